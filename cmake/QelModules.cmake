@@ -1,0 +1,53 @@
+# Helpers that turn a module's folders into targets.
+#
+# Sources are gathered by glob, so adding a file needs no edit here; CONFIGURE_DEPENDS makes
+# the build notice new files.
+
+# qel_collect_sources(<out-var> <dir>...): every .cpp/.c below the given folders, except tests.
+function(qel_collect_sources out)
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${dir}/*.cpp ${dir}/*.c)
+    list(FILTER found EXCLUDE REGEX "/tests/")
+    list(APPEND result ${found})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# qel_split_by_variant(<sources-var> <shared-out> <variant-out>): sources that test the
+# TOV_RODUVA definition are compiled once per engine build; the rest are compiled once and shared.
+# A file that starts or stops testing the definition needs a fresh cmake run to move lists.
+function(qel_split_by_variant sources shared_out variant_out)
+  set(shared)
+  set(variant)
+  foreach(src IN LISTS ${sources})
+    file(STRINGS ${src} hits REGEX "TOV_RODUVA" LIMIT_COUNT 1)
+    if(hits)
+      list(APPEND variant ${src})
+    else()
+      list(APPEND shared ${src})
+    endif()
+  endforeach()
+  set(${shared_out} ${shared} PARENT_SCOPE)
+  set(${variant_out} ${variant} PARENT_SCOPE)
+endfunction()
+
+# qel_add_test_binary(<name> SOURCES ... LIBS ...): one GoogleTest binary; each test is its own
+# CTest case, run headless (offscreen video, dummy audio, software GL) whatever the shell says.
+function(qel_add_test_binary name)
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  if(NOT QEL_BUILD_TESTS OR NOT ARG_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
+    PROPERTIES ENVIRONMENT
+      "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;QEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+endfunction()
