@@ -14,6 +14,24 @@ thread_local int32_t reportingReleaseDepth_t = 0;
 
 constexpr uint32_t RELEASED_TAG = 0x46455246;  // "FREF": a released block, caught on a second release
 
+// C runtime blocks start cRuntimeLead(A) bytes before the raw address the header records: glibc's
+// free writes its list links into the first 32 bytes of a chunk, which must not reach the header's
+// tag (a second release is recognised by it). The lead is derived from the header area (2 x A), so
+// release needs nothing more than the header.
+size_t cRuntimeLead(size_t align) { return align >= 32 ? align : 32; }
+
+void* allocateFromCRuntime(size_t bytes, size_t align) {
+  const size_t lead = cRuntimeLead(align);
+  void* base = nullptr;
+  if (posix_memalign(&base, align, lead + bytes) != 0) return nullptr;
+  std::memset(base, 0xDD, lead + bytes);
+  return static_cast<uint8_t*>(base) + lead;
+}
+
+void releaseToCRuntime(void* raw, ptrdiff_t headersize) {
+  std::free(static_cast<uint8_t*>(raw) - cRuntimeLead(size_t(headersize) / 2));
+}
+
 zuMemoryBlockHeader* headerOf(void* p) {
   return reinterpret_cast<zuMemoryBlockHeader*>(static_cast<uint8_t*>(p) - sizeof(zuMemoryBlockHeader));
 }
@@ -36,10 +54,8 @@ void* zuMemoryProvider::allocate(size_t size, int alignment) {
   void* raw = nullptr;
   if (heap) {
     raw = heap->allocate(headersize + size, align);
-  } else if (posix_memalign(&raw, align, headersize + size) == 0) {
-    std::memset(raw, 0xDD, headersize + size);
   } else {
-    raw = nullptr;
+    raw = allocateFromCRuntime(headersize + size, align);
   }
   void* block_pointer = raw;
   if (!zuASSERT(nullptr != block_pointer)) return nullptr;
@@ -50,7 +66,7 @@ void* zuMemoryProvider::allocate(size_t size, int alignment) {
   header->size = uint32_t(size);
   header->raw = raw;
   header->heap = heap;
-  if (heap) heap->grabHeap();
+  // The installed heap counts its blocks' references itself (see zuMemoryHeap).
 
   if (hook_s && !reportingAllocation_t) {
     reportingAllocation_t = true;
@@ -87,10 +103,12 @@ void zuMemoryProvider::release(void* p) {
     --reportingReleaseDepth_t;
   }
   if (heap) {
+    // A block of a heap that is no longer installed holds a counted reference on it.
+    const bool counted = heap != memoryheap_s;
     heap->release(raw);
-    heap->releaseHeap();
+    if (counted) heap->releaseHeap();
   } else {
-    std::free(raw);
+    releaseToCRuntime(raw, static_cast<uint8_t*>(p) - static_cast<uint8_t*>(raw));
   }
 }
 
@@ -98,7 +116,11 @@ void zuMemoryProvider::initialize() {
   if (!zuASSERT(nullptr == memoryheap_s)) return;
   zuMemoryHeap* heap = zuSystemMemoryHeap::instance();
   if (!heap) heap = zuSystemMemoryHeap::create();
+  if (!heap) return;
   heap->grabHeap();
+  // Blocks made while it was installed before hold counted references; from now on the heap's block
+  // count stands for them.
+  heap->releaseHeap(int32_t(heap->blockCount()));
   memoryheap_s = heap;
   hook_s = nullptr;
 }
@@ -108,6 +130,8 @@ void zuMemoryProvider::finalize() {
   zuMemoryHeap* heap = memoryheap_s;
   if (!heap) return;
   if (auto* system = dynamic_cast<zuSystemMemoryHeap*>(heap)) system->reportLeaks();
+  // Every block still alive now holds a counted reference, so the heap outlives the last of them.
+  heap->grabHeap(int32_t(heap->blockCount()));
   memoryheap_s = nullptr;
   heap->releaseHeap();
 }
@@ -116,14 +140,16 @@ void zuMemoryProvider::setAllocationHook(const zuMemoryAllocationHook& hook) { h
 
 zuMemoryHeap* zuMemoryProvider::globalHeap() { return memoryheap_s; }
 
+// A second provider is refused: it neither registers nor touches the global heap, and its
+// destruction leaves the first one's state alone.
 zuMemoryProvider::zuMemoryProvider() {
-  zuASSERT(nullptr == instance_s);
+  if (!zuASSERT(nullptr == instance_s)) return;
   instance_s = this;
   initialize();
 }
 
 zuMemoryProvider::~zuMemoryProvider() {
-  zuASSERT(this == instance_s);
+  if (!zuASSERT(this == instance_s)) return;
   finalize();
   instance_s = nullptr;
 }

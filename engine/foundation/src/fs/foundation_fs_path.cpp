@@ -513,7 +513,7 @@ void zuPath::initializeRoots() {
   // home: the documents folder's "zutoolkit", else ~/.zutoolkit, else the app root's.
   const std::string documents = platform::os::documentsFolder();
   const std::string home = platform::os::homeFolder();
-  if (!documents.empty() && isDirectory(documents.c_str())) {
+  if (!documents.empty() && ::isDirectory(documents.c_str())) {
     setRoot(HOME, (folderWithSlash(documents) + "zutoolkit/").c_str());
   } else if (!home.empty()) {
     setRoot(HOME, (folderWithSlash(home) + ".zutoolkit/").c_str());
@@ -556,7 +556,7 @@ void zuPath::initializeRoots() {
     ws = cwd;
   }
   while (ws.size() > 1 && ws.back() == '/') ws.pop_back();
-  if (!ws.empty() && isDirectory(ws.c_str()) && isRegularFile((ws + "/../.zuws/config.yaml").c_str())) {
+  if (!ws.empty() && ::isDirectory(ws.c_str()) && isRegularFile((ws + "/../.zuws/config.yaml").c_str())) {
     setRoot(WS, (ws + "/").c_str());
   } else {
     setRoot(WS, roots_s[RES]);

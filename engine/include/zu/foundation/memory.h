@@ -16,18 +16,32 @@ ZU_API void zuMemoryRelease(void* p);
 ZU_API void* zuMemoryAllocate_OverrideNew(size_t size, int alignment);
 ZU_API void zuMemoryRelease_OverrideNew(void* p);
 
+// The system heap's switch for recording the allocating stack of every block (for the leak report).
+// Off by default; while no system heap exists the switch reads false and setting it does nothing.
+ZU_API void zuSetMemoryBacktraceEnable(int enable);
+ZU_API bool zuIsMemoryBacktraceEnabled();
+
 // A source of raw memory for engine blocks. Reference counted: every live block holds one reference
 // on the heap it came from, so a heap outlives the provider while its blocks do.
+//
+// While a heap is the provider's global heap, its blocks' references are not counted one atomic
+// operation at a time: the heap's own blockCount() stands for them, and the provider turns that many
+// into counted references when it uninstalls the heap (and back when it installs it again). Install
+// and uninstall happen while no other thread allocates, so the count is exact there.
 class zuMemoryHeap {
 public:
   virtual ~zuMemoryHeap() = default;
   virtual void* allocate(size_t size, size_t alignment) = 0;
   virtual void release(void* raw) = 0;
+  // Blocks handed out and not yet released.
+  virtual uint64_t blockCount() const = 0;
 
-  void grabHeap() { refcount_.fetch_add(1, std::memory_order_relaxed); }
-  // Drops one reference and destroys the heap with the last one.
-  void releaseHeap() {
-    if (refcount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  void grabHeap(int32_t count = 1) {
+    if (count > 0) refcount_.fetch_add(count, std::memory_order_relaxed);
+  }
+  // Drops references and destroys the heap with the last one.
+  void releaseHeap(int32_t count = 1) {
+    if (count > 0 && refcount_.fetch_sub(count, std::memory_order_acq_rel) == count) delete this;
   }
   int32_t heapReferenceCount() const { return refcount_.load(std::memory_order_relaxed); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Engine file names: scheme paths ("ws://textures/a.dds"), absolute paths ("/data/a.dds") and relative
 // paths. Every function works on zero-terminated texts in caller buffers with an explicit capacity
@@ -41,4 +42,18 @@ public:
 
   // Finds every root from the environment and the program's location; runs once at load.
   static void initializeRoots();
+
+  // File queries (the file layer implements them). Scheme paths are resolved first; isFile and
+  // isDirectory ask the host's file functions when installed, the *Native forms always the system.
+  static int64_t fileSize(const char* path);          // -1 when missing
+  static int64_t modificationTime(const char* path);  // seconds since 1970, 0 when unknown
+  static bool isFile(const char* path);               // false for a path ending in a separator
+  static bool isDirectory(const char* path);
+  static bool isFileNative(const char* path);
+  static bool isDirectoryNative(const char* path);
+  // Creates the folder and every missing parent; true when it exists afterwards.
+  static bool createDirectory(const char* path);
+  // Only '*' is special (any run of characters); ASCII letters match either case. An empty pattern
+  // matches nothing.
+  static bool matchWildcard(const char* name, const char* pattern);
 };

@@ -1,0 +1,46 @@
+#include "zu/foundation/crc.h"
+
+#include <array>
+#include <cstddef>
+
+namespace {
+
+template <typename T, T Polynomial>
+constexpr std::array<T, 256> makeTable() {
+  std::array<T, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    T r = static_cast<T>(i);
+    for (int bit = 0; bit < 8; ++bit) r = (r & 1) ? static_cast<T>((r >> 1) ^ Polynomial) : static_cast<T>(r >> 1);
+    table[i] = r;
+  }
+  return table;
+}
+
+constexpr std::array<uint32_t, 256> crc32Table_s = makeTable<uint32_t, 0xEDB88320u>();
+constexpr std::array<uint16_t, 256> crc16Table_s = makeTable<uint16_t, 0xA001u>();
+
+// A range running past the top of the address space (or a null buffer) is taken as empty.
+uint64_t usableLength(const void* bytes, uint64_t length) {
+  if (bytes == nullptr) return 0;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(bytes);
+  if (length > UINTPTR_MAX - start) return 0;
+  return length;
+}
+
+}  // namespace
+
+uint32_t zuCrc32(const void* bytes, uint64_t length, uint32_t seed) {
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  const uint64_t n = usableLength(bytes, length);
+  uint32_t r = ~seed;
+  for (uint64_t i = 0; i < n; ++i) r = (r >> 8) ^ crc32Table_s[(r ^ p[i]) & 0xFF];
+  return ~r;
+}
+
+uint16_t zuCrc16(const void* bytes, uint64_t length, uint16_t seed) {
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  const uint64_t n = usableLength(bytes, length);
+  uint16_t r = static_cast<uint16_t>(~seed);
+  for (uint64_t i = 0; i < n; ++i) r = static_cast<uint16_t>((r >> 8) ^ crc16Table_s[(r ^ p[i]) & 0xFF]);
+  return static_cast<uint16_t>(~r);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// Pieces of the debug server shared by its source files (server, file serving, client) and its tests.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/net/socket.h"
+
+class zuPackWriter;
+
+namespace zu::jsonrpc {
+
+// One accepted connection: its socket, its transport and the moment by which the request must have
+// arrived (a slow client cannot hold a worker longer than that).
+struct Connection {
+  platform::net::Socket socket;
+  bool http = false;
+  int httpMethod = -1;  // index into the method table
+  std::chrono::steady_clock::time_point deadline;
+
+  // Exactly `size` bytes; false on failure, timeout, end of stream or a passed deadline.
+  bool receiveAll(void* data, size_t size);
+  // One byte, or -1.
+  int receiveByte();
+  // One receive of at most `size` bytes: the count, 0 or -1 as platform::net::receiveSome.
+  ptrdiff_t receiveSome(void* data, size_t size);
+  bool send(const void* data, size_t size);
+};
+
+inline constexpr char kNotFoundReply[] =
+    "HTTP/1.1 404 Not Found\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\n\n404 Not Found";
+inline constexpr char kForbiddenReply[] =
+    "HTTP/1.1 403 Forbidden\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\n\n403 Forbidden";
+inline constexpr int kMaxSendPiece = 65536;
+
+// Sends one reply body with the connection's framing (HTTP 200 header with the MIME type, or the u32
+// size); 0, or -1 (HTTP header not sent), -2 (size not sent), -5 (body cut short).
+int sendPacketWithSize(Connection& connection, const void* data, size_t size, const char* mimeType);
+
+// The folder prefix that a GET target starts with (any case) and its scheme root; false for none.
+bool matchFolderPrefix(const char* target, const char** prefix, const char** root);
+// Answers a GET under a folder prefix: a file, a redirect, a listing or the 404 text.
+void sendFile(Connection& connection, const char* target, const char* prefix, const char* root);
+
+// Decodes "%XX" escapes in place (the decoded length, zero bytes included, in *length); false (text
+// cut where the bad escape began) for an escape without
+// two hexadecimal digits.
+bool decodeUrlEscapes(char* text, size_t* length);
+// Whether a decoded relative path may be served: no "..", absolute path, "://", '\' or NUL.
+bool isSafeRelativePath(const char* path, size_t length);
+// Text with &, <, >, " and ' written as character references.
+std::string htmlEscape(const char* text);
+// The listing's link form of a name: every byte outside the allowed set as "%XX".
+std::string linkEscape(const char* name);
+
+// The JSON-RPC message for a GET query, as in the server (code 0 and the request pack in `out`, or the
+// error code).
+int parseQuery(const char* query, zuPackWriter& out);
+
+// Whether the Host header value names this machine's loopback ("localhost", 127.x.x.x, [::1], with an
+// optional port), and whether an Origin value is the server's own ("http://<loopback host>:<port>").
+bool isLoopbackHost(const std::string& host);
+bool isOwnOrigin(const std::string& origin, int port);
+
+}  // namespace zu::jsonrpc

@@ -1,0 +1,685 @@
+// JSON text to binary packs (a lenient tokenizer feeding a non-recursive builder) and packs back to
+// compact JSON text.
+
+#include "zu/pack/jsonserializer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "foundation_pack_textinput.h"
+#include "zu/foundation/assert.h"
+#include "zu/foundation/log.h"
+#include "zu/pack/packapi.h"
+#include "zu/pack/packstream.h"
+#include "zu/pack/serializeutils.h"
+
+namespace zu::pack {
+
+namespace {
+
+// A string may grow while it holds at most this many bytes, so the longest character (4 bytes) and the
+// terminating zero still fit the token text.
+constexpr size_t kStringLimit = 2040;
+
+int hexValue(uint32_t c) {
+  if (c >= '0' && c <= '9') return int(c - '0');
+  if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
+  return -1;
+}
+
+size_t encodeUtf8(uint32_t cp, char out[4]) {
+  if (cp < 0x80) {
+    out[0] = char(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = char(0xC0 | (cp >> 6));
+    out[1] = char(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = char(0xE0 | (cp >> 12));
+    out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = char(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = char(0xF0 | (cp >> 18));
+  out[1] = char(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = char(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = char(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+}  // namespace
+
+zuJsonTokenizer::zuJsonTokenizer(const char* begin, const char* end)
+    : end_(end), cursor_(begin), lineStart_(begin) {
+  token_[0] = '\0';
+  previous_[0] = '\0';
+}
+
+bool zuJsonTokenizer::isWordChar(uint32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+         c == '.' || c == '_';
+}
+
+bool zuJsonTokenizer::readChar(uint32_t& c, size_t& length) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(cursor_);
+  const size_t left = size_t(end_ - cursor_);
+  const unsigned char b = p[0];
+  uint32_t cp;
+  uint32_t min;
+  if (b < 0x80) {
+    cp = b, length = 1, min = 0;
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    cp = b & 0x1F, length = 2, min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    cp = b & 0x0F, length = 3, min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    cp = b & 0x07, length = 4, min = 0x10000;
+  } else {
+    return false;
+  }
+  if (length > left) return false;
+  for (size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+
+  column_ = cursor_ - lineStart_;
+  cursor_ += length;
+  if (cp == '\n') {
+    ++line_;
+    lineStart_ = cursor_;
+    column_ = 0;
+  }
+  c = cp;
+  return true;
+}
+
+void zuJsonTokenizer::pushBack(int token) {
+  zuASSERT(zuJsonTokenizer::Token::NONE == queues_);
+  queues_ = token;
+}
+
+void zuJsonTokenizer::printError(const char* message) {
+  zuLogError("<zu::pack::zuJsonTokenizer> json parse failed!");
+  const int64_t start = std::max<int64_t>(0, column_ - 80);
+  const char* excerpt = lineStart_ + start;
+  size_t n = 0;
+  while (excerpt + n < end_ && n < 159 && excerpt[n] != '\n' && excerpt[n] != '\0') ++n;
+  zuLogError("%.*s", int(n), excerpt);
+  zuLogError("%*s^ %s (row=%d,col=%d)", int(column_ - start), "", message, int(line_), int(column_));
+}
+
+int zuJsonTokenizer::readString(uint32_t quote) {
+  size_t length = 0;
+  for (;;) {
+    uint32_t c = 0;
+    size_t n = 0;
+    if (atEnd() || !readChar(c, n)) {
+      printError("bad character!!");
+      return ERROR;
+    }
+    if (c == quote) break;
+    if (c < 0x20) {
+      printError("bad character!!");
+      return ERROR;
+    }
+    if (c == '\\') {
+      uint32_t e = 0;
+      if (atEnd() || !readChar(e, n)) {
+        printError("bad character!!");
+        return ERROR;
+      }
+      switch (e) {
+        case 'n':
+          c = '\n';
+          break;
+        case 't':
+          c = '\t';
+          break;
+        case 'r':
+          c = '\r';
+          break;
+        case '"':
+        case '\'':
+        case '/':
+        case '\\':
+          c = e;
+          break;
+        case 'u': {
+          // Four hexadecimal digits; a high surrogate takes its low surrogate from a second \u escape.
+          auto readHex4 = [&](uint32_t& value) {
+            value = 0;
+            for (int i = 0; i < 4; ++i) {
+              uint32_t h = 0;
+              size_t hn = 0;
+              if (atEnd() || !readChar(h, hn) || hexValue(h) < 0) return false;
+              value = (value << 4) | uint32_t(hexValue(h));
+            }
+            return true;
+          };
+          uint32_t cp = 0;
+          if (!readHex4(cp) || cp == 0) {
+            printError("bad escape sequence!!");
+            return ERROR;
+          }
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            const char* save = cursor_;
+            const char* saveLineStart = lineStart_;
+            const int64_t saveLine = line_;
+            const int64_t saveColumn = column_;
+            uint32_t b1 = 0, b2 = 0, low = 0;
+            size_t bn = 0;
+            if (!atEnd() && readChar(b1, bn) && b1 == '\\' && !atEnd() && readChar(b2, bn) && b2 == 'u' &&
+                readHex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+              cursor_ = save;  // a lone high surrogate; what follows is read on its own
+              lineStart_ = saveLineStart;
+              line_ = saveLine;
+              column_ = saveColumn;
+              cp = 0xFFFD;
+            }
+          } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            cp = 0xFFFD;  // a lone low surrogate
+          }
+          c = cp;
+          break;
+        }
+        default:
+          printError("bad escape sequence!!");
+          return ERROR;
+      }
+    }
+    if (length > kStringLimit) {
+      printError("string is too long!!");
+      return ERROR;
+    }
+    length += encodeUtf8(c, token_ + length);
+  }
+  token_[length] = '\0';
+  return STRING;
+}
+
+int zuJsonTokenizer::readWord() {
+  // Spaces between word characters stay in the word; trailing ones do not.
+  const char* start = cursor_ - 1;
+  const char* wordEnd = cursor_;
+  const char* p = cursor_;
+  while (p < end_ && *p != '\0') {
+    const uint32_t c = static_cast<unsigned char>(*p);
+    if (isWordChar(c)) {
+      ++p;
+      wordEnd = p;
+    } else if (c == ' ') {
+      ++p;
+    } else {
+      break;
+    }
+  }
+  const size_t length = size_t(wordEnd - start);
+  column_ = (wordEnd - 1) - lineStart_;
+  cursor_ = wordEnd;
+  if (length >= kTextSize) {
+    printError("word is too long!!");
+    return ERROR;
+  }
+  std::memcpy(token_, start, length);
+  token_[length] = '\0';
+  return WORD;
+}
+
+int zuJsonTokenizer::readone() {
+  for (;;) {
+    if (atEnd()) return END;
+    uint32_t c = 0;
+    size_t n = 0;
+    if (!readChar(c, n)) {
+      column_ = cursor_ - lineStart_;
+      zuLogError("<zuJsonTokenizer::readone()> トークンエラー");
+      return ERROR;
+    }
+    if (c >= 0x01 && c <= 0x20) continue;
+    switch (c) {
+      case '{':
+        return OPEN_DICT;
+      case '}':
+        return CLOSE_DICT;
+      case '[':
+        return OPEN_LIST;
+      case ']':
+        return CLOSE_LIST;
+      case ':':
+        return COLON;
+      case ',':
+        return COMMA;
+      case '"':
+      case '\'':
+        return readString(c);
+      default:
+        if (isWordChar(c)) return readWord();
+        zuLogError("<zuJsonTokenizer::readone()> トークンエラー");
+        return ERROR;
+    }
+  }
+}
+
+int zuJsonTokenizer::expectFollower(int kind) {
+  std::memcpy(previous_, token_, kTextSize - 1);
+  previous_[kTextSize - 1] = '\0';
+  const int f = readone();
+  switch (f) {
+    case END:
+    case CLOSE_DICT:
+    case CLOSE_LIST:
+      pushBack(f);
+      return kind;
+    case COLON:
+      if (kind == EVENT_VALUE) return EVENT_VALUE;
+      break;
+    case COMMA: {
+      const int g = readone();
+      if (g == OPEN_DICT || g == OPEN_LIST || g == STRING || g == WORD) {
+        pushBack(g);
+        return kind;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  printError("parse error!!");
+  return EVENT_ERROR;
+}
+
+int zuJsonTokenizer::nextEvent() {
+  quoted_ = false;
+  int t = queues_;
+  if (t != NONE) {
+    queues_ = NONE;
+  } else {
+    t = readone();
+  }
+  switch (t) {
+    case END:
+      return EVENT_END;
+    case OPEN_DICT:
+      return EVENT_OPEN_DICT;
+    case OPEN_LIST:
+      return EVENT_OPEN_LIST;
+    case CLOSE_DICT:
+      return expectFollower(EVENT_CLOSE_DICT);
+    case CLOSE_LIST:
+      return expectFollower(EVENT_CLOSE_LIST);
+    case STRING:
+      quoted_ = true;
+      return expectFollower(EVENT_VALUE);
+    case WORD:
+      return expectFollower(EVENT_VALUE);
+    default:
+      printError("parse error!!");
+      return EVENT_ERROR;
+  }
+}
+
+}  // namespace zu::pack
+
+using zu::pack::zuJsonTokenizer;
+
+bool zuPackJsonSerializer::isFloatText(const char* text) {
+  if (!text) return false;
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  bool point = false;
+  for (; *p; ++p) {
+    if (*p >= '0' && *p <= '9') continue;
+    if (*p == '.') {
+      if (point) return false;
+      point = true;
+      continue;
+    }
+    if (*p == 'e' || *p == 'E') {
+      ++p;
+      if (*p == '+' || *p == '-') ++p;
+      for (; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+      }
+      return true;
+    }
+    return false;
+  }
+  return point;
+}
+
+void zuPackJsonSerializer::writeKeyText(zuPackStream& stream, const char* text) {
+  if (!std::strncmp(text, "UINT(0x", 7)) {
+    stream.writeKey(zuKey::fromHash(uint32_t(std::strtoull(text + 7, nullptr, 16))));
+  } else if (!std::strncmp(text, "UINT(", 5)) {
+    stream.writeKey(zuKey::fromHash(uint32_t(std::strtoull(text + 5, nullptr, 10))));
+  } else {
+    stream.writeKey(zuKey(text));
+  }
+}
+
+namespace {
+
+bool equalsNoCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  }
+  return *a == *b;
+}
+
+// An optional single sign followed only by decimal digits (none at all included).
+bool isIntegerWord(const char* t) {
+  if (*t == '+' || *t == '-') ++t;
+  for (; *t; ++t) {
+    if (*t < '0' || *t > '9') return false;
+  }
+  return true;
+}
+
+struct OpenContainer {
+  int32_t offset;  // stream position of the header byte
+  uint32_t count;  // values (lists) or items (dictionaries) written so far
+  bool dict;
+};
+
+class JsonLoader {
+public:
+  JsonLoader(const char* begin, const char* end, bool withHeader, int encoding)
+      : tokenizer_(begin, end), withHeader_(withHeader), encoding_(encoding) {}
+
+  zuMemoryBuffer::Handle run() {
+    if (withHeader_) {
+      uint8_t header[zuPACK_FILE_HEADER_SIZE];
+      zuPackMakeFileHeader(header, 0);
+      out_.write(header, sizeof(header));
+    }
+    stack_.push_back({0, 0, false});  // the top level reads as a list of values
+    for (;;) {
+      switch (tokenizer_.nextEvent()) {
+        case zuJsonTokenizer::EVENT_OPEN_DICT:
+          if (!open(true)) return nullptr;
+          break;
+        case zuJsonTokenizer::EVENT_OPEN_LIST:
+          if (!open(false)) return nullptr;
+          break;
+        case zuJsonTokenizer::EVENT_CLOSE_DICT:
+          if (!close(true)) return nullptr;
+          break;
+        case zuJsonTokenizer::EVENT_CLOSE_LIST:
+          if (!close(false)) return nullptr;
+          break;
+        case zuJsonTokenizer::EVENT_VALUE:
+          if (!value()) return nullptr;
+          break;
+        case zuJsonTokenizer::EVENT_END:
+          return finish();
+        default:
+          return nullptr;  // the tokenizer has reported
+      }
+    }
+  }
+
+private:
+  void writePendingKey() {
+    zuPackJsonSerializer::writeKeyText(out_, key_.c_str());
+    key_.clear();
+    hasKey_ = false;
+  }
+
+  bool open(bool dict) {
+    if (hasKey_) writePendingKey();
+    if (stack_.size() > size_t(zuPACK_MAX_DEPTH)) {
+      tokenizer_.printError("nesting is too deep!!");
+      return false;
+    }
+    stack_.push_back({out_.tell(), 0, dict});
+    if (dict) {
+      out_.beginDict(0x7FFFFFFF, false);
+    } else {
+      out_.beginList(0x7FFFFFFF);
+    }
+    return true;
+  }
+
+  bool close(bool dict) {
+    if (stack_.size() <= 1) {
+      zuLogError("JSON解析エラー（閉じカッコの対応が取れていない）");
+      return false;
+    }
+    OpenContainer& top = stack_.back();
+    if (top.dict && hasKey_) {
+      // A key left without its value keeps a null value, inside its own dictionary.
+      writePendingKey();
+      out_.writeNull();
+      ++top.count;
+    }
+    out_.writeEnd();
+    uint8_t* raw = out_.base() + top.offset;
+    if (!zuASSERT(zuPackCode::LIST32 == *raw || zuPackCode::DICT32 == *raw)) return false;
+    if (top.dict != dict) {
+      zuLogError("JSON解析エラー（閉じカッコの対応が取れていない）");
+      return false;
+    }
+    const uint32_t count = top.count & 0x7FFFFFFFu;
+    const uint8_t le[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
+    std::memcpy(raw + 1, le, 4);
+    stack_.pop_back();
+    ++stack_.back().count;
+    return true;
+  }
+
+  bool value() {
+    OpenContainer& top = stack_.back();
+    const char* text = tokenizer_.previousText();
+    if (top.dict) {
+      if (!hasKey_) {
+        key_ = text;
+        hasKey_ = true;
+        return true;
+      }
+      writePendingKey();
+    } else {
+      zuASSERT(!hasKey_ && "何かがおかしい");
+    }
+    if (!writeValue(text)) return false;
+    ++top.count;
+    return true;
+  }
+
+  bool writeValue(const char* text) {
+    if (tokenizer_.quoted()) {
+      const size_t n = std::strlen(text);
+      if (n > 0 && std::strchr(text, '(') && text[n - 1] == ')') {
+        out_.writeScalarText(text);
+      } else {
+        out_.writeString(text, encoding_);
+      }
+      return true;
+    }
+    if (equalsNoCase(text, "true")) {
+      out_.writeBool(true);
+    } else if (equalsNoCase(text, "false")) {
+      out_.writeBool(false);
+    } else if (equalsNoCase(text, "null")) {
+      out_.writeNull();
+    } else if (zuPackJsonSerializer::isFloatText(text)) {
+      out_.writeDouble(std::atof(text), zuPackPrecision::SMALLEST);
+    } else if (isIntegerWord(text)) {
+      out_.writeInt(std::strtoll(text, nullptr, 10));
+    } else {
+      tokenizer_.printError("(prev token) parse error!! value text is invalid.");
+      return false;
+    }
+    return true;
+  }
+
+  zuMemoryBuffer::Handle finish() {
+    if (stack_.size() > 1) {
+      zuLogError("JSON解析エラー（閉じカッコが足りない）");
+      return nullptr;
+    }
+    out_.writeEnd();
+    if (out_.overflowed()) {
+      zuLogError("<zuPackJsonSerializer::load()> pack is too large");
+      return nullptr;
+    }
+    if (withHeader_) {
+      uint8_t header[zuPACK_FILE_HEADER_SIZE];
+      zuPackMakeFileHeader(header, uint64_t(out_.tell()));
+      std::memcpy(out_.base(), header, sizeof(header));
+    }
+    zuMemoryBuffer::Handle result;
+    if (!zuMemoryBuffer::create(result, out_.base(), uint32_t(out_.tell()), 16)) return nullptr;
+    return result;
+  }
+
+  zuJsonTokenizer tokenizer_;
+  zuPackWriterInline<1024, 16> out_;
+  std::vector<OpenContainer> stack_;
+  std::string key_;
+  bool hasKey_ = false;  // an empty key text is still a key
+  bool withHeader_;
+  int encoding_;
+};
+
+}  // namespace
+
+zuMemoryBuffer::Handle zuPackJsonSerializer::load(const char* text, int64_t length, bool withHeader, int encoding) {
+  zuPackTextInput input;
+  if (!input.prepare(text, length, encoding, "<zuPackJsonSerializer::load()>")) return nullptr;
+  JsonLoader loader(input.begin(), input.end(), withHeader, input.encoding());
+  return loader.run();
+}
+
+namespace {
+
+// The name of a key known only by its hash: the table's text, else empty.
+const char* tableName(const zuPackNameTable* names, uint32_t hash) {
+  if (!names) return "";
+  const char* n = names->find(hash);
+  return n ? n : "";
+}
+
+void dumpValue(std::ostream& out, const zuPackVar& var, const zuPackNameTable* names,
+               zuPackJsonSerializer::Anchors& anchors, bool plain, int depth);
+
+void dumpAliasText(std::ostream& out, const zuKey& alias, const zuPackNameTable* names) {
+  out << "\"*";
+  if (alias.text) {
+    zuPackWriteEscapedText(out, alias.text);
+  } else if (*tableName(names, alias.hash)) {
+    zuPackWriteEscapedText(out, tableName(names, alias.hash));
+  } else {
+    out << "id" << alias.hash;
+  }
+  out << '"';
+}
+
+void dumpValue(std::ostream& out, const zuPackVar& var, const zuPackNameTable* names,
+               zuPackJsonSerializer::Anchors& anchors, bool plain, int depth) {
+  if (anchors.expanding > 0) ++anchors.expandedValues;
+  const zuKey anchor = var.anchor();
+  if (anchor.hash) {
+    anchors.positions[anchor.hash] = var;
+    anchors.inProgress.insert(anchor.hash);
+  }
+  switch (var.type()) {
+    case zuPackTypes::LIST:
+    case zuPackTypes::DICT:
+      if (depth >= zuPACK_MAX_DEPTH) {
+        zuLogError("<zuPackJsonSerializer::dump()> nesting deeper than %d is written as null", zuPACK_MAX_DEPTH);
+        out << "null";
+        break;
+      }
+      if (var.isList()) {
+        out << '[';
+        bool first = true;
+        for (zuPackVar e = var.begin(); e.isok(); ++e) {
+          if (!first) out << ',';
+          first = false;
+          dumpValue(out, e, names, anchors, plain, depth + 1);
+        }
+        out << ']';
+      } else {
+        out << '{';
+        bool first = true;
+        for (zuPackVar item = var.begin(); item.isok(); ++item) {
+          const zuKey key = item.key();
+          if (key.hash == 0) continue;
+          if (!first) out << ',';
+          first = false;
+          out << '"';
+          if (key.text) {
+            zuPackWriteEscapedText(out, key.text);
+          } else if (*tableName(names, key.hash)) {
+            zuPackWriteEscapedText(out, tableName(names, key.hash));
+          } else {
+            char hex[24];
+            std::snprintf(hex, sizeof(hex), "UINT(0x%x)", unsigned(key.hash));
+            out << hex;
+          }
+          out << "\":";
+          dumpValue(out, item.value(), names, anchors, plain, depth + 1);
+        }
+        out << '}';
+      }
+      break;
+    case zuPackTypes::ALIAS: {
+      const zuKey alias = var.alias();
+      auto found = anchors.positions.find(alias.hash);
+      const bool expandable = found != anchors.positions.end() && found->second.isok() &&
+                              !anchors.inProgress.count(alias.hash) &&
+                              anchors.expandedValues < zuPackJsonSerializer::kAliasExpansionBudget;
+      if (!expandable) {
+        if (anchors.expandedValues >= zuPackJsonSerializer::kAliasExpansionBudget && found != anchors.positions.end()) {
+          zuLogWarn("<zuPackJsonSerializer::dump()> alias expansion budget spent; alias left as text");
+        }
+        dumpAliasText(out, alias, names);
+        break;
+      }
+      const zuPackVar target = found->second;
+      ++anchors.expanding;
+      dumpValue(out, target, names, anchors, plain, depth);
+      --anchors.expanding;
+      break;
+    }
+    default:
+      if (zuPackDumpScalar(out, var, zuPackTextStyle::JSON, plain) != 0) {
+        zuASSERT(false && "<zuPackJsonSerializer::dump()> 型が想定外");
+      }
+      break;
+  }
+  if (anchor.hash) anchors.inProgress.erase(anchor.hash);
+}
+
+}  // namespace
+
+void zuPackJsonSerializer::dump(std::ostream& out, const zuPackVar& value, const zuPackNameTable* nameTable,
+                                Anchors& anchors, bool plainNumbers) {
+#ifdef TOV_RODUVA
+  plainNumbers = false;  // this build always writes the typed forms, also on the JSON-RPC wire
+#endif
+  dumpValue(out, value, nameTable, anchors, plainNumbers, 0);
+}
+
+int zuPackJsonSerializer::dumpToString(std::string& out, const zuPackVar& value, const zuPackNameTable* nameTable,
+                                       bool plainNumbers) {
+  out.clear();
+  if (!value.isok()) return -1;
+  std::ostringstream text;
+  Anchors anchors;
+  dump(text, value, nameTable, anchors, plainNumbers);
+  out = text.str();
+  return 0;
+}

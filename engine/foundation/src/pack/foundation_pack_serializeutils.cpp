@@ -1,0 +1,392 @@
+// Scalar pack values as text, in the JSON and YAML styles, with the typed forms that the text parser
+// (zuPackStream::writeScalarText) reads back.
+
+#include "zu/pack/serializeutils.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "zu/foundation/assert.h"
+#include "zu/foundation/base64.h"
+#include "zu/foundation/log.h"
+#include "zu/pack/packformat.h"
+#include "zu/pack/packvar.h"
+
+namespace {
+
+constexpr size_t kNumberBuffer = 256;
+
+// Length of the valid UTF-8 sequence at p (1 to 4), or 0 when the bytes there are not one. Rejects
+// overlong forms, surrogates and code points above U+10FFFF, as YAML and JSON readers do.
+size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end, uint32_t& cp) {
+  const unsigned char c = p[0];
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  size_t n;
+  uint32_t min;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2, cp = c & 0x1F, min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3, cp = c & 0x0F, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (size_t(end - p) < n) return 0;
+  for (size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+// Code points that YAML does not allow raw in a stream (and that JSON readers handle best escaped).
+bool needsUnicodeEscape(uint32_t cp) {
+  return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0xFFFE || cp == 0xFFFF;
+}
+
+void printFloatText(std::ostream& out, double value) {
+  char buffer[kNumberBuffer];
+  zuPackFormatFloat(buffer, sizeof(buffer), value);
+  out << buffer;
+}
+
+void printFloatText(std::ostream& out, float value) {
+  char buffer[kNumberBuffer];
+  zuPackFormatFloat(buffer, sizeof(buffer), value);
+  out << buffer;
+}
+
+void printJsonFloat(std::ostream& out, double value) {
+  char buffer[kNumberBuffer];
+  zuPackFormatJsonFloat(buffer, sizeof(buffer), value);
+  out << buffer;
+}
+
+template <class T>
+T loadElement(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+
+double floatElement(const uint8_t* p, int stride) {
+  switch (stride) {
+    case 1:
+      return zuFloat8ToFloat(p[0]);
+    case 2:
+      return zuHalfToFloat(loadElement<uint16_t>(p));
+    case 4:
+      return loadElement<float>(p);
+    case 8:
+      return loadElement<double>(p);
+    default:
+      return 0.0;
+  }
+}
+
+int64_t intElement(const uint8_t* p, int stride) {
+  switch (stride) {
+    case 1:
+      return int8_t(p[0]);
+    case 2:
+      return loadElement<int16_t>(p);
+    case 4:
+      return loadElement<int32_t>(p);
+    case 8:
+      return loadElement<int64_t>(p);
+    default:
+      return 0;
+  }
+}
+
+uint64_t uintElement(const uint8_t* p, int stride) {
+  switch (stride) {
+    case 1:
+      return p[0];
+    case 2:
+      return loadElement<uint16_t>(p);
+    case 4:
+      return loadElement<uint32_t>(p);
+    case 8:
+      return loadElement<uint64_t>(p);
+    default:
+      return 0;
+  }
+}
+
+const char* sizedPrefix(const char* base, int stride, std::string& storage) {
+  storage = base;
+  switch (stride) {
+    case 1:
+      storage += "8(";
+      break;
+    case 2:
+      storage += "16(";
+      break;
+    case 4:
+      storage += "32(";
+      break;
+    case 8:
+      storage += "64(";
+      break;
+    default:
+      storage += "(";
+      break;
+  }
+  return storage.c_str();
+}
+
+// Typed arrays: the typed form NAME SIZE ( e; e; ... ), or with plain numbers a JSON array.
+int dumpArray(std::ostream& out, const zuPackVar& var, bool quoted, bool plain) {
+  const int subtype = var.subtype();
+  const int stride = var.stride();
+  const int64_t count = var.size();
+  const uint8_t* data = static_cast<const uint8_t*>(var.blobData());
+  if (count > 0 && (!data || stride <= 0)) {
+    zuDEBUG_ASSERT(!"<zuPackDumpScalar()> 配列が壊れている");
+    return 10;
+  }
+
+  if (subtype == zuPackSubTypes::VECTOR) {
+    if (stride != 8 && stride != 16) {
+      zuLogError("stride = %d", stride);
+      zuDEBUG_ASSERT(!"実装バグの予感");
+      return 0;
+    }
+    if (quoted) out << '"';
+    out << (stride == 8 ? "VECTOR16(" : "VECTOR32(");
+    if (count == 0) out << ';';
+    for (int64_t i = 0; i < count; ++i) {
+      const uint8_t* e = data + i * stride;
+      for (int c = 0; c < 4; ++c) {
+        const float v = stride == 8 ? zuHalfToFloat(loadElement<uint16_t>(e + 2 * c)) : loadElement<float>(e + 4 * c);
+        printFloatText(out, v);
+        out << ',';
+      }
+      out << ';';
+    }
+    out << ')';
+    if (quoted) out << '"';
+    return 0;
+  }
+
+  if (subtype != zuPackSubTypes::FLOAT && subtype != zuPackSubTypes::UINT && subtype != zuPackSubTypes::INT &&
+      subtype != zuPackSubTypes::BOOL) {
+    zuASSERT(false && "<zuPackJsonSerializer::dump()> 配列の要素型が想定外");
+    return 10;
+  }
+
+  auto printElement = [&](int64_t i) {
+    const uint8_t* e = data + i * stride;
+    switch (subtype) {
+      case zuPackSubTypes::FLOAT:
+        if (plain) {
+          printJsonFloat(out, floatElement(e, stride));
+        } else if (stride == 8) {
+          printFloatText(out, floatElement(e, stride));
+        } else {
+          printFloatText(out, float(floatElement(e, stride)));
+        }
+        break;
+      case zuPackSubTypes::UINT:
+        out << uintElement(e, stride);
+        break;
+      case zuPackSubTypes::INT:
+        out << intElement(e, stride);
+        break;
+      default:
+        out << (e[0] ? "true" : "false");
+        break;
+    }
+  };
+
+  if (plain) {
+    out << '[';
+    for (int64_t i = 0; i < count; ++i) {
+      if (i) out << ',';
+      printElement(i);
+    }
+    out << ']';
+    return 0;
+  }
+
+  std::string storage;
+  const char* prefix = "BOOL(";
+  if (subtype == zuPackSubTypes::FLOAT) prefix = sizedPrefix("FLOAT", stride, storage);
+  if (subtype == zuPackSubTypes::UINT) prefix = sizedPrefix("UINT", stride, storage);
+  if (subtype == zuPackSubTypes::INT) prefix = sizedPrefix("INT", stride, storage);
+  if (quoted) out << '"';
+  out << prefix;
+  if (count == 0) out << ';';
+  for (int64_t i = 0; i < count; ++i) {
+    printElement(i);
+    out << ';';
+  }
+  out << ')';
+  if (quoted) out << '"';
+  return 0;
+}
+
+}  // namespace
+
+void zuPackFormatFloat(char* buffer, size_t size, double value) {
+  if (!buffer || size == 0) return;
+  std::snprintf(buffer, size, "%.20g", value);
+  if (!std::strchr(buffer, '.') && !std::strchr(buffer, 'e')) {
+    const size_t n = std::strlen(buffer);
+    std::snprintf(buffer + n, size - n, ".0");
+  }
+}
+
+void zuPackFormatFloat(char* buffer, size_t size, float value) {
+  zuPackFormatFloat(buffer, size, static_cast<double>(value));
+}
+
+void zuPackFormatJsonFloat(char* buffer, size_t size, double value) {
+  if (!buffer || size == 0) return;
+  if (std::isnan(value)) {
+    std::snprintf(buffer, size, "\"NaN\"");
+  } else if (std::isinf(value)) {
+    std::snprintf(buffer, size, value < 0 ? "\"-Infinity\"" : "\"Infinity\"");
+  } else {
+    zuPackFormatFloat(buffer, size, value);
+  }
+}
+
+void zuPackFormatJsonFloat(char* buffer, size_t size, float value) {
+  zuPackFormatJsonFloat(buffer, size, static_cast<double>(value));
+}
+
+void zuPackWriteEscapedText(std::ostream& out, const char* text) {
+  if (!text) return;
+  zuPackWriteEscapedText(out, text, std::strlen(text));
+}
+
+void zuPackWriteEscapedText(std::ostream& out, const char* text, size_t length) {
+  if (!text) return;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + length;
+  while (p < end) {
+    uint32_t cp = 0;
+    const size_t n = utf8SequenceLength(p, end, cp);
+    if (n == 0) {
+      out << "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no valid sequence
+      ++p;
+      continue;
+    }
+    switch (cp) {
+      case '"':
+        out << "\\\"";
+        break;
+      case '\\':
+        out << "\\\\";
+        break;
+      case '\n':
+        out << "\\n";
+        break;
+      case '\t':
+        out << "\\t";
+        break;
+      case '\r':
+        out << "\\r";
+        break;
+      default:
+        if (needsUnicodeEscape(cp)) {
+          char escape[8];
+          std::snprintf(escape, sizeof(escape), "\\u%04x", unsigned(cp));
+          out << escape;
+        } else {
+          out.write(reinterpret_cast<const char*>(p), std::streamsize(n));
+        }
+        break;
+    }
+    p += n;
+  }
+}
+
+int zuPackDumpScalar(std::ostream& out, const zuPackVar& var, int style, bool plainNumbers) {
+  zuDEBUG_ASSERT(var.isok());
+  zuDEBUG_ASSERT(!var.isList() && !var.isDict() && !var.isItem() && !var.isAlias());
+  const bool quoted = style == zuPackTextStyle::JSON;
+  const bool plain = plainNumbers && style == zuPackTextStyle::JSON;
+  const char* q = quoted ? "\"" : "";
+
+  switch (var.isItem() ? int(zuPackTypes::ITEM) : var.type()) {
+    case zuPackTypes::NONE:
+      out << (style == zuPackTextStyle::YAML_BLOCK ? "~\n" : "null");
+      return 0;
+    case zuPackTypes::BOOL:
+      out << (var.asBool() ? "true" : "false");
+      break;
+    case zuPackTypes::INT:
+      out << var.asInt64();
+      break;
+    case zuPackTypes::UINT:
+      if (plain) {
+        out << var.asUInt64();
+      } else {
+        out << q << "UINT(" << var.asUInt64() << ')' << q;
+      }
+      break;
+    case zuPackTypes::FLOAT: {
+      const double d = var.asDouble();
+      if (plain) {
+        printJsonFloat(out, d);
+        break;
+      }
+      char text[kNumberBuffer];
+      zuPackFormatFloat(text, sizeof(text), d);
+      if (!std::isfinite(d)) {
+        out << q << "FLOAT(" << text << ')' << q;
+      } else if (var.floatPrecision() == zuPackPrecision::FLOAT8N) {
+        out << q << "FLOAT8N(" << text << ')' << q;
+      } else {
+        out << text;
+      }
+      break;
+    }
+    case zuPackTypes::VECTOR: {
+      float v[4] = {};
+      var.asVector(v);
+      const int precision = var.floatPrecision();
+      if (precision != zuPackPrecision::FLOAT16 && precision != zuPackPrecision::FLOAT32) {
+        zuASSERT(false);
+        return 0;
+      }
+      out << q << (precision == zuPackPrecision::FLOAT16 ? "VECTOR16(" : "VECTOR32(");
+      for (int c = 0; c < 4; ++c) {
+        if (c) out << ',';
+        printFloatText(out, v[c]);
+      }
+      out << ')' << q;
+      break;
+    }
+    case zuPackTypes::STRING:
+      out << '"';
+      zuPackWriteEscapedText(out, var.string());
+      out << '"';
+      break;
+    case zuPackTypes::BLOB: {
+      const int64_t size = var.size();
+      const void* data = var.blobData();
+      out << q << "BLOB(" << zuBase64::encode(data, int32_t(size > 0 ? size : 0)) << ')' << q;
+      break;
+    }
+    case zuPackTypes::ARRAY:
+      if (int r = dumpArray(out, var, quoted, plain)) return r;
+      break;
+    default:
+      zuDEBUG_ASSERT(!"想定外の型が渡されている");
+      return 10;
+  }
+  if (style == zuPackTextStyle::YAML_BLOCK) out << '\n';
+  return 0;
+}

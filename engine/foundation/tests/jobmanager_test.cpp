@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/thread.h"
+#include "zu/foundation/assert.h"
+#include "zu/foundation/jobmanager.h"
+#include "zu/foundation/thread.h"
+
+namespace {
+
+// A gate that jobs wait on until the test opens it.
+class Gate {
+public:
+  void open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void pass() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return open_; });
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+// Appends under a lock: with several workers jobs may finish in any order.
+struct Record {
+  std::mutex mutex;
+  std::vector<int> order;
+  void add(int value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    order.push_back(value);
+  }
+};
+
+std::vector<int> upTo(int n) {
+  std::vector<int> values;
+  for (int i = 0; i < n; ++i) values.push_back(i);
+  return values;
+}
+
+// Installs an assertion hook for one test and removes it afterwards.
+class HookedAssertions {
+public:
+  HookedAssertions() {
+    zuSetAssertionHook([this](const char* expression, const char*, int) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      expressions_.push_back(expression);
+    });
+  }
+  ~HookedAssertions() { zuSetAssertionHook({}); }
+  std::vector<std::string> expressions() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return expressions_;
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<std::string> expressions_;
+};
+
+}  // namespace
+
+TEST(JobManager, OneWorkerRunsJobsStrictlyInQueueOrder) {
+  zuJobManager manager;
+  manager.initialize("ordered", 4, 1);
+  Record record;
+  for (int i = 0; i < 200; ++i) {
+    manager.enqueue([&record](void* data) { record.add(int(reinterpret_cast<intptr_t>(data))); },
+                    reinterpret_cast<void*>(intptr_t(i)));
+  }
+  manager.join();
+  EXPECT_EQ(upTo(200), record.order);
+}
+
+struct GrowthCase {
+  int capacity;
+  std::vector<int> capacityAfterEachJob;
+};
+
+class JobManagerGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+TEST_P(JobManagerGrowth, RingGrowsByHalfWhenFullAndKeepsOrder) {
+  const GrowthCase& c = GetParam();
+  // No workers: the owner drains the queue, so nothing runs before the test asks.
+  zuJobManager manager;
+  manager.initialize("growth", c.capacity, 0);
+  Record record;
+  for (size_t i = 0; i < c.capacityAfterEachJob.size(); ++i) {
+    manager.enqueue([&record](void* data) { record.add(int(reinterpret_cast<intptr_t>(data))); },
+                    reinterpret_cast<void*>(intptr_t(i)));
+    EXPECT_EQ(c.capacityAfterEachJob[i], manager.capacity()) << "after job " << i;
+  }
+  EXPECT_FALSE(manager.runPending());
+  EXPECT_EQ(upTo(int(c.capacityAfterEachJob.size())), record.order);
+  EXPECT_FALSE(manager.runOne());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JobManagerGrowth,
+                         ::testing::Values(GrowthCase{2, {2, 2, 3, 5}}, GrowthCase{1, {1, 2, 3, 5, 5, 8}},
+                                           GrowthCase{4, {4, 4, 4, 4, 6}}));
+
+TEST(JobManager, GrowsWhileJobsWrapAroundTheRing) {
+  zuJobManager manager;
+  manager.initialize("wrap", 3, 0);
+  Record record;
+  auto job = [&record](void* data) { record.add(int(reinterpret_cast<intptr_t>(data))); };
+  manager.enqueue(job, reinterpret_cast<void*>(intptr_t(0)));
+  manager.enqueue(job, reinterpret_cast<void*>(intptr_t(1)));
+  ASSERT_TRUE(manager.runOne());
+  ASSERT_TRUE(manager.runOne());
+  // The next jobs lie in slots 2, 0, 1, then growth moves them.
+  for (int i = 2; i < 7; ++i) manager.enqueue(job, reinterpret_cast<void*>(intptr_t(i)));
+  EXPECT_EQ(5, manager.capacity());
+  manager.runPending();
+  EXPECT_EQ(upTo(7), record.order);
+}
+
+TEST(JobManager, RunPendingRunsOnlyWhatWasQueuedAtTheCall) {
+  zuJobManager manager;
+  manager.initialize("pending", 4, 0);
+  int runs = 0;
+  zuJobFunction requeue = [&](void*) {
+    ++runs;
+    if (runs < 3) manager.enqueue(requeue, nullptr);
+  };
+  manager.enqueue(requeue, nullptr);
+  EXPECT_TRUE(manager.runPending());  // the job queued another one
+  EXPECT_EQ(1, runs);
+  EXPECT_TRUE(manager.runPending());
+  EXPECT_FALSE(manager.runPending());
+  EXPECT_EQ(3, runs);
+}
+
+TEST(JobManager, InvokeAndWaitFromAnotherThreadReturnsAfterTheJobRan) {
+  zuJobManager manager;
+  manager.initialize("invoke", 8, 2);
+  std::atomic<int> value{0};
+  for (int i = 1; i <= 50; ++i) {
+    manager.invokeAndWait([&value](void* data) { value = int(reinterpret_cast<intptr_t>(data)); },
+                          reinterpret_cast<void*>(intptr_t(i)));
+    ASSERT_EQ(i, value.load());
+  }
+}
+
+TEST(JobManager, InvokeAndWaitFromInsideAJobOfAOneWorkerManagerCompletes) {
+  zuJobManager manager;
+  manager.initialize("nested", 4, 1);
+  std::atomic<bool> innerRan{false};
+  std::atomic<bool> innerBeforeOuterReturned{false};
+  manager.invokeAndWait(
+      [&](void*) {
+        manager.invokeAndWait([&](void*) { innerRan = true; }, nullptr);
+        innerBeforeOuterReturned = innerRan.load();
+      },
+      nullptr);
+  EXPECT_TRUE(innerRan);
+  EXPECT_TRUE(innerBeforeOuterReturned);
+}
+
+TEST(JobManager, OwnerOfAWorkerlessManagerRunsInvokeAndWaitItself) {
+  zuJobManager manager;
+  manager.initialize("owner", 2, 0);
+  EXPECT_TRUE(manager.isWorkerThread());
+  std::thread::id ranOn;
+  manager.invokeAndWait([&](void*) { ranOn = std::this_thread::get_id(); }, nullptr);
+  EXPECT_EQ(std::this_thread::get_id(), ranOn);
+}
+
+TEST(JobManager, InvokeAndWaitOnAStoppedManagerReturnsWithoutRunning) {
+  zuJobManager manager;
+  manager.initialize("stopped", 4, 1);
+  manager.stop();
+  bool ran = false;
+  manager.invokeAndWait([&](void*) { ran = true; }, nullptr);  // must not block
+  EXPECT_FALSE(ran);
+}
+
+TEST(JobManager, InvokeAndWaitReturnsWhenStopDiscardsTheJob) {
+  zuJobManager manager;
+  manager.initialize("discard", 4, 1);
+  Gate gate;
+  std::atomic<bool> blockerStarted{false};
+  manager.enqueue(
+      [&](void*) {
+        blockerStarted = true;
+        gate.pass();
+      },
+      nullptr);
+  while (!blockerStarted) zuThread::yield();
+  bool ran = false;
+  std::thread waiter([&] { manager.invokeAndWait([&](void*) { ran = true; }, nullptr); });
+  std::thread stopper([&] { manager.stop(); });
+  while (manager.isRunning()) zuThread::yield();
+  gate.open();
+  stopper.join();
+  waiter.join();  // returns: the queued job was discarded
+  EXPECT_FALSE(ran);
+}
+
+TEST(JobManager, JoinWaitsForJobsThatQueueFurtherJobs) {
+  zuJobManager manager;
+  manager.initialize("chain", 4, 3);
+  std::atomic<int> done{0};
+  zuJobFunction chain = [&](void* data) {
+    const intptr_t left = reinterpret_cast<intptr_t>(data);
+    zuThread::sleepMicroseconds(200);
+    if (left > 0) manager.enqueue(chain, reinterpret_cast<void*>(left - 1));
+    ++done;
+  };
+  manager.enqueue(chain, reinterpret_cast<void*>(intptr_t(20)));
+  manager.join();
+  EXPECT_EQ(21, done.load());
+}
+
+TEST(JobManager, StopDiscardsQueuedJobsAfterTheRunningOneCompletes) {
+  zuJobManager manager;
+  manager.initialize("stop", 4, 1);
+  Gate gate;
+  std::atomic<bool> firstStarted{false};
+  std::atomic<bool> firstFinished{false};
+  std::atomic<int> laterRuns{0};
+  manager.enqueue(
+      [&](void*) {
+        firstStarted = true;
+        gate.pass();
+        firstFinished = true;
+      },
+      nullptr);
+  for (int i = 0; i < 10; ++i) manager.enqueue([&](void*) { ++laterRuns; }, nullptr);
+  while (!firstStarted) zuThread::yield();
+  std::thread stopper([&] { manager.stop(); });
+  while (manager.isRunning()) zuThread::yield();
+  gate.open();
+  stopper.join();
+  EXPECT_TRUE(firstFinished);
+  EXPECT_EQ(0, laterRuns.load());
+  EXPECT_EQ(0, manager.workerCount());
+  // Stopped for good: later jobs are dropped and a second stop does nothing.
+  manager.enqueue([&](void*) { ++laterRuns; }, nullptr);
+  EXPECT_FALSE(manager.runOne());
+  manager.stop();
+  EXPECT_EQ(0, laterRuns.load());
+}
+
+TEST(JobManager, WorkersAreNamedAfterTheirManagerAndIndex) {
+  zuJobManager manager;
+  manager.initialize("named", 4, 1);
+  std::string contextName, systemName;
+  uint16_t number = 0;
+  manager.invokeAndWait(
+      [&](void*) {
+        zuThreadContext* context = zuThread::current();
+        ASSERT_NE(nullptr, context);
+        contextName = context->name;
+        number = context->threadNumber;
+        systemName = platform::os::systemThreadName(context->threadId);
+      },
+      nullptr);
+  const std::string expected = "named [0] <zuJobManager> #" + std::to_string(number);
+  EXPECT_EQ(expected, contextName);
+  EXPECT_EQ(expected.substr(0, 15), systemName);
+}
+
+TEST(JobManager, NegativeWorkerCountMeansOnePerHardwareThread) {
+  zuJobManager manager;
+  manager.initialize("all cores", 8, -1);
+  EXPECT_EQ(zuThread::hardwareConcurrency(), manager.workerCount());
+  EXPECT_FALSE(manager.isWorkerThread());
+}
+
+TEST(JobManager, JoinFromAWorkerIsAnAssertionFailureAndReturns) {
+  HookedAssertions hook;
+  zuJobManager manager;
+  manager.initialize("join", 4, 1);
+  manager.invokeAndWait([&](void*) { manager.join(); }, nullptr);
+  ASSERT_EQ(1u, hook.expressions().size());
+  EXPECT_EQ("!\"<zuJobManager> ワーカースレッドからjoinは呼べない\"", hook.expressions()[0]);
+}
+
+TEST(JobManager, YieldCurrentRunsAnotherJobOfTheSameManager) {
+  zuJobManager manager;
+  manager.initialize("yield", 4, 0);
+  Record record;
+  manager.enqueue(
+      [&](void*) {
+        record.add(1);
+        zuJobManager::yieldCurrent();
+        record.add(3);
+      },
+      nullptr);
+  manager.enqueue([&](void*) { record.add(2); }, nullptr);
+  EXPECT_TRUE(manager.runOne());
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), record.order);
+}
+
+// The global job manager exists for the length of one test.
+class JobGroupTest : public ::testing::Test {
+protected:
+  void SetUp() override { global_.createGlobal(16); }
+  void TearDown() override { global_.destroyGlobal(); }
+  zuJobManager global_;
+};
+
+TEST_F(JobGroupTest, WaitReturnsWhenEveryPostedJobFinished) {
+  zuJobGroup group;
+  std::atomic<int> done{0};
+  for (int i = 0; i < 100; ++i) {
+    group.post(
+        [&](void*) {
+          ++done;
+          group.finishOne();
+        },
+        nullptr);
+  }
+  group.wait();
+  EXPECT_EQ(100, done.load());
+  EXPECT_STREQ("global job", zuJobManager::global()->name());
+}
+
+TEST_F(JobGroupTest, WaitWithNothingPostedReturnsAtOnce) {
+  zuJobGroup group;
+  group.wait();
+  SUCCEED();
+}
+
+TEST_F(JobGroupTest, JobsDroppedByAStoppedManagerAreNotCounted) {
+  global_.stop();
+  zuJobGroup group;
+  bool ran = false;
+  group.post(
+      [&](void*) {
+        ran = true;
+        group.finishOne();
+      },
+      nullptr);
+  group.wait();  // must not block on the dropped job
+  EXPECT_FALSE(ran);
+}
+
+TEST(JobGroup, WithoutAGlobalManagerJobsRunInline) {
+  ASSERT_EQ(nullptr, zuJobManager::global());
+  zuJobGroup group;
+  std::thread::id ranOn;
+  group.post(
+      [&](void*) {
+        ranOn = std::this_thread::get_id();
+        group.finishOne();
+      },
+      nullptr);
+  group.wait();
+  EXPECT_EQ(std::this_thread::get_id(), ranOn);
+}
+
+TEST(JobManager, SecondGlobalManagerIsRefused) {
+  HookedAssertions hook;
+  zuJobManager first, second;
+  first.createGlobal(4);
+  second.createGlobal(4);
+  EXPECT_EQ(&first, zuJobManager::global());
+  second.destroyGlobal();
+  EXPECT_EQ(&first, zuJobManager::global());
+  first.destroyGlobal();
+  EXPECT_EQ(nullptr, zuJobManager::global());
+  EXPECT_EQ((std::vector<std::string>{"nullptr == instance_s", "this == instance_s"}), hook.expressions());
+}

@@ -1,0 +1,378 @@
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../src/foundation_jsonrpc_internal.h"
+#include "captured_log.h"
+#include "jsonrpc_test_util.h"
+#include "zu/foundation/jsonrpc.h"
+#include "zu/foundation/thread.h"
+#include "zu/pack/packstream.h"
+#include "zu/pack/packwriter.h"
+
+using namespace jsonrpc_test;
+
+namespace {
+
+std::string errorBody(int code, const char* message) {
+  return std::string(R"({"jsonrpc":"2.0","id":null,"error":{"code":)") + std::to_string(code) + R"(,"message":")" +
+         message + "\"}}";
+}
+
+class JsonRpcServerTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    server_ = new RunningServer();
+    // Methods the error table calls.
+    server_->server().registerMethod("test.fail", zuJsonRpcMethod([](zuPackStream& out, const zuPackVar&) {
+      zuPackWriter(out).writeInt(1);
+      return -32602;
+    }));
+    server_->server().registerMethod("test.silent",
+                                     zuJsonRpcMethod([](zuPackStream&, const zuPackVar&) { return 0; }));
+    server_->server().registerMethod("test.garbage", zuJsonRpcMethod([](zuPackStream& out, const zuPackVar&) {
+      const uint8_t end = zuPackCode::END;
+      out.write(&end, 1);
+      return 0;
+    }));
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(0, port()) << "no port could be opened"; }
+  static int port() { return server_->port(); }
+  static zuJsonRpcServer& server() { return server_->server(); }
+  static std::string raw(const std::string& payload) { return frameText(exchange(port(), frame(payload))); }
+
+  static RunningServer* server_;
+};
+RunningServer* JsonRpcServerTest::server_ = nullptr;
+
+TEST_F(JsonRpcServerTest, RawFrameEchoIsAnsweredWithZeroTerminatedFrame) {
+  const std::string reply =
+      exchange(port(), frame(R"({"jsonrpc":"2.0","id":1,"method":"system.echo","params":[1,2]})"));
+  ASSERT_GE(reply.size(), 5u);
+  uint32_t size = 0;
+  for (int i = 0; i < 4; ++i) size |= uint32_t(uint8_t(reply[size_t(i)])) << (8 * i);
+  const std::string text = R"({"jsonrpc":"2.0","id":1,"result":[1,2]})";
+  EXPECT_EQ(text.size() + 1, size);
+  EXPECT_EQ(text, frameText(reply));
+}
+
+TEST_F(JsonRpcServerTest, ZeroSizeFrameIsClosedWithoutReply) {
+  EXPECT_EQ("", exchange(port(), std::string(4, '\0')));
+}
+
+TEST_F(JsonRpcServerTest, ConnectionClosedBeforeSizeGetsPacketSizeError) {
+  EXPECT_EQ(errorBody(-32600, "invalid request. (socekt error: packet size)"),
+            frameText(exchange(port(), std::string("\x05\x00", 2), true)));
+}
+
+TEST_F(JsonRpcServerTest, HttpPostIsAnsweredWithJsonBody) {
+  const std::string body = R"({"jsonrpc":"2.0","id":3,"method":"system.echo","params":{"a":"b"}})";
+  const std::string reply = exchange(port(), httpRequest("POST", "/", body));
+  EXPECT_NE(std::string::npos, reply.find("Content-Type: text/plain; charset=utf-8\n"));
+  EXPECT_EQ(R"({"jsonrpc":"2.0","id":3,"result":{"a":"b"}})", httpBody(reply));
+}
+
+struct HttpCase {
+  const char* name;
+  std::string request;
+  std::string expected;  // the whole reply, or the body of a 200 reply
+  bool wholeReply;
+};
+
+class JsonRpcHttpTable : public JsonRpcServerTest, public ::testing::WithParamInterface<HttpCase> {};
+
+
+TEST_P(JsonRpcHttpTable, Replies) {
+  const HttpCase& c = GetParam();
+  const std::string reply = exchange(port(), c.request);
+  EXPECT_EQ(c.expected, c.wholeReply ? reply : httpBody(reply));
+}
+
+const char kNotFound[] =
+    "HTTP/1.1 404 Not Found\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\n\n404 Not Found";
+const char kForbidden[] =
+    "HTTP/1.1 403 Forbidden\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\n\n403 Forbidden";
+const char kEmpty[] = "HTTP/1.1 200 OK\nContent-Length: 2\nContent-Type: text/plain; charset=utf-8\n\nok\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonRpcHttpTable,
+    ::testing::Values(
+        HttpCase{"NamedQuery", httpRequest("GET", "/?method=system.echo&id=7&a=1&b=x"),
+                 R"({"jsonrpc":"2.0","id":"7","result":{"a":1,"b":"x"}})", false},
+        HttpCase{"PositionalQuery", httpRequest("GET", "/?method=system.echo&id=2&1&true"),
+                 R"({"jsonrpc":"2.0","id":"2","result":[1,true]})", false},
+        HttpCase{"EscapedQuery", httpRequest("GET", "/?method=system%2eecho&id=1&a%20b"),
+                 R"({"jsonrpc":"2.0","id":"1","result":["a b"]})", false},
+        HttpCase{"QueryWithoutIdIsNotification", httpRequest("GET", "/?method=system.echo&1"), kEmpty, true},
+        HttpCase{"PositionalAfterNamed", httpRequest("GET", "/?method=x&a=1&2"),
+                 errorBody(-31978, "server error. (url parse error)"), false},
+        HttpCase{"NamedAfterPositional", httpRequest("GET", "/?method=x&1&a=2"),
+                 errorBody(-31979, "server error. (url parse error)"), false},
+        HttpCase{"QueryWithoutMethod", httpRequest("GET", "/?a=1"),
+                 errorBody(-32601, "server error. (url parse error)"), false},
+        HttpCase{"TokenOf512", httpRequest("GET", "/?method=x&" + std::string(512, 'a')),
+                 errorBody(-31980, "server error. (url parse error)"), false},
+        HttpCase{"TokenOf511", httpRequest("GET", "/?method=system.echo&id=1&" + std::string(511, 'a')),
+                 R"({"jsonrpc":"2.0","id":"1","result":[")" + std::string(511, 'a') + "\"]}", false},
+        HttpCase{"EscapedZeroByte", httpRequest("GET", "/?method=x&a%00"),
+                 errorBody(-31980, "server error. (url parse error)"), false},
+        HttpCase{"GetRoot", httpRequest("GET", "/"), errorBody(-32601, "server error. (url parse error)"), false},
+        HttpCase{"PostWithoutLength", httpRequest("POST", "/"),
+                 errorBody(-32600, "invalid request. (socket error: packet size)"), false},
+        HttpCase{"PostElsewhere", httpRequest("POST", "/x", "{}"), kNotFound, true},
+        HttpCase{"Put", httpRequest("PUT", "/", "{}"),
+                 errorBody(-32600, "invalid request. (socket error: http method is not supported)"), false},
+        // Refused before allocation: 2^64 + 1 wraps in 64 bits, 17 MiB passes the cap.
+        HttpCase{"HugeContentLength",
+                 "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 18446744073709551617\r\n\r\n",
+                 errorBody(-32600, "invalid request. (socket error: packet too large)"), false},
+        HttpCase{"ContentLengthOverCap", "POST / HTTP/1.1\r\nContent-Length: 17825792\r\n\r\n{}",
+                 errorBody(-32600, "invalid request. (socket error: packet too large)"), false},
+        HttpCase{"HeaderOverCap", "GET / HTTP/1.1\r\nX: " + std::string(20000, 'x') + "\r\n\r\n",
+                 errorBody(-32600, "invalid request. (socket error: header too large)"), false},
+        HttpCase{"ForeignHost", httpRequest("GET", "/?method=system.echo&id=1", "", "Host: attacker.example\r\n"),
+                 kForbidden, true},
+        HttpCase{"ForeignHostOnPost",
+                 httpRequest("POST", "/", R"({"id":1,"method":"system.echo"})", "Host: 10.0.0.1:80\r\n"), kForbidden,
+                 true},
+        HttpCase{"ForeignOrigin",
+                 httpRequest("GET", "/?method=system.echo&id=1", "",
+                             "Host: localhost\r\nOrigin: http://evil.example\r\n"),
+                 kForbidden, true},
+        HttpCase{"NullOrigin",
+                 httpRequest("GET", "/?method=system.echo&id=1", "", "Host: localhost\r\nOrigin: null\r\n"),
+                 kForbidden, true},
+        HttpCase{"NoHostHeader", httpRequest("GET", "/?method=system.echo&id=1&5", "", ""),
+                 R"({"jsonrpc":"2.0","id":"1","result":[5]})", false},
+        HttpCase{"LocalhostWithPort", httpRequest("GET", "/?method=system.echo&id=1&5", "", "Host: LOCALHOST:1\r\n"),
+                 R"({"jsonrpc":"2.0","id":"1","result":[5]})", false}),
+    [](const ::testing::TestParamInfo<HttpCase>& info) { return std::string(info.param.name); });
+
+TEST_F(JsonRpcServerTest, OwnOriginIsAccepted) {
+  const std::string origin = "Host: 127.0.0.1\r\nOrigin: http://127.0.0.1:" + std::to_string(port()) + "\r\n";
+  EXPECT_EQ(R"({"jsonrpc":"2.0","id":"1","result":[5]})",
+            httpBody(exchange(port(), httpRequest("GET", "/?method=system.echo&id=1&5", "", origin))));
+}
+
+TEST_F(JsonRpcServerTest, BatchAnswersRequestsAndFailuresInOrder) {
+  const std::string text = raw(R"([{"jsonrpc":"2.0","id":1,"method":"system.echo","params":[1]},)"
+                               R"({"jsonrpc":"2.0","method":"system.echo"},5])");
+  EXPECT_EQ(R"([{"jsonrpc":"2.0","id":1,"result":[1]},)"
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"invalid request."}}])",
+            text);
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string payload;
+  std::string expected;
+};
+
+class JsonRpcErrorTable : public JsonRpcServerTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(JsonRpcErrorTable, RawFrameReplies) { EXPECT_EQ(GetParam().expected, raw(GetParam().payload)); }
+
+std::string errorWithId(const char* id, int code, const std::string& message) {
+  return std::string(R"({"jsonrpc":"2.0","id":)") + id + R"(,"error":{"code":)" + std::to_string(code) +
+         R"(,"message":")" + message + "\"}}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonRpcErrorTable,
+    ::testing::Values(
+        ErrorCase{"ParseError", "{\"id\":1,", errorWithId("null", -32700, "parse error.")},
+        ErrorCase{"RootNotContainer", "5", errorWithId("null", -32600, "invalid request.")},
+        ErrorCase{"NegativeId", R"({"id":-1,"method":"system.echo"})",
+                  errorWithId("-1", -32600, "invalid request. (must id >= 0)")},
+        ErrorCase{"WideIdKeepsLow32Bits", R"({"id":4294967297,"method":"system.echo"})",
+                  R"({"jsonrpc":"2.0","id":1,"result":null})"},
+        ErrorCase{"FloatId", R"({"id":1.5,"method":"system.echo"})",
+                  errorWithId("null", -32600, "invalid request. <must be isinstance(id, (int, str, None))>")},
+        ErrorCase{"NullId", R"({"id":null,"method":"system.echo","params":"x"})",
+                  R"({"jsonrpc":"2.0","id":null,"result":"x"})"},
+        ErrorCase{"MissingMethod", R"({"id":"a"})",
+                  errorWithId("\"a\"", -32601, "method not found. (must method != '')")},
+        ErrorCase{"UnknownMethod", R"({"id":2,"method":"no.such"})",
+                  errorWithId("2", -32601, "<no.such>method is not found.")},
+        ErrorCase{"FailingMethod", R"({"id":2,"method":"test.fail"})",
+                  errorWithId("2", -32602, "method is failed.")},
+        ErrorCase{"SilentMethod", R"({"id":2,"method":"test.silent"})", R"({"jsonrpc":"2.0","id":2,"result":null})"},
+        ErrorCase{"BrokenOutput", R"({"id":2,"method":"test.garbage"})",
+                  errorWithId("2", -32603, "RPCメソッド(test.garbage)が不正値を返しました")},
+        ErrorCase{"FailingNotification", R"({"method":"no.such"})", "<empty>"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(JsonRpcServerTest, RegistrationRules) {
+  CapturedLog log;
+  EXPECT_EQ(-2, server().registerMethod("System.Foo", zuJsonRpcMethod([](zuPackStream&, const zuPackVar&) { return 0; })));
+  EXPECT_EQ(1, log.count(zuLOG_ERROR, "Can not register method starts with \"system.\""));
+  EXPECT_EQ(-1, server().registerMethod("not.registered", zuJsonRpcMethod()));
+}
+
+TEST(JsonRpcServerAlone, ListMethodsOnFreshServerNamesTheBuiltIns) {
+  zuJsonRpcServer server;
+  zuPackWriterInline<256, 16> out;
+  ASSERT_EQ(0, server.invoke_(out, "system.listMethods", zuPackVar()));
+  const std::string names = jsonOf(zuPackVar::fromBytes(out.data(), size_t(out.tell())));
+  EXPECT_TRUE(names == R"(["system.echo","system.listMethods"])" || names == R"(["system.listMethods","system.echo"])")
+      << names;
+}
+
+TEST(JsonRpcServerAlone, StartRefusesNonLoopbackAddress) {
+  zuJsonRpcServer server;
+  in_addr address{};
+  inet_pton(AF_INET, "0.0.0.0", &address);
+  EXPECT_EQ(-1, server.start(address.s_addr, basePort()));
+  EXPECT_FALSE(server.isRunning());
+}
+
+TEST_F(JsonRpcServerTest, BinaryPackRequestGetsBinaryTokens) {
+  zuPackWriterInline<256, 16> stream;
+  {
+    zuPackFileHeaderWriter header(stream);
+    {
+      zuPackWriter w(stream);
+      w.beginDict(3);
+      w.writeKey("id");
+      w.writeInt(9);
+      w.writeKey("method");
+      w.writeString("system.echo");
+      w.writeKey("params");
+      w.writeInt(42);
+      w.end();
+    }
+    header.finish();
+  }
+  const std::string payload(reinterpret_cast<const char*>(stream.data()), size_t(stream.tell()));
+  const std::string reply = exchange(port(), frame(payload));
+  ASSERT_GT(reply.size(), 4u);
+  EXPECT_NE(0, std::memcmp(reply.data() + 4, "ZPK", 3));
+  const std::string tokens = reply.substr(4);
+  EXPECT_EQ(R"({"jsonrpc":"2.0","id":9,"result":42})", jsonOf(zuPackVar::fromBytes(tokens.data(), tokens.size())));
+}
+
+TEST_F(JsonRpcServerTest, MalformedBinaryPackIsParseError) {
+  zuPackWriterInline<256, 16> stream;
+  {
+    zuPackFileHeaderWriter header(stream);
+    {
+      zuPackWriter w(stream);
+      w.beginList(2);
+      w.writeInt(1);
+      w.writeInt(2);
+      w.end();
+    }
+    header.finish();
+  }
+  // Cut inside the list: the header still points at it.
+  std::string payload(reinterpret_cast<const char*>(stream.data()), size_t(stream.tell()));
+  payload.resize(payload.size() - 2);
+  EXPECT_EQ(errorWithId("null", -32700, "parse error."), raw(payload));
+}
+
+TEST_F(JsonRpcServerTest, RawFrameOverCapIsRefusedBeforeReading) {
+  const std::string huge("\xff\xff\xff\xff", 4);
+  EXPECT_EQ(errorWithId("null", -32600, "invalid request. (socket error: packet too large)"),
+            frameText(exchange(port(), huge + "{}")));
+}
+
+TEST_F(JsonRpcServerTest, ShortPayloadIsRecvPacketError) {
+  EXPECT_EQ(errorWithId("null", -32600, "invalid request. (socket error: recv packet)"),
+            frameText(exchange(port(), std::string("\x10\0\0\0{}", 6), true)));
+}
+
+TEST_F(JsonRpcServerTest, OnlyFirstFrameOfConnectionIsAnswered) {
+  const std::string one = frame(R"({"id":1,"method":"system.echo","params":1})");
+  const std::string two = frame(R"({"id":2,"method":"system.echo","params":2})");
+  EXPECT_EQ(R"({"jsonrpc":"2.0","id":1,"result":1})", frameText(exchange(port(), one + two)));
+}
+
+TEST_F(JsonRpcServerTest, NotificationRunsAfterEmptyReply) {
+  std::atomic<int> calls{0};
+  server().registerMethod("test.count", zuJsonRpcMethod([&calls](zuPackStream&, const zuPackVar&) {
+                            ++calls;
+                            return 0;
+                          }));
+  EXPECT_EQ("<empty>", raw(R"({"method":"test.count"})"));
+  for (int i = 0; i < 200 && calls.load() == 0; ++i) zuThread::sleepMilliseconds(5);
+  EXPECT_EQ(1, calls.load());
+  server().registerMethod("test.count", zuJsonRpcMethod());
+}
+
+}  // namespace
+
+TEST(JsonRpcListener, TakenPortMakesItTryTheNextOne) {
+  const int first = basePort() + 200;
+  std::optional<platform::net::Socket> taken =
+      platform::net::listenTcp(platform::net::SocketAddress::loopback(uint16_t(first)));
+  ASSERT_TRUE(taken.has_value());
+  zuJsonRpcServer server;
+  {
+    zuJsonRpcListener listener(server);
+    ASSERT_TRUE(listener.start(first, false));
+    EXPECT_EQ(first + 1, listener.waitForPort(5000));
+    EXPECT_FALSE(listener.start(first, false)) << "started twice";
+  }
+  EXPECT_FALSE(server.isRunning());
+  zuJsonRpcListener forced(server);
+  ASSERT_TRUE(forced.start(first, true));
+  EXPECT_EQ(0, forced.waitForPort(5000));
+}
+
+TEST(JsonRpcListener, StopClosesConnectionsStillQueued) {
+  RunningServer running;
+  ASSERT_NE(0, running.port());
+  std::mutex mutex;
+  std::condition_variable changed;
+  int blocked = 0;
+  bool release = false;
+  running.server().registerMethod("test.block", zuJsonRpcMethod([&](zuPackStream&, const zuPackVar&) {
+                                    std::unique_lock<std::mutex> lock(mutex);
+                                    ++blocked;
+                                    changed.notify_all();
+                                    changed.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+                                    return 0;
+                                  }));
+  // Four calls hold the four workers; the fifth connection waits in the queue.
+  std::vector<platform::net::Socket> busy;
+  for (int i = 0; i < 4; ++i) {
+    std::optional<platform::net::Socket> s = connectTo(running.port());
+    ASSERT_TRUE(s.has_value());
+    const std::string request = frame(R"({"id":1,"method":"test.block"})");
+    platform::net::sendAll(*s, request.data(), request.size());
+    busy.push_back(std::move(*s));
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return blocked == 4; }));
+  }
+  std::optional<platform::net::Socket> queued = connectTo(running.port());
+  ASSERT_TRUE(queued.has_value());
+  zuThread::sleepMilliseconds(600);  // accepted by the loop and queued
+
+  std::thread stopper([&] { running.listener().stop(); });
+  for (int i = 0; i < 200 && running.server().listeningPort() != 0; ++i) zuThread::sleepMilliseconds(5);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  stopper.join();
+  // Closed by the server, not left open: the read ends at once with no reply.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ("", readToClose(*queued));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  for (platform::net::Socket& s : busy)
+    EXPECT_EQ(R"({"jsonrpc":"2.0","id":1,"result":null})", frameText(readToClose(s)));
+}

@@ -1,0 +1,132 @@
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pack_text_test_util.h"
+#include "zu/pack/serializeutils.h"
+
+namespace {
+
+// The value is made from a scalar text; the row gives its text in one style.
+struct ValueToText {
+  const char* source;
+  int style;
+  bool plainNumbers;
+  const char* text;
+};
+
+std::string dumpOf(const zuPackVar& v, int style, bool plain, int* result = nullptr) {
+  std::ostringstream out;
+  const int r = zuPackDumpScalar(out, v, style, plain);
+  if (result) *result = r;
+  return out.str();
+}
+
+class ScalarToText : public ::testing::TestWithParam<ValueToText> {};
+
+TEST_P(ScalarToText, PrintsTheExpectedText) {
+  const ValueToText& row = GetParam();
+  zuPackVar v = packtext::packOf([&](zuPackStream& s) { s.writeScalarText(row.source); });
+  int result = -1;
+  EXPECT_EQ(dumpOf(v, row.style, row.plainNumbers, &result), row.text) << "source: " << row.source;
+  EXPECT_EQ(result, 0);
+}
+
+constexpr int J = zuPackTextStyle::JSON;
+constexpr int B = zuPackTextStyle::YAML_BLOCK;
+constexpr int F = zuPackTextStyle::YAML_FLOW;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ScalarToText,
+    ::testing::Values(
+        ValueToText{"UINT(5)", J, false, "\"UINT(5)\""}, ValueToText{"UINT(5)", J, true, "5"},
+        ValueToText{"UINT(5)", F, true, "UINT(5)"}, ValueToText{"-7", J, false, "-7"},
+        ValueToText{"FLOAT32(2)", J, false, "2.0"}, ValueToText{"FLOAT32(0.1)", F, false, "0.10000000149011611938"},
+        ValueToText{"0.5", F, false, "0.5"}, ValueToText{"1e20", J, false, "1e+20"},
+        ValueToText{"FLOAT8N(1)", J, false, "\"FLOAT8N(1.0)\""}, ValueToText{"FLOAT8N(1)", F, false, "FLOAT8N(1.0)"},
+        ValueToText{"nan.0", J, false, "\"FLOAT(nan.0)\""}, ValueToText{"nan.0", J, true, "\"NaN\""},
+        ValueToText{"-inf.0", F, false, "FLOAT(-inf.0)"}, ValueToText{"inf.0", J, true, "\"Infinity\""},
+        ValueToText{"VECTOR32(1,2.5,3,4)", J, false, "\"VECTOR32(1.0,2.5,3.0,4.0)\""},
+        ValueToText{"VECTOR16(1,2,3,4)", J, true, "\"VECTOR16(1.0,2.0,3.0,4.0)\""},
+        ValueToText{"BLOB(AAECAw==)", J, false, "\"BLOB(AAECAw==)\""},
+        ValueToText{"BLOB(AAECAw==)", F, false, "BLOB(AAECAw==)"},
+        ValueToText{"INT16(;)", J, false, "\"INT16(;)\""}, ValueToText{"INT16(;)", J, true, "[]"},
+        ValueToText{"FLOAT32(1;2.5)", J, false, "\"FLOAT32(1.0;2.5;)\""},
+        ValueToText{"FLOAT32(1;2.5)", J, true, "[1.0,2.5]"},
+        ValueToText{"UINT16(1;300)", F, false, "UINT16(1;300;)"}, ValueToText{"INT(-1;2)", F, false, "INT8(-1;2;)"},
+        ValueToText{"BOOL(t;f)", J, true, "[true,false]"},
+        ValueToText{"VECTOR32(1,2,3,4;5,6,7,8)", F, false, "VECTOR32(1.0,2.0,3.0,4.0,;5.0,6.0,7.0,8.0,;)"},
+        ValueToText{"VECTOR32(1,2,3,4;5,6,7,8)", J, true, "\"VECTOR32(1.0,2.0,3.0,4.0,;5.0,6.0,7.0,8.0,;)\""},
+        ValueToText{"null", J, false, "null"}, ValueToText{"null", B, false, "~\n"},
+        ValueToText{"null", F, false, "null"}, ValueToText{"5", B, false, "5\n"},
+        ValueToText{"true", B, false, "true\n"}, ValueToText{"text", F, false, "\"text\""}));
+
+struct EscapeRow {
+  const char* text;
+  const char* escaped;
+};
+
+class EscapedText : public ::testing::TestWithParam<EscapeRow> {};
+
+TEST_P(EscapedText, EscapesAndKeepsTheRest) {
+  std::ostringstream out;
+  zuPackWriteEscapedText(out, GetParam().text);
+  EXPECT_EQ(out.str(), GetParam().escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EscapedText,
+    ::testing::Values(EscapeRow{"a\"b\\c\td\x01" "e", "a\\\"b\\\\c\\td\\u0001e"},
+                      EscapeRow{"line\nfeed\r", "line\\nfeed\\r"}, EscapeRow{"\x7F", "\\u007f"},
+                      EscapeRow{"\xF0\x9F\x98\x80 ok", "\xF0\x9F\x98\x80 ok"},
+                      EscapeRow{"\xE3\x81\x82", "\xE3\x81\x82"},
+                      // A byte that starts no sequence, and a cut sequence, become U+FFFD; the rest stays.
+                      EscapeRow{"a\xFF" "b", "a\xEF\xBF\xBD" "b"}, EscapeRow{"x\xE3\x81", "x\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      EscapeRow{"\xC2\x85", "\\u0085"}));
+
+TEST(PackScalarText, FloatRules) {
+  char b[256];
+  zuPackFormatFloat(b, sizeof(b), 1.0);
+  EXPECT_STREQ(b, "1.0");
+  zuPackFormatFloat(b, sizeof(b), 0.5f);
+  EXPECT_STREQ(b, "0.5");
+  zuPackFormatFloat(b, sizeof(b), -HUGE_VAL);
+  EXPECT_STREQ(b, "-inf.0");
+  zuPackFormatJsonFloat(b, sizeof(b), -HUGE_VALF);
+  EXPECT_STREQ(b, "\"-Infinity\"");
+  zuPackFormatFloat(b, 4, 123456.0);
+  EXPECT_STREQ(b, "123");
+}
+
+TEST(PackScalarText, ContainersAreRefused) {
+  packtext::LogCapture log;
+  zuPackVar list = packtext::packOf([](zuPackStream& s) {
+    s.beginList(0);
+  });
+  int result = 0;
+  EXPECT_EQ(dumpOf(list, J, false, &result), "");
+  EXPECT_EQ(result, 10);
+  EXPECT_TRUE(log.contains("想定外の型が渡されている"));
+}
+
+// Every printed scalar reads back through the text parser as the same token.
+class ScalarRoundTrip : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScalarRoundTrip, PrintedFormReadsBack) {
+  zuPackVar v = packtext::packOf([&](zuPackStream& s) { s.writeScalarText(GetParam()); });
+  const std::string text = dumpOf(v, F, false);
+  zuPackVar back = packtext::packOf([&](zuPackStream& s) { s.writeScalarText(text.c_str()); });
+  EXPECT_TRUE(packtext::samePack(v, back)) << GetParam() << " printed as " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScalarRoundTrip,
+                         ::testing::Values("0.1", "1.5", "3.25e-5", "-1e300", "FLOAT32(0.1)", "FLOAT16(1.0009765625)",
+                                           "FLOAT8N(0.2)", "nan.0", "-inf.0", "UINT(18446744073709551615)",
+                                           "-9223372036854775808", "VECTOR32(0.1,2,3,4)", "VECTOR16(1,2,3,4)",
+                                           "BLOB128(AAECAwQ=)", "INT64(1;-2)", "UINT8(;)", "FLOAT16(1;0.5)",
+                                           "FLOAT32(0.1;3)", "BOOL(t;f;t)", "VECTOR16(1,2,3,4;1,1,1,1)", "true",
+                                           "null"));
+
+}  // namespace

@@ -1,0 +1,309 @@
+#pragma once
+
+// The zvk graphics API: a flat, record-driven interface whose back end replays on the project's
+// Direct3D-11-shaped GPU layer. Every entry that can fail returns a zvkStatus and writes one
+// error line naming the status; argument records start with a 32-bit code naming the record and
+// its revision, and exactly that code is accepted.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zu/foundation/api.h"
+
+struct zuKey;
+
+namespace platform::gpu {
+class Device;
+class SwapChain;
+class Texture;
+class Buffer;
+class Resource;
+class ShaderResourceView;
+class UnorderedAccessView;
+class RenderTargetView;
+class DepthStencilView;
+}  // namespace platform::gpu
+
+namespace platform::window {
+class Window;
+}
+
+// ---- Status codes ----------------------------------------------------------------------------
+
+using zvkStatus = int32_t;
+constexpr zvkStatus zvkSUCCESS = 0;
+constexpr zvkStatus zvkTIMEOUT = 1;
+constexpr zvkStatus zvkERROR_INTERNAL = -100;
+constexpr zvkStatus zvkERROR_INVALID_OP = -99;
+constexpr zvkStatus zvkERROR_INVALID_ARGS = -98;
+constexpr zvkStatus zvkERROR_VERSION_MISMATCH = -97;
+constexpr zvkStatus zvkERROR_OUTOFMEMORY = -96;
+constexpr zvkStatus zvkERROR_NOTSUPPORTED = -95;
+constexpr zvkStatus zvkERROR_NOTIMPLEMENTED = -94;
+constexpr zvkStatus zvkERROR_NOTFOUND = -93;
+constexpr zvkStatus zvkERROR_BROKENDATA = -92;
+// A swap chain that no longer matches its surface; this back end never returns it.
+constexpr zvkStatus zvkERROR_OUTOFDATE = -91;
+
+// ---- Record codes ----------------------------------------------------------------------------
+
+constexpr uint32_t zvkCREATE_BUFFER_ARGS_CODE = 1001;
+constexpr uint32_t zvkCREATE_INSTANCE_ARGS_CODE = 1506;
+constexpr uint32_t zvkCREATE_TEXTURE_ARGS_CODE = 1802;
+constexpr uint32_t zvkBUFFER_DESC_CODE = 5301;
+constexpr uint32_t zvkTEXTURE_DESC_CODE = 5400;
+constexpr uint32_t zvkMEMORY_UTILIZATION_STATUS_CODE = 5602;
+constexpr uint32_t zvkDEVICE_CAPS_CODE = 5803;
+
+// ---- Handles ---------------------------------------------------------------------------------
+
+struct zvkInstanceData;
+struct zvkTextureData;
+struct zvkBufferData;
+
+namespace zvk {
+using Instance = zvkInstanceData;
+using Texture = zvkTextureData;
+}  // namespace zvk
+
+// ---- Formats ---------------------------------------------------------------------------------
+
+enum class zvkFormat : int32_t {
+  UNDEFINED = -1,
+  B5G6R5_UNORM = 0, B5G5R5A1_UNORM, R8_UNORM, R8_SNORM, R8_UINT, R8_SINT, R8G8_UNORM, R8G8_SNORM, R8G8_UINT,
+  R8G8_SINT, R8G8B8A8_UNORM, R8G8B8A8_SNORM, R8G8B8A8_UINT, R8G8B8A8_SINT, R8G8B8A8_SRGB, B8G8R8A8_UNORM,
+  A8B8G8R8_UNORM, A8B8G8R8_SNORM, A8B8G8R8_UINT, A8B8G8R8_SINT, A8B8G8R8_SRGB, A2R10G10B10_UNORM,
+  A2R10G10B10_UINT, A2B10G10R10_UNORM, A2B10G10R10_UINT, R16_UNORM, R16_SNORM, R16_UINT, R16_SINT, R16_FLOAT,
+  R16G16_UNORM, R16G16_SNORM, R16G16_UINT, R16G16_SINT, R16G16_FLOAT, R16G16B16A16_UNORM, R16G16B16A16_SNORM,
+  R16G16B16A16_UINT, R16G16B16A16_SINT, R16G16B16A16_FLOAT, R32_UINT, R32_SINT, R32_FLOAT, R32G32_UINT,
+  R32G32_SINT, R32G32_FLOAT, R32G32B32_UINT, R32G32B32_SINT, R32G32B32_FLOAT, R32G32B32A32_UINT,
+  R32G32B32A32_SINT, R32G32B32A32_FLOAT, D16_UNORM, X8_D24_UNORM, D32_FLOAT, D24_UNORM_S8_UINT,
+  BC1_RGB_UNORM, BC1_RGB_SRGB, BC1_RGBA_UNORM, BC1_RGBA_SRGB, BC2_UNORM, BC2_SRGB, BC3_UNORM, BC3_SRGB,
+  BC4_UNORM, BC4_SNORM, BC5_UNORM, BC5_SNORM, BC6H_UFLOAT, BC6H_SFLOAT, BC7_UNORM, BC7_SRGB, B8G8R8A8_SRGB,
+  D32_FLOAT_S8_UINT,
+  ETC2_R8G8B8A1_SRGB, ETC2_R8G8B8A1_UNORM, ETC2_R8G8B8A8_SRGB, ETC2_R8G8B8A8_UNORM, ETC2_R8G8B8_SRGB,
+  ETC2_R8G8B8_UNORM, EAC_R11_UNORM, EAC_R11_SNORM, EAC_R11G11_UNORM, EAC_R11G11_SNORM,
+  ASTC_4x4_SRGB, ASTC_4x4_UNORM, ASTC_5x4_SRGB, ASTC_5x4_UNORM, ASTC_5x5_SRGB, ASTC_5x5_UNORM, ASTC_6x5_SRGB,
+  ASTC_6x5_UNORM, ASTC_6x6_SRGB, ASTC_6x6_UNORM, ASTC_8x5_SRGB, ASTC_8x5_UNORM, ASTC_8x6_SRGB, ASTC_8x6_UNORM,
+  ASTC_8x8_SRGB, ASTC_8x8_UNORM, ASTC_10x5_SRGB, ASTC_10x5_UNORM, ASTC_10x6_SRGB, ASTC_10x6_UNORM,
+  ASTC_10x8_SRGB, ASTC_10x8_UNORM, ASTC_10x10_SRGB, ASTC_10x10_UNORM, ASTC_12x10_SRGB, ASTC_12x10_UNORM,
+  ASTC_12x12_SRGB, ASTC_12x12_UNORM,
+  ASTC_4x4_SFLOAT, ASTC_5x4_SFLOAT, ASTC_5x5_SFLOAT, ASTC_6x5_SFLOAT, ASTC_6x6_SFLOAT, ASTC_8x5_SFLOAT,
+  ASTC_8x6_SFLOAT, ASTC_8x8_SFLOAT, ASTC_10x5_SFLOAT, ASTC_10x6_SFLOAT, ASTC_10x8_SFLOAT, ASTC_10x10_SFLOAT,
+  ASTC_12x10_SFLOAT, ASTC_12x12_SFLOAT,
+};
+constexpr int32_t zvkFORMAT_COUNT = 126;
+
+struct zvkOffset3D {
+  uint32_t x, y, z;
+};
+struct zvkExtent3D {
+  uint32_t width, height, depth;
+};
+
+ZU_API const char* zvkGetFormatName(zvkFormat format);
+// First format whose name hashes to the key's CRC-32; UNDEFINED when none does.
+ZU_API zvkFormat zvkFindFormatByName(const zuKey& key);
+// Bytes of `mipLevels` levels of one layer, each level starting at a multiple of 4.
+ZU_API uint32_t zvkGetFormatDataSize(zvkFormat format, const zvkExtent3D* extent, uint32_t mipLevels);
+ZU_API uint32_t zvkGetTextureDepthPitch(zvkFormat format, uint32_t width, uint32_t height);
+
+// ---- Memory status ---------------------------------------------------------------------------
+
+struct zvkMemoryUtilizationPair {
+  uint64_t bytes;
+  uint32_t count;
+  uint32_t reserved;
+};
+
+struct zvkMemoryUtilizationStatus {
+  uint32_t code;   // 5602
+  uint32_t reserved0;
+  zvkMemoryUtilizationPair textures, attachmentTextures, stagingTextures, buffers, vertexBuffers, stagingBuffers;
+  uint8_t reserved1[24];
+};
+static_assert(sizeof(zvkMemoryUtilizationStatus) == 128);
+
+ZU_API zvkStatus zvkGetMemoryUtilizationStatus(zvkInstanceData* instance, zvkMemoryUtilizationStatus* status);
+ZU_API void zvkMemoryAllocationTest();
+
+// ---- Instance --------------------------------------------------------------------------------
+
+// Severity 3 for errors, 2 warnings, 1 information, 0 below.
+using zvkLogCallback = void (*)(const char* message, int32_t severity, void* userData);
+
+struct zvkCreateInstanceArgs {
+  uint32_t code;        // 1506
+  zvkFormat format;     // -2: B8G8R8A8_UNORM
+  platform::window::Window* window;   // null: no swap chain, an off-screen back buffer
+  uint16_t width;
+  uint16_t height;
+  uint8_t debugLayer;
+  uint8_t loadCaptureTool;
+  uint8_t fullscreen;
+  uint8_t vsync;
+  uint8_t diagnostic;
+  uint8_t preferContext1;
+  zvkLogCallback logCallback;
+  void* logUserData;
+  const char** adapterName;   // may be null; receives the adapter text (owned by the instance)
+};
+
+struct zvkDeviceCaps {
+  uint32_t code;   // 5803
+  uint16_t surfaceWidth, surfaceHeight;
+  uint16_t backBufferWidth, backBufferHeight;
+  uint32_t reserved0;
+  uint64_t displayMemoryBytes;
+  uint64_t dedicatedMemoryBytes;
+  uint8_t caps[4];
+  uint8_t context1;
+  uint32_t reserved1;
+  uint32_t reserved2;
+};
+
+ZU_API zvkStatus zvkCreateInstance(const zvkCreateInstanceArgs* args, zvkInstanceData** instance);
+ZU_API zvkStatus zvkDestroyInstance(zvkInstanceData* instance);
+ZU_API zvkStatus zvkDeviceWaitIdle(zvkInstanceData* instance);
+ZU_API zvkStatus zvkQueueWaitIdle(zvkInstanceData* instance);
+ZU_API zvkStatus zvkGetDeviceCaps(zvkInstanceData* instance, zvkDeviceCaps* caps);
+ZU_API zvkTextureData* zvkGetSwapchainTexture(zvkInstanceData* instance);
+ZU_API platform::gpu::Device* zvkGetNativeDeviceDX11(zvkInstanceData* instance);
+ZU_API platform::gpu::SwapChain* zvkGetNativeSwapchainDX11(zvkInstanceData* instance);
+ZU_API zvkStatus zvkReportLiveDeviceObjectsDX11(zvkInstanceData* instance);
+ZU_API zvkStatus zvkRenderDocCaptureFrame();
+ZU_API zvkStatus zvkRenderDocCaptureFileName(char* buffer, uint32_t length);
+ZU_API zvkStatus zvkCreateSwapchainAndroid(zvkInstanceData* instance, void* window);
+ZU_API zvkStatus zvkDestroySwapchainAndroid(zvkInstanceData* instance);
+ZU_API zvkStatus zvkGetSurfaceSize(zvkInstanceData* instance, uint32_t* width, uint32_t* height);
+
+// ---- Textures --------------------------------------------------------------------------------
+
+struct zvkTextureUsage {
+  enum : uint32_t {
+    ATTACHMENT_BIT = 1,   // render target or depth-stencil target, chosen by the format
+    STORAGE_BIT = 2,      // unordered access from compute shaders
+    CUBE_BIT = 4,         // exactly 6 layers
+    STAGING_BIT = 8,      // host-readable and host-writable copy texture; nothing else
+  };
+};
+
+struct zvkTextureDesc {
+  uint32_t code;   // 5400
+  zvkFormat format;
+  zvkExtent3D extent;
+  uint32_t mipLevels;   // 0 on creation: the full chain
+  uint32_t arrayLayers;
+  uint32_t usage;       // zvkTextureUsage bits
+  uint8_t immutable;
+};
+
+struct zvkCreateTextureArgs {
+  uint32_t code;   // 1802
+  zvkTextureDesc desc;
+  uint32_t dataSize;
+  const void* data;   // level blocks in order, each starting at a multiple of 4 bytes; may be null
+  const char* name;
+};
+
+struct zvkTextureSubresource {
+  uint32_t mipLevel, baseArrayLayer, layerCount;
+};
+struct zvkTextureSubresourceRange {
+  uint32_t baseMipLevel, levelCount, baseArrayLayer, layerCount;
+};
+
+ZU_API zvkStatus zvkCreateTexture(zvkInstanceData* instance, const zvkCreateTextureArgs* args, zvkTextureData** texture);
+ZU_API zvkStatus zvkDestroyTexture(zvkTextureData* texture);
+ZU_API zvkStatus zvkResizeTexture(const zvkCreateTextureArgs* args, zvkTextureData* texture);
+ZU_API zvkStatus zvkUpdateTexture(zvkTextureData* texture, const zvkTextureSubresource* subresource,
+                                  const zvkOffset3D* offset, const zvkExtent3D* extent, uint32_t srcDataSize,
+                                  const void* srcData);
+ZU_API zvkStatus zvkReadTexture(zvkTextureData* texture, const zvkTextureSubresource* subresource,
+                                const zvkOffset3D* offset, const zvkExtent3D* extent, uint32_t dstDataSize,
+                                void* dstData);
+ZU_API zvkStatus zvkCheckFormatSupport(zvkInstanceData* instance, const zvkTextureDesc* desc);
+ZU_API int32_t zvkGetSwapchainIndex(zvkTextureData* texture);
+ZU_API const zvkTextureDesc* zvkGetTextureDesc(zvkTextureData* texture);
+ZU_API platform::gpu::Texture* zvkGetNativeTextureResourceDX11(zvkTextureData* texture);
+ZU_API platform::gpu::ShaderResourceView* zvkGetNativeTextureShaderResourceViewDX11(zvkTextureData* texture);
+ZU_API platform::gpu::UnorderedAccessView* zvkGetNativeTextureUnorderedAccessViewDX11(zvkTextureData* texture);
+ZU_API platform::gpu::RenderTargetView* zvkGetNativeRenderTargetViewDX11(zvkTextureData* texture);
+ZU_API platform::gpu::DepthStencilView* zvkGetNativeDepthStencilViewDX11(zvkTextureData* texture);
+
+namespace zvk {
+
+// Owns one texture and destroys it when it goes.
+class UniqueTexture {
+ public:
+  UniqueTexture() = default;
+  explicit UniqueTexture(zvkTextureData* texture) : texture_(texture) {}
+  UniqueTexture(const UniqueTexture&) = delete;
+  UniqueTexture& operator=(const UniqueTexture&) = delete;
+  UniqueTexture(UniqueTexture&& o) noexcept : texture_(o.texture_) { o.texture_ = nullptr; }
+  UniqueTexture& operator=(UniqueTexture&& o) noexcept {
+    if (this != &o) {
+      reset();
+      texture_ = o.texture_;
+      o.texture_ = nullptr;
+    }
+    return *this;
+  }
+  ~UniqueTexture() { reset(); }
+  void reset() {
+    if (texture_) zvkDestroyTexture(texture_);
+    texture_ = nullptr;
+  }
+  zvkTextureData* get() const { return texture_; }
+  explicit operator bool() const { return texture_ != nullptr; }
+
+ private:
+  zvkTextureData* texture_ = nullptr;
+};
+
+// Empty when creation fails (the reason is in the log).
+ZU_API UniqueTexture createUniqueTexture(zvkInstanceData* instance, const zvkCreateTextureArgs* args);
+
+}  // namespace zvk
+
+// ---- Buffers ---------------------------------------------------------------------------------
+
+struct zvkBufferUsage {
+  enum : uint32_t {
+    CONSTANT_BIT = 0x01,
+    STRUCTURED_BIT = 0x02,
+    RAW_BIT = 0x04,
+    INDEX_BIT = 0x08,
+    VERTEX_BIT = 0x10,
+    INDIRECT_BIT = 0x20,
+    STAGING_BIT = 0x40,
+  };
+};
+
+// 0 GPU memory, 1 immutable (initial data required), 2 host-writable, 3 host-readable (staging).
+struct zvkBufferMemory {
+  enum : uint32_t { GPU = 0, IMMUTABLE = 1, HOST_WRITABLE = 2, HOST_READABLE = 3 };
+};
+
+struct zvkBufferDesc {
+  uint32_t code;   // 5301
+  uint32_t elementSize;
+  uint32_t elementCount;
+  uint32_t usage;
+  uint32_t memory;
+};
+
+struct zvkCreateBufferArgs {
+  uint32_t code;   // 1001
+  zvkBufferDesc desc;
+  const void* data;   // the whole buffer, or null
+  const char* name;
+};
+
+ZU_API zvkStatus zvkCreateBuffer(zvkInstanceData* instance, const zvkCreateBufferArgs* args, zvkBufferData** buffer);
+ZU_API zvkStatus zvkDestroyBuffer(zvkBufferData* buffer);
+ZU_API zvkStatus zvkReadBuffer(zvkBufferData* buffer, uint32_t offset, uint32_t size, void* dstData);
+ZU_API zvkStatus zvkUpdateBuffer(zvkBufferData* buffer, uint32_t offset, uint32_t size, const void* srcData);
+ZU_API const zvkBufferDesc* zvkGetBufferDesc(zvkBufferData* buffer);
+ZU_API platform::gpu::ShaderResourceView* zvkGetNativeBufferShaderResourceViewDX11(zvkBufferData* buffer);
+ZU_API platform::gpu::UnorderedAccessView* zvkGetNativeBufferUnorderedAccessViewDX11(zvkBufferData* buffer);

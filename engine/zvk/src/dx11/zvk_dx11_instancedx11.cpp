@@ -1,0 +1,386 @@
+#include "zvk_dx11_instancedx11.h"
+
+#include <cstdio>
+
+#include "../zvk_format.h"
+#include "../zvk_internal.h"
+#include "platform/gpu/blend_state.h"
+#include "platform/gpu/buffer.h"
+#include "platform/gpu/depth_stencil_state.h"
+#include "platform/gpu/depth_stencil_view.h"
+#include "platform/gpu/device_context.h"
+#include "platform/gpu/input_layout.h"
+#include "platform/gpu/query.h"
+#include "platform/gpu/rasterizer_state.h"
+#include "platform/gpu/render_target_view.h"
+#include "platform/gpu/sampler_state.h"
+#include "platform/gpu/shader.h"
+#include "platform/gpu/shader_resource_view.h"
+#include "platform/gpu/swap_chain.h"
+#include "platform/gpu/texture.h"
+#include "platform/gpu/unordered_access_view.h"
+#include "platform/window/window.h"
+#include "zu/foundation/assert.h"
+
+namespace zvk {
+
+namespace {
+
+template <class T>
+void safeRelease(T*& object) {
+  if (object) object->release();
+  object = nullptr;
+}
+
+// Byte counts rounded up to whole KiB, then to whole MiB.
+int mebibytes(uint64_t bytes) {
+  uint64_t kib = (bytes + 1023) / 1024;
+  return static_cast<int>((kib + 1023) / 1024);
+}
+
+template <class T>
+T* named(T* object, const char* name) {
+  if (object && name && *name) object->setDebugName(name);
+  return object;
+}
+
+}  // namespace
+
+zvkStatus InstanceDX11::createDevice_(const zvkCreateInstanceArgs& args) {
+  window_ = args.window;
+  width_ = args.width;
+  height_ = args.height;
+  debugLayer_ = args.debugLayer;
+
+  gpu::DeviceDesc desc;
+  desc.debug = args.debugLayer != 0;
+  gpu::Result r = gpu::Device::create(desc, &device_);
+  if (gpu::failed(r) || !device_) {
+    zuLogError("<D3D11CreateDevice()> is failed.");
+    device_ = nullptr;
+    return zvkERROR_INTERNAL;
+  }
+  featureLevel_ = 0xb100;
+  device_->setDebugName("[zvk]<InstanceDX11::createDevice_()>");
+
+  // The layer's immediate context takes constant buffers with offsets, so it always is the
+  // "context 1" kind.
+  context_ = device_->immediateContext();
+  if (!context_) {
+    zuLogError("GetImmediateContext(ID3D11DeviceContext) is failed.");
+    safeRelease(device_);
+    return zvkERROR_INTERNAL;
+  }
+  context1_ = true;
+  zuLogInfo("Got an ID3D11DeviceContext1.");
+
+  if (window_) {
+    format_ = args.format;
+    gpu::SwapChainDesc sc;
+    sc.bufferDesc.width = width_;
+    sc.bufferDesc.height = height_;
+    sc.bufferDesc.refreshNumerator = 60;
+    sc.bufferDesc.refreshDenominator = 1;
+    sc.bufferDesc.format = zvkToDxgiFormat(format_);
+    sc.bufferDesc.scaling = gpu::ModeScaling::STRETCHED;
+    sc.bufferUsage = 0x20;
+    sc.bufferCount = 1;
+    sc.outputWindow = window_;
+    sc.windowed = !args.fullscreen;
+    sc.swapEffect = 0;
+    sc.flags = 2;   // allow mode switch
+    r = device_->createSwapChain(sc, &swapChain_);
+    if (gpu::failed(r) || !swapChain_) {
+      zuLogError("<IDXGIFactory::CreateSwapChain()> is failed.");
+      swapChain_ = nullptr;
+      context_ = nullptr;
+      safeRelease(device_);
+      return zvkERROR_INTERNAL;
+    }
+    swapChain_->setDebugName("[zvk]<InstanceDX11::createDevice_()>");
+  }
+
+  gpu::AdapterDesc adapter = device_->adapterDesc();
+  displayMemory_ = adapter.dedicatedVideoMemory + adapter.sharedSystemMemory;
+  dedicatedMemory_ = adapter.dedicatedVideoMemory;
+  zuLogDebug(">>>>>> adapter: %2d >>>>>>", static_cast<int>(adapter.luidLow));
+  zuLogDebug("Name: %s", adapter.description.c_str());
+  zuLogDebug("DisplayMemory: %d MiB", mebibytes(displayMemory_));
+  zuLogDebug("DedicatedMemory: %d MiB", mebibytes(adapter.dedicatedVideoMemory));
+  zuLogDebug("SharedMemory: %d MiB", mebibytes(adapter.sharedSystemMemory));
+  zuLogDebug("SystemMemory: %d MiB", mebibytes(adapter.dedicatedSystemMemory));
+  zuLogDebug("VendorId: 0x%04X", adapter.vendorId);
+  zuLogDebug("DeviceId: 0x%04X", adapter.deviceId);
+  zuLogDebug("SubSysId: 0x%08X", adapter.subSysId);
+  zuLogDebug("Revision: 0x%04X", adapter.revision);
+  zuLogDebug("<<<<<<<<<<<<<<<<<<<<<<<<<");
+
+  char text[2048];
+  std::snprintf(text, sizeof(text), "%s:VRAM%d(%d)MiB", adapter.description.c_str(), mebibytes(displayMemory_),
+                mebibytes(dedicatedMemory_));
+  adapterDescription_.assign(text);
+  vsync_ = args.vsync;
+  if (args.adapterName) *args.adapterName = adapterDescription_.str();
+  return zvkSUCCESS;
+}
+
+zvkStatus InstanceDX11::createBackBuffer_(zvkInstanceData* instance) {
+  if (swapChain_) {
+    gpu::Texture* buffer = nullptr;
+    if (gpu::failed(swapChain_->getBuffer(0, &buffer))) return zvkERROR_INTERNAL;
+    if (!zuASSERT(buffer)) return zvkERROR_INTERNAL;
+    buffer->setDebugName("[zvk]<InstanceDX11::createBackBuffer_()>");
+    zvkCreateTextureArgs args{};
+    args.code = zvkCREATE_TEXTURE_ARGS_CODE;
+    args.desc.code = zvkTEXTURE_DESC_CODE;
+    args.desc.format = zvkFromDxgiFormat(buffer->format());
+    args.desc.extent = {buffer->width(), buffer->height(), 1};
+    args.desc.mipLevels = 1;
+    args.desc.arrayLayers = 1;
+    args.desc.usage = zvkTextureUsage::ATTACHMENT_BIT;
+    args.name = "backbuffer";
+    buffer->release();
+    zvkTextureData* texture = nullptr;
+    zvkStatus status = zvkCreateTexture(instance, &args, &texture);
+    if (status != zvkSUCCESS) return status;
+    backBuffer_ = texture;
+    return zvkSUCCESS;
+  }
+  zvkCreateTextureArgs args{};
+  args.code = zvkCREATE_TEXTURE_ARGS_CODE;
+  args.desc.code = zvkTEXTURE_DESC_CODE;
+  args.desc.format = zvkFormat::R8G8B8A8_UNORM;
+  args.desc.extent = {width_, height_, 1};
+  args.desc.mipLevels = 1;
+  args.desc.arrayLayers = 1;
+  args.desc.usage = zvkTextureUsage::ATTACHMENT_BIT;
+  args.name = "backbuffer";
+  zvkTextureData* texture = nullptr;
+  zvkStatus status = zvkCreateTextureInternal(instance, &args, &texture, 0);
+  if (status != zvkSUCCESS) return status;
+  backBuffer_ = texture;
+  return zvkSUCCESS;
+}
+
+void InstanceDX11::destroy() {
+  if (!device_) return;
+  device_->lock();
+  if (backBuffer_) zvkDestroyTexture(backBuffer_);
+  backBuffer_ = nullptr;
+  if (context_) {
+    context_->clearState();
+    context_->flush();
+  }
+  context_ = nullptr;
+  if (swapChain_) swapChain_->setFullscreenState(false, nullptr);
+  safeRelease(swapChain_);
+  gpu::Device* device = device_;
+  device_ = nullptr;
+  device->unlock();
+  device->release();
+  adapterDescription_.assign(nullptr);
+}
+
+gpu::BlendState* InstanceDX11::createBlendState(const gpu::BlendDesc1& desc) {
+  gpu::BlendState* state = nullptr;
+  if (gpu::failed(device_->createBlendState1(desc, &state)) || !state) {
+    zuASSERT(!"ID3D11Device::CreateBlendState1() is failed.");
+    return nullptr;
+  }
+  return named(state, "[zvk]<InstanceDX11::createBlendState()>");
+}
+
+gpu::DepthStencilState* InstanceDX11::createDepthStencilState(const gpu::DepthStencilDesc& desc) {
+  gpu::DepthStencilState* state = nullptr;
+  if (gpu::failed(device_->createDepthStencilState(desc, &state)) || !state) {
+    zuASSERT(!"ID3D11Device::CreateDepthStencilState() is failed.");
+    return nullptr;
+  }
+  return named(state, "[zvk]<InstanceDX11::createDepthStencilState()>");
+}
+
+gpu::RasterizerState* InstanceDX11::createRasterizerState(const gpu::RasterizerDesc& desc) {
+  gpu::RasterizerState* state = nullptr;
+  if (gpu::failed(device_->createRasterizerState(desc, &state)) || !state) {
+    zuASSERT(!"ID3D11Device::CreateRasterizerState() is failed.");
+    return nullptr;
+  }
+  return named(state, "[zvk]<InstanceDX11::createRasterizerState()>");
+}
+
+gpu::SamplerState* InstanceDX11::createSamplerState(const gpu::SamplerDesc& desc) {
+  gpu::SamplerState* state = nullptr;
+  if (gpu::failed(device_->createSamplerState(desc, &state)) || !state) {
+    zuASSERT(!"ID3D11DeviceContext::CreateSamplerState() is failed.");
+    return nullptr;
+  }
+  return named(state, "[zvk]<InstanceDX11::createSamplerState()>");
+}
+
+gpu::Query* InstanceDX11::createQuery(const gpu::QueryDesc& desc) {
+  gpu::Query* query = nullptr;
+  if (gpu::failed(device_->createQuery(desc, &query)) || !query) {
+    zuASSERT(!"ID3D11Device::CreateQuery() is failed.");
+    return nullptr;
+  }
+  return named(query, "[zvk]<InstanceDX11::createQuery()>");
+}
+
+gpu::InputLayout* InstanceDX11::createInputLayout(const gpu::InputElementDesc* elements, uint32_t count,
+                                                  const void* vertexCode, size_t vertexCodeSize) {
+  if (!zuASSERT(vertexCode)) return nullptr;
+  gpu::InputLayout* layout = nullptr;
+  if (gpu::failed(device_->createInputLayout(elements, count, vertexCode, vertexCodeSize, &layout)) || !layout) {
+    zuASSERT(!"ID3D11Device::CreateInputLayout() is failed.");
+    return nullptr;
+  }
+  return named(layout, "[zvk]<InstanceDX11::createInputLayout()>");
+}
+
+gpu::ShaderResourceView* InstanceDX11::createShaderResourceView(gpu::Resource* resource,
+                                                                const gpu::ShaderResourceViewDesc& desc) {
+  gpu::ShaderResourceView* view = nullptr;
+  if (gpu::failed(device_->createShaderResourceView(resource, &desc, &view)) || !view) {
+    zuASSERT(!"ID3D11DeviceContext::CreateShaderResourceView() is failed.");
+    return nullptr;
+  }
+  return named(view, "[zvk]<InstanceDX11::createShaderResourceView()>");
+}
+
+gpu::UnorderedAccessView* InstanceDX11::createUnorderedAccessView(gpu::Resource* resource,
+                                                                  const gpu::UnorderedAccessViewDesc& desc) {
+  gpu::UnorderedAccessView* view = nullptr;
+  if (gpu::failed(device_->createUnorderedAccessView(resource, &desc, &view)) || !view) {
+    zuASSERT(!"ID3D11DeviceContext::CreateUnorderedAccessView() is failed.");
+    return nullptr;
+  }
+  return named(view, "[zvk]<InstanceDX11::createUnorderedAccessView()>");
+}
+
+gpu::RenderTargetView* InstanceDX11::createRenderTargetView(gpu::Resource* resource,
+                                                            const gpu::RenderTargetViewDesc& desc) {
+  uint32_t support = 0;
+  if (gpu::failed(device_->checkFormatSupport(desc.format, &support)) ||
+      !(support & gpu::FORMAT_SUPPORT_RENDER_TARGET)) {
+    zuLogError("DXGI_FORMAT(%d) は描画ターゲットにできません.", static_cast<int>(desc.format));
+    return nullptr;
+  }
+  gpu::RenderTargetView* view = nullptr;
+  if (gpu::failed(device_->createRenderTargetView(resource, &desc, &view)) || !view) {
+    zuASSERT(!"ID3D11DeviceContext::CreateRenderTargetView() is failed.");
+    return nullptr;
+  }
+  return named(view, "[zvk]<InstanceDX11::createRenderTargetView()>");
+}
+
+gpu::DepthStencilView* InstanceDX11::createDepthStencilView(gpu::Resource* resource,
+                                                            const gpu::DepthStencilViewDesc& desc) {
+  uint32_t support = 0;
+  if (gpu::failed(device_->checkFormatSupport(desc.format, &support)) ||
+      !(support & gpu::FORMAT_SUPPORT_DEPTH_STENCIL)) {
+    zuLogError("DXGI_FORMAT(%d) は深度ステンシルにできません.", static_cast<int>(desc.format));
+    return nullptr;
+  }
+  gpu::DepthStencilView* view = nullptr;
+  if (gpu::failed(device_->createDepthStencilView(resource, &desc, &view)) || !view) {
+    zuASSERT(!"ID3D11DeviceContext::CreateDepthStencilView() is failed.");
+    return nullptr;
+  }
+  return named(view, "[zvk]<InstanceDX11::createDepthStencilView()>");
+}
+
+gpu::Buffer* InstanceDX11::createBuffer(const gpu::BufferDesc& desc, const gpu::SubresourceData* initial,
+                                        const char* name) {
+  gpu::Buffer* buffer = nullptr;
+  if (gpu::failed(device_->createBuffer(desc, initial, &buffer))) return nullptr;
+  return named(buffer, name);
+}
+
+gpu::Texture* InstanceDX11::createTexture(const NativeTextureArgs& args, const gpu::SubresourceData* initial) {
+  gpu::Texture* texture = nullptr;
+  if (args.depth < 2) {
+    gpu::Texture2DDesc desc;
+    desc.width = args.width;
+    desc.height = args.height;
+    desc.mipLevels = args.mipLevels;
+    desc.arraySize = args.arrayLayers;
+    desc.format = args.format;
+    desc.sampleDesc = {1, 0};
+    desc.usage = args.usage;
+    desc.bindFlags = args.bindFlags;
+    desc.cpuAccessFlags = args.cpuAccessFlags;
+    desc.miscFlags = args.miscFlags;
+    if (gpu::failed(device_->createTexture2D(desc, initial, &texture)) || !texture) {
+      zuASSERT(!"ID3D11Device::CreateTexture2D() is failed.");
+      return nullptr;
+    }
+  } else {
+    gpu::Texture3DDesc desc;
+    desc.width = args.width;
+    desc.height = args.height;
+    desc.depth = args.depth;
+    desc.mipLevels = args.mipLevels;
+    desc.format = args.format;
+    desc.usage = args.usage;
+    desc.bindFlags = args.bindFlags;
+    desc.cpuAccessFlags = args.cpuAccessFlags;
+    desc.miscFlags = args.miscFlags;
+    if (gpu::failed(device_->createTexture3D(desc, initial, &texture)) || !texture) {
+      zuASSERT(!"ID3D11Device::CreateTexture3D() is failed.");
+      return nullptr;
+    }
+  }
+  return named(texture, args.name);
+}
+
+gpu::Shader* InstanceDX11::createShader(gpu::ShaderStage stage, const void* code, size_t size, const char* name) {
+  static const char* const kFailures[] = {
+      "ID3D11Device::CreateVertexShader() is failed.", "ID3D11Device::CreateGeometryShader() is failed.",
+      "ID3D11Device::CreateHullShader() is failed.",   "ID3D11Device::CreateDomainShader() is failed.",
+      "ID3D11Device::CreatePixelShader() is failed.",  "ID3D11Device::CreateComputeShader() is failed.",
+  };
+  uint32_t kind = static_cast<uint32_t>(stage);
+  if (kind >= gpu::kShaderStageCount) return nullptr;
+  gpu::Shader* shader = nullptr;
+  if (gpu::failed(device_->createShader(stage, code, size, &shader)) || !shader) {
+    zuLogError("%s", kFailures[kind]);
+    return nullptr;
+  }
+  return named(shader, name);
+}
+
+void InstanceDX11::copyResource(gpu::Resource* dst, gpu::Resource* src) {
+  gpu::DeviceLock lock(*device_);
+  context_->copyResource(dst, src);
+}
+
+void InstanceDX11::copySubresourceRegion(gpu::Resource* dst, uint32_t dstSubresource, uint32_t x, uint32_t y,
+                                         uint32_t z, gpu::Resource* src, uint32_t srcSubresource,
+                                         const gpu::Box* box) {
+  gpu::DeviceLock lock(*device_);
+  context_->copySubresourceRegion(dst, dstSubresource, x, y, z, src, srcSubresource, box);
+}
+
+void InstanceDX11::updateSubresource(gpu::Resource* dst, uint32_t subresource, const gpu::Box* box,
+                                     const void* data, uint32_t rowPitch, uint32_t depthPitch) {
+  gpu::DeviceLock lock(*device_);
+  context_->updateSubresource(dst, subresource, box, data, rowPitch, depthPitch);
+}
+
+gpu::Result InstanceDX11::map(gpu::Resource* resource, uint32_t subresource, gpu::Map type,
+                              gpu::MappedSubresource* mapped) {
+  gpu::DeviceLock lock(*device_);
+  return context_->map(resource, subresource, type, 0, mapped);
+}
+
+void InstanceDX11::unmap(gpu::Resource* resource, uint32_t subresource) {
+  gpu::DeviceLock lock(*device_);
+  context_->unmap(resource, subresource);
+}
+
+void InstanceDX11::flush() {
+  gpu::DeviceLock lock(*device_);
+  context_->flush();
+}
+
+}  // namespace zvk

@@ -1,0 +1,384 @@
+#include <sys/utsname.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+
+#include "platform/gpu/device_context.h"
+#include "platform/window/window.h"
+#include "zu/foundation/assert.h"
+#include "zu/pack/packwriter.h"
+#include "zvk_format.h"
+#include "zvk_internal.h"
+
+namespace {
+
+const char* const kInvalid = "zvkERROR_INVALID_ARGS";
+
+struct NameLess {
+  bool operator()(const zuInternedString& a, const zuInternedString& b) const {
+    return zuInternedString::compare(a, b) < 0;
+  }
+};
+
+template <class T>
+struct LiveEntry {
+  T* object;
+  uint32_t generation;
+};
+
+// The live-object registry: one for the process, changed only under the counters lock of the one
+// diagnostic instance.
+struct LiveObjectRegistry {
+  std::multimap<zuInternedString, LiveEntry<zvkBufferData>, NameLess> buffers;
+  std::multimap<zuInternedString, LiveEntry<zvkTextureData>, NameLess> textures;
+  uint32_t generation = 0;
+};
+
+LiveObjectRegistry& registry() {
+  static LiveObjectRegistry r;
+  return r;
+}
+
+void add(zvkMemoryCounter& c, uint64_t bytes) {
+  c.bytes += bytes;
+  c.count += 1;
+}
+void subtract(zvkMemoryCounter& c, uint64_t bytes) {
+  c.bytes -= bytes;
+  c.count -= 1;
+}
+
+uint64_t bufferBytes(const zvkBufferData* buffer) {
+  const zvkBufferDesc& d = buffer->dx11.desc();
+  return uint64_t(d.elementSize) * d.elementCount;
+}
+
+template <class Map, class T>
+void eraseEntry(Map& map, T* object) {
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    if (it->second.object == object) {
+      map.erase(it);
+      return;
+    }
+  }
+  zuASSERT(false);
+}
+
+int logSeverity(int level) {
+  if (level >= 400) return 3;
+  if (level >= 300) return 2;
+  if (level >= 200) return 1;
+  return 0;
+}
+
+// The running kernel's release numbers, in place of the system library's file version.
+void logSystemVersion() {
+  struct utsname u {};
+  int parts[4] = {0, 0, 0, 0};
+  if (uname(&u) == 0) std::sscanf(u.release, "%d.%d.%d.%d", &parts[0], &parts[1], &parts[2], &parts[3]);
+  zuLogDebug("[zvk]winver: %d.%d.%d.%d (%s)", parts[0], parts[1], parts[2], parts[3], u.sysname);
+}
+
+void destroyInstanceObject(zvkInstanceData* instance) {
+  instance->dx11.destroy();
+  if (instance->logSinkInstalled) {
+    zuSetLogSink(instance->savedLogSink);
+    zuLogSetLevelThreshold(instance->savedLogThreshold);
+    zuLogSetUdpOutput(instance->savedLogUdp);
+  }
+  zvk::freeObject(instance);
+}
+
+}  // namespace
+
+const char* zvkGetStatusName(zvkStatus status) {
+  switch (status) {
+    case zvkSUCCESS: return "zvkSUCCESS";
+    case zvkTIMEOUT: return "zvkTIMEOUT";
+    case zvkERROR_INTERNAL: return "zvkERROR_INTERNAL";
+    case zvkERROR_INVALID_OP: return "zvkERROR_INVALID_OP";
+    case zvkERROR_INVALID_ARGS: return "zvkERROR_INVALID_ARGS";
+    case zvkERROR_VERSION_MISMATCH: return "zvkERROR_VERSION_MISMATCH";
+    case zvkERROR_OUTOFMEMORY: return "zvkERROR_OUTOFMEMORY";
+    case zvkERROR_NOTSUPPORTED: return "zvkERROR_NOTSUPPORTED";
+    case zvkERROR_NOTIMPLEMENTED: return "zvkERROR_NOTIMPLEMENTED";
+    case zvkERROR_NOTFOUND: return "zvkERROR_NOTFOUND";
+    case zvkERROR_BROKENDATA: return "zvkERROR_BROKENDATA";
+    default: break;
+  }
+  zuDEBUG_ASSERT(false);
+  return "(unknown error)";
+}
+
+zvkStatus zvkFail(zvkStatus status, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  zuLogV(zuLOG_ERROR, format, args);
+  va_end(args);
+  return status;
+}
+
+void zvkRegisterBuffer(zvkInstanceData* instance, zvkBufferData* buffer) {
+  std::lock_guard<std::mutex> lock(instance->countersLock);
+  zvkMemoryUtilization& m = instance->memoryUtilization;
+  uint64_t bytes = bufferBytes(buffer);
+  uint32_t usage = buffer->dx11.desc().usage;
+  add(m.buffers, bytes);
+  if (usage & zvkBufferUsage::VERTEX_BIT) add(m.vertexBuffers, bytes);
+  if (usage & zvkBufferUsage::STAGING_BIT) add(m.stagingBuffers, bytes);
+  if (instance->diagnostic) {
+    LiveObjectRegistry& g = registry();
+    g.buffers.emplace(buffer->name, LiveEntry<zvkBufferData>{buffer, g.generation});
+    zuASSERT(m.buffers.count == g.buffers.size());
+  }
+}
+
+void zvkUnregisterBuffer(zvkInstanceData* instance, zvkBufferData* buffer) {
+  std::lock_guard<std::mutex> lock(instance->countersLock);
+  zvkMemoryUtilization& m = instance->memoryUtilization;
+  uint64_t bytes = bufferBytes(buffer);
+  uint32_t usage = buffer->dx11.desc().usage;
+  subtract(m.buffers, bytes);
+  if (usage & zvkBufferUsage::VERTEX_BIT) subtract(m.vertexBuffers, bytes);
+  if (usage & zvkBufferUsage::STAGING_BIT) subtract(m.stagingBuffers, bytes);
+  if (instance->diagnostic) {
+    LiveObjectRegistry& g = registry();
+    eraseEntry(g.buffers, buffer);
+    zuASSERT(m.buffers.count == g.buffers.size());
+  }
+}
+
+void zvkRegisterTexture(zvkInstanceData* instance, zvkTextureData* texture) {
+  std::lock_guard<std::mutex> lock(instance->countersLock);
+  zvkMemoryUtilization& m = instance->memoryUtilization;
+  const zvkTextureDesc& desc = texture->dx11.desc();
+  uint64_t bytes = zvkTextureDataSize(desc);
+  add(m.textures, bytes);
+  if (desc.usage & zvkTextureUsage::ATTACHMENT_BIT) add(m.attachmentTextures, bytes);
+  if (desc.usage & zvkTextureUsage::STAGING_BIT) add(m.stagingTextures, bytes);
+  if (instance->diagnostic) {
+    LiveObjectRegistry& g = registry();
+    g.textures.emplace(texture->name, LiveEntry<zvkTextureData>{texture, g.generation});
+    zuASSERT(m.textures.count == g.textures.size());
+  }
+  texture->registered = true;
+}
+
+void zvkUnregisterTexture(zvkInstanceData* instance, zvkTextureData* texture) {
+  std::lock_guard<std::mutex> lock(instance->countersLock);
+  zvkMemoryUtilization& m = instance->memoryUtilization;
+  const zvkTextureDesc& desc = texture->dx11.desc();
+  uint64_t bytes = zvkTextureDataSize(desc);
+  subtract(m.textures, bytes);
+  if (desc.usage & zvkTextureUsage::ATTACHMENT_BIT) subtract(m.attachmentTextures, bytes);
+  if (desc.usage & zvkTextureUsage::STAGING_BIT) subtract(m.stagingTextures, bytes);
+  if (instance->diagnostic) {
+    LiveObjectRegistry& g = registry();
+    eraseEntry(g.textures, texture);
+    zuASSERT(m.textures.count == g.textures.size());
+  }
+  texture->registered = false;
+}
+
+size_t zvkLiveBufferCount() { return registry().buffers.size(); }
+size_t zvkLiveTextureCount() { return registry().textures.size(); }
+
+void zvkDumpMemoryUtilization(zvkInstanceData* instance, zuPackWriter& w, bool diff) {
+  std::lock_guard<std::mutex> lock(instance->countersLock);
+  const zvkMemoryUtilization& m = instance->memoryUtilization;
+  w.writeKey("memoryUtilization");
+  w.beginDict();
+  const std::pair<const char*, uint64_t> items[] = {
+      {"bufferBytes", m.buffers.bytes},
+      {"bufferCount", m.buffers.count},
+      {"vertexBufferBytes", m.vertexBuffers.bytes},
+      {"vertexBufferCount", m.vertexBuffers.count},
+      {"stagingBufferBytes", m.stagingBuffers.bytes},
+      {"stagingBufferCount", m.stagingBuffers.count},
+      {"textureBytes", m.textures.bytes},
+      {"textureCount", m.textures.count},
+      {"attachmentTextureBytes", m.attachmentTextures.bytes},
+      {"attachmentTextureCount", m.attachmentTextures.count},
+      {"stagingTextureBytes", m.stagingTextures.bytes},
+      {"stagingTextureCount", m.stagingTextures.count},
+  };
+  for (const auto& [key, value] : items) {
+    w.writeKey(key);
+    w.writeUInt(value);
+  }
+  w.end();
+  LiveObjectRegistry& g = registry();
+  w.writeKey("buffers");
+  w.beginList();
+  for (const auto& [name, entry] : g.buffers) {
+    if (diff && entry.generation != g.generation) continue;
+    w.beginDict();
+    w.writeKey("debugName");
+    w.writeString(name.str());
+    w.writeKey("memoryBytes");
+    w.writeUInt(bufferBytes(entry.object));
+    w.end();
+  }
+  w.end();
+  w.writeKey("textures");
+  w.beginList();
+  for (const auto& [name, entry] : g.textures) {
+    if (diff && entry.generation != g.generation) continue;
+    const zvkTextureDesc& d = entry.object->dx11.desc();
+    w.beginDict();
+    w.writeKey("debugName");
+    w.writeString(name.str());
+    w.writeKey("memoryBytes");
+    w.writeUInt(zvkTextureDataSize(d));
+    w.writeKey("format");
+    w.writeString(zvkGetFormatName(d.format));
+    w.writeKey("extent");
+    const uint32_t extent[3] = {d.extent.width, d.extent.height, d.extent.depth};
+    w.writeUIntArray(extent, 3);
+    w.writeKey("mipLevels");
+    w.writeUInt(d.mipLevels);
+    w.writeKey("arrayLayers");
+    w.writeUInt(d.arrayLayers);
+    w.end();
+  }
+  w.end();
+  g.generation += 1;
+}
+
+zvkStatus zvkGetMemoryUtilizationStatus(zvkInstanceData* instance, zvkMemoryUtilizationStatus* status) {
+  if (!instance || !status) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (status->code != zvkMEMORY_UTILIZATION_STATUS_CODE)
+    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
+  *status = zvkMemoryUtilizationStatus{};
+  status->code = zvkMEMORY_UTILIZATION_STATUS_CODE;
+  std::lock_guard<std::mutex> lock(instance->countersLock);
+  const zvkMemoryUtilization& m = instance->memoryUtilization;
+  auto copy = [](zvkMemoryUtilizationPair& to, const zvkMemoryCounter& from) {
+    to.bytes = from.bytes;
+    to.count = from.count;
+  };
+  copy(status->textures, m.textures);
+  copy(status->attachmentTextures, m.attachmentTextures);
+  copy(status->stagingTextures, m.stagingTextures);
+  copy(status->buffers, m.buffers);
+  copy(status->vertexBuffers, m.vertexBuffers);
+  copy(status->stagingBuffers, m.stagingBuffers);
+  return zvkSUCCESS;
+}
+
+void zvkMemoryAllocationTest() {}
+
+zvkStatus zvkCreateInstance(const zvkCreateInstanceArgs* args, zvkInstanceData** instance) {
+  if (!instance || !args) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (args->code != zvkCREATE_INSTANCE_ARGS_CODE)
+    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
+  if (*instance)
+    return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkCreateInstance()> 結果代入先のポインタ(*instance)がクリアされていません",
+                   kInvalid);
+  *instance = nullptr;
+  zvkCreateInstanceArgs copy = *args;
+  if (static_cast<int32_t>(copy.format) == -2) copy.format = zvkFormat::B8G8R8A8_UNORM;
+
+  zvkInstanceData* object = zvk::allocateObject<zvkInstanceData>(zvk::kTagInstance);
+  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+  object->diagnostic = copy.diagnostic;
+  object->debugLayer = copy.debugLayer;
+
+  if (copy.diagnostic && copy.logCallback) {
+    object->logSinkInstalled = true;
+    object->savedLogSink = zuGetLogSink();
+    object->savedLogThreshold = zuLogLevelThreshold();
+    object->savedLogUdp = zuLogUdpOutput();
+    zuLogSetLevelThreshold(zuLOG_DEBUG);
+    zuLogSetUdpOutput(false);
+    zvkLogCallback callback = copy.logCallback;
+    void* user = copy.logUserData;
+    zuSetLogSink(zuLogSink([callback, user](int level, const char* text) { callback(text, logSeverity(level), user); }));
+  }
+  if (copy.diagnostic) logSystemVersion();
+
+  zvkStatus status = object->dx11.createDevice_(copy);
+  if (status == zvkSUCCESS) status = object->dx11.createBackBuffer_(object);
+  if (status != zvkSUCCESS) {
+    zvkFail(status, "[%s]", zvkGetStatusName(status));
+    destroyInstanceObject(object);
+    return status;
+  }
+  *instance = object;
+  return zvkSUCCESS;
+}
+
+zvkStatus zvkDestroyInstance(zvkInstanceData* instance) {
+  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  destroyInstanceObject(instance);
+  return zvkSUCCESS;
+}
+
+zvkStatus zvkDeviceWaitIdle(zvkInstanceData* instance) {
+  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  instance->dx11.flush();
+  return zvkSUCCESS;
+}
+
+zvkStatus zvkQueueWaitIdle(zvkInstanceData* instance) { return zvkDeviceWaitIdle(instance); }
+
+zvkStatus zvkGetDeviceCaps(zvkInstanceData* instance, zvkDeviceCaps* caps) {
+  if (!instance || !caps) return zvkERROR_INVALID_ARGS;
+  if (caps->code != zvkDEVICE_CAPS_CODE) return zvkERROR_VERSION_MISMATCH;
+  *caps = zvkDeviceCaps{};
+  caps->code = zvkDEVICE_CAPS_CODE;
+  zvk::InstanceDX11& dx = instance->dx11;
+  if (dx.window()) {
+    uint32_t w = 0, h = 0;
+    dx.window()->size(w, h);
+    caps->surfaceWidth = static_cast<uint16_t>(w);
+    caps->surfaceHeight = static_cast<uint16_t>(h);
+  }
+  // After a failed resize there is no back buffer: its sizes read 0.
+  if (zvkTextureData* back = dx.backBuffer()) {
+    caps->backBufferWidth = static_cast<uint16_t>(back->dx11.desc().extent.width);
+    caps->backBufferHeight = static_cast<uint16_t>(back->dx11.desc().extent.height);
+  }
+  caps->displayMemoryBytes = dx.displayMemoryBytes();
+  caps->dedicatedMemoryBytes = dx.dedicatedMemoryBytes();
+  caps->caps[0] = 1;
+  caps->caps[1] = 0;
+  caps->caps[2] = 1;
+  caps->caps[3] = 1;
+  caps->context1 = dx.hasContext1() ? 1 : 0;
+  caps->reserved1 = 0;
+  caps->reserved2 = 256;
+  return zvkSUCCESS;
+}
+
+zvkTextureData* zvkGetSwapchainTexture(zvkInstanceData* instance) {
+  return instance ? instance->dx11.backBuffer() : nullptr;
+}
+
+platform::gpu::Device* zvkGetNativeDeviceDX11(zvkInstanceData* instance) {
+  return instance ? instance->dx11.device() : nullptr;
+}
+
+platform::gpu::SwapChain* zvkGetNativeSwapchainDX11(zvkInstanceData* instance) {
+  return instance ? instance->dx11.swapChain() : nullptr;
+}
+
+// The GPU layer keeps no debug-device object report, so there is never a debug device to ask.
+zvkStatus zvkReportLiveDeviceObjectsDX11(zvkInstanceData* instance) {
+  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  instance->dx11.flush();
+  return zvkERROR_INTERNAL;
+}
+
+// No frame-capture tool is hooked on this platform.
+zvkStatus zvkRenderDocCaptureFrame() {
+  zuLogWarn("RenderDocが有効化されていません");
+  return zvkERROR_INVALID_OP;
+}
+
+zvkStatus zvkRenderDocCaptureFileName(char*, uint32_t) { return zvkERROR_INVALID_OP; }
+
+zvkStatus zvkCreateSwapchainAndroid(zvkInstanceData*, void*) { return zvkERROR_NOTSUPPORTED; }
+zvkStatus zvkDestroySwapchainAndroid(zvkInstanceData*) { return zvkERROR_NOTSUPPORTED; }
+zvkStatus zvkGetSurfaceSize(zvkInstanceData*, uint32_t*, uint32_t*) { return zvkERROR_NOTSUPPORTED; }

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../foundation/tests/captured_log.h"
+#include "zu/zvk/zvk.h"
+
+namespace zvk::testing {
+
+inline zvkCreateInstanceArgs windowlessArgs(uint16_t width = 64, uint16_t height = 64) {
+  zvkCreateInstanceArgs args{};
+  args.code = zvkCREATE_INSTANCE_ARGS_CODE;
+  args.format = static_cast<zvkFormat>(-2);
+  args.width = width;
+  args.height = height;
+  return args;
+}
+
+inline zvkCreateTextureArgs textureArgs(zvkFormat format, uint32_t width, uint32_t height, uint32_t depth = 1,
+                                        uint32_t mipLevels = 1, uint32_t layers = 1, uint32_t usage = 0) {
+  zvkCreateTextureArgs args{};
+  args.code = zvkCREATE_TEXTURE_ARGS_CODE;
+  args.desc.code = zvkTEXTURE_DESC_CODE;
+  args.desc.format = format;
+  args.desc.extent = {width, height, depth};
+  args.desc.mipLevels = mipLevels;
+  args.desc.arrayLayers = layers;
+  args.desc.usage = usage;
+  args.name = "test";
+  return args;
+}
+
+inline zvkCreateBufferArgs bufferArgs(uint32_t elementSize, uint32_t count, uint32_t usage, uint32_t memory = 0,
+                                      const void* data = nullptr) {
+  zvkCreateBufferArgs args{};
+  args.code = zvkCREATE_BUFFER_ARGS_CODE;
+  args.desc = {zvkBUFFER_DESC_CODE, elementSize, count, usage, memory};
+  args.data = data;
+  args.name = "test";
+  return args;
+}
+
+// One windowless instance for the whole binary: a GL context is the slow part of every test.
+class ZvkTest : public ::testing::Test {
+ protected:
+  static zvkInstanceData* sharedInstance() {
+    struct Holder {
+      zvkInstanceData* instance = nullptr;
+      Holder() {
+        zvkCreateInstanceArgs args = windowlessArgs();
+        zvkCreateInstance(&args, &instance);
+      }
+      ~Holder() {
+        if (instance) zvkDestroyInstance(instance);
+      }
+    };
+    static Holder holder;
+    return holder.instance;
+  }
+
+  void SetUp() override {
+    instance_ = sharedInstance();
+    ASSERT_NE(instance_, nullptr);
+  }
+
+  zvkMemoryUtilizationStatus memoryStatus() {
+    zvkMemoryUtilizationStatus s{};
+    s.code = zvkMEMORY_UTILIZATION_STATUS_CODE;
+    EXPECT_EQ(zvkGetMemoryUtilizationStatus(instance_, &s), zvkSUCCESS);
+    return s;
+  }
+
+  zvkInstanceData* instance_ = nullptr;
+};
+
+// A case of an entry-check table: how the record is spoiled, the status and the one error line.
+template <class Record>
+struct RecordCase {
+  const char* what;
+  std::function<void(Record&)> mutate;
+  zvkStatus status;
+  std::string line;
+};
+
+template <class Record>
+std::ostream& operator<<(std::ostream& os, const RecordCase<Record>& c) {
+  return os << c.what;
+}
+
+}  // namespace zvk::testing

@@ -1,0 +1,80 @@
+#pragma once
+
+// Layer-internal: GL declarations and the one place that owns the GL context.
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+#include <GL/glext.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/gpu/format.h"
+#include "platform/gpu/types.h"
+
+namespace platform::window {
+class GlContext;
+class Window;
+}  // namespace platform::window
+
+namespace platform::gpu {
+
+// Threading of the whole layer, decided here and nowhere else.
+//
+// One GL context does all GL work. Instead of a device thread with a command queue, every entry
+// takes one recursive lock; the outermost hold makes the context current on the calling thread and
+// its end releases it again, so any thread may call in and GL always runs on the lock holder.
+// Making current costs a few microseconds, so a caller issuing many calls holds Device::lock()
+// around them (the engine's command replay runs under it) and pays once per batch.
+class GlAccess {
+ public:
+  explicit GlAccess(std::unique_ptr<window::GlContext> context);
+  ~GlAccess();
+
+  void lock();
+  void unlock();
+  // Draw into `window` until the hold ends or home() is called; the caller holds the lock.
+  bool bindWindow(window::Window& window);
+  void home();
+  window::GlContext& context() { return *context_; }
+
+ private:
+  std::recursive_mutex mutex_;
+  int depth_ = 0;   // guarded by mutex_
+  std::unique_ptr<window::GlContext> context_;
+};
+
+class GlScope {
+ public:
+  explicit GlScope(GlAccess& gl) : gl_(gl) { gl_.lock(); }
+  ~GlScope() { gl_.unlock(); }
+  GlScope(const GlScope&) = delete;
+  GlScope& operator=(const GlScope&) = delete;
+ private:
+  GlAccess& gl_;
+};
+
+// GL form of a format. Typeless formats carry the GL format of their typed family; depth
+// formats are picked by the bind flags (see glTextureFormat).
+struct GlFormat {
+  GLenum internalFormat = 0;
+  GLenum format = 0;   // pixel transfer
+  GLenum type = 0;
+  // Vertex attributes
+  GLint components = 0;
+  GLenum attribType = 0;
+  bool normalized = false;
+};
+
+const GlFormat& glFormatOf(Format format);
+// Internal format of a texture made with `format` and `bindFlags`: typeless formats bound as depth
+// become depth formats.
+GLenum glTextureFormat(Format format, uint32_t bindFlags);
+// Transfer format and type for an internal format (depth ones included).
+void glTransferOf(Format format, GLenum internalFormat, GLenum& transferFormat, GLenum& transferType);
+bool isDepthInternalFormat(GLenum internalFormat);
+GLenum glCompare(ComparisonFunc func);
+
+}  // namespace platform::gpu

@@ -1,0 +1,198 @@
+#include "platform/gpu/swap_chain.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "gl.h"
+#include "platform/gpu/device.h"
+#include "platform/gpu/device_context.h"
+#include "platform/gpu/texture.h"
+#include "platform/window/gl_context.h"
+#include "platform/window/window.h"
+
+namespace platform::gpu {
+
+namespace {
+
+constexpr Result kMoreData = static_cast<int32_t>(0x887A0003u);
+
+bool displayable(Format f) {
+  return f == Format::R8G8B8A8_UNORM || f == Format::R8G8B8A8_UNORM_SRGB || f == Format::B8G8R8A8_UNORM ||
+         f == Format::B8G8R8A8_UNORM_SRGB || f == Format::R10G10B10A2_UNORM || f == Format::R16G16B16A16_FLOAT;
+}
+
+// Ascending by size and then refresh rate, as callers expect the largest (native) mode last.
+std::vector<ModeDesc> listModes(int display, Format format) {
+  std::vector<ModeDesc> modes;
+  for (const window::DisplayMode& m : window::displayModes(display)) {
+    ModeDesc d;
+    d.width = m.width;
+    d.height = m.height;
+    d.refreshNumerator = m.refreshRate;
+    d.refreshDenominator = 1;
+    d.format = format;
+    d.scaling = ModeScaling::UNSPECIFIED;
+    modes.push_back(d);
+  }
+  std::sort(modes.begin(), modes.end(), [](const ModeDesc& a, const ModeDesc& b) {
+    if (a.width != b.width) return a.width < b.width;
+    if (a.height != b.height) return a.height < b.height;
+    return a.refreshNumerator < b.refreshNumerator;
+  });
+  return modes;
+}
+
+}  // namespace
+
+Result Output::getDisplayModeList(Format format, uint32_t, uint32_t* count, ModeDesc* modes) {
+  if (!count) return kInvalidArg;
+  if (!displayable(format)) {
+    *count = 0;
+    return kOk;
+  }
+  std::vector<ModeDesc> list = listModes(display_, format);
+  if (!modes) {
+    *count = uint32_t(list.size());
+    return kOk;
+  }
+  uint32_t n = std::min<uint32_t>(*count, uint32_t(list.size()));
+  std::copy(list.begin(), list.begin() + n, modes);
+  Result r = n < list.size() ? kMoreData : kOk;
+  *count = n;
+  return r;
+}
+
+Result Output::findClosestMatchingMode(const ModeDesc& wanted, ModeDesc* closest, Device*) {
+  if (!closest) return kInvalidArg;
+  std::vector<ModeDesc> list = listModes(display_, wanted.format == Format::UNKNOWN ? Format::R8G8B8A8_UNORM : wanted.format);
+  if (list.empty()) return kNotFound;
+  auto score = [&](const ModeDesc& m) {
+    int64_t s = 0;
+    if (wanted.width) s += std::llabs(int64_t(m.width) - wanted.width) * 1000;
+    if (wanted.height) s += std::llabs(int64_t(m.height) - wanted.height) * 1000;
+    if (wanted.refreshNumerator && wanted.refreshDenominator && m.refreshNumerator)
+      s += std::llabs(int64_t(m.refreshNumerator) - int64_t(wanted.refreshNumerator / wanted.refreshDenominator));
+    return s;
+  };
+  *closest = *std::min_element(list.begin(), list.end(),
+                               [&](const ModeDesc& a, const ModeDesc& b) { return score(a) < score(b); });
+  return kOk;
+}
+
+Result Device::createSwapChain(const SwapChainDesc& desc, SwapChain** swapChain) {
+  if (!swapChain) return kInvalidArg;
+  *swapChain = nullptr;
+  if (!desc.outputWindow || !displayable(desc.bufferDesc.format) || desc.sampleDesc.count > 1) return kInvalidArg;
+  if (gl_->context().surfaceless()) return kUnsupported;
+  auto* sc = new SwapChain(this, desc);
+  if (sc->desc_.bufferDesc.width == 0 || sc->desc_.bufferDesc.height == 0)
+    desc.outputWindow->drawableSize(sc->desc_.bufferDesc.width, sc->desc_.bufferDesc.height);
+  Result r = sc->createBuffer();
+  if (failed(r)) {
+    sc->release();
+    return r;
+  }
+  if (!desc.windowed) desc.outputWindow->setFullscreen(true);
+  *swapChain = sc;
+  return kOk;
+}
+
+Result SwapChain::createBuffer() {
+  Texture2DDesc t;
+  t.width = desc_.bufferDesc.width;
+  t.height = desc_.bufferDesc.height;
+  t.format = desc_.bufferDesc.format;
+  t.bindFlags = BIND_RENDER_TARGET | BIND_SHADER_RESOURCE;
+  Result r = device()->createTexture2D(t, nullptr, &buffer_);
+  if (failed(r)) return r;
+  GlScope scope(device()->gl());
+  glCreateFramebuffers(1, &readFramebuffer_);
+  glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, buffer_->glName(), 0);
+  glNamedFramebufferReadBuffer(readFramebuffer_, GL_COLOR_ATTACHMENT0);
+  return kOk;
+}
+
+SwapChain::~SwapChain() {
+  if (readFramebuffer_) glDeleteFramebuffers(1, &readFramebuffer_);
+  if (buffer_) buffer_->release();
+}
+
+Result SwapChain::getBuffer(uint32_t index, Texture** buffer) {
+  if (!buffer) return kInvalidArg;
+  *buffer = nullptr;
+  if (index != 0 || !buffer_) return kInvalidCall;
+  buffer_->addRef();
+  *buffer = buffer_;
+  return kOk;
+}
+
+Result SwapChain::present(uint32_t syncInterval, uint32_t) {
+  GlScope scope(device()->gl());
+  ++presentCount_;
+  if (!buffer_) return kInvalidCall;
+  window::Window& w = *desc_.outputWindow;
+  if (!device()->gl().bindWindow(w)) return kFail;
+  uint32_t dw = 0, dh = 0;
+  w.drawableSize(dw, dh);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  // The buffer's first row is the top of the picture; a window's first GL row is its bottom.
+  glBlitNamedFramebuffer(readFramebuffer_, 0, 0, 0, GLint(buffer_->width()), GLint(buffer_->height()), 0, GLint(dh),
+                         GLint(dw), 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  glEnable(GL_SCISSOR_TEST);
+  device()->gl().context().swap(w, syncInterval ? 1 : 0);
+  device()->gl().home();
+  device()->immediateContext()->forgetBoundFramebuffer();
+  return kOk;
+}
+
+Result SwapChain::resizeBuffers(uint32_t, uint32_t width, uint32_t height, Format format, uint32_t flags) {
+  GlScope scope(device()->gl());
+  if (buffer_ && buffer_->refCount() > 1) return kInvalidCall;
+  if (format != Format::UNKNOWN && !displayable(format)) return kInvalidArg;
+  if (width == 0 || height == 0) desc_.outputWindow->drawableSize(width, height);
+  if (format != Format::UNKNOWN) desc_.bufferDesc.format = format;
+  desc_.bufferDesc.width = width;
+  desc_.bufferDesc.height = height;
+  desc_.flags = flags;
+  if (readFramebuffer_) glDeleteFramebuffers(1, &readFramebuffer_);
+  readFramebuffer_ = 0;
+  if (buffer_) buffer_->release();
+  buffer_ = nullptr;
+  return createBuffer();
+}
+
+Result SwapChain::resizeTarget(const ModeDesc& mode) {
+  if (mode.width == 0 || mode.height == 0) return kInvalidArg;
+  desc_.outputWindow->resize(mode.width, mode.height);
+  return kOk;
+}
+
+Result SwapChain::setFullscreenState(bool fullscreen, Output*) {
+  if (!desc_.outputWindow->setFullscreen(fullscreen)) return kUnsupported;
+  desc_.windowed = !fullscreen;
+  return kOk;
+}
+
+Result SwapChain::getFullscreenState(bool* fullscreen, Output** target) {
+  if (fullscreen) *fullscreen = !desc_.windowed;
+  if (target) *target = nullptr;
+  if (target && !desc_.windowed) return getContainingOutput(target);
+  return kOk;
+}
+
+Result SwapChain::getDesc(SwapChainDesc* desc) const {
+  if (!desc) return kInvalidArg;
+  *desc = desc_;
+  return kOk;
+}
+
+Result SwapChain::getContainingOutput(Output** output) {
+  if (!output) return kInvalidArg;
+  *output = new Output(device(), desc_.outputWindow->displayIndex());
+  return kOk;
+}
+
+}  // namespace platform::gpu

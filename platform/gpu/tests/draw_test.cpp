@@ -1,0 +1,321 @@
+#include <cstring>
+
+#include "gpu_fixture.h"
+#include "platform/gpu/blend_state.h"
+#include "platform/gpu/depth_stencil_state.h"
+#include "platform/gpu/input_layout.h"
+#include "platform/gpu/query.h"
+#include "platform/gpu/rasterizer_state.h"
+#include "platform/gpu/sampler_state.h"
+#include "platform/gpu/shader.h"
+#include "passthrough_gs.spv.h"
+#include "textured_ps.spv.h"
+#include "triangle_ds.spv.h"
+#include "triangle_hs.spv.h"
+#include "textured_vs.spv.h"
+
+namespace platform::gpu::testing {
+namespace {
+
+struct Vertex {
+  float x, y, u, v, depth;
+};
+
+constexpr uint32_t kSize = 16;
+
+// Two quads in one 16-bit strip split by the restart index: the left one in front of the cleared
+// depth and textured, the right one behind it. The constant buffer that places them is bound at an
+// offset, behind a block of values that would move the quads off the target.
+class DrawTest : public GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    Texture2DDesc rt;
+    rt.width = rt.height = kSize;
+    rt.format = Format::R8G8B8A8_UNORM;
+    rt.bindFlags = BIND_RENDER_TARGET | BIND_SHADER_RESOURCE;
+    ASSERT_EQ(device_->createTexture2D(rt, nullptr, target_.out()), kOk);
+    ASSERT_EQ(device_->createRenderTargetView(target_.get(), nullptr, rtv_.out()), kOk);
+
+    Texture2DDesc ds = rt;
+    ds.format = Format::R32_TYPELESS;
+    ds.bindFlags = BIND_DEPTH_STENCIL | BIND_SHADER_RESOURCE;
+    ASSERT_EQ(device_->createTexture2D(ds, nullptr, depth_.out()), kOk);
+    DepthStencilViewDesc dsv;
+    dsv.format = Format::D32_FLOAT;
+    dsv.viewDimension = DsvDimension::TEXTURE2D;
+    ASSERT_EQ(device_->createDepthStencilView(depth_.get(), &dsv, dsv_.out()), kOk);
+
+    // 2x2 texture: red, green / blue, white (first row is the top).
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    Texture2DDesc td;
+    td.width = td.height = 2;
+    td.format = Format::R8G8B8A8_UNORM;
+    td.bindFlags = BIND_SHADER_RESOURCE;
+    SubresourceData init{texels, 8, 0};
+    ASSERT_EQ(device_->createTexture2D(td, &init, image_.out()), kOk);
+    ASSERT_EQ(device_->createShaderResourceView(image_.get(), nullptr, srv_.out()), kOk);
+    SamplerDesc sd;
+    sd.filter = Filter::MIN_MAG_MIP_POINT;
+    ASSERT_EQ(device_->createSamplerState(sd, sampler_.out()), kOk);
+
+    ASSERT_EQ(device_->createShader(ShaderStage::VERTEX, textured_vs, sizeof textured_vs, vs_.out()), kOk);
+    ASSERT_EQ(device_->createShader(ShaderStage::PIXEL, textured_ps, sizeof textured_ps, ps_.out()), kOk);
+    const InputElementDesc elements[] = {
+        {"POSITION", 0, Format::R32G32_FLOAT, 0, 0, InputClassification::PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, Format::R32G32_FLOAT, 0, APPEND_ALIGNED_ELEMENT, InputClassification::PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 1, Format::R32_FLOAT, 0, APPEND_ALIGNED_ELEMENT, InputClassification::PER_VERTEX_DATA, 0},
+    };
+    ASSERT_EQ(device_->createInputLayout(elements, 3, textured_vs, sizeof textured_vs, layout_.out()), kOk);
+
+    // Clockwise on screen (first row on top): front faces under the default culling.
+    const Vertex vertices[] = {
+        {-1, 1, 0, 0, 0.25f}, {0, 1, 1, 0, 0.25f}, {-1, -1, 0, 1, 0.25f}, {0, -1, 1, 1, 0.25f},
+        {0, 1, 0, 0, 0.75f},  {1, 1, 1, 0, 0.75f}, {0, -1, 0, 1, 0.75f},  {1, -1, 1, 1, 0.75f},
+    };
+    const uint16_t indices[] = {0, 1, 2, 3, 0xffff, 4, 5, 6, 7};
+    ASSERT_EQ(makeBuffer(BIND_VERTEX_BUFFER, vertices, sizeof vertices, vertexBuffer_), kOk);
+    ASSERT_EQ(makeBuffer(BIND_INDEX_BUFFER, indices, sizeof indices, indexBuffer_), kOk);
+    float constants[128] = {};
+    for (int i = 0; i < 8; ++i) constants[i] = 5.0f;             // constants 0-1: would move the quads away
+    const float placement[8] = {0, 0, 1, 1, 1, 1, 1, 0.5f};      // constant 16: offset, scale, tint
+    std::memcpy(&constants[16 * 4], placement, sizeof placement);
+    ASSERT_EQ(makeBuffer(BIND_CONSTANT_BUFFER, constants, sizeof constants, constants_), kOk);
+
+    BlendDesc1 bd;
+    bd.renderTarget[0].blendEnable = true;
+    bd.renderTarget[0].srcBlend = Blend::SRC_ALPHA;
+    bd.renderTarget[0].destBlend = Blend::INV_SRC_ALPHA;
+    ASSERT_EQ(device_->createBlendState1(bd, blend_.out()), kOk);
+    DepthStencilDesc dd;
+    ASSERT_EQ(device_->createDepthStencilState(dd, depthState_.out()), kOk);
+    RasterizerDesc rd;
+    rd.scissorEnable = true;
+    ASSERT_EQ(device_->createRasterizerState(rd, rasterizer_.out()), kOk);
+  }
+
+  Result makeBuffer(uint32_t bind, const void* data, uint32_t size, Ref<Buffer>& out) {
+    BufferDesc desc;
+    desc.byteWidth = size;
+    desc.bindFlags = bind;
+    SubresourceData init{data, 0, 0};
+    return device_->createBuffer(desc, &init, out.out());
+  }
+
+  void bindAll() {
+    Buffer* vb = vertexBuffer_.get();
+    uint32_t stride = sizeof(Vertex), offset = 0;
+    ctx_->iaSetInputLayout(layout_.get());
+    ctx_->iaSetVertexBuffers(0, 1, &vb, &stride, &offset);
+    ctx_->iaSetIndexBuffer(indexBuffer_.get(), Format::R16_UINT, 0);
+    ctx_->iaSetPrimitiveTopology(PrimitiveTopology::TRIANGLESTRIP);
+    ctx_->setShader(ShaderStage::VERTEX, vs_.get());
+    ctx_->setShader(ShaderStage::PIXEL, ps_.get());
+    Buffer* cb = constants_.get();
+    const uint32_t first = 16, count = 16;   // 16-byte constants: bytes 256 to 511
+    ctx_->setConstantBuffers1(ShaderStage::VERTEX, 2, 1, &cb, &first, &count);
+    ShaderResourceView* srv = srv_.get();
+    SamplerState* sampler = sampler_.get();
+    ctx_->setShaderResources(ShaderStage::PIXEL, 3, 1, &srv);
+    ctx_->setSamplers(ShaderStage::PIXEL, 1, 1, &sampler);
+    ctx_->rsSetState(rasterizer_.get());
+    Viewport vp{0, 0, float(kSize), float(kSize), 0, 1};
+    ctx_->rsSetViewports(1, &vp);
+    Rect scissor{0, 0, int32_t(kSize), int32_t(kSize)};
+    ctx_->rsSetScissorRects(1, &scissor);
+    ctx_->omSetBlendState(blend_.get(), nullptr, 0xffffffffu);
+    ctx_->omSetDepthStencilState(depthState_.get(), 0);
+    RenderTargetView* rtv = rtv_.get();
+    ctx_->omSetRenderTargets(1, &rtv, dsv_.get());
+  }
+
+  Ref<Texture> target_, depth_, image_;
+  Ref<RenderTargetView> rtv_;
+  Ref<DepthStencilView> dsv_;
+  Ref<ShaderResourceView> srv_;
+  Ref<SamplerState> sampler_;
+  Ref<Shader> vs_, ps_;
+  Ref<InputLayout> layout_;
+  Ref<Buffer> vertexBuffer_, indexBuffer_, constants_;
+  Ref<BlendState> blend_;
+  Ref<DepthStencilState> depthState_;
+  Ref<RasterizerState> rasterizer_;
+};
+
+struct Expected {
+  uint32_t x, y;
+  uint8_t rgba[4];
+};
+
+TEST_F(DrawTest, TexturedBlendedDepthTestedStripMatchesReference) {
+  const float clear[4] = {0, 0, 0.25f, 1};
+  ctx_->clearRenderTargetView(rtv_.get(), clear);
+  ctx_->clearDepthStencilView(dsv_.get(), CLEAR_DEPTH, 0.5f, 0);
+  Ref<Query> occlusion;
+  ASSERT_EQ(device_->createQuery({QueryType::OCCLUSION, 0}, occlusion.out()), kOk);
+  bindAll();
+  ctx_->begin(occlusion.get());
+  ctx_->drawIndexed(9, 0, 0);
+  ctx_->end(occlusion.get());
+
+  // Half the texel over the clear colour; alpha is written as the shader's 0.5 (ONE, ZERO).
+  const Expected reference[] = {
+      {1, 1, {128, 0, 32, 128}},    {6, 2, {0, 128, 32, 128}},    {2, 12, {0, 0, 159, 128}},
+      {7, 15, {128, 128, 159, 128}}, {8, 0, {0, 0, 64, 255}},      {15, 15, {0, 0, 64, 255}},
+  };
+  std::vector<uint8_t> pixels = readBack(target_.get());
+  ASSERT_EQ(pixels.size(), kSize * kSize * 4);
+  for (const Expected& e : reference)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_NEAR(pixels[(e.y * kSize + e.x) * 4 + c], e.rgba[c], 2) << "pixel " << e.x << "," << e.y << " channel " << c;
+
+  uint64_t samples = 0;
+  Result r;
+  while ((r = ctx_->getData(occlusion.get(), &samples, sizeof samples, 0)) == kFalse) {
+  }
+  EXPECT_EQ(r, kOk);
+  EXPECT_EQ(samples, uint64_t(kSize / 2 * kSize));   // the hidden quad adds nothing
+
+  // The depth the front quad wrote reads back through the typeless resource.
+  std::vector<uint8_t> depth = readBack(depth_.get());
+  float left = 0, right = 0;
+  std::memcpy(&left, &depth[(3 * kSize + 2) * 4], 4);
+  std::memcpy(&right, &depth[(3 * kSize + 12) * 4], 4);
+  EXPECT_FLOAT_EQ(left, 0.25f);
+  EXPECT_FLOAT_EQ(right, 0.5f);
+}
+
+TEST_F(DrawTest, GeometryStageBetweenVertexAndPixelStages) {
+  Ref<Shader> gs;
+  ASSERT_EQ(device_->createShader(ShaderStage::GEOMETRY, passthrough_gs, sizeof passthrough_gs, gs.out()), kOk);
+  const float clear[4] = {0, 0, 0, 0};
+  ctx_->clearRenderTargetView(rtv_.get(), clear);
+  ctx_->clearDepthStencilView(dsv_.get(), CLEAR_DEPTH, 1.0f, 0);
+  bindAll();
+  ctx_->setShader(ShaderStage::GEOMETRY, gs.get());
+  ctx_->drawIndexed(4, 0, 0);
+  std::vector<uint8_t> pixels = readBack(target_.get());
+  EXPECT_NEAR(pixels[(1 * kSize + 1) * 4], 128, 2);          // red texel at half strength
+  EXPECT_NEAR(pixels[(12 * kSize + 6) * 4 + 1], 128, 2);     // white texel: green at half strength
+}
+
+TEST_F(DrawTest, TypelessDepthIsSampledThroughAColourView) {
+  const float black[4] = {0, 0, 0, 0};
+  ctx_->clearRenderTargetView(rtv_.get(), black);
+  ctx_->clearDepthStencilView(dsv_.get(), CLEAR_DEPTH, 0.25f, 0);
+  ShaderResourceViewDesc desc;
+  desc.format = Format::R32_FLOAT;
+  desc.viewDimension = SrvDimension::TEXTURE2D;
+  ASSERT_EQ(device_->createShaderResourceView(depth_.get(), &desc, srv_.out()), kOk);
+  bindAll();
+  RenderTargetView* rtv = rtv_.get();
+  ctx_->omSetRenderTargets(1, &rtv, nullptr);   // the depth texture is read now, not written
+  ctx_->omSetDepthStencilState(nullptr, 0);
+  ctx_->drawIndexed(4, 0, 0);
+  std::vector<uint8_t> pixels = readBack(target_.get());
+  // (depth, 0, 0, 1) · tint (alpha 0.5), blended over black: red 0.125.
+  EXPECT_NEAR(pixels[(5 * kSize + 3) * 4], 32, 2);
+  EXPECT_NEAR(pixels[(5 * kSize + 3) * 4 + 1], 0, 1);
+}
+
+TEST_F(DrawTest, TessellatedPatchesWithoutPixelShaderWriteDepth) {
+  Ref<Shader> hs, ds;
+  ASSERT_EQ(device_->createShader(ShaderStage::HULL, triangle_hs, sizeof triangle_hs, hs.out()), kOk);
+  ASSERT_EQ(device_->createShader(ShaderStage::DOMAIN, triangle_ds, sizeof triangle_ds, ds.out()), kOk);
+  const uint16_t patches[] = {0, 1, 2, 2, 1, 3};   // the left quad as two triangle patches
+  Ref<Buffer> indices;
+  ASSERT_EQ(makeBuffer(BIND_INDEX_BUFFER, patches, sizeof patches, indices), kOk);
+  RasterizerDesc rd;
+  rd.cullMode = CullMode::NONE;
+  Ref<RasterizerState> noCull;
+  ASSERT_EQ(device_->createRasterizerState(rd, noCull.out()), kOk);
+  ctx_->clearDepthStencilView(dsv_.get(), CLEAR_DEPTH, 1.0f, 0);
+  bindAll();
+  ctx_->setShader(ShaderStage::PIXEL, nullptr);
+  ctx_->setShader(ShaderStage::HULL, hs.get());
+  ctx_->setShader(ShaderStage::DOMAIN, ds.get());
+  ctx_->rsSetState(noCull.get());
+  ctx_->iaSetIndexBuffer(indices.get(), Format::R16_UINT, 0);
+  ctx_->iaSetPrimitiveTopology(static_cast<PrimitiveTopology>(static_cast<uint32_t>(PrimitiveTopology::CONTROL_POINT_PATCHLIST_1) + 2));
+  ctx_->drawIndexed(6, 0, 0);
+  std::vector<uint8_t> depth = readBack(depth_.get());
+  float left = 0, right = 0;
+  std::memcpy(&left, &depth[(9 * kSize + 3) * 4], 4);
+  std::memcpy(&right, &depth[(9 * kSize + 12) * 4], 4);
+  EXPECT_FLOAT_EQ(left, 0.25f);
+  EXPECT_FLOAT_EQ(right, 1.0f);
+}
+
+TEST_F(DrawTest, ScissorLimitsDrawsButNotClears) {
+  const float clear[4] = {0, 0, 0, 0};
+  bindAll();
+  Rect scissor{0, 0, 2, 2};
+  ctx_->rsSetScissorRects(1, &scissor);
+  ctx_->clearRenderTargetView(rtv_.get(), clear);
+  ctx_->clearDepthStencilView(dsv_.get(), CLEAR_DEPTH, 1.0f, 0);
+  ctx_->drawIndexed(4, 0, 0);
+  std::vector<uint8_t> pixels = readBack(target_.get());
+  EXPECT_NEAR(pixels[(1 * kSize + 1) * 4], 128, 2);   // inside: drawn
+  EXPECT_EQ(pixels[(3 * kSize + 3) * 4], 0);          // outside: clear only
+}
+
+TEST_F(DrawTest, TextureBoundAsTargetReadsAsNothing) {
+  // Sample the target itself while drawing into it: the texture reads as black, not as feedback.
+  ASSERT_EQ(device_->createShaderResourceView(target_.get(), nullptr, srv_.out()), kOk);
+  const float white[4] = {1, 1, 1, 1};
+  ctx_->clearRenderTargetView(rtv_.get(), white);
+  ctx_->clearDepthStencilView(dsv_.get(), CLEAR_DEPTH, 1.0f, 0);
+  bindAll();
+  ctx_->drawIndexed(4, 0, 0);
+  std::vector<uint8_t> pixels = readBack(target_.get());
+  EXPECT_NEAR(pixels[(4 * kSize + 4) * 4], 128, 2);   // 0.5·0 + 0.5·1
+}
+
+TEST_F(DrawTest, ClearStateUnbindsEverything) {
+  bindAll();
+  ctx_->clearState();
+  const ContextState& s = ctx_->state();
+  EXPECT_EQ(s.stages[0].shader, nullptr);
+  EXPECT_EQ(s.stages[4].resources[3], nullptr);
+  EXPECT_EQ(s.stages[0].constantBuffers[2], nullptr);
+  EXPECT_EQ(s.renderTargets[0], nullptr);
+  EXPECT_EQ(s.depthTarget, nullptr);
+  EXPECT_EQ(s.vertexBuffers[0], nullptr);
+  EXPECT_EQ(s.viewportCount, 0u);
+  EXPECT_EQ(s.scissorCount, 0u);
+  // The bindings held references; they are let go.
+  EXPECT_EQ(rtv_->refCount(), 1u);
+  EXPECT_EQ(vs_->refCount(), 1u);
+}
+
+TEST_F(DrawTest, ShaderReflectionMapsRegistersToGlBindings) {
+  const ShaderBindings& ps = ps_->bindings();
+  ASSERT_EQ(ps.pairs.size(), 1u);
+  EXPECT_EQ(ps.pairs[0].texture, 3u);
+  EXPECT_EQ(ps.pairs[0].sampler, 1);
+  EXPECT_EQ(ps.pairs[0].unit, 4u * 16u);   // the pixel stage's first unit
+  const ShaderBindings& vs = vs_->bindings();
+  ASSERT_EQ(vs.constantBuffers.size(), 1u);
+  EXPECT_EQ(vs.constantBuffers[0].reg, 2u);
+  EXPECT_EQ(vs.constantBuffers[0].binding, 2u);   // the vertex stage's range starts at 0
+  ASSERT_EQ(vs.inputs.size(), 3u);
+  EXPECT_EQ(vs.inputs[2].semantic, "TEXCOORD");
+  EXPECT_EQ(vs.inputs[2].index, 1u);
+  EXPECT_NE(vs_->glsl().find("binding = 2"), std::string::npos);
+}
+
+TEST_F(DrawTest, BadShaderCodeAndLayoutsAreRefused) {
+  Ref<Shader> s;
+  const uint32_t junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(device_->createShader(ShaderStage::VERTEX, junk, sizeof junk, s.out()), kInvalidArg);
+  EXPECT_EQ(device_->createShader(ShaderStage::VERTEX, textured_vs, 12, s.out()), kInvalidArg);
+  // Pixel code offered as a vertex shader.
+  EXPECT_EQ(device_->createShader(ShaderStage::VERTEX, textured_ps, sizeof textured_ps, s.out()), kInvalidArg);
+  // A layout that leaves a shader input unfed.
+  const InputElementDesc partial[] = {{"POSITION", 0, Format::R32G32_FLOAT, 0, 0, InputClassification::PER_VERTEX_DATA, 0}};
+  Ref<InputLayout> l;
+  EXPECT_EQ(device_->createInputLayout(partial, 1, textured_vs, sizeof textured_vs, l.out()), kInvalidArg);
+}
+
+}  // namespace
+}  // namespace platform::gpu::testing

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::net {
+
+// An IPv4 or IPv6 address with its port.
+struct SocketAddress {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+
+  // A numeric address ("127.0.0.1", "::1") or a host name, resolved to its first address.
+  static std::optional<SocketAddress> resolve(const std::string& host, uint16_t port);
+  static SocketAddress loopback(uint16_t port);  // 127.0.0.1
+  uint16_t port() const;
+  std::string hostText() const;  // numeric form, without the port
+  bool isLoopback() const;       // 127.0.0.0/8, ::1 and IPv4-mapped loopback
+};
+
+// An owned socket descriptor (close-on-exec); closes itself.
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(int fd) : fd_(fd) {}
+  Socket(Socket&& other) noexcept : fd_(other.release()) {}
+  Socket& operator=(Socket&& other) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() { close(); }
+
+  int fd() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release();
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
+// A TCP socket listening on exactly this address. SO_REUSEADDR only, so a port that another socket
+// listens on is refused (callers try the next one). Port 0 picks a free one: see localAddress.
+std::optional<Socket> listenTcp(const SocketAddress& address, int backlog = 16);
+// The next connection, or nothing when none arrives within `timeoutMs` (negative: wait forever).
+std::optional<Socket> acceptConnection(const Socket& listener, int timeoutMs, SocketAddress* peer = nullptr);
+// Connects within `timeoutMs` (negative: the system's own limit).
+std::optional<Socket> connectTcp(const SocketAddress& address, int timeoutMs);
+std::optional<SocketAddress> localAddress(const Socket& socket);
+
+// Sends every byte (a closed peer is an error, not SIGPIPE). False on error.
+bool sendAll(const Socket& socket, const void* data, size_t size);
+// One receive: the byte count, 0 when the peer has closed, -1 on error or timeout.
+ptrdiff_t receiveSome(const Socket& socket, void* buffer, size_t size);
+// A timeout for receives (SO_RCVTIMEO); 0 or less waits forever.
+bool setReceiveTimeout(const Socket& socket, int timeoutMs);
+bool setSendTimeout(const Socket& socket, int timeoutMs);
+bool setNoDelay(const Socket& socket, bool on);
+
+// 1 when the socket has data (or the peer closed), 0 on timeout, -1 on error.
+int waitReadable(const Socket& socket, int timeoutMs);
+
+// A UDP socket for sending datagrams to any address of the family.
+std::optional<Socket> openUdp(int family = AF_INET);
+bool sendDatagram(const Socket& socket, const SocketAddress& to, const void* data, size_t size);
+
+struct InterfaceAddress {
+  std::string interfaceName;
+  std::string address;  // numeric form
+  int family = 0;       // AF_INET or AF_INET6
+  bool loopback = false;
+  bool up = false;
+};
+
+// The IPv4 and IPv6 addresses of this machine's interfaces.
+std::vector<InterfaceAddress> interfaceAddresses();
+
+}  // namespace platform::net

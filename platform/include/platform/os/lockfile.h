@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace platform::os {
+
+// An exclusive lock on a file that threads and processes take turns on. The lock belongs to this
+// object's open file: a second LockFile on the same path is refused, in this process or another.
+class LockFile {
+ public:
+  LockFile() = default;
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+  ~LockFile();
+
+  // Creates or opens the file and locks it without waiting. False while another holder has it.
+  bool acquire(const std::string& path);
+  // Deletes the file (while still holding it, so the next holder makes a fresh one) and unlocks.
+  void release();
+  bool held() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+namespace detail {
+// Locks an open file without waiting, and keeps the lock only while `path` still names that very file
+// (a holder deletes the file before unlocking, so an older open of it may win a lock on a ghost).
+// False (and the file unlocked) otherwise; the descriptor stays open either way.
+bool lockIfStillNamed(int fd, const char* path);
+}  // namespace detail
+
+}  // namespace platform::os

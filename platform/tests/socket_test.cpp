@@ -1,0 +1,143 @@
+#include "platform/net/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace net = platform::net;
+
+// A listener on a free loopback port.
+struct Listener {
+  net::Socket socket;
+  uint16_t port = 0;
+  Listener() {
+    auto listening = net::listenTcp(net::SocketAddress::loopback(0));
+    if (!listening) return;
+    port = net::localAddress(*listening)->port();
+    socket = std::move(*listening);
+  }
+};
+
+TEST(Socket, TcpRoundTripOverLoopback) {
+  Listener listener;
+  ASSERT_NE(listener.port, 0);
+  std::thread server([&] {
+    net::SocketAddress peer;
+    auto connection = net::acceptConnection(listener.socket, 5000, &peer);
+    ASSERT_TRUE(connection.has_value());
+    EXPECT_TRUE(peer.isLoopback());
+    char buffer[64];
+    ptrdiff_t n = net::receiveSome(*connection, buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    std::string reply = "echo:" + std::string(buffer, size_t(n));
+    EXPECT_TRUE(net::sendAll(*connection, reply.data(), reply.size()));
+  });
+  auto client = net::connectTcp(net::SocketAddress::loopback(listener.port), 5000);
+  ASSERT_TRUE(client.has_value());
+  ASSERT_TRUE(net::sendAll(*client, "ping", 4));
+  std::string received;
+  char buffer[64];
+  ptrdiff_t n;
+  while ((n = net::receiveSome(*client, buffer, sizeof buffer)) > 0) received.append(buffer, size_t(n));
+  server.join();
+  EXPECT_EQ(received, "echo:ping");
+}
+
+TEST(Socket, TakenPortIsRefused) {
+  Listener first;
+  ASSERT_NE(first.port, 0);
+  EXPECT_FALSE(net::listenTcp(net::SocketAddress::loopback(first.port)).has_value());
+}
+
+TEST(Socket, SendingToAClosedPeerFailsWithoutSignal) {
+  Listener listener;
+  auto client = net::connectTcp(net::SocketAddress::loopback(listener.port), 5000);
+  ASSERT_TRUE(client.has_value());
+  auto accepted = net::acceptConnection(listener.socket, 5000);
+  ASSERT_TRUE(accepted.has_value());
+  accepted->close();
+  // The first send may still be taken; a later one meets the reset. No SIGPIPE ends the test.
+  std::string block(65536, 'x');
+  bool failed = false;
+  for (int i = 0; i < 100 && !failed; ++i) failed = !net::sendAll(*client, block.data(), block.size());
+  EXPECT_TRUE(failed);
+}
+
+TEST(Socket, ReceiveTimeoutAndPoll) {
+  Listener listener;
+  auto client = net::connectTcp(net::SocketAddress::loopback(listener.port), 5000);
+  ASSERT_TRUE(client.has_value());
+  auto accepted = net::acceptConnection(listener.socket, 5000);
+  ASSERT_TRUE(accepted.has_value());
+  EXPECT_EQ(net::waitReadable(*accepted, 10), 0);
+  ASSERT_TRUE(net::setReceiveTimeout(*accepted, 20));
+  char byte;
+  EXPECT_EQ(net::receiveSome(*accepted, &byte, 1), -1) << "timed out";
+  ASSERT_TRUE(net::sendAll(*client, "z", 1));
+  EXPECT_EQ(net::waitReadable(*accepted, 5000), 1);
+  EXPECT_EQ(net::receiveSome(*accepted, &byte, 1), 1);
+  EXPECT_EQ(byte, 'z');
+  EXPECT_FALSE(net::acceptConnection(listener.socket, 10).has_value()) << "no one else is waiting";
+}
+
+TEST(Socket, ConnectToAClosedPortFails) {
+  uint16_t port;
+  {
+    Listener gone;
+    port = gone.port;
+  }
+  EXPECT_FALSE(net::connectTcp(net::SocketAddress::loopback(port), 2000).has_value());
+}
+
+TEST(Socket, UdpDatagramArrives) {
+  auto receiver = net::openUdp();
+  ASSERT_TRUE(receiver.has_value());
+  net::SocketAddress here = net::SocketAddress::loopback(0);
+  ASSERT_EQ(bind(receiver->fd(), reinterpret_cast<const sockaddr*>(&here.storage), here.length), 0);
+  uint16_t port = net::localAddress(*receiver)->port();
+  auto sender = net::openUdp();
+  ASSERT_TRUE(sender.has_value());
+  ASSERT_TRUE(net::sendDatagram(*sender, net::SocketAddress::loopback(port), "record", 6));
+  ASSERT_EQ(net::waitReadable(*receiver, 5000), 1);
+  char buffer[16];
+  EXPECT_EQ(net::receiveSome(*receiver, buffer, sizeof buffer), 6);
+  EXPECT_EQ(std::string(buffer, 6), "record");
+}
+
+TEST(Socket, AddressesResolveAndClassify) {
+  struct {
+    const char* host;
+    bool loopback;
+    const char* text;
+  } table[] = {{"127.0.0.1", true, "127.0.0.1"},
+               {"127.8.9.10", true, "127.8.9.10"},
+               {"::1", true, "::1"},
+               {"::ffff:127.0.0.1", true, "::ffff:127.0.0.1"},
+               {"10.1.2.3", false, "10.1.2.3"},
+               {"::ffff:10.0.0.1", false, "::ffff:10.0.0.1"}};
+  for (const auto& row : table) {
+    auto address = net::SocketAddress::resolve(row.host, 4000);
+    ASSERT_TRUE(address.has_value()) << row.host;
+    EXPECT_EQ(address->isLoopback(), row.loopback) << row.host;
+    EXPECT_EQ(address->hostText(), row.text);
+    EXPECT_EQ(address->port(), 4000);
+  }
+  EXPECT_FALSE(net::SocketAddress::resolve("", 1).has_value());
+  auto local = net::SocketAddress::resolve("localhost", 80);
+  ASSERT_TRUE(local.has_value());
+  EXPECT_TRUE(local->isLoopback());
+}
+
+TEST(Socket, InterfacesIncludeLoopback) {
+  auto interfaces = net::interfaceAddresses();
+  EXPECT_TRUE(std::any_of(interfaces.begin(), interfaces.end(), [](const net::InterfaceAddress& a) {
+    return a.loopback && a.up && a.family == AF_INET && a.address == "127.0.0.1";
+  }));
+}
+
+}  // namespace
