@@ -14,9 +14,9 @@
 
 #include "platform/os/debug.h"
 #include "platform/os/environment.h"
-#include "platform/os/stacktrace.h"
 #include "zu/foundation/array.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/stackbacktrace.h"
 #include "zu/foundation/process.h"
 #include "zu/foundation/socket.h"
 #include "zu/foundation/textencoder.h"
@@ -204,47 +204,6 @@ void sendUdpRecord(int level, const char* text) {
   zuSocket::sendUdp(address, udpPort_s.load(), datagram.data(), datagram.position());
 }
 
-bool isAllocatorFrame(const std::string& function) {
-  return function.find("zuMemory") != std::string::npos ||
-         function.find("zuSystemMemory") != std::string::npos ||
-         function.find("alloc") != std::string::npos;
-}
-
-// One line per frame: "file(line) : 0xaddress function + 0x0", "0xaddress function + 0x0" without a
-// line, "0xaddress" without a symbol. Leading allocator frames are left out. A full buffer ends the
-// text with "...\n" (as far as it fits); the text is always terminated.
-void formatBacktrace(void* const* frames, int count, char* out, size_t size) {
-  if (size == 0) return;
-  out[0] = 0;
-  size_t used = 0;
-  bool written = false;
-  for (int i = 0; i < count; ++i) {
-    if (!frames[i]) continue;
-    const platform::os::FrameInfo info = platform::os::describeFrame(frames[i]);
-    const size_t address = reinterpret_cast<size_t>(frames[i]);
-    char line[1024];
-    if (info.function.empty()) {
-      std::snprintf(line, sizeof line, "0x%08zx\n", address);
-    } else if (!written && isAllocatorFrame(info.function)) {
-      continue;
-    } else if (!info.file.empty()) {
-      std::snprintf(line, sizeof line, "%s(%d) : 0x%08zx %s + 0x%x\n", info.file.c_str(), info.line,
-                    address, info.function.c_str(), 0u);
-    } else {
-      std::snprintf(line, sizeof line, "0x%08zx %s + 0x%x\n", address, info.function.c_str(), 0u);
-    }
-    const size_t length = std::strlen(line);
-    if (used + length >= size) {
-      std::snprintf(out + used, size - used, "...\n");
-      break;
-    }
-    std::memcpy(out + used, line, length + 1);
-    used += length;
-    written = true;
-  }
-  out[size - 1] = 0;
-}
-
 bool sinkCopy(zuLogSink& out) {
   if (!hasSink_s.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> lock(sinkMutex());
@@ -253,12 +212,12 @@ bool sinkCopy(zuLogSink& out) {
 }
 
 __attribute__((noinline)) void deliverBacktrace(int level) {
-  void* frames[kBacktraceFrames] = {};
-  const int count = platform::os::captureStack(frames, kBacktraceFrames, kBacktraceSkip);
+  uint64_t frames[kBacktraceFrames] = {};
+  const int count = zuStackBacktrace::capture(frames, kBacktraceFrames, kBacktraceSkip);
   char text[kBacktraceText];
   const size_t head = sizeof kBacktraceBegin - 1;
   std::memcpy(text, kBacktraceBegin, head + 1);
-  formatBacktrace(frames, count, text + head, sizeof text - head - (sizeof kBacktraceEnd));
+  zuStackBacktrace::format(frames, count, text + head, sizeof text - head - (sizeof kBacktraceEnd));
   const size_t used = std::strlen(text);
   std::snprintf(text + used, sizeof text - used, "%s", kBacktraceEnd);
   text[sizeof text - 1] = 0;

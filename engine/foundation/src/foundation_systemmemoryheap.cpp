@@ -9,10 +9,10 @@
 #include <string>
 
 #include "platform/os/debug.h"
-#include "platform/os/stacktrace.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/memory.h"
 #include "zu/foundation/systemmemoryheap.h"
+#include "zu/foundation/stackbacktrace.h"
 
 namespace zu::detail {
 
@@ -119,43 +119,6 @@ void raiseOwned(std::atomic<int64_t>& peak, int64_t value) {
   if (value > peak.load(std::memory_order_relaxed)) peak.store(value, std::memory_order_relaxed);
 }
 
-// One line per recorded address; leading allocator frames are left out so the block starts at the
-// code that asked for the memory. A text that does not fit ends with "...\n".
-void formatBacktrace(const uint64_t* frames, int count, char* buffer, size_t size) {
-  if (size == 0) return;
-  buffer[0] = '\0';
-  size_t used = 0;
-  bool wrote = false;
-  for (int i = 0; i < count && frames[i] != 0; ++i) {
-    void* address = reinterpret_cast<void*>(uintptr_t(frames[i]));
-    const platform::os::FrameInfo frame = platform::os::describeFrame(address);
-    char line[1024];
-    if (frame.function.empty()) {
-      std::snprintf(line, sizeof line, "0x%08zx\n", size_t(frames[i]));
-    } else {
-      if (!wrote && (frame.function.find("zuMemory") != std::string::npos ||
-                     frame.function.find("zuSystemMemory") != std::string::npos ||
-                     frame.function.find("alloc") != std::string::npos)) {
-        continue;
-      }
-      if (!frame.file.empty()) {
-        std::snprintf(line, sizeof line, "%s(%d) : 0x%08zx %s + 0x%x\n", frame.file.c_str(), frame.line,
-                      size_t(frames[i]), frame.function.c_str(), 0u);
-      } else {
-        std::snprintf(line, sizeof line, "0x%08zx %s + 0x%x\n", size_t(frames[i]), frame.function.c_str(), 0u);
-      }
-    }
-    const size_t length = std::strlen(line);
-    if (used + length >= size) {
-      std::snprintf(buffer + used, size - used, "...\n");
-      break;
-    }
-    std::memcpy(buffer + used, line, length + 1);
-    used += length;
-    wrote = true;
-  }
-  buffer[size - 1] = '\0';
-}
 
 }  // namespace
 
@@ -307,11 +270,8 @@ void* zuSystemMemoryHeap::allocate(size_t size, size_t alignment) {
 
   if (record) {
     ++heapDepth_t;
-    void* frames[zuMemoryInfo::kFrames];
-    const int n = platform::os::captureStack(frames, zuMemoryInfo::kFrames, 2);
-    for (int i = 0; i < zuMemoryInfo::kFrames; ++i) {
-      info->frames[i] = i < n ? uint64_t(reinterpret_cast<uintptr_t>(frames[i])) : 0;
-    }
+    const int n = zuStackBacktrace::capture(info->frames, zuMemoryInfo::kFrames, 1);
+    for (int i = n; i < zuMemoryInfo::kFrames; ++i) info->frames[i] = 0;
     if (heapDepth_t == 1) {
       std::lock_guard<std::recursive_mutex> lock(mutex_);
       if (zuMemoryInfo** slot = table_.allocate()) {
@@ -407,7 +367,10 @@ void zuSystemMemoryHeap::reportLeaks() {
                     size_t(reinterpret_cast<uintptr_t>(info) + kRecord), int(info->size));
       platform::os::debuggerOutput(line);
       char stack[8192];
-      formatBacktrace(info->frames, zuMemoryInfo::kFrames, stack, sizeof stack);
+      // A record's frames end at the first zero slot.
+      int frameCount = 0;
+      while (frameCount < zuMemoryInfo::kFrames && info->frames[frameCount] != 0) ++frameCount;
+      zuStackBacktrace::format(info->frames, frameCount, stack, sizeof stack);
       platform::os::debuggerOutput(stack);
       platform::os::debuggerOutput("\n");
       sum += info->size;
