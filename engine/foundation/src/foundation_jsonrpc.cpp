@@ -35,8 +35,6 @@ namespace {
 constexpr int kReceiveTimeoutMs = 500;
 // A reply that the client does not read within this time is given up.
 constexpr int kSendTimeoutMs = 5000;
-// The whole request (header and body) must have arrived within this time.
-constexpr int kRequestDeadlineMs = 10000;
 constexpr size_t kLineCapacity = 1024;
 // Header bytes of one HTTP request, all lines together.
 constexpr size_t kMaxHeaderBytes = 16384;
@@ -228,6 +226,11 @@ zuPackVar unwrapped(const zuPackVar& v) {
 }  // namespace
 
 namespace zu::jsonrpc {
+
+std::atomic<int>& requestDeadlineMs() {
+  static std::atomic<int> deadline{10000};
+  return deadline;
+}
 
 bool Connection::receiveAll(void* data, size_t size) {
   uint8_t* p = static_cast<uint8_t*>(data);
@@ -544,29 +547,16 @@ void zuJsonRpcServer::dispatch_(zuPackWriter& reply, const zuPackVar& requestVal
     return;
   }
   const uint8_t* begin = output.data();
-#ifdef TOV_RODUVA
-  if (notification) return;
-  reply.beginDict(3);
-  reply.writeKey("jsonrpc");
-  reply.writeString("2.0");
-  reply.writeKey("id");
-  writeId(reply, id);
-  reply.writeKey("result");
-  if (outSize == 0) {
-    reply.writeNull();
-  } else {
-    reply.beginValue_();
-    reply.stream()->write(begin, int32_t(outSize));
-  }
-  reply.end();
-#else
   const uint8_t* end = begin + outSize;
-  if (outSize > 0 && (pack_type(begin, end) == zuPackTypes::END || !pack_validate(begin, end))) {
+  const bool readable = outSize > 0 && pack_type(begin, end) != zuPackTypes::END && pack_validate(begin, end);
+#ifndef TOV_RODUVA
+  if (outSize > 0 && !readable) {
     char message[512];
     std::snprintf(message, sizeof message, "RPCメソッド(%s)が不正値を返しました", methodName);
     jsonrpc_write_error(reply, id, -32603, message);
     return;
   }
+#endif
   if (notification) return;
   reply.beginDict(3);
   reply.writeKey("jsonrpc");
@@ -574,23 +564,26 @@ void zuJsonRpcServer::dispatch_(zuPackWriter& reply, const zuPackVar& requestVal
   reply.writeKey("id");
   writeId(reply, id);
   reply.writeKey("result");
-  if (outSize == 0)
-    reply.writeNull();
-  else
+  // The older form does not report unreadable output; copying such bytes into the reply would
+  // corrupt it, so they read as null there.
+  if (readable)
     reply.writePackVar(zuPackVar(begin, end));
+  else
+    reply.writeNull();
   reply.end();
-#endif
 }
 
 void zuJsonRpcServer::communicate(int socketFd) {
   Connection c;
   c.socket = platform::net::Socket(socketFd);
-  c.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestDeadlineMs);
+  c.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(zu::jsonrpc::requestDeadlineMs().load());
   if (!platform::net::setReceiveTimeout(c.socket, kReceiveTimeoutMs)) {
     zuASSERT(!"<jsonrpc_server_communicate()> 受信タイムアウトの設定に失敗");
     return;
   }
   platform::net::setSendTimeout(c.socket, kSendTimeoutMs);
+  // A reply goes out as header and body; neither should wait for the other's acknowledgement.
+  platform::net::setNoDelay(c.socket, true);
 
   uint8_t first[4];
   if (!c.receiveAll(first, sizeof first)) {
@@ -720,8 +713,9 @@ void zuJsonRpcServer::communicate(int socketFd) {
         root = zuPackVar(r, data + payloadSize, payload.get());
       }
     } else {
-      zuMemoryBuffer::Handle loaded =
-          zuPackJsonSerializer::load(reinterpret_cast<const char*>(data), int64_t(payloadSize), false, -1);
+      // The text ends at its first zero byte (clients send one terminating zero).
+      const char* text = reinterpret_cast<const char*>(data);
+      zuMemoryBuffer::Handle loaded = zuPackJsonSerializer::load(text, int64_t(strnlen(text, size_t(payloadSize))), false, -1);
       if (!loaded) {
         jsonrpc_server_error(c, -32700, "parse error.");
         return;

@@ -140,8 +140,11 @@ int zuJsonRpc::request(uint32_t address, int port, Request* requests, int count)
   zuMemoryBuffer::Handle reply;
   bool received = false;
   {
+    // Size, text and terminating zero leave in one send.
     const uint32_t size = uint32_t(text.size() + 1);
-    const uint8_t prefix[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+    std::string frame(4, '\0');
+    for (int i = 0; i < 4; ++i) frame[size_t(i)] = char(uint8_t(size >> (8 * i)));
+    frame.append(text.c_str(), size);
     platform::net::setReceiveTimeout(*connection, kReceiveTimeoutMs);
     platform::net::setSendTimeout(*connection, kReceiveTimeoutMs);
     uint8_t header[4];
@@ -155,8 +158,7 @@ int zuJsonRpc::request(uint32_t address, int port, Request* requests, int count)
       }
       return true;
     };
-    if (platform::net::sendAll(*connection, prefix, 4) && platform::net::sendAll(*connection, text.c_str(), size) &&
-        receiveAll(header, 4)) {
+    if (platform::net::sendAll(*connection, frame.data(), frame.size()) && receiveAll(header, 4)) {
       const uint32_t replySize = uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 |
                                  uint32_t(header[3]) << 24;
       if (replySize == 0) {
@@ -182,7 +184,11 @@ int zuJsonRpc::request(uint32_t address, int port, Request* requests, int count)
   if (count == 1 && requests[0].notification && !reply) return 0;
 
   zuMemoryBuffer::Handle loaded;
-  if (reply) loaded = zuPackJsonSerializer::load(static_cast<const char*>(reply->data()), int64_t(reply->size()), false);
+  if (reply) {
+    // The reply text ends at its terminating zero.
+    const char* text = static_cast<const char*>(reply->data());
+    loaded = zuPackJsonSerializer::load(text, int64_t(strnlen(text, reply->size())), false);
+  }
   zuPackVar root;
   if (loaded) {
     const uint8_t* d = static_cast<const uint8_t*>(loaded->data());

@@ -2,6 +2,7 @@
 
 // Pieces of the debug server shared by its source files (server, file serving, client) and its tests.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,9 @@ struct Connection {
   ptrdiff_t receiveSome(void* data, size_t size);
   bool send(const void* data, size_t size);
 };
+
+// Time in which a whole request (header and body) must arrive; 10 s, shortened by tests.
+std::atomic<int>& requestDeadlineMs();
 
 inline constexpr char kNotFoundReply[] =
     "HTTP/1.1 404 Not Found\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\n\n404 Not Found";

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"a/b/../c", "a/c"}, TextCase{"a/..", "a/.."}, TextCase{"../../x", "../../x"},
                       TextCase{"a/b/..c", "a/b/..c"}, TextCase{"a/.", "a/"}, TextCase{"./a", "./a"},
                       TextCase{"/a/b/../../c", "/c"}, TextCase{"WS://a//b/../c", "ws://a/c"},
-                      TextCase{"ws://", "ws://"}, TextCase{"a/b\x01ignored", "a/b"},
+                      TextCase{"ws://", "ws://"}, TextCase{"ws:///sub", "ws://sub"}, TextCase{"a/b\x01ignored", "a/b"},
                       TextCase{"/x/../../y", "/../y"}, TextCase{"a/.../b", "a/.../b"}));
 
 TEST(Path, NormalizeKeepsShiftJisTrailByte) {
@@ -163,6 +163,7 @@ TEST(Path, TextOperations) {
   EXPECT_STREQ(zuPath::combine(dst, "/base/dir", "../x", sizeof dst), "/base/x");
   EXPECT_STREQ(zuPath::combine(dst, "/base/dir", "/abs", sizeof dst), "/abs");
   EXPECT_STREQ(zuPath::combine(dst, "/base/dir", ".", sizeof dst), "/base/dir");
+  EXPECT_STREQ(zuPath::combine(dst, "ws://", "sub", sizeof dst), "ws://sub");
   EXPECT_FALSE(zuPath::isAbsolute("rel/x"));
   EXPECT_TRUE(zuPath::isAbsoluteQuick("\\x"));
 }

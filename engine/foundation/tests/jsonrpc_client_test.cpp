@@ -193,18 +193,12 @@ class JsonRpcClientBrokenReplies : public ::testing::TestWithParam<BrokenReplyCa
 // None of these may hang or allocate what the peer announces: each ends at once with -32603.
 TEST_P(JsonRpcClientBrokenReplies, AreBrokenResponses) {
   CapturedLog log;
-  FakeServer fake([](const std::string&) { return std::string(); });
   const std::string reply = GetParam().reply;
   FakeServer replying([reply](const std::string&) { return reply; });
   zuJsonRpc::Request r;
   r.method = "system.echo";
   EXPECT_EQ(-32603, zuJsonRpc::request(loopbackAddress(), replying.port(), &r, 1));
   EXPECT_EQ(-32603, r.code);
-  // Let the first fake end too.
-  zuJsonRpc::Request other;
-  other.method = "x";
-  other.notification = true;
-  zuJsonRpc::request(loopbackAddress(), fake.port(), &other, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

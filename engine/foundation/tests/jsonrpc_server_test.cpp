@@ -210,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SilentMethod", R"({"id":2,"method":"test.silent"})", R"({"jsonrpc":"2.0","id":2,"result":null})"},
         ErrorCase{"BrokenOutput", R"({"id":2,"method":"test.garbage"})",
                   errorWithId("2", -32603, "RPCメソッド(test.garbage)が不正値を返しました")},
-        ErrorCase{"FailingNotification", R"({"method":"no.such"})", "<empty>"}),
+        ErrorCase{"FailingNotification", R"({"method":"no.such"})", "<empty>"},
+        ErrorCase{"TrailingZeroBytes", std::string(R"({"id":4,"method":"system.echo"})") + std::string(2, '\0'),
+                  R"({"jsonrpc":"2.0","id":4,"result":null})"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(JsonRpcServerTest, RegistrationRules) {
@@ -321,7 +323,10 @@ TEST(JsonRpcListener, TakenPortMakesItTryTheNextOne) {
   {
     zuJsonRpcListener listener(server);
     ASSERT_TRUE(listener.start(first, false));
-    EXPECT_EQ(first + 1, listener.waitForPort(5000));
+    // The next free one: first + 1 unless another test process holds that too.
+    const int port = listener.waitForPort(5000);
+    EXPECT_GT(port, first);
+    EXPECT_LT(port, first + zuJsonRpcListener::kPortAttempts);
     EXPECT_FALSE(listener.start(first, false)) << "started twice";
   }
   EXPECT_FALSE(server.isRunning());
@@ -376,3 +381,27 @@ TEST(JsonRpcListener, StopClosesConnectionsStillQueued) {
   for (platform::net::Socket& s : busy)
     EXPECT_EQ(R"({"jsonrpc":"2.0","id":1,"result":null})", frameText(readToClose(s)));
 }
+
+namespace {
+
+// A client that sends its header one byte at a time, each within the receive timeout, cannot hold a
+// worker past the request deadline.
+TEST_F(JsonRpcServerTest, TrickledHeaderIsCutAtTheDeadline) {
+  zu::jsonrpc::requestDeadlineMs().store(1000);
+  std::optional<platform::net::Socket> s = connectTo(port());
+  ASSERT_TRUE(s.has_value());
+  const std::string request = "GET /?method=system.echo&id=1&" + std::string(100, 'a') + " HTTP/1.1\r\n\r\n";
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  for (size_t i = 0; i < request.size() && !closed; ++i) {
+    if (!platform::net::sendAll(*s, &request[i], 1)) break;
+    zuThread::sleepMilliseconds(100);
+    closed = platform::net::waitReadable(*s, 0) == 1;
+  }
+  zu::jsonrpc::requestDeadlineMs().store(10000);
+  EXPECT_TRUE(closed) << "the server kept reading";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_NE(std::string::npos, readToClose(*s).find("url parse error"));
+}
+
+}  // namespace

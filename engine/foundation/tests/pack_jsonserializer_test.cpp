@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"]", {"JSON解析エラー（閉じカッコの対応が取れていない）"}},
         ErrorRow{"[[1]", {"JSON解析エラー（閉じカッコが足りない）"}},
         ErrorRow{"[/]", {"<zuJsonTokenizer::readone()> トークンエラー", "parse error!!"}},
+        ErrorRow{"{[1]: 2}", {"parse error!!"}}, ErrorRow{"{a: 1: {}}", {"parse error!!"}},
         // A value word is judged after its follower is read, so the caret stands on the follower.
         ErrorRow{"{\n  a: 1,\n  b: x y z\n}", {"json parse failed!", "}", "^ (prev token) parse error!! value text is invalid. (row=4,col=0)"}}));
 
@@ -255,6 +256,17 @@ TEST(JsonDump, InvalidValueAndDeepNesting) {
   ASSERT_EQ(zuPackJsonSerializer::dumpToString(out, deep), 0);
   EXPECT_NE(out.find("null"), std::string::npos);
   EXPECT_TRUE(log.contains("nesting deeper than 256"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JsonLoader, TextEndsAtItsFirstZeroByte) {
+  const std::string text("[1, 2]\0garbage", 14);
+  zuPackVar v = loadJson(text);
+  ASSERT_TRUE(v.isList());
+  EXPECT_EQ(v.size(), 2);
 }
 
 }  // namespace

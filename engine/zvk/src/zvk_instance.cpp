@@ -352,6 +352,19 @@ zvkStatus zvkGetDeviceCaps(zvkInstanceData* instance, zvkDeviceCaps* caps) {
   return zvkSUCCESS;
 }
 
+zvkStatus zvkPresentSwapchain(zvkInstanceData* instance) {
+  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  instance->presentCount += 1;
+  return instance->dx11.presentSwapchain();
+}
+
+zvkStatus zvkResizeSwapchain(zvkInstanceData* instance, uint32_t width, uint32_t height) {
+  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  return instance->dx11.resizeSwapchain(instance, width, height);
+}
+
+uint32_t zvkGetPresentIndex(zvkInstanceData* instance) { return instance ? instance->presentCount : ~0u; }
+
 zvkTextureData* zvkGetSwapchainTexture(zvkInstanceData* instance) {
   return instance ? instance->dx11.backBuffer() : nullptr;
 }

@@ -9,10 +9,15 @@
 #include <utility>
 
 #include "dx11/zvk_dx11_bufferdx11.h"
+#include "dx11/zvk_dx11_descriptorsetdx11.h"
 #include "dx11/zvk_dx11_instancedx11.h"
+#include "dx11/zvk_dx11_pipelinedx11.h"
+#include "dx11/zvk_dx11_querypooldx11.h"
+#include "dx11/zvk_dx11_renderpassdx11.h"
 #include "dx11/zvk_dx11_texturedx11.h"
 #include "zu/foundation/internedstring.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/memorybuffer.h"
 #include "zu/foundation/memory.h"
 #include "zu/zvk/zvk.h"
 
@@ -25,6 +30,13 @@ using Tag = char[8];
 inline constexpr char kTagInstance[] = "ZVKINSTA";
 inline constexpr char kTagTexture[] = "ZVKTEXTR";
 inline constexpr char kTagBuffer[] = "ZVKBUFFR";
+inline constexpr char kTagSampler[] = "ZVKSAMPL";
+inline constexpr char kTagShader[] = "ZVKSHADR";
+inline constexpr char kTagRenderPass[] = "ZVKRNDPS";
+inline constexpr char kTagDescriptorSet[] = "ZVKDTSET";
+inline constexpr char kTagPipeline[] = "ZVKPIPEL";
+inline constexpr char kTagQueryPool[] = "ZVKQUERY";
+inline constexpr char kTagSemaphore[] = "ZVKSEMAP";
 
 template <class T>
 bool hasTag(const T* object, const char (&tag)[9]) {
@@ -95,6 +107,55 @@ struct zvkBufferData {
   zuInternedString name;
   zvk::BufferDX11 dx11;
 };
+
+struct zvkSamplerData {
+  zvk::Tag tag;
+  zvkInstanceData* instance = nullptr;
+  zvkSamplerDesc desc{zvkSAMPLER_DESC_CODE, zvkFilter::POINT, zvkAddressMode::REPEAT, zvkCompareOp::NEVER};
+  platform::gpu::SamplerState* state = nullptr;
+};
+
+struct zvkShaderData {
+  zvk::Tag tag;
+  zvkInstanceData* instance = nullptr;
+  zuInternedString name;
+  int32_t stage = -1;
+  platform::gpu::Shader* shader = nullptr;
+  zuMemoryBuffer::Handle code;   // vertex shaders only: what input layouts are made against
+};
+
+struct zvkRenderPassData {
+  zvk::Tag tag;
+  zvkInstanceData* instance = nullptr;
+  zvk::RenderPassDX11 dx11;
+};
+
+struct zvkDescriptorSetData {
+  zvk::Tag tag;
+  zvkInstanceData* instance = nullptr;
+  zvk::DescriptorSetDX11 dx11;
+};
+
+struct zvkPipelineData {
+  zvk::Tag tag;
+  zvkInstanceData* instance = nullptr;
+  zvk::PipelineDX11 dx11;
+};
+
+struct zvkQueryPoolData {
+  zvk::Tag tag;
+  zvkInstanceData* instance = nullptr;
+  zvk::QueryPoolDX11 dx11;
+};
+
+struct zvkSemaphoreData {
+  zvk::Tag tag;
+  zvkInstanceData* instance = nullptr;
+  uint64_t reserved = 0;
+};
+
+// The sampler-state description of a zvk sampler description.
+platform::gpu::SamplerDesc zvkSamplerStateDesc(const zvkSamplerDesc& desc);
 
 void zvkRegisterBuffer(zvkInstanceData* instance, zvkBufferData* buffer);
 void zvkUnregisterBuffer(zvkInstanceData* instance, zvkBufferData* buffer);

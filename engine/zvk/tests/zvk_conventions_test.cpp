@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "../src/zvk_internal.h"
+#include "zu/pack/packstream.h"
+#include "zu/pack/packvar.h"
+#include "zu/pack/packwriter.h"
 #include "zvk_fixture.h"
 
 namespace {
@@ -104,6 +107,52 @@ TEST(ZvkRegistry, SameNamesStaySideBySideAndLeaveOneByOne) {
   EXPECT_EQ(zvkLiveBufferCount(), 0u);
   EXPECT_EQ(zvkDestroyInstance(instance), zvkSUCCESS);
   EXPECT_EQ(zvkLiveTextureCount(), 0u);
+}
+
+// One dump as pack bytes inside a dictionary, as the debug server writes it.
+std::vector<uint8_t> dump(zvkInstanceData* instance, bool diff) {
+  zuPackWriterInline<64, 16> out;
+  {
+    zuPackWriter w(&out);
+    w.beginDict();
+    zvkDumpMemoryUtilization(instance, w, diff);
+    w.end();
+  }
+  return std::vector<uint8_t>(out.data(), out.data() + out.position());
+}
+
+TEST(ZvkRegistry, DiffDumpsListWhatCameSinceTheLastDump) {
+  zvkCreateInstanceArgs args = zvk::testing::windowlessArgs(16, 16);
+  args.diagnostic = 1;
+  zvkInstanceData* instance = nullptr;
+  ASSERT_EQ(zvkCreateInstance(&args, &instance), zvkSUCCESS);
+  zvkCreateBufferArgs ba = zvk::testing::bufferArgs(4, 8, zvkBufferUsage::VERTEX_BIT);
+  ba.name = "first";
+  zvkBufferData* first = nullptr;
+  ASSERT_EQ(zvkCreateBuffer(instance, &ba, &first), zvkSUCCESS);
+
+  std::vector<uint8_t> all = dump(instance, false);
+  zuPackVar root(all.data(), all.data() + all.size());
+  EXPECT_EQ(root.find("buffers").size(), 1);
+  EXPECT_EQ(root.find("textures").size(), 1);   // the back buffer
+  EXPECT_EQ(root.find("memoryUtilization").find("bufferBytes").toInt(), 32);
+  EXPECT_EQ(root.find("memoryUtilization").find("textureCount").toInt(), 1);
+
+  ba.name = "second";
+  zvkBufferData* second = nullptr;
+  ASSERT_EQ(zvkCreateBuffer(instance, &ba, &second), zvkSUCCESS);
+  std::vector<uint8_t> diff = dump(instance, true);
+  zuPackVar changed(diff.data(), diff.data() + diff.size());
+  ASSERT_EQ(changed.find("buffers").size(), 1);
+  EXPECT_STREQ(changed.find("buffers").begin().find("debugName").toString(""), "second");
+  EXPECT_EQ(changed.find("textures").size(), 0);
+  std::vector<uint8_t> none = dump(instance, true);
+  zuPackVar nothing(none.data(), none.data() + none.size());
+  EXPECT_EQ(nothing.find("buffers").size(), 0);
+
+  zvkDestroyBuffer(first);
+  zvkDestroyBuffer(second);
+  EXPECT_EQ(zvkDestroyInstance(instance), zvkSUCCESS);
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ void normalizeInto(Builder& b, const char* src) {
       b.put('/');
       b.put('/');
       src = colon + 3;
+      // The rest of a scheme path is relative to its root: "ws:///a" is "ws://a".
+      while (isSeparator(*src)) ++src;
       base = b.size;
     }
   }

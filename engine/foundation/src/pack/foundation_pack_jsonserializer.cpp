@@ -438,7 +438,13 @@ private:
   }
 
   bool open(bool dict) {
-    if (hasKey_) writePendingKey();
+    if (hasKey_) {
+      writePendingKey();
+    } else if (stack_.back().dict) {
+      // A container where a key is expected would leave an item without its key.
+      tokenizer_.printError("parse error!!");
+      return false;
+    }
     if (stack_.size() > size_t(zuPACK_MAX_DEPTH)) {
       tokenizer_.printError("nesting is too deep!!");
       return false;

@@ -14,7 +14,12 @@ bool zuPackTextInput::prepare(const char* text, int64_t length, int encoding, co
     zuLogError("%s text is too long", who);
     return false;
   }
-  if (encoding == -1) encoding = zuTextEncoder::detectEncoding(text, int(length));
+  if (encoding == -1) {
+    // A text ends at its first zero byte; the classifier only looks that far.
+    const void* zero = std::memchr(text, 0, size_t(length));
+    const int64_t textLength = zero ? static_cast<const char*>(zero) - text : length;
+    encoding = textLength > 0 ? zuTextEncoder::detectEncoding(text, int(textLength)) : zuTextEncoder::CLASS_SINGLE;
+  }
   begin_ = text;
   end_ = text + length;
   if (encoding == zuTextEncoder::CLASS_SJIS) {

@@ -106,21 +106,24 @@ void zuNode::destroy() {
     keep = this;
     setParent(nullptr);
   }
-  zuGrab<zuNode> child = std::move(child_);
-  while (child) {
-    if (!zuASSERT(this == child->parent_)) break;
-    child->parent_ = nullptr;
-    zuGrab<zuNode> following = std::move(child->next_);
-    child->destroy();
-    child = std::move(following);
+  // Each child and piece is held while its turn lasts, so one that nobody else holds is destroyed
+  // right after it, before the next one.
+  zuGrab<zuNode> curs = std::move(child_);
+  while (curs) {
+    if (!zuASSERT(this == curs->parent_)) break;
+    curs->parent_ = nullptr;
+    zuGrab<zuNode> following = std::move(curs->next_);
+    curs->destroy();
+    curs = std::move(following);
   }
-  zuGrab<zuPiece> piece = std::move(piece_);
-  while (piece) {
-    if (!zuASSERT(this == piece->owner_)) break;
-    piece->owner_ = nullptr;
-    zuGrab<zuPiece> following = std::move(piece->next_);
-    piece->destroy();
-    piece = std::move(following);
+  zuGrab<zuPiece> pieceCurs = std::move(piece_);
+  while (pieceCurs) {
+    zuPiece* curs = pieceCurs.get();
+    if (!zuASSERT(this == curs->owner_)) break;
+    curs->owner_ = nullptr;
+    zuGrab<zuPiece> following = std::move(curs->next_);
+    curs->destroy();
+    pieceCurs = std::move(following);
   }
   name_ = zuInternedString();
   uid_ = zuInternedString();

@@ -14,6 +14,8 @@ struct zuKey;
 
 namespace platform::gpu {
 class Device;
+class DeviceContext;
+class SamplerState;
 class SwapChain;
 class Texture;
 class Buffer;
@@ -48,7 +50,18 @@ constexpr zvkStatus zvkERROR_OUTOFDATE = -91;
 // ---- Record codes ----------------------------------------------------------------------------
 
 constexpr uint32_t zvkCREATE_BUFFER_ARGS_CODE = 1001;
+constexpr uint32_t zvkCREATE_COMPUTE_PIPELINE_ARGS_CODE = 1201;
+constexpr uint32_t zvkCREATE_DESCRIPTOR_SET_ARGS_CODE = 1304;
+constexpr uint32_t zvkCREATE_GRAPHICS_PIPELINE_ARGS_CODE = 1401;
 constexpr uint32_t zvkCREATE_INSTANCE_ARGS_CODE = 1506;
+constexpr uint32_t zvkCREATE_QUERY_POOL_ARGS_CODE = 1900;
+constexpr uint32_t zvkCMD_COPY_QUERY_POOL_RESULTS_ARGS_CODE = 5000;
+constexpr uint32_t zvkGET_QUERY_POOL_RESULTS_ARGS_CODE = 5100;
+constexpr uint32_t zvkCREATE_SEMAPHORE_ARGS_CODE = 5700;
+constexpr uint32_t zvkCREATE_RENDER_PASS_ARGS_CODE = 1603;
+constexpr uint32_t zvkCREATE_SHADER_ARGS_CODE = 1700;
+constexpr uint32_t zvkCREATE_SAMPLER_ARGS_CODE = 5200;
+constexpr uint32_t zvkSAMPLER_DESC_CODE = 5500;
 constexpr uint32_t zvkCREATE_TEXTURE_ARGS_CODE = 1802;
 constexpr uint32_t zvkBUFFER_DESC_CODE = 5301;
 constexpr uint32_t zvkTEXTURE_DESC_CODE = 5400;
@@ -60,6 +73,13 @@ constexpr uint32_t zvkDEVICE_CAPS_CODE = 5803;
 struct zvkInstanceData;
 struct zvkTextureData;
 struct zvkBufferData;
+struct zvkSamplerData;
+struct zvkShaderData;
+struct zvkRenderPassData;
+struct zvkDescriptorSetData;
+struct zvkPipelineData;
+struct zvkQueryPoolData;
+struct zvkSemaphoreData;
 
 namespace zvk {
 using Instance = zvkInstanceData;
@@ -167,6 +187,12 @@ ZU_API zvkStatus zvkDestroyInstance(zvkInstanceData* instance);
 ZU_API zvkStatus zvkDeviceWaitIdle(zvkInstanceData* instance);
 ZU_API zvkStatus zvkQueueWaitIdle(zvkInstanceData* instance);
 ZU_API zvkStatus zvkGetDeviceCaps(zvkInstanceData* instance, zvkDeviceCaps* caps);
+// Copies the back-buffer texture into the swap chain and shows it; -99 without a window.
+ZU_API zvkStatus zvkPresentSwapchain(zvkInstanceData* instance);
+// Re-creates the back-buffer texture at the new size (handles to the old one become invalid).
+ZU_API zvkStatus zvkResizeSwapchain(zvkInstanceData* instance, uint32_t width, uint32_t height);
+// Present calls so far; ~0u for null.
+ZU_API uint32_t zvkGetPresentIndex(zvkInstanceData* instance);
 ZU_API zvkTextureData* zvkGetSwapchainTexture(zvkInstanceData* instance);
 ZU_API platform::gpu::Device* zvkGetNativeDeviceDX11(zvkInstanceData* instance);
 ZU_API platform::gpu::SwapChain* zvkGetNativeSwapchainDX11(zvkInstanceData* instance);
@@ -307,3 +333,289 @@ ZU_API zvkStatus zvkUpdateBuffer(zvkBufferData* buffer, uint32_t offset, uint32_
 ZU_API const zvkBufferDesc* zvkGetBufferDesc(zvkBufferData* buffer);
 ZU_API platform::gpu::ShaderResourceView* zvkGetNativeBufferShaderResourceViewDX11(zvkBufferData* buffer);
 ZU_API platform::gpu::UnorderedAccessView* zvkGetNativeBufferUnorderedAccessViewDX11(zvkBufferData* buffer);
+
+// ---- Samplers --------------------------------------------------------------------------------
+
+enum class zvkFilter : int32_t { POINT = 0, LINEAR = 1, ANISOTROPIC = 2 };
+enum class zvkAddressMode : int32_t { REPEAT = 0, MIRRORED_REPEAT = 1, CLAMP_TO_EDGE = 2 };
+// NEVER also means the sampler does not compare.
+enum class zvkCompareOp : int32_t {
+  NEVER = 0, LESS = 1, EQUAL = 2, LESS_OR_EQUAL = 3, GREATER = 4, NOT_EQUAL = 5, GREATER_OR_EQUAL = 6, ALWAYS = 7,
+};
+
+struct zvkSamplerDesc {
+  uint32_t code;   // 5500
+  zvkFilter filter;
+  zvkAddressMode addressMode;   // all three coordinates
+  zvkCompareOp compareOp;
+};
+
+struct zvkCreateSamplerArgs {
+  uint32_t code;   // 5200
+  zvkSamplerDesc desc;
+};
+
+ZU_API zvkStatus zvkCreateSampler(zvkInstanceData* instance, const zvkCreateSamplerArgs* args, zvkSamplerData** sampler);
+ZU_API zvkStatus zvkDestroySampler(zvkSamplerData* sampler);
+ZU_API platform::gpu::SamplerState* zvkGetNativeSamplerStateDX11(zvkSamplerData* sampler);
+ZU_API const zvkSamplerDesc* zvkGetSamplerDesc(zvkSamplerData* sampler);
+
+// ---- Shaders ---------------------------------------------------------------------------------
+
+// Stage numbers; the stage bit is 1 << stage.
+enum class zvkShaderStage : uint32_t { VERTEX = 0, GEOMETRY = 1, HULL = 2, DOMAIN = 3, PIXEL = 4, COMPUTE = 5 };
+
+struct zvkCreateShaderArgs {
+  uint32_t code;   // 1700
+  zvkShaderStage stage;
+  uint32_t codeSize;   // bytes
+  const void* shaderCode;   // one stage's SPIR-V module
+  const char* name;
+};
+
+ZU_API zvkStatus zvkCreateShader(zvkInstanceData* instance, const zvkCreateShaderArgs* args, zvkShaderData** shader);
+ZU_API zvkStatus zvkDestroyShader(zvkShaderData* shader);
+
+// ---- Render passes ---------------------------------------------------------------------------
+
+constexpr uint32_t zvkMAX_COLORATTACHMENT_COUNT = 16;
+
+// Four floats for a colour; a float depth and a u32 whose low byte is the stencil for depth.
+union zvkClearValue {
+  float color[4];
+  struct {
+    float depth;
+    uint32_t stencil;
+  } depthStencil;
+};
+static_assert(sizeof(zvkClearValue) == 16);
+
+struct zvkRenderPassAttachment {
+  zvkTextureData* texture = nullptr;
+  uint32_t mipLevel = 0;
+  uint32_t baseArrayLayer = 0;
+  uint32_t layerCount = 1;
+  uint32_t loadOp = 0;   // 1 clears the attachment when the pass begins
+  uint32_t reserved = 0;
+};
+
+struct zvkCreateRenderPassArgs {
+  uint32_t code = zvkCREATE_RENDER_PASS_ARGS_CODE;
+  uint32_t colorAttachmentCount = 0;
+  zvkRenderPassAttachment colorAttachments[zvkMAX_COLORATTACHMENT_COUNT];
+  zvkRenderPassAttachment depthAttachment;   // used when its texture is set
+};
+
+ZU_API zvkStatus zvkCreateRenderPass(zvkInstanceData* instance, const zvkCreateRenderPassArgs* args,
+                                     zvkRenderPassData** renderPass);
+ZU_API zvkStatus zvkDestroyRenderPass(zvkRenderPassData* renderPass);
+ZU_API const zvkRenderPassAttachment* zvkGetRenderPassColorAttachments(zvkRenderPassData* renderPass, int32_t* count);
+ZU_API const zvkRenderPassAttachment* zvkGetRenderPassDepthAttachment(zvkRenderPassData* renderPass);
+ZU_API platform::gpu::RenderTargetView* const* zvkGetRenderPassNativeRenderTargetViewsDX11(zvkRenderPassData* renderPass,
+                                                                                         int32_t* count);
+ZU_API platform::gpu::DepthStencilView* zvkGetRenderPassNativeDepthStencilViewDX11(zvkRenderPassData* renderPass);
+
+// ---- Descriptor sets -------------------------------------------------------------------------
+
+struct zvkStorage {
+  enum : uint32_t {
+    NONE = 0,         // constant buffers, sampled textures, samplers
+    READ_ONLY = 1,    // through a shader-resource view
+    READ_WRITE = 2,   // through an unordered-access view (compute only)
+  };
+};
+
+struct zvkDescriptorDynamicRange {
+  uint32_t offset;   // not used by this back end
+  uint32_t range;    // bytes
+};
+
+// One binding: `count` consecutive slots from `binding` in every stage of `stages` (1 << stage).
+// A single pointer serves count 1; otherwise the matching array. Buffers, dynamic buffers and
+// textures-with-or-without-samplers exclude each other.
+struct zvkDescriptorItem {
+  uint16_t binding = 0;
+  uint16_t count = 1;
+  uint32_t stages = 0;
+  zvkBufferData* buffer = nullptr;
+  zvkBufferData* dynamicBuffer = nullptr;
+  zvkTextureData* texture = nullptr;
+  zvkSamplerData* sampler = nullptr;
+  zvkBufferData* const* buffers = nullptr;
+  zvkBufferData* const* dynamicBuffers = nullptr;
+  zvkTextureData* const* textures = nullptr;
+  zvkSamplerData* const* samplers = nullptr;
+  uint32_t storage = zvkStorage::NONE;
+  zvkTextureSubresourceRange range{0, 0xFFFF, 0, 0x7FFF};
+  const zvkDescriptorDynamicRange* dynamicRanges = nullptr;
+};
+
+struct zvkCreateDescriptorSetArgs {
+  uint32_t code;   // 1304
+  uint32_t itemCount;   // 1 to 254
+  const zvkDescriptorItem* items;
+};
+
+ZU_API zvkStatus zvkCreateDescriptorSet(zvkInstanceData* instance, const zvkCreateDescriptorSetArgs* args,
+                                        zvkDescriptorSetData** descriptorSet);
+// Replaces the set's items, checked as creation checks them.
+ZU_API zvkStatus zvkUpdateDescriptorSet(zvkInstanceData* instance, const zvkCreateDescriptorSetArgs* args,
+                                        zvkDescriptorSetData** descriptorSet);
+ZU_API zvkStatus zvkDestroyDescriptorSet(zvkDescriptorSetData* descriptorSet);
+// There is no Vulkan back end: these return null for any handle.
+ZU_API void* zvkGetNativeDescriptorSetVK(void* handle);
+ZU_API void* zvkGetNativeDescriptorSetLayoutVK(void* handle);
+
+// ---- Pipelines -------------------------------------------------------------------------------
+
+constexpr uint32_t zvkMAX_PUSHCONSTANTS_SIZE = 128;
+
+enum class zvkPrimitiveTopology : int32_t {
+  UNDEFINED = -1, POINT_LIST = 0, LINE_LIST, LINE_STRIP, TRIANGLE_LIST, TRIANGLE_STRIP, LINE_LIST_WITH_ADJACENCY,
+  LINE_STRIP_WITH_ADJACENCY, TRIANGLE_LIST_WITH_ADJACENCY, TRIANGLE_STRIP_WITH_ADJACENCY, PATCH_LIST,
+};
+enum class zvkPolygonMode : int32_t { FILL = 0, LINE = 1 };
+enum class zvkCullMode : int32_t { NONE = 0, FRONT = 1, BACK = 2 };
+enum class zvkStencilOp : int32_t {
+  KEEP = 0, ZERO, REPLACE, INCREMENT_AND_CLAMP, DECREMENT_AND_CLAMP, INVERT, INCREMENT_AND_WRAP, DECREMENT_AND_WRAP,
+};
+enum class zvkBlendOp : int32_t { ADD = 0, SUBTRACT, REVERSE_SUBTRACT, MIN, MAX };
+enum class zvkBlendFactor : int32_t {
+  ZERO = 0, ONE, SRC_COLOR, ONE_MINUS_SRC_COLOR, DST_COLOR, ONE_MINUS_DST_COLOR, SRC_ALPHA, ONE_MINUS_SRC_ALPHA,
+  DST_ALPHA, ONE_MINUS_DST_ALPHA, CONSTANT_COLOR, ONE_MINUS_CONSTANT_COLOR, SRC_ALPHA_SATURATE, SRC1_COLOR,
+  ONE_MINUS_SRC1_COLOR, SRC1_ALPHA, ONE_MINUS_SRC1_ALPHA,
+};
+
+struct zvkPushConstantRange {
+  uint32_t stageFlags = 0;
+  uint32_t offset = 0;   // must be 0
+  uint32_t size = 0;
+};
+
+struct zvkPipelineLayoutDesc {
+  uint32_t setLayoutCount = 0;   // at most 8
+  void* setLayouts[8] = {};      // not read by this back end
+  uint32_t pushConstantRangeCount = 0;   // 0 or 1
+  zvkPushConstantRange pushConstantRanges[8];
+  uint32_t pushConstantSlot = 0xFFFFFFFFu;   // constant-buffer register of the push constants; ~0u none
+};
+
+struct zvkStencilOpState {
+  zvkStencilOp failOp = zvkStencilOp::KEEP;
+  zvkStencilOp passOp = zvkStencilOp::KEEP;
+  zvkStencilOp depthFailOp = zvkStencilOp::KEEP;
+  zvkCompareOp compareOp = zvkCompareOp::ALWAYS;
+  uint32_t compareMask = 0, writeMask = 0, reference = 0;   // not read: masks 0xFF, reference from the commands
+};
+
+struct zvkColorBlendAttachment {
+  uint8_t blendEnable = 0;
+  zvkBlendFactor srcColorBlendFactor = zvkBlendFactor::SRC_ALPHA;
+  zvkBlendFactor dstColorBlendFactor = zvkBlendFactor::ONE_MINUS_SRC_ALPHA;
+  zvkBlendOp colorBlendOp = zvkBlendOp::ADD;
+  zvkBlendFactor srcAlphaBlendFactor = zvkBlendFactor::ONE;
+  zvkBlendFactor dstAlphaBlendFactor = zvkBlendFactor::ZERO;
+  zvkBlendOp alphaBlendOp = zvkBlendOp::ADD;
+  uint8_t colorWriteMask = 0xF;
+};
+
+struct zvkVertexBinding {
+  uint32_t binding;   // vertex-buffer slot
+  uint32_t stride;
+  uint32_t inputRate;   // 0 per vertex, 1 per instance
+};
+
+// Shaders take attribute `location` through the semantic LOCATION with that index.
+struct zvkVertexAttribute {
+  uint32_t location;
+  uint32_t binding;
+  zvkFormat format;
+  uint32_t offset;
+};
+
+struct zvkCreateGraphicsPipelineArgs {
+  uint32_t code = zvkCREATE_GRAPHICS_PIPELINE_ARGS_CODE;
+  zvkShaderData* shaders[5] = {};
+  uint32_t shaderCount = 0;
+  const zvkVertexBinding* vertexBindings = nullptr;
+  uint32_t vertexBindingCount = 0;
+  const zvkVertexAttribute* vertexAttributes = nullptr;
+  uint32_t vertexAttributeCount = 0;
+  zvkPrimitiveTopology topology = zvkPrimitiveTopology::UNDEFINED;
+  uint8_t primitiveRestartEnable = 0;
+  uint32_t patchControlPoints = 0;
+  uint8_t depthClampEnable = 0;
+  uint8_t rasterizerDiscardEnable = 0;
+  zvkPolygonMode polygonMode = zvkPolygonMode::FILL;
+  zvkCullMode cullMode = zvkCullMode::BACK;
+  uint8_t frontFace = 1;   // non-zero: counter-clockwise triangles face front
+  uint8_t depthBiasEnable = 0;
+  float depthBiasConstantFactor = 0, depthBiasClamp = 0, depthBiasSlopeFactor = 0;
+  float lineWidth = 1.0f;
+  uint8_t depthTestEnable = 0;
+  uint8_t depthWriteEnable = 0;
+  zvkCompareOp depthCompareOp = zvkCompareOp::LESS_OR_EQUAL;
+  uint8_t depthBoundsTestEnable = 0;
+  uint8_t stencilTestEnable = 0;
+  zvkStencilOpState front, back;
+  float minDepthBounds = 0.0f, maxDepthBounds = 1.0f;
+  uint32_t attachmentCount = 0;   // at most 16; Direct3D 11 blends the first 8
+  zvkColorBlendAttachment attachments[16];
+  float blendConstants[4] = {0, 0, 0, 0};
+  zvkPipelineLayoutDesc layout;
+  uint64_t renderPass = 0;   // not read by this back end
+};
+
+struct zvkCreateComputePipelineArgs {
+  uint32_t code = zvkCREATE_COMPUTE_PIPELINE_ARGS_CODE;
+  zvkShaderData* shader = nullptr;
+  zvkPipelineLayoutDesc layout;
+};
+
+ZU_API zvkStatus zvkCreateGraphicsPipeline(zvkInstanceData* instance, const zvkCreateGraphicsPipelineArgs* args,
+                                           zvkPipelineData** pipeline);
+ZU_API zvkStatus zvkCreateComputePipeline(zvkInstanceData* instance, const zvkCreateComputePipelineArgs* args,
+                                          zvkPipelineData** pipeline);
+ZU_API zvkStatus zvkDestroyPipeline(zvkPipelineData* pipeline);
+
+// ---- Query pools and semaphores --------------------------------------------------------------
+
+// Occlusion and timestamp results are 8 bytes; timestamp-disjoint 16 (u64 frequency, then the flag).
+enum class zvkQueryType : int32_t { UNDEFINED = -1, OCCLUSION = 0, TIMESTAMP = 1, TIMESTAMP_DISJOINT = 2 };
+
+struct zvkCreateQueryPoolArgs {
+  uint32_t code;   // 1900
+  zvkQueryType queryType;
+  uint32_t queryCount;
+};
+
+struct zvkGetQueryPoolResultsArgs {
+  uint32_t code;   // 5100
+  uint32_t firstQuery;
+  uint32_t queryCount;
+  uint32_t dataSize;   // bytes at data
+  void* data;
+  uint32_t stride;     // bytes between results; the size of one result
+};
+
+struct zvkCmdCopyQueryPoolResultsArgs {
+  uint32_t code;   // 5000
+  uint32_t firstQuery;
+  uint32_t queryCount;
+  zvkBufferData* dstBuffer;
+  uint32_t dstOffset;
+  uint32_t stride;
+};
+
+struct zvkCreateSemaphoreArgs {
+  uint32_t code;   // 5700
+};
+
+ZU_API zvkStatus zvkCreateQueryPool(zvkInstanceData* instance, const zvkCreateQueryPoolArgs* args,
+                                    zvkQueryPoolData** queryPool);
+ZU_API zvkStatus zvkDestroyQueryPool(zvkQueryPoolData* queryPool);
+// Waits for the results (a bounded while); queries never issued are refused.
+ZU_API zvkStatus zvkGetQueryPoolResults(zvkQueryPoolData* queryPool, const zvkGetQueryPoolResultsArgs* args);
+ZU_API zvkStatus zvkCreateSemaphore(zvkInstanceData* instance, const zvkCreateSemaphoreArgs* args,
+                                    zvkSemaphoreData** semaphore);
+ZU_API zvkStatus zvkDestroySemaphore(zvkSemaphoreData* semaphore);

@@ -1,6 +1,8 @@
 #include "zvk_dx11_instancedx11.h"
 
 #include <cstdio>
+#include <numeric>
+#include <vector>
 
 #include "../zvk_format.h"
 #include "../zvk_internal.h"
@@ -179,6 +181,141 @@ void InstanceDX11::destroy() {
   device->unlock();
   device->release();
   adapterDescription_.assign(nullptr);
+}
+
+zvkStatus InstanceDX11::presentSwapchain() {
+  gpu::DeviceLock lock(*device_);
+  if (!swapChain_) {
+    context_->flush();
+    return zvkERROR_INVALID_OP;
+  }
+  // After a failed resize there is no back buffer, and nothing to copy.
+  if (backBuffer_ && !backBuffer_->dx11.isSwapchain()) {
+    gpu::Texture* tex = nullptr;
+    if (gpu::failed(swapChain_->getBuffer(0, &tex))) return zvkERROR_INTERNAL;
+    if (!zuASSERT(tex)) return zvkERROR_INTERNAL;
+    copyResource(tex, backBuffer_->dx11.resource());
+    tex->release();
+  }
+  if (gpu::failed(swapChain_->present(vsync_ ? 1 : 0, 0))) return zvkERROR_INTERNAL;
+  runFullscreenStep_();
+  return zvkSUCCESS;
+}
+
+void InstanceDX11::runFullscreenStep_() {
+  gpu::SwapChainDesc desc;
+  gpu::Result r = swapChain_->getDesc(&desc);
+  if (gpu::failed(r)) {
+    zuLogDebug("<InstanceDX11::presentSwapchain>スワップチェーンの解像度が取得できない(hr=0x%x)", static_cast<unsigned>(r));
+    return;
+  }
+  uint32_t width = desc.bufferDesc.width, height = desc.bufferDesc.height;
+  if (desc.windowed) {
+    // A window here always has its frame while windowed.
+    windowedWidth_ = width;
+    windowedHeight_ = height;
+    if (fullscreenStep_ != 0) {
+      lastWidth_ = lastHeight_ = 0;
+      countdown_ = 0;
+      fullscreenStep_ = 0;
+      zuLogDebug("(FullscreenStep)to IDLE");
+    }
+    return;
+  }
+  if (fullscreenStep_ == 0) {
+    zuLogDebug("FullscreenStep::IDLE");
+    if (width == lastWidth_ && height == lastHeight_) {
+      if (--countdown_ > 0) return;
+      gpu::Output* output = nullptr;
+      r = swapChain_->getContainingOutput(&output);
+      if (gpu::failed(r) || !output) {
+        zuLogError("<IDXGISwapChain::GetContainingOutput> is failed. (0x%x)", static_cast<unsigned>(r));
+        return;
+      }
+      uint32_t count = 0;
+      std::vector<gpu::ModeDesc> modes;
+      r = output->getDisplayModeList(desc.bufferDesc.format, 0, &count, nullptr);
+      if (!gpu::failed(r)) {
+        modes.resize(count);
+        r = output->getDisplayModeList(desc.bufferDesc.format, 0, &count, modes.data());
+        modes.resize(count);
+      }
+      if (gpu::failed(r)) {
+        zuLogError("<IDXGIOutput::GetDisplayModeList> is failed. (0x%x)", static_cast<unsigned>(r));
+        output->release();
+        return;
+      }
+      if (modes.empty()) {
+        output->release();
+        return;
+      }
+      uint32_t divisor = std::gcd(modes.back().width, modes.back().height);
+      uint32_t aspectW = divisor ? modes.back().width / divisor : 0;
+      uint32_t aspectH = divisor ? modes.back().height / divisor : 0;
+      zuLogDebug("monitor aspect = %d:%d", static_cast<int>(aspectW), static_cast<int>(aspectH));
+      gpu::ModeDesc candidate = desc.bufferDesc;
+      for (const gpu::ModeDesc& m : modes) {
+        bool scaling = m.scaling == gpu::ModeScaling::UNSPECIFIED || m.scaling == gpu::ModeScaling::STRETCHED;
+        if (m.width == 0 || !scaling || uint64_t(m.width) * aspectH != uint64_t(m.height) * aspectW) continue;
+        candidate = m;
+        if (m.width >= windowedWidth_) break;
+      }
+      zuLogDebug("require width = %d / detect width = %d", static_cast<int>(windowedWidth_),
+                 static_cast<int>(candidate.width));
+      r = output->findClosestMatchingMode(candidate, &targetMode_, nullptr);
+      output->release();
+      if (gpu::failed(r)) {
+        zuLogError("<IDXGIOutput::FindClosestMatchingMode> is failed. (0x%x)", static_cast<unsigned>(r));
+        return;
+      }
+      fullscreenStep_ = 1;
+      zuLogDebug("(FullscreenStep)IDLE to ADJUST");
+    } else {
+      lastWidth_ = width;
+      lastHeight_ = height;
+      countdown_ = 3;
+    }
+    return;
+  }
+  if (fullscreenStep_ == 1) {
+    zuLogDebug("FullscreenStep::ADJUST");
+    if (width == targetMode_.width && height == targetMode_.height) {
+      uint32_t divisor = std::gcd(width, height);
+      zuLogDebug("<<InstanceDX11::presentSwapchain>target is %dx%d(%d:%d)", static_cast<int>(width),
+                 static_cast<int>(height), static_cast<int>(divisor ? width / divisor : 0),
+                 static_cast<int>(divisor ? height / divisor : 0));
+      fullscreenStep_ = 2;
+      zuLogDebug("(FullscreenStep)ADJUST to FULLSCREEN");
+      return;
+    }
+    if (--countdown_ > 0) return;
+    zuLogDebug("<InstanceDX11::presentSwapchain>resize target %dx%d to %dx%d", static_cast<int>(width),
+               static_cast<int>(height), static_cast<int>(targetMode_.width), static_cast<int>(targetMode_.height));
+    r = swapChain_->resizeTarget(targetMode_);
+    if (gpu::failed(r))
+      zuLogDebug("<InstanceDX11::presentSwapchain>スワップチェーンの解像度が変更できない(hr=0x%x)", static_cast<unsigned>(r));
+    else
+      countdown_ = 10;
+  }
+}
+
+zvkStatus InstanceDX11::resizeSwapchain(zvkInstanceData* instance, uint32_t width, uint32_t height) {
+  if (backBuffer_) {
+    const zvkTextureDesc& d = backBuffer_->dx11.desc();
+    if (d.extent.width == width && d.extent.height == height) return zvkSUCCESS;
+  }
+  // Without a window there is no swap chain to follow a new size.
+  if (!swapChain_) return zvkFail(zvkERROR_INVALID_OP, "[%s]", zvkGetStatusName(zvkERROR_INVALID_OP));
+  if (backBuffer_) {
+    zvkStatus destroyed = zvkDestroyTexture(backBuffer_);
+    zuASSERT(destroyed == zvkSUCCESS);
+    backBuffer_ = nullptr;
+  }
+  gpu::Result r = swapChain_->resizeBuffers(1, width, height, zvkToDxgiFormat(format_), 2);
+  if (gpu::failed(r)) return zvkERROR_INTERNAL;
+  width_ = static_cast<uint16_t>(width);
+  height_ = static_cast<uint16_t>(height);
+  return createBackBuffer_(instance);
 }
 
 gpu::BlendState* InstanceDX11::createBlendState(const gpu::BlendDesc1& desc) {
@@ -376,6 +513,11 @@ gpu::Result InstanceDX11::map(gpu::Resource* resource, uint32_t subresource, gpu
 void InstanceDX11::unmap(gpu::Resource* resource, uint32_t subresource) {
   gpu::DeviceLock lock(*device_);
   context_->unmap(resource, subresource);
+}
+
+gpu::Result InstanceDX11::getQueryData(gpu::Query* query, void* data, uint32_t size) {
+  gpu::DeviceLock lock(*device_);
+  return context_->getData(query, data, size, 0);
 }
 
 void InstanceDX11::flush() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/gpu/device.h"
+#include "platform/gpu/swap_chain.h"
 #include "platform/gpu/types.h"
 #include "zu/foundation/internedstring.h"
 #include "zu/zvk/zvk.h"
@@ -46,6 +47,13 @@ class InstanceDX11 {
   // Releases everything under the instance lock; the instance is unusable afterwards.
   void destroy();
 
+  // Copies the back-buffer texture into the swap chain's buffer and shows it, then runs the
+  // fullscreen step. Without a swap chain it flushes and reports zvkERROR_INVALID_OP.
+  zvkStatus presentSwapchain();
+  zvkStatus resizeSwapchain(zvkInstanceData* instance, uint32_t width, uint32_t height);
+  // -1 not started, 0 idle, 1 adjusting the display mode, 2 fullscreen at the target mode.
+  int32_t fullscreenStep() const { return fullscreenStep_; }
+
   // The instance lock: the device's recursive GL lock, held around every use of the context.
   void lock() { device_->lock(); }
   void unlock() { device_->unlock(); }
@@ -74,6 +82,8 @@ class InstanceDX11 {
   gpu::Result map(gpu::Resource* resource, uint32_t subresource, gpu::Map type, gpu::MappedSubresource* mapped);
   void unmap(gpu::Resource* resource, uint32_t subresource);
   void flush();
+  // One GetData (flags 0) under the lock: kOk with the data, kFalse while it is not there yet.
+  gpu::Result getQueryData(gpu::Query* query, void* data, uint32_t size);
 
   gpu::Device* device() const { return device_; }
   gpu::DeviceContext* context() const { return context_; }
@@ -101,6 +111,13 @@ class InstanceDX11 {
   uint64_t displayMemory_ = 0, dedicatedMemory_ = 0;
   zvkTextureData* backBuffer_ = nullptr;
   bool context1_ = false;
+
+  void runFullscreenStep_();
+  int32_t fullscreenStep_ = -1;
+  gpu::ModeDesc targetMode_;
+  uint32_t lastWidth_ = 0, lastHeight_ = 0;
+  int32_t countdown_ = 0;
+  uint32_t windowedWidth_ = 0, windowedHeight_ = 0;
 };
 
 }  // namespace zvk

@@ -280,7 +280,8 @@ gpu::ShaderResourceView* TextureDX11::makeShaderResourceView(InstanceDX11& insta
 
 gpu::ShaderResourceView* TextureDX11::getShaderResourceView(InstanceDX11& instance,
                                                             const zvkTextureSubresourceRange& asked) {
-  if (!resource_ || desc_.mipLevels == 0 || desc_.arrayLayers == 0) return nullptr;
+  // Staging textures never have views.
+  if (!resource_ || (desc_.usage & zvkTextureUsage::STAGING_BIT)) return nullptr;
   zvkTextureSubresourceRange r;
   r.baseMipLevel = std::min(asked.baseMipLevel, desc_.mipLevels - 1);
   r.levelCount = std::min(asked.levelCount, desc_.mipLevels - r.baseMipLevel);

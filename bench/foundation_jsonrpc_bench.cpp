@@ -1,0 +1,99 @@
+// "system.echo" round trips against the debug server on loopback, one connection per call as the
+// server's clients work: a hand-made raw frame, the engine's own client, and an HTTP POST.
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/net/socket.h"
+#include "zu/foundation/jsonrpc.h"
+#include "zu/pack/packvar.h"
+
+namespace {
+
+const char kRequest[] = R"({"jsonrpc":"2.0","id":1,"method":"system.echo","params":[1,2,"three"]})";
+
+struct Server {
+  zuJsonRpcServer server;
+  zuJsonRpcListener listener{server};
+  int port = 0;
+  Server() {
+    listener.start(30000 + int(::getpid() % 20000), false);
+    port = listener.waitForPort(5000);
+  }
+};
+
+Server& running() {
+  static Server* s = new Server();
+  return *s;
+}
+
+// Sends the bytes on a fresh connection and reads the reply to the server's close; false on failure.
+bool roundTrip(int port, const std::string& bytes) {
+  std::optional<platform::net::Socket> s =
+      platform::net::connectTcp(platform::net::SocketAddress::loopback(uint16_t(port)), 2000);
+  if (!s) return false;
+  platform::net::setNoDelay(*s, true);
+  if (!platform::net::sendAll(*s, bytes.data(), bytes.size())) return false;
+  char buffer[1024];
+  size_t total = 0;
+  for (;;) {
+    const ptrdiff_t n = platform::net::receiveSome(*s, buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (n == 0) break;
+    total += size_t(n);
+  }
+  return total > 0;
+}
+
+void BM_JsonRpcEchoRawFrame(benchmark::State& state) {
+  const int port = running().port;
+  std::string bytes(4, '\0');
+  const uint32_t n = uint32_t(sizeof kRequest);  // with the terminating zero, as the client sends it
+  for (int i = 0; i < 4; ++i) bytes[size_t(i)] = char(uint8_t(n >> (8 * i)));
+  bytes.append(kRequest, sizeof kRequest);
+  for (auto _ : state)
+    if (!roundTrip(port, bytes)) state.SkipWithError("round trip failed");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_JsonRpcEchoRawFrame)->UseRealTime();
+
+void BM_JsonRpcEchoClientCall(benchmark::State& state) {
+  const int port = running().port;
+  const zuPackVar params = zuPackVar::format("[i i 'three']", 1, 2);
+  zuMemoryBuffer::Handle result;
+  for (auto _ : state)
+    if (zuJsonRpc::call(&result, htonl(INADDR_LOOPBACK), port, "system.echo", &params) != 0)
+      state.SkipWithError("call failed");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_JsonRpcEchoClientCall)->UseRealTime();
+
+void BM_JsonRpcEchoHttpPost(benchmark::State& state) {
+  const int port = running().port;
+  const std::string body = kRequest;
+  const std::string bytes = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body;
+  for (auto _ : state)
+    if (!roundTrip(port, bytes)) state.SkipWithError("round trip failed");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_JsonRpcEchoHttpPost)->UseRealTime();
+
+void BM_JsonRpcEchoHttpGetQuery(benchmark::State& state) {
+  const int port = running().port;
+  const std::string bytes = "GET /?method=system.echo&id=1&1&2&three HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  for (auto _ : state)
+    if (!roundTrip(port, bytes)) state.SkipWithError("round trip failed");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_JsonRpcEchoHttpGetQuery)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,37 @@
+#pragma once
+
+// The GPU-layer half of a zvk descriptor set: a copy of its items, turned into per-stage slot calls
+// each time a replay binds it.
+
+#include <cstdint>
+#include <vector>
+
+#include "zu/zvk/zvk.h"
+
+namespace zvk {
+
+class InstanceDX11;
+
+class DescriptorSetDX11 {
+ public:
+  // Copies the items and every array they point at; the handles are not retained.
+  void build(const zvkDescriptorItem* items, uint32_t count);
+  // Number of dynamic offsets a bind consumes.
+  uint32_t dynamicOffsetCount() const { return static_cast<uint32_t>(ranges_.size()); }
+  // The caller holds the instance lock.
+  void bind(InstanceDX11& instance, platform::gpu::DeviceContext& context, uint32_t numOffsets,
+            const uint32_t* offsets) const;
+  const std::vector<zvkDescriptorItem>& items() const { return items_; }
+
+ private:
+  std::vector<zvkDescriptorItem> items_;
+  std::vector<zvkBufferData*> buffers_;
+  std::vector<zvkTextureData*> textures_;
+  std::vector<zvkSamplerData*> samplers_;
+  std::vector<zvkDescriptorDynamicRange> ranges_;
+};
+
+// Checks items as creation does: one line per fault found, the number of faults returned.
+int zvkValidateDescriptorItems(const zvkDescriptorItem* items, uint32_t count);
+
+}  // namespace zvk
