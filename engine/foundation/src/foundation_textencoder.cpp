@@ -419,7 +419,9 @@ int zuTextEncoder::detectEncoding(const char* str, int length) {
   for (const char* p = str; end ? p < end : *p != '\0';) {
     uint32_t code;
     int c;
-    p = classify(&code, p, end, &c);
+    const char* next = classify(&code, p, end, &c);
+    // A zero byte inside an explicit length is one single-byte character, not the end.
+    p = next > p ? next : p + 1;
     if (c == CLASS_SINGLE) continue;
     if (found == CLASS_SINGLE) {
       found = c;

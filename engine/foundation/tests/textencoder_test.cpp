@@ -166,6 +166,9 @@ TEST(TextEncoder, ClassOfSimpleTexts) {
   // A length ends the text before the pair is complete.
   EXPECT_EQ(TE::detectEncoding("a\x82\xA0", 2), TE::CLASS_SINGLE);
   EXPECT_EQ(TE::detectEncoding("a\x82\xA0", 3), TE::CLASS_SJIS);
+  // A zero byte inside the length is a character like any other (the text goes on after it).
+  EXPECT_EQ(TE::detectEncoding("{}\0", 3), TE::CLASS_SINGLE);
+  EXPECT_EQ(TE::detectEncoding("a\0\x82\xA0", 4), TE::CLASS_SJIS);
 }
 
 TEST_F(TextEncoderTest, ResultThatDoesNotFitIsRefusedWithoutWritingPastTheCapacity) {
