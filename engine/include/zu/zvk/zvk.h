@@ -619,3 +619,217 @@ ZU_API zvkStatus zvkGetQueryPoolResults(zvkQueryPoolData* queryPool, const zvkGe
 ZU_API zvkStatus zvkCreateSemaphore(zvkInstanceData* instance, const zvkCreateSemaphoreArgs* args,
                                     zvkSemaphoreData** semaphore);
 ZU_API zvkStatus zvkDestroySemaphore(zvkSemaphoreData* semaphore);
+
+// ---- Command buffers -------------------------------------------------------------------------
+
+struct zvkCommandBufferData;
+
+constexpr uint32_t zvkCREATE_COMMAND_BUFFER_ARGS_CODE = 1100;
+constexpr uint32_t zvkBEGIN_COMMAND_BUFFER_ARGS_CODE = 2001;
+constexpr uint32_t zvkSUBMIT_COMMAND_BUFFER_ARGS_CODE = 2102;
+constexpr uint32_t zvkWAIT_COMMAND_BUFFERS_ARGS_CODE = 2200;
+constexpr uint32_t zvkCMD_BEGIN_RENDER_PASS_ARGS_CODE = 3001;
+constexpr uint32_t zvkCMD_DRAW_ARGS_CODE = 3401;
+constexpr uint32_t zvkCMD_DRAW_INDEXED_ARGS_CODE = 3501;
+constexpr uint32_t zvkCMD_PUSH_CONSTANTS_ARGS_CODE = 3901;
+constexpr uint32_t zvkCMD_UPDATE_BUFFER_ARGS_CODE = 4001;
+constexpr uint32_t zvkCMD_COPY_BUFFER_ARGS_CODE = 4101;
+
+struct zvkCreateCommandBufferArgs {
+  uint32_t code;   // 1100
+  uint8_t secondary;
+  uint32_t reserved;
+};
+
+struct zvkBeginCommandBufferArgs {
+  uint32_t code;   // 2001; not tested
+  zvkRenderPassData* renderPass;   // required for a secondary, null for a primary
+  uint8_t flag;
+};
+
+struct zvkSubmitCommandBufferArgs {
+  uint32_t code;   // 2102; the rest is not read: replay is immediate
+  uint64_t reserved0;
+  uint32_t waitCount;
+  const void* waitList;
+  uint64_t reserved1;
+};
+
+struct zvkWaitCommandBuffersArgs {
+  uint32_t code;   // 2200
+  uint8_t waitAll;
+  uint64_t timeout;   // only 0 and ~0ull are accepted; neither shortens the wait
+};
+
+struct zvkRect2D {
+  int32_t x, y;
+  uint32_t width, height;
+};
+
+struct zvkViewport {
+  int32_t x, y;
+  uint32_t width, height;
+  float minDepth, maxDepth;
+};
+
+struct zvkCmdBeginRenderPassArgs {
+  uint32_t code;   // 3001; not tested
+  zvkRect2D renderArea;   // not used by this back end
+  uint32_t clearValueCount;
+  const zvkClearValue* clearValues;
+  uint8_t useSecondary;
+};
+
+struct zvkCmdDrawArgs {
+  uint32_t code;   // 3401
+  uint32_t vertexCount, instanceCount, firstVertex, firstInstance;
+};
+
+struct zvkCmdDrawIndexedArgs {
+  uint32_t code;   // 3501
+  uint32_t indexCount, instanceCount, firstIndex;
+  int32_t vertexOffset;
+  uint32_t firstInstance;
+};
+
+struct zvkCmdPushConstantsArgs {
+  uint32_t code;   // 3901
+  zvkPipelineData* pipeline;
+  uint32_t stageFlags;   // 1 << zvkShaderStage
+  uint32_t offset;
+  uint32_t size;   // offset + size at most zvkMAX_PUSHCONSTANTS_SIZE
+  const void* data;
+};
+
+struct zvkCmdUpdateBufferArgs {
+  uint32_t code;   // 4001
+  zvkBufferData* buffer;
+  uint32_t dstOffset;
+  uint32_t dataSize;   // 1 to 0x10000
+  const void* data;
+};
+
+struct zvkBufferCopyRegion {
+  uint32_t srcOffset, dstOffset, size;
+};
+
+struct zvkCmdCopyBufferArgs {
+  uint32_t code;   // 4101
+  zvkBufferData* srcBuffer;
+  zvkBufferData* dstBuffer;
+  uint32_t regionCount;   // 0: the whole buffer
+  const zvkBufferCopyRegion* regions;
+};
+
+ZU_API zvkStatus zvkCreateCommandBuffer(zvkInstanceData* instance, const zvkCreateCommandBufferArgs* args,
+                                        zvkCommandBufferData** commandBuffer);
+ZU_API zvkStatus zvkDestroyCommandBuffer(zvkCommandBufferData* commandBuffer);
+ZU_API zvkStatus zvkBeginCommandBuffer(zvkCommandBufferData* commandBuffer, const zvkBeginCommandBufferArgs* args);
+ZU_API zvkStatus zvkEndCommandBuffer(zvkCommandBufferData* commandBuffer);
+// Replays the recorded commands now, then clears every binding of the context.
+ZU_API zvkStatus zvkSubmitCommandBuffer(zvkCommandBufferData* commandBuffer, const zvkSubmitCommandBufferArgs* args);
+// Returns once no submit of the buffers is running (only the first unless waitAll).
+ZU_API zvkStatus zvkWaitCommandBuffers(uint32_t count, zvkCommandBufferData* const* commandBuffers,
+                                       const zvkWaitCommandBuffersArgs* args);
+ZU_API void* zvkGetNativeCommandBufferVK(zvkCommandBufferData* commandBuffer);
+
+ZU_API zvkStatus zvkCmdBeginRenderPass(zvkCommandBufferData* commandBuffer, zvkRenderPassData* renderPass,
+                                       const zvkCmdBeginRenderPassArgs* args);
+ZU_API zvkStatus zvkCmdEndRenderPass(zvkCommandBufferData* commandBuffer);
+ZU_API zvkStatus zvkCmdBindPipeline(zvkCommandBufferData* commandBuffer, zvkPipelineData* pipeline);
+ZU_API zvkStatus zvkCmdBindDescriptorSets(zvkCommandBufferData* commandBuffer, uint32_t firstSet, uint32_t setCount,
+                                          zvkDescriptorSetData* const* sets, uint32_t offsetCount,
+                                          const uint32_t* dynamicOffsets);
+ZU_API zvkStatus zvkCmdBindVertexBuffer(zvkCommandBufferData* commandBuffer, uint32_t binding, zvkBufferData* buffer,
+                                        uint32_t offset);
+// Index type 0: 16-bit, 1: 32-bit.
+ZU_API zvkStatus zvkCmdBindIndexBuffer(zvkCommandBufferData* commandBuffer, zvkBufferData* buffer, uint32_t offset,
+                                       uint32_t indexType);
+ZU_API zvkStatus zvkCmdDraw(zvkCommandBufferData* commandBuffer, const zvkCmdDrawArgs* args);
+ZU_API zvkStatus zvkCmdDrawIndexed(zvkCommandBufferData* commandBuffer, const zvkCmdDrawIndexedArgs* args);
+ZU_API zvkStatus zvkCmdDispatch(zvkCommandBufferData* commandBuffer, uint32_t x, uint32_t y, uint32_t z);
+ZU_API zvkStatus zvkCmdSetViewport(zvkCommandBufferData* commandBuffer, const zvkViewport* viewport);
+ZU_API zvkStatus zvkCmdSetScissor(zvkCommandBufferData* commandBuffer, const zvkRect2D* rect);
+ZU_API zvkStatus zvkCmdSetStencilReference(zvkCommandBufferData* commandBuffer, uint32_t reference);
+ZU_API zvkStatus zvkCmdPushConstants(zvkCommandBufferData* commandBuffer, const zvkCmdPushConstantsArgs* args);
+ZU_API zvkStatus zvkCmdUpdateBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdUpdateBufferArgs* args);
+ZU_API zvkStatus zvkCmdCopyBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdCopyBufferArgs* args);
+ZU_API zvkStatus zvkCmdBeginQuery(zvkCommandBufferData* commandBuffer, zvkQueryPoolData* queryPool, uint32_t query);
+ZU_API zvkStatus zvkCmdEndQuery(zvkCommandBufferData* commandBuffer, zvkQueryPoolData* queryPool, uint32_t query);
+ZU_API zvkStatus zvkCmdWriteTimestamp(zvkCommandBufferData* commandBuffer, zvkQueryPoolData* queryPool,
+                                      uint32_t query);
+ZU_API zvkStatus zvkCmdCopyQueryPoolResults(zvkCommandBufferData* commandBuffer, zvkQueryPoolData* queryPool,
+                                            const zvkCmdCopyQueryPoolResultsArgs* args);
+// Calls `function(value, user)` on the submitting thread at this point of the replay.
+ZU_API zvkStatus zvkCmdPushFunction(zvkCommandBufferData* commandBuffer, void (*function)(uint32_t value, void* user),
+                                    uint32_t value, void* user);
+
+constexpr uint32_t zvkCMD_DRAW_INDIRECT_ARGS_CODE = 3601;
+constexpr uint32_t zvkCMD_DRAW_INDEXED_INDIRECT_ARGS_CODE = 3701;
+constexpr uint32_t zvkCMD_CLEAR_ATTACHMENTS_ARGS_CODE = 4500;
+
+// Draw arguments as the GPU layer reads them: 16 bytes per draw, 20 per indexed draw.
+struct zvkCmdDrawIndirectArgs {
+  uint32_t code;   // 3601, or 3701 for the indexed form
+  zvkBufferData* buffer;   // with the indirect usage
+  uint32_t offset;
+  uint32_t drawCount;
+  uint32_t stride;
+};
+using zvkCmdDrawIndexedIndirectArgs = zvkCmdDrawIndirectArgs;
+
+// The depth attachment comes after the colour ones.
+struct zvkClearAttachment {
+  uint32_t attachment;
+  zvkClearValue value;
+};
+
+struct zvkCmdClearAttachmentsArgs {
+  uint32_t code;   // 4500
+  uint32_t itemCount;
+  const zvkClearAttachment* items;
+};
+
+ZU_API zvkStatus zvkCmdDrawIndirect(zvkCommandBufferData* commandBuffer, const zvkCmdDrawIndirectArgs* args);
+ZU_API zvkStatus zvkCmdDrawIndexedIndirect(zvkCommandBufferData* commandBuffer,
+                                           const zvkCmdDrawIndexedIndirectArgs* args);
+ZU_API zvkStatus zvkCmdDispatchIndirect(zvkCommandBufferData* commandBuffer, zvkBufferData* buffer, uint32_t offset);
+// Only inside a render pass.
+ZU_API zvkStatus zvkCmdClearAttachments(zvkCommandBufferData* commandBuffer, const zvkCmdClearAttachmentsArgs* args);
+// Replays secondary buffers inside a render pass begun with useSecondary; they are read at each
+// submit of this buffer, so re-recording one changes what the next submit replays.
+ZU_API zvkStatus zvkCmdExecuteCommands(zvkCommandBufferData* commandBuffer, uint32_t count,
+                                       zvkCommandBufferData* const* secondaries);
+
+constexpr uint32_t zvkCMD_BLIT_TEXTURE_ARGS_CODE = 3101;
+constexpr uint32_t zvkCMD_FILL_BUFFER_ARGS_CODE = 3801;
+constexpr uint32_t zvkCMD_DEBUG_MARKER_ARGS_CODE = 3300;
+
+struct zvkCmdBlitTextureArgs {
+  uint32_t code;   // 3101
+  zvkTextureData* srcTexture;
+  zvkTextureData* dstTexture;
+};
+
+struct zvkCmdFillBufferArgs {
+  uint32_t code;   // 3801
+  zvkBufferData* buffer;
+  uint32_t offset;
+  uint32_t size;   // non-zero
+  uint32_t data;
+};
+
+struct zvkCmdDebugMarkerArgs {
+  uint32_t code;   // 3300; not tested
+  const char* name;
+  float color[4];
+};
+
+// Not offered by this back end: each returns zvkERROR_NOTSUPPORTED, logging on its first call only.
+ZU_API zvkStatus zvkCmdBlitTexture(zvkCommandBufferData* commandBuffer, const zvkCmdBlitTextureArgs* args);
+ZU_API zvkStatus zvkCmdFillBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdFillBufferArgs* args);
+ZU_API zvkStatus zvkCmdResetQueryPool(zvkCommandBufferData* commandBuffer, zvkQueryPoolData* queryPool,
+                                      uint32_t firstQuery, uint32_t queryCount);
+// The GPU layer has no annotation interface, so markers are accepted and record nothing.
+ZU_API zvkStatus zvkCmdDebugMarkerBegin(zvkCommandBufferData* commandBuffer, const zvkCmdDebugMarkerArgs* args);
+ZU_API zvkStatus zvkCmdDebugMarkerEnd(zvkCommandBufferData* commandBuffer);

@@ -96,6 +96,9 @@ class InstanceDX11 {
   bool hasContext1() const { return context1_; }
   bool vsync() const { return vsync_ != 0; }
   zvkFormat format() const { return format_; }
+  // The last stencil reference replayed by any command buffer; draws bind pipelines with it.
+  uint32_t stencilReference() const { return stencilReference_; }
+  void setStencilReference(uint32_t reference) { stencilReference_ = reference; }
 
  private:
   platform::window::Window* window_ = nullptr;
@@ -111,6 +114,7 @@ class InstanceDX11 {
   uint64_t displayMemory_ = 0, dedicatedMemory_ = 0;
   zvkTextureData* backBuffer_ = nullptr;
   bool context1_ = false;
+  uint32_t stencilReference_ = 0;
 
   void runFullscreenStep_();
   int32_t fullscreenStep_ = -1;

@@ -1,0 +1,34 @@
+#pragma once
+
+// The recording state of a zvk command buffer and the handle that holds it.
+
+#include <cstdint>
+#include <mutex>
+
+#include "../zvk_internal.h"
+#include "zvk_dx11_commandstream.h"
+
+namespace zvk {
+
+inline constexpr char kTagCommandBuffer[] = "ZVKCOMBF";
+
+struct CommandBufferDX11 {
+  std::mutex mutex;   // held by begin and for the whole replay of a submit; taken once by a wait
+  bool secondary = false;
+  int32_t recordingThread = -1;   // the beginning thread's number while recording
+  RenderPassDX11* renderPass = nullptr;   // a secondary's inherited pass stays set after end
+  bool useSecondary = false;   // the open pass takes its contents from secondaries
+  PipelineDX11* lastPipeline = nullptr;
+  DrawSetup drawSetup;
+  CommandStream stream;
+
+  bool isRecording() const { return recordingThread != -1; }
+};
+
+}  // namespace zvk
+
+struct zvkCommandBufferData {
+  zvk::Tag tag;
+  zvkInstanceData* instance = nullptr;
+  zvk::CommandBufferDX11 dx11;
+};

@@ -1,0 +1,216 @@
+#include "zvk_dx11_commandstream.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/gpu/buffer.h"
+#include "platform/gpu/device_context.h"
+#include "zu/foundation/log.h"
+#include "zvk_dx11_bufferdx11.h"
+#include "zvk_dx11_descriptorsetdx11.h"
+#include "zvk_dx11_instancedx11.h"
+#include "zvk_dx11_pipelinedx11.h"
+#include "zvk_dx11_querypooldx11.h"
+#include "zvk_dx11_renderpassdx11.h"
+
+namespace zvk {
+
+namespace {
+
+constexpr uint32_t kInitialCommands = 2048;
+constexpr uint32_t kInitialScratch = 4096;
+
+// Everything one command needs at replay.
+struct Replay {
+  InstanceDX11& instance;
+  gpu::DeviceContext& context;
+  const CommandStream& stream;
+
+  template <class T>
+  const T* data(const ScratchRef& ref) const {
+    return reinterpret_cast<const T*>(stream.resolve(ref));
+  }
+};
+
+void applyDrawSetup(const Replay& r, const DrawSetup& setup) {
+  if (setup.pipeline) setup.pipeline->bind(r.context, r.instance.stencilReference());
+  // Each set consumes its dynamic offsets from where the previous one stopped.
+  uint32_t used = 0;
+  for (uint32_t i = 0; i < setup.setCount; ++i) {
+    const DescriptorSetDX11* set = setup.sets[i].set;
+    uint32_t n = set->dynamicOffsetCount();
+    uint32_t available = used < kMaxDrawSetupBindings ? kMaxDrawSetupBindings - used : 0;
+    set->bind(r.instance, r.context, n < available ? n : available, setup.dynamicOffsets + (used < 16 ? used : 16));
+    used += n;
+  }
+  for (uint32_t i = 0; i < setup.vertexBufferCount; ++i) {
+    const DrawSetup::VertexBinding& b = setup.vertexBuffers[i];
+    const PipelineDX11* pipeline = setup.pipeline ? setup.pipeline : b.pipeline;
+    const zvkVertexBinding* vb = pipeline && pipeline->isGraphics() ? pipeline->findVertexBinding(b.binding) : nullptr;
+    if (vb) b.buffer->bindVertexBuffer(r.context, b.binding, vb->stride, b.offset);
+  }
+  if (setup.indexBuffer) setup.indexBuffer->bindIndexBuffer(r.context, setup.indexOffset, setup.indexType);
+}
+
+void unbindComputeViews(const Replay& r) {
+  gpu::ShaderResourceView* nullViews[gpu::kShaderResourceSlots] = {};
+  r.context.setShaderResources(gpu::ShaderStage::COMPUTE, 0, gpu::kShaderResourceSlots, nullViews);
+  gpu::UnorderedAccessView* nullUavs[8] = {};
+  const uint32_t counts[8] = {};
+  r.context.csSetUnorderedAccessViews(0, 8, nullUavs, counts);
+}
+
+void run(const Replay& r, const CmdBeginRenderPass& c) {
+  c.renderPass->begin(r.context, c.clearValueCount, r.data<zvkClearValue>(c.clearValues));
+}
+
+void run(const Replay& r, const CmdEndRenderPass&) {
+  gpu::ShaderResourceView* nullViews[gpu::kShaderResourceSlots] = {};
+  for (gpu::ShaderStage stage : {gpu::ShaderStage::PIXEL, gpu::ShaderStage::VERTEX, gpu::ShaderStage::COMPUTE,
+                                 gpu::ShaderStage::GEOMETRY, gpu::ShaderStage::HULL, gpu::ShaderStage::DOMAIN})
+    r.context.setShaderResources(stage, 0, gpu::kShaderResourceSlots, nullViews);
+  r.context.omSetRenderTargets(0, nullptr, nullptr);
+}
+
+void run(const Replay& r, const CmdDraw& c) {
+  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  if (c.instanceCount <= 1)
+    r.context.draw(c.vertexCount, c.firstVertex);
+  else
+    r.context.drawInstanced(c.vertexCount, c.instanceCount, c.firstVertex, c.firstInstance);
+}
+
+void run(const Replay& r, const CmdDrawIndexed& c) {
+  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  if (c.instanceCount <= 1)
+    r.context.drawIndexed(c.indexCount, c.firstIndex, c.vertexOffset);
+  else
+    r.context.drawIndexedInstanced(c.indexCount, c.instanceCount, c.firstIndex, c.vertexOffset, c.firstInstance);
+}
+
+void run(const Replay& r, const CmdDispatch& c) {
+  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  r.context.dispatch(c.x, c.y, c.z);
+  unbindComputeViews(r);
+}
+
+void run(const Replay& r, const CmdSetViewport& c) { r.context.rsSetViewports(1, &c.viewport); }
+void run(const Replay& r, const CmdSetScissor& c) { r.context.rsSetScissorRects(1, &c.rect); }
+void run(const Replay& r, const CmdSetStencilReference& c) { r.instance.setStencilReference(c.reference); }
+
+void run(const Replay& r, const CmdPushConstants& c) {
+  c.pipeline->writePushConstants(r.context, c.stageFlags, c.offset, c.size, r.stream.resolve(c.data));
+}
+
+void run(const Replay&, const CmdPushFunction& c) { c.function(c.value, c.user); }
+
+void run(const Replay& r, const CmdUpdateBufferWhole& c) {
+  r.instance.updateSubresource(c.buffer, 0, nullptr, r.stream.resolve(c.data), 0, 0);
+}
+
+void run(const Replay& r, const CmdUpdateBufferRange& c) {
+  gpu::Box box{c.offset, 0, 0, c.offset + c.data.size, 1, 1};
+  r.instance.updateSubresource(c.buffer, 0, &box, r.stream.resolve(c.data), 0, 0);
+}
+
+void run(const Replay& r, const CmdUpdateBufferMapped& c) {
+  gpu::MappedSubresource mapped{};
+  gpu::Map type = c.partial ? gpu::Map::WRITE_NO_OVERWRITE : gpu::Map::WRITE_DISCARD;
+  if (gpu::failed(r.instance.map(c.buffer, 0, type, &mapped)) || !mapped.data) return;
+  std::memcpy(static_cast<uint8_t*>(mapped.data) + c.offset, r.stream.resolve(c.data), c.data.size);
+  r.instance.unmap(c.buffer, 0);
+}
+
+void run(const Replay& r, const CmdCopyBuffer& c) {
+  uint32_t count = c.regions.size / sizeof(zvkBufferCopyRegion);
+  if (count == 0) {
+    r.context.copyResource(c.dst, c.src);
+    return;
+  }
+  const zvkBufferCopyRegion* regions = r.data<zvkBufferCopyRegion>(c.regions);
+  for (uint32_t i = 0; i < count; ++i) {
+    gpu::Box box{regions[i].srcOffset, 0, 0, regions[i].srcOffset + regions[i].size, 1, 1};
+    r.context.copySubresourceRegion(c.dst, 0, regions[i].dstOffset, 0, 0, c.src, 0, &box);
+  }
+}
+
+void run(const Replay& r, const CmdBeginQuery& c) { r.context.begin(c.query); }
+void run(const Replay& r, const CmdEndQuery& c) { r.context.end(c.query); }
+
+void run(const Replay& r, const CmdCopyQueryPoolResults& c) {
+  uint32_t size = c.queryCount * c.stride;   // bounded by the destination's size at recording
+  std::vector<uint8_t> block(size);
+  zvkGetQueryPoolResultsArgs args{zvkGET_QUERY_POOL_RESULTS_ARGS_CODE, c.firstQuery, c.queryCount, size,
+                                  block.data(), c.stride};
+  if (c.pool->getResults(r.instance, args) != zvkSUCCESS) return;
+  // The results land at the destination offset the caller asked for.
+  gpu::Box box{c.dstOffset, 0, 0, c.dstOffset + size, 1, 1};
+  r.context.updateSubresource(c.dst, 0, &box, block.data(), size, 0);
+}
+
+void run(const Replay& r, const CmdDrawIndirect& c) {
+  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  for (uint32_t i = 0, offset = c.offset; i < c.drawCount; ++i, offset += c.stride)
+    r.context.drawInstancedIndirect(c.buffer, offset);
+}
+
+void run(const Replay& r, const CmdDrawIndexedIndirect& c) {
+  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  for (uint32_t i = 0, offset = c.offset; i < c.drawCount; ++i, offset += c.stride)
+    r.context.drawIndexedInstancedIndirect(c.buffer, offset);
+}
+
+void run(const Replay& r, const CmdDispatchIndirect& c) {
+  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  r.context.dispatchIndirect(c.buffer, c.offset);
+  unbindComputeViews(r);
+}
+
+void run(const Replay& r, const CmdClearAttachments& c) {
+  c.renderPass->clearAttachments(r.context, c.items.size / sizeof(ClearAttachmentItem),
+                                 r.data<ClearAttachmentItem>(c.items));
+}
+
+void run(const Replay& r, const CmdExecuteCommands& c) {
+  const CommandStream* const* streams = r.data<const CommandStream*>(c.streams);
+  for (uint32_t i = 0; i < c.streams.size / sizeof(const CommandStream*); ++i) streams[i]->replay(r.instance);
+}
+
+}  // namespace
+
+CommandStream::CommandStream() {
+  commands_.reserve(kInitialCommands);
+  scratch_.reserve(kInitialScratch);
+}
+
+void CommandStream::clear() {
+  commands_.clear();
+  scratch_.setFillMark(0);
+}
+
+bool CommandStream::allocate(uint32_t size, uint32_t align, ScratchRef& out) {
+  uint64_t start = (uint64_t(scratch_.fillMark()) + align - 1) / align * align;
+  uint64_t end = start + size;
+  if (end > 0xFFFFFFF0u) return false;
+  if (end > scratch_.capacity()) {
+    uint64_t grown = (end + end / 2 + 15) & ~uint64_t(15);
+    if (grown > 0xFFFFFFF0u || !scratch_.reserve(static_cast<uint32_t>(grown))) return false;
+  }
+  if (!scratch_.setFillMark(static_cast<uint32_t>(end))) return false;
+  std::memset(scratch_.buffer() + start, 0, size);
+  out = {static_cast<uint32_t>(start), size};
+  return true;
+}
+
+bool CommandStream::copy(const void* data, uint32_t size, uint32_t align, ScratchRef& out) {
+  if (!allocate(size, align, out)) return false;
+  if (size) std::memcpy(scratch_.buffer() + out.offset, data, size);
+  return true;
+}
+
+void CommandStream::replay(InstanceDX11& instance) const {
+  Replay r{instance, *instance.context(), *this};
+  for (const Command& command : commands_) std::visit([&r](const auto& c) { run(r, c); }, command);
+}
+
+}  // namespace zvk
