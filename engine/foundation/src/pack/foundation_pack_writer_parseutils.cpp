@@ -329,6 +329,16 @@ bool forEachElement(const char* content, F&& fn) {
 template <class T>
 using zuNumberList = zuArray<T, 64>;
 
+// The elements of a list text ("1;2;3", or ";" for none) through `parse`; false when one is refused.
+template <class T, class Parse>
+bool parseNumberList(const char* content, zuNumberList<T>& values, Parse parse) {
+  if (isEmptyList(content)) return true;
+  return forEachElement(content, [&](const char* e) {
+    T v{};
+    return parse(e, v) && values.emplace_back(v) != nullptr;
+  });
+}
+
 }  // namespace
 
 bool zuPackStream::writeBoolText(const char* content, const char* /*size*/) {
@@ -355,12 +365,7 @@ bool zuPackStream::writeIntText(const char* content, const char* size) {
     return true;
   }
   zuNumberList<int64_t> values;
-  if (!isEmptyList(content) && !forEachElement(content, [&](const char* e) {
-        int64_t v = 0;
-        return zuPackParseInt64(e, v) && values.emplace_back(v) != nullptr;
-      })) {
-    return false;
-  }
+  if (!parseNumberList(content, values, zuPackParseInt64)) return false;
   writeIntArray(values.data(), uint32_t(values.size()), zuPackIntWidthOfSize(size));
   return true;
 }
@@ -373,12 +378,7 @@ bool zuPackStream::writeUIntText(const char* content, const char* size) {
     return true;
   }
   zuNumberList<uint64_t> values;
-  if (!isEmptyList(content) && !forEachElement(content, [&](const char* e) {
-        uint64_t v = 0;
-        return zuPackParseUInt64(e, v) && values.emplace_back(v) != nullptr;
-      })) {
-    return false;
-  }
+  if (!parseNumberList(content, values, zuPackParseUInt64)) return false;
   writeUInt64Array(values.data(), uint32_t(values.size()), zuPackIntWidthOfSize(size));
   return true;
 }
@@ -396,12 +396,7 @@ bool zuPackStream::writeFloatText(const char* content, const char* size) {
   }
   if (precision == zuPackPrecision::FLOAT8N) return false;  // FLOAT8N arrays do not exist
   zuNumberList<double> values;
-  if (!isEmptyList(content) && !forEachElement(content, [&](const char* e) {
-        double v = 0;
-        return zuPackParseDouble(e, v) && values.emplace_back(v) != nullptr;
-      })) {
-    return false;
-  }
+  if (!parseNumberList(content, values, zuPackParseDouble)) return false;
   // Float arrays are stored at most as FLOAT32; an empty list without a size is a FLOAT32 array.
   int arrayPrecision = precision == zuPackPrecision::FLOAT64 ? zuPackPrecision::FLOAT32 : precision;
   if (values.empty() && arrayPrecision == zuPackPrecision::SMALLEST) arrayPrecision = zuPackPrecision::FLOAT32;

@@ -59,6 +59,22 @@ void copyRegion(uint8_t* mapped, uint32_t mappedRowPitch, uint32_t mappedDepthPi
   }
 }
 
+// A view of one mip level over every layer (or every slice of a volume).
+template <class Desc, class Dimension>
+void coverAllLayers(Desc& v, bool is3D, uint32_t layers, Dimension volume, Dimension single, Dimension array) {
+  if (is3D) {
+    v.viewDimension = volume;
+    v.firstArraySlice = 0;
+    v.arraySize = ~0u;
+  } else if (layers == 1) {
+    v.viewDimension = single;
+  } else {
+    v.viewDimension = array;
+    v.firstArraySlice = 0;
+    v.arraySize = layers;
+  }
+}
+
 }  // namespace
 
 zvkStatus zvkTranslateTextureDesc(const zvkTextureDesc& desc, bool verbose, NativeTextureArgs& out) {
@@ -209,34 +225,16 @@ zvkStatus TextureDX11::create(InstanceDX11& instance, const zvkCreateTextureArgs
       gpu::UnorderedAccessViewDesc v;
       v.format = zvkToDxgiUnorderedAccessFormat(desc.format);
       v.mipSlice = level;
-      if (is3D) {
-        v.viewDimension = gpu::UavDimension::TEXTURE3D;
-        v.firstArraySlice = 0;
-        v.arraySize = ~0u;
-      } else if (desc.arrayLayers == 1) {
-        v.viewDimension = gpu::UavDimension::TEXTURE2D;
-      } else {
-        v.viewDimension = gpu::UavDimension::TEXTURE2DARRAY;
-        v.firstArraySlice = 0;
-        v.arraySize = desc.arrayLayers;
-      }
+      coverAllLayers(v, is3D, desc.arrayLayers, gpu::UavDimension::TEXTURE3D, gpu::UavDimension::TEXTURE2D,
+                     gpu::UavDimension::TEXTURE2DARRAY);
       uavs_.push_back(instance.createUnorderedAccessView(resource_, v));
     }
     if (native.bindFlags & gpu::BIND_RENDER_TARGET) {
       gpu::RenderTargetViewDesc v;
       v.format = zvkToDxgiFormat(desc.format);
       v.mipSlice = level;
-      if (is3D) {
-        v.viewDimension = gpu::RtvDimension::TEXTURE3D;
-        v.firstArraySlice = 0;
-        v.arraySize = ~0u;
-      } else if (desc.arrayLayers == 1) {
-        v.viewDimension = gpu::RtvDimension::TEXTURE2D;
-      } else {
-        v.viewDimension = gpu::RtvDimension::TEXTURE2DARRAY;
-        v.firstArraySlice = 0;
-        v.arraySize = desc.arrayLayers;
-      }
+      coverAllLayers(v, is3D, desc.arrayLayers, gpu::RtvDimension::TEXTURE3D, gpu::RtvDimension::TEXTURE2D,
+                     gpu::RtvDimension::TEXTURE2DARRAY);
       rtvs_.push_back(instance.createRenderTargetView(resource_, v));
     }
     if (native.bindFlags & gpu::BIND_DEPTH_STENCIL) {
