@@ -7,6 +7,7 @@
 #include "pack_testutil.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/memorybuffer.h"
+#include "zu/fs/path.h"
 #include "zu/pack/key.h"
 #include "zu/pack/packapi.h"
 #include "zu/pack/packfile.h"
@@ -154,6 +155,18 @@ TEST(PackFile, RootSurvivesTheFileBeingReplaced) {
   const zuPackVar id = file.root().find(zuKey("id"));
   file.assign(nullptr);
   EXPECT_EQ(id.toInt(), 5);  // the value holds the buffer
+  std::remove(path.c_str());
+}
+
+TEST(PackFile, LoadResolvesSchemePaths) {
+  const std::string path = writeTemp(hex("5A 50 4B 00 03 02 10 00 1C 00 00 00 00 00 00 00 AF 01 00 00 00 86 69 64 00 05 85 85"));
+  const std::string saved = zuPath::schemeDir("ws");
+  ASSERT_TRUE(zuPath::setSchemeDir("ws", "/tmp"));
+  zuPackFile file;
+  const std::string schemePath = "ws://" + path.substr(std::strlen("/tmp/"));
+  EXPECT_TRUE(file.load(schemePath.c_str()));
+  EXPECT_EQ(file.root().find(zuKey("id")).toInt(), 5);
+  zuPath::setSchemeDir("ws", saved.c_str());
   std::remove(path.c_str());
 }
 

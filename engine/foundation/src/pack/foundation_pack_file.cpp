@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "foundation_pack_buffer.h"
-#include "platform/os/file.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/memorybuffer.h"
+#include "zu/fs/fileprovider.h"
 #include "zu/pack/packfile.h"
 
 zuPackFile::~zuPackFile() {
@@ -12,17 +12,12 @@ zuPackFile::~zuPackFile() {
 }
 
 bool zuPackFile::load(const char* path) {
-  // Scheme paths and the installed file provider are resolved by the caller until the file layer
-  // serves pack files; here the path is a file-system path.
-  std::optional<std::string> bytes = path ? platform::os::readFile(path) : std::nullopt;
-  if (!bytes) {
-    assign(nullptr);
-    return false;
-  }
-  zuMemoryBuffer* buffer = zuPackBufferCreate(bytes->data(), bytes->size(), 16);
-  assign(buffer);
-  zuPackBufferRelease(buffer);
-  return buffer != nullptr;
+  // Read whole through the file provider, so scheme paths and provided files work as for any
+  // engine read; a missing file leaves no buffer and no root.
+  zuMemoryBuffer::Handle handle;
+  zuFileProvider::open(handle, path, 0, 16);
+  assign(handle.get());
+  return handle.get() != nullptr;
 }
 
 void zuPackFile::assign(zuMemoryBuffer* buffer) {
