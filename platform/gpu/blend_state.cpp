@@ -56,6 +56,15 @@ GLenum glBlendOp(BlendOp op) {
   return 0;
 }
 
+bool isSecondSource(Blend b) {
+  return b == Blend::SRC1_COLOR || b == Blend::INV_SRC1_COLOR || b == Blend::SRC1_ALPHA || b == Blend::INV_SRC1_ALPHA;
+}
+
+bool usesSecondSource(const RenderTargetBlendDesc1& rt) {
+  return rt.blendEnable && (isSecondSource(rt.srcBlend) || isSecondSource(rt.destBlend) ||
+                            isSecondSource(rt.srcBlendAlpha) || isSecondSource(rt.destBlendAlpha));
+}
+
 constexpr GLenum kLogicOps[16] = {GL_CLEAR, GL_SET, GL_COPY, GL_COPY_INVERTED, GL_NOOP, GL_INVERT,
                                   GL_AND, GL_NAND, GL_OR, GL_NOR, GL_XOR, GL_EQUIV,
                                   GL_AND_REVERSE, GL_AND_INVERTED, GL_OR_REVERSE, GL_OR_INVERTED};
@@ -71,6 +80,7 @@ BlendState::BlendState(Device* device, const BlendDesc1& desc) : Object(device),
                    {(rt.renderTargetWriteMask & COLOR_WRITE_RED) != 0, (rt.renderTargetWriteMask & COLOR_WRITE_GREEN) != 0,
                     (rt.renderTargetWriteMask & COLOR_WRITE_BLUE) != 0, (rt.renderTargetWriteMask & COLOR_WRITE_ALPHA) != 0}};
   }
+  dualSource_ = usesSecondSource(desc.renderTarget[0]);
   logicOpEnable_ = desc.renderTarget[0].logicOpEnable;
   logicOp_ = kLogicOps[static_cast<uint32_t>(desc.renderTarget[0].logicOp) & 15];
 }

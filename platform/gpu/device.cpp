@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gl.h"
+#include "live_objects.h"
 #include "platform/gpu/device_context.h"
 #include "platform/window/gl_context.h"
 
@@ -14,7 +15,16 @@ namespace platform::gpu {
 namespace {
 
 void APIENTRY logGlMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
-                             const void*) {
+                             const void* user) {
+  const auto* desc = static_cast<const DeviceDesc*>(user);
+  if (desc && desc->debugMessageCallback) {
+    DebugMessageSeverity level = DebugMessageSeverity::NOTIFICATION;
+    if (severity == GL_DEBUG_SEVERITY_HIGH) level = DebugMessageSeverity::HIGH;
+    else if (severity == GL_DEBUG_SEVERITY_MEDIUM) level = DebugMessageSeverity::MEDIUM;
+    else if (severity == GL_DEBUG_SEVERITY_LOW) level = DebugMessageSeverity::LOW;
+    desc->debugMessageCallback(level, message, desc->debugMessageUser);
+    return;
+  }
   // Portability and performance remarks of the driver are not faults of the caller.
   if (severity == GL_DEBUG_SEVERITY_NOTIFICATION ||
       (type != GL_DEBUG_TYPE_ERROR && severity == GL_DEBUG_SEVERITY_LOW) || type == GL_DEBUG_TYPE_PORTABILITY)
@@ -37,7 +47,8 @@ Result Device::create(const DeviceDesc& desc, Device** device) {
   return kOk;
 }
 
-Device::Device(const DeviceDesc& desc) : Object(this), desc_(desc) {}
+Device::Device(const DeviceDesc& desc)
+    : Object(this), live_(desc.debug ? std::make_unique<LiveObjectRegistry>() : nullptr), desc_(desc) {}
 
 Result Device::initialise() {
   std::string error;
@@ -49,8 +60,16 @@ Result Device::initialise() {
   gl_ = std::make_unique<GlAccess>(std::move(context));
   GlScope scope(*gl_);
   if (desc_.debug) {
+    GLint flags = 0;
+    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    debugContext_ = (flags & GL_CONTEXT_FLAG_DEBUG_BIT) != 0;
     glEnable(GL_DEBUG_OUTPUT);
-    glDebugMessageCallback(logGlMessage, nullptr);
+    // Messages arrive inside the call that caused them, on its thread, under the GL lock.
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glDebugMessageCallback(logGlMessage, &desc_);
+    // A receiver of its own gets every severity (low ones are off by default); it sorts them.
+    if (desc_.debugMessageCallback)
+      glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
   }
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   adapter_.description = renderer ? renderer : "OpenGL";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gl.h"
@@ -402,10 +403,12 @@ void DeviceContext::applyStageBindings(uint32_t s) {
 
 void DeviceContext::applyGraphics() {
   uint32_t dirty = state_.dirty;
-  if (dirty & ContextState::DIRTY_SHADERS) {
+  // The blend state picks the pixel shader's program too: dual-source blending has its own variant.
+  if (dirty & (ContextState::DIRTY_SHADERS | ContextState::DIRTY_BLEND)) {
+    bool dualSource = state_.blend && state_.blend->dualSource();
     for (uint32_t s = 0; s < kShaderStageCount; ++s) {
       Shader* sh = state_.stages[s].shader;
-      GLuint program = sh ? sh->glProgram() : 0;
+      GLuint program = sh ? sh->glProgram(dualSource) : 0;
       if (program != boundPrograms_[s]) {
         glUseProgramStages(pipeline_, kStageBits[s], program);
         boundPrograms_[s] = program;
@@ -1019,6 +1022,67 @@ Result DeviceContext::getData(Query* query, void* data, uint32_t size, uint32_t 
 void DeviceContext::flush() {
   GlScope scope(device_.gl());
   glFlush();
+}
+
+namespace {
+
+// wchar_t holds UTF-32 here; anything that is not a Unicode scalar value becomes U+FFFD.
+void appendUtf8(std::string& out, uint32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+void DeviceContext::beginEvent(const wchar_t* name) {
+  GlScope scope(device_.gl());
+  if (maxDebugGroupDepth_ == 0) {
+    glGetIntegerv(GL_MAX_DEBUG_GROUP_STACK_DEPTH, &maxDebugGroupDepth_);
+    glGetIntegerv(GL_MAX_DEBUG_MESSAGE_LENGTH, &maxDebugMessageLength_);
+  }
+  GLint maxDepth = maxDebugGroupDepth_, maxLength = maxDebugMessageLength_;
+  // The stack holds the default group as its first entry.
+  if (droppedDebugGroups_ || GLint(debugGroupDepth_) + 1 >= maxDepth) {
+    ++droppedDebugGroups_;
+    return;
+  }
+  std::string text;
+  for (const wchar_t* p = name; p && *p; ++p) {
+    size_t before = text.size();
+    appendUtf8(text, uint32_t(*p));
+    // Longer messages are refused by GL; cut whole characters instead.
+    if (maxLength > 0 && text.size() >= size_t(maxLength)) {
+      text.resize(before);
+      break;
+    }
+  }
+  glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, GLsizei(text.size()), text.c_str());
+  ++debugGroupDepth_;
+}
+
+void DeviceContext::endEvent() {
+  GlScope scope(device_.gl());
+  if (droppedDebugGroups_) {
+    --droppedDebugGroups_;
+    return;
+  }
+  if (debugGroupDepth_ == 0) return;
+  glPopDebugGroup();
+  --debugGroupDepth_;
 }
 
 void DeviceContext::clearState() {

@@ -1,9 +1,21 @@
 #include "platform/gpu/object.h"
 
 #include "gl.h"
+#include "live_objects.h"
 #include "platform/gpu/device.h"
 
 namespace platform::gpu {
+
+// The device's own base is made before its list exists and is never listed.
+Object::Object(Device* device) : device_(device) {
+  if (device_ && device_ != this)
+    if (LiveObjectRegistry* live = device_->liveObjectRegistry()) live->add(this);
+}
+
+Object::~Object() {
+  if (device_ && device_ != this)
+    if (LiveObjectRegistry* live = device_->liveObjectRegistry()) live->remove(this);
+}
 
 uint32_t Object::release() {
   uint32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -19,7 +31,11 @@ uint32_t Object::release() {
 }
 
 void Object::setDebugName(std::string_view name) {
-  name_.assign(name);
+  LiveObjectRegistry* live = device_ && device_ != this ? device_->liveObjectRegistry() : nullptr;
+  if (live)
+    live->rename(name_, name);
+  else
+    name_.assign(name);
   if (device_) {
     GlScope scope(device_->gl());
     labelGlObject();

@@ -74,7 +74,7 @@ struct Spvc {
 }  // namespace
 
 bool translateSpirv(const void* code, size_t size, ShaderStage stage, std::string& glsl, ShaderBindings& bindings,
-                    std::string& error) {
+                    std::string& error, bool dualSource) {
   if (!code || size < 20 || size % 4 != 0 || *static_cast<const uint32_t*>(code) != kSpirvMagic) {
     error = "not SPIR-V";
     return false;
@@ -188,6 +188,27 @@ bool translateSpirv(const void* code, size_t size, ShaderStage stage, std::strin
     }
   }
 
+  if (stage == ShaderStage::PIXEL) {
+    spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
+    spvc_variable_id second = 0;
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t location = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation);
+      if (location < kRenderTargetSlots) bindings.outputLocations |= 1u << location;
+      if (location == 1) second = list[i].id;
+    }
+    if (dualSource) {
+      if ((bindings.outputLocations & 3u) != 3u) {
+        error = "dual-source blending needs SV_Target0 and SV_Target1";
+        return false;
+      }
+      spvc_compiler_set_decoration(compiler, second, SpvDecorationLocation, 0);
+      spvc_compiler_set_decoration(compiler, second, SpvDecorationIndex, 1);
+    }
+  } else if (dualSource) {
+    error = "dual-source output asked of a non-pixel stage";
+    return false;
+  }
+
   spvc_compiler_options options = nullptr;
   spvc_compiler_create_compiler_options(compiler, &options);
   spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 450);
@@ -207,11 +228,58 @@ bool translateSpirv(const void* code, size_t size, ShaderStage stage, std::strin
   return true;
 }
 
-Shader::~Shader() {
-  if (program_) glDeleteProgram(program_);
+namespace {
+
+// A separable program from GLSL, or 0 (with GL's log on stderr). The caller holds the GL lock.
+GLuint buildProgram(ShaderStage stage, const std::string& glsl) {
+  const char* text = glsl.c_str();
+  GLuint program = glCreateShaderProgramv(glShaderType(stage), 1, &text);
+  GLint linked = GL_FALSE;
+  if (program) glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char log[2048] = {};
+    if (program) glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    std::fprintf(stderr, "gpu: shader not built: %s\n", log);
+    if (program) glDeleteProgram(program);
+    return 0;
+  }
+  return program;
 }
 
-void Shader::labelGlObject() { glObjectLabel(GL_PROGRAM, program_, -1, debugName().c_str()); }
+}  // namespace
+
+Shader::~Shader() {
+  if (program_) glDeleteProgram(program_);
+  if (dualSourceProgram_) glDeleteProgram(dualSourceProgram_);
+}
+
+void Shader::labelGlObject() {
+  glObjectLabel(GL_PROGRAM, program_, -1, debugName().c_str());
+  if (dualSourceProgram_) glObjectLabel(GL_PROGRAM, dualSourceProgram_, -1, (debugName() + " (dual-source)").c_str());
+}
+
+uint32_t Shader::glProgram(bool dualSourceBlend) {
+  if (!dualSourceBlend || spirv_.empty()) return program_;
+  if (!dualSourceProgram_ && !dualSourceRefused_) {
+    std::string glsl, error;
+    ShaderBindings bindings;
+    GlScope scope(device()->gl());
+    // The variant differs only in where SV_Target1 goes, so its bindings are this shader's.
+    if (translateSpirv(spirv_.data(), spirv_.size() * 4, stage_, glsl, bindings, error, true))
+      dualSourceProgram_ = buildProgram(stage_, glsl);
+    else
+      std::fprintf(stderr, "gpu: shader not translated: %s\n", error.c_str());
+    if (!dualSourceProgram_) {
+      // Drawn as it is from now on: target 0 still gets SV_Target0, the second blend source is undefined.
+      std::fprintf(stderr, "gpu: pixel shader %s%s%shas no dual-source variant\n", debugName().empty() ? "" : "\"",
+                   debugName().c_str(), debugName().empty() ? "" : "\" ");
+      dualSourceRefused_ = true;
+    } else if (!debugName().empty()) {
+      labelGlObject();
+    }
+  }
+  return dualSourceProgram_ ? dualSourceProgram_ : program_;
+}
 
 Result Device::createShader(ShaderStage stage, const void* code, size_t codeSize, Shader** shader) {
   if (!shader) return kInvalidArg;
@@ -224,20 +292,16 @@ Result Device::createShader(ShaderStage stage, const void* code, size_t codeSize
     return kInvalidArg;
   }
   GlScope scope(*gl_);
-  const char* text = glsl.c_str();
-  GLuint program = glCreateShaderProgramv(glShaderType(stage), 1, &text);
-  GLint linked = GL_FALSE;
-  if (program) glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    char log[2048] = {};
-    if (program) glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    std::fprintf(stderr, "gpu: shader not built: %s\n", log);
-    if (program) glDeleteProgram(program);
-    return kInvalidArg;
-  }
+  GLuint program = buildProgram(stage, glsl);
+  if (!program) return kInvalidArg;
   auto* s = new Shader(this, stage);
   s->program_ = program;
   s->glsl_ = std::move(glsl);
+  // Only code that can be the two sources of a dual-source blend needs its SPIR-V later.
+  if (stage == ShaderStage::PIXEL && (bindings.outputLocations & 3u) == 3u) {
+    const auto* words = static_cast<const uint32_t*>(code);
+    s->spirv_.assign(words, words + codeSize / 4);
+  }
   s->bindings_ = std::move(bindings);
   *shader = s;
   return kOk;

@@ -92,7 +92,10 @@ Result Device::createSwapChain(const SwapChainDesc& desc, SwapChain** swapChain)
     sc->release();
     return r;
   }
-  if (!desc.windowed) desc.outputWindow->setFullscreen(true);
+  // A display that refuses fullscreen leaves the chain windowed (and its description says so)
+  // rather than failing: the window still shows the frames.
+  sc->desc_.windowed = true;
+  if (!desc.windowed) sc->enterFullscreen(sc->desc_.bufferDesc);
   *swapChain = sc;
   return kOk;
 }
@@ -131,7 +134,11 @@ Result SwapChain::present(uint32_t syncInterval, uint32_t) {
   ++presentCount_;
   if (!buffer_) return kInvalidCall;
   window::Window& w = *desc_.outputWindow;
-  if (!device()->gl().bindWindow(w)) return kFail;
+  // A failed bind may leave no context current; callers inside a longer hold go on drawing.
+  if (!device()->gl().bindWindow(w)) {
+    device()->gl().home();
+    return kFail;
+  }
   uint32_t dw = 0, dh = 0;
   w.drawableSize(dw, dh);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -145,6 +152,47 @@ Result SwapChain::present(uint32_t syncInterval, uint32_t) {
   device()->gl().context().swap(w, syncInterval ? 1 : 0);
   device()->gl().home();
   device()->immediateContext()->forgetBoundFramebuffer();
+  return kOk;
+}
+
+Result SwapChain::readPresentedImage(std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height) {
+  if (!rgba || !width || !height) return kInvalidArg;
+  GlScope scope(device()->gl());
+  window::Window& w = *desc_.outputWindow;
+  if (!device()->gl().bindWindow(w)) {
+    device()->gl().home();
+    return kFail;
+  }
+  uint32_t dw = 0, dh = 0;
+  w.drawableSize(dw, dh);
+  GLint readFramebuffer = 0, drawFramebuffer = 0, packBuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  // After a swap the shown picture is the front buffer of a double-buffered surface; a
+  // single-buffered one (the offscreen driver's) keeps it where present drew.
+  GLint doubleBuffered = 0, drawBuffer = GL_BACK, readBuffer = GL_BACK;
+  glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
+  glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+  glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));
+  glReadBuffer(doubleBuffered ? GL_FRONT : GLenum(drawBuffer));
+  std::vector<uint8_t> pixels(size_t(dw) * dh * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (!pixels.empty()) glReadPixels(0, 0, GLsizei(dw), GLsizei(dh), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glReadBuffer(GLenum(readBuffer));
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+  device()->gl().home();
+  // GL rows run bottom-up.
+  rgba->resize(pixels.size());
+  size_t row = size_t(dw) * 4;
+  for (uint32_t y = 0; y < dh; ++y)
+    std::copy(pixels.begin() + row * (dh - 1 - y), pixels.begin() + row * (dh - y), rgba->begin() + row * y);
+  *width = dw;
+  *height = dh;
   return kOk;
 }
 
@@ -166,13 +214,33 @@ Result SwapChain::resizeBuffers(uint32_t, uint32_t width, uint32_t height, Forma
 
 Result SwapChain::resizeTarget(const ModeDesc& mode) {
   if (mode.width == 0 || mode.height == 0) return kInvalidArg;
+  if (!desc_.windowed) return enterFullscreen(mode);
   desc_.outputWindow->resize(mode.width, mode.height);
   return kOk;
 }
 
+// The display takes the listed mode nearest `wanted` (the window layer's own choice when the
+// display lists none), and the window covers it.
+Result SwapChain::enterFullscreen(const ModeDesc& wanted) {
+  window::Window& w = *desc_.outputWindow;
+  ModeDesc closest;
+  Ref<Output> output;
+  Result r = getContainingOutput(output.out());
+  if (failed(r)) return r;
+  ModeDesc query = wanted;
+  if (query.format == Format::UNKNOWN) query.format = desc_.bufferDesc.format;
+  bool listed = !failed(output->findClosestMatchingMode(query, &closest, nullptr));
+  window::DisplayMode mode{closest.width, closest.height,
+                           closest.refreshDenominator ? closest.refreshNumerator / closest.refreshDenominator : 0};
+  if (!w.setFullscreen(true, listed ? &mode : nullptr)) return kUnsupported;
+  desc_.windowed = false;
+  return kOk;
+}
+
 Result SwapChain::setFullscreenState(bool fullscreen, Output*) {
-  if (!desc_.outputWindow->setFullscreen(fullscreen)) return kUnsupported;
-  desc_.windowed = !fullscreen;
+  if (fullscreen) return enterFullscreen(desc_.bufferDesc);
+  if (!desc_.outputWindow->setFullscreen(false)) return kUnsupported;
+  desc_.windowed = true;
   return kOk;
 }
 

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace platform::window {
@@ -10,6 +11,40 @@ namespace platform::window {
 namespace {
 std::mutex videoMutex;
 int videoUsers = 0;
+
+// Largest first, as SDL lists modes; the first is the offscreen driver's own desktop size.
+constexpr DisplayMode kOffscreenModes[] = {
+    {1024, 768, 60}, {1024, 576, 60}, {800, 600, 60}, {800, 450, 60}, {640, 480, 60}, {640, 360, 60},
+};
+
+bool offscreenDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "offscreen") == 0;
+}
+
+// Every window can carry the one GL context, so all are made with the same GL attributes.
+void setGlAttributes() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
+// The smallest listed mode that holds the size, as SDL chooses; the largest when none does.
+DisplayMode nearestMode(const std::vector<DisplayMode>& modes, uint32_t width, uint32_t height) {
+  DisplayMode best{width, height, 0};
+  bool found = false;
+  for (const DisplayMode& m : modes) {
+    if (m.width < width || m.height < height) continue;
+    if (!found || uint64_t(m.width) * m.height < uint64_t(best.width) * best.height) best = m;
+    found = true;
+  }
+  if (!found && !modes.empty()) best = modes.front();
+  return best;
+}
+
 }  // namespace
 
 bool acquireVideo() {
@@ -29,16 +64,11 @@ void releaseVideo() {
 
 std::unique_ptr<Window> Window::create(const WindowDesc& desc) {
   if (!acquireVideo()) return nullptr;
-  // Every window can carry the one GL context, so all are made with the same GL attributes.
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  setGlAttributes();
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (desc.hidden) flags |= SDL_WINDOW_HIDDEN;
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* w = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    static_cast<int>(desc.width), static_cast<int>(desc.height), flags);
   if (!w) {
@@ -46,7 +76,7 @@ std::unique_ptr<Window> Window::create(const WindowDesc& desc) {
     releaseVideo();
     return nullptr;
   }
-  return std::unique_ptr<Window>(new Window(w));
+  return std::unique_ptr<Window>(new Window(w, offscreenDriver()));
 }
 
 Window::~Window() {
@@ -69,14 +99,77 @@ void Window::drawableSize(uint32_t& width, uint32_t& height) const {
 }
 
 void Window::resize(uint32_t width, uint32_t height) {
-  SDL_SetWindowSize(window_, static_cast<int>(width), static_cast<int>(height));
+  if (width == 0 || height == 0) return;
+  if (offscreen_ && fullscreen_) {
+    windowedWidth_ = width;
+    windowedHeight_ = height;
+    return;
+  }
+  setSize_(width, height);
 }
 
-bool Window::setFullscreen(bool fullscreen) {
-  return SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+// The offscreen driver's GL surface keeps the size the SDL window was made with, so a new size
+// needs a new SDL window. The GL context is never left current on a window between calls of the
+// GPU layer, so destroying the old one takes nothing from under it.
+void Window::setSize_(uint32_t width, uint32_t height) {
+  uint32_t w = 0, h = 0;
+  size(w, h);
+  if (w == width && h == height) return;
+  if (!offscreen_) {
+    SDL_SetWindowSize(window_, static_cast<int>(width), static_cast<int>(height));
+    return;
+  }
+  const Uint32 kept = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS;
+  Uint32 flags = SDL_GetWindowFlags(window_) & kept;
+  std::string title = SDL_GetWindowTitle(window_);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  setGlAttributes();
+  SDL_Window* fresh =
+      SDL_CreateWindow(title.c_str(), x, y, static_cast<int>(width), static_cast<int>(height), flags);
+  if (!fresh) {
+    std::fprintf(stderr, "window: cannot re-create the window at %ux%u: %s\n", width, height, SDL_GetError());
+    SDL_SetWindowSize(window_, static_cast<int>(width), static_cast<int>(height));
+    return;
+  }
+  SDL_DestroyWindow(window_);
+  window_ = fresh;
 }
 
-bool Window::isFullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool Window::setFullscreen(bool fullscreen, const DisplayMode* mode) {
+  if (offscreen_) {
+    if (!fullscreen) {
+      if (!fullscreen_) return true;
+      fullscreen_ = false;
+      setSize_(windowedWidth_, windowedHeight_);
+      return true;
+    }
+    if (!fullscreen_) size(windowedWidth_, windowedHeight_);
+    DisplayMode m = mode ? *mode : nearestMode(displayModes(displayIndex()), windowedWidth_, windowedHeight_);
+    if (m.width == 0 || m.height == 0) return false;
+    fullscreen_ = true;
+    setSize_(m.width, m.height);
+    return true;
+  }
+  if (!fullscreen) return SDL_SetWindowFullscreen(window_, 0) == 0;
+  if (mode) {
+    SDL_DisplayMode m{};
+    m.w = static_cast<int>(mode->width);
+    m.h = static_cast<int>(mode->height);
+    m.refresh_rate = static_cast<int>(mode->refreshRate);
+    if (SDL_SetWindowDisplayMode(window_, &m) != 0) return false;
+  } else {
+    SDL_SetWindowDisplayMode(window_, nullptr);
+  }
+  return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+bool Window::isFullscreen() const {
+  if (offscreen_) return fullscreen_;
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool Window::bordered() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) == 0; }
 
 int Window::displayIndex() const {
   int i = SDL_GetWindowDisplayIndex(window_);
@@ -86,6 +179,12 @@ int Window::displayIndex() const {
 std::vector<DisplayMode> displayModes(int display) {
   std::vector<DisplayMode> modes;
   if (!acquireVideo()) return modes;
+  if (offscreenDriver()) {
+    if (display >= 0 && display < SDL_GetNumVideoDisplays())
+      modes.assign(std::begin(kOffscreenModes), std::end(kOffscreenModes));
+    releaseVideo();
+    return modes;
+  }
   int n = SDL_GetNumDisplayModes(display);
   for (int i = 0; i < n; ++i) {
     SDL_DisplayMode m;

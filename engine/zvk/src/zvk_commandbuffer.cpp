@@ -1,14 +1,18 @@
 // Command-buffer entries: their checks, and what each successful call records into the stream or
 // changes in the pending draw setup. Replay is in dx11/zvk_dx11_commandstream.cpp.
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cwchar>
 #include <mutex>
 
 #include "dx11/zvk_dx11_commandbufferdx11.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_context.h"
+#include "platform/gpu/texture.h"
 #include "zu/foundation/thread.h"
+#include "zvk_format.h"
 #include "zvk_internal.h"
 
 namespace {
@@ -33,9 +37,20 @@ zvkStatus checkRecording(const zvkCommandBufferData* cb) {
   return zvkSUCCESS;
 }
 
-zvkStatus recordDrawLike(zvkCommandBufferData* cb, zvk::ScratchRef& setup) {
+// Appends one command; a stream that cannot grow leaves the buffer as it was.
+zvkStatus record(zvk::CommandStream& stream, const zvk::Command& command) {
+  return stream.append(command) ? zvkSUCCESS : outOfMemory();
+}
+
+// Records a draw or dispatch with a copy of the pending bindings, which it then takes with it.
+template <class Command>
+zvkStatus recordDrawLike(zvkCommandBufferData* cb, Command command) {
   zvk::CommandBufferDX11& b = cb->dx11;
-  if (!b.stream.copy(&b.drawSetup, sizeof(b.drawSetup), 16, setup)) return outOfMemory();
+  zvk::CommandStream::Mark mark = b.stream.mark();
+  if (!b.stream.copy(&b.drawSetup, sizeof(b.drawSetup), 16, command.setup) || !b.stream.append(command)) {
+    b.stream.rollback(mark);
+    return outOfMemory();
+  }
   b.drawSetup.clearBindings();
   return zvkSUCCESS;
 }
@@ -152,8 +167,8 @@ zvkStatus zvkCmdBeginRenderPass(zvkCommandBufferData* commandBuffer, zvkRenderPa
   if (args->clearValueCount < pass.clearCount() || (args->clearValueCount && !args->clearValues))
     return invalidArgs("[%s] クリア値配列の要素数とアタッチメント数が一致していない");
   zvk::ScratchRef values;
-  if (!b.stream.copy(args->clearValues, args->clearValueCount * sizeof(zvkClearValue), 1, values)) return outOfMemory();
-  b.stream.append(zvk::CmdBeginRenderPass{&pass, args->clearValueCount, values});
+  if (!b.stream.copy(args->clearValues, uint64_t(args->clearValueCount) * sizeof(zvkClearValue), 1, values)) return outOfMemory();
+  if (zvkStatus s = record(b.stream, zvk::CmdBeginRenderPass{&pass, args->clearValueCount, values})) return s;
   b.renderPass = &pass;
   b.useSecondary = args->useSecondary != 0;
   return zvkSUCCESS;
@@ -165,7 +180,7 @@ zvkStatus zvkCmdEndRenderPass(zvkCommandBufferData* commandBuffer) {
   // A secondary's pass belongs to the primary that executes it.
   if (!b.renderPass || b.secondary) return invalidOp("[%s] レンダーパスが開始されていない");
   if (zvkStatus s = checkRecording(commandBuffer)) return s;
-  b.stream.append(zvk::CmdEndRenderPass{});
+  if (zvkStatus s = record(b.stream, zvk::CmdEndRenderPass{})) return s;
   b.renderPass = nullptr;
   b.useSecondary = false;
   return zvkSUCCESS;
@@ -229,31 +244,22 @@ zvkStatus zvkCmdDraw(zvkCommandBufferData* commandBuffer, const zvkCmdDrawArgs* 
   if (!valid(commandBuffer) || !args) return invalidArgs();
   if (args->code != zvkCMD_DRAW_ARGS_CODE) return versionMismatch();
   if (zvkStatus s = checkRecording(commandBuffer)) return s;
-  zvk::ScratchRef setup;
-  if (zvkStatus s = recordDrawLike(commandBuffer, setup)) return s;
-  commandBuffer->dx11.stream.append(
-      zvk::CmdDraw{args->vertexCount, args->instanceCount, args->firstVertex, args->firstInstance, setup});
-  return zvkSUCCESS;
+  return recordDrawLike(commandBuffer,
+                        zvk::CmdDraw{args->vertexCount, args->instanceCount, args->firstVertex, args->firstInstance, {}});
 }
 
 zvkStatus zvkCmdDrawIndexed(zvkCommandBufferData* commandBuffer, const zvkCmdDrawIndexedArgs* args) {
   if (!valid(commandBuffer) || !args) return invalidArgs();
   if (args->code != zvkCMD_DRAW_INDEXED_ARGS_CODE) return versionMismatch();
   if (zvkStatus s = checkRecording(commandBuffer)) return s;
-  zvk::ScratchRef setup;
-  if (zvkStatus s = recordDrawLike(commandBuffer, setup)) return s;
-  commandBuffer->dx11.stream.append(zvk::CmdDrawIndexed{args->indexCount, args->instanceCount, args->firstIndex,
-                                                        args->vertexOffset, args->firstInstance, setup});
-  return zvkSUCCESS;
+  return recordDrawLike(commandBuffer, zvk::CmdDrawIndexed{args->indexCount, args->instanceCount, args->firstIndex,
+                                                          args->vertexOffset, args->firstInstance, {}});
 }
 
 zvkStatus zvkCmdDispatch(zvkCommandBufferData* commandBuffer, uint32_t x, uint32_t y, uint32_t z) {
   if (!valid(commandBuffer)) return invalidArgs();
   if (zvkStatus s = checkRecording(commandBuffer)) return s;
-  zvk::ScratchRef setup;
-  if (zvkStatus s = recordDrawLike(commandBuffer, setup)) return s;
-  commandBuffer->dx11.stream.append(zvk::CmdDispatch{x, y, z, setup});
-  return zvkSUCCESS;
+  return recordDrawLike(commandBuffer, zvk::CmdDispatch{x, y, z, {}});
 }
 
 // ---- Fixed-function state and small commands ---------------------------------------------------
@@ -263,23 +269,20 @@ zvkStatus zvkCmdSetViewport(zvkCommandBufferData* commandBuffer, const zvkViewpo
   if (zvkStatus s = checkRecording(commandBuffer)) return s;
   platform::gpu::Viewport v{float(viewport->x), float(viewport->y), float(viewport->width), float(viewport->height),
                             viewport->minDepth, viewport->maxDepth};
-  commandBuffer->dx11.stream.append(zvk::CmdSetViewport{v});
-  return zvkSUCCESS;
+  return record(commandBuffer->dx11.stream, zvk::CmdSetViewport{v});
 }
 
 zvkStatus zvkCmdSetScissor(zvkCommandBufferData* commandBuffer, const zvkRect2D* rect) {
   if (!valid(commandBuffer) || !rect) return invalidArgs();
   if (zvkStatus s = checkRecording(commandBuffer)) return s;
   platform::gpu::Rect r{rect->x, rect->y, rect->x + int32_t(rect->width), rect->y + int32_t(rect->height)};
-  commandBuffer->dx11.stream.append(zvk::CmdSetScissor{r});
-  return zvkSUCCESS;
+  return record(commandBuffer->dx11.stream, zvk::CmdSetScissor{r});
 }
 
 zvkStatus zvkCmdSetStencilReference(zvkCommandBufferData* commandBuffer, uint32_t reference) {
   if (!valid(commandBuffer)) return invalidArgs();
   if (zvkStatus s = checkRecording(commandBuffer)) return s;
-  commandBuffer->dx11.stream.append(zvk::CmdSetStencilReference{reference});
-  return zvkSUCCESS;
+  return record(commandBuffer->dx11.stream, zvk::CmdSetStencilReference{reference});
 }
 
 zvkStatus zvkCmdPushConstants(zvkCommandBufferData* commandBuffer, const zvkCmdPushConstantsArgs* args) {
@@ -293,17 +296,15 @@ zvkStatus zvkCmdPushConstants(zvkCommandBufferData* commandBuffer, const zvkCmdP
   if (zvkStatus s = checkRecording(commandBuffer)) return s;
   zvk::ScratchRef data;
   if (!commandBuffer->dx11.stream.copy(args->data, args->size, 16, data)) return outOfMemory();
-  commandBuffer->dx11.stream.append(
-      zvk::CmdPushConstants{&args->pipeline->dx11, args->stageFlags, args->offset, args->size, data});
-  return zvkSUCCESS;
+  return record(commandBuffer->dx11.stream,
+                zvk::CmdPushConstants{&args->pipeline->dx11, args->stageFlags, args->offset, args->size, data});
 }
 
 zvkStatus zvkCmdPushFunction(zvkCommandBufferData* commandBuffer, void (*function)(uint32_t value, void* user),
                              uint32_t value, void* user) {
   if (!valid(commandBuffer) || !function) return invalidArgs();
   if (zvkStatus s = checkRecording(commandBuffer)) return s;
-  commandBuffer->dx11.stream.append(zvk::CmdPushFunction{function, value, user});
-  return zvkSUCCESS;
+  return record(commandBuffer->dx11.stream, zvk::CmdPushFunction{function, value, user});
 }
 
 // ---- Transfers ---------------------------------------------------------------------------------
@@ -327,12 +328,9 @@ zvkStatus zvkCmdUpdateBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdUp
   if (!stream.copy(args->data, args->dataSize, 16, data)) return outOfMemory();
   platform::gpu::Buffer* native = buffer->dx11.buffer();
   if ((desc.usage & zvkBufferUsage::STAGING_BIT) || desc.memory == zvkBufferMemory::HOST_WRITABLE)
-    stream.append(zvk::CmdUpdateBufferMapped{native, args->dstOffset, !whole, data});
-  else if (whole)
-    stream.append(zvk::CmdUpdateBufferWhole{native, data});
-  else
-    stream.append(zvk::CmdUpdateBufferRange{native, args->dstOffset, data});
-  return zvkSUCCESS;
+    return record(stream, zvk::CmdUpdateBufferMapped{native, args->dstOffset, !whole, data});
+  if (whole) return record(stream, zvk::CmdUpdateBufferWhole{native, data});
+  return record(stream, zvk::CmdUpdateBufferRange{native, args->dstOffset, data});
 }
 
 zvkStatus zvkCmdCopyBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdCopyBufferArgs* args) {
@@ -352,9 +350,8 @@ zvkStatus zvkCmdCopyBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdCopy
   }
   zvk::CommandStream& stream = commandBuffer->dx11.stream;
   zvk::ScratchRef regions;
-  if (!stream.copy(args->regions, args->regionCount * sizeof(zvkBufferCopyRegion), 16, regions)) return outOfMemory();
-  stream.append(zvk::CmdCopyBuffer{dst->dx11.buffer(), src->dx11.buffer(), regions});
-  return zvkSUCCESS;
+  if (!stream.copy(args->regions, uint64_t(args->regionCount) * sizeof(zvkBufferCopyRegion), 16, regions)) return outOfMemory();
+  return record(stream, zvk::CmdCopyBuffer{dst->dx11.buffer(), src->dx11.buffer(), regions});
 }
 
 // ---- Queries -----------------------------------------------------------------------------------
@@ -367,11 +364,8 @@ zvkStatus recordQuery(zvkCommandBufferData* commandBuffer, zvkQueryPoolData* que
   if (zvkStatus s = checkRecording(commandBuffer)) return s;
   platform::gpu::Query* native = queryPool->dx11.query(query);
   if (!native) return invalidArgs("[%s] クエリ番号が範囲外です");
-  if (begin)
-    commandBuffer->dx11.stream.append(zvk::CmdBeginQuery{native});
-  else
-    commandBuffer->dx11.stream.append(zvk::CmdEndQuery{native});
-  return zvkSUCCESS;
+  if (begin) return record(commandBuffer->dx11.stream, zvk::CmdBeginQuery{native});
+  return record(commandBuffer->dx11.stream, zvk::CmdEndQuery{native});
 }
 
 }  // namespace
@@ -401,10 +395,9 @@ zvkStatus zvkCmdCopyQueryPoolResults(zvkCommandBufferData* commandBuffer, zvkQue
     return invalidArgs("[%s] クエリ範囲またはストライドが不正です");
   if (uint64_t(args->dstOffset) + uint64_t(args->queryCount) * args->stride > args->dstBuffer->dx11.size())
     return invalidArgs("[%s] dstOffset からの書き込みがバッファの大きさを超えています");
-  commandBuffer->dx11.stream.append(zvk::CmdCopyQueryPoolResults{&queryPool->dx11, args->dstBuffer->dx11.buffer(),
-                                                                 args->firstQuery, args->queryCount, args->dstOffset,
-                                                                 args->stride});
-  return zvkSUCCESS;
+  return record(commandBuffer->dx11.stream,
+                zvk::CmdCopyQueryPoolResults{&queryPool->dx11, args->dstBuffer->dx11.buffer(), args->firstQuery,
+                                             args->queryCount, args->dstOffset, args->stride});
 }
 
 // ---- Indirect draws and attachment clears ------------------------------------------------------
@@ -429,20 +422,14 @@ zvkStatus checkIndirect(zvkCommandBufferData* commandBuffer, const zvkCmdDrawInd
 
 zvkStatus zvkCmdDrawIndirect(zvkCommandBufferData* commandBuffer, const zvkCmdDrawIndirectArgs* args) {
   if (zvkStatus s = checkIndirect(commandBuffer, args, zvkCMD_DRAW_INDIRECT_ARGS_CODE, 16)) return s;
-  zvk::ScratchRef setup;
-  if (zvkStatus s = recordDrawLike(commandBuffer, setup)) return s;
-  commandBuffer->dx11.stream.append(
-      zvk::CmdDrawIndirect{args->buffer->dx11.buffer(), args->offset, args->drawCount, args->stride, setup});
-  return zvkSUCCESS;
+  return recordDrawLike(commandBuffer,
+                        zvk::CmdDrawIndirect{args->buffer->dx11.buffer(), args->offset, args->drawCount, args->stride, {}});
 }
 
 zvkStatus zvkCmdDrawIndexedIndirect(zvkCommandBufferData* commandBuffer, const zvkCmdDrawIndexedIndirectArgs* args) {
   if (zvkStatus s = checkIndirect(commandBuffer, args, zvkCMD_DRAW_INDEXED_INDIRECT_ARGS_CODE, 20)) return s;
-  zvk::ScratchRef setup;
-  if (zvkStatus s = recordDrawLike(commandBuffer, setup)) return s;
-  commandBuffer->dx11.stream.append(
-      zvk::CmdDrawIndexedIndirect{args->buffer->dx11.buffer(), args->offset, args->drawCount, args->stride, setup});
-  return zvkSUCCESS;
+  return recordDrawLike(commandBuffer, zvk::CmdDrawIndexedIndirect{args->buffer->dx11.buffer(), args->offset,
+                                                                  args->drawCount, args->stride, {}});
 }
 
 zvkStatus zvkCmdDispatchIndirect(zvkCommandBufferData* commandBuffer, zvkBufferData* buffer, uint32_t offset) {
@@ -451,10 +438,7 @@ zvkStatus zvkCmdDispatchIndirect(zvkCommandBufferData* commandBuffer, zvkBufferD
   if (!isBufferWith(buffer, zvkBufferUsage::INDIRECT_BIT)) return invalidArgs();
   if (uint64_t(offset) + 12 > buffer->dx11.size())
     return invalidArgs("[%s] 間接描画の引数がバッファの大きさを超えています");
-  zvk::ScratchRef setup;
-  if (zvkStatus s = recordDrawLike(commandBuffer, setup)) return s;
-  commandBuffer->dx11.stream.append(zvk::CmdDispatchIndirect{buffer->dx11.buffer(), offset, setup});
-  return zvkSUCCESS;
+  return recordDrawLike(commandBuffer, zvk::CmdDispatchIndirect{buffer->dx11.buffer(), offset, {}});
 }
 
 static_assert(sizeof(zvkClearAttachment) == sizeof(zvk::ClearAttachmentItem));
@@ -476,9 +460,8 @@ zvkStatus zvkCmdClearAttachments(zvkCommandBufferData* commandBuffer, const zvkC
     }
   }
   zvk::ScratchRef items;
-  if (!b.stream.copy(args->items, args->itemCount * sizeof(zvkClearAttachment), 16, items)) return outOfMemory();
-  b.stream.append(zvk::CmdClearAttachments{b.renderPass, items});
-  return zvkSUCCESS;
+  if (!b.stream.copy(args->items, uint64_t(args->itemCount) * sizeof(zvkClearAttachment), 16, items)) return outOfMemory();
+  return record(b.stream, zvk::CmdClearAttachments{b.renderPass, items});
 }
 
 zvkStatus zvkCmdExecuteCommands(zvkCommandBufferData* commandBuffer, uint32_t count,
@@ -494,11 +477,10 @@ zvkStatus zvkCmdExecuteCommands(zvkCommandBufferData* commandBuffer, uint32_t co
   if (!b.useSecondary || !b.renderPass)
     return invalidOp("[%s] useSecondary で開始したレンダーパスの間でないと呼びだせない");
   zvk::ScratchRef streams;
-  if (!b.stream.allocate(count * sizeof(const zvk::CommandStream*), 8, streams)) return outOfMemory();
+  if (!b.stream.allocate(uint64_t(count) * sizeof(const zvk::CommandStream*), 8, streams)) return outOfMemory();
   auto* list = reinterpret_cast<const zvk::CommandStream**>(b.stream.resolve(streams));
   for (uint32_t i = 0; i < count; ++i) list[i] = &secondaries[i]->dx11.stream;
-  b.stream.append(zvk::CmdExecuteCommands{streams});
-  return zvkSUCCESS;
+  return record(b.stream, zvk::CmdExecuteCommands{streams});
 }
 
 // ---- Commands this back end does not offer -----------------------------------------------------
@@ -541,12 +523,221 @@ zvkStatus zvkCmdResetQueryPool(zvkCommandBufferData* commandBuffer, zvkQueryPool
   return notSupported(resetLogged, "[%s] [dx11] <zvkCmdResetQueryPool()> is not implemented yet.");
 }
 
+// ---- Debug markers -----------------------------------------------------------------------------
+
+namespace {
+
+// The name in wide characters by the current locale's multibyte conversion; a byte that does not
+// convert becomes U+FFFD instead of losing the rest of the name. Returns the count without the
+// terminator; writes only when `out` is given.
+size_t widen(const char* text, wchar_t* out) {
+  std::mbstate_t state{};
+  size_t left = std::strlen(text), count = 0;
+  while (left) {
+    wchar_t c = 0;
+    size_t used = std::mbrtowc(&c, text, left, &state);
+    if (used == 0) break;
+    if (used == size_t(-1) || used == size_t(-2)) {
+      c = wchar_t(0xFFFD);
+      used = 1;
+      state = std::mbstate_t{};
+    }
+    if (out) out[count] = c;
+    ++count;
+    text += used;
+    left -= used;
+  }
+  if (out) out[count] = 0;
+  return count;
+}
+
+}  // namespace
+
 zvkStatus zvkCmdDebugMarkerBegin(zvkCommandBufferData* commandBuffer, const zvkCmdDebugMarkerArgs* args) {
   if (!valid(commandBuffer) || !args) return invalidArgs();
-  return checkRecording(commandBuffer);
+  if (zvkStatus s = checkRecording(commandBuffer)) return s;
+  if (!commandBuffer->instance->diagnostic) return zvkSUCCESS;
+  if (!args->name) return invalidArgs();
+  size_t count = widen(args->name, nullptr) + 1;
+  zvk::CommandStream& stream = commandBuffer->dx11.stream;
+  zvk::CommandStream::Mark mark = stream.mark();
+  zvk::ScratchRef name;
+  if (!stream.allocate(uint64_t(count) * sizeof(wchar_t), alignof(wchar_t), name)) return outOfMemory();
+  widen(args->name, reinterpret_cast<wchar_t*>(stream.resolve(name)));
+  if (!stream.append(zvk::CmdDebugMarkerBegin{name})) {
+    stream.rollback(mark);
+    return outOfMemory();
+  }
+  return zvkSUCCESS;
 }
 
 zvkStatus zvkCmdDebugMarkerEnd(zvkCommandBufferData* commandBuffer) {
   if (!valid(commandBuffer)) return invalidArgs();
-  return checkRecording(commandBuffer);
+  if (zvkStatus s = checkRecording(commandBuffer)) return s;
+  if (!commandBuffer->instance->diagnostic) return zvkSUCCESS;
+  return record(commandBuffer->dx11.stream, zvk::CmdDebugMarkerEnd{});
 }
+
+// ---- Texture copies and clears -----------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kImmutableTexture = "[%s] immutableテクスチャへはコピーできません";
+constexpr const char* kNoRegion = "[%s] コピー範囲がひとつも指定されていません";
+constexpr const char* kRegionSubresource = "[%s] regions[%d] のミップレベルまたはレイヤーがテクスチャの範囲外です";
+constexpr const char* kRegionShape = "[%s] regions[%d] のコピー範囲が空か、ブロック境界に揃っていません";
+constexpr const char* kRegionTexture = "[%s] regions[%d] のコピー範囲がテクスチャの大きさを超えています";
+constexpr const char* kRegionBuffer = "[%s] regions[%d] のコピー範囲がバッファの大きさを超えています";
+
+zvkStatus badRegion(const char* format, uint32_t index) {
+  return zvkFail(zvkERROR_INVALID_ARGS, format, zvkGetStatusName(zvkERROR_INVALID_ARGS), int(index));
+}
+
+uint32_t levelSize(uint32_t size, uint32_t level) {
+  uint32_t v = level < 32 ? size >> level : 0;
+  return v ? v : 1;
+}
+
+// A region of `layerCount` layers at a mip level of the texture: the level and layers exist, the
+// extent is not empty, and the box lies inside the level. Compressed formats copy whole blocks;
+// `edgeBlocks` also lets a box end at the level's edge inside a block.
+zvkStatus checkTextureRegion(const zvkTextureDesc& desc, uint32_t index, uint32_t mipLevel, uint32_t baseLayer,
+                             uint32_t layerCount, const zvkOffset3D& offset, const zvkExtent3D& extent,
+                             bool edgeBlocks) {
+  if (mipLevel >= desc.mipLevels || layerCount == 0 || uint64_t(baseLayer) + layerCount > desc.arrayLayers)
+    return badRegion(kRegionSubresource, index);
+  uint32_t width = levelSize(desc.extent.width, mipLevel), height = levelSize(desc.extent.height, mipLevel);
+  uint32_t depth = levelSize(desc.extent.depth, mipLevel);
+  uint64_t right = uint64_t(offset.x) + extent.width, bottom = uint64_t(offset.y) + extent.height;
+  if (extent.width == 0 || extent.height == 0 || extent.depth == 0) return badRegion(kRegionShape, index);
+  uint32_t bw = zvkGetFormatBlockWidth(desc.format), bh = zvkGetFormatBlockHeight(desc.format);
+  if (bw == 0 || bh == 0 || offset.x % bw || offset.y % bh) return badRegion(kRegionShape, index);
+  if ((extent.width % bw && !(edgeBlocks && right == width)) || (extent.height % bh && !(edgeBlocks && bottom == height)))
+    return badRegion(kRegionShape, index);
+  if (right > width || bottom > height || uint64_t(offset.z) + extent.depth > depth)
+    return badRegion(kRegionTexture, index);
+  return zvkSUCCESS;
+}
+
+bool sameBlocks(zvkFormat a, zvkFormat b) {
+  return zvkGetFormatBlockBytes(a) == zvkGetFormatBlockBytes(b) &&
+         zvkGetFormatBlockWidth(a) == zvkGetFormatBlockWidth(b) &&
+         zvkGetFormatBlockHeight(a) == zvkGetFormatBlockHeight(b);
+}
+
+// The regions of a staged copy against the texture and, for their packed bytes, the buffer.
+template <class Region>
+zvkStatus checkStagedRegions(const zvkTextureDesc& desc, uint32_t bufferSize, uint32_t count, const Region* regions) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const Region& r = regions[i];
+    if (zvkStatus s = checkTextureRegion(desc, i, r.subresource.mipLevel, r.subresource.baseArrayLayer,
+                                         r.subresource.layerCount, r.offset, r.extent, false))
+      return s;
+    if (r.bufferOffset + zvk::stagedRegionBytes(desc.format, r.extent, r.subresource.layerCount) > bufferSize)
+      return badRegion(kRegionBuffer, i);
+  }
+  return zvkSUCCESS;
+}
+
+}  // namespace
+
+zvkStatus zvkCmdCopyTexture(zvkCommandBufferData* commandBuffer, const zvkCmdCopyTextureArgs* args) {
+  if (!valid(commandBuffer) || !args) return invalidArgs();
+  if (args->code != zvkCMD_COPY_TEXTURE_ARGS_CODE) return versionMismatch();
+  zvkTextureData *src = args->srcTexture, *dst = args->dstTexture;
+  if (!zvk::hasTag(src, zvk::kTagTexture) || !zvk::hasTag(dst, zvk::kTagTexture)) return invalidArgs();
+  const zvkTextureDesc &s = src->dx11.desc(), &d = dst->dx11.desc();
+  if (d.immutable) return invalidOp(kImmutableTexture);
+  if (zvkStatus status = checkRecording(commandBuffer)) return status;
+  if (args->regionCount == 0 &&
+      (s.extent.width != d.extent.width || s.extent.height != d.extent.height || s.extent.depth != d.extent.depth ||
+       s.arrayLayers != d.arrayLayers || s.mipLevels != d.mipLevels))
+    return invalidOp("[%s] 全体コピーは解像度・レイヤー数・ミップレベルが同一である必要があります");
+  // A texture whose re-creation failed has nothing to copy.
+  if (!src->dx11.resource() || !dst->dx11.resource()) return invalidOp();
+  // The GPU copies texel blocks as they are; blocks of different sizes cannot be matched up.
+  if (!sameBlocks(s.format, d.format))
+    return invalidArgs("[%s] コピー元とコピー先のフォーマットのブロックサイズが異なります");
+  if (args->regionCount && !args->regions) return invalidArgs();
+  for (uint32_t i = 0; i < args->regionCount; ++i) {
+    const zvkTextureCopyRegion& r = args->regions[i];
+    if (zvkStatus status = checkTextureRegion(s, i, r.srcSubresource.mipLevel, r.srcSubresource.baseArrayLayer, 1,
+                                              r.srcOffset, r.extent, true))
+      return status;
+    if (zvkStatus status = checkTextureRegion(d, i, r.dstSubresource.mipLevel, r.dstSubresource.baseArrayLayer, 1,
+                                              r.dstOffset, r.extent, true))
+      return status;
+  }
+  zvk::CommandStream& stream = commandBuffer->dx11.stream;
+  zvk::CommandStream::Mark mark = stream.mark();
+  zvk::ScratchRef regions;
+  if (!stream.copy(args->regions, uint64_t(args->regionCount) * sizeof(zvkTextureCopyRegion), 16, regions))
+    return outOfMemory();
+  if (!stream.append(zvk::CmdCopyTexture{dst->dx11.resource(), src->dx11.resource(), d.mipLevels, s.mipLevels, regions})) {
+    stream.rollback(mark);
+    return outOfMemory();
+  }
+  return zvkSUCCESS;
+}
+
+zvkStatus zvkCmdCopyBufferToTexture(zvkCommandBufferData* commandBuffer, const zvkCmdCopyBufferToTextureArgs* args) {
+  if (!valid(commandBuffer) || !args) return invalidArgs();
+  if (args->code != zvkCMD_COPY_BUFFER_TO_TEXTURE_ARGS_CODE) return versionMismatch();
+  zvkBufferData* src = args->srcBuffer;
+  zvkTextureData* dst = args->dstTexture;
+  if (!zvk::hasTag(src, zvk::kTagBuffer) || !zvk::hasTag(dst, zvk::kTagTexture))
+    return invalidArgs("[%s] srcBuffer/dstTextureが指定されていません");
+  if (args->regionCount == 0) return invalidArgs(kNoRegion);
+  if (dst->dx11.desc().immutable) return invalidOp(kImmutableTexture);
+  if (zvkStatus s = checkRecording(commandBuffer)) return s;
+  if (!dst->dx11.resource()) return invalidOp();
+  if (!args->regions) return invalidArgs();
+  if (zvkStatus s = checkStagedRegions(dst->dx11.desc(), src->dx11.size(), args->regionCount, args->regions))
+    return s;
+  return commandBuffer->dx11.copyBufferToTexture(src->dx11, dst->dx11, args->regionCount, args->regions);
+}
+
+zvkStatus zvkCmdCopyTextureToBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdCopyTextureToBufferArgs* args) {
+  if (!valid(commandBuffer) || !args) return invalidArgs();
+  if (args->code != zvkCMD_COPY_TEXTURE_TO_BUFFER_ARGS_CODE) return versionMismatch();
+  zvkTextureData* src = args->srcTexture;
+  zvkBufferData* dst = args->dstBuffer;
+  if (!zvk::hasTag(src, zvk::kTagTexture) || !zvk::hasTag(dst, zvk::kTagBuffer))
+    return invalidArgs("[%s] srcTexture/dstBufferが指定されていません");
+  if (args->regionCount == 0) return invalidArgs(kNoRegion);
+  if (dst->dx11.desc().memory == zvkBufferMemory::IMMUTABLE) return invalidOp("[%s] immutableバッファへはコピーできません");
+  if (zvkStatus s = checkRecording(commandBuffer)) return s;
+  if (!src->dx11.resource()) return invalidOp();
+  if (!args->regions) return invalidArgs();
+  if (zvkStatus s = checkStagedRegions(src->dx11.desc(), dst->dx11.size(), args->regionCount, args->regions))
+    return s;
+  return commandBuffer->dx11.copyTextureToBuffer(src->dx11, dst->dx11, args->regionCount, args->regions);
+}
+
+zvkStatus zvkCmdClearTexture(zvkCommandBufferData* commandBuffer, const zvkCmdClearTextureArgs* args) {
+  if (!valid(commandBuffer) || !args) return invalidArgs();
+  if (args->code != zvkCMD_CLEAR_TEXTURE_ARGS_CODE) return versionMismatch();
+  zvkTextureData* texture = args->texture;
+  if (!zvk::hasTag(texture, zvk::kTagTexture)) return invalidArgs();
+  if (zvkStatus s = checkRecording(commandBuffer)) return s;
+  if (commandBuffer->dx11.renderPass) return invalidOp("[%s] レンダーパスの間は呼びだせない");
+  const zvkTextureDesc& desc = texture->dx11.desc();
+  // A base level past the texture would make the clamp below wrap around.
+  if (args->range.baseMipLevel >= desc.mipLevels)
+    return invalidArgs("[%s] [dx11] <CommandBufferDX11::clearTexture()> ミップレベル指定がおかしい");
+  zvkTextureSubresourceRange range = args->range;
+  range.levelCount = std::min(range.levelCount, desc.mipLevels - range.baseMipLevel);
+  range.layerCount =
+      range.baseArrayLayer < desc.arrayLayers ? std::min(range.layerCount, desc.arrayLayers - range.baseArrayLayer) : 0;
+  return commandBuffer->dx11.clearTexture(texture->dx11, args->value, range);
+}
+
+namespace zvk {
+
+UniqueCommandBuffer createUniqueCommandBuffer(zvkInstanceData* instance, const zvkCreateCommandBufferArgs* args) {
+  zvkCommandBufferData* commandBuffer = nullptr;
+  zvkCreateCommandBuffer(instance, args, &commandBuffer);
+  return UniqueCommandBuffer(commandBuffer);
+}
+
+}  // namespace zvk

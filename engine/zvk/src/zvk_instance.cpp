@@ -1,13 +1,18 @@
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "platform/gpu/device.h"
 #include "platform/gpu/device_context.h"
 #include "platform/window/window.h"
 #include "zu/foundation/assert.h"
 #include "zu/pack/packwriter.h"
+#include "dx11/zvk_dx11_capturetool.h"
 #include "zvk_format.h"
 #include "zvk_internal.h"
 
@@ -297,6 +302,7 @@ zvkStatus zvkCreateInstance(const zvkCreateInstanceArgs* args, zvkInstanceData**
     zuSetLogSink(zuLogSink([callback, user](int level, const char* text) { callback(text, logSeverity(level), user); }));
   }
   if (copy.diagnostic) logSystemVersion();
+  zvk::captureToolHook(copy.loadCaptureTool != 0, copy.debugLayer != 0);
 
   zvkStatus status = object->dx11.createDevice_(copy);
   if (status == zvkSUCCESS) status = object->dx11.createBackBuffer_(object);
@@ -311,6 +317,7 @@ zvkStatus zvkCreateInstance(const zvkCreateInstanceArgs* args, zvkInstanceData**
 
 zvkStatus zvkDestroyInstance(zvkInstanceData* instance) {
   if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  zvk::captureToolUnhook();
   destroyInstanceObject(instance);
   return zvkSUCCESS;
 }
@@ -377,20 +384,41 @@ platform::gpu::SwapChain* zvkGetNativeSwapchainDX11(zvkInstanceData* instance) {
   return instance ? instance->dx11.swapChain() : nullptr;
 }
 
-// The GPU layer keeps no debug-device object report, so there is never a debug device to ask.
+// The debug device's report of what it still holds: one line per object (kind, debug name, count)
+// and a summary by kind. Work still queued is flushed first so that nothing waits on it.
 zvkStatus zvkReportLiveDeviceObjectsDX11(zvkInstanceData* instance) {
   if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
-  instance->dx11.flush();
-  return zvkERROR_INTERNAL;
+  zvk::InstanceDX11& dx = instance->dx11;
+  std::vector<platform::gpu::LiveObject> objects;
+  bool listed = false;
+  dx.lock();
+  dx.flush();
+  listed = dx.device()->liveObjects(&objects);
+  dx.unlock();
+  if (!listed) return zvkERROR_INTERNAL;
+  std::vector<std::pair<std::string, uint32_t>> kinds;
+  for (const platform::gpu::LiveObject& o : objects) {
+    zuLogWarn("[zvk]live object: %s \"%s\" refs %u", o.kind.c_str(), o.name.c_str(), o.refs);
+    auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == o.kind; });
+    if (it == kinds.end())
+      kinds.emplace_back(o.kind, 1);
+    else
+      it->second += 1;
+  }
+  std::string summary;
+  for (const auto& [kind, count] : kinds) {
+    if (!summary.empty()) summary += ", ";
+    summary += kind + " " + std::to_string(count);
+  }
+  zuLogWarn("[zvk]live objects: %zu (%s)", objects.size(), summary.c_str());
+  return zvkSUCCESS;
 }
 
-// No frame-capture tool is hooked on this platform.
-zvkStatus zvkRenderDocCaptureFrame() {
-  zuLogWarn("RenderDocが有効化されていません");
-  return zvkERROR_INVALID_OP;
-}
+zvkStatus zvkRenderDocCaptureFrame() { return zvk::captureToolTriggerCapture(); }
 
-zvkStatus zvkRenderDocCaptureFileName(char*, uint32_t) { return zvkERROR_INVALID_OP; }
+zvkStatus zvkRenderDocCaptureFileName(char* buffer, uint32_t length) {
+  return zvk::captureToolNewestCaptureFileName(buffer, length);
+}
 
 zvkStatus zvkCreateSwapchainAndroid(zvkInstanceData*, void*) { return zvkERROR_NOTSUPPORTED; }
 zvkStatus zvkDestroySwapchainAndroid(zvkInstanceData*) { return zvkERROR_NOTSUPPORTED; }

@@ -243,4 +243,27 @@ TEST_F(ZvkDescriptorSetTest, BindSetsEachStageSlot) {
   zvkDestroyDescriptorSet(set);
 }
 
+TEST_F(ZvkDescriptorSetTest, DynamicBufferWithoutRangesStillTakesItsOffset) {
+  // Without ranges the element binds the rest of the buffer from the caller's offset, and it counts
+  // as one offset, so the sets bound after it still receive theirs.
+  zvkDescriptorItem dynamic;
+  dynamic.binding = 2;
+  dynamic.stages = kVertex;
+  dynamic.dynamicBuffer = constant_;
+  zvkDescriptorSetData* set = nullptr;
+  ASSERT_EQ(create({dynamic}, &set), zvkSUCCESS);
+  EXPECT_EQ(set->dx11.dynamicOffsetCount(), 1u);
+
+  gpu::Device& device = *zvkGetNativeDeviceDX11(instance_);
+  gpu::DeviceLock lock(device);
+  gpu::DeviceContext& ctx = *device.immediateContext();
+  ctx.clearState();
+  const uint32_t offsets[1] = {32};
+  set->dx11.bind(instance_->dx11, ctx, 1, offsets);
+  EXPECT_EQ(ctx.state().stages[0].firstConstant[2], 2u);
+  EXPECT_EQ(ctx.state().stages[0].numConstants[2], 2u);   // the 32 bytes left of 64
+  ctx.clearState();
+  zvkDestroyDescriptorSet(set);
+}
+
 }  // namespace

@@ -830,6 +830,135 @@ ZU_API zvkStatus zvkCmdBlitTexture(zvkCommandBufferData* commandBuffer, const zv
 ZU_API zvkStatus zvkCmdFillBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdFillBufferArgs* args);
 ZU_API zvkStatus zvkCmdResetQueryPool(zvkCommandBufferData* commandBuffer, zvkQueryPoolData* queryPool,
                                       uint32_t firstQuery, uint32_t queryCount);
-// The GPU layer has no annotation interface, so markers are accepted and record nothing.
+// Markers are recorded only on an instance made with its diagnostic flag (elsewhere they return 0
+// and record nothing); at replay they open and close a named debug group of the GPU layer.
 ZU_API zvkStatus zvkCmdDebugMarkerBegin(zvkCommandBufferData* commandBuffer, const zvkCmdDebugMarkerArgs* args);
 ZU_API zvkStatus zvkCmdDebugMarkerEnd(zvkCommandBufferData* commandBuffer);
+
+// ---- Texture copies and clears -----------------------------------------------------------------
+
+constexpr uint32_t zvkCMD_COPY_TEXTURE_ARGS_CODE = 3201;
+constexpr uint32_t zvkCMD_COPY_BUFFER_TO_TEXTURE_ARGS_CODE = 4202;
+constexpr uint32_t zvkCMD_COPY_TEXTURE_TO_BUFFER_ARGS_CODE = 4301;
+constexpr uint32_t zvkCMD_CLEAR_TEXTURE_ARGS_CODE = 4400;
+
+// One layer: the layer counts of the two subresources are not applied.
+struct zvkTextureCopyRegion {
+  zvkOffset3D srcOffset{0, 0, 0};
+  zvkTextureSubresource srcSubresource{0, 0, 1};
+  zvkOffset3D dstOffset{0, 0, 0};
+  zvkTextureSubresource dstSubresource{0, 0, 1};
+  zvkExtent3D extent{1, 1, 1};
+};
+static_assert(sizeof(zvkTextureCopyRegion) == 60);
+static_assert(offsetof(zvkTextureCopyRegion, srcSubresource) == 12);
+static_assert(offsetof(zvkTextureCopyRegion, dstOffset) == 24);
+static_assert(offsetof(zvkTextureCopyRegion, dstSubresource) == 36);
+static_assert(offsetof(zvkTextureCopyRegion, extent) == 48);
+
+// The buffer holds the region's layers one after another, each `extent.depth` tightly packed slices.
+struct zvkBufferTextureCopyRegion {
+  uint32_t bufferOffset = 0;
+  zvkOffset3D offset{0, 0, 0};
+  zvkExtent3D extent{1, 1, 1};
+  zvkTextureSubresource subresource{0, 0, 1};
+};
+static_assert(sizeof(zvkBufferTextureCopyRegion) == 40);
+static_assert(offsetof(zvkBufferTextureCopyRegion, offset) == 4);
+static_assert(offsetof(zvkBufferTextureCopyRegion, extent) == 16);
+static_assert(offsetof(zvkBufferTextureCopyRegion, subresource) == 28);
+
+// As zvkBufferTextureCopyRegion, with the buffer offset last.
+struct zvkTextureBufferCopyRegion {
+  zvkOffset3D offset{0, 0, 0};
+  zvkExtent3D extent{1, 1, 1};
+  zvkTextureSubresource subresource{0, 0, 1};
+  uint32_t bufferOffset = 0;
+};
+static_assert(sizeof(zvkTextureBufferCopyRegion) == 40);
+static_assert(offsetof(zvkTextureBufferCopyRegion, extent) == 12);
+static_assert(offsetof(zvkTextureBufferCopyRegion, subresource) == 24);
+static_assert(offsetof(zvkTextureBufferCopyRegion, bufferOffset) == 36);
+
+struct zvkCmdCopyTextureArgs {
+  uint32_t code;   // 3201
+  zvkTextureData* srcTexture;
+  zvkTextureData* dstTexture;
+  uint32_t regionCount;   // 0: the whole texture (same size, layers and mip levels)
+  const zvkTextureCopyRegion* regions;
+};
+static_assert(sizeof(zvkCmdCopyTextureArgs) == 40 && offsetof(zvkCmdCopyTextureArgs, regions) == 32);
+
+struct zvkCmdCopyBufferToTextureArgs {
+  uint32_t code;   // 4202
+  zvkBufferData* srcBuffer;
+  zvkTextureData* dstTexture;
+  uint32_t regionCount;   // at least 1
+  const zvkBufferTextureCopyRegion* regions;
+};
+static_assert(sizeof(zvkCmdCopyBufferToTextureArgs) == 40 && offsetof(zvkCmdCopyBufferToTextureArgs, regions) == 32);
+
+struct zvkCmdCopyTextureToBufferArgs {
+  uint32_t code;   // 4301
+  zvkTextureData* srcTexture;
+  zvkBufferData* dstBuffer;
+  uint32_t regionCount;   // at least 1
+  const zvkTextureBufferCopyRegion* regions;
+};
+static_assert(sizeof(zvkCmdCopyTextureToBufferArgs) == 40 && offsetof(zvkCmdCopyTextureToBufferArgs, regions) == 32);
+
+struct zvkCmdClearTextureArgs {
+  uint32_t code;   // 4400
+  zvkTextureData* texture;
+  zvkClearValue value;   // four floats; a depth and a stencil for depth formats
+  zvkTextureSubresourceRange range;   // counts are clamped to the texture
+};
+static_assert(sizeof(zvkCmdClearTextureArgs) == 48 && offsetof(zvkCmdClearTextureArgs, value) == 16 &&
+              offsetof(zvkCmdClearTextureArgs, range) == 32);
+
+ZU_API zvkStatus zvkCmdCopyTexture(zvkCommandBufferData* commandBuffer, const zvkCmdCopyTextureArgs* args);
+// Staged through the command buffer's scratch memory: the buffer bytes are read at replay, then
+// written into the texture.
+ZU_API zvkStatus zvkCmdCopyBufferToTexture(zvkCommandBufferData* commandBuffer,
+                                           const zvkCmdCopyBufferToTextureArgs* args);
+ZU_API zvkStatus zvkCmdCopyTextureToBuffer(zvkCommandBufferData* commandBuffer,
+                                           const zvkCmdCopyTextureToBufferArgs* args);
+// Outside render passes only; one clear per mip level of the range.
+ZU_API zvkStatus zvkCmdClearTexture(zvkCommandBufferData* commandBuffer, const zvkCmdClearTextureArgs* args);
+
+namespace zvk {
+
+// Owns one command buffer and destroys it when it goes.
+class UniqueCommandBuffer {
+ public:
+  UniqueCommandBuffer() = default;
+  explicit UniqueCommandBuffer(zvkCommandBufferData* commandBuffer) : commandBuffer_(commandBuffer) {}
+  UniqueCommandBuffer(const UniqueCommandBuffer&) = delete;
+  UniqueCommandBuffer& operator=(const UniqueCommandBuffer&) = delete;
+  UniqueCommandBuffer(UniqueCommandBuffer&& o) noexcept : commandBuffer_(o.commandBuffer_) {
+    o.commandBuffer_ = nullptr;
+  }
+  UniqueCommandBuffer& operator=(UniqueCommandBuffer&& o) noexcept {
+    if (this != &o) {
+      reset();
+      commandBuffer_ = o.commandBuffer_;
+      o.commandBuffer_ = nullptr;
+    }
+    return *this;
+  }
+  ~UniqueCommandBuffer() { reset(); }
+  void reset() {
+    if (commandBuffer_) zvkDestroyCommandBuffer(commandBuffer_);
+    commandBuffer_ = nullptr;
+  }
+  zvkCommandBufferData* get() const { return commandBuffer_; }
+  explicit operator bool() const { return commandBuffer_ != nullptr; }
+
+ private:
+  zvkCommandBufferData* commandBuffer_ = nullptr;
+};
+
+// Empty when creation fails (the reason is in the log).
+ZU_API UniqueCommandBuffer createUniqueCommandBuffer(zvkInstanceData* instance, const zvkCreateCommandBufferArgs* args);
+
+}  // namespace zvk

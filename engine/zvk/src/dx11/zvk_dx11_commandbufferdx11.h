@@ -23,6 +23,16 @@ struct CommandBufferDX11 {
   CommandStream stream;
 
   bool isRecording() const { return recordingThread != -1; }
+
+  // Recording steps behind the entries, run after their checks. Each either records everything
+  // or, failing, nothing; zvkERROR_OUTOFMEMORY (logged) when the stream or scratch heap cannot grow.
+  // The staged copies reserve their staging area now, so that a replay allocates nothing.
+  zvkStatus copyBufferToTexture(BufferDX11& src, TextureDX11& dst, uint32_t regionCount,
+                                const zvkBufferTextureCopyRegion* regions);
+  zvkStatus copyTextureToBuffer(TextureDX11& src, BufferDX11& dst, uint32_t regionCount,
+                                const zvkTextureBufferCopyRegion* regions);
+  // `range` is already clamped to the texture; one clear per level, levels without a view skipped.
+  zvkStatus clearTexture(TextureDX11& texture, const zvkClearValue& value, const zvkTextureSubresourceRange& range);
 };
 
 }  // namespace zvk

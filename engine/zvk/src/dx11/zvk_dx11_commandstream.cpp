@@ -1,10 +1,14 @@
 #include "zvk_dx11_commandstream.h"
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
+#include "../zvk_format.h"
 #include "platform/gpu/buffer.h"
+#include "platform/gpu/depth_stencil_view.h"
 #include "platform/gpu/device_context.h"
+#include "platform/gpu/render_target_view.h"
 #include "zu/foundation/log.h"
 #include "zvk_dx11_bufferdx11.h"
 #include "zvk_dx11_descriptorsetdx11.h"
@@ -12,12 +16,12 @@
 #include "zvk_dx11_pipelinedx11.h"
 #include "zvk_dx11_querypooldx11.h"
 #include "zvk_dx11_renderpassdx11.h"
+#include "zvk_dx11_texturedx11.h"
 
 namespace zvk {
 
 namespace {
 
-constexpr uint32_t kInitialCommands = 2048;
 constexpr uint32_t kInitialScratch = 4096;
 
 // Everything one command needs at replay.
@@ -176,11 +180,144 @@ void run(const Replay& r, const CmdExecuteCommands& c) {
   for (uint32_t i = 0; i < c.streams.size / sizeof(const CommandStream*); ++i) streams[i]->replay(r.instance);
 }
 
+void run(const Replay& r, const CmdCopyTexture& c) {
+  uint32_t count = c.regions.size / sizeof(zvkTextureCopyRegion);
+  if (count == 0) {
+    r.context.copyResource(c.dst, c.src);
+    return;
+  }
+  const zvkTextureCopyRegion* regions = r.data<zvkTextureCopyRegion>(c.regions);
+  for (uint32_t i = 0; i < count; ++i) {
+    const zvkTextureCopyRegion& g = regions[i];
+    uint32_t srcIndex = g.srcSubresource.baseArrayLayer * c.srcMipLevels + g.srcSubresource.mipLevel;
+    uint32_t dstIndex = g.dstSubresource.baseArrayLayer * c.dstMipLevels + g.dstSubresource.mipLevel;
+    gpu::Box box{g.srcOffset.x, g.srcOffset.y, g.srcOffset.z, g.srcOffset.x + g.extent.width,
+                 g.srcOffset.y + g.extent.height, g.srcOffset.z + g.extent.depth};
+    r.context.copySubresourceRegion(c.dst, dstIndex, g.dstOffset.x, g.dstOffset.y, g.dstOffset.z, c.src, srcIndex,
+                                    &box);
+  }
+}
+
+void run(const Replay& r, const CmdCopyBufferToTexture& c) {
+  uint32_t count = c.regions.size / sizeof(zvkBufferTextureCopyRegion);
+  const zvkBufferTextureCopyRegion* regions = r.data<zvkBufferTextureCopyRegion>(c.regions);
+  uint8_t* staging = r.stream.staging(c.staging);
+  zvkFormat format = c.dst->desc().format;
+  size_t at = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t bytes = uint32_t(stagedRegionBytes(format, regions[i].extent, regions[i].subresource.layerCount));
+    if (c.src->readBuffer(r.instance, regions[i].bufferOffset, bytes, staging + at) != zvkSUCCESS) {
+      zuLogError("<CommandBufferDX11::copyBufferToTexture()> バッファ読み取りエラー");
+      return;
+    }
+    at += bytes;
+  }
+  at = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const zvkBufferTextureCopyRegion& g = regions[i];
+    if (c.dst->update(r.instance, g.subresource, g.offset, g.extent, staging + at) != zvkSUCCESS) {
+      zuLogError("<CommandBufferDX11::copyBufferToTexture()> テクスチャ書き込みエラー");
+      return;
+    }
+    at += stagedRegionBytes(format, g.extent, g.subresource.layerCount);
+  }
+}
+
+void run(const Replay& r, const CmdCopyTextureToBuffer& c) {
+  uint32_t count = c.regions.size / sizeof(zvkTextureBufferCopyRegion);
+  const zvkTextureBufferCopyRegion* regions = r.data<zvkTextureBufferCopyRegion>(c.regions);
+  uint8_t* staging = r.stream.staging(c.staging);
+  zvkFormat format = c.src->desc().format;
+  size_t at = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const zvkTextureBufferCopyRegion& g = regions[i];
+    if (c.src->read(r.instance, g.subresource, g.offset, g.extent, staging + at) != zvkSUCCESS) {
+      zuLogError("<CommandBufferDX11::copyTextureToBuffer()> テクスチャ読み取りエラー");
+      return;
+    }
+    at += stagedRegionBytes(format, g.extent, g.subresource.layerCount);
+  }
+  at = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t bytes = uint32_t(stagedRegionBytes(format, regions[i].extent, regions[i].subresource.layerCount));
+    if (c.dst->updateBuffer(r.instance, regions[i].bufferOffset, bytes, staging + at) != zvkSUCCESS) {
+      zuLogError("<CommandBufferDX11::copyTextureToBuffer()> バッファ書き込みエラー");
+      return;
+    }
+    at += bytes;
+  }
+}
+
+void run(const Replay& r, const CmdClearColorView& c) { r.context.clearRenderTargetView(c.view, c.color); }
+
+void run(const Replay& r, const CmdClearColorLayers& c) {
+  gpu::RenderTargetViewDesc desc;
+  desc.format = c.format;
+  desc.viewDimension = gpu::RtvDimension::TEXTURE2DARRAY;
+  desc.mipSlice = c.level;
+  desc.firstArraySlice = c.firstLayer;
+  desc.arraySize = c.layerCount;
+  // A format the device cannot render to gives no view (the instance logs why): nothing is cleared.
+  gpu::RenderTargetView* view = r.instance.createRenderTargetView(c.resource, desc);
+  if (!view) return;
+  r.context.clearRenderTargetView(view, c.color);
+  view->release();
+}
+
+void run(const Replay& r, const CmdClearDepthView& c) {
+  r.context.clearDepthStencilView(c.view, c.flags, c.depth, c.stencil);
+}
+
+void run(const Replay& r, const CmdClearDepthLayers& c) {
+  gpu::DepthStencilViewDesc desc;
+  desc.format = c.format;
+  desc.viewDimension = gpu::DsvDimension::TEXTURE2DARRAY;
+  desc.mipSlice = c.level;
+  desc.firstArraySlice = c.firstLayer;
+  desc.arraySize = c.layerCount;
+  gpu::DepthStencilView* view = r.instance.createDepthStencilView(c.resource, desc);
+  if (!view) return;
+  r.context.clearDepthStencilView(view, c.flags, c.depth, c.stencil);
+  view->release();
+}
+
+void run(const Replay& r, const CmdClearStorageView& c) { r.context.clearUnorderedAccessViewFloat(c.view, c.values); }
+
+void run(const Replay& r, const CmdDebugMarkerBegin& c) {
+  if (gpu::DeviceContext* annotation = r.instance.getAnnotation()) annotation->beginEvent(r.data<wchar_t>(c.name));
+}
+
+void run(const Replay& r, const CmdDebugMarkerEnd&) {
+  if (gpu::DeviceContext* annotation = r.instance.getAnnotation()) annotation->endEvent();
+}
+
 }  // namespace
+
+uint64_t stagedRegionBytes(zvkFormat format, const zvkExtent3D& extent, uint32_t layerCount) {
+  return uint64_t(layerCount) * extent.depth * zvkGetFormatSliceSize(format, extent.width, extent.height);
+}
 
 CommandStream::CommandStream() {
   commands_.reserve(kInitialCommands);
   scratch_.reserve(kInitialScratch);
+}
+
+bool CommandStream::append(const Command& command) {
+  try {
+    if (commands_.size() == commands_.capacity()) {
+      size_t capacity = commands_.capacity();
+      commands_.reserve(capacity + (capacity + 1) / 2);
+    }
+    commands_.push_back(command);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+void CommandStream::rollback(const Mark& mark) {
+  if (mark.commands < commands_.size()) commands_.erase(commands_.begin() + std::ptrdiff_t(mark.commands), commands_.end());
+  if (mark.scratch < scratch_.fillMark()) scratch_.setFillMark(mark.scratch);
 }
 
 void CommandStream::clear() {
@@ -188,7 +325,8 @@ void CommandStream::clear() {
   scratch_.setFillMark(0);
 }
 
-bool CommandStream::allocate(uint32_t size, uint32_t align, ScratchRef& out) {
+bool CommandStream::allocate(uint64_t size, uint32_t align, ScratchRef& out) {
+  if (size > 0xFFFFFFF0u) return false;
   uint64_t start = (uint64_t(scratch_.fillMark()) + align - 1) / align * align;
   uint64_t end = start + size;
   if (end > 0xFFFFFFF0u) return false;
@@ -198,11 +336,11 @@ bool CommandStream::allocate(uint32_t size, uint32_t align, ScratchRef& out) {
   }
   if (!scratch_.setFillMark(static_cast<uint32_t>(end))) return false;
   std::memset(scratch_.buffer() + start, 0, size);
-  out = {static_cast<uint32_t>(start), size};
+  out = {static_cast<uint32_t>(start), static_cast<uint32_t>(size)};
   return true;
 }
 
-bool CommandStream::copy(const void* data, uint32_t size, uint32_t align, ScratchRef& out) {
+bool CommandStream::copy(const void* data, uint64_t size, uint32_t align, ScratchRef& out) {
   if (!allocate(size, align, out)) return false;
   if (size) std::memcpy(scratch_.buffer() + out.offset, data, size);
   return true;

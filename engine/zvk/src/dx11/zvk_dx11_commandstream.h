@@ -15,7 +15,11 @@
 namespace platform::gpu {
 class Buffer;
 class DeviceContext;
+class DepthStencilView;
 class Query;
+class RenderTargetView;
+class Resource;
+class UnorderedAccessView;
 }  // namespace platform::gpu
 
 namespace zvk {
@@ -26,6 +30,7 @@ class DescriptorSetDX11;
 class PipelineDX11;
 class QueryPoolDX11;
 class RenderPassDX11;
+class TextureDX11;
 
 constexpr uint32_t kMaxDrawSetupBindings = 16;
 
@@ -157,6 +162,59 @@ struct CmdClearAttachments {
   ScratchRef items;   // ClearAttachmentItem elements
 };
 
+struct CmdCopyTexture {
+  platform::gpu::Resource* dst;
+  platform::gpu::Resource* src;
+  uint32_t dstMipLevels, srcMipLevels;   // subresource = layer × mip levels + mip
+  ScratchRef regions;   // zvkTextureCopyRegion elements; empty: the whole texture
+};
+// Staged copies go through `staging` in the scratch heap: one pass reads every region into it, the
+// next writes every region out of it.
+struct CmdCopyBufferToTexture {
+  BufferDX11* src;
+  TextureDX11* dst;
+  ScratchRef regions;   // zvkBufferTextureCopyRegion elements
+  ScratchRef staging;
+};
+struct CmdCopyTextureToBuffer {
+  TextureDX11* src;
+  BufferDX11* dst;
+  ScratchRef regions;   // zvkTextureBufferCopyRegion elements
+  ScratchRef staging;
+};
+struct CmdClearColorView {
+  platform::gpu::RenderTargetView* view;
+  float color[4];
+};
+// Some layers of one level, through a view made for the clear and released after it.
+struct CmdClearColorLayers {
+  platform::gpu::Resource* resource;
+  platform::gpu::Format format;
+  uint32_t level, firstLayer, layerCount;
+  float color[4];
+};
+struct CmdClearDepthView {
+  platform::gpu::DepthStencilView* view;
+  uint32_t flags;
+  float depth;
+  uint8_t stencil;
+};
+struct CmdClearDepthLayers {
+  platform::gpu::Resource* resource;
+  platform::gpu::Format format;
+  uint32_t level, firstLayer, layerCount, flags;
+  float depth;
+  uint8_t stencil;
+};
+struct CmdClearStorageView {
+  platform::gpu::UnorderedAccessView* view;
+  float values[4];
+};
+struct CmdDebugMarkerBegin {
+  ScratchRef name;   // wchar_t elements, the terminating zero included
+};
+struct CmdDebugMarkerEnd {};
+
 class CommandStream;
 struct CmdExecuteCommands {
   ScratchRef streams;   // const CommandStream* elements
@@ -167,31 +225,58 @@ using Command = std::variant<CmdBeginRenderPass, CmdEndRenderPass, CmdDraw, CmdD
                              CmdSetScissor, CmdSetStencilReference, CmdPushConstants, CmdPushFunction,
                              CmdUpdateBufferWhole, CmdUpdateBufferRange, CmdUpdateBufferMapped, CmdCopyBuffer,
                              CmdBeginQuery, CmdEndQuery, CmdCopyQueryPoolResults, CmdDrawIndirect,
-                             CmdDrawIndexedIndirect, CmdDispatchIndirect, CmdClearAttachments, CmdExecuteCommands>;
+                             CmdDrawIndexedIndirect, CmdDispatchIndirect, CmdClearAttachments, CmdExecuteCommands,
+                             CmdCopyTexture, CmdCopyBufferToTexture, CmdCopyTextureToBuffer, CmdClearColorView,
+                             CmdClearColorLayers, CmdClearDepthView, CmdClearDepthLayers, CmdClearStorageView,
+                             CmdDebugMarkerBegin, CmdDebugMarkerEnd>;
 
 enum class CommandKind : uint8_t {
   BeginRenderPass, EndRenderPass, Draw, DrawIndexed, Dispatch, SetViewport, SetScissor, SetStencilReference,
   PushConstants, PushFunction, UpdateBufferWhole, UpdateBufferRange, UpdateBufferMapped, CopyBuffer, BeginQuery,
   EndQuery, CopyQueryPoolResults, DrawIndirect, DrawIndexedIndirect, DispatchIndirect, ClearAttachments,
-  ExecuteCommands,
+  ExecuteCommands, CopyTexture, CopyBufferToTexture, CopyTextureToBuffer, ClearColorView, ClearColorLayers,
+  ClearDepthView, ClearDepthLayers, ClearStorageView, DebugMarkerBegin, DebugMarkerEnd,
 };
+static_assert(std::variant_size_v<Command> == size_t(CommandKind::DebugMarkerEnd) + 1);
 
 inline CommandKind kindOf(const Command& command) { return static_cast<CommandKind>(command.index()); }
+
+// Bytes of a staged copy region in the scratch heap: its layers, each `extent.depth` packed slices.
+uint64_t stagedRegionBytes(zvkFormat format, const zvkExtent3D& extent, uint32_t layerCount);
 
 // The commands of one recording and the scratch bytes they refer to; begin empties both without
 // giving their memory back.
 class CommandStream {
  public:
+  static constexpr uint32_t kInitialCommands = 2048;
+
   CommandStream();
 
+  // Empties the stream and the scratch heap; both keep their storage for the next recording.
   void clear();
-  void append(const Command& command) { commands_.push_back(command); }
-  // Room for `size` bytes at an `align` boundary (zero-filled); false when the heap cannot grow.
-  bool allocate(uint32_t size, uint32_t align, ScratchRef& out);
-  bool copy(const void* data, uint32_t size, uint32_t align, ScratchRef& out);
+  // How far the stream and the scratch heap are filled, so that a recording that fails half-way
+  // can be taken back whole.
+  struct Mark {
+    size_t commands;
+    uint32_t scratch;
+  };
+  Mark mark() const { return {commands_.size(), scratch_.fillMark()}; }
+  void rollback(const Mark& mark);
+  // False (nothing appended) when the stream cannot grow. It holds kInitialCommands entries without
+  // allocating and grows by half its capacity: 2048, 3072, 4608, 6912 ...
+  bool append(const Command& command);
+  size_t capacity() const { return commands_.capacity(); }
+  // Room for `size` bytes at an `align` boundary (zero-filled); false when the heap cannot grow
+  // (sizes are 64-bit so that a count times an element size cannot wrap on its way here).
+  bool allocate(uint64_t size, uint32_t align, ScratchRef& out);
+  bool copy(const void* data, uint64_t size, uint32_t align, ScratchRef& out);
   const uint8_t* resolve(const ScratchRef& ref) const { return scratch_.buffer() + ref.offset; }
   // Valid until the next allocation, which may move the heap.
   uint8_t* resolve(const ScratchRef& ref) { return scratch_.buffer() + ref.offset; }
+  // The staging areas of staged copies are written during replay, which otherwise only reads.
+  uint8_t* staging(const ScratchRef& ref) const { return scratch_.buffer() + ref.offset; }
+  // For tests that make the heap refuse to grow.
+  zuPoorHeap& scratch() { return scratch_; }
 
   const std::vector<Command>& commands() const { return commands_; }
 

@@ -149,6 +149,11 @@ void DescriptorSetDX11::build(const zvkDescriptorItem* items, uint32_t count) {
     if (items[i].samplers) samplers += items[i].count;
     if (items[i].dynamicRanges) ranges += items[i].count;
   }
+  dynamicOffsetCount_ = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const zvkDescriptorItem& it = items[i];
+    if (!it.buffer && !it.buffers && hasDynamic(it) && it.storage == zvkStorage::NONE) dynamicOffsetCount_ += it.count;
+  }
   items_.assign(items, items + count);
   buffers_.assign(buffers, nullptr);
   textures_.assign(textures, nullptr);
@@ -186,11 +191,13 @@ void DescriptorSetDX11::bind(InstanceDX11& instance, gpu::DeviceContext& context
       zvkSamplerData* sampler = element(it.sampler, it.samplers, it.count, j);
       uint32_t offset = 0, range = 0;
       if (buffer && dynamic && it.storage == zvkStorage::NONE) {
-        // Too few offsets bind the buffer's start; an item without ranges binds the whole buffer.
+        // Too few offsets bind the buffer's start; an item without ranges binds the rest of the
+        // buffer from its offset.
         offset = dynamicOffsetIndex < numOffsets && offsets ? offsets[dynamicOffsetIndex] : 0;
         ++dynamicOffsetIndex;
         zuDEBUG_ASSERT(dynamicOffsetIndex <= numOffsets);
-        range = it.dynamicRanges ? it.dynamicRanges[j].range : buffer->dx11.size();
+        const uint32_t size = buffer->dx11.size();
+        range = it.dynamicRanges ? it.dynamicRanges[j].range : (offset < size ? size - offset : 0);
         zuDEBUG_ASSERT((offset % 4) == 0 && (range % 4) == 0);
       }
       for (uint32_t stageIndex = 0; stageIndex < kStageCount; ++stageIndex) {

@@ -16,8 +16,9 @@ class DescriptorSetDX11 {
  public:
   // Copies the items and every array they point at; the handles are not retained.
   void build(const zvkDescriptorItem* items, uint32_t count);
-  // Number of dynamic offsets a bind consumes.
-  uint32_t dynamicOffsetCount() const { return static_cast<uint32_t>(ranges_.size()); }
+  // Number of dynamic offsets a bind consumes: one per dynamic constant-buffer element, whether or
+  // not its item gave ranges (such an element binds the whole buffer from its offset).
+  uint32_t dynamicOffsetCount() const { return dynamicOffsetCount_; }
   // The caller holds the instance lock.
   void bind(InstanceDX11& instance, platform::gpu::DeviceContext& context, uint32_t numOffsets,
             const uint32_t* offsets) const;
@@ -29,6 +30,7 @@ class DescriptorSetDX11 {
   std::vector<zvkTextureData*> textures_;
   std::vector<zvkSamplerData*> samplers_;
   std::vector<zvkDescriptorDynamicRange> ranges_;
+  uint32_t dynamicOffsetCount_ = 0;
 };
 
 // Checks items as creation does: one line per fault found, the number of faults returned.

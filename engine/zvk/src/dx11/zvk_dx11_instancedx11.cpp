@@ -46,6 +46,15 @@ T* named(T* object, const char* name) {
   return object;
 }
 
+// The driver's messages of a debug device, by their severity.
+void logDriverMessage(gpu::DebugMessageSeverity severity, const char* message, void*) {
+  switch (severity) {
+    case gpu::DebugMessageSeverity::HIGH: zuLogError("[zvk]<GL> %s", message); break;
+    case gpu::DebugMessageSeverity::MEDIUM: zuLogWarn("[zvk]<GL> %s", message); break;
+    default: zuLogDebug("[zvk]<GL> %s", message); break;
+  }
+}
+
 }  // namespace
 
 zvkStatus InstanceDX11::createDevice_(const zvkCreateInstanceArgs& args) {
@@ -56,6 +65,7 @@ zvkStatus InstanceDX11::createDevice_(const zvkCreateInstanceArgs& args) {
 
   gpu::DeviceDesc desc;
   desc.debug = args.debugLayer != 0;
+  desc.debugMessageCallback = logDriverMessage;
   gpu::Result r = gpu::Device::create(desc, &device_);
   if (gpu::failed(r) || !device_) {
     zuLogError("<D3D11CreateDevice()> is failed.");
@@ -167,6 +177,7 @@ zvkStatus InstanceDX11::createBackBuffer_(zvkInstanceData* instance) {
 void InstanceDX11::destroy() {
   if (!device_) return;
   device_->lock();
+  annotation_.store(nullptr);
   if (backBuffer_) zvkDestroyTexture(backBuffer_);
   backBuffer_ = nullptr;
   if (context_) {
@@ -211,9 +222,12 @@ void InstanceDX11::runFullscreenStep_() {
   }
   uint32_t width = desc.bufferDesc.width, height = desc.bufferDesc.height;
   if (desc.windowed) {
-    // A window here always has its frame while windowed.
-    windowedWidth_ = width;
-    windowedHeight_ = height;
+    // Only a framed window's size is a size the user chose; a borderless one may already
+    // cover the display.
+    if (desc.outputWindow && desc.outputWindow->bordered()) {
+      windowedWidth_ = width;
+      windowedHeight_ = height;
+    }
     if (fullscreenStep_ != 0) {
       lastWidth_ = lastHeight_ = 0;
       countdown_ = 0;
@@ -523,6 +537,15 @@ gpu::Result InstanceDX11::getQueryData(gpu::Query* query, void* data, uint32_t s
 void InstanceDX11::flush() {
   gpu::DeviceLock lock(*device_);
   context_->flush();
+}
+
+gpu::DeviceContext* InstanceDX11::getAnnotation() {
+  // Every marker of a replay asks; only the first takes the lock.
+  if (gpu::DeviceContext* cached = annotation_.load(std::memory_order_acquire)) return cached;
+  if (!device_) return nullptr;
+  gpu::DeviceLock lock(*device_);
+  annotation_.store(context_, std::memory_order_release);
+  return context_;
 }
 
 }  // namespace zvk

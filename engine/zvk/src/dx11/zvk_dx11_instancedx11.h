@@ -4,6 +4,7 @@
 // window, the native-object creations every back-end object uses (each names what it makes and
 // reports a failing call), and the immediate-context operations, each under the instance lock.
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/gpu/device.h"
@@ -84,6 +85,9 @@ class InstanceDX11 {
   void flush();
   // One GetData (flags 0) under the lock: kOk with the data, kFalse while it is not there yet.
   gpu::Result getQueryData(gpu::Query* query, void* data, uint32_t size);
+  // The debug-group calls of the immediate context, fetched on first use and kept; null once the
+  // instance is destroyed.
+  gpu::DeviceContext* getAnnotation();
 
   gpu::Device* device() const { return device_; }
   gpu::DeviceContext* context() const { return context_; }
@@ -115,6 +119,7 @@ class InstanceDX11 {
   zvkTextureData* backBuffer_ = nullptr;
   bool context1_ = false;
   uint32_t stencilReference_ = 0;
+  std::atomic<gpu::DeviceContext*> annotation_{nullptr};
 
   void runFullscreenStep_();
   int32_t fullscreenStep_ = -1;

@@ -18,6 +18,9 @@ class BlendState final : public Object {
   const Target& target(uint32_t i) const { return targets_[i]; }
   bool alphaToCoverage() const { return desc_.alphaToCoverageEnable; }
   bool logicOpEnable() const { return logicOpEnable_; }
+  // Render target 0 blends with a second-source (SRC1) factor: the pixel shader's SV_Target1
+  // feeds that blend instead of render target 1.
+  bool dualSource() const { return dualSource_; }
   uint32_t glLogicOp() const { return logicOp_; }
 
  private:
@@ -27,6 +30,7 @@ class BlendState final : public Object {
   Target targets_[8];
   bool logicOpEnable_ = false;
   uint32_t logicOp_ = 0;
+  bool dualSource_ = false;
 };
 
 }  // namespace platform::gpu

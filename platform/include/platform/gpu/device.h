@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gpu/object.h"
 #include "platform/gpu/types.h"
@@ -27,9 +28,19 @@ class SwapChain;
 class DeviceContext;
 class GlAccess;
 struct SwapChainDesc;
+class LiveObjectRegistry;
+
+// How grave a message of the GL driver is (the KHR_debug severities).
+enum class DebugMessageSeverity : uint32_t { HIGH, MEDIUM, LOW, NOTIFICATION };
+// Receives the driver's messages of a debug device, on the thread whose GL call caused them.
+using DebugMessageCallback = void (*)(DebugMessageSeverity severity, const char* message, void* user);
 
 struct DeviceDesc {
-  bool debug = false;   // GL debug output into the log (stderr)
+  // A debug device: a GL context with the debug flag, the driver's messages delivered (to
+  // `debugMessageCallback`, or faults only to stderr without one) and a list of live objects.
+  bool debug = false;
+  DebugMessageCallback debugMessageCallback = nullptr;
+  void* debugMessageUser = nullptr;
   // Reported as dedicated video memory where GL does not tell; callers choose image quality by it.
   uint64_t videoMemoryBytes = 512ull << 20;
 };
@@ -39,6 +50,14 @@ struct AdapterDesc {
   uint32_t vendorId = 0, deviceId = 0, subSysId = 0, revision = 0;
   uint64_t dedicatedVideoMemory = 0, dedicatedSystemMemory = 0, sharedSystemMemory = 0;
   uint32_t luidLow = 0;
+};
+
+// One object a debug device still holds: its kind (the interface it stands for, "Texture2D",
+// "Buffer", "VertexShader" ...), its debug name and its reference count.
+struct LiveObject {
+  std::string kind;
+  std::string name;
+  uint32_t refs = 0;
 };
 
 // The device: creates resources, views, state objects, shaders and queries, and owns the immediate
@@ -75,6 +94,13 @@ class Device final : public Object {
 
   Result checkFormatSupport(Format format, uint32_t* support);
   AdapterDesc adapterDesc() const { return adapter_; }
+  // Made with the debug flag: keeps the live-object list.
+  bool isDebug() const { return live_ != nullptr; }
+  // The GL context carries the debug flag (asked of GL after creation).
+  bool hasDebugContext() const { return debugContext_; }
+  // The objects this device made that are still alive, oldest first. False (and an empty list)
+  // unless this is a debug device.
+  bool liveObjects(std::vector<LiveObject>* out) const;
   DeviceContext* immediateContext() const { return context_.get(); }
 
   // The GL lock, for holding it across many calls. Recursive.
@@ -86,6 +112,7 @@ class Device final : public Object {
   void forgetView(uint64_t viewId);
   uint64_t nextViewId() { return ++viewIds_; }
   uint32_t emptyVertexArray() const { return emptyVao_; }
+  LiveObjectRegistry* liveObjectRegistry() const { return live_.get(); }
 
  private:
   explicit Device(const DeviceDesc& desc);
@@ -93,7 +120,10 @@ class Device final : public Object {
   Result initialise();
   Result makeTexture(Texture2DDesc desc, uint32_t depth, bool is3D, const SubresourceData* initial, Texture** out);
 
+  // First, so that it outlives every object the other members let go of.
+  std::unique_ptr<LiveObjectRegistry> live_;
   DeviceDesc desc_;
+  bool debugContext_ = false;
   std::unique_ptr<GlAccess> gl_;
   std::unique_ptr<DeviceContext> context_;
   AdapterDesc adapter_;

@@ -86,6 +86,11 @@ class DeviceContext {
   Result getData(Query* query, void* data, uint32_t size, uint32_t flags);
 
   void flush();
+  // A named debug group around the calls that follow, as frame-capture tools show it (the name is
+  // passed on as UTF-8). An end without an open group, and groups deeper than the driver's stack,
+  // are dropped instead of raising GL errors.
+  void beginEvent(const wchar_t* name);
+  void endEvent();
   // Unbinds everything and restores every default.
   void clearState();
 
@@ -123,6 +128,9 @@ class DeviceContext {
   uint32_t boundVaoIndexBuffer_ = ~0u;
   uint32_t boundPrograms_[kShaderStageCount] = {};
   uint32_t patchVertices_ = 0;
+  uint32_t debugGroupDepth_ = 0;     // groups pushed to GL
+  uint32_t droppedDebugGroups_ = 0;  // begins past the stack depth, matched by the next ends
+  int32_t maxDebugGroupDepth_ = 0, maxDebugMessageLength_ = 0;   // asked of GL on the first begin
   struct FramebufferKey {
     uint64_t ids[kRenderTargetSlots + 1];
     bool operator<(const FramebufferKey& o) const;

@@ -26,8 +26,9 @@ class Object {
   Device* device() const { return device_; }
 
  protected:
-  explicit Object(Device* device) : device_(device) {}
-  virtual ~Object() = default;
+  // A debug device lists every object it made while the object lives (see Device::liveObjects).
+  explicit Object(Device* device);
+  virtual ~Object();
   // Called under the GL lock when the object is given a name; labels its GL object.
   virtual void labelGlObject() {}
 

@@ -42,6 +42,7 @@ struct ShaderBindings {
   std::vector<StorageBuffer> storageBuffers;
   std::vector<Image> images;
   std::vector<Input> inputs;               // vertex shaders: attributes by semantic
+  uint32_t outputLocations = 0;            // pixel shaders: bit N set when the code writes SV_TargetN
 };
 
 // One stage's code: a separable GL program made from the SPIR-V it was given.
@@ -51,6 +52,11 @@ class Shader final : public Object {
   const ShaderBindings& bindings() const { return bindings_; }
   const std::string& glsl() const { return glsl_; }
   uint32_t glProgram() const { return program_; }
+  // The program to draw with. Under a blend state that blends render target 0 with the second
+  // source, a pixel shader writing SV_Target0 and SV_Target1 draws with a variant in which
+  // SV_Target1 is that second source; the variant is built the first time it is asked for and
+  // kept. Other shaders, and a variant GL refuses, answer glProgram(). Call under the GL lock.
+  uint32_t glProgram(bool dualSourceBlend);
 
  private:
   friend class Device;
@@ -61,11 +67,17 @@ class Shader final : public Object {
   ShaderBindings bindings_;
   std::string glsl_;
   uint32_t program_ = 0;
+  std::vector<uint32_t> spirv_;      // kept for the dual-source variant of a pixel shader only
+  uint32_t dualSourceProgram_ = 0;
+  bool dualSourceRefused_ = false;
 };
 
 // Turns SPIR-V into GLSL 4.50 for a separable program of `stage`, assigning GL bindings as above.
-// Returns false (with the reason in `error`) for code that is not SPIR-V of that stage.
+// Returns false (with the reason in `error`) for code that is not SPIR-V of that stage. With
+// `dualSource`, the pixel shader's SV_Target1 output becomes the second colour of location 0
+// (index 1), as dual-source blending reads it; that asks for pixel code writing SV_Target0 and
+// SV_Target1.
 bool translateSpirv(const void* code, size_t size, ShaderStage stage, std::string& glsl, ShaderBindings& bindings,
-                    std::string& error);
+                    std::string& error, bool dualSource = false);
 
 }  // namespace platform::gpu

@@ -58,18 +58,27 @@ class SwapChain final : public Object {
   Result present(uint32_t syncInterval, uint32_t flags);
   // Fails with kInvalidCall while someone besides the swap chain holds buffer 0.
   Result resizeBuffers(uint32_t bufferCount, uint32_t width, uint32_t height, Format format, uint32_t flags);
+  // Windowed: the window's client size becomes the mode's. Fullscreen: the display switches to
+  // the listed mode nearest `mode` and the window follows. The buffers keep their size.
   Result resizeTarget(const ModeDesc& mode);
+  // Entering takes the display's mode nearest the buffer size; leaving gives the window its
+  // windowed size back. The buffers keep their size: callers resize them to the window's.
   Result setFullscreenState(bool fullscreen, Output* target);
   Result getFullscreenState(bool* fullscreen, Output** target);
   Result getDesc(SwapChainDesc* desc) const;
   Result getContainingOutput(Output** output);
   uint32_t presentCount() const { return presentCount_; }
+  // What the window shows since the last present, read from its GL surface: tightly packed
+  // R8G8B8A8 rows, top row first, at the window's drawable size (whatever the buffer's format).
+  // For tests and screenshots of the window itself.
+  Result readPresentedImage(std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height);
 
  private:
   friend class Device;
   SwapChain(Device* device, const SwapChainDesc& desc) : Object(device), desc_(desc) {}
   ~SwapChain() override;
   Result createBuffer();
+  Result enterFullscreen(const ModeDesc& wanted);
 
   SwapChainDesc desc_;
   Texture* buffer_ = nullptr;

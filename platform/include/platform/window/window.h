@@ -19,10 +19,17 @@ struct WindowDesc {
   uint32_t width = 640, height = 480;
   bool hidden = false;
   bool resizable = true;
+  bool borderless = false;   // no frame and no caption
 };
 
 // An SDL window able to show GL output. Headless (no display, or SDL_VIDEODRIVER=offscreen) it is
 // an offscreen window with the same behaviour.
+//
+// SDL's offscreen driver gives a window a GL surface of the size it was created with and cannot
+// switch display modes. So that such a window behaves like a shown one, the layer re-creates the
+// SDL window whenever its size changes (sdlWindow() then returns the new one; the Window object
+// stays), and keeps exclusive fullscreen itself: the window takes the mode's size and gets its
+// windowed size back when it leaves fullscreen.
 class Window {
  public:
   static std::unique_ptr<Window> create(const WindowDesc& desc);
@@ -33,18 +40,31 @@ class Window {
   // Client size in window units, and the size of what GL draws into.
   void size(uint32_t& width, uint32_t& height) const;
   void drawableSize(uint32_t& width, uint32_t& height) const;
+  // While fullscreen this sets the size the window gets back when it leaves fullscreen.
   void resize(uint32_t width, uint32_t height);
-  bool setFullscreen(bool fullscreen);
+  // Exclusive fullscreen on the window's display at `mode` (null: the display's mode nearest the
+  // window's size); a fullscreen window given another mode switches to it. Leaving gives the
+  // window its windowed size back. False when the display refuses.
+  bool setFullscreen(bool fullscreen, const DisplayMode* mode = nullptr);
   bool isFullscreen() const;
+  // A frame with a caption, as opposed to a borderless window.
+  bool bordered() const;
   int displayIndex() const;
   SDL_Window* sdlWindow() const { return window_; }
 
  private:
-  explicit Window(SDL_Window* window) : window_(window) {}
+  Window(SDL_Window* window, bool offscreen) : window_(window), offscreen_(offscreen) {}
+  void setSize_(uint32_t width, uint32_t height);
+
   SDL_Window* window_;
+  bool offscreen_;                 // SDL's offscreen driver: see the class comment
+  bool fullscreen_ = false;        // offscreen driver only
+  uint32_t windowedWidth_ = 0, windowedHeight_ = 0;   // offscreen driver: the size to return to
 };
 
 // Modes of one display, largest first as SDL lists them; empty when there is no such display.
+// Under SDL's offscreen driver, which knows only its 1024x768 desktop, a fixed list of common
+// modes up to that size at 60 Hz, so that fullscreen mode choice runs headless too.
 std::vector<DisplayMode> displayModes(int display);
 
 // Starts SDL's video part once for the process (counted); false when no video driver works.
