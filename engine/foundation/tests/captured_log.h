@@ -35,6 +35,15 @@ public:
     return n;
   }
 
+  // Every line, with its level, whose text starts with `prefix`, in the order logged.
+  std::vector<std::pair<int, std::string>> startingWith(const std::string& prefix) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::pair<int, std::string>> found;
+    for (const auto& entry : lines_)
+      if (entry.second.rfind(prefix, 0) == 0) found.push_back(entry);
+    return found;
+  }
+
 private:
   zuLogSink saved_;
   int threshold_;

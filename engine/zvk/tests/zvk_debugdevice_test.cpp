@@ -2,52 +2,14 @@
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/gpu/device.h"
-#include "zu/foundation/log.h"
 #include "zvk_fixture.h"
 
 namespace {
 
 using zvk::testing::ZvkTest;
-
-// Every line that reaches the log while it lives, for checks by prefix.
-class LineLog {
- public:
-  LineLog() : saved_(zuGetLogSink()), threshold_(zuLogLevelThreshold()) {
-    zuLogSetLevelThreshold(zuLOG_DEBUG);
-    zuSetLogSink(zuLogSink([this](int level, const char* text) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      std::string line(text);
-      while (!line.empty() && line.back() == '\n') line.pop_back();
-      lines_.emplace_back(level, line);
-    }));
-  }
-  ~LineLog() {
-    zuSetLogSink(saved_);
-    zuLogSetLevelThreshold(threshold_);
-  }
-  LineLog(const LineLog&) = delete;
-  LineLog& operator=(const LineLog&) = delete;
-
-  std::vector<std::pair<int, std::string>> startingWith(const std::string& prefix) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<std::pair<int, std::string>> found;
-    for (const auto& entry : lines_)
-      if (entry.second.rfind(prefix, 0) == 0) found.push_back(entry);
-    return found;
-  }
-
- private:
-  zuLogSink saved_;
-  int threshold_;
-  std::mutex mutex_;
-  std::vector<std::pair<int, std::string>> lines_;
-};
 
 // A windowless instance made with the debug-layer flag.
 class ZvkDebugDevice : public ::testing::Test {
@@ -77,7 +39,7 @@ TEST_F(ZvkDebugDevice, ReportsTheObjectsItStillHoldsByName) {
   ASSERT_EQ(zvkCreateTexture(instance_, &args, &texture), zvkSUCCESS);
 
   {
-    LineLog log;
+    CapturedLog log;
     ASSERT_EQ(zvkReportLiveDeviceObjectsDX11(instance_), zvkSUCCESS);
     auto lines = log.startingWith("[zvk]live object: ");
     std::vector<std::pair<int, std::string>> held;
@@ -103,7 +65,7 @@ TEST_F(ZvkDebugDevice, ReportsTheObjectsItStillHoldsByName) {
   }
 
   ASSERT_EQ(zvkDestroyTexture(texture), zvkSUCCESS);
-  LineLog log;
+  CapturedLog log;
   ASSERT_EQ(zvkReportLiveDeviceObjectsDX11(instance_), zvkSUCCESS);
   for (const auto& line : log.startingWith("[zvk]live object: "))
     EXPECT_EQ(line.second.find("held-by-the-test"), std::string::npos) << line.second;
@@ -123,7 +85,7 @@ TEST_F(ZvkDebugDevice, DriverMessagesGoToTheLog) {
                                {GL_DEBUG_SEVERITY_NOTIFICATION, zuLOG_DEBUG}};
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.severity);
-    LineLog log;
+    CapturedLog log;
     const std::string text = "message of severity " + std::to_string(c.severity);
     device->lock();
     glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 1, c.severity, -1, text.c_str());
@@ -135,7 +97,7 @@ TEST_F(ZvkDebugDevice, DriverMessagesGoToTheLog) {
   }
 
   // A call GL refuses is reported by the driver itself, as an error.
-  LineLog log;
+  CapturedLog log;
   device->lock();
   glBindBuffer(0x1234, 0);
   EXPECT_EQ(glGetError(), GLenum(GL_INVALID_ENUM));

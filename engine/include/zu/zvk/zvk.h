@@ -259,33 +259,36 @@ ZU_API platform::gpu::DepthStencilView* zvkGetNativeDepthStencilViewDX11(zvkText
 
 namespace zvk {
 
-// Owns one texture and destroys it when it goes.
-class UniqueTexture {
+// Owns one zvk object and destroys it with `Destroy` when it goes.
+template <class T, zvkStatus (*Destroy)(T*)>
+class UniqueHandle {
  public:
-  UniqueTexture() = default;
-  explicit UniqueTexture(zvkTextureData* texture) : texture_(texture) {}
-  UniqueTexture(const UniqueTexture&) = delete;
-  UniqueTexture& operator=(const UniqueTexture&) = delete;
-  UniqueTexture(UniqueTexture&& o) noexcept : texture_(o.texture_) { o.texture_ = nullptr; }
-  UniqueTexture& operator=(UniqueTexture&& o) noexcept {
+  UniqueHandle() = default;
+  explicit UniqueHandle(T* object) : object_(object) {}
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle(UniqueHandle&& o) noexcept : object_(o.object_) { o.object_ = nullptr; }
+  UniqueHandle& operator=(UniqueHandle&& o) noexcept {
     if (this != &o) {
       reset();
-      texture_ = o.texture_;
-      o.texture_ = nullptr;
+      object_ = o.object_;
+      o.object_ = nullptr;
     }
     return *this;
   }
-  ~UniqueTexture() { reset(); }
+  ~UniqueHandle() { reset(); }
   void reset() {
-    if (texture_) zvkDestroyTexture(texture_);
-    texture_ = nullptr;
+    if (object_) Destroy(object_);
+    object_ = nullptr;
   }
-  zvkTextureData* get() const { return texture_; }
-  explicit operator bool() const { return texture_ != nullptr; }
+  T* get() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
 
  private:
-  zvkTextureData* texture_ = nullptr;
+  T* object_ = nullptr;
 };
+
+using UniqueTexture = UniqueHandle<zvkTextureData, zvkDestroyTexture>;
 
 // Empty when creation fails (the reason is in the log).
 ZU_API UniqueTexture createUniqueTexture(zvkInstanceData* instance, const zvkCreateTextureArgs* args);
@@ -928,35 +931,7 @@ ZU_API zvkStatus zvkCmdClearTexture(zvkCommandBufferData* commandBuffer, const z
 
 namespace zvk {
 
-// Owns one command buffer and destroys it when it goes.
-class UniqueCommandBuffer {
- public:
-  UniqueCommandBuffer() = default;
-  explicit UniqueCommandBuffer(zvkCommandBufferData* commandBuffer) : commandBuffer_(commandBuffer) {}
-  UniqueCommandBuffer(const UniqueCommandBuffer&) = delete;
-  UniqueCommandBuffer& operator=(const UniqueCommandBuffer&) = delete;
-  UniqueCommandBuffer(UniqueCommandBuffer&& o) noexcept : commandBuffer_(o.commandBuffer_) {
-    o.commandBuffer_ = nullptr;
-  }
-  UniqueCommandBuffer& operator=(UniqueCommandBuffer&& o) noexcept {
-    if (this != &o) {
-      reset();
-      commandBuffer_ = o.commandBuffer_;
-      o.commandBuffer_ = nullptr;
-    }
-    return *this;
-  }
-  ~UniqueCommandBuffer() { reset(); }
-  void reset() {
-    if (commandBuffer_) zvkDestroyCommandBuffer(commandBuffer_);
-    commandBuffer_ = nullptr;
-  }
-  zvkCommandBufferData* get() const { return commandBuffer_; }
-  explicit operator bool() const { return commandBuffer_ != nullptr; }
-
- private:
-  zvkCommandBufferData* commandBuffer_ = nullptr;
-};
+using UniqueCommandBuffer = UniqueHandle<zvkCommandBufferData, zvkDestroyCommandBuffer>;
 
 // Empty when creation fails (the reason is in the log).
 ZU_API UniqueCommandBuffer createUniqueCommandBuffer(zvkInstanceData* instance, const zvkCreateCommandBufferArgs* args);
