@@ -45,8 +45,11 @@ function(qel_add_test_binary name)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
+  # NO_PRETTY_VALUES: a table row's CTest name keeps its index (or the name its suite gives it)
+  # instead of a byte dump of the row, which would carry addresses that change from run to run.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
     PROPERTIES ENVIRONMENT
       "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;QEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")

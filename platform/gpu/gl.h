@@ -6,6 +6,7 @@
 #include <GL/glcorearb.h>
 #include <GL/glext.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,8 +42,11 @@ class GlAccess {
   window::GlContext& context() { return *context_; }
 
  private:
-  std::recursive_mutex mutex_;
-  int depth_ = 0;   // guarded by mutex_
+  // A recursive hold: the owning thread's nested holds only count, so the many short holds that a
+  // replay makes inside its long one cost no atomic read-modify-write.
+  std::mutex mutex_;
+  std::atomic<std::thread::id> owner_{};
+  int depth_ = 0;   // written by the owner only
   std::unique_ptr<window::GlContext> context_;
 };
 

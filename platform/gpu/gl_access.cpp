@@ -9,12 +9,22 @@ GlAccess::GlAccess(std::unique_ptr<window::GlContext> context) : context_(std::m
 GlAccess::~GlAccess() = default;
 
 void GlAccess::lock() {
+  const std::thread::id self = std::this_thread::get_id();
+  // Only the holder can find its own id here; every other thread sees another id or none.
+  if (owner_.load(std::memory_order_relaxed) == self) {
+    ++depth_;
+    return;
+  }
   mutex_.lock();
-  if (depth_++ == 0) context_->makeCurrent();
+  owner_.store(self, std::memory_order_relaxed);
+  depth_ = 1;
+  context_->makeCurrent();
 }
 
 void GlAccess::unlock() {
-  if (--depth_ == 0) context_->release();
+  if (--depth_ > 0) return;
+  context_->release();
+  owner_.store(std::thread::id(), std::memory_order_relaxed);
   mutex_.unlock();
 }
 
