@@ -43,6 +43,8 @@ zuMemoryProvider* zuMemoryProvider::instance_s = nullptr;
 void* zuMemoryProvider::allocate(size_t size, int alignment) {
   if (size == 0) size = 1;
   const size_t align = alignment >= 16 ? size_t(alignment) : 16;
+  // Alignments are powers of two; anything else is refused here rather than handed to the C runtime.
+  if (!zuASSERT((align & (align - 1)) == 0)) return nullptr;
   const size_t headersize = 2 * align;
   if (!zuASSERT(sizeof(zuMemoryBlockHeader) <= size_t(headersize))) return nullptr;
   if (size > UINT32_MAX) {

@@ -247,9 +247,15 @@ TEST(ZvkCaptureToolAbsent, EntriesAnswerNotAvailable) {
 // Loading stays for the rest of the process, so these run in a child process.
 TEST(ZvkCaptureToolLoad, TheLoadFlagLoadsTheToolByName) {
   ASSERT_FALSE(toolInProcess());
-  // The child starts afresh rather than as a fork of a process with GL threads.
+  // The child starts afresh rather than as a fork of a process with GL threads, and finds the tool
+  // on its library path as an installed one would be found (the binary's run path does not serve a
+  // dlopen that a sanitizer runtime intercepts).
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* oldPath = std::getenv("LD_LIBRARY_PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  const std::string toolDir = fs::path(fakeToolPath()).parent_path().string();
+  setenv("LD_LIBRARY_PATH", (savedPath.empty() ? toolDir : toolDir + ":" + savedPath).c_str(), 1);
   EXPECT_EXIT(
       {
         zvk::captureToolHook(true, false);
@@ -262,6 +268,10 @@ TEST(ZvkCaptureToolLoad, TheLoadFlagLoadsTheToolByName) {
         std::exit(zvk::captureToolApi() == nullptr && !toolInProcess() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+  if (oldPath)
+    setenv("LD_LIBRARY_PATH", savedPath.c_str(), 1);
+  else
+    unsetenv("LD_LIBRARY_PATH");
   GTEST_FLAG_SET(death_test_style, style);
 }
 

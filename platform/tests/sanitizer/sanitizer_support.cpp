@@ -1,0 +1,23 @@
+// Linked into every test binary of a sanitizer build (QEL_SANITIZE).
+//
+// Mesa's GL driver is unloaded when the last context goes, before the leak check runs at exit; the
+// blocks its globals still point at then look leaked, and their stacks show no module. Keeping the
+// driver mapped for the whole process leaves those references visible, so only real leaks remain.
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+[[gnu::constructor]] void keepGlDriverLoaded() {
+  std::string folder = "/usr/lib/x86_64-linux-gnu/dri";
+  if (const char* path = std::getenv("LIBGL_DRIVERS_PATH"); path && *path) folder = path;
+  dlopen((folder + "/swrast_dri.so").c_str(), RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+}
+
+}  // namespace
+
+// SDL keeps a small per-thread error buffer that it never frees.
+extern "C" [[gnu::visibility("default"), gnu::used]] const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
