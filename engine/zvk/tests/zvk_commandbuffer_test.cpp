@@ -122,19 +122,7 @@ TEST_F(ZvkCommandBufferTest, TexturedQuadIsDrawnAndCounted) {
 
   zvkShaderData* vs = shader(zvkShaderStage::VERTEX, zvk_placed_vs, sizeof(zvk_placed_vs));
   zvkShaderData* ps = shader(zvkShaderStage::PIXEL, zvk_textured_ps, sizeof(zvk_textured_ps));
-  const zvkVertexBinding binding{0, 16, 0};
-  const zvkVertexAttribute attributes[2] = {{0, 0, zvkFormat::R32G32_FLOAT, 0}, {1, 0, zvkFormat::R32G32_FLOAT, 8}};
-  zvkCreateGraphicsPipelineArgs pipelineArgs;
-  pipelineArgs.shaders[0] = vs;
-  pipelineArgs.shaders[1] = ps;
-  pipelineArgs.shaderCount = 2;
-  pipelineArgs.vertexBindings = &binding;
-  pipelineArgs.vertexBindingCount = 1;
-  pipelineArgs.vertexAttributes = attributes;
-  pipelineArgs.vertexAttributeCount = 2;
-  pipelineArgs.topology = zvkPrimitiveTopology::TRIANGLE_LIST;
-  pipelineArgs.cullMode = zvkCullMode::NONE;
-  pipelineArgs.attachmentCount = 1;
+  zvkCreateGraphicsPipelineArgs pipelineArgs = zvk::testing::quadPipelineArgs(vs, ps);
   zvkPipelineData* pipeline = nullptr;
   ASSERT_EQ(zvkCreateGraphicsPipeline(instance_, &pipelineArgs, &pipeline), zvkSUCCESS);
 

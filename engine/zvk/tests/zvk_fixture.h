@@ -79,6 +79,26 @@ class ZvkTest : public ::testing::Test {
 };
 
 // A case of an entry-check table: how the record is spoiled, the status and the one error line.
+// A pipeline for the textured quad the drawing tests share: one vertex stream of 16-byte vertices
+// (position at 0, texture coordinate at 8, both two floats), triangle list, no culling, one target.
+inline zvkCreateGraphicsPipelineArgs quadPipelineArgs(zvkShaderData* vs, zvkShaderData* ps) {
+  static const zvkVertexBinding binding{0, 16, 0};
+  static const zvkVertexAttribute attributes[2] = {{0, 0, zvkFormat::R32G32_FLOAT, 0},
+                                                   {1, 0, zvkFormat::R32G32_FLOAT, 8}};
+  zvkCreateGraphicsPipelineArgs args;
+  args.shaders[0] = vs;
+  args.shaders[1] = ps;
+  args.shaderCount = 2;
+  args.vertexBindings = &binding;
+  args.vertexBindingCount = 1;
+  args.vertexAttributes = attributes;
+  args.vertexAttributeCount = 2;
+  args.topology = zvkPrimitiveTopology::TRIANGLE_LIST;
+  args.cullMode = zvkCullMode::NONE;
+  args.attachmentCount = 1;
+  return args;
+}
+
 template <class Record>
 struct RecordCase {
   const char* what;

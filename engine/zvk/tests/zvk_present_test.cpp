@@ -82,20 +82,7 @@ class QuadFrame {
 
     vs_ = shader(zvkShaderStage::VERTEX, zvk_placed_vs, sizeof(zvk_placed_vs));
     ps_ = shader(zvkShaderStage::PIXEL, zvk_textured_ps, sizeof(zvk_textured_ps));
-    const zvkVertexBinding binding{0, 16, 0};
-    const zvkVertexAttribute attributes[2] = {{0, 0, zvkFormat::R32G32_FLOAT, 0},
-                                              {1, 0, zvkFormat::R32G32_FLOAT, 8}};
-    zvkCreateGraphicsPipelineArgs pipelineArgs;
-    pipelineArgs.shaders[0] = vs_;
-    pipelineArgs.shaders[1] = ps_;
-    pipelineArgs.shaderCount = 2;
-    pipelineArgs.vertexBindings = &binding;
-    pipelineArgs.vertexBindingCount = 1;
-    pipelineArgs.vertexAttributes = attributes;
-    pipelineArgs.vertexAttributeCount = 2;
-    pipelineArgs.topology = zvkPrimitiveTopology::TRIANGLE_LIST;
-    pipelineArgs.cullMode = zvkCullMode::NONE;
-    pipelineArgs.attachmentCount = 1;
+    zvkCreateGraphicsPipelineArgs pipelineArgs = zvk::testing::quadPipelineArgs(vs_, ps_);
     zvkCreateGraphicsPipeline(instance, &pipelineArgs, &pipeline_);
 
     zvkCreateCommandBufferArgs cbArgs{zvkCREATE_COMMAND_BUFFER_ARGS_CODE, 0, 0};
