@@ -369,8 +369,11 @@ void BM_ZvkSubmitOnly(benchmark::State& state) {
 // ---- the GPU layer without the command stream ------------------------------------------------------
 
 // The calls a replay makes per draw, made directly: what the stream itself costs is the difference
-// to the submit-only figure, what the layer costs over GL the difference to the raw-GL one.
-void BM_GpuLayerSameBinds(benchmark::State& state) {
+// to the submit-only figure, what the layer costs over GL the difference to the raw-GL one. With
+// `rebindEachDraw` false, pipeline and vertex buffer are bound once and only the constant range
+// changes per draw: the floor of the layer, and what filtering repeated binds at record time could
+// reach.
+void gpuLayerFrames(benchmark::State& state, bool rebindEachDraw, const char* label) {
   REQUIRE_SCENE(state, s);
   zvk::InstanceDX11& dx = s.instance->dx11;
   gpu::DeviceContext& context = s.context();
@@ -382,11 +385,15 @@ void BM_GpuLayerSameBinds(benchmark::State& state) {
       s.pass->dx11.begin(context, 1, &kClear);
       context.rsSetViewports(1, &viewport);
       context.rsSetScissorRects(1, &scissor);
+      if (!rebindEachDraw) {
+        s.pipeline->dx11.bind(context, dx.stencilReference());
+        s.vertices->dx11.bindVertexBuffer(context, 0, kVertexStride, 0);
+      }
       for (uint32_t i = 0; i < kDraws; ++i) {
         const uint32_t offset = slotOffset(i);
-        s.pipeline->dx11.bind(context, dx.stencilReference());
+        if (rebindEachDraw) s.pipeline->dx11.bind(context, dx.stencilReference());
         s.set->dx11.bind(dx, context, 1, &offset);
-        s.vertices->dx11.bindVertexBuffer(context, 0, kVertexStride, 0);
+        if (rebindEachDraw) s.vertices->dx11.bindVertexBuffer(context, 0, kVertexStride, 0);
         context.draw(3, 0);
       }
       context.omSetRenderTargets(0, nullptr, nullptr);
@@ -394,36 +401,12 @@ void BM_GpuLayerSameBinds(benchmark::State& state) {
     }
     waitForTarget(s);
   }
-  finish(state, s, "GPU layer");
+  finish(state, s, label);
 }
 
-// Pipeline and vertex buffer bound once, only the constant range per draw: the floor of the layer,
-// and what filtering repeated binds at record time could reach.
+void BM_GpuLayerSameBinds(benchmark::State& state) { gpuLayerFrames(state, true, "GPU layer"); }
 void BM_GpuLayerChangedBindsOnly(benchmark::State& state) {
-  REQUIRE_SCENE(state, s);
-  zvk::InstanceDX11& dx = s.instance->dx11;
-  gpu::DeviceContext& context = s.context();
-  const gpu::Viewport viewport{0, 0, float(kTarget), float(kTarget), 0.0f, 1.0f};
-  const gpu::Rect scissor{0, 0, int32_t(kTarget), int32_t(kTarget)};
-  for (auto _ : state) {
-    {
-      gpu::DeviceLock lock(s.device());
-      s.pass->dx11.begin(context, 1, &kClear);
-      context.rsSetViewports(1, &viewport);
-      context.rsSetScissorRects(1, &scissor);
-      s.pipeline->dx11.bind(context, dx.stencilReference());
-      s.vertices->dx11.bindVertexBuffer(context, 0, kVertexStride, 0);
-      for (uint32_t i = 0; i < kDraws; ++i) {
-        const uint32_t offset = slotOffset(i);
-        s.set->dx11.bind(dx, context, 1, &offset);
-        context.draw(3, 0);
-      }
-      context.omSetRenderTargets(0, nullptr, nullptr);
-      context.clearState();
-    }
-    waitForTarget(s);
-  }
-  finish(state, s, "GPU layer, changed binds");
+  gpuLayerFrames(state, false, "GPU layer, changed binds");
 }
 
 // ---- raw GL ---------------------------------------------------------------------------------------
