@@ -129,10 +129,7 @@ Result Device::checkFormatSupport(Format format, uint32_t* support) {
       bits |= FORMAT_SUPPORT_TYPED_UNORDERED_ACCESS_VIEW;
     if (gl.components) bits |= FORMAT_SUPPORT_IA_VERTEX_BUFFER | FORMAT_SUPPORT_BUFFER;
     if (format == Format::R16_UINT || format == Format::R32_UINT) bits |= FORMAT_SUPPORT_IA_INDEX_BUFFER;
-    if (format == Format::R8G8B8A8_UNORM || format == Format::B8G8R8A8_UNORM ||
-        format == Format::R8G8B8A8_UNORM_SRGB || format == Format::B8G8R8A8_UNORM_SRGB ||
-        format == Format::R10G10B10A2_UNORM || format == Format::R16G16B16A16_FLOAT)
-      bits |= FORMAT_SUPPORT_DISPLAY;
+    if (isDisplayFormat(format)) bits |= FORMAT_SUPPORT_DISPLAY;
   }
   *support = bits;
   return kOk;

@@ -43,9 +43,13 @@ bool assign(T*& slot, T* value) {
   return true;
 }
 
-GLenum glMode(PrimitiveTopology t, uint32_t& patchVertices) {
+// Control points per patch of a patch-list topology, 0 for the others.
+uint32_t patchVertexCount(PrimitiveTopology t) {
   uint32_t v = static_cast<uint32_t>(t);
-  patchVertices = 0;
+  return v >= 33 && v <= 64 ? v - 32 : 0;
+}
+
+GLenum glMode(PrimitiveTopology t) {
   switch (t) {
     case PrimitiveTopology::POINTLIST: return GL_POINTS;
     case PrimitiveTopology::LINELIST: return GL_LINES;
@@ -58,11 +62,7 @@ GLenum glMode(PrimitiveTopology t, uint32_t& patchVertices) {
     case PrimitiveTopology::TRIANGLESTRIP_ADJ: return GL_TRIANGLE_STRIP_ADJACENCY;
     default: break;
   }
-  if (v >= 33 && v <= 64) {
-    patchVertices = v - 32;
-    return GL_PATCHES;
-  }
-  return 0;
+  return patchVertexCount(t) ? GL_PATCHES : 0;
 }
 
 uint32_t indexSize(Format f) { return f == Format::R32_UINT ? 4 : 2; }
@@ -79,6 +79,15 @@ void attach(GLuint fbo, GLenum attachment, const View& v) {
 void swapDepth24Stencil8(void* data, size_t bytes, bool toGl) {
   auto* p = static_cast<uint32_t*>(data);
   for (size_t i = 0; i < bytes / 4; ++i) p[i] = toGl ? (p[i] << 8) | (p[i] >> 24) : (p[i] >> 8) | (p[i] << 24);
+}
+
+// Clears every texel of a texture view's level and layers with one value in `format` and `type`.
+void clearTextureView(const UnorderedAccessView& view, GLenum format, GLenum type, const void* value) {
+  const Texture* t = view.texture();
+  uint32_t level = view.level();
+  uint32_t layers = view.layerCount() == ~0u ? (t->is3D() ? t->mipDepth(level) : t->arraySize()) : 1;
+  glClearTexSubImage(view.glTexture(), GLint(level), 0, 0, GLint(view.firstLayer()), GLsizei(t->mipWidth(level)),
+                     GLsizei(t->mipHeight(level)), GLsizei(layers), format, type, value);
 }
 
 struct Region {
@@ -525,6 +534,8 @@ void DeviceContext::applyGraphics() {
     }
   }
   if (dirty & ContextState::DIRTY_TARGETS) applyTargets();
+  if (uint32_t patchVertices = patchVertexCount(state_.topology))
+    glPatchParameteri(GL_PATCH_VERTICES, GLint(patchVertices));
   for (uint32_t s = 0; s < kCompute; ++s) {
     uint32_t stageDirty = (ContextState::DIRTY_STAGE_CONSTANTS | ContextState::DIRTY_STAGE_RESOURCES) << s;
     if (state_.stages[s].shader && (dirty & (stageDirty | ContextState::DIRTY_SHADERS))) applyStageBindings(s);
@@ -563,10 +574,9 @@ void DeviceContext::drawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
 void DeviceContext::drawInstanced(uint32_t vertexCount, uint32_t instanceCount, uint32_t startVertex,
                                   uint32_t startInstance) {
   GlScope scope(device_.gl());
-  GLenum mode = glMode(state_.topology, patchVertices_);
+  GLenum mode = glMode(state_.topology);
   if (!mode || !state_.stages[0].shader || vertexCount == 0 || instanceCount == 0) return;
   applyGraphics();
-  if (patchVertices_) glPatchParameteri(GL_PATCH_VERTICES, GLint(patchVertices_));
   glDrawArraysInstancedBaseInstance(mode, GLint(startVertex), GLsizei(vertexCount), GLsizei(instanceCount),
                                     startInstance);
 }
@@ -574,10 +584,9 @@ void DeviceContext::drawInstanced(uint32_t vertexCount, uint32_t instanceCount, 
 void DeviceContext::drawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
                                          int32_t baseVertex, uint32_t startInstance) {
   GlScope scope(device_.gl());
-  GLenum mode = glMode(state_.topology, patchVertices_);
+  GLenum mode = glMode(state_.topology);
   if (!mode || !state_.stages[0].shader || !state_.indexBuffer || indexCount == 0 || instanceCount == 0) return;
   applyGraphics();
-  if (patchVertices_) glPatchParameteri(GL_PATCH_VERTICES, GLint(patchVertices_));
   uintptr_t offset = state_.indexOffset + uintptr_t(startIndex) * indexSize(state_.indexFormat);
   glDrawElementsInstancedBaseVertexBaseInstance(mode, GLsizei(indexCount), indexType(state_.indexFormat),
                                                 reinterpret_cast<const void*>(offset), GLsizei(instanceCount),
@@ -586,10 +595,9 @@ void DeviceContext::drawIndexedInstanced(uint32_t indexCount, uint32_t instanceC
 
 void DeviceContext::drawInstancedIndirect(Buffer* args, uint32_t offset) {
   GlScope scope(device_.gl());
-  GLenum mode = glMode(state_.topology, patchVertices_);
+  GLenum mode = glMode(state_.topology);
   if (!mode || !state_.stages[0].shader || !args || uint64_t(offset) + 16 > args->desc().byteWidth || offset % 4) return;
   applyGraphics();
-  if (patchVertices_) glPatchParameteri(GL_PATCH_VERTICES, GLint(patchVertices_));
   glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args->glName());
   glDrawArraysIndirect(mode, reinterpret_cast<const void*>(uintptr_t(offset)));
   glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
@@ -597,7 +605,7 @@ void DeviceContext::drawInstancedIndirect(Buffer* args, uint32_t offset) {
 
 void DeviceContext::drawIndexedInstancedIndirect(Buffer* args, uint32_t offset) {
   GlScope scope(device_.gl());
-  GLenum mode = glMode(state_.topology, patchVertices_);
+  GLenum mode = glMode(state_.topology);
   if (!mode || !state_.stages[0].shader || !state_.indexBuffer || !args ||
       uint64_t(offset) + 20 > args->desc().byteWidth || offset % 4)
     return;
@@ -607,7 +615,6 @@ void DeviceContext::drawIndexedInstancedIndirect(Buffer* args, uint32_t offset) 
     return;
   }
   applyGraphics();
-  if (patchVertices_) glPatchParameteri(GL_PATCH_VERTICES, GLint(patchVertices_));
   glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args->glName());
   glDrawElementsIndirect(mode, indexType(state_.indexFormat), reinterpret_cast<const void*>(uintptr_t(offset)));
   glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
@@ -690,11 +697,7 @@ void DeviceContext::clearUnorderedAccessViewFloat(UnorderedAccessView* view, con
     glClearNamedBufferSubData(b->glName(), GL_R32F, view->byteOffset(), view->byteSize(), GL_RED, GL_FLOAT, values);
     return;
   }
-  Texture* t = view->texture();
-  uint32_t layers = view->layerCount() == ~0u ? (t->is3D() ? t->mipDepth(view->level()) : t->arraySize()) : 1;
-  glClearTexSubImage(view->glTexture(), GLint(view->level()), 0, 0, GLint(view->firstLayer()),
-                     GLsizei(t->mipWidth(view->level())), GLsizei(t->mipHeight(view->level())), GLsizei(layers),
-                     GL_RGBA, GL_FLOAT, values);
+  clearTextureView(*view, GL_RGBA, GL_FLOAT, values);
 }
 
 void DeviceContext::clearUnorderedAccessViewUint(UnorderedAccessView* view, const uint32_t values[4]) {
@@ -705,14 +708,10 @@ void DeviceContext::clearUnorderedAccessViewUint(UnorderedAccessView* view, cons
                               GL_UNSIGNED_INT, values);
     return;
   }
-  Texture* t = view->texture();
-  uint32_t layers = view->layerCount() == ~0u ? (t->is3D() ? t->mipDepth(view->level()) : t->arraySize()) : 1;
   bool integer = formatLayout(view->format()).integer;
   float asFloat[4] = {float(values[0]), float(values[1]), float(values[2]), float(values[3])};
-  glClearTexSubImage(view->glTexture(), GLint(view->level()), 0, 0, GLint(view->firstLayer()),
-                     GLsizei(t->mipWidth(view->level())), GLsizei(t->mipHeight(view->level())), GLsizei(layers),
-                     integer ? GL_RGBA_INTEGER : GL_RGBA, integer ? GL_UNSIGNED_INT : GL_FLOAT,
-                     integer ? static_cast<const void*>(values) : asFloat);
+  clearTextureView(*view, integer ? GL_RGBA_INTEGER : GL_RGBA, integer ? GL_UNSIGNED_INT : GL_FLOAT,
+                   integer ? static_cast<const void*>(values) : asFloat);
 }
 
 // ---- transfers ----------------------------------------------------------------------------------

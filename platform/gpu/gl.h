@@ -79,6 +79,8 @@ GLenum glTextureFormat(Format format, uint32_t bindFlags);
 // Transfer format and type for an internal format (depth ones included).
 void glTransferOf(Format format, GLenum internalFormat, GLenum& transferFormat, GLenum& transferType);
 bool isDepthInternalFormat(GLenum internalFormat);
+// Formats a swap chain can show.
+bool isDisplayFormat(Format format);
 GLenum glCompare(ComparisonFunc func);
 
 }  // namespace platform::gpu

@@ -16,11 +16,6 @@ namespace {
 
 constexpr Result kMoreData = static_cast<int32_t>(0x887A0003u);
 
-bool displayable(Format f) {
-  return f == Format::R8G8B8A8_UNORM || f == Format::R8G8B8A8_UNORM_SRGB || f == Format::B8G8R8A8_UNORM ||
-         f == Format::B8G8R8A8_UNORM_SRGB || f == Format::R10G10B10A2_UNORM || f == Format::R16G16B16A16_FLOAT;
-}
-
 // Ascending by size and then refresh rate, as callers expect the largest (native) mode last.
 std::vector<ModeDesc> listModes(int display, Format format) {
   std::vector<ModeDesc> modes;
@@ -42,11 +37,22 @@ std::vector<ModeDesc> listModes(int display, Format format) {
   return modes;
 }
 
+// Makes `w` the GL draw surface and gives its drawable size. On failure the device's own surface
+// is current again (a failed bind may leave none), so callers inside a longer hold go on drawing.
+bool bindWindowSurface(GlAccess& gl, window::Window& w, uint32_t& width, uint32_t& height) {
+  if (!gl.bindWindow(w)) {
+    gl.home();
+    return false;
+  }
+  w.drawableSize(width, height);
+  return true;
+}
+
 }  // namespace
 
 Result Output::getDisplayModeList(Format format, uint32_t, uint32_t* count, ModeDesc* modes) {
   if (!count) return kInvalidArg;
-  if (!displayable(format)) {
+  if (!isDisplayFormat(format)) {
     *count = 0;
     return kOk;
   }
@@ -82,7 +88,7 @@ Result Output::findClosestMatchingMode(const ModeDesc& wanted, ModeDesc* closest
 Result Device::createSwapChain(const SwapChainDesc& desc, SwapChain** swapChain) {
   if (!swapChain) return kInvalidArg;
   *swapChain = nullptr;
-  if (!desc.outputWindow || !displayable(desc.bufferDesc.format) || desc.sampleDesc.count > 1) return kInvalidArg;
+  if (!desc.outputWindow || !isDisplayFormat(desc.bufferDesc.format) || desc.sampleDesc.count > 1) return kInvalidArg;
   if (gl_->context().surfaceless()) return kUnsupported;
   auto* sc = new SwapChain(this, desc);
   if (sc->desc_.bufferDesc.width == 0 || sc->desc_.bufferDesc.height == 0)
@@ -134,13 +140,8 @@ Result SwapChain::present(uint32_t syncInterval, uint32_t) {
   ++presentCount_;
   if (!buffer_) return kInvalidCall;
   window::Window& w = *desc_.outputWindow;
-  // A failed bind may leave no context current; callers inside a longer hold go on drawing.
-  if (!device()->gl().bindWindow(w)) {
-    device()->gl().home();
-    return kFail;
-  }
   uint32_t dw = 0, dh = 0;
-  w.drawableSize(dw, dh);
+  if (!bindWindowSurface(device()->gl(), w, dw, dh)) return kFail;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_FRAMEBUFFER_SRGB);
@@ -158,13 +159,8 @@ Result SwapChain::present(uint32_t syncInterval, uint32_t) {
 Result SwapChain::readPresentedImage(std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height) {
   if (!rgba || !width || !height) return kInvalidArg;
   GlScope scope(device()->gl());
-  window::Window& w = *desc_.outputWindow;
-  if (!device()->gl().bindWindow(w)) {
-    device()->gl().home();
-    return kFail;
-  }
   uint32_t dw = 0, dh = 0;
-  w.drawableSize(dw, dh);
+  if (!bindWindowSurface(device()->gl(), *desc_.outputWindow, dw, dh)) return kFail;
   GLint readFramebuffer = 0, drawFramebuffer = 0, packBuffer = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
@@ -199,7 +195,7 @@ Result SwapChain::readPresentedImage(std::vector<uint8_t>* rgba, uint32_t* width
 Result SwapChain::resizeBuffers(uint32_t, uint32_t width, uint32_t height, Format format, uint32_t flags) {
   GlScope scope(device()->gl());
   if (buffer_ && buffer_->refCount() > 1) return kInvalidCall;
-  if (format != Format::UNKNOWN && !displayable(format)) return kInvalidArg;
+  if (format != Format::UNKNOWN && !isDisplayFormat(format)) return kInvalidArg;
   if (width == 0 || height == 0) desc_.outputWindow->drawableSize(width, height);
   if (format != Format::UNKNOWN) desc_.bufferDesc.format = format;
   desc_.bufferDesc.width = width;

@@ -9,16 +9,20 @@
 namespace platform::gpu {
 
 Texture::Texture(Device* device, const Texture2DDesc& desc2D, uint32_t depth, ResourceDimension dimension)
-    : Resource(device, dimension, desc2D.usage, desc2D.bindFlags), desc2D_(desc2D), depth_(depth) {
-  desc3D_.width = desc2D.width;
-  desc3D_.height = desc2D.height;
-  desc3D_.depth = depth;
-  desc3D_.mipLevels = desc2D.mipLevels;
-  desc3D_.format = desc2D.format;
-  desc3D_.usage = desc2D.usage;
-  desc3D_.bindFlags = desc2D.bindFlags;
-  desc3D_.cpuAccessFlags = desc2D.cpuAccessFlags;
-  desc3D_.miscFlags = desc2D.miscFlags;
+    : Resource(device, dimension, desc2D.usage, desc2D.bindFlags), desc2D_(desc2D), depth_(depth) {}
+
+Texture3DDesc Texture::desc3D() const {
+  Texture3DDesc d;
+  d.width = desc2D_.width;
+  d.height = desc2D_.height;
+  d.depth = depth_;
+  d.mipLevels = desc2D_.mipLevels;
+  d.format = desc2D_.format;
+  d.usage = desc2D_.usage;
+  d.bindFlags = desc2D_.bindFlags;
+  d.cpuAccessFlags = desc2D_.cpuAccessFlags;
+  d.miscFlags = desc2D_.miscFlags;
+  return d;
 }
 
 Texture::~Texture() {
@@ -46,7 +50,6 @@ uint32_t fullMipCount(uint32_t w, uint32_t h, uint32_t d) {
 // Shared by both creation entries: checks the description, makes storage and uploads initial data.
 Result Device::makeTexture(Texture2DDesc desc, uint32_t depth, bool is3D, const SubresourceData* initial,
                            Texture** out) {
-  Device* device = this;
   if (!out) return kInvalidArg;
   *out = nullptr;
   FormatLayout layout = formatLayout(desc.format);
@@ -65,8 +68,8 @@ Result Device::makeTexture(Texture2DDesc desc, uint32_t depth, bool is3D, const 
   if ((desc.bindFlags & BIND_DEPTH_STENCIL) && !isDepthInternalFormat(internalFormat)) return kInvalidArg;
   if ((desc.bindFlags & (BIND_RENDER_TARGET | BIND_UNORDERED_ACCESS)) && layout.compressed) return kInvalidArg;
 
-  DeviceLock hold(*device);
-  auto* tex = new Texture(device, desc, depth, is3D ? ResourceDimension::TEXTURE3D : ResourceDimension::TEXTURE2D);
+  DeviceLock hold(*this);
+  auto* tex = new Texture(this, desc, depth, is3D ? ResourceDimension::TEXTURE3D : ResourceDimension::TEXTURE2D);
   tex->internalFormat_ = internalFormat;
   if (desc.usage == Usage::STAGING) {
     tex->cpu_.resize(tex->subresourceCount());
@@ -97,8 +100,8 @@ Result Device::makeTexture(Texture2DDesc desc, uint32_t depth, bool is3D, const 
   if (initial) {
     for (uint32_t sub = 0; sub < tex->subresourceCount(); ++sub) {
       if (!initial[sub].sysMem) continue;
-      device->immediateContext()->uploadInitial(tex, sub, nullptr, initial[sub].sysMem, initial[sub].sysMemPitch,
-                                                    initial[sub].sysMemSlicePitch);
+      immediateContext()->uploadInitial(tex, sub, nullptr, initial[sub].sysMem, initial[sub].sysMemPitch,
+                                        initial[sub].sysMemSlicePitch);
     }
   }
   *out = tex;

@@ -69,15 +69,16 @@ uint32_t bufferElementSize(const Buffer& b, Format format, bool raw) {
   return formatLayout(format).bytesPerBlock;
 }
 
-bool setBufferRange(View& v, const Buffer& b, uint32_t first, uint32_t count, uint32_t elementSize,
-                    uint32_t& offset, uint32_t& size) {
+// The byte range of elements [first, first + count) (count 0: to the end); false when it does not
+// lie inside the buffer.
+bool bufferRange(const Buffer& b, uint32_t first, uint32_t count, uint32_t elementSize, uint32_t& offset,
+                 uint32_t& size) {
   if (elementSize == 0) return false;
   if (count == 0) count = b.desc().byteWidth / elementSize - first;
   uint64_t end = (uint64_t(first) + count) * elementSize;
   if (end > b.desc().byteWidth) return false;
   offset = first * elementSize;
   size = count * elementSize;
-  (void)v;
   return true;
 }
 
@@ -95,12 +96,12 @@ Result Device::createShaderResourceView(Resource* resource, const ShaderResource
     if (desc) d = *desc;
     else d.viewDimension = SrvDimension::BUFFER;
     bool raw = d.viewDimension == SrvDimension::BUFFEREX && (d.flags & BUFFEREX_SRV_FLAG_RAW);
-    auto* v = new ShaderResourceView(this, resource, d);
-    if (!setBufferRange(*v, *b, d.firstElement, d.numElements, bufferElementSize(*b, d.format, raw), v->byteOffset_,
-                        v->byteSize_)) {
-      delete v;
+    uint32_t offset = 0, size = 0;
+    if (!bufferRange(*b, d.firstElement, d.numElements, bufferElementSize(*b, d.format, raw), offset, size))
       return kInvalidArg;
-    }
+    auto* v = new ShaderResourceView(this, resource, d);
+    v->byteOffset_ = offset;
+    v->byteSize_ = size;
     *view = v;
     return kOk;
   }
@@ -167,10 +168,9 @@ Result Device::createShaderResourceView(Resource* resource, const ShaderResource
 namespace {
 
 // Shared by render-target and depth views: one mip level, one layer or a layered range.
-bool setTargetRange(View& v, Texture& t, Format format, uint32_t mip, bool arrayed, uint32_t first, uint32_t count,
+bool setTargetRange(Texture& t, Format format, uint32_t mip, bool arrayed, uint32_t first, uint32_t count,
                     GLuint& glTexture, bool& owns, GLenum& glFormat, uint32_t& level, uint32_t& firstLayer,
                     uint32_t& layerCount) {
-  (void)v;
   if (mip >= t.mipLevels()) return false;
   uint32_t total = t.is3D() ? t.mipDepth(mip) : t.arraySize();
   if (!arrayed) {
@@ -226,7 +226,7 @@ Result Device::createRenderTargetView(Resource* resource, const RenderTargetView
   v->format_ = d.format == Format::UNKNOWN ? t->format() : d.format;
   bool arrayed = d.viewDimension == RtvDimension::TEXTURE2DARRAY || d.viewDimension == RtvDimension::TEXTURE3D;
   if ((d.viewDimension == RtvDimension::TEXTURE3D) != t->is3D() ||
-      !setTargetRange(*v, *t, d.format, d.mipSlice, arrayed, d.firstArraySlice, d.arraySize, v->glTexture_,
+      !setTargetRange(*t, d.format, d.mipSlice, arrayed, d.firstArraySlice, d.arraySize, v->glTexture_,
                       v->ownsTexture_, v->glFormat_, v->level_, v->firstLayer_, v->layerCount_)) {
     delete v;
     return kInvalidArg;
@@ -253,7 +253,7 @@ Result Device::createDepthStencilView(Resource* resource, const DepthStencilView
   GlScope scope(*gl_);
   auto* v = new DepthStencilView(this, resource, d);
   v->format_ = d.format == Format::UNKNOWN ? t->format() : d.format;
-  if (!setTargetRange(*v, *t, Format::UNKNOWN, d.mipSlice, d.viewDimension == DsvDimension::TEXTURE2DARRAY,
+  if (!setTargetRange(*t, Format::UNKNOWN, d.mipSlice, d.viewDimension == DsvDimension::TEXTURE2DARRAY,
                       d.firstArraySlice, d.arraySize, v->glTexture_, v->ownsTexture_, v->glFormat_, v->level_,
                       v->firstLayer_, v->layerCount_)) {
     delete v;
@@ -275,13 +275,13 @@ Result Device::createUnorderedAccessView(Resource* resource, const UnorderedAcce
     if (desc) d = *desc;
     else d.viewDimension = UavDimension::BUFFER;
     if (d.viewDimension != UavDimension::BUFFER) return kInvalidArg;
-    auto* v = new UnorderedAccessView(this, resource, d);
-    if (!setBufferRange(*v, *b, d.firstElement, d.numElements,
-                        bufferElementSize(*b, d.format, (d.flags & BUFFER_UAV_FLAG_RAW) != 0), v->byteOffset_,
-                        v->byteSize_)) {
-      delete v;
+    uint32_t offset = 0, size = 0;
+    if (!bufferRange(*b, d.firstElement, d.numElements,
+                     bufferElementSize(*b, d.format, (d.flags & BUFFER_UAV_FLAG_RAW) != 0), offset, size))
       return kInvalidArg;
-    }
+    auto* v = new UnorderedAccessView(this, resource, d);
+    v->byteOffset_ = offset;
+    v->byteSize_ = size;
     *view = v;
     return kOk;
   }

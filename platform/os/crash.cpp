@@ -17,6 +17,7 @@
 
 #include "platform/os/stacktrace.h"
 #include "stacktrace_internal.h"
+#include "write_all.h"
 
 // The handler works with system calls and fixed buffers up to the symbolising, which needs libdw and
 // so the heap; every line is written as soon as it is known, so whatever comes before a failure there
@@ -159,18 +160,7 @@ class ReportWriter {
     bytes(digits + 2 + skip, 16 - skip);
   }
   void flush() {
-    const char* p = buffer_;
-    size_t left = used_;
-    while (left > 0 && !failed_) {
-      ssize_t n = write(fd_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = true;
-        break;
-      }
-      p += n;
-      left -= size_t(n);
-    }
+    if (!failed_ && !writeAll(fd_, buffer_, used_)) failed_ = true;
     used_ = 0;
   }
   bool failed() const { return failed_; }

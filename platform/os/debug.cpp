@@ -6,20 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "write_all.h"
+
 namespace platform::os {
 
 void debuggerOutput(const char* text) {
   if (text == nullptr) return;
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    ssize_t n = write(STDERR_FILENO, text, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text += n;
-    left -= size_t(n);
-  }
+  writeAll(STDERR_FILENO, text, std::strlen(text));
 }
 
 bool debuggerAttached() {

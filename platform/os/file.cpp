@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/os/random.h"
+#include "write_all.h"
 
 namespace platform::os {
 
@@ -237,18 +238,7 @@ bool replaceFile(std::string_view path, const void* data, size_t size) {
   struct stat old;
   if (stat(target->c_str(), &old) == 0) ok = fchmod(fd, old.st_mode & 07777) == 0;
 
-  const char* bytes = static_cast<const char*>(data);
-  size_t left = size;
-  while (ok && left > 0) {
-    ssize_t n = write(fd, bytes, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    bytes += n;
-    left -= size_t(n);
-  }
+  ok = ok && writeAll(fd, data, size);
   ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temp.c_str(), target->c_str()) == 0;

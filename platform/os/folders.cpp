@@ -15,15 +15,11 @@ std::string withoutTrailingSlash(std::string path) {
   return path;
 }
 
-// An XDG variable is ignored unless it holds an absolute path.
-bool absoluteVariable(const char* name, std::string& out) {
+// The folder an XDG variable names, or `rest` under the home folder. The variable is ignored
+// unless it holds an absolute path.
+std::string xdgFolder(const char* name, const char* rest) {
   const char* value = std::getenv(name);
-  if (value == nullptr || value[0] != '/') return false;
-  out = withoutTrailingSlash(value);
-  return true;
-}
-
-std::string underHome(const char* rest) {
+  if (value != nullptr && value[0] == '/') return withoutTrailingSlash(value);
   std::string home = homeFolder();
   if (home == "/") home.clear();
   return home + rest;
@@ -45,25 +41,13 @@ std::string homeFolder() {
   return "/";
 }
 
-std::string dataHomeFolder() {
-  std::string path;
-  return absoluteVariable("XDG_DATA_HOME", path) ? path : underHome("/.local/share");
-}
+std::string dataHomeFolder() { return xdgFolder("XDG_DATA_HOME", "/.local/share"); }
 
-std::string configHomeFolder() {
-  std::string path;
-  return absoluteVariable("XDG_CONFIG_HOME", path) ? path : underHome("/.config");
-}
+std::string configHomeFolder() { return xdgFolder("XDG_CONFIG_HOME", "/.config"); }
 
-std::string documentsFolder() {
-  std::string path;
-  return absoluteVariable("XDG_DOCUMENTS_DIR", path) ? path : underHome("/Documents");
-}
+std::string documentsFolder() { return xdgFolder("XDG_DOCUMENTS_DIR", "/Documents"); }
 
-std::string desktopFolder() {
-  std::string path;
-  return absoluteVariable("XDG_DESKTOP_DIR", path) ? path : underHome("/Desktop");
-}
+std::string desktopFolder() { return xdgFolder("XDG_DESKTOP_DIR", "/Desktop"); }
 
 std::string tempFolder() {
   for (const char* name : {"zuTEMP", "TEMP", "TMPDIR"}) {

@@ -57,7 +57,6 @@ std::unique_ptr<GlContext> GlContext::create(bool debug, std::string* error) {
     if (ctx->homeWindow_) {
       ctx->sdlContext_ = SDL_GL_CreateContext(ctx->homeWindow_->sdlWindow());
       if (ctx->sdlContext_) {
-        ctx->home_ = ctx->homeWindow_.get();
         return ctx;
       }
       if (error) *error = std::string("SDL: ") + SDL_GetError();
@@ -84,7 +83,7 @@ GlContext::~GlContext() {
 
 bool GlContext::makeCurrent() {
   if (eglContext_) return eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext_) == EGL_TRUE;
-  return SDL_GL_MakeCurrent(home_->sdlWindow(), sdlContext_) == 0;
+  return SDL_GL_MakeCurrent(homeWindow_->sdlWindow(), sdlContext_) == 0;
 }
 
 bool GlContext::makeCurrentOn(Window& window) {
@@ -96,7 +95,7 @@ void GlContext::release() {
   if (eglContext_)
     eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   else
-    SDL_GL_MakeCurrent(home_->sdlWindow(), nullptr);
+    SDL_GL_MakeCurrent(homeWindow_->sdlWindow(), nullptr);
 }
 
 void GlContext::swap(Window& window, int interval) {

@@ -94,5 +94,48 @@ TEST_F(ComputeTest, UnorderedAccessClearsFillViews) {
   EXPECT_EQ(device_->createUnorderedAccessView(raw.get(), &ud, past.out()), kInvalidArg);
 }
 
+TEST_F(ComputeTest, UnorderedAccessClearsFillTextureLayers) {
+  Texture2DDesc td;
+  td.width = td.height = 2;
+  td.arraySize = 2;
+  td.format = Format::R32_UINT;
+  td.bindFlags = BIND_UNORDERED_ACCESS;
+  Ref<Texture> integers;
+  ASSERT_EQ(device_->createTexture2D(td, nullptr, integers.out()), kOk);
+  UnorderedAccessViewDesc ud;
+  ud.format = Format::R32_UINT;
+  ud.viewDimension = UavDimension::TEXTURE2DARRAY;
+  ud.firstArraySlice = 1;
+  ud.arraySize = 1;
+  Ref<UnorderedAccessView> secondLayer;
+  ASSERT_EQ(device_->createUnorderedAccessView(integers.get(), &ud, secondLayer.out()), kOk);
+  const uint32_t nine[4] = {9, 0, 0, 0};
+  ctx_->clearUnorderedAccessViewUint(secondLayer.get(), nine);
+  std::vector<uint8_t> ninesBytes(16);
+  for (int i = 0; i < 4; ++i) std::memcpy(&ninesBytes[i * 4], &nine[0], 4);
+  EXPECT_EQ(readBack(integers.get(), 1), ninesBytes);
+  EXPECT_EQ(readBack(integers.get(), 0), std::vector<uint8_t>(16, 0)) << "the other layer keeps its texels";
+
+  // A float view takes float values, and unsigned ones as their float values.
+  td.arraySize = 1;
+  td.format = Format::R32_FLOAT;
+  Ref<Texture> floats;
+  ASSERT_EQ(device_->createTexture2D(td, nullptr, floats.out()), kOk);
+  Ref<UnorderedAccessView> whole;
+  ASSERT_EQ(device_->createUnorderedAccessView(floats.get(), nullptr, whole.out()), kOk);
+  auto texels = [&] {
+    std::vector<uint8_t> bytes = readBack(floats.get());
+    std::vector<float> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), bytes.size());
+    return out;
+  };
+  const float half[4] = {0.5f, 0, 0, 0};
+  ctx_->clearUnorderedAccessViewFloat(whole.get(), half);
+  EXPECT_EQ(texels(), std::vector<float>(4, 0.5f));
+  const uint32_t three[4] = {3, 0, 0, 0};
+  ctx_->clearUnorderedAccessViewUint(whole.get(), three);
+  EXPECT_EQ(texels(), std::vector<float>(4, 3.0f));
+}
+
 }  // namespace
 }  // namespace platform::gpu::testing

@@ -58,12 +58,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, TextureRoundTrip,
                                            FormatCase{"BC7", Format::BC7_UNORM, 4, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace platform::gpu::testing
-
-namespace platform::gpu::testing {
-namespace {
-
 using TextureTest = GpuTest;
 
 TEST_F(TextureTest, MipAndLayerSubresourcesStaySeparate) {
@@ -217,12 +211,6 @@ TEST(FormatTable, SlicePitchCountsWholeBlocks) {
     EXPECT_EQ(formatSlicePitch(c.format, c.width, c.height), c.slice) << static_cast<uint32_t>(c.format);
 }
 
-}  // namespace
-}  // namespace platform::gpu::testing
-
-namespace platform::gpu::testing {
-namespace {
-
 using LayeredTargetTest = GpuTest;
 
 TEST_F(LayeredTargetTest, ArrayAndVolumeTargetsClearTheirLayers) {
@@ -260,12 +248,6 @@ TEST_F(LayeredTargetTest, ArrayAndVolumeTargetsClearTheirLayers) {
   EXPECT_EQ(readBack(volume.get()), expected);
 }
 
-}  // namespace
-}  // namespace platform::gpu::testing
-
-namespace platform::gpu::testing {
-namespace {
-
 using DynamicTextureTest = GpuTest;
 
 TEST_F(DynamicTextureTest, DiscardingMapReplacesTheLevel) {
@@ -287,12 +269,6 @@ TEST_F(DynamicTextureTest, DiscardingMapReplacesTheLevel) {
   ctx_->unmap(tex.get(), 0);
   EXPECT_EQ(readBack(tex.get()), std::vector<uint8_t>(16, 0x42));
 }
-
-}  // namespace
-}  // namespace platform::gpu::testing
-
-namespace platform::gpu::testing {
-namespace {
 
 struct SupportCase {
   Format format;

@@ -125,9 +125,7 @@ class DeviceContext {
   uint32_t emptyFramebuffer_ = 0;
   uint32_t boundFramebuffer_ = ~0u;
   uint32_t boundVao_ = ~0u;
-  uint32_t boundVaoIndexBuffer_ = ~0u;
   uint32_t boundPrograms_[kShaderStageCount] = {};
-  uint32_t patchVertices_ = 0;
   uint32_t debugGroupDepth_ = 0;     // groups pushed to GL
   uint32_t droppedDebugGroups_ = 0;  // begins past the stack depth, matched by the next ends
   int32_t maxDebugGroupDepth_ = 0, maxDebugMessageLength_ = 0;   // asked of GL on the first begin

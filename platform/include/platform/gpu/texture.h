@@ -14,7 +14,7 @@ class Texture final : public Resource {
   bool is3D() const { return dimension() == ResourceDimension::TEXTURE3D; }
   // For a 3D texture arraySize is 1; for a 2D texture depth is 1.
   const Texture2DDesc& desc2D() const { return desc2D_; }
-  const Texture3DDesc& desc3D() const { return desc3D_; }
+  Texture3DDesc desc3D() const;
   Format format() const { return desc2D_.format; }
   uint32_t width() const { return desc2D_.width; }
   uint32_t height() const { return desc2D_.height; }
@@ -41,7 +41,6 @@ class Texture final : public Resource {
   void labelGlObject() override;
 
   Texture2DDesc desc2D_;
-  Texture3DDesc desc3D_;
   uint32_t depth_ = 1;
   uint32_t name_ = 0;
   uint32_t target_ = 0;

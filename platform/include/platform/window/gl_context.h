@@ -26,7 +26,6 @@ class GlContext {
  private:
   GlContext() = default;
   // SDL path
-  Window* home_ = nullptr;
   std::unique_ptr<Window> homeWindow_;
   void* sdlContext_ = nullptr;
   // EGL surfaceless path
