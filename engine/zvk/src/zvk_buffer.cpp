@@ -2,8 +2,6 @@
 
 namespace {
 
-const char* const kInvalid = "zvkERROR_INVALID_ARGS";
-
 zvkStatus invalid(const char* format) { return zvkFail(zvkERROR_INVALID_ARGS, format, kInvalid); }
 
 zvkStatus checkDesc(const zvkCreateBufferArgs& args) {
@@ -39,11 +37,11 @@ bool inRange(const zvkBufferData* buffer, uint32_t offset, uint32_t size) {
 }  // namespace
 
 zvkStatus zvkCreateBuffer(zvkInstanceData* instance, const zvkCreateBufferArgs* args, zvkBufferData** buffer) {
-  if (!instance || !buffer || !args) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!instance || !buffer || !args) return zvkFail(zvkERROR_INVALID_ARGS);
   if (*buffer) return invalid("[%s] <zvkCreateBuffer()> 結果代入先のポインタ(*buffer)がクリアされていません");
   *buffer = nullptr;
   if (args->code != zvkCREATE_BUFFER_ARGS_CODE || args->desc.code != zvkBUFFER_DESC_CODE)
-    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
+    return zvkFail(zvkERROR_VERSION_MISMATCH);
   zvkStatus status = checkDesc(*args);
   if (status != zvkSUCCESS) return status;
   if ((args->desc.usage & zvkBufferUsage::INDIRECT_BIT) && !(args->desc.usage & zvkBufferUsage::STAGING_BIT) &&
@@ -51,12 +49,12 @@ zvkStatus zvkCreateBuffer(zvkInstanceData* instance, const zvkCreateBufferArgs* 
     return invalid("[%s] <zvkCreateBuffer()> an indirect-argument buffer cannot be immutable or host-writable");
 
   zvkBufferData* object = zvk::allocateObject<zvkBufferData>(zvk::kTagBuffer);
-  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY);
   object->instance = instance;
   if (instance->diagnostic) object->name.assign(args->name);
   status = object->dx11.create(instance->dx11, args->desc, args->data, args->name);
   if (status != zvkSUCCESS) {
-    zvkFail(status, "[%s]", zvkGetStatusName(status));
+    zvkFail(status);
     zvk::freeObject(object);
     return status;
   }
@@ -66,7 +64,7 @@ zvkStatus zvkCreateBuffer(zvkInstanceData* instance, const zvkCreateBufferArgs* 
 }
 
 zvkStatus zvkDestroyBuffer(zvkBufferData* buffer) {
-  if (!buffer) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!buffer) return zvkFail(zvkERROR_INVALID_ARGS);
   zvkUnregisterBuffer(buffer->instance, buffer);
   buffer->dx11.release();
   zvk::freeObject(buffer);

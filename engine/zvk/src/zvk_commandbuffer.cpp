@@ -453,11 +453,9 @@ zvkStatus zvkCmdClearAttachments(zvkCommandBufferData* commandBuffer, const zvkC
   if (args->itemCount == 0 || !args->items) return invalidArgs();
   uint32_t attachments = b.renderPass->colorCount() + (b.renderPass->depthAttachment().texture ? 1 : 0);
   for (uint32_t i = 0; i < args->itemCount; ++i) {
-    if (args->items[i].attachment >= attachments) {
-      zvkFail(zvkERROR_INVALID_ARGS, "[%s] items[%d] のアタッチメント指定が範囲外です",
-              zvkGetStatusName(zvkERROR_INVALID_ARGS), int(i));
-      return zvkERROR_INVALID_ARGS;
-    }
+    if (args->items[i].attachment >= attachments)
+      return zvkFail(zvkERROR_INVALID_ARGS, "[%s] items[%d] のアタッチメント指定が範囲外です",
+                     zvkGetStatusName(zvkERROR_INVALID_ARGS), int(i));
   }
   zvk::ScratchRef items;
   if (!b.stream.copy(args->items, uint64_t(args->itemCount) * sizeof(zvkClearAttachment), 16, items)) return outOfMemory();
@@ -593,11 +591,6 @@ zvkStatus badRegion(const char* format, uint32_t index) {
   return zvkFail(zvkERROR_INVALID_ARGS, format, zvkGetStatusName(zvkERROR_INVALID_ARGS), int(index));
 }
 
-uint32_t levelSize(uint32_t size, uint32_t level) {
-  uint32_t v = level < 32 ? size >> level : 0;
-  return v ? v : 1;
-}
-
 // A region of `layerCount` layers at a mip level of the texture: the level and layers exist, the
 // extent is not empty, and the box lies inside the level. Compressed formats copy whole blocks;
 // `edgeBlocks` also lets a box end at the level's edge inside a block.
@@ -606,8 +599,9 @@ zvkStatus checkTextureRegion(const zvkTextureDesc& desc, uint32_t index, uint32_
                              bool edgeBlocks) {
   if (mipLevel >= desc.mipLevels || layerCount == 0 || uint64_t(baseLayer) + layerCount > desc.arrayLayers)
     return badRegion(kRegionSubresource, index);
-  uint32_t width = levelSize(desc.extent.width, mipLevel), height = levelSize(desc.extent.height, mipLevel);
-  uint32_t depth = levelSize(desc.extent.depth, mipLevel);
+  uint32_t width = zvkGetMipLevelSize(desc.extent.width, mipLevel);
+  uint32_t height = zvkGetMipLevelSize(desc.extent.height, mipLevel);
+  uint32_t depth = zvkGetMipLevelSize(desc.extent.depth, mipLevel);
   uint64_t right = uint64_t(offset.x) + extent.width, bottom = uint64_t(offset.y) + extent.height;
   if (extent.width == 0 || extent.height == 0 || extent.depth == 0) return badRegion(kRegionShape, index);
   uint32_t bw = zvkGetFormatBlockWidth(desc.format), bh = zvkGetFormatBlockHeight(desc.format);

@@ -11,6 +11,11 @@ uint32_t zvkGetFormatBlockWidth(zvkFormat format);
 uint32_t zvkGetFormatBlockHeight(zvkFormat format);
 uint32_t zvkGetFormatBlockBytes(zvkFormat format);
 bool zvkFormatIsColor(zvkFormat format);
+// A texture side at a mip level: halved per level, rounded down, never below 1.
+inline uint32_t zvkGetMipLevelSize(uint32_t size, uint32_t level) {
+  uint32_t v = level < 32 ? size >> level : 0;
+  return v ? v : 1;
+}
 bool zvkFormatHasDepth(zvkFormat format);
 bool zvkFormatHasStencil(zvkFormat format);
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-const char* const kInvalid = "zvkERROR_INVALID_ARGS";
-
 struct NameLess {
   bool operator()(const zuInternedString& a, const zuInternedString& b) const {
     return zuInternedString::compare(a, b) < 0;
@@ -45,13 +43,10 @@ LiveObjectRegistry& registry() {
   return r;
 }
 
-void add(zvkMemoryCounter& c, uint64_t bytes) {
-  c.bytes += bytes;
-  c.count += 1;
-}
-void subtract(zvkMemoryCounter& c, uint64_t bytes) {
-  c.bytes -= bytes;
-  c.count -= 1;
+// Counts the bytes of one object into (`in`) or out of a counter.
+void count(zvkMemoryCounter& c, uint64_t bytes, bool in) {
+  c.bytes = in ? c.bytes + bytes : c.bytes - bytes;
+  c.count = in ? c.count + 1 : c.count - 1;
 }
 
 uint64_t bufferBytes(const zvkBufferData* buffer) {
@@ -124,66 +119,49 @@ zvkStatus zvkFail(zvkStatus status, const char* format, ...) {
   return status;
 }
 
-void zvkRegisterBuffer(zvkInstanceData* instance, zvkBufferData* buffer) {
+namespace {
+
+// Lists (or unlists) the object in the live-object registry of a diagnostic instance.
+template <class T, class Map>
+void listObject(zvkInstanceData* instance, Map& map, T* object, bool in, uint32_t counted) {
+  if (!instance->diagnostic) return;
+  if (in)
+    map.emplace(object->name, LiveEntry<T>{object, registry().generation});
+  else
+    eraseEntry(map, object);
+  zuASSERT(counted == map.size());
+}
+
+void trackBuffer(zvkInstanceData* instance, zvkBufferData* buffer, bool in) {
   std::lock_guard<std::mutex> lock(instance->countersLock);
   zvkMemoryUtilization& m = instance->memoryUtilization;
   uint64_t bytes = bufferBytes(buffer);
   uint32_t usage = buffer->dx11.desc().usage;
-  add(m.buffers, bytes);
-  if (usage & zvkBufferUsage::VERTEX_BIT) add(m.vertexBuffers, bytes);
-  if (usage & zvkBufferUsage::STAGING_BIT) add(m.stagingBuffers, bytes);
-  if (instance->diagnostic) {
-    LiveObjectRegistry& g = registry();
-    g.buffers.emplace(buffer->name, LiveEntry<zvkBufferData>{buffer, g.generation});
-    zuASSERT(m.buffers.count == g.buffers.size());
-  }
+  count(m.buffers, bytes, in);
+  if (usage & zvkBufferUsage::VERTEX_BIT) count(m.vertexBuffers, bytes, in);
+  if (usage & zvkBufferUsage::STAGING_BIT) count(m.stagingBuffers, bytes, in);
+  listObject(instance, registry().buffers, buffer, in, m.buffers.count);
 }
 
-void zvkUnregisterBuffer(zvkInstanceData* instance, zvkBufferData* buffer) {
-  std::lock_guard<std::mutex> lock(instance->countersLock);
-  zvkMemoryUtilization& m = instance->memoryUtilization;
-  uint64_t bytes = bufferBytes(buffer);
-  uint32_t usage = buffer->dx11.desc().usage;
-  subtract(m.buffers, bytes);
-  if (usage & zvkBufferUsage::VERTEX_BIT) subtract(m.vertexBuffers, bytes);
-  if (usage & zvkBufferUsage::STAGING_BIT) subtract(m.stagingBuffers, bytes);
-  if (instance->diagnostic) {
-    LiveObjectRegistry& g = registry();
-    eraseEntry(g.buffers, buffer);
-    zuASSERT(m.buffers.count == g.buffers.size());
-  }
-}
-
-void zvkRegisterTexture(zvkInstanceData* instance, zvkTextureData* texture) {
+void trackTexture(zvkInstanceData* instance, zvkTextureData* texture, bool in) {
   std::lock_guard<std::mutex> lock(instance->countersLock);
   zvkMemoryUtilization& m = instance->memoryUtilization;
   const zvkTextureDesc& desc = texture->dx11.desc();
   uint64_t bytes = zvkTextureDataSize(desc);
-  add(m.textures, bytes);
-  if (desc.usage & zvkTextureUsage::ATTACHMENT_BIT) add(m.attachmentTextures, bytes);
-  if (desc.usage & zvkTextureUsage::STAGING_BIT) add(m.stagingTextures, bytes);
-  if (instance->diagnostic) {
-    LiveObjectRegistry& g = registry();
-    g.textures.emplace(texture->name, LiveEntry<zvkTextureData>{texture, g.generation});
-    zuASSERT(m.textures.count == g.textures.size());
-  }
-  texture->registered = true;
+  count(m.textures, bytes, in);
+  if (desc.usage & zvkTextureUsage::ATTACHMENT_BIT) count(m.attachmentTextures, bytes, in);
+  if (desc.usage & zvkTextureUsage::STAGING_BIT) count(m.stagingTextures, bytes, in);
+  listObject(instance, registry().textures, texture, in, m.textures.count);
+  texture->registered = in;
 }
 
+}  // namespace
+
+void zvkRegisterBuffer(zvkInstanceData* instance, zvkBufferData* buffer) { trackBuffer(instance, buffer, true); }
+void zvkUnregisterBuffer(zvkInstanceData* instance, zvkBufferData* buffer) { trackBuffer(instance, buffer, false); }
+void zvkRegisterTexture(zvkInstanceData* instance, zvkTextureData* texture) { trackTexture(instance, texture, true); }
 void zvkUnregisterTexture(zvkInstanceData* instance, zvkTextureData* texture) {
-  std::lock_guard<std::mutex> lock(instance->countersLock);
-  zvkMemoryUtilization& m = instance->memoryUtilization;
-  const zvkTextureDesc& desc = texture->dx11.desc();
-  uint64_t bytes = zvkTextureDataSize(desc);
-  subtract(m.textures, bytes);
-  if (desc.usage & zvkTextureUsage::ATTACHMENT_BIT) subtract(m.attachmentTextures, bytes);
-  if (desc.usage & zvkTextureUsage::STAGING_BIT) subtract(m.stagingTextures, bytes);
-  if (instance->diagnostic) {
-    LiveObjectRegistry& g = registry();
-    eraseEntry(g.textures, texture);
-    zuASSERT(m.textures.count == g.textures.size());
-  }
-  texture->registered = false;
+  trackTexture(instance, texture, false);
 }
 
 size_t zvkLiveBufferCount() { return registry().buffers.size(); }
@@ -252,9 +230,8 @@ void zvkDumpMemoryUtilization(zvkInstanceData* instance, zuPackWriter& w, bool d
 }
 
 zvkStatus zvkGetMemoryUtilizationStatus(zvkInstanceData* instance, zvkMemoryUtilizationStatus* status) {
-  if (!instance || !status) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
-  if (status->code != zvkMEMORY_UTILIZATION_STATUS_CODE)
-    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
+  if (!instance || !status) return zvkFail(zvkERROR_INVALID_ARGS);
+  if (status->code != zvkMEMORY_UTILIZATION_STATUS_CODE) return zvkFail(zvkERROR_VERSION_MISMATCH);
   *status = zvkMemoryUtilizationStatus{};
   status->code = zvkMEMORY_UTILIZATION_STATUS_CODE;
   std::lock_guard<std::mutex> lock(instance->countersLock);
@@ -275,9 +252,8 @@ zvkStatus zvkGetMemoryUtilizationStatus(zvkInstanceData* instance, zvkMemoryUtil
 void zvkMemoryAllocationTest() {}
 
 zvkStatus zvkCreateInstance(const zvkCreateInstanceArgs* args, zvkInstanceData** instance) {
-  if (!instance || !args) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
-  if (args->code != zvkCREATE_INSTANCE_ARGS_CODE)
-    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
+  if (!instance || !args) return zvkFail(zvkERROR_INVALID_ARGS);
+  if (args->code != zvkCREATE_INSTANCE_ARGS_CODE) return zvkFail(zvkERROR_VERSION_MISMATCH);
   if (*instance)
     return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkCreateInstance()> 結果代入先のポインタ(*instance)がクリアされていません",
                    kInvalid);
@@ -286,7 +262,7 @@ zvkStatus zvkCreateInstance(const zvkCreateInstanceArgs* args, zvkInstanceData**
   if (static_cast<int32_t>(copy.format) == -2) copy.format = zvkFormat::B8G8R8A8_UNORM;
 
   zvkInstanceData* object = zvk::allocateObject<zvkInstanceData>(zvk::kTagInstance);
-  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY);
   object->diagnostic = copy.diagnostic;
   object->debugLayer = copy.debugLayer;
 
@@ -307,7 +283,7 @@ zvkStatus zvkCreateInstance(const zvkCreateInstanceArgs* args, zvkInstanceData**
   zvkStatus status = object->dx11.createDevice_(copy);
   if (status == zvkSUCCESS) status = object->dx11.createBackBuffer_(object);
   if (status != zvkSUCCESS) {
-    zvkFail(status, "[%s]", zvkGetStatusName(status));
+    zvkFail(status);
     destroyInstanceObject(object);
     return status;
   }
@@ -316,14 +292,14 @@ zvkStatus zvkCreateInstance(const zvkCreateInstanceArgs* args, zvkInstanceData**
 }
 
 zvkStatus zvkDestroyInstance(zvkInstanceData* instance) {
-  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS);
   zvk::captureToolUnhook();
   destroyInstanceObject(instance);
   return zvkSUCCESS;
 }
 
 zvkStatus zvkDeviceWaitIdle(zvkInstanceData* instance) {
-  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS);
   instance->dx11.flush();
   return zvkSUCCESS;
 }
@@ -360,13 +336,13 @@ zvkStatus zvkGetDeviceCaps(zvkInstanceData* instance, zvkDeviceCaps* caps) {
 }
 
 zvkStatus zvkPresentSwapchain(zvkInstanceData* instance) {
-  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS);
   instance->presentCount += 1;
   return instance->dx11.presentSwapchain();
 }
 
 zvkStatus zvkResizeSwapchain(zvkInstanceData* instance, uint32_t width, uint32_t height) {
-  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS);
   return instance->dx11.resizeSwapchain(instance, width, height);
 }
 
@@ -387,7 +363,7 @@ platform::gpu::SwapChain* zvkGetNativeSwapchainDX11(zvkInstanceData* instance) {
 // The debug device's report of what it still holds: one line per object (kind, debug name, count)
 // and a summary by kind. Work still queued is flushed first so that nothing waits on it.
 zvkStatus zvkReportLiveDeviceObjectsDX11(zvkInstanceData* instance) {
-  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!instance) return zvkFail(zvkERROR_INVALID_ARGS);
   zvk::InstanceDX11& dx = instance->dx11;
   std::vector<platform::gpu::LiveObject> objects;
   bool listed = false;

@@ -68,6 +68,11 @@ const char* zvkGetStatusName(zvkStatus status);
 
 // Writes `format` at error level with the status name as its first argument, returns the status.
 zvkStatus zvkFail(zvkStatus status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The status name of zvkERROR_INVALID_ARGS, for the many lines whose format takes it first.
+inline constexpr char kInvalid[] = "zvkERROR_INVALID_ARGS";
+
+// Writes the bare "[<status name>]" line, returns the status.
+inline zvkStatus zvkFail(zvkStatus status) { return zvkFail(status, "[%s]", zvkGetStatusName(status)); }
 
 struct zvkMemoryCounter {
   uint64_t bytes = 0;

@@ -2,8 +2,6 @@
 
 namespace {
 
-const char* const kInvalid = "zvkERROR_INVALID_ARGS";
-
 zvkStatus checkLayout(const zvkPipelineLayoutDesc& layout) {
   if (layout.setLayoutCount >= 9)
     return zvkFail(zvkERROR_INVALID_ARGS,
@@ -13,13 +11,13 @@ zvkStatus checkLayout(const zvkPipelineLayoutDesc& layout) {
                    "[%s] <zvkCreateGraphicsPipeline()/zvkCreateComputePipeline()> pushConstantRange が多すぎる", kInvalid);
   if (layout.pushConstantRangeCount >= 2) {
     zuLogError("PushConstantsは 1 つだけ（将来修正するかも）");
-    return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+    return zvkFail(zvkERROR_INVALID_ARGS);
   }
   if (layout.pushConstantRangeCount == 1) {
     const zvkPushConstantRange& r = layout.pushConstantRanges[0];
     if (r.offset != 0) {
       zuLogError("PushConstantsのoffsetは必ず 0 に設定（将来修正するかも）");
-      return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+      return zvkFail(zvkERROR_INVALID_ARGS);
     }
     // The emulated constants are one 128-byte buffer per stage.
     if (r.size > zvkMAX_PUSHCONSTANTS_SIZE)
@@ -39,8 +37,7 @@ zvkStatus zvkCreateGraphicsPipeline(zvkInstanceData* instance, const zvkCreateGr
     return zvkFail(zvkERROR_INVALID_ARGS,
                    "[%s] <zvkCreateGraphicsPipeline()> 結果代入先のポインタ(*pipeline)がクリアされていません", kInvalid);
   *pipeline = nullptr;
-  if (args->code != zvkCREATE_GRAPHICS_PIPELINE_ARGS_CODE)
-    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
+  if (args->code != zvkCREATE_GRAPHICS_PIPELINE_ARGS_CODE) return zvkFail(zvkERROR_VERSION_MISMATCH);
   if (args->shaderCount >= 6)
     return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkCreateGraphicsPipeline()> シェーダが多すぎる", kInvalid);
   if (args->attachmentCount > 16)
@@ -53,7 +50,7 @@ zvkStatus zvkCreateGraphicsPipeline(zvkInstanceData* instance, const zvkCreateGr
       return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkCreateGraphicsPipeline() InvalidData", kInvalid);
 
   zvkPipelineData* object = zvk::allocateObject<zvkPipelineData>(zvk::kTagPipeline);
-  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY);
   object->instance = instance;
   status = object->dx11.createGraphics(instance->dx11, *args);
   if (status != zvkSUCCESS) {
@@ -69,22 +66,21 @@ zvkStatus zvkCreateGraphicsPipeline(zvkInstanceData* instance, const zvkCreateGr
 zvkStatus zvkCreateComputePipeline(zvkInstanceData* instance, const zvkCreateComputePipelineArgs* args,
                                    zvkPipelineData** pipeline) {
   if (!instance || !zvk::hasTag(instance, zvk::kTagInstance) || !pipeline || !args)
-    return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+    return zvkFail(zvkERROR_INVALID_ARGS);
   if (*pipeline)
     return zvkFail(zvkERROR_INVALID_ARGS,
                    "[%s] <zvkCreateComputePipeline()> 結果代入先のポインタ(*pipeline)がクリアされていません", kInvalid);
   *pipeline = nullptr;
-  if (args->code != zvkCREATE_COMPUTE_PIPELINE_ARGS_CODE)
-    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
+  if (args->code != zvkCREATE_COMPUTE_PIPELINE_ARGS_CODE) return zvkFail(zvkERROR_VERSION_MISMATCH);
   zvkStatus status = checkLayout(args->layout);
   if (status != zvkSUCCESS) return status;
-  if (!zvk::hasTag(args->shader, zvk::kTagShader)) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!zvk::hasTag(args->shader, zvk::kTagShader)) return zvkFail(zvkERROR_INVALID_ARGS);
   zvkPipelineData* object = zvk::allocateObject<zvkPipelineData>(zvk::kTagPipeline);
-  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY);
   object->instance = instance;
   status = object->dx11.createCompute(instance->dx11, *args);
   if (status != zvkSUCCESS) {
-    zvkFail(status, "[%s]", zvkGetStatusName(status));
+    zvkFail(status);
     zvk::freeObject(object);
     return status;
   }
@@ -93,7 +89,7 @@ zvkStatus zvkCreateComputePipeline(zvkInstanceData* instance, const zvkCreateCom
 }
 
 zvkStatus zvkDestroyPipeline(zvkPipelineData* pipeline) {
-  if (!zvk::hasTag(pipeline, zvk::kTagPipeline)) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!zvk::hasTag(pipeline, zvk::kTagPipeline)) return zvkFail(zvkERROR_INVALID_ARGS);
   pipeline->dx11.release();
   zvk::freeObject(pipeline);
   return zvkSUCCESS;

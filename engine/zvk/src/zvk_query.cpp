@@ -1,26 +1,19 @@
 #include "zvk_internal.h"
 
-namespace {
-
-const char* const kInvalid = "zvkERROR_INVALID_ARGS";
-
-}  // namespace
-
 zvkStatus zvkCreateQueryPool(zvkInstanceData* instance, const zvkCreateQueryPoolArgs* args,
                              zvkQueryPoolData** queryPool) {
-  if (!instance || !queryPool || !args) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!instance || !queryPool || !args) return zvkFail(zvkERROR_INVALID_ARGS);
   if (*queryPool)
     return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkCreateQueryPool()> 結果代入先のポインタ(*queryPool)がクリアされていません",
                    kInvalid);
   *queryPool = nullptr;
-  if (args->code != zvkCREATE_QUERY_POOL_ARGS_CODE)
-    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
+  if (args->code != zvkCREATE_QUERY_POOL_ARGS_CODE) return zvkFail(zvkERROR_VERSION_MISMATCH);
   zvkQueryPoolData* object = zvk::allocateObject<zvkQueryPoolData>(zvk::kTagQueryPool);
-  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY);
   object->instance = instance;
   zvkStatus status = object->dx11.create(instance->dx11, args->queryType, args->queryCount);
   if (status != zvkSUCCESS) {
-    zvkFail(status, "[%s]", zvkGetStatusName(status));
+    zvkFail(status);
     zvk::freeObject(object);
     return status;
   }
@@ -29,7 +22,7 @@ zvkStatus zvkCreateQueryPool(zvkInstanceData* instance, const zvkCreateQueryPool
 }
 
 zvkStatus zvkDestroyQueryPool(zvkQueryPoolData* queryPool) {
-  if (!queryPool) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!queryPool) return zvkFail(zvkERROR_INVALID_ARGS);
   queryPool->dx11.release();
   zvk::freeObject(queryPool);
   return zvkSUCCESS;
@@ -37,10 +30,9 @@ zvkStatus zvkDestroyQueryPool(zvkQueryPoolData* queryPool) {
 
 zvkStatus zvkGetQueryPoolResults(zvkQueryPoolData* queryPool, const zvkGetQueryPoolResultsArgs* args) {
   // The record is looked at only when there is one.
-  if (!args) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
-  if (args->code != zvkGET_QUERY_POOL_RESULTS_ARGS_CODE)
-    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
-  if (!queryPool || !args->data) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!args) return zvkFail(zvkERROR_INVALID_ARGS);
+  if (args->code != zvkGET_QUERY_POOL_RESULTS_ARGS_CODE) return zvkFail(zvkERROR_VERSION_MISMATCH);
+  if (!queryPool || !args->data) return zvkFail(zvkERROR_INVALID_ARGS);
   if (uint64_t(args->queryCount) * args->stride > args->dataSize)
     return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkGetQueryPoolResults()> dataSize is too small.", kInvalid);
   return queryPool->dx11.getResults(queryPool->instance->dx11, *args);
@@ -48,22 +40,21 @@ zvkStatus zvkGetQueryPoolResults(zvkQueryPoolData* queryPool, const zvkGetQueryP
 
 zvkStatus zvkCreateSemaphore(zvkInstanceData* instance, const zvkCreateSemaphoreArgs* args,
                              zvkSemaphoreData** semaphore) {
-  if (!instance || !semaphore || !args) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!instance || !semaphore || !args) return zvkFail(zvkERROR_INVALID_ARGS);
   if (*semaphore)
     return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkCreateSemaphore()> 結果代入先のポインタ(*semaphore)がクリアされていません",
                    kInvalid);
   *semaphore = nullptr;
-  if (args->code != zvkCREATE_SEMAPHORE_ARGS_CODE)
-    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
+  if (args->code != zvkCREATE_SEMAPHORE_ARGS_CODE) return zvkFail(zvkERROR_VERSION_MISMATCH);
   zvkSemaphoreData* object = zvk::allocateObject<zvkSemaphoreData>(zvk::kTagSemaphore);
-  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY);
   object->instance = instance;
   *semaphore = object;
   return zvkSUCCESS;
 }
 
 zvkStatus zvkDestroySemaphore(zvkSemaphoreData* semaphore) {
-  if (!semaphore) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!semaphore) return zvkFail(zvkERROR_INVALID_ARGS);
   zvk::freeObject(semaphore);
   return zvkSUCCESS;
 }

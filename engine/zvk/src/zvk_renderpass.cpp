@@ -4,8 +4,6 @@
 
 namespace {
 
-const char* const kInvalid = "zvkERROR_INVALID_ARGS";
-
 zvkStatus invalid(const char* format) { return zvkFail(zvkERROR_INVALID_ARGS, format, kInvalid); }
 
 // The size and layer count every attachment of one pass must share, fixed by the first one tested.
@@ -66,7 +64,7 @@ zvkStatus zvkCreateRenderPass(zvkInstanceData* instance, const zvkCreateRenderPa
     if (status != zvkSUCCESS) return status;
   }
   zvkRenderPassData* object = zvk::allocateObject<zvkRenderPassData>(zvk::kTagRenderPass);
-  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY);
   object->instance = instance;
   zvkStatus status = object->dx11.create(instance->dx11, *args);
   if (status != zvkSUCCESS) {
@@ -79,7 +77,7 @@ zvkStatus zvkCreateRenderPass(zvkInstanceData* instance, const zvkCreateRenderPa
 }
 
 zvkStatus zvkDestroyRenderPass(zvkRenderPassData* renderPass) {
-  if (!renderPass) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!renderPass) return zvkFail(zvkERROR_INVALID_ARGS);
   renderPass->dx11.release();
   zvk::freeObject(renderPass);
   return zvkSUCCESS;

@@ -5,8 +5,6 @@ namespace {
 
 namespace gpu = platform::gpu;
 
-const char* const kInvalid = "zvkERROR_INVALID_ARGS";
-
 gpu::Filter filterOf(zvkFilter filter, bool compare) {
   switch (filter) {
     case zvkFilter::POINT: return compare ? gpu::Filter::COMPARISON_MIN_MAG_MIP_POINT : gpu::Filter::MIN_MAG_MIP_POINT;
@@ -45,28 +43,28 @@ gpu::SamplerDesc zvkSamplerStateDesc(const zvkSamplerDesc& d) {
 }
 
 zvkStatus zvkCreateSampler(zvkInstanceData* instance, const zvkCreateSamplerArgs* args, zvkSamplerData** sampler) {
-  if (!instance || !sampler || !args) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!instance || !sampler || !args) return zvkFail(zvkERROR_INVALID_ARGS);
   if (*sampler)
     return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkCreateSampler()> 結果代入先のポインタ(*sampler)がクリアされていません",
                    kInvalid);
   *sampler = nullptr;
   if (args->code != zvkCREATE_SAMPLER_ARGS_CODE || args->desc.code != zvkSAMPLER_DESC_CODE)
-    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
+    return zvkFail(zvkERROR_VERSION_MISMATCH);
   zvkSamplerData* object = zvk::allocateObject<zvkSamplerData>(zvk::kTagSampler);
-  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY);
   object->instance = instance;
   object->desc = args->desc;
   object->state = instance->dx11.createSamplerState(zvkSamplerStateDesc(args->desc));
   if (!object->state) {
     zvk::freeObject(object);
-    return zvkFail(zvkERROR_INTERNAL, "[%s]", zvkGetStatusName(zvkERROR_INTERNAL));
+    return zvkFail(zvkERROR_INTERNAL);
   }
   *sampler = object;
   return zvkSUCCESS;
 }
 
 zvkStatus zvkDestroySampler(zvkSamplerData* sampler) {
-  if (!sampler) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!sampler) return zvkFail(zvkERROR_INVALID_ARGS);
   if (sampler->state) sampler->state->release();
   zvk::freeObject(sampler);
   return zvkSUCCESS;

@@ -3,20 +3,18 @@
 
 namespace {
 
-const char* const kInvalid = "zvkERROR_INVALID_ARGS";
 constexpr uint32_t kSpirvMagic = 0x07230203;
 constexpr uint32_t kSpirvHeaderBytes = 20;
 
 }  // namespace
 
 zvkStatus zvkCreateShader(zvkInstanceData* instance, const zvkCreateShaderArgs* args, zvkShaderData** shader) {
-  if (!instance || !shader || !args) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!instance || !shader || !args) return zvkFail(zvkERROR_INVALID_ARGS);
   if (*shader)
     return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkCreateShader()> 結果代入先のポインタ(*shader)がクリアされていません",
                    kInvalid);
   *shader = nullptr;
-  if (args->code != zvkCREATE_SHADER_ARGS_CODE)
-    return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s]", zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
+  if (args->code != zvkCREATE_SHADER_ARGS_CODE) return zvkFail(zvkERROR_VERSION_MISMATCH);
   // The code is checked before a byte of it is read: present, whole 32-bit words, a full module
   // header with its magic number.
   uint32_t size = args->codeSize & ~3u;
@@ -25,7 +23,7 @@ zvkStatus zvkCreateShader(zvkInstanceData* instance, const zvkCreateShaderArgs* 
     return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkCreateShader()> shader code is broken.", kInvalid);
 
   zvkShaderData* object = zvk::allocateObject<zvkShaderData>(zvk::kTagShader);
-  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+  if (!object) return zvkFail(zvkERROR_OUTOFMEMORY);
   object->instance = instance;
   if (instance->diagnostic) object->name.assign(args->name);
   zuMemoryBuffer::Handle copy;
@@ -37,7 +35,7 @@ zvkStatus zvkCreateShader(zvkInstanceData* instance, const zvkCreateShaderArgs* 
                                          args->name);
   if (!native) {
     zvk::freeObject(object);
-    return zvkFail(zvkERROR_INTERNAL, "[%s]", zvkGetStatusName(zvkERROR_INTERNAL));
+    return zvkFail(zvkERROR_INTERNAL);
   }
   object->stage = static_cast<int32_t>(stage);
   object->shader = native;
@@ -47,7 +45,7 @@ zvkStatus zvkCreateShader(zvkInstanceData* instance, const zvkCreateShaderArgs* 
 }
 
 zvkStatus zvkDestroyShader(zvkShaderData* shader) {
-  if (!shader) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!shader) return zvkFail(zvkERROR_INVALID_ARGS);
   if (shader->shader) shader->shader->release();
   zvk::freeObject(shader);
   return zvkSUCCESS;

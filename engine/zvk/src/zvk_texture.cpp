@@ -18,8 +18,6 @@ uint32_t fullChainLength(const zvkExtent3D& e) {
 
 const char* nameOr(const char* name, const char* otherwise) { return name && *name ? name : otherwise; }
 
-const char* const kInvalid = "zvkERROR_INVALID_ARGS";
-
 zvkStatus checkDesc(const zvkTextureDesc& desc, const char* name) {
   if (desc.code != zvkTEXTURE_DESC_CODE)
     return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s] <zvkCreateTexture('%s')> is failed.",
@@ -89,7 +87,7 @@ zvkStatus createOrRebuild(zvkInstanceData* instance, const zvkCreateTextureArgs*
   zvkTextureData* texture = existing;
   if (!texture) {
     texture = zvk::allocateObject<zvkTextureData>(zvk::kTagTexture);
-    if (!texture) return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+    if (!texture) return zvkFail(zvkERROR_OUTOFMEMORY);
   }
   texture->instance = instance;
   texture->name.assign(copy.name);
@@ -152,7 +150,7 @@ zvkStatus checkRegion(const RegionTexts& t, zvkTextureData* texture, const zvkTe
   if (!texture) return zvkFail(zvkERROR_INVALID_ARGS, t.nullTexture, kInvalid);
   if (!data) return zvkFail(zvkERROR_INVALID_ARGS, t.nullData, kInvalid);
   // Null region records are refused before they are read.
-  if (!sub || !offset || !extent) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!sub || !offset || !extent) return zvkFail(zvkERROR_INVALID_ARGS);
   const zvkTextureDesc& desc = texture->dx11.desc();
   if (uint64_t(extent->width) * extent->height * extent->depth == 0)
     return zvkFail(zvkERROR_INVALID_ARGS, t.emptyExtent, kInvalid);
@@ -163,9 +161,9 @@ zvkStatus checkRegion(const RegionTexts& t, zvkTextureData* texture, const zvkTe
   uint32_t bw = zvkGetFormatBlockWidth(desc.format), bh = zvkGetFormatBlockHeight(desc.format);
   if (bw == 0 || bh == 0 || offset->x % bw || offset->y % bh || extent->width % bw || extent->height % bh)
     return zvkFail(zvkERROR_INVALID_ARGS, t.blocks, kInvalid);
-  uint32_t mw = std::max(1u, desc.extent.width >> sub->mipLevel);
-  uint32_t mh = std::max(1u, desc.extent.height >> sub->mipLevel);
-  uint32_t md = std::max(1u, desc.extent.depth >> sub->mipLevel);
+  uint32_t mw = zvkGetMipLevelSize(desc.extent.width, sub->mipLevel);
+  uint32_t mh = zvkGetMipLevelSize(desc.extent.height, sub->mipLevel);
+  uint32_t md = zvkGetMipLevelSize(desc.extent.depth, sub->mipLevel);
   if (uint64_t(offset->x) + extent->width > mw || uint64_t(offset->y) + extent->height > mh ||
       uint64_t(offset->z) + extent->depth > md)
     return zvkFail(zvkERROR_INVALID_ARGS, t.rect, kInvalid);
@@ -192,7 +190,7 @@ zvkStatus zvkCreateTexture(zvkInstanceData* instance, const zvkCreateTextureArgs
 }
 
 zvkStatus zvkResizeTexture(const zvkCreateTextureArgs* args, zvkTextureData* texture) {
-  if (!texture || !args) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!texture || !args) return zvkFail(zvkERROR_INVALID_ARGS);
   if (texture->registered) zvkUnregisterTexture(texture->instance, texture);
   texture->dx11.release();
   zvkTextureData* tmp = nullptr;
@@ -203,7 +201,7 @@ zvkStatus zvkResizeTexture(const zvkCreateTextureArgs* args, zvkTextureData* tex
 }
 
 zvkStatus zvkDestroyTexture(zvkTextureData* texture) {
-  if (!texture) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!texture) return zvkFail(zvkERROR_INVALID_ARGS);
   if (texture->registered) zvkUnregisterTexture(texture->instance, texture);
   texture->dx11.release();
   zvk::freeObject(texture);
@@ -215,7 +213,7 @@ zvkStatus zvkUpdateTexture(zvkTextureData* texture, const zvkTextureSubresource*
                            const void* srcData) {
   zvkStatus status = checkRegion(kUpdateTexts, texture, subresource, offset, extent, srcDataSize, srcData);
   if (status != zvkSUCCESS) return status;
-  if (!texture->dx11.resource()) return zvkFail(zvkERROR_INVALID_OP, "[%s]", zvkGetStatusName(zvkERROR_INVALID_OP));
+  if (!texture->dx11.resource()) return zvkFail(zvkERROR_INVALID_OP);
   return texture->dx11.update(texture->instance->dx11, *subresource, *offset, *extent, srcData);
 }
 
@@ -223,12 +221,12 @@ zvkStatus zvkReadTexture(zvkTextureData* texture, const zvkTextureSubresource* s
                          const zvkExtent3D* extent, uint32_t dstDataSize, void* dstData) {
   zvkStatus status = checkRegion(kReadTexts, texture, subresource, offset, extent, dstDataSize, dstData);
   if (status != zvkSUCCESS) return status;
-  if (!texture->dx11.resource()) return zvkFail(zvkERROR_INVALID_OP, "[%s]", zvkGetStatusName(zvkERROR_INVALID_OP));
+  if (!texture->dx11.resource()) return zvkFail(zvkERROR_INVALID_OP);
   return texture->dx11.read(texture->instance->dx11, *subresource, *offset, *extent, dstData);
 }
 
 zvkStatus zvkCheckFormatSupport(zvkInstanceData* instance, const zvkTextureDesc* desc) {
-  if (!instance || !desc) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", kInvalid);
+  if (!instance || !desc) return zvkFail(zvkERROR_INVALID_ARGS);
   zvkStatus status = checkDesc(*desc, "(check)");
   if (status != zvkSUCCESS) return status;
   zvkTextureDesc resolved = *desc;

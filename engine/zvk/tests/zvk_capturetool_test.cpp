@@ -1,6 +1,5 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../platform/tests/test_support.h"
 #include "../src/dx11/zvk_dx11_capturetool.h"
 #include "fake_capture_tool/fake_capture_tool.h"
 #include "zu/foundation/log.h"
@@ -109,9 +109,10 @@ INSTANTIATE_TEST_SUITE_P(DebugLayer, CaptureToolOptions, ::testing::Values(uint8
 
 TEST_F(CaptureToolTest, AConnectedClientKeepsItsSettingsAndItsCaptures) {
   tool_->targetControlConnected = 1;
-  fs::path capture = fs::temp_directory_path() / ("zvk_capture_kept_" + std::to_string(getpid()) + ".rdc");
+  platform_test::TempFolder folder;
+  const std::string capture = folder / "kept.rdc";
   { std::FILE* f = std::fopen(capture.c_str(), "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
-  addCapture(capture.string());
+  addCapture(capture);
   create();
   EXPECT_EQ(tool_->overlayCalls, 0);
   EXPECT_EQ(tool_->optionCalls, 0);
@@ -121,7 +122,6 @@ TEST_F(CaptureToolTest, AConnectedClientKeepsItsSettingsAndItsCaptures) {
   instance_ = nullptr;
   EXPECT_TRUE(fs::exists(capture));
   EXPECT_EQ(tool_->removeHooksCount, 1);
-  fs::remove(capture);
 }
 
 struct RefusalCase {
@@ -202,31 +202,29 @@ TEST_F(CaptureToolTest, FileNameIsAskedForWithItsLengthFirst) {
 }
 
 TEST_F(CaptureToolTest, DestroyDeletesTheListedCapturesAndUnhooks) {
-  const fs::path folder = fs::temp_directory_path() / ("zvk_captures_" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  const std::vector<fs::path> files = {folder / "frame0001.rdc", folder / "frame0002.rdc"};
-  for (const fs::path& file : files) {
+  platform_test::TempFolder folder;
+  const std::vector<std::string> files = {folder / "frame0001.rdc", folder / "frame0002.rdc"};
+  for (const std::string& file : files) {
     std::FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("capture", f);
     std::fclose(f);
-    addCapture(file.string());
+    addCapture(file);
   }
-  const fs::path gone = folder / "deleted_by_the_user.rdc";
-  addCapture(gone.string());
+  const std::string gone = folder / "deleted_by_the_user.rdc";
+  addCapture(gone);
 
   create();
   CapturedLog log;
   ASSERT_EQ(zvkDestroyInstance(instance_), zvkSUCCESS);
   instance_ = nullptr;
-  for (const fs::path& file : files) {
+  for (const std::string& file : files) {
     EXPECT_FALSE(fs::exists(file)) << file;
-    EXPECT_EQ(log.count(zuLOG_DEBUG, "<zvkDestroyInstance()> removed: " + file.string()), 1);
+    EXPECT_EQ(log.count(zuLOG_DEBUG, "<zvkDestroyInstance()> removed: " + file), 1);
   }
-  EXPECT_EQ(log.count(zuLOG_DEBUG, "<zvkDestroyInstance()> removed: " + gone.string()), 0);
+  EXPECT_EQ(log.count(zuLOG_DEBUG, "<zvkDestroyInstance()> removed: " + gone), 0);
   EXPECT_EQ(tool_->removeHooksCount, 1);
   EXPECT_EQ(zvk::captureToolApi(), nullptr);
-  fs::remove_all(folder);
 }
 
 TEST(ZvkCaptureToolAbsent, EntriesAnswerNotAvailable) {
@@ -253,9 +251,9 @@ TEST(ZvkCaptureToolLoad, TheLoadFlagLoadsTheToolByName) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char* oldPath = std::getenv("LD_LIBRARY_PATH");
-  const std::string savedPath = oldPath ? oldPath : "";
   const std::string toolDir = fs::path(fakeToolPath()).parent_path().string();
-  setenv("LD_LIBRARY_PATH", (savedPath.empty() ? toolDir : toolDir + ":" + savedPath).c_str(), 1);
+  const std::string path = oldPath && *oldPath ? toolDir + ":" + oldPath : toolDir;
+  platform_test::ScopedEnv libraryPath("LD_LIBRARY_PATH", path.c_str());
   EXPECT_EXIT(
       {
         zvk::captureToolHook(true, false);
@@ -268,10 +266,6 @@ TEST(ZvkCaptureToolLoad, TheLoadFlagLoadsTheToolByName) {
         std::exit(zvk::captureToolApi() == nullptr && !toolInProcess() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  if (oldPath)
-    setenv("LD_LIBRARY_PATH", savedPath.c_str(), 1);
-  else
-    unsetenv("LD_LIBRARY_PATH");
   GTEST_FLAG_SET(death_test_style, style);
 }
 

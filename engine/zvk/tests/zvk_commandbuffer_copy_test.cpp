@@ -8,39 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "../src/dx11/zvk_dx11_commandbufferdx11.h"
 #include "platform/gpu/device_context.h"
 #include "zu/foundation/memory.h"
-#include "zvk_fixture.h"
+#include "zvk_commandbuffer_fixture.h"
 
 namespace {
 
 using zvk::testing::bufferArgs;
 using zvk::testing::textureArgs;
-using zvk::testing::ZvkTest;
 using Kinds = std::vector<zvk::CommandKind>;
 
-class ZvkCommandBufferCopyTest : public ZvkTest {
+class ZvkCommandBufferCopyTest : public zvk::testing::ZvkCommandBufferFixture {
  protected:
-  void SetUp() override {
-    ZvkTest::SetUp();
-    zvkCreateCommandBufferArgs args{zvkCREATE_COMMAND_BUFFER_ARGS_CODE, 0, 0};
-    cb_ = zvk::createUniqueCommandBuffer(instance_, &args);
-    ASSERT_TRUE(cb_);
-  }
-  void TearDown() override {
-    cb_.reset();
-    for (zvkBufferData* b : buffers_) zvkDestroyBuffer(b);
-  }
-  zvkStatus begin() {
-    zvkBeginCommandBufferArgs args{zvkBEGIN_COMMAND_BUFFER_ARGS_CODE, nullptr, 0};
-    return zvkBeginCommandBuffer(cb_.get(), &args);
-  }
   zvkStatus endAndSubmit() {
-    if (zvkStatus s = zvkEndCommandBuffer(cb_.get())) return s;
-    zvkSubmitCommandBufferArgs args{};
-    args.code = zvkSUBMIT_COMMAND_BUFFER_ARGS_CODE;
-    return zvkSubmitCommandBuffer(cb_.get(), &args);
+    if (zvkStatus s = zvkEndCommandBuffer(cb_)) return s;
+    return submit();
   }
   zvkBufferData* buffer(uint32_t size, const void* data = nullptr, uint32_t memory = zvkBufferMemory::GPU) {
     zvkCreateBufferArgs args = bufferArgs(4, size / 4, zvkBufferUsage::STRUCTURED_BIT, memory, data);
@@ -64,14 +46,6 @@ class ZvkCommandBufferCopyTest : public ZvkTest {
               zvkSUCCESS);
     return texels;
   }
-  Kinds recordedKinds() const {
-    Kinds kinds;
-    for (const zvk::Command& c : cb_.get()->dx11.stream.commands()) kinds.push_back(zvk::kindOf(c));
-    return kinds;
-  }
-
-  zvk::UniqueCommandBuffer cb_;
-  std::vector<zvkBufferData*> buffers_;
 };
 
 // ---- Copies ------------------------------------------------------------------------------------
@@ -149,9 +123,9 @@ TEST_P(ZvkCommandBufferRoundTripTest, RegionsSurviveBufferTextureTextureBuffer) 
   zvkCmdCopyTextureToBufferArgs download{zvkCMD_COPY_TEXTURE_TO_BUFFER_ARGS_CODE, b.get(), dst, 1, &out};
 
   ASSERT_EQ(begin(), zvkSUCCESS);
-  ASSERT_EQ(zvkCmdCopyBufferToTexture(cb_.get(), &upload), zvkSUCCESS);
-  ASSERT_EQ(zvkCmdCopyTexture(cb_.get(), &copy), zvkSUCCESS);
-  ASSERT_EQ(zvkCmdCopyTextureToBuffer(cb_.get(), &download), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdCopyBufferToTexture(cb_, &upload), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdCopyTexture(cb_, &copy), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdCopyTextureToBuffer(cb_, &download), zvkSUCCESS);
   EXPECT_EQ(recordedKinds(), (Kinds{zvk::CommandKind::CopyBufferToTexture, zvk::CommandKind::CopyTexture,
                                     zvk::CommandKind::CopyTextureToBuffer}));
   ASSERT_EQ(endAndSubmit(), zvkSUCCESS);
@@ -191,7 +165,7 @@ TEST_F(ZvkCommandBufferCopyTest, WholeCopyTakesEveryLevelAndLayer) {
   ASSERT_TRUE(a && b);
   zvkCmdCopyTextureArgs copy{zvkCMD_COPY_TEXTURE_ARGS_CODE, a.get(), b.get(), 0, nullptr};
   ASSERT_EQ(begin(), zvkSUCCESS);
-  ASSERT_EQ(zvkCmdCopyTexture(cb_.get(), &copy), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdCopyTexture(cb_, &copy), zvkSUCCESS);
   ASSERT_EQ(endAndSubmit(), zvkSUCCESS);
   for (uint32_t layer = 0; layer < 2; ++layer) {
     for (uint32_t mip = 0; mip < 2; ++mip) {
@@ -220,8 +194,8 @@ TEST_F(ZvkCommandBufferCopyTest, ColorClearReachesTheChosenLevelsAndLayers) {
   zvkCmdClearTextureArgs all = clearArgs(t.get(), {{1.0f, 0.0f, 0.0f, 1.0f}}, {0, kAllLevels, 0, kAllLayers});
   zvkCmdClearTextureArgs some = clearArgs(t.get(), {{0.0f, 0.0f, 1.0f, 1.0f}}, {1, kAllLevels, 1, 2});
   ASSERT_EQ(begin(), zvkSUCCESS);
-  ASSERT_EQ(zvkCmdClearTexture(cb_.get(), &all), zvkSUCCESS);
-  ASSERT_EQ(zvkCmdClearTexture(cb_.get(), &some), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdClearTexture(cb_, &all), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdClearTexture(cb_, &some), zvkSUCCESS);
   EXPECT_EQ(recordedKinds(), (Kinds{zvk::CommandKind::ClearColorView, zvk::CommandKind::ClearColorView,
                                     zvk::CommandKind::ClearColorLayers}));
   ASSERT_EQ(endAndSubmit(), zvkSUCCESS);
@@ -249,8 +223,8 @@ TEST_F(ZvkCommandBufferCopyTest, DepthClearWritesDepthOfTheChosenLayers) {
   zvkCmdClearTextureArgs all = clearArgs(t.get(), near, {0, kAllLevels, 0, kAllLayers});
   zvkCmdClearTextureArgs second = clearArgs(t.get(), far, {0, 1, 1, 1});
   ASSERT_EQ(begin(), zvkSUCCESS);
-  ASSERT_EQ(zvkCmdClearTexture(cb_.get(), &all), zvkSUCCESS);
-  ASSERT_EQ(zvkCmdClearTexture(cb_.get(), &second), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdClearTexture(cb_, &all), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdClearTexture(cb_, &second), zvkSUCCESS);
   EXPECT_EQ(recordedKinds(), (Kinds{zvk::CommandKind::ClearDepthView, zvk::CommandKind::ClearDepthLayers}));
   ASSERT_EQ(endAndSubmit(), zvkSUCCESS);
 
@@ -271,7 +245,7 @@ TEST_F(ZvkCommandBufferCopyTest, StorageClearWritesEveryLevel) {
   ASSERT_TRUE(t);
   zvkCmdClearTextureArgs clear = clearArgs(t.get(), {{1.5f, -2.0f, 0.25f, 8.0f}}, {0, kAllLevels, 0, kAllLayers});
   ASSERT_EQ(begin(), zvkSUCCESS);
-  ASSERT_EQ(zvkCmdClearTexture(cb_.get(), &clear), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdClearTexture(cb_, &clear), zvkSUCCESS);
   EXPECT_EQ(recordedKinds(), (Kinds{zvk::CommandKind::ClearStorageView, zvk::CommandKind::ClearStorageView}));
   ASSERT_EQ(endAndSubmit(), zvkSUCCESS);
   for (uint32_t mip = 0; mip < 2; ++mip) {
@@ -292,7 +266,7 @@ TEST_F(ZvkCommandBufferCopyTest, PlainTextureClearIsRefusedWithAWarning) {
   zvkCmdClearTextureArgs clear = clearArgs(t.get(), {{0, 0, 0, 0}}, {0, kAllLevels, 0, kAllLayers});
   ASSERT_EQ(begin(), zvkSUCCESS);
   CapturedLog log;
-  EXPECT_EQ(zvkCmdClearTexture(cb_.get(), &clear), zvkERROR_INVALID_OP);
+  EXPECT_EQ(zvkCmdClearTexture(cb_, &clear), zvkERROR_INVALID_OP);
   EXPECT_EQ(log.count(zuLOG_WARN, "zvkCmdClearTexture() is not supported to clear TEXTURE."), 1);
   EXPECT_TRUE(recordedKinds().empty());
 }
@@ -324,19 +298,19 @@ TEST_F(ZvkCommandBufferCopyTest, RefusedRecordingsLeaveTheStreamUnchanged) {
 
   auto copy = [&](zvkTextureData* src, zvkTextureData* dst, zvkTextureCopyRegion region, uint32_t count = 1) {
     zvkCmdCopyTextureArgs a{zvkCMD_COPY_TEXTURE_ARGS_CODE, src, dst, count, &region};
-    return zvkCmdCopyTexture(cb_.get(), &a);
+    return zvkCmdCopyTexture(cb_, &a);
   };
   auto upload = [&](zvkBufferData* src, zvkTextureData* dst, zvkBufferTextureCopyRegion region, uint32_t count = 1) {
     zvkCmdCopyBufferToTextureArgs a{zvkCMD_COPY_BUFFER_TO_TEXTURE_ARGS_CODE, src, dst, count, &region};
-    return zvkCmdCopyBufferToTexture(cb_.get(), &a);
+    return zvkCmdCopyBufferToTexture(cb_, &a);
   };
   auto download = [&](zvkTextureData* src, zvkBufferData* dst, zvkTextureBufferCopyRegion region) {
     zvkCmdCopyTextureToBufferArgs a{zvkCMD_COPY_TEXTURE_TO_BUFFER_ARGS_CODE, src, dst, 1, &region};
-    return zvkCmdCopyTextureToBuffer(cb_.get(), &a);
+    return zvkCmdCopyTextureToBuffer(cb_, &a);
   };
   auto clear = [&](zvkTextureData* t, zvkTextureSubresourceRange range) {
     zvkCmdClearTextureArgs a = clearArgs(t, {{0, 0, 0, 0}}, range);
-    return zvkCmdClearTexture(cb_.get(), &a);
+    return zvkCmdClearTexture(cb_, &a);
   };
   auto texelRegion = [](uint32_t mip, uint32_t layer, zvkOffset3D offset, zvkExtent3D extent) {
     zvkTextureCopyRegion r;
@@ -361,11 +335,11 @@ TEST_F(ZvkCommandBufferCopyTest, RefusedRecordingsLeaveTheStreamUnchanged) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {"copy: null record", [&] { return zvkCmdCopyTexture(cb_.get(), nullptr); }, zvkERROR_INVALID_ARGS, args},
+      {"copy: null record", [&] { return zvkCmdCopyTexture(cb_, nullptr); }, zvkERROR_INVALID_ARGS, args},
       {"copy: wrong code",
        [&] {
          zvkCmdCopyTextureArgs a{3200, plain.get(), small.get(), 0, nullptr};
-         return zvkCmdCopyTexture(cb_.get(), &a);
+         return zvkCmdCopyTexture(cb_, &a);
        },
        zvkERROR_VERSION_MISMATCH, "[zvkERROR_VERSION_MISMATCH]"},
       {"copy: no source", [&] { return copy(nullptr, small.get(), {}); }, zvkERROR_INVALID_ARGS, args},
@@ -387,7 +361,7 @@ TEST_F(ZvkCommandBufferCopyTest, RefusedRecordingsLeaveTheStreamUnchanged) {
        args + " regions[0] のコピー範囲がテクスチャの大きさを超えています"},
       {"copy: empty extent", [&] { return copy(plain.get(), small.get(), texelRegion(0, 0, {}, {0, 1, 1})); },
        zvkERROR_INVALID_ARGS, args + " regions[0] のコピー範囲が空か、ブロック境界に揃っていません"},
-      {"upload: null record", [&] { return zvkCmdCopyBufferToTexture(cb_.get(), nullptr); }, zvkERROR_INVALID_ARGS,
+      {"upload: null record", [&] { return zvkCmdCopyBufferToTexture(cb_, nullptr); }, zvkERROR_INVALID_ARGS,
        args},
       {"upload: no buffer", [&] { return upload(nullptr, plain.get(), {}); }, zvkERROR_INVALID_ARGS,
        args + " srcBuffer/dstTextureが指定されていません"},
@@ -421,7 +395,7 @@ TEST_F(ZvkCommandBufferCopyTest, RefusedRecordingsLeaveTheStreamUnchanged) {
        [&] {
          zvkCmdClearTextureArgs a = clearArgs(target.get(), {}, {0, 1, 0, 1});
          a.code = 4401;
-         return zvkCmdClearTexture(cb_.get(), &a);
+         return zvkCmdClearTexture(cb_, &a);
        },
        zvkERROR_VERSION_MISMATCH, "[zvkERROR_VERSION_MISMATCH]"},
       {"clear: no texture", [&] { return clear(nullptr, {0, 1, 0, 1}); }, zvkERROR_INVALID_ARGS, args},
@@ -447,26 +421,22 @@ TEST_F(ZvkCommandBufferCopyTest, RefusedRecordingsLeaveTheStreamUnchanged) {
   EXPECT_EQ(copy(plain.get(), small.get(), texelRegion(1, 1, {0, 0, 0}, {4, 4, 1})), zvkSUCCESS);
 
   // Inside a render pass a clear is refused.
-  zvkCreateRenderPassArgs passArgs;
-  passArgs.colorAttachmentCount = 1;
-  passArgs.colorAttachments[0].texture = target.get();
-  zvkRenderPassData* pass = nullptr;
-  ASSERT_EQ(zvkCreateRenderPass(instance_, &passArgs, &pass), zvkSUCCESS);
+  auto pass = zvk::testing::colorPass(instance_, target.get());
+  ASSERT_TRUE(pass);
   zvkCmdBeginRenderPassArgs beginPass{zvkCMD_BEGIN_RENDER_PASS_ARGS_CODE, {0, 0, 4, 4}, 0, nullptr, 0};
-  ASSERT_EQ(zvkCmdBeginRenderPass(cb_.get(), pass, &beginPass), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdBeginRenderPass(cb_, pass.get(), &beginPass), zvkSUCCESS);
   {
     CapturedLog log;
     EXPECT_EQ(clear(target.get(), {0, 1, 0, 1}), zvkERROR_INVALID_OP);
     EXPECT_EQ(log.count(zuLOG_ERROR, op + " レンダーパスの間は呼びだせない"), 1);
   }
-  ASSERT_EQ(zvkCmdEndRenderPass(cb_.get()), zvkSUCCESS);
-  ASSERT_EQ(zvkEndCommandBuffer(cb_.get()), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdEndRenderPass(cb_), zvkSUCCESS);
+  ASSERT_EQ(zvkEndCommandBuffer(cb_), zvkSUCCESS);
   {
     CapturedLog log;
     EXPECT_EQ(clear(target.get(), {0, 1, 0, 1}), zvkERROR_INVALID_OP);
     EXPECT_EQ(log.count(zuLOG_ERROR, op + " コマンドバッファの記録が開始されていない"), 1);
   }
-  zvkDestroyRenderPass(pass);
 }
 
 // A scratch heap that cannot grow fails the call with -96 and records nothing.
@@ -482,12 +452,12 @@ TEST_F(ZvkCommandBufferCopyTest, ScratchThatCannotGrowRecordsNothing) {
   zvkCmdUpdateBufferArgs update{zvkCMD_UPDATE_BUFFER_ARGS_CODE, bytes, 0, uint32_t(data.size()), data.data()};
 
   ASSERT_EQ(begin(), zvkSUCCESS);
-  zvk::CommandStream& stream = cb_.get()->dx11.stream;
+  zvk::CommandStream& stream = cb_->dx11.stream;
   uint32_t fill = stream.scratch().fillMark();
   stream.scratch().lock();
   for (const auto& call : std::vector<std::function<zvkStatus()>>{
-           [&] { return zvkCmdCopyBufferToTexture(cb_.get(), &upload); },
-           [&] { return zvkCmdUpdateBuffer(cb_.get(), &update); }}) {
+           [&] { return zvkCmdCopyBufferToTexture(cb_, &upload); },
+           [&] { return zvkCmdUpdateBuffer(cb_, &update); }}) {
     CapturedLog log;
     EXPECT_EQ(call(), zvkERROR_OUTOFMEMORY);
     EXPECT_EQ(log.count(zuLOG_ERROR, "[zvkERROR_OUTOFMEMORY]"), 1);
@@ -495,7 +465,7 @@ TEST_F(ZvkCommandBufferCopyTest, ScratchThatCannotGrowRecordsNothing) {
     EXPECT_EQ(stream.scratch().fillMark(), fill);
   }
   stream.scratch().unlock();
-  EXPECT_EQ(zvkCmdCopyBufferToTexture(cb_.get(), &upload), zvkSUCCESS);
+  EXPECT_EQ(zvkCmdCopyBufferToTexture(cb_, &upload), zvkSUCCESS);
   EXPECT_EQ(recordedKinds(), (Kinds{zvk::CommandKind::CopyBufferToTexture}));
 }
 
@@ -504,8 +474,8 @@ TEST_F(ZvkCommandBufferCopyTest, ScratchThatCannotGrowRecordsNothing) {
 TEST_F(ZvkCommandBufferCopyTest, MarkersWithoutDiagnosticFlagRecordNothing) {
   zvkCmdDebugMarkerArgs marker{zvkCMD_DEBUG_MARKER_ARGS_CODE, "frame", {1, 1, 1, 1}};
   ASSERT_EQ(begin(), zvkSUCCESS);
-  EXPECT_EQ(zvkCmdDebugMarkerBegin(cb_.get(), &marker), zvkSUCCESS);
-  EXPECT_EQ(zvkCmdDebugMarkerEnd(cb_.get()), zvkSUCCESS);
+  EXPECT_EQ(zvkCmdDebugMarkerBegin(cb_, &marker), zvkSUCCESS);
+  EXPECT_EQ(zvkCmdDebugMarkerEnd(cb_), zvkSUCCESS);
   EXPECT_TRUE(recordedKinds().empty());
 }
 
@@ -624,7 +594,7 @@ TEST_F(ZvkCommandBufferCopyTest, UniqueCommandBufferDestroysWhatItHolds) {
 // 2048 commands fit without growing; beyond, the stream grows by half; a new recording keeps the room.
 TEST_F(ZvkCommandBufferCopyTest, StreamGrowsByHalfAndKeepsItsRoom) {
   auto nothing = [](uint32_t, void*) {};
-  zvk::CommandStream& stream = cb_.get()->dx11.stream;
+  zvk::CommandStream& stream = cb_->dx11.stream;
   EXPECT_EQ(stream.capacity(), 2048u);
   ASSERT_EQ(begin(), zvkSUCCESS);
   struct Step {
@@ -633,10 +603,10 @@ TEST_F(ZvkCommandBufferCopyTest, StreamGrowsByHalfAndKeepsItsRoom) {
   };
   uint32_t recorded = 0;
   for (const Step& step : {Step{2048, 2048}, Step{2049, 3072}, Step{3072, 3072}, Step{3073, 4608}}) {
-    for (; recorded < step.commands; ++recorded) ASSERT_EQ(zvkCmdPushFunction(cb_.get(), nothing, 0, nullptr), zvkSUCCESS);
+    for (; recorded < step.commands; ++recorded) ASSERT_EQ(zvkCmdPushFunction(cb_, nothing, 0, nullptr), zvkSUCCESS);
     EXPECT_EQ(stream.capacity(), step.capacity) << step.commands << " commands";
   }
-  ASSERT_EQ(zvkEndCommandBuffer(cb_.get()), zvkSUCCESS);
+  ASSERT_EQ(zvkEndCommandBuffer(cb_), zvkSUCCESS);
   ASSERT_EQ(begin(), zvkSUCCESS);
   EXPECT_TRUE(stream.commands().empty());
   EXPECT_EQ(stream.capacity(), 4608u);

@@ -6,10 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "../src/dx11/zvk_dx11_commandbufferdx11.h"
 #include "platform/gpu/device_context.h"
+#include "zvk_commandbuffer_fixture.h"
 #include "zvk_fill_cs.spv.h"
-#include "zvk_fixture.h"
 #include "zvk_placed_vs.spv.h"
 #include "zvk_textured_ps.spv.h"
 
@@ -17,32 +16,13 @@ namespace {
 
 using zvk::testing::bufferArgs;
 using zvk::testing::textureArgs;
-using zvk::testing::ZvkTest;
 namespace gpu = platform::gpu;
 
 constexpr uint32_t kVertexBit = 1u << 0, kPixelBit = 1u << 4, kComputeBit = 1u << 5;
 constexpr uint32_t kTarget = 32;
 
-class ZvkCommandBufferTest : public ZvkTest {
+class ZvkCommandBufferTest : public zvk::testing::ZvkCommandBufferFixture {
  protected:
-  void SetUp() override {
-    ZvkTest::SetUp();
-    zvkCreateCommandBufferArgs args{zvkCREATE_COMMAND_BUFFER_ARGS_CODE, 0, 0};
-    ASSERT_EQ(zvkCreateCommandBuffer(instance_, &args, &cb_), zvkSUCCESS);
-  }
-  void TearDown() override {
-    if (cb_) zvkDestroyCommandBuffer(cb_);
-    for (zvkBufferData* b : buffers_) zvkDestroyBuffer(b);
-  }
-  zvkStatus begin() {
-    zvkBeginCommandBufferArgs args{zvkBEGIN_COMMAND_BUFFER_ARGS_CODE, nullptr, 0};
-    return zvkBeginCommandBuffer(cb_, &args);
-  }
-  zvkStatus submit() {
-    zvkSubmitCommandBufferArgs args{};
-    args.code = zvkSUBMIT_COMMAND_BUFFER_ARGS_CODE;
-    return zvkSubmitCommandBuffer(cb_, &args);
-  }
   zvkBufferData* buffer(uint32_t elementSize, uint32_t count, uint32_t usage, const void* data = nullptr) {
     zvkCreateBufferArgs args = bufferArgs(elementSize, count, usage, zvkBufferMemory::GPU, data);
     zvkBufferData* b = nullptr;
@@ -50,24 +30,10 @@ class ZvkCommandBufferTest : public ZvkTest {
     buffers_.push_back(b);
     return b;
   }
-  zvkShaderData* shader(zvkShaderStage stage, const void* code, size_t size) {
-    zvkCreateShaderArgs args{zvkCREATE_SHADER_ARGS_CODE, stage, uint32_t(size), code, "command buffer test"};
-    zvkShaderData* s = nullptr;
-    EXPECT_EQ(zvkCreateShader(instance_, &args, &s), zvkSUCCESS);
-    return s;
-  }
-  std::vector<zvk::CommandKind> recordedKinds() const {
-    std::vector<zvk::CommandKind> kinds;
-    for (const zvk::Command& c : cb_->dx11.stream.commands()) kinds.push_back(zvk::kindOf(c));
-    return kinds;
-  }
   const zvk::DrawSetup& setupOf(size_t command) const {
     const auto& draw = std::get<zvk::CmdDraw>(cb_->dx11.stream.commands()[command]);
     return *reinterpret_cast<const zvk::DrawSetup*>(cb_->dx11.stream.resolve(draw.setup));
   }
-
-  zvkCommandBufferData* cb_ = nullptr;
-  std::vector<zvkBufferData*> buffers_;
 };
 
 }  // namespace
@@ -120,18 +86,14 @@ TEST_F(ZvkCommandBufferTest, TexturedQuadIsDrawnAndCounted) {
   zvkDescriptorSetData* set = nullptr;
   ASSERT_EQ(zvkCreateDescriptorSet(instance_, &setArgs, &set), zvkSUCCESS);
 
-  zvkShaderData* vs = shader(zvkShaderStage::VERTEX, zvk_placed_vs, sizeof(zvk_placed_vs));
-  zvkShaderData* ps = shader(zvkShaderStage::PIXEL, zvk_textured_ps, sizeof(zvk_textured_ps));
+  zvkShaderData* vs = zvk::testing::makeShader(instance_, zvkShaderStage::VERTEX, zvk_placed_vs);
+  zvkShaderData* ps = zvk::testing::makeShader(instance_, zvkShaderStage::PIXEL, zvk_textured_ps);
   zvkCreateGraphicsPipelineArgs pipelineArgs = zvk::testing::quadPipelineArgs(vs, ps);
   zvkPipelineData* pipeline = nullptr;
   ASSERT_EQ(zvkCreateGraphicsPipeline(instance_, &pipelineArgs, &pipeline), zvkSUCCESS);
 
-  zvkCreateRenderPassArgs passArgs;
-  passArgs.colorAttachmentCount = 1;
-  passArgs.colorAttachments[0].texture = target.get();
-  passArgs.colorAttachments[0].loadOp = 1;
-  zvkRenderPassData* pass = nullptr;
-  ASSERT_EQ(zvkCreateRenderPass(instance_, &passArgs, &pass), zvkSUCCESS);
+  auto pass = zvk::testing::colorPass(instance_, target.get(), 1);
+  ASSERT_TRUE(pass);
 
   zvkCreateQueryPoolArgs poolArgs{zvkCREATE_QUERY_POOL_ARGS_CODE, zvkQueryType::OCCLUSION, 1};
   zvkQueryPoolData* pool = nullptr;
@@ -147,7 +109,7 @@ TEST_F(ZvkCommandBufferTest, TexturedQuadIsDrawnAndCounted) {
   zvkCmdCopyQueryPoolResultsArgs copy{zvkCMD_COPY_QUERY_POOL_RESULTS_ARGS_CODE, 0, 1, results, 8, 8};
 
   ASSERT_EQ(begin(), zvkSUCCESS);
-  ASSERT_EQ(zvkCmdBeginRenderPass(cb_, pass, &beginPass), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdBeginRenderPass(cb_, pass.get(), &beginPass), zvkSUCCESS);
   ASSERT_EQ(zvkCmdSetViewport(cb_, &viewport), zvkSUCCESS);
   ASSERT_EQ(zvkCmdSetScissor(cb_, &scissor), zvkSUCCESS);
   ASSERT_EQ(zvkCmdBeginQuery(cb_, pool, 0), zvkSUCCESS);
@@ -193,7 +155,6 @@ TEST_F(ZvkCommandBufferTest, TexturedQuadIsDrawnAndCounted) {
   EXPECT_EQ(std::memcmp(copied + 16, sentinel + 16, 8), 0);
 
   zvkDestroyQueryPool(pool);
-  zvkDestroyRenderPass(pass);
   zvkDestroyPipeline(pipeline);
   zvkDestroyShader(vs);
   zvkDestroyShader(ps);
@@ -212,7 +173,7 @@ TEST_F(ZvkCommandBufferTest, ComputeDispatchWritesStorageBuffer) {
   zvkCreateDescriptorSetArgs setArgs{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, 1, &item};
   zvkDescriptorSetData* set = nullptr;
   ASSERT_EQ(zvkCreateDescriptorSet(instance_, &setArgs, &set), zvkSUCCESS);
-  zvkShaderData* cs = shader(zvkShaderStage::COMPUTE, zvk_fill_cs, sizeof(zvk_fill_cs));
+  zvkShaderData* cs = zvk::testing::makeShader(instance_, zvkShaderStage::COMPUTE, zvk_fill_cs);
   zvkCreateComputePipelineArgs pipelineArgs;
   pipelineArgs.shader = cs;
   zvkPipelineData* pipeline = nullptr;
@@ -239,7 +200,7 @@ TEST_F(ZvkCommandBufferTest, ComputeDispatchWritesStorageBuffer) {
 
 // Each recording call that must be refused: its status, its one error line, and nothing recorded.
 TEST_F(ZvkCommandBufferTest, RefusedRecordingsLeaveTheStreamUnchanged) {
-  zvkShaderData* cs = shader(zvkShaderStage::COMPUTE, zvk_fill_cs, sizeof(zvk_fill_cs));
+  zvkShaderData* cs = zvk::testing::makeShader(instance_, zvkShaderStage::COMPUTE, zvk_fill_cs);
   zvkCreateComputePipelineArgs pipelineArgs;
   pipelineArgs.shader = cs;
   pipelineArgs.layout.pushConstantRangeCount = 1;
@@ -417,11 +378,8 @@ TEST_F(ZvkCommandBufferTest, ClearAttachmentsFillsTheTarget) {
   zvkCreateTextureArgs targetArgs = textureArgs(zvkFormat::R8G8B8A8_UNORM, 4, 4, 1, 1, 1, zvkTextureUsage::ATTACHMENT_BIT);
   zvk::UniqueTexture target = zvk::createUniqueTexture(instance_, &targetArgs);
   ASSERT_TRUE(target);
-  zvkCreateRenderPassArgs passArgs;
-  passArgs.colorAttachmentCount = 1;
-  passArgs.colorAttachments[0].texture = target.get();
-  zvkRenderPassData* pass = nullptr;
-  ASSERT_EQ(zvkCreateRenderPass(instance_, &passArgs, &pass), zvkSUCCESS);
+  auto pass = zvk::testing::colorPass(instance_, target.get());
+  ASSERT_TRUE(pass);
 
   zvkClearAttachment items[2] = {{0, {{1.0f, 0.0f, 1.0f, 1.0f}}}, {1, {{0, 0, 0, 0}}}};
   zvkCmdBeginRenderPassArgs beginPass{zvkCMD_BEGIN_RENDER_PASS_ARGS_CODE, {0, 0, 4, 4}, 0, nullptr, 0};
@@ -433,7 +391,7 @@ TEST_F(ZvkCommandBufferTest, ClearAttachmentsFillsTheTarget) {
     EXPECT_EQ(zvkCmdClearAttachments(cb_, &clear), zvkERROR_INVALID_OP);
     EXPECT_EQ(log.count(zuLOG_ERROR, "[zvkERROR_INVALID_OP] レンダーパスの間でないと呼びだせない"), 1);
   }
-  ASSERT_EQ(zvkCmdBeginRenderPass(cb_, pass, &beginPass), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdBeginRenderPass(cb_, pass.get(), &beginPass), zvkSUCCESS);
   {
     CapturedLog log;
     EXPECT_EQ(zvkCmdClearAttachments(cb_, &pastEnd), zvkERROR_INVALID_ARGS);
@@ -457,7 +415,6 @@ TEST_F(ZvkCommandBufferTest, ClearAttachmentsFillsTheTarget) {
     EXPECT_EQ(pixels[i * 4 + 1], 0) << i;
     EXPECT_EQ(pixels[i * 4 + 2], 255) << i;
   }
-  zvkDestroyRenderPass(pass);
 }
 
 // Indirect arguments must lie inside the buffer for every draw; a draw count of 0 is recorded.
@@ -495,17 +452,14 @@ TEST_F(ZvkCommandBufferTest, SecondaryIsReplayedAsRecordedAtSubmit) {
   zvkCreateTextureArgs targetArgs = textureArgs(zvkFormat::R8G8B8A8_UNORM, 4, 4, 1, 1, 1, zvkTextureUsage::ATTACHMENT_BIT);
   zvk::UniqueTexture target = zvk::createUniqueTexture(instance_, &targetArgs);
   ASSERT_TRUE(target);
-  zvkCreateRenderPassArgs passArgs;
-  passArgs.colorAttachmentCount = 1;
-  passArgs.colorAttachments[0].texture = target.get();
-  zvkRenderPassData* pass = nullptr;
-  ASSERT_EQ(zvkCreateRenderPass(instance_, &passArgs, &pass), zvkSUCCESS);
+  auto pass = zvk::testing::colorPass(instance_, target.get());
+  ASSERT_TRUE(pass);
   zvkCreateCommandBufferArgs secondaryArgs{zvkCREATE_COMMAND_BUFFER_ARGS_CODE, 1, 0};
   zvkCommandBufferData* secondary = nullptr;
   ASSERT_EQ(zvkCreateCommandBuffer(instance_, &secondaryArgs, &secondary), zvkSUCCESS);
 
   auto recordSecondary = [&](float red, float green) {
-    zvkBeginCommandBufferArgs inherit{zvkBEGIN_COMMAND_BUFFER_ARGS_CODE, pass, 0};
+    zvkBeginCommandBufferArgs inherit{zvkBEGIN_COMMAND_BUFFER_ARGS_CODE, pass.get(), 0};
     ASSERT_EQ(zvkBeginCommandBuffer(secondary, &inherit), zvkSUCCESS);
     zvkClearAttachment item{0, {{red, green, 0.0f, 1.0f}}};
     zvkCmdClearAttachmentsArgs clear{zvkCMD_CLEAR_ATTACHMENTS_ARGS_CODE, 1, &item};
@@ -529,7 +483,7 @@ TEST_F(ZvkCommandBufferTest, SecondaryIsReplayedAsRecordedAtSubmit) {
     CapturedLog log;
     EXPECT_EQ(zvkCmdExecuteCommands(cb_, 1, &secondary), zvkERROR_INVALID_OP);   // no pass open yet
   }
-  ASSERT_EQ(zvkCmdBeginRenderPass(cb_, pass, &beginPass), zvkSUCCESS);
+  ASSERT_EQ(zvkCmdBeginRenderPass(cb_, pass.get(), &beginPass), zvkSUCCESS);
   {
     CapturedLog log;
     EXPECT_EQ(zvkCmdExecuteCommands(cb_, 1, &cb_), zvkERROR_INVALID_OP);
@@ -553,7 +507,6 @@ TEST_F(ZvkCommandBufferTest, SecondaryIsReplayedAsRecordedAtSubmit) {
     EXPECT_EQ(log.count(zuLOG_ERROR, "[zvkERROR_INVALID_OP] セカンダリバッファはsubmitできない"), 1);
   }
   zvkDestroyCommandBuffer(secondary);
-  zvkDestroyRenderPass(pass);
 }
 
 // Commands the back end lacks are refused every time but reported once per process.

@@ -99,6 +99,30 @@ inline zvkCreateGraphicsPipelineArgs quadPipelineArgs(zvkShaderData* vs, zvkShad
   return args;
 }
 
+// A shader made from compiled code (a generated word array); null, with a test failure, when it
+// cannot be made. The test destroys it.
+template <size_t N>
+zvkShaderData* makeShader(zvkInstanceData* instance, zvkShaderStage stage, const uint32_t (&code)[N]) {
+  zvkCreateShaderArgs args{zvkCREATE_SHADER_ARGS_CODE, stage, uint32_t(sizeof(code)), code, "test shader"};
+  zvkShaderData* shader = nullptr;
+  EXPECT_EQ(zvkCreateShader(instance, &args, &shader), zvkSUCCESS);
+  return shader;
+}
+
+// A render pass over one colour attachment (`loadOp` 1 clears it at the start of the pass); empty,
+// with a test failure, when the pass cannot be made.
+inline zvk::UniqueHandle<zvkRenderPassData, zvkDestroyRenderPass> colorPass(zvkInstanceData* instance,
+                                                                          zvkTextureData* target,
+                                                                          uint32_t loadOp = 0) {
+  zvkCreateRenderPassArgs args;
+  args.colorAttachmentCount = 1;
+  args.colorAttachments[0].texture = target;
+  args.colorAttachments[0].loadOp = loadOp;
+  zvkRenderPassData* pass = nullptr;
+  EXPECT_EQ(zvkCreateRenderPass(instance, &args, &pass), zvkSUCCESS);
+  return zvk::UniqueHandle<zvkRenderPassData, zvkDestroyRenderPass>(pass);
+}
+
 template <class Record>
 struct RecordCase {
   const char* what;

@@ -19,20 +19,14 @@ class ZvkPipelineTest : public ZvkTest {
  protected:
   void SetUp() override {
     ZvkTest::SetUp();
-    vs_ = make(zvkShaderStage::VERTEX, zvk_located_vs, sizeof(zvk_located_vs));
-    ps_ = make(zvkShaderStage::PIXEL, zvk_textured_ps, sizeof(zvk_textured_ps));
-    cs_ = make(zvkShaderStage::COMPUTE, zvk_fill_cs, sizeof(zvk_fill_cs));
+    vs_ = zvk::testing::makeShader(instance_, zvkShaderStage::VERTEX, zvk_located_vs);
+    ps_ = zvk::testing::makeShader(instance_, zvkShaderStage::PIXEL, zvk_textured_ps);
+    cs_ = zvk::testing::makeShader(instance_, zvkShaderStage::COMPUTE, zvk_fill_cs);
   }
   void TearDown() override {
     zvkDestroyShader(vs_);
     zvkDestroyShader(ps_);
     zvkDestroyShader(cs_);
-  }
-  zvkShaderData* make(zvkShaderStage stage, const void* code, size_t size) {
-    zvkCreateShaderArgs args{zvkCREATE_SHADER_ARGS_CODE, stage, uint32_t(size), code, "pipeline shader"};
-    zvkShaderData* s = nullptr;
-    EXPECT_EQ(zvkCreateShader(instance_, &args, &s), zvkSUCCESS);
-    return s;
   }
   zvkCreateGraphicsPipelineArgs graphics() {
     zvkCreateGraphicsPipelineArgs a;

@@ -80,8 +80,8 @@ class QuadFrame {
     zvkCreateDescriptorSetArgs setArgs{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, 2, items};
     zvkCreateDescriptorSet(instance, &setArgs, &set_);
 
-    vs_ = shader(zvkShaderStage::VERTEX, zvk_placed_vs, sizeof(zvk_placed_vs));
-    ps_ = shader(zvkShaderStage::PIXEL, zvk_textured_ps, sizeof(zvk_textured_ps));
+    vs_ = zvk::testing::makeShader(instance_, zvkShaderStage::VERTEX, zvk_placed_vs);
+    ps_ = zvk::testing::makeShader(instance_, zvkShaderStage::PIXEL, zvk_textured_ps);
     zvkCreateGraphicsPipelineArgs pipelineArgs = zvk::testing::quadPipelineArgs(vs_, ps_);
     zvkCreateGraphicsPipeline(instance, &pipelineArgs, &pipeline_);
 
@@ -160,12 +160,6 @@ class QuadFrame {
     EXPECT_EQ(zvkCreateBuffer(instance_, &args, &b), zvkSUCCESS);
     if (b) buffers_.push_back(b);
     return b;
-  }
-  zvkShaderData* shader(zvkShaderStage stage, const void* code, size_t size) {
-    zvkCreateShaderArgs args{zvkCREATE_SHADER_ARGS_CODE, stage, uint32_t(size), code, "present test"};
-    zvkShaderData* s = nullptr;
-    EXPECT_EQ(zvkCreateShader(instance_, &args, &s), zvkSUCCESS);
-    return s;
   }
 
   zvkInstanceData* instance_;

@@ -5,7 +5,7 @@
 #include "platform/gpu/shader.h"
 #include "zvk_fill_cs.spv.h"
 #include "zvk_fixture.h"
-#include "zvk_quad_vs.spv.h"
+#include "zvk_placed_vs.spv.h"
 #include "zvk_textured_ps.spv.h"
 
 
@@ -123,12 +123,11 @@ TEST_P(ZvkShaderStages, MakesTheStageAndKeepsVertexCodeOnly) {
   EXPECT_EQ(zvkDestroyShader(shader), zvkSUCCESS);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, ZvkShaderStages,
-                         ::testing::Values(ShaderCase{"vertex", zvkShaderStage::VERTEX, zvk_quad_vs, sizeof(zvk_quad_vs), true},
-                                           ShaderCase{"pixel", zvkShaderStage::PIXEL, zvk_textured_ps,
-                                                      sizeof(zvk_textured_ps), false},
-                                           ShaderCase{"compute", zvkShaderStage::COMPUTE, zvk_fill_cs, sizeof(zvk_fill_cs),
-                                                      false}));
+INSTANTIATE_TEST_SUITE_P(
+    Stages, ZvkShaderStages,
+    ::testing::Values(ShaderCase{"vertex", zvkShaderStage::VERTEX, zvk_placed_vs, sizeof(zvk_placed_vs), true},
+                      ShaderCase{"pixel", zvkShaderStage::PIXEL, zvk_textured_ps, sizeof(zvk_textured_ps), false},
+                      ShaderCase{"compute", zvkShaderStage::COMPUTE, zvk_fill_cs, sizeof(zvk_fill_cs), false}));
 
 struct BadShaderCase {
   const char* what;
@@ -143,7 +142,7 @@ class ZvkShaderChecks : public ZvkTest, public ::testing::WithParamInterface<Bad
 
 TEST_P(ZvkShaderChecks, RefusesWithOneLine) {
   const BadShaderCase& c = GetParam();
-  zvkCreateShaderArgs args = shaderArgs(zvkShaderStage::VERTEX, zvk_quad_vs, sizeof(zvk_quad_vs));
+  zvkCreateShaderArgs args = shaderArgs(zvkShaderStage::VERTEX, zvk_placed_vs, sizeof(zvk_placed_vs));
   c.mutate(args);
   CapturedLog log;
   zvkShaderData* shader = nullptr;

@@ -127,7 +127,7 @@ zvkStatus captureToolTriggerCapture() {
 }
 
 zvkStatus captureToolNewestCaptureFileName(char* buffer, uint32_t length) {
-  if (!buffer) return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", zvkGetStatusName(zvkERROR_INVALID_ARGS));
+  if (!buffer) return zvkFail(zvkERROR_INVALID_ARGS);
   const CaptureToolApi* api = g_api.load();
   if (!api) return zvkERROR_INVALID_OP;
   uint32_t count = api->getNumCaptures();
@@ -136,8 +136,7 @@ zvkStatus captureToolNewestCaptureFileName(char* buffer, uint32_t length) {
   // it with its terminator.
   uint32_t pathLength = 0;
   if (!api->getCapture(count - 1, nullptr, &pathLength, nullptr)) return zvkERROR_NOTFOUND;
-  if (uint64_t(pathLength) + 1 > length)
-    return zvkFail(zvkERROR_INVALID_ARGS, "[%s]", zvkGetStatusName(zvkERROR_INVALID_ARGS));
+  if (uint64_t(pathLength) + 1 > length) return zvkFail(zvkERROR_INVALID_ARGS);
   uint32_t slot = length;
   if (!api->getCapture(count - 1, buffer, &slot, nullptr)) return zvkERROR_NOTFOUND;
   return zvkSUCCESS;

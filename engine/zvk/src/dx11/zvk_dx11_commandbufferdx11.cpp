@@ -13,7 +13,7 @@ constexpr const char* kLayerRange = "[%s] [dx11] <CommandBufferDX11::clearTextur
 
 zvkStatus outOfMemory(CommandStream& stream, const CommandStream::Mark& mark) {
   stream.rollback(mark);
-  return zvkFail(zvkERROR_OUTOFMEMORY, "[%s]", zvkGetStatusName(zvkERROR_OUTOFMEMORY));
+  return zvkFail(zvkERROR_OUTOFMEMORY);
 }
 
 // Copies the regions and reserves the staging area their bytes pass through at replay.

@@ -1,5 +1,6 @@
 #include "zvk_dx11_commandstream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -43,8 +44,8 @@ void applyDrawSetup(const Replay& r, const DrawSetup& setup) {
   for (uint32_t i = 0; i < setup.setCount; ++i) {
     const DescriptorSetDX11* set = setup.sets[i].set;
     uint32_t n = set->dynamicOffsetCount();
-    uint32_t available = used < kMaxDrawSetupBindings ? kMaxDrawSetupBindings - used : 0;
-    set->bind(r.instance, r.context, n < available ? n : available, setup.dynamicOffsets + (used < 16 ? used : 16));
+    uint32_t at = std::min(used, kMaxDrawSetupBindings);
+    set->bind(r.instance, r.context, std::min(n, kMaxDrawSetupBindings - at), setup.dynamicOffsets + at);
     used += n;
   }
   for (uint32_t i = 0; i < setup.vertexBufferCount; ++i) {
@@ -198,29 +199,38 @@ void run(const Replay& r, const CmdCopyTexture& c) {
   }
 }
 
+// Walks the regions of a staged copy with each one's packed size and place in the staging area;
+// stops at the first step that fails.
+template <class Region, class Step>
+bool forEachStagedRegion(zvkFormat format, uint32_t count, const Region* regions, uint8_t* staging, Step step) {
+  size_t at = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t bytes = uint32_t(stagedRegionBytes(format, regions[i].extent, regions[i].subresource.layerCount));
+    if (!step(regions[i], bytes, staging + at)) return false;
+    at += bytes;
+  }
+  return true;
+}
+
 void run(const Replay& r, const CmdCopyBufferToTexture& c) {
   uint32_t count = c.regions.size / sizeof(zvkBufferTextureCopyRegion);
   const zvkBufferTextureCopyRegion* regions = r.data<zvkBufferTextureCopyRegion>(c.regions);
   uint8_t* staging = r.stream.staging(c.staging);
   zvkFormat format = c.dst->desc().format;
-  size_t at = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t bytes = uint32_t(stagedRegionBytes(format, regions[i].extent, regions[i].subresource.layerCount));
-    if (c.src->readBuffer(r.instance, regions[i].bufferOffset, bytes, staging + at) != zvkSUCCESS) {
-      zuLogError("<CommandBufferDX11::copyBufferToTexture()> バッファ読み取りエラー");
-      return;
-    }
-    at += bytes;
+  bool read = forEachStagedRegion(format, count, regions, staging,
+                                  [&](const zvkBufferTextureCopyRegion& g, uint32_t bytes, uint8_t* at) {
+                                    return c.src->readBuffer(r.instance, g.bufferOffset, bytes, at) == zvkSUCCESS;
+                                  });
+  if (!read) {
+    zuLogError("<CommandBufferDX11::copyBufferToTexture()> バッファ読み取りエラー");
+    return;
   }
-  at = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const zvkBufferTextureCopyRegion& g = regions[i];
-    if (c.dst->update(r.instance, g.subresource, g.offset, g.extent, staging + at) != zvkSUCCESS) {
-      zuLogError("<CommandBufferDX11::copyBufferToTexture()> テクスチャ書き込みエラー");
-      return;
-    }
-    at += stagedRegionBytes(format, g.extent, g.subresource.layerCount);
-  }
+  bool written = forEachStagedRegion(format, count, regions, staging,
+                                     [&](const zvkBufferTextureCopyRegion& g, uint32_t, uint8_t* at) {
+                                       return c.dst->update(r.instance, g.subresource, g.offset, g.extent, at) ==
+                                              zvkSUCCESS;
+                                     });
+  if (!written) zuLogError("<CommandBufferDX11::copyBufferToTexture()> テクスチャ書き込みエラー");
 }
 
 void run(const Replay& r, const CmdCopyTextureToBuffer& c) {
@@ -228,24 +238,20 @@ void run(const Replay& r, const CmdCopyTextureToBuffer& c) {
   const zvkTextureBufferCopyRegion* regions = r.data<zvkTextureBufferCopyRegion>(c.regions);
   uint8_t* staging = r.stream.staging(c.staging);
   zvkFormat format = c.src->desc().format;
-  size_t at = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const zvkTextureBufferCopyRegion& g = regions[i];
-    if (c.src->read(r.instance, g.subresource, g.offset, g.extent, staging + at) != zvkSUCCESS) {
-      zuLogError("<CommandBufferDX11::copyTextureToBuffer()> テクスチャ読み取りエラー");
-      return;
-    }
-    at += stagedRegionBytes(format, g.extent, g.subresource.layerCount);
+  bool read = forEachStagedRegion(format, count, regions, staging,
+                                  [&](const zvkTextureBufferCopyRegion& g, uint32_t, uint8_t* at) {
+                                    return c.src->read(r.instance, g.subresource, g.offset, g.extent, at) ==
+                                           zvkSUCCESS;
+                                  });
+  if (!read) {
+    zuLogError("<CommandBufferDX11::copyTextureToBuffer()> テクスチャ読み取りエラー");
+    return;
   }
-  at = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t bytes = uint32_t(stagedRegionBytes(format, regions[i].extent, regions[i].subresource.layerCount));
-    if (c.dst->updateBuffer(r.instance, regions[i].bufferOffset, bytes, staging + at) != zvkSUCCESS) {
-      zuLogError("<CommandBufferDX11::copyTextureToBuffer()> バッファ書き込みエラー");
-      return;
-    }
-    at += bytes;
-  }
+  bool written = forEachStagedRegion(format, count, regions, staging,
+                                     [&](const zvkTextureBufferCopyRegion& g, uint32_t bytes, uint8_t* at) {
+                                       return c.dst->updateBuffer(r.instance, g.bufferOffset, bytes, at) == zvkSUCCESS;
+                                     });
+  if (!written) zuLogError("<CommandBufferDX11::copyTextureToBuffer()> バッファ書き込みエラー");
 }
 
 void run(const Replay& r, const CmdClearColorView& c) { r.context.clearRenderTargetView(c.view, c.color); }

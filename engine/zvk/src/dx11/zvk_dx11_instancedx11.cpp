@@ -319,7 +319,7 @@ zvkStatus InstanceDX11::resizeSwapchain(zvkInstanceData* instance, uint32_t widt
     if (d.extent.width == width && d.extent.height == height) return zvkSUCCESS;
   }
   // Without a window there is no swap chain to follow a new size.
-  if (!swapChain_) return zvkFail(zvkERROR_INVALID_OP, "[%s]", zvkGetStatusName(zvkERROR_INVALID_OP));
+  if (!swapChain_) return zvkFail(zvkERROR_INVALID_OP);
   if (backBuffer_) {
     zvkStatus destroyed = zvkDestroyTexture(backBuffer_);
     zuASSERT(destroyed == zvkSUCCESS);

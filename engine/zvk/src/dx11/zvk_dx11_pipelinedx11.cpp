@@ -1,5 +1,6 @@
 #include "zvk_dx11_pipelinedx11.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -61,6 +62,7 @@ void PipelineDX11::takeShader(zvkShaderData* shader) {
   if (!shader || !shader->shader) return;
   shader->shader->addRef();
   shaders_.push_back(ShaderRef{static_cast<uint32_t>(shader->stage), shader->shader, shader->code});
+  if (shaders_.back().stage < 6) stageShaders_[shaders_.back().stage] = shader->shader;
 }
 
 void PipelineDX11::makePushConstants(InstanceDX11& instance, const zvkPipelineLayoutDesc& layout) {
@@ -85,6 +87,7 @@ zvkStatus PipelineDX11::createGraphics(InstanceDX11& instance, const zvkCreateGr
   }
   graphics_ = true;
   graphicsArgs_ = args;
+  topology_ = topologyOf(args.topology, args.patchControlPoints);
   zuASSERT(shaders_.empty());
   for (uint32_t i = 0; i < args.shaderCount; ++i) takeShader(args.shaders[i]);
 
@@ -218,14 +221,13 @@ void PipelineDX11::release() {
   safeRelease(inputLayout_);
   for (ShaderRef& s : shaders_) safeRelease(s.shader);
   shaders_.clear();
+  std::fill(std::begin(stageShaders_), std::end(stageShaders_), nullptr);
   bindings_.clear();
 }
 
 void PipelineDX11::bind(gpu::DeviceContext& context, uint32_t stencilReference) const {
-  gpu::Shader* stages[6] = {};
-  for (const ShaderRef& s : shaders_)
-    if (s.stage < 6) stages[s.stage] = s.shader;
-  for (uint32_t stage = 0; stage < 6; ++stage) context.setShader(static_cast<gpu::ShaderStage>(stage), stages[stage]);
+  for (uint32_t stage = 0; stage < 6; ++stage)
+    context.setShader(static_cast<gpu::ShaderStage>(stage), stageShaders_[stage]);
   if (pushConstantSlot_ != 0xFFFFFFFFu) {
     for (uint32_t stage = 0; stage < 6; ++stage) {
       gpu::Buffer* buffer = pushConstants_[stage].buffer;
@@ -234,7 +236,7 @@ void PipelineDX11::bind(gpu::DeviceContext& context, uint32_t stencilReference) 
   }
   if (!graphics_) return;
   context.iaSetInputLayout(inputLayout_);
-  context.iaSetPrimitiveTopology(topologyOf(graphicsArgs_.topology, graphicsArgs_.patchControlPoints));
+  context.iaSetPrimitiveTopology(topology_);
   context.rsSetState(rasterizer_);
   context.omSetBlendState(blend_, graphicsArgs_.blendConstants, 0xFFFFFFFFu);
   context.omSetDepthStencilState(depthStencil_, stencilReference);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gpu/types.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/zvk/zvk.h"
 
@@ -66,6 +67,9 @@ class PipelineDX11 {
   zvkCreateComputePipelineArgs computeArgs_;
   std::vector<zvkVertexBinding> bindings_;
   std::vector<ShaderRef> shaders_;
+  // What bind sets, worked out once at creation: the shader of each stage and the topology.
+  platform::gpu::Shader* stageShaders_[6] = {};
+  platform::gpu::PrimitiveTopology topology_ = platform::gpu::PrimitiveTopology::UNDEFINED;
   platform::gpu::InputLayout* inputLayout_ = nullptr;
   platform::gpu::RasterizerState* rasterizer_ = nullptr;
   platform::gpu::BlendState* blend_ = nullptr;

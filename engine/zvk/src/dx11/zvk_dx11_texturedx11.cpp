@@ -17,11 +17,6 @@ namespace zvk {
 
 namespace {
 
-uint32_t mipSize(uint32_t size, uint32_t level) {
-  uint32_t v = size >> level;
-  return v ? v : 1;
-}
-
 bool supports(gpu::Device& device, gpu::Format format, uint32_t bits) {
   uint32_t support = 0;
   if (format == gpu::Format::UNKNOWN) return false;
@@ -187,8 +182,8 @@ zvkStatus TextureDX11::create(InstanceDX11& instance, const zvkCreateTextureArgs
     uint64_t levelStart = 0, end = 0;
     for (uint32_t m = 0; m < desc.mipLevels; ++m) {
       levelStart = (levelStart + 3) & ~uint64_t(3);
-      uint32_t w = mipSize(desc.extent.width, m), h = mipSize(desc.extent.height, m);
-      uint32_t d = mipSize(desc.extent.depth, m);
+      uint32_t w = zvkGetMipLevelSize(desc.extent.width, m), h = zvkGetMipLevelSize(desc.extent.height, m);
+      uint32_t d = zvkGetMipLevelSize(desc.extent.depth, m);
       uint32_t rowPitch = zvkGetFormatRowPitch(desc.format, w);
       uint32_t slicePitch = zvkGetFormatSliceSize(desc.format, w, h);
       uint64_t perLayer = uint64_t(d) * slicePitch;
