@@ -21,6 +21,7 @@
 #include "zu/foundation/log.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/foundation/socket.h"
+#include "zu/foundation/stringutil.h"
 #include "zu/foundation/thread.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/pack/packapi.h"
@@ -29,6 +30,7 @@
 #include "zu/pack/packwriter.h"
 
 using zu::jsonrpc::Connection;
+using zu::jsonrpc::unwrapped;
 
 namespace {
 
@@ -123,10 +125,6 @@ void jsonrpc_server_error(Connection& c, int code, const char* message) {
   jsonrpc_server_response(c, stream.data(), size_t(stream.tell()), false);
 }
 
-bool startsWithNoCase(const char* text, const char* prefix) {
-  return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
 std::string trimmed(const char* begin) {
   while (*begin == ' ' || *begin == '\t') ++begin;
   std::string s(begin);
@@ -190,12 +188,12 @@ void readHttpHeader(Connection& c, const uint8_t first[4], HttpHeader& header) {
       }
     } else if (length == 0) {
       ended = true;
-    } else if (startsWithNoCase(line, "Content-Length:")) {
+    } else if (zuStringStartsWithNoCase(line, "Content-Length:")) {
       header.contentLength = parseContentLength(line + 15);
-    } else if (startsWithNoCase(line, "Host:")) {
+    } else if (zuStringStartsWithNoCase(line, "Host:")) {
       header.hasHost = true;
       header.host = trimmed(line + 5);
-    } else if (startsWithNoCase(line, "Origin:")) {
+    } else if (zuStringStartsWithNoCase(line, "Origin:")) {
       header.hasOrigin = true;
       header.origin = trimmed(line + 7);
     }
@@ -215,12 +213,6 @@ bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) !=
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   return (c | 0x20) - 'a' + 10;
-}
-
-// The root of a request value with its anchor and tag wrappers stepped over.
-zuPackVar unwrapped(const zuPackVar& v) {
-  const uint8_t* p = v.valuePosition();
-  return p ? zuPackVar(p, v.end(), v.buffer()) : zuPackVar();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation_jsonrpc_internal.h"
 #include "platform/net/socket.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/log.h"
@@ -18,15 +19,12 @@
 
 namespace {
 
+using zu::jsonrpc::unwrapped;
+
 std::atomic<int32_t> nextId_s{1000};
 
 constexpr int32_t kConnectFailed = -32099;
 constexpr int32_t kBrokenReply = -32603;
-
-zuPackVar unwrapped(const zuPackVar& v) {
-  const uint8_t* p = v.valuePosition();
-  return p ? zuPackVar(p, v.end(), v.buffer()) : zuPackVar();
-}
 
 void storeText(zuMemoryBuffer::Handle* handle, const char* text) {
   if (!handle) return;

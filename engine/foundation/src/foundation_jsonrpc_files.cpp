@@ -13,6 +13,7 @@
 
 #include "foundation_jsonrpc_internal.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/stringutil.h"
 #include "zu/foundation/textencoder.h"
 #include "zu/fs/file.h"
 #include "zu/fs/path.h"
@@ -30,15 +31,10 @@ const FolderPrefix kFolders[] = {
     {"/exe/", "exe://"},   {"/logs/", "ws://../logs/"},
 };
 
-bool endsWithNoCase(const char* text, const char* suffix) {
-  const size_t n = std::strlen(text), m = std::strlen(suffix);
-  return n >= m && strcasecmp(text + n - m, suffix) == 0;
-}
-
 const char* mimeTypeOf(const char* target) {
-  if (endsWithNoCase(target, ".html") || endsWithNoCase(target, ".htm")) return "text/html";
-  if (endsWithNoCase(target, ".js")) return "text/javascript";
-  if (endsWithNoCase(target, ".css")) return "text/css";
+  if (zuStringEndsWithNoCase(target, ".html") || zuStringEndsWithNoCase(target, ".htm")) return "text/html";
+  if (zuStringEndsWithNoCase(target, ".js")) return "text/javascript";
+  if (zuStringEndsWithNoCase(target, ".css")) return "text/css";
   return "text/plain";
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/net/socket.h"
+#include "zu/pack/packvar.h"
 
 class zuPackWriter;
 
@@ -50,8 +51,7 @@ bool matchFolderPrefix(const char* target, const char** prefix, const char** roo
 void sendFile(Connection& connection, const char* target, const char* prefix, const char* root);
 
 // Decodes "%XX" escapes in place (the decoded length, zero bytes included, in *length); false (text
-// cut where the bad escape began) for an escape without
-// two hexadecimal digits.
+// cut where the bad escape began) for an escape without two hexadecimal digits.
 bool decodeUrlEscapes(char* text, size_t* length);
 // Whether a decoded relative path may be served: no "..", absolute path, "://", '\' or NUL.
 bool isSafeRelativePath(const char* path, size_t length);
@@ -59,6 +59,12 @@ bool isSafeRelativePath(const char* path, size_t length);
 std::string htmlEscape(const char* text);
 // The listing's link form of a name: every byte outside the allowed set as "%XX".
 std::string linkEscape(const char* name);
+
+// The value itself, with its anchor and tag wrappers stepped over (a request's or a reply's root).
+inline zuPackVar unwrapped(const zuPackVar& v) {
+  const uint8_t* p = v.valuePosition();
+  return p ? zuPackVar(p, v.end(), v.buffer()) : zuPackVar();
+}
 
 // The JSON-RPC message for a GET query, as in the server (code 0 and the request pack in `out`, or the
 // error code).

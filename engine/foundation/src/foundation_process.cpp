@@ -273,10 +273,7 @@ zuProcess::Handle zuProcess::start(const char* program, const char* const* argum
       zuLogError("<zuProcess::start> プロセスの実行に失敗 (%s)", program);
       return zuProcessAccess::failed();
     }
-    struct {
-      const char* progname;
-    } param{resolved};
-    if (!zuASSERT(zuTextEncoder::isUTF8String(param.progname))) return zuProcessAccess::failed();
+    if (!zuASSERT(zuTextEncoder::isUTF8String(resolved))) return zuProcessAccess::failed();
     start.program = resolved;
   }
   start.arguments = argumentList(arguments, count);

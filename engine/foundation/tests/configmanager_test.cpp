@@ -8,9 +8,7 @@
 
 namespace {
 
-std::string dataPath(const char* name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
-}
+using packtext::dataPath;
 
 class ConfigFiles : public ::testing::TestWithParam<const char*> {};
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "captured_log.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
@@ -24,33 +25,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Lines logged while the object lives, and assertion failures (which then return).
+// Lines logged while the object lives (by CapturedLog), and assertion failures (which then return).
 class Captured {
 public:
   Captured() {
-    saved_ = zuGetLogSink();
-    zuSetLogSink(zuLogSink([this](int level, const char* text) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      lines_.push_back({level, text});
-    }));
     zuSetAssertionHook([this](const char* expression, const char*, int) {
       std::lock_guard<std::mutex> lock(mutex_);
       assertions_.push_back(expression);
     });
   }
-  ~Captured() {
-    zuSetAssertionHook(nullptr);
-    zuSetLogSink(saved_);
-  }
+  ~Captured() { zuSetAssertionHook(nullptr); }
   int count(int level, const char* fragment) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return int(std::count_if(lines_.begin(), lines_.end(), [&](const auto& line) {
+    const auto lines = log_.startingWith("");
+    return int(std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
       return line.first == level && line.second.find(fragment) != std::string::npos;
     }));
   }
   int countAny(const char* fragment) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return int(std::count_if(lines_.begin(), lines_.end(),
+    const auto lines = log_.startingWith("");
+    return int(std::count_if(lines.begin(), lines.end(),
                              [&](const auto& line) { return line.second.find(fragment) != std::string::npos; }));
   }
   std::vector<std::string> assertions() {
@@ -59,9 +52,8 @@ public:
   }
 
 private:
-  zuLogSink saved_;
+  CapturedLog log_;
   std::mutex mutex_;
-  std::vector<std::pair<int, std::string>> lines_;
   std::vector<std::string> assertions_;
 };
 

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "zu/foundation/assert.h"
+#include "zu/foundation/process.h"
 #include "zu/fs/path.h"
 
 namespace {
@@ -78,6 +80,24 @@ protected:
   std::string saved_;
   std::filesystem::path root_;
 };
+
+// A working folder that no longer exists has no name: the roots are found anyway, and the workspace,
+// which would have been the working folder, falls back to the resources.
+TEST(PathRootsAtLoad, RemovedWorkingFolderLeavesWorkspaceOnResources) {
+  if (zuProcess::hasToolkit()) GTEST_SKIP() << "the workspace comes from the toolkit here";
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path gone =
+      std::filesystem::temp_directory_path() / ("zupath_gone_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(gone);
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  std::filesystem::remove(gone);
+  zuPath::initializeRoots();
+  const std::string ws = zuPath::schemeDir("ws");
+  const std::string res = zuPath::schemeDir("res");
+  ASSERT_EQ(::chdir(before.c_str()), 0);
+  zuPath::initializeRoots();
+  EXPECT_EQ(ws, res);
+}
 
 TEST_F(PathRoots, SchemePathResolvesUnderItsRoot) {
   char dst[512];

@@ -20,14 +20,7 @@ zuPackVar loadJson(const std::string& text, bool withHeader = false) {
 std::string topLevelJson(const std::string& text, bool* loaded = nullptr) {
   zuMemoryBuffer::Handle b = zuPackJsonSerializer::load(text.c_str(), int64_t(text.size()), false, -1);
   if (loaded) *loaded = bool(b);
-  if (!b) return "<failed>";
-  std::string all;
-  for (zuPackVar v = zuPackVar::fromBuffer(b.get()); v.isok(); ++v) {
-    std::string one;
-    zuPackJsonSerializer::dumpToString(one, v);
-    all += (all.empty() ? "" : " | ") + one;
-  }
-  return all;
+  return packtext::topLevelJson(b);
 }
 
 struct LoadRow {
@@ -69,10 +62,11 @@ TEST_P(JsonErrors, FailsWithTheReports) {
   LogCapture log;
   const std::string text = GetParam().text;
   EXPECT_FALSE(zuPackJsonSerializer::load(text.c_str(), int64_t(text.size()), false, -1)) << text;
+  const std::vector<std::string> lines = log.lines();
   size_t at = 0;
   for (const char* report : GetParam().reports) {
     bool found = false;
-    for (; at < log.lines.size() && !found; ++at) found = log.lines[at].find(report) != std::string::npos;
+    for (; at < lines.size() && !found; ++at) found = lines[at].find(report) != std::string::npos;
     EXPECT_TRUE(found) << "missing report \"" << report << "\" for " << text << "\nlog:\n" << log.all();
   }
 }

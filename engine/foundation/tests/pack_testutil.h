@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
@@ -51,13 +52,8 @@ Bytes writerBytes(F&& fn) {
   return Bytes(out.data(), out.data() + out.position());
 }
 
-// Collects failed hard assertions instead of throwing, for the life of the object.
-struct AssertCapture {
-  std::vector<std::string> failures;
-  AssertCapture() {
-    zuSetAssertionHook([this](const char* e, const char*, int) { failures.emplace_back(e); });
-  }
-  ~AssertCapture() { zuSetAssertionHook(nullptr); }
+// ReturningAssertions, searched by fragment.
+struct AssertCapture : ReturningAssertions {
   bool saw(const std::string& text) const {
     for (const auto& f : failures)
       if (f.find(text) != std::string::npos) return true;

@@ -1,18 +1,39 @@
 #pragma once
 
-// Helpers shared by the pack text tests: hex views of written bytes, a log capture and a structural
-// comparison of pack values.
+// Helpers shared by the pack text tests: fixture paths, JSON views of loaded packs, hex views of
+// written bytes, a log search and a structural comparison of pack values.
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "zu/foundation/log.h"
+#include "captured_log.h"
+#include "zu/foundation/memorybuffer.h"
+#include "zu/pack/jsonserializer.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packvar.h"
 
 namespace packtext {
+
+// A fixture file of the tests' data folder.
+inline std::string dataPath(const char* name) {
+  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+}
+
+// Every top-level value of a loaded pack, dumped as JSON and joined with " | "; "<failed>" without one.
+inline std::string topLevelJson(const zuMemoryBuffer::Handle& b) {
+  if (!b) return "<failed>";
+  std::string all;
+  for (zuPackVar v = zuPackVar::fromBuffer(b.get()); v.isok(); ++v) {
+    std::string one;
+    zuPackJsonSerializer::dumpToString(one, v);
+    all += (all.empty() ? "" : " | ") + one;
+  }
+  return all;
+}
 
 inline std::string hexOf(const uint8_t* p, size_t n) {
   std::string s;
@@ -45,44 +66,28 @@ zuPackVar packOf(F&& write) {
   return zuPackVar::copyOf(out.data(), size_t(out.position()));
 }
 
-// Collects the log lines (without their line feed) while it lives.
+// The log lines caught while it lives (by CapturedLog), searched by fragment.
 class LogCapture {
 public:
-  LogCapture() : saved_(zuGetLogSink()), threshold_(zuLogLevelThreshold()) {
-    zuLogSetLevelThreshold(0);
-    zuSetLogSink(zuLogSink([this](int level, const char* text) {
-      std::string line = text;
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-      lines.push_back(line);
-      levels.push_back(level);
-    }));
+  std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    for (auto& entry : log_.startingWith("")) out.push_back(std::move(entry.second));
+    return out;
   }
-  ~LogCapture() {
-    zuSetLogSink(saved_);
-    zuLogSetLevelThreshold(threshold_);
-  }
-  bool contains(const std::string& part) const {
-    for (const auto& l : lines) {
-      if (l.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-  size_t count(const std::string& part) const {
+  bool contains(const std::string& part) { return count(part) > 0; }
+  size_t count(const std::string& part) {
     size_t n = 0;
-    for (const auto& l : lines) n += l.find(part) != std::string::npos;
+    for (const auto& l : lines()) n += l.find(part) != std::string::npos;
     return n;
   }
-  std::string all() const {
+  std::string all() {
     std::string s;
-    for (const auto& l : lines) s += l + "\n";
+    for (const auto& l : lines()) s += l + "\n";
     return s;
   }
-  std::vector<std::string> lines;
-  std::vector<int> levels;
 
 private:
-  zuLogSink saved_;
-  int threshold_;
+  CapturedLog log_;
 };
 
 // Two values hold the same data: scalars and arrays by their bytes, lists element by element,

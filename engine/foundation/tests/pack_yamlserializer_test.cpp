@@ -12,11 +12,9 @@
 
 namespace {
 
+using packtext::dataPath;
 using packtext::LogCapture;
-
-std::string dataPath(const char* name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
-}
+using packtext::topLevelJson;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -39,13 +37,6 @@ std::string jsonOf(const zuPackVar& v) {
   std::string s;
   zuPackJsonSerializer::dumpToString(s, v);
   return s;
-}
-
-std::string topLevelJson(const zuMemoryBuffer::Handle& b) {
-  if (!b) return "<failed>";
-  std::string all;
-  for (zuPackVar v = zuPackVar::fromBuffer(b.get()); v.isok(); ++v) all += (all.empty() ? "" : " | ") + jsonOf(v);
-  return all;
 }
 
 struct LoadRow {

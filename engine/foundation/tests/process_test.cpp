@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "captured_log.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/process.h"
 
@@ -97,14 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.label); });
 
 TEST(Process, FailedStartIsReported) {
-  std::vector<std::string> errors;
-  const zuLogSink saved = zuGetLogSink();
-  zuSetLogSink(zuLogSink([&errors](int level, const char* text) {
-    if (level == zuLOG_ERROR) errors.push_back(text);
-  }));
+  CapturedLog log;
   zuProcess::Handle child = zuProcess::start("/nonexistent/zu-program", nullptr, 0);
   const int32_t code = zuProcess::wait(child);
-  zuSetLogSink(saved);
+  std::vector<std::string> errors;
+  for (const auto& [level, text] : log.startingWith("")) {
+    if (level == zuLOG_ERROR) errors.push_back(text);
+  }
   EXPECT_EQ(code, -1);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("<zuProcess::start> プロセスの実行に失敗 (/nonexistent/zu-program)"), std::string::npos);

@@ -86,13 +86,13 @@ TEST(MatterRef, DestroyedOrUnheldMattersAreRefused) {
   zuPackVar ref;
   {
     zuGrab<zuNode> gone = zuNode::create();
-    ref = zuPackVar::fromWriter([&](zuPackWriter& w) { zuWriteMatterRef(w, gone.get()); });
+    ref = zuMatterRefValue(gone.get());
   }
   zuGrab<zuMatter> out;
   EXPECT_EQ(zuMatter::fromPack(ref, &out), zuMatter::kRefusedAddress);
   // A matter nobody holds is not revived by a reference (holding it would destroy it afterwards).
   zuNode* unheld = new zuNode();
-  const zuPackVar loose = zuPackVar::fromWriter([&](zuPackWriter& w) { zuWriteMatterRef(w, unheld); });
+  const zuPackVar loose = zuMatterRefValue(unheld);
   EXPECT_EQ(zuMatter::fromPack(loose, &out), zuMatter::kRefusedAddress);
   zuGrab<zuNode> adopt(unheld);
   EXPECT_EQ(zuMatter::fromPack(loose, &out), 0);

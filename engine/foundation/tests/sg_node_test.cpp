@@ -199,7 +199,7 @@ TEST_F(NodeTree, ListPropertiesAndMethods) {
   EXPECT_EQ(found.get(), x);
   EXPECT_EQ(top_->getProperty(zuKey("pieces")).size(), 1);
   // "parent" moves the node by reference; anything else detaches it.
-  x->setProperty(zuKey("parent"), zuPackVar::fromWriter([&](zuPackWriter& w) { zuWriteMatterRef(w, b_); }));
+  x->setProperty(zuKey("parent"), zuMatterRefValue(b_));
   EXPECT_EQ(x->parent(), b_);
   zuGrab<zuNode> hold(x);
   x->setProperty(zuKey("parent"), zuPackVar::fromWriter([](zuPackWriter& w) { w.writeString("b"); }));

@@ -105,8 +105,8 @@ TEST_F(PieceTest, DetachDestroysAPieceNobodyElseHolds) {
 TEST_F(PieceTest, OwnerPropertyMovesOrDetaches) {
   zuGrab<zuPiece> p = named("p");
   p->setOwner(x_);
-  const zuPackVar toY = zuPackVar::fromWriter([&](zuPackWriter& w) { zuWriteMatterRef(w, y_); });
-  const zuPackVar toPiece = zuPackVar::fromWriter([&](zuPackWriter& w) { zuWriteMatterRef(w, root_.get()); });
+  const zuPackVar toY = zuMatterRefValue(y_);
+  const zuPackVar toPiece = zuMatterRefValue(root_.get());
   const zuPackVar text = zuPackVar::fromWriter([](zuPackWriter& w) { w.writeString("y"); });
   const zuPackVar null = zuPackVar::fromWriter([](zuPackWriter& w) { w.writeNull(); });
   EXPECT_TRUE(p->setProperty(zuKey("owner"), toY));

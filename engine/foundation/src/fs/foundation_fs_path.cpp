@@ -1,13 +1,13 @@
 #include "zu/fs/path.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/os/file.h"
 #include "platform/os/folders.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/base64.h"
@@ -485,8 +485,8 @@ const char* zuPath::currentDirectory() {
       copyText(currentDirectory_t, roots_s[APP], CAP);
     } else if (roots_s[APP][0]) {
       char full[CAP];
-      char cwd[CAP];
-      if (getcwd(cwd, sizeof cwd) && combine(full, cwd, roots_s[APP], sizeof full)) {
+      const std::string cwd = platform::os::currentDirectory();
+      if (!cwd.empty() && combine(full, cwd.c_str(), roots_s[APP], sizeof full)) {
         copyText(currentDirectory_t, full, CAP);
       }
     }
@@ -506,8 +506,8 @@ void zuPath::initializeRoots() {
   setRoot(RES, rootEmpty(EXE) ? "" : (std::string(roots_s[EXE]) + "resources/").c_str());
 
   // app: the working folder at load.
-  char cwd[CAP];
-  if (getcwd(cwd, sizeof cwd) && normalize(text, cwd, sizeof text)) {
+  const std::string cwd = platform::os::currentDirectory();
+  if (!cwd.empty() && normalize(text, cwd.c_str(), sizeof text)) {
     setRoot(APP, folderWithSlash(text).c_str());
   }
   currentDirectory_t[0] = 0;
@@ -565,11 +565,7 @@ void zuPath::initializeRoots() {
   }
 
   // tmp and cache.
-  const char* tmpVar = std::getenv("zuTEMP");
-  if (!tmpVar || !*tmpVar) tmpVar = std::getenv("TEMP");
-  if (!tmpVar || !*tmpVar) tmpVar = std::getenv("TMPDIR");
-  if (!tmpVar || !*tmpVar) tmpVar = "/tmp";  // the system's own temporary folder, always there
-  if (absolute(text, tmpVar, sizeof text)) setRoot(TMP, folderWithSlash(text).c_str());
+  if (absolute(text, platform::os::tempFolder().c_str(), sizeof text)) setRoot(TMP, folderWithSlash(text).c_str());
   setRoot(CACHE, rootEmpty(TMP) ? "" : (std::string(roots_s[TMP]) + ".zucache/").c_str());
 }
 

@@ -13,6 +13,7 @@
 #include "foundation_pack_textinput.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/stringutil.h"
 #include "zu/pack/packapi.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/serializeutils.h"
@@ -371,13 +372,6 @@ void zuPackJsonSerializer::writeKeyText(zuPackStream& stream, const char* text) 
 
 namespace {
 
-bool equalsNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  }
-  return *a == *b;
-}
-
 // An optional single sign followed only by decimal digits (none at all included).
 bool isIntegerWord(const char* t) {
   if (*t == '+' || *t == '-') ++t;
@@ -387,24 +381,13 @@ bool isIntegerWord(const char* t) {
   return true;
 }
 
-struct OpenContainer {
-  int32_t offset;  // stream position of the header byte
-  uint32_t count;  // values (lists) or items (dictionaries) written so far
-  bool dict;
-};
-
 class JsonLoader {
 public:
+  // The top level reads as a list of values.
   JsonLoader(const char* begin, const char* end, bool withHeader, int encoding)
-      : tokenizer_(begin, end), withHeader_(withHeader), encoding_(encoding) {}
+      : tokenizer_(begin, end), pack_(withHeader, false), encoding_(encoding) {}
 
   zuMemoryBuffer::Handle run() {
-    if (withHeader_) {
-      uint8_t header[zuPACK_FILE_HEADER_SIZE];
-      zuPackMakeFileHeader(header, 0);
-      out_.write(header, sizeof(header));
-    }
-    stack_.push_back({0, 0, false});  // the top level reads as a list of values
     for (;;) {
       switch (tokenizer_.nextEvent()) {
         case zuJsonTokenizer::EVENT_OPEN_DICT:
@@ -440,53 +423,36 @@ private:
   bool open(bool dict) {
     if (hasKey_) {
       writePendingKey();
-    } else if (stack_.back().dict) {
+    } else if (pack_.top().dict) {
       // A container where a key is expected would leave an item without its key.
       tokenizer_.printError("parse error!!");
       return false;
     }
-    if (stack_.size() > size_t(zuPACK_MAX_DEPTH)) {
+    if (pack_.depth() > size_t(zuPACK_MAX_DEPTH)) {
       tokenizer_.printError("nesting is too deep!!");
       return false;
     }
-    stack_.push_back({out_.tell(), 0, dict});
-    if (dict) {
-      out_.beginDict(0x7FFFFFFF, false);
-    } else {
-      out_.beginList(0x7FFFFFFF);
-    }
+    pack_.open(dict);
     return true;
   }
 
   bool close(bool dict) {
-    if (stack_.size() <= 1) {
+    if (pack_.depth() <= 1 || pack_.top().dict != dict) {
       zuLogError("JSON解析エラー（閉じカッコの対応が取れていない）");
       return false;
     }
-    OpenContainer& top = stack_.back();
+    zuPackTextOutput::Container& top = pack_.top();
     if (top.dict && hasKey_) {
       // A key left without its value keeps a null value, inside its own dictionary.
       writePendingKey();
       out_.writeNull();
       ++top.count;
     }
-    out_.writeEnd();
-    uint8_t* raw = out_.base() + top.offset;
-    if (!zuASSERT(zuPackCode::LIST32 == *raw || zuPackCode::DICT32 == *raw)) return false;
-    if (top.dict != dict) {
-      zuLogError("JSON解析エラー（閉じカッコの対応が取れていない）");
-      return false;
-    }
-    const uint32_t count = top.count & 0x7FFFFFFFu;
-    const uint8_t le[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
-    std::memcpy(raw + 1, le, 4);
-    stack_.pop_back();
-    ++stack_.back().count;
-    return true;
+    return pack_.close();
   }
 
   bool value() {
-    OpenContainer& top = stack_.back();
+    zuPackTextOutput::Container& top = pack_.top();
     const char* text = tokenizer_.previousText();
     if (top.dict) {
       if (!hasKey_) {
@@ -513,11 +479,11 @@ private:
       }
       return true;
     }
-    if (equalsNoCase(text, "true")) {
+    if (zuStringEqualsNoCase(text, "true")) {
       out_.writeBool(true);
-    } else if (equalsNoCase(text, "false")) {
+    } else if (zuStringEqualsNoCase(text, "false")) {
       out_.writeBool(false);
-    } else if (equalsNoCase(text, "null")) {
+    } else if (zuStringEqualsNoCase(text, "null")) {
       out_.writeNull();
     } else if (zuPackJsonSerializer::isFloatText(text)) {
       out_.writeDouble(std::atof(text), zuPackPrecision::SMALLEST);
@@ -531,31 +497,19 @@ private:
   }
 
   zuMemoryBuffer::Handle finish() {
-    if (stack_.size() > 1) {
+    if (pack_.depth() > 1) {
       zuLogError("JSON解析エラー（閉じカッコが足りない）");
       return nullptr;
     }
     out_.writeEnd();
-    if (out_.overflowed()) {
-      zuLogError("<zuPackJsonSerializer::load()> pack is too large");
-      return nullptr;
-    }
-    if (withHeader_) {
-      uint8_t header[zuPACK_FILE_HEADER_SIZE];
-      zuPackMakeFileHeader(header, uint64_t(out_.tell()));
-      std::memcpy(out_.base(), header, sizeof(header));
-    }
-    zuMemoryBuffer::Handle result;
-    if (!zuMemoryBuffer::create(result, out_.base(), uint32_t(out_.tell()), 16)) return nullptr;
-    return result;
+    return pack_.finish("<zuPackJsonSerializer::load()> pack is too large");
   }
 
   zuJsonTokenizer tokenizer_;
-  zuPackWriterInline<1024, 16> out_;
-  std::vector<OpenContainer> stack_;
+  zuPackTextOutput pack_;
+  zuPackStream& out_ = pack_.stream();
   std::string key_;
   bool hasKey_ = false;  // an empty key text is still a key
-  bool withHeader_;
   int encoding_;
 };
 

@@ -19,34 +19,6 @@ namespace {
 
 constexpr size_t kNumberBuffer = 256;
 
-// Length of the valid UTF-8 sequence at p (1 to 4), or 0 when the bytes there are not one. Rejects
-// overlong forms, surrogates and code points above U+10FFFF, as YAML and JSON readers do.
-size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end, uint32_t& cp) {
-  const unsigned char c = p[0];
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  }
-  size_t n;
-  uint32_t min;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, cp = c & 0x1F, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, cp = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (size_t(end - p) < n) return 0;
-  for (size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
 // Code points that YAML does not allow raw in a stream (and that JSON readers handle best escaped).
 bool needsUnicodeEscape(uint32_t cp) {
   return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0xFFFE || cp == 0xFFFF;
@@ -265,6 +237,32 @@ void zuPackFormatJsonFloat(char* buffer, size_t size, float value) {
   zuPackFormatJsonFloat(buffer, size, static_cast<double>(value));
 }
 
+size_t zuPackUtf8SequenceLength(const unsigned char* p, const unsigned char* end, uint32_t& cp) {
+  const unsigned char c = p[0];
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  size_t n;
+  uint32_t min;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2, cp = c & 0x1F, min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3, cp = c & 0x0F, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (size_t(end - p) < n) return 0;
+  for (size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
 void zuPackWriteEscapedText(std::ostream& out, const char* text) {
   if (!text) return;
   zuPackWriteEscapedText(out, text, std::strlen(text));
@@ -276,7 +274,7 @@ void zuPackWriteEscapedText(std::ostream& out, const char* text, size_t length) 
   const unsigned char* end = p + length;
   while (p < end) {
     uint32_t cp = 0;
-    const size_t n = utf8SequenceLength(p, end, cp);
+    const size_t n = zuPackUtf8SequenceLength(p, end, cp);
     if (n == 0) {
       out << "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no valid sequence
       ++p;

@@ -1,9 +1,10 @@
-// Encoding handling shared by the JSON and YAML pack loaders.
+// Encoding handling and pack building shared by the JSON and YAML pack loaders.
 
 #include "foundation_pack_textinput.h"
 
 #include <cstring>
 
+#include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/textencoder.h"
 
@@ -42,4 +43,51 @@ bool zuPackTextInput::prepare(const char* text, int64_t length, int encoding, co
     begin_ += 3;
   }
   return true;
+}
+
+zuPackTextOutput::zuPackTextOutput(bool withHeader, bool rootIsDict) : withHeader_(withHeader) {
+  if (withHeader_) {
+    uint8_t header[zuPACK_FILE_HEADER_SIZE];
+    zuPackMakeFileHeader(header, 0);
+    out_.write(header, sizeof(header));
+  }
+  stack_.push_back({0, 0, rootIsDict});
+}
+
+void zuPackTextOutput::open(bool dict) {
+  stack_.push_back({out_.tell(), 0, dict});
+  if (dict) {
+    out_.beginDict(0x7FFFFFFF, false);
+  } else {
+    out_.beginList(0x7FFFFFFF);
+  }
+}
+
+bool zuPackTextOutput::close() {
+  if (!zuASSERT(stack_.size() > 1)) return false;
+  const Container& closing = stack_.back();
+  out_.writeEnd();
+  uint8_t* raw = out_.base() + closing.offset;
+  if (!zuASSERT(zuPackCode::LIST32 == *raw || zuPackCode::DICT32 == *raw)) return false;
+  const uint32_t count = closing.count & 0x7FFFFFFFu;
+  const uint8_t le[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
+  std::memcpy(raw + 1, le, 4);
+  stack_.pop_back();
+  ++stack_.back().count;
+  return true;
+}
+
+zuMemoryBuffer::Handle zuPackTextOutput::finish(const char* overflowMessage) {
+  if (out_.overflowed()) {
+    zuLogError("%s", overflowMessage);
+    return nullptr;
+  }
+  if (withHeader_) {
+    uint8_t header[zuPACK_FILE_HEADER_SIZE];
+    zuPackMakeFileHeader(header, uint64_t(out_.tell()));
+    std::memcpy(out_.base(), header, sizeof(header));
+  }
+  zuMemoryBuffer::Handle result;
+  if (!zuMemoryBuffer::create(result, out_.base(), uint32_t(out_.tell()), 16)) return nullptr;
+  return result;
 }

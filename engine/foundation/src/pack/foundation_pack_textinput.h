@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "zu/foundation/memorybuffer.h"
+#include "zu/pack/packstream.h"
 
 // The text handed to the JSON and YAML loaders, made ready for the tokenizers: the length resolved,
 // the encoding detected when asked (-1), a UTF-8 byte-order mark skipped, Shift-JIS converted to UTF-8.
@@ -21,4 +25,35 @@ private:
   const char* end_ = begin_;
   int encoding_ = 2;
   std::string converted_;
+};
+
+// The pack a JSON or YAML loader builds: the optional file header (its size filled in by finish), and
+// the open containers, each begun with the largest count and given its real count when it closes.
+class zuPackTextOutput {
+public:
+  struct Container {
+    int32_t offset;  // stream position of the header byte
+    uint32_t count;  // values (lists) or items (dictionaries) written so far
+    bool dict;
+  };
+
+  // The root frame stands for the top level (a dictionary or a list of values); it is never closed.
+  zuPackTextOutput(bool withHeader, bool rootIsDict);
+
+  zuPackStream& stream() { return out_; }
+  // Open containers, the root frame included.
+  size_t depth() const { return stack_.size(); }
+  Container& top() { return stack_.back(); }
+  void open(bool dict);
+  // Ends the innermost container, patches its count and counts it in its parent. False when the
+  // header at its offset is not a container's.
+  bool close();
+  // The finished pack (END of the top level already written), or null with `overflowMessage` logged
+  // when it grew too large.
+  zuMemoryBuffer::Handle finish(const char* overflowMessage);
+
+private:
+  zuPackWriterInline<1024, 16> out_;
+  std::vector<Container> stack_;
+  bool withHeader_;
 };

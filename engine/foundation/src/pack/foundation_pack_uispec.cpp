@@ -2,32 +2,7 @@
 
 #include "zu/pack/uispec.h"
 
-#include <cstdarg>
-
-#include "zu/foundation/memorybuffer.h"
-#include "zu/pack/formatter.h"
 #include "zu/pack/packwriter.h"
-
-zuPackVar zuPackVar::format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list second;
-  va_copy(second, args);
-  zuPackVar result;
-  const int size = zuPackFormatter::writeRangeVargs(format, nullptr, 0, args);
-  if (size > 0) {
-    zuMemoryBuffer::Handle buffer;
-    if (zuMemoryBuffer::allocate(buffer, uint32_t(size), 16)) {
-      void* bytes = zuMemoryBuffer::lock(buffer);
-      const int written = bytes ? zuPackFormatter::writeRangeVargs(format, bytes, size_t(size), second) : -1;
-      if (bytes) zuMemoryBuffer::unlock(buffer);
-      if (written == size) result = zuPackVar::fromBuffer(buffer.get());
-    }
-  }
-  va_end(second);
-  va_end(args);
-  return result;
-}
 
 namespace zuUiSpec {
 

@@ -16,6 +16,7 @@
 #include "zu/foundation/base64.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/stringutil.h"
 #include "zu/pack/packstream.h"
 
 namespace {
@@ -43,13 +44,6 @@ const char* skipSigns(const char* p) {
   return p;
 }
 
-bool startsWithNoCase(const char* p, const char* word) {
-  for (; *word; ++p, ++word) {
-    if (std::tolower(static_cast<unsigned char>(*p)) != *word) return false;
-  }
-  return true;
-}
-
 // After a sign run: "1.#" [QqSs] nan|ind|inf, or nan.0 / inf.0. Returns 'n' for a NaN form, 'i' for an
 // infinity form, 0 when the text is no special number.
 char specialKind(const char* text) {
@@ -58,18 +52,18 @@ char specialKind(const char* text) {
   if (p[0] == '1' && p[1] == '.' && p[2] == '#') {
     p += 3;
     if (*p == 'Q' || *p == 'q' || *p == 'S' || *p == 's') ++p;
-    if (startsWithNoCase(p, "nan") || startsWithNoCase(p, "ind")) {
+    if (zuStringStartsWithNoCase(p, "nan") || zuStringStartsWithNoCase(p, "ind")) {
       kind = 'n';
-    } else if (startsWithNoCase(p, "inf")) {
+    } else if (zuStringStartsWithNoCase(p, "inf")) {
       kind = 'i';
     } else {
       return 0;
     }
     p += 3;
-  } else if (startsWithNoCase(p, "nan.0")) {
+  } else if (zuStringStartsWithNoCase(p, "nan.0")) {
     kind = 'n';
     p += 5;
-  } else if (startsWithNoCase(p, "inf.0")) {
+  } else if (zuStringStartsWithNoCase(p, "inf.0")) {
     kind = 'i';
     p += 5;
   } else {
@@ -107,13 +101,12 @@ uint64_t truncateToUInt64(double d) {
   return static_cast<uint64_t>(truncateToInt64(d));
 }
 
-// First component, then the rest after the first comma.
+// First component, then the rest after the first comma. Compiled on first use (a thread-safe
+// static); afterwards it is only read, from any thread.
 const std::regex& vectorPattern() {
   static const std::regex pattern("^[ \t]*([ \t]*[^ \t,]+[ \t]*)[ \t]*,(.*)$", std::regex::ECMAScript);
   return pattern;
 }
-// Compiled when the module is loaded, so concurrent first uses never race on it.
-[[maybe_unused]] const std::regex& vectorPatternAtLoad = vectorPattern();
 
 const char* skipBlanks(const char* p) {
   while (isBlank(*p)) ++p;
@@ -294,13 +287,6 @@ int zuPackIntWidthOfSize(const char* size) {
 
 namespace {
 
-bool equalsNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  }
-  return *a == *b;
-}
-
 // CONTENT ";" alone (blanks after it allowed) is the empty list.
 bool isEmptyList(const char* content) { return content[0] == ';' && onlyBlanks(content + 1); }
 
@@ -445,13 +431,13 @@ bool zuPackStream::writeTypedText(const char* content, const char* name, const c
   content = skipBlanks(content ? content : "");
   name = name ? name : "";
   size = size ? size : "";
-  if (equalsNoCase(name, "blob")) return writeBlobText(content, size);
-  if (equalsNoCase(name, "bool")) return writeBoolText(content, size);
-  if (equalsNoCase(name, "int")) return writeIntText(content, size);
-  if (equalsNoCase(name, "uint")) return writeUIntText(content, size);
-  if (equalsNoCase(name, "float")) return writeFloatText(content, size);
-  if (equalsNoCase(name, "vector")) return writeVectorText(content, size);
-  if (equalsNoCase(name, "crc")) {
+  if (zuStringEqualsNoCase(name, "blob")) return writeBlobText(content, size);
+  if (zuStringEqualsNoCase(name, "bool")) return writeBoolText(content, size);
+  if (zuStringEqualsNoCase(name, "int")) return writeIntText(content, size);
+  if (zuStringEqualsNoCase(name, "uint")) return writeUIntText(content, size);
+  if (zuStringEqualsNoCase(name, "float")) return writeFloatText(content, size);
+  if (zuStringEqualsNoCase(name, "vector")) return writeVectorText(content, size);
+  if (zuStringEqualsNoCase(name, "crc")) {
     if (!std::strcmp(size, "32")) {
       writeUInt(zuCrc32(content, std::strlen(content)));
       return true;
@@ -524,8 +510,8 @@ int32_t zuPackStream::writeScalarText(const char* text) {
     }
     return writeString(t, zuPackEncoding::DETECT);
   }
-  if (equalsNoCase(t, "null") || equalsNoCase(t, "none") || !std::strcmp(t, "~")) return writeNull();
-  if (equalsNoCase(t, "true")) return writeBool(true);
-  if (equalsNoCase(t, "false")) return writeBool(false);
+  if (zuStringEqualsNoCase(t, "null") || zuStringEqualsNoCase(t, "none") || !std::strcmp(t, "~")) return writeNull();
+  if (zuStringEqualsNoCase(t, "true")) return writeBool(true);
+  if (zuStringEqualsNoCase(t, "false")) return writeBool(false);
   return writeString(t, zuPackEncoding::DETECT);
 }

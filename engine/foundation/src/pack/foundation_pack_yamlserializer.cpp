@@ -17,6 +17,7 @@
 #include "foundation_pack_textinput.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/stringutil.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/pack/packapi.h"
 #include "zu/pack/packstream.h"
@@ -24,28 +25,16 @@
 
 namespace {
 
+// Compiled on first use (a thread-safe static); afterwards it is only read, from any thread.
 const std::regex& hashKeyPattern() {
   static const std::regex pattern("^UINT\\(\\s*0x([0-9a-f]+)\\s*\\)$", std::regex::ECMAScript | std::regex::icase);
   return pattern;
 }
-// Compiled when the module is loaded; afterwards it is only read, from any thread.
-[[maybe_unused]] const std::regex& hashKeyPatternAtLoad = hashKeyPattern();
-
-bool startsWithUintNoCase(const std::string& s) {
-  return s.size() >= 5 && (s[0] == 'u' || s[0] == 'U') && (s[1] == 'i' || s[1] == 'I') &&
-         (s[2] == 'n' || s[2] == 'N') && (s[3] == 't' || s[3] == 'T') && s[4] == '(';
-}
-
-struct OpenContainer {
-  int32_t offset;
-  uint32_t count;
-  bool dict;
-};
 
 class YamlLoader {
 public:
   YamlLoader(const char* begin, const char* end, bool withHeader, int encoding)
-      : begin_(begin), end_(end), withHeader_(withHeader), encoding_(encoding) {
+      : begin_(begin), end_(end), encoding_(encoding), pack_(withHeader, true) {
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(begin_), size_t(end_ - begin_));
   }
@@ -54,12 +43,6 @@ public:
   YamlLoader& operator=(const YamlLoader&) = delete;
 
   zuMemoryBuffer::Handle run() {
-    if (withHeader_) {
-      uint8_t header[zuPACK_FILE_HEADER_SIZE];
-      zuPackMakeFileHeader(header, 0);
-      out_.write(header, sizeof(header));
-    }
-    stack_.push_back({0, 0, true});  // a document's root reads as a value in a mapping
     for (;;) {
       yaml_event_t event;
       if (!yaml_parser_parse(&parser_, &event)) {
@@ -75,7 +58,7 @@ public:
   }
 
 private:
-  bool inKeyPosition() const { return stack_.size() > 1 && stack_.back().dict && !hasKey_; }
+  bool inKeyPosition() { return pack_.depth() > 1 && pack_.top().dict && !hasKey_; }
 
   void writePendingKey() {
     zuPackYamlSerializer::writePendingKey(out_, key_);
@@ -104,43 +87,32 @@ private:
       return true;
     }
     if (hasKey_) writePendingKey();
-    if (stack_.size() > size_t(zuPACK_MAX_DEPTH)) {
+    if (pack_.depth() > size_t(zuPACK_MAX_DEPTH)) {
       zuLogError("yaml: nesting deeper than %d", zuPACK_MAX_DEPTH);
       return false;
     }
     if (dict) {
       writeMarks(event.data.mapping_start.anchor, event.data.mapping_start.tag);
-      stack_.push_back({out_.tell(), 0, true});
-      out_.beginDict(0x7FFFFFFF, false);
     } else {
       writeMarks(event.data.sequence_start.anchor, event.data.sequence_start.tag);
-      stack_.push_back({out_.tell(), 0, false});
-      out_.beginList(0x7FFFFFFF);
     }
+    pack_.open(dict);
     return true;
   }
 
   bool close() {
-    if (stack_.size() <= 1) return false;
-    OpenContainer& top = stack_.back();
+    if (pack_.depth() <= 1) return false;
+    zuPackTextOutput::Container& top = pack_.top();
     if (top.dict && hasKey_) {
       writePendingKey();
       out_.writeNull();
       ++top.count;
     }
-    out_.writeEnd();
-    uint8_t* raw = out_.base() + top.offset;
-    if (!zuASSERT(zuPackCode::LIST32 == *raw || zuPackCode::DICT32 == *raw)) return false;
-    const uint32_t count = top.count & 0x7FFFFFFFu;
-    const uint8_t le[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
-    std::memcpy(raw + 1, le, 4);
-    stack_.pop_back();
-    ++stack_.back().count;
-    return true;
+    return pack_.close();
   }
 
   bool scalar(const yaml_event_t& event) {
-    OpenContainer& top = stack_.back();
+    zuPackTextOutput::Container& top = pack_.top();
     const auto& s = event.data.scalar;
     const char* text = reinterpret_cast<const char*>(s.value);
     if (top.dict && !hasKey_) {
@@ -166,9 +138,9 @@ private:
   }
 
   bool alias(const yaml_event_t& event) {
-    OpenContainer& top = stack_.back();
+    zuPackTextOutput::Container& top = pack_.top();
     if (top.dict && !hasKey_) {
-      if (stack_.size() > 1) skippedKeyDone();  // an alias as a document's root is dropped like a scalar
+      if (pack_.depth() > 1) skippedKeyDone();  // an alias as a document's root is dropped like a scalar
       return true;
     }
     if (top.dict) {
@@ -217,28 +189,15 @@ private:
     }
   }
 
-  zuMemoryBuffer::Handle finish() {
-    if (out_.overflowed()) {
-      zuLogError("yaml: pack is too large");
-      return nullptr;
-    }
-    if (withHeader_) {
-      uint8_t header[zuPACK_FILE_HEADER_SIZE];
-      zuPackMakeFileHeader(header, uint64_t(out_.tell()));
-      std::memcpy(out_.base(), header, sizeof(header));
-    }
-    zuMemoryBuffer::Handle result;
-    if (!zuMemoryBuffer::create(result, out_.base(), uint32_t(out_.tell()), 16)) return nullptr;
-    return result;
-  }
+  zuMemoryBuffer::Handle finish() { return pack_.finish("yaml: pack is too large"); }
 
   const char* begin_;
   const char* end_;
-  bool withHeader_;
   int encoding_;
   yaml_parser_t parser_;
-  zuPackWriterInline<1024, 16> out_;
-  std::vector<OpenContainer> stack_;
+  // A document's root reads as a value in a mapping.
+  zuPackTextOutput pack_;
+  zuPackStream& out_ = pack_.stream();
   std::string key_;
   bool hasKey_ = false;
   int skipDepth_ = 0;
@@ -248,7 +207,7 @@ private:
 
 void zuPackYamlSerializer::writePendingKey(zuPackStream& stream, const std::string& key) {
   std::smatch m;
-  if (startsWithUintNoCase(key) && std::regex_match(key, m, hashKeyPattern())) {
+  if (zuStringStartsWithNoCase(key, "uint(") && std::regex_match(key, m, hashKeyPattern())) {
     stream.writeKey(zuKey::fromHash(uint32_t(std::strtoull(m[1].str().c_str(), nullptr, 16))));
   } else {
     stream.writeKey(zuKey(key.c_str()));
@@ -267,38 +226,6 @@ zuMemoryBuffer::Handle zuPackYamlSerializer::load(const char* text, int64_t leng
 
 namespace {
 
-uint32_t decodeUtf8(const unsigned char* p, const unsigned char* end, size_t& n) {
-  const unsigned char c = p[0];
-  uint32_t cp, min;
-  if (c < 0x80) {
-    n = 1;
-    return c;
-  }
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, cp = c & 0x1F, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, cp = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    n = 0;
-    return 0;
-  }
-  if (size_t(end - p) < n) {
-    n = 0;
-    return 0;
-  }
-  for (size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) {
-      n = 0;
-      return 0;
-    }
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) n = 0;
-  return cp;
-}
-
 // Whether a key must be written as a double-quoted scalar to read back as the same text: anything but
 // letters, digits, "_./$()+-", inner spaces and printable non-ASCII characters, or a start that YAML
 // could take for an indicator.
@@ -316,8 +243,8 @@ bool keyNeedsQuotes(const std::string& key) {
       ++p;
       continue;
     }
-    size_t n = 0;
-    const uint32_t cp = decodeUtf8(p, end, n);
+    uint32_t cp = 0;
+    const size_t n = zuPackUtf8SequenceLength(p, end, cp);
     if (n == 0) return true;
     if (cp <= 0x9F || cp == 0xFEFF || cp == 0x2028 || cp == 0x2029 || cp == 0xFFFE || cp == 0xFFFF) return true;
     p += n;

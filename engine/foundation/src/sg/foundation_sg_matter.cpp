@@ -278,6 +278,17 @@ void zuWriteMatterRef(zuPackWriter& writer, const zuMatter* matter) {
   writer.writePackVar(zuPackVar::fromBytes(bytes, sizeof(bytes)));
 }
 
+zuPackVar zuMatterRefValue(const zuMatter* matter) {
+  return zuPackVar::fromWriter([&](zuPackWriter& w) { zuWriteMatterRef(w, matter); });
+}
+
+zuPackVar zuInternedValue(const zuInternedString& text) {
+  if (!text) return zuPackVar();
+  const zuInternedRecord* rec = text.record();
+  const uint8_t* token = &rec->code;
+  return zuPackVar(token, token + 2 + rec->length);
+}
+
 int zuMatter::fromPack(const zuPackVar& value, zuGrab<zuMatter>* dest) {
   if (!dest) {
     zuAssertionFailure("dest", __FILE__, __LINE__);
@@ -317,23 +328,18 @@ void zuMatter::writeToPack(zuPackWriter& writer, zuMatter* matter, int depth) {
   const TypeInfo* info = matter->getTypeInfo();
   writer.setTag(info->nameCrc() ? info->key() : zuKey());
   const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(matter));
+  zuNode* node = cast<zuNode>(matter);
+  zuPiece* piece = node ? nullptr : cast<zuPiece>(matter);
   if (depth != 0) {
     writer.beginDict();
     matter->dump(writer, depth);
     writer.end();
-  } else if (zuNode* node = cast<zuNode>(matter)) {
+  } else if (node || piece) {
     writer.beginDict();
     writer.writeKey(zuKey("this"));
     writer.writeUInt(address);
     writer.writeKey(zuKey("path"));
-    writer.writeString(node->path().str());
-    writer.end();
-  } else if (zuPiece* piece = cast<zuPiece>(matter)) {
-    writer.beginDict();
-    writer.writeKey(zuKey("this"));
-    writer.writeUInt(address);
-    writer.writeKey(zuKey("path"));
-    writer.writeString(piece->path().str());
+    writer.writeString((node ? node->path() : piece->path()).str());
     writer.end();
   } else {
     writer.writeUInt(address);

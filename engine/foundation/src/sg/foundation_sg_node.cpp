@@ -327,41 +327,24 @@ namespace {
 
 zuNode* asNode(zuMatter* m) { return zuMatter::cast<zuNode>(m); }
 
-zuPackVar internedValue(const zuInternedString& s) {
-  if (!s) return zuPackVar();
-  const zuInternedRecord* rec = s.record();
-  const uint8_t* token = &rec->code;
-  return zuPackVar(token, token + 2 + rec->length);
-}
-
 zuPackVar refList(const std::vector<zuMatter*>& items) {
   return zuPackVar::fromWriter([&](zuPackWriter& w) {
     w.beginList();
-    for (zuMatter* m : items) {
-      zuPackWriterInline<80, 16> stream;
-      zuPackWriter element(stream);
-      zuWriteMatterRef(element, m);
-      element.reset(nullptr);
-      w.writePackVar(zuPackVar::fromBytes(stream.data(), size_t(stream.position())));
-    }
+    for (zuMatter* m : items) zuWriteMatterRef(w, m);
     w.end();
   });
 }
 
-zuPackVar refValue(zuMatter* m) {
-  return zuPackVar::fromWriter([&](zuPackWriter& w) { zuWriteMatterRef(w, m); });
-}
-
 zuPackVar nameGetter(zuMatter* m, const zuPropertyDescriptor*) {
   zuNode* n = asNode(m);
-  return n ? internedValue(n->name()) : zuPackVar();
+  return n ? zuInternedValue(n->name()) : zuPackVar();
 }
 void nameSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
   if (zuNode* n = asNode(m)) n->setName(zuInternedString(v.toString()));
 }
 zuPackVar uidGetter(zuMatter* m, const zuPropertyDescriptor*) {
   zuNode* n = asNode(m);
-  return n ? internedValue(n->uid()) : zuPackVar();
+  return n ? zuInternedValue(n->uid()) : zuPackVar();
 }
 void uidSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
   if (zuNode* n = asNode(m)) n->setUid(zuInternedString(v.toString()));
@@ -374,7 +357,7 @@ zuPackVar pathGetter(zuMatter* m, const zuPropertyDescriptor*) {
 }
 zuPackVar parentGetter(zuMatter* m, const zuPropertyDescriptor*) {
   zuNode* n = asNode(m);
-  return n ? refValue(n->parent()) : zuPackVar();
+  return n ? zuMatterRefValue(n->parent()) : zuPackVar();
 }
 void parentSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
   zuNode* n = asNode(m);
@@ -414,23 +397,23 @@ zuKey argKey(const zuPackVar& arg) { return zuKey(arg.toString()); }
 
 zuPackVar getNodeMethod(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& arg) {
   zuNode* n = asNode(m);
-  return n ? refValue(n->getNode(argKey(arg))) : zuPackVar();
+  return n ? zuMatterRefValue(n->getNode(argKey(arg))) : zuPackVar();
 }
 zuPackVar getNodeByPathMethod(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& arg) {
   zuNode* n = asNode(m);
-  return n ? refValue(n->getNodeByPath(arg.toString())) : zuPackVar();
+  return n ? zuMatterRefValue(n->getNodeByPath(arg.toString())) : zuPackVar();
 }
 zuPackVar getPieceMethod(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& arg) {
   zuNode* n = asNode(m);
-  return n ? refValue(n->getPiece(argKey(arg))) : zuPackVar();
+  return n ? zuMatterRefValue(n->getPiece(argKey(arg))) : zuPackVar();
 }
 zuPackVar getPieceByPathMethod(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& arg) {
   zuNode* n = asNode(m);
-  return n ? refValue(n->getPieceByPath(arg.toString())) : zuPackVar();
+  return n ? zuMatterRefValue(n->getPieceByPath(arg.toString())) : zuPackVar();
 }
 zuPackVar getPieceByTypeNameMethod(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& arg) {
   zuNode* n = asNode(m);
-  return n ? refValue(n->getPieceByType(argKey(arg))) : zuPackVar();
+  return n ? zuMatterRefValue(n->getPieceByType(argKey(arg))) : zuPackVar();
 }
 
 }  // namespace

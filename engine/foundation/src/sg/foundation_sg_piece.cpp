@@ -59,8 +59,7 @@ void zuPiece::setOwner(zuNode* owner, bool atTail) {
 
 zuInternedString zuPiece::path() const {
   zuInternedString parts[2] = {owner_ ? owner_->path() : zuInternedString(), name_};
-  zuInternedString joined = zuInternedString::join(":", parts, 2);
-  return joined;
+  return zuInternedString::join(":", parts, 2);
 }
 
 void zuPiece::dump(zuPackWriter& writer, int depth) {
@@ -80,11 +79,8 @@ zuPiece* asPiece(zuMatter* m) { return zuMatter::cast<zuPiece>(m); }
 
 zuPackVar nameGetter(zuMatter* m, const zuPropertyDescriptor*) {
   zuPiece* p = asPiece(m);
-  if (!p || !p->name()) return zuPackVar();
-  // Points into the interned record (a complete STRING token): valid while the piece keeps the name.
-  const zuInternedRecord* rec = p->name().record();
-  const uint8_t* token = &rec->code;
-  return zuPackVar(token, token + 2 + rec->length);
+  // Valid while the piece keeps the name.
+  return p ? zuInternedValue(p->name()) : zuPackVar();
 }
 void nameSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
   if (zuPiece* p = asPiece(m)) p->setName(zuInternedString(v.toString()));
@@ -97,8 +93,7 @@ zuPackVar pathGetter(zuMatter* m, const zuPropertyDescriptor*) {
 }
 zuPackVar ownerGetter(zuMatter* m, const zuPropertyDescriptor*) {
   zuPiece* p = asPiece(m);
-  if (!p) return zuPackVar();
-  return zuPackVar::fromWriter([&](zuPackWriter& w) { zuWriteMatterRef(w, p->owner()); });
+  return p ? zuMatterRefValue(p->owner()) : zuPackVar();
 }
 void ownerSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
   zuPiece* p = asPiece(m);

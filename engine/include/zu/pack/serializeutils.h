@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 
 class zuPackVar;
@@ -29,6 +30,11 @@ void zuPackFormatFloat(char* buffer, size_t size, double value);
 // and "-Infinity" (with their double quotes).
 void zuPackFormatJsonFloat(char* buffer, size_t size, float value);
 void zuPackFormatJsonFloat(char* buffer, size_t size, double value);
+
+// Length of the valid UTF-8 sequence at p (1 to 4, p < end), with its code point in `cp`; 0 when the
+// bytes there are not one. Overlong forms, surrogates and code points above U+10FFFF are refused, as
+// YAML and JSON readers refuse them.
+size_t zuPackUtf8SequenceLength(const unsigned char* p, const unsigned char* end, uint32_t& cp);
 
 // Writes a text escaped for a double-quoted JSON or YAML string (without the quotes): quote,
 // backslash, \n, \t, \r, other control bytes as \u00XX; valid UTF-8 sequences pass unchanged and every

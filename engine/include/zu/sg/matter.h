@@ -128,6 +128,12 @@ bool zuIsKindOf(const zuMatter* matter, const zuMatter::TypeInfo* info);
 // Writes the 30-byte reference dictionary {"type": "MATTER", "addr": address} (null for a null
 // matter) as one value of the writer.
 void zuWriteMatterRef(zuPackWriter& writer, const zuMatter* matter);
+// The same reference as a value of its own.
+zuPackVar zuMatterRefValue(const zuMatter* matter);
+
+// A STRING value that points into the interned record: valid while somebody holds the string. Empty
+// for the empty string.
+zuPackVar zuInternedValue(const zuInternedString& text);
 
 // Sits between every class T and its base, and gives T its type record.
 template <class T, class Base>
