@@ -32,6 +32,11 @@ def packed(utf8):
     return value
 
 
+def in_lines(texts, indent, per=8):
+    """The texts joined `per` to a line, each line indented."""
+    return [indent + " ".join(texts[i:i + per]) for i in range(0, len(texts), per)]
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(__file__), "..", "engine", "foundation", "src", "foundation_cp932_table.inc")
@@ -54,24 +59,20 @@ def main():
     lines.append("")
     lines.append("// Packed UTF-8 (first byte lowest), ascending.")
     lines.append("const uint32_t kCp932Utf8[kCp932Count] = {")
-    for i in range(0, len(entries), 8):
-        lines.append("  " + " ".join(f"0x{e[0]:06X}u," for e in entries[i:i + 8]))
+    lines += in_lines([f"0x{e[0]:06X}u," for e in entries], "  ")
     lines.append("};")
     lines.append("// The code page's bytes, lead then trail.")
     lines.append("const uint8_t kCp932Code[kCp932Count][2] = {")
-    for i in range(0, len(entries), 8):
-        lines.append("  " + " ".join(f"{{0x{e[1] >> 8:02X}, 0x{e[1] & 0xFF:02X}}}," for e in entries[i:i + 8]))
+    lines += in_lines([f"{{0x{e[1] >> 8:02X}, 0x{e[1] & 0xFF:02X}}}," for e in entries], "  ")
     lines.append("};")
     lines.append("const uint16_t kCp932Unicode[kCp932Count] = {")
-    for i in range(0, len(entries), 8):
-        lines.append("  " + " ".join(f"0x{e[2]:04X}," for e in entries[i:i + 8]))
+    lines += in_lines([f"0x{e[2]:04X}," for e in entries], "  ")
     lines.append("};")
     lines.append("")
     lines.append("// Row of each lead byte in kSjisRows, -1 when the lead byte has none.")
     index = {lead: i for i, (lead, _) in enumerate(rows)}
     lines.append("const int8_t kSjisRowOfLead[256] = {")
-    for i in range(0, 256, 16):
-        lines.append("  " + " ".join(f"{index.get(b, -1)}," for b in range(i, i + 16)))
+    lines += in_lines([f"{index.get(b, -1)}," for b in range(256)], "  ", per=16)
     lines.append("};")
     lines.append("// UTF-8 bytes for the trail bytes 0x40-0xFF of each row, zero-filled after two bytes.")
     lines.append("const uint8_t kSjisRows[kSjisRowCount][192][3] = {")
@@ -81,8 +82,7 @@ def main():
         for ch in cells:
             b = (ch or UNASSIGNED).encode("utf-8").ljust(3, b"\0")
             cell_texts.append(f"{{0x{b[0]:02X},0x{b[1]:02X},0x{b[2]:02X}}},")
-        for i in range(0, 192, 8):
-            lines.append("    " + " ".join(cell_texts[i:i + 8]))
+        lines += in_lines(cell_texts, "    ")
         lines.append("  },")
     lines.append("};")
     with open(out, "w", encoding="ascii", newline="\n") as f:

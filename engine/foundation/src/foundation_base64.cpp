@@ -27,28 +27,16 @@ zuGrab<zuSharedText> zuBase64::encode(const void* bytes, int32_t length) {
   std::string text(bufsize, '\0');
   const uint8_t* in = static_cast<const uint8_t*>(bytes);
   size_t num = 0;
-  int32_t i = 0;
-  for (; i + 3 <= length; i += 3) {
-    const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
+  for (int32_t i = 0; i < length; i += 3) {
+    // A short last group counts its missing bytes as zero and pads the characters they would fill.
+    const int32_t n = length - i < 3 ? length - i : 3;
+    const uint32_t v =
+        uint32_t(in[i]) << 16 | (n > 1 ? uint32_t(in[i + 1]) << 8 : 0u) | (n > 2 ? uint32_t(in[i + 2]) : 0u);
     text[num++] = kAlphabet[(v >> 18) & 63];
     text[num++] = kAlphabet[(v >> 12) & 63];
-    text[num++] = kAlphabet[(v >> 6) & 63];
-    text[num++] = kAlphabet[v & 63];
+    text[num++] = n > 1 ? kAlphabet[(v >> 6) & 63] : '=';
+    text[num++] = n > 2 ? kAlphabet[v & 63] : '=';
   }
-  if (length - i == 1) {
-    const uint32_t v = uint32_t(in[i]) << 16;
-    text[num++] = kAlphabet[(v >> 18) & 63];
-    text[num++] = kAlphabet[(v >> 12) & 63];
-    text[num++] = '=';
-    text[num++] = '=';
-  } else if (length - i == 2) {
-    const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8;
-    text[num++] = kAlphabet[(v >> 18) & 63];
-    text[num++] = kAlphabet[(v >> 12) & 63];
-    text[num++] = kAlphabet[(v >> 6) & 63];
-    text[num++] = '=';
-  }
-  if (!zuASSERT(bufsize == num)) return nullptr;
   return zuGrab<zuSharedText>(zuSharedText::create(std::move(text)));
 }
 

@@ -116,22 +116,24 @@ bool zuCrashDump::formatDumpPath(char* out, size_t size, const char* folder, con
       fits = false;
     }
   };
-  auto putName = [&](const char* text, const char* end) {
-    for (const char* c = text; c != end && *c != '\0'; ++c) put((*c == ' ' || *c == '/') ? '_' : *c);
+  // Copies text up to `end` (or its terminator); a name part has its spaces and slashes made '_'.
+  auto putText = [&](const char* text, const char* end = nullptr) {
+    for (const char* c = text != nullptr ? text : ""; c != end && *c != '\0'; ++c) put(*c);
   };
-  for (const char* c = folder != nullptr ? folder : ""; *c != '\0'; ++c) put(*c);
+  auto putName = [&](const char* text) {
+    for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) put((*c == ' ' || *c == '/') ? '_' : *c);
+  };
+  putText(folder);
   put('/');
-  const char* program = programName != nullptr ? programName : "";
-  const char* dot = std::strrchr(program, '.');
-  for (const char* c = program; c != dot && *c != '\0'; ++c) put(*c);
+  putText(programName, programName != nullptr ? std::strrchr(programName, '.') : nullptr);
   put('-');
-  putName(label != nullptr ? label : "", nullptr);
+  putName(label);
   char stamp[32];
   if (strftime(stamp, sizeof stamp, "-%Y%m%d_%H%M%S", &when) == 0) fits = false;
-  for (const char* c = stamp; fits && *c != '\0'; ++c) put(*c);
+  if (fits) putText(stamp);
   put('-');
-  putName(login != nullptr ? login : "", nullptr);
-  for (const char* c = ".dmp"; *c != '\0'; ++c) put(*c);
+  putName(login);
+  putText(".dmp");
   out[used] = '\0';
   if (!fits) out[0] = '\0';
   return fits;

@@ -1,11 +1,9 @@
 #include "zu/foundation/easing.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstring>
-#include <string>
 
 #include "zu/foundation/log.h"
+#include "zu/foundation/stringutil.h"
 
 namespace {
 
@@ -192,11 +190,9 @@ double zuEasing::ease(double t, double b, double c, double d, EasingType type) {
 float zuEasing::ease01(float x, EasingType type) { return static_cast<float>(ease(x, 0, 1, 1, type)); }
 
 zuEasing::EasingType zuEasing::fromName(const char* name) {
-  std::string lower(name ? name : "");
-  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (!lower.empty()) {
+  if (name && *name) {
     for (uint32_t i = 0; i < Count; ++i) {
-      if (lower == kNames[i]) return static_cast<EasingType>(i);
+      if (zuStringEqualsNoCase(name, kNames[i])) return static_cast<EasingType>(i);
     }
   }
   zuLogError("不正なEasing文字列 %s", name ? name : "");

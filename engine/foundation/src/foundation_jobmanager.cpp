@@ -176,16 +176,18 @@ bool zuJobManager::runPending() {
 }
 
 void zuJobManager::invokeAndWait(zuJobFunction function, void* data) {
+  // Queues the job wrapped so that `onDone` runs once it has run or been discarded unrun; false (with
+  // `onDone` run already) when the manager is stopped.
+  auto enqueueNotifying = [&](std::function<void()> onDone) {
+    auto token = std::make_shared<CompletionToken>(std::move(onDone));
+    zuJobFunction wrapper = [function = std::move(function), token](void* d) { function(d); };
+    token.reset();
+    return tryEnqueue(wrapper, data);
+  };
   if (isWorkerThread()) {
     // Waiting here would block the worker that may be needed to run the job, so keep running jobs.
     std::atomic<bool> pending{true};
-    {
-      auto token = std::make_shared<CompletionToken>([&pending] { pending.store(false); });
-      zuJobFunction wrapper = [function = std::move(function), token](void* d) { function(d); };
-      token.reset();
-      if (!tryEnqueue(wrapper, data)) return;
-      wrapper = nullptr;
-    }
+    if (!enqueueNotifying([&pending] { pending.store(false); })) return;
     while (pending.load()) {
       if (!runOne()) zuThread::yield();
     }
@@ -194,17 +196,12 @@ void zuJobManager::invokeAndWait(zuJobFunction function, void* data) {
   std::mutex mutex;
   std::condition_variable doneCv;
   bool done = false;
-  {
-    auto token = std::make_shared<CompletionToken>([&] {
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-      doneCv.notify_all();
-    });
-    zuJobFunction wrapper = [function = std::move(function), token](void* d) { function(d); };
-    token.reset();
-    if (!tryEnqueue(wrapper, data)) return;
-    wrapper = nullptr;
-  }
+  const bool queued = enqueueNotifying([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    doneCv.notify_all();
+  });
+  if (!queued) return;
   std::unique_lock<std::mutex> lock(mutex);
   doneCv.wait(lock, [&] { return done; });
 }

@@ -32,10 +32,6 @@ void releaseToCRuntime(void* raw, ptrdiff_t headersize) {
   std::free(static_cast<uint8_t*>(raw) - cRuntimeLead(size_t(headersize) / 2));
 }
 
-zuMemoryBlockHeader* headerOf(void* p) {
-  return reinterpret_cast<zuMemoryBlockHeader*>(static_cast<uint8_t*>(p) - sizeof(zuMemoryBlockHeader));
-}
-
 }  // namespace
 
 zuMemoryProvider* zuMemoryProvider::instance_s = nullptr;
@@ -63,7 +59,7 @@ void* zuMemoryProvider::allocate(size_t size, int alignment) {
   if (!zuASSERT(nullptr != block_pointer)) return nullptr;
 
   void* p = static_cast<uint8_t*>(raw) + headersize;
-  zuMemoryBlockHeader* header = headerOf(p);
+  zuMemoryBlockHeader* header = zuMemoryBlockHeader::of(p);
   header->tag = MEMB_s;
   header->size = uint32_t(size);
   header->raw = raw;
@@ -80,7 +76,7 @@ void* zuMemoryProvider::allocate(size_t size, int alignment) {
 
 void zuMemoryProvider::release(void* p) {
   if (!p) return;
-  zuMemoryBlockHeader* block = headerOf(p);
+  zuMemoryBlockHeader* block = zuMemoryBlockHeader::of(p);
   if (block->tag != MEMB_s) {
     // A second release of one block is refused rather than freeing twice.
     if (block->tag == RELEASED_TAG) {

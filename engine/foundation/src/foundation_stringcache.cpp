@@ -9,8 +9,6 @@
 #include "zu/foundation/thread.h"
 
 zuStringCache::zuStringCache(Clock nowSeconds) : clock_(std::move(nowSeconds)) {
-  maxrecords_ = 0;
-  running_ = true;
   zuThread::start(collector_, [this] { collectGarbage(); });
 }
 
@@ -84,15 +82,11 @@ void zuStringCache::sweep() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const int64_t t = now();
-    std::unordered_map<uint32_t, Entry> kept;
-    for (auto& [hash, entry] : entries_) {
-      if (t - entry.lastUse < kKeepSeconds) {
-        kept.emplace(hash, entry);
-      } else {
-        expired.push_back(entry.string);
-      }
-    }
-    entries_.swap(kept);
+    std::erase_if(entries_, [&](const auto& item) {
+      if (t - item.second.lastUse < kKeepSeconds) return false;
+      expired.push_back(item.second.string);
+      return true;
+    });
   }
   // A string nobody else holds is freed here.
   for (zuInternedRecord* string : expired) string->release();

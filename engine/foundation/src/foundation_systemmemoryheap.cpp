@@ -32,6 +32,14 @@ struct HeapShard {
   bool retired = false;  // the thread is ending: its counts go straight to the heap
   HeapShard* next = nullptr;
 
+  // Forgets the live and peak changes since the last fold, once the heap has taken or reset them.
+  void clearShare() {
+    blocks.store(0, std::memory_order_relaxed);
+    bytes.store(0, std::memory_order_relaxed);
+    peakBlocks.store(0, std::memory_order_relaxed);
+    peakBytes.store(0, std::memory_order_relaxed);
+  }
+
   static void retire(HeapShard& shard);
 };
 
@@ -167,10 +175,6 @@ zuSystemMemoryHeap::~zuSystemMemoryHeap() {
     }
     shards_ = nullptr;
   }
-  liveBlocks_ = 0;
-  peakBlocks_ = 0;
-  liveBytes_ = 0;
-  peakBytes_ = 0;
   // The tracking table's destructor raises its leak assertion when a slot is still in use.
 }
 
@@ -188,10 +192,7 @@ HeapShard* zuSystemMemoryHeap::registerShard() {
   if (shard.retired) return nullptr;
   retirer_t.armed = true;
   std::lock_guard<std::mutex> lock(shardsMutex_s);
-  shard.blocks = 0;
-  shard.bytes = 0;
-  shard.peakBlocks = 0;
-  shard.peakBytes = 0;
+  shard.clearShare();
   shard.lifetime = 0;
   shard.serialNext = shard.serialEnd = 0;
   shard.operations = 0;
@@ -209,10 +210,7 @@ __attribute__((noinline)) void zuSystemMemoryHeap::foldShard(HeapShard& shard) {
                                   shard.peakBlocks.load(std::memory_order_relaxed));
   raiseToAtLeast(peakBytes_, liveBytes_.fetch_add(bytes, std::memory_order_relaxed) +
                                  shard.peakBytes.load(std::memory_order_relaxed));
-  shard.blocks.store(0, std::memory_order_relaxed);
-  shard.bytes.store(0, std::memory_order_relaxed);
-  shard.peakBlocks.store(0, std::memory_order_relaxed);
-  shard.peakBytes.store(0, std::memory_order_relaxed);
+  shard.clearShare();
 }
 
 inline uint32_t zuSystemMemoryHeap::nextSerial(HeapShard* shard) {
@@ -394,12 +392,7 @@ void zuSystemMemoryHeap::reportLeaks() {
     peakBlocks_ = 0;
     liveBytes_ = 0;
     peakBytes_ = 0;
-    for (HeapShard* shard = shards_; shard; shard = shard->next) {
-      shard->blocks.store(0, std::memory_order_relaxed);
-      shard->bytes.store(0, std::memory_order_relaxed);
-      shard->peakBlocks.store(0, std::memory_order_relaxed);
-      shard->peakBytes.store(0, std::memory_order_relaxed);
-    }
+    for (HeapShard* shard = shards_; shard; shard = shard->next) shard->clearShare();
     generation_.fetch_add(1, std::memory_order_relaxed);
   }
   char totals[256];

@@ -17,6 +17,13 @@ constexpr uint32_t kUnassignedPacked = 0xA096E2u;  // U+25A0
 
 inline uint8_t byteAt(const char* p, size_t i) { return static_cast<uint8_t>(p[i]); }
 
+// The first n bytes at p as one packed code, first byte lowest.
+inline uint32_t packBytes(const char* p, size_t n) {
+  uint32_t packed = 0;
+  for (size_t i = 0; i < n; ++i) packed |= uint32_t(byteAt(p, i)) << (8 * i);
+  return packed;
+}
+
 inline bool isSjisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Index of a packed UTF-8 value in the character table, -1 when absent: halve the sorted column down
@@ -112,9 +119,8 @@ const char* classify(uint32_t* code, const char* p, const char* end, int* charCl
     bool ok = true;
     for (size_t i = 1; i <= need && ok; ++i) ok = isContinuation(at(i));
     if (ok) {
-      uint32_t packed = 0;
-      for (size_t i = 0; i <= need; ++i) packed |= uint32_t(at(i)) << (8 * i);
-      *code = packed;
+      // Every byte checked above lies before `end`.
+      *code = packBytes(p, need + 1);
       *charClass = zuTextEncoder::CLASS_UTF8;
       return p + need + 1;
     }
@@ -172,9 +178,7 @@ bool utf8ToSjis(char* dst, size_t capacity, size_t& used, const char* src, size_
     if (b < 0x80) {
       out = b;
     } else if (n == 2 || n == 3) {
-      uint32_t packed = 0;
-      for (size_t k = 0; k < n; ++k) packed |= uint32_t(byteAt(src, i + k)) << (8 * k);
-      const int index = findUtf8(packed);
+      const int index = findUtf8(packBytes(src + i, n));
       const uint32_t cp = n == 3 ? (b & 0x0F) << 12 | (byteAt(src, i + 1) & 0x3F) << 6 | (byteAt(src, i + 2) & 0x3F)
                                  : 0;
       if (index >= 0) {
@@ -309,8 +313,7 @@ bool utf8ToSjisText(char* dst, const char* src, size_t capacity) {
   size_t used = 0;
   for (size_t i = 0; byteAt(src, i) != 0;) {
     const size_t n = utf8CharLength(src + i);
-    uint32_t utf8 = 0;
-    for (size_t k = 0; k < n; ++k) utf8 |= uint32_t(byteAt(src, i + k)) << (8 * k);
+    const uint32_t utf8 = packBytes(src + i, n);
     i += n;
     const uint32_t sjis = utf8CharToSjis(utf8);
     const size_t outBytes = sjis > 0xFF ? 2 : 1;
@@ -499,9 +502,7 @@ const char* zuTextEncoder::decodeUTF8Char(uint32_t* code, const char* text) {
     return text;
   }
   const size_t n = utf8CharLength(text);
-  uint32_t packed = 0;
-  for (size_t k = 0; k < n; ++k) packed |= uint32_t(byteAt(text, k)) << (8 * k);
-  *code = packed;
+  *code = packBytes(text, n);
   return text + n;
 }
 

@@ -130,21 +130,22 @@ void setPriority(zuThreadContext* context, int index) {
   platform::os::setThreadPriority(context->threadId, kPriorityLevels[index]);
 }
 
-void sleepMilliseconds(int ms) {
-  if (ms <= 0) {
+namespace {
+
+// Sleeps on the steady clock, so a change of the wall clock neither cuts nor stretches the wait.
+template <class Duration>
+void sleepAtLeast(Duration duration) {
+  if (duration.count() <= 0) {
     yield();
     return;
   }
-  std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+  std::this_thread::sleep_until(std::chrono::steady_clock::now() + duration);
 }
 
-void sleepMicroseconds(int us) {
-  if (us <= 0) {
-    yield();
-    return;
-  }
-  std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::microseconds(us));
-}
+}  // namespace
+
+void sleepMilliseconds(int ms) { sleepAtLeast(std::chrono::milliseconds(ms)); }
+void sleepMicroseconds(int us) { sleepAtLeast(std::chrono::microseconds(us)); }
 
 void yield() { std::this_thread::yield(); }
 

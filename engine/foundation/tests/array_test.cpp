@@ -4,19 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "returning_assertions.h"
 #include "zu/foundation/array.h"
 #include "zu/foundation/assert.h"
 
 namespace {
-
-// Installs a returning assertion hook, as release builds do, and records the failed conditions.
-struct ReturningAssertions {
-  std::vector<std::string> failures;
-  ReturningAssertions() {
-    zuSetAssertionHook([this](const char* expression, const char*, int) { failures.push_back(expression); });
-  }
-  ~ReturningAssertions() { zuSetAssertionHook(nullptr); }
-};
 
 TEST(Array, InlineUntilItGrowsPastItsCapacity) {
   zuArray<int, 4> a;

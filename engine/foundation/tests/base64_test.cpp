@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/base64.h"
 
@@ -99,11 +100,8 @@ TEST(Base64, PrintsAsItsText) {
 
 class Base64Refusal : public ::testing::Test {
 protected:
-  void SetUp() override {
-    zuSetAssertionHook([this](const char* expression, const char*, int) { failures_.push_back(expression); });
-  }
-  void TearDown() override { zuSetAssertionHook(nullptr); }
-  std::vector<std::string> failures_;
+  ReturningAssertions assertions_;
+  std::vector<std::string>& failures_ = assertions_.failures;
 };
 
 TEST_F(Base64Refusal, CountNotAMultipleOfFourIsRefused) {

@@ -12,11 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/fs/path.h"
@@ -332,8 +334,8 @@ class LogAssertion : public LogTest, public ::testing::WithParamInterface<Assert
 
 TEST_P(LogAssertion, FailureLineFormatAndBacktraceOrHookOnly) {
   const AssertionCase& c = GetParam();
-  std::vector<std::string> hooked;
-  if (c.hooked) zuSetAssertionHook([&](const char* e, const char*, int) { hooked.push_back(e); });
+  std::optional<ReturningAssertions> hook;
+  if (c.hooked) hook.emplace();
   bool threw = false;
   try {
     if (c.throughRaiseAssert)
@@ -344,11 +346,10 @@ TEST_P(LogAssertion, FailureLineFormatAndBacktraceOrHookOnly) {
     threw = true;
     EXPECT_STREQ("assertion failure!!", e.what());
   }
-  zuSetAssertionHook({});
   if (c.hooked) {
     EXPECT_FALSE(threw);
     EXPECT_TRUE(sink_.empty());
-    EXPECT_EQ(std::vector<std::string>{"0 <= pos && pos < size_t(size_)"}, hooked);
+    EXPECT_EQ(std::vector<std::string>{"0 <= pos && pos < size_t(size_)"}, hook->failures);
     return;
   }
   EXPECT_TRUE(threw);

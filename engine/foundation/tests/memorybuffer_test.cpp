@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "captured_log.h"
+#include "returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/memory.h"
 #include "zu/foundation/memorybuffer.h"
@@ -20,17 +21,14 @@ protected:
     zuMemoryProvider::setAllocationHook([this](zuMemoryHeap*, void*, int32_t delta) {
       (delta >= 0 ? allocations_ : releases_)++;
     });
-    zuSetAssertionHook([this](const char* expression, const char*, int) { failures_.push_back(expression); });
   }
-  void TearDown() override {
-    zuMemoryProvider::setAllocationHook(nullptr);
-    zuSetAssertionHook(nullptr);
-  }
+  void TearDown() override { zuMemoryProvider::setAllocationHook(nullptr); }
   int softChecks(const char* text) { return log_.count(zuLOG_ERROR, std::string("<DEBUG_ASSERT> !\"") + text + "\""); }
   CapturedLog log_;
   int allocations_ = 0;
   int releases_ = 0;
-  std::vector<std::string> failures_;
+  ReturningAssertions assertions_;
+  std::vector<std::string>& failures_ = assertions_.failures;
 };
 
 struct WriteCase {

@@ -7,24 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/memory.h"
 #include "zu/foundation/systemmemoryheap.h"
 
 namespace {
-
-zuMemoryBlockHeader* header(void* p) {
-  return reinterpret_cast<zuMemoryBlockHeader*>(static_cast<uint8_t*>(p) - sizeof(zuMemoryBlockHeader));
-}
-
-// Records failed conditions and lets the failing call return, as in release builds.
-struct ReturningAssertions {
-  std::vector<std::string> failures;
-  ReturningAssertions() {
-    zuSetAssertionHook([this](const char* expression, const char*, int) { failures.push_back(expression); });
-  }
-  ~ReturningAssertions() { zuSetAssertionHook(nullptr); }
-};
 
 // A provider whose leak report is kept out of the test output.
 struct QuietProvider {
@@ -55,7 +43,7 @@ TEST_P(AllocatorLayout, HeaderSitsBelowAlignedBlock) {
   void* p = zuMemoryAllocate(c.size, c.alignment);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.expectedAlign, 0u);
-  zuMemoryBlockHeader* h = header(p);
+  zuMemoryBlockHeader* h = zuMemoryBlockHeader::of(p);
   EXPECT_EQ(std::memcmp(&h->tag, "MEMB", 4), 0);
   EXPECT_EQ(h->size, c.expectedSize);
   EXPECT_EQ(static_cast<uint8_t*>(p) - static_cast<uint8_t*>(h->raw), ptrdiff_t(2 * c.expectedAlign));
@@ -201,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AllocatorRefusal,
 
 TEST(Allocator, BlockFromBeforeInitializeReturnsToTheCRuntime) {
   void* early = zuMemoryAllocate(64, 0);
-  ASSERT_EQ(header(early)->heap, nullptr);
+  ASSERT_EQ(zuMemoryBlockHeader::of(early)->heap, nullptr);
   QuietProvider provider;
   auto* heap = zuSystemMemoryHeap::instance();
   ASSERT_NE(heap, nullptr);
@@ -218,7 +206,7 @@ TEST(Allocator, HeapIsDestroyedWithItsLastBlock) {
   QuietProvider provider;
   void* late = zuMemoryAllocate(100, 0);
   zuSystemMemoryHeap* heap = zuSystemMemoryHeap::instance();
-  ASSERT_EQ(header(late)->heap, heap);
+  ASSERT_EQ(zuMemoryBlockHeader::of(late)->heap, heap);
   // While installed, the heap's block count stands for its blocks' references.
   EXPECT_EQ(heap->heapReferenceCount(), 1);
   EXPECT_EQ(heap->blockCount(), 1u);
@@ -227,7 +215,7 @@ TEST(Allocator, HeapIsDestroyedWithItsLastBlock) {
   ASSERT_EQ(zuSystemMemoryHeap::instance(), heap);
   EXPECT_EQ(heap->heapReferenceCount(), 1);
   void* after = zuMemoryAllocate(16, 0);
-  EXPECT_EQ(header(after)->heap, nullptr);
+  EXPECT_EQ(zuMemoryBlockHeader::of(after)->heap, nullptr);
   zuMemoryRelease(after);
   zuMemoryRelease(late);
   EXPECT_EQ(zuSystemMemoryHeap::instance(), nullptr);
@@ -265,7 +253,7 @@ TEST(Allocator, SecondProviderAndSecondInitializeAreRefused) {
   // The first provider's heap is untouched.
   EXPECT_EQ(zuMemoryProvider::globalHeap(), heap);
   void* p = zuMemoryAllocate(8, 0);
-  EXPECT_EQ(header(p)->heap, heap);
+  EXPECT_EQ(zuMemoryBlockHeader::of(p)->heap, heap);
   zuMemoryRelease(p);
 }
 

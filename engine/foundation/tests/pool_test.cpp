@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/pool.h"
 
@@ -106,25 +107,21 @@ TEST(Pool, VisitsUsedItemsInIdOrder) {
 }
 
 TEST(Pool, DestroyedWithALiveItemRaisesTheLeakAssertion) {
-  std::vector<std::string> failures;
-  zuSetAssertionHook([&](const char* expression, const char*, int) { failures.push_back(expression); });
+  ReturningAssertions assertions;
   {
     SmallPool pool;
     pool.allocate();
   }
-  zuSetAssertionHook(nullptr);
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_NE(failures[0].find("<zuPool> memleak detected."), std::string::npos);
+  ASSERT_EQ(assertions.failures.size(), 1u);
+  EXPECT_NE(assertions.failures[0].find("<zuPool> memleak detected."), std::string::npos);
 }
 
 TEST(Pool, ForeignFreeIsRefused) {
-  std::vector<std::string> failures;
-  zuSetAssertionHook([&](const char* expression, const char*, int) { failures.push_back(expression); });
+  ReturningAssertions assertions;
   SmallPool pool;
   Entry outside;
   pool.free(&outside);
-  zuSetAssertionHook(nullptr);
-  EXPECT_EQ(failures.size(), 1u);
+  EXPECT_EQ(assertions.failures.size(), 1u);
   EXPECT_EQ(pool.size(), 0u);
 }
 

@@ -4,18 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/poorheap.h"
 
 namespace {
-
-struct ReturningAssertions {
-  std::vector<std::string> failures;
-  ReturningAssertions() {
-    zuSetAssertionHook([this](const char* expression, const char*, int) { failures.push_back(expression); });
-  }
-  ~ReturningAssertions() { zuSetAssertionHook(nullptr); }
-};
 
 TEST(PoorHeap, ReserveRoundsUpKeepsTheUsedPartAndZeroesTheRest) {
   zuPoorHeap heap;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/random.h"
 
@@ -75,12 +76,10 @@ TEST(Random, LastIncompleteBlockIsRedrawn) {
 }
 
 TEST(Random, NegativeRangeIsRefused) {
-  int failures = 0;
-  zuSetAssertionHook([&](const char*, const char*, int) { ++failures; });
+  ReturningAssertions assertions;
   zuRandom g;
   EXPECT_EQ(g.next(-2), 0);
-  zuSetAssertionHook(nullptr);
-  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(assertions.failures.size(), 1u);
 }
 
 struct UnitCase {

@@ -7,23 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/memory.h"
 #include "zu/foundation/systemmemoryheap.h"
 
 namespace {
-
-zuMemoryBlockHeader* header(void* p) {
-  return reinterpret_cast<zuMemoryBlockHeader*>(static_cast<uint8_t*>(p) - sizeof(zuMemoryBlockHeader));
-}
-
-struct ReturningAssertions {
-  std::vector<std::string> failures;
-  ReturningAssertions() {
-    zuSetAssertionHook([this](const char* expression, const char*, int) { failures.push_back(expression); });
-  }
-  ~ReturningAssertions() { zuSetAssertionHook(nullptr); }
-};
 
 // Every test starts from a fresh system heap under a provider of its own; finish() runs the leak
 // report (the provider's finalisation) and returns what it printed.
@@ -128,7 +117,7 @@ TEST_F(SystemHeap, ReportListsTrackedBlocksWithTheirStacks) {
   void* leaked = leakForTheReport(100);
   void* freed = leakForTheReport(40);
   zuMemoryRelease(freed);
-  const uint32_t serial = zuSystemMemoryHeap::infoOf(header(leaked)->raw)->serial;
+  const uint32_t serial = zuSystemMemoryHeap::infoOf(zuMemoryBlockHeader::of(leaked)->raw)->serial;
   zuSetMemoryBacktraceEnable(0);
   const std::string report = finish();
 
@@ -141,7 +130,7 @@ TEST_F(SystemHeap, ReportListsTrackedBlocksWithTheirStacks) {
   ASSERT_TRUE(std::regex_search(report, m, std::regex(R"(<\[(\d+)\] 0x([0-9a-f]+) \((\d+) bytes\)>\n)")))
       << report;
   EXPECT_EQ(std::stoul(m[1]), serial);
-  EXPECT_EQ(std::stoull(m[2], nullptr, 16), reinterpret_cast<uintptr_t>(header(leaked)->raw));
+  EXPECT_EQ(std::stoull(m[2], nullptr, 16), reinterpret_cast<uintptr_t>(zuMemoryBlockHeader::of(leaked)->raw));
   EXPECT_EQ(m[3], "132");
   EXPECT_EQ(report.find("0x0x"), std::string::npos);
   // The stack starts at the code that asked for the block, not inside the allocator.
@@ -164,8 +153,8 @@ TEST_F(SystemHeap, AvoidLeakTracerKeepsAThreadsBlocksOutOfTheTable) {
     hidden = zuMemoryAllocate(10, 0);
   }
   EXPECT_EQ(heap_->trackedBlocks(), 1u);
-  EXPECT_EQ(zuSystemMemoryHeap::infoOf(header(hidden)->raw)->trackIndex, -1);
-  EXPECT_EQ(zuSystemMemoryHeap::infoOf(header(hidden)->raw)->frames[0], 0u);
+  EXPECT_EQ(zuSystemMemoryHeap::infoOf(zuMemoryBlockHeader::of(hidden)->raw)->trackIndex, -1);
+  EXPECT_EQ(zuSystemMemoryHeap::infoOf(zuMemoryBlockHeader::of(hidden)->raw)->frames[0], 0u);
   zuMemoryRelease(hidden);
   zuMemoryRelease(traced);
   EXPECT_EQ(heap_->trackedBlocks(), 0u);
@@ -201,7 +190,7 @@ TEST_F(SystemHeap, SecondTableChunkAfter131072TrackedBlocks) {
   zuSetMemoryBacktraceEnable(0);
   EXPECT_EQ(heap_->trackingChunks(), 2);
   EXPECT_EQ(heap_->trackedBlocks(), n);
-  EXPECT_EQ(zuSystemMemoryHeap::infoOf(header(blocks.back())->raw)->trackIndex,
+  EXPECT_EQ(zuSystemMemoryHeap::infoOf(zuMemoryBlockHeader::of(blocks.back())->raw)->trackIndex,
             zuSystemMemoryHeap::kTableChunk);
   // Keep one block of each chunk; the report lists them in table order and leaves one chunk.
   for (size_t i = 1; i + 1 < n; ++i) zuMemoryRelease(blocks[i]);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "captured_log.h"
+#include "returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/textencoder.h"
 
@@ -58,11 +59,8 @@ std::string toSjis(const std::string& utf8, size_t capacity = 256) {
 
 class TextEncoderTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    zuSetAssertionHook([this](const char* expression, const char*, int) { failures_.push_back(expression); });
-  }
-  void TearDown() override { zuSetAssertionHook(nullptr); }
-  std::vector<std::string> failures_;
+  ReturningAssertions assertions_;
+  std::vector<std::string>& failures_ = assertions_.failures;
 };
 
 struct DecodeCase {

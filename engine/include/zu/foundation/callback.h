@@ -64,9 +64,7 @@ public:
 
   zuCallback() = default;
   zuCallback(std::nullptr_t) {}
-  explicit zuCallback(Interface* implementation) : impl_(implementation) {
-    if (impl_) impl_->grab();
-  }
+  explicit zuCallback(Interface* implementation) : impl_(implementation) {}
   // Any callable (lambda, function pointer, std::function). An empty std::function still makes a
   // callback; invoking it throws std::bad_function_call.
   template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, zuCallback> &&
@@ -80,32 +78,9 @@ public:
       : zuCallback(new typename zu::_fntr<R(Args...)>::template ImplementWithMethod<C, M>(object,
                                                                                           method)) {}
 
-  zuCallback(const zuCallback& other) : zuCallback(other.impl_) {}
-  zuCallback(zuCallback&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
-  zuCallback& operator=(const zuCallback& other) {
-    // Grab first: assigning a callback to itself must not destroy it.
-    if (other.impl_) other.impl_->grab();
-    Interface* old = impl_;
-    impl_ = other.impl_;
-    if (old) old->release();
-    return *this;
-  }
-  zuCallback& operator=(zuCallback&& other) noexcept {
-    if (this != &other) {
-      Interface* old = impl_;
-      impl_ = other.impl_;
-      other.impl_ = nullptr;
-      if (old) old->release();
-    }
-    return *this;
-  }
-  ~zuCallback() { reset(); }
-
-  void reset() {
-    Interface* old = impl_;
-    impl_ = nullptr;
-    if (old) old->release();
-  }
+  // Copying, moving and destroying are the holder's (zuGrab): copies share the implementation, and
+  // assigning a callback to itself keeps it alive.
+  void reset() { impl_.reset(); }
 
   // Calling an empty holder throws std::bad_function_call, as an empty function object does.
   R operator()(Args... args) const {
@@ -114,9 +89,9 @@ public:
   }
   R invoke(Args... args) const { return (*this)(std::forward<Args>(args)...); }
 
-  explicit operator bool() const { return impl_ != nullptr; }
-  Interface* get() const { return impl_; }
+  explicit operator bool() const { return static_cast<bool>(impl_); }
+  Interface* get() const { return impl_.get(); }
 
 private:
-  Interface* impl_ = nullptr;
+  zuGrab<Interface> impl_;
 };

@@ -54,6 +54,11 @@ struct zuMemoryBlockHeader {
   uint32_t size;  // requested size; 0 is stored as 1
   void* raw;      // start of the underlying raw allocation
   zuMemoryHeap* heap;  // null for the C runtime's aligned allocation
+
+  // The header of an engine block (the address zuMemoryAllocate returned).
+  static zuMemoryBlockHeader* of(void* block) {
+    return reinterpret_cast<zuMemoryBlockHeader*>(static_cast<uint8_t*>(block) - sizeof(zuMemoryBlockHeader));
+  }
 };
 static_assert(sizeof(zuMemoryBlockHeader) == 24);
 

@@ -5,7 +5,6 @@
 // found.
 
 #include <cstdint>
-#include <type_traits>
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/reference.h"
@@ -30,15 +29,7 @@ public:
   // registered instance (a refused second one) is still destroyed, but leaves the registration alone.
   void destroy() {
     if (zuSingletonCheckDestroy(this, instance_)) instance_ = nullptr;
-    T* self = static_cast<T*>(this);
-    void* block;
-    if constexpr (std::is_polymorphic_v<T>) {
-      block = dynamic_cast<void*>(self);
-    } else {
-      block = self;
-    }
-    self->~T();
-    zuMemoryRelease(block);
+    zuOwnsDefaultDelete<T>()(static_cast<T*>(this));
   }
 
 protected:

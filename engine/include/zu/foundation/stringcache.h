@@ -51,7 +51,7 @@ private:
 
   std::unordered_map<uint32_t, Entry> entries_;
   std::thread collector_;
-  std::atomic<bool> running_{false};
+  std::atomic<bool> running_{true};  // until destruction
   std::mutex mutex_;
   int32_t maxrecords_ = 0;
   Clock clock_;

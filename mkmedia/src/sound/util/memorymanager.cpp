@@ -198,11 +198,8 @@ MemoryManager::Node* MemoryManager::liveNode(void* p, Node** before, Node** afte
   const std::size_t size = node->size;
   if (size < kMinNode || size % kGranule != 0 || size > address(arenaEnd_) - address(node)) return nullptr;
   Node* prev = nullptr;
-  Node* next = head_;
-  while (next != nullptr && address(next) < address(node)) {
-    prev = next;
-    next = next->next;
-  }
+  Node* next = nullptr;
+  freeNeighbours(node, &prev, &next);
   if (prev != nullptr && address(prev) + prev->size > address(node)) return nullptr;
   if (next != nullptr && address(node) + size > address(next)) return nullptr;
   *before = prev;
@@ -244,13 +241,22 @@ void MemoryManager::insertFree(Node* node, Node* before, Node* after) {
   }
 }
 
-void MemoryManager::giveBack(Node* node) {
+// The free nodes on either side of `node` in the address-ordered list (null at either end).
+void MemoryManager::freeNeighbours(const Node* node, Node** before, Node** after) const {
   Node* prev = nullptr;
   Node* next = head_;
   while (next != nullptr && address(next) < address(node)) {
     prev = next;
     next = next->next;
   }
+  *before = prev;
+  *after = next;
+}
+
+void MemoryManager::giveBack(Node* node) {
+  Node* prev = nullptr;
+  Node* next = nullptr;
+  freeNeighbours(node, &prev, &next);
   insertFree(node, prev, next);
 }
 

@@ -61,6 +61,7 @@ private:
   Node* take(Node* node, std::size_t need, bool fromEnd);
   Node* alignTaken(Node* node, std::size_t alignment, std::size_t keep);
   Node* liveNode(void* p, Node** before, Node** after) const;
+  void freeNeighbours(const Node* node, Node** before, Node** after) const;
   void unlink(Node* node);
   void replace(Node* old, Node* with);
   void insertFree(Node* node, Node* before, Node* after);

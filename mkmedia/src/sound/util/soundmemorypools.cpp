@@ -44,12 +44,9 @@ void SoundMemoryPools::release() {
 }
 
 SoundMemoryPools::Pool* SoundMemoryPools::holder(const void* p) {
-  const auto at = reinterpret_cast<std::uintptr_t>(p);
-  for (Pool* pool : {&small_, &large_}) {
-    if (inRange(at, pool->begin.load(std::memory_order_acquire), pool->end.load(std::memory_order_acquire)))
-      return pool;
-  }
-  return nullptr;
+  const Owner owner = ownerOf(p);
+  if (owner == Owner::Heap) return nullptr;
+  return owner == Owner::Small ? &small_ : &large_;
 }
 
 SoundMemoryPools::Owner SoundMemoryPools::ownerOf(const void* p) const {
