@@ -104,6 +104,7 @@ struct zvkTextureData {
   zuInternedString name;
   zvk::TextureDX11 dx11;
   bool registered = false;   // counted and listed; false after a failed re-creation
+  uint64_t serial = 0;       // zvk_serial.h
 };
 
 struct zvkBufferData {
@@ -127,6 +128,7 @@ struct zvkShaderData {
   int32_t stage = -1;
   platform::gpu::Shader* shader = nullptr;
   zuMemoryBuffer::Handle code;   // vertex shaders only: what input layouts are made against
+  uint64_t serial = 0;           // zvk_serial.h
 };
 
 struct zvkRenderPassData {

@@ -1,5 +1,6 @@
 #include "platform/gpu/shader.h"
 #include "zvk_internal.h"
+#include "zvk_serial.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ zvkStatus zvkCreateShader(zvkInstanceData* instance, const zvkCreateShaderArgs* 
   object->stage = static_cast<int32_t>(stage);
   object->shader = native;
   object->code = copy;
+  object->serial = zvkNextCreationSerial();
   *shader = object;
   return zvkSUCCESS;
 }

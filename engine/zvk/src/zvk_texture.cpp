@@ -3,6 +3,7 @@
 #include "zu/foundation/assert.h"
 #include "zvk_format.h"
 #include "zvk_internal.h"
+#include "zvk_serial.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ zvkStatus createOrRebuild(zvkInstanceData* instance, const zvkCreateTextureArgs*
       zvk::freeObject(texture);
     return status;
   }
+  texture->serial = zvkNextCreationSerial();
   zvkRegisterTexture(instance, texture);
   *result = texture;
   return zvkSUCCESS;
