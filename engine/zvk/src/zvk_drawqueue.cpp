@@ -1,0 +1,392 @@
+// The draw queue's public interface, its state setters and the common path of every primitive
+// (culling, batch breaks, texture slots, vertex conversion, indices). Built once per engine build:
+// the game's build (TOV_RODUVA) lacks the line segments, scene labels and camera of its interface.
+
+#include <cmath>
+#include <cstring>
+
+#include "zu/foundation/assert.h"
+#include "zu/foundation/log.h"
+#include "zu/pack/packformat.h"
+#include "zvk_drawqueue_internal.h"
+
+namespace zvk {
+
+namespace {
+
+bool sameViewport(const zvkViewport& a, const zvkViewport& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.minDepth == b.minDepth &&
+         a.maxDepth == b.maxDepth;
+}
+
+bool isStrip(int32_t topology) { return topology == 2 || topology == 4 || topology == 6 || topology == 8; }
+
+// ×255, truncated toward zero, low 8 bits kept (channels outside 0 to 1 wrap).
+uint8_t colorByte(float c) {
+  float f = c * 255.0f;
+  if (!(f > -2147483520.0f && f < 2147483520.0f)) return 0;
+  return static_cast<uint8_t>(static_cast<int32_t>(f));
+}
+
+}  // namespace
+
+// ---- creation and end ----
+
+UniqueDrawQueue DrawQueue::create(Instance* instance) { return UniqueDrawQueue(_create(instance)); }
+
+void DrawQueue::destroy() { DrawQueueImpl::of(this)->destroyObjects(); }
+
+// ---- targets and clearing ----
+
+zvkStatus DrawQueue::setAttachment(Texture* color, Texture* depth) {
+  return DrawQueueImpl::of(this)->setAttachmentImpl(color, depth, false);
+}
+
+zvkStatus DrawQueueImpl::setAttachmentImpl(Texture* color, Texture* depth, bool force) {
+  if (!force && color == colorAttachment && depth == depthAttachment) return zvkSUCCESS;
+  closeBatch(true);
+  colorAttachment = color;
+  depthAttachment = depth;
+  const zvkTextureDesc* colorDesc = zvkGetTextureDesc(color ? color : zvkGetSwapchainTexture(instance));
+  const zvkTextureDesc* depthDesc = zvkGetTextureDesc(depth);
+  if (!colorDesc && !depthDesc) {
+    zuLogError("<zvk::DrawQueue::setAttachment()> 少なくともカラーと深度どちらか一方を設定してください");
+    return zvkERROR_INVALID_ARGS;
+  }
+  if (colorDesc && depthDesc &&
+      (colorDesc->extent.width != depthDesc->extent.width || colorDesc->extent.height != depthDesc->extent.height)) {
+    zuLogError("<zvk::DrawQueue::setAttachment()> カラーと深度の解像度が一致していません");
+    return zvkERROR_INVALID_ARGS;
+  }
+  const zvkTextureDesc* size = colorDesc ? colorDesc : depthDesc;
+  viewport = {0, 0, size->extent.width, size->extent.height, 0.0f, 1.0f};
+  scissor = {0, 0, size->extent.width, size->extent.height};
+  return zvkSUCCESS;
+}
+
+void DrawQueue::clear(const zvkClearValue* color, const zvkClearValue* depth) {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  q->closeBatch(true);
+  if (color) {
+    q->clearColor = *color;
+    q->clearColorFlag = 1;
+  }
+  if (depth) {
+    q->clearDepth = *depth;
+    q->clearDepthFlag = 1;
+  }
+}
+
+// ---- state setters: a changed value closes the open batch first ----
+
+void DrawQueue::setViewport(const zvkViewport& viewport) {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  if (sameViewport(q->viewport, viewport)) return;
+  q->closeBatch(false);
+  q->viewport = viewport;
+}
+
+void DrawQueue::setScissor(const zvkRect2D& scissor) {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  if (q->scissor.x == scissor.x && q->scissor.y == scissor.y && q->scissor.width == scissor.width &&
+      q->scissor.height == scissor.height)
+    return;
+  q->closeBatch(false);
+  q->scissor = scissor;
+}
+
+void DrawQueue::setBlendFunc(BlendFunc func) {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  q->change(q->blendFunc, int32_t(func));
+}
+
+void DrawQueue::setBlendEnable(bool enable) { setBlendFunc(enable ? BLEND_ALPHA : BLEND_NONE); }
+
+void DrawQueue::setColorWriteMask(uint32_t mask) {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  q->change(q->colorWriteMask, mask);
+}
+
+void DrawQueue::setAlphaScale(float scale) {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  q->change(q->alphaScale, scale);
+}
+
+void DrawQueue::setCullMode(zvkCullMode mode) {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  q->change(q->cullMode, uint32_t(mode));
+}
+
+void DrawQueue::setDepthState(DepthState state) {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  q->change(q->depthState, int32_t(state));
+}
+
+void DrawQueue::setColorCorrect(const zuVector& red, const zuVector& green, const zuVector& blue) {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  const float rows[3][4] = {{red.x, red.y, red.z, red.w}, {green.x, green.y, green.z, green.w},
+                            {blue.x, blue.y, blue.z, blue.w}};
+  if (std::memcmp(rows, q->colorCorrect, sizeof(rows)) == 0) return;
+  q->closeBatch(false);
+  std::memcpy(q->colorCorrect, rows, sizeof(rows));
+}
+
+void DrawQueue::setColorCorrectMatrix(const float* m) {
+  if (m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f)
+    zuLogWarn("zvk::DrawQueue::setColorMatrixの仕様が変わりました");
+  setColorCorrect({m[0], m[4], m[8], m[12]}, {m[1], m[5], m[9], m[13]}, {m[2], m[6], m[10], m[14]});
+  setAlphaScale(m[15]);
+}
+
+void DrawQueue::setViewProjection(const float* m) { DrawQueueImpl::of(this)->setViewProjectionImpl(m); }
+
+void DrawQueue::setViewProjection(const zuMatrix& m) { DrawQueueImpl::of(this)->setViewProjectionImpl(m.m); }
+
+void DrawQueueImpl::setViewProjectionImpl(const float* m) {
+  if (std::memcmp(m, viewProjection, sizeof(viewProjection)) == 0) return;
+  closeBatch(false);
+  std::memcpy(viewProjection, m, sizeof(viewProjection));
+  float d = m[3] * m[3] + m[7] * m[7] + m[11] * m[11] + (m[15] - 1.0f) * (m[15] - 1.0f);
+  orthographic = d < 1e-5f ? 1 : 0;
+}
+
+void DrawQueue::setOrthoView() {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  float w = float(q->viewport.width), h = float(q->viewport.height);
+  const float m[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, -1.0f / 1024.0f, 0, -1, 1, 0, 1};
+  q->setViewProjectionImpl(m);
+  q->setCameraImpl({0, 0, 0}, 0.0f);
+}
+
+void DrawQueueImpl::setCameraImpl(const zuVector3& position, float angle) {
+  if (camera.x == position.x && camera.y == position.y && camera.z == position.z && camera.w == 1.0f &&
+      cameraAngle == angle)
+    return;
+  closeBatch(false);
+  camera = {position.x, position.y, position.z, 1.0f};
+  cameraAngle = angle;
+}
+
+#ifndef TOV_RODUVA
+void DrawQueue::setCamera(const zuVector3& position, zuRadian angle) {
+  DrawQueueImpl::of(this)->setCameraImpl(position, angle.value);
+}
+#endif
+
+void DrawQueue::setSamplerState(zvkFilter filter, zvkAddressMode addressMode) {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  q->samplerFilter = uint32_t(filter);
+  q->samplerAddressMode = uint32_t(addressMode);
+}
+
+void DrawQueue::setAdjustAspectRatio(bool adjust) { DrawQueueImpl::of(this)->adjustAspectRatio = adjust ? 1 : 0; }
+
+bool DrawQueue::isAdjustAspectRatio() const { return DrawQueueImpl::of(this)->adjustAspectRatio != 0; }
+
+// ---- attribute stack ----
+
+void DrawQueue::pushAttrib(Attrib attrib) {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  AttribRecord record{uint32_t(attrib), nullptr, nullptr, {0, 0, 1, 1, 0.0f, 1.0f}};
+  if (attrib & ATTRIB_ATTACHMENT) {
+    record.color = q->colorAttachment;
+    record.depth = q->depthAttachment;
+  }
+  if (attrib & ATTRIB_VIEWPORT) record.viewport = q->viewport;
+  q->attribStack.push_back(record);
+}
+
+void DrawQueue::popAttrib() {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  if (!zuASSERT(!q->attribStack.empty())) return;
+  AttribRecord record = q->attribStack.back();
+  if (record.flags & ATTRIB_ATTACHMENT) q->setAttachmentImpl(record.color, record.depth, false);
+  if ((record.flags & ATTRIB_VIEWPORT) && !sameViewport(record.viewport, q->viewport)) {
+    q->closeBatch(false);
+    q->viewport = record.viewport;
+  }
+  q->attribStack.pop_back();
+}
+
+// ---- primitives ----
+
+void DrawQueue::drawLineStrip(const Vertex* vertices, int32_t count) {
+  DrawQueueImpl::of(this)->addPrimitive(2, vertices, count, nullptr, 0, nullptr);
+}
+
+void DrawQueue::drawTriStrip(const Vertex* vertices, int32_t count, Texture* texture) {
+  DrawQueueImpl::of(this)->addPrimitive(4, vertices, count, nullptr, 0, texture);
+}
+
+#ifndef TOV_RODUVA
+void DrawQueue::drawLineSegment(const zuVector& a, const zuVector& b, bool arrow, const zvkColor& color) {
+  DrawQueueImpl::of(this)->drawLineSegmentImpl(a, b, arrow, color);
+}
+
+void DrawQueue::drawLineSegment(const zuVector& a, const zuVector& b, const zvkColor& color) {
+  DrawQueueImpl::of(this)->drawLineSegmentImpl(a, b, false, color);
+}
+
+void DrawQueue::drawTextLabel(const zuVector& position, const char* text, float size, const zvkColor& color) {
+  DrawQueueImpl::of(this)->drawTextLabelImpl(position, text, size, color);
+}
+
+void DrawQueue::drawTextLabel3D(const zuVector& position, const char* text, float size, const zvkColor& color) {
+  DrawQueueImpl::of(this)->drawTextLabel3DImpl(position, text, size, color);
+}
+#else
+void DrawQueue::drawTextLabel(const zuVector& position, const char* text, const zvkColor& color) {
+  DrawQueueImpl::of(this)->drawTextLabelImpl(position, text, 1.0f, color);
+}
+#endif
+
+void DrawQueue::flush() {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  q->closeBatch(true);
+  q->submitWorkSet();
+}
+
+void DrawQueue::wait() { DrawQueueImpl::of(this)->waitCurrent(); }
+
+void DrawQueue::waitAll() {
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  for (int32_t i = 0; i < kWorkSetCount; ++i) {
+    q->waitCurrent();
+    q->currentWorkSet = (q->currentWorkSet + 1) % kWorkSetCount;
+  }
+}
+
+// ---- the common path ----
+
+void DrawQueueImpl::adjustedViewProjection(float out[16]) const {
+  std::memcpy(out, viewProjection, sizeof(viewProjection));
+  if (adjustAspectRatio && !orthographic && viewport.width != 0) {
+    float a = float(viewport.height) / float(viewport.width);
+    for (int row = 0; row < 4; ++row) out[row * 4] *= a;
+  }
+}
+
+bool DrawQueueImpl::culled(const Vertex* points, int32_t count) const {
+  if (count <= 0) return true;
+  float m[16];
+  adjustedViewProjection(m);
+  auto code = [&m](float x, float y, float z) {
+    float X = x * m[0] + y * m[4] + z * m[8] + m[12];
+    float Y = x * m[1] + y * m[5] + z * m[9] + m[13];
+    float Z = x * m[2] + y * m[6] + z * m[10] + m[14];
+    float W = x * m[3] + y * m[7] + z * m[11] + m[15];
+    uint32_t c = 0;
+    if (X < -W)
+      c |= 1;
+    else if (X > W)
+      c |= 2;
+    if (Y < -W)
+      c |= 4;
+    else if (Y > W)
+      c |= 8;
+    if (Z < 0) c |= 16;
+    return c;
+  };
+  uint32_t all = 0xFF;
+  if (count > 8) {
+    // Large primitives are tested by the corners of their bounding box.
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (int32_t i = 0; i < count; ++i) {
+      const float p[3] = {points[i].x, points[i].y, points[i].z};
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::fmin(lo[k], p[k]);
+        hi[k] = std::fmax(hi[k], p[k]);
+      }
+    }
+    for (int corner = 0; corner < 8; ++corner) {
+      all &= code(corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]);
+      if (all == 0) return false;
+    }
+    return true;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    all &= code(points[i].x, points[i].y, points[i].z);
+    if (all == 0) return false;
+  }
+  return true;
+}
+
+void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points, int32_t count,
+                                 const uint16_t* indexList, int32_t indexListCount, Texture* texture) {
+  if (culled(points, count)) return;
+  const int32_t newIndices = indexList ? indexListCount : count;
+  // A primitive larger than one work set's buffers can never be drawn: refused whole.
+  if (count > kVertexCount || newIndices > kIndexCount) {
+    zuLogError("<zvk::DrawQueue> primitive too large (vertices:%d, indices:%d); nothing queued", count, newIndices);
+    return;
+  }
+  bool restart = isStrip(topology) && !indices.empty();
+  bool overflow = int32_t(vertices.size()) + count > kVertexCount ||
+                  int32_t(indices.size()) + newIndices + (restart ? 1 : 0) > kIndexCount;
+  if (primitiveTopology != topology || overflow) closeBatch(false);
+  if (overflow) {
+    submitWorkSet();
+    if (!vertices.empty() || !indices.empty()) {
+      // Nothing could be submitted (no render pass): the arrays must still never pass their size.
+      dropOpenBatch("<zvk::DrawQueue> the queued primitives could not be submitted and are dropped");
+    }
+    restart = isStrip(topology) && !indices.empty();
+  }
+  topology = primitiveTopology;
+
+  float slot = -2.0f;
+  if (texture) {
+    zvkSamplerData* sampler = getSampler(samplerFilter, samplerAddressMode);
+    int32_t found = -1;
+    for (int32_t i = 0; i < kTextureSlotCount && found < 0; ++i) {
+      if (slotTextures[i] == texture && slotSamplers[i] == sampler) {
+        found = i;
+      } else if (!slotTextures[i]) {
+        slotTextures[i] = texture;
+        slotSamplers[i] = sampler;
+        found = i;
+      }
+    }
+    if (found < 0) {
+      closeBatch(false);
+      slotTextures[0] = texture;
+      slotSamplers[0] = sampler;
+      found = 0;
+      // The close may have submitted and emptied the arrays.
+      restart = isStrip(topology) && !indices.empty();
+    }
+    slot = float(found);
+  }
+
+  const uint32_t base = uint32_t(vertices.size());
+  vertices.resize(base + uint32_t(count));
+  GpuVertex* out = vertices.data() + base;
+  const uint16_t halfSlot = zuFloatToHalf(slot);
+  for (int32_t i = 0; i < count; ++i) {
+    const Vertex& p = points[i];
+    GpuVertex& g = out[i];
+    g.x = p.x;
+    g.y = p.y;
+    g.z = p.z;
+    g.u = zuFloatToHalf(p.u);
+    g.v = zuFloatToHalf(p.v);
+    g.slot = halfSlot;
+    g.zero = 0;
+    g.color[0] = colorByte(p.color.r);
+    g.color[1] = colorByte(p.color.g);
+    g.color[2] = colorByte(p.color.b);
+    g.color[3] = colorByte(p.color.a);
+  }
+  const uint32_t first = uint32_t(indices.size());
+  indices.resize(first + uint32_t(newIndices) + (restart ? 1 : 0));
+  uint16_t* idx = indices.data() + first;
+  if (restart) *idx++ = kRestartIndex;
+  if (indexList) {
+    for (int32_t i = 0; i < indexListCount; ++i)
+      idx[i] = indexList[i] == kRestartIndex ? kRestartIndex : uint16_t(base + indexList[i]);
+  } else {
+    for (int32_t i = 0; i < count; ++i) idx[i] = uint16_t(base + uint32_t(i));
+  }
+}
+
+}  // namespace zvk

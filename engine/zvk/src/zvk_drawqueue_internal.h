@@ -1,0 +1,209 @@
+#pragma once
+
+// The draw queue's object: state, arrays, batch records, work sets and caches. Only the queue's own
+// sources and its tests include this header.
+
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "zu/foundation/array.h"
+#include "zu/foundation/crc.h"
+#include "zu/zvk/drawqueue.h"
+
+namespace zvk {
+
+inline constexpr int32_t kVertexCount = 2730;     // 65520 bytes of GPU vertices per work set
+inline constexpr int32_t kIndexCount = 13650;     // 27300 bytes of indices per work set
+inline constexpr int32_t kWorkSetCount = 8;
+inline constexpr int32_t kBatchesPerWorkSet = 32;
+inline constexpr int32_t kTextureSlotCount = 4;
+inline constexpr uint16_t kRestartIndex = 0xFFFF;
+inline constexpr int32_t kRenderPassMaxAge = 10;   // presents without use before a pass is released
+
+// The vertex-buffer layout: position, (u, v, slot, 0) as half floats, colour as bytes.
+struct GpuVertex {
+  float x, y, z;
+  uint16_t u, v, slot, zero;
+  uint8_t color[4];
+};
+static_assert(sizeof(GpuVertex) == 24);
+
+// The shaders' constant block, filled by push constants.
+struct ConstantBlock {
+  float viewProjection[16];   // the aspect-adjusted view-projection, rows in order
+  float colorCorrect[3][4];
+  float params[4];            // alpha reference, alpha bias, alpha scale, 0
+};
+static_assert(sizeof(ConstantBlock) == 128);
+
+struct Batch {
+  zvkDescriptorSetData* descriptorSet;
+  zvkPipelineData* pipeline;
+  zvkRenderPassData* renderPass;
+  uint32_t firstIndex;
+  uint32_t indexCount;   // 0 for a clear-only batch
+  ConstantBlock constants;
+  zvkViewport viewport;
+  zvkRect2D scissor;
+  zvkClearValue clearColor, clearDepth;
+  uint8_t clearColorFlag, clearDepthFlag;
+};
+
+struct WorkSet {
+  Batch batches[kBatchesPerWorkSet];
+  zvkBufferData* vertexBuffer;
+  zvkBufferData* indexBuffer;
+  uint32_t lastCount;   // index count of the last batch closed in this set
+  uint32_t nextFirst;   // first index of the next batch
+  zvkCommandBufferData* commandBuffer;
+  uint32_t batchCount;
+  uint8_t inFlight;
+};
+
+struct AttribRecord {
+  uint32_t flags;
+  Texture* color;
+  Texture* depth;
+  zvkViewport viewport;
+};
+
+// Cache keys are compared whole; their CRC-32 only picks the bucket. Each key is built zero-filled
+// so that padding never differs.
+struct SamplerKey {
+  uint32_t filter, addressMode;
+  bool operator==(const SamplerKey&) const = default;
+};
+struct RenderPassKey {
+  uint64_t colorSerial;   // creation serials: a texture made at a freed address is another key
+  uint64_t depthSerial;
+  zvkTextureDesc colorDesc;
+  bool operator==(const RenderPassKey& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
+};
+struct PipelineKey {
+  uint32_t depthState, cullMode, topology, blendFunc, colorWriteMask, zero;
+  bool operator==(const PipelineKey&) const = default;
+};
+struct KeyHash {
+  template <class K>
+  size_t operator()(const K& key) const {
+    return zuCrc32(&key, sizeof(key), 0);
+  }
+};
+struct CachedRenderPass {
+  zvkRenderPassData* renderPass;
+  uint32_t lastUse;   // present index
+};
+
+// The blend row of a BlendFunc value: the colour target's equation and the fragment shader's alpha
+// reference and bias.
+struct BlendRow {
+  zvkColorBlendAttachment attachment;
+  float alphaReference;
+  float alphaBias;
+};
+BlendRow blendRow(int32_t func);
+
+// The scissor a batch is drawn with: its intersection with the viewport rectangle (zero-sized when
+// they do not meet).
+zvkRect2D appliedScissor(const zvkViewport& viewport, const zvkRect2D& scissor);
+
+// The built-in box and sphere meshes, made once. The box's corner i has negative x for bit 2, negative
+// y for bit 1, negative z for bit 0; the sphere is an icosahedron with each face split into four.
+struct ShapeGeometry {
+  struct Point {
+    float x, y, z;
+  };
+  static constexpr int32_t kSphereVertexCount = 42;
+  std::vector<Point> box;             // 8 corners of the cube from -1 to 1
+  std::vector<uint16_t> boxSolid;     // two triangle strips
+  std::vector<uint16_t> boxWire;      // four line strips over the 12 edges
+  std::vector<Point> sphere;          // 42 unit vectors
+  std::vector<uint16_t> sphereSolid;  // triangle strips, 80 triangles
+  std::vector<uint16_t> sphereWire;   // one line per edge, 120 edges
+};
+const ShapeGeometry& shapeGeometry();
+
+class DrawQueueImpl final : public DrawQueue {
+ public:
+  // ---- state (defaults as after creation) ----
+  char tag[8] = {};
+  Instance* instance = nullptr;
+  uint32_t lastPresentIndex = ~0u;
+  zvkClearValue clearColor{}, clearDepth{};
+  uint8_t clearColorFlag = 0, clearDepthFlag = 0;
+  Texture* colorAttachment = nullptr;
+  Texture* depthAttachment = nullptr;
+  zvkViewport viewport{0, 0, 1, 1, 0.0f, 1.0f};
+  zvkRect2D scissor{0, 0, 0, 0};
+  int32_t blendFunc = BLEND_NONE;
+  uint32_t colorWriteMask = 15;
+  float alphaScale = 1.0f;
+  int32_t topology = -1;
+  uint32_t cullMode = uint32_t(zvkCullMode::BACK);
+  int32_t depthState = DEPTH_NONE;
+  float viewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float colorCorrect[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}};
+  uint8_t orthographic = 0;
+  uint8_t adjustAspectRatio = 1;
+  zuVector camera{0, 0, 0, 1};
+  float cameraAngle = 0.0f;
+  zvkShaderData* vertexShader = nullptr;
+  zvkShaderData* fragmentShader = nullptr;
+  Texture* dummyTexture = nullptr;
+  Texture* fontTexture = nullptr;
+  Texture* slotTextures[kTextureSlotCount] = {};
+  zvkSamplerData* slotSamplers[kTextureSlotCount] = {};
+  uint32_t samplerFilter = uint32_t(zvkFilter::LINEAR);
+  uint32_t samplerAddressMode = uint32_t(zvkAddressMode::REPEAT);
+  std::unordered_map<SamplerKey, zvkSamplerData*, KeyHash> samplerCache{8};
+  std::unordered_map<RenderPassKey, CachedRenderPass, KeyHash> renderPassCache{8};
+  std::unordered_map<PipelineKey, zvkPipelineData*, KeyHash> pipelineCache{8};
+  zuArray<GpuVertex, kVertexCount> vertices;
+  zuArray<uint16_t, kIndexCount> indices;
+  // Where the open batch's data begins in the arrays, for dropping it.
+  uint32_t openFirstVertex = 0;
+  uint32_t openFirstIndex = 0;
+  WorkSet workSets[kWorkSetCount] = {};
+  int32_t currentWorkSet = 0;
+  zuArray<AttribRecord, 16> attribStack;
+
+  // ---- the common path and the GPU side ----
+  static DrawQueueImpl* of(DrawQueue* q) { return static_cast<DrawQueueImpl*>(q); }
+  static const DrawQueueImpl* of(const DrawQueue* q) { return static_cast<const DrawQueueImpl*>(q); }
+
+  // Stores a state value; a changed one closes the open batch first.
+  template <class T>
+  void change(T& field, T value) {
+    if (field == value) return;
+    closeBatch(false);
+    field = value;
+  }
+
+  bool createObjects();
+  void destroyObjects();
+  zvkStatus setAttachmentImpl(Texture* color, Texture* depth, bool force);
+  void setViewProjectionImpl(const float* m);
+  void setCameraImpl(const zuVector3& position, float angle);
+  void addPrimitive(int32_t topology, const Vertex* vertices, int32_t count, const uint16_t* indexList,
+                    int32_t indexCount, Texture* texture);
+  // The view-projection as primitives are culled and batches drawn with it.
+  void adjustedViewProjection(float out[16]) const;
+  bool culled(const Vertex* vertices, int32_t count) const;
+  void closeBatch(bool force);
+  void submitWorkSet();
+  void dropOpenBatch(const char* why);
+  void waitCurrent();
+  zvkSamplerData* getSampler(uint32_t filter, uint32_t addressMode);
+  zvkDescriptorSetData* getDescriptorSet(Batch& batch);
+  zvkPipelineData* getPipeline();
+  zvkRenderPassData* getRenderPass(Texture* colorTarget);
+
+  // ---- shapes and text ----
+  void drawLineSegmentImpl(const zuVector& a, const zuVector& b, bool arrow, const zvkColor& color);
+  void drawTextLabelImpl(const zuVector& position, const char* text, float size, const zvkColor& color);
+  void drawTextLabel3DImpl(const zuVector& position, const char* text, float size, const zvkColor& color);
+};
+
+}  // namespace zvk

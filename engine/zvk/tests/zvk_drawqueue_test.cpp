@@ -1,0 +1,772 @@
+// The draw queue's batching, state, culling and conversion rules, seen through its internal object.
+// Built into both engine test binaries: the game's build (TOV_RODUVA) lacks part of the interface.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "../src/zvk_debugfont.h"
+#include "../src/zvk_drawqueue_internal.h"
+#include "zu/pack/packformat.h"
+#include "zvk_fixture.h"
+
+namespace {
+
+using zvk::DrawQueue;
+using zvk::DrawQueueImpl;
+using zvk::testing::ZvkTest;
+using Vertex = DrawQueue::Vertex;
+
+constexpr uint16_t R = 0xFFFF;
+constexpr zvkColor kWhite{1, 1, 1, 1};
+
+// A small visible triangle strip of four vertices (identity view: inside the clip volume).
+std::array<Vertex, 4> quad(float x = 0.0f, float y = 0.0f) {
+  return {{{x, y, 0.5f, 0, 0, kWhite},
+           {x + 0.1f, y, 0.5f, 1, 0, kWhite},
+           {x, y + 0.1f, 0.5f, 0, 1, kWhite},
+           {x + 0.1f, y + 0.1f, 0.5f, 1, 1, kWhite}}};
+}
+
+std::vector<Vertex> strip(int count, float z = 0.5f) {
+  std::vector<Vertex> v(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) v[size_t(i)] = {-0.5f + float(i % 2) * 0.1f, float(i % 3) * 0.1f, z, 0, 0, kWhite};
+  return v;
+}
+
+struct BatchRange {
+  uint32_t first, count;
+  bool operator==(const BatchRange&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const BatchRange& b) { return os << "{" << b.first << "," << b.count << "}"; }
+
+class DrawQueueTest : public ZvkTest {
+ public:
+  void SetUp() override {
+    ZvkTest::SetUp();
+    queue_ = DrawQueue::create(instance_);
+    ASSERT_TRUE(queue_);
+    q_ = DrawQueueImpl::of(queue_.get());
+    for (auto& t : textures_) {
+      zvkCreateTextureArgs args = zvk::testing::textureArgs(zvkFormat::R8G8B8A8_UNORM, 4, 4);
+      t = zvk::createUniqueTexture(instance_, &args);
+      ASSERT_TRUE(t);
+    }
+  }
+  void TearDown() override { queue_.reset(); }
+
+  void tri(zvkTextureData* texture = nullptr) {
+    auto v = quad();
+    queue_->drawTriStrip(v.data(), 4, texture);
+  }
+  void line() {
+    auto v = quad();
+    queue_->drawLineStrip(v.data(), 2);
+  }
+
+  // Closes the open batch and lists the index ranges of the current work set's batches.
+  std::vector<BatchRange> batches() {
+    q_->closeBatch(false);
+    const zvk::WorkSet& w = q_->workSets[q_->currentWorkSet];
+    std::vector<BatchRange> out;
+    for (uint32_t i = 0; i < w.batchCount; ++i) out.push_back({w.batches[i].firstIndex, w.batches[i].indexCount});
+    return out;
+  }
+  std::vector<uint16_t> indices() const { return {q_->indices.begin(), q_->indices.end()}; }
+  // The texture slot of each queued vertex, every fourth one (one per quad).
+  std::vector<int> quadSlots() const {
+    std::vector<int> out;
+    for (size_t i = 0; i < q_->vertices.size(); i += 4) {
+      uint16_t h = q_->vertices[i].slot;
+      out.push_back(h == zuFloatToHalf(-2.0f) ? -2 : h == 0 ? 0 : h == zuFloatToHalf(1.0f) ? 1
+                                                          : h == zuFloatToHalf(2.0f) ? 2
+                                                          : h == zuFloatToHalf(3.0f) ? 3 : 99);
+    }
+    return out;
+  }
+
+  zvk::UniqueDrawQueue queue_;
+  DrawQueueImpl* q_ = nullptr;
+  zvk::UniqueTexture textures_[5];
+};
+
+// ---- batch breaks ----
+
+struct BreakCase {
+  const char* what;
+  std::function<void(DrawQueueTest&, DrawQueue&)> calls;
+  std::vector<BatchRange> batches;
+};
+
+class DrawQueueBreaks : public DrawQueueTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(DrawQueueBreaks, GroupsPrimitivesByState) {
+  const BreakCase& c = GetParam();
+  c.calls(*this, *queue_);
+  EXPECT_EQ(batches(), c.batches) << c.what;
+}
+
+const float kOther[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawQueueBreaks,
+    ::testing::Values(
+        BreakCase{"the same values again close nothing",
+                  [](DrawQueueTest& t, DrawQueue& q) {
+                    t.tri();
+                    q.setBlendFunc(DrawQueue::BLEND_NONE);
+                    q.setViewport({0, 0, 64, 64, 0.0f, 1.0f});
+                    q.setScissor({0, 0, 64, 64});
+                    q.setViewProjection(kIdentity);
+                    q.setColorWriteMask(15);
+                    t.tri();
+                  },
+                  {{0, 9}}},
+        BreakCase{"a changed value and the first again make three batches",
+                  [](DrawQueueTest& t, DrawQueue& q) {
+                    t.tri();
+                    q.setBlendFunc(DrawQueue::BLEND_ALPHA);
+                    t.tri();
+                    q.setBlendFunc(DrawQueue::BLEND_NONE);
+                    t.tri();
+                  },
+                  {{0, 4}, {5, 4}, {10, 4}}},
+        BreakCase{"sampler state and aspect flag close nothing",
+                  [](DrawQueueTest& t, DrawQueue& q) {
+                    t.tri();
+                    q.setSamplerState(zvkFilter::POINT, zvkAddressMode::CLAMP_TO_EDGE);
+                    q.setAdjustAspectRatio(false);
+                    t.tri();
+                  },
+                  {{0, 9}}},
+        BreakCase{"line strips share a batch", [](DrawQueueTest& t, DrawQueue&) { t.line(), t.line(); }, {{0, 5}}},
+        BreakCase{"a triangle strip after a line strip opens a batch",
+                  [](DrawQueueTest& t, DrawQueue&) { t.line(), t.tri(); }, {{0, 2}, {3, 4}}},
+        BreakCase{"viewport", [](DrawQueueTest& t, DrawQueue& q) { t.tri(), q.setViewport({0, 0, 32, 32, 0, 1}), t.tri(); },
+                  {{0, 4}, {5, 4}}},
+        BreakCase{"scissor", [](DrawQueueTest& t, DrawQueue& q) { t.tri(), q.setScissor({1, 1, 8, 8}), t.tri(); },
+                  {{0, 4}, {5, 4}}},
+        BreakCase{"colour write mask", [](DrawQueueTest& t, DrawQueue& q) { t.tri(), q.setColorWriteMask(7), t.tri(); },
+                  {{0, 4}, {5, 4}}},
+        BreakCase{"alpha scale", [](DrawQueueTest& t, DrawQueue& q) { t.tri(), q.setAlphaScale(0.5f), t.tri(); },
+                  {{0, 4}, {5, 4}}},
+        BreakCase{"cull mode", [](DrawQueueTest& t, DrawQueue& q) { t.tri(), q.setCullMode(zvkCullMode::NONE), t.tri(); },
+                  {{0, 4}, {5, 4}}},
+        BreakCase{"depth state",
+                  [](DrawQueueTest& t, DrawQueue& q) { t.tri(), q.setDepthState(DrawQueue::DEPTH_TEST), t.tri(); },
+                  {{0, 4}, {5, 4}}},
+        BreakCase{"colour correction",
+                  [](DrawQueueTest& t, DrawQueue& q) {
+                    t.tri(), q.setColorCorrect({0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}), t.tri();
+                  },
+                  {{0, 4}, {5, 4}}},
+        BreakCase{"view-projection", [](DrawQueueTest& t, DrawQueue& q) { t.tri(), q.setViewProjection(kOther), t.tri(); },
+                  {{0, 4}, {5, 4}}},
+        BreakCase{"camera",
+                  [](DrawQueueTest& t, DrawQueue&) { t.tri(), t.q_->setCameraImpl({1, 2, 3}, 0.5f), t.tri(); },
+                  {{0, 4}, {5, 4}}}),
+    [](const ::testing::TestParamInfo<BreakCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(DrawQueueTest, StripsAreJoinedByRestartIndices) {
+  line();
+  line();
+  tri();
+  EXPECT_EQ(indices(), (std::vector<uint16_t>{0, 1, R, 2, 3, R, 4, 5, 6, 7}));
+}
+
+// ---- texture slots ----
+
+struct SlotCase {
+  const char* what;
+  std::vector<int> textures;   // index into the fixture's textures per quad; -1 none; 10 + i: texture i after a
+                               // point-sampling sampler state
+  std::vector<BatchRange> batches;
+  std::vector<int> slots;
+};
+
+class DrawQueueSlots : public DrawQueueTest, public ::testing::WithParamInterface<SlotCase> {};
+
+TEST_P(DrawQueueSlots, SharesFourTexturesPerBatch) {
+  const SlotCase& c = GetParam();
+  for (int t : c.textures) {
+    if (t >= 10) queue_->setSamplerState(zvkFilter::POINT, zvkAddressMode::REPEAT);
+    tri(t < 0 ? nullptr : textures_[t % 10].get());
+  }
+  EXPECT_EQ(quadSlots(), c.slots) << c.what;
+  EXPECT_EQ(batches(), c.batches) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawQueueSlots,
+    ::testing::Values(SlotCase{"untextured", {-1, -1}, {{0, 9}}, {-2, -2}},
+                      SlotCase{"four textures, one batch", {0, 1, 2, 3, 0}, {{0, 24}}, {0, 1, 2, 3, 0}},
+                      SlotCase{"the fifth texture opens a batch in slot 0",
+                               {0, 1, 2, 3, 4},
+                               {{0, 19}, {20, 4}},
+                               {0, 1, 2, 3, 0}},
+                      SlotCase{"another sampler takes a second slot", {0, 10}, {{0, 9}}, {0, 1}}),
+    [](const ::testing::TestParamInfo<SlotCase>& info) { return "Case" + std::to_string(info.index); });
+
+// ---- overflow and refusal ----
+
+struct OverflowCase {
+  const char* what;
+  int firstVertices;          // one strip of this many vertices
+  int secondIndexCount;       // then an index list of this length over 4 vertices (0: a 4-vertex strip)
+  bool submitted;             // the second primitive made the first work set go
+  size_t verticesAfter, indicesAfter;
+  bool refused;               // an error line and nothing of the second queued
+};
+
+class DrawQueueOverflow : public DrawQueueTest, public ::testing::WithParamInterface<OverflowCase> {};
+
+TEST_P(DrawQueueOverflow, SubmitsWhenTheArraysAreFull) {
+  const OverflowCase& c = GetParam();
+  CapturedLog log;
+  std::vector<Vertex> first = strip(c.firstVertices);
+  queue_->drawTriStrip(first.data(), c.firstVertices, nullptr);
+  auto v = quad();
+  if (c.secondIndexCount) {
+    std::vector<uint16_t> list(size_t(c.secondIndexCount));
+    for (size_t i = 0; i < list.size(); ++i) list[i] = uint16_t(i % 4);
+    q_->addPrimitive(4, v.data(), 4, list.data(), c.secondIndexCount, nullptr);
+  } else {
+    queue_->drawTriStrip(v.data(), 4, nullptr);
+  }
+  EXPECT_EQ(q_->currentWorkSet, c.submitted ? 1 : 0) << c.what;
+  EXPECT_EQ(bool(q_->workSets[0].inFlight), c.submitted) << c.what;
+  EXPECT_EQ(q_->vertices.size(), c.verticesAfter) << c.what;
+  EXPECT_EQ(q_->indices.size(), c.indicesAfter) << c.what;
+  EXPECT_EQ(log.startingWith("<zvk::DrawQueue> primitive too large").size(), c.refused ? 1u : 0u) << c.what;
+  EXPECT_FALSE(q_->vertices.isHeapStored());
+  EXPECT_FALSE(q_->indices.isHeapStored());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawQueueOverflow,
+    ::testing::Values(OverflowCase{"2726 + 4 vertices fit exactly", 2726, 0, false, 2730, 2731, false},
+                      OverflowCase{"2727 + 4 vertices go over", 2727, 0, true, 4, 4, false},
+                      OverflowCase{"4 + 1 + 13645 indices fit exactly", 4, 13645, false, 8, 13650, false},
+                      OverflowCase{"4 + 1 + 13646 indices go over", 4, 13646, true, 4, 13646, false},
+                      OverflowCase{"13651 indices are refused", 4, 13651, false, 4, 4, true},
+                      OverflowCase{"2731 vertices are refused", 2731, 0, false, 4, 4, true}),
+    [](const ::testing::TestParamInfo<OverflowCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(DrawQueueTest, ThirtyThreeClosesSubmitTheFirstThirtyTwo) {
+  for (int i = 0; i < 33; ++i) {
+    tri();
+    queue_->setBlendFunc(i % 2 ? DrawQueue::BLEND_NONE : DrawQueue::BLEND_ALPHA);
+  }
+  EXPECT_TRUE(q_->workSets[0].inFlight);
+  EXPECT_EQ(q_->workSets[0].batchCount, 0u);
+  EXPECT_EQ(q_->currentWorkSet, 1);
+  EXPECT_EQ(q_->workSets[1].batchCount, 1u);
+  EXPECT_EQ(q_->workSets[1].batches[0].indexCount, 4u);
+}
+
+// ---- clears ----
+
+TEST_F(DrawQueueTest, ClearsGoIntoTheNextBatch) {
+  const zvkClearValue color{{0.25f, 0.5f, 0.75f, 1.0f}};
+  zvkClearValue depth{};
+  depth.depthStencil.depth = 1.0f;
+
+  queue_->flush();   // nothing queued, nothing pending: nothing submitted
+  EXPECT_EQ(q_->currentWorkSet, 0);
+
+  queue_->clear(nullptr, &depth);   // no depth attachment: dropped, nothing to submit
+  queue_->flush();
+  EXPECT_EQ(q_->currentWorkSet, 0);
+  EXPECT_FALSE(q_->workSets[0].inFlight);
+
+  queue_->clear(&color, &depth);   // a clear-only batch
+  queue_->flush();
+  EXPECT_EQ(q_->currentWorkSet, 1);
+  const zvk::Batch& b = q_->workSets[0].batches[0];
+  EXPECT_EQ(b.indexCount, 0u);
+  EXPECT_EQ(b.clearColorFlag, 1);
+  EXPECT_EQ(b.clearDepthFlag, 0);
+  EXPECT_EQ(b.clearColor.color[2], 0.75f);
+  EXPECT_EQ(q_->clearColorFlag + q_->clearDepthFlag, 0);
+}
+
+TEST_F(DrawQueueTest, WaitAllClearsFlightsAndKeepsTheCurrentSet) {
+  for (int i = 0; i < 3; ++i) {
+    tri();
+    queue_->flush();
+  }
+  EXPECT_EQ(q_->currentWorkSet, 3);
+  queue_->waitAll();
+  EXPECT_EQ(q_->currentWorkSet, 3);
+  for (const zvk::WorkSet& w : q_->workSets) {
+    EXPECT_FALSE(w.inFlight);
+    EXPECT_EQ(w.nextFirst, 0u);
+  }
+}
+
+// ---- caches ----
+
+TEST_F(DrawQueueTest, PipelinesDifferingOnlyInWriteMaskAreTwoEntries) {
+  tri();
+  queue_->setColorWriteMask(7);
+  tri();
+  queue_->flush();
+  EXPECT_EQ(q_->pipelineCache.size(), 2u);
+}
+
+TEST_F(DrawQueueTest, RenderPassesAgeOutAfterTenPresents) {
+  zvkCreateTextureArgs args = zvk::testing::textureArgs(zvkFormat::R8G8B8A8_UNORM, 64, 64, 1, 1, 1,
+                                                        zvkTextureUsage::ATTACHMENT_BIT);
+  zvk::UniqueTexture target = zvk::createUniqueTexture(instance_, &args);
+  ASSERT_TRUE(target);
+  tri();
+  queue_->flush();
+  zvkRenderPassData* first = q_->workSets[0].batches[0].renderPass;
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(queue_->setAttachment(target.get(), nullptr), zvkSUCCESS);
+  for (int i = 0; i < 10; ++i) {
+    zvkPresentSwapchain(instance_);
+    tri();
+    queue_->flush();
+  }
+  EXPECT_EQ(q_->renderPassCache.size(), 2u);   // the swap chain's pass is ten presents old: kept
+  zvkPresentSwapchain(instance_);
+  tri();
+  queue_->flush();
+  EXPECT_EQ(q_->renderPassCache.size(), 1u);   // eleven: released
+  queue_->waitAll();
+}
+
+TEST_F(DrawQueueTest, ARenderPassKeyNamesTheTextureNotItsAddress) {
+  zvkCreateTextureArgs args = zvk::testing::textureArgs(zvkFormat::R8G8B8A8_UNORM, 64, 64, 1, 1, 1,
+                                                        zvkTextureUsage::ATTACHMENT_BIT);
+  zvkTextureData* target = nullptr;
+  ASSERT_EQ(zvkCreateTexture(instance_, &args, &target), zvkSUCCESS);
+  queue_->setAttachment(target, nullptr);
+  tri();
+  queue_->flush();
+  queue_->waitAll();
+  queue_->setAttachment(nullptr, nullptr);
+  zvkDestroyTexture(target);
+  zvkTextureData* again = nullptr;
+  ASSERT_EQ(zvkCreateTexture(instance_, &args, &again), zvkSUCCESS);
+  queue_->setAttachment(again, nullptr);
+  tri();
+  queue_->flush();
+  queue_->waitAll();
+  EXPECT_EQ(q_->renderPassCache.size(), 2u);   // whatever address the new texture got
+  queue_->setAttachment(nullptr, nullptr);
+  zvkDestroyTexture(again);
+}
+
+// ---- scissor, culling, aspect, conversion ----
+
+struct ScissorCase {
+  zvkViewport viewport;
+  zvkRect2D scissor;
+  zvkRect2D applied;
+};
+
+class DrawQueueScissor : public ::testing::TestWithParam<ScissorCase> {};
+
+TEST_P(DrawQueueScissor, IsIntersectedWithTheViewport) {
+  const ScissorCase& c = GetParam();
+  zvkRect2D r = zvk::appliedScissor(c.viewport, c.scissor);
+  EXPECT_EQ(r.x, c.applied.x);
+  EXPECT_EQ(r.y, c.applied.y);
+  EXPECT_EQ(r.width, c.applied.width);
+  EXPECT_EQ(r.height, c.applied.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawQueueScissor,
+                         ::testing::Values(ScissorCase{{0, 0, 100, 100, 0, 1}, {-10, -10, 50, 50}, {0, 0, 40, 40}},
+                                           ScissorCase{{0, 0, 100, 100, 0, 1}, {200, 10, 50, 50}, {200, 10, 0, 50}},
+                                           ScissorCase{{10, 10, 20, 20, 0, 1}, {0, 0, 100, 100}, {10, 10, 20, 20}}));
+
+struct CullCase {
+  const char* what;
+  std::vector<std::array<float, 3>> points;
+  bool culled;
+};
+
+class DrawQueueCull : public DrawQueueTest, public ::testing::WithParamInterface<CullCase> {};
+
+TEST_P(DrawQueueCull, DropsPrimitivesOutsideTheVolume) {
+  const CullCase& c = GetParam();
+  std::vector<Vertex> v;
+  for (auto& p : c.points) v.push_back({p[0], p[1], p[2], 0, 0, kWhite});
+  queue_->drawLineStrip(v.data(), int32_t(v.size()));
+  EXPECT_EQ(q_->vertices.size(), c.culled ? 0u : v.size()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawQueueCull,
+    ::testing::Values(CullCase{"left of the volume", {{-3, 0, 0.5f}, {-2, 0.5f, 0.5f}}, true},
+                      CullCase{"straddling, no point inside", {{-3, 0, 0.5f}, {3, 0, 0.5f}}, false},
+                      CullCase{"behind the eye", {{0, 0, -0.5f}, {0.5f, 0, -1}}, true},
+                      CullCase{"inside", {{0, 0, 0.5f}, {0.5f, 0.5f, 0.5f}}, false},
+                      CullCase{"nine points above, by their box",
+                               {{-2, 2, 0.5f}, {-1, 3, 0.5f}, {0, 2, 0.5f}, {1, 3, 0.5f}, {2, 2, 0.5f}, {3, 2, 0.5f},
+                                {4, 3, 0.5f}, {5, 2, 0.5f}, {6, 2, 0.5f}},
+                               true},
+                      CullCase{"nine points whose box straddles",
+                               {{-2, 2, 0.5f}, {-1, 3, 0.5f}, {0, 2, 0.5f}, {1, 3, 0.5f}, {2, 2, 0.5f}, {3, 2, 0.5f},
+                                {4, 3, 0.5f}, {5, 2, 0.5f}, {6, -2, 0.5f}},
+                               false},
+                      CullCase{"no points", {}, true}),
+    [](const ::testing::TestParamInfo<CullCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(DrawQueueTest, PerspectiveXIsScaledByTheViewportAspect) {
+  const float perspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+  queue_->setViewport({0, 0, 128, 64, 0, 1});
+  queue_->setViewProjection(perspective);
+  float m[16];
+  q_->adjustedViewProjection(m);
+  EXPECT_FLOAT_EQ(m[0], 0.5f);
+  EXPECT_FLOAT_EQ(m[5], 1.0f);
+  EXPECT_EQ(q_->viewProjection[0], 1.0f);   // the stored matrix is kept
+  queue_->setAdjustAspectRatio(false);
+  q_->adjustedViewProjection(m);
+  EXPECT_FLOAT_EQ(m[0], 1.0f);
+  queue_->setAdjustAspectRatio(true);
+  queue_->setOrthoView();
+  EXPECT_EQ(q_->orthographic, 1);
+  q_->adjustedViewProjection(m);
+  EXPECT_FLOAT_EQ(m[0], 2.0f / 128.0f);
+  EXPECT_FLOAT_EQ(m[5], -2.0f / 64.0f);
+  EXPECT_FLOAT_EQ(m[10], -1.0f / 1024.0f);
+  EXPECT_FLOAT_EQ(m[12], -1.0f);
+}
+
+struct ConversionCase {
+  float channel;
+  uint8_t byte;
+};
+
+class DrawQueueConversion : public DrawQueueTest, public ::testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(DrawQueueConversion, ColoursAreTruncatedAndWrapped) {
+  const ConversionCase& c = GetParam();
+  Vertex v[2] = {{0, 0, 0.5f, 0.5f, 2.0f, {c.channel, 0, 1, 0.5f}}, {0.1f, 0, 0.5f, 0, 0, kWhite}};
+  queue_->drawLineStrip(v, 2);
+  const zvk::GpuVertex& g = q_->vertices[0];
+  EXPECT_EQ(g.color[0], c.byte);
+  EXPECT_EQ(g.color[1], 0);
+  EXPECT_EQ(g.color[2], 255);
+  EXPECT_EQ(g.color[3], 127);
+  EXPECT_EQ(g.u, 0x3800);   // 0.5
+  EXPECT_EQ(g.v, 0x4000);   // 2.0
+  EXPECT_EQ(g.slot, 0xC000);   // -2: untextured
+  EXPECT_EQ(g.zero, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawQueueConversion,
+                         ::testing::Values(ConversionCase{1.5f, 126}, ConversionCase{1.0f, 255},
+                                           ConversionCase{0.5f, 127}, ConversionCase{-0.5f, 129},
+                                           ConversionCase{NAN, 0}));
+
+// ---- targets, attribute stack, colour correction ----
+
+TEST_F(DrawQueueTest, SetAttachmentChecksTheTargets) {
+  CapturedLog log;
+  zvkCreateTextureArgs colorArgs = zvk::testing::textureArgs(zvkFormat::R8G8B8A8_UNORM, 1280, 720, 1, 1, 1,
+                                                             zvkTextureUsage::ATTACHMENT_BIT);
+  zvkCreateTextureArgs depthArgs = zvk::testing::textureArgs(zvkFormat::D32_FLOAT, 1920, 1080, 1, 1, 1,
+                                                             zvkTextureUsage::ATTACHMENT_BIT);
+  zvk::UniqueTexture color = zvk::createUniqueTexture(instance_, &colorArgs);
+  zvk::UniqueTexture depth = zvk::createUniqueTexture(instance_, &depthArgs);
+  ASSERT_TRUE(color && depth);
+  EXPECT_EQ(queue_->setAttachment(color.get(), depth.get()), zvkERROR_INVALID_ARGS);
+  EXPECT_EQ(log.count(zuLOG_ERROR, "<zvk::DrawQueue::setAttachment()> カラーと深度の解像度が一致していません"), 1);
+  EXPECT_EQ(q_->viewport.width, 64u);   // unchanged by the failure
+
+  EXPECT_EQ(queue_->setAttachment(color.get(), nullptr), zvkSUCCESS);
+  EXPECT_EQ(q_->viewport.width, 1280u);
+  EXPECT_EQ(q_->scissor.height, 720u);
+  tri();
+  EXPECT_EQ(queue_->setAttachment(color.get(), nullptr), zvkSUCCESS);   // the same pair: the batch stays open
+  EXPECT_EQ(q_->workSets[0].batchCount, 0u);
+  EXPECT_EQ(queue_->setAttachment(nullptr, nullptr), zvkSUCCESS);
+  EXPECT_EQ(q_->workSets[0].batchCount, 1u);
+  EXPECT_EQ(q_->viewport.width, 64u);
+  queue_->flush();
+  queue_->waitAll();
+}
+
+TEST_F(DrawQueueTest, PopAttribRestoresTargetsAndViewport) {
+  zvkCreateTextureArgs args = zvk::testing::textureArgs(zvkFormat::R8G8B8A8_UNORM, 32, 32, 1, 1, 1,
+                                                        zvkTextureUsage::ATTACHMENT_BIT);
+  zvk::UniqueTexture target = zvk::createUniqueTexture(instance_, &args);
+  queue_->setViewport({4, 4, 40, 40, 0, 1});
+  queue_->pushAttrib(DrawQueue::ATTRIB_ALL);
+  ASSERT_EQ(queue_->setAttachment(target.get(), nullptr), zvkSUCCESS);
+  queue_->setViewport({0, 0, 8, 8, 0, 1});
+  queue_->popAttrib();
+  EXPECT_EQ(q_->colorAttachment, nullptr);
+  EXPECT_EQ(q_->viewport.x, 4);
+  EXPECT_EQ(q_->viewport.width, 40u);
+  EXPECT_EQ(q_->scissor.width, 64u);   // the restored target's full size
+  EXPECT_TRUE(q_->attribStack.empty());
+}
+
+TEST_F(DrawQueueTest, ColorCorrectMatrixTakesTheUpperPartByColumns) {
+  CapturedLog log;
+  float m[16] = {1, 2, 3, 0.5f, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0.25f};
+  queue_->setColorCorrectMatrix(m);
+  EXPECT_EQ(log.count(zuLOG_WARN, "zvk::DrawQueue::setColorMatrixの仕様が変わりました"), 1);
+  const float rows[3][4] = {{1, 4, 7, 10}, {2, 5, 8, 11}, {3, 6, 9, 12}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(q_->colorCorrect[r][c], rows[r][c]);
+  EXPECT_EQ(q_->alphaScale, 0.25f);
+  m[3] = 0;
+  queue_->setColorCorrectMatrix(m);
+  EXPECT_EQ(log.count(zuLOG_WARN, "zvk::DrawQueue::setColorMatrixの仕様が変わりました"), 1);
+}
+
+TEST_F(DrawQueueTest, BlendFuncRowsGiveReferenceAndBias) {
+  struct Row {
+    int32_t func;
+    uint8_t enabled;
+    float reference, bias;
+  };
+  for (const Row& r : {Row{-1, 0, 0.01f, -1000000.0f}, Row{0, 0, -1.0f, -1000000.0f}, Row{1, 1, 0.01f, 1000000.0f},
+                       Row{4, 1, 0.01f, 1000000.0f}, Row{5, 1, 0.01f, 0.0f}, Row{8, 1, -1.0f, 0.0f},
+                       Row{9, 0, 0.01f, 0.0f}}) {
+    zvk::BlendRow row = zvk::blendRow(r.func);
+    EXPECT_EQ(row.attachment.blendEnable, r.enabled) << r.func;
+    EXPECT_EQ(row.alphaReference, r.reference) << r.func;
+    EXPECT_EQ(row.alphaBias, r.bias) << r.func;
+  }
+  EXPECT_EQ(zvk::blendRow(2).attachment.srcColorBlendFactor, zvkBlendFactor::DST_COLOR);
+  EXPECT_EQ(zvk::blendRow(7).attachment.colorBlendOp, zvkBlendOp::REVERSE_SUBTRACT);
+  EXPECT_EQ(zvk::blendRow(8).attachment.dstColorBlendFactor, zvkBlendFactor::SRC_ALPHA);
+}
+
+// ---- shapes ----
+
+TEST(DrawQueueShapes, SphereAndBoxMeshes) {
+  const zvk::ShapeGeometry& g = zvk::shapeGeometry();
+  EXPECT_EQ(g.box.size(), 8u);
+  EXPECT_EQ(g.boxSolid.size(), 17u);
+  EXPECT_EQ(g.boxWire.size(), 19u);
+  ASSERT_EQ(g.sphere.size(), 42u);
+  EXPECT_EQ(g.sphereSolid.size(), 199u);
+  EXPECT_EQ(g.sphereWire.size(), 359u);
+  for (const auto& p : g.sphere) EXPECT_NEAR(p.x * p.x + p.y * p.y + p.z * p.z, 1.0f, 1e-5f);
+  // Every triangle of the strips, in strip winding, faces the same way (outwards).
+  int triangles = 0, outward = 0;
+  std::vector<uint16_t> run;
+  auto flush = [&] {
+    for (size_t i = 2; i < run.size(); ++i) {
+      const auto& a = g.sphere[run[i - 2]];
+      auto b = g.sphere[run[i - 1]], c = g.sphere[run[i]];
+      if (i % 2) std::swap(b, c);
+      const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+      const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+      ++triangles;
+      outward += nx * (a.x + b.x + c.x) + ny * (a.y + b.y + c.y) + nz * (a.z + b.z + c.z) > 0;
+    }
+    run.clear();
+  };
+  for (uint16_t i : g.sphereSolid) {
+    if (i == R)
+      flush();
+    else
+      run.push_back(i);
+  }
+  flush();
+  EXPECT_EQ(triangles, 80);
+  EXPECT_TRUE(outward == 0 || outward == 80) << outward;
+}
+
+TEST_F(DrawQueueTest, BoxesShadeTheirLowerCorners) {
+  zvk::zuMatrix m{{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0.5f, 1}};
+  const zvkColor color{1, 1, 1, 1};
+  queue_->drawBox(m, color, true);
+  ASSERT_EQ(q_->vertices.size(), 8u);
+  EXPECT_EQ(indices().size(), 17u);
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(q_->vertices[i].color[0], q_->vertices[i].y < 0 ? 127 : 255) << i;
+  EXPECT_EQ(q_->vertices[7].z, 0.25f);
+  queue_->drawBox(m, color, false);
+  EXPECT_EQ(q_->topology, 2);
+  EXPECT_EQ(indices().size(), 17u + 1u + 19u);   // a new batch, begun after a restart index
+}
+
+struct CapsuleCase {
+  float radius;
+  size_t spheres;
+};
+
+class DrawQueueCapsule : public DrawQueueTest, public ::testing::WithParamInterface<CapsuleCase> {};
+
+TEST_P(DrawQueueCapsule, DrawsSpheresAlongTheAxis) {
+  const float perspective[16] = {0.1f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0.5f, 1};
+  queue_->setViewProjection(perspective);
+  queue_->drawCapsule({0, 0, 0, 1}, {0, 0, 10, 1}, GetParam().radius, kWhite, false);
+  EXPECT_EQ(q_->vertices.size(), GetParam().spheres * 42u);
+  if (GetParam().spheres == 11) {
+    for (size_t s = 0; s < 11; ++s) EXPECT_NEAR(q_->vertices[s * 42].z - q_->vertices[0].z, float(s), 1e-4f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawQueueCapsule,
+                         ::testing::Values(CapsuleCase{2.0f, 11}, CapsuleCase{20.0f, 1}, CapsuleCase{0.0f, 0},
+                                           CapsuleCase{-1.0f, 0}, CapsuleCase{NAN, 0}, CapsuleCase{INFINITY, 0}));
+
+struct ArrowCase {
+  const char* what;
+  std::array<float, 3> a, b;
+  size_t vertices;   // 2 without a head, 5 with
+  float halfWidth;   // of the head at its base, in y
+};
+
+class DrawQueueArrow : public DrawQueueTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(DrawQueueArrow, SizesTheHeadFromTheCamera) {
+  const ArrowCase& c = GetParam();
+  q_->setCameraImpl({0.5f, 0, -0.5f}, 0.0f);
+  q_->drawLineSegmentImpl({c.a[0], c.a[1], c.a[2], 1}, {c.b[0], c.b[1], c.b[2], 1}, true, kWhite);
+  ASSERT_EQ(q_->vertices.size(), c.vertices) << c.what;
+  if (c.vertices == 5) {
+    EXPECT_NEAR(q_->vertices[3].y, -c.halfWidth, 1e-6f) << c.what;
+    EXPECT_NEAR(q_->vertices[4].y, c.halfWidth, 1e-6f) << c.what;
+    EXPECT_NEAR(q_->vertices[3].x, 0.5f - 0.0625f, 1e-6f) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawQueueArrow,
+    ::testing::Values(ArrowCase{"a head 1/16 of the camera distance long", {0, 0, 0.5f}, {0.5f, 0, 0.5f}, 5, 0.0125f},
+                      ArrowCase{"pointing at the camera: no head", {0.5f, 0, 1.5f}, {0.5f, 0, 0.5f}, 2, 0},
+                      ArrowCase{"as long as its head: zero width", {0.4375f, 0, 0.5f}, {0.5f, 0, 0.5f}, 5, 0}),
+    [](const ::testing::TestParamInfo<ArrowCase>& info) { return "Case" + std::to_string(info.index); });
+
+// ---- text ----
+
+// The main quad's left edge of each character (every eighth vertex from the fifth).
+std::vector<float> mainQuadLefts(const DrawQueueImpl& q) {
+  std::vector<float> out;
+  for (size_t i = 4; i < q.vertices.size(); i += 8) out.push_back(q.vertices[i].x);
+  return out;
+}
+
+struct LabelCase {
+  float size;
+  std::vector<float> lefts;   // "A", a double-byte character, "B" at x = 10
+};
+
+class DrawQueueLabel : public DrawQueueTest, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(DrawQueueLabel, AdvancesHalfACellForSingleBytes) {
+  queue_->setOrthoView();
+  q_->drawTextLabelImpl({10, 20, 0, 1}, "A\x82\xa0" "B", GetParam().size, kWhite);
+  EXPECT_EQ(mainQuadLefts(*q_), GetParam().lefts);
+  const float cell = 16.0f * GetParam().size;
+  EXPECT_EQ(q_->vertices[5].x - q_->vertices[4].x, cell);
+  EXPECT_EQ(q_->vertices[0].x - q_->vertices[4].x, cell / 16.0f);   // the shadow, down and right
+  EXPECT_EQ(q_->vertices[4].color[0], 255);
+  EXPECT_EQ(q_->vertices[0].color[3], 255);
+  EXPECT_EQ(q_->vertices[0].color[0], 0);
+  EXPECT_EQ(q_->blendFunc, DrawQueue::BLEND_ALPHA);
+  EXPECT_EQ(q_->depthState, DrawQueue::DEPTH_TEST);
+  EXPECT_EQ(q_->slotTextures[0], q_->fontTexture);
+}
+
+const std::vector<float> kSizeOneLefts = {8, 16, 32};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawQueueLabel,
+                         ::testing::Values(LabelCase{1.0f, kSizeOneLefts}, LabelCase{2.0f, {8, 24, 56}}));
+
+TEST_F(DrawQueueTest, AMissingGlyphIsTheBlackSquare) {
+  queue_->setOrthoView();
+  q_->drawTextLabelImpl({10, 20, 0, 1}, "\xea\xa4", 1.0f, kWhite);   // a level-2 kanji the font leaves out
+  const zvk::DebugFontGlyph* square = zvk::findDebugFontGlyph(0xA181);
+  ASSERT_NE(square, nullptr);
+  ASSERT_EQ(q_->vertices.size(), 8u);
+  EXPECT_EQ(q_->vertices[4].u, zuFloatToHalf(square->u0));
+  EXPECT_EQ(q_->vertices[7].u, zuFloatToHalf(square->u1));
+  EXPECT_EQ(q_->vertices[4].v, zuFloatToHalf(0.25f * square->v0 + zvk::debugFontPageOffset(square->mask)));
+}
+
+struct SceneLabelCase {
+  const char* what;
+  std::array<float, 3> position;
+  float w;   // the matrix's m[15]
+  size_t vertices;
+};
+
+class DrawQueueSceneLabel : public DrawQueueTest, public ::testing::WithParamInterface<SceneLabelCase> {};
+
+TEST_P(DrawQueueSceneLabel, IsCulledBehindTheFarPlaneAndFarAway) {
+  const SceneLabelCase& c = GetParam();
+  const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, c.w};
+  queue_->setViewProjection(m);
+  q_->drawTextLabel3DImpl({c.position[0], c.position[1], c.position[2], 1}, "AB", 1.0f, kWhite);
+  EXPECT_EQ(q_->vertices.size(), c.vertices) << c.what;
+  EXPECT_EQ(q_->blendFunc, DrawQueue::BLEND_ALPHA) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawQueueSceneLabel,
+    ::testing::Values(SceneLabelCase{"in view", {0, 0, 0.5f}, 1, 16}, SceneLabelCase{"W < Z", {0, 0, 4}, 1, 0},
+                      SceneLabelCase{"W > 1000", {0, 0, 0.5f}, 2000, 0},
+                      SceneLabelCase{"not a number", {NAN, 0, 0.5f}, 1, 0}),
+    [](const ::testing::TestParamInfo<SceneLabelCase>& info) { return "Case" + std::to_string(info.index); });
+
+// ---- the debug font ----
+
+TEST(DebugFont, TableHoldsDistinctCodesInDistinctCells) {
+  const zvk::DebugFont& font = zvk::debugFont();
+  ASSERT_EQ(font.glyphCount, 3815u);
+  std::set<uint32_t> codes;
+  std::set<std::pair<uint32_t, std::pair<float, float>>> cells;
+  for (uint32_t i = 0; i < font.glyphCount; ++i) {
+    const zvk::DebugFontGlyph& g = font.glyphs[i];
+    codes.insert(g.code);
+    cells.insert({g.mask, {g.u0, g.v0}});
+    EXPECT_TRUE(g.u0 >= 0 && g.v0 >= 0 && g.u1 <= 1 && g.v1 <= 1) << i;
+    EXPECT_EQ(g.u1 - g.u0, 1.0f / 32) << i;
+    EXPECT_EQ(g.v1 - g.v0, 1.0f / 32) << i;
+    EXPECT_TRUE(g.mask == 0x0000FF00u || g.mask == 0x00FF0000u || g.mask == 0xFF000000u || g.mask == 0x000000FFu)
+        << i;
+  }
+  EXPECT_EQ(codes.size(), 3815u);
+  EXPECT_EQ(cells.size(), 3815u);
+  EXPECT_TRUE(codes.count(0xA181));
+  EXPECT_TRUE(codes.count(0x5C) && codes.count(0x7E) && codes.count(0xDF));
+  const zvk::DebugFontGlyph* a = zvk::findDebugFontGlyph('A');
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->utf8, uint32_t('A'));
+  EXPECT_EQ(zvk::findDebugFontGlyph(0x82A0 >> 8 | (0x82A0 & 0xFF) << 8)->utf8, 0x8281E3u);   // "あ"
+}
+
+// ---- the game's build ----
+
+#ifdef TOV_RODUVA
+template <class Q>
+concept HasLineSegment = requires(Q q, zuVector v, zvkColor c) { q.drawLineSegment(v, v, c); };
+template <class Q>
+concept HasLabel3D = requires(Q q, zuVector v, zvkColor c) { q.drawTextLabel3D(v, "", 1.0f, c); };
+template <class Q>
+concept HasCamera = requires(Q q, zuVector3 p, zuRadian a) { q.setCamera(p, a); };
+template <class Q>
+concept HasSizedLabel = requires(Q q, zuVector v, zvkColor c) { q.drawTextLabel(v, "", 1.0f, c); };
+static_assert(!HasLineSegment<DrawQueue> && !HasLabel3D<DrawQueue> && !HasCamera<DrawQueue> &&
+              !HasSizedLabel<DrawQueue>);
+static_assert(sizeof(DrawQueue::Vertex) == 36);
+
+TEST_F(DrawQueueTest, GameLabelsAreDrawnAtSizeOne) {
+  queue_->setOrthoView();
+  queue_->drawTextLabel({10, 20, 0, 1}, "A\x82\xa0" "B", kWhite);
+  EXPECT_EQ(mainQuadLefts(*q_), kSizeOneLefts);
+  EXPECT_EQ(q_->vertices[5].x - q_->vertices[4].x, 16.0f);
+}
+#endif
+
+}  // namespace
