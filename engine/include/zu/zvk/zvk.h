@@ -249,6 +249,10 @@ ZU_API zvkStatus zvkReadTexture(zvkTextureData* texture, const zvkTextureSubreso
                                 const zvkOffset3D* offset, const zvkExtent3D* extent, uint32_t dstDataSize,
                                 void* dstData);
 ZU_API zvkStatus zvkCheckFormatSupport(zvkInstanceData* instance, const zvkTextureDesc* desc);
+// Creates a texture from a `.txb` image: args->data and args->dataSize hold the file's bytes, the
+// name names the texture; the description is read from the file.
+ZU_API zvkStatus zvkCreateTextureFromFileImage(zvkInstanceData* instance, const zvkCreateTextureArgs* args,
+                                               zvkTextureData** result);
 ZU_API int32_t zvkGetSwapchainIndex(zvkTextureData* texture);
 ZU_API const zvkTextureDesc* zvkGetTextureDesc(zvkTextureData* texture);
 ZU_API platform::gpu::Texture* zvkGetNativeTextureResourceDX11(zvkTextureData* texture);
