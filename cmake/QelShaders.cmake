@@ -43,3 +43,69 @@ function(qel_add_hlsl_shaders target)
   target_sources(${target} PRIVATE ${outputs})
   target_include_directories(${target} PRIVATE ${out_dir})
 endfunction()
+
+# qel_add_builtin_shaders(SHADERS <file>...)
+#
+# Adds shaders to the engine's built-in shader table. Each file is named after its table entry plus
+# .hlsl (box.vso.hlsl is the entry "box.vso"); the extension names the stage: vso vertex, pso pixel,
+# gso geometry, hso hull, dso domain, cso compute. Sources compile as qel_add_hlsl_shaders compiles
+# them; pixel shaders are then wrapped into shader packs.
+function(qel_add_builtin_shaders)
+  cmake_parse_arguments(ARG "" "" "SHADERS" ${ARGN})
+  foreach(src IN LISTS ARG_SHADERS)
+    get_filename_component(abs ${src} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY QEL_BUILTIN_SHADERS ${abs})
+  endforeach()
+endfunction()
+
+# qel_builtin_shader_table(<object library> TOOL <target>)
+#
+# Makes the object library holding the table of every shader added so far. The tool target packs
+# pixel shaders ("pack <in.spv> <out>") and writes the table source ("table <out.cpp> <name> <file>...").
+function(qel_builtin_shader_table target)
+  cmake_parse_arguments(ARG "" "TOOL" "" ${ARGN})
+  get_property(shaders GLOBAL PROPERTY QEL_BUILTIN_SHADERS)
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  file(MAKE_DIRECTORY ${out_dir})
+  set(stage_vso vert)
+  set(stage_pso frag)
+  set(stage_gso geom)
+  set(stage_hso tesc)
+  set(stage_dso tese)
+  set(stage_cso comp)
+  set(table_args)
+  set(entries)
+  foreach(abs IN LISTS shaders)
+    get_filename_component(file ${abs} NAME)
+    if(NOT file MATCHES "^(.+)\\.(vso|pso|gso|hso|dso|cso)\\.hlsl$")
+      message(FATAL_ERROR "qel_add_builtin_shaders: ${file} is not named <name>.<vso|pso|gso|hso|dso|cso>.hlsl")
+    endif()
+    set(ext ${CMAKE_MATCH_2})
+    set(name ${CMAKE_MATCH_1}.${ext})
+    set(spv ${out_dir}/${name}.spv)
+    add_custom_command(OUTPUT ${spv}
+      COMMAND ${QEL_GLSLANG_VALIDATOR} -D -V -fhlsl_functionality1 --hlsl-dx-position-w
+              -e main -S ${stage_${ext}} -o ${spv} ${abs}
+      DEPENDS ${abs}
+      COMMENT "Compiling built-in shader ${name}"
+      VERBATIM)
+    set(entry ${spv})
+    if(ext STREQUAL "pso")
+      set(entry ${out_dir}/${name})
+      add_custom_command(OUTPUT ${entry}
+        COMMAND ${ARG_TOOL} pack ${spv} ${entry}
+        DEPENDS ${ARG_TOOL} ${spv}
+        COMMENT "Packing built-in shader ${name}"
+        VERBATIM)
+    endif()
+    list(APPEND table_args ${name} ${entry})
+    list(APPEND entries ${entry})
+  endforeach()
+  set(source ${out_dir}/builtin_shader_table.cpp)
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${ARG_TOOL} table ${source} ${table_args}
+    DEPENDS ${ARG_TOOL} ${entries}
+    COMMENT "Writing the built-in shader table"
+    VERBATIM)
+  add_library(${target} OBJECT ${source})
+endfunction()

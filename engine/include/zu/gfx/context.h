@@ -1,0 +1,96 @@
+#pragma once
+
+// The engine's command context: a ring of four zvk command buffers, each with a timestamp query
+// pool, into which rendering code records. Objects a recording still needs stay with its ring entry
+// until that entry comes round again.
+
+#include <cstdint>
+
+#include "zu/foundation/array.h"
+#include "zu/gfx/deviceobject.h"
+#include "zu/zvk/zvk.h"
+
+class zuDevice;
+class zuRenderPass;
+class zuRenderTargetGroup;
+class zuTexture;
+class zuBuffer;
+
+class zuContext : public zuDeviceObject {
+public:
+  static constexpr uint32_t kRingSize = 4;
+  static constexpr uint32_t MAX_TIMESTAMP_COUNT = 64;
+
+  struct Work {
+    zvkCommandBufferData* commandBuffer = nullptr;
+    bool recording = false;
+    bool pendingSubmit = false;
+    zvkQueryPoolData* timestampQueryPool = nullptr;
+    zuArray<zvkRenderPassData*, -1> deferredRenderPasses;
+    zuArray<zuGrab<zuDeviceResource>, -1> retainedObjects;
+  };
+
+  zuContext() = default;
+  ~zuContext() override;
+  void releaseNative() override;
+
+  // Level 1 makes a secondary context (its recordings run inside another context's render pass).
+  void initialise(zuDevice* device, int32_t level);
+
+  void beginCommand(zuRenderPass* renderPass, uint8_t flag);
+  void endCommand();
+  void submit();
+  void submitWithSemaphores(uint32_t count, uint64_t first, uint64_t last);
+  // Waits for and resets every ring entry that still holds deferred objects.
+  void reclaim();
+
+  zvkCommandBufferData* getCurrentCommandBuffer() const { return work_[current_].commandBuffer; }
+  zvkQueryPoolData* getCurrentTimestampQueryPool() const { return work_[current_].timestampQueryPool; }
+  uint32_t currentIndex() const { return current_; }
+  const Work& work(uint32_t index) const { return work_[index]; }
+  bool isSecondary() const { return isSecondary_; }
+
+  void executeCommands(zuContext* secondary);
+  void beginRenderPass(zuRenderPass* renderPass, uint32_t clearValueCount, const zvkClearValue* clearValues,
+                       bool useSecondary);
+  void endRenderPass();
+  void deferRenderPassDestroy(zvkRenderPassData* renderPass);
+  // Keeps a reference to `resource` until the current entry is reset.
+  void retain(zuDeviceResource* resource);
+
+  void pushConstants(const zvkCmdPushConstantsArgs& args);
+  void bindVertexBuffer(uint32_t binding, zuBuffer* buffer, uint32_t offset);
+  void bindIndexBuffer(zuBuffer* buffer, zvkFormat format, uint32_t offset);
+  void setViewport(const zvkViewport& viewport);
+  void setScissors(uint32_t count, const zvkRect2D* rects);
+  void setStencilReference(uint32_t value);
+  void draw(uint32_t vertexCount, uint32_t firstVertex);
+  void drawInstanced(uint32_t vertexCount, uint32_t instanceCount, uint32_t firstVertex, uint32_t firstInstance);
+  void drawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t vertexOffset);
+  void drawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t firstIndex, int32_t vertexOffset,
+                            uint32_t firstInstance);
+  void drawIndexedIndirect(zuBuffer* buffer, uint32_t offset);
+  void dispatch(uint32_t x, uint32_t y, uint32_t z);
+  void clearRenderTarget(zuRenderTargetGroup* group, uint32_t index, const zvkClearValue& value,
+                         const zvkTextureSubresourceRange& range);
+  void clearTexture(zuTexture* texture, const zvkClearValue& value, const zvkTextureSubresourceRange& range);
+  void copyTexture(zuTexture* destination, zuTexture* source);
+  void updateBuffer(zuBuffer* buffer, uint32_t dstOffset, uint32_t dataSize, const void* data);
+  // `region`: null, or left, top, front, right, bottom, back.
+  void updateTexture(zuTexture* texture, const int32_t* region, const void* data);
+  bool beginDebugMarker(const char* name);
+  bool endDebugMarker();
+  // Records a timestamp into the current entry's pool; returns the query index used.
+  uint32_t writeTimestamp();
+
+private:
+  Work& currentWork() { return work_[current_]; }
+  Work* getCurrCommand_() { return &work_[current_]; }
+  void resetWork(Work& work);
+
+  bool isSecondary_ = false;
+  Work work_[kRingSize];
+  uint32_t current_ = 0;
+  zvkPipelineData* boundPipeline_ = nullptr;
+  uint32_t timestampIndex_ = 0;
+};

@@ -1,0 +1,165 @@
+#pragma once
+
+// The engine's GPU device: owns the zvk instance, its own command context, one back-buffer record
+// per swap-chain texture, the registries of render-target groups, render passes and graphics
+// pipelines, the resize callbacks and the garbage collector. Every GPU object is made through it.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "zu/foundation/array.h"
+#include "zu/gfx/buffer.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/deviceobject.h"
+#include "zu/gfx/rendertarget.h"
+#include "zu/gfx/shader.h"
+#include "zu/gfx/state.h"
+#include "zu/gfx/texture.h"
+#include "zu/zvk/zvk.h"
+
+struct zuDeviceSettings {
+  platform::window::Window* window = nullptr;   // null: windowless, an off-screen back buffer
+  uint32_t width = 0, height = 0;                // the low 16 bits are used
+  bool debugLayer = false;
+  bool frameCapture = false;
+  bool diagnostics = false;
+  uint32_t reserved0 = 0, reserved1 = 0;         // the graphics manager's; not read here
+  bool fullscreen = false;
+  bool vsync = false;
+};
+
+// Answers the largest dimension allowed for a named texture.
+class zuTextureSizeLimiter {
+public:
+  virtual ~zuTextureSizeLimiter() = default;
+  virtual uint32_t maxTextureSize(const char* name) = 0;
+};
+
+class zuDevice;
+
+// What GPU objects ask of the device without holding a pointer to it.
+class zuDeviceServices {
+public:
+  virtual ~zuDeviceServices() = default;
+  virtual zuContext* getBackBufferContext() = 0;
+  virtual const char* getAdapterDescription() = 0;
+  // Borderless fullscreen on the swap chain's window; 0 without a swap chain.
+  virtual int32_t setFullscreenState(bool fullscreen) = 0;
+};
+
+class zuDevice : public zuMemoryAllocatable<zuDevice> {
+public:
+  using ResizeCallback = std::function<void(zuDevice* device, uint32_t width, uint32_t height)>;
+
+  struct BackBuffer {
+    zuDeviceObjectOwner<zuContext> context;
+    zuDeviceObjectOwner<zuTexture> colorTexture;
+    zuDeviceObjectOwner<zuTexture> depthTexture;
+    zuDeviceObjectOwner<zuFramebuffer> framebuffer;
+    zuDeviceObjectOwner<zuRenderTargetGroup> renderTargetGroup;
+    zuDeviceObjectOwner<zuRenderPass> renderPass;
+    ~BackBuffer();
+  };
+
+  zuDevice();
+  ~zuDevice();
+  zuDevice(const zuDevice&) = delete;
+  zuDevice& operator=(const zuDevice&) = delete;
+
+  // False when the zvk instance could not be made (after the fatal check).
+  bool initialise(const zuDeviceSettings& settings);
+  void terminate();
+
+  void present(bool skipPresent);
+  void resizeSwapchain(uint32_t renderWidth, uint32_t renderHeight, uint32_t swapchainWidth, uint32_t swapchainHeight);
+  void registerResizeCallback(const ResizeCallback& callback);
+
+  zuContext* getBackBufferContext();
+  zuTexture* getBackBufferTexture();
+  zuFramebuffer* getBackBufferFramebuffer();
+  zuRenderPass* getBackBufferRenderPass();
+  zuRenderTargetGroup* getBackBufferRenderTargetGroup();
+  zvkInstanceData* getZvkInstance() const { return instance_; }
+  const zvkDeviceCaps& caps() const { return caps_; }
+  const std::string& adapterDescription() const { return adapterDescription_; }
+  uint32_t getMaxTextureSize(const char* name) const;
+  void setTextureSizeLimiter(zuTextureSizeLimiter* limiter) { textureSizeLimiter_ = limiter; }
+  bool vsync() const { return vsync_; }
+
+  // The device's own context, for work outside a frame; its users submit it themselves.
+  zuContext* context() const { return context_.get(); }
+  void beginCommand();
+  void endCommand();
+
+  // Writes a buffer at once; constant buffers take whole updates, rounded up to 16 bytes.
+  zvkStatus updateBuffer(zuBuffer* buffer, uint32_t offset, uint32_t size, const void* data);
+
+  // The device's release operation: unregisters the object and queues it on the collector.
+  void releaseObject(zuDeviceObject* object);
+  zuGarbageCollector* collector() const { return collector_; }
+
+  zuGrab<zuTexture> createTexture2D(const zuTexture2DDesc& desc, const zuTextureInitData* init);
+  zuGrab<zuTexture> createTexture3D(const zuTexture3DDesc& desc, const zuTextureInitData* init);
+  zuBuffer* createBuffer(const zvkBufferDesc& desc, const zuBufferInitData* init, const char* name);
+  zuVertexBuffer* createVertexBuffer(uint32_t stride, uint32_t count, uint32_t memory, const zuBufferInitData* init);
+  zuIndexBuffer* createIndexBuffer(uint32_t stride, uint32_t count, uint32_t memory, const zuBufferInitData* init);
+  zuGrab<zuConstantBuffer> createConstantBuffer(uint32_t size, const zuBufferInitData* init, const char* name);
+  zuGrab<zuConstantBuffer> createConstantBufferView(zuBuffer* source, uint32_t offset, uint32_t size);
+  zuBlendState* createBlendState(const zuBlendDesc& desc);
+  zuRasterizerState* createRasterizerState(const zuRasterizerDesc& desc);
+  zuDepthStencilState* createDepthStencilState(const zuDepthStencilDesc& desc);
+  zuSampler* createSampler(const zvkSamplerDesc& desc);
+  zuContext* createContext(const int32_t* level);
+  zuRenderTargetGroup* createRenderTargetGroup(uint32_t sizeRule, float scale, const zuViewportSize& viewport);
+  zuRenderPass* createRenderPass(zuRenderTargetGroup* group, const zuSubresource& subresource);
+  zuFramebuffer* createFramebuffer(zuRenderPass* renderPass, zuRenderTargetGroup* group);
+  zuVertexFormat* createVertexFormat(const zuVertexElement* elements, uint32_t count);
+  zuShader* createVertexShader(const void* code, uint32_t size, const char* name);
+  zuShader* createGeometryShader(const void* code, uint32_t size, bool keepCode, const char* name);
+  zuShader* createHullShader(const void* code, uint32_t size, bool keepCode, const char* name);
+  zuShader* createDomainShader(const void* code, uint32_t size, bool keepCode, const char* name);
+  zuShader* createPixelShader(const void* code, uint32_t size, bool keepCode, const char* name);
+  zuShader* createPixelShaderWithoutMeta(const void* code, uint32_t size, bool keepCode, const char* name);
+  zuShader* createComputeShader(const void* code, uint32_t size, bool keepCode, const char* name);
+
+  std::recursive_mutex& mutex() { return mutex_; }
+  size_t renderTargetGroupCount();
+  size_t renderPassCount();
+  size_t backBufferCount() const { return backBuffers_.size(); }
+
+private:
+  BackBuffer* currentBackBuffer();
+  zuShader* createShader(zvkShaderStage stage, const void* code, uint32_t size, bool keepCode, const char* name,
+                         const char* defaultName, bool withoutMeta = false);
+  void makeBackBuffer();
+
+  zuTextureSizeLimiter* textureSizeLimiter_ = nullptr;
+  zuDeviceObjectOwner<zuContext> context_;
+  zuGarbageCollector* collector_ = nullptr;
+  bool vsync_ = false;
+  std::string adapterDescription_;
+  zvkDeviceCaps caps_{};
+  zvkInstanceData* instance_ = nullptr;
+  std::map<zvkTextureData*, std::unique_ptr<BackBuffer>> backBuffers_;
+  std::map<zuRenderTargetGroup*, zuRenderTargetGroup*> renderTargetGroups_;
+  std::map<zuRenderPass*, zuRenderPass*> renderPasses_;
+  std::map<zuDeviceObject*, zuDeviceObject*> pipelines_;
+  zuArray<ResizeCallback, -1> resizeCallbacks_;
+  std::recursive_mutex mutex_;
+};
+
+// Opens a named debug marker on a context for its lifetime.
+class zuDebugMarkerScope {
+public:
+  zuDebugMarkerScope(zuContext* context, const char* name);
+  ~zuDebugMarkerScope();
+  zuDebugMarkerScope(const zuDebugMarkerScope&) = delete;
+  zuDebugMarkerScope& operator=(const zuDebugMarkerScope&) = delete;
+
+private:
+  zuContext* context_;
+};
