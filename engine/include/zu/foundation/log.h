@@ -19,7 +19,7 @@ enum zuLogLevel : int {
 // switched on its own: the workspace log file "tov.log" (every level), the UDP log record (every
 // level) and the installed sink (levels at or above the threshold, with a line feed appended).
 void zuLogV(int level, const char* format, va_list args);
-void zuLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+ZU_API void zuLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void zuLogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void zuLogWarn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void zuLogNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));

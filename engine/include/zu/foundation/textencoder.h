@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zu/foundation/api.h"
+
 // Classifies byte texts as plain ASCII, Shift-JIS (code page 932) or UTF-8 and converts between
 // Shift-JIS and UTF-8. Engine text is UTF-8; Shift-JIS arrives in file names, older data files and the
 // engine's own Japanese messages. The conversions are table-driven (no operating-system support) and
@@ -10,7 +12,7 @@
 //
 // Packed character code: the bytes of one character in a u32, first byte in the lowest 8 bits (a
 // Shift-JIS pair is lead | trail << 8, a UTF-8 sequence likewise).
-class zuTextEncoder {
+class ZU_API zuTextEncoder {
 public:
   // Character classes; detectEncoding answers one of them.
   enum : int {

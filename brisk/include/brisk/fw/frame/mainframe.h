@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace brisk::fw::frame {
+
+// What the framework services read of the main frame. The application shell implements it; tests
+// install a double. Reached through getMainFrame(), which is empty before the main frame is created
+// and after it is released.
+class IMainFrame {
+public:
+  virtual ~IMainFrame() = default;
+
+  // The data folder: the full path of the working folder followed by "/data", forward slashes. The
+  // root of the framework's root-relative paths ("/root/ssl" lies under it). Lives as long as the
+  // main frame.
+  virtual const char* getWorkDirectoryCStr() const = 0;
+};
+
+std::shared_ptr<IMainFrame> getMainFrame();
+// Installs the process-wide main frame (empty to release it).
+void setMainFrame(std::shared_ptr<IMainFrame> frame);
+
+// The process-wide working folder, chosen by the program's entry before anything else runs and
+// readable while no main frame exists. At most 259 bytes: a longer text is refused (false) and the
+// folder kept.
+constexpr size_t kWorkingFolderCapacity = 259;
+bool setWorkingFolder(std::string_view folder);
+std::string workingFolder();
+
+// The debug switch: off at start; the main frame sets it from its configuration. Assertion reports
+// are silent while it is off.
+bool debugSwitch();
+void setDebugSwitch(bool on);
+
+}  // namespace brisk::fw::frame

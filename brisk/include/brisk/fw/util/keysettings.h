@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace brisk::fw::util {
+
+// The built-in constants of the framework's file formats, kept as settings: one process-wide record
+// whose defaults are the project's own values, so files made with the defaults always read, and
+// which start-up may override from section "brisk_keys" of "brisk.config". These constants only
+// obscure the files; they protect nothing.
+struct KeySettings {
+  static constexpr size_t kPackKeystreamSize = 65536;
+  static constexpr size_t kArchiveTableSize = 128;
+
+  // The pack files' keystream table in its stored (scrambled) form; start-up descrambles it with
+  // the application key.
+  std::array<uint8_t, kPackKeystreamSize> packKeystream;
+  // The seed of the CRC that the keystream's descrambling continues (stored big-endian).
+  std::array<uint8_t, 4> packCrcSeed;
+  // The archive format's stream table and the scrambled byte before the first.
+  std::array<uint8_t, kArchiveTableSize> archiveTable;
+  uint8_t archiveInitialByte;
+
+  uint32_t packCrcSeedValue() const {
+    return uint32_t(packCrcSeed[0]) << 24 | uint32_t(packCrcSeed[1]) << 16 | uint32_t(packCrcSeed[2]) << 8 |
+           packCrcSeed[3];
+  }
+};
+
+// The process-wide record; read it after start-up has applied the overrides.
+const KeySettings& keySettings();
+// The built-in values.
+const KeySettings& defaultKeySettings();
+
+// The section of "brisk.config" whose keys override the record.
+inline constexpr char kKeySettingsSection[] = "brisk_keys";
+
+// One setting: its key in the section, its size in bytes, and whether its text is the path of a file
+// of exactly that size (tables) or the value in hexadecimal digits (everything else).
+struct KeySettingRow {
+  const char* key;
+  size_t size;
+  bool fromFile;
+  uint8_t* (*field)(KeySettings&);
+};
+// Every setting of the record, in a fixed order.
+const KeySettingRow* keySettingRows(size_t* count);
+
+// Applies the overrides that `lookup` gives (the text of a key, nothing when the key is absent) to
+// the process-wide record. A value of the wrong size, a text that is not hexadecimal or a file that
+// cannot be read is refused with a log line naming the setting, and that setting keeps its value.
+// Values are never logged. Returns the number of settings changed.
+using KeySettingLookup = std::function<std::optional<std::string>(const char* key)>;
+int applyKeySettingOverrides(const KeySettingLookup& lookup);
+
+// Puts the built-in values back (tests and tools that switch between sets).
+void resetKeySettings();
+// Replaces the whole record (tools that make files with other constants).
+void setKeySettings(const KeySettings& settings);
+
+}  // namespace brisk::fw::util

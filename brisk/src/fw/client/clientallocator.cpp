@@ -1,0 +1,192 @@
+#include "brisk/fw/client/clientallocator.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace brisk::fw::client {
+namespace {
+
+alignas(16) unsigned char clientArena_s[ClientAllocator::kClientArenaSize];
+std::atomic<ClientPool*> clientPool_s{nullptr};
+
+unsigned char* endOf(ClientBlock* block) {
+  return reinterpret_cast<unsigned char*>(block) + sizeof(ClientBlock) + block->size;
+}
+
+// The payload size a request takes, or -1 when the request cannot be served by any arena.
+int64_t roundedSize(int64_t size) {
+  if (size <= 0 || size > int64_t(INT32_MAX) - ClientAllocator::kGranule) return -1;
+  return (size + ClientAllocator::kGranule - 1) / ClientAllocator::kGranule * ClientAllocator::kGranule;
+}
+
+// Puts `replacement` in the free list where `block` was.
+void replaceInList(ClientPool* pool, ClientBlock* block, ClientBlock* replacement) {
+  replacement->previousFree = block->previousFree;
+  replacement->nextFree = block->nextFree;
+  if (block->previousFree) {
+    block->previousFree->nextFree = replacement;
+  } else {
+    pool->firstFree = replacement;
+  }
+  if (block->nextFree) {
+    block->nextFree->previousFree = replacement;
+  } else {
+    pool->lastFree = replacement;
+  }
+  block->nextFree = block->previousFree = nullptr;
+}
+
+void* firstFit(ClientPool* pool, int64_t size) {
+  const int64_t rounded = roundedSize(size);
+  if (rounded < 0) return nullptr;
+  ClientBlock* block = pool->firstFree;
+  while (block && block->size < rounded) block = block->nextFree;
+  if (!block) return nullptr;
+  if (block->size - rounded >= ClientAllocator::kMinimumRemainder) {
+    auto* rest = reinterpret_cast<ClientBlock*>(reinterpret_cast<unsigned char*>(block) + sizeof(ClientBlock) + rounded);
+    rest->size = int32_t(block->size - rounded - int64_t(sizeof(ClientBlock)));
+    replaceInList(pool, block, rest);
+    block->size = int32_t(rounded);
+  } else {
+    ClientAllocator::unlinkFreeBlock(pool, block);
+  }
+  return ClientAllocator::payloadOf(block);
+}
+
+}  // namespace
+
+ClientPool* ClientAllocator::createPool(void* arena, size_t size) {
+  auto* bytes = static_cast<unsigned char*>(arena);
+  auto* pool = new (bytes) ClientPool{};
+  static_assert(sizeof(ClientPool) + sizeof(ClientBlock) <= kArenaOverhead);
+  auto* first = reinterpret_cast<ClientBlock*>(bytes + kArenaOverhead - sizeof(ClientBlock));
+  first->nextFree = first->previousFree = nullptr;
+  first->size = int32_t(size - kArenaOverhead);
+  pool->firstFree = pool->lastFree = first;
+  pool->lowWaterMark = first->size;
+  return pool;
+}
+
+ClientPool* ClientAllocator::createClientPool() {
+  static std::once_flag once;
+  std::call_once(once, [] { clientPool_s.store(createPool(clientArena_s, sizeof clientArena_s)); });
+  return clientPool_s.load();
+}
+
+ClientPool* ClientAllocator::clientPool() { return clientPool_s.load(); }
+
+void* ClientAllocator::allocate(ClientPool* pool, int64_t size, int alignment) {
+  std::lock_guard<std::mutex> lock(pool->mutex);
+  return allocateUnlocked(pool, size, alignment);
+}
+
+void* ClientAllocator::allocateUnlocked(ClientPool* pool, int64_t size, int) { return firstFit(pool, size); }
+
+void ClientAllocator::free(ClientPool* pool, void* payload) {
+  if (!payload) return;
+  std::lock_guard<std::mutex> lock(pool->mutex);
+  insertFreeBlock(pool, headerOf(payload));
+}
+
+void* ClientAllocator::allocateTracked(ClientPool* pool, int64_t size) {
+  void* payload = firstFit(pool, size);
+  if (payload) {
+    const int64_t total = freeBytes(pool);
+    if (total < pool->lowWaterMark) pool->lowWaterMark = total;
+  }
+  return payload;
+}
+
+void* ClientAllocator::reallocate(ClientPool* pool, void* payload, int64_t size) {
+  if (size <= 0) {
+    if (payload) insertFreeBlock(pool, headerOf(payload));
+    return nullptr;
+  }
+  if (!payload) return allocateTracked(pool, size);
+  ClientBlock* block = headerOf(payload);
+  if (size <= block->size) return payload;
+  const int64_t missing = roundedSize(size - block->size);
+  if (missing < 0) return nullptr;
+  // Growth in place from the free block that starts right after the payload.
+  ClientBlock* next = pool->firstFree;
+  while (next && reinterpret_cast<unsigned char*>(next) < endOf(block)) next = next->nextFree;
+  if (next && reinterpret_cast<unsigned char*>(next) == endOf(block) &&
+      next->size > missing + kMinimumRemainder) {
+    // The next block's header joins the payload too: the block grows by the missing bytes + 24.
+    const int64_t growth = missing + int64_t(sizeof(ClientBlock));
+    auto* rest = reinterpret_cast<ClientBlock*>(reinterpret_cast<unsigned char*>(next) + growth);
+    rest->size = int32_t(next->size - growth);
+    replaceInList(pool, next, rest);
+    block->size = int32_t(block->size + growth);
+    return payload;
+  }
+  void* moved = allocateTracked(pool, size);
+  if (!moved) return nullptr;
+  std::memcpy(moved, payload, size_t(block->size));
+  insertFreeBlock(pool, block);
+  return moved;
+}
+
+void ClientAllocator::insertFreeBlock(ClientPool* pool, ClientBlock* block) {
+  if (!pool->firstFree) {
+    block->nextFree = block->previousFree = nullptr;
+    pool->firstFree = pool->lastFree = block;
+    return;
+  }
+  ClientBlock* after = pool->firstFree;
+  while (after && after < block) after = after->nextFree;
+  block->nextFree = after;
+  block->previousFree = after ? after->previousFree : pool->lastFree;
+  if (block->previousFree) {
+    block->previousFree->nextFree = block;
+  } else {
+    pool->firstFree = block;
+  }
+  if (after) {
+    after->previousFree = block;
+  } else {
+    pool->lastFree = block;
+  }
+  if (after && endOf(block) == reinterpret_cast<unsigned char*>(after)) {
+    block->size += int32_t(sizeof(ClientBlock)) + after->size;
+    unlinkFreeBlock(pool, after);
+  }
+  ClientBlock* before = block->previousFree;
+  if (before && endOf(before) == reinterpret_cast<unsigned char*>(block)) {
+    before->size += int32_t(sizeof(ClientBlock)) + block->size;
+    unlinkFreeBlock(pool, block);
+  }
+}
+
+void ClientAllocator::unlinkFreeBlock(ClientPool* pool, ClientBlock* block) {
+  if (block->previousFree) {
+    block->previousFree->nextFree = block->nextFree;
+  } else {
+    pool->firstFree = block->nextFree;
+  }
+  if (block->nextFree) {
+    block->nextFree->previousFree = block->previousFree;
+  } else {
+    pool->lastFree = block->previousFree;
+  }
+  block->nextFree = block->previousFree = nullptr;
+}
+
+int64_t ClientAllocator::freeBytes(const ClientPool* pool) {
+  int64_t total = 0;
+  for (const ClientBlock* block = pool->firstFree; block; block = block->nextFree) total += block->size;
+  return total;
+}
+
+int ClientAllocator::freeBlockCount(const ClientPool* pool) {
+  int count = 0;
+  for (const ClientBlock* block = pool->firstFree; block; block = block->nextFree) ++count;
+  return count;
+}
+
+void clientFree(void* payload) {
+  if (ClientPool* pool = ClientAllocator::clientPool()) ClientAllocator::free(pool, payload);
+}
+
+}  // namespace brisk::fw::client

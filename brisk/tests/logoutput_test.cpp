@@ -1,0 +1,84 @@
+#include "brisk/fw/frame/logoutput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_main_frame.h"
+
+namespace brisk::fw {
+namespace {
+
+using testing::CapturedLog;
+
+TEST(LogOutput, LevelledPrintsRemoveOneLineFeedAndKeepTheirLevel) {
+  CapturedLog log;
+  logPrintf("abc\n\n");
+  logPrintfWarn("w%d", 3);
+  logPrintfError("e\n");
+  ASSERT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(log.lines()[0].text, "abc\n");
+  EXPECT_EQ(log.lines()[0].level, kLogDebug);
+  EXPECT_EQ(log.lines()[1].text, "w3");
+  EXPECT_EQ(log.lines()[1].level, kLogWarn);
+  EXPECT_EQ(log.lines()[2].text, "e");
+  EXPECT_EQ(log.lines()[2].level, kLogError);
+}
+
+TEST(LogOutput, LevelledPrintIsCutAt1023Bytes) {
+  CapturedLog log;
+  logPrintf("%s", std::string(3000, 'x').c_str());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].text.size(), 1023u);
+}
+
+std::string threeByteChars(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "\xE3\x81\x82";
+  return out;
+}
+
+struct PieceCase {
+  const char* name;
+  std::string text;
+  std::vector<size_t> pieceSizes;
+};
+
+TEST(LogOutput, WriteLogLinesCutsPieces) {
+  const std::string continuationOnly = "\xC3" + std::string(1500, '\x80');
+  const PieceCase cases[] = {
+      {"empty text prints one empty piece", "", {0}},
+      {"lines without the empty rest", "a\nb\n", {1, 1}},
+      {"empty line in the middle", "a\n\nb", {1, 0, 1}},
+      {"1500 ASCII bytes", std::string(1500, 'a'), {1008, 492}},
+      {"cut moves back to the character start", std::string(1000, 'a') + threeByteChars(200), {1006, 594}},
+      {"no character start before 1008", continuationOnly, {1008, 493}},
+  };
+  for (const PieceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturedLog log;
+    writeLogLines(c.text.c_str());
+    std::vector<size_t> sizes;
+    std::string joined;
+    for (const auto& line : log.lines()) {
+      sizes.push_back(line.text.size());
+      joined += line.text;
+      EXPECT_EQ(line.level, kLogDebug);
+    }
+    EXPECT_EQ(sizes, c.pieceSizes);
+    if (c.text.find('\n') == std::string::npos) {
+      EXPECT_EQ(joined, c.text);
+    }
+  }
+}
+
+TEST(LogOutput, CutPieceStartsWithTheWholeCharacter) {
+  CapturedLog log;
+  writeLogLines((std::string(1000, 'a') + threeByteChars(200)).c_str());
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[1].text.substr(0, 3), "\xE3\x81\x82");
+}
+
+}  // namespace
+}  // namespace brisk::fw
