@@ -19,9 +19,6 @@ struct zuMd5 {
   uint32_t countHigh;  // bytes processed divided by 2^29
   uint32_t A, B, C, D;
   uint8_t block[64];
-
-private:
-  void transform(const uint8_t* chunk);
 };
 
 // Digests a file read through the engine's file functions (the host's file hooks when installed) in
