@@ -1,0 +1,222 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../src/sound/soundmixer.h"
+#include "../src/sound/soundobjectbase.h"
+#include "../src/sound/util/debuglog.h"
+#include "soundtest_support.h"
+
+namespace {
+
+using namespace mk::sound;
+using mk_test::ManualSound;
+using State = SoundObjectBase::State;
+
+SoundPlayInfo playInfo(int flags = 0) {
+  SoundPlayInfo info;
+  info.flags = flags;
+  return info;
+}
+
+float statusVolume(const std::shared_ptr<SoundObject>& o) {
+  SoundStatus s;
+  o->getStatus(&s);
+  return s.volume;
+}
+
+TEST(SoundObjects, StopWhileWaitingGoesBackToWaitingOrEnds) {
+  ManualSound sound;
+  auto object = sound.manager->create("dc_mono.wav", kSoundCategory0);
+  sound.tick(2);  // the load request, then its file read
+  EXPECT_EQ(object->getBase()->state(), State::kWaitCommand);
+  object->stop(0.0f);
+  sound.tick();
+  EXPECT_EQ(object->getBase()->state(), State::kWaitCommand);
+  EXPECT_FALSE(object->isPlaying());
+  EXPECT_TRUE(object->isActive());
+
+  object->play(playInfo(kSoundPlayFinishAfterStop));
+  sound.tick();
+  EXPECT_TRUE(object->isPlaying());
+  object->stop(0.0f);
+  for (int i = 0; i < 400 && object->isActive(); ++i) sound.tick();
+  EXPECT_FALSE(object->isActive());
+  EXPECT_EQ(object->getBase()->state(), State::kFinished);
+  EXPECT_EQ(sound.manager->getBase()->objectCount(), 0);
+}
+
+TEST(SoundObjects, UnknownDataEndsTheObject) {
+  ManualSound sound;
+  sound.provider->files["noise.kwd"] = std::vector<uint8_t>(5000, 0x41);
+  auto object = sound.manager->create("noise.kwd", kSoundCategory0);
+  sound.tick(2);
+  EXPECT_FALSE(object->isActive());
+  SoundStatus status;
+  object->getStatus(&status);
+  EXPECT_EQ(status.decoderKind, -1);
+}
+
+TEST(SoundObjects, ReplayAfterStopImmediatelyPlaysAgain) {
+  ManualSound sound;
+  auto object = sound.manager->create("dc_mono.wav", kSoundCategory0);
+  object->setVolume(1.0f, 0.0f);
+  object->play(playInfo(kSoundPlayLoop));
+  sound.tick(5);
+  object->stopImmediately();
+  for (int i = 0; i < 100 && object->isPlaying(); ++i) sound.tick();
+  ASSERT_FALSE(object->isPlaying());
+  EXPECT_EQ(object->getBase()->state(), State::kWaitCommand);
+
+  object->play(playInfo(kSoundPlayLoop));
+  sound.tick(30);
+  EXPECT_FALSE(object->getBase()->stopImmediatelySet());
+  const int channel = object->getBase()->channel();
+  ASSERT_GE(channel, 0);
+  const std::vector<int16_t> left = sound.heard(channel);
+  ASSERT_GT(left.size(), 2000u);
+  EXPECT_EQ(left.back(), 5000);  // not flushed away on every pass
+}
+
+TEST(SoundObjects, VolumeFadesAreMonotonicAndEndOnTime) {
+  ManualSound sound;
+  auto object = sound.manager->create("dc_mono.wav", kSoundCategory0);
+  object->setVolume(1.0f, 0.0f);
+  object->play(playInfo(kSoundPlayLoop));
+  sound.tick(5);
+  object->setVolume(0.2f, 1.0f);
+  float last = object->getBase()->volume();
+  for (int i = 0; i < 110; ++i) {
+    sound.tick();
+    const float v = object->getBase()->volume();
+    EXPECT_LE(v, last + 1e-6f) << i;
+    last = v;
+  }
+  EXPECT_FLOAT_EQ(last, 0.2f);
+
+  object->stop(0.5f);
+  for (int i = 0; i < 60; ++i) {
+    sound.tick();
+    const float v = object->getBase()->volume();
+    EXPECT_LE(v, last + 1e-6f) << i;
+    last = v;
+  }
+  EXPECT_EQ(last, 0.0f);
+  EXPECT_GE(object->getBase()->state(), State::kStop);
+}
+
+TEST(SoundObjects, InaudibleLayerRampsDownPerBlock) {
+  ManualSound sound;
+  auto object = sound.manager->create("dc_mono.wav", kSoundCategory0);
+  object->setVolume(1.0f, 0.0f);
+  object->setLayer(5);
+  object->play(playInfo(kSoundPlayLoop));
+  sound.tick(3);
+  EXPECT_EQ(statusVolume(object), 1.0f);
+  sound.manager->setAudibleByLayer(5, false);
+  // Each processed block moves the layer gain by 0.06: every level is 1 - 0.06 k, then 0.
+  std::vector<float> levels;
+  for (int i = 0; i < 200 && statusVolume(object) > 0.0f; ++i) {
+    sound.tick();
+    levels.push_back(statusVolume(object));
+  }
+  ASSERT_FALSE(levels.empty());
+  EXPECT_EQ(levels.back(), 0.0f);
+  for (float v : levels) {
+    if (v == 0.0f) continue;
+    const float k = (1.0f - v) / 0.06f;
+    EXPECT_NEAR(k, std::round(k), 1e-3) << v;
+  }
+  EXPECT_TRUE(std::is_sorted(levels.rbegin(), levels.rend()));
+}
+
+TEST(SoundObjects, SameIdFlagsSilenceOrFadeTheOtherObject) {
+  ManualSound sound;
+  auto older = sound.manager->create("dc_mono.wav", kSoundCategory0);
+  older->setVolume(1.0f, 0.0f);
+  older->play(playInfo(kSoundPlayLoop | kSoundPlayFadeWhileNewer));
+  sound.tick(3);
+  auto newer = sound.manager->create("dc_mono.wav", kSoundCategory0);
+  newer->setVolume(1.0f, 0.0f);
+  newer->play(playInfo(kSoundPlayLoop | kSoundPlaySilentWhileOlder));
+  float last = statusVolume(older);
+  for (int i = 0; i < 60; ++i) {
+    sound.tick();
+    EXPECT_LE(statusVolume(older), last + 1e-6f);
+    last = statusVolume(older);
+  }
+  EXPECT_EQ(last, 0.0f);       // faded out 0.1 a block once the newer one got its channel
+  EXPECT_EQ(statusVolume(newer), 0.0f);  // silent while the older one holds its channel
+}
+
+TEST(SoundObjects, ResetFindingTooFewStreamsLeavesObjectsAskingNotStuck) {
+  ManualSound sound;
+  std::vector<std::shared_ptr<SoundObject>> objects;
+  for (int i = 0; i < 4; ++i) {
+    objects.push_back(sound.manager->create("dc_mono.wav", kSoundCategory0));
+    objects.back()->play(playInfo(kSoundPlayLoop));
+  }
+  sound.tick(3);
+  for (const auto& o : objects) ASSERT_TRUE(o->isPlaying());
+  sound.capture.setStreamLimit(2);
+  sound.manager->reset();  // returns although two objects find no channel
+  int playing = 0;
+  for (const auto& o : objects) playing += o->isPlaying() ? 1 : 0;
+  EXPECT_EQ(playing, 2);
+  sound.tick(5);
+  for (const auto& o : objects) EXPECT_TRUE(o->isActive());  // nobody ended on channel -1
+  sound.capture.setStreamLimit(-1);
+  sound.manager->reset();
+  sound.tick(3);
+  for (const auto& o : objects) EXPECT_TRUE(o->isPlaying());
+}
+
+TEST(SoundObjects, OneShotLimitFadesTheEarliest) {
+  ManualSound sound;
+  std::vector<std::shared_ptr<SoundObject>> shots;
+  for (int i = 0; i < 8; ++i) {
+    shots.push_back(sound.manager->create("pos_mono.wav", kSoundCategory0));
+    shots.back()->play(playInfo());
+    sound.tick();
+  }
+  sound.tick();
+  EXPECT_TRUE(shots[0]->getBase()->beingStolen());
+  for (size_t i = 1; i < shots.size(); ++i) EXPECT_FALSE(shots[i]->getBase()->beingStolen()) << i;
+}
+
+TEST(SoundObjects, ListenerGivesPanAndDistanceVolume) {
+  ManualSound sound;
+  sound.manager->enable3d(true);
+  sound.manager->setEarRange(50.0f, 1.0f);
+  auto object = sound.manager->create("dc_mono.wav", kSoundCategory0);
+  object->setVolume(1.0f, 0.0f);
+  object->enable3d(true);
+  object->setPosition(SoundVector{5.0f, 0.0f, 0.0f});
+  object->play(playInfo(kSoundPlayLoop));
+  sound.tick(3);
+  SoundStatus status;
+  object->getStatus(&status);
+  EXPECT_FLOAT_EQ(status.pan, 1.0f);
+  EXPECT_NEAR(status.volume, 1.0f - 4.0f / 49.0f, 1e-6);
+  sound.manager->enable3d(false);
+}
+
+TEST(SoundObjects, LayerValuesOutOfRangeAreReported) {
+  ManualSound sound;
+  std::vector<std::string> lines;
+  mk::sound::debug::setEnabled(true);
+  mk::sound::debug::setSink([](void* l, const char* t) { static_cast<std::vector<std::string>*>(l)->push_back(t); }, &lines);
+  auto object = sound.manager->create("dc_mono.wav", kSoundCategory0);
+  object->setLayer(0);
+  object->setLayer(64);
+  mk::sound::debug::setSink(nullptr, nullptr);
+  mk::sound::debug::setEnabled(false);
+  EXPECT_EQ(object->getLayer(), 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "*** error sound layer value 0 is reserved by soundsystem.\n");
+  EXPECT_EQ(lines[1], "*** error sound layer value 64 over max (must be < 64)\n");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../src/sound/util/soundclock.h"
+#include "soundtest_support.h"
+
+namespace {
+
+using namespace mk::sound;
+
+// Names of this process's threads other than the main one (the test program's own name may start
+// like the library's threads).
+std::vector<std::string> threadNames() {
+  std::vector<std::string> names;
+  const std::string self = std::to_string(getpid());
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return names;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.' || e->d_name == self) continue;
+    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+int libraryThreads() {
+  int n = 0;
+  for (const std::string& name : threadNames()) n += name.rfind("mkmedia_", 0) == 0 ? 1 : 0;
+  return n;
+}
+
+struct DriverCase {
+  const char* driver;
+  bool capturesFile;
+};
+
+class SoundProduction : public ::testing::TestWithParam<DriverCase> {};
+
+// The library's own threads on a real SDL driver: a looping enciphered kwd Ogg plays; on disk the
+// sine arrives at the level expected (half scale, halved by the centre pan); teardown leaves none
+// of the library's threads.
+TEST_P(SoundProduction, PlaysALoopingKwdOggAndLeavesNoThreads) {
+  char folder[] = "/tmp/mkmedia_prod.XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  const std::string file = std::string(folder) + "/out.raw";
+  setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  clock::setManual(false);
+
+  auto provider = std::make_shared<mk_test::FixtureProvider>();
+  SoundManager::createInstance(provider, -1);
+  SoundManager* manager = SoundManager::getInstance();
+  EXPECT_GE(libraryThreads(), 3);  // file, work and at least one mix thread
+  int r;
+  while ((r = manager->doInitialize(44100)) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(r, 1);
+  auto object = manager->create("sine_cipher_v2.kwd", kSoundCategory0);
+  object->setVolume(1.0f, 0.0f);
+  SoundPlayInfo info;
+  info.flags = kSoundPlayLoop;
+  object->play(info);
+  for (int i = 0; i < 300 && !object->isPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(object->isPlaying());
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  object.reset();
+  while (manager->doTerminate() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  SoundManager::releaseInstance();
+  EXPECT_EQ(SoundManager::getInstance(), nullptr);
+  EXPECT_EQ(libraryThreads(), 0);
+  unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("SDL_AUDIODRIVER");
+
+  if (GetParam().capturesFile) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    float peak = 0.0f;
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+      float v;
+      std::memcpy(&v, bytes.data() + at, 4);
+      peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(bytes.size(), 48000u);
+    EXPECT_NEAR(peak, 0.25f, 0.02f);
+  }
+  std::remove(file.c_str());
+  rmdir(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SoundProduction,
+                         ::testing::Values(DriverCase{"dummy", false}, DriverCase{"disk", true}));
+
+}  // namespace

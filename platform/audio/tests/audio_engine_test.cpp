@@ -1,0 +1,286 @@
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/audio/audio.h"
+#include "../../tests/test_support.h"
+
+namespace {
+
+namespace audio = platform::audio;
+
+// An open, initialised stream on the current default endpoint, with its own event.
+struct OpenStream {
+  std::shared_ptr<audio::Endpoint> endpoint;
+  std::unique_ptr<audio::Stream> stream;
+  audio::Event event;
+  audio::WaveFormat format;
+
+  OpenStream() {
+    EXPECT_EQ(audio::getDefaultEndpoint(&endpoint), audio::kOk);
+    EXPECT_EQ(endpoint->getMixFormat(&format), audio::kOk);
+    EXPECT_EQ(endpoint->createStream(&stream), audio::kOk);
+    int64_t period = 0;
+    EXPECT_EQ(endpoint->getDevicePeriod(&period, nullptr), audio::kOk);
+    EXPECT_EQ(stream->initialize(format, period), audio::kOk);
+    EXPECT_EQ(stream->setEventHandle(&event), audio::kOk);
+  }
+
+  // Writes `frames` frames whose every value is `value` (a float, or a 16-bit sample for PCM).
+  void write(uint32_t frames, double value) {
+    uint8_t* data = nullptr;
+    ASSERT_EQ(stream->getBuffer(frames, &data), audio::kOk);
+    for (size_t i = 0; i < size_t(frames) * format.channels; ++i) {
+      if (format.isFloat()) {
+        const float v = float(value);
+        std::memcpy(data + i * 4, &v, 4);
+      } else {
+        const int16_t v = int16_t(value);
+        std::memcpy(data + i * 2, &v, 2);
+      }
+    }
+    ASSERT_EQ(stream->releaseBuffer(frames, 0), audio::kOk);
+  }
+
+  uint32_t padding() const {
+    uint32_t frames = 0;
+    EXPECT_EQ(stream->getCurrentPadding(&frames), audio::kOk);
+    return frames;
+  }
+};
+
+double valueAt(const std::vector<uint8_t>& bytes, const audio::WaveFormat& f, size_t index) {
+  if (f.isFloat()) {
+    float v;
+    std::memcpy(&v, bytes.data() + index * 4, 4);
+    return v;
+  }
+  int16_t v;
+  std::memcpy(&v, bytes.data() + index * 2, 2);
+  return v;
+}
+
+struct SumCase {
+  bool isFloat;
+  int channels;
+  uint32_t rate;
+  double a, b;     // the two streams' values
+  double expected;  // the device value
+};
+
+class AudioSum : public ::testing::TestWithParam<SumCase> {};
+
+TEST_P(AudioSum, StartedStreamsAreSummedAndClipped) {
+  const SumCase& c = GetParam();
+  audio::Capture capture(audio::makeWaveFormat(c.isFloat, c.channels, c.rate));
+  OpenStream first, second, idle;
+  first.write(100, c.a);
+  second.write(60, c.b);  // runs dry after 60 frames: the rest of the pull is the first stream alone
+  idle.write(100, c.a);   // never started: heard nowhere
+  ASSERT_EQ(first.stream->start(), audio::kOk);
+  ASSERT_EQ(second.stream->start(), audio::kOk);
+  ASSERT_TRUE(capture.pull(100));
+
+  const audio::WaveFormat& f = capture.mixFormat();
+  ASSERT_EQ(capture.mixed().size(), 100u * f.blockAlign);
+  for (int ch = 0; ch < c.channels; ++ch) {
+    EXPECT_NEAR(valueAt(capture.mixed(), f, size_t(ch)), c.expected, 1e-6) << "channel " << ch;
+    EXPECT_NEAR(valueAt(capture.mixed(), f, size_t(99 * c.channels + ch)), c.a, 1e-6) << "channel " << ch;
+  }
+  EXPECT_EQ(capture.streamBytes(first.stream->captureIndex()).size(), 100u * f.blockAlign);
+  EXPECT_EQ(capture.streamBytes(second.stream->captureIndex()).size(), 60u * f.blockAlign);
+  EXPECT_TRUE(capture.streamBytes(idle.stream->captureIndex()).empty());
+  EXPECT_EQ(idle.padding(), 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AudioSum,
+                         ::testing::Values(SumCase{false, 2, 44100, 20000, 20000, 32767},
+                                           SumCase{false, 1, 48000, -20000, -20000, -32768},
+                                           SumCase{false, 6, 48000, -20000, 5000, -15000},
+                                           SumCase{true, 2, 48000, 0.75, 0.5, 1.0},
+                                           SumCase{true, 3, 44100, -0.25, 0.125, -0.125},
+                                           SumCase{true, 4, 48000, -0.75, -0.75, -1.0}));
+
+TEST(AudioStream, BufferCallsFollowTheSharedModeRules) {
+  audio::Capture capture(audio::makeWaveFormat(false, 2, 48000));
+  OpenStream s;
+  uint32_t size = 0;
+  ASSERT_EQ(s.stream->getBufferSize(&size), audio::kOk);
+  EXPECT_EQ(size, 960u);  // twice the 10 ms period
+  EXPECT_EQ(s.stream->initialize(s.format, 0), audio::kAlreadyInitialized);
+
+  uint8_t* data = nullptr;
+  EXPECT_EQ(s.stream->getBuffer(size + 1, &data), audio::kBufferTooLarge);
+  ASSERT_EQ(s.stream->getBuffer(10, &data), audio::kOk);
+  EXPECT_EQ(s.stream->getBuffer(10, &data), audio::kOutOfOrder);
+  EXPECT_EQ(s.stream->releaseBuffer(10, audio::kBufferFlagsSilent), audio::kOk);
+  EXPECT_EQ(s.stream->releaseBuffer(10, 0), audio::kOutOfOrder);
+  s.write(500, 1000);
+  EXPECT_EQ(s.padding(), 510u);
+  EXPECT_EQ(s.stream->getBuffer(size - 509, &data), audio::kBufferTooLarge);
+
+  // A stopped stream is not consumed and its event stays clear.
+  ASSERT_TRUE(capture.pull(100));
+  EXPECT_EQ(s.padding(), 510u);
+  audio::Event* events[] = {&s.event};
+  EXPECT_EQ(audio::waitForAny(events, 1, 0), -1);
+
+  ASSERT_EQ(s.stream->start(), audio::kOk);
+  EXPECT_EQ(s.stream->start(), audio::kNotStopped);
+  ASSERT_TRUE(capture.pull(100));
+  EXPECT_EQ(s.padding(), 410u);
+  EXPECT_EQ(audio::waitForAny(events, 1, 0), 0);
+  EXPECT_EQ(audio::waitForAny(events, 1, 0), -1);  // auto reset
+  // The silent frames came first, then the written ones.
+  const auto written = capture.streamBytes(s.stream->captureIndex());
+  EXPECT_EQ(valueAt(written, s.format, 19), 0);
+  EXPECT_EQ(valueAt(written, s.format, 20), 1000);
+
+  EXPECT_EQ(s.stream->reset(), audio::kNotStopped);
+  EXPECT_EQ(s.stream->stop(), audio::kOk);
+  EXPECT_EQ(s.stream->stop(), audio::kFalse);
+  EXPECT_EQ(s.stream->reset(), audio::kOk);
+  EXPECT_EQ(s.padding(), 0u);
+}
+
+TEST(AudioStream, StartNeedsAnEventAndOnlyTheMixFormatIsTaken) {
+  audio::Capture capture(audio::makeWaveFormat(true, 2, 44100));
+  std::shared_ptr<audio::Endpoint> endpoint;
+  ASSERT_EQ(audio::getDefaultEndpoint(&endpoint), audio::kOk);
+  audio::WaveFormat closest;
+  EXPECT_EQ(endpoint->isFormatSupported(capture.mixFormat(), &closest), audio::kOk);
+  EXPECT_EQ(endpoint->isFormatSupported(audio::makeWaveFormat(false, 2, 44100), &closest), audio::kFalse);
+  EXPECT_EQ(closest, capture.mixFormat());
+
+  std::unique_ptr<audio::Stream> stream;
+  ASSERT_EQ(endpoint->createStream(&stream), audio::kOk);
+  EXPECT_EQ(stream->start(), audio::kNotInitialized);
+  EXPECT_EQ(stream->initialize(audio::makeWaveFormat(false, 2, 44100), 0), audio::kUnsupportedFormat);
+  ASSERT_EQ(stream->initialize(closest, 0), audio::kOk);
+  EXPECT_EQ(stream->start(), audio::kEventHandleNotSet);
+
+  capture.setStreamLimit(1);
+  std::unique_ptr<audio::Stream> another;
+  EXPECT_EQ(endpoint->createStream(&another), audio::kEndpointCreateFailed);
+  stream.reset();
+  EXPECT_EQ(endpoint->createStream(&another), audio::kOk);
+}
+
+struct RecordingClient : audio::NotificationClient {
+  std::vector<std::string> calls;
+  void onDefaultDeviceChanged(audio::Flow flow, audio::Role role, const char* id) override {
+    calls.push_back(std::to_string(flow) + "/" + std::to_string(role) + " " + id);
+  }
+};
+
+TEST(AudioNotifications, DefaultChangeAndLostDeviceAreReported) {
+  audio::Capture capture(audio::makeWaveFormat(false, 2, 48000));
+  RecordingClient client;
+  audio::registerNotificationClient(&client);
+  OpenStream s;
+  EXPECT_EQ(s.endpoint->id().rfind("capture#", 0), 0u);
+
+  audio::simulateDefaultDeviceChange();
+  std::shared_ptr<audio::Endpoint> now;
+  ASSERT_EQ(audio::getDefaultEndpoint(&now), audio::kOk);
+  EXPECT_NE(now->id(), s.endpoint->id());
+  ASSERT_EQ(client.calls.size(), 3u);  // console, multimedia and communications roles
+  EXPECT_EQ(client.calls[0], "0/0 " + now->id());
+  s.write(10, 1);  // a stream on the old default keeps working
+
+  audio::simulateDeviceLost();
+  ASSERT_EQ(audio::getDefaultEndpoint(&now), audio::kOk);
+  EXPECT_EQ(client.calls.back(), "0/2 " + now->id());
+  uint8_t* data = nullptr;
+  EXPECT_EQ(s.stream->getBuffer(1, &data), audio::kDeviceInvalidated);
+  EXPECT_EQ(s.stream->start(), audio::kDeviceInvalidated);
+  EXPECT_EQ(s.padding(), 10u);  // what it held is never consumed
+  const size_t heard = client.calls.size();
+  audio::simulateDeviceLost(false);  // lost with no new default: nobody is told
+  EXPECT_EQ(client.calls.size(), heard);
+  EXPECT_STREQ(audio::statusName(audio::kDeviceInvalidated), "AUDCLNT_E_DEVICE_INVALIDATED");
+  EXPECT_STREQ(audio::statusName(0x12345), "UNKNOWN");
+  audio::unregisterNotificationClient(&client);
+}
+
+TEST(AudioEvents, WaitForAnyGivesTheLowestSetEvent) {
+  audio::Event a, b, c;
+  audio::Event* events[] = {&a, &b, &c};
+  EXPECT_EQ(audio::waitForAny(events, 3, 0), -1);
+  c.set();
+  b.set();
+  EXPECT_EQ(audio::waitForAny(events, 3, 0), 1);
+  EXPECT_EQ(audio::waitForAny(events, 3, 0), 2);
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    a.set();
+  });
+  EXPECT_EQ(audio::waitForAny(events, 3, -1), 0);
+  setter.join();
+  EXPECT_EQ(audio::waitForAny(events, 0, 0), -2);
+}
+
+// Waits (at most 5 s) until the device has consumed the stream's frames.
+bool drains(OpenStream& s) {
+  audio::Event* events[] = {&s.event};
+  for (int i = 0; i < 500 && s.padding() > 0; ++i) audio::waitForAny(events, 1, 10);
+  return s.padding() == 0;
+}
+
+struct DeviceCase {
+  const char* driver;
+  const char* idPrefix;
+};
+
+class AudioDevice : public ::testing::TestWithParam<DeviceCase> {};
+
+// Without a capture the engine opens SDL's device; when SDL has none it falls back to the null
+// sink, which still consumes in real time.
+TEST_P(AudioDevice, OpensAndConsumesInRealTime) {
+  platform_test::ScopedEnv driver("SDL_AUDIODRIVER", GetParam().driver);
+  OpenStream s;
+  EXPECT_EQ(s.endpoint->id().rfind(GetParam().idPrefix, 0), 0u) << s.endpoint->id();
+  EXPECT_TRUE(s.format.isFloat());
+  s.write(s.format.samplesPerSec / 50, 0.25);
+  ASSERT_EQ(s.stream->start(), audio::kOk);
+  EXPECT_TRUE(drains(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, AudioDevice,
+                         ::testing::Values(DeviceCase{"dummy", "sdl:dummy#"}, DeviceCase{"no-such-driver", "null#"}));
+
+TEST(AudioDevice, DiskDriverWritesTheSummedStreams) {
+  platform_test::TempFolder folder;
+  const std::string path = folder / "out.raw";
+  platform_test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  platform_test::ScopedEnv file("SDL_DISKAUDIOFILE", path.c_str());
+  {
+    OpenStream first, second;
+    first.write(first.format.samplesPerSec / 50, 0.25);
+    second.write(second.format.samplesPerSec / 50, 0.125);
+    ASSERT_EQ(first.stream->start(), audio::kOk);
+    ASSERT_EQ(second.stream->start(), audio::kOk);
+    EXPECT_TRUE(drains(first));
+  }  // the device closes with the last stream, flushing the file
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t heard = 0;
+  for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+    float v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    if (v != 0.0f) {
+      EXPECT_FLOAT_EQ(v, 0.375f);
+      ++heard;
+    }
+  }
+  EXPECT_GT(heard, 0u);
+}
+
+}  // namespace
