@@ -214,6 +214,14 @@ TEST(SoundCategories, DuckingReachesItsLevelAndSparesVoices) {
   ASSERT_EQ(sound.manager->getStatus(status, 2), 2);
   EXPECT_NEAR(status[0].volume, 0.3f, 1e-4);
   EXPECT_EQ(status[1].volume, 1.0f);
+  // The captures follow: the music's newest samples at 0.3 of 10000, halved by the centre pan.
+  sound.tick(150);
+  const std::vector<int16_t> ducked = sound.heard(music->getBase()->channel());
+  const std::vector<int16_t> full = sound.heard(voice->getBase()->channel());
+  ASSERT_FALSE(ducked.empty());
+  ASSERT_FALSE(full.empty());
+  EXPECT_NEAR(ducked.back(), 1500, 1);
+  EXPECT_EQ(full.back(), 5000);
 }
 
 }  // namespace

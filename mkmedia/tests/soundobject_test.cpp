@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../src/sound/kwd/kwdcontainer.h"
 #include "../src/sound/soundmixer.h"
 #include "../src/sound/soundobjectbase.h"
 #include "../src/sound/util/debuglog.h"
@@ -217,6 +219,106 @@ TEST(SoundObjects, LayerValuesOutOfRangeAreReported) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "*** error sound layer value 0 is reserved by soundsystem.\n");
   EXPECT_EQ(lines[1], "*** error sound layer value 64 over max (must be < 64)\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Scripted host calls: after each call the object runs for the given ticks and must stand in the
+// given state.
+struct ScriptStep {
+  std::function<void(SoundObject&)> call;
+  int ticks;
+  int state;
+};
+
+struct ScriptCase {
+  const char* what;
+  std::vector<ScriptStep> steps;
+};
+
+class SoundObjectScripts : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(SoundObjectScripts, StatesFollowTheHostCalls) {
+  ManualSound sound;
+  auto object = sound.manager->create("dc_mono.wav", kSoundCategory0);
+  int index = 0;
+  for (const ScriptStep& step : GetParam().steps) {
+    if (step.call) step.call(*object);
+    sound.tick(step.ticks);
+    EXPECT_EQ(object->getBase()->state(), step.state) << GetParam().what << " step " << index;
+    ++index;
+  }
+}
+
+void playWith(SoundObject& o, int flags, float hold = 0.0f) {
+  SoundPlayInfo info;
+  info.flags = flags;
+  info.holdAfterEnd = hold;
+  o.play(info);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SoundObjectScripts,
+    ::testing::Values(
+        // dc_mono.wav lasts 1 s: a one-shot ends and waits for the next play.
+        ScriptCase{"one-shot", {{nullptr, 2, State::kWaitCommand},
+                                {[](SoundObject& o) { playWith(o, 0); }, 1, State::kSubmit},
+                                {nullptr, 250, State::kWaitCommand}}},
+        ScriptCase{"hold after end", {{nullptr, 2, State::kWaitCommand},
+                                      {[](SoundObject& o) { playWith(o, 0, 5.0f); }, 150, State::kHoldAfterEnd},
+                                      {[](SoundObject& o) { o.stop(0.0f); }, 250, State::kWaitCommand}}},
+        ScriptCase{"linger", {{nullptr, 2, State::kWaitCommand},
+                              {[](SoundObject& o) { playWith(o, kSoundPlayFinishAfterStop | kSoundPlayLinger); }, 1,
+                               State::kSubmit},
+                              {[](SoundObject& o) { o.stop(0.0f); }, 150, State::kLinger},
+                              {nullptr, 120, State::kFinished}}},
+        ScriptCase{"suspend", {{nullptr, 2, State::kWaitCommand},
+                               {[](SoundObject& o) { playWith(o, kSoundPlayLoop); }, 5, State::kSubmit},
+                               // the gain falls 0.06 a processed block; a block frees up every ~9 ticks
+                               {[](SoundObject& o) { o.suspend(); }, 200, State::kSuspended},
+                               {[](SoundObject& o) { o.resume(); }, 5, State::kSubmit}}}));
+
+TEST(SoundObjects, DroppedLoopingObjectStopsItself) {
+  ManualSound sound;
+  const std::vector<uint8_t> wav = mk_test::readFixture("dc_mono.wav");
+  kwd::WriteOptions options;
+  options.loop = true;
+  options.loopEnd = 30000;
+  sound.provider->files["loop.kwd"] = kwd::write(wav.data(), int(wav.size()), options);
+  auto object = sound.manager->create("loop.kwd", kSoundCategory0);
+  SoundPlayInfo info;
+  info.flags = kSoundPlayFinishAfterStop;
+  object->play(info);
+  sound.tick(5);
+  ASSERT_TRUE(object->isPlaying());
+  object.reset();  // the host lets go: only the manager's list holds it
+  for (int i = 0; i < 300 && sound.manager->getBase()->objectCount() > 0; ++i) sound.tick();
+  EXPECT_EQ(sound.manager->getBase()->objectCount(), 0);
+}
+
+struct CategoryWalker : ISoundObjectWalker {
+  std::vector<SoundResourceId> seen;
+  void visit(std::shared_ptr<SoundObject> object) override { seen.push_back(object->getId()); }
+};
+
+TEST(SoundObjects, WalkVisitsOneCategoryAndPauseZeroFreezesAll) {
+  ManualSound sound;
+  auto a = sound.manager->create("dc_mono.wav", kSoundCategory1);
+  auto b = sound.manager->create("pos_mono.wav", kSoundCategory2);
+  CategoryWalker walker;
+  sound.manager->walkObjects(kSoundCategory2, &walker);
+  sound.manager->walkObjects(kSoundCategory2, nullptr);
+  ASSERT_EQ(walker.seen.size(), 1u);
+  EXPECT_EQ(walker.seen[0], "pos_mono.wav");
+
+  sound.manager->pauseOn(kSoundCategory0);
+  sound.tick(5);
+  EXPECT_EQ(a->getBase()->state(), State::kLoadFromProvider);  // nothing is updated while 0 is paused
+  sound.manager->pauseOff(kSoundCategory0);
+  sound.tick(2);
+  EXPECT_EQ(a->getBase()->state(), State::kWaitCommand);
 }
 
 }  // namespace
