@@ -1,15 +1,19 @@
 // Feeds arbitrary bytes to the binary pack readers: the root finder with a name table, the validator,
 // every navigation and scalar reader over the whole tree, the typed copies, and the copy of the value
-// into a writer with and without the name table. Nothing may read outside the input.
+// into a writer with and without the name table. Nothing may read outside the input, and whatever
+// validates dumps to JSON and YAML without an assertion.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "zu/foundation/assert.h"
+#include "zu/pack/jsonserializer.h"
 #include "zu/pack/packapi.h"
 #include "zu/pack/packvar.h"
 #include "zu/pack/packwriter.h"
+#include "zu/pack/yamlserializer.h"
 
 namespace {
 
@@ -57,9 +61,13 @@ void visit(const zuPackVar& v, int depth, int& budget) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Hard assertions of the readers (malformed codes, count mismatches) report and return here.
+  // Hard assertions of the readers (malformed codes, count mismatches) report and return here; while
+  // a validated value is dumped, any assertion is a finding.
+  static bool dumping = false;
   static const bool hooked = [] {
-    zuSetAssertionHook([](const char*, const char*, int) {});
+    zuSetAssertionHook([](const char*, const char*, int) {
+      if (dumping) __builtin_trap();
+    });
     return true;
   }();
   (void)hooked;
@@ -69,7 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zuPackNameTable names;
   (void)pack_root(bytes.get(), size, &names);
   const zuPackVar root = zuPackVar::fromBytes(bytes.get(), size);
-  (void)root.validate();
+  if (root.validate()) {
+    dumping = true;
+    std::string json;
+    zuPackJsonSerializer::dumpToString(json, root);
+    (void)zuPackYamlSerializer::dumpToString(root);
+    dumping = false;
+  }
   int budget = 20000;
   visit(root, 0, budget);
   zuPackWriterInline<256, 16> out;

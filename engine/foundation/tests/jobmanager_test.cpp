@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -278,6 +283,62 @@ TEST(JobManager, NegativeWorkerCountMeansOnePerHardwareThread) {
   EXPECT_EQ(zuThread::hardwareConcurrency(), manager.workerCount());
   EXPECT_FALSE(manager.isWorkerThread());
 }
+
+struct AffinityCase {
+  int workerCount;  // -1: one per hardware thread
+  bool pinned;
+};
+
+class JobManagerAffinity : public ::testing::TestWithParam<AffinityCase> {};
+
+// A pool of one worker per hardware thread pins worker i to processor i; any other size leaves the
+// workers on the processors their creator may use. Read back from the system for every worker.
+TEST_P(JobManagerAffinity, WorkersArePinnedOnlyInAFullPool) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(0, pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed));
+  zuJobManager manager;
+  manager.initialize("pinned", 64, GetParam().workerCount);
+  const int workers = manager.workerCount();
+  // Every job waits until all have started, so each worker runs exactly one.
+  std::mutex mutex;
+  std::condition_variable cv;
+  int started = 0;
+  std::vector<std::pair<std::string, cpu_set_t>> seen;
+  for (int i = 0; i < workers; ++i) {
+    manager.enqueue(
+        [&](void*) {
+          cpu_set_t mine;
+          CPU_ZERO(&mine);
+          pthread_getaffinity_np(pthread_self(), sizeof mine, &mine);
+          std::unique_lock<std::mutex> lock(mutex);
+          seen.emplace_back(zuThread::current()->name, mine);
+          ++started;
+          cv.notify_all();
+          cv.wait_for(lock, std::chrono::seconds(20), [&] { return started == workers; });
+        },
+        nullptr);
+  }
+  manager.join();
+  ASSERT_EQ(size_t(workers), seen.size());
+  std::vector<bool> indexSeen(size_t(workers), false);
+  for (const auto& [name, mine] : seen) {
+    int index = -1;
+    ASSERT_EQ(1, std::sscanf(name.c_str(), "pinned [%d]", &index)) << name;
+    ASSERT_TRUE(0 <= index && index < workers) << name;
+    indexSeen[size_t(index)] = true;
+    cpu_set_t expected = allowed;
+    if (GetParam().pinned && CPU_ISSET(index % 32, &allowed)) {
+      CPU_ZERO(&expected);
+      CPU_SET(index % 32, &expected);
+    }
+    EXPECT_TRUE(CPU_EQUAL(&expected, &mine)) << name << ": " << CPU_COUNT(&mine) << " processors";
+  }
+  EXPECT_EQ(std::vector<bool>(size_t(workers), true), indexSeen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JobManagerAffinity,
+                         ::testing::Values(AffinityCase{-1, true}, AffinityCase{2, false}));
 
 TEST(JobManager, JoinFromAWorkerIsAnAssertionFailureAndReturns) {
   HookedAssertions hook;

@@ -21,6 +21,7 @@
 #include "returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/random.h"
 #include "zu/fs/path.h"
 #include "zu/pack/packformat.h"
 #include "zu/pack/packstream.h"
@@ -364,6 +365,15 @@ TEST_P(LogAssertion, FailureLineFormatAndBacktraceOrHookOnly) {
 INSTANTIATE_TEST_SUITE_P(Cases, LogAssertion,
                          ::testing::Values(AssertionCase{false, false}, AssertionCase{false, true},
                                            AssertionCase{true, false}, AssertionCase{true, true}));
+
+// Records name engine sources from the source root, never by the build machine's folders.
+TEST(LogAssertionSource, NamesTheFileFromTheSourceRoot) {
+  std::string file;
+  zuSetAssertionHook([&](const char*, const char* f, int) { file = f; });
+  zuRandom().next(-2);
+  zuSetAssertionHook(nullptr);
+  EXPECT_EQ("engine/foundation/src/foundation_random.cpp", file);
+}
 
 TEST_F(LogTest, SoftAssertionLogsAndContinues) {
   const int registered = 5, maxCount = 5;

@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadRow{"{two words : 1}", "{\"two words\":1}"}, LoadRow{"{a:1,a:2}", "{\"a\":1,\"a\":2}"},
         LoadRow{"[\"\\u3042\", \"\\u0041\", \"\\ud83d\\ude00\", \"\\/\\'\"]",
                 "[\"\xE3\x81\x82\",\"A\",\"\xF0\x9F\x98\x80\",\"/'\"]"},
-        LoadRow{"[\"\\ud83d\"]", "[\"\xEF\xBF\xBD\"]"}, LoadRow{"[\"UINT(5)\", 'FLOAT(1)']", "[\"UINT(5)\",1.0]"},
+        LoadRow{"[\"\\ud83d\"]", "[\"\xEF\xBF\xBD\"]"},
+        // Backspace and form feed are read as their bytes and written back as the same escapes.
+        LoadRow{"[\"a\\bb\\fc\"]", "[\"a\\bb\\fc\"]"}, LoadRow{"[\"UINT(5)\", 'FLOAT(1)']", "[\"UINT(5)\",1.0]"},
         LoadRow{"{\"UINT(0x1a2b)\": 1, \"UINT(16)\": 2}", "{\"UINT(0x1a2b)\":1,\"UINT(0x10)\":2}"},
         LoadRow{"{a}", "{\"a\":null}"}, LoadRow{"{\"\": 1, b: 2}", "{\"b\":2}"},
         LoadRow{"\xEF\xBB\xBF[1]", "[1]"}, LoadRow{"{\"k\":{\"n\":[{}]}}", "{\"k\":{\"n\":[{}]}}"}));

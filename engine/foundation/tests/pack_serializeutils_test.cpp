@@ -79,7 +79,8 @@ TEST_P(EscapedText, EscapesAndKeepsTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, EscapedText,
     ::testing::Values(EscapeRow{"a\"b\\c\td\x01" "e", "a\\\"b\\\\c\\td\\u0001e"},
-                      EscapeRow{"line\nfeed\r", "line\\nfeed\\r"}, EscapeRow{"\x7F", "\\u007f"},
+                      EscapeRow{"line\nfeed\r", "line\\nfeed\\r"},
+                      EscapeRow{"back\bform\f", "back\\bform\\f"}, EscapeRow{"\x7F", "\\u007f"},
                       EscapeRow{"\xF0\x9F\x98\x80 ok", "\xF0\x9F\x98\x80 ok"},
                       EscapeRow{"\xE3\x81\x82", "\xE3\x81\x82"},
                       // A byte that starts no sequence, and a cut sequence, become U+FFFD; the rest stays.

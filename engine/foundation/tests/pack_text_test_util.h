@@ -18,9 +18,10 @@
 
 namespace packtext {
 
-// A fixture file of the tests' data folder.
+// A fixture file of the tests' data folder (__FILE__ names this header from the source root).
 inline std::string dataPath(const char* name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+  return (std::filesystem::path(QEL_SOURCE_ROOT) / std::filesystem::path(__FILE__).parent_path() / "data" / name)
+      .string();
 }
 
 // Every top-level value of a loaded pack, dumped as JSON and joined with " | "; "<failed>" without one.

@@ -311,6 +311,9 @@ const MalformedCase kMalformed[] = {
     {"unknownArrayElement", "97 86 00"},
     {"int64Cut", "E0 01 02 03"},
     {"dictInsideCut", "D1 86 61 00 C2 01"},
+    {"itemAsRoot", "86 61 00 01 85"},
+    {"itemInList", "A9 01 00 00 00 86 61 00 01 85 85"},
+    {"itemAsAnchoredValue", "D1 86 61 00 83 04 61 00 86 62 00 01 85"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackMalformed, ::testing::ValuesIn(kMalformed),
@@ -338,7 +341,8 @@ TEST(PackMalformed, WrapperChainsDoNotRecurse) {
 
 TEST(PackMalformed, ValidPacksPassTheValidator) {
   for (const char* bytes : {"05", "C0 85", "D1 86 61 00 83 02 74 00 C1 05 85 85", "84 84 99 91 00 00 00 00 00 00 00 00 00 00 80 3F",
-                            "AD 82 87 05 00 00 00 05 87 09 00 00 00 09 85", "83 07 01 00 00 00"}) {
+                            "AD 82 87 05 00 00 00 05 87 09 00 00 00 09 85", "83 07 01 00 00 00",
+                            "C1 D1 86 61 00 01 85 85"}) {
     const Bytes b = hex(bytes);
     EXPECT_NE(pack_validate(b.data(), b.data() + b.size()), nullptr) << bytes;
   }

@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadRow{"{UINT(0x1F): 1, uint( 0X1f ): 2, UINT(0x0000001f): 3, UINT(31): 4}",
                 "{\"UINT(0x1f)\":1,\"UINT(0x1f)\":2,\"UINT(0x1f)\":3,\"UINT(31)\":4}"},
         LoadRow{"a: &x [1, 2]\nb: *x\n", "{\"a\":[1,2],\"b\":[1,2]}"},
+        // An alias key is its anchored scalar's text, each one its own key.
+        LoadRow{"x: &p one\ny: &q 2\n*p : 1\n*q : 2\n", "{\"x\":\"one\",\"y\":2,\"one\":1,\"2\":2}"},
         LoadRow{"- 1.5\n- 0x10\n- FLOAT32(1;2;)\n- 'single'\n- |\n  literal\n",
                 "[1.5,\"UINT(16)\",\"FLOAT32(1.0;2.0;)\",\"single\",\"literal\\n\"]"},
         LoadRow{"? [1]\n: 2\nc: 3\n", "{\"c\":3}"}, LoadRow{"a: *nowhere", "{\"a\":\"*nowhere\"}"}, LoadRow{"a: [1, 2", "<failed>"},
@@ -90,6 +92,11 @@ TEST(YamlLoader, SyntaxErrorsAndDepth) {
   EXPECT_TRUE(yamlBuffer(std::string(256, '[') + std::string(256, ']')));
   EXPECT_FALSE(yamlBuffer(std::string(257, '[') + std::string(257, ']')));
   EXPECT_TRUE(log.contains("yaml: nesting deeper than 256"));
+  // An alias key must name a scalar.
+  EXPECT_FALSE(yamlBuffer("a: &c [1]\n*c : 2\n"));
+  EXPECT_TRUE(log.contains("yaml: the alias *c used as a key names no scalar (line 2)"));
+  EXPECT_FALSE(yamlBuffer("a: 1\n*nowhere : 2\n"));
+  EXPECT_TRUE(log.contains("yaml: the alias *nowhere used as a key names no scalar (line 2)"));
 }
 
 struct DumpRow {

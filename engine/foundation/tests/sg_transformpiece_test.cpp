@@ -81,14 +81,15 @@ TEST_F(TransformTest, SettersDeriveTheOtherMatrix) {
   EXPECT_EQ(midT_->localMatrix(), translation(9, 9, 9));
 }
 
-TEST_F(TransformTest, SingularParentKeepsTheLocalMatrix) {
+TEST_F(TransformTest, SingularParentKeepsBothMatrices) {
   midT_->setLocalMatrix(translation(1, 1, 1));
   topT_->setLocalMatrix(scale(0));
   const zuMatrix before = midT_->localMatrix();
+  const zuMatrix worldBefore = midT_->worldMatrix();
   CapturedLog log;
   midT_->setWorldMatrix(translation(4, 5, 6));
   EXPECT_EQ(midT_->localMatrix(), before);
-  EXPECT_EQ(midT_->worldMatrix(), translation(4, 5, 6));
+  EXPECT_EQ(midT_->worldMatrix(), worldBefore);
   for (float v : midT_->localMatrix().m) EXPECT_TRUE(std::isfinite(v));
   EXPECT_EQ(log.count(zuLOG_WARN,
                       "<zuTransformPiece::setWorldMatrix()> parent world matrix is singular; local matrix kept "
@@ -107,11 +108,17 @@ TEST_F(TransformTest, UpdateHierarchyStopsBelowNonInheriting) {
   topT_->updateHierarchy();
   EXPECT_EQ(midT_->worldMatrix(), translation(10, 1, 0));
   EXPECT_EQ(leafT_->worldMatrix(), translation(10, 1, 1));
+  // Moving a non-inheriting transform leaves its subtree's worlds stale; an update from the top
+  // stops at it, so the subtree does not follow.
   midT_->setInheritsTransform(false);
+  midT_->setWorldMatrix(translation(50, 0, 0));
   topT_->setLocalMatrix(translation(20, 0, 0));
   topT_->updateHierarchy();
-  EXPECT_EQ(midT_->worldMatrix(), translation(10, 1, 0));   // pruned: not recomputed
-  EXPECT_EQ(leafT_->worldMatrix(), translation(10, 1, 1));  // nor below it
+  EXPECT_EQ(topT_->worldMatrix(), translation(20, 0, 0));
+  EXPECT_EQ(midT_->worldMatrix(), translation(50, 0, 0));
+  EXPECT_EQ(leafT_->worldMatrix(), translation(10, 1, 1));
+  midT_->updateHierarchy();  // an update from the moved transform itself reaches its subtree
+  EXPECT_EQ(leafT_->worldMatrix(), translation(50, 0, 1));
 }
 
 TEST_F(TransformTest, LocalByKeyWorldByKey) {

@@ -143,6 +143,31 @@ TEST_F(ZvkPipelineTest, StatesFollowTheRecord) {
   }
 }
 
+// A layout with push-constant ranges but no register: the buffers are made and written, never bound.
+TEST_F(ZvkPipelineTest, PushConstantsWithoutASlotAreNeverBound) {
+  zvkCreateGraphicsPipelineArgs args = graphics();
+  args.vertexAttributeCount = 0;
+  args.layout.pushConstantRangeCount = 1;
+  args.layout.pushConstantRanges[0] = {0x01 | 0x10, 0, 64};
+  args.layout.pushConstantSlot = 0xFFFFFFFFu;
+  zvkPipelineData* pipeline = nullptr;
+  ASSERT_EQ(zvkCreateGraphicsPipeline(instance_, &args, &pipeline), zvkSUCCESS);
+  ASSERT_NE(pipeline->dx11.pushConstantBuffer(0), nullptr);
+  ASSERT_NE(pipeline->dx11.pushConstantBuffer(4), nullptr);
+  gpu::Device& device = *zvkGetNativeDeviceDX11(instance_);
+  {
+    gpu::DeviceLock lock(device);
+    gpu::DeviceContext& ctx = *device.immediateContext();
+    ctx.clearState();
+    pipeline->dx11.bind(ctx, 0);
+    EXPECT_EQ(ctx.state().stages[4].shader, ps_->shader);
+    for (const auto& stage : ctx.state().stages)
+      for (const gpu::Buffer* bound : stage.constantBuffers) EXPECT_EQ(bound, nullptr);
+    ctx.clearState();
+  }
+  EXPECT_EQ(zvkDestroyPipeline(pipeline), zvkSUCCESS);
+}
+
 TEST_F(ZvkPipelineTest, PushConstantsAndComputeBinding) {
   zvkCreateGraphicsPipelineArgs args = graphics();
   args.vertexAttributeCount = 0;   // no input layout

@@ -1,8 +1,9 @@
-// Linked into every test binary of a sanitizer build (QEL_SANITIZE).
+// Linked into every test binary of a sanitizer build (QEL_SANITIZE, QEL_SANITIZE_THREAD).
 //
 // Mesa's GL driver is unloaded when the last context goes, before the leak check runs at exit; the
 // blocks its globals still point at then look leaked, and their stacks show no module. Keeping the
-// driver mapped for the whole process leaves those references visible, so only real leaks remain.
+// driver mapped for the whole process leaves those references visible, so only real leaks remain,
+// and lets the thread checker name the driver's frames in its reports.
 
 #include <dlfcn.h>
 

@@ -509,22 +509,22 @@ const uint8_t* pack_dict_find(const uint8_t* raw, const uint8_t* end, uint32_t h
 
 namespace {
 
-// Steps over one value. `validate` refuses (silently) every malformed form, a count that disagrees
-// with the elements, a dictionary element that is not an item and an item without a value; otherwise
-// a count mismatch raises the reader's assertion and the walk goes on.
-const uint8_t* skipValue(const uint8_t* p, const uint8_t* end, int depth, int maxDepth, bool validate) {
-  for (;;) {
+// Steps over one value (`dictElement`: an element of a dictionary, which starts with its item).
+// `validate` refuses (silently) every malformed form, a count that disagrees with the elements, a
+// dictionary element that is not an item, an item anywhere but as a dictionary element's first token
+// and an item without a value; otherwise a count mismatch raises the reader's assertion and the walk
+// goes on.
+const uint8_t* skipValue(const uint8_t* p, const uint8_t* end, int depth, int maxDepth, bool validate,
+                         bool dictElement = false) {
+  for (bool first = true;; first = false) {
     if (!p || p >= end) return nullptr;
     const int t = pack_type(p, end);
     if (t == zuPackTypes::END) return nullptr;
     if (t == zuPackTypes::ANCHOR || t == zuPackTypes::TAG || t == zuPackTypes::ITEM) {
+      if (validate && t == zuPackTypes::ITEM && !(dictElement && first)) return nullptr;
       const int64_t n = tokenLength(p, end);
       if (n < 0) return validate ? nullptr : pack_next(p, end);
       p = pack_skip_padding(p + n, end);
-      if (validate && t == zuPackTypes::ITEM) {
-        const int vt = pack_type(p, end);
-        if (vt == zuPackTypes::END || vt == zuPackTypes::ITEM) return nullptr;
-      }
       continue;
     }
     if (t == zuPackTypes::LIST || t == zuPackTypes::DICT) {
@@ -536,7 +536,7 @@ const uint8_t* skipValue(const uint8_t* p, const uint8_t* end, int depth, int ma
         const int et = pack_type(q, end);
         if (et == zuPackTypes::END) break;
         if (t == zuPackTypes::DICT && et != zuPackTypes::ITEM) return nullptr;
-        q = skipValue(q, end, depth + 1, maxDepth, validate);
+        q = skipValue(q, end, depth + 1, maxDepth, validate, t == zuPackTypes::DICT);
         --num;
       }
       if (num != 0) {

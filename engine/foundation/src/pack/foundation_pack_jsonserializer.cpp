@@ -149,6 +149,12 @@ int zuJsonTokenizer::readString(uint32_t quote) {
         case 'r':
           c = '\r';
           break;
+        case 'b':
+          c = '\b';
+          break;
+        case 'f':
+          c = '\f';
+          break;
         case '"':
         case '\'':
         case '/':

@@ -296,6 +296,12 @@ void zuPackWriteEscapedText(std::ostream& out, const char* text, size_t length) 
       case '\r':
         out << "\\r";
         break;
+      case '\b':
+        out << "\\b";
+        break;
+      case '\f':
+        out << "\\f";
+        break;
       default:
         if (needsUnicodeEscape(cp)) {
           char escape[8];

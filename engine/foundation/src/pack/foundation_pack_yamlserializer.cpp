@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -73,7 +74,7 @@ private:
     if (tag && tag[0] && tag[1]) out_.writeTag(zuKey(reinterpret_cast<const char*>(tag) + 1));
   }
 
-  // A mapping, sequence or alias where a key is expected: its events are skipped and its value is
+  // A mapping or sequence where a key is expected: its events are skipped and its value is
   // paired with the empty key, so the rest of the mapping keeps its pairs.
   void skippedKeyDone() {
     zuLogWarn("yaml: a key that is not a scalar is read as the empty key");
@@ -82,6 +83,8 @@ private:
   }
 
   bool open(const yaml_event_t& event, bool dict) {
+    const yaml_char_t* anchor = dict ? event.data.mapping_start.anchor : event.data.sequence_start.anchor;
+    if (anchor) anchors_[reinterpret_cast<const char*>(anchor)] = std::nullopt;
     if (inKeyPosition()) {
       skipDepth_ = 1;
       return true;
@@ -115,6 +118,7 @@ private:
     zuPackTextOutput::Container& top = pack_.top();
     const auto& s = event.data.scalar;
     const char* text = reinterpret_cast<const char*>(s.value);
+    if (s.anchor) anchors_[reinterpret_cast<const char*>(s.anchor)] = std::string(text, s.length);
     if (top.dict && !hasKey_) {
       key_.assign(text, s.length);  // the whole key, however long
       hasKey_ = true;
@@ -139,8 +143,18 @@ private:
 
   bool alias(const yaml_event_t& event) {
     zuPackTextOutput::Container& top = pack_.top();
+    const char* name = reinterpret_cast<const char*>(event.data.alias.anchor);
     if (top.dict && !hasKey_) {
-      if (pack_.depth() > 1) skippedKeyDone();  // an alias as a document's root is dropped like a scalar
+      if (pack_.depth() <= 1) return true;  // an alias as a document's root is dropped like a scalar
+      // An alias key stands for its anchored scalar's text; a collection or an unknown anchor gives none.
+      const auto found = anchors_.find(name);
+      if (found == anchors_.end() || !found->second) {
+        zuLogError("yaml: the alias *%s used as a key names no scalar (line %d)", name,
+                   int(event.start_mark.line) + 1);
+        return false;
+      }
+      key_ = *found->second;
+      hasKey_ = true;
       return true;
     }
     if (top.dict) {
@@ -148,7 +162,7 @@ private:
     } else {
       zuASSERT(!hasKey_ && "何かがおかしい");
     }
-    out_.writeAlias(zuKey(reinterpret_cast<const char*>(event.data.alias.anchor)));
+    out_.writeAlias(zuKey(name));
     ++top.count;
     return true;
   }
@@ -200,6 +214,8 @@ private:
   zuPackStream& out_ = pack_.stream();
   std::string key_;
   bool hasKey_ = false;
+  // Every anchor seen so far: its scalar's text, or none for a collection (the latest one of a name).
+  std::map<std::string, std::optional<std::string>, std::less<>> anchors_;
   int skipDepth_ = 0;
 };
 

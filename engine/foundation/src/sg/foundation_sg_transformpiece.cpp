@@ -83,21 +83,22 @@ void zuTransformPiece::setLocalMatrix(const zuMatrix& m) {
 }
 
 void zuTransformPiece::setWorldMatrix(const zuMatrix& w) {
-  worldMatrix_ = w;
   const zuTransformPiece* parent = inheritsTransform_ ? findParentTransform() : nullptr;
   if (!parent) {
     localMatrix_ = w;
+    worldMatrix_ = w;
     return;
   }
   zuMatrix inverse;
   if (!zuMatrixAffineInverse(parent->worldMatrix_, &inverse)) {
     // A singular parent has no inverse: spreading infinities down the tree would poison every
-    // child, so the local matrix keeps its value.
+    // child, so both matrices keep their values (local x parent world stays the world matrix).
     zuLogWarn("<zuTransformPiece::setWorldMatrix()> parent world matrix is singular; local matrix kept <%s>",
               path().str());
     return;
   }
   localMatrix_ = zuMatrixMultiply(w, inverse);
+  worldMatrix_ = w;
 }
 
 void zuTransformPiece::updateHierarchy() {

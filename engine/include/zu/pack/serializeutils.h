@@ -37,7 +37,7 @@ void zuPackFormatJsonFloat(char* buffer, size_t size, double value);
 size_t zuPackUtf8SequenceLength(const unsigned char* p, const unsigned char* end, uint32_t& cp);
 
 // Writes a text escaped for a double-quoted JSON or YAML string (without the quotes): quote,
-// backslash, \n, \t, \r, other control bytes as \u00XX; valid UTF-8 sequences pass unchanged and every
+// backslash, \n, \t, \r, \b, \f, other control bytes as \u00XX; valid UTF-8 sequences pass unchanged and every
 // byte that is not part of one is written as U+FFFD, so the rest of the text is never lost.
 void zuPackWriteEscapedText(std::ostream& out, const char* text);
 // The same for a text of known length.
