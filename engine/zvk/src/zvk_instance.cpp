@@ -81,6 +81,10 @@ void logSystemVersion() {
 }
 
 void destroyInstanceObject(zvkInstanceData* instance) {
+  if (instance->rpcLink) {
+    std::lock_guard<std::mutex> lock(instance->rpcLink->lock);
+    instance->rpcLink->instance = nullptr;
+  }
   instance->dx11.destroy();
   if (instance->logSinkInstalled) {
     zuSetLogSink(instance->savedLogSink);

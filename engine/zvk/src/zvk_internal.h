@@ -4,6 +4,7 @@
 // instance's memory counters and the process-wide live-object registry.
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -83,6 +84,13 @@ struct zvkMemoryUtilization {
   zvkMemoryCounter textures, attachmentTextures, stagingTextures, buffers, vertexBuffers, stagingBuffers;
 };
 
+// What the debug-server methods reach an instance through: zvkDestroyInstance clears `instance`
+// under `lock`, so a method called afterwards finds it gone instead of touching freed memory.
+struct zvkRpcLink {
+  std::mutex lock;
+  zvkInstanceData* instance = nullptr;
+};
+
 struct zvkInstanceData {
   zvk::Tag tag;
   uint8_t diagnostic = 0;
@@ -96,6 +104,7 @@ struct zvkInstanceData {
   zuLogSink savedLogSink;
   int savedLogThreshold = 0;
   bool savedLogUdp = false;
+  std::shared_ptr<zvkRpcLink> rpcLink;   // made when the debug-server methods are registered
 };
 
 struct zvkTextureData {
