@@ -1,0 +1,204 @@
+// Whole frames drawn by the draw queue on the software GPU, read back from the back buffer and
+// compared with reference images in tests/data (QEL_UPDATE_GOLDEN=1, run from the engine folder,
+// rewrites them).
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../src/zvk_drawqueue_internal.h"
+#include "zvk_fixture.h"
+
+namespace {
+
+using zvk::DrawQueue;
+using Vertex = DrawQueue::Vertex;
+
+constexpr uint32_t kWidth = 160;
+constexpr uint32_t kHeight = 120;
+
+// The engine's tests run in the engine's source folder.
+std::string dataPath(const char* name) { return std::string("zvk/tests/data/") + name; }
+
+bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, uint32_t w, uint32_t h) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = w;
+  image.height = h;
+  image.format = PNG_FORMAT_RGBA;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+}
+
+bool readPng(const std::string& path, std::vector<uint8_t>& rgba, uint32_t& w, uint32_t& h) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  rgba.resize(PNG_IMAGE_SIZE(image));
+  w = image.width;
+  h = image.height;
+  return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+class DrawQueueGolden : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zvkCreateInstanceArgs args = zvk::testing::windowlessArgs(kWidth, kHeight);
+    ASSERT_EQ(zvkCreateInstance(&args, &instance_), zvkSUCCESS);
+    queue_ = DrawQueue::create(instance_);
+    ASSERT_TRUE(queue_);
+  }
+  void TearDown() override {
+    queue_.reset();
+    textures_.clear();
+    if (instance_) zvkDestroyInstance(instance_);
+  }
+
+  zvkTextureData* solidTexture(uint32_t rgba) {
+    uint32_t texels[4] = {rgba, rgba | 0xFF000000u, rgba, 0xFFFFFFFFu};
+    zvkCreateTextureArgs args = zvk::testing::textureArgs(zvkFormat::R8G8B8A8_UNORM, 2, 2);
+    args.dataSize = sizeof(texels);
+    args.data = texels;
+    textures_.push_back(zvk::createUniqueTexture(instance_, &args));
+    return textures_.back().get();
+  }
+
+  void quad(float x, float y, float w, float h, const zvkColor& c, zvkTextureData* texture = nullptr) {
+    const Vertex v[4] = {{x, y, 0, 0, 0, c}, {x + w, y, 0, 1, 0, c}, {x, y + h, 0, 0, 1, c}, {x + w, y + h, 0, 1, 1, c}};
+    queue_->drawTriStrip(v, 4, texture);
+  }
+
+  // Flushes, reads the back buffer and compares it with the reference (each channel within 8, at most
+  // 0.5% of the pixels off).
+  void compare(const char* name) {
+    queue_->flush();
+    queue_->waitAll();
+    zvkTextureData* back = zvkGetSwapchainTexture(instance_);
+    const zvkTextureDesc* desc = zvkGetTextureDesc(back);
+    ASSERT_EQ(desc->extent.width, kWidth);
+    std::vector<uint8_t> pixels(kWidth * kHeight * 4);
+    zvkTextureSubresource sub{0, 0, 1};
+    zvkOffset3D offset{0, 0, 0};
+    zvkExtent3D extent{kWidth, kHeight, 1};
+    ASSERT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(pixels.size()), pixels.data()), zvkSUCCESS);
+    if (desc->format == zvkFormat::B8G8R8A8_UNORM)
+      for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;   // the frame, not its alpha
+    const std::string path = dataPath(name);
+    if (std::getenv("QEL_UPDATE_GOLDEN")) {
+      ASSERT_TRUE(writePng(path, pixels, kWidth, kHeight)) << path;
+      return;
+    }
+    std::vector<uint8_t> reference;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(readPng(path, reference, w, h)) << path;
+    ASSERT_EQ(w, kWidth);
+    ASSERT_EQ(h, kHeight);
+    size_t off = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      for (size_t k = 0; k < 3; ++k) {
+        if (std::abs(int(pixels[i + k]) - int(reference[i + k])) > 8) {
+          ++off;
+          break;
+        }
+      }
+    }
+    EXPECT_LE(off, size_t(kWidth * kHeight / 200)) << name;
+    if (off > size_t(kWidth * kHeight / 200)) writePng(std::string("/tmp/") + name, pixels, kWidth, kHeight);
+  }
+
+  zvkInstanceData* instance_ = nullptr;
+  zvk::UniqueDrawQueue queue_;
+  std::vector<zvk::UniqueTexture> textures_;
+};
+
+TEST_F(DrawQueueGolden, GuiFrame) {
+  const zvkClearValue clear{{0.1f, 0.15f, 0.3f, 1.0f}};
+  queue_->clear(&clear, nullptr);
+  queue_->setOrthoView();
+  queue_->setCullMode(zvkCullMode::NONE);   // screen quads run clockwise
+  zvkTextureData* t[4] = {solidTexture(0xFF2020E0u), solidTexture(0xFF20E020u), solidTexture(0xFFE02020u),
+                          solidTexture(0x8020E0E0u)};
+  // Four textures in one batch.
+  for (int i = 0; i < 4; ++i) quad(8.0f + 36.0f * float(i), 8, 32, 32, {1, 1, 1, 1}, t[i]);
+  // Blend funcs over a white bar.
+  quad(0, 48, float(kWidth), 28, {1, 1, 1, 1});
+  const DrawQueue::BlendFunc funcs[4] = {DrawQueue::BLEND_NONE, DrawQueue::BLEND_ALPHA, DrawQueue::BLEND_ADD_ALPHA,
+                                         DrawQueue::BLEND_ADD_DST_BY_ALPHA};
+  for (int i = 0; i < 4; ++i) {
+    queue_->setBlendFunc(funcs[i]);
+    quad(8.0f + 38.0f * float(i), 44, 30, 36, {0.9f, 0.3f, 0.1f, 0.5f});
+  }
+  queue_->setBlendFunc(DrawQueue::BLEND_ALPHA);
+  queue_->setAlphaScale(0.25f);
+  quad(8, 86, 40, 26, {0.1f, 0.9f, 0.2f, 1.0f});
+  queue_->setAlphaScale(1.0f);
+  queue_->setColorCorrect({0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0.2f});   // red and blue swapped, blue lifted
+  quad(56, 86, 40, 26, {0.9f, 0.3f, 0.1f, 1.0f});
+  queue_->setColorCorrect({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0});
+  queue_->setScissor({110, 90, 30, 16});
+  quad(104, 84, 48, 30, {1, 1, 0, 1});
+  compare("drawqueue_gui.png");
+}
+
+TEST_F(DrawQueueGolden, TextFrame) {
+  const zvkClearValue clear{{0.2f, 0.2f, 0.2f, 1.0f}};
+  queue_->clear(&clear, nullptr);
+  queue_->setOrthoView();
+  queue_->setCullMode(zvkCullMode::NONE);
+  zvk::DrawQueueImpl* q = zvk::DrawQueueImpl::of(queue_.get());
+  q->drawTextLabelImpl({6, 6, 0, 1}, "Hello, \\~!", 1.0f, {1, 1, 1, 1});
+  q->drawTextLabelImpl({6, 28, 0, 1}, "\xb1\xb2\xb3\xb4\xb5 123", 1.0f, {1, 1, 0.3f, 1});
+  q->drawTextLabelImpl({6, 50, 0, 1}, "\x8a\xbf\x8e\x9a\x95\x5c\x8e\xa6", 1.0f, {0.5f, 1, 0.5f, 1});   // 漢字表示
+  q->drawTextLabelImpl({6, 74, 0, 1}, "\x82\xa0" "Ab", 2.0f, {1, 0.6f, 0.6f, 1});
+  compare("drawqueue_text.png");
+}
+
+TEST_F(DrawQueueGolden, SceneFrame) {
+  zvkCreateTextureArgs depthArgs = zvk::testing::textureArgs(zvkFormat::D32_FLOAT, kWidth, kHeight, 1, 1, 1,
+                                                             zvkTextureUsage::ATTACHMENT_BIT);
+  zvk::UniqueTexture depth = zvk::createUniqueTexture(instance_, &depthArgs);
+  ASSERT_TRUE(depth);
+  ASSERT_EQ(queue_->setAttachment(nullptr, depth.get()), zvkSUCCESS);
+  zvkClearValue color{{0.05f, 0.05f, 0.1f, 1.0f}};
+  zvkClearValue far{};
+  far.depthStencil.depth = 1.0f;
+  queue_->clear(&color, &far);
+  // Camera at (0, 3, -8) looking at the origin: view × perspective (fov 60°, depth 0.1 to 100).
+  const float f = 1.0f / std::tan(0.5236f), n = 0.1f, fa = 100.0f;
+  const float ey = 3.0f, ez = -8.0f, len = std::sqrt(ey * ey + ez * ez);
+  const float fy = -ey / len, fz = -ez / len;   // forward
+  const float uy = fz, uz = -fy;                // up, perpendicular to forward in the y-z plane
+  const float view[16] = {1, 0, 0, 0, 0, uy, fy, 0, 0, uz, fz, 0, 0, -(uy * ey + uz * ez), -(fy * ey + fz * ez), 1};
+  const float proj[16] = {f, 0, 0, 0, 0, f, 0, 0, 0, 0, fa / (fa - n), 1, 0, 0, -n * fa / (fa - n), 0};
+  float m[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      m[r * 4 + c] = 0;
+      for (int k = 0; k < 4; ++k) m[r * 4 + c] += view[r * 4 + k] * proj[k * 4 + c];
+    }
+  queue_->setViewProjection(m);
+  zvk::DrawQueueImpl* q = zvk::DrawQueueImpl::of(queue_.get());
+  q->setCameraImpl({0, 3, -8}, 0.0f);
+  queue_->setDepthState(DrawQueue::DEPTH_TEST_WRITE);
+  queue_->setCullMode(zvkCullMode::NONE);
+  zvk::zuMatrix box{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -2.5f, 0, 0, 1}};
+  queue_->drawBox(box, {0.8f, 0.4f, 0.2f, 1}, true);
+  box.m[12] = 2.5f;
+  queue_->drawBox(box, {0.2f, 0.8f, 0.4f, 1}, false);
+  queue_->drawSphere({0, 0.5f, 0, 1}, 1.2f, {0.3f, 0.5f, 1.0f, 1}, true);
+  queue_->drawSphere({0, 0.5f, 3, 1}, 1.0f, {1, 1, 1, 1}, false);
+  queue_->drawCapsule({-3, -1.5f, -1, 1}, {3, -1.5f, -1, 1}, 0.4f, {0.9f, 0.9f, 0.3f, 1}, true);
+  zvk::zuMatrix axes{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2.2f, 0, 1}};
+  queue_->drawSpatialAxes(axes);
+  q->drawTextLabel3DImpl({-2.5f, 1.5f, 0, 1}, "box", 1.0f, {1, 1, 1, 1});
+  q->drawTextLabel3DImpl({0, 0.5f, 4.5f, 1}, "\x8b\x85", 1.0f, {1, 1, 1, 1});   // behind the wire sphere
+  compare("drawqueue_scene.png");
+}
+
+}  // namespace
