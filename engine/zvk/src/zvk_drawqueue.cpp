@@ -177,6 +177,7 @@ void DrawQueue::setSamplerState(zvkFilter filter, zvkAddressMode addressMode) {
   DrawQueueImpl* q = DrawQueueImpl::of(this);
   q->samplerFilter = uint32_t(filter);
   q->samplerAddressMode = uint32_t(addressMode);
+  q->currentSampler = nullptr;
 }
 
 void DrawQueue::setAdjustAspectRatio(bool adjust) { DrawQueueImpl::of(this)->adjustAspectRatio = adjust ? 1 : 0; }
@@ -336,7 +337,9 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
 
   float slot = -2.0f;
   if (texture) {
-    zvkSamplerData* sampler = getSampler(samplerFilter, samplerAddressMode);
+    // The sampler of the current state, looked up once per change of state.
+    if (!currentSampler) currentSampler = getSampler(samplerFilter, samplerAddressMode);
+    zvkSamplerData* sampler = currentSampler;
     int32_t found = -1;
     for (int32_t i = 0; i < kTextureSlotCount && found < 0; ++i) {
       if (slotTextures[i] == texture && slotSamplers[i] == sampler) {

@@ -157,6 +157,7 @@ class DrawQueueImpl final : public DrawQueue {
   zvkSamplerData* slotSamplers[kTextureSlotCount] = {};
   uint32_t samplerFilter = uint32_t(zvkFilter::LINEAR);
   uint32_t samplerAddressMode = uint32_t(zvkAddressMode::REPEAT);
+  zvkSamplerData* currentSampler = nullptr;   // of the sampler state; null until looked up
   std::unordered_map<SamplerKey, zvkSamplerData*, KeyHash> samplerCache{8};
   std::unordered_map<RenderPassKey, CachedRenderPass, KeyHash> renderPassCache{8};
   std::unordered_map<PipelineKey, zvkPipelineData*, KeyHash> pipelineCache{8};
