@@ -15,6 +15,13 @@ class FakeMainFrame final : public frame::IMainFrame {
 public:
   explicit FakeMainFrame(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
   const char* getWorkDirectoryCStr() const override { return dataFolder_.c_str(); }
+  std::string getEnvironmentName() const override { return environmentName; }
+  std::string getPlayerFolder() const override { return playerFolder; }
+  int getLanguageIndex() const override { return languageIndex; }
+
+  std::string environmentName = "dev";
+  std::string playerFolder;
+  int languageIndex = 0;
 
 private:
   std::string dataFolder_;

@@ -212,6 +212,90 @@ bool sendDatagram(const Socket& socket, const SocketAddress& to, const void* dat
   return n == ssize_t(size);
 }
 
+int resolveAll(const std::string& host, std::vector<SocketAddress>& out) {
+  out.clear();
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (result != 0) return result;
+  for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_addr == nullptr || entry->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    SocketAddress address;
+    std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+    address.length = entry->ai_addrlen;
+    out.push_back(address);
+  }
+  freeaddrinfo(found);
+  return 0;
+}
+
+int socketFamily(const Socket& socket) {
+  int family = 0;
+  socklen_t length = sizeof family;
+  if (getsockopt(socket.fd(), SOL_SOCKET, SO_DOMAIN, &family, &length) != 0) return -1;
+  return family;
+}
+
+bool setBroadcast(const Socket& socket, bool on) {
+  int value = on ? 1 : 0;
+  return setsockopt(socket.fd(), SOL_SOCKET, SO_BROADCAST, &value, sizeof value) == 0;
+}
+
+bool bindWildcard(const Socket& socket, uint16_t port) {
+  int family = socketFamily(socket);
+  if (family < 0) return false;
+  SocketAddress address;
+  if (family == AF_INET6) {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&address.storage);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(port);
+    in6->sin6_addr = in6addr_any;
+    address.length = sizeof(sockaddr_in6);
+  } else {
+    auto* in = reinterpret_cast<sockaddr_in*>(&address.storage);
+    in->sin_family = sa_family_t(family);
+    in->sin_port = htons(port);
+    in->sin_addr.s_addr = htonl(INADDR_ANY);
+    address.length = sizeof(sockaddr_in);
+  }
+  return bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) == 0;
+}
+
+ptrdiff_t receiveDatagram(const Socket& socket, void* buffer, size_t size, SocketAddress* from) {
+  SocketAddress sender;
+  sender.length = sizeof sender.storage;
+  ssize_t n;
+  do {
+    n = recvfrom(socket.fd(), buffer, size, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sender.storage),
+                 &sender.length);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return -1;
+  if (size_t(n) > size) {
+    errno = EMSGSIZE;
+    return -1;
+  }
+  if (from != nullptr) *from = sender;
+  return n;
+}
+
+int waitReadableOrError(const Socket& socket, int timeoutMs) {
+  pollfd p{socket.fd(), POLLIN, 0};
+  for (;;) {
+    int r = poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) return 0;
+    if (p.revents & POLLNVAL) {
+      errno = EBADF;
+      return -1;
+    }
+    // An error (an ICMP refusal, say) is collected by the next receive, so it counts as readable.
+    return 1;
+  }
+}
+
 std::vector<InterfaceAddress> interfaceAddresses() {
   std::vector<InterfaceAddress> result;
   ifaddrs* list = nullptr;

@@ -3,24 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "brisk/fw/util/bigendian.h"
+
 namespace brisk::fw::db {
 
 namespace {
 
+using util::getBig64;
+using util::putBig64;
+
 constexpr size_t kRecordHeaderBytes = 24;
-
-void putBig64(uint8_t* out, uint64_t value) {
-  for (int i = 7; i >= 0; --i) {
-    out[i] = uint8_t(value);
-    value >>= 8;
-  }
-}
-
-uint64_t getBig64(const uint8_t* in) {
-  uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value = value << 8 | in[i];
-  return value;
-}
 
 // The length of the NUL-terminated text at the front of `data`, or `limit` when no NUL comes
 // within the first `limit` bytes.
@@ -150,18 +142,21 @@ DatabaseObjectPtr createObject(int type, const DatabaseObject* source) {
   auto* from = const_cast<DatabaseObject*>(source);
   switch (type) {
     case DatabaseObject::kInteger: {
-      auto object = std::make_unique<DatabaseObjectInteger>();
-      if (from != nullptr && from->asInteger() != nullptr) object->value = from->asInteger()->value;
-      return object;
+      DatabaseObjectPtr made(new DatabaseObjectInteger);
+      auto* object = made ? made->asInteger() : nullptr;
+      if (object != nullptr && from != nullptr && from->asInteger() != nullptr) object->value = from->asInteger()->value;
+      return made;
     }
     case DatabaseObject::kString: {
-      auto object = std::make_unique<DatabaseObjectString>();
-      if (from != nullptr && from->asString() != nullptr) object->text = from->asString()->text;
-      return object;
+      DatabaseObjectPtr made(new DatabaseObjectString);
+      auto* object = made ? made->asString() : nullptr;
+      if (object != nullptr && from != nullptr && from->asString() != nullptr) object->text = from->asString()->text;
+      return made;
     }
     case DatabaseObject::kThumbnail: {
-      auto object = std::make_unique<DatabaseObjectThumbnail>();
-      if (from != nullptr && from->asThumbnail() != nullptr) {
+      DatabaseObjectPtr made(new DatabaseObjectThumbnail);
+      auto* object = made ? made->asThumbnail() : nullptr;
+      if (object != nullptr && from != nullptr && from->asThumbnail() != nullptr) {
         const DatabaseObjectThumbnail& thumbnail = *from->asThumbnail();
         ThumbnailInfo info;
         thumbnail.copyTextsTo(info);
@@ -169,12 +164,13 @@ DatabaseObjectPtr createObject(int type, const DatabaseObject* source) {
         info.pixelLength = thumbnail.pixelLength();
         object->assign(info);
       }
-      return object;
+      return made;
     }
     case DatabaseObject::kRawPixel: {
-      auto object = std::make_unique<DatabaseObjectRawPixel>();
-      if (from != nullptr && from->asRawPixel() != nullptr) object->words = from->asRawPixel()->words;
-      return object;
+      DatabaseObjectPtr made(new DatabaseObjectRawPixel);
+      auto* object = made ? made->asRawPixel() : nullptr;
+      if (object != nullptr && from != nullptr && from->asRawPixel() != nullptr) object->words = from->asRawPixel()->words;
+      return made;
     }
     default:
       return nullptr;

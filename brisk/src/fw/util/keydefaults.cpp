@@ -2,6 +2,8 @@
 // record lives in this file; tools and the game take them through keySettings().
 #include "brisk/fw/util/keysettings.h"
 
+#include <cstring>
+
 namespace brisk::fw::util {
 namespace {
 
@@ -23,20 +25,48 @@ constexpr std::array<uint8_t, 4> kPackCrcSeed = {0xf8, 0x7e, 0x49, 0xc2};
 // The stored keystream is the output of xorshift64* from this seed: 64 KiB of fixed bytes without
 // 64 KiB of source text.
 constexpr uint64_t kPackKeystreamGeneratorSeed = 0xc6137e59b7297215ull;
+// The cipher table and the packet key table come from the same generator, from their own seeds.
+constexpr uint64_t kCipherTableGeneratorSeed = 0x5d0e8a41c97f23b6ull;
+constexpr uint64_t kPacketKeyTableGeneratorSeed = 0x93b47c1fe2086ad5ull;
+constexpr char kPacketDigestText[] =
+    "<3y+nO;KThW4[emgiHGUv3s%{Y9X.k*&:kWA!w6OK}&=8A=q@ZP6xU.0y+A1-tgLLAY<Rq+k]$]>HL7X7la/:G@:*jA";
+constexpr char kAccountKeyCheck[] =
+    "!atHfL7!bnK[a+aPl}{%avcRA?Q8KmC0(Z4z{nWVgEZk88.[a3r?y*hiB4L.z4BOI1b:kTO:$BC~pA.=27SmbIST/wO!N[";
+constexpr char kSecureBlockPepper[] = "L/TZ%CzGY(tFe_BmI[+,#~[mGvl#xg#R";
+constexpr char kPackStringKey[] = "tq4Wn8Zr";  // with its NUL: 9 bytes
+constexpr char kSaveDirectoryKey[] = "F1A86C3E02C6D93A5C8E31F6B0D74A29";
 
-KeySettings buildDefaults() {
-  KeySettings settings{};
-  uint64_t state = kPackKeystreamGeneratorSeed;
-  for (size_t i = 0; i < settings.packKeystream.size(); i += 8) {
+template <size_t N>
+void fillGenerated(std::array<uint8_t, N>& out, uint64_t seed) {
+  uint64_t state = seed;
+  for (size_t i = 0; i < N; i += 8) {
     state ^= state >> 12;
     state ^= state << 25;
     state ^= state >> 27;
     const uint64_t value = state * 0x2545F4914F6CDD1Dull;
-    for (size_t k = 0; k < 8; ++k) settings.packKeystream[i + k] = uint8_t(value >> (8 * k));
+    for (size_t k = 0; k < 8 && i + k < N; ++k) out[i + k] = uint8_t(value >> (8 * k));
   }
+}
+
+template <size_t N, size_t M>
+void fillText(std::array<uint8_t, N>& out, const char (&text)[M]) {
+  static_assert(M == N || M == N + 1, "a text setting holds the whole text");
+  std::memcpy(out.data(), text, N);
+}
+
+KeySettings buildDefaults() {
+  KeySettings settings{};
+  fillGenerated(settings.packKeystream, kPackKeystreamGeneratorSeed);
   settings.packCrcSeed = kPackCrcSeed;
   settings.archiveTable = kArchiveTable;
   settings.archiveInitialByte = kArchiveInitialByte;
+  fillGenerated(settings.cipherTable, kCipherTableGeneratorSeed);
+  fillGenerated(settings.packetKeyTable, kPacketKeyTableGeneratorSeed);
+  fillText(settings.packetDigestText, kPacketDigestText);
+  fillText(settings.accountKeyCheck, kAccountKeyCheck);
+  fillText(settings.secureBlockPepper, kSecureBlockPepper);
+  fillText(settings.packStringKey, kPackStringKey);
+  fillText(settings.saveDirectoryKey, kSaveDirectoryKey);
   return settings;
 }
 

@@ -21,6 +21,18 @@ const KeySettingRow kRows[] = {
     {"pack_crc_seed", 4, false, [](KeySettings& s) { return s.packCrcSeed.data(); }},
     {"archive_table", KeySettings::kArchiveTableSize, true, [](KeySettings& s) { return s.archiveTable.data(); }},
     {"archive_initial_byte", 1, false, [](KeySettings& s) { return &s.archiveInitialByte; }},
+    {"cipher_table", KeySettings::kCipherTableSize, true, [](KeySettings& s) { return s.cipherTable.data(); }},
+    {"packet_key_table", KeySettings::kPacketKeyTableSize, true,
+     [](KeySettings& s) { return s.packetKeyTable.data(); }},
+    {"packet_digest_text", KeySettings::kPacketDigestTextSize, false,
+     [](KeySettings& s) { return s.packetDigestText.data(); }},
+    {"account_key_check", KeySettings::kAccountKeyCheckSize, false,
+     [](KeySettings& s) { return s.accountKeyCheck.data(); }},
+    {"secure_block_pepper", KeySettings::kSecureBlockPepperSize, false,
+     [](KeySettings& s) { return s.secureBlockPepper.data(); }},
+    {"pack_string_key", KeySettings::kPackStringKeySize, false, [](KeySettings& s) { return s.packStringKey.data(); }},
+    {"save_directory_key", KeySettings::kSaveDirectoryKeySize, false,
+     [](KeySettings& s) { return s.saveDirectoryKey.data(); }},
 };
 
 int hexDigit(char c) {

@@ -69,6 +69,20 @@ int waitReadable(const Socket& socket, int timeoutMs);
 std::optional<Socket> openUdp(int family = AF_INET);
 bool sendDatagram(const Socket& socket, const SocketAddress& to, const void* data, size_t size);
 
+// Every address the system resolver gives for a numeric address or host name, of any family. The
+// result is getaddrinfo's code (0 on success, EAI_* otherwise; EAI_SYSTEM leaves errno set).
+int resolveAll(const std::string& host, std::vector<SocketAddress>& out);
+// The socket's address family (AF_INET, AF_INET6), or -1 with errno set.
+int socketFamily(const Socket& socket);
+bool setBroadcast(const Socket& socket, bool on);
+// Binds the wildcard address of the socket's family at the port (0: any free port).
+bool bindWildcard(const Socket& socket, uint16_t port);
+// One datagram into the buffer: its length, or -1 with errno set. A datagram longer than the buffer
+// is consumed and fails with EMSGSIZE rather than arriving cut.
+ptrdiff_t receiveDatagram(const Socket& socket, void* buffer, size_t size, SocketAddress* from);
+// 1 when the socket is readable or has an error to report, 0 on timeout, -1 on error (errno set).
+int waitReadableOrError(const Socket& socket, int timeoutMs);
+
 struct InterfaceAddress {
   std::string interfaceName;
   std::string address;  // numeric form

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "nutmeg/nmmemory.h"
+
 namespace brisk::fw::db {
 
 // A slot thumbnail as the save service and the game hand it over: three texts of at most 127
@@ -24,14 +26,13 @@ class DatabaseObjectString;
 class DatabaseObjectThumbnail;
 class DatabaseObjectRawPixel;
 
-// A named value of a save area. Payloads are big-endian.
-class DatabaseObject {
+// A named value of a save area, allocated from the GUI layer's memory space (a new-expression
+// yields null when the space has no memory). Payloads are big-endian.
+class DatabaseObject : public nutmeg::NmMemoryObjectAttr {
  public:
   enum Type : int { kInteger = 1, kString = 2, kThumbnail = 3, kRawPixel = 4 };
 
   DatabaseObject() = default;
-  DatabaseObject(const DatabaseObject&) = delete;
-  DatabaseObject& operator=(const DatabaseObject&) = delete;
   virtual ~DatabaseObject() = default;
 
   virtual int getType() const = 0;
@@ -127,7 +128,8 @@ using DatabaseObjectPtr = std::unique_ptr<DatabaseObject>;
 // An area: objects by name, ordered byte-wise.
 using AreaMap = std::map<std::string, DatabaseObjectPtr>;
 
-// A new object of the type (1 to 4, else null), empty or a copy of `source` (same type expected).
+// A new object of the type (1 to 4, else null), empty or a copy of `source` (same type expected);
+// null also when there is no memory for it.
 DatabaseObjectPtr createObject(int type, const DatabaseObject* source = nullptr);
 
 // The record list of the objects in map order: per object its type, version and payload size as

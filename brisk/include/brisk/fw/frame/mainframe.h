@@ -17,6 +17,13 @@ public:
   // root of the framework's root-relative paths ("/root/ssl" lies under it). Lives as long as the
   // main frame.
   virtual const char* getWorkDirectoryCStr() const = 0;
+  // The server environment the program runs against ("rel", "stg", "dev"); it names the save file.
+  virtual std::string getEnvironmentName() const = 0;
+  // The folder of the player's own files (saves), forward slashes.
+  virtual std::string getPlayerFolder() const = 0;
+  // The current language index: 0 "jp", 1 "us", 2 "en", 3 "fr", 4 "it", 5 "de", 6 "es", 7 "ko",
+  // 8 "ch", 9 "ck", 10 "ru".
+  virtual int getLanguageIndex() const = 0;
 };
 
 std::shared_ptr<IMainFrame> getMainFrame();

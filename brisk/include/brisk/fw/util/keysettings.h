@@ -15,6 +15,14 @@ namespace brisk::fw::util {
 struct KeySettings {
   static constexpr size_t kPackKeystreamSize = 65536;
   static constexpr size_t kArchiveTableSize = 128;
+  static constexpr size_t kCipherWords = 1042;
+  static constexpr size_t kCipherTableSize = kCipherWords * 4;
+  static constexpr size_t kPacketKeyTableSize = 256;
+  static constexpr size_t kPacketDigestTextSize = 91;
+  static constexpr size_t kAccountKeyCheckSize = 94;
+  static constexpr size_t kSecureBlockPepperSize = 32;
+  static constexpr size_t kPackStringKeySize = 9;
+  static constexpr size_t kSaveDirectoryKeySize = 32;
 
   // The pack files' keystream table in its stored (scrambled) form; start-up descrambles it with
   // the application key.
@@ -24,6 +32,27 @@ struct KeySettings {
   // The archive format's stream table and the scrambled byte before the first.
   std::array<uint8_t, kArchiveTableSize> archiveTable;
   uint8_t archiveInitialByte;
+  // The block cipher's table of 1042 words, stored big-endian (packets and secure blocks).
+  std::array<uint8_t, kCipherTableSize> cipherTable;
+  // The packet keys' table: its first 128 bytes are the default payload key, and the whole table
+  // follows the length bytes in the digest that keys a packet's outer pass.
+  std::array<uint8_t, kPacketKeyTableSize> packetKeyTable;
+  // The text behind a packet's bytes in its digest, and behind an account key id in its check.
+  std::array<uint8_t, kPacketDigestTextSize> packetDigestText;
+  std::array<uint8_t, kAccountKeyCheckSize> accountKeyCheck;
+  // The text behind a secure block's payload in its damage check.
+  std::array<uint8_t, kSecureBlockPepperSize> secureBlockPepper;
+  // The key of a database pack's strings: 8 characters and a NUL.
+  std::array<uint8_t, kPackStringKeySize> packStringKey;
+  // The key (32 hexadecimal digits, as text) of the save container's directory.
+  std::array<uint8_t, kSaveDirectoryKeySize> saveDirectoryKey;
+
+  // The cipher table's word i.
+  uint32_t cipherWord(size_t i) const {
+    return uint32_t(cipherTable[4 * i]) << 24 | uint32_t(cipherTable[4 * i + 1]) << 16 |
+           uint32_t(cipherTable[4 * i + 2]) << 8 | cipherTable[4 * i + 3];
+  }
+  std::string saveDirectoryKeyText() const { return std::string(saveDirectoryKey.begin(), saveDirectoryKey.end()); }
 
   uint32_t packCrcSeedValue() const {
     return uint32_t(packCrcSeed[0]) << 24 | uint32_t(packCrcSeed[1]) << 16 | uint32_t(packCrcSeed[2]) << 8 |

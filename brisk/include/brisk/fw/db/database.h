@@ -1,0 +1,138 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brisk/fw/db/databaseobject.h"
+#include "brisk/fw/db/savecontainer.h"
+#include "brisk/fw/util/semaphore.h"
+
+namespace brisk::fw::db {
+
+// The process-wide save service: named values in two areas (0 the system's own, saved as
+// "savesys.dat"; 1 the game's slots, "save%05d.dat"), loaded and saved as entries of the player's
+// container on a worker thread, and the list of slot thumbnails for the load and save screens.
+// Callers queue a request, then poll isBusy (or the request's result) once per frame.
+class Database {
+ public:
+  static constexpr int SAVE_CONTEXT_MAX_NUM = 300;
+  static constexpr int kSystemArea = 0;
+  static constexpr int kSlotArea = 1;
+  static constexpr int kQueuePlaces = 16;  // one place stays free: 15 requests wait at most
+  static constexpr int kThumbnailReaders = 4;
+  static constexpr const char* kThumbnailName = "_thumbnail_";
+
+  // Results of a request, by its number.
+  static constexpr int kResultPending = 0;
+  static constexpr int kResultDone = 1;
+  static constexpr int kResultUnknown = -1;         // no such request (or long forgotten)
+  static constexpr int kResultNoEntry = -2;         // nothing saved there: the area keeps its values
+  static constexpr int kResultRepaired = -3;        // the container was damaged, kept aside and replaced
+  static constexpr int kResultContainerFull = -4;   // all 128 entries are used by other names
+  static constexpr int kResultWriteFailed = -5;     // nothing was written; the container is as it was
+  static constexpr int kResultRefused = -6;         // an area and save number that do not pair
+
+  static void create();
+  static void destroy();
+  static Database* instance();
+
+  Database() = default;
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Polled until true: opens the player's container (made when missing) and starts the worker.
+  bool open(const std::string& playerFolder);
+  // Polled until true: stops the worker once the queued requests are done and empties the areas.
+  bool close();
+  bool isBusy() const;
+
+  void setInteger(int area, const std::string& name, int64_t value);
+  void setString(int area, const std::string& name, const std::string& text);
+  void setThumbnail(int area, const std::string& name, const ThumbnailInfo& thumbnail);
+  int64_t getInteger(int area, const std::string& name, int64_t defaultValue) const;
+  // Leaves `out` alone when the name is absent or not a text.
+  void getString(int area, const std::string& name, std::string& out) const;
+  void removeThumbnail(int area, const std::string& name);
+
+  // Each returns the request's number, or -1 when the queue is full and the request was dropped.
+  int requestLoad(int area, int contextNumber);
+  int requestSave(int area, int contextNumber, const ThumbnailInfo& thumbnail);
+  int requestThumbnailScan();
+  int requestThumbnailRelease();
+  int requestThumbnailLoad(int slot);
+  int requestThumbnailPixelsRelease(int slot);  // below 0: every slot
+
+  // kResultPending, kResultDone or a negative kResult code.
+  int result(int requestNumber) const;
+
+  // The thumbnail list; read only while isBusy is false.
+  int thumbnailCount() const { return int(thumbnails_.size()); }
+  const ThumbnailInfo* thumbnails() const { return thumbnails_.data(); }
+  const std::string& containerPath() const { return containerPath_; }
+
+ private:
+  enum Operation : int {
+    kLoad = 0,
+    kSave = 1,
+    kThumbnailScan = 2,
+    kThumbnailRelease = 3,
+    kThumbnailLoad = 4,
+    kThumbnailPixelsRelease = 5,
+  };
+  struct Request {
+    int operation = 0;
+    int contextNumber = 0;
+    int area = 0;
+    int number = 0;
+    std::unique_ptr<AreaMap> snapshot;  // what a save writes, taken when it was asked for
+  };
+
+  static bool pairs(int area, int contextNumber);
+  int queue(Request request);
+  int refuse(const char* condition);
+  int refuseForMemory();
+  void finish(int number, int result);
+  void workerMain();
+  void handle(Request& request);
+  int load(int area, int contextNumber);
+  int save(int contextNumber, const AreaMap& snapshot);
+  void scanThumbnails();
+  void loadThumbnail(int slot);
+  void releaseThumbnails();
+  void releaseThumbnailPixels(int slot);
+  DatabaseObject* objectForUpdateLocked(int area, const std::string& name, int type);
+  template <typename Object>
+  Object* findLocked(int area, const std::string& name) const;
+
+  int openStep_ = 0;
+  int closeStep_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> workerRunning_{false};
+  std::thread worker_;
+  Semaphore wake_;
+
+  mutable std::mutex queueMutex_;  // the ring, the busy flag and the results
+  Request ring_[kQueuePlaces];
+  int head_ = 0;
+  int tail_ = 0;
+  int count_ = 0;
+  bool busy_ = false;
+  std::map<int, int> results_;
+
+  mutable std::mutex dataMutex_;  // both live areas and the thumbnail list
+  AreaMap live_[2];
+  std::vector<ThumbnailInfo> thumbnails_;
+
+  std::string playerFolder_;
+  std::string containerPath_;
+  std::unique_ptr<SaveContainer> container_;
+};
+
+}  // namespace brisk::fw::db

@@ -1,0 +1,606 @@
+#include "brisk/fw/db/savecontainer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "brisk/fw/util/bigendian.h"
+#include "brisk/fw/util/digeststream.h"
+
+namespace brisk::fw::db {
+
+namespace {
+
+using util::getBig64;
+using util::putBig64;
+
+constexpr size_t kDigestBytes = 16;
+constexpr size_t kCountOffset = 16;
+constexpr size_t kRecordsOffset = 24;
+constexpr size_t kRecordBytes = 32;
+constexpr size_t kLengthBytes = 8;
+constexpr size_t kCopyChunk = 1 << 20;
+constexpr size_t kCopyChunkFallback = 64 << 10;
+constexpr int kMaxDamagedCopies = 1000;
+// Owner-only: save files are the player's alone.
+constexpr mode_t kFileMode = 0600;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now, reporting a failed close (a write the system could not complete).
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+int openForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+int64_t fileSize(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return status.st_size;
+}
+
+// Exactly `size` bytes at `offset`; false on an error or an early end of the file.
+bool readAt(int fd, void* buffer, size_t size, uint64_t offset) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (size > 0) {
+    ssize_t n = pread(fd, out, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    size -= size_t(n);
+    offset += uint64_t(n);
+  }
+  return true;
+}
+
+bool writeAt(int fd, const void* data, size_t size, uint64_t offset) {
+  const auto* in = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = pwrite(fd, in, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    in += n;
+    size -= size_t(n);
+    offset += uint64_t(n);
+  }
+  return true;
+}
+
+void syncFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) fsync(dir.get());
+}
+
+// A large work buffer from the allocator, or a smaller one when the large one is not there.
+class WorkBuffer {
+ public:
+  WorkBuffer(const SaveAllocator& allocator, size_t size, size_t fallback) : allocator_(allocator) {
+    data_ = static_cast<uint8_t*>(allocator.allocate(size));
+    size_ = size;
+    if (data_ == nullptr) {
+      data_ = static_cast<uint8_t*>(allocator.allocate(fallback));
+      size_ = fallback;
+    }
+  }
+  ~WorkBuffer() {
+    if (data_ != nullptr) allocator_.release(data_);
+  }
+  WorkBuffer(const WorkBuffer&) = delete;
+  WorkBuffer& operator=(const WorkBuffer&) = delete;
+  uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  const SaveAllocator& allocator_;
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+enum class VerifyResult { kGood, kBad, kOutOfMemory };
+
+// Compares the MD5 of bytes 16 to the end with the first 16 bytes.
+VerifyResult verifyOpenFile(int fd, const SaveAllocator& allocator) {
+  int64_t size = fileSize(fd);
+  if (size <= int64_t(kDigestBytes)) return VerifyResult::kBad;
+  WorkBuffer buffer(allocator, kCopyChunk, 32 << 10);
+  if (buffer.data() == nullptr) return VerifyResult::kOutOfMemory;
+  uint8_t stored[kDigestBytes];
+  if (!readAt(fd, stored, kDigestBytes, 0)) return VerifyResult::kBad;
+  util::DigestStream md5;
+  for (uint64_t at = kDigestBytes; at < uint64_t(size);) {
+    size_t piece = size_t(std::min<uint64_t>(buffer.size(), uint64_t(size) - at));
+    if (!readAt(fd, buffer.data(), piece, at)) return VerifyResult::kBad;
+    md5.update(buffer.data(), piece);
+    at += piece;
+  }
+  uint8_t digest[kDigestBytes];
+  md5.final(digest);
+  return std::memcmp(digest, stored, kDigestBytes) == 0 ? VerifyResult::kGood : VerifyResult::kBad;
+}
+
+bool fileVerifies(const std::string& path, const SaveAllocator& allocator) {
+  FileDescriptor fd(openForReading(path));
+  return fd.valid() && verifyOpenFile(fd.get(), allocator) == VerifyResult::kGood;
+}
+
+void encodeDirectory(const std::string& key, int count, const std::array<SaveContainer::Record, 128>& records,
+                     uint8_t* out) {
+  std::memset(out, 0, SaveContainer::kDirectoryEnd);
+  putBig64(out + kCountOffset, uint64_t(count));
+  for (int i = 0; i < count; ++i) {
+    uint8_t* record = out + kRecordsOffset + size_t(i) * kRecordBytes;
+    std::memcpy(record, records[size_t(i)].name, SaveContainer::kNameBytes);
+    putBig64(record + 16, records[size_t(i)].offset);
+    putBig64(record + 24, records[size_t(i)].size);
+  }
+  scrambleBytes(key, out + kCountOffset, SaveContainer::kDirectoryEnd - kCountOffset);
+}
+
+// Decodes the directory of a file of `size` bytes. A free record (first name byte 0) is all zero,
+// as the writer leaves it, and only records below the count are used; a used record's data lies
+// inside the file. False when the directory breaks one of these, which also catches a directory
+// scrambled with another key.
+bool decodeDirectory(const std::string& key, uint8_t* bytes, uint64_t size, int* count,
+                     std::array<SaveContainer::Record, 128>* records) {
+  unscrambleBytes(key, bytes + kCountOffset, SaveContainer::kDirectoryEnd - kCountOffset);
+  int32_t stored = int32_t(uint32_t(getBig64(bytes + kCountOffset)));
+  int used = stored <= 0 ? 0 : std::min<int32_t>(stored, SaveContainer::kMaxEntries);
+  records->fill({});
+  for (int i = 0; i < SaveContainer::kMaxEntries; ++i) {
+    const uint8_t* record = bytes + kRecordsOffset + size_t(i) * kRecordBytes;
+    if (record[0] == 0) {
+      for (size_t b = 0; b < kRecordBytes; ++b) {
+        if (record[b] != 0) return false;
+      }
+      continue;
+    }
+    if (i >= used) return false;
+    SaveContainer::Record& out = (*records)[size_t(i)];
+    std::memcpy(out.name, record, SaveContainer::kNameBytes);
+    out.offset = getBig64(record + 16);
+    out.size = getBig64(record + 24);
+    if (out.offset < SaveContainer::kDirectoryEnd || out.offset > size || out.size > size - out.offset) return false;
+  }
+  *count = used;
+  return true;
+}
+
+std::string recordName(const SaveContainer::Record& record) {
+  return std::string(record.name, strnlen(record.name, SaveContainer::kNameBytes));
+}
+
+void* zlibAllocate(void* opaque, uInt items, uInt size) {
+  const auto* allocator = static_cast<const SaveAllocator*>(opaque);
+  if (size != 0 && items > SIZE_MAX / size) return nullptr;
+  return allocator->allocate(size_t(items) * size);
+}
+
+void zlibRelease(void* opaque, void* block) { static_cast<const SaveAllocator*>(opaque)->release(block); }
+
+// Decodes one entry of an open container: its length checked before anything is allocated, its
+// data unscrambled and inflated completely to exactly that length.
+EntryData decodeEntry(int fd, const SaveContainer::Record& record, const std::string& name,
+                      const SaveAllocator& allocator) {
+  if (record.size <= kLengthBytes) return {};
+  uint8_t lengthBytes[kLengthBytes];
+  if (!readAt(fd, lengthBytes, kLengthBytes, record.offset)) return {};
+  const uint64_t length = getBig64(lengthBytes);
+  const uint64_t packedSize = record.size - kLengthBytes;
+  if (length == 0 || length > SaveContainer::kMaxEntryLength || length > packedSize * SaveContainer::kMaxInflateRatio) {
+    return {};
+  }
+  auto* packed = static_cast<uint8_t*>(allocator.allocate(size_t(packedSize)));
+  if (packed == nullptr) return {};
+  EntryData packedHolder(packed, size_t(packedSize), &allocator);
+  if (!readAt(fd, packed, size_t(packedSize), record.offset + kLengthBytes)) return {};
+  unscrambleBytes(name, packed, size_t(packedSize));
+
+  auto* out = static_cast<uint8_t*>(allocator.allocate(size_t(length)));
+  if (out == nullptr) return {};
+  EntryData result(out, size_t(length), &allocator);
+  z_stream stream{};
+  stream.zalloc = zlibAllocate;
+  stream.zfree = zlibRelease;
+  stream.opaque = const_cast<SaveAllocator*>(&allocator);
+  if (inflateInit(&stream) != Z_OK) return {};
+  stream.next_in = packed;
+  stream.avail_in = uInt(packedSize);
+  stream.next_out = out;
+  stream.avail_out = uInt(length);
+  int status = inflate(&stream, Z_FINISH);
+  const bool complete = status == Z_STREAM_END && stream.avail_in == 0 && stream.total_out == length;
+  inflateEnd(&stream);
+  if (!complete) return {};
+  return result;
+}
+
+// A piece of a new container: a range of an open file, or bytes in memory.
+struct Piece {
+  int fd = -1;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  const uint8_t* memory = nullptr;
+};
+
+}  // namespace
+
+const SaveAllocator& SaveAllocator::standard() {
+  static const SaveAllocator allocator{
+      [](size_t size) -> void* { return ::operator new(size, std::nothrow); },
+      [](void* block) { ::operator delete(block); },
+  };
+  return allocator;
+}
+
+EntryData& EntryData::operator=(EntryData&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) allocator_->release(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    allocator_ = other.allocator_;
+  }
+  return *this;
+}
+
+EntryData::~EntryData() {
+  if (data_ != nullptr) allocator_->release(data_);
+}
+
+void scrambleBytes(const std::string& key, uint8_t* data, size_t size) {
+  uint8_t digest[16];
+  util::DigestStream md5;
+  md5.update(key.data(), key.size());
+  md5.final(digest);
+  for (size_t i = 0; i < size; ++i) data[i] ^= uint8_t(digest[i % 16] ^ (i & 255));
+  for (size_t i = 1; i < size; ++i) data[i] ^= data[i - 1];
+}
+
+void unscrambleBytes(const std::string& key, uint8_t* data, size_t size) {
+  uint8_t digest[16];
+  util::DigestStream md5;
+  md5.update(key.data(), key.size());
+  md5.final(digest);
+  for (size_t i = size; i-- > 1;) data[i] ^= uint8_t(data[i - 1] ^ (i & 255));
+  for (size_t i = 0; i < size; ++i) data[i] ^= digest[i % 16];
+}
+
+std::string SaveContainer::entryName(int contextNumber) {
+  if (contextNumber < 0) return "savesys.dat";
+  char name[32];
+  std::snprintf(name, sizeof name, "save%05d.dat", contextNumber);
+  return name;
+}
+
+SaveContainer::SaveContainer(std::string path, std::string directoryKey, const SaveAllocator* allocator)
+    : path_(std::move(path)),
+      backupPath_(path_ + ".bck"),
+      directoryKey_(std::move(directoryKey)),
+      allocator_(allocator != nullptr ? allocator : &SaveAllocator::standard()) {
+  std::lock_guard lock(mutex_);
+  struct stat status;
+  if (stat(path_.c_str(), &status) == 0) {
+    if (!fileVerifies(path_, *allocator_) && fileVerifies(backupPath_, *allocator_)) repairLocked();
+  } else if (errno == ENOENT) {
+    // Only a container that does not exist is made anew; any other failure leaves the file alone.
+    if (fileVerifies(backupPath_, *allocator_) && ::rename(backupPath_.c_str(), path_.c_str()) == 0) {
+      syncFolderOf(path_);
+    } else {
+      createEmptyLocked();
+    }
+  }
+}
+
+int SaveContainer::refresh() {
+  std::lock_guard lock(mutex_);
+  return refreshLocked();
+}
+
+int SaveContainer::refreshLocked() {
+  FileDescriptor fd(openForReading(path_));
+  if (!fd.valid()) return errno == ENOENT ? kDamaged : kReadFailed;
+  if (!verified_) {
+    VerifyResult result = verifyOpenFile(fd.get(), *allocator_);
+    if (result == VerifyResult::kOutOfMemory) return kOutOfMemory;
+    if (result == VerifyResult::kBad) return kDamaged;
+    verified_ = true;
+  }
+  int64_t size = fileSize(fd.get());
+  if (size < 0) return kReadFailed;
+  uint8_t bytes[kDirectoryEnd];
+  if (uint64_t(size) < kDirectoryEnd || !readAt(fd.get(), bytes, kDirectoryEnd, 0) ||
+      !decodeDirectory(directoryKey_, bytes, uint64_t(size), &count_, &records_)) {
+    verified_ = false;
+    count_ = 0;
+    records_.fill({});
+    return kDamaged;
+  }
+  return kOk;
+}
+
+int SaveContainer::findLocked(const std::string& name) const {
+  for (int i = 0; i < count_; ++i) {
+    if (records_[size_t(i)].name[0] != 0 && recordName(records_[size_t(i)]) == name) return i;
+  }
+  return -1;
+}
+
+int SaveContainer::firstFreeLocked() const {
+  for (int i = 0; i < kMaxEntries; ++i) {
+    if (records_[size_t(i)].name[0] == 0) return i;
+  }
+  return -1;
+}
+
+EntryData SaveContainer::readEntry(const std::string& name, ReadStatus* status) {
+  ReadStatus ignored;
+  if (status == nullptr) status = &ignored;
+  Record record;
+  {
+    // Readers share the directory: each takes its record under the lock, then reads on its own.
+    std::lock_guard lock(mutex_);
+    if (refreshLocked() != kOk) {
+      *status = ReadStatus::kDamaged;
+      return {};
+    }
+    int index = findLocked(name);
+    if (index < 0) {
+      *status = ReadStatus::kNoEntry;
+      return {};
+    }
+    record = records_[size_t(index)];
+  }
+  FileDescriptor fd(openForReading(path_));
+  EntryData data = fd.valid() ? decodeEntry(fd.get(), record, name, *allocator_) : EntryData{};
+  *status = data ? ReadStatus::kFound : ReadStatus::kNoEntry;
+  return data;
+}
+
+int SaveContainer::writeEntry(const std::string& name, const uint8_t* list, size_t size) {
+  if (name.empty() || name.size() > kNameBytes || size == 0 || size > kMaxEntryLength) return kWriteFailed;
+
+  // Deflate and scramble before taking the lock; readers go on meanwhile.
+  const uLong room = compressBound(uLong(size));
+  auto* entry = static_cast<uint8_t*>(allocator_->allocate(kLengthBytes + room));
+  if (entry == nullptr) return kWriteFailed;
+  EntryData entryHolder(entry, kLengthBytes + room, allocator_);
+  z_stream stream{};
+  stream.zalloc = zlibAllocate;
+  stream.zfree = zlibRelease;
+  stream.opaque = const_cast<SaveAllocator*>(allocator_);
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return kWriteFailed;
+  }
+  stream.next_in = const_cast<uint8_t*>(list);
+  stream.avail_in = uInt(size);
+  stream.next_out = entry + kLengthBytes;
+  stream.avail_out = uInt(room);
+  int status = deflate(&stream, Z_FINISH);
+  const size_t packedSize = stream.total_out;
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) return kWriteFailed;
+  scrambleBytes(name, entry + kLengthBytes, packedSize);
+  putBig64(entry, size);
+
+  std::lock_guard lock(mutex_);
+  verified_ = false;
+  bool repaired = false;
+  int state = refreshLocked();
+  if (state == kDamaged) {
+    if (repairLocked() != kWrittenAfterRepair) return kWriteFailed;
+    repaired = true;
+    state = refreshLocked();
+  }
+  if (state != kOk) return kWriteFailed;
+  int index = findLocked(name);
+  if (index < 0) index = firstFreeLocked();
+  if (index < 0) return kContainerFull;
+  if (rewriteLocked(index, name, entry, kLengthBytes + packedSize) != kWritten) return kWriteFailed;
+  return repaired ? kWrittenAfterRepair : kWritten;
+}
+
+namespace {
+
+// Writes a complete container under `backup` (directory, pieces, digest), flushes it and renames
+// it over `path`. On failure the backup is removed and `path` is untouched.
+bool writeContainer(const std::string& path, const std::string& backup, const std::string& key, int count,
+                    const std::array<SaveContainer::Record, 128>& records, const std::vector<Piece>& pieces,
+                    const SaveAllocator& allocator) {
+  uint8_t header[SaveContainer::kDirectoryEnd];
+  encodeDirectory(key, count, records, header);
+  FileDescriptor out(::open(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode));
+  bool ok = out.valid();
+  if (ok) {
+    util::DigestStream md5;
+    md5.update(header + kDigestBytes, SaveContainer::kDirectoryEnd - kDigestBytes);
+    ok = writeAt(out.get(), header, SaveContainer::kDirectoryEnd, 0);
+    uint64_t at = SaveContainer::kDirectoryEnd;
+    WorkBuffer buffer(allocator, kCopyChunk, kCopyChunkFallback);
+    ok = ok && buffer.data() != nullptr;
+    for (const Piece& piece : pieces) {
+      if (!ok) break;
+      if (piece.memory != nullptr) {
+        md5.update(piece.memory, size_t(piece.size));
+        ok = writeAt(out.get(), piece.memory, size_t(piece.size), at);
+        at += piece.size;
+        continue;
+      }
+      for (uint64_t done = 0; ok && done < piece.size;) {
+        size_t chunk = size_t(std::min<uint64_t>(buffer.size(), piece.size - done));
+        ok = readAt(piece.fd, buffer.data(), chunk, piece.offset + done) &&
+             writeAt(out.get(), buffer.data(), chunk, at);
+        md5.update(buffer.data(), chunk);
+        done += chunk;
+        at += chunk;
+      }
+    }
+    uint8_t digest[kDigestBytes];
+    md5.final(digest);
+    ok = ok && writeAt(out.get(), digest, kDigestBytes, 0);
+    ok = ok && fsync(out.get()) == 0;
+    ok = out.close() && ok;
+    ok = ok && ::rename(backup.c_str(), path.c_str()) == 0;
+  }
+  if (!ok) {
+    ::unlink(backup.c_str());
+    return false;
+  }
+  syncFolderOf(path);
+  return true;
+}
+
+}  // namespace
+
+bool SaveContainer::createEmptyLocked() {
+  std::array<Record, kMaxEntries> none{};
+  return writeContainer(path_, backupPath_, directoryKey_, 0, none, {}, *allocator_);
+}
+
+int SaveContainer::rewriteLocked(int index, const std::string& name, const uint8_t* entry, size_t entrySize) {
+  FileDescriptor in(openForReading(path_));
+  int64_t size = in.valid() ? fileSize(in.get()) : -1;
+  if (size < int64_t(kDirectoryEnd)) return kWriteFailed;
+  const bool added = records_[size_t(index)].name[0] == 0;
+  const uint64_t a = added ? uint64_t(size) : records_[size_t(index)].offset;
+  const uint64_t b = added ? 0 : records_[size_t(index)].size;
+  const int newCount = std::max(count_, index + 1);
+
+  // The entry's data moves to the end; the data behind its old place moves down by its old size.
+  std::array<Record, kMaxEntries> updated = records_;
+  for (int i = 0; i < newCount; ++i) {
+    if (i != index && updated[size_t(i)].name[0] != 0 && updated[size_t(i)].offset > a) updated[size_t(i)].offset -= b;
+  }
+  Record& record = updated[size_t(index)];
+  std::memset(record.name, 0, kNameBytes);
+  std::memcpy(record.name, name.data(), name.size());
+  record.offset = uint64_t(size) - b;
+  record.size = entrySize;
+
+  std::vector<Piece> pieces = {
+      {in.get(), kDirectoryEnd, a - kDirectoryEnd, nullptr},
+      {in.get(), a + b, uint64_t(size) - (a + b), nullptr},
+      {-1, 0, entrySize, entry},
+  };
+  if (!writeContainer(path_, backupPath_, directoryKey_, newCount, updated, pieces, *allocator_)) {
+    return kWriteFailed;
+  }
+  records_ = updated;
+  count_ = newCount;
+  verified_ = false;
+  return kWritten;
+}
+
+int SaveContainer::repair() {
+  std::lock_guard lock(mutex_);
+  return repairLocked();
+}
+
+int SaveContainer::repairLocked() {
+  verified_ = false;
+  FileDescriptor damaged(openForReading(path_));
+  int64_t size = damaged.valid() ? fileSize(damaged.get()) : -1;
+
+  // Keep the damaged file beside, under the first ".bad" name not taken.
+  if (size >= 0) {
+    bool kept = false;
+    for (int n = 0; n < kMaxDamagedCopies && !kept; ++n) {
+      std::string aside = path_ + ".bad" + (n == 0 ? std::string() : std::to_string(n));
+      FileDescriptor copy(::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode));
+      if (!copy.valid()) {
+        if (errno == EEXIST) continue;
+        break;
+      }
+      WorkBuffer buffer(*allocator_, kCopyChunk, kCopyChunkFallback);
+      bool ok = buffer.data() != nullptr;
+      for (uint64_t at = 0; ok && at < uint64_t(size);) {
+        size_t chunk = size_t(std::min<uint64_t>(buffer.size(), uint64_t(size) - at));
+        ok = readAt(damaged.get(), buffer.data(), chunk, at) && writeAt(copy.get(), buffer.data(), chunk, at);
+        at += chunk;
+      }
+      ok = ok && fsync(copy.get()) == 0;
+      ok = copy.close() && ok;
+      if (!ok) {
+        ::unlink(aside.c_str());
+        return kWriteFailed;  // the damaged file stays where it is
+      }
+      damagedCopyPath_ = aside;
+      kept = true;
+    }
+    if (!kept) return kWriteFailed;
+  }
+
+  if (fileVerifies(backupPath_, *allocator_) && ::rename(backupPath_.c_str(), path_.c_str()) == 0) {
+    syncFolderOf(path_);
+    return kWrittenAfterRepair;
+  }
+
+  // Carry every entry that still decodes completely into a fresh container.
+  std::array<Record, kMaxEntries> kept{};
+  std::vector<Piece> pieces;
+  int keptCount = 0;
+  uint8_t bytes[kDirectoryEnd];
+  int count = 0;
+  std::array<Record, kMaxEntries> found{};
+  if (size >= int64_t(kDirectoryEnd) && readAt(damaged.get(), bytes, kDirectoryEnd, 0)) {
+    // A directory that does not decode as a whole may still hold good records: take each on its own.
+    unscrambleBytes(directoryKey_, bytes + kCountOffset, kDirectoryEnd - kCountOffset);
+    int32_t stored = int32_t(uint32_t(getBig64(bytes + kCountOffset)));
+    count = stored <= 0 ? 0 : std::min<int32_t>(stored, kMaxEntries);
+    for (int i = 0; i < count; ++i) {
+      const uint8_t* record = bytes + kRecordsOffset + size_t(i) * kRecordBytes;
+      std::memcpy(found[size_t(i)].name, record, kNameBytes);
+      found[size_t(i)].offset = getBig64(record + 16);
+      found[size_t(i)].size = getBig64(record + 24);
+    }
+  }
+  uint64_t at = kDirectoryEnd;
+  for (int i = 0; i < count; ++i) {
+    const Record& record = found[size_t(i)];
+    std::string name = recordName(record);
+    if (name.empty() || record.offset < kDirectoryEnd || record.offset > uint64_t(size) ||
+        record.size > uint64_t(size) - record.offset) {
+      continue;
+    }
+    bool duplicate = false;
+    for (int k = 0; k < keptCount; ++k) duplicate = duplicate || recordName(kept[size_t(k)]) == name;
+    if (duplicate || !decodeEntry(damaged.get(), record, name, *allocator_)) continue;
+    kept[size_t(keptCount)] = record;
+    kept[size_t(keptCount)].offset = at;
+    ++keptCount;
+    pieces.push_back({damaged.get(), record.offset, record.size, nullptr});
+    at += record.size;
+  }
+  if (!writeContainer(path_, backupPath_, directoryKey_, keptCount, kept, pieces, *allocator_)) return kWriteFailed;
+  return kWrittenAfterRepair;
+}
+
+std::pair<int, std::array<SaveContainer::Record, SaveContainer::kMaxEntries>> SaveContainer::directory() {
+  std::lock_guard lock(mutex_);
+  return {count_, records_};
+}
+
+}  // namespace brisk::fw::db

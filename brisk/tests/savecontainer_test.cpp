@@ -1,0 +1,442 @@
+#include "brisk/fw/db/savecontainer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../../platform/tests/test_support.h"
+#include "brisk/fw/util/digeststream.h"
+#include "brisk/fw/util/keysettings.h"
+
+namespace brisk::fw::db {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+const std::string kKey = brisk::fw::util::keySettings().saveDirectoryKeyText();
+
+Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+uint64_t big64(const uint8_t* in) {
+  uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value = value << 8 | in[i];
+  return value;
+}
+
+void putBig64(uint8_t* out, uint64_t value) {
+  for (int i = 7; i >= 0; --i, value >>= 8) out[i] = uint8_t(value);
+}
+
+// Recomputes the digest, so a fixture's other damage is what the container sees.
+void reseal(Bytes& file) {
+  brisk::fw::util::DigestStream md5;
+  md5.update(file.data() + 16, file.size() - 16);
+  md5.final(file.data());
+}
+
+// Applies `edit` to the plain directory (count at 16, records at 24) of a container file.
+template <typename Edit>
+void editDirectory(Bytes& file, Edit edit) {
+  unscrambleBytes(kKey, file.data() + 16, 4104);
+  edit(file.data());
+  scrambleBytes(kKey, file.data() + 16, 4104);
+}
+
+Bytes pattern(size_t size, int seed) {
+  Bytes bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(seed * 31 + i * 7 + (i >> 8));
+  return bytes;
+}
+
+Bytes read(SaveContainer& container, const std::string& name) {
+  EntryData data = container.readEntry(name);
+  return data ? Bytes(data.data(), data.data() + data.size()) : Bytes{};
+}
+
+class SaveContainerTest : public testing::Test {
+ protected:
+  std::string path() const { return folder / "udat_dev.bin"; }
+  platform_test::TempFolder folder;
+};
+
+TEST(SaveScrambler, RoundTripsEveryLength) {
+  for (size_t size : {0, 1, 2, 15, 16, 17, 255, 256, 257, 4104}) {
+    Bytes original = pattern(size, int(size));
+    Bytes bytes = original;
+    scrambleBytes("savesys.dat", bytes.data(), bytes.size());
+    if (size > 1) {
+      EXPECT_NE(bytes, original) << size;
+    }
+    unscrambleBytes("savesys.dat", bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, original) << size;
+  }
+}
+
+TEST_F(SaveContainerTest, NewContainerIsAnEmptyVerifiedDirectory) {
+  SaveContainer container(path(), kKey);
+  Bytes file = readBytes(path());
+  ASSERT_EQ(file.size(), 4120u);
+  EXPECT_EQ(container.refresh(), SaveContainer::kOk);
+  SaveContainer::ReadStatus status;
+  EXPECT_FALSE(container.readEntry("savesys.dat", &status));
+  EXPECT_EQ(status, SaveContainer::ReadStatus::kNoEntry);
+  EXPECT_EQ(container.directory().first, 0);
+  struct stat info;
+  ASSERT_EQ(stat(path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_FALSE(exists(path() + ".bck"));
+}
+
+TEST_F(SaveContainerTest, RewrittenEntryMovesBehindTheOthers) {
+  SaveContainer container(path(), kKey);
+  const Bytes system = pattern(3000, 1);
+  const Bytes slot = pattern(5000, 2);
+  const Bytes system2 = pattern(7000, 3);
+  ASSERT_EQ(container.writeEntry("savesys.dat", system.data(), system.size()), SaveContainer::kWritten);
+  ASSERT_EQ(container.writeEntry(SaveContainer::entryName(0), slot.data(), slot.size()), SaveContainer::kWritten);
+  auto [count, records] = container.directory();
+  ASSERT_EQ(count, 2);
+  EXPECT_STREQ(records[0].name, "savesys.dat");
+  EXPECT_STREQ(records[1].name, "save00000.dat");
+  EXPECT_EQ(records[0].offset, 4120u);
+  const uint64_t oldSystemSize = records[0].size;
+  EXPECT_EQ(records[1].offset, 4120u + oldSystemSize);
+
+  ASSERT_EQ(container.writeEntry("savesys.dat", system2.data(), system2.size()), SaveContainer::kWritten);
+  auto [count2, moved] = container.directory();
+  EXPECT_EQ(count2, 2);
+  EXPECT_EQ(moved[1].offset, 4120u);
+  EXPECT_EQ(moved[0].offset, 4120u + moved[1].size);
+  EXPECT_EQ(readBytes(path()).size(), 4120u + moved[0].size + moved[1].size);
+
+  // A fresh object (a restart) reads the same entries.
+  SaveContainer again(path(), kKey);
+  EXPECT_EQ(read(again, "savesys.dat"), system2);
+  EXPECT_EQ(read(again, "save00000.dat"), slot);
+  EXPECT_FALSE(exists(path() + ".bck"));
+}
+
+TEST_F(SaveContainerTest, LargeIncompressibleEntryFitsItsRoom) {
+  SaveContainer container(path(), kKey);
+  Bytes noise(4915200 + 100);
+  std::mt19937 random(7);
+  for (auto& byte : noise) byte = uint8_t(random());
+  ASSERT_EQ(container.writeEntry("save00001.dat", noise.data(), noise.size()), SaveContainer::kWritten);
+  EXPECT_EQ(read(container, "save00001.dat"), noise);
+}
+
+TEST_F(SaveContainerTest, DirectoryHolds128NamesAndRefusesThe129th) {
+  SaveContainer container(path(), kKey);
+  const Bytes value = pattern(40, 9);
+  ASSERT_EQ(container.writeEntry("savesys.dat", value.data(), value.size()), SaveContainer::kWritten);
+  for (int slot = 0; slot < 127; ++slot) {
+    ASSERT_EQ(container.writeEntry(SaveContainer::entryName(slot), value.data(), value.size()), SaveContainer::kWritten)
+        << slot;
+  }
+  const Bytes before = readBytes(path());
+  EXPECT_EQ(container.writeEntry(SaveContainer::entryName(127), value.data(), value.size()),
+            SaveContainer::kContainerFull);
+  EXPECT_EQ(readBytes(path()), before);
+  // A name that is there already is still rewritten.
+  EXPECT_EQ(container.writeEntry(SaveContainer::entryName(126), value.data(), value.size()), SaveContainer::kWritten);
+}
+
+TEST_F(SaveContainerTest, CountAbove128ReadsAs128Records) {
+  { SaveContainer make(path(), kKey); }
+  Bytes file = readBytes(path());
+  editDirectory(file, [](uint8_t* plain) { putBig64(plain + 16, 200); });
+  reseal(file);
+  writeBytes(path(), file);
+  SaveContainer container(path(), kKey);
+  EXPECT_EQ(container.refresh(), SaveContainer::kOk);
+  EXPECT_EQ(container.directory().first, 128);
+  const Bytes value = pattern(10, 1);
+  EXPECT_EQ(container.writeEntry("savesys.dat", value.data(), value.size()), SaveContainer::kWritten);
+  EXPECT_EQ(read(container, "savesys.dat"), value);
+}
+
+// Allocations of the container, counted, so a test sees that a hostile length is never asked for.
+struct CountingAllocator {
+  static inline std::mutex mutex;
+  static inline std::vector<size_t> requests;
+  static SaveAllocator make() {
+    return {[](size_t size) -> void* {
+              {
+                std::lock_guard lock(mutex);
+                requests.push_back(size);
+              }
+              return ::operator new(size, std::nothrow);
+            },
+            [](void* block) { ::operator delete(block); }};
+  }
+  static size_t largest() {
+    std::lock_guard lock(mutex);
+    size_t most = 0;
+    for (size_t size : requests) most = std::max(most, size);
+    return most;
+  }
+};
+
+TEST_F(SaveContainerTest, DamagedEntriesAreRefusedBeforeAllocation) {
+  const Bytes value = pattern(20000, 4);
+  {
+    SaveContainer make(path(), kKey);
+    ASSERT_EQ(make.writeEntry("save00002.dat", value.data(), value.size()), SaveContainer::kWritten);
+  }
+  const Bytes good = readBytes(path());
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  {
+    Bytes copy = good;
+    editDirectory(copy, [&](uint8_t* plain) {
+      offset = big64(plain + 24 + 16);
+      size = big64(plain + 24 + 24);
+    });
+  }
+  const uint64_t packed = size - 8;
+  struct Row {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    SaveContainer::ReadStatus status;
+  };
+  auto setLength = [&](uint64_t length) { return [=](Bytes& f) { putBig64(f.data() + offset, length); }; };
+  auto setRecord = [&](uint64_t newOffset, uint64_t newSize) {
+    return [=](Bytes& f) {
+      editDirectory(f, [&](uint8_t* plain) {
+        putBig64(plain + 24 + 16, newOffset);
+        putBig64(plain + 24 + 24, newSize);
+      });
+    };
+  };
+  const Row rows[] = {
+      {"length 0", setLength(0), SaveContainer::ReadStatus::kNoEntry},
+      {"length with the sign bit", setLength(uint64_t(1) << 63), SaveContainer::ReadStatus::kNoEntry},
+      {"length over 64 MiB", setLength((64u << 20) + 1), SaveContainer::ReadStatus::kNoEntry},
+      {"length of 1 TiB", setLength(uint64_t(1) << 40), SaveContainer::ReadStatus::kNoEntry},
+      {"length above 1032 x packed", setLength(packed * 1032 + 1), SaveContainer::ReadStatus::kNoEntry},
+      {"length one short", setLength(value.size() - 1), SaveContainer::ReadStatus::kNoEntry},
+      {"length one long", setLength(value.size() + 1), SaveContainer::ReadStatus::kNoEntry},
+      {"entry of 8 bytes", setRecord(offset, 8), SaveContainer::ReadStatus::kNoEntry},
+      {"entry cut short", setRecord(offset, size - 1), SaveContainer::ReadStatus::kNoEntry},
+      {"offset inside the directory", setRecord(100, size), SaveContainer::ReadStatus::kDamaged},
+      {"size past the end", setRecord(offset, size + 1), SaveContainer::ReadStatus::kDamaged},
+      {"offset past the end", setRecord(good.size() + 1, 0), SaveContainer::ReadStatus::kDamaged},
+      {"offset + size wraps", setRecord(offset, ~uint64_t(0) - offset + 2), SaveContainer::ReadStatus::kDamaged},
+      {"garbage in a free record",
+       [](Bytes& f) { editDirectory(f, [](uint8_t* plain) { plain[24 + 32 * 5 + 20] = 1; }); },
+       SaveContainer::ReadStatus::kDamaged},
+  };
+  const SaveAllocator counting = CountingAllocator::make();
+  for (const Row& row : rows) {
+    Bytes file = good;
+    row.damage(file);
+    reseal(file);
+    writeBytes(path(), file);
+    CountingAllocator::requests.clear();
+    SaveContainer container(path(), kKey, &counting);
+    SaveContainer::ReadStatus status;
+    EXPECT_FALSE(container.readEntry("save00002.dat", &status)) << row.what;
+    EXPECT_EQ(status, row.status) << row.what;
+    // The verify buffer (1 MiB) is the largest block; no request follows a hostile length.
+    EXPECT_LE(CountingAllocator::largest(), size_t(1) << 20) << row.what;
+    EXPECT_EQ(readBytes(path()), file) << row.what << ": reading changes nothing";
+  }
+}
+
+// Damage found by a save: the file is kept aside intact and a working container takes its place.
+TEST_F(SaveContainerTest, SaveAfterDamageKeepsTheFileAsideAndCarriesIntactEntries) {
+  const Bytes system = pattern(3000, 1);
+  const Bytes slot0 = pattern(4000, 2);
+  const Bytes slot1 = pattern(5000, 3);
+  const Bytes fresh = pattern(6000, 4);
+  Bytes good;
+  uint64_t slot0Offset = 0;
+  {
+    SaveContainer make(path(), kKey);
+    make.writeEntry("savesys.dat", system.data(), system.size());
+    make.writeEntry("save00000.dat", slot0.data(), slot0.size());
+    make.writeEntry("save00001.dat", slot1.data(), slot1.size());
+    slot0Offset = make.directory().second[1].offset;
+  }
+  good = readBytes(path());
+  struct Row {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    std::vector<std::string> carried;
+  };
+  const Row rows[] = {
+      {"a flipped byte in one entry", [&](Bytes& f) { f[slot0Offset + 20] ^= 0x40; }, {"savesys.dat", "save00001.dat"}},
+      {"a truncated file", [&](Bytes& f) { f.resize(f.size() - 10); }, {"savesys.dat", "save00000.dat"}},
+      {"another directory key",
+       [&](Bytes& f) {
+         unscrambleBytes(kKey, f.data() + 16, 4104);
+         scrambleBytes("00000000000000000000000000000000", f.data() + 16, 4104);
+         reseal(f);
+       },
+       {}},
+      {"a flipped digest byte", [&](Bytes& f) { f[3] ^= 1; }, {"savesys.dat", "save00000.dat", "save00001.dat"}},
+  };
+  int round = 0;
+  for (const Row& row : rows) {
+    Bytes damaged = good;
+    row.damage(damaged);
+    writeBytes(path(), damaged);
+    SaveContainer container(path(), kKey);
+    EXPECT_EQ(container.refresh(), SaveContainer::kDamaged) << row.what;
+    EXPECT_EQ(container.writeEntry("save00005.dat", fresh.data(), fresh.size()), SaveContainer::kWrittenAfterRepair)
+        << row.what;
+    const std::string aside = path() + ".bad" + (round == 0 ? "" : std::to_string(round));
+    EXPECT_EQ(container.damagedCopyPath(), aside) << row.what;
+    EXPECT_EQ(readBytes(aside), damaged) << row.what;
+    EXPECT_EQ(container.refresh(), SaveContainer::kOk);
+    EXPECT_EQ(read(container, "save00005.dat"), fresh) << row.what;
+    std::vector<std::string> carried;
+    for (const char* name : {"savesys.dat", "save00000.dat", "save00001.dat"}) {
+      if (!read(container, name).empty()) carried.push_back(name);
+    }
+    EXPECT_EQ(carried, row.carried) << row.what;
+    if (!read(container, "savesys.dat").empty()) {
+      EXPECT_EQ(read(container, "savesys.dat"), system);
+    }
+    ++round;
+  }
+}
+
+TEST_F(SaveContainerTest, DamagedOrMissingContainerIsRecoveredFromAVerifiedBackup) {
+  const Bytes value = pattern(900, 5);
+  {
+    SaveContainer make(path(), kKey);
+    make.writeEntry("savesys.dat", value.data(), value.size());
+  }
+  const Bytes good = readBytes(path());
+  for (bool missing : {true, false}) {
+    writeBytes(path() + ".bck", good);
+    if (missing) {
+      unlink(path().c_str());
+    } else {
+      Bytes damaged = good;
+      damaged[damaged.size() - 3] ^= 0xff;
+      writeBytes(path(), damaged);
+    }
+    SaveContainer container(path(), kKey);
+    EXPECT_EQ(readBytes(path()), good) << missing;
+    EXPECT_EQ(read(container, "savesys.dat"), value) << missing;
+    EXPECT_FALSE(exists(path() + ".bck"));
+  }
+  EXPECT_TRUE(exists(path() + ".bad")) << "the damaged container was kept";
+}
+
+TEST_F(SaveContainerTest, UnreadableContainerIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  const Bytes value = pattern(900, 5);
+  {
+    SaveContainer make(path(), kKey);
+    make.writeEntry("savesys.dat", value.data(), value.size());
+  }
+  const Bytes good = readBytes(path());
+  chmod(path().c_str(), 0);
+  SaveContainer container(path(), kKey);
+  EXPECT_EQ(container.writeEntry("savesys.dat", value.data(), value.size()), SaveContainer::kWriteFailed);
+  chmod(path().c_str(), 0600);
+  EXPECT_EQ(readBytes(path()), good);
+}
+
+// Runs `body` in a child process and returns its exit status (or -signal).
+template <typename Body>
+int inChild(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+TEST_F(SaveContainerTest, FailedWriteLeavesTheContainerAsItWas) {
+  const Bytes small = pattern(500, 6);
+  {
+    SaveContainer make(path(), kKey);
+    make.writeEntry("savesys.dat", small.data(), small.size());
+  }
+  const Bytes before = readBytes(path());
+  int result = inChild([&] {
+    rlimit limit{before.size() + 2000, before.size() + 2000};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+    Bytes noise(100000);
+    std::mt19937 random(3);
+    for (auto& byte : noise) byte = uint8_t(random());
+    SaveContainer container(path(), kKey);
+    return container.writeEntry("save00000.dat", noise.data(), noise.size()) == SaveContainer::kWriteFailed ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(readBytes(path()), before);
+  EXPECT_FALSE(exists(path() + ".bck"));
+}
+
+// A child saves in a loop and is killed at moments drawn from a fixed seed: each time the
+// container verifies and holds one of the slot contents that were written, whole.
+TEST_F(SaveContainerTest, KilledWriterLeavesTheOldOrTheNewContainer) {
+  const Bytes system = pattern(2000, 99);
+  {
+    SaveContainer make(path(), kKey);
+    make.writeEntry("savesys.dat", system.data(), system.size());
+  }
+  auto slotContent = [](uint32_t round) {
+    Bytes bytes = pattern(30000 + round % 7 * 1000, int(round));
+    std::memcpy(bytes.data(), &round, sizeof round);
+    return bytes;
+  };
+  std::mt19937 random(20261217);
+  uint32_t firstRound = 0;
+  for (int round = 0; round < 25; ++round) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      SaveContainer container(path(), kKey);
+      for (uint32_t round = firstRound;; ++round) {
+        Bytes content = slotContent(round);
+        if (container.writeEntry("save00003.dat", content.data(), content.size()) < 0) _exit(1);
+      }
+    }
+    usleep(useconds_t(5000 + random() % 145000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own";
+
+    SaveContainer container(path(), kKey);
+    ASSERT_EQ(container.refresh(), SaveContainer::kOk) << round;
+    EXPECT_EQ(read(container, "savesys.dat"), system) << round;
+    Bytes slot = read(container, "save00003.dat");
+    if (!slot.empty()) {
+      uint32_t round = 0;
+      std::memcpy(&round, slot.data(), sizeof round);
+      EXPECT_EQ(slot, slotContent(round)) << round;
+      firstRound = round + 1;
+    }
+  }
+  EXPECT_GT(firstRound, 0u) << "the writer never finished a save";
+}
+
+}  // namespace
+}  // namespace brisk::fw::db
