@@ -7,6 +7,7 @@
 #include "../src/sound/kwd/kwdcontainer.h"
 #include "../src/sound/soundmixer.h"
 #include "../src/sound/soundobjectbase.h"
+#include "../src/sound/util/soundmemorypools.h"
 #include "soundtest_support.h"
 
 namespace {
@@ -53,6 +54,23 @@ TEST(SoundManagerLifecycle, RatesCountsAndInstances) {
   for (int i = 0; i < 256; ++i) objects.push_back(m->create("missing.wav", kSoundCategory0));
   EXPECT_TRUE(objects.back());
   EXPECT_FALSE(m->create("missing.wav", kSoundCategory0));
+}
+
+TEST(SoundManagerLifecycle, ManagerAndObjectsComeFromThePools) {
+  clock::setManual(true);
+  SoundManager::createInstance(std::make_shared<mk_test::FixtureProvider>(), 4 << 20);
+  SoundMemoryPools& pools = soundMemoryPools();
+  ASSERT_TRUE(pools.hasPool(SoundMemoryPools::Owner::Large));
+  SoundManager* m = SoundManager::getInstance();
+  EXPECT_EQ(pools.ownerOf(m), SoundMemoryPools::Owner::Small);
+  const int before = pools.usedBytes(SoundMemoryPools::Owner::Small);
+  auto object = m->create("dc_mono.wav", kSoundCategory0);
+  ASSERT_TRUE(object);
+  EXPECT_EQ(pools.ownerOf(object->getBase()), SoundMemoryPools::Owner::Small);
+  EXPECT_GT(pools.usedBytes(SoundMemoryPools::Owner::Small), before);
+  object.reset();
+  SoundManager::releaseInstance();
+  clock::setManual(false);
 }
 
 TEST(SoundManagerLifecycle, ParametersAreClamped) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -93,6 +94,10 @@ public:
 
   SoundObjectBase* getBase() const { return base_; }
 
+  // Objects and managers come from SoundMemoryAllocator.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p);
+
 private:
   SoundObjectBase* base_;
 };
@@ -180,6 +185,9 @@ public:
   static void setHalfChannelMode(bool on);
 
   SoundManagerBase* getBase() const { return base_; }
+
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p);
 
 private:
   SoundManager();

@@ -13,7 +13,9 @@
 #include "soundobjectbase.h"
 #include "soundservices.h"
 #include "util/debuglog.h"
+#include "util/soundallocator.h"
 #include "util/soundclock.h"
+#include "util/soundmemory.h"
 
 namespace mk::sound {
 namespace {
@@ -66,7 +68,35 @@ bool SoundObject::hasResource() const { return base_->hasResource(); }
 void SoundObject::getStatus(SoundStatus* out) const { base_->getStatus(out); }
 void SoundObject::dump() const { base_->dump(); }
 
+void* SoundObject::operator new(std::size_t size) {
+  void* p = malloc_l(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void SoundObject::operator delete(void* p) { free_l(p); }
+
 // ---- SoundManager ----
+
+void* SoundManager::operator new(std::size_t size) {
+  void* p = malloc_l(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void SoundManager::operator delete(void* p) { free_l(p); }
+
+namespace {
+
+// A shared object from SoundMemoryAllocator; empty when its memory cannot be had.
+template <typename... Args>
+std::shared_ptr<SoundObject> makeObject(Args&&... args) {
+  try {
+    return std::allocate_shared<SoundObject>(SoundAllocator<SoundObject>(), std::forward<Args>(args)...);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
 
 SoundManager::SoundManager() : base_(nullptr) {}
 
@@ -114,13 +144,15 @@ void SoundManager::reset() { base_->reset(); }
 
 std::shared_ptr<SoundObject> SoundManager::create(const SoundResourceId& id, SoundCategory category) {
   if (base_->objectCount() >= SoundManagerBase::kMaxObjects) return nullptr;
-  return base_->add(std::make_shared<SoundObject>(id, category));
+  std::shared_ptr<SoundObject> object = makeObject(id, category);
+  return object ? base_->add(std::move(object)) : nullptr;
 }
 
 std::shared_ptr<SoundObject> SoundManager::create(std::shared_ptr<ISoundResourceProvider> provider,
                                                   SoundCategory category) {
   if (base_->objectCount() >= SoundManagerBase::kMaxObjects) return nullptr;
-  return base_->add(std::make_shared<SoundObject>(std::move(provider), category));
+  std::shared_ptr<SoundObject> object = makeObject(std::move(provider), category);
+  return object ? base_->add(std::move(object)) : nullptr;
 }
 
 void SoundManager::release(std::shared_ptr<SoundObject> object) {

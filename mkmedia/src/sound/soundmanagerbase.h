@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mkmedia/soundmanager.h"
+#include "util/soundallocator.h"
 #include "util/soundtaskmanager.h"
 
 namespace mk::sound {
@@ -26,6 +27,7 @@ public:
 
   explicit SoundManagerBase(std::shared_ptr<ISoundResourceProvider> provider);
   ~SoundManagerBase();
+  MK_SOUND_ALLOCATED
 
   int doInitialize(int sampleRate);
   int doTerminate();

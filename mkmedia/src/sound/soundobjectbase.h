@@ -8,6 +8,7 @@
 #include "decoder/sounddecoder.h"
 #include "kwd/kwdcontainer.h"
 #include "mkmedia/soundmanager.h"
+#include "util/soundallocator.h"
 #include "util/soundtaskmanager.h"
 
 namespace mk::sound {
@@ -42,6 +43,7 @@ public:
   ~SoundObjectBase() override;
 
   int execute(uint64_t) override { return update() ? 1 : 0; }
+  MK_SOUND_ALLOCATED
 
   // One run of the state machine; true once the object has ended.
   bool update();
