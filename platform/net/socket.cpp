@@ -184,6 +184,15 @@ ptrdiff_t receiveSome(const Socket& socket, void* buffer, size_t size) {
   }
 }
 
+ptrdiff_t receiveWaiting(const Socket& socket, void* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = recv(socket.fd(), buffer, size, MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? -2 : -1;
+  }
+}
+
 bool setReceiveTimeout(const Socket& socket, int timeoutMs) { return setTimeout(socket, SO_RCVTIMEO, timeoutMs); }
 
 bool setSendTimeout(const Socket& socket, int timeoutMs) { return setTimeout(socket, SO_SNDTIMEO, timeoutMs); }
@@ -196,6 +205,18 @@ bool setNoDelay(const Socket& socket, bool on) {
 int waitReadable(const Socket& socket, int timeoutMs) {
   int r = pollFor(socket.fd(), POLLIN, timeoutMs);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int waitReadableAny(const Socket* const* sockets, size_t count, bool* ready, int timeoutMs) {
+  std::vector<pollfd> polled(count);
+  for (size_t i = 0; i < count; ++i) polled[i] = pollfd{sockets[i]->fd(), POLLIN, 0};
+  int r;
+  do {
+    r = poll(polled.data(), nfds_t(count), timeoutMs < 0 ? -1 : timeoutMs);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return -1;
+  for (size_t i = 0; i < count; ++i) ready[i] = polled[i].revents != 0;
+  return r;
 }
 
 std::optional<Socket> openUdp(int family) {

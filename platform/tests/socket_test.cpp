@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -83,6 +84,36 @@ TEST(Socket, ReceiveTimeoutAndPoll) {
   EXPECT_EQ(net::receiveSome(*accepted, &byte, 1), 1);
   EXPECT_EQ(byte, 'z');
   EXPECT_FALSE(net::acceptConnection(listener.socket, 10).has_value()) << "no one else is waiting";
+}
+
+// Many sockets watched at once: only those with data or a closed peer are ready, and a receive that
+// does not wait tells "nothing yet" from "closed".
+TEST(Socket, WaitOnManyAndReceiveWithoutWaiting) {
+  Listener listener;
+  std::vector<net::Socket> clients, accepted;
+  for (int i = 0; i < 3; ++i) {
+    auto client = net::connectTcp(net::SocketAddress::loopback(listener.port), 5000);
+    ASSERT_TRUE(client.has_value());
+    auto server = net::acceptConnection(listener.socket, 5000);
+    ASSERT_TRUE(server.has_value());
+    clients.push_back(std::move(*client));
+    accepted.push_back(std::move(*server));
+  }
+  const net::Socket* watched[3] = {&accepted[0], &accepted[1], &accepted[2]};
+  bool ready[3] = {true, true, true};
+  EXPECT_EQ(net::waitReadableAny(watched, 3, ready, 10), 0);
+  EXPECT_FALSE(ready[0] || ready[1] || ready[2]);
+  char byte = 0;
+  EXPECT_EQ(net::receiveWaiting(accepted[0], &byte, 1), -2) << "nothing has arrived";
+  ASSERT_TRUE(net::sendAll(clients[1], "q", 1));
+  clients[2].close();
+  for (int i = 0; i < 100 && !(ready[1] && ready[2]); ++i) ASSERT_GE(net::waitReadableAny(watched, 3, ready, 50), 0);
+  EXPECT_FALSE(ready[0]);
+  EXPECT_TRUE(ready[1]);
+  EXPECT_TRUE(ready[2]);
+  EXPECT_EQ(net::receiveWaiting(accepted[1], &byte, 1), 1);
+  EXPECT_EQ(byte, 'q');
+  EXPECT_EQ(net::receiveWaiting(accepted[2], &byte, 1), 0) << "closed";
 }
 
 TEST(Socket, ConnectToAClosedPortFails) {

@@ -5,12 +5,14 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,8 @@ constexpr int kListenBacklog = 8;
 constexpr char kHttpMethods[8][8] = {"GET ", "POST", "PUT ", "DELETE", "HEAD", "OPTIONS", "TRACE", "CONNECT"};
 enum { HTTP_GET = 0, HTTP_POST = 1 };
 
-const char kEmptyHttpReply[] = "HTTP/1.1 200 OK\nContent-Length: 2\nContent-Type: text/plain; charset=utf-8\n\nok\n";
+const char kEmptyHttpReply[] =
+    "HTTP/1.1 200 OK\nContent-Length: 2\nContent-Type: text/plain; charset=utf-8\nConnection: close\n\nok\n";
 
 const uint8_t kEndToken[1] = {zuPackCode::END};
 
@@ -150,11 +153,18 @@ struct HttpHeader {
   std::string target;
   int64_t contentLength = 0;
   bool tooLarge = false;  // header bytes beyond the cap
-  bool hasHost = false;
+  int hostCount = 0;
   std::string host;
-  bool hasOrigin = false;
+  int originCount = 0;
   std::string origin;
+  bool hasFetchSite = false;  // Sec-Fetch-Site, which browsers send
+  std::string fetchSite;
+  bool hasReferer = false;
+  std::string referer;
+  bool expectsContinue = false;
 };
+
+bool isExpectContinue(const char* value) { return strcasecmp(trimmed(value).c_str(), "100-continue") == 0; }
 
 // Reads the request line (whose first four bytes are already read) and the header lines.
 void readHttpHeader(Connection& c, const uint8_t first[4], HttpHeader& header) {
@@ -191,11 +201,19 @@ void readHttpHeader(Connection& c, const uint8_t first[4], HttpHeader& header) {
     } else if (zuStringStartsWithNoCase(line, "Content-Length:")) {
       header.contentLength = parseContentLength(line + 15);
     } else if (zuStringStartsWithNoCase(line, "Host:")) {
-      header.hasHost = true;
+      ++header.hostCount;
       header.host = trimmed(line + 5);
     } else if (zuStringStartsWithNoCase(line, "Origin:")) {
-      header.hasOrigin = true;
+      ++header.originCount;
       header.origin = trimmed(line + 7);
+    } else if (zuStringStartsWithNoCase(line, "Sec-Fetch-Site:")) {
+      header.hasFetchSite = true;
+      header.fetchSite = trimmed(line + 15);
+    } else if (zuStringStartsWithNoCase(line, "Referer:")) {
+      header.hasReferer = true;
+      header.referer = trimmed(line + 8);
+    } else if (zuStringStartsWithNoCase(line, "Expect:")) {
+      header.expectsContinue = isExpectContinue(line + 7);
     }
     if (ended) return;
     length = 0;
@@ -241,7 +259,18 @@ int Connection::receiveByte() {
 }
 
 ptrdiff_t Connection::receiveSome(void* data, size_t size) {
+  if (receivedAt < received.size()) {
+    const size_t n = std::min(size, received.size() - receivedAt);
+    std::memcpy(data, received.data() + receivedAt, n);
+    receivedAt += n;
+    return ptrdiff_t(n);
+  }
   if (std::chrono::steady_clock::now() >= deadline) return -1;
+  if (collected) {
+    // Only what has already arrived: a worker never waits on a client.
+    const ptrdiff_t n = platform::net::receiveWaiting(socket, data, size);
+    return n == -2 ? -1 : n;
+  }
   return platform::net::receiveSome(socket, data, size);
 }
 
@@ -251,7 +280,8 @@ int sendPacketWithSize(Connection& c, const void* data, size_t size, const char*
   if (c.http) {
     char header[256];
     const int n = std::snprintf(header, sizeof header,
-                                "HTTP/1.1 200 OK\nContent-Length: %d\nContent-Type: %s; charset=utf-8\n\n", int(size),
+                                "HTTP/1.1 200 OK\nContent-Length: %d\nContent-Type: %s; charset=utf-8\nConnection: close\n\n",
+                                int(size),
                                 mimeType ? mimeType : "text/plain");
     if (!c.send(header, size_t(n))) return -1;
   } else {
@@ -295,6 +325,91 @@ bool isLoopbackHost(const std::string& value) {
   in_addr address{};
   if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
   return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+bool isLoopbackReferer(const std::string& referer) {
+  const size_t scheme = referer.find("://");
+  if (scheme == std::string::npos) return false;
+  const size_t start = scheme + 3;
+  const size_t end = referer.find_first_of("/?#", start);
+  return isLoopbackHost(referer.substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+int httpMethodIndex(const void* first) {
+#ifdef TOV_RODUVA
+  const int methodCount = 2;  // the older form knows only GET and POST
+#else
+  const int methodCount = 8;
+#endif
+  for (int i = 0; i < methodCount; ++i)
+    if (std::memcmp(first, kHttpMethods[i], 4) == 0) return i;
+  return -1;
+}
+
+bool RequestFraming::add(const char* data, size_t size) {
+  bytes_.append(data, size);
+  if (!whole_) judge();
+  return whole_;
+}
+
+void RequestFraming::judge() {
+  if (bytes_.size() < 4) return;
+  const int method = httpMethodIndex(bytes_.data());
+  if (method < 0) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(bytes_.data());
+    const uint32_t word = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    whole_ = word == 0 || word > zuJsonRpcServer::kMaxPayload || bytes_.size() - 4 >= word;
+    return;
+  }
+  if (!headerEnd_) {
+    // As the header reader counts: every byte but line feeds, from the request line on; a line
+    // of carriage returns only is the blank line.
+    for (; scanned_ < bytes_.size(); ++scanned_) {
+      const char b = bytes_[scanned_];
+      if (b == '\n') {
+        if (!firstLine_ && lineEmpty_) {
+          headerEnd_ = scanned_ + 1;
+          break;
+        }
+        firstLine_ = false;
+        lineEmpty_ = true;
+        continue;
+      }
+      if (++headerBytes_ > kMaxHeaderBytes) {
+        whole_ = true;  // refused as too large
+        return;
+      }
+      if (b != '\r') lineEmpty_ = false;
+    }
+    if (!headerEnd_) return;
+    if (method == HTTP_POST) judgeHeader();
+  }
+  whole_ = bytes_.size() >= headerEnd_ + bodySize_;
+  wantsContinue_ = wantsContinue_ && !whole_;
+}
+
+// The body a POST announces (none when its length is refused) and whether the client waits to be
+// asked for it; the lines read as the header reader reads them.
+void RequestFraming::judgeHeader() {
+  int64_t contentLength = 0;
+  bool expectsContinue = false;
+  size_t at = bytes_.find('\n') + 1;  // past the request line
+  while (at < headerEnd_) {
+    const size_t lineEnd = bytes_.find('\n', at);
+    std::string line;
+    for (size_t i = at; i < lineEnd && line.size() < kLineCapacity - 1; ++i)
+      if (bytes_[i] != '\r') line += bytes_[i];
+    if (zuStringStartsWithNoCase(line.c_str(), "Content-Length:")) {
+      contentLength = parseContentLength(line.c_str() + 15);
+    } else if (zuStringStartsWithNoCase(line.c_str(), "Expect:")) {
+      expectsContinue = isExpectContinue(line.c_str() + 7);
+    }
+    at = lineEnd + 1;
+  }
+  if (contentLength > 0 && uint64_t(contentLength) <= zuJsonRpcServer::kMaxPayload) {
+    bodySize_ = uint64_t(contentLength);
+    wantsContinue_ = expectsContinue;
+  }
 }
 
 bool isOwnOrigin(const std::string& origin, int port) {
@@ -565,18 +680,44 @@ void zuJsonRpcServer::dispatch_(zuPackWriter& reply, const zuPackVar& requestVal
   reply.end();
 }
 
+namespace {
+
+// Timeouts of an accepted connection; false when the receive timeout cannot be set.
+bool prepareSocket(const platform::net::Socket& socket) {
+  if (!platform::net::setReceiveTimeout(socket, kReceiveTimeoutMs)) {
+    zuASSERT(!"<jsonrpc_server_communicate()> 受信タイムアウトの設定に失敗");
+    return false;
+  }
+  platform::net::setSendTimeout(socket, kSendTimeoutMs);
+  // A reply goes out as header and body; neither should wait for the other's acknowledgement.
+  platform::net::setNoDelay(socket, true);
+  return true;
+}
+
+std::chrono::steady_clock::time_point requestDeadlineFromNow() {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(zu::jsonrpc::requestDeadlineMs().load());
+}
+
+// Requests a web page can make the browser send: a fetch marked as coming from another site, or one
+// whose Referer names another host. Tools send neither header.
+bool isFromAnotherSite(const HttpHeader& header) {
+  if (header.hasFetchSite && strcasecmp(header.fetchSite.c_str(), "same-origin") != 0 &&
+      strcasecmp(header.fetchSite.c_str(), "none") != 0)
+    return true;
+  return header.hasReferer && !zu::jsonrpc::isLoopbackReferer(header.referer);
+}
+
+}  // namespace
+
 void zuJsonRpcServer::communicate(int socketFd) {
   Connection c;
   c.socket = platform::net::Socket(socketFd);
-  c.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(zu::jsonrpc::requestDeadlineMs().load());
-  if (!platform::net::setReceiveTimeout(c.socket, kReceiveTimeoutMs)) {
-    zuASSERT(!"<jsonrpc_server_communicate()> 受信タイムアウトの設定に失敗");
-    return;
-  }
-  platform::net::setSendTimeout(c.socket, kSendTimeoutMs);
-  // A reply goes out as header and body; neither should wait for the other's acknowledgement.
-  platform::net::setNoDelay(c.socket, true);
+  c.deadline = requestDeadlineFromNow();
+  if (!prepareSocket(c.socket)) return;
+  serve_(c);
+}
 
+void zuJsonRpcServer::serve_(Connection& c) {
   uint8_t first[4];
   if (!c.receiveAll(first, sizeof first)) {
     jsonrpc_server_error(c, -32600, "invalid request. (socekt error: packet size)");
@@ -585,18 +726,8 @@ void zuJsonRpcServer::communicate(int socketFd) {
   const uint32_t word = uint32_t(first[0]) | uint32_t(first[1]) << 8 | uint32_t(first[2]) << 16 |
                         uint32_t(first[3]) << 24;
   if (word == 0) return;
-#ifdef TOV_RODUVA
-  const int methodCount = 2;  // the older form knows only GET and POST
-#else
-  const int methodCount = 8;
-#endif
-  for (int i = 0; i < methodCount; ++i) {
-    if (std::memcmp(first, kHttpMethods[i], 4) == 0) {
-      c.http = true;
-      c.httpMethod = i;
-      break;
-    }
-  }
+  c.httpMethod = zu::jsonrpc::httpMethodIndex(first);
+  c.http = c.httpMethod >= 0;
 
   uint64_t payloadSize = word;
   bool binaryRequest = false;
@@ -611,12 +742,24 @@ void zuJsonRpcServer::communicate(int socketFd) {
       jsonrpc_server_error(c, -32600, "invalid request. (socket error: header too large)");
       return;
     }
-    // Web pages (and names rebound to this address) are kept out: only loopback hosts, and only the
-    // server's own origin.
-    if ((header.hasHost && !zu::jsonrpc::isLoopbackHost(header.host)) ||
-        (header.hasOrigin && !zu::jsonrpc::isOwnOrigin(header.origin, listeningPort()))) {
+    // Two Host (or Origin) headers could pass one check and mean the other.
+    if (header.hostCount > 1 || header.originCount > 1) {
+      zuLogWarn("<jsonrpc>refused request with %d Host and %d Origin headers", header.hostCount, header.originCount);
+      c.send(zu::jsonrpc::kBadRequestReply, sizeof zu::jsonrpc::kBadRequestReply - 1);
+      return;
+    }
+    // Web pages (and names rebound to this address) are kept out: only loopback hosts, only the
+    // server's own origin, and nothing a browser marks as coming from another site.
+    if ((header.hostCount && !zu::jsonrpc::isLoopbackHost(header.host)) ||
+        (header.originCount && !zu::jsonrpc::isOwnOrigin(header.origin, listeningPort()))) {
       zuLogWarn("<jsonrpc>refused request from host \"%s\" origin \"%s\"", header.host.c_str(),
                 header.origin.c_str());
+      c.send(zu::jsonrpc::kForbiddenReply, sizeof zu::jsonrpc::kForbiddenReply - 1);
+      return;
+    }
+    if (isFromAnotherSite(header)) {
+      zuLogWarn("<jsonrpc>refused request from another site (Sec-Fetch-Site \"%s\" Referer \"%s\")",
+                header.fetchSite.c_str(), header.referer.c_str());
       c.send(zu::jsonrpc::kForbiddenReply, sizeof zu::jsonrpc::kForbiddenReply - 1);
       return;
     }
@@ -643,6 +786,9 @@ void zuJsonRpcServer::communicate(int socketFd) {
         return;
       }
       payloadSize = uint64_t(header.contentLength);
+      // A client that asked first sends the body once told to; the accept loop has told it already.
+      if (header.expectsContinue && !c.collected && payloadSize <= kMaxPayload)
+        c.send(zu::jsonrpc::kContinueReply, sizeof zu::jsonrpc::kContinueReply - 1);
     } else if (c.httpMethod != HTTP_GET) {
       jsonrpc_server_error(c, -32600, "invalid request. (socket error: http method is not supported)");
       return;
@@ -775,47 +921,120 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
   zuJobManager* jobs = new zuJobManager();
   jobs->initialize("zuJsonRpcServer", 256, 4);
 
-  // Connections accepted but not yet taken by a worker; whatever is left when the loop ends is closed.
+  // Connections whose request is still arriving. This loop collects their bytes without waiting on
+  // any one of them and hands a connection to a worker only once its request is whole, its deadline
+  // has passed or its client has closed: a slow or silent client never holds a worker.
+  struct Pending {
+    platform::net::Socket socket;
+    zu::jsonrpc::RequestFraming framing;
+    std::chrono::steady_clock::time_point deadline;
+    bool continueSent = false;
+  };
+  std::vector<std::unique_ptr<Pending>> pending;
+  // Connections handed over but not yet taken by a worker; whatever is left when the loop ends is closed.
+  struct Collected {
+    std::string bytes;
+    std::chrono::steady_clock::time_point deadline;
+  };
   std::mutex queuedMutex;
-  std::set<int> queued;
+  std::map<int, Collected> queued;
+
+  auto handOver = [&](Pending& p) {
+    const int fd = p.socket.release();
+    {
+      std::lock_guard<std::mutex> lock(queuedMutex);
+      queued[fd] = Collected{p.framing.takeBytes(), p.deadline};
+    }
+    jobs->enqueue(
+        [this, fd, &queuedMutex, &queued](void*) {
+          Connection c;
+          {
+            std::lock_guard<std::mutex> lock(queuedMutex);
+            auto it = queued.find(fd);
+            if (it == queued.end()) return;
+            c.received = std::move(it->second.bytes);
+            c.deadline = it->second.deadline;
+            queued.erase(it);
+          }
+          c.socket = platform::net::Socket(fd);
+          c.collected = true;
+          serve_(c);
+        },
+        nullptr);
+  };
+  // Reads what has arrived; true when the connection goes to a worker.
+  auto collect = [](Pending& p) {
+    char piece[16384];
+    // A bounded number of reads per wake, so one fast sender cannot starve the others.
+    for (int i = 0; i < 64; ++i) {
+      const ptrdiff_t n = platform::net::receiveWaiting(p.socket, piece, sizeof piece);
+      if (n == -2) break;
+      if (n <= 0) return true;  // closed or failed: the worker answers what there is
+      if (p.framing.add(piece, size_t(n))) return true;
+    }
+    if (p.framing.wantsContinue() && !p.continueSent) {
+      p.continueSent = true;
+      platform::net::sendAll(p.socket, zu::jsonrpc::kContinueReply, sizeof zu::jsonrpc::kContinueReply - 1);
+    }
+    return false;
+  };
 
   stopRequested_.store(0);
   running_.store(1);
   listeningPort_.store(bound ? bound->port() : port);
 
+  std::vector<const platform::net::Socket*> watched;
+  std::unique_ptr<bool[]> ready;
+  size_t readyCapacity = 0;
   while (!stopRequested_.load()) {
-    const int ready = platform::net::waitReadable(*listener, 500);
-    if (ready == 0) continue;
-    if (ready < 0) {
+    auto now = std::chrono::steady_clock::now();
+    int timeoutMs = 500;
+    watched.assign(1, &*listener);
+    for (const auto& p : pending) {
+      watched.push_back(&p->socket);
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(p->deadline - now).count();
+      timeoutMs = int(std::clamp<int64_t>(left, 0, timeoutMs));
+    }
+    if (readyCapacity < watched.size()) {
+      readyCapacity = watched.size() * 2;
+      ready.reset(new bool[readyCapacity]);
+    }
+    const int readyCount = platform::net::waitReadableAny(watched.data(), watched.size(), ready.get(), timeoutMs);
+    if (readyCount < 0) {
       zuLogError("select() is failed.");
       break;
     }
-    std::optional<platform::net::Socket> accepted = platform::net::acceptConnection(*listener, 0);
-    // A connection reset before it was taken leaves nothing to accept; the loop goes on.
-    if (!accepted) continue;
-    const int fd = accepted->release();
-    {
-      std::lock_guard<std::mutex> lock(queuedMutex);
-      queued.insert(fd);
+    now = std::chrono::steady_clock::now();
+    for (size_t i = pending.size(); i-- > 0;) {
+      Pending& p = *pending[i];
+      if ((ready[i + 1] && collect(p)) || now >= p.deadline) {
+        handOver(p);
+        pending[i] = std::move(pending.back());
+        pending.pop_back();
+      }
     }
-    jobs->enqueue(
-        [this, fd, &queuedMutex, &queued](void*) {
-          {
-            std::lock_guard<std::mutex> lock(queuedMutex);
-            if (queued.erase(fd) == 0) return;
-          }
-          communicate(fd);
-        },
-        nullptr);
+    if (!ready[0]) continue;
+    // Every connection waiting to be accepted, up to a bound per wake.
+    for (int i = 0; i < 64; ++i) {
+      std::optional<platform::net::Socket> accepted = platform::net::acceptConnection(*listener, 0);
+      // A connection reset before it was taken leaves nothing to accept; the loop goes on.
+      if (!accepted) break;
+      if (!prepareSocket(*accepted)) continue;
+      auto p = std::make_unique<Pending>();
+      p->socket = std::move(*accepted);
+      p->deadline = requestDeadlineFromNow();
+      pending.push_back(std::move(p));
+    }
   }
 
   listeningPort_.store(0);
+  pending.clear();
   jobs->stop();
   jobs->destroy();
   delete jobs;
   {
     std::lock_guard<std::mutex> lock(queuedMutex);
-    for (int fd : queued) platform::net::Socket closing(fd);
+    for (auto& [fd, collected] : queued) platform::net::Socket closing(fd);
     queued.clear();
   }
   ::shutdown(listener->fd(), SHUT_RDWR);

@@ -49,7 +49,7 @@ void sendRedirect(Connection& c, const char* target, const char* suffix) {
   std::string reply = "HTTP/1.1 301 Moved Permanently\nLocation: ";
   reply += target;
   reply += suffix;
-  reply += "\n";
+  reply += "\nConnection: close\n";
   c.send(reply.data(), reply.size());
 }
 
@@ -115,7 +115,7 @@ void sendWholeFile(Connection& c, const char* target, const char* path) {
   }
   char header[256];
   const int n = std::snprintf(header, sizeof header,
-                              "HTTP/1.1 200 OK\nContent-Length: %lld\nContent-Type: %s; charset=utf-8\n\n",
+                              "HTTP/1.1 200 OK\nContent-Length: %lld\nContent-Type: %s; charset=utf-8\nConnection: close\n\n",
                               static_cast<long long>(size), mimeTypeOf(target));
   if (!c.send(header, size_t(n))) return;
   std::unique_ptr<zuFileStream> file = zuFile::openStream(absolutePath);

@@ -16,12 +16,16 @@ class zuPackWriter;
 namespace zu::jsonrpc {
 
 // One accepted connection: its socket, its transport and the moment by which the request must have
-// arrived (a slow client cannot hold a worker longer than that).
+// arrived (a slow client cannot hold a worker longer than that). A connection the accept loop has
+// collected carries the bytes that arrived; reads take those first and never wait on the socket.
 struct Connection {
   platform::net::Socket socket;
   bool http = false;
   int httpMethod = -1;  // index into the method table
   std::chrono::steady_clock::time_point deadline;
+  bool collected = false;
+  std::string received;
+  size_t receivedAt = 0;
 
   // Exactly `size` bytes; false on failure, timeout, end of stream or a passed deadline.
   bool receiveAll(void* data, size_t size);
@@ -35,10 +39,50 @@ struct Connection {
 // Time in which a whole request (header and body) must arrive; 10 s, shortened by tests.
 std::atomic<int>& requestDeadlineMs();
 
+// The request bytes of one connection as they arrive, judged by the framing the server reads: a raw
+// frame is whole with its size word and body, an HTTP request with its header and, for a POST, the
+// body its Content-Length announces. A request the server refuses from its start (a frame or body
+// over the cap, a header without end) is whole as soon as that shows.
+class RequestFraming {
+public:
+  // Adds bytes that arrived; true once the request is whole.
+  bool add(const char* data, size_t size);
+  bool whole() const { return whole_; }
+  // An HTTP POST whose client waits for "100 Continue" before it sends the body that is still due.
+  bool wantsContinue() const { return wantsContinue_; }
+  const std::string& bytes() const { return bytes_; }
+  std::string takeBytes() { return std::move(bytes_); }
+
+private:
+  void judge();
+  void judgeHeader();
+
+  std::string bytes_;
+  bool whole_ = false;
+  bool wantsContinue_ = false;
+  // The header scan, resumed where it stopped.
+  size_t scanned_ = 4;
+  size_t headerBytes_ = 4;
+  bool firstLine_ = true;
+  bool lineEmpty_ = true;
+  size_t headerEnd_ = 0;  // after the blank line; 0 while not seen
+  uint64_t bodySize_ = 0;
+};
+
+// The index of the HTTP method that a request's first four bytes name, or -1 for a raw frame.
+int httpMethodIndex(const void* first);
+
+// Every HTTP reply says the server closes after it (one request per connection).
 inline constexpr char kNotFoundReply[] =
-    "HTTP/1.1 404 Not Found\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\n\n404 Not Found";
+    "HTTP/1.1 404 Not Found\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\nConnection: close\n\n"
+    "404 Not Found";
 inline constexpr char kForbiddenReply[] =
-    "HTTP/1.1 403 Forbidden\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\n\n403 Forbidden";
+    "HTTP/1.1 403 Forbidden\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\nConnection: close\n\n"
+    "403 Forbidden";
+inline constexpr char kBadRequestReply[] =
+    "HTTP/1.1 400 Bad Request\nContent-Type: text/plain; charset=utf-8\nContent-Length: 15\nConnection: close\n\n"
+    "400 Bad Request";
+inline constexpr char kContinueReply[] = "HTTP/1.1 100 Continue\r\n\r\n";
 inline constexpr int kMaxSendPiece = 65536;
 
 // Sends one reply body with the connection's framing (HTTP 200 header with the MIME type, or the u32
@@ -74,5 +118,7 @@ int parseQuery(const char* query, zuPackWriter& out);
 // optional port), and whether an Origin value is the server's own ("http://<loopback host>:<port>").
 bool isLoopbackHost(const std::string& host);
 bool isOwnOrigin(const std::string& origin, int port);
+// Whether a Referer value is a URL on a loopback host (any port).
+bool isLoopbackReferer(const std::string& referer);
 
 }  // namespace zu::jsonrpc

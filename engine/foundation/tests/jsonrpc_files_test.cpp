@@ -58,7 +58,8 @@ std::string JsonRpcFilesTest::savedWs_;
 RunningServer* JsonRpcFilesTest::server_ = nullptr;
 
 const char kNotFound[] =
-    "HTTP/1.1 404 Not Found\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\n\n404 Not Found";
+    "HTTP/1.1 404 Not Found\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\nConnection: close\n\n"
+    "404 Not Found";
 
 struct ServeCase {
   const char* name;
@@ -72,15 +73,16 @@ TEST_P(JsonRpcServeTable, Replies) { EXPECT_EQ(GetParam().expected, get(GetParam
 
 std::string ok(const std::string& type, const std::string& body) {
   return "HTTP/1.1 200 OK\nContent-Length: " + std::to_string(body.size()) + "\nContent-Type: " + type +
-         "; charset=utf-8\n\n" + body;
+         "; charset=utf-8\nConnection: close\n\n" + body;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonRpcServeTable,
     ::testing::Values(
-        ServeCase{"DirectoryRedirect", "/wsroot/sub", "HTTP/1.1 301 Moved Permanently\nLocation: /wsroot/sub/\n"},
+        ServeCase{"DirectoryRedirect", "/wsroot/sub",
+                  "HTTP/1.1 301 Moved Permanently\nLocation: /wsroot/sub/\nConnection: close\n"},
         ServeCase{"IndexRedirect", "/wsroot/withindex/",
-                  "HTTP/1.1 301 Moved Permanently\nLocation: /wsroot/withindex/index.html\n"},
+                  "HTTP/1.1 301 Moved Permanently\nLocation: /wsroot/withindex/index.html\nConnection: close\n"},
         ServeCase{"EscapedName", "/wsroot/a%20b.txt", ok("text/plain", "spaced")},
         ServeCase{"PrefixAndTypeInAnyCase", "/WSROOT/page.HTM", ok("text/html", "<p>page</p>")},
         ServeCase{"Stylesheet", "/wsroot/style.css", ok("text/css", "p{}")},

@@ -1,8 +1,11 @@
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +45,10 @@ protected:
       out.write(&end, 1);
       return 0;
     }));
+    server_->server().registerMethod("test.touch", zuJsonRpcMethod([](zuPackStream&, const zuPackVar&) {
+      ++touches_;
+      return 0;
+    }));
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -53,8 +60,10 @@ protected:
   static std::string raw(const std::string& payload) { return frameText(exchange(port(), frame(payload))); }
 
   static RunningServer* server_;
+  static std::atomic<int> touches_;  // calls of "test.touch"
 };
 RunningServer* JsonRpcServerTest::server_ = nullptr;
+std::atomic<int> JsonRpcServerTest::touches_{0};
 
 TEST_F(JsonRpcServerTest, RawFrameEchoIsAnsweredWithZeroTerminatedFrame) {
   const std::string reply =
@@ -83,27 +92,111 @@ TEST_F(JsonRpcServerTest, HttpPostIsAnsweredWithJsonBody) {
   EXPECT_EQ(R"({"jsonrpc":"2.0","id":3,"result":{"a":"b"}})", httpBody(reply));
 }
 
+// How a row's client talks: sends everything and reads to the close; sends the header, waits for
+// "100 Continue" and only then the body (curl with a large body); or reads the reply by its
+// Content-Length and goes on as a keep-alive client (Python's http.client).
+enum class Client { ONE_SHOT, WAITS_FOR_CONTINUE, KEEPS_ALIVE };
+
 struct HttpCase {
   const char* name;
   std::string request;
   std::string expected;  // the whole reply, or the body of a 200 reply
   bool wholeReply;
+  Client client = Client::ONE_SHOT;
+  std::string body = "";  // sent after "100 Continue"
 };
 
 class JsonRpcHttpTable : public JsonRpcServerTest, public ::testing::WithParamInterface<HttpCase> {};
 
+// The header that the server sends first, ending with its blank line; waits at most 3 s.
+std::string readHeader(const platform::net::Socket& s) {
+  platform::net::setReceiveTimeout(s, 3000);
+  std::string header;
+  char byte;
+  while (header.find("\r\n\r\n") == std::string::npos && header.find("\n\n") == std::string::npos &&
+         platform::net::receiveSome(s, &byte, 1) == 1)
+    header += byte;
+  return header;
+}
+
+std::string exchangeAfterContinue(int port, const std::string& header, const std::string& body) {
+  std::optional<platform::net::Socket> s = connectTo(port);
+  if (!s) return "<no connection>";
+  platform::net::sendAll(*s, header.data(), header.size());
+  const std::string interim = readHeader(*s);
+  if (interim != "HTTP/1.1 100 Continue\r\n\r\n") return "<no 100 Continue: " + interim + ">";
+  platform::net::sendAll(*s, body.data(), body.size());
+  return readToClose(*s);
+}
+
+// One reply read by its Content-Length. After "Connection: close" the server must end the connection
+// cleanly; otherwise the request goes again on the same connection and must get a second answer.
+std::string keepAliveExchange(int port, const std::string& request) {
+  std::optional<platform::net::Socket> s = connectTo(port);
+  if (!s) return "<no connection>";
+  platform::net::sendAll(*s, request.data(), request.size());
+  std::string reply = readHeader(*s);
+  const size_t at = reply.find("Content-Length: ");
+  if (at == std::string::npos) return "<no length: " + reply + ">";
+  std::string body(size_t(std::atoll(reply.c_str() + at + 16)), '\0');
+  size_t got = 0;
+  while (got < body.size()) {
+    const ptrdiff_t n = platform::net::receiveSome(*s, body.data() + got, body.size() - got);
+    if (n <= 0) return "<body cut: " + reply + ">";
+    got += size_t(n);
+  }
+  reply += body;
+  if (reply.find("\nConnection: close\n") != std::string::npos) {
+    char byte;
+    const ptrdiff_t n = platform::net::receiveSome(*s, &byte, 1);
+    return n == 0 ? reply : reply + "<not closed cleanly>";
+  }
+  if (!platform::net::sendAll(*s, request.data(), request.size())) return reply + "<second request refused>";
+  const std::string second = readToClose(*s);
+  return second.empty() ? reply + "<no second answer>" : reply + second;
+}
 
 TEST_P(JsonRpcHttpTable, Replies) {
   const HttpCase& c = GetParam();
-  const std::string reply = exchange(port(), c.request);
+  const int touchesBefore = touches_.load();
+  std::string reply;
+  switch (c.client) {
+    case Client::ONE_SHOT: reply = exchange(port(), c.request); break;
+    case Client::WAITS_FOR_CONTINUE: reply = exchangeAfterContinue(port(), c.request, c.body); break;
+    case Client::KEEPS_ALIVE: reply = keepAliveExchange(port(), c.request); break;
+  }
   EXPECT_EQ(c.expected, c.wholeReply ? reply : httpBody(reply));
+  // A refused request runs nothing.
+  if (reply.rfind("HTTP/1.1 4", 0) == 0) {
+    EXPECT_EQ(touchesBefore, touches_.load());
+  }
 }
 
 const char kNotFound[] =
-    "HTTP/1.1 404 Not Found\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\n\n404 Not Found";
+    "HTTP/1.1 404 Not Found\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\nConnection: close\n\n"
+    "404 Not Found";
 const char kForbidden[] =
-    "HTTP/1.1 403 Forbidden\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\n\n403 Forbidden";
-const char kEmpty[] = "HTTP/1.1 200 OK\nContent-Length: 2\nContent-Type: text/plain; charset=utf-8\n\nok\n";
+    "HTTP/1.1 403 Forbidden\nContent-Type: text/plain; charset=utf-8\nContent-Length: 13\nConnection: close\n\n"
+    "403 Forbidden";
+const char kBadRequest[] =
+    "HTTP/1.1 400 Bad Request\nContent-Type: text/plain; charset=utf-8\nContent-Length: 15\nConnection: close\n\n"
+    "400 Bad Request";
+const char kEmpty[] =
+    "HTTP/1.1 200 OK\nContent-Length: 2\nContent-Type: text/plain; charset=utf-8\nConnection: close\n\nok\n";
+const char kTouched[] = R"({"jsonrpc":"2.0","id":"1","result":null})";
+const std::string kTouch = "/?method=test.touch&id=1";
+// An image or top-level load from another site's page, as a browser sends it.
+const std::string kFromPage = "Host: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\nAccept: image/avif,image/webp,*/*\r\n";
+// A large POST as curl sends it: it asks before sending the body.
+const std::string kCurlBody =
+    R"({"jsonrpc":"2.0","id":5,"method":"system.echo","params":[1]})" + std::string(1536 * 1024, ' ');
+const std::string kCurlHeader = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: curl/7.88.1\r\nAccept: */*\r\n"
+                                "Content-Type: application/json\r\nContent-Length: " +
+                                std::to_string(kCurlBody.size()) + "\r\nExpect: 100-continue\r\n\r\n";
+// A POST as Python's http.client sends it.
+const std::string kPythonPost = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: identity\r\n"
+                                "Content-Length: 58\r\nContent-Type: application/json\r\n\r\n"
+                                R"({"jsonrpc":"2.0","id":6,"method":"system.echo","params":2})";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonRpcHttpTable,
@@ -156,7 +249,38 @@ INSTANTIATE_TEST_SUITE_P(
         HttpCase{"NoHostHeader", httpRequest("GET", "/?method=system.echo&id=1&5", "", ""),
                  R"({"jsonrpc":"2.0","id":"1","result":[5]})", false},
         HttpCase{"LocalhostWithPort", httpRequest("GET", "/?method=system.echo&id=1&5", "", "Host: LOCALHOST:1\r\n"),
-                 R"({"jsonrpc":"2.0","id":"1","result":[5]})", false}),
+                 R"({"jsonrpc":"2.0","id":"1","result":[5]})", false},
+        // Browsers send no Origin on image loads and navigations; Sec-Fetch-Site and Referer tell.
+        HttpCase{"ImageFromAnotherSite",
+                 httpRequest("GET", kTouch, "",
+                             kFromPage + "Sec-Fetch-Dest: image\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Site: "
+                                         "cross-site\r\nReferer: https://evil.example/page.html\r\n"),
+                 kForbidden, true},
+        HttpCase{"NavigationFromSameSite",
+                 httpRequest("GET", kTouch, "", kFromPage + "Sec-Fetch-Site: same-site\r\n"), kForbidden, true},
+        HttpCase{"OldBrowserWithForeignReferer",
+                 httpRequest("GET", kTouch, "", kFromPage + "Referer: http://evil.example/\r\n"), kForbidden, true},
+        HttpCase{"RefererWithoutHost", httpRequest("GET", kTouch, "", kFromPage + "Referer: evil\r\n"), kForbidden,
+                 true},
+        HttpCase{"TypedIntoTheAddressBar", httpRequest("GET", kTouch, "", kFromPage + "Sec-Fetch-Site: none\r\n"),
+                 kTouched, false},
+        HttpCase{"OwnPage",
+                 httpRequest("GET", kTouch, "",
+                             kFromPage + "Sec-Fetch-Site: same-origin\r\nReferer: http://localhost:9/wsroot/\r\n"),
+                 kTouched, false},
+        // The last Host would pass the check; two are refused.
+        HttpCase{"TwoHosts", httpRequest("GET", kTouch, "", "Host: evil.example\r\nHost: 127.0.0.1\r\n"),
+                 kBadRequest, true},
+        HttpCase{"TwoOrigins",
+                 httpRequest("POST", "/", R"({"id":1,"method":"test.touch"})",
+                             "Host: 127.0.0.1\r\nOrigin: http://evil.example\r\nOrigin: null\r\n"),
+                 kBadRequest, true},
+        HttpCase{"CurlLargePost", kCurlHeader, R"({"jsonrpc":"2.0","id":5,"result":[1]})", false,
+                 Client::WAITS_FOR_CONTINUE, kCurlBody},
+        HttpCase{"KeepAliveClient", kPythonPost,
+                 "HTTP/1.1 200 OK\nContent-Length: 35\nContent-Type: text/plain; charset=utf-8\nConnection: close\n\n"
+                 R"({"jsonrpc":"2.0","id":6,"result":2})",
+                 true, Client::KEEPS_ALIVE}),
     [](const ::testing::TestParamInfo<HttpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(JsonRpcServerTest, OwnOriginIsAccepted) {
@@ -402,6 +526,77 @@ TEST_F(JsonRpcServerTest, TrickledHeaderIsCutAtTheDeadline) {
   EXPECT_TRUE(closed) << "the server kept reading";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   EXPECT_NE(std::string::npos, readToClose(*s).find("url parse error"));
+}
+
+}  // namespace
+
+namespace {
+
+struct FramingCase {
+  const char* name;
+  std::string bytes;
+  size_t wholeAt;        // the byte count at which the request is whole
+  size_t continueFrom;   // the byte count from which the client waits for "100 Continue"; 0 never
+};
+
+class JsonRpcRequestFraming : public ::testing::TestWithParam<FramingCase> {};
+
+// Fed one byte at a time, a request is whole exactly where the server's reader would stop reading.
+TEST_P(JsonRpcRequestFraming, IsWholeWhereTheReaderStops) {
+  const FramingCase& c = GetParam();
+  zu::jsonrpc::RequestFraming framing;
+  size_t wholeAt = 0, continueFrom = 0;
+  for (size_t i = 0; i < c.bytes.size() && !wholeAt; ++i) {
+    if (framing.add(&c.bytes[i], 1)) wholeAt = i + 1;
+    if (framing.wantsContinue() && !continueFrom) continueFrom = i + 1;
+  }
+  EXPECT_EQ(c.wholeAt, wholeAt);
+  EXPECT_EQ(c.continueFrom, continueFrom);
+  EXPECT_FALSE(framing.wantsContinue());
+  EXPECT_EQ(c.bytes.substr(0, wholeAt), framing.bytes());
+}
+
+const std::string kPostHeader = "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonRpcRequestFraming,
+    ::testing::Values(
+        FramingCase{"RawFrame", frame("{}") + "tail", 6, 0},
+        FramingCase{"ZeroFrame", std::string(4, '\0') + "tail", 4, 0},
+        FramingCase{"RawFrameOverCap", "\xff\xff\xff\x7f{}", 4, 0},
+        FramingCase{"Get", "GET / HTTP/1.1\r\nHost: x\r\n\r\ntail", 27, 0},
+        FramingCase{"BareLineFeeds", "GET / HTTP/1.1\nHost: x\n\ntail", 24, 0},
+        FramingCase{"GetBodyIsNotWaitedFor", "GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde", 37, 0},
+        FramingCase{"Post", kPostHeader + "\r\n{}tail", kPostHeader.size() + 4, 0},
+        FramingCase{"PostAsksToContinue", kPostHeader + "Expect: 100-Continue\r\n\r\n{}",
+                    kPostHeader.size() + 26, kPostHeader.size() + 24},
+        FramingCase{"LastLengthCounts", kPostHeader + "Content-Length: 1\r\n\r\n{}", kPostHeader.size() + 22, 0},
+        FramingCase{"PostOverCap", "POST / HTTP/1.1\r\nContent-Length: 17825792\r\n\r\n{}", 45, 0},
+        FramingCase{"HeaderOverCap", "GET / HTTP/1.1\r\nX: " + std::string(20000, 'x'), 16386, 0}),
+    [](const ::testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.name); });
+
+// Connections that trickle a request byte by byte (each byte well within the receive timeout) or
+// send nothing outnumber the workers; a normal call is still answered, long before their deadlines.
+TEST_F(JsonRpcServerTest, SlowAndSilentConnectionsHoldNoWorker) {
+  std::vector<platform::net::Socket> slow;
+  for (int i = 0; i < 16; ++i) {
+    std::optional<platform::net::Socket> s = connectTo(port());
+    ASSERT_TRUE(s.has_value());
+    slow.push_back(std::move(*s));
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    const std::string request = "GET /?method=system.echo&id=1&" + std::string(200, 'a') + " HTTP/1.1\r\n\r\n";
+    for (size_t at = 0; at < request.size() && !done.load(); ++at) {
+      for (size_t i = 0; i < slow.size(); i += 2) platform::net::sendAll(slow[i], &request[at], 1);
+      zuThread::sleepMilliseconds(100);
+    }
+  });
+  zuThread::sleepMilliseconds(300);  // every slow connection accepted and under way
+  EXPECT_EQ(R"({"jsonrpc":"2.0","id":"1","result":[5]})",
+            httpBody(exchange(port(), httpRequest("GET", "/?method=system.echo&id=1&5"))));
+  done.store(true);
+  trickle.join();
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 class zuPackStream;
 class zuPackVar;
 class zuPackWriter;
+namespace zu::jsonrpc {
+struct Connection;
+}
 
 // A debug-server method: writes its result as pack tokens into `output` (the first value written is
 // the result, nothing written means null) and returns 0, or a negative JSON-RPC error code. `params`
@@ -22,7 +25,8 @@ using zuJsonRpcMethod = zuCallback<int(zuPackStream& output, const zuPackVar& pa
 
 // The engine's JSON-RPC 2.0 debug server on one loopback TCP port. One connection carries one request
 // (raw length-prefixed frame, HTTP POST, or a call in a GET query) or one batch, and one reply; GETs
-// under the folder prefixes serve files. Names beginning with "system." are the server's own.
+// under the folder prefixes serve files. Names beginning with "system." are the server's own. The
+// accept loop collects each request whole before a worker serves it.
 class zuJsonRpcServer : public zuMemoryAllocatable<zuJsonRpcServer> {
 public:
   // Largest request body or raw frame accepted; larger ones get an error before anything is allocated.
@@ -47,8 +51,8 @@ public:
   // The port the loop listens on while it runs (the real one when 0 was asked), else 0.
   int listeningPort() const { return listeningPort_.load(std::memory_order_acquire); }
 
-  // One accepted connection, from its first byte to its close (the socket descriptor is taken over).
-  // Public for the accept loop's workers and for feeding the request parser directly.
+  // One accepted connection, from its first byte to its close (the socket descriptor is taken over),
+  // read as it arrives. Public for feeding the request parser directly.
   void communicate(int socketFd);
 
   // One request value into a reply stream: writes one response, or nothing for a successful
@@ -63,6 +67,8 @@ private:
     zuJsonRpcMethod method;
   };
 
+  // Reads, answers and closes one connection.
+  void serve_(zu::jsonrpc::Connection& connection);
   int echo_(zuPackStream& output, const zuPackVar& params);
   int listMethods_(zuPackStream& output, const zuPackVar& params);
 

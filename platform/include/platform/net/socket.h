@@ -57,6 +57,9 @@ std::optional<SocketAddress> localAddress(const Socket& socket);
 bool sendAll(const Socket& socket, const void* data, size_t size);
 // One receive: the byte count, 0 when the peer has closed, -1 on error or timeout.
 ptrdiff_t receiveSome(const Socket& socket, void* buffer, size_t size);
+// One receive that never waits: the byte count, 0 when the peer has closed, -1 on error, -2 when
+// nothing has arrived.
+ptrdiff_t receiveWaiting(const Socket& socket, void* buffer, size_t size);
 // A timeout for receives (SO_RCVTIMEO); 0 or less waits forever.
 bool setReceiveTimeout(const Socket& socket, int timeoutMs);
 bool setSendTimeout(const Socket& socket, int timeoutMs);
@@ -64,6 +67,9 @@ bool setNoDelay(const Socket& socket, bool on);
 
 // 1 when the socket has data (or the peer closed), 0 on timeout, -1 on error.
 int waitReadable(const Socket& socket, int timeoutMs);
+// Waits until any of the sockets has data (or its peer closed, or it failed) or `timeoutMs` passes;
+// ready[i] tells which. The count of such sockets, 0 on timeout, -1 on error.
+int waitReadableAny(const Socket* const* sockets, size_t count, bool* ready, int timeoutMs);
 
 // A UDP socket for sending datagrams to any address of the family.
 std::optional<Socket> openUdp(int family = AF_INET);
