@@ -1,6 +1,7 @@
 #include "brisk/fw/client/clientallocator.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -187,6 +188,18 @@ int ClientAllocator::freeBlockCount(const ClientPool* pool) {
 
 void clientFree(void* payload) {
   if (ClientPool* pool = ClientAllocator::clientPool()) ClientAllocator::free(pool, payload);
+}
+
+const ClientMemory& clientPoolMemory() {
+  static const ClientMemory memory{
+      [](size_t size) { return ClientAllocator::allocate(ClientAllocator::createClientPool(), int64_t(size)); },
+      clientFree};
+  return memory;
+}
+
+const ClientMemory& heapMemory() {
+  static const ClientMemory memory{[](size_t size) { return std::malloc(size); }, [](void* block) { std::free(block); }};
+  return memory;
 }
 
 }  // namespace brisk::fw::client

@@ -70,4 +70,13 @@ public:
 // Releases a block of the client pool (the configuration reader's trees and texts).
 void clientFree(void* payload);
 
+// A source of blocks for code that runs over either the client pool or the process heap.
+struct ClientMemory {
+  void* (*allocate)(size_t size);
+  void (*release)(void* block);
+};
+// Blocks of the client pool (created on first use).
+const ClientMemory& clientPoolMemory();
+const ClientMemory& heapMemory();
+
 }  // namespace brisk::fw::client
