@@ -287,6 +287,7 @@ bool FileUtil::isDirectory(const char* path) {
 int64_t FileUtil::getSize(const char* path) {
   struct stat status {};
   if (statPath(path, status)) return int64_t(status.st_size);
+  const int savedErrno = errno;
   const int error = systemErrorCode();
   std::string packPath;
   if (toPackPath(path, packPath)) {
@@ -296,7 +297,7 @@ int64_t FileUtil::getSize(const char* path) {
     for (auto it = s.packs.rbegin(); it != s.packs.rend(); ++it)
       if ((*it)->lookUp(packPath.c_str(), &entry)) return int64_t(entry.size);
   }
-  return errno == ENOENT || errno == ENOTDIR ? kNoSuchFile : error;
+  return savedErrno == ENOENT || savedErrno == ENOTDIR ? kNoSuchFile : error;
 }
 
 int64_t FileUtil::getModificationTime(const char* path) {
