@@ -156,7 +156,7 @@ char* readWholeFile(const char* path, int64_t* size) {
   if (handle < 0) return nullptr;
   char* block = nullptr;
   const int64_t total = clientSeek(handle, 0, 2);
-  ClientPool* pool = ClientAllocator::clientPool();
+  ClientPool* pool = ClientAllocator::createClientPool();  // the one pool, made on first use
   if (pool && total > 0 && clientSeek(handle, 0, 0) == 0) {
     block = static_cast<char*>(ClientAllocator::allocate(pool, total));
     int64_t done = 0;
