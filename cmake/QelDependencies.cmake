@@ -17,3 +17,5 @@ pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 pkg_check_modules(VORBISIDEC REQUIRED IMPORTED_TARGET vorbisidec)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 find_package(ZLIB REQUIRED)
+# Screenshots of the GPU layer are written as PNG.
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <vector>
 
 namespace platform::os {
@@ -21,6 +24,38 @@ std::string loginName() {
     if (value != nullptr && value[0] != '\0') return value;
   }
   return "user";
+}
+
+namespace {
+std::mutex commandLineMutex;
+bool commandLineRecorded = false;
+std::vector<std::string> recordedCommandLine;
+}  // namespace
+
+void recordCommandLine(int argc, const char* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) args.emplace_back(argv[i]);
+  std::lock_guard<std::mutex> hold(commandLineMutex);
+  recordedCommandLine = std::move(args);
+  commandLineRecorded = true;
+}
+
+std::vector<std::string> commandLine() {
+  {
+    std::lock_guard<std::mutex> hold(commandLineMutex);
+    if (commandLineRecorded) return recordedCommandLine;
+  }
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.emplace_back(all, start, end - start);
+    start = end + 1;
+  }
+  return args;
 }
 
 }  // namespace platform::os

@@ -137,3 +137,20 @@ TEST(System, LoginNameIsKnown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, ReadFromTheProcessUntilRecorded) {
+  // Before a record: the kernel's copy of this test program's arguments.
+  std::vector<std::string> fromKernel = platform::os::commandLine();
+  ASSERT_FALSE(fromKernel.empty());
+  EXPECT_NE(fromKernel[0].find("platform_tests"), std::string::npos);
+  const char* argv[] = {"prog", "--rpc_port", "", "日本語", nullptr};
+  platform::os::recordCommandLine(4, argv);
+  EXPECT_EQ(platform::os::commandLine(), (std::vector<std::string>{"prog", "--rpc_port", "", "日本語"}));
+  // A null entry ends the vector early.
+  platform::os::recordCommandLine(5, argv + 1);
+  EXPECT_EQ(platform::os::commandLine(), (std::vector<std::string>{"--rpc_port", "", "日本語"}));
+}
+
+}  // namespace

@@ -76,7 +76,9 @@ std::unique_ptr<Window> Window::create(const WindowDesc& desc) {
     releaseVideo();
     return nullptr;
   }
-  return std::unique_ptr<Window>(new Window(w, offscreenDriver()));
+  std::unique_ptr<Window> window(new Window(w, offscreenDriver()));
+  window->refreshState();
+  return window;
 }
 
 Window::~Window() {
@@ -117,6 +119,7 @@ void Window::setSize_(uint32_t width, uint32_t height) {
   if (w == width && h == height) return;
   if (!offscreen_) {
     SDL_SetWindowSize(window_, static_cast<int>(width), static_cast<int>(height));
+    refreshState();
     return;
   }
   const Uint32 kept = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS;
@@ -130,10 +133,25 @@ void Window::setSize_(uint32_t width, uint32_t height) {
   if (!fresh) {
     std::fprintf(stderr, "window: cannot re-create the window at %ux%u: %s\n", width, height, SDL_GetError());
     SDL_SetWindowSize(window_, static_cast<int>(width), static_cast<int>(height));
+    refreshState();
     return;
   }
   SDL_DestroyWindow(window_);
   window_ = fresh;
+  refreshState();
+}
+
+void Window::publishedClientSize(uint32_t& width, uint32_t& height) const {
+  const uint64_t packed = publishedSize_.load(std::memory_order_relaxed);
+  width = static_cast<uint32_t>(packed);
+  height = static_cast<uint32_t>(packed >> 32);
+}
+
+void Window::refreshState() {
+  uint32_t w = 0, h = 0;
+  size(w, h);
+  publishedSize_.store(uint64_t(w) | (uint64_t(h) << 32), std::memory_order_relaxed);
+  minimised_.store((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0, std::memory_order_relaxed);
 }
 
 bool Window::setFullscreen(bool fullscreen, const DisplayMode* mode) {

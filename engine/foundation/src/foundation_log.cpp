@@ -357,6 +357,7 @@ int zuLogSetUdpServer(const char* host, int port) {
 }
 
 void zuLogSetConsoleOutput(int on) { consoleOutput_s.store(on != 0); }
+bool zuLogConsoleOutput() { return consoleOutput_s.load(); }
 
 void zuLogPrintDebugOutput(const char* text) {
   if (!text) return;

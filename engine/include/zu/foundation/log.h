@@ -54,6 +54,7 @@ int zuLogUdpPort();
 
 // Console echo of zuLogPrintDebugOutput.
 void zuLogSetConsoleOutput(int on);
+bool zuLogConsoleOutput();
 // Writes the text to the debugger output (standard error) and, with console echo on, to standard
 // output. The runtime's sink calls it.
 void zuLogPrintDebugOutput(const char* text);

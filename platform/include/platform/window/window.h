@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,16 @@ class Window {
   int displayIndex() const;
   SDL_Window* sdlWindow() const { return window_; }
 
+  // State that any thread may read: what the owning thread last published, at creation, at every
+  // size change made through this object and at refreshState().
+  void publishedClientSize(uint32_t& width, uint32_t& height) const;
+  bool isEnabled() const { return enabled_.load(std::memory_order_relaxed); }
+  bool isMinimised() const { return minimised_.load(std::memory_order_relaxed); }
+  // Whether the window takes input; a disabled window is not drawn into by renderers that ask.
+  void setEnabled(bool enabled) { enabled_.store(enabled, std::memory_order_relaxed); }
+  // On the owning thread, after it handled the window's events: publishes size and minimised state.
+  void refreshState();
+
  private:
   Window(SDL_Window* window, bool offscreen) : window_(window), offscreen_(offscreen) {}
   void setSize_(uint32_t width, uint32_t height);
@@ -60,6 +71,9 @@ class Window {
   bool offscreen_;                 // SDL's offscreen driver: see the class comment
   bool fullscreen_ = false;        // offscreen driver only
   uint32_t windowedWidth_ = 0, windowedHeight_ = 0;   // offscreen driver: the size to return to
+  std::atomic<uint64_t> publishedSize_{0};   // width in the low, height in the high 32 bits
+  std::atomic<bool> enabled_{true};
+  std::atomic<bool> minimised_{false};
 };
 
 // Modes of one display, largest first as SDL lists them; empty when there is no such display.

@@ -1,0 +1,40 @@
+#include "zu/amf/scenemanager.h"
+
+namespace zu::amf {
+
+using zu::sg::zuNode;
+
+zuSceneManager::zuSceneManager() {
+  root_ = zuNode::create();
+  root_->setName(zuInternedString("node"));
+  sceneGraph_ = zuGrab<zuSceneGraphPiece>(new zuSceneGraphPiece(this));
+  sceneGraph_->setOwner(root_.get(), false);
+}
+
+zuSceneManager::~zuSceneManager() {
+  // Tearing the tree down while holding the passes' lock: no pass sees half a tree.
+  sceneGraph_->lock();
+  root_->destroy();
+  sceneGraph_->unlock();
+  sceneGraph_.reset();
+  root_.reset();
+}
+
+void zuSceneManager::addNode(zuNode* node) {
+  if (!node) return;
+  std::lock_guard<std::mutex> hold(mutex_);
+  node->setParent(root_.get(), false);
+}
+
+void zuSceneManager::setupPhysics(zvk::DrawQueue*, bool) {}
+
+void zuSceneManager::update(int32_t delta) { sceneGraph_->update(delta); }
+void zuSceneManager::lateUpdate() { sceneGraph_->lateUpdate(); }
+void zuSceneManager::postRender() { sceneGraph_->postRender(); }
+void zuSceneManager::postDraw() { sceneGraph_->postDraw(); }
+void zuSceneManager::getStatistics(zuSceneStatistics* out) { sceneGraph_->getStatistics(out); }
+zuSceneBounds* zuSceneManager::getBounds(zuSceneBounds* out) { return sceneGraph_->copyBounds(out); }
+void zuSceneManager::lock() { sceneGraph_->lock(); }
+void zuSceneManager::unlock() { sceneGraph_->unlock(); }
+
+}  // namespace zu::amf

@@ -1,0 +1,66 @@
+#pragma once
+
+// The behaviour piece: six host callbacks (start, update, late update, post-render, post-draw,
+// destroy), a life-cycle state and an execution order. The scene-graph piece calls its steps in the
+// frame's passes, highest execution order first.
+
+#include <cstdint>
+
+#include "zu/foundation/callback.h"
+#include "zu/sg/piece.h"
+
+namespace zu::amf {
+
+class zuBehavior : public zu::sg::zuMatterTrait<zuBehavior, zu::sg::zuPiece> {
+public:
+  enum class State : uint8_t { READY = 0, ACTIVE = 1, DESTROYED = 2 };
+  using VoidHook = zuCallback<void()>;
+  using UpdateHook = zuCallback<void(int32_t)>;
+
+  zuBehavior();
+  ~zuBehavior() override;
+
+  void dump(zuPackWriter& writer, int depth) override;
+  // Teardown: onDestroy once (whatever the state), every callback released, then the piece's own.
+  void destroy() override;
+
+  // The update pass: a READY behaviour starts (onStart, released), then onUpdate with the delta.
+  void updateStep(int32_t delta);
+  // The other passes call their hook once the behaviour has started.
+  void lateUpdateStep();
+  void postRenderStep();
+  void postDrawStep();
+
+  State state() const { return state_; }
+  static const char* stateName(State state);
+  uint16_t executionOrder() const { return uint16_t(order_[1] | (order_[2] << 8)); }
+  void setExecutionOrder(uint16_t order);
+  // The order as the ready-made unsigned 16-bit pack item (code 0x8B, then the number, low byte first).
+  const uint8_t* executionOrderItem() const { return order_; }
+
+  void setOnStart(const VoidHook& hook) { onStart_ = hook; }
+  void setOnUpdate(const UpdateHook& hook) { onUpdate_ = hook; }
+  void setOnLateUpdate(const VoidHook& hook) { onLateUpdate_ = hook; }
+  void setOnPostRender(const VoidHook& hook) { onPostRender_ = hook; }
+  void setOnPostDraw(const VoidHook& hook) { onPostDraw_ = hook; }
+  void setOnDestroy(const VoidHook& hook) { onDestroy_ = hook; }
+  bool hasOnStart() const { return bool(onStart_); }
+  bool hasOnUpdate() const { return bool(onUpdate_); }
+  bool hasOnLateUpdate() const { return bool(onLateUpdate_); }
+  bool hasOnPostRender() const { return bool(onPostRender_); }
+  bool hasOnPostDraw() const { return bool(onPostDraw_); }
+
+  static void registerProperties(zu::sg::zuPropertyTable* table);
+
+private:
+  State state_ = State::READY;
+  uint8_t order_[3] = {0x8B, 0, 0};
+  VoidHook onStart_;
+  UpdateHook onUpdate_;
+  VoidHook onLateUpdate_;
+  VoidHook onPostRender_;
+  VoidHook onPostDraw_;
+  VoidHook onDestroy_;
+};
+
+}  // namespace zu::amf

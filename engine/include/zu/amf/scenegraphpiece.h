@@ -1,0 +1,83 @@
+#pragma once
+
+// The piece on a scene's root node that runs every piece below it through the frame's four passes
+// (update, late update, post-render, post-draw). It keeps lists of the pieces below the root by kind,
+// rebuilt only after the tree changed. Piece kinds whose classes the engine does not have yet stay
+// empty lists.
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "zu/sg/rootpiece.h"
+
+namespace zu::amf {
+
+class zuBehavior;
+class zuSceneManager;
+
+struct zuSceneStatistics {
+  int32_t behaviors = 0;
+  int32_t timelinePlayers = 0;
+  int32_t cutScenes = 0;
+  int32_t actors = 0;
+  int32_t activeActors = 0;
+  int32_t spriteRenderers = 0;
+  int32_t meshQuads = 0;
+  int32_t meshes = 0;
+  int32_t movies = 0;
+  int32_t geometryCaches = 0;
+  int32_t collisions = 0;
+  int32_t activeCollisions = 0;
+  int32_t timelinePieces = 0;
+  int32_t effects = 0;
+  int32_t nodes = 0;
+  int32_t pieces = 0;
+};
+
+// The scene box: minimum and maximum corner.
+struct zuSceneBounds {
+  float min[4];
+  float max[4];
+};
+
+class zuSceneGraphPiece : public zu::sg::zuMatterTrait<zuSceneGraphPiece, zu::sg::zuRootPiece> {
+public:
+  explicit zuSceneGraphPiece(zuSceneManager* manager);
+  ~zuSceneGraphPiece() override;
+
+  void onNodeRemoved(zu::sg::zuNode* node) override;
+  void onNodeAdded(zu::sg::zuNode* node) override;
+  void onPiecesChanged(zu::sg::zuNode* node) override;
+
+  void update(int32_t delta);
+  void lateUpdate();
+  void postRender();
+  void postDraw();
+
+  void getStatistics(zuSceneStatistics* out);
+  // The box of the last late update; the empty box (min above max) after a tree change.
+  zuSceneBounds* copyBounds(zuSceneBounds* out) const;
+  zuSceneManager* manager() const { return manager_; }
+
+  void lock() { mutex_.lock(); }
+  void unlock() { mutex_.unlock(); }
+  std::recursive_mutex& mutex() { return mutex_; }
+
+private:
+  enum class Pass { UPDATE, LATE_UPDATE, POST_RENDER, POST_DRAW };
+  void collect_();
+  void invalidate_();
+  void runBehaviorPass_(Pass pass, int32_t delta);
+
+  zuSceneManager* manager_;
+  bool cached_ = false;
+  std::vector<zuBehavior*> behaviors_;
+  int32_t nodeCount_ = 0;
+  int32_t pieceCount_ = 0;
+  zuSceneBounds bounds_;
+  std::recursive_mutex mutex_;
+};
+
+}  // namespace zu::amf

@@ -1,0 +1,49 @@
+#pragma once
+
+// The scene the runtime instance owns: the root node with its scene-graph piece, and the instance's
+// per-frame calls turned into the scene-graph piece's passes.
+
+#include <cstdint>
+#include <mutex>
+
+#include "zu/amf/scenegraphpiece.h"
+#include "zu/foundation/reference.h"
+#include "zu/sg/node.h"
+
+namespace zvk {
+class DrawQueue;
+}
+
+namespace zu::amf {
+
+class zuSceneManager : public zuMemoryAllocatable<zuSceneManager> {
+public:
+  zuSceneManager();
+  // Destroys the whole tree below the root (behaviours get onDestroy).
+  virtual ~zuSceneManager();
+  zuSceneManager(const zuSceneManager&) = delete;
+  zuSceneManager& operator=(const zuSceneManager&) = delete;
+
+  virtual zu::sg::zuNode* getRoot() { return root_.get(); }
+  // Links the node at the head of the root's children.
+  virtual void addNode(zu::sg::zuNode* node);
+  // The physics world arrives with its subsystem; until then this only keeps nothing.
+  virtual void setupPhysics(zvk::DrawQueue* drawQueue, bool enable);
+  virtual void update(int32_t delta);
+  virtual void lateUpdate();
+  virtual void postRender();
+  virtual void postDraw();
+  virtual void getStatistics(zuSceneStatistics* out);
+  virtual zuSceneBounds* getBounds(zuSceneBounds* out);
+  virtual void lock();
+  virtual void unlock();
+
+  zuSceneGraphPiece* sceneGraph() const { return sceneGraph_.get(); }
+
+private:
+  std::mutex mutex_;
+  zuGrab<zu::sg::zuNode> root_;
+  zuGrab<zuSceneGraphPiece> sceneGraph_;
+};
+
+}  // namespace zu::amf

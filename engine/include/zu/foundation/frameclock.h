@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+// Time and sleep of the frame loop and of the timing of its hooks. The default reads the monotonic
+// counter (nanoseconds) and sleeps with clock_nanosleep; tests install a clock of their own, whose
+// sleep may advance its own time.
+class zuFrameClock {
+public:
+  virtual ~zuFrameClock() = default;
+  virtual int64_t now() = 0;
+  // Sleeps at least the given time; 0 or less returns at once.
+  virtual void sleepMicroseconds(int64_t us) = 0;
+
+  // The installed clock, else the system's.
+  static zuFrameClock& current();
+  static zuFrameClock& system();
+  // Not exported: a test's clock for everything that asks from now on (null: the system clock).
+  static void setForTesting(zuFrameClock* clock);
+};
+
+// Engine ticks (60000 per second) of a counter difference: difference × 60000 / 1e9 in unsigned
+// 64-bit arithmetic, truncated to 32 bits.
+inline uint32_t zuCounterToTick(int64_t counterDifference) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(counterDifference) * 60000u / 1000000000u);
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+// The renderer interface through which the runtime instance draws each frame, its settings block and
+// its initialisation record. The TOV_RODUVA build has no debug-shape queue: its interface lacks
+// drawEffectLayer, flushDrawQueue3D, flushDrawQueue2D and getDebugDrawer, and its frame flushes the
+// draw queue itself. Every source that includes this header names TOV_RODUVA, so it is compiled once
+// per engine build.
+
+#include <cstdint>
+
+#include "zu/foundation/array.h"
+
+namespace platform::window {
+class Window;
+}
+namespace zvk {
+class DrawQueue;
+}
+namespace zu::sg {
+class zuNode;
+}
+struct zvkInstanceData;
+struct zvkTextureData;
+struct tovDrawStatus;
+enum tov3DDrawMode : int32_t;
+
+namespace zu::gfw {
+
+class zuRenderer;
+class zuGraphicsManager;
+class zuCameraPiece;
+class zuDebugDrawer;
+class zuIBLSelector;
+class zuColorProfile;
+class zuSceneLightManager;
+class zuToolUIPrimitive;
+class zuStaticModifier;
+struct zuRenderFrameParams;
+
+struct zuRendererSettings {
+  float sceneBoundsMin[4] = {-1, -1, -1, 1};
+  float sceneBoundsMax[4] = {1, 1, 1, 1};
+  uint8_t enableTestPrimitives = 0;
+  uint8_t showSceneBounds = 0;
+  uint8_t enableRenderAABB = 0;
+  uint8_t enableRenderGrid = 0;
+  uint8_t showAxisGizmo = 0;
+  uint8_t showCameraTarget = 0;
+  uint8_t passFlag0 = 1, passFlag1 = 1, passFlag2 = 1;
+  uint8_t viewCulling = 1;
+  uint8_t enableEzRenderingMode = 0;
+  uint8_t objIdPick = 0;
+  uint8_t passFlag5 = 0;
+  float pickerU = 0, pickerV = 0;
+  uint8_t showHistogram = 0;
+  float histogramMin = 0, histogramMax = 1;
+  uint8_t passFlag6 = 0;
+  uint8_t showJointAxes = 0;
+  float jointAxisLength = 0.1f;
+  uint8_t showLights = 0;
+  float lightGizmoScale = 0.05f;
+  uint8_t enableTestFloor = 0;
+  float floorHeight = 0;
+  float floorParam0 = 0, floorParam1 = 0;
+  float floorColor[3] = {0.5f, 0.5f, 0.5f};
+  uint8_t showTestObject = 0;
+  float testObjectScale[3] = {1, 1, 1};
+  float testObjectParam0 = 0, testObjectParam1 = 1, testObjectParam2 = 1;
+  float testObjectColor[3] = {0.5f, 0.5f, 0.5f};
+  float testObjectRotation[3] = {0, 0, 0};
+  float gamma = 2.2f;
+  zuArray<uint32_t, 4096> colorLut;
+  uint8_t colorLutDirty = 0;
+  uint32_t renderKind = 0;
+  uint32_t renderKindParam0 = 0, renderKindParam1 = 0;
+};
+
+struct zuRendererInitArgs {
+  platform::window::Window* window = nullptr;
+  uint8_t validationLayer = 0;
+  uint8_t renderDoc = 0;
+  uint8_t reserved = 0;
+  int32_t clientWidth = 0, clientHeight = 0;
+  int32_t renderWidth = 0, renderHeight = 0;
+  int32_t param0 = 0, param1 = 0;
+  float param2 = 0;
+  uint8_t flag40 = 0;
+  uint8_t vsync = 0;
+  uint8_t withResourceManagers = 0;
+  uint8_t withTestPrimitives = 0;
+  uint8_t debug = 0;
+};
+
+class zuIRenderer {
+public:
+  virtual ~zuIRenderer() = default;
+  virtual zuRenderer* implementation() = 0;
+  virtual zvkInstanceData* getZvkInstance() = 0;
+  // Non-zero: the renderer cannot draw, and the instance gives up.
+  virtual int32_t initialize(const zuRendererInitArgs& args) = 0;
+  virtual void enableRenderModule() = 0;
+  virtual void terminate() = 0;
+  virtual void prepareFrame(const zuRenderFrameParams& params) = 0;
+  virtual void beginFrame() = 0;
+  virtual void endFrame() = 0;
+  virtual void clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) = 0;
+  virtual void printDebugText(int32_t row, const uint32_t* color, const char* text, bool centred) = 0;
+  virtual void draw3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void* extraBounds) = 0;
+  virtual void setDrawQueueToScreen() = 0;
+#ifndef TOV_RODUVA
+  virtual void drawEffectLayer(uint32_t layer) = 0;
+#endif
+  virtual void drawDebug2D(bool draw) = 0;
+#ifndef TOV_RODUVA
+  virtual void flushDrawQueue3D() = 0;
+  virtual void flushDrawQueue2D(int32_t elapsed) = 0;
+#endif
+  virtual uint32_t createView(uint8_t flag0, uint8_t flag1) = 0;
+  virtual bool releaseView(uint32_t id) = 0;
+  virtual uint32_t getCurrentView() = 0;
+  virtual bool selectView(uint32_t index, const uint32_t size[2]) = 0;
+  virtual void copyToBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  virtual void copyToBackBuffer() = 0;
+  virtual void copyToTexture(zvkTextureData* texture, int32_t srcX, int32_t srcY, int32_t dstX, int32_t dstY,
+                             int32_t width, int32_t height) = 0;
+  virtual void copyToTexture(zvkTextureData* texture, uint8_t writeMask, int32_t flag) = 0;
+  virtual void flip(bool hidden) = 0;
+  virtual zuGraphicsManager* getGraphicsManager() = 0;
+  virtual zuRendererSettings* getSettings() = 0;
+  virtual zuStaticModifier* getToneCurveModifier() = 0;
+  virtual zvk::DrawQueue* getDrawQueue() = 0;
+#ifndef TOV_RODUVA
+  virtual zuDebugDrawer* getDebugDrawer() = 0;
+#endif
+  virtual zuIBLSelector* getIBLList() = 0;
+  virtual zuColorProfile* getColorProfiles() = 0;
+  virtual zuSceneLightManager* getLightManager() = 0;
+  virtual zuToolUIPrimitive* getToolUIRenderer() = 0;
+  virtual bool saveScreenShot(const char* path) = 0;
+  virtual void resize(uint32_t width, uint32_t height, int32_t a, uint64_t b) = 0;
+  virtual void selectIBL(int32_t index) = 0;
+  virtual tov3DDrawMode get3DDrawMode() = 0;
+  virtual void set3DDrawMode(tov3DDrawMode mode) = 0;
+  virtual void getDrawStatus(tovDrawStatus* status) = 0;
+  virtual uint32_t getMemoryStatus(int32_t* a, int32_t* b, uint32_t* c) = 0;
+  virtual void drawEffectPreGui() = 0;
+  virtual void drawEffectPostGui() = 0;
+  virtual void resetDrawStatus() = 0;
+};
+
+}  // namespace zu::gfw

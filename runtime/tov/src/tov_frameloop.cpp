@@ -1,0 +1,251 @@
+// The render thread's loop: start, timed and paced frames, end. Built per engine build: the
+// TOV_RODUVA renderer interface has no 2-D flush of its own.
+#include "tov_frameloop.h"
+
+#include "platform/os/clock.h"
+#include "platform/os/thread.h"
+#include "platform/window/window.h"
+#include "tov_frametiming.h"
+#include "tov_instance.h"
+#include "zu/amf/scenemanager.h"
+#include "zu/foundation/assert.h"
+#include "zu/foundation/frameclock.h"
+#include "zu/foundation/log.h"
+#include "zu/gfw/renderer.h"
+
+using zu::gfw::zuIRenderer;
+namespace timing = tov::timing;
+
+namespace {
+
+inline auto relaxed() { return std::memory_order_relaxed; }
+
+bool windowShown(platform::window::Window* w) { return w && w->isEnabled() && !w->isMinimised(); }
+
+void resizeRenderer(tovInstanceData* in, int32_t w, int32_t h) {
+  if (int64_t(w) * h == 0) return;
+  const uint64_t ratio = timing::packAspectRatio(w, h);
+  zuLogDebug("<tovInstanceData::resize>%dx%d(%d:%d)", w, h, int(timing::aspectNumerator(ratio)),
+             int(timing::aspectDenominator(ratio)));
+  if (in->m.renderer) in->m.renderer->resize(uint32_t(w), uint32_t(h), w, uint64_t(uint32_t(h)));
+}
+
+// Without a rendering pass the frame shows the clear colour only.
+void drawFrame(tovInstanceData* in) {
+  zuIRenderer* r = in->m.renderer;
+  if (!zuASSERT(r && "m.renderer")) return;
+  r->resetDrawStatus();
+  const uint32_t c = in->m.clearColor.load(relaxed());
+  r->beginFrame();
+  r->clear(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24));
+  r->endFrame();
+}
+
+void takeScreenshot(tovInstanceData* in) {
+  zuGrab<zuSharedText> name;
+  {
+    std::lock_guard<std::mutex> hold(in->m.screenshotMutex);
+    name = std::move(in->m.screenshotPath);
+  }
+  if (!name) return;
+  zuIRenderer* r = in->m.renderer;
+  r->beginFrame();
+  if (r->saveScreenShot(name->text().c_str())) {
+    zuLog(zuLOG_NOTICE, "スクリーンショットを %s に保存", name->text().c_str());
+  } else {
+    zuLogError("スクリーンショットが保存できませんでした");
+  }
+  r->endFrame();
+}
+
+bool screenshotPending(tovInstanceData* in) {
+  std::lock_guard<std::mutex> hold(in->m.screenshotMutex);
+  return bool(in->m.screenshotPath);
+}
+
+// The frame's update and draw, under the instance mutex.
+void runFrame(tovInstanceData* in) {
+  tovInstanceData::Members& m = in->m;
+  const bool stepping = m.singleFrameStep.load(relaxed()) != 0;
+  if (stepping) m.paused.store(0, relaxed());
+  const int32_t delta = timing::deltaTick(m.paused.load(relaxed()) != 0,
+                                          stepping || m.deltaTickFixed.load(relaxed()) != 0,
+                                          m.elapsedTicks.load(relaxed()), m.timeScale.load(relaxed()));
+  if (zuASSERT(m.sceneManager && "m.sceneManager")) {
+    m.sceneManager->update(delta);
+    m.sceneManager->lateUpdate();
+    if (zuIRenderer* r = m.renderer) {
+      drawFrame(in);
+      r->drawEffectPreGui();
+      m.sceneManager->postDraw();
+#ifndef TOV_RODUVA
+      r->flushDrawQueue2D(m.elapsedTicks.load(relaxed()));
+#endif
+      r->drawEffectPostGui();
+      if (m.enableRenderUI.load(relaxed())) {
+        r->beginFrame();
+        r->drawDebug2D(m.displayDebugText.load(relaxed()) && !screenshotPending(in));
+        r->endFrame();
+      }
+      takeScreenshot(in);
+    }
+  }
+  if (stepping) {
+    m.singleFrameStep.store(0, relaxed());
+    m.paused.store(1, relaxed());
+  }
+}
+
+// The window's client size, checked once per frame; a change resizes the renderer once.
+void checkSize(tovInstanceData* in) {
+  tovInstanceData::Members& m = in->m;
+  if (m.sizeMoving.load(relaxed())) return;
+  int32_t w = 0, h = 0;
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> hold(m.sizeMutex);
+    if (windowShown(m.hwnd)) {
+      uint32_t cw = 0, ch = 0;
+      m.hwnd->publishedClientSize(cw, ch);
+      m.currentSize[0] = int32_t(cw);
+      m.currentSize[1] = int32_t(ch);
+    } else {
+      m.currentSize[0] = m.appliedSize[0];
+      m.currentSize[1] = m.appliedSize[1];
+    }
+    if (m.currentSize[0] != m.appliedSize[0] || m.currentSize[1] != m.appliedSize[1]) {
+      changed = true;
+      w = m.appliedSize[0] = m.currentSize[0];
+      h = m.appliedSize[1] = m.currentSize[1];
+    }
+  }
+  if (changed) resizeRenderer(in, w, h);
+}
+
+// Nothing on this thread receives window messages here; the short sleep every 200 ms stays, as it
+// gives the scheduler a point to run other threads of the same priority.
+void pumpMessages() {
+  static std::atomic<int64_t> lastSleep{platform::os::systemTimeTicks()};
+  const int64_t now = platform::os::systemTimeTicks();
+  if ((now - lastSleep.load(relaxed())) / 10000 > 200) {
+    platform::os::sleepNanoseconds(1000);
+    lastSleep.store(now, relaxed());
+  }
+}
+
+void pace(tovInstanceData* in, zuFrameClock& clock, int64_t frameStart) {
+  tovInstanceData::Members& m = in->m;
+  const int32_t budget = timing::frameBudgetTicks(m.targetFramerate.load(relaxed()));
+  const int32_t used = int32_t(zuCounterToTick(clock.now() - frameStart));
+  const int64_t sleep = timing::pacingSleepMicroseconds(budget, used, m.sleepCarry);
+  if (sleep < 0) return;
+  if (sleep > 0) clock.sleepMicroseconds(sleep);
+  m.sleepCarry = timing::pacingCarryMicroseconds(budget, int32_t(zuCounterToTick(clock.now() - frameStart)));
+}
+
+void endLoop(tovInstanceData* in, const zuLogSink& savedSink) {
+  tovInstanceData::Members& m = in->m;
+  zuSetLogSink(savedSink);
+  // Without workers the loop's thread is the loader's only runner: it drains the queue itself.
+  while (m.asyncLoader.runOne()) {
+  }
+  if (m.asyncLoader.workerCount() > 0) m.asyncLoader.join();
+  {
+    // Behaviours torn down with the scene run their onDestroy under the frame lock, like every hook.
+    std::lock_guard<tovFrameLock> hold(m.frameLock);
+    delete m.sceneManager;
+    m.sceneManager = nullptr;
+  }
+  if (zuJobManager* global = zuJobManager::global()) global->join();
+  if (m.renderer) {
+    m.renderer->terminate();
+    delete m.renderer;
+    m.renderer = nullptr;
+  }
+}
+
+}  // namespace
+
+bool tovRunFrameLoop(tovInstanceData* in, tovStartHandshake* handshake) {
+  tovInstanceData::Members& m = in->m;
+  m.renderThreadId.store(platform::os::currentThreadId(), relaxed());
+  zuFrameClock& clock = zuFrameClock::current();
+
+  zuIRenderer* renderer = tovMakeRenderer();
+  zu::gfw::zuRendererInitArgs init;
+  init.window = m.hwnd;
+  init.validationLayer = m.createArgs.enableValidationLayer;
+  init.renderDoc = m.createArgs.enableRenderDoc;
+  {
+    std::lock_guard<std::mutex> hold(m.sizeMutex);
+    init.clientWidth = m.currentSize[0];
+    init.clientHeight = m.currentSize[1];
+  }
+  init.renderWidth = m.createArgs.width;
+  init.renderHeight = m.createArgs.height;
+  init.param0 = 1024;
+  init.param1 = 32;
+  init.param2 = 0.5f;
+  init.vsync = m.createArgs.enableVsync;
+  init.withResourceManagers = 1;
+  init.debug = m.createArgs.debugMode;
+  if (!renderer || renderer->initialize(init) != 0) {
+    if (renderer) {
+      renderer->terminate();
+      delete renderer;
+    }
+    m.renderThreadId.store(0, relaxed());
+    if (handshake) handshake->report(tovStartHandshake::FAILED);
+    return false;
+  }
+  m.renderer = renderer;
+
+  m.displayDebugText.store(m.createArgs.debugMode, relaxed());
+#ifndef TOV_RODUVA
+  if (m.createArgs.debugMode && !renderer->getDebugDrawer()) zuLogDebug("tovGetDebugDrawer() is failed.");
+#endif
+  m.sceneManager = new zu::amf::zuSceneManager();
+  m.sceneManager->setupPhysics(renderer->getDrawQueue(), true);
+  if (m.createArgs.enableRpc) renderer->getSettings()->objIdPick = 1;
+
+  // Lines keep reaching the sink installed before; those of level 250 and above also go to the
+  // on-screen log.
+  const zuLogSink savedSink = zuGetLogSink();
+  zuSetLogSink(zuLogSink([in, savedSink](int level, const char* text) {
+    if (savedSink) savedSink(level, text);
+    in->appendLogLine(level, text);
+  }));
+
+  if (handshake) handshake->report(tovStartHandshake::READY);
+  if (m.onReady) m.onReady(in, m.userData);
+
+  int64_t previousStart = clock.now();
+  while (m.running.load(relaxed())) {
+    const int64_t frameStart = clock.now();
+    m.elapsedTicks.store(int32_t(zuCounterToTick(frameStart - previousStart)), relaxed());
+    previousStart = frameStart;
+
+    checkSize(in);
+    m.frameLock.lock();
+    runFrame(in);
+    m.frameLock.unlock();
+    if (m.createArgs.asyncLoaderWorkers == 0) m.asyncLoader.runPending();
+    if (m.renderer) m.renderer->flip(!windowShown(m.hwnd));
+    m.frameWorkTicks.store(int32_t(zuCounterToTick(clock.now() - frameStart)), relaxed());
+    pumpMessages();
+    pace(in, clock, frameStart);
+    m.frameCounter.fetch_add(1, relaxed());
+  }
+  endLoop(in, savedSink);
+  m.renderThreadId.store(0, relaxed());
+  return true;
+}
+
+tovStatus tovSaveScreenShot(tovInstanceData* instance, const char* path) {
+  if (!instance) return tovERROR_NO_INSTANCE;
+  if (!path || !path[0]) return tovERROR_INVALID_ARGS;
+  zuGrab<zuSharedText> name(zuSharedText::create(path));
+  std::lock_guard<std::mutex> hold(instance->m.screenshotMutex);
+  instance->m.screenshotPath = name;
+  return tovSUCCESS;
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+// The instance record: everything the running engine owns for one host window. One live record per
+// process. Frame values the host writes between frames are relaxed atomics; the render thread reads
+// each once per frame.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <mutex>
+#include <thread>
+
+#include "zu/foundation/jobmanager.h"
+#include "zu/foundation/reference.h"
+#include "zu/sg/matter.h"
+#include "zu/tov/tov.h"
+
+class zuConfigManager;
+class zuStringCache;
+namespace zu::sg {
+class zuPropertyDatabase;
+}
+namespace zu::gfw {
+class zuIRenderer;
+}
+namespace zu::amf {
+class zuSceneManager;
+}
+
+// The recursive instance mutex with a record of its owner and depth, so that a wait on the owning
+// thread can hand the whole lock over and take it back at the same depth.
+class tovFrameLock {
+public:
+  void lock();
+  void unlock();
+  bool ownedByCaller() const;
+  // Releases every level the calling thread holds; the depth to give back to retake().
+  int releaseAll();
+  void retake(int depth);
+  std::recursive_mutex& mutex() { return mutex_; }
+
+private:
+  std::recursive_mutex mutex_;
+  std::atomic<uint32_t> owner_{0};
+  int depth_ = 0;   // touched only by the owner
+};
+
+// Test hook (not exported): the maker of the renderer (empty: the clear-only renderer).
+void tovSetRendererFactoryForTesting(std::function<zu::gfw::zuIRenderer*()> factory);
+zu::gfw::zuIRenderer* tovMakeRenderer();
+
+struct tovInstanceData : public zuMemoryAllocatable<tovInstanceData> {
+  // Carries the instance's reflected properties; its one field points back to the record.
+  class InstanceMatter : public zu::sg::zuMatterTrait<InstanceMatter, zu::sg::zuMatter> {
+  public:
+    explicit InstanceMatter(tovInstanceData* instance);
+    static void registerProperties(zu::sg::zuPropertyTable* table);
+    tovInstanceData* instance() const { return instance_; }
+
+  private:
+    tovInstanceData* instance_;
+  };
+
+  tovInstanceData();
+  ~tovInstanceData();
+  tovInstanceData(const tovInstanceData&) = delete;
+  tovInstanceData& operator=(const tovInstanceData&) = delete;
+
+  // The delta of the current frame, as the "deltaTick" property and the frame compute it.
+  int32_t deltaTick() const;
+  bool isRenderThread() const;
+
+  // The on-screen log: lines of level 250 and above, a repeat of the newest line counted on it.
+  struct LogLine {
+    std::string text;
+    int64_t time = 0;   // seconds since 1970
+    int32_t level = 0;
+    int32_t repeat = 0;
+  };
+  void appendLogLine(int level, const char* text);
+  void clearLog();
+  size_t logLineCount();
+
+  // Owned services, null until the creation path fills them; destroyed by shutdown.
+  zuConfigManager* configManager = nullptr;
+  zuJobManager* globalJobManager = nullptr;
+  zuStringCache* stringCache = nullptr;
+  zu::sg::zuPropertyDatabase* propertyDatabase = nullptr;
+  zuGrab<InstanceMatter> matter;
+
+  struct Members {
+    platform::window::Window* hwnd = nullptr;
+    tovFrameLock frameLock;
+    std::thread renderThread;
+    bool renderThreadStarted = false;
+    std::atomic<uint32_t> renderThreadId{0};
+    std::atomic<uint8_t> running{1};
+    bool executeInstant = false;   // the loop runs on tovExecuteInstant's caller
+    tovCreateInstanceArgs createArgs{};
+    uint32_t rpcPort = 51126;
+    uint8_t rpcPortSearch = 1;
+    void* userData = nullptr;
+    tovOnReady onReady = nullptr;
+
+    std::atomic<uint32_t> frameCounter{0};
+    std::atomic<int32_t> elapsedTicks{0};
+    std::atomic<int32_t> frameWorkTicks{0};
+    std::atomic<uint8_t> deltaTickFixed{0};
+    std::atomic<uint8_t> paused{0};
+    std::atomic<float> timeScale{1.0f};
+    std::atomic<uint8_t> singleFrameStep{0};
+    std::atomic<uint32_t> targetFramerate{30};
+    int32_t sleepCarry = 0;
+    std::mutex screenshotMutex;
+    zuGrab<zuSharedText> screenshotPath;
+    std::atomic<uint32_t> clearColor{0xFF000000u};   // r in the lowest byte
+    std::atomic<uint8_t> enableRenderUI{1};
+    std::atomic<uint8_t> displayDebugText{1};
+    std::recursive_mutex debugTextMutex;
+    std::deque<LogLine> logLines;
+
+    zu::gfw::zuIRenderer* renderer = nullptr;
+    zu::amf::zuSceneManager* sceneManager = nullptr;
+
+    zuJobManager asyncLoader;
+
+    std::mutex sizeMutex;
+    int32_t currentSize[2] = {0, 0};
+    int32_t appliedSize[2] = {0, 0};
+    std::atomic<uint8_t> sizeMoving{0};
+
+    std::atomic<uint8_t> effectModuleEnabled{0};
+  } m;
+};
+
+// The frame-lock guard: holds the instance mutex unless the caller is the render thread, which
+// already holds it during the frame.
+class tovFrameLockGuard {
+public:
+  explicit tovFrameLockGuard(tovInstanceData* instance);
+  ~tovFrameLockGuard();
+  tovFrameLockGuard(const tovFrameLockGuard&) = delete;
+  tovFrameLockGuard& operator=(const tovFrameLockGuard&) = delete;
+
+private:
+  tovFrameLock* lock_ = nullptr;
+};
+
+// The one live instance of the process, or null.
+tovInstanceData* tovLiveInstance();

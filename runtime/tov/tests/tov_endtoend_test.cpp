@@ -1,0 +1,142 @@
+// Whole frames on the software GPU through the clear-only renderer: windowless and in a window.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window/window.h"
+#include "tov_test_support.h"
+#include "zu/amf/behavior.h"
+#include "zu/amf/scenemanager.h"
+#include "zu/zvk/zvk.h"
+
+namespace {
+
+using tovtest::RuntimeTest;
+
+struct BackBuffer {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgba;   // top row first
+};
+
+// The back buffer as the render thread sees it, converted to RGBA.
+BackBuffer readBackBuffer(tovInstanceData* in) {
+  BackBuffer out;
+  zvkInstanceData* zvk = in->m.renderer ? in->m.renderer->getZvkInstance() : nullptr;
+  zvkTextureData* back = zvk ? zvkGetSwapchainTexture(zvk) : nullptr;
+  const zvkTextureDesc* desc = back ? zvkGetTextureDesc(back) : nullptr;
+  if (!desc) return out;
+  out.width = desc->extent.width;
+  out.height = desc->extent.height;
+  out.rgba.resize(size_t(out.width) * out.height * 4);
+  zvkTextureSubresource sub{0, 0, 1};
+  zvkOffset3D offset{0, 0, 0};
+  zvkExtent3D extent{out.width, out.height, 1};
+  if (zvkReadTexture(back, &sub, &offset, &extent, uint32_t(out.rgba.size()), out.rgba.data()) != zvkSUCCESS) {
+    out.rgba.clear();
+    return out;
+  }
+  if (desc->format == zvkFormat::B8G8R8A8_UNORM)
+    for (size_t i = 0; i < out.rgba.size(); i += 4) std::swap(out.rgba[i], out.rgba[i + 2]);
+  return out;
+}
+
+// Every pixel is the colour.
+bool allPixels(const std::vector<uint8_t>& rgba, std::array<uint8_t, 4> c) {
+  if (rgba.empty()) return false;
+  for (size_t i = 0; i < rgba.size(); i += 4)
+    if (rgba[i] != c[0] || rgba[i + 1] != c[1] || rgba[i + 2] != c[2] || rgba[i + 3] != c[3]) return false;
+  return true;
+}
+
+BackBuffer readPng(const std::string& path) {
+  BackBuffer out;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGBA;
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) out.rgba.clear();
+  out.width = image.width;
+  out.height = image.height;
+  return out;
+}
+
+constexpr std::array<uint8_t, 4> kColour = {10, 20, 30, 255};
+
+// A behaviour that runs `step` in each update with the frame number (from 1).
+void attachStepper(tovInstanceData* in, std::function<void(int)> step) {
+  tovFrameLockGuard guard(in);
+  zuGrab<zu::sg::zuNode> node = zu::sg::zuNode::create();
+  zuGrab<zu::amf::zuBehavior> b(new zu::amf::zuBehavior());
+  auto frame = std::make_shared<int>(0);
+  b->setOnUpdate([frame, step](int32_t) { step(++*frame); });
+  b->setOwner(node.get());
+  in->m.sceneManager->addNode(node.get());
+}
+
+TEST_F(RuntimeTest, WindowlessFramesHoldTheClearColour) {
+  struct Run {
+    BackBuffer seen;
+    std::string shot;
+  } run;
+  run.shot = (workspace_ / "shot.png").string();
+  tovExecuteInstantArgs ex{};
+  ex.create = args(64, 64);
+  ex.userData = &run;
+  ex.onReady = [](tovInstanceData* in, void* user) {
+    tov::Instance::castTo(in)->setClearColor(tovColor{10, 20, 30, 255});
+    attachStepper(in, [in, user](int frame) {
+      auto* r = static_cast<Run*>(user);
+      if (frame == 1) tovSaveScreenShot(in, r->shot.c_str());
+      if (frame == 4) {
+        r->seen = readBackBuffer(in);   // the back buffer keeps the previous frame
+        tovDestroyInstance(in);
+      }
+    });
+  };
+  ASSERT_EQ(tovExecuteInstant(&ex), tovSUCCESS);
+  EXPECT_EQ(run.seen.width, 64u);
+  EXPECT_EQ(run.seen.height, 64u);
+  EXPECT_TRUE(allPixels(run.seen.rgba, kColour));
+  BackBuffer png = readPng(run.shot);
+  EXPECT_EQ(png.width, 64u);
+  EXPECT_EQ(png.height, 64u);
+  EXPECT_TRUE(allPixels(png.rgba, kColour));
+}
+
+TEST_F(RuntimeTest, FramesInAWindowFollowItsSize) {
+  std::unique_ptr<platform::window::Window> window =
+      platform::window::Window::create(platform::window::WindowDesc{"tov", 64, 48, true});
+  ASSERT_NE(window, nullptr);
+  tovCreateInstanceArgs a = args(0, 0);
+  a.hwnd = window.get();
+  tovInstanceData* in = nullptr;
+  ASSERT_EQ(tovCreateInstance(&a, &in), tovSUCCESS);
+  tov::Instance::castTo(in)->setClearColor(tovColor{10, 20, 30, 255});
+  std::promise<std::pair<BackBuffer, BackBuffer>> done;
+  platform::window::Window* w = window.get();
+  auto before = std::make_shared<BackBuffer>();
+  attachStepper(in, [in, w, &done, before](int frame) {
+    // The window changes on the render thread, so no present can meet a window being replaced.
+    if (frame == 3) {
+      *before = readBackBuffer(in);
+      w->resize(80, 60);
+    }
+    if (frame == 6) done.set_value({*before, readBackBuffer(in)});
+  });
+  std::pair<BackBuffer, BackBuffer> seen = done.get_future().get();
+  tovDestroyInstance(in);
+  EXPECT_EQ(seen.first.width, 64u);
+  EXPECT_EQ(seen.first.height, 48u);
+  EXPECT_TRUE(allPixels(seen.first.rgba, kColour));
+  EXPECT_EQ(seen.second.width, 80u);
+  EXPECT_EQ(seen.second.height, 60u);
+  EXPECT_TRUE(allPixels(seen.second.rgba, kColour));
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#pragma once
+
+// What the runtime tests share: a renderer that records its calls, a clock whose sleeps advance its
+// own time, and a fixture that puts back the process-wide settings an instance changes.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../src/tov_instance.h"
+#include "zu/foundation/assert.h"
+#include "zu/foundation/frameclock.h"
+#include "zu/foundation/log.h"
+#include "zu/gfw/clearrenderer.h"   // TOV_RODUVA: the fake follows the build's interface
+
+namespace tovtest {
+
+// Calls the frame makes, in order, as short texts ("beginFrame", "clear 10,20,30,255", "flip 1" ...).
+class CallLog {
+public:
+  void add(std::string call) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  std::vector<std::string> take() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::vector<std::string> out;
+    out.swap(calls_);
+    return out;
+  }
+  std::vector<std::string> snapshot() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return calls_;
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+class RecordingRenderer final : public zu::gfw::zuRendererWithoutPass {
+public:
+  RecordingRenderer(CallLog* log, int32_t initResult) : log_(log), initResult_(initResult) {}
+  ~RecordingRenderer() override { log_->add("delete"); }
+
+  int32_t initialize(const zu::gfw::zuRendererInitArgs& a) override {
+    log_->add("initialize " + std::to_string(a.renderWidth) + "x" + std::to_string(a.renderHeight) + " client " +
+              std::to_string(a.clientWidth) + "x" + std::to_string(a.clientHeight));
+    return initResult_;
+  }
+  void terminate() override { log_->add("terminate"); }
+  void beginFrame() override { log_->add("beginFrame"); }
+  void endFrame() override { log_->add("endFrame"); }
+  void clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override {
+    log_->add("clear " + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + "," +
+              std::to_string(a));
+  }
+  void drawDebug2D(bool draw) override { log_->add(std::string("drawDebug2D ") + (draw ? "1" : "0")); }
+#ifndef TOV_RODUVA
+  void flushDrawQueue2D(int32_t) override { log_->add("flushDrawQueue2D"); }
+#endif
+  void flip(bool hidden) override { log_->add(std::string("flip ") + (hidden ? "1" : "0")); }
+  bool saveScreenShot(const char* path) override {
+    log_->add(std::string("saveScreenShot ") + path);
+    return std::string(path).find("fail") == std::string::npos;
+  }
+  void resize(uint32_t w, uint32_t h, int32_t, uint64_t) override {
+    log_->add("resize " + std::to_string(w) + "x" + std::to_string(h));
+  }
+  void drawEffectPreGui() override { log_->add("drawEffectPreGui"); }
+  void drawEffectPostGui() override { log_->add("drawEffectPostGui"); }
+  void resetDrawStatus() override { log_->add("resetDrawStatus"); }
+
+private:
+  CallLog* log_;
+  int32_t initResult_;
+};
+
+// Time moves only by sleeping (plus `work` nanoseconds on each reading, when set); every sleep is
+// recorded and overshoots by `overshootUs`.
+class FakeClock final : public zuFrameClock {
+public:
+  int64_t now() override { return time_.fetch_add(work.load()) ; }
+  void sleepMicroseconds(int64_t us) override {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      sleeps_.push_back(us);
+    }
+    time_.fetch_add((us + overshootUs.load()) * 1000);
+  }
+  void advance(int64_t ns) { time_.fetch_add(ns); }
+  std::vector<int64_t> sleeps() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return sleeps_;
+  }
+  std::atomic<int64_t> overshootUs{0};
+  std::atomic<int64_t> work{0};
+
+private:
+  std::atomic<int64_t> time_{1000000000};
+  std::mutex mutex_;
+  std::vector<int64_t> sleeps_;
+};
+
+// Puts back what creating an instance changes process-wide, and gives each test a workspace folder.
+class RuntimeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    savedSink_ = zuGetLogSink();
+    savedThreshold_ = zuLogLevelThreshold();
+    workspace_ = std::filesystem::path(::testing::TempDir()) /
+                 ("tov_ws_" + std::to_string(getpid()) + "_" + std::to_string(counter_++)) / "ws";
+    std::filesystem::create_directories(workspace_);
+  }
+  void TearDown() override {
+    tovSetRendererFactoryForTesting({});
+    zuFrameClock::setForTesting(nullptr);
+    zuSetLogSink(savedSink_);
+    zuLogSetLevelThreshold(savedThreshold_);
+    zuLogSetFileOutput(false);
+    zuLogSetUdpOutput(false);
+    zuLogSetConsoleOutput(0);
+    zuSetAssertionHook({});
+    std::error_code ec;
+    std::filesystem::remove_all(workspace_.parent_path(), ec);
+  }
+
+  // The renderer of the next instances is a recording fake (initialize answers `initResult`).
+  void useRecordingRenderer(int32_t initResult = 0) {
+    tovSetRendererFactoryForTesting([this, initResult]() -> zu::gfw::zuIRenderer* {
+      return new RecordingRenderer(&calls_, initResult);
+    });
+  }
+
+  // A 1013 record for a windowless, non-debug instance in the test's workspace.
+  tovCreateInstanceArgs args(uint16_t w = 64, uint16_t h = 64) {
+    tovCreateInstanceArgs a{};
+    a.version = 1013;
+    workspaceText_ = workspace_.string();
+    a.workspaceDir = workspaceText_.c_str();
+    a.width = w;
+    a.height = h;
+    a.asyncLoaderWorkers = 0;
+    a.asyncLoaderQueueCapacity = 16;
+    return a;
+  }
+
+  CallLog calls_;
+  std::filesystem::path workspace_;
+  std::string workspaceText_;
+
+private:
+  zuLogSink savedSink_;
+  int savedThreshold_ = 0;
+  static inline int counter_ = 0;
+};
+
+}  // namespace tovtest
