@@ -85,6 +85,8 @@ ZU_API tovStatus tovSaveScreenShot(tovInstanceData* instance, const char* path);
 
 namespace tov {
 
+class Node;
+
 class Instance {
 public:
   Instance() = delete;
@@ -99,6 +101,8 @@ public:
   ZU_API tovColor getClearColor();
   // The next frame runs with a fixed delta of 2000 ticks × time scale, then the instance pauses.
   ZU_API void setSingleFrameStep();
+  // Links the node at the head of the scene root's children (under the frame lock).
+  ZU_API void addNodeToSceneRoot(Node* node);
 };
 
 }  // namespace tov

@@ -1,0 +1,126 @@
+#pragma once
+
+// The scene graph as the host sees it. These classes are the engine objects themselves: a
+// `tov::Node*` is the engine's node, a `tov::Piece*` its piece. The host holds objects with grab and
+// release and never deletes them. Calls that change the scene are made inside behaviour hooks or
+// while holding the instance's frame lock.
+
+#include <cstdint>
+#include <utility>
+
+#include "zu/foundation/api.h"
+#include "zu/tov/memory.h"
+#include "zu/tov/tov.h"
+
+namespace tov {
+
+// A key by its text and the text's CRC-32 (0 for an empty text).
+struct Key {
+  const char* text = nullptr;
+  uint32_t crc = 0;
+
+  Key() = default;
+  ZU_API Key(const char* text);
+  Key(const char* t, uint32_t c) : text(t), crc(c) {}
+};
+
+// A cursor into a pack together with the memory block that holds it (one reference).
+class PackVar {
+public:
+  PackVar() = default;
+  // Takes over one reference of the block (the caller's).
+  PackVar(Memory* block, const void* cursor) : block_(block), cursor_(cursor) {}
+  PackVar(const PackVar& o) : block_(o.block_), cursor_(o.cursor_) { tovMemoryGrab(block_); }
+  PackVar(PackVar&& o) noexcept : block_(o.block_), cursor_(o.cursor_) {
+    o.block_ = nullptr;
+    o.cursor_ = nullptr;
+  }
+  PackVar& operator=(PackVar o) noexcept {
+    std::swap(block_, o.block_);
+    std::swap(cursor_, o.cursor_);
+    return *this;
+  }
+  ~PackVar() {
+    if (block_) tovMemoryRelease(block_);
+  }
+
+  Memory* memory() const { return block_; }
+  const void* cursor() const { return cursor_; }
+  explicit operator bool() const { return cursor_ != nullptr; }
+
+private:
+  Memory* block_ = nullptr;
+  const void* cursor_ = nullptr;
+};
+
+// Kinds a matter can be tested for; a test also accepts derived classes. A kind whose class the
+// engine does not have yet tests false.
+enum MatterType : int32_t {
+  MATTER = 0,
+  NODE = 1,
+  PIECE = 2,
+  USER_BEHAVIOR = 3,
+  CAMERA_PIECE = 4,
+  POST_EFFECT_PIECE = 5,
+  SCENE_RENDERER_PIECE = 6,
+  LIGHT_PIECE = 7,
+  TRANSFORM_PIECE = 8,
+  JOINT_PIECE = 9,
+  ANIMATOR = 10,
+  ACTOR_PIECE = 11,
+  TEXTURE_RESOURCE = 13,
+  SPRITE_PIECE = 14,
+  SPRITE_RENDERER_PIECE = 15,
+  FX_PIECE = 16,
+  COLLISION_PIECE = 17,
+  RIGID_BODY_PIECE = 18,
+  TIMELINE_PLAYER = 19,
+  CUT_SCENE_PIECE = 20,
+  MESH = 21,
+  NO_KIND = -1,
+};
+
+class Node;
+
+class Matter {
+public:
+  Matter() = delete;
+  Matter(const Matter&) = delete;
+  Matter& operator=(const Matter&) = delete;
+
+  ZU_API void grab();
+  ZU_API void release();
+  ZU_API const char* typeName();
+  // -1 is no kind (false, silently); other values outside the known kinds are logged.
+  ZU_API static bool _isKindOf(Matter* matter, MatterType type);
+};
+
+class Piece : public Matter {
+public:
+  ZU_API const char* name();
+  ZU_API Node* owner();
+  ZU_API void setOwner(Node* owner);
+  // Takes the piece out of the scene at once; its memory goes with the last reference.
+  ZU_API void destroy();
+};
+
+class Node : public Matter {
+public:
+  // A new node named "node": under the parent, else under the instance's scene root. Held by its
+  // parent link only.
+  ZU_API static Node* createEmptyNode(Instance* instance, Node* parent);
+  ZU_API void destroy();
+  ZU_API bool empty();
+  ZU_API const char* name();
+  ZU_API void setName(const char* name);
+  ZU_API bool isActive();
+  ZU_API void setActive(bool active);
+  ZU_API bool isActiveInHierarchy();
+  ZU_API void setParent(Node* parent);
+  ZU_API Node* parent();
+  ZU_API Node* getNode(const char* name);
+  ZU_API Piece* getPiece(const char* name);
+  ZU_API Piece* _getPieceByTypeImpl(MatterType type);
+};
+
+}  // namespace tov
