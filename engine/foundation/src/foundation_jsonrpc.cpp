@@ -42,7 +42,9 @@ constexpr int kSendTimeoutMs = 5000;
 constexpr size_t kLineCapacity = 1024;
 // Header bytes of one HTTP request, all lines together.
 constexpr size_t kMaxHeaderBytes = 16384;
-constexpr int kListenBacklog = 8;
+// Deep enough that a burst of connections (slow clients opening many) loses no connection attempt; a
+// dropped attempt costs its client a second before the system retries.
+constexpr int kListenBacklog = 128;
 
 // Only the first four bytes of each entry count.
 constexpr char kHttpMethods[8][8] = {"GET ", "POST", "PUT ", "DELETE", "HEAD", "OPTIONS", "TRACE", "CONNECT"};
