@@ -79,7 +79,7 @@ public:
   static void release(void* p);
   static void initialize();
   static void finalize();
-  static void setAllocationHook(const zuMemoryAllocationHook& hook);
+  ZU_API static void setAllocationHook(const zuMemoryAllocationHook& hook);
   // The heap blocks come from now, or null while the C runtime serves them.
   static zuMemoryHeap* globalHeap();
 

@@ -1,0 +1,121 @@
+#pragma once
+
+// Shared set-up of the FL runtime tests.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "brisk/flcore/fl_shared_ptr.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "fake_main_frame.h"
+#include "fl/fl_trace.h"
+#include "flcore/fl_ctor_dtor.h"
+#include "zu/foundation/memory.h"
+
+namespace brisk::fltest {
+
+// What the FL manager's creation and disposal do around the instance: install the pending-self
+// registry and run the ctor/dtor list, then run the destruct functions and release the registry.
+class FlRuntimeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    flcore::sUseNmAllocator = false;
+    flcore::fl_pending_self_reset();
+    fl::fl_trace_create();
+    flcore::fl_ctor_dtor_run_construct();
+  }
+  void TearDown() override {
+    flcore::fl_ctor_dtor_run_destruct();
+    fl::fl_trace_destroy();
+    flcore::fl_pending_self_release();
+  }
+};
+
+// Counts the engine allocator's live blocks while it lives.
+class EngineBlockCounter {
+public:
+  EngineBlockCounter() {
+    zuMemoryProvider::setAllocationHook([this](zuMemoryHeap*, void* block, int32_t delta) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (delta > 0) {
+        ++allocations_;
+        live_[block] = delta;
+      } else {
+        ++releases_;
+        live_.erase(block);
+      }
+    });
+  }
+  ~EngineBlockCounter() { zuMemoryProvider::setAllocationHook(nullptr); }
+  EngineBlockCounter(const EngineBlockCounter&) = delete;
+  EngineBlockCounter& operator=(const EngineBlockCounter&) = delete;
+
+  int allocations() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return allocations_;
+  }
+  int releases() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return releases_;
+  }
+  // Blocks allocated while counting and not yet released.
+  size_t liveCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return live_.size();
+  }
+  bool isLive(const void* block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return live_.count(const_cast<void*>(block)) != 0;
+  }
+
+private:
+  std::mutex mutex_;
+  int allocations_ = 0;
+  int releases_ = 0;
+  std::map<void*, int32_t> live_;
+};
+
+// The assertion reports written while it lives (the debug switch on, standard error captured).
+class CapturedReports {
+public:
+  CapturedReports() : debug_(fw::frame::debugSwitch()) {
+    fw::frame::setDebugSwitch(true);
+    ::testing::internal::CaptureStderr();
+  }
+  ~CapturedReports() {
+    text();
+    fw::frame::setDebugSwitch(debug_);
+  }
+  std::string text() {
+    if (!taken_) {
+      text_ = ::testing::internal::GetCapturedStderr();
+      taken_ = true;
+    }
+    return text_;
+  }
+
+private:
+  bool debug_;
+  bool taken_ = false;
+  std::string text_;
+};
+
+// The texts of the framework log lines written while it lives.
+class CapturedFlLog {
+public:
+  std::vector<std::string> lines() const {
+    std::vector<std::string> texts;
+    for (const auto& line : log_.lines()) texts.push_back(line.text);
+    return texts;
+  }
+
+private:
+  fw::testing::CapturedLog log_;
+};
+
+}  // namespace brisk::fltest
