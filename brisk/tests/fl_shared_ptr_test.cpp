@@ -77,6 +77,7 @@ TEST_F(FlObjectModelTest, OneBlockPerObjectReturnedWithTheLastWeakReference) {
 
 TEST_F(FlObjectModelTest, TheSwitchMovesBlocksToTheNutmegSpace) {
   sUseNmAllocator = true;
+  fl_make_shared<Probe>();  // the memory space is built at its first use
   EngineBlockCounter blocks;
   fl_shared_ptr<Probe> made = fl_make_shared<Probe>();
   ASSERT_TRUE(made);
