@@ -7,6 +7,7 @@
 #include "zu/foundation/log.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/pipeline.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/texture.h"
 
@@ -130,6 +131,46 @@ void zuContext::deferRenderPassDestroy(zvkRenderPassData* renderPass) {
 
 void zuContext::retain(zuDeviceResource* resource) {
   if (resource) currentWork().retainedObjects.emplace_back(resource);
+}
+
+void zuContext::bindPipeline(zuPipeline* pipeline) {
+  if (!pipeline) return;
+  zvkCommandBufferData* commands = getCurrentCommandBuffer();
+  if (pipeline->getZvkPipeline() != boundPipeline_) {
+    zvkCmdBindPipeline(commands, pipeline->getZvkPipeline());
+    boundPipeline_ = pipeline->getZvkPipeline();
+  }
+  int32_t offsetCount = 0;
+  const uint32_t* offsets = nullptr;
+  pipeline->getDynamicOffsets(&offsetCount, &offsets);
+  for (uint32_t set = 0; set < 3; ++set) {
+    zvkDescriptorSetData* handle = pipeline->getDescriptorSetHandle(set);
+    if (!handle) continue;
+    zvkCmdBindDescriptorSets(commands, set, 1, &handle, uint32_t(offsetCount), offsets);
+    offsetCount = 0;
+    offsets = nullptr;
+  }
+  pipeline->retainResources(currentWork().retainedObjects);
+}
+
+void zuContext::beginQuery(zuQueryPool* pool) {
+  zvkCmdBeginQuery(getCurrentCommandBuffer(), pool ? pool->getZvkQueryPool() : nullptr, 0);
+}
+
+void zuContext::endQuery(zuQueryPool* pool) {
+  zvkCmdEndQuery(getCurrentCommandBuffer(), pool ? pool->getZvkQueryPool() : nullptr, 0);
+}
+
+bool zuContext::getQueryResults(zuQueryPool* pool, void* data, uint32_t dataSize) {
+  if (!pool || pool->queryCount() == 0) return false;
+  zvkGetQueryPoolResultsArgs args{};
+  args.code = zvkGET_QUERY_POOL_RESULTS_ARGS_CODE;
+  args.firstQuery = 0;
+  args.queryCount = pool->queryCount();
+  args.dataSize = dataSize;
+  args.data = data;
+  args.stride = dataSize / pool->queryCount();
+  return zvkGetQueryPoolResults(pool->getZvkQueryPool(), &args) == zvkSUCCESS;
 }
 
 void zuContext::pushConstants(const zvkCmdPushConstantsArgs& args) {

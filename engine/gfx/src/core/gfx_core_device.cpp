@@ -8,6 +8,7 @@
 #include "platform/gpu/swap_chain.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/gfx/gpuprofiler.h"
 
 namespace {
 
@@ -50,6 +51,12 @@ public:
     if (!impl) return 0;
     platform::gpu::SwapChain* swapChain = zvkGetNativeSwapchainDX11(impl->getZvkInstance());
     return swapChain ? swapChain->setFullscreenState(fullscreen, nullptr) : 0;
+  }
+  void releaseGraphicsPipelineEntry(zvkPipelineData* pipeline) override {
+    if (zuDevice* impl = checked()) impl->releaseGraphicsPipelineEntry(pipeline);
+  }
+  void releaseComputePipelineEntry(zvkPipelineData* pipeline) override {
+    if (zuDevice* impl = checked()) impl->releaseComputePipelineEntry(pipeline);
   }
 
   std::atomic<zuDevice*> device{nullptr};
@@ -117,6 +124,8 @@ zuDevice::BackBuffer::~BackBuffer() = default;
 
 zuDevice::zuDevice() {
   caps_.code = zvkDEVICE_CAPS_CODE;
+  graphicsPipelineEntries_.reserve(256);
+  computePipelineEntries_.reserve(4);
   gReleaser.device.store(this);
   gServices.device.store(this);
 }
@@ -127,6 +136,17 @@ zuDevice::~zuDevice() {
   adapterDescription_.clear();
   gReleaser.device.store(nullptr);
   gServices.device.store(nullptr);
+  // Entries still here belong to pipelines that were never released.
+  for (zuSharedGraphicsPipeline* entry : graphicsPipelineEntries_) {
+    zvkDestroyPipeline(entry->pipeline);
+    delete entry;
+  }
+  for (zuSharedComputePipeline* entry : computePipelineEntries_) {
+    zvkDestroyPipeline(entry->pipeline);
+    delete entry;
+  }
+  graphicsPipelineEntries_.clear();
+  computePipelineEntries_.clear();
   if (instance_) zvkDestroyInstance(instance_);
   instance_ = nullptr;
 }
@@ -270,8 +290,11 @@ uint32_t zuDevice::getMaxTextureSize(const char* name) const {
 void zuDevice::present(bool skipPresent) {
   if (zuContext* context = getBackBufferContext()) context->submit();
   if (!skipPresent) {
+    zuGpuProfiler* profiler = zuGpuProfiler::instance();
+    const int32_t scope = profiler && profiler->enabled ? profiler->beginScope(nullptr, "zvkPresentSwapchain()") : -1;
     zvkPresentSwapchain(instance_);
     if (!currentBackBuffer()) makeBackBuffer();
+    if (scope >= 0) profiler->endScope(nullptr, scope);
   }
   if (collector_ && !collector_->isEmpty()) collector_->collect();
 }
@@ -302,6 +325,7 @@ void zuDevice::resizeSwapchain(uint32_t renderWidth, uint32_t renderHeight, uint
   if (!grow.empty()) {
     for (auto& [texture, extent] : grow) texture->resize(this, extent.first, extent.second);
     for (auto& [pass, unused] : renderPasses_) pass->rebuild(this);
+    for (auto& [pipeline, unused] : pipelines_) static_cast<zuPipeline*>(pipeline)->refreshBindings(this);
   }
 
   for (const ResizeCallback& callback : resizeCallbacks_) callback(this, renderWidth, renderHeight);
@@ -472,6 +496,43 @@ zuFramebuffer* zuDevice::createFramebuffer(zuRenderPass* renderPass, zuRenderTar
   auto* framebuffer = new zuFramebuffer;
   framebuffer->set(this, renderPass, group);
   return framebuffer;
+}
+
+zuPipeline* zuDevice::createGraphicsPipeline(const zuPipelineCreateInfo& info) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  auto* pipeline = new zuPipeline;
+  if (!pipeline->createGraphics(this, info, graphicsPipelineEntries_)) {
+    zuHandToReleaser(pipeline);
+    return nullptr;
+  }
+  pipelines_[pipeline] = pipeline;
+  return pipeline;
+}
+
+zuPipeline* zuDevice::createComputePipeline(const zuPipelineCreateInfo& info) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  auto* pipeline = new zuPipeline;
+  if (!pipeline->createCompute(this, info, computePipelineEntries_)) {
+    zuHandToReleaser(pipeline);
+    return nullptr;
+  }
+  return pipeline;
+}
+
+void zuDevice::releaseGraphicsPipelineEntry(zvkPipelineData* pipeline) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  zuReleaseGraphicsPipelineEntry(graphicsPipelineEntries_, pipeline);
+}
+
+void zuDevice::releaseComputePipelineEntry(zvkPipelineData* pipeline) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  zuReleaseComputePipelineEntry(computePipelineEntries_, pipeline);
+}
+
+zuQueryPool* zuDevice::createQueryPool(const zuQueryPool::Desc& desc) {
+  auto* pool = new zuQueryPool;
+  pool->create(this, desc);
+  return pool;
 }
 
 zuVertexFormat* zuDevice::createVertexFormat(const zuVertexElement* elements, uint32_t count) {

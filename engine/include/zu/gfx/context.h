@@ -15,6 +15,8 @@ class zuRenderPass;
 class zuRenderTargetGroup;
 class zuTexture;
 class zuBuffer;
+class zuPipeline;
+class zuQueryPool;
 
 class zuContext : public zuDeviceObject {
 public:
@@ -58,6 +60,13 @@ public:
   // Keeps a reference to `resource` until the current entry is reset.
   void retain(zuDeviceResource* resource);
 
+  // Binds the pipeline's zvk pipeline (when it changed) and descriptor sets, the dynamic offsets going
+  // with the first set bound, and keeps what the draw uses until this ring entry is reset.
+  void bindPipeline(zuPipeline* pipeline);
+  void beginQuery(zuQueryPool* pool);
+  void endQuery(zuQueryPool* pool);
+  // Reads the pool's results at once; true on success.
+  bool getQueryResults(zuQueryPool* pool, void* data, uint32_t dataSize);
   void pushConstants(const zvkCmdPushConstantsArgs& args);
   void bindVertexBuffer(uint32_t binding, zuBuffer* buffer, uint32_t offset);
   void bindIndexBuffer(zuBuffer* buffer, zvkFormat format, uint32_t offset);

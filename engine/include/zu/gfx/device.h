@@ -15,6 +15,7 @@
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/deviceobject.h"
+#include "zu/gfx/pipeline.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/shader.h"
 #include "zu/gfx/state.h"
@@ -49,6 +50,9 @@ public:
   virtual const char* getAdapterDescription() = 0;
   // Borderless fullscreen on the swap chain's window; 0 without a swap chain.
   virtual int32_t setFullscreenState(bool fullscreen) = 0;
+  // Gives back a pipeline's use of a shared zvk pipeline (null does nothing).
+  virtual void releaseGraphicsPipelineEntry(zvkPipelineData* pipeline) = 0;
+  virtual void releaseComputePipelineEntry(zvkPipelineData* pipeline) = 0;
 };
 
 class zuDevice : public zuMemoryAllocatable<zuDevice> {
@@ -117,6 +121,10 @@ public:
   zuRenderTargetGroup* createRenderTargetGroup(uint32_t sizeRule, float scale, const zuViewportSize& viewport);
   zuRenderPass* createRenderPass(zuRenderTargetGroup* group, const zuSubresource& subresource);
   zuFramebuffer* createFramebuffer(zuRenderPass* renderPass, zuRenderTargetGroup* group);
+  // Null when the pipeline cannot be built (the half-made object goes to the releaser).
+  zuPipeline* createGraphicsPipeline(const zuPipelineCreateInfo& info);
+  zuPipeline* createComputePipeline(const zuPipelineCreateInfo& info);
+  zuQueryPool* createQueryPool(const zuQueryPool::Desc& desc);
   zuVertexFormat* createVertexFormat(const zuVertexElement* elements, uint32_t count);
   zuShader* createVertexShader(const void* code, uint32_t size, const char* name);
   zuShader* createGeometryShader(const void* code, uint32_t size, bool keepCode, const char* name);
@@ -125,6 +133,12 @@ public:
   zuShader* createPixelShader(const void* code, uint32_t size, bool keepCode, const char* name);
   zuShader* createPixelShaderWithoutMeta(const void* code, uint32_t size, bool keepCode, const char* name);
   zuShader* createComputeShader(const void* code, uint32_t size, bool keepCode, const char* name);
+
+  void releaseGraphicsPipelineEntry(zvkPipelineData* pipeline);
+  void releaseComputePipelineEntry(zvkPipelineData* pipeline);
+  size_t graphicsPipelineEntryCount() const { return graphicsPipelineEntries_.size(); }
+  const zuSharedGraphicsPipeline* graphicsPipelineEntry(size_t index) const { return graphicsPipelineEntries_[index]; }
+  size_t computePipelineEntryCount() const { return computePipelineEntries_.size(); }
 
   std::recursive_mutex& mutex() { return mutex_; }
   size_t renderTargetGroupCount();
@@ -148,6 +162,8 @@ private:
   std::map<zuRenderTargetGroup*, zuRenderTargetGroup*> renderTargetGroups_;
   std::map<zuRenderPass*, zuRenderPass*> renderPasses_;
   std::map<zuDeviceObject*, zuDeviceObject*> pipelines_;
+  zuGraphicsPipelineEntries graphicsPipelineEntries_;
+  zuComputePipelineEntries computePipelineEntries_;
   zuArray<ResizeCallback, -1> resizeCallbacks_;
   std::recursive_mutex mutex_;
 };

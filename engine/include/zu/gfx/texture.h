@@ -88,6 +88,10 @@ public:
   void createFromZvkTexture(zuDevice* device, zvkTextureData* texture, bool isRef, bool loaderTracked,
                             const char* name);
 
+  // Makes the texture from a DDS file image: true when a texture was made. The texture is marked as
+  // tracked by the loader either way.
+  bool createFromDDSMemory(zuDevice* device, const void* image, uint32_t size, uint8_t srgb, const char* name);
+
   // Takes over the other texture's zvk texture and state; the other no longer owns anything.
   void copyFrom(zuTexture* other);
   // Destroys and re-creates the zvk texture at the new size (contents lost); borrowed textures stay.
