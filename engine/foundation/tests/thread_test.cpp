@@ -117,7 +117,9 @@ TEST(Thread, NonPositiveSleepsReturnAtOnce) {
     zuThread::sleepMilliseconds(-5);
     zuThread::sleepMicroseconds(-1);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+  // A negative time read as unsigned would sleep for days; the bound is loose because a yield on a
+  // loaded machine can take milliseconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
 }
 
 TEST(Thread, SleepLastsAtLeastTheTimeAsked) {
