@@ -1,6 +1,7 @@
 #include "brisk/fw/db/savecontainer.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -409,17 +410,32 @@ TEST_F(SaveContainerTest, KilledWriterLeavesTheOldOrTheNewContainer) {
   };
   std::mt19937 random(20261217);
   uint32_t firstRound = 0;
-  for (int round = 0; round < 25; ++round) {
+  constexpr int kRounds = 25;
+  for (int round = 0; round < kRounds; ++round) {
+    int finished[2];
+    ASSERT_EQ(pipe(finished), 0);
     pid_t pid = fork();
     if (pid == 0) {
+      close(finished[0]);
       SaveContainer container(path(), kKey);
       for (uint32_t round = firstRound;; ++round) {
         Bytes content = slotContent(round);
         if (container.writeEntry("save00003.dat", content.data(), content.size()) < 0) _exit(1);
+        char done = 1;
+        (void)!write(finished[1], &done, 1);
       }
     }
-    usleep(useconds_t(5000 + random() % 145000));
+    close(finished[1]);
+    if (round == kRounds - 1 && firstRound == 0) {
+      // A loaded machine can make every drawn moment fall before the first save ends; the last
+      // round then waits for one finished save, so the run always covers a completed write.
+      pollfd wait{finished[0], POLLIN, 0};
+      poll(&wait, 1, 30000);
+    } else {
+      usleep(useconds_t(5000 + random() % 145000));
+    }
     kill(pid, SIGKILL);
+    close(finished[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own";
