@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,15 @@ public:
   std::string getEnvironmentName() const override { return environmentName; }
   std::string getPlayerFolder() const override { return playerFolder; }
   int getLanguageIndex() const override { return languageIndex; }
+  const frame::ResidentEntry* findResident(const char* name) const override {
+    const auto it = residents.find(name);
+    return it == residents.end() ? nullptr : &it->second;
+  }
 
   std::string environmentName = "dev";
   std::string playerFolder;
   int languageIndex = 0;
+  std::map<std::string, frame::ResidentEntry> residents;
 
 private:
   std::string dataFolder_;

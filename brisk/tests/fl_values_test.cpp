@@ -64,6 +64,27 @@ TEST(FlTextTest, PathsUnderTheWorkFolder) {
   EXPECT_EQ(fl_place_under("/work/", "x"), "/work//x");
 }
 
+TEST(FlWorkPathTest, PathsAndResidentDataComeFromTheMainFrame) {
+  fw::testing::ScopedMainFrame frame("/game");
+  EXPECT_EQ(fl_work_directory(), "/game/data");
+  EXPECT_EQ(fl_resolve_work_path("//font/a.ttf"), "/game/data/font/a.ttf");
+  EXPECT_EQ(fl_resolve_work_path("/"), "/game/data");
+
+  static const uint8_t kBytes[] = {1, 2, 3, 4};
+  frame.frame().residents["font.ttf"] = {kBytes, 4};
+  const FLByteView found = fl_find_resident_data("font.ttf");
+  EXPECT_EQ(found.data, kBytes);
+  EXPECT_EQ(found.size, 4);
+  for (const char* missing : {"FONT.TTF", "font", "font.ttf ", "", static_cast<const char*>(nullptr)}) {
+    const FLByteView none = fl_find_resident_data(missing);
+    EXPECT_EQ(none.data, nullptr) << (missing ? missing : "(null)");
+    EXPECT_EQ(none.size, 0);
+  }
+  fw::frame::setMainFrame(nullptr);  // without a main frame: nothing resident, the working folder's data
+  EXPECT_EQ(fl_find_resident_data("font.ttf").data, nullptr);
+  EXPECT_EQ(fl_work_directory(), "/game/data");
+}
+
 using FlValuesTest = fltest::FlRuntimeTest;
 
 TEST_F(FlValuesTest, VectorTexts) {

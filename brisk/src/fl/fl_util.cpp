@@ -3,6 +3,9 @@
 #include <locale>
 #include <sstream>
 
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/util/stringutil.h"
+
 namespace brisk::fl {
 
 std::string fl_int_to_std_string(int32_t value) {
@@ -26,6 +29,21 @@ std::string fl_place_under(const std::string& folder, const std::string& path) {
   const size_t first = path.find_first_not_of('/');
   if (first == std::string::npos) return folder;
   return folder + "/" + path.substr(first);
+}
+
+std::string fl_work_directory() {
+  if (const auto frame = fw::frame::getMainFrame()) return frame->getWorkDirectoryCStr();
+  return fw::util::StringUtil::ensureUtf8(fw::frame::workingFolder()) + "/data";
+}
+
+std::string fl_resolve_work_path(const std::string& path) { return fl_place_under(fl_work_directory(), path); }
+
+FLByteView fl_find_resident_data(const char* name) {
+  if (!name) return {};
+  const auto frame = fw::frame::getMainFrame();
+  const fw::frame::ResidentEntry* entry = frame ? frame->findResident(name) : nullptr;
+  if (!entry) return {};
+  return {entry->data, static_cast<int64_t>(entry->size)};
 }
 
 }  // namespace brisk::fl

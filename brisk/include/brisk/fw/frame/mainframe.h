@@ -1,10 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace brisk::fw::frame {
+
+// One entry of the resident data file the main frame loads whole at start: a byte range of its
+// in-memory copy, valid while the main frame keeps that copy.
+struct ResidentEntry {
+  const uint8_t* data = nullptr;
+  int32_t size = 0;
+};
 
 // What the framework services read of the main frame. The application shell implements it; tests
 // install a double. Reached through getMainFrame(), which is empty before the main frame is created
@@ -24,6 +32,9 @@ public:
   // The current language index: 0 "jp", 1 "us", 2 "en", 3 "fr", 4 "it", 5 "de", 6 "es", 7 "ko",
   // 8 "ch", 9 "ck", 10 "ru".
   virtual int getLanguageIndex() const = 0;
+  // The resident entry of that exact name (case-sensitive, whole name), or null. A frame that has
+  // loaded no resident data finds nothing.
+  virtual const ResidentEntry* findResident(const char* /*name*/) const { return nullptr; }
 };
 
 std::shared_ptr<IMainFrame> getMainFrame();

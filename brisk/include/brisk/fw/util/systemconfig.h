@@ -30,6 +30,11 @@ public:
   float getFloat(const char* section, const char* key, float fallback) const;
   bool getBool(const char* section, const char* key, bool fallback) const;
 
+  // The application's own section (named after its short name), empty until the program sets it.
+  // Keys read from it give their default while it is empty.
+  void setAppConfigSection(std::string name) { appSection_ = std::move(name); }
+  const std::string& appConfigSection() const { return appSection_; }
+
   // The process-wide "brisk.config".
   static SystemConfig& main();
 
@@ -39,6 +44,7 @@ private:
 
   std::string fileName_;
   std::string explicitPath_;
+  std::string appSection_;
   client::ConfigTree* tree_ = nullptr;
 };
 
