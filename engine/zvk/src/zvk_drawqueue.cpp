@@ -326,11 +326,11 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
                   int32_t(indices.size()) + newIndices + (restart ? 1 : 0) > kIndexCount;
   if (primitiveTopology != topology || overflow) closeBatch(false);
   if (overflow) {
-    submitWorkSet();
-    if (!vertices.empty() || !indices.empty()) {
-      // Nothing could be submitted (no render pass): the arrays must still never pass their size.
+    // A batch the close left open (no render pass could be made for its target) cannot go with the
+    // submission, and the arrays must still never pass their size: its primitives are dropped.
+    if (vertices.size() > openFirstVertex || indices.size() > openFirstIndex)
       dropOpenBatch("<zvk::DrawQueue> the queued primitives could not be submitted and are dropped");
-    }
+    submitWorkSet();
     restart = isStrip(topology) && !indices.empty();
   }
   topology = primitiveTopology;

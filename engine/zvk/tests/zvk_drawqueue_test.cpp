@@ -258,6 +258,42 @@ INSTANTIATE_TEST_SUITE_P(
                       OverflowCase{"2731 vertices are refused", 2731, 0, false, 4, 4, true}),
     [](const ::testing::TestParamInfo<OverflowCase>& info) { return "Case" + std::to_string(info.index); });
 
+// A target with no render pass (a plain sampled texture as the colour attachment): the overflow
+// submission cannot take the open batch, which is dropped with its line; batches closed earlier still go.
+struct StuckCase {
+  const char* what;
+  bool closedBatchFirst;   // a quad drawn to the swap chain before switching targets
+  int stripVertices;       // then a strip to the bad target, and a quad that overflows
+  bool submitted;
+};
+
+class DrawQueueStuckOverflow : public DrawQueueTest, public ::testing::WithParamInterface<StuckCase> {};
+
+TEST_P(DrawQueueStuckOverflow, DropsTheOpenBatchAndKeepsWithinTheArrays) {
+  const StuckCase& c = GetParam();
+  CapturedLog log;
+  if (c.closedBatchFirst) tri();
+  ASSERT_EQ(queue_->setAttachment(textures_[0].get(), nullptr), zvkSUCCESS);
+  std::vector<Vertex> first = strip(c.stripVertices);
+  queue_->drawTriStrip(first.data(), c.stripVertices, nullptr);
+  auto v = quad();
+  queue_->drawTriStrip(v.data(), 4, nullptr);
+  EXPECT_GE(log.count(zuLOG_ERROR, "<zvk::DrawQueue> create renderPass is failed."), 1) << c.what;
+  EXPECT_EQ(log.count(zuLOG_ERROR, "<zvk::DrawQueue> the queued primitives could not be submitted and are dropped"), 1)
+      << c.what;
+  EXPECT_EQ(q_->currentWorkSet, c.submitted ? 1 : 0) << c.what;
+  EXPECT_EQ(bool(q_->workSets[0].inFlight), c.submitted) << c.what;
+  EXPECT_EQ(indices(), (std::vector<uint16_t>{0, 1, 2, 3})) << c.what;   // only the new quad is queued
+  EXPECT_EQ(q_->vertices.size(), 4u) << c.what;
+  EXPECT_FALSE(q_->vertices.isHeapStored());
+  EXPECT_FALSE(q_->indices.isHeapStored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawQueueStuckOverflow,
+                         ::testing::Values(StuckCase{"nothing closed before", false, 2727, false},
+                                           StuckCase{"a closed batch before", true, 2724, true}),
+                         [](const ::testing::TestParamInfo<StuckCase>& info) { return "Case" + std::to_string(info.index); });
+
 TEST_F(DrawQueueTest, ThirtyThreeClosesSubmitTheFirstThirtyTwo) {
   for (int i = 0; i < 33; ++i) {
     tri();
