@@ -141,7 +141,7 @@ void DdsLoadBc1Chain(benchmark::State& state) {
     zuGrab<zuTexture> texture(new zuTexture);
     texture->createFromDDSMemory(&device(), file.data(), uint32_t(file.size()), 0, nullptr);
     texture.reset();
-    device().present(true);
+    device().collector()->collect();   // the deferred release, as the bare row's destroy
   }
   state.SetBytesProcessed(state.iterations() * bytes);
 }

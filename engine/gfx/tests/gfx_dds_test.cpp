@@ -43,6 +43,7 @@ TEST_F(GfxDeviceTest, DdsFormatsLoad) {
     const std::vector<uint8_t> file = ddsFile(c.image, texels);
     zuGrab<zuTexture> texture(new zuTexture);
     ASSERT_TRUE(texture->createFromDDSMemory(device_, file.data(), uint32_t(file.size()), 0, nullptr)) << c.what;
+    EXPECT_EQ(file, ddsFile(c.image, texels)) << c.what << ": the caller's image is read, never written";
     EXPECT_EQ(texture->getFormat(), c.format) << c.what;
     EXPECT_EQ(texture->getMipLevels(), 1u) << c.what;
     EXPECT_TRUE(texture->isLoaderTracked()) << c.what;

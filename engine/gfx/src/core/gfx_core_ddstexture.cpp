@@ -134,8 +134,8 @@ uint32_t sliceSize(zvkFormat format, uint32_t width, uint32_t height) {
 
 uint32_t half(uint32_t x) { return (x + 1) >> 1; }
 
-zuGrab<zuTexture> createTextureFromDDS(zuDevice* device, const Header& h, uint8_t* data, uint32_t dataSize, bool srgb,
-                                       const char* name) {
+zuGrab<zuTexture> createTextureFromDDS(zuDevice* device, const Header& h, const uint8_t* data, uint32_t dataSize,
+                                       bool srgb, const char* name) {
   uint32_t width = h.width, height = h.height;
   const uint32_t depth = h.depth ? h.depth : 1;
   uint32_t mips = h.mips ? h.mips : 1;
@@ -144,6 +144,7 @@ zuGrab<zuTexture> createTextureFromDDS(zuDevice* device, const Header& h, uint8_
   const bool cube = h.caps2 & kCubeCaps;
   zvkFormat format;
   uint32_t layers;
+  std::vector<uint8_t> swapped;   // the caller's bytes are read in place unless they need a byte swap
   if (h.dx10) {
     if (h.dimension != 3 || h.arraySize > kMaxArraySize) return notSupported(), nullptr;
     format = dx10Format(h.dxgiFormat);
@@ -153,8 +154,11 @@ zuGrab<zuTexture> createTextureFromDDS(zuDevice* device, const Header& h, uint8_
     format = classicFormat(h, swap);
     if (format == zvkFormat::UNDEFINED) return notSupported(), nullptr;
     layers = cube ? 6 : 1;
-    if (swap && dataSize >= 3)
-      for (uint32_t i = 0; i + 4 <= dataSize; i += 4) std::swap(data[i], data[i + 2]);
+    if (swap) {
+      swapped.assign(data, data + dataSize);
+      for (uint32_t i = 0; i + 4 <= dataSize; i += 4) std::swap(swapped[i], swapped[i + 2]);
+      data = swapped.data();
+    }
   }
   if (srgb) format = srgbTwin(format);
   const uint32_t layerCount = layers ? layers : 1;
@@ -226,8 +230,7 @@ bool zuTexture::createFromDDSMemory(zuDevice* device, const void* image, uint32_
   if (!device || !image || size == 0) return false;
   zuDEBUG_ASSERT(nullptr == texture_);
   zuLogDebug("createFromDDSSMemory %s", name ? name : "");
-  std::vector<uint8_t> copy(static_cast<const uint8_t*>(image), static_cast<const uint8_t*>(image) + size);
-  const uint8_t* b = copy.data();
+  const uint8_t* b = static_cast<const uint8_t*>(image);
   bool made = false;
   if (size >= kClassicDataOffset && read32(b) == kMagic && read32(b + 4) == kHeaderSize && read32(b + 76) == 32) {
     Header h{};
@@ -250,7 +253,7 @@ bool zuTexture::createFromDDSMemory(zuDevice* device, const void* image, uint32_
       }
       const uint32_t offset = h.dx10 ? kDx10DataOffset : kClassicDataOffset;
       setDataSize(size - offset);
-      zuGrab<zuTexture> texture = createTextureFromDDS(device, h, copy.data() + offset, size - offset, srgb, name);
+      zuGrab<zuTexture> texture = createTextureFromDDS(device, h, b + offset, size - offset, srgb, name);
       if (texture) {
         copyFrom(texture.get());
         made = true;

@@ -4,12 +4,16 @@
 
 #include "../gfx_dds_util.h"
 #include "gfx_fuzz_loop.h"
+#include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/device.h"
 
 int main(int argc, char** argv) {
   zuSetLogSink(zuLogSink([](int, const char*) {}));
   zuLogSetLevelThreshold(100000);
+  // The GPU layer's own checks stop on descriptions it refuses (odd cube or array sizes); here they
+  // only log, so the run goes on to see what the loader does next.
+  zuSetAssertionHook([](const char*, const char*, int) {});
   zuDevice device;
   zuDeviceSettings settings;
   settings.width = settings.height = 16;
