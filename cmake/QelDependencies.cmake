@@ -19,3 +19,5 @@ pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 find_package(ZLIB REQUIRED)
 # Screenshots of the GPU layer are written as PNG.
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+# The resource file provider reads zstd-compressed files.
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <string>
 
 namespace platform::os {
 
@@ -57,6 +59,41 @@ void LockFile::release() {
   unlink(path_.c_str());
   close(fd_);
   fd_ = -1;
+}
+
+}  // namespace platform::os
+
+namespace platform::os {
+
+bool createOwnedLockFile(const std::string& path) {
+  if (path.empty()) return false;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  const std::string pid = std::to_string(getpid());
+  // A short write leaves a file without a readable owner: it then ages out like a foreign lock.
+  [[maybe_unused]] const ssize_t written = write(fd, pid.data(), pid.size());
+  close(fd);
+  return true;
+}
+
+int lockFileOwner(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return 0;
+  char text[24] = {};
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  long pid = 0;
+  for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i) {
+    pid = pid * 10 + (text[i] - '0');
+    if (pid > 0x3FFFFFFF) return 0;
+  }
+  return int(pid);
+}
+
+bool processExists(int pid) {
+  if (pid <= 0) return false;
+  return kill(pid, 0) == 0 || errno == EPERM;
 }
 
 }  // namespace platform::os

@@ -17,6 +17,7 @@
 #include "tov_frameloop.h"
 #include "tov_instance.h"
 #include "tov_memorycounters.h"
+#include "zu/amf/resourcefileprovider.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/base64.h"
 #include "zu/foundation/configmanager.h"
@@ -150,6 +151,8 @@ void destroyRecord(tovInstanceData* in) {
   if (!in) return;
   in->m.hwnd = nullptr;
   in->m.asyncLoader.stop();
+  delete in->resourceFileProvider;
+  in->resourceFileProvider = nullptr;
   if (in->globalJobManager) {
     in->globalJobManager->destroyGlobal();
     delete in->globalJobManager;
@@ -247,6 +250,12 @@ tovStatus checkAndBuild(const tovCreateInstanceArgs* given, InstanceOwner& out) 
   if (m.createArgs.asyncLoaderWorkers < 0) m.createArgs.asyncLoaderWorkers = zuThread::hardwareConcurrency();
   m.asyncLoader.initialize("tov.asyncLoader", m.createArgs.asyncLoaderQueueCapacity > 0 ? m.createArgs.asyncLoaderQueueCapacity : 1,
                            m.createArgs.asyncLoaderWorkers);
+  if (!zuFileProvider::instance()) {
+    in->resourceFileProvider =
+        new zu::amf::zuResourceFileProvider(m.createArgs.debugMode && m.createArgs.enableResourceProvider);
+  } else {
+    zuLogWarn("<tovCreateInstance> another file provider is installed; the resource file provider is not created");
+  }
   if (zuPath::isFile("wsconfig://tov.conf")) in->configManager = new zuConfigManager("wsconfig://tov.conf.zpk");
 
   m.hwnd = args.hwnd;

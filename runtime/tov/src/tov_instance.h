@@ -28,6 +28,7 @@ class zuIRenderer;
 }
 namespace zu::amf {
 class zuSceneManager;
+class zuResourceFileProvider;
 }
 
 // The recursive instance mutex with a record of its owner and depth, so that a wait on the owning
@@ -86,6 +87,7 @@ struct tovInstanceData : public zuMemoryAllocatable<tovInstanceData> {
 
   // Owned services, null until the creation path fills them; destroyed by shutdown.
   zuConfigManager* configManager = nullptr;
+  zu::amf::zuResourceFileProvider* resourceFileProvider = nullptr;
   zuJobManager* globalJobManager = nullptr;
   zuStringCache* stringCache = nullptr;
   zu::sg::zuPropertyDatabase* propertyDatabase = nullptr;

@@ -33,3 +33,15 @@ bool lockIfStillNamed(int fd, const char* path);
 }  // namespace detail
 
 }  // namespace platform::os
+
+namespace platform::os {
+
+// The lock protocol that tools of other processes share: the lock is the existence of the file,
+// which its creator fills with its process id. Creates the file only when no file has that name.
+bool createOwnedLockFile(const std::string& path);
+// The process id written in such a file, 0 when none can be read.
+int lockFileOwner(const std::string& path);
+// True while a process with that id exists (also when it belongs to another user).
+bool processExists(int pid);
+
+}  // namespace platform::os
