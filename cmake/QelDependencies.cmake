@@ -16,6 +16,9 @@ pkg_check_modules(SPIRV_CROSS_C REQUIRED IMPORTED_TARGET spirv-cross-c-shared)
 pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 pkg_check_modules(VORBISIDEC REQUIRED IMPORTED_TARGET vorbisidec)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+# Movies: the Theora decoder for the media library; the encoder only for the movie fixture program.
+pkg_check_modules(THEORADEC REQUIRED IMPORTED_TARGET theoradec)
+pkg_check_modules(THEORAENC REQUIRED IMPORTED_TARGET theoraenc)
 find_package(ZLIB REQUIRED)
 # Screenshots of the GPU layer are written as PNG.
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)

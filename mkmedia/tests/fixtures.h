@@ -1,7 +1,11 @@
 #pragma once
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,30 @@ inline std::vector<uint8_t> readFixture(const std::string& name) {
   while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) bytes.insert(bytes.end(), piece, piece + n);
   std::fclose(f);
   return bytes;
+}
+
+// Names of this process's threads other than the main one (the test program's own name may start
+// like the library's threads).
+inline std::vector<std::string> threadNames() {
+  std::vector<std::string> names;
+  const std::string self = std::to_string(getpid());
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return names;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.' || e->d_name == self) continue;
+    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+inline int threadsNamed(const std::string& name) {
+  int n = 0;
+  for (const std::string& t : threadNames()) n += t == name ? 1 : 0;
+  return n;
 }
 
 }  // namespace mk_test

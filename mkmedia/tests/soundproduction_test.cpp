@@ -20,27 +20,9 @@ namespace {
 
 using namespace mk::sound;
 
-// Names of this process's threads other than the main one (the test program's own name may start
-// like the library's threads).
-std::vector<std::string> threadNames() {
-  std::vector<std::string> names;
-  const std::string self = std::to_string(getpid());
-  DIR* dir = opendir("/proc/self/task");
-  if (!dir) return names;
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.' || e->d_name == self) continue;
-    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    names.push_back(name);
-  }
-  closedir(dir);
-  return names;
-}
-
 int libraryThreads() {
   int n = 0;
-  for (const std::string& name : threadNames()) n += name.rfind("mkmedia_", 0) == 0 ? 1 : 0;
+  for (const std::string& name : mk_test::threadNames()) n += name.rfind("mkmedia_", 0) == 0 ? 1 : 0;
   return n;
 }
 

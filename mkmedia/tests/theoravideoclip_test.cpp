@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <ogg/ogg.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "movietest_support.h"
+
+using namespace mk::theora;
+using mk_test::DebugLines;
+using mk_test::ManualVideo;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 30.0f;
+
+// The number the bars of a ready frame show (RGBX, 160x90 picture at the top of a 160x96 frame).
+int shownNumber(TheoraVideoClip* clip, TheoraVideoFrame* f) {
+  const int row = clip->getSubFrameOffsetY() + clip->getSubFrameHeight() / 2;
+  return mk_test::barsNumber(f->buffer, clip->getStride() * 4, 4, row, clip->getSubFrameWidth());
+}
+
+TEST(TheoraVideoClip, LoadsTheStreamAndLogsItsDuration) {
+  DebugLines log;
+  ManualVideo video;
+  TheoraVideoClip* clip = video.open("movie_160.ogv");
+  ASSERT_TRUE(clip->isLoaded());
+  EXPECT_FLOAT_EQ(clip->getDuration(), 10.0f);
+  EXPECT_EQ(clip->getNumFrames(), 300);
+  EXPECT_EQ(clip->getWidth(), 160);
+  EXPECT_EQ(clip->getHeight(), 96);
+  EXPECT_EQ(clip->getSubFrameWidth(), 160);
+  EXPECT_EQ(clip->getSubFrameHeight(), 90);
+  EXPECT_FLOAT_EQ(clip->getFps(), 30.0f);
+  EXPECT_FALSE(clip->hasAudio());
+  EXPECT_EQ(log.count(": file duration is 10.000 seconds"), 1);
+  EXPECT_EQ(clip->getName(), mk_test::fixturePath("movie_160.ogv"));
+
+  TheoraVideoClip* big = video.open("movie_640.ogv");
+  ASSERT_TRUE(big->isLoaded());
+  EXPECT_EQ(big->getWidth(), 640);
+  EXPECT_EQ(big->getHeight(), 368);
+  EXPECT_EQ(big->getSubFrameHeight(), 360);
+  EXPECT_EQ(big->getSubFrameOffsetY(), 4);
+  EXPECT_EQ(big->getFrameQueue()->frames().front()->bufferSize, 640 * 368 * 4);
+}
+
+TEST(TheoraVideoClip, NoPicturePageAtTheEndLeavesTheDurationUnknown) {
+  DebugLines log;
+  ManualVideo video;
+  TheoraVideoClip* clip = video.open("movie_notail.ogv");
+  ASSERT_TRUE(clip->isLoaded());
+  EXPECT_FLOAT_EQ(clip->getDuration(), -1.0f);
+  EXPECT_EQ(log.count(": unable to determine file duration!"), 1);
+  // It still plays: decoding raises the duration as frames arrive.
+  video.step(3);
+  EXPECT_EQ(clip->getNumReadyFrames(), 3);
+  EXPECT_GT(clip->getDuration(), 0.0f);
+}
+
+TEST(TheoraVideoClip, BrokenOrMissingInputDoesNotLoad) {
+  ManualVideo video;
+  EXPECT_FALSE(video.open("no_such_movie.ogv")->isLoaded());
+  EXPECT_EQ(video.open("no_such_movie.ogv")->getName(), mk_test::fixturePath("no_such_movie.ogv"));
+  EXPECT_FALSE(video.open("sine_2ch.ogg")->isLoaded());  // Ogg without a picture stream
+  EXPECT_EQ(video.manager->clipCount(), 3);
+  video.step(2);  // a clip that did not load is offered to the worker and answers -1
+  EXPECT_EQ(video.open("no_such_movie.ogv")->decodeNextFrame(), -1);
+}
+
+TEST(TheoraVideoClip, PictureSizesBeyondTheSizeFieldsRefuseTheClip) {
+  // The identification header claims 65535 x 65535 macroblocks: its buffers cannot fit.
+  std::vector<uint8_t> bytes = mk_test::readFixture("movie_160.ogv");
+  ASSERT_GT(bytes.size(), 100u);
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, long(bytes.size()));
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  ogg_sync_wrote(&sync, long(bytes.size()));
+  ogg_page page;
+  ASSERT_EQ(ogg_sync_pageout(&sync, &page), 1);
+  ASSERT_EQ(std::memcmp(page.body + 1, "theora", 6), 0);
+  page.body[10] = page.body[11] = page.body[12] = page.body[13] = 0xFF;  // frame width and height in blocks
+  ogg_page_checksum_set(&page);
+  std::memcpy(bytes.data(), page.header, size_t(page.header_len));
+  std::memcpy(bytes.data() + page.header_len, page.body, size_t(page.body_len));
+  ogg_sync_clear(&sync);
+
+  ManualVideo video;
+  mk::movie::LoadMovieOption option;
+  option.sourceKind = mk::movie::LoadMovieOption::kMemory;
+  option.name = "huge";
+  option.data = std::make_shared<std::vector<uint8_t>>(bytes);
+  TheoraVideoClip* clip = video.manager->createVideoClip(
+      mk::movie::MovieDataSource::createMovieDataSource(option, nullptr), 2, 16);
+  EXPECT_FALSE(clip->isLoaded());
+}
+
+TEST(TheoraVideoClip, DecodedFramesMatchTheGeneratedPictures) {
+  struct Case {
+    const char* fixture;
+    int mode;
+  };
+  for (const Case c : {Case{"movie_160.ogv", 2}, Case{"movie_444.ogv", 2}, Case{"movie_160.ogv", 1}}) {
+    ManualVideo video;
+    TheoraVideoClip* clip = video.open(c.fixture, c.mode, 8);
+    ASSERT_TRUE(clip->isLoaded()) << c.fixture;
+    const int bytes = bytesPerPixel(c.mode);
+    const int row = clip->getSubFrameOffsetY() + clip->getSubFrameHeight() / 2;
+    for (int n = 0; n < 20; ++n) {
+      video.step();
+      clip->update(kFrame);
+      TheoraVideoFrame* f = clip->getNextFrame();
+      ASSERT_NE(f, nullptr) << c.fixture << " frame " << n;
+      EXPECT_EQ(f->frameNumber, n);
+      EXPECT_EQ(mk_test::barsNumber(f->buffer, clip->getStride() * bytes, bytes, row, 160), n);
+      EXPECT_LE(mk_test::patternError(f->buffer, clip->getStride() * bytes, bytes, row, 160, n), 12)
+          << c.fixture << " frame " << n;
+      clip->getFrameQueue()->pop();
+    }
+  }
+}
+
+TEST(TheoraVideoClip, OldFramesAreDroppedOnceTheClockIsAFifthAheadButShownWithinATenth) {
+  ManualVideo video;
+  TheoraVideoClip* clip = video.open("movie_160.ogv", 2, 16);
+  video.step(16);
+  ASSERT_EQ(clip->getNumReadyFrames(), 16);
+  TheoraVideoFrame* oldest = clip->getFrameQueue()->getFirstAvailableFrame();
+  ASSERT_NE(oldest, nullptr);
+
+  clip->getTimer()->seek(oldest->timeToDisplay + 0.05f);
+  TheoraVideoFrame* shown = clip->getNextFrame();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->frameNumber, 0);
+  EXPECT_EQ(clip->getDroppedFrames(), 0);
+
+  clip->getTimer()->seek(oldest->timeToDisplay + 0.25f);
+  shown = clip->getNextFrame();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_GT(shown->frameNumber, 0);
+  EXPECT_GE(shown->timeToDisplay, clip->getTimer()->getTime() - 0.1f);
+  EXPECT_EQ(clip->getDroppedFrames(), shown->frameNumber);
+
+  // Before the first frame's time nothing shows.
+  clip->getTimer()->seek(0.0f);
+  clip->seek();  // no request: nothing
+  EXPECT_EQ(clip->getNextFrame(), nullptr);
+}
+
+TEST(TheoraVideoClip, SeekToStartRestartsAndSeekElsewhereStartsAtAKeyframe) {
+  DebugLines log;
+  ManualVideo video;
+  TheoraVideoClip* clip = video.open("movie_160.ogv", 2, 8);
+  video.step(8);
+  clip->setSeekRequest(0.0f);
+  video.step();
+  EXPECT_FLOAT_EQ(clip->getSeekRequest(), -1.0f);
+  EXPECT_EQ(log.count("[seek]"), 0);
+  TheoraVideoFrame* f = clip->getFrameQueue()->getFirstAvailableFrame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->frameNumber, 0);
+  EXPECT_EQ(shownNumber(clip, f), 0);
+
+  log.lines.clear();
+  clip->setSeekRequest(5.5f);  // frame 165; its keyframe is 150
+  video.step(3);
+  EXPECT_EQ(log.count("[seek]: skipped "), 1);
+  EXPECT_FLOAT_EQ(clip->getTimer()->getTime(), 5.5f);
+  // The first picture decoded after the search is a keyframe; the ones before the clock drop.
+  int firstDecoded = -1;
+  for (const std::string& line : log.lines) {
+    const size_t at = line.find(": pre-dropped frame ");
+    if (at != std::string::npos) {
+      firstDecoded = std::stoi(line.substr(at + 20));
+      break;
+    }
+  }
+  EXPECT_EQ(firstDecoded % 30, 0) << firstDecoded;
+  EXPECT_LE(firstDecoded, 165);
+  f = clip->getFrameQueue()->getFirstAvailableFrame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_GE(f->frameNumber, 164);
+  EXPECT_LE(f->frameNumber, 166);
+  EXPECT_EQ(shownNumber(clip, f), f->frameNumber);
+}
+
+TEST(TheoraVideoClip, PlaysToTheEndAndLoopsAcrossTheSeam) {
+  for (bool looping : {false, true}) {
+    DebugLines log;
+    ManualVideo video;
+    TheoraVideoClip* clip = video.open("movie_160.ogv", 2, 8);
+    clip->setAutoRestart(looping);
+    std::vector<int> shown;
+    int lastShownIteration = 0;
+    for (int tick = 0; tick < 420 && !clip->isDone(); ++tick) {
+      video.step(2);
+      clip->update(kFrame);
+      if (TheoraVideoFrame* f = clip->getNextFrame()) {
+        if (shown.empty() || shown.back() != f->frameNumber) shown.push_back(f->frameNumber);
+        EXPECT_EQ(shownNumber(clip, f), f->frameNumber);
+        lastShownIteration = clip->getLastShownIteration();
+        clip->getFrameQueue()->pop();
+      }
+    }
+    ASSERT_FALSE(shown.empty());
+    if (!looping) {
+      EXPECT_TRUE(clip->isDone());
+      EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+      EXPECT_GE(shown.back(), 290);
+    } else {
+      EXPECT_FALSE(clip->isDone());
+      EXPECT_EQ(log.count("mAutoRestart && mRestarted"), 1);
+      EXPECT_EQ(clip->getIteration(), 1);
+      EXPECT_EQ(lastShownIteration, 1);
+      // The numbers climb to the end, start again near 0 and climb again.
+      const auto seam = std::is_sorted_until(shown.begin(), shown.end());
+      ASSERT_NE(seam, shown.end());
+      EXPECT_GE(*(seam - 1), 280);
+      EXPECT_LE(*seam, 10);
+      EXPECT_TRUE(std::is_sorted(seam, shown.end()));
+      EXPECT_GE(shown.back(), 90);
+    }
+  }
+}
+
+TEST(TheoraVideoClip, TheWorkerServesTheNeediestRunningClip) {
+  ManualVideo video;
+  TheoraVideoClip* a = video.open("movie_160.ogv", 2, 8);
+  TheoraVideoClip* b = video.open("movie_160.ogv", 2, 8);
+  b->getTimer()->pause();
+  video.step(5);
+  EXPECT_EQ(a->getNumReadyFrames(), 5);
+  EXPECT_EQ(b->getNumReadyFrames(), 0);  // halted: never decoded
+  b->getTimer()->play();
+  video.step(2);
+  EXPECT_EQ(b->getNumReadyFrames(), 2);
+  video.step();
+  EXPECT_EQ(b->getNumReadyFrames(), 3);  // 3 against 5: b is still the neediest
+  EXPECT_EQ(a->getNumReadyFrames(), 5);
+  video.manager->destroyVideoClip(b);
+  EXPECT_EQ(video.manager->clipCount(), 1);
+}
+
+TEST(TheoraVideoClip, MemorySourceKeepsSeeksWithinTheData) {
+  mk::movie::LoadMovieOption option;
+  option.sourceKind = mk::movie::LoadMovieOption::kMemory;
+  option.name = "bytes";
+  option.data = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  auto source = mk::movie::MovieDataSource::createMovieDataSource(option, nullptr);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->repr(), "bytes");
+  source->seek(1000);
+  EXPECT_EQ(source->tell(), 10);
+  uint8_t b[4];
+  EXPECT_EQ(source->read(b, 4), 0);
+  source->seek(-5);
+  EXPECT_EQ(source->tell(), 0);
+  source->seek(8);
+  EXPECT_EQ(source->read(b, 4), 2);
+  EXPECT_EQ(b[1], 10);
+  option.sourceKind = 7;
+  EXPECT_EQ(mk::movie::MovieDataSource::createMovieDataSource(option, nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TheoraVideoManager, ProductionWorkerFillsTheQueueAndLeavesNoThreadBehind) {
+  ASSERT_FALSE(mk::sound::clock::isManual());
+  {
+    TheoraVideoManager manager;
+    TheoraVideoManager::setParallelConversion(true);
+    // Threads name themselves once they run.
+    for (int i = 0; i < 400 && mk_test::threadsNamed("mkmedia_decode") + mk_test::threadsNamed("mkmedia_conv") < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(mk_test::threadsNamed("mkmedia_decode"), 1);
+    EXPECT_EQ(mk_test::threadsNamed("mkmedia_conv"), 2);
+    TheoraVideoClip* clip = manager.createVideoClip(mk_test::fileSource("movie_160.ogv"), 2, 16);
+    ASSERT_TRUE(clip->isLoaded());
+    for (int i = 0; i < 2000 && clip->getNumReadyFrames() < 16; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(clip->getNumReadyFrames(), 16);
+    int expected = 0;
+    for (TheoraVideoFrame* f : clip->getFrameQueue()->frames()) {
+      EXPECT_EQ(f->frameNumber, expected);
+      EXPECT_EQ(shownNumber(clip, f), expected++);
+    }
+    manager.destroyVideoClip(clip);
+    EXPECT_EQ(manager.clipCount(), 0);
+  }
+  EXPECT_EQ(mk_test::threadsNamed("mkmedia_decode"), 0);
+  EXPECT_EQ(mk_test::threadsNamed("mkmedia_conv"), 0);
+}
+
+}  // namespace
