@@ -1,0 +1,261 @@
+#include "fw/thread/JobManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "brisk/fw/util/stringutil.h"
+#include "platform/os/clock.h"
+#include "platform/os/thread.h"
+
+namespace brisk::fw::thread {
+
+namespace {
+
+constexpr const char* kSource = "fw/thread/JobManager";
+constexpr int64_t kUnset = std::numeric_limits<int64_t>::min();
+
+int64_t now() { return platform::os::performanceCounter(); }
+
+}  // namespace
+
+struct JobManager::Job {
+  JobManager* manager;
+  uint64_t id;
+  Body body;
+  Callback onFinished, onCanceled, onStopped;
+  int32_t finishedDetail = 0;
+  bool canceled = false;
+  int32_t stoppedDetail = 0;
+  int64_t posted = 0, started = kUnset, ended = kUnset, delivered = kUnset;
+};
+
+// All jobs have equal standing: the heap is kept in address order.
+void JobManager::Queue::push(JobPtr job) {
+  std::lock_guard<std::mutex> lock(mutex);
+  heap.push_back(std::move(job));
+  std::push_heap(heap.begin(), heap.end());
+}
+
+JobManager::JobPtr JobManager::Queue::pop() {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (heap.empty()) return nullptr;
+  std::pop_heap(heap.begin(), heap.end());
+  JobPtr job = std::move(heap.back());
+  heap.pop_back();
+  return job;
+}
+
+int JobManager::Queue::clear() {
+  std::vector<JobPtr> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    dropped.swap(heap);
+  }
+  return static_cast<int>(dropped.size());
+}
+
+size_t JobManager::IdHash::operator()(uint64_t id) const {
+  // FNV-1a over the id's eight bytes.
+  uint64_t hash = 14695981039346656037ull;
+  for (int i = 0; i < 8; ++i) {
+    hash ^= (id >> (8 * i)) & 0xff;
+    hash *= 1099511628211ull;
+  }
+  return static_cast<size_t>(hash);
+}
+
+JobManager::JobManager(std::string name) : name_(std::move(name)) {
+  table_.max_load_factor(1.0f);
+  table_.rehash(8);
+}
+
+JobManager::~JobManager() {
+  stop();
+  run_.clear();
+  finished_.clear();
+  canceled_.clear();
+  stopped_.clear();
+}
+
+void JobManager::start(int count) {
+  workers_.clear();  // the previous workers were joined by stop
+  stopping_ = false;
+  for (int i = 0; i < count; ++i) {
+    try {
+      workers_.emplace_back([this] { workerLoop(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (workers_.empty()) reportAssertion(kSource, __LINE__, "num != 0", nullptr);
+}
+
+uint64_t JobManager::nextId() {
+  uint64_t current = idCounter_.load();
+  uint64_t next;
+  do {
+    next = current == std::numeric_limits<uint64_t>::max() ? 1 : current + 1;
+  } while (!idCounter_.compare_exchange_weak(current, next));
+  return next;
+}
+
+uint64_t JobManager::post(Body body, Callback onFinished, Callback onCanceled, Callback onStopped) {
+  const uint64_t id = nextId();
+  {
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    table_.try_emplace(id, kQueued);
+  }
+  ++outstanding_;
+  auto job = std::make_unique<Job>();
+  job->manager = this;
+  job->id = id;
+  job->body = std::move(body);
+  job->onFinished = std::move(onFinished);
+  job->onCanceled = std::move(onCanceled);
+  job->onStopped = std::move(onStopped);
+  job->posted = now();
+  run_.push(std::move(job));
+  {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    ++wakeCount_;
+  }
+  wake_.notify_one();
+  return id;
+}
+
+void JobManager::workerLoop() {
+  platform::os::setCurrentThreadName(name_.c_str());
+  while (!stopping_) {
+    {
+      std::unique_lock<std::mutex> lock(wakeMutex_);
+      wake_.wait(lock, [this] { return wakeCount_ > 0; });
+      --wakeCount_;
+    }
+    JobPtr job = run_.pop();
+    if (!job) continue;
+    int32_t status = 0;
+    bool known = false;
+    {
+      std::lock_guard<std::mutex> lock(tableMutex_);
+      const auto it = table_.find(job->id);
+      if (it != table_.end()) {
+        known = true;
+        if (it->second == kQueued) it->second = kRunning;
+        status = it->second;
+      }
+    }
+    if (known && status == kCancelRequested) {
+      job->canceled = true;
+      canceled_.push(std::move(job));
+      continue;
+    }
+    if (known && status == kStopRequested) {
+      job->stoppedDetail = 1;
+      stopped_.push(std::move(job));
+      continue;
+    }
+    if (!known || status != kRunning) reportAssertion(kSource, __LINE__, "status == Status::RUN", nullptr);
+    job->started = now();
+    if (job->body) job->body(JobStartInfo{this, job->id, job->started - job->posted});
+    job->ended = now();
+    {
+      std::lock_guard<std::mutex> lock(tableMutex_);
+      const auto it = table_.find(job->id);
+      status = 0;
+      if (it != table_.end()) {
+        if (it->second == kRunning) it->second = kFinished;
+        status = it->second;
+      }
+    }
+    if (status == kFinished) {
+      job->finishedDetail = 2;
+      finished_.push(std::move(job));
+    } else if (status == kStopRequested) {
+      job->stoppedDetail = 2;
+      stopped_.push(std::move(job));
+    } else {
+      reportAssertion(kSource, __LINE__, "false", nullptr);
+    }
+  }
+}
+
+void JobManager::deliver(Queue& queue, int32_t status, Status delivered) {
+  while (JobPtr job = queue.pop()) {
+    job->delivered = now();
+    const Callback& callback = status == kFinished ? job->onFinished : status == kCancelRequested ? job->onCanceled : job->onStopped;
+    if (callback) {
+      JobEndInfo info{this, job->id, status, 0, 0, 0, 0};
+      info.detail = status == kFinished ? job->finishedDetail : status == kCancelRequested ? int32_t(job->canceled) : job->stoppedDetail;
+      if (job->started != kUnset)
+        info.waitedNanoseconds = job->started - job->posted;
+      else if (job->ended != kUnset)
+        info.waitedNanoseconds = job->ended - job->posted;
+      if (job->started != kUnset && job->ended != kUnset) info.ranNanoseconds = job->ended - job->started;
+      if (job->ended != kUnset) info.deliveryDelayNanoseconds = job->delivered - job->ended;
+      callback(info);
+    }
+    {
+      std::lock_guard<std::mutex> lock(tableMutex_);
+      const auto it = table_.find(job->id);
+      if (it != table_.end() && it->second == status) it->second = delivered;
+    }
+    --outstanding_;
+  }
+}
+
+void JobManager::update() {
+  {
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    for (auto it = table_.begin(); it != table_.end();) {
+      const int32_t status = it->second;
+      if (status == kFinishedDelivered || status == kCanceledDelivered || status == kStoppedDelivered || status == 0)
+        it = table_.erase(it);
+      else
+        ++it;
+    }
+  }
+  deliver(finished_, kFinished, kFinishedDelivered);
+  deliver(canceled_, kCancelRequested, kCanceledDelivered);
+  deliver(stopped_, kStopRequested, kStoppedDelivered);
+}
+
+void JobManager::stopAll() {
+  {
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    for (auto& entry : table_)
+      if (entry.second != kStoppedDelivered) entry.second = kStopRequested;
+  }
+  {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    wakeCount_ += static_cast<int64_t>(workers_.size());
+  }
+  wake_.notify_all();
+}
+
+void JobManager::waitAll() {
+  while (outstanding_.load() != 0) {
+    update();
+    if (outstanding_.load() == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+bool JobManager::stop() {
+  stopping_ = true;
+  if (workers_.empty()) return false;
+  stopAll();
+  for (auto& worker : workers_)
+    if (worker.joinable()) worker.join();
+  workers_.clear();
+  deliver(stopped_, kStopRequested, kStoppedDelivered);
+  // Discarded jobs are no longer outstanding.
+  outstanding_ -= run_.clear() + finished_.clear() + canceled_.clear() + stopped_.clear();
+  {
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    table_.clear();
+  }
+  return true;
+}
+
+}  // namespace brisk::fw::thread

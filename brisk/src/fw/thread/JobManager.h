@@ -1,0 +1,106 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace brisk::fw::thread {
+
+// A named pool of worker threads. A job is a body that runs once on a worker plus three completion
+// callbacks that run later on the thread that calls update (the owner's frame thread). Usual
+// shutdown: stopAll, waitAll, then destruction (which stops the workers).
+class JobManager {
+public:
+  struct JobStartInfo {
+    JobManager* manager;
+    uint64_t jobId;
+    int64_t waitedNanoseconds;  // start minus post
+  };
+  // Status: 3 finished, 5 canceled, 7 stopped. Detail: finished 2; canceled 1; stopped 1 when the
+  // body never ran, 2 when it ran.
+  struct JobEndInfo {
+    JobManager* manager;
+    uint64_t jobId;
+    int32_t status;
+    int32_t detail;
+    int64_t waitedNanoseconds;
+    int64_t ranNanoseconds;
+    int64_t deliveryDelayNanoseconds;
+  };
+  using Body = std::function<void(const JobStartInfo&)>;
+  using Callback = std::function<void(const JobEndInfo&)>;
+
+  enum Status : int32_t {
+    kQueued = 1,
+    kRunning = 2,
+    kFinished = 3,
+    kFinishedDelivered = 4,
+    kCancelRequested = 5,
+    kCanceledDelivered = 6,
+    kStopRequested = 7,
+    kStoppedDelivered = 8,
+  };
+
+  explicit JobManager(std::string name);
+  ~JobManager();
+  JobManager(const JobManager&) = delete;
+  JobManager& operator=(const JobManager&) = delete;
+
+  // Starts `count` workers named after the pool; reports "num != 0" when none could be made.
+  void start(int count);
+  // Any thread: queues the body and returns its id (never 0).
+  uint64_t post(Body body, Callback onFinished = {}, Callback onCanceled = {}, Callback onStopped = {});
+  // Delivers the jobs that ended since the last call, on the calling thread.
+  void update();
+  // A posted job is not yet delivered.
+  bool isBusy() const { return outstanding_.load() != 0; }
+  // Asks every job not yet delivered to stop: running bodies finish, queued ones never run.
+  void stopAll();
+  // Updates every 100 ms until every posted job is delivered.
+  void waitAll();
+  // Stops and joins the workers, delivers the stopped jobs and drops the rest; false without workers.
+  bool stop();
+
+  const std::string& name() const { return name_; }
+  int workerCount() const { return static_cast<int>(workers_.size()); }
+
+private:
+  friend struct JobManagerTestAccess;
+  struct Job;
+  using JobPtr = std::unique_ptr<Job>;
+  struct Queue {
+    std::mutex mutex;
+    std::vector<JobPtr> heap;
+    void push(JobPtr job);
+    JobPtr pop();
+    int clear();  // the number of records dropped
+  };
+  struct IdHash {
+    size_t operator()(uint64_t id) const;
+  };
+
+  void workerLoop();
+  void deliver(Queue& queue, int32_t status, Status delivered);
+  uint64_t nextId();
+
+  std::string name_;
+  std::atomic<uint64_t> idCounter_{0};
+  std::atomic<int32_t> outstanding_{0};
+  Queue run_, finished_, canceled_, stopped_;
+  std::mutex tableMutex_;
+  std::unordered_map<uint64_t, int32_t, IdHash> table_;
+  std::mutex wakeMutex_;
+  std::condition_variable wake_;
+  int64_t wakeCount_ = 0;
+  std::vector<std::thread> workers_;
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace brisk::fw::thread
