@@ -1,0 +1,48 @@
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "nutmeg/nmmemory.h"
+#include "nutmeg/nmqid.h"
+
+namespace mk::gui {
+
+// The FreeType faces of the GUI by label, and the line-break rule lists. The owner creates the
+// FreeType library into `library` before adding fonts and clears the fonts before destroying the
+// manager (destruction does not release faces).
+class GuiFontManager : public nutmeg::NmMemoryObjectAttr {
+public:
+  struct QidLess {
+    bool operator()(const nutmeg::NmQID& a, const nutmeg::NmQID& b) const;
+  };
+
+  GuiFontManager() = default;
+  virtual ~GuiFontManager() = default;
+
+  // A label already registered is left as it is. Failures are logged and register nothing (a face
+  // without a Unicode map is kept).
+  void addFont(const nutmeg::NmQID& label, const char* path);
+  // As addFont over a memory block, which must outlive the face.
+  void addFontFromMemory(const nutmeg::NmQID& label, const uint8_t* data, int32_t size);
+  // Releases every face and empties the map.
+  void clearFonts();
+  // Reads "<dataRoot>/font/prohibited.xml": the characters that may not begin a line ("linehead")
+  // and may not end one ("linebottom"), as UTF-16 units.
+  void loadProhibitedChars(const char* dataRoot);
+
+  bool hasFont(const nutmeg::NmQID& label) const { return faces.count(label) != 0; }
+
+  FT_Library library = nullptr;
+  std::map<nutmeg::NmQID, FT_Face, QidLess> faces;
+  std::vector<uint16_t> lineHeadChars;
+  std::vector<uint16_t> lineEndChars;
+  uint8_t ownFontMode = 0;
+};
+
+}  // namespace mk::gui
