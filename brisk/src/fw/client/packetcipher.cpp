@@ -63,16 +63,18 @@ int payloadKey(const uint8_t* packet, uint8_t out[kPayloadKeyBytes]) {
 
 }  // namespace
 
+CipherKey::CipherKey(const uint8_t* key, size_t keyLength) { scheduleKey(state_, key, keyLength); }
+
+void CipherKey::encrypt(uint8_t* data, size_t length) const { qel::crypto::cipherEncryptBlocks(state_, data, length); }
+
+void CipherKey::decrypt(uint8_t* data, size_t length) const { qel::crypto::cipherDecryptBlocks(state_, data, length); }
+
 void encryptBuffer(const uint8_t* key, size_t keyLength, uint8_t* data, size_t length) {
-  qel::crypto::CipherState state;
-  scheduleKey(state, key, keyLength);
-  qel::crypto::cipherEncryptBlocks(state, data, length);
+  CipherKey(key, keyLength).encrypt(data, length);
 }
 
 void decryptBuffer(const uint8_t* key, size_t keyLength, uint8_t* data, size_t length) {
-  qel::crypto::CipherState state;
-  scheduleKey(state, key, keyLength);
-  qel::crypto::cipherDecryptBlocks(state, data, length);
+  CipherKey(key, keyLength).decrypt(data, length);
 }
 
 bool isValidAccountKey(const AccountKey& key) {

@@ -26,8 +26,18 @@ void blockTag(const uint8_t* payload, size_t size, uint8_t out[16]) {
 
 int sealSecureBlock(const void* key, size_t keyLength, uint8_t* buffer, size_t length, uint32_t version) {
   if (!validLength(length)) return kSecureBlockBadLength;
+  return sealSecureBlock(client::CipherKey(static_cast<const uint8_t*>(key), keyLength), buffer, length, version);
+}
+
+int64_t openSecureBlock(const void* key, size_t keyLength, uint8_t* buffer, size_t length) {
+  if (!validLength(length)) return kSecureBlockBadLength;
+  return openSecureBlock(client::CipherKey(static_cast<const uint8_t*>(key), keyLength), buffer, length);
+}
+
+int sealSecureBlock(const client::CipherKey& key, uint8_t* buffer, size_t length, uint32_t version) {
+  if (!validLength(length)) return kSecureBlockBadLength;
   const size_t payload = length - kSecureBlockTrailerBytes;
-  client::encryptBuffer(static_cast<const uint8_t*>(key), keyLength, buffer, payload);
+  key.encrypt(buffer, payload);
   uint8_t* trailer = buffer + payload;
   std::memset(trailer, 0, kSecureBlockTrailerBytes);
   uint8_t* versionField = buffer + length - kVersionOffset;
@@ -39,13 +49,13 @@ int sealSecureBlock(const void* key, size_t keyLength, uint8_t* buffer, size_t l
   return int(length);
 }
 
-int64_t openSecureBlock(const void* key, size_t keyLength, uint8_t* buffer, size_t length) {
+int64_t openSecureBlock(const client::CipherKey& key, uint8_t* buffer, size_t length) {
   if (!validLength(length)) return kSecureBlockBadLength;
   const size_t payload = length - kSecureBlockTrailerBytes;
   uint8_t tag[16];
   blockTag(buffer, payload, tag);
   if (std::memcmp(tag, buffer + length - kTagOffset, sizeof tag) != 0) return kSecureBlockDamaged;
-  client::decryptBuffer(static_cast<const uint8_t*>(key), keyLength, buffer, payload);
+  key.decrypt(buffer, payload);
   std::memset(buffer + payload, 0, 16);
   const uint8_t* versionField = buffer + length - kVersionOffset;
   return int64_t(uint32_t(versionField[0]) << 24 | uint32_t(versionField[1]) << 16 |

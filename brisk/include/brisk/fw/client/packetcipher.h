@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/block_cipher.h"
+
 namespace brisk::fw::client {
 
 // The content client's packets: a 64-byte header (digest, command, total length, status, flags,
@@ -33,6 +35,18 @@ constexpr int kPacketNoPayloadKey = -5;
 // The block cipher over 8-byte blocks in place, keyed by `key`; a final part under 8 bytes stays.
 void encryptBuffer(const uint8_t* key, size_t keyLength, uint8_t* data, size_t length);
 void decryptBuffer(const uint8_t* key, size_t keyLength, uint8_t* data, size_t length);
+
+// A key scheduled once, for many buffers under the same key (scheduling costs far more than a short
+// buffer): the same results as the calls above. Keeps the cipher table of when it was made.
+class CipherKey {
+ public:
+  CipherKey(const uint8_t* key, size_t keyLength);
+  void encrypt(uint8_t* data, size_t length) const;
+  void decrypt(uint8_t* data, size_t length) const;
+
+ private:
+  qel::crypto::CipherState state_;
+};
 
 // An account key record: valid when id or check is non-zero and the check is the MD5 of the id
 // followed by the key-check constant.
