@@ -38,8 +38,9 @@ zuInternedString zuInternedString::create(const char* text, size_t length) {
   record->hash = hash;
   record->length = int32_t(length);
   record->code = zuInternedRecord::kStringCode;
-  if (length) std::memcpy(record->text, text, length);
-  record->text[length] = '\0';
+  char* out = record->text;   // the block runs on past the declared array: it holds the whole text
+  if (length) std::memcpy(out, text, length);
+  out[length] = '\0';
   if (cache) cache->add(record);
   return adopt(record);
 }

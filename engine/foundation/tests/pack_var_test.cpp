@@ -314,6 +314,9 @@ const MalformedCase kMalformed[] = {
     {"itemAsRoot", "86 61 00 01 85"},
     {"itemInList", "A9 01 00 00 00 86 61 00 01 85 85"},
     {"itemAsAnchoredValue", "D1 86 61 00 83 04 61 00 86 62 00 01 85"},
+    {"anchorOfAnAnchor", "D1 86 6B 00 83 04 61 00 83 04 62 00 05 85"},
+    {"tagBeforeAnchor", "83 02 74 00 83 04 61 00 05"},
+    {"twoTags", "C1 83 03 01 00 00 00 83 03 02 00 00 00 05 85"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackMalformed, ::testing::ValuesIn(kMalformed),
@@ -336,13 +339,14 @@ TEST(PackMalformed, WrapperChainsDoNotRecurse) {
   for (int i = 0; i < 100000; ++i) chain.insert(chain.end(), {0x83, 0x03, 1, 0, 0, 0});
   chain.push_back(0x05);
   const zuPackVar v(chain.data(), chain.data() + chain.size());
-  EXPECT_TRUE(v.validate());
+  EXPECT_FALSE(v.validate());   // a value carries one tag
+  EXPECT_EQ(pack_skip_value(chain.data(), chain.data() + chain.size()), chain.data() + chain.size());
 }
 
 TEST(PackMalformed, ValidPacksPassTheValidator) {
   for (const char* bytes : {"05", "C0 85", "D1 86 61 00 83 02 74 00 C1 05 85 85", "84 84 99 91 00 00 00 00 00 00 00 00 00 00 80 3F",
                             "AD 82 87 05 00 00 00 05 87 09 00 00 00 09 85", "83 07 01 00 00 00",
-                            "C1 D1 86 61 00 01 85 85"}) {
+                            "C1 D1 86 61 00 01 85 85", "D1 86 61 00 83 04 62 00 83 02 74 00 05 85"}) {
     const Bytes b = hex(bytes);
     EXPECT_NE(pack_validate(b.data(), b.data() + b.size()), nullptr) << bytes;
   }

@@ -78,6 +78,7 @@ TEST_F(GfxDeviceTest, DdsImagesAreRefusedAsTheirHeadersSay) {
          return f;
        }(), false, 0},
       {"mip count 16", ddsFile({4, 4, 0, 16}, counting(64)), false, 1},
+      {"no width", ddsFile({0, 4, 0, 1}, counting(64)), false, 1},
       {"DX10 dimension 4", [] {
          DdsImage d;
          d.dx10 = true;

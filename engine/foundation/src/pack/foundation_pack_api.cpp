@@ -511,17 +511,23 @@ namespace {
 
 // Steps over one value (`dictElement`: an element of a dictionary, which starts with its item).
 // `validate` refuses (silently) every malformed form, a count that disagrees with the elements, a
-// dictionary element that is not an item, an item anywhere but as a dictionary element's first token
-// and an item without a value; otherwise a count mismatch raises the reader's assertion and the walk
-// goes on.
+// dictionary element that is not an item, an item anywhere but as a dictionary element's first token,
+// an item without a value, and wrappers in any other shape than the readers take (at most one anchor,
+// then at most one tag); otherwise a count mismatch raises the reader's assertion and the walk goes on.
 const uint8_t* skipValue(const uint8_t* p, const uint8_t* end, int depth, int maxDepth, bool validate,
                          bool dictElement = false) {
+  int wrapped = 0;   // the last wrapper seen: 1 the item, 2 an anchor, 3 a tag
   for (bool first = true;; first = false) {
     if (!p || p >= end) return nullptr;
     const int t = pack_type(p, end);
     if (t == zuPackTypes::END) return nullptr;
     if (t == zuPackTypes::ANCHOR || t == zuPackTypes::TAG || t == zuPackTypes::ITEM) {
-      if (validate && t == zuPackTypes::ITEM && !(dictElement && first)) return nullptr;
+      if (validate) {
+        if (t == zuPackTypes::ITEM && !(dictElement && first)) return nullptr;
+        const int stage = t == zuPackTypes::ITEM ? 1 : t == zuPackTypes::ANCHOR ? 2 : 3;
+        if (stage <= wrapped) return nullptr;
+        wrapped = stage;
+      }
       const int64_t n = tokenLength(p, end);
       if (n < 0) return validate ? nullptr : pack_next(p, end);
       p = pack_skip_padding(p + n, end);

@@ -139,7 +139,7 @@ zuGrab<zuTexture> createTextureFromDDS(zuDevice* device, const Header& h, const 
   uint32_t width = h.width, height = h.height;
   const uint32_t depth = h.depth ? h.depth : 1;
   uint32_t mips = h.mips ? h.mips : 1;
-  if (mips > kMaxMips) return notSupported(), nullptr;
+  if (mips > kMaxMips || width == 0 || height == 0) return notSupported(), nullptr;
   const bool volume = h.flags & kVolumeFlag;
   const bool cube = h.caps2 & kCubeCaps;
   zvkFormat format;
