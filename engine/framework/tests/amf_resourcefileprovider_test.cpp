@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../../foundation/tests/captured_log.h"
+#include "memory_files.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/foundation/process.h"
 #include "zu/fs/file.h"
@@ -207,62 +208,8 @@ TEST_F(ProviderTest, CacheFolderIsNamedByTheDigestOfThePath) {
             "/c/55/55a29310eff2917d944248333bafd7ad");
 }
 
-// Host file functions over a table in memory, safe for any number of threads.
-class MemoryFiles {
-public:
-  static MemoryFiles& instance() {
-    static MemoryFiles files;
-    return files;
-  }
-  void put(const std::string& path, const std::string& bytes) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    files_[path] = bytes;
-  }
-  zuFileHooks hooks() {
-    zuFileHooks h;
-    h.context = this;
-    h.open = [](void* c, const char* path) -> zuFileHandle {
-      auto* self = static_cast<MemoryFiles*>(c);
-      std::lock_guard<std::mutex> hold(self->mutex_);
-      const auto found = self->files_.find(path);
-      if (found == self->files_.end()) return nullptr;
-      return new Open{found->second, 0};
-    };
-    h.close = [](void*, zuFileHandle f) { delete static_cast<Open*>(f); };
-    h.read = [](void*, zuFileHandle f, void* to, uint32_t count) -> int64_t {
-      auto* open = static_cast<Open*>(f);
-      const size_t n = std::min<size_t>(count, open->bytes.size() - open->at);
-      std::memcpy(to, open->bytes.data() + open->at, n);
-      open->at += n;
-      return int64_t(n);
-    };
-    h.seek = [](void*, zuFileHandle f, uint32_t offset, int) { static_cast<Open*>(f)->at = offset; };
-    h.size = [](void* c, const char* path) -> uint64_t {
-      auto* self = static_cast<MemoryFiles*>(c);
-      std::lock_guard<std::mutex> hold(self->mutex_);
-      const auto found = self->files_.find(path);
-      return found == self->files_.end() ? 0 : found->second.size();
-    };
-    h.exists = [](void* c, const char* path) {
-      auto* self = static_cast<MemoryFiles*>(c);
-      std::lock_guard<std::mutex> hold(self->mutex_);
-      return self->files_.count(path) > 0;
-    };
-    h.isDirectory = [](void*, const char*) { return false; };
-    return h;
-  }
-
-private:
-  struct Open {
-    std::string bytes;
-    size_t at;
-  };
-  std::mutex mutex_;
-  std::map<std::string, std::string> files_;
-};
-
 TEST_F(ProviderTest, HostFileTableServesEveryRouteFromFourThreads) {
-  MemoryFiles& files = MemoryFiles::instance();
+  MemoryFiles files;
   files.put("/virtual/plain.txt", "plain text");
   files.put("/virtual/packed.txt", "");
   files.put("/virtual/packed.txt.zstd", compress("packed text"));

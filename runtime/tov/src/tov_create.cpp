@@ -151,6 +151,7 @@ void destroyRecord(tovInstanceData* in) {
   if (!in) return;
   in->m.hwnd = nullptr;
   in->m.asyncLoader.stop();
+  zuASSERT(in->m.loadResourceCache.empty());
   delete in->resourceFileProvider;
   in->resourceFileProvider = nullptr;
   if (in->globalJobManager) {

@@ -6,6 +6,7 @@
 #include "platform/os/thread.h"
 #include "platform/window/window.h"
 #include "tov_frametiming.h"
+#include "tov_handle.h"
 #include "tov_instance.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/assert.h"
@@ -73,6 +74,7 @@ void runFrame(tovInstanceData* in) {
                                           m.elapsedTicks.load(relaxed()), m.timeScale.load(relaxed()));
   if (zuASSERT(m.sceneManager && "m.sceneManager")) {
     m.sceneManager->update(delta);
+    tovRunPendingDestructions(in);
     m.sceneManager->lateUpdate();
     if (zuIRenderer* r = m.renderer) {
       drawFrame(in);
@@ -150,6 +152,10 @@ void endLoop(tovInstanceData* in, const zuLogSink& savedSink) {
   while (m.asyncLoader.runOne()) {
   }
   if (m.asyncLoader.workerCount() > 0) m.asyncLoader.join();
+  {
+    std::lock_guard<tovFrameLock> hold(m.frameLock);
+    tovRunPendingDestructions(in);
+  }
   {
     // Behaviours torn down with the scene run their onDestroy under the frame lock, like every hook.
     std::lock_guard<tovFrameLock> hold(m.frameLock);

@@ -37,6 +37,13 @@ void tovFrameLock::lock() {
   ++depth_;
 }
 
+bool tovFrameLock::tryLock() {
+  if (!mutex_.try_lock()) return false;
+  owner_.store(platform::os::currentThreadId(), std::memory_order_relaxed);
+  ++depth_;
+  return true;
+}
+
 void tovFrameLock::unlock() {
   if (--depth_ == 0) owner_.store(0, std::memory_order_relaxed);
   mutex_.unlock();

@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <vector>
 #include <functional>
 #include <string>
 #include <mutex>
@@ -15,6 +17,7 @@
 
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/reference.h"
+#include "zu/fs/fileprovider.h"
 #include "zu/sg/matter.h"
 #include "zu/tov/tov.h"
 
@@ -37,6 +40,7 @@ class tovFrameLock {
 public:
   void lock();
   void unlock();
+  bool tryLock();
   bool ownedByCaller() const;
   // Releases every level the calling thread holds; the depth to give back to retake().
   int releaseAll();
@@ -128,6 +132,19 @@ struct tovInstanceData : public zuMemoryAllocatable<tovInstanceData> {
     zu::amf::zuSceneManager* sceneManager = nullptr;
 
     zuJobManager asyncLoader;
+
+    // Resource handles (tov_handle.h). Lock order: frame lock, a handle's lock, then one of the two
+    // map mutexes.
+    std::mutex handleMapMutex;
+    std::map<zu::sg::zuMatter*, tovHandleData*> handleMap;   // target -> its handle
+    std::mutex loadCacheMutex;
+    std::map<zuFileIdentity, tovHandleData*> loadResourceCache;   // holds no reference
+    std::atomic<int32_t> loadsInFlight{0};
+    std::atomic<int32_t> loadsInBatch{0};
+    std::vector<tovHandleData*> destroyList;   // render thread only; one reference each
+    std::mutex loadMutex;
+    std::condition_variable loadCondition;       // timeline loads announce their end here
+    std::condition_variable_any frameCondition;  // other loads, with the frame lock
 
     std::mutex sizeMutex;
     int32_t currentSize[2] = {0, 0};

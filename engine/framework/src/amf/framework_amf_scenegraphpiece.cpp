@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "platform/os/thread.h"
 #include "zu/amf/behavior.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
@@ -36,16 +37,38 @@ zuSceneGraphPiece::zuSceneGraphPiece(zuSceneManager* manager) : manager_(manager
 
 zuSceneGraphPiece::~zuSceneGraphPiece() { invalidate_(); }
 
+void zuSceneGraphPiece::lock() {
+  mutex_.lock();
+  owner_.store(platform::os::currentThreadId(), std::memory_order_relaxed);
+  ++depth_;
+}
+
+void zuSceneGraphPiece::unlock() {
+  if (--depth_ == 0) owner_.store(0, std::memory_order_relaxed);
+  mutex_.unlock();
+}
+
+int zuSceneGraphPiece::releaseAll() {
+  if (owner_.load(std::memory_order_relaxed) != platform::os::currentThreadId()) return 0;
+  const int depth = depth_;
+  while (depth_ > 0) unlock();
+  return depth;
+}
+
+void zuSceneGraphPiece::retake(int depth) {
+  for (int i = 0; i < depth; ++i) lock();
+}
+
 void zuSceneGraphPiece::onNodeRemoved(zuNode*) {
-  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  std::lock_guard<zuSceneGraphPiece> hold(*this);
   invalidate_();
 }
 void zuSceneGraphPiece::onNodeAdded(zuNode*) {
-  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  std::lock_guard<zuSceneGraphPiece> hold(*this);
   invalidate_();
 }
 void zuSceneGraphPiece::onPiecesChanged(zuNode*) {
-  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  std::lock_guard<zuSceneGraphPiece> hold(*this);
   invalidate_();
 }
 
@@ -113,7 +136,7 @@ void zuSceneGraphPiece::runBehaviorPass_(Pass pass, int32_t delta) {
 }
 
 void zuSceneGraphPiece::update(int32_t delta) {
-  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  std::lock_guard<zuSceneGraphPiece> hold(*this);
   collect_();
   if (!behaviors_.empty()) {
     runBehaviorPass_(Pass::UPDATE, delta);
@@ -130,7 +153,7 @@ void zuSceneGraphPiece::update(int32_t delta) {
 }
 
 void zuSceneGraphPiece::lateUpdate() {
-  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  std::lock_guard<zuSceneGraphPiece> hold(*this);
   collect_();
   if (!behaviors_.empty()) {
     runBehaviorPass_(Pass::LATE_UPDATE, 0);
@@ -140,14 +163,14 @@ void zuSceneGraphPiece::lateUpdate() {
 }
 
 void zuSceneGraphPiece::postRender() {
-  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  std::lock_guard<zuSceneGraphPiece> hold(*this);
   collect_();
   if (!behaviors_.empty()) runBehaviorPass_(Pass::POST_RENDER, 0);
   collect_();
 }
 
 void zuSceneGraphPiece::postDraw() {
-  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  std::lock_guard<zuSceneGraphPiece> hold(*this);
   collect_();
   if (!behaviors_.empty()) runBehaviorPass_(Pass::POST_DRAW, 0);
   collect_();
@@ -155,7 +178,7 @@ void zuSceneGraphPiece::postDraw() {
 
 void zuSceneGraphPiece::getStatistics(zuSceneStatistics* out) {
   if (!out) return;
-  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  std::lock_guard<zuSceneGraphPiece> hold(*this);
   collect_();
   *out = zuSceneStatistics{};
   out->behaviors = int32_t(behaviors_.size());

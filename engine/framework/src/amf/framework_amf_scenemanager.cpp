@@ -36,5 +36,7 @@ void zuSceneManager::getStatistics(zuSceneStatistics* out) { sceneGraph_->getSta
 zuSceneBounds* zuSceneManager::getBounds(zuSceneBounds* out) { return sceneGraph_->copyBounds(out); }
 void zuSceneManager::lock() { sceneGraph_->lock(); }
 void zuSceneManager::unlock() { sceneGraph_->unlock(); }
+int zuSceneManager::releaseUpdateLock() { return sceneGraph_->releaseAll(); }
+void zuSceneManager::retakeUpdateLock(int depth) { sceneGraph_->retake(depth); }
 
 }  // namespace zu::amf

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -61,8 +62,12 @@ public:
   zuSceneBounds* copyBounds(zuSceneBounds* out) const;
   zuSceneManager* manager() const { return manager_; }
 
-  void lock() { mutex_.lock(); }
-  void unlock() { mutex_.unlock(); }
+  void lock();
+  void unlock();
+  // Releases every level of the lock the calling thread holds (0 when it holds none); retake() takes
+  // the same number of levels again. For a wait on the thread that runs the passes.
+  int releaseAll();
+  void retake(int depth);
   std::recursive_mutex& mutex() { return mutex_; }
 
 private:
@@ -78,6 +83,8 @@ private:
   int32_t pieceCount_ = 0;
   zuSceneBounds bounds_;
   std::recursive_mutex mutex_;
+  std::atomic<uint32_t> owner_{0};
+  int depth_ = 0;   // touched only by the owner
 };
 
 }  // namespace zu::amf

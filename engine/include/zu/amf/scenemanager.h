@@ -37,6 +37,10 @@ public:
   virtual zuSceneBounds* getBounds(zuSceneBounds* out);
   virtual void lock();
   virtual void unlock();
+  // Gives up every level of the update lock the calling thread holds, for a wait inside a pass; the
+  // depth to hand back to retakeUpdateLock.
+  int releaseUpdateLock();
+  void retakeUpdateLock(int depth);
 
   zuSceneGraphPiece* sceneGraph() const { return sceneGraph_.get(); }
 

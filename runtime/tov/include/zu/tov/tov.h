@@ -83,6 +83,39 @@ ZU_API void tovDestroyInstance(tovInstanceData* instance);
 // Asks for a screenshot of the next frame's back buffer (PNG, by the path's extension).
 ZU_API tovStatus tovSaveScreenShot(tovInstanceData* instance, const char* path);
 
+// ---- resources
+
+// A resource handle: a loaded scene object, or one that already existed.
+struct tovHandleData;
+template <class Signature>
+class zuCallback;
+// Called once a load has finished (on the loader's thread, the handle locked; it may query the handle
+// but must not wait for other loads).
+using tovResourceCallback = zuCallback<void(tovHandleData*)>;
+
+constexpr uint32_t tovRESOURCE_ARGS_VERSION = 1302;
+
+struct tovResourceArgs {
+  uint32_t version;
+  const char* path;                        // UTF-8, scheme paths allowed
+  int32_t kind;                            // -2: by the extension; 2 model, 4 cut-scene, 7 texture, 13 timeline
+  void* addr;                              // null for a load
+  const tovResourceCallback* onLoaded;     // null: none
+};
+static_assert(sizeof(tovResourceArgs) == 40 && offsetof(tovResourceArgs, kind) == 16 &&
+              offsetof(tovResourceArgs, onLoaded) == 32);
+
+// Starts a load and gives a handle with one reference for the caller at once. Loads of one texture or
+// timeline share one handle while anybody holds it; each model or cut-scene load makes its own object.
+ZU_API tovStatus tovLoadResource(tovInstanceData* instance, const tovResourceArgs* args, tovHandleData** out);
+// 0 once the handle's object is there; -94 when its load built nothing; -95 while it still loads and the
+// timeout (seconds; 0 do not wait, 0xFFFFFFFF no limit) has passed.
+ZU_API tovStatus tovWaitResource(tovHandleData* handle, uint32_t timeout);
+// Destroys the handle's object (it leaves the scene); the handle stays until its last release.
+ZU_API tovStatus tovDestroyResource(tovHandleData* handle);
+// While non-zero, every loader job holds back before it starts (a debugging aid).
+ZU_API void tovDebugLoadResourceStop(int32_t stop);
+
 namespace tov {
 
 class Node;
