@@ -96,6 +96,7 @@ TEST(TheoraVideoClip, PictureSizesBeyondTheSizeFieldsRefuseTheClip) {
   TheoraVideoClip* clip = video.manager->createVideoClip(
       mk::movie::MovieDataSource::createMovieDataSource(option, nullptr), 2, 16);
   EXPECT_FALSE(clip->isLoaded());
+  EXPECT_TRUE(clip->refusedPicture());
 }
 
 TEST(TheoraVideoClip, DecodedFramesMatchTheGeneratedPictures) {

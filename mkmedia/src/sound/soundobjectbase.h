@@ -72,6 +72,8 @@ public:
   float startTime() const { return startTime_; }
   int flags() const { return flags_.load(); }
   int playPosition() const { return playPosition_; }
+  // The decoded position in seconds.
+  float playSeconds() const { return playSeconds_; }
   bool hasLoopPoint() const { return hasLoopPoint_; }
   bool volumeRampActive() const { return volumeRamp_.active(); }
   bool active() const { return active_ != 0; }

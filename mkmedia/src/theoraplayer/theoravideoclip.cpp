@@ -111,11 +111,17 @@ bool TheoraVideoClip::create(std::unique_ptr<TheoraDataSource> source, int outpu
   subFrameY_ = int(c.info.pic_y);
   // Sizes from the stream are outside bytes: computed in 64 bits, refused beyond the 32-bit fields.
   const int64_t bytes = int64_t(bytesPerPixel(outputMode)) * stride_ * height_;
-  if (width_ <= 0 || height_ <= 0 || bytes > int64_t(INT_MAX) - 256) return false;
+  if (width_ <= 0 || height_ <= 0 || bytes > int64_t(INT_MAX) - 256) {
+    refusedPicture_ = true;
+    return false;
+  }
   bufferSize_ = int(bytes);
   c.decoder = th_decode_alloc(&c.info, c.setup);
   if (!c.decoder) return false;
-  if (!queue_->setSize(std::max(frameCount_, 0), bufferSize_)) return false;
+  if (!queue_->setSize(std::max(frameCount_, 0), bufferSize_)) {
+    refusedPicture_ = true;
+    return false;
+  }
 
   scanDuration();
   ogg_sync_reset(&c.sync);
@@ -628,6 +634,11 @@ void TheoraVideoClip::restart() {
   restarted_.store(false);
   iteration_ = 0;
   seekRequest_.store(-1.0f);
+}
+
+void TheoraVideoClip::dropFrontFrame() {
+  ++droppedFrames_;
+  queue_->pop();
 }
 
 int TheoraVideoClip::getNumReadyFrames() { return loaded_ ? queue_->getReadyCount() : 0; }

@@ -55,6 +55,11 @@ public:
   int getNumPrecachedFrames();
 
   bool isLoaded() const { return loaded_; }
+  // True when the stream's picture needs buffers beyond the library's 32-bit sizes or the memory
+  // could not be had.
+  bool refusedPicture() const { return refusedPicture_; }
+  // Counts a dropped frame and pops the front of the queue.
+  void dropFrontFrame();
   bool hasAudio() const { return vorbisHeaders_ > 0; }
   TheoraTimer* getTimer() { return timer_; }
   TheoraAudioInterface* getAudioInterface() { return audio_; }
@@ -121,6 +126,7 @@ private:
   std::atomic<bool> endOfFile_{false};
   std::atomic<bool> restarted_{false};
   bool loaded_ = false;
+  bool refusedPicture_ = false;
   int iteration_ = 0;
   int shownIteration_ = 0;
   float lastAudioTime_ = -1.0f;
