@@ -24,3 +24,5 @@ find_package(ZLIB REQUIRED)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 # The resource file provider reads zstd-compressed files.
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+# The game program's own image decoders: WebP with its container reader.
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)

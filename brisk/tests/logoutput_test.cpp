@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_main_frame.h"
+#include "nutmeg/nmlog.h"
 
 namespace brisk::fw {
 namespace {
@@ -78,6 +79,86 @@ TEST(LogOutput, CutPieceStartsWithTheWholeCharacter) {
   writeLogLines((std::string(1000, 'a') + threeByteChars(200)).c_str());
   ASSERT_EQ(log.lines().size(), 2u);
   EXPECT_EQ(log.lines()[1].text.substr(0, 3), "\xE3\x81\x82");
+}
+
+std::vector<CapturedLog::Line>& sinkLines() {
+  static std::vector<CapturedLog::Line> lines;
+  return lines;
+}
+
+// Points the sink at a recorder and restores the sink's state afterwards.
+class SinkRecorder {
+public:
+  SinkRecorder() : wasEnabled_(logSinkEnabled()) {
+    sinkLines().clear();
+    setLogSinkTarget([](int level, const char* text) { sinkLines().push_back({level, text}); });
+  }
+  ~SinkRecorder() {
+    setLogSinkTarget(nullptr);
+    setLogSinkEnabled(wasEnabled_);
+  }
+
+private:
+  bool wasEnabled_;
+};
+
+TEST(LogSink, DropsLinesUntilSwitchedOnThenForwardsThemWithoutTheirLineFeed) {
+  SinkRecorder recorder;
+  addLogSinkSlot();
+  addLogSinkSlot();  // a second call adds no second slot
+  setLogSinkEnabled(false);
+  logPrintf("before the configuration");
+  EXPECT_TRUE(sinkLines().empty());
+
+  setLogSinkEnabled(true);
+  logPrintfWarn("w%d\n", 7);
+  writeLogLines("a\nb");
+  nutmeg::NmLogError("from %s", "nutmeg");
+  ASSERT_EQ(sinkLines().size(), 4u);
+  EXPECT_EQ(sinkLines()[0].level, kLogWarn);
+  EXPECT_EQ(sinkLines()[0].text, "w7");
+  EXPECT_EQ(sinkLines()[1].text, "a");
+  EXPECT_EQ(sinkLines()[2].text, "b");
+  EXPECT_EQ(sinkLines()[3].level, kLogError);
+  EXPECT_EQ(sinkLines()[3].text, "from nutmeg");
+}
+
+struct StartupCase {
+  const char* name;
+  std::string text;
+  bool console;
+  bool windowless;
+  bool toStdout;
+  std::string written;
+};
+
+TEST(DebugPrint, WritesOnceToTheStreamTheProgramHas) {
+  const std::string kana = "\xE3\x81\x82";
+  std::string longText = "a";
+  for (int i = 0; i < 2000; ++i) longText += kana;
+  const StartupCase cases[] = {
+      {"no console: standard error", "hello\n", false, false, false, "hello\n"},
+      {"console attached", "hello\n", true, false, true, "hello\n"},
+      {"windowless", "hello\n", false, true, true, "hello\n"},
+      {"UTF-8 loses its byte-order mark", "\xEF\xBB\xBF" + kana + "\n", true, false, true, kana + "\n"},
+      {"invalid UTF-8 is written as it stands", "\xEF\xBB\xBF\xFF", false, false, false, "\xEF\xBB\xBF\xFF"},
+      {"UTF-8 is cut at a character before 4096 bytes", longText, false, false, false,
+       longText.substr(0, 1 + 1364 * 3)},
+  };
+  for (const StartupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    setConsoleAttached(c.console);
+    setWindowless(c.windowless);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    debugPrint(c.text.c_str());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.toStdout ? out : err, c.written);
+    EXPECT_EQ(c.toStdout ? err : out, "");
+  }
+  setConsoleAttached(false);
+  setWindowless(false);
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ bool NmLogAddSlot(const NmRefCounted<NmSlot>& slot) {
   return true;
 }
 
+void NmLogEmit(NmLogLevel level, const char* line) {
+  SlotList& list = slotList();
+  for (int i = 0; i < list.count; ++i) list.slots[i]->invoke(level, line);
+}
+
 void NmLogV(NmLogLevel level, const char* format, va_list arguments) {
   if (level < NmLogLevelThreshold) return;
   SlotList& list = slotList();

@@ -89,6 +89,9 @@ class NmSlotImpl final : public NmSlot {
 // Registers a sink (at most 4), taking a reference. False when the list is full.
 bool NmLogAddSlot(const NmRefCounted<NmSlot>& slot);
 
+// Hands a finished line to every sink in registration order, as it stands (no threshold).
+void NmLogEmit(NmLogLevel level, const char* line);
+
 // Formats the line, adds a line feed and hands it to every sink in registration order.
 void NmLogV(NmLogLevel level, const char* format, va_list arguments);
 void NmLogDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -17,11 +17,30 @@ void logPrintfError(const char* format, ...) __attribute__((format(printf, 1, 2)
 constexpr int kLogPieceLimit = 1008;
 void writeLogLines(const char* text);
 
-// Where every line goes: the engine log unless replaced. The GUI layer's log slots take this place
-// once they exist; tests capture lines here. Called under the log mutex, so lines of one call do not
-// interleave with another thread's.
+// Where every line goes: the GUI layer's list of log slots unless replaced (tests capture lines
+// here). Called under the log mutex, so lines of one call do not interleave with another thread's.
 using LogOutput = void (*)(int level, const char* text);
-void setLogOutput(LogOutput output);  // null restores the engine log
+void setLogOutput(LogOutput output);  // null restores the log slots
 LogOutput logOutput();
+
+// The log sink: the slot the program adds to the GUI layer's list at start. While the sink switch is
+// on (the main frame turns it on from its configuration; off until then) each line goes to the engine
+// log; otherwise it is dropped. One trailing line feed of a line is not passed on.
+void addLogSinkSlot();  // once per process; later calls do nothing
+void setLogSinkEnabled(bool on);
+bool logSinkEnabled();
+void logSink(int level, const char* text);
+// Where the sink forwards: the engine log unless replaced (null restores it).
+void setLogSinkTarget(LogOutput target);
+
+// The start-up printer, for lines written before the log is set up: the text is written once, to
+// standard output when a console is attached (stdout is a terminal) or the program runs windowless,
+// else to standard error. A UTF-8 text (not pure ASCII) loses a leading byte-order mark and is cut
+// to 4095 bytes at a character boundary.
+void setConsoleAttached(bool attached);
+void setWindowless(bool windowless);
+bool consoleAttached();
+bool windowless();
+void debugPrint(const char* text);
 
 }  // namespace brisk::fw

@@ -1,0 +1,89 @@
+#include "image/nmimage.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "image/png_reader.h"
+#include "nutmeg/nmmemory.h"
+
+namespace nutmeg {
+
+void* NmDecodePng(void* data, size_t length, int32_t* width, int32_t* height) {
+  detail::PngReadOptions options;
+  options.acceptVpagChunk = true;
+  void* pixels = detail::readPng(data, length, options, width, height);
+  if (pixels) NmMemoryObjectAttr::operator delete(data);
+  return pixels;
+}
+
+void* NmDecodeWebp(void* data, size_t length, int32_t* width, int32_t* height) {
+  if (!data) return nullptr;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (!WebPGetInfo(bytes, length, nullptr, nullptr)) return nullptr;
+
+  const WebPData file{bytes, length};
+  WebPDemuxer* demuxer = WebPDemux(&file);
+  if (!demuxer) return nullptr;
+  const uint32_t canvasWidth = WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH);
+  const uint32_t canvasHeight = WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT);
+  const uint32_t flags = WebPDemuxGetI(demuxer, WEBP_FF_FORMAT_FLAGS);
+  WebPDemuxDelete(demuxer);
+  // Bit 0 marks a fragmented image, which this decoder does not assemble.
+  if (flags & 1u) return nullptr;
+  if (uint64_t(canvasWidth) * canvasHeight * 4 > kMaxImageBytes) return nullptr;
+
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return nullptr;
+  config.output.colorspace = MODE_RGBA;
+  if (WebPDecode(bytes, length, &config) != VP8_STATUS_OK) {
+    WebPFreeDecBuffer(&config.output);
+    return nullptr;
+  }
+  const WebPRGBABuffer& rgba = config.output.u.RGBA;
+  // The pixels must fill the canvas exactly, rows without gaps.
+  void* pixels = nullptr;
+  if (uint32_t(config.output.width) == canvasWidth && uint32_t(config.output.height) == canvasHeight &&
+      rgba.stride == config.output.width * 4 && rgba.size >= size_t(rgba.stride) * canvasHeight) {
+    const size_t size = size_t(rgba.stride) * canvasHeight;
+    pixels = NmMemoryObjectAttr::operator new(size);
+    if (pixels) std::memcpy(pixels, rgba.rgba, size);
+  }
+  WebPFreeDecBuffer(&config.output);
+  if (!pixels) return nullptr;
+  NmMemoryObjectAttr::operator delete(data);
+  *width = int32_t(canvasWidth);
+  *height = int32_t(canvasHeight);
+  return pixels;
+}
+
+void* NmScaleImageNearest(void* pixels, int32_t* width, int32_t* height, float factor) {
+  if (!pixels || !(factor > 0.0f) || !std::isfinite(factor) || *width <= 0 || *height <= 0) return nullptr;
+  const float scaledWidth = std::trunc(float(*width) * factor);
+  const float scaledHeight = std::trunc(float(*height) * factor);
+  if (scaledWidth < 1.0f || scaledHeight < 1.0f) return nullptr;
+  if (double(scaledWidth) * double(scaledHeight) * 4.0 > double(kMaxImageBytes)) return nullptr;
+  const int32_t newWidth = int32_t(scaledWidth), newHeight = int32_t(scaledHeight);
+  auto* out = static_cast<uint32_t*>(NmMemoryObjectAttr::operator new(size_t(newWidth) * size_t(newHeight) * 4));
+  if (!out) return nullptr;
+  const auto* in = static_cast<const uint32_t*>(pixels);
+  const float step = 1.0f / factor;
+  for (int32_t y = 0; y < newHeight; ++y) {
+    const int32_t row = std::min(int32_t(float(y) * step), *height - 1);
+    for (int32_t x = 0; x < newWidth; ++x) {
+      const int32_t column = std::min(int32_t(float(x) * step), *width - 1);
+      out[size_t(y) * size_t(newWidth) + size_t(x)] = in[size_t(row) * size_t(*width) + size_t(column)];
+    }
+  }
+  NmMemoryObjectAttr::operator delete(pixels);
+  *width = newWidth;
+  *height = newHeight;
+  return out;
+}
+
+void NmFreeImage(void* pixels) { NmMemoryObjectAttr::operator delete(pixels); }
+
+}  // namespace nutmeg
