@@ -1,5 +1,6 @@
 // The behaviour bridge: host behaviours as pieces of the scene.
 #include "tov_instance.h"
+#include "tov_packcursor.h"
 #include "tov_userbehavior.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/pack/packwriter.h"
@@ -10,26 +11,6 @@ namespace {
 
 zuUserBehavior* pieceOf(Behavior* b) { return static_cast<zuUserBehavior*>(reinterpret_cast<zu::sg::zuMatter*>(b)); }
 tovInstanceData* dataOf(Instance* instance) { return instance ? instance->handle() : nullptr; }
-
-// The engine value that a host value stands for: the root of its block (a pack file's root item, else
-// the block's first item); an end marker is no value.
-zuPackVar engineValue(const PackVar& v) {
-  if (!v.memory()) return zuPackVar();
-  zuPackVar root = zuPackVar::fromBuffer(reinterpret_cast<zuMemoryBuffer*>(v.memory()));
-  return root.type() == zuPackTypes::END ? zuPackVar() : root;
-}
-
-// A host value over the same bytes as the engine value (sharing its block, or showing its bytes).
-PackVar hostValue(const zuPackVar& v) {
-  if (!v.cursor()) return PackVar();
-  if (zuMemoryBuffer* buffer = v.buffer()) {
-    buffer->grab();
-    return PackVar(reinterpret_cast<Memory*>(buffer), v.cursor());
-  }
-  Memory* block = nullptr;
-  if (tovMemoryReference(v.cursor(), uint32_t(v.end() - v.cursor()), &block) != tovSUCCESS) return PackVar();
-  return PackVar(block, v.cursor());
-}
 
 }  // namespace
 
@@ -43,18 +24,18 @@ zuUserBehavior::~zuUserBehavior() {
 
 zuPackVar zuUserBehavior::getPropertyFallback(const zuKey& key) {
   if (!user_) return zuPackVar();
-  return engineValue(user_->getPropertyValue(Key(key.text, key.hash)));
+  return tovEngineValue(user_->getPropertyValue(Key(key.text, key.hash)));
 }
 
 bool zuUserBehavior::setPropertyFallback(const zuKey& key, const zuPackVar& value) {
   if (!user_) return false;
-  return user_->setPropertyValue(Key(key.text, key.hash), hostValue(value));
+  return user_->setPropertyValue(Key(key.text, key.hash), tovHostValue(value));
 }
 
 void zuUserBehavior::dump(zuPackWriter& writer, int depth) {
   zuBehavior::dump(writer, depth);
   writer.writeKey(zuKey("userbehavior"));
-  zuPackVar value = user_ ? engineValue(user_->dumpValue()) : zuPackVar();
+  zuPackVar value = user_ ? tovEngineValue(user_->dumpValue()) : zuPackVar();
   if (value.cursor()) {
     writer.writePackVar(value);
   } else {
@@ -110,6 +91,14 @@ void Behavior::_connectTo_onUpdate(Hook* hook) {
   zuGrab<Hook> held(hook);
   piece->setOnUpdate(zu::amf::zuBehavior::UpdateHook([held](int32_t) { held->invoke(); }));
 }
+
+// The behaviour itself, seen as one of its hooks.
+Behavior::Signal_onStart& Behavior::onStart() { return *reinterpret_cast<Signal_onStart*>(this); }
+Behavior::Signal_onUpdate& Behavior::onUpdate() { return *reinterpret_cast<Signal_onUpdate*>(this); }
+Behavior::Signal_onLateUpdate& Behavior::onLateUpdate() { return *reinterpret_cast<Signal_onLateUpdate*>(this); }
+Behavior::Signal_onPostRender& Behavior::onPostRender() { return *reinterpret_cast<Signal_onPostRender*>(this); }
+Behavior::Signal_onPostDraw& Behavior::onPostDraw() { return *reinterpret_cast<Signal_onPostDraw*>(this); }
+Behavior::Signal_onDestroy& Behavior::onDestroy() { return *reinterpret_cast<Signal_onDestroy*>(this); }
 
 uint16_t Behavior::executionOrder() { return pieceOf(this)->executionOrder(); }
 void Behavior::setExecutionOrder(uint16_t order) { pieceOf(this)->setExecutionOrder(order); }

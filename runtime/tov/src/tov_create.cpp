@@ -134,11 +134,24 @@ void debugModeSink(int, const char* text) {
   }
 }
 
+// The process's memory provider, made by the first instance build and destroyed at process exit
+// (after every instance), so the global heap and its leak report outlive the instances.
+struct MemoryProviderSlot {
+  std::mutex mutex;
+  zuMemoryProvider* provider = nullptr;
+  ~MemoryProviderSlot() { delete provider; }
+};
+
+MemoryProviderSlot& memoryProviderSlot() {
+  static MemoryProviderSlot slot;
+  return slot;
+}
+
 void ensureMemoryProvider() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!zuMemoryProvider::globalHeap()) zuMemoryProvider::initialize();
-  });
+  MemoryProviderSlot& slot = memoryProviderSlot();
+  std::lock_guard<std::mutex> hold(slot.mutex);
+  // A heap the host installed itself is left to the host.
+  if (!slot.provider && !zuMemoryProvider::globalHeap()) slot.provider = new zuMemoryProvider;
 }
 
 struct InstanceDeleter {
@@ -289,6 +302,13 @@ void shutdown(tovInstanceData* in) {
 }
 
 }  // namespace
+
+void tovReleaseMemoryProviderForTesting() {
+  MemoryProviderSlot& slot = memoryProviderSlot();
+  std::lock_guard<std::mutex> hold(slot.mutex);
+  delete slot.provider;
+  slot.provider = nullptr;
+}
 
 tovStatus tovCreateInstance(const tovCreateInstanceArgs* args, tovInstanceData** out) {
   if (!out) return tovERROR_INVALID_ARGS;

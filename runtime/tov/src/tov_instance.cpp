@@ -84,9 +84,11 @@ tovInstanceData::tovInstanceData() {
   m.createArgs.asyncLoaderQueueCapacity = 128;
   tovInstanceData* expected = nullptr;
   zuASSERT(liveInstance.compare_exchange_strong(expected, this) && "!mine || !pointer");
+  registerServices();
 }
 
 tovInstanceData::~tovInstanceData() {
+  unregisterServices();
   tovInstanceData* expected = this;
   liveInstance.compare_exchange_strong(expected, nullptr);
 }

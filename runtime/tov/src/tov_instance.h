@@ -15,10 +15,15 @@
 #include <mutex>
 #include <thread>
 
+#include "zu/amf/instanceservices.h"
 #include "zu/foundation/jobmanager.h"
+#include "zu/foundation/pool.h"
 #include "zu/foundation/reference.h"
 #include "zu/fs/fileprovider.h"
 #include "zu/sg/matter.h"
+#include "zu/sg/transformpiece.h"
+#include "zu/gfx/device.h"
+#include "zu/tov/providers.h"
 #include "zu/tov/tov.h"
 
 class zuConfigManager;
@@ -56,8 +61,24 @@ private:
 // Test hook (not exported): the maker of the renderer (empty: the clear-only renderer).
 void tovSetRendererFactoryForTesting(std::function<zu::gfw::zuIRenderer*()> factory);
 zu::gfw::zuIRenderer* tovMakeRenderer();
+// Test hook (not exported): destroys the memory provider that instance builds made, so that tests
+// which follow in the same process start from a process without one.
+void tovReleaseMemoryProviderForTesting();
 
-struct tovInstanceData : public zuMemoryAllocatable<tovInstanceData> {
+struct tovInstanceData;
+
+// The tweak tools' state: made with the record and destroyed before anything else of it.
+struct tovTweakUIState {
+  tovInstanceData* instance;
+};
+
+// The instance serves the scene's players through the three registered interfaces, and the device
+// through its texture-size limit.
+struct tovInstanceData : public zu::amf::zuISoundEventTarget,
+                         public zu::amf::zuIEffectFactory,
+                         public zu::amf::zuIActorFactory,
+                         public zuTextureSizeLimiter,
+                         public zuMemoryAllocatable<tovInstanceData> {
   // Carries the instance's reflected properties; its one field points back to the record.
   class InstanceMatter : public zu::sg::zuMatterTrait<InstanceMatter, zu::sg::zuMatter> {
   public:
@@ -73,6 +94,21 @@ struct tovInstanceData : public zuMemoryAllocatable<tovInstanceData> {
   ~tovInstanceData();
   tovInstanceData(const tovInstanceData&) = delete;
   tovInstanceData& operator=(const tovInstanceData&) = delete;
+
+  void playSound(const char* event, uint64_t clip, const float* position) override;
+  void stopSound(const char* event, uint64_t clip) override;
+  zu::sg::zuNode* createEffectNode(const char* name, uint32_t a, uint32_t b) override;
+  int32_t playEffect(const char* effect, const char* instanceName, zu::sg::zuNode* actor, zu::sg::zuMatter* target,
+                     bool fireAndForget, float scale, uint32_t flags) override;
+  void stopEffect(int32_t playId) override;
+  zu::sg::zuNode* createActorNode(const char* model) override;
+  // The override, else the host's limit, else none (the largest u32).
+  uint32_t maxTextureSize(const char* path) override;
+  // What the device is given as its texture-size limit (null: the device's own default).
+  zuTextureSizeLimiter* textureSizeLimitHook();
+  // Fill and empty the service slots of the three registered interfaces.
+  void registerServices();
+  void unregisterServices();
 
   // The delta of the current frame, as the "deltaTick" property and the frame compute it.
   int32_t deltaTick() const;
@@ -151,8 +187,24 @@ struct tovInstanceData : public zuMemoryAllocatable<tovInstanceData> {
     int32_t appliedSize[2] = {0, 0};
     std::atomic<uint8_t> sizeMoving{0};
 
+    tov::ISoundProvider* soundProvider = nullptr;
+    tov::IEffectProvider* effectProvider = nullptr;
+    // Effects started under a play id (chunk number × 64 + slot), one reference each.
+    zuPool<tov::IEffectInstance*, 64> effects;
     std::atomic<uint8_t> effectModuleEnabled{0};
+    tov::ITweakUICallback* tweakUICallback = nullptr;
+    tov::ITextureSizeLimitter* textureSizeLimitter = nullptr;
+    uint32_t textureSizeOverride = 0;   // set by the tweak tools; 0 for none
   } m;
+
+  // The host's limiter as the device sees it.
+  struct HostTextureSizeLimiter final : zuTextureSizeLimiter {
+    explicit HostTextureSizeLimiter(tovInstanceData* in) : instance(in) {}
+    uint32_t maxTextureSize(const char* path) override;
+    tovInstanceData* instance;
+  } hostTextureSizeLimiter{this};
+
+  tovTweakUIState tweakUI{this};
 };
 
 // The frame-lock guard: holds the instance mutex unless the caller is the render thread, which
@@ -167,6 +219,9 @@ public:
 private:
   tovFrameLock* lock_ = nullptr;
 };
+
+// The world matrix of a node: the nearest transform from the node up, else the identity.
+zu::sg::zuMatrix tovNodeWorldMatrix(zu::sg::zuNode* node);
 
 // The one live instance of the process, or null.
 tovInstanceData* tovLiveInstance();

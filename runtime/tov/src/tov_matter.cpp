@@ -2,10 +2,13 @@
 // kinds a host tests them for. The TOV_RODUVA build knows 21 kinds: no mesh, and kind 18 stands for
 // the collision piece itself.
 #include "tov_instance.h"
+#include "tov_packcursor.h"
 #include "tov_userbehavior.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/memorybuffer.h"
+#include "zu/pack/packapi.h"
 #include "zu/sg/node.h"
 #include "zu/sg/transformpiece.h"
 
@@ -14,6 +17,16 @@
 using zu::sg::zuMatter;
 using zu::sg::zuNode;
 using zu::sg::zuPiece;
+
+// Joints will be looked for first at each node once the engine has them.
+zu::sg::zuMatrix tovNodeWorldMatrix(zuNode* node) {
+  for (zuNode* n = node; n; n = n->parent()) {
+    for (zuPiece* p = n->firstPiece(); p; p = p->next()) {
+      if (auto* t = zuMatter::cast<zu::sg::zuTransformPiece>(p)) return t->worldMatrix();
+    }
+  }
+  return zu::sg::zuMatrix::identity();
+}
 
 namespace tov {
 
@@ -78,8 +91,36 @@ bool Matter::_isKindOf(Matter* matter, MatterType type) {
   return matter && info && zu::sg::zuIsKindOf(matterOf(matter), info);
 }
 
+Memory* Matter::_getPropertyValue(Matter* matter, const Key& key) {
+  if (!matter) return nullptr;
+  zuPackVar v = matterOf(matter)->getProperty(zuKey::withHash(key.text, key.crc));
+  if (!v.cursor()) return nullptr;
+  // A value at the root of its block is handed out with the block; any other gets a block of its own.
+  zuPackVar own = v.buffer() && zuPackVar::fromBuffer(v.buffer()).cursor() == v.cursor() ? v : v.copyToMemory();
+  zuMemoryBuffer* block = own.buffer();
+  if (!block) return nullptr;
+  block->grab();
+  return reinterpret_cast<Memory*>(block);
+}
+
+bool Matter::_setPropertyValue(Matter* matter, const Key& key, const void* cursor) {
+  if (!matter) return false;
+  zuPackVar value;
+  if (const zuPackVar at = tovRawPackValue(cursor); at.cursor()) {
+    // A copy of exactly the value, so the engine reads within known bounds.
+    const uint8_t* after = pack_skip_value(at.cursor(), at.end());
+    if (!after) return false;
+    value = zuPackVar::copyOf(at.cursor(), size_t(after - at.cursor()));
+  }
+  return matterOf(matter)->setProperty(zuKey::withHash(key.text, key.crc), value);
+}
+
+PackVar Matter::dump(DumpLevel depth) { return tovHostValue(zuMatter::dumpToPack(matterOf(this), int(depth))); }
+PackVar Matter::toPointer() { return tovHostValue(zu::sg::zuMatterRefValue(matterOf(this))); }
+
 const char* Piece::name() { return pieceOf(this)->name().str(); }
 Node* Piece::owner() { return hostNode(pieceOf(this)->owner()); }
+String Piece::path() { return String(pieceOf(this)->path().str()); }
 void Piece::setOwner(Node* owner) {
   SceneGuard guard;
   pieceOf(this)->setOwner(owner ? nodeOf(owner) : nullptr);
@@ -121,8 +162,23 @@ void Node::setParent(Node* parent) {
   nodeOf(this)->setParent(parent ? nodeOf(parent) : nullptr);
 }
 Node* Node::parent() { return hostNode(nodeOf(this)->parent()); }
+String Node::path() { return String(nodeOf(this)->path().str()); }
 Node* Node::getNode(const char* name) { return hostNode(nodeOf(this)->getNode(zuKey(name))); }
+Node* Node::getNodeByPath(const char* path) { return path ? hostNode(nodeOf(this)->getNodeByPath(path)) : nullptr; }
 Piece* Node::getPiece(const char* name) { return hostPiece(nodeOf(this)->getPiece(zuKey(name))); }
+Piece* Node::getPieceByPath(const char* path) {
+  return path ? hostPiece(nodeOf(this)->getPieceByPath(path)) : nullptr;
+}
+Piece* Node::getPieceByTypeName(const char* name) {
+  return name ? hostPiece(nodeOf(this)->getPieceByType(zuKey(name))) : nullptr;
+}
+
+Matrix Node::worldMatrix() {
+  Matrix out;
+  const zu::sg::zuMatrix w = tovNodeWorldMatrix(nodeOf(this));
+  std::memcpy(out.m, w.m, sizeof out.m);
+  return out;
+}
 
 Piece* Node::_getPieceByTypeImpl(MatterType type) {
   const zuMatter::TypeInfo* info = classOfKind(type);
@@ -131,6 +187,46 @@ Piece* Node::_getPieceByTypeImpl(MatterType type) {
     if (zu::sg::zuIsKindOf(p, info)) return hostPiece(p);
   return nullptr;
 }
+
+// ---- links and transforms -----------------------------------------------------------------------
+
+Node* _NodePieceLinker::child(Node* node) { return node ? hostNode(nodeOf(node)->firstChild()) : nullptr; }
+Node* _NodePieceLinker::next(Node* node) { return node ? hostNode(nodeOf(node)->nextSibling()) : nullptr; }
+Piece* _NodePieceLinker::piece(Node* node) { return node ? hostPiece(nodeOf(node)->firstPiece()) : nullptr; }
+Node* _NodePieceLinker::parent(Node* node) { return node ? hostNode(nodeOf(node)->parent()) : nullptr; }
+Piece* _NodePieceLinker::next(Piece* piece) { return piece ? hostPiece(pieceOf(piece)->next()) : nullptr; }
+
+namespace {
+
+using zu::sg::zuTransformPiece;
+static_assert(sizeof(Matrix) == sizeof(zu::sg::zuMatrix) && alignof(Matrix) == alignof(zu::sg::zuMatrix));
+
+zuTransformPiece* transformOf(Transform* t) { return static_cast<zuTransformPiece*>(pieceOf(t)); }
+const Matrix& hostMatrix(const zu::sg::zuMatrix& m) { return *reinterpret_cast<const Matrix*>(&m); }
+zu::sg::zuMatrix engineMatrix(const Matrix& m) {
+  zu::sg::zuMatrix out;
+  std::memcpy(out.m, m.m, sizeof out.m);
+  return out;
+}
+
+}  // namespace
+
+#ifndef TOV_RODUVA
+Transform* Transform::createTransform(Node* owner) {
+  zuGrab<zuTransformPiece> piece = zuTransformPiece::create();
+  if (owner) {
+    SceneGuard guard;
+    piece->setOwner(nodeOf(owner));
+    return reinterpret_cast<Transform*>(hostPiece(piece.get()));
+  }
+  return reinterpret_cast<Transform*>(hostPiece(piece.detach()));   // no holder: the caller's reference
+}
+#endif
+
+const Matrix& Transform::localMatrix() { return hostMatrix(transformOf(this)->localMatrix()); }
+const Matrix& Transform::worldMatrix() { return hostMatrix(transformOf(this)->worldMatrix()); }
+void Transform::setLocalMatrix(const Matrix& m) { transformOf(this)->setLocalMatrix(engineMatrix(m)); }
+void Transform::setWorldMatrix(const Matrix& m) { transformOf(this)->setWorldMatrix(engineMatrix(m)); }
 
 // ---- tov::Instance ----------------------------------------------------------------------------
 

@@ -127,6 +127,9 @@ protected:
     zuLogSetUdpOutput(false);
     zuLogSetConsoleOutput(0);
     zuSetAssertionHook({});
+    ::testing::internal::CaptureStderr();   // the heap's leak report
+    tovReleaseMemoryProviderForTesting();
+    ::testing::internal::GetCapturedStderr();
     std::error_code ec;
     std::filesystem::remove_all(workspace_.parent_path(), ec);
   }

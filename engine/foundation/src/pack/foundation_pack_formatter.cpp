@@ -13,34 +13,6 @@
 
 namespace {
 
-// A stream over caller memory that copies a write only when it fits whole, and counts every byte, so
-// that the final position is the size the pack needs.
-class zuPackRangeStream final : public zuPackStream {
-public:
-  zuPackRangeStream(void* begin, size_t size) : begin_(static_cast<uint8_t*>(begin)), size_(begin ? size : 0) {}
-
-  int32_t write(const void* data, int32_t length) override {
-    if (length <= 0) return tell();
-    if (begin_ && data && uint64_t(position_) + uint64_t(length) <= size_) {
-      std::memcpy(begin_ + position_, data, size_t(length));
-    }
-    position_ += length;
-    return tell();
-  }
-  int32_t seek(int32_t position) override {
-    if (position >= 0) position_ = position;
-    return tell();
-  }
-  int32_t tell() override { return int32_t(position_); }
-
-  int64_t position() const { return position_; }
-
-private:
-  uint8_t* begin_;
-  uint64_t size_;
-  int64_t position_ = 0;
-};
-
 bool isSeparator(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   return (u != 0 && u <= 0x20) || u >= 0x80 || c == ',';

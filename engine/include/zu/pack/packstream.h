@@ -70,6 +70,34 @@ private:
   int32_t writeKeyLike_(uint8_t textKind, uint8_t hashKind, const zuKey& key);
 };
 
+// A stream over caller memory that copies a write only when it fits whole, and counts every byte, so
+// that the final position is the size the pack needs. A null range only measures.
+class zuPackRangeStream final : public zuPackStream {
+public:
+  zuPackRangeStream(void* begin, size_t size) : begin_(static_cast<uint8_t*>(begin)), size_(begin ? size : 0) {}
+
+  int32_t write(const void* data, int32_t length) override {
+    if (length <= 0) return tell();
+    if (begin_ && data && uint64_t(position_) + uint64_t(length) <= size_) {
+      std::memcpy(begin_ + position_, data, size_t(length));
+    }
+    position_ += length;
+    return tell();
+  }
+  int32_t seek(int32_t position) override {
+    if (position >= 0) position_ = position;
+    return tell();
+  }
+  int32_t tell() override { return int32_t(position_); }
+
+  int64_t position() const { return position_; }
+
+private:
+  uint8_t* begin_;
+  uint64_t size_;
+  int64_t position_ = 0;
+};
+
 // Growth of a stream buffer: from `current`, add half again until `needed` is reached, round up to
 // 16. Computed in 64 bits; 0 when the result would pass zuPACK_STREAM_MAX_SIZE.
 inline constexpr uint64_t zuPACK_STREAM_MAX_SIZE = 0x7FFFFFF0u;

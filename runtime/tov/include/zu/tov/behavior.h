@@ -5,6 +5,7 @@
 // first. `tov::UserBehavior<T>` is the usual way to build one.
 
 #include <cstdint>
+#include <utility>
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/callback.h"
@@ -44,6 +45,38 @@ public:
   ZU_API void _connectTo_onPostRender(Hook* hook);
   ZU_API void _connectTo_onPostDraw(Hook* hook);
   ZU_API void _connectTo_onDestroy(Hook* hook);
+
+  // One hook seen on its own: `behavior->onUpdate().connect([this] { ... })`. Connecting replaces the
+  // hook's callback; disconnect empties it.
+  template <void (Behavior::*Connect)(Hook*)>
+  class Signal {
+  public:
+    Signal() = delete;
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+    template <class F>
+    void connect(F&& callable) {
+      zuCallback<void()> hook(std::forward<F>(callable));
+      (owner()->*Connect)(hook.get());
+    }
+    void disconnect() { (owner()->*Connect)(nullptr); }
+
+  private:
+    Behavior* owner() { return reinterpret_cast<Behavior*>(this); }
+  };
+  using Signal_onStart = Signal<&Behavior::_connectTo_onStart>;
+  using Signal_onUpdate = Signal<&Behavior::_connectTo_onUpdate>;
+  using Signal_onLateUpdate = Signal<&Behavior::_connectTo_onLateUpdate>;
+  using Signal_onPostRender = Signal<&Behavior::_connectTo_onPostRender>;
+  using Signal_onPostDraw = Signal<&Behavior::_connectTo_onPostDraw>;
+  using Signal_onDestroy = Signal<&Behavior::_connectTo_onDestroy>;
+
+  ZU_API Signal_onStart& onStart();
+  ZU_API Signal_onUpdate& onUpdate();
+  ZU_API Signal_onLateUpdate& onLateUpdate();
+  ZU_API Signal_onPostRender& onPostRender();
+  ZU_API Signal_onPostDraw& onPostDraw();
+  ZU_API Signal_onDestroy& onDestroy();
 
   ZU_API uint16_t executionOrder();
   ZU_API void setExecutionOrder(uint16_t order);

@@ -12,6 +12,12 @@
 namespace platform::window {
 class Window;
 }
+template <class Signature>
+class zuICallback;
+template <class Signature>
+class zuCallback;
+template <class T>
+class zuGrab;
 
 using tovStatus = int32_t;
 constexpr tovStatus tovSUCCESS = 0;
@@ -119,6 +125,15 @@ ZU_API void tovDebugLoadResourceStop(int32_t stop);
 namespace tov {
 
 class Node;
+class ISoundProvider;
+class IEffectProvider;
+class ITextureSizeLimitter;
+class ITweakUICallback;
+struct DecodedImageData;
+
+// A host image decoder: fills the record from the file's bytes and answers 0; asked with null record
+// and data, it answers whether it takes files of that name.
+using ImageDecoderSignature = int(DecodedImageData* out, const void* data, int size, const char* name);
 
 class Instance {
 public:
@@ -136,6 +151,23 @@ public:
   ZU_API void setSingleFrameStep();
   // Links the node at the head of the scene root's children (under the frame lock).
   ZU_API void addNodeToSceneRoot(Node* node);
+
+  // Host handlers, kept and never owned (null removes one). Without a sound provider sounds are
+  // dropped; without an effect provider no effect plays.
+  ZU_API void setSoundProvider(ISoundProvider* provider);
+  ZU_API void setEffectProvider(IEffectProvider* provider);
+  ZU_API void setTextureSizeLimitter(ITextureSizeLimitter* limitter);
+#ifndef TOV_RODUVA
+  ZU_API ITextureSizeLimitter* getTextureSizeLimitter();
+#endif
+  ZU_API void setTweakUICallback(ITweakUICallback* callback);
+  // The texture loader's decoder for files it cannot read itself; an empty callback removes it. Does
+  // nothing while no texture loader exists.
+  ZU_API void setImageDecoder(const zuCallback<ImageDecoderSignature>& decoder);
+  ZU_API void setImageDecoder(const zuGrab<zuICallback<ImageDecoderSignature>>& decoder);
+  ZU_API zuCallback<ImageDecoderSignature> getImageDecoder();
+  // Starts the effects kit once per instance (this build has no effects kit: nothing starts).
+  ZU_API void enableEffectModule();
 };
 
 }  // namespace tov

@@ -1,0 +1,135 @@
+// What the instance does for the scene's players and the device: sounds and effects through the
+// host's providers, the effects kept under play ids, the texture-size limit; and the host's handlers
+// that the instance keeps. The TOV_RODUVA build gives the device the host's limiter itself (no
+// override, no limit of its own) and never starts the effects kit.
+#include "tov_instance.h"
+#include "zu/foundation/log.h"
+#include "zu/foundation/singleton.h"
+#include "zu/foundation/stringcache.h"
+
+#include <limits>
+
+// ---- the scene players' services ----------------------------------------------------------------
+
+void tovInstanceData::playSound(const char* event, uint64_t clip, const float* position) {
+  if (m.soundProvider) m.soundProvider->playSound(event, clip, position);
+}
+
+void tovInstanceData::stopSound(const char* event, uint64_t clip) {
+  if (m.soundProvider) m.soundProvider->stopSound(event, clip);
+}
+
+// Effect and actor nodes come with their pieces; until then there is nothing to make.
+zu::sg::zuNode* tovInstanceData::createEffectNode(const char*, uint32_t, uint32_t) { return nullptr; }
+zu::sg::zuNode* tovInstanceData::createActorNode(const char*) { return nullptr; }
+
+int32_t tovInstanceData::playEffect(const char* effect, const char* instanceName, zu::sg::zuNode* actor,
+                                    zu::sg::zuMatter* target, bool fireAndForget, float scale, uint32_t flags) {
+  if (!m.effectProvider) return -1;
+  tov::EffectRequest request;
+  request.effect = effect;
+  if (actor) {
+    const zu::sg::zuMatrix world = tovNodeWorldMatrix(actor);
+    std::copy(std::begin(world.m), std::end(world.m), std::begin(request.matrix));
+    request.actor = reinterpret_cast<tov::Node*>(static_cast<zu::sg::zuMatter*>(actor));
+  }
+  request.target = reinterpret_cast<tov::Matter*>(target);
+  request.scale = scale;
+  request.flags = flags;
+  tov::IEffectInstance* instance = m.effectProvider->createEffect(request);
+  if (!instance) {
+    zuLogWarn("エフェクト<%s>が見つかりません", effect ? effect : "");
+    return -1;
+  }
+  instance->setName(instanceName && instanceName[0] ? instanceName : nullptr);
+  if (fireAndForget) {
+    instance->release();
+    return -1;
+  }
+  tov::IEffectInstance** slot = m.effects.allocate();
+  if (!slot) {
+    instance->stop();
+    instance->release();
+    return -1;
+  }
+  *slot = instance;   // the provider's reference
+  return m.effects.idOf(slot);
+}
+
+void tovInstanceData::stopEffect(int32_t playId) {
+  tov::IEffectInstance** slot = m.effects.find(playId);
+  if (!slot || !m.effects.checkValidation(slot)) {
+    zuLogWarn("<stopEffect> play id %d is not in use", int(playId));
+    return;
+  }
+  tov::IEffectInstance* instance = *slot;
+  m.effects.free(slot);
+  if (instance) {
+    instance->stop();
+    instance->release();
+  }
+}
+
+// ---- texture-size limit -------------------------------------------------------------------------
+
+uint32_t tovInstanceData::maxTextureSize(const char* path) {
+  if (m.textureSizeOverride != 0) return m.textureSizeOverride;
+  if (m.textureSizeLimitter) return m.textureSizeLimitter->maxTextureSize(path);
+  return std::numeric_limits<uint32_t>::max();
+}
+
+uint32_t tovInstanceData::HostTextureSizeLimiter::maxTextureSize(const char* path) {
+  tov::ITextureSizeLimitter* host = instance->m.textureSizeLimitter;
+  return host ? host->maxTextureSize(path) : 4096;
+}
+
+zuTextureSizeLimiter* tovInstanceData::textureSizeLimitHook() {
+#ifdef TOV_RODUVA
+  return m.textureSizeLimitter ? &hostTextureSizeLimiter : nullptr;
+#else
+  return this;
+#endif
+}
+
+// ---- service slots --------------------------------------------------------------------------------
+
+void tovInstanceData::registerServices() {
+  zuStonPtr<zu::amf::zuISoundEventTarget>::set(this);
+  zuStonPtr<zu::amf::zuIEffectFactory>::set(this);
+  zuStonPtr<zu::amf::zuIActorFactory>::set(this);
+}
+
+void tovInstanceData::unregisterServices() {
+  zuStonPtr<zu::amf::zuIActorFactory>::clear(this);
+  zuStonPtr<zu::amf::zuIEffectFactory>::clear(this);
+  zuStonPtr<zu::amf::zuISoundEventTarget>::clear(this);
+}
+
+// ---- tov::Instance --------------------------------------------------------------------------------
+
+namespace tov {
+
+void Instance::setSoundProvider(ISoundProvider* provider) { handle()->m.soundProvider = provider; }
+void Instance::setEffectProvider(IEffectProvider* provider) { handle()->m.effectProvider = provider; }
+void Instance::setTextureSizeLimitter(ITextureSizeLimitter* limitter) {
+  handle()->m.textureSizeLimitter = limitter;
+}
+#ifndef TOV_RODUVA
+ITextureSizeLimitter* Instance::getTextureSizeLimitter() { return handle()->m.textureSizeLimitter; }
+#endif
+void Instance::setTweakUICallback(ITweakUICallback* callback) { handle()->m.tweakUICallback = callback; }
+
+// The decoder lives in the texture loader; with no loader in this engine yet there is nowhere to keep
+// it, and none to give back.
+void Instance::setImageDecoder(const zuCallback<ImageDecoderSignature>&) {}
+void Instance::setImageDecoder(const zuGrab<zuICallback<ImageDecoderSignature>>&) {}
+zuCallback<ImageDecoderSignature> Instance::getImageDecoder() { return zuCallback<ImageDecoderSignature>(); }
+
+void Instance::enableEffectModule() {
+#ifndef TOV_RODUVA
+  // Runs once per instance. There is no effects kit to start in this engine.
+  handle()->m.effectModuleEnabled.exchange(1);
+#endif
+}
+
+}  // namespace tov
