@@ -9,15 +9,15 @@
 #include <string>
 
 #include "brisk/fw/db/savecontainer.h"
-#include "brisk/fw/util/digeststream.h"
+#include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/keysettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/brisk_savecontainer_fuzz." + std::to_string(getpid()) + ".bin";
   std::string bytes(reinterpret_cast<const char*>(data), size);
   if (size > 16) {
-    brisk::fw::util::DigestStream md5;
-    md5.update(bytes.data() + 16, size - 16);
+    brisk::fw::util::Md5 md5;
+    brisk::fw::util::md5UpdateAll(md5, bytes.data() + 16, size - 16);
     md5.final(reinterpret_cast<uint8_t*>(bytes.data()));
   }
   FILE* file = std::fopen(path.c_str(), "wb");

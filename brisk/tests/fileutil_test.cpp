@@ -15,6 +15,15 @@
 namespace brisk::fw::util {
 namespace {
 
+TEST(FileUtilSync, FlushesFilesAndFoldersAndReportsMissingOnes) {
+  testing::PackFolder folder;
+  const std::string file = folder.write("saved.bin", "bytes");
+  EXPECT_EQ(FileUtil::sync(file.c_str()), 0);
+  EXPECT_EQ(FileUtil::sync(folder.path().c_str()), 0) << "a folder, after a rename into it";
+  EXPECT_EQ(FileUtil::sync((folder.path() + "/missing.bin").c_str()), FileUtil::kNoSuchFile);
+  EXPECT_EQ(FileUtil::sync((file + "/below.bin").c_str()), FileUtil::kNoSuchFile);
+}
+
 namespace fs = std::filesystem;
 
 // A working folder with "data" as the pack root; packs registered here are unregistered at the end.

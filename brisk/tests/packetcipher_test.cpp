@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "brisk/fw/util/digeststream.h"
+#include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/keysettings.h"
 
 namespace brisk::fw::client {
@@ -72,8 +72,8 @@ TEST(BlockCipher, KnownAnswersUnderTheDefaults) {
   Bytes packet = request(77, kFlagDefaultPayloadKey);
   ASSERT_EQ(sealPacket(packet.data()), 1088);
   uint8_t digest[16];
-  util::DigestStream md5;
-  md5.update(packet.data(), 1088);
+  util::Md5 md5;
+  util::md5UpdateAll(md5, packet.data(), 1088);
   md5.final(digest);
   EXPECT_EQ(hex(digest, 16), "6a700392dbdb5961c8af4f12b66e8984");
 }
@@ -186,9 +186,9 @@ TEST(AccountKey, ValidOnlyWithItsCheck) {
   AccountKey key;
   EXPECT_FALSE(isValidAccountKey(key)) << "all zero";
   for (int i = 0; i < 16; ++i) key.keyId[i] = uint8_t(i + 1);
-  util::DigestStream md5;
-  md5.update(key.keyId, 16);
-  md5.update(util::keySettings().accountKeyCheck.data(), util::keySettings().accountKeyCheck.size());
+  util::Md5 md5;
+  util::md5UpdateAll(md5, key.keyId, 16);
+  util::md5UpdateAll(md5, util::keySettings().accountKeyCheck.data(), util::keySettings().accountKeyCheck.size());
   md5.final(key.keyCheck);
   EXPECT_TRUE(isValidAccountKey(key));
   key.keyCheck[15] ^= 1;

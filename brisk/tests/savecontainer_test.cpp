@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "../../platform/tests/test_support.h"
-#include "brisk/fw/util/digeststream.h"
+#include "brisk/fw/util/md5.h"
+#include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/keysettings.h"
+#include "brisk/fw/util/openflags.h"
 
 namespace brisk::fw::db {
 namespace {
@@ -51,8 +54,8 @@ void putBig64(uint8_t* out, uint64_t value) {
 
 // Recomputes the digest, so a fixture's other damage is what the container sees.
 void reseal(Bytes& file) {
-  brisk::fw::util::DigestStream md5;
-  md5.update(file.data() + 16, file.size() - 16);
+  brisk::fw::util::Md5 md5;
+  brisk::fw::util::md5UpdateAll(md5, file.data() + 16, file.size() - 16);
   md5.final(file.data());
 }
 
@@ -363,6 +366,19 @@ TEST_F(SaveContainerTest, UnreadableContainerIsNotReplaced) {
   EXPECT_EQ(readBytes(path()), good);
 }
 
+// The same for a folder in the container's place, which stops root too.
+TEST_F(SaveContainerTest, FolderInTheContainersPlaceIsLeftAlone) {
+  std::filesystem::create_directories(path());
+  std::ofstream(path() + "/keep.txt") << "kept";
+  const Bytes value = pattern(900, 5);
+  SaveContainer container(path(), kKey);
+  EXPECT_EQ(container.writeEntry("savesys.dat", value.data(), value.size()), SaveContainer::kWriteFailed);
+  EXPECT_EQ(container.refresh(), SaveContainer::kReadFailed);
+  EXPECT_EQ(readBytes(path() + "/keep.txt"), Bytes({'k', 'e', 'p', 't'}));
+  EXPECT_FALSE(exists(path() + ".bck"));
+  EXPECT_FALSE(exists(path() + ".bad"));
+}
+
 // Runs `body` in a child process and returns its exit status (or -signal).
 template <typename Body>
 int inChild(Body body) {
@@ -393,6 +409,26 @@ TEST_F(SaveContainerTest, FailedWriteLeavesTheContainerAsItWas) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(readBytes(path()), before);
   EXPECT_FALSE(exists(path() + ".bck"));
+}
+
+// The container's files go through the framework's table of 64 file handles: with every handle
+// taken, a save reports failure and changes nothing; with handles free again it goes through.
+TEST_F(SaveContainerTest, SaveWithoutAFreeFileHandleFailsCleanly) {
+  using brisk::fw::util::FileUtil;
+  const Bytes first = pattern(500, 8), second = pattern(700, 9);
+  SaveContainer container(path(), kKey);
+  ASSERT_EQ(container.writeEntry("savesys.dat", first.data(), first.size()), SaveContainer::kWritten);
+  const Bytes before = readBytes(path());
+  std::vector<int> handles;
+  for (int handle; (handle = FileUtil::open(path().c_str(), brisk::fw::util::kCrtReadBinary, 0)) >= 0;) {
+    handles.push_back(handle);
+  }
+  EXPECT_EQ(container.writeEntry("savesys.dat", second.data(), second.size()), SaveContainer::kWriteFailed);
+  for (int handle : handles) FileUtil::close(handle);
+  EXPECT_EQ(readBytes(path()), before);
+  EXPECT_FALSE(exists(path() + ".bck"));
+  EXPECT_EQ(container.writeEntry("savesys.dat", second.data(), second.size()), SaveContainer::kWritten);
+  EXPECT_EQ(read(container, "savesys.dat"), second);
 }
 
 // A child saves in a loop and is killed at moments drawn from a fixed seed: each time the

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "brisk/fw/util/bigendian.h"
-#include "brisk/fw/util/digeststream.h"
+#include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/keysettings.h"
 #include "crypto/block_cipher.h"
 
@@ -20,9 +20,9 @@ std::atomic<IPacketEncryptKeyAccess*> gKeyAccess{nullptr};
 // The packet's digest: MD5 over byte 32 to the end, then the digest text.
 void packetDigest(const uint8_t* packet, size_t length, uint8_t out[16]) {
   const util::KeySettings& keys = util::keySettings();
-  util::DigestStream md5;
-  md5.update(packet + kPacketKeyId, length - kPacketKeyId);
-  md5.update(keys.packetDigestText.data(), keys.packetDigestText.size());
+  util::Md5 md5;
+  util::md5UpdateAll(md5, packet + kPacketKeyId, length - kPacketKeyId);
+  util::md5UpdateAll(md5, keys.packetDigestText.data(), keys.packetDigestText.size());
   md5.final(out);
 }
 
@@ -32,9 +32,9 @@ void lengthKey(size_t length, uint8_t out[16]) {
   const util::KeySettings& keys = util::keySettings();
   const uint32_t n = uint32_t(length);
   const uint8_t order[4] = {uint8_t(n >> 8), uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n)};
-  util::DigestStream md5;
-  md5.update(order, sizeof order);
-  md5.update(keys.packetKeyTable.data(), keys.packetKeyTable.size());
+  util::Md5 md5;
+  util::md5UpdateAll(md5, order, sizeof order);
+  util::md5UpdateAll(md5, keys.packetKeyTable.data(), keys.packetKeyTable.size());
   md5.final(out);
 }
 
@@ -81,9 +81,9 @@ bool isValidAccountKey(const AccountKey& key) {
   static constexpr uint8_t kZero[16] = {};
   if (std::memcmp(key.keyId, kZero, 16) == 0 && std::memcmp(key.keyCheck, kZero, 16) == 0) return false;
   uint8_t check[16];
-  util::DigestStream md5;
-  md5.update(key.keyId, sizeof key.keyId);
-  md5.update(util::keySettings().accountKeyCheck.data(), util::keySettings().accountKeyCheck.size());
+  util::Md5 md5;
+  util::md5UpdateAll(md5, key.keyId, sizeof key.keyId);
+  util::md5UpdateAll(md5, util::keySettings().accountKeyCheck.data(), util::keySettings().accountKeyCheck.size());
   md5.final(check);
   return std::memcmp(check, key.keyCheck, 16) == 0;
 }

@@ -1,19 +1,18 @@
 #include "brisk/fw/db/savecontainer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "brisk/fw/util/bigendian.h"
-#include "brisk/fw/util/digeststream.h"
+#include "brisk/fw/util/fileutil.h"
+#include "brisk/fw/util/md5.h"
+#include "brisk/fw/util/openflags.h"
 
 namespace brisk::fw::db {
 
@@ -31,69 +30,69 @@ constexpr size_t kCopyChunk = 1 << 20;
 constexpr size_t kCopyChunkFallback = 64 << 10;
 constexpr int kMaxDamagedCopies = 1000;
 // Owner-only: save files are the player's alone.
-constexpr mode_t kFileMode = 0600;
+constexpr int kFileMode = 0600;
+// The largest piece one handle call moves.
+constexpr size_t kMaxCall = size_t(1) << 30;
 
-class FileDescriptor {
+using util::FileUtil;
+
+// A file-layer handle, closed with its holder. Each holder reads or writes from one thread.
+class FileHandle {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now, reporting a failed close (a write the system could not complete).
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
+  explicit FileHandle(int handle) : handle_(handle) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() { close(); }
+  int get() const { return handle_; }
+  bool valid() const { return handle_ >= 0; }
+  void close() {
+    if (handle_ >= 0) FileUtil::close(handle_);
+    handle_ = -1;
   }
 
  private:
-  int fd_;
+  int handle_;
 };
 
-int openForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+int openForReading(const std::string& path) { return FileUtil::open(path.c_str(), util::kCrtReadBinary, kFileMode); }
 
-int64_t fileSize(int fd) {
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
-  return status.st_size;
-}
+int64_t fileSize(int handle) { return FileUtil::seek(handle, 0, 2); }
 
 // Exactly `size` bytes at `offset`; false on an error or an early end of the file.
-bool readAt(int fd, void* buffer, size_t size, uint64_t offset) {
+bool readAt(int handle, void* buffer, size_t size, uint64_t offset) {
+  if (offset > uint64_t(INT64_MAX) || FileUtil::seek(handle, int64_t(offset), 0) != int64_t(offset)) return false;
   auto* out = static_cast<uint8_t*>(buffer);
   while (size > 0) {
-    ssize_t n = pread(fd, out, size, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
+    const int n = FileUtil::read(handle, out, int(std::min(size, kMaxCall)));
     if (n <= 0) return false;
     out += n;
     size -= size_t(n);
-    offset += uint64_t(n);
   }
   return true;
 }
 
-bool writeAt(int fd, const void* data, size_t size, uint64_t offset) {
+bool writeAt(int handle, const void* data, size_t size, uint64_t offset) {
+  if (offset > uint64_t(INT64_MAX) || FileUtil::seek(handle, int64_t(offset), 0) != int64_t(offset)) return false;
   const auto* in = static_cast<const uint8_t*>(data);
   while (size > 0) {
-    ssize_t n = pwrite(fd, in, size, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
+    const int n = FileUtil::write(handle, in, int(std::min(size, kMaxCall)));
     if (n <= 0) return false;
     in += n;
     size -= size_t(n);
-    offset += uint64_t(n);
   }
   return true;
 }
 
-void syncFolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid()) fsync(dir.get());
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// Renames `from` over `to` and makes the rename itself durable.
+bool replaceWith(const std::string& from, const std::string& to) {
+  if (FileUtil::rename(from.c_str(), to.c_str()) != 0) return false;
+  FileUtil::sync(folderOf(to).c_str());
+  return true;
 }
 
 // A large work buffer from the allocator, or a smaller one when the large one is not there.
@@ -131,11 +130,11 @@ VerifyResult verifyOpenFile(int fd, const SaveAllocator& allocator) {
   if (buffer.data() == nullptr) return VerifyResult::kOutOfMemory;
   uint8_t stored[kDigestBytes];
   if (!readAt(fd, stored, kDigestBytes, 0)) return VerifyResult::kBad;
-  util::DigestStream md5;
+  util::Md5 md5;
   for (uint64_t at = kDigestBytes; at < uint64_t(size);) {
     size_t piece = size_t(std::min<uint64_t>(buffer.size(), uint64_t(size) - at));
     if (!readAt(fd, buffer.data(), piece, at)) return VerifyResult::kBad;
-    md5.update(buffer.data(), piece);
+    util::md5UpdateAll(md5, buffer.data(), piece);
     at += piece;
   }
   uint8_t digest[kDigestBytes];
@@ -144,7 +143,7 @@ VerifyResult verifyOpenFile(int fd, const SaveAllocator& allocator) {
 }
 
 bool fileVerifies(const std::string& path, const SaveAllocator& allocator) {
-  FileDescriptor fd(openForReading(path));
+  FileHandle fd(openForReading(path));
   return fd.valid() && verifyOpenFile(fd.get(), allocator) == VerifyResult::kGood;
 }
 
@@ -273,8 +272,8 @@ EntryData::~EntryData() {
 
 void scrambleBytes(const std::string& key, uint8_t* data, size_t size) {
   uint8_t digest[16];
-  util::DigestStream md5;
-  md5.update(key.data(), key.size());
+  util::Md5 md5;
+  util::md5UpdateAll(md5, key.data(), key.size());
   md5.final(digest);
   for (size_t i = 0; i < size; ++i) data[i] ^= uint8_t(digest[i % 16] ^ (i & 255));
   for (size_t i = 1; i < size; ++i) data[i] ^= data[i - 1];
@@ -282,8 +281,8 @@ void scrambleBytes(const std::string& key, uint8_t* data, size_t size) {
 
 void unscrambleBytes(const std::string& key, uint8_t* data, size_t size) {
   uint8_t digest[16];
-  util::DigestStream md5;
-  md5.update(key.data(), key.size());
+  util::Md5 md5;
+  util::md5UpdateAll(md5, key.data(), key.size());
   md5.final(digest);
   for (size_t i = size; i-- > 1;) data[i] ^= uint8_t(data[i - 1] ^ (i & 255));
   for (size_t i = 0; i < size; ++i) data[i] ^= digest[i % 16];
@@ -302,16 +301,12 @@ SaveContainer::SaveContainer(std::string path, std::string directoryKey, const S
       directoryKey_(std::move(directoryKey)),
       allocator_(allocator != nullptr ? allocator : &SaveAllocator::standard()) {
   std::lock_guard lock(mutex_);
-  struct stat status;
-  if (stat(path_.c_str(), &status) == 0) {
+  const int64_t size = FileUtil::getSize(path_.c_str());
+  if (size >= 0) {
     if (!fileVerifies(path_, *allocator_) && fileVerifies(backupPath_, *allocator_)) repairLocked();
-  } else if (errno == ENOENT) {
+  } else if (size == FileUtil::kNoSuchFile) {
     // Only a container that does not exist is made anew; any other failure leaves the file alone.
-    if (fileVerifies(backupPath_, *allocator_) && ::rename(backupPath_.c_str(), path_.c_str()) == 0) {
-      syncFolderOf(path_);
-    } else {
-      createEmptyLocked();
-    }
+    if (!(fileVerifies(backupPath_, *allocator_) && replaceWith(backupPath_, path_))) createEmptyLocked();
   }
 }
 
@@ -321,8 +316,9 @@ int SaveContainer::refresh() {
 }
 
 int SaveContainer::refreshLocked() {
-  FileDescriptor fd(openForReading(path_));
-  if (!fd.valid()) return errno == ENOENT ? kDamaged : kReadFailed;
+  FileHandle fd(openForReading(path_));
+  // Only a container that is not there counts as damaged; one that cannot be read is left alone.
+  if (!fd.valid()) return FileUtil::getSize(path_.c_str()) == FileUtil::kNoSuchFile ? kDamaged : kReadFailed;
   if (!verified_) {
     VerifyResult result = verifyOpenFile(fd.get(), *allocator_);
     if (result == VerifyResult::kOutOfMemory) return kOutOfMemory;
@@ -374,7 +370,7 @@ EntryData SaveContainer::readEntry(const std::string& name, ReadStatus* status) 
     }
     record = records_[size_t(index)];
   }
-  FileDescriptor fd(openForReading(path_));
+  FileHandle fd(openForReading(path_));
   EntryData data = fd.valid() ? decodeEntry(fd.get(), record, name, *allocator_) : EntryData{};
   *status = data ? ReadStatus::kFound : ReadStatus::kNoEntry;
   return data;
@@ -432,11 +428,11 @@ bool writeContainer(const std::string& path, const std::string& backup, const st
                     const SaveAllocator& allocator) {
   uint8_t header[SaveContainer::kDirectoryEnd];
   encodeDirectory(key, count, records, header);
-  FileDescriptor out(::open(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode));
+  FileHandle out(FileUtil::open(backup.c_str(), util::kCrtWriteCreateTruncate, kFileMode));
   bool ok = out.valid();
   if (ok) {
-    util::DigestStream md5;
-    md5.update(header + kDigestBytes, SaveContainer::kDirectoryEnd - kDigestBytes);
+    util::Md5 md5;
+    util::md5UpdateAll(md5, header + kDigestBytes, SaveContainer::kDirectoryEnd - kDigestBytes);
     ok = writeAt(out.get(), header, SaveContainer::kDirectoryEnd, 0);
     uint64_t at = SaveContainer::kDirectoryEnd;
     WorkBuffer buffer(allocator, kCopyChunk, kCopyChunkFallback);
@@ -444,7 +440,7 @@ bool writeContainer(const std::string& path, const std::string& backup, const st
     for (const Piece& piece : pieces) {
       if (!ok) break;
       if (piece.memory != nullptr) {
-        md5.update(piece.memory, size_t(piece.size));
+        util::md5UpdateAll(md5, piece.memory, size_t(piece.size));
         ok = writeAt(out.get(), piece.memory, size_t(piece.size), at);
         at += piece.size;
         continue;
@@ -453,7 +449,7 @@ bool writeContainer(const std::string& path, const std::string& backup, const st
         size_t chunk = size_t(std::min<uint64_t>(buffer.size(), piece.size - done));
         ok = readAt(piece.fd, buffer.data(), chunk, piece.offset + done) &&
              writeAt(out.get(), buffer.data(), chunk, at);
-        md5.update(buffer.data(), chunk);
+        util::md5UpdateAll(md5, buffer.data(), chunk);
         done += chunk;
         at += chunk;
       }
@@ -461,16 +457,13 @@ bool writeContainer(const std::string& path, const std::string& backup, const st
     uint8_t digest[kDigestBytes];
     md5.final(digest);
     ok = ok && writeAt(out.get(), digest, kDigestBytes, 0);
-    ok = ok && fsync(out.get()) == 0;
-    ok = out.close() && ok;
-    ok = ok && ::rename(backup.c_str(), path.c_str()) == 0;
+    out.close();
+    // Durable before it may replace the container.
+    ok = ok && FileUtil::sync(backup.c_str()) == 0;
+    ok = ok && replaceWith(backup, path);
   }
-  if (!ok) {
-    ::unlink(backup.c_str());
-    return false;
-  }
-  syncFolderOf(path);
-  return true;
+  if (!ok) FileUtil::remove(backup.c_str());
+  return ok;
 }
 
 }  // namespace
@@ -481,7 +474,7 @@ bool SaveContainer::createEmptyLocked() {
 }
 
 int SaveContainer::rewriteLocked(int index, const std::string& name, const uint8_t* entry, size_t entrySize) {
-  FileDescriptor in(openForReading(path_));
+  FileHandle in(openForReading(path_));
   int64_t size = in.valid() ? fileSize(in.get()) : -1;
   if (size < int64_t(kDirectoryEnd)) return kWriteFailed;
   const bool added = records_[size_t(index)].name[0] == 0;
@@ -521,7 +514,7 @@ int SaveContainer::repair() {
 
 int SaveContainer::repairLocked() {
   verified_ = false;
-  FileDescriptor damaged(openForReading(path_));
+  FileHandle damaged(openForReading(path_));
   int64_t size = damaged.valid() ? fileSize(damaged.get()) : -1;
 
   // Keep the damaged file beside, under the first ".bad" name not taken.
@@ -529,9 +522,10 @@ int SaveContainer::repairLocked() {
     bool kept = false;
     for (int n = 0; n < kMaxDamagedCopies && !kept; ++n) {
       std::string aside = path_ + ".bad" + (n == 0 ? std::string() : std::to_string(n));
-      FileDescriptor copy(::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode));
+      FileHandle copy(FileUtil::open(aside.c_str(), util::kCrtWriteCreate | util::kCrtExclusive, kFileMode));
       if (!copy.valid()) {
-        if (errno == EEXIST) continue;
+        // A name already taken (file or folder) is never overwritten: try the next.
+        if (FileUtil::getSize(aside.c_str()) != FileUtil::kNoSuchFile) continue;
         break;
       }
       WorkBuffer buffer(*allocator_, kCopyChunk, kCopyChunkFallback);
@@ -541,10 +535,10 @@ int SaveContainer::repairLocked() {
         ok = readAt(damaged.get(), buffer.data(), chunk, at) && writeAt(copy.get(), buffer.data(), chunk, at);
         at += chunk;
       }
-      ok = ok && fsync(copy.get()) == 0;
-      ok = copy.close() && ok;
+      copy.close();
+      ok = ok && FileUtil::sync(aside.c_str()) == 0;
       if (!ok) {
-        ::unlink(aside.c_str());
+        FileUtil::remove(aside.c_str());
         return kWriteFailed;  // the damaged file stays where it is
       }
       damagedCopyPath_ = aside;
@@ -553,10 +547,7 @@ int SaveContainer::repairLocked() {
     if (!kept) return kWriteFailed;
   }
 
-  if (fileVerifies(backupPath_, *allocator_) && ::rename(backupPath_.c_str(), path_.c_str()) == 0) {
-    syncFolderOf(path_);
-    return kWrittenAfterRepair;
-  }
+  if (fileVerifies(backupPath_, *allocator_) && replaceWith(backupPath_, path_)) return kWrittenAfterRepair;
 
   // Carry every entry that still decodes completely into a fresh container.
   std::array<Record, kMaxEntries> kept{};

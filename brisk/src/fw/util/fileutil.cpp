@@ -323,6 +323,16 @@ int FileUtil::rename(const char* oldPath, const char* newPath) {
   return resultOf(::rename(from.c_str(), to.c_str()));
 }
 
+int FileUtil::sync(const char* path) {
+  std::string system;
+  if (!systemPath(path, system)) return systemErrorCode();
+  const int fd = ::open(system.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kNoSuchFile : systemErrorCode();
+  const int result = ::fsync(fd) == 0 ? 0 : systemErrorCode();
+  ::close(fd);
+  return result;
+}
+
 int FileUtil::changeMode(const char* path, int mode) {
   return onSystemPath(path, [mode](const char* p) { return ::chmod(p, mode_t(mode)); });
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "brisk/fw/client/packetcipher.h"
-#include "brisk/fw/util/digeststream.h"
+#include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/keysettings.h"
 
 namespace brisk::fw {
@@ -16,9 +16,9 @@ constexpr size_t kTagOffset = 16;
 bool validLength(size_t length) { return length >= kSecureBlockTrailerBytes && length % 4 == 0; }
 
 void blockTag(const uint8_t* payload, size_t size, uint8_t out[16]) {
-  util::DigestStream md5;
-  md5.update(payload, size);
-  md5.update(util::keySettings().secureBlockPepper.data(), util::keySettings().secureBlockPepper.size());
+  util::Md5 md5;
+  util::md5UpdateAll(md5, payload, size);
+  util::md5UpdateAll(md5, util::keySettings().secureBlockPepper.data(), util::keySettings().secureBlockPepper.size());
   md5.final(out);
 }
 

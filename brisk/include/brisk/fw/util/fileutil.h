@@ -67,6 +67,9 @@ public:
   static int remove(const char* path);
   static int rename(const char* oldPath, const char* newPath);  // replaces an existing file
   static int changeMode(const char* path, int mode);
+  // Flushes what was written to a file, or a folder's entries (a rename into it), to the disk: 0 or a
+  // negative code. A write error the system met while flushing is reported here.
+  static int sync(const char* path);
   static int makeDirectory(const char* path, int mode);
   static int makeDirectories(const char* path, int mode);
   static int makeParentDirectories(const char* path, int mode);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace brisk::fw::util {
@@ -18,6 +19,14 @@ struct Md5 {
   // The compression function over one 64-byte block at any alignment.
   void transform(const uint8_t* chunk);
 };
+
+// Md5::update over any length, in pieces that fit its 32-bit count.
+inline void md5UpdateAll(Md5& md5, const void* data, size_t length) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  constexpr size_t kPiece = size_t(1) << 30;
+  for (; length > kPiece; bytes += kPiece, length -= kPiece) md5.update(bytes, int32_t(kPiece));
+  md5.update(bytes, int32_t(length));
+}
 
 // Standard CRC-32 (reflected 0xEDB88320), each continued from a running value (0 to start).
 uint32_t crc32String(uint32_t crc, const char* text);
