@@ -23,11 +23,17 @@ public:
     const auto it = residents.find(name);
     return it == residents.end() ? nullptr : &it->second;
   }
+  int getCommonDialogMode() const override { return commonDialogMode; }
+  void setCommonDialogMode(int mode) override { commonDialogMode = mode; }
+  void closeCommonDialog() override { commonDialogCalls += "close "; }
+  void resetCommonDialog() override { commonDialogCalls += "reset "; }
 
   std::string environmentName = "dev";
   std::string playerFolder;
   int languageIndex = 0;
   std::map<std::string, frame::ResidentEntry> residents;
+  int commonDialogMode = 0;
+  std::string commonDialogCalls;
 
 private:
   std::string dataFolder_;

@@ -35,6 +35,14 @@ public:
   // The resident entry of that exact name (case-sensitive, whole name), or null. A frame that has
   // loaded no resident data finds nothing.
   virtual const ResidentEntry* findResident(const char* /*name*/) const { return nullptr; }
+  // The system dialog state the main frame polls: 0 none, 1 a common dialog is open, 2 a second kind
+  // of system dialog is pending. A frame without system dialogs has none.
+  virtual int getCommonDialogMode() const { return 0; }
+  virtual void setCommonDialogMode(int /*mode*/) {}
+  // Closes the open common dialog without calling its result callback.
+  virtual void closeCommonDialog() {}
+  // Drops the pending dialog and its state.
+  virtual void resetCommonDialog() {}
 };
 
 std::shared_ptr<IMainFrame> getMainFrame();
