@@ -5,9 +5,10 @@
 //   movie_640.ogv        640x360 (frame 640x368, picture 4 rows down), 12 frames
 //   movie_444.ogv        160x90, 30 frames, 4:4:4
 //   movie_notail.ogv     160x90, 60 frames, then 48 KiB of pages of another stream
-//   bench_640.ogv, bench_1280.ogv   640x360 and 1280x720, 60 frames each (benchmark)
+//   bench_640.ogv, bench_1280.ogv   640x360 and 1280x720, 60 frames each, with fine detail (benchmark)
 //   tone_10s.ogg         10 s of the tone as a plain Ogg Vorbis file (made into companion.kwd)
 // Each picture is the pattern of movie_pattern.h with the frame's number.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -110,6 +111,7 @@ struct Movie {
   th_pixel_fmt format = TH_PF_420;
   bool tone = false;
   int tailBytes = 0;  // pages of another stream after the movie
+  bool textured = false;  // fine detail over the picture, so decoding costs what a real movie does
 };
 
 void fillPicture(const Movie& m, int frameW, int frameH, int picY, int n, std::vector<uint8_t> planes[3],
@@ -123,7 +125,14 @@ void fillPicture(const Movie& m, int frameW, int frameH, int picY, int n, std::v
   for (int y = 0; y < m.height; ++y) {
     for (int x = 0; x < m.width; ++x) {
       const mk_movie_pattern::Ycc c = mk_movie_pattern::sample(n, x, m.width);
-      planes[0][size_t(y + picY) * frameW + x] = c.y;
+      int luma = c.y;
+      if (m.textured) {
+        // A moving diagonal ripple with a little grain.
+        const unsigned h = unsigned(x * 73856093) ^ unsigned(y * 19349663) ^ unsigned(n * 83492791);
+        const int ripple = int(12.0 * std::sin((x + y + 4 * n) * 0.15));
+        luma = std::clamp(luma + ripple + int(h % 5) - 2, 16, 235);
+      }
+      planes[0][size_t(y + picY) * frameW + x] = uint8_t(luma);
       planes[1][size_t((y + picY) >> ys) * cw + (x >> xs)] = c.cb;
       planes[2][size_t((y + picY) >> ys) * cw + (x >> xs)] = c.cr;
     }
@@ -157,7 +166,7 @@ bool writeMovie(const std::string& path, const Movie& m) {
   ti.colorspace = TH_CS_UNSPECIFIED;
   ti.pixel_fmt = m.format;
   ti.target_bitrate = 0;
-  ti.quality = 56;
+  ti.quality = m.textured ? 32 : 56;
   ti.keyframe_granule_shift = 5;
   th_enc_ctx* enc = th_encode_alloc(&ti);
   th_info_clear(&ti);
@@ -266,8 +275,8 @@ int main(int argc, char** argv) {
       {"movie_640.ogv", {640, 360, 12, TH_PF_420, false, 0}},
       {"movie_444.ogv", {160, 90, 30, TH_PF_444, false, 0}},
       {"movie_notail.ogv", {160, 90, 60, TH_PF_420, false, 48 * 1024}},
-      {"bench_640.ogv", {640, 360, 60, TH_PF_420, false, 0}},
-      {"bench_1280.ogv", {1280, 720, 60, TH_PF_420, false, 0}},
+      {"bench_640.ogv", {640, 360, 60, TH_PF_420, false, 0, true}},
+      {"bench_1280.ogv", {1280, 720, 60, TH_PF_420, false, 0, true}},
   };
   for (const Job& job : jobs) {
     if (!writeMovie(dir + "/" + job.name, job.movie)) {
