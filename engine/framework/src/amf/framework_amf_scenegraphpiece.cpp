@@ -75,6 +75,7 @@ void zuSceneGraphPiece::onPiecesChanged(zuNode*) {
 void zuSceneGraphPiece::invalidate_() {
   if (!cached_) return;
   behaviors_.clear();
+  topTransforms_.clear();
   nodeCount_ = 0;
   pieceCount_ = 0;
   emptyBox(bounds_);
@@ -92,13 +93,23 @@ void zuSceneGraphPiece::collect_() {
       if (zu::sg::zuIsKindOf(p, behaviorType)) behaviors_.push_back(static_cast<zuBehavior*>(p));
     }
   }
+  // The transforms nearest the root of each branch; each brings the ones below it along.
+  zuTraverser transforms(owner());
+  while (zu::sg::zuTransformPiece* t = transforms.nextPiece<zu::sg::zuTransformPiece>()) {
+    topTransforms_.push_back(t);
+    transforms.skipChildren();
+  }
   cached_ = true;
 }
 
 void zuSceneGraphPiece::runBehaviorPass_(Pass pass, int32_t delta) {
-  // Grabbed, so a hook that destroys a behaviour (its own included) frees it only after the pass.
-  std::vector<zuGrab<zuBehavior>> snapshot;
-  snapshot.reserve(behaviors_.size());
+  // The selection reuses one buffer from pass to pass; a pass started from inside a hook (a nested
+  // frame step) takes a buffer of its own.
+  std::vector<zuBehavior*> nested;
+  std::vector<zuBehavior*>& selection = passRunning_ ? nested : selection_;
+  const bool outer = !passRunning_;
+  passRunning_ = true;
+  selection.clear();
   for (zuBehavior* b : behaviors_) {
     if (!b->owner()) continue;
     bool take = false;
@@ -110,29 +121,42 @@ void zuSceneGraphPiece::runBehaviorPass_(Pass pass, int32_t delta) {
       case Pass::POST_RENDER: take = b->hasOnPostRender(); break;
       case Pass::POST_DRAW: take = b->hasOnPostDraw(); break;
     }
-    if (take) snapshot.emplace_back(b);
+    if (take) {
+      // Held for the pass, so a hook that destroys a behaviour (its own included) frees it only after.
+      b->grab();
+      selection.push_back(b);
+    }
   }
-  // Highest order first; equal orders keep tree order.
-  std::stable_sort(snapshot.begin(), snapshot.end(), [](const zuGrab<zuBehavior>& a, const zuGrab<zuBehavior>& b) {
+  // Highest order first; equal orders keep tree order. Orders rarely change, so the selection is
+  // usually in order already.
+  const auto higherFirst = [](const zuBehavior* a, const zuBehavior* b) {
     return a->executionOrder() > b->executionOrder();
-  });
+  };
+  if (!std::is_sorted(selection.begin(), selection.end(), higherFirst))
+    std::stable_sort(selection.begin(), selection.end(), higherFirst);
   static const char* const kFormats[] = {"%s(0x%p).update: %d msec", "%s(0x%p).lateUpdate: %d msec",
                                          "%s(0x%p).postRender: %d msec", "%s(0x%p).postDraw: %d msec"};
   zuFrameClock& clock = zuFrameClock::current();
-  for (const zuGrab<zuBehavior>& b : snapshot) {
-    const int64_t start = clock.now();
+  // One reading per call: the end of one call is the start of the next.
+  int64_t start = clock.now();
+  for (zuBehavior* b : selection) {
     switch (pass) {
       case Pass::UPDATE: b->updateStep(delta); break;
       case Pass::LATE_UPDATE: b->lateUpdateStep(); break;
       case Pass::POST_RENDER: b->postRenderStep(); break;
       case Pass::POST_DRAW: b->postDrawStep(); break;
     }
-    const uint32_t ticks = zuCounterToTick(clock.now() - start);
+    const int64_t end = clock.now();
+    const uint32_t ticks = zuCounterToTick(end - start);
     if (ticks > 3000) {
       zuLog(ticks > 60000 ? zuLOG_NOTICE : zuLOG_DEBUG, kFormats[int(pass)], b->path().str(),
-            static_cast<void*>(b.get()), int(ticks / 60));
+            static_cast<void*>(b), int(ticks / 60));
     }
+    start = end;
   }
+  for (zuBehavior* b : selection) b->release();
+  selection.clear();
+  if (outer) passRunning_ = false;
 }
 
 void zuSceneGraphPiece::update(int32_t delta) {
@@ -142,14 +166,8 @@ void zuSceneGraphPiece::update(int32_t delta) {
     runBehaviorPass_(Pass::UPDATE, delta);
     collect_();
   }
-  if (owner()) {
-    // Transforms below the root follow their parents.
-    zuTraverser walk(owner());
-    while (zu::sg::zuTransformPiece* t = walk.nextPiece<zu::sg::zuTransformPiece>()) {
-      t->updateHierarchy();
-      walk.skipChildren();
-    }
-  }
+  // Transforms below the root follow their parents.
+  for (zu::sg::zuTransformPiece* t : topTransforms_) t->updateHierarchy();
 }
 
 void zuSceneGraphPiece::lateUpdate() {

@@ -13,6 +13,10 @@
 
 #include "zu/sg/rootpiece.h"
 
+namespace zu::sg {
+class zuTransformPiece;
+}
+
 namespace zu::amf {
 
 class zuBehavior;
@@ -79,6 +83,9 @@ private:
   zuSceneManager* manager_;
   bool cached_ = false;
   std::vector<zuBehavior*> behaviors_;
+  std::vector<zu::sg::zuTransformPiece*> topTransforms_;
+  std::vector<zuBehavior*> selection_;   // the running pass's behaviours, each held
+  bool passRunning_ = false;
   int32_t nodeCount_ = 0;
   int32_t pieceCount_ = 0;
   zuSceneBounds bounds_;
