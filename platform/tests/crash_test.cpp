@@ -107,6 +107,16 @@ ChildResult crashInChild(os::CrashHandlerSettings settings, void (*crash)(),
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Under the thread checker a child cannot write its symbolised report: the checker reports every
+// allocation the symbolisation makes inside the signal handler, and the handler's 30-second watchdog
+// ends the child first. These tests run in every other build.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_WHERE_THE_REPORT_CANNOT_BE_SYMBOLISED() \
+  GTEST_SKIP() << "the thread checker keeps the crash handler from symbolising in time"
+#else
+#define SKIP_WHERE_THE_REPORT_CANNOT_BE_SYMBOLISED() (void)0
+#endif
+
 struct CrashCase {
   const char* name;
   void (*crash)();
@@ -120,6 +130,7 @@ class CrashReport : public ::testing::TestWithParam<CrashCase> {
 };
 
 TEST_P(CrashReport, ChildLeavesASymbolisedReportAndDiesOfTheSignal) {
+  SKIP_WHERE_THE_REPORT_CANNOT_BE_SYMBOLISED();
   const CrashCase& c = GetParam();
   os::CrashHandlerSettings settings;
   settings.reportPath = folder_ / "crash.dmp";
@@ -154,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CrashReportDetails, SegmentationFaultNamesTheFaultAddressAndTheFaultingLine) {
+  SKIP_WHERE_THE_REPORT_CANNOT_BE_SYMBOLISED();
   platform_test::TempFolder folder;
   os::CrashHandlerSettings settings;
   settings.reportPath = folder / "crash.dmp";
@@ -171,6 +183,7 @@ TEST(CrashReportDetails, SegmentationFaultNamesTheFaultAddressAndTheFaultingLine
 }
 
 TEST(CrashReportDetails, TwoCrashingThreadsGiveOneReport) {
+  SKIP_WHERE_THE_REPORT_CANNOT_BE_SYMBOLISED();
   platform_test::TempFolder folder;
   os::CrashHandlerSettings settings;
   settings.reportPath = folder / "crash.dmp";
@@ -183,6 +196,7 @@ TEST(CrashReportDetails, TwoCrashingThreadsGiveOneReport) {
 }
 
 TEST(CrashReportDetails, FailedWriteIsReportedAndThePartialFileRemoved) {
+  SKIP_WHERE_THE_REPORT_CANNOT_BE_SYMBOLISED();
   platform_test::TempFolder folder;
   os::CrashHandlerSettings settings;
   settings.reportPath = folder / "crash.dmp";
@@ -206,6 +220,7 @@ TEST(CrashReportDetails, UncreatableFileIsReportedAsFailure) {
 }
 
 TEST(CrashReportDetails, PathChosenAtCrashTimeOrReportSkipped) {
+  SKIP_WHERE_THE_REPORT_CANNOT_BE_SYMBOLISED();
   platform_test::TempFolder folder;
   static std::string chosen;
   chosen = folder / "chosen.dmp";

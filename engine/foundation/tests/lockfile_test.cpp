@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -110,12 +111,16 @@ TEST_F(LockFileTest, AnotherProcessIsRefusedWhileHeld) {
 }
 
 TEST_F(LockFileTest, ThreadsTakeTurns) {
-  int inside = 0, maxInside = 0, rounds = 0;
+  // Counted atomically: the exclusion comes from the kernel's file lock, which the thread checker
+  // cannot see, so plain counters would look raced even while the lock holds.
+  std::atomic<int> inside{0}, maxInside{0}, rounds{0};
   auto worker = [&] {
     for (int i = 0; i < 50; ++i) {
       zuLockFile lock(path_.c_str());
       while (!lock.open()) std::this_thread::yield();
-      maxInside = std::max(maxInside, ++inside);
+      const int now = ++inside;
+      for (int seen = maxInside.load(); now > seen && !maxInside.compare_exchange_weak(seen, now);) {
+      }
       ++rounds;
       --inside;
     }

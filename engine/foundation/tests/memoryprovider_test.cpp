@@ -116,8 +116,8 @@ struct DoubleReleaseCase {
 class AllocatorDoubleRelease : public ::testing::TestWithParam<DoubleReleaseCase> {};
 
 // Both checks read memory the block no longer owns (the released header, the bytes before a foreign
-// block), which an address sanitizer reports by design.
-#if defined(__SANITIZE_ADDRESS__)
+// block), which the address and thread sanitizers report by design.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kReadsFreedHeaders = false;
 #else
 constexpr bool kReadsFreedHeaders = true;

@@ -16,11 +16,12 @@ namespace {
 
 namespace audio = platform::audio;
 
-// An open, initialised stream on the current default endpoint, with its own event.
+// An open, initialised stream on the current default endpoint, with its own event. The event is
+// declared first so it outlives the stream: the mixing thread sets it until the stream is gone.
 struct OpenStream {
+  audio::Event event;
   std::shared_ptr<audio::Endpoint> endpoint;
   std::unique_ptr<audio::Stream> stream;
-  audio::Event event;
   audio::WaveFormat format;
 
   OpenStream() {

@@ -22,3 +22,13 @@ namespace {
 
 // SDL keeps a small per-thread error buffer that it never frees.
 extern "C" [[gnu::visibility("default"), gnu::used]] const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
+
+// The GL driver is not built with the thread checker. Its threads share memory through their own
+// atomics, which the checker cannot see, so what the driver's calls to the C library (memcpy, memset,
+// its mutexes) do among its own threads looks like races. Calls made from inside the driver are not
+// checked; every access by project code still is.
+// The driver's code generator takes its own locks in an order the checker flags; they are its alone.
+extern "C" [[gnu::visibility("default"), gnu::used]] const char* __tsan_default_suppressions() {
+  return "called_from_lib:/swrast_dri.so\n"
+         "deadlock:libLLVM\n";
+}
