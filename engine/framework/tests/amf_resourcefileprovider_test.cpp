@@ -45,10 +45,9 @@ std::string compress(const std::string& text, bool withSize = true) {
   return out;
 }
 
-// A frame header that claims 1 GiB of content, with nothing after it.
-std::string oversizeHeader() {
+// A frame header that claims `size` bytes of content, with nothing after it.
+std::string claimingHeader(uint64_t size) {
   std::string h = {'\x28', '\xB5', '\x2F', '\xFD', '\xE0'};
-  const uint64_t size = uint64_t(1) << 30;
   for (int i = 0; i < 8; ++i) h += char((size >> (8 * i)) & 0xFF);
   return h;
 }
@@ -135,7 +134,10 @@ TEST_F(ProviderTest, CompressedCopies) {
       {"unknown size", compress(big, false), big, nullptr},
       {"two frames", compress("abc") + compress("defg"), "<null>",
        "<zuResourceFileProvider> decompress(7) != original(3)"},
-      {"oversize", oversizeHeader(), "<null>", "<zuResourceFileProvider> original(1073741824) is too large"},
+      {"oversize", claimingHeader(uint64_t(1) << 30), "<null>",
+       "<zuResourceFileProvider> original(1073741824) is too large"},
+      {"more than the bytes can hold", claimingHeader(64 << 20), "<null>",
+       "<zuResourceFileProvider> original(67108864) cannot come from 13 bytes"},
       {"truncated", compress(big).substr(0, 40), "<null>", "<zuResourceFileProvider> "},
       {"not zstd", "just text", "<null>", "<zuResourceFileProvider> "},
   };

@@ -55,8 +55,9 @@ bool tovFrameLock::ownedByCaller() const {
 
 int tovFrameLock::releaseAll() {
   if (!ownedByCaller()) return 0;
+  // Counted before the first unlock: once the last level goes, another thread may own the fields.
   const int depth = depth_;
-  while (depth_ > 0) unlock();
+  for (int i = 0; i < depth; ++i) unlock();
   return depth;
 }
 

@@ -117,6 +117,7 @@ protected:
 TEST_F(Loads, KindsRecordsAndArguments) {
   file("m.FBX", "model");
   file("s.zus", "sequence");
+  file("t.txb", "texture");
   tovInstanceData* in = start(2);
   struct Case {
     const char* path;
@@ -129,6 +130,11 @@ TEST_F(Loads, KindsRecordsAndArguments) {
       {"ws://m.FBX", -2, 1302, tovSUCCESS, 2},
       {"ws://s.zus", -2, 1302, tovSUCCESS, 4},
       {"ws://sound.wav", -2, 1302, tovERROR_INVALID_ARGS, -1},
+#ifdef TOV_RODUVA
+      {"ws://t.txb", -2, 1302, tovERROR_INVALID_ARGS, -1},   // the game's build names its textures itself
+#else
+      {"ws://t.txb", -2, 1302, tovSUCCESS, 7},
+#endif
       {"ws://m.FBX", 11, 1302, tovERROR_NOT_LOADABLE, -1},
       {"ws://m.FBX", 0, 1302, tovERROR_INVALID_ARGS, -1},
       {"ws://m.FBX", 1, 1302, tovERROR_INVALID_ARGS, -1},

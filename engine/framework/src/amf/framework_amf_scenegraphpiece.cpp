@@ -50,8 +50,9 @@ void zuSceneGraphPiece::unlock() {
 
 int zuSceneGraphPiece::releaseAll() {
   if (owner_.load(std::memory_order_relaxed) != platform::os::currentThreadId()) return 0;
+  // Counted before the first unlock: once the last level goes, another thread may own the fields.
   const int depth = depth_;
-  while (depth_ > 0) unlock();
+  for (int i = 0; i < depth; ++i) unlock();
   return depth;
 }
 

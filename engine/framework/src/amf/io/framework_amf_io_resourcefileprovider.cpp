@@ -237,6 +237,12 @@ zuMemoryBuffer::Handle& zuResourceFileProvider::decompress(zuMemoryBuffer::Handl
     zuLogError("<zuResourceFileProvider> original(%llu) is too large", recorded);
     return out;
   }
+  // Every block of a frame takes at least three bytes and yields at most 128 KiB: a header that
+  // claims more than the bytes can hold is corrupt, and nothing is allocated for it.
+  if (recorded > (size / 3 + 1) * 131072ull) {
+    zuLogError("<zuResourceFileProvider> original(%llu) cannot come from %zu bytes", recorded, size);
+    return out;
+  }
   // Further frames after the first make the whole larger than its header says.
   const unsigned long long whole = wholeContentSize(data, size);
   if (whole != ZSTD_CONTENTSIZE_ERROR && whole != ZSTD_CONTENTSIZE_UNKNOWN && whole != recorded) {
