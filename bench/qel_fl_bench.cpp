@@ -10,6 +10,7 @@
 #include "fl/flash/display/FLDisplayObjectContainer_impl.h"
 #include "fl/flash/events/FLEvent_impl.h"
 #include "flcore/fl_ctor_dtor.h"
+#include "allocation_count.h"
 #include "zu/foundation/memory.h"
 
 namespace {
@@ -53,18 +54,6 @@ void BM_AllocateSharedEvent(benchmark::State& state) {
     benchmark::DoNotOptimize(boost::allocate_shared<PlainEvent>(flcore::fl_allocator<PlainEvent>(), kType));
 }
 BENCHMARK(BM_AllocateSharedEvent)->Threads(1)->Threads(4);
-
-std::atomic<int64_t> sAllocations{0};
-
-struct AllocationCount {
-  AllocationCount() {
-    sAllocations = 0;
-    zuMemoryProvider::setAllocationHook([](zuMemoryHeap*, void*, int32_t delta) {
-      if (delta > 0) ++sAllocations;
-    });
-  }
-  ~AllocationCount() { zuMemoryProvider::setAllocationHook(nullptr); }
-};
 
 std::vector<fl::fl_shared_ptr<FLFunction>> listenersFor(int count, int64_t& sink) {
   std::vector<fl::fl_shared_ptr<FLFunction>> fns;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -205,6 +207,63 @@ TEST(WindowPlacementFile, NumbersAndFailures) {
   ASSERT_TRUE(parseWindowPlacement(text.data(), text.size(), read));
   EXPECT_EQ(read.x, -8);
   EXPECT_EQ(read.y, 12);
+}
+
+TEST(WindowPlacementState, RestoresOnAMonitorThatShowsTheWindow) {
+  const std::vector<MonitorArea> monitors = {{"left", -1920, 0, 1920, 1080}, {"main", 0, 0, 2560, 1440}};
+  const struct {
+    const char* name;
+    WindowPlacement saved;
+    const char* monitor;  // null: not restored
+  } cases[] = {
+      {"on the main monitor", {1280, 750, 100, 100}, "main"},
+      {"on the left monitor", {1280, 750, -1800, 50}, "left"},
+      {"less than 10 pixels below the top", {1280, 750, 100, 9}, nullptr},
+      {"less than half inside", {1280, 750, 2000, 100}, nullptr},
+      {"half inside exactly", {1280, 750, 1920, 100}, "main"},
+      {"off every monitor", {1280, 750, 5000, 5000}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::PackFolder folder;
+    folder.write(".win.bin", formatWindowPlacement(c.saved));
+    WindowPlacementState state(folder.path() + "/.win.bin");
+    testing::CapturedLog log;
+    ASSERT_TRUE(state.load());
+    EXPECT_TRUE(log.contains("load window size 1280 750"));
+    const std::optional<WindowPlacement> target = state.restoreTarget(monitors);
+    EXPECT_EQ(target.has_value(), c.monitor != nullptr);
+    if (c.monitor) {
+      EXPECT_EQ(target->x, c.saved.x);
+      EXPECT_TRUE(log.contains(std::string("in monitor(\"") + c.monitor + "\""));
+    }
+  }
+  WindowPlacementState none("/nonexistent/.win.bin");
+  EXPECT_FALSE(none.load());
+  EXPECT_FALSE(none.restoreTarget(monitors).has_value());
+}
+
+TEST(WindowPlacementState, SavesHalfASecondAfterTheLastChange) {
+  testing::PackFolder folder;
+  const std::string path = folder.path() + "/.win.bin";
+  WindowPlacementState state(path);
+  state.setSize(1280, 750);
+  state.onWindowMove(5, 6, 0);  // not tracking yet: only logged
+  EXPECT_FALSE(state.dirty());
+  state.setTracking(true);
+  const int64_t ms = 1'000'000;
+  state.onWindowMove(40, 50, 100 * ms);
+  state.onWindowSize(1000, 700, 300 * ms);
+  EXPECT_FALSE(state.saveIfDue(799 * ms));
+  EXPECT_TRUE(state.saveIfDue(800 * ms));
+  EXPECT_EQ(readAll(path), "1000\n700\n40\n50\n");
+  EXPECT_FALSE(state.saveIfDue(2000 * ms));  // nothing changed since
+
+  // Minimised (0 x 0): the change only clears the dirty flag.
+  state.onWindowSize(0, 0, 3000 * ms);
+  EXPECT_FALSE(state.saveIfDue(4000 * ms));
+  EXPECT_FALSE(state.dirty());
+  EXPECT_EQ(readAll(path), "1000\n700\n40\n50\n");
 }
 
 }  // namespace

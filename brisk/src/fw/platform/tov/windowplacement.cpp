@@ -1,8 +1,12 @@
 #include "brisk/fw/platform/tov/windowplacement.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+
+#include "brisk/fw/frame/logoutput.h"
+#include "brisk/fw/util/fileutil.h"
 
 namespace brisk::fw {
 namespace {
@@ -46,6 +50,62 @@ std::string formatWindowPlacement(const WindowPlacement& placement) {
   char text[64];
   std::snprintf(text, sizeof text, "%d\n%d\n%d\n%d\n", placement.width, placement.height, placement.x, placement.y);
   return text;
+}
+
+bool WindowPlacementState::load() {
+  const std::shared_ptr<util::FileBuffer> file = util::FileUtil::readFile(path_.c_str());
+  if (!file) return false;
+  loaded_ = true;
+  WindowPlacement read;
+  if (parseWindowPlacement(reinterpret_cast<const char*>(file->data()), size_t(file->size()), read)) {
+    placement_ = read;
+    logPrintf("load window size %d %d pos %d %d", read.width, read.height, read.x, read.y);
+  }
+  return true;
+}
+
+std::optional<WindowPlacement> WindowPlacementState::restoreTarget(const std::vector<MonitorArea>& monitors) const {
+  const WindowPlacement& p = placement_;
+  if (!loaded_ || p.width <= 0 || p.height <= 0) return std::nullopt;
+  for (const MonitorArea& m : monitors) {
+    const int64_t right = int64_t(m.x) + m.width, bottom = int64_t(m.y) + m.height;
+    if (p.x < m.x || p.x >= right || p.y < int64_t(m.y) + 10 || p.y >= bottom) continue;
+    const float inX = float(std::min<int64_t>(right, int64_t(p.x) + p.width) - p.x) / float(p.width);
+    const float inY = float(std::min<int64_t>(bottom, int64_t(p.y) + p.height) - p.y) / float(p.height);
+    if (inX < 0.5f || inY < 0.5f) continue;
+    logPrintf("restore window(pos %d %d size %d %d) in monitor(\"%s\" pos %d %d size %d %d)", p.x, p.y, p.width,
+              p.height, m.name.c_str(), m.x, m.y, m.width, m.height);
+    return p;
+  }
+  return std::nullopt;
+}
+
+void WindowPlacementState::onWindowMove(int32_t x, int32_t y, int64_t now) {
+  logPrintf("move window %d %d", x, y);
+  if (!tracking_) return;
+  placement_.x = x;
+  placement_.y = y;
+  dirty_ = true;
+  lastChange_ = now;
+}
+
+void WindowPlacementState::onWindowSize(int32_t width, int32_t height, int64_t now) {
+  logPrintf("change window %d %d", width, height);
+  placement_.width = width;
+  placement_.height = height;
+  dirty_ = true;
+  lastChange_ = now;
+}
+
+bool WindowPlacementState::saveIfDue(int64_t now) {
+  if (!dirty_ || now - lastChange_ < kSaveDelayNs) return false;
+  dirty_ = false;
+  const WindowPlacement& p = placement_;
+  if (p.width <= 0 || p.height <= 0) return false;  // minimised: nothing worth keeping
+  const std::string text = formatWindowPlacement(p);
+  if (util::FileUtil::writeFile(path_.c_str(), text.data(), int64_t(text.size()), 0600) < 0) return false;
+  logPrintf("save window size %d %d pos %d %d", p.width, p.height, p.x, p.y);
+  return true;
 }
 
 }  // namespace brisk::fw

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace platform::os {
+
+// True for an absolute http or https address (scheme in any case) without spaces or control bytes.
+bool isWebAddress(const std::string& url);
+
+enum class OpenUrlResult { Opened, Refused, Failed };
+
+// Opens a web page in the desktop's browser: `opener` (xdg-open unless given) is started with the
+// address as its one argument, no shell. Anything but a web address is refused without starting
+// anything.
+OpenUrlResult openUrl(const std::string& url, const std::string& opener = "xdg-open");
+
+}  // namespace platform::os
