@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../../engine/foundation/tests/captured_log.h"
@@ -197,8 +198,8 @@ bool waitUntil(const std::function<bool()>& done) {
   return done();
 }
 
-// A host thread creates its behaviour while unpaced frames run: the frame never sees it before its
-// hooks are connected, so onStart comes first, once.
+// A host thread creates its behaviour while unpaced frames run and another writes properties: the
+// frame never sees the behaviour before its hooks are connected, so onStart comes first, once.
 TEST_F(RuntimeTest, HostBehaviourMadeWhileFramesRun) {
   useRecordingRenderer();
   tovCreateInstanceArgs a = args();
@@ -206,6 +207,17 @@ TEST_F(RuntimeTest, HostBehaviourMadeWhileFramesRun) {
   ASSERT_EQ(tovCreateInstance(&a, &in), tovSUCCESS);
   in->m.targetFramerate.store(0);
   tov::Instance* instance = tov::Instance::castTo(in);
+  // Meanwhile another host thread writes the instance's frame values by key.
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    zuPackVar scale = zuPackVar::fromWriter([](zuPackWriter& w) { w.writeFloat(1.0f); });
+    zuPackVar rate = zuPackVar::fromWriter([](zuPackWriter& w) { w.writeUInt(0); });
+    for (uint8_t i = 0; writing.load(); ++i) {
+      in->matter->setProperty(zuKey("timeScale"), scale);
+      in->matter->setProperty(zuKey("targetFramerate"), rate);
+      instance->setClearColor(tovColor{i, 0, 0, 255});
+    }
+  });
   for (int round = 0; round < 20; ++round) {
     zuGrab<Counter> c(new Counter());
     c->create(instance);
@@ -217,6 +229,8 @@ TEST_F(RuntimeTest, HostBehaviourMadeWhileFramesRun) {
     EXPECT_EQ(c->destroys.load(), 1);
     EXPECT_EQ(c->behavior(), nullptr);
   }
+  writing.store(false);
+  writer.join();
   // One the scene still holds at the end is destroyed with the scene.
   zuGrab<Counter> left(new Counter());
   left->create(instance);
