@@ -213,4 +213,32 @@ std::vector<DisplayMode> displayModes(int display) {
   return modes;
 }
 
+uint32_t Window::wakeEventType() {
+  static const uint32_t type = [] {
+    const Uint32 registered = SDL_RegisterEvents(1);
+    return registered == static_cast<Uint32>(-1) ? static_cast<uint32_t>(SDL_USEREVENT) : registered;
+  }();
+  return type;
+}
+
+void Window::postMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+  {
+    std::lock_guard<std::mutex> hold(postedMutex_);
+    posted_.push_back(MessageRecord{message, wParam, lParam});
+  }
+  SDL_Event wake{};
+  wake.type = wakeEventType();
+  wake.user.code = static_cast<Sint32>(message);
+  wake.user.data1 = this;
+  SDL_PushEvent(&wake);   // the message is queued already; a full SDL queue only loses the wake-up
+}
+
+bool Window::takePostedMessage(MessageRecord& out) {
+  std::lock_guard<std::mutex> hold(postedMutex_);
+  if (posted_.empty()) return false;
+  out = posted_.front();
+  posted_.pop_front();
+  return true;
+}
+
 }  // namespace platform::window

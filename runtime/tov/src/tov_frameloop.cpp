@@ -13,6 +13,7 @@
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/renderer.h"
+#include "zu/zvk/drawqueue.h"
 
 using zu::gfw::zuIRenderer;
 namespace timing = tov::timing;
@@ -82,6 +83,8 @@ void runFrame(tovInstanceData* in) {
       m.sceneManager->postDraw();
 #ifndef TOV_RODUVA
       r->flushDrawQueue2D(m.elapsedTicks.load(relaxed()));
+#else
+      if (zvk::DrawQueue* queue = r->getDrawQueue()) queue->flush();
 #endif
       r->drawEffectPostGui();
       if (m.enableRenderUI.load(relaxed())) {

@@ -1,14 +1,19 @@
 // The clear-only renderer; built in both engine builds (TOV_RODUVA drops four operations).
 #include "zu/gfw/clearrenderer.h"
 
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/gpu/image_save.h"
+#include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/reference.h"
 #include "zu/fs/path.h"
+#include "zu/gfw/graphicsmanager.h"
+#include "zu/gfx/device.h"
+#include "zu/zvk/drawqueue.h"
 #include "zu/zvk/zvk.h"
 
 namespace zu::gfw {
@@ -20,87 +25,95 @@ public:
   using zuMemoryAllocatable<zuClearRenderer>::operator new;
   using zuMemoryAllocatable<zuClearRenderer>::operator delete;
 
-  ~zuClearRenderer() override { terminate(); }
+  // Made on the render thread: the manager takes it as its own.
+  zuClearRenderer() : manager_(new zuGraphicsManager) {}
+  ~zuClearRenderer() override {
+    terminate();
+    zuASSERT(!manager_->device());
+  }
 
-  zvkInstanceData* getZvkInstance() override { return instance_; }
+  zvkInstanceData* getZvkInstance() override { return device() ? device()->getZvkInstance() : nullptr; }
+  zuGraphicsManager* getGraphicsManager() override { return manager_.get(); }
+  zvk::DrawQueue* getDrawQueue() override { return drawQueue_.get(); }
 
   int32_t initialize(const zuRendererInitArgs& args) override {
     terminate();
-    zvkCreateInstanceArgs create{};
-    create.code = zvkCREATE_INSTANCE_ARGS_CODE;
-    create.format = static_cast<zvkFormat>(-2);
-    create.window = args.window;
-    create.width = static_cast<uint16_t>(args.renderWidth);
-    create.height = static_cast<uint16_t>(args.renderHeight);
-    create.debugLayer = args.validationLayer;
-    create.loadCaptureTool = args.renderDoc;
-    create.vsync = args.vsync;
-    if (zvkCreateInstance(&create, &instance_) != zvkSUCCESS) {
-      instance_ = nullptr;
-      return -1;
-    }
-    zvkCreateCommandBufferArgs cb{zvkCREATE_COMMAND_BUFFER_ARGS_CODE, 0, 0};
-    if (zvkCreateCommandBuffer(instance_, &cb, &commands_) != zvkSUCCESS) {
-      commands_ = nullptr;
-      terminate();
-      return -1;
-    }
+    zuGraphicsManagerSettings settings;
+    settings.window = args.window;
+    settings.validationLayer = args.validationLayer;
+    settings.frameCapture = args.renderDoc;
+    settings.deviceFlag = false;
+    // The back buffer takes the window's client size, else the requested size.
+    const bool client = args.clientWidth > 0 && args.clientHeight > 0;
+    settings.width = client ? args.clientWidth : args.renderWidth;
+    settings.height = client ? args.clientHeight : args.renderHeight;
+    const bool requested = args.renderWidth > 0 && args.renderHeight > 0;
+    settings.renderWidth = requested ? args.renderWidth : settings.width;
+    settings.renderHeight = requested ? args.renderHeight : settings.height;
+    settings.shadowMapSize = args.param0;
+    settings.passSecondarySize = args.param1;
+    settings.passFactor = args.param2;
+    settings.vsync = args.vsync;
+    settings.debug = args.debug;
+    settings.useJobGroup = true;
+    settings.textureLoaderOption = false;
+    if (!manager_->initialize(settings)) return -1;
+    manager_->setup();
+    drawQueue_ = zvk::DrawQueue::create(device()->getZvkInstance());
+    if (!drawQueue_) zuLogError("<zuRenderer::initialize> zvk::DrawQueue の作成に失敗");
+    setDrawQueueToScreen();
     return 0;
   }
 
   void terminate() override {
-    if (pass_) zvkDestroyRenderPass(pass_);
-    pass_ = nullptr;
-    passTarget_ = nullptr;
-    if (commands_) zvkDestroyCommandBuffer(commands_);
-    commands_ = nullptr;
-    if (instance_) zvkDestroyInstance(instance_);
-    instance_ = nullptr;
-    recording_ = false;
+    drawQueue_.reset();
+    manager_->terminate();
   }
 
-  void beginFrame() override {
-    if (!commands_ || recording_) return;
-    zvkBeginCommandBufferArgs args{zvkBEGIN_COMMAND_BUFFER_ARGS_CODE, nullptr, 0};
-    recording_ = zvkBeginCommandBuffer(commands_, &args) == zvkSUCCESS;
-  }
-
-  void endFrame() override {
-    if (!recording_) return;
-    recording_ = false;
-    if (zvkEndCommandBuffer(commands_) != zvkSUCCESS) return;
-    zvkSubmitCommandBufferArgs submit{};
-    submit.code = zvkSUBMIT_COMMAND_BUFFER_ARGS_CODE;
-    zvkSubmitCommandBuffer(commands_, &submit);
-  }
+  void beginFrame() override { manager_->beginFrame(); }
+  void endFrame() override { manager_->endFrame(); }
 
   void clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override {
-    if (!recording_ || !backBufferPass()) return;
+    zuDevice* d = device();
+    zuContext* context = d ? d->getBackBufferContext() : nullptr;
+    zuTexture* back = d ? d->getBackBufferTexture() : nullptr;
+    if (!context || !back || !context->work(context->currentIndex()).recording) return;
     zvkClearValue value{};
     value.color[0] = r / 255.0f;
     value.color[1] = g / 255.0f;
     value.color[2] = b / 255.0f;
     value.color[3] = a / 255.0f;
-    zvkCmdBeginRenderPassArgs args{};
-    args.code = zvkCMD_BEGIN_RENDER_PASS_ARGS_CODE;
-    args.clearValueCount = 1;
-    args.clearValues = &value;
-    if (zvkCmdBeginRenderPass(commands_, pass_, &args) == zvkSUCCESS) zvkCmdEndRenderPass(commands_);
+    const zvkTextureSubresourceRange all{0, 1, 0, 1};
+    context->clearTexture(back, value, all);
   }
 
-  void flip(bool hidden) override {
-    if (instance_ && !hidden) zvkPresentSwapchain(instance_);
+  // The host's 2-D drawing reaches the back buffer here; the queue targets the swap-chain texture.
+  void setDrawQueueToScreen() override {
+    if (!drawQueue_) return;
+    drawQueue_->setAttachment(nullptr, nullptr);
+    drawQueue_->setOrthoView();
   }
+#ifndef TOV_RODUVA
+  void flushDrawQueue3D() override {
+    if (drawQueue_) drawQueue_->flush();
+  }
+  void flushDrawQueue2D(int32_t) override {
+    if (drawQueue_) drawQueue_->flush();
+  }
+#endif
+
+  void flip(bool hidden) override { manager_->flip(hidden); }
 
   // The back buffer as it stands, as a PNG file; other picture formats come with the full renderer.
   bool saveScreenShot(const char* path) override {
-    if (!instance_ || !path) return false;
+    zvkInstanceData* instance = getZvkInstance();
+    if (!instance || !path) return false;
     const char* ext = zuPath::extension(path);
     if (!ext || (std::string_view(ext) != ".png" && std::string_view(ext) != ".PNG")) {
       zuLogError("<zuRenderer::saveScreenShot> unsupported picture format: %s", path);
       return false;
     }
-    zvkTextureData* back = zvkGetSwapchainTexture(instance_);
+    zvkTextureData* back = zvkGetSwapchainTexture(instance);
     const zvkTextureDesc* desc = back ? zvkGetTextureDesc(back) : nullptr;
     if (!desc) return false;
     const uint32_t w = desc->extent.width, h = desc->extent.height;
@@ -119,36 +132,15 @@ public:
   }
 
   void resize(uint32_t width, uint32_t height, int32_t, uint64_t) override {
-    if (pass_) zvkDestroyRenderPass(pass_);
-    pass_ = nullptr;
-    passTarget_ = nullptr;
-    if (instance_) zvkResizeSwapchain(instance_, width, height);
-  }
-private:
-  // A clearing pass over the current back buffer, made again when a resize replaced the texture.
-  bool backBufferPass() {
-    zvkTextureData* back = zvkGetSwapchainTexture(instance_);
-    if (!back) return false;
-    if (pass_ && passTarget_ == back) return true;
-    if (pass_) zvkDestroyRenderPass(pass_);
-    pass_ = nullptr;
-    zvkCreateRenderPassArgs args;
-    args.colorAttachmentCount = 1;
-    args.colorAttachments[0].texture = back;
-    args.colorAttachments[0].loadOp = 1;
-    if (zvkCreateRenderPass(instance_, &args, &pass_) != zvkSUCCESS) {
-      pass_ = nullptr;
-      return false;
-    }
-    passTarget_ = back;
-    return true;
+    if (zuDevice* d = device()) d->resizeSwapchain(width, height, width, height);
+    setDrawQueueToScreen();
   }
 
-  zvkInstanceData* instance_ = nullptr;
-  zvkCommandBufferData* commands_ = nullptr;
-  zvkRenderPassData* pass_ = nullptr;
-  zvkTextureData* passTarget_ = nullptr;
-  bool recording_ = false;
+private:
+  zuDevice* device() const { return manager_->device(); }
+
+  std::unique_ptr<zuGraphicsManager> manager_;
+  zvk::UniqueDrawQueue drawQueue_;
 };
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/window/messages.h"
 
 struct SDL_Window;
 
@@ -63,6 +67,14 @@ class Window {
   // On the owning thread, after it handled the window's events: publishes size and minimised state.
   void refreshState();
 
+  // Any thread: queues a message for the owning thread, in order, and wakes a thread waiting for
+  // SDL events with an event of wakeEventType() whose data1 is this window.
+  void postMessage(uint32_t message, uint64_t wParam = 0, int64_t lParam = 0);
+  // Owning thread: takes the oldest posted message; false when none is queued.
+  bool takePostedMessage(MessageRecord& out);
+  // The SDL event type of the wake-up a post pushes (registered once per process).
+  static uint32_t wakeEventType();
+
  private:
   Window(SDL_Window* window, bool offscreen) : window_(window), offscreen_(offscreen) {}
   void setSize_(uint32_t width, uint32_t height);
@@ -74,6 +86,8 @@ class Window {
   std::atomic<uint64_t> publishedSize_{0};   // width in the low, height in the high 32 bits
   std::atomic<bool> enabled_{true};
   std::atomic<bool> minimised_{false};
+  std::mutex postedMutex_;
+  std::deque<MessageRecord> posted_;
 };
 
 // Modes of one display, largest first as SDL lists them; empty when there is no such display.

@@ -1,0 +1,97 @@
+#include "zu/gfw/graphicsmanager.h"
+
+#include "zu/foundation/assert.h"
+#include "zu/foundation/frameclock.h"
+#include "zu/foundation/log.h"
+#include "zu/gfx/device.h"
+
+namespace zu::gfw {
+
+zuGraphicsManager* zuGraphicsManager::singleton_s = nullptr;
+
+zuGraphicsManager::zuGraphicsManager() {
+  if (zuASSERT(nullptr == singleton_s)) singleton_s = this;
+}
+
+zuGraphicsManager::~zuGraphicsManager() {
+  if (zuASSERT(this == singleton_s)) singleton_s = nullptr;
+  terminate();
+}
+
+bool zuGraphicsManager::initialize(const zuGraphicsManagerSettings& settings) {
+  settings_ = settings;
+  if (device_) device_->terminate();
+  device_.reset(new zuDevice);
+  zuDeviceSettings d;
+  d.window = settings.window;
+  d.width = static_cast<uint32_t>(settings.width);
+  d.height = static_cast<uint32_t>(settings.height);
+  d.debugLayer = settings.validationLayer;
+  d.frameCapture = settings.frameCapture;
+  d.diagnostics = settings.debug;
+  d.vsync = settings.vsync;
+  if (!device_->initialise(d)) {
+    device_->terminate();
+    device_.reset();
+    return false;
+  }
+  return true;
+}
+
+void zuGraphicsManager::setup() {
+  jobs_.initialize("gfw", 32, 0);
+  if (settings_.useJobGroup) jobGroup_.reset(new zuJobGroup);
+}
+
+void zuGraphicsManager::beginFrame() {
+  zuContext* context = device_ ? device_->getBackBufferContext() : nullptr;
+  if (!context) return;
+  context->beginCommand(nullptr, 0);
+}
+
+int32_t zuGraphicsManager::endFrame() {
+  zuContext* context = device_ ? device_->getBackBufferContext() : nullptr;
+  if (!context) return 0;
+  if (!context->work(context->currentIndex()).recording) return 0;
+  context->endCommand();
+  context->submit();
+  return 0;
+}
+
+void zuGraphicsManager::flip(bool skipPresent) {
+  zuDEBUG_ASSERT(isRenderThread());
+  if (device_) device_->present(skipPresent);
+  zuFrameClock& clock = zuFrameClock::current();
+  const int64_t start = clock.now();
+  jobs_.runPending();
+  const int32_t ticks = static_cast<int32_t>(zuCounterToTick(clock.now() - start));
+  const int32_t us = static_cast<int32_t>(int64_t(ticks) * 1000 / 60);
+  if (us >= 1000000) {
+    zuLogInfo("zuGraphicsManager.flip.jobflush: %d msec", us / 1000);
+  } else if (us >= 50000) {
+    zuLogDebug("zuGraphicsManager.flip.jobflush: %d msec", us / 1000);
+  }
+}
+
+void zuGraphicsManager::waitRenderJobs() {
+  if (jobGroup_) jobGroup_->wait();
+}
+
+void zuGraphicsManager::terminate() {
+  jobGroup_.reset();
+  jobs_.stop();
+  if (device_) {
+    device_->terminate();
+    device_.reset();
+  }
+}
+
+bool zuGraphicsManager::isRenderThread() { return jobs_.isWorkerThread(); }
+
+void zuGraphicsManager::postJob(zuJobFunction job, void* data) { jobs_.enqueue(std::move(job), data); }
+
+void zuGraphicsManager::invokeJobAndWait(zuJobFunction job, void* data) {
+  jobs_.invokeAndWait(std::move(job), data);
+}
+
+}  // namespace zu::gfw

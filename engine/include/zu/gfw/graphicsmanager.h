@@ -1,0 +1,100 @@
+#pragma once
+
+// The graphics manager: the one object that owns the graphics device of a runtime instance and the
+// per-frame GPU work around it, made on the render thread by the renderer. Other code reaches its
+// render-thread job queue through zuStonPtr<zuIGraphicsJobQueue> without holding a pointer to it.
+
+#include <cstdint>
+#include <memory>
+
+#include "zu/foundation/jobmanager.h"
+#include "zu/foundation/reference.h"
+#include "zu/foundation/singleton.h"
+
+namespace platform::window {
+class Window;
+}
+class zuDevice;
+
+namespace zu::gfw {
+
+// Runs work on the render thread. The implementation registers itself in the interface's slot for
+// its lifetime.
+class zuIGraphicsJobQueue {
+public:
+  virtual ~zuIGraphicsJobQueue() { zuStonPtr<zuIGraphicsJobQueue>::clear(this); }
+  // True on the thread that made the queue (the render thread).
+  virtual bool isRenderThread() = 0;
+  // Queues the job; it runs on the render thread during the next flip.
+  virtual void postJob(zuJobFunction job, void* data) = 0;
+  // Queues the job and returns once it has run: on the render thread the queued jobs run at once,
+  // in order, up to this one; elsewhere the call waits for the render thread's next flip.
+  virtual void invokeJobAndWait(zuJobFunction job, void* data) = 0;
+
+protected:
+  zuIGraphicsJobQueue() { zuStonPtr<zuIGraphicsJobQueue>::set(this); }
+};
+
+struct zuGraphicsManagerSettings {
+  platform::window::Window* window = nullptr;   // null: windowless
+  bool validationLayer = false;
+  bool frameCapture = false;
+  bool deviceFlag = false;
+  int32_t width = 1280, height = 720;           // back buffer
+  int32_t renderWidth = 1280, renderHeight = 720;
+  int32_t shadowMapSize = 2048;
+  int32_t passSecondarySize = 32;
+  float passFactor = 0.5f;
+  void* moviePlayerManager = nullptr;
+  void* geometryCacheManager = nullptr;
+  bool vsync = false;
+  bool textureLoaderOption = false;
+  bool useJobGroup = true;
+  bool debug = true;
+};
+
+class zuGraphicsManager final : public zuIGraphicsJobQueue, public zuMemoryAllocatable<zuGraphicsManager> {
+public:
+  using zuMemoryAllocatable<zuGraphicsManager>::operator new;
+  using zuMemoryAllocatable<zuGraphicsManager>::operator delete;
+
+  // The calling thread becomes the render thread. A second live manager fails the assertion.
+  zuGraphicsManager();
+  ~zuGraphicsManager() override;
+  zuGraphicsManager(const zuGraphicsManager&) = delete;
+  zuGraphicsManager& operator=(const zuGraphicsManager&) = delete;
+
+  // The live manager, or null.
+  static zuGraphicsManager* singleton() { return singleton_s; }
+
+  // Makes the device (replacing an earlier one); false when it could not be made.
+  bool initialize(const zuGraphicsManagerSettings& settings);
+  // Starts the "gfw" job queue (capacity 32, run by the render thread only) and the job group.
+  void setup();
+  // Begins a command buffer on the device's back-buffer context; nothing without one.
+  void beginFrame();
+  // Ends and submits it; 0 without a back-buffer context.
+  int32_t endFrame();
+  // Presents (unless skipped), then runs the jobs queued before the call; slow job runs are logged.
+  void flip(bool skipPresent);
+  void waitRenderJobs();
+  // Stops the job queue and destroys the device; safe to call twice.
+  void terminate();
+
+  zuDevice* device() const { return device_.get(); }
+  const zuGraphicsManagerSettings& settings() const { return settings_; }
+
+  bool isRenderThread() override;
+  void postJob(zuJobFunction job, void* data) override;
+  void invokeJobAndWait(zuJobFunction job, void* data) override;
+
+private:
+  static zuGraphicsManager* singleton_s;
+
+  zuGraphicsManagerSettings settings_;
+  std::unique_ptr<zuDevice> device_;
+  zuJobManager jobs_;
+  std::unique_ptr<zuJobGroup> jobGroup_;
+};
+
+}  // namespace zu::gfw
