@@ -16,6 +16,7 @@
 #include "platform/window/window.h"
 #include "tov_frameloop.h"
 #include "tov_instance.h"
+#include "tov_rpc.h"
 #include "tov_memorycounters.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/foundation/assert.h"
@@ -163,6 +164,7 @@ using InstanceOwner = std::unique_ptr<tovInstanceData, InstanceDeleter>;
 void destroyRecord(tovInstanceData* in) {
   if (!in) return;
   in->m.hwnd = nullptr;
+  tovDestroyRpcServer(in);
   in->m.asyncLoader.stop();
   zuASSERT(in->m.loadResourceCache.empty());
   delete in->resourceFileProvider;
@@ -261,6 +263,7 @@ tovStatus checkAndBuild(const tovCreateInstanceArgs* given, InstanceOwner& out) 
   m.createArgs = args;
   m.rpcPort = options.rpcPort;
   m.rpcPortSearch = options.rpcPortSearch;
+  tovCreateRpcServer(in.get());
   if (m.createArgs.asyncLoaderWorkers < 0) m.createArgs.asyncLoaderWorkers = zuThread::hardwareConcurrency();
   m.asyncLoader.initialize("tov.asyncLoader", m.createArgs.asyncLoaderQueueCapacity > 0 ? m.createArgs.asyncLoaderQueueCapacity : 1,
                            m.createArgs.asyncLoaderWorkers);

@@ -5,14 +5,18 @@
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 #include "platform/window/window.h"
+#include "tov_debugdisplay.h"
 #include "tov_frametiming.h"
 #include "tov_handle.h"
 #include "tov_instance.h"
+#include "tov_rpc.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
+#include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/renderer.h"
+#include "zu/gfx/device.h"
 #include "zu/zvk/drawqueue.h"
 
 using zu::gfw::zuIRenderer;
@@ -36,6 +40,7 @@ void resizeRenderer(tovInstanceData* in, int32_t w, int32_t h) {
 void drawFrame(tovInstanceData* in) {
   zuIRenderer* r = in->m.renderer;
   if (!zuASSERT(r && "m.renderer")) return;
+  if (in->m.enableRenderUI.load(relaxed())) tovPrintDebugDisplay(in);
   r->resetDrawStatus();
   const uint32_t c = in->m.clearColor.load(relaxed());
   r->beginFrame();
@@ -151,6 +156,7 @@ void pace(tovInstanceData* in, zuFrameClock& clock, int64_t frameStart) {
 void endLoop(tovInstanceData* in, const zuLogSink& savedSink) {
   tovInstanceData::Members& m = in->m;
   zuSetLogSink(savedSink);
+  tovStopRpcListener(in);
   // Without workers the loop's thread is the loader's only runner: it drains the queue itself.
   while (m.asyncLoader.runOne()) {
   }
@@ -208,6 +214,9 @@ bool tovRunFrameLoop(tovInstanceData* in, tovStartHandshake* handshake) {
     return false;
   }
   m.renderer = renderer;
+  if (zu::gfw::zuGraphicsManager* manager = renderer->getGraphicsManager()) {
+    if (zuDevice* device = manager->device()) m.deviceDescription = device->adapterDescription();
+  }
 
   m.displayDebugText.store(m.createArgs.debugMode, relaxed());
 #ifndef TOV_RODUVA
@@ -224,6 +233,8 @@ bool tovRunFrameLoop(tovInstanceData* in, tovStartHandshake* handshake) {
     if (savedSink) savedSink(level, text);
     in->appendLogLine(level, text);
   }));
+
+  if (m.createArgs.debugMode) tovStartRpcListener(in);
 
   if (handshake) handshake->report(tovStartHandshake::READY);
   if (m.onReady) m.onReady(in, m.userData);

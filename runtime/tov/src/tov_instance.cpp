@@ -1,5 +1,7 @@
 #include "tov_instance.h"
 
+#include <cstring>
+
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 #include "tov_frametiming.h"
@@ -119,6 +121,15 @@ void tovInstanceData::appendLogLine(int level, const char* text) {
     return;
   }
   m.logLines.push_back(LogLine{text, now, level, 0});
+}
+
+void tovInstanceData::queueDebugLine(const char* text, tovColor color) {
+  if (!text || !text[0]) return;
+  std::lock_guard<std::recursive_mutex> hold(m.debugTextMutex);
+  if (m.debugTextPool.capacity() < 256) m.debugTextPool.reserve(256);
+  const size_t length = std::strlen(text);
+  m.debugLines.push_back(DebugLine{m.debugTextPool.size(), length, color});
+  m.debugTextPool.append(text, length + 1);
 }
 
 void tovInstanceData::clearLog() {

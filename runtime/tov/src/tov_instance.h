@@ -14,8 +14,10 @@
 #include <string>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "zu/amf/instanceservices.h"
+#include "tov_debugdisplay.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/pool.h"
 #include "zu/foundation/reference.h"
@@ -27,6 +29,8 @@
 #include "zu/tov/tov.h"
 
 class zuConfigManager;
+class zuJsonRpcServer;
+class zuJsonRpcListener;
 class zuStringCache;
 namespace zu::sg {
 class zuPropertyDatabase;
@@ -122,6 +126,12 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     int32_t repeat = 0;
   };
   void appendLogLine(int level, const char* text);
+  // A host line for the next frame's debug display.
+  void queueDebugLine(const char* text, tovColor color);
+  struct DebugLine {
+    size_t offset = 0, length = 0;   // in the text pool
+    tovColor color{};
+  };
   void clearLog();
   size_t logLineCount();
 
@@ -132,6 +142,8 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
   zuStringCache* stringCache = nullptr;
   zu::sg::zuPropertyDatabase* propertyDatabase = nullptr;
   zuGrab<InstanceMatter> matter;
+  zuJsonRpcServer* rpcServer = nullptr;       // debug mode
+  zuJsonRpcListener* rpcListener = nullptr;   // while the render loop runs, when RPC is asked for
 
   struct Members {
     platform::window::Window* hwnd = nullptr;
@@ -163,6 +175,17 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     std::atomic<uint8_t> displayDebugText{1};
     std::recursive_mutex debugTextMutex;
     std::deque<LogLine> logLines;
+    std::vector<DebugLine> debugLines;   // under debugTextMutex, like the pool
+    std::string debugTextPool;
+    std::string deviceDescription;       // the graphics device's, for the first debug row
+    tovRateEstimator frameRate, workRate;
+    // Loads waiting or running, loads started since the queue was last empty, and the frames the
+    // load row stays up.
+    std::atomic<int32_t> loadsPending{0};
+    std::atomic<int32_t> loadsStarted{0};
+    int32_t loadQueueCountdown = 0;
+    std::atomic<float> pickerU{0.0f}, pickerV{0.0f};
+    std::atomic<uint8_t> captureWithWriteMask{1};
 
     zu::gfw::zuIRenderer* renderer = nullptr;
     zu::amf::zuSceneManager* sceneManager = nullptr;

@@ -1,6 +1,5 @@
 // Whole frames on the software GPU through the clear-only renderer: windowless and in a window.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <future>
@@ -53,19 +52,6 @@ bool allPixels(const std::vector<uint8_t>& rgba, std::array<uint8_t, 4> c) {
   return true;
 }
 
-BackBuffer readPng(const std::string& path) {
-  BackBuffer out;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGBA;
-  out.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) out.rgba.clear();
-  out.width = image.width;
-  out.height = image.height;
-  return out;
-}
-
 constexpr std::array<uint8_t, 4> kColour = {10, 20, 30, 255};
 
 // A behaviour that runs `step` in each update with the frame number (from 1).
@@ -103,7 +89,7 @@ TEST_F(RuntimeTest, WindowlessFramesHoldTheClearColour) {
   EXPECT_EQ(run.seen.width, 64u);
   EXPECT_EQ(run.seen.height, 64u);
   EXPECT_TRUE(allPixels(run.seen.rgba, kColour));
-  BackBuffer png = readPng(run.shot);
+  tovtest::Picture png = tovtest::readPng(run.shot);
   EXPECT_EQ(png.width, 64u);
   EXPECT_EQ(png.height, 64u);
   EXPECT_TRUE(allPixels(png.rgba, kColour));

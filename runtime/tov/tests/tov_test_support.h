@@ -4,6 +4,7 @@
 // own time, and a fixture that puts back the process-wide settings an instance changes.
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -163,5 +164,41 @@ private:
   int savedThreshold_ = 0;
   static inline int counter_ = 0;
 };
+
+// A running windowless instance whose renderer records its calls (no GPU).
+class RunningInstanceTest : public RuntimeTest {
+protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    useRecordingRenderer();
+    tovCreateInstanceArgs a = args();
+    ASSERT_EQ(tovCreateInstance(&a, &in_), tovSUCCESS);
+  }
+  void TearDown() override {
+    tovDestroyInstance(in_);
+    RuntimeTest::TearDown();
+  }
+  tovInstanceData* in_ = nullptr;
+};
+
+// An RGBA picture, top row first.
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* at(uint32_t x, uint32_t y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+};
+
+inline Picture readPng(const std::string& path) {
+  Picture out;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGBA;
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) out.rgba.clear();
+  out.width = image.width;
+  out.height = image.height;
+  return out;
+}
 
 }  // namespace tovtest

@@ -65,6 +65,7 @@ enum Message : uint32_t {
   kMsgImeNotify = 0x0282,
   kMsgMouseHover = 0x02A1,
   kMsgMouseLeave = 0x02A3,
+  kMsgSizing = 0x0214,
   kMsgTouch = 0x0240,
   kMsgDpiChanged = 0x02E0,
   kMsgUser = 0x0400,

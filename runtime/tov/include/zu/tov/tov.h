@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "zu/foundation/api.h"
+#include "zu/foundation/callback.h"
 
 namespace platform::window {
 class Window;
@@ -122,6 +123,17 @@ ZU_API tovStatus tovDestroyResource(tovHandleData* handle);
 // While non-zero, every loader job holds back before it starts (a debugging aid).
 ZU_API void tovDebugLoadResourceStop(int32_t stop);
 
+struct zuVector;
+struct zuRadian;
+struct zvkInstanceData;
+struct tovDrawStatus;
+struct tovMemoryUtilizationStatus;
+enum tov3DDrawMode : int32_t;
+namespace zvk {
+class DrawQueue;
+class IDebugDrawer;
+}  // namespace zvk
+
 namespace tov {
 
 class Node;
@@ -134,6 +146,13 @@ struct DecodedImageData;
 // A host image decoder: fills the record from the file's bytes and answers 0; asked with null record
 // and data, it answers whether it takes files of that name.
 using ImageDecoderSignature = int(DecodedImageData* out, const void* data, int size, const char* name);
+
+class PackVar;
+struct UpdateEffectArg;
+// Engine time: 60000 ticks per second.
+using Tick = int32_t;
+// A host JSON-RPC method: fills the result from the parameters; 0 for success.
+using RpcMethod = zuCallback<int(PackVar* result, const PackVar& params)>;
 
 class Instance {
 public:
@@ -168,6 +187,62 @@ public:
   ZU_API zuCallback<ImageDecoderSignature> getImageDecoder();
   // Starts the effects kit once per instance (this build has no effects kit: nothing starts).
   ZU_API void enableEffectModule();
+
+  // Reads the configuration again and lets the renderer enable its modules (TOV_RODUVA: nothing).
+  ZU_API void enableRenderModule();
+#ifndef TOV_RODUVA
+  // The viewer camera's or else the frame camera's eye, target, up and vertical field of view; false
+  // (outputs untouched) without either.
+  ZU_API bool getCurrentCameraCoord(zuVector* eye, zuVector* aim, zuVector* up, zuRadian* fov);
+  // Debug mode only: registers (or replaces) a method of the instance's JSON-RPC server; an empty
+  // callback removes it. The method runs between frames unless `noLock` is set.
+  ZU_API void registerRpcMethod(const char* name, const RpcMethod& method, bool noLock = false);
+  ZU_API void renderEffect(int32_t layer);
+  ZU_API void updateEffectExternal(const UpdateEffectArg& arg);
+#endif
+  // Debug mode: the port the JSON-RPC server listens on; else 0.
+  ZU_API int getRPCServerPort();
+  ZU_API void setCaptureWithWriteMask(bool enable);
+  ZU_API void setDrawCameraAim(bool enable);
+  ZU_API void setViewCullingEnable(bool enable);
+
+  // The instance's properties; a failed read gives 0, false or an empty value, a failed write is dropped.
+  ZU_API bool isPaused() const;
+  ZU_API void setPaused(bool paused);
+  ZU_API bool isDeltaTickFixed() const;
+  ZU_API void setDeltaTickFixed(bool fixed);
+  ZU_API bool isDisplayDebugText() const;
+  ZU_API void setDisplayDebugText(bool display);
+  ZU_API uint32_t getTargetFramerate() const;
+  ZU_API void setTargetFramerate(uint32_t rate);
+  ZU_API float getTimeScale() const;
+  ZU_API void setTimeScale(float scale);
+  ZU_API Tick getDeltaTick() const;
+  ZU_API void clearLog();
+  ZU_API PackVar getPropertyValue(const char* key) const;
+  ZU_API void setPropertyValue(const char* key, int value);
+  ZU_API void setPropertyValue(const char* key, float value);
+  ZU_API void callPropertyMethod(const char* key, const PackVar& argument);
+
+  // The flat instance functions as members.
+  ZU_API zvkInstanceData* izvk() const;
+  ZU_API zvk::DrawQueue* getDrawQueue() const;
+#ifndef TOV_RODUVA
+  ZU_API zvk::IDebugDrawer* getDebugDrawer() const;
+#endif
+  ZU_API tovStatus getDrawStatus(tovDrawStatus* status);
+  ZU_API tovStatus getMemoryUtilizationStatus(tovMemoryUtilizationStatus* status);
+  ZU_API tov3DDrawMode get3DDrawMode();
+  ZU_API void set3DDrawMode(tov3DDrawMode mode);
+  ZU_API void enableObjIDPick(bool enable);
+  ZU_API void setPickerUV(float u, float v);
+  ZU_API void getPickerUV(float* u, float* v);
+  ZU_API uint32_t getPickedObjID();
+  ZU_API void saveScreenShot(const char* file);
+  ZU_API void setAnimationLinearInterpolationEnable(bool enable);
+  // The line is drawn opaque whatever the colour's alpha.
+  ZU_API void displayDebugText(const char* text, const tovColor& colour) const;
+  int getTickPerSecond() const { return 60000; }
 };
 
 }  // namespace tov

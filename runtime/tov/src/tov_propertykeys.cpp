@@ -1,0 +1,109 @@
+#include "tov_propertykeys.h"
+
+#include <cstring>
+
+#include "tov_instance.h"
+#include "zu/foundation/crc.h"
+#include "zu/foundation/memorybuffer.h"
+#include "zu/pack/packvar.h"
+#include "zu/sg/node.h"
+#include "zu/tov/memory.h"
+
+using zu::sg::zuMatter;
+using zu::sg::zuNode;
+using zu::sg::zuPropertyAccessor;
+
+namespace {
+
+constexpr size_t kPathCapacity = 512;
+
+// The text up to `end`, or false when it does not fit.
+bool copyPart(char (&out)[kPathCapacity], const char* begin, const char* end) {
+  const size_t length = size_t(end - begin);
+  if (length >= kPathCapacity) return false;
+  std::memcpy(out, begin, length);
+  out[length] = '\0';
+  return true;
+}
+
+// The property name: from `begin` up to the next '.' or the end (looked up by its CRC-32).
+zuKey propertyKey(const char* begin) {
+  const char* dot = std::strchr(begin, '.');
+  const size_t length = dot ? size_t(dot - begin) : std::strlen(begin);
+  return length ? zuKey::fromHash(zuCrc32(begin, length)) : zuKey();
+}
+
+// The pack value the packed bytes hold (the caller keeps the bytes alive meanwhile).
+zuPackVar packedValue(const void* packed) {
+  if (!packed) return zuPackVar();
+  const auto* bytes = static_cast<const uint8_t*>(packed);
+  // The value is read where it stands; its end is not known, so the reader is bounded by the largest
+  // block the flat interface carries.
+  return zuPackVar(bytes, bytes + zuMemoryBuffer::kMaxSize);
+}
+
+tov::Memory* blockOf(const zuPackVar& value) {
+  zuPackVar copy = value.copyToMemory();
+  zuMemoryBuffer* buffer = copy.buffer();
+  if (!buffer) return nullptr;
+  buffer->grab();
+  return reinterpret_cast<tov::Memory*>(buffer);
+}
+
+}  // namespace
+
+zuPropertyAccessor tovResolveProperty(tovInstanceData* in, zuMatter* target, const char* key) {
+  if (!key) return {};
+  zuMatter* object = nullptr;
+  const char* name = nullptr;
+  if (!target) {
+    if (!in || !in->matter || !key[0]) return {};
+    object = in->matter.get();
+    name = key + 1;
+  } else if (zuNode* node = zuMatter::cast<zuNode>(target)) {
+    const char* dot = std::strchr(key, '.');
+    if (!dot || std::strchr(dot + 1, ':')) return {};
+    char path[kPathCapacity];
+    if (!copyPart(path, key, dot)) return {};
+    if (std::strchr(path, ':')) {
+      object = node->getPieceByPath(path);
+    } else {
+      object = node->getNodeByPath(path);
+    }
+    name = dot + 1;
+  } else {
+    if (key[0] != '.') return {};
+    object = target;
+    name = key + 1;
+  }
+  if (!object) return {};
+  const zuKey property = propertyKey(name);
+  if (!property.hash) return {};
+  return object->findPropertyHandle(property);
+}
+
+tovStatus tovReadProperty(const zuPropertyAccessor& property, tov::Memory** out) {
+  if (!property) return tovERROR_NOT_FOUND;
+  const zuPackVar value = property.get();
+  if (!value.cursor() || value.type() == zuPackTypes::NONE || value.type() == zuPackTypes::END)
+    return tovERROR_NOT_FOUND;
+  *out = blockOf(value);
+  return *out ? tovSUCCESS : tovERROR_NOT_FOUND;
+}
+
+tovStatus tovWriteProperty(const zuPropertyAccessor& property, const void* packed) {
+  if (!property) return tovERROR_NOT_FOUND;
+  return property.set(packedValue(packed)) ? tovSUCCESS : tovERROR_NOT_FOUND;
+}
+
+tovStatus tovCallProperty(const zuPropertyAccessor& property, const void* packed, tov::Memory** out) {
+  if (!property) return tovERROR_NOT_FOUND;
+  if (!(property.descriptor()->flags & zu::sg::zuPropertyFlags::CALLABLE)) return tovERROR_NO_INSTANCE;
+  const zuPackVar result = property.call(packedValue(packed));
+  if (result.cursor() && result.type() != zuPackTypes::NONE && result.type() != zuPackTypes::END) {
+    *out = blockOf(result);
+    if (*out) return tovSUCCESS;
+  }
+  static const uint8_t kNull = 0x80;
+  return tovMemoryReference(&kNull, 1, out) == tovSUCCESS ? tovSUCCESS : tovERROR_NOT_FOUND;
+}
