@@ -138,13 +138,13 @@ std::vector<tovDebugRow> tovComposeDebugDisplay(tovInstanceData* in, int64_t now
   add(memoryRow(in));
   if (std::string scene = sceneRow(in); !scene.empty()) add(std::move(scene));
 
-  const int32_t pending = m.loadsPending.load(std::memory_order_relaxed);
+  const int32_t pending = m.loadsInFlight.load(std::memory_order_relaxed);
   if (pending > 0) m.loadQueueCountdown = kLoadQueueFrames;
   if (m.loadQueueCountdown > 0) {
     --m.loadQueueCountdown;
-    add(format("[LOADQUEUE] %3d/%3d", pending, m.loadsStarted.load(std::memory_order_relaxed)));
+    add(format("[LOADQUEUE] %3d/%3d", pending, m.loadsInBatch.load(std::memory_order_relaxed)));
   } else {
-    m.loadsStarted.exchange(0);
+    m.loadsInBatch.exchange(0);
   }
 
   std::lock_guard<std::recursive_mutex> hold(m.debugTextMutex);

@@ -9,6 +9,7 @@
 #include "tov_frametiming.h"
 #include "tov_handle.h"
 #include "tov_instance.h"
+#include "tov_nodes.h"
 #include "tov_rpc.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/assert.h"
@@ -157,6 +158,7 @@ void endLoop(tovInstanceData* in, const zuLogSink& savedSink) {
   tovInstanceData::Members& m = in->m;
   zuSetLogSink(savedSink);
   tovStopRpcListener(in);
+  tovReleaseInstanceHandle(in);
   // Without workers the loop's thread is the loader's only runner: it drains the queue itself.
   while (m.asyncLoader.runOne()) {
   }
@@ -223,6 +225,7 @@ bool tovRunFrameLoop(tovInstanceData* in, tovStartHandshake* handshake) {
   if (m.createArgs.debugMode && !renderer->getDebugDrawer()) zuLogDebug("tovGetDebugDrawer() is failed.");
 #endif
   m.sceneManager = new zu::amf::zuSceneManager();
+  tovCreateInstanceHandle(in);
   m.sceneManager->setupPhysics(renderer->getDrawQueue(), true);
   if (m.createArgs.enableRpc) renderer->getSettings()->objIdPick = 1;
 

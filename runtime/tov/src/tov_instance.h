@@ -179,11 +179,8 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     std::string debugTextPool;
     std::string deviceDescription;       // the graphics device's, for the first debug row
     tovRateEstimator frameRate, workRate;
-    // Loads waiting or running, loads started since the queue was last empty, and the frames the
-    // load row stays up.
-    std::atomic<int32_t> loadsPending{0};
-    std::atomic<int32_t> loadsStarted{0};
-    int32_t loadQueueCountdown = 0;
+    int32_t loadQueueCountdown = 0;       // frames the load row stays up
+    tovHandleData* instanceHandle = nullptr;   // while the render loop runs
     std::atomic<float> pickerU{0.0f}, pickerV{0.0f};
     std::atomic<uint8_t> captureWithWriteMask{1};
 

@@ -93,18 +93,18 @@ TEST_F(DebugDisplay, AnEmptySceneShowsNoSceneRow) {
 }
 
 TEST_F(DebugDisplay, TheLoadRowStaysNinetyFramesAfterTheQueueEmpties) {
-  in_->m.loadsPending.store(2);
-  in_->m.loadsStarted.store(5);
+  in_->m.loadsInFlight.store(2);
+  in_->m.loadsInBatch.store(5);
   const std::vector<tovDebugRow> first = compose(now());
   const tovDebugRow* row = find(first, "[LOADQUEUE]");
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->text, "[LOADQUEUE]   2/  5");
   EXPECT_EQ(row->row, 3);
-  in_->m.loadsPending.store(0);
+  in_->m.loadsInFlight.store(0);
   for (int frame = 2; frame <= 90; ++frame) ASSERT_NE(find(compose(now()), "[LOADQUEUE]"), nullptr) << frame;
-  EXPECT_EQ(in_->m.loadsStarted.load(), 5);
+  EXPECT_EQ(in_->m.loadsInBatch.load(), 5);
   EXPECT_EQ(find(compose(now()), "[LOADQUEUE]"), nullptr);
-  EXPECT_EQ(in_->m.loadsStarted.load(), 0);
+  EXPECT_EQ(in_->m.loadsInBatch.load(), 0);
 }
 
 TEST_F(DebugDisplay, HostLinesShowOnceInTheirOwnColours) {

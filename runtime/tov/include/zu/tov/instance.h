@@ -17,6 +17,7 @@ class IDebugDrawer;
 }  // namespace zvk
 namespace tov {
 class Memory;
+class Node;
 class PackVar;
 }  // namespace tov
 
@@ -87,6 +88,23 @@ ZU_API uint32_t tovGetPickedObjID(tovInstanceData* instance);
 ZU_API int32_t tovGetLayerIndexByName(const char* name);
 ZU_API tovStatus tovCreateSwapchainAndroid(void* any);
 ZU_API tovStatus tovDestroySwapchainAndroid(void* any);
+
+// ---- handles of existing objects and their properties ----
+// The handle's instance; null for a null handle.
+ZU_API tovInstanceData* tovGetInstance(tovHandleData* handle);
+// With an address: a handle on the live scene object there, when it is of the kind asked for (-2:
+// camera, actor or texture), -98 for an address that is no live object; with neither path nor
+// address: the instance handle. Paths are not looked up (-99). Versions 1302 and 1301.
+ZU_API tovStatus tovGetNode(tovInstanceData* instance, const tovResourceArgs* args, tovHandleData** out);
+// Keys: "<node path>.<property>" or "<node path>:<piece>.<property>" on a node, ".<property>" on
+// another object or the instance. Outputs are new blocks with one reference for the caller.
+ZU_API tovStatus tovGetPropertyValue(tovHandleData* handle, const char* key, tov::Memory** out);
+ZU_API tovStatus tovSetPropertyValue(tovHandleData* handle, const char* key, const void* packed);
+ZU_API tovStatus tovCallPropertyMethod(tovHandleData* handle, const char* key, const void* packed, tov::Memory** out);
+ZU_API tov::Node* tovHandle_node(tovHandleData* handle);
+ZU_API bool tovIsKindOfResource(tovHandleData* handle, int32_t kind);
+ZU_API void tovGrabReference(tovHandleData* handle);
+ZU_API void tovReleaseReference(tovHandleData* handle);
 
 // ---- files (scheme paths allowed) ----
 // The whole file in a new 16-byte aligned block: -99 when the path does not resolve to an absolute

@@ -1,0 +1,145 @@
+// Handles of existing scene objects for the host: finding nodes, the kind test, references, and the
+// flat property functions over what a handle names.
+#include <cstring>
+
+#include "tov_handle.h"
+#include "tov_instance.h"
+#include "tov_nodes.h"
+#include "tov_propertykeys.h"
+#include "zu/amf/scenemanager.h"
+#include "zu/foundation/jobmanager.h"
+#include "zu/foundation/log.h"
+#include "zu/sg/node.h"
+#include "zu/tov/instance.h"
+
+using zu::sg::zuMatter;
+using zu::sg::zuNode;
+namespace flag = tovResourceFlags;
+namespace kind = tovResourceKind;
+
+namespace {
+
+// The handle's lock, taken by a loop that keeps the calling thread's own jobs running meanwhile.
+class HandleLock {
+public:
+  explicit HandleLock(tovHandleData* h) : h_(h) {
+    while (!h_->lock.try_lock()) zuJobManager::yieldCurrent();
+  }
+  ~HandleLock() { h_->lock.unlock(); }
+  HandleLock(const HandleLock&) = delete;
+  HandleLock& operator=(const HandleLock&) = delete;
+
+private:
+  tovHandleData* h_;
+};
+
+// Under the handle's lock: whether the host may reach the handle's object (logged when not).
+bool accessible(tovHandleData* h) {
+  const int32_t flags = h->flags.load();
+  if ((flags & flag::SETTLED) && !(flags & flag::LOADING)) return true;
+  zuLogWarn("まだリソースにアクセスできない <Resource(0x%p)>", static_cast<void*>(h));
+  return false;
+}
+
+// Resolves the key under the handle's lock; an empty accessor when the handle is not ready.
+zu::sg::zuPropertyAccessor resolve(tovHandleData* h, const char* key) {
+  HandleLock hold(h);
+  if (!accessible(h)) return {};
+  return tovResolveProperty(h->instance, h->target, key);
+}
+
+// The kind a found object is given for the kind asked for; 0 when it fits none.
+int32_t kindFor(zuMatter* object, int32_t asked) {
+  const bool any = asked == kind::AUTOMATIC;
+  for (int32_t k : {kind::CAMERA, kind::ACTOR, kind::TEXTURE})
+    if ((any || asked == k) && tovIsResourceOfKind(object, k)) return k;
+  return 0;
+}
+
+}  // namespace
+
+void tovCreateInstanceHandle(tovInstanceData* in) {
+  if (!in->m.instanceHandle) in->m.instanceHandle = new tovHandleData(in, zuFileKey{}, flag::SETTLED | flag::OWNED);
+}
+
+void tovReleaseInstanceHandle(tovInstanceData* in) {
+  tovHandleData* h = in->m.instanceHandle;
+  in->m.instanceHandle = nullptr;
+  tovHandleRelease(h);
+}
+
+tovInstanceData* tovGetInstance(tovHandleData* handle) { return handle ? handle->instance : nullptr; }
+
+void tovGrabReference(tovHandleData* handle) { tovHandleGrab(handle); }
+void tovReleaseReference(tovHandleData* handle) { tovHandleRelease(handle); }
+
+tov::Node* tovHandle_node(tovHandleData* handle) {
+  if (!handle) return nullptr;
+  HandleLock hold(handle);
+  if (!accessible(handle)) return nullptr;
+  return reinterpret_cast<tov::Node*>(zuMatter::cast<zuNode>(handle->target));
+}
+
+bool tovIsKindOfResource(tovHandleData* handle, int32_t k) {
+  if (!handle) return false;
+  HandleLock hold(handle);
+  return tovIsResourceOfKind(handle->target, k);
+}
+
+tovStatus tovGetNode(tovInstanceData* in, const tovResourceArgs* args, tovHandleData** out) {
+  if (!args) return tovERROR_INVALID_ARGS;
+  // Version 1301 is the same record without its last field.
+  if (args->version != 1301 && args->version != tovRESOURCE_ARGS_VERSION) {
+    zuLogError("tovERROR_VERSION_MISMATCH except:%d != args:%d", int(tovRESOURCE_ARGS_VERSION), int(args->version));
+    return tovERROR_VERSION_MISMATCH;
+  }
+  const char* path = args->path;
+  const int32_t asked = args->kind;
+  void* address = args->addr;
+  if (!out || !in) return tovERROR_INVALID_ARGS;
+  *out = nullptr;
+  tovFrameLockGuard frame(in);
+  if (!in->m.sceneManager) return tovERROR_NOT_FOUND;
+  if (address) {
+    if (path) {
+      zuLogError("<tovGetNode(%s,%p)> path/addrの両方は指定できません", path, address);
+      return tovERROR_INVALID_ARGS;
+    }
+    // Only a live object of the scene graph is looked at; any other address is refused untouched.
+    zuGrab<zuMatter> object = zuMatter::resolveLive(reinterpret_cast<uint64_t>(address));
+    if (!object) return tovERROR_INVALID_DATA;
+    const int32_t k = kindFor(object.get(), asked);
+    if (!k) return tovERROR_NOT_FOUND;
+    *out = tovHandleOf(in, k, object.get(), false);
+    return *out ? tovSUCCESS : tovERROR_NOT_FOUND;
+  }
+  if (path) return tovERROR_NOT_FOUND;   // nodes are not looked up by path
+  if (!in->m.instanceHandle) return tovERROR_NOT_FOUND;
+  tovHandleGrab(in->m.instanceHandle);
+  *out = in->m.instanceHandle;
+  return tovSUCCESS;
+}
+
+tovStatus tovGetPropertyValue(tovHandleData* handle, const char* key, tov::Memory** out) {
+  if (!out) return tovERROR_INVALID_ARGS;
+  *out = nullptr;
+  if (!handle) return tovERROR_NOT_FOUND;
+  // From a host thread the value is read between frames.
+  tovFrameLockGuard frame(handle->instance);
+  return tovReadProperty(resolve(handle, key), out);
+}
+
+tovStatus tovSetPropertyValue(tovHandleData* handle, const char* key, const void* packed) {
+  if (!packed) return tovERROR_INVALID_ARGS;
+  if (!handle) return tovERROR_NOT_FOUND;
+  tovFrameLockGuard frame(handle->instance);
+  return tovWriteProperty(resolve(handle, key), packed);
+}
+
+tovStatus tovCallPropertyMethod(tovHandleData* handle, const char* key, const void* packed, tov::Memory** out) {
+  if (!out) return tovERROR_INVALID_ARGS;
+  *out = nullptr;
+  if (!handle) return tovERROR_NOT_FOUND;
+  tovFrameLockGuard frame(handle->instance);
+  return tovCallProperty(resolve(handle, key), packed, out);
+}

@@ -1,0 +1,197 @@
+// Handles of existing objects and the flat property functions over them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../../engine/foundation/tests/captured_log.h"
+#include "../src/tov_handle.h"
+#include "../src/tov_packvalue.h"
+#include "tov_test_support.h"
+#include "zu/amf/scenemanager.h"
+#include "zu/pack/jsonserializer.h"
+#include "zu/pack/packwriter.h"
+#include "zu/sg/node.h"
+#include "zu/sg/transformpiece.h"
+#include "zu/tov/instance.h"
+#include "zu/tov/memory.h"
+
+namespace {
+
+using zu::sg::zuNode;
+
+// The pack bytes of one value (kept alive by the returned value's buffer).
+zuPackVar packed(std::function<void(zuPackWriter&)> write) { return zuPackVar::fromWriter(write); }
+
+std::string json(tov::Memory* block) {
+  std::string text;
+  zuPackJsonSerializer::dumpToString(text, zuPackVar::fromBuffer(reinterpret_cast<zuMemoryBuffer*>(block)), nullptr,
+                                     false);
+  return text;
+}
+
+// Root's child "a" with child "b" and a transform piece "transform"; a handle on "a".
+class NodeHandles : public tovtest::RunningInstanceTest {
+protected:
+  void SetUp() override {
+    RunningInstanceTest::SetUp();
+    if (!in_) return;
+    tovFrameLockGuard frame(in_);
+    a_ = zuNode::create();
+    a_->setName(zuInternedString("a"));
+    zuGrab<zuNode> b = zuNode::create();
+    b->setName(zuInternedString("b"));
+    b->setParent(a_.get());
+    zuGrab<zu::sg::zuTransformPiece> t = zu::sg::zuTransformPiece::create();
+    t->setName(zuInternedString("transform"));
+    t->setOwner(a_.get());
+    in_->m.sceneManager->addNode(a_.get());
+    root_ = tovHandleOf(in_, tovResourceKind::ANYTHING, in_->m.sceneManager->getRoot(), false);
+  }
+  void TearDown() override {
+    tovReleaseReference(root_);
+    a_.reset();
+    RunningInstanceTest::TearDown();
+  }
+  tovHandleData* instanceHandle() {
+    tovResourceArgs args{tovRESOURCE_ARGS_VERSION, nullptr, -2, nullptr, nullptr};
+    tovHandleData* h = nullptr;
+    EXPECT_EQ(tovGetNode(in_, &args, &h), tovSUCCESS);
+    return h;
+  }
+  zuGrab<zuNode> a_;
+  tovHandleData* root_ = nullptr;
+};
+
+TEST_F(NodeHandles, KeysResolveByWhatTheHandleNames) {
+  tovHandleData* self = instanceHandle();
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(tovGetInstance(self), in_);
+  tov::Memory* out = nullptr;
+  struct Case {
+    tovHandleData* handle;
+    const char* key;
+    tovStatus status;
+    const char* value;   // JSON of what was read
+  };
+  in_->m.paused.store(1);
+  const Case cases[] = {
+      {self, ".paused", tovSUCCESS, "true"},
+      {root_, "a/b.name", tovSUCCESS, "\"b\""},
+      {root_, "a.name", tovSUCCESS, "\"a\""},
+      {root_, "a:transform.local.extra", tovSUCCESS, nullptr},
+      {root_, "a.name:x", tovERROR_NOT_FOUND, nullptr},      // ':' after the '.'
+      {root_, "a/b", tovERROR_NOT_FOUND, nullptr},           // no property part
+      {root_, "a/c.name", tovERROR_NOT_FOUND, nullptr},
+      {root_, "a:none.local", tovERROR_NOT_FOUND, nullptr},
+      {root_, "a.nothing", tovERROR_NOT_FOUND, nullptr},
+      {self, ".nothing", tovERROR_NOT_FOUND, nullptr},
+      {nullptr, ".paused", tovERROR_NOT_FOUND, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tovGetPropertyValue(c.handle, c.key, &out), c.status) << c.key;
+    if (c.status != tovSUCCESS) {
+      EXPECT_EQ(out, nullptr) << c.key;
+      continue;
+    }
+    ASSERT_NE(out, nullptr) << c.key;
+    if (c.value) {
+      EXPECT_EQ(json(out), c.value) << c.key;
+    }
+    tovMemoryRelease(out);
+  }
+  EXPECT_EQ(tovGetPropertyValue(self, ".paused", nullptr), tovERROR_INVALID_ARGS);
+
+  // A target that is not a node takes "." and the property.
+  zu::sg::zuPiece* piece = a_->getPiece(zuKey("transform"));
+  tovHandleData* pieceHandle = tovHandleOf(in_, tovResourceKind::ANYTHING, piece, false);
+  EXPECT_EQ(tovGetPropertyValue(pieceHandle, ".local", &out), tovSUCCESS);
+  tovMemoryRelease(out);
+  EXPECT_EQ(tovGetPropertyValue(pieceHandle, "local", &out), tovERROR_NOT_FOUND);
+  tovReleaseReference(pieceHandle);
+  tovReleaseReference(self);
+}
+
+TEST_F(NodeHandles, WritesAndCallsGoThroughTheSameKeys) {
+  tovHandleData* self = instanceHandle();
+  const zuPackVar framerate = packed([](zuPackWriter& w) { w.writeInt(48); });
+  EXPECT_EQ(tovSetPropertyValue(self, ".targetFramerate", framerate.cursor()), tovSUCCESS);
+  EXPECT_EQ(in_->m.targetFramerate.load(), 48u);
+  EXPECT_EQ(tovSetPropertyValue(self, ".targetFramerate", nullptr), tovERROR_INVALID_ARGS);
+  EXPECT_EQ(tovSetPropertyValue(self, ".deltaTick", framerate.cursor()), tovERROR_NOT_FOUND);   // read-only
+
+  tov::Memory* out = nullptr;
+  EXPECT_EQ(tovCallPropertyMethod(self, ".paused", nullptr, &out), tovERROR_NO_INSTANCE);   // not a method
+  EXPECT_EQ(out, nullptr);
+  in_->appendLogLine(zuLOG_ERROR, "line");
+  ASSERT_EQ(tovCallPropertyMethod(self, ".clearLog", nullptr, &out), tovSUCCESS);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(tovGetMemorySize(out), 1u);   // no result: the pack's null
+  void* bytes = nullptr;
+  tovGetMemoryPointer(out, &bytes);
+  EXPECT_EQ(*static_cast<uint8_t*>(bytes), 0x80);
+  tovMemoryRelease(out);
+  EXPECT_EQ(in_->logLineCount(), 0u);
+
+  const zuPackVar name = packed([](zuPackWriter& w) { w.writeString("b"); });
+  ASSERT_EQ(tovCallPropertyMethod(root_, "a.getNodeByPath", name.cursor(), &out), tovSUCCESS);
+  EXPECT_NE(json(out), "null");   // the child found
+  tovMemoryRelease(out);
+  EXPECT_EQ(tovCallPropertyMethod(root_, "a.getNodeByPath", name.cursor(), nullptr), tovERROR_INVALID_ARGS);
+  tovReleaseReference(self);
+}
+
+TEST_F(NodeHandles, NodesAreFoundByLiveAddressesOnly) {
+  CapturedLog log;
+  tovHandleData* h = reinterpret_cast<tovHandleData*>(&h);
+  tovResourceArgs args{tovRESOURCE_ARGS_VERSION, "a", -2, a_.get(), nullptr};
+  EXPECT_EQ(tovGetNode(in_, &args, &h), tovERROR_INVALID_ARGS);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(log.startingWith("<tovGetNode(a,").size(), 1u);
+
+  args.path = nullptr;
+  EXPECT_EQ(tovGetNode(in_, &args, &h), tovERROR_NOT_FOUND);   // a plain node is none of the kinds
+  uint64_t forged[8] = {};
+  args.addr = forged;
+  EXPECT_EQ(tovGetNode(in_, &args, &h), tovERROR_INVALID_DATA);
+  args.addr = nullptr;
+  args.path = "a";
+  EXPECT_EQ(tovGetNode(in_, &args, &h), tovERROR_NOT_FOUND);
+  EXPECT_EQ(tovGetNode(in_, &args, nullptr), tovERROR_INVALID_ARGS);
+
+  // The older record reads the same fields.
+  struct Args1301 {
+    uint32_t version;
+    const char* path;
+    int32_t kind;
+    void* addr;
+  } old{1301, nullptr, -2, nullptr};
+  tovHandleData* viaOld = nullptr;
+  ASSERT_EQ(tovGetNode(in_, reinterpret_cast<const tovResourceArgs*>(&old), &viaOld), tovSUCCESS);
+  tovHandleData* viaNew = instanceHandle();
+  EXPECT_EQ(viaOld, viaNew);
+  old.version = 1300;
+  EXPECT_EQ(tovGetNode(in_, reinterpret_cast<const tovResourceArgs*>(&old), &h), tovERROR_VERSION_MISMATCH);
+  tovReleaseReference(viaOld);
+  tovReleaseReference(viaNew);
+}
+
+TEST_F(NodeHandles, TheHandlesNodeAndKind) {
+  EXPECT_EQ(reinterpret_cast<zuNode*>(tovHandle_node(root_)), in_->m.sceneManager->getRoot());
+  EXPECT_TRUE(tovIsKindOfResource(root_, tovResourceKind::ANYTHING));
+  EXPECT_FALSE(tovIsKindOfResource(root_, tovResourceKind::CAMERA));
+  EXPECT_FALSE(tovIsKindOfResource(nullptr, tovResourceKind::ANYTHING));
+  tovHandleData* self = instanceHandle();
+  EXPECT_EQ(tovHandle_node(self), nullptr);
+  tovReleaseReference(self);
+
+  // A handle whose load has not settled gives nothing and says so.
+  CapturedLog log;
+  root_->flags.fetch_or(tovResourceFlags::LOADING);
+  EXPECT_EQ(tovHandle_node(root_), nullptr);
+  tov::Memory* out = nullptr;
+  EXPECT_EQ(tovGetPropertyValue(root_, "a.name", &out), tovERROR_NOT_FOUND);
+  root_->flags.fetch_and(~tovResourceFlags::LOADING);
+  EXPECT_EQ(log.startingWith("まだリソースにアクセスできない <Resource(0x").size(), 2u);
+}
+
+}  // namespace
