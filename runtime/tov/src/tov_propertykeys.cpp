@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tov_instance.h"
+#include "tov_packcursor.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/pack/packvar.h"
@@ -31,15 +32,6 @@ zuKey propertyKey(const char* begin) {
   const char* dot = std::strchr(begin, '.');
   const size_t length = dot ? size_t(dot - begin) : std::strlen(begin);
   return length ? zuKey::fromHash(zuCrc32(begin, length)) : zuKey();
-}
-
-// The pack value the packed bytes hold (the caller keeps the bytes alive meanwhile).
-zuPackVar packedValue(const void* packed) {
-  if (!packed) return zuPackVar();
-  const auto* bytes = static_cast<const uint8_t*>(packed);
-  // The value is read where it stands; its end is not known, so the reader is bounded by the largest
-  // block the flat interface carries.
-  return zuPackVar(bytes, bytes + zuMemoryBuffer::kMaxSize);
 }
 
 tov::Memory* blockOf(const zuPackVar& value) {
@@ -93,13 +85,13 @@ tovStatus tovReadProperty(const zuPropertyAccessor& property, tov::Memory** out)
 
 tovStatus tovWriteProperty(const zuPropertyAccessor& property, const void* packed) {
   if (!property) return tovERROR_NOT_FOUND;
-  return property.set(packedValue(packed)) ? tovSUCCESS : tovERROR_NOT_FOUND;
+  return property.set(tovRawPackValue(packed)) ? tovSUCCESS : tovERROR_NOT_FOUND;
 }
 
 tovStatus tovCallProperty(const zuPropertyAccessor& property, const void* packed, tov::Memory** out) {
   if (!property) return tovERROR_NOT_FOUND;
   if (!(property.descriptor()->flags & zu::sg::zuPropertyFlags::CALLABLE)) return tovERROR_NO_INSTANCE;
-  const zuPackVar result = property.call(packedValue(packed));
+  const zuPackVar result = property.call(tovRawPackValue(packed));
   if (result.cursor() && result.type() != zuPackTypes::NONE && result.type() != zuPackTypes::END) {
     *out = blockOf(result);
     if (*out) return tovSUCCESS;

@@ -5,7 +5,7 @@
 
 #include "../../../engine/foundation/tests/captured_log.h"
 #include "../src/tov_handle.h"
-#include "../src/tov_packvalue.h"
+#include "../src/tov_packcursor.h"
 #include "tov_test_support.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/pack/jsonserializer.h"
