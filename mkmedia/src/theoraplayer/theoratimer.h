@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
+
 namespace mk::theora {
 
 // A movie clock in seconds. The default clock of a clip; a movie with sound uses its audio output's
-// clock instead, which derives from this one.
+// clock instead, which derives from this one. The decode worker reads it while the host's thread
+// moves it, so its fields are atomic.
 class TheoraTimer {
 public:
   virtual ~TheoraTimer() = default;
@@ -19,9 +22,9 @@ public:
   virtual void seek(float seconds) { time_ = seconds; }
 
 protected:
-  float time_ = 0.0f;
-  float speed_ = 1.0f;
-  int halted_ = 0;
+  std::atomic<float> time_{0.0f};
+  std::atomic<float> speed_{1.0f};
+  std::atomic<int> halted_{0};
 };
 
 }  // namespace mk::theora
