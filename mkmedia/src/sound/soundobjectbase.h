@@ -115,7 +115,8 @@ private:
   SoundResourceId id_;
   std::shared_ptr<SoundResource> resource_;
   std::atomic<int> flags_{0};
-  float delay_ = 0.0f, holdAfterEnd_ = 0.0f, startOffset_ = 0.0f;
+  // Given by play() on the host's thread, read by the sound thread's state steps.
+  std::atomic<float> delay_{0.0f}, holdAfterEnd_{0.0f}, startOffset_{0.0f};
   DecodedBlock block_;
   std::unique_ptr<decoder::ISoundDecoder> decoder_;
   std::shared_ptr<ISoundResourceProvider> provider_;
@@ -124,7 +125,7 @@ private:
   float seekTarget_ = 0.0f, startDeadline_ = 0.0f, holdDeadline_ = 0.0f;
   int playPosition_ = 0;
   float playSeconds_ = 0.0f;
-  int channel_ = -1;
+  std::atomic<int> channel_{-1};  // the host asks isPlaying() while the sound thread takes and gives back
   int sameIdNode_ = -1;
   bool container_ = false;
   kwd::Prepared header_;

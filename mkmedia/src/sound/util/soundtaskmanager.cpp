@@ -24,12 +24,13 @@ SoundTaskManager::~SoundTaskManager() {
 }
 
 int SoundTaskManager::initialize(int threads) {
-  threadCount_ = std::clamp(threads, 1, kMaxWorkers);
-  for (int i = 0; i < threadCount_; ++i) {
+  const int count = std::clamp(threads, 1, kMaxWorkers);
+  for (int i = 0; i < count; ++i) {
     workers_[i].stop = 0;
     workers_[i].exited = 0;
     workers_[i].thread = std::thread([this, i] { workerLoop(i); });
   }
+  threadCount_.store(count);
   return 1;
 }
 

@@ -46,7 +46,7 @@ public:
   int initialize(int threads);
   // Polled: 0 until every worker has stopped and been joined, then 1.
   int terminate();
-  int threadCount() const { return threadCount_; }
+  int threadCount() const { return threadCount_.load(); }
 
   // False when the ring is full (the task is dropped).
   bool post(SoundTask* task);
@@ -67,7 +67,8 @@ private:
   uint16_t head_ = 0, tail_ = 0, count_ = 0;
   std::atomic<int> ringFree_{1};
   Worker workers_[kMaxWorkers];
-  int threadCount_ = 0;
+  // Read by the sound thread's pass while the manager's start-up sets it.
+  std::atomic<int> threadCount_{0};
   int terminateStep_ = 0;
 };
 
