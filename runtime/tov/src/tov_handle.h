@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tov_instance.h"
+#include "zu/foundation/jobmanager.h"
 #include "zu/fs/fileprovider.h"
 #include "zu/sg/matter.h"
 
@@ -50,6 +51,21 @@ struct tovHandleData : public zuMemoryAllocatable<tovHandleData> {
   tovResourceCallback onLoaded;             // guarded by `lock`; cleared once it has run
   std::recursive_mutex lock;
   std::string cachePath;                    // the load cache's path of the entry (cached kinds)
+};
+
+// The handle's lock, taken by a loop that keeps the calling thread's own jobs running meanwhile
+// (a loader job the holder waits for may be queued on this very thread).
+class tovHandleLock {
+public:
+  explicit tovHandleLock(tovHandleData* h) : h_(h) {
+    while (!h_->lock.try_lock()) zuJobManager::yieldCurrent();
+  }
+  ~tovHandleLock() { h_->lock.unlock(); }
+  tovHandleLock(const tovHandleLock&) = delete;
+  tovHandleLock& operator=(const tovHandleLock&) = delete;
+
+private:
+  tovHandleData* h_;
 };
 
 // How a load of one kind makes its object. `build` reads the file (through the engine's file

@@ -36,22 +36,10 @@ tovResourceBuilder builderOf(int32_t k) {
   return k >= 0 && k < 14 ? builders[k] : tovResourceBuilder{};
 }
 
-// Lock loops that keep the calling thread's own jobs running while they wait.
-void lockHandle(tovHandleData* h) {
-  while (!h->lock.try_lock()) zuJobManager::yieldCurrent();
-}
-
+// The frame lock, taken by a loop that keeps the calling thread's own jobs running while it waits.
 void lockFrame(tovInstanceData* in) {
   while (!in->m.frameLock.tryLock()) zuJobManager::yieldCurrent();
 }
-
-struct HandleLock {
-  explicit HandleLock(tovHandleData* h) : h_(h) { lockHandle(h_); }
-  ~HandleLock() { h_->lock.unlock(); }
-  HandleLock(const HandleLock&) = delete;
-  HandleLock& operator=(const HandleLock&) = delete;
-  tovHandleData* h_;
-};
 
 // One more reference of a handle found in the load cache, unless its last holder is leaving.
 bool grabIfLive(tovHandleData* h) {
@@ -111,18 +99,18 @@ void runLoad(tovHandleData* h, int32_t k, const std::string& path) {
       zuNode* node = zuMatter::cast<zuNode>(object.get());
       if (node && in->m.sceneManager) in->m.sceneManager->addNode(node);
       {
-        HandleLock hold(h);
+        tovHandleLock hold(h);
         tovHandleAttach(h, object.get());
       }
       in->m.frameLock.unlock();
     } else {
-      HandleLock hold(h);
+      tovHandleLock hold(h);
       tovHandleAttach(h, object.get());
     }
   }
   object.reset();
   {
-    HandleLock hold(h);
+    tovHandleLock hold(h);
     h->flags.fetch_and(~flag::LOADING);
     in->m.loadsInFlight.fetch_sub(1);
     if (h->onLoaded) {
@@ -146,7 +134,7 @@ tovStatus startUncached(tovInstanceData* in, const char* path, int32_t k, const 
                         tovHandleData** out) {
   auto* h = new tovHandleData(in, zuFileKey::of(path), flag::OWNED | flag::LOADING);
   {
-    HandleLock hold(h);
+    tovHandleLock hold(h);
     zuASSERT(1 == h->refcount.load());
     h->refcount.fetch_add(1);   // the job's
     h->onLoaded = onLoaded;
@@ -190,7 +178,7 @@ tovStatus startCached(tovInstanceData* in, const char* path, int32_t k, const to
       made = true;
     }
   }
-  HandleLock hold(h);
+  tovHandleLock hold(h);
   if (made) {
     h->refcount.fetch_add(1);   // the job's
     addCallback(h, onLoaded);
@@ -209,7 +197,7 @@ tovStatus startCached(tovInstanceData* in, const char* path, int32_t k, const to
 // The wait's outcome once the handle is not loading (steps shared by the first look and the end of
 // a wait).
 tovStatus settle(tovHandleData* h) {
-  HandleLock hold(h);
+  tovHandleLock hold(h);
   const int32_t f = h->flags.load();
   if (!(f & flag::SETTLED) && !(f & flag::LOADING)) {
     if (!h->target) return tovERROR_NO_OBJECT;
@@ -345,7 +333,7 @@ void tovHandleRelease(tovHandleData* h) {
   tovInstanceData* in = h->instance;
   zuMatter* target = nullptr;
   {
-    HandleLock hold(h);
+    tovHandleLock hold(h);
     target = h->target;
     h->target = nullptr;
     if (!h->cachePath.empty()) {
@@ -396,7 +384,7 @@ tovHandleData* tovHandleOf(tovInstanceData* in, int32_t k, zuMatter* object, boo
     }
   }
   auto* h = new tovHandleData(in, zuFileKey{}, flag::SETTLED | (owned ? flag::OWNED : 0));
-  HandleLock hold(h);
+  tovHandleLock hold(h);
   tovHandleAttach(h, object);
   return h;
 }
@@ -407,7 +395,7 @@ void tovRunPendingDestructions(tovInstanceData* in) {
   for (tovHandleData* handle : list) {
     zuMatter* target = nullptr;
     {
-      HandleLock hold(handle);
+      tovHandleLock hold(handle);
       zuDEBUG_ASSERT(tovResourceFlags::DESTROYED & handle->flags);
       target = handle->target;
       if (target) {
@@ -470,7 +458,7 @@ tovStatus tovDestroyResource(tovHandleData* handle) {
   tovInstanceData* in = handle->instance;
   if (!in) return tovERROR_NO_INSTANCE;
   std::lock_guard<tovFrameLock> frame(in->m.frameLock);
-  HandleLock hold(handle);
+  tovHandleLock hold(handle);
   const int32_t f = handle->flags.load();
   if (!(f & flag::SETTLED) || (f & flag::LOADING)) return tovERROR_NOT_SETTLED;
   if (!handle->target) return tovERROR_NO_INSTANCE;

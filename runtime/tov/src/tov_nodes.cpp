@@ -19,20 +19,6 @@ namespace kind = tovResourceKind;
 
 namespace {
 
-// The handle's lock, taken by a loop that keeps the calling thread's own jobs running meanwhile.
-class HandleLock {
-public:
-  explicit HandleLock(tovHandleData* h) : h_(h) {
-    while (!h_->lock.try_lock()) zuJobManager::yieldCurrent();
-  }
-  ~HandleLock() { h_->lock.unlock(); }
-  HandleLock(const HandleLock&) = delete;
-  HandleLock& operator=(const HandleLock&) = delete;
-
-private:
-  tovHandleData* h_;
-};
-
 // Under the handle's lock: whether the host may reach the handle's object (logged when not).
 bool accessible(tovHandleData* h) {
   const int32_t flags = h->flags.load();
@@ -43,7 +29,7 @@ bool accessible(tovHandleData* h) {
 
 // Resolves the key under the handle's lock; an empty accessor when the handle is not ready.
 zu::sg::zuPropertyAccessor resolve(tovHandleData* h, const char* key) {
-  HandleLock hold(h);
+  tovHandleLock hold(h);
   if (!accessible(h)) return {};
   return tovResolveProperty(h->instance, h->target, key);
 }
@@ -75,14 +61,14 @@ void tovReleaseReference(tovHandleData* handle) { tovHandleRelease(handle); }
 
 tov::Node* tovHandle_node(tovHandleData* handle) {
   if (!handle) return nullptr;
-  HandleLock hold(handle);
+  tovHandleLock hold(handle);
   if (!accessible(handle)) return nullptr;
   return reinterpret_cast<tov::Node*>(zuMatter::cast<zuNode>(handle->target));
 }
 
 bool tovIsKindOfResource(tovHandleData* handle, int32_t k) {
   if (!handle) return false;
-  HandleLock hold(handle);
+  tovHandleLock hold(handle);
   return tovIsResourceOfKind(handle->target, k);
 }
 
