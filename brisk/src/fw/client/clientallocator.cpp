@@ -1,5 +1,6 @@
 #include "brisk/fw/client/clientallocator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -10,15 +11,21 @@ namespace {
 
 alignas(16) unsigned char clientArena_s[ClientAllocator::kClientArenaSize];
 std::atomic<ClientPool*> clientPool_s{nullptr};
+std::atomic<ClientPool*> cryptoPool_s{nullptr};
+size_t cryptoArenaSize_s = 0;
 
 unsigned char* endOf(ClientBlock* block) {
   return reinterpret_cast<unsigned char*>(block) + sizeof(ClientBlock) + block->size;
 }
 
-// The payload size a request takes, or -1 when the request cannot be served by any arena.
-int64_t roundedSize(int64_t size) {
-  if (size <= 0 || size > int64_t(INT32_MAX) - ClientAllocator::kGranule) return -1;
-  return (size + ClientAllocator::kGranule - 1) / ClientAllocator::kGranule * ClientAllocator::kGranule;
+// The payload size a request takes, or -1 when the request cannot be served by any arena. In a
+// 16-aligned pool the size is also 8 more than a multiple of 16, so that the 24-byte header after it
+// starts 8 bytes before a 16-byte boundary, as every header there does.
+int64_t roundedSize(const ClientPool* pool, int64_t size) {
+  if (size <= 0 || size > int64_t(INT32_MAX) - 2 * ClientAllocator::kGranule) return -1;
+  int64_t rounded = (size + ClientAllocator::kGranule - 1) / ClientAllocator::kGranule * ClientAllocator::kGranule;
+  if (pool->align16 && rounded % 16 == 0) rounded += ClientAllocator::kGranule;
+  return rounded;
 }
 
 // Puts `replacement` in the free list where `block` was.
@@ -39,7 +46,7 @@ void replaceInList(ClientPool* pool, ClientBlock* block, ClientBlock* replacemen
 }
 
 void* firstFit(ClientPool* pool, int64_t size) {
-  const int64_t rounded = roundedSize(size);
+  const int64_t rounded = roundedSize(pool, size);
   if (rounded < 0) return nullptr;
   ClientBlock* block = pool->firstFree;
   while (block && block->size < rounded) block = block->nextFree;
@@ -57,9 +64,10 @@ void* firstFit(ClientPool* pool, int64_t size) {
 
 }  // namespace
 
-ClientPool* ClientAllocator::createPool(void* arena, size_t size) {
+ClientPool* ClientAllocator::createPool(void* arena, size_t size, bool align16) {
   auto* bytes = static_cast<unsigned char*>(arena);
   auto* pool = new (bytes) ClientPool{};
+  pool->align16 = align16;
   static_assert(sizeof(ClientPool) + sizeof(ClientBlock) <= kArenaOverhead);
   auto* first = reinterpret_cast<ClientBlock*>(bytes + kArenaOverhead - sizeof(ClientBlock));
   first->nextFree = first->previousFree = nullptr;
@@ -76,6 +84,44 @@ ClientPool* ClientAllocator::createClientPool() {
 }
 
 ClientPool* ClientAllocator::clientPool() { return clientPool_s.load(); }
+
+ClientPool* ClientAllocator::createCryptoPool(size_t size) {
+  static std::once_flag once;
+  std::call_once(once, [size] {
+    const size_t arenaSize = (std::max<size_t>(size, 4096) + 15) / 16 * 16;
+    // Never freed: OpenSSL releases blocks into the pool until the process has ended.
+    void* arena = std::aligned_alloc(16, arenaSize);
+    if (!arena) return;
+    cryptoArenaSize_s = arenaSize;
+    cryptoPool_s.store(createPool(arena, arenaSize, true));
+  });
+  return cryptoPool_s.load();
+}
+
+ClientPool* ClientAllocator::cryptoPool() { return cryptoPool_s.load(); }
+
+size_t ClientAllocator::cryptoArenaSize() { return cryptoPool_s.load() ? cryptoArenaSize_s : 0; }
+
+void* cryptoPoolAllocate(size_t size, const char*, int) {
+  ClientPool* pool = ClientAllocator::cryptoPool();
+  if (!pool) return nullptr;
+  std::lock_guard<std::mutex> lock(pool->mutex);
+  return ClientAllocator::allocateTracked(pool, int64_t(size));
+}
+
+void* cryptoPoolReallocate(void* block, size_t size, const char*, int) {
+  ClientPool* pool = ClientAllocator::cryptoPool();
+  if (!pool) return nullptr;
+  std::lock_guard<std::mutex> lock(pool->mutex);
+  return ClientAllocator::reallocate(pool, block, int64_t(size));
+}
+
+void cryptoPoolFree(void* block, const char*, int) {
+  ClientPool* pool = ClientAllocator::cryptoPool();
+  if (!pool || !block) return;
+  std::lock_guard<std::mutex> lock(pool->mutex);
+  ClientAllocator::insertFreeBlock(pool, ClientAllocator::headerOf(block));
+}
 
 void* ClientAllocator::allocate(ClientPool* pool, int64_t size, int alignment) {
   std::lock_guard<std::mutex> lock(pool->mutex);
@@ -107,7 +153,7 @@ void* ClientAllocator::reallocate(ClientPool* pool, void* payload, int64_t size)
   if (!payload) return allocateTracked(pool, size);
   ClientBlock* block = headerOf(payload);
   if (size <= block->size) return payload;
-  const int64_t missing = roundedSize(size - block->size);
+  const int64_t missing = roundedSize(pool, size - block->size);
   if (missing < 0) return nullptr;
   // Growth in place from the free block that starts right after the payload.
   ClientBlock* next = pool->firstFree;

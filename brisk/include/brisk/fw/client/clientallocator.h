@@ -22,6 +22,9 @@ struct ClientPool {
   ClientBlock* lastFree;
   int64_t lowWaterMark;  // least total of free payload bytes seen by a tracked allocation
   std::mutex mutex;      // held by allocate and free; the caller's for the unlocked forms
+  // Payloads 16-aligned, as malloc's (the crypto pool, whose blocks OpenSSL uses for any type):
+  // every block extent is then kept a multiple of 16, so payload sizes run 24, 72, 120, ...
+  bool align16 = false;
 };
 
 class ClientAllocator {
@@ -41,7 +44,16 @@ public:
 
   // Lays an arena out afresh as a pool with one free block of (size - 160) bytes. The arena must be
   // 16-aligned and outlive the pool; every block of an earlier pool there is forgotten.
-  static ClientPool* createPool(void* arena, size_t size);
+  static ClientPool* createPool(void* arena, size_t size, bool align16 = false);
+
+  // The crypto pool (OpenSSL's memory): laid out once, over an arena of `size` bytes (rounded up to
+  // 16, at least 4096) that lives until the process ends, with 16-aligned payloads; later calls
+  // return the same pool. Null when the arena cannot be had.
+  static constexpr size_t kDefaultCryptoArenaSize = 2u << 20;
+  static ClientPool* createCryptoPool(size_t size = kDefaultCryptoArenaSize);
+  // The crypto pool, or null before createCryptoPool; and its arena's size.
+  static ClientPool* cryptoPool();
+  static size_t cryptoArenaSize();
 
   // First fit under the pool's mutex. A size of 0 or less, a size larger than the arena or no
   // block large enough gives null. The alignment (0 or 24 in every use) is the natural 8 bytes.
@@ -66,6 +78,12 @@ public:
   static int64_t freeBytes(const ClientPool* pool);
   static int freeBlockCount(const ClientPool* pool);
 };
+
+// OpenSSL's three memory hooks over the crypto pool, each under the pool's mutex (OpenSSL 3's
+// forms, with the caller's file and line). Before the crypto pool exists they give null.
+void* cryptoPoolAllocate(size_t size, const char* file, int line);
+void* cryptoPoolReallocate(void* block, size_t size, const char* file, int line);
+void cryptoPoolFree(void* block, const char* file, int line);
 
 // Releases a block of the client pool (the configuration reader's trees and texts).
 void clientFree(void* payload);
