@@ -20,11 +20,11 @@ TEST(MainFrameValues, DoubleInstallsAndRestores) {
   EXPECT_FALSE(debugSwitch());
 }
 
-TEST(MainFrameValues, OverlongWorkingFolderIsRefused) {
-  ASSERT_TRUE(setWorkingFolder("/kept"));
-  EXPECT_FALSE(setWorkingFolder(std::string(kWorkingFolderCapacity + 1, 'x')));
-  EXPECT_EQ(workingFolder(), "/kept");
-  EXPECT_TRUE(setWorkingFolder(std::string(kWorkingFolderCapacity, 'x')));
+TEST(MainFrameValues, LongWorkingFolderIsKeptWhole) {
+  // Deeply nested install folders are common on Linux; nothing cuts or refuses them.
+  const std::string deep = "/home/user" + std::string(600, 'x') + "/pvto/qel03";
+  ASSERT_TRUE(setWorkingFolder(deep));
+  EXPECT_EQ(workingFolder(), deep);
   setWorkingFolder("");
 }
 

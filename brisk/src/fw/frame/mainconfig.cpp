@@ -9,6 +9,7 @@
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/util/systemconfig.h"
 #include "nutmeg/nmlog.h"
+#include "zu/tov/instance.h"
 
 namespace brisk::fw::frame {
 namespace {
@@ -86,6 +87,7 @@ void loadMainConfig(util::SystemConfig& file, bool release, const std::string& e
     if (!threshold.empty()) {
       config.logLevelThreshold = parseLogLevelThreshold(threshold);
       nutmeg::NmLogLevelThreshold = config.logLevelThreshold;
+      tovSetLogLevelThreshold(config.logLevelThreshold);
     }
   }
   if (!config.mousePad) config.autoSwitchMousePad = false;

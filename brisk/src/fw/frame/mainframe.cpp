@@ -41,7 +41,6 @@ void setMainFrame(std::shared_ptr<IMainFrame> frame) {
 }
 
 bool setWorkingFolder(std::string_view folder) {
-  if (folder.size() > kWorkingFolderCapacity) return false;
   std::lock_guard<std::mutex> lock(stateMutex());
   folderSlot().assign(folder);
   return true;

@@ -50,9 +50,7 @@ std::shared_ptr<IMainFrame> getMainFrame();
 void setMainFrame(std::shared_ptr<IMainFrame> frame);
 
 // The process-wide working folder, chosen by the program's entry before anything else runs and
-// readable while no main frame exists. At most 259 bytes: a longer text is refused (false) and the
-// folder kept.
-constexpr size_t kWorkingFolderCapacity = 259;
+// readable while no main frame exists. Any length is kept whole; true when it was taken.
 bool setWorkingFolder(std::string_view folder);
 std::string workingFolder();
 
