@@ -11,7 +11,25 @@
 
 namespace platform::os {
 
-ThreadId currentThreadId() { return ThreadId(gettid()); }
+namespace {
+
+// The id is asked of the kernel once per thread: hot paths (lock owners, render-thread checks) ask
+// for it on every call, and a system call each time costs more than the work they guard.
+thread_local ThreadId cachedThreadId = 0;
+
+// fork() gives the forking thread a new id in the child: the child asks the kernel again.
+void forgetThreadIdInChild() { cachedThreadId = 0; }
+
+}  // namespace
+
+ThreadId currentThreadId() {
+  if (cachedThreadId == 0) {
+    static const int forkHandler = pthread_atfork(nullptr, nullptr, forgetThreadIdInChild);
+    (void)forkHandler;
+    cachedThreadId = ThreadId(gettid());
+  }
+  return cachedThreadId;
+}
 
 NativeThread currentNativeThread() { return NativeThread(pthread_self()); }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -132,6 +134,26 @@ TEST(Thread, CurrentIdsAreThisThreads) {
   onNewThread([&] { other = os::currentThreadId(); });
   EXPECT_NE(other, mainId);
   EXPECT_EQ(os::currentNativeThread(), os::NativeThread(pthread_self()));
+}
+
+TEST(Thread, ForkedChildReportsItsOwnId) {
+  const os::ThreadId parentId = os::currentThreadId();
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const os::ThreadId id = os::currentThreadId();
+    const bool own = id == os::ThreadId(gettid()) && id != parentId;
+    _exit(write(pipeEnds[1], &own, 1) == 1 ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  bool own = false;
+  EXPECT_EQ(read(pipeEnds[0], &own, 1), 1);
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(own) << "the child kept its parent's thread id";
 }
 
 }  // namespace

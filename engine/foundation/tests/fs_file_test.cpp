@@ -124,6 +124,23 @@ TEST_F(FileTest, MissingFileGivesNullAndOneWarning) {
   EXPECT_FALSE(buffer);
 }
 
+TEST_F(FileTest, ReadIfPresentTellsMissingFromEmptyWithoutAWarning) {
+  writeFile(at("empty.bin"), "");
+  writeFile(at("three.bin"), "abc");
+  const struct {
+    const char* name;
+    int64_t size;
+    bool buffer;
+  } rows[] = {{"missing.bin", -1, false}, {"empty.bin", 0, true}, {"three.bin", 3, true}};
+  Captured log;
+  for (const auto& row : rows) {
+    zuMemoryBuffer::Handle buffer;
+    EXPECT_EQ(zuFile::readIfPresent_(buffer, at(row.name).c_str(), 0, 16), row.size) << row.name;
+    EXPECT_EQ(bool(buffer), row.buffer) << row.name;
+  }
+  EXPECT_EQ(log.count(zuLOG_WARN, ""), 0);
+}
+
 TEST_F(FileTest, SchemePathsAreResolved) {
   const std::string name = "zufile_scheme_" + std::to_string(::getpid()) + ".txt";
   const fs::path file = fs::path(zuPath::schemeDir("tmp")) / name;

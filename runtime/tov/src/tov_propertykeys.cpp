@@ -1,11 +1,13 @@
 #include "tov_propertykeys.h"
 
 #include <cstring>
+#include <utility>
 
 #include "tov_instance.h"
 #include "tov_packcursor.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/memorybuffer.h"
+#include "zu/pack/packapi.h"
 #include "zu/pack/packvar.h"
 #include "zu/sg/node.h"
 #include "zu/tov/memory.h"
@@ -34,9 +36,22 @@ zuKey propertyKey(const char* begin) {
   return length ? zuKey::fromHash(zuCrc32(begin, length)) : zuKey();
 }
 
-tov::Memory* blockOf(const zuPackVar& value) {
-  zuPackVar copy = value.copyToMemory();
-  zuMemoryBuffer* buffer = copy.buffer();
+// Whether the value is all of a writable, 16-byte aligned buffer that nothing else holds: what a
+// getter's writer makes. Such a buffer can become the host's block as it is.
+bool fillsBufferOfItsOwn(const zuPackVar& value) {
+  const zuMemoryBuffer* buffer = value.buffer();
+  if (!buffer || buffer->referenceCount() != 1 || !buffer->ownsData() || buffer->isReadOnly() || buffer->isLocked())
+    return false;
+  const uint8_t* data = static_cast<const uint8_t*>(buffer->data());
+  if (value.cursor() != data || (reinterpret_cast<uintptr_t>(data) & 15) != 0) return false;
+  if (pack_type(data, value.end()) == zuPackTypes::ANCHOR) return false;
+  return pack_skip_value(data, value.end()) == data + buffer->size();
+}
+
+// The value in a block of the host's own: the getter's buffer when it is one already, else a copy.
+tov::Memory* blockOf(zuPackVar value) {
+  if (!fillsBufferOfItsOwn(value)) value = value.copyToMemory();
+  zuMemoryBuffer* buffer = value.buffer();
   if (!buffer) return nullptr;
   buffer->grab();
   return reinterpret_cast<tov::Memory*>(buffer);
@@ -76,10 +91,10 @@ zuPropertyAccessor tovResolveProperty(tovInstanceData* in, zuMatter* target, con
 
 tovStatus tovReadProperty(const zuPropertyAccessor& property, tov::Memory** out) {
   if (!property) return tovERROR_NOT_FOUND;
-  const zuPackVar value = property.get();
+  zuPackVar value = property.get();
   if (!value.cursor() || value.type() == zuPackTypes::NONE || value.type() == zuPackTypes::END)
     return tovERROR_NOT_FOUND;
-  *out = blockOf(value);
+  *out = blockOf(std::move(value));
   return *out ? tovSUCCESS : tovERROR_NOT_FOUND;
 }
 
@@ -91,9 +106,9 @@ tovStatus tovWriteProperty(const zuPropertyAccessor& property, const void* packe
 tovStatus tovCallProperty(const zuPropertyAccessor& property, const void* packed, tov::Memory** out) {
   if (!property) return tovERROR_NOT_FOUND;
   if (!(property.descriptor()->flags & zu::sg::zuPropertyFlags::CALLABLE)) return tovERROR_NO_INSTANCE;
-  const zuPackVar result = property.call(tovRawPackValue(packed));
+  zuPackVar result = property.call(tovRawPackValue(packed));
   if (result.cursor() && result.type() != zuPackTypes::NONE && result.type() != zuPackTypes::END) {
-    *out = blockOf(result);
+    *out = blockOf(std::move(result));
     if (*out) return tovSUCCESS;
   }
   static const uint8_t kNull = 0x80;

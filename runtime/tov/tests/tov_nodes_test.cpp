@@ -1,11 +1,13 @@
 // Handles of existing objects and the flat property functions over them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "../../../engine/foundation/tests/captured_log.h"
 #include "../src/tov_handle.h"
 #include "../src/tov_packcursor.h"
+#include "../src/tov_propertykeys.h"
 #include "tov_test_support.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/pack/jsonserializer.h"
@@ -109,6 +111,49 @@ TEST_F(NodeHandles, KeysResolveByWhatTheHandleNames) {
   EXPECT_EQ(tovGetPropertyValue(pieceHandle, "local", &out), tovERROR_NOT_FOUND);
   tovReleaseReference(pieceHandle);
   tovReleaseReference(self);
+}
+
+// Getters of a test property: a value in a buffer of its own, the value a holder keeps, and the first
+// item of a list whose buffer only the item holds.
+zuPackVar kept;
+zuPackVar freshValue(zu::sg::zuMatter*, const zu::sg::zuPropertyDescriptor*) {
+  return zuPackVar::fromWriter([](zuPackWriter& w) { w.writeInt(7); });
+}
+zuPackVar keptValue(zu::sg::zuMatter*, const zu::sg::zuPropertyDescriptor*) { return kept; }
+zuPackVar firstItem(zu::sg::zuMatter*, const zu::sg::zuPropertyDescriptor*) {
+  return zuPackVar::fromWriter([](zuPackWriter& w) {
+           w.beginList();
+           w.writeInt(7);
+           w.writeInt(8);
+           w.end();
+         })
+      .begin();
+}
+
+TEST_F(NodeHandles, ReadValuesAreBlocksOfTheHostsOwn) {
+  kept = zuPackVar::fromWriter([](zuPackWriter& w) { w.writeInt(7); });
+  const zu::sg::zuPropertyGetterFn getters[] = {freshValue, keptValue, firstItem};
+  for (zu::sg::zuPropertyGetterFn getter : getters) {
+    const zu::sg::zuPropertyDescriptor entry("v", zu::sg::zuPropertyType::INT, getter, nullptr);
+    const zu::sg::zuPropertyAccessor property(a_.get(), &entry);
+    tov::Memory* first = nullptr;
+    tov::Memory* second = nullptr;
+    ASSERT_EQ(tovReadProperty(property, &first), tovSUCCESS);
+    ASSERT_EQ(tovReadProperty(property, &second), tovSUCCESS);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(json(first), "7");
+    EXPECT_EQ(tovGetMemorySize(first), tovGetMemorySize(second)) << "the block holds the value alone";
+    // The host may write its block: neither the object's value nor another read sees it.
+    void* bytes = nullptr;
+    ASSERT_EQ(tovMemoryLock(first, &bytes), tovSUCCESS);
+    std::memset(bytes, 0x80, tovGetMemorySize(first));
+    tovMemoryUnlock(first);
+    EXPECT_EQ(json(second), "7");
+    EXPECT_EQ(kept.toInt(), 7);
+    tovMemoryRelease(first);
+    tovMemoryRelease(second);
+  }
+  kept.reset();
 }
 
 TEST_F(NodeHandles, WritesAndCallsGoThroughTheSameKeys) {

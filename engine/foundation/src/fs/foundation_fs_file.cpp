@@ -186,17 +186,21 @@ int64_t zuFileStream::read(void* destination, int32_t count) {
 
 zuMemoryBuffer::Handle& zuFile::readImmediate_(zuMemoryBuffer::Handle& out, const char* absolutePath,
                                                uint8_t nullTerminate, uint32_t alignment) {
-  out.reset();
-  if (!absolutePath || !*absolutePath) return out;
-  const int64_t size = zuFileGetSize(absolutePath);
-  if (size < 0) {
+  if (readIfPresent_(out, absolutePath, nullTerminate, alignment) < 0 && absolutePath && *absolutePath)
     zuLogWarn("<zuFile::readImmediate_> file is not found. <%s>", absolutePath);
-    return out;
-  }
+  return out;
+}
+
+int64_t zuFile::readIfPresent_(zuMemoryBuffer::Handle& out, const char* absolutePath, uint8_t nullTerminate,
+                               uint32_t alignment) {
+  out.reset();
+  if (!absolutePath || !*absolutePath) return -1;
+  const int64_t size = zuFileGetSize(absolutePath);
+  if (size < 0) return -1;
   const uint64_t bufferSize = uint64_t(size) + (nullTerminate ? 1 : 0);
   if (bufferSize > zuMemoryBuffer::kMaxSize) {
     zuLogError("<zuFile::readImmediate_> file is too large. <%s> size = %lld", absolutePath, (long long)size);
-    return out;
+    return size;
   }
   // One table serves the whole read, even if another is installed meanwhile.
   zuFileHooks snapshot;
@@ -206,17 +210,17 @@ zuMemoryBuffer::Handle& zuFile::readImmediate_(zuMemoryBuffer::Handle& out, cons
     hooks = &snapshot;
   }
   zuFileHandle file = openRead(hooks, absolutePath);
-  if (!file) return out;
+  if (!file) return size;
 
   zuMemoryBuffer::Handle buffer;
   if (!zuMemoryBuffer::allocate(buffer, uint32_t(bufferSize), int(alignment))) {
     closeFile(hooks, file);
-    return out;
+    return size;
   }
   auto* bytes = static_cast<uint8_t*>(zuMemoryBuffer::lock(buffer));
   if (!bytes) {
     closeFile(hooks, file);
-    return out;
+    return size;
   }
   const int64_t got = size > 0 ? readBytes(hooks, file, bytes, uint64_t(size)) : 0;
   closeFile(hooks, file);
@@ -226,11 +230,11 @@ zuMemoryBuffer::Handle& zuFile::readImmediate_(zuMemoryBuffer::Handle& out, cons
     zuMemoryBuffer::unlock(buffer);
     zuLogDebug("<zuFile::readImmediate_> file loaded. <%s> size = %lld", absolutePath, (long long)size);
     out = std::move(buffer);
-    return out;
+    return size;
   }
   zuLogError("ファイル読み込みエラー<%s> %lld != %lld", absolutePath, (long long)size, (long long)got);
   zuMemoryBuffer::unlock(buffer);
-  return out;  // the buffer goes with its handle, unlocked
+  return size;  // the buffer goes with its handle, unlocked
 }
 
 std::unique_ptr<zuFileStream> zuFile::openStream(const char* path) {

@@ -75,6 +75,10 @@ public:
   // nullTerminate is set) with the given alignment. Null for a missing or unreadable file.
   static zuMemoryBuffer::Handle& readImmediate_(zuMemoryBuffer::Handle& out, const char* absolutePath,
                                                 uint8_t nullTerminate, uint32_t alignment);
+  // The same read for a caller with other places to look: a missing file is no warning. Returns the
+  // file's size (the buffer is null when the read failed), or -1 when there is no file.
+  static int64_t readIfPresent_(zuMemoryBuffer::Handle& out, const char* absolutePath, uint8_t nullTerminate,
+                                uint32_t alignment);
   // Opens a file for streaming (scheme paths allowed). A file missing here may stand in under another
   // name that the installed provider names; null when there is no such file anywhere.
   static std::unique_ptr<zuFileStream> openStream(const char* path);

@@ -280,37 +280,43 @@ void zuResourceFileProvider::provide(zuMemoryBuffer::Handle& out, const char* pa
                                      uint32_t alignment, bool probe) {
   out.reset();
   if (!path || !*path) return;
-  if (zuFileGetSize(path) <= 0) {
-    if (!probe) {
-      const std::string compressed = std::string(path) + ".zstd";
-      if (zuFileExistsAsFile(compressed.c_str())) {
-        readCompressed(out, compressed, nullTerminate, alignment);
-        if (out) return;
-      }
-      const bool fromYaml = endsWithIgnoringCase(path, ".conf.zpk") || endsWithIgnoringCase(path, ".yaml.zpk") ||
-                            endsWithIgnoringCase(path, ".zuibl.zpk") ||
-                            endsWithIgnoringCase(path, ".zutimeline.zpk");
-      const bool fromJson = !fromYaml && endsWithIgnoringCase(path, ".json.zpk");
-      if (fromYaml || fromJson) {
-        const std::string source(path, std::strlen(path) - 4);
-        zuMemoryBuffer::Handle text;
-        if (zuFileExistsAsFile(source.c_str())) zuFile::readImmediate_(text, source.c_str(), 0, 16);
-        if (text && text->size() > 0) {
-          const char* chars = static_cast<const char*>(text->data());
-          zuMemoryBuffer::Handle pack = fromYaml ? zuPackYamlSerializer::load(chars, text->size(), true)
-                                                 : zuPackJsonSerializer::load(chars, text->size(), true);
-          if (pack && pack->size() > 0) {
-            out = std::move(pack);
-            return;
-          }
+  // An existing, non-empty file is the common case: a read is tried first, asking the size once.
+  const bool present = probe ? zuFileGetSize(path) > 0
+                             : zuFile::readIfPresent_(out, path, nullTerminate, alignment < 16 ? 16 : alignment) > 0;
+  if (present) {
+    if (probe) textBlock(out, path);
+    return;
+  }
+  out.reset();
+  if (!probe) {
+    const std::string compressed = std::string(path) + ".zstd";
+    if (zuFileExistsAsFile(compressed.c_str())) {
+      readCompressed(out, compressed, nullTerminate, alignment);
+      if (out) return;
+    }
+    const bool fromYaml = endsWithIgnoringCase(path, ".conf.zpk") || endsWithIgnoringCase(path, ".yaml.zpk") ||
+                          endsWithIgnoringCase(path, ".zuibl.zpk") ||
+                          endsWithIgnoringCase(path, ".zutimeline.zpk");
+    const bool fromJson = !fromYaml && endsWithIgnoringCase(path, ".json.zpk");
+    if (fromYaml || fromJson) {
+      const std::string source(path, std::strlen(path) - 4);
+      zuMemoryBuffer::Handle text;
+      if (zuFileExistsAsFile(source.c_str())) zuFile::readImmediate_(text, source.c_str(), 0, 16);
+      if (text && text->size() > 0) {
+        const char* chars = static_cast<const char*>(text->data());
+        zuMemoryBuffer::Handle pack = fromYaml ? zuPackYamlSerializer::load(chars, text->size(), true)
+                                               : zuPackJsonSerializer::load(chars, text->size(), true);
+        if (pack && pack->size() > 0) {
+          out = std::move(pack);
+          return;
         }
       }
     }
-    if (toolEnabled_) {
-      readFromToolCache(out, path, nullTerminate, alignment, probe);
-      if (out && out->size() > 0) return;
-      out.reset();
-    }
+  }
+  if (toolEnabled_) {
+    readFromToolCache(out, path, nullTerminate, alignment, probe);
+    if (out && out->size() > 0) return;
+    out.reset();
   }
   if (probe) {
     textBlock(out, path);
