@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <ostream>
 
+#include "zu/foundation/api.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/foundation/reference.h"
 
 // Base64 with the standard alphabet of RFC 4648 and '=' padding, without line breaks. Carries blob
 // values inside pack texts and the workspace folder in the environment of child processes.
-class zuBase64 {
+class ZU_API zuBase64 {
 public:
   // ((length + 2) / 3) * 4 characters; null for a negative length or missing bytes.
   static zuGrab<zuSharedText> encode(const void* bytes, int32_t length);
