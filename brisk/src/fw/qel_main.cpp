@@ -1,8 +1,3 @@
-#include "zu/foundation/memory.h"
+#include "brisk/fw/platform/tov/programentry.h"
 
-int main() {
-  // The engine library is loaded and answers: the game has nothing more to do yet.
-  void* probe = zuMemoryAllocate_OverrideNew(16, 0);
-  zuMemoryRelease_OverrideNew(probe);
-  return 0;
-}
+int main(int argc, char** argv) { return brisk::fw::startProgram(argc, argv); }

@@ -58,7 +58,10 @@ ProgramFolders chooseProgramFolders(const std::string& programDirectory, const s
 bool setupDirectories(const std::string& identifier) {
   const std::string program = platform::os::programFolder();
   if (program.empty()) return false;
-  ProgramFolders chosen = chooseProgramFolders(program, identifier, platform::os::dataHomeFolder());
+  return useProgramFolders(chooseProgramFolders(program, identifier, platform::os::dataHomeFolder()));
+}
+
+bool useProgramFolders(ProgramFolders chosen) {
   util::FileUtil::setProgramRoot(chosen.programDirectory.c_str());
   if (chosen.licenceText) {
     if (!util::FileUtil::isDirectory(chosen.workDirectory.c_str())) return false;

@@ -13,6 +13,7 @@
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/platform/tov/programfolders.h"
+#include "brisk/fw/platform/tov/windowlayer.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/openflags.h"
 #include "brisk/fw/util/systemconfig.h"
@@ -38,29 +39,6 @@ constexpr uint64_t kEngineBlockLimit = uint64_t(1) << 30;
 
 std::atomic<tovInstanceData*> instance_s{nullptr};
 std::atomic<platform::window::Window*> window_s{nullptr};
-
-// Without a window layer of its own the binding makes a plain hidden window; the entry keeps it
-// until shutdown destroys it through the same layer.
-std::unique_ptr<platform::window::Window>& plainWindow() {
-  static std::unique_ptr<platform::window::Window> window;
-  return window;
-}
-
-platform::window::Window* createPlainWindow(int width, int height) {
-  platform::window::WindowDesc desc;
-  desc.title = "";
-  desc.width = uint32_t(std::max(width, 1));
-  desc.height = uint32_t(std::max(height, 1));
-  desc.hidden = true;
-  desc.resizable = false;
-  plainWindow() = platform::window::Window::create(desc);
-  return plainWindow().get();
-}
-
-WindowLayer& windowLayer() {
-  static WindowLayer layer{nullptr, &createPlainWindow, nullptr};
-  return layer;
-}
 
 bool equalsIgnoringCase(const std::string& a, const char* b) {
   const size_t length = std::strlen(b);
@@ -127,16 +105,7 @@ tovInstanceData* instance() { return instance_s.load(std::memory_order_acquire);
 tov::Instance* itov() { return instance() ? tov::Instance::castTo(instance()) : nullptr; }
 tovInstanceData* takeInstance() { return instance_s.exchange(nullptr, std::memory_order_acq_rel); }
 platform::window::Window* window() { return window_s.load(std::memory_order_acquire); }
-void setWindow(platform::window::Window* window) {
-  window_s.store(window, std::memory_order_release);
-  if (!window) plainWindow().reset();
-}
-
-void setWindowLayer(const WindowLayer& layer) {
-  WindowLayer& current = windowLayer();
-  current = layer;
-  if (!current.createWindow) current.createWindow = &createPlainWindow;
-}
+void setWindow(platform::window::Window* window) { window_s.store(window, std::memory_order_release); }
 
 CreationSettings readCreationSettings(bool debug, const util::SystemConfig* config) {
   CreationSettings settings;
@@ -195,10 +164,14 @@ void installFileProvider() {
 
 int createInstance(int width, int height, int* status) {
   installFileProvider();
-  WindowLayer& layer = windowLayer();
+  const WindowLayer& layer = windowLayer();
   if (layer.initKeyTables) layer.initKeyTables();
-  platform::window::Window* created = layer.createWindow(width, height);
+  platform::window::Window* created = layer.createWindow ? layer.createWindow(width, height) : nullptr;
   setWindow(created);
+  if (!created) {
+    logPrintfError("the window could not be created");
+    return -1;
+  }
 
   const frame::EnvironmentChoice choice =
       frame::environmentFromInfDat(getProgramDirectory(), brisk::game::kApplicationIdentifiers);

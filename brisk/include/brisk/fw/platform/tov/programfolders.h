@@ -21,6 +21,8 @@ ProgramFolders chooseProgramFolders(const std::string& programDirectory, const s
 // to the file layer and the framework, and keeps them for getProgramDirectory and the rest. False
 // when a folder cannot be made or used.
 bool setupDirectories(const std::string& identifier);
+// The second half of setupDirectories: makes the chosen folders this process's.
+bool useProgramFolders(ProgramFolders chosen);
 const ProgramFolders& programFolders();
 std::string getProgramDirectory();
 

@@ -27,20 +27,9 @@ tovInstanceData* instance();
 tov::Instance* itov();
 // Clears the handle and gives the instance it held (shutdown destroys it).
 tovInstanceData* takeInstance();
-// The window the instance renders into (null windowless or before creation).
+// The window the instance renders into (null windowless, before creation and after shutdown).
 platform::window::Window* window();
 void setWindow(platform::window::Window* window);
-
-// What the binding needs of the window layer before the instance exists: key tables, the window
-// itself (created hidden with the given client size) and, once the instance runs, the monitor list.
-// Until the window layer installs its own, a plain hidden window with an empty title is made and
-// there are no key tables or monitors to prepare.
-struct WindowLayer {
-  void (*initKeyTables)() = nullptr;
-  platform::window::Window* (*createWindow)(int width, int height) = nullptr;
-  void (*pollMonitors)() = nullptr;
-};
-void setWindowLayer(const WindowLayer& layer);
 
 // The settings of the creation record that depend on the build and on "brisk.config".
 struct CreationSettings {
@@ -64,8 +53,9 @@ std::string prepareWorkspaceRoot(const std::string& workFolder);
 // Installs the framework's file functions as the engine's file provider.
 void installFileProvider();
 
-// The engine start-up, once: file provider, window, creation record, instance. 0 on success, -1 when
-// no instance exists afterwards (the creation status is in `status` when given).
+// The engine start-up, once: file provider, window (through the window layer), creation record,
+// instance. 0 on success, -1 when no window or no instance exists afterwards (the creation status is
+// in `status` when given).
 int createInstance(int width, int height, int* status = nullptr);
 
 // Image decoder, effect module, fixed delta and frame rate, applied when a sub-frame that runs the

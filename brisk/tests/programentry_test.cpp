@@ -1,0 +1,265 @@
+#include "brisk/fw/platform/tov/programentry.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brisk/fw/frame/logoutput.h"
+#include "brisk/fw/frame/runnablemainframe.h"
+#include "brisk/fw/platform/tov/platformapi.h"
+#include "brisk/fw/platform/tov/programfolders.h"
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "brisk/fw/platform/tov/windowlayer.h"
+#include "nutmeg/nmmemory.h"
+#include "pack_fixture.h"
+#include "platform/window/messages.h"
+#include "platform/window/window.h"
+#include "zu/tov/tov.h"
+
+namespace brisk::fw {
+namespace {
+
+// A main frame that records what the run calls and acts at set frames: the clear colour, a
+// screenshot, a close posted from another thread, or a failure.
+class ScriptedMainFrame final : public frame::IRunnableMainFrame {
+public:
+  int initializePolls = 2;      // polls answering 0 before the frame is ready
+  int failAtUpdate = 0;         // update number answering this failure (0: none)
+  int failure = -5;
+  int finalizePolls = 2;        // finalise polls answering 0 before done
+  int colourAtUpdate = 3;
+  int screenshotAtUpdate = 6;
+  std::string screenshotPath;
+
+  int onInitialize(float) override {
+    initializeCalls.fetch_add(1);
+    record("initialize");
+    return initializePolls-- > 0 ? 0 : 1;
+  }
+  int onUpdate(float frameTime) override {
+    const int update = ++updates;
+    if (frameTime < 0.0f) record("negative frame time");
+    if (update == 1) record("update");
+    if (update == colourAtUpdate) tovwrap::setClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    if (!screenshotPath.empty() && update == screenshotAtUpdate) tovSaveScreenShot(tovwrap::instance(), screenshotPath.c_str());
+    if (failAtUpdate && update == failAtUpdate) return failure;
+    if (quit.load()) {
+      record("quit seen");
+      return frame::kQuitResult;
+    }
+    return 0;
+  }
+  void onDraw() override { draws.fetch_add(1); }
+  void onPostDraw() override {}
+  int onFinalize(float) override {
+    record("finalize");
+    return finalizePolls-- > 0 ? 0 : 1;
+  }
+  void onResolutionUpdated(int width, int height) override {
+    record("resolution " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  void requestQuit() override {
+    if (!quit.exchange(true)) record("quit requested");
+  }
+  void setFrameStartStamp(int64_t) override {}
+  void measureFrameTime() override {}
+  void setCursorInside(bool) override {}
+  void setKeyInjectionHook(KeyInjection hook) override { record(hook ? "key hook" : "no key hook"); }
+  void setCommandLine(int argc, char**) override { record("command line " + std::to_string(argc)); }
+
+  // Calls in order, each kind of repeated poll once per run of equal entries.
+  std::vector<std::string> calls() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return calls_;
+  }
+
+  std::atomic<int> initializeCalls{0};
+  std::atomic<int> updates{0};
+  std::atomic<int> draws{0};
+  std::atomic<bool> quit{false};
+
+private:
+  void record(const std::string& call) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (calls_.empty() || calls_.back() != call) calls_.push_back(call);
+  }
+  std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+// A program folder of its own for each run (work folder = program folder), the scripted frame
+// installed as the main frame, and the run's process-wide settings put back afterwards.
+class ProgramRunTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ProgramFolders chosen = chooseProgramFolders(folder_.path(), "jp.pvto.qel03", folder_.path() + "/local");
+    ASSERT_TRUE(useProgramFolders(chosen));
+    setMainFrameMaker({[this](int width, int height, int flags) {
+                         made_ = std::to_string(width) + "x" + std::to_string(height) + " flags " + std::to_string(flags);
+                         return frame_;
+                       },
+                       [this] { released_ = true; }});
+  }
+  void TearDown() override {
+    setMainFrameMaker({});
+    // The run switches the GUI memory space's tracking on for the rest of the process.
+    nutmeg::NmOsMemorySpace::instance()->setTracking(false);
+    setWindowlessMode(false);
+    setWindowless(false);
+  }
+
+  // Posts WM_CLOSE from another thread once the condition holds (or after a minute).
+  std::thread closeWhen(std::function<bool()> ready) {
+    return std::thread([ready] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!ready() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (platform::window::Window* window = tovwrap::window()) window->postMessage(platform::window::kMsgClose);
+    });
+  }
+
+  testing::PackFolder folder_;
+  std::shared_ptr<ScriptedMainFrame> frame_ = std::make_shared<ScriptedMainFrame>();
+  std::string made_;
+  bool released_ = false;
+};
+
+struct Rgba {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+Rgba readPng(const std::string& path) {
+  Rgba out;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGBA;
+  out.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) out.pixels.clear();
+  out.width = image.width;
+  out.height = image.height;
+  return out;
+}
+
+TEST_F(ProgramRunTest, WindowClosedFromAnotherThreadEndsThroughTheMainFramesQuit) {
+  frame_->screenshotPath = folder_.path() + "/shot.png";
+  const std::string shot = frame_->screenshotPath;
+  // The screenshot is written during the frame after the one that asked for it.
+  std::thread closer = closeWhen([this, shot] { return frame_->updates.load() > 10 && std::filesystem::exists(shot); });
+  char name[] = "qel";
+  char* argv[] = {name, nullptr};
+  const int status = runMain(1, argv);
+  closer.join();
+
+  EXPECT_EQ(status, kExitOk);
+  EXPECT_EQ(made_, "1280x750 flags 0");
+  EXPECT_TRUE(released_);
+  EXPECT_EQ(tovwrap::instance(), nullptr);
+  EXPECT_EQ(tovwrap::window(), nullptr);
+  EXPECT_FALSE(windowReady());
+  EXPECT_GT(frame_->draws.load(), 0);
+  const std::vector<std::string> expected = {
+      "command line 1", "initialize",  "resolution 1280x750", "key hook",   "update",
+      "quit requested", "quit seen",   "command line 0",      "finalize",
+  };
+  EXPECT_EQ(frame_->calls(), expected);
+
+  const Rgba picture = readPng(shot);
+  ASSERT_EQ(picture.width, 1280u);
+  ASSERT_EQ(picture.height, 750u);
+  for (size_t i : {size_t(0), picture.pixels.size() / 2, picture.pixels.size() - 4}) {
+    EXPECT_NEAR(picture.pixels[i], 51, 1);
+    EXPECT_NEAR(picture.pixels[i + 1], 102, 1);
+    EXPECT_NEAR(picture.pixels[i + 2], 153, 1);
+    EXPECT_EQ(picture.pixels[i + 3], 255);
+  }
+}
+
+TEST_F(ProgramRunTest, CloseDuringInitialisationWaitsForTheMainFrameToFinish) {
+  frame_->initializePolls = 20;
+  std::thread closer = closeWhen([this] { return frame_->initializeCalls.load() > 0; });
+  const int status = runMain(0, nullptr);
+  closer.join();
+  EXPECT_EQ(status, kExitOk);
+  const std::vector<std::string> calls = frame_->calls();
+  const auto at = [&calls](const char* call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+  EXPECT_LT(at("quit requested"), at("resolution 1280x750")) << "asked while initialising";
+  EXPECT_LT(at("resolution 1280x750"), at("quit seen")) << "initialisation still completed first";
+  EXPECT_LT(at("quit seen"), at("finalize"));
+  EXPECT_EQ(calls.back(), "finalize");
+}
+
+TEST_F(ProgramRunTest, FailuresEndWithStatusOneAndTheirLineOnStandardError) {
+  const struct {
+    const char* name;
+    bool dataIsAFile;  // the engine's workspace cannot be made
+    int failAtUpdate;
+    int finalizeFailure;
+    const char* line;
+  } cases[] = {
+      {"engine refuses", true, 0, 0, "tovの初期化に失敗(error: "},
+      {"main frame fails", false, 4, 0, "main frame ended in failure (error: -5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::PackFolder folder;
+    if (c.dataIsAFile) folder.write("data", "not a folder");
+    ASSERT_TRUE(useProgramFolders(chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local")));
+    frame_ = std::make_shared<ScriptedMainFrame>();
+    frame_->failAtUpdate = c.failAtUpdate;
+    made_.clear();
+    ::testing::internal::CaptureStderr();
+    const int status = runMain(0, nullptr);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, kExitFailed);
+    EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
+    EXPECT_EQ(tovwrap::instance(), nullptr);
+    EXPECT_EQ(tovwrap::window(), nullptr);
+    if (c.dataIsAFile) {
+      EXPECT_EQ(made_, "") << "no main frame without an engine";
+    } else {
+      EXPECT_EQ(frame_->calls().back(), "finalize") << "a failed frame is still finalised";
+    }
+  }
+}
+
+TEST_F(ProgramRunTest, WindowlessRunStepsTheMainFrameUntilItFinishes) {
+  const struct {
+    const char* name;
+    int result;  // what the main frame's update answers at its 30th call
+    int status;
+  } cases[] = {
+      {"quit", frame::kQuitResult, kExitOk},
+      {"remote reboot code", 7, kExitOk},
+      {"failure", -3, kExitFailed},
+  };
+  setWindowlessMode(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame_ = std::make_shared<ScriptedMainFrame>();
+    frame_->failAtUpdate = 30;
+    frame_->failure = c.result;
+    ::testing::internal::CaptureStderr();
+    const int status = runMain(0, nullptr);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(made_, "1280x750 flags 4");
+    EXPECT_EQ(frame_->updates.load(), 30);
+    EXPECT_EQ(frame_->draws.load(), 0);
+    EXPECT_EQ(frame_->calls().back(), "finalize");
+    EXPECT_EQ(tovwrap::window(), nullptr);
+    EXPECT_EQ(tovwrap::instance(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace brisk::fw

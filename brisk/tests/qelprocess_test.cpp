@@ -1,0 +1,107 @@
+// The game program as a process: a copy of it in a program folder of its own, started headless.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/appconstants.h"
+#include "brisk/fw/frame/startupdata.h"
+#include "pack_fixture.h"
+#include "platform/os/process.h"
+
+namespace brisk::fw {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder of this test program, where the build puts qel and the libraries too.
+fs::path buildFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// A program folder holding a copy of qel and a "dev" inf.dat; the copy finds the libraries through
+// LD_LIBRARY_PATH while the fixture lives.
+class QelProcessTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const fs::path qel = buildFolder() / "qel";
+    ASSERT_TRUE(fs::exists(qel));
+    program_ = folder_.path() + "/qel";
+    fs::copy_file(qel, program_);
+    uint8_t digest[16];
+    frame::environmentDigest(brisk::game::kApplicationIdentifiers[0], "dev", digest);
+    folder_.write("inf.dat", std::string(reinterpret_cast<const char*>(digest), sizeof digest));
+    const char* previous = std::getenv("LD_LIBRARY_PATH");
+    if (previous) previousLibraryPath_ = previous;
+    setenv("LD_LIBRARY_PATH", buildFolder().c_str(), 1);
+  }
+  void TearDown() override {
+    if (previousLibraryPath_) {
+      setenv("LD_LIBRARY_PATH", previousLibraryPath_->c_str(), 1);
+    } else {
+      unsetenv("LD_LIBRARY_PATH");
+    }
+  }
+
+  std::optional<platform::os::Process> start() {
+    platform::os::ProcessOptions options;
+    options.errorOutput = platform::os::ErrorOutput::Pipe;
+    options.workingDirectory = folder_.path();
+    return platform::os::Process::start(program_, {}, options);
+  }
+
+  // Reads the child's standard error until `text` appears, the pipe ends or the time runs out; all
+  // that was read.
+  static std::string readErrorUntil(platform::os::Process& process, const std::string& text,
+                                    std::chrono::seconds limit) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (seen.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd ready{process.errorFd(), POLLIN, 0};
+      if (poll(&ready, 1, int(left.count())) <= 0) break;
+      char buffer[4096];
+      const ptrdiff_t n = process.readError(buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen.append(buffer, size_t(n));
+    }
+    return seen;
+  }
+
+  testing::PackFolder folder_;
+  std::string program_;
+  std::optional<std::string> previousLibraryPath_;
+};
+
+TEST_F(QelProcessTest, TerminationSignalEndsTheRunWithStatusZero) {
+  std::optional<platform::os::Process> qel = start();
+  ASSERT_TRUE(qel);
+  const std::string errors = readErrorUntil(*qel, "InitialScreenSize: 1280x750", std::chrono::seconds(60));
+  ASSERT_NE(errors.find("InitialScreenSize: 1280x750"), std::string::npos) << errors;
+  ASSERT_EQ(kill(qel->pid(), SIGTERM), 0);
+  const std::optional<int> status = qel->waitFor(10000);
+  if (!status) qel->killTree();
+  ASSERT_TRUE(status) << "still running 10 s after SIGTERM";
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(fs::is_directory(folder_.path() + "/data/root/assets"));
+}
+
+TEST_F(QelProcessTest, EngineRefusingToStartGivesStatusOneAndItsLine) {
+  folder_.write("data", "a file where the data folder belongs");
+  std::optional<platform::os::Process> qel = start();
+  ASSERT_TRUE(qel);
+  const std::string errors = readErrorUntil(*qel, "tovの初期化に失敗", std::chrono::seconds(60));
+  const std::optional<int> status = qel->waitFor(60000);
+  if (!status) qel->killTree();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 1);
+  EXPECT_NE(errors.find("tovの初期化に失敗(error: "), std::string::npos) << errors;
+}
+
+}  // namespace
+}  // namespace brisk::fw
