@@ -9,8 +9,8 @@
 //   /redirect/<n>           302 to /redirect/<n-1>; /redirect/0 is 200 "done"
 //   /redirect-to-http       302 to the plain server's /status/200
 //   /loop                   302 to itself
-//   /bytes/<n>              n bytes (byte i = i % 251), byte ranges served (the Range header echoed
-//                           as X-Echo-Range), no file time
+//   /bytes/<n>              n bytes (byte i = i % 251), byte ranges served up to 16 MiB (the Range
+//                           header echoed as X-Echo-Range), no file time
 //   /filetime               "dated" with a Last-Modified of 2020-01-02 03:04:05 GMT
 //   /nolength/<n>           n bytes, chunked (no Content-Length)
 //   /drip/<n>/<ms>          n chunks of 16 bytes, one every ms milliseconds
@@ -26,6 +26,7 @@
 #include <sys/prctl.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,9 @@ CertPtr makeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* 
   X509_sign(cert.get(), issuerKey, EVP_sha256());
   return cert;
 }
+
+// Bodies up to this size are made whole (and served in byte ranges); larger ones are streamed.
+constexpr size_t kWholeBodyLimit = 16u << 20;
 
 std::string patternBytes(size_t count) {
   std::string bytes(count, '\0');
@@ -142,7 +146,19 @@ void addRoutes(httplib::Server& server, const int* httpPort) {
   server.Get(R"(/bytes/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
     response.set_header("Accept-Ranges", "bytes");
     if (request.has_header("Range")) response.set_header("X-Echo-Range", request.get_header_value("Range"));
-    response.set_content(patternBytes(std::stoul(request.matches[1])), "application/octet-stream");
+    const size_t count = std::stoul(request.matches[1]);
+    if (count <= kWholeBodyLimit) {
+      response.set_content(patternBytes(count), "application/octet-stream");
+      return;
+    }
+    // Large bodies are made as they are sent.
+    response.set_content_provider(count, "application/octet-stream",
+                                  [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                    char chunk[65536];
+                                    const size_t n = std::min(length, sizeof chunk);
+                                    for (size_t i = 0; i < n; ++i) chunk[i] = char((offset + i) % 251);
+                                    return sink.write(chunk, n);
+                                  });
   });
   server.Get("/filetime", [](const httplib::Request&, httplib::Response& response) {
     response.set_header("Last-Modified", "Thu, 02 Jan 2020 03:04:05 GMT");

@@ -49,7 +49,9 @@ public:
   // The crypto pool (OpenSSL's memory): laid out once, over an arena of `size` bytes (rounded up to
   // 16, at least 4096) that lives until the process ends, with 16-aligned payloads; later calls
   // return the same pool. Null when the arena cannot be had.
-  static constexpr size_t kDefaultCryptoArenaSize = 2u << 20;
+  // 8 MiB: each TLS transfer verified against the system's CA bundle loads the bundle into its own
+  // store (about 1.8 MB at peak); eight at once peaked at 7.7 MB (net_http_bench).
+  static constexpr size_t kDefaultCryptoArenaSize = 8u << 20;
   static ClientPool* createCryptoPool(size_t size = kDefaultCryptoArenaSize);
   // The crypto pool, or null before createCryptoPool; and its arena's size.
   static ClientPool* cryptoPool();
