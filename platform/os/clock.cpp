@@ -19,6 +19,8 @@ int64_t readClock(clockid_t clock) {
 
 int64_t performanceCounter() { return readClock(CLOCK_MONOTONIC); }
 
+int64_t coarsePerformanceCounter() { return readClock(CLOCK_MONOTONIC_COARSE); }
+
 int64_t unixTimeNanoseconds() { return readClock(CLOCK_REALTIME); }
 
 int64_t systemTimeTicks() { return ticksFromUnixNanoseconds(unixTimeNanoseconds()); }

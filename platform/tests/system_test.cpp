@@ -71,6 +71,15 @@ TEST(Clock, SleepWaitsAtLeastTheTime) {
   EXPECT_EQ(os::performanceFrequency(), 1000000000);
 }
 
+TEST(Clock, CoarseCounterIsTheSameTimeAtTickResolution) {
+  const int64_t before = os::performanceCounter();
+  const int64_t coarse = os::coarsePerformanceCounter();
+  EXPECT_LE(coarse, os::performanceCounter());
+  EXPECT_GT(coarse, before - 50000000) << "behind by more than a tick";
+  os::sleepNanoseconds(30000000);
+  EXPECT_GE(os::coarsePerformanceCounter() - coarse, 20000000);
+}
+
 TEST(Random, FillsLargeAndEmptyBuffers) {
   std::vector<unsigned char> a(1 << 20);
   std::vector<unsigned char> b(1 << 20);

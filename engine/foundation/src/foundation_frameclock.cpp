@@ -9,6 +9,7 @@ namespace {
 class SystemFrameClock final : public zuFrameClock {
 public:
   int64_t now() override { return platform::os::performanceCounter(); }
+  int64_t coarseNow() override { return platform::os::coarsePerformanceCounter(); }
   void sleepMicroseconds(int64_t us) override {
     if (us > 0) platform::os::sleepNanoseconds(us * 1000);
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,37 @@ TEST_F(Behaviours, AHookMayDestroyItsOwnNode) {
   scene_->getStatistics(&stats);
   EXPECT_EQ(stats.behaviors, 2);
   EXPECT_EQ(stats.nodes, 2);
+}
+
+// Notes its release in a trace: what a hook's captured state would be.
+struct Capture {
+  std::vector<std::string>* trace;
+  std::string name;
+  ~Capture() { trace->push_back(name + " released"); }
+};
+
+TEST_F(Behaviours, AHookMayReplaceOrDropItselfWhileItRuns) {
+  zuBehavior* b = add("b");
+  const auto capture = [this](const char* name) { return std::make_shared<Capture>(&trace_, name); };
+  b->setOnUpdate([this, b, c = capture("update")](int32_t) {
+    b->setOnUpdate([this](int32_t) { trace_.push_back("new update"); });
+    trace_.push_back(c->name + " still here");
+  });
+  b->setOnLateUpdate([this, b, c = capture("late")] {
+    b->setOnLateUpdate({});
+    trace_.push_back(c->name + " still here");
+  });
+  frame();
+  // A replaced or dropped hook lives until its own call returns.
+  EXPECT_EQ(take(), (std::vector<std::string>{"b.start", "update still here", "update released", "late still here",
+                                              "late released", "b.render", "b.draw"}));
+  b->setOnPostDraw([this, b, c = capture("draw")] {
+    b->destroy();
+    trace_.push_back(c->name + " still here");
+  });
+  frame();
+  EXPECT_EQ(take(), (std::vector<std::string>{"new update", "b.render", "b.destroy", "draw still here",
+                                              "draw released"}));
 }
 
 TEST_F(Behaviours, HooksOnlyWhereConnected) {

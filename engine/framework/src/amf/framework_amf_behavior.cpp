@@ -1,6 +1,8 @@
 #include "zu/amf/behavior.h"
 
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "zu/foundation/assert.h"
 #include "zu/pack/packwriter.h"
@@ -41,6 +43,47 @@ void zuBehavior::dump(zuPackWriter& writer, int depth) {
   writer.writeUInt(executionOrder());
 }
 
+// One hook call on a behaviour that its caller holds: marks the hook running for the call's length;
+// the outermost call releases, after it returns, what was retired meanwhile.
+class zuBehavior::Call {
+public:
+  Call(zuBehavior* behavior, const void* hook) : behavior_(behavior), entry_{hook, behavior->running_} {
+    behavior->running_ = &entry_;
+  }
+  ~Call() {
+    behavior_->running_ = entry_.outer;
+    if (!behavior_->running_ && (!behavior_->retiredVoid_.empty() || !behavior_->retiredUpdate_.empty()))
+      releaseRetired(behavior_);
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+private:
+  [[gnu::noinline]] static void releaseRetired(zuBehavior* behavior) {
+    // Taken out first: a release may run code that replaces hooks again.
+    std::vector<VoidHook> retiredVoid = std::move(behavior->retiredVoid_);
+    std::vector<UpdateHook> retiredUpdate = std::move(behavior->retiredUpdate_);
+  }
+
+  zuBehavior* behavior_;
+  RunningHook entry_;
+};
+
+bool zuBehavior::isRunning_(const void* hook) const {
+  for (const RunningHook* r = running_; r; r = r->outer) {
+    if (r->hook == hook) return true;
+  }
+  return false;
+}
+
+void zuBehavior::retire_(VoidHook& slot) {
+  if (slot && isRunning_(slot.get())) retiredVoid_.push_back(slot);
+}
+
+void zuBehavior::retire_(UpdateHook& slot) {
+  if (slot && isRunning_(slot.get())) retiredUpdate_.push_back(slot);
+}
+
 void zuBehavior::destroy() {
   // Kept alive through the hooks, unless this already is the last release's teardown.
   zuGrab<zuBehavior> keep;
@@ -54,6 +97,9 @@ void zuBehavior::destroy() {
   VoidHook d = std::move(onDestroy_), pd = std::move(onPostDraw_), pr = std::move(onPostRender_),
            lu = std::move(onLateUpdate_), st = std::move(onStart_);
   UpdateHook up = std::move(onUpdate_);
+  // A hook that is running (this teardown may come from inside it) stays until its call returns.
+  for (VoidHook* hook : {&d, &pd, &pr, &lu, &st}) retire_(*hook);
+  retire_(up);
   d.reset();
   pd.reset();
   pr.reset();
@@ -70,23 +116,20 @@ void zuBehavior::updateStep(int32_t delta) {
     if (start) start();
   }
   if (state_ == State::ACTIVE && onUpdate_) {
-    UpdateHook hook = onUpdate_;   // the hook may replace or drop itself
-    hook(delta);
+    Call call(this, onUpdate_.get());
+    onUpdate_(delta);
   }
 }
 
-namespace {
-// A copy is called: the hook may replace or drop its own slot.
-void runHook(zuBehavior::State state, const zuBehavior::VoidHook& slot) {
-  if (state != zuBehavior::State::ACTIVE || !slot) return;
-  zuBehavior::VoidHook hook = slot;
-  hook();
+void zuBehavior::runHook_(const VoidHook& slot) {
+  if (state_ != State::ACTIVE || !slot) return;
+  Call call(this, slot.get());
+  slot();
 }
-}  // namespace
 
-void zuBehavior::lateUpdateStep() { runHook(state_, onLateUpdate_); }
-void zuBehavior::postRenderStep() { runHook(state_, onPostRender_); }
-void zuBehavior::postDrawStep() { runHook(state_, onPostDraw_); }
+void zuBehavior::lateUpdateStep() { runHook_(onLateUpdate_); }
+void zuBehavior::postRenderStep() { runHook_(onPostRender_); }
+void zuBehavior::postDrawStep() { runHook_(onPostDraw_); }
 
 namespace {
 

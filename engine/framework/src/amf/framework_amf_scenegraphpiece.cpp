@@ -35,7 +35,10 @@ zuSceneGraphPiece::zuSceneGraphPiece(zuSceneManager* manager) : manager_(manager
   emptyBox(bounds_);
 }
 
-zuSceneGraphPiece::~zuSceneGraphPiece() { invalidate_(); }
+zuSceneGraphPiece::~zuSceneGraphPiece() {
+  passRunning_ = false;
+  invalidate_();
+}
 
 void zuSceneGraphPiece::lock() {
   mutex_.lock();
@@ -75,12 +78,19 @@ void zuSceneGraphPiece::onPiecesChanged(zuNode*) {
 
 void zuSceneGraphPiece::invalidate_() {
   if (!cached_) return;
-  behaviors_.clear();
+  std::vector<zuBehavior*> held;
+  held.swap(behaviors_);
   topTransforms_.clear();
   nodeCount_ = 0;
   pieceCount_ = 0;
   emptyBox(bounds_);
   cached_ = false;
+  // The running pass calls from lists of these: they stay until it ends.
+  if (passRunning_) {
+    heldForPass_.insert(heldForPass_.end(), held.begin(), held.end());
+    return;
+  }
+  for (zuBehavior* b : held) b->release();
 }
 
 void zuSceneGraphPiece::collect_() {
@@ -91,7 +101,10 @@ void zuSceneGraphPiece::collect_() {
     ++nodeCount_;
     for (zuPiece* p = n->firstPiece(); p; p = p->next()) {
       ++pieceCount_;
-      if (zu::sg::zuIsKindOf(p, behaviorType)) behaviors_.push_back(static_cast<zuBehavior*>(p));
+      if (zu::sg::zuIsKindOf(p, behaviorType)) {
+        p->grab();
+        behaviors_.push_back(static_cast<zuBehavior*>(p));
+      }
     }
   }
   // The transforms nearest the root of each branch; each brings the ones below it along.
@@ -122,11 +135,9 @@ void zuSceneGraphPiece::runBehaviorPass_(Pass pass, int32_t delta) {
       case Pass::POST_RENDER: take = b->hasOnPostRender(); break;
       case Pass::POST_DRAW: take = b->hasOnPostDraw(); break;
     }
-    if (take) {
-      // Held for the pass, so a hook that destroys a behaviour (its own included) frees it only after.
-      b->grab();
-      selection.push_back(b);
-    }
+    // The list holds each behaviour, and a list dropped while a pass runs is kept until the pass
+    // ends, so a hook that destroys a behaviour (its own included) frees it only after.
+    if (take) selection.push_back(b);
   }
   // Highest order first; equal orders keep tree order. Orders rarely change, so the selection is
   // usually in order already.
@@ -138,8 +149,9 @@ void zuSceneGraphPiece::runBehaviorPass_(Pass pass, int32_t delta) {
   static const char* const kFormats[] = {"%s(0x%p).update: %d msec", "%s(0x%p).lateUpdate: %d msec",
                                          "%s(0x%p).postRender: %d msec", "%s(0x%p).postDraw: %d msec"};
   zuFrameClock& clock = zuFrameClock::current();
-  // One reading per call: the end of one call is the start of the next.
-  int64_t start = clock.now();
+  // One reading per call: the end of one call is the start of the next. Only calls of 50 ms and more
+  // are named, so the cheap reading (as fine as the system's tick) does.
+  int64_t start = clock.coarseNow();
   for (zuBehavior* b : selection) {
     switch (pass) {
       case Pass::UPDATE: b->updateStep(delta); break;
@@ -147,7 +159,7 @@ void zuSceneGraphPiece::runBehaviorPass_(Pass pass, int32_t delta) {
       case Pass::POST_RENDER: b->postRenderStep(); break;
       case Pass::POST_DRAW: b->postDrawStep(); break;
     }
-    const int64_t end = clock.now();
+    const int64_t end = clock.coarseNow();
     const uint32_t ticks = zuCounterToTick(end - start);
     if (ticks > 3000) {
       zuLog(ticks > 60000 ? zuLOG_NOTICE : zuLOG_DEBUG, kFormats[int(pass)], b->path().str(),
@@ -155,9 +167,12 @@ void zuSceneGraphPiece::runBehaviorPass_(Pass pass, int32_t delta) {
     }
     start = end;
   }
-  for (zuBehavior* b : selection) b->release();
   selection.clear();
-  if (outer) passRunning_ = false;
+  if (!outer) return;
+  passRunning_ = false;
+  std::vector<zuBehavior*> held;
+  held.swap(heldForPass_);
+  for (zuBehavior* b : held) b->release();
 }
 
 void zuSceneGraphPiece::update(int32_t delta) {

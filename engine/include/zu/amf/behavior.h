@@ -5,6 +5,7 @@
 // frame's passes, highest execution order first.
 
 #include <cstdint>
+#include <vector>
 
 #include "zu/foundation/callback.h"
 #include "zu/sg/piece.h"
@@ -24,7 +25,8 @@ public:
   // Teardown: onDestroy once (whatever the state), every callback released, then the piece's own.
   void destroy() override;
 
-  // The update pass: a READY behaviour starts (onStart, released), then onUpdate with the delta.
+  // The update pass: a READY behaviour starts (onStart, released), then onUpdate with the delta. The
+  // steps' caller holds the behaviour while they run.
   void updateStep(int32_t delta);
   // The other passes call their hook once the behaviour has started.
   void lateUpdateStep();
@@ -38,12 +40,14 @@ public:
   // The order as the ready-made unsigned 16-bit pack item (code 0x8B, then the number, low byte first).
   const uint8_t* executionOrderItem() const { return order_; }
 
-  void setOnStart(const VoidHook& hook) { onStart_ = hook; }
-  void setOnUpdate(const UpdateHook& hook) { onUpdate_ = hook; }
-  void setOnLateUpdate(const VoidHook& hook) { onLateUpdate_ = hook; }
-  void setOnPostRender(const VoidHook& hook) { onPostRender_ = hook; }
-  void setOnPostDraw(const VoidHook& hook) { onPostDraw_ = hook; }
-  void setOnDestroy(const VoidHook& hook) { onDestroy_ = hook; }
+  // A hook may replace or drop any hook of its behaviour, its own included: one that is running is
+  // kept until its call returns.
+  void setOnStart(const VoidHook& hook) { replace_(onStart_, hook); }
+  void setOnUpdate(const UpdateHook& hook) { replace_(onUpdate_, hook); }
+  void setOnLateUpdate(const VoidHook& hook) { replace_(onLateUpdate_, hook); }
+  void setOnPostRender(const VoidHook& hook) { replace_(onPostRender_, hook); }
+  void setOnPostDraw(const VoidHook& hook) { replace_(onPostDraw_, hook); }
+  void setOnDestroy(const VoidHook& hook) { replace_(onDestroy_, hook); }
   bool hasOnStart() const { return bool(onStart_); }
   bool hasOnUpdate() const { return bool(onUpdate_); }
   bool hasOnLateUpdate() const { return bool(onLateUpdate_); }
@@ -53,6 +57,23 @@ public:
   static void registerProperties(zu::sg::zuPropertyTable* table);
 
 private:
+  // A hook called from its slot (no copy is taken per call); the calls running on this behaviour,
+  // innermost first, live on the stack.
+  struct RunningHook {
+    const void* hook;
+    RunningHook* outer;
+  };
+  class Call;
+  bool isRunning_(const void* hook) const;
+  void retire_(VoidHook& slot);
+  void retire_(UpdateHook& slot);
+  template <class Hook>
+  void replace_(Hook& slot, const Hook& hook) {
+    if (running_ && slot.get() != hook.get()) retire_(slot);
+    slot = hook;
+  }
+  void runHook_(const VoidHook& slot);
+
   State state_ = State::READY;
   uint8_t order_[3] = {0x8B, 0, 0};
   VoidHook onStart_;
@@ -61,6 +82,10 @@ private:
   VoidHook onPostRender_;
   VoidHook onPostDraw_;
   VoidHook onDestroy_;
+  RunningHook* running_ = nullptr;
+  // Running hooks replaced or dropped meanwhile: released when the outermost call returns.
+  std::vector<VoidHook> retiredVoid_;
+  std::vector<UpdateHook> retiredUpdate_;
 };
 
 }  // namespace zu::amf

@@ -82,9 +82,10 @@ private:
 
   zuSceneManager* manager_;
   bool cached_ = false;
-  std::vector<zuBehavior*> behaviors_;
+  std::vector<zuBehavior*> behaviors_;   // each held while listed
+  std::vector<zuBehavior*> heldForPass_;   // lists dropped while a pass runs, held until it ends
   std::vector<zu::sg::zuTransformPiece*> topTransforms_;
-  std::vector<zuBehavior*> selection_;   // the running pass's behaviours, each held
+  std::vector<zuBehavior*> selection_;   // the running pass's behaviours
   bool passRunning_ = false;
   int32_t nodeCount_ = 0;
   int32_t pieceCount_ = 0;

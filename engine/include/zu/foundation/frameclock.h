@@ -9,6 +9,9 @@ class zuFrameClock {
 public:
   virtual ~zuFrameClock() = default;
   virtual int64_t now() = 0;
+  // A cheaper reading of the same time for spans measured in tens of milliseconds (how long a hook
+  // ran): the system clock's is as fine as the system's tick; another clock answers now().
+  virtual int64_t coarseNow() { return now(); }
   // Sleeps at least the given time; 0 or less returns at once.
   virtual void sleepMicroseconds(int64_t us) = 0;
 

@@ -7,6 +7,9 @@ namespace platform::os {
 // Monotonic performance counter in nanoseconds; its frequency is always 1e9.
 int64_t performanceCounter();
 constexpr int64_t performanceFrequency() { return 1000000000; }
+// The same counter as the system last stepped it: far cheaper to read, but only as fine as the
+// system's tick (a few milliseconds). For timing spans that no finer step matters to.
+int64_t coarsePerformanceCounter();
 
 // Wall clock: nanoseconds since 1970-01-01 UTC.
 int64_t unixTimeNanoseconds();
