@@ -3,6 +3,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/io/hid/hidsys.h"
+#include "mkmedia/soundmanager.h"
+#include "platform/os/clock.h"
+
 namespace brisk::fw::frame {
 namespace {
 
@@ -22,6 +27,13 @@ std::string& folderSlot() {
 }
 
 std::atomic<bool> debugSwitch_s{false};
+
+std::shared_ptr<MainFrame>& instanceSlot() {
+  static std::shared_ptr<MainFrame> frame;
+  return frame;
+}
+
+std::atomic<int> suspendCounts[2];
 
 }  // namespace
 
@@ -49,6 +61,91 @@ bool setWorkingFolder(std::string_view folder) {
 std::string workingFolder() {
   std::lock_guard<std::mutex> lock(stateMutex());
   return folderSlot();
+}
+
+void MainFrame::createInstance(int width, int height, int flags) {
+  {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    if (instanceSlot()) return;
+  }
+  std::shared_ptr<MainFrame> frame(new MainFrame(width, height, flags, standInServices()));
+  {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    instanceSlot() = frame;
+  }
+  setMainFrame(frame);
+}
+
+std::shared_ptr<MainFrame> MainFrame::getInstance() {
+  std::lock_guard<std::mutex> lock(stateMutex());
+  return instanceSlot();
+}
+
+void MainFrame::releaseInstance() {
+  std::shared_ptr<MainFrame> previous;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    previous = std::move(instanceSlot());
+  }
+  if (getMainFrame().get() == previous.get()) setMainFrame(nullptr);
+}
+
+void MainFrame::setCommandLine(int argc, char** argv) {
+  if (argc <= 0) {
+    commandLine_.clear();
+    return;
+  }
+  for (int i = 0; i < argc; ++i) commandLine_.emplace_back(argv[i] ? argv[i] : "");
+}
+
+int MainFrame::suspendCount(int which) { return suspendCounts[which & 1].load(std::memory_order_relaxed); }
+
+void MainFrame::onSuspend() {
+  if (services_.moviePlayer->hasClip()) services_.moviePlayer->pauseClip();
+  for (FrameBase* frame = child; frame; frame = frame->child) frame->onSuspend();
+  services_.commonDialog->noteSuspend(platform::os::performanceCounter());
+  if (mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance()) sound->suspend();
+  for (auto& count : suspendCounts) count.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MainFrame::onResume() {
+  for (auto& count : suspendCounts) count.fetch_sub(1, std::memory_order_relaxed);
+  services_.commonDialog->resumeCheck();
+  if (mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance()) sound->resume();
+  for (FrameBase* frame = child; frame; frame = frame->child) frame->onResume();
+  if (services_.moviePlayer->hasClip()) services_.moviePlayer->playClip();
+}
+
+std::string MainFrame::getPlayerFolder() const { return dataRoot_; }
+
+const ResidentEntry* MainFrame::findResident(const char* name) const {
+  return resident_ && name ? resident_->find(name) : nullptr;
+}
+
+void MainFrame::closeCommonDialog() { services_.commonDialog->closeAndRelease(); }
+void MainFrame::resetCommonDialog() {
+  services_.commonDialog->reset();
+  dialogState_ = 0;
+}
+
+void MainFrame::screenSize(int32_t& width, int32_t& height) const {
+  width = width_;
+  height = height_;
+}
+
+void MainFrame::warpCursor(int32_t dx, int32_t dy) {
+  if (cursorWarp_) cursorWarp_(dx, dy);
+}
+
+bool MainFrame::acceptsMouseInput() const { return initialized_ && (!input_ || input_->acceptsInput()); }
+
+void MainFrame::pointerPosition(int32_t& x, int32_t& y) const {
+  x = y = 0;
+  if (input_) input_->pointerPosition(x, y);
+}
+
+void MainFrame::wheelInput(int32_t step) {
+  if (input_) input_->inputWheel(float(step));
 }
 
 bool debugSwitch() { return debugSwitch_s.load(std::memory_order_relaxed); }

@@ -1,9 +1,27 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "brisk/fw/frame/framebase.h"
+#include "brisk/fw/frame/mainconfig.h"
+#include "brisk/fw/frame/mainframeservices.h"
+#include "brisk/fw/frame/subframes.h"
+#include "brisk/fw/io/gamepadmanager.h"
+
+namespace brisk::fw::util {
+class SystemConfig;
+}
+namespace brisk::fw::io::hid {
+class IHidSysCallback;
+}
 
 namespace brisk::fw::frame {
 
@@ -48,6 +66,249 @@ public:
 std::shared_ptr<IMainFrame> getMainFrame();
 // Installs the process-wide main frame (empty to release it).
 void setMainFrame(std::shared_ptr<IMainFrame> frame);
+
+class ResidentFile;
+class MainFrame;
+
+// What the main frame's update and draw call of its input half (callback maps, the GUI input ring,
+// remote key actions, the input gate). The input half registers its HID listener through hidCallback.
+class MainFrameInputPart {
+public:
+  virtual ~MainFrameInputPart() = default;
+  // Callbacks of order 0 or below (later = false) or above 0 (later = true), ascending; while paused
+  // only those marked to run in pause.
+  virtual void runUpdateCallbacks(bool later, float frameTime, bool paused) = 0;
+  virtual void runResizeCallbacks(bool later, int width, int height) = 0;
+  virtual void runNotifyCallbacks(bool later) = 0;
+  // Debug mode only: the remote debug link's queued key actions.
+  virtual void runRemoteKeys() = 0;
+  // Hands the frame's queued GUI events to the GUI.
+  virtual void dispatchGuiInput(float frameTime) = 0;
+  virtual io::hid::IHidSysCallback* hidCallback() = 0;
+  virtual void clearScreenshotName() = 0;
+  // The input gate, the last pointer position and the wheel as the game pad manager's host sees them.
+  virtual bool acceptsInput() const = 0;
+  virtual void pointerPosition(int32_t& x, int32_t& y) const = 0;
+  virtual void inputWheel(float delta) = 0;
+};
+
+// Scene of everything after start-up: the one main frame runs one sub-frame at a time through a
+// fixed lifecycle, does the framework's per-frame work around it and removes the services in order
+// at shutdown. Process-wide singleton; everything but the input entry points runs on the render thread.
+class MainFrame final : public FrameBase, public IMainFrame, public io::IGamePadHost {
+public:
+  static constexpr int kWindowless = 4;     // start flag: no GUI, no game pad, no engine drawing
+  static constexpr int kQuitCode = -11304;  // the update's result after a quit request
+
+  static void createInstance(int width, int height, int flags);
+  static std::shared_ptr<MainFrame> getInstance();
+  static void releaseInstance();
+
+  // The services as given (createInstance gives the stand-ins).
+  MainFrame(int width, int height, int flags, MainFrameServices services);
+  ~MainFrame() override;
+
+  void setCommandLine(int argc, char** argv);
+  const std::vector<std::string>& commandLine() const { return commandLine_; }
+
+  // ---- frame operations ----
+  bool isPaused() const override;
+  int onInitialize(float frameTime) override;
+  int onUpdate(float frameTime) override;
+  using FrameBase::onDraw;
+  void onDraw() override { onDraw(0, 0, 0); }
+  // The three values go to the game engine's pre-draw unchanged.
+  void onDraw(uintptr_t first, uintptr_t second, uintptr_t third);
+  int onPostDraw();
+  int onFinalize(float frameTime) override;
+  void onNotify() override;
+  void onSuspend() override;
+  void onResume() override;
+
+  // ---- sub-frames ----
+  // One call per engine frame for the current kind: 0 while the sub-frame is made, runs or is torn
+  // down; above 0 its result once it is gone (1 for a result of 0); below 0 a failure or kQuitCode.
+  int runSubFrame(int32_t kind, float frameTime);
+  int createSubFrame(int32_t kind, float frameTime);
+  int destroySubFrame(float frameTime);
+  // The driver and the choice of the next kind; a negative result becomes the result code.
+  int switchSubFrame(float frameTime);
+  // Started and leaving bytes of the frames below the main frame.
+  void trackSubFrames();
+  void queueFrameCall(FrameBase* frame, std::function<bool(FrameBase*)> call);
+  void runFrameCalls();
+  void setSubFrameFactory(SubFrameKind kind, SubFrameFactory factory);
+  int32_t currentKind() const { return kind_; }
+  // The GUI's mouse-as-pad hover runs this frame (off while the pad configuration runs).
+  bool padHoverThisFrame() const { return padHoverThisFrame_; }
+  void requestQuit() { finishRequested = 1; }
+
+  // ---- resolution ----
+  void onResolutionUpdated(int width, int height);
+  void applyResolution(int x, int y, int width, int height);
+  // Set through the platform API: changes wait while held and apply once it is released.
+  void setResolutionHold(bool hold) { resolutionHold_ = hold; }
+  int screenWidth() const { return width_; }
+  int screenHeight() const { return height_; }
+
+  // ---- per-frame values ----
+  void playMovie(const std::string& path, const std::string& parameters);
+  void setFrameStartStamp(int64_t steadyNanoseconds) { frameStartStamp_ = steadyNanoseconds; }
+  void measureRenderTime();
+  float renderTime() const { return renderTime_; }
+  void advanceElapsed();
+  int64_t elapsedMilliseconds() const { return elapsedMs_; }
+  int32_t frameCount() const { return frameCount_; }
+  float accumulatedTime() const { return accumulatedTime_; }
+  void setPausedByte(bool on) { paused = on ? 1 : 0; }
+  void setWorldFreeze(bool on) { worldFreeze_ = on; }
+  void setCursorInside(bool inside) { cursorInside_ = inside; }
+  bool cursorInside() const { return cursorInside_; }
+  bool initialized() const { return initialized_; }
+  int resultCode() const { return resultCode_; }
+  int32_t tickMode() const { return tickMode_; }
+  void setTickMode(int32_t mode) { tickMode_ = mode; }
+  float guiTimeScale() const { return guiTimeScale_; }
+  float debugSpeedRate() const { return debugSpeedRate_; }
+  void setDebugSpeedRate(float rate) { debugSpeedRate_ = rate; }
+  bool guiSetUp() const { return guiSetUp_; }
+  bool windowlessMode() const { return (flags_ & kWindowless) != 0; }
+
+  // ---- start-up values ----
+  MainConfig& config() { return config_; }
+  const MainConfig& config() const { return config_; }
+  const std::string& environment() const { return environment_; }
+  bool releaseBuild() const { return release_; }
+  bool storeBuild() const { return storeBuild_; }
+  const std::string& projectName() const { return projectName_; }
+  const std::string& projectShortName() const { return projectShortName_; }
+  const std::string& applicationIdentifier() const { return applicationId_; }
+  const std::string& buildString() const { return buildString_; }
+  const std::string& versionLabel() const { return versionLabel_; }
+  void buildVersionLabel();
+  const std::string& programDirectory() const { return programDirectory_; }
+  const std::string& dataRoot() const { return dataRoot_; }
+  const std::string& patchDirectory() const { return patchDirectory_; }
+  const std::string& patchRoot() const { return patchRoot_; }
+  const std::string& platformName() const { return platformName_; }
+  const std::string& patchPlatform() const { return patchPlatform_; }
+  const std::string& languageCodeText() const { return languageCode_; }
+  int languageInUse() const { return languageInUse_; }
+  int languageRequested() const { return languageRequested_; }
+  const std::string& hiScoreConfiguration() const { return hiScoreConfig_; }
+  int memoryLevel() const { return memoryLevel_; }
+  bool lowTexture() const { return lowTexture_; }
+  int timeZoneBias() const { return timeZoneBias_; }
+  bool mousePadFlag() const { return mousePad_; }
+  bool autoSwitchFlag() const { return autoSwitch_; }
+  bool isOfflineApplication() const { return offline_; }
+
+  // 2 below 2101 MiB of memory (or without a "MB" figure), 1 up to 3100 MiB, else 0; 2 on the
+  // machine models known to run short whatever their memory.
+  static int memoryLevelFor(const std::string& memorySize, const std::string& model);
+  // The language in use and the one asked for, from the system's language, the configured one (-1
+  // none) and the supported list (ended by a value of 11 or more).
+  static void chooseLanguage(int systemLanguage, int configured, const int* supported, int& inUse,
+                             int& requested);
+
+  // ---- neighbours ----
+  void setInputPart(MainFrameInputPart* input) { input_ = input; }
+  MainFrameInputPart* inputPart() const { return input_; }
+  MainFrameServices& services() { return services_; }
+  IGameEngine* gameEngine() const { return gameEngine_; }
+  World* world() const { return world_.get(); }
+  // How the cursor is moved in mouse-pad mode (the window's warp, posted to its thread).
+  void setCursorWarp(std::function<void(int32_t, int32_t)> warp) { cursorWarp_ = std::move(warp); }
+  // Process-wide counts of suspends not yet resumed: 0 read by the system sounds, 1 by the scene sounds.
+  static int suspendCount(int which);
+
+  // ---- IMainFrame ----
+  const char* getWorkDirectoryCStr() const override { return dataRoot_.c_str(); }
+  std::string getEnvironmentName() const override { return environment_; }
+  std::string getPlayerFolder() const override;
+  int getLanguageIndex() const override { return languageInUse_; }
+  const ResidentEntry* findResident(const char* name) const override;
+  int getCommonDialogMode() const override { return dialogState_; }
+  void setCommonDialogMode(int mode) override { dialogState_ = mode; }
+  void closeCommonDialog() override;
+  void resetCommonDialog() override;
+
+  // ---- IGamePadHost ----
+  void screenSize(int32_t& width, int32_t& height) const override;
+  void warpCursor(int32_t dx, int32_t dy) override;
+  bool acceptsMouseInput() const override;
+  void pointerPosition(int32_t& x, int32_t& y) const override;
+  void wheelInput(int32_t step) override;
+
+private:
+  // One frame's two-phase resolution notification: changing (old size) until non-zero, then changed
+  // (new size). A negative answer also ends it.
+  struct ResizeRequest {
+    int32_t state;
+    int32_t oldWidth, oldHeight, newWidth, newHeight;
+    int step(FrameBase& frame);
+  };
+  void applyEnvironment();
+  void afterSubFrame(int r);
+  void afterDebugTop(int r);
+  void notifyResolution(FrameBase* frame, int oldWidth, int oldHeight, int newWidth, int newHeight);
+  void setUpGui();
+  void applyQuality();
+  void updateMovie(bool pausedNow);
+  void printDebugLines();
+  void loadConfig();
+
+  int32_t width_, height_, flags_;
+  int32_t initStep_ = 0, finalizeStep_ = 0;
+  int32_t resultCode_ = 0;
+  bool initialized_ = false;
+  MainFrameServices services_;
+  SubFrameFactory factories_[kSubFrameKindCount];
+  int32_t kind_ = 0;
+  bool padHoverThisFrame_ = true;
+  std::map<FrameBase*, std::deque<std::function<bool(FrameBase*)>>> frameCalls_;
+  std::vector<std::string> commandLine_;
+
+  std::string programDirectory_, dataRoot_, patchDirectory_, patchRoot_;
+  std::string environment_;
+  bool release_ = false, storeBuild_ = false;
+  std::string projectName_, projectShortName_, applicationId_;
+  std::string buildString_, versionLabel_;
+  std::string platformName_, patchPlatform_, languageCode_;
+  std::string hiScoreConfig_;
+  std::array<std::string, 9> deviceInfo_;
+  int memoryLevel_ = 0;
+  bool lowTexture_ = false;
+  float debugSpeedRate_ = 1.0f, guiTimeScale_ = 1.0f;
+  int32_t tickMode_ = 0;
+  int32_t dispDebugModeModulus_ = 2;
+  bool mousePad_ = true, autoSwitch_ = true, offline_ = true;
+  int timeZoneBias_ = 0;
+  int languageInUse_ = 0, languageRequested_ = -1;
+  MainConfig config_;
+  std::unique_ptr<util::SystemConfig> configFile_;
+
+  int32_t frameCount_ = 0;
+  float accumulatedTime_ = 0.0f;
+  int64_t frameStartStamp_ = 0;
+  float renderTime_ = 0.0f;
+  int64_t elapsedMs_ = -1, elapsedStamp_ = 0;
+  bool resolutionHold_ = false, resolutionPending_ = false;
+  int32_t pendingWidth_ = 0, pendingHeight_ = 0;
+  int32_t screenX_ = 0, screenY_ = 0;
+  bool moviePlaying_ = false, movieStarted_ = false;
+  float movieVolume_ = 1.0f;
+  bool guiSetUp_ = false;
+  int dialogState_ = 0;
+  bool worldFreeze_ = false, cursorInside_ = false;
+
+  io::GamePadManager* gamePad_ = nullptr;
+  IGameEngine* gameEngine_ = nullptr;
+  std::unique_ptr<World> world_;
+  std::unique_ptr<ResidentFile> resident_;
+  MainFrameInputPart* input_ = nullptr;
+  std::function<void(int32_t, int32_t)> cursorWarp_;
+};
 
 // The process-wide working folder, chosen by the program's entry before anything else runs and
 // readable while no main frame exists. Any length is kept whole; true when it was taken.

@@ -1,0 +1,241 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace brisk::fw {
+class IGameEngine;
+}
+
+namespace brisk::fw::frame {
+
+// The services the main frame drives that live outside it: one interface each, holding only what
+// the main frame calls. Each has a stand-in (mainframestandins.h) that creates and draws nothing and
+// finishes its polled steps at once; the services themselves replace them as they are built.
+
+// The GUI system, its one manager and the draw viewport.
+class GuiSystem {
+public:
+  virtual ~GuiSystem() = default;
+  // Creates and initialises the system, with its language, root folder and offscreen target (on
+  // while a drawn cursor is configured), and its one manager with the shell's layout settings.
+  virtual void setUp(int language, const std::string& rootPath, bool offscreenTarget) = 0;
+  virtual void setOffscreenTarget(bool enable) = 0;
+  // Passes -1 (before the engine's background), 0, 2, 3 and 4.
+  virtual void draw(int pass) = 0;
+  virtual void setDrawViewport(int x, int y, int width, int height) = 0;
+  // Records the draw queue's primitives so far.
+  virtual void flush() = 0;
+  virtual void drawOffscreenAndPresent() = 0;
+  virtual void setScreenRect(int width, int height, int x, int y) = 0;
+  // Destroys the manager and finalises the system.
+  virtual void tearDown() = 0;
+};
+
+// The framework's movie player, which also owns the sound and movie managers.
+class MoviePlayer {
+public:
+  virtual ~MoviePlayer() = default;
+  // Creates the sound manager and the movie manager.
+  virtual void create() = 0;
+  // After the sound manager is ready: the movie manager gets the player's data callbacks and its
+  // default output mode.
+  virtual void connectMovieManager() = 0;
+  virtual void setQualityLevel(int level) = 0;
+  virtual void start(const std::string& path, const std::string& parameters) = 0;
+  virtual void update() = 0;
+  virtual void draw() = 0;
+  virtual bool hasClip() const = 0;
+  virtual bool isPlaying() const = 0;
+  virtual bool playingFlag() const = 0;
+  virtual void setPlayingFlag(bool on) = 0;
+  virtual bool holdsFrameTexture() const = 0;
+  virtual bool clipDone() const = 0;
+  virtual void playClip() = 0;
+  virtual void pauseClip() = 0;
+  virtual void releaseClip() = 0;
+  virtual void resize(int width, int height) = 0;
+  // Releases the movie manager, then the sound manager.
+  virtual void destroy() = 0;
+};
+
+// The scene world over the game engine.
+class World {
+public:
+  virtual ~World() = default;
+  virtual int initialize() = 0;  // polled until non-zero
+  virtual bool debugCameraCurrent() const = 0;
+  virtual void updateCamera() = 0;
+  virtual void updateObjects(float frameTime) = 0;
+  virtual float speed() const = 0;
+  // Detaches and destroys the debug and driver cameras and clears the camera pointers.
+  virtual void destroyCameras() = 0;
+};
+
+// The full-screen effects, fades and backdrop over the world.
+class VfxManager {
+public:
+  virtual ~VfxManager() = default;
+  virtual void fadeToBlack(float seconds) = 0;
+  virtual void setWorld(World* world) = 0;
+  virtual void update() = 0;
+  virtual bool enabled() const = 0;
+  virtual void drawPicture() = 0;
+  virtual void clearFrameFlag() = 0;
+  virtual bool backdropOn() const = 0;
+  virtual void drawBackdrop() = 0;
+  // Hands the effect layer's cameras and values to the engine's effect draw.
+  virtual void drawEngineVfx(IGameEngine& engine) = 0;
+  virtual void drawFade() = 0;
+  virtual void releaseContexts() = 0;
+};
+
+// The waiting and networking marks, the tap action mark and the drawn cursor.
+class Overlays {
+public:
+  virtual ~Overlays() = default;
+  // Loads each from its file under the data root (the marks are dropped again when they have nothing
+  // to show). False when a configured cursor turned out unusable and was released.
+  virtual bool load(const std::string& dataRoot, int width, int height, bool networkingMark) = 0;
+  virtual bool cursorConfigured() const = 0;
+  virtual void update(float frameTime) = 0;
+  // The waiting and networking marks, then their pending finish callback.
+  virtual void drawMarks() = 0;
+  // The tap action mark, then its pending finish callback.
+  virtual void drawTapAction() = 0;
+  virtual void resize(int width, int height) = 0;
+  virtual void release() = 0;
+};
+
+// The on-screen debug font and its lines of text.
+class DebugFont {
+public:
+  virtual ~DebugFont() = default;
+  virtual void create() = 0;
+  virtual bool ready() const = 0;
+  virtual void print(const char* line) = 0;
+  virtual void draw() = 0;
+  virtual void release() = 0;
+};
+
+// System sounds and the frame statistics of the debug pages.
+class SystemSounds {
+public:
+  virtual ~SystemSounds() = default;
+  virtual void load() = 0;
+  virtual void release() = 0;
+  // Frame time, update time, render time, third timing, 1 / third, 1 / (update + render).
+  virtual void feedStatistics(float frameTime, const float values[5]) = 0;
+};
+
+// The remote debug link.
+class VadelManager {
+public:
+  virtual ~VadelManager() = default;
+  virtual void update(float frameTime) = 0;
+  virtual void clearFrameFlag() = 0;
+  // The reboot code asked for (0 none), cleared by taking it.
+  virtual int takeRebootCode() = 0;
+  virtual bool closeStep() = 0;  // polled until true
+};
+
+// The hi-score service, its sign-in step and its event listener.
+class HiScoreService {
+public:
+  virtual ~HiScoreService() = default;
+  // Polled: 0 while starting, then the result. An empty configuration starts without listener.
+  virtual int start(bool logSwitch, const std::string& configuration) = 0;
+  virtual void signInStep() = 0;
+  virtual void update() = 0;
+  virtual bool shutdownStep() = 0;  // polled until true; then the listener is gone
+};
+
+// The server content client with its allocator, the JSON and transfer managers and the local
+// responder connection.
+class ContentClient {
+public:
+  virtual ~ContentClient() = default;
+  virtual void createAllocator() = 0;
+  virtual void initializeJson() = 0;
+  virtual void accountElapsed() = 0;
+  // Bytes in use when the JSON manager tracks its memory, else -1.
+  virtual int64_t trackedJsonBytes() const = 0;
+  virtual void closeResponder() = 0;
+  // Shuts the client down when it was started.
+  virtual void shutdown() = 0;
+  virtual void finalizeJson() = 0;
+};
+
+// The common dialog, the account link state and the version checker.
+class CommonDialog {
+public:
+  virtual ~CommonDialog() = default;
+  virtual void clearPending() = 0;
+  virtual void stateStep() = 0;
+  virtual void openStep() = 0;
+  virtual bool isOpen() const = 0;
+  virtual int state() const = 0;  // 0 idle, 2 finished
+  virtual void reset() = 0;
+  virtual void draw() = 0;
+  virtual void closeAndRelease() = 0;
+  virtual void updateAccountLink() = 0;
+  virtual void noteSuspend(int64_t steadyNanoseconds) = 0;
+  virtual void resumeCheck() = 0;
+  // The quality override the version checker wrote: count 0 when none.
+  virtual void qualityOverride(int& count, int& level) const = 0;
+};
+
+// The FL runtime's system store (saved and loaded through the database) and the expansion pack.
+class FlSystemStore {
+public:
+  virtual ~FlSystemStore() = default;
+  // The running save or load step; its completion callback runs when it is done.
+  virtual void step() = 0;
+  virtual bool saveStep() = 0;  // polled at finalise until true
+  virtual void remountExpansionPack() = 0;
+  virtual void unmountExpansionPack() = 0;
+};
+
+// The engine instance the main frame writes its properties and debug text to.
+class EngineInstance {
+public:
+  virtual ~EngineInstance() = default;
+  virtual bool exists() const = 0;
+  virtual void setProperty(const char* key, int64_t value) = 0;
+  virtual void displayDebugText(const char* text, uint32_t colour) = 0;
+};
+
+// The game engine plug-in's bind and unbind, and the world made over it.
+struct GameEngineBinding {
+  std::function<IGameEngine*()> bind;
+  std::function<void(IGameEngine*)> unbind;
+  std::function<std::unique_ptr<World>(IGameEngine*)> createWorld;
+};
+
+struct MainFrameServices {
+  std::unique_ptr<GuiSystem> gui;
+  std::unique_ptr<MoviePlayer> moviePlayer;
+  std::unique_ptr<VfxManager> vfx;
+  std::unique_ptr<Overlays> overlays;
+  std::unique_ptr<DebugFont> debugFont;
+  std::unique_ptr<SystemSounds> systemSounds;
+  std::unique_ptr<VadelManager> vadel;
+  std::unique_ptr<HiScoreService> hiScore;
+  std::unique_ptr<ContentClient> contentClient;
+  std::unique_ptr<CommonDialog> commonDialog;
+  std::unique_ptr<FlSystemStore> flStore;
+  std::unique_ptr<EngineInstance> engine;
+  GameEngineBinding gameEngine;
+  // The system's language as a language index (-1 when the game does not know it).
+  std::function<int()> userLanguage;
+  // The boot archive stored in the program ("bootdat_brisk"); none when null.
+  const void* bootArchive = nullptr;
+  size_t bootArchiveSize = 0;
+};
+
+// Every service as its stand-in; the game engine is the null plug-in.
+MainFrameServices standInServices();
+
+}  // namespace brisk::fw::frame

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "brisk/fw/frame/mainframeservices.h"
+
+namespace brisk::fw::frame {
+
+// Stand-ins for the services the main frame drives that are not built yet: nothing is created or
+// drawn, polled steps are done at once.
+
+class NoGuiSystem : public GuiSystem {
+public:
+  void setUp(int, const std::string&, bool) override {}
+  void setOffscreenTarget(bool) override {}
+  void draw(int) override {}
+  void setDrawViewport(int, int, int, int) override {}
+  void flush() override {}
+  void drawOffscreenAndPresent() override {}
+  void setScreenRect(int, int, int, int) override {}
+  void tearDown() override {}
+};
+
+// Plays no movie; creates and releases the real sound manager (no default provider, pool -1).
+class SoundOnlyMoviePlayer : public MoviePlayer {
+public:
+  void create() override;
+  void connectMovieManager() override {}
+  void setQualityLevel(int) override {}
+  void start(const std::string&, const std::string&) override {}
+  void update() override {}
+  void draw() override {}
+  bool hasClip() const override { return false; }
+  bool isPlaying() const override { return false; }
+  bool playingFlag() const override { return false; }
+  void setPlayingFlag(bool) override {}
+  bool holdsFrameTexture() const override { return false; }
+  bool clipDone() const override { return true; }
+  void playClip() override {}
+  void pauseClip() override {}
+  void releaseClip() override {}
+  void resize(int, int) override {}
+  void destroy() override;
+};
+
+class EmptyWorld : public World {
+public:
+  int initialize() override { return 1; }
+  bool debugCameraCurrent() const override { return false; }
+  void updateCamera() override {}
+  void updateObjects(float) override {}
+  float speed() const override { return 1.0f; }
+  void destroyCameras() override {}
+};
+
+class NoVfxManager : public VfxManager {
+public:
+  void fadeToBlack(float) override {}
+  void setWorld(World*) override {}
+  void update() override {}
+  bool enabled() const override { return false; }
+  void drawPicture() override {}
+  void clearFrameFlag() override {}
+  bool backdropOn() const override { return false; }
+  void drawBackdrop() override {}
+  void drawEngineVfx(IGameEngine&) override {}
+  void drawFade() override {}
+  void releaseContexts() override {}
+};
+
+// No marks and no drawn cursor.
+class NoOverlays : public Overlays {
+public:
+  bool load(const std::string&, int, int, bool) override { return true; }
+  bool cursorConfigured() const override { return false; }
+  void update(float) override {}
+  void drawMarks() override {}
+  void drawTapAction() override {}
+  void resize(int, int) override {}
+  void release() override {}
+};
+
+class NoDebugFont : public DebugFont {
+public:
+  void create() override {}
+  bool ready() const override { return false; }
+  void print(const char*) override {}
+  void draw() override {}
+  void release() override {}
+};
+
+class SilentSystemSounds : public SystemSounds {
+public:
+  void load() override {}
+  void release() override {}
+  void feedStatistics(float, const float[5]) override {}
+};
+
+class NoRemoteDebugLink : public VadelManager {
+public:
+  void update(float) override {}
+  void clearFrameFlag() override {}
+  int takeRebootCode() override { return 0; }
+  bool closeStep() override { return true; }
+};
+
+class OfflineHiScoreService : public HiScoreService {
+public:
+  int start(bool, const std::string&) override { return 1; }
+  void signInStep() override {}
+  void update() override {}
+  bool shutdownStep() override { return true; }
+};
+
+class OfflineContentClient : public ContentClient {
+public:
+  void createAllocator() override {}
+  void initializeJson() override {}
+  void accountElapsed() override {}
+  int64_t trackedJsonBytes() const override { return -1; }
+  void closeResponder() override {}
+  void shutdown() override {}
+  void finalizeJson() override {}
+};
+
+// Opens no dialog; no version check, so no quality override.
+class ClosedCommonDialog : public CommonDialog {
+public:
+  void clearPending() override {}
+  void stateStep() override {}
+  void openStep() override {}
+  bool isOpen() const override { return false; }
+  int state() const override { return 0; }
+  void reset() override {}
+  void draw() override {}
+  void closeAndRelease() override {}
+  void updateAccountLink() override {}
+  void noteSuspend(int64_t) override {}
+  void resumeCheck() override {}
+  void qualityOverride(int& count, int& level) const override { count = level = 0; }
+};
+
+class EmptyFlSystemStore : public FlSystemStore {
+public:
+  void step() override {}
+  bool saveStep() override { return true; }
+  void remountExpansionPack() override {}
+  void unmountExpansionPack() override {}
+};
+
+class NoEngineInstance : public EngineInstance {
+public:
+  bool exists() const override { return false; }
+  void setProperty(const char*, int64_t) override {}
+  void displayDebugText(const char*, uint32_t) override {}
+};
+
+}  // namespace brisk::fw::frame

@@ -1,0 +1,276 @@
+// The main frame's construction and its initialise step machine: directories, environment, build
+// string and machine at construction; then every framework service in a fixed order.
+
+#include <sys/sysinfo.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/appconstants.h"
+#include "brisk/fw/db/database.h"
+#include "brisk/fw/frame/logoutput.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/gameengine.h"
+#include "brisk/fw/io/hid/hidsys.h"
+#include "brisk/fw/platform/tov/joysticks.h"
+#include "brisk/fw/platform/tov/programfolders.h"
+#include "brisk/fw/time/time.h"
+#include "brisk/fw/util/fileutil.h"
+#include "brisk/fw/util/stringutil.h"
+#include "brisk/fw/util/systemconfig.h"
+#include "mkmedia/soundmanager.h"
+#include "platform/os/clock.h"
+
+namespace brisk::fw::frame {
+namespace {
+
+using util::FileUtil;
+
+// The sound library reads and writes through the framework's file functions.
+void installSoundFileHooks() {
+  using mk::sound::SoundManager;
+  SoundManager::setCallback_lseek64_l(&FileUtil::seek);
+  SoundManager::setCallback_open_l(&FileUtil::open);
+  SoundManager::setCallback_read_l([](int handle, void* buffer, unsigned int size) {
+    return FileUtil::read(handle, buffer, int(size));
+  });
+  SoundManager::setCallback_write_l([](int handle, const void* data, unsigned int size) {
+    return FileUtil::write(handle, data, int(size));
+  });
+  SoundManager::setCallback_close_l([](int handle) {
+    FileUtil::close(handle);
+    return 0;
+  });
+  SoundManager::setCallback_chmod_l(&FileUtil::changeMode);
+  SoundManager::setCallback_rename_l(&FileUtil::rename);
+  SoundManager::setCallback_unlink_l(&FileUtil::remove);
+}
+
+std::string normalized(std::string path) {
+  util::StringUtil::normalizeSeparators(path);
+  return path;
+}
+
+// The whole file up to its first NUL byte; empty when it cannot be read.
+std::string firstString(const std::string& path) {
+  const auto file = FileUtil::readFile(path.c_str());
+  if (!file || file->size() <= 0) return {};
+  const char* text = reinterpret_cast<const char*>(file->data());
+  return std::string(text, strnlen(text, size_t(file->size())));
+}
+
+// Total physical memory as the device information states it ("<MiB> MB").
+std::string memorySizeText() {
+  struct sysinfo info {};
+  if (sysinfo(&info) != 0) return {};
+  const unsigned long long mebibytes = (unsigned long long)info.totalram * info.mem_unit / (1024 * 1024);
+  return std::to_string(mebibytes) + " MB";
+}
+
+// The pad manager gets input only while the main frame takes it.
+bool padInputOpen() {
+  const auto frame = MainFrame::getInstance();
+  return !frame || frame->acceptsMouseInput();
+}
+
+}  // namespace
+
+MainFrame::MainFrame(int width, int height, int flags, MainFrameServices services)
+    : width_(width), height_(height), flags_(flags), services_(std::move(services)) {
+  for (int kind = 0; kind < kSubFrameKindCount; ++kind) factories_[kind] = defaultSubFrameFactory(SubFrameKind(kind));
+  tickMode_ = windowlessMode() ? 2 : 0;
+  timeZoneBias_ = Time::getTimeZoneBias();
+  installSoundFileHooks();
+
+  dataRoot_ = normalized(workingFolder() + "/data");
+  programDirectory_ = getProgramDirectory();
+  patchDirectory_ = dataRoot_ + "/.patch/";
+  patchRoot_ = normalized(dataRoot_ + "/mosk/patch/root");
+  FileUtil::setUserRoot(dataRoot_.c_str());
+
+  const EnvironmentChoice choice = environmentFromInfDat(programDirectory_, game::kApplicationIdentifiers);
+  environment_ = choice.environment;
+  projectName_ = choice.projectName;
+  storeBuild_ = choice.storeBuild;
+  release_ = environment_ == "rel";
+
+  buildString_ = firstString(programDirectory_ + "/ver.dat");
+  buildVersionLabel();
+  platformName_ = "win";
+  patchPlatform_ = game::platformFor("win");
+  elapsedStamp_ = platform::os::performanceCounter();
+
+  deviceInfo_[8] = memorySizeText();
+  memoryLevel_ = memoryLevelFor(deviceInfo_[8], deviceInfo_[4]);
+  resident_ = std::make_unique<ResidentFile>();
+}
+
+MainFrame::~MainFrame() {
+  delete child;
+  child = nullptr;
+}
+
+void MainFrame::buildVersionLabel() {
+  versionLabel_.clear();
+  if (!release_) versionLabel_ = environment_ + " ";
+  versionLabel_ += "Ver " + getDeployText();
+  if (!release_) versionLabel_ += " ( " + buildString_ + " )";
+}
+
+int MainFrame::memoryLevelFor(const std::string& memorySize, const std::string& model) {
+  int level = 2;
+  const size_t at = memorySize.find("MB");
+  if (at != std::string::npos && at >= 1) {
+    const long long mebibytes = std::atoll(memorySize.c_str());
+    level = mebibytes <= 2100 ? 2 : mebibytes <= 3100 ? 1 : 0;
+  }
+  for (const char* shortModel : {"L-01L", "W-V600", "LGL21", "DM-01K", "L-03K"})
+    if (model == shortModel) level = 2;
+  return level;
+}
+
+void MainFrame::chooseLanguage(int systemLanguage, int configured, const int* supported, int& inUse, int& requested) {
+  inUse = requested = systemLanguage;
+  if (configured != -1) inUse = requested = configured;
+  const int* entry = supported;
+  while (*entry < 11 && *entry != inUse) ++entry;
+  if (*entry >= 11) {
+    if (*supported < 11) {
+      inUse = *supported;
+      if (requested == -1) requested = inUse;
+    } else {
+      inUse = *supported;  // an empty list: its end mark
+    }
+  }
+}
+
+void MainFrame::loadConfig() {
+  if (!configFile_) configFile_ = std::make_unique<util::SystemConfig>("brisk.config");
+  config_.serverEnvironment = environment_;
+  config_.projectName = projectName_;
+  loadMainConfig(*configFile_, release_, environment_, config_);
+  environment_ = config_.serverEnvironment;
+  projectName_ = config_.projectName;
+  patchPlatform_ = config_.patchPlatform;
+  debugSpeedRate_ = config_.debugSpeedRate;
+  mousePad_ = config_.mousePad;
+  autoSwitch_ = config_.autoSwitchMousePad;
+}
+
+int MainFrame::onInitialize(float /*frameTime*/) {
+  switch (initStep_) {
+    case 0: {
+      resultCode_ = 0;
+      services_.contentClient->initializeJson();
+      applicationId_ = game::kApplicationIdentifiers[0];
+      const size_t dot = applicationId_.rfind('.');
+      projectShortName_ = dot == std::string::npos ? applicationId_ : applicationId_.substr(dot + 1);
+      services_.contentClient->createAllocator();
+      if (!db::Database::instance()) db::Database::create();
+      services_.vfx->fadeToBlack(0.0f);
+      services_.moviePlayer->create();
+      loadConfig();
+      chooseLanguage(services_.userLanguage ? services_.userLanguage() : -1, config_.languageIndex,
+                     game::kSupportedLanguages, languageInUse_, languageRequested_);
+      languageCode_ = languageCode(languageInUse_);
+      logPrintf("workdir <%s>\n", dataRoot_.c_str());
+      logPrintf("bootdat <%s>\n", programDirectory_.c_str());
+      unpackBootDat(programDirectory_, dataRoot_);
+      if (services_.bootArchive &&
+          unpackIfChanged(dataRoot_, "bootdat_brisk", services_.bootArchive, services_.bootArchiveSize))
+        copyShader(dataRoot_);
+      resident_->load(dataRoot_);
+      if (!services_.overlays->load(dataRoot_, width_, height_, config_.networkingMark))
+        mousePad_ = autoSwitch_ = false;
+      dialogState_ = 0;
+      services_.commonDialog->clearPending();
+      hiScoreConfig_ = firstString(dataRoot_ + "/root/data/hiscore.conf");
+      initStep_ = 2;
+      return 0;
+    }
+    case 2: {
+      mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance();
+      const int ready = sound ? sound->doInitialize(44100) : -1;
+      if (ready > 0) services_.moviePlayer->connectMovieManager();
+      if (ready != 0) {
+        setUpGui();
+        services_.systemSounds->load();
+        initStep_ = 3;
+      }
+      return 0;
+    }
+    case 3:
+      if (services_.hiScore->start(config_.debugLogPrintf, hiScoreConfig_) != 0) initStep_ = 4;
+      return 0;
+    case 4:
+      io::hid::HidSys::create();
+      gamePad_ = io::GamePadManager::create();
+      gamePad_->setHost(this);
+      setPadInputGate(&padInputOpen);
+      if (services_.overlays->cursorConfigured()) {
+        gamePad_->activate();
+        gamePad_->setMousePadMode(mousePad_);
+        gamePad_->setAutoSwitch(autoSwitch_);
+      }
+      initStep_ = 5;
+      return 0;
+    case 5:
+      initStep_ = 6;
+      return 0;
+    case 6:
+      if (!windowlessMode()) services_.debugFont->create();
+      initStep_ = 9;
+      return 0;
+    case 9:
+      gameEngine_ = services_.gameEngine.bind();
+      initStep_ = 10;
+      return 0;
+    case 10: {
+      const std::string path = dataRoot_ + "/" + gameEngine_->getName();
+      if (gameEngine_->initialize(path.c_str()) == 0) return 0;
+      gameEngine_->setViewport(GameEngineRect{0.0f, 0.0f, float(width_), float(height_)});
+      world_ = services_.gameEngine.createWorld(gameEngine_);
+      gameEngine_->setFileCallbacks(&FileUtil::seek, &FileUtil::open, &FileUtil::close, &FileUtil::read);
+      initStep_ = 11;
+      return 0;
+    }
+    case 11:
+      if (world_->initialize() != 0) {
+        services_.vfx->setWorld(world_.get());
+        initStep_ = 12;
+      }
+      return 0;
+    case 12:
+      initStep_ = 14;
+      return 0;
+    case 14:
+      if (input_) io::hid::HidSys::instance()->addCallback(input_->hidCallback());
+      initStep_ = 0;
+      initialized_ = true;
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void MainFrame::setUpGui() {
+  if (windowlessMode() || guiSetUp_) return;
+  services_.gui->setUp(languageInUse_, dataRoot_ + "/.brisk/gui", services_.overlays->cursorConfigured());
+  applyQuality();
+  guiSetUp_ = true;
+}
+
+void MainFrame::applyQuality() {
+  int count = 0, level = 0;
+  services_.commonDialog->qualityOverride(count, level);
+  if (count != 0) {
+    lowTexture_ = count < 4096;
+    services_.moviePlayer->setQualityLevel(level);
+  } else {
+    lowTexture_ = memoryLevel_ == 1 || memoryLevel_ == 2;
+    services_.moviePlayer->setQualityLevel(memoryLevel_);
+  }
+}
+
+}  // namespace brisk::fw::frame

@@ -1,0 +1,35 @@
+#include "brisk/fw/frame/mainframestandins.h"
+
+#include "brisk/fw/gameengine.h"
+#include "mkmedia/soundmanager.h"
+
+namespace brisk::fw::frame {
+
+void SoundOnlyMoviePlayer::create() {
+  if (!mk::sound::SoundManager::getInstance()) mk::sound::SoundManager::createInstance(nullptr, -1);
+}
+
+void SoundOnlyMoviePlayer::destroy() { mk::sound::SoundManager::releaseInstance(); }
+
+MainFrameServices standInServices() {
+  MainFrameServices services;
+  services.gui = std::make_unique<NoGuiSystem>();
+  services.moviePlayer = std::make_unique<SoundOnlyMoviePlayer>();
+  services.vfx = std::make_unique<NoVfxManager>();
+  services.overlays = std::make_unique<NoOverlays>();
+  services.debugFont = std::make_unique<NoDebugFont>();
+  services.systemSounds = std::make_unique<SilentSystemSounds>();
+  services.vadel = std::make_unique<NoRemoteDebugLink>();
+  services.hiScore = std::make_unique<OfflineHiScoreService>();
+  services.contentClient = std::make_unique<OfflineContentClient>();
+  services.commonDialog = std::make_unique<ClosedCommonDialog>();
+  services.flStore = std::make_unique<EmptyFlSystemStore>();
+  services.engine = std::make_unique<NoEngineInstance>();
+  services.gameEngine.bind = [] { return bindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(); };
+  services.gameEngine.unbind = [](IGameEngine* engine) { unbindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(engine); };
+  services.gameEngine.createWorld = [](IGameEngine*) { return std::unique_ptr<World>(new EmptyWorld); };
+  services.userLanguage = [] { return -1; };
+  return services;
+}
+
+}  // namespace brisk::fw::frame

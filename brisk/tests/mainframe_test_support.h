@@ -1,0 +1,111 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../platform/tests/test_support.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/mainframestandins.h"
+#include "brisk/fw/db/database.h"
+#include "brisk/fw/io/gamepadmanager.h"
+#include "brisk/fw/io/hid/hidsys.h"
+#include "brisk/fw/util/fileutil.h"
+#include "mkmedia/soundmanager.h"
+
+namespace brisk::fw::testing {
+
+// A sub-frame that answers from scripts (the last answer repeats) and writes what it is asked into
+// a shared log as "<name>.<operation>".
+struct FrameScript {
+  std::vector<int> initialize{1};
+  std::vector<int> update{0};
+  std::vector<int> finalize{1};
+  std::vector<int> changing{1};
+  std::vector<int> changed{1};
+};
+
+class ScriptedFrame final : public frame::FrameBase {
+public:
+  ScriptedFrame(std::string name, FrameScript script, std::vector<std::string>& log)
+      : name_(std::move(name)), script_(std::move(script)), log_(log) {}
+  ~ScriptedFrame() override { note("delete"); }
+
+  int onInitialize(float) override { return answer("initialize", script_.initialize, initialized_); }
+  void onStart() override { note("start"); }
+  int onUpdate(float) override { return answer(paused ? "update(paused)" : "update", script_.update, updated_); }
+  void onLeave() override { note("leave"); }
+  void onStop() override { note("stop"); }
+  int onFinalize(float) override { return answer("finalize", script_.finalize, finalized_); }
+  int onResolutionChanging(int w, int h) override {
+    return answer("changing " + std::to_string(w) + "x" + std::to_string(h), script_.changing, changing_);
+  }
+  int onResolutionChanged(int w, int h) override {
+    return answer("changed " + std::to_string(w) + "x" + std::to_string(h), script_.changed, changed_);
+  }
+  void onDraw() override { note("draw"); }
+  void onDrawBackground() override { note("drawBackground"); }
+
+private:
+  void note(const std::string& what) { log_.push_back(name_ + "." + what); }
+  int answer(const std::string& what, const std::vector<int>& answers, size_t& turn) {
+    const int value = answers[std::min(turn, answers.size() - 1)];
+    ++turn;
+    note(what + "=" + std::to_string(value));
+    return value;
+  }
+
+  std::string name_;
+  FrameScript script_;
+  std::vector<std::string>& log_;
+  size_t initialized_ = 0, updated_ = 0, finalized_ = 0, changing_ = 0, changed_ = 0;
+};
+
+// A main frame over stand-in services in a fresh working folder, built without the singleton.
+class MainFrameFixture {
+public:
+  explicit MainFrameFixture(frame::MainFrameServices services = frame::standInServices(), int flags = 0)
+      : previousFolder_(frame::workingFolder()) {
+    frame::setWorkingFolder(folder_.path());
+    frame_ = std::make_unique<frame::MainFrame>(640, 360, flags, std::move(services));
+  }
+  ~MainFrameFixture() {
+    frame_.reset();
+    // What a main frame that did not finalise leaves behind.
+    mk::sound::SoundManager::releaseInstance();
+    db::Database::destroy();
+    io::GamePadManager::release();
+    io::hid::HidSys::destroy();
+    frame::setWorkingFolder(previousFolder_);
+    // The main frame routes the sound library's files and the file layer's root; other tests expect
+    // neither.
+    using mk::sound::SoundManager;
+    SoundManager::setCallback_open_l(nullptr);
+    SoundManager::setCallback_read_l(nullptr);
+    SoundManager::setCallback_close_l(nullptr);
+    SoundManager::setCallback_lseek64_l(nullptr);
+    util::FileUtil::setUserRoot(nullptr);
+  }
+  MainFrameFixture(const MainFrameFixture&) = delete;
+  MainFrameFixture& operator=(const MainFrameFixture&) = delete;
+
+  frame::MainFrame& frame() { return *frame_; }
+  const platform_test::TempFolder& folder() const { return folder_; }
+
+  // Every kind's sub-frame is a scripted frame named after its kind number ("k4" ...).
+  void script(frame::SubFrameKind kind, FrameScript script) {
+    const std::string name = "k" + std::to_string(int(kind));
+    frame_->setSubFrameFactory(kind, [this, name, script] {
+      return std::unique_ptr<frame::FrameBase>(new ScriptedFrame(name, script, log));
+    });
+  }
+
+  std::vector<std::string> log;
+
+private:
+  platform_test::TempFolder folder_;
+  std::string previousFolder_;
+  std::unique_ptr<frame::MainFrame> frame_;
+};
+
+}  // namespace brisk::fw::testing

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "brisk/fw/frame/mainframe.h"
+#include "fake_main_frame.h"
+#include "mainframe_test_support.h"
+
+namespace brisk::fw::frame {
+namespace {
+
+using testing::FrameScript;
+using testing::MainFrameFixture;
+using Log = std::vector<std::string>;
+
+constexpr int32_t kPatch = int32_t(SubFrameKind::Patch);
+
+// Calls the driver until it answers non-zero (at most `limit` calls); 0 when it never did.
+int driveUntilDone(MainFrame& frame, int32_t kind, int limit = 20, int* calls = nullptr) {
+  for (int i = 1; i <= limit; ++i) {
+    const int r = frame.runSubFrame(kind, 0.016f);
+    if (r != 0) {
+      if (calls) *calls = i;
+      return r;
+    }
+  }
+  return 0;
+}
+
+TEST(SubFrameDriver, InitialiseThatNeverEndsNeverStarts) {
+  MainFrameFixture fixture;
+  fixture.script(SubFrameKind::Patch, {.initialize = {0}});
+  EXPECT_EQ(driveUntilDone(fixture.frame(), kPatch, 10), 0);
+  EXPECT_EQ(fixture.log.front(), "k4.initialize=0");
+  EXPECT_EQ(fixture.log.size(), 8u);  // one call to begin, one to make it, then initialise each time
+  for (const std::string& line : fixture.log) EXPECT_EQ(line, "k4.initialize=0");
+  EXPECT_EQ(fixture.frame().currentKind(), 0);
+}
+
+struct DriverCase {
+  const char* name;
+  FrameScript script;
+  int expected;
+  Log log;
+};
+
+void PrintTo(const DriverCase& c, std::ostream* out) { *out << c.name; }
+
+class SubFrameDriverResults : public ::testing::TestWithParam<DriverCase> {};
+
+TEST_P(SubFrameDriverResults, ResultAndCallOrder) {
+  const DriverCase& c = GetParam();
+  MainFrameFixture fixture;
+  fixture.script(SubFrameKind::Patch, c.script);
+  EXPECT_EQ(driveUntilDone(fixture.frame(), kPatch), c.expected);
+  EXPECT_EQ(fixture.log, c.log);
+  // A failed finalise leaves the sub-frame in place (the main frame ends with it).
+  EXPECT_EQ(fixture.frame().child == nullptr, c.log.back() == "k4.delete");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SubFrameDriverResults,
+    ::testing::Values(
+        DriverCase{"InitialiseFails", {.initialize = {0, -7}}, -7, {"k4.initialize=0", "k4.initialize=-7", "k4.delete"}},
+        DriverCase{"FinishesWithResult",
+                   {.update = {0, 5}},
+                   5,
+                   {"k4.initialize=1", "k4.start", "k4.update=0", "k4.update=5", "k4.leave", "k4.stop",
+                    "k4.finalize=1", "k4.delete"}},
+        DriverCase{"UpdateFailsAfterTeardown",
+                   {.update = {-3}},
+                   -3,
+                   {"k4.initialize=1", "k4.start", "k4.update=-3", "k4.leave", "k4.stop", "k4.finalize=1", "k4.delete"}},
+        DriverCase{"FinaliseFails",
+                   {.update = {2}, .finalize = {0, -9}},
+                   -9,
+                   {"k4.initialize=1", "k4.start", "k4.update=2", "k4.leave", "k4.stop", "k4.finalize=0",
+                    "k4.finalize=-9"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SubFrameDriver, FinishingItselfWithResultZeroGivesOne) {
+  MainFrameFixture fixture;
+  fixture.script(SubFrameKind::Patch, {});
+  MainFrame& frame = fixture.frame();
+  ASSERT_EQ(frame.runSubFrame(kPatch, 0.0f), 0);
+  ASSERT_EQ(frame.runSubFrame(kPatch, 0.0f), 0);
+  ASSERT_EQ(frame.runSubFrame(kPatch, 0.0f), 0);  // initialised
+  ASSERT_EQ(frame.runSubFrame(kPatch, 0.0f), 0);  // started
+  ASSERT_NE(frame.child, nullptr);
+  frame.child->finishRequested = 1;
+  EXPECT_EQ(driveUntilDone(frame, kPatch), 1);
+  EXPECT_EQ(fixture.log.back(), "k4.delete");
+}
+
+// A quit asked for at any step of the driver ends in the quit code once the sub-frame is gone, also
+// when the sub-frame was already finishing with a result of its own.
+TEST(SubFrameDriver, QuitAtEveryRunStepGivesQuitCodeAfterTeardown) {
+  for (int quitStep = 0; quitStep <= 6; ++quitStep) {
+    SCOPED_TRACE(quitStep);
+    MainFrameFixture fixture;
+    fixture.script(SubFrameKind::Patch, {.update = {0, 0, 3}});
+    MainFrame& frame = fixture.frame();
+    int r = 0;
+    for (int i = 0; i < 30 && r == 0; ++i) {
+      if (frame.runStep == quitStep && !frame.finishRequested) frame.requestQuit();
+      r = frame.runSubFrame(kPatch, 0.0f);
+    }
+    EXPECT_EQ(r, MainFrame::kQuitCode);
+    EXPECT_FALSE(frame.finishRequested);
+    EXPECT_EQ(frame.child, nullptr);
+    ASSERT_GE(fixture.log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(fixture.log.end() - 4, fixture.log.end()),
+              (Log{"k4.leave", "k4.stop", "k4.finalize=1", "k4.delete"}));
+  }
+}
+
+TEST(SubFrameDriver, PausedMainFrameSkipsUpdateButStillTearsDown) {
+  MainFrameFixture fixture;
+  fixture.script(SubFrameKind::Patch, {});
+  MainFrame& frame = fixture.frame();
+  for (int i = 0; i < 4; ++i) frame.runSubFrame(kPatch, 0.0f);
+  frame.setPausedByte(true);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(frame.runSubFrame(kPatch, 0.0f), 0);
+  EXPECT_EQ(fixture.log, (Log{"k4.initialize=1", "k4.start"}));
+  frame.child->finishRequested = 1;
+  EXPECT_EQ(driveUntilDone(frame, kPatch), 1);
+  EXPECT_EQ(fixture.log.back(), "k4.delete");
+}
+
+// A dialog (state 2) pauses the main frame but not the running sub-frame, which sees its paused byte.
+TEST(SubFrameDriver, DialogPausesFrameButNotSubFrameUpdate) {
+  struct DialogUp final : ClosedCommonDialog {
+    int state() const override { return 1; }
+  };
+  MainFrameServices services = standInServices();
+  services.commonDialog = std::make_unique<DialogUp>();
+  MainFrameFixture fixture(std::move(services));
+  MainFrame& frame = fixture.frame();
+  fixture.script(SubFrameKind::Standby, {});
+  frame.setCommonDialogMode(2);
+  EXPECT_TRUE(frame.isPaused());
+  for (int i = 0; i < 6; ++i) frame.onUpdate(0.016f);
+  EXPECT_NE(std::find(fixture.log.begin(), fixture.log.end(), "k0.update(paused)=0"), fixture.log.end());
+}
+
+// The whole start order with every sub-frame finishing at once, then a quit in the application.
+TEST(SubFrameSwitching, StartOrderAndQuit) {
+  MainFrameFixture fixture;
+  MainFrame& frame = fixture.frame();
+  // The first patch frame ends with 2 and runs again, the second with 1: on to the application.
+  int patchRuns = 0;
+  frame.setSubFrameFactory(SubFrameKind::Patch, [&] {
+    FrameScript script{.update = {++patchRuns == 1 ? 2 : 1}};
+    return std::unique_ptr<FrameBase>(new testing::ScriptedFrame("k4", script, fixture.log));
+  });
+  fixture.script(SubFrameKind::Application, {.update = {0}});
+  testing::CapturedLog captured;
+  std::vector<int32_t> kinds{frame.currentKind()};
+  for (int i = 0; i < 60 && frame.currentKind() != int32_t(SubFrameKind::Application); ++i) {
+    ASSERT_EQ(frame.switchSubFrame(0.0f), 0);
+    if (kinds.back() != frame.currentKind()) kinds.push_back(frame.currentKind());
+  }
+  EXPECT_EQ(kinds, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(patchRuns, 2);
+  EXPECT_TRUE(captured.contains("appver: "));
+  for (int i = 0; i < 6; ++i) frame.switchSubFrame(0.0f);
+  frame.requestQuit();
+  int r = 0;
+  for (int i = 0; i < 10 && r == 0; ++i) r = frame.switchSubFrame(0.0f);
+  EXPECT_EQ(r, MainFrame::kQuitCode);
+  EXPECT_EQ(frame.resultCode(), MainFrame::kQuitCode);
+  EXPECT_EQ(fixture.log.back(), "k5.delete");
+}
+
+TEST(SubFrameSwitching, ApplicationEndLeadsBackToPatch) {
+  MainFrameFixture fixture;
+  MainFrame& frame = fixture.frame();
+  fixture.script(SubFrameKind::Application, {.update = {4}});
+  for (int i = 0; i < 60 && frame.currentKind() != int32_t(SubFrameKind::Application); ++i) frame.switchSubFrame(0.0f);
+  for (int i = 0; i < 20 && frame.currentKind() == int32_t(SubFrameKind::Application); ++i) frame.switchSubFrame(0.0f);
+  EXPECT_EQ(frame.currentKind(), kPatch);
+}
+
+class RecordingGui final : public NoGuiSystem {
+public:
+  explicit RecordingGui(Log& log) : log_(log) {}
+  void setOffscreenTarget(bool enable) override { log_.push_back(enable ? "offscreen on" : "offscreen off"); }
+
+private:
+  Log& log_;
+};
+
+struct DebugTopCase {
+  int result;
+  int32_t nextKind;
+  const char* environment;  // "" when the entry starts nothing
+  bool debugAids;
+};
+
+class DebugTopResults : public ::testing::TestWithParam<DebugTopCase> {};
+
+TEST_P(DebugTopResults, ChooseNextKindAndEnvironment) {
+  const DebugTopCase& c = GetParam();
+  Log guiLog;
+  MainFrameServices services = standInServices();
+  services.gui = std::make_unique<RecordingGui>(guiLog);
+  MainFrameFixture fixture(std::move(services));
+  MainFrame& frame = fixture.frame();
+  frame.config().dispDebugMenu = true;
+  frame.config().debugMode = !c.debugAids;  // the entries that set it must change it
+  fixture.script(SubFrameKind::DebugTop, {.update = {c.result}});
+  for (int i = 0; i < 20 && frame.currentKind() == 0; ++i) frame.switchSubFrame(0.0f);
+  ASSERT_EQ(frame.currentKind(), int32_t(SubFrameKind::DebugTop));
+  const std::string environmentBefore = frame.environment();
+  for (int i = 0; i < 20 && frame.currentKind() == int32_t(SubFrameKind::DebugTop); ++i) frame.switchSubFrame(0.0f);
+  EXPECT_EQ(frame.currentKind(), c.nextKind);
+  if (*c.environment) {
+    EXPECT_EQ(frame.environment(), c.environment);
+    EXPECT_EQ(frame.releaseBuild(), std::string(c.environment) == "rel");
+    EXPECT_EQ(frame.versionLabel().rfind("Ver ", 0) == 0, frame.releaseBuild());
+    if (c.result != 1) {
+      EXPECT_EQ(frame.config().debugMode, c.debugAids);
+      EXPECT_EQ(frame.config().dispDebugString, c.debugAids);
+      EXPECT_EQ(debugSwitch(), c.debugAids);
+    }
+  } else {
+    EXPECT_EQ(frame.environment(), environmentBefore);
+  }
+  EXPECT_EQ(guiLog, c.result == 7 ? Log{"offscreen off"} : Log{});
+  EXPECT_EQ(frame.padHoverThisFrame(), c.result != 7);
+  setDebugSwitch(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DebugTopResults,
+                         ::testing::Values(DebugTopCase{1, 2, "rel", false}, DebugTopCase{2, 2, "dev", true},
+                                           DebugTopCase{3, 2, "dev", false}, DebugTopCase{4, 2, "dev", false},
+                                           DebugTopCase{5, 2, "stg", false}, DebugTopCase{6, 2, "rel", false},
+                                           DebugTopCase{7, 7, "", false}, DebugTopCase{8, 6, "", false},
+                                           DebugTopCase{9, 1, "", false}),
+                         [](const auto& info) { return "Result" + std::to_string(info.param.result); });
+
+TEST(SubFrameSwitching, LocalizeEntryTakesTheAskedLanguage) {
+  MainFrameFixture fixture;
+  MainFrame& frame = fixture.frame();
+  frame.onInitialize(0.0f);  // step 0 chooses the languages
+  frame.config().dispDebugMenu = true;
+  fixture.script(SubFrameKind::DebugTop, {.update = {4}});
+  for (int i = 0; i < 40 && frame.currentKind() != int32_t(SubFrameKind::Logo); ++i) frame.switchSubFrame(0.0f);
+  EXPECT_EQ(frame.languageInUse(), frame.languageRequested());
+}
+
+TEST(SubFrameSwitching, PadConfigurationSkipsHoverWhileItRunsThenReturnsToDebugTop) {
+  MainFrameFixture fixture;
+  MainFrame& frame = fixture.frame();
+  frame.config().dispDebugMenu = true;
+  fixture.script(SubFrameKind::DebugTop, {.update = {7}});
+  fixture.script(SubFrameKind::PadConfig, {.update = {0, 0, 0, 0, 1}});
+  for (int i = 0; i < 60 && frame.currentKind() != int32_t(SubFrameKind::PadConfig); ++i) frame.switchSubFrame(0.0f);
+  ASSERT_EQ(frame.currentKind(), int32_t(SubFrameKind::PadConfig));
+  for (int i = 0; i < 4; ++i) {
+    frame.switchSubFrame(0.0f);
+    EXPECT_FALSE(frame.padHoverThisFrame());
+  }
+  for (int i = 0; i < 20 && frame.currentKind() == int32_t(SubFrameKind::PadConfig); ++i) frame.switchSubFrame(0.0f);
+  EXPECT_EQ(frame.currentKind(), int32_t(SubFrameKind::DebugTop));
+  EXPECT_TRUE(frame.padHoverThisFrame());
+}
+
+// A new sub-frame gets a resolution notification (old and new size the current one) through the
+// deferred calls; one that answers 0 is asked again on later frames, and "changed" waits for it.
+TEST(FrameResolution, NotificationRetriesUntilEachHalfAnswers) {
+  MainFrameFixture fixture;
+  MainFrame& frame = fixture.frame();
+  fixture.script(SubFrameKind::Standby, {.changing = {1, 0, 0, 1}, .changed = {0, 2}});
+  for (int i = 0; i < 3; ++i) frame.switchSubFrame(0.0f);  // begin, make, initialise
+  frame.switchSubFrame(0.0f);                                // started
+  fixture.log.clear();
+  frame.trackSubFrames();
+  frame.runFrameCalls();
+  EXPECT_EQ(fixture.log, (Log{"k0.changing 640x360=1", "k0.changed 640x360=0"}));
+
+  // A resize: the queued request keeps its turn before the new one.
+  fixture.log.clear();
+  frame.applyResolution(0, 0, 800, 600);
+  EXPECT_EQ(fixture.log, (Log{"k0.changing 640x360=0"}));
+  for (int i = 0; i < 3; ++i) {
+    frame.trackSubFrames();
+    frame.runFrameCalls();
+  }
+  EXPECT_EQ(fixture.log, (Log{"k0.changing 640x360=0", "k0.changed 640x360=2", "k0.changing 640x360=0",
+                              "k0.changing 640x360=1", "k0.changed 800x600=2"}));
+}
+
+TEST(FrameCalls, FalseKeepsTheCallAndEndsTheFrameTurnLeavingDropsThem) {
+  MainFrameFixture fixture;
+  MainFrame& frame = fixture.frame();
+  SubFrameDoneAtOnce a, b;
+  Log calls;
+  int blocking = 2;
+  frame.queueFrameCall(&a, [&](FrameBase*) { calls.push_back("a1"); return --blocking == 0; });
+  frame.queueFrameCall(&a, [&](FrameBase*) { calls.push_back("a2"); return true; });
+  frame.queueFrameCall(&b, [&](FrameBase*) { calls.push_back("b1"); return false; });
+  frame.runFrameCalls();
+  frame.runFrameCalls();
+  frame.runFrameCalls();
+  Log expected{"a1", "a1", "a2"};
+  // b runs once per turn, in map order with a.
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "b1"), 3);
+  calls.erase(std::remove(calls.begin(), calls.end(), "b1"), calls.end());
+  EXPECT_EQ(calls, expected);
+
+  // b leaves: its calls are dropped by the bookkeeping.
+  frame.child = &b;
+  b.leaving = 1;
+  frame.trackSubFrames();
+  frame.child = nullptr;
+  calls.clear();
+  frame.runFrameCalls();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(b.leaving, 0);
+}
+
+}  // namespace
+}  // namespace brisk::fw::frame
