@@ -8,6 +8,8 @@
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/mainframestandins.h"
 #include "brisk/fw/db/database.h"
+#include "brisk/fw/frame/logoutput.h"
+#include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/io/gamepadmanager.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/util/fileutil.h"
@@ -25,7 +27,7 @@ struct FrameScript {
   std::vector<int> changed{1};
 };
 
-class ScriptedFrame final : public frame::FrameBase {
+class ScriptedFrame : public frame::FrameBase {
 public:
   ScriptedFrame(std::string name, FrameScript script, std::vector<std::string>& log)
       : name_(std::move(name)), script_(std::move(script)), log_(log) {}
@@ -45,6 +47,8 @@ public:
   }
   void onDraw() override { note("draw"); }
   void onDrawBackground() override { note("drawBackground"); }
+  void onSuspend() override { note("suspend"); }
+  void onResume() override { note("resume"); }
 
 private:
   void note(const std::string& what) { log_.push_back(name_ + "." + what); }
@@ -85,6 +89,9 @@ public:
     SoundManager::setCallback_close_l(nullptr);
     SoundManager::setCallback_lseek64_l(nullptr);
     util::FileUtil::setUserRoot(nullptr);
+    setResolutionHold(false);
+    frame::setDebugSwitch(false);
+    setLogSinkEnabled(false);
   }
   MainFrameFixture(const MainFrameFixture&) = delete;
   MainFrameFixture& operator=(const MainFrameFixture&) = delete;

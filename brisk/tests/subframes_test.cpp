@@ -183,7 +183,7 @@ TEST(SubFrameSwitching, ApplicationEndLeadsBackToPatch) {
   EXPECT_EQ(frame.currentKind(), kPatch);
 }
 
-class RecordingGui final : public NoGuiSystem {
+class RecordingGui final : public GuiSystem {
 public:
   explicit RecordingGui(Log& log) : log_(log) {}
   void setOffscreenTarget(bool enable) override { log_.push_back(enable ? "offscreen on" : "offscreen off"); }

@@ -137,15 +137,30 @@ void MainFrame::warpCursor(int32_t dx, int32_t dy) {
   if (cursorWarp_) cursorWarp_(dx, dy);
 }
 
-bool MainFrame::acceptsMouseInput() const { return initialized_ && (!input_ || input_->acceptsInput()); }
+bool MainFrame::acceptsMouseInput() const { return input_->accepted(); }
 
 void MainFrame::pointerPosition(int32_t& x, int32_t& y) const {
-  x = y = 0;
-  if (input_) input_->pointerPosition(x, y);
+  x = input_->lastPointer().x;
+  y = input_->lastPointer().y;
 }
 
-void MainFrame::wheelInput(int32_t step) {
-  if (input_) input_->inputWheel(float(step));
+void MainFrame::wheelInput(int32_t step) { input_->inputWheel(float(step)); }
+
+bool MainFrame::offerToSubFrames(const io::hid::HidEvent& event) {
+  bool handled = false;
+  for (FrameBase* frame = child; frame && !handled; frame = frame->child) deliverToFrame(*frame, event, &handled);
+  return handled;
+}
+
+void MainFrame::stepSingleFrame() { services_.engine->stepSingleFrame(); }
+
+void MainFrame::onTouchesBeganOverlays(const int32_t* x, const int32_t* y, int32_t count) {
+  services_.overlays->touchesBegan(x, y, count);
+  services_.commonDialog->noteTap();
+}
+
+void MainFrame::onDebugCameraInput(const io::hid::HidEvent& event) {
+  if (world_ && world_->debugCameraCurrent()) world_->debugCameraInput(event);
 }
 
 bool debugSwitch() { return debugSwitch_s.load(std::memory_order_relaxed); }

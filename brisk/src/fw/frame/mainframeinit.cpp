@@ -1,8 +1,6 @@
 // The main frame's construction and its initialise step machine: directories, environment, build
 // string and machine at construction; then every framework service in a fixed order.
 
-#include <sys/sysinfo.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -60,14 +58,6 @@ std::string firstString(const std::string& path) {
   return std::string(text, strnlen(text, size_t(file->size())));
 }
 
-// Total physical memory as the device information states it ("<MiB> MB").
-std::string memorySizeText() {
-  struct sysinfo info {};
-  if (sysinfo(&info) != 0) return {};
-  const unsigned long long mebibytes = (unsigned long long)info.totalram * info.mem_unit / (1024 * 1024);
-  return std::to_string(mebibytes) + " MB";
-}
-
 // The pad manager gets input only while the main frame takes it.
 bool padInputOpen() {
   const auto frame = MainFrame::getInstance();
@@ -79,7 +69,9 @@ bool padInputOpen() {
 MainFrame::MainFrame(int width, int height, int flags, MainFrameServices services)
     : width_(width), height_(height), flags_(flags), services_(std::move(services)) {
   for (int kind = 0; kind < kSubFrameKindCount; ++kind) factories_[kind] = defaultSubFrameFactory(SubFrameKind(kind));
-  tickMode_ = windowlessMode() ? 2 : 0;
+  configFile_ = std::make_unique<util::SystemConfig>("brisk.config");
+  input_ = std::make_unique<MainFrameInput>(*this, config_, *configFile_);
+  input_->setTickMode(windowlessMode() ? 2 : 0);
   timeZoneBias_ = Time::getTimeZoneBias();
   installSoundFileHooks();
 
@@ -101,12 +93,13 @@ MainFrame::MainFrame(int width, int height, int flags, MainFrameServices service
   patchPlatform_ = game::platformFor("win");
   elapsedStamp_ = platform::os::performanceCounter();
 
-  deviceInfo_[8] = memorySizeText();
-  memoryLevel_ = memoryLevelFor(deviceInfo_[8], deviceInfo_[4]);
+  getDeviceInfo(deviceInfo_);
+  memoryLevel_ = memoryLevelFor(deviceInfo_.memorySize, deviceInfo_.machineModel);
   resident_ = std::make_unique<ResidentFile>();
 }
 
 MainFrame::~MainFrame() {
+  input_->stop();
   delete child;
   child = nullptr;
 }
@@ -146,14 +139,12 @@ void MainFrame::chooseLanguage(int systemLanguage, int configured, const int* su
 }
 
 void MainFrame::loadConfig() {
-  if (!configFile_) configFile_ = std::make_unique<util::SystemConfig>("brisk.config");
   config_.serverEnvironment = environment_;
   config_.projectName = projectName_;
   loadMainConfig(*configFile_, release_, environment_, config_);
   environment_ = config_.serverEnvironment;
   projectName_ = config_.projectName;
   patchPlatform_ = config_.patchPlatform;
-  debugSpeedRate_ = config_.debugSpeedRate;
   mousePad_ = config_.mousePad;
   autoSwitch_ = config_.autoSwitchMousePad;
 }
@@ -167,11 +158,13 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       const size_t dot = applicationId_.rfind('.');
       projectShortName_ = dot == std::string::npos ? applicationId_ : applicationId_.substr(dot + 1);
       services_.contentClient->createAllocator();
+      if (!services_.debugMenus) services_.debugMenus = std::make_unique<DebugMenuManager>();
+      input_->setDebugMenus(services_.debugMenus.get());
       if (!db::Database::instance()) db::Database::create();
       services_.vfx->fadeToBlack(0.0f);
       services_.moviePlayer->create();
       loadConfig();
-      chooseLanguage(services_.userLanguage ? services_.userLanguage() : -1, config_.languageIndex,
+      chooseLanguage(getUserLanguage(), config_.languageIndex,
                      game::kSupportedLanguages, languageInUse_, languageRequested_);
       languageCode_ = languageCode(languageInUse_);
       logPrintf("workdir <%s>\n", dataRoot_.c_str());
@@ -204,8 +197,8 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       if (services_.hiScore->start(config_.debugLogPrintf, hiScoreConfig_) != 0) initStep_ = 4;
       return 0;
     case 4:
-      io::hid::HidSys::create();
       gamePad_ = io::GamePadManager::create();
+      input_->attach(io::hid::HidSys::create(), gamePad_);
       gamePad_->setHost(this);
       setPadInputGate(&padInputOpen);
       if (services_.overlays->cursorConfigured()) {
@@ -245,7 +238,7 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       initStep_ = 14;
       return 0;
     case 14:
-      if (input_) io::hid::HidSys::instance()->addCallback(input_->hidCallback());
+      input_->start();
       initStep_ = 0;
       initialized_ = true;
       return 1;

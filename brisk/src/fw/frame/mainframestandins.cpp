@@ -13,7 +13,8 @@ void SoundOnlyMoviePlayer::destroy() { mk::sound::SoundManager::releaseInstance(
 
 MainFrameServices standInServices() {
   MainFrameServices services;
-  services.gui = std::make_unique<NoGuiSystem>();
+  services.gui = std::make_unique<GuiSystem>();
+  services.debugMenus = std::make_unique<DebugMenuManager>();
   services.moviePlayer = std::make_unique<SoundOnlyMoviePlayer>();
   services.vfx = std::make_unique<NoVfxManager>();
   services.overlays = std::make_unique<NoOverlays>();
@@ -28,7 +29,6 @@ MainFrameServices standInServices() {
   services.gameEngine.bind = [] { return bindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(); };
   services.gameEngine.unbind = [](IGameEngine* engine) { unbindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(engine); };
   services.gameEngine.createWorld = [](IGameEngine*) { return std::unique_ptr<World>(new EmptyWorld); };
-  services.userLanguage = [] { return -1; };
   return services;
 }
 

@@ -81,7 +81,8 @@ void MainFrame::updateMovie(bool pausedNow) {
 }
 
 int MainFrame::onUpdate(float frameTime) {
-  if (!resolutionHold_ && resolutionPending_) {
+  input_->applyQueuedInput();
+  if (!isResolutionHold() && resolutionPending_) {
     resolutionPending_ = false;
     onResolutionUpdated(pendingWidth_, pendingHeight_);
   }
@@ -116,11 +117,11 @@ int MainFrame::onUpdate(float frameTime) {
   if (io::hid::HidSys* hid = io::hid::HidSys::instance()) hid->update();
 
   bool pausedNow = isPaused();
-  if (input_) input_->runUpdateCallbacks(false, frameTime, pausedNow);
+  input_->callbacks().runUpdate(false, pausedNow, frameTime);
   const bool debugText = config_.dispDebugString && config_.dispDebugMode == 1;
   services_.engine->setProperty(".displayDebugText", debugText ? 1 : 0);
   services_.engine->setProperty(".paused", pausedNow ? 1 : 0);
-  services_.engine->setProperty(".isDeltaTickFixed", tickMode_ != 0 ? 1 : 0);
+  services_.engine->setProperty(".isDeltaTickFixed", input_->tickMode() != 0 ? 1 : 0);
   if (debugText) printDebugLines();
 
   for (FrameBase* frame = child; frame; frame = frame->child) frame->paused = pausedNow ? 1 : 0;
@@ -137,7 +138,7 @@ int MainFrame::onUpdate(float frameTime) {
     if (services_.commonDialog->state() == 0) dialogState_ = 0;
   }
   services_.overlays->update(frameTime);
-  if (config_.debugMode && input_) input_->runRemoteKeys();
+  input_->runRemoteKeys();
   if (const int64_t bytes = services_.contentClient->trackedJsonBytes(); bytes >= 0) {
     char line[64];
     std::snprintf(line, sizeof line, "OPENSSL %lld/%d ", (long long)bytes, 2097152);
@@ -157,8 +158,12 @@ int MainFrame::onUpdate(float frameTime) {
   }
   if (gameEngine_ && !pausedNow && !worldFreeze_) gameEngine_->update(frameTime * worldSpeed);
   if (!pausedNow) services_.vfx->update();
-  if (guiSetUp_ && !pausedNow && input_) input_->dispatchGuiInput(frameTime);
-  if (input_) input_->runUpdateCallbacks(true, frameTime, pausedNow);
+  if (guiSetUp_ && !pausedNow) {
+    const io::hid::HidSys* hid = io::hid::HidSys::instance();
+    input_->dispatchGuiInput(*services_.gui, {frameTime, guiTimeScale_, cursorInside_,
+                                              hid ? hid->activeTouchCount() : 0, padHoverThisFrame_});
+  }
+  input_->callbacks().runUpdate(true, pausedNow, frameTime);
   updateMovie(pausedNow);
   if (gamePad_ && gamePad_->isActive()) gamePad_->endFrame();
   return 0;
@@ -211,14 +216,14 @@ int MainFrame::onPostDraw() {
     services_.gui->setDrawViewport(0, 0, width_, height_);
   }
   services_.overlays->drawTapAction();
-  if (input_) input_->clearScreenshotName();
+  input_->clearPendingScreenshotName();
   if (services_.debugFont->ready()) services_.debugFont->draw();
   return 1;
 }
 
 void MainFrame::onResolutionUpdated(int width, int height) {
   logPrintf("<MainFrame::onResolutionUpdated(%d,%d)>", width, height);
-  if (resolutionHold_) {
+  if (isResolutionHold()) {
     resolutionPending_ = true;
     pendingWidth_ = width;
     pendingHeight_ = height;
@@ -233,26 +238,25 @@ void MainFrame::applyResolution(int x, int y, int width, int height) {
   screenY_ = y;
   width_ = width;
   height_ = height;
-  if (input_) input_->runResizeCallbacks(false, width, height);
+  input_->callbacks().runResize(false, width, height);
   services_.overlays->resize(width, height);
   if (!windowlessMode() && (width != oldWidth || height != oldHeight)) services_.gui->setScreenRect(width, height, 0, 0);
   services_.moviePlayer->resize(width, height);
   for (FrameBase* frame = child; frame; frame = frame->child) notifyResolution(frame, oldWidth, oldHeight, width, height);
-  if (input_) input_->runResizeCallbacks(true, width, height);
+  input_->callbacks().runResize(true, width, height);
 }
 
 void MainFrame::onNotify() {
-  if (input_) input_->runNotifyCallbacks(false);
+  input_->callbacks().runNotify(false);
   for (FrameBase* frame = child; frame; frame = frame->child) frame->onNotify();
-  if (input_) input_->runNotifyCallbacks(true);
+  input_->callbacks().runNotify(true);
 }
 
 int MainFrame::onFinalize(float /*frameTime*/) {
   switch (finalizeStep_) {
     case 0:
       services_.flStore->unmountExpansionPack();
-      if (input_)
-        if (io::hid::HidSys* hid = io::hid::HidSys::instance()) hid->removeCallback(input_->hidCallback());
+      input_->stop();
       initialized_ = false;
       finalizeStep_ = 1;
       return 0;
@@ -284,6 +288,7 @@ int MainFrame::onFinalize(float /*frameTime*/) {
       return 0;
     case 8:
       if (!windowlessMode()) services_.debugFont->release();
+      input_->attach(nullptr, nullptr);
       if (gamePad_) {
         gamePad_->destroy();
         io::GamePadManager::release();
@@ -310,6 +315,8 @@ int MainFrame::onFinalize(float /*frameTime*/) {
       dialogState_ = 0;
       services_.moviePlayer->destroy();
       services_.contentClient->shutdown();
+      services_.debugMenus.reset();
+      input_->setDebugMenus(nullptr);
       services_.vadel.reset();
       db::Database::destroy();
       if (guiSetUp_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace brisk::fw::frame {
 
@@ -19,11 +20,26 @@ struct GuiMouseRecord {
   float y = 0.0f;
 };
 
-// What the main frame calls of the GUI system for input. The GUI core is not part of this program
-// yet: every operation does nothing here, and a GUI that exists overrides them.
+// What the main frame calls of the GUI system for input and drawing, its one manager and the draw
+// viewport. The GUI core is not part of this program yet: every operation does nothing here, and a
+// GUI that exists overrides them.
 class GuiSystem {
 public:
   virtual ~GuiSystem() = default;
+
+  // Creates and initialises the system, with its language, root folder and offscreen target (on
+  // while a drawn cursor is configured), and its one manager with the shell's layout settings.
+  virtual void setUp(int /*language*/, const std::string& /*rootPath*/, bool /*offscreenTarget*/) {}
+  virtual void setOffscreenTarget(bool /*enable*/) {}
+  // Passes -1 (before the engine's background), 0, 2, 3 and 4.
+  virtual void draw(int /*pass*/) {}
+  virtual void setDrawViewport(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
+  // Records the draw queue's primitives so far.
+  virtual void flush() {}
+  virtual void drawOffscreenAndPresent() {}
+  virtual void setScreenRect(int /*width*/, int /*height*/, int /*x*/, int /*y*/) {}
+  // Destroys the manager and finalises the system.
+  virtual void tearDown() {}
 
   virtual void setCollisionMode(bool /*cursorInside*/) {}
   virtual void setTouchCount(int32_t /*count*/) {}

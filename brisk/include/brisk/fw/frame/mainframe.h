@@ -12,17 +12,15 @@
 
 #include "brisk/fw/frame/framebase.h"
 #include "brisk/fw/frame/mainconfig.h"
+#include "brisk/fw/frame/mainframeinput.h"
 #include "brisk/fw/frame/mainframeservices.h"
 #include "brisk/fw/frame/subframes.h"
 #include "brisk/fw/io/gamepadmanager.h"
+#include "brisk/fw/platform/tov/platformapi.h"
 
 namespace brisk::fw::util {
 class SystemConfig;
 }
-namespace brisk::fw::io::hid {
-class IHidSysCallback;
-}
-
 namespace brisk::fw::frame {
 
 // One entry of the resident data file the main frame loads whole at start: a byte range of its
@@ -70,32 +68,14 @@ void setMainFrame(std::shared_ptr<IMainFrame> frame);
 class ResidentFile;
 class MainFrame;
 
-// What the main frame's update and draw call of its input half (callback maps, the GUI input ring,
-// remote key actions, the input gate). The input half registers its HID listener through hidCallback.
-class MainFrameInputPart {
-public:
-  virtual ~MainFrameInputPart() = default;
-  // Callbacks of order 0 or below (later = false) or above 0 (later = true), ascending; while paused
-  // only those marked to run in pause.
-  virtual void runUpdateCallbacks(bool later, float frameTime, bool paused) = 0;
-  virtual void runResizeCallbacks(bool later, int width, int height) = 0;
-  virtual void runNotifyCallbacks(bool later) = 0;
-  // Debug mode only: the remote debug link's queued key actions.
-  virtual void runRemoteKeys() = 0;
-  // Hands the frame's queued GUI events to the GUI.
-  virtual void dispatchGuiInput(float frameTime) = 0;
-  virtual io::hid::IHidSysCallback* hidCallback() = 0;
-  virtual void clearScreenshotName() = 0;
-  // The input gate, the last pointer position and the wheel as the game pad manager's host sees them.
-  virtual bool acceptsInput() const = 0;
-  virtual void pointerPosition(int32_t& x, int32_t& y) const = 0;
-  virtual void inputWheel(float delta) = 0;
-};
-
-// Scene of everything after start-up: the one main frame runs one sub-frame at a time through a
-// fixed lifecycle, does the framework's per-frame work around it and removes the services in order
-// at shutdown. Process-wide singleton; everything but the input entry points runs on the render thread.
-class MainFrame final : public FrameBase, public IMainFrame, public io::IGamePadHost {
+// Everything after start-up runs inside the main frame: it runs one sub-frame at a time through a
+// fixed lifecycle, does the framework's per-frame work around it and removes the services in order at
+// shutdown. Its input half (input()) takes the window's input. Process-wide singleton; everything
+// but the raw input entry points runs on the render thread.
+class MainFrame final : public FrameBase,
+                        public IMainFrame,
+                        public io::IGamePadHost,
+                        public IMainFrameInputHost {
 public:
   static constexpr int kWindowless = 4;     // start flag: no GUI, no game pad, no engine drawing
   static constexpr int kQuitCode = -11304;  // the update's result after a quit request
@@ -143,11 +123,9 @@ public:
   bool padHoverThisFrame() const { return padHoverThisFrame_; }
   void requestQuit() { finishRequested = 1; }
 
-  // ---- resolution ----
+  // ---- resolution (held while the platform functions' resolution hold is set) ----
   void onResolutionUpdated(int width, int height);
   void applyResolution(int x, int y, int width, int height);
-  // Set through the platform API: changes wait while held and apply once it is released.
-  void setResolutionHold(bool hold) { resolutionHold_ = hold; }
   int screenWidth() const { return width_; }
   int screenHeight() const { return height_; }
 
@@ -160,17 +138,14 @@ public:
   int64_t elapsedMilliseconds() const { return elapsedMs_; }
   int32_t frameCount() const { return frameCount_; }
   float accumulatedTime() const { return accumulatedTime_; }
-  void setPausedByte(bool on) { paused = on ? 1 : 0; }
+  void setPausedByte(bool on) override { paused = on ? 1 : 0; }
   void setWorldFreeze(bool on) { worldFreeze_ = on; }
   void setCursorInside(bool inside) { cursorInside_ = inside; }
   bool cursorInside() const { return cursorInside_; }
   bool initialized() const { return initialized_; }
   int resultCode() const { return resultCode_; }
-  int32_t tickMode() const { return tickMode_; }
-  void setTickMode(int32_t mode) { tickMode_ = mode; }
+  int32_t tickMode() const { return input_->tickMode(); }
   float guiTimeScale() const { return guiTimeScale_; }
-  float debugSpeedRate() const { return debugSpeedRate_; }
-  void setDebugSpeedRate(float rate) { debugSpeedRate_ = rate; }
   bool guiSetUp() const { return guiSetUp_; }
   bool windowlessMode() const { return (flags_ & kWindowless) != 0; }
 
@@ -212,8 +187,7 @@ public:
                              int& requested);
 
   // ---- neighbours ----
-  void setInputPart(MainFrameInputPart* input) { input_ = input; }
-  MainFrameInputPart* inputPart() const { return input_; }
+  MainFrameInput& input() { return *input_; }
   MainFrameServices& services() { return services_; }
   IGameEngine* gameEngine() const { return gameEngine_; }
   World* world() const { return world_.get(); }
@@ -232,6 +206,12 @@ public:
   void setCommonDialogMode(int mode) override { dialogState_ = mode; }
   void closeCommonDialog() override;
   void resetCommonDialog() override;
+
+  // ---- IMainFrameInputHost ----
+  bool offerToSubFrames(const io::hid::HidEvent& event) override;
+  void stepSingleFrame() override;
+  void onTouchesBeganOverlays(const int32_t* x, const int32_t* y, int32_t count) override;
+  void onDebugCameraInput(const io::hid::HidEvent& event) override;
 
   // ---- IGamePadHost ----
   void screenSize(int32_t& width, int32_t& height) const override;
@@ -276,12 +256,10 @@ private:
   std::string buildString_, versionLabel_;
   std::string platformName_, patchPlatform_, languageCode_;
   std::string hiScoreConfig_;
-  std::array<std::string, 9> deviceInfo_;
+  DeviceInfo deviceInfo_;
   int memoryLevel_ = 0;
   bool lowTexture_ = false;
-  float debugSpeedRate_ = 1.0f, guiTimeScale_ = 1.0f;
-  int32_t tickMode_ = 0;
-  int32_t dispDebugModeModulus_ = 2;
+  float guiTimeScale_ = 1.0f;
   bool mousePad_ = true, autoSwitch_ = true, offline_ = true;
   int timeZoneBias_ = 0;
   int languageInUse_ = 0, languageRequested_ = -1;
@@ -293,7 +271,7 @@ private:
   int64_t frameStartStamp_ = 0;
   float renderTime_ = 0.0f;
   int64_t elapsedMs_ = -1, elapsedStamp_ = 0;
-  bool resolutionHold_ = false, resolutionPending_ = false;
+  bool resolutionPending_ = false;
   int32_t pendingWidth_ = 0, pendingHeight_ = 0;
   int32_t screenX_ = 0, screenY_ = 0;
   bool moviePlaying_ = false, movieStarted_ = false;
@@ -306,7 +284,7 @@ private:
   IGameEngine* gameEngine_ = nullptr;
   std::unique_ptr<World> world_;
   std::unique_ptr<ResidentFile> resident_;
-  MainFrameInputPart* input_ = nullptr;
+  std::unique_ptr<MainFrameInput> input_;
   std::function<void(int32_t, int32_t)> cursorWarp_;
 };
 

@@ -5,34 +5,22 @@
 #include <memory>
 #include <string>
 
+#include "brisk/fw/frame/debugmenumanager.h"
+#include "brisk/fw/frame/guisystem.h"
+
 namespace brisk::fw {
 class IGameEngine;
+}
+namespace brisk::fw::io::hid {
+struct HidEvent;
 }
 
 namespace brisk::fw::frame {
 
 // The services the main frame drives that live outside it: one interface each, holding only what
-// the main frame calls. Each has a stand-in (mainframestandins.h) that creates and draws nothing and
-// finishes its polled steps at once; the services themselves replace them as they are built.
-
-// The GUI system, its one manager and the draw viewport.
-class GuiSystem {
-public:
-  virtual ~GuiSystem() = default;
-  // Creates and initialises the system, with its language, root folder and offscreen target (on
-  // while a drawn cursor is configured), and its one manager with the shell's layout settings.
-  virtual void setUp(int language, const std::string& rootPath, bool offscreenTarget) = 0;
-  virtual void setOffscreenTarget(bool enable) = 0;
-  // Passes -1 (before the engine's background), 0, 2, 3 and 4.
-  virtual void draw(int pass) = 0;
-  virtual void setDrawViewport(int x, int y, int width, int height) = 0;
-  // Records the draw queue's primitives so far.
-  virtual void flush() = 0;
-  virtual void drawOffscreenAndPresent() = 0;
-  virtual void setScreenRect(int width, int height, int x, int y) = 0;
-  // Destroys the manager and finalises the system.
-  virtual void tearDown() = 0;
-};
+// the main frame calls. Each has a stand-in (mainframestandins.h; for the GUI and the debug menus
+// their base classes) that creates and draws nothing and finishes its polled steps at once; the
+// services themselves replace them as they are built.
 
 // The framework's movie player, which also owns the sound and movie managers.
 class MoviePlayer {
@@ -70,6 +58,8 @@ public:
   virtual void updateCamera() = 0;
   virtual void updateObjects(float frameTime) = 0;
   virtual float speed() const = 0;
+  // The debug camera, when it is the current camera, follows drags and the wheel.
+  virtual void debugCameraInput(const io::hid::HidEvent& event) = 0;
   // Detaches and destroys the debug and driver cameras and clears the camera pointers.
   virtual void destroyCameras() = 0;
 };
@@ -101,6 +91,8 @@ public:
   virtual bool load(const std::string& dataRoot, int width, int height, bool networkingMark) = 0;
   virtual bool cursorConfigured() const = 0;
   virtual void update(float frameTime) = 0;
+  // The first points (at most two) of a touch that began: the tap action mark shows them.
+  virtual void touchesBegan(const int32_t* x, const int32_t* y, int32_t count) = 0;
   // The waiting and networking marks, then their pending finish callback.
   virtual void drawMarks() = 0;
   // The tap action mark, then its pending finish callback.
@@ -173,6 +165,8 @@ class CommonDialog {
 public:
   virtual ~CommonDialog() = default;
   virtual void clearPending() = 0;
+  // A touch began: the dialog's tap flags are set.
+  virtual void noteTap() = 0;
   virtual void stateStep() = 0;
   virtual void openStep() = 0;
   virtual bool isOpen() const = 0;
@@ -205,6 +199,8 @@ public:
   virtual bool exists() const = 0;
   virtual void setProperty(const char* key, int64_t value) = 0;
   virtual void displayDebugText(const char* text, uint32_t colour) = 0;
+  // The engine advances exactly one frame while its time is stopped.
+  virtual void stepSingleFrame() = 0;
 };
 
 // The game engine plug-in's bind and unbind, and the world made over it.
@@ -216,6 +212,7 @@ struct GameEngineBinding {
 
 struct MainFrameServices {
   std::unique_ptr<GuiSystem> gui;
+  std::unique_ptr<DebugMenuManager> debugMenus;
   std::unique_ptr<MoviePlayer> moviePlayer;
   std::unique_ptr<VfxManager> vfx;
   std::unique_ptr<Overlays> overlays;
@@ -228,8 +225,6 @@ struct MainFrameServices {
   std::unique_ptr<FlSystemStore> flStore;
   std::unique_ptr<EngineInstance> engine;
   GameEngineBinding gameEngine;
-  // The system's language as a language index (-1 when the game does not know it).
-  std::function<int()> userLanguage;
   // The boot archive stored in the program ("bootdat_brisk"); none when null.
   const void* bootArchive = nullptr;
   size_t bootArchiveSize = 0;

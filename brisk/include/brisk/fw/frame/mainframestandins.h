@@ -7,18 +7,6 @@ namespace brisk::fw::frame {
 // Stand-ins for the services the main frame drives that are not built yet: nothing is created or
 // drawn, polled steps are done at once.
 
-class NoGuiSystem : public GuiSystem {
-public:
-  void setUp(int, const std::string&, bool) override {}
-  void setOffscreenTarget(bool) override {}
-  void draw(int) override {}
-  void setDrawViewport(int, int, int, int) override {}
-  void flush() override {}
-  void drawOffscreenAndPresent() override {}
-  void setScreenRect(int, int, int, int) override {}
-  void tearDown() override {}
-};
-
 // Plays no movie; creates and releases the real sound manager (no default provider, pool -1).
 class SoundOnlyMoviePlayer : public MoviePlayer {
 public:
@@ -48,6 +36,7 @@ public:
   void updateCamera() override {}
   void updateObjects(float) override {}
   float speed() const override { return 1.0f; }
+  void debugCameraInput(const io::hid::HidEvent&) override {}
   void destroyCameras() override {}
 };
 
@@ -72,6 +61,7 @@ public:
   bool load(const std::string&, int, int, bool) override { return true; }
   bool cursorConfigured() const override { return false; }
   void update(float) override {}
+  void touchesBegan(const int32_t*, const int32_t*, int32_t) override {}
   void drawMarks() override {}
   void drawTapAction() override {}
   void resize(int, int) override {}
@@ -125,6 +115,7 @@ public:
 class ClosedCommonDialog : public CommonDialog {
 public:
   void clearPending() override {}
+  void noteTap() override {}
   void stateStep() override {}
   void openStep() override {}
   bool isOpen() const override { return false; }
@@ -151,6 +142,7 @@ public:
   bool exists() const override { return false; }
   void setProperty(const char*, int64_t) override {}
   void displayDebugText(const char*, uint32_t) override {}
+  void stepSingleFrame() override {}
 };
 
 }  // namespace brisk::fw::frame
