@@ -1,3 +1,7 @@
+#include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/platform/tov/programentry.h"
 
-int main(int argc, char** argv) { return brisk::fw::startProgram(argc, argv); }
+int main(int argc, char** argv) {
+  brisk::fw::setMainFrameMaker({&brisk::fw::frame::createRunnableMainFrame, &brisk::fw::frame::MainFrame::releaseInstance});
+  return brisk::fw::startProgram(argc, argv);
+}

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "mkmedia/soundmanager.h"
@@ -161,6 +162,36 @@ void MainFrame::onTouchesBeganOverlays(const int32_t* x, const int32_t* y, int32
 
 void MainFrame::onDebugCameraInput(const io::hid::HidEvent& event) {
   if (world_ && world_->debugCameraCurrent()) world_->debugCameraInput(event);
+}
+
+namespace {
+
+// The run's view of the main frame.
+class RunnableMainFrame final : public IRunnableMainFrame {
+public:
+  explicit RunnableMainFrame(std::shared_ptr<MainFrame> frame) : frame_(std::move(frame)) {}
+  int onInitialize(float frameTime) override { return frame_->onInitialize(frameTime); }
+  int onUpdate(float frameTime) override { return frame_->onUpdate(frameTime); }
+  void onDraw() override { frame_->onDraw(); }
+  void onPostDraw() override { frame_->onPostDraw(); }
+  int onFinalize(float frameTime) override { return frame_->onFinalize(frameTime); }
+  void onResolutionUpdated(int width, int height) override { frame_->onResolutionUpdated(width, height); }
+  void requestQuit() override { frame_->requestQuit(); }
+  void setFrameStartStamp(int64_t nanoseconds) override { frame_->setFrameStartStamp(nanoseconds); }
+  void measureFrameTime() override { frame_->measureRenderTime(); }
+  void setCursorInside(bool inside) override { frame_->setCursorInside(inside); }
+  void setKeyInjectionHook(KeyInjection hook) override { frame_->input().setKeyHook(std::move(hook)); }
+  void setCommandLine(int argc, char** argv) override { frame_->setCommandLine(argc, argv); }
+
+private:
+  std::shared_ptr<MainFrame> frame_;
+};
+
+}  // namespace
+
+std::shared_ptr<IRunnableMainFrame> createRunnableMainFrame(int width, int height, int flags) {
+  MainFrame::createInstance(width, height, flags);
+  return std::make_shared<RunnableMainFrame>(MainFrame::getInstance());
 }
 
 bool debugSwitch() { return debugSwitch_s.load(std::memory_order_relaxed); }

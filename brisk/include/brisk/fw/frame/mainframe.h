@@ -288,6 +288,11 @@ private:
   std::function<void(int32_t, int32_t)> cursorWarp_;
 };
 
+class IRunnableMainFrame;
+// Creates the main frame singleton (when missing) and hands it out as the program's run drives it;
+// MainFrame::releaseInstance drops it again.
+std::shared_ptr<IRunnableMainFrame> createRunnableMainFrame(int width, int height, int flags);
+
 // The process-wide working folder, chosen by the program's entry before anything else runs and
 // readable while no main frame exists. Any length is kept whole; true when it was taken.
 bool setWorkingFolder(std::string_view folder);

@@ -299,7 +299,8 @@ int runMain(int argc, char** argv) {
   if (std::shared_ptr<frame::IRunnableMainFrame> frame = run().frame) {
     int finalized = 0;
     while ((finalized = frame->onFinalize(kFinalizeFrameTime)) == 0) std::this_thread::sleep_for(kFinalizePollInterval);
-    if (finalized < 0 && status == kExitOk) {
+    // The finalise reports the frame's result again: the quit code is no failure.
+    if (finalized < 0 && finalized != frame::kQuitResult && status == kExitOk) {
       reportFailure("main frame finalise failed (error: " + std::to_string(finalized) + ")");
       status = kExitFailed;
     }
