@@ -53,8 +53,10 @@ function(qel_add_test_binary name)
   endif()
   # NO_PRETTY_VALUES: a table row's CTest name keeps its index (or the name its suite gives it)
   # instead of a byte dump of the row, which would carry addresses that change from run to run.
+  # Listing the tests of a sanitizer build on a busy machine can take longer than the 5 s default.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
     PROPERTIES ENVIRONMENT

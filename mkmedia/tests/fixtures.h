@@ -25,11 +25,14 @@ inline std::vector<uint8_t> readFixture(const std::string& name) {
   return bytes;
 }
 
-// Names of this process's threads other than the main one (the test program's own name may start
-// like the library's threads).
+// Names of this process's threads other than the main one. Threads that carry the test program's
+// own name are left out too: that name may start like the library's threads, and a thread that never
+// names itself (the thread checker's own background thread, say) inherits it.
 inline std::vector<std::string> threadNames() {
   std::vector<std::string> names;
   const std::string self = std::to_string(getpid());
+  std::string program;
+  std::getline(std::ifstream("/proc/self/comm"), program);
   DIR* dir = opendir("/proc/self/task");
   if (!dir) return names;
   while (dirent* e = readdir(dir)) {
@@ -37,7 +40,7 @@ inline std::vector<std::string> threadNames() {
     std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
     std::string name;
     std::getline(comm, name);
-    names.push_back(name);
+    if (name != program) names.push_back(name);
   }
   closedir(dir);
   return names;
