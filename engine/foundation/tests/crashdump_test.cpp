@@ -87,6 +87,11 @@ __attribute__((noinline)) void crashInEngineCode() {
 class CrashDumpChild : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker reports every allocation the report's symbolisation makes in the signal
+    // handler, and the handler's watchdog ends the child before it is done. Every other build runs these.
+    GTEST_SKIP() << "the thread checker keeps the crash handler from writing its report in time";
+#endif
     char pattern[] = "/tmp/crashdump_test.XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     desktop_ = pattern;

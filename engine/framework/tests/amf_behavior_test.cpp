@@ -47,7 +47,8 @@ protected:
     b->setOnStart([this, name] { trace_.push_back(name + ".start"); });
     b->setOnUpdate([this, name](int32_t d) {
       trace_.push_back(name + ".update " + std::to_string(d));
-      if (auto it = onUpdate_.find(name); it != onUpdate_.end()) it->second();
+      // A copy: the action may erase itself from the map while it runs.
+      if (auto it = onUpdate_.find(name); it != onUpdate_.end()) std::function<void()>(it->second)();
     });
     b->setOnLateUpdate([this, name] { trace_.push_back(name + ".late"); });
     b->setOnPostRender([this, name] { trace_.push_back(name + ".render"); });

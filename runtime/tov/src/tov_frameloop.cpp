@@ -174,10 +174,16 @@ void endLoop(tovInstanceData* in, const zuLogSink& savedSink) {
     m.sceneManager = nullptr;
   }
   if (zuJobManager* global = zuJobManager::global()) global->join();
-  if (m.renderer) {
-    m.renderer->terminate();
-    delete m.renderer;
+  // Host threads reach the renderer under the frame lock: it leaves the instance under it.
+  zuIRenderer* renderer = nullptr;
+  {
+    std::lock_guard<tovFrameLock> hold(m.frameLock);
+    renderer = m.renderer;
     m.renderer = nullptr;
+  }
+  if (renderer) {
+    renderer->terminate();
+    delete renderer;
   }
 }
 

@@ -25,6 +25,8 @@ namespace {
 std::atomic<bool> animationLinearInterpolation{false};
 std::atomic<tovEffectPlaySoundProc> effectPlaySoundProc{nullptr};
 
+// The loop's thread deletes the renderer under the frame lock; calls from host threads that reach
+// into it hold that lock.
 zuIRenderer* rendererOf(tovInstanceData* in) { return in ? in->m.renderer : nullptr; }
 
 }  // namespace
@@ -80,28 +82,33 @@ void tovDebugDisplayText(tovInstanceData* in, const tovDebugDisplayTextArgs* arg
 }
 
 zvkInstanceData* tovGetDrawHandle(tovInstanceData* in) {
+  tovFrameLockGuard frame(in);
   zuIRenderer* r = rendererOf(in);
   return r ? r->getZvkInstance() : nullptr;
 }
 
 zvk::DrawQueue* tovGetDrawQueue(tovInstanceData* in) {
+  tovFrameLockGuard frame(in);
   zuIRenderer* r = rendererOf(in);
   return r ? r->getDrawQueue() : nullptr;
 }
 
 #ifndef TOV_RODUVA
 zvk::IDebugDrawer* tovGetDebugDrawer(tovInstanceData* in) {
+  tovFrameLockGuard frame(in);
   zuIRenderer* r = rendererOf(in);
   return r ? reinterpret_cast<zvk::IDebugDrawer*>(r->getDebugDrawer()) : nullptr;
 }
 #endif
 
 tov3DDrawMode tovGet3DDrawMode(tovInstanceData* in) {
+  tovFrameLockGuard frame(in);
   zuIRenderer* r = rendererOf(in);
   return r ? r->get3DDrawMode() : tov3DDRAW_MODE_DEFAULT;
 }
 
 void tovSet3DDrawMode(tovInstanceData* in, tov3DDrawMode mode) {
+  tovFrameLockGuard frame(in);
   if (zuIRenderer* r = rendererOf(in)) r->set3DDrawMode(mode);
 }
 
@@ -111,6 +118,7 @@ tovStatus tovGetDrawStatus(tovInstanceData* in, tovDrawStatus* status) {
   const uint32_t version = status->version;
   std::memset(status, 0, sizeof(*status));
   status->version = version;
+  tovFrameLockGuard frame(in);
   if (zuIRenderer* r = rendererOf(in)) r->getDrawStatus(status);
   status->version = version;
   return tovSUCCESS;
@@ -127,6 +135,7 @@ tovStatus tovGetMemoryUtilizationStatus(tovInstanceData* in, tovMemoryUtilizatio
     status->engineBytes = uint64_t(tovAllocatedBytes());
     status->engineBlocks = uint32_t(tovAllocatedBlocks());
   }
+  tovFrameLockGuard frame(in);
   zuIRenderer* r = rendererOf(in);
   if (zvkInstanceData* zvk = r ? r->getZvkInstance() : nullptr) {
     zvkMemoryUtilizationStatus gpu{};
@@ -146,6 +155,7 @@ tovStatus tovGetMemoryUtilizationStatus(tovInstanceData* in, tovMemoryUtilizatio
 }
 
 void tovEnableObjIDPick(tovInstanceData* in, bool enable) {
+  tovFrameLockGuard frame(in);
   if (zuIRenderer* r = rendererOf(in)) r->getSettings()->objIdPick = enable ? 1 : 0;
 }
 
@@ -153,6 +163,7 @@ void tovSetPickerUV(tovInstanceData* in, float u, float v) {
   if (!in) return;
   in->m.pickerU.store(u, std::memory_order_relaxed);
   in->m.pickerV.store(v, std::memory_order_relaxed);
+  tovFrameLockGuard frame(in);
   if (zuIRenderer* r = rendererOf(in)) {
     r->getSettings()->pickerU = u;
     r->getSettings()->pickerV = v;
@@ -160,6 +171,7 @@ void tovSetPickerUV(tovInstanceData* in, float u, float v) {
 }
 
 void tovGetPickerUV(tovInstanceData* in, float* u, float* v) {
+  tovFrameLockGuard frame(in);
   zuIRenderer* r = rendererOf(in);
   if (u) *u = r ? r->getSettings()->pickerU : 0.0f;
   if (v) *v = r ? r->getSettings()->pickerV : 0.0f;

@@ -23,6 +23,7 @@ tovInstanceData* dataOf(const Instance* self) {
   return reinterpret_cast<tovInstanceData*>(const_cast<Instance*>(self));
 }
 
+// The caller holds the frame lock: the loop's thread deletes the renderer under it.
 zu::gfw::zuRendererSettings* settingsOf(const Instance* self) {
   zu::gfw::zuIRenderer* r = dataOf(self)->m.renderer;
   return r ? r->getSettings() : nullptr;
@@ -84,6 +85,7 @@ void Instance::enableRenderModule() {
 bool Instance::getCurrentCameraCoord(zuVector*, zuVector*, zuVector*, zuRadian*) { return false; }
 
 void Instance::renderEffect(int32_t layer) {
+  tovFrameLockGuard frame(handle());
   if (zu::gfw::zuIRenderer* r = handle()->m.renderer) r->drawEffectLayer(uint32_t(layer));
 }
 
@@ -96,10 +98,12 @@ void Instance::setCaptureWithWriteMask(bool enable) {
 }
 
 void Instance::setDrawCameraAim(bool enable) {
+  tovFrameLockGuard frame(handle());
   if (zu::gfw::zuRendererSettings* s = settingsOf(this)) s->showCameraTarget = enable ? 1 : 0;
 }
 
 void Instance::setViewCullingEnable(bool enable) {
+  tovFrameLockGuard frame(handle());
   if (zu::gfw::zuRendererSettings* s = settingsOf(this)) s->viewCulling = enable ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 // Handles of existing scene objects for the host: finding nodes, the kind test, references, and the
 // flat property functions over what a handle names.
 #include <cstring>
+#include <mutex>
 
 #include "tov_handle.h"
 #include "tov_instance.h"
@@ -48,9 +49,15 @@ void tovCreateInstanceHandle(tovInstanceData* in) {
   if (!in->m.instanceHandle) in->m.instanceHandle = new tovHandleData(in, zuFileKey{}, flag::SETTLED | flag::OWNED);
 }
 
+// Host threads read the instance handle under the frame lock (tovGetNode), so it is taken away
+// under it too; the loop's own reference is dropped after.
 void tovReleaseInstanceHandle(tovInstanceData* in) {
-  tovHandleData* h = in->m.instanceHandle;
-  in->m.instanceHandle = nullptr;
+  tovHandleData* h = nullptr;
+  {
+    std::lock_guard<tovFrameLock> hold(in->m.frameLock);
+    h = in->m.instanceHandle;
+    in->m.instanceHandle = nullptr;
+  }
   tovHandleRelease(h);
 }
 

@@ -18,6 +18,11 @@ protected:
     RunningInstanceTest::SetUp();
     instance_ = tov::Instance::castTo(in_);
   }
+  // The renderer's settings as the loop's thread sees them: read between frames.
+  zu::gfw::zuRendererSettings settings() {
+    std::lock_guard<tovFrameLock> hold(in_->m.frameLock);
+    return *in_->m.renderer->getSettings();
+  }
   tov::Instance* instance_ = nullptr;
 };
 
@@ -54,9 +59,9 @@ TEST_F(InstanceMethods, PropertiesRoundTripThroughTheirKeys) {
 
 TEST_F(InstanceMethods, SwitchesReachTheRendererAndTheRecord) {
   instance_->setDrawCameraAim(true);
-  EXPECT_EQ(in_->m.renderer->getSettings()->showCameraTarget, 1);
+  EXPECT_EQ(settings().showCameraTarget, 1);
   instance_->setViewCullingEnable(false);
-  EXPECT_EQ(in_->m.renderer->getSettings()->viewCulling, 0);
+  EXPECT_EQ(settings().viewCulling, 0);
   instance_->setCaptureWithWriteMask(false);
   EXPECT_EQ(in_->m.captureWithWriteMask.load(), 0);
   instance_->setPickerUV(0.25f, 0.75f);
@@ -65,7 +70,7 @@ TEST_F(InstanceMethods, SwitchesReachTheRendererAndTheRecord) {
   EXPECT_FLOAT_EQ(u, 0.25f);
   EXPECT_FLOAT_EQ(v, 0.75f);
   instance_->enableObjIDPick(true);
-  EXPECT_EQ(in_->m.renderer->getSettings()->objIdPick, 1);
+  EXPECT_EQ(settings().objIdPick, 1);
   EXPECT_EQ(instance_->getPickedObjID(), 0u);
   EXPECT_EQ(instance_->izvk(), nullptr);   // the recording renderer has no device
 
