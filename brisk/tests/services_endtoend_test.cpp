@@ -1,6 +1,6 @@
 // The network services as the main frame runs them: the service libraries over a working folder with
-// the test server's CA, an HTTPS download, a clean shut-down, then the hi-score service over the
-// storefront layer with a file-backed record.
+// the test server's CA, an HTTPS download and a compressed, base64-encoded POST, a clean shut-down,
+// then the hi-score service over the storefront layer with a file-backed record.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 
 #include "../../platform/tests/test_support.h"
 #include "brisk/fw/net/http.h"
+#include "brisk/fw/net/simplehttpmanager.h"
 #include "brisk/hiscore/hiscore.h"
 #include "net_standin.h"
 #include "platform/os/file.h"
@@ -61,7 +62,7 @@ void runHiScoreSession(hiscore::IListener& listener) {
   EXPECT_EQ(result, 1);
 }
 
-TEST(ServicesEndToEnd, DownloadThenUnlockRememberedAcrossRuns) {
+TEST(ServicesEndToEnd, TransfersThenUnlockRememberedAcrossRuns) {
   platform_test::TempFolder folder;
   platform_test::ScopedEnv dataHome("XDG_DATA_HOME", folder.path().c_str());
   platform::os::createDirectories(folder / "data");
@@ -79,6 +80,28 @@ TEST(ServicesEndToEnd, DownloadThenUnlockRememberedAcrossRuns) {
       EXPECT_EQ(http.responseCode_, 200);
       ASSERT_EQ(http.responseBody_.size(), 1048576u);
       for (size_t i = 0; i < http.responseBody_.size(); i += 4099) ASSERT_EQ(http.responseBody_[i], uint8_t(i % 251));
+    }
+    {
+      // Body mode 5: gzip, then base64; the server decodes it and answers with what it got.
+      std::string original;
+      for (int i = 0; i < 300; ++i) original += "entry " + std::to_string(i) + "\n";
+      auto request = std::make_shared<net::SimpleHttpRequest>();
+      request->url = standin.https("/decode");
+      request->body.assign(original.begin(), original.end());
+      request->bodyMode = 5;
+      std::shared_ptr<net::SimpleHttpResult> result;
+      request->completionCallback = [&result](const std::shared_ptr<net::SimpleHttpResult>& r) { result = r; };
+      net::SimpleHttpManager manager;
+      manager.post(request);
+      for (int frame = 0; frame < 10000 && !result; ++frame) {
+        manager.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->errorCode, 0) << result->responseCode;
+      EXPECT_EQ(request->contentType, "application/gz");
+      EXPECT_EQ(request->transferEncoding, "base64");
+      EXPECT_EQ(std::string(result->body.begin(), result->body.end()), original);
     }
     net::ServiceLibraries::finalize();
     for (const auto& line : log.lines()) EXPECT_EQ(line.text.find("leak"), std::string::npos) << line.text;
