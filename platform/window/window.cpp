@@ -1,5 +1,7 @@
 #include "platform/window/window.h"
 
+#include "window_registry.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -81,7 +83,16 @@ std::unique_ptr<Window> Window::create(const WindowDesc& desc) {
   return window;
 }
 
+Window::Window(SDL_Window* window, bool offscreen) : window_(window), offscreen_(offscreen) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  reportedWidth_ = w;
+  reportedHeight_ = h;
+  registerWindow(this);
+}
+
 Window::~Window() {
+  unregisterWindow(this);
   SDL_DestroyWindow(window_);
   releaseVideo();
 }
@@ -136,9 +147,19 @@ void Window::setSize_(uint32_t width, uint32_t height) {
     refreshState();
     return;
   }
+  retiredIds_.push_back(SDL_GetWindowID(window_));
   SDL_DestroyWindow(window_);
   window_ = fresh;
   refreshState();
+  // A shown window hears of its new size from SDL; this one tells itself.
+  SDL_Event resized{};
+  resized.type = SDL_WINDOWEVENT;
+  resized.window.timestamp = SDL_GetTicks();
+  resized.window.windowID = SDL_GetWindowID(fresh);
+  resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  resized.window.data1 = static_cast<Sint32>(width);
+  resized.window.data2 = static_cast<Sint32>(height);
+  SDL_PushEvent(&resized);
 }
 
 void Window::publishedClientSize(uint32_t& width, uint32_t& height) const {
@@ -222,13 +243,17 @@ uint32_t Window::wakeEventType() {
 }
 
 void Window::postMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+  postMessage(MessageRecord{message, wParam, lParam, SDL_GetTicks()});
+}
+
+void Window::postMessage(const MessageRecord& message) {
   {
     std::lock_guard<std::mutex> hold(postedMutex_);
-    posted_.push_back(MessageRecord{message, wParam, lParam});
+    posted_.push_back(message);
   }
   SDL_Event wake{};
   wake.type = wakeEventType();
-  wake.user.code = static_cast<Sint32>(message);
+  wake.user.code = static_cast<Sint32>(message.message);
   wake.user.data1 = this;
   SDL_PushEvent(&wake);   // the message is queued already; a full SDL queue only loses the wake-up
 }

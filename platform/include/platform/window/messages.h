@@ -212,6 +212,7 @@ enum VirtualKey : uint32_t {
   kVkOem6 = 0xDD,        // ']}'
   kVkOem7 = 0xDE,        // quote
   kVkOem8 = 0xDF,
+  kVkOemNecEqual = 0x92,  // '=' on the number pad
   kVkOem102 = 0xE2,      // the extra key beside left Shift
   kVkProcessKey = 0xE5,  // a key the input method took
   kVkPacket = 0xE7,
@@ -233,6 +234,18 @@ struct MessageRecord {
   uint32_t message = kMsgNull;
   uint64_t wParam = 0;
   int64_t lParam = 0;
+  uint32_t time = 0;   // milliseconds since the window layer started, as the message time
 };
+
+// Bits of the key messages' lParam beyond the repeat count and scan code.
+constexpr int64_t kKeyExtendedBit = int64_t(1) << 24;
+constexpr int64_t kKeyAltDownBit = int64_t(1) << 29;
+constexpr int64_t kKeyWasDownBit = int64_t(1) << 30;
+constexpr int64_t kKeyReleasedBit = int64_t(1) << 31;
+// lParam of a key message: repeat count 1, the scan code with its extended bit in bits 16-24.
+constexpr int64_t makeKeyLParam(uint32_t scanCode, bool released, bool wasDown, bool altDown) {
+  return 1 | (int64_t(scanCode & 0x1FF) << 16) | (altDown ? kKeyAltDownBit : 0) | (wasDown ? kKeyWasDownBit : 0) |
+         (released ? kKeyReleasedBit : 0);
+}
 
 }  // namespace platform::window

@@ -11,6 +11,7 @@
 #include "platform/window/messages.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform::window {
 
@@ -70,14 +71,46 @@ class Window {
   // Any thread: queues a message for the owning thread, in order, and wakes a thread waiting for
   // SDL events with an event of wakeEventType() whose data1 is this window.
   void postMessage(uint32_t message, uint64_t wParam = 0, int64_t lParam = 0);
-  // Owning thread: takes the oldest posted message; false when none is queued.
+  // The same for a message built whole; its time is kept.
+  void postMessage(const MessageRecord& message);
+  // Owning thread: takes the oldest queued message without pumping; false when none is queued.
   bool takePostedMessage(MessageRecord& out);
   // The SDL event type of the wake-up a post pushes (registered once per process).
   static uint32_t wakeEventType();
 
+  // ---- the message loop (owning thread) ----
+  // Turns SDL's pending events into messages, queued after what is there, each for the window it
+  // belongs to: keys as kMsgKeyDown/kMsgKeyUp (kMsgSys... while Alt is held without Control, and for
+  // Alt and F10) with the virtual-key code and the set-1 scan code with its extended bit, Print
+  // Screen only on release; one kMsgChar per character of text input; mouse messages with the wheel
+  // in 1/120 steps; size (0 x 0 when minimised), move, activation, leave; and kMsgClose for the close
+  // button and for SDL's quit request, which SIGINT and SIGTERM raise. Events still queued for an
+  // SDL window this object replaced (see the class comment) stay its own.
+  void pumpEvents();
+  // After a pump: the oldest queued message; `remove` takes it (and updates the key states). False
+  // when nothing is queued.
+  bool peekMessage(MessageRecord& out, bool remove);
+  // Waits until a message is queued or `timeoutMs` (-1: no limit) has passed; true when one is.
+  // SDL only flags a signal until its next pump, so the wait pumps at least every 50 ms.
+  bool waitMessage(int timeoutMs = -1);
+  // Takes the next message, waiting for one; false when it is kMsgQuit.
+  bool getMessage(MessageRecord& out);
+  // Queues kMsgQuit with the exit code.
+  void postQuitMessage(int exitCode);
+  // Whether a virtual key is down as the key messages taken so far leave it (Shift, Control and
+  // Menu also as their left and right forms).
+  bool isKeyDown(uint32_t virtualKey) const { return virtualKey < 256 && keyDown_[virtualKey] != 0; }
+  void clearKeyStates();
+
  private:
-  Window(SDL_Window* window, bool offscreen) : window_(window), offscreen_(offscreen) {}
+  Window(SDL_Window* window, bool offscreen);
   void setSize_(uint32_t width, uint32_t height);
+  // The translation of one SDL event into this window's messages (pumpEvents).
+  void translateEvent(const ::SDL_Event& event, bool retired);
+  void queueMessage(uint32_t message, uint64_t wParam, int64_t lParam, uint32_t time);
+  void noteKeyMessage(const MessageRecord& m);
+  bool ownsWindowId(uint32_t id, bool& retired) const;
+  friend void routeEvent(const ::SDL_Event& event, Window* pumping);
 
   SDL_Window* window_;
   bool offscreen_;                 // SDL's offscreen driver: see the class comment
@@ -87,7 +120,11 @@ class Window {
   std::atomic<bool> enabled_{true};
   std::atomic<bool> minimised_{false};
   std::mutex postedMutex_;
-  std::deque<MessageRecord> posted_;
+  std::deque<MessageRecord> posted_;   // posts and translated events, in arrival order
+  std::vector<uint32_t> retiredIds_;    // SDL windows this object replaced (owning thread)
+  int32_t reportedWidth_ = 0, reportedHeight_ = 0;
+  bool reportedMinimised_ = false;
+  uint8_t keyDown_[256] = {};
 };
 
 // Modes of one display, largest first as SDL lists them; empty when there is no such display.

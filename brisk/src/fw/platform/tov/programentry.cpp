@@ -191,6 +191,7 @@ int statusOfFinish(int result) {
 
 void requestClose() { closeRequested_s.store(true); }
 bool closeRequested() { return closeRequested_s.load(); }
+void clearCloseRequest() { closeRequested_s.store(false); }
 
 void setMainFrameMaker(MainFrameMaker maker) {
   mainFrameMaker() = maker.create ? std::move(maker) : idleMainFrameMaker();

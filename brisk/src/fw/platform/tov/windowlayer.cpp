@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "brisk/fw/platform/tov/tovwrap.h"
+#include "brisk/fw/platform/tov/windowhooks.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "zu/tov/instance.h"
@@ -64,7 +65,7 @@ void destroyPlainWindow() {
 }
 
 WindowLayer& layerSlot() {
-  static WindowLayer layer = plainWindowLayer();
+  static WindowLayer layer = tovwrap::gameWindowLayer();
   return layer;
 }
 

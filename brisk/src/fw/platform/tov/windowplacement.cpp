@@ -5,8 +5,17 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <SDL2/SDL_video.h>
+
+#include <memory>
+#include <mutex>
+
 #include "brisk/fw/frame/logoutput.h"
+#include "brisk/fw/platform/tov/tovwindow.h"
+#include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/util/fileutil.h"
+#include "platform/os/clock.h"
+#include "platform/window/window.h"
 
 namespace brisk::fw {
 namespace {
@@ -106,6 +115,95 @@ bool WindowPlacementState::saveIfDue(int64_t now) {
   if (util::FileUtil::writeFile(path_.c_str(), text.data(), int64_t(text.size()), 0600) < 0) return false;
   logPrintf("save window size %d %d pos %d %d", p.width, p.height, p.x, p.y);
   return true;
+}
+
+}  // namespace brisk::fw
+
+// ---- the placement of the game's window ---------------------------------------------------------
+
+namespace brisk::fw {
+namespace {
+
+int64_t steadyNow() { return platform::os::performanceCounter(); }
+
+struct PlacementGlobals {
+  std::mutex mutex;  // moves and sizes arrive on the main thread, the save runs on the render thread
+  std::unique_ptr<WindowPlacementState> state;
+  int64_t (*clock)() = steadyNow;
+};
+
+PlacementGlobals& placementGlobals() {
+  static PlacementGlobals* globals = new PlacementGlobals;
+  return *globals;
+}
+
+}  // namespace
+
+void loadWindowPlacement(const std::string& workDirectory, int& width, int& height) {
+  PlacementGlobals& g = placementGlobals();
+  std::lock_guard<std::mutex> hold(g.mutex);
+  g.state = std::make_unique<WindowPlacementState>(workDirectory + "/.win.bin");
+  g.state->setSize(width, height);
+  if (g.state->load()) {
+    width = g.state->placement().width;
+    height = g.state->placement().height;
+  }
+}
+
+bool windowPlacementLoaded() {
+  PlacementGlobals& g = placementGlobals();
+  std::lock_guard<std::mutex> hold(g.mutex);
+  return g.state && g.state->loaded();
+}
+
+WindowPlacement windowPlacement() {
+  PlacementGlobals& g = placementGlobals();
+  std::lock_guard<std::mutex> hold(g.mutex);
+  return g.state ? g.state->placement() : WindowPlacement{};
+}
+
+void restoreWindowPlacement() {
+  PlacementGlobals& g = placementGlobals();
+  std::optional<WindowPlacement> target;
+  {
+    std::lock_guard<std::mutex> hold(g.mutex);
+    if (!g.state) return;
+    g.state->setTracking(true);
+    std::vector<MonitorArea> areas;
+    for (const tovwrap::MonitorRecord& m : tovwrap::monitors()) areas.push_back(m.area);
+    target = g.state->restoreTarget(areas);
+  }
+  if (target) {
+    tovwrap::setWindowPos(target->x, target->y);
+    return;
+  }
+  int x = 0, y = 0;
+  if (platform::window::Window* w = tovwrap::window()) SDL_GetWindowPosition(w->sdlWindow(), &x, &y);
+  setWindowPosition(x, y);
+}
+
+void setWindowPosition(int x, int y) {
+  PlacementGlobals& g = placementGlobals();
+  std::lock_guard<std::mutex> hold(g.mutex);
+  if (g.state) g.state->onWindowMove(x, y, g.clock());
+}
+
+void recordWindowSize(int width, int height) {
+  PlacementGlobals& g = placementGlobals();
+  std::lock_guard<std::mutex> hold(g.mutex);
+  if (g.state) g.state->onWindowSize(width, height, g.clock());
+}
+
+bool saveWindowPlacement() {
+  PlacementGlobals& g = placementGlobals();
+  std::lock_guard<std::mutex> hold(g.mutex);
+  return g.state && g.state->saveIfDue(g.clock());
+}
+
+void setPlacementClock(int64_t (*clock)()) {
+  PlacementGlobals& g = placementGlobals();
+  std::lock_guard<std::mutex> hold(g.mutex);
+  g.clock = clock ? clock : steadyNow;
 }
 
 }  // namespace brisk::fw

@@ -9,8 +9,8 @@ class Window;
 namespace brisk::fw {
 
 // What the program's run and the engine binding need of the window layer, on the main thread unless
-// said otherwise. Operations left null are skipped. Until the window layer installs its own table, a
-// plain stand-in is used: a hidden window with an empty title, shown at start-up, whose close button,
+// said otherwise. Operations left null are skipped. The game's window layer
+// (tovwrap::gameWindowLayer) is used unless another table is installed; the plain stand-in is a hidden window with an empty title, shown at start-up, whose close button,
 // quit signals and posted messages reach the engine and then the close request; it has no key tables,
 // placement, monitors, input hooks or cursor.
 struct WindowLayer {
@@ -50,6 +50,7 @@ WindowLayer plainWindowLayer();
 // frame hands it to the main frame as its quit request.
 void requestClose();
 bool closeRequested();
+void clearCloseRequest();
 
 // Hands a message to the engine first and then to the shell's handling (the stand-in's: WM_CLOSE
 // sets the close request); true when handled.

@@ -1,0 +1,73 @@
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/window/messages.h"
+#include "platform/window/window.h"
+
+namespace platform::window {
+namespace {
+
+std::vector<MessageRecord> takeAll(Window& window) {
+  std::vector<MessageRecord> out;
+  MessageRecord m;
+  while (window.peekMessage(m, true)) out.push_back(m);
+  return out;
+}
+
+// What the procedure's callers read out of the parameters of translated events.
+TEST(WindowEvents, MessagesCarryTheProcedureParameters) {
+  auto window = Window::create({"events", 64, 48, true, false});
+  ASSERT_TRUE(window);
+  takeAll(*window);
+  const uint32_t id = SDL_GetWindowID(window->sdlWindow());
+
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = id;
+  e.key.keysym.scancode = SDL_SCANCODE_KP_ENTER;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  e.key.repeat = 1;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  e.type = SDL_KEYUP;
+  e.key.repeat = 0;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  e = {};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = id;
+  e.wheel.preciseY = 0.5f;
+  e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  e = {};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = id;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  e = {};
+  e.type = SDL_QUIT;  // raised with the close of the last window: one close message for both
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+
+  const std::vector<MessageRecord> got = takeAll(*window);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0].message, kMsgKeyDown);
+  EXPECT_EQ(got[0].wParam, kVkReturn);
+  EXPECT_EQ(got[0].lParam, 1 | (int64_t(0x1C) << 16) | kKeyExtendedBit);
+  EXPECT_LE(got[0].time, SDL_GetTicks());  // SDL stamps a pushed event
+  EXPECT_EQ(got[1].lParam, got[0].lParam | kKeyWasDownBit);
+  EXPECT_EQ(got[2].message, kMsgKeyUp);
+  EXPECT_EQ(got[2].lParam, got[0].lParam | kKeyWasDownBit | kKeyReleasedBit);
+  EXPECT_EQ(got[3].message, kMsgMouseWheel);
+  EXPECT_EQ(signedHighWord(got[3].wParam), -kWheelDelta / 2);
+  EXPECT_EQ(got[4].message, kMsgClose);
+
+  window->postQuitMessage(3);
+  MessageRecord m;
+  EXPECT_FALSE(window->getMessage(m));
+  EXPECT_EQ(m.message, kMsgQuit);
+  EXPECT_EQ(m.wParam, 3u);
+  EXPECT_FALSE(window->waitMessage(10));
+}
+
+}  // namespace
+}  // namespace platform::window
