@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string once = TransUtil::redactCapturedText(text);
   if (countLines(once) != countLines(text)) std::abort();
   if (TransUtil::redactCapturedText(once) != once) std::abort();
-  // A marker planted as a cookie's value never survives.
-  const std::string planted = std::string(text) + "\nCookie: PLANTED-SECRET\r\n";
-  if (TransUtil::redactCapturedText(planted).find("PLANTED-SECRET") != std::string::npos) std::abort();
+  // A marker planted as a cookie's value never survives (unless the input itself holds it).
+  if (text.find("PLANTED-SECRET") == std::string_view::npos) {
+    const std::string planted = std::string(text) + "\nCookie: PLANTED-SECRET\r\n";
+    if (TransUtil::redactCapturedText(planted).find("PLANTED-SECRET") != std::string::npos) std::abort();
+  }
   return 0;
 }
