@@ -235,6 +235,20 @@ TEST_F(HttpTransfer, RedirectEndsTwoHeaderBlocks) {
   EXPECT_EQ(http.effectiveUrl_, standin().https("/redirect/0"));
 }
 
+TEST_F(HttpTransfer, QuotedHeaderLinesAsTheServerSendsThem) {
+  Http http;
+  http.url_ = standin().https("/quoted");
+  EXPECT_EQ(http.request(Http::RequestLogType::None), 0);
+  const auto has = [&http](const std::string& name, const std::string& value) {
+    for (const auto& header : http.responseHeaders_)
+      if (header.first == name && header.second == value) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("X-Note", "say \"a: b\" twice"));      // ": " before any quote: a field
+  EXPECT_TRUE(has("X-\"Odd\": name: v", ""));             // a quote first: the whole line
+  EXPECT_TRUE(has("HTTP/1.1 200 OK", ""));
+}
+
 TEST_F(HttpTransfer, AcceptRangesOutlivesTheNextRequest) {
   Http http;
   http.url_ = standin().https("/bytes/10");
