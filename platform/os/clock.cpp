@@ -66,4 +66,13 @@ void sleepNanoseconds(int64_t ns) {
   }
 }
 
+void sleepUntilCounter(int64_t counter) {
+  if (counter <= 0) return;
+  timespec deadline;
+  deadline.tv_sec = time_t(counter / 1000000000);
+  deadline.tv_nsec = long(counter % 1000000000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
+
 }  // namespace platform::os

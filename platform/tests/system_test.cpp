@@ -71,6 +71,16 @@ TEST(Clock, SleepWaitsAtLeastTheTime) {
   EXPECT_EQ(os::performanceFrequency(), 1000000000);
 }
 
+TEST(Clock, SleepUntilCounterEndsAtTheCounter) {
+  const int64_t target = os::performanceCounter() + 2000000;
+  os::sleepUntilCounter(target);
+  EXPECT_GE(os::performanceCounter(), target);
+  const int64_t before = os::performanceCounter();
+  os::sleepUntilCounter(before - 1000000);   // past: at once
+  os::sleepUntilCounter(0);
+  EXPECT_LT(os::performanceCounter() - before, 1000000000);
+}
+
 TEST(Clock, CoarseCounterIsTheSameTimeAtTickResolution) {
   const int64_t before = os::performanceCounter();
   const int64_t coarse = os::coarsePerformanceCounter();

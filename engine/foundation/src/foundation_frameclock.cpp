@@ -13,6 +13,7 @@ public:
   void sleepMicroseconds(int64_t us) override {
     if (us > 0) platform::os::sleepNanoseconds(us * 1000);
   }
+  void sleepForFrame(int64_t, int64_t deadline) override { platform::os::sleepUntilCounter(deadline); }
 };
 
 std::atomic<zuFrameClock*> installed{nullptr};

@@ -150,7 +150,10 @@ void pace(tovInstanceData* in, zuFrameClock& clock, int64_t frameStart) {
   const int32_t used = int32_t(zuCounterToTick(clock.now() - frameStart));
   const int64_t sleep = timing::pacingSleepMicroseconds(budget, used, m.sleepCarry);
   if (sleep < 0) return;
-  if (sleep > 0) clock.sleepMicroseconds(sleep);
+  // The budget's end, less the previous frame's overrun, as the formula counts it.
+  const int64_t deadline = frameStart + int64_t(budget) * 1000000000 / timing::kTicksPerSecond -
+                           int64_t(m.sleepCarry) * 1000;
+  clock.sleepForFrame(sleep, deadline);
   m.sleepCarry = timing::pacingCarryMicroseconds(budget, int32_t(zuCounterToTick(clock.now() - frameStart)));
 }
 

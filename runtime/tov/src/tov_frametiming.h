@@ -11,7 +11,7 @@ constexpr int32_t kTicksPerSecond = 60000;
 constexpr int32_t kFixedDeltaTicks = 2000;    // 1/30 s: fixed and single-stepped frames
 constexpr int32_t kMaxDeltaTicks = 6000;      // 1/10 s: the longest delta a frame is given
 constexpr uint32_t kMaxFramerate = 10000;
-constexpr int64_t kSleepShortfallUs = 900;    // the sleep ends this early to absorb wake-up latency
+constexpr int64_t kSleepShortfallUs = 900;    // the sleep ends this early; the platform's wait takes the rest
 
 // The frame's delta: 0 when paused; 2000 for a fixed or single-stepped frame, else the smaller of
 // 6000 and the elapsed ticks; times the time scale in single precision, truncated toward zero.

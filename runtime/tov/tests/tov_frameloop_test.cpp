@@ -130,6 +130,21 @@ TEST_F(FrameLoop, PacingSleepsWhatTheFormulaGivesAndCarriesTheOverrun) {
   // overrun (583 µs, then 16 µs) into the next frame's sleep.
   EXPECT_EQ(sleeps[0], 32433);
   for (size_t i = 1; i < sleeps.size(); ++i) EXPECT_EQ(sleeps[i], i % 2 ? 31850 : 32417) << i;
+  // The frame's deadline is its budget's end less the carry: 900 µs (and the third of a µs the
+  // formula truncates) after the formula's sleep ends.
+  std::vector<int64_t> deadlines = clock_.deadlines();
+  ASSERT_EQ(deadlines.size(), sleeps.size());
+  for (size_t i = 0; i < sleeps.size(); ++i) EXPECT_EQ(deadlines[i], sleeps[i] * 1000 + 900333) << i;
+}
+
+TEST(FrameClock, TheSystemClockWaitsUntilTheFramesDeadline) {
+  zuFrameClock& clock = zuFrameClock::system();
+  const int64_t start = clock.now();
+  clock.sleepForFrame(0, start + 3000000);   // the formula gave nothing: the wait still ends the budget
+  EXPECT_GE(clock.now(), start + 3000000);
+  const int64_t before = clock.now();
+  clock.sleepForFrame(0, before - 1000000);   // already past
+  EXPECT_LT(clock.now() - before, 1000000000);
 }
 
 TEST_F(FrameLoop, FramesOverTheirBudgetDoNotSleepAndRateZeroIsUnpaced) {

@@ -84,7 +84,7 @@ private:
 };
 
 // Time moves only by sleeping (plus `work` nanoseconds on each reading, when set); every sleep is
-// recorded and overshoots by `overshootUs`.
+// recorded and overshoots by `overshootUs`; so are the frames' deadlines, as nanoseconds from the call.
 class FakeClock final : public zuFrameClock {
 public:
   int64_t now() override { return time_.fetch_add(work.load()) ; }
@@ -95,10 +95,22 @@ public:
     }
     time_.fetch_add((us + overshootUs.load()) * 1000);
   }
+  // Records how far past the call the frame's deadline lies, then sleeps as any clock does.
+  void sleepForFrame(int64_t us, int64_t deadline) override {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      deadlines_.push_back(deadline - time_.load());
+    }
+    zuFrameClock::sleepForFrame(us, deadline);
+  }
   void advance(int64_t ns) { time_.fetch_add(ns); }
   std::vector<int64_t> sleeps() {
     std::lock_guard<std::mutex> hold(mutex_);
     return sleeps_;
+  }
+  std::vector<int64_t> deadlines() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return deadlines_;
   }
   std::atomic<int64_t> overshootUs{0};
   std::atomic<int64_t> work{0};
@@ -107,6 +119,7 @@ private:
   std::atomic<int64_t> time_{1000000000};
   std::mutex mutex_;
   std::vector<int64_t> sleeps_;
+  std::vector<int64_t> deadlines_;
 };
 
 // Puts back what creating an instance changes process-wide, and gives each test a workspace folder.

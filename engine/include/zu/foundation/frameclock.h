@@ -14,6 +14,14 @@ public:
   virtual int64_t coarseNow() { return now(); }
   // Sleeps at least the given time; 0 or less returns at once.
   virtual void sleepMicroseconds(int64_t us) = 0;
+  // The frame's pacing sleep: `us` is what the frame loop's formula asks for, `deadline` (a now()
+  // value) where the frame's budget ends. The formula ends its sleep early and leaves the rest to a
+  // wait of the platform; the system clock, which has none, waits precisely until the deadline.
+  // Another clock sleeps `us` (nothing for 0 or less).
+  virtual void sleepForFrame(int64_t us, int64_t deadline) {
+    (void)deadline;
+    if (us > 0) sleepMicroseconds(us);
+  }
 
   // The installed clock, else the system's.
   static zuFrameClock& current();

@@ -40,5 +40,7 @@ LocalTime localTimeOf(int64_t unixNanoseconds);
 
 // Sleeps at least the given time; 0 or less only gives up the rest of the time slice.
 void sleepNanoseconds(int64_t ns);
+// Sleeps until the performance counter reaches `counter` (at once when it has already).
+void sleepUntilCounter(int64_t counter);
 
 }  // namespace platform::os
