@@ -249,24 +249,6 @@ TEST_F(WindowlessFrames, SetNoGuiAndNoFontAndFixTheTick) {
   EXPECT_TRUE(contains(log, "engine.property .isDeltaTickFixed=1"));
 }
 
-struct MemoryCase {
-  const char* memory;
-  const char* model;
-  int level;
-};
-
-class MemoryLevels : public ::testing::TestWithParam<MemoryCase> {};
-
-TEST_P(MemoryLevels, FollowTotalMemoryAndModel) {
-  EXPECT_EQ(MainFrame::memoryLevelFor(GetParam().memory, GetParam().model), GetParam().level);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, MemoryLevels,
-                         ::testing::Values(MemoryCase{"2100 MB", "", 2}, MemoryCase{"2101 MB", "", 1},
-                                           MemoryCase{"3100 MB", "", 1}, MemoryCase{"3101 MB", "", 0},
-                                           MemoryCase{"16000 MB", "LGL21", 2}, MemoryCase{"16000 MB", "LGL2", 0},
-                                           MemoryCase{"MB", "", 2}, MemoryCase{"", "", 2}));
-
 struct LanguageCase {
   int system, configured;
   std::vector<int> supported;

@@ -1,13 +1,13 @@
 // The main frame's construction and its initialise step machine: directories, environment, build
 // string and machine at construction; then every framework service in a fixed order.
 
-#include <cstdlib>
 #include <cstring>
 
 #include "app/appconstants.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/memorylevel.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/io/hid/hidsys.h"
@@ -94,7 +94,7 @@ MainFrame::MainFrame(int width, int height, int flags, MainFrameServices service
   elapsedStamp_ = platform::os::performanceCounter();
 
   getDeviceInfo(deviceInfo_);
-  memoryLevel_ = memoryLevelFor(deviceInfo_.memorySize, deviceInfo_.machineModel);
+  memoryLevel_ = memoryLevelFromDevice(deviceInfo_.memorySize, deviceInfo_.machineModel);
   resident_ = std::make_unique<ResidentFile>();
 }
 
@@ -109,18 +109,6 @@ void MainFrame::buildVersionLabel() {
   if (!release_) versionLabel_ = environment_ + " ";
   versionLabel_ += "Ver " + getDeployText();
   if (!release_) versionLabel_ += " ( " + buildString_ + " )";
-}
-
-int MainFrame::memoryLevelFor(const std::string& memorySize, const std::string& model) {
-  int level = 2;
-  const size_t at = memorySize.find("MB");
-  if (at != std::string::npos && at >= 1) {
-    const long long mebibytes = std::atoll(memorySize.c_str());
-    level = mebibytes <= 2100 ? 2 : mebibytes <= 3100 ? 1 : 0;
-  }
-  for (const char* shortModel : {"L-01L", "W-V600", "LGL21", "DM-01K", "L-03K"})
-    if (model == shortModel) level = 2;
-  return level;
 }
 
 void MainFrame::chooseLanguage(int systemLanguage, int configured, const int* supported, int& inUse, int& requested) {

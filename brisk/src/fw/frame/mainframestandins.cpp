@@ -25,7 +25,7 @@ MainFrameServices standInServices() {
   services.contentClient = std::make_unique<OfflineContentClient>();
   services.commonDialog = std::make_unique<ClosedCommonDialog>();
   services.flStore = std::make_unique<EmptyFlSystemStore>();
-  services.engine = std::make_unique<NoEngineInstance>();
+  services.engine = boundEngineInstance();
   services.gameEngine.bind = [] { return bindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(); };
   services.gameEngine.unbind = [](IGameEngine* engine) { unbindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(engine); };
   services.gameEngine.createWorld = [](IGameEngine*) { return std::unique_ptr<World>(new EmptyWorld); };

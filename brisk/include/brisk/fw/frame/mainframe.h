@@ -178,9 +178,6 @@ public:
   bool autoSwitchFlag() const { return autoSwitch_; }
   bool isOfflineApplication() const { return offline_; }
 
-  // 2 below 2101 MiB of memory (or without a "MB" figure), 1 up to 3100 MiB, else 0; 2 on the
-  // machine models known to run short whatever their memory.
-  static int memoryLevelFor(const std::string& memorySize, const std::string& model);
   // The language in use and the one asked for, from the system's language, the configured one (-1
   // none) and the supported list (ended by a value of 11 or more).
   static void chooseLanguage(int systemLanguage, int configured, const int* supported, int& inUse,

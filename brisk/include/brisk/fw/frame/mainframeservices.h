@@ -230,7 +230,11 @@ struct MainFrameServices {
   size_t bootArchiveSize = 0;
 };
 
-// Every service as its stand-in; the game engine is the null plug-in.
+// The program's engine instance (the binding's), for the main frame's properties and debug text.
+std::unique_ptr<EngineInstance> boundEngineInstance();
+
+// Every service as its stand-in, except the engine instance (the binding's) and the game engine (the
+// null plug-in).
 MainFrameServices standInServices();
 
 }  // namespace brisk::fw::frame

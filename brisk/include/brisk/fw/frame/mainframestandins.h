@@ -137,12 +137,4 @@ public:
   void unmountExpansionPack() override {}
 };
 
-class NoEngineInstance : public EngineInstance {
-public:
-  bool exists() const override { return false; }
-  void setProperty(const char*, int64_t) override {}
-  void displayDebugText(const char*, uint32_t) override {}
-  void stepSingleFrame() override {}
-};
-
 }  // namespace brisk::fw::frame
