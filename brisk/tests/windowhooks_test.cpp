@@ -3,12 +3,15 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/tovwindow.h"
 #include "fake_main_frame.h"
 #include "pack_fixture.h"
@@ -257,6 +260,69 @@ TEST_F(ShellHooksTest, PlacementOffEveryMonitorKeepsTheCurrentPosition) {
   EXPECT_EQ(width, 1280);
   EXPECT_EQ(height, 750);
   EXPECT_TRUE(windowPlacementLoaded());
+}
+
+struct HidRecorder final : io::hid::IHidSysCallback {
+  void onTouchesBegan(const int32_t*, const int32_t*, int32_t) override { calls.push_back("began"); }
+  void onTouchesEnded(const int32_t*, const int32_t*, int32_t) override { calls.push_back("ended"); }
+  void onTouchesCancelled(const int32_t*, const int32_t*, int32_t) override { calls.push_back("cancelled"); }
+  void onTouchesMoved(const int32_t*, const int32_t*, int32_t) override { calls.push_back("moved"); }
+  void onMouseMove(int32_t x, int32_t y, int32_t) override {
+    calls.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void onMouseWheel(float) override { calls.push_back("wheel"); }
+  void onMouseEnter() override { calls.push_back("enter"); }
+  void onMouseLeave() override { calls.push_back("leave"); }
+  void onKeyDown(int32_t key, int32_t) override { calls.push_back("down " + std::to_string(key)); }
+  void onKeyUp(int32_t key, int32_t) override { calls.push_back("up " + std::to_string(key)); }
+  void onChar(int32_t character) override { calls.push_back("char " + std::to_string(character)); }
+  Calls calls;
+};
+
+// The run's window layer hands the window's input to the process-wide main frame's input part,
+// and the frame's cursor warp moves the window's cursor.
+TEST(GameWindowLayer, InputReachesTheProcessMainFrame) {
+  io::hid::HidSys* hid = io::hid::HidSys::create();
+  frame::MainFrame::createInstance(320, 200, 0);
+  std::shared_ptr<frame::MainFrame> frame = frame::MainFrame::getInstance();
+  ASSERT_TRUE(frame);
+  frame->input().attach(hid, nullptr);
+  frame->input().start();
+  hid->removeCallback(&frame->input());  // only the recorder listens here
+  HidRecorder recorder;
+  hid->addCallback(&recorder);
+
+  const WindowLayer layer = gameWindowLayer();
+  layer.initKeyTables();
+  win::Window* window = layer.createWindow(320, 200);
+  ASSERT_NE(window, nullptr);
+  takeClientSize();
+  layer.installHooks();
+  testing::SdlEventPusher push(window);
+  push.motion(7, 8);
+  push.key(SDL_SCANCODE_A, true);
+  push.key(SDL_SCANCODE_A, false);
+  push.text("z");
+  testing::dispatchQueued(*window);
+  hid->update();
+  for (const char* expected : {"move 7,8", "enter", "down 65", "up 65", "char 122"})
+    EXPECT_NE(std::find(recorder.calls.begin(), recorder.calls.end(), expected), recorder.calls.end()) << expected;
+
+  frame->warpCursor(3, 100);
+  testing::dispatchQueued(*window);
+  testing::dispatchQueued(*window);  // the warp's own move
+  int x = 0, y = 0;
+  lastCursorPosition(x, y);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 108);
+
+  hid->removeCallback(&recorder);
+  frame->input().stop();
+  frame.reset();
+  frame::MainFrame::releaseInstance();
+  io::hid::HidSys::destroy();
+  setWindowHooks({});
+  layer.destroyWindow();
 }
 
 }  // namespace

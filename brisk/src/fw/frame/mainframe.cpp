@@ -6,6 +6,7 @@
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/io/hid/hidsys.h"
+#include "brisk/fw/platform/tov/tovwindow.h"
 #include "mkmedia/soundmanager.h"
 #include "platform/os/clock.h"
 
@@ -70,6 +71,7 @@ void MainFrame::createInstance(int width, int height, int flags) {
     if (instanceSlot()) return;
   }
   std::shared_ptr<MainFrame> frame(new MainFrame(width, height, flags, standInServices()));
+  frame->setCursorWarp([](int32_t dx, int32_t dy) { brisk::fw::warpCursor(dx, dy); });
   {
     std::lock_guard<std::mutex> lock(stateMutex());
     instanceSlot() = frame;

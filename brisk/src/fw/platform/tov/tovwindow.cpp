@@ -115,6 +115,7 @@ void setIconFromFile(SDL_Window* window, const std::string& path) {
   const std::shared_ptr<util::FileBuffer> file = util::FileUtil::readFile(path.c_str());
   if (!file || file->size() <= 0) return;
   void* data = nutmeg::NmMemoryObjectAttr::operator new(size_t(file->size()));
+  if (!data) return;
   std::memcpy(data, file->data(), size_t(file->size()));
   int32_t width = 0, height = 0;
   void* pixels = nutmeg::NmDecodePng(data, size_t(file->size()), &width, &height);

@@ -6,11 +6,16 @@
 #include <utility>
 
 #include "brisk/fw/frame/logoutput.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/keytables.h"
+#include "brisk/fw/platform/tov/platformapi.h"
+#include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwindow.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "platform/window/window.h"
+#include "zu/tov/instance.h"
 
 namespace brisk::fw::tovwrap {
 namespace {
@@ -128,8 +133,71 @@ void installShellHooks(std::function<IWindowInputTarget*()> target) {
 
 namespace {
 
+// Runs main-frame work that belongs to the render thread there, at the engine's next frame; with
+// no engine running, at once.
+void onRenderThread(std::function<void()> work) {
+  if (!instance()) {
+    work();
+    return;
+  }
+  tovInvokeJobArgs args{};
+  args.version = tovINVOKE_JOB_ARGS_VERSION;
+  args.queue = 0;
+  args.wait = 0;
+  if (tovInvokeJob(tovJob([work = std::move(work)](void*) { work(); }), &args) != tovSUCCESS)
+    logPrintfError("window event for the main frame dropped: the engine took no job");
+}
+
+// The process-wide main frame as the window's hooks reach it. Raw input goes to its input part,
+// which takes it on this thread; resolution, suspend and resume run on the render thread.
+class MainFrameWindowInput final : public IWindowInputTarget {
+public:
+  bool isReady() const override { return mainFrameReady(); }
+  bool debugMode() const override { return frame::debugSwitch(); }
+  int orientation() const override { return getScreenOrientation(); }
+  bool isInputAccepted() const override {
+    const std::shared_ptr<frame::MainFrame> frame = frame::MainFrame::getInstance();
+    return frame && frame->input().accepted();
+  }
+  void inputKey(int action, int key, int mods) override {
+    if (auto frame = frame::MainFrame::getInstance()) frame->input().inputKey(action, key, mods);
+  }
+  void inputMousePosition(int x, int y) override {
+    if (auto frame = frame::MainFrame::getInstance()) frame->input().inputMousePosition(x, y);
+  }
+  void inputMouseButton(int button, bool down) override {
+    if (auto frame = frame::MainFrame::getInstance()) frame->input().inputMouseButton(button, down);
+  }
+  void inputWheel(float delta) override {
+    if (auto frame = frame::MainFrame::getInstance()) frame->input().inputWheel(delta);
+  }
+  void pushChar(int32_t character) override {
+    if (io::hid::HidSys* hid = io::hid::HidSys::instance()) hid->pushChar(character);
+  }
+  void pushMouseInside(bool inside) override {
+    if (io::hid::HidSys* hid = io::hid::HidSys::instance()) hid->pushMouseInside(inside);
+  }
+  void onResolutionUpdated(int width, int height) override {
+    forFrame([width, height](frame::MainFrame& frame) { frame.onResolutionUpdated(width, height); });
+  }
+  void onSuspend() override {
+    forFrame([](frame::MainFrame& frame) { frame.onSuspend(); });
+  }
+  void onResume() override {
+    forFrame([](frame::MainFrame& frame) { frame.onResume(); });
+  }
+
+private:
+  static void forFrame(std::function<void(frame::MainFrame&)> call) {
+    std::shared_ptr<frame::MainFrame> frame = frame::MainFrame::getInstance();
+    if (!frame) return;
+    onRenderThread([frame = std::move(frame), call = std::move(call)] { call(*frame); });
+  }
+};
+
 std::function<IWindowInputTarget*()>& inputTarget() {
-  static std::function<IWindowInputTarget*()> target;
+  static MainFrameWindowInput mainFrameInput;
+  static std::function<IWindowInputTarget*()> target = [] { return static_cast<IWindowInputTarget*>(&mainFrameInput); };
   return target;
 }
 

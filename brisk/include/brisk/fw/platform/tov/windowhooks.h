@@ -45,9 +45,9 @@ struct AspectChange {
 AspectChange nextAspectRatio(int width, int height, int orientation);
 
 // The window layer of the program's run: this window with its key tables, monitors and placement
-// (in the work folder; none without one), the shell's hooks over the main frame's input as
-// `setWindowInputTarget` gives it (none until it is set), the message pump, and the render thread's
-// injected keys, cursor test and placement save.
+// (in the work folder; none without one), the shell's hooks over the process-wide main frame (or
+// the target `setWindowInputTarget` gives), the message pump, and the render thread's injected
+// keys, cursor test and placement save.
 WindowLayer gameWindowLayer();
 void setWindowInputTarget(std::function<IWindowInputTarget*()> target);
 
