@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../platform/steam/tests/callback_recorder.h"
 #include "../../platform/tests/test_support.h"
 #include "brisk/hiscore/hiscoresteam.h"
 #include "platform/os/file.h"
@@ -50,14 +51,8 @@ protected:
   platform_test::ScopedEnv dataHome{"XDG_DATA_HOME", home.path().c_str()};
 };
 
-// Counts what the storefront stored.
-class StoredRecorder final : public steam::CallbackBase {
-public:
-  StoredRecorder() { steam::SteamAPI_RegisterCallback(this, steam::UserAchievementStored_t::kCallbackId); }
-  ~StoredRecorder() override { steam::SteamAPI_UnregisterCallback(this); }
-  void Run(void*) override { ++count; }
-  int count = 0;
-};
+// What the storefront stored.
+using StoredRecorder = platform_test::CallbackRecorder<steam::UserAchievementStored_t>;
 
 class BackEndTest : public StandInTest {
 protected:
@@ -104,9 +99,9 @@ TEST_F(BackEndTest, SignInUnlockAndAlreadyAchieved) {
   StoredRecorder stored;
   ASSERT_EQ(signIn(), 1);
   EXPECT_EQ(unlock("TROPHY_01"), 1);
-  EXPECT_EQ(stored.count, 1);
+  EXPECT_EQ(stored.results.size(), 1u);
   EXPECT_EQ(unlock("TROPHY_01"), 1);
-  EXPECT_EQ(stored.count, 1);  // already achieved: nothing stored again
+  EXPECT_EQ(stored.results.size(), 1u);  // already achieved: nothing stored again
   EXPECT_EQ(backEnd->submitScore("SCORE_01", 5), 1);
 }
 
@@ -236,7 +231,7 @@ TEST_F(BackEndTest, StateAndPlayerIdSurviveARestart) {
   StoredRecorder stored;
   ASSERT_EQ(signIn(), 1);
   EXPECT_EQ(unlock("TROPHY_01"), 1);
-  EXPECT_EQ(stored.count, 0);
+  EXPECT_EQ(stored.results.size(), 0u);
 }
 
 TEST_F(StandInTest, BackEndWithoutApplicationIdFailsToInitialise) {
@@ -449,7 +444,7 @@ TEST_F(ServiceTest, StorefrontUnlockSurvivesARestart) {
   StoredRecorder stored;
   unlockAchievement("TROPHY_01");
   settle();
-  EXPECT_EQ(stored.count, 1);
+  EXPECT_EQ(stored.results.size(), 1u);
   EXPECT_NE(listener.text.find("\tTROPHY_01:1\n"), std::string::npos);
   const auto file = ::platform::os::readFile(steam::standInFolder(kAppId) + "/achievements.json");
   ASSERT_TRUE(file);
@@ -462,7 +457,7 @@ TEST_F(ServiceTest, StorefrontUnlockSurvivesARestart) {
   }
   unlockAchievement("TROPHY_01");
   settle();
-  EXPECT_EQ(stored.count, 1);  // the store was not asked again
+  EXPECT_EQ(stored.results.size(), 1u);  // the store was not asked again
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../tests/test_support.h"
+#include "callback_recorder.h"
 #include "platform/os/file.h"
 
 namespace platform::steam {
@@ -14,15 +15,8 @@ namespace {
 
 constexpr uint32_t kAppId = 4242;
 
-// Records the results of one callback kind.
 template <typename T>
-class Recorder final : public CallbackBase {
-public:
-  Recorder() { SteamAPI_RegisterCallback(this, T::kCallbackId); }
-  ~Recorder() override { SteamAPI_UnregisterCallback(this); }
-  void Run(void* parameter) override { results.push_back(*static_cast<T*>(parameter)); }
-  std::vector<T> results;
-};
+using Recorder = platform_test::CallbackRecorder<T>;
 
 class SteamStandIn : public ::testing::Test {
 protected:
