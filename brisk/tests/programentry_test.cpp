@@ -19,10 +19,12 @@
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/platform/tov/windowlayer.h"
 #include "nutmeg/nmmemory.h"
+#include "fake_main_frame.h"
 #include "pack_fixture.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "zu/tov/tov.h"
+#include "zu/tov/instance.h"
 
 namespace brisk::fw {
 namespace {
@@ -37,6 +39,8 @@ public:
   int finalizePolls = 2;        // finalise polls answering 0 before done
   int colourAtUpdate = 3;
   int screenshotAtUpdate = 6;
+  int runSettingsAtUpdate = 4;
+  std::string runSettings;  // what the engine holds after the run settings were applied
   std::string screenshotPath;
 
   int onInitialize(float) override {
@@ -49,6 +53,14 @@ public:
     if (frameTime < 0.0f) record("negative frame time");
     if (update == 1) record("update");
     if (update == colourAtUpdate) tovwrap::setClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    if (update == runSettingsAtUpdate) {
+      tovwrap::applyRunSettings();
+      tov::Instance* engine = tovwrap::itov();
+      std::lock_guard<std::mutex> hold(mutex_);
+      runSettings = std::string("fixed ") + (engine->isDeltaTickFixed() ? "1" : "0") + " rate " +
+                    std::to_string(engine->getTargetFramerate()) + " debug text " +
+                    (engine->isDisplayDebugText() ? "1" : "0");
+    }
     if (!screenshotPath.empty() && update == screenshotAtUpdate) tovSaveScreenShot(tovwrap::instance(), screenshotPath.c_str());
     if (failAtUpdate && update == failAtUpdate) return failure;
     if (quit.load()) {
@@ -172,6 +184,8 @@ TEST_F(ProgramRunTest, WindowClosedFromAnotherThreadEndsThroughTheMainFramesQuit
       "quit requested", "quit seen",   "command line 0",      "finalize",
   };
   EXPECT_EQ(frame_->calls(), expected);
+  // A release build (no inf.dat): no debug text, and the run settings' defaults.
+  EXPECT_EQ(frame_->runSettings, "fixed 0 rate 120 debug text 0");
 
   const Rgba picture = readPng(shot);
   ASSERT_EQ(picture.width, 1280u);
@@ -213,14 +227,18 @@ TEST_F(ProgramRunTest, FailuresEndWithStatusOneAndTheirLineOnStandardError) {
     SCOPED_TRACE(c.name);
     testing::PackFolder folder;
     if (c.dataIsAFile) folder.write("data", "not a folder");
+    folder.write("prog.png", "no picture");
     ASSERT_TRUE(useProgramFolders(chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local")));
     frame_ = std::make_shared<ScriptedMainFrame>();
     frame_->failAtUpdate = c.failAtUpdate;
     made_.clear();
+    testing::CapturedLog log;
     ::testing::internal::CaptureStderr();
     const int status = runMain(0, nullptr);
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, kExitFailed);
+    // A broken icon file only costs the icon.
+    EXPECT_EQ(log.contains("prog.png is no PNG picture"), !c.dataIsAFile);
     EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
     EXPECT_EQ(tovwrap::instance(), nullptr);
     EXPECT_EQ(tovwrap::window(), nullptr);

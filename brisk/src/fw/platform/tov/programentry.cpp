@@ -1,10 +1,12 @@
 #include "brisk/fw/platform/tov/programentry.h"
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,6 +20,8 @@
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/platform/tov/windowlayer.h"
+#include "brisk/fw/util/fileutil.h"
+#include "image/nmimage.h"
 #include "nutmeg/nmmemory.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -102,6 +106,31 @@ void resetRun() {
   state.previousStep = 0;
   state.finishResult.store(0);
   closeRequested_s.store(false);
+}
+
+// "prog.png" beside the program becomes the window's icon; without one the window keeps its own.
+void setProgramIcon(platform::window::Window* window) {
+  const std::string path = getProgramDirectory() + "/prog.png";
+  if (!window || !util::FileUtil::exists(path.c_str())) return;
+  std::shared_ptr<util::FileBuffer> file = util::FileUtil::readFile(path.c_str());
+  void* copy = file && file->size() > 0 ? nutmeg::NmMemoryObjectAttr::operator new(size_t(file->size())) : nullptr;
+  int32_t width = 0, height = 0;
+  void* pixels = nullptr;
+  if (copy) {
+    std::memcpy(copy, file->data(), size_t(file->size()));
+    pixels = nutmeg::NmDecodePng(copy, size_t(file->size()), &width, &height);
+    if (!pixels) nutmeg::NmFreeImage(copy);
+  }
+  if (!pixels) {
+    logPrintfWarn("%s is no PNG picture; the window keeps its icon", path.c_str());
+    return;
+  }
+  if (SDL_Surface* icon =
+          SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window->sdlWindow(), icon);
+    SDL_FreeSurface(icon);
+  }
+  nutmeg::NmFreeImage(pixels);
 }
 
 // A start-up failure: the log sink drops lines until the configuration is read, so the line also
@@ -223,6 +252,7 @@ int initGraphics() {
     return -1;
   }
   run().windowReady.store(true);
+  setProgramIcon(tovwrap::window());
 
   if (layer.showWindow) layer.showWindow(&width, &height);
   setFramebufferSize(width, height);
