@@ -167,9 +167,17 @@ TEST_F(ProgramRunTest, WindowClosedFromAnotherThreadEndsThroughTheMainFramesQuit
   const std::string shot = frame_->screenshotPath;
   // The screenshot is written during the frame after the one that asked for it.
   std::thread closer = closeWhen([this, shot] { return frame_->updates.load() > 10 && std::filesystem::exists(shot); });
+  // A WM_QUIT on the way does not end the loop.
+  std::thread quitter([this] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (frame_->updates.load() < 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (platform::window::Window* window = tovwrap::window()) window->postMessage(platform::window::kMsgQuit);
+  });
   char name[] = "qel";
   char* argv[] = {name, nullptr};
   const int status = runMain(1, argv);
+  quitter.join();
   closer.join();
 
   EXPECT_EQ(status, kExitOk);

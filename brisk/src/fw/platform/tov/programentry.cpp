@@ -315,14 +315,19 @@ int runMain(int argc, char** argv) {
     RunState& state = run();
     state.frame = mainFrameMaker().create(framebufferWidth(), framebufferHeight(), headless ? kMainFrameWindowless : 0);
     if (nutmeg::NmOsMemorySpace* space = nutmeg::NmOsMemorySpace::instance()) space->setTracking(true);
-    if (state.frame) state.frame->setCommandLine(argc, argv);
-    if (headless) {
-      loopHeadless();
+    if (!state.frame) {
+      reportFailure("the main frame could not be made");
+      status = kExitFailed;
     } else {
-      loopGraphics();
+      state.frame->setCommandLine(argc, argv);
+      if (headless) {
+        loopHeadless();
+      } else {
+        loopGraphics();
+      }
+      state.frame->setCommandLine(0, nullptr);
+      status = statusOfFinish(state.finishResult.load());
     }
-    if (state.frame) state.frame->setCommandLine(0, nullptr);
-    status = statusOfFinish(state.finishResult.load());
   }
 
   // Shutdown. The render thread still runs and presents into the window until the engine instance
