@@ -79,16 +79,26 @@ protected:
 };
 
 TEST_F(QelProcessTest, TerminationSignalEndsTheRunWithStatusZero) {
-  std::optional<platform::os::Process> qel = start();
-  ASSERT_TRUE(qel);
-  const std::string errors = readErrorUntil(*qel, "InitialScreenSize: 1280x750", std::chrono::seconds(60));
-  ASSERT_NE(errors.find("InitialScreenSize: 1280x750"), std::string::npos) << errors;
-  ASSERT_EQ(kill(qel->pid(), SIGTERM), 0);
-  const std::optional<int> status = qel->waitFor(10000);
-  if (!status) qel->killTree();
-  ASSERT_TRUE(status) << "still running 10 s after SIGTERM";
-  EXPECT_EQ(*status, 0);
-  EXPECT_TRUE(fs::is_directory(folder_.path() + "/data/root/assets"));
+  const struct {
+    const char* name;
+    const char* line;  // SIGTERM once this line is on standard error
+  } cases[] = {
+      {"running", "appver: dev"},
+      {"while the main frame initialises", "workdir <"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<platform::os::Process> qel = start();
+    ASSERT_TRUE(qel);
+    const std::string errors = readErrorUntil(*qel, c.line, std::chrono::seconds(60));
+    ASSERT_NE(errors.find(c.line), std::string::npos) << errors;
+    ASSERT_EQ(kill(qel->pid(), SIGTERM), 0);
+    const std::optional<int> status = qel->waitFor(10000);
+    if (!status) qel->killTree();
+    ASSERT_TRUE(status) << "still running 10 s after SIGTERM";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(fs::is_directory(folder_.path() + "/data/root/assets"));
+  }
 }
 
 TEST_F(QelProcessTest, EngineRefusingToStartGivesStatusOneAndItsLine) {
