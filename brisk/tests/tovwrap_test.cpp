@@ -232,6 +232,7 @@ TEST(MemoryLevel, FromTotalMemoryAndModel) {
       {"2100MB", "", 2}, {"2101MB", "", 1}, {"3100MB", "", 1}, {"3101MB", "", 0},
       {"16384MB", "", 0}, {"16384MB", "LGL21", 2}, {"16384MB", "L-03K", 2}, {"16384MB", "LGL21X", 0},
       {"MB", "", 2},      {"", "", 2},      {"16 GB", "", 2}, {"99999999999999999999MB", "", 0},
+      {"4096 MB", "", 0}, {"about 4096MB", "", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.memory) + " / " + c.model);

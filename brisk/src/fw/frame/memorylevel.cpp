@@ -13,10 +13,12 @@ int memoryLevelFromDevice(std::string_view memorySize, std::string_view model) {
   int level = 2;
   const size_t unit = memorySize.find("MB");
   if (unit != std::string_view::npos && unit >= 1) {
-    size_t start = unit;
-    while (start > 0 && memorySize[start - 1] >= '0' && memorySize[start - 1] <= '9') --start;
+    // The number the text starts with ("16384MB", "16384 MB"); none reads as 0.
+    size_t i = 0;
+    while (i < unit && memorySize[i] == ' ') ++i;
     uint64_t mebibytes = 0;
-    for (size_t i = start; i < unit && mebibytes <= UINT32_MAX; ++i) mebibytes = mebibytes * 10 + uint64_t(memorySize[i] - '0');
+    for (; i < unit && memorySize[i] >= '0' && memorySize[i] <= '9' && mebibytes <= UINT32_MAX; ++i)
+      mebibytes = mebibytes * 10 + uint64_t(memorySize[i] - '0');
     if (mebibytes <= 2100) {
       level = 2;
     } else if (mebibytes <= 3100) {
