@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brisk/fw/frame/mainconfig.h"
@@ -502,6 +504,51 @@ TEST(MainFrameInput, RemoteKeysRunInDebugModeThroughTheHookOrAsInput) {
   f.input.queueRemoteKey(0, 67, 2);
   f.input.runRemoteKeys();
   EXPECT_EQ(f.log, (Log{"hook 1 67 2", "hook 0 67 2"}));
+}
+
+TEST(MainFrameInput, WindowThreadInputWhileTheRenderThreadRuns) {
+  // The window's thread moves, clicks, turns the wheel and types while the render thread takes the
+  // queued records, drains the HID queue and the GUI ring, and locks and unlocks input. At the end
+  // every record is applied and the pad manager holds the last state the window gave.
+  InputFixture f;
+  f.host.hasSubFrame = false;
+  io::GamePadManager pads;
+  pads.activate();
+  f.input.attach(&f.hid, &pads);
+  std::atomic<bool> done{false};
+  std::thread window([&] {
+    for (int i = 1; i <= 2000; ++i) {
+      f.input.inputMousePosition(i, i);
+      f.input.inputMouseButton(i % 2, true);
+      f.input.inputKey(1, 'W', 0);
+      f.input.inputWheel(1.0f);
+      f.input.inputMouseButton(i % 2, false);
+      f.input.inputKey(0, 'W', 0);
+    }
+    f.input.inputMousePosition(5, 6);
+    done = true;
+  });
+  for (int frame = 0; !done; ++frame) {
+    f.input.applyQueuedInput();
+    pads.update(0.016f);
+    f.hid.update();
+    f.drainGui();
+    if (frame % 7 == 0) {
+      f.input.lockInput();
+      f.input.unlockInput();
+    }
+    int32_t x, y;
+    f.input.pointerPosition(x, y);
+    EXPECT_EQ(x, y == 6 ? 5 : y);  // never half of one position and half of another
+    pads.endFrame();
+  }
+  window.join();
+  f.input.applyQueuedInput();
+  EXPECT_EQ(pads.mouseState()->x, 5);
+  EXPECT_EQ(pads.mouseState()->y, 6);
+  EXPECT_EQ(pads.mouseState()->liveHeld, 0);
+  pads.update(0.016f);
+  EXPECT_EQ(pads.actionHeld(pads.actions()[0]), 0);
 }
 
 }  // namespace

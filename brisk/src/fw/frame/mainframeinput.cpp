@@ -145,27 +145,36 @@ void MainFrameInput::inputWheel(float delta) {
   queueRaw({RawRecord::kWheel, 0, 0, delta});
 }
 
+void MainFrameInput::pointerPosition(int32_t& x, int32_t& y) const {
+  const uint64_t packed = pointer_.load(std::memory_order_relaxed);
+  x = static_cast<int32_t>(static_cast<uint32_t>(packed >> 32));
+  y = static_cast<int32_t>(static_cast<uint32_t>(packed));
+}
+
 void MainFrameInput::inputMouseButton(int button, bool down) {
   if (!accepted()) return;
   if (hid_) {
+    int32_t x, y;
+    pointerPosition(x, y);
     if (button == 0) {
-      if (down) hid_->pushLeftButtonDown(pointerX_, pointerY_);
-      else hid_->pushLeftButtonUp(pointerX_, pointerY_);
+      if (down) hid_->pushLeftButtonDown(x, y);
+      else hid_->pushLeftButtonUp(x, y);
     } else if (button == 1) {
-      if (down) hid_->pushRightButtonDown(pointerX_, pointerY_);
-      else hid_->pushRightButtonUp(pointerX_, pointerY_);
+      if (down) hid_->pushRightButtonDown(x, y);
+      else hid_->pushRightButtonUp(x, y);
     }
   }
   queueRaw({RawRecord::kButton, button, down ? 1 : 0, 0.0f});
 }
 
 void MainFrameInput::inputMousePosition(int x, int y) {
-  if (accepted() && (x != pointerX_ || y != pointerY_)) {
+  int32_t lastX, lastY;
+  pointerPosition(lastX, lastY);
+  if (accepted() && (x != lastX || y != lastY)) {
     if (hid_) hid_->pushMouseMove(x, y);
     queueRaw({RawRecord::kMove, x, y, 0.0f});
   }
-  pointerX_ = x;
-  pointerY_ = y;
+  pointer_.store((uint64_t(uint32_t(x)) << 32) | uint32_t(y), std::memory_order_relaxed);
 }
 
 void MainFrameInput::inputKey(int action, int key, int modifiers) {

@@ -161,6 +161,8 @@ public:
 
   // The input gate: started and (not locked, or something passes through).
   bool accepted() const;
+  // The last pointer position the window gave (any thread).
+  void pointerPosition(int32_t& x, int32_t& y) const;
 
   // IHidSysCallback: the HID queue's events (render thread).
   void onTouchesBegan(const int32_t* x, const int32_t* y, int32_t count) override;
@@ -254,8 +256,9 @@ private:
   std::atomic<int32_t> lockCount_{0};
   std::atomic<int32_t> passThrough_{0};
 
-  // Window thread only.
-  int32_t pointerX_ = 0, pointerY_ = 0;
+  // The last pointer position: written by the window's thread, read by the pad manager's clicks on
+  // the render thread; x in the high half, y in the low.
+  std::atomic<uint64_t> pointer_{0};
   // Raw records for the render thread: filled under the mutex, swapped out whole.
   std::mutex rawMutex_;
   std::vector<RawRecord> rawQueue_;
