@@ -316,6 +316,15 @@ TEST(MainFrameInput, PadRecordsWaitForTheRenderThreadAndFeedTheGuiMasks) {
   f.drainGui();
   EXPECT_EQ(f.log, (Log{"hover 7,8", "leave"}));
   EXPECT_FALSE(f.input.hoverActive());
+
+  // A key that went down before a lock is cleared by it, not applied after the clearing.
+  f.input.inputKey(1, 'W', 0);
+  f.input.lockInput();
+  f.input.inputKey(0, 'W', 0);  // refused while locked
+  f.input.unlockInput();
+  f.input.applyQueuedInput();
+  pads.update(0.016f);
+  EXPECT_EQ(pads.actionHeld(pads.actions()[0]), 0);
 }
 
 TEST(MainFrameInput, GuiDispatchSharesTheFrameTime) {
@@ -508,8 +517,8 @@ TEST(MainFrameInput, RemoteKeysRunInDebugModeThroughTheHookOrAsInput) {
 
 TEST(MainFrameInput, WindowThreadInputWhileTheRenderThreadRuns) {
   // The window's thread moves, clicks, turns the wheel and types while the render thread takes the
-  // queued records, drains the HID queue and the GUI ring, and locks and unlocks input. At the end
-  // every record is applied and the pad manager holds the last state the window gave.
+  // queued records, drains the HID queue and the GUI ring, and locks and unlocks input (which drops
+  // what comes in meanwhile). At the end no button or key is left held, and the last move counts.
   InputFixture f;
   f.host.hasSubFrame = false;
   io::GamePadManager pads;
@@ -525,7 +534,6 @@ TEST(MainFrameInput, WindowThreadInputWhileTheRenderThreadRuns) {
       f.input.inputMouseButton(i % 2, false);
       f.input.inputKey(0, 'W', 0);
     }
-    f.input.inputMousePosition(5, 6);
     done = true;
   });
   for (int frame = 0; !done; ++frame) {
@@ -539,10 +547,11 @@ TEST(MainFrameInput, WindowThreadInputWhileTheRenderThreadRuns) {
     }
     int32_t x, y;
     f.input.pointerPosition(x, y);
-    EXPECT_EQ(x, y == 6 ? 5 : y);  // never half of one position and half of another
+    EXPECT_EQ(x, y);  // never half of one position and half of another
     pads.endFrame();
   }
   window.join();
+  f.input.inputMousePosition(5, 6);
   f.input.applyQueuedInput();
   EXPECT_EQ(pads.mouseState()->x, 5);
   EXPECT_EQ(pads.mouseState()->y, 6);

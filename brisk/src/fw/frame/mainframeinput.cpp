@@ -134,24 +134,25 @@ bool MainFrameInput::accepted() const {
 // ---------------------------------------------------------------------------------------------
 // Raw input (window thread)
 
-void MainFrameInput::queueRaw(const RawRecord& record) {
-  std::lock_guard<std::mutex> lock(rawMutex_);
-  rawQueue_.push_back(record);
-}
-
-void MainFrameInput::inputWheel(float delta) {
-  if (!accepted()) return;
-  if (hid_) hid_->pushWheel(delta);
-  queueRaw({RawRecord::kWheel, 0, 0, delta});
-}
-
 void MainFrameInput::pointerPosition(int32_t& x, int32_t& y) const {
   const uint64_t packed = pointer_.load(std::memory_order_relaxed);
   x = static_cast<int32_t>(static_cast<uint32_t>(packed >> 32));
   y = static_cast<int32_t>(static_cast<uint32_t>(packed));
 }
 
+// Each raw entry point judges the gate and queues under the queue's mutex, which lockInput also
+// takes: a record is either queued before a lock (and applied before the lock clears the pad
+// manager) or refused by it, never applied after the clearing.
+
+void MainFrameInput::inputWheel(float delta) {
+  std::lock_guard<std::mutex> lock(rawMutex_);
+  if (!accepted()) return;
+  if (hid_) hid_->pushWheel(delta);
+  rawQueue_.push_back({RawRecord::kWheel, 0, 0, delta});
+}
+
 void MainFrameInput::inputMouseButton(int button, bool down) {
+  std::lock_guard<std::mutex> lock(rawMutex_);
   if (!accepted()) return;
   if (hid_) {
     int32_t x, y;
@@ -164,31 +165,38 @@ void MainFrameInput::inputMouseButton(int button, bool down) {
       else hid_->pushRightButtonUp(x, y);
     }
   }
-  queueRaw({RawRecord::kButton, button, down ? 1 : 0, 0.0f});
+  rawQueue_.push_back({RawRecord::kButton, button, down ? 1 : 0, 0.0f});
 }
 
 void MainFrameInput::inputMousePosition(int x, int y) {
+  std::lock_guard<std::mutex> lock(rawMutex_);
   int32_t lastX, lastY;
   pointerPosition(lastX, lastY);
   if (accepted() && (x != lastX || y != lastY)) {
     if (hid_) hid_->pushMouseMove(x, y);
-    queueRaw({RawRecord::kMove, x, y, 0.0f});
+    rawQueue_.push_back({RawRecord::kMove, x, y, 0.0f});
   }
   pointer_.store((uint64_t(uint32_t(x)) << 32) | uint32_t(y), std::memory_order_relaxed);
 }
 
 void MainFrameInput::inputKey(int action, int key, int modifiers) {
+  std::lock_guard<std::mutex> lock(rawMutex_);
   // Debug keys are judged on the render thread, which owns debug_mode and everything they change.
-  if (action == 1 && modifiers == 0 && isDebugKey(key) && started()) queueRaw({RawRecord::kDebugKey, key, 0, 0.0f});
+  if (action == 1 && modifiers == 0 && isDebugKey(key) && started())
+    rawQueue_.push_back({RawRecord::kDebugKey, key, 0, 0.0f});
   if (!accepted() || (action != 0 && action != 1)) return;
   if (hid_) {
     if (action == 1) hid_->pushKeyDown(key, modifiers);
     else hid_->pushKeyUp(key, modifiers);
   }
-  queueRaw({RawRecord::kKey, key, action, 0.0f});
+  rawQueue_.push_back({RawRecord::kKey, key, action, 0.0f});
 }
 
 void MainFrameInput::applyQueuedInput() {
+  // A debug key's notification may lock input, which drains the queue: the batch being applied is
+  // not taken again.
+  if (applying_) return;
+  applying_ = true;
   {
     std::lock_guard<std::mutex> lock(rawMutex_);
     rawBatch_.swap(rawQueue_);
@@ -213,6 +221,7 @@ void MainFrameInput::applyQueuedInput() {
     }
   }
   rawBatch_.clear();
+  applying_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -279,7 +288,12 @@ void MainFrameInput::runRemoteKeys() {
 // Lock
 
 void MainFrameInput::lockInput() {
-  lockCount_.fetch_add(1, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(rawMutex_);
+    lockCount_.fetch_add(1, std::memory_order_relaxed);
+  }
+  // What came in before the lock reaches the pad manager before it is cleared.
+  applyQueuedInput();
   if (hid_) {
     const float x[1] = {0.0f}, y[1] = {0.0f};
     hid_->pushTouchesCancel(x, y, 0.0f);

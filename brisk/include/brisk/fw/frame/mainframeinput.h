@@ -242,7 +242,6 @@ private:
   bool offerToDebugMenus(const io::hid::HidEvent& event);
   void runInputCallbacks(const io::hid::HidEvent& event, bool above, bool paused, bool& handled);
   void pushToRing(const io::hid::HidEvent& event, int32_t guiKind);
-  void queueRaw(const RawRecord& record);
   void applyDebugKey(int32_t key);
 
   IMainFrameInputHost& host_;
@@ -263,6 +262,7 @@ private:
   std::mutex rawMutex_;
   std::vector<RawRecord> rawQueue_;
   std::vector<RawRecord> rawBatch_;
+  bool applying_ = false;  // render thread
 
   struct RemoteKey {
     int32_t action, key, modifiers;
