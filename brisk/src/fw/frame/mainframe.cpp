@@ -142,10 +142,8 @@ void MainFrame::warpCursor(int32_t dx, int32_t dy) {
 
 bool MainFrame::acceptsMouseInput() const { return input_->accepted(); }
 
-void MainFrame::pointerPosition(int32_t& x, int32_t& y) const {
-  x = input_->lastPointer().x;
-  y = input_->lastPointer().y;
-}
+// The pad manager clicks where the window last put the pointer.
+void MainFrame::pointerPosition(int32_t& x, int32_t& y) const { input_->pointerPosition(x, y); }
 
 void MainFrame::wheelInput(int32_t step) { input_->inputWheel(float(step)); }
 
