@@ -1,4 +1,5 @@
-// Linked into every test binary of a sanitizer build (QEL_SANITIZE, QEL_SANITIZE_THREAD).
+// Linked into every test binary of a sanitizer build (QEL_SANITIZE, QEL_SANITIZE_THREAD), and into the
+// program, which the process tests start.
 //
 // Mesa's GL driver is unloaded when the last context goes, before the leak check runs at exit; the
 // blocks its globals still point at then look leaked, and their stacks show no module. Keeping the
@@ -28,7 +29,9 @@ extern "C" [[gnu::visibility("default"), gnu::used]] const char* __lsan_default_
 // its mutexes) do among its own threads looks like races. Calls made from inside the driver are not
 // checked; every access by project code still is.
 // The driver's code generator takes its own locks in an order the checker flags; they are its alone.
+// The C library's time-zone set-up runs under the library's own lock, which the checker cannot see.
 extern "C" [[gnu::visibility("default"), gnu::used]] const char* __tsan_default_suppressions() {
   return "called_from_lib:/swrast_dri.so\n"
-         "deadlock:libLLVM\n";
+         "deadlock:libLLVM\n"
+         "race:tzset_internal\n";
 }
