@@ -246,7 +246,7 @@ TEST_F(ProgramRunTest, FailuresEndWithStatusOneAndTheirLineOnStandardError) {
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, kExitFailed);
     // A broken icon file only costs the icon.
-    EXPECT_EQ(log.contains("prog.png is no PNG picture"), !c.dataIsAFile);
+    EXPECT_TRUE(log.contains("prog.png is no PNG image"));
     EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
     EXPECT_EQ(tovwrap::instance(), nullptr);
     EXPECT_EQ(tovwrap::window(), nullptr);

@@ -108,31 +108,6 @@ void resetRun() {
   closeRequested_s.store(false);
 }
 
-// "prog.png" beside the program becomes the window's icon; without one the window keeps its own.
-void setProgramIcon(platform::window::Window* window) {
-  const std::string path = getProgramDirectory() + "/prog.png";
-  if (!window || !util::FileUtil::exists(path.c_str())) return;
-  std::shared_ptr<util::FileBuffer> file = util::FileUtil::readFile(path.c_str());
-  void* copy = file && file->size() > 0 ? nutmeg::NmMemoryObjectAttr::operator new(size_t(file->size())) : nullptr;
-  int32_t width = 0, height = 0;
-  void* pixels = nullptr;
-  if (copy) {
-    std::memcpy(copy, file->data(), size_t(file->size()));
-    pixels = nutmeg::NmDecodePng(copy, size_t(file->size()), &width, &height);
-    if (!pixels) nutmeg::NmFreeImage(copy);
-  }
-  if (!pixels) {
-    logPrintfWarn("%s is no PNG picture; the window keeps its icon", path.c_str());
-    return;
-  }
-  if (SDL_Surface* icon =
-          SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32)) {
-    SDL_SetWindowIcon(window->sdlWindow(), icon);
-    SDL_FreeSurface(icon);
-  }
-  nutmeg::NmFreeImage(pixels);
-}
-
 // A start-up failure: the log sink drops lines until the configuration is read, so the line also
 // goes to standard error.
 void reportFailure(const std::string& line) {
@@ -252,7 +227,6 @@ int initGraphics() {
     return -1;
   }
   run().windowReady.store(true);
-  setProgramIcon(tovwrap::window());
 
   if (layer.showWindow) layer.showWindow(&width, &height);
   setFramebufferSize(width, height);
