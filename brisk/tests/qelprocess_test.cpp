@@ -7,11 +7,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/appconstants.h"
+#include "brisk/common/archivelist.h"
 #include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/util/md5.h"
 #include "pack_fixture.h"
 #include "platform/os/process.h"
 
@@ -22,6 +26,11 @@ namespace fs = std::filesystem;
 
 // The folder of this test program, where the build puts qel and the libraries too.
 fs::path buildFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // A program folder holding a copy of qel and a "dev" inf.dat; the copy finds the libraries through
 // LD_LIBRARY_PATH while the fixture lives.
@@ -73,6 +82,24 @@ protected:
     return seen;
   }
 
+  // Starts the program, sends SIGTERM once `line` is on its standard error and waits at most 10 s for
+  // it to end; its standard error until the signal.
+  std::string runUntilThenTerminate(const std::string& line) {
+    std::optional<platform::os::Process> qel = start();
+    EXPECT_TRUE(qel);
+    if (!qel) return {};
+    const std::string errors = readErrorUntil(*qel, line, std::chrono::seconds(60));
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    EXPECT_EQ(kill(qel->pid(), SIGTERM), 0);
+    const std::optional<int> status = qel->waitFor(10000);
+    if (!status) qel->killTree();
+    EXPECT_TRUE(status) << "still running 10 s after SIGTERM";
+    if (status) {
+      EXPECT_EQ(*status, 0);
+    }
+    return errors;
+  }
+
   testing::PackFolder folder_;
   std::string program_;
   std::optional<std::string> previousLibraryPath_;
@@ -88,17 +115,37 @@ TEST_F(QelProcessTest, TerminationSignalEndsTheRunWithStatusZero) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<platform::os::Process> qel = start();
-    ASSERT_TRUE(qel);
-    const std::string errors = readErrorUntil(*qel, c.line, std::chrono::seconds(60));
-    ASSERT_NE(errors.find(c.line), std::string::npos) << errors;
-    ASSERT_EQ(kill(qel->pid(), SIGTERM), 0);
-    const std::optional<int> status = qel->waitFor(10000);
-    if (!status) qel->killTree();
-    ASSERT_TRUE(status) << "still running 10 s after SIGTERM";
-    EXPECT_EQ(*status, 0);
+    runUntilThenTerminate(c.line);
     EXPECT_TRUE(fs::is_directory(folder_.path() + "/data/root/assets"));
   }
+}
+
+// The boot archive stored in the program fills the data root at the first start, with its digest
+// beside it; the next start only compares digests.
+TEST_F(QelProcessTest, BootArchiveIsUnpackedAtTheFirstStartOnly) {
+  const std::string root = folder_.path() + "/data";
+  const std::string first = runUntilThenTerminate("appver: dev");
+  EXPECT_NE(first.find("unpack to <" + root + ">"), std::string::npos) << first;
+
+  std::vector<common::ArchiveWriterEntry> entries;
+  std::string error;
+  ASSERT_TRUE(common::readArchiveList(readAll(QEL_BOOT_ARCHIVE_LIST), entries, error)) << error;
+  ASSERT_FALSE(entries.empty());
+  for (const common::ArchiveWriterEntry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(readAll(root + "/" + entry.name), entry.data);
+  }
+  const std::string archive = readAll(QEL_BOOT_ARCHIVE_FILE);
+  uint8_t digest[16];
+  util::Md5 md5;
+  md5.update(archive.data(), int32_t(archive.size()));
+  md5.final(digest);
+  EXPECT_EQ(readAll(frame::archiveDigestPath(root, "bootdat_brisk")),
+            std::string(reinterpret_cast<const char*>(digest), sizeof digest));
+
+  const std::string second = runUntilThenTerminate("appver: dev");
+  EXPECT_NE(second.find("equal hash"), std::string::npos) << second;
+  EXPECT_EQ(second.find("unpack to <" + root + ">"), std::string::npos) << second;
 }
 
 TEST_F(QelProcessTest, EngineRefusingToStartGivesStatusOneAndItsLine) {

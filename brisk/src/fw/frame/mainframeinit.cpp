@@ -5,6 +5,7 @@
 
 #include "app/appconstants.h"
 #include "brisk/fw/db/database.h"
+#include "brisk/fw/frame/embeddedarchive.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/memorylevel.h"
@@ -159,7 +160,7 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       logPrintf("bootdat <%s>\n", programDirectory_.c_str());
       unpackBootDat(programDirectory_, dataRoot_);
       if (services_.bootArchive &&
-          unpackIfChanged(dataRoot_, "bootdat_brisk", services_.bootArchive, services_.bootArchiveSize))
+          unpackIfChanged(dataRoot_, kBriskBootArchiveName, services_.bootArchive, services_.bootArchiveSize))
         copyShader(dataRoot_);
       resident_->load(dataRoot_);
       if (!services_.overlays->load(dataRoot_, width_, height_, config_.networkingMark))

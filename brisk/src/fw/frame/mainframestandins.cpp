@@ -1,5 +1,6 @@
 #include "brisk/fw/frame/mainframestandins.h"
 
+#include "brisk/fw/frame/embeddedarchive.h"
 #include "brisk/fw/gameengine.h"
 #include "mkmedia/soundmanager.h"
 
@@ -29,6 +30,10 @@ MainFrameServices standInServices() {
   services.gameEngine.bind = [] { return bindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(); };
   services.gameEngine.unbind = [](IGameEngine* engine) { unbindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(engine); };
   services.gameEngine.createWorld = [](IGameEngine*) { return std::unique_ptr<World>(new EmptyWorld); };
+  if (const EmbeddedArchive* boot = EmbeddedArchive::find(kBriskBootArchiveName)) {
+    services.bootArchive = boot->data();
+    services.bootArchiveSize = boot->size();
+  }
   return services;
 }
 

@@ -225,7 +225,8 @@ struct MainFrameServices {
   std::unique_ptr<FlSystemStore> flStore;
   std::unique_ptr<EngineInstance> engine;
   GameEngineBinding gameEngine;
-  // The boot archive stored in the program ("bootdat_brisk"); none when null.
+  // The boot archive stored in the program ("bootdat_brisk", EmbeddedArchive); none when null, as in
+  // the test programs.
   const void* bootArchive = nullptr;
   size_t bootArchiveSize = 0;
 };
