@@ -1,5 +1,7 @@
 #include "zu/foundation/base64.h"
 
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "zu/foundation/assert.h"
@@ -8,15 +10,61 @@ namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-inline bool isCounted(unsigned char ch) { return ch >= 0x21 && ch <= 0x7F; }
+// Decoding table: a character's 6-bit value, or kSkipped for the bytes that do not count (below '!'
+// and from 0x80 up). Counted characters outside the alphabet, '=' among them, count as 0.
+constexpr uint8_t kSkipped = 0x80;
+constexpr std::array<uint8_t, 256> makeDecodeTable() {
+  std::array<uint8_t, 256> table{};
+  for (int ch = 0; ch < 256; ++ch) table[ch] = ch >= 0x21 && ch <= 0x7F ? 0 : kSkipped;
+  for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = uint8_t(i);
+  return table;
+}
+constexpr std::array<uint8_t, 256> kDecode = makeDecodeTable();
 
-uint32_t indexOf(unsigned char ch) {
-  if (ch >= 'A' && ch <= 'Z') return ch - 'A';
-  if (ch >= 'a' && ch <= 'z') return ch - 'a' + 26;
-  if (ch >= '0' && ch <= '9') return ch - '0' + 52;
-  if (ch == '+') return 62;
-  if (ch == '/') return 63;
-  return 0;  // '=' and anything outside the alphabet
+// Encoding table: the two characters of every 12-bit value, so three bytes take two look-ups.
+constexpr std::array<std::array<char, 2>, 4096> makePairTable() {
+  std::array<std::array<char, 2>, 4096> table{};
+  for (int v = 0; v < 4096; ++v) table[v] = {kAlphabet[v >> 6], kAlphabet[v & 63]};
+  return table;
+}
+constexpr std::array<std::array<char, 2>, 4096> kPairs = makePairTable();
+
+inline bool isCounted(unsigned char ch) { return (kDecode[ch] & kSkipped) == 0; }
+
+// Counted characters among n bytes. Eight bytes are tested at once for one below '!' or from 0x80 up
+// (a word without either is eight counted characters); only words holding such a byte go byte by byte.
+size_t countCounted(const unsigned char* p, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  size_t skipped = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const uint64_t belowFirst = (w - kOnes * 0x21) & ~w & kHigh;
+    if (((w & kHigh) | belowFirst) == 0) continue;
+    for (size_t k = i; k < i + 8; ++k) skipped += kDecode[p[k]] >> 7;
+  }
+  for (; i < n; ++i) skipped += kDecode[p[i]] >> 7;
+  return n - skipped;
+}
+
+// The 24 bits of the next four counted characters from *p, which moves past them. The caller knows
+// that four more counted characters follow.
+inline uint32_t nextGroup(const unsigned char*& p, const unsigned char* end) {
+  if (end - p >= 4) {
+    const uint32_t a = kDecode[p[0]], b = kDecode[p[1]], c = kDecode[p[2]], d = kDecode[p[3]];
+    if (((a | b | c | d) & kSkipped) == 0) {
+      p += 4;
+      return a << 18 | b << 12 | c << 6 | d;
+    }
+  }
+  uint32_t group = 0;
+  for (int i = 0; i < 4; ++i) {
+    while (p < end && !isCounted(*p)) ++p;
+    group = group << 6 | (p < end ? kDecode[*p++] : 0u);
+  }
+  return group;
 }
 
 }  // namespace
@@ -26,31 +74,38 @@ zuGrab<zuSharedText> zuBase64::encode(const void* bytes, int32_t length) {
   const size_t bufsize = (size_t(length) + 2) / 3 * 4;
   std::string text(bufsize, '\0');
   const uint8_t* in = static_cast<const uint8_t*>(bytes);
-  size_t num = 0;
-  for (int32_t i = 0; i < length; i += 3) {
-    // A short last group counts its missing bytes as zero and pads the characters they would fill.
-    const int32_t n = length - i < 3 ? length - i : 3;
-    const uint32_t v =
-        uint32_t(in[i]) << 16 | (n > 1 ? uint32_t(in[i + 1]) << 8 : 0u) | (n > 2 ? uint32_t(in[i + 2]) : 0u);
-    text[num++] = kAlphabet[(v >> 18) & 63];
-    text[num++] = kAlphabet[(v >> 12) & 63];
-    text[num++] = n > 1 ? kAlphabet[(v >> 6) & 63] : '=';
-    text[num++] = n > 2 ? kAlphabet[v & 63] : '=';
+  const uint8_t* const end = in + length;
+  char* out = text.data();
+  for (; end - in >= 3; in += 3, out += 4) {
+    const uint32_t v = uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+    std::memcpy(out, kPairs[v >> 12].data(), 2);
+    std::memcpy(out + 2, kPairs[v & 0xFFF].data(), 2);
+  }
+  // A short last group counts its missing bytes as zero and pads the characters they would fill.
+  if (in < end) {
+    const bool pair = end - in == 2;
+    const uint32_t v = uint32_t(in[0]) << 16 | (pair ? uint32_t(in[1]) << 8 : 0u);
+    out[0] = kAlphabet[v >> 18];
+    out[1] = kAlphabet[(v >> 12) & 63];
+    out[2] = pair ? kAlphabet[(v >> 6) & 63] : '=';
+    out[3] = '=';
   }
   return zuGrab<zuSharedText>(zuSharedText::create(std::move(text)));
 }
 
 zuMemoryBuffer::Handle zuBase64::decode(const char* text) {
   if (!zuASSERT(text != nullptr)) return nullptr;
-  size_t length = 0;
-  unsigned char last = 0, beforeLast = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if (!isCounted(*p)) continue;
-    ++length;
-    beforeLast = last;
-    last = *p;
-  }
+  const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* const end = begin + std::strlen(text);
+  const size_t length = countCounted(begin, size_t(end - begin));
   if (!zuASSERT((length % 4) == 0)) return nullptr;
+  // Padding is read from the last two counted characters.
+  unsigned char last = 0, beforeLast = 0;
+  int found = 0;
+  for (const unsigned char* p = end; p != begin && found < 2;) {
+    if (!isCounted(*--p)) continue;
+    (found++ == 0 ? last : beforeLast) = *p;
+  }
   size_t outLength = length * 6 / 8;
   if (length >= 2 && beforeLast == '=') {
     outLength -= 2;
@@ -62,16 +117,18 @@ zuMemoryBuffer::Handle zuBase64::decode(const char* text) {
   if (outLength == 0) return buffer;
   uint8_t* out = static_cast<uint8_t*>(zuMemoryBuffer::lock(buffer));
   if (!out) return nullptr;
+  // Each group of four counted characters gives three bytes; padding gives none.
+  const unsigned char* p = begin;
   size_t written = 0;
-  uint32_t group = 0;
-  int inGroup = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && written < outLength; ++p) {
-    if (!isCounted(*p)) continue;
-    group = group << 6 | indexOf(*p);
-    if (++inGroup < 4) continue;
-    for (int shift = 16; shift >= 0 && written < outLength; shift -= 8) out[written++] = uint8_t(group >> shift);
-    group = 0;
-    inGroup = 0;
+  for (; outLength - written >= 3; written += 3) {
+    const uint32_t group = nextGroup(p, end);
+    out[written] = uint8_t(group >> 16);
+    out[written + 1] = uint8_t(group >> 8);
+    out[written + 2] = uint8_t(group);
+  }
+  if (written < outLength) {
+    const uint32_t group = nextGroup(p, end);
+    for (int shift = 16; written < outLength; shift -= 8) out[written++] = uint8_t(group >> shift);
   }
   zuMemoryBuffer::unlock(buffer);
   return buffer;

@@ -1,5 +1,7 @@
 #include "zu/foundation/crc.h"
 
+#include <zlib.h>
+
 #include <array>
 #include <cstddef>
 
@@ -16,7 +18,6 @@ constexpr std::array<T, 256> makeTable() {
   return table;
 }
 
-constexpr std::array<uint32_t, 256> crc32Table_s = makeTable<uint32_t, 0xEDB88320u>();
 constexpr std::array<uint16_t, 256> crc16Table_s = makeTable<uint16_t, 0xA001u>();
 
 // A range running past the top of the address space (or a null buffer) is taken as empty.
@@ -29,12 +30,12 @@ uint64_t usableLength(const void* bytes, uint64_t length) {
 
 }  // namespace
 
+// zlib's crc32 is this very checksum (same polynomial, same complemented seed) computed several bytes
+// per step. It answers 0 for a null buffer whatever the seed, so an empty range never reaches it.
 uint32_t zuCrc32(const void* bytes, uint64_t length, uint32_t seed) {
-  const uint8_t* p = static_cast<const uint8_t*>(bytes);
   const uint64_t n = usableLength(bytes, length);
-  uint32_t r = ~seed;
-  for (uint64_t i = 0; i < n; ++i) r = (r >> 8) ^ crc32Table_s[(r ^ p[i]) & 0xFF];
-  return ~r;
+  if (n == 0) return seed;
+  return uint32_t(crc32_z(seed, static_cast<const Bytef*>(bytes), z_size_t(n)));
 }
 
 uint16_t zuCrc16(const void* bytes, uint64_t length, uint16_t seed) {

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +97,89 @@ TEST(Base64, PrintsAsItsText) {
   std::ostringstream out;
   out << zuBase64::encode("abc", 3) << zuGrab<zuSharedText>();
   EXPECT_EQ(out.str(), "YWJj");
+}
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The encoding read straight off its definition, six bits at a time.
+std::string referenceEncode(const std::string& bytes) {
+  std::string text;
+  uint32_t bits = 0;
+  int held = 0;
+  for (unsigned char b : bytes) {
+    bits = bits << 8 | b;
+    for (held += 8; held >= 6; held -= 6) text += kAlphabet[(bits >> (held - 6)) & 63];
+  }
+  if (held > 0) text += kAlphabet[(bits << (6 - held)) & 63];
+  while (text.size() % 4) text += '=';
+  return text;
+}
+
+// The decoding rules applied one character at a time: skipped bytes dropped, other characters outside
+// the alphabet (and '=') worth 0, the length cut by the padding.
+std::string referenceDecode(const std::string& text) {
+  std::string counted;
+  for (unsigned char ch : text) {
+    if (ch >= 0x21 && ch <= 0x7F) counted += char(ch);
+  }
+  size_t length = counted.size() * 6 / 8;
+  if (counted.size() >= 2 && counted[counted.size() - 2] == '=') {
+    length -= 2;
+  } else if (!counted.empty() && counted.back() == '=') {
+    length -= 1;
+  }
+  std::string bytes;
+  for (size_t i = 0; i + 4 <= counted.size(); i += 4) {
+    uint32_t group = 0;
+    for (size_t k = i; k < i + 4; ++k) {
+      const char* at = std::strchr(kAlphabet, counted[k]);
+      group = group << 6 | (at ? uint32_t(at - kAlphabet) : 0u);
+    }
+    for (int shift = 16; shift >= 0; shift -= 8) bytes += char(group >> shift);
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
+std::string randomBytes(std::mt19937& random, size_t n) {
+  std::string bytes(n, '\0');
+  for (char& b : bytes) b = char(random());
+  return bytes;
+}
+
+// Every length up to 4 KiB and one mebibyte, against the definition, both ways.
+TEST(Base64, RandomBytesMatchTheDefinition) {
+  std::mt19937 random(4648);
+  for (size_t n = 0; n <= 4096; ++n) {
+    const std::string bytes = randomBytes(random, n);
+    const auto encoded = zuBase64::encode(bytes.data(), int32_t(n));
+    ASSERT_EQ(encoded->text(), referenceEncode(bytes)) << "length " << n;
+    ASSERT_EQ(bytesOf(zuBase64::decode(encoded->text().c_str())), bytes) << "length " << n;
+  }
+  const std::string big = randomBytes(random, 1 << 20);
+  const auto encoded = zuBase64::encode(big.data(), int32_t(big.size()));
+  EXPECT_EQ(encoded->text(), referenceEncode(big));
+  EXPECT_EQ(bytesOf(zuBase64::decode(encoded->text().c_str())), big);
+}
+
+// Texts strewn with skipped bytes (spaces, line breaks, bytes from 0x80 up) and with counted characters
+// outside the alphabet, anywhere in a group: the decoder agrees with the rules character by character.
+TEST(Base64, NoisyTextsDecodeByTheRules) {
+  std::mt19937 random(1421);
+  const char skipped[] = {' ', '\n', '\r', '\t', '\x01', '\x80', '\xC3', '\xFF'};
+  const char outside[] = {'!', '-', '=', '~', '\x7F'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = referenceEncode(randomBytes(random, random() % 200));
+    for (char& ch : text) {
+      if (random() % 16 == 0) ch = outside[random() % sizeof outside];
+    }
+    const int insertions = int(random() % 12);
+    for (int i = 0; i < insertions; ++i) {
+      const std::string noise(1 + random() % 3, skipped[random() % sizeof skipped]);
+      text.insert(random() % (text.size() + 1), noise);
+    }
+    ASSERT_EQ(bytesOf(zuBase64::decode(text.c_str())), referenceDecode(text)) << "text " << text;
+  }
 }
 
 class Base64Refusal : public ::testing::Test {

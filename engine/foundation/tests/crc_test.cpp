@@ -1,6 +1,8 @@
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,31 @@ TEST(Crc, LengthPastTheAddressSpaceIsEmpty) {
   EXPECT_EQ(zuCrc16(text, UINT64_MAX - 1, 0), 0u);
   EXPECT_EQ(zuCrc32(text, UINT64_MAX, 0x1234u), 0x1234u);
   EXPECT_EQ(zuCrc32(nullptr, 0, 0), 0u);
+}
+
+// The checksum as defined, one bit at a time: the reference the several-bytes-per-step path must match.
+uint32_t bitwiseCrc32(const uint8_t* p, size_t n, uint32_t seed) {
+  uint32_t r = ~seed;
+  for (size_t i = 0; i < n; ++i) {
+    r ^= p[i];
+    for (int bit = 0; bit < 8; ++bit) r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
+  }
+  return ~r;
+}
+
+// Every length up to 4 KiB, at every start offset modulo 8 and with random seeds, plus one mebibyte:
+// the word-at-a-time steps and their byte-wise head and tail must agree with the definition.
+TEST(Crc, Crc32MatchesTheBitwiseDefinitionOnRandomBytes) {
+  std::mt19937 random(20261217);
+  std::vector<uint8_t> data((1 << 20) + 16);
+  for (auto& b : data) b = uint8_t(random());
+  for (size_t n = 0; n <= 4096; ++n) {
+    const size_t offset = n % 8;
+    const uint32_t seed = n % 3 == 0 ? 0 : uint32_t(random());
+    ASSERT_EQ(zuCrc32(data.data() + offset, n, seed), bitwiseCrc32(data.data() + offset, n, seed))
+        << "length " << n << ", offset " << offset << ", seed " << seed;
+  }
+  EXPECT_EQ(zuCrc32(data.data() + 3, 1 << 20, 0), bitwiseCrc32(data.data() + 3, 1 << 20, 0));
 }
 
 }  // namespace
