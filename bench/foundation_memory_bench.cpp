@@ -4,10 +4,10 @@
 #include <malloc.h>
 
 #include <cstdlib>
-#include <memory>
 
 #include <benchmark/benchmark.h>
 
+#include "engine_allocator_main.h"
 #include "zu/foundation/memory.h"
 
 namespace {
@@ -50,7 +50,7 @@ void Batch(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->RangeMultiplier(4)->Range(16, 64 << 10)->Threads(1)->Threads(2)->UseRealTime();
+  b->RangeMultiplier(4)->Range(16, 64 << 10)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 }
 
 BENCHMARK(Pair<CRuntime>)->Name("MemoryPair/malloc")->Apply(Sizes);
@@ -65,12 +65,5 @@ int main(int argc, char** argv) {
   // heap back to the kernel on every iteration, and both sides would measure page faults instead of
   // allocation work.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  // The runtime installs the provider at start and switches backtraces off; the benchmark does the same.
-  auto provider = std::make_unique<zuMemoryProvider>();
-  zuSetMemoryBacktraceEnable(0);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksWithEngineAllocator(argc, argv);
 }

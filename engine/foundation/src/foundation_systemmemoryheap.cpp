@@ -151,7 +151,7 @@ void zu::detail::HeapShard::retire(HeapShard& shard) {
 
 void* zuSystemMemoryHeap::operator new(size_t size) {
   void* p = nullptr;
-  if (posix_memalign(&p, 16, size) != 0) throw std::bad_alloc();
+  if (posix_memalign(&p, alignof(zuSystemMemoryHeap), size) != 0) throw std::bad_alloc();
   return p;
 }
 

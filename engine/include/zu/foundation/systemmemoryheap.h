@@ -48,6 +48,7 @@ struct HeapShard;
 class zuSystemMemoryHeap : public zuMemoryHeap {
 public:
   static constexpr size_t kRecordSize = sizeof(zuMemoryInfo);
+  static constexpr size_t kCacheLine = 64;
   static constexpr int kTableChunk = 131072;
 
   // The singleton, or null before create() and after its destruction.
@@ -84,7 +85,8 @@ public:
 
   ~zuSystemMemoryHeap() override;
 
-  // The heap object lives in the C runtime's aligned memory, never in an engine block.
+  // The heap object lives in the C runtime's aligned memory (aligned to a cache line), never in an
+  // engine block.
   static void* operator new(size_t size);
   static void operator delete(void* p);
 
@@ -100,17 +102,23 @@ private:
   uint32_t nextSerial(zu::detail::HeapShard* shard);
   Totals sumTotals() const;  // with the shard list locked
 
-  std::recursive_mutex mutex_;
-  std::atomic<uint32_t> nextSerial_{1};
+  // Three cache lines apart, so that threads allocating at once do not steal lines from each other:
+  // the switches every allocation and release reads (on the line of the object's virtual table
+  // pointer, read as often and never written); the totals and the serial counter that folds and
+  // serial runs write; and the mutex with the table it guards, written by every tracked allocation.
+  std::atomic<uint32_t> generation_{0};
+  std::atomic<bool> backtrace_{false};
+
+  alignas(kCacheLine) std::atomic<uint32_t> nextSerial_{1};
   std::atomic<int64_t> liveBlocks_{0};
   std::atomic<int64_t> peakBlocks_{0};
   std::atomic<int64_t> liveBytes_{0};
   std::atomic<int64_t> peakBytes_{0};
   // Blocks of threads whose shares were folded for good (ended threads), for blockCount().
   std::atomic<int64_t> retiredBlocks_{0};
-  std::atomic<uint32_t> generation_{0};
-  std::atomic<bool> backtrace_{false};
   zu::detail::HeapShard* shards_ = nullptr;  // guarded by the shard list lock
+
+  alignas(kCacheLine) std::recursive_mutex mutex_;
   zuPool<zuMemoryInfo*, kTableChunk> table_;
 };
 
