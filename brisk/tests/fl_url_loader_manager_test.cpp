@@ -111,7 +111,7 @@ TEST_F(FlUrlLoaderManagerTest, LoadersArePostedInQueueOrderAndRetiredAfterOneMor
   for (const auto* loader : {&h1, &l1, &h2, &l2}) {
     ASSERT_TRUE((*loader)->loadingInfo);
     EXPECT_EQ((*loader)->loadingInfo->loader, *loader);
-    EXPECT_EQ((*loader)->loadingInfo->reportedBytes, 0u);
+    EXPECT_EQ((*loader)->loadingInfo->reportedBytes.load(), 0u);
   }
   ASSERT_TRUE(script.awaitRunning(4));
   script.setOpen(true);

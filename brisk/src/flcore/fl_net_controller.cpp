@@ -7,6 +7,9 @@
 #include <optional>
 #include <unordered_map>
 
+#include "brisk/fw/net/servicelibraries.h"
+#include "brisk/fw/util/fileutil.h"
+#include "fl/fl_util.h"
 #include "fl/flash/net/FLURLLoader_impl.h"
 
 namespace brisk::flcore {
@@ -150,6 +153,12 @@ void fl_net_controller::setDefaultOptions(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The framework's CA file and folder under the work directory when they are there; libcurl's own
+  // store otherwise.
+  const std::string caPath = fw::net::ServiceLibraries::caPathFor(fl::fl_work_directory());
+  const std::string caFile = fw::net::ServiceLibraries::caFileFor(fl::fl_work_directory());
+  if (fw::util::FileUtil::isDirectory(caPath.c_str())) curl_easy_setopt(handle, CURLOPT_CAPATH, caPath.c_str());
+  if (fw::util::FileUtil::exists(caFile.c_str())) curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
   if (sShare && sShare->handle) curl_easy_setopt(handle, CURLOPT_SHARE, sShare->handle);
 }
 

@@ -42,7 +42,8 @@ public:
   static void releaseStrings(CURL* handle);
 
   // Options every FL transfer runs with: no signals, HTTP and HTTPS only (redirects too), peer and
-  // host verification on, keep-alive probes, the DNS cache shared through the controller's share.
+  // host verification on (against the work directory's "root/ssl" CA file and folder when present),
+  // keep-alive probes, the DNS cache shared through the controller's share.
   static void setDefaultOptions(CURL* handle);
 
   // The percent-decoded text up to its first NUL; the null text when libcurl gives no result.

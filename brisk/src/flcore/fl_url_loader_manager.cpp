@@ -3,15 +3,6 @@
 
 #include "fl/fl_trace.h"
 
-namespace brisk::fl::flash::net {
-
-// Until a loader has transfer code of its own, its jobs end at once.
-void FLURLLoader_impl::loadLocalJob(const fw::thread::JobManager::JobStartInfo&) { loadState = kLoadEnded; }
-void FLURLLoader_impl::loadHttpJob(const fw::thread::JobManager::JobStartInfo&) { loadState = kLoadEnded; }
-void FLURLLoader_impl::pollOnFrame() {}
-
-}  // namespace brisk::fl::flash::net
-
 namespace brisk::flcore {
 
 namespace {

@@ -17,7 +17,7 @@ struct __fl_loading_info {
   explicit __fl_loading_info(fl_shared_ptr<fl::flash::net::FLURLLoader_impl> loader) : loader(std::move(loader)) {}
 
   fl_shared_ptr<fl::flash::net::FLURLLoader_impl> loader;
-  uint64_t reportedBytes = 0;  // the byte count last reported to the frame thread
+  std::atomic<uint64_t> reportedBytes{0};  // the byte count last reported to the frame thread
   std::atomic<uint32_t> lock{0};  // the loader's spin lock for its worker-side steps (bit 0: held)
 };
 

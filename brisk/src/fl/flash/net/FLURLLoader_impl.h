@@ -1,9 +1,15 @@
 #pragma once
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <cstdint>
+#include <string>
 
+#include "fl/FLVector_impl.h"
 #include "fl/flash/events/FLEventDispatcher_impl.h"
+#include "fl/flash/net/FLURLVariables_impl.h"
+#include "fl/flash/utils/FLByteArray_impl.h"
 #include "fw/thread/JobManager.h"
 
 namespace brisk::flcore {
@@ -12,22 +18,145 @@ struct __fl_loading_info;
 
 namespace brisk::fl::flash::net {
 
-// An FL URL loader: the object a transfer belongs to and reports its events to. The URL-loader
-// manager posts one of its job bodies to a worker pool and polls it on the frame thread until the
-// body's last write stores kLoadEnded into loadState.
+using FLHeaderVector = FLVector_impl<fl_shared_ptr<FLURLRequestHeader_impl>>;
+
+// The data formats and request methods, built before main.
+namespace url_loader_data_format {
+inline const FLString binary("binary"), text("text"), variables("variables");
+}
+namespace url_request_method {
+inline const FLString get("GET"), post("POST"), head("HEAD"), del("DELETE"), options("OPTIONS"), put("PUT");
+}
+
+// The data of a request or the result of a load: a text, a byte array or URL variables.
+struct FLDataValue {
+  FLString text;
+  fl_shared_ptr<utils::FLByteArray_impl> bytes;
+  fl_shared_ptr<FLURLVariables_impl> variables;
+
+  // Null text (its integer field -1, its flag byte kept), no bytes, no variables.
+  void reset();
+  FLDataValue& setBytes(fl_shared_ptr<utils::FLByteArray_impl> array);
+  FLDataValue& setVariables(fl_shared_ptr<FLURLVariables_impl> values);
+  // The text; else the bytes read whole as text from their start (the array is rewound); else null.
+  FLString asText() const;
+  const fl_shared_ptr<utils::FLByteArray_impl>& asBytes() const { return bytes; }
+  const fl_shared_ptr<FLURLVariables_impl>& asVariables() const { return variables; }
+};
+
+// What a loader fetches.
+class FLURLRequest_impl : public FLBaseForShared_impl {
+public:
+  FLString url;
+  FLString method = url_request_method::get;
+  fl_shared_ptr<FLHeaderVector> requestHeaders;  // may be null; its entries never are
+  FLDataValue data;
+  FLString userAgent;
+  bool headerFirst = false;  // fetch the response headers in a pass of their own before the body
+};
+
+// While set, HTTP transfers go through the proxy 127.0.0.1:8888. Cleared by every construction of
+// the FL runtime; nothing in the program sets it.
+extern bool fl_url_loader_use_debug_proxy;
+
+// libcurl's TLS and certificate failures (a "securityError"); every other failure is an "ioError".
+bool fl_url_loader_is_security_failure(CURLcode code);
+
+// An FL URL loader: fetches a local file of the work directory or an HTTP(S) resource on a worker of
+// the URL-loader manager and reports through events dispatched on the frame thread: "open",
+// "HttpResponseStatus", "progress", "HttpStatus" and "complete" on success, one "ioError" or
+// "securityError" on failure. The result is kept as text, URL variables or bytes by `dataFormat`.
+//
+// Every worker step that posts an event, stores the result or fills the response fields runs under
+// the loading lock (`lockedCall`), against the frame thread's progress report. The front end fills
+// `request`, `dataFormat`, the time limits and `failOnError`, then hands the loader to the URL-loader
+// manager's queue that `isLocalURL` picks.
 class FLURLLoader_impl : public events::FLEventDispatcher_impl {
 public:
+  static constexpr int32_t kStarted = 2;
+  static constexpr int32_t kPathResolved = 3;
+  static constexpr int32_t kTransferStarting = 4;
+  static constexpr int32_t kOpened = 5;
+  static constexpr int32_t kReceiving = 6;
+  static constexpr int32_t kStoring = 7;
   static constexpr int32_t kLoadEnded = 8;
 
-  // Job bodies, run by a worker of the local or the HTTP pool. Each ends by storing kLoadEnded.
+  // Job bodies, run by a worker of the local or the HTTP pool. Each ends by storing kLoadEnded and
+  // lets no exception out.
   virtual void loadLocalJob(const fw::thread::JobManager::JobStartInfo& info);
   virtual void loadHttpJob(const fw::thread::JobManager::JobStartInfo& info);
-  // The frame thread's poll, once per frame while the load is active.
+  // The frame thread's poll, once per update while the load is active: at most one "progress".
   virtual void pollOnFrame();
 
+  // The text of the URL before its first "://"; null without one.
+  FLString urlScheme() const;
+  // No scheme, an empty one or "file".
+  bool isLocalURL() const;
+  // The file path of the URL: what follows the host (up to a "?"), or the whole URL without a
+  // leading "/" when it has no "://". Null when a URL with "://" names no path.
+  FLString localPath() const;
+
+  // Runs the step under the loading lock; nothing when no load record is attached. An exception of
+  // the step releases the lock on its way out.
+  template <class Step>
+  void lockedCall(Step&& step);
+
+  // Queues (this loader, event) for the frame thread's next dispatch of posted events.
+  void postEvent(fl_shared_ptr<events::FLEvent_impl> event);
+  void dispatchOpen();
+  void dispatchHttpResponseStatus();
+  void dispatchHttpStatus();
+  void dispatchComplete();
+  // An "ioError" carrying the given text and error id (none for a failed transfer).
+  void dispatchIOError(const FLString& text = FLString(std::string()), int32_t id = 0);
+  void dispatchSecurityError();
+  // Turns the received bytes into `data` by `dataFormat`. True when stored; a "variables" body that
+  // is not a query posts "ioError" 2101 instead and gives false.
+  bool storeResult(const fl_shared_ptr<utils::FLByteArray_impl>& bytes);
+
+  // Called by the HTTP transfer's header callback (under the loading lock).
+  void recordResponseHeader(const FLString& name, const FLString& value);
+  void onHeadersComplete(CURL* handle);
+
+  std::atomic<uint32_t> bytesLoaded{0};
+  std::atomic<uint32_t> bytesTotal{0};
+  FLString dataFormat;
+  FLDataValue data;
+  fl_shared_ptr<FLURLRequest_impl> request;
+  std::atomic<uint64_t> receivedBytes{0};
   std::atomic<int32_t> loadState{0};
+  std::atomic<uint64_t> expectedBytes{0};
+  std::atomic<bool> noCache{false};
   std::atomic<uint8_t> abortRequested{0};
+  int32_t timeoutMs = 0;
+  int32_t connectTimeoutMs = 0;
+  bool failOnError = false;
+  fl_shared_ptr<FLHeaderVector> responseHeaders;
+  std::string responseURL;
+  int32_t status = 0;
+  bool redirected = false;
+  int64_t fileTime = -1;
+  std::string contentType;
   fl_shared_ptr<flcore::__fl_loading_info> loadingInfo;
+
+  // Adds n received body bytes to the counters (the job's thread only).
+  void countReceived(uint64_t n);
+  bool aborted() const { return abortRequested.load() != 0; }
+
+private:
+  // Takes the record's lock word and answers it (null without a record).
+  std::atomic<uint32_t>* lockLoading();
 };
+
+template <class Step>
+void FLURLLoader_impl::lockedCall(Step&& step) {
+  std::atomic<uint32_t>* word = lockLoading();
+  if (!word) return;
+  struct Release {
+    std::atomic<uint32_t>* word;
+    ~Release() { word->store(0, std::memory_order_release); }
+  } release{word};
+  step();
+}
 
 }  // namespace brisk::fl::flash::net
