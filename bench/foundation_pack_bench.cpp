@@ -1,6 +1,7 @@
 // Binary packs against nlohmann-json's MessagePack and CBOR on one document of about 10 MB, in one
 // run: writing the tree, and reading it back while visiting every value. The pack reader walks the
-// bytes in place; nlohmann's readers build their tree, which is then walked the same way.
+// bytes in place; nlohmann's readers build their tree, which is then walked the same way. The
+// encodings differ in size, so rows compare times on the same tree; "bytes" gives each encoding's size.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -162,7 +163,7 @@ void BM_PackWrite(benchmark::State& state) {
     writeTree(out);
     benchmark::DoNotOptimize(out.position());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packBytes().size()));
+  state.counters["bytes"] = double(packBytes().size());
 }
 
 // Warm: the output keeps its capacity between runs, so only the encoding is measured (fresh heap
@@ -178,7 +179,7 @@ void BM_PackWriteWarm(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out->position());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packBytes().size()));
+  state.counters["bytes"] = double(packBytes().size());
 }
 
 void BM_NlohmannMsgpackWriteWarm(benchmark::State& state) {
@@ -189,7 +190,7 @@ void BM_NlohmannMsgpackWriteWarm(benchmark::State& state) {
     nlohmann::json::to_msgpack(j, out);
     benchmark::DoNotOptimize(out.size());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(msgpackBytes().size()));
+  state.counters["bytes"] = double(msgpackBytes().size());
 }
 
 void BM_PackRead(benchmark::State& state) {
@@ -199,20 +200,19 @@ void BM_PackRead(benchmark::State& state) {
     walkPack(zuPackVar::fromBytes(b.data(), b.size()), s);
     benchmark::DoNotOptimize(s);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
   state.counters["bytes"] = double(b.size());
 }
 
 void BM_PackValidate(benchmark::State& state) {
   const std::vector<uint8_t>& b = packBytes();
   for (auto _ : state) benchmark::DoNotOptimize(pack_validate(b.data(), b.data() + b.size()));
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
+  state.counters["bytes"] = double(b.size());
 }
 
 void BM_NlohmannMsgpackWrite(benchmark::State& state) {
   const nlohmann::json& j = jsonTree();
   for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::to_msgpack(j).size());
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(msgpackBytes().size()));
+  state.counters["bytes"] = double(msgpackBytes().size());
 }
 
 void BM_NlohmannMsgpackRead(benchmark::State& state) {
@@ -222,14 +222,13 @@ void BM_NlohmannMsgpackRead(benchmark::State& state) {
     walkJson(nlohmann::json::from_msgpack(b), s);
     benchmark::DoNotOptimize(s);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
   state.counters["bytes"] = double(b.size());
 }
 
 void BM_NlohmannCborWrite(benchmark::State& state) {
   const nlohmann::json& j = jsonTree();
   for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::to_cbor(j).size());
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cborBytes().size()));
+  state.counters["bytes"] = double(cborBytes().size());
 }
 
 void BM_NlohmannCborRead(benchmark::State& state) {
@@ -239,7 +238,7 @@ void BM_NlohmannCborRead(benchmark::State& state) {
     walkJson(nlohmann::json::from_cbor(b), s);
     benchmark::DoNotOptimize(s);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
+  state.counters["bytes"] = double(b.size());
 }
 
 BENCHMARK(BM_PackWrite)->Unit(benchmark::kMillisecond);

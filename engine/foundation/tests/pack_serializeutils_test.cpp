@@ -1,4 +1,7 @@
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -99,6 +102,31 @@ TEST(PackScalarText, FloatRules) {
   EXPECT_STREQ(b, "\"-Infinity\"");
   zuPackFormatFloat(b, 4, 123456.0);
   EXPECT_STREQ(b, "123");
+}
+
+// The float text is the C library's "%.20g" with ".0" added to a text with neither '.' nor 'e': checked
+// against it over random bit patterns (normal, subnormal, non-finite) and every buffer size up to 32.
+TEST(PackScalarText, FloatTextIsTheCLibraryForm) {
+  std::mt19937_64 rng(20261217);
+  auto reference = [](double v, size_t size) {
+    char b[256];
+    std::snprintf(b, sizeof(b), "%.20g", v);
+    std::string s = b;
+    if (s.find('.') == std::string::npos && s.find('e') == std::string::npos) s += ".0";
+    return s.substr(0, size - 1);
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, sizeof(v));
+    if (i % 4 == 1) v = double(float(v));
+    if (i % 4 == 2) v = double(int64_t(bits >> (bits & 63)));
+    if (i % 4 == 3) v = double(bits % 100000) / 1000.0;
+    const size_t size = i % 8 == 0 ? 1 + (bits >> 59) : 256;
+    char b[256];
+    zuPackFormatFloat(b, size, v);
+    ASSERT_EQ(std::string(b), reference(v, size)) << "bits " << bits << " size " << size;
+  }
 }
 
 TEST(PackScalarText, ContainersAreRefused) {

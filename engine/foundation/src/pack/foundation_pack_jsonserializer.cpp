@@ -4,13 +4,15 @@
 #include "zu/pack/jsonserializer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
-#include <vector>
+#include <string_view>
 
 #include "foundation_pack_textinput.h"
+#include "foundation_pack_textoutput.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/stringutil.h"
@@ -56,6 +58,41 @@ size_t encodeUtf8(uint32_t cp, char out[4]) {
   return 4;
 }
 
+// What the tokenizer's fast loops need to know of a byte.
+struct ByteClasses {
+  bool word[256];         // ASCII letters and digits, '+', '-', '.', '_'
+  bool plainInString[256];  // ASCII copied as it is inside a string: not a control byte, quote or backslash
+  constexpr ByteClasses() : word(), plainInString() {
+    for (int c = 0; c < 256; ++c) {
+      word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+                c == '.' || c == '_';
+      plainInString[c] = c >= 0x20 && c < 0x80 && c != '"' && c != '\'' && c != '\\';
+    }
+  }
+};
+constexpr ByteClasses kBytes;
+
+// Length of the valid UTF-8 sequence of two to four bytes at p, or 0 (overlong forms, surrogates,
+// code points above U+10FFFF and cut sequences are not valid).
+size_t multiByteLength(const unsigned char* p, const unsigned char* end) {
+  const unsigned char b = p[0];
+  const size_t left = size_t(end - p);
+  if (b >= 0xC2 && b <= 0xDF) return left >= 2 && (p[1] & 0xC0) == 0x80 ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (left < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+    if (b == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+    if (b == 0xED && p[1] >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if (left < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return 0;
+    if (b == 0xF0 && p[1] < 0x90) return 0;  // overlong
+    if (b == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
 }  // namespace
 
 zuJsonTokenizer::zuJsonTokenizer(const char* begin, const char* end)
@@ -64,10 +101,7 @@ zuJsonTokenizer::zuJsonTokenizer(const char* begin, const char* end)
   previous_[0] = '\0';
 }
 
-bool zuJsonTokenizer::isWordChar(uint32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-         c == '.' || c == '_';
-}
+bool zuJsonTokenizer::isWordChar(uint32_t c) { return c < 0x80 && kBytes.word[c]; }
 
 bool zuJsonTokenizer::readChar(uint32_t& c, size_t& length) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(cursor_);
@@ -121,7 +155,35 @@ void zuJsonTokenizer::printError(const char* message) {
 
 int zuJsonTokenizer::readString(uint32_t quote) {
   size_t length = 0;
+  const unsigned char* const end = reinterpret_cast<const unsigned char*>(end_);
   for (;;) {
+    // A run of plain characters is validated and copied whole while the text may still grow; the
+    // character that ends it (a quote, an escape, anything in error) takes the careful path below.
+    const unsigned char* const run = reinterpret_cast<const unsigned char*>(cursor_);
+    const unsigned char* p = run;
+    // The text may grow while it holds at most kStringLimit bytes: so many more characters may start.
+    const size_t room = length <= kStringLimit ? kStringLimit + 1 - length : 0;
+    const unsigned char* const limit = size_t(end - run) < room ? end : run + room;
+    while (p < end && p < limit) {
+      if (kBytes.plainInString[*p]) {
+        ++p;
+      } else if (*p >= 0x80) {
+        const size_t n = multiByteLength(p, end);
+        if (n == 0) break;
+        p += n;
+      } else {
+        break;
+      }
+    }
+    if (p != run) {
+      std::memcpy(token_ + length, run, size_t(p - run));
+      length += size_t(p - run);
+      const unsigned char* last = p - 1;
+      while ((*last & 0xC0) == 0x80) --last;  // the start of the last character copied
+      column_ = reinterpret_cast<const char*>(last) - lineStart_;
+      cursor_ = reinterpret_cast<const char*>(p);
+    }
+
     uint32_t c = 0;
     size_t n = 0;
     if (atEnd() || !readChar(c, n)) {
@@ -213,6 +275,7 @@ int zuJsonTokenizer::readString(uint32_t quote) {
     length += encodeUtf8(c, token_ + length);
   }
   token_[length] = '\0';
+  tokenLength_ = length;
   return STRING;
 }
 
@@ -222,8 +285,8 @@ int zuJsonTokenizer::readWord() {
   const char* wordEnd = cursor_;
   const char* p = cursor_;
   while (p < end_ && *p != '\0') {
-    const uint32_t c = static_cast<unsigned char>(*p);
-    if (isWordChar(c)) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (kBytes.word[c]) {
       ++p;
       wordEnd = p;
     } else if (c == ' ') {
@@ -241,47 +304,65 @@ int zuJsonTokenizer::readWord() {
   }
   std::memcpy(token_, start, length);
   token_[length] = '\0';
+  tokenLength_ = length;
   return WORD;
 }
 
 int zuJsonTokenizer::readone() {
-  for (;;) {
-    if (atEnd()) return END;
+  if (!cursor_) return END;
+  // Spaces and control bytes (0x01-0x20) are skipped as one run; only line ends are looked at.
+  const char* p = cursor_;
+  while (p < end_) {
+    const unsigned char b = static_cast<unsigned char>(*p);
+    if (b == 0 || b > 0x20) break;
+    if (b == '\n') {
+      ++line_;
+      lineStart_ = p + 1;
+    }
+    ++p;
+  }
+  if (p != cursor_) {
+    column_ = p[-1] == '\n' ? 0 : (p - 1) - lineStart_;
+    cursor_ = p;
+  }
+  if (atEnd()) return END;
+  const unsigned char b = static_cast<unsigned char>(*p);
+  if (b >= 0x80) {
+    // Outside strings every character beyond ASCII is an error; a valid one is stepped over first.
     uint32_t c = 0;
     size_t n = 0;
-    if (!readChar(c, n)) {
-      column_ = cursor_ - lineStart_;
+    if (!readChar(c, n)) column_ = cursor_ - lineStart_;
+    zuLogError("<zuJsonTokenizer::readone()> トークンエラー");
+    return ERROR;
+  }
+  column_ = p - lineStart_;
+  cursor_ = p + 1;
+  switch (b) {
+    case '{':
+      return OPEN_DICT;
+    case '}':
+      return CLOSE_DICT;
+    case '[':
+      return OPEN_LIST;
+    case ']':
+      return CLOSE_LIST;
+    case ':':
+      return COLON;
+    case ',':
+      return COMMA;
+    case '"':
+    case '\'':
+      return readString(b);
+    default:
+      if (kBytes.word[b]) return readWord();
       zuLogError("<zuJsonTokenizer::readone()> トークンエラー");
       return ERROR;
-    }
-    if (c >= 0x01 && c <= 0x20) continue;
-    switch (c) {
-      case '{':
-        return OPEN_DICT;
-      case '}':
-        return CLOSE_DICT;
-      case '[':
-        return OPEN_LIST;
-      case ']':
-        return CLOSE_LIST;
-      case ':':
-        return COLON;
-      case ',':
-        return COMMA;
-      case '"':
-      case '\'':
-        return readString(c);
-      default:
-        if (isWordChar(c)) return readWord();
-        zuLogError("<zuJsonTokenizer::readone()> トークンエラー");
-        return ERROR;
-    }
   }
 }
 
 int zuJsonTokenizer::expectFollower(int kind) {
-  std::memcpy(previous_, token_, kTextSize - 1);
-  previous_[kTextSize - 1] = '\0';
+  std::memcpy(previous_, token_, tokenLength_ + 1);
+  previousLength_ = tokenLength_;
   const int f = readone();
   switch (f) {
     case END:
@@ -387,11 +468,31 @@ bool isIntegerWord(const char* t) {
   return true;
 }
 
+// The value of a word isFloatText accepts, as the C library's atof reads it: no digits give 0, and
+// a value beyond the range of doubles is rounded by the C library (infinity or a tiny value).
+double floatWordValue(const char* text, size_t length) {
+  const char* p = *text == '+' ? text + 1 : text;  // from_chars takes no plus sign
+  double value = 0.0;
+  const std::from_chars_result r = std::from_chars(p, text + length, value);
+  if (r.ec == std::errc::invalid_argument) return 0.0;
+  if (r.ec == std::errc::result_out_of_range) return std::strtod(text, nullptr);
+  return value;
+}
+
+// The value of a word isIntegerWord accepts, as strtoll reads it: a sign alone is 0, and a value
+// beyond 64 bits saturates.
+int64_t integerWordValue(const char* text, size_t length) {
+  const char* p = *text == '+' ? text + 1 : text;
+  int64_t value = 0;
+  const std::from_chars_result r = std::from_chars(p, text + length, value);
+  if (r.ec == std::errc::result_out_of_range) return *text == '-' ? INT64_MIN : INT64_MAX;
+  return r.ec == std::errc() ? value : 0;
+}
+
 class JsonLoader {
 public:
   // The top level reads as a list of values.
-  JsonLoader(const char* begin, const char* end, bool withHeader, int encoding)
-      : tokenizer_(begin, end), pack_(withHeader, false), encoding_(encoding) {}
+  JsonLoader(const char* begin, const char* end, bool withHeader) : tokenizer_(begin, end), pack_(withHeader, false) {}
 
   zuMemoryBuffer::Handle run() {
     for (;;) {
@@ -420,15 +521,20 @@ public:
   }
 
 private:
-  void writePendingKey() {
-    zuPackJsonSerializer::writeKeyText(out_, key_.c_str());
-    key_.clear();
-    hasKey_ = false;
+  // A key is written as soon as it is read: whatever follows it (its value, a container, or the
+  // dictionary's end, which gives it a null value) is written after it, or the load fails.
+  void writeKey(const char* text, size_t length) {
+    if (text[0] == 'U') {
+      zuPackJsonSerializer::writeKeyText(out_, text);  // may be a key known by its hash
+    } else {
+      pack_.writeText(zuPackCode::KEY, text, length);
+    }
+    hasKey_ = true;
   }
 
   bool open(bool dict) {
     if (hasKey_) {
-      writePendingKey();
+      hasKey_ = false;
     } else if (pack_.top().dict) {
       // A container where a key is expected would leave an item without its key.
       tokenizer_.printError("parse error!!");
@@ -450,7 +556,7 @@ private:
     zuPackTextOutput::Container& top = pack_.top();
     if (top.dict && hasKey_) {
       // A key left without its value keeps a null value, inside its own dictionary.
-      writePendingKey();
+      hasKey_ = false;
       out_.writeNull();
       ++top.count;
     }
@@ -460,41 +566,41 @@ private:
   bool value() {
     zuPackTextOutput::Container& top = pack_.top();
     const char* text = tokenizer_.previousText();
+    const size_t length = tokenizer_.previousLength();
     if (top.dict) {
       if (!hasKey_) {
-        key_ = text;
-        hasKey_ = true;
+        writeKey(text, length);
         return true;
       }
-      writePendingKey();
+      hasKey_ = false;
     } else {
       zuASSERT(!hasKey_ && "何かがおかしい");
     }
-    if (!writeValue(text)) return false;
+    if (!writeValue(text, length)) return false;
     ++top.count;
     return true;
   }
 
-  bool writeValue(const char* text) {
+  bool writeValue(const char* text, size_t length) {
     if (tokenizer_.quoted()) {
-      const size_t n = std::strlen(text);
-      if (n > 0 && std::strchr(text, '(') && text[n - 1] == ')') {
+      if (length > 0 && text[length - 1] == ')' && std::memchr(text, '(', length)) {
         out_.writeScalarText(text);
       } else {
-        out_.writeString(text, encoding_);
+        pack_.writeText(zuPackCode::STRING, text, length);  // the text is UTF-8 (or ASCII) by now
       }
       return true;
     }
-    if (zuStringEqualsNoCase(text, "true")) {
+    const std::string_view word(text, length);
+    if (zuStringEqualsNoCase(word, "true")) {
       out_.writeBool(true);
-    } else if (zuStringEqualsNoCase(text, "false")) {
+    } else if (zuStringEqualsNoCase(word, "false")) {
       out_.writeBool(false);
-    } else if (zuStringEqualsNoCase(text, "null")) {
+    } else if (zuStringEqualsNoCase(word, "null")) {
       out_.writeNull();
     } else if (zuPackJsonSerializer::isFloatText(text)) {
-      out_.writeDouble(std::atof(text), zuPackPrecision::SMALLEST);
+      out_.writeDouble(floatWordValue(text, length), zuPackPrecision::SMALLEST);
     } else if (isIntegerWord(text)) {
-      out_.writeInt(std::strtoll(text, nullptr, 10));
+      out_.writeInt(integerWordValue(text, length));
     } else {
       tokenizer_.printError("(prev token) parse error!! value text is invalid.");
       return false;
@@ -514,9 +620,7 @@ private:
   zuJsonTokenizer tokenizer_;
   zuPackTextOutput pack_;
   zuPackStream& out_ = pack_.stream();
-  std::string key_;
-  bool hasKey_ = false;  // an empty key text is still a key
-  int encoding_;
+  bool hasKey_ = false;  // a key was written and waits for its value (an empty key text is still a key)
 };
 
 }  // namespace
@@ -524,7 +628,7 @@ private:
 zuMemoryBuffer::Handle zuPackJsonSerializer::load(const char* text, int64_t length, bool withHeader, int encoding) {
   zuPackTextInput input;
   if (!input.prepare(text, length, encoding, "<zuPackJsonSerializer::load()>")) return nullptr;
-  JsonLoader loader(input.begin(), input.end(), withHeader, input.encoding());
+  JsonLoader loader(input.begin(), input.end(), withHeader);
   return loader.run();
 }
 
@@ -537,23 +641,28 @@ const char* tableName(const zuPackNameTable* names, uint32_t hash) {
   return n ? n : "";
 }
 
-void dumpValue(std::ostream& out, const zuPackVar& var, const zuPackNameTable* names,
-               zuPackJsonSerializer::Anchors& anchors, bool plain, int depth);
-
-void dumpAliasText(std::ostream& out, const zuKey& alias, const zuPackNameTable* names) {
-  out << "\"*";
-  if (alias.text) {
-    zuPackWriteEscapedText(out, alias.text);
-  } else if (*tableName(names, alias.hash)) {
-    zuPackWriteEscapedText(out, tableName(names, alias.hash));
-  } else {
-    out << "id" << alias.hash;
-  }
-  out << '"';
+template <class Out>
+void writeEscaped(Out& out, const char* text) {
+  zuPackWriteEscapedTextTo(out, text, std::strlen(text));
 }
 
-void dumpValue(std::ostream& out, const zuPackVar& var, const zuPackNameTable* names,
-               zuPackJsonSerializer::Anchors& anchors, bool plain, int depth) {
+template <class Out>
+void dumpAliasText(Out& out, const zuKey& alias, const zuPackNameTable* names) {
+  out.write("\"*", 2);
+  if (alias.text) {
+    writeEscaped(out, alias.text);
+  } else if (*tableName(names, alias.hash)) {
+    writeEscaped(out, tableName(names, alias.hash));
+  } else {
+    out.write("id", 2);
+    out.number(alias.hash);
+  }
+  out.put('"');
+}
+
+template <class Out>
+void dumpValue(Out& out, const zuPackVar& var, const zuPackNameTable* names, zuPackJsonSerializer::Anchors& anchors,
+               bool plain, int depth) {
   if (anchors.expanding > 0) ++anchors.expandedValues;
   const zuKey anchor = var.anchor();
   if (anchor.hash) {
@@ -565,40 +674,40 @@ void dumpValue(std::ostream& out, const zuPackVar& var, const zuPackNameTable* n
     case zuPackTypes::DICT:
       if (depth >= zuPACK_MAX_DEPTH) {
         zuLogError("<zuPackJsonSerializer::dump()> nesting deeper than %d is written as null", zuPACK_MAX_DEPTH);
-        out << "null";
+        out.write("null", 4);
         break;
       }
       if (var.isList()) {
-        out << '[';
+        out.put('[');
         bool first = true;
         for (zuPackVar e = var.begin(); e.isok(); ++e) {
-          if (!first) out << ',';
+          if (!first) out.put(',');
           first = false;
           dumpValue(out, e, names, anchors, plain, depth + 1);
         }
-        out << ']';
+        out.put(']');
       } else {
-        out << '{';
+        out.put('{');
         bool first = true;
         for (zuPackVar item = var.begin(); item.isok(); ++item) {
           const zuKey key = item.key();
           if (key.hash == 0) continue;
-          if (!first) out << ',';
+          if (!first) out.put(',');
           first = false;
-          out << '"';
+          out.put('"');
           if (key.text) {
-            zuPackWriteEscapedText(out, key.text);
+            writeEscaped(out, key.text);
           } else if (*tableName(names, key.hash)) {
-            zuPackWriteEscapedText(out, tableName(names, key.hash));
+            writeEscaped(out, tableName(names, key.hash));
           } else {
             char hex[24];
-            std::snprintf(hex, sizeof(hex), "UINT(0x%x)", unsigned(key.hash));
-            out << hex;
+            const int n = std::snprintf(hex, sizeof(hex), "UINT(0x%x)", unsigned(key.hash));
+            out.write(hex, size_t(n));
           }
-          out << "\":";
+          out.write("\":", 2);
           dumpValue(out, item.value(), names, anchors, plain, depth + 1);
         }
-        out << '}';
+        out.put('}');
       }
       break;
     case zuPackTypes::ALIAS: {
@@ -621,7 +730,7 @@ void dumpValue(std::ostream& out, const zuPackVar& var, const zuPackNameTable* n
       break;
     }
     default:
-      if (zuPackDumpScalar(out, var, zuPackTextStyle::JSON, plain) != 0) {
+      if (zuPackDumpScalarTo(out, var, zuPackTextStyle::JSON, plain) != 0) {
         zuASSERT(false && "<zuPackJsonSerializer::dump()> 型が想定外");
       }
       break;
@@ -636,16 +745,20 @@ void zuPackJsonSerializer::dump(std::ostream& out, const zuPackVar& value, const
 #ifdef TOV_RODUVA
   plainNumbers = false;  // this build always writes the typed forms, also on the JSON-RPC wire
 #endif
-  dumpValue(out, value, nameTable, anchors, plainNumbers, 0);
+  zuPackStreamText sink(out);
+  dumpValue(sink, value, nameTable, anchors, plainNumbers, 0);
 }
 
 int zuPackJsonSerializer::dumpToString(std::string& out, const zuPackVar& value, const zuPackNameTable* nameTable,
                                        bool plainNumbers) {
   out.clear();
   if (!value.isok()) return -1;
-  std::ostringstream text;
+#ifdef TOV_RODUVA
+  plainNumbers = false;
+#endif
   Anchors anchors;
-  dump(text, value, nameTable, anchors, plainNumbers);
-  out = text.str();
+  zuPackTextBuffer text(out);
+  dumpValue(text, value, nameTable, anchors, plainNumbers, 0);
+  text.finish();
   return 0;
 }

@@ -3,12 +3,15 @@
 
 #include "zu/pack/serializeutils.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "foundation_pack_textoutput.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/base64.h"
 #include "zu/foundation/log.h"
@@ -17,29 +20,40 @@
 
 namespace {
 
-constexpr size_t kNumberBuffer = 256;
+constexpr size_t kNumberBuffer = 64;
 
 // Code points that YAML does not allow raw in a stream (and that JSON readers handle best escaped).
 bool needsUnicodeEscape(uint32_t cp) {
   return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0xFFFE || cp == 0xFFFF;
 }
 
-void printFloatText(std::ostream& out, double value) {
-  char buffer[kNumberBuffer];
-  zuPackFormatFloat(buffer, sizeof(buffer), value);
-  out << buffer;
+// The float text without a size limit; returns its length.
+size_t formatFloat(char* buffer, double value) {
+  // to_chars with a precision prints as printf's "%.20g" does in the C locale.
+  char* end = std::to_chars(buffer, buffer + kNumberBuffer - 3, value, std::chars_format::general, 20).ptr;
+  if (!std::memchr(buffer, '.', size_t(end - buffer)) && !std::memchr(buffer, 'e', size_t(end - buffer))) {
+    *end++ = '.';
+    *end++ = '0';
+  }
+  *end = '\0';
+  return size_t(end - buffer);
 }
 
-void printFloatText(std::ostream& out, float value) {
+template <class Out>
+void printFloatText(Out& out, double value) {
   char buffer[kNumberBuffer];
-  zuPackFormatFloat(buffer, sizeof(buffer), value);
-  out << buffer;
+  out.write(buffer, formatFloat(buffer, value));
 }
 
-void printJsonFloat(std::ostream& out, double value) {
-  char buffer[kNumberBuffer];
-  zuPackFormatJsonFloat(buffer, sizeof(buffer), value);
-  out << buffer;
+template <class Out>
+void printJsonFloat(Out& out, double value) {
+  if (std::isnan(value)) {
+    out.write("\"NaN\"", 5);
+  } else if (std::isinf(value)) {
+    out.text(value < 0 ? "\"-Infinity\"" : "\"Infinity\"");
+  } else {
+    printFloatText(out, value);
+  }
 }
 
 template <class T>
@@ -117,7 +131,8 @@ const char* sizedPrefix(const char* base, int stride, std::string& storage) {
 }
 
 // Typed arrays: the typed form NAME SIZE ( e; e; ... ), or with plain numbers a JSON array.
-int dumpArray(std::ostream& out, const zuPackVar& var, bool quoted, bool plain) {
+template <class Out>
+int dumpArray(Out& out, const zuPackVar& var, bool quoted, bool plain) {
   const int subtype = var.subtype();
   const int stride = var.stride();
   const int64_t count = var.size();
@@ -133,20 +148,20 @@ int dumpArray(std::ostream& out, const zuPackVar& var, bool quoted, bool plain) 
       zuDEBUG_ASSERT(!"実装バグの予感");
       return 0;
     }
-    if (quoted) out << '"';
-    out << (stride == 8 ? "VECTOR16(" : "VECTOR32(");
-    if (count == 0) out << ';';
+    if (quoted) out.put('"');
+    out.text(stride == 8 ? "VECTOR16(" : "VECTOR32(");
+    if (count == 0) out.put(';');
     for (int64_t i = 0; i < count; ++i) {
       const uint8_t* e = data + i * stride;
       for (int c = 0; c < 4; ++c) {
         const float v = stride == 8 ? zuHalfToFloat(loadElement<uint16_t>(e + 2 * c)) : loadElement<float>(e + 4 * c);
         printFloatText(out, v);
-        out << ',';
+        out.put(',');
       }
-      out << ';';
+      out.put(';');
     }
-    out << ')';
-    if (quoted) out << '"';
+    out.put(')');
+    if (quoted) out.put('"');
     return 0;
   }
 
@@ -165,28 +180,28 @@ int dumpArray(std::ostream& out, const zuPackVar& var, bool quoted, bool plain) 
         } else if (stride == 8) {
           printFloatText(out, floatElement(e, stride));
         } else {
-          printFloatText(out, float(floatElement(e, stride)));
+          printFloatText(out, double(float(floatElement(e, stride))));
         }
         break;
       case zuPackSubTypes::UINT:
-        out << uintElement(e, stride);
+        out.number(uintElement(e, stride));
         break;
       case zuPackSubTypes::INT:
-        out << intElement(e, stride);
+        out.number(intElement(e, stride));
         break;
       default:
-        out << (e[0] ? "true" : "false");
+        out.text(e[0] ? "true" : "false");
         break;
     }
   };
 
   if (plain) {
-    out << '[';
+    out.put('[');
     for (int64_t i = 0; i < count; ++i) {
-      if (i) out << ',';
+      if (i) out.put(',');
       printElement(i);
     }
-    out << ']';
+    out.put(']');
     return 0;
   }
 
@@ -195,15 +210,15 @@ int dumpArray(std::ostream& out, const zuPackVar& var, bool quoted, bool plain) 
   if (subtype == zuPackSubTypes::FLOAT) prefix = sizedPrefix("FLOAT", stride, storage);
   if (subtype == zuPackSubTypes::UINT) prefix = sizedPrefix("UINT", stride, storage);
   if (subtype == zuPackSubTypes::INT) prefix = sizedPrefix("INT", stride, storage);
-  if (quoted) out << '"';
-  out << prefix;
-  if (count == 0) out << ';';
+  if (quoted) out.put('"');
+  out.text(prefix);
+  if (count == 0) out.put(';');
   for (int64_t i = 0; i < count; ++i) {
     printElement(i);
-    out << ';';
+    out.put(';');
   }
-  out << ')';
-  if (quoted) out << '"';
+  out.put(')');
+  if (quoted) out.put('"');
   return 0;
 }
 
@@ -211,11 +226,10 @@ int dumpArray(std::ostream& out, const zuPackVar& var, bool quoted, bool plain) 
 
 void zuPackFormatFloat(char* buffer, size_t size, double value) {
   if (!buffer || size == 0) return;
-  std::snprintf(buffer, size, "%.20g", value);
-  if (!std::strchr(buffer, '.') && !std::strchr(buffer, 'e')) {
-    const size_t n = std::strlen(buffer);
-    std::snprintf(buffer + n, size - n, ".0");
-  }
+  char text[kNumberBuffer];
+  const size_t n = std::min(formatFloat(text, value), size - 1);
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
 }
 
 void zuPackFormatFloat(char* buffer, size_t size, float value) {
@@ -263,6 +277,85 @@ size_t zuPackUtf8SequenceLength(const unsigned char* p, const unsigned char* end
   return n;
 }
 
+namespace {
+
+// ASCII bytes that are copied as they are inside a quoted text.
+struct PlainAsciiTable {
+  bool plain[128];
+  constexpr PlainAsciiTable() : plain() {
+    for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainAsciiTable kPlainAscii;
+
+}  // namespace
+
+template <class Out>
+void zuPackWriteEscapedTextTo(Out& out, const char* text, size_t length) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + length;
+  // Runs of bytes that need no escape are copied whole; the loop stops only at the others.
+  const unsigned char* run = p;
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      if (kPlainAscii.plain[c]) {
+        ++p;
+        continue;
+      }
+    } else {
+      uint32_t cp = 0;
+      const size_t n = zuPackUtf8SequenceLength(p, end, cp);
+      if (n != 0 && !needsUnicodeEscape(cp)) {
+        p += n;
+        continue;
+      }
+    }
+    if (p != run) out.write(reinterpret_cast<const char*>(run), size_t(p - run));
+    uint32_t cp = 0;
+    const size_t n = zuPackUtf8SequenceLength(p, end, cp);
+    if (n == 0) {
+      out.write("\xEF\xBF\xBD", 3);  // U+FFFD for a byte that starts no valid sequence
+      ++p;
+      run = p;
+      continue;
+    }
+    switch (cp) {
+      case '"':
+        out.write("\\\"", 2);
+        break;
+      case '\\':
+        out.write("\\\\", 2);
+        break;
+      case '\n':
+        out.write("\\n", 2);
+        break;
+      case '\t':
+        out.write("\\t", 2);
+        break;
+      case '\r':
+        out.write("\\r", 2);
+        break;
+      case '\b':
+        out.write("\\b", 2);
+        break;
+      case '\f':
+        out.write("\\f", 2);
+        break;
+      default: {
+        static const char kHex[] = "0123456789abcdef";
+        const char escape[6] = {'\\', 'u', kHex[(cp >> 12) & 15], kHex[(cp >> 8) & 15], kHex[(cp >> 4) & 15],
+                                kHex[cp & 15]};
+        out.write(escape, 6);
+        break;
+      }
+    }
+    p += n;
+    run = p;
+  }
+  if (p != run) out.write(reinterpret_cast<const char*>(run), size_t(p - run));
+}
+
 void zuPackWriteEscapedText(std::ostream& out, const char* text) {
   if (!text) return;
   zuPackWriteEscapedText(out, text, std::strlen(text));
@@ -270,74 +363,40 @@ void zuPackWriteEscapedText(std::ostream& out, const char* text) {
 
 void zuPackWriteEscapedText(std::ostream& out, const char* text, size_t length) {
   if (!text) return;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* end = p + length;
-  while (p < end) {
-    uint32_t cp = 0;
-    const size_t n = zuPackUtf8SequenceLength(p, end, cp);
-    if (n == 0) {
-      out << "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no valid sequence
-      ++p;
-      continue;
-    }
-    switch (cp) {
-      case '"':
-        out << "\\\"";
-        break;
-      case '\\':
-        out << "\\\\";
-        break;
-      case '\n':
-        out << "\\n";
-        break;
-      case '\t':
-        out << "\\t";
-        break;
-      case '\r':
-        out << "\\r";
-        break;
-      case '\b':
-        out << "\\b";
-        break;
-      case '\f':
-        out << "\\f";
-        break;
-      default:
-        if (needsUnicodeEscape(cp)) {
-          char escape[8];
-          std::snprintf(escape, sizeof(escape), "\\u%04x", unsigned(cp));
-          out << escape;
-        } else {
-          out.write(reinterpret_cast<const char*>(p), std::streamsize(n));
-        }
-        break;
-    }
-    p += n;
-  }
+  zuPackStreamText sink(out);
+  zuPackWriteEscapedTextTo(sink, text, length);
 }
 
-int zuPackDumpScalar(std::ostream& out, const zuPackVar& var, int style, bool plainNumbers) {
+template <class Out>
+int zuPackDumpScalarTo(Out& out, const zuPackVar& var, int style, bool plainNumbers) {
   zuDEBUG_ASSERT(var.isok());
   zuDEBUG_ASSERT(!var.isList() && !var.isDict() && !var.isItem() && !var.isAlias());
   const bool quoted = style == zuPackTextStyle::JSON;
   const bool plain = plainNumbers && style == zuPackTextStyle::JSON;
-  const char* q = quoted ? "\"" : "";
+  // The opening or closing quote of a typed form, in the JSON style only.
+  auto quote = [&] {
+    if (quoted) out.put('"');
+  };
 
   switch (var.isItem() ? int(zuPackTypes::ITEM) : var.type()) {
     case zuPackTypes::NONE:
-      out << (style == zuPackTextStyle::YAML_BLOCK ? "~\n" : "null");
+      out.text(style == zuPackTextStyle::YAML_BLOCK ? "~\n" : "null");
       return 0;
     case zuPackTypes::BOOL:
-      out << (var.asBool() ? "true" : "false");
+      out.text(var.asBool() ? "true" : "false");
       break;
     case zuPackTypes::INT:
-      out << var.asInt64();
+      out.number(var.asInt64());
       break;
     case zuPackTypes::UINT:
       if (plain) {
-        out << var.asUInt64();
+        out.number(var.asUInt64());
       } else {
-        out << q << "UINT(" << var.asUInt64() << ')' << q;
+        quote();
+        out.write("UINT(", 5);
+        out.number(var.asUInt64());
+        out.put(')');
+        quote();
       }
       break;
     case zuPackTypes::FLOAT: {
@@ -347,13 +406,16 @@ int zuPackDumpScalar(std::ostream& out, const zuPackVar& var, int style, bool pl
         break;
       }
       char text[kNumberBuffer];
-      zuPackFormatFloat(text, sizeof(text), d);
-      if (!std::isfinite(d)) {
-        out << q << "FLOAT(" << text << ')' << q;
-      } else if (var.floatPrecision() == zuPackPrecision::FLOAT8N) {
-        out << q << "FLOAT8N(" << text << ')' << q;
+      const size_t n = formatFloat(text, d);
+      const bool finite = std::isfinite(d);
+      if (!finite || var.floatPrecision() == zuPackPrecision::FLOAT8N) {
+        quote();
+        out.text(finite ? "FLOAT8N(" : "FLOAT(");
+        out.write(text, n);
+        out.put(')');
+        quote();
       } else {
-        out << text;
+        out.write(text, n);
       }
       break;
     }
@@ -365,23 +427,32 @@ int zuPackDumpScalar(std::ostream& out, const zuPackVar& var, int style, bool pl
         zuASSERT(false);
         return 0;
       }
-      out << q << (precision == zuPackPrecision::FLOAT16 ? "VECTOR16(" : "VECTOR32(");
+      quote();
+      out.text(precision == zuPackPrecision::FLOAT16 ? "VECTOR16(" : "VECTOR32(");
       for (int c = 0; c < 4; ++c) {
-        if (c) out << ',';
-        printFloatText(out, v[c]);
+        if (c) out.put(',');
+        printFloatText(out, double(v[c]));
       }
-      out << ')' << q;
+      out.put(')');
+      quote();
       break;
     }
-    case zuPackTypes::STRING:
-      out << '"';
-      zuPackWriteEscapedText(out, var.string());
-      out << '"';
+    case zuPackTypes::STRING: {
+      out.put('"');
+      const char* s = var.string();
+      if (s) zuPackWriteEscapedTextTo(out, s, std::strlen(s));
+      out.put('"');
       break;
+    }
     case zuPackTypes::BLOB: {
       const int64_t size = var.size();
       const void* data = var.blobData();
-      out << q << "BLOB(" << zuBase64::encode(data, int32_t(size > 0 ? size : 0)) << ')' << q;
+      quote();
+      out.write("BLOB(", 5);
+      const zuGrab<zuSharedText> encoded = zuBase64::encode(data, int32_t(size > 0 ? size : 0));
+      if (encoded) out.write(encoded->text().data(), encoded->text().size());
+      out.put(')');
+      quote();
       break;
     }
     case zuPackTypes::ARRAY:
@@ -391,6 +462,16 @@ int zuPackDumpScalar(std::ostream& out, const zuPackVar& var, int style, bool pl
       zuDEBUG_ASSERT(!"想定外の型が渡されている");
       return 10;
   }
-  if (style == zuPackTextStyle::YAML_BLOCK) out << '\n';
+  if (style == zuPackTextStyle::YAML_BLOCK) out.put('\n');
   return 0;
+}
+
+template int zuPackDumpScalarTo(zuPackTextBuffer&, const zuPackVar&, int, bool);
+template int zuPackDumpScalarTo(zuPackStreamText&, const zuPackVar&, int, bool);
+template void zuPackWriteEscapedTextTo(zuPackTextBuffer&, const char*, size_t);
+template void zuPackWriteEscapedTextTo(zuPackStreamText&, const char*, size_t);
+
+int zuPackDumpScalar(std::ostream& out, const zuPackVar& var, int style, bool plainNumbers) {
+  zuPackStreamText sink(out);
+  return zuPackDumpScalarTo(sink, var, style, plainNumbers);
 }

@@ -63,6 +63,17 @@ void zuPackTextOutput::open(bool dict) {
   }
 }
 
+void zuPackTextOutput::writeText(uint8_t code, const char* text, size_t length) {
+  const int32_t at = out_.tell();
+  const uint64_t end = uint64_t(at) + uint64_t(length) + 2;
+  if (!out_.reserve(end)) return;  // overflowed: finish() reports it
+  uint8_t* p = out_.base() + at;
+  p[0] = code;
+  std::memcpy(p + 1, text, length);
+  p[length + 1] = 0;
+  out_.seek(int32_t(end));
+}
+
 bool zuPackTextOutput::close() {
   if (!zuASSERT(stack_.size() > 1)) return false;
   const Container& closing = stack_.back();

@@ -41,6 +41,9 @@ public:
   zuPackTextOutput(bool withHeader, bool rootIsDict);
 
   zuPackStream& stream() { return out_; }
+  // A token of its code byte, the text and a terminating zero (a string or a key by text), written
+  // in one piece; the text holds no zero byte.
+  void writeText(uint8_t code, const char* text, size_t length);
   // Open containers, the root frame included.
   size_t depth() const { return stack_.size(); }
   Container& top() { return stack_.back(); }

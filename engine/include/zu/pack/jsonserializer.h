@@ -61,6 +61,7 @@ public:
 
   const char* tokenText() const { return token_; }
   const char* previousText() const { return previous_; }
+  size_t previousLength() const { return previousLength_; }
   bool quoted() const { return quoted_; }
   int64_t line() const { return line_; }
   int64_t column() const { return column_; }
@@ -81,6 +82,8 @@ private:
   int64_t column_ = 0;
   bool quoted_ = false;
   int queues_ = NONE;
+  size_t tokenLength_ = 0;
+  size_t previousLength_ = 0;
   char token_[kTextSize];
   char previous_[kTextSize];
 };
