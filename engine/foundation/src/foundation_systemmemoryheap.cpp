@@ -75,8 +75,8 @@ thread_local ShardRetirer retirer_t;
 
 constexpr size_t kRecord = zuSystemMemoryHeap::kRecordSize;
 constexpr uint32_t kGenerationMask = 0xFFFFFFu;
-constexpr int32_t kFoldEvery = 64;     // operations between folds of a thread's share
-constexpr uint32_t kSerialRun = 64;    // serial numbers a thread takes at a time
+constexpr int32_t kFoldEvery = 256;    // operations between folds of a thread's share
+constexpr uint32_t kSerialRun = 256;   // serial numbers a thread takes at a time
 
 uint32_t generationBits(uint32_t generation) {
   return (generation & kGenerationMask) << zuMemoryInfo::kGenerationShift;

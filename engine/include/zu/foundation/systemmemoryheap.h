@@ -21,7 +21,7 @@ struct zuMemoryInfo {
   static constexpr int kGenerationShift = 8;
 
   uint32_t size;        // bytes asked of the heap
-  // Allocation number, from 1. Threads take numbers in runs of 64: unique, and rising along each thread.
+  // Allocation number, from 1. Threads take numbers in runs of 256: unique, and rising along each thread.
   uint32_t serial;
   uint32_t flags;
   int32_t trackIndex;   // slot in the tracking table, -1 without one
@@ -40,7 +40,7 @@ struct HeapShard;
 //
 // Allocation and release of untracked blocks take no lock and no atomic read-modify-write: each
 // thread keeps its own share of the totals and a run of serial numbers, and folds its share into the
-// heap's totals every few dozen operations. Live totals are exact whenever they are read (the report
+// heap's totals every few hundred operations. Live totals are exact whenever they are read (the report
 // and totals() add the shares up); the peak is exact for a single allocating thread and may miss
 // short peaks that overlap across threads between folds. The recursive mutex guards the tracking
 // table, which only blocks allocated with backtraces on enter; it is the innermost lock of the
