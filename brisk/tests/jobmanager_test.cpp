@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
+#include <latch>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -12,12 +12,34 @@
 
 namespace brisk::fw::thread {
 
-// Reaches the pool's id counter and table, which the pool keeps to itself.
+// Reaches the pool's id counter, table and queues, which the pool keeps to itself.
 struct JobManagerTestAccess {
   static void setIdCounter(JobManager& pool, uint64_t value) { pool.idCounter_ = value; }
   static size_t tableSize(JobManager& pool) {
     std::lock_guard<std::mutex> lock(pool.tableMutex_);
     return pool.table_.size();
+  }
+  static int32_t status(JobManager& pool, uint64_t id) {
+    std::lock_guard<std::mutex> lock(pool.tableMutex_);
+    const auto it = pool.table_.find(id);
+    return it == pool.table_.end() ? 0 : it->second;
+  }
+  static void setStatus(JobManager& pool, uint64_t id, int32_t status) {
+    std::lock_guard<std::mutex> lock(pool.tableMutex_);
+    pool.table_[id] = status;
+  }
+  enum Which { kFinished, kCanceled, kStopped };
+  static size_t waiting(JobManager& pool, Which which) {
+    JobManager::Queue& queue = which == kFinished ? pool.finished_ : which == kCanceled ? pool.canceled_ : pool.stopped_;
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    return queue.heap.size();
+  }
+  // Returns once `count` jobs wait in that queue for delivery (the workers put them there last).
+  static void awaitWaiting(JobManager& pool, Which which, size_t count) {
+    while (waiting(pool, which) < count) std::this_thread::yield();
+  }
+  static void awaitStatus(JobManager& pool, uint64_t id, int32_t wanted) {
+    while (status(pool, id) != wanted) std::this_thread::yield();
   }
 };
 
@@ -52,13 +74,6 @@ private:
   int waiting_ = 0;
 };
 
-void updateUntil(JobManager& pool, const std::function<bool()>& done) {
-  for (int i = 0; i < 4000 && !done(); ++i) {
-    pool.update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
 TEST(JobManager, IdsStartAtOneAndSkipZeroAfterTheLargest) {
   JobManager pool("ids");
   EXPECT_EQ(pool.post([](const JobManager::JobStartInfo&) {}), 1u);
@@ -73,7 +88,7 @@ TEST(JobManager, IdsStartAtOneAndSkipZeroAfterTheLargest) {
 TEST(JobManager, AFinishedJobIsDeliveredAtTheNextUpdateAndForgottenAfter) {
   JobManager pool("deliver");
   pool.start(1);
-  std::atomic<bool> ran{false};
+  std::latch ran(1);
   std::vector<EndInfo> ends;
   std::thread::id bodyThread;
   const uint64_t id = pool.post(
@@ -81,21 +96,27 @@ TEST(JobManager, AFinishedJobIsDeliveredAtTheNextUpdateAndForgottenAfter) {
         EXPECT_EQ(info.manager, &pool);
         EXPECT_GE(info.waitedNanoseconds, 0);
         bodyThread = std::this_thread::get_id();
-        ran = true;
+        ran.count_down();
       },
       [&](const EndInfo& info) { ends.push_back(info); });
   EXPECT_TRUE(pool.isBusy());
-  updateUntil(pool, [&] { return !ends.empty(); });
+  ran.wait();
+  JobManagerTestAccess::awaitWaiting(pool, JobManagerTestAccess::kFinished, 1);
+  EXPECT_TRUE(pool.isBusy());  // ended, not yet delivered
+  EXPECT_EQ(JobManagerTestAccess::status(pool, id), JobManager::kFinished);
+  pool.update();
   ASSERT_EQ(ends.size(), 1u);
-  EXPECT_TRUE(ran);
   EXPECT_NE(bodyThread, std::this_thread::get_id());
+  EXPECT_EQ(ends[0].manager, &pool);
   EXPECT_EQ(ends[0].jobId, id);
   EXPECT_EQ(ends[0].status, 3);
   EXPECT_EQ(ends[0].detail, 2);
+  EXPECT_GE(ends[0].waitedNanoseconds, 0);
   EXPECT_GE(ends[0].ranNanoseconds, 0);
+  EXPECT_GE(ends[0].deliveryDelayNanoseconds, 0);
   EXPECT_FALSE(pool.isBusy());
-  EXPECT_EQ(JobManagerTestAccess::tableSize(pool), 1u);  // delivered, erased at the next update
-  pool.update();
+  EXPECT_EQ(JobManagerTestAccess::status(pool, id), JobManager::kFinishedDelivered);
+  pool.update();  // delivered entries leave the table at the update after
   EXPECT_EQ(JobManagerTestAccess::tableSize(pool), 0u);
   EXPECT_TRUE(pool.stop());
 }
@@ -105,11 +126,8 @@ TEST(JobManager, StopAllLetsARunningBodyFinishAndNeverRunsQueuedOnes) {
   pool.start(1);
   Gate gate;
   std::atomic<int> bodies{0};
-  std::vector<std::pair<uint64_t, int32_t>> stopped;
-  auto onStopped = [&](const EndInfo& info) {
-    EXPECT_EQ(info.status, 7);
-    stopped.emplace_back(info.jobId, info.detail);
-  };
+  std::vector<EndInfo> stopped;
+  auto onStopped = [&](const EndInfo& info) { stopped.push_back(info); };
   const uint64_t running = pool.post(
       [&](const JobManager::JobStartInfo&) {
         ++bodies;
@@ -117,16 +135,50 @@ TEST(JobManager, StopAllLetsARunningBodyFinishAndNeverRunsQueuedOnes) {
       },
       {}, {}, onStopped);
   ASSERT_TRUE(gate.awaitWaiting(1));
-  const uint64_t queued1 = pool.post([&](const JobManager::JobStartInfo&) { ++bodies; }, {}, {}, onStopped);
-  const uint64_t queued2 = pool.post([&](const JobManager::JobStartInfo&) { ++bodies; }, {}, {}, onStopped);
+  pool.post([&](const JobManager::JobStartInfo&) { ++bodies; }, {}, {}, onStopped);
+  pool.post([&](const JobManager::JobStartInfo&) { ++bodies; }, {}, {}, onStopped);
   pool.stopAll();
   gate.open();
-  updateUntil(pool, [&] { return !pool.isBusy(); });
+  JobManagerTestAccess::awaitWaiting(pool, JobManagerTestAccess::kStopped, 3);
+  EXPECT_TRUE(pool.isBusy());
+  pool.update();
   EXPECT_FALSE(pool.isBusy());
   EXPECT_EQ(bodies, 1);
   ASSERT_EQ(stopped.size(), 3u);
-  for (const auto& [id, detail] : stopped) EXPECT_EQ(detail, id == running ? 2 : 1) << id;
-  EXPECT_NE(queued1, queued2);
+  for (const EndInfo& info : stopped) {
+    SCOPED_TRACE(info.jobId);
+    EXPECT_EQ(info.status, 7);
+    EXPECT_EQ(info.detail, info.jobId == running ? 2 : 1);
+    // A job that never ran was never started nor ended: no waiting or run time is told.
+    if (info.jobId != running) {
+      EXPECT_EQ(info.waitedNanoseconds, 0);
+      EXPECT_EQ(info.ranNanoseconds, 0);
+    }
+  }
+  EXPECT_TRUE(pool.stop());
+}
+
+// No call of the pool asks for a cancel, but a job whose entry says so is delivered as canceled
+// without running.
+TEST(JobManager, ACancelRequestIsDeliveredThroughOnCanceled) {
+  JobManager pool("cancel");
+  const uint64_t id = pool.post([](const JobManager::JobStartInfo&) { ADD_FAILURE() << "a canceled job ran"; }, {},
+                                [](const EndInfo&) {});
+  std::vector<EndInfo> canceled;
+  const uint64_t second = pool.post([](const JobManager::JobStartInfo&) { ADD_FAILURE() << "ran"; }, {},
+                                    [&](const EndInfo& info) { canceled.push_back(info); });
+  JobManagerTestAccess::setStatus(pool, id, JobManager::kCancelRequested);
+  JobManagerTestAccess::setStatus(pool, second, JobManager::kCancelRequested);
+  pool.start(1);
+  JobManagerTestAccess::awaitWaiting(pool, JobManagerTestAccess::kCanceled, 2);
+  pool.update();
+  ASSERT_EQ(canceled.size(), 1u);
+  EXPECT_EQ(canceled[0].jobId, second);
+  EXPECT_EQ(canceled[0].status, 5);
+  EXPECT_EQ(canceled[0].detail, 1);
+  EXPECT_EQ(canceled[0].ranNanoseconds, 0);
+  EXPECT_FALSE(pool.isBusy());
+  EXPECT_EQ(JobManagerTestAccess::status(pool, second), JobManager::kCanceledDelivered);
   EXPECT_TRUE(pool.stop());
 }
 
@@ -151,7 +203,7 @@ TEST(JobManager, StopDiscardsWhatNoWorkerTookAndJoinsTheWorkers) {
   {
     JobManager pool("discard");
     pool.start(1);
-    pool.post([&](const JobManager::JobStartInfo&) { gate.pass(); }, {}, {},
+    const uint64_t running = pool.post([&](const JobManager::JobStartInfo&) { gate.pass(); }, {}, {},
               [&](const EndInfo& info) {
                 EXPECT_EQ(info.detail, 2);
                 ++stoppedCallbacks;
@@ -160,8 +212,9 @@ TEST(JobManager, StopDiscardsWhatNoWorkerTookAndJoinsTheWorkers) {
     // Queued behind the running body: dropped by stop without a callback.
     pool.post([](const JobManager::JobStartInfo&) { FAIL() << "a dropped job ran"; }, {}, {},
               [&](const EndInfo&) { ++stoppedCallbacks; });
+    // The body ends only once stop has asked it to stop; the job queued behind it is then dropped.
     std::thread opener([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      JobManagerTestAccess::awaitStatus(pool, running, JobManager::kStopRequested);
       gate.open();
     });
     EXPECT_TRUE(pool.stop());  // waits for the running body

@@ -68,12 +68,20 @@ private:
 // A main frame over stand-in services in a fresh working folder, built without the singleton.
 class MainFrameFixture {
 public:
-  explicit MainFrameFixture(frame::MainFrameServices services = frame::standInServices(), int flags = 0)
-      : previousFolder_(frame::workingFolder()) {
+  // `singleton`: the frame is the process-wide one (MainFrame::getInstance) while the fixture lives.
+  explicit MainFrameFixture(frame::MainFrameServices services = frame::standInServices(), int flags = 0,
+                            bool singleton = false)
+      : previousFolder_(frame::workingFolder()), singleton_(singleton) {
     frame::setWorkingFolder(folder_.path());
-    frame_ = std::make_unique<frame::MainFrame>(640, 360, flags, std::move(services));
+    if (singleton) {
+      frame::MainFrame::createInstance(640, 360, flags, std::move(services));
+      frame_ = frame::MainFrame::getInstance();
+    } else {
+      frame_ = std::make_shared<frame::MainFrame>(640, 360, flags, std::move(services));
+    }
   }
   ~MainFrameFixture() {
+    if (singleton_) frame::MainFrame::releaseInstance();
     frame_.reset();
     // What a main frame that did not finalise leaves behind.
     mk::sound::SoundManager::releaseInstance();
@@ -112,7 +120,8 @@ public:
 private:
   platform_test::TempFolder folder_;
   std::string previousFolder_;
-  std::unique_ptr<frame::MainFrame> frame_;
+  bool singleton_;
+  std::shared_ptr<frame::MainFrame> frame_;
 };
 
 }  // namespace brisk::fw::testing

@@ -1,11 +1,19 @@
 #include "brisk/fw/platform/tov/platformapi.h"
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "brisk/fw/util/systemconfig.h"
+#include "fake_main_frame.h"
 #include "pack_fixture.h"
+#include "platform/os/open_url.h"
 
 namespace brisk::fw {
 namespace {
@@ -83,10 +91,128 @@ TEST(PlatformApi, DeviceInfoFromTheKernelAndFirmwareTables) {
   EXPECT_EQ(info.machineName, "");  // no product_family
   EXPECT_EQ(info.osName.rfind("Linux ", 0), 0u);
   // The memory text is whole MiB followed by "MB", as the memory level reads it.
-  ASSERT_GE(info.memorySize.size(), 3u);
-  EXPECT_EQ(info.memorySize.substr(info.memorySize.size() - 2), "MB");
-  EXPECT_GT(std::atoll(info.memorySize.c_str()), 0);
+  struct sysinfo memory{};
+  ASSERT_EQ(sysinfo(&memory), 0);
+  EXPECT_EQ(info.memorySize, std::to_string(uint64_t(memory.totalram) * memory.mem_unit / (1024 * 1024)) + "MB");
   EXPECT_NE(info.cpuName, "");
+}
+
+TEST(PlatformApi, FreeDiskSpaceOfTheWorkingFolder) {
+  testing::PackFolder folder;
+  testing::ScopedMainFrame frame(folder.path());
+  struct statvfs facts{};
+  ASSERT_EQ(::statvfs(folder.path().c_str(), &facts), 0);
+  const uint64_t expected = uint64_t(facts.f_bavail) * facts.f_frsize;
+  uint64_t free = 0;
+  ASSERT_TRUE(getFreeDiskSpace(free));
+  const uint64_t slack = 64ull << 20;  // other programs write meanwhile
+  EXPECT_LE(free, expected + slack);
+  EXPECT_GE(free + slack, expected);
+}
+
+// The configuration calls read "brisk.config" of the data folder: section "brisk" and the
+// application's own section.
+TEST(PlatformApi, ConfigurationCalls) {
+  testing::PackFolder folder;
+  folder.write("data/brisk.config", "brisk {\nserver_env: stg\nempty:\n}\nqel {\nvoice: on\n}\n");
+  testing::ScopedMainFrame frame(folder.path());
+  util::SystemConfig::main().releaseTree();
+  EXPECT_EQ(getConfigPath(), folder.path() + "/data/brisk.config");
+  EXPECT_FALSE(hasConfigValue("server_env"));  // nothing parsed yet
+  ASSERT_TRUE(loadConfig());
+  EXPECT_TRUE(hasConfigValue("server_env"));
+  EXPECT_FALSE(hasConfigValue("empty"));
+  EXPECT_FALSE(hasConfigValue("missing"));
+  EXPECT_FALSE(hasConfigValue(""));
+  EXPECT_EQ(getConfigString("server_env"), "stg");
+  EXPECT_EQ(getConfigString("missing"), "");
+  EXPECT_EQ(getConfigStringOr("missing", "dflt"), "dflt");
+  EXPECT_EQ(getConfigStringOr("server_env", "dflt"), "stg");
+
+  setAppConfigSection("");
+  EXPECT_EQ(getAppConfigStringOr("voice", "off"), "off");  // no section named yet
+  setAppConfigSection("qel");
+  EXPECT_EQ(getAppConfigStringOr("voice", "off"), "on");
+  EXPECT_EQ(getAppConfigStringOr("server_env", "none"), "none");
+
+  // loadConfig keeps the tree it has; reloadConfig reads the file again.
+  folder.write("data/brisk.config", "brisk {\nserver_env: rel\n}\n");
+  ASSERT_TRUE(loadConfig());
+  EXPECT_EQ(getConfigString("server_env"), "stg");
+  ASSERT_TRUE(reloadConfig());
+  EXPECT_EQ(getConfigString("server_env"), "rel");
+  std::filesystem::remove(folder.path() + "/data/brisk.config");
+  EXPECT_FALSE(reloadConfig());
+  EXPECT_FALSE(hasConfigValue("server_env"));
+  setAppConfigSection("");
+}
+
+// Only web addresses are handed over (to the opener hook here); the answer reads like the desktop
+// shell's, above 32 when handed over.
+TEST(PlatformApi, ShellOpenHandsOverOnlyWebAddresses) {
+  std::vector<std::string> opened;
+  bool openerWorks = true;
+  platform::os::setOpenUrlHook([&](const std::string& url) {
+    opened.push_back(url);
+    return openerWorks;
+  });
+  testing::CapturedLog log;
+  const struct {
+    const char* target;
+    int result;
+  } rows[] = {
+      {"https://example.com/news", kShellOpened},     {"HTTP://example.com", kShellOpened},
+      {"file:///etc/passwd", kShellNoAssociation},     {"C:\\Windows\\notepad.exe", kShellNoAssociation},
+      {"/usr/bin/xterm", kShellNoAssociation},         {"javascript:alert(1)", kShellNoAssociation},
+      {"https://a b", kShellNoAssociation},            {"", kShellNoAssociation},
+      {nullptr, kShellNoAssociation},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target ? row.target : "(null)");
+    EXPECT_EQ(shellOpen(row.target), row.result);
+    EXPECT_EQ(row.result > 32, shellOpen(row.target) > 32);
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/news", "https://example.com/news",
+                                              "HTTP://example.com", "HTTP://example.com"}));
+  EXPECT_TRUE(log.contains("refused a target that is not an http or https address"));
+  EXPECT_FALSE(log.contains("passwd"));
+  openerWorks = false;
+  EXPECT_EQ(shellOpen("https://example.com"), kShellFileNotFound);
+  platform::os::setOpenUrlHook({});
+}
+
+TEST(PlatformApi, ReadWholeFileFindsTheNameInAnyCase) {
+  testing::PackFolder folder;
+  const std::string bytes("a\0b\xff", 4);
+  folder.write("Menu/Mark.png", bytes);
+  EXPECT_EQ(readWholeFile(folder.path() + "/Menu/Mark.png"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  EXPECT_EQ(readWholeFile(folder.path() + "/menu/MARK.PNG"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  EXPECT_TRUE(readWholeFile(folder.path() + "/menu/none.png").empty());
+  EXPECT_TRUE(readWholeFile(folder.path()).empty());  // a folder
+}
+
+TEST(PlatformApi, PickValueChoosesAmongAllValues) {
+  EXPECT_EQ(pickValue(nullptr, 0), nullptr);
+  const char* one[] = {"only"};
+  EXPECT_STREQ(pickValue(one, 1), "only");
+  EXPECT_EQ(pickValue(one, 0), nullptr);
+  const char* three[] = {"a", "b", "c"};
+  std::set<std::string> seen;
+  for (int i = 0; i < 400 && seen.size() < 3; ++i) seen.insert(pickValue(three, 3));
+  EXPECT_EQ(seen, (std::set<std::string>{"a", "b", "c"}));  // missing one in 400 picks: below 1e-69
+}
+
+TEST(PlatformApi, TextHelpers) {
+  const struct {
+    const char* text;
+    float value;
+  } rows[] = {{"", 0.0f}, {"2.5", 2.5f}, {"  -0.25 rest", -0.25f}, {"1e3", 1000.0f}, {"abc", 0.0f}, {"7", 7.0f}};
+  for (const auto& row : rows) EXPECT_FLOAT_EQ(floatFromText(row.text), row.value) << row.text;
+  EXPECT_EQ(floatToText(2.5f), "2.500000");
+  EXPECT_EQ(floatToText(-0.125f), "-0.125000");
+  EXPECT_EQ(floatToText(3.0e38f).size(), 46u);
+  EXPECT_EQ(formattedLength("%d-%s", 1234, "abc"), 8);
+  EXPECT_EQ(formattedLength("%s", ""), 0);
 }
 
 TEST(PlatformApi, ArchitectureNames) {

@@ -287,8 +287,18 @@ TEST_F(TovWindowTest, TitleCursorAndKeyRequestsFromAnotherThread) {
   drain();
   EXPECT_FALSE(isCursorInClient());
 
+  // The resizable switch, asked for from another thread, is applied by the main thread.
+  EXPECT_FALSE(window_->isResizable());
+  std::thread([] { EXPECT_TRUE(setWindowResizable(true)); }).join();
+  drain();
+  EXPECT_TRUE(window_->isResizable());
+  EXPECT_TRUE(setWindowResizable(false));
+  drain();
+  EXPECT_FALSE(window_->isResizable());
+
   destroyWindow();
   EXPECT_FALSE(setWindowTitle("x"));
+  EXPECT_FALSE(setWindowResizable(true));
   EXPECT_FALSE(warpCursor(1, 1));
   EXPECT_FALSE(isCursorInClient());
 }

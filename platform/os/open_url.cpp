@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <mutex>
+
 #include "platform/os/process.h"
 
 namespace platform::os {
@@ -18,8 +20,22 @@ bool isWebAddress(const std::string& url) {
   return true;
 }
 
+namespace {
+std::mutex hookMutex;
+OpenUrlHook openHook;
+}  // namespace
+
+void setOpenUrlHook(OpenUrlHook hook) {
+  std::lock_guard<std::mutex> hold(hookMutex);
+  openHook = std::move(hook);
+}
+
 OpenUrlResult openUrl(const std::string& url, const std::string& opener) {
   if (!isWebAddress(url)) return OpenUrlResult::Refused;
+  {
+    std::lock_guard<std::mutex> hold(hookMutex);
+    if (openHook) return openHook(url) ? OpenUrlResult::Opened : OpenUrlResult::Failed;
+  }
   std::optional<Process> child = Process::start(opener, {url});
   if (!child) return OpenUrlResult::Failed;
   // The opener hands the page to the browser and ends; one that takes longer is left to run.

@@ -1,7 +1,12 @@
 #include "platform/os/system.h"
 
 #include <pwd.h>
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +61,42 @@ std::vector<std::string> commandLine() {
     start = end + 1;
   }
   return args;
+}
+
+bool kernelVersion(int& major, int& minor) {
+  major = minor = 0;
+  utsname names{};
+  if (uname(&names) != 0) return false;
+  std::sscanf(names.release, "%d.%d", &major, &minor);
+  return true;
+}
+
+std::string machineArchitecture() {
+  utsname names{};
+  return uname(&names) == 0 ? std::string(names.machine) : std::string();
+}
+
+uint64_t totalMemoryBytes() {
+  struct sysinfo memory{};
+  if (sysinfo(&memory) != 0) return 0;
+  return static_cast<uint64_t>(memory.totalram) * memory.mem_unit;
+}
+
+std::string firmwareText(std::string_view name, const std::string& folder) {
+  std::ifstream file(folder + "/" + std::string(name), std::ios::binary);
+  if (!file) return {};
+  std::string text(256, '\0');
+  file.read(text.data(), std::streamsize(text.size()));
+  text.resize(size_t(file.gcount()));
+  const size_t end = text.find_first_of(std::string_view("\n\0", 2));
+  if (end != std::string::npos) text.resize(end);
+  return text;
+}
+
+std::optional<uint64_t> freeDiskSpace(const std::string& path) {
+  struct statvfs facts{};
+  if (::statvfs(path.c_str(), &facts) != 0) return std::nullopt;
+  return static_cast<uint64_t>(facts.f_bavail) * facts.f_frsize;
 }
 
 }  // namespace platform::os

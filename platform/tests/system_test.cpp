@@ -1,12 +1,17 @@
 // Clock, random bytes, environment, debugger checks and system facts.
 #include <gtest/gtest.h>
 #include <sys/ptrace.h>
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <vector>
 
 #include "platform/os/clock.h"
@@ -153,6 +158,53 @@ TEST(System, LoginNameIsKnown) {
   std::string name = os::loginName();
   EXPECT_FALSE(name.empty());
   EXPECT_EQ(name.find('/'), std::string::npos);
+}
+
+TEST(System, KernelAndMemoryFactsAgreeWithTheKernel) {
+  utsname names{};
+  ASSERT_EQ(uname(&names), 0);
+  int major = -1, minor = -1, wantMajor = 0, wantMinor = 0;
+  std::sscanf(names.release, "%d.%d", &wantMajor, &wantMinor);
+  ASSERT_TRUE(os::kernelVersion(major, minor));
+  EXPECT_EQ(major, wantMajor);
+  EXPECT_EQ(minor, wantMinor);
+  EXPECT_GT(major, 0);
+  EXPECT_EQ(os::machineArchitecture(), names.machine);
+
+  struct sysinfo memory{};
+  ASSERT_EQ(sysinfo(&memory), 0);
+  EXPECT_EQ(os::totalMemoryBytes(), uint64_t(memory.totalram) * memory.mem_unit);
+}
+
+TEST(System, FirmwareTextsAreFirstLinesOfAtMost256Bytes) {
+  platform_test::TempFolder dmi;
+  std::ofstream(dmi / "sys_vendor") << "Maker Inc.\nsecond line\n";
+  std::ofstream(dmi / "product_name") << std::string(300, 'm');
+  std::ofstream(dmi / "product_family");  // empty
+  EXPECT_EQ(os::firmwareText("sys_vendor", dmi.path()), "Maker Inc.");
+  EXPECT_EQ(os::firmwareText("product_name", dmi.path()), std::string(256, 'm'));
+  EXPECT_EQ(os::firmwareText("product_family", dmi.path()), "");
+  EXPECT_EQ(os::firmwareText("product_sku", dmi.path()), "");  // missing
+  EXPECT_EQ(os::firmwareText("sys_vendor", dmi / "none"), "");
+}
+
+// In bytes for an unprivileged writer: blocks free to users times the fragment size. Other programs
+// write meanwhile, so the answer is bracketed by two readings.
+TEST(System, FreeDiskSpaceIsWhatStatvfsGivesAUser) {
+  platform_test::TempFolder folder;
+  const auto reading = [&] {
+    struct statvfs facts{};
+    EXPECT_EQ(::statvfs(folder.path().c_str(), &facts), 0);
+    return uint64_t(facts.f_bavail) * facts.f_frsize;
+  };
+  const uint64_t before = reading();
+  const std::optional<uint64_t> free = os::freeDiskSpace(folder.path());
+  const uint64_t after = reading();
+  ASSERT_TRUE(free.has_value());
+  const uint64_t slack = 64ull << 20;
+  EXPECT_GE(*free + slack, std::min(before, after));
+  EXPECT_LE(*free, std::max(before, after) + slack);
+  EXPECT_FALSE(os::freeDiskSpace(folder / "missing").has_value());
 }
 
 }  // namespace

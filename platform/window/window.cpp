@@ -79,6 +79,7 @@ std::unique_ptr<Window> Window::create(const WindowDesc& desc) {
     return nullptr;
   }
   std::unique_ptr<Window> window(new Window(w, offscreenDriver()));
+  window->resizable_ = desc.resizable;
   window->refreshState();
   return window;
 }
@@ -134,7 +135,8 @@ void Window::setSize_(uint32_t width, uint32_t height) {
     return;
   }
   const Uint32 kept = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS;
-  Uint32 flags = SDL_GetWindowFlags(window_) & kept;
+  Uint32 flags = SDL_GetWindowFlags(window_) & kept & ~Uint32(SDL_WINDOW_RESIZABLE);
+  if (resizable_) flags |= SDL_WINDOW_RESIZABLE;
   std::string title = SDL_GetWindowTitle(window_);
   int x = 0, y = 0;
   SDL_GetWindowPosition(window_, &x, &y);
@@ -206,6 +208,11 @@ bool Window::setFullscreen(bool fullscreen, const DisplayMode* mode) {
 bool Window::isFullscreen() const {
   if (offscreen_) return fullscreen_;
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Window::setResizable(bool resizable) {
+  resizable_ = resizable;
+  SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE);
 }
 
 bool Window::bordered() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) == 0; }

@@ -70,7 +70,15 @@ void MainFrame::createInstance(int width, int height, int flags) {
     std::lock_guard<std::mutex> lock(stateMutex());
     if (instanceSlot()) return;
   }
-  std::shared_ptr<MainFrame> frame(new MainFrame(width, height, flags, standInServices()));
+  createInstance(width, height, flags, standInServices());
+}
+
+void MainFrame::createInstance(int width, int height, int flags, MainFrameServices services) {
+  {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    if (instanceSlot()) return;
+  }
+  std::shared_ptr<MainFrame> frame(new MainFrame(width, height, flags, std::move(services)));
   frame->setCursorWarp([](int32_t dx, int32_t dy) { brisk::fw::warpCursor(dx, dy); });
   {
     std::lock_guard<std::mutex> lock(stateMutex());

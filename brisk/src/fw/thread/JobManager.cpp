@@ -181,39 +181,57 @@ void JobManager::workerLoop() {
 }
 
 void JobManager::deliver(Queue& queue, int32_t status, Status delivered) {
-  while (JobPtr job = queue.pop()) {
-    job->delivered = now();
-    const Callback& callback = status == kFinished ? job->onFinished : status == kCancelRequested ? job->onCanceled : job->onStopped;
-    if (callback) {
-      JobEndInfo info{this, job->id, status, 0, 0, 0, 0};
-      info.detail = status == kFinished ? job->finishedDetail : status == kCancelRequested ? int32_t(job->canceled) : job->stoppedDetail;
-      if (job->started != kUnset)
-        info.waitedNanoseconds = job->started - job->posted;
-      else if (job->ended != kUnset)
-        info.waitedNanoseconds = job->ended - job->posted;
-      if (job->started != kUnset && job->ended != kUnset) info.ranNanoseconds = job->ended - job->started;
-      if (job->ended != kUnset) info.deliveryDelayNanoseconds = job->delivered - job->ended;
-      callback(info);
+  // The queue is taken a batch at a time, so a worker pushing meanwhile waits for one swap, not for
+  // every callback; a batch that ended while callbacks ran is delivered by the same call.
+  std::vector<JobPtr> batch;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(queue.mutex);
+      batch.swap(queue.heap);
+    }
+    if (batch.empty()) return;
+    for (JobPtr& job : batch) {
+      job->delivered = now();
+      const Callback& callback = status == kFinished ? job->onFinished : status == kCancelRequested ? job->onCanceled : job->onStopped;
+      if (callback) {
+        JobEndInfo info{this, job->id, status, 0, 0, 0, 0};
+        info.detail = status == kFinished ? job->finishedDetail : status == kCancelRequested ? int32_t(job->canceled) : job->stoppedDetail;
+        if (job->started != kUnset)
+          info.waitedNanoseconds = job->started - job->posted;
+        else if (job->ended != kUnset)
+          info.waitedNanoseconds = job->ended - job->posted;
+        if (job->started != kUnset && job->ended != kUnset) info.ranNanoseconds = job->ended - job->started;
+        if (job->ended != kUnset) info.deliveryDelayNanoseconds = job->delivered - job->ended;
+        callback(info);
+      }
+      --outstanding_;
     }
     {
       std::lock_guard<std::mutex> lock(tableMutex_);
-      const auto it = table_.find(job->id);
-      if (it != table_.end() && it->second == status) it->second = delivered;
+      for (const JobPtr& job : batch) {
+        const auto it = table_.find(job->id);
+        if (it != table_.end() && it->second == status) {
+          it->second = delivered;
+          delivered_.push_back(job->id);
+        }
+      }
     }
-    --outstanding_;
+    batch.clear();
   }
 }
 
 void JobManager::update() {
-  {
+  // Only delivery makes an entry 4, 6 or 8, so the delivered list names every entry to forget.
+  if (!delivered_.empty()) {
     std::lock_guard<std::mutex> lock(tableMutex_);
-    for (auto it = table_.begin(); it != table_.end();) {
+    for (const uint64_t id : delivered_) {
+      const auto it = table_.find(id);
+      if (it == table_.end()) continue;
       const int32_t status = it->second;
       if (status == kFinishedDelivered || status == kCanceledDelivered || status == kStoppedDelivered || status == 0)
-        it = table_.erase(it);
-      else
-        ++it;
+        table_.erase(it);
     }
+    delivered_.clear();
   }
   deliver(finished_, kFinished, kFinishedDelivered);
   deliver(canceled_, kCancelRequested, kCanceledDelivered);
@@ -255,6 +273,7 @@ bool JobManager::stop() {
     std::lock_guard<std::mutex> lock(tableMutex_);
     table_.clear();
   }
+  delivered_.clear();
   return true;
 }
 

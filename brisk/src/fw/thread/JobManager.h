@@ -96,6 +96,7 @@ private:
   Queue run_, finished_, canceled_, stopped_;
   std::mutex tableMutex_;
   std::unordered_map<uint64_t, int32_t, IdHash> table_;
+  std::vector<uint64_t> delivered_;  // ids delivered since the last update (owner's thread)
   std::mutex wakeMutex_;
   std::condition_variable wake_;
   int64_t wakeCount_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform::os {
@@ -13,5 +14,10 @@ enum class OpenUrlResult { Opened, Refused, Failed };
 // address as its one argument, no shell. Anything but a web address is refused without starting
 // anything.
 OpenUrlResult openUrl(const std::string& url, const std::string& opener = "xdg-open");
+
+// Tests: while set, a web address that openUrl would hand to the opener goes to `hook` instead
+// (true: opened). Refused addresses never reach it. An empty hook restores the opener.
+using OpenUrlHook = std::function<bool(const std::string& url)>;
+void setOpenUrlHook(OpenUrlHook hook);
 
 }  // namespace platform::os

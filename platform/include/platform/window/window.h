@@ -55,6 +55,10 @@ class Window {
   bool isFullscreen() const;
   // A frame with a caption, as opposed to a borderless window.
   bool bordered() const;
+  // Owning thread: whether the user may resize and maximise the window through its frame. Kept by
+  // the object, so it holds also where the video driver has no such switch (offscreen).
+  void setResizable(bool resizable);
+  bool isResizable() const { return resizable_; }
   int displayIndex() const;
   SDL_Window* sdlWindow() const { return window_; }
 
@@ -114,6 +118,7 @@ class Window {
 
   SDL_Window* window_;
   bool offscreen_;                 // SDL's offscreen driver: see the class comment
+  bool resizable_ = false;
   bool fullscreen_ = false;        // offscreen driver only
   uint32_t windowedWidth_ = 0, windowedHeight_ = 0;   // offscreen driver: the size to return to
   std::atomic<uint64_t> publishedSize_{0};   // width in the low, height in the high 32 bits

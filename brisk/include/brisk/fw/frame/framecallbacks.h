@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -111,7 +112,7 @@ public:
   using Fn = typename Map<L>::Function;
 
   // Registers `fn` after every entry of equal order; the handle is the counter plus one, and after
-  // -1 it is 1: 0 is never a handle. An empty `fn` is the caller's error (std::bad_function_call
+  // the largest value it is 1: a handle is never 0 or negative. An empty `fn` is the caller's error (std::bad_function_call
   // when it would run).
   template <CallbackList L, class F>
   int64_t add(int32_t order, bool runInPause, F&& fn) {
@@ -119,6 +120,9 @@ public:
     map<L>().add(order, handle, runInPause, std::forward<F>(fn));
     return handle;
   }
+
+  // The last handle handed out (tests start the counter near its largest value).
+  void setLastHandle(int64_t handle) { lastHandle_ = handle; }
 
   // Erases every entry of that list with the handle.
   template <CallbackList L>
@@ -140,9 +144,7 @@ public:
 
 private:
   int64_t nextHandle() {
-    // Counted without sign so that passing the largest value is defined; 0 is skipped.
-    lastHandle_ = static_cast<int64_t>(static_cast<uint64_t>(lastHandle_) + 1);
-    if (lastHandle_ == 0) lastHandle_ = 1;
+    lastHandle_ = lastHandle_ <= 0 || lastHandle_ == std::numeric_limits<int64_t>::max() ? 1 : lastHandle_ + 1;
     return lastHandle_;
   }
 

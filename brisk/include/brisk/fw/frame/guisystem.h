@@ -20,6 +20,13 @@ struct GuiMouseRecord {
   float y = 0.0f;
 };
 
+// One GUI manager (a layer of menus with its own settings), made by the GUI system for a caller.
+class GuiManager {
+public:
+  virtual ~GuiManager() = default;
+  virtual void setLowTexture(bool low) = 0;
+};
+
 // What the main frame calls of the GUI system for input and drawing, its one manager and the draw
 // viewport. The GUI core is not part of this program yet: every operation does nothing here, and a
 // GUI that exists overrides them.
@@ -40,6 +47,10 @@ public:
   virtual void setScreenRect(int /*width*/, int /*height*/, int /*x*/, int /*y*/) {}
   // Destroys the manager and finalises the system.
   virtual void tearDown() {}
+  // A further manager for a caller, or null when the system makes none; handed back through
+  // destroyManager.
+  virtual GuiManager* createManager(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) { return nullptr; }
+  virtual void destroyManager(GuiManager* /*manager*/) {}
 
   virtual void setCollisionMode(bool /*cursorInside*/) {}
   virtual void setTouchCount(int32_t /*count*/) {}

@@ -81,6 +81,8 @@ public:
   static constexpr int kQuitCode = -11304;  // the update's result after a quit request
 
   static void createInstance(int width, int height, int flags);
+  // The same over the services given (tests, and programs that bring their own).
+  static void createInstance(int width, int height, int flags, MainFrameServices services);
   static std::shared_ptr<MainFrame> getInstance();
   static void releaseInstance();
 

@@ -1,16 +1,25 @@
 #include "brisk/fw/platform/tov/platformapi.h"
 
-#include <sys/sysinfo.h>
-#include <sys/utsname.h>
-
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
 
+#include "brisk/fw/frame/guisystem.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainconfig.h"
 #include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/io/hid/hidsys.h"
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "brisk/fw/util/systemconfig.h"
+#include "mkmedia/soundmanager.h"
+#include "platform/os/file.h"
+#include "platform/os/open_url.h"
+#include "platform/os/system.h"
+#include "zu/tov/instance.h"
 
 namespace brisk::fw {
 namespace {
@@ -18,22 +27,143 @@ namespace {
 std::atomic<bool> windowless_s{false};
 std::atomic<bool> resolutionHold_s{false};
 std::atomic<int> configuredLanguage_s{-1};
+std::atomic<game::IApplication*> application_s{nullptr};
 
-// The first line of a firmware table file, at most 256 bytes.
-std::string readDmiText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::string text(256, '\0');
-  file.read(text.data(), std::streamsize(text.size()));
-  text.resize(size_t(file.gcount()));
-  const size_t end = text.find_first_of("\n\0", 0, 2);
-  if (end != std::string::npos) text.resize(end);
-  return text;
-}
+constexpr const char* kMainSection = "brisk";
+
+std::shared_ptr<frame::MainFrame> mainFrame() { return frame::MainFrame::getInstance(); }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
+
+// ---- the main frame and the engine ----
+
+void setApplication(game::IApplication* application) { application_s.store(application); }
+game::IApplication* getApplication() { return application_s.load(); }
+
+void setPaused(bool paused) {
+  if (const auto frame = mainFrame()) frame->setPausedByte(paused);
+  if (mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance()) {
+    if (paused)
+      sound->pauseOn(mk::sound::kSoundCategory0);
+    else
+      sound->pauseOff(mk::sound::kSoundCategory0);
+  }
+}
+
+IGameEngine* getGameEngine() {
+  const auto frame = mainFrame();
+  return frame ? frame->gameEngine() : nullptr;
+}
+
+bool isDebugStringShown() {
+  const auto frame = mainFrame();
+  return frame && frame->config().dispDebugString;
+}
+
+bool isDebugModeOne() {
+  const auto frame = mainFrame();
+  return frame && frame->config().dispDebugString && frame->config().dispDebugMode == 1;
+}
+
+std::string getVersionLabel() {
+  const auto frame = mainFrame();
+  return frame ? frame->versionLabel() : std::string();
+}
+
+int getMemoryLevel() {
+  const auto frame = mainFrame();
+  return frame ? frame->memoryLevel() : 0;
+}
+
+bool isTextureLow() {
+  const auto frame = mainFrame();
+  return frame && frame->lowTexture();
+}
+
+tovInstanceData* getEngineInstance() { return tovwrap::instance(); }
+
+zvkInstanceData* getDrawHandle() {
+  tovInstanceData* instance = tovwrap::instance();
+  return instance ? tovGetDrawHandle(instance) : nullptr;
+}
+
+bool getPlatformOption() { return false; }
+
+frame::GuiManager* createGuiManager(int32_t a, int32_t b, int32_t c) {
+  const auto frame = mainFrame();
+  if (!frame || !frame->guiSetUp() || !frame->services().gui) return nullptr;
+  frame::GuiManager* manager = frame->services().gui->createManager(a, b, c);
+  if (manager) manager->setLowTexture(frame->lowTexture());
+  return manager;
+}
+
+void destroyGuiManager(frame::GuiManager* manager) {
+  const auto frame = mainFrame();
+  if (manager && frame && frame->guiSetUp() && frame->services().gui) frame->services().gui->destroyManager(manager);
+}
+
+void pushMousePosition() {
+  if (io::hid::HidSys* hid = io::hid::HidSys::instance()) hid->pushMousePosition();
+}
+
+// ---- the shell ----
+
+int shellOpen(const char* target) {
+  const std::string url = target ? target : "";
+  switch (platform::os::openUrl(url)) {
+    case platform::os::OpenUrlResult::Opened:
+      return kShellOpened;
+    case platform::os::OpenUrlResult::Refused:
+      // The target itself stays out of the log: it may carry what the user would not want kept.
+      logPrintfWarn("shellOpen: refused a target that is not an http or https address\n");
+      return kShellNoAssociation;
+    case platform::os::OpenUrlResult::Failed:
+      break;
+  }
+  logPrintfWarn("shellOpen: no browser could be started\n");
+  return kShellFileNotFound;
+}
+
+// ---- "brisk.config" ----
+
+std::string getConfigPath() { return util::SystemConfig::main().getPath(); }
+
+bool loadConfig() {
+  util::SystemConfig& config = util::SystemConfig::main();
+  if (!config.hasTree()) config.loadTree();
+  return config.hasTree();
+}
+
+bool reloadConfig() {
+  util::SystemConfig& config = util::SystemConfig::main();
+  config.releaseTree();
+  return config.loadTree();
+}
+
+bool hasConfigValue(const char* key) {
+  const util::SystemConfig& config = util::SystemConfig::main();
+  return config.hasTree() && key && *key && !config.getString(kMainSection, key).empty();
+}
+
+std::string getConfigString(const char* key) {
+  return key ? util::SystemConfig::main().getString(kMainSection, key) : std::string();
+}
+
+std::string getConfigStringOr(const char* key, const std::string& fallback) {
+  return key ? util::SystemConfig::main().getStringOr(kMainSection, key, fallback) : fallback;
+}
+
+void setAppConfigSection(const std::string& name) { util::SystemConfig::main().setAppConfigSection(name); }
+
+std::string getAppConfigStringOr(const char* key, const std::string& fallback) {
+  const util::SystemConfig& config = util::SystemConfig::main();
+  if (!key || config.appConfigSection().empty()) return fallback;
+  return config.getStringOr(config.appConfigSection().c_str(), key, fallback);
+}
+
+// ---- start options, language and the machine ----
 
 void setWindowlessMode(bool on) { windowless_s.store(on); }
 bool isWindowlessMode() { return windowless_s.load(); }
@@ -77,6 +207,14 @@ int getUserLanguage() {
   return -1;
 }
 
+bool getFreeDiskSpace(uint64_t& out) {
+  std::string folder = frame::workingFolder();
+  if (folder.empty()) folder = platform::os::currentDirectory();
+  const std::optional<uint64_t> free = platform::os::freeDiskSpace(folder.empty() ? "." : folder);
+  out = free.value_or(0);
+  return free.has_value();
+}
+
 const char* cpuArchitectureName(std::string_view machine) {
   if (machine == "x86_64" || machine == "amd64") return "PROCESSOR_ARCHITECTURE_AMD64";
   if (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86") return "PROCESSOR_ARCHITECTURE_INTEL";
@@ -94,32 +232,23 @@ void getDeviceInfo(DeviceInfo& info, const std::string& dmiFolder) {
   info.platform = "Linux";
   info.machineId = "-";
 
-  utsname names{};
-  std::string machine;
-  if (uname(&names) == 0) {
-    int major = 0, minor = 0;
-    std::sscanf(names.release, "%d.%d", &major, &minor);
+  int major = 0, minor = 0;
+  if (platform::os::kernelVersion(major, minor)) {
     char os[48];
     std::snprintf(os, sizeof os, "Linux %d.%d", major, minor);
     info.osName = os;
-    machine = names.machine;
   } else {
     info.osName = "Linux";
   }
+  const std::string machine = platform::os::machineArchitecture();
   const bool x86 = machine == "x86_64" || machine == "amd64" ||
                    (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86");
   info.osArchitecture = (x86 ? std::string("x86") : machine) + (sizeof(void*) == 8 ? "(64bit)" : "(32bit)");
   info.cpuName = cpuArchitectureName(machine);
-
-  struct sysinfo memory{};
-  unsigned long long mib = 0;
-  if (sysinfo(&memory) == 0)
-    mib = (static_cast<unsigned long long>(memory.totalram) * memory.mem_unit) / (1024ull * 1024ull);
-  info.memorySize = std::to_string(mib) + "MB";
-
-  info.machineVendor = readDmiText(dmiFolder + "/sys_vendor");
-  info.machineModel = readDmiText(dmiFolder + "/product_name");
-  info.machineName = readDmiText(dmiFolder + "/product_family");
+  info.memorySize = std::to_string(platform::os::totalMemoryBytes() / (1024ull * 1024ull)) + "MB";
+  info.machineVendor = platform::os::firmwareText("sys_vendor", dmiFolder);
+  info.machineModel = platform::os::firmwareText("product_name", dmiFolder);
+  info.machineName = platform::os::firmwareText("product_family", dmiFolder);
 }
 
 void printDeviceInfo(const DeviceInfo& info) {
@@ -132,6 +261,46 @@ void printDeviceInfo(const DeviceInfo& info) {
   logPrintf("osArchitecture = %s\n", info.osArchitecture.c_str());
   logPrintf("cpuName = %s\n", info.cpuName.c_str());
   logPrintf("memorySize = %s\n", info.memorySize.c_str());
+}
+
+// ---- files, values and texts ----
+
+std::vector<uint8_t> readWholeFile(const std::string& path) {
+  std::optional<std::string> bytes = platform::os::readFile(path);
+  if (!bytes) return {};
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
+}
+
+const char* pickValue(const char* const* values, int count) {
+  if (!values || count < 1) return nullptr;
+  if (count == 1) return values[0];
+  static std::mutex mutex;
+  static std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<int> index(0, count - 1);
+  std::lock_guard<std::mutex> hold(mutex);
+  return values[index(generator)];
+}
+
+float floatFromText(const std::string& text) {
+  std::istringstream stream(text);
+  float value = 0.0f;
+  if (!(stream >> value)) return 0.0f;
+  return value;
+}
+
+std::string floatToText(float value) {
+  char text[64];  // the largest float takes 47 bytes with "%f"
+  const int length = std::snprintf(text, sizeof text, "%f", double(value));
+  return std::string(text, size_t(length > 0 ? length : 0));
+}
+
+int formattedLength(const char* format, ...) {
+  if (!format) return -1;
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  return length;
 }
 
 }  // namespace brisk::fw

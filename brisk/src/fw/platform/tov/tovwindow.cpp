@@ -28,6 +28,7 @@ namespace {
 constexpr uint32_t kMsgApplyTitle = win::kMsgApp + 1;
 constexpr uint32_t kMsgWarpCursor = win::kMsgApp + 2;
 constexpr uint32_t kMsgInjectKey = win::kMsgApp + 3;
+constexpr uint32_t kMsgApplyResizable = win::kMsgApp + 4;
 
 // The longest one pump waits for a message, so the run loop looks at its own state that often.
 constexpr int kPumpWaitMs = 50;
@@ -253,6 +254,9 @@ int64_t windowProc(const win::MessageRecord& m) {
         SDL_SetWindowTitle(w->sdlWindow(), s.title.c_str());
       }
       return 0;
+    case kMsgApplyResizable:
+      if (w) w->setResizable(m.wParam != 0);
+      return 0;
     case kMsgInjectKey: {
       int key = 0, action = 0, scanCode = 0, mods = 0;
       unpackPair(int64_t(m.wParam), key, action);
@@ -413,6 +417,13 @@ bool setWindowTitle(const char* text) {
     s.title = text ? text : "";
   }
   w->postMessage(tovwrap::kMsgApplyTitle);
+  return true;
+}
+
+bool setWindowResizable(bool resizable) {
+  win::Window* w = tovwrap::layer().shared.load();
+  if (!w) return false;
+  w->postMessage(tovwrap::kMsgApplyResizable, resizable ? 1 : 0);
   return true;
 }
 

@@ -98,6 +98,9 @@ namespace brisk::fw {
 // Any thread: the title (UTF-8) is set on the main thread's next message. False without a window.
 bool setWindowTitle(const char* text);
 std::string windowTitle();
+// Any thread: whether the user may resize and maximise the window through its frame; the main
+// thread applies it at its next message. False without a window.
+bool setWindowResizable(bool resizable);
 // Any thread: moves the cursor by (dx, dy) from its last position, kept inside the client area; the
 // main thread moves it. False without a window.
 bool warpCursor(int dx, int dy);
