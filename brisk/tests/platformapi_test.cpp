@@ -181,16 +181,6 @@ TEST(PlatformApi, ShellOpenHandsOverOnlyWebAddresses) {
   platform::os::setOpenUrlHook({});
 }
 
-TEST(PlatformApi, ReadWholeFileFindsTheNameInAnyCase) {
-  testing::PackFolder folder;
-  const std::string bytes("a\0b\xff", 4);
-  folder.write("Menu/Mark.png", bytes);
-  EXPECT_EQ(readWholeFile(folder.path() + "/Menu/Mark.png"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  EXPECT_EQ(readWholeFile(folder.path() + "/menu/MARK.PNG"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  EXPECT_TRUE(readWholeFile(folder.path() + "/menu/none.png").empty());
-  EXPECT_TRUE(readWholeFile(folder.path()).empty());  // a folder
-}
-
 TEST(PlatformApi, PickValueChoosesAmongAllValues) {
   EXPECT_EQ(pickValue(nullptr, 0), nullptr);
   const char* one[] = {"only"};

@@ -263,13 +263,7 @@ void printDeviceInfo(const DeviceInfo& info) {
   logPrintf("memorySize = %s\n", info.memorySize.c_str());
 }
 
-// ---- files, values and texts ----
-
-std::vector<uint8_t> readWholeFile(const std::string& path) {
-  std::optional<std::string> bytes = platform::os::readFile(path);
-  if (!bytes) return {};
-  return std::vector<uint8_t>(bytes->begin(), bytes->end());
-}
+// ---- values and texts ----
 
 const char* pickValue(const char* const* values, int count) {
   if (!values || count < 1) return nullptr;

@@ -184,11 +184,8 @@ void printDeviceInfo(const DeviceInfo& info);
 // The processor architecture's name for a machine text of the kernel ("x86_64" and the rest).
 const char* cpuArchitectureName(std::string_view machine);
 
-// ---- files, values and texts ----
+// ---- values and texts ----
 
-// The whole file (an exact name, else one that differs only in letter case); empty when it cannot
-// be read.
-std::vector<uint8_t> readWholeFile(const std::string& path);
 // One of the values, chosen uniformly by one process-wide generator seeded once from the system's
 // random device (any thread); null for none, the value itself for one.
 const char* pickValue(const char* const* values, int count);
