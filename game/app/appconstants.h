@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace brisk::game {
 
 // The application identifiers, ended by null; the first is the application's own.
@@ -8,6 +10,9 @@ extern const char* const kApplicationIdentifiers[];
 // The window's client size when no placement was saved.
 constexpr int kDefaultWindowWidth = 1280;
 constexpr int kDefaultWindowHeight = 750;
+
+// The game's application number on the storefront the hi-score service signs in to.
+constexpr uint32_t kPlatformApplicationNumber = 2417030;
 
 }  // namespace brisk::game
 

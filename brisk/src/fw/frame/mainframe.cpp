@@ -127,8 +127,6 @@ void MainFrame::onResume() {
   if (services_.moviePlayer->hasClip()) services_.moviePlayer->playClip();
 }
 
-std::string MainFrame::getPlayerFolder() const { return dataRoot_; }
-
 const ResidentEntry* MainFrame::findResident(const char* name) const {
   return resident_ && name ? resident_->find(name) : nullptr;
 }

@@ -141,6 +141,7 @@ void MainFrame::loadConfig() {
 int MainFrame::onInitialize(float /*frameTime*/) {
   switch (initStep_) {
     case 0: {
+      userDirectory_.clear();
       resultCode_ = 0;
       services_.contentClient->initializeJson();
       applicationId_ = game::kApplicationIdentifiers[0];

@@ -1,6 +1,8 @@
 #include "brisk/fw/frame/mainframestandins.h"
 
+#include "app/appconstants.h"
 #include "brisk/fw/frame/embeddedarchive.h"
+#include "brisk/fw/frame/hiscoreevent.h"
 #include "brisk/fw/gameengine.h"
 #include "mkmedia/soundmanager.h"
 
@@ -22,7 +24,7 @@ MainFrameServices standInServices() {
   services.debugFont = std::make_unique<NoDebugFont>();
   services.systemSounds = std::make_unique<SilentSystemSounds>();
   services.vadel = std::make_unique<NoRemoteDebugLink>();
-  services.hiScore = std::make_unique<OfflineHiScoreService>();
+  services.hiScore = std::make_unique<StorefrontHiScoreService>(game::kPlatformApplicationNumber);
   services.contentClient = std::make_unique<OfflineContentClient>();
   services.commonDialog = std::make_unique<ClosedCommonDialog>();
   services.flStore = std::make_unique<EmptyFlSystemStore>();

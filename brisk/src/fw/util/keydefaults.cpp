@@ -35,6 +35,8 @@ constexpr char kAccountKeyCheck[] =
 constexpr char kSecureBlockPepper[] = "L/TZ%CzGY(tFe_BmI[+,#~[mGvl#xg#R";
 constexpr char kPackStringKey[] = "tq4Wn8Zr";  // with its NUL: 9 bytes
 constexpr char kSaveDirectoryKey[] = "F1A86C3E02C6D93A5C8E31F6B0D74A29";
+constexpr char kUserDirectorySalt[] = "5E1B0A96F3D27C48E0B6A1F59D3C7284";
+constexpr char kHiScoreSealKey[] = "C45347D2A958E0B2D636322D7FDB5314";
 
 template <size_t N>
 void fillGenerated(std::array<uint8_t, N>& out, uint64_t seed) {
@@ -67,6 +69,8 @@ KeySettings buildDefaults() {
   fillText(settings.secureBlockPepper, kSecureBlockPepper);
   fillText(settings.packStringKey, kPackStringKey);
   fillText(settings.saveDirectoryKey, kSaveDirectoryKey);
+  fillText(settings.userDirectorySalt, kUserDirectorySalt);
+  fillText(settings.hiScoreSealKey, kHiScoreSealKey);
   return settings;
 }
 

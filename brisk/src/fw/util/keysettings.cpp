@@ -33,6 +33,10 @@ const KeySettingRow kRows[] = {
     {"pack_string_key", KeySettings::kPackStringKeySize, false, [](KeySettings& s) { return s.packStringKey.data(); }},
     {"save_directory_key", KeySettings::kSaveDirectoryKeySize, false,
      [](KeySettings& s) { return s.saveDirectoryKey.data(); }},
+    {"user_directory_salt", KeySettings::kUserDirectorySaltSize, false,
+     [](KeySettings& s) { return s.userDirectorySalt.data(); }},
+    {"hiscore_seal_key", KeySettings::kHiScoreSealKeySize, false,
+     [](KeySettings& s) { return s.hiScoreSealKey.data(); }},
 };
 
 int hexDigit(char c) {

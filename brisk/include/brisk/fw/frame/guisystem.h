@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace brisk::fw::frame {
@@ -67,6 +68,8 @@ public:
   virtual void mouseHover(const GuiMouseRecord& /*mouse*/) {}
   virtual void mouseLeave() {}
   virtual void update(float /*frameTime*/) {}
+  // Shows a web page over the game; the completion runs when the page is closed.
+  virtual void openWebView(const std::string& /*url*/, std::function<void()> /*completion*/) {}
 };
 
 }  // namespace brisk::fw::frame

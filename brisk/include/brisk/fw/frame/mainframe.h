@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brisk/fw/client/purchaseapplication.h"
 #include "brisk/fw/frame/framebase.h"
 #include "brisk/fw/frame/mainconfig.h"
 #include "brisk/fw/frame/mainframeinput.h"
@@ -17,6 +18,7 @@
 #include "brisk/fw/frame/subframes.h"
 #include "brisk/fw/io/gamepadmanager.h"
 #include "brisk/fw/platform/tov/platformapi.h"
+#include "mkmedia/soundresource.h"
 
 namespace brisk::fw::util {
 class SystemConfig;
@@ -73,6 +75,8 @@ class MainFrame;
 // shutdown. Its input half (input()) takes the window's input. Process-wide singleton; everything
 // but the raw input entry points runs on the render thread.
 class MainFrame final : public FrameBase,
+                        public purchase::IPurchaseApplication,
+                        public mk::sound::ISoundResourceProvider,
                         public IMainFrame,
                         public io::IGamePadHost,
                         public IMainFrameInputHost {
@@ -195,6 +199,44 @@ public:
   // Process-wide counts of suspends not yet resumed: 0 read by the system sounds, 1 by the scene sounds.
   static int suspendCount(int which);
 
+  // ---- answers for other parts of the program (mainframequeries.cpp) ----
+  // Where a sound resource's file lies: the hashed path (under "sound/tr", named by the MD5 of the
+  // name's first part) or the plain path (the name under the data root).
+  std::string soundPathFor(const mk::sound::SoundResourceId& id, bool hashed) const;
+  std::string errorSoundPath() const { return dataRoot_ + "/.brisk/sound/se/03_error.kwd"; }
+  // The per-user folder: the data root, or in the store build a folder named by the platform's
+  // service and the player's id. Decided once per initialise.
+  const std::string& userDirectory() const;
+  std::string makeUserDirectory(const std::string& name, const std::string& id) const;
+  void setContentServerAddress(const char* host, int port);
+  const std::string& contentServerAddress() const { return contentServerAddress_; }
+  // The content server address, or the configuration's override in debug mode.
+  std::string serverAddress() const;
+  void setExpansionDirectory(const std::string& path);
+  const std::string& expansionDirectory() const { return expansionDirectory_; }
+  void mountExpansionPack();
+  void unmountExpansionPack();
+  // Opens the GUI's web view (when a GUI exists); the completion runs when it is closed. Always 0.
+  int openWebView(const std::string& url, std::function<void()> completion);
+  bool webViewDone() const { return webViewDone_; }
+
+  // ---- ISoundResourceProvider: the hashed path, else the plain path, else the error sound ----
+  int getSize(const mk::sound::SoundResourceId& id) override;
+  int readData(const mk::sound::SoundResourceId& id, int offset, unsigned char* buffer, int size) override;
+
+  // ---- IPurchaseApplication ----
+  void getAppVersion(char* buffer, int length) override;
+  void getWorkDirectory(char* buffer, int length) override;
+  void getUserDirectory(char* buffer, int length) override;
+  void getServerAddress(char* buffer, int length) override;
+  const char* getProjectShortName() override { return projectShortName_.c_str(); }
+  const char* getAppIdentifier() override { return applicationId_.c_str(); }
+  const char* getServerEnvironment() override { return environment_.c_str(); }
+  void printLog(const char* format, ...) override;
+  int getFileMode() override { return 0700; }
+  int getOptionValue() override { return 0; }
+  bool isLegacyMode() override { return false; }
+
   // ---- IMainFrame ----
   const char* getWorkDirectoryCStr() const override { return dataRoot_.c_str(); }
   std::string getEnvironmentName() const override { return environment_; }
@@ -278,6 +320,11 @@ private:
   bool guiSetUp_ = false;
   int dialogState_ = 0;
   bool worldFreeze_ = false, cursorInside_ = false;
+
+  mutable std::string userDirectory_;  // empty until asked for after an initialise
+  std::string contentServerAddress_, expansionDirectory_;
+  std::function<void()> webViewCompletion_;
+  bool webViewDone_ = false;
 
   io::GamePadManager* gamePad_ = nullptr;
   IGameEngine* gameEngine_ = nullptr;

@@ -234,8 +234,8 @@ struct MainFrameServices {
 // The program's engine instance (the binding's), for the main frame's properties and debug text.
 std::unique_ptr<EngineInstance> boundEngineInstance();
 
-// Every service as its stand-in, except the engine instance (the binding's) and the game engine (the
-// null plug-in).
+// Every service as its stand-in, except the engine instance (the binding's), the game engine (the
+// null plug-in) and the hi-score service (the hi-score library with the main frame's file listener).
 MainFrameServices standInServices();
 
 }  // namespace brisk::fw::frame

@@ -23,6 +23,8 @@ struct KeySettings {
   static constexpr size_t kSecureBlockPepperSize = 32;
   static constexpr size_t kPackStringKeySize = 9;
   static constexpr size_t kSaveDirectoryKeySize = 32;
+  static constexpr size_t kUserDirectorySaltSize = 32;
+  static constexpr size_t kHiScoreSealKeySize = 32;
 
   // The pack files' keystream table in its stored (scrambled) form; start-up descrambles it with
   // the application key.
@@ -46,6 +48,12 @@ struct KeySettings {
   std::array<uint8_t, kPackStringKeySize> packStringKey;
   // The key (32 hexadecimal digits, as text) of the save container's directory.
   std::array<uint8_t, kSaveDirectoryKeySize> saveDirectoryKey;
+  // The text (32 upper-case hexadecimal digits) hashed before the player's id into the name of the
+  // per-user folder.
+  std::array<uint8_t, kUserDirectorySaltSize> userDirectorySalt;
+  // The text (32 upper-case hexadecimal digits) that, followed by the player's id, seals the
+  // hi-score file.
+  std::array<uint8_t, kHiScoreSealKeySize> hiScoreSealKey;
 
   // The cipher table's word i.
   uint32_t cipherWord(size_t i) const {
@@ -53,6 +61,8 @@ struct KeySettings {
            uint32_t(cipherTable[4 * i + 2]) << 8 | cipherTable[4 * i + 3];
   }
   std::string saveDirectoryKeyText() const { return std::string(saveDirectoryKey.begin(), saveDirectoryKey.end()); }
+  std::string userDirectorySaltText() const { return std::string(userDirectorySalt.begin(), userDirectorySalt.end()); }
+  std::string hiScoreSealKeyText() const { return std::string(hiScoreSealKey.begin(), hiScoreSealKey.end()); }
 
   uint32_t packCrcSeedValue() const {
     return uint32_t(packCrcSeed[0]) << 24 | uint32_t(packCrcSeed[1]) << 16 | uint32_t(packCrcSeed[2]) << 8 |
