@@ -10,9 +10,11 @@
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/util/keysettings.h"
+#include "brisk/fw/util/packwriter.h"
 #include "brisk/hiscore/hiscore.h"
 #include "fake_main_frame.h"
 #include "mainframe_test_support.h"
+#include "pack_fixture.h"
 
 namespace brisk::fw {
 namespace {
@@ -233,6 +235,50 @@ TEST(MainFrameContentClient, LogLinesGoToTheFrameworkLog) {
   testing::CapturedLog log;
   fixture.frame().printLog("client %s %d\n", "step", 3);
   EXPECT_TRUE(log.contains("client step 3"));
+}
+
+TEST(MainFrameExpansion, PackInTheExpansionFolderServesItsFilesWhileMounted) {
+  MainFrameFixture fixture;
+  testing::PackFolder folder;
+  const std::string root = fixture.frame().dataRoot();
+  util::FileUtil::setPackRoot(root.c_str());
+  folder.write("expansion/pack.bin", util::buildPackFile({{"extra/voice.kwd", "voice"}}));
+  fixture.frame().setExpansionDirectory(folder.path() + "\\expansion");
+  EXPECT_EQ(fixture.frame().expansionDirectory(), folder.path() + "/expansion");
+  const std::string inPack = root + "/extra/voice.kwd";
+  EXPECT_FALSE(util::FileUtil::exists(inPack.c_str()));
+  fixture.frame().mountExpansionPack();
+  EXPECT_EQ(util::FileUtil::getSize(inPack.c_str()), 5);
+  fixture.frame().unmountExpansionPack();
+  EXPECT_FALSE(util::FileUtil::exists(inPack.c_str()));
+  util::FileUtil::setPackRoot("");
+}
+
+// A GUI that keeps the web views it is asked to open.
+class WebViewGui final : public frame::GuiSystem {
+public:
+  void openWebView(const std::string& url, std::function<void()> completion) override {
+    urls.push_back(url);
+    completions.push_back(std::move(completion));
+  }
+  std::vector<std::string> urls;
+  std::vector<std::function<void()>> completions;
+};
+
+TEST(MainFrameWebView, OnlyTheLatestCompletionRunsWhenTheViewCloses) {
+  frame::MainFrameServices services = frame::standInServices();
+  auto gui = std::make_unique<WebViewGui>();
+  WebViewGui& views = *gui;
+  services.gui = std::move(gui);
+  MainFrameFixture fixture(std::move(services));
+  std::vector<std::string> finished;
+  EXPECT_EQ(fixture.frame().openWebView("https://account.example/login", [&] { finished.push_back("first"); }), 0);
+  EXPECT_EQ(fixture.frame().openWebView("https://account.example/link", [&] { finished.push_back("second"); }), 0);
+  EXPECT_EQ(views.urls, (std::vector<std::string>{"https://account.example/login", "https://account.example/link"}));
+  EXPECT_FALSE(fixture.frame().webViewDone());
+  views.completions.back()();
+  EXPECT_TRUE(fixture.frame().webViewDone());
+  EXPECT_EQ(finished, (std::vector<std::string>{"second"}));
 }
 
 }  // namespace
