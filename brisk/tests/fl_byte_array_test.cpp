@@ -72,6 +72,28 @@ TEST_F(FlByteArrayTest, WritesStoreLittleEndianBytes) {
   }
 }
 
+TEST_F(FlByteArrayTest, ReservingKeepsTheBytesAndThePositionAndLaterWritesStayInPlace) {
+  for (const uint32_t position : {0u, 2u, 5u}) {
+    auto array = arrayOf({1, 2, 3, 4, 5}, position);
+    array->reserve(4096);
+    EXPECT_EQ(bytesOf(*array), (Bytes{1, 2, 3, 4, 5})) << position;
+    EXPECT_EQ(array->position(), position);
+    const char* storage = array->data();
+    array->setPosition(5);
+    const Bytes more(4000, 7);
+    array->writeRaw(more.data(), uint32_t(more.size()));
+    EXPECT_EQ(array->data(), storage) << "no second block";
+    EXPECT_EQ(array->length(), 4005u);
+    array->setPosition(0);
+    EXPECT_EQ(array->readInt32(), 0x04030201);
+  }
+  auto empty = fl_make_byte_array();
+  empty->reserve(16);
+  EXPECT_EQ(empty->length(), 0u);
+  empty->writeInt8(9);
+  EXPECT_EQ(bytesOf(*empty), (Bytes{9}));
+}
+
 TEST_F(FlByteArrayTest, ReadsConvertAsTheirTypes) {
   auto ffff = [] { return arrayOf({0xFF, 0xFF}); };
   EXPECT_EQ(ffff()->readInt16(), -1);

@@ -1,6 +1,7 @@
 // The two transfer jobs of the URL loader: a local file of the work directory read in 1 MiB chunks,
 // and one libcurl easy transfer (or a headers pass and a body pass). Both report only through the
 // loader's locked steps, and every step first looks at the abort flag.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kSource = "fl/flash/net/flash_FLURLLoader";
 constexpr int kLocalChunk = 1 << 20;
 constexpr uint64_t kMaxBodyLength = 0xFFFFFFFFull;
+constexpr uint64_t kReserveLimit = 64u << 20;
 constexpr const char* kAcceptHeader =
     "Accept: text/xml, application/xml, application/xhtml+xml, text/html;q=0.9, text/plain;q=0.8, text/css, "
     "image/png, image/jpeg, image/gif;q=0.8, application/x-shockwave-flash, video/mp4;q=0.9, "
@@ -90,7 +92,11 @@ size_t onWrite(char* data, size_t size, size_t count, void* handle) {
   FLURLLoader_impl* loader = loaderOf(handle);
   if (!loader || loader->aborted()) return 0;
   if (n > kMaxBodyLength) return 0;
-  if (!loader->data.bytes) loader->data.bytes = utils::fl_make_byte_array();
+  if (!loader->data.bytes) {
+    loader->data.bytes = utils::fl_make_byte_array();
+    // Room for the announced length at once (up to a bound: the length is the server's word).
+    loader->data.bytes->reserve(uint32_t(std::min<uint64_t>(loader->expectedBytes.load(), kReserveLimit)));
+  }
   try {
     loader->data.bytes->writeRaw(data, uint32_t(n));
   } catch (const FLString&) {
@@ -385,6 +391,7 @@ void FLURLLoader_impl::loadLocalJob(const fw::thread::JobManager::JobStartInfo&)
     bool completed = false;
     if (!aborted()) {
       auto bytes = utils::fl_make_byte_array();
+      bytes->reserve(uint32_t(size));  // one block for the whole file
       const auto buffer = std::make_unique_for_overwrite<char[]>(kLocalChunk);
       while (!aborted()) {
         const int n = FileUtil::read(handle, buffer.get(), kLocalChunk);

@@ -140,9 +140,9 @@ bool FLURLLoader_impl::storeResult(const fl_shared_ptr<utils::FLByteArray_impl>&
   if (!bytes) return true;
   bytes->setPosition(0);
   if (dataFormat == url_loader_data_format::text) {
-    const FLString text = bytes->readString();
+    FLString text = bytes->readString();
     data.reset();
-    data.text = text;
+    data.text = std::move(text);
   } else if (dataFormat == url_loader_data_format::variables) {
     const FLString text = bytes->readString();
     fl_shared_ptr<FLURLVariables_impl> variables;

@@ -68,6 +68,13 @@ void FLByteArray_impl::StreamBuff::resize(uint32_t n) {
   span(std::min(p, n));
 }
 
+void FLByteArray_impl::StreamBuff::reserve(uint32_t n) {
+  if (n <= buffer->capacity()) return;
+  const uint32_t p = position();
+  buffer->reserve(n);
+  span(p);
+}
+
 void FLByteArray_impl::StreamBuff::setPosition(uint32_t offset) {
   const uint32_t at = std::min(offset, length());
   if (!eback()) return;  // never written: both sides stay at 0

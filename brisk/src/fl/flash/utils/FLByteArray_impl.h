@@ -86,6 +86,8 @@ public:
     uint32_t length() const { return static_cast<uint32_t>(buffer->size()); }
     // Resizes to n bytes (new ones 0) and keeps the position inside.
     void resize(uint32_t n);
+    // Makes room for n bytes without changing the length or the position.
+    void reserve(uint32_t n);
     // Moves both sides to `offset` (kept inside the bytes).
     void setPosition(uint32_t offset);
     // Moves the position by d, stopping at 0 and at the length.
@@ -114,6 +116,8 @@ public:
   uint32_t length() const { return streamBuff_.length(); }
   uint32_t position() const { return streamBuff_.position(); }
   void writeRaw(const void* data, uint32_t count);
+  // Room for n bytes in all, so writes up to that length do not move the bytes again.
+  void reserve(uint32_t n) { streamBuff_.reserve(n); }
   void setPosition(const int32_t& offset);
   // The bytes in place, length() of them.
   const char* data() const { return streamBuff_.data(); }
