@@ -7,9 +7,8 @@
 #include <string>
 
 #include "brisk/flcore/fl_shared_ptr.h"
-#include "fl/fl_trace.h"
 #include "fl/flash/utils/FLByteArray_impl.h"
-#include "flcore/fl_ctor_dtor.h"
+#include "fl_fuzz_support.h"
 
 namespace {
 
@@ -107,10 +106,7 @@ void step(Input& in, FLByteArray_impl& a, const fl_shared_ptr<FLByteArray_impl>&
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  brisk::flcore::sUseNmAllocator = false;
-  brisk::flcore::fl_pending_self_reset();
-  brisk::fl::fl_trace_create();
-  brisk::flcore::fl_ctor_dtor_run_construct();
+  startFlRuntimeForFuzzing();
   return 0;
 }
 

@@ -6,9 +6,8 @@
 
 #include "brisk/flcore/fl_shared_ptr.h"
 #include "fl/FLError_impl.h"
-#include "fl/fl_trace.h"
 #include "fl/flash/net/FLURLVariables_impl.h"
-#include "flcore/fl_ctor_dtor.h"
+#include "fl_fuzz_support.h"
 
 using brisk::fl::FLError_impl;
 using brisk::fl::FLString;
@@ -16,10 +15,7 @@ using brisk::fl::flash::net::FLURLVariables_impl;
 using brisk::flcore::fl_shared_ptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  brisk::flcore::sUseNmAllocator = false;
-  brisk::flcore::fl_pending_self_reset();
-  brisk::fl::fl_trace_create();
-  brisk::flcore::fl_ctor_dtor_run_construct();
+  startFlRuntimeForFuzzing();
   return 0;
 }
 
