@@ -12,7 +12,9 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "pack_text_test_util.h"
 #include "zu/foundation/log.h"
@@ -418,6 +420,40 @@ TEST(JsonRecordedOutputs, DocumentsLoadAndDumpAsRecorded) {
   EXPECT_EQ(records.value(), 0x86dec250f0220065u);
   EXPECT_EQ(scene.value(), 0x902a1bbd82f8681fu);
   EXPECT_EQ(aliases.value(), 0x2d0a7bbe5a1e3781u);
+}
+
+// dumpToString walks a well-formed value in one pass; the stream form (dump) takes the general walk.
+// Both must write the same text, anchors, aliases and the expansion budget included.
+TEST(JsonRecordedOutputs, OnePassDumpWritesWhatTheGeneralWalkWrites) {
+  std::vector<zuMemoryBuffer::Handle> packs;
+  TextGenerator gen(0xD0D0u);
+  QuietLog quiet;
+  while (packs.size() < 200) {
+    const std::string text = gen.document(gen.next(3000), false);
+    if (zuMemoryBuffer::Handle b = zuPackJsonSerializer::load(text.data(), int64_t(text.size()), false, -1)) {
+      packs.push_back(b);
+    }
+  }
+  for (const char* yaml : {"a: &x {b: 1, c: [1, 2.5, \"t\"]}\nd: *x\ne: [*x, *x, *missing]\n",
+                           "- &l [1, 2, *l]\n- *l\n", "k: &s text\nv: [*s, *s, !t &u {q: *s}, *u]\n",
+                           // 2^6 copies of a 2^6-element list per level: far past the expansion budget
+                           "- &a [0, 0, 0, 0, 0, 0, 0, 0]\n- &b [*a, *a, *a, *a, *a, *a, *a, *a]\n"
+                           "- &c [*b, *b, *b, *b, *b, *b, *b, *b]\n- &d [*c, *c, *c, *c, *c, *c, *c, *c]\n"
+                           "- &e [*d, *d, *d, *d, *d, *d, *d, *d]\n- [*e, *e, *e, *e, *e, *e, *e, *e]\n"}) {
+    packs.push_back(zuPackYamlSerializer::load(yaml, -1, false, -1));
+    ASSERT_TRUE(packs.back()) << yaml;
+  }
+  for (const zuMemoryBuffer::Handle& b : packs) {
+    for (const bool plain : {false, true}) {
+      const zuPackVar root = zuPackVar::fromBuffer(b.get());
+      std::string onePass;
+      zuPackJsonSerializer::dumpToString(onePass, root, nullptr, plain);
+      std::ostringstream general;
+      zuPackJsonSerializer::Anchors anchors;
+      zuPackJsonSerializer::dump(general, root, nullptr, anchors, plain);
+      ASSERT_EQ(onePass, general.str());
+    }
+  }
 }
 
 }  // namespace

@@ -492,7 +492,9 @@ int64_t integerWordValue(const char* text, size_t length) {
 class JsonLoader {
 public:
   // The top level reads as a list of values.
-  JsonLoader(const char* begin, const char* end, bool withHeader) : tokenizer_(begin, end), pack_(withHeader, false) {}
+  JsonLoader(const char* begin, const char* end, bool withHeader) : tokenizer_(begin, end), pack_(withHeader, false) {
+    pack_.expect(size_t(end - begin) + 64);
+  }
 
   zuMemoryBuffer::Handle run() {
     for (;;) {
@@ -738,6 +740,130 @@ void dumpValue(Out& out, const zuPackVar& var, const zuPackNameTable* names, zuP
   if (anchor.hash) anchors.inProgress.erase(anchor.hash);
 }
 
+// The dump of a value that pack_validate accepted: a single pass over its tokens, each read once,
+// that writes what dumpValue writes for it. Validation guarantees what the general walk has to check
+// on every step: every token fits, a dictionary's elements are items, wrappers are at most one
+// anchor and then one tag, counts agree with the elements, and nesting stays within the limit.
+template <class Out>
+class ValidatedDump {
+public:
+  ValidatedDump(Out& out, const uint8_t* end, const zuPackNameTable* names, zuPackJsonSerializer::Anchors& anchors,
+                bool plain)
+      : out_(out), end_(end), names_(names), anchors_(anchors), plain_(plain) {}
+
+  // Writes the value whose element starts at p (its wrappers first) and returns the position after it.
+  const uint8_t* value(const uint8_t* p, int depth) {
+    if (anchors_.expanding > 0) ++anchors_.expandedValues;
+    const uint8_t* v = p;
+    uint32_t anchor = 0;
+    if (pack_type(v, end_) == zuPackTypes::ANCHOR) {
+      pack_keylike(v, end_, anchor);
+      if (anchor) {
+        anchors_.positions[anchor] = zuPackVar(p, end_, nullptr);
+        anchors_.inProgress.insert(anchor);
+      }
+      v = pack_next(v, end_);
+    }
+    if (pack_type(v, end_) == zuPackTypes::TAG) v = pack_next(v, end_);
+    const uint8_t* after;
+    const int type = pack_type(v, end_);
+    switch (type) {
+      case zuPackTypes::LIST:
+      case zuPackTypes::DICT:
+        if (depth >= zuPACK_MAX_DEPTH) {
+          // Reached only through an alias expanded deep down; the element is stepped over as the
+          // general walk steps over it.
+          zuLogError("<zuPackJsonSerializer::dump()> nesting deeper than %d is written as null", zuPACK_MAX_DEPTH);
+          out_.write("null", 4);
+          after = pack_skip_value(p, end_);
+        } else {
+          after = type == zuPackTypes::LIST ? list(v, depth) : dict(v, depth);
+        }
+        break;
+      case zuPackTypes::ALIAS:
+        alias(v, depth);
+        after = pack_next(v, end_);
+        break;
+      default:
+        if (zuPackDumpScalarAt(out_, v, end_, type, zuPackTextStyle::JSON, plain_) != 0) {
+          zuASSERT(false && "<zuPackJsonSerializer::dump()> 型が想定外");
+        }
+        after = pack_next(v, end_);
+        break;
+    }
+    if (anchor) anchors_.inProgress.erase(anchor);
+    return after;
+  }
+
+private:
+  const uint8_t* list(const uint8_t* v, int depth) {
+    out_.put('[');
+    const uint8_t* q = pack_next(v, end_);
+    for (bool first = true; pack_type(q, end_) != zuPackTypes::END; first = false) {
+      if (!first) out_.put(',');
+      q = value(q, depth + 1);
+    }
+    out_.put(']');
+    return pack_next(q, end_);
+  }
+
+  const uint8_t* dict(const uint8_t* v, int depth) {
+    out_.put('{');
+    const uint8_t* q = pack_next(v, end_);
+    bool first = true;
+    while (pack_type(q, end_) != zuPackTypes::END) {
+      uint32_t hash = 0;
+      const char* text = pack_keylike(q, end_, hash);
+      if (hash == 0) {
+        q = pack_skip_value(q, end_);  // an item with an empty key is left out, value and all
+        continue;
+      }
+      if (!first) out_.put(',');
+      first = false;
+      out_.put('"');
+      if (text) {
+        writeEscaped(out_, text);
+      } else if (*tableName(names_, hash)) {
+        writeEscaped(out_, tableName(names_, hash));
+      } else {
+        char hex[24];
+        const int n = std::snprintf(hex, sizeof(hex), "UINT(0x%x)", unsigned(hash));
+        out_.write(hex, size_t(n));
+      }
+      out_.write("\":", 2);
+      q = value(pack_next(q, end_), depth + 1);
+    }
+    out_.put('}');
+    return pack_next(q, end_);
+  }
+
+  void alias(const uint8_t* v, int depth) {
+    zuKey alias;
+    alias.text = pack_keylike(v, end_, alias.hash);
+    auto found = anchors_.positions.find(alias.hash);
+    const bool expandable = found != anchors_.positions.end() && found->second.isok() &&
+                            !anchors_.inProgress.count(alias.hash) &&
+                            anchors_.expandedValues < zuPackJsonSerializer::kAliasExpansionBudget;
+    if (!expandable) {
+      if (anchors_.expandedValues >= zuPackJsonSerializer::kAliasExpansionBudget && found != anchors_.positions.end()) {
+        zuLogWarn("<zuPackJsonSerializer::dump()> alias expansion budget spent; alias left as text");
+      }
+      dumpAliasText(out_, alias, names_);
+      return;
+    }
+    const uint8_t* target = found->second.cursor();
+    ++anchors_.expanding;
+    value(target, depth);
+    --anchors_.expanding;
+  }
+
+  Out& out_;
+  const uint8_t* end_;
+  const zuPackNameTable* names_;
+  zuPackJsonSerializer::Anchors& anchors_;
+  bool plain_;
+};
+
 }  // namespace
 
 void zuPackJsonSerializer::dump(std::ostream& out, const zuPackVar& value, const zuPackNameTable* nameTable,
@@ -758,7 +884,12 @@ int zuPackJsonSerializer::dumpToString(std::string& out, const zuPackVar& value,
 #endif
   Anchors anchors;
   zuPackTextBuffer text(out);
-  dumpValue(text, value, nameTable, anchors, plainNumbers, 0);
+  const uint8_t* p = value.cursor();
+  if (pack_skip_padding(p, value.end()) == p && pack_validate(p, value.end())) {
+    ValidatedDump<zuPackTextBuffer>(text, value.end(), nameTable, anchors, plainNumbers).value(p, 0);
+  } else {
+    dumpValue(text, value, nameTable, anchors, plainNumbers, 0);
+  }
   text.finish();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/base64.h"
 #include "zu/foundation/log.h"
+#include "zu/pack/packapi.h"
 #include "zu/pack/packformat.h"
 #include "zu/pack/packvar.h"
 
@@ -368,9 +369,7 @@ void zuPackWriteEscapedText(std::ostream& out, const char* text, size_t length) 
 }
 
 template <class Out>
-int zuPackDumpScalarTo(Out& out, const zuPackVar& var, int style, bool plainNumbers) {
-  zuDEBUG_ASSERT(var.isok());
-  zuDEBUG_ASSERT(!var.isList() && !var.isDict() && !var.isItem() && !var.isAlias());
+int zuPackDumpScalarAt(Out& out, const uint8_t* p, const uint8_t* end, int type, int style, bool plainNumbers) {
   const bool quoted = style == zuPackTextStyle::JSON;
   const bool plain = plainNumbers && style == zuPackTextStyle::JSON;
   // The opening or closing quote of a typed form, in the JSON style only.
@@ -378,29 +377,29 @@ int zuPackDumpScalarTo(Out& out, const zuPackVar& var, int style, bool plainNumb
     if (quoted) out.put('"');
   };
 
-  switch (var.isItem() ? int(zuPackTypes::ITEM) : var.type()) {
+  switch (type) {
     case zuPackTypes::NONE:
       out.text(style == zuPackTextStyle::YAML_BLOCK ? "~\n" : "null");
       return 0;
     case zuPackTypes::BOOL:
-      out.text(var.asBool() ? "true" : "false");
+      out.text(pack_get_bool(p, end) ? "true" : "false");
       break;
     case zuPackTypes::INT:
-      out.number(var.asInt64());
+      out.number(pack_get_int64(p, end));
       break;
     case zuPackTypes::UINT:
       if (plain) {
-        out.number(var.asUInt64());
+        out.number(uint64_t(pack_get_int64(p, end)));
       } else {
         quote();
         out.write("UINT(", 5);
-        out.number(var.asUInt64());
+        out.number(uint64_t(pack_get_int64(p, end)));
         out.put(')');
         quote();
       }
       break;
     case zuPackTypes::FLOAT: {
-      const double d = var.asDouble();
+      const double d = pack_get_double_scalar(p, end);
       if (plain) {
         printJsonFloat(out, d);
         break;
@@ -408,7 +407,7 @@ int zuPackDumpScalarTo(Out& out, const zuPackVar& var, int style, bool plainNumb
       char text[kNumberBuffer];
       const size_t n = formatFloat(text, d);
       const bool finite = std::isfinite(d);
-      if (!finite || var.floatPrecision() == zuPackPrecision::FLOAT8N) {
+      if (!finite || pack_float_precision(p, end) == zuPackPrecision::FLOAT8N) {
         quote();
         out.text(finite ? "FLOAT8N(" : "FLOAT(");
         out.write(text, n);
@@ -420,6 +419,7 @@ int zuPackDumpScalarTo(Out& out, const zuPackVar& var, int style, bool plainNumb
       break;
     }
     case zuPackTypes::VECTOR: {
+      const zuPackVar var(p, end, nullptr);
       float v[4] = {};
       var.asVector(v);
       const int precision = var.floatPrecision();
@@ -439,12 +439,13 @@ int zuPackDumpScalarTo(Out& out, const zuPackVar& var, int style, bool plainNumb
     }
     case zuPackTypes::STRING: {
       out.put('"');
-      const char* s = var.string();
+      const char* s = pack_get_string(p, end);
       if (s) zuPackWriteEscapedTextTo(out, s, std::strlen(s));
       out.put('"');
       break;
     }
     case zuPackTypes::BLOB: {
+      const zuPackVar var(p, end, nullptr);
       const int64_t size = var.size();
       const void* data = var.blobData();
       quote();
@@ -456,7 +457,7 @@ int zuPackDumpScalarTo(Out& out, const zuPackVar& var, int style, bool plainNumb
       break;
     }
     case zuPackTypes::ARRAY:
-      if (int r = dumpArray(out, var, quoted, plain)) return r;
+      if (int r = dumpArray(out, zuPackVar(p, end, nullptr), quoted, plain)) return r;
       break;
     default:
       zuDEBUG_ASSERT(!"想定外の型が渡されている");
@@ -466,6 +467,15 @@ int zuPackDumpScalarTo(Out& out, const zuPackVar& var, int style, bool plainNumb
   return 0;
 }
 
+template <class Out>
+int zuPackDumpScalarTo(Out& out, const zuPackVar& var, int style, bool plainNumbers) {
+  zuDEBUG_ASSERT(var.isok());
+  zuDEBUG_ASSERT(!var.isList() && !var.isDict() && !var.isItem() && !var.isAlias());
+  const int type = var.isItem() ? int(zuPackTypes::ITEM) : var.type();
+  return zuPackDumpScalarAt(out, var.valuePosition(), var.end(), type, style, plainNumbers);
+}
+
+template int zuPackDumpScalarAt(zuPackTextBuffer&, const uint8_t*, const uint8_t*, int, int, bool);
 template int zuPackDumpScalarTo(zuPackTextBuffer&, const zuPackVar&, int, bool);
 template int zuPackDumpScalarTo(zuPackStreamText&, const zuPackVar&, int, bool);
 template void zuPackWriteEscapedTextTo(zuPackTextBuffer&, const char*, size_t);

@@ -2,6 +2,7 @@
 
 #include "foundation_pack_textinput.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "zu/foundation/assert.h"
@@ -61,6 +62,11 @@ void zuPackTextOutput::open(bool dict) {
   } else {
     out_.beginList(0x7FFFFFFF);
   }
+}
+
+void zuPackTextOutput::expect(size_t bytes) {
+  constexpr size_t kLargestHint = size_t(64) << 20;  // larger packs grow as they must
+  out_.reserve(std::min(bytes, kLargestHint));
 }
 
 void zuPackTextOutput::writeText(uint8_t code, const char* text, size_t length) {

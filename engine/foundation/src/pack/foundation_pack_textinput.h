@@ -41,6 +41,9 @@ public:
   zuPackTextOutput(bool withHeader, bool rootIsDict);
 
   zuPackStream& stream() { return out_; }
+  // Room for a pack of about this size from the start (a pack loaded from text is seldom much larger
+  // than the text), so that a large load does not copy its pack on each step of growth.
+  void expect(size_t bytes);
   // A token of its code byte, the text and a terminating zero (a string or a key by text), written
   // in one piece; the text holds no zero byte.
   void writeText(uint8_t code, const char* text, size_t length);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -78,5 +79,9 @@ private:
 // The printers of zu/pack/serializeutils.h over either output (instantiated for both).
 template <class Out>
 int zuPackDumpScalarTo(Out& out, const zuPackVar& value, int style, bool plainNumbers);
+// The same for the value token at p (its wrappers stepped over) whose type is already known and whose
+// bytes are known to fit before end.
+template <class Out>
+int zuPackDumpScalarAt(Out& out, const uint8_t* p, const uint8_t* end, int type, int style, bool plainNumbers);
 template <class Out>
 void zuPackWriteEscapedTextTo(Out& out, const char* text, size_t length);
