@@ -14,6 +14,7 @@
 #include "foundation_pack_textinput.h"
 #include "foundation_pack_textoutput.h"
 #include "zu/foundation/assert.h"
+#include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/stringutil.h"
 #include "zu/pack/packapi.h"
@@ -138,6 +139,24 @@ bool zuJsonTokenizer::readChar(uint32_t& c, size_t& length) {
   return true;
 }
 
+namespace {
+
+// A text that lies in the input, copied into its buffer with a terminating zero.
+const char* terminated(char* buffer, const char*& data, size_t length) {
+  if (data != buffer) {
+    std::memcpy(buffer, data, length);
+    buffer[length] = '\0';
+    data = buffer;
+  }
+  return buffer;
+}
+
+}  // namespace
+
+const char* zuJsonTokenizer::tokenText() { return terminated(token_, tokenData_, tokenLength_); }
+
+const char* zuJsonTokenizer::previousText() { return terminated(previous_, previousData_, previousLength_); }
+
 void zuJsonTokenizer::pushBack(int token) {
   zuASSERT(zuJsonTokenizer::Token::NONE == queues_);
   queues_ = token;
@@ -174,6 +193,14 @@ int zuJsonTokenizer::readString(uint32_t quote) {
       } else {
         break;
       }
+    }
+    if (length == 0 && p < end && *p == quote) {
+      // No escape and nothing to check on its own: the text stays where it is in the input.
+      tokenData_ = reinterpret_cast<const char*>(run);
+      tokenLength_ = size_t(p - run);
+      column_ = reinterpret_cast<const char*>(p) - lineStart_;
+      cursor_ = reinterpret_cast<const char*>(p) + 1;
+      return STRING;
     }
     if (p != run) {
       std::memcpy(token_ + length, run, size_t(p - run));
@@ -275,6 +302,7 @@ int zuJsonTokenizer::readString(uint32_t quote) {
     length += encodeUtf8(c, token_ + length);
   }
   token_[length] = '\0';
+  tokenData_ = token_;
   tokenLength_ = length;
   return STRING;
 }
@@ -302,8 +330,7 @@ int zuJsonTokenizer::readWord() {
     printError("word is too long!!");
     return ERROR;
   }
-  std::memcpy(token_, start, length);
-  token_[length] = '\0';
+  tokenData_ = start;
   tokenLength_ = length;
   return WORD;
 }
@@ -361,7 +388,12 @@ int zuJsonTokenizer::readone() {
 }
 
 int zuJsonTokenizer::expectFollower(int kind) {
-  std::memcpy(previous_, token_, tokenLength_ + 1);
+  if (tokenData_ == token_) {
+    std::memcpy(previous_, token_, tokenLength_ + 1);  // the next token may be built in token_
+    previousData_ = previous_;
+  } else {
+    previousData_ = tokenData_;
+  }
   previousLength_ = tokenLength_;
   const int f = readone();
   switch (f) {
@@ -422,12 +454,13 @@ int zuJsonTokenizer::nextEvent() {
 
 using zu::pack::zuJsonTokenizer;
 
-bool zuPackJsonSerializer::isFloatText(const char* text) {
-  if (!text) return false;
-  const char* p = text;
-  if (*p == '+' || *p == '-') ++p;
+namespace {
+
+// isFloatText over a range (a word in the input is not zero-terminated).
+bool isFloatWord(const char* p, const char* end) {
+  if (p < end && (*p == '+' || *p == '-')) ++p;
   bool point = false;
-  for (; *p; ++p) {
+  for (; p < end; ++p) {
     if (*p >= '0' && *p <= '9') continue;
     if (*p == '.') {
       if (point) return false;
@@ -436,8 +469,8 @@ bool zuPackJsonSerializer::isFloatText(const char* text) {
     }
     if (*p == 'e' || *p == 'E') {
       ++p;
-      if (*p == '+' || *p == '-') ++p;
-      for (; *p; ++p) {
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      for (; p < end; ++p) {
         if (*p < '0' || *p > '9') return false;
       }
       return true;
@@ -445,6 +478,12 @@ bool zuPackJsonSerializer::isFloatText(const char* text) {
     return false;
   }
   return point;
+}
+
+}  // namespace
+
+bool zuPackJsonSerializer::isFloatText(const char* text) {
+  return text && isFloatWord(text, text + std::strlen(text));
 }
 
 void zuPackJsonSerializer::writeKeyText(zuPackStream& stream, const char* text) {
@@ -460,32 +499,36 @@ void zuPackJsonSerializer::writeKeyText(zuPackStream& stream, const char* text) 
 namespace {
 
 // An optional single sign followed only by decimal digits (none at all included).
-bool isIntegerWord(const char* t) {
-  if (*t == '+' || *t == '-') ++t;
-  for (; *t; ++t) {
-    if (*t < '0' || *t > '9') return false;
+bool isIntegerWord(std::string_view word) {
+  size_t i = !word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0;
+  for (; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return false;
   }
   return true;
 }
 
-// The value of a word isFloatText accepts, as the C library's atof reads it: no digits give 0, and
-// a value beyond the range of doubles is rounded by the C library (infinity or a tiny value).
-double floatWordValue(const char* text, size_t length) {
-  const char* p = *text == '+' ? text + 1 : text;  // from_chars takes no plus sign
-  double value = 0.0;
-  const std::from_chars_result r = std::from_chars(p, text + length, value);
-  if (r.ec == std::errc::invalid_argument) return 0.0;
-  if (r.ec == std::errc::result_out_of_range) return std::strtod(text, nullptr);
-  return value;
+// The value of a word isFloatText accepts, as the C library's atof reads it (no digits give 0);
+// false when it lies beyond the range of doubles, which the C library rounds (to infinity or a tiny
+// value) and the caller leaves to it.
+bool floatWordValue(std::string_view word, double& value) {
+  const char* p = word.data();
+  const char* end = p + word.size();
+  if (*p == '+') ++p;  // from_chars takes no plus sign
+  value = 0.0;
+  const std::from_chars_result r = std::from_chars(p, end, value);
+  if (r.ec == std::errc::invalid_argument) value = 0.0;
+  return r.ec != std::errc::result_out_of_range;
 }
 
 // The value of a word isIntegerWord accepts, as strtoll reads it: a sign alone is 0, and a value
 // beyond 64 bits saturates.
-int64_t integerWordValue(const char* text, size_t length) {
-  const char* p = *text == '+' ? text + 1 : text;
+int64_t integerWordValue(std::string_view word) {
+  const char* p = word.data();
+  const char* end = p + word.size();
+  if (p < end && *p == '+') ++p;
   int64_t value = 0;
-  const std::from_chars_result r = std::from_chars(p, text + length, value);
-  if (r.ec == std::errc::result_out_of_range) return *text == '-' ? INT64_MIN : INT64_MAX;
+  const std::from_chars_result r = std::from_chars(p, end, value);
+  if (r.ec == std::errc::result_out_of_range) return word[0] == '-' ? INT64_MIN : INT64_MAX;
   return r.ec == std::errc() ? value : 0;
 }
 
@@ -525,11 +568,11 @@ public:
 private:
   // A key is written as soon as it is read: whatever follows it (its value, a container, or the
   // dictionary's end, which gives it a null value) is written after it, or the load fails.
-  void writeKey(const char* text, size_t length) {
-    if (text[0] == 'U') {
-      zuPackJsonSerializer::writeKeyText(out_, text);  // may be a key known by its hash
+  void writeKey(std::string_view text) {
+    if (!text.empty() && text[0] == 'U') {
+      zuPackJsonSerializer::writeKeyText(out_, tokenizer_.previousText());  // may be a key known by its hash
     } else {
-      pack_.writeText(zuPackCode::KEY, text, length);
+      pack_.writeText(zuPackCode::KEY, text.data(), text.size());
     }
     hasKey_ = true;
   }
@@ -567,42 +610,42 @@ private:
 
   bool value() {
     zuPackTextOutput::Container& top = pack_.top();
-    const char* text = tokenizer_.previousText();
-    const size_t length = tokenizer_.previousLength();
+    const std::string_view text = tokenizer_.previousView();
     if (top.dict) {
       if (!hasKey_) {
-        writeKey(text, length);
+        writeKey(text);
         return true;
       }
       hasKey_ = false;
     } else {
       zuASSERT(!hasKey_ && "何かがおかしい");
     }
-    if (!writeValue(text, length)) return false;
+    if (!writeValue(text)) return false;
     ++top.count;
     return true;
   }
 
-  bool writeValue(const char* text, size_t length) {
+  bool writeValue(std::string_view text) {
     if (tokenizer_.quoted()) {
-      if (length > 0 && text[length - 1] == ')' && std::memchr(text, '(', length)) {
-        out_.writeScalarText(text);
+      if (!text.empty() && text.back() == ')' && text.find('(') != std::string_view::npos) {
+        out_.writeScalarText(tokenizer_.previousText());
       } else {
-        pack_.writeText(zuPackCode::STRING, text, length);  // the text is UTF-8 (or ASCII) by now
+        pack_.writeText(zuPackCode::STRING, text.data(), text.size());  // the text is UTF-8 (or ASCII) by now
       }
       return true;
     }
-    const std::string_view word(text, length);
-    if (zuStringEqualsNoCase(word, "true")) {
+    if (zuStringEqualsNoCase(text, "true")) {
       out_.writeBool(true);
-    } else if (zuStringEqualsNoCase(word, "false")) {
+    } else if (zuStringEqualsNoCase(text, "false")) {
       out_.writeBool(false);
-    } else if (zuStringEqualsNoCase(word, "null")) {
+    } else if (zuStringEqualsNoCase(text, "null")) {
       out_.writeNull();
-    } else if (zuPackJsonSerializer::isFloatText(text)) {
-      out_.writeDouble(floatWordValue(text, length), zuPackPrecision::SMALLEST);
+    } else if (isFloatWord(text.data(), text.data() + text.size())) {
+      double value = 0.0;
+      if (!floatWordValue(text, value)) value = std::strtod(tokenizer_.previousText(), nullptr);
+      out_.writeDouble(value, zuPackPrecision::SMALLEST);
     } else if (isIntegerWord(text)) {
-      out_.writeInt(integerWordValue(text, length));
+      out_.writeInt(integerWordValue(text));
     } else {
       tokenizer_.printError("(prev token) parse error!! value text is invalid.");
       return false;
@@ -646,6 +689,39 @@ const char* tableName(const zuPackNameTable* names, uint32_t hash) {
 template <class Out>
 void writeEscaped(Out& out, const char* text) {
   zuPackWriteEscapedTextTo(out, text, std::strlen(text));
+}
+
+// A dictionary key and its colon: the key's text, else its name in the table, else UINT(0x<hash>).
+template <class Out>
+void writeKeyName(Out& out, const zuKey& key, const zuPackNameTable* names) {
+  out.put('"');
+  if (key.text) {
+    writeEscaped(out, key.text);
+  } else if (*tableName(names, key.hash)) {
+    writeEscaped(out, tableName(names, key.hash));
+  } else {
+    char hex[24];
+    const int n = std::snprintf(hex, sizeof(hex), "UINT(0x%x)", unsigned(key.hash));
+    out.write(hex, size_t(n));
+  }
+  out.write("\":", 2);
+}
+
+// The anchored value an alias is written as, when it may be expanded: its anchor was written in this
+// dump, is not being written now, and the expansion budget is not spent (that is logged).
+bool aliasTarget(zuPackJsonSerializer::Anchors& anchors, const zuKey& alias, zuPackVar& target) {
+  auto found = anchors.positions.find(alias.hash);
+  const bool expandable = found != anchors.positions.end() && found->second.isok() &&
+                          !anchors.inProgress.count(alias.hash) &&
+                          anchors.expandedValues < zuPackJsonSerializer::kAliasExpansionBudget;
+  if (!expandable) {
+    if (anchors.expandedValues >= zuPackJsonSerializer::kAliasExpansionBudget && found != anchors.positions.end()) {
+      zuLogWarn("<zuPackJsonSerializer::dump()> alias expansion budget spent; alias left as text");
+    }
+    return false;
+  }
+  target = found->second;
+  return true;
 }
 
 template <class Out>
@@ -696,17 +772,7 @@ void dumpValue(Out& out, const zuPackVar& var, const zuPackNameTable* names, zuP
           if (key.hash == 0) continue;
           if (!first) out.put(',');
           first = false;
-          out.put('"');
-          if (key.text) {
-            writeEscaped(out, key.text);
-          } else if (*tableName(names, key.hash)) {
-            writeEscaped(out, tableName(names, key.hash));
-          } else {
-            char hex[24];
-            const int n = std::snprintf(hex, sizeof(hex), "UINT(0x%x)", unsigned(key.hash));
-            out.write(hex, size_t(n));
-          }
-          out.write("\":", 2);
+          writeKeyName(out, key, names);
           dumpValue(out, item.value(), names, anchors, plain, depth + 1);
         }
         out.put('}');
@@ -714,18 +780,11 @@ void dumpValue(Out& out, const zuPackVar& var, const zuPackNameTable* names, zuP
       break;
     case zuPackTypes::ALIAS: {
       const zuKey alias = var.alias();
-      auto found = anchors.positions.find(alias.hash);
-      const bool expandable = found != anchors.positions.end() && found->second.isok() &&
-                              !anchors.inProgress.count(alias.hash) &&
-                              anchors.expandedValues < zuPackJsonSerializer::kAliasExpansionBudget;
-      if (!expandable) {
-        if (anchors.expandedValues >= zuPackJsonSerializer::kAliasExpansionBudget && found != anchors.positions.end()) {
-          zuLogWarn("<zuPackJsonSerializer::dump()> alias expansion budget spent; alias left as text");
-        }
+      zuPackVar target;
+      if (!aliasTarget(anchors, alias, target)) {
         dumpAliasText(out, alias, names);
         break;
       }
-      const zuPackVar target = found->second;
       ++anchors.expanding;
       dumpValue(out, target, names, anchors, plain, depth);
       --anchors.expanding;
@@ -784,6 +843,16 @@ public:
         alias(v, depth);
         after = pack_next(v, end_);
         break;
+      case zuPackTypes::STRING: {
+        // The text is measured once, for its escapes and to step over it.
+        const char* text = reinterpret_cast<const char*>(v + 1);
+        const size_t length = std::strlen(text);
+        out_.put('"');
+        zuPackWriteEscapedTextTo(out_, text, length);
+        out_.put('"');
+        after = pack_skip_padding(v + length + 2, end_);
+        break;
+      }
       default:
         if (zuPackDumpScalarAt(out_, v, end_, type, zuPackTextStyle::JSON, plain_) != 0) {
           zuASSERT(false && "<zuPackJsonSerializer::dump()> 型が想定外");
@@ -813,25 +882,26 @@ private:
     bool first = true;
     while (pack_type(q, end_) != zuPackTypes::END) {
       uint32_t hash = 0;
-      const char* text = pack_keylike(q, end_, hash);
+      const char* text;
+      const uint8_t* valueStart;
+      if (*q == zuPackCode::KEY) {
+        // A key by text, measured once: its hash as pack_keylike gives it, and the value after it.
+        text = reinterpret_cast<const char*>(q + 1);
+        const size_t length = std::strlen(text);
+        hash = length ? zuCrc32(text, length) : 0;
+        valueStart = pack_skip_padding(q + length + 2, end_);
+      } else {
+        text = pack_keylike(q, end_, hash);
+        valueStart = pack_next(q, end_);
+      }
       if (hash == 0) {
         q = pack_skip_value(q, end_);  // an item with an empty key is left out, value and all
         continue;
       }
       if (!first) out_.put(',');
       first = false;
-      out_.put('"');
-      if (text) {
-        writeEscaped(out_, text);
-      } else if (*tableName(names_, hash)) {
-        writeEscaped(out_, tableName(names_, hash));
-      } else {
-        char hex[24];
-        const int n = std::snprintf(hex, sizeof(hex), "UINT(0x%x)", unsigned(hash));
-        out_.write(hex, size_t(n));
-      }
-      out_.write("\":", 2);
-      q = value(pack_next(q, end_), depth + 1);
+      writeKeyName(out_, zuKey::withHash(text, hash), names_);
+      q = value(valueStart, depth + 1);
     }
     out_.put('}');
     return pack_next(q, end_);
@@ -840,20 +910,13 @@ private:
   void alias(const uint8_t* v, int depth) {
     zuKey alias;
     alias.text = pack_keylike(v, end_, alias.hash);
-    auto found = anchors_.positions.find(alias.hash);
-    const bool expandable = found != anchors_.positions.end() && found->second.isok() &&
-                            !anchors_.inProgress.count(alias.hash) &&
-                            anchors_.expandedValues < zuPackJsonSerializer::kAliasExpansionBudget;
-    if (!expandable) {
-      if (anchors_.expandedValues >= zuPackJsonSerializer::kAliasExpansionBudget && found != anchors_.positions.end()) {
-        zuLogWarn("<zuPackJsonSerializer::dump()> alias expansion budget spent; alias left as text");
-      }
+    zuPackVar target;
+    if (!aliasTarget(anchors_, alias, target)) {
       dumpAliasText(out_, alias, names_);
       return;
     }
-    const uint8_t* target = found->second.cursor();
     ++anchors_.expanding;
-    value(target, depth);
+    value(target.cursor(), depth);
     --anchors_.expanding;
   }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -59,9 +60,11 @@ public:
   void printError(const char* message);
   static bool isWordChar(uint32_t c);
 
-  const char* tokenText() const { return token_; }
-  const char* previousText() const { return previous_; }
-  size_t previousLength() const { return previousLength_; }
+  // The texts as zero-terminated strings (copied out of the input when they lie there).
+  const char* tokenText();
+  const char* previousText();
+  // The value text without a copy: a string without escapes and every word lie in the input.
+  std::string_view previousView() const { return {previousData_, previousLength_}; }
   bool quoted() const { return quoted_; }
   int64_t line() const { return line_; }
   int64_t column() const { return column_; }
@@ -82,10 +85,13 @@ private:
   int64_t column_ = 0;
   bool quoted_ = false;
   int queues_ = NONE;
-  size_t tokenLength_ = 0;
-  size_t previousLength_ = 0;
   char token_[kTextSize];
   char previous_[kTextSize];
+  // Where the texts are: in the buffers above, or in the input, without a terminating zero there.
+  const char* tokenData_ = token_;
+  size_t tokenLength_ = 0;
+  const char* previousData_ = previous_;
+  size_t previousLength_ = 0;
 };
 
 }  // namespace zu::pack
