@@ -25,22 +25,6 @@ using events::FLEvent_impl;
 using events::FLFunction;
 using Status = fl_manager::InstanceStatus;
 
-// The names of this process's threads that start with "fl_".
-std::vector<std::string> flThreads() {
-  std::vector<std::string> names;
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return names;
-  while (dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind("fl_", 0) == 0) names.push_back(name);
-  }
-  closedir(tasks);
-  return names;
-}
-
 void listen(events::FLEventDispatcher_impl& target, const fl::FLString& type,
             std::function<void(const fl_shared_ptr<FLEvent_impl>&)> body) {
   bool weak = false;
@@ -237,7 +221,7 @@ TEST_F(FlManagerTest, DisposalWaitsForALoadAndASoundFade) {
     instance->update();
   }
   ASSERT_TRUE(playback->handle->sound->isPlaying());
-  EXPECT_FALSE(flThreads().empty());
+  EXPECT_FALSE(fltest::flThreads().empty());
 
   fltest::CapturedFlLog log;
   testing::internal::CaptureStdout();
@@ -260,13 +244,13 @@ TEST_F(FlManagerTest, DisposalWaitsForALoadAndASoundFade) {
   EXPECT_EQ(disposeLines, 1);
   EXPECT_FALSE(playback->handle->sound->isActive());
   EXPECT_EQ(loader->loadState, 8);
-  EXPECT_TRUE(flThreads().empty()) << flThreads().front();
+  EXPECT_TRUE(fltest::flThreads().empty()) << fltest::flThreads().front();
 
   // Created again: a fresh instance with a new background pool.
   ASSERT_EQ(fl_manager::createInstance(640, 480), 1);
   instance = fl_manager::current();
   EXPECT_EQ(stage().getWidth(), 640);
-  EXPECT_FALSE(flThreads().empty());
+  EXPECT_FALSE(fltest::flThreads().empty());
 }
 
 TEST(FlManagerLifecycle, HookContentFramesAndDialogs) {

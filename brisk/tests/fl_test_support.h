@@ -2,9 +2,11 @@
 
 // Shared set-up of the FL runtime tests.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +20,22 @@
 #include "zu/foundation/memory.h"
 
 namespace brisk::fltest {
+
+// The names of this process's threads that start with "fl_".
+inline std::vector<std::string> flThreads() {
+  std::vector<std::string> names;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return names;
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("fl_", 0) == 0) names.push_back(name);
+  }
+  closedir(tasks);
+  return names;
+}
 
 // What the FL manager's creation and disposal do around the instance: install the pending-self
 // registry and run the ctor/dtor list, then run the destruct functions and release the registry.

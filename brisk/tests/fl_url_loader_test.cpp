@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fl/fl_error_messages.h"
+#include "fl/flash/display/FLDisplayObjectContainer_impl.h"
 #include "fl/flash/events/FLEventTypes.h"
 #include "fl/flash/events/FLFunction.h"
 #include "fl/flash/events/FLStatusEvents.h"
@@ -152,6 +153,7 @@ protected:
     instance_ = flcore::fl_manager::current();
   }
   void TearDown() override {
+    flcore::fl_application_hook = nullptr;  // a hook of a test that stopped early is gone by now
     for (int i = 0; i < 5000 && flcore::fl_manager::disposeInstance() == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     frame_.reset();
@@ -596,6 +598,76 @@ TEST_F(FlUrlLoaderTest, DisposalDuringASlowLoadEndsItWithoutFurtherEvents) {
   EXPECT_LT(loader->receivedBytes.load(), 200u * 1024u);
   EXPECT_EQ(seen, before);
   EXPECT_EQ(flcore::fl_manager::createInstance(1280, 720), 1);  // a second instance starts afresh
+}
+
+// Content of its own: a container with two children that counts its frames.
+class ContentHook : public flcore::fl_application_hook_decl {
+public:
+  fl_shared_ptr<display::FLDisplayObject_impl> makeContentRoot() override {
+    auto root = fl_make_shared<display::FLDisplayObjectContainer_impl>();
+    root->addChild(fl_make_shared<display::FLDisplayObject_impl>());
+    root->addChild(fl_make_shared<display::FLDisplayObject_impl>());
+    bool weak = false;
+    root->addListener(events::event_type::enterFrame,
+                      fl_make_shared<events::FLFunction>([this](const auto&) { ++frames; }), false, 0, weak);
+    return root;
+  }
+  int frames = 0;
+};
+
+TEST_F(FlUrlLoaderTest, HookedContentLoadsLocallyOverHttpAndHttpsThenDisposesDuringASlowLoad) {
+  const UrlServer& web = server();
+  ASSERT_EQ(flcore::fl_manager::disposeInstance(), 1);
+  ContentHook hook;
+  flcore::fl_application_hook = &hook;
+  ASSERT_EQ(flcore::fl_manager::createInstance(1280, 720), 1);
+  instance_ = flcore::fl_manager::current();
+  EXPECT_EQ(instance_->stage_->numChildren(), 1);
+  bool handled = false;
+  instance_->touchBegin(5, 5, &handled);
+  instance_->resize(1920, 1080);
+
+  workFile("e2e/local.txt", "local text");
+  folder_.write("data/root/ssl/cacert.pem", web.caCertificate());
+  const std::vector<fl_shared_ptr<FLURLLoader_impl>> loaders = {
+      makeLoader("e2e/local.txt", url_loader_data_format::text),
+      makeLoader(web.http("/vars"), url_loader_data_format::variables),
+      makeLoader(web.https("/bytes/5000"), url_loader_data_format::binary),
+  };
+  std::string seen;
+  for (const auto& loader : loaders) {
+    bool weak = false;
+    loader->addListener(events::event_type::complete,
+                        fl_make_shared<events::FLFunction>([&](const auto&) { seen += "complete "; }), false, 0, weak);
+    instance_->urlLoaderManager_->enqueue(loader, loader->isLocalURL() ? Pool::kLocal : Pool::kHttp);
+  }
+  for (int i = 0; i < 20000 && seen != "complete complete complete "; ++i) {
+    instance_->update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(seen, "complete complete complete ");
+  EXPECT_EQ(loaders[0]->data.text, FLString("local text"));
+  ASSERT_TRUE(loaders[1]->data.variables);
+  EXPECT_EQ(loaders[1]->data.variables->toString().text, "a=1&b=x y");
+  EXPECT_EQ(bytesOf(loaders[2]->data.bytes), patternBytes(5000));
+  EXPECT_GT(hook.frames, 0);
+
+  auto slow = makeLoader(web.http("/slow/400/20"), url_loader_data_format::binary);
+  instance_->urlLoaderManager_->enqueue(slow, Pool::kHttp);
+  for (int i = 0; i < 10000 && slow->receivedBytes.load() == 0; ++i) {
+    instance_->update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  int32_t result = flcore::fl_manager::disposeInstance();
+  for (int polls = 0; result == 0 && polls < 10000; ++polls) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    result = flcore::fl_manager::disposeInstance();
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(slow->loadState.load(), FLURLLoader_impl::kLoadEnded);
+  EXPECT_TRUE(fltest::flThreads().empty());
+  flcore::fl_application_hook = nullptr;
+  EXPECT_EQ(flcore::fl_manager::createInstance(1280, 720), 1);
 }
 
 }  // namespace
