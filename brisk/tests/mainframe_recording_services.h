@@ -58,9 +58,13 @@ private:
   CallLog& log_;
 };
 
-class RecordingWorld final : public frame::EmptyWorld {
+class RecordingWorld final : public frame::World {
 public:
   explicit RecordingWorld(CallLog& log) : log_(log) {}
+  int initialize() override { return 1; }
+  bool debugCameraCurrent() const override { return false; }
+  float speed() const override { return 1.0f; }
+  void debugCameraInput(const io::hid::HidEvent&) override {}
   void updateCamera() override { log_.push_back("world.camera"); }
   void updateObjects(float) override { log_.push_back("world.objects"); }
   void destroyCameras() override { log_.push_back("world.destroyCameras"); }

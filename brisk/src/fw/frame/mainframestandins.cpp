@@ -3,6 +3,7 @@
 #include "app/appconstants.h"
 #include "brisk/fw/frame/embeddedarchive.h"
 #include "brisk/fw/frame/hiscoreevent.h"
+#include "brisk/fw/frame/mainframeworld.h"
 #include "brisk/fw/gameengine.h"
 #include "mkmedia/soundmanager.h"
 
@@ -31,7 +32,7 @@ MainFrameServices standInServices() {
   services.engine = boundEngineInstance();
   services.gameEngine.bind = [] { return bindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(); };
   services.gameEngine.unbind = [](IGameEngine* engine) { unbindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(engine); };
-  services.gameEngine.createWorld = [](IGameEngine*) { return std::unique_ptr<World>(new EmptyWorld); };
+  services.gameEngine.createWorld = [](IGameEngine* engine) { return std::unique_ptr<World>(new MainFrameWorld(engine)); };
   if (const EmbeddedArchive* boot = EmbeddedArchive::find(kBriskBootArchiveName)) {
     services.bootArchive = boot->data();
     services.bootArchiveSize = boot->size();

@@ -235,7 +235,8 @@ struct MainFrameServices {
 std::unique_ptr<EngineInstance> boundEngineInstance();
 
 // Every service as its stand-in, except the engine instance (the binding's), the game engine (the
-// null plug-in) and the hi-score service (the hi-score library with the main frame's file listener).
+// null plug-in), the scene world over it and the hi-score service (the hi-score library with the main
+// frame's file listener).
 MainFrameServices standInServices();
 
 }  // namespace brisk::fw::frame

@@ -29,17 +29,6 @@ public:
   void destroy() override;
 };
 
-class EmptyWorld : public World {
-public:
-  int initialize() override { return 1; }
-  bool debugCameraCurrent() const override { return false; }
-  void updateCamera() override {}
-  void updateObjects(float) override {}
-  float speed() const override { return 1.0f; }
-  void debugCameraInput(const io::hid::HidEvent&) override {}
-  void destroyCameras() override {}
-};
-
 class NoVfxManager : public VfxManager {
 public:
   void fadeToBlack(float) override {}
