@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <latch>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,12 +22,12 @@ struct JobManagerTestAccess {
   }
   static int32_t status(JobManager& pool, uint64_t id) {
     std::lock_guard<std::mutex> lock(pool.tableMutex_);
-    const auto it = pool.table_.find(id);
-    return it == pool.table_.end() ? 0 : it->second;
+    const JobStatusTable::Slot* entry = pool.table_.find(id);
+    return entry ? entry->status : 0;
   }
   static void setStatus(JobManager& pool, uint64_t id, int32_t status) {
     std::lock_guard<std::mutex> lock(pool.tableMutex_);
-    pool.table_[id] = status;
+    pool.table_.assign(id, status);
   }
   enum Which { kFinished, kCanceled, kStopped };
   static size_t waiting(JobManager& pool, Which which) {
@@ -224,6 +225,55 @@ TEST(JobManager, StopDiscardsWhatNoWorkerTookAndJoinsTheWorkers) {
     pool.post([](const JobManager::JobStartInfo&) { FAIL() << "ran after stop"; });
     EXPECT_TRUE(pool.isBusy());  // queued, but nobody runs it
   }
+}
+
+// The status table against a reference map through inserts, overwrites and erasures that leave
+// holes inside probe runs, and through its growth.
+TEST(JobStatusTable, AgreesWithAMapThroughGrowthAndErasure) {
+  JobStatusTable table;
+  std::map<uint64_t, int32_t> reference;
+  uint64_t state = 12345;
+  const auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 17;  // the generator's high bits
+  };
+  for (int round = 0; round < 20000; ++round) {
+    // Ids from a small range so that runs collide and erased ids come back.
+    const uint64_t id = 1 + next() % 3000;
+    const int32_t status = int32_t(next() % 8) + 1;
+    switch (next() % 3) {
+      case 0:
+        table.insert(id, status);
+        reference.try_emplace(id, status);
+        break;
+      case 1:
+        table.assign(id, status);
+        reference[id] = status;
+        break;
+      default:
+        if (JobStatusTable::Slot* entry = table.find(id)) table.erase(entry);
+        reference.erase(id);
+        break;
+    }
+  }
+  ASSERT_EQ(table.size(), reference.size());
+  for (uint64_t id = 1; id <= 3000; ++id) {
+    const JobStatusTable::Slot* entry = table.find(id);
+    const auto it = reference.find(id);
+    ASSERT_EQ(entry != nullptr, it != reference.end()) << id;
+    if (entry) {
+      EXPECT_EQ(entry->status, it->second) << id;
+    }
+  }
+  size_t visited = 0;
+  table.forEach([&](uint64_t id, int32_t& status) {
+    ++visited;
+    EXPECT_EQ(reference.at(id), status);
+  });
+  EXPECT_EQ(visited, reference.size());
+  table.clear();
+  EXPECT_EQ(table.size(), 0u);
+  EXPECT_EQ(table.find(1), nullptr);
 }
 
 }  // namespace

@@ -35,15 +35,7 @@ void JobManager::Queue::push(JobPtr job) {
   std::lock_guard<std::mutex> lock(mutex);
   heap.push_back(std::move(job));
   std::push_heap(heap.begin(), heap.end());
-}
-
-JobManager::JobPtr JobManager::Queue::pop() {
-  std::lock_guard<std::mutex> lock(mutex);
-  if (heap.empty()) return nullptr;
-  std::pop_heap(heap.begin(), heap.end());
-  JobPtr job = std::move(heap.back());
-  heap.pop_back();
-  return job;
+  filled.store(true, std::memory_order_release);
 }
 
 int JobManager::Queue::clear() {
@@ -55,20 +47,7 @@ int JobManager::Queue::clear() {
   return static_cast<int>(dropped.size());
 }
 
-size_t JobManager::IdHash::operator()(uint64_t id) const {
-  // FNV-1a over the id's eight bytes.
-  uint64_t hash = 14695981039346656037ull;
-  for (int i = 0; i < 8; ++i) {
-    hash ^= (id >> (8 * i)) & 0xff;
-    hash *= 1099511628211ull;
-  }
-  return static_cast<size_t>(hash);
-}
-
-JobManager::JobManager(std::string name) : name_(std::move(name)) {
-  table_.max_load_factor(1.0f);
-  table_.rehash(8);
-}
+JobManager::JobManager(std::string name) : name_(std::move(name)) {}
 
 JobManager::~JobManager() {
   stop();
@@ -104,7 +83,7 @@ uint64_t JobManager::post(Body body, Callback onFinished, Callback onCanceled, C
   const uint64_t id = nextId();
   {
     std::lock_guard<std::mutex> lock(tableMutex_);
-    table_.try_emplace(id, kQueued);
+    table_.insert(id, kQueued);
   }
   ++outstanding_;
   auto job = std::make_unique<Job>();
@@ -115,9 +94,11 @@ uint64_t JobManager::post(Body body, Callback onFinished, Callback onCanceled, C
   job->onCanceled = std::move(onCanceled);
   job->onStopped = std::move(onStopped);
   job->posted = now();
-  run_.push(std::move(job));
   {
-    std::lock_guard<std::mutex> lock(wakeMutex_);
+    // The wake count lives under the run queue's mutex: one lock queues the job and signals it.
+    std::lock_guard<std::mutex> lock(run_.mutex);
+    run_.heap.push_back(std::move(job));
+    std::push_heap(run_.heap.begin(), run_.heap.end());
     ++wakeCount_;
   }
   wake_.notify_one();
@@ -127,22 +108,27 @@ uint64_t JobManager::post(Body body, Callback onFinished, Callback onCanceled, C
 void JobManager::workerLoop() {
   platform::os::setCurrentThreadName(name_.c_str());
   while (!stopping_) {
+    JobPtr job;
     {
-      std::unique_lock<std::mutex> lock(wakeMutex_);
+      std::unique_lock<std::mutex> lock(run_.mutex);
       wake_.wait(lock, [this] { return wakeCount_ > 0; });
       --wakeCount_;
+      // One unit, one pop; the heap may be empty (a stop's units).
+      if (!run_.heap.empty()) {
+        std::pop_heap(run_.heap.begin(), run_.heap.end());
+        job = std::move(run_.heap.back());
+        run_.heap.pop_back();
+      }
     }
-    JobPtr job = run_.pop();
     if (!job) continue;
     int32_t status = 0;
     bool known = false;
     {
       std::lock_guard<std::mutex> lock(tableMutex_);
-      const auto it = table_.find(job->id);
-      if (it != table_.end()) {
+      if (JobStatusTable::Slot* entry = table_.find(job->id)) {
         known = true;
-        if (it->second == kQueued) it->second = kRunning;
-        status = it->second;
+        if (entry->status == kQueued) entry->status = kRunning;
+        status = entry->status;
       }
     }
     if (known && status == kCancelRequested) {
@@ -161,11 +147,10 @@ void JobManager::workerLoop() {
     job->ended = now();
     {
       std::lock_guard<std::mutex> lock(tableMutex_);
-      const auto it = table_.find(job->id);
       status = 0;
-      if (it != table_.end()) {
-        if (it->second == kRunning) it->second = kFinished;
-        status = it->second;
+      if (JobStatusTable::Slot* entry = table_.find(job->id)) {
+        if (entry->status == kRunning) entry->status = kFinished;
+        status = entry->status;
       }
     }
     if (status == kFinished) {
@@ -185,9 +170,11 @@ void JobManager::deliver(Queue& queue, int32_t status, Status delivered) {
   // every callback; a batch that ended while callbacks ran is delivered by the same call.
   std::vector<JobPtr> batch;
   for (;;) {
+    if (!queue.filled.load(std::memory_order_acquire)) return;
     {
       std::lock_guard<std::mutex> lock(queue.mutex);
       batch.swap(queue.heap);
+      queue.filled.store(false, std::memory_order_relaxed);
     }
     if (batch.empty()) return;
     for (JobPtr& job : batch) {
@@ -209,9 +196,9 @@ void JobManager::deliver(Queue& queue, int32_t status, Status delivered) {
     {
       std::lock_guard<std::mutex> lock(tableMutex_);
       for (const JobPtr& job : batch) {
-        const auto it = table_.find(job->id);
-        if (it != table_.end() && it->second == status) {
-          it->second = delivered;
+        JobStatusTable::Slot* entry = table_.find(job->id);
+        if (entry && entry->status == status) {
+          entry->status = delivered;
           delivered_.push_back(job->id);
         }
       }
@@ -225,11 +212,11 @@ void JobManager::update() {
   if (!delivered_.empty()) {
     std::lock_guard<std::mutex> lock(tableMutex_);
     for (const uint64_t id : delivered_) {
-      const auto it = table_.find(id);
-      if (it == table_.end()) continue;
-      const int32_t status = it->second;
+      JobStatusTable::Slot* entry = table_.find(id);
+      if (!entry) continue;
+      const int32_t status = entry->status;
       if (status == kFinishedDelivered || status == kCanceledDelivered || status == kStoppedDelivered || status == 0)
-        table_.erase(it);
+        table_.erase(entry);
     }
     delivered_.clear();
   }
@@ -241,11 +228,12 @@ void JobManager::update() {
 void JobManager::stopAll() {
   {
     std::lock_guard<std::mutex> lock(tableMutex_);
-    for (auto& entry : table_)
-      if (entry.second != kStoppedDelivered) entry.second = kStopRequested;
+    table_.forEach([](uint64_t, int32_t& status) {
+      if (status != kStoppedDelivered) status = kStopRequested;
+    });
   }
   {
-    std::lock_guard<std::mutex> lock(wakeMutex_);
+    std::lock_guard<std::mutex> lock(run_.mutex);
     wakeCount_ += static_cast<int64_t>(workers_.size());
   }
   wake_.notify_all();

@@ -8,8 +8,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
+
+#include "fw/thread/JobStatusTable.h"
 
 namespace brisk::fw::thread {
 
@@ -78,12 +79,11 @@ private:
   struct Queue {
     std::mutex mutex;
     std::vector<JobPtr> heap;
+    // Set under the mutex whenever a record is pushed; lets the owner pass over a queue that was
+    // empty when it looked without taking the mutex the workers push under.
+    std::atomic<bool> filled{false};
     void push(JobPtr job);
-    JobPtr pop();
     int clear();  // the number of records dropped
-  };
-  struct IdHash {
-    size_t operator()(uint64_t id) const;
   };
 
   void workerLoop();
@@ -95,10 +95,9 @@ private:
   std::atomic<int32_t> outstanding_{0};
   Queue run_, finished_, canceled_, stopped_;
   std::mutex tableMutex_;
-  std::unordered_map<uint64_t, int32_t, IdHash> table_;
+  JobStatusTable table_;
   std::vector<uint64_t> delivered_;  // ids delivered since the last update (owner's thread)
-  std::mutex wakeMutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_;  // with the run queue's mutex, which also guards the count
   int64_t wakeCount_ = 0;
   std::vector<std::thread> workers_;
   std::atomic<bool> stopping_{false};
