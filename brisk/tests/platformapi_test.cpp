@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -179,17 +178,6 @@ TEST(PlatformApi, ShellOpenHandsOverOnlyWebAddresses) {
   openerWorks = false;
   EXPECT_EQ(shellOpen("https://example.com"), kShellFileNotFound);
   platform::os::setOpenUrlHook({});
-}
-
-TEST(PlatformApi, PickValueChoosesAmongAllValues) {
-  EXPECT_EQ(pickValue(nullptr, 0), nullptr);
-  const char* one[] = {"only"};
-  EXPECT_STREQ(pickValue(one, 1), "only");
-  EXPECT_EQ(pickValue(one, 0), nullptr);
-  const char* three[] = {"a", "b", "c"};
-  std::set<std::string> seen;
-  for (int i = 0; i < 400 && seen.size() < 3; ++i) seen.insert(pickValue(three, 3));
-  EXPECT_EQ(seen, (std::set<std::string>{"a", "b", "c"}));  // missing one in 400 picks: below 1e-69
 }
 
 TEST(PlatformApi, TextHelpers) {

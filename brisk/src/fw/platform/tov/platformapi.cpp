@@ -4,8 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <random>
 #include <sstream>
 
 #include "brisk/fw/frame/guisystem.h"
@@ -264,16 +262,6 @@ void printDeviceInfo(const DeviceInfo& info) {
 }
 
 // ---- values and texts ----
-
-const char* pickValue(const char* const* values, int count) {
-  if (!values || count < 1) return nullptr;
-  if (count == 1) return values[0];
-  static std::mutex mutex;
-  static std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<int> index(0, count - 1);
-  std::lock_guard<std::mutex> hold(mutex);
-  return values[index(generator)];
-}
 
 float floatFromText(const std::string& text) {
   std::istringstream stream(text);

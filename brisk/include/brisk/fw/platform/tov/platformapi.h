@@ -186,9 +186,6 @@ const char* cpuArchitectureName(std::string_view machine);
 
 // ---- values and texts ----
 
-// One of the values, chosen uniformly by one process-wide generator seeded once from the system's
-// random device (any thread); null for none, the value itself for one.
-const char* pickValue(const char* const* values, int count);
 // A number read from the start of the text as a stream would read it; 0 for an empty or unreadable
 // text.
 float floatFromText(const std::string& text);
