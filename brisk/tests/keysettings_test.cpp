@@ -51,7 +51,7 @@ TEST_F(KeySettingsTest, DefaultsAreFixedAndDistinct) {
   EXPECT_NE(settings.packKeystream[0], settings.packKeystream[1]);
   size_t count = 0;
   keySettingRows(&count);
-  EXPECT_EQ(count, 13u);
+  EXPECT_EQ(count, 18u);
 }
 
 TEST_F(KeySettingsTest, OverridesOfTheRightSizeApply) {

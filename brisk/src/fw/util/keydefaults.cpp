@@ -36,6 +36,12 @@ constexpr char kSecureBlockPepper[] = "L/TZ%CzGY(tFe_BmI[+,#~[mGvl#xg#R";
 constexpr char kPackStringKey[] = "tq4Wn8Zr";  // with its NUL: 9 bytes
 constexpr char kSaveDirectoryKey[] = "F1A86C3E02C6D93A5C8E31F6B0D74A29";
 constexpr char kUserDirectorySalt[] = "5E1B0A96F3D27C48E0B6A1F59D3C7284";
+constexpr char kResponderStampText[] = "_s>Pnhj_E8T$:-[%LL.&moR7$jcd3Z6&";
+constexpr char kResponderDigestText[] =
+    "I/25|?mH>n~]hd0O0?Af3k^*_RY(^Wqu;_8F.ebQ_Vi0|i8s{J_Nw!i+NJ=1!+b(>?U@=VVl]<2:b9Jh0yz.gL69!xG@+S}T";
+constexpr uint64_t kResponderLengthKeyTableGeneratorSeed = 0x954255e55c765ec4ull;
+constexpr uint64_t kResponderXorTableGeneratorSeed = 0x464125a45b4babffull;
+constexpr uint64_t kResponderCipherTableGeneratorSeed = 0xa7b1272c45f0ef36ull;
 constexpr char kHiScoreSealKey[] = "C45347D2A958E0B2D636322D7FDB5314";
 
 template <size_t N>
@@ -71,6 +77,11 @@ KeySettings buildDefaults() {
   fillText(settings.saveDirectoryKey, kSaveDirectoryKey);
   fillText(settings.userDirectorySalt, kUserDirectorySalt);
   fillText(settings.hiScoreSealKey, kHiScoreSealKey);
+  fillText(settings.responderStampText, kResponderStampText);
+  fillText(settings.responderDigestText, kResponderDigestText);
+  fillGenerated(settings.responderLengthKeyTable, kResponderLengthKeyTableGeneratorSeed);
+  fillGenerated(settings.responderXorTable, kResponderXorTableGeneratorSeed);
+  fillGenerated(settings.responderCipherTable, kResponderCipherTableGeneratorSeed);
   return settings;
 }
 

@@ -37,6 +37,16 @@ const KeySettingRow kRows[] = {
      [](KeySettings& s) { return s.userDirectorySalt.data(); }},
     {"hiscore_seal_key", KeySettings::kHiScoreSealKeySize, false,
      [](KeySettings& s) { return s.hiScoreSealKey.data(); }},
+    {"responder_stamp_text", KeySettings::kResponderStampTextSize, false,
+     [](KeySettings& s) { return s.responderStampText.data(); }},
+    {"responder_digest_text", KeySettings::kResponderDigestTextSize, false,
+     [](KeySettings& s) { return s.responderDigestText.data(); }},
+    {"responder_length_key_table", KeySettings::kResponderLengthKeyTableSize, true,
+     [](KeySettings& s) { return s.responderLengthKeyTable.data(); }},
+    {"responder_xor_table", KeySettings::kResponderXorTableSize, true,
+     [](KeySettings& s) { return s.responderXorTable.data(); }},
+    {"responder_cipher_table", KeySettings::kCipherTableSize, true,
+     [](KeySettings& s) { return s.responderCipherTable.data(); }},
 };
 
 int hexDigit(char c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brisk/fw/frame/mainframeservices.h"
+#include "brisk/responder/responder.h"
 
 namespace brisk::fw::frame {
 
@@ -95,7 +96,8 @@ public:
   void initializeJson() override {}
   void accountElapsed() override {}
   int64_t trackedJsonBytes() const override { return -1; }
-  void closeResponder() override {}
+  // Destroys every live responder context (their workers end).
+  void closeResponder() override { responder::destroyResponderContext(nullptr); }
   void shutdown() override {}
   void finalizeJson() override {}
 };

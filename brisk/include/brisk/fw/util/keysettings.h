@@ -25,6 +25,10 @@ struct KeySettings {
   static constexpr size_t kSaveDirectoryKeySize = 32;
   static constexpr size_t kUserDirectorySaltSize = 32;
   static constexpr size_t kHiScoreSealKeySize = 32;
+  static constexpr size_t kResponderStampTextSize = 32;
+  static constexpr size_t kResponderDigestTextSize = 96;
+  static constexpr size_t kResponderLengthKeyTableSize = 256;
+  static constexpr size_t kResponderXorTableSize = 512;
 
   // The pack files' keystream table in its stored (scrambled) form; start-up descrambles it with
   // the application key.
@@ -54,11 +58,23 @@ struct KeySettings {
   // The text (32 upper-case hexadecimal digits) that, followed by the player's id, seals the
   // hi-score file.
   std::array<uint8_t, kHiScoreSealKeySize> hiScoreSealKey;
+  // The responder's packets: the text before the time in a packet's stamp, the text behind a
+  // packet's bytes in its digest, the table behind the length bytes in the outer key, the table
+  // XORed over every enciphered byte, and the block cipher's own table of 1042 words (big-endian).
+  std::array<uint8_t, kResponderStampTextSize> responderStampText;
+  std::array<uint8_t, kResponderDigestTextSize> responderDigestText;
+  std::array<uint8_t, kResponderLengthKeyTableSize> responderLengthKeyTable;
+  std::array<uint8_t, kResponderXorTableSize> responderXorTable;
+  std::array<uint8_t, kCipherTableSize> responderCipherTable;
 
   // The cipher table's word i.
   uint32_t cipherWord(size_t i) const {
     return uint32_t(cipherTable[4 * i]) << 24 | uint32_t(cipherTable[4 * i + 1]) << 16 |
            uint32_t(cipherTable[4 * i + 2]) << 8 | cipherTable[4 * i + 3];
+  }
+  uint32_t responderCipherWord(size_t i) const {
+    return uint32_t(responderCipherTable[4 * i]) << 24 | uint32_t(responderCipherTable[4 * i + 1]) << 16 |
+           uint32_t(responderCipherTable[4 * i + 2]) << 8 | responderCipherTable[4 * i + 3];
   }
   std::string saveDirectoryKeyText() const { return std::string(saveDirectoryKey.begin(), saveDirectoryKey.end()); }
   std::string userDirectorySaltText() const { return std::string(userDirectorySalt.begin(), userDirectorySalt.end()); }
