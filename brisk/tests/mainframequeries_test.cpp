@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -122,6 +123,33 @@ TEST(MainFrameSounds, ProviderTriesHashedThenPlainThenTheErrorSound) {
     std::memset(buffer, 0, sizeof buffer);
     EXPECT_EQ(frame.readData(id, 1, buffer, 4), 4) << step.path;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), std::string(step.bytes + 1, 4)) << step.path;
+  }
+}
+
+TEST(MainFrameSounds, NamesLeadingOutOfTheDataRootAnswerWithTheErrorSound) {
+  MainFrameFixture fixture;
+  MainFrame& frame = fixture.frame();
+  const std::string root = frame.dataRoot();
+  // A file beside the data root that a plain path of "../outside.wav" would reach.
+  writeFile(root + "/../outside.wav", "outside");
+  writeFile(root + "/se/ok.wav", "inside");
+  writeFile(root + "/se/..hidden.wav", "hidden");
+  const struct {
+    const char* name;
+    int size;  // without the error sound
+  } rows[] = {
+      {"../outside.wav", -1}, {"se/../../outside.wav", -1}, {"se\\..\\..\\outside.wav", -1},
+      {"/etc/hostname", -1},  {"\\outside.wav", -1},        {"se/ok.wav", 6},
+      {"se/..hidden.wav", 6},  // only a whole ".." component leads out
+  };
+  for (const auto& row : rows) EXPECT_EQ(std::max(frame.getSize(row.name), -1), row.size) << row.name;
+  writeFile(root + "/.brisk/sound/se/03_error.kwd", "error sound");
+  for (const auto& row : rows) {
+    if (row.size >= 0) continue;
+    EXPECT_EQ(frame.getSize(row.name), int(std::strlen("error sound"))) << row.name;
+    unsigned char buffer[8] = {};
+    EXPECT_EQ(frame.readData(row.name, 0, buffer, 5), 5) << row.name;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 5), "error") << row.name;
   }
 }
 

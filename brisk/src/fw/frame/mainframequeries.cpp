@@ -21,12 +21,29 @@ namespace {
 
 using util::FileUtil;
 
+// A resource name stays inside the data root: not absolute, no ".." component (either separator).
+bool staysInDataRoot(const std::string& id) {
+  if (id.empty() || id[0] == '/' || id[0] == '\\') return false;
+  size_t start = 0;
+  while (start <= id.size()) {
+    const size_t end = id.find_first_of("/\\", start);
+    const size_t stop = end == std::string::npos ? id.size() : end;
+    if (id.compare(start, stop - start, "..") == 0) return false;
+    start = stop + 1;
+  }
+  return true;
+}
+
 // Tries the hashed path, the plain path and the error sound in turn until one answers 0 or more;
-// the last answer is the result.
+// the last answer is the result. A name that would lead outside the data root answers as missing,
+// so the error sound plays.
 template <typename Read>
 int64_t firstFound(const MainFrame& frame, const mk::sound::SoundResourceId& id, Read read) {
-  int64_t result = read(frame.soundPathFor(id, true));
-  if (result < 0) result = read(frame.soundPathFor(id, false));
+  int64_t result = -1;
+  if (staysInDataRoot(id)) {
+    result = read(frame.soundPathFor(id, true));
+    if (result < 0) result = read(frame.soundPathFor(id, false));
+  }
   if (result < 0) result = read(frame.errorSoundPath());
   return result;
 }
