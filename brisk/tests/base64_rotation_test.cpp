@@ -40,6 +40,21 @@ TEST(EncodeBase64, MissingInputWritesNothing) {
   EXPECT_STREQ(out, "");
 }
 
+// The test vectors of RFC 4648, section 10.
+TEST(ToBase64, Rfc4648Vectors) {
+  const struct {
+    const char* input;
+    const char* text;
+  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(toBase64(c.input, int32_t(std::strlen(c.input))), c.text);
+  }
+  EXPECT_EQ(toBase64("foo", -1), "");
+  EXPECT_EQ(toBase64(nullptr, 4), "");
+}
+
 Vector3 rotate(const Transform& t, const Vector3& p) {
   return {p.x * t.m[0][0] + p.y * t.m[1][0] + p.z * t.m[2][0] + t.m[3][0],
           p.x * t.m[0][1] + p.y * t.m[1][1] + p.z * t.m[2][1] + t.m[3][1],

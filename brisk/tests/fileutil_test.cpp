@@ -24,6 +24,16 @@ TEST(FileUtilSync, FlushesFilesAndFoldersAndReportsMissingOnes) {
   EXPECT_EQ(FileUtil::sync((file + "/below.bin").c_str()), FileUtil::kNoSuchFile);
 }
 
+TEST(ReadWholeFile, EveryByteByExactNameOrAnyCaseAndEmptyWhenMissing) {
+  testing::PackFolder folder;
+  const std::string bytes("PNG\0\xff\x01" "data", 10);
+  folder.write("Marks/Wait.png", bytes);
+  EXPECT_EQ(readWholeFile(folder.path() + "/Marks/Wait.png"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  EXPECT_EQ(readWholeFile(folder.path() + "/marks/WAIT.PNG").size(), 10u);
+  EXPECT_TRUE(readWholeFile(folder.path() + "/Marks/none.png").empty());
+  EXPECT_TRUE(readWholeFile(folder.path() + "/Marks").empty());  // a folder is no file
+}
+
 namespace fs = std::filesystem;
 
 // A working folder with "data" as the pack root; packs registered here are unregistered at the end.

@@ -41,9 +41,9 @@ private:
 class RecordingMoviePlayer final : public frame::SoundOnlyMoviePlayer {
 public:
   explicit RecordingMoviePlayer(CallLog& log) : log_(log) {}
-  void create() override {
+  void create(std::shared_ptr<mk::sound::ISoundResourceProvider> provider) override {
     log_.push_back("movie.create");
-    SoundOnlyMoviePlayer::create();
+    SoundOnlyMoviePlayer::create(std::move(provider));
   }
   void connectMovieManager() override { log_.push_back("movie.connect"); }
   void update() override { log_.push_back("movie.update"); }
@@ -117,7 +117,7 @@ private:
 class RecordingSystemSounds final : public frame::SilentSystemSounds {
 public:
   explicit RecordingSystemSounds(CallLog& log) : log_(log) {}
-  void load() override { log_.push_back("sounds.load"); }
+  void load(const std::string&) override { log_.push_back("sounds.load"); }
   void release() override { log_.push_back("sounds.release"); }
   void feedStatistics(float, const float[5]) override { log_.push_back("sounds.statistics"); }
 

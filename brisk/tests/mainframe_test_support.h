@@ -12,6 +12,7 @@
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/io/gamepadmanager.h"
 #include "brisk/fw/io/hid/hidsys.h"
+#include "brisk/fw/movie/movieplayer.h"
 #include "brisk/fw/util/fileutil.h"
 #include "mkmedia/soundmanager.h"
 
@@ -84,6 +85,7 @@ public:
     if (singleton_) frame::MainFrame::releaseInstance();
     frame_.reset();
     // What a main frame that did not finalise leaves behind.
+    MoviePlayer::releaseInstance();
     mk::sound::SoundManager::releaseInstance();
     db::Database::destroy();
     io::GamePadManager::release();

@@ -152,7 +152,8 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       input_->setDebugMenus(services_.debugMenus.get());
       if (!db::Database::instance()) db::Database::create();
       services_.vfx->fadeToBlack(0.0f);
-      services_.moviePlayer->create();
+      // No default sound resource provider yet: sounds are made from their own providers.
+      services_.moviePlayer->create(nullptr);
       loadConfig();
       chooseLanguage(getUserLanguage(), config_.languageIndex,
                      game::kSupportedLanguages, languageInUse_, languageRequested_);
@@ -178,7 +179,7 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       if (ready > 0) services_.moviePlayer->connectMovieManager();
       if (ready != 0) {
         setUpGui();
-        services_.systemSounds->load();
+        services_.systemSounds->load(dataRoot_);
         initStep_ = 3;
       }
       return 0;

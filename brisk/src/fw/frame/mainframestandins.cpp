@@ -3,14 +3,15 @@
 #include "app/appconstants.h"
 #include "brisk/fw/frame/embeddedarchive.h"
 #include "brisk/fw/frame/hiscoreevent.h"
+#include "brisk/fw/frame/mainframemedia.h"
 #include "brisk/fw/frame/mainframeworld.h"
 #include "brisk/fw/gameengine.h"
 #include "mkmedia/soundmanager.h"
 
 namespace brisk::fw::frame {
 
-void SoundOnlyMoviePlayer::create() {
-  if (!mk::sound::SoundManager::getInstance()) mk::sound::SoundManager::createInstance(nullptr, -1);
+void SoundOnlyMoviePlayer::create(std::shared_ptr<mk::sound::ISoundResourceProvider> provider) {
+  if (!mk::sound::SoundManager::getInstance()) mk::sound::SoundManager::createInstance(std::move(provider), -1);
 }
 
 void SoundOnlyMoviePlayer::destroy() { mk::sound::SoundManager::releaseInstance(); }
@@ -19,11 +20,11 @@ MainFrameServices standInServices() {
   MainFrameServices services;
   services.gui = std::make_unique<GuiSystem>();
   services.debugMenus = std::make_unique<DebugMenuManager>();
-  services.moviePlayer = std::make_unique<SoundOnlyMoviePlayer>();
+  services.moviePlayer = std::make_unique<MediaMoviePlayer>();
   services.vfx = std::make_unique<NoVfxManager>();
   services.overlays = std::make_unique<NoOverlays>();
   services.debugFont = std::make_unique<NoDebugFont>();
-  services.systemSounds = std::make_unique<SilentSystemSounds>();
+  services.systemSounds = std::make_unique<ShellSystemSounds>();
   services.vadel = std::make_unique<NoRemoteDebugLink>();
   services.hiScore = std::make_unique<StorefrontHiScoreService>(game::kPlatformApplicationNumber);
   services.contentClient = std::make_unique<OfflineContentClient>();

@@ -18,4 +18,12 @@ size_t encodeBase64(char* output, const void* input, size_t length) {
   return characters.size() + 1;
 }
 
+std::string toBase64(const void* bytes, int32_t length) {
+  if (!bytes || length <= 0) return {};
+  std::string text(base64BufferSize(size_t(length)), '\0');
+  const size_t written = encodeBase64(text.data(), bytes, size_t(length));
+  text.resize(written > 0 ? written - 1 : 0);
+  return text;
+}
+
 }  // namespace brisk::fw::util

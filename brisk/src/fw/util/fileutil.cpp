@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "brisk/fw/util/md5.h"
@@ -602,6 +603,12 @@ client::ClientFileHooks FileUtil::clientHooks() {
   hooks.close = close;
   hooks.removeFolder = removeDirectory;
   return hooks;
+}
+
+std::vector<uint8_t> readWholeFile(const std::string& path) {
+  const std::optional<std::string> bytes = platform::os::readFile(path);
+  if (!bytes) return {};
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 }  // namespace brisk::fw::util

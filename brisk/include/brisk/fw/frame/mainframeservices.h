@@ -14,6 +14,9 @@ class IGameEngine;
 namespace brisk::fw::io::hid {
 struct HidEvent;
 }
+namespace mk::sound {
+class ISoundResourceProvider;
+}
 
 namespace brisk::fw::frame {
 
@@ -26,8 +29,8 @@ namespace brisk::fw::frame {
 class MoviePlayer {
 public:
   virtual ~MoviePlayer() = default;
-  // Creates the sound manager and the movie manager.
-  virtual void create() = 0;
+  // Creates the sound manager (with the given default resource provider) and the movie manager.
+  virtual void create(std::shared_ptr<mk::sound::ISoundResourceProvider> provider) = 0;
   // After the sound manager is ready: the movie manager gets the player's data callbacks and its
   // default output mode.
   virtual void connectMovieManager() = 0;
@@ -116,7 +119,7 @@ public:
 class SystemSounds {
 public:
   virtual ~SystemSounds() = default;
-  virtual void load() = 0;
+  virtual void load(const std::string& dataRoot) = 0;
   virtual void release() = 0;
   // Frame time, update time, render time, third timing, 1 / third, 1 / (update + render).
   virtual void feedStatistics(float frameTime, const float values[5]) = 0;
@@ -234,9 +237,10 @@ struct MainFrameServices {
 // The program's engine instance (the binding's), for the main frame's properties and debug text.
 std::unique_ptr<EngineInstance> boundEngineInstance();
 
-// Every service as its stand-in, except the engine instance (the binding's), the game engine (the
-// null plug-in), the scene world over it and the hi-score service (the hi-score library with the main
-// frame's file listener).
+// Every service as its stand-in, except those built already: the movie player and system sounds
+// (mainframemedia.h), the engine instance (the binding's), the game engine (the null plug-in), the
+// scene world over it and the hi-score service (the hi-score library with the main frame's file
+// listener).
 MainFrameServices standInServices();
 
 }  // namespace brisk::fw::frame

@@ -11,7 +11,7 @@ namespace brisk::fw::frame {
 // Plays no movie; creates and releases the real sound manager (no default provider, pool -1).
 class SoundOnlyMoviePlayer : public MoviePlayer {
 public:
-  void create() override;
+  void create(std::shared_ptr<mk::sound::ISoundResourceProvider> provider) override;
   void connectMovieManager() override {}
   void setQualityLevel(int) override {}
   void start(const std::string&, const std::string&) override {}
@@ -69,7 +69,7 @@ public:
 
 class SilentSystemSounds : public SystemSounds {
 public:
-  void load() override {}
+  void load(const std::string&) override {}
   void release() override {}
   void feedStatistics(float, const float[5]) override {}
 };

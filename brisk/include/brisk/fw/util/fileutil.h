@@ -112,4 +112,8 @@ public:
 // Appends the full paths of every folder and file below `folder`, parents before children.
 void getDirectoryList(const std::string& folder, std::vector<std::string>& folders, std::vector<std::string>& files);
 
+// Every byte of a file on disk (the exact name, else one differing in ASCII case only); empty when it
+// cannot be read. The overlays read their pictures with it.
+std::vector<uint8_t> readWholeFile(const std::string& path);
+
 }  // namespace brisk::fw::util
