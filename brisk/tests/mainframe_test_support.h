@@ -107,6 +107,8 @@ public:
   MainFrameFixture& operator=(const MainFrameFixture&) = delete;
 
   frame::MainFrame& frame() { return *frame_; }
+  // The main frame goes as it would without a finalise; the rest of the fixture stays.
+  void destroyFrame() { frame_.reset(); }
   const platform_test::TempFolder& folder() const { return folder_; }
 
   // Every kind's sub-frame is a scripted frame named after its kind number ("k4" ...).

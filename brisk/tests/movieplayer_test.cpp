@@ -153,7 +153,7 @@ TEST(MovieDataCallbacks, ReadThroughTheFileLayerAndAFailedOpenReadsEmpty) {
 }
 
 // The main frame's initialise makes the player and gives the movie manager the file callbacks;
-// a resize sets the target; the finalise releases both managers.
+// a resize sets the target; the main frame takes both managers with it when it goes.
 TEST(MediaSetUp, TheMainFrameBringsThePlayerUpAndDown) {
   mk::sound::clock::setManual(true);
   {
@@ -174,10 +174,7 @@ TEST(MediaSetUp, TheMainFrameBringsThePlayerUpAndDown) {
     EXPECT_EQ(player->targetHeight(), 1280);
     EXPECT_EQ(player->cropRect().width, 405);  // 720 x 720 / 1280
     EXPECT_EQ(player->cropRect().height, 720);
-
-    r = 0;
-    for (int i = 0; i < 400 && r == 0; ++i) r = frame.onFinalize(0.016f);
-    EXPECT_EQ(r, 1);
+    fixture.destroyFrame();
     EXPECT_EQ(MoviePlayer::getInstance(), nullptr);
     EXPECT_EQ(mk::movie::MovieManager::getInstance(), nullptr);
     EXPECT_EQ(mk::sound::SoundManager::getInstance(), nullptr);

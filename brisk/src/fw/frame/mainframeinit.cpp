@@ -101,6 +101,9 @@ MainFrame::MainFrame(int width, int height, int flags, MainFrameServices service
 
 MainFrame::~MainFrame() {
   input_->stop();
+  // Without a finalise the sound and movie managers go here, while the main frame still answers
+  // the sound library's file thread.
+  if (services_.moviePlayer) services_.moviePlayer->destroy();
   delete child;
   child = nullptr;
 }
@@ -152,8 +155,9 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       input_->setDebugMenus(services_.debugMenus.get());
       if (!db::Database::instance()) db::Database::create();
       services_.vfx->fadeToBlack(0.0f);
-      // No default sound resource provider yet: sounds are made from their own providers.
-      services_.moviePlayer->create(nullptr);
+      // The main frame answers the sound library's resource names. It outlives the sound manager (its
+      // finalise, or else its destructor, releases the movie player), so the pointer owns nothing.
+      services_.moviePlayer->create(std::shared_ptr<mk::sound::ISoundResourceProvider>(std::shared_ptr<void>(), this));
       loadConfig();
       chooseLanguage(getUserLanguage(), config_.languageIndex,
                      game::kSupportedLanguages, languageInUse_, languageRequested_);
