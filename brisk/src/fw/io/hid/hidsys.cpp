@@ -11,12 +11,6 @@ std::unique_ptr<HidSys>& theInstance() {
   return instance;
 }
 
-HidEvent makeEvent(int32_t kind) {
-  HidEvent event{};
-  event.kind = kind;
-  return event;
-}
-
 bool mergesPoints(int32_t kind) {
   return kind == kHidTouchesBegan || kind == kHidTouchesEnded || kind == kHidTouchesCancelled;
 }
@@ -40,31 +34,35 @@ void HidSys::removeCallback(IHidSysCallback* callback) {
 
 HidEvent* HidSys::newestLocked() {
   if (count_ == 0) return nullptr;
-  return &ring_[(write_ + kRingSize - 1) % kRingSize];
+  return &ring_[(write_ + kRingSize - 1) & kRingMask];
 }
 
-void HidSys::appendLocked(const HidEvent& event) {
-  const int next = (write_ + 1) % kRingSize;
-  if (next == read_) return;  // full: the ring keeps one slot free
-  ring_[write_] = event;
+HidEvent* HidSys::appendLocked(int32_t kind) {
+  const int next = (write_ + 1) & kRingMask;
+  if (next == read_) return nullptr;  // full: the ring keeps one slot free
+  // Built in its slot: a record assembled elsewhere and copied in costs more than the rest of a push.
+  HidEvent* event = &ring_[write_];
+  *event = HidEvent{};
+  event->kind = kind;
   write_ = next;
   ++count_;
+  return event;
 }
 
 void HidSys::appendPointsLocked(int32_t kind, int32_t x, int32_t y, bool twoFingers) {
-  HidEvent event = makeEvent(kind);
+  HidEvent* event = appendLocked(kind);
+  if (!event) return;
   if (twoFingers) {
-    event.count = 2;
-    event.x[0] = x - 1;
-    event.y[0] = y - 1;
-    event.x[1] = x + 1;
-    event.y[1] = y + 1;
+    event->count = 2;
+    event->x[0] = x - 1;
+    event->y[0] = y - 1;
+    event->x[1] = x + 1;
+    event->y[1] = y + 1;
   } else {
-    event.count = 1;
-    event.x[0] = x;
-    event.y[0] = y;
+    event->count = 1;
+    event->x[0] = x;
+    event->y[0] = y;
   }
-  appendLocked(event);
 }
 
 void HidSys::pushButton(int32_t bit, bool down, int32_t x, int32_t y) {
@@ -100,7 +98,7 @@ void HidSys::pushMouseMove(int32_t x, int32_t y) {
       // A drag queued its touch move just before the pointer move: it follows too, so the drag
       // ends where the pointer does.
       if (count_ >= 2) {
-        HidEvent& before = ring_[(write_ + kRingSize - 2) % kRingSize];
+        HidEvent& before = ring_[(write_ + kRingSize - 2) & kRingMask];
         if (before.kind == kHidTouchesMoved) {
           for (int i = 0; i < before.count; ++i) {
             before.x[i] = x;
@@ -117,12 +115,12 @@ void HidSys::pushMouseMove(int32_t x, int32_t y) {
   } else if (buttons_ & kLeftButton) {
     appendPointsLocked(kHidTouchesMoved, x, y, false);
   }
-  HidEvent move = makeEvent(kHidMouseMove);
-  move.count = 1;
-  move.x[0] = x;
-  move.y[0] = y;
-  move.buttons = buttons_;
-  appendLocked(move);
+  if (HidEvent* move = appendLocked(kHidMouseMove)) {
+    move->count = 1;
+    move->x[0] = x;
+    move->y[0] = y;
+    move->buttons = buttons_;
+  }
   lastX_ = x;
   lastY_ = y;
 }
@@ -136,56 +134,52 @@ void HidSys::pushMousePosition() {
     }
     return;
   }
-  HidEvent move = makeEvent(kHidMouseMove);
-  move.count = 1;
-  move.x[0] = lastX_;
-  move.y[0] = lastY_;
-  appendLocked(move);
+  if (HidEvent* move = appendLocked(kHidMouseMove)) {
+    move->count = 1;
+    move->x[0] = lastX_;
+    move->y[0] = lastY_;
+  }
 }
 
 void HidSys::pushWheel(float delta) {
   std::lock_guard<std::mutex> guard(lock_);
-  HidEvent event = makeEvent(kHidWheel);
-  event.wheel = delta;
-  appendLocked(event);
+  if (HidEvent* event = appendLocked(kHidWheel)) event->wheel = delta;
 }
 
 void HidSys::pushMouseInside(bool inside) {
   std::lock_guard<std::mutex> guard(lock_);
-  appendLocked(makeEvent(inside ? kHidMouseEnter : kHidMouseLeave));
+  appendLocked(inside ? kHidMouseEnter : kHidMouseLeave);
 }
 
 void HidSys::pushKeyDown(int32_t key, int32_t modifiers) {
   std::lock_guard<std::mutex> guard(lock_);
-  HidEvent event = makeEvent(kHidKeyDown);
-  event.key = key;
-  event.modifiers = modifiers;
-  appendLocked(event);
+  if (HidEvent* event = appendLocked(kHidKeyDown)) {
+    event->key = key;
+    event->modifiers = modifiers;
+  }
 }
 
 void HidSys::pushKeyUp(int32_t key, int32_t modifiers) {
   std::lock_guard<std::mutex> guard(lock_);
-  HidEvent event = makeEvent(kHidKeyUp);
-  event.key = key;
-  event.modifiers = modifiers;
-  appendLocked(event);
+  if (HidEvent* event = appendLocked(kHidKeyUp)) {
+    event->key = key;
+    event->modifiers = modifiers;
+  }
 }
 
 void HidSys::pushChar(int32_t character) {
   std::lock_guard<std::mutex> guard(lock_);
-  HidEvent event = makeEvent(kHidChar);
-  event.character = character;
-  appendLocked(event);
+  if (HidEvent* event = appendLocked(kHidChar)) event->character = character;
 }
 
 void HidSys::pushTouchesCancel(const float* x, const float* y, float time) {
   std::lock_guard<std::mutex> guard(lock_);
-  HidEvent event = makeEvent(kHidTouchesCancelled);
-  event.count = 1;
-  event.x[0] = static_cast<int32_t>(*x);
-  event.y[0] = static_cast<int32_t>(*y);
-  event.time = time;
-  appendLocked(event);
+  if (HidEvent* event = appendLocked(kHidTouchesCancelled)) {
+    event->count = 1;
+    event->x[0] = static_cast<int32_t>(*x);
+    event->y[0] = static_cast<int32_t>(*y);
+    event->time = time;
+  }
 }
 
 void HidSys::update() {
@@ -204,7 +198,7 @@ void HidSys::update() {
         const HidEvent& event = ring_[read_];
         if (batchCount > 0 && event.time > windowEnd) break;
         batch[batchCount++] = event;
-        read_ = (read_ + 1) % kRingSize;
+        read_ = (read_ + 1) & kRingMask;
         --count_;
       }
     }
@@ -237,7 +231,7 @@ void HidSys::update() {
       }
     }
     dispatch(event);
-    trackTouches(event);
+    if (event.kind <= kHidMouseMove) trackTouches(event);  // keys, characters and the wheel move no touch
   }
 }
 

@@ -103,10 +103,13 @@ public:
 
 private:
   static constexpr int32_t kLeftButton = 1, kRightButton = 2;
+  static constexpr int kRingMask = kRingSize - 1;
+  static_assert((kRingSize & kRingMask) == 0, "the ring's indices wrap by masking");
   // A touch for the left button (one finger) or the right (two fingers around the point).
   void pushButton(int32_t bit, bool down, int32_t x, int32_t y);
   HidEvent* newestLocked();
-  void appendLocked(const HidEvent& event);
+  // The next slot, zeroed and of the given kind; null when the ring is full.
+  HidEvent* appendLocked(int32_t kind);
   void appendPointsLocked(int32_t kind, int32_t x, int32_t y, bool twoFingers);
   void dispatch(const HidEvent& event);
   void trackTouches(const HidEvent& event);
