@@ -1,10 +1,14 @@
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <thread>
 
+#include "brisk/fw/programcode.h"
 #include "zu/foundation/memory.h"
 
 namespace {
@@ -53,6 +57,25 @@ TEST(ProgramAllocation, EveryNewAndDeleteIsTheEnginesEvenForSizeZero) {
     EXPECT_LE(seen.delta.load(), 0);
   }
   zuMemoryProvider::setAllocationHook({});
+}
+
+TEST(ProgramAllocation, TheProgramsModulesAreItsOwnCode) {
+  using brisk::fw::isProgramCode;
+  const struct {
+    const char* name;
+    const void* code;
+    bool own;
+  } cases[] = {
+      {"the program", reinterpret_cast<const void*>(&watchEngineBlocks), true},
+      {"the engine library beside it", reinterpret_cast<const void*>(&zuMemoryAllocate), true},
+      {"the C++ runtime", reinterpret_cast<const void*>(&std::terminate), true},
+      {"a library of the system", reinterpret_cast<const void*>(&SDL_GetTicks), false},
+      {"another one", reinterpret_cast<const void*>(&png_access_version_number), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isProgramCode(c.code), c.own);
+  }
 }
 
 }  // namespace

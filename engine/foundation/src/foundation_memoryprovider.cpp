@@ -36,7 +36,11 @@ void releaseToCRuntime(void* raw, ptrdiff_t headersize) {
 
 zuMemoryProvider* zuMemoryProvider::instance_s = nullptr;
 
-void* zuMemoryProvider::allocate(size_t size, int alignment) {
+void* zuMemoryProvider::allocate(size_t size, int alignment) { return allocateFrom(memoryheap_s, size, alignment); }
+
+void* zuMemoryProvider::allocateUncounted(size_t size, int alignment) { return allocateFrom(nullptr, size, alignment); }
+
+void* zuMemoryProvider::allocateFrom(zuMemoryHeap* heap, size_t size, int alignment) {
   if (size == 0) size = 1;
   const size_t align = alignment >= 16 ? size_t(alignment) : 16;
   // Alignments are powers of two; anything else is refused here rather than handed to the C runtime.
@@ -48,7 +52,6 @@ void* zuMemoryProvider::allocate(size_t size, int alignment) {
     return nullptr;
   }
 
-  zuMemoryHeap* heap = memoryheap_s;
   void* raw = nullptr;
   if (heap) {
     raw = heap->allocate(headersize + size, align);
@@ -158,3 +161,4 @@ void* zuMemoryAllocate_OverrideNew(size_t size, int alignment) {
 }
 void zuMemoryRelease(void* p) { zuMemoryProvider::release(p); }
 void zuMemoryRelease_OverrideNew(void* p) { zuMemoryProvider::release(p); }
+void* zuMemoryAllocate_Uncounted(size_t size, int alignment) { return zuMemoryProvider::allocateUncounted(size, alignment); }

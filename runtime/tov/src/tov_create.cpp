@@ -7,8 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <string>
+#include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "platform/os/debug.h"
@@ -135,17 +136,26 @@ void debugModeSink(int, const char* text) {
   }
 }
 
-// The process's memory provider, made by the first instance build and destroyed at process exit
-// (after every instance), so the global heap and its leak report outlive the instances.
+// The process's memory provider, made by the first instance build. It goes, and writes the leak
+// report, when the engine library is unloaded at process exit: after the instances, and after the
+// static objects of the program and of whatever ran, whose blocks are not leaks. (A static holder
+// made at the first build would go before the program's earlier statics and report what they hold.)
 struct MemoryProviderSlot {
   std::mutex mutex;
   zuMemoryProvider* provider = nullptr;
-  ~MemoryProviderSlot() { delete provider; }
 };
+static_assert(std::is_trivially_destructible_v<MemoryProviderSlot>, "the slot outlives every static object");
 
 MemoryProviderSlot& memoryProviderSlot() {
   static MemoryProviderSlot slot;
   return slot;
+}
+
+__attribute__((destructor)) void releaseMemoryProviderAtUnload() {
+  MemoryProviderSlot& slot = memoryProviderSlot();
+  std::lock_guard<std::mutex> hold(slot.mutex);
+  delete slot.provider;
+  slot.provider = nullptr;
 }
 
 void ensureMemoryProvider() {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "brisk/fw/frame/logoutput.h"
 #include "platform/os/file.h"
@@ -10,9 +11,12 @@
 namespace brisk::fw::util {
 namespace {
 
+// Plain bytes with no destructor: the record stays usable to the very end of the process without a
+// heap block that outlives the engine's leak report.
+static_assert(std::is_trivially_destructible_v<KeySettings>);
 KeySettings& record() {
-  static KeySettings* settings = new KeySettings(defaultKeySettings());  // lives to the end
-  return *settings;
+  static KeySettings settings = defaultKeySettings();
+  return settings;
 }
 
 const KeySettingRow kRows[] = {

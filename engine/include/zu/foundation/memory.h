@@ -15,6 +15,10 @@ ZU_API void zuMemoryRelease(void* p);
 // The same functions under the names the game's global operator new and delete forward to.
 ZU_API void* zuMemoryAllocate_OverrideNew(size_t size, int alignment);
 ZU_API void zuMemoryRelease_OverrideNew(void* p);
+// An engine block from the C runtime whatever heap is installed: released like any other block, and
+// not counted by a heap or its leak report (for memory the engine does not own, such as what another
+// library asks of the program's operator new).
+ZU_API void* zuMemoryAllocate_Uncounted(size_t size, int alignment);
 
 // The system heap's switch for recording the allocating stack of every block (for the leak report).
 // Off by default; while no system heap exists the switch reads false and setting it does nothing.
@@ -76,6 +80,7 @@ public:
   zuMemoryProvider& operator=(const zuMemoryProvider&) = delete;
 
   static void* allocate(size_t size, int alignment);
+  static void* allocateUncounted(size_t size, int alignment);
   static void release(void* p);
   static void initialize();
   static void finalize();
@@ -87,5 +92,6 @@ public:
   static void operator delete(void* p) { zuMemoryRelease(p); }
 
 private:
+  static void* allocateFrom(zuMemoryHeap* heap, size_t size, int alignment);
   static zuMemoryProvider* instance_s;
 };

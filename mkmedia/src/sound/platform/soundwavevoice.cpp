@@ -225,6 +225,7 @@ int SoundWaveVoice::close() {
   }
   head = tail = count = 0;
   hasFormat = false;
+  std::vector<int16_t>().swap(resampleBuffer);  // made again by the next open, for its device's rate
   return 1;
 }
 
