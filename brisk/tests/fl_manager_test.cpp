@@ -221,7 +221,7 @@ TEST_F(FlManagerTest, DisposalWaitsForALoadAndASoundFade) {
     instance->update();
   }
   ASSERT_TRUE(playback->handle->sound->isPlaying());
-  EXPECT_FALSE(fltest::flThreads().empty());
+  EXPECT_FALSE(fltest::startedFlThreads().empty());
 
   fltest::CapturedFlLog log;
   testing::internal::CaptureStdout();
@@ -250,7 +250,7 @@ TEST_F(FlManagerTest, DisposalWaitsForALoadAndASoundFade) {
   ASSERT_EQ(fl_manager::createInstance(640, 480), 1);
   instance = fl_manager::current();
   EXPECT_EQ(stage().getWidth(), 640);
-  EXPECT_FALSE(fltest::flThreads().empty());
+  EXPECT_FALSE(fltest::startedFlThreads().empty());
 }
 
 TEST(FlManagerLifecycle, HookContentFramesAndDialogs) {

@@ -5,11 +5,13 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brisk/flcore/fl_shared_ptr.h"
@@ -35,6 +37,17 @@ inline std::vector<std::string> flThreads() {
   }
   closedir(tasks);
   return names;
+}
+
+// The "fl_" threads once at least one has started and named itself (a new thread names itself when it
+// first runs, which a loaded machine can delay), or none after about five seconds.
+inline std::vector<std::string> startedFlThreads() {
+  for (int wait = 0; wait < 500; ++wait) {
+    std::vector<std::string> names = flThreads();
+    if (!names.empty()) return names;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
 }
 
 // What the FL manager's creation and disposal do around the instance: install the pending-self
