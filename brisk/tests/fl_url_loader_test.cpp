@@ -19,6 +19,7 @@
 #include "fl/flash/events/FLFunction.h"
 #include "fl/flash/events/FLStatusEvents.h"
 #include "flcore/fl_manager.h"
+#include "flcore/fl_timer_manager.h"
 #include "fake_main_frame.h"
 #include "fl_test_support.h"
 #include "pack_fixture.h"
@@ -627,6 +628,20 @@ TEST_F(FlUrlLoaderTest, HookedContentLoadsLocallyOverHttpAndHttpsThenDisposesDur
   instance_->touchBegin(5, 5, &handled);
   instance_->resize(1920, 1080);
 
+  // A timer ticking between the frames while the loads run.
+  auto timer = fl_make_shared<flcore::fl_timer_manager_impl::Timer>();
+  timer->delay = 1;
+  timer->repeatCount = 0;
+  timer->running = true;
+  timer->clock.restart();
+  int ticks = 0;
+  {
+    bool weak = false;
+    timer->addListener(events::timer_event_type::timer,
+                       fl_make_shared<events::FLFunction>([&](const auto&) { ++ticks; }), false, 0, weak);
+  }
+  instance_->timerManager_->handIn(timer);
+
   workFile("e2e/local.txt", "local text");
   folder_.write("data/root/ssl/cacert.pem", web.caCertificate());
   const std::vector<fl_shared_ptr<FLURLLoader_impl>> loaders = {
@@ -651,6 +666,8 @@ TEST_F(FlUrlLoaderTest, HookedContentLoadsLocallyOverHttpAndHttpsThenDisposesDur
   EXPECT_EQ(loaders[1]->data.variables->toString().text, "a=1&b=x y");
   EXPECT_EQ(bytesOf(loaders[2]->data.bytes), patternBytes(5000));
   EXPECT_GT(hook.frames, 0);
+  EXPECT_GT(ticks, 0);
+  timer->running = false;
 
   auto slow = makeLoader(web.http("/slow/400/20"), url_loader_data_format::binary);
   instance_->urlLoaderManager_->enqueue(slow, Pool::kHttp);
