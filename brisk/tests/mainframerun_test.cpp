@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "thread_names.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/subframes.h"
@@ -26,17 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How many of this process's threads have names starting with the prefix.
-int threadsNamed(const std::string& prefix) {
-  int count = 0;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind(prefix, 0) == 0) ++count;
-  }
-  return count;
-}
+using brisk::fw::testing::threadsNamed;
 
 // The application's sub-frame for the test: paints the clear colour at its third update, asks for a
 // screenshot at its sixth and runs until asked to finish.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "thread_names.h"
 #include "../../mkmedia/src/sound/util/soundclock.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
@@ -45,16 +46,7 @@ constexpr float kTonePeak = 12000.0f / 32768.0f;
 constexpr float kObjectVolume = 0.5f;
 constexpr float kCategoryOneVolume = 0.5f;
 
-int threadsNamed(const std::string& prefix) {
-  int count = 0;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind(prefix, 0) == 0) ++count;
-  }
-  return count;
-}
+using brisk::fw::testing::threadsNamed;
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
