@@ -201,8 +201,12 @@ TEST_F(MainFrameFrames, FinaliseRemovesServicesInOrder) {
   int r = 0;
   for (int i = 0; i < 10 && r == 0; ++i) r = frame().onUpdate(0.016f);
   ASSERT_EQ(r, MainFrame::kQuitCode);
+  // The conductor's context goes with the responder contexts (never used here, only compared).
+  int context = 0;
+  frame().conductor().setResponderContext(reinterpret_cast<responder::Context*>(&context));
   log.clear();
   EXPECT_EQ(finalise(), MainFrame::kQuitCode);
+  EXPECT_EQ(frame().conductor().responderContext(), nullptr);
   EXPECT_EQ(log, (CallLog{"fl.unmount", "fl.save", "vfx.release", "world.destroyCameras", "vfx.setWorld(none)",
                           "world.delete", "gameEngine.unbind", "font.release", "hiscore.shutdown", "vadel.close",
                           "client.closeResponder", "overlays.release", "dialog.close", "movie.destroy",

@@ -44,6 +44,8 @@ public:
   NetStandin& operator=(const NetStandin&) = delete;
 
   bool ready() const { return httpPort_ > 0 && httpsPort_ > 0; }
+  uint16_t httpPort() const { return uint16_t(httpPort_); }
+  uint16_t httpsPort() const { return uint16_t(httpsPort_); }
   std::string http(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(httpPort_) + path; }
   std::string https(const std::string& path) const {
     return "https://localhost:" + std::to_string(httpsPort_) + path;

@@ -219,6 +219,22 @@ void addRoutes(httplib::Server& server, const int* httpPort) {
       body = inflateAll(body, windowBits);
     response.set_content(body, "application/octet-stream");
   });
+  // The conductor: "c" holds the Base64 text of the query and one zero byte. A query "say:<body>" is
+  // answered with <body> as it stands (empty too); any other with a reply that shows the Base64 text
+  // and the query as they arrived.
+  server.Get("/php/conductor.php", [](const httplib::Request& request, httplib::Response& response) {
+    const std::string encoded = request.get_param_value("c");
+    std::string query = decodeBase64(encoded);
+    const bool zero = !query.empty() && query.back() == '\0';
+    if (zero) query.pop_back();
+    if (query.rfind("say:", 0) == 0) {
+      response.set_content(query.substr(4), "application/octet-stream");
+      return;
+    }
+    response.set_content("pt {\n  tm: 00000000000000ff\n};\nseen {\n  c: " + encoded + "\n  zero: " +
+                             (zero ? "1" : "0") + "\n  text: " + query + "\n};\n",
+                         "application/octet-stream");
+  });
 }
 
 }  // namespace

@@ -310,6 +310,7 @@ int MainFrame::onFinalize(float /*frameTime*/) {
       return 0;
     case 12:
       services_.contentClient->closeResponder();
+      conductor_.setResponderContext(nullptr);
       services_.overlays->release();
       services_.commonDialog->closeAndRelease();
       dialogState_ = 0;

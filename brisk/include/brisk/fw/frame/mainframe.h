@@ -18,6 +18,7 @@
 #include "brisk/fw/frame/subframes.h"
 #include "brisk/fw/io/gamepadmanager.h"
 #include "brisk/fw/platform/tov/platformapi.h"
+#include "brisk/fw/util/conductor.h"
 #include "mkmedia/soundresource.h"
 
 namespace brisk::fw::util {
@@ -192,6 +193,9 @@ public:
   // ---- neighbours ----
   MainFrameInput& input() { return *input_; }
   MainFrameServices& services() { return services_; }
+  // The conductor the standby and the version check query; its responder context is cleared when
+  // the responder contexts are destroyed at finalise.
+  util::Conductor& conductor() { return conductor_; }
   IGameEngine* gameEngine() const { return gameEngine_; }
   World* world() const { return world_.get(); }
   // How the cursor is moved in mouse-pad mode (the window's warp, posted to its thread).
@@ -284,6 +288,7 @@ private:
   int32_t resultCode_ = 0;
   bool initialized_ = false;
   MainFrameServices services_;
+  util::Conductor conductor_;
   SubFrameFactory factories_[kSubFrameKindCount];
   int32_t kind_ = 0;
   bool padHoverThisFrame_ = true;
