@@ -1,9 +1,11 @@
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -104,17 +106,20 @@ TEST(PackScalarText, FloatRules) {
   EXPECT_STREQ(b, "123");
 }
 
-// The float text is the C library's "%.20g" with ".0" added to a text with neither '.' nor 'e': checked
-// against it over random bit patterns (normal, subnormal, non-finite) and every buffer size up to 32.
+// The C library's "%.20g" with ".0" added to a text with neither '.' nor 'e', cut to `size` bytes.
+std::string cLibraryFloatText(double v, size_t size = 256) {
+  char b[256];
+  std::snprintf(b, sizeof(b), "%.20g", v);
+  std::string s = b;
+  if (s.find('.') == std::string::npos && s.find('e') == std::string::npos) s += ".0";
+  return s.substr(0, size - 1);
+}
+
+// The float text is the C library's form: checked against it over random bit patterns (normal,
+// subnormal, non-finite) and every buffer size up to 32.
 TEST(PackScalarText, FloatTextIsTheCLibraryForm) {
   std::mt19937_64 rng(20261217);
-  auto reference = [](double v, size_t size) {
-    char b[256];
-    std::snprintf(b, sizeof(b), "%.20g", v);
-    std::string s = b;
-    if (s.find('.') == std::string::npos && s.find('e') == std::string::npos) s += ".0";
-    return s.substr(0, size - 1);
-  };
+  auto reference = [](double v, size_t size) { return cLibraryFloatText(v, size); };
   for (int i = 0; i < 200000; ++i) {
     const uint64_t bits = rng();
     double v;
@@ -126,6 +131,46 @@ TEST(PackScalarText, FloatTextIsTheCLibraryForm) {
     char b[256];
     zuPackFormatFloat(b, size, v);
     ASSERT_EQ(std::string(b), reference(v, size)) << "bits " << bits << " size " << size;
+  }
+}
+
+// The same where the digits are hardest to get right: around every power of two and of ten (the
+// decimal exponent and the rounding carry into a new digit), exact ties at the twentieth digit (m / 2^k
+// with 21 significant digits, rounded to even), every binary exponent from 2^-40 to 2^70 with random
+// mantissas, integers above 2^53, subnormals, zeros and the non-finite values.
+TEST(PackScalarText, FloatTextAtTheHardCases) {
+  std::vector<double> values = {0.0, -0.0, 5e-324, -5e-324, 2.2250738585072009e-308, 2.2250738585072014e-308,
+                                1.7976931348623157e308, HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan(""),
+                                9007199254740993.0, 18446744073709549568.0, 1e19, 99999999999999991611392.0,
+                                0.1, 0.7071067811865476, 97656250000.0009765625, 1e-8, 9.9999999999999995e-9};
+  auto withNeighbours = [&](double v) {
+    double up = v, down = v;
+    for (int i = 0; i < 3; ++i, up = std::nextafter(up, HUGE_VAL), down = std::nextafter(down, 0.0)) {
+      values.push_back(up);
+      values.push_back(down);
+    }
+  };
+  for (int k = -1074; k <= 1023; ++k) withNeighbours(std::ldexp(1.0, k));
+  for (int k = -30; k <= 30; ++k) withNeighbours(std::strtod(("1e" + std::to_string(k)).c_str(), nullptr));
+  std::mt19937_64 rng(20261218);
+  for (int k = 1; k <= 25; ++k) {
+    // Odd m with m * 5^k of exactly 21 digits: m / 2^k ends in a 5 just after its twentieth digit.
+    const double low = std::ceil(1e20 / std::pow(5.0, k)), high = std::min(1e21 / std::pow(5.0, k), 9007199254740991.0);
+    for (int i = 0; low < high && i < 200; ++i) {
+      const uint64_t m = (uint64_t(low) + rng() % uint64_t(high - low)) | 1;
+      values.push_back(std::ldexp(double(m), -k));
+    }
+  }
+  for (int k = -40; k <= 70; ++k) {
+    for (int i = 0; i < 2000; ++i) values.push_back(std::ldexp(double((rng() >> 11) | (uint64_t(1) << 52)), k - 52));
+  }
+  for (int i = 0; i < 20000; ++i) values.push_back(double(rng() >> (rng() % 11)));
+  for (double v : values) {
+    for (double x : {v, -v}) {
+      char b[256];
+      zuPackFormatFloat(b, sizeof(b), x);
+      ASSERT_EQ(std::string(b), cLibraryFloatText(x)) << std::hexfloat << x;
+    }
   }
 }
 

@@ -4,13 +4,13 @@
 #include "zu/pack/serializeutils.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "foundation_pack_floattext.h"
 #include "foundation_pack_textoutput.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/base64.h"
@@ -22,6 +22,7 @@
 namespace {
 
 constexpr size_t kNumberBuffer = 64;
+static_assert(kNumberBuffer >= kPackFloatTextSize + 3, "the float text, \".0\" and its terminator");
 
 // Code points that YAML does not allow raw in a stream (and that JSON readers handle best escaped).
 bool needsUnicodeEscape(uint32_t cp) {
@@ -30,8 +31,7 @@ bool needsUnicodeEscape(uint32_t cp) {
 
 // The float text without a size limit; returns its length.
 size_t formatFloat(char* buffer, double value) {
-  // to_chars with a precision prints as printf's "%.20g" does in the C locale.
-  char* end = std::to_chars(buffer, buffer + kNumberBuffer - 3, value, std::chars_format::general, 20).ptr;
+  char* end = zuPackWriteFloatG20(buffer, value);
   if (!std::memchr(buffer, '.', size_t(end - buffer)) && !std::memchr(buffer, 'e', size_t(end - buffer))) {
     *end++ = '.';
     *end++ = '0';
