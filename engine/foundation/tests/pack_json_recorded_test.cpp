@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "pack_text_test_util.h"
+#include "returning_assertions.h"
 #include "zu/foundation/log.h"
 #include "zu/pack/jsonserializer.h"
+#include "zu/pack/packapi.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/yamlserializer.h"
 
@@ -454,6 +456,88 @@ TEST(JsonRecordedOutputs, OnePassDumpWritesWhatTheGeneralWalkWrites) {
       ASSERT_EQ(onePass, general.str());
     }
   }
+}
+
+// A damaged pack (cut short, bytes changed) gives the one-pass walk up before it writes a log line or
+// raises an assertion of its own, and dumpToString then writes, logs and asserts what it did with a
+// separate validation pass: the general walk's text and reports.
+TEST(JsonRecordedOutputs, DamagedPacksDumpAsTheGeneralWalkDumpsThem) {
+  std::vector<std::vector<uint8_t>> packs;
+  TextGenerator gen(0xDA3Au);
+  while (packs.size() < 24) {
+    const std::string text = gen.document(gen.next(160), false);
+    QuietLog quiet;
+    const zuMemoryBuffer::Handle b = zuPackJsonSerializer::load(text.data(), int64_t(text.size()), false, -1);
+    if (!b) continue;
+    // Only packs whose first value (the one dumped) is most of the bytes, so most damage lands in it.
+    const auto* data = static_cast<const uint8_t*>(b->data());
+    const uint8_t* rootEnd = pack_validate(data, data + b->size());
+    if (rootEnd && size_t(rootEnd - data) * 2 > b->size()) packs.emplace_back(data, rootEnd);
+  }
+  for (const char* yaml : {"a: &x {b: 1, c: [1, 2.5, \"t\"]}\nd: *x\ne: [*x, *x, *missing]\n",
+                           "k: &s text\nv: [*s, *s, !t &u {q: *s}, *u]\n"}) {
+    const zuMemoryBuffer::Handle b = zuPackYamlSerializer::load(yaml, -1, false, -1);
+    ASSERT_TRUE(b) << yaml;
+    const auto* data = static_cast<const uint8_t*>(b->data());
+    packs.emplace_back(data, data + b->size());
+  }
+  // The text, the assertions and the log lines (backtraces left out: they name the call paths).
+  struct Observed {
+    std::string text;
+    std::vector<std::string> assertions, log;
+  };
+  auto observe = [](auto&& dump) {
+    Observed o;
+    packtext::LogCapture log;
+    ReturningAssertions assertions;
+    o.text = dump();
+    o.assertions = assertions.failures;
+    for (std::string& line : log.lines()) {
+      if (line.find("BACKTRACE") == std::string::npos && line.rfind("  ", 0) != 0) o.log.push_back(std::move(line));
+    }
+    return o;
+  };
+  size_t givenUp = 0;
+  for (size_t i = 0; i < packs.size(); ++i) {
+    for (int variant = 0; variant < 9; ++variant) {
+      std::vector<uint8_t> bytes = packs[i];
+      size_t size = bytes.size();
+      const size_t at = gen.next(uint32_t(size));
+      if (variant % 3 == 0) {
+        size = at;  // cut short
+      } else if (variant % 3 == 1) {
+        bytes.erase(bytes.begin() + std::ptrdiff_t(at));  // every token after it misread
+        --size;
+      } else {
+        // A byte replaced, often by a code that changes the shape: an end, padding, a key, a container.
+        const uint8_t codes[] = {0x85, 0x84, 0x83, 0x86, 0x87, 0xA6, 0xA7, 0xAD, 0xC2, 0xD1, 0x00, 0xFF};
+        bytes[at] = gen.next(2) ? codes[gen.next(sizeof(codes))] : uint8_t(gen.next(256));
+      }
+      const zuPackVar root(bytes.data(), bytes.data() + size, nullptr);
+      if (!root.isok()) continue;
+      givenUp += pack_validate(bytes.data(), bytes.data() + size) == nullptr;
+      for (const bool plain : {false, true}) {
+        const Observed onePass = observe([&] {
+          std::string out;
+          zuPackJsonSerializer::dumpToString(out, root, nullptr, plain);
+          return out;
+        });
+        // What dumpToString did before it had a one-pass walk of its own: a validation pass (whose
+        // array checks raise debug assertions of their own), then the general walk.
+        const Observed general = observe([&] {
+          if (pack_skip_padding(bytes.data(), root.end()) == bytes.data()) pack_validate(bytes.data(), root.end());
+          std::ostringstream out;
+          zuPackJsonSerializer::Anchors anchors;
+          zuPackJsonSerializer::dump(out, root, nullptr, anchors, plain);
+          return out.str();
+        });
+        ASSERT_EQ(onePass.text, general.text) << "pack " << i << " variant " << variant;
+        ASSERT_EQ(onePass.assertions, general.assertions) << "pack " << i << " variant " << variant;
+        ASSERT_EQ(onePass.log, general.log) << "pack " << i << " variant " << variant;
+      }
+    }
+  }
+  EXPECT_GT(givenUp, packs.size() * 9 / 3);  // many variants are damaged where the walk can see it
 }
 
 }  // namespace

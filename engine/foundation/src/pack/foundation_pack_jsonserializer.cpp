@@ -799,61 +799,95 @@ void dumpValue(Out& out, const zuPackVar& var, const zuPackNameTable* names, zuP
   if (anchor.hash) anchors.inProgress.erase(anchor.hash);
 }
 
-// The dump of a value that pack_validate accepted: a single pass over its tokens, each read once,
-// that writes what dumpValue writes for it. Validation guarantees what the general walk has to check
-// on every step: every token fits, a dictionary's elements are items, wrappers are at most one
-// anchor and then one tag, counts agree with the elements, and nesting stays within the limit.
+// The dump in one pass over the tokens, each read once, that checks what pack_validate checks on the
+// way: every token fits, a dictionary's elements are items, wrappers are at most one anchor and then
+// one tag, counts agree with the elements, and nesting stays within the limit. For a value that passes
+// it writes what dumpValue writes. On the first failed check it gives up (value() returns null) having
+// logged nothing and changed nothing but the output and the anchors, and the caller starts over with
+// the general walk. Whatever could log (aliases, deep nesting through them, the rarer scalar types)
+// first has the whole value validated at once, so nothing is logged for a value that is given up.
 template <class Out>
-class ValidatedDump {
+class CheckedDump {
 public:
-  ValidatedDump(Out& out, const uint8_t* end, const zuPackNameTable* names, zuPackJsonSerializer::Anchors& anchors,
-                bool plain)
-      : out_(out), end_(end), names_(names), anchors_(anchors), plain_(plain) {}
+  CheckedDump(Out& out, const uint8_t* root, const uint8_t* end, const zuPackNameTable* names,
+              zuPackJsonSerializer::Anchors& anchors, bool plain)
+      : out_(out), root_(root), end_(end), names_(names), anchors_(anchors), plain_(plain) {}
 
-  // Writes the value whose element starts at p (its wrappers first) and returns the position after it.
+  // Writes the value whose element starts at p (its wrappers first) and returns the position after it,
+  // or null when the value is not well-formed.
   const uint8_t* value(const uint8_t* p, int depth) {
+    if (!p || p >= end_) return nullptr;
     if (anchors_.expanding > 0) ++anchors_.expandedValues;
     const uint8_t* v = p;
     uint32_t anchor = 0;
-    if (pack_type(v, end_) == zuPackTypes::ANCHOR) {
+    int type = pack_type(v, end_);
+    if (type == zuPackTypes::ANCHOR) {
+      const int64_t n = pack_token_length(v, end_);
+      if (n < 0) return nullptr;
       pack_keylike(v, end_, anchor);
       if (anchor) {
         anchors_.positions[anchor] = zuPackVar(p, end_, nullptr);
         anchors_.inProgress.insert(anchor);
       }
-      v = pack_next(v, end_);
+      v = pack_skip_padding(v + n, end_);
+      type = pack_type(v, end_);
     }
-    if (pack_type(v, end_) == zuPackTypes::TAG) v = pack_next(v, end_);
-    const uint8_t* after;
-    const int type = pack_type(v, end_);
+    if (type == zuPackTypes::TAG) {
+      const int64_t n = pack_token_length(v, end_);
+      if (n < 0) return nullptr;
+      v = pack_skip_padding(v + n, end_);
+      type = pack_type(v, end_);
+    }
+    const uint8_t* after = nullptr;
     switch (type) {
+      case zuPackTypes::END:  // a missing value
+      case zuPackTypes::ITEM:
+      case zuPackTypes::ANCHOR:
+      case zuPackTypes::TAG:
+        return nullptr;
       case zuPackTypes::LIST:
       case zuPackTypes::DICT:
-        if (depth >= zuPACK_MAX_DEPTH) {
+        if (depth < zuPACK_MAX_DEPTH) {
+          after = container(v, type, depth);
+        } else if (validated()) {
           // Reached only through an alias expanded deep down; the element is stepped over as the
           // general walk steps over it.
           zuLogError("<zuPackJsonSerializer::dump()> nesting deeper than %d is written as null", zuPACK_MAX_DEPTH);
           out_.write("null", 4);
           after = pack_skip_value(p, end_);
-        } else {
-          after = type == zuPackTypes::LIST ? list(v, depth) : dict(v, depth);
         }
         break;
-      case zuPackTypes::ALIAS:
-        alias(v, depth);
-        after = pack_next(v, end_);
-        break;
       case zuPackTypes::STRING: {
-        // The text is measured once, for its escapes and to step over it.
+        // The text is measured once: for its end, its escapes and to step over it.
         const char* text = reinterpret_cast<const char*>(v + 1);
-        const size_t length = std::strlen(text);
+        const void* zero = std::memchr(text, 0, size_t(end_ - (v + 1)));
+        if (!zero) return nullptr;
+        const size_t length = size_t(static_cast<const char*>(zero) - text);
         out_.put('"');
         zuPackWriteEscapedTextTo(out_, text, length);
         out_.put('"');
         after = pack_skip_padding(v + length + 2, end_);
         break;
       }
+      case zuPackTypes::INT:
+      case zuPackTypes::UINT:
+      case zuPackTypes::FLOAT:
+      case zuPackTypes::BOOL:
+      case zuPackTypes::NONE: {
+        // Printing these cannot fail or log once the token fits.
+        const int64_t n = pack_token_length(v, end_);
+        if (n < 0) return nullptr;
+        zuPackDumpScalarAt(out_, v, end_, type, zuPackTextStyle::JSON, plain_);
+        after = pack_skip_padding(v + n, end_);
+        break;
+      }
+      case zuPackTypes::ALIAS:
+        if (!validated()) return nullptr;
+        alias(v, depth);
+        after = pack_next(v, end_);
+        break;
       default:
+        if (!validated()) return nullptr;
         if (zuPackDumpScalarAt(out_, v, end_, type, zuPackTextStyle::JSON, plain_) != 0) {
           zuASSERT(false && "<zuPackJsonSerializer::dump()> 型が想定外");
         }
@@ -865,37 +899,52 @@ public:
   }
 
 private:
-  const uint8_t* list(const uint8_t* v, int depth) {
-    out_.put('[');
-    const uint8_t* q = pack_next(v, end_);
-    for (bool first = true; pack_type(q, end_) != zuPackTypes::END; first = false) {
-      if (!first) out_.put(',');
-      q = value(q, depth + 1);
-    }
-    out_.put(']');
-    return pack_next(q, end_);
+  // Whether the whole value is well-formed, checked once when first asked.
+  bool validated() {
+    if (validity_ == 0) validity_ = pack_validate(root_, end_) ? 1 : -1;
+    return validity_ > 0;
   }
 
-  const uint8_t* dict(const uint8_t* v, int depth) {
-    out_.put('{');
-    const uint8_t* q = pack_next(v, end_);
+  const uint8_t* container(const uint8_t* v, int type, int depth) {
+    int64_t count = pack_size(v, end_);
+    const int64_t header = pack_token_length(v, end_);
+    if (header < 0) return nullptr;
+    const bool isDict = type == zuPackTypes::DICT;
+    out_.put(isDict ? '{' : '[');
+    const uint8_t* q = pack_skip_padding(v + header, end_);
     bool first = true;
-    while (pack_type(q, end_) != zuPackTypes::END) {
+    for (;; --count) {
+      if (!q || q >= end_) return nullptr;
+      const int elementType = pack_type(q, end_);
+      if (elementType == zuPackTypes::END) break;
+      if (!isDict) {
+        if (!first) out_.put(',');
+        first = false;
+        q = value(q, depth + 1);
+        continue;
+      }
+      if (elementType != zuPackTypes::ITEM) return nullptr;
       uint32_t hash = 0;
-      const char* text;
+      const char* text = nullptr;
       const uint8_t* valueStart;
       if (*q == zuPackCode::KEY) {
         // A key by text, measured once: its hash as pack_keylike gives it, and the value after it.
         text = reinterpret_cast<const char*>(q + 1);
-        const size_t length = std::strlen(text);
+        const void* zero = std::memchr(text, 0, size_t(end_ - (q + 1)));
+        if (!zero) return nullptr;
+        const size_t length = size_t(static_cast<const char*>(zero) - text);
         hash = length ? zuCrc32(text, length) : 0;
         valueStart = pack_skip_padding(q + length + 2, end_);
       } else {
+        const int64_t n = pack_token_length(q, end_);
+        if (n < 0) return nullptr;
         text = pack_keylike(q, end_, hash);
-        valueStart = pack_next(q, end_);
+        valueStart = pack_skip_padding(q + n, end_);
       }
       if (hash == 0) {
-        q = pack_skip_value(q, end_);  // an item with an empty key is left out, value and all
+        // An item with an empty key is left out, value and all; the value is still checked (at its
+        // depth in the value, which is this one while no alias has been expanded).
+        q = validity_ > 0 ? pack_skip_value(q, end_) : pack_validate(valueStart, end_, zuPACK_MAX_DEPTH - (depth + 1));
         continue;
       }
       if (!first) out_.put(',');
@@ -903,8 +952,9 @@ private:
       writeKeyName(out_, zuKey::withHash(text, hash), names_);
       q = value(valueStart, depth + 1);
     }
-    out_.put('}');
-    return pack_next(q, end_);
+    if (count != 0) return nullptr;
+    out_.put(isDict ? '}' : ']');
+    return pack_skip_padding(q + 1, end_);
   }
 
   void alias(const uint8_t* v, int depth) {
@@ -921,10 +971,12 @@ private:
   }
 
   Out& out_;
+  const uint8_t* root_;
   const uint8_t* end_;
   const zuPackNameTable* names_;
   zuPackJsonSerializer::Anchors& anchors_;
   bool plain_;
+  int validity_ = 0;  // 0 not known yet, 1 well-formed, -1 not
 };
 
 }  // namespace
@@ -945,14 +997,18 @@ int zuPackJsonSerializer::dumpToString(std::string& out, const zuPackVar& value,
 #ifdef TOV_RODUVA
   plainNumbers = false;
 #endif
-  Anchors anchors;
   zuPackTextBuffer text(out);
   const uint8_t* p = value.cursor();
-  if (pack_skip_padding(p, value.end()) == p && pack_validate(p, value.end())) {
-    ValidatedDump<zuPackTextBuffer>(text, value.end(), nameTable, anchors, plainNumbers).value(p, 0);
-  } else {
-    dumpValue(text, value, nameTable, anchors, plainNumbers, 0);
+  if (pack_skip_padding(p, value.end()) == p) {
+    Anchors anchors;
+    if (CheckedDump<zuPackTextBuffer>(text, p, value.end(), nameTable, anchors, plainNumbers).value(p, 0)) {
+      text.finish();
+      return 0;
+    }
+    text.rewind();
   }
+  Anchors anchors;
+  dumpValue(text, value, nameTable, anchors, plainNumbers, 0);
   text.finish();
   return 0;
 }

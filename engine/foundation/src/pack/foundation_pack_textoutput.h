@@ -38,6 +38,8 @@ public:
     if (end_ - p_ < 24) grow(24);
     p_ = std::to_chars(p_, end_, value).ptr;
   }
+  // Drops the text written so far.
+  void rewind() { p_ = out_.data(); }
   // Trims the string to the text written; writing may not go on after it.
   void finish() {
     if (!p_) return;
