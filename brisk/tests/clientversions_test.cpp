@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "brisk/fw/client/purchaseapplication.h"
+#include "client_test_application.h"
 #include "platform/os/system.h"
 
 namespace {
@@ -20,35 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace brisk::fw::client;
 
-// The content client's application over a temporary user folder.
-class FolderApplication final : public purchase::IPurchaseApplication {
- public:
-  explicit FolderApplication(std::string folder) : folder_(std::move(folder)) {}
-  void getAppVersion(char* buffer, int length) override { purchase::copyAnswerText("bs_999.999.9999", buffer, length); }
-  void getWorkDirectory(char* buffer, int length) override { purchase::copyAnswerText(folder_, buffer, length); }
-  void getUserDirectory(char* buffer, int length) override { purchase::copyAnswerText(folder_ + "/", buffer, length); }
-  void getServerAddress(char* buffer, int length) override { purchase::copyAnswerText("localhost", buffer, length); }
-  const char* getProjectShortName() override { return code.c_str(); }
-  const char* getAppIdentifier() override { return "qel"; }
-  const char* getServerEnvironment() override { return "test"; }
-  void printLog(const char* format, ...) override {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    lines.push_back(text);
-  }
-  int getFileMode() override { return 0644; }
-  int getOptionValue() override { return 0; }
-  bool isLegacyMode() override { return false; }
-
-  std::string code = "qel";
-  std::vector<std::string> lines;
-
- private:
-  std::string folder_;
-};
+using brisk::fw::testing::FolderApplication;
 
 class ClientVersionsTest : public ::testing::Test {
  protected:
@@ -88,8 +60,7 @@ TEST_F(ClientVersionsTest, FirstStartWritesTheDefaults) {
                                              osVersion() + "\n\tnotice_version: nt_000.000.0000\n\n}");
   EXPECT_TRUE(fs::exists(folder_ / "noticeHistory.txt"));
   EXPECT_EQ(fs::file_size(folder_ / "noticeHistory.txt"), 0u);
-  EXPECT_NE(std::find(application.lines.begin(), application.lines.end(), "** GET OS Version <" + osVersion() + ">\n"),
-            application.lines.end());
+  EXPECT_TRUE(application.logged("** GET OS Version <" + osVersion() + ">\n"));
 
   // The next start reads what the first wrote.
   ClientVersions again;

@@ -6,42 +6,23 @@
 #include <optional>
 
 #include "brisk/responder/responder.h"
+#include "loopback_ports.h"
 #include "platform/os/clock.h"
 
 namespace brisk::fw::testing {
 
-namespace {
-
-std::optional<platform::net::Socket> bindLoopbackUdp(uint16_t port) {
-  std::optional<platform::net::Socket> socket = platform::net::openUdp(AF_INET);
-  if (!socket) return std::nullopt;
-  const platform::net::SocketAddress address = platform::net::SocketAddress::loopback(port);
-  if (::bind(socket->fd(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0)
-    return std::nullopt;
-  return socket;
-}
-
-}  // namespace
-
 ResponderStandin::ResponderStandin(Behaviour behaviour, int32_t errorStatus)
     : behaviour_(behaviour), errorStatus_(errorStatus) {
-  // A run of five free ports: the first from the system, the rest above it.
-  for (int attempt = 0; attempt < 50 && firstPort_ == 0; ++attempt) {
-    std::optional<platform::net::Socket> first = bindLoopbackUdp(0);
-    if (!first) continue;
-    const std::optional<platform::net::SocketAddress> local = platform::net::localAddress(*first);
-    if (!local || local->port() > 65535 - kPorts) continue;
+  firstPort_ = takeLoopbackPortRun(kPorts, [this](uint16_t first) {
     std::vector<platform::net::Socket> sockets;
-    sockets.push_back(std::move(*first));
-    for (int i = 1; i < kPorts; ++i) {
-      std::optional<platform::net::Socket> next = bindLoopbackUdp(uint16_t(local->port() + i));
-      if (!next) break;
+    for (int i = 0; i < kPorts; ++i) {
+      std::optional<platform::net::Socket> next = bindLoopbackUdp(uint16_t(first + i));
+      if (!next) return false;
       sockets.push_back(std::move(*next));
     }
-    if (sockets.size() != size_t(kPorts)) continue;
     sockets_ = std::move(sockets);
-    firstPort_ = local->port();
-  }
+    return true;
+  });
   std::optional<platform::net::Socket> foreign = bindLoopbackUdp(0);
   if (!foreign) firstPort_ = 0;
   if (firstPort_ == 0) return;

@@ -233,10 +233,11 @@ bool sendDatagram(const Socket& socket, const SocketAddress& to, const void* dat
   return n == ssize_t(size);
 }
 
-int resolveAll(const std::string& host, std::vector<SocketAddress>& out) {
+int resolveAll(const std::string& host, std::vector<SocketAddress>& out, int flags) {
   out.clear();
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
+  hints.ai_flags = flags;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
   int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);

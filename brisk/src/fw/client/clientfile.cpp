@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "brisk/fw/client/clientallocator.h"
+#include "brisk/fw/client/purchaseapplication.h"
 #include "brisk/fw/util/openflags.h"
 
 namespace brisk::fw::client {
@@ -188,3 +189,20 @@ void clientConsoleLog(const char* format, ...) {
 }
 
 }  // namespace brisk::fw::client
+
+namespace purchase {
+
+std::string userFolderOf(IPurchaseApplication* application) {
+  if (application == nullptr) return "";
+  char buffer[1024];
+  application->getUserDirectory(buffer, sizeof buffer);
+  std::string folder = buffer;
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return folder;
+}
+
+int fileModeOf(IPurchaseApplication* application) {
+  return application != nullptr ? application->getFileMode() : brisk::fw::client::clientFileMode();
+}
+
+}  // namespace purchase

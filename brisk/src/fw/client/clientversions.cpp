@@ -16,7 +16,6 @@ namespace brisk::fw::client {
 
 namespace {
 
-constexpr int kPathBytes = 1024;
 constexpr size_t kVersionTextBytes = 16384;
 
 // The first value of an entry of the section, or null when the entry is missing or has none.
@@ -32,21 +31,14 @@ void setVersionField(char (&field)[ClientVersions::kFieldBytes], const char* tex
   if (text != nullptr) std::memcpy(field, text, strnlen(text, sizeof field - 1));
 }
 
-std::string VersionFiles::userFolder() const {
-  if (application_ == nullptr) return "";
-  char buffer[kPathBytes];
-  application_->getUserDirectory(buffer, sizeof buffer);
-  std::string folder = buffer;
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-  return folder;
-}
+std::string VersionFiles::userFolder() const { return purchase::userFolderOf(application_); }
 
 std::string VersionFiles::applicationCode() const {
   const char* code = application_ != nullptr ? application_->getProjectShortName() : nullptr;
   return code != nullptr ? code : "test";
 }
 
-int VersionFiles::fileMode() const { return application_ != nullptr ? application_->getFileMode() : clientFileMode(); }
+int VersionFiles::fileMode() const { return purchase::fileModeOf(application_); }
 
 void VersionFiles::log(const char* format, ...) {
   char text[1024];

@@ -47,13 +47,12 @@ void scheduleKey(qel::crypto::CipherState& state, const uint8_t* key, size_t key
   qel::crypto::cipherKeySchedule(state, table, key, keyLength);
 }
 
-int payloadKey(const uint8_t* packet, uint8_t out[kPayloadKeyBytes]) {
+int payloadKey(const uint8_t* packet, uint8_t out[kPayloadKeyBytes], IPacketEncryptKeyAccess* access) {
   const uint32_t command = getBig32(packet + kPacketCommand);
   if ((packet[kPacketFlags] & kFlagDefaultPayloadKey) != 0 || command == 6 || command == 7) {
     std::memcpy(out, util::keySettings().packetKeyTable.data(), kPayloadKeyBytes);
     return 0;
   }
-  IPacketEncryptKeyAccess* access = gKeyAccess.load();
   if (access == nullptr) {
     std::memset(out, 0, kPayloadKeyBytes);
     return -1;
@@ -105,14 +104,20 @@ size_t packetPayloadLength(uint32_t command) {
   }
 }
 
-int sealPacket(uint8_t* packet) {
+int sealPacket(uint8_t* packet) { return sealPacket(packet, gKeyAccess.load()); }
+
+int openPacket(uint8_t* packet, size_t receivedLength) {
+  return openPacket(packet, receivedLength, gKeyAccess.load());
+}
+
+int sealPacket(uint8_t* packet, IPacketEncryptKeyAccess* access) {
   const size_t payload = packetPayloadLength(getBig32(packet + kPacketCommand));
   const size_t length = kPacketHeaderBytes + payload;
   packet[29] = 6;
   packet[30] = 3;
   putBig32(packet + kPacketLength, uint32_t(length));
   uint8_t key[kPayloadKeyBytes];
-  int status = payloadKey(packet, key);
+  int status = payloadKey(packet, key, access);
   if (status < 0) return status;
   encryptBuffer(key, sizeof key, packet + kPacketHeaderBytes, payload);
   packetDigest(packet, length, packet + kPacketDigest);
@@ -122,7 +127,7 @@ int sealPacket(uint8_t* packet) {
   return int(length);
 }
 
-int openPacket(uint8_t* packet, size_t receivedLength) {
+int openPacket(uint8_t* packet, size_t receivedLength, IPacketEncryptKeyAccess* access) {
   if (receivedLength > kPacketMaxBytes) return kPacketTooLong;
   if (receivedLength < kPacketHeaderBytes) return kPacketTooShort;  // no header to read
   uint8_t outer[16];
@@ -134,7 +139,7 @@ int openPacket(uint8_t* packet, size_t receivedLength) {
   packetDigest(packet, length, digest);
   if (std::memcmp(digest, packet + kPacketDigest, 16) != 0) return kPacketDigestMismatch;
   uint8_t key[kPayloadKeyBytes];
-  if (payloadKey(packet, key) < 0) return kPacketNoPayloadKey;
+  if (payloadKey(packet, key, access) < 0) return kPacketNoPayloadKey;
   decryptBuffer(key, sizeof key, packet + kPacketHeaderBytes, length - kPacketHeaderBytes);
   return 0;
 }

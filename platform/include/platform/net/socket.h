@@ -77,7 +77,8 @@ bool sendDatagram(const Socket& socket, const SocketAddress& to, const void* dat
 
 // Every address the system resolver gives for a numeric address or host name, of any family. The
 // result is getaddrinfo's code (0 on success, EAI_* otherwise; EAI_SYSTEM leaves errno set).
-int resolveAll(const std::string& host, std::vector<SocketAddress>& out);
+// `flags` are getaddrinfo's AI_* flags (AI_ADDRCONFIG: only families this machine has addresses of).
+int resolveAll(const std::string& host, std::vector<SocketAddress>& out, int flags = 0);
 // The socket's address family (AF_INET, AF_INET6), or -1 with errno set.
 int socketFamily(const Socket& socket);
 bool setBroadcast(const Socket& socket, bool on);

@@ -74,5 +74,9 @@ size_t packetPayloadLength(uint32_t command);
 int sealPacket(uint8_t* packet);
 // Opens `receivedLength` bytes in the receive buffer: 0, or kPacketTooLong ... kPacketNoPayloadKey.
 int openPacket(uint8_t* packet, size_t receivedLength);
+// The same with the account keys of `access` in place of the process-wide source (a null `access`
+// has no account keys).
+int sealPacket(uint8_t* packet, IPacketEncryptKeyAccess* access);
+int openPacket(uint8_t* packet, size_t receivedLength, IPacketEncryptKeyAccess* access);
 
 }  // namespace brisk::fw::client

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // What the server content client asks of the application that hosts it: versions, folders, names and
@@ -27,6 +28,11 @@ public:
   virtual int getOptionValue() = 0;
   virtual bool isLegacyMode() = 0;
 };
+
+// The application's user folder with one trailing '/' or '\' removed; "" without an application.
+std::string userFolderOf(IPurchaseApplication* application);
+// The mode of created files: the application's, else the client's own.
+int fileModeOf(IPurchaseApplication* application);
 
 // Copies a text into a buffer the way the answers above do: zeros after it, a zero in the last byte.
 // Nothing is written to a buffer of no bytes.
