@@ -1,4 +1,5 @@
 #include "fw/thread/JobManager.h"
+#include "fw/thread/RecordPool.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <latch>
 #include <limits>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,7 +25,7 @@ struct JobManagerTestAccess {
   static int32_t status(JobManager& pool, uint64_t id) {
     std::lock_guard<std::mutex> lock(pool.tableMutex_);
     const JobStatusTable::Slot* entry = pool.table_.find(id);
-    return entry ? entry->status : 0;
+    return entry ? entry->current() : 0;
   }
   static void setStatus(JobManager& pool, uint64_t id, int32_t status) {
     std::lock_guard<std::mutex> lock(pool.tableMutex_);
@@ -274,6 +276,59 @@ TEST(JobStatusTable, AgreesWithAMapThroughGrowthAndErasure) {
   table.clear();
   EXPECT_EQ(table.size(), 0u);
   EXPECT_EQ(table.find(1), nullptr);
+}
+
+// Records handed out and taken back by four threads at once: no record is ever held twice, the pool
+// makes no more than were out at once, and every record it made is free again at the end.
+TEST(RecordPool, NeverHandsOutAHeldRecordUnderChurn) {
+  struct Record {
+    std::atomic<int> holder{0};
+  };
+  RecordPool<Record> pool;
+  constexpr int kThreads = 4;
+  constexpr size_t kMostHeld = 8;  // by one thread at once
+  std::atomic<int> doubleHandOuts{0};
+  std::vector<std::thread> threads;
+  std::latch go(kThreads);
+  for (int t = 1; t <= kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      uint64_t state = uint64_t(t) * 2654435761u;
+      std::vector<Record*> held;
+      go.arrive_and_wait();
+      for (int round = 0; round < 20000; ++round) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const bool take = held.empty() || (held.size() < kMostHeld && (state >> 40) % 2 == 0);
+        if (take) {
+          Record* record = pool.acquire();
+          int expected = 0;
+          if (!record->holder.compare_exchange_strong(expected, t)) ++doubleHandOuts;
+          held.push_back(record);
+        } else {
+          const size_t at = size_t(state >> 33) % held.size();
+          held[at]->holder.store(0);
+          pool.release(held[at]);
+          held[at] = held.back();
+          held.pop_back();
+        }
+      }
+      for (Record* record : held) {
+        record->holder.store(0);
+        pool.release(record);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(doubleHandOuts.load(), 0);
+  EXPECT_LE(pool.made(), kThreads * kMostHeld);
+  EXPECT_EQ(pool.available(), pool.made());
+  // What comes back is what is handed out next: no new record while free ones wait.
+  const size_t made = pool.made();
+  std::set<Record*> handedOut;
+  for (size_t i = 0; i < made; ++i) handedOut.insert(pool.acquire());
+  EXPECT_EQ(handedOut.size(), made);
+  EXPECT_EQ(pool.made(), made);
+  EXPECT_EQ(pool.available(), 0u);
+  for (Record* record : handedOut) pool.release(record);
 }
 
 }  // namespace

@@ -19,16 +19,34 @@ int64_t now() { return platform::os::performanceCounter(); }
 
 }  // namespace
 
-struct JobManager::Job {
-  JobManager* manager;
-  uint64_t id;
+// What every step of a job touches comes first, in one cache line; the functions follow.
+struct alignas(64) JobManager::Job {
+  JobManager* manager = nullptr;
+  uint64_t id = 0;
+  int64_t posted = 0, started = kUnset, ended = kUnset, delivered = kUnset;
+  // The job's status while this record exists. Its table entry is linked here, so the worker holding
+  // the record moves it without the table mutex, and stopAll reaches it through the table.
+  std::atomic<int32_t> status{0};
+  int32_t finishedDetail = 0;
+  int32_t stoppedDetail = 0;
+  bool canceled = false;
   Body body;
   Callback onFinished, onCanceled, onStopped;
-  int32_t finishedDetail = 0;
-  bool canceled = false;
-  int32_t stoppedDetail = 0;
-  int64_t posted = 0, started = kUnset, ended = kUnset, delivered = kUnset;
 };
+
+void JobManager::Recycle::operator()(Job* job) const {
+  // The functions go now, as they would with the record: what they hold must not outlive the job.
+  job->body = nullptr;
+  job->onFinished = nullptr;
+  job->onCanceled = nullptr;
+  job->onStopped = nullptr;
+  job->finishedDetail = 0;
+  job->canceled = false;
+  job->stoppedDetail = 0;
+  job->started = job->ended = job->delivered = kUnset;
+  job->status.store(0, std::memory_order_relaxed);
+  job->manager->records_.release(job);
+}
 
 // All jobs have equal standing: the heap is kept in address order.
 void JobManager::Queue::push(JobPtr job) {
@@ -51,6 +69,11 @@ JobManager::JobManager(std::string name) : name_(std::move(name)) {}
 
 JobManager::~JobManager() {
   stop();
+  {
+    // Unlinks the entries of records still queued before they go back to the pool.
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    table_.clear();
+  }
   run_.clear();
   finished_.clear();
   canceled_.clear();
@@ -81,18 +104,24 @@ uint64_t JobManager::nextId() {
 
 uint64_t JobManager::post(Body body, Callback onFinished, Callback onCanceled, Callback onStopped) {
   const uint64_t id = nextId();
-  {
-    std::lock_guard<std::mutex> lock(tableMutex_);
-    table_.insert(id, kQueued);
-  }
-  ++outstanding_;
-  auto job = std::make_unique<Job>();
+  JobPtr job(records_.acquire());
   job->manager = this;
   job->id = id;
   job->body = std::move(body);
   job->onFinished = std::move(onFinished);
   job->onCanceled = std::move(onCanceled);
   job->onStopped = std::move(onStopped);
+  {
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    if (JobStatusTable::Slot* entry = table_.find(id)) {
+      // An id still in the table keeps its entry (and its status); this record follows it.
+      job->status.store(entry->current(), std::memory_order_relaxed);
+    } else {
+      job->status.store(kQueued, std::memory_order_relaxed);
+      table_.insert(id, kQueued)->cell = &job->status;
+    }
+  }
+  ++outstanding_;
   job->posted = now();
   {
     // The wake count lives under the run queue's mutex: one lock queues the job and signals it.
@@ -121,38 +150,25 @@ void JobManager::workerLoop() {
       }
     }
     if (!job) continue;
-    int32_t status = 0;
-    bool known = false;
-    {
-      std::lock_guard<std::mutex> lock(tableMutex_);
-      if (JobStatusTable::Slot* entry = table_.find(job->id)) {
-        known = true;
-        if (entry->status == kQueued) entry->status = kRunning;
-        status = entry->status;
-      }
-    }
-    if (known && status == kCancelRequested) {
+    // Queued becomes running unless a stop or cancel request came first; the request then decides.
+    int32_t status = kQueued;
+    if (job->status.compare_exchange_strong(status, kRunning)) status = kRunning;
+    if (status == kCancelRequested) {
       job->canceled = true;
       canceled_.push(std::move(job));
       continue;
     }
-    if (known && status == kStopRequested) {
+    if (status == kStopRequested) {
       job->stoppedDetail = 1;
       stopped_.push(std::move(job));
       continue;
     }
-    if (!known || status != kRunning) reportAssertion(kSource, __LINE__, "status == Status::RUN", nullptr);
+    if (status != kRunning) reportAssertion(kSource, __LINE__, "status == Status::RUN", nullptr);
     job->started = now();
     if (job->body) job->body(JobStartInfo{this, job->id, job->started - job->posted});
     job->ended = now();
-    {
-      std::lock_guard<std::mutex> lock(tableMutex_);
-      status = 0;
-      if (JobStatusTable::Slot* entry = table_.find(job->id)) {
-        if (entry->status == kRunning) entry->status = kFinished;
-        status = entry->status;
-      }
-    }
+    status = kRunning;
+    if (job->status.compare_exchange_strong(status, kFinished)) status = kFinished;
     if (status == kFinished) {
       job->finishedDetail = 2;
       finished_.push(std::move(job));
@@ -161,8 +177,22 @@ void JobManager::workerLoop() {
       stopped_.push(std::move(job));
     } else {
       reportAssertion(kSource, __LINE__, "false", nullptr);
+      std::lock_guard<std::mutex> lock(tableMutex_);
+      unlink(*job);
     }
   }
+}
+
+JobStatusTable::Slot* JobManager::unlink(Job& job) {
+  JobStatusTable::Slot* entry = table_.find(job.id);
+  if (!entry) return nullptr;
+  if (entry->cell == &job.status) {
+    entry->status = job.status.load();
+    entry->cell = nullptr;
+  } else if (entry->cell) {
+    return nullptr;  // the entry follows another record under the same id
+  }
+  return entry;
 }
 
 void JobManager::deliver(Queue& queue, int32_t status, Status delivered) {
@@ -196,7 +226,7 @@ void JobManager::deliver(Queue& queue, int32_t status, Status delivered) {
     {
       std::lock_guard<std::mutex> lock(tableMutex_);
       for (const JobPtr& job : batch) {
-        JobStatusTable::Slot* entry = table_.find(job->id);
+        JobStatusTable::Slot* entry = unlink(*job);
         if (entry && entry->status == status) {
           entry->status = delivered;
           delivered_.push_back(job->id);
@@ -214,7 +244,7 @@ void JobManager::update() {
     for (const uint64_t id : delivered_) {
       JobStatusTable::Slot* entry = table_.find(id);
       if (!entry) continue;
-      const int32_t status = entry->status;
+      const int32_t status = entry->current();
       if (status == kFinishedDelivered || status == kCanceledDelivered || status == kStoppedDelivered || status == 0)
         table_.erase(entry);
     }
@@ -228,8 +258,8 @@ void JobManager::update() {
 void JobManager::stopAll() {
   {
     std::lock_guard<std::mutex> lock(tableMutex_);
-    table_.forEach([](uint64_t, int32_t& status) {
-      if (status != kStoppedDelivered) status = kStopRequested;
+    table_.forEachSlot([](JobStatusTable::Slot& entry) {
+      if (entry.current() != kStoppedDelivered) entry.set(kStopRequested);
     });
   }
   {
@@ -255,12 +285,13 @@ bool JobManager::stop() {
     if (worker.joinable()) worker.join();
   workers_.clear();
   deliver(stopped_, kStopRequested, kStoppedDelivered);
-  // Discarded jobs are no longer outstanding.
-  outstanding_ -= run_.clear() + finished_.clear() + canceled_.clear() + stopped_.clear();
   {
+    // Cleared before the records it links go back to the pool.
     std::lock_guard<std::mutex> lock(tableMutex_);
     table_.clear();
   }
+  // Discarded jobs are no longer outstanding.
+  outstanding_ -= run_.clear() + finished_.clear() + canceled_.clear() + stopped_.clear();
   delivered_.clear();
   return true;
 }

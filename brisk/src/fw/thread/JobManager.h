@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fw/thread/JobStatusTable.h"
+#include "fw/thread/RecordPool.h"
 
 namespace brisk::fw::thread {
 
@@ -75,7 +76,11 @@ public:
 private:
   friend struct JobManagerTestAccess;
   struct Job;
-  using JobPtr = std::unique_ptr<Job>;
+  // A record leaves its queue or worker back into its manager's pool, its functions released.
+  struct Recycle {
+    void operator()(Job* job) const;
+  };
+  using JobPtr = std::unique_ptr<Job, Recycle>;
   struct Queue {
     std::mutex mutex;
     std::vector<JobPtr> heap;
@@ -88,12 +93,17 @@ private:
 
   void workerLoop();
   void deliver(Queue& queue, int32_t status, Status delivered);
+  // Under the table mutex: the job's entry takes the record's status and lets go of its cell; null
+  // when the id has no entry or its entry follows another record.
+  JobStatusTable::Slot* unlink(Job& job);
   uint64_t nextId();
 
   std::string name_;
   std::atomic<uint64_t> idCounter_{0};
   std::atomic<int32_t> outstanding_{0};
+  RecordPool<Job> records_;  // before the queues: destroyed after every record has come back
   Queue run_, finished_, canceled_, stopped_;
+  // Guards the table; a worker never takes it (it moves the status cell of the record it holds).
   std::mutex tableMutex_;
   JobStatusTable table_;
   std::vector<uint64_t> delivered_;  // ids delivered since the last update (owner's thread)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,14 +9,30 @@ namespace brisk::fw::thread {
 
 // The job manager's table from job id to status: open addressing with linear probing over one
 // array, so a lookup touches one or two cache lines and an insert allocates nothing until the table
-// grows. Id 0 marks a free slot (no job has id 0). Slots are found by the 64-bit FNV-1a hash of the
-// id's eight bytes; the table doubles before it is half full and never shrinks. Not synchronised:
-// the manager holds its table mutex.
+// grows. Id 0 marks a free slot (no job has id 0). An id's home slot is the id itself modulo the
+// table's size: ids are handed out in sequence, so the jobs in flight sit side by side (a post, a
+// delivery and an erasure touch the lines their neighbours just warmed) and, with the table never
+// more than half full, two live ids share a home only when they are a table's size apart. The
+// table doubles before it is half full and never shrinks. Not synchronised: the manager holds its
+// table mutex.
+//
+// While a job's record exists, its entry is linked to the record's status cell, which the workers
+// move on their own (an atomic, no table lock); the entry's own status holds once the record is gone
+// (delivered jobs wait there to be erased). current() and set() read and write whichever holds.
 class JobStatusTable {
 public:
   struct Slot {
     uint64_t id = 0;
     int32_t status = 0;
+    std::atomic<int32_t>* cell = nullptr;
+
+    int32_t current() const { return cell ? cell->load(std::memory_order_acquire) : status; }
+    void set(int32_t value) {
+      if (cell)
+        cell->store(value, std::memory_order_release);
+      else
+        status = value;
+    }
   };
 
   JobStatusTable() : slots_(kInitialSlots) {}
@@ -30,18 +47,18 @@ public:
     }
   }
 
-  // Adds the id with the status; an id already present keeps its own.
-  void insert(uint64_t id, int32_t status) {
-    if (find(id)) return;
+  // Adds the id with the status and returns its entry; an id already present keeps its own.
+  Slot* insert(uint64_t id, int32_t status) {
+    if (Slot* found = find(id)) return found;
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    place(id, status);
     ++count_;
+    return place(id, status);
   }
 
   // Sets the status, adding the id when missing.
   void assign(uint64_t id, int32_t status) {
     if (Slot* found = find(id)) {
-      found->status = status;
+      found->set(status);
       return;
     }
     insert(id, status);
@@ -62,10 +79,17 @@ public:
     --count_;
   }
 
+  // Visits the entries' own statuses (entries linked to a cell: see forEachSlot).
   template <class Visit>
   void forEach(Visit&& visit) {
     for (Slot& slot : slots_)
       if (slot.id != 0) visit(slot.id, slot.status);
+  }
+
+  template <class Visit>
+  void forEachSlot(Visit&& visit) {
+    for (Slot& slot : slots_)
+      if (slot.id != 0) visit(slot);
   }
 
   void clear() {
@@ -73,33 +97,22 @@ public:
     count_ = 0;
   }
 
-  static uint64_t hash(uint64_t id) {
-    uint64_t value = 14695981039346656037ull;
-    for (int i = 0; i < 8; ++i) {
-      value ^= (id >> (8 * i)) & 0xff;
-      value *= 1099511628211ull;
-    }
-    return value;
-  }
-
 private:
   static constexpr size_t kInitialSlots = 16;  // room for 8 entries
 
   size_t mask() const { return slots_.size() - 1; }
-  size_t home(uint64_t id) const {
-    const uint64_t value = hash(id);
-    return size_t(value ^ (value >> 32)) & mask();
-  }
-  void place(uint64_t id, int32_t status) {
+  size_t home(uint64_t id) const { return size_t(id) & mask(); }
+  Slot* place(uint64_t id, int32_t status, std::atomic<int32_t>* cell = nullptr) {
     size_t at = home(id);
     while (slots_[at].id != 0) at = (at + 1) & mask();
-    slots_[at] = Slot{id, status};
+    slots_[at] = Slot{id, status, cell};
+    return &slots_[at];
   }
   void grow() {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
     for (const Slot& slot : old)
-      if (slot.id != 0) place(slot.id, slot.status);
+      if (slot.id != 0) place(slot.id, slot.status, slot.cell);
   }
 
   std::vector<Slot> slots_;
