@@ -259,6 +259,11 @@ int initialize(bool logEnabled, const InitializeRecord& record) {
   Service& s = service();
   switch (s.startStep) {
     case 0:
+      // A shutdown left before its end (its caller stopped polling) has asked the worker to stop:
+      // that worker is let go here, and the next finalize starts from its first step, so it asks the
+      // new worker to stop instead of waiting for a flag nobody will set.
+      if (s.worker.joinable() && s.stopRequest) s.worker.join();
+      s.shutdownStep = 0;
       s.stopRequest = false;
       s.workerStopped = false;
       s.workerBusy = false;
@@ -298,6 +303,7 @@ int finalize() {
   Service& s = service();
   switch (s.shutdownStep) {
     case 0:
+      s.startStep = 0;  // a start still in progress is abandoned
       s.stopRequest = true;
       if (s.semaphore) s.semaphore->post();
       s.shutdownStep = 1;

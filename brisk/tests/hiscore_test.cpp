@@ -431,6 +431,21 @@ TEST_F(ServiceTest, FinalizeDiscardsQueuedRequests) {
   EXPECT_EQ(findPlatformName("TROPHY_01"), nullptr);  // the tables are cleared too
 }
 
+// A shutdown its caller stopped polling after the first step (the worker was asked to stop) leaves
+// nothing that stops the next start and shutdown.
+TEST_F(ServiceTest, AShutdownLeftHalfwayDoesNotHoldUpTheNextOne) {
+  ASSERT_EQ(start(), 1);
+  ASSERT_EQ(finalize(), 0);
+  ASSERT_EQ(start(), 1);
+  unlockAchievement("TROPHY_01");
+  settle();  // loading and saving the record need a running worker
+  EXPECT_EQ(listener.saves, 1);
+  started = false;
+  int result = 0;
+  for (int i = 0; i < 5000 && (result = finalize()) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(result, 1);
+}
+
 // The service over the storefront stand-in, as the main frame runs it.
 TEST_F(ServiceTest, StorefrontUnlockSurvivesARestart) {
   setBackEndFactory(nullptr);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../platform/tests/test_support.h"
@@ -107,6 +109,19 @@ public:
   MainFrameFixture& operator=(const MainFrameFixture&) = delete;
 
   frame::MainFrame& frame() { return *frame_; }
+  // Polls a step of the main frame (initialise or finalise) as the program does, with time between
+  // the frames for the services' own threads (a worker asked to stop, the sound library's threads),
+  // until it answers or ten seconds pass: its answer, 0 when it never came.
+  template <class Step>
+  static int stepUntilDone(Step step) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int result = 0;
+    while ((result = step()) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return result;
+  }
+  int initialise() { return stepUntilDone([this] { return frame_->onInitialize(0.016f); }); }
+  int finalise() { return stepUntilDone([this] { return frame_->onFinalize(0.016f); }); }
   // The main frame goes as it would without a finalise; the rest of the fixture stays.
   void destroyFrame() { frame_.reset(); }
   const platform_test::TempFolder& folder() const { return folder_; }

@@ -214,8 +214,7 @@ TEST(PlatformGui, AManagerOnlyOnceTheGuiIsSetUp) {
   destroyGuiManager(manager);
   EXPECT_EQ(log, (std::vector<std::string>{"create", "destroy made"}));
 
-  int f = 0;
-  for (int i = 0; i < 200 && f == 0; ++i) f = main.frame().onFinalize(0.016f);
+  EXPECT_EQ(main.fixture.finalise(), 1);
 }
 
 // Named values of the game's area go through the real database: saved, changed, loaded back.
