@@ -224,6 +224,28 @@ TEST(JsonDump, KeysAndControlBytesAreEscaped) {
   EXPECT_EQ(out, "{\"named\":1}");
 }
 
+TEST(JsonDump, ItemsWithoutAKeyAreLeftOutWhereverTheyStand) {
+  zuPackVar v = zuPackVar::fromWriter([](zuPackWriter& w) {
+    zuPackWriter::DictScope d(w);
+    w.writeKey(zuKey(""));
+    w.writeString("first");
+    w.writeKey(zuKey("k"));
+    w.writeInt(1);
+    w.writeKey(zuKey::fromHash(0));
+    {
+      zuPackWriter::ListScope l(w);
+      w.writeInt(2);
+    }
+    w.writeKey(zuKey("m"));
+    w.writeInt(3);
+    w.writeKey(zuKey(""));
+    w.writeInt(4);
+  });
+  std::string out;
+  zuPackJsonSerializer::dumpToString(out, v);
+  EXPECT_EQ(out, "{\"k\":1,\"m\":3}");
+}
+
 TEST(JsonDump, PlainNumbers) {
   zuPackVar v = loadJson("{k: \"UINT(5)\", f: \"FLOAT(nan.0)\", a: \"INT16(1;2)\"}");
   std::string out;

@@ -799,6 +799,35 @@ void dumpValue(Out& out, const zuPackVar& var, const zuPackNameTable* names, zuP
   if (anchor.hash) anchors.inProgress.erase(anchor.hash);
 }
 
+// The hashes of the key texts a dump met last: a document repeats a few keys many times, and each
+// key's hash is needed (an item whose key hashes to 0 is left out) though its text is written.
+class KeyHashCache {
+public:
+  uint32_t hash(const char* text, size_t length) {
+    if (length == 0) return 0;
+    // The first eight bytes stand for a short key whole; a longer one compares the rest too.
+    constexpr size_t kHead = sizeof(uint64_t);
+    uint64_t head = 0;
+    std::memcpy(&head, text, std::min(length, kHead));
+    Entry& e = entries_[((head ^ length) * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+    if (e.head != head || e.length != length ||
+        (length > kHead && std::memcmp(e.text + kHead, text + kHead, length - kHead) != 0)) {
+      e = Entry{text, length, head, zuCrc32(text, length)};
+    }
+    return e.hash;
+  }
+
+private:
+  static constexpr int kBits = 6;
+  struct Entry {
+    const char* text = nullptr;
+    size_t length = 0;
+    uint64_t head = 0;
+    uint32_t hash = 0;
+  };
+  Entry entries_[1 << kBits];
+};
+
 // The dump in one pass over the tokens, each read once, that checks what pack_validate checks on the
 // way: every token fits, a dictionary's elements are items, wrappers are at most one anchor and then
 // one tag, counts agree with the elements, and nesting stays within the limit. For a value that passes
@@ -858,15 +887,12 @@ public:
         }
         break;
       case zuPackTypes::STRING: {
-        // The text is measured once: for its end, its escapes and to step over it.
-        const char* text = reinterpret_cast<const char*>(v + 1);
-        const void* zero = std::memchr(text, 0, size_t(end_ - (v + 1)));
+        // The text is read once: written escaped up to its end, which must lie inside the buffer.
+        out_.put('"');
+        const char* zero = writeTextToZero(v + 1);
         if (!zero) return nullptr;
-        const size_t length = size_t(static_cast<const char*>(zero) - text);
         out_.put('"');
-        zuPackWriteEscapedTextTo(out_, text, length);
-        out_.put('"');
-        after = pack_skip_padding(v + length + 2, end_);
+        after = pack_skip_padding(reinterpret_cast<const uint8_t*>(zero) + 1, end_);
         break;
       }
       case zuPackTypes::INT:
@@ -925,36 +951,45 @@ private:
       }
       if (elementType != zuPackTypes::ITEM) return nullptr;
       uint32_t hash = 0;
-      const char* text = nullptr;
       const uint8_t* valueStart;
+      const size_t mark = out_.size();
+      if (!first) out_.put(',');
       if (*q == zuPackCode::KEY) {
-        // A key by text, measured once: its hash as pack_keylike gives it, and the value after it.
-        text = reinterpret_cast<const char*>(q + 1);
-        const void* zero = std::memchr(text, 0, size_t(end_ - (q + 1)));
+        // A key by text, read once: written as writeKeyName writes it, then hashed as pack_keylike
+        // hashes it; the key and its comma are taken back when the item is left out.
+        const char* text = reinterpret_cast<const char*>(q + 1);
+        out_.put('"');
+        const char* zero = writeTextToZero(q + 1);
         if (!zero) return nullptr;
-        const size_t length = size_t(static_cast<const char*>(zero) - text);
-        hash = length ? zuCrc32(text, length) : 0;
-        valueStart = pack_skip_padding(q + length + 2, end_);
+        out_.write("\":", 2);
+        hash = keyHashes_.hash(text, size_t(zero - text));
+        valueStart = pack_skip_padding(reinterpret_cast<const uint8_t*>(zero) + 1, end_);
       } else {
         const int64_t n = pack_token_length(q, end_);
         if (n < 0) return nullptr;
-        text = pack_keylike(q, end_, hash);
+        const char* text = pack_keylike(q, end_, hash);
+        if (hash) writeKeyName(out_, zuKey::withHash(text, hash), names_);
         valueStart = pack_skip_padding(q + n, end_);
       }
       if (hash == 0) {
         // An item with an empty key is left out, value and all; the value is still checked (at its
         // depth in the value, which is this one while no alias has been expanded).
+        out_.truncate(mark);
         q = validity_ > 0 ? pack_skip_value(q, end_) : pack_validate(valueStart, end_, zuPACK_MAX_DEPTH - (depth + 1));
         continue;
       }
-      if (!first) out_.put(',');
       first = false;
-      writeKeyName(out_, zuKey::withHash(text, hash), names_);
       q = value(valueStart, depth + 1);
     }
     if (count != 0) return nullptr;
     out_.put(isDict ? '}' : ']');
     return pack_skip_padding(q + 1, end_);
+  }
+
+  // Writes the zero-terminated text at p escaped; the position of its zero, or null when the text
+  // runs past the buffer.
+  const char* writeTextToZero(const uint8_t* p) {
+    return zuPackWriteEscapedTextToZero(out_, reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end_));
   }
 
   void alias(const uint8_t* v, int depth) {
@@ -977,6 +1012,7 @@ private:
   zuPackJsonSerializer::Anchors& anchors_;
   bool plain_;
   int validity_ = 0;  // 0 not known yet, 1 well-formed, -1 not
+  KeyHashCache keyHashes_;
 };
 
 }  // namespace
@@ -1005,7 +1041,7 @@ int zuPackJsonSerializer::dumpToString(std::string& out, const zuPackVar& value,
       text.finish();
       return 0;
     }
-    text.rewind();
+    text.truncate(0);
   }
   Anchors anchors;
   dumpValue(text, value, nameTable, anchors, plainNumbers, 0);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "foundation_pack_floattext.h"
 #include "foundation_pack_textoutput.h"
@@ -32,7 +33,7 @@ bool needsUnicodeEscape(uint32_t cp) {
 // The float text without a size limit; returns its length.
 size_t formatFloat(char* buffer, double value) {
   char* end = zuPackWriteFloatG20(buffer, value);
-  if (!std::memchr(buffer, '.', size_t(end - buffer)) && !std::memchr(buffer, 'e', size_t(end - buffer))) {
+  if (std::none_of(buffer, end, [](char c) { return c == '.' || c == 'e'; })) {
     *end++ = '.';
     *end++ = '0';
   }
@@ -42,8 +43,13 @@ size_t formatFloat(char* buffer, double value) {
 
 template <class Out>
 void printFloatText(Out& out, double value) {
-  char buffer[kNumberBuffer];
-  out.write(buffer, formatFloat(buffer, value));
+  if constexpr (std::is_same_v<Out, zuPackTextBuffer>) {
+    char* text = out.reserve(kNumberBuffer);  // written in place
+    out.advance(text + formatFloat(text, value));
+  } else {
+    char buffer[kNumberBuffer];
+    out.write(buffer, formatFloat(buffer, value));
+  }
 }
 
 template <class Out>
@@ -289,12 +295,11 @@ struct PlainAsciiTable {
 };
 constexpr PlainAsciiTable kPlainAscii;
 
-}  // namespace
-
-template <class Out>
-void zuPackWriteEscapedTextTo(Out& out, const char* text, size_t length) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* end = p + length;
+// Writes the text from p to end escaped, or with `toZero` only up to the first zero byte before end,
+// and returns where it stopped. A zero byte never continues a UTF-8 sequence, so every sequence is
+// judged alike whether the text ends at its zero or at `end`.
+template <bool toZero, class Out>
+const unsigned char* writeEscapedRun(Out& out, const unsigned char* p, const unsigned char* end) {
   // Runs of bytes that need no escape are copied whole; the loop stops only at the others.
   const unsigned char* run = p;
   while (p < end) {
@@ -304,6 +309,10 @@ void zuPackWriteEscapedTextTo(Out& out, const char* text, size_t length) {
         ++p;
         continue;
       }
+      if (toZero && c == 0) break;
+    } else if (c >= 0xE1 && c <= 0xEC && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      p += 3;  // U+1000..U+CFFF, most CJK text: valid, and never escaped
+      continue;
     } else {
       uint32_t cp = 0;
       const size_t n = zuPackUtf8SequenceLength(p, end, cp);
@@ -355,6 +364,22 @@ void zuPackWriteEscapedTextTo(Out& out, const char* text, size_t length) {
     run = p;
   }
   if (p != run) out.write(reinterpret_cast<const char*>(run), size_t(p - run));
+  return p;
+}
+
+}  // namespace
+
+template <class Out>
+void zuPackWriteEscapedTextTo(Out& out, const char* text, size_t length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  writeEscapedRun<false>(out, p, p + length);
+}
+
+template <class Out>
+const char* zuPackWriteEscapedTextToZero(Out& out, const char* text, const char* end) {
+  const auto* stop = writeEscapedRun<true>(out, reinterpret_cast<const unsigned char*>(text),
+                                           reinterpret_cast<const unsigned char*>(end));
+  return stop < reinterpret_cast<const unsigned char*>(end) ? reinterpret_cast<const char*>(stop) : nullptr;
 }
 
 void zuPackWriteEscapedText(std::ostream& out, const char* text) {
@@ -480,6 +505,7 @@ template int zuPackDumpScalarTo(zuPackTextBuffer&, const zuPackVar&, int, bool);
 template int zuPackDumpScalarTo(zuPackStreamText&, const zuPackVar&, int, bool);
 template void zuPackWriteEscapedTextTo(zuPackTextBuffer&, const char*, size_t);
 template void zuPackWriteEscapedTextTo(zuPackStreamText&, const char*, size_t);
+template const char* zuPackWriteEscapedTextToZero(zuPackTextBuffer&, const char*, const char*);
 
 int zuPackDumpScalar(std::ostream& out, const zuPackVar& var, int style, bool plainNumbers) {
   zuPackStreamText sink(out);

@@ -35,11 +35,18 @@ public:
   void text(const char* s) { write(s, std::strlen(s)); }
   template <class T>
   void number(T value) {
-    if (end_ - p_ < 24) grow(24);
-    p_ = std::to_chars(p_, end_, value).ptr;
+    char* at = reserve(24);
+    p_ = std::to_chars(at, end_, value).ptr;
   }
-  // Drops the text written so far.
-  void rewind() { p_ = out_.data(); }
+  // Room for n bytes written in place at the returned position, then advance() to the end of them.
+  char* reserve(size_t n) {
+    if (size_t(end_ - p_) < n) grow(n);
+    return p_;
+  }
+  void advance(char* end) { p_ = end; }
+  // The length written so far, and a return to an earlier length (dropping what followed it).
+  size_t size() const { return size_t(p_ - out_.data()); }
+  void truncate(size_t size) { p_ = out_.data() + size; }
   // Trims the string to the text written; writing may not go on after it.
   void finish() {
     if (!p_) return;
@@ -87,3 +94,7 @@ template <class Out>
 int zuPackDumpScalarAt(Out& out, const uint8_t* p, const uint8_t* end, int type, int style, bool plainNumbers);
 template <class Out>
 void zuPackWriteEscapedTextTo(Out& out, const char* text, size_t length);
+// The same for the text at `text` that ends at its first zero byte before `end`; returns the position
+// of that zero, or null (having written the text up to `end`) when there is none.
+template <class Out>
+const char* zuPackWriteEscapedTextToZero(Out& out, const char* text, const char* end);
