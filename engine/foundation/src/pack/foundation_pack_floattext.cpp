@@ -99,9 +99,17 @@ char* zuPackWriteFloatG20(char* out, double value) {
   const uint64_t low16 = rest % 10000000000000000ull;
   digits[1] = char('0' + top / 100);
   std::memcpy(digits + 2, kTables.pairs + 2 * (top % 100), 2);
-  eightDigits(digits + 4, uint32_t(low16 / 100000000));
-  eightDigits(digits + 12, uint32_t(low16 % 100000000));
-  int count = 20;  // significant digits left once trailing zeros are dropped
+  // Short values (0.125, 1.5, 42) end in runs of zeros: eight-digit groups of zeros are not converted.
+  std::memset(digits + 4, '0', 16);
+  int count = 4;  // digits up to the last group that is not all zeros; trailing zeros are dropped below
+  if (low16 != 0) {
+    eightDigits(digits + 4, uint32_t(low16 / 100000000));
+    count = 12;
+    if (const uint32_t last = uint32_t(low16 % 100000000)) {
+      eightDigits(digits + 12, last);
+      count = 20;
+    }
+  }
   while (digits[count - 1] == '0') --count;
 
   if (bits >> 63) *out++ = '-';
