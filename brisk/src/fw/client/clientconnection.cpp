@@ -52,11 +52,6 @@ ClientSettings& clientSettings() {
   return settings;
 }
 
-ClientConnection& processClientConnection() {
-  static ClientConnection connection;
-  return connection;
-}
-
 void setTransport(bool tcpMode) { processClientConnection().setTransport(tcpMode); }
 
 void ClientConnection::log(const char* format, ...) {
@@ -128,6 +123,13 @@ void ClientConnection::closeSocket() {
   connectedPort_ = 0;
 }
 
+void ClientConnection::forgetServer() {
+  closeSocket();
+  serverFamily_ = -1;
+  requestCounter_ = 0;
+  forgetAccountKey();
+}
+
 void ClientConnection::resetSocket() {
   closeSocket();
   if (serverFamily_ < 0) return;
@@ -179,10 +181,12 @@ int ClientConnection::sendOnce(const uint8_t* data, size_t length, uint16_t port
     return -1;
   }
   if ((!connected_ || connectedPort_ != port) && connectTo(port, error) < 0) return -1;
-  uint8_t prefix[4];
-  putBig32(prefix, uint32_t(length));
-  if (platform::net::sendAll(socket_, prefix, sizeof prefix) && platform::net::sendAll(socket_, data, length))
-    return int(length);
+  // The length and the packet in one send: apart, the packet would wait for the length's
+  // acknowledgement.
+  uint8_t frame[4 + kPacketMaxBytes];
+  putBig32(frame, uint32_t(length));
+  std::memcpy(frame + 4, data, length);
+  if (platform::net::sendAll(socket_, frame, 4 + length)) return int(length);
   error = errno;
   log("sendt error %d %d\n", -1, error);
   return -1;
@@ -264,6 +268,29 @@ void ClientConnection::clearHeaders() {
   }
 }
 
+int ClientConnection::takeReply(uint8_t* packet, int received, uint32_t expectedReply) {
+  if (received < 0 || openPacket(packet, size_t(received), this) != 0) return kErrorOpen;
+  if (getBig32(packet + kPacketCommand) != expectedReply) return kOtherReply;
+  const int32_t status = packetStatus(packet);
+  if (status < 0) {
+    log("server error at response %d\n", status);
+    return status;
+  }
+  return kExchangeSuccess;
+}
+
+void ClientConnection::attachSocket(platform::net::Socket socket, const platform::net::SocketAddress& server,
+                                    bool tcp) {
+  closeSocket();
+  tcpMode_.store(tcp, std::memory_order_release);
+  recreateSocket_.store(false, std::memory_order_release);
+  socket_ = std::move(socket);
+  serverAddress_ = server;
+  serverFamily_ = server.storage.ss_family == AF_INET6 ? 1 : 0;
+  connected_ = tcp;
+  connectedPort_ = tcp ? server.port() : 0;
+}
+
 int ClientConnection::exchangeRequest(uint32_t expectedReply) {
   if (!initialised()) return kErrorNotInitialised;
   if (const int prepared = prepareSocket(); prepared < 0) return prepared;
@@ -286,15 +313,9 @@ int ClientConnection::exchangeRequest(uint32_t expectedReply) {
       const int received = awaitPacket(receiveBuffer_, port, wait);
       if (received == kErrorNoReply) break;
       if (received < 0) return received == kErrorOpen ? kErrorOpen : kErrorReceive;
-      if (openPacket(receiveBuffer_, size_t(received), this) != 0) return kErrorOpen;
+      const int reply = takeReply(receiveBuffer_, received, expectedReply);
       // A late reply to an earlier request: dropped, and the wait starts over.
-      if (getBig32(receiveBuffer_ + kPacketCommand) != expectedReply) continue;
-      const int32_t status = packetStatus(receiveBuffer_);
-      if (status < 0) {
-        log("server error at response %d\n", status);
-        return status;
-      }
-      return kExchangeSuccess;
+      if (reply != kOtherReply) return reply;
     }
   }
   return kErrorNoReply;

@@ -103,10 +103,17 @@ class ClientConnection : public IPacketEncryptKeyAccess {
   bool connected() const { return connected_; }
   // The socket itself, for tests that break a connection.
   const platform::net::Socket& socket() const { return socket_; }
+  // Takes an open socket to the server at `server` (TCP: connected to its port) in place of resolving
+  // and connecting, for the receive path's fuzz target.
+  void attachSocket(platform::net::Socket socket, const platform::net::SocketAddress& server, bool tcp);
 
   // The request in the send buffer, sent and its reply (command `expectedReply`) awaited: 1, the
   // reply's negative status, or -3, -4, -5, -6, -8, -11, -12, -17.
   int exchangeRequest(uint32_t expectedReply);
+  // A received packet taken as the reply awaited: kOtherReply when it answers another request (it is
+  // dropped), -11 when it does not open, else the reply's negative status or 1.
+  static constexpr int kOtherReply = 0;
+  int takeReply(uint8_t* packet, int received, uint32_t expectedReply);
   uint8_t* sendBuffer() { return sendBuffer_; }
   uint8_t* receiveBuffer() { return receiveBuffer_; }
   // Clears the header bytes a new request owns (29 to 31 keep their values) in both buffers.
@@ -130,6 +137,9 @@ class ClientConnection : public IPacketEncryptKeyAccess {
   const AccountKey& accountKey() const { return accountKey_; }
   uint32_t accountExtraValue() const { return accountExtra_; }
   void forgetAccountKey();
+  // Back to the state before the first request: no socket, the server's address and the account
+  // key unknown (a client started again reads them afresh).
+  void forgetServer();
 
   int getPayloadKey(const uint8_t keyId[16], uint8_t out[kPayloadKeyBytes]) override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brisk/fw/frame/mainframeservices.h"
+#include "brisk/fw/client/cliententry.h"
 #include "brisk/responder/responder.h"
 
 namespace brisk::fw::frame {
@@ -98,7 +99,8 @@ public:
   int64_t trackedJsonBytes() const override { return -1; }
   // Destroys every live responder context (their workers end).
   void closeResponder() override { responder::destroyResponderContext(nullptr); }
-  void shutdown() override {}
+  // Stops the server content client when it was started (its worker ends, its socket closes).
+  void shutdown() override { client::stopClient(); }
   void finalizeJson() override {}
 };
 
