@@ -78,7 +78,7 @@ class RecordingVfx final : public frame::NoVfxManager {
 public:
   explicit RecordingVfx(CallLog& log) : log_(log) {}
   void setWorld(frame::World* world) override { log_.push_back(world ? "vfx.setWorld" : "vfx.setWorld(none)"); }
-  void update() override { log_.push_back("vfx.update"); }
+  void update(float) override { log_.push_back("vfx.update"); }
   void drawPicture() override { log_.push_back("vfx.picture"); }
   void clearFrameFlag() override { log_.push_back("vfx.clearFlag"); }
   void drawFade() override { log_.push_back("vfx.fade"); }

@@ -16,6 +16,7 @@
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
+#include "brisk/fw/vfx/vfxmanager.h"
 #include "nutmeg/nmmemory.h"
 #include "pack_fixture.h"
 #include "platform/window/messages.h"
@@ -35,7 +36,11 @@ class PaintingSubFrame final : public frame::FrameBase {
 public:
   PaintingSubFrame(std::string shot, std::atomic<int>* updates, std::atomic<int>* soundThreads)
       : shot_(std::move(shot)), updates_(updates), soundThreads_(soundThreads) {}
-  int onInitialize(float) override { return 1; }
+  // Fades in from the main frame's black start, as every sub-frame does.
+  int onInitialize(float) override {
+    if (vfx::VfxManager* vfx = vfx::VfxManager::instance()) vfx->fadeFromBlack(0.0f, nutmeg::NmQID());
+    return 1;
+  }
   int onUpdate(float) override {
     const int update = updates_->fetch_add(1) + 1;
     if (update == 3) {

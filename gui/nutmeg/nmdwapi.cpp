@@ -115,52 +115,66 @@ NmDwQueue* NmDwApi::queue() { return state().queue.get(); }
 
 void NmDwApi::setQueueFactory(NmDwQueueFactory factory) { state().factory = std::move(factory); }
 
-void NmDwApi::flush() { state().queue->flush(); }
+void NmDwApi::flush() {
+  if (NmDwQueue* queue = state().queue.get()) queue->flush();
+}
 
-void NmDwApi::waitAll() { state().queue->waitAll(); }
+void NmDwApi::waitAll() {
+  if (NmDwQueue* queue = state().queue.get()) queue->waitAll();
+}
 
 void NmDwApi::clear(uint32_t color) {
   zvkClearValue value{};
   for (int i = 0; i < 4; ++i) value.color[i] = float((color >> (8 * i)) & 0xFF) * kByteScale;
-  state().queue->clear(&value, nullptr);
+  if (NmDwQueue* queue = state().queue.get()) queue->clear(&value, nullptr);
 }
 
 zvkStatus NmDwApi::setAttachment(dw::NmTexture* texture) {
-  return state().queue->setAttachment(texture ? texture->texture() : nullptr, nullptr);
+  NmDwQueue* queue = state().queue.get();
+  if (queue == nullptr) return zvkERROR_INVALID_OP;
+  return queue->setAttachment(texture ? texture->texture() : nullptr, nullptr);
 }
 
-void NmDwApi::setBlendFunc(zvk::DrawQueue::BlendFunc func) { state().queue->setBlendFunc(func); }
+void NmDwApi::setBlendFunc(zvk::DrawQueue::BlendFunc func) {
+  if (NmDwQueue* queue = state().queue.get()) queue->setBlendFunc(func);
+}
 
 void NmDwApi::setColorMatrix(const float* m) {
   // A NaN is not 0 either.
   if (!(m[3] == 0.0f) || !(m[7] == 0.0f) || !(m[11] == 0.0f)) NmLogWarn("%s", kColorMatrixChanged);
   NmDwQueue* queue = state().queue.get();
+  if (queue == nullptr) return;
   queue->setColorCorrect({m[0], m[4], m[8], m[12]}, {m[1], m[5], m[9], m[13]}, {m[2], m[6], m[10], m[14]});
   queue->setAlphaScale(m[15]);
 }
 
 void NmDwApi::setCullMode(int32_t mode) {
   static constexpr zvkCullMode kModes[] = {zvkCullMode::NONE, zvkCullMode::FRONT, zvkCullMode::BACK};
-  if (mode < 0 || mode > 2) return;
-  state().queue->setCullMode(kModes[mode]);
+  NmDwQueue* queue = state().queue.get();
+  if (queue == nullptr || mode < 0 || mode > 2) return;
+  queue->setCullMode(kModes[mode]);
 }
 
 void NmDwApi::setDepthState(bool test, bool write) {
-  state().queue->setDepthState(zvk::DrawQueue::DepthState((test ? 1 : 0) | (write ? 2 : 0)));
+  if (NmDwQueue* queue = state().queue.get()) queue->setDepthState(zvk::DrawQueue::DepthState((test ? 1 : 0) | (write ? 2 : 0)));
 }
 
 void NmDwApi::setScissor(bool enable, int32_t x, int32_t y, int32_t width, int32_t height) {
   const zvkRect2D rect = enable ? zvkRect2D{x, y, uint32_t(width), uint32_t(height)} : zvkRect2D{0, 0, 65535, 65535};
-  state().queue->setScissor(rect);
+  if (NmDwQueue* queue = state().queue.get()) queue->setScissor(rect);
 }
 
 void NmDwApi::setViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-  state().queue->setViewport(zvkViewport{x, y, uint32_t(width), uint32_t(height), 0.0f, 1.0f});
+  if (NmDwQueue* queue = state().queue.get()) queue->setViewport(zvkViewport{x, y, uint32_t(width), uint32_t(height), 0.0f, 1.0f});
 }
 
-void NmDwApi::setViewProjection(const float* m) { state().queue->setViewProjection(m); }
+void NmDwApi::setViewProjection(const float* m) {
+  if (NmDwQueue* queue = state().queue.get()) queue->setViewProjection(m);
+}
 
 void NmDwApi::drawTriStrip(const NmDwVertex* vertices, int32_t count, dw::NmTexture* texture) {
+  NmDwQueue* queue = state().queue.get();
+  if (queue == nullptr) return;
   std::unique_ptr<QueueVertex[]> converted(new QueueVertex[count > 0 ? count : 0]);
   for (int32_t i = 0; i < count; ++i) {
     const NmDwVertex& in = vertices[i];
@@ -168,7 +182,6 @@ void NmDwApi::drawTriStrip(const NmDwVertex* vertices, int32_t count, dw::NmText
                     {float(in.r) * kByteScale, float(in.g) * kByteScale, float(in.b) * kByteScale,
                      float(in.a) * kByteScale}};
   }
-  NmDwQueue* queue = state().queue.get();
   if (texture != nullptr) {
     const uint16_t flags = texture->flags();
     queue->setSamplerState((flags & dw::NmTexture::kLinear) ? zvkFilter::LINEAR : zvkFilter::POINT,
@@ -178,11 +191,13 @@ void NmDwApi::drawTriStrip(const NmDwVertex* vertices, int32_t count, dw::NmText
 }
 
 void NmDwApi::drawLineStrip(const zuVector* points, int32_t count, uint32_t color) {
+  NmDwQueue* queue = state().queue.get();
+  if (queue == nullptr) return;
   const zvkColor shared{float(color & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
                         float((color >> 16) & 0xFF) / 255.0f, float(color >> 24) / 255.0f};
   std::unique_ptr<QueueVertex[]> converted(new QueueVertex[count > 0 ? count : 0]);
   for (int32_t i = 0; i < count; ++i) converted[i] = {points[i].x, points[i].y, points[i].z, 0.0f, 0.0f, shared};
-  state().queue->drawLineStrip(converted.get(), count);
+  queue->drawLineStrip(converted.get(), count);
 }
 
 }  // namespace nutmeg

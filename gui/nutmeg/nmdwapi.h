@@ -3,7 +3,8 @@
 // NmDwApi: the immediate-mode 2-D drawing layer through which the GUI, the framework's overlays and
 // debug text draw. It wraps one draw queue created on the engine's zvk instance, converts the
 // compact vertices of its callers into the queue's, picks each texture's sampler from its flags and
-// keeps the process-wide draw environment. Render thread only; no locks.
+// keeps the process-wide draw environment. Render thread only; no locks. Without a queue (before
+// initialize, after destroyDrawQueue) the drawing operations do nothing.
 
 #include <cstdint>
 #include <functional>
@@ -72,7 +73,7 @@ class NmDwApi {
   static void waitAll();
   // Clears the colour target to a 0xAABBGGRR colour.
   static void clear(uint32_t color);
-  // Draws into the texture from now on; null: the default target.
+  // Draws into the texture from now on; null: the default target. zvkERROR_INVALID_OP without a queue.
   static zvkStatus setAttachment(dw::NmTexture* texture);
 
   static void setBlendFunc(zvk::DrawQueue::BlendFunc func);

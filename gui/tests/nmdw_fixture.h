@@ -1,14 +1,19 @@
 #pragma once
 
 // A windowless zvk instance shared by the drawing tests of the binary (a GL context is the slow part
-// of each test), and the read-back of what was drawn into its back buffer.
+// of each test), the read-back of what was drawn into its back buffer and its comparison with a
+// reference picture.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "nutmeg/nmdwapi.h"
 #include "zu/zvk/zvk.h"
 
 namespace nutmeg::testing {
@@ -49,5 +54,57 @@ inline std::vector<uint8_t> readRgba(zvk::Texture* texture) {
   }
   return pixels;
 }
+
+// Compares a frame (bytes r, g, b, a; alpha is not compared) with the PNG at `path`: each channel
+// within 8, at most 0.5 % of the pixels off. With QEL_UPDATE_GOLDEN=1 the frame is written there instead.
+inline void expectMatchesReference(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
+                                   const std::string& path) {
+  if (std::getenv("QEL_UPDATE_GOLDEN")) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr), 0) << path;
+    return;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << path;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> reference(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, reference.data(), 0, nullptr), 0) << path;
+  ASSERT_EQ(image.width, width);
+  ASSERT_EQ(image.height, height);
+  ASSERT_EQ(reference.size(), rgba.size());
+  size_t off = 0;
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    for (size_t k = 0; k < 3; ++k) {
+      if (std::abs(int(rgba[i + k]) - int(reference[i + k])) > 8) {
+        ++off;
+        break;
+      }
+    }
+  }
+  EXPECT_LE(off, rgba.size() / 4 / 200) << off << " pixels differ from " << path;
+}
+
+// The drawing layer on the shared instance's own draw queue, drawing into its back buffer.
+class RealDrawLayer {
+ public:
+  RealDrawLayer() { NmDwApi::initialize(sharedInstance()); }
+  ~RealDrawLayer() { NmDwApi::finalize(); }
+  RealDrawLayer(const RealDrawLayer&) = delete;
+  RealDrawLayer& operator=(const RealDrawLayer&) = delete;
+
+  // Submits what was drawn and reads the back buffer.
+  std::vector<uint8_t> frame() {
+    NmDwApi::flush();
+    NmDwApi::waitAll();
+    return readRgba(zvkGetSwapchainTexture(sharedInstance()));
+  }
+};
 
 }  // namespace nutmeg::testing

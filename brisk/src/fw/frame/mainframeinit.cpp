@@ -154,6 +154,7 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       if (!services_.debugMenus) services_.debugMenus = std::make_unique<DebugMenuManager>();
       input_->setDebugMenus(services_.debugMenus.get());
       if (!db::Database::instance()) db::Database::create();
+      services_.vfx->setScreenSize(width_, height_);
       services_.vfx->fadeToBlack(0.0f);
       // The main frame answers the sound library's resource names. It outlives the sound manager (its
       // finalise, or else its destructor, releases the movie player), so the pointer owns nothing.
@@ -207,7 +208,10 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       initStep_ = 6;
       return 0;
     case 6:
-      if (!windowlessMode()) services_.debugFont->create();
+      if (!windowlessMode()) {
+        services_.debugFont->create();
+        services_.debugFont->setScreenSize(width_, height_);
+      }
       initStep_ = 9;
       return 0;
     case 9:

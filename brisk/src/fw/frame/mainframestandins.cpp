@@ -1,11 +1,13 @@
 #include "brisk/fw/frame/mainframestandins.h"
 
 #include "app/appconstants.h"
+#include "brisk/fw/frame/debugprint.h"
 #include "brisk/fw/frame/embeddedarchive.h"
 #include "brisk/fw/frame/hiscoreevent.h"
 #include "brisk/fw/frame/mainframemedia.h"
 #include "brisk/fw/frame/mainframeworld.h"
 #include "brisk/fw/gameengine.h"
+#include "brisk/fw/vfx/vfxmanager.h"
 #include "mkmedia/soundmanager.h"
 
 namespace brisk::fw::frame {
@@ -21,9 +23,9 @@ MainFrameServices standInServices() {
   services.gui = std::make_unique<GuiSystem>();
   services.debugMenus = std::make_unique<DebugMenuManager>();
   services.moviePlayer = std::make_unique<MediaMoviePlayer>();
-  services.vfx = std::make_unique<NoVfxManager>();
+  services.vfx = std::make_unique<vfx::VfxManager>();
   services.overlays = std::make_unique<NoOverlays>();
-  services.debugFont = std::make_unique<NoDebugFont>();
+  services.debugFont = debugfont::createShellDebugFont();
   services.systemSounds = std::make_unique<ShellSystemSounds>();
   services.vadel = std::make_unique<NoRemoteDebugLink>();
   services.hiScore = std::make_unique<StorefrontHiScoreService>(game::kPlatformApplicationNumber);

@@ -157,7 +157,7 @@ int MainFrame::onUpdate(float frameTime) {
     }
   }
   if (gameEngine_ && !pausedNow && !worldFreeze_) gameEngine_->update(frameTime * worldSpeed);
-  if (!pausedNow) services_.vfx->update();
+  if (!pausedNow) services_.vfx->update(frameTime);
   if (guiSetUp_ && !pausedNow) {
     const io::hid::HidSys* hid = io::hid::HidSys::instance();
     input_->dispatchGuiInput(*services_.gui, {frameTime, guiTimeScale_, cursorInside_,
@@ -240,6 +240,8 @@ void MainFrame::applyResolution(int x, int y, int width, int height) {
   height_ = height;
   input_->callbacks().runResize(false, width, height);
   services_.overlays->resize(width, height);
+  services_.vfx->setScreenSize(width, height);
+  services_.debugFont->setScreenSize(width, height);
   if (!windowlessMode() && (width != oldWidth || height != oldHeight)) services_.gui->setScreenRect(width, height, 0, 0);
   services_.moviePlayer->resize(width, height);
   for (FrameBase* frame = child; frame; frame = frame->child) notifyResolution(frame, oldWidth, oldHeight, width, height);

@@ -22,6 +22,10 @@ void MainFrameWorld::updateCamera() { world_->updateCamera(); }
 
 void MainFrameWorld::updateObjects(float frameTime) { world_->factory()->update(frameTime); }
 
+world::scene::SceneObject* MainFrameWorld::findObject(const nutmeg::NmQID& id) {
+  return world_->factory()->container()->find(id);
+}
+
 float MainFrameWorld::speed() const { return world_->speed(); }
 
 void MainFrameWorld::debugCameraInput(const io::hid::HidEvent& event) {

@@ -17,6 +17,12 @@ struct HidEvent;
 namespace mk::sound {
 class ISoundResourceProvider;
 }
+namespace brisk::fw::world::scene {
+class SceneObject;
+}
+namespace nutmeg {
+struct NmQID;
+}
 
 namespace brisk::fw::frame {
 
@@ -65,6 +71,8 @@ public:
   virtual void debugCameraInput(const io::hid::HidEvent& event) = 0;
   // Detaches and destroys the debug and driver cameras and clears the camera pointers.
   virtual void destroyCameras() = 0;
+  // The scene object with that identifier, or null.
+  virtual world::scene::SceneObject* findObject(const nutmeg::NmQID&) { return nullptr; }
 };
 
 // The full-screen effects, fades and backdrop over the world.
@@ -72,8 +80,10 @@ class VfxManager {
 public:
   virtual ~VfxManager() = default;
   virtual void fadeToBlack(float seconds) = 0;
+  virtual void fadeFromBlack(float seconds) = 0;
   virtual void setWorld(World* world) = 0;
-  virtual void update() = 0;
+  virtual void setScreenSize(int width, int height) = 0;
+  virtual void update(float frameTime) = 0;
   virtual bool enabled() const = 0;
   virtual void drawPicture() = 0;
   virtual void clearFrameFlag() = 0;
@@ -111,6 +121,8 @@ public:
   virtual void create() = 0;
   virtual bool ready() const = 0;
   virtual void print(const char* line) = 0;
+  // The screen the text is drawn on, in pixels.
+  virtual void setScreenSize(int width, int height) = 0;
   virtual void draw() = 0;
   virtual void release() = 0;
 };
@@ -238,7 +250,7 @@ struct MainFrameServices {
 std::unique_ptr<EngineInstance> boundEngineInstance();
 
 // Every service as its stand-in, except those built already: the movie player and system sounds
-// (mainframemedia.h), the engine instance (the binding's), the game engine (the null plug-in), the
+// (mainframemedia.h), the VFX manager, the debug font, the engine instance (the binding's), the game engine (the null plug-in), the
 // scene world over it and the hi-score service (the hi-score library with the main frame's file
 // listener).
 MainFrameServices standInServices();

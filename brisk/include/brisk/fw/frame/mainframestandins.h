@@ -34,8 +34,10 @@ public:
 class NoVfxManager : public VfxManager {
 public:
   void fadeToBlack(float) override {}
+  void fadeFromBlack(float) override {}
   void setWorld(World*) override {}
-  void update() override {}
+  void setScreenSize(int, int) override {}
+  void update(float) override {}
   bool enabled() const override { return false; }
   void drawPicture() override {}
   void clearFrameFlag() override {}
@@ -64,6 +66,7 @@ public:
   void create() override {}
   bool ready() const override { return false; }
   void print(const char*) override {}
+  void setScreenSize(int, int) override {}
   void draw() override {}
   void release() override {}
 };

@@ -26,6 +26,7 @@ public:
   // clears the drag; touch moved drags; the wheel dollies.
   void debugCameraInput(const io::hid::HidEvent& event) override;
   void destroyCameras() override;
+  world::scene::SceneObject* findObject(const nutmeg::NmQID& id) override;
 
   world::World& scene() const { return *world_; }
 

@@ -22,6 +22,7 @@
 #include "brisk/fw/platform/tov/windowlayer.h"
 #include "brisk/fw/util/fileutil.h"
 #include "image/nmimage.h"
+#include "nutmeg/nmdwapi.h"
 #include "nutmeg/nmmemory.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -160,8 +161,10 @@ void onRenderThread(const std::function<void()>& work) {
 void loopGraphics() {
   zuGrab<BriskBehavior> behavior(new BriskBehavior());
   tov::Instance* engine = tovwrap::itov();
-  // Made between frames, so no frame sees it half connected or unnamed.
+  // Made between frames, so no frame sees it half connected or unnamed. The GUI drawing layer draws
+  // on the render thread with the engine's draw handle.
   onRenderThread([&] {
+    nutmeg::NmDwApi::initialize(tovGetDrawHandle(tovwrap::instance()));
     behavior->create(engine);
     if (tov::Behavior* piece = behavior->behavior()) {
       if (tov::Node* node = piece->owner()) node->setName("briskbehavior");
@@ -269,6 +272,7 @@ void drawMainFrame() {
   if (!state.frame) return;
   state.frame->onDraw();
   state.frame->onPostDraw();
+  nutmeg::NmDwApi::flush();
 }
 
 int runMain(int argc, char** argv) {
@@ -317,6 +321,7 @@ int runMain(int argc, char** argv) {
   }
   run().frame.reset();
   mainFrameMaker().release();
+  if (tovwrap::instance()) onRenderThread([] { nutmeg::NmDwApi::finalize(); });
   if (tovInstanceData* engine = tovwrap::takeInstance()) tovDestroyInstance(engine);
   if (tovwrap::window()) {
     if (windowLayer().destroyWindow) windowLayer().destroyWindow();
