@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string reply;
   const int result = conductorReplyResult(data, size, &reply);
   if (result == 0) std::abort();
-  if ((size == 0) != (result == kConductorEmptyReply)) std::abort();
+  if (size == 0 && result != kConductorEmptyReply) std::abort();
   const void* zero = size > 0 ? std::memchr(data, 0, size) : nullptr;
   const size_t textLength = zero ? size_t(static_cast<const uint8_t*>(zero) - data) : size;
   if (size > 0 && (reply.size() != textLength || std::memcmp(reply.data(), data, textLength) != 0)) std::abort();

@@ -21,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(original, packet, sizeof packet);
   const size_t length = sealResponderPacket(packet);
   if (openResponderPacket(packet, length) != 0) std::abort();
-  if (std::memcmp(packet + kCommandOffset, original + kCommandOffset, 12) != 0) std::abort();
+  // Sealing writes the packet's length; command and status come back as they were.
+  if (packetCommand(packet) != packetCommand(original) || packetStatus(packet) != packetStatus(original)) std::abort();
+  const uint8_t* field = packet + kLengthOffset;
+  if ((size_t(field[0]) << 24 | size_t(field[1]) << 16 | size_t(field[2]) << 8 | field[3]) != length) std::abort();
   if (std::memcmp(packet + kHeaderBytes, original + kHeaderBytes, length - kHeaderBytes) != 0) std::abort();
   return 0;
 }
