@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "brisk/fw/client/clientconnection.h"
+#include "brisk/fw/util/bigendian.h"
 #include "brisk/responder/responder.h"
+#include "client_test_application.h"
+#include "content_standin.h"
 #include "net_standin.h"
 #include "responder_standin.h"
 
@@ -98,11 +104,12 @@ protected:
   }
 
   // Steps the query as the frame would until it ends; notes whether the HTTPS pool ever ran.
-  int run(const std::string& text, std::string* reply) {
+  int run(const std::string& text, std::string* reply) { return run(conductor_, text, reply); }
+  int run(Conductor& conductor, const std::string& text, std::string* reply) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < giveUp) {
-      const int result = conductor_.query(text.c_str(), reply);
-      poolRan_ = poolRan_ || conductor_.poolRunning();
+      const int result = conductor.query(text.c_str(), reply);
+      poolRan_ = poolRan_ || conductor.poolRunning();
       if (result != 0) return result;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -196,6 +203,62 @@ TEST_F(ConductorTest, WithoutResponderContextTheQueryGoesToHttps) {
   EXPECT_EQ(run("say:pt {};", &reply), 1);
   EXPECT_EQ(reply, "pt {};");
   EXPECT_TRUE(poolRan_);
+}
+
+TEST_F(ConductorTest, ByDefaultTheProcessContentClientFollows) {
+  useResponder(ResponderStandin::Behaviour::Answer);
+  std::string reply;
+  client::setTransport(true);
+  Conductor answered;
+  answered.setResponderContext(conductor_.responderContext());
+  EXPECT_EQ(run(answered, "query", &reply), 1);
+  EXPECT_FALSE(client::processClientConnection().tcpMode());
+
+  Conductor withoutResponder;
+  EXPECT_EQ(run(withoutResponder, "say:pt {};", &reply), 1);
+  EXPECT_TRUE(client::processClientConnection().tcpMode());
+  client::setTransport(false);  // as the process starts
+}
+
+// A content client connection switched by the conductor: the content server sees its requests come
+// over TCP after a query that went to HTTPS and over UDP after a responder answer.
+TEST_F(ConductorTest, ContentServerSeesTheTransportTheQueryChose) {
+  testing::ContentStandin content;
+  ASSERT_TRUE(content.ready());
+  std::filesystem::create_directories(folder_ / "user" / "system");
+  testing::FolderApplication application((folder_ / "user").string());
+  application.server = content.serverSetting();
+  client::ClientConnection connection;
+  connection.setApplication(&application);
+  connection.setInitialised(true);
+  conductor_.setTransportSwitch([&connection](bool tcp) { connection.setTransport(tcp); });
+  // The server check (command 0); the first request also fetches the account key.
+  const auto check = [&connection] {
+    connection.clearHeaders();
+    putBig32(connection.sendBuffer() + client::kPacketCommand, 0);
+    std::memset(connection.sendBuffer() + client::kPacketHeaderBytes, 0, client::packetPayloadLength(0));
+    return connection.exchangeRequest(1);
+  };
+  const auto transports = [&content](size_t from) {
+    std::vector<bool> tcp;
+    const auto arrivals = content.arrivals();
+    for (size_t i = from; i < arrivals.size(); ++i) tcp.push_back(arrivals[i].tcp);
+    return tcp;
+  };
+
+  std::string reply;
+  useResponder(ResponderStandin::Behaviour::Silent);
+  ASSERT_EQ(run("query", &reply), 1);
+  ASSERT_EQ(check(), 1);
+  const size_t afterHttps = content.arrivals().size();
+  EXPECT_EQ(transports(0), std::vector<bool>(afterHttps, true));
+  EXPECT_GE(afterHttps, 2u);  // the key request and the check
+
+  responder::destroyResponderContext(nullptr);
+  useResponder(ResponderStandin::Behaviour::Answer);
+  ASSERT_EQ(run("query", &reply), 1);
+  ASSERT_EQ(check(), 1);
+  EXPECT_EQ(transports(afterHttps), std::vector<bool>{false});
 }
 
 }  // namespace

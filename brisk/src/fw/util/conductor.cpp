@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "brisk/fw/client/clientconnection.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/net/http.h"
 #include "brisk/fw/util/base64.h"
@@ -41,7 +42,7 @@ ConductorSettings& conductorSettings() {
   return settings;
 }
 
-Conductor::Conductor() = default;
+Conductor::Conductor() : transportSwitch_(client::setTransport) {}
 
 Conductor::~Conductor() {
   // A request still running is waited for; its pool goes with the conductor.

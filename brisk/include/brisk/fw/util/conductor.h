@@ -36,6 +36,7 @@ class Conductor {
 public:
   // Told at the end of every query which transport the content client should use next: TCP (true)
   // after a query that went on to HTTPS, whatever its outcome; UDP (false) after a responder answer.
+  // The process's content client (`client::setTransport`) unless set otherwise.
   using TransportSwitch = std::function<void(bool tcp)>;
 
   Conductor();
