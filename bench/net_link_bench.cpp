@@ -1,18 +1,25 @@
 // The network links' costs: sealing and opening a responder packet against a content client packet
-// of the same payload size class, and a content request's round trip on loopback.
+// of the same payload size class, a content request's round trip on loopback, and a log line
+// through the remote debug link against a bare sendto of the same bytes.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "brisk/fw/client/clientconnection.h"
 #include "brisk/fw/client/packetcipher.h"
+#include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/responder/responder.h"
 #include "client_test_application.h"
 #include "content_standin.h"
+#include "platform/net/socket.h"
 
 namespace {
 
@@ -70,6 +77,96 @@ void BM_ContentRoundTrip(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ContentRoundTrip)->Arg(0)->Arg(1)->ArgName("tcp")->UseRealTime();
+
+// A log line as the framework writes them.
+constexpr char kLogLine[] = "[vadel] socket ok 12 port=54321 (a log line of the usual length, with a number 42)";
+
+// The tool's end of the link: a flush port that answers the handshake and the log port above it,
+// on loopback. The log port is never read; datagrams it cannot hold are dropped by the system.
+struct LinkedTool {
+  platform::net::Socket flush;
+  platform::net::Socket log;
+  int flushPort = 0;
+  brisk::fw::debug::VadelManager* link = nullptr;
+
+  bool open() {
+    for (int base = 40000; base < 50000 && flushPort == 0; base += 2) {
+      auto a = platform::net::openUdp(AF_INET);
+      auto b = platform::net::openUdp(AF_INET);
+      const auto at = platform::net::SocketAddress::loopback(uint16_t(base));
+      const auto above = platform::net::SocketAddress::loopback(uint16_t(base + 1));
+      if (!a || !b || ::bind(a->fd(), reinterpret_cast<const sockaddr*>(&at.storage), at.length) != 0 ||
+          ::bind(b->fd(), reinterpret_cast<const sockaddr*>(&above.storage), above.length) != 0)
+        continue;
+      flush = std::move(*a);
+      log = std::move(*b);
+      flushPort = base;
+    }
+    return flushPort != 0;
+  }
+
+  // Answers one "_flush" with its acknowledgement.
+  void answerFlush() {
+    uint8_t datagram[2112];
+    platform::net::SocketAddress from;
+    if (platform::net::waitReadable(flush, 5000) <= 0) return;
+    const ptrdiff_t n = platform::net::receiveDatagram(flush, datagram, sizeof datagram, &from);
+    if (n < 64) return;
+    uint8_t ack[1088] = {};
+    std::memcpy(ack, datagram, 16);
+    std::memcpy(ack + 16, "_ack", 4);
+    std::memcpy(ack + 32, datagram + 32, 4);
+    platform::net::sendDatagram(flush, from, ack, sizeof ack);
+  }
+};
+
+LinkedTool& linkedTool() {
+  static LinkedTool* tool = [] {
+    auto* t = new LinkedTool;
+    if (!t->open()) return t;
+    auto& settings = brisk::fw::debug::vadelSettings();
+    settings.flushBasePort = t->flushPort - 2;  // the first port tried is base + 2
+    settings.receiveWaitMs = 50;
+    settings.failurePauseMs = 5;
+    t->link = new brisk::fw::debug::VadelManager();
+    std::thread answer([t] { t->answerFlush(); });
+    for (int i = 0; i < 5000 && t->link->connect("127.0.0.1", "BENCHSERIAL") != 1; ++i) {
+      t->link->update(0.0f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    answer.join();
+    return t;
+  }();
+  return *tool;
+}
+
+void BM_VadelSendLog(benchmark::State& state) {
+  LinkedTool& tool = linkedTool();
+  if (!tool.link || tool.link->logPort() != tool.flushPort + 1) {
+    state.SkipWithError("the link did not connect");
+    return;
+  }
+  for (auto _ : state) tool.link->sendLog(kLogLine);
+}
+BENCHMARK(BM_VadelSendLog);
+
+// The same bytes the link sends, by one sendto from a socket of its own.
+void BM_BareSendtoOfALogLine(benchmark::State& state) {
+  LinkedTool& tool = linkedTool();
+  auto socket = platform::net::openUdp(AF_INET);
+  if (!socket || tool.flushPort == 0) {
+    state.SkipWithError("no socket");
+    return;
+  }
+  char line[1024];
+  const int length = std::snprintf(line, sizeof line, "[%04d] %s", 1, kLogLine);
+  const auto to = platform::net::SocketAddress::loopback(uint16_t(tool.flushPort + 1));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        ::sendto(socket->fd(), line, size_t(length), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to.storage), to.length));
+  }
+}
+BENCHMARK(BM_BareSendtoOfALogLine);
 
 }  // namespace
 

@@ -27,6 +27,7 @@ void toLogSlots(int level, const char* text) { nutmeg::NmLogEmit(nutmeg::NmLogLe
 
 std::atomic<LogOutput> output_s{toLogSlots};
 std::atomic<LogOutput> sinkTarget_s{toEngineLog};
+std::atomic<LogLink> sinkLink_s{nullptr};
 std::atomic<bool> sinkEnabled_s{false};
 std::atomic<bool> consoleAttached_s{false};
 std::atomic<bool> windowless_s{false};
@@ -138,6 +139,7 @@ void addLogSinkSlot() {
 void setLogSinkEnabled(bool on) { sinkEnabled_s.store(on); }
 bool logSinkEnabled() { return sinkEnabled_s.load(); }
 void setLogSinkTarget(LogOutput target) { sinkTarget_s.store(target ? target : toEngineLog); }
+void setLogSinkLink(LogLink link) { sinkLink_s.store(link); }
 
 void logSink(int level, const char* text) {
   if (!sinkEnabled_s.load() || !text) return;
@@ -146,9 +148,11 @@ void logSink(int level, const char* text) {
     // The GUI layer's printers end their lines with a line feed; the engine log adds its own.
     const std::string line(text, length - 1);
     sinkTarget_s.load()(level, line.c_str());
+    if (const LogLink link = sinkLink_s.load()) link(line.c_str());
     return;
   }
   sinkTarget_s.load()(level, text);
+  if (const LogLink link = sinkLink_s.load()) link(text);
 }
 
 void setConsoleAttached(bool attached) { consoleAttached_s.store(attached); }

@@ -5,6 +5,7 @@
 
 #include "app/appconstants.h"
 #include "brisk/fw/db/database.h"
+#include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/embeddedarchive.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
@@ -153,6 +154,17 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       services_.contentClient->createAllocator();
       if (!services_.debugMenus) services_.debugMenus = std::make_unique<DebugMenuManager>();
       input_->setDebugMenus(services_.debugMenus.get());
+      if (services_.vadel) {
+        RemoteLinkFrame link;
+        link.release = release_;
+        link.config = configFile_.get();
+        link.configurationChanged = [this] { onNotify(); };
+        link.queueKey = [this](int32_t action, int32_t key, int32_t modifiers) {
+          input_->queueRemoteKey(action, key, modifiers);
+        };
+        services_.vadel->attachFrame(std::move(link));
+        setLogSinkLink(&debug::VadelManager::sendLogLine);
+      }
       if (!db::Database::instance()) db::Database::create();
       services_.vfx->setScreenSize(width_, height_);
       services_.vfx->fadeToBlack(0.0f);

@@ -1,6 +1,7 @@
 #include "brisk/fw/frame/mainframestandins.h"
 
 #include "app/appconstants.h"
+#include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/debugprint.h"
 #include "brisk/fw/frame/embeddedarchive.h"
 #include "brisk/fw/frame/hiscoreevent.h"
@@ -27,7 +28,7 @@ MainFrameServices standInServices() {
   services.overlays = std::make_unique<NoOverlays>();
   services.debugFont = debugfont::createShellDebugFont();
   services.systemSounds = std::make_unique<ShellSystemSounds>();
-  services.vadel = std::make_unique<NoRemoteDebugLink>();
+  services.vadel = std::make_unique<debug::VadelManager>();
   services.hiScore = std::make_unique<StorefrontHiScoreService>(game::kPlatformApplicationNumber);
   services.contentClient = std::make_unique<OfflineContentClient>();
   services.commonDialog = std::make_unique<ClosedCommonDialog>();

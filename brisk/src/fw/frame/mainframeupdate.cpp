@@ -320,6 +320,7 @@ int MainFrame::onFinalize(float /*frameTime*/) {
       services_.contentClient->shutdown();
       services_.debugMenus.reset();
       input_->setDebugMenus(nullptr);
+      setLogSinkLink(nullptr);
       services_.vadel.reset();
       db::Database::destroy();
       if (guiSetUp_) {

@@ -133,6 +133,20 @@ int bind_l(int socket, int port) {
   return net::bindWildcard(borrowed.socket, uint16_t(port)) ? 0 : util::systemErrorCode();
 }
 
+int bindAddress_l(int socket, const char* address, int port) {
+  if (socket < 0) return kErrorInvalidSocket;
+  BorrowedSocket borrowed(socket);
+  const int family = net::socketFamily(borrowed.socket);
+  if (family < 0) return util::systemErrorCode();
+  SocketAddress parsed;
+  parsed.family = family == AF_INET6 ? SocketAddress::kFamilyIPv6 : SocketAddress::kFamilyIPv4;
+  if (address == nullptr || inet_pton(family, address, parsed.address) != 1) return kErrorBadBuffer;
+  const net::SocketAddress local = toNative(parsed, port);
+  if (::bind(socket, reinterpret_cast<const sockaddr*>(&local.storage), local.length) != 0)
+    return util::systemErrorCode();
+  return 0;
+}
+
 int getsockname_l(int socket, SocketAddress* out, int* port) {
   if (socket < 0) return kErrorInvalidSocket;
   BorrowedSocket borrowed(socket);
@@ -155,21 +169,27 @@ int sendto_l(int socket, const void* data, int length, const SocketAddress& addr
   return sent < 0 ? util::systemErrorCode() : int(sent);
 }
 
-int waitRecv_l(int socket) {
+int waitRecv_l(int socket) { return waitRecv_l(socket, 1000); }
+
+int waitRecv_l(int socket, int timeoutMs) {
   if (socket < 0) return kErrorInvalidSocket;
   BorrowedSocket borrowed(socket);
-  int r = net::waitReadableOrError(borrowed.socket, 1000);
+  int r = net::waitReadableOrError(borrowed.socket, timeoutMs);
   if (r < 0) return util::systemErrorCode();
   return r == 0 ? kErrorWaitTimeout : 0;
 }
 
 int recvfrom_l(int socket, void* buffer, SocketAddress* out, int* port) {
+  return recvfrom_l(socket, buffer, kMaxDatagramBytes, out, port);
+}
+
+int recvfrom_l(int socket, void* buffer, size_t capacity, SocketAddress* out, int* port) {
   *out = SocketAddress{};
   *port = 0;
   if (socket < 0) return kErrorInvalidSocket;
   BorrowedSocket borrowed(socket);
   net::SocketAddress sender;
-  ptrdiff_t n = net::receiveDatagram(borrowed.socket, buffer, kMaxDatagramBytes, &sender);
+  ptrdiff_t n = net::receiveDatagram(borrowed.socket, buffer, capacity, &sender);
   if (n < 0) return errno == EMSGSIZE ? kErrorMessageTooLong : util::systemErrorCode();
   fromNative(sender, out, port);
   return int(n);

@@ -32,6 +32,10 @@ bool logSinkEnabled();
 void logSink(int level, const char* text);
 // Where the sink forwards: the engine log unless replaced (null restores it).
 void setLogSinkTarget(LogOutput target);
+// Where the sink sends each line after that as well: the remote debug link once the main frame has
+// one (null: nowhere).
+using LogLink = void (*)(const char* text);
+void setLogSinkLink(LogLink link);
 
 // The start-up printer, for lines written before the log is set up: the text is written once, to
 // standard output when a console is attached (stdout is a terminal) or the program runs windowless,

@@ -11,6 +11,9 @@
 namespace brisk::fw {
 class IGameEngine;
 }
+namespace brisk::fw::util {
+class SystemConfig;
+}
 namespace brisk::fw::io::hid {
 struct HidEvent;
 }
@@ -137,10 +140,24 @@ public:
   virtual void feedStatistics(float frameTime, const float values[5]) = 0;
 };
 
+// What the remote debug link needs of the main frame.
+struct RemoteLinkFrame {
+  bool release = false;  // the release environment: no direct link
+  // The main configuration ("brisk.config") that the link's commands replace, fetch and delete; the
+  // process-wide one when null.
+  util::SystemConfig* config = nullptr;
+  // The configuration changed (written or deleted from the link).
+  std::function<void()> configurationChanged;
+  // A key action for the main frame's remote key queue: action 1 press, 0 release; modifiers 1 Shift.
+  std::function<void(int32_t action, int32_t key, int32_t modifiers)> queueKey;
+};
+
 // The remote debug link.
 class VadelManager {
 public:
   virtual ~VadelManager() = default;
+  // The main frame hands over what the link needs of it (first initialise step).
+  virtual void attachFrame(RemoteLinkFrame /*frame*/) {}
   virtual void update(float frameTime) = 0;
   virtual void clearFrameFlag() = 0;
   // The reboot code asked for (0 none), cleared by taking it.

@@ -34,12 +34,18 @@ constexpr int kErrorMessageTooLong = -11055;
 int gethostbyname_l(const char* host, SocketAddress* out);
 int createsocket_l(bool ipv6);
 int bind_l(int socket, int port);
+// Binds one numeric address of the socket's family (such as "127.0.0.1") at the port.
+int bindAddress_l(int socket, const char* address, int port);
 int getsockname_l(int socket, SocketAddress* out, int* port);
 int sendto_l(int socket, const void* data, int length, const SocketAddress& address, int port);
 // Waits up to one second: 0 when readable, kErrorWaitTimeout when nothing came.
 int waitRecv_l(int socket);
+// The same with a wait of `timeoutMs` milliseconds.
+int waitRecv_l(int socket, int timeoutMs);
 // One datagram of at most kMaxDatagramBytes into `buffer` (which holds that many).
 int recvfrom_l(int socket, void* buffer, SocketAddress* out, int* port);
+// The same into a buffer of `capacity` bytes; a longer datagram fails with kErrorMessageTooLong.
+int recvfrom_l(int socket, void* buffer, size_t capacity, SocketAddress* out, int* port);
 void closesocket_l(int socket);
 
 }  // namespace brisk::fw
