@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "brisk/fw/frame/mainframestandins.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
+#include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/io/gamepadmanager.h"
 #include "brisk/fw/io/hid/hidsys.h"
@@ -66,6 +69,23 @@ private:
   FrameScript script_;
   std::vector<std::string>& log_;
   size_t initialized_ = 0, updated_ = 0, finalized_ = 0, changing_ = 0, changed_ = 0;
+};
+
+// A program folder whose inf.dat names the build by its label ("relsteam": the store build; "dev"),
+// for as long as the object lives.
+class ProgramFolderWithLabel {
+public:
+  explicit ProgramFolderWithLabel(const char* label) : saved_(programFolders()) {
+    uint8_t digest[16];
+    frame::environmentDigest("jp.pvto.qel03", label, digest);
+    std::ofstream(folder_ / "inf.dat", std::ios::binary) << std::string(reinterpret_cast<const char*>(digest), 16);
+    EXPECT_TRUE(useProgramFolders(chooseProgramFolders(folder_.path(), "jp.pvto.qel03", folder_ / "local")));
+  }
+  ~ProgramFolderWithLabel() { useProgramFolders(saved_); }
+
+private:
+  platform_test::TempFolder folder_;
+  ProgramFolders saved_;
 };
 
 // A main frame over stand-in services in a fresh working folder, built without the singleton.

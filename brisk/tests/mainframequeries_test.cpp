@@ -22,28 +22,12 @@ namespace {
 
 using frame::MainFrame;
 using testing::MainFrameFixture;
+using testing::ProgramFolderWithLabel;
 
 void writeFile(const std::string& path, const std::string& bytes) {
   util::FileUtil::makeParentDirectories(path.c_str(), 0700);
   std::ofstream(path, std::ios::binary) << bytes;
 }
-
-// A program folder whose inf.dat names the build by its label ("relsteam": the store build), for as
-// long as the object lives.
-class ProgramFolderWithLabel {
-public:
-  explicit ProgramFolderWithLabel(const char* label) : saved_(programFolders()) {
-    uint8_t digest[16];
-    frame::environmentDigest("jp.pvto.qel03", label, digest);
-    writeFile(folder_ / "inf.dat", std::string(reinterpret_cast<const char*>(digest), 16));
-    EXPECT_TRUE(useProgramFolders(chooseProgramFolders(folder_.path(), "jp.pvto.qel03", folder_ / "local")));
-  }
-  ~ProgramFolderWithLabel() { useProgramFolders(saved_); }
-
-private:
-  platform_test::TempFolder folder_;
-  ProgramFolders saved_;
-};
 
 // The platform behind the hi-score service: its service name and the player's id.
 class PlatformUser final : public hiscore::IHiScore {
