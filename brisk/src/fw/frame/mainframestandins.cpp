@@ -6,6 +6,7 @@
 #include "brisk/fw/frame/embeddedarchive.h"
 #include "brisk/fw/frame/hiscoreevent.h"
 #include "brisk/fw/frame/mainframemedia.h"
+#include "brisk/fw/frame/mainframeoverlays.h"
 #include "brisk/fw/frame/mainframeworld.h"
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/vfx/vfxmanager.h"
@@ -25,7 +26,7 @@ MainFrameServices standInServices() {
   services.debugMenus = std::make_unique<DebugMenuManager>();
   services.moviePlayer = std::make_unique<MediaMoviePlayer>();
   services.vfx = std::make_unique<vfx::VfxManager>();
-  services.overlays = std::make_unique<NoOverlays>();
+  services.overlays = std::make_unique<ShellOverlays>();
   services.debugFont = debugfont::createShellDebugFont();
   services.systemSounds = std::make_unique<ShellSystemSounds>();
   services.vadel = std::make_unique<debug::VadelManager>();

@@ -26,6 +26,9 @@ class SceneObject;
 namespace nutmeg {
 struct NmQID;
 }
+namespace mk::gui {
+class GuiCursor;
+}
 
 namespace brisk::fw::frame {
 
@@ -106,6 +109,8 @@ public:
   // to show). False when a configured cursor turned out unusable and was released.
   virtual bool load(const std::string& dataRoot, int width, int height, bool networkingMark) = 0;
   virtual bool cursorConfigured() const = 0;
+  // The drawn cursor the GUI system positions, updates and draws; null when none is configured.
+  virtual std::shared_ptr<mk::gui::GuiCursor> cursor() const { return nullptr; }
   virtual void update(float frameTime) = 0;
   // The first points (at most two) of a touch that began: the tap action mark shows them.
   virtual void touchesBegan(const int32_t* x, const int32_t* y, int32_t count) = 0;
@@ -268,8 +273,8 @@ std::unique_ptr<EngineInstance> boundEngineInstance();
 
 // Every service as its stand-in, except those built already: the movie player and system sounds
 // (mainframemedia.h), the VFX manager, the debug font, the engine instance (the binding's), the game engine (the null plug-in), the
-// scene world over it and the hi-score service (the hi-score library with the main frame's file
-// listener).
+// scene world over it, the hi-score service (the hi-score library with the main frame's file
+// listener) and the overlays (mainframeoverlays.h).
 MainFrameServices standInServices();
 
 }  // namespace brisk::fw::frame

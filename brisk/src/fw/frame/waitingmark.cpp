@@ -1,0 +1,104 @@
+#include "brisk/fw/frame/waitingmark.h"
+
+#include <algorithm>
+
+namespace brisk::fw::frame {
+
+using namespace overlay;
+
+WaitingMark::WaitingMark(const std::string& dataRoot, const std::string& configPath, int width, int height)
+    : baseDirectory_(trimDirectory(dataRoot)),
+      configPath_(configPath),
+      createdWidth_(std::max(width, 0)),
+      createdHeight_(std::max(height, 0)),
+      width_(createdWidth_),
+      height_(createdHeight_) {
+  const OverlayConfig config(baseDirectory_, configPath_, "WaitingMark");
+  if (config.loaded()) {
+    baseWidth_ = std::max(config.getInt("base_screen_width"), 0);
+    baseHeight_ = std::max(config.getInt("base_screen_height"), 0);
+    fade_.settings.fadeIn = nonNegative(config.getFloat("fade_in_sec"));
+    fade_.settings.fadeOut = nonNegative(config.getFloat("fade_out_sec"));
+    fade_.settings.fadeInDelay = nonNegative(config.getFloat("fade_in_delay_sec"));
+    fade_.settings.fadeOutDelay = nonNegative(config.getFloat("fade_out_delay_sec"));
+    fade_.settings.fadeInComplete = config.getBool("fade_in_complete");
+    backdrop_ = createBackdropTexture();
+    backAlphaMax_ = config.getFloat("back_alpha_max");
+    for (int i = 0; i < 2; ++i) marks_[i].picture = readMarkPicture(config, baseDirectory_, i);
+  }
+  applyScale();
+}
+
+bool WaitingMark::hasSomethingToShow() const {
+  return backAlphaMax_ != 0.0f || marks_[0].picture.texture || marks_[1].picture.texture;
+}
+
+void WaitingMark::applyScale() {
+  scale_ = screenScale(baseWidth_, baseHeight_, width_, height_);
+  for (Mark& mark : marks_) {
+    if (!mark.picture.texture) continue;
+    mark.scaledOffsetX = float(mark.picture.offsetX) * scale_;
+    mark.scaledOffsetY = float(mark.picture.offsetY) * scale_;
+    mark.effectiveScale = mark.picture.scale * scale_;
+  }
+}
+
+void WaitingMark::resize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  applyScale();
+}
+
+void WaitingMark::start() { fade_.start(); }
+
+void WaitingMark::end() { fade_.fadeOut(false); }
+
+void WaitingMark::update(float dt) {
+  const FadeTimeline::Step step = fade_.advance(dt);
+  if (step.restartAnimations) {
+    for (Mark& mark : marks_) {
+      mark.pattern.reset();
+      mark.rotationTimer = mark.angle = 0.0f;
+      mark.blinkTimer = 0.0f;
+      mark.blinkFactor = 1.0f;
+    }
+  }
+  if (step.setLevel) {
+    backAlpha_ = step.level * backAlphaMax_;
+    for (Mark& mark : marks_) mark.currentAlpha = step.level * mark.picture.alphaMax;
+  }
+  if (!step.animate) return;
+  for (Mark& mark : marks_) animate(mark, step.dt);
+}
+
+void WaitingMark::animate(Mark& mark, float dt) {
+  const MarkPicture& picture = mark.picture;
+  mark.pattern.advance(dt, picture.patternSeconds, picture.grid.count);
+  if (picture.rotationSeconds != 0.0f) {
+    mark.rotationTimer = wrapPeriod(mark.rotationTimer + dt, picture.rotationSeconds);
+    mark.angle = turnAngle(mark.rotationTimer, picture.rotationSeconds, picture.rotationInverse);
+  }
+  if (picture.blinkSeconds != 0.0f) {
+    mark.blinkTimer = wrapPeriod(mark.blinkTimer + dt, picture.blinkSeconds);
+    mark.blinkFactor = blinkFactor(mark.blinkTimer, picture.blinkSeconds, picture.blinkBegin, picture.blinkEnd);
+  }
+}
+
+void WaitingMark::draw() {
+  if (backAlpha_ == 0.0f && marks_[0].currentAlpha == 0.0f && marks_[1].currentAlpha == 0.0f) return;
+  OverlayPainter& painter = overlayPainter();
+  CursorDrawBracket::prepare2D(painter, width_, height_);
+  if (backAlpha_ != 0.0f) drawFullScreen(painter, backdrop_.get(), width_, height_, alphaByte(backAlpha_));
+  for (const Mark& mark : marks_) {
+    const MarkPicture& picture = mark.picture;
+    const float alpha = mark.currentAlpha * mark.blinkFactor;
+    if (!picture.texture || alpha == 0.0f) continue;
+    drawCell(painter, picture.texture.get(), picture.grid, mark.pattern.index,
+             float(width_) * 0.5f + mark.scaledOffsetX, float(height_) * 0.5f + mark.scaledOffsetY,
+             float(picture.grid.width) * mark.effectiveScale, float(picture.grid.height) * mark.effectiveScale,
+             mark.angle, alphaByte(alpha));
+  }
+  CursorDrawBracket::resetScissor(painter);
+}
+
+}  // namespace brisk::fw::frame
