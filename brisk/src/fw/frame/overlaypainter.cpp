@@ -1,34 +1,52 @@
 #include "brisk/fw/frame/overlaypainter.h"
 
+#include <cstddef>
+
+#include "nutmeg/nmdwapi.h"
+#include "nutmeg/nmtexture.h"
+
 namespace brisk::fw::frame {
 namespace {
 
-// Until the GUI's draw layer is part of the program: textures keep their size, nothing is drawn.
-class SizeOnlyTexture final : public OverlayTexture {
+// A texture of the GUI's drawing layer.
+class LayerTexture final : public OverlayTexture {
 public:
-  SizeOnlyTexture(int width, int height) : width_(width), height_(height) {}
-  int width() const override { return width_; }
-  int height() const override { return height_; }
+  explicit LayerTexture(nutmeg::NmRefCounted<nutmeg::dw::NmTexture> texture) : texture_(std::move(texture)) {}
+  int width() const override { return texture_->width(); }
+  int height() const override { return texture_->height(); }
+  nutmeg::dw::NmTexture* get() const { return texture_.get(); }
 
 private:
-  int width_, height_;
+  nutmeg::NmRefCounted<nutmeg::dw::NmTexture> texture_;
 };
 
-class NoDrawPainter final : public OverlayPainter {
+static_assert(sizeof(OverlayVertex) == sizeof(nutmeg::NmDwVertex));
+static_assert(offsetof(OverlayVertex, u) == offsetof(nutmeg::NmDwVertex, u));
+static_assert(offsetof(OverlayVertex, r) == offsetof(nutmeg::NmDwVertex, r));
+
+// The program's painter: the GUI's drawing layer (nothing is drawn while it has no queue).
+class LayerPainter final : public OverlayPainter {
 public:
-  std::shared_ptr<OverlayTexture> createTexture(int, int width, int height, const void* pixels) override {
-    if (!pixels || width <= 0 || height <= 0) return nullptr;
-    return std::make_shared<SizeOnlyTexture>(width, height);
+  std::shared_ptr<OverlayTexture> createTexture(int format, int width, int height, const void* pixels) override {
+    nutmeg::NmRefCounted<nutmeg::dw::NmTexture> texture =
+        nutmeg::dw::NmTexture::create(format, width, height, pixels, true, false);
+    if (!texture.get()) return nullptr;
+    return std::make_shared<LayerTexture>(std::move(texture));
   }
-  void flush() override {}
-  void setColorMatrix(const float*) override {}
-  void setBlendFunc(int) override {}
-  void setDepthState(bool, bool) override {}
-  void setCullMode(int) override {}
-  void setViewport(int, int, int, int) override {}
-  void setViewProjection(const float*) override {}
-  void setScissor(bool, int, int, int, int) override {}
-  void drawTriStrip(const OverlayVertex*, int, OverlayTexture*) override {}
+  void flush() override { nutmeg::NmDwApi::flush(); }
+  void setColorMatrix(const float* matrix) override { nutmeg::NmDwApi::setColorMatrix(matrix); }
+  void setBlendFunc(int mode) override { nutmeg::NmDwApi::setBlendFunc(zvk::DrawQueue::BlendFunc(mode)); }
+  void setDepthState(bool test, bool write) override { nutmeg::NmDwApi::setDepthState(test, write); }
+  void setCullMode(int mode) override { nutmeg::NmDwApi::setCullMode(mode); }
+  void setViewport(int x, int y, int width, int height) override { nutmeg::NmDwApi::setViewport(x, y, width, height); }
+  void setViewProjection(const float* matrix) override { nutmeg::NmDwApi::setViewProjection(matrix); }
+  void setScissor(bool enable, int x, int y, int width, int height) override {
+    nutmeg::NmDwApi::setScissor(enable, x, y, width, height);
+  }
+  void drawTriStrip(const OverlayVertex* vertices, int count, OverlayTexture* texture) override {
+    nutmeg::NmDwApi::drawTriStrip(reinterpret_cast<const nutmeg::NmDwVertex*>(vertices), count,
+                                  texture ? static_cast<LayerTexture*>(texture)->get() : nullptr);
+  }
 };
 
 OverlayPainter* g_painter = nullptr;
@@ -50,7 +68,7 @@ void runPendingReset() {
 }  // namespace
 
 OverlayPainter& overlayPainter() {
-  static NoDrawPainter program;
+  static LayerPainter program;
   return g_painter ? *g_painter : program;
 }
 
