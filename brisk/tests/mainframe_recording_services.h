@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -149,7 +150,10 @@ public:
     log_.push_back("hiscore.start");
     return 1;
   }
-  void signInStep() override { log_.push_back("hiscore.signIn"); }
+  int signIn() override {
+    log_.push_back("hiscore.signIn");
+    return 0;
+  }
   void update() override { log_.push_back("hiscore.update"); }
   bool shutdownStep() override {
     log_.push_back("hiscore.shutdown");
@@ -217,6 +221,12 @@ public:
   }
   void displayDebugText(const char* text, uint32_t) override { log_.push_back(std::string("engine.text ") + text); }
   void stepSingleFrame() override { log_.push_back("engine.singleFrame"); }
+  void setClearColor(float r, float g, float b, float a) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "engine.clearColor(%.1f,%.1f,%.1f,%.1f)", r, g, b, a);
+    log_.push_back(text);
+  }
+  void applyRunSettings() override { log_.push_back("engine.runSettings"); }
 
 private:
   CallLog& log_;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "fake_main_frame.h"
 #include "mainframe_test_support.h"
@@ -149,6 +150,7 @@ TEST(SubFrameDriver, DialogPausesFrameButNotSubFrameUpdate) {
 TEST(SubFrameSwitching, StartOrderAndQuit) {
   MainFrameFixture fixture;
   MainFrame& frame = fixture.frame();
+  db::Database::create();  // as the main frame's initialise does: the logo opens it
   // The first patch frame ends with 2 and runs again, the second with 1: on to the application.
   int patchRuns = 0;
   frame.setSubFrameFactory(SubFrameKind::Patch, [&] {
@@ -158,7 +160,7 @@ TEST(SubFrameSwitching, StartOrderAndQuit) {
   fixture.script(SubFrameKind::Application, {.update = {0}});
   testing::CapturedLog captured;
   std::vector<int32_t> kinds{frame.currentKind()};
-  for (int i = 0; i < 60 && frame.currentKind() != int32_t(SubFrameKind::Application); ++i) {
+  for (int i = 0; i < 100 && frame.currentKind() != int32_t(SubFrameKind::Application); ++i) {
     ASSERT_EQ(frame.switchSubFrame(0.0f), 0);
     if (kinds.back() != frame.currentKind()) kinds.push_back(frame.currentKind());
   }
@@ -177,6 +179,7 @@ TEST(SubFrameSwitching, StartOrderAndQuit) {
 TEST(SubFrameSwitching, ApplicationEndLeadsBackToPatch) {
   MainFrameFixture fixture;
   MainFrame& frame = fixture.frame();
+  db::Database::create();
   fixture.script(SubFrameKind::Application, {.update = {4}});
   for (int i = 0; i < 60 && frame.currentKind() != int32_t(SubFrameKind::Application); ++i) frame.switchSubFrame(0.0f);
   for (int i = 0; i < 20 && frame.currentKind() == int32_t(SubFrameKind::Application); ++i) frame.switchSubFrame(0.0f);

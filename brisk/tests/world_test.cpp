@@ -310,7 +310,7 @@ TEST(MainFrameWorldTest, DebugCameraInputAndCameraTeardown) {
   EXPECT_EQ(view.initialize(), 0);
   EXPECT_EQ(view.initialize(), 1);
   ASSERT_TRUE(view.debugCameraCurrent());
-  World& world = view.scene();
+  World& world = *view.scene();
   const float eye[4] = {world.debugCamera()->getEye()[0], world.debugCamera()->getEye()[1],
                         world.debugCamera()->getEye()[2], 1.0f};
 

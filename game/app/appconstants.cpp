@@ -20,3 +20,12 @@ const char* platformFor(const char* name) {
 }
 
 }  // namespace brisk::game
+
+namespace brisk::game {
+
+const char* appDisplayName(int language, const char* key) {
+  if (language < 0 || language >= 11 || !key || std::strcmp(key, "appdispname") != 0) return "";
+  return "QEL";
+}
+
+}  // namespace brisk::game

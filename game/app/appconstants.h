@@ -26,3 +26,11 @@ extern const int kSupportedLanguages[];
 const char* platformFor(const char* name);
 
 }  // namespace brisk::game
+
+namespace brisk::game {
+
+// The application's built-in name table: "appdispname" is the product's display name for each
+// language index 0 to 10; another key or a language index of 11 or more gives "".
+const char* appDisplayName(int language, const char* key);
+
+}  // namespace brisk::game

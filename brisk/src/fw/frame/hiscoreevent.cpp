@@ -117,6 +117,10 @@ int StorefrontHiScoreService::start(bool logSwitch, const std::string& configura
   return result;
 }
 
+bool StorefrontHiScoreService::present() const { return hiscore::instance() != nullptr; }
+
+int StorefrontHiScoreService::signIn() { return hiscore::signIn(); }
+
 bool StorefrontHiScoreService::shutdownStep() {
   if (hiscore::finalize() == 0) return false;
   listener_.reset();

@@ -33,6 +33,9 @@ public:
   void stepSingleFrame() override {
     if (tov::Instance* instance = tovwrap::itov()) instance->setSingleFrameStep();
   }
+
+  void setClearColor(float r, float g, float b, float a) override { tovwrap::setClearColor(r, g, b, a); }
+  void applyRunSettings() override { tovwrap::applyRunSettings(); }
 };
 
 }  // namespace

@@ -70,7 +70,7 @@ bool padInputOpen() {
 
 MainFrame::MainFrame(int width, int height, int flags, MainFrameServices services)
     : width_(width), height_(height), flags_(flags), services_(std::move(services)) {
-  for (int kind = 0; kind < kSubFrameKindCount; ++kind) factories_[kind] = defaultSubFrameFactory(SubFrameKind(kind));
+  for (int kind = 0; kind < kSubFrameKindCount; ++kind) factories_[kind] = defaultSubFrameFactory(SubFrameKind(kind), *this);
   configFile_ = std::make_unique<util::SystemConfig>("brisk.config");
   input_ = std::make_unique<MainFrameInput>(*this, config_, *configFile_);
   input_->setTickMode(windowlessMode() ? 2 : 0);

@@ -3,6 +3,7 @@
 #include "app/appconstants.h"
 #include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/debugprint.h"
+#include "brisk/fw/frame/application/flsystemdata.h"
 #include "brisk/fw/frame/embeddedarchive.h"
 #include "brisk/fw/frame/hiscoreevent.h"
 #include "brisk/fw/frame/mainframemedia.h"
@@ -33,8 +34,10 @@ MainFrameServices standInServices() {
   services.hiScore = std::make_unique<StorefrontHiScoreService>(game::kPlatformApplicationNumber);
   services.contentClient = std::make_unique<OfflineContentClient>();
   services.commonDialog = std::make_unique<ClosedCommonDialog>();
-  services.flStore = std::make_unique<EmptyFlSystemStore>();
+  services.flStore = std::make_unique<FlSystemDataStore>();
   services.engine = boundEngineInstance();
+  services.menuApi = std::make_unique<NoMenuApi>();
+  services.versionCheck = std::make_unique<OfflineVersionCheck>();
   services.gameEngine.bind = [] { return bindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(); };
   services.gameEngine.unbind = [](IGameEngine* engine) { unbindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(engine); };
   services.gameEngine.createWorld = [](IGameEngine* engine) { return std::unique_ptr<World>(new MainFrameWorld(engine)); };

@@ -91,7 +91,7 @@ int MainFrame::onUpdate(float frameTime) {
     std::snprintf(label, sizeof label, "[APPVER] %s", versionLabel_.c_str());
     services_.engine->displayDebugText(label, 0xFFFFFFFFu);
   }
-  services_.hiScore->signInStep();
+  hiScoreSigner_.step(*services_.hiScore);
   services_.commonDialog->updateAccountLink();
   services_.hiScore->update();
   services_.contentClient->accountElapsed();

@@ -1,5 +1,16 @@
 #include "brisk/fw/frame/subframes.h"
 
+#include "brisk/fw/frame/application/subframeflapplication.h"
+#include "brisk/fw/frame/debugtop/subframedebugtop.h"
+#include "brisk/fw/frame/getest/subframegetest.h"
+#include "brisk/fw/frame/logo/subframelogo.h"
+#include "brisk/fw/frame/logoutput.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/obb/subframedownloadobb.h"
+#include "brisk/fw/frame/padconfig/subframepadconfig.h"
+#include "brisk/fw/frame/standby/subframestandby.h"
+#include "brisk/fw/platform/tov/platformapi.h"
+
 namespace brisk::fw::frame {
 
 const char* subFrameLabel(int32_t kind) {
@@ -10,10 +21,33 @@ const char* subFrameLabel(int32_t kind) {
   return kind >= 0 && kind < kSubFrameKindCount ? kLabels[kind] : "";
 }
 
-SubFrameFactory defaultSubFrameFactory(SubFrameKind kind) {
-  if (kind == SubFrameKind::Application)
-    return [] { return std::unique_ptr<FrameBase>(new SubFrameRunUntilFinished); };
-  return [] { return std::unique_ptr<FrameBase>(new SubFrameDoneAtOnce); };
+SubFrameFactory defaultSubFrameFactory(SubFrameKind kind, MainFrame& frame) {
+  MainFrame* main = &frame;
+  switch (kind) {
+    case SubFrameKind::Standby:
+      return [main] { return std::unique_ptr<FrameBase>(new standby::SubFrameStandby(*main)); };
+    case SubFrameKind::DebugTop:
+      return [main] { return std::unique_ptr<FrameBase>(new debugtop::SubFrameDebugTop(*main)); };
+    case SubFrameKind::Logo:
+      return [main] { return std::unique_ptr<FrameBase>(new logo::SubFrameLogo(*main)); };
+    case SubFrameKind::DownloadObb:
+      return [main] { return std::unique_ptr<FrameBase>(new obb::SubFrameDownloadObb(*main)); };
+    case SubFrameKind::Application:
+      return [main]() -> std::unique_ptr<FrameBase> {
+        if (getApplication()) return std::unique_ptr<FrameBase>(new application::SubFrameFLApplication(*main));
+        logPrintfWarn("<MainFrame> no game application is registered: the application sub-frame waits for the quit");
+        return std::unique_ptr<FrameBase>(new SubFrameRunUntilFinished);
+      };
+    case SubFrameKind::GeTest:
+      return [main] {
+        return std::unique_ptr<FrameBase>(new getest::SubFrameGeTest(
+            *main->services().vfx, [main] { return main->world() ? main->world()->scene() : nullptr; }));
+      };
+    case SubFrameKind::PadConfig:
+      return [main] { return std::unique_ptr<FrameBase>(new padconfig::SubFramePadConfig(*main)); };
+    default:
+      return [] { return std::unique_ptr<FrameBase>(new SubFrameDoneAtOnce); };
+  }
 }
 
 }  // namespace brisk::fw::frame

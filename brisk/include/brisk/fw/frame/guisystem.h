@@ -4,6 +4,10 @@
 #include <functional>
 #include <string>
 
+namespace mk::gui {
+class IGuiBehavior;
+}
+
 namespace brisk::fw::frame {
 
 // One input point in the layout the GUI's touch manager takes: the value is the key code for key
@@ -22,10 +26,21 @@ struct GuiMouseRecord {
 };
 
 // One GUI manager (a layer of menus with its own settings), made by the GUI system for a caller.
+// Until the GUI core exists every operation does nothing.
 class GuiManager {
 public:
   virtual ~GuiManager() = default;
-  virtual void setLowTexture(bool low) = 0;
+  virtual void setLowTexture(bool /*low*/) {}
+  virtual void initialize(const std::string& /*rootPath*/, int /*width*/, int /*height*/) {}
+  virtual void terminate() {}
+  // Borrowed; null detaches the behaviour.
+  virtual void setBehavior(mk::gui::IGuiBehavior* /*behavior*/) {}
+  virtual void loadMenu(const char* /*name*/) {}
+  virtual void setHashLongIds(bool /*on*/) {}
+  virtual void setDebugTextEnabled(bool /*on*/) {}
+  virtual void printDebugText(uint32_t /*colour*/, const char* /*text*/) {}
+  virtual void clearDebugText() {}
+  virtual uint32_t getDebugTextColor() const { return 0xFFFFFFFFu; }
 };
 
 // What the main frame calls of the GUI system for input and drawing, its one manager and the draw
@@ -52,6 +67,8 @@ public:
   // destroyManager.
   virtual GuiManager* createManager(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) { return nullptr; }
   virtual void destroyManager(GuiManager* /*manager*/) {}
+  // The manager of the system menus, which the sub-frames load their menus into.
+  virtual GuiManager& systemManager() { return systemManager_; }
 
   virtual void setCollisionMode(bool /*cursorInside*/) {}
   virtual void setTouchCount(int32_t /*count*/) {}
@@ -70,6 +87,9 @@ public:
   virtual void update(float /*frameTime*/) {}
   // Shows a web page over the game; the completion runs when the page is closed.
   virtual void openWebView(const std::string& /*url*/, std::function<void()> /*completion*/) {}
+
+private:
+  GuiManager systemManager_;
 };
 
 }  // namespace brisk::fw::frame

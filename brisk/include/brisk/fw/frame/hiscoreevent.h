@@ -52,7 +52,8 @@ public:
       : applicationNumber_(applicationNumber), source_(std::move(source)) {}
 
   int start(bool logSwitch, const std::string& configuration) override;
-  void signInStep() override {}
+  bool present() const override;
+  int signIn() override;
   void update() override { hiscore::update(); }
   bool shutdownStep() override;
   const HiScoreEvent* listener() const { return listener_.get(); }

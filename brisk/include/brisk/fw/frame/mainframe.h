@@ -15,6 +15,7 @@
 #include "brisk/fw/frame/mainconfig.h"
 #include "brisk/fw/frame/mainframeinput.h"
 #include "brisk/fw/frame/mainframeservices.h"
+#include "brisk/fw/frame/standby/hiscoresigner.h"
 #include "brisk/fw/frame/subframes.h"
 #include "brisk/fw/io/gamepadmanager.h"
 #include "brisk/fw/platform/tov/platformapi.h"
@@ -138,6 +139,8 @@ public:
 
   // ---- per-frame values ----
   void playMovie(const std::string& path, const std::string& parameters);
+  // A movie was started and has not ended yet.
+  bool movieActive() const { return moviePlaying_; }
   void setFrameStartStamp(int64_t steadyNanoseconds) { frameStartStamp_ = steadyNanoseconds; }
   void measureRenderTime();
   float renderTime() const { return renderTime_; }
@@ -158,6 +161,8 @@ public:
 
   // ---- start-up values ----
   MainConfig& config() { return config_; }
+  // The parsed "brisk.config".
+  util::SystemConfig& configFile() const { return *configFile_; }
   const MainConfig& config() const { return config_; }
   const std::string& environment() const { return environment_; }
   bool releaseBuild() const { return release_; }
@@ -184,6 +189,17 @@ public:
   bool mousePadFlag() const { return mousePad_; }
   bool autoSwitchFlag() const { return autoSwitch_; }
   bool isOfflineApplication() const { return offline_; }
+  // The quality level (from the memory level, or the version checker's override) to the GUI, the
+  // movie player and the engine.
+  void applyQuality();
+
+  // The advertising service's start-up record (set up once, by the logo sub-frame).
+  struct AdManagerRecord {
+    bool initialized = false;
+    bool nonRelease = false;
+  };
+  AdManagerRecord& adManager() { return adManager_; }
+  HiScoreSigner& hiScoreSigner() { return hiScoreSigner_; }
 
   // The language in use and the one asked for, from the system's language, the configured one (-1
   // none) and the supported list (ended by a value of 11 or more).
@@ -278,7 +294,6 @@ private:
   void afterDebugTop(int r);
   void notifyResolution(FrameBase* frame, int oldWidth, int oldHeight, int newWidth, int newHeight);
   void setUpGui();
-  void applyQuality();
   void updateMovie(bool pausedNow);
   void printDebugLines();
   void loadConfig();
@@ -337,6 +352,8 @@ private:
   std::unique_ptr<ResidentFile> resident_;
   std::unique_ptr<MainFrameInput> input_;
   std::function<void(int32_t, int32_t)> cursorWarp_;
+  AdManagerRecord adManager_;
+  HiScoreSigner hiScoreSigner_;
 };
 
 class IRunnableMainFrame;

@@ -7,6 +7,7 @@
 
 #include "brisk/fw/frame/debugmenumanager.h"
 #include "brisk/fw/frame/guisystem.h"
+#include "brisk/fw/frame/subframeservices.h"
 
 namespace brisk::fw {
 class IGameEngine;
@@ -29,8 +30,16 @@ struct NmQID;
 namespace mk::gui {
 class GuiCursor;
 }
+namespace purchase {
+class IPurchaseApplication;
+}
+namespace brisk::fw::world {
+class World;
+}
 
 namespace brisk::fw::frame {
+
+class FlSystemData;
 
 // The services the main frame drives that live outside it: one interface each, holding only what
 // the main frame calls. Each has a stand-in (mainframestandins.h; for the GUI and the debug menus
@@ -79,6 +88,8 @@ public:
   virtual void destroyCameras() = 0;
   // The scene object with that identifier, or null.
   virtual world::scene::SceneObject* findObject(const nutmeg::NmQID&) { return nullptr; }
+  // The scene model itself, for sub-frames that build a scene; null when there is none.
+  virtual world::World* scene() const { return nullptr; }
 };
 
 // The full-screen effects, fades and backdrop over the world.
@@ -168,6 +179,9 @@ public:
   // The reboot code asked for (0 none), cleared by taking it.
   virtual int takeRebootCode() = 0;
   virtual bool closeStep() = 0;  // polled until true
+  virtual bool isReady() const = 0;
+  // Polled until true.
+  virtual bool connect(const std::string& host, const std::string& serial) = 0;
 };
 
 // The hi-score service, its sign-in step and its event listener.
@@ -176,7 +190,10 @@ public:
   virtual ~HiScoreService() = default;
   // Polled: 0 while starting, then the result. An empty configuration starts without listener.
   virtual int start(bool logSwitch, const std::string& configuration) = 0;
-  virtual void signInStep() = 0;
+  // Whether the platform's service exists (the sign-in is asked of it only then).
+  virtual bool present() const = 0;
+  // Polled: 0 while pending, then the sign-in's result.
+  virtual int signIn() = 0;
   virtual void update() = 0;
   virtual bool shutdownStep() = 0;  // polled until true; then the listener is gone
 };
@@ -187,6 +204,8 @@ class ContentClient {
 public:
   virtual ~ContentClient() = default;
   virtual void createAllocator() = 0;
+  // The client's one-time set-up with the application it calls back and its default file mode.
+  virtual void initializeClient(::purchase::IPurchaseApplication& application, int fileMode) = 0;
   virtual void initializeJson() = 0;
   virtual void accountElapsed() = 0;
   // Bytes in use when the JSON manager tracks its memory, else -1.
@@ -227,6 +246,8 @@ public:
   virtual bool saveStep() = 0;  // polled at finalise until true
   virtual void remountExpansionPack() = 0;
   virtual void unmountExpansionPack() = 0;
+  // The FL system data itself; null when the store keeps none.
+  virtual FlSystemData* systemData() { return nullptr; }
 };
 
 // The engine instance the main frame writes its properties and debug text to.
@@ -238,6 +259,10 @@ public:
   virtual void displayDebugText(const char* text, uint32_t colour) = 0;
   // The engine advances exactly one frame while its time is stopped.
   virtual void stepSingleFrame() = 0;
+  // Channels 0..1.
+  virtual void setClearColor(float r, float g, float b, float a) = 0;
+  // The image decoders, effect module, fixed delta and frame rate of a sub-frame that runs the game.
+  virtual void applyRunSettings() = 0;
 };
 
 // The game engine plug-in's bind and unbind, and the world made over it.
@@ -261,6 +286,8 @@ struct MainFrameServices {
   std::unique_ptr<CommonDialog> commonDialog;
   std::unique_ptr<FlSystemStore> flStore;
   std::unique_ptr<EngineInstance> engine;
+  std::unique_ptr<MenuApi> menuApi;
+  std::unique_ptr<VersionCheck> versionCheck;
   GameEngineBinding gameEngine;
   // The boot archive stored in the program ("bootdat_brisk", EmbeddedArchive); none when null, as in
   // the test programs.

@@ -84,12 +84,15 @@ public:
   void clearFrameFlag() override {}
   int takeRebootCode() override { return 0; }
   bool closeStep() override { return true; }
+  bool isReady() const override { return true; }
+  bool connect(const std::string&, const std::string&) override { return true; }
 };
 
 class OfflineHiScoreService : public HiScoreService {
 public:
   int start(bool, const std::string&) override { return 1; }
-  void signInStep() override {}
+  bool present() const override { return false; }
+  int signIn() override { return 0; }
   void update() override {}
   bool shutdownStep() override { return true; }
 };
@@ -97,6 +100,7 @@ public:
 class OfflineContentClient : public ContentClient {
 public:
   void createAllocator() override {}
+  void initializeClient(::purchase::IPurchaseApplication&, int) override {}
   void initializeJson() override {}
   void accountElapsed() override {}
   int64_t trackedJsonBytes() const override { return -1; }

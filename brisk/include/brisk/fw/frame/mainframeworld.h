@@ -28,7 +28,7 @@ public:
   void destroyCameras() override;
   world::scene::SceneObject* findObject(const nutmeg::NmQID& id) override;
 
-  world::World& scene() const { return *world_; }
+  world::World* scene() const override { return world_; }
 
 private:
   world::World* world_;

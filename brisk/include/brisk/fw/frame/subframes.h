@@ -18,7 +18,7 @@ public:
   int onFinalize(float) override { return 1; }
 };
 
-// Until the application's sub-frame exists: it runs until asked to finish.
+// While no game application is registered: it runs until asked to finish.
 class SubFrameRunUntilFinished : public FrameBase {
 public:
   int onInitialize(float) override { return 1; }
@@ -26,7 +26,11 @@ public:
   int onFinalize(float) override { return 1; }
 };
 
-// The factory of each kind as it stands.
-SubFrameFactory defaultSubFrameFactory(SubFrameKind kind);
+class MainFrame;
+
+// The factory of each kind for a main frame. The patch sub-frame is not part of this program yet
+// (done at once); the application sub-frame runs the game only when the game has registered its
+// application object, and otherwise runs until asked to finish.
+SubFrameFactory defaultSubFrameFactory(SubFrameKind kind, MainFrame& frame);
 
 }  // namespace brisk::fw::frame

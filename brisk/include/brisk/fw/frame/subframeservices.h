@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "nutmeg/nmqid.h"
+
+namespace mk::gui {
+class GuiMenu;
+}
+
+namespace brisk::fw::frame {
+
+// The system menus of the menu API, by index.
+enum class SystemMenu : int32_t {
+  Dialog = 0,
+  Download = 1,
+  Extract = 2,
+  FileCheck = 3,
+  Download2 = 4,
+  ExAccount = 5,
+  ExAcConfirm = 6,
+  SlideShow = 7,
+  Subtitle = 8,
+  PadConfig = 9,
+};
+
+// A system menu opened for a caller: it opens at the menu API's next update once asked to.
+struct MenuObject {
+  uint8_t openRequest = 0;
+  uint8_t options[2] = {1, 1};
+};
+
+// The framework's menu API: the system menus and dialogs of the sub-frames. Set up (polled), stepped
+// every frame and taken down (polled) by the sub-frame that shows them.
+class MenuApi {
+public:
+  virtual ~MenuApi() = default;
+  virtual bool initialize() = 0;  // polled until true
+  virtual bool finalize() = 0;    // polled until true: every menu object closed
+  virtual void update(float frameTime) = 0;
+  // A menu the GUI has just loaded: registered, and its menu object finishes its own set-up.
+  virtual void registerLoadedMenu(mk::gui::GuiMenu* menu) = 0;
+  // Null when the object cannot be made.
+  virtual MenuObject* createMenuObject(SystemMenu menu) = 0;
+  virtual bool hasOpenMenuObject() const = 0;
+
+  // Each opens a system dialog and returns its handle; 0 when nothing was opened.
+  virtual int openMessageDialog(const nutmeg::NmQID& id) = 0;
+  virtual int openConfirmDialog(const nutmeg::NmQID& id) = 0;
+  virtual int openChoiceDialog(const nutmeg::NmQID& id) = 0;
+  virtual int openInputDialog(const nutmeg::NmQID& id, const std::string& text) = 0;
+  virtual int openMessageDialogText(const std::string& text) = 0;
+  virtual int openConfirmDialogText(const std::string& text) = 0;
+  virtual int openChoiceDialogText(const std::string& text, bool flag) = 0;
+  virtual int openInputDialogText(const std::string& text, const std::string& second) = 0;
+  virtual int openCodeDialog(int code) = 0;
+  virtual int openCodeDialogA(int code) = 0;
+  virtual int openCodeDialogB(int code) = 0;
+  // -1 while the dialog is open (or unknown), else its result.
+  virtual int getDialogResult(int handle) = 0;
+  virtual std::string getDialogText(int handle) = 0;
+  // Marks the dialog's menu object as closing.
+  virtual void closeDialog(int handle) = 0;
+};
+
+// The version checker's polled steps, the patch downloader's step and the conductor client's
+// connection.
+class VersionCheck {
+public:
+  virtual ~VersionCheck() = default;
+  virtual void prepare() = 0;  // once per process
+  virtual bool step() = 0;     // polled until true
+  virtual void update() = 0;
+  // No check running, none suspended, nothing pending.
+  virtual bool idle() const = 0;
+  virtual bool updateRequired() const = 0;
+  virtual void reset() = 0;
+  // Hands the checker's responder connection to the conductor client.
+  virtual void connectConductor() = 0;
+  virtual void updatePatchDownloader(float frameTime) = 0;
+};
+
+// Until the menu API exists: ready and done at once, no dialog opens, no menu object is made.
+class NoMenuApi : public MenuApi {
+public:
+  bool initialize() override { return true; }
+  bool finalize() override { return true; }
+  void update(float) override {}
+  void registerLoadedMenu(mk::gui::GuiMenu*) override {}
+  MenuObject* createMenuObject(SystemMenu) override { return nullptr; }
+  bool hasOpenMenuObject() const override { return false; }
+  int openMessageDialog(const nutmeg::NmQID&) override { return 0; }
+  int openConfirmDialog(const nutmeg::NmQID&) override { return 0; }
+  int openChoiceDialog(const nutmeg::NmQID&) override { return 0; }
+  int openInputDialog(const nutmeg::NmQID&, const std::string&) override { return 0; }
+  int openMessageDialogText(const std::string&) override { return 0; }
+  int openConfirmDialogText(const std::string&) override { return 0; }
+  int openChoiceDialogText(const std::string&, bool) override { return 0; }
+  int openInputDialogText(const std::string&, const std::string&) override { return 0; }
+  int openCodeDialog(int) override { return 0; }
+  int openCodeDialogA(int) override { return 0; }
+  int openCodeDialogB(int) override { return 0; }
+  int getDialogResult(int) override { return -1; }
+  std::string getDialogText(int) override { return {}; }
+  void closeDialog(int) override {}
+};
+
+// An offline application's version check: done at once, always idle, never asks for an update.
+class OfflineVersionCheck : public VersionCheck {
+public:
+  void prepare() override {}
+  bool step() override { return true; }
+  void update() override {}
+  bool idle() const override { return true; }
+  bool updateRequired() const override { return false; }
+  void reset() override {}
+  void connectConductor() override {}
+  void updatePatchDownloader(float) override {}
+};
+
+}  // namespace brisk::fw::frame

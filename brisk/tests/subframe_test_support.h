@@ -1,0 +1,148 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brisk/fw/frame/subframeservices.h"
+#include "mainframe_recording_services.h"
+#include "mainframe_test_support.h"
+
+namespace brisk::fw::testing {
+
+// The system GUI manager's calls, as "gui.<operation>".
+class RecordingGuiManager final : public frame::GuiManager {
+public:
+  explicit RecordingGuiManager(CallLog& log) : log_(log) {}
+  void initialize(const std::string&, int width, int height) override {
+    log_.push_back("gui.initialize(" + std::to_string(width) + "x" + std::to_string(height) + ")");
+  }
+  void terminate() override { log_.push_back("gui.terminate"); }
+  void setBehavior(mk::gui::IGuiBehavior* behavior) override {
+    log_.push_back(behavior ? "gui.behavior" : "gui.behavior(none)");
+  }
+  void loadMenu(const char* name) override { log_.push_back(std::string("gui.load ") + name); }
+  void setHashLongIds(bool) override { log_.push_back("gui.hashLongIds"); }
+  void setDebugTextEnabled(bool) override { log_.push_back("gui.debugText"); }
+  void printDebugText(uint32_t, const char* text) override { log_.push_back(std::string("gui.print ") + text); }
+  void clearDebugText() override { log_.push_back("gui.clearDebugText"); }
+
+private:
+  CallLog& log_;
+};
+
+class SubFrameGui final : public frame::GuiSystem {
+public:
+  explicit SubFrameGui(CallLog& log) : manager(log) {}
+  frame::GuiManager& systemManager() override { return manager; }
+  RecordingGuiManager manager;
+};
+
+// A menu API that answers from its fields and logs what it is asked as "menu.<operation>".
+class ScriptedMenuApi final : public frame::NoMenuApi {
+public:
+  explicit ScriptedMenuApi(CallLog& log) : log_(log) {}
+  bool initialize() override { return ready; }
+  bool finalize() override { return finalized; }
+  void update(float) override { ++updates; }
+  frame::MenuObject* createMenuObject(frame::SystemMenu menu) override {
+    log_.push_back("menu.create " + std::to_string(int(menu)));
+    return makeObjects ? &object : nullptr;
+  }
+  bool hasOpenMenuObject() const override { return objectOpen; }
+  int openMessageDialog(const nutmeg::NmQID&) override { return open("message(id)"); }
+  int openConfirmDialog(const nutmeg::NmQID&) override { return open("confirm(id)"); }
+  int openChoiceDialog(const nutmeg::NmQID&) override { return open("choice(id)"); }
+  int openInputDialog(const nutmeg::NmQID&, const std::string& text) override { return open("input(id," + text + ")"); }
+  int openMessageDialogText(const std::string& text) override { return open("message(" + text + ")"); }
+  int openConfirmDialogText(const std::string& text) override { return open("confirm(" + text + ")"); }
+  int openChoiceDialogText(const std::string& text, bool flag) override {
+    return open("choice(" + text + (flag ? ",true)" : ",false)"));
+  }
+  int openInputDialogText(const std::string& text, const std::string& second) override {
+    return open("input(" + text + "," + second + ")");
+  }
+  int openCodeDialog(int code) override { return open("code(" + std::to_string(code) + ")"); }
+  int openCodeDialogA(int code) override { return open("codeA(" + std::to_string(code) + ")"); }
+  int openCodeDialogB(int code) override { return open("codeB(" + std::to_string(code) + ")"); }
+  int getDialogResult(int handle) override {
+    const auto it = results.find(handle);
+    return it == results.end() ? -1 : it->second;
+  }
+  std::string getDialogText(int) override { return enteredText; }
+  void closeDialog(int handle) override { log_.push_back("menu.close " + std::to_string(handle)); }
+
+  bool ready = true, finalized = true, makeObjects = true, objectOpen = false;
+  int nextHandle = 1;  // 0: no dialog opens
+  int updates = 0;
+  std::map<int, int> results;
+  std::string enteredText;
+  frame::MenuObject object;
+
+private:
+  int open(const std::string& what) {
+    log_.push_back("menu.open " + what);
+    return nextHandle == 0 ? 0 : nextHandle++;
+  }
+  CallLog& log_;
+};
+
+class ScriptedVersionCheck final : public frame::OfflineVersionCheck {
+public:
+  explicit ScriptedVersionCheck(CallLog& log) : log_(log) {}
+  void prepare() override { log_.push_back("version.prepare"); }
+  bool step() override { return done; }
+  bool idle() const override { return isIdle; }
+  bool updateRequired() const override { return required; }
+  void reset() override {
+    log_.push_back("version.reset");
+    required = false;
+  }
+  void connectConductor() override { log_.push_back("version.conductor"); }
+  bool done = true, isIdle = true, required = false;
+
+private:
+  CallLog& log_;
+};
+
+class FadeLog final : public frame::NoVfxManager {
+public:
+  explicit FadeLog(CallLog& log) : log_(log) {}
+  void fadeToBlack(float seconds) override { log_.push_back("vfx.fadeOut " + std::to_string(int(seconds))); }
+  void fadeFromBlack(float seconds) override { log_.push_back("vfx.fadeIn " + std::to_string(int(seconds))); }
+
+private:
+  CallLog& log_;
+};
+
+// A main frame (not the process-wide one) whose sub-frame services are the doubles above; the rest
+// records into the same log.
+struct SubFrameBench {
+  SubFrameBench() : fixture(services()) {}
+  frame::MainFrameServices services() {
+    frame::MainFrameServices s = recordingServices(log);
+    auto gui = std::make_unique<SubFrameGui>(log);
+    guiManager = &gui->manager;
+    s.gui = std::move(gui);
+    auto menus = std::make_unique<ScriptedMenuApi>(log);
+    menuApi = menus.get();
+    s.menuApi = std::move(menus);
+    auto version = std::make_unique<ScriptedVersionCheck>(log);
+    versionCheck = version.get();
+    s.versionCheck = std::move(version);
+    s.vfx = std::make_unique<FadeLog>(log);
+    return s;
+  }
+  frame::MainFrame& frame() { return fixture.frame(); }
+  // The log from `from` on.
+  CallLog since(size_t from) const { return CallLog(log.begin() + long(from), log.end()); }
+
+  CallLog log;
+  RecordingGuiManager* guiManager = nullptr;
+  ScriptedMenuApi* menuApi = nullptr;
+  ScriptedVersionCheck* versionCheck = nullptr;
+  MainFrameFixture fixture;
+};
+
+}  // namespace brisk::fw::testing
