@@ -47,9 +47,9 @@ class ScriptedLink final : public frame::NoRemoteDebugLink {
 public:
   explicit ScriptedLink(CallLog& log) : log_(log) {}
   bool isReady() const override { return frame >= readyAt; }
-  bool connect(const std::string& host, const std::string& serial) override {
+  int connect(const std::string& host, const std::string& serial) override {
     log_.push_back("vadel.connect " + host + " " + serial);
-    return refusals-- <= 0;
+    return refusals-- <= 0 ? 1 : 0;
   }
   int frame = 0, readyAt = 0, refusals = 0;
 

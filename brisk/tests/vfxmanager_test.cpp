@@ -125,7 +125,7 @@ TEST(VfxFade, AnEffectObjectDoesTheFade) {
   // The engine's view turns a quarter round z; a following effect takes its rotation only.
   engine.vfxView = {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}}};
   frame::MainFrameWorld world(&engine);
-  world.scene().factory()->create(world::scene::kSceneVfx, NmQID("fx"), "fx", "", 0, 0);
+  world.scene()->factory()->create(world::scene::kSceneVfx, NmQID("fx"), "fx", "", 0, 0);
   VfxManager vfx;
   vfx.setWorld(&world);
   engine.calls.clear();

@@ -133,7 +133,7 @@ public:
   // Polled on the main thread. connect: 1 once the host link is connected and announced (at once for
   // an empty host name). startDirect: 1 once the direct link runs (at once in release). close: 1 once
   // every thread has ended.
-  int connect(const std::string& hostName, const std::string& serial);
+  int connect(const std::string& hostName, const std::string& serial) override;
   int startDirect();
   int close();
   void update(float frameTime) override;

@@ -179,9 +179,10 @@ public:
   // The reboot code asked for (0 none), cleared by taking it.
   virtual int takeRebootCode() = 0;
   virtual bool closeStep() = 0;  // polled until true
-  virtual bool isReady() const = 0;
-  // Polled until true.
-  virtual bool connect(const std::string& host, const std::string& serial) = 0;
+  // Whether the link can be asked to connect yet.
+  virtual bool isReady() const { return true; }
+  // Polled: 0 while connecting, then 1.
+  virtual int connect(const std::string& host, const std::string& serial) = 0;
 };
 
 // The hi-score service, its sign-in step and its event listener.

@@ -85,7 +85,7 @@ public:
   int takeRebootCode() override { return 0; }
   bool closeStep() override { return true; }
   bool isReady() const override { return true; }
-  bool connect(const std::string&, const std::string&) override { return true; }
+  int connect(const std::string&, const std::string&) override { return 1; }
 };
 
 class OfflineHiScoreService : public HiScoreService {

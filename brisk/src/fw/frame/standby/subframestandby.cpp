@@ -85,7 +85,7 @@ int SubFrameStandby::onUpdate(float frameTime) {
         updateStep_ = 4;
         continue;
       case 4:
-        if (debugLinkWanted_ && !services.vadel->connect(debugLinkHost_, debugLinkSerial_)) return 0;
+        if (debugLinkWanted_ && services.vadel->connect(debugLinkHost_, debugLinkSerial_) == 0) return 0;
         updateStep_ = 5;
         continue;
       case 5:
