@@ -29,9 +29,10 @@ protected:
   void TearDown() override {
     if (cache_) cache_->destroy();
   }
-  // Waits (real time) until the collector has brought the cache to `count` entries.
+  // Waits (real time) until the collector has brought the cache to `count` entries. The collector
+  // runs at the lowest priority, so on a busy machine its next wake can be seconds late.
   bool waitForEntries(int32_t count) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       if (cache_->entryCount() == count) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
