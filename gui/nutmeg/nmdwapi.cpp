@@ -1,6 +1,7 @@
 #include "nutmeg/nmdwapi.h"
 
 #include <utility>
+#include <vector>
 
 #include "nutmeg/nmlog.h"
 #include "nutmeg/nmtexture.h"
@@ -56,6 +57,9 @@ struct DrawState {
   NmRefCounted<dw::NmDrawEnv> drawEnv;
   NmRefCounted<dw::NmShaderSet> shaderSet;
   NmDwQueueFactory factory;
+  // The vertices of the primitive being handed to the queue, kept from call to call so that drawing
+  // allocates only when a primitive is larger than any before it.
+  std::vector<QueueVertex> converted;
 
   // Whatever is still held at exit goes the way finalize would take it.
   ~DrawState() {
@@ -175,7 +179,8 @@ void NmDwApi::setViewProjection(const float* m) {
 void NmDwApi::drawTriStrip(const NmDwVertex* vertices, int32_t count, dw::NmTexture* texture) {
   NmDwQueue* queue = state().queue.get();
   if (queue == nullptr) return;
-  std::unique_ptr<QueueVertex[]> converted(new QueueVertex[count > 0 ? count : 0]);
+  std::vector<QueueVertex>& converted = state().converted;
+  converted.resize(size_t(count > 0 ? count : 0));
   for (int32_t i = 0; i < count; ++i) {
     const NmDwVertex& in = vertices[i];
     converted[i] = {in.x, in.y, in.z, in.u, in.v,
@@ -187,7 +192,7 @@ void NmDwApi::drawTriStrip(const NmDwVertex* vertices, int32_t count, dw::NmText
     queue->setSamplerState((flags & dw::NmTexture::kLinear) ? zvkFilter::LINEAR : zvkFilter::POINT,
                            (flags & dw::NmTexture::kRepeat) ? zvkAddressMode::REPEAT : zvkAddressMode::CLAMP_TO_EDGE);
   }
-  queue->drawTriStrip(converted.get(), count, texture ? texture->texture() : nullptr);
+  queue->drawTriStrip(converted.data(), count, texture ? texture->texture() : nullptr);
 }
 
 void NmDwApi::drawLineStrip(const zuVector* points, int32_t count, uint32_t color) {
@@ -195,9 +200,10 @@ void NmDwApi::drawLineStrip(const zuVector* points, int32_t count, uint32_t colo
   if (queue == nullptr) return;
   const zvkColor shared{float(color & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
                         float((color >> 16) & 0xFF) / 255.0f, float(color >> 24) / 255.0f};
-  std::unique_ptr<QueueVertex[]> converted(new QueueVertex[count > 0 ? count : 0]);
+  std::vector<QueueVertex>& converted = state().converted;
+  converted.resize(size_t(count > 0 ? count : 0));
   for (int32_t i = 0; i < count; ++i) converted[i] = {points[i].x, points[i].y, points[i].z, 0.0f, 0.0f, shared};
-  queue->drawLineStrip(converted.get(), count);
+  queue->drawLineStrip(converted.data(), count);
 }
 
 }  // namespace nutmeg

@@ -1,5 +1,6 @@
 #include "brisk/fw/frame/overlayparts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -67,6 +68,21 @@ float screenScale(int baseWidth, int baseHeight, int screenWidth, int screenHeig
   if (screenHeight > 0 && float(screenWidth) / float(screenHeight) > aspect) fitted = float(screenHeight) * aspect;
   return fitted / float(baseWidth);
 }
+
+OverlayScreen::OverlayScreen(const std::string& dataRoot, const std::string& path, int screenWidth, int screenHeight)
+    : baseDirectory(trimDirectory(dataRoot)),
+      configPath(path),
+      createdWidth(std::max(screenWidth, 0)),
+      createdHeight(std::max(screenHeight, 0)),
+      width(createdWidth),
+      height(createdHeight) {}
+
+void OverlayScreen::readBaseSize(const OverlayConfig& config) {
+  baseWidth = std::max(config.getInt("base_screen_width"), 0);
+  baseHeight = std::max(config.getInt("base_screen_height"), 0);
+}
+
+float OverlayScreen::scale() const { return screenScale(baseWidth, baseHeight, width, height); }
 
 uint8_t alphaByte(float alpha) {
   const float value = alpha * 255.0f;

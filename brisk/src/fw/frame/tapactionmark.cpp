@@ -8,19 +8,13 @@ namespace brisk::fw::frame {
 using namespace overlay;
 
 TapActionMark::TapActionMark(const std::string& dataRoot, const std::string& configPath, int width, int height)
-    : baseDirectory_(trimDirectory(dataRoot)),
-      configPath_(configPath),
-      createdWidth_(std::max(width, 0)),
-      createdHeight_(std::max(height, 0)),
-      width_(createdWidth_),
-      height_(createdHeight_) {
-  const OverlayConfig config(baseDirectory_, configPath_, "TapActionMark");
+    : screen_(dataRoot, configPath, width, height) {
+  const OverlayConfig config(screen_.baseDirectory, screen_.configPath, "TapActionMark");
   if (config.loaded()) {
-    baseWidth_ = std::max(config.getInt("base_screen_width"), 0);
-    baseHeight_ = std::max(config.getInt("base_screen_height"), 0);
+    screen_.readBaseSize(config);
     for (int i = 0; i < 2; ++i) {
       Image& image = images_[i];
-      image.picture = readMarkPicture(config, baseDirectory_, i);
+      image.picture = readMarkPicture(config, screen_.baseDirectory, i);
       image.scaleBegin = config.getFloat(markKey(i, "scale_begin"));
       image.scaleEnd = config.getFloat(markKey(i, "scale_end"));
       image.scaleSeconds = nonNegative(config.getFloat(markKey(i, "scale_sec")));
@@ -32,14 +26,14 @@ TapActionMark::TapActionMark(const std::string& dataRoot, const std::string& con
 bool TapActionMark::hasSomethingToShow() const { return images_[0].picture.texture || images_[1].picture.texture; }
 
 void TapActionMark::applyScale() {
-  scale_ = screenScale(baseWidth_, baseHeight_, width_, height_);
+  scale_ = screen_.scale();
   for (Image& image : images_)
     if (image.picture.texture) image.effectiveScale = image.picture.scale * scale_;
 }
 
 void TapActionMark::resize(int width, int height) {
-  width_ = width;
-  height_ = height;
+  screen_.width = width;
+  screen_.height = height;
   applyScale();
 }
 
@@ -109,7 +103,7 @@ bool TapActionMark::isVisible() const {
 
 void TapActionMark::draw() {
   OverlayPainter& painter = overlayPainter();
-  CursorDrawBracket::prepare2D(painter, width_, height_);
+  CursorDrawBracket::prepare2D(painter, screen_.width, screen_.height);
   for (const Instance& instance : instances_) {
     const Image& image = images_[instance.image];
     const float alpha = instance.alpha * instance.blinkFactor;

@@ -7,16 +7,10 @@ namespace brisk::fw::frame {
 using namespace overlay;
 
 WaitingMark::WaitingMark(const std::string& dataRoot, const std::string& configPath, int width, int height)
-    : baseDirectory_(trimDirectory(dataRoot)),
-      configPath_(configPath),
-      createdWidth_(std::max(width, 0)),
-      createdHeight_(std::max(height, 0)),
-      width_(createdWidth_),
-      height_(createdHeight_) {
-  const OverlayConfig config(baseDirectory_, configPath_, "WaitingMark");
+    : screen_(dataRoot, configPath, width, height) {
+  const OverlayConfig config(screen_.baseDirectory, screen_.configPath, "WaitingMark");
   if (config.loaded()) {
-    baseWidth_ = std::max(config.getInt("base_screen_width"), 0);
-    baseHeight_ = std::max(config.getInt("base_screen_height"), 0);
+    screen_.readBaseSize(config);
     fade_.settings.fadeIn = nonNegative(config.getFloat("fade_in_sec"));
     fade_.settings.fadeOut = nonNegative(config.getFloat("fade_out_sec"));
     fade_.settings.fadeInDelay = nonNegative(config.getFloat("fade_in_delay_sec"));
@@ -24,7 +18,7 @@ WaitingMark::WaitingMark(const std::string& dataRoot, const std::string& configP
     fade_.settings.fadeInComplete = config.getBool("fade_in_complete");
     backdrop_ = createBackdropTexture();
     backAlphaMax_ = config.getFloat("back_alpha_max");
-    for (int i = 0; i < 2; ++i) marks_[i].picture = readMarkPicture(config, baseDirectory_, i);
+    for (int i = 0; i < 2; ++i) marks_[i].picture = readMarkPicture(config, screen_.baseDirectory, i);
   }
   applyScale();
 }
@@ -34,7 +28,7 @@ bool WaitingMark::hasSomethingToShow() const {
 }
 
 void WaitingMark::applyScale() {
-  scale_ = screenScale(baseWidth_, baseHeight_, width_, height_);
+  scale_ = screen_.scale();
   for (Mark& mark : marks_) {
     if (!mark.picture.texture) continue;
     mark.scaledOffsetX = float(mark.picture.offsetX) * scale_;
@@ -44,8 +38,8 @@ void WaitingMark::applyScale() {
 }
 
 void WaitingMark::resize(int width, int height) {
-  width_ = width;
-  height_ = height;
+  screen_.width = width;
+  screen_.height = height;
   applyScale();
 }
 
@@ -87,14 +81,15 @@ void WaitingMark::animate(Mark& mark, float dt) {
 void WaitingMark::draw() {
   if (backAlpha_ == 0.0f && marks_[0].currentAlpha == 0.0f && marks_[1].currentAlpha == 0.0f) return;
   OverlayPainter& painter = overlayPainter();
-  CursorDrawBracket::prepare2D(painter, width_, height_);
-  if (backAlpha_ != 0.0f) drawFullScreen(painter, backdrop_.get(), width_, height_, alphaByte(backAlpha_));
+  CursorDrawBracket::prepare2D(painter, screen_.width, screen_.height);
+  if (backAlpha_ != 0.0f)
+    drawFullScreen(painter, backdrop_.get(), screen_.width, screen_.height, alphaByte(backAlpha_));
   for (const Mark& mark : marks_) {
     const MarkPicture& picture = mark.picture;
     const float alpha = mark.currentAlpha * mark.blinkFactor;
     if (!picture.texture || alpha == 0.0f) continue;
     drawCell(painter, picture.texture.get(), picture.grid, mark.pattern.index,
-             float(width_) * 0.5f + mark.scaledOffsetX, float(height_) * 0.5f + mark.scaledOffsetY,
+             float(screen_.width) * 0.5f + mark.scaledOffsetX, float(screen_.height) * 0.5f + mark.scaledOffsetY,
              float(picture.grid.width) * mark.effectiveScale, float(picture.grid.height) * mark.effectiveScale,
              mark.angle, alphaByte(alpha));
   }

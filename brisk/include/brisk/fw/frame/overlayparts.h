@@ -36,6 +36,23 @@ private:
   bool loaded_ = false;
 };
 
+// Where an overlay reads its files and the screen it is laid out on: the data root without its
+// trailing '/', the configuration's path, the window size at creation and now (negative sizes read
+// 0), and the screen size the configuration is authored for (values below 1 read 0).
+struct OverlayScreen {
+  OverlayScreen(const std::string& dataRoot, const std::string& configPath, int width, int height);
+  // Reads "base_screen_width" and "base_screen_height".
+  void readBaseSize(const OverlayConfig& config);
+  // The scale of offsets and pictures on the current screen (screenScale below).
+  float scale() const;
+
+  std::string baseDirectory;
+  std::string configPath;
+  int createdWidth = 0, createdHeight = 0;
+  int width = 0, height = 0;
+  int baseWidth = 0, baseHeight = 0;
+};
+
 // The PNG file below the base directory as a texture; null when it cannot be read or decoded.
 std::shared_ptr<OverlayTexture> loadPngTexture(const std::string& baseDirectory, const std::string& name);
 // An 8 x 8 one-channel texture of zero texels: a black backdrop.

@@ -48,11 +48,7 @@ private:
   // Advances one instance; true when it has ended.
   bool advance(Instance& instance, float dt) const;
 
-  std::string baseDirectory_;
-  std::string configPath_;
-  int baseWidth_ = 0, baseHeight_ = 0;
-  int createdWidth_ = 0, createdHeight_ = 0;
-  int width_ = 0, height_ = 0;
+  overlay::OverlayScreen screen_;
   float scale_ = 1.0f;
   Image images_[2];
   std::deque<Instance> instances_;

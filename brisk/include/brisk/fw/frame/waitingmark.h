@@ -44,13 +44,9 @@ private:
   void applyScale();
   void animate(Mark& mark, float dt);
 
-  std::string baseDirectory_;
-  std::string configPath_;
+  overlay::OverlayScreen screen_;
   std::shared_ptr<OverlayTexture> backdrop_;
-  int baseWidth_ = 0, baseHeight_ = 0;
   float backAlphaMax_ = 0.0f;
-  int createdWidth_ = 0, createdHeight_ = 0;
-  int width_ = 0, height_ = 0;
   float scale_ = 1.0f;
   float backAlpha_ = 0.0f;
   overlay::FadeTimeline fade_;
