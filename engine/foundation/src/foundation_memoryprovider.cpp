@@ -5,9 +5,13 @@
 #include "zu/foundation/memory.h"
 #include "zu/foundation/systemmemoryheap.h"
 
+#include "foundation_systemmemoryheap_inline.h"
+
 namespace {
 
 zuMemoryHeap* memoryheap_s = nullptr;
+// The global heap when it is the system heap, whose allocate and release are then called directly.
+zuSystemMemoryHeap* systemheap_s = nullptr;
 zuMemoryAllocationHook hook_s;
 thread_local bool reportingAllocation_t = false;
 thread_local int32_t reportingReleaseDepth_t = 0;
@@ -20,7 +24,7 @@ constexpr uint32_t RELEASED_TAG = 0x46455246;  // "FREF": a released block, caug
 // release needs nothing more than the header.
 size_t cRuntimeLead(size_t align) { return align >= 32 ? align : 32; }
 
-void* allocateFromCRuntime(size_t bytes, size_t align) {
+__attribute__((noinline)) void* allocateFromCRuntime(size_t bytes, size_t align) {
   const size_t lead = cRuntimeLead(align);
   void* base = nullptr;
   if (posix_memalign(&base, align, lead + bytes) != 0) return nullptr;
@@ -28,7 +32,7 @@ void* allocateFromCRuntime(size_t bytes, size_t align) {
   return static_cast<uint8_t*>(base) + lead;
 }
 
-void releaseToCRuntime(void* raw, ptrdiff_t headersize) {
+__attribute__((noinline)) void releaseToCRuntime(void* raw, ptrdiff_t headersize) {
   std::free(static_cast<uint8_t*>(raw) - cRuntimeLead(size_t(headersize) / 2));
 }
 
@@ -36,11 +40,62 @@ void releaseToCRuntime(void* raw, ptrdiff_t headersize) {
 
 zuMemoryProvider* zuMemoryProvider::instance_s = nullptr;
 
-void* zuMemoryProvider::allocate(size_t size, int alignment) { return allocateFrom(memoryheap_s, size, alignment); }
+namespace {
 
-void* zuMemoryProvider::allocateUncounted(size_t size, int alignment) { return allocateFrom(nullptr, size, alignment); }
+__attribute__((noinline)) void reportAllocation(zuMemoryHeap* heap, void* p, int32_t size) {
+  reportingAllocation_t = true;
+  hook_s(heap, p, size);
+  reportingAllocation_t = false;
+}
 
-void* zuMemoryProvider::allocateFrom(zuMemoryHeap* heap, size_t size, int alignment) {
+__attribute__((noinline)) void reportRelease(zuMemoryHeap* heap, void* p, int32_t size) {
+  reportingReleaseDepth_t = 1;
+  hook_s(heap, p, -size);
+  --reportingReleaseDepth_t;
+}
+
+// A pointer without the engine header: a block released twice is refused rather than freed again.
+__attribute__((noinline)) void releaseForeign(void* p, uint32_t tag) {
+  if (tag == RELEASED_TAG) {
+    zuAssertionFailure("MEMB_s == block->tag (block released twice)", __FILE__, __LINE__);
+    return;
+  }
+#ifdef TOV_RODUVA
+  // The pointer is left alone.
+  (void)p;
+  zuAssertionFailure("MEMB_s == block->tag", __FILE__, __LINE__);
+#else
+  std::free(p);
+#endif
+}
+
+// The engine header below the block, and the hook's report of it.
+inline void* placeBlock(void* raw, size_t headersize, size_t size, zuMemoryHeap* heap) {
+  void* p = static_cast<uint8_t*>(raw) + headersize;
+  zuMemoryBlockHeader* header = zuMemoryBlockHeader::of(p);
+  header->tag = MEMB_s;
+  header->size = uint32_t(size);
+  header->raw = raw;
+  header->heap = heap;
+  // The installed heap counts its blocks' references itself (see zuMemoryHeap).
+
+  if (hook_s && !reportingAllocation_t) [[unlikely]]
+    reportAllocation(heap, p, int32_t(size));
+  return p;
+}
+
+__attribute__((noinline)) void* refuseMissingBlock() {
+  zuAssertionFailure("nullptr != block_pointer", __FILE__, __LINE__);
+  return nullptr;
+}
+
+// Sizes the direct path takes: the header area and the block stay within a record's 32-bit size.
+constexpr size_t kDirectHeader = 2 * 16;
+constexpr size_t kDirectSizeLimit = UINT32_MAX - kDirectHeader;
+
+}  // namespace
+
+__attribute__((noinline)) void* zuMemoryProvider::allocateFrom(zuMemoryHeap* heap, size_t size, int alignment) {
   if (size == 0) size = 1;
   const size_t align = alignment >= 16 ? size_t(alignment) : 16;
   // Alignments are powers of two; anything else is refused here rather than handed to the C runtime.
@@ -53,44 +108,37 @@ void* zuMemoryProvider::allocateFrom(zuMemoryHeap* heap, size_t size, int alignm
   }
 
   void* raw = nullptr;
-  if (heap) {
+  if (heap && heap == systemheap_s) {
+    raw = systemheap_s->allocateDirect(headersize + size, align);
+  } else if (heap) {
     raw = heap->allocate(headersize + size, align);
   } else {
     raw = allocateFromCRuntime(headersize + size, align);
   }
-  void* block_pointer = raw;
-  if (!zuASSERT(nullptr != block_pointer)) return nullptr;
-
-  void* p = static_cast<uint8_t*>(raw) + headersize;
-  zuMemoryBlockHeader* header = zuMemoryBlockHeader::of(p);
-  header->tag = MEMB_s;
-  header->size = uint32_t(size);
-  header->raw = raw;
-  header->heap = heap;
-  // The installed heap counts its blocks' references itself (see zuMemoryHeap).
-
-  if (hook_s && !reportingAllocation_t) {
-    reportingAllocation_t = true;
-    hook_s(heap, p, int32_t(size));
-    reportingAllocation_t = false;
-  }
-  return p;
+  if (!raw) return refuseMissingBlock();
+  return placeBlock(raw, headersize, size, heap);
 }
+
+void* zuMemoryProvider::allocate(size_t size, int alignment) {
+  // The common case, inline: the system heap installed and the default alignment.
+  zuSystemMemoryHeap* system = systemheap_s;
+  if (system && alignment <= 16 && size <= kDirectSizeLimit) [[likely]] {
+    if (size == 0) size = 1;
+    void* raw = system->allocateDirect(kDirectHeader + size, 16);
+    if (!raw) [[unlikely]]
+      return refuseMissingBlock();
+    return placeBlock(raw, kDirectHeader, size, system);
+  }
+  return allocateFrom(memoryheap_s, size, alignment);
+}
+
+void* zuMemoryProvider::allocateUncounted(size_t size, int alignment) { return allocateFrom(nullptr, size, alignment); }
 
 void zuMemoryProvider::release(void* p) {
   if (!p) return;
   zuMemoryBlockHeader* block = zuMemoryBlockHeader::of(p);
-  if (block->tag != MEMB_s) {
-    // A second release of one block is refused rather than freeing twice.
-    if (block->tag == RELEASED_TAG) {
-      zuAssertionFailure("MEMB_s == block->tag (block released twice)", __FILE__, __LINE__);
-      return;
-    }
-#ifdef TOV_RODUVA
-    zuAssertionFailure("MEMB_s == block->tag", __FILE__, __LINE__);
-#else
-    std::free(p);
-#endif
+  if (block->tag != MEMB_s) [[unlikely]] {
+    releaseForeign(p, block->tag);
     return;
   }
   zuMemoryHeap* heap = block->heap;
@@ -98,12 +146,12 @@ void zuMemoryProvider::release(void* p) {
   const int32_t size = int32_t(block->size);
   block->tag = RELEASED_TAG;
 
-  if (hook_s && reportingReleaseDepth_t == 0) {
-    reportingReleaseDepth_t = 1;
-    hook_s(heap, p, -size);
-    --reportingReleaseDepth_t;
-  }
-  if (heap) {
+  if (hook_s && reportingReleaseDepth_t == 0) [[unlikely]]
+    reportRelease(heap, p, size);
+  if (heap && heap == systemheap_s) [[likely]] {
+    // The installed heap: its block count stands for the block's reference.
+    systemheap_s->releaseDirect(raw);
+  } else if (heap) {
     // A block of a heap that is no longer installed holds a counted reference on it.
     const bool counted = heap != memoryheap_s;
     heap->release(raw);
@@ -123,6 +171,7 @@ void zuMemoryProvider::initialize() {
   // count stands for them.
   heap->releaseHeap(int32_t(heap->blockCount()));
   memoryheap_s = heap;
+  systemheap_s = dynamic_cast<zuSystemMemoryHeap*>(heap);
   hook_s = nullptr;
 }
 
@@ -134,6 +183,7 @@ void zuMemoryProvider::finalize() {
   // Every block still alive now holds a counted reference, so the heap outlives the last of them.
   heap->grabHeap(int32_t(heap->blockCount()));
   memoryheap_s = nullptr;
+  systemheap_s = nullptr;
   heap->releaseHeap();
 }
 

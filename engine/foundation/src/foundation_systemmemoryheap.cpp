@@ -14,40 +14,18 @@
 #include "zu/foundation/systemmemoryheap.h"
 #include "zu/foundation/stackbacktrace.h"
 
+#include "foundation_systemmemoryheap_inline.h"
+
 namespace zu::detail {
 
-// One thread's share of a heap's totals. Only the owning thread changes the counts (relaxed loads and
-// stores, no read-modify-write); readers add the shares up under the shard list lock. Registration,
-// retirement and the heap's destruction change `heap` and the list links under that lock.
-struct HeapShard {
-  std::atomic<zuSystemMemoryHeap*> heap{nullptr};
-  std::atomic<int64_t> blocks{0};      // live-block change since the last fold
-  std::atomic<int64_t> bytes{0};       // live-byte change since the last fold
-  std::atomic<int64_t> peakBlocks{0};  // highest `blocks` since the last fold
-  std::atomic<int64_t> peakBytes{0};   // highest `bytes` since the last fold
-  std::atomic<int64_t> lifetime{0};    // this thread's allocations minus releases; never reset
-  uint32_t serialNext = 0;
-  uint32_t serialEnd = 0;
-  int32_t operations = 0;
-  bool retired = false;  // the thread is ending: its counts go straight to the heap
-  HeapShard* next = nullptr;
-
-  // Forgets the live and peak changes since the last fold, once the heap has taken or reset them.
-  void clearShare() {
-    blocks.store(0, std::memory_order_relaxed);
-    bytes.store(0, std::memory_order_relaxed);
-    peakBlocks.store(0, std::memory_order_relaxed);
-    peakBytes.store(0, std::memory_order_relaxed);
-  }
-
-  static void retire(HeapShard& shard);
-};
+ZU_FAST_TLS thread_local constinit HeapShard shard_t;
 
 }  // namespace zu::detail
 
 namespace {
 
 using zu::detail::HeapShard;
+using zu::detail::shard_t;
 
 zuSystemMemoryHeap* instance_s = nullptr;
 
@@ -55,9 +33,6 @@ zuSystemMemoryHeap* instance_s = nullptr;
 // held while allocating.
 std::mutex shardsMutex_s;
 
-// The shares are read on every allocation; initial-exec keeps the access a single segment-relative load.
-#define ZU_FAST_TLS __attribute__((tls_model("initial-exec")))
-ZU_FAST_TLS thread_local HeapShard shard_t;
 // How many recording allocations (and reports) of the heap are in progress on this thread: only the
 // outermost one enters the tracking table, so the table's own chunk allocations (and the report's)
 // never recurse into it. Allocations that record nothing cannot nest and leave it alone.
@@ -74,13 +49,9 @@ struct ShardRetirer {
 thread_local ShardRetirer retirer_t;
 
 constexpr size_t kRecord = zuSystemMemoryHeap::kRecordSize;
-constexpr uint32_t kGenerationMask = 0xFFFFFFu;
-constexpr int32_t kFoldEvery = 256;    // operations between folds of a thread's share
-constexpr uint32_t kSerialRun = 256;   // serial numbers a thread takes at a time
-
-uint32_t generationBits(uint32_t generation) {
-  return (generation & kGenerationMask) << zuMemoryInfo::kGenerationShift;
-}
+using zu::detail::generationBits;
+using zu::detail::kFoldEvery;
+using zu::detail::kSerialRun;
 
 // The C runtime block for a record whose byte kRecord past its start is aligned to `alignment`.
 // 16-byte alignment is what malloc gives; larger ones over-allocate and keep the malloc address just
@@ -103,30 +74,12 @@ zuMemoryInfo* allocateRecord(size_t size, size_t alignment, uint32_t* flags) {
   return info;
 }
 
-void releaseRecord(zuMemoryInfo* info, uint32_t flags) {
-  if (flags & zuMemoryInfo::kShifted) {
-    std::free(reinterpret_cast<void**>(info)[-1]);
-  } else {
-    std::free(info);
-  }
-}
-
 template <class T>
 void raiseToAtLeast(std::atomic<T>& peak, T value) {
   T seen = peak.load(std::memory_order_relaxed);
   while (value > seen && !peak.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
   }
 }
-
-// Owner-only update of a share's counter (no other thread writes it while the owner runs).
-void addOwned(std::atomic<int64_t>& counter, int64_t delta) {
-  counter.store(counter.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
-}
-
-void raiseOwned(std::atomic<int64_t>& peak, int64_t value) {
-  if (value > peak.load(std::memory_order_relaxed)) peak.store(value, std::memory_order_relaxed);
-}
-
 
 }  // namespace
 
@@ -213,12 +166,14 @@ __attribute__((noinline)) void zuSystemMemoryHeap::foldShard(HeapShard& shard) {
   shard.clearShare();
 }
 
+__attribute__((noinline)) void zuSystemMemoryHeap::takeSerialRun(HeapShard& shard) {
+  shard.serialNext = nextSerial_.fetch_add(kSerialRun, std::memory_order_relaxed);
+  shard.serialEnd = shard.serialNext + kSerialRun;
+}
+
 inline uint32_t zuSystemMemoryHeap::nextSerial(HeapShard* shard) {
   if (!shard) return nextSerial_.fetch_add(1, std::memory_order_relaxed);
-  if (shard->serialNext == shard->serialEnd) {
-    shard->serialNext = nextSerial_.fetch_add(kSerialRun, std::memory_order_relaxed);
-    shard->serialEnd = shard->serialNext + kSerialRun;
-  }
+  if (shard->serialNext == shard->serialEnd) takeSerialRun(*shard);
   return shard->serialNext++;
 }
 
@@ -229,11 +184,7 @@ inline void zuSystemMemoryHeap::countAllocation(HeapShard* shard, uint64_t size)
     retiredBlocks_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  addOwned(shard->blocks, 1);
-  addOwned(shard->bytes, int64_t(size));
-  raiseOwned(shard->peakBlocks, shard->blocks.load(std::memory_order_relaxed));
-  raiseOwned(shard->peakBytes, shard->bytes.load(std::memory_order_relaxed));
-  addOwned(shard->lifetime, 1);
+  shard->countAllocation(size);
   if (++shard->operations >= kFoldEvery) foldShard(*shard);
 }
 
@@ -246,15 +197,17 @@ inline void zuSystemMemoryHeap::countRelease(HeapShard* shard, uint64_t size, bo
     retiredBlocks_.fetch_sub(1, std::memory_order_relaxed);
     return;
   }
-  if (live) {
-    addOwned(shard->blocks, -1);
-    addOwned(shard->bytes, -int64_t(size));
-  }
-  addOwned(shard->lifetime, -1);
+  shard->countRelease(size, live);
   if (++shard->operations >= kFoldEvery) foldShard(*shard);
 }
 
-void* zuSystemMemoryHeap::allocate(size_t size, size_t alignment) {
+void* zuSystemMemoryHeap::allocate(size_t size, size_t alignment) { return allocateDirect(size, alignment); }
+
+void zuSystemMemoryHeap::release(void* block) {
+  if (block) releaseDirect(block);
+}
+
+__attribute__((noinline)) void* zuSystemMemoryHeap::allocateFull(size_t size, size_t alignment) {
   const bool record = s_avoidLeakTracerDepth == 0 && backtrace_.load(std::memory_order_relaxed);
   uint32_t flags = 0;
   zuMemoryInfo* info = allocateRecord(size, alignment, &flags);
@@ -285,8 +238,7 @@ void* zuSystemMemoryHeap::allocate(size_t size, size_t alignment) {
   return reinterpret_cast<uint8_t*>(info) + kRecord;
 }
 
-void zuSystemMemoryHeap::release(void* block) {
-  if (!block) return;
+__attribute__((noinline)) void zuSystemMemoryHeap::releaseFull(void* block) {
   zuMemoryInfo* info = infoOf(block);
   std::atomic_ref<uint32_t> flagsRef(info->flags);
   if (flagsRef.load(std::memory_order_relaxed) & zuMemoryInfo::kTracked) {
@@ -302,11 +254,9 @@ void zuSystemMemoryHeap::release(void* block) {
     }
   }
   const uint32_t flags = flagsRef.load(std::memory_order_relaxed);
-  // Blocks counted before the last report are not subtracted from the totals it reset.
-  const bool live = (flags >> zuMemoryInfo::kGenerationShift) ==
-                    (generation_.load(std::memory_order_relaxed) & kGenerationMask);
+  const bool live = zu::detail::countedInGeneration(flags, generation_.load(std::memory_order_relaxed));
   countRelease(shardFor(), info->size, live);
-  releaseRecord(info, flags);
+  zu::detail::releaseRecord(info, flags);
 }
 
 uint64_t zuSystemMemoryHeap::blockCount() const {

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -168,6 +169,115 @@ TEST_F(SystemHeap, AvoidLeakTracerDestroyedOnAnotherThreadIsRefused) {
   delete avoid;
   ASSERT_EQ(hook.failures.size(), 1u);
   EXPECT_EQ(hook.failures[0], "0 < s_avoidLeakTracerDepth");
+}
+
+// The engine allocator calls the installed system heap directly. A block made that way carries the
+// same record and moves the totals, the block count and the tracking table as one asked of the heap
+// through its interface, and each goes back on release.
+struct DirectCase {
+  size_t size;
+  int alignment;
+  bool backtrace;
+  bool avoidTracer;
+};
+
+class SystemHeapDirect : public SystemHeap, public ::testing::WithParamInterface<DirectCase> {};
+
+TEST_P(SystemHeapDirect, BlocksMatchTheHeapInterface) {
+  const DirectCase c = GetParam();
+  zuSetMemoryBacktraceEnable(c.backtrace ? 1 : 0);
+  std::optional<tov::AvoidLeakTracer> avoid;
+  if (c.avoidTracer) avoid.emplace();
+  const size_t align = c.alignment > 16 ? size_t(c.alignment) : 16;
+  const size_t asked = 2 * align + (c.size ? c.size : 1);
+  zuMemoryHeap& viaInterface = *heap_;
+
+  struct State {
+    zuSystemMemoryHeap::Totals totals;
+    uint64_t blocks;
+    size_t tracked;
+  };
+  auto state = [&] { return State{heap_->totals(), heap_->blockCount(), heap_->trackedBlocks()}; };
+  auto expectStep = [](const State& from, const State& to, int64_t blocks, int64_t bytes, int64_t tracked) {
+    EXPECT_EQ(int64_t(to.totals.liveBlocks) - int64_t(from.totals.liveBlocks), blocks);
+    EXPECT_EQ(int64_t(to.totals.liveBytes) - int64_t(from.totals.liveBytes), bytes);
+    EXPECT_EQ(int64_t(to.blocks) - int64_t(from.blocks), blocks);
+    EXPECT_EQ(int64_t(to.tracked) - int64_t(from.tracked), tracked);
+  };
+
+  const State s0 = state();
+  void* direct = zuMemoryAllocate(c.size, c.alignment);
+  ASSERT_NE(direct, nullptr);
+  const State s1 = state();
+  void* other = viaInterface.allocate(asked, align);
+  ASSERT_NE(other, nullptr);
+  const State s2 = state();
+
+  const zuMemoryInfo* d = zuSystemMemoryHeap::infoOf(zuMemoryBlockHeader::of(direct)->raw);
+  const zuMemoryInfo* v = zuSystemMemoryHeap::infoOf(other);
+  const bool tracked = c.backtrace && !c.avoidTracer;
+  EXPECT_EQ(d->size, asked);
+  EXPECT_EQ(v->size, asked);
+  EXPECT_EQ(v->serial, d->serial + 1);
+  EXPECT_EQ(d->flags, v->flags);
+  EXPECT_EQ((d->flags & zuMemoryInfo::kTracked) != 0, tracked);
+  EXPECT_EQ(d->trackIndex >= 0, tracked);
+  EXPECT_EQ(v->trackIndex >= 0, tracked);
+  EXPECT_EQ(d->frames[0] != 0, tracked);
+  EXPECT_EQ(v->frames[0] != 0, tracked);
+  expectStep(s0, s1, 1, int64_t(asked), tracked ? 1 : 0);
+  expectStep(s1, s2, 1, int64_t(asked), tracked ? 1 : 0);
+  EXPECT_GE(s2.totals.peakBytes, s0.totals.liveBytes + 2 * asked);
+
+  viaInterface.release(other);
+  expectStep(s2, state(), -1, -int64_t(asked), tracked ? -1 : 0);
+  zuMemoryRelease(direct);
+  expectStep(s1, state(), -1, -int64_t(asked), tracked ? -1 : 0);
+  avoid.reset();
+  zuSetMemoryBacktraceEnable(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SystemHeapDirect,
+                         ::testing::Values(DirectCase{0, 0, false, false}, DirectCase{16, 0, false, false},
+                                           DirectCase{100, 8, false, false}, DirectCase{100, 64, false, false},
+                                           DirectCase{16, 0, true, false}, DirectCase{16, 0, true, true},
+                                           DirectCase{100, 64, true, false}));
+
+// Blocks made directly and through the interface, interleaved over several runs of serial numbers and
+// folds of the thread's share: serials keep rising along the thread and the totals stay exact.
+TEST_F(SystemHeap, DirectAndInterfaceBlocksShareSerialsAndTotals) {
+  zuMemoryHeap& viaInterface = *heap_;
+  const auto base = heap_->totals();
+  std::vector<std::pair<void*, bool>> blocks;
+  blocks.reserve(1500);
+  uint32_t lastSerial = 0;
+  uint64_t bytes = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const size_t size = size_t(1 + i % 200);
+    const bool direct = (i / 3) % 2 == 0;
+    void* p = direct ? zuMemoryAllocate(size, 0) : viaInterface.allocate(32 + size, 16);
+    ASSERT_NE(p, nullptr);
+    const zuMemoryInfo* info = zuSystemMemoryHeap::infoOf(direct ? zuMemoryBlockHeader::of(p)->raw : p);
+    EXPECT_GT(info->serial, lastSerial);
+    lastSerial = info->serial;
+    bytes += 32 + size;
+    blocks.emplace_back(p, direct);
+  }
+  auto t = heap_->totals();
+  EXPECT_EQ(t.liveBlocks - base.liveBlocks, 1500u);
+  EXPECT_EQ(t.liveBytes - base.liveBytes, bytes);
+  EXPECT_EQ(t.peakBytes - base.liveBytes, bytes);
+  for (auto& [p, direct] : blocks) {
+    if (direct) {
+      zuMemoryRelease(p);
+    } else {
+      viaInterface.release(p);
+    }
+  }
+  t = heap_->totals();
+  EXPECT_EQ(t.liveBlocks, base.liveBlocks);
+  EXPECT_EQ(t.liveBytes, base.liveBytes);
+  EXPECT_EQ(t.peakBlocks - base.liveBlocks, 1500u);
 }
 
 TEST(SystemHeapSwitch, DoesNothingWithoutAHeap) {

@@ -92,7 +92,17 @@ public:
 
 private:
   friend struct zu::detail::HeapShard;
+  friend class zuMemoryProvider;
   zuSystemMemoryHeap();
+
+  // allocate() and release() without the virtual call, for the engine allocator while this heap is
+  // installed. Their common case (no backtrace, 16-byte alignment, untracked block) is inline, in the
+  // heap's internal header; everything else goes to the full operations.
+  void* allocateDirect(size_t size, size_t alignment);
+  void releaseDirect(void* block);
+  void* allocateFull(size_t size, size_t alignment);
+  void releaseFull(void* block);
+  void takeSerialRun(zu::detail::HeapShard& shard);
 
   zu::detail::HeapShard* shardFor();
   zu::detail::HeapShard* registerShard();
