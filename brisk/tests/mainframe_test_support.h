@@ -106,6 +106,8 @@ public:
     }
   }
   ~MainFrameFixture() {
+    // A content client the standby started on this frame, when the frame did not finalise.
+    client::stopClient();
     if (singleton_) frame::MainFrame::releaseInstance();
     frame_.reset();
     // What a main frame that did not finalise leaves behind.

@@ -32,21 +32,23 @@ public:
   int calls = 0;
 };
 
-// Counts the content client's one-time set-ups.
+// Counts the content client's one-time set-ups and keeps its archiver log switches.
 class CountingClient final : public frame::OfflineContentClient {
 public:
   void initializeClient(::purchase::IPurchaseApplication&, int fileMode) override {
     ++setUps;
     mode = fileMode;
   }
+  void setArchiverLogging(bool on) override { logging.push_back(on); }
   int setUps = 0, mode = -1;
+  std::vector<bool> logging;
 };
 
 // The debug link becomes ready at a given frame; connect answers false a number of times first.
 class ScriptedLink final : public frame::NoRemoteDebugLink {
 public:
   explicit ScriptedLink(CallLog& log) : log_(log) {}
-  bool isReady() const override { return frame >= readyAt; }
+  bool isReady() override { return frame >= readyAt; }
   int connect(const std::string& host, const std::string& serial) override {
     log_.push_back("vadel.connect " + host + " " + serial);
     return refusals-- <= 0 ? 1 : 0;
@@ -160,6 +162,20 @@ TEST(StandbyTest, TheContentClientIsSetUpOncePerProcess) {
   }
   EXPECT_LE(setUps, 1);
   EXPECT_TRUE(SubFrameStandby::contentClientReady());
+}
+
+TEST(StandbyTest, EveryStandbyPassesTheDebugLogSwitchToTheClientsArchiver) {
+  for (const bool debugLog : {true, false}) {
+    SubFrameBench bench;
+    auto client = std::make_unique<CountingClient>();
+    CountingClient& counted = *client;
+    bench.frame().services().contentClient = std::move(client);
+    bench.frame().config().debugLogPrintf = debugLog;
+    SubFrameStandby standby(bench.frame());
+    standby.onInitialize(0.0f);
+    EXPECT_EQ(standby.onUpdate(0.0f), 1);
+    EXPECT_EQ(counted.logging, std::vector<bool>{debugLog});
+  }
 }
 
 struct SignerCase {

@@ -16,6 +16,15 @@ using testing::FrameScript;
 using testing::MainFrameFixture;
 using Log = std::vector<std::string>;
 
+// The stand-in services for tests that count frames through the chain: the standby would wait (in
+// time, not frames) for the remote debug link's own threads, and the content client stays offline.
+MainFrameServices chainServices() {
+  MainFrameServices services = standInServices();
+  services.vadel = std::make_unique<NoRemoteDebugLink>();
+  services.contentClient = std::make_unique<OfflineContentClient>();
+  return services;
+}
+
 constexpr int32_t kPatch = int32_t(SubFrameKind::Patch);
 
 // Calls the driver until it answers non-zero (at most `limit` calls); 0 when it never did.
@@ -148,7 +157,7 @@ TEST(SubFrameDriver, DialogPausesFrameButNotSubFrameUpdate) {
 
 // The whole start order with every sub-frame finishing at once, then a quit in the application.
 TEST(SubFrameSwitching, StartOrderAndQuit) {
-  MainFrameFixture fixture;
+  MainFrameFixture fixture(chainServices());
   MainFrame& frame = fixture.frame();
   db::Database::create();  // as the main frame's initialise does: the logo opens it
   // The first patch frame ends with 2 and runs again, the second with 1: on to the application.
@@ -177,7 +186,7 @@ TEST(SubFrameSwitching, StartOrderAndQuit) {
 }
 
 TEST(SubFrameSwitching, ApplicationEndLeadsBackToPatch) {
-  MainFrameFixture fixture;
+  MainFrameFixture fixture(chainServices());
   MainFrame& frame = fixture.frame();
   db::Database::create();
   fixture.script(SubFrameKind::Application, {.update = {4}});
@@ -207,7 +216,7 @@ class DebugTopResults : public ::testing::TestWithParam<DebugTopCase> {};
 TEST_P(DebugTopResults, ChooseNextKindAndEnvironment) {
   const DebugTopCase& c = GetParam();
   Log guiLog;
-  MainFrameServices services = standInServices();
+  MainFrameServices services = chainServices();
   services.gui = std::make_unique<RecordingGui>(guiLog);
   MainFrameFixture fixture(std::move(services));
   MainFrame& frame = fixture.frame();
@@ -245,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DebugTopResults,
                          [](const auto& info) { return "Result" + std::to_string(info.param.result); });
 
 TEST(SubFrameSwitching, LocalizeEntryTakesTheAskedLanguage) {
-  MainFrameFixture fixture;
+  MainFrameFixture fixture(chainServices());
   MainFrame& frame = fixture.frame();
   frame.onInitialize(0.0f);  // step 0 chooses the languages
   frame.config().dispDebugMenu = true;
@@ -255,7 +264,7 @@ TEST(SubFrameSwitching, LocalizeEntryTakesTheAskedLanguage) {
 }
 
 TEST(SubFrameSwitching, PadConfigurationSkipsHoverWhileItRunsThenReturnsToDebugTop) {
-  MainFrameFixture fixture;
+  MainFrameFixture fixture(chainServices());
   MainFrame& frame = fixture.frame();
   frame.config().dispDebugMenu = true;
   fixture.script(SubFrameKind::DebugTop, {.update = {7}});

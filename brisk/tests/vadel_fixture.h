@@ -31,6 +31,16 @@ inline void captureLine(int, const char* text) {
   capturedLog().emplace_back(text);
 }
 
+// The link's handshake goes to the KRV stand-in's ports; its waits are short.
+inline void pointLinkAt(const KrvStandin& krv) {
+  debug::VadelSettings& settings = debug::vadelSettings();
+  settings.flushBasePort = krv.basePort();
+  settings.receiveWaitMs = 50;
+  settings.failurePauseMs = 5;
+  settings.acknowledgementLookMs = 2;
+  settings.resendPauseMs = 2;
+}
+
 class VadelLinkTest : public ::testing::Test {
 protected:
   static constexpr char kSerial[] = "TESTSERIAL";
@@ -38,12 +48,7 @@ protected:
   void SetUp() override {
     saved_ = debug::vadelSettings();
     ASSERT_TRUE(krv_.ready());
-    debug::VadelSettings& settings = debug::vadelSettings();
-    settings.flushBasePort = krv_.basePort();
-    settings.receiveWaitMs = 50;
-    settings.failurePauseMs = 5;
-    settings.acknowledgementLookMs = 2;
-    settings.resendPauseMs = 2;
+    pointLinkAt(krv_);
     {
       std::lock_guard<std::mutex> lock(capturedLogMutex());
       capturedLog().clear();

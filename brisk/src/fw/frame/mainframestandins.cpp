@@ -1,6 +1,8 @@
 #include "brisk/fw/frame/mainframestandins.h"
 
 #include "app/appconstants.h"
+#include "brisk/fw/client/clientfile.h"
+#include "brisk/fw/client/contentclient.h"
 #include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/debugprint.h"
 #include "brisk/fw/frame/application/flsystemdata.h"
@@ -21,6 +23,13 @@ void SoundOnlyMoviePlayer::create(std::shared_ptr<mk::sound::ISoundResourceProvi
 
 void SoundOnlyMoviePlayer::destroy() { mk::sound::SoundManager::releaseInstance(); }
 
+void ServerContentClient::initializeClient(::purchase::IPurchaseApplication& application, int fileMode) {
+  client::setClientFileMode(fileMode);
+  client::startClient(&application);
+}
+
+void ServerContentClient::setArchiverLogging(bool on) { client::ContentClient::instance().setArchiverLogging(on); }
+
 MainFrameServices standInServices() {
   MainFrameServices services;
   services.gui = std::make_unique<GuiSystem>();
@@ -32,7 +41,7 @@ MainFrameServices standInServices() {
   services.systemSounds = std::make_unique<ShellSystemSounds>();
   services.vadel = std::make_unique<debug::VadelManager>();
   services.hiScore = std::make_unique<StorefrontHiScoreService>(game::kPlatformApplicationNumber);
-  services.contentClient = std::make_unique<OfflineContentClient>();
+  services.contentClient = std::make_unique<ServerContentClient>();
   services.commonDialog = std::make_unique<ClosedCommonDialog>();
   services.flStore = std::make_unique<FlSystemDataStore>();
   services.engine = boundEngineInstance();

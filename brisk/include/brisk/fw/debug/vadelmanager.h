@@ -135,6 +135,8 @@ public:
   // every thread has ended.
   int connect(const std::string& hostName, const std::string& serial) override;
   int startDirect();
+  // The standby's poll before it connects: the direct link is started and runs.
+  bool isReady() override { return startDirect() != 0; }
   int close();
   void update(float frameTime) override;
 

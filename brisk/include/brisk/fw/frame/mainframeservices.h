@@ -179,8 +179,9 @@ public:
   // The reboot code asked for (0 none), cleared by taking it.
   virtual int takeRebootCode() = 0;
   virtual bool closeStep() = 0;  // polled until true
-  // Whether the link can be asked to connect yet.
-  virtual bool isReady() const { return true; }
+  // Polled by the standby before it connects: starts what the link runs by itself (the link KRV
+  // reaches directly) and answers true once that runs.
+  virtual bool isReady() { return true; }
   // Polled: 0 while connecting, then 1.
   virtual int connect(const std::string& host, const std::string& serial) = 0;
 };
@@ -207,6 +208,8 @@ public:
   virtual void createAllocator() = 0;
   // The client's one-time set-up with the application it calls back and its default file mode.
   virtual void initializeClient(::purchase::IPurchaseApplication& application, int fileMode) = 0;
+  // Whether the client logs what its archiver does (the main frame's debug-log switch).
+  virtual void setArchiverLogging(bool /*on*/) {}
   virtual void initializeJson() = 0;
   virtual void accountElapsed() = 0;
   // Bytes in use when the JSON manager tracks its memory, else -1.

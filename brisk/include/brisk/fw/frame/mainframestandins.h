@@ -84,7 +84,7 @@ public:
   void clearFrameFlag() override {}
   int takeRebootCode() override { return 0; }
   bool closeStep() override { return true; }
-  bool isReady() const override { return true; }
+  bool isReady() override { return true; }
   int connect(const std::string&, const std::string&) override { return 1; }
 };
 
@@ -109,6 +109,14 @@ public:
   // Stops the server content client when it was started (its worker ends, its socket closes).
   void shutdown() override { client::stopClient(); }
   void finalizeJson() override {}
+};
+
+// The process's server content client; its allocator and JSON manager are still the offline ones.
+class ServerContentClient : public OfflineContentClient {
+public:
+  // Sets the client's default file mode and starts it with the main frame as its application.
+  void initializeClient(::purchase::IPurchaseApplication& application, int fileMode) override;
+  void setArchiverLogging(bool on) override;
 };
 
 // Opens no dialog; no version check, so no quality override.

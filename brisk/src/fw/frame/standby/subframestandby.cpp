@@ -65,6 +65,7 @@ int SubFrameStandby::onUpdate(float frameTime) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
           contentClientReady_s.store(true);
         }
+        services.contentClient->setArchiverLogging(frame_.config().debugLogPrintf);
         if (mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance())
           sound->enableDebugLog(frame_.config().debugLogPrintf);
         debugLinkSerial_ = frame_.configFile().getString("brisk", "vadel_serial");
