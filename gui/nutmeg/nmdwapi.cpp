@@ -109,6 +109,8 @@ void NmDwApi::finalize() {
   DrawState& s = state();
   s.shaderSet.release();
   s.drawEnv.release();
+  // The instance is destroyed after this: textures made later must fail, not reach into it.
+  s.instance = nullptr;
 }
 
 dw::NmDrawEnv* NmDwApi::getDrawEnv() { return state().drawEnv.get(); }

@@ -65,6 +65,7 @@ TEST_F(NmDwApiTest, LifecycleMakesAndDropsQueuesAndResources) {
   EXPECT_EQ(NmDwApi::getDrawEnv(), env);  // the resources outlive the queue
   NmDwApi::finalize();
   EXPECT_EQ(NmDwApi::getDrawEnv(), nullptr);
+  EXPECT_EQ(NmDwApi::getInstance(), nullptr);
 }
 
 TEST_F(NmDwApiTest, TriangleStripsConvertColoursAndChooseTheSampler) {
