@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bounded_run.h"
 #include "thread_names.h"
 #include "../../mkmedia/src/sound/util/soundclock.h"
 #include "brisk/fw/frame/mainframe.h"
@@ -126,29 +127,9 @@ TEST_P(SystemSoundEndToEnd, AKeyPlaysSystemSoundOneAtTheCategoryLevel) {
                        return made;
                      },
                      &frame::MainFrame::releaseInstance});
-  std::atomic<bool> ended{false};
-  std::thread closer([&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!done.load() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    platform::window::Window* window = tovwrap::window();
-    if (window) window->postMessage(platform::window::kMsgClose);
-    // The run must end soon after its window closes. A shutdown step that never ends would hold up
-    // the whole test program, so it fails here, saying where it stopped.
-    const auto endBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ended.load() && std::chrono::steady_clock::now() < endBy)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (ended.load()) return;
-    std::fprintf(stderr, "FAILED: the run did not end within 60 s of %s (%s)\n",
-                 window ? "its window's close" : "the deadline, with no window to close",
-                 done.load() ? "the sub-frame was done; the main frame's finalise never finished"
-                             : "the sub-frame never got as far as its end");
-    std::fflush(stderr);
-    std::abort();
-  });
-  const int status = runMain(0, nullptr);
-  ended.store(true);
-  closer.join();
+  const int status = testing::runMainUntil(
+      [&] { return done.load(); }, "the sub-frame was done; the main frame's finalise never finished",
+      "the sub-frame never got as far as its end");
   setMainFrameMaker({});
   nutmeg::NmOsMemorySpace::instance()->setTracking(false);
   if (GetParam().driver) {

@@ -232,6 +232,9 @@ TEST(VfxFrames, FadeAtHalfAndALetterboxedPicture) {
     vfx.update(0.25f);
     vfx.drawFade();
     const std::vector<uint8_t> frame = layer.frame();
+    // The overlay covers the whole screen: the grey is halved in the corners too.
+    EXPECT_NEAR(frame[0], 64, 2);
+    EXPECT_NEAR(frame[(size_t(h) * w - 1) * 4], 64, 2);
     nutmeg::testing::expectMatchesReference(frame, w, h, referencePath("vfx_fade_127.png"));
   }
   {

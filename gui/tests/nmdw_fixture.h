@@ -56,9 +56,10 @@ inline std::vector<uint8_t> readRgba(zvk::Texture* texture) {
 }
 
 // Compares a frame (bytes r, g, b, a; alpha is not compared) with the PNG at `path`: each channel
-// within 8, at most 0.5 % of the pixels off. With QEL_UPDATE_GOLDEN=1 the frame is written there instead.
+// within 8, at most `offShare` of the pixels off (0.5 % unless given). With QEL_UPDATE_GOLDEN=1 the frame
+// is written there instead.
 inline void expectMatchesReference(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
-                                   const std::string& path) {
+                                   const std::string& path, double offShare = 1.0 / 200) {
   if (std::getenv("QEL_UPDATE_GOLDEN")) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -88,7 +89,7 @@ inline void expectMatchesReference(const std::vector<uint8_t>& rgba, uint32_t wi
       }
     }
   }
-  EXPECT_LE(off, rgba.size() / 4 / 200) << off << " pixels differ from " << path;
+  EXPECT_LE(off, size_t(double(rgba.size() / 4) * offShare)) << off << " pixels differ from " << path;
 }
 
 // The drawing layer on the shared instance's own draw queue, drawing into its back buffer.

@@ -145,7 +145,10 @@ class DrawQueueImpl final : public DrawQueue {
   int32_t depthState = DEPTH_NONE;
   float viewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   float colorCorrect[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}};
-  uint8_t orthographic = 0;
+  // Derived from the view-projection whenever it changes; the identity it starts with is orthographic.
+  // Starting at 0 would stretch an identity (clip-space) draw made before any other view-projection
+  // by the viewport's aspect, since setting the identity again changes nothing and so derives nothing.
+  uint8_t orthographic = 1;
   uint8_t adjustAspectRatio = 1;
   zuVector camera{0, 0, 0, 1};
   float cameraAngle = 0.0f;

@@ -458,6 +458,22 @@ INSTANTIATE_TEST_SUITE_P(
                       CullCase{"no points", {}, true}),
     [](const ::testing::TestParamInfo<CullCase>& info) { return "Case" + std::to_string(info.index); });
 
+// A clip-space draw with the identity the queue starts with covers the whole viewport: the identity
+// is orthographic, so no aspect scaling, before and after other view-projections.
+TEST_F(DrawQueueTest, TheStartingIdentityIsNotScaledByTheAspect) {
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float perspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+  queue_->setViewport({0, 0, 128, 64, 0, 1});
+  float m[16];
+  queue_->setViewProjection(identity);  // the same matrix: nothing changes
+  q_->adjustedViewProjection(m);
+  EXPECT_FLOAT_EQ(m[0], 1.0f);
+  queue_->setViewProjection(perspective);
+  queue_->setViewProjection(identity);
+  q_->adjustedViewProjection(m);
+  EXPECT_FLOAT_EQ(m[0], 1.0f);
+}
+
 TEST_F(DrawQueueTest, PerspectiveXIsScaledByTheViewportAspect) {
   const float perspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
   queue_->setViewport({0, 0, 128, 64, 0, 1});

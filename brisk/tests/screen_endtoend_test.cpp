@@ -1,0 +1,305 @@
+// What a user sees: the real program run in this process on an offscreen window and the software
+// GPU, started as the "dev" environment with the program's overlay data, a grey clear colour and a
+// 640 x 360 window. Frames are read back from the engine's back buffer at chosen moments and compared
+// with the pictures in tests/data/screen (QEL_UPDATE_GOLDEN=1 writes them instead): the black start
+// before the standby fades in, the standby shown, text in the debug font, and a tap mark at each click
+// sent through the HID queue, changing as its two pictures end one after the other, then gone.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/appconstants.h"
+#include "bounded_run.h"
+#include "brisk/fw/frame/debugprint.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/runnablemainframe.h"
+#include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/frame/subframes.h"
+#include "brisk/fw/io/hid/hidsys.h"
+#include "brisk/fw/platform/tov/programentry.h"
+#include "brisk/fw/platform/tov/programfolders.h"
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "brisk/fw/platform/tov/windowplacement.h"
+#include "brisk/fw/util/fileutil.h"
+#include "brisk/fw/vfx/vfxmanager.h"
+#include "nutmeg/nmmemory.h"
+#include "overlaysheets.h"
+#include "pack_fixture.h"
+#include "platform/window/messages.h"
+#include "platform/window/window.h"
+#include "tests/nmdw_fixture.h"
+#include "zu/tov/instance.h"
+#include "zu/tov/tov.h"
+
+namespace brisk::fw {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 640, kHeight = 360;
+// The tap mark's second picture ends after one pattern period, its first after two: a tap shows both,
+// then the first alone, then nothing.
+constexpr float kCellSeconds = 0.8f;
+// Captures fall this far inside a period, so a late frame on a loaded machine still lands in it.
+constexpr float kMargin = 0.2f;
+constexpr int32_t kFirstX = 160, kFirstY = 200, kSecondX = 470, kSecondY = 120;
+
+// The frames are drawn by one software GPU on every machine: colours within 8, and at most 60 pixels
+// off, well below what a missing tap mark (48 x 48) or a line of text would change.
+constexpr double kOffShare = 60.0 / (kWidth * kHeight);
+
+// The "dev" data set: the inf.dat that makes the program run as "dev", the saved window size, the
+// program's overlay files from the overlay data tool, and in place of the program's turning, growing
+// tap mark one of two plain pictures that each end after a pattern period, so that what a frame shows
+// depends on which period it falls in and not on the exact frame times.
+void writeDevDataSet(const ProgramFolders& folders, const std::string& dataRoot) {
+  uint8_t digest[16];
+  frame::environmentDigest(game::kApplicationIdentifiers[0], "dev", digest);
+  ASSERT_EQ(util::FileUtil::writeFile((folders.programDirectory + "/inf.dat").c_str(), digest, 16, 0644), 0);
+  const std::string placement = formatWindowPlacement({kWidth, kHeight, 0, 0});
+  ASSERT_EQ(util::FileUtil::writeFile((folders.workDirectory + "/.win.bin").c_str(), placement.data(),
+                                      int(placement.size()), 0644),
+            0);
+  ASSERT_TRUE(tools::writeOverlayData(dataRoot));
+  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/root/system/tapaction.config",
+                                   "brisk {\n"
+                                   "  base_screen_width: 1280\n"
+                                   "  base_screen_height: 720\n"
+                                   "  mark_texture: root/system/tap_long.png\n"
+                                   "  pattern_sec: 1.6\n"
+                                   "  mark2_texture: root/system/tap_short.png\n"
+                                   "  mark2_pattern_sec: 0.8\n"
+                                   "}\n"));
+  tools::Sheet longer(128, 128);
+  longer.fill(0, 0, 128, 128, tools::cellColour(1));
+  ASSERT_TRUE(tools::writePng(dataRoot + "/root/system/tap_long.png", longer));
+  ASSERT_TRUE(tools::writePng(dataRoot + "/root/system/tap_short.png", tools::numberedCells(64, 64, 1, 1)));
+}
+
+// The application's sub-frame: fades in as every sub-frame does and writes a line in the debug font
+// each frame, with the number of clicks sent so far.
+class ScreenSubFrame final : public frame::FrameBase {
+public:
+  explicit ScreenSubFrame(std::atomic<int>* clicks) : clicks_(clicks) {}
+  int onInitialize(float) override {
+    if (vfx::VfxManager* vfx = vfx::VfxManager::instance()) vfx->fadeFromBlack(0.0f, nutmeg::NmQID());
+    return 1;
+  }
+  int onUpdate(float) override {
+    debugfont::printTextInBox(40, 300, 0xFFFFFFFFu, 0, 0, "CLICKS %d", clicks_->load());
+    return 0;
+  }
+  int onFinalize(float) override { return 1; }
+
+private:
+  std::atomic<int>* clicks_;
+};
+
+// Drives the run from the main frame's update callbacks (render thread). The late callback, after
+// everything of the update, sees the state that frame draws and asks for a capture; the early one,
+// in the next update before anything is drawn, reads that frame back from the back buffer.
+class Director {
+public:
+  explicit Director(std::atomic<int>* clicks) : clicks_(clicks) {}
+
+  void early() {
+    if (pending_.empty()) return;
+    zvk::Instance* gpu = tovGetDrawHandle(tovwrap::instance());
+    zvk::Texture* back = gpu ? zvkGetSwapchainTexture(gpu) : nullptr;
+    if (!back) {
+      failure_ = "no back buffer to read";
+      return;
+    }
+    const zvkTextureDesc* desc = zvkGetTextureDesc(back);
+    frames_[pending_] = Frame{desc->extent.width, desc->extent.height, nutmeg::testing::readRgba(back)};
+    pending_.clear();
+  }
+
+  void late(float frameTime) {
+    std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance();
+    if (!main || done_.load()) return;
+    ++update_;
+    if (firstTapUpdate_ && update_ > firstTapUpdate_) firstAge_ += frameTime;
+    if (secondTapUpdate_ && update_ > secondTapUpdate_) secondAge_ += frameTime;
+    const int32_t kind = main->currentKind();
+    switch (step_) {
+      case 0:  // the first update: no sub-frame yet, the main frame's black start
+        if (main->child) {
+          failure_ = "a sub-frame ran in the main frame's first update";
+          done_.store(true);
+          return;
+        }
+        capture("start_black");
+        step_ = 1;
+        return;
+      case 1:  // the standby has faded in and not yet out
+        if (kind == int32_t(frame::SubFrameKind::Standby) && main->child && main->runStep >= 2 && main->runStep <= 4) {
+          capture("standby");
+          step_ = 2;
+        }
+        return;
+      case 2:  // the application's sub-frame runs: first click
+        if (kind == int32_t(frame::SubFrameKind::Application) && main->child && main->runStep == 2) {
+          click(kFirstX, kFirstY);
+          firstTapUpdate_ = update_;
+          step_ = 3;
+        }
+        return;
+      case 3:  // the first tap showing both pictures
+        if (inPeriod(firstAge_, 0)) {
+          capture("tap_first");
+          step_ = 4;
+        } else if (firstAge_ > kCellSeconds) {
+          missed("the first tap's first period");
+        }
+        return;
+      case 4:  // the second click, as the first tap's second picture ends
+        if (firstAge_ >= kCellSeconds - 0.05f) {
+          click(kSecondX, kSecondY);
+          secondTapUpdate_ = update_;
+          step_ = 5;
+        }
+        return;
+      case 5:  // the first tap with its first picture alone, the second tap with both
+        if (inPeriod(firstAge_, 1) && inPeriod(secondAge_, 0)) {
+          capture("tap_both");
+          step_ = 6;
+        } else if (firstAge_ > 2 * kCellSeconds - kMargin) {
+          missed("the two taps' periods");
+        }
+        return;
+      case 6:  // both taps have ended
+        if (secondAge_ > 2 * kCellSeconds + kMargin) {
+          capture("taps_ended");
+          step_ = 7;
+        }
+        return;
+      default:
+        if (pending_.empty()) done_.store(true);
+        return;
+    }
+  }
+
+  struct Frame {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+  };
+  bool done() const { return done_.load(); }
+  const std::string& failure() const { return failure_; }
+  const std::map<std::string, Frame>& frames() const { return frames_; }
+
+private:
+  static bool inPeriod(float age, int period) {
+    return age >= period * kCellSeconds + kMargin && age <= (period + 1) * kCellSeconds - kMargin;
+  }
+  void capture(const char* name) { pending_ = name; }
+  void missed(const char* what) {
+    failure_ = std::string("no frame fell inside ") + what + " (frames too slow?)";
+    done_.store(true);
+  }
+  // A click as the window sends it: button down and up at one point.
+  void click(int32_t x, int32_t y) {
+    io::hid::HidSys* hid = io::hid::HidSys::instance();
+    hid->pushMouseMove(x, y);
+    hid->pushLeftButtonDown(x, y);
+    hid->pushLeftButtonUp(x, y);
+    clicks_->fetch_add(1);
+  }
+
+  std::atomic<int>* clicks_;
+  std::atomic<bool> done_{false};
+  std::string failure_;
+  std::string pending_;
+  std::map<std::string, Frame> frames_;
+  int step_ = 0;
+  int64_t update_ = 0, firstTapUpdate_ = 0, secondTapUpdate_ = 0;
+  float firstAge_ = 0.0f, secondAge_ = 0.0f;
+};
+
+// A pixel of a captured frame, bytes r, g, b.
+tools::Rgba pixelAt(const Director::Frame& frame, int x, int y) {
+  const uint8_t* p = &frame.rgba[(size_t(y) * frame.width + size_t(x)) * 4];
+  return {p[0], p[1], p[2], 255};
+}
+
+void expectColour(const Director::Frame& frame, int x, int y, tools::Rgba want, const char* what) {
+  const tools::Rgba got = pixelAt(frame, x, y);
+  EXPECT_NEAR(got.r, want.r, 8) << what;
+  EXPECT_NEAR(got.g, want.g, 8) << what;
+  EXPECT_NEAR(got.b, want.b, 8) << what;
+}
+
+TEST(ScreenEndToEnd, BlackStartFadeInDebugTextAndTapMarksAsConfigured) {
+  testing::PackFolder folder;
+  const ProgramFolders folders = chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local");
+  ASSERT_TRUE(useProgramFolders(folders));
+  const std::string dataRoot = programFolders().workDirectory + "/data";
+  fs::create_directories(dataRoot);
+  writeDevDataSet(programFolders(), dataRoot);
+  if (HasFatalFailure()) return;
+
+  std::atomic<int> clicks{0};
+  Director director(&clicks);
+  setMainFrameMaker({[&](int width, int height, int flags) {
+                       std::shared_ptr<frame::IRunnableMainFrame> made =
+                           frame::createRunnableMainFrame(width, height, flags);
+                       std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance();
+                       main->setSubFrameFactory(frame::SubFrameKind::Application,
+                                                [&] { return std::make_unique<ScreenSubFrame>(&clicks); });
+                       using frame::CallbackList;
+                       main->input().callbacks().add<CallbackList::kUpdate>(-1000, true, [&](float) { director.early(); });
+                       main->input().callbacks().add<CallbackList::kUpdate>(
+                           1000, true, [&](float frameTime) { director.late(frameTime); });
+                       tovwrap::setClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+                       return made;
+                     },
+                     &frame::MainFrame::releaseInstance});
+  const int status = testing::runMainUntil(
+      [&] { return director.done(); }, "every frame was captured; the main frame's finalise never finished",
+      "the captures never finished");
+  setMainFrameMaker({});
+  nutmeg::NmOsMemorySpace::instance()->setTracking(false);
+
+  EXPECT_EQ(status, kExitOk);
+  ASSERT_TRUE(director.done()) << "the run never reached its last capture";
+  ASSERT_EQ(director.failure(), "");
+  const std::map<std::string, Director::Frame>& frames = director.frames();
+  const tools::Rgba black{0, 0, 0, 255}, grey{128, 128, 128, 255};
+  for (const char* name : {"start_black", "standby", "tap_first", "tap_both", "taps_ended"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(frames.count(name), 1u);
+    const Director::Frame& frame = frames.at(name);
+    ASSERT_EQ(frame.width, uint32_t(kWidth));
+    ASSERT_EQ(frame.height, uint32_t(kHeight));
+    nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
+                                            std::string(QEL_SOURCE_ROOT "/brisk/tests/data/screen/") + name + ".png",
+                                            kOffShare);
+  }
+  // What the pictures show, checked where it matters.
+  expectColour(frames.at("start_black"), kWidth / 2, kHeight / 2, black, "the black start");
+  expectColour(frames.at("start_black"), 4, 4, black, "the black start reaches the corners");
+  expectColour(frames.at("standby"), kWidth / 2, kHeight / 2, grey, "no black once the standby faded in");
+  // The second picture is drawn over the first; at 640 x 360 the 1280 x 720 base halves both.
+  const Director::Frame& first = frames.at("tap_first");
+  expectColour(first, kFirstX, kFirstY, tools::cellColour(0), "first tap: the short picture on top");
+  expectColour(first, kFirstX + 24, kFirstY, tools::cellColour(1), "first tap: the long picture around it");
+  expectColour(first, kFirstX + 40, kFirstY, grey, "first tap: nothing beyond the long picture");
+  expectColour(first, kSecondX, kSecondY, grey, "no second tap yet");
+  const Director::Frame& both = frames.at("tap_both");
+  expectColour(both, kFirstX, kFirstY, tools::cellColour(1), "first tap: the long picture alone");
+  expectColour(both, kSecondX, kSecondY, tools::cellColour(0), "second tap: both pictures");
+  expectColour(frames.at("taps_ended"), kFirstX, kFirstY, grey, "the first tap ended");
+  expectColour(frames.at("taps_ended"), kSecondX, kSecondY, grey, "the second tap ended");
+}
+
+}  // namespace
+}  // namespace brisk::fw
