@@ -294,9 +294,10 @@ bool DrawQueueImpl::culled(const Vertex* points, int32_t count) const {
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (int32_t i = 0; i < count; ++i) {
       const float p[3] = {points[i].x, points[i].y, points[i].z};
+      // Comparisons rather than fmin and fmax, which are calls here: a NaN leaves the box as they would.
       for (int k = 0; k < 3; ++k) {
-        lo[k] = std::fmin(lo[k], p[k]);
-        hi[k] = std::fmax(hi[k], p[k]);
+        if (p[k] < lo[k]) lo[k] = p[k];
+        if (p[k] > hi[k]) hi[k] = p[k];
       }
     }
     for (int corner = 0; corner < 8; ++corner) {

@@ -455,6 +455,10 @@ INSTANTIATE_TEST_SUITE_P(
                                {{-2, 2, 0.5f}, {-1, 3, 0.5f}, {0, 2, 0.5f}, {1, 3, 0.5f}, {2, 2, 0.5f}, {3, 2, 0.5f},
                                 {4, 3, 0.5f}, {5, 2, 0.5f}, {6, -2, 0.5f}},
                                false},
+                      CullCase{"nine points above, one of them NaN: the box of the others",
+                               {{-2, 2, 0.5f}, {-1, 3, 0.5f}, {0, 2, 0.5f}, {1, 3, 0.5f}, {NAN, NAN, NAN}, {3, 2, 0.5f},
+                                {4, 3, 0.5f}, {5, 2, 0.5f}, {6, 2, 0.5f}},
+                               true},
                       CullCase{"no points", {}, true}),
     [](const ::testing::TestParamInfo<CullCase>& info) { return "Case" + std::to_string(info.index); });
 
