@@ -1,4 +1,5 @@
 #include "fw/thread/JobManager.h"
+#include "fw/thread/HandoffList.h"
 #include "fw/thread/RecordPool.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +34,10 @@ struct JobManagerTestAccess {
   }
   enum Which { kFinished, kCanceled, kStopped };
   static size_t waiting(JobManager& pool, Which which) {
-    JobManager::Queue& queue = which == kFinished ? pool.finished_ : which == kCanceled ? pool.canceled_ : pool.stopped_;
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    return queue.heap.size();
+    const JobManager::JobList& list = which == kFinished ? pool.finished_ : which == kCanceled ? pool.canceled_ : pool.stopped_;
+    size_t count = 0;
+    list.forEachWaiting([&](const JobManager::Job&) { ++count; });
+    return count;
   }
   // Returns once `count` jobs wait in that queue for delivery (the workers put them there last).
   static void awaitWaiting(JobManager& pool, Which which, size_t count) {
@@ -229,6 +231,62 @@ TEST(JobManager, StopDiscardsWhatNoWorkerTookAndJoinsTheWorkers) {
   }
 }
 
+// Three threads post while four workers run and the owner delivers, with a stop request in the
+// middle (it reaches whatever is still queued then): every job is delivered exactly once, finished
+// or stopped, and none is left behind.
+TEST(JobManager, JobsPostedFromSeveralThreadsAreEachDeliveredOnce) {
+  JobManager pool("churn");
+  pool.start(4);
+  constexpr int kPosters = 3;
+  constexpr int kEach = 3000;
+  std::mutex idsMutex;
+  std::set<uint64_t> posted;
+  std::map<uint64_t, int> deliveries;
+  int finished = 0, stopped = 0;
+  std::atomic<int> ran{0};
+  std::latch go(kPosters + 1);
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p) {
+    posters.emplace_back([&] {
+      go.arrive_and_wait();
+      for (int i = 0; i < kEach; ++i) {
+        const uint64_t id = pool.post([&](const JobManager::JobStartInfo&) { ++ran; },
+                                      [&](const EndInfo& info) {
+                                        ++deliveries[info.jobId];
+                                        ++finished;
+                                      },
+                                      {},
+                                      [&](const EndInfo& info) {
+                                        ++deliveries[info.jobId];
+                                        ++stopped;
+                                      });
+        std::lock_guard<std::mutex> lock(idsMutex);
+        posted.insert(id);
+      }
+    });
+  }
+  go.arrive_and_wait();
+  bool stopAsked = false;
+  for (;;) {
+    pool.update();
+    std::lock_guard<std::mutex> lock(idsMutex);
+    if (!stopAsked && posted.size() >= kPosters * kEach / 2) {
+      pool.stopAll();
+      stopAsked = true;
+    }
+    if (posted.size() == kPosters * kEach && !pool.isBusy()) break;
+  }
+  for (std::thread& poster : posters) poster.join();
+  EXPECT_EQ(finished + stopped, kPosters * kEach);
+  EXPECT_GE(ran.load(), finished);
+  ASSERT_EQ(deliveries.size(), posted.size());
+  for (const auto& [id, count] : deliveries) {
+    EXPECT_TRUE(posted.count(id)) << id;
+    EXPECT_EQ(count, 1) << id;
+  }
+  EXPECT_TRUE(pool.stop());
+}
+
 // The status table against a reference map through inserts, overwrites and erasures that leave
 // holes inside probe runs, and through its growth.
 TEST(JobStatusTable, AgreesWithAMapThroughGrowthAndErasure) {
@@ -303,6 +361,11 @@ TEST(RecordPool, NeverHandsOutAHeldRecordUnderChurn) {
           int expected = 0;
           if (!record->holder.compare_exchange_strong(expected, t)) ++doubleHandOuts;
           held.push_back(record);
+        } else if ((state >> 20) % 8 == 0) {
+          // Now and then everything held goes back in one call.
+          for (Record* record : held) record->holder.store(0);
+          pool.release(held.begin(), held.end());
+          held.clear();
         } else {
           const size_t at = size_t(state >> 33) % held.size();
           held[at]->holder.store(0);
@@ -329,6 +392,57 @@ TEST(RecordPool, NeverHandsOutAHeldRecordUnderChurn) {
   EXPECT_EQ(pool.made(), made);
   EXPECT_EQ(pool.available(), 0u);
   for (Record* record : handedOut) pool.release(record);
+}
+
+// Four threads hand records to one taker that takes whatever is there while they push: every record
+// arrives exactly once, and each pusher's records arrive in the order it pushed them.
+TEST(HandoffList, DeliversEveryRecordOnceInEachPushersOrder) {
+  struct Record {
+    int pusher = 0;
+    int sequence = 0;
+    Record* next = nullptr;
+  };
+  constexpr int kPushers = 4;
+  constexpr int kEach = 20000;
+  std::vector<std::vector<Record>> records(kPushers, std::vector<Record>(kEach));
+  HandoffList<Record, &Record::next> list;
+  EXPECT_EQ(list.takeAll(), nullptr);
+  std::latch go(kPushers + 1);
+  std::vector<std::thread> pushers;
+  for (int p = 0; p < kPushers; ++p) {
+    pushers.emplace_back([&, p] {
+      go.arrive_and_wait();
+      for (int i = 0; i < kEach; ++i) {
+        records[p][i].pusher = p;
+        records[p][i].sequence = i;
+        list.push(&records[p][i]);
+      }
+    });
+  }
+  std::vector<int> nextExpected(kPushers, 0);
+  int received = 0, outOfOrder = 0;
+  go.arrive_and_wait();
+  while (received < kPushers * kEach) {
+    Record* newest = nullptr;
+    Record* oldest = list.takeAll(&newest);
+    if (!oldest) {
+      std::this_thread::yield();
+      continue;
+    }
+    Record* last = nullptr;
+    for (Record* record = oldest; record; record = record->next) {
+      if (record->sequence != nextExpected[record->pusher]) ++outOfOrder;
+      nextExpected[record->pusher] = record->sequence + 1;
+      ++received;
+      last = record;
+    }
+    EXPECT_EQ(newest, last);
+  }
+  for (std::thread& pusher : pushers) pusher.join();
+  EXPECT_EQ(outOfOrder, 0);
+  EXPECT_EQ(received, kPushers * kEach);
+  for (int p = 0; p < kPushers; ++p) EXPECT_EQ(nextExpected[p], kEach) << p;
+  EXPECT_TRUE(list.empty());
 }
 
 }  // namespace

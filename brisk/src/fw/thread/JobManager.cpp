@@ -1,6 +1,5 @@
 #include "fw/thread/JobManager.h"
 
-#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -13,56 +12,90 @@ namespace brisk::fw::thread {
 namespace {
 
 constexpr const char* kSource = "fw/thread/JobManager";
-constexpr int64_t kUnset = std::numeric_limits<int64_t>::min();
 
 int64_t now() { return platform::os::performanceCounter(); }
 
 }  // namespace
 
-// What every step of a job touches comes first, in one cache line; the functions follow.
-struct alignas(64) JobManager::Job {
-  JobManager* manager = nullptr;
-  uint64_t id = 0;
-  int64_t posted = 0, started = kUnset, ended = kUnset, delivered = kUnset;
-  // The job's status while this record exists. Its table entry is linked here, so the worker holding
-  // the record moves it without the table mutex, and stopAll reaches it through the table.
-  std::atomic<int32_t> status{0};
-  int32_t finishedDetail = 0;
-  int32_t stoppedDetail = 0;
-  bool canceled = false;
-  Body body;
-  Callback onFinished, onCanceled, onStopped;
-};
+namespace {
+
+// The functions go when the job does, as they would with the record: what they hold must not outlive
+// the job.
+template <class Job>
+void resetRecord(Job& job, int64_t unset) {
+  job.next = nullptr;
+  job.body = nullptr;
+  job.onFinished = nullptr;
+  job.onCanceled = nullptr;
+  job.onStopped = nullptr;
+  job.finishedDetail = 0;
+  job.canceled = false;
+  job.stoppedDetail = 0;
+  job.started = job.ended = job.delivered = unset;
+  job.status.store(0, std::memory_order_relaxed);
+}
+
+}  // namespace
 
 void JobManager::Recycle::operator()(Job* job) const {
-  // The functions go now, as they would with the record: what they hold must not outlive the job.
-  job->body = nullptr;
-  job->onFinished = nullptr;
-  job->onCanceled = nullptr;
-  job->onStopped = nullptr;
-  job->finishedDetail = 0;
-  job->canceled = false;
-  job->stoppedDetail = 0;
-  job->started = job->ended = job->delivered = kUnset;
-  job->status.store(0, std::memory_order_relaxed);
+  resetRecord(*job, kUnsetTime);
   job->manager->records_.release(job);
 }
 
-// All jobs have equal standing: the heap is kept in address order.
-void JobManager::Queue::push(JobPtr job) {
-  std::lock_guard<std::mutex> lock(mutex);
-  heap.push_back(std::move(job));
-  std::push_heap(heap.begin(), heap.end());
-  filled.store(true, std::memory_order_release);
+// The owner's thread: the whole chain goes back under one lock of the pool.
+void JobManager::recycleChain(Job* first) {
+  std::vector<Job*> batch;
+  batch.swap(spareBatch_);  // a callback's nested update finds an empty spare, not this list
+  for (Job* job = first; job;) {
+    Job* following = job->next;
+    resetRecord(*job, kUnsetTime);
+    batch.push_back(job);
+    job = following;
+  }
+  records_.release(batch.begin(), batch.end());
+  batch.clear();
+  if (spareBatch_.capacity() < batch.capacity()) spareBatch_.swap(batch);
 }
 
-int JobManager::Queue::clear() {
-  std::vector<JobPtr> dropped;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    dropped.swap(heap);
+JobManager::Job* JobManager::RunQueue::pop() {
+  if (!first) first = posted.takeAll(&last);
+  Job* job = first;
+  if (job) {
+    first = job->next;
+    job->next = nullptr;
   }
-  return static_cast<int>(dropped.size());
+  return job;
+}
+
+JobManager::Job* JobManager::RunQueue::takeAll() {
+  Job* newest = nullptr;
+  Job* taken = posted.takeAll(&newest);
+  if (first) {
+    last->next = taken;
+    taken = first;
+  }
+  first = last = nullptr;
+  return taken;
+}
+
+int JobManager::dropRunQueue() {
+  Job* dropped;
+  {
+    std::lock_guard<std::mutex> lock(run_.mutex);
+    dropped = run_.takeAll();
+  }
+  int count = 0;
+  for (Job* job = dropped; job; job = job->next) ++count;
+  if (dropped) recycleChain(dropped);
+  return count;
+}
+
+int JobManager::drop(JobList& list) {
+  Job* dropped = list.takeAll();
+  int count = 0;
+  for (Job* job = dropped; job; job = job->next) ++count;
+  if (dropped) recycleChain(dropped);
+  return count;
 }
 
 JobManager::JobManager(std::string name) : name_(std::move(name)) {}
@@ -74,10 +107,10 @@ JobManager::~JobManager() {
     std::lock_guard<std::mutex> lock(tableMutex_);
     table_.clear();
   }
-  run_.clear();
-  finished_.clear();
-  canceled_.clear();
-  stopped_.clear();
+  dropRunQueue();
+  drop(finished_);
+  drop(canceled_);
+  drop(stopped_);
 }
 
 void JobManager::start(int count) {
@@ -104,7 +137,7 @@ uint64_t JobManager::nextId() {
 
 uint64_t JobManager::post(Body body, Callback onFinished, Callback onCanceled, Callback onStopped) {
   const uint64_t id = nextId();
-  JobPtr job(records_.acquire());
+  Job* job = records_.acquire();
   job->manager = this;
   job->id = id;
   job->body = std::move(body);
@@ -123,14 +156,12 @@ uint64_t JobManager::post(Body body, Callback onFinished, Callback onCanceled, C
   }
   ++outstanding_;
   job->posted = now();
-  {
-    // The wake count lives under the run queue's mutex: one lock queues the job and signals it.
-    std::lock_guard<std::mutex> lock(run_.mutex);
-    run_.heap.push_back(std::move(job));
-    std::push_heap(run_.heap.begin(), run_.heap.end());
-    ++wakeCount_;
+  run_.posted.push(job);
+  // Only a worker that announced it sleeps needs waking; one that is awake finds the job when it looks.
+  if (run_.sleeping.load(std::memory_order_seq_cst) > 0) {
+    { std::lock_guard<std::mutex> lock(run_.mutex); }  // it is inside its wait once this lock is had
+    run_.wake.notify_one();
   }
-  wake_.notify_one();
   return id;
 }
 
@@ -140,13 +171,13 @@ void JobManager::workerLoop() {
     JobPtr job;
     {
       std::unique_lock<std::mutex> lock(run_.mutex);
-      wake_.wait(lock, [this] { return wakeCount_ > 0; });
-      --wakeCount_;
-      // One unit, one pop; the heap may be empty (a stop's units).
-      if (!run_.heap.empty()) {
-        std::pop_heap(run_.heap.begin(), run_.heap.end());
-        job = std::move(run_.heap.back());
-        run_.heap.pop_back();
+      for (;;) {
+        job.reset(run_.pop());
+        if (job || stopping_) break;
+        // Announced before the last look, so a post after that look sees a sleeper and wakes it.
+        run_.sleeping.fetch_add(1, std::memory_order_seq_cst);
+        if (run_.posted.empty()) run_.wake.wait(lock);
+        run_.sleeping.fetch_sub(1, std::memory_order_relaxed);
       }
     }
     if (!job) continue;
@@ -155,12 +186,12 @@ void JobManager::workerLoop() {
     if (job->status.compare_exchange_strong(status, kRunning)) status = kRunning;
     if (status == kCancelRequested) {
       job->canceled = true;
-      canceled_.push(std::move(job));
+      canceled_.push(job.release());
       continue;
     }
     if (status == kStopRequested) {
       job->stoppedDetail = 1;
-      stopped_.push(std::move(job));
+      stopped_.push(job.release());
       continue;
     }
     if (status != kRunning) reportAssertion(kSource, __LINE__, "status == Status::RUN", nullptr);
@@ -171,10 +202,10 @@ void JobManager::workerLoop() {
     if (job->status.compare_exchange_strong(status, kFinished)) status = kFinished;
     if (status == kFinished) {
       job->finishedDetail = 2;
-      finished_.push(std::move(job));
+      finished_.push(job.release());
     } else if (status == kStopRequested) {
       job->stoppedDetail = 2;
-      stopped_.push(std::move(job));
+      stopped_.push(job.release());
     } else {
       reportAssertion(kSource, __LINE__, "false", nullptr);
       std::lock_guard<std::mutex> lock(tableMutex_);
@@ -195,37 +226,28 @@ JobStatusTable::Slot* JobManager::unlink(Job& job) {
   return entry;
 }
 
-void JobManager::deliver(Queue& queue, int32_t status, Status delivered) {
-  // The queue is taken a batch at a time, so a worker pushing meanwhile waits for one swap, not for
-  // every callback; a batch that ended while callbacks ran is delivered by the same call.
-  std::vector<JobPtr> batch;
-  for (;;) {
-    if (!queue.filled.load(std::memory_order_acquire)) return;
-    {
-      std::lock_guard<std::mutex> lock(queue.mutex);
-      batch.swap(queue.heap);
-      queue.filled.store(false, std::memory_order_relaxed);
-    }
-    if (batch.empty()) return;
-    for (JobPtr& job : batch) {
+void JobManager::deliver(JobList& list, int32_t status, Status delivered) {
+  // Jobs that end while the callbacks run are delivered by the same call.
+  while (Job* first = list.takeAll()) {
+    for (Job* job = first; job; job = job->next) {
       job->delivered = now();
       const Callback& callback = status == kFinished ? job->onFinished : status == kCancelRequested ? job->onCanceled : job->onStopped;
       if (callback) {
         JobEndInfo info{this, job->id, status, 0, 0, 0, 0};
         info.detail = status == kFinished ? job->finishedDetail : status == kCancelRequested ? int32_t(job->canceled) : job->stoppedDetail;
-        if (job->started != kUnset)
+        if (job->started != kUnsetTime)
           info.waitedNanoseconds = job->started - job->posted;
-        else if (job->ended != kUnset)
+        else if (job->ended != kUnsetTime)
           info.waitedNanoseconds = job->ended - job->posted;
-        if (job->started != kUnset && job->ended != kUnset) info.ranNanoseconds = job->ended - job->started;
-        if (job->ended != kUnset) info.deliveryDelayNanoseconds = job->delivered - job->ended;
+        if (job->started != kUnsetTime && job->ended != kUnsetTime) info.ranNanoseconds = job->ended - job->started;
+        if (job->ended != kUnsetTime) info.deliveryDelayNanoseconds = job->delivered - job->ended;
         callback(info);
       }
       --outstanding_;
     }
     {
       std::lock_guard<std::mutex> lock(tableMutex_);
-      for (const JobPtr& job : batch) {
+      for (Job* job = first; job; job = job->next) {
         JobStatusTable::Slot* entry = unlink(*job);
         if (entry && entry->status == status) {
           entry->status = delivered;
@@ -233,7 +255,7 @@ void JobManager::deliver(Queue& queue, int32_t status, Status delivered) {
         }
       }
     }
-    batch.clear();
+    recycleChain(first);
   }
 }
 
@@ -262,11 +284,9 @@ void JobManager::stopAll() {
       if (entry.current() != kStoppedDelivered) entry.set(kStopRequested);
     });
   }
-  {
-    std::lock_guard<std::mutex> lock(run_.mutex);
-    wakeCount_ += static_cast<int64_t>(workers_.size());
-  }
-  wake_.notify_all();
+  // Under the mutex, so a worker that has just found nothing to do is inside its wait by then.
+  { std::lock_guard<std::mutex> lock(run_.mutex); }
+  run_.wake.notify_all();
 }
 
 void JobManager::waitAll() {
@@ -291,7 +311,7 @@ bool JobManager::stop() {
     table_.clear();
   }
   // Discarded jobs are no longer outstanding.
-  outstanding_ -= run_.clear() + finished_.clear() + canceled_.clear() + stopped_.clear();
+  outstanding_ -= dropRunQueue() + drop(finished_) + drop(canceled_) + drop(stopped_);
   delivered_.clear();
   return true;
 }

@@ -4,12 +4,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fw/thread/HandoffList.h"
 #include "fw/thread/JobStatusTable.h"
 #include "fw/thread/RecordPool.h"
 
@@ -75,40 +77,69 @@ public:
 
 private:
   friend struct JobManagerTestAccess;
-  struct Job;
+  static constexpr int64_t kUnsetTime = std::numeric_limits<int64_t>::min();  // a time not reached
+  // One job. What every step touches comes first, in one cache line; the functions follow.
+  struct alignas(64) Job {
+    JobManager* manager = nullptr;
+    uint64_t id = 0;
+    Job* next = nullptr;  // the link of the queue that holds the record
+    int64_t posted = 0, started = kUnsetTime, ended = kUnsetTime, delivered = kUnsetTime;
+    // The job's status while this record exists. Its table entry is linked here, so the worker
+    // holding the record moves it without the table mutex, and stopAll reaches it through the table.
+    std::atomic<int32_t> status{0};
+    int32_t finishedDetail = 0;
+    int32_t stoppedDetail = 0;
+    bool canceled = false;
+    Body body;
+    Callback onFinished, onCanceled, onStopped;
+  };
   // A record leaves its queue or worker back into its manager's pool, its functions released.
   struct Recycle {
     void operator()(Job* job) const;
   };
   using JobPtr = std::unique_ptr<Job, Recycle>;
-  struct Queue {
+  // Jobs handed from one side to the other: those that ended, waiting for the owner's update (a
+  // worker hands one over with one atomic step, never waiting for the owner, and the owner takes all
+  // of them at once), and those just posted.
+  using JobList = HandoffList<Job, &Job::next>;
+  // Jobs waiting for a worker, first in first out. A post hands its job over without a lock and
+  // takes the mutex only to wake a sleeping worker; the workers move what was posted to their own
+  // list under the mutex and take from it one job at a time.
+  struct RunQueue {
+    JobList posted;
     std::mutex mutex;
-    std::vector<JobPtr> heap;
-    // Set under the mutex whenever a record is pushed; lets the owner pass over a queue that was
-    // empty when it looked without taking the mutex the workers push under.
-    std::atomic<bool> filled{false};
-    void push(JobPtr job);
-    int clear();  // the number of records dropped
+    std::condition_variable wake;
+    Job* first = nullptr;  // taken from `posted`, oldest first
+    Job* last = nullptr;
+    std::atomic<int> sleeping{0};  // workers waiting on `wake`
+    // Under the mutex: the next job, or null when none was posted.
+    Job* pop();
+    // Under the mutex: every job waiting, linked oldest first; the queue is then empty.
+    Job* takeAll();
   };
 
   void workerLoop();
-  void deliver(Queue& queue, int32_t status, Status delivered);
+  void deliver(JobList& list, int32_t status, Status delivered);
   // Under the table mutex: the job's entry takes the record's status and lets go of its cell; null
   // when the id has no entry or its entry follows another record.
   JobStatusTable::Slot* unlink(Job& job);
   uint64_t nextId();
+  // Returns the records of a chain (linked through `next`) to the pool, their functions released.
+  void recycleChain(Job* first);
+  int dropRunQueue();                 // the number of records dropped
+  int drop(JobList& list);  // likewise
 
   std::string name_;
   std::atomic<uint64_t> idCounter_{0};
   std::atomic<int32_t> outstanding_{0};
   RecordPool<Job> records_;  // before the queues: destroyed after every record has come back
-  Queue run_, finished_, canceled_, stopped_;
+  RunQueue run_;
+  JobList finished_, canceled_, stopped_;
   // Guards the table; a worker never takes it (it moves the status cell of the record it holds).
   std::mutex tableMutex_;
   JobStatusTable table_;
   std::vector<uint64_t> delivered_;  // ids delivered since the last update (owner's thread)
-  std::condition_variable wake_;  // with the run queue's mutex, which also guards the count
-  int64_t wakeCount_ = 0;
+  std::vector<Job*> spareBatch_;     // the owner's delivery list, kept between updates
   std::vector<std::thread> workers_;
   std::atomic<bool> stopping_{false};
 };

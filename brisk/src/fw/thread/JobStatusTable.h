@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace brisk::fw::thread {
@@ -12,7 +13,9 @@ namespace brisk::fw::thread {
 // grows. Id 0 marks a free slot (no job has id 0). An id's home slot is the id itself modulo the
 // table's size: ids are handed out in sequence, so the jobs in flight sit side by side (a post, a
 // delivery and an erasure touch the lines their neighbours just warmed) and, with the table never
-// more than half full, two live ids share a home only when they are a table's size apart. The
+// more than half full, two live ids share a home only when they are a table's size apart. Each run
+// of entries is kept in order of their homes, so a miss and an erasure stop at the first entry
+// nearer its home: erasing from a run of thousands of jobs in flight touches its neighbours only. The
 // table doubles before it is half full and never shrinks. Not synchronised: the manager holds its
 // table mutex.
 //
@@ -41,9 +44,10 @@ public:
 
   // The id's entry, or null when the table has none.
   Slot* find(uint64_t id) {
-    for (size_t at = home(id);; at = (at + 1) & mask()) {
+    for (size_t at = home(id), distance = 0;; at = (at + 1) & mask(), ++distance) {
       if (slots_[at].id == id) return &slots_[at];
-      if (slots_[at].id == 0) return nullptr;
+      // An entry nearer its home than the id would be: the id would have taken this slot.
+      if (slots_[at].id == 0 || distanceAt(at) < distance) return nullptr;
     }
   }
 
@@ -67,11 +71,9 @@ public:
   // Removes an entry that find gave.
   void erase(Slot* entry) {
     size_t hole = size_t(entry - slots_.data());
-    // Backward shift: each following entry of the run that may live in the hole moves into it.
-    for (size_t next = (hole + 1) & mask(); slots_[next].id != 0; next = (next + 1) & mask()) {
-      const size_t wanted = home(slots_[next].id);
-      const bool staysAfterHole = hole <= next ? (wanted > hole && wanted <= next) : (wanted > hole || wanted <= next);
-      if (staysAfterHole) continue;
+    // Backward shift: the entries after the hole that are away from their home each move back one,
+    // up to the first free slot or entry at home (nothing after it can belong before it).
+    for (size_t next = (hole + 1) & mask(); slots_[next].id != 0 && distanceAt(next) != 0; next = (next + 1) & mask()) {
       slots_[hole] = slots_[next];
       hole = next;
     }
@@ -102,11 +104,25 @@ private:
 
   size_t mask() const { return slots_.size() - 1; }
   size_t home(uint64_t id) const { return size_t(id) & mask(); }
+  // How far the entry at `at` sits from its home.
+  size_t distanceAt(size_t at) const { return (at - home(slots_[at].id)) & mask(); }
+  // Linear probing that keeps the entries of a run in order of their homes: an entry that has come
+  // farther takes the slot of one nearer its home, which moves on. Returns where the id went.
   Slot* place(uint64_t id, int32_t status, std::atomic<int32_t>* cell = nullptr) {
-    size_t at = home(id);
-    while (slots_[at].id != 0) at = (at + 1) & mask();
-    slots_[at] = Slot{id, status, cell};
-    return &slots_[at];
+    Slot carried{id, status, cell};
+    Slot* placed = nullptr;
+    for (size_t at = home(id), distance = 0;; at = (at + 1) & mask(), ++distance) {
+      if (slots_[at].id == 0) {
+        slots_[at] = carried;
+        return placed ? placed : &slots_[at];
+      }
+      const size_t theirs = distanceAt(at);
+      if (theirs < distance) {
+        std::swap(carried, slots_[at]);
+        if (!placed) placed = &slots_[at];
+        distance = theirs;
+      }
+    }
   }
   void grow() {
     std::vector<Slot> old(slots_.size() * 2);

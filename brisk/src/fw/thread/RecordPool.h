@@ -42,6 +42,13 @@ public:
     free_.push_back(record);
   }
 
+  // Takes back a run of records under one lock.
+  template <class Iterator>
+  void release(Iterator first, Iterator last) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.insert(free_.end(), first, last);
+  }
+
   // Records made so far, and how many of them wait to be handed out again.
   size_t made() const {
     std::lock_guard<std::mutex> lock(mutex_);
