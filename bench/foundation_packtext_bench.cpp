@@ -85,12 +85,15 @@ void setDocumentLabel(benchmark::State& state, const std::string& text) {
 
 void BM_JsonLoad(benchmark::State& state) {
   const std::string& text = documentText(int(state.range(0)));
+  double packBytes = 0;
   for (auto _ : state) {
     zuMemoryBuffer::Handle b = zuPackJsonSerializer::load(text.c_str(), int64_t(text.size()), false, 2);
     if (!b) state.SkipWithError("the document did not load");
     benchmark::DoNotOptimize(b.get());
+    packBytes = b ? double(b->size()) : 0;
   }
   setDocumentLabel(state, text);
+  state.counters["pack_MB"] = packBytes / 1e6;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_JsonLoad)->Arg(kRecords)->Arg(kScene)->Unit(benchmark::kMillisecond);

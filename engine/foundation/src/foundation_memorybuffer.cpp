@@ -20,16 +20,22 @@ bool zuMemoryBuffer::attach(Handle& handle, const void* data, uint32_t size) {
   return true;
 }
 
+bool zuMemoryBuffer::adopt(Handle& handle, void* block, uint32_t size) {
+  if (!zuASSERT(block != nullptr)) return false;
+  if (!attach(handle, block, size)) return false;
+  handle->flags_ &= ~kReadOnly;
+  handle->ownership_ |= kOwned;
+  return true;
+}
+
 bool zuMemoryBuffer::allocate(Handle& handle, uint32_t size, int alignment) {
   if (!zuASSERT(size <= kMaxSize)) return false;
   void* bytes = zuMemoryAllocate(size, alignment);
   if (!bytes) return false;
-  if (!attach(handle, bytes, size)) {
+  if (!adopt(handle, bytes, size)) {
     zuMemoryRelease(bytes);
     return false;
   }
-  handle->flags_ &= ~kReadOnly;
-  handle->ownership_ |= kOwned;
   return true;
 }
 

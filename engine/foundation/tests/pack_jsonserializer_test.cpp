@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,51 @@ TEST(JsonLoader, StringLengthLimit) {
   EXPECT_TRUE(log.contains("string is too long!!"));
   EXPECT_FALSE(loadJson(std::string(3000, 'w')).isok());
   EXPECT_TRUE(log.contains("word is too long!!"));
+}
+
+// Number words read as the C library reads them: integers as strtoll (saturating), anything with a
+// point or an exponent as strtod, to the last bit. The random words stay near the edges of the
+// one-step conversion (18 and 19 digits, 2^53, scales of 22 and 23 either way).
+TEST(JsonLoader, NumbersReadAsTheCLibraryReadsThem) {
+  std::vector<std::string> words = {"9007199254740992.0", "9007199254740993.0", "9007199254740995e0", "1e22",
+                                    "1e23", "-1e-22", "4.35e-23", "0.0000000000000000000001", "123456789012345678",
+                                    "-123456789012345678", "1234567890123456789", "9223372036854775807",
+                                    "-9223372036854775809", "18446744073709551616", "-0.0", "+0.5", "1.5E+3", "1.e5",
+                                    ".5", "007", "+12", "-0", "0e0", "1234567.1234567891", "2.4999375015624608e-05"};
+  std::mt19937 rng(2024);
+  auto digits = [&](int n) {
+    std::string d;
+    for (int i = 0; i < n; ++i) d += char('0' + rng() % 10);
+    return d;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string w = rng() % 3 == 0 ? "-" : rng() % 8 == 0 ? "+" : "";
+    const int whole = int(rng() % 21);
+    const int fraction = whole == 0 ? 1 + int(rng() % 20) : int(rng() % 21);
+    w += digits(whole);
+    if (whole == 0 || rng() % 4 != 0) w += "." + digits(fraction);
+    if (rng() % 3 == 0) w += std::string(rng() % 2 ? "e" : "E") + (rng() % 2 ? "-" : "") + std::to_string(rng() % 40);
+    words.push_back(w);
+  }
+  std::string text = "[";
+  for (const std::string& w : words) text += w + ",";
+  text.back() = ']';
+  const zuPackVar list = loadJson(text);
+  ASSERT_TRUE(list.isList());
+  ASSERT_EQ(list.size(), int64_t(words.size()));
+  size_t i = 0;
+  for (zuPackVar e = list.begin(); e.isok(); ++e, ++i) {
+    const std::string& w = words[i];
+    if (w.find_first_of(".eE") == std::string::npos) {
+      ASSERT_TRUE(e.isFixed()) << w;
+      EXPECT_EQ(e.toInt(), std::strtoll(w.c_str(), nullptr, 10)) << w;
+    } else {
+      ASSERT_TRUE(e.isFloat()) << w;
+      const double expected = std::strtod(w.c_str(), nullptr);
+      const double loaded = e.toDouble();
+      EXPECT_EQ(std::memcmp(&loaded, &expected, sizeof(double)), 0) << w << " loaded as " << loaded;
+    }
+  }
 }
 
 TEST(JsonLoader, NestingIsBounded) {

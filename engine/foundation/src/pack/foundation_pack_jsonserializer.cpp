@@ -11,6 +11,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation_pack_textinput.h"
 #include "foundation_pack_textoutput.h"
 #include "zu/foundation/assert.h"
@@ -92,6 +96,28 @@ size_t multiByteLength(const unsigned char* p, const unsigned char* end) {
     return 4;
   }
   return 0;
+}
+
+// The first byte at or after p, before limit, that a string does not take as it is: a control byte,
+// either quote, a backslash or a byte beyond ASCII; limit when there is none.
+const unsigned char* skipPlainAscii(const unsigned char* p, const unsigned char* limit) {
+#if defined(__SSE2__)
+  const __m128i doubleQuote = _mm_set1_epi8('"');
+  const __m128i singleQuote = _mm_set1_epi8('\'');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (limit - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed, bytes beyond ASCII are negative: one comparison finds them and the control bytes.
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, doubleQuote), _mm_cmpeq_epi8(v, singleQuote)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmplt_epi8(v, space)));
+    const unsigned mask = unsigned(_mm_movemask_epi8(stop));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+#endif
+  while (p < limit && kBytes.plainInString[*p]) ++p;
+  return p;
 }
 
 }  // namespace
@@ -183,16 +209,17 @@ int zuJsonTokenizer::readString(uint32_t quote) {
     // The text may grow while it holds at most kStringLimit bytes: so many more characters may start.
     const size_t room = length <= kStringLimit ? kStringLimit + 1 - length : 0;
     const unsigned char* const limit = size_t(end - run) < room ? end : run + room;
-    while (p < end && p < limit) {
-      if (kBytes.plainInString[*p]) {
-        ++p;
-      } else if (*p >= 0x80) {
-        const size_t n = multiByteLength(p, end);
-        if (n == 0) break;
+    while (p < limit) {
+      p = skipPlainAscii(p, limit);
+      if (p == limit || *p < 0x80) break;
+      // A run of characters beyond ASCII (a line of Japanese text), each checked whole; the last one
+      // may end past the limit, as it started before it.
+      size_t n = 0;
+      while ((n = multiByteLength(p, end)) != 0) {
         p += n;
-      } else {
-        break;
+        if (p >= limit || *p < 0x80) break;
       }
+      if (n == 0) break;
     }
     if (length == 0 && p < end && *p == quote) {
       // No escape and nothing to check on its own: the text stays where it is in the input.
@@ -339,6 +366,28 @@ int zuJsonTokenizer::readone() {
   if (!cursor_) return END;
   // Spaces and control bytes (0x01-0x20) are skipped as one run; only line ends are looked at.
   const char* p = cursor_;
+#if defined(__SSE2__)
+  if (end_ - p >= 16 && static_cast<unsigned char>(*p) - 1u < 0x20u) {
+    // Sixteen bytes at a time: the run ends at the first zero byte or byte above 0x20 (signed, bytes
+    // beyond ASCII are negative), and the line ends before it are counted.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i above = _mm_set1_epi8(0x21);
+    const __m128i newline = _mm_set1_epi8('\n');
+    while (end_ - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i blank = _mm_and_si128(_mm_cmpgt_epi8(v, zero), _mm_cmplt_epi8(v, above));
+      const unsigned stops = ~unsigned(_mm_movemask_epi8(blank)) & 0xFFFFu;
+      const int run = stops ? __builtin_ctz(stops) : 16;
+      const unsigned lineEnds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline))) & ((1u << run) - 1u);
+      if (lineEnds) {
+        line_ += __builtin_popcount(lineEnds);
+        lineStart_ = p + (31 - __builtin_clz(lineEnds)) + 1;
+      }
+      p += run;
+      if (stops) break;
+    }
+  }
+#endif
   while (p < end_) {
     const unsigned char b = static_cast<unsigned char>(*p);
     if (b == 0 || b > 0x20) break;
@@ -387,7 +436,8 @@ int zuJsonTokenizer::readone() {
   }
 }
 
-int zuJsonTokenizer::expectFollower(int kind) {
+void zuJsonTokenizer::keepPrevious(bool quoted) {
+  quoted_ = quoted;
   if (tokenData_ == token_) {
     std::memcpy(previous_, token_, tokenLength_ + 1);  // the next token may be built in token_
     previousData_ = previous_;
@@ -395,12 +445,16 @@ int zuJsonTokenizer::expectFollower(int kind) {
     previousData_ = tokenData_;
   }
   previousLength_ = tokenLength_;
+}
+
+int zuJsonTokenizer::readFollower(int kind, int& next) {
+  next = NONE;
   const int f = readone();
   switch (f) {
     case END:
     case CLOSE_DICT:
     case CLOSE_LIST:
-      pushBack(f);
+      next = f;
       return kind;
     case COLON:
       if (kind == EVENT_VALUE) return EVENT_VALUE;
@@ -408,7 +462,7 @@ int zuJsonTokenizer::expectFollower(int kind) {
     case COMMA: {
       const int g = readone();
       if (g == OPEN_DICT || g == OPEN_LIST || g == STRING || g == WORD) {
-        pushBack(g);
+        next = g;
         return kind;
       }
       break;
@@ -418,6 +472,14 @@ int zuJsonTokenizer::expectFollower(int kind) {
   }
   printError("parse error!!");
   return EVENT_ERROR;
+}
+
+int zuJsonTokenizer::expectFollower(int kind) {
+  keepPrevious(quoted_);
+  int next = NONE;
+  const int event = readFollower(kind, next);
+  if (next != NONE) pushBack(next);
+  return event;
 }
 
 int zuJsonTokenizer::nextEvent() {
@@ -532,6 +594,61 @@ int64_t integerWordValue(std::string_view word) {
   return r.ec == std::errc() ? value : 0;
 }
 
+// What a word reads as when a single pass can tell: kUnknown leaves it to the general rules (a word
+// that is no plain number, an integer of more than 18 digits, a float whose value is not exact in one
+// correctly rounded step).
+enum class QuickNumber { kUnknown, kInt, kFloat };
+
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A word of the form [sign] digits [. digits] [e [sign] digits] read in one pass. Integers are
+// exact up to 18 digits. For a float whose digits make an integer of at most 2^53 and whose scale
+// is at most 22 either way, both numbers are exact doubles, so one multiplication or division gives
+// the correctly rounded value, which is what the general conversion gives too.
+QuickNumber quickNumber(const char* p, const char* end, int64_t& integer, double& real) {
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  uint64_t mantissa = 0;  // wraps past 19 digits, which are then left to the general rules
+  const char* q = p;
+  for (; q < end && unsigned(*q - '0') <= 9; ++q) mantissa = mantissa * 10 + unsigned(*q - '0');
+  int digits = int(q - p);
+  int fraction = 0;
+  bool isFloat = false;
+  if (q < end && *q == '.') {
+    isFloat = true;
+    const char* first = ++q;
+    for (; q < end && unsigned(*q - '0') <= 9; ++q) mantissa = mantissa * 10 + unsigned(*q - '0');
+    fraction = int(q - first);
+    digits += fraction;
+  }
+  if (digits == 0 || digits > 19) return QuickNumber::kUnknown;
+  int exponent = 0;
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    isFloat = true;
+    ++q;
+    const bool negativeExponent = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+')) ++q;
+    const char* first = q;
+    for (; q < end && unsigned(*q - '0') <= 9 && q - first < 4; ++q) exponent = exponent * 10 + int(*q - '0');
+    if (q == first) return QuickNumber::kUnknown;
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (q != end) return QuickNumber::kUnknown;
+  if (!isFloat) {
+    if (digits > 18) return QuickNumber::kUnknown;
+    integer = negative ? -int64_t(mantissa) : int64_t(mantissa);
+    return QuickNumber::kInt;
+  }
+  const int scale = exponent - fraction;
+  if (mantissa > (uint64_t(1) << 53) || scale < -22 || scale > 22) return QuickNumber::kUnknown;
+  const double value =
+      scale < 0 ? double(mantissa) / kExactPowersOfTen[-scale] : double(mantissa) * kExactPowersOfTen[scale];
+  real = negative ? -value : value;
+  return QuickNumber::kFloat;
+}
+
 class JsonLoader {
 public:
   // The top level reads as a list of values.
@@ -539,28 +656,38 @@ public:
     pack_.expect(size_t(end - begin) + 64);
   }
 
+  // The tokenizer's events (see nextEvent) taken straight from its tokens: a value or a closing
+  // bracket has what follows it read and checked first, then it is written, and a token read ahead
+  // is taken up next.
   zuMemoryBuffer::Handle run() {
+    using T = zuJsonTokenizer;
+    int token = T::NONE;
     for (;;) {
-      switch (tokenizer_.nextEvent()) {
-        case zuJsonTokenizer::EVENT_OPEN_DICT:
-          if (!open(true)) return nullptr;
-          break;
-        case zuJsonTokenizer::EVENT_OPEN_LIST:
-          if (!open(false)) return nullptr;
-          break;
-        case zuJsonTokenizer::EVENT_CLOSE_DICT:
-          if (!close(true)) return nullptr;
-          break;
-        case zuJsonTokenizer::EVENT_CLOSE_LIST:
-          if (!close(false)) return nullptr;
-          break;
-        case zuJsonTokenizer::EVENT_VALUE:
-          if (!value()) return nullptr;
-          break;
-        case zuJsonTokenizer::EVENT_END:
+      const int t = token != T::NONE ? token : tokenizer_.readone();
+      token = T::NONE;
+      switch (t) {
+        case T::END:
           return finish();
+        case T::OPEN_DICT:
+        case T::OPEN_LIST:
+          if (!open(t == T::OPEN_DICT)) return nullptr;
+          break;
+        case T::STRING:
+        case T::WORD:
+          tokenizer_.keepPrevious(t == T::STRING);
+          if (tokenizer_.readFollower(T::EVENT_VALUE, token) == T::EVENT_ERROR || !value()) return nullptr;
+          break;
+        case T::CLOSE_DICT:
+        case T::CLOSE_LIST: {
+          tokenizer_.keepPrevious(false);
+          const bool dict = t == T::CLOSE_DICT;
+          const int kind = dict ? T::EVENT_CLOSE_DICT : T::EVENT_CLOSE_LIST;
+          if (tokenizer_.readFollower(kind, token) == T::EVENT_ERROR || !close(dict)) return nullptr;
+          break;
+        }
         default:
-          return nullptr;  // the tokenizer has reported
+          tokenizer_.printError("parse error!!");
+          return nullptr;
       }
     }
   }
@@ -602,7 +729,7 @@ private:
     if (top.dict && hasKey_) {
       // A key left without its value keeps a null value, inside its own dictionary.
       hasKey_ = false;
-      out_.writeNull();
+      pack_.writeCode(zuPackCode::NIL);
       ++top.count;
     }
     return pack_.close();
@@ -634,18 +761,33 @@ private:
       }
       return true;
     }
+    const char first = text.empty() ? '\0' : text[0];
+    if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.') {
+      int64_t integer = 0;
+      double real = 0.0;
+      switch (quickNumber(text.data(), text.data() + text.size(), integer, real)) {
+        case QuickNumber::kInt:
+          pack_.writeInt(integer);
+          return true;
+        case QuickNumber::kFloat:
+          pack_.writeDouble(real);
+          return true;
+        case QuickNumber::kUnknown:
+          break;
+      }
+    }
     if (zuStringEqualsNoCase(text, "true")) {
-      out_.writeBool(true);
+      pack_.writeCode(zuPackCode::TRUE);
     } else if (zuStringEqualsNoCase(text, "false")) {
-      out_.writeBool(false);
+      pack_.writeCode(zuPackCode::FALSE);
     } else if (zuStringEqualsNoCase(text, "null")) {
-      out_.writeNull();
+      pack_.writeCode(zuPackCode::NIL);
     } else if (isFloatWord(text.data(), text.data() + text.size())) {
       double value = 0.0;
       if (!floatWordValue(text, value)) value = std::strtod(tokenizer_.previousText(), nullptr);
-      out_.writeDouble(value, zuPackPrecision::SMALLEST);
+      pack_.writeDouble(value);
     } else if (isIntegerWord(text)) {
-      out_.writeInt(integerWordValue(text));
+      pack_.writeInt(integerWordValue(text));
     } else {
       tokenizer_.printError("(prev token) parse error!! value text is invalid.");
       return false;

@@ -54,8 +54,7 @@ int32_t zuPackStream::writeBool(bool value) {
   return write(&b, 1);
 }
 
-int32_t zuPackStream::writeInt(int64_t v) {
-  uint8_t b[9];
+int zuPackEncodeInt(int64_t v, uint8_t b[9]) {
   int n;
   if (v < INT32_MIN) {
     b[0] = INT64, store<int64_t>(b + 1, v), n = 9;
@@ -80,7 +79,12 @@ int32_t zuPackStream::writeInt(int64_t v) {
   } else {
     b[0] = INT64, store<int64_t>(b + 1, v), n = 9;
   }
-  return write(b, n);
+  return n;
+}
+
+int32_t zuPackStream::writeInt(int64_t v) {
+  uint8_t b[9];
+  return write(b, zuPackEncodeInt(v, b));
 }
 
 int32_t zuPackStream::writeUInt(uint64_t v) {
@@ -98,9 +102,8 @@ int32_t zuPackStream::writeUInt(uint64_t v) {
   return write(b, n);
 }
 
-int32_t zuPackStream::writeDouble(double value, int precision) {
+int zuPackEncodeDouble(double value, int precision, uint8_t b[9]) {
   if (precision == zuPackPrecision::SMALLEST) precision = zuPackSmallestPrecision(value);
-  uint8_t b[9];
   int n;
   switch (precision) {
     case zuPackPrecision::FLOAT8N: {
@@ -126,9 +129,15 @@ int32_t zuPackStream::writeDouble(double value, int precision) {
       break;
     default:
       zuASSERT(false);
-      return tell();
+      return 0;
   }
-  return write(b, n);
+  return n;
+}
+
+int32_t zuPackStream::writeDouble(double value, int precision) {
+  uint8_t b[9];
+  const int n = zuPackEncodeDouble(value, precision, b);
+  return n ? write(b, n) : tell();
 }
 
 int32_t zuPackStream::writeFloat(float value, int precision) {

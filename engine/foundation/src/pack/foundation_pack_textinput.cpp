@@ -66,24 +66,14 @@ void zuPackTextOutput::open(bool dict) {
 
 void zuPackTextOutput::expect(size_t bytes) {
   constexpr size_t kLargestHint = size_t(64) << 20;  // larger packs grow as they must
-  out_.reserve(std::min(bytes, kLargestHint));
-}
-
-void zuPackTextOutput::writeText(uint8_t code, const char* text, size_t length) {
-  const int32_t at = out_.tell();
-  const uint64_t end = uint64_t(at) + uint64_t(length) + 2;
-  if (!out_.reserve(end)) return;  // overflowed: finish() reports it
-  uint8_t* p = out_.base() + at;
-  p[0] = code;
-  std::memcpy(p + 1, text, length);
-  p[length + 1] = 0;
-  out_.seek(int32_t(end));
+  out_.reserveExactly(std::min(bytes, kLargestHint));
 }
 
 bool zuPackTextOutput::close() {
   if (!zuASSERT(stack_.size() > 1)) return false;
   const Container& closing = stack_.back();
-  out_.writeEnd();
+  const uint8_t end = zuPackCode::END;
+  out_.write(&end, 1);
   uint8_t* raw = out_.base() + closing.offset;
   if (!zuASSERT(zuPackCode::LIST32 == *raw || zuPackCode::DICT32 == *raw)) return false;
   const uint32_t count = closing.count & 0x7FFFFFFFu;
@@ -105,6 +95,15 @@ zuMemoryBuffer::Handle zuPackTextOutput::finish(const char* overflowMessage) {
     std::memcpy(out_.base(), header, sizeof(header));
   }
   zuMemoryBuffer::Handle result;
-  if (!zuMemoryBuffer::create(result, out_.base(), uint32_t(out_.tell()), 16)) return nullptr;
+  const uint32_t size = uint32_t(out_.tell());
+  if (out_.onHeap() && size <= zuMemoryBuffer::kMaxSize && uint64_t(size) * 4 >= out_.capacity() * 3) {
+    // The block is mostly filled (the room reserved for the text was about right): it becomes the
+    // buffer as it is, rather than being copied.
+    uint8_t* block = out_.releaseHeap();
+    if (zuMemoryBuffer::adopt(result, block, size)) return result;
+    zuMemoryRelease(block);
+    return nullptr;
+  }
+  if (!zuMemoryBuffer::create(result, out_.base(), size, 16)) return nullptr;
   return result;
 }

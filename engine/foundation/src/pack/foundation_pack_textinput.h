@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,26 @@ public:
   void expect(size_t bytes);
   // A token of its code byte, the text and a terminating zero (a string or a key by text), written
   // in one piece; the text holds no zero byte.
-  void writeText(uint8_t code, const char* text, size_t length);
+  void writeText(uint8_t code, const char* text, size_t length) {
+    const int32_t at = out_.tell();
+    const uint64_t end = uint64_t(at) + uint64_t(length) + 2;
+    if (!out_.reserve(end)) return;  // overflowed: finish() reports it
+    uint8_t* p = out_.base() + at;
+    p[0] = code;
+    std::memcpy(p + 1, text, length);
+    p[length + 1] = 0;
+    out_.seek(int32_t(end));
+  }
+  // Scalar tokens written straight into the buffer, as the stream's writers encode them.
+  void writeCode(uint8_t code) { out_.write(&code, 1); }
+  void writeInt(int64_t value) {
+    uint8_t b[9];
+    out_.write(b, zuPackEncodeInt(value, b));
+  }
+  void writeDouble(double value) {
+    uint8_t b[9];
+    out_.write(b, zuPackEncodeDouble(value, zuPackPrecision::SMALLEST, b));
+  }
   // Open containers, the root frame included.
   size_t depth() const { return stack_.size(); }
   Container& top() { return stack_.back(); }

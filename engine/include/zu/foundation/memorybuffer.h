@@ -21,6 +21,9 @@ public:
   static bool attach(Handle& handle, const void* data, uint32_t size);
   // Puts a new buffer owning `size` fresh bytes into the handle; false (handle unchanged) when refused.
   static bool allocate(Handle& handle, uint32_t size, int alignment);
+  // Puts a new buffer owning `block` (from zuMemoryAllocate, at least `size` bytes) into the handle;
+  // the buffer releases the block. False (the caller keeps the block) when refused.
+  static bool adopt(Handle& handle, void* block, uint32_t size);
   // A new owned buffer holding a copy of the source.
   static bool create(Handle& handle, const void* source, uint32_t size, int alignment);
   // Copies into the buffer at the offset, cut to the end of the buffer; returns the bytes copied, -1

@@ -56,6 +56,13 @@ public:
   // came from a quoted string.
   int nextEvent();
   int expectFollower(int kind);
+  // The current token's text (a STRING or WORD) becomes the previous text, the one a value event
+  // leaves, with whether it was quoted.
+  void keepPrevious(bool quoted);
+  // Reads and checks what follows a value or a closing bracket (kind is EVENT_VALUE,
+  // EVENT_CLOSE_DICT or EVENT_CLOSE_LIST): returns kind, or EVENT_ERROR once reported. `next` is the
+  // token read ahead that starts the next event, or NONE when it is still to be read.
+  int readFollower(int kind, int& next);
   // Logs "json parse failed!", the current line around the column and a caret line with the message.
   void printError(const char* message);
   static bool isWordChar(uint32_t c);

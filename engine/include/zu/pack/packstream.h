@@ -70,6 +70,12 @@ private:
   int32_t writeKeyLike_(uint8_t textKind, uint8_t hashKind, const zuKey& key);
 };
 
+// The canonical (smallest) token of an integer, or of a float at a precision (SMALLEST picks it), put
+// in `out`; returns its length (0 for an unknown precision). The stream's writeInt and writeDouble
+// write these.
+int zuPackEncodeInt(int64_t value, uint8_t out[9]);
+int zuPackEncodeDouble(double value, int precision, uint8_t out[9]);
+
 // A stream over caller memory that copies a write only when it fits whole, and counts every byte, so
 // that the final position is the size the pack needs. A null range only measures.
 class zuPackRangeStream final : public zuPackStream {
@@ -144,7 +150,35 @@ public:
   // Makes room for n bytes in total; false (and overflowed) when n is beyond the cap.
   bool reserve(uint64_t n) {
     if (n <= capacity()) return true;
-    const uint64_t c = zuPackStreamGrowCapacity(capacity(), n);
+    return moveToHeap(zuPackStreamGrowCapacity(capacity(), n));
+  }
+  // The same without the step of growth: room for n bytes and little more.
+  bool reserveExactly(uint64_t n) {
+    if (n <= capacity()) return true;
+    return moveToHeap(n <= zuPACK_STREAM_MAX_SIZE ? (n + 15) & ~uint64_t(15) : 0);
+  }
+  // Hands the engine block the data lies in (null while they are inline) to the caller, who releases
+  // it; the stream starts over empty in its inline bytes.
+  uint8_t* releaseHeap() {
+    uint8_t* block = heap_;
+    heap_ = nullptr;
+    heapCapacity_ = 0;
+    wp_ = buf_;
+    return block;
+  }
+
+  uint8_t* base() { return heap_ ? heap_ : buf_; }
+  const uint8_t* data() const { return heap_ ? heap_ : buf_; }
+  int32_t position() const { return int32_t(wp_ - data()); }
+  uint64_t capacity() const { return heap_ ? heapCapacity_ : inlineCapacity_; }
+  uint32_t inlineCapacity() const { return inlineCapacity_; }
+  bool onHeap() const { return heap_ != nullptr; }
+  bool overflowed() const { return overflowed_; }
+  zuPackStream& stream() { return *this; }
+
+private:
+  // Moves the data to a new block of c bytes (0: beyond the cap).
+  bool moveToHeap(uint64_t c) {
     if (c == 0) {
       overflowed_ = true;
       return false;
@@ -163,16 +197,6 @@ public:
     return true;
   }
 
-  uint8_t* base() { return heap_ ? heap_ : buf_; }
-  const uint8_t* data() const { return heap_ ? heap_ : buf_; }
-  int32_t position() const { return int32_t(wp_ - data()); }
-  uint64_t capacity() const { return heap_ ? heapCapacity_ : inlineCapacity_; }
-  uint32_t inlineCapacity() const { return inlineCapacity_; }
-  bool onHeap() const { return heap_ != nullptr; }
-  bool overflowed() const { return overflowed_; }
-  zuPackStream& stream() { return *this; }
-
-private:
   uint8_t inline_[N + A];
   uint8_t* buf_ = nullptr;  // the aligned start of the inline bytes
   uint8_t* wp_ = nullptr;
