@@ -68,6 +68,10 @@ protected:
     savedResponder_ = responder::responderSettings();
     savedConductor_ = util::conductorSettings();
     savedClient_ = client::clientSettings();
+    // As a main frame's finalisation leaves things: an earlier test's frame in this process may not
+    // have finalised.
+    client::stopClient();
+    frame::standby::SubFrameStandby::contentClientShutDown();
   }
   void TearDown() override {
     responder::destroyResponderContext(nullptr);

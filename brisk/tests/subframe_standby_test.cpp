@@ -44,6 +44,21 @@ public:
   std::vector<bool> logging;
 };
 
+// Gives the bench's main frame a counting content client.
+CountingClient& countSetUps(SubFrameBench& bench) {
+  auto client = std::make_unique<CountingClient>();
+  CountingClient& counted = *client;
+  bench.frame().services().contentClient = std::move(client);
+  return counted;
+}
+
+// A standby on the bench's main frame, initialised and updated once: the update's answer.
+int runStandby(SubFrameBench& bench) {
+  SubFrameStandby standby(bench.frame());
+  standby.onInitialize(0.0f);
+  return standby.onUpdate(0.0f);
+}
+
 // The debug link becomes ready at a given frame; connect answers false a number of times first.
 class ScriptedLink final : public frame::NoRemoteDebugLink {
 public:
@@ -146,12 +161,8 @@ TEST(StandbyTest, TheContentClientIsSetUpOncePerProcess) {
   int setUps = 0;
   for (int round = 0; round < 2; ++round) {
     SubFrameBench bench;
-    auto client = std::make_unique<CountingClient>();
-    CountingClient& counted = *client;
-    bench.frame().services().contentClient = std::move(client);
-    SubFrameStandby standby(bench.frame());
-    standby.onInitialize(0.0f);
-    EXPECT_EQ(standby.onUpdate(0.0f), 1);
+    CountingClient& counted = countSetUps(bench);
+    EXPECT_EQ(runStandby(bench), 1);
     if (counted.setUps) {
       EXPECT_EQ(counted.mode, 0700);
     }
@@ -164,16 +175,27 @@ TEST(StandbyTest, TheContentClientIsSetUpOncePerProcess) {
   EXPECT_TRUE(SubFrameStandby::contentClientReady());
 }
 
+TEST(StandbyTest, AfterTheMainFrameShutsTheClientDownTheNextStandbySetsItUpAgain) {
+  {
+    SubFrameBench bench;
+    ASSERT_EQ(bench.fixture.initialise(), 1);
+    EXPECT_EQ(runStandby(bench), 1);
+    EXPECT_TRUE(SubFrameStandby::contentClientReady());
+    EXPECT_EQ(bench.fixture.finalise(), 1);
+    EXPECT_FALSE(SubFrameStandby::contentClientReady());
+  }
+  SubFrameBench bench;
+  CountingClient& counted = countSetUps(bench);
+  EXPECT_EQ(runStandby(bench), 1);
+  EXPECT_EQ(counted.setUps, 1);
+}
+
 TEST(StandbyTest, EveryStandbyPassesTheDebugLogSwitchToTheClientsArchiver) {
   for (const bool debugLog : {true, false}) {
     SubFrameBench bench;
-    auto client = std::make_unique<CountingClient>();
-    CountingClient& counted = *client;
-    bench.frame().services().contentClient = std::move(client);
+    CountingClient& counted = countSetUps(bench);
     bench.frame().config().debugLogPrintf = debugLog;
-    SubFrameStandby standby(bench.frame());
-    standby.onInitialize(0.0f);
-    EXPECT_EQ(standby.onUpdate(0.0f), 1);
+    EXPECT_EQ(runStandby(bench), 1);
     EXPECT_EQ(counted.logging, std::vector<bool>{debugLog});
   }
 }

@@ -6,6 +6,7 @@
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/standby/subframestandby.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/io/hid/hidsys.h"
@@ -318,6 +319,7 @@ int MainFrame::onFinalize(float /*frameTime*/) {
       dialogState_ = 0;
       services_.moviePlayer->destroy();
       services_.contentClient->shutdown();
+      standby::SubFrameStandby::contentClientShutDown();
       services_.debugMenus.reset();
       input_->setDebugMenus(nullptr);
       setLogSinkLink(nullptr);

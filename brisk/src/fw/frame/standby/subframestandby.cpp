@@ -19,6 +19,7 @@ constexpr const char* kWaitingText = "waiting vadel <-> KRV";
 }  // namespace
 
 bool SubFrameStandby::contentClientReady() { return contentClientReady_s.load(); }
+void SubFrameStandby::contentClientShutDown() { contentClientReady_s.store(false); }
 
 int SubFrameStandby::onInitialize(float) {
   for (;;) {

@@ -27,8 +27,12 @@ public:
 
   void onLoadedMenu(mk::gui::GuiMenu* menu) override;
 
-  // The content client's one-time set-up has run in this process.
+  // The content client's one-time set-up has run in this process (and the client was not shut down
+  // since).
   static bool contentClientReady();
+  // The main frame shut the content client down: the standby of a later main frame in this process
+  // sets it up again.
+  static void contentClientShutDown();
 
 private:
   MainFrame& frame_;
