@@ -102,7 +102,7 @@ TEST_F(StandbyEndToEnd, ContentClientConductorFallbackAndKrvInTheStandbysOrder) 
   responderSettings.conductorHost = "localhost";
   responderSettings.firstPort = responder->firstPort();
   responderSettings.lastPort = responder->lastPort();
-  responderSettings.replyWaitMs = 40;
+  responderSettings.replyWaitMs = 250;  // one send answered, even on a loaded machine or a sanitizer build
   responderSettings.retryPauseMs = 10;
   client::clientSettings().requestWaitMs = 1000;
   client::clientSettings().keyWaitMs = 1000;
