@@ -157,29 +157,44 @@ uint64_t JobManager::post(Body body, Callback onFinished, Callback onCanceled, C
   ++outstanding_;
   job->posted = now();
   run_.posted.push(job);
-  // Only a worker that announced it sleeps needs waking; one that is awake finds the job when it looks.
-  if (run_.sleeping.load(std::memory_order_seq_cst) > 0) {
-    { std::lock_guard<std::mutex> lock(run_.mutex); }  // it is inside its wait once this lock is had
+  // A worker that is looking takes the job; only when none is does a sleeping one need waking.
+  if (run_.sleeping.load(std::memory_order_seq_cst) > 0 && run_.looking.load(std::memory_order_seq_cst) == 0) {
+    { std::lock_guard<std::mutex> lock(run_.mutex); }  // a worker going to sleep is in its wait by then
     run_.wake.notify_one();
   }
   return id;
 }
 
+JobManager::JobPtr JobManager::nextJob() {
+  run_.looking.fetch_add(1, std::memory_order_seq_cst);
+  std::unique_lock<std::mutex> lock(run_.mutex);
+  for (;;) {
+    if (Job* job = run_.pop()) {
+      run_.looking.fetch_sub(1, std::memory_order_seq_cst);
+      // The last worker to stop looking while more jobs wait wakes a sleeping one to take them, so a
+      // burst of posts spreads over the workers without each post waking one.
+      if (run_.sleeping.load(std::memory_order_seq_cst) > 0 && run_.looking.load(std::memory_order_seq_cst) == 0 &&
+          (run_.first || !run_.posted.empty()))
+        run_.wake.notify_one();
+      return JobPtr(job);
+    }
+    if (stopping_) {
+      run_.looking.fetch_sub(1, std::memory_order_seq_cst);
+      return nullptr;
+    }
+    // Announced before the last look, so a post after that look sees a sleeper and no one looking.
+    run_.looking.fetch_sub(1, std::memory_order_seq_cst);
+    run_.sleeping.fetch_add(1, std::memory_order_seq_cst);
+    if (run_.posted.empty() && !stopping_) run_.wake.wait(lock);
+    run_.sleeping.fetch_sub(1, std::memory_order_seq_cst);
+    run_.looking.fetch_add(1, std::memory_order_seq_cst);
+  }
+}
+
 void JobManager::workerLoop() {
   platform::os::setCurrentThreadName(name_.c_str());
   while (!stopping_) {
-    JobPtr job;
-    {
-      std::unique_lock<std::mutex> lock(run_.mutex);
-      for (;;) {
-        job.reset(run_.pop());
-        if (job || stopping_) break;
-        // Announced before the last look, so a post after that look sees a sleeper and wakes it.
-        run_.sleeping.fetch_add(1, std::memory_order_seq_cst);
-        if (run_.posted.empty()) run_.wake.wait(lock);
-        run_.sleeping.fetch_sub(1, std::memory_order_relaxed);
-      }
-    }
+    JobPtr job = nextJob();
     if (!job) continue;
     // Queued becomes running unless a stop or cancel request came first; the request then decides.
     int32_t status = kQueued;

@@ -102,16 +102,19 @@ private:
   // worker hands one over with one atomic step, never waiting for the owner, and the owner takes all
   // of them at once), and those just posted.
   using JobList = HandoffList<Job, &Job::next>;
-  // Jobs waiting for a worker, first in first out. A post hands its job over without a lock and
-  // takes the mutex only to wake a sleeping worker; the workers move what was posted to their own
-  // list under the mutex and take from it one job at a time.
+  // Jobs waiting for a worker, first in first out. A post hands its job over without a lock; it
+  // takes the mutex only to wake a sleeping worker, and only when no worker is looking for a job
+  // (one that looks takes the job, and the last to stop looking while jobs wait wakes the next).
+  // The workers move what was posted to their own list under the mutex and take one job at a time.
+  // The posted list and the workers' side sit on cache lines of their own.
   struct RunQueue {
-    JobList posted;
-    std::mutex mutex;
+    alignas(64) JobList posted;
+    alignas(64) std::mutex mutex;
     std::condition_variable wake;
     Job* first = nullptr;  // taken from `posted`, oldest first
     Job* last = nullptr;
     std::atomic<int> sleeping{0};  // workers waiting on `wake`
+    std::atomic<int> looking{0};   // workers awake and not running a body
     // Under the mutex: the next job, or null when none was posted.
     Job* pop();
     // Under the mutex: every job waiting, linked oldest first; the queue is then empty.
@@ -119,6 +122,8 @@ private:
   };
 
   void workerLoop();
+  // A worker's next job: null only once the pool stops.
+  JobPtr nextJob();
   void deliver(JobList& list, int32_t status, Status delivered);
   // Under the table mutex: the job's entry takes the record's status and lets go of its cell; null
   // when the id has no entry or its entry follows another record.
@@ -134,9 +139,10 @@ private:
   std::atomic<int32_t> outstanding_{0};
   RecordPool<Job> records_;  // before the queues: destroyed after every record has come back
   RunQueue run_;
-  JobList finished_, canceled_, stopped_;
+  alignas(64) JobList finished_;  // a line of its own: the workers push, the owner takes
+  alignas(64) JobList canceled_, stopped_;
   // Guards the table; a worker never takes it (it moves the status cell of the record it holds).
-  std::mutex tableMutex_;
+  alignas(64) std::mutex tableMutex_;
   JobStatusTable table_;
   std::vector<uint64_t> delivered_;  // ids delivered since the last update (owner's thread)
   std::vector<Job*> spareBatch_;     // the owner's delivery list, kept between updates
