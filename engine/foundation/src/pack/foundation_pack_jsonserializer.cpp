@@ -67,11 +67,22 @@ size_t encodeUtf8(uint32_t cp, char out[4]) {
 struct ByteClasses {
   bool word[256];         // ASCII letters and digits, '+', '-', '.', '_'
   bool plainInString[256];  // ASCII copied as it is inside a string: not a control byte, quote or backslash
-  constexpr ByteClasses() : word(), plainInString() {
+  int8_t token[256];        // the token a byte starts (a word for word characters), or 0 for the others
+  constexpr ByteClasses() : word(), plainInString(), token() {
+    using T = zu::pack::zuJsonTokenizer;
     for (int c = 0; c < 256; ++c) {
       word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
                 c == '.' || c == '_';
       plainInString[c] = c >= 0x20 && c < 0x80 && c != '"' && c != '\'' && c != '\\';
+      token[c] = int8_t(c == '{'                ? T::OPEN_DICT
+                        : c == '}'              ? T::CLOSE_DICT
+                        : c == '['              ? T::OPEN_LIST
+                        : c == ']'              ? T::CLOSE_LIST
+                        : c == ':'              ? T::COLON
+                        : c == ','              ? T::COMMA
+                        : c == '"' || c == '\'' ? T::STRING
+                        : word[c]               ? T::WORD
+                                                : 0);
     }
   }
 };
@@ -363,6 +374,23 @@ int zuJsonTokenizer::readWord() {
 }
 
 int zuJsonTokenizer::readone() {
+  // A token right at the cursor is taken at once; blanks, the end and bytes in error go the long way.
+  const char* p = cursor_;
+  if (p && p < end_) {
+    const unsigned char b = static_cast<unsigned char>(*p);
+    const int t = kBytes.token[b];
+    if (t != 0) {
+      column_ = p - lineStart_;
+      cursor_ = p + 1;
+      if (t == STRING) return readString(b);
+      if (t == WORD) return readWord();
+      return t;
+    }
+  }
+  return readAfterBlanks();
+}
+
+int zuJsonTokenizer::readAfterBlanks() {
   if (!cursor_) return END;
   // Spaces and control bytes (0x01-0x20) are skipped as one run; only line ends are looked at.
   const char* p = cursor_;

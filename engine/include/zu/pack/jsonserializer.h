@@ -81,6 +81,8 @@ private:
   // sequence (the cursor then stays). Keeps line and column.
   bool readChar(uint32_t& c, size_t& length);
   int readString(uint32_t quote);
+  // readone where the cursor does not stand on the first byte of a token.
+  [[gnu::noinline]] int readAfterBlanks();
   int readWord();
   bool atEnd() const { return !cursor_ || cursor_ >= end_ || *cursor_ == '\0'; }
   void pushBack(int token);
