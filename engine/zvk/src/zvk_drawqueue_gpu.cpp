@@ -362,14 +362,16 @@ void DrawQueueImpl::submitWorkSet() {
   zvkBeginCommandBuffer(cb, &begin);
   zvkCmdDebugMarkerArgs marker{zvkCMD_DEBUG_MARKER_ARGS_CODE, "drawqueue", {1, 1, 1, 1}};
   zvkCmdDebugMarkerBegin(cb, &marker);
-  if (!vertices.empty()) {
-    zvkUpdateBuffer(w.vertexBuffer, 0, uint32_t(vertices.size() * sizeof(GpuVertex)), vertices.data());
-    vertices.clear();
-  }
-  if (!indices.empty()) {
-    zvkUpdateBuffer(w.indexBuffer, 0, uint32_t(indices.size() * sizeof(uint16_t)), indices.data());
-    indices.clear();
-  }
+  // The uploads go with the submission, under its one hold of the device: each hold of its own
+  // would make the driver take up and hand over its context (and flush it) again.
+  auto upload = [cb](zvkBufferData* buffer, uint32_t size, const void* data) {
+    zvkCmdUpdateBufferArgs args{zvkCMD_UPDATE_BUFFER_ARGS_CODE, buffer, 0, size, data};
+    if (zvkCmdUpdateBuffer(cb, &args) != zvkSUCCESS) zvkUpdateBuffer(buffer, 0, size, data);
+  };
+  if (!vertices.empty()) upload(w.vertexBuffer, uint32_t(vertices.size() * sizeof(GpuVertex)), vertices.data());
+  if (!indices.empty()) upload(w.indexBuffer, uint32_t(indices.size() * sizeof(uint16_t)), indices.data());
+  vertices.clear();
+  indices.clear();
   openFirstVertex = openFirstIndex = 0;
   zvkCmdBindVertexBuffer(cb, 0, w.vertexBuffer, 0);
   zvkCmdBindIndexBuffer(cb, w.indexBuffer, 0, 0);

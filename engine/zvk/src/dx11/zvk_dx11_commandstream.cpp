@@ -332,6 +332,12 @@ void CommandStream::clear() {
 }
 
 bool CommandStream::allocate(uint64_t size, uint32_t align, ScratchRef& out) {
+  if (!claim(size, align, out)) return false;
+  std::memset(scratch_.buffer() + out.offset, 0, size);
+  return true;
+}
+
+bool CommandStream::claim(uint64_t size, uint32_t align, ScratchRef& out) {
   if (size > 0xFFFFFFF0u) return false;
   uint64_t start = (uint64_t(scratch_.fillMark()) + align - 1) / align * align;
   uint64_t end = start + size;
@@ -341,13 +347,13 @@ bool CommandStream::allocate(uint64_t size, uint32_t align, ScratchRef& out) {
     if (grown > 0xFFFFFFF0u || !scratch_.reserve(static_cast<uint32_t>(grown))) return false;
   }
   if (!scratch_.setFillMark(static_cast<uint32_t>(end))) return false;
-  std::memset(scratch_.buffer() + start, 0, size);
   out = {static_cast<uint32_t>(start), static_cast<uint32_t>(size)};
   return true;
 }
 
 bool CommandStream::copy(const void* data, uint64_t size, uint32_t align, ScratchRef& out) {
-  if (!allocate(size, align, out)) return false;
+  // Every byte is written by the copy: no zero fill first.
+  if (!claim(size, align, out)) return false;
   if (size) std::memcpy(scratch_.buffer() + out.offset, data, size);
   return true;
 }

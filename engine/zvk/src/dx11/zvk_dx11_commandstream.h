@@ -284,6 +284,8 @@ class CommandStream {
   void replay(InstanceDX11& instance) const;
 
  private:
+  // allocate() without the zero fill, for callers that write every byte.
+  bool claim(uint64_t size, uint32_t align, ScratchRef& out);
   std::vector<Command> commands_;
   zuPoorHeap scratch_;
 };
