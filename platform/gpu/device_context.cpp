@@ -49,6 +49,9 @@ uint32_t patchVertexCount(PrimitiveTopology t) {
   return v >= 33 && v <= 64 ? v - 32 : 0;
 }
 
+// GL_POINTS is 0, so a topology without a GL mode is told apart by this value.
+constexpr GLenum kNoMode = ~GLenum(0);
+
 GLenum glMode(PrimitiveTopology t) {
   switch (t) {
     case PrimitiveTopology::POINTLIST: return GL_POINTS;
@@ -62,7 +65,7 @@ GLenum glMode(PrimitiveTopology t) {
     case PrimitiveTopology::TRIANGLESTRIP_ADJ: return GL_TRIANGLE_STRIP_ADJACENCY;
     default: break;
   }
-  return patchVertexCount(t) ? GL_PATCHES : 0;
+  return patchVertexCount(t) ? GL_PATCHES : kNoMode;
 }
 
 uint32_t indexSize(Format f) { return f == Format::R32_UINT ? 4 : 2; }
@@ -575,7 +578,7 @@ void DeviceContext::drawInstanced(uint32_t vertexCount, uint32_t instanceCount, 
                                   uint32_t startInstance) {
   GlScope scope(device_.gl());
   GLenum mode = glMode(state_.topology);
-  if (!mode || !state_.stages[0].shader || vertexCount == 0 || instanceCount == 0) return;
+  if (mode == kNoMode || !state_.stages[0].shader || vertexCount == 0 || instanceCount == 0) return;
   applyGraphics();
   glDrawArraysInstancedBaseInstance(mode, GLint(startVertex), GLsizei(vertexCount), GLsizei(instanceCount),
                                     startInstance);
@@ -585,7 +588,8 @@ void DeviceContext::drawIndexedInstanced(uint32_t indexCount, uint32_t instanceC
                                          int32_t baseVertex, uint32_t startInstance) {
   GlScope scope(device_.gl());
   GLenum mode = glMode(state_.topology);
-  if (!mode || !state_.stages[0].shader || !state_.indexBuffer || indexCount == 0 || instanceCount == 0) return;
+  if (mode == kNoMode || !state_.stages[0].shader || !state_.indexBuffer || indexCount == 0 || instanceCount == 0)
+    return;
   applyGraphics();
   uintptr_t offset = state_.indexOffset + uintptr_t(startIndex) * indexSize(state_.indexFormat);
   glDrawElementsInstancedBaseVertexBaseInstance(mode, GLsizei(indexCount), indexType(state_.indexFormat),
@@ -596,7 +600,9 @@ void DeviceContext::drawIndexedInstanced(uint32_t indexCount, uint32_t instanceC
 void DeviceContext::drawInstancedIndirect(Buffer* args, uint32_t offset) {
   GlScope scope(device_.gl());
   GLenum mode = glMode(state_.topology);
-  if (!mode || !state_.stages[0].shader || !args || uint64_t(offset) + 16 > args->desc().byteWidth || offset % 4) return;
+  if (mode == kNoMode || !state_.stages[0].shader || !args || uint64_t(offset) + 16 > args->desc().byteWidth ||
+      offset % 4)
+    return;
   applyGraphics();
   glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args->glName());
   glDrawArraysIndirect(mode, reinterpret_cast<const void*>(uintptr_t(offset)));
@@ -606,7 +612,7 @@ void DeviceContext::drawInstancedIndirect(Buffer* args, uint32_t offset) {
 void DeviceContext::drawIndexedInstancedIndirect(Buffer* args, uint32_t offset) {
   GlScope scope(device_.gl());
   GLenum mode = glMode(state_.topology);
-  if (!mode || !state_.stages[0].shader || !state_.indexBuffer || !args ||
+  if (mode == kNoMode || !state_.stages[0].shader || !state_.indexBuffer || !args ||
       uint64_t(offset) + 20 > args->desc().byteWidth || offset % 4)
     return;
   // GL has no index-buffer offset for indirect draws.

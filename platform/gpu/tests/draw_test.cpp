@@ -185,6 +185,27 @@ TEST_F(DrawTest, TexturedBlendedDepthTestedStripMatchesReference) {
   EXPECT_FLOAT_EQ(right, 0.5f);
 }
 
+// A point list draws one pixel per vertex (GL_POINTS is mode 0, which once read as "no mode").
+TEST_F(DrawTest, PointListDrawsAPixelPerVertex) {
+  float constants[128] = {};
+  const float placement[8] = {0.0625f, -0.0625f, 0.5f, 0.5f, 1, 1, 1, 1};   // half a pixel in, half size
+  std::memcpy(&constants[16 * 4], placement, sizeof placement);
+  ASSERT_EQ(makeBuffer(BIND_CONSTANT_BUFFER, constants, sizeof constants, constants_), kOk);
+  const float clear[4] = {0, 0, 0, 0};
+  ctx_->clearRenderTargetView(rtv_.get(), clear);
+  ctx_->clearDepthStencilView(dsv_.get(), CLEAR_DEPTH, 1.0f, 0);
+  bindAll();
+  ctx_->iaSetPrimitiveTopology(PrimitiveTopology::POINTLIST);
+  ctx_->drawIndexed(4, 0, 0);
+  ctx_->draw(2, 6);   // the second quad's lower corners, without indices
+  std::vector<uint8_t> pixels = readBack(target_.get());
+  std::vector<std::pair<uint32_t, uint32_t>> lit;
+  for (uint32_t i = 0; i < kSize * kSize; ++i)
+    if (pixels[i * 4 + 3] != 0) lit.push_back({i % kSize, i / kSize});
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {{4, 4}, {8, 4}, {4, 12}, {8, 12}, {12, 12}};
+  EXPECT_EQ(lit, expected);
+}
+
 TEST_F(DrawTest, GeometryStageBetweenVertexAndPixelStages) {
   Ref<Shader> gs;
   ASSERT_EQ(device_->createShader(ShaderStage::GEOMETRY, passthrough_gs, sizeof passthrough_gs, gs.out()), kOk);
