@@ -3,7 +3,9 @@
 // 640 x 360 window. Frames are read back from the engine's back buffer at chosen moments and compared
 // with the pictures in tests/data/screen (QEL_UPDATE_GOLDEN=1 writes them instead): the black start
 // before the standby fades in, the standby shown, text in the debug font, and a tap mark at each click
-// sent through the HID queue, changing as its two pictures end one after the other, then gone.
+// sent through the HID queue, changing as its two pictures end one after the other, then gone. Those
+// frames are taken with the main frame's debug lines switched off (they show frame counts and times);
+// a last frame switches them on and shows them drawn in the engine's built-in font.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -112,6 +114,9 @@ public:
   explicit Director(std::atomic<int>* clicks) : clicks_(clicks) {}
 
   void early() {
+    // The main frame reads its debug-line switch after this callback, in the same update.
+    if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance())
+      main->config().dispDebugString = step_ >= 7;
     if (pending_.empty()) return;
     zvk::Instance* gpu = tovGetDrawHandle(tovwrap::instance());
     zvk::Texture* back = gpu ? zvkGetSwapchainTexture(gpu) : nullptr;
@@ -181,6 +186,13 @@ public:
         if (secondAge_ > 2 * kCellSeconds + kMargin) {
           capture("taps_ended");
           step_ = 7;
+          debugUpdate_ = update_;
+        }
+        return;
+      case 7:  // the debug lines, switched on an update earlier, drawn
+        if (update_ >= debugUpdate_ + 3) {
+          capture("debug_lines");
+          step_ = 8;
         }
         return;
       default:
@@ -221,7 +233,7 @@ private:
   std::string pending_;
   std::map<std::string, Frame> frames_;
   int step_ = 0;
-  int64_t update_ = 0, firstTapUpdate_ = 0, secondTapUpdate_ = 0;
+  int64_t update_ = 0, firstTapUpdate_ = 0, secondTapUpdate_ = 0, debugUpdate_ = 0;
   float firstAge_ = 0.0f, secondAge_ = 0.0f;
 };
 
@@ -299,6 +311,41 @@ TEST(ScreenEndToEnd, BlackStartFadeInDebugTextAndTapMarksAsConfigured) {
   expectColour(both, kSecondX, kSecondY, tools::cellColour(0), "second tap: both pictures");
   expectColour(frames.at("taps_ended"), kFirstX, kFirstY, grey, "the first tap ended");
   expectColour(frames.at("taps_ended"), kSecondX, kSecondY, grey, "the second tap ended");
+
+  // The debug lines: the engine's status rows, then the main frame's lines ("[APPVER] ...", "MAIN
+  // ...", "MOUSE <x,y>"), from y = 8 down, in white and pale colours with a black shadow. Their text
+  // changes each frame, so it is counted rather than compared: the frame without them has no such
+  // pixels in that band.
+  ASSERT_EQ(frames.count("debug_lines"), 1u);
+  const Director::Frame& shown = frames.at("debug_lines");
+  const Director::Frame& hidden = frames.at("taps_ended");
+  ASSERT_EQ(shown.width, uint32_t(kWidth));
+  ASSERT_EQ(shown.height, uint32_t(kHeight));
+  struct Band {
+    int text, shadowed;
+  };
+  const auto count = [](const Director::Frame& frame, int top, int bottom) {
+    Band band{0, 0};
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x + 1 < kWidth; ++x) {
+        const tools::Rgba p = pixelAt(frame, x, y);
+        if (p.r < 180 || p.g < 180 || p.b < 180) continue;
+        ++band.text;
+        const tools::Rgba below = pixelAt(frame, x + 1, y + 1);
+        const bool dark = below.r < 16 && below.g < 16 && below.b < 16;
+        const bool light = below.r >= 180 && below.g >= 180 && below.b >= 180;
+        band.shadowed += dark || light;
+      }
+    return band;
+  };
+  for (int row = 0; row < 6; ++row) {
+    SCOPED_TRACE(::testing::Message() << "debug row " << row);
+    const int top = 8 + 16 * row, bottom = top + 16;
+    const Band with = count(shown, top, bottom), without = count(hidden, top, bottom);
+    EXPECT_GT(with.text, 100) << "text in the row";
+    EXPECT_EQ(with.shadowed, with.text) << "every text pixel has its shadow (or more text) down and right";
+    EXPECT_EQ(without.text, 0) << "no text without the debug lines";
+  }
 }
 
 }  // namespace

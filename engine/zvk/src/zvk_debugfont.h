@@ -26,7 +26,7 @@ struct DebugFont {
   const DebugFontGlyph* glyphs;
   uint32_t glyphCount;
   uint32_t cellSize;       // 16
-  uint32_t reserved;       // 12
+  uint32_t advance;        // 12: the pen step of a double-byte character (single-byte: half)
   float screenOffset;      // -2.0: where a screen label's first cell starts, relative to its position
 };
 

@@ -1,6 +1,7 @@
 // The clear-only renderer; built in both engine builds (TOV_RODUVA drops four operations).
 #include "zu/gfw/clearrenderer.h"
 
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -12,7 +13,9 @@
 #include "zu/foundation/reference.h"
 #include "zu/fs/path.h"
 #include "zu/gfw/graphicsmanager.h"
+#include "zu/gfx/debugtext.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/shaderlibrary.h"
 #include "zu/zvk/drawqueue.h"
 #include "zu/zvk/zvk.h"
 
@@ -59,6 +62,7 @@ public:
     settings.textureLoaderOption = false;
     if (!manager_->initialize(settings)) return -1;
     manager_->setup();
+    createDebugFont();
     drawQueue_ = zvk::DrawQueue::create(device()->getZvkInstance());
     if (!drawQueue_) zuLogError("<zuRenderer::initialize> zvk::DrawQueue の作成に失敗");
     setDrawQueueToScreen();
@@ -67,6 +71,7 @@ public:
 
   void terminate() override {
     drawQueue_.reset();
+    releaseDebugFont();
     manager_->terminate();
   }
 
@@ -85,6 +90,27 @@ public:
     value.color[3] = a / 255.0f;
     const zvkTextureSubresourceRange all{0, 1, 0, 1};
     context->clearTexture(back, value, all);
+  }
+
+  // Row numbers count from the top, negative ones from the bottom of the text grid.
+  void printDebugText(int32_t row, const uint32_t* colour, const char* text, bool centred) override {
+    if (!debugfont_.renderer || !text) return;
+    if (row < 0) row += rows_;
+    uint16_t x = 10;
+    if (centred)
+      x = uint16_t(10 + ((uint64_t(2 * columns_) - uint64_t(std::strlen(text))) * uint64_t(glyphSize_)) / 2);
+    const uint16_t y = uint16_t(10 + glyphSize_ * row);
+    debugfont_.renderer->print(int16_t(x), int16_t(y), colour ? *colour : 0xFFFFFFFFu, text);
+  }
+
+  // Draws the queued text into the back buffer, or drops it: no text outlives the call.
+  void drawDebug2D(bool draw) override {
+    if (!debugfont_.renderer) return;
+    zuDevice* d = device();
+    if (draw && d)
+      debugfont_.renderer->flush(d, d->getBackBufferFramebuffer());
+    else
+      debugfont_.renderer->discard();
   }
 
   // The host's 2-D drawing reaches the back buffer here; the queue targets the swap-chain texture.
@@ -132,14 +158,85 @@ public:
   }
 
   void resize(uint32_t width, uint32_t height, int32_t, uint64_t) override {
-    if (zuDevice* d = device()) d->resizeSwapchain(width, height, width, height);
+    if (zuDevice* d = device()) {
+      d->resizeSwapchain(width, height, width, height);
+      // The back buffer's render pass was made anew: the text pipeline is built for the new one.
+      if (debugfont_.renderer) {
+        debugfont_.renderer->initialize(d, d->getBackBufferRenderPass(), debugfont_.dataAccessor.get(),
+                                        debugfont_.vertexShader.get(), debugfont_.geometryShader.get(),
+                                        debugfont_.pixelShader.get());
+        layoutDebugText();
+      }
+    }
     setDrawQueueToScreen();
   }
 
 private:
   zuDevice* device() const { return manager_->device(); }
 
+  // The debug font's shaders by the device's geometry-stage support, the font and the text object.
+  void createDebugFont() {
+    zuDevice* d = device();
+    const bool geometry = d->caps().caps[2] != 0;
+    const char* name = geometry ? "Debug Font Shader" : "Debug Font No Geometry Shader";
+    auto code = [](const char* path) { return findShaderBinary(path); };
+    if (geometry) {
+      zuMemoryBuffer::Handle vs = code("res://shaders/debug_font.vso"), gs = code("res://shaders/debug_font.gso"),
+                             ps = code("res://shaders/debug_font.pso");
+      if (vs) debugfont_.vertexShader.reset(d->createVertexShader(vs->data(), uint32_t(vs->size()), name));
+      if (gs) debugfont_.geometryShader.reset(d->createGeometryShader(gs->data(), uint32_t(gs->size()), false, name));
+      if (ps) debugfont_.pixelShader.reset(d->createPixelShader(ps->data(), uint32_t(ps->size()), false, name));
+    } else {
+      zuMemoryBuffer::Handle vs = code("res://shaders/debug_font_nogeo.vso"),
+                             ps = code("res://shaders/debug_font_nogeo.pso");
+      if (vs) debugfont_.vertexShader.reset(d->createVertexShader(vs->data(), uint32_t(vs->size()), name));
+      if (ps) debugfont_.pixelShader.reset(d->createPixelShader(ps->data(), uint32_t(ps->size()), false, name));
+    }
+    if (!shaderMade(debugfont_.vertexShader))
+      zuAssertionFailure("debugfont_.vertexShader", "framework_gfw_renderer", __LINE__);
+    if (geometry && !shaderMade(debugfont_.geometryShader))
+      zuAssertionFailure("debugfont_.geometryShader", "framework_gfw_renderer", __LINE__);
+    if (!shaderMade(debugfont_.pixelShader))
+      zuAssertionFailure("debugfont_.pixelShader", "framework_gfw_renderer", __LINE__);
+    debugfont_.dataAccessor.reset(new zuDebugFontDataAccessor);
+    debugfont_.dataAccessor->initialize(d);
+    glyphSize_ = int32_t(debugfont_.dataAccessor->getCellSize());
+    debugfont_.renderer.reset(new zuDebugText);
+    debugfont_.renderer->initialize(d, d->getBackBufferRenderPass(), debugfont_.dataAccessor.get(),
+                                    debugfont_.vertexShader.get(), debugfont_.geometryShader.get(),
+                                    debugfont_.pixelShader.get());
+    layoutDebugText();
+  }
+
+  static bool shaderMade(const zuDeviceObjectOwner<zuShader>& shader) { return shader && shader->getZvkShader(); }
+
+  // This renderer composes everything at the back buffer's size: that is its virtual screen too.
+  void layoutDebugText() {
+    zuDevice* d = device();
+    zuTexture* back = d ? d->getBackBufferTexture() : nullptr;
+    const uint32_t w = back ? back->getWidth() : 1, h = back ? back->getHeight() : 1;
+    const zuDebugTextLayout layout = zuComputeDebugTextLayout(w, h, w, h, glyphSize_);
+    debugfont_.renderer->setScale(d, layout.scale);
+    columns_ = layout.columns;
+    rows_ = layout.rows;
+  }
+
+  void releaseDebugFont() {
+    if (debugfont_.renderer) debugfont_.renderer->terminate();
+    debugfont_.renderer.reset();
+    debugfont_.dataAccessor.reset();
+    debugfont_.vertexShader.reset();
+    debugfont_.geometryShader.reset();
+    debugfont_.pixelShader.reset();
+  }
+
   std::unique_ptr<zuGraphicsManager> manager_;
+  struct {
+    std::unique_ptr<zuDebugText> renderer;
+    std::unique_ptr<zuDebugFontDataAccessor> dataAccessor;
+    zuDeviceObjectOwner<zuShader> vertexShader, geometryShader, pixelShader;
+  } debugfont_;
+  int32_t glyphSize_ = 16, columns_ = 0, rows_ = 0;
   zvk::UniqueDrawQueue drawQueue_;
 };
 

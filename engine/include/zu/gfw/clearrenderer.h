@@ -1,8 +1,9 @@
 #pragma once
 
-// A renderer that draws nothing but the clear colour: it makes a zvk instance on the window (or a
-// windowless one with an off-screen back buffer), clears and submits the back buffer, presents it
-// and saves it as a picture. Every other operation answers as the full renderer does without its
+// A renderer that draws the clear colour, the host's 2-D draw queue and the debug text in the
+// built-in font: it makes a zvk instance on the window (or a windowless one with an off-screen back
+// buffer), clears and submits the back buffer, presents it and saves it as a picture. Every other
+// operation answers as the full renderer does without its
 // rendering pass: nothing drawn; null, false or 0. TOV_RODUVA: see renderer.h.
 
 #include "zu/gfw/renderer.h"
