@@ -1,8 +1,13 @@
 #include "zu/foundation/base64.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "zu/foundation/assert.h"
 
@@ -31,13 +36,52 @@ constexpr std::array<std::array<char, 2>, 4096> kPairs = makePairTable();
 
 inline bool isCounted(unsigned char ch) { return (kDecode[ch] & kSkipped) == 0; }
 
-// Counted characters among n bytes. Eight bytes are tested at once for one below '!' or from 0x80 up
-// (a word without either is eight counted characters); only words holding such a byte go byte by byte.
+// The four group tables: a character's 6 bits already at their place among the three bytes of its
+// group, laid out as those bytes sit in memory (first byte lowest), so a group is the OR of four
+// look-ups. Skipped bytes carry kGroupSkipped, above the three bytes, so one test finds them.
+constexpr uint32_t kGroupSkipped = 0x01000000;
+enum : int { kFirst, kSecond, kThird, kFourth };
+constexpr uint32_t placeInGroup(int position, uint32_t v) {
+  // Byte 0 = a << 2 | b >> 4, byte 1 = (b & 15) << 4 | c >> 2, byte 2 = (c & 3) << 6 | d.
+  switch (position) {
+    case kFirst: return v << 2;
+    case kSecond: return v >> 4 | (v & 15) << 12;
+    case kThird: return (v >> 2) << 8 | (v & 3) << 22;
+    default: return v << 16;
+  }
+}
+constexpr std::array<uint32_t, 256> makeGroupTable(int position) {
+  std::array<uint32_t, 256> table{};
+  for (int ch = 0; ch < 256; ++ch) {
+    table[ch] = (kDecode[ch] & kSkipped) ? kGroupSkipped : placeInGroup(position, kDecode[ch]);
+  }
+  return table;
+}
+constexpr std::array<uint32_t, 256> kGroup0 = makeGroupTable(kFirst);
+constexpr std::array<uint32_t, 256> kGroup1 = makeGroupTable(kSecond);
+constexpr std::array<uint32_t, 256> kGroup2 = makeGroupTable(kThird);
+constexpr std::array<uint32_t, 256> kGroup3 = makeGroupTable(kFourth);
+
+inline uint32_t groupOf(const unsigned char* p) {
+  return kGroup0[p[0]] | kGroup1[p[1]] | kGroup2[p[2]] | kGroup3[p[3]];
+}
+
+// Counted characters among n bytes. Sixteen (or eight) bytes are tested at once for one below '!' or
+// from 0x80 up; only blocks holding such a byte are counted one by one.
 size_t countCounted(const unsigned char* p, size_t n) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHigh = 0x8080808080808080u;
   size_t skipped = 0;
   size_t i = 0;
+#if defined(__SSE2__)
+  // As signed bytes, exactly the counted ones are greater than 0x20.
+  const __m128i space = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned counted = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(v, space)));
+    if (counted != 0xFFFF) skipped += 16 - size_t(std::popcount(counted));
+  }
+#endif
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
@@ -49,22 +93,28 @@ size_t countCounted(const unsigned char* p, size_t n) {
   return n - skipped;
 }
 
-// The 24 bits of the next four counted characters from *p, which moves past them. The caller knows
-// that four more counted characters follow.
+// The three bytes of the next four counted characters from *p, which moves past them, in memory
+// order in the low 24 bits. The caller knows that four more counted characters follow.
 inline uint32_t nextGroup(const unsigned char*& p, const unsigned char* end) {
   if (end - p >= 4) {
-    const uint32_t a = kDecode[p[0]], b = kDecode[p[1]], c = kDecode[p[2]], d = kDecode[p[3]];
-    if (((a | b | c | d) & kSkipped) == 0) {
+    const uint32_t group = groupOf(p);
+    if ((group & kGroupSkipped) == 0) {
       p += 4;
-      return a << 18 | b << 12 | c << 6 | d;
+      return group;
     }
   }
-  uint32_t group = 0;
-  for (int i = 0; i < 4; ++i) {
+  unsigned char chars[4] = {'A', 'A', 'A', 'A'};  // worth 0 where the text ends early
+  for (unsigned char& ch : chars) {
     while (p < end && !isCounted(*p)) ++p;
-    group = group << 6 | (p < end ? kDecode[*p++] : 0u);
+    if (p < end) ch = *p++;
   }
-  return group;
+  return groupOf(chars);
+}
+
+inline void storeGroup(uint8_t* out, uint32_t group) {
+  out[0] = uint8_t(group);
+  out[1] = uint8_t(group >> 8);
+  out[2] = uint8_t(group >> 16);
 }
 
 }  // namespace
@@ -117,18 +167,32 @@ zuMemoryBuffer::Handle zuBase64::decode(const char* text) {
   if (outLength == 0) return buffer;
   uint8_t* out = static_cast<uint8_t*>(zuMemoryBuffer::lock(buffer));
   if (!out) return nullptr;
-  // Each group of four counted characters gives three bytes; padding gives none.
+  // Each group of four counted characters gives three bytes; padding gives none. While eight bytes of
+  // room remain, two groups are read at once and their six bytes stored as one word.
   const unsigned char* p = begin;
   size_t written = 0;
-  for (; outLength - written >= 3; written += 3) {
-    const uint32_t group = nextGroup(p, end);
-    out[written] = uint8_t(group >> 16);
-    out[written + 1] = uint8_t(group >> 8);
-    out[written + 2] = uint8_t(group);
+  while (outLength - written >= 8 && end - p >= 8) {
+    const uint32_t first = groupOf(p);
+    const uint32_t second = groupOf(p + 4);
+    if (((first | second) & kGroupSkipped) != 0) {
+      storeGroup(out + written, nextGroup(p, end));
+      written += 3;
+      continue;
+    }
+    const uint64_t bytes = uint64_t(first) | uint64_t(second) << 24;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out + written, &bytes, 8);
+    } else {
+      storeGroup(out + written, first);
+      storeGroup(out + written + 3, second);
+    }
+    p += 8;
+    written += 6;
   }
+  for (; outLength - written >= 3; written += 3) storeGroup(out + written, nextGroup(p, end));
   if (written < outLength) {
     const uint32_t group = nextGroup(p, end);
-    for (int shift = 16; written < outLength; shift -= 8) out[written++] = uint8_t(group >> shift);
+    for (int shift = 0; written < outLength; shift += 8) out[written++] = uint8_t(group >> shift);
   }
   zuMemoryBuffer::unlock(buffer);
   return buffer;

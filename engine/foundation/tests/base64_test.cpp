@@ -169,7 +169,9 @@ TEST(Base64, NoisyTextsDecodeByTheRules) {
   const char skipped[] = {' ', '\n', '\r', '\t', '\x01', '\x80', '\xC3', '\xFF'};
   const char outside[] = {'!', '-', '=', '~', '\x7F'};
   for (int round = 0; round < 2000; ++round) {
-    std::string text = referenceEncode(randomBytes(random, random() % 200));
+    // Mostly short texts, every tenth one long enough for many words of groups between the noise.
+    const size_t n = random() % (round % 10 == 0 ? 1500 : 200);
+    std::string text = referenceEncode(randomBytes(random, n));
     for (char& ch : text) {
       if (random() % 16 == 0) ch = outside[random() % sizeof outside];
     }
@@ -179,6 +181,27 @@ TEST(Base64, NoisyTextsDecodeByTheRules) {
       text.insert(random() % (text.size() + 1), noise);
     }
     ASSERT_EQ(bytesOf(zuBase64::decode(text.c_str())), referenceDecode(text)) << "text " << text;
+  }
+}
+
+// Each byte value in turn, at each place of a 40-character text (padded with "=="): a counted one takes the place of a
+// character, a skipped one is put in before it. Wherever it falls (in a block of sixteen, a word of
+// eight or the tail; in the first or last groups), the decoder classes it as the rules do.
+TEST(Base64, EveryByteValueIsClassifiedByTheRules) {
+  const std::string clean = referenceEncode("every byte value, any place.");
+  ASSERT_EQ(clean.size(), 40u);
+  for (int value = 1; value < 256; ++value) {
+    const bool counted = value >= 0x21 && value <= 0x7F;
+    for (size_t at = 0; at <= clean.size(); ++at) {
+      std::string text = clean;
+      if (counted && at == clean.size()) continue;
+      if (counted) {
+        text[at] = char(value);
+      } else {
+        text.insert(at, 1, char(value));
+      }
+      ASSERT_EQ(bytesOf(zuBase64::decode(text.c_str())), referenceDecode(text)) << value << " at " << at;
+    }
   }
 }
 
