@@ -58,7 +58,14 @@ function(qel_add_test_binary name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     NO_PRETTY_VALUES
-    WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
-    PROPERTIES ENVIRONMENT
-      "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;QEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  # The environment is set on the cases once they are listed, from a file CTest reads after the list.
+  # Handed to gtest_discover_tests as a property, the list would be split at its semicolons on the
+  # way and each case would get only its first entry.
+  set(environment
+    "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;QEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${environment_file}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
