@@ -2,6 +2,7 @@
 // (culling, batch breaks, texture slots, vertex conversion, indices). Built once per engine build:
 // the game's build (TOV_RODUVA) lacks the line segments, scene labels and camera of its interface.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,36 @@ uint8_t colorByte(float c) {
   float f = c * 255.0f;
   if (!(f > -2147483520.0f && f < 2147483520.0f)) return 0;
   return static_cast<uint8_t>(static_cast<int32_t>(f));
+}
+
+// The number of quads when a strip is quads joined by repeated vertices (each quad's four corners,
+// then its last corner and the next quad's first given once more), else 0. The eight triangles
+// around each join have no area and draw nothing.
+int32_t joinedQuadCount(const DrawQueue::Vertex* p, int32_t count) {
+  if (count < 10 || (count + 2) % 6 != 0) return 0;
+  auto same = [](const DrawQueue::Vertex& a, const DrawQueue::Vertex& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+  };
+  const int32_t quads = (count + 2) / 6;
+  for (int32_t k = 0; k + 1 < quads; ++k)
+    if (!same(p[6 * k + 3], p[6 * k + 4]) || !same(p[6 * k + 5], p[6 * k + 6])) return 0;
+  return quads;
+}
+
+GpuVertex toGpuVertex(const DrawQueue::Vertex& p, uint16_t halfSlot) {
+  GpuVertex g;
+  g.x = p.x;
+  g.y = p.y;
+  g.z = p.z;
+  g.u = zuFloatToHalf(p.u);
+  g.v = zuFloatToHalf(p.v);
+  g.slot = halfSlot;
+  g.zero = 0;
+  g.color[0] = colorByte(p.color.r);
+  g.color[1] = colorByte(p.color.g);
+  g.color[2] = colorByte(p.color.b);
+  g.color[3] = colorByte(p.color.a);
+  return g;
 }
 
 }  // namespace
@@ -322,7 +353,15 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
     zuLogError("<zvk::DrawQueue> primitive too large (vertices:%d, indices:%d); nothing queued", count, newIndices);
     return;
   }
-  bool restart = isStrip(topology) && !indices.empty();
+  if (primitiveTopology == 4 && !indexList) {
+    if (const int32_t quads = joinedQuadCount(points, count)) {
+      addJoinedQuads(points, quads, texture);
+      return;
+    }
+  }
+  // A strip is parted from the one before by a restart index; after a batch break that index is
+  // the gap the next batch's first index steps over.
+  bool restart = isStrip(primitiveTopology) && !indices.empty();
   bool overflow = int32_t(vertices.size()) + count > kVertexCount ||
                   int32_t(indices.size()) + newIndices + (restart ? 1 : 0) > kIndexCount;
   if (primitiveTopology != topology || overflow) closeBatch(false);
@@ -332,55 +371,18 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
     if (vertices.size() > openFirstVertex || indices.size() > openFirstIndex)
       dropOpenBatch("<zvk::DrawQueue> the queued primitives could not be submitted and are dropped");
     submitWorkSet();
-    restart = isStrip(topology) && !indices.empty();
+    restart = isStrip(primitiveTopology) && !indices.empty();
   }
   topology = primitiveTopology;
 
-  float slot = -2.0f;
-  if (texture) {
-    // The sampler of the current state, looked up once per change of state.
-    if (!currentSampler) currentSampler = getSampler(samplerFilter, samplerAddressMode);
-    zvkSamplerData* sampler = currentSampler;
-    int32_t found = -1;
-    for (int32_t i = 0; i < kTextureSlotCount && found < 0; ++i) {
-      if (slotTextures[i] == texture && slotSamplers[i] == sampler) {
-        found = i;
-      } else if (!slotTextures[i]) {
-        slotTextures[i] = texture;
-        slotSamplers[i] = sampler;
-        found = i;
-      }
-    }
-    if (found < 0) {
-      closeBatch(false);
-      slotTextures[0] = texture;
-      slotSamplers[0] = sampler;
-      found = 0;
-      // The close may have submitted and emptied the arrays.
-      restart = isStrip(topology) && !indices.empty();
-    }
-    slot = float(found);
-  }
+  // The close a full slot table makes may have submitted and emptied the arrays.
+  const uint16_t halfSlot = zuFloatToHalf(takeSlot(texture));
+  restart = isStrip(topology) && !indices.empty();
 
   const uint32_t base = uint32_t(vertices.size());
   vertices.resize(base + uint32_t(count));
   GpuVertex* out = vertices.data() + base;
-  const uint16_t halfSlot = zuFloatToHalf(slot);
-  for (int32_t i = 0; i < count; ++i) {
-    const Vertex& p = points[i];
-    GpuVertex& g = out[i];
-    g.x = p.x;
-    g.y = p.y;
-    g.z = p.z;
-    g.u = zuFloatToHalf(p.u);
-    g.v = zuFloatToHalf(p.v);
-    g.slot = halfSlot;
-    g.zero = 0;
-    g.color[0] = colorByte(p.color.r);
-    g.color[1] = colorByte(p.color.g);
-    g.color[2] = colorByte(p.color.b);
-    g.color[3] = colorByte(p.color.a);
-  }
+  for (int32_t i = 0; i < count; ++i) out[i] = toGpuVertex(points[i], halfSlot);
   const uint32_t first = uint32_t(indices.size());
   indices.resize(first + uint32_t(newIndices) + (restart ? 1 : 0));
   uint16_t* idx = indices.data() + first;
@@ -390,6 +392,76 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
       idx[i] = indexList[i] == kRestartIndex ? kRestartIndex : uint16_t(base + indexList[i]);
   } else {
     for (int32_t i = 0; i < count; ++i) idx[i] = uint16_t(base + uint32_t(i));
+  }
+}
+
+float DrawQueueImpl::takeSlot(Texture* texture) {
+  if (!texture) return -2.0f;
+  // The sampler of the current state, looked up once per change of state.
+  if (!currentSampler) currentSampler = getSampler(samplerFilter, samplerAddressMode);
+  zvkSamplerData* sampler = currentSampler;
+  for (int32_t i = 0; i < kTextureSlotCount; ++i) {
+    if (slotTextures[i] == texture && slotSamplers[i] == sampler) return float(i);
+    if (!slotTextures[i]) {
+      slotTextures[i] = texture;
+      slotSamplers[i] = sampler;
+      return float(i);
+    }
+  }
+  closeBatch(false);
+  slotTextures[0] = texture;
+  slotSamplers[0] = sampler;
+  return 0.0f;
+}
+
+// The quads of a joined strip as a triangle list, four vertices and six indices each: the repeated
+// vertices and the empty triangles of the joins are left out, and a work set that fills up is
+// submitted between two quads. Each quad's two triangles keep the strip's vertex order (0, 1, 2)
+// and (2, 1, 3), so what is drawn is the same.
+void DrawQueueImpl::addJoinedQuads(const Vertex* points, int32_t quads, Texture* texture) {
+  constexpr int32_t kList = 3;
+  if (topology != kList) closeBatch(false);
+  topology = kList;
+  int32_t done = 0;
+  bool submitted = false;
+  while (done < quads) {
+    const uint16_t halfSlot = zuFloatToHalf(takeSlot(texture));
+    // After a batch break the next batch starts one index on (see addPrimitive): that index is
+    // filled with a restart index which no draw covers.
+    const WorkSet& w = workSets[currentWorkSet];
+    const int32_t gap = !w.inFlight && indices.size() < w.nextFirst ? int32_t(w.nextFirst - indices.size()) : 0;
+    const int32_t fit = std::min((kVertexCount - int32_t(vertices.size())) / 4,
+                                 (kIndexCount - int32_t(indices.size()) - gap) / 6);
+    if (fit <= 0) {
+      if (submitted) {
+        // A submission that left no room cannot make any: the rest is dropped.
+        zuLogError("<zvk::DrawQueue> no room for the remaining %d quads; they are dropped", quads - done);
+        return;
+      }
+      closeBatch(false);
+      if (vertices.size() > openFirstVertex || indices.size() > openFirstIndex)
+        dropOpenBatch("<zvk::DrawQueue> the queued primitives could not be submitted and are dropped");
+      submitWorkSet();
+      submitted = true;
+      continue;
+    }
+    submitted = false;
+    const int32_t n = std::min(fit, quads - done);
+    const uint32_t base = uint32_t(vertices.size());
+    vertices.resize(base + uint32_t(4 * n));
+    GpuVertex* out = vertices.data() + base;
+    for (int32_t q = 0; q < n; ++q)
+      for (int32_t c = 0; c < 4; ++c) out[4 * q + c] = toGpuVertex(points[6 * (done + q) + c], halfSlot);
+    const uint32_t first = uint32_t(indices.size());
+    indices.resize(first + uint32_t(gap + 6 * n));
+    uint16_t* idx = indices.data() + first;
+    for (int32_t i = 0; i < gap; ++i) *idx++ = kRestartIndex;
+    for (int32_t q = 0; q < n; ++q) {
+      const uint16_t v = uint16_t(base + uint32_t(4 * q));
+      const uint16_t list[6] = {v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 1), uint16_t(v + 3)};
+      std::memcpy(idx + 6 * q, list, sizeof(list));
+    }
+    done += n;
   }
 }
 

@@ -195,6 +195,10 @@ class DrawQueueImpl final : public DrawQueue {
   // The view-projection as primitives are culled and batches drawn with it.
   void adjustedViewProjection(float out[16]) const;
   bool culled(const Vertex* vertices, int32_t count) const;
+  // The texture slot of the open batch for `texture` (-2 without one), closing the batch when all
+  // slots hold other textures.
+  float takeSlot(Texture* texture);
+  void addJoinedQuads(const Vertex* vertices, int32_t quads, Texture* texture);
   void closeBatch(bool force);
   void submitWorkSet();
   void dropOpenBatch(const char* why);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,21 +74,31 @@ class DrawQueueGolden : public ::testing::Test {
     queue_->drawTriStrip(v, 4, texture);
   }
 
-  // Flushes, reads the back buffer and compares it with the reference (each channel within 8, at most
-  // 0.5% of the pixels off).
-  void compare(const char* name) {
+  // Flushes and reads the back buffer as RGBA (empty when it cannot be read).
+  std::vector<uint8_t> frame() {
     queue_->flush();
     queue_->waitAll();
     zvkTextureData* back = zvkGetSwapchainTexture(instance_);
     const zvkTextureDesc* desc = zvkGetTextureDesc(back);
-    ASSERT_EQ(desc->extent.width, kWidth);
     std::vector<uint8_t> pixels(kWidth * kHeight * 4);
     zvkTextureSubresource sub{0, 0, 1};
     zvkOffset3D offset{0, 0, 0};
     zvkExtent3D extent{kWidth, kHeight, 1};
-    ASSERT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(pixels.size()), pixels.data()), zvkSUCCESS);
+    if (desc->extent.width != kWidth ||
+        zvkReadTexture(back, &sub, &offset, &extent, uint32_t(pixels.size()), pixels.data()) != zvkSUCCESS) {
+      ADD_FAILURE() << "the back buffer could not be read";
+      return {};
+    }
     if (desc->format == zvkFormat::B8G8R8A8_UNORM)
       for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+    return pixels;
+  }
+
+  // Flushes, reads the back buffer and compares it with the reference (each channel within 8, at most
+  // 0.5% of the pixels off).
+  void compare(const char* name) {
+    std::vector<uint8_t> pixels = frame();
+    ASSERT_FALSE(pixels.empty());
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;   // the frame, not its alpha
     const std::string path = dataPath(name);
     if (std::getenv("QEL_UPDATE_GOLDEN")) {
@@ -144,6 +155,53 @@ TEST_F(DrawQueueGolden, GuiFrame) {
   queue_->setScissor({110, 90, 30, 16});
   quad(104, 84, 48, 30, {1, 1, 0, 1});
   compare("drawqueue_gui.png");
+}
+
+// Quads joined into long strips by repeated vertices (as the shell's debug text sends them) are
+// queued as their quads alone; the frame must not change by a bit against the same quads drawn one
+// strip each. 600 translucent, textured, overlapping quads at fractional positions, the first strip
+// starting in a work set that cannot hold it whole.
+TEST_F(DrawQueueGolden, JoinedQuadsDrawExactlyAsSeparateQuads) {
+  zvkTextureData* texture = solidTexture(0xC040A0E0u);
+  std::vector<Vertex> quads;
+  for (int i = 0; i < 600; ++i) {
+    const float x = std::fmod(13.37f * float(i), float(kWidth - 20)) + 0.25f;
+    const float y = std::fmod(7.71f * float(i), float(kHeight - 14)) + 0.5f;
+    const float w = 6.0f + float(i % 13), h = 5.0f + float(i % 7);
+    const zvkColor c{float(i % 5) / 4.0f, float(i % 3) / 2.0f, 0.6f, 0.3f + float(i % 4) * 0.2f};
+    const Vertex v[4] = {{x, y, 0, 0, 0, c}, {x, y + h, 0, 0, 1, c}, {x + w, y, 0, 1, 0, c},
+                         {x + w, y + h, 0, 1, 1, c}};
+    quads.insert(quads.end(), v, v + 4);
+  }
+  auto begin = [&] {
+    const zvkClearValue clear{{0.1f, 0.1f, 0.1f, 1.0f}};
+    queue_->clear(&clear, nullptr);
+    queue_->setOrthoView();
+    queue_->setCullMode(zvkCullMode::NONE);
+    queue_->setBlendFunc(DrawQueue::BLEND_ALPHA);
+    std::vector<Vertex> wide(2000, quads[0]);   // fills most of the first work set
+    queue_->drawTriStrip(wide.data(), int32_t(wide.size()), texture);
+  };
+  begin();
+  constexpr size_t kPerStrip = 455;
+  for (size_t first = 0; first < 600; first += kPerStrip) {
+    const size_t last = std::min<size_t>(600, first + kPerStrip);
+    std::vector<Vertex> strip;
+    for (size_t q = first; q < last; ++q) {
+      if (q != first) strip.push_back(quads[4 * q]);
+      strip.insert(strip.end(), quads.begin() + std::ptrdiff_t(4 * q), quads.begin() + std::ptrdiff_t(4 * q + 4));
+      if (q + 1 != last) strip.push_back(quads[4 * q + 3]);
+    }
+    queue_->drawTriStrip(strip.data(), int32_t(strip.size()), texture);
+  }
+  const std::vector<uint8_t> joined = frame();
+  begin();
+  for (size_t q = 0; q < 600; ++q) queue_->drawTriStrip(&quads[4 * q], 4, texture);
+  const std::vector<uint8_t> separate = frame();
+  ASSERT_FALSE(joined.empty());
+  size_t differing = 0;
+  for (size_t i = 0; i < joined.size(); ++i) differing += joined[i] != separate[i];
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(DrawQueueGolden, TextFrame) {

@@ -180,6 +180,50 @@ TEST_F(DrawQueueTest, StripsAreJoinedByRestartIndices) {
   EXPECT_EQ(indices(), (std::vector<uint16_t>{0, 1, R, 2, 3, R, 4, 5, 6, 7}));
 }
 
+// Quads strung into one strip by giving each quad's last corner and the next quad's first twice.
+std::vector<Vertex> joinedQuads(int count, bool repeatJoins = true) {
+  std::vector<Vertex> v;
+  for (int q = 0; q < count; ++q) {
+    auto corners = quad(-0.9f + 0.001f * float(q), 0.0f);
+    if (q != 0) v.push_back(repeatJoins ? corners[0] : quad(0.5f, 0.5f)[1]);
+    v.insert(v.end(), corners.begin(), corners.end());
+    if (q + 1 != count) v.push_back(corners[3]);
+  }
+  return v;
+}
+
+TEST_F(DrawQueueTest, AJoinedStripIsQueuedAsItsQuads) {
+  tri();
+  const std::vector<Vertex> strip = joinedQuads(3);
+  queue_->drawTriStrip(strip.data(), int32_t(strip.size()), nullptr);
+  EXPECT_EQ(q_->vertices.size(), 4u + 12u);
+  EXPECT_EQ(q_->topology, 3);
+  // The strip's batch ends at 3; the list's batch starts one index on, at 5.
+  EXPECT_EQ(indices(), (std::vector<uint16_t>{0, 1, 2, 3, R, 4, 5, 6, 6, 5, 7, 8, 9, 10, 10, 9, 11, 12, 13, 14, 14,
+                                              13, 15}));
+  tri();   // a strip after the list starts past a restart index again
+  EXPECT_EQ(batches(), (std::vector<BatchRange>{{0, 4}, {5, 18}, {24, 4}}));
+}
+
+TEST_F(DrawQueueTest, AStripWhoseJoinsDoNotRepeatStaysAStrip) {
+  const std::vector<Vertex> strip = joinedQuads(3, false);
+  queue_->drawTriStrip(strip.data(), int32_t(strip.size()), nullptr);
+  EXPECT_EQ(q_->vertices.size(), strip.size());
+  EXPECT_EQ(q_->topology, 4);
+}
+
+TEST_F(DrawQueueTest, AJoinedStripIsSplitBetweenWorkSetsAtAQuad) {
+  std::vector<Vertex> wide = strip(2000);
+  queue_->drawTriStrip(wide.data(), int32_t(wide.size()), nullptr);
+  const std::vector<Vertex> joined = joinedQuads(455);   // 2728 vertices: 1820 as quads
+  queue_->drawTriStrip(joined.data(), int32_t(joined.size()), nullptr);
+  // 730 free vertices hold 182 quads; the other 273 go to the next work set.
+  EXPECT_TRUE(q_->workSets[0].inFlight);
+  EXPECT_EQ(q_->currentWorkSet, 1);
+  EXPECT_EQ(q_->vertices.size(), 273u * 4u);
+  EXPECT_EQ(q_->indices.size(), 273u * 6u);
+}
+
 // ---- texture slots ----
 
 struct SlotCase {
