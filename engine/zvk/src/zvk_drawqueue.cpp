@@ -43,8 +43,7 @@ int32_t joinedQuadCount(const DrawQueue::Vertex* p, int32_t count) {
   return quads;
 }
 
-GpuVertex toGpuVertex(const DrawQueue::Vertex& p, uint16_t halfSlot) {
-  GpuVertex g;
+inline void convert(const DrawQueue::Vertex& p, uint16_t halfSlot, GpuVertex& g) {
   g.x = p.x;
   g.y = p.y;
   g.z = p.z;
@@ -56,7 +55,6 @@ GpuVertex toGpuVertex(const DrawQueue::Vertex& p, uint16_t halfSlot) {
   g.color[1] = colorByte(p.color.g);
   g.color[2] = colorByte(p.color.b);
   g.color[3] = colorByte(p.color.a);
-  return g;
 }
 
 }  // namespace
@@ -344,6 +342,26 @@ bool DrawQueueImpl::culled(const Vertex* points, int32_t count) const {
   return true;
 }
 
+// Inline: it runs for every primitive.
+inline float DrawQueueImpl::takeSlot(Texture* texture) {
+  if (!texture) return -2.0f;
+  // The sampler of the current state, looked up once per change of state.
+  if (!currentSampler) currentSampler = getSampler(samplerFilter, samplerAddressMode);
+  zvkSamplerData* sampler = currentSampler;
+  for (int32_t i = 0; i < kTextureSlotCount; ++i) {
+    if (slotTextures[i] == texture && slotSamplers[i] == sampler) return float(i);
+    if (!slotTextures[i]) {
+      slotTextures[i] = texture;
+      slotSamplers[i] = sampler;
+      return float(i);
+    }
+  }
+  closeBatch(false);
+  slotTextures[0] = texture;
+  slotSamplers[0] = sampler;
+  return 0.0f;
+}
+
 void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points, int32_t count,
                                  const uint16_t* indexList, int32_t indexListCount, Texture* texture) {
   if (culled(points, count)) return;
@@ -353,7 +371,7 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
     zuLogError("<zvk::DrawQueue> primitive too large (vertices:%d, indices:%d); nothing queued", count, newIndices);
     return;
   }
-  if (primitiveTopology == 4 && !indexList) {
+  if (primitiveTopology == 4 && !indexList && count >= 10) {
     if (const int32_t quads = joinedQuadCount(points, count)) {
       addJoinedQuads(points, quads, texture);
       return;
@@ -382,7 +400,7 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
   const uint32_t base = uint32_t(vertices.size());
   vertices.resize(base + uint32_t(count));
   GpuVertex* out = vertices.data() + base;
-  for (int32_t i = 0; i < count; ++i) out[i] = toGpuVertex(points[i], halfSlot);
+  for (int32_t i = 0; i < count; ++i) convert(points[i], halfSlot, out[i]);
   const uint32_t first = uint32_t(indices.size());
   indices.resize(first + uint32_t(newIndices) + (restart ? 1 : 0));
   uint16_t* idx = indices.data() + first;
@@ -393,25 +411,6 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
   } else {
     for (int32_t i = 0; i < count; ++i) idx[i] = uint16_t(base + uint32_t(i));
   }
-}
-
-float DrawQueueImpl::takeSlot(Texture* texture) {
-  if (!texture) return -2.0f;
-  // The sampler of the current state, looked up once per change of state.
-  if (!currentSampler) currentSampler = getSampler(samplerFilter, samplerAddressMode);
-  zvkSamplerData* sampler = currentSampler;
-  for (int32_t i = 0; i < kTextureSlotCount; ++i) {
-    if (slotTextures[i] == texture && slotSamplers[i] == sampler) return float(i);
-    if (!slotTextures[i]) {
-      slotTextures[i] = texture;
-      slotSamplers[i] = sampler;
-      return float(i);
-    }
-  }
-  closeBatch(false);
-  slotTextures[0] = texture;
-  slotSamplers[0] = sampler;
-  return 0.0f;
 }
 
 // The quads of a joined strip as a triangle list, four vertices and six indices each: the repeated
@@ -451,7 +450,7 @@ void DrawQueueImpl::addJoinedQuads(const Vertex* points, int32_t quads, Texture*
     vertices.resize(base + uint32_t(4 * n));
     GpuVertex* out = vertices.data() + base;
     for (int32_t q = 0; q < n; ++q)
-      for (int32_t c = 0; c < 4; ++c) out[4 * q + c] = toGpuVertex(points[6 * (done + q) + c], halfSlot);
+      for (int32_t c = 0; c < 4; ++c) convert(points[6 * (done + q) + c], halfSlot, out[4 * q + c]);
     const uint32_t first = uint32_t(indices.size());
     indices.resize(first + uint32_t(gap + 6 * n));
     uint16_t* idx = indices.data() + first;
