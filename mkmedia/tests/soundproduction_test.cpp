@@ -47,7 +47,10 @@ TEST_P(SoundProduction, PlaysALoopingKwdOggAndLeavesNoThreads) {
   auto provider = std::make_shared<mk_test::FixtureProvider>();
   SoundManager::createInstance(provider, -1);
   SoundManager* manager = SoundManager::getInstance();
-  EXPECT_GE(libraryThreads(), 3);  // file, work and at least one mix thread
+  // File, work and at least one mix thread; each names itself once it runs, which on a busy machine
+  // can come after the instance is made.
+  for (int i = 0; i < 1000 && libraryThreads() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(libraryThreads(), 3);
   int r;
   while ((r = manager->doInitialize(44100)) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(r, 1);
