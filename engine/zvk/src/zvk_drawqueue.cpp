@@ -342,6 +342,16 @@ bool DrawQueueImpl::culled(const Vertex* points, int32_t count) const {
   return true;
 }
 
+// Closes the open batch and submits the work set, so the arrays start empty again. A batch the close
+// left open (no render pass could be made for its target) cannot go with the submission, and the
+// arrays must still never pass their size: its primitives are dropped.
+void DrawQueueImpl::submitForRoom() {
+  closeBatch(false);
+  if (vertices.size() > openFirstVertex || indices.size() > openFirstIndex)
+    dropOpenBatch("<zvk::DrawQueue> the queued primitives could not be submitted and are dropped");
+  submitWorkSet();
+}
+
 // Inline: it runs for every primitive.
 inline float DrawQueueImpl::takeSlot(Texture* texture) {
   if (!texture) return -2.0f;
@@ -382,14 +392,11 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
   bool restart = isStrip(primitiveTopology) && !indices.empty();
   bool overflow = int32_t(vertices.size()) + count > kVertexCount ||
                   int32_t(indices.size()) + newIndices + (restart ? 1 : 0) > kIndexCount;
-  if (primitiveTopology != topology || overflow) closeBatch(false);
   if (overflow) {
-    // A batch the close left open (no render pass could be made for its target) cannot go with the
-    // submission, and the arrays must still never pass their size: its primitives are dropped.
-    if (vertices.size() > openFirstVertex || indices.size() > openFirstIndex)
-      dropOpenBatch("<zvk::DrawQueue> the queued primitives could not be submitted and are dropped");
-    submitWorkSet();
+    submitForRoom();
     restart = isStrip(primitiveTopology) && !indices.empty();
+  } else if (primitiveTopology != topology) {
+    closeBatch(false);
   }
   topology = primitiveTopology;
 
@@ -437,10 +444,7 @@ void DrawQueueImpl::addJoinedQuads(const Vertex* points, int32_t quads, Texture*
         zuLogError("<zvk::DrawQueue> no room for the remaining %d quads; they are dropped", quads - done);
         return;
       }
-      closeBatch(false);
-      if (vertices.size() > openFirstVertex || indices.size() > openFirstIndex)
-        dropOpenBatch("<zvk::DrawQueue> the queued primitives could not be submitted and are dropped");
-      submitWorkSet();
+      submitForRoom();
       submitted = true;
       continue;
     }

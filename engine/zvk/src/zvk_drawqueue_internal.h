@@ -201,6 +201,7 @@ class DrawQueueImpl final : public DrawQueue {
   void addJoinedQuads(const Vertex* vertices, int32_t quads, Texture* texture);
   void closeBatch(bool force);
   void submitWorkSet();
+  void submitForRoom();
   void dropOpenBatch(const char* why);
   void waitCurrent();
   zvkSamplerData* getSampler(uint32_t filter, uint32_t addressMode);

@@ -78,25 +78,23 @@ JobManager::Job* JobManager::RunQueue::takeAll() {
   return taken;
 }
 
-int JobManager::dropRunQueue() {
-  Job* dropped;
-  {
-    std::lock_guard<std::mutex> lock(run_.mutex);
-    dropped = run_.takeAll();
-  }
+int JobManager::dropChain(Job* dropped) {
   int count = 0;
   for (Job* job = dropped; job; job = job->next) ++count;
   if (dropped) recycleChain(dropped);
   return count;
 }
 
-int JobManager::drop(JobList& list) {
-  Job* dropped = list.takeAll();
-  int count = 0;
-  for (Job* job = dropped; job; job = job->next) ++count;
-  if (dropped) recycleChain(dropped);
-  return count;
+int JobManager::dropRunQueue() {
+  Job* dropped;
+  {
+    std::lock_guard<std::mutex> lock(run_.mutex);
+    dropped = run_.takeAll();
+  }
+  return dropChain(dropped);
 }
+
+int JobManager::drop(JobList& list) { return dropChain(list.takeAll()); }
 
 JobManager::JobManager(std::string name) : name_(std::move(name)) {}
 

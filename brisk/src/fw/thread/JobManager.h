@@ -133,6 +133,7 @@ private:
   void recycleChain(Job* first);
   int dropRunQueue();                 // the number of records dropped
   int drop(JobList& list);  // likewise
+  int dropChain(Job* first);         // recycles a taken chain; the number of records in it
 
   std::string name_;
   std::atomic<uint64_t> idCounter_{0};

@@ -61,13 +61,11 @@ zuDebugText::~zuDebugText() { terminate(); }
 bool zuDebugText::initialize(zuDevice* device, zuRenderPass* renderPass, zuDebugFontDataAccessor* accessor,
                              zuShader* vertexShader, zuShader* geometryShader, zuShader* pixelShader) {
   terminate();
-  device_ = device;
   accessor_ = accessor;
   vertexShader_ = vertexShader;
   geometryShader_ = geometryShader;
   pixelShader_ = pixelShader;
   used_ = 0;
-  capacity_ = kCapacity;
   commands_.assign(kCommandEntries, 0);
   if (!device || !accessor) return false;
 
@@ -149,7 +147,6 @@ void zuDebugText::terminate() {
   std::vector<char>().swap(converted_);
   used_ = 0;
   lastGlyphs_ = 0;
-  device_ = nullptr;
   accessor_ = nullptr;
   vertexShader_ = geometryShader_ = pixelShader_ = nullptr;
 }
@@ -166,7 +163,7 @@ void zuDebugText::print(int16_t x, int16_t y, uint32_t colour, const char* text)
   uint16_t* out = commands_.data();
   // A command needs its four header entries and its terminator; only its start is held against the
   // capacity, and characters that would not fit the command buffer are dropped.
-  while (*p && used_ < capacity_) {
+  while (*p && used_ < kCapacity) {
     uint32_t n = used_;
     out[n++] = uint16_t(x);
     out[n++] = uint16_t(y);

@@ -116,7 +116,6 @@ public:
 private:
   uint32_t buildGlyphs();
 
-  zuDevice* device_ = nullptr;
   zuGrab<zuBuffer> glyphBuffer_;
   zuDeviceObjectOwner<zuVertexFormat> format_;
   zuShader* vertexShader_ = nullptr;
@@ -132,7 +131,6 @@ private:
 
   std::vector<uint16_t> commands_;
   uint32_t used_ = 0;
-  uint32_t capacity_ = kCapacity;
   std::vector<PointGlyph> points_;
   std::vector<BufferGlyph> records_;
   std::vector<char> converted_;
