@@ -1,7 +1,12 @@
 #include "nutmeg/nmdwapi.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "nutmeg/nmlog.h"
 #include "nutmeg/nmtexture.h"
@@ -75,6 +80,24 @@ DrawState& state() {
 }
 
 constexpr float kByteScale = 1.0f / 255.0f;
+
+// A caller's vertex as the queue takes it: each colour byte b becomes float(b) × (1 / 255).
+inline void toQueueVertex(const NmDwVertex& in, QueueVertex& out) {
+  out.x = in.x;
+  out.y = in.y;
+  out.z = in.z;
+  out.u = in.u;
+  out.v = in.v;
+#ifdef __SSE2__
+  int32_t word;
+  std::memcpy(&word, &in.r, sizeof(word));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i channels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+  _mm_storeu_ps(&out.color.r, _mm_mul_ps(_mm_cvtepi32_ps(channels), _mm_set1_ps(kByteScale)));
+#else
+  out.color = {float(in.r) * kByteScale, float(in.g) * kByteScale, float(in.b) * kByteScale, float(in.a) * kByteScale};
+#endif
+}
 
 // "zvk::DrawQueue::setColorMatrix's behaviour has changed" (Shift-JIS).
 constexpr char kColorMatrixChanged[] =
@@ -183,12 +206,8 @@ void NmDwApi::drawTriStrip(const NmDwVertex* vertices, int32_t count, dw::NmText
   if (queue == nullptr) return;
   std::vector<QueueVertex>& converted = state().converted;
   converted.resize(size_t(count > 0 ? count : 0));
-  for (int32_t i = 0; i < count; ++i) {
-    const NmDwVertex& in = vertices[i];
-    converted[i] = {in.x, in.y, in.z, in.u, in.v,
-                    {float(in.r) * kByteScale, float(in.g) * kByteScale, float(in.b) * kByteScale,
-                     float(in.a) * kByteScale}};
-  }
+  QueueVertex* out = converted.data();
+  for (int32_t i = 0; i < count; ++i) toQueueVertex(vertices[i], out[i]);
   if (texture != nullptr) {
     const uint16_t flags = texture->flags();
     queue->setSamplerState((flags & dw::NmTexture::kLinear) ? zvkFilter::LINEAR : zvkFilter::POINT,

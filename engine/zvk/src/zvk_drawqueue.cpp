@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/pack/packformat.h"
@@ -22,12 +26,66 @@ bool sameViewport(const zvkViewport& a, const zvkViewport& b) {
 
 bool isStrip(int32_t topology) { return topology == 2 || topology == 4 || topology == 6 || topology == 8; }
 
-// ×255, truncated toward zero, low 8 bits kept (channels outside 0 to 1 wrap).
-uint8_t colorByte(float c) {
-  float f = c * 255.0f;
-  if (!(f > -2147483520.0f && f < 2147483520.0f)) return 0;
-  return static_cast<uint8_t>(static_cast<int32_t>(f));
+// Each channel ×255, truncated toward zero, low 8 bits kept (channels outside 0 to 1 wrap; a NaN, or
+// a product of 2^31 - 128 or more in size, gives 0), as the bytes r, g, b, a.
+inline void colorBytes(const zvkColor& c, uint8_t out[4]) {
+#ifdef __SSE2__
+  // Products are held to ±(2^31 - 256), which truncate to a low byte of 0 as every product past them
+  // must, and a NaN takes the upper bound: the truncation never leaves the 32-bit range.
+  const __m128 f = _mm_mul_ps(_mm_loadu_ps(&c.r), _mm_set1_ps(255.0f));
+  const __m128 held = _mm_max_ps(_mm_min_ps(f, _mm_set1_ps(2147483392.0f)), _mm_set1_ps(-2147483392.0f));
+  __m128i bytes = _mm_and_si128(_mm_cvttps_epi32(held), _mm_set1_epi32(0xFF));
+  bytes = _mm_packs_epi32(bytes, bytes);
+  bytes = _mm_packus_epi16(bytes, bytes);
+  const uint32_t word = uint32_t(_mm_cvtsi128_si32(bytes));
+  std::memcpy(out, &word, sizeof(word));
+#else
+  constexpr float kLimit = 2147483520.0f;   // 2^31 - 128, the largest float below 2^31
+  const float channels[4] = {c.r, c.g, c.b, c.a};
+  for (int i = 0; i < 4; ++i) {
+    const float f = channels[i] * 255.0f;
+    out[i] = f > -kLimit && f < kLimit ? static_cast<uint8_t>(static_cast<int32_t>(f)) : 0;
+  }
+#endif
 }
+
+// The bounding box of points, grown a point at a time as `if (p < lo) lo = p` and `if (p > hi) hi = p`
+// would: a NaN coordinate leaves the box as it is.
+class Box {
+ public:
+#ifdef __SSE2__
+  void add(const DrawQueue::Vertex& p) {
+    const __m128 v = _mm_loadu_ps(&p.x);   // x, y, z, and u, whose lane is never read
+    lo_ = _mm_min_ps(v, lo_);
+    hi_ = _mm_max_ps(v, hi_);
+  }
+  void get(float lo[3], float hi[3]) const {
+    float l[4], h[4];
+    _mm_storeu_ps(l, lo_);
+    _mm_storeu_ps(h, hi_);
+    std::memcpy(lo, l, 3 * sizeof(float));
+    std::memcpy(hi, h, 3 * sizeof(float));
+  }
+
+ private:
+  __m128 lo_ = _mm_set1_ps(INFINITY), hi_ = _mm_set1_ps(-INFINITY);
+#else
+  void add(const DrawQueue::Vertex& p) {
+    const float v[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+      if (v[k] < lo_[k]) lo_[k] = v[k];
+      if (v[k] > hi_[k]) hi_[k] = v[k];
+    }
+  }
+  void get(float lo[3], float hi[3]) const {
+    std::memcpy(lo, lo_, sizeof(lo_));
+    std::memcpy(hi, hi_, sizeof(hi_));
+  }
+
+ private:
+  float lo_[3] = {INFINITY, INFINITY, INFINITY}, hi_[3] = {-INFINITY, -INFINITY, -INFINITY};
+#endif
+};
 
 // The number of quads when a strip is quads joined by repeated vertices (each quad's four corners,
 // then its last corner and the next quad's first given once more), else 0. The eight triangles
@@ -47,14 +105,11 @@ inline void convert(const DrawQueue::Vertex& p, uint16_t halfSlot, GpuVertex& g)
   g.x = p.x;
   g.y = p.y;
   g.z = p.z;
-  g.u = zuFloatToHalf(p.u);
-  g.v = zuFloatToHalf(p.v);
+  g.u = halfBits(p.u);
+  g.v = halfBits(p.v);
   g.slot = halfSlot;
   g.zero = 0;
-  g.color[0] = colorByte(p.color.r);
-  g.color[1] = colorByte(p.color.g);
-  g.color[2] = colorByte(p.color.b);
-  g.color[3] = colorByte(p.color.a);
+  colorBytes(p.color, g.color);
 }
 
 }  // namespace
@@ -296,50 +351,69 @@ void DrawQueueImpl::adjustedViewProjection(float out[16]) const {
   }
 }
 
-bool DrawQueueImpl::culled(const Vertex* points, int32_t count) const {
-  if (count <= 0) return true;
+namespace {
+
+// The clip codes of a point under a view-projection: bits for left, right, below, above and behind.
+inline uint32_t clipCode(const float m[16], float x, float y, float z) {
+  float X = x * m[0] + y * m[4] + z * m[8] + m[12];
+  float Y = x * m[1] + y * m[5] + z * m[9] + m[13];
+  float Z = x * m[2] + y * m[6] + z * m[10] + m[14];
+  float W = x * m[3] + y * m[7] + z * m[11] + m[15];
+  uint32_t c = 0;
+  if (X < -W)
+    c |= 1;
+  else if (X > W)
+    c |= 2;
+  if (Y < -W)
+    c |= 4;
+  else if (Y > W)
+    c |= 8;
+  if (Z < 0) c |= 16;
+  return c;
+}
+
+}  // namespace
+
+bool DrawQueueImpl::culledBox(const float lo[3], const float hi[3]) const {
   float m[16];
   adjustedViewProjection(m);
-  auto code = [&m](float x, float y, float z) {
-    float X = x * m[0] + y * m[4] + z * m[8] + m[12];
-    float Y = x * m[1] + y * m[5] + z * m[9] + m[13];
-    float Z = x * m[2] + y * m[6] + z * m[10] + m[14];
-    float W = x * m[3] + y * m[7] + z * m[11] + m[15];
-    uint32_t c = 0;
-    if (X < -W)
-      c |= 1;
-    else if (X > W)
-      c |= 2;
-    if (Y < -W)
-      c |= 4;
-    else if (Y > W)
-      c |= 8;
-    if (Z < 0) c |= 16;
-    return c;
-  };
   uint32_t all = 0xFF;
-  if (count > 8) {
-    // Large primitives are tested by the corners of their bounding box.
-    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (int32_t i = 0; i < count; ++i) {
-      const float p[3] = {points[i].x, points[i].y, points[i].z};
-      // Comparisons rather than fmin and fmax, which are calls here: a NaN leaves the box as they would.
-      for (int k = 0; k < 3; ++k) {
-        if (p[k] < lo[k]) lo[k] = p[k];
-        if (p[k] > hi[k]) hi[k] = p[k];
-      }
-    }
-    for (int corner = 0; corner < 8; ++corner) {
-      all &= code(corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]);
-      if (all == 0) return false;
-    }
-    return true;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    all &= code(points[i].x, points[i].y, points[i].z);
+  for (int corner = 0; corner < 8; ++corner) {
+    all &= clipCode(m, corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]);
     if (all == 0) return false;
   }
   return true;
+}
+
+bool DrawQueueImpl::culled(const Vertex* points, int32_t count) const {
+  if (count <= 0) return true;
+  float lo[3], hi[3];
+  if (count > 8) {
+    // Large primitives are tested by the corners of their bounding box.
+    Box box;
+    for (int32_t i = 0; i < count; ++i) box.add(points[i]);
+    box.get(lo, hi);
+    return culledBox(lo, hi);
+  }
+  float m[16];
+  adjustedViewProjection(m);
+  uint32_t all = 0xFF;
+  for (int32_t i = 0; i < count; ++i) {
+    all &= clipCode(m, points[i].x, points[i].y, points[i].z);
+    if (all == 0) return false;
+  }
+  return true;
+}
+
+// Every vertex of a joined strip repeats a corner of one of its quads, so the box of the corners is
+// the strip's box, and the strip is culled as culled() would.
+bool DrawQueueImpl::culledQuads(const Vertex* points, int32_t quads) const {
+  Box box;
+  for (int32_t q = 0; q < quads; ++q)
+    for (int32_t c = 0; c < 4; ++c) box.add(points[6 * q + c]);
+  float lo[3], hi[3];
+  box.get(lo, hi);
+  return culledBox(lo, hi);
 }
 
 // Closes the open batch and submits the work set, so the arrays start empty again. A batch the close
@@ -374,18 +448,17 @@ inline float DrawQueueImpl::takeSlot(Texture* texture) {
 
 void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points, int32_t count,
                                  const uint16_t* indexList, int32_t indexListCount, Texture* texture) {
-  if (culled(points, count)) return;
+  const int32_t quads = primitiveTopology == 4 && !indexList ? joinedQuadCount(points, count) : 0;
+  if (quads ? culledQuads(points, quads) : culled(points, count)) return;
   const int32_t newIndices = indexList ? indexListCount : count;
   // A primitive larger than one work set's buffers can never be drawn: refused whole.
   if (count > kVertexCount || newIndices > kIndexCount) {
     zuLogError("<zvk::DrawQueue> primitive too large (vertices:%d, indices:%d); nothing queued", count, newIndices);
     return;
   }
-  if (primitiveTopology == 4 && !indexList && count >= 10) {
-    if (const int32_t quads = joinedQuadCount(points, count)) {
-      addJoinedQuads(points, quads, texture);
-      return;
-    }
+  if (quads) {
+    addJoinedQuads(points, quads, texture);
+    return;
   }
   // A strip is parted from the one before by a restart index; after a batch break that index is
   // the gap the next batch's first index steps over.
@@ -401,15 +474,16 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
   topology = primitiveTopology;
 
   // The close a full slot table makes may have submitted and emptied the arrays.
-  const uint16_t halfSlot = zuFloatToHalf(takeSlot(texture));
+  const uint16_t halfSlot = halfBits(takeSlot(texture));
   restart = isStrip(topology) && !indices.empty();
 
+  // Room the loops below fill whole.
   const uint32_t base = uint32_t(vertices.size());
-  vertices.resize(base + uint32_t(count));
+  vertices.resizeForOverwrite(base + uint32_t(count));
   GpuVertex* out = vertices.data() + base;
   for (int32_t i = 0; i < count; ++i) convert(points[i], halfSlot, out[i]);
   const uint32_t first = uint32_t(indices.size());
-  indices.resize(first + uint32_t(newIndices) + (restart ? 1 : 0));
+  indices.resizeForOverwrite(first + uint32_t(newIndices) + (restart ? 1 : 0));
   uint16_t* idx = indices.data() + first;
   if (restart) *idx++ = kRestartIndex;
   if (indexList) {
@@ -431,7 +505,7 @@ void DrawQueueImpl::addJoinedQuads(const Vertex* points, int32_t quads, Texture*
   int32_t done = 0;
   bool submitted = false;
   while (done < quads) {
-    const uint16_t halfSlot = zuFloatToHalf(takeSlot(texture));
+    const uint16_t halfSlot = halfBits(takeSlot(texture));
     // After a batch break the next batch starts one index on (see addPrimitive): that index is
     // filled with a restart index which no draw covers.
     const WorkSet& w = workSets[currentWorkSet];
@@ -451,18 +525,22 @@ void DrawQueueImpl::addJoinedQuads(const Vertex* points, int32_t quads, Texture*
     submitted = false;
     const int32_t n = std::min(fit, quads - done);
     const uint32_t base = uint32_t(vertices.size());
-    vertices.resize(base + uint32_t(4 * n));
+    vertices.resizeForOverwrite(base + uint32_t(4 * n));
     GpuVertex* out = vertices.data() + base;
     for (int32_t q = 0; q < n; ++q)
       for (int32_t c = 0; c < 4; ++c) convert(points[6 * (done + q) + c], halfSlot, out[4 * q + c]);
     const uint32_t first = uint32_t(indices.size());
-    indices.resize(first + uint32_t(gap + 6 * n));
+    indices.resizeForOverwrite(first + uint32_t(gap + 6 * n));
     uint16_t* idx = indices.data() + first;
     for (int32_t i = 0; i < gap; ++i) *idx++ = kRestartIndex;
-    for (int32_t q = 0; q < n; ++q) {
+    for (int32_t q = 0; q < n; ++q, idx += 6) {
       const uint16_t v = uint16_t(base + uint32_t(4 * q));
-      const uint16_t list[6] = {v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 1), uint16_t(v + 3)};
-      std::memcpy(idx + 6 * q, list, sizeof(list));
+      idx[0] = v;
+      idx[1] = uint16_t(v + 1);
+      idx[2] = uint16_t(v + 2);
+      idx[3] = uint16_t(v + 2);
+      idx[4] = uint16_t(v + 1);
+      idx[5] = uint16_t(v + 3);
     }
     done += n;
   }

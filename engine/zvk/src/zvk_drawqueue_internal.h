@@ -30,6 +30,30 @@ struct GpuVertex {
 };
 static_assert(sizeof(GpuVertex) == 24);
 
+// The half-float bits of a value, the same as zuFloatToHalf gives (halves rounded away from zero,
+// magnitudes below the smallest subnormal to +0, NaN kept NaN), inline for the per-vertex path.
+inline uint16_t halfBits(float value) {
+  uint32_t u;
+  std::memcpy(&u, &value, sizeof(u));
+  const uint32_t sign = (u >> 16) & 0x8000u;
+  const uint32_t magnitude = u & 0x7FFFFFFFu;
+  if (magnitude >= (113u << 23)) {
+    if (magnitude >= 0x7F800000u) {
+      if (magnitude == 0x7F800000u) return uint16_t(sign | 0x7C00u);
+      const uint32_t payload = (magnitude >> 13) & 0x3FFu;
+      return uint16_t(sign | 0x7C00u | (payload ? payload : 1u));
+    }
+    // Rebiased and rounded in one add; a carry out of the mantissa steps the exponent.
+    const uint32_t h = (magnitude - (112u << 23) + 0x1000u) >> 13;
+    return uint16_t(sign | (h < 0x7C00u ? h : 0x7C00u));
+  }
+  if (magnitude >= (102u << 23)) {
+    const uint32_t f = ((magnitude & 0x7FFFFFu) | 0x800000u) >> (113u - (magnitude >> 23));
+    return uint16_t(sign | ((f + 0x1000u) >> 13));
+  }
+  return 0;
+}
+
 // The shaders' constant block, filled by push constants.
 struct ConstantBlock {
   float viewProjection[16];   // the aspect-adjusted view-projection, rows in order
@@ -195,6 +219,10 @@ class DrawQueueImpl final : public DrawQueue {
   // The view-projection as primitives are culled and batches drawn with it.
   void adjustedViewProjection(float out[16]) const;
   bool culled(const Vertex* vertices, int32_t count) const;
+  // culled() for a strip of quads joined by repeated vertices, from the quads' corners alone.
+  bool culledQuads(const Vertex* vertices, int32_t quads) const;
+  // Whether every corner of the box lies outside one plane of the view volume.
+  bool culledBox(const float lo[3], const float hi[3]) const;
   // The texture slot of the open batch for `texture` (-2 without one), closing the batch when all
   // slots hold other textures.
   float takeSlot(Texture* texture);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <vector>
@@ -210,6 +211,19 @@ TEST_F(DrawQueueTest, AStripWhoseJoinsDoNotRepeatStaysAStrip) {
   queue_->drawTriStrip(strip.data(), int32_t(strip.size()), nullptr);
   EXPECT_EQ(q_->vertices.size(), strip.size());
   EXPECT_EQ(q_->topology, 4);
+}
+
+// A joined strip is culled by the box of its quads' corners: whole when outside, kept whole when
+// only its last quad is inside.
+TEST_F(DrawQueueTest, AJoinedStripIsCulledByItsQuads) {
+  std::vector<Vertex> joined = joinedQuads(20);
+  for (Vertex& v : joined) v.x += 2.0f;
+  queue_->drawTriStrip(joined.data(), int32_t(joined.size()), nullptr);
+  EXPECT_EQ(q_->vertices.size(), 0u);
+  for (size_t i = joined.size() - 4; i < joined.size(); ++i) joined[i].x -= 1.5f;
+  joined[joined.size() - 5].x -= 1.5f;   // the repeated corner of the join
+  queue_->drawTriStrip(joined.data(), int32_t(joined.size()), nullptr);
+  EXPECT_EQ(q_->vertices.size(), 20u * 4u);
 }
 
 TEST_F(DrawQueueTest, AJoinedStripIsSplitBetweenWorkSetsAtAQuad) {
@@ -569,7 +583,26 @@ TEST_P(DrawQueueConversion, ColoursAreTruncatedAndWrapped) {
 INSTANTIATE_TEST_SUITE_P(Cases, DrawQueueConversion,
                          ::testing::Values(ConversionCase{1.5f, 126}, ConversionCase{1.0f, 255},
                                            ConversionCase{0.5f, 127}, ConversionCase{-0.5f, 129},
-                                           ConversionCase{NAN, 0}));
+                                           ConversionCase{NAN, 0}, ConversionCase{1000.0f, 24},
+                                           // ×255 gives ±2147483520, the largest float below 2^31: 0
+                                           ConversionCase{8421504.0f, 0}, ConversionCase{-8421504.0f, 0},
+                                           ConversionCase{INFINITY, 0}));
+
+// The queue's own half conversion gives the library's bits for every half mantissa under every sign
+// and exponent, each with the low bits that decide its rounding.
+TEST(DrawQueueHalf, GivesTheLibraryConversionsBits) {
+  int mismatches = 0;
+  uint32_t first = 0;
+  for (uint32_t signExponent = 0; signExponent < 512; ++signExponent)
+    for (uint32_t mantissa = 0; mantissa < 1024; ++mantissa)
+      for (uint32_t low : {0x0u, 0x1u, 0xFFFu, 0x1000u, 0x1001u, 0x1FFFu}) {
+        const uint32_t bits = (signExponent << 23) | (mantissa << 13) | low;
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        if (zvk::halfBits(value) != zuFloatToHalf(value) && mismatches++ == 0) first = bits;
+      }
+  EXPECT_EQ(mismatches, 0) << "first at float bits 0x" << std::hex << first;
+}
 
 // ---- targets, attribute stack, colour correction ----
 

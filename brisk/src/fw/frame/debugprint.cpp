@@ -1,7 +1,9 @@
 #include "brisk/fw/frame/debugprint.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -98,10 +100,13 @@ uint32_t shaded(uint32_t colour, int shade) {
   return out;
 }
 
-nutmeg::NmDwVertex toVertex(const GlyphVertex& v) {
-  return {v.x, v.y, v.z, v.u, v.v, uint8_t(v.colour), uint8_t(v.colour >> 8), uint8_t(v.colour >> 16),
-          uint8_t(v.colour >> 24)};
-}
+// A glyph vertex is the drawing layer's vertex as it lies in memory: the colour word 0xAABBGGRR is the
+// bytes r, g, b, a on this (little-endian) machine, so quads are copied into the strip whole.
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(GlyphVertex) == sizeof(nutmeg::NmDwVertex));
+static_assert(offsetof(GlyphVertex, u) == offsetof(nutmeg::NmDwVertex, u) &&
+              offsetof(GlyphVertex, v) == offsetof(nutmeg::NmDwVertex, v) &&
+              offsetof(GlyphVertex, colour) == offsetof(nutmeg::NmDwVertex, r));
 
 }  // namespace
 
@@ -219,9 +224,11 @@ void flush() {
       int32_t n = 0;
       for (int32_t q = first; q < last; ++q) {
         const GlyphQuad& quad = s.quads[q];
-        if (q != first) strip[n++] = toVertex(quad.v[0]);  // joins the previous quad by empty triangles
-        for (const GlyphVertex& v : quad.v) strip[n++] = toVertex(v);
-        if (q + 1 != last) strip[n++] = toVertex(quad.v[3]);
+        // Joined to the quads before and after by empty triangles: the first corner and the last given twice.
+        if (q != first) std::memcpy(&strip[n++], &quad.v[0], sizeof(GlyphVertex));
+        std::memcpy(&strip[n], quad.v, sizeof(quad.v));
+        n += 4;
+        if (q + 1 != last) std::memcpy(&strip[n++], &quad.v[3], sizeof(GlyphVertex));
       }
       NmDwApi::drawTriStrip(strip, n, s.texture.get());
     }
