@@ -6,10 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/pack/packformat.h"
@@ -49,55 +45,22 @@ inline void colorBytes(const zvkColor& c, uint8_t out[4]) {
 #endif
 }
 
-// The bounding box of points, grown a point at a time as `if (p < lo) lo = p` and `if (p > hi) hi = p`
-// would: a NaN coordinate leaves the box as it is.
-class Box {
- public:
-#ifdef __SSE2__
-  void add(const DrawQueue::Vertex& p) {
-    const __m128 v = _mm_loadu_ps(&p.x);   // x, y, z, and u, whose lane is never read
-    lo_ = _mm_min_ps(v, lo_);
-    hi_ = _mm_max_ps(v, hi_);
-  }
-  void get(float lo[3], float hi[3]) const {
-    float l[4], h[4];
-    _mm_storeu_ps(l, lo_);
-    _mm_storeu_ps(h, hi_);
-    std::memcpy(lo, l, 3 * sizeof(float));
-    std::memcpy(hi, h, 3 * sizeof(float));
-  }
 
- private:
-  __m128 lo_ = _mm_set1_ps(INFINITY), hi_ = _mm_set1_ps(-INFINITY);
-#else
-  void add(const DrawQueue::Vertex& p) {
-    const float v[3] = {p.x, p.y, p.z};
-    for (int k = 0; k < 3; ++k) {
-      if (v[k] < lo_[k]) lo_[k] = v[k];
-      if (v[k] > hi_[k]) hi_[k] = v[k];
-    }
-  }
-  void get(float lo[3], float hi[3]) const {
-    std::memcpy(lo, lo_, sizeof(lo_));
-    std::memcpy(hi, hi_, sizeof(hi_));
-  }
-
- private:
-  float lo_[3] = {INFINITY, INFINITY, INFINITY}, hi_[3] = {-INFINITY, -INFINITY, -INFINITY};
-#endif
-};
 
 // The number of quads when a strip is quads joined by repeated vertices (each quad's four corners,
 // then its last corner and the next quad's first given once more), else 0. The eight triangles
-// around each join have no area and draw nothing.
-int32_t joinedQuadCount(const DrawQueue::Vertex* p, int32_t count) {
+// around each join have no area and draw nothing. The box takes the quads' corners: every vertex of
+// a joined strip repeats one, so it is the strip's box.
+int32_t joinedQuadCount(const DrawQueue::Vertex* p, int32_t count, Box& box) {
   if (count < 10 || (count + 2) % 6 != 0) return 0;
   auto same = [](const DrawQueue::Vertex& a, const DrawQueue::Vertex& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
   };
   const int32_t quads = (count + 2) / 6;
-  for (int32_t k = 0; k + 1 < quads; ++k)
-    if (!same(p[6 * k + 3], p[6 * k + 4]) || !same(p[6 * k + 5], p[6 * k + 6])) return 0;
+  for (int32_t k = 0; k < quads; ++k) {
+    for (int32_t c = 0; c < 4; ++c) box.add(p[6 * k + c]);
+    if (k + 1 < quads && (!same(p[6 * k + 3], p[6 * k + 4]) || !same(p[6 * k + 5], p[6 * k + 6]))) return 0;
+  }
   return quads;
 }
 
@@ -110,6 +73,21 @@ inline void convert(const DrawQueue::Vertex& p, uint16_t halfSlot, GpuVertex& g)
   g.slot = halfSlot;
   g.zero = 0;
   colorBytes(p.color, g.color);
+}
+
+// convert() for the four corners of a quad.
+inline void convertQuad(const DrawQueue::Vertex* p, uint16_t halfSlot, GpuVertex* g) {
+  uint32_t uv[4];
+  halfCoords(p, uv);
+  for (int32_t c = 0; c < 4; ++c) {
+    g[c].x = p[c].x;
+    g[c].y = p[c].y;
+    g[c].z = p[c].z;
+    std::memcpy(&g[c].u, &uv[c], sizeof(uv[c]));
+    g[c].slot = halfSlot;
+    g[c].zero = 0;
+    colorBytes(p[c].color, g[c].color);
+  }
 }
 
 }  // namespace
@@ -374,7 +352,9 @@ inline uint32_t clipCode(const float m[16], float x, float y, float z) {
 
 }  // namespace
 
-bool DrawQueueImpl::culledBox(const float lo[3], const float hi[3]) const {
+bool DrawQueueImpl::culledBox(const Box& box) const {
+  float lo[3], hi[3];
+  box.get(lo, hi);
   float m[16];
   adjustedViewProjection(m);
   uint32_t all = 0xFF;
@@ -387,13 +367,11 @@ bool DrawQueueImpl::culledBox(const float lo[3], const float hi[3]) const {
 
 bool DrawQueueImpl::culled(const Vertex* points, int32_t count) const {
   if (count <= 0) return true;
-  float lo[3], hi[3];
   if (count > 8) {
     // Large primitives are tested by the corners of their bounding box.
     Box box;
     for (int32_t i = 0; i < count; ++i) box.add(points[i]);
-    box.get(lo, hi);
-    return culledBox(lo, hi);
+    return culledBox(box);
   }
   float m[16];
   adjustedViewProjection(m);
@@ -405,16 +383,6 @@ bool DrawQueueImpl::culled(const Vertex* points, int32_t count) const {
   return true;
 }
 
-// Every vertex of a joined strip repeats a corner of one of its quads, so the box of the corners is
-// the strip's box, and the strip is culled as culled() would.
-bool DrawQueueImpl::culledQuads(const Vertex* points, int32_t quads) const {
-  Box box;
-  for (int32_t q = 0; q < quads; ++q)
-    for (int32_t c = 0; c < 4; ++c) box.add(points[6 * q + c]);
-  float lo[3], hi[3];
-  box.get(lo, hi);
-  return culledBox(lo, hi);
-}
 
 // Closes the open batch and submits the work set, so the arrays start empty again. A batch the close
 // left open (no render pass could be made for its target) cannot go with the submission, and the
@@ -448,8 +416,10 @@ inline float DrawQueueImpl::takeSlot(Texture* texture) {
 
 void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points, int32_t count,
                                  const uint16_t* indexList, int32_t indexListCount, Texture* texture) {
-  const int32_t quads = primitiveTopology == 4 && !indexList ? joinedQuadCount(points, count) : 0;
-  if (quads ? culledQuads(points, quads) : culled(points, count)) return;
+  // A joined strip is culled by its box as culled() would, from the quads' corners alone.
+  Box box;
+  const int32_t quads = primitiveTopology == 4 && !indexList ? joinedQuadCount(points, count, box) : 0;
+  if (quads ? culledBox(box) : culled(points, count)) return;
   const int32_t newIndices = indexList ? indexListCount : count;
   // A primitive larger than one work set's buffers can never be drawn: refused whole.
   if (count > kVertexCount || newIndices > kIndexCount) {
@@ -527,8 +497,7 @@ void DrawQueueImpl::addJoinedQuads(const Vertex* points, int32_t quads, Texture*
     const uint32_t base = uint32_t(vertices.size());
     vertices.resizeForOverwrite(base + uint32_t(4 * n));
     GpuVertex* out = vertices.data() + base;
-    for (int32_t q = 0; q < n; ++q)
-      for (int32_t c = 0; c < 4; ++c) convert(points[6 * (done + q) + c], halfSlot, out[4 * q + c]);
+    for (int32_t q = 0; q < n; ++q) convertQuad(points + 6 * (done + q), halfSlot, out + 4 * q);
     const uint32_t first = uint32_t(indices.size());
     indices.resizeForOverwrite(first + uint32_t(gap + 6 * n));
     uint16_t* idx = indices.data() + first;

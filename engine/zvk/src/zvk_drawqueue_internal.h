@@ -3,8 +3,13 @@
 // The draw queue's object: state, arrays, batch records, work sets and caches. Only the queue's own
 // sources and its tests include this header.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +58,73 @@ inline uint16_t halfBits(float value) {
   }
   return 0;
 }
+
+// halfBits of u and v of four vertices, u in the low half of each word.
+inline void halfCoords(const DrawQueue::Vertex* p, uint32_t uv[4]) {
+#ifdef __SSE2__
+  // Four values at a time when each is a normal half or rounds to 0 (the usual texture coordinates);
+  // else value by value.
+  const auto lanes = [](__m128i bits, __m128i& out) {
+    const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
+    const __m128i normal = _mm_and_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32((113 << 23) - 1)),
+                                         _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x7F800000)));
+    const __m128i zero = _mm_cmplt_epi32(magnitude, _mm_set1_epi32(102 << 23));
+    if (_mm_movemask_epi8(_mm_or_si128(normal, zero)) != 0xFFFF) return false;
+    __m128i h = _mm_srli_epi32(_mm_add_epi32(magnitude, _mm_set1_epi32(0x1000 - (112 << 23))), 13);
+    const __m128i over = _mm_cmpgt_epi32(h, _mm_set1_epi32(0x7BFF));
+    h = _mm_or_si128(_mm_andnot_si128(over, h), _mm_and_si128(over, _mm_set1_epi32(0x7C00)));
+    const __m128i sign = _mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0x8000));
+    // Sign-extended from 16 bits, so that the signed pack below keeps every bit.
+    out = _mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(_mm_or_si128(h, sign), normal), 16), 16);
+    return true;
+  };
+  const auto pair = [p](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p[i].u)); };
+  __m128i first, second;
+  if (lanes(_mm_unpacklo_epi64(pair(0), pair(1)), first) && lanes(_mm_unpacklo_epi64(pair(2), pair(3)), second)) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(uv), _mm_packs_epi32(first, second));
+    return;
+  }
+#endif
+  for (int i = 0; i < 4; ++i) uv[i] = uint32_t(halfBits(p[i].u)) | uint32_t(halfBits(p[i].v)) << 16;
+}
+
+// The bounding box of points, grown a point at a time as `if (p < lo) lo = p` and `if (p > hi) hi = p`
+// would: a NaN coordinate leaves the box as it is.
+class Box {
+ public:
+#ifdef __SSE2__
+  void add(const DrawQueue::Vertex& p) {
+    const __m128 v = _mm_loadu_ps(&p.x);   // x, y, z, and u, whose lane is never read
+    lo_ = _mm_min_ps(v, lo_);
+    hi_ = _mm_max_ps(v, hi_);
+  }
+  void get(float lo[3], float hi[3]) const {
+    float l[4], h[4];
+    _mm_storeu_ps(l, lo_);
+    _mm_storeu_ps(h, hi_);
+    std::memcpy(lo, l, 3 * sizeof(float));
+    std::memcpy(hi, h, 3 * sizeof(float));
+  }
+
+ private:
+  __m128 lo_ = _mm_set1_ps(INFINITY), hi_ = _mm_set1_ps(-INFINITY);
+#else
+  void add(const DrawQueue::Vertex& p) {
+    const float v[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+      if (v[k] < lo_[k]) lo_[k] = v[k];
+      if (v[k] > hi_[k]) hi_[k] = v[k];
+    }
+  }
+  void get(float lo[3], float hi[3]) const {
+    std::memcpy(lo, lo_, sizeof(lo_));
+    std::memcpy(hi, hi_, sizeof(hi_));
+  }
+
+ private:
+  float lo_[3] = {INFINITY, INFINITY, INFINITY}, hi_[3] = {-INFINITY, -INFINITY, -INFINITY};
+#endif
+};
 
 // The shaders' constant block, filled by push constants.
 struct ConstantBlock {
@@ -219,10 +291,8 @@ class DrawQueueImpl final : public DrawQueue {
   // The view-projection as primitives are culled and batches drawn with it.
   void adjustedViewProjection(float out[16]) const;
   bool culled(const Vertex* vertices, int32_t count) const;
-  // culled() for a strip of quads joined by repeated vertices, from the quads' corners alone.
-  bool culledQuads(const Vertex* vertices, int32_t quads) const;
   // Whether every corner of the box lies outside one plane of the view volume.
-  bool culledBox(const float lo[3], const float hi[3]) const;
+  bool culledBox(const Box& box) const;
   // The texture slot of the open batch for `texture` (-2 without one), closing the batch when all
   // slots hold other textures.
   float takeSlot(Texture* texture);

@@ -588,11 +588,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawQueueConversion,
                                            ConversionCase{8421504.0f, 0}, ConversionCase{-8421504.0f, 0},
                                            ConversionCase{INFINITY, 0}));
 
-// The queue's own half conversion gives the library's bits for every half mantissa under every sign
-// and exponent, each with the low bits that decide its rounding.
+// The queue's own half conversions, one value and the coordinates of four vertices at a time, give
+// the library's bits for every half mantissa under every sign and exponent, each with the low bits
+// that decide its rounding. The four vertices take the values in turn, eight at a time.
 TEST(DrawQueueHalf, GivesTheLibraryConversionsBits) {
   int mismatches = 0;
   uint32_t first = 0;
+  Vertex corners[4] = {};
+  float values[8];
+  int filled = 0;
   for (uint32_t signExponent = 0; signExponent < 512; ++signExponent)
     for (uint32_t mantissa = 0; mantissa < 1024; ++mantissa)
       for (uint32_t low : {0x0u, 0x1u, 0xFFFu, 0x1000u, 0x1001u, 0x1FFFu}) {
@@ -600,6 +604,19 @@ TEST(DrawQueueHalf, GivesTheLibraryConversionsBits) {
         float value;
         std::memcpy(&value, &bits, sizeof(value));
         if (zvk::halfBits(value) != zuFloatToHalf(value) && mismatches++ == 0) first = bits;
+        values[filled++] = value;
+        if (filled < 8) continue;
+        filled = 0;
+        for (int i = 0; i < 4; ++i) {
+          corners[i].u = values[2 * i];
+          corners[i].v = values[2 * i + 1];
+        }
+        uint32_t uv[4];
+        zvk::halfCoords(corners, uv);
+        for (int i = 0; i < 8; ++i) {
+          const uint16_t half = uint16_t(uv[i / 2] >> (16 * (i % 2)));
+          if (half != zuFloatToHalf(values[i]) && mismatches++ == 0) std::memcpy(&first, &values[i], sizeof(first));
+        }
       }
   EXPECT_EQ(mismatches, 0) << "first at float bits 0x" << std::hex << first;
 }

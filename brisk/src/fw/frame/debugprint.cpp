@@ -136,8 +136,11 @@ void setScreenSize(int32_t width, int32_t height) {
 
 const GlyphCoords& glyph(uint8_t character) { return state().glyphs[character]; }
 
-void addGlyph(uint8_t character, float x, float y, float width, float height, uint32_t colour, int shade) {
-  State& s = state();
+namespace {
+
+// addGlyph on the state, for callers that add many.
+inline void appendGlyph(State& s, uint8_t character, float x, float y, float width, float height, uint32_t colour,
+                        int shade) {
   if (s.count >= kMaxQuads) {
     logPrintf("%s", kBufferFull);
     return;
@@ -151,11 +154,18 @@ void addGlyph(uint8_t character, float x, float y, float width, float height, ui
                          {x + width, y + height, 0, g.u[2], g.v[2], bottom}}};
 }
 
+}  // namespace
+
+void addGlyph(uint8_t character, float x, float y, float width, float height, uint32_t colour, int shade) {
+  appendGlyph(state(), character, x, y, width, height, colour, shade);
+}
+
 void drawText(int32_t x, int32_t y, const char* text, int32_t offset, uint32_t colour) {
-  if (!state().enabled) return;
+  State& s = state();
+  if (!s.enabled) return;
   if (colour == 0) colour = kDefaultTextColour;
   for (int32_t i = 0; text[i] != 0; ++i)
-    addGlyph(uint8_t(text[i]), float(x + offset + 16 * i), float(y), 16.0f, 16.0f, colour, 0);
+    appendGlyph(s, uint8_t(text[i]), float(x + offset + 16 * i), float(y), 16.0f, 16.0f, colour, 0);
 }
 
 int32_t drawBox(int32_t x, int32_t y, int32_t length, uint32_t colour, int32_t extraWidth) {
