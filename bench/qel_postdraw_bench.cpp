@@ -5,10 +5,12 @@
 // of it, 0.42 ms of CPU time.
 //
 // BM_PostDraw times what the render thread spends: the main frame's post-draw, the cursor as the GUI
-// draws it, and the flush that submits the frame. Its CPU column is that thread's CPU time; with the
-// software GPU this includes the driver's vertex work, which runs on the submitting thread, and the
-// waits for the rasteriser whenever the queue reuses a work set within the frame. The counter
-// "wait_ms" is the wall time spent after the submission waiting for the drawing to finish (not timed).
+// draws it, and the flush that submits the frame. Its CPU column is that thread's CPU time. The
+// submitted work sets are replayed into the GPU layer and the driver by the instance's submission
+// thread ("zvk submit"); its CPU time per frame is the counter "submit_cpu_ms" (with the software GPU
+// it includes the driver's vertex work). Whenever the queue reuses a work set within the frame the
+// render thread waits for that set's replay, which costs wall time, not CPU. The counter "wait_ms"
+// is the wall time spent after the submission waiting for the drawing to finish (not timed).
 // BM_PostDrawShellOnly draws the same frame into a queue that keeps nothing: the shell's own share
 // (glyph and overlay quads, the drawing layer) without the draw queue and the driver.
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,6 +47,22 @@ using nutmeg::NmDwApi;
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kGlyphLines = 64, kGlyphsPerLine = 128;  // 8192 glyphs
 constexpr int kTaps = 12;                              // two instances each: 24
+
+// Nanoseconds that the threads named `name` have run so far (from the scheduler's figures).
+double threadCpuNanoseconds(const std::string& name) {
+  double total = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string shown;
+    std::getline(comm, shown);
+    if (shown != name) continue;
+    std::ifstream schedstat(task.path() / "schedstat");
+    double ran = 0;
+    if (schedstat >> ran) total += ran;
+  }
+  return total;
+}
 
 // A queue that keeps nothing: what the shell does before the draw queue takes over.
 class DiscardingQueue final : public nutmeg::NmDwQueue {
@@ -179,6 +198,7 @@ void runPostDraw(benchmark::State& state, bool discard) {
     NmDwApi::waitAll();
   }
   double waitSeconds = 0;
+  const double submitStart = threadCpuNanoseconds("zvk submit");
   AllocationCount count;
   for (auto _ : state) {
     state.PauseTiming();
@@ -194,6 +214,9 @@ void runPostDraw(benchmark::State& state, bool discard) {
   const double iterations = double(state.iterations());
   state.counters["wait_ms"] = benchmark::Counter(waitSeconds * 1000.0 / iterations);
   state.counters["allocs/frame"] = benchmark::Counter(double(sAllocations.load()) / iterations);
+  // Read after the allocation count: listing the threads allocates.
+  state.counters["submit_cpu_ms"] =
+      benchmark::Counter((threadCpuNanoseconds("zvk submit") - submitStart) / 1e6 / iterations);
   state.counters["glyphs"] = benchmark::Counter(double(kGlyphLines * kGlyphsPerLine));
   state.counters["taps"] = benchmark::Counter(frame.tapInstances());
 }

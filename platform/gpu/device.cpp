@@ -92,6 +92,7 @@ Device::~Device() {
 
 void Device::lock() { gl_->lock(); }
 void Device::unlock() { gl_->unlock(); }
+bool Device::heldByCaller() const { return gl_->heldByCaller(); }
 
 void Device::forgetView(uint64_t viewId) {
   if (context_) context_->forgetFramebuffersOf(viewId);

@@ -36,6 +36,7 @@ class GlAccess {
 
   void lock();
   void unlock();
+  bool heldByCaller() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
   // Draw into `window` until the hold ends or home() is called; the caller holds the lock.
   bool bindWindow(window::Window& window);
   void home();

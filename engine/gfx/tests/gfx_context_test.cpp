@@ -41,6 +41,7 @@ TEST_F(GfxContextTest, RecordingsRotateAndSubmitOnce) {
   context->endCommand();
   context->submit();
   context->submit();
+  zvkQueueWaitIdle(device_->getZvkInstance());   // replays run on the instance's submission thread
   EXPECT_EQ(replays, 1);
 
   CapturedLog log;

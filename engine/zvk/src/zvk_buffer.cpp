@@ -65,6 +65,7 @@ zvkStatus zvkCreateBuffer(zvkInstanceData* instance, const zvkCreateBufferArgs* 
 
 zvkStatus zvkDestroyBuffer(zvkBufferData* buffer) {
   if (!buffer) return zvkFail(zvkERROR_INVALID_ARGS);
+  zvk::settleSubmissions(buffer->instance);
   zvkUnregisterBuffer(buffer->instance, buffer);
   buffer->dx11.release();
   zvk::freeObject(buffer);
@@ -76,6 +77,7 @@ zvkStatus zvkReadBuffer(zvkBufferData* buffer, uint32_t offset, uint32_t size, v
   if (!dstData) return invalid("[%s] <zvkReadBuffer()> dstData is nullptr.");
   if (size == 0) return invalid("[%s] <zvkReadBuffer()> dataSize is 0.");
   if (!inRange(buffer, offset, size)) return invalid("[%s] <zvkReadBuffer()> offset + dataSize is beyond the buffer.");
+  zvk::settleSubmissions(buffer->instance);
   return buffer->dx11.readBuffer(buffer->instance->dx11, offset, size, dstData);
 }
 
@@ -84,6 +86,7 @@ zvkStatus zvkUpdateBuffer(zvkBufferData* buffer, uint32_t offset, uint32_t size,
   if (!srcData) return invalid("[%s] <zvkUpdateBuffer()> srcData is nullptr.");
   if (size == 0) return invalid("[%s] <zvkUpdateBuffer()> dataSize is 0.");
   if (!inRange(buffer, offset, size)) return invalid("[%s] <zvkUpdateBuffer()> offset + dataSize is beyond the buffer.");
+  zvk::settleSubmissions(buffer->instance);
   return buffer->dx11.updateBuffer(buffer->instance->dx11, offset, size, srcData);
 }
 

@@ -59,6 +59,11 @@ bool isBufferWith(const zvkBufferData* buffer, uint32_t usage) {
   return zvk::hasTag(buffer, zvk::kTagBuffer) && (buffer->dx11.desc().usage & usage) != 0;
 }
 
+// Returns once every queued replay of the buffer has run.
+void waitReplayed(zvkCommandBufferData* commandBuffer) {
+  commandBuffer->instance->dx11.submits().waitFor(commandBuffer->dx11.ticket.load(std::memory_order_acquire));
+}
+
 }  // namespace
 
 // ---- Lifecycle ---------------------------------------------------------------------------------
@@ -78,6 +83,7 @@ zvkStatus zvkCreateCommandBuffer(zvkInstanceData* instance, const zvkCreateComma
 
 zvkStatus zvkDestroyCommandBuffer(zvkCommandBufferData* commandBuffer) {
   if (!valid(commandBuffer)) return invalidArgs();
+  waitReplayed(commandBuffer);
   zvk::freeObject(commandBuffer);
   return zvkSUCCESS;
 }
@@ -89,11 +95,15 @@ zvkStatus zvkBeginCommandBuffer(zvkCommandBufferData* commandBuffer, const zvkBe
   if (b.secondary && !zvk::hasTag(args->renderPass, zvk::kTagRenderPass))
     return invalidArgs("[%s] セカンダリコマンドバッファなのにレンダーパスが指定されていない");
   if (!b.secondary && args->renderPass) zuLogWarn("プライマリコマンドバッファでのレンダーパス指定は無視されます");
+  // A queued replay still reads the stream this would empty.
+  waitReplayed(commandBuffer);
   std::lock_guard<std::mutex> lock(b.mutex);
   b.recordingThread = zuThread::currentThreadNumber();
   b.renderPass = b.secondary ? &args->renderPass->dx11 : nullptr;
   b.useSecondary = false;
   b.stream.clear();
+  b.boundSets.clear();
+  b.executed.clear();
   b.drawSetup.clearBindings();
   b.lastPipeline = nullptr;
   return zvkSUCCESS;
@@ -117,12 +127,8 @@ zvkStatus zvkSubmitCommandBuffer(zvkCommandBufferData* commandBuffer, const zvkS
   if (b.isRecording()) return invalidOp(kRecording);
   if (b.secondary) return invalidOp("[%s] セカンダリバッファはsubmitできない");
   if (args->code != zvkSUBMIT_COMMAND_BUFFER_ARGS_CODE) return versionMismatch();
-  std::lock_guard<std::mutex> lock(b.mutex);
-  zvk::InstanceDX11& instance = commandBuffer->instance->dx11;
-  platform::gpu::DeviceLock deviceLock(*instance.device());
-  b.stream.replay(instance);
-  // Nothing bound by one submit may leak into the next.
-  instance.context()->clearState();
+  // Replayed by the instance's submission queue, in submission order.
+  commandBuffer->instance->dx11.submits().push(b);
   return zvkSUCCESS;
 }
 
@@ -141,14 +147,15 @@ zvkStatus zvkWaitCommandBuffers(uint32_t count, zvkCommandBufferData* const* com
   }
   uint32_t waited = args->waitAll ? count : 1;
   for (uint32_t i = 0; i < waited; ++i) {
-    std::mutex& m = commandBuffers[i]->dx11.mutex;
-    // A zero timeout asks whether the buffers are done; it must not block behind a running submit.
+    zvkCommandBufferData* cb = commandBuffers[i];
+    zvk::SubmitQueue& queue = cb->instance->dx11.submits();
+    const uint64_t ticket = cb->dx11.ticket.load(std::memory_order_acquire);
+    // A zero timeout asks whether the buffers are done; it must not block behind a queued replay.
     if (args->timeout == 0) {
-      if (!m.try_lock()) return zvkTIMEOUT;
+      if (!queue.done(ticket)) return zvkTIMEOUT;
     } else {
-      m.lock();
+      queue.waitFor(ticket);
     }
-    m.unlock();
   }
   return zvkSUCCESS;
 }
@@ -209,6 +216,7 @@ zvkStatus zvkCmdBindDescriptorSets(zvkCommandBufferData* commandBuffer, uint32_t
   for (uint32_t i = 0; i < setCount; ++i) {
     if (setup.setCount >= zvk::kMaxDrawSetupBindings) return zvkERROR_INVALID_OP;
     setup.sets[setup.setCount++] = {&sets[i]->dx11, firstSet + i};
+    commandBuffer->dx11.boundSets.push_back(&sets[i]->dx11);
   }
   if (offsetCount) std::memcpy(setup.dynamicOffsets, dynamicOffsets, offsetCount * sizeof(uint32_t));
   return zvkSUCCESS;
@@ -477,7 +485,10 @@ zvkStatus zvkCmdExecuteCommands(zvkCommandBufferData* commandBuffer, uint32_t co
   zvk::ScratchRef streams;
   if (!b.stream.allocate(uint64_t(count) * sizeof(const zvk::CommandStream*), 8, streams)) return outOfMemory();
   auto* list = reinterpret_cast<const zvk::CommandStream**>(b.stream.resolve(streams));
-  for (uint32_t i = 0; i < count; ++i) list[i] = &secondaries[i]->dx11.stream;
+  for (uint32_t i = 0; i < count; ++i) {
+    list[i] = &secondaries[i]->dx11.stream;
+    b.executed.push_back(&secondaries[i]->dx11);
+  }
   return record(b.stream, zvk::CmdExecuteCommands{streams});
 }
 

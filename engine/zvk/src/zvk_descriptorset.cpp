@@ -42,12 +42,15 @@ zvkStatus zvkUpdateDescriptorSet(zvkInstanceData* instance, const zvkCreateDescr
   if (!*descriptorSet)
     return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkUpdateDescriptorSet()> (*descriptorSet)がヌルポインタ", kInvalid);
   if (zvkStatus status = checkRecord(*args)) return status;
+  // A queued replay still reads the set as it was bound.
+  instance->dx11.submits().waitFor((*descriptorSet)->dx11.ticket.load());
   (*descriptorSet)->dx11.build(args->items, args->itemCount);
   return zvkSUCCESS;
 }
 
 zvkStatus zvkDestroyDescriptorSet(zvkDescriptorSetData* descriptorSet) {
   if (!descriptorSet) return zvkFail(zvkERROR_INVALID_ARGS);
+  if (descriptorSet->instance) descriptorSet->instance->dx11.submits().waitFor(descriptorSet->dx11.ticket.load());
   zvk::freeObject(descriptorSet);
   return zvkSUCCESS;
 }

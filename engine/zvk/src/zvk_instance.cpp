@@ -357,6 +357,8 @@ zvkTextureData* zvkGetSwapchainTexture(zvkInstanceData* instance) {
 }
 
 platform::gpu::Device* zvkGetNativeDeviceDX11(zvkInstanceData* instance) {
+  // Whoever uses the device itself sees every submission made so far.
+  zvk::settleSubmissions(instance);
   return instance ? instance->dx11.device() : nullptr;
 }
 

@@ -173,6 +173,14 @@ struct zvkSemaphoreData {
 // The sampler-state description of a zvk sampler description.
 platform::gpu::SamplerDesc zvkSamplerStateDesc(const zvkSamplerDesc& desc);
 
+namespace zvk {
+// Waits until every command buffer submitted on `instance` has been replayed: what an object's
+// destruction or an immediate operation must do first (null: nothing to wait for).
+inline void settleSubmissions(zvkInstanceData* instance) {
+  if (instance) instance->dx11.submits().settle();
+}
+}  // namespace zvk
+
 void zvkRegisterBuffer(zvkInstanceData* instance, zvkBufferData* buffer);
 void zvkUnregisterBuffer(zvkInstanceData* instance, zvkBufferData* buffer);
 void zvkRegisterTexture(zvkInstanceData* instance, zvkTextureData* texture);

@@ -90,6 +90,7 @@ zvkStatus zvkCreateComputePipeline(zvkInstanceData* instance, const zvkCreateCom
 
 zvkStatus zvkDestroyPipeline(zvkPipelineData* pipeline) {
   if (!zvk::hasTag(pipeline, zvk::kTagPipeline)) return zvkFail(zvkERROR_INVALID_ARGS);
+  zvk::settleSubmissions(pipeline->instance);
   pipeline->dx11.release();
   zvk::freeObject(pipeline);
   return zvkSUCCESS;

@@ -23,6 +23,7 @@ zvkStatus zvkCreateQueryPool(zvkInstanceData* instance, const zvkCreateQueryPool
 
 zvkStatus zvkDestroyQueryPool(zvkQueryPoolData* queryPool) {
   if (!queryPool) return zvkFail(zvkERROR_INVALID_ARGS);
+  zvk::settleSubmissions(queryPool->instance);
   queryPool->dx11.release();
   zvk::freeObject(queryPool);
   return zvkSUCCESS;

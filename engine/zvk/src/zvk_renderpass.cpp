@@ -78,6 +78,7 @@ zvkStatus zvkCreateRenderPass(zvkInstanceData* instance, const zvkCreateRenderPa
 
 zvkStatus zvkDestroyRenderPass(zvkRenderPassData* renderPass) {
   if (!renderPass) return zvkFail(zvkERROR_INVALID_ARGS);
+  zvk::settleSubmissions(renderPass->instance);
   renderPass->dx11.release();
   zvk::freeObject(renderPass);
   return zvkSUCCESS;

@@ -65,6 +65,7 @@ zvkStatus zvkCreateSampler(zvkInstanceData* instance, const zvkCreateSamplerArgs
 
 zvkStatus zvkDestroySampler(zvkSamplerData* sampler) {
   if (!sampler) return zvkFail(zvkERROR_INVALID_ARGS);
+  zvk::settleSubmissions(sampler->instance);
   if (sampler->state) sampler->state->release();
   zvk::freeObject(sampler);
   return zvkSUCCESS;

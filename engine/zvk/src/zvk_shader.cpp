@@ -48,6 +48,7 @@ zvkStatus zvkCreateShader(zvkInstanceData* instance, const zvkCreateShaderArgs* 
 
 zvkStatus zvkDestroyShader(zvkShaderData* shader) {
   if (!shader) return zvkFail(zvkERROR_INVALID_ARGS);
+  zvk::settleSubmissions(shader->instance);
   if (shader->shader) shader->shader->release();
   zvk::freeObject(shader);
   return zvkSUCCESS;

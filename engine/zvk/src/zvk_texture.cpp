@@ -193,6 +193,7 @@ zvkStatus zvkCreateTexture(zvkInstanceData* instance, const zvkCreateTextureArgs
 
 zvkStatus zvkResizeTexture(const zvkCreateTextureArgs* args, zvkTextureData* texture) {
   if (!texture || !args) return zvkFail(zvkERROR_INVALID_ARGS);
+  zvk::settleSubmissions(texture->instance);
   if (texture->registered) zvkUnregisterTexture(texture->instance, texture);
   texture->dx11.release();
   zvkTextureData* tmp = nullptr;
@@ -204,6 +205,7 @@ zvkStatus zvkResizeTexture(const zvkCreateTextureArgs* args, zvkTextureData* tex
 
 zvkStatus zvkDestroyTexture(zvkTextureData* texture) {
   if (!texture) return zvkFail(zvkERROR_INVALID_ARGS);
+  zvk::settleSubmissions(texture->instance);
   if (texture->registered) zvkUnregisterTexture(texture->instance, texture);
   texture->dx11.release();
   zvk::freeObject(texture);
@@ -216,6 +218,7 @@ zvkStatus zvkUpdateTexture(zvkTextureData* texture, const zvkTextureSubresource*
   zvkStatus status = checkRegion(kUpdateTexts, texture, subresource, offset, extent, srcDataSize, srcData);
   if (status != zvkSUCCESS) return status;
   if (!texture->dx11.resource()) return zvkFail(zvkERROR_INVALID_OP);
+  zvk::settleSubmissions(texture->instance);
   return texture->dx11.update(texture->instance->dx11, *subresource, *offset, *extent, srcData);
 }
 
@@ -224,6 +227,7 @@ zvkStatus zvkReadTexture(zvkTextureData* texture, const zvkTextureSubresource* s
   zvkStatus status = checkRegion(kReadTexts, texture, subresource, offset, extent, dstDataSize, dstData);
   if (status != zvkSUCCESS) return status;
   if (!texture->dx11.resource()) return zvkFail(zvkERROR_INVALID_OP);
+  zvk::settleSubmissions(texture->instance);
   return texture->dx11.read(texture->instance->dx11, *subresource, *offset, *extent, dstData);
 }
 

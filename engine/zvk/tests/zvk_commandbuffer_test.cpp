@@ -335,6 +335,7 @@ TEST_F(ZvkCommandBufferTest, SubmitClearsEveryBinding) {
   ASSERT_EQ(zvkCmdPushFunction(cb_, bindDirectly, 0, values), zvkSUCCESS);
   ASSERT_EQ(zvkEndCommandBuffer(cb_), zvkSUCCESS);
   ASSERT_EQ(submit(), zvkSUCCESS);
+  ASSERT_EQ(zvkQueueWaitIdle(instance_), zvkSUCCESS);
   gpu::DeviceLock lock(*instance_->dx11.device());
   EXPECT_EQ(context.state().viewportCount, 0u);
   EXPECT_EQ(context.state().scissorCount, 0u);

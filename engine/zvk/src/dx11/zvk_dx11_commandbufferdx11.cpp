@@ -1,6 +1,7 @@
 #include "zvk_dx11_commandbufferdx11.h"
 
 #include "../zvk_format.h"
+#include "zvk_dx11_descriptorsetdx11.h"
 #include "platform/gpu/texture.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
@@ -28,6 +29,14 @@ bool stage(CommandStream& stream, zvkFormat format, uint32_t regionCount, const 
 }
 
 }  // namespace
+
+void CommandBufferDX11::stamp(uint64_t submission, int depth) {
+  ticket.store(submission, std::memory_order_release);
+  for (const DescriptorSetDX11* set : boundSets) set->ticket.store(submission, std::memory_order_release);
+  // Secondaries do not execute others; the bound only guards against a buffer listed in itself.
+  if (depth < 2)
+    for (CommandBufferDX11* secondary : executed) secondary->stamp(submission, depth + 1);
+}
 
 zvkStatus CommandBufferDX11::copyBufferToTexture(BufferDX11& src, TextureDX11& dst, uint32_t regionCount,
                                                  const zvkBufferTextureCopyRegion* regions) {

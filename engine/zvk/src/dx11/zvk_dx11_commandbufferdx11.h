@@ -2,8 +2,10 @@
 
 // The recording state of a zvk command buffer and the handle that holds it.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "../zvk_internal.h"
 #include "zvk_dx11_commandstream.h"
@@ -21,6 +23,15 @@ struct CommandBufferDX11 {
   PipelineDX11* lastPipeline = nullptr;
   DrawSetup drawSetup;
   CommandStream stream;
+  // The ticket of the last submission that replays this buffer (0: none); see SubmitQueue.
+  std::atomic<uint64_t> ticket{0};
+  // What the recording refers to that a submission must mark as in use: the descriptor sets it
+  // binds and the secondaries it executes. Emptied by begin, storage kept.
+  std::vector<const DescriptorSetDX11*> boundSets;
+  std::vector<CommandBufferDX11*> executed;
+
+  // Marks this buffer, its sets and its secondaries (and theirs) as used by submission `ticket`.
+  void stamp(uint64_t ticket, int depth = 0);
 
   bool isRecording() const { return recordingThread != -1; }
 

@@ -3,6 +3,7 @@
 // The GPU-layer half of a zvk descriptor set: a copy of its items, turned into per-stage slot calls
 // each time a replay binds it.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,8 @@ class DescriptorSetDX11 {
   void bind(InstanceDX11& instance, platform::gpu::DeviceContext& context, uint32_t numOffsets,
             const uint32_t* offsets) const;
   const std::vector<zvkDescriptorItem>& items() const { return items_; }
+  // The last submission that binds this set (0: none): an update or a destroy waits for it.
+  mutable std::atomic<uint64_t> ticket{0};
 
  private:
   std::vector<zvkDescriptorItem> items_;

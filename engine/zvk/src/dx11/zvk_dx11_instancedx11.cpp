@@ -176,6 +176,7 @@ zvkStatus InstanceDX11::createBackBuffer_(zvkInstanceData* instance) {
 
 void InstanceDX11::destroy() {
   if (!device_) return;
+  submits_.stop();
   device_->lock();
   annotation_.store(nullptr);
   if (backBuffer_) zvkDestroyTexture(backBuffer_);
@@ -195,6 +196,7 @@ void InstanceDX11::destroy() {
 }
 
 zvkStatus InstanceDX11::presentSwapchain() {
+  submits_.settle();
   gpu::DeviceLock lock(*device_);
   if (!swapChain_) {
     context_->flush();
@@ -314,6 +316,7 @@ void InstanceDX11::runFullscreenStep_() {
 }
 
 zvkStatus InstanceDX11::resizeSwapchain(zvkInstanceData* instance, uint32_t width, uint32_t height) {
+  submits_.settle();
   if (backBuffer_) {
     const zvkTextureDesc& d = backBuffer_->dx11.desc();
     if (d.extent.width == width && d.extent.height == height) return zvkSUCCESS;
@@ -501,6 +504,7 @@ gpu::Shader* InstanceDX11::createShader(gpu::ShaderStage stage, const void* code
 }
 
 void InstanceDX11::copyResource(gpu::Resource* dst, gpu::Resource* src) {
+  submits_.settle();
   gpu::DeviceLock lock(*device_);
   context_->copyResource(dst, src);
 }
@@ -508,33 +512,39 @@ void InstanceDX11::copyResource(gpu::Resource* dst, gpu::Resource* src) {
 void InstanceDX11::copySubresourceRegion(gpu::Resource* dst, uint32_t dstSubresource, uint32_t x, uint32_t y,
                                          uint32_t z, gpu::Resource* src, uint32_t srcSubresource,
                                          const gpu::Box* box) {
+  submits_.settle();
   gpu::DeviceLock lock(*device_);
   context_->copySubresourceRegion(dst, dstSubresource, x, y, z, src, srcSubresource, box);
 }
 
 void InstanceDX11::updateSubresource(gpu::Resource* dst, uint32_t subresource, const gpu::Box* box,
                                      const void* data, uint32_t rowPitch, uint32_t depthPitch) {
+  submits_.settle();
   gpu::DeviceLock lock(*device_);
   context_->updateSubresource(dst, subresource, box, data, rowPitch, depthPitch);
 }
 
 gpu::Result InstanceDX11::map(gpu::Resource* resource, uint32_t subresource, gpu::Map type,
                               gpu::MappedSubresource* mapped) {
+  submits_.settle();
   gpu::DeviceLock lock(*device_);
   return context_->map(resource, subresource, type, 0, mapped);
 }
 
 void InstanceDX11::unmap(gpu::Resource* resource, uint32_t subresource) {
+  submits_.settle();
   gpu::DeviceLock lock(*device_);
   context_->unmap(resource, subresource);
 }
 
 gpu::Result InstanceDX11::getQueryData(gpu::Query* query, void* data, uint32_t size) {
+  submits_.settle();
   gpu::DeviceLock lock(*device_);
   return context_->getData(query, data, size, 0);
 }
 
 void InstanceDX11::flush() {
+  submits_.settle();
   gpu::DeviceLock lock(*device_);
   context_->flush();
 }

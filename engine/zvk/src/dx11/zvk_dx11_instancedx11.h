@@ -12,6 +12,7 @@
 #include "platform/gpu/types.h"
 #include "zu/foundation/internedstring.h"
 #include "zu/zvk/zvk.h"
+#include "zvk_dx11_submitqueue.h"
 
 namespace platform::gpu {
 class BlendState;
@@ -54,6 +55,10 @@ class InstanceDX11 {
   zvkStatus resizeSwapchain(zvkInstanceData* instance, uint32_t width, uint32_t height);
   // -1 not started, 0 idle, 1 adjusting the display mode, 2 fullscreen at the target mode.
   int32_t fullscreenStep() const { return fullscreenStep_; }
+
+  // Where submitted command buffers wait for their replay; every immediate operation below settles
+  // it first.
+  SubmitQueue& submits() { return submits_; }
 
   // The instance lock: the device's recursive GL lock, held around every use of the context.
   void lock() { device_->lock(); }
@@ -120,6 +125,7 @@ class InstanceDX11 {
   bool context1_ = false;
   uint32_t stencilReference_ = 0;
   std::atomic<gpu::DeviceContext*> annotation_{nullptr};
+  SubmitQueue submits_{*this};
 
   void runFullscreenStep_();
   int32_t fullscreenStep_ = -1;

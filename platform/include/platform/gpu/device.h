@@ -106,6 +106,8 @@ class Device final : public Object {
   // The GL lock, for holding it across many calls. Recursive.
   void lock();
   void unlock();
+  // Whether the calling thread holds the GL lock now.
+  bool heldByCaller() const;
   GlAccess& gl() const { return *gl_; }
 
   // Layer-internal: views going away take their framebuffers with them.
