@@ -317,7 +317,10 @@ zvkStatus zvkCmdPushFunction(zvkCommandBufferData* commandBuffer, void (*functio
 
 // ---- Transfers ---------------------------------------------------------------------------------
 
-zvkStatus zvkCmdUpdateBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdUpdateBufferArgs* args) {
+namespace {
+
+// `inPlace`: the bytes stay where the caller has them and are read by the replay.
+zvkStatus recordBufferUpdate(zvkCommandBufferData* commandBuffer, const zvkCmdUpdateBufferArgs* args, bool inPlace) {
   if (!valid(commandBuffer) || !args) return invalidArgs();
   if (args->code != zvkCMD_UPDATE_BUFFER_ARGS_CODE) return versionMismatch();
   zvkBufferData* buffer = args->buffer;
@@ -332,14 +335,31 @@ zvkStatus zvkCmdUpdateBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdUp
   if ((desc.usage & zvkBufferUsage::CONSTANT_BIT) && !whole)
     return invalidOp("[%s] <CommandBufferDX11::updateBuffer()> CONSTANTバッファは部分更新不可");
   zvk::CommandStream& stream = commandBuffer->dx11.stream;
-  zvk::ScratchRef data;
-  if (!stream.copy(args->data, args->dataSize, 16, data)) return outOfMemory();
+  zvk::UpdateBytes bytes;
+  if (inPlace) {
+    bytes.data.size = args->dataSize;
+    bytes.host = static_cast<const uint8_t*>(args->data);
+  } else if (!stream.copy(args->data, args->dataSize, 16, bytes.data)) {
+    return outOfMemory();
+  }
   platform::gpu::Buffer* native = buffer->dx11.buffer();
   if ((desc.usage & zvkBufferUsage::STAGING_BIT) || desc.memory == zvkBufferMemory::HOST_WRITABLE)
-    return record(stream, zvk::CmdUpdateBufferMapped{native, args->dstOffset, !whole, data});
-  if (whole) return record(stream, zvk::CmdUpdateBufferWhole{native, data});
-  return record(stream, zvk::CmdUpdateBufferRange{native, args->dstOffset, data});
+    return record(stream, zvk::CmdUpdateBufferMapped{native, args->dstOffset, !whole, bytes});
+  if (whole) return record(stream, zvk::CmdUpdateBufferWhole{native, bytes});
+  return record(stream, zvk::CmdUpdateBufferRange{native, args->dstOffset, bytes});
 }
+
+}  // namespace
+
+zvkStatus zvkCmdUpdateBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdUpdateBufferArgs* args) {
+  return recordBufferUpdate(commandBuffer, args, false);
+}
+
+namespace zvk {
+zvkStatus cmdUpdateBufferInPlace(zvkCommandBufferData* commandBuffer, const zvkCmdUpdateBufferArgs* args) {
+  return recordBufferUpdate(commandBuffer, args, true);
+}
+}  // namespace zvk
 
 zvkStatus zvkCmdCopyBuffer(zvkCommandBufferData* commandBuffer, const zvkCmdCopyBufferArgs* args) {
   if (!valid(commandBuffer) || !args) return invalidArgs();

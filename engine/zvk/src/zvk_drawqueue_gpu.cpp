@@ -13,6 +13,7 @@
 #include "zu/foundation/log.h"
 #include "zu/foundation/memory.h"
 #include "zvk_debugfont.h"
+#include "zvk_internal.h"
 #include "zvk_drawqueue_internal.h"
 #include "zvk_serial.h"
 
@@ -86,6 +87,14 @@ DrawQueue* DrawQueue::_create(Instance* instance) {
 
 bool DrawQueueImpl::createObjects() {
   try {
+    uploadVertexBlock = std::make_unique<GpuVertex[]>(size_t(kVertexCount) * kWorkSetCount);
+    uploadIndexBlock = std::make_unique<uint16_t[]>(size_t(kIndexCount) * kWorkSetCount);
+    for (int32_t i = 0; i < kWorkSetCount; ++i) {
+      workSets[i].uploadVertices = uploadVertexBlock.get() + size_t(kVertexCount) * i;
+      workSets[i].uploadIndices = uploadIndexBlock.get() + size_t(kIndexCount) * i;
+    }
+    vertices.attach(workSets[currentWorkSet].uploadVertices);
+    indices.attach(workSets[currentWorkSet].uploadIndices);
     auto buffer = [this](uint32_t elementSize, uint32_t count, uint32_t usage, const char* name) {
       zvkCreateBufferArgs args{zvkCREATE_BUFFER_ARGS_CODE,
                                {zvkBUFFER_DESC_CODE, elementSize, count, usage, zvkBufferMemory::GPU}, nullptr, name};
@@ -290,14 +299,7 @@ void DrawQueueImpl::closeBatch(bool force) {
   zvkRenderPassData* pass = getRenderPass(colorTarget);
   if (!pass) return;   // the batch stays open; the next close tries again
 
-  WorkSet& w = workSets[currentWorkSet];
-  if (w.inFlight) {
-    zvkWaitCommandBuffersArgs wait{zvkWAIT_COMMAND_BUFFERS_ARGS_CODE, 1, ~0ull};
-    zvkWaitCommandBuffers(1, &w.commandBuffer, &wait);
-    w.lastCount = 0;
-    w.nextFirst = 0;
-    w.inFlight = 0;
-  }
+  WorkSet& w = workSets[currentWorkSet];   // its last replay is done (advanceWorkSet)
   Batch& b = w.batches[w.batchCount];
   b.renderPass = pass;
   b.clearColor = clearColor;
@@ -363,15 +365,14 @@ void DrawQueueImpl::submitWorkSet() {
   zvkCmdDebugMarkerArgs marker{zvkCMD_DEBUG_MARKER_ARGS_CODE, "drawqueue", {1, 1, 1, 1}};
   zvkCmdDebugMarkerBegin(cb, &marker);
   // The uploads go with the submission, under its one hold of the device: each hold of its own
-  // would make the driver take up and hand over its context (and flush it) again.
+  // would make the driver take up and hand over its context (and flush it) again. The replay reads
+  // them from the set's upload areas, which are written again only after it (advanceWorkSet).
   auto upload = [cb](zvkBufferData* buffer, uint32_t size, const void* data) {
     zvkCmdUpdateBufferArgs args{zvkCMD_UPDATE_BUFFER_ARGS_CODE, buffer, 0, size, data};
-    if (zvkCmdUpdateBuffer(cb, &args) != zvkSUCCESS) zvkUpdateBuffer(buffer, 0, size, data);
+    if (cmdUpdateBufferInPlace(cb, &args) != zvkSUCCESS) zvkUpdateBuffer(buffer, 0, size, data);
   };
   if (!vertices.empty()) upload(w.vertexBuffer, uint32_t(vertices.size() * sizeof(GpuVertex)), vertices.data());
   if (!indices.empty()) upload(w.indexBuffer, uint32_t(indices.size() * sizeof(uint16_t)), indices.data());
-  vertices.clear();
-  indices.clear();
   openFirstVertex = openFirstIndex = 0;
   zvkCmdBindVertexBuffer(cb, 0, w.vertexBuffer, 0);
   zvkCmdBindIndexBuffer(cb, w.indexBuffer, 0, 0);
@@ -411,7 +412,14 @@ void DrawQueueImpl::submitWorkSet() {
   zvkSubmitCommandBuffer(cb, &submit);
   w.batchCount = 0;
   w.inFlight = 1;
+  advanceWorkSet();
+}
+
+void DrawQueueImpl::advanceWorkSet() {
   currentWorkSet = (currentWorkSet + 1) % kWorkSetCount;
+  waitCurrent();
+  vertices.attach(workSets[currentWorkSet].uploadVertices);
+  indices.attach(workSets[currentWorkSet].uploadIndices);
 }
 
 void DrawQueueImpl::waitCurrent() {

@@ -10,10 +10,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "zu/foundation/array.h"
+#include "zu/foundation/assert.h"
 #include "zu/foundation/crc.h"
 #include "zu/zvk/drawqueue.h"
 
@@ -134,6 +136,45 @@ struct ConstantBlock {
 };
 static_assert(sizeof(ConstantBlock) == 128);
 
+// The vertices or indices being queued, written straight into the upload area of the work set they
+// go with (the submission's replay reads them in place): the calls of a fixed-capacity array over
+// storage it does not own, never more than N elements.
+template <class T, int32_t N>
+class UploadArray {
+ public:
+  void attach(T* storage) {
+    data_ = storage;
+    size_ = 0;
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  static constexpr size_t capacity() { return size_t(N); }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  void clear() { size_ = 0; }
+  // New elements are zero, as in a growing zuArray.
+  void resize(size_t count) {
+    const size_t old = size_;
+    resizeForOverwrite(count);
+    if (size_ > old) std::memset(static_cast<void*>(data_ + old), 0, (size_ - old) * sizeof(T));
+  }
+  // New elements are left for the caller to write.
+  void resizeForOverwrite(size_t count) {
+    if (!zuASSERT(count <= size_t(N))) count = size_t(N);
+    size_ = uint32_t(count);
+  }
+
+ private:
+  T* data_ = nullptr;
+  uint32_t size_ = 0;
+};
+
 struct Batch {
   zvkDescriptorSetData* descriptorSet;
   zvkPipelineData* pipeline;
@@ -151,6 +192,10 @@ struct WorkSet {
   Batch batches[kBatchesPerWorkSet];
   zvkBufferData* vertexBuffer;
   zvkBufferData* indexBuffer;
+  // What the set's submission uploads into its buffers, read in place by its replay: written only
+  // while the set is current, which it becomes once its last replay is done.
+  GpuVertex* uploadVertices;
+  uint16_t* uploadIndices;
   uint32_t lastCount;   // index count of the last batch closed in this set
   uint32_t nextFirst;   // first index of the next batch
   zvkCommandBufferData* commandBuffer;
@@ -260,8 +305,12 @@ class DrawQueueImpl final : public DrawQueue {
   std::unordered_map<SamplerKey, zvkSamplerData*, KeyHash> samplerCache{8};
   std::unordered_map<RenderPassKey, CachedRenderPass, KeyHash> renderPassCache{8};
   std::unordered_map<PipelineKey, zvkPipelineData*, KeyHash> pipelineCache{8};
-  zuArray<GpuVertex, kVertexCount> vertices;
-  zuArray<uint16_t, kIndexCount> indices;
+  // The upload areas of every work set, in one block each.
+  std::unique_ptr<GpuVertex[]> uploadVertexBlock;
+  std::unique_ptr<uint16_t[]> uploadIndexBlock;
+  // The current work set's upload areas.
+  UploadArray<GpuVertex, kVertexCount> vertices;
+  UploadArray<uint16_t, kIndexCount> indices;
   // Where the open batch's data begins in the arrays, for dropping it.
   uint32_t openFirstVertex = 0;
   uint32_t openFirstIndex = 0;
@@ -299,6 +348,8 @@ class DrawQueueImpl final : public DrawQueue {
   void addJoinedQuads(const Vertex* vertices, int32_t quads, Texture* texture);
   void closeBatch(bool force);
   void submitWorkSet();
+  // Makes the next work set current: waits for its last replay and queues into its upload areas.
+  void advanceWorkSet();
   void submitForRoom();
   void dropOpenBatch(const char* why);
   void waitCurrent();

@@ -174,6 +174,10 @@ struct zvkSemaphoreData {
 platform::gpu::SamplerDesc zvkSamplerStateDesc(const zvkSamplerDesc& desc);
 
 namespace zvk {
+// zvkCmdUpdateBuffer without the copy: the replay reads the bytes where `args->data` points, so the
+// caller keeps them unchanged until the buffer's replay is done (zvkWaitCommandBuffers).
+zvkStatus cmdUpdateBufferInPlace(zvkCommandBufferData* commandBuffer, const zvkCmdUpdateBufferArgs* args);
+
 // Waits until every command buffer submitted on `instance` has been replayed: what an object's
 // destruction or an immediate operation must do first (null: nothing to wait for).
 inline void settleSubmissions(zvkInstanceData* instance) {

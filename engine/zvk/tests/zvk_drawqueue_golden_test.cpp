@@ -204,6 +204,27 @@ TEST_F(DrawQueueGolden, JoinedQuadsDrawExactlyAsSeparateQuads) {
   EXPECT_EQ(differing, 0u);
 }
 
+// Each work set's vertices and indices are read by its replay where they were queued, while the queue
+// goes on into the next sets: a frame of many more sets than the queue has, one pixel each for
+// 13640 quads of their own colour, must show every quad as queued.
+TEST_F(DrawQueueGolden, WorkSetsReusedWithinAFrameDrawWhatWasQueued) {
+  const zvkClearValue clear{{0, 0, 0, 1}};
+  queue_->clear(&clear, nullptr);
+  queue_->setOrthoView();
+  queue_->setCullMode(zvkCullMode::NONE);
+  constexpr uint32_t kQuads = 13640;   // twenty work sets of 682 quads, the queue's eight reused
+  auto colorOf = [](uint32_t i) { return zvkColor{float(i & 0xFF) / 255.0f, float(i >> 8) / 255.0f, 0.5f, 1.0f}; };
+  for (uint32_t i = 0; i < kQuads; ++i) quad(float(i / kHeight), float(i % kHeight), 1, 1, colorOf(i));
+  const std::vector<uint8_t> rgba = frame();
+  ASSERT_EQ(rgba.size(), size_t(kWidth) * kHeight * 4);
+  size_t wrong = 0;
+  for (uint32_t i = 0; i < kQuads; ++i) {
+    const uint8_t* p = &rgba[(size_t(i % kHeight) * kWidth + i / kHeight) * 4];
+    wrong += p[0] != (i & 0xFF) || p[1] != (i >> 8) || p[2] != 127;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(DrawQueueGolden, TextFrame) {
   const zvkClearValue clear{{0.2f, 0.2f, 0.2f, 1.0f}};
   queue_->clear(&clear, nullptr);

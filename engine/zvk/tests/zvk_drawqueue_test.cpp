@@ -302,8 +302,8 @@ TEST_P(DrawQueueOverflow, SubmitsWhenTheArraysAreFull) {
   EXPECT_EQ(q_->vertices.size(), c.verticesAfter) << c.what;
   EXPECT_EQ(q_->indices.size(), c.indicesAfter) << c.what;
   EXPECT_EQ(log.startingWith("<zvk::DrawQueue> primitive too large").size(), c.refused ? 1u : 0u) << c.what;
-  EXPECT_FALSE(q_->vertices.isHeapStored());
-  EXPECT_FALSE(q_->indices.isHeapStored());
+  EXPECT_EQ(q_->vertices.data(), q_->workSets[q_->currentWorkSet].uploadVertices);
+  EXPECT_EQ(q_->indices.data(), q_->workSets[q_->currentWorkSet].uploadIndices);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,8 +343,8 @@ TEST_P(DrawQueueStuckOverflow, DropsTheOpenBatchAndKeepsWithinTheArrays) {
   EXPECT_EQ(bool(q_->workSets[0].inFlight), c.submitted) << c.what;
   EXPECT_EQ(indices(), (std::vector<uint16_t>{0, 1, 2, 3})) << c.what;   // only the new quad is queued
   EXPECT_EQ(q_->vertices.size(), 4u) << c.what;
-  EXPECT_FALSE(q_->vertices.isHeapStored());
-  EXPECT_FALSE(q_->indices.isHeapStored());
+  EXPECT_EQ(q_->vertices.data(), q_->workSets[q_->currentWorkSet].uploadVertices);
+  EXPECT_EQ(q_->indices.data(), q_->workSets[q_->currentWorkSet].uploadIndices);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrawQueueStuckOverflow,

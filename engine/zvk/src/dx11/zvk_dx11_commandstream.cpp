@@ -109,20 +109,24 @@ void run(const Replay& r, const CmdPushConstants& c) {
 
 void run(const Replay&, const CmdPushFunction& c) { c.function(c.value, c.user); }
 
+const uint8_t* bytesOf(const Replay& r, const UpdateBytes& bytes) {
+  return bytes.host ? bytes.host : r.stream.resolve(bytes.data);
+}
+
 void run(const Replay& r, const CmdUpdateBufferWhole& c) {
-  r.instance.updateSubresource(c.buffer, 0, nullptr, r.stream.resolve(c.data), 0, 0);
+  r.instance.updateSubresource(c.buffer, 0, nullptr, bytesOf(r, c.bytes), 0, 0);
 }
 
 void run(const Replay& r, const CmdUpdateBufferRange& c) {
-  gpu::Box box{c.offset, 0, 0, c.offset + c.data.size, 1, 1};
-  r.instance.updateSubresource(c.buffer, 0, &box, r.stream.resolve(c.data), 0, 0);
+  gpu::Box box{c.offset, 0, 0, c.offset + c.bytes.size(), 1, 1};
+  r.instance.updateSubresource(c.buffer, 0, &box, bytesOf(r, c.bytes), 0, 0);
 }
 
 void run(const Replay& r, const CmdUpdateBufferMapped& c) {
   gpu::MappedSubresource mapped{};
   gpu::Map type = c.partial ? gpu::Map::WRITE_NO_OVERWRITE : gpu::Map::WRITE_DISCARD;
   if (gpu::failed(r.instance.map(c.buffer, 0, type, &mapped)) || !mapped.data) return;
-  std::memcpy(static_cast<uint8_t*>(mapped.data) + c.offset, r.stream.resolve(c.data), c.data.size);
+  std::memcpy(static_cast<uint8_t*>(mapped.data) + c.offset, bytesOf(r, c.bytes), c.bytes.size());
   r.instance.unmap(c.buffer, 0);
 }
 

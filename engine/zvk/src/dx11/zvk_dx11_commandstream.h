@@ -40,6 +40,14 @@ struct ScratchRef {
   uint32_t size = 0;
 };
 
+// The bytes of a buffer update: `size` bytes in the scratch heap at `data`, or, when `host` is set,
+// at `host` in the recorder's own memory (which it keeps unchanged until the replay is done).
+struct UpdateBytes {
+  ScratchRef data;
+  const uint8_t* host = nullptr;
+  uint32_t size() const { return data.size; }
+};
+
 // The pending bindings that every draw and dispatch takes a copy of.
 struct DrawSetup {
   struct SetBinding {
@@ -112,18 +120,18 @@ struct CmdPushFunction {
 };
 struct CmdUpdateBufferWhole {
   platform::gpu::Buffer* buffer;
-  ScratchRef data;
+  UpdateBytes bytes;
 };
 struct CmdUpdateBufferRange {
   platform::gpu::Buffer* buffer;
   uint32_t offset;
-  ScratchRef data;
+  UpdateBytes bytes;
 };
 struct CmdUpdateBufferMapped {
   platform::gpu::Buffer* buffer;
   uint32_t offset;
   bool partial;
-  ScratchRef data;
+  UpdateBytes bytes;
 };
 struct CmdCopyBuffer {
   platform::gpu::Buffer* dst;
