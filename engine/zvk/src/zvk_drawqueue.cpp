@@ -45,8 +45,6 @@ inline void colorBytes(const zvkColor& c, uint8_t out[4]) {
 #endif
 }
 
-
-
 // The number of quads when a strip is quads joined by repeated vertices (each quad's four corners,
 // then its last corner and the next quad's first given once more), else 0. The eight triangles
 // around each join have no area and draw nothing. The box takes the quads' corners: every vertex of
@@ -382,7 +380,6 @@ bool DrawQueueImpl::culled(const Vertex* points, int32_t count) const {
   }
   return true;
 }
-
 
 // Closes the open batch and submits the work set, so the arrays start empty again. A batch the close
 // left open (no render pass could be made for its target) cannot go with the submission, and the
