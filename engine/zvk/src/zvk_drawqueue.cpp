@@ -66,8 +66,8 @@ inline void convert(const DrawQueue::Vertex& p, uint16_t halfSlot, GpuVertex& g)
   g.x = p.x;
   g.y = p.y;
   g.z = p.z;
-  g.u = halfBits(p.u);
-  g.v = halfBits(p.v);
+  g.u = zuFloatToHalf(p.u);
+  g.v = zuFloatToHalf(p.v);
   g.slot = halfSlot;
   g.zero = 0;
   colorBytes(p.color, g.color);
@@ -441,7 +441,7 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
   topology = primitiveTopology;
 
   // The close a full slot table makes may have submitted and emptied the arrays.
-  const uint16_t halfSlot = halfBits(takeSlot(texture));
+  const uint16_t halfSlot = zuFloatToHalf(takeSlot(texture));
   restart = isStrip(topology) && !indices.empty();
 
   // Room the loops below fill whole.
@@ -472,11 +472,11 @@ void DrawQueueImpl::addJoinedQuads(const Vertex* points, int32_t quads, Texture*
   int32_t done = 0;
   bool submitted = false;
   while (done < quads) {
-    const uint16_t halfSlot = halfBits(takeSlot(texture));
+    const uint16_t halfSlot = zuFloatToHalf(takeSlot(texture));
     // After a batch break the next batch starts one index on (see addPrimitive): that index is
     // filled with a restart index which no draw covers.
     const WorkSet& w = workSets[currentWorkSet];
-    const int32_t gap = !w.inFlight && indices.size() < w.nextFirst ? int32_t(w.nextFirst - indices.size()) : 0;
+    const int32_t gap = indices.size() < w.nextFirst ? int32_t(w.nextFirst - indices.size()) : 0;
     const int32_t fit = std::min((kVertexCount - int32_t(vertices.size())) / 4,
                                  (kIndexCount - int32_t(indices.size()) - gap) / 6);
     if (fit <= 0) {

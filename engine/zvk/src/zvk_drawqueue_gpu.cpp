@@ -264,8 +264,8 @@ zvkPipelineData* DrawQueueImpl::getPipeline() {
 
 void DrawQueueImpl::dropOpenBatch(const char* why) {
   zuLogError("%s", why);
-  if (vertices.size() > openFirstVertex) vertices.resize(openFirstVertex);
-  if (indices.size() > openFirstIndex) indices.resize(openFirstIndex);
+  vertices.truncate(openFirstVertex);
+  indices.truncate(openFirstIndex);
   for (int32_t i = 0; i < kTextureSlotCount; ++i) {
     slotTextures[i] = nullptr;
     slotSamplers[i] = nullptr;

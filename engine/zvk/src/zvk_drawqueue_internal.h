@@ -17,6 +17,7 @@
 #include "zu/foundation/array.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/crc.h"
+#include "zu/pack/packformat.h"
 #include "zu/zvk/drawqueue.h"
 
 namespace zvk {
@@ -37,31 +38,7 @@ struct GpuVertex {
 };
 static_assert(sizeof(GpuVertex) == 24);
 
-// The half-float bits of a value, the same as zuFloatToHalf gives (halves rounded away from zero,
-// magnitudes below the smallest subnormal to +0, NaN kept NaN), inline for the per-vertex path.
-inline uint16_t halfBits(float value) {
-  uint32_t u;
-  std::memcpy(&u, &value, sizeof(u));
-  const uint32_t sign = (u >> 16) & 0x8000u;
-  const uint32_t magnitude = u & 0x7FFFFFFFu;
-  if (magnitude >= (113u << 23)) {
-    if (magnitude >= 0x7F800000u) {
-      if (magnitude == 0x7F800000u) return uint16_t(sign | 0x7C00u);
-      const uint32_t payload = (magnitude >> 13) & 0x3FFu;
-      return uint16_t(sign | 0x7C00u | (payload ? payload : 1u));
-    }
-    // Rebiased and rounded in one add; a carry out of the mantissa steps the exponent.
-    const uint32_t h = (magnitude - (112u << 23) + 0x1000u) >> 13;
-    return uint16_t(sign | (h < 0x7C00u ? h : 0x7C00u));
-  }
-  if (magnitude >= (102u << 23)) {
-    const uint32_t f = ((magnitude & 0x7FFFFFu) | 0x800000u) >> (113u - (magnitude >> 23));
-    return uint16_t(sign | ((f + 0x1000u) >> 13));
-  }
-  return 0;
-}
-
-// halfBits of u and v of four vertices, u in the low half of each word.
+// zuFloatToHalf of u and v of four vertices, u in the low half of each word.
 inline void halfCoords(const DrawQueue::Vertex* p, uint32_t uv[4]) {
 #ifdef __SSE2__
   // Four values at a time when each is a normal half or rounds to 0 (the usual texture coordinates);
@@ -87,7 +64,7 @@ inline void halfCoords(const DrawQueue::Vertex* p, uint32_t uv[4]) {
     return;
   }
 #endif
-  for (int i = 0; i < 4; ++i) uv[i] = uint32_t(halfBits(p[i].u)) | uint32_t(halfBits(p[i].v)) << 16;
+  for (int i = 0; i < 4; ++i) uv[i] = uint32_t(zuFloatToHalf(p[i].u)) | uint32_t(zuFloatToHalf(p[i].v)) << 16;
 }
 
 // The bounding box of points, grown a point at a time as `if (p < lo) lo = p` and `if (p > hi) hi = p`
@@ -158,11 +135,9 @@ class UploadArray {
   T& operator[](size_t i) { return data_[i]; }
   const T& operator[](size_t i) const { return data_[i]; }
   void clear() { size_ = 0; }
-  // New elements are zero, as in a growing zuArray.
-  void resize(size_t count) {
-    const size_t old = size_;
-    resizeForOverwrite(count);
-    if (size_ > old) std::memset(static_cast<void*>(data_ + old), 0, (size_ - old) * sizeof(T));
+  // Keeps the first `count` elements (no more than there are).
+  void truncate(size_t count) {
+    if (count < size_) size_ = uint32_t(count);
   }
   // New elements are left for the caller to write.
   void resizeForOverwrite(size_t count) {

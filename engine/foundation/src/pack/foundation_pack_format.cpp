@@ -80,36 +80,6 @@ void zuFloat8ToFloatArray(const uint8_t* in, float* out, size_t count) {
   for (size_t i = 0; i < count; ++i) out[i] = zuFloat8ToFloat(in[i]);
 }
 
-uint16_t zuFloatToHalf(float value) {
-  const uint32_t u = floatBits(value);
-  const uint32_t s = (u >> 16) & 0x8000;
-  uint32_t e = (u >> 23) & 0xFF;
-  uint32_t m = u & 0x7FFFFF;
-  if (e == 255) {
-    if (m == 0) return uint16_t(s | 0x7C00);
-    uint32_t hm = m >> 13;
-    if (hm == 0) hm = 1;
-    return uint16_t(s | 0x7C00 | hm);
-  }
-  if (e >= 113) {
-    if (m & 0x1000) {
-      m += 0x2000;
-      if (m & 0x800000) {
-        m = 0;
-        e += 1;
-      }
-    }
-    if (e - 112 > 30) return uint16_t(s | 0x7C00);
-    return uint16_t(s | ((e - 112) << 10) | (m >> 13));
-  }
-  if (e >= 102) {
-    uint32_t f = (m | 0x800000) >> (113 - e);
-    if (f & 0x1000) f += 0x2000;
-    return uint16_t(s | (f >> 13));
-  }
-  return 0;
-}
-
 float zuHalfToFloat(uint16_t bits) {
   const uint32_t s = uint32_t(bits & 0x8000) << 16;
   const uint32_t e = (bits >> 10) & 0x1F;

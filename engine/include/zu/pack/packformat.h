@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The zpk byte format: token codes, the value types they decode to, the extension kinds, the float
 // precision selector shared by writers and text forms, the file header and the small-float encodings.
@@ -142,8 +143,29 @@ float zuFloat8ToFloat(uint8_t bits);
 void zuFloatToFloat8Array(const float* in, uint8_t* out, size_t count);
 void zuFloat8ToFloatArray(const uint8_t* in, float* out, size_t count);
 
-// IEEE binary16 with round-half-up of the dropped mantissa bits.
-uint16_t zuFloatToHalf(float value);
+// IEEE binary16 with round-half-up of the dropped mantissa bits (halves away from zero); magnitudes
+// below the smallest subnormal give +0, a NaN stays a NaN. Inline: vertex conversion calls it per value.
+inline uint16_t zuFloatToHalf(float value) {
+  uint32_t u;
+  std::memcpy(&u, &value, sizeof(u));
+  const uint32_t sign = (u >> 16) & 0x8000u;
+  const uint32_t magnitude = u & 0x7FFFFFFFu;
+  if (magnitude >= (113u << 23)) {
+    if (magnitude >= 0x7F800000u) {
+      if (magnitude == 0x7F800000u) return uint16_t(sign | 0x7C00u);
+      const uint32_t payload = (magnitude >> 13) & 0x3FFu;
+      return uint16_t(sign | 0x7C00u | (payload ? payload : 1u));
+    }
+    // Rebiased and rounded in one add; a carry out of the mantissa steps the exponent.
+    const uint32_t h = (magnitude - (112u << 23) + 0x1000u) >> 13;
+    return uint16_t(sign | (h < 0x7C00u ? h : 0x7C00u));
+  }
+  if (magnitude >= (102u << 23)) {
+    const uint32_t f = ((magnitude & 0x7FFFFFu) | 0x800000u) >> (113u - (magnitude >> 23));
+    return uint16_t(sign | ((f + 0x1000u) >> 13));
+  }
+  return 0;
+}
 float zuHalfToFloat(uint16_t bits);
 void zuFloatToHalfArray(const float* in, uint16_t* out, size_t count);
 void zuHalfToFloatArray(const uint16_t* in, float* out, size_t count);

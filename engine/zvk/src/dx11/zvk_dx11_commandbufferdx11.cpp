@@ -30,12 +30,11 @@ bool stage(CommandStream& stream, zvkFormat format, uint32_t regionCount, const 
 
 }  // namespace
 
-void CommandBufferDX11::stamp(uint64_t submission, int depth) {
+void CommandBufferDX11::stamp(uint64_t submission) {
   ticket.store(submission, std::memory_order_release);
   for (const DescriptorSetDX11* set : boundSets) set->ticket.store(submission, std::memory_order_release);
-  // Secondaries do not execute others; the bound only guards against a buffer listed in itself.
-  if (depth < 2)
-    for (CommandBufferDX11* secondary : executed) secondary->stamp(submission, depth + 1);
+  // Only a primary executes secondaries, and a secondary executes none.
+  for (CommandBufferDX11* secondary : executed) secondary->stamp(submission);
 }
 
 zvkStatus CommandBufferDX11::copyBufferToTexture(BufferDX11& src, TextureDX11& dst, uint32_t regionCount,

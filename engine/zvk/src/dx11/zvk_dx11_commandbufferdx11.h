@@ -30,8 +30,8 @@ struct CommandBufferDX11 {
   std::vector<const DescriptorSetDX11*> boundSets;
   std::vector<CommandBufferDX11*> executed;
 
-  // Marks this buffer, its sets and its secondaries (and theirs) as used by submission `ticket`.
-  void stamp(uint64_t ticket, int depth = 0);
+  // Marks this buffer, its sets and its secondaries as used by submission `ticket`.
+  void stamp(uint64_t ticket);
 
   bool isRecording() const { return recordingThread != -1; }
 
