@@ -80,7 +80,7 @@ public:
   void setViewport(const zvkViewport&) override {}
   void setViewProjection(const float*) override {}
   void setSamplerState(zvkFilter, zvkAddressMode) override {}
-  void drawTriStrip(const zvk::DrawQueue::Vertex* vertices, int32_t count, zvk::Texture*) override {
+  void drawTriStrip(const nutmeg::NmDwVertex* vertices, int32_t count, zvk::Texture*) override {
     benchmark::DoNotOptimize(vertices);
     benchmark::DoNotOptimize(count);
   }

@@ -60,7 +60,7 @@ class TempFolder {
 };
 
 uint8_t drawnAlpha(const nutmeg::testing::QueueRecord& record) {
-  return uint8_t(record.strips.back()[0].color.a * 255.0f + 0.5f);
+  return record.strips.back()[0].a;
 }
 
 TEST(VfxFade, LevelsOverTime) {
@@ -96,7 +96,7 @@ TEST(VfxFade, LevelsOverTime) {
     const auto& quad = layer.record.strips[0];
     ASSERT_EQ(quad.size(), 4u);
     EXPECT_EQ(drawnAlpha(layer.record), row.alpha);
-    EXPECT_EQ(quad[0].color.r, 0.0f);
+    EXPECT_EQ(quad[0].r, 0);
     EXPECT_EQ(quad[0].x, -1.0f);
     EXPECT_EQ(quad[3].x, 1.0f);
     EXPECT_EQ(quad[3].y, -1.0f);

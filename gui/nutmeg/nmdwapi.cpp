@@ -1,12 +1,7 @@
 #include "nutmeg/nmdwapi.h"
 
-#include <cstring>
 #include <utility>
 #include <vector>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "nutmeg/nmlog.h"
 #include "nutmeg/nmtexture.h"
@@ -40,7 +35,7 @@ class ZvkQueue final : public NmDwQueue {
   void setSamplerState(zvkFilter filter, zvkAddressMode addressMode) override {
     queue_->setSamplerState(filter, addressMode);
   }
-  void drawTriStrip(const QueueVertex* vertices, int32_t count, zvk::Texture* texture) override {
+  void drawTriStrip(const NmDwVertex* vertices, int32_t count, zvk::Texture* texture) override {
     queue_->drawTriStrip(vertices, count, texture);
   }
   void drawLineStrip(const QueueVertex* vertices, int32_t count) override { queue_->drawLineStrip(vertices, count); }
@@ -62,8 +57,8 @@ struct DrawState {
   NmRefCounted<dw::NmDrawEnv> drawEnv;
   NmRefCounted<dw::NmShaderSet> shaderSet;
   NmDwQueueFactory factory;
-  // The vertices of the primitive being handed to the queue, kept from call to call so that drawing
-  // allocates only when a primitive is larger than any before it.
+  // The vertices of the line strip being handed to the queue, kept from call to call so that drawing
+  // allocates only when a strip is longer than any before it.
   std::vector<QueueVertex> converted;
 
   // Whatever is still held at exit goes the way finalize would take it.
@@ -80,24 +75,6 @@ DrawState& state() {
 }
 
 constexpr float kByteScale = 1.0f / 255.0f;
-
-// A caller's vertex as the queue takes it: each colour byte b becomes float(b) × (1 / 255).
-inline void toQueueVertex(const NmDwVertex& in, QueueVertex& out) {
-  out.x = in.x;
-  out.y = in.y;
-  out.z = in.z;
-  out.u = in.u;
-  out.v = in.v;
-#ifdef __SSE2__
-  int32_t word;
-  std::memcpy(&word, &in.r, sizeof(word));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i channels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
-  _mm_storeu_ps(&out.color.r, _mm_mul_ps(_mm_cvtepi32_ps(channels), _mm_set1_ps(kByteScale)));
-#else
-  out.color = {float(in.r) * kByteScale, float(in.g) * kByteScale, float(in.b) * kByteScale, float(in.a) * kByteScale};
-#endif
-}
 
 // "zvk::DrawQueue::setColorMatrix's behaviour has changed" (Shift-JIS).
 constexpr char kColorMatrixChanged[] =
@@ -204,16 +181,12 @@ void NmDwApi::setViewProjection(const float* m) {
 void NmDwApi::drawTriStrip(const NmDwVertex* vertices, int32_t count, dw::NmTexture* texture) {
   NmDwQueue* queue = state().queue.get();
   if (queue == nullptr) return;
-  std::vector<QueueVertex>& converted = state().converted;
-  converted.resize(size_t(count > 0 ? count : 0));
-  QueueVertex* out = converted.data();
-  for (int32_t i = 0; i < count; ++i) toQueueVertex(vertices[i], out[i]);
   if (texture != nullptr) {
     const uint16_t flags = texture->flags();
     queue->setSamplerState((flags & dw::NmTexture::kLinear) ? zvkFilter::LINEAR : zvkFilter::POINT,
                            (flags & dw::NmTexture::kRepeat) ? zvkAddressMode::REPEAT : zvkAddressMode::CLAMP_TO_EDGE);
   }
-  queue->drawTriStrip(converted.data(), count, texture ? texture->texture() : nullptr);
+  queue->drawTriStrip(vertices, count, texture ? texture->texture() : nullptr);
 }
 
 void NmDwApi::drawLineStrip(const zuVector* points, int32_t count, uint32_t color) {

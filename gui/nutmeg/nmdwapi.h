@@ -1,9 +1,9 @@
 #pragma once
 
 // NmDwApi: the immediate-mode 2-D drawing layer through which the GUI, the framework's overlays and
-// debug text draw. It wraps one draw queue created on the engine's zvk instance, converts the
-// compact vertices of its callers into the queue's, picks each texture's sampler from its flags and
-// keeps the process-wide draw environment. Render thread only; no locks. Without a queue (before
+// debug text draw. It wraps one draw queue created on the engine's zvk instance, hands it the compact
+// vertices of its callers, picks each texture's sampler from its flags and keeps the process-wide
+// draw environment. Render thread only; no locks. Without a queue (before
 // initialize, after destroyDrawQueue) the drawing operations do nothing.
 
 #include <cstdint>
@@ -21,11 +21,8 @@ class NmShaderSet;
 }  // namespace dw
 
 // A caller's vertex: position, texture coordinates and a colour whose bytes read 0xAABBGGRR as a word.
-struct NmDwVertex {
-  float x, y, z;
-  float u, v;
-  uint8_t r, g, b, a;
-};
+// The draw queue takes it as it is.
+using NmDwVertex = zvk::DrawQueue::ByteColorVertex;
 static_assert(sizeof(NmDwVertex) == 24);
 
 // The queue operations the drawing layer uses. The layer's own queue forwards them to a
@@ -46,7 +43,7 @@ class NmDwQueue {
   virtual void setViewport(const zvkViewport& viewport) = 0;
   virtual void setViewProjection(const float* m) = 0;
   virtual void setSamplerState(zvkFilter filter, zvkAddressMode addressMode) = 0;
-  virtual void drawTriStrip(const zvk::DrawQueue::Vertex* vertices, int32_t count, zvk::Texture* texture) = 0;
+  virtual void drawTriStrip(const NmDwVertex* vertices, int32_t count, zvk::Texture* texture) = 0;
   virtual void drawLineStrip(const zvk::DrawQueue::Vertex* vertices, int32_t count) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -68,22 +69,20 @@ TEST_F(NmDwApiTest, LifecycleMakesAndDropsQueuesAndResources) {
   EXPECT_EQ(NmDwApi::getInstance(), nullptr);
 }
 
-TEST_F(NmDwApiTest, TriangleStripsConvertColoursAndChooseTheSampler) {
+TEST_F(NmDwApiTest, TriangleStripsReachTheQueueAsGivenAndChooseTheSampler) {
   const NmDwVertex in[2] = {{1, 2, 3, 0.25f, 0.75f, 255, 3, 0, 128}, {4, 5, 6, 1, 0, 0, 0, 0, 0}};
   NmDwApi::drawTriStrip(in, 2, nullptr);
   EXPECT_EQ(record_.calls, std::vector<std::string>{"drawTriStrip"});  // no sampler without a texture
   ASSERT_EQ(record_.count, 2);
   EXPECT_EQ(record_.texture, nullptr);
-  const Vertex& v = record_.vertices[0];
+  ASSERT_EQ(record_.strips.size(), 1u);
+  const NmDwVertex& v = record_.strips[0][0];
   EXPECT_EQ(v.x, 1);
   EXPECT_EQ(v.z, 3);
   EXPECT_EQ(v.u, 0.25f);
   EXPECT_EQ(v.v, 0.75f);
-  EXPECT_EQ(v.color.r, 1.0f);
-  EXPECT_EQ(bitsOf(v.color.g), bitsOf(3.0f * (1.0f / 255.0f)));  // multiplied by the scale, not divided
-  EXPECT_NE(bitsOf(v.color.g), bitsOf(3.0f / 255.0f));
-  EXPECT_EQ(v.color.b, 0.0f);
-  EXPECT_EQ(v.color.a, 128.0f * (1.0f / 255.0f));
+  EXPECT_EQ((std::array<int, 4>{v.r, v.g, v.b, v.a}), (std::array<int, 4>{255, 3, 0, 128}));
+  EXPECT_EQ(record_.strips[0][1].x, 4);
 
   NmDwApi::drawTriStrip(in, 0, nullptr);  // an empty strip still reaches the queue
   EXPECT_EQ(record_.count, 0);

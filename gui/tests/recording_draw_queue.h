@@ -18,8 +18,8 @@ using Vertex = zvk::DrawQueue::Vertex;
 // What the drawing layer asked of its queue: every call by name, and the last arguments of each kind.
 struct QueueRecord {
   std::vector<std::string> calls;
-  std::vector<Vertex> vertices;            // of the last strip
-  std::vector<std::vector<Vertex>> strips;  // every triangle strip
+  std::vector<Vertex> vertices;                  // of the last line strip
+  std::vector<std::vector<NmDwVertex>> strips;  // every triangle strip
   int32_t count = -1;
   zvk::Texture* texture = nullptr;
   zvkFilter filter{};
@@ -90,10 +90,9 @@ class RecordingQueue final : public NmDwQueue {
     r_.filter = filter;
     r_.addressMode = addressMode;
   }
-  void drawTriStrip(const Vertex* vertices, int32_t count, zvk::Texture* texture) override {
+  void drawTriStrip(const NmDwVertex* vertices, int32_t count, zvk::Texture* texture) override {
     r_.calls.push_back("drawTriStrip");
-    r_.vertices.assign(vertices, vertices + count);
-    r_.strips.push_back(r_.vertices);
+    r_.strips.emplace_back(vertices, vertices + count);
     r_.count = count;
     r_.texture = texture;
   }

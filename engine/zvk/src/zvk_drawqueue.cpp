@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "zu/foundation/assert.h"
@@ -49,9 +50,10 @@ inline void colorBytes(const zvkColor& c, uint8_t out[4]) {
 // then its last corner and the next quad's first given once more), else 0. The eight triangles
 // around each join have no area and draw nothing. The box takes the quads' corners: every vertex of
 // a joined strip repeats one, so it is the strip's box.
-int32_t joinedQuadCount(const DrawQueue::Vertex* p, int32_t count, Box& box) {
+template <class V>
+int32_t joinedQuadCount(const V* p, int32_t count, Box& box) {
   if (count < 10 || (count + 2) % 6 != 0) return 0;
-  auto same = [](const DrawQueue::Vertex& a, const DrawQueue::Vertex& b) {
+  auto same = [](const V& a, const V& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
   };
   const int32_t quads = (count + 2) / 6;
@@ -62,7 +64,14 @@ int32_t joinedQuadCount(const DrawQueue::Vertex* p, int32_t count, Box& box) {
   return quads;
 }
 
-inline void convert(const DrawQueue::Vertex& p, uint16_t halfSlot, GpuVertex& g) {
+inline void colorBytes(const DrawQueue::Vertex& p, uint8_t out[4]) { colorBytes(p.color, out); }
+
+// A byte colour is what its float form b × (1 / 255) would give: truncating that times 255 gives b
+// back for every byte.
+inline void colorBytes(const DrawQueue::ByteColorVertex& p, uint8_t out[4]) { std::memcpy(out, &p.r, 4); }
+
+template <class V>
+inline void convert(const V& p, uint16_t halfSlot, GpuVertex& g) {
   g.x = p.x;
   g.y = p.y;
   g.z = p.z;
@@ -70,7 +79,7 @@ inline void convert(const DrawQueue::Vertex& p, uint16_t halfSlot, GpuVertex& g)
   g.v = zuFloatToHalf(p.v);
   g.slot = halfSlot;
   g.zero = 0;
-  colorBytes(p.color, g.color);
+  colorBytes(p, g.color);
 }
 
 // convert() for the four corners of a quad.
@@ -86,6 +95,51 @@ inline void convertQuad(const DrawQueue::Vertex* p, uint16_t halfSlot, GpuVertex
     g[c].zero = 0;
     colorBytes(p[c].color, g[c].color);
   }
+}
+
+#ifdef __SSE2__
+// A byte-colour vertex as the first 16 bytes of its GPU vertex: x, y, z, and lane C of the half
+// coordinates.
+template <int C>
+inline __m128i vertexHead(const DrawQueue::ByteColorVertex& p, __m128 uv) {
+  const __m128 xyzu = _mm_loadu_ps(&p.x);
+  const __m128 zzuv = _mm_shuffle_ps(xyzu, uv, _MM_SHUFFLE(C, C, 2, 2));
+  return _mm_castps_si128(_mm_shuffle_ps(xyzu, zzuv, _MM_SHUFFLE(2, 0, 1, 0)));
+}
+
+// Its last 8 bytes, in the low half: the half slot and 0, then the colour bytes as they are.
+inline __m128i vertexTail(const DrawQueue::ByteColorVertex& p, __m128 slot) {
+  const __m128 vColor = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.v)));
+  return _mm_castps_si128(_mm_move_ss(vColor, slot));
+}
+
+// Two GPU vertices (48 bytes) from their heads and tails, in three 16-byte stores.
+inline void storePair(__m128i* out, __m128i head0, __m128i tail0, __m128i head1, __m128i tail1) {
+  _mm_storeu_si128(out, head0);
+  _mm_storeu_si128(out + 1, _mm_unpacklo_epi64(tail0, head1));
+  _mm_storeu_si128(out + 2, _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(head1), _mm_castsi128_pd(tail1), 1)));
+}
+#endif
+
+// convert() for the four corners of a quad of byte-colour vertices: each GPU vertex is its input
+// with u and v as halves and the slot in place of v.
+inline void convertQuad(const DrawQueue::ByteColorVertex* p, uint16_t halfSlot, GpuVertex* g) {
+#ifdef __SSE2__
+  static_assert(offsetof(DrawQueue::ByteColorVertex, v) + 4 == offsetof(DrawQueue::ByteColorVertex, r));
+  __m128i uvBits;
+  if (!halfCoordsFast(p, uvBits)) {
+    uint32_t uv[4];
+    halfCoords(p, uv);
+    uvBits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(uv));
+  }
+  const __m128 uv = _mm_castsi128_ps(uvBits);
+  const __m128 slot = _mm_castsi128_ps(_mm_cvtsi32_si128(halfSlot));
+  __m128i* out = reinterpret_cast<__m128i*>(g);
+  storePair(out, vertexHead<0>(p[0], uv), vertexTail(p[0], slot), vertexHead<1>(p[1], uv), vertexTail(p[1], slot));
+  storePair(out + 3, vertexHead<2>(p[2], uv), vertexTail(p[2], slot), vertexHead<3>(p[3], uv), vertexTail(p[3], slot));
+#else
+  for (int32_t c = 0; c < 4; ++c) convert(p[c], halfSlot, g[c]);
+#endif
 }
 
 }  // namespace
@@ -279,6 +333,10 @@ void DrawQueue::drawTriStrip(const Vertex* vertices, int32_t count, Texture* tex
   DrawQueueImpl::of(this)->addPrimitive(4, vertices, count, nullptr, 0, texture);
 }
 
+void DrawQueue::drawTriStrip(const ByteColorVertex* vertices, int32_t count, Texture* texture) {
+  DrawQueueImpl::of(this)->addPrimitive(4, vertices, count, nullptr, 0, texture);
+}
+
 #ifndef TOV_RODUVA
 void DrawQueue::drawLineSegment(const zuVector& a, const zuVector& b, bool arrow, const zvkColor& color) {
   DrawQueueImpl::of(this)->drawLineSegmentImpl(a, b, arrow, color);
@@ -363,7 +421,8 @@ bool DrawQueueImpl::culledBox(const Box& box) const {
   return true;
 }
 
-bool DrawQueueImpl::culled(const Vertex* points, int32_t count) const {
+template <class V>
+bool DrawQueueImpl::culled(const V* points, int32_t count) const {
   if (count <= 0) return true;
   if (count > 8) {
     // Large primitives are tested by the corners of their bounding box.
@@ -411,7 +470,8 @@ inline float DrawQueueImpl::takeSlot(Texture* texture) {
   return 0.0f;
 }
 
-void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points, int32_t count,
+template <class V>
+void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const V* points, int32_t count,
                                  const uint16_t* indexList, int32_t indexListCount, Texture* texture) {
   // A joined strip is culled by its box as culled() would, from the quads' corners alone.
   Box box;
@@ -465,7 +525,8 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const Vertex* points
 // vertices and the empty triangles of the joins are left out, and a work set that fills up is
 // submitted between two quads. Each quad's two triangles keep the strip's vertex order (0, 1, 2)
 // and (2, 1, 3), so what is drawn is the same.
-void DrawQueueImpl::addJoinedQuads(const Vertex* points, int32_t quads, Texture* texture) {
+template <class V>
+void DrawQueueImpl::addJoinedQuads(const V* points, int32_t quads, Texture* texture) {
   constexpr int32_t kList = 3;
   if (topology != kList) closeBatch(false);
   topology = kList;
@@ -511,5 +572,9 @@ void DrawQueueImpl::addJoinedQuads(const Vertex* points, int32_t quads, Texture*
     done += n;
   }
 }
+
+template void DrawQueueImpl::addPrimitive(int32_t, const Vertex*, int32_t, const uint16_t*, int32_t, Texture*);
+template void DrawQueueImpl::addPrimitive(int32_t, const ByteColorVertex*, int32_t, const uint16_t*, int32_t,
+                                          Texture*);
 
 }  // namespace zvk

@@ -38,11 +38,11 @@ struct GpuVertex {
 };
 static_assert(sizeof(GpuVertex) == 24);
 
-// zuFloatToHalf of u and v of four vertices, u in the low half of each word.
-inline void halfCoords(const DrawQueue::Vertex* p, uint32_t uv[4]) {
 #ifdef __SSE2__
-  // Four values at a time when each is a normal half or rounds to 0 (the usual texture coordinates);
-  // else value by value.
+// zuFloatToHalf of u and v of four vertices, u in the low half of each 32-bit lane, when each value
+// is a normal half or rounds to 0 (the usual texture coordinates); false otherwise.
+template <class V>
+inline bool halfCoordsFast(const V* p, __m128i& uv) {
   const auto lanes = [](__m128i bits, __m128i& out) {
     const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
     const __m128i normal = _mm_and_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32((113 << 23) - 1)),
@@ -59,8 +59,20 @@ inline void halfCoords(const DrawQueue::Vertex* p, uint32_t uv[4]) {
   };
   const auto pair = [p](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p[i].u)); };
   __m128i first, second;
-  if (lanes(_mm_unpacklo_epi64(pair(0), pair(1)), first) && lanes(_mm_unpacklo_epi64(pair(2), pair(3)), second)) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(uv), _mm_packs_epi32(first, second));
+  if (!lanes(_mm_unpacklo_epi64(pair(0), pair(1)), first) || !lanes(_mm_unpacklo_epi64(pair(2), pair(3)), second))
+    return false;
+  uv = _mm_packs_epi32(first, second);
+  return true;
+}
+#endif
+
+// zuFloatToHalf of u and v of four vertices, u in the low half of each word.
+template <class V>
+inline void halfCoords(const V* p, uint32_t uv[4]) {
+#ifdef __SSE2__
+  __m128i fast;
+  if (halfCoordsFast(p, fast)) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(uv), fast);
     return;
   }
 #endif
@@ -72,7 +84,8 @@ inline void halfCoords(const DrawQueue::Vertex* p, uint32_t uv[4]) {
 class Box {
  public:
 #ifdef __SSE2__
-  void add(const DrawQueue::Vertex& p) {
+  template <class V>
+  void add(const V& p) {
     const __m128 v = _mm_loadu_ps(&p.x);   // x, y, z, and u, whose lane is never read
     lo_ = _mm_min_ps(v, lo_);
     hi_ = _mm_max_ps(v, hi_);
@@ -88,7 +101,8 @@ class Box {
  private:
   __m128 lo_ = _mm_set1_ps(INFINITY), hi_ = _mm_set1_ps(-INFINITY);
 #else
-  void add(const DrawQueue::Vertex& p) {
+  template <class V>
+  void add(const V& p) {
     const float v[3] = {p.x, p.y, p.z};
     for (int k = 0; k < 3; ++k) {
       if (v[k] < lo_[k]) lo_[k] = v[k];
@@ -310,17 +324,21 @@ class DrawQueueImpl final : public DrawQueue {
   zvkStatus setAttachmentImpl(Texture* color, Texture* depth, bool force);
   void setViewProjectionImpl(const float* m);
   void setCameraImpl(const zuVector3& position, float angle);
-  void addPrimitive(int32_t topology, const Vertex* vertices, int32_t count, const uint16_t* indexList,
+  // V is Vertex or ByteColorVertex.
+  template <class V>
+  void addPrimitive(int32_t topology, const V* vertices, int32_t count, const uint16_t* indexList,
                     int32_t indexCount, Texture* texture);
   // The view-projection as primitives are culled and batches drawn with it.
   void adjustedViewProjection(float out[16]) const;
-  bool culled(const Vertex* vertices, int32_t count) const;
+  template <class V>
+  bool culled(const V* vertices, int32_t count) const;
   // Whether every corner of the box lies outside one plane of the view volume.
   bool culledBox(const Box& box) const;
   // The texture slot of the open batch for `texture` (-2 without one), closing the batch when all
   // slots hold other textures.
   float takeSlot(Texture* texture);
-  void addJoinedQuads(const Vertex* vertices, int32_t quads, Texture* texture);
+  template <class V>
+  void addJoinedQuads(const V* vertices, int32_t quads, Texture* texture);
   void closeBatch(bool force);
   void submitWorkSet();
   // Makes the next work set current: waits for its last replay and queues into its upload areas.

@@ -588,6 +588,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawQueueConversion,
                                            ConversionCase{8421504.0f, 0}, ConversionCase{-8421504.0f, 0},
                                            ConversionCase{INFINITY, 0}));
 
+// A byte colour is drawn as its float form, byte × (1 / 255): every byte value in every channel gives
+// the same GPU vertices through the joined-quad path and the plain strip path, with texture
+// coordinates that are normal halves and one quad's that are not.
+TEST_F(DrawQueueTest, ByteColoursGiveTheGpuVerticesOfTheirFloatForm) {
+  using ByteColorVertex = DrawQueue::ByteColorVertex;
+  constexpr int kQuads = 64;
+  std::vector<ByteColorVertex> joined;
+  for (int q = 0; q < kQuads; ++q) {
+    ByteColorVertex corners[4];
+    for (int c = 0; c < 4; ++c) {
+      const int i = 4 * q + c;
+      corners[c] = {0.01f * float(q) - 0.5f + 0.005f * float(c & 1), 0.005f * float(c >> 1), 0.5f, float(c & 1),
+                    q == 5 ? 1e-6f : 0.25f * float(c), uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), uint8_t(i * 13)};
+    }
+    if (q != 0) joined.push_back(corners[0]);
+    joined.insert(joined.end(), corners, corners + 4);
+    if (q + 1 != kQuads) joined.push_back(corners[3]);
+  }
+  std::vector<Vertex> joinedFloats;
+  for (const ByteColorVertex& b : joined) {
+    const float s = 1.0f / 255.0f;
+    joinedFloats.push_back({b.x, b.y, b.z, b.u, b.v, {float(b.r) * s, float(b.g) * s, float(b.b) * s, float(b.a) * s}});
+  }
+  const auto queued = [this](const auto* vertices, int32_t count) {
+    queue_->drawTriStrip(vertices, count, textures_[1].get());
+    std::vector<zvk::GpuVertex> out(q_->vertices.begin(), q_->vertices.end());
+    queue_->flush();
+    queue_->waitAll();
+    return out;
+  };
+  for (const int32_t count : {int32_t(joined.size()), 4}) {
+    SCOPED_TRACE(count);
+    const std::vector<zvk::GpuVertex> fromBytes = queued(joined.data(), count);
+    const std::vector<zvk::GpuVertex> fromFloats = queued(joinedFloats.data(), count);
+    ASSERT_EQ(fromBytes.size(), count == 4 ? 4u : 4u * kQuads);
+    ASSERT_EQ(fromFloats.size(), fromBytes.size());
+    for (size_t i = 0; i < fromBytes.size(); ++i)
+      EXPECT_EQ(std::memcmp(&fromBytes[i], &fromFloats[i], sizeof(zvk::GpuVertex)), 0) << "vertex " << i;
+  }
+}
+
 // Half conversion field by field (exponent, then mantissa rounded up at its dropped half), the form
 // the one-add conversions below must agree with.
 uint16_t referenceHalf(float value) {

@@ -47,6 +47,13 @@ class ZU_API DrawQueue {
     float u, v;
     zvkColor color;
   };
+  // A vertex whose colour is given as bytes: drawn exactly as the Vertex whose channels are each
+  // byte × (1 / 255), without the conversion to floats and back.
+  struct ByteColorVertex {
+    float x, y, z;
+    float u, v;
+    uint8_t r, g, b, a;
+  };
 
   // Bit 0: depth test (less or equal); bit 1: depth write.
   enum DepthState : int32_t { DEPTH_NONE = 0, DEPTH_TEST = 1, DEPTH_WRITE = 2, DEPTH_TEST_WRITE = 3 };
@@ -112,6 +119,7 @@ class ZU_API DrawQueue {
 
   void drawLineStrip(const Vertex* vertices, int32_t count);
   void drawTriStrip(const Vertex* vertices, int32_t count, Texture* texture);
+  void drawTriStrip(const ByteColorVertex* vertices, int32_t count, Texture* texture);
 #ifndef TOV_RODUVA
   void drawLineSegment(const zuVector& a, const zuVector& b, bool arrow, const zvkColor& color);
   void drawLineSegment(const zuVector& a, const zuVector& b, const zvkColor& color);
