@@ -356,13 +356,14 @@ zvkTextureData* zvkGetSwapchainTexture(zvkInstanceData* instance) {
   return instance ? instance->dx11.backBuffer() : nullptr;
 }
 
+// Whoever uses the device or the swap chain itself sees every submission made so far.
 platform::gpu::Device* zvkGetNativeDeviceDX11(zvkInstanceData* instance) {
-  // Whoever uses the device itself sees every submission made so far.
   zvk::settleSubmissions(instance);
   return instance ? instance->dx11.device() : nullptr;
 }
 
 platform::gpu::SwapChain* zvkGetNativeSwapchainDX11(zvkInstanceData* instance) {
+  zvk::settleSubmissions(instance);
   return instance ? instance->dx11.swapChain() : nullptr;
 }
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -534,12 +536,14 @@ TEST_F(ZvkCommandBufferTest, MissingCommandsReportOnce) {
       {[&] { return zvkCmdResetQueryPool(cb_, pool, 0, 1); },
        "[zvkERROR_NOTSUPPORTED] [dx11] <zvkCmdResetQueryPool()> is not implemented yet."},
   };
+  // Once per process: a repeated run of this test sees no line at all.
+  static std::set<std::string> reported;
   ASSERT_EQ(begin(), zvkSUCCESS);
   for (const Case& c : cases) {
     CapturedLog log;
     EXPECT_EQ(c.call(), zvkERROR_NOTSUPPORTED) << c.line;
     EXPECT_EQ(c.call(), zvkERROR_NOTSUPPORTED) << c.line;
-    EXPECT_EQ(log.count(zuLOG_ERROR, c.line), 1) << c.line;
+    EXPECT_EQ(log.count(zuLOG_ERROR, c.line), reported.insert(c.line).second ? 1 : 0) << c.line;
   }
   zvkCmdDebugMarkerArgs marker{zvkCMD_DEBUG_MARKER_ARGS_CODE, "frame", {1, 1, 1, 1}};
   EXPECT_EQ(zvkCmdDebugMarkerBegin(cb_, &marker), zvkSUCCESS);

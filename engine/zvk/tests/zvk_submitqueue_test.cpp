@@ -120,6 +120,33 @@ TEST_F(ZvkSubmitQueueTest, WaitBeginAndDestroyWaitForTheQueuedReplay) {
   }
 }
 
+// Handing out the native device or swap chain returns only after the queued replays: their caller
+// uses them outside zvk.
+TEST_F(ZvkSubmitQueueTest, NativeHandlesWaitForTheQueuedReplays) {
+  for (const bool swapChain : {false, true}) {
+    SCOPED_TRACE(swapChain ? "swap chain" : "device");
+    Gate gate;
+    zvkCommandBufferData* cb = newBuffer();
+    ASSERT_EQ(record(cb, Gate::hold, 0, &gate), zvkSUCCESS);
+    ASSERT_EQ(submitBuffer(cb), zvkSUCCESS);
+    while (!gate.entered) std::this_thread::sleep_for(1ms);
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+      if (swapChain)
+        zvkGetNativeSwapchainDX11(instance_);
+      else
+        EXPECT_NE(zvkGetNativeDeviceDX11(instance_), nullptr);
+      EXPECT_EQ(gate.replays.load(), 1) << "returned before the replay ended";
+      returned = true;
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(returned.load());
+    gate.open = true;
+    caller.join();
+    zvkDestroyCommandBuffer(cb);
+  }
+}
+
 // A set bound by a queued replay is rebuilt only after that replay, and one that no queued replay
 // binds is rebuilt at once even while other work is queued.
 TEST_F(ZvkSubmitQueueTest, DescriptorSetUpdateWaitsOnlyForTheReplayThatBindsIt) {
