@@ -607,9 +607,10 @@ TEST_F(DrawQueueTest, ByteColoursGiveTheGpuVerticesOfTheirFloatForm) {
     if (q + 1 != kQuads) joined.push_back(corners[3]);
   }
   std::vector<Vertex> joinedFloats;
-  for (const ByteColorVertex& b : joined) {
+  for (const ByteColorVertex& in : joined) {
     const float s = 1.0f / 255.0f;
-    joinedFloats.push_back({b.x, b.y, b.z, b.u, b.v, {float(b.r) * s, float(b.g) * s, float(b.b) * s, float(b.a) * s}});
+    joinedFloats.push_back(
+        {in.x, in.y, in.z, in.u, in.v, {float(in.r) * s, float(in.g) * s, float(in.b) * s, float(in.a) * s}});
   }
   const auto queued = [this](const auto* vertices, int32_t count) {
     queue_->drawTriStrip(vertices, count, textures_[1].get());

@@ -81,10 +81,11 @@ TEST_F(ZvkSubmitQueueTest, ReplaysRunOnAnotherThreadInSubmissionOrder) {
   for (zvkCommandBufferData* cb : buffers) zvkDestroyCommandBuffer(cb);
 }
 
-// Waiting on a buffer, beginning it again or destroying it returns only after its queued replay.
-TEST_F(ZvkSubmitQueueTest, WaitBeginAndDestroyWaitForTheQueuedReplay) {
-  enum class Step { Wait, Begin, Destroy };
-  for (Step step : {Step::Wait, Step::Begin, Step::Destroy}) {
+// Waiting on a buffer, beginning it again or destroying it returns only after its queued replay, and
+// so does handing out the native device or swap chain, which their caller uses outside zvk.
+TEST_F(ZvkSubmitQueueTest, WaitBeginDestroyAndNativeHandlesWaitForTheQueuedReplay) {
+  enum class Step { Wait, Begin, Destroy, NativeDevice, NativeSwapChain };
+  for (Step step : {Step::Wait, Step::Begin, Step::Destroy, Step::NativeDevice, Step::NativeSwapChain}) {
     SCOPED_TRACE(int(step));
     Gate gate;
     zvkCommandBufferData* cb = newBuffer();
@@ -103,8 +104,12 @@ TEST_F(ZvkSubmitQueueTest, WaitBeginAndDestroyWaitForTheQueuedReplay) {
         zvkBeginCommandBufferArgs begin{zvkBEGIN_COMMAND_BUFFER_ARGS_CODE, nullptr, 0};
         EXPECT_EQ(zvkBeginCommandBuffer(cb, &begin), zvkSUCCESS);
         EXPECT_EQ(zvkEndCommandBuffer(cb), zvkSUCCESS);   // on the thread that began it
-      } else {
+      } else if (step == Step::Destroy) {
         EXPECT_EQ(zvkDestroyCommandBuffer(cb), zvkSUCCESS);
+      } else if (step == Step::NativeDevice) {
+        EXPECT_NE(zvkGetNativeDeviceDX11(instance_), nullptr);
+      } else {
+        zvkGetNativeSwapchainDX11(instance_);   // none on a windowless instance; the wait is the point
       }
       EXPECT_EQ(gate.replays.load(), 1) << "returned before the replay ended";
       returned = true;
@@ -117,33 +122,6 @@ TEST_F(ZvkSubmitQueueTest, WaitBeginAndDestroyWaitForTheQueuedReplay) {
       EXPECT_EQ(zvkWaitCommandBuffers(1, &cb, &poll), zvkSUCCESS);
       zvkDestroyCommandBuffer(cb);
     }
-  }
-}
-
-// Handing out the native device or swap chain returns only after the queued replays: their caller
-// uses them outside zvk.
-TEST_F(ZvkSubmitQueueTest, NativeHandlesWaitForTheQueuedReplays) {
-  for (const bool swapChain : {false, true}) {
-    SCOPED_TRACE(swapChain ? "swap chain" : "device");
-    Gate gate;
-    zvkCommandBufferData* cb = newBuffer();
-    ASSERT_EQ(record(cb, Gate::hold, 0, &gate), zvkSUCCESS);
-    ASSERT_EQ(submitBuffer(cb), zvkSUCCESS);
-    while (!gate.entered) std::this_thread::sleep_for(1ms);
-    std::atomic<bool> returned{false};
-    std::thread caller([&] {
-      if (swapChain)
-        zvkGetNativeSwapchainDX11(instance_);
-      else
-        EXPECT_NE(zvkGetNativeDeviceDX11(instance_), nullptr);
-      EXPECT_EQ(gate.replays.load(), 1) << "returned before the replay ended";
-      returned = true;
-    });
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(returned.load());
-    gate.open = true;
-    caller.join();
-    zvkDestroyCommandBuffer(cb);
   }
 }
 
