@@ -152,23 +152,4 @@ TEST(Array, OversizedReserveIsRefused) {
   EXPECT_FALSE(hook.failures.empty());
 }
 
-// Growing without filling keeps the elements there were, inline or moved to the heap; shrinking and a
-// refused size behave as resize.
-TEST(Array, ResizeForOverwriteKeepsTheElementsBefore) {
-  zuArray<uint16_t, 4> a{1, 2, 3};
-  ASSERT_TRUE(a.resizeForOverwrite(4));
-  EXPECT_FALSE(a.isHeapStored());
-  a[3] = 4;
-  ASSERT_TRUE(a.resizeForOverwrite(9));
-  EXPECT_TRUE(a.isHeapStored());
-  EXPECT_EQ(a.size(), 9u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(a[i], i + 1);
-  ASSERT_TRUE(a.resizeForOverwrite(2));
-  EXPECT_EQ(a.size(), 2u);
-  EXPECT_EQ(a[1], 2);
-  ReturningAssertions hook;
-  EXPECT_FALSE(a.resizeForOverwrite(size_t(1) << 40));
-  EXPECT_EQ(a.size(), 2u);
-}
-
 }  // namespace

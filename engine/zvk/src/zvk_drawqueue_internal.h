@@ -139,7 +139,6 @@ class UploadArray {
   }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  static constexpr size_t capacity() { return size_t(N); }
   T* data() { return data_; }
   const T* data() const { return data_; }
   T* begin() { return data_; }
@@ -148,7 +147,6 @@ class UploadArray {
   const T* end() const { return data_ + size_; }
   T& operator[](size_t i) { return data_[i]; }
   const T& operator[](size_t i) const { return data_[i]; }
-  void clear() { size_ = 0; }
   // Keeps the first `count` elements (no more than there are).
   void truncate(size_t count) {
     if (count < size_) size_ = uint32_t(count);

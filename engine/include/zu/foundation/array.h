@@ -274,16 +274,6 @@ public:
     return true;
   }
 
-  // As resize, but new elements of a trivial type are left unset, for a caller that writes them all
-  // at once.
-  bool resizeForOverwrite(size_t n)
-    requires std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>
-  {
-    if (n > size() && !reserve(n)) return false;
-    s_.setCount(int32_t(n));
-    return true;
-  }
-
 private:
   using Storage = zu::detail::ArrayStorage<T, N>;
   // The count shares its word with the heap flag, so it is held below 2^30.
