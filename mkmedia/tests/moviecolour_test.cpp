@@ -135,6 +135,30 @@ TEST(MovieColour, StudioRangeLumaWithNeutralChromaSaturates) {
   }
 }
 
+TEST(MovieColour, ExtremeCornersOfYCbCrSaturateInsideTheTable) {
+  // Encoders emit full-range samples; each corner of the Y'CbCr cube, the first luma and blue-difference
+  // values whose blue passes the end of the saturation table and the last ones that do not convert like
+  // the reference in every mode.
+  const struct {
+    uint8_t y, cb, cr;
+  } cases[] = {{0, 0, 0},       {0, 0, 255},     {0, 255, 0},     {0, 255, 255},   {255, 0, 0},
+               {255, 0, 255},   {255, 255, 0},   {255, 255, 255}, {236, 255, 128}, {235, 255, 128},
+               {255, 244, 128}, {255, 243, 128}};
+  for (const auto& c : cases) {
+    Planes p(4, 2, 1, 1);
+    std::fill(p.y.begin(), p.y.end(), c.y);
+    std::fill(p.cb.begin(), p.cb.end(), c.cb);
+    std::fill(p.cr.begin(), p.cr.end(), c.cr);
+    for (const Layout& l : kLayouts) {
+      SCOPED_TRACE(testing::Message() << "Y " << int(c.y) << " Cb " << int(c.cb) << " Cr " << int(c.cr));
+      const int stride = p.w * l.bytes;
+      std::vector<uint8_t> out(size_t(stride * p.h), 0);
+      convertRows(l.mode, p.picture(), out.data(), stride, 0, p.h);
+      expectConverted(l, p, out, stride);
+    }
+  }
+}
+
 TEST(MovieColour, SubsampledAndFullChromaUseTheirOwnSamples) {
   // 4:2:2 (chroma halved across only) and 4:4:4 (none): each pixel takes its own chroma sample.
   for (const auto& [sx, sy] : {std::pair{1, 0}, std::pair{0, 0}, std::pair{1, 1}}) {

@@ -1,5 +1,6 @@
 #include "theoracolour.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace mk::theora {
@@ -42,11 +43,14 @@ void rgbRows(const Picture& p, uint8_t* out, int64_t outStride, int rowBegin, in
   for (int row = rowBegin; row < rowEnd; ++row) {
     const Rows r = rowsAt(p, out, outStride, row);
     uint8_t* o = r.out;
+    // Full-range corners reach past the table (Y 255 with Cb 255 gives blue 534 before saturation):
+    // the index is held inside it.
+    auto saturated = [sat](int32_t v) { return sat[std::clamp(v >> 13, -512, 511)]; };
     auto pixel = [&](int x, int red, int green, int blue) {
       const int32_t l = t.y[r.y[x]];
-      o[R] = sat[(l + red) >> 13];
-      o[G] = sat[(l - green) >> 13];
-      o[B] = sat[(l + blue) >> 13];
+      o[R] = saturated(l + red);
+      o[G] = saturated(l - green);
+      o[B] = saturated(l + blue);
       o += Bpp;
     };
     if (sx == 1) {
