@@ -70,33 +70,75 @@ TEST(TheoraVideoClip, BrokenOrMissingInputDoesNotLoad) {
   EXPECT_EQ(video.open("no_such_movie.ogv")->decodeNextFrame(), -1);
 }
 
-TEST(TheoraVideoClip, PictureSizesBeyondTheSizeFieldsRefuseTheClip) {
-  // The identification header claims 65535 x 65535 macroblocks: its buffers cannot fit.
+// movie_160.ogv with its identification header claiming a frame of the given macroblocks; a picture of
+// 0 x 0 keeps the file's own picture rectangle, any other fills the frame from its corner.
+std::vector<uint8_t> clipClaimingFrame(int blocksWide, int blocksHigh, bool pictureFillsFrame) {
   std::vector<uint8_t> bytes = mk_test::readFixture("movie_160.ogv");
-  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_GT(bytes.size(), 100u);
   ogg_sync_state sync;
   ogg_sync_init(&sync);
   char* buffer = ogg_sync_buffer(&sync, long(bytes.size()));
   std::memcpy(buffer, bytes.data(), bytes.size());
   ogg_sync_wrote(&sync, long(bytes.size()));
   ogg_page page;
-  ASSERT_EQ(ogg_sync_pageout(&sync, &page), 1);
-  ASSERT_EQ(std::memcmp(page.body + 1, "theora", 6), 0);
-  page.body[10] = page.body[11] = page.body[12] = page.body[13] = 0xFF;  // frame width and height in blocks
+  EXPECT_EQ(ogg_sync_pageout(&sync, &page), 1);
+  EXPECT_EQ(std::memcmp(page.body + 1, "theora", 6), 0);
+  auto put = [&page](int at, int bytesLong, uint32_t v) {
+    for (int i = 0; i < bytesLong; ++i) page.body[at + i] = uint8_t(v >> (8 * (bytesLong - 1 - i)));
+  };
+  put(10, 2, uint32_t(blocksWide));
+  put(12, 2, uint32_t(blocksHigh));
+  if (pictureFillsFrame) {
+    put(14, 3, uint32_t(blocksWide * 16));
+    put(17, 3, uint32_t(blocksHigh * 16));
+    put(20, 2, 0);  // picture offset
+  }
   ogg_page_checksum_set(&page);
   std::memcpy(bytes.data(), page.header, size_t(page.header_len));
   std::memcpy(bytes.data() + page.header_len, page.body, size_t(page.body_len));
   ogg_sync_clear(&sync);
+  return bytes;
+}
 
-  ManualVideo video;
-  mk::movie::LoadMovieOption option;
-  option.sourceKind = mk::movie::LoadMovieOption::kMemory;
-  option.name = "huge";
-  option.data = std::make_shared<std::vector<uint8_t>>(bytes);
-  TheoraVideoClip* clip = video.manager->createVideoClip(
-      mk::movie::MovieDataSource::createMovieDataSource(option, nullptr), 2, 16);
-  EXPECT_FALSE(clip->isLoaded());
-  EXPECT_TRUE(clip->refusedPicture());
+TEST(TheoraVideoClip, FramesBeyondTheLargestTextureOrPixelBoundAreRefusedBeforeTheCodec) {
+  // Sides up to 16384 pixels and 8192 x 4320 pixels in all load; a header claiming more is refused
+  // with a line before the codec or the frame queue sizes anything for it (the 176 x 589968 frame
+  // used to keep the codec allocating for over a minute).
+  const struct {
+    const char* what;
+    int blocksWide, blocksHigh;
+    bool refused;
+  } cases[] = {
+      {"65535 x 65535 blocks", 0xFFFF, 0xFFFF, true},
+      {"176 x 589968", 11, 36873, true},
+      {"749744 x 144", 46859, 9, true},
+      {"16400 wide", 1025, 6, true},
+      {"16400 high", 10, 1025, true},
+      {"8192 x 4336: sides fit, pixels do not", 512, 271, true},
+      {"16384 wide", 1024, 6, false},
+      {"8192 x 4320", 512, 270, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DebugLines log;
+    ManualVideo video;
+    mk::movie::LoadMovieOption option;
+    option.sourceKind = mk::movie::LoadMovieOption::kMemory;
+    option.name = "huge";
+    option.data = std::make_shared<std::vector<uint8_t>>(clipClaimingFrame(c.blocksWide, c.blocksHigh, !c.refused));
+    // Grey output and no queued frames: an accepted clip costs only the codec's own tables.
+    TheoraVideoClip* clip = video.manager->createVideoClip(
+        mk::movie::MovieDataSource::createMovieDataSource(option, nullptr), kOutputGrey, 0);
+    EXPECT_EQ(clip->isLoaded(), !c.refused);
+    EXPECT_EQ(clip->refusedPicture(), c.refused);
+    const std::string line = "huge: frame " + std::to_string(c.blocksWide * 16) + " x " +
+                             std::to_string(c.blocksHigh * 16) +
+                             " refused (a movie frame has 1 to 16384 pixels a side, 35389440 in all)";
+    EXPECT_EQ(log.count(line), c.refused ? 1 : 0);
+    if (!c.refused) {
+      EXPECT_EQ(clip->getWidth(), c.blocksWide * 16);
+    }
+  }
 }
 
 TEST(TheoraVideoClip, DecodedFramesMatchTheGeneratedPictures) {

@@ -56,7 +56,9 @@ Result Device::makeTexture(Texture2DDesc desc, uint32_t depth, bool is3D, const 
   GLenum internalFormat = glTextureFormat(desc.format, desc.bindFlags);
   if (layout.blockWidth == 0 || internalFormat == 0) return kUnsupported;
   if (desc.width == 0 || desc.height == 0 || depth == 0 || desc.arraySize == 0) return kInvalidArg;
-  if (desc.width > 16384 || desc.height > 16384 || desc.arraySize > 2048 || (is3D && depth > 2048)) return kInvalidArg;
+  if (desc.width > kMaxTextureSize || desc.height > kMaxTextureSize || desc.arraySize > kMaxTextureArraySize ||
+      (is3D && depth > kMaxTextureDepth))
+    return kInvalidArg;
   if (desc.sampleDesc.count > 1) return kUnsupported;
   uint32_t maxMips = fullMipCount(desc.width, desc.height, depth);
   if (desc.mipLevels == 0) desc.mipLevels = maxMips;

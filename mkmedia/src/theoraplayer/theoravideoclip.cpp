@@ -5,13 +5,13 @@
 #include <tremor/ivorbiscodec.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <new>
 
 #include "../sound/util/debuglog.h"
 #include "../sound/util/soundclock.h"
 #include "mkmedia/soundmemoryallocator.h"
+#include "platform/gpu/types.h"
 #include "theoraaudiointerface.h"
 #include "theoracolour.h"
 #include "theoradatasource.h"
@@ -22,6 +22,11 @@ namespace mk::theora {
 namespace {
 constexpr int kReadBlock = 4096;
 constexpr int kDurationWindow = 40960;
+// The largest frame a clip takes: each side within the largest texture, and at most the pixels of an
+// 8192 x 4320 picture. The codec's tables and the frame queue grow with the frame, so a header claiming
+// more is refused before either is made.
+constexpr int kMaxFrameSide = int(platform::gpu::kMaxTextureSize);
+constexpr int64_t kMaxFramePixels = int64_t(8192) * 4320;
 }  // namespace
 
 // The codec libraries' states of one clip.
@@ -109,13 +114,16 @@ bool TheoraVideoClip::create(std::unique_ptr<TheoraDataSource> source, int outpu
   subFrameHeight_ = int(c.info.pic_height);
   subFrameX_ = int(c.info.pic_x);
   subFrameY_ = int(c.info.pic_y);
-  // Sizes from the stream are outside bytes: computed in 64 bits, refused beyond the 32-bit fields.
-  const int64_t bytes = int64_t(bytesPerPixel(outputMode)) * stride_ * height_;
-  if (width_ <= 0 || height_ <= 0 || bytes > int64_t(INT_MAX) - 256) {
+  // Sizes from the stream are outside bytes: checked before the codec or the frame queue sees them
+  // (the bound keeps a frame's bytes well inside the 32-bit size fields).
+  if (width_ <= 0 || height_ <= 0 || width_ > kMaxFrameSide || height_ > kMaxFrameSide ||
+      int64_t(width_) * height_ > kMaxFramePixels) {
+    mk::sound::debug::print("%s: frame %d x %d refused (a movie frame has 1 to %d pixels a side, %lld in all)",
+                            name_.c_str(), width_, height_, kMaxFrameSide, static_cast<long long>(kMaxFramePixels));
     refusedPicture_ = true;
     return false;
   }
-  bufferSize_ = int(bytes);
+  bufferSize_ = bytesPerPixel(outputMode) * stride_ * height_;
   c.decoder = th_decode_alloc(&c.info, c.setup);
   if (!c.decoder) return false;
   if (!queue_->setSize(std::max(frameCount_, 0), bufferSize_)) {

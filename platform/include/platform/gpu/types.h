@@ -21,6 +21,12 @@ constexpr Result kWasStillDrawing = static_cast<int32_t>(0x887A000Au);
 constexpr Result kUnsupported = static_cast<int32_t>(0x887A0004u);
 constexpr bool failed(Result r) { return r < 0; }
 
+// The largest textures the layer makes: 2-D sides (and a volume's width and height), a volume's depth,
+// and layers of an array.
+constexpr uint32_t kMaxTextureSize = 16384;
+constexpr uint32_t kMaxTextureDepth = 2048;
+constexpr uint32_t kMaxTextureArraySize = 2048;
+
 enum class Usage : uint32_t { DEFAULT = 0, IMMUTABLE = 1, DYNAMIC = 2, STAGING = 3 };
 
 enum BindFlag : uint32_t {
