@@ -269,6 +269,54 @@ TEST(TheoraVideoClip, PlaysToTheEndAndLoopsAcrossTheSeam) {
   }
 }
 
+TEST(TheoraVideoClip, TheSeamRetimesTheOldPassesFramesAndPopsAllButTheFirstRetimed) {
+  // Near the end with looping on, the queue holds the last frames of the pass and, after the decoder's
+  // restart, the first frames of the next. Crossing the seam re-times each old frame (display time past
+  // 0.5 s) to the new pass and pops the front from the second of them on: k old frames give k - 1 pops.
+  DebugLines log;
+  ManualVideo video;
+  TheoraVideoClip* clip = video.open("movie_160.ogv", 2, 16);
+  clip->setAutoRestart(true);
+  clip->setSeekRequest(9.6f);
+  video.step(40);
+  TheoraFrameQueue* queue = clip->getFrameQueue();
+  std::vector<TheoraVideoFrame*> old;
+  for (TheoraVideoFrame* f : queue->frames()) {
+    if (!f->ready || f->timeToDisplay <= 0.5f) break;
+    old.push_back(f);
+  }
+  ASSERT_GE(old.size(), 3u) << "old frames at the seam";
+  ASSERT_EQ(old.front()->frameNumber + int(old.size()) - 1, old.back()->frameNumber);
+  std::vector<std::pair<int, float>> newPass;
+  for (TheoraVideoFrame* f : queue->frames()) {
+    if (f->ready && f->timeToDisplay <= 0.5f) newPass.emplace_back(f->frameNumber, f->timeToDisplay);
+  }
+  ASSERT_FALSE(newPass.empty());
+  EXPECT_EQ(newPass.front().first, 0);
+  const int lastOld = old.back()->frameNumber;
+  const int lastOldIteration = old.back()->iteration;
+  const int droppedBefore = clip->getDroppedFrames();
+
+  clip->update(clip->getDuration() + 0.05f - clip->getTimer()->getTime());
+  const float t = clip->getTimer()->getTime();
+  EXPECT_EQ(log.count("mAutoRestart && mRestarted"), 1);
+  EXPECT_EQ(log.count("popFrame0.5 "), int(old.size()) - 1);
+  EXPECT_EQ(clip->getDroppedFrames() - droppedBefore, int(old.size()) - 1);
+  // What is left ready: the last old frame, shown from the new pass's start, then the new pass as decoded.
+  std::vector<TheoraVideoFrame*> ready;
+  for (TheoraVideoFrame* f : queue->frames()) {
+    if (f->ready) ready.push_back(f);
+  }
+  ASSERT_EQ(ready.size(), 1 + newPass.size());
+  EXPECT_EQ(ready[0]->frameNumber, lastOld);
+  EXPECT_EQ(ready[0]->iteration, 1 - lastOldIteration);
+  EXPECT_FLOAT_EQ(ready[0]->timeToDisplay, t);
+  for (size_t i = 0; i < newPass.size(); ++i) {
+    EXPECT_EQ(ready[i + 1]->frameNumber, newPass[i].first) << i;
+    EXPECT_EQ(ready[i + 1]->timeToDisplay, newPass[i].second) << i;
+  }
+}
+
 TEST(TheoraVideoClip, TheWorkerServesTheNeediestRunningClip) {
   ManualVideo video;
   TheoraVideoClip* a = video.open("movie_160.ogv", 2, 8);
