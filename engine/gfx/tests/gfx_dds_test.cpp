@@ -93,13 +93,29 @@ TEST_F(GfxDeviceTest, DdsImagesAreRefusedAsTheirHeadersSay) {
          return ddsFile(d, counting(48));
        }(), false, 1},
       {"truncated", ddsFile({4, 4, 0, 1}, counting(60)), false, 1},
+      // Sizes checked against the largest texture and the file's bytes before anything is allocated.
+      {"width 0xFFFFFFFF", ddsFile({0xFFFFFFFF, 1, 0, 1, 0, 0, ddsFourCCFormat(ddsFourCC("DXT1"))}, counting(64)),
+       false, 1},
+      {"height 0x7FFFFFFF", ddsFile({4, 0x7FFFFFFF, 0, 1}, counting(64)), false, 1},
+      {"16385 wide", ddsFile({16385, 1, 0, 1, 0, 0, gfx::testing::kDdsL8}, counting(16385)), false, 1},
+      {"16384 wide", ddsFile({16384, 1, 0, 1, 0, 0, gfx::testing::kDdsL8}, counting(16384)), true, 0},
+      {"volume depth 2049", [] {
+         DdsImage d{1, 1, 2049, 1, 0x00800000, 0, gfx::testing::kDdsL8};
+         return ddsFile(d, counting(2049));
+       }(), false, 1},
+      {"16384 x 16384 of 16-byte texels: 4 GiB in one level", [] {
+         DdsImage d{16384, 16384};
+         d.dx10 = true;
+         d.dxgiFormat = 2;
+         return ddsFile(d, counting(64));
+       }(), false, 1},
   };
   for (const Case& c : cases) {
     CapturedLog log;
     zuGrab<zuTexture> texture(new zuTexture);
     EXPECT_EQ(texture->createFromDDSMemory(device_, c.file.data(), uint32_t(c.file.size()), 0, nullptr), c.result)
         << c.what;
-    EXPECT_EQ(texture->getZvkTexture(), nullptr) << c.what;
+    EXPECT_EQ(texture->getZvkTexture() != nullptr, c.result) << c.what;
     EXPECT_EQ(log.count(zuLOG_ERROR, kNotSupported), c.lines) << c.what;
   }
   zuTexture none;

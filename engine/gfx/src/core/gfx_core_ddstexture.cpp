@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gpu/types.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/device.h"
@@ -134,6 +135,14 @@ uint32_t sliceSize(zvkFormat format, uint32_t width, uint32_t height) {
 
 uint32_t half(uint32_t x) { return (x + 1) >> 1; }
 
+// Bytes of one level in 64 bits: a 16384 x 16384 slice of 16-byte texels is 4 GiB, and a volume's
+// depth multiplies it. 8192 rows are whole blocks of every format a DDS file names.
+uint64_t levelBytes(zvkFormat format, uint32_t width, uint32_t height, uint32_t depth) {
+  uint64_t slice = 0;
+  for (; height > 8192; height -= 8192) slice += sliceSize(format, width, 8192);
+  return (slice + sliceSize(format, width, height)) * depth;
+}
+
 zuGrab<zuTexture> createTextureFromDDS(zuDevice* device, const Header& h, const uint8_t* data, uint32_t dataSize,
                                        bool srgb, const char* name) {
   uint32_t width = h.width, height = h.height;
@@ -141,6 +150,10 @@ zuGrab<zuTexture> createTextureFromDDS(zuDevice* device, const Header& h, const 
   uint32_t mips = h.mips ? h.mips : 1;
   if (mips > kMaxMips || width == 0 || height == 0) return notSupported(), nullptr;
   const bool volume = h.flags & kVolumeFlag;
+  // Sizes the GPU layer can never make are refused before anything is sized from them.
+  if (width > platform::gpu::kMaxTextureSize || height > platform::gpu::kMaxTextureSize ||
+      (volume && depth > platform::gpu::kMaxTextureDepth))
+    return notSupported(), nullptr;
   const bool cube = h.caps2 & kCubeCaps;
   zvkFormat format;
   uint32_t layers;
@@ -163,17 +176,19 @@ zuGrab<zuTexture> createTextureFromDDS(zuDevice* device, const Header& h, const 
   if (srgb) format = srgbTwin(format);
   const uint32_t layerCount = layers ? layers : 1;
 
-  // Bytes of one layer in the file (levels unpadded) and in zvk's layout (levels padded to 4).
-  std::vector<uint32_t> levelSize(mips);
+  // Bytes of one layer in the file (levels unpadded), each level checked against the file's bytes
+  // before anything is allocated for it.
+  std::vector<uint64_t> levelSize(mips);
   uint64_t layerBytes = 0;
   for (uint32_t i = 0, w = width, hh = height, d = depth; i < mips; ++i, w = half(w), hh = half(hh), d = half(d)) {
-    levelSize[i] = (volume ? d : 1) * sliceSize(format, w, hh);
+    levelSize[i] = levelBytes(format, w, hh, volume ? d : 1);
     layerBytes += levelSize[i];
+    if (format != zvkFormat::UNDEFINED && layerBytes * layerCount > dataSize)
+      return notSupported(), nullptr;   // truncated: the image would be read past its end
   }
+  // zvk's layout (levels padded to 4) holds at most the file's levels and their padding.
   const zvkExtent3D extent{width, height, volume ? depth : 1};
   const uint64_t total = uint64_t(layerCount) * zvkGetFormatDataSize(format, &extent, mips);
-  if (format != zvkFormat::UNDEFINED && uint64_t(dataSize) < layerBytes * layerCount)
-    return notSupported(), nullptr;   // truncated: the image would be read past its end
 
   // zvk wants level by level, every layer of a level together, levels starting at multiples of 4.
   std::vector<uint8_t> packed;

@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
   volume.depth = 4;
   volume.flags = 0x00800000;
   seeds.push_back(ddsFile(volume, std::vector<uint8_t>(256, 7)));
+  // Headers that once sized gigabytes, or a copy into nothing, from sizes the file does not hold.
+  seeds.push_back(ddsFile({0xFFFFFFFF, 1, 0, 1, 0, 0, ddsFourCCFormat(ddsFourCC("DXT1"))}, std::vector<uint8_t>(64, 1)));
+  seeds.push_back(ddsFile({4, 0x7FFFFFFF, 0, 1}, std::vector<uint8_t>(64, 2)));
 
   const int result = gfx::fuzz::loop(argc, argv, seeds, [&device](const std::vector<uint8_t>& input) {
     zuGrab<zuTexture> texture(new zuTexture);
