@@ -327,6 +327,32 @@ TEST_F(SaveContainerTest, SaveAfterDamageKeepsTheFileAsideAndCarriesIntactEntrie
   }
 }
 
+// The count is the damaged part: a repair still carries every entry, whatever the count says.
+TEST_F(SaveContainerTest, RepairCarriesEveryIntactEntryWhateverTheCount) {
+  std::vector<std::pair<std::string, Bytes>> entries;
+  entries.emplace_back("savesys.dat", pattern(700, 0));
+  for (int slot = 0; slot < 9; ++slot) entries.emplace_back(SaveContainer::entryName(slot), pattern(800 + slot, slot + 1));
+  {
+    SaveContainer make(path(), kKey);
+    for (const auto& [name, content] : entries) {
+      ASSERT_EQ(make.writeEntry(name, content.data(), content.size()), SaveContainer::kWritten);
+    }
+  }
+  const Bytes good = readBytes(path());
+  for (uint64_t count : {uint64_t(3), uint64_t(0), uint64_t(0xFFFFFFFF)}) {
+    Bytes damaged = good;
+    editDirectory(damaged, [count](uint8_t* plain) { putBig64(plain + 16, count); });
+    reseal(damaged);
+    writeBytes(path(), damaged);
+    SaveContainer container(path(), kKey);
+    ASSERT_EQ(container.refresh(), SaveContainer::kDamaged) << count;
+    EXPECT_EQ(container.repair(), SaveContainer::kWrittenAfterRepair) << count;
+    EXPECT_EQ(container.refresh(), SaveContainer::kOk) << count;
+    EXPECT_EQ(container.directory().first, 10) << count;
+    for (const auto& [name, content] : entries) EXPECT_EQ(read(container, name), content) << count << " " << name;
+  }
+}
+
 TEST_F(SaveContainerTest, DamagedOrMissingContainerIsRecoveredFromAVerifiedBackup) {
   const Bytes value = pattern(900, 5);
   {

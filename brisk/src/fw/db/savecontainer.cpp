@@ -554,14 +554,13 @@ int SaveContainer::repairLocked() {
   std::vector<Piece> pieces;
   int keptCount = 0;
   uint8_t bytes[kDirectoryEnd];
-  int count = 0;
   std::array<Record, kMaxEntries> found{};
   if (size >= int64_t(kDirectoryEnd) && readAt(damaged.get(), bytes, kDirectoryEnd, 0)) {
     // A directory that does not decode as a whole may still hold good records: take each on its own.
+    // The count may be the damaged part, so every record is tried whatever it says; one that is not
+    // an entry fails the checks below.
     unscrambleBytes(directoryKey_, bytes + kCountOffset, kDirectoryEnd - kCountOffset);
-    int32_t stored = int32_t(uint32_t(getBig64(bytes + kCountOffset)));
-    count = stored <= 0 ? 0 : std::min<int32_t>(stored, kMaxEntries);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < kMaxEntries; ++i) {
       const uint8_t* record = bytes + kRecordsOffset + size_t(i) * kRecordBytes;
       std::memcpy(found[size_t(i)].name, record, kNameBytes);
       found[size_t(i)].offset = getBig64(record + 16);
@@ -569,7 +568,7 @@ int SaveContainer::repairLocked() {
     }
   }
   uint64_t at = kDirectoryEnd;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < kMaxEntries; ++i) {
     const Record& record = found[size_t(i)];
     std::string name = recordName(record);
     if (name.empty() || record.offset < kDirectoryEnd || record.offset > uint64_t(size) ||
