@@ -1,13 +1,17 @@
 #include "brisk/fw/db/savecontainer.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -353,6 +357,86 @@ TEST_F(SaveContainerTest, RepairCarriesEveryIntactEntryWhateverTheCount) {
   }
 }
 
+// The format written out by hand from its description, with a scrambler of its own: a 16-byte MD5
+// of the rest of the file, then the big-endian count and 32-byte records (name, offset, size) scrambled
+// with the directory key, then each entry's big-endian length and its deflated bytes scrambled with
+// its name.
+void scrambleByHand(const std::string& key, uint8_t* b, size_t n) {
+  uint8_t d[16];
+  brisk::fw::util::Md5 md5;
+  brisk::fw::util::md5UpdateAll(md5, key.data(), key.size());
+  md5.final(d);
+  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(b[i] ^ d[i % 16] ^ (i % 256));
+  for (size_t i = 1; i < n; ++i) b[i] ^= b[i - 1];
+}
+
+Bytes containerByHand(const std::string& key, const std::vector<std::pair<std::string, Bytes>>& entries) {
+  Bytes file(4120, 0);
+  putBig64(file.data() + 16, entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& [name, content] = entries[i];
+    Bytes packed(compressBound(uLong(content.size())));
+    uLongf packedSize = uLongf(packed.size());
+    EXPECT_EQ(compress2(packed.data(), &packedSize, content.data(), uLong(content.size()), Z_DEFAULT_COMPRESSION), Z_OK);
+    packed.resize(packedSize);
+    scrambleByHand(name, packed.data(), packed.size());
+    uint8_t* record = file.data() + 24 + 32 * i;
+    std::memcpy(record, name.data(), name.size());
+    putBig64(record + 16, file.size());
+    putBig64(record + 24, 8 + packed.size());
+    Bytes length(8);
+    putBig64(length.data(), content.size());
+    file.insert(file.end(), length.begin(), length.end());
+    file.insert(file.end(), packed.begin(), packed.end());
+  }
+  scrambleByHand(key, file.data() + 16, 4104);
+  reseal(file);
+  return file;
+}
+
+std::string hex(const uint8_t* bytes, size_t size) {
+  std::string out;
+  char two[3];
+  for (size_t i = 0; i < size; ++i) {
+    std::snprintf(two, sizeof two, "%02x", bytes[i]);
+    out += two;
+  }
+  return out;
+}
+
+TEST_F(SaveContainerTest, ContainerBytesMatchTheFormatAssembledByHand) {
+  const std::string key = "F1A86C3E02C6D93A5C8E31F6B0D74A29";
+  EXPECT_EQ(kKey, key) << "the built-in directory key";
+  const struct {
+    std::vector<std::pair<std::string, Bytes>> entries;
+    const char* digest;  // of the file assembled by hand, computed apart from this code
+  } cases[] = {
+      {{}, "5fd2414bf8ad1ff3bfac68a949d9861e"},
+      {{{"savesys.dat", pattern(300, 1)}, {"save00007.dat", pattern(40, 2)}}, "4e70c3c5bdef3d3be88ef4b980b44949"},
+  };
+  for (const auto& c : cases) {
+    const Bytes byHand = containerByHand(key, c.entries);
+    ASSERT_EQ(hex(byHand.data(), 16), c.digest);
+    // The container reads the file made by hand...
+    writeBytes(path(), byHand);
+    {
+      SaveContainer container(path(), key);
+      ASSERT_EQ(container.refresh(), SaveContainer::kOk) << c.digest;
+      EXPECT_EQ(container.directory().first, int(c.entries.size())) << c.digest;
+      for (const auto& [name, content] : c.entries) EXPECT_EQ(read(container, name), content) << name;
+    }
+    // ...and writes the same entries into the same bytes.
+    unlink(path().c_str());
+    {
+      SaveContainer container(path(), key);
+      for (const auto& [name, content] : c.entries) {
+        ASSERT_EQ(container.writeEntry(name, content.data(), content.size()), SaveContainer::kWritten);
+      }
+    }
+    EXPECT_EQ(readBytes(path()), byHand) << c.digest;
+  }
+}
+
 TEST_F(SaveContainerTest, DamagedOrMissingContainerIsRecoveredFromAVerifiedBackup) {
   const Bytes value = pattern(900, 5);
   {
@@ -377,8 +461,36 @@ TEST_F(SaveContainerTest, DamagedOrMissingContainerIsRecoveredFromAVerifiedBacku
   EXPECT_TRUE(exists(path() + ".bad")) << "the damaged container was kept";
 }
 
+// Runs `body` in a child process and returns its exit status (or -signal).
+template <typename Body>
+int inChild(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// Runs `body` in a child process as a user that file permissions stop: the test's own user, or for
+// root, which they do not stop, the unprivileged "nobody", given `folder` and what it holds first.
+template <typename Body>
+int inChildWithoutPrivilege(const std::string& folder, Body body) {
+  return inChild([&] {
+    if (geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+      const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+      if (chown(folder.c_str(), uid, gid) != 0) return 101;
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (chown(entry.path().c_str(), uid, gid) != 0) return 101;
+      }
+      if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) return 102;
+    }
+    return body();
+  });
+}
+
 TEST_F(SaveContainerTest, UnreadableContainerIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   const Bytes value = pattern(900, 5);
   {
     SaveContainer make(path(), kKey);
@@ -386,10 +498,18 @@ TEST_F(SaveContainerTest, UnreadableContainerIsNotReplaced) {
   }
   const Bytes good = readBytes(path());
   chmod(path().c_str(), 0);
-  SaveContainer container(path(), kKey);
-  EXPECT_EQ(container.writeEntry("savesys.dat", value.data(), value.size()), SaveContainer::kWriteFailed);
+  // The folder stays writable to the child, so a container taken for damaged would be replaced.
+  const int result = inChildWithoutPrivilege(folder.path(), [&] {
+    if (access(path().c_str(), R_OK) == 0) return 103;  // the file must be unreadable to the child
+    SaveContainer container(path(), kKey);
+    if (container.writeEntry("savesys.dat", value.data(), value.size()) != SaveContainer::kWriteFailed) return 1;
+    return container.refresh() == SaveContainer::kReadFailed ? 0 : 2;
+  });
+  EXPECT_EQ(result, 0);
   chmod(path().c_str(), 0600);
   EXPECT_EQ(readBytes(path()), good);
+  EXPECT_FALSE(exists(path() + ".bck"));
+  EXPECT_FALSE(exists(path() + ".bad"));
 }
 
 // The same for a folder in the container's place, which stops root too.
@@ -403,16 +523,6 @@ TEST_F(SaveContainerTest, FolderInTheContainersPlaceIsLeftAlone) {
   EXPECT_EQ(readBytes(path() + "/keep.txt"), Bytes({'k', 'e', 'p', 't'}));
   EXPECT_FALSE(exists(path() + ".bck"));
   EXPECT_FALSE(exists(path() + ".bad"));
-}
-
-// Runs `body` in a child process and returns its exit status (or -signal).
-template <typename Body>
-int inChild(Body body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 TEST_F(SaveContainerTest, FailedWriteLeavesTheContainerAsItWas) {
