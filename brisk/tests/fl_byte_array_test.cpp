@@ -117,11 +117,23 @@ TEST_F(FlByteArrayTest, ReadsConvertAsTheirTypes) {
 }
 
 TEST_F(FlByteArrayTest, TextReads) {
-  auto bom = arrayOf({'x', 0xEF, 0xBB, 0xBF, 'h', 'i', 0, '!'}, 1);
-  const FLString text = bom->readString();
-  EXPECT_EQ(text.text, std::string("hi\0!", 4));
-  EXPECT_EQ(bom->position(), 8u);
-  EXPECT_EQ(arrayOf({0xEF, 0xBB})->readString().text, "\xEF\xBB");  // too short for a mark
+  // A byte-order mark at the position is skipped, also when it is all that remains.
+  const struct {
+    Bytes bytes;
+    uint32_t at;
+    std::string text;
+  } marks[] = {
+      {{'x', 0xEF, 0xBB, 0xBF, 'h', 'i', 0, '!'}, 1, std::string("hi\0!", 4)},
+      {{0xEF, 0xBB, 0xBF}, 0, ""},
+      {{'x', 0xEF, 0xBB, 0xBF}, 1, ""},
+      {{0xEF, 0xBB}, 0, "\xEF\xBB"},  // too short for a mark
+  };
+  for (const auto& m : marks) {
+    auto array = arrayOf(m.bytes, m.at);
+    EXPECT_EQ(array->readString().text, m.text) << m.bytes.size() << " bytes from " << m.at;
+    EXPECT_EQ(array->position(), m.bytes.size());
+    EXPECT_EQ(arrayOf(m.bytes, 2)->toString().text, m.at == 0 ? m.text : std::string(m.bytes.begin(), m.bytes.end()));
+  }
 
   auto bytes = arrayOf({'a', 'b', 'c', 'd'}, 1);
   EXPECT_EQ(bytes->readStringBytes(0).text, "");
