@@ -22,11 +22,24 @@ struct Input {
   size_t size;
   size_t at = 0;
   bool more() const { return at < size; }
+  // Each read is its own statement: the order the input is taken in never rests on the order a
+  // compiler evaluates operands, and a length byte is taken before the bytes left are counted.
   uint8_t byte() { return at < size ? data[at++] : 0; }
-  uint16_t u16() { return uint16_t(byte() | byte() << 8); }
-  uint32_t u32() { return uint32_t(u16()) | uint32_t(u16()) << 16; }
+  uint16_t u16() {
+    const uint16_t low = byte();
+    return uint16_t(low | byte() << 8);
+  }
+  uint32_t u32() {
+    const uint32_t low = u16();
+    return low | uint32_t(u16()) << 16;
+  }
+  uint64_t u64() {
+    const uint64_t low = u32();
+    return low | uint64_t(u32()) << 32;
+  }
   std::string bytes(size_t most) {
-    const size_t n = std::min<size_t>(byte() % (most + 1), size - std::min(at, size));
+    const size_t wanted = byte() % (most + 1);
+    const size_t n = std::min<size_t>(wanted, size - std::min(at, size));
     std::string text(reinterpret_cast<const char*>(data + at), n);
     at += n;
     return text;
@@ -46,7 +59,8 @@ void check(bool condition) {
 void step(Input& in, FLByteArray_impl& a, const fl_shared_ptr<FLByteArray_impl>& self,
           const fl_shared_ptr<FLByteArray_impl>& other) {
   const uint32_t before = a.position();
-  switch (in.byte() % 24) {
+  const int choice = in.byte() % 24;
+  switch (choice) {
     case 0: {
       const int32_t value = int32_t(in.u32());
       a.writeInt32(value);
@@ -65,7 +79,7 @@ void step(Input& in, FLByteArray_impl& a, const fl_shared_ptr<FLByteArray_impl>&
     case 3: a.writeBool(in.byte() & 1); break;
     case 4: a.writeUint32(in.u32()); break;
     case 5: {
-      uint64_t bits = uint64_t(in.u32()) | uint64_t(in.u32()) << 32;
+      const uint64_t bits = in.u64();
       double value;
       std::memcpy(&value, &bits, sizeof value);
       a.writeFloat64(FLNumber(value));
@@ -83,13 +97,22 @@ void step(Input& in, FLByteArray_impl& a, const fl_shared_ptr<FLByteArray_impl>&
     case 9: {
       const std::string raw = in.bytes(200);
       a.writeRaw(raw.data(), uint32_t(raw.size()));
-      check(std::memcmp(a.data() + before, raw.data(), raw.size()) == 0);
+      // An empty array may have no bytes at all: memcmp is never handed its null pointer.
+      check(raw.empty() || std::memcmp(a.data() + before, raw.data(), raw.size()) == 0);
       break;
     }
-    case 10: a.writeBytes(self, in.u16() % 300, in.u16() % 300); break;
-    case 11: a.writeBytes(other, in.u16() % 300, in.u16() % 300); break;
+    case 10:
+    case 11: {
+      const uint32_t offset = in.u16() % 300;
+      a.writeBytes(choice == 10 ? self : other, offset, in.u16() % 300);
+      break;
+    }
     case 12: a.writeBytes(self); break;
-    case 13: a.readBytes(self, in.u16() % 300, in.u16() % 300); break;
+    case 13: {
+      const uint32_t offset = in.u16() % 300;
+      a.readBytes(self, offset, in.u16() % 300);
+      break;
+    }
     case 14: a.readBytes(other, in.u16() % 300); break;
     case 15: a.setPosition(int32_t(in.u32())); break;
     case 16: a.setPosition(int32_t(in.u16() % 512) - 64); break;

@@ -11,14 +11,15 @@
 
 namespace {
 
-// Inputs whose picture header asks for more than a large video are left out: they would only
-// measure the machine's memory.
+// Inputs whose picture header asks for more than a 1920 x 1088 video are left out: the clip takes
+// frames up to 8192 x 4320, and those would only measure the machine's memory. 65535 x 65535 blocks
+// pass the range of an int, so the product is taken in 64 bits.
 bool pictureTooLarge(const uint8_t* data, size_t size) {
   static const uint8_t kId[] = {0x80, 't', 'h', 'e', 'o', 'r', 'a'};
   for (size_t i = 0; i + 14 <= size; ++i) {
     if (std::memcmp(data + i, kId, sizeof kId) != 0) continue;
-    const int blocksWide = data[i + 10] << 8 | data[i + 11];
-    const int blocksHigh = data[i + 12] << 8 | data[i + 13];
+    const int64_t blocksWide = data[i + 10] << 8 | data[i + 11];
+    const int64_t blocksHigh = data[i + 12] << 8 | data[i + 13];
     if (blocksWide * blocksHigh > 120 * 68) return true;
   }
   return false;
