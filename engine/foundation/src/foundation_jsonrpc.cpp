@@ -50,8 +50,10 @@ constexpr int kListenBacklog = 128;
 constexpr char kHttpMethods[8][8] = {"GET ", "POST", "PUT ", "DELETE", "HEAD", "OPTIONS", "TRACE", "CONNECT"};
 enum { HTTP_GET = 0, HTTP_POST = 1 };
 
+// The body is the two bytes the length announces: a line feed after them would be read by a client
+// that keeps the connection as the start of its next reply.
 const char kEmptyHttpReply[] =
-    "HTTP/1.1 200 OK\nContent-Length: 2\nContent-Type: text/plain; charset=utf-8\nConnection: close\n\nok\n";
+    "HTTP/1.1 200 OK\nContent-Length: 2\nContent-Type: text/plain; charset=utf-8\nConnection: close\n\nok";
 
 const uint8_t kEndToken[1] = {zuPackCode::END};
 
@@ -388,6 +390,18 @@ void RequestFraming::judge() {
   }
   whole_ = bytes_.size() >= headerEnd_ + bodySize_;
   wantsContinue_ = wantsContinue_ && !whole_;
+}
+
+uint64_t RequestFraming::announcedBytes() const {
+  uint64_t announced = bytes_.size();
+  if (bytes_.size() >= 4 && httpMethodIndex(bytes_.data()) < 0) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(bytes_.data());
+    const uint32_t word = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    if (word <= zuJsonRpcServer::kMaxPayload) announced = std::max<uint64_t>(announced, 4 + uint64_t(word));
+  } else if (headerEnd_) {
+    announced = std::max<uint64_t>(announced, headerEnd_ + bodySize_);
+  }
+  return announced;
 }
 
 // The body a POST announces (none when its length is refused) and whether the client waits to be
@@ -931,12 +945,18 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
     zu::jsonrpc::RequestFraming framing;
     std::chrono::steady_clock::time_point deadline;
     bool continueSent = false;
+    uint64_t held = 0;     // bytes counted against the cap for this request
+    bool refused = false;  // over the cap: answered at once, nothing of it kept
+    bool http = false;
   };
   std::vector<std::unique_ptr<Pending>> pending;
   // Connections handed over but not yet taken by a worker; whatever is left when the loop ends is closed.
   struct Collected {
     std::string bytes;
     std::chrono::steady_clock::time_point deadline;
+    uint64_t held = 0;
+    bool refused = false;
+    bool http = false;
   };
   std::mutex queuedMutex;
   std::map<int, Collected> queued;
@@ -945,34 +965,73 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
     const int fd = p.socket.release();
     {
       std::lock_guard<std::mutex> lock(queuedMutex);
-      queued[fd] = Collected{p.framing.takeBytes(), p.deadline};
+      queued[fd] = Collected{p.framing.takeBytes(), p.deadline, p.held, p.refused, p.http};
     }
     jobs->enqueue(
         [this, fd, &queuedMutex, &queued](void*) {
           Connection c;
+          uint64_t held = 0;
+          bool refused = false;
           {
             std::lock_guard<std::mutex> lock(queuedMutex);
             auto it = queued.find(fd);
             if (it == queued.end()) return;
             c.received = std::move(it->second.bytes);
             c.deadline = it->second.deadline;
+            held = it->second.held;
+            refused = it->second.refused;
+            c.http = it->second.http;
             queued.erase(it);
           }
           c.socket = platform::net::Socket(fd);
           c.collected = true;
-          serve_(c);
+          if (refused) {
+            zuLogWarn("<jsonrpc>refused a request: pending requests hold %llu bytes",
+                      static_cast<unsigned long long>(heldBytes_.load()));
+            if (c.http) c.send(zu::jsonrpc::kUnavailableReply, sizeof zu::jsonrpc::kUnavailableReply - 1);
+            else jsonrpc_server_error(c, -32603, "server error.");
+            // What has arrived already is read away, so the close does not reset the reply.
+            ::shutdown(c.socket.fd(), SHUT_WR);
+            discardInput(c);
+          } else {
+            serve_(c);
+          }
+          c.received = std::string();
+          heldBytes_.fetch_sub(held);
         },
         nullptr);
   };
+  // Counts `more` bytes against the cap; false (nothing counted) when they would pass it.
+  auto hold = [this](uint64_t more) {
+    uint64_t now = heldBytes_.load();
+    do {
+      if (now + more > kMaxHeldBytes) return false;
+    } while (!heldBytes_.compare_exchange_weak(now, now + more));
+    uint64_t peak = heldBytesPeak_.load();
+    while (now + more > peak && !heldBytesPeak_.compare_exchange_weak(peak, now + more)) {
+    }
+    return true;
+  };
   // Reads what has arrived; true when the connection goes to a worker.
-  auto collect = [](Pending& p) {
+  auto collect = [&hold](Pending& p) {
     char piece[16384];
     // A bounded number of reads per wake, so one fast sender cannot starve the others.
     for (int i = 0; i < 64; ++i) {
       const ptrdiff_t n = platform::net::receiveWaiting(p.socket, piece, sizeof piece);
       if (n == -2) break;
       if (n <= 0) return true;  // closed or failed: the worker answers what there is
-      if (p.framing.add(piece, size_t(n))) return true;
+      const bool whole = p.framing.add(piece, size_t(n));
+      const uint64_t wanted = p.framing.announcedBytes();
+      if (wanted > p.held) {
+        if (!hold(wanted - p.held)) {
+          p.refused = true;
+          p.http = p.framing.bytes().size() >= 4 && zu::jsonrpc::httpMethodIndex(p.framing.bytes().data()) >= 0;
+          p.framing = zu::jsonrpc::RequestFraming();
+          return true;
+        }
+        p.held = wanted;
+      }
+      if (whole) return true;
     }
     if (p.framing.wantsContinue() && !p.continueSent) {
       p.continueSent = true;
@@ -982,6 +1041,8 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
   };
 
   stopRequested_.store(0);
+  heldBytes_.store(0);
+  heldBytesPeak_.store(0);
   running_.store(1);
   listeningPort_.store(bound ? bound->port() : port);
 

@@ -49,7 +49,8 @@ void sendRedirect(Connection& c, const char* target, const char* suffix) {
   std::string reply = "HTTP/1.1 301 Moved Permanently\nLocation: ";
   reply += target;
   reply += suffix;
-  reply += "\nConnection: close\n";
+  // No body: the length says so and the blank line ends the header.
+  reply += "\nContent-Length: 0\nConnection: close\n\n";
   c.send(reply.data(), reply.size());
 }
 

@@ -50,6 +50,9 @@ public:
   bool whole() const { return whole_; }
   // An HTTP POST whose client waits for "100 Continue" before it sends the body that is still due.
   bool wantsContinue() const { return wantsContinue_; }
+  // The bytes the request takes once whole as far as it has told: its size word or header and
+  // Content-Length when known (and within the cap), else what has arrived.
+  uint64_t announcedBytes() const;
   const std::string& bytes() const { return bytes_; }
   std::string takeBytes() { return std::move(bytes_); }
 
@@ -82,6 +85,9 @@ inline constexpr char kForbiddenReply[] =
 inline constexpr char kBadRequestReply[] =
     "HTTP/1.1 400 Bad Request\nContent-Type: text/plain; charset=utf-8\nContent-Length: 15\nConnection: close\n\n"
     "400 Bad Request";
+inline constexpr char kUnavailableReply[] =
+    "HTTP/1.1 503 Service Unavailable\nContent-Type: text/plain; charset=utf-8\nContent-Length: 23\nConnection: "
+    "close\n\n503 Service Unavailable";
 inline constexpr char kContinueReply[] = "HTTP/1.1 100 Continue\r\n\r\n";
 inline constexpr int kMaxSendPiece = 65536;
 

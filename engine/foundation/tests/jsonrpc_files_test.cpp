@@ -69,7 +69,11 @@ struct ServeCase {
 
 class JsonRpcServeTable : public JsonRpcFilesTest, public ::testing::WithParamInterface<ServeCase> {};
 
-TEST_P(JsonRpcServeTable, Replies) { EXPECT_EQ(GetParam().expected, get(GetParam().target)); }
+TEST_P(JsonRpcServeTable, Replies) {
+  const std::string reply = get(GetParam().target);
+  EXPECT_EQ(GetParam().expected, reply);
+  EXPECT_EQ("", httpFramingFault(reply));
+}
 
 std::string ok(const std::string& type, const std::string& body) {
   return "HTTP/1.1 200 OK\nContent-Length: " + std::to_string(body.size()) + "\nContent-Type: " + type +
@@ -80,9 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JsonRpcServeTable,
     ::testing::Values(
         ServeCase{"DirectoryRedirect", "/wsroot/sub",
-                  "HTTP/1.1 301 Moved Permanently\nLocation: /wsroot/sub/\nConnection: close\n"},
+                  "HTTP/1.1 301 Moved Permanently\nLocation: /wsroot/sub/\nContent-Length: 0\nConnection: close\n\n"},
         ServeCase{"IndexRedirect", "/wsroot/withindex/",
-                  "HTTP/1.1 301 Moved Permanently\nLocation: /wsroot/withindex/index.html\nConnection: close\n"},
+                  "HTTP/1.1 301 Moved Permanently\nLocation: /wsroot/withindex/index.html\nContent-Length: 0\n"
+                  "Connection: close\n\n"},
         ServeCase{"EscapedName", "/wsroot/a%20b.txt", ok("text/plain", "spaced")},
         ServeCase{"PrefixAndTypeInAnyCase", "/WSROOT/page.HTM", ok("text/html", "<p>page</p>")},
         ServeCase{"Stylesheet", "/wsroot/style.css", ok("text/css", "p{}")},

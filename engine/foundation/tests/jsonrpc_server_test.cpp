@@ -166,6 +166,9 @@ TEST_P(JsonRpcHttpTable, Replies) {
     case Client::KEEPS_ALIVE: reply = keepAliveExchange(port(), c.request); break;
   }
   EXPECT_EQ(c.expected, c.wholeReply ? reply : httpBody(reply));
+  if (c.client != Client::KEEPS_ALIVE) {
+    EXPECT_EQ("", httpFramingFault(reply));
+  }
   // A refused request runs nothing.
   if (reply.rfind("HTTP/1.1 4", 0) == 0) {
     EXPECT_EQ(touchesBefore, touches_.load());
@@ -182,7 +185,7 @@ const char kBadRequest[] =
     "HTTP/1.1 400 Bad Request\nContent-Type: text/plain; charset=utf-8\nContent-Length: 15\nConnection: close\n\n"
     "400 Bad Request";
 const char kEmpty[] =
-    "HTTP/1.1 200 OK\nContent-Length: 2\nContent-Type: text/plain; charset=utf-8\nConnection: close\n\nok\n";
+    "HTTP/1.1 200 OK\nContent-Length: 2\nContent-Type: text/plain; charset=utf-8\nConnection: close\n\nok";
 const char kTouched[] = R"({"jsonrpc":"2.0","id":"1","result":null})";
 const std::string kTouch = "/?method=test.touch&id=1";
 // An image or top-level load from another site's page, as a browser sends it.
@@ -597,6 +600,62 @@ TEST_F(JsonRpcServerTest, SlowAndSilentConnectionsHoldNoWorker) {
             httpBody(exchange(port(), httpRequest("GET", "/?method=system.echo&id=1&5"))));
   done.store(true);
   trickle.join();
+}
+
+}  // namespace
+
+namespace {
+
+// Twenty clients announce 15 MiB bodies at once. The requests together may hold 64 MiB: those that
+// fit are read and answered, the others are refused with 503 before their bodies are read, and a
+// normal call made while the large ones hold their bytes is answered.
+TEST(JsonRpcServerAlone, LargeBodiesTogetherStayUnderTheHeldBytesCap) {
+  RunningServer running;
+  ASSERT_NE(0, running.port());
+  constexpr int kClients = 20;
+  std::string body = R"({"jsonrpc":"2.0","id":1,"method":"system.echo","params":[1]})";
+  body.resize(15u << 20, ' ');
+  const std::string header = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\n\r\n";
+  std::vector<platform::net::Socket> clients;
+  for (int i = 0; i < kClients; ++i) {
+    std::optional<platform::net::Socket> s = connectTo(running.port());
+    ASSERT_TRUE(s.has_value());
+    ASSERT_TRUE(platform::net::sendAll(*s, header.data(), header.size()));
+    clients.push_back(std::move(*s));
+  }
+  zuThread::sleepMilliseconds(200);  // every header read and judged
+  EXPECT_EQ(R"({"jsonrpc":"2.0","id":"1","result":[5]})",
+            httpBody(exchange(running.port(), httpRequest("GET", "/?method=system.echo&id=1&5"))));
+
+  std::vector<std::string> replies(kClients);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kClients; ++i)
+    senders.emplace_back([&, i] {
+      platform::net::sendAll(clients[size_t(i)], body.data(), body.size());  // fails once refused
+      replies[size_t(i)] = readToClose(clients[size_t(i)]);
+    });
+  for (std::thread& t : senders) t.join();
+
+  int served = 0, refused = 0;
+  for (const std::string& reply : replies) {
+    if (reply.rfind("HTTP/1.1 200", 0) == 0) {
+      EXPECT_EQ(R"({"jsonrpc":"2.0","id":1,"result":[1]})", httpBody(reply));
+      ++served;
+    } else {
+      // Refused: the 503, or a reset when the body was still arriving as the server closed.
+      if (!reply.empty()) {
+        EXPECT_EQ(zu::jsonrpc::kUnavailableReply, reply);
+      }
+      ++refused;
+    }
+  }
+  EXPECT_GE(served, 1);
+  EXPECT_GE(refused, 1);
+  EXPECT_GT(running.server().heldBytesPeak(), 3 * body.size());
+  EXPECT_LE(running.server().heldBytesPeak(), zuJsonRpcServer::kMaxHeldBytes);
+  EXPECT_EQ(R"({"jsonrpc":"2.0","id":"1","result":[7]})",
+            httpBody(exchange(running.port(), httpRequest("GET", "/?method=system.echo&id=1&7"))));
 }
 
 }  // namespace

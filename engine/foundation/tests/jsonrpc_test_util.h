@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -80,6 +81,48 @@ inline std::string httpBody(const std::string& reply) {
   const std::string body = reply.substr(split + 2);
   if (body.size() != length) return "<length mismatch>";
   return body;
+}
+
+// What is wrong with an HTTP reply read to the close, judged as a strict client reads it: a status
+// line "HTTP/1.1 <3 digits> <reason>", header lines "Name: value", the blank line, one Content-Length
+// equal to the bytes that follow, and "Connection: close"; empty when nothing is.
+inline std::string httpFramingFault(const std::string& reply) {
+  size_t at = 0;
+  auto line = [&](std::string& out) {
+    const size_t end = reply.find('\n', at);
+    if (end == std::string::npos) return false;
+    out = reply.substr(at, end - at);
+    if (!out.empty() && out.back() == '\r') out.pop_back();
+    at = end + 1;
+    return true;
+  };
+  std::string status;
+  if (!line(status)) return "no status line";
+  if (status.size() < 13 || status.compare(0, 9, "HTTP/1.1 ") != 0 || !std::isdigit(uint8_t(status[9])) ||
+      !std::isdigit(uint8_t(status[10])) || !std::isdigit(uint8_t(status[11])) || status[12] != ' ')
+    return "bad status line: " + status;
+  int lengths = 0;
+  size_t length = 0;
+  bool closes = false;
+  for (std::string header;;) {
+    if (!line(header)) return "no blank line after the header";
+    if (header.empty()) break;
+    const size_t colon = header.find(": ");
+    if (colon == std::string::npos || colon == 0) return "bad header line: " + header;
+    const std::string name = header.substr(0, colon), value = header.substr(colon + 2);
+    if (name == "Content-Length") {
+      ++lengths;
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+        return "bad Content-Length: " + value;
+      length = size_t(std::stoull(value));
+    }
+    if (name == "Connection") closes = value == "close";
+  }
+  if (lengths != 1) return std::to_string(lengths) + " Content-Length headers";
+  if (!closes) return "no Connection: close";
+  if (reply.size() - at != length)
+    return "Content-Length " + std::to_string(length) + " but " + std::to_string(reply.size() - at) + " bytes";
+  return "";
 }
 
 inline std::string httpRequest(const std::string& method, const std::string& target, const std::string& body = "",

@@ -31,6 +31,10 @@ class zuJsonRpcServer : public zuMemoryAllocatable<zuJsonRpcServer> {
 public:
   // Largest request body or raw frame accepted; larger ones get an error before anything is allocated.
   static constexpr uint64_t kMaxPayload = 16u << 20;
+  // Bytes that all requests still arriving or being served may hold together, counted from what each
+  // announces (its size word or Content-Length) or has sent, whichever is more. A request that would
+  // pass it is refused (HTTP 503, or the server error on a raw frame) without its body being read.
+  static constexpr uint64_t kMaxHeldBytes = 64u << 20;
 
   zuJsonRpcServer();
   ~zuJsonRpcServer();
@@ -50,6 +54,8 @@ public:
   bool isRunning() const { return running_.load(std::memory_order_acquire) != 0; }
   // The port the loop listens on while it runs (the real one when 0 was asked), else 0.
   int listeningPort() const { return listeningPort_.load(std::memory_order_acquire); }
+  // The most bytes requests have held at once since the loop started (never above kMaxHeldBytes).
+  uint64_t heldBytesPeak() const { return heldBytesPeak_.load(); }
 
   // One accepted connection, from its first byte to its close (the socket descriptor is taken over),
   // read as it arrives. Public for feeding the request parser directly.
@@ -78,6 +84,8 @@ private:
   std::atomic<uint8_t> running_{0};
   std::atomic<uint8_t> stopRequested_{0};
   std::atomic<int> listeningPort_{0};
+  std::atomic<uint64_t> heldBytes_{0};
+  std::atomic<uint64_t> heldBytesPeak_{0};
 };
 
 // Starts the debug server as the runtime does: a thread named "tovJsonRpc" resolves "localhost" and
