@@ -160,20 +160,42 @@ TEST_F(EventManagerTest, EmptyUpdateRunsPreThenPostCallbacks) {
   EXPECT_EQ(trace, "pre2 ");
 }
 
-TEST_F(EventManagerTest, EventsLeaveBySmallestKeyAndPostedOnesInTheSameUpdate) {
+TEST_F(EventManagerTest, EventsLeaveBySmallestKeyAndPostedOnesInTheNextUpdate) {
   std::vector<int32_t> seen;
   manager->rootDispatcher().addListener([&](EventPtr& e) {
     seen.push_back(e->order);
-    if (e->order == 2) manager->post(liveEvent(9));  // posted while dispatching
+    if (e->order == 2) manager->post(liveEvent(1));  // posted while dispatching, with the smallest key
   });
   manager->post(liveEvent(5));
   manager->post(liveEvent(2));
   manager->post(liveEvent(7));
   manager->update(0.016f);
-  EXPECT_EQ(seen, (std::vector<int32_t>{2, 5, 7, 9}));
+  EXPECT_EQ(seen, (std::vector<int32_t>{2, 5, 7}));
+  seen.clear();
+  manager->update(0.016f);
+  EXPECT_EQ(seen, (std::vector<int32_t>{1}));
   seen.clear();
   manager->update(0.016f);
   EXPECT_TRUE(seen.empty());
+}
+
+// A listener that answers every event with a new one must not hold the frame: each update handles
+// what was queued when it began, and the posted event is the next frame's.
+TEST_F(EventManagerTest, ListenerThatPostsOnEveryEventLetsTheUpdateReturn) {
+  int handled = 0;
+  manager->rootDispatcher().addListener([&](EventPtr& e) {
+    ++handled;
+    manager->post(liveEvent(e->order + 1));
+  });
+  std::string trace;
+  auto post = manager->addPostUpdateCallback([&](float) { trace += 'p'; });
+  manager->post(liveEvent(0));
+  manager->post(liveEvent(0));
+  for (int frame = 1; frame <= 3; ++frame) {
+    manager->update(0.016f);
+    EXPECT_EQ(handled, 2 * frame);
+  }
+  EXPECT_EQ(trace, "ppp");
 }
 
 TEST_F(EventManagerTest, HeldEventStopsTheFrameAndComesFirstNextFrame) {

@@ -111,26 +111,20 @@ void EventManager::runCallbacks(const std::vector<std::shared_ptr<UpdateCallback
 
 void EventManager::update(float seconds) {
   runCallbacks(preUpdate_, seconds);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(pendingMutex_);
-      if (pending_.empty() && ready_.empty()) break;
-      while (!pending_.empty()) {
-        ready_.push(pending_.top());
-        pending_.pop();
-      }
+  // Only the events queued when the step begins: what listeners post meanwhile waits for the next
+  // frame, so a listener that posts on every event cannot hold the frame.
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    while (!pending_.empty()) {
+      ready_.push(pending_.top());
+      pending_.pop();
     }
-    bool held = false;
-    while (!ready_.empty()) {
-      EventPtr event = ready_.top();
-      root_->handleEvent(event);
-      if (event && event->isLive() && event->hold) {
-        held = true;
-        break;
-      }
-      ready_.pop();
-    }
-    if (held) break;
+  }
+  while (!ready_.empty()) {
+    EventPtr event = ready_.top();
+    root_->handleEvent(event);
+    if (event && event->isLive() && event->hold) break;
+    ready_.pop();
   }
   runCallbacks(postUpdate_, seconds);
 }

@@ -109,8 +109,8 @@ public:
   // Queues an event for the next dispatch; any thread.
   void post(EventPtr event);
 
-  // Pre-update callbacks, then every queued event (also those posted meanwhile) until a held one,
-  // then post-update callbacks.
+  // Pre-update callbacks, then the events queued when the update began until a held one (events
+  // posted meanwhile wait for the next update), then post-update callbacks.
   void update(float seconds);
 
 private:
