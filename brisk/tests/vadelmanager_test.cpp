@@ -3,7 +3,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <set>
 
 #include "platform/net/socket.h"
@@ -16,6 +20,16 @@ namespace {
 using debug::VadelManager;
 using debug::VadelPacket;
 using Kind = VadelManager::LinkKind;
+
+// Polls `done` every millisecond until it holds or `milliseconds` pass.
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 int countNamed(const std::vector<KrvStandin::Datagram>& datagrams, const std::string& name) {
   int count = 0;
@@ -224,17 +238,59 @@ TEST_F(VadelDirectTest, LowerSequenceEmptiesTheReceivedList) {
   const int port = link_->directPort();
   krv_.sendDirect(port, "PROBE", 1, bytesOf("warm"));  // KRV's address becomes known
   ASSERT_TRUE(acksReach(1));
-  // Both arrive before the next update: 5 is below every pending number, so 10 is dropped.
+  // Both are taken, in this order, before the next update: 5 is below every pending number, so 10
+  // is dropped.
+  const int taken = link_->datagramsTaken(Kind::Direct);
   krv_.sendDirect(port, "PROBE", 10, bytesOf("ten"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitUntil([&] { return link_->datagramsTaken(Kind::Direct) == taken + 1; }));
   krv_.sendDirect(port, "PROBE", 5, bytesOf("five"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitUntil([&] { return link_->datagramsTaken(Kind::Direct) == taken + 2; }));
   ASSERT_TRUE(acksReach(2));
   pump(*link_, [] { return false; }, 0.0f, 100);
   ASSERT_EQ(krv_.directAcks().size(), 2u);
   EXPECT_EQ(krv_.directAcks()[1].sequence, 5);
   EXPECT_EQ(probes_.back(), bytesOf("five"));
   EXPECT_EQ(probes_.size(), 2u);
+}
+
+// The process's resident memory in bytes.
+size_t residentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long pages = 0, resident = 0;
+  const int read = std::fscanf(f, "%lu %lu", &pages, &resident);
+  std::fclose(f);
+  return read == 2 ? size_t(resident) * size_t(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Acknowledgements nobody asked for, from any sender, are not kept: 100,000 of them (each one is
+// taken by the link before the next burst goes) leave the memory flat, and a request the game sends
+// afterwards still completes with its own acknowledgement.
+TEST_F(VadelDirectTest, FloodOfUnaskedAcknowledgementsLeavesMemoryFlat) {
+  const int port = link_->directPort();
+  krv_.sendDirect(port, "PROBE", 1, {});  // KRV's direct address becomes known
+  ASSERT_TRUE(acksReach(1));
+  constexpr int kFlood = 100000;
+  constexpr int kBurst = 50;  // well within a socket's receive buffer
+  const int takenBefore = link_->datagramsTaken(Kind::Direct);
+  const size_t residentBefore = residentBytes();
+  for (int sent = 0; sent < kFlood;) {
+    for (int i = 0; i < kBurst; ++i, ++sent)
+      krv_.sendDirectRaw(port, KrvStandin::encode(VadelManager::kDirectMarker, "_ack", 1000 + sent, {}), 1);
+    waitUntil([&] { return link_->datagramsTaken(Kind::Direct) - takenBefore >= sent; }, 1000);
+  }
+  const int taken = link_->datagramsTaken(Kind::Direct) - takenBefore;
+  const size_t residentAfter = residentBytes();
+  EXPECT_GE(taken, kFlood * 9 / 10);  // the flood did reach the link
+  // Each kept acknowledgement would cost over 2 KiB: 200 MB for the flood.
+  EXPECT_LT(residentAfter, residentBefore + (8u << 20)) << residentBefore << " -> " << residentAfter;
+
+  std::vector<std::string> replies;
+  link_->sendDirect("ASK", nullptr, 0, [&](const std::string& name, const uint8_t* b, int size) {
+    replies.push_back(name + ":" + std::string(reinterpret_cast<const char*>(b), size_t(size)));
+  });
+  ASSERT_TRUE(pump(*link_, [&] { return !replies.empty(); }));
+  EXPECT_EQ(replies, (std::vector<std::string>{"_ack:" + std::string("ok", 3)}));
 }
 
 TEST_F(VadelDirectTest, DirectRequestFromANewSenderDropsTheHostLink) {

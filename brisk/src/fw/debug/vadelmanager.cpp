@@ -346,6 +346,7 @@ void VadelManager::hostReceiveLoop() {
     uint8_t mark[VadelPacket::kMarkerBytes];
     marker(LinkKind::Host, mark);
     if (!acceptDatagram(*packet, received, mark)) continue;
+    hostLink_.datagramsTaken.fetch_add(1);
     if (packet->name().compare(0, 4, "_ack") == 0) fileAcknowledgement(hostLink_, packet);
     else fileRequest(hostLink_, packet);
   }
@@ -367,6 +368,7 @@ void VadelManager::directReceiveLoop() {
     const VadelPacketPtr packet = receive(directSocket_.load(), &from, &port, &received);
     if (!packet) continue;
     if (!acceptDatagram(*packet, received, mark)) continue;
+    directLink_.datagramsTaken.fetch_add(1);
     if (packet->name().compare(0, 4, "_ack") == 0) {
       fileAcknowledgement(directLink_, packet);
       continue;
@@ -388,7 +390,7 @@ void VadelManager::directReceiveLoop() {
 
 void VadelManager::fileAcknowledgement(Link& link, const VadelPacketPtr& packet) {
   std::lock_guard<std::mutex> lock(link.ackMutex);
-  link.acks.emplace(packet->sequence(), packet);
+  if (link.awaitingAck && packet->sequence() == link.awaitedSequence) link.ack = packet;
 }
 
 void VadelManager::fileRequest(Link& link, const VadelPacketPtr& packet) {
@@ -494,6 +496,20 @@ void VadelManager::sendLoop(LinkKind kind) {
 void VadelManager::sendUntilAcknowledged(Link& l, const VadelPacketPtr& packet) {
   const VadelSettings& settings = vadelSettings();
   const int32_t sequence = packet->sequence();
+  {
+    std::lock_guard<std::mutex> lock(l.ackMutex);
+    l.awaitingAck = true;
+    l.awaitedSequence = sequence;
+    l.ack.reset();
+  }
+  struct StopAwaiting {
+    Link& link;
+    ~StopAwaiting() {
+      std::lock_guard<std::mutex> lock(link.ackMutex);
+      link.awaitingAck = false;
+      link.ack.reset();
+    }
+  } stopAwaiting{l};
   while (!stop_.load()) {
     const int sent = sendPacket(l.kind, *packet);
     if (sent == kErrorBadAddress) {
@@ -511,10 +527,7 @@ void VadelManager::sendUntilAcknowledged(Link& l, const VadelPacketPtr& packet) 
       VadelPacketPtr ack;
       {
         std::lock_guard<std::mutex> lock(l.ackMutex);
-        if (auto found = l.acks.find(sequence); found != l.acks.end()) {
-          ack = found->second;
-          l.acks.clear();
-        }
+        ack = std::move(l.ack);
       }
       if (ack) {
         std::lock_guard<std::mutex> lock(l.ringMutex);

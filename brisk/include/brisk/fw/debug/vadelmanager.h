@@ -173,6 +173,11 @@ public:
   int hostLocalPort() const { return hostPort_.load(); }
   int pingsAnswered() const { return pingsAnswered_.load(); }
   int pingsReceived() const { return pingsReceived_; }
+  // Datagrams a link's receive loop has taken as its own (marker, size and, on the host link, sender
+  // checked), requests and acknowledgements alike.
+  int datagramsTaken(LinkKind kind) const {
+    return (kind == LinkKind::Host ? hostLink_ : directLink_).datagramsTaken.load();
+  }
   int logPort() const;
   std::string serial() const;
 
@@ -201,8 +206,13 @@ private:
     Semaphore sendSemaphore;
     std::mutex receivedMutex;
     std::list<RecvContext> received;
+    // The acknowledgement of the request the send loop waits for, and only that one: others (late,
+    // repeated or sent by anyone) are dropped as they come.
     std::mutex ackMutex;
-    std::map<int32_t, VadelPacketPtr> acks;
+    bool awaitingAck = false;
+    int32_t awaitedSequence = 0;
+    VadelPacketPtr ack;
+    std::atomic<int> datagramsTaken{0};
     std::mutex commandMutex;
     std::map<std::string, CommandHandler> commands;
     std::atomic<int32_t> sequence{1};
