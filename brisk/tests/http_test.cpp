@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "brisk/fw/net/trans/curlmanager.h"
 #include "net_standin.h"
+#include "platform/net/socket.h"
 
 namespace brisk::fw::net {
 namespace {
@@ -320,6 +323,64 @@ TEST_F(HttpTransfer, SlowTransferIsAbortedAsConnectedTimeOut) {
   http.lowSpeedTimeoutMs_ = 1000;
   EXPECT_EQ(http.request(Http::RequestLogType::None), CURLE_OPERATION_TIMEDOUT);
   EXPECT_EQ(Http::statusToError(http.curlCode_, http.connected_, http.responseCode_), -20008);
+}
+
+// Gives up on its own after ten seconds, so a transfer that no bound ends still ends (aborted).
+class GuardedHttp : public Http {
+public:
+  void onProgress(int64_t, int64_t, int64_t, int64_t) override {
+    if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(10)) abortRequested_ = true;
+  }
+
+private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Every request takes its bounds from the common settings: a server that says nothing, one that
+// stops after its header, one that drips faster than the low-speed limit, and bodies over the cap
+// (with a length and without one) all end the transfer with libcurl's error; a body at the cap passes.
+TEST_F(HttpTransfer, BoundsFromTheSettingsEndHostileTransfers) {
+  std::optional<platform::net::Socket> silent =
+      platform::net::listenTcp(platform::net::SocketAddress::loopback(0), 4);  // never accepted, never answered
+  ASSERT_TRUE(silent);
+  const std::string silentUrl = "http://127.0.0.1:" + std::to_string(platform::net::localAddress(*silent)->port()) + "/";
+  constexpr uint64_t kCap = 65536;
+  struct Row {
+    const char* name;
+    std::string url;
+    uint64_t lowSpeedMs, totalMs, cap;
+    int32_t code;
+    size_t bodyAtMost;
+  };
+  const Row rows[] = {
+      {"silent server", silentUrl, 1000, 0, 0, CURLE_OPERATION_TIMEDOUT, 0},
+      {"stalls after its header", standin().http("/drip/1/30000"), 1000, 0, 0, CURLE_OPERATION_TIMEDOUT, 0},
+      // 16 bytes every 10 ms: only the total limit stops it.
+      {"drips", standin().http("/drip/100000/10"), 0, 1500, 0, CURLE_OPERATION_TIMEDOUT, 100000 * 16},
+      {"announces more than the cap", standin().http("/bytes/200000"), 0, 0, kCap, CURLE_FILESIZE_EXCEEDED, 0},
+      {"sends more than the cap", standin().http("/nolength/200000"), 0, 0, kCap, CURLE_WRITE_ERROR, kCap},
+      {"sends the cap", standin().http("/bytes/65536"), 0, 0, kCap, CURLE_OK, kCap},
+  };
+  const HttpCommonSettings::Impl defaults = HttpCommonSettings::get();
+  for (const Row& row : rows) {
+    HttpCommonSettings::Impl bounds = defaults;
+    bounds.lowSpeedTimeoutMs = row.lowSpeedMs;
+    bounds.totalTimeoutMs = row.totalMs;
+    bounds.maxBodyBytes = row.cap;
+    HttpCommonSettings::stage(bounds);
+    GuardedHttp http;
+    http.url_ = row.url;
+    testing::CapturedLog log;
+    EXPECT_EQ(http.request(Http::RequestLogType::None), row.code) << row.name;
+    EXPECT_LE(http.responseBody_.size(), row.bodyAtMost) << row.name;
+    if (row.code == CURLE_OK) {
+      EXPECT_EQ(http.responseBody_, pattern(0, kCap));
+    } else {
+      EXPECT_LT(Http::statusToError(http.curlCode_, http.connected_, http.responseCode_), 0) << row.name;
+      EXPECT_TRUE(log.contains("[ERROR] Curl error(" + std::to_string(row.code) + ")")) << row.name;
+    }
+  }
+  HttpCommonSettings::stage(defaults);
 }
 
 TEST_F(HttpTransfer, FailuresGiveTheirCodesAndReports) {

@@ -103,6 +103,8 @@ Http::Http() {
   requestLog_ = [this](RequestLogType type) { logRequest(type); };
   connectTimeoutMs_ = settings.connectTimeoutMs;
   lowSpeedTimeoutMs_ = settings.lowSpeedTimeoutMs;
+  totalTimeoutMs_ = settings.totalTimeoutMs;
+  maxBodyBytes_ = settings.maxBodyBytes;
   HttpCommonSettings::endUse();
   fileTime_ = invalidDateTime(Time::getTimeZoneBias());
 }
@@ -134,7 +136,8 @@ int32_t Http::request(RequestLogType logType) {
       .setErrorBuffer(errorBuffer_)
       .setMessageStream(captureStream_)
       .setFailOnError(settings.failOnError)
-      .setTimeout(connectTimeoutMs_, lowSpeedTimeoutMs_)
+      .setTimeout(connectTimeoutMs_, lowSpeedTimeoutMs_, totalTimeoutMs_)
+      .setMaxBodySize(maxBodyBytes_)
       .setKeepAlive(settings.keepAlive, settings.keepIdleSec, settings.keepIntervalSec)
       .setConnectionReuse(settings.reuseConnection, settings.dnsCacheTimeoutSec)
       .setIncludeHeader(settings.includeHeader)
@@ -296,7 +299,8 @@ void Http::parseHeaderLine(const std::string& line) {
   std::string value = util::stringTrim(line.substr(separator + 2));
   if (name == "Content-Length") {
     contentLength_ = parseLength(value);
-    const uint64_t reserve = std::min(contentLength_, kMaxReserve);
+    uint64_t reserve = std::min(contentLength_, kMaxReserve);
+    if (maxBodyBytes_ != 0) reserve = std::min(reserve, maxBodyBytes_);
     if (reserve > responseBody_.capacity()) responseBody_.reserve(size_t(reserve));
   } else if (name == "Accept-Ranges") {
     acceptRanges_ = value;
@@ -335,6 +339,9 @@ size_t Http::Listener::onHeader(const char* data, size_t size, size_t count) {
 
 size_t Http::Listener::onWrite(const char* data, size_t size, size_t count) {
   auto& body = owner_->responseBody_;
+  // Over the cap: the transfer ends with a write error; what came within the cap stays.
+  const uint64_t cap = owner_->maxBodyBytes_;
+  if (cap != 0 && size * count > cap - std::min<uint64_t>(cap, body.size())) return 0;
   body.insert(body.end(), reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + size * count);
   return size * count;
 }

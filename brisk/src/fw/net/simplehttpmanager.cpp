@@ -205,6 +205,8 @@ bool SimpleHttpManager::HttpImpl::prepare() {
   rangeTo_ = request.rangeTo;
   connectTimeoutMs_ = request.connectTimeoutMs;
   lowSpeedTimeoutMs_ = request.lowSpeedTimeoutMs;
+  totalTimeoutMs_ = request.totalTimeoutMs;
+  maxBodyBytes_ = request.maxBodyBytes;
   Http::request(logType_);
   return true;
 }

@@ -16,6 +16,15 @@
 
 namespace brisk::fw::net {
 
+// The bounds an HTTP transfer has unless its caller sets others (zero turns one off): a server that
+// sends under 1 KiB a second for a minute, or takes more than ten minutes in all, is given up, and a
+// response body over 64 MiB is refused. Each ends the transfer with its libcurl error.
+struct HttpBounds {
+  static constexpr uint64_t kLowSpeedTimeoutMs = 60000;
+  static constexpr uint64_t kTotalTimeoutMs = 600000;
+  static constexpr uint64_t kMaxBodyBytes = 64ull << 20;
+};
+
 // The connection settings every request shares. One process-wide record, created by the first Http
 // and kept to the end; a staged replacement takes over once no request is reading the record.
 class HttpCommonSettings {
@@ -23,7 +32,9 @@ public:
   struct Impl {
     bool failOnError = true;
     uint64_t connectTimeoutMs = 300000;
-    uint64_t lowSpeedTimeoutMs = 0;
+    uint64_t lowSpeedTimeoutMs = HttpBounds::kLowSpeedTimeoutMs;
+    uint64_t totalTimeoutMs = HttpBounds::kTotalTimeoutMs;
+    uint64_t maxBodyBytes = HttpBounds::kMaxBodyBytes;
     bool keepAlive = true;
     uint64_t keepIdleSec = 60;
     uint64_t keepIntervalSec = 60;
@@ -50,7 +61,8 @@ public:
 };
 
 // One HTTP(S) request, performed synchronously on the calling thread, with the whole response kept
-// in memory. Subclasses watch progress and the end of each header block; owners abort a running
+// in memory (up to maxBodyBytes_: a larger one ends the transfer with CURLE_FILESIZE_EXCEEDED when
+// its length is announced, else CURLE_WRITE_ERROR, and keeps what came within the cap). Subclasses watch progress and the end of each header block; owners abort a running
 // transfer through abortRequested_.
 class Http {
 public:
@@ -105,8 +117,11 @@ public:
   std::function<void(RequestLogType)> requestLog_;
 
   // Request.
+  // From the common settings at construction; zero turns a bound off.
   uint64_t connectTimeoutMs_ = 0;
   uint64_t lowSpeedTimeoutMs_ = 0;
+  uint64_t totalTimeoutMs_ = 0;
+  uint64_t maxBodyBytes_ = 0;
   std::string url_;
   trans::SslVersion sslVersion_ = 0;
   int32_t authType_ = 0;

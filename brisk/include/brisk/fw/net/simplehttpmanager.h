@@ -45,7 +45,9 @@ struct SimpleHttpRequest {
   uint64_t rangeFrom = 0;
   uint64_t rangeTo = 0;
   uint64_t connectTimeoutMs = 300000;
-  uint64_t lowSpeedTimeoutMs = 0;
+  uint64_t lowSpeedTimeoutMs = HttpBounds::kLowSpeedTimeoutMs;
+  uint64_t totalTimeoutMs = HttpBounds::kTotalTimeoutMs;
+  uint64_t maxBodyBytes = HttpBounds::kMaxBodyBytes;
   Headers extraHeaders;
   std::vector<std::string> bodyParts;
   std::vector<uint8_t> body;

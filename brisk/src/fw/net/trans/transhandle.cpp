@@ -222,15 +222,21 @@ TransHandle& TransHandle::setFailOnError(bool on) {
   return *this;
 }
 
-TransHandle& TransHandle::setTimeout(uint64_t connectTimeoutMs, uint64_t lowSpeedTimeMs) {
+TransHandle& TransHandle::setTimeout(uint64_t connectTimeoutMs, uint64_t lowSpeedTimeMs, uint64_t totalTimeMs) {
   BRISK_EASY_OR_RETURN;
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 0L);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(totalTimeMs));
   if (lowSpeedTimeMs != 0) {
     const uint32_t seconds = (uint32_t(lowSpeedTimeMs) + 999u) / 1000u;
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(seconds));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1024L);
   }
+  return *this;
+}
+
+TransHandle& TransHandle::setMaxBodySize(uint64_t bytes) {
+  BRISK_EASY_OR_RETURN;
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bytes));
   return *this;
 }
 

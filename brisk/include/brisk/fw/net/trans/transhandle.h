@@ -102,7 +102,12 @@ public:
   TransHandle& setErrorBuffer(const std::shared_ptr<TransErrorBuff>& buffer);
   TransHandle& setMessageStream(const std::shared_ptr<TransMessageStream>& stream);
   TransHandle& setFailOnError(bool on);
-  TransHandle& setTimeout(uint64_t connectTimeoutMs, uint64_t lowSpeedTimeMs);
+  // Zero turns a limit off. The low-speed limit gives up when under 1024 bytes a second arrive for
+  // that long (whole seconds); the total limit bounds the whole transfer.
+  TransHandle& setTimeout(uint64_t connectTimeoutMs, uint64_t lowSpeedTimeMs, uint64_t totalTimeMs = 0);
+  // A response whose announced length passes this is refused before its body (CURLE_FILESIZE_EXCEEDED);
+  // the write listener refuses one that passes it without announcing it. Zero: no cap.
+  TransHandle& setMaxBodySize(uint64_t bytes);
   TransHandle& setKeepAlive(bool on, uint64_t idleSec, uint64_t intervalSec);
   TransHandle& setConnectionReuse(bool reuse, uint64_t dnsCacheSec);
   TransHandle& setIncludeHeader(bool on);
