@@ -190,23 +190,30 @@ public:
   Clock::duration longest{};
 };
 
-// The frame thread polls as fast as it can, so it meets the storing step of the job.
+// The frame thread polls as fast as it can, so it meets the storing step of the job. Counters: the
+// poll's longest wait for the loading lock, and the longest frame (one update of the FL instance,
+// the one that delivers the result among them); a frame at 60 fps has 16 ms.
 void BM_PollOnFrameWaitWhileStoringText32MiB(benchmark::State& state) {
   LoadSetting setting;
   flcore::fl_manager_impl* instance = flcore::fl_manager::current();
   Clock::duration longest{};
+  Clock::duration longestFrame{};
   for (auto _ : state) {
     auto loader = flcore::fl_make_shared<TimedLoader>();
     loader->request = flcore::fl_make_shared<fl::flash::net::FLURLRequest_impl>();
     loader->request->url = fl::FLString("text.txt");
     loader->dataFormat = fl::flash::net::url_loader_data_format::text;
     instance->urlLoaderManager_->enqueue(loader, flcore::fl_url_loader_manager_impl::Pool::kLocal);
-    do instance->update();
-    while (!instance->urlLoaderManager_->localActive().empty());
+    do {
+      const auto start = Clock::now();
+      instance->update();
+      longestFrame = std::max(longestFrame, Clock::now() - start);
+    } while (!instance->urlLoaderManager_->localActive().empty());
     if (loader->data.text.text.size() != kTextLoad) state.SkipWithError("short text");
     longest = std::max(longest, loader->longest);
   }
   state.counters["longest_wait_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+  state.counters["longest_frame_ms"] = std::chrono::duration<double, std::milli>(longestFrame).count();
 }
 BENCHMARK(BM_PollOnFrameWaitWhileStoringText32MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

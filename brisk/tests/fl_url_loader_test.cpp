@@ -23,6 +23,7 @@
 #include "fake_main_frame.h"
 #include "fl_test_support.h"
 #include "pack_fixture.h"
+#include "platform/net/socket.h"
 #include "platform/os/process.h"
 
 namespace brisk::fl::flash::net {
@@ -422,6 +423,51 @@ TEST_F(FlUrlLoaderTest, HttpLoadsReportTheirResponse) {
     EXPECT_FALSE(response->redirected) << "redirects are not followed";
     if (!row.failOnError) {
       EXPECT_EQ(loader->bytesTotal.load(), row.body == "<none>" ? 0u : row.body.size()) << row.path;
+    }
+  }
+}
+
+// The loader's bounds: a server that says nothing or stops sending is given up by the low-speed
+// limit, one that keeps sending slowly by the total limit, a body over the cap (announced or not)
+// fails the load; each ends with "ioError", and a body at the cap completes.
+TEST_F(FlUrlLoaderTest, BoundsEndHostileLoadsWithIoError) {
+  std::optional<platform::net::Socket> silent =
+      platform::net::listenTcp(platform::net::SocketAddress::loopback(0), 4);  // never accepted, never answered
+  ASSERT_TRUE(silent);
+  const std::string silentUrl = "http://127.0.0.1:" + std::to_string(platform::net::localAddress(*silent)->port()) + "/";
+  const UrlServer& web = server();
+  constexpr uint64_t kCap = 65536;
+  const struct {
+    const char* name;
+    std::string url;
+    uint64_t lowSpeedMs;
+    int32_t totalMs;
+    uint64_t cap;
+    const char* last;  // the last event
+    uint64_t receivedAtLeast, receivedAtMost;
+  } rows[] = {
+      {"silent server", silentUrl, 1000, 0, 0, "ioError", 0, 0},
+      {"stalls after a kilobyte", web.http("/slow/2/30000"), 1000, 0, 0, "ioError", 1024, 1024},
+      // 1 KiB every 250 ms: only the total limit stops it.
+      {"drips", web.http("/slow/100000/250"), 0, 1500, 0, "ioError", 1024, 100000u * 1024u},
+      {"announces more than the cap", web.http("/bytes/200000"), 0, 0, kCap, "ioError", 0, 0},
+      {"sends more than the cap", web.http("/chunked/200000"), 0, 0, kCap, "ioError", 1, kCap},
+      {"sends the cap", web.http("/bytes/65536"), 0, 0, kCap, "complete", kCap, kCap},
+  };
+  for (const auto& row : rows) {
+    auto loader = makeLoader(row.url, url_loader_data_format::binary);
+    loader->lowSpeedTimeoutMs = row.lowSpeedMs;
+    loader->timeoutMs = row.totalMs;
+    loader->maxBodyBytes = row.cap;
+    const LoadRecord record = run(loader);
+    ASSERT_FALSE(record.events.empty()) << row.name;
+    EXPECT_EQ(record.events.back()->type.text, row.last) << row.name;
+    EXPECT_EQ(record.count(events::io_error_event_type::ioError), std::string(row.last) == "ioError" ? 1 : 0)
+        << row.name;
+    EXPECT_GE(loader->receivedBytes.load(), row.receivedAtLeast) << row.name;
+    EXPECT_LE(loader->receivedBytes.load(), row.receivedAtMost) << row.name;
+    if (std::string(row.last) == "complete") {
+      EXPECT_EQ(bytesOf(loader->data.bytes), patternBytes(kCap));
     }
   }
 }

@@ -92,10 +92,15 @@ size_t onWrite(char* data, size_t size, size_t count, void* handle) {
   FLURLLoader_impl* loader = loaderOf(handle);
   if (!loader || loader->aborted()) return 0;
   if (n > kMaxBodyLength) return 0;
+  // Over the cap: the transfer ends with a write error.
+  const uint64_t cap = loader->maxBodyBytes;
+  if (cap != 0 && n > cap - std::min(cap, loader->receivedBytes.load())) return 0;
   if (!loader->data.bytes) {
     loader->data.bytes = utils::fl_make_byte_array();
     // Room for the announced length at once (up to a bound: the length is the server's word).
-    loader->data.bytes->reserve(uint32_t(std::min<uint64_t>(loader->expectedBytes.load(), kReserveLimit)));
+    uint64_t reserve = std::min<uint64_t>(loader->expectedBytes.load(), kReserveLimit);
+    if (cap != 0) reserve = std::min(reserve, cap);
+    loader->data.bytes->reserve(uint32_t(reserve));
   }
   try {
     loader->data.bytes->writeRaw(data, uint32_t(n));
@@ -210,7 +215,10 @@ public:
     releaseHandle();
     step([&] { loader_.dispatchHttpStatus(); });
     bool stored = false;
-    step([&] { stored = loader_.storeResult(loader_.data.bytes); });
+    // Made outside the loading lock; only the hand-over into the loader's data holds it.
+    FLURLLoader_impl::Result made;
+    if (!loader_.aborted()) made = loader_.makeResult(loader_.data.bytes);
+    step([&] { stored = loader_.storeResult(std::move(made)); });
     if (stored) step([&] { loader_.dispatchComplete(); });
   }
 
@@ -277,6 +285,12 @@ private:
     curl_easy_setopt(handle_, CURLOPT_FAILONERROR, loader_.failOnError ? 1L : 0L);
     curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, long(loader_.connectTimeoutMs));
     curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, long(loader_.timeoutMs));
+    if (loader_.lowSpeedTimeoutMs != 0) {
+      curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, long((loader_.lowSpeedTimeoutMs + 999) / 1000));
+      curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1024L);
+    }
+    // An announced length over the cap is refused before the body comes.
+    if (loader_.maxBodyBytes != 0) curl_easy_setopt(handle_, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(loader_.maxBodyBytes));
     curl_easy_setopt(handle_, CURLOPT_URL, fl_net_controller::keepString(handle_, url_));
     curl_easy_setopt(handle_, CURLOPT_USERAGENT, fl_net_controller::keepString(handle_, request.userAgent.text));
     if (isPost_ && !body_.empty()) {
@@ -401,7 +415,9 @@ void FLURLLoader_impl::loadLocalJob(const fw::thread::JobManager::JobStartInfo&)
         }
         if (n == 0) {
           step([this] { dispatchHttpStatus(); });
-          step([&] { completed = storeResult(bytes); });
+          // Made outside the loading lock; only the hand-over into the loader's data holds it.
+          Result result = makeResult(bytes);
+          step([&] { completed = storeResult(std::move(result)); });
           break;
         }
         try {

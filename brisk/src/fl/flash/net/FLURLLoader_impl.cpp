@@ -136,26 +136,42 @@ void FLURLLoader_impl::pollOnFrame() {
   });
 }
 
-bool FLURLLoader_impl::storeResult(const fl_shared_ptr<utils::FLByteArray_impl>& bytes) {
-  if (!bytes) return true;
+FLURLLoader_impl::Result FLURLLoader_impl::makeResult(const fl_shared_ptr<utils::FLByteArray_impl>& bytes) const {
+  Result result;
+  if (!bytes) return result;
+  result.none = false;
   bytes->setPosition(0);
   if (dataFormat == url_loader_data_format::text) {
-    FLString text = bytes->readString();
-    data.reset();
-    data.text = std::move(text);
+    result.text = bytes->readString();
   } else if (dataFormat == url_loader_data_format::variables) {
     const FLString text = bytes->readString();
-    fl_shared_ptr<FLURLVariables_impl> variables;
     try {
-      variables = fl_make_shared<FLURLVariables_impl>(text);
+      result.variables = fl_make_shared<FLURLVariables_impl>(text);
     } catch (const fl_shared_ptr<FLError_impl>& error) {
       // Not a query: the load fails like any other, with the decoder's message and number.
-      dispatchIOError(error->message, error->errorID);
-      return false;
+      result.failed = true;
+      result.errorText = error->message;
+      result.errorId = error->errorID;
     }
-    data.setVariables(std::move(variables));
   } else {
-    data.setBytes(bytes);
+    result.bytes = bytes;
+  }
+  return result;
+}
+
+bool FLURLLoader_impl::storeResult(Result&& result) {
+  if (result.none) return true;
+  if (result.failed) {
+    dispatchIOError(result.errorText, result.errorId);
+    return false;
+  }
+  if (dataFormat == url_loader_data_format::text) {
+    data.reset();
+    data.text = std::move(result.text);
+  } else if (dataFormat == url_loader_data_format::variables) {
+    data.setVariables(std::move(result.variables));
+  } else {
+    data.setBytes(std::move(result.bytes));
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "brisk/fw/net/http.h"
 #include "fl/FLVector_impl.h"
 #include "fl/flash/events/FLEventDispatcher_impl.h"
 #include "fl/flash/net/FLURLVariables_impl.h"
@@ -110,9 +111,21 @@ public:
   // An "ioError" carrying the given text and error id (none for a failed transfer).
   void dispatchIOError(const FLString& text = FLString(std::string()), int32_t id = 0);
   void dispatchSecurityError();
-  // Turns the received bytes into `data` by `dataFormat`. True when stored; a "variables" body that
-  // is not a query posts "ioError" 2101 instead and gives false.
-  bool storeResult(const fl_shared_ptr<utils::FLByteArray_impl>& bytes);
+  // The received bytes turned into the result by `dataFormat` (the text copied out, the variables
+  // decoded), without the loading lock: this is the long part of storing a large result.
+  struct Result {
+    bool none = true;  // no bytes: `data` stays as it is
+    FLString text;     // "text"
+    fl_shared_ptr<FLURLVariables_impl> variables;  // "variables"
+    fl_shared_ptr<utils::FLByteArray_impl> bytes;  // any other format
+    bool failed = false;  // a "variables" body that is not a query: the decoder's message and number
+    FLString errorText;
+    int32_t errorId = 0;
+  };
+  Result makeResult(const fl_shared_ptr<utils::FLByteArray_impl>& bytes) const;
+  // Under the loading lock: moves the result into `data`. True when stored; a failed result posts
+  // "ioError" (2101 for a body that is not a query) instead and gives false.
+  bool storeResult(Result&& result);
 
   // Called by the HTTP transfer's header callback (under the loading lock).
   void recordResponseHeader(const FLString& name, const FLString& value);
@@ -128,8 +141,13 @@ public:
   std::atomic<uint64_t> expectedBytes{0};
   std::atomic<bool> noCache{false};
   std::atomic<uint8_t> abortRequested{0};
-  int32_t timeoutMs = 0;
+  // The HTTP client's bounds by default; zero turns one off. The low-speed limit gives up when under
+  // 1024 bytes a second arrive for that long (whole seconds); a body over the cap ends the transfer
+  // with an "ioError".
+  int32_t timeoutMs = int32_t(fw::net::HttpBounds::kTotalTimeoutMs);
   int32_t connectTimeoutMs = 0;
+  uint64_t lowSpeedTimeoutMs = fw::net::HttpBounds::kLowSpeedTimeoutMs;
+  uint64_t maxBodyBytes = fw::net::HttpBounds::kMaxBodyBytes;
   bool failOnError = false;
   fl_shared_ptr<FLHeaderVector> responseHeaders;
   std::string responseURL;
