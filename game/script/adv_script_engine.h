@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script/adv_definitions.h"
+#include "script/adv_handler_call.h"
+#include "script/adv_value_store.h"
+#include "script/scenario_command.h"
+
+namespace brisk::game {
+
+class AdvScriptEngine;
+
+// One loaded script: its name is the script path recorded for its nodes.
+struct ScenarioScript {
+  AdvScriptEngine* engine = nullptr;
+  std::string name;
+  std::shared_ptr<ScenarioCommand> root;
+};
+
+using AdvHandler = std::function<void(ScenarioCommand* node, void* record)>;
+using AdvCommandMap = std::map<int32_t, AdvHandler>;
+using AdvLogSink = std::function<void(const char* text)>;
+using AdvTextCallback = std::function<void(const std::string& text)>;
+
+// Runs scenario scripts: one cursor into the loaded script trees, advanced once per frame by step().
+// Commands do no presentation work: they raise handler ids that the player registered.
+class AdvScriptEngine {
+ public:
+  // Most nodes one step runs before it gives up on the frame; deepest call nesting.
+  static constexpr int kMaxNodesPerStep = 100000;
+  static constexpr size_t kMaxCallDepth = 1000;
+
+  AdvScriptEngine();
+  ~AdvScriptEngine();
+  AdvScriptEngine(const AdvScriptEngine&) = delete;
+  AdvScriptEngine& operator=(const AdvScriptEngine&) = delete;
+
+  // Running. step returns 0 running, 1 no script or script ended, 2 waiting for look-ahead resources.
+  int step(float deltaSeconds);
+  bool preloadAhead(int count);
+  std::vector<ScenarioCommand*> collectAhead(int count);
+  bool seekToLine(int targetLine);
+  ScenarioCommand* getPositionNode() const;
+  int countResolvesToTarget() const;
+  void setRecordPosition(bool record) { recordPosition = record; }
+  bool isRecordingPosition() const { return recordPosition; }
+
+  // Cursor, calls and labels.
+  void setCurrent(ScenarioCommand* node);
+  ScenarioCommand* getCurrent() const { return current; }
+  bool enterBlock(ScenarioCommand* node);
+  bool callLabel(const std::string& label);
+  void reset(ScenarioCommand* node);
+  void rewindAll();
+  void markRead(ScenarioCommand* node);
+
+  // Scripts. loadScript returns the root or null (errors reach the error sink).
+  std::shared_ptr<ScenarioCommand> loadScript(const std::string& name, const char* xmlText);
+  bool registerLabel(const std::string& label, ScenarioCommand* node);
+  ScenarioCommand* findLabel(const std::string& label) const;
+  bool jumpToLabel(const std::string& label);
+  bool setCurrentChecked(ScenarioCommand* node);
+  std::shared_ptr<ScenarioScript> findScript(const std::string& name) const;
+
+  // Values.
+  void resetValues();
+  std::string getVariable(const std::string& name) const;
+  void setVariable(const std::string& name, const std::string& text);
+  void eraseVariablesIf(const std::function<bool(const std::string& name, const std::string& value)>& predicate);
+  int32_t getInt(const std::string& name, int32_t defaultValue);
+  std::pair<bool, bool> getBool(const std::string& name, bool defaultValue);  // (value, found)
+  float getFloat(const std::string& name, float defaultValue);
+  int32_t getSavedInt(const std::string& name, int32_t defaultValue);
+  std::string getPlayValue(const std::string& name) const;
+  void setPlayValue(const std::string& name, const std::string& text);
+  void loadPlayValue(const std::string& target, const std::string& key, const std::string& defaultText);
+  void loadPlayValue(const std::string& key, const std::string& defaultText);
+  std::string getArgument(const std::string& name) const;
+  bool isInputAllowed() const;
+  void setInputAllowed(bool allowed);
+  void setFastForwardAllowed(bool allowed);
+  void copyValues(AdvValueStore& destination) const { destination = values; }
+  void setValues(const AdvValueStore& source) { values = source; }
+  float getTime() const { return scriptTime; }
+  // Evaluates a "name,op,operand" condition; a malformed one logs and is false.
+  bool evaluateCondition(const std::string& condition);
+
+  // Logging and host hooks.
+  void logError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void logInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void logDebug(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void setDebugSink(AdvLogSink sink) { debugSink = std::move(sink); }
+  void setInfoSink(AdvLogSink sink) { infoSink = std::move(sink); }
+  void setErrorSink(AdvLogSink sink) { errorSink = std::move(sink); }
+  void notifyBackground(const std::string& id);
+  void notifyCharacter(const std::string& imageBase);
+
+  // Handlers.
+  void setHandler(int32_t id, AdvHandler handler) { commands[id] = std::move(handler); }
+  void raiseHandler(int32_t id, ScenarioCommand* node, void* record);
+
+  // Configuration and definitions.
+  AdvGameConfig& getConfig() { return config; }
+  std::shared_ptr<AdvAnimation> findAnimation(const std::string& name) const { return animations.find(name); }
+  std::shared_ptr<AdvMechSpec> findMechSpec(const std::string& name) const { return mechSpecs.find(name); }
+  std::shared_ptr<AdvSpriteSpec> findSpriteSpec(const std::string& name) const { return spriteSpecs.find(name); }
+  std::shared_ptr<AdvColorEffect> findColorEffect(const std::string& name) const { return colorEffects.find(name); }
+  std::shared_ptr<AdvSurfaceSpec> findSurfaceSpec(const std::string& name) const { return surfaceSpecs.find(name); }
+  std::shared_ptr<bool> findSoundLoopByPath(const std::string& path) const { return soundLoopByPath.find(path); }
+  std::shared_ptr<bool> findSoundLoopByName(const std::string& name) const { return soundLoopByName.find(name); }
+  std::shared_ptr<AdvAssetList> findAssetList(const std::string& name) const { return assetLists.find(name); }
+  std::shared_ptr<AdvVolumeHints> findVolumeHints(const std::string& name) const { return volumeHints.find(name); }
+
+  float frameDelta = 0.0f;
+  float elapsedSinceReset = 0.0f;
+  float scriptTime = 0.0f;
+  ScenarioCommand* current = nullptr;
+  std::deque<ScenarioCommand*> returnStack;
+  std::string lastNote;
+  ScenarioCommand* positionAnchor = nullptr;
+  std::vector<ScenarioCommand*> replayQueue;
+  AdvCommandMap commands;
+  AdvLogSink debugSink;
+  AdvLogSink infoSink;
+  AdvLogSink errorSink;
+  AdvGameConfig config;
+  std::map<std::string, std::shared_ptr<ScenarioScript>> scripts;
+  std::map<std::string, ScenarioCommand*> labels;
+  AdvDefinitionTable<AdvAnimation> animations;
+  AdvDefinitionTable<AdvMechSpec> mechSpecs;
+  AdvDefinitionTable<AdvSpriteSpec> spriteSpecs;
+  AdvDefinitionTable<AdvColorEffect> colorEffects;
+  AdvDefinitionTable<AdvSurfaceSpec> surfaceSpecs;
+  AdvDefinitionTable<bool> soundLoopByPath;
+  AdvDefinitionTable<bool> soundLoopByName;
+  AdvDefinitionTable<AdvAssetList> assetLists;
+  AdvDefinitionTable<AdvVolumeHints> volumeHints;
+  AdvValueStore values;
+  uint32_t replayMode = 0;
+  bool recordPosition = true;
+  ScenarioCommand* replayTarget = nullptr;
+  ScenarioCommand* lastParsedCamera = nullptr;
+  AdvTextCallback backgroundCallback;
+  AdvTextCallback characterCallback;
+
+ private:
+  void forgetScript(const ScenarioScript& script);
+};
+
+}  // namespace brisk::game

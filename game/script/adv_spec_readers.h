@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/adv_keywords.h"
+#include "script/adv_types.h"
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+namespace brisk::game {
+
+struct AdvTimeCurve;
+
+// One key of a time curve.
+struct AdvTimeKey {
+  int32_t time = 0;
+  AdvVec3 value;
+  std::array<AdvVec3, 2> controlPoints{};
+  int32_t timeMod = 0;  // timeModKeywords
+  std::shared_ptr<AdvTimeCurve> timeCurve;  // the named "time_bezier" curve, shared by every key naming it
+};
+
+struct AdvTimeCurve {
+  std::vector<AdvTimeKey> keys;
+};
+
+struct AdvPartSpec {
+  std::string id;
+  std::string image;
+  AdvVec3 pos;
+  AdvVec4 scissor{-1.0f, -1.0f, -1.0f, -1.0f};
+  float scale = 1.0f;
+  int32_t font_size = 8;
+};
+
+struct AdvStyleSpec {
+  std::string id;
+  AdvVec4 color{255.0f, 255.0f, 255.0f, 255.0f};
+};
+
+struct AdvFontSpec {
+  AdvVec4 color;
+  std::string name;
+  int32_t size = 0;
+  bool use_pma = false;
+};
+
+struct AdvItemSpec {
+  int32_t mode = 0;
+  int32_t pos = 0;
+  std::string data;
+};
+
+// Attribute readers of data-specification elements: "attribute [name] not found" when the element
+// lacks it (dest untouched), else the converter's text.
+std::string readElementInt(const tinyxml2::XMLElement& element, const char* name, int32_t& dest);
+std::string readElementFloat(const tinyxml2::XMLElement& element, const char* name, float& dest);
+std::string readElementVec2(const tinyxml2::XMLElement& element, const char* name, AdvVec2& dest);
+std::string readElementVec3(const tinyxml2::XMLElement& element, const char* name, AdvVec3& dest);
+std::string readElementVec4(const tinyxml2::XMLElement& element, const char* name, AdvVec4& dest);
+std::string readElementString(const tinyxml2::XMLElement& element, const char* name, std::string& dest);
+std::string readElementBool(const tinyxml2::XMLElement& element, const char* name, bool& dest);
+std::string readElementKeyword(const tinyxml2::XMLElement& element, const char* name, const AdvKeywordTable& table,
+                               int32_t& dest);
+
+// Appends the "key" children of the element; "time_bezier" children name curves visible to the keys
+// of this element only.
+std::string readTimeCurve(const tinyxml2::XMLElement& element, AdvTimeCurve& dest);
+std::string readTimeCurveChild(const tinyxml2::XMLElement& element, const char* childName, AdvTimeCurve& dest);
+std::string readPartSpec(const tinyxml2::XMLElement& element, AdvPartSpec& dest);
+std::string readPartSpecs(const tinyxml2::XMLElement& element, const char* childName,
+                          std::map<std::string, AdvPartSpec>& dest);
+std::string readStyleSpec(const tinyxml2::XMLElement& element, AdvStyleSpec& dest);
+std::string readStyleSpecs(const tinyxml2::XMLElement& element, const char* childName,
+                           std::map<std::string, AdvStyleSpec>& dest);
+std::string readFontSpec(const tinyxml2::XMLElement& element, AdvFontSpec& dest);
+std::string readItemSpec(const tinyxml2::XMLElement& element, AdvItemSpec& dest);
+
+}  // namespace brisk::game

@@ -1,0 +1,272 @@
+#include "script/scenario_command.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+
+#include "script/adv_script_engine.h"
+#include "script/adv_text.h"
+#include "script/scenario_factory.h"
+
+namespace brisk::game {
+
+namespace {
+
+bool isReservedAttribute(const char* name) {
+  return std::strcmp(name, "__line__") == 0;
+}
+
+bool isSkippedChild(const char* name) {
+  return std::strcmp(name, "arg") == 0 || std::strcmp(name, "var") == 0;
+}
+
+}  // namespace
+
+ScenarioCommand::~ScenarioCommand() {
+  // Unlink the children one by one from the front, so that releasing a long sibling list never
+  // recurses along it; only the nesting depth costs stack.
+  while (firstChild && firstChild->nextSibling) {
+    std::shared_ptr<ScenarioCommand> rest = firstChild->nextSibling->nextSibling;
+    firstChild->nextSibling = std::move(rest);
+  }
+  firstChild.reset();
+}
+
+ScenarioCommand* ScenarioCommand::next() {
+  if (firstChild && checkCondition()) {
+    return firstChild.get();
+  }
+  return nextAfter();
+}
+
+ScenarioCommand* ScenarioCommand::nextAfter() const {
+  for (const ScenarioCommand* node = this; node; node = node->parent) {
+    if (node->nextSibling) {
+      return node->nextSibling.get();
+    }
+  }
+  return nullptr;
+}
+
+ScenarioCommand* ScenarioCommand::nextInDocument() const {
+  if (firstChild) {
+    return firstChild.get();
+  }
+  return nextAfter();
+}
+
+void ScenarioCommand::advance(bool replay, float time, bool* started, bool* finished) {
+  if (started) *started = false;
+  if (finished) *finished = false;
+  if (phase == kIdle) {
+    readParameters();
+    prepare();
+    phase = kPrepared;
+  }
+  if (phase == kPrepared && isReady()) {
+    phase = kReady;
+    onReady();
+  }
+  if (phase == kReady) {
+    startTime = time;
+    phase = kRunning;
+    readParameters();
+    if (replay) {
+      replayStart();
+    } else {
+      start();
+      if (engine) {
+        engine->markRead(this);
+      }
+    }
+    if (started) *started = true;
+  }
+  if (phase == kRunning) {
+    if (replay) {
+      replayUpdate();
+    } else {
+      update();
+    }
+  }
+  if (phase == kFinishing) {
+    if (replay) {
+      replayFinish();
+    } else {
+      finish();
+    }
+    phase = kIdle;
+    if (finished) *finished = true;
+  }
+}
+
+bool ScenarioCommand::preload() {
+  if (phase == kIdle) {
+    readParameters();
+    prepare();
+    phase = kPrepared;
+  }
+  if (phase == kPrepared && isReady()) {
+    phase = kReady;
+    onReady();
+  }
+  return phase > kPrepared;
+}
+
+void ScenarioCommand::rewind() {
+  if (phase != kIdle) {
+    finish();
+    phase = kIdle;
+  }
+}
+
+bool ScenarioCommand::checkCondition() const {
+  if (condition.empty()) {
+    return true;
+  }
+  return engine ? engine->evaluateCondition(condition) : false;
+}
+
+void ScenarioCommand::raise(int32_t id, void* record) {
+  if (engine) {
+    engine->raiseHandler(id, this, record);
+  }
+}
+
+std::string ScenarioCommand::parse(const ScenarioParseContext& context) {
+  return parseScenarioNode(context, true);
+}
+
+std::string ScenarioCommand::parseScenarioNode(const ScenarioParseContext& context, bool recurse) {
+  engine = context.engine;
+  script = context.script;
+  parent = context.parent;
+  const tinyxml2::XMLElement* element = context.element;
+  if (!element) {
+    return {};
+  }
+  line = -1;
+  if (const char* text = element->Attribute("__line__")) {
+    int value = 0;
+    if (tinyxml2::XMLUtil::ToInt(text, &value)) {
+      line = value;
+    }
+  }
+  for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute;
+       attribute = attribute->Next()) {
+    if (!isReservedAttribute(attribute->Name())) {
+      attributes[attribute->Name()] = attribute->Value();
+    }
+  }
+  readString("label", label);
+  readString("note", note);
+  readBool("imm_cond", immediate);
+  readString("condition", condition);
+  if (!label.empty() && engine) {
+    engine->registerLabel(label, this);
+  }
+  if (!recurse) {
+    return {};
+  }
+  ScenarioCommand* lastChild = nullptr;
+  for (const tinyxml2::XMLElement* childElement = element->FirstChildElement(); childElement;
+       childElement = childElement->NextSiblingElement()) {
+    const char* name = childElement->Name();
+    if (isSkippedChild(name)) {
+      continue;
+    }
+    std::shared_ptr<ScenarioCommand> child = createScenarioCommand(name);
+    if (!child) {
+      if (engine) {
+        if (std::strcmp(name, "error") == 0) {
+          engine->logInfo("unknown node type (%s)\n", name);
+        } else {
+          engine->logError("unknown node type (%s)\n", name);
+        }
+      }
+      continue;
+    }
+    ScenarioParseContext childContext{context.engine, context.script, this, childElement};
+    std::string error = child->parse(childContext);
+    if (!error.empty()) {
+      if (engine) {
+        engine->logError("failed to parse node (%s, %s)\n", name, error.c_str());
+      }
+      continue;
+    }
+    if (lastChild) {
+      lastChild->nextSibling = child;
+    } else {
+      firstChild = child;
+    }
+    lastChild = child.get();
+  }
+  return {};
+}
+
+std::string ScenarioCommand::getAttribute(const std::string& name, std::string& dest) const {
+  auto it = attributes.find(name);
+  if (it == attributes.end()) {
+    return "attribute [" + name + "] not found";
+  }
+  const std::string& text = it->second;
+  if (!text.empty() && text.front() == '%' && text.back() == '%') {
+    std::string argument = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+    dest = engine ? engine->getArgument(argument) : std::string();
+  } else {
+    dest = text;
+  }
+  return {};
+}
+
+namespace {
+
+template <typename T, typename Parser>
+std::string readWith(const ScenarioCommand& node, const char* name, T& dest, Parser parser) {
+  std::string text;
+  std::string error = node.getAttribute(name, text);
+  if (!error.empty()) {
+    return error;
+  }
+  return parser(text, dest);
+}
+
+}  // namespace
+
+std::string ScenarioCommand::readInt(const char* name, int32_t& dest) const {
+  return readWith(*this, name, dest, parseInt);
+}
+
+std::string ScenarioCommand::readFloat(const char* name, float& dest) const {
+  return readWith(*this, name, dest, parseFloat);
+}
+
+std::string ScenarioCommand::readBool(const char* name, bool& dest) const {
+  return readWith(*this, name, dest, parseBool);
+}
+
+std::string ScenarioCommand::readString(const char* name, std::string& dest) const {
+  return getAttribute(name, dest);
+}
+
+std::string ScenarioCommand::readVec2(const char* name, AdvVec2& dest) const {
+  return readWith(*this, name, dest, parseVec2);
+}
+
+std::string ScenarioCommand::readVec3(const char* name, AdvVec3& dest) const {
+  return readWith(*this, name, dest, parseVec3);
+}
+
+std::string ScenarioCommand::readVec4(const char* name, AdvVec4& dest) const {
+  return readWith(*this, name, dest, parseVec4);
+}
+
+std::string ScenarioCommand::readKeyword(const char* name, const AdvKeywordTable& table, int32_t& dest) const {
+  std::string text;
+  std::string error = getAttribute(name, text);
+  if (!error.empty()) {
+    return error;
+  }
+  return lookupKeyword(table, text, dest);
+}
+
+}  // namespace brisk::game

@@ -1,0 +1,96 @@
+#include "script/scenario_factory.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "script/flow_commands.h"
+#include "script/image_commands.h"
+#include "script/message_commands.h"
+#include "script/scene_commands.h"
+#include "script/sound_commands.h"
+#include "script/timing_commands.h"
+
+namespace brisk::game {
+
+namespace {
+
+using Factory = std::shared_ptr<ScenarioCommand> (*)();
+
+template <typename T>
+std::shared_ptr<ScenarioCommand> make() {
+  return std::make_shared<T>();
+}
+
+const std::map<std::string, Factory, std::less<>>& factoryTable() {
+  static const std::map<std::string, Factory, std::less<>> table = [] {
+    std::map<std::string, Factory, std::less<>> built{
+        {"node", make<ScenarioCommand>},
+        {"message", make<MessageCommand>},
+        {"message_box", make<MessageBoxCommand>},
+        {"message_layout", make<MessageLayoutCommand>},
+        {"message_frame", make<MessageFrameCommand>},
+        {"message_hide", make<MessageHideCommand>},
+        {"message_show", make<MessageShowCommand>},
+        {"message_sync", make<MessageSyncCommand>},
+        {"message_speed", make<MessageSpeedCommand>},
+        {"autoplay_begin", make<AutoplayBeginCommand>},
+        {"autoplay_end", make<AutoplayEndCommand>},
+        {"bgm_play", make<BgmPlayCommand>},
+        {"bgm_stop", make<BgmStopCommand>},
+        {"bgm_volume", make<BgmVolumeCommand>},
+        {"se_play", make<SePlayCommand>},
+        {"se_stop", make<SeStopCommand>},
+        {"se_volume", make<SeVolumeCommand>},
+        {"stop_all_bgm", make<StopAllBgmCommand>},
+        {"stop_all_se", make<StopAllSeCommand>},
+        {"stop_all_sound", make<StopAllSoundCommand>},
+        {"stop_all_voice", make<StopAllVoiceCommand>},
+        {"call", make<CallCommand>},
+        {"jump", make<JumpCommand>},
+        {"branch_item", make<BranchItemCommand>},
+        {"branch_exec", make<BranchExecCommand>},
+        {"value_load", make<ValueLoadCommand>},
+        {"value_save", make<ValueSaveCommand>},
+        {"no_property_begin", make<NoPropertyBeginCommand>},
+        {"no_property_end", make<NoPropertyEndCommand>},
+        {"sync_direction", make<SyncDirectionCommand>},
+        {"wait_user_input", make<WaitUserInputCommand>},
+        {"breakpoint", make<BreakpointCommand>},
+        {"comment", make<CommentCommand>},
+        {"bg", make<BgCommand>},
+        {"chara", make<CharaCommand>},
+        {"staffroll", make<StaffrollCommand>},
+        {"movie_speed", make<MovieSpeedCommand>},
+        {"wait", make<WaitCommand>},
+        {"waitable_timer", make<WaitableTimerCommand>},
+        {"compute", make<ComputeCommand>},
+        {"resolve", make<ResolveCommand>},
+        {"sync_media", make<SyncMediaCommand>},
+    };
+#define QEL_SCENE_COMMAND(Class, element, Record, Base, Resource, loadId, queryId, resourceName, FIELDS) \
+  built.emplace(element, make<Class>);
+#include "script/scene_commands.def"
+#undef QEL_SCENE_COMMAND
+    return built;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::shared_ptr<ScenarioCommand> createScenarioCommand(std::string_view elementName) {
+  const auto& table = factoryTable();
+  auto it = table.find(elementName);
+  return it == table.end() ? nullptr : it->second();
+}
+
+std::vector<std::string_view> scenarioCommandNames() {
+  std::vector<std::string_view> names;
+  for (const auto& [name, factory] : factoryTable()) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace brisk::game
