@@ -19,8 +19,8 @@ void JumpCommand::update() {
 }
 
 void BranchItemCommand::readParameters() {
-  readString("text", text);
-  readString("select_id", select_id);
+  read("text", text);
+  read("select_id", select_id);
 }
 
 void BranchItemCommand::start() {
@@ -29,8 +29,8 @@ void BranchItemCommand::start() {
 }
 
 void BranchExecCommand::readParameters() {
-  readString("command", command);
-  readString("param", param);
+  read("command", command);
+  read("param", param);
 }
 
 void BranchExecCommand::begin(bool replay) {
@@ -57,9 +57,9 @@ void BranchExecCommand::update() {
 }
 
 void ValueLoadCommand::readParameters() {
-  readString("key", key);
-  readString("target", target);
-  readString("default", defaultText);
+  read("key", key);
+  read("target", target);
+  read("default", defaultText);
 }
 
 void ValueLoadCommand::start() {
@@ -74,8 +74,8 @@ void ValueLoadCommand::start() {
 }
 
 void ValueSaveCommand::readParameters() {
-  readString("key", key);
-  readString("value", value);
+  read("key", key);
+  read("value", value);
 }
 
 void ValueSaveCommand::start() {

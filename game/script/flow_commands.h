@@ -11,7 +11,7 @@ namespace brisk::game {
 class CallCommand : public ScenarioCommand {
  public:
   const char* getName() const override { return "call"; }
-  void readParameters() override { readString("id", id); }
+  void readParameters() override { read("id", id); }
 
   std::string id;
   // Copied into the engine's call arguments when the call is taken. The scenario format has no way
@@ -23,7 +23,7 @@ class CallCommand : public ScenarioCommand {
 class JumpCommand : public ScenarioCommand {
  public:
   const char* getName() const override { return "jump"; }
-  void readParameters() override { readString("id", id); }
+  void readParameters() override { read("id", id); }
   void start() override;
   void update() override;
 

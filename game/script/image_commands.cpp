@@ -21,21 +21,21 @@ void raiseExecute(ScenarioCommand& node) {
 }  // namespace
 
 void BgCommand::readParameters() {
-  readString("id", id);
+  read("id", id);
   if (id == "なし" || id.rfind(kNamelessObject, 0) == 0) {
     id = kNamelessObject;
   }
-  readString("light", light);
-  readString("media", media);
-  readKeyword("projection", bgProjectionKeywords(), projection);
-  readBool("squeeze", squeeze);
-  readBool("inherit", inherit);
-  readBool("opening_movie", opening_movie);
-  readVec3("pos", pos);
-  readFloat("scale", scale);
-  readBool("model_implace", model_implace);
-  readVec2("imp_plane_size", imp_plane_size);
-  readVec3("imp_plane_rot", imp_plane_rot);
+  read("light", light);
+  read("media", media);
+  read("projection", bgProjectionKeywords(), projection);
+  read("squeeze", squeeze);
+  read("inherit", inherit);
+  read("opening_movie", opening_movie);
+  read("pos", pos);
+  read("scale", scale);
+  read("model_implace", model_implace);
+  read("imp_plane_size", imp_plane_size);
+  read("imp_plane_rot", imp_plane_rot);
 }
 
 void BgCommand::prepare() {
@@ -78,45 +78,45 @@ std::string CharaCommand::parse(const ScenarioParseContext& context) {
 
 void CharaCommand::readParameters() {
   bool exclusive = false;
-  readString("id", id);
-  readVec3("pos", pos);
-  readVec3("rot", rot);
-  readFloat("scale", scale);
-  readFloat("zsort", zsort);
-  readFloat("opacity", opacity);
-  readKeyword("blend_func", charaBlendKeywords(), blend_func);
-  readBool("remove_blend", remove_blend);
-  readVec4("fog", fog);
-  readKeyword("projection", charaProjectionKeywords(), projection);
-  readBool("exclusive", exclusive);
-  readKeyword("transition", charaTransitionKeywords(), transition);
-  readBool("ignore_pos", ignore_pos);
-  readBool("mask", mask);
-  readBool("ignore_mipmap", ignore_mipmap);
-  readBool("use_lt_center", use_lt_center);
-  readInt("mn_duration", mn_duration);
-  readInt("mn_prewait", mn_prewait);
-  readKeyword("mn_interp", charaMnInterpKeywords(), mn_interp);
-  readFloat("mn_smooth", mn_smooth);
-  readKeyword("eyeblink", charaEyeblinkKeywords(), eyeblink);
-  readVec2("eye_offset_left", eye_offset_left);
-  readVec2("eye_offset_right", eye_offset_right);
-  readInt("miplevel", miplevel);
-  readString("img_base", img_base);
-  readString("img_face", img_face);
-  readString("img_mouth", img_mouth);
-  readString("img_eye_base", img_eye_base);
-  readString("img_eye_left", img_eye_left);
-  readString("img_eye_right", img_eye_right);
-  readString("img_eye_outline", img_eye_outline);
-  readString("img_eyebrow", img_eyebrow);
-  readString("img_cheek", img_cheek);
-  readString("img_ex0", img_ex0);
-  readBool("ignore_image", ignore_image);
-  readBool("rotation_only", rotation_only);
-  readString("model", model);
-  readInt("eye_blink_param", eye_blink_param);
-  readInt("eye_blink_pause", eye_blink_pause);
+  read("id", id);
+  read("pos", pos);
+  read("rot", rot);
+  read("scale", scale);
+  read("zsort", zsort);
+  read("opacity", opacity);
+  read("blend_func", charaBlendKeywords(), blend_func);
+  read("remove_blend", remove_blend);
+  read("fog", fog);
+  read("projection", charaProjectionKeywords(), projection);
+  read("exclusive", exclusive);
+  read("transition", charaTransitionKeywords(), transition);
+  read("ignore_pos", ignore_pos);
+  read("mask", mask);
+  read("ignore_mipmap", ignore_mipmap);
+  read("use_lt_center", use_lt_center);
+  read("mn_duration", mn_duration);
+  read("mn_prewait", mn_prewait);
+  read("mn_interp", charaMnInterpKeywords(), mn_interp);
+  read("mn_smooth", mn_smooth);
+  read("eyeblink", charaEyeblinkKeywords(), eyeblink);
+  read("eye_offset_left", eye_offset_left);
+  read("eye_offset_right", eye_offset_right);
+  read("miplevel", miplevel);
+  read("img_base", img_base);
+  read("img_face", img_face);
+  read("img_mouth", img_mouth);
+  read("img_eye_base", img_eye_base);
+  read("img_eye_left", img_eye_left);
+  read("img_eye_right", img_eye_right);
+  read("img_eye_outline", img_eye_outline);
+  read("img_eyebrow", img_eyebrow);
+  read("img_cheek", img_cheek);
+  read("img_ex0", img_ex0);
+  read("ignore_image", ignore_image);
+  read("rotation_only", rotation_only);
+  read("model", model);
+  read("eye_blink_param", eye_blink_param);
+  read("eye_blink_pause", eye_blink_pause);
   if (exclusive && projection == 0) {
     projection = 1;
   }
@@ -158,12 +158,12 @@ void CharaCommand::start() {
 }
 
 void StaffrollCommand::readParameters() {
-  readString("id", id);
-  readInt("width", width);
-  readInt("height", height);
-  readString("timespan", timespan);
-  readInt("offset_top", offset_top);
-  readInt("offset_bottom", offset_bottom);
+  read("id", id);
+  read("width", width);
+  read("height", height);
+  read("timespan", timespan);
+  read("offset_top", offset_top);
+  read("offset_bottom", offset_bottom);
 }
 
 void StaffrollCommand::prepare() {
@@ -191,8 +191,8 @@ void StaffrollCommand::start() {
 }
 
 void MovieSpeedCommand::readParameters() {
-  readString("id", id);
-  readFloat("fps", fps);
+  read("id", id);
+  read("fps", fps);
 }
 
 void MovieSpeedCommand::start() {

@@ -7,38 +7,39 @@ namespace brisk::game {
 
 namespace {
 
-// "voice", "voice1" ... "voice5" and the like; "speaker_impl", "speaker1_impl" ... for the suffixed form.
-std::string slotName(const char* stem, int slot, const char* suffix = "") {
-  std::string name = stem;
-  if (slot > 0) {
-    name += std::to_string(slot);
-  }
-  return name + suffix;
-}
+// "voice", "voice1" ... "voice5" and the like, per slot.
+constexpr std::string_view kVoice[] = {"voice", "voice1", "voice2", "voice3", "voice4", "voice5"};
+constexpr std::string_view kSpeaker[] = {"speaker", "speaker1", "speaker2", "speaker3", "speaker4", "speaker5"};
+constexpr std::string_view kSpeakerImpl[] = {"speaker_impl",  "speaker1_impl", "speaker2_impl",
+                                             "speaker3_impl", "speaker4_impl", "speaker5_impl"};
+constexpr std::string_view kText[] = {"text", "text1", "text2", "text3", "text4", "text5"};
+constexpr std::string_view kRuby[] = {"ruby", "ruby1", "ruby2", "ruby3", "ruby4", "ruby5"};
+constexpr std::string_view kAddSpeaker[] = {"add_speaker0", "add_speaker1", "add_speaker2", "add_speaker3",
+                                            "add_speaker4", "add_speaker5", "add_speaker6", "add_speaker7"};
 
 }  // namespace
 
 void MessageCommand::readParameters() {
-  readBool("wait", wait);
+  read("wait", wait);
   for (int slot = 0; slot < kSlots; ++slot) {
-    readString(slotName("voice", slot).c_str(), voice[slot]);
-    readString(slotName("speaker", slot).c_str(), speaker[slot]);
-    readString(slotName("speaker", slot, "_impl").c_str(), speakerImpl[slot]);
-    readString(slotName("text", slot).c_str(), text[slot]);
-    readString(slotName("ruby", slot).c_str(), ruby[slot]);
+    read(kVoice[slot], voice[slot]);
+    read(kSpeaker[slot], speaker[slot]);
+    read(kSpeakerImpl[slot], speakerImpl[slot]);
+    read(kText[slot], text[slot]);
+    read(kRuby[slot], ruby[slot]);
   }
   addSpeakers.clear();
-  for (int digit = 0; digit < 8; ++digit) {
+  for (std::string_view attribute : kAddSpeaker) {
     std::string name;
-    readString(("add_speaker" + std::to_string(digit)).c_str(), name);
+    read(attribute, name);
     if (!name.empty()) {
       addSpeakers.push_back(name);
     }
   }
-  readString("acs_target", acs_target);
-  readBool("no_mouse_move", no_mouse_move);
-  readInt("total_time", total_time);
-  readBool("isclear", isclear);
+  read("acs_target", acs_target);
+  read("no_mouse_move", no_mouse_move);
+  read("total_time", total_time);
+  read("isclear", isclear);
   if (speakerImpl[0] == "__nobody__") {
     no_mouse_move = true;
   }
@@ -117,10 +118,10 @@ void MessageCommand::replayStart() {
 
 void MessageBoxCommand::readParameters() {
   const int32_t before[] = {left, top, width, height};
-  readInt("left", left);
-  readInt("top", top);
-  readInt("width", width);
-  readInt("height", height);
+  read("left", left);
+  read("top", top);
+  read("width", width);
+  read("height", height);
   if (before[0] != left || before[1] != top || before[2] != width || before[3] != height) {
     defaultBox = false;
   }

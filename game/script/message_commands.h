@@ -58,7 +58,7 @@ class MessageBoxCommand : public ScenarioCommand {
 class MessageLayoutCommand : public ScenarioCommand {
  public:
   const char* getName() const override { return "message_layout"; }
-  void readParameters() override { readInt("mode", mode); }
+  void readParameters() override { read("mode", mode); }
   void start() override;
   void replayStart() override { start(); }
 
@@ -68,7 +68,7 @@ class MessageLayoutCommand : public ScenarioCommand {
 class MessageFrameCommand : public ScenarioCommand {
  public:
   const char* getName() const override { return "message_frame"; }
-  void readParameters() override { readString("id", id); }
+  void readParameters() override { read("id", id); }
   void start() override;
   void replayStart() override { start(); }
 
@@ -90,7 +90,7 @@ class MessageShowCommand : public ScenarioCommand {
 class MessageSyncCommand : public ScenarioCommand {
  public:
   const char* getName() const override { return "message_sync"; }
-  void readParameters() override { readBool("nowait", nowait); }
+  void readParameters() override { read("nowait", nowait); }
   void start() override;
   void update() override;
   void replayStart() override;
@@ -101,7 +101,7 @@ class MessageSyncCommand : public ScenarioCommand {
 class MessageSpeedCommand : public ScenarioCommand {
  public:
   const char* getName() const override { return "message_speed"; }
-  void readParameters() override { readInt("ticktime", ticktime); }
+  void readParameters() override { read("ticktime", ticktime); }
   void start() override;
   void replayStart() override { start(); }
 
@@ -111,7 +111,7 @@ class MessageSpeedCommand : public ScenarioCommand {
 class AutoplayBeginCommand : public ScenarioCommand {
  public:
   const char* getName() const override { return "autoplay_begin"; }
-  void readParameters() override { readBool("input", input); }
+  void readParameters() override { read("input", input); }
   void start() override;
   void replayStart() override { start(); }
 

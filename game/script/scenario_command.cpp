@@ -157,10 +157,10 @@ std::string ScenarioCommand::parseScenarioNode(const ScenarioParseContext& conte
       attributes[attribute->Name()] = attribute->Value();
     }
   }
-  readString("label", label);
-  readString("note", note);
-  readBool("imm_cond", immediate);
-  readString("condition", condition);
+  read("label", label);
+  read("note", note);
+  read("imm_cond", immediate);
+  read("condition", condition);
   if (!label.empty() && engine) {
     engine->registerLabel(label, this);
   }
@@ -203,70 +203,85 @@ std::string ScenarioCommand::parseScenarioNode(const ScenarioParseContext& conte
   return {};
 }
 
-std::string ScenarioCommand::getAttribute(const std::string& name, std::string& dest) const {
+const std::string* ScenarioCommand::attributeText(std::string_view name, std::string& scratch) const {
   auto it = attributes.find(name);
   if (it == attributes.end()) {
-    return "attribute [" + name + "] not found";
+    return nullptr;
   }
   const std::string& text = it->second;
   if (!text.empty() && text.front() == '%' && text.back() == '%') {
     std::string argument = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
-    dest = engine ? engine->getArgument(argument) : std::string();
-  } else {
-    dest = text;
+    scratch = engine ? engine->getArgument(argument) : std::string();
+    return &scratch;
   }
-  return {};
+  return &text;
 }
 
 namespace {
 
-template <typename T, typename Parser>
-std::string readWith(const ScenarioCommand& node, const char* name, T& dest, Parser parser) {
-  std::string text;
-  std::string error = node.getAttribute(name, text);
-  if (!error.empty()) {
-    return error;
-  }
-  return parser(text, dest);
+std::string notFound(std::string_view name) {
+  return "attribute [" + std::string(name) + "] not found";
 }
+
+void convert(const std::string& text, int32_t& dest) { dest = atoiClamped(text.c_str()); }
+void convert(const std::string& text, float& dest) { parseFloat(text, dest); }
+void convert(const std::string& text, bool& dest) { parseBool(text, dest); }
+void convert(const std::string& text, std::string& dest) { dest = text; }
+void convert(const std::string& text, AdvVec2& dest) { parseVec2(text, dest); }
+void convert(const std::string& text, AdvVec3& dest) { parseVec3(text, dest); }
+void convert(const std::string& text, AdvVec4& dest) { parseVec4(text, dest); }
 
 }  // namespace
 
-std::string ScenarioCommand::readInt(const char* name, int32_t& dest) const {
-  return readWith(*this, name, dest, parseInt);
+std::string ScenarioCommand::getAttribute(std::string_view name, std::string& dest) const {
+  return read(name, dest) ? std::string() : notFound(name);
 }
 
-std::string ScenarioCommand::readFloat(const char* name, float& dest) const {
-  return readWith(*this, name, dest, parseFloat);
-}
-
-std::string ScenarioCommand::readBool(const char* name, bool& dest) const {
-  return readWith(*this, name, dest, parseBool);
-}
-
-std::string ScenarioCommand::readString(const char* name, std::string& dest) const {
-  return getAttribute(name, dest);
-}
-
-std::string ScenarioCommand::readVec2(const char* name, AdvVec2& dest) const {
-  return readWith(*this, name, dest, parseVec2);
-}
-
-std::string ScenarioCommand::readVec3(const char* name, AdvVec3& dest) const {
-  return readWith(*this, name, dest, parseVec3);
-}
-
-std::string ScenarioCommand::readVec4(const char* name, AdvVec4& dest) const {
-  return readWith(*this, name, dest, parseVec4);
-}
-
-std::string ScenarioCommand::readKeyword(const char* name, const AdvKeywordTable& table, int32_t& dest) const {
-  std::string text;
-  std::string error = getAttribute(name, text);
-  if (!error.empty()) {
-    return error;
+#define QEL_TYPED_READER(Reader, Type)                                                  \
+  std::string ScenarioCommand::Reader(std::string_view name, Type& dest) const {       \
+    return read(name, dest) ? std::string() : notFound(name);                           \
+  }                                                                                     \
+  bool ScenarioCommand::read(std::string_view name, Type& dest) const {                 \
+    std::string scratch;                                                                \
+    const std::string* text = attributeText(name, scratch);                             \
+    if (!text) {                                                                        \
+      return false;                                                                     \
+    }                                                                                   \
+    convert(*text, dest);                                                               \
+    return true;                                                                        \
   }
-  return lookupKeyword(table, text, dest);
+
+QEL_TYPED_READER(readInt, int32_t)
+QEL_TYPED_READER(readFloat, float)
+QEL_TYPED_READER(readBool, bool)
+QEL_TYPED_READER(readString, std::string)
+QEL_TYPED_READER(readVec2, AdvVec2)
+QEL_TYPED_READER(readVec3, AdvVec3)
+QEL_TYPED_READER(readVec4, AdvVec4)
+
+#undef QEL_TYPED_READER
+
+std::string ScenarioCommand::readKeyword(std::string_view name, const AdvKeywordTable& table, int32_t& dest) const {
+  std::string scratch;
+  const std::string* text = attributeText(name, scratch);
+  if (!text) {
+    return notFound(name);
+  }
+  return lookupKeyword(table, *text, dest);
+}
+
+bool ScenarioCommand::read(std::string_view name, const AdvKeywordTable& table, int32_t& dest) const {
+  std::string scratch;
+  const std::string* text = attributeText(name, scratch);
+  if (!text) {
+    return false;
+  }
+  auto it = table.find(*text);
+  if (it == table.end()) {
+    return false;
+  }
+  dest = it->second;
+  return true;
 }
 
 }  // namespace brisk::game

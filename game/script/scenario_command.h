@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "script/adv_keywords.h"
 #include "script/adv_types.h"
@@ -73,17 +74,28 @@ class ScenarioCommand : public std::enable_shared_from_this<ScenarioCommand> {
   // Reads the element into this node and, when recurse, builds the children.
   std::string parseScenarioNode(const ScenarioParseContext& context, bool recurse);
   // The stored text, a "%name%" text standing for the call argument of that name.
-  std::string getAttribute(const std::string& name, std::string& dest) const;
+  std::string getAttribute(std::string_view name, std::string& dest) const;
 
   // Typed attribute readers: "attribute [name] not found" leaves dest as it was.
-  std::string readInt(const char* name, int32_t& dest) const;
-  std::string readFloat(const char* name, float& dest) const;
-  std::string readBool(const char* name, bool& dest) const;
-  std::string readString(const char* name, std::string& dest) const;
-  std::string readVec2(const char* name, AdvVec2& dest) const;
-  std::string readVec3(const char* name, AdvVec3& dest) const;
-  std::string readVec4(const char* name, AdvVec4& dest) const;
-  std::string readKeyword(const char* name, const AdvKeywordTable& table, int32_t& dest) const;
+  std::string readInt(std::string_view name, int32_t& dest) const;
+  std::string readFloat(std::string_view name, float& dest) const;
+  std::string readBool(std::string_view name, bool& dest) const;
+  std::string readString(std::string_view name, std::string& dest) const;
+  std::string readVec2(std::string_view name, AdvVec2& dest) const;
+  std::string readVec3(std::string_view name, AdvVec3& dest) const;
+  std::string readVec4(std::string_view name, AdvVec4& dest) const;
+  std::string readKeyword(std::string_view name, const AdvKeywordTable& table, int32_t& dest) const;
+
+  // The same reads for the commands' own parameters, which are all optional: false when the
+  // attribute is missing (or the word unknown), without building the error text.
+  bool read(std::string_view name, int32_t& dest) const;
+  bool read(std::string_view name, float& dest) const;
+  bool read(std::string_view name, bool& dest) const;
+  bool read(std::string_view name, std::string& dest) const;
+  bool read(std::string_view name, AdvVec2& dest) const;
+  bool read(std::string_view name, AdvVec3& dest) const;
+  bool read(std::string_view name, AdvVec4& dest) const;
+  bool read(std::string_view name, const AdvKeywordTable& table, int32_t& dest) const;
 
   // Raises a handler id on the engine with this node; a missing engine or handler does nothing.
   void raise(int32_t id, void* record);
@@ -101,6 +113,10 @@ class ScenarioCommand : public std::enable_shared_from_this<ScenarioCommand> {
   int32_t phase = kIdle;
   int32_t line = -1;
   std::map<std::string, std::string, std::less<>> attributes;
+
+ private:
+  // The stored text of an attribute after argument substitution (into scratch), null when missing.
+  const std::string* attributeText(std::string_view name, std::string& scratch) const;
 };
 
 }  // namespace brisk::game

@@ -77,20 +77,8 @@ bool isResourceReady(ScenarioCommand& node, AdvResource kind, int32_t queryId, c
   return true;
 }
 
-namespace {
-
-void readField(const ScenarioCommand& node, const char* name, int32_t& dest) { node.readInt(name, dest); }
-void readField(const ScenarioCommand& node, const char* name, float& dest) { node.readFloat(name, dest); }
-void readField(const ScenarioCommand& node, const char* name, bool& dest) { node.readBool(name, dest); }
-void readField(const ScenarioCommand& node, const char* name, std::string& dest) { node.readString(name, dest); }
-[[maybe_unused]] void readField(const ScenarioCommand& node, const char* name, AdvVec2& dest) { node.readVec2(name, dest); }
-void readField(const ScenarioCommand& node, const char* name, AdvVec3& dest) { node.readVec3(name, dest); }
-void readField(const ScenarioCommand& node, const char* name, AdvVec4& dest) { node.readVec4(name, dest); }
-
-}  // namespace
-
-#define QEL_READ_FIELD(type, name, def) readField(*this, #name, this->name);
-#define QEL_READ_KEYWORD(name, table, def) readKeyword(#name, table(), this->name);
+#define QEL_READ_FIELD(type, name, def) read(#name, this->name);
+#define QEL_READ_KEYWORD(name, table, def) read(#name, table(), this->name);
 #define QEL_SKIP_FIELD(type, name, def)
 #define QEL_SCENE_COMMAND(Class, element, Record, Base, Resource, loadId, queryId, resourceName, FIELDS) \
   void Class::readParameters() { FIELDS(QEL_READ_FIELD, QEL_READ_KEYWORD, QEL_SKIP_FIELD) }             \

@@ -5,13 +5,13 @@
 namespace brisk::game {
 
 void SoundPlayCommand::readParameters() {
-  readString("id", id);
-  readBool("block", block);
-  readBool("overlay", overlay);
-  readFloat("start", start_volume);
-  readFloat("end", end_volume);
-  readInt("fadetime", fadetime);
-  readInt("start_delay", start_delay);
+  read("id", id);
+  read("block", block);
+  read("overlay", overlay);
+  read("start", start_volume);
+  read("end", end_volume);
+  read("fadetime", fadetime);
+  read("start_delay", start_delay);
 }
 
 void BgmPlayCommand::start() {
@@ -71,8 +71,8 @@ void SePlayCommand::finish() {
 }
 
 void BgmStopCommand::readParameters() {
-  readString("id", id);
-  readInt("fadetime", fadetime);
+  read("id", id);
+  read("fadetime", fadetime);
 }
 
 void BgmStopCommand::start() {
@@ -81,9 +81,9 @@ void BgmStopCommand::start() {
 }
 
 void SeStopCommand::readParameters() {
-  readString("id", id);
-  readInt("fadetime", fadetime);
-  readBool("nofade", nofade);
+  read("id", id);
+  read("fadetime", fadetime);
+  read("nofade", nofade);
 }
 
 void SeStopCommand::start() {
@@ -92,10 +92,10 @@ void SeStopCommand::start() {
 }
 
 void SoundVolumeCommand::readParameters() {
-  readString("id", id);
-  readFloat("start", start_volume);
-  readFloat("end", end_volume);
-  readInt("time", time);
+  read("id", id);
+  read("start", start_volume);
+  read("end", end_volume);
+  read("time", time);
 }
 
 void BgmVolumeCommand::start() {

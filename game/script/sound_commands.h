@@ -89,7 +89,7 @@ class SeVolumeCommand : public SoundVolumeCommand {
 // Fields of the four stop-all commands.
 class StopAllCommand : public ScenarioCommand {
  public:
-  void readParameters() override { readInt("fadetime", fadetime); }
+  void readParameters() override { read("fadetime", fadetime); }
 
   int32_t fadetime = 0;
 };

@@ -12,10 +12,10 @@
 namespace brisk::game {
 
 void WaitCommand::readParameters() {
-  readBool("stop_by_user", stop_by_user);
-  readInt("timeout", timeout);
-  readBool("cant_skip_first_time", cant_skip_first_time);
-  readString("key", key);
+  read("stop_by_user", stop_by_user);
+  read("timeout", timeout);
+  read("cant_skip_first_time", cant_skip_first_time);
+  read("key", key);
 }
 
 void WaitCommand::start() {
@@ -41,11 +41,11 @@ bool WaitCommand::canUserStop() const {
 }
 
 void WaitableTimerCommand::readParameters() {
-  readBool("reset", reset);
-  readInt("style", style);
-  readInt("set_time", set_time);
-  readInt("add_time", add_time);
-  readBool("set_timer_accum_value", set_timer_accum_value);
+  read("reset", reset);
+  read("style", style);
+  read("set_time", set_time);
+  read("add_time", add_time);
+  read("set_timer_accum_value", set_timer_accum_value);
 }
 
 void WaitableTimerCommand::start() {
@@ -126,26 +126,26 @@ void ComputeCommand::execute() {
 }
 
 void ResolveCommand::readParameters() {
-  readKeyword("way", resolveWayKeywords(), way);
-  readInt("time", time);
-  readBool("nofade", nofade);
-  readInt("predelay", predelay);
-  readInt("postdelay", postdelay);
-  readBool("loop", loop);
-  readString("pattern", pattern);
-  readFloat("trim_left", trim_left);
-  readFloat("trim_top", trim_top);
-  readFloat("trim_right", trim_right);
-  readFloat("trim_bottom", trim_bottom);
-  readString("name", name);
-  readFloat("pos_start_x", pos_start_x);
-  readFloat("pos_start_y", pos_start_y);
-  readFloat("pos_end_x", pos_end_x);
-  readFloat("pos_end_y", pos_end_y);
-  readFloat("eff_start", eff_start);
-  readFloat("eff_end", eff_end);
-  readInt("loop_count", loop_count);
-  readFloat("power", power);
+  read("way", resolveWayKeywords(), way);
+  read("time", time);
+  read("nofade", nofade);
+  read("predelay", predelay);
+  read("postdelay", postdelay);
+  read("loop", loop);
+  read("pattern", pattern);
+  read("trim_left", trim_left);
+  read("trim_top", trim_top);
+  read("trim_right", trim_right);
+  read("trim_bottom", trim_bottom);
+  read("name", name);
+  read("pos_start_x", pos_start_x);
+  read("pos_start_y", pos_start_y);
+  read("pos_end_x", pos_end_x);
+  read("pos_end_y", pos_end_y);
+  read("eff_start", eff_start);
+  read("eff_end", eff_end);
+  read("loop_count", loop_count);
+  read("power", power);
   if (way == 0) {
     way = 3;
     async = true;
@@ -192,13 +192,13 @@ bool ResolveCommand::isFullScreen() const {
 }
 
 void SyncMediaCommand::readParameters() {
-  readString("media", media);
-  readBool("pwmedia_only", pwmedia_only);
-  readBool("stop_by_user", stop_by_user);
-  readBool("nowait", nowait);
-  readBool("ignore_loop", ignore_loop);
-  readInt("timeout", timeout);
-  readKeyword("stop_mode", mediaStopModeKeywords(), stop_mode);
+  read("media", media);
+  read("pwmedia_only", pwmedia_only);
+  read("stop_by_user", stop_by_user);
+  read("nowait", nowait);
+  read("ignore_loop", ignore_loop);
+  read("timeout", timeout);
+  read("stop_mode", mediaStopModeKeywords(), stop_mode);
 }
 
 void SyncMediaCommand::update() {

@@ -41,7 +41,7 @@ class WaitableTimerCommand : public ScenarioCommand {
 class ComputeCommand : public ScenarioCommand {
  public:
   const char* getName() const override { return "compute"; }
-  void readParameters() override { readString("ope", ope); }
+  void readParameters() override { read("ope", ope); }
   void start() override;
   void replayStart() override;
   // True when this node or an enclosing one carries "imm_cond".

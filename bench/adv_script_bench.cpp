@@ -1,0 +1,124 @@
+// The scenario script engine: parsing a generated 50,000-command script against tinyxml2's parse of
+// the same text, destroying it, one step over 1,000 instant commands, a seek to the last line and the
+// per-frame look-ahead over 5,000 commands.
+
+#include <benchmark/benchmark.h>
+#include <tinyxml2.h>
+
+#include <string>
+
+#include "script/adv_script_engine.h"
+
+namespace {
+
+using brisk::game::AdvScriptEngine;
+
+// A scenario of the usual mix: set-ups, messages, sound, values and a resolve now and then.
+std::string makeScript(int commands) {
+  static const char* const kCommands[] = {
+      R"(<message speaker="Mio" voice="v%d" text="Line %d of the scene.\wAnd more."/>)",
+      R"(<bg id="room%d" pos="0,0,%d"/>)",
+      R"(<chara id="mio" img_base="mio_%d" pos="%d,0,0" opacity="1"/>)",
+      R"(<se_play id="se%d" fadetime="%d"/>)",
+      R"(<compute ope="count,add,%d" note="%d"/>)",
+      R"(<value_save key="k%d" value="%d"/>)",
+      R"(<camera pos="0,%d,-100" zoom="%d"/>)",
+      R"(<resolve way="cross_fade" time="%d" postdelay="%d"/>)",
+  };
+  std::string text = "<node>\n";
+  char line[256];
+  for (int i = 0; i < commands; ++i) {
+    std::snprintf(line, sizeof(line), kCommands[i % 8], i, i);
+    text += "  ";
+    text += line;
+    text.insert(text.size() - 2, " __line__=\"" + std::to_string(i + 2) + "\"");
+    text += "\n";
+  }
+  return text + "</node>\n";
+}
+
+// Commands that finish in the step that starts them and raise no handler.
+std::string makeInstantScript(int commands) {
+  std::string text = "<node>";
+  for (int i = 0; i < commands; ++i) {
+    text += i % 2 ? R"(<value_save key="k" value="v"/>)" : R"(<compute imm_cond="true" ope="count,add,1"/>)";
+  }
+  return text + "</node>";
+}
+
+const std::string& bigScript() {
+  static const std::string text = makeScript(50000);
+  return text;
+}
+
+void BM_ParseScript(benchmark::State& state) {
+  AdvScriptEngine engine;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(engine.loadScript("big", bigScript().c_str()));
+    state.PauseTiming();
+    engine.scripts.clear();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bigScript().size()));
+}
+BENCHMARK(BM_ParseScript)->Unit(benchmark::kMillisecond);
+
+void BM_Tinyxml2ParseOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    benchmark::DoNotOptimize(document.Parse(bigScript().c_str()));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bigScript().size()));
+}
+BENCHMARK(BM_Tinyxml2ParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_DestroyScript(benchmark::State& state) {
+  AdvScriptEngine engine;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.loadScript("big", bigScript().c_str());
+    state.ResumeTiming();
+    engine.scripts.clear();
+  }
+}
+BENCHMARK(BM_DestroyScript)->Unit(benchmark::kMillisecond);
+
+void BM_StepThousandInstantCommands(benchmark::State& state) {
+  AdvScriptEngine engine;
+  auto root = engine.loadScript("instant", makeInstantScript(1000).c_str());
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.setCurrentChecked(root.get());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(engine.step(1.0f / 60.0f));
+  }
+}
+BENCHMARK(BM_StepThousandInstantCommands)->Unit(benchmark::kMicrosecond);
+
+void BM_SeekToLastLine(benchmark::State& state) {
+  AdvScriptEngine engine;
+  auto root = engine.loadScript("big", bigScript().c_str());
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.setCurrentChecked(root.get());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(engine.seekToLine(50001));
+  }
+}
+BENCHMARK(BM_SeekToLastLine)->Unit(benchmark::kMillisecond);
+
+// The step's look-ahead each frame, with the commands ahead already prepared.
+void BM_PreloadAheadFiveThousand(benchmark::State& state) {
+  AdvScriptEngine engine;
+  auto root = engine.loadScript("ahead", makeInstantScript(5000).c_str());
+  engine.setCurrentChecked(root.get());
+  engine.preloadAhead(1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(engine.preloadAhead(1));
+  }
+}
+BENCHMARK(BM_PreloadAheadFiveThousand)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
