@@ -51,6 +51,10 @@ DisplayMode nearestMode(const std::vector<DisplayMode>& modes, uint32_t width, u
 
 bool acquireVideo() {
   std::lock_guard<std::mutex> hold(videoMutex);
+  // On X11 the GL context reaches windows through EGL: a GLX binding of a plain window is dropped
+  // whenever the context is released, so every frame's present would make the window's buffers
+  // anew and fault in their pages. The environment variable of the same name still decides.
+  if (videoUsers == 0) SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
   if (videoUsers == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "window: no video driver: %s\n", SDL_GetError());
     return false;
@@ -258,6 +262,7 @@ void Window::postMessage(const MessageRecord& message) {
     std::lock_guard<std::mutex> hold(postedMutex_);
     posted_.push_back(message);
   }
+  postedReady_.notify_all();
   SDL_Event wake{};
   wake.type = wakeEventType();
   wake.user.code = static_cast<Sint32>(message.message);
