@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -17,9 +18,11 @@ namespace {
 std::mutex registryMutex;
 std::vector<Window*> registry;
 
-// The longest the message wait sleeps before pumping again: SDL turns a caught SIGINT or SIGTERM
-// into its quit event only when it pumps.
-constexpr int kWaitSliceMs = 50;
+// The longest the message wait sleeps before pumping again, well within a frame. It sleeps on the
+// posted queue, not on SDL's wait: that one waits on the display connection, which the GL driver
+// shares, and every reply meant for the render thread would wake it at once, over and over. SDL also
+// turns a caught SIGINT or SIGTERM into its quit event only when it pumps.
+constexpr int kWaitSliceMs = 4;
 
 uint64_t mouseKeyBits(uint32_t buttons) {
   uint64_t bits = 0;
@@ -262,20 +265,20 @@ bool Window::peekMessage(MessageRecord& out, bool remove) {
 }
 
 bool Window::waitMessage(int timeoutMs) {
-  const uint32_t start = SDL_GetTicks();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     pumpEvents();
-    {
-      std::lock_guard<std::mutex> hold(postedMutex_);
-      if (!posted_.empty()) return true;
-    }
-    int slice = kWaitSliceMs;
+    std::unique_lock<std::mutex> hold(postedMutex_);
+    if (!posted_.empty()) return true;
+    Clock::duration slice = std::chrono::milliseconds(kWaitSliceMs);
     if (timeoutMs >= 0) {
-      const int left = timeoutMs - static_cast<int>(SDL_GetTicks() - start);
-      if (left <= 0) return false;
+      const Clock::duration left = end - Clock::now();
+      if (left <= Clock::duration::zero()) return false;
       slice = std::min(slice, left);
     }
-    SDL_WaitEventTimeout(nullptr, slice);
+    // A post from another thread ends the sleep at once.
+    if (postedReady_.wait_for(hold, slice, [this] { return !posted_.empty(); })) return true;
   }
 }
 

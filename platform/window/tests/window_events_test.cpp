@@ -1,6 +1,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/window/messages.h"
@@ -67,6 +70,45 @@ TEST(WindowEvents, MessagesCarryTheProcedureParameters) {
   EXPECT_EQ(m.message, kMsgQuit);
   EXPECT_EQ(m.wParam, 3u);
   EXPECT_FALSE(window->waitMessage(10));
+}
+
+// A wait ends for what arrives while it sleeps: a post from another thread, and an input event that
+// reaches SDL from another thread, which only the wait's own pumping turns into a message.
+TEST(WindowEvents, WaitEndsForWhatArrivesWhileItSleeps) {
+  auto window = Window::create({"wait", 32, 32, true, false});
+  ASSERT_TRUE(window);
+  takeAll(*window);
+  const uint32_t id = SDL_GetWindowID(window->sdlWindow());
+  struct Row {
+    const char* what;
+    std::function<void()> send;
+    uint32_t message;
+  };
+  const Row rows[] = {
+      {"a post", [&] { window->postMessage(kMsgApp + 7, 1, 2); }, kMsgApp + 7},
+      {"a key event",
+       [&] {
+         SDL_Event e{};
+         e.type = SDL_KEYDOWN;
+         e.key.windowID = id;
+         e.key.keysym.scancode = SDL_SCANCODE_A;
+         SDL_PushEvent(&e);
+       },
+       kMsgKeyDown},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::thread sender([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      row.send();
+    });
+    const bool woken = window->waitMessage(60000);
+    sender.join();
+    EXPECT_TRUE(woken);
+    const std::vector<MessageRecord> got = takeAll(*window);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, row.message);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -95,7 +96,8 @@ class Window {
   // when nothing is queued.
   bool peekMessage(MessageRecord& out, bool remove);
   // Waits until a message is queued or `timeoutMs` (-1: no limit) has passed; true when one is.
-  // SDL only flags a signal until its next pump, so the wait pumps at least every 50 ms.
+  // A post from another thread ends the wait at once; window events and signals, which SDL only
+  // sees when it pumps, are pumped at least every 4 ms.
   bool waitMessage(int timeoutMs = -1);
   // Takes the next message, waiting for one; false when it is kMsgQuit.
   bool getMessage(MessageRecord& out);
@@ -125,6 +127,7 @@ class Window {
   std::atomic<bool> enabled_{true};
   std::atomic<bool> minimised_{false};
   std::mutex postedMutex_;
+  std::condition_variable postedReady_;   // a post from another thread
   std::deque<MessageRecord> posted_;   // posts and translated events, in arrival order
   std::vector<uint32_t> retiredIds_;    // SDL windows this object replaced (owning thread)
   int32_t reportedWidth_ = 0, reportedHeight_ = 0;
