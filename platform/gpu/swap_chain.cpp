@@ -145,9 +145,12 @@ Result SwapChain::present(uint32_t syncInterval, uint32_t) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_FRAMEBUFFER_SRGB);
-  // The buffer's first row is the top of the picture; a window's first GL row is its bottom.
+  // The buffer's first row is the top of the picture; a window's first GL row is its bottom. A
+  // buffer of the window's size is copied texel for texel: filtering would give the same pixels at
+  // four times the reads.
+  const bool sameSize = buffer_->width() == dw && buffer_->height() == dh;
   glBlitNamedFramebuffer(readFramebuffer_, 0, 0, 0, GLint(buffer_->width()), GLint(buffer_->height()), 0, GLint(dh),
-                         GLint(dw), 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                         GLint(dw), 0, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
   glEnable(GL_FRAMEBUFFER_SRGB);
   glEnable(GL_SCISSOR_TEST);
   device()->gl().context().swap(w, syncInterval ? 1 : 0);
