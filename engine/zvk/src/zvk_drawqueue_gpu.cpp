@@ -7,7 +7,9 @@
 #include <new>
 
 // The generated shader code needs <cstdint> first.
+#include "drawqueue_flat_ps.spv.h"
 #include "drawqueue_ps.spv.h"
+#include "drawqueue_single_ps.spv.h"
 #include "drawqueue_vs.spv.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
@@ -120,10 +122,18 @@ bool DrawQueueImpl::createObjects() {
                            drawqueue_vs, "zvk.drawQueue"};
     zvkCreateShader(instance, &vs, &vertexShader);
     if (!zuASSERT(vertexShader && "<zvk::DrawQueue::create()> create vertex shader is failed.")) return false;
-    zvkCreateShaderArgs ps{zvkCREATE_SHADER_ARGS_CODE, zvkShaderStage::PIXEL, uint32_t(sizeof(drawqueue_ps)),
-                           drawqueue_ps, "zvk.drawQueue"};
-    zvkCreateShader(instance, &ps, &fragmentShader);
-    if (!zuASSERT(fragmentShader && "<zvk::DrawQueue::create()> create fragment shader is failed.")) return false;
+    const struct {
+      const uint32_t* code;
+      size_t size;
+    } stages[kPixelStageCount] = {{drawqueue_ps, sizeof(drawqueue_ps)},
+                                  {drawqueue_single_ps, sizeof(drawqueue_single_ps)},
+                                  {drawqueue_flat_ps, sizeof(drawqueue_flat_ps)}};
+    for (uint32_t i = 0; i < kPixelStageCount; ++i) {
+      zvkCreateShaderArgs ps{zvkCREATE_SHADER_ARGS_CODE, zvkShaderStage::PIXEL, uint32_t(stages[i].size),
+                             stages[i].code, "zvk.drawQueue"};
+      zvkCreateShader(instance, &ps, &fragmentShaders[i]);
+      if (!zuASSERT(fragmentShaders[i] && "<zvk::DrawQueue::create()> create fragment shader is failed.")) return false;
+    }
     zvkCreateTextureArgs dummy{zvkCREATE_TEXTURE_ARGS_CODE,
                                {zvkTEXTURE_DESC_CODE, zvkFormat::R8_UNORM, {4, 4, 1}, 1, 1, 0, 1},
                                sizeof(kDummyTexels),
@@ -221,8 +231,13 @@ zvkDescriptorSetData* DrawQueueImpl::getDescriptorSet(Batch& batch) {
   return batch.descriptorSet;
 }
 
-zvkPipelineData* DrawQueueImpl::getPipeline() {
-  PipelineKey key{uint32_t(depthState), cullMode, uint32_t(topology), uint32_t(blendFunc), colorWriteMask, 0};
+DrawQueueImpl::PixelStage DrawQueueImpl::slotsPixelStage() const {
+  if (!slotTextures[0]) return kNoTexture;
+  return slotTextures[1] ? kFourTextures : kOneTexture;
+}
+
+zvkPipelineData* DrawQueueImpl::getPipeline(PixelStage stage) {
+  PipelineKey key{uint32_t(depthState), cullMode, uint32_t(topology), uint32_t(blendFunc), colorWriteMask, stage};
   auto found = pipelineCache.find(key);
   if (found != pipelineCache.end()) return found->second;
   static const zvkVertexBinding binding{0, sizeof(GpuVertex), 0};
@@ -231,7 +246,7 @@ zvkPipelineData* DrawQueueImpl::getPipeline() {
                                                    {2, 0, zvkFormat::R8G8B8A8_UNORM, 20}};
   zvkCreateGraphicsPipelineArgs args;
   args.shaders[0] = vertexShader;
-  args.shaders[1] = fragmentShader;
+  args.shaders[1] = fragmentShaders[stage];
   args.shaderCount = 2;
   args.vertexBindings = &binding;
   args.vertexBindingCount = 1;
@@ -315,12 +330,13 @@ void DrawQueueImpl::closeBatch(bool force) {
   if (t <= 0) {
     b.indexCount = 0;
   } else {
+    const PixelStage stage = slotsPixelStage();   // before the set takes the slots
     zvkDescriptorSetData* set = getDescriptorSet(b);
     if (!zuASSERT(set)) {
       dropOpenBatch("<zvk::DrawQueue> the batch is dropped");
       return;
     }
-    zvkPipelineData* pipeline = getPipeline();
+    zvkPipelineData* pipeline = getPipeline(stage);
     if (!zuASSERT(pipeline)) {
       dropOpenBatch("<zvk::DrawQueue> the batch is dropped");
       return;
@@ -461,7 +477,10 @@ void DrawQueueImpl::destroyObjects() {
   }
   if (fontTexture) zvkDestroyTexture(fontTexture);
   if (dummyTexture) zvkDestroyTexture(dummyTexture);
-  if (fragmentShader) zvkDestroyShader(fragmentShader);
+  for (zvkShaderData*& shader : fragmentShaders) {
+    if (shader) zvkDestroyShader(shader);
+    shader = nullptr;
+  }
   if (vertexShader) zvkDestroyShader(vertexShader);
   this->~DrawQueueImpl();
   zuMemoryRelease(this);

@@ -210,7 +210,7 @@ struct RenderPassKey {
   bool operator==(const RenderPassKey& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
 };
 struct PipelineKey {
-  uint32_t depthState, cullMode, topology, blendFunc, colorWriteMask, zero;
+  uint32_t depthState, cullMode, topology, blendFunc, colorWriteMask, pixelStage;
   bool operator==(const PipelineKey&) const = default;
 };
 struct KeyHash {
@@ -281,7 +281,9 @@ class DrawQueueImpl final : public DrawQueue {
   zuVector camera{0, 0, 0, 1};
   float cameraAngle = 0.0f;
   zvkShaderData* vertexShader = nullptr;
-  zvkShaderData* fragmentShader = nullptr;
+  // Pixel stages by the textures a batch binds: all four slots, slot 0 alone, none.
+  enum PixelStage : uint32_t { kFourTextures, kOneTexture, kNoTexture, kPixelStageCount };
+  zvkShaderData* fragmentShaders[kPixelStageCount] = {};
   Texture* dummyTexture = nullptr;
   Texture* fontTexture = nullptr;
   Texture* slotTextures[kTextureSlotCount] = {};
@@ -346,7 +348,9 @@ class DrawQueueImpl final : public DrawQueue {
   void waitCurrent();
   zvkSamplerData* getSampler(uint32_t filter, uint32_t addressMode);
   zvkDescriptorSetData* getDescriptorSet(Batch& batch);
-  zvkPipelineData* getPipeline();
+  zvkPipelineData* getPipeline(PixelStage stage = kFourTextures);
+  // The stage for the textures now in the slots (filled from slot 0 on).
+  PixelStage slotsPixelStage() const;
   zvkRenderPassData* getRenderPass(Texture* colorTarget);
 
   // ---- shapes and text ----

@@ -157,6 +157,39 @@ TEST_F(DrawQueueGolden, GuiFrame) {
   compare("drawqueue_gui.png");
 }
 
+// A batch of one texture is drawn by the one-texture stage, which must leave the batch's untextured
+// quads in their plain colour; a batch of none by the untextured stage. Each colour is read back at
+// its quad's upper-left quarter, against the colour times the texture's first texel, point-sampled.
+TEST_F(DrawQueueGolden, EachBatchColoursAsTheFourTextureStageWould) {
+  queue_->setOrthoView();
+  queue_->setCullMode(zvkCullMode::NONE);
+  queue_->setSamplerState(zvkFilter::POINT, zvkAddressMode::CLAMP_TO_EDGE);
+  zvkTextureData* texture = solidTexture(0xFF4080C0u);
+  quad(8, 8, 40, 40, {1, 1, 1, 1}, texture);
+  quad(56, 8, 40, 40, {0.2f, 0.8f, 0.4f, 1});
+  quad(104, 8, 40, 40, {0.5f, 0.5f, 1, 1}, texture);
+  queue_->flush();
+  quad(8, 64, 40, 40, {0.9f, 0.1f, 0.6f, 1});
+  const std::vector<uint8_t> pixels = frame();
+  ASSERT_FALSE(pixels.empty());
+  struct Probe {
+    const char* what;
+    uint32_t x, y;
+    uint8_t r, g, b;
+  };
+  const Probe probes[] = {{"textured, white", 16, 16, 0xC0, 0x80, 0x40},
+                          {"untextured beside it", 64, 16, 51, 204, 102},
+                          {"textured, tinted", 112, 16, 0x60, 0x40, 0x40},
+                          {"a batch of no texture", 16, 72, 229, 25, 153}};
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.what);
+    const uint8_t* px = &pixels[(size_t(p.y) * kWidth + p.x) * 4];
+    EXPECT_NEAR(px[0], p.r, 2);
+    EXPECT_NEAR(px[1], p.g, 2);
+    EXPECT_NEAR(px[2], p.b, 2);
+  }
+}
+
 // Quads joined into long strips by repeated vertices (as the shell's debug text sends them) are
 // queued as their quads alone; the frame must not change by a bit against the same quads drawn one
 // strip each. 600 translucent, textured, overlapping quads at fractional positions, the first strip

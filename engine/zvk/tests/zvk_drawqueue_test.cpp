@@ -78,6 +78,16 @@ class DrawQueueTest : public ZvkTest {
     for (uint32_t i = 0; i < w.batchCount; ++i) out.push_back({w.batches[i].firstIndex, w.batches[i].indexCount});
     return out;
   }
+  // The pixel stage of each batch of the current work set, read back from the pipeline cache.
+  std::vector<DrawQueueImpl::PixelStage> stages() {
+    q_->closeBatch(false);
+    const zvk::WorkSet& w = q_->workSets[q_->currentWorkSet];
+    std::vector<DrawQueueImpl::PixelStage> out;
+    for (uint32_t i = 0; i < w.batchCount; ++i)
+      for (const auto& [key, pipeline] : q_->pipelineCache)
+        if (pipeline == w.batches[i].pipeline) out.push_back(DrawQueueImpl::PixelStage(key.pixelStage));
+    return out;
+  }
   std::vector<uint16_t> indices() const { return {q_->indices.begin(), q_->indices.end()}; }
   // The texture slot of each queued vertex, every fourth one (one per quad).
   std::vector<int> quadSlots() const {
@@ -246,6 +256,7 @@ struct SlotCase {
                                // point-sampling sampler state
   std::vector<BatchRange> batches;
   std::vector<int> slots;
+  std::vector<DrawQueueImpl::PixelStage> stages;   // per batch: only the textures it binds are read
 };
 
 class DrawQueueSlots : public DrawQueueTest, public ::testing::WithParamInterface<SlotCase> {};
@@ -258,17 +269,23 @@ TEST_P(DrawQueueSlots, SharesFourTexturesPerBatch) {
   }
   EXPECT_EQ(quadSlots(), c.slots) << c.what;
   EXPECT_EQ(batches(), c.batches) << c.what;
+  EXPECT_EQ(stages(), c.stages) << c.what;
 }
+
+constexpr auto kFour = DrawQueueImpl::kFourTextures, kOne = DrawQueueImpl::kOneTexture,
+               kNone = DrawQueueImpl::kNoTexture;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawQueueSlots,
-    ::testing::Values(SlotCase{"untextured", {-1, -1}, {{0, 9}}, {-2, -2}},
-                      SlotCase{"four textures, one batch", {0, 1, 2, 3, 0}, {{0, 24}}, {0, 1, 2, 3, 0}},
+    ::testing::Values(SlotCase{"untextured", {-1, -1}, {{0, 9}}, {-2, -2}, {kNone}},
+                      SlotCase{"one texture among untextured quads", {-1, 0, -1, 0}, {{0, 19}}, {-2, 0, -2, 0}, {kOne}},
+                      SlotCase{"four textures, one batch", {0, 1, 2, 3, 0}, {{0, 24}}, {0, 1, 2, 3, 0}, {kFour}},
                       SlotCase{"the fifth texture opens a batch in slot 0",
                                {0, 1, 2, 3, 4},
                                {{0, 19}, {20, 4}},
-                               {0, 1, 2, 3, 0}},
-                      SlotCase{"another sampler takes a second slot", {0, 10}, {{0, 9}}, {0, 1}}),
+                               {0, 1, 2, 3, 0},
+                               {kFour, kOne}},
+                      SlotCase{"another sampler takes a second slot", {0, 10}, {{0, 9}}, {0, 1}, {kFour}}),
     [](const ::testing::TestParamInfo<SlotCase>& info) { return "Case" + std::to_string(info.index); });
 
 // ---- overflow and refusal ----
