@@ -125,6 +125,7 @@ public:
     SoundManager::setCallback_close_l(nullptr);
     SoundManager::setCallback_lseek64_l(nullptr);
     util::FileUtil::setUserRoot(nullptr);
+    util::FileUtil::setPackRoot(nullptr);
     setResolutionHold(false);
     frame::setDebugSwitch(false);
     setLogSinkEnabled(false);

@@ -14,6 +14,10 @@ constexpr int kDefaultWindowHeight = 750;
 // The game's application number on the storefront the hi-score service signs in to.
 constexpr uint32_t kPlatformApplicationNumber = 2417030;
 
+// The application key (32 lower-case hexadecimal digits): the start-up descrambles the pack files'
+// keystream with it, so the game's packs are written with it too (`brisk_pack <pack> <folder> <key>`).
+inline constexpr char kApplicationKey[] = "f8ff0b3f7307d3e50f898e57c646b23c";
+
 }  // namespace brisk::game
 
 namespace brisk::game {

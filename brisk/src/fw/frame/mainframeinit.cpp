@@ -17,6 +17,8 @@
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/time/time.h"
 #include "brisk/fw/util/fileutil.h"
+#include "brisk/fw/util/keysettings.h"
+#include "brisk/fw/util/packfile.h"
 #include "brisk/fw/util/stringutil.h"
 #include "brisk/fw/util/systemconfig.h"
 #include "mkmedia/soundmanager.h"
@@ -82,6 +84,7 @@ MainFrame::MainFrame(int width, int height, int flags, MainFrameServices service
   patchDirectory_ = dataRoot_ + "/.patch/";
   patchRoot_ = normalized(dataRoot_ + "/mosk/patch/root");
   FileUtil::setUserRoot(dataRoot_.c_str());
+  FileUtil::setPackRoot(dataRoot_.c_str());
 
   const EnvironmentChoice choice = environmentFromInfDat(programDirectory_, game::kApplicationIdentifiers);
   environment_ = choice.environment;
@@ -131,6 +134,15 @@ void MainFrame::chooseLanguage(int systemLanguage, int configured, const int* su
   }
 }
 
+// The file formats' tables: the "brisk_keys" section of the configuration file replaces the built-in
+// constants (in every environment: they must match the data shipped beside the program, as they do
+// for the tools that wrote it), then the pack files' keystream is descrambled with the application key.
+void MainFrame::prepareKeyTables() {
+  if (!configFile_->hasTree()) configFile_->loadTree();
+  if (configFile_->hasTree()) util::applyKeySettingOverrides(*configFile_);
+  util::descramblePackKeystream(game::kApplicationKey);
+}
+
 void MainFrame::loadConfig() {
   config_.serverEnvironment = environment_;
   config_.projectName = projectName_;
@@ -145,6 +157,7 @@ void MainFrame::loadConfig() {
 int MainFrame::onInitialize(float /*frameTime*/) {
   switch (initStep_) {
     case 0: {
+      prepareKeyTables();
       userDirectory_.clear();
       resultCode_ = 0;
       services_.contentClient->initializeJson();

@@ -297,6 +297,7 @@ private:
   void updateMovie(bool pausedNow);
   void printDebugLines();
   void loadConfig();
+  void prepareKeyTables();
 
   int32_t width_, height_, flags_;
   int32_t initStep_ = 0, finalizeStep_ = 0;
