@@ -20,6 +20,7 @@
 #include "brisk/fw/io/gamepadmanager.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/movie/movieplayer.h"
+#include "brisk/fw/net/servicelibraries.h"
 #include "brisk/fw/util/fileutil.h"
 #include "mkmedia/soundmanager.h"
 
@@ -114,6 +115,7 @@ public:
     MoviePlayer::releaseInstance();
     mk::sound::SoundManager::releaseInstance();
     db::Database::destroy();
+    net::ServiceLibraries::finalize();  // does nothing after a finalise
     io::GamePadManager::release();
     io::hid::HidSys::destroy();
     frame::setWorkingFolder(previousFolder_);

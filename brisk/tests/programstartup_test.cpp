@@ -13,10 +13,13 @@
 #include "bounded_run.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
+#include "brisk/fw/net/http.h"
+#include "brisk/fw/net/servicelibraries.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/keysettings.h"
+#include "net_standin.h"
 #include "nutmeg/nmmemory.h"
 #include "pack_fixture.h"
 #include "platform/os/process.h"
@@ -67,6 +70,8 @@ int runProgramWith(const std::string& folder, const std::function<void()>& work)
   return status;
 }
 
+std::string textOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 // brisk_pack writes the pack with the key tables of the configuration it is given; the program must
 // read it with the tables it prepares at start-up from the same configuration and its application key.
 TEST(ProgramStartUp, APackWrittenByTheToolReadsBackInTheProgram) {
@@ -110,6 +115,30 @@ TEST(ProgramStartUp, APackWrittenByTheToolReadsBackInTheProgram) {
     ASSERT_TRUE(read) << "the entry did not open";
     EXPECT_EQ(*read, bytes);
   }
+}
+
+// Two transfers on two easy handles, one after the other: the second connection resumes the first
+// one's TLS session only when both handles share libcurl's share handle, which the main frame's
+// network start-up makes; the peer is verified against the CA the start-up found in the data folder.
+TEST(ProgramStartUp, FirstHttpsRequestsGoThroughTheSharedHandle) {
+  testing::PackFolder folder;
+  testing::NetStandin standin(net::ServiceLibraries::caFileFor(folder.path() + "/data"));
+  ASSERT_TRUE(standin.ready());
+  bool startedForTheRun = false;
+  std::vector<std::string> sessions;
+  const int status = runProgramWith(folder.path(), [&] {
+    startedForTheRun = net::ServiceLibraries::isInitialized();
+    for (int i = 0; i < 2; ++i) {
+      net::Http request;
+      request.url_ = standin.https("/tls-session");
+      const int32_t result = request.request(net::Http::RequestLogType::None);
+      sessions.push_back(result == 0 ? textOf(request.responseBody_) : "error " + std::to_string(result));
+    }
+  });
+  EXPECT_EQ(status, kExitOk);
+  EXPECT_TRUE(startedForTheRun);
+  EXPECT_EQ(sessions, (std::vector<std::string>{"new", "resumed"}));
+  EXPECT_FALSE(net::ServiceLibraries::isInitialized()) << "the finalise stops them again";
 }
 
 }  // namespace

@@ -114,13 +114,13 @@ TEST_F(StandbyEndToEnd, ContentClientConductorFallbackAndKrvInTheStandbysOrder) 
   frame::MainFrame& frame = fixture.frame();
   int notified = 0;
   frame.input().addCallback<frame::CallbackList::kNotify>(0, true, [&] { ++notified; });
-  ASSERT_EQ(fixture.initialise(), 1);
-
-  // The HTTPS conductor answers with its test CA, which the network start-up finds in the data folder.
+  // The HTTPS conductor answers with its test CA, which the main frame's network start-up finds in
+  // the data folder.
   NetStandin https(net::ServiceLibraries::caFileFor(frame.getWorkDirectoryCStr()));
   ASSERT_TRUE(https.ready());
   util::conductorSettings().httpsPort = https.httpsPort();
-  net::ServiceLibraries::initialize();
+  ASSERT_EQ(fixture.initialise(), 1);
+  EXPECT_TRUE(net::ServiceLibraries::isInitialized());
   frame.setContentServerAddress("127.0.0.1", content.basePort());
 
   // More than one long-message part's worth of configuration, naming KRV as the debug link's host.
@@ -211,10 +211,10 @@ TEST_F(StandbyEndToEnd, ContentClientConductorFallbackAndKrvInTheStandbysOrder) 
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(frame.configFile().getString("brisk", "project"), "from_krv");
 
-  // The main frame's finalisation stops the client and closes the link.
-  net::ServiceLibraries::finalize();
+  // The main frame's finalisation stops the client, closes the link and then the network libraries.
   EXPECT_EQ(fixture.finalise(), 1);
   EXPECT_FALSE(client::ContentClient::instance().started());
+  EXPECT_FALSE(net::ServiceLibraries::isInitialized());
 }
 
 }  // namespace

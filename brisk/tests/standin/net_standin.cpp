@@ -19,6 +19,8 @@
 //   /echo                   any method: "<method>\n", "<name>: <value>\n" per request header, "\n", body
 //   /decode                 the body with its Content-Transfer-Encoding "base64" and its zip or gz
 //                           content-type marks undone (innermost last), as application/octet-stream
+//   /tls-session            HTTPS: "resumed" when the connection resumed an earlier TLS session, else
+//                           "new"; plain HTTP: "plain"
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -208,6 +210,10 @@ void addRoutes(httplib::Server& server, const int* httpPort) {
     text += "\n" + request.body;
     response.set_content(text, "text/plain");
   };
+  server.Get("/tls-session", [](const httplib::Request& request, httplib::Response& response) {
+    const char* state = !request.ssl ? "plain" : SSL_session_reused(request.ssl) ? "resumed" : "new";
+    response.set_content(state, "text/plain");
+  });
   server.Get("/echo", echo);
   server.Post("/echo", echo);
   server.Put("/echo", echo);

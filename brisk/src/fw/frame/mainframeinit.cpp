@@ -13,6 +13,7 @@
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/io/hid/hidsys.h"
+#include "brisk/fw/net/servicelibraries.h"
 #include "brisk/fw/platform/tov/joysticks.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/time/time.h"
@@ -165,6 +166,9 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       const size_t dot = applicationId_.rfind('.');
       projectShortName_ = dot == std::string::npos ? applicationId_ : applicationId_.substr(dot + 1);
       services_.contentClient->createAllocator();
+      // Crypto pool, OpenSSL's memory hooks, libcurl and its share handle: before any transfer, and
+      // before OpenSSL allocates anything.
+      net::ServiceLibraries::initialize();
       if (!services_.debugMenus) services_.debugMenus = std::make_unique<DebugMenuManager>();
       input_->setDebugMenus(services_.debugMenus.get());
       if (services_.vadel) {

@@ -10,6 +10,7 @@
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/io/hid/hidsys.h"
+#include "brisk/fw/net/servicelibraries.h"
 #include "mkmedia/soundmanager.h"
 #include "platform/os/clock.h"
 
@@ -333,6 +334,8 @@ int MainFrame::onFinalize(float /*frameTime*/) {
       if (resident_) resident_->clear();
       services_.contentClient->finalizeJson();
       services_.systemSounds->release();
+      // The content client, the responder and the debug link have stopped: no transfer runs now.
+      net::ServiceLibraries::finalize();
       finalizeStep_ = 13;
       return 0;
     case 13:
