@@ -56,7 +56,13 @@ SoundManagerBase::SoundManagerBase(std::shared_ptr<ISoundResourceProvider> provi
 }
 
 SoundManagerBase::~SoundManagerBase() {
-  while (doTerminate() == 0) clock::sleepMilliseconds(1000);
+  // The terminate machine is stepped again (it is done at once after the host's own terminate);
+  // where a step waits for one of the library's threads, the next step comes when a thread ends.
+  for (;;) {
+    const uint64_t seen = threadEndCount();
+    if (doTerminate() != 0) break;
+    if (awaitingThreads()) waitThreadEnd(seen, 1000);
+  }
   // However far the host got, every thread of the construction stops here.
   workStop_ = 1;
   if (workThread_.joinable()) workThread_.join();
@@ -79,6 +85,17 @@ SoundManagerBase::~SoundManagerBase() {
   delete tasks_;
   std::lock_guard lock(objectMutex_);
   objects_.clear();
+}
+
+// The terminate machine's waits on threads (the rest of its steps need no waiting).
+bool SoundManagerBase::awaitingThreads() const {
+  switch (terminateStep_) {
+    case 1: return workAlive_.load() != 0;
+    case 2: return resourceStopSent_ && !manual_ && resources_->alive();
+    case 3: return tasks_->awaitingWorkers();
+    case 4: return mixer_->awaitingMixThreads();
+    default: return false;
+  }
 }
 
 void SoundManagerBase::startMixThreads() {
@@ -211,6 +228,7 @@ void SoundManagerBase::workLoop() {
     clock::sleepMilliseconds(1);
   }
   workAlive_ = 0;
+  noteThreadEnd();
 }
 
 void SoundManagerBase::step() {

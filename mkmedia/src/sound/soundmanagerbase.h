@@ -58,6 +58,7 @@ private:
   void outputReset();
   void startMixThreads();
   void joinMixThreads();
+  bool awaitingThreads() const;
   void limitOneShots(std::vector<std::shared_ptr<SoundObject>>& snapshot);
 
   int initStep_ = 0;

@@ -290,6 +290,7 @@ void SoundMixer::mixLoop(int t, int n) {
   }
   --activeMixThreads;
   mixExit = 0;
+  noteThreadEnd();
 }
 
 }  // namespace mk::sound

@@ -60,6 +60,8 @@ public:
   int initialize(int sampleRate);
   // Polled: waits for the mix threads to leave their passes, stops the output, frees the channels.
   int terminate();
+  // Whether terminate is waiting for a mix thread to leave its pass.
+  bool awaitingMixThreads() const { return terminateStep_ == 1 && activeMixThreads.load() > 0; }
 
   int allocateChannel(int sampleRate);
   // -1 for an empty block (the buffer is let go), -2 for a negative channel, 0 when the ring is

@@ -145,6 +145,7 @@ void SoundResourceManager::fileLoop() {
     handlePending();
   }
   alive_ = 0;
+  noteThreadEnd();
 }
 
 void SoundResourceManager::stop() {

@@ -83,6 +83,13 @@ SoundTask* SoundTaskManager::pop() {
   return task;
 }
 
+bool SoundTaskManager::awaitingWorkers() const {
+  if (terminateStep_ != 1) return false;
+  for (int i = 0; i < threadCount_; ++i)
+    if (!workers_[i].exited) return true;
+  return false;
+}
+
 void SoundTaskManager::kick() {
   for (int i = 0; i < threadCount_; ++i) workers_[i].start.raise();
 }
@@ -98,6 +105,7 @@ void SoundTaskManager::workerLoop(int index) {
     w.start.wait();
     if (w.stop) {
       w.exited = 1;
+      noteThreadEnd();
       return;
     }
     while (SoundTask* task = pop()) task->result = task->executable->execute(task->argument);

@@ -46,6 +46,8 @@ public:
   int initialize(int threads);
   // Polled: 0 until every worker has stopped and been joined, then 1.
   int terminate();
+  // Whether terminate is waiting for a worker that has not stopped yet.
+  bool awaitingWorkers() const;
   int threadCount() const { return threadCount_.load(); }
 
   // False when the ring is full (the task is dropped).
