@@ -33,6 +33,7 @@
 #include "mkmedia/soundmanager.h"
 #include "nutmeg/nmmemory.h"
 #include "pack_fixture.h"
+#include "platform/audio/audio.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 
@@ -91,22 +92,51 @@ private:
 };
 
 struct DriverCase {
-  const char* driver;  // null: the environment's (a desktop's real device, by hand)
+  const char* driver;  // null: SDL's own choice (a desktop's real device; the null sink without one)
   bool capturesFile;
+};
+
+// The loudest sample the audio engine hands the device, whatever the back end.
+struct DevicePeak {
+  std::atomic<float> peak{0.0f};
+  DevicePeak() { platform::audio::setDeviceTap(&DevicePeak::tap, this); }
+  ~DevicePeak() { platform::audio::setDeviceTap(nullptr, nullptr); }
+  static void tap(void* context, const platform::audio::DeviceBlock& block) {
+    auto* self = static_cast<DevicePeak*>(context);
+    float peak = self->peak.load();
+    const size_t values = size_t(block.frames) * block.format->channels;
+    for (size_t i = 0; i < values; ++i) {
+      float v;
+      if (block.format->isFloat()) {
+        std::memcpy(&v, block.bytes + i * 4, 4);
+      } else {
+        int16_t s;
+        std::memcpy(&s, block.bytes + i * 2, 2);
+        v = float(s) / 32768.0f;
+      }
+      peak = std::max(peak, std::fabs(v));
+    }
+    self->peak = peak;
+  }
 };
 
 class SystemSoundEndToEnd : public ::testing::TestWithParam<DriverCase> {};
 
+// Every row checks the tone at what the device is handed; the disk row also in its file.
 TEST_P(SystemSoundEndToEnd, AKeyPlaysSystemSoundOneAtTheCategoryLevel) {
-  if (!GetParam().driver && std::getenv("SDL_AUDIODRIVER"))
-    GTEST_SKIP() << "run by hand with SDL_AUDIODRIVER unset to hear it on the desktop's device";
   testing::PackFolder folder;
   const std::string output = folder.path() + "/heard.raw";
   const char* driverBefore = std::getenv("SDL_AUDIODRIVER");
-  const std::string previousDriver = driverBefore ? driverBefore : "";
-  if (GetParam().driver) setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
+  const bool hadDriver = driverBefore != nullptr;
+  const std::string previousDriver = hadDriver ? driverBefore : "";
+  if (GetParam().driver) {
+    setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
   setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   mk::sound::clock::setManual(false);
+  DevicePeak device;
 
   ASSERT_TRUE(useProgramFolders(chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local")));
   // The boot archive as the program unpacks it (this test binary does not carry it).
@@ -132,17 +162,18 @@ TEST_P(SystemSoundEndToEnd, AKeyPlaysSystemSoundOneAtTheCategoryLevel) {
       "the sub-frame never got as far as its end");
   setMainFrameMaker({});
   nutmeg::NmOsMemorySpace::instance()->setTracking(false);
-  if (GetParam().driver) {
-    if (previousDriver.empty())
-      unsetenv("SDL_AUDIODRIVER");
-    else
-      setenv("SDL_AUDIODRIVER", previousDriver.c_str(), 1);
+  if (hadDriver) {
+    setenv("SDL_AUDIODRIVER", previousDriver.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
   }
   unsetenv("SDL_DISKAUDIOFILE");
 
+  const float expected = kTonePeak * kObjectVolume * 0.5f * kCategoryOneVolume;
   EXPECT_EQ(status, kExitOk);
   EXPECT_EQ(played.load(), 1);
   EXPECT_EQ(threadsNamed("mkmedia_"), 0) << "the sound library's threads are gone";
+  EXPECT_NEAR(device.peak.load(), expected, 0.005f) << "the tone as the device was handed it";
   if (!GetParam().capturesFile) return;
   const std::string heard = readAll(output);
   float peak = 0.0f;
@@ -152,7 +183,7 @@ TEST_P(SystemSoundEndToEnd, AKeyPlaysSystemSoundOneAtTheCategoryLevel) {
     peak = std::max(peak, std::fabs(v));
   }
   ASSERT_GT(heard.size(), 48000u);
-  EXPECT_NEAR(peak, kTonePeak * kObjectVolume * 0.5f * kCategoryOneVolume, 0.005f);
+  EXPECT_NEAR(peak, expected, 0.005f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SystemSoundEndToEnd,

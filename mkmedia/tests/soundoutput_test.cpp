@@ -148,6 +148,34 @@ TEST_F(OutputOnCapture, SuspendRefusesHandOversWhileQueuedAudioPlaysOut) {
   EXPECT_EQ(soundOutputSubmit(0, block.data(), int(block.size())), 1);
 }
 
+// A held stream whose ring runs dry in the middle of a fill leaves a gap the device plays as
+// silence: counted once per dry spell, never for a stream no channel holds.
+TEST_F(OutputOnCapture, AHeldStreamsDryRingIsCountedOncePerGap) {
+  const std::vector<int16_t> block(1024, 8000);  // 512 frames
+  const int held = 4, idle = 6;
+  setVoiceInUse(held, true);
+  for (int v : {held, idle}) setVoiceSourceRate(v, 48000);
+  const int before = voiceGaps(held), idleBefore = voiceGaps(idle);
+  auto queue = [&](int blocks) {
+    for (int i = 0; i < blocks; ++i) {
+      for (int v : {held, idle}) ASSERT_EQ(soundOutputSubmit(v, block.data(), int(block.size())), 1);
+    }
+  };
+  queue(3);
+  for (int i = 0; i < 3; ++i) period();  // 1536 frames queued cover three fills of 480
+  EXPECT_EQ(voiceGaps(held), before);
+  period();  // 96 frames left for a fill of 480
+  EXPECT_EQ(voiceGaps(held), before + 1);
+  period();
+  period();  // still dry: the same gap
+  EXPECT_EQ(voiceGaps(held), before + 1);
+  queue(3);
+  for (int i = 0; i < 4; ++i) period();
+  EXPECT_EQ(voiceGaps(held), before + 2);
+  EXPECT_EQ(voiceGaps(idle), idleBefore);
+  setVoiceInUse(held, false);
+}
+
 TEST_F(OutputOnCapture, PausedVoiceRefusesAndIsNotConsumed) {
   const std::vector<int16_t> block(1024, 8000);
   setVoicePaused(5, true);

@@ -33,9 +33,9 @@ struct DriverCase {
 
 class SoundProduction : public ::testing::TestWithParam<DriverCase> {};
 
-// The library's own threads on a real SDL driver: a looping enciphered kwd Ogg plays; on disk the
-// sine arrives at the level expected (half scale, halved by the centre pan); teardown leaves none
-// of the library's threads.
+// The library's own threads on a real SDL driver: a looping enciphered kwd Ogg plays and its sine
+// reaches the device at the level expected (half scale, halved by the centre pan), on disk in the
+// file too; teardown leaves none of the library's threads.
 TEST_P(SoundProduction, PlaysALoopingKwdOggAndLeavesNoThreads) {
   char folder[] = "/tmp/mkmedia_prod.XXXXXX";
   ASSERT_TRUE(mkdtemp(folder));
@@ -43,6 +43,7 @@ TEST_P(SoundProduction, PlaysALoopingKwdOggAndLeavesNoThreads) {
   setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   clock::setManual(false);
+  mk_test::DeviceListener device;
 
   auto provider = std::make_shared<mk_test::FixtureProvider>();
   SoundManager::createInstance(provider, -1);
@@ -61,7 +62,10 @@ TEST_P(SoundProduction, PlaysALoopingKwdOggAndLeavesNoThreads) {
   object->play(info);
   for (int i = 0; i < 300 && !object->isPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(object->isPlaying());
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  for (int i = 0; i < 600 && device.firstNonZero.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_NE(device.firstNonZero.load(), 0) << "no sample reached the device";
+  EXPECT_NEAR(device.peak.load(), 0.25f, 0.02f);
   object.reset();
   while (manager->doTerminate() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   SoundManager::releaseInstance();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -84,6 +88,68 @@ public:
   platform::audio::Capture capture;
   std::shared_ptr<FixtureProvider> provider;
   mk::sound::SoundManager* manager = nullptr;
+};
+
+// Listens, while it exists, to what the audio engine hands the device (any back end): the peak
+// value, and when the first and the last non-zero samples were handed over, each stamped on the
+// steady clock at its place in its block. Also counts the summings at which a started stream held
+// less than the device took.
+class DeviceListener {
+public:
+  DeviceListener() { platform::audio::setDeviceTap(&DeviceListener::tap, this); }
+  ~DeviceListener() { platform::audio::setDeviceTap(nullptr, nullptr); }
+  DeviceListener(const DeviceListener&) = delete;
+  DeviceListener& operator=(const DeviceListener&) = delete;
+
+  static int64_t now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  // Forgets what was heard so far.
+  void restart() {
+    firstNonZero = 0;
+    lastNonZero = 0;
+    peak = 0.0f;
+  }
+
+  std::atomic<int64_t> firstNonZero{0};  // 0 until a non-zero sample was handed over
+  std::atomic<int64_t> lastNonZero{0};   // the end of the last non-zero frame handed over
+  std::atomic<float> peak{0.0f};         // largest magnitude, full scale 1
+  std::atomic<int64_t> frames{0};
+  std::atomic<int> starvedSummings{0};
+
+private:
+  static void tap(void* context, const platform::audio::DeviceBlock& block) {
+    auto* self = static_cast<DeviceListener*>(context);
+    const platform::audio::WaveFormat& f = *block.format;
+    const int64_t at = now();
+    const double nsPerFrame = 1e9 / double(f.samplesPerSec);
+    float peak = self->peak.load();
+    int64_t first = -1, last = -1;
+    for (uint32_t i = 0; i < block.frames; ++i) {
+      for (int c = 0; c < f.channels; ++c) {
+        const size_t index = size_t(i) * f.channels + size_t(c);
+        float v;
+        if (f.isFloat()) {
+          std::memcpy(&v, block.bytes + index * 4, 4);
+        } else {
+          int16_t s;
+          std::memcpy(&s, block.bytes + index * 2, 2);
+          v = float(s) / 32768.0f;
+        }
+        if (v == 0.0f) continue;
+        peak = std::max(peak, std::fabs(v));
+        if (first < 0) first = i;
+        last = i;
+      }
+    }
+    self->peak = peak;
+    if (first >= 0 && self->firstNonZero.load() == 0) self->firstNonZero = at + int64_t(double(first) * nsPerFrame);
+    if (last >= 0) self->lastNonZero = at + int64_t(double(last + 1) * nsPerFrame);
+    self->frames += block.frames;
+    if (block.starvedStreams > 0) ++self->starvedSummings;
+  }
 };
 
 }  // namespace mk_test

@@ -22,6 +22,10 @@ std::atomic<int> gGeneration{0};
 std::mutex gClientsMutex;
 std::vector<NotificationClient*> gClients;
 
+std::mutex gTapMutex;
+DeviceTap gTap = nullptr;
+void* gTapContext = nullptr;
+
 bool isSupportedDeviceFormat(const WaveFormat& f) {
   const bool pcm = f.formatTag == kFormatPcm || (f.formatTag == kFormatExtensible && f.subFormat == SubFormat::kPcm);
   return f.channels >= 1 && f.samplesPerSec > 0 && ((pcm && f.bitsPerSample == 16) || (f.isFloat() && f.bitsPerSample == 32));
@@ -205,9 +209,11 @@ void Engine::render(uint8_t* out, uint32_t frames) {
   const WaveFormat& f = mixFormat_;
   mix_.assign(size_t(frames) * f.channels, 0.0f);
   toSet_.clear();
+  int starved = 0;
   for (const std::shared_ptr<StreamState>& s : streams_) {
     std::lock_guard streamLock(s->mutex);
     if (!s->started || s->invalidated) continue;
+    if (s->padding < frames) ++starved;
     uint32_t done = 0;
     while (done < frames && s->padding > 0) {
       const uint32_t run = std::min({frames - done, s->padding, s->bufferFrames - s->readFrame});
@@ -224,6 +230,10 @@ void Engine::render(uint8_t* out, uint32_t frames) {
     if (s->event) toSet_.push_back(s->event);
   }
   convertOut(mix_.data(), out, frames, f);
+  {
+    std::lock_guard tapLock(gTapMutex);
+    if (gTap) gTap(gTapContext, DeviceBlock{out, frames, &f, starved});
+  }
   for (Event* e : toSet_) e->set();
 }
 
@@ -279,6 +289,12 @@ void registerNotificationClient(NotificationClient* client) {
 void unregisterNotificationClient(NotificationClient* client) {
   std::lock_guard lock(gClientsMutex);
   std::erase(gClients, client);
+}
+
+void setDeviceTap(DeviceTap tap, void* context) {
+  std::lock_guard lock(gTapMutex);
+  gTap = tap;
+  gTapContext = context;
 }
 
 void simulateDefaultDeviceChange() {

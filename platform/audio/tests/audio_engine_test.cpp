@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +238,50 @@ bool drains(OpenStream& s) {
   return s.padding() == 0;
 }
 
+// What a device tap was handed: the device bytes in order, and the starved streams per summing.
+struct TapRecord {
+  std::mutex mutex;
+  std::vector<uint8_t> bytes;
+  std::vector<int> starved;
+  float peak = 0.0f;
+
+  static void tap(void* context, const audio::DeviceBlock& block) {
+    auto* self = static_cast<TapRecord*>(context);
+    std::lock_guard lock(self->mutex);
+    const size_t n = size_t(block.frames) * block.format->blockAlign;
+    self->bytes.insert(self->bytes.end(), block.bytes, block.bytes + n);
+    self->starved.push_back(block.starvedStreams);
+    for (size_t i = 0; block.format->isFloat() && i + 4 <= n; i += 4) {
+      float v;
+      std::memcpy(&v, block.bytes + i, 4);
+      self->peak = std::max(self->peak, std::fabs(v));
+    }
+  }
+};
+
+TEST(AudioDeviceTap, SeesWhatTheDeviceIsHandedUntilRemoved) {
+  audio::Capture capture(audio::makeWaveFormat(false, 2, 48000));
+  TapRecord record;
+  audio::setDeviceTap(&TapRecord::tap, &record);
+  OpenStream full, short_;
+  full.write(100, 1000);
+  short_.write(40, 2000);
+  ASSERT_EQ(full.stream->start(), audio::kOk);
+  ASSERT_EQ(short_.stream->start(), audio::kOk);
+  ASSERT_TRUE(capture.pull(50));  // the short stream runs dry in this summing
+  ASSERT_TRUE(capture.pull(50));  // and holds nothing in this one
+  full.write(50, 1000);
+  short_.write(50, 2000);
+  ASSERT_TRUE(capture.pull(50));  // both hold enough
+  audio::setDeviceTap(nullptr, nullptr);
+  ASSERT_TRUE(capture.pull(50));
+
+  EXPECT_EQ(record.bytes, std::vector<uint8_t>(capture.mixed().begin(), capture.mixed().begin() + 150 * 4));
+  EXPECT_EQ(record.starved, (std::vector<int>{1, 1, 0}));
+  EXPECT_EQ(valueAt(record.bytes, capture.mixFormat(), 0), 3000);
+  EXPECT_EQ(valueAt(record.bytes, capture.mixFormat(), 2 * 45), 1000);
+}
+
 struct DeviceCase {
   const char* driver;
   const char* idPrefix;
@@ -246,12 +293,18 @@ class AudioDevice : public ::testing::TestWithParam<DeviceCase> {};
 // sink, which still consumes in real time.
 TEST_P(AudioDevice, OpensAndConsumesInRealTime) {
   platform_test::ScopedEnv driver("SDL_AUDIODRIVER", GetParam().driver);
-  OpenStream s;
-  EXPECT_EQ(s.endpoint->id().rfind(GetParam().idPrefix, 0), 0u) << s.endpoint->id();
-  EXPECT_TRUE(s.format.isFloat());
-  s.write(s.format.samplesPerSec / 50, 0.25);
-  ASSERT_EQ(s.stream->start(), audio::kOk);
-  EXPECT_TRUE(drains(s));
+  TapRecord record;
+  audio::setDeviceTap(&TapRecord::tap, &record);
+  {
+    OpenStream s;
+    EXPECT_EQ(s.endpoint->id().rfind(GetParam().idPrefix, 0), 0u) << s.endpoint->id();
+    EXPECT_TRUE(s.format.isFloat());
+    s.write(s.format.samplesPerSec / 50, 0.25);
+    ASSERT_EQ(s.stream->start(), audio::kOk);
+    EXPECT_TRUE(drains(s));
+  }
+  audio::setDeviceTap(nullptr, nullptr);
+  EXPECT_EQ(record.peak, 0.25f) << "what the stream held reached the device";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, AudioDevice,

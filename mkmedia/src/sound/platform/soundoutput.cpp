@@ -212,6 +212,13 @@ void setVoiceInUse(int index, bool inUse) {
   if (!validIndex(index)) return;
   std::lock_guard lock(gVoices[index].mutex);
   gVoices[index].inUse = inUse ? 1 : 0;
+  gVoices[index].covered = false;
+}
+
+int voiceGaps(int index) {
+  if (!validIndex(index)) return 0;
+  std::lock_guard lock(gVoices[index].mutex);
+  return gVoices[index].gaps;
 }
 
 void setVoiceSourceRate(int index, int rate) {

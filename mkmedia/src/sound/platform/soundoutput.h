@@ -36,6 +36,10 @@ void setVoicePaused(int index, bool paused);
 void flushVoice(int index);
 // True while the stream's ring holds data.
 bool voiceHasQueued(int index);
+// How often the stream's ring ran short while a channel held it, after a fill it covered whole:
+// each gap in a sound (the device plays silence there), and the end of each sound that plays out.
+// Counts over the life of the process.
+int voiceGaps(int index);
 
 // Manual mode: fills every stream whose event is set, until none is.
 void soundOutputFillPending();

@@ -271,7 +271,7 @@ int SoundWaveVoice::submit(const int16_t* samples, int valueCount) {
 
 int SoundWaveVoice::readRing(uint8_t* dest, int want) {
   std::lock_guard lock(mutex);
-  if (paused || count == 0) return 0;
+  if (paused) return 0;
   if (client && client->changed && !isDefaultDevice()) return 0;
   int done = 0;
   while (done < want && count > 0) {
@@ -287,6 +287,13 @@ int SoundWaveVoice::readRing(uint8_t* dest, int want) {
     } else {
       slot.readPosition += take;
     }
+  }
+  if (want <= 0) return 0;
+  if (done < want) {
+    if (inUse && covered) ++gaps;
+    covered = false;
+  } else {
+    covered = inUse != 0;
   }
   return done;
 }

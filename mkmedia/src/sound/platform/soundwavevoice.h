@@ -44,6 +44,7 @@ public:
   // notification client); clears the client's changed flag then.
   bool isDefaultDevice();
 
+  // Copies up to `want` queued bytes; counts a gap when a held stream's ring runs short.
   int readRing(uint8_t* dest, int want);
   bool hasQueued();
   void emptyRing();
@@ -69,6 +70,10 @@ public:
   uint16_t head = 0, tail = 0, count = 0;
   Slot slots[kSlots];
   int slotCapacity = 0;
+  // Times the ring of a held stream ran short after a fill it covered whole: gaps in its sound,
+  // and the end of each sound that plays out. `covered` is cleared when a channel takes the stream.
+  int gaps = 0;
+  bool covered = false;
 
 private:
   std::unique_ptr<CMMNotificationClient> ownedClient_;

@@ -152,6 +152,22 @@ Status getDefaultEndpoint(std::shared_ptr<Endpoint>* endpoint);
 void simulateDefaultDeviceChange();
 void simulateDeviceLost(bool reportNewDefault = true);
 
+// What the engine hands the device at one summing: the device bytes in the mix format, and how
+// many started streams held fewer frames than the device took (an underrun: the device played
+// silence in place of the rest).
+struct DeviceBlock {
+  const uint8_t* bytes = nullptr;
+  uint32_t frames = 0;
+  const WaveFormat* format = nullptr;
+  int starvedStreams = 0;
+};
+
+// Test and benchmark hook: called on the device's thread (or the capture's puller) after every
+// summing, whatever the back end. Null removes it; once setDeviceTap returns, no summing calls the
+// tap it replaced.
+using DeviceTap = void (*)(void* context, const DeviceBlock& block);
+void setDeviceTap(DeviceTap tap, void* context);
+
 // A capture device for tests. While installed (until the object is destroyed), engines open on it.
 class Capture {
 public:
