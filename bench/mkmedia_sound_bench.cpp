@@ -278,7 +278,7 @@ void SixtyFourVoices(benchmark::State& state) {
   state.counters["device_underruns"] = underruns;
   state.counters["play_ms"] = playMs;
 }
-BENCHMARK(SixtyFourVoices)->ArgNames({"driver"})->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SixtyFourVoices)->ArgNames({"driver"})->DenseRange(0, 1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -123,6 +123,10 @@ bool Engine::openSdl() {
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
+  // The device period: about 10.7 ms, so a stream's buffer of two periods leaves the device
+  // thread one period to refill it. Half of it cut the play-to-device time by about 10 ms but let
+  // the device run dry on a busy machine. A power of two: for other sizes SDL's own buffer is
+  // smaller than what it asks the callback for.
   want.samples = 512;
   want.callback = sdlCallback;
   want.userdata = this;
