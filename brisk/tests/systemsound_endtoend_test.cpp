@@ -20,6 +20,7 @@
 #include "bounded_run.h"
 #include "thread_names.h"
 #include "../../mkmedia/src/sound/util/soundclock.h"
+#include "../../mkmedia/tests/soundtest_support.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/startupdata.h"
@@ -33,7 +34,6 @@
 #include "mkmedia/soundmanager.h"
 #include "nutmeg/nmmemory.h"
 #include "pack_fixture.h"
-#include "platform/audio/audio.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 
@@ -96,30 +96,6 @@ struct DriverCase {
   bool capturesFile;
 };
 
-// The loudest sample the audio engine hands the device, whatever the back end.
-struct DevicePeak {
-  std::atomic<float> peak{0.0f};
-  DevicePeak() { platform::audio::setDeviceTap(&DevicePeak::tap, this); }
-  ~DevicePeak() { platform::audio::setDeviceTap(nullptr, nullptr); }
-  static void tap(void* context, const platform::audio::DeviceBlock& block) {
-    auto* self = static_cast<DevicePeak*>(context);
-    float peak = self->peak.load();
-    const size_t values = size_t(block.frames) * block.format->channels;
-    for (size_t i = 0; i < values; ++i) {
-      float v;
-      if (block.format->isFloat()) {
-        std::memcpy(&v, block.bytes + i * 4, 4);
-      } else {
-        int16_t s;
-        std::memcpy(&s, block.bytes + i * 2, 2);
-        v = float(s) / 32768.0f;
-      }
-      peak = std::max(peak, std::fabs(v));
-    }
-    self->peak = peak;
-  }
-};
-
 class SystemSoundEndToEnd : public ::testing::TestWithParam<DriverCase> {};
 
 // Every row checks the tone at what the device is handed; the disk row also in its file.
@@ -136,7 +112,7 @@ TEST_P(SystemSoundEndToEnd, AKeyPlaysSystemSoundOneAtTheCategoryLevel) {
   }
   setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   mk::sound::clock::setManual(false);
-  DevicePeak device;
+  mk_test::DeviceListener device;
 
   ASSERT_TRUE(useProgramFolders(chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local")));
   // The boot archive as the program unpacks it (this test binary does not carry it).
