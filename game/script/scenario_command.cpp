@@ -2,6 +2,9 @@
 
 #include <tinyxml2.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "script/adv_script_engine.h"
@@ -145,16 +148,25 @@ std::string ScenarioCommand::parseScenarioNode(const ScenarioParseContext& conte
     return {};
   }
   line = -1;
-  if (const char* text = element->Attribute("__line__")) {
-    int value = 0;
-    if (tinyxml2::XMLUtil::ToInt(text, &value)) {
-      line = value;
-    }
+  size_t count = 0;
+  for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
+    ++count;
   }
+  attributes.reserve(count);
   for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute;
        attribute = attribute->Next()) {
-    if (!isReservedAttribute(attribute->Name())) {
-      attributes[attribute->Name()] = attribute->Value();
+    const char* name = attribute->Name();
+    if (isReservedAttribute(name)) {
+      // A line that is not a whole integer counts as none.
+      const char* text = attribute->Value();
+      char* end = nullptr;
+      errno = 0;
+      long value = std::strtol(text, &end, 10);
+      if (end != text && *end == '\0' && errno == 0 && value >= INT32_MIN && value <= INT32_MAX) {
+        line = static_cast<int32_t>(value);
+      }
+    } else {
+      attributes.insert_or_assign(name, attribute->Value());
     }
   }
   read("label", label);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "script/adv_attribute_map.h"
 #include "script/adv_keywords.h"
 #include "script/adv_types.h"
 
@@ -112,7 +113,7 @@ class ScenarioCommand : public std::enable_shared_from_this<ScenarioCommand> {
   bool immediate = false;
   int32_t phase = kIdle;
   int32_t line = -1;
-  std::map<std::string, std::string, std::less<>> attributes;
+  AdvAttributeMap attributes;  // every attribute but "__line__", name to raw text
 
  private:
   // The stored text of an attribute after argument substitution (into scratch), null when missing.
