@@ -334,7 +334,9 @@ void DrawQueue::drawTriStrip(const Vertex* vertices, int32_t count, Texture* tex
 }
 
 void DrawQueue::drawTriStrip(const ByteColorVertex* vertices, int32_t count, Texture* texture) {
-  DrawQueueImpl::of(this)->addPrimitive(4, vertices, count, nullptr, 0, texture);
+  DrawQueueImpl* q = DrawQueueImpl::of(this);
+  if (q->queuedAsClear(vertices, count, texture)) return;
+  q->addPrimitive(4, vertices, count, nullptr, 0, texture);
 }
 
 #ifndef TOV_RODUVA
@@ -437,6 +439,65 @@ bool DrawQueueImpl::culled(const V* points, int32_t count) const {
     all &= clipCode(m, points[i].x, points[i].y, points[i].z);
     if (all == 0) return false;
   }
+  return true;
+}
+
+bool DrawQueueImpl::queuedAsClear(const ByteColorVertex* v, int32_t count, Texture* texture) {
+  if (texture || count != 4 || depthState != DEPTH_NONE || colorWriteMask != 15 ||
+      cullMode != uint32_t(zvkCullMode::NONE))
+    return false;
+  for (int32_t i = 1; i < 4; ++i)
+    if (v[i].r != v[0].r || v[i].g != v[0].g || v[i].b != v[0].b || v[i].a != v[0].a) return false;
+  // The pixel stage's value: colour corrected, alpha tested, scaled and biased.
+  const BlendRow row = blendRow(blendFunc);
+  const float in[4] = {v[0].r / 255.0f, v[0].g / 255.0f, v[0].b / 255.0f, 1.0f};
+  const float alpha = v[0].a / 255.0f * alphaScale;
+  if (alpha < row.alphaReference) return false;   // discarded: nothing is drawn
+  zvkClearValue value{};
+  for (int c = 0; c < 3; ++c)
+    value.color[c] = colorCorrect[c][0] * in[0] + colorCorrect[c][1] * in[1] + colorCorrect[c][2] * in[2] +
+                     colorCorrect[c][3] * in[3];
+  value.color[3] = std::clamp(alpha + row.alphaBias, 0.0f, 1.0f);
+  // Written as it is without blending; alpha blending of an opaque value keeps its colour and writes
+  // alpha 0 (the destination's alpha times one minus one).
+  const zvkColorBlendAttachment& b = row.attachment;
+  if (b.blendEnable) {
+    const bool alphaBlend = b.srcColorBlendFactor == zvkBlendFactor::SRC_ALPHA &&
+                            b.dstColorBlendFactor == zvkBlendFactor::ONE_MINUS_SRC_ALPHA &&
+                            b.colorBlendOp == zvkBlendOp::ADD && b.srcAlphaBlendFactor == zvkBlendFactor::ZERO &&
+                            b.dstAlphaBlendFactor == zvkBlendFactor::ONE_MINUS_SRC_ALPHA &&
+                            b.alphaBlendOp == zvkBlendOp::ADD;
+    if (!alphaBlend || value.color[3] < 1.0f) return false;
+    value.color[3] = 0.0f;
+  }
+  // The quad's corners in the unit screen: p0 and p3 opposite, p1 and p2 the other two, the whole
+  // unit square inside, and no depth clipping.
+  float m[16];
+  adjustedViewProjection(m);
+  float x[4], y[4];
+  for (int i = 0; i < 4; ++i) {
+    const float X = v[i].x * m[0] + v[i].y * m[4] + v[i].z * m[8] + m[12];
+    const float Y = v[i].x * m[1] + v[i].y * m[5] + v[i].z * m[9] + m[13];
+    const float Z = v[i].x * m[2] + v[i].y * m[6] + v[i].z * m[10] + m[14];
+    const float W = v[i].x * m[3] + v[i].y * m[7] + v[i].z * m[11] + m[15];
+    if (!(W > 0.0f) || !(Z >= 0.0f && Z <= W)) return false;
+    x[i] = X / W;
+    y[i] = Y / W;
+  }
+  const bool corners = x[1] == x[0] && y[1] == y[3] && x[2] == x[3] && y[2] == y[0];
+  const bool cornersSwapped = x[1] == x[3] && y[1] == y[0] && x[2] == x[0] && y[2] == y[3];
+  if (!(corners || cornersSwapped) || !(std::min(x[0], x[3]) <= -1.0f && std::max(x[0], x[3]) >= 1.0f &&
+                                        std::min(y[0], y[3]) <= -1.0f && std::max(y[0], y[3]) >= 1.0f))
+    return false;
+  // The viewport and the scissor hold the whole target.
+  Texture* target = colorAttachment ? colorAttachment : zvkGetSwapchainTexture(instance);
+  const zvkTextureDesc* desc = target ? zvkGetTextureDesc(target) : nullptr;
+  if (!desc) return false;
+  const zvkRect2D drawn = appliedScissor(viewport, scissor);
+  if (drawn.x > 0 || drawn.y > 0 || int64_t(drawn.x) + drawn.width < int64_t(desc->extent.width) ||
+      int64_t(drawn.y) + drawn.height < int64_t(desc->extent.height))
+    return false;
+  clear(&value, nullptr);
   return true;
 }
 

@@ -334,6 +334,10 @@ class DrawQueueImpl final : public DrawQueue {
   bool culled(const V* vertices, int32_t count) const;
   // Whether every corner of the box lies outside one plane of the view volume.
   bool culledBox(const Box& box) const;
+  // A strip of four untextured vertices of one colour that covers the whole target and writes the
+  // same value at every pixel, whatever was there, is queued as a clear of the target to that value
+  // (true); a software GPU clears without running a pixel stage over every pixel.
+  bool queuedAsClear(const ByteColorVertex* vertices, int32_t count, Texture* texture);
   // The texture slot of the open batch for `texture` (-2 without one), closing the batch when all
   // slots hold other textures.
   float takeSlot(Texture* texture);

@@ -190,6 +190,35 @@ TEST_F(DrawQueueGolden, EachBatchColoursAsTheFourTextureStageWould) {
   }
 }
 
+// An opaque quad over the whole screen (the screen fade at full strength) hides what was drawn before
+// it and nothing drawn after it, whether it is drawn or queued as a clear.
+TEST_F(DrawQueueGolden, AnOpaqueScreenQuadHidesOnlyWhatCameBefore) {
+  queue_->setOrthoView();
+  queue_->setCullMode(zvkCullMode::NONE);
+  queue_->setBlendFunc(DrawQueue::BLEND_ALPHA);
+  quad(8, 8, 40, 40, {1, 1, 1, 1});
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  queue_->setViewProjection(identity);
+  const DrawQueue::ByteColorVertex fade[4] = {{-1, 1, 0, 0, 0, 0, 0, 0, 255},
+                                              {-1, -1, 0, 0, 1, 0, 0, 0, 255},
+                                              {1, 1, 0, 1, 0, 0, 0, 0, 255},
+                                              {1, -1, 0, 1, 1, 0, 0, 0, 255}};
+  queue_->drawTriStrip(fade, 4, nullptr);
+  queue_->setOrthoView();
+  quad(104, 64, 40, 40, {0.2f, 0.8f, 0.4f, 1});
+  const std::vector<uint8_t> pixels = frame();
+  ASSERT_FALSE(pixels.empty());
+  const auto expectPixel = [&](uint32_t x, uint32_t y, uint8_t r, uint8_t g, uint8_t b, const char* what) {
+    const uint8_t* px = &pixels[(size_t(y) * kWidth + x) * 4];
+    EXPECT_NEAR(px[0], r, 2) << what;
+    EXPECT_NEAR(px[1], g, 2) << what;
+    EXPECT_NEAR(px[2], b, 2) << what;
+  };
+  expectPixel(28, 28, 0, 0, 0, "the quad before is hidden");
+  expectPixel(2, 117, 0, 0, 0, "the fade reaches the corners");
+  expectPixel(124, 84, 51, 204, 102, "the quad after shows");
+}
+
 // Quads joined into long strips by repeated vertices (as the shell's debug text sends them) are
 // queued as their quads alone; the frame must not change by a bit against the same quads drawn one
 // strip each. 600 translucent, textured, overlapping quads at fractional positions, the first strip

@@ -407,6 +407,76 @@ TEST_F(DrawQueueTest, ClearsGoIntoTheNextBatch) {
   EXPECT_EQ(q_->clearColorFlag + q_->clearDepthFlag, 0);
 }
 
+// ---- quads that draw what a clear would ----
+
+struct ClearQuadCase {
+  const char* what;
+  std::function<void(DrawQueue&, std::array<DrawQueue::ByteColorVertex, 4>&)> setUp;
+  bool cleared;
+  std::array<float, 4> value;   // the clear's value when cleared
+};
+
+class DrawQueueClearQuad : public DrawQueueTest, public ::testing::WithParamInterface<ClearQuadCase> {};
+
+// The screen fade at full strength: an opaque quad over the unit screen in alpha blending. Only when
+// every pixel of the target gets one value whatever it held is it queued as a clear, in its place.
+TEST_P(DrawQueueClearQuad, IsQueuedAsAClearOnlyWhenItWritesOneValueEverywhere) {
+  const ClearQuadCase& c = GetParam();
+  std::array<DrawQueue::ByteColorVertex, 4> v = {{{-1, 1, 0, 0, 0, 51, 102, 204, 255},
+                                                  {-1, -1, 0, 0, 1, 51, 102, 204, 255},
+                                                  {1, 1, 0, 1, 0, 51, 102, 204, 255},
+                                                  {1, -1, 0, 1, 1, 51, 102, 204, 255}}};
+  queue_->setBlendFunc(DrawQueue::BLEND_ALPHA);
+  queue_->setCullMode(zvkCullMode::NONE);
+  tri();   // drawn before: the clear must come after it
+  c.setUp(*queue_, v);
+  queue_->drawTriStrip(v.data(), 4, nullptr);
+  EXPECT_EQ(q_->clearColorFlag, c.cleared ? 1 : 0) << c.what;
+  EXPECT_EQ(indices().size(), c.cleared ? 4u : 9u) << c.what;
+  if (!c.cleared) return;
+  EXPECT_EQ(q_->workSets[q_->currentWorkSet].batchCount, 1u) << c.what << ": the quad before it was closed first";
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(q_->clearColor.color[i], c.value[i], 1e-6f) << c.what << " channel " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawQueueClearQuad,
+    ::testing::Values(
+        ClearQuadCase{"opaque, alpha-blended: its colour, alpha 0", [](auto&, auto&) {}, true, {0.2f, 0.4f, 0.8f, 0}},
+        ClearQuadCase{"corners listed the other way round",
+                      [](auto&, auto& v) { std::swap(v[1], v[2]); }, true, {0.2f, 0.4f, 0.8f, 0}},
+        ClearQuadCase{"larger than the screen, colour corrected",
+                      [](DrawQueue& q, auto& v) {
+                        for (auto& p : v) p.x *= 3;
+                        q.setColorCorrect({0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0.1f});
+                      },
+                      true,
+                      {0.8f, 0.4f, 0.3f, 0}},
+        ClearQuadCase{"translucent: blends with what is there",
+                      [](auto&, auto& v) {
+                        for (auto& p : v) p.a = 128;
+                      },
+                      false, {}},
+        ClearQuadCase{"opaque by vertex, scaled down", [](DrawQueue& q, auto&) { q.setAlphaScale(0.5f); }, false, {}},
+        ClearQuadCase{"no blending writes any alpha: alpha 0",
+                      [](DrawQueue& q, auto& v) {
+                        q.setBlendFunc(DrawQueue::BLEND_NONE);
+                        for (auto& p : v) p.a = 10;
+                      },
+                      true,
+                      {0.2f, 0.4f, 0.8f, 0}},
+        ClearQuadCase{"additive", [](DrawQueue& q, auto&) { q.setBlendFunc(DrawQueue::BLEND_ADD); }, false, {}},
+        ClearQuadCase{"two colours", [](auto&, auto& v) { v[3].g = 0; }, false, {}},
+        ClearQuadCase{"short of one edge", [](auto&, auto& v) { v[2].x = v[3].x = 0.99f; }, false, {}},
+        ClearQuadCase{"not a rectangle", [](auto&, auto& v) { v[3].x = 2; }, false, {}},
+        ClearQuadCase{"behind the far plane", [](auto&, auto& v) { for (auto& p : v) p.z = 1.5f; }, false, {}},
+        ClearQuadCase{"viewport over half the target",
+                      [](DrawQueue& q, auto&) { q.setViewport({0, 0, 32, 64, 0.0f, 1.0f}); }, false, {}},
+        ClearQuadCase{"scissored", [](DrawQueue& q, auto&) { q.setScissor({0, 0, 64, 60}); }, false, {}},
+        ClearQuadCase{"back faces culled", [](DrawQueue& q, auto&) { q.setCullMode(zvkCullMode::BACK); }, false, {}},
+        ClearQuadCase{"depth tested", [](DrawQueue& q, auto&) { q.setDepthState(DrawQueue::DEPTH_TEST); }, false, {}},
+        ClearQuadCase{"alpha not written", [](DrawQueue& q, auto&) { q.setColorWriteMask(7); }, false, {}}),
+    [](const ::testing::TestParamInfo<ClearQuadCase>& info) { return "Case" + std::to_string(info.index); });
+
 TEST_F(DrawQueueTest, WaitAllClearsFlightsAndKeepsTheCurrentSet) {
   for (int i = 0; i < 3; ++i) {
     tri();
