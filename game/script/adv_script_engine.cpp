@@ -420,8 +420,7 @@ bool toInt32(const std::string& text, int32_t& out) {
 
 }  // namespace
 
-int32_t AdvScriptEngine::getInt(const std::string& name, int32_t defaultValue) {
-  std::string text = getVariable(name);
+int32_t AdvScriptEngine::intValue(const std::string& text, const std::string& name, int32_t defaultValue) {
   if (text.empty()) {
     return defaultValue;
   }
@@ -433,17 +432,12 @@ int32_t AdvScriptEngine::getInt(const std::string& name, int32_t defaultValue) {
   return value;
 }
 
+int32_t AdvScriptEngine::getInt(const std::string& name, int32_t defaultValue) {
+  return intValue(getVariable(name), name, defaultValue);
+}
+
 int32_t AdvScriptEngine::getSavedInt(const std::string& name, int32_t defaultValue) {
-  std::string text = getPlayValue(name);
-  if (text.empty()) {
-    return defaultValue;
-  }
-  int32_t value = 0;
-  if (!toInt32(text, value)) {
-    logError("データをint型に変換できませんでした (%s)", name.c_str());
-    return defaultValue;
-  }
-  return value;
+  return intValue(getPlayValue(name), name, defaultValue);
 }
 
 std::pair<bool, bool> AdvScriptEngine::getBool(const std::string& name, bool defaultValue) {

@@ -153,6 +153,8 @@ class AdvScriptEngine {
 
  private:
   void forgetScript(const ScenarioScript& script);
+  // The text as a 32-bit integer; a text that is none reports the value's name and gives the default.
+  int32_t intValue(const std::string& text, const std::string& name, int32_t defaultValue);
 };
 
 }  // namespace brisk::game

@@ -113,30 +113,36 @@ std::string readPartSpec(const tinyxml2::XMLElement& element, AdvPartSpec& dest)
   return {};
 }
 
-std::string readPartSpecs(const tinyxml2::XMLElement& element, const char* childName,
-                          std::map<std::string, AdvPartSpec>& dest) {
-  for (auto* child = element.FirstChildElement(childName); child; child = child->NextSiblingElement(childName)) {
-    AdvPartSpec spec;
-    readPartSpec(*child, spec);
-    dest.emplace(spec.id, spec);
-  }
-  return {};
-}
-
 std::string readStyleSpec(const tinyxml2::XMLElement& element, AdvStyleSpec& dest) {
   readElementString(element, "id", dest.id);
   readElementVec4(element, "color", dest.color);
   return {};
 }
 
-std::string readStyleSpecs(const tinyxml2::XMLElement& element, const char* childName,
-                           std::map<std::string, AdvStyleSpec>& dest) {
+namespace {
+
+// Every child of that name read into a fresh record under its id; the first record of an id stays.
+template <typename Spec>
+std::string readSpecs(const tinyxml2::XMLElement& element, const char* childName, std::map<std::string, Spec>& dest,
+                      std::string (*readOne)(const tinyxml2::XMLElement&, Spec&)) {
   for (auto* child = element.FirstChildElement(childName); child; child = child->NextSiblingElement(childName)) {
-    AdvStyleSpec spec;
-    readStyleSpec(*child, spec);
+    Spec spec;
+    readOne(*child, spec);
     dest.emplace(spec.id, spec);
   }
   return {};
+}
+
+}  // namespace
+
+std::string readPartSpecs(const tinyxml2::XMLElement& element, const char* childName,
+                          std::map<std::string, AdvPartSpec>& dest) {
+  return readSpecs(element, childName, dest, readPartSpec);
+}
+
+std::string readStyleSpecs(const tinyxml2::XMLElement& element, const char* childName,
+                           std::map<std::string, AdvStyleSpec>& dest) {
+  return readSpecs(element, childName, dest, readStyleSpec);
 }
 
 std::string readFontSpec(const tinyxml2::XMLElement& element, AdvFontSpec& dest) {

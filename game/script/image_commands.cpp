@@ -6,6 +6,7 @@
 #include "script/adv_keywords.h"
 #include "script/adv_script_engine.h"
 #include "script/adv_text.h"
+#include "script/scene_commands.h"
 
 namespace brisk::game {
 
@@ -167,14 +168,11 @@ void StaffrollCommand::readParameters() {
 }
 
 void StaffrollCommand::prepare() {
-  adv_call::Name request{id.c_str()};
-  raise(adv_id::kLoadStaffroll, &request);
+  prepareResource(*this, AdvResource::Named, adv_id::kLoadStaffroll, id);
 }
 
 bool StaffrollCommand::isReady() {
-  adv_call::NameQuery query{id.c_str()};
-  raise(adv_id::kIsLoadedStaffroll, &query);
-  return query.ready;
+  return isResourceReady(*this, AdvResource::Named, adv_id::kIsLoadedStaffroll, id);
 }
 
 void StaffrollCommand::start() {

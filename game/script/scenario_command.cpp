@@ -61,15 +61,7 @@ ScenarioCommand* ScenarioCommand::nextInDocument() const {
 void ScenarioCommand::advance(bool replay, float time, bool* started, bool* finished) {
   if (started) *started = false;
   if (finished) *finished = false;
-  if (phase == kIdle) {
-    readParameters();
-    prepare();
-    phase = kPrepared;
-  }
-  if (phase == kPrepared && isReady()) {
-    phase = kReady;
-    onReady();
-  }
+  preload();
   if (phase == kReady) {
     startTime = time;
     phase = kRunning;
