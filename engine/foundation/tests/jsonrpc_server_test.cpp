@@ -610,6 +610,11 @@ namespace {
 // fit are read and answered, the others are refused with 503 before their bodies are read, and a
 // normal call made while the large ones hold their bytes is answered.
 TEST(JsonRpcServerAlone, LargeBodiesTogetherStayUnderTheHeldBytesCap) {
+  // Room for a slow build (the sanitizers) to take in and parse 60 MiB.
+  zu::jsonrpc::requestDeadlineMs().store(60000);
+  struct RestoreDeadline {
+    ~RestoreDeadline() { zu::jsonrpc::requestDeadlineMs().store(10000); }
+  } restoreDeadline;
   RunningServer running;
   ASSERT_NE(0, running.port());
   constexpr int kClients = 20;
@@ -633,7 +638,7 @@ TEST(JsonRpcServerAlone, LargeBodiesTogetherStayUnderTheHeldBytesCap) {
   for (int i = 0; i < kClients; ++i)
     senders.emplace_back([&, i] {
       platform::net::sendAll(clients[size_t(i)], body.data(), body.size());  // fails once refused
-      replies[size_t(i)] = readToClose(clients[size_t(i)]);
+      replies[size_t(i)] = readToClose(clients[size_t(i)], 60000);
     });
   for (std::thread& t : senders) t.join();
 

@@ -27,12 +27,12 @@ inline uint32_t loopbackAddress() { return htonl(INADDR_LOOPBACK); }
 // A first port that differs between concurrently running test processes.
 inline int basePort() { return 20000 + int(::getpid() % 20000); }
 
-// Every byte the server sends until it closes the connection (at most 5 s).
-inline std::string readToClose(const platform::net::Socket& s) {
-  platform::net::setReceiveTimeout(s, 5000);
+// Every byte the server sends until it closes the connection (at most `ms`, 5 s by default).
+inline std::string readToClose(const platform::net::Socket& s, int ms = 5000) {
+  platform::net::setReceiveTimeout(s, ms);
   std::string out;
   char buffer[4096];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < deadline) {
     const ptrdiff_t n = platform::net::receiveSome(s, buffer, sizeof buffer);
     if (n <= 0) break;
