@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,14 +191,23 @@ public:
   Clock::duration longest{};
 };
 
+// The frame thread's CPU time so far.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The frame thread polls as fast as it can, so it meets the storing step of the job. Counters: the
 // poll's longest wait for the loading lock, and the longest frame (one update of the FL instance,
-// the one that delivers the result among them); a frame at 60 fps has 16 ms.
+// the one that delivers the result among them) in real time and in the frame thread's CPU time (on
+// a busy machine the real time also holds the turns other threads take); a frame at 60 fps has 16 ms.
 void BM_PollOnFrameWaitWhileStoringText32MiB(benchmark::State& state) {
   LoadSetting setting;
   flcore::fl_manager_impl* instance = flcore::fl_manager::current();
   Clock::duration longest{};
   Clock::duration longestFrame{};
+  double longestFrameCpuMs = 0;
   for (auto _ : state) {
     auto loader = flcore::fl_make_shared<TimedLoader>();
     loader->request = flcore::fl_make_shared<fl::flash::net::FLURLRequest_impl>();
@@ -206,14 +216,17 @@ void BM_PollOnFrameWaitWhileStoringText32MiB(benchmark::State& state) {
     instance->urlLoaderManager_->enqueue(loader, flcore::fl_url_loader_manager_impl::Pool::kLocal);
     do {
       const auto start = Clock::now();
+      const double startCpuMs = threadCpuMs();
       instance->update();
       longestFrame = std::max(longestFrame, Clock::now() - start);
+      longestFrameCpuMs = std::max(longestFrameCpuMs, threadCpuMs() - startCpuMs);
     } while (!instance->urlLoaderManager_->localActive().empty());
     if (loader->data.text.text.size() != kTextLoad) state.SkipWithError("short text");
     longest = std::max(longest, loader->longest);
   }
   state.counters["longest_wait_ms"] = std::chrono::duration<double, std::milli>(longest).count();
   state.counters["longest_frame_ms"] = std::chrono::duration<double, std::milli>(longestFrame).count();
+  state.counters["longest_frame_cpu_ms"] = longestFrameCpuMs;
 }
 BENCHMARK(BM_PollOnFrameWaitWhileStoringText32MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
