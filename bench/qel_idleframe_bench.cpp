@@ -160,10 +160,15 @@ void BM_IdleFrame(benchmark::State& state) {
                      },
                      &frame::MainFrame::releaseInstance});
 
-  // Closes the window once the span is measured (or the run is stuck).
+  // Unpaces the frames once the engine runs (the instance starts at 30 fps and the configuration is
+  // applied only by the sub-frames that run a game), and closes the window once the span is measured
+  // (or the run is stuck).
   std::atomic<bool> ended{false};
   std::thread closer([&] {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!windowReady() && !ended.load() && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    tovwrap::setTargetFramerate(tovwrap::instance(), 0);
     while (!counter.done() && !ended.load() && std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (platform::window::Window* window = tovwrap::window()) window->postMessage(platform::window::kMsgClose);
