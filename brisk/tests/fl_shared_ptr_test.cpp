@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,67 @@ TEST_F(FlObjectModelTest, MakesOnManyThreadsEachGetTheirOwnSelf) {
     });
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// Made while converting an argument of another make, after that make pushed its entry and before its
+// object's base is built.
+struct MadeInAnArgument {
+  MadeInAnArgument(int) : probe(fl_make_shared<Probe>(&self)) {}
+  fl_shared_ptr<Probe> self, probe;
+};
+
+class Holder : public FLBaseForShared_impl {
+public:
+  explicit Holder(MadeInAnArgument argument) : fromArgument(std::move(argument)) {
+    self = shared_from_this<Holder>();
+    fromBody.probe = fl_make_shared<Probe>(&fromBody.self);
+  }
+  MadeInAnArgument fromArgument;
+  struct {
+    fl_shared_ptr<Probe> self, probe;
+  } fromBody;
+  fl_shared_ptr<Holder> self;
+};
+
+TEST_F(FlObjectModelTest, MakesInsideAMakeEachGetTheirOwnSelf) {
+  fl_shared_ptr<Holder> holder = fl_make_shared<Holder>(1);
+  ASSERT_TRUE(holder);
+  EXPECT_EQ(holder->self.get(), holder.get());
+  ASSERT_TRUE(holder->fromArgument.probe);
+  EXPECT_EQ(holder->fromArgument.self.get(), holder->fromArgument.probe.get());
+  ASSERT_TRUE(holder->fromBody.probe);
+  EXPECT_EQ(holder->fromBody.self.get(), holder->fromBody.probe.get());
+}
+
+// Converting to it throws: after the make pushed its entry, before the object's base is built.
+struct RefusedArgument {
+  RefusedArgument(int) { throw std::runtime_error("refused"); }
+};
+
+class TakesRefused : public FLBaseForShared_impl {
+public:
+  explicit TakesRefused(RefusedArgument) {}
+};
+
+TEST_F(FlObjectModelTest, AConstructionThatThrowsLeavesNothingBehind) {
+  {
+    EngineBlockCounter blocks;
+    EXPECT_THROW(fl_make_shared<TakesRefused>(1), std::runtime_error);
+    EXPECT_EQ(blocks.liveCount(), 0u) << "the object's block went back";
+  }
+  // The thread's next make gets its own self, and an object built outside any make finds no entry
+  // left over to take.
+  fl_shared_ptr<Probe> self;
+  fl_shared_ptr<Probe> made = fl_make_shared<Probe>(&self);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(self.get(), made.get());
+  CapturedReports reports;
+  {
+    fl_shared_ptr<Probe> none;
+    Probe outside(&none);
+    EXPECT_FALSE(none);
+  }
+  EXPECT_NE(reports.text().find("fl_make_shared is building this object"), std::string::npos);
 }
 
 class Owned : public fl_unique_base {

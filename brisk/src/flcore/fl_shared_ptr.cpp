@@ -3,9 +3,6 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <deque>
-#include <memory>
-#include <mutex>
 
 namespace brisk::flcore {
 
@@ -13,59 +10,37 @@ std::atomic<bool> sUseNmAllocator{false};
 
 namespace {
 
-using PendingStack = std::deque<detail::fl_pending_self*>;
+// Whether the registry is installed: makes are refused outside the FL manager's lifetime.
+std::atomic<bool> sPendingSelfInstalled{false};
 
-// The registry lock is held by a make from its push until the new object's fl_shared_base
-// constructor has taken its entry, so the top entry always belongs to the object being built.
-std::recursive_mutex& pendingSelfMutex() {
-  static std::recursive_mutex mutex;
-  return mutex;
-}
-
-// The installed stack (null while none is). Guarded by the registry lock.
-std::unique_ptr<PendingStack>& pendingSelfStack() {
-  static std::unique_ptr<PendingStack> stack;
-  return stack;
-}
-
-// Pushes this thread made whose objects have not taken their entry yet (each holds one lock level).
-thread_local int tPushesHeld = 0;
+// The calling thread's pending makes, innermost first. A make pushes its entry and the new object's
+// fl_shared_base constructor, which runs on the same thread before any other base, pops it; makes
+// nested in a constructor's arguments or body stack above and below it. No other thread sees the
+// stack, so the top entry always belongs to the object being built and makes on different threads
+// never wait for each other.
+thread_local detail::fl_pending_self* tPendingTop = nullptr;
 
 }  // namespace
 
-void fl_pending_self_reset() {
-  std::lock_guard<std::recursive_mutex> lock(pendingSelfMutex());
-  pendingSelfStack() = std::make_unique<PendingStack>();
-}
+void fl_pending_self_reset() { sPendingSelfInstalled.store(true, std::memory_order_release); }
 
-void fl_pending_self_release() {
-  std::lock_guard<std::recursive_mutex> lock(pendingSelfMutex());
-  pendingSelfStack().reset();
-}
+void fl_pending_self_release() { sPendingSelfInstalled.store(false, std::memory_order_release); }
 
 namespace detail {
 
 bool fl_pending_self_push(fl_pending_self* entry) {
-  pendingSelfMutex().lock();
-  if (!pendingSelfStack()) {
-    pendingSelfMutex().unlock();
+  if (!sPendingSelfInstalled.load(std::memory_order_acquire)) {
     fl_report_check("flcore/fl_shared_ptr", __LINE__, "sPendingSelfStack");
     return false;
   }
-  pendingSelfStack()->push_back(entry);
-  ++tPushesHeld;
+  entry->below = tPendingTop;
+  tPendingTop = entry;
   return true;
 }
 
 void fl_pending_self_settle(fl_pending_self* entry) {
-  std::lock_guard<std::recursive_mutex> lock(pendingSelfMutex());
-  PendingStack* stack = pendingSelfStack().get();
-  if (stack && !stack->empty() && stack->back() == entry) {
-    // The push's lock level is still held by this thread, so the top entry is this one.
-    stack->pop_back();
-    --tPushesHeld;
-    pendingSelfMutex().unlock();
-  }
+  // Whatever was built inside the failed construction has settled its own entries already.
+  if (tPendingTop == entry) tPendingTop = entry->below;
 }
 
 }  // namespace detail
@@ -75,16 +50,13 @@ fl_shared_base::fl_shared_base() { adoptPendingSelf(); }
 fl_shared_base::fl_shared_base(const fl_shared_base&) : fl_object() { adoptPendingSelf(); }
 
 void fl_shared_base::adoptPendingSelf() {
-  // Only a thread inside fl_make_shared holds a push; it holds the registry lock, so the top entry
-  // is the one pushed for this very object.
-  if (tPushesHeld == 0) {
+  // Only a thread inside fl_make_shared has an entry; the top one was pushed for this very object.
+  detail::fl_pending_self* entry = tPendingTop;
+  if (!entry) {
     fl_report_check("flcore/fl_shared_ptr", __LINE__, "fl_make_shared is building this object");
     return;
   }
-  detail::fl_pending_self* entry = pendingSelfStack()->back();
-  pendingSelfStack()->pop_back();
-  --tPushesHeld;
-  pendingSelfMutex().unlock();  // the level the make took with its push
+  tPendingTop = entry->below;
   entry->taken = true;
   weak_self_ = fl_weak_ptr<fl_object>(entry->holder, static_cast<fl_object*>(this));
 }

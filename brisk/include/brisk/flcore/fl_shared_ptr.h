@@ -175,16 +175,18 @@ struct fl_object_storage {
   bool built;
 };
 
-// What a make hands to the fl_shared_base constructor of the object it builds.
+// What a make hands to the fl_shared_base constructor of the object it builds. Entries live in the
+// making thread's frames and form that thread's own stack.
 struct fl_pending_self {
-  boost::shared_ptr<void> holder;  // shares the count block of the object being built
-  bool taken = false;              // set by the constructor that adopted it
+  boost::shared_ptr<void> holder;    // shares the count block of the object being built
+  bool taken = false;                // set by the constructor that adopted it
+  fl_pending_self* below = nullptr;  // the entry of an enclosing make on the same thread
 };
 
-// Pushes the entry for the object's fl_shared_base constructor and takes the registry lock, which
-// that constructor releases; false (reported) when no registry is installed.
+// Pushes the entry onto the calling thread's stack, where the object's fl_shared_base constructor
+// finds it; false (reported) when no registry is installed.
 bool fl_pending_self_push(fl_pending_self* entry);
-// After a construction that threw before adopting its entry: drops the entry and its lock.
+// After a construction that threw before adopting its entry: drops the entry.
 void fl_pending_self_settle(fl_pending_self* entry);
 
 template <class T, template <class> class Source, class... Args>
