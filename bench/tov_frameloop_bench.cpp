@@ -11,6 +11,7 @@
 #include "platform/os/clock.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/clearrenderer.h"   // TOV_RODUVA: the full build's interface
 #include "zu/sg/propertydatabase.h"
@@ -103,7 +104,9 @@ void BM_UnpacedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_UnpacedFrame)->Arg(0)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The update pass over N behaviours against the same std::functions called in a plain loop.
+// The update pass over N behaviours (second argument 1) against the same std::functions called in a
+// plain loop (0), and in a plain loop that times each call as the pass must for its slow-hook lines:
+// one coarse clock reading after each call, the first before the loop, each span checked (2).
 void BM_HookDispatch(benchmark::State& state) {
   auto* db = new zu::sg::zuPropertyDatabase();
   auto* scene = new zu::amf::zuSceneManager();
@@ -120,20 +123,37 @@ void BM_HookDispatch(benchmark::State& state) {
     scene->addNode(node.get());
   }
   scene->update(1);   // lists collected, behaviours started
-  const bool viaScene = state.range(1) != 0;
+  const int64_t loop = state.range(1);
+  int64_t slow = 0;
   for (auto _ : state) {
-    if (viaScene) {
+    if (loop == 1) {
       scene->update(1);
+    } else if (loop == 2) {
+      zuFrameClock& clock = zuFrameClock::current();
+      int64_t start = clock.coarseNow();
+      for (auto& fn : plain) {
+        fn(1);
+        const int64_t end = clock.coarseNow();
+        if (end - start >= 50000000) ++slow;
+        start = end;
+      }
     } else {
       for (auto& fn : plain) fn(1);
     }
   }
   benchmark::DoNotOptimize(sum);
+  benchmark::DoNotOptimize(slow);
   state.SetItemsProcessed(state.iterations() * n);
   delete scene;
   db->destroy();
 }
-BENCHMARK(BM_HookDispatch)->Args({100, 0})->Args({100, 1})->Args({1000, 0})->Args({1000, 1});
+BENCHMARK(BM_HookDispatch)
+    ->Args({100, 0})
+    ->Args({100, 2})
+    ->Args({100, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 2})
+    ->Args({1000, 1});
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -211,21 +212,21 @@ TEST_F(Behaviours, SlowHooksAreNamed) {
   SteppedClock clock;
   zuFrameClock::setForTesting(&clock);
   zuBehavior* b = add("slow");
-  onUpdate_["slow"] = [&clock, this] {
-    static const int64_t ticks[] = {4000, 61000, 3000};
-    clock.t += ticks[frames_++] * 1000000000 / 60000;
-  };
+  // Clock spans: 4000, 61000 and 3000 ticks, then the longest span still under 3001 ticks and the
+  // shortest one that reaches it.
+  static const int64_t spans[] = {4000 * 1000000000LL / 60000, 61000 * 1000000000LL / 60000,
+                                  3000 * 1000000000LL / 60000, 50016666, 50016667};
+  onUpdate_["slow"] = [&clock, this] { clock.t += spans[frames_++]; };
   CapturedLog log;
-  frame();
-  frame();
-  frame();
+  for (size_t i = 0; i < std::size(spans); ++i) frame();
   zuFrameClock::setForTesting(nullptr);
   char prefix[256];
   std::snprintf(prefix, sizeof(prefix), "%s(0x%p).update: ", b->path().str(), static_cast<void*>(b));
   auto lines = log.startingWith(prefix);
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], std::make_pair(int(zuLOG_DEBUG), std::string(prefix) + "66 msec"));
   EXPECT_EQ(lines[1], std::make_pair(int(zuLOG_NOTICE), std::string(prefix) + "1016 msec"));
+  EXPECT_EQ(lines[2], std::make_pair(int(zuLOG_DEBUG), std::string(prefix) + "50 msec"));
 }
 
 }  // namespace

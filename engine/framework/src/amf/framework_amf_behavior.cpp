@@ -43,31 +43,12 @@ void zuBehavior::dump(zuPackWriter& writer, int depth) {
   writer.writeUInt(executionOrder());
 }
 
-// One hook call on a behaviour that its caller holds: marks the hook running for the call's length;
-// the outermost call releases, after it returns, what was retired meanwhile.
-class zuBehavior::Call {
-public:
-  Call(zuBehavior* behavior, const void* hook) : behavior_(behavior), entry_{hook, behavior->running_} {
-    behavior->running_ = &entry_;
-  }
-  ~Call() {
-    behavior_->running_ = entry_.outer;
-    if (!behavior_->running_ && (!behavior_->retiredVoid_.empty() || !behavior_->retiredUpdate_.empty()))
-      releaseRetired(behavior_);
-  }
-  Call(const Call&) = delete;
-  Call& operator=(const Call&) = delete;
-
-private:
-  [[gnu::noinline]] static void releaseRetired(zuBehavior* behavior) {
-    // Taken out first: a release may run code that replaces hooks again.
-    std::vector<VoidHook> retiredVoid = std::move(behavior->retiredVoid_);
-    std::vector<UpdateHook> retiredUpdate = std::move(behavior->retiredUpdate_);
-  }
-
-  zuBehavior* behavior_;
-  RunningHook entry_;
-};
+void zuBehavior::releaseRetired_() {
+  // Taken out first: a release may run code that replaces hooks again.
+  retiredHeld_ = false;
+  std::vector<VoidHook> retiredVoid = std::move(retiredVoid_);
+  std::vector<UpdateHook> retiredUpdate = std::move(retiredUpdate_);
+}
 
 bool zuBehavior::isRunning_(const void* hook) const {
   for (const RunningHook* r = running_; r; r = r->outer) {
@@ -77,11 +58,15 @@ bool zuBehavior::isRunning_(const void* hook) const {
 }
 
 void zuBehavior::retire_(VoidHook& slot) {
-  if (slot && isRunning_(slot.get())) retiredVoid_.push_back(slot);
+  if (!slot || !isRunning_(slot.get())) return;
+  retiredVoid_.push_back(slot);
+  retiredHeld_ = true;
 }
 
 void zuBehavior::retire_(UpdateHook& slot) {
-  if (slot && isRunning_(slot.get())) retiredUpdate_.push_back(slot);
+  if (!slot || !isRunning_(slot.get())) return;
+  retiredUpdate_.push_back(slot);
+  retiredHeld_ = true;
 }
 
 void zuBehavior::destroy() {
@@ -109,16 +94,10 @@ void zuBehavior::destroy() {
   zuPiece::destroy();
 }
 
-void zuBehavior::updateStep(int32_t delta) {
-  if (state_ == State::READY) {
-    VoidHook start = std::move(onStart_);
-    state_ = State::ACTIVE;
-    if (start) start();
-  }
-  if (state_ == State::ACTIVE && onUpdate_) {
-    Call call(this, onUpdate_.get());
-    onUpdate_(delta);
-  }
+void zuBehavior::start_() {
+  VoidHook start = std::move(onStart_);
+  state_ = State::ACTIVE;
+  if (start) start();
 }
 
 void zuBehavior::runHook_(const VoidHook& slot) {

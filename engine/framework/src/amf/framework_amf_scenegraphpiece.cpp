@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 
 #include "platform/os/thread.h"
 #include "zu/amf/behavior.h"
@@ -116,6 +117,62 @@ void zuSceneGraphPiece::collect_() {
   cached_ = true;
 }
 
+namespace {
+
+// Takes the behaviours that have an owner and pass the filter, in list order; true when they are in
+// execution order already, highest first (orders rarely change, so they usually are).
+template <class Filter>
+bool selectBehaviors(const std::vector<zuBehavior*>& from, std::vector<zuBehavior*>& into, Filter filter) {
+  bool inOrder = true;
+  uint16_t lastOrder = UINT16_MAX;
+  const size_t count = from.size();
+  into.resize(count);
+  size_t taken = 0;
+  for (size_t i = 0; i < count; ++i) {
+    zuBehavior* b = from[i];
+    if (i + 8 < count) __builtin_prefetch(from[i + 8]);
+    if (!b->owner() || !filter(b)) continue;
+    const uint16_t order = b->executionOrder();
+    inOrder = inOrder && order <= lastOrder;
+    lastOrder = order;
+    into[taken++] = b;
+  }
+  into.resize(taken);
+  return inOrder;
+}
+
+// Runs the step on each selected behaviour and names the calls of 50 ms and more. One reading per
+// call: the end of one call is the start of the next. The cheap reading (as fine as the system's
+// tick) does for spans that long, and only spans that reach the first line's length are converted to
+// ticks.
+template <class Step, class Prefetch>
+void runTimed(const std::vector<zuBehavior*>& selection, const char* format, Step step, Prefetch prefetch) {
+  constexpr uint64_t kShortestNamedSpan = 50016667;
+  static_assert(zuCounterToTick(kShortestNamedSpan) == 3001 && zuCounterToTick(kShortestNamedSpan - 1) == 3000);
+  zuFrameClock& clock = zuFrameClock::current();
+  int64_t start = clock.coarseNow();
+  const size_t count = selection.size();
+  for (size_t i = 0; i < count; ++i) {
+    zuBehavior* b = selection[i];
+    // A behaviour and its hook are apart from each other in memory: each is fetched a few calls
+    // ahead, the behaviour first, as finding the hook reads it.
+    if (i + 8 < count) __builtin_prefetch(selection[i + 8]);
+    if (i + 4 < count) prefetch(selection[i + 4]);
+    step(b);
+    const int64_t end = clock.coarseNow();
+    if (static_cast<uint64_t>(end - start) >= kShortestNamedSpan) [[unlikely]] {
+      const uint32_t ticks = zuCounterToTick(end - start);
+      if (ticks > 3000) {
+        zuLog(ticks > 60000 ? zuLOG_NOTICE : zuLOG_DEBUG, format, b->path().str(), static_cast<void*>(b),
+              int(ticks / 60));
+      }
+    }
+    start = end;
+  }
+}
+
+}  // namespace
+
 void zuSceneGraphPiece::runBehaviorPass_(Pass pass, int32_t delta) {
   // The selection reuses one buffer from pass to pass; a pass started from inside a hook (a nested
   // frame step) takes a buffer of its own.
@@ -124,48 +181,48 @@ void zuSceneGraphPiece::runBehaviorPass_(Pass pass, int32_t delta) {
   const bool outer = !passRunning_;
   passRunning_ = true;
   selection.clear();
-  for (zuBehavior* b : behaviors_) {
-    if (!b->owner()) continue;
-    bool take = false;
-    switch (pass) {
-      case Pass::UPDATE:
-        take = b->hasOnUpdate() || b->hasOnStart() || b->state() == zuBehavior::State::READY;
-        break;
-      case Pass::LATE_UPDATE: take = b->hasOnLateUpdate(); break;
-      case Pass::POST_RENDER: take = b->hasOnPostRender(); break;
-      case Pass::POST_DRAW: take = b->hasOnPostDraw(); break;
-    }
-    // The list holds each behaviour, and a list dropped while a pass runs is kept until the pass
-    // ends, so a hook that destroys a behaviour (its own included) frees it only after.
-    if (take) selection.push_back(b);
+  // The list holds each behaviour, and a list dropped while a pass runs is kept until the pass ends,
+  // so a hook that destroys a behaviour (its own included) frees it only after.
+  bool inOrder = true;
+  switch (pass) {
+    case Pass::UPDATE:
+      inOrder = selectBehaviors(behaviors_, selection, [](const zuBehavior* b) {
+        return b->hasOnUpdate() || b->hasOnStart() || b->state() == zuBehavior::State::READY;
+      });
+      break;
+    case Pass::LATE_UPDATE:
+      inOrder = selectBehaviors(behaviors_, selection, [](const zuBehavior* b) { return b->hasOnLateUpdate(); });
+      break;
+    case Pass::POST_RENDER:
+      inOrder = selectBehaviors(behaviors_, selection, [](const zuBehavior* b) { return b->hasOnPostRender(); });
+      break;
+    case Pass::POST_DRAW:
+      inOrder = selectBehaviors(behaviors_, selection, [](const zuBehavior* b) { return b->hasOnPostDraw(); });
+      break;
   }
-  // Highest order first; equal orders keep tree order. Orders rarely change, so the selection is
-  // usually in order already.
-  const auto higherFirst = [](const zuBehavior* a, const zuBehavior* b) {
-    return a->executionOrder() > b->executionOrder();
-  };
-  if (!std::is_sorted(selection.begin(), selection.end(), higherFirst))
-    std::stable_sort(selection.begin(), selection.end(), higherFirst);
-  static const char* const kFormats[] = {"%s(0x%p).update: %d msec", "%s(0x%p).lateUpdate: %d msec",
-                                         "%s(0x%p).postRender: %d msec", "%s(0x%p).postDraw: %d msec"};
-  zuFrameClock& clock = zuFrameClock::current();
-  // One reading per call: the end of one call is the start of the next. Only calls of 50 ms and more
-  // are named, so the cheap reading (as fine as the system's tick) does.
-  int64_t start = clock.coarseNow();
-  for (zuBehavior* b : selection) {
-    switch (pass) {
-      case Pass::UPDATE: b->updateStep(delta); break;
-      case Pass::LATE_UPDATE: b->lateUpdateStep(); break;
-      case Pass::POST_RENDER: b->postRenderStep(); break;
-      case Pass::POST_DRAW: b->postDrawStep(); break;
-    }
-    const int64_t end = clock.coarseNow();
-    const uint32_t ticks = zuCounterToTick(end - start);
-    if (ticks > 3000) {
-      zuLog(ticks > 60000 ? zuLOG_NOTICE : zuLOG_DEBUG, kFormats[int(pass)], b->path().str(),
-            static_cast<void*>(b), int(ticks / 60));
-    }
-    start = end;
+  // Highest order first; equal orders keep tree order.
+  if (!inOrder) {
+    std::stable_sort(selection.begin(), selection.end(), [](const zuBehavior* a, const zuBehavior* b) {
+      return a->executionOrder() > b->executionOrder();
+    });
+  }
+  switch (pass) {
+    case Pass::UPDATE:
+      runTimed(selection, "%s(0x%p).update: %d msec", [delta](zuBehavior* b) { b->updateStep(delta); },
+               [](const zuBehavior* b) { b->prefetchUpdateStep(); });
+      break;
+    case Pass::LATE_UPDATE:
+      runTimed(selection, "%s(0x%p).lateUpdate: %d msec", [](zuBehavior* b) { b->lateUpdateStep(); },
+               [](const zuBehavior*) {});
+      break;
+    case Pass::POST_RENDER:
+      runTimed(selection, "%s(0x%p).postRender: %d msec", [](zuBehavior* b) { b->postRenderStep(); },
+               [](const zuBehavior*) {});
+      break;
+    case Pass::POST_DRAW:
+      runTimed(selection, "%s(0x%p).postDraw: %d msec", [](zuBehavior* b) { b->postDrawStep(); },
+               [](const zuBehavior*) {});
+      break;
   }
   selection.clear();
   if (!outer) return;

@@ -27,7 +27,16 @@ public:
 
   // The update pass: a READY behaviour starts (onStart, released), then onUpdate with the delta. The
   // steps' caller holds the behaviour while they run.
-  void updateStep(int32_t delta);
+  void updateStep(int32_t delta) {
+    if (state_ == State::READY) start_();
+    if (state_ == State::ACTIVE && onUpdate_) {
+      Call call(this, onUpdate_.get());
+      onUpdate_(delta);
+    }
+  }
+  // Fetches what the update step will read into the cache ahead of the call (a pass over many
+  // behaviours asks a few behaviours ahead).
+  void prefetchUpdateStep() const { __builtin_prefetch(onUpdate_.get()); }
   // The other passes call their hook once the behaviour has started.
   void lateUpdateStep();
   void postRenderStep();
@@ -63,7 +72,26 @@ private:
     const void* hook;
     RunningHook* outer;
   };
-  class Call;
+  // One hook call on a behaviour that its caller holds: marks the hook running for the call's length;
+  // the outermost call releases, after it returns, what was retired meanwhile.
+  class Call {
+  public:
+    Call(zuBehavior* behavior, const void* hook) : behavior_(behavior), entry_{hook, behavior->running_} {
+      behavior->running_ = &entry_;
+    }
+    ~Call() {
+      behavior_->running_ = entry_.outer;
+      if (!behavior_->running_ && behavior_->retiredHeld_) behavior_->releaseRetired_();
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+  private:
+    zuBehavior* behavior_;
+    RunningHook entry_;
+  };
+  void start_();
+  void releaseRetired_();
   bool isRunning_(const void* hook) const;
   void retire_(VoidHook& slot);
   void retire_(UpdateHook& slot);
@@ -74,15 +102,17 @@ private:
   }
   void runHook_(const VoidHook& slot);
 
+  // What every pass reads comes first, together.
   State state_ = State::READY;
   uint8_t order_[3] = {0x8B, 0, 0};
-  VoidHook onStart_;
+  bool retiredHeld_ = false;  // the lists below hold hooks
+  RunningHook* running_ = nullptr;
   UpdateHook onUpdate_;
+  VoidHook onStart_;
   VoidHook onLateUpdate_;
   VoidHook onPostRender_;
   VoidHook onPostDraw_;
   VoidHook onDestroy_;
-  RunningHook* running_ = nullptr;
   // Running hooks replaced or dropped meanwhile: released when the outermost call returns.
   std::vector<VoidHook> retiredVoid_;
   std::vector<UpdateHook> retiredUpdate_;

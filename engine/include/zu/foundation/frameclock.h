@@ -32,6 +32,6 @@ public:
 
 // Engine ticks (60000 per second) of a counter difference: difference × 60000 / 1e9 in unsigned
 // 64-bit arithmetic, truncated to 32 bits.
-inline uint32_t zuCounterToTick(int64_t counterDifference) {
+constexpr uint32_t zuCounterToTick(int64_t counterDifference) {
   return static_cast<uint32_t>(static_cast<uint64_t>(counterDifference) * 60000u / 1000000000u);
 }
