@@ -302,6 +302,12 @@ ptrdiff_t receiveDatagram(const Socket& socket, void* buffer, size_t size, Socke
   return n;
 }
 
+void shutdownReceiving(const Socket& socket) {
+  // Linux answers ENOTCONN for an unconnected datagram socket but still marks it shut and wakes its
+  // waiters, which is all this is for.
+  ::shutdown(socket.fd(), SHUT_RD);
+}
+
 int waitReadableOrError(const Socket& socket, int timeoutMs) {
   pollfd p{socket.fd(), POLLIN, 0};
   for (;;) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -84,6 +85,23 @@ TEST(Socket, ReceiveTimeoutAndPoll) {
   EXPECT_EQ(net::receiveSome(*accepted, &byte, 1), 1);
   EXPECT_EQ(byte, 'z');
   EXPECT_FALSE(net::acceptConnection(listener.socket, 10).has_value()) << "no one else is waiting";
+}
+
+// A thread waiting for a datagram on an unconnected socket wakes when receiving is shut down,
+// instead of waiting out its time; nothing is received afterwards.
+TEST(Socket, ShuttingDownReceivingWakesADatagramWaiter) {
+  auto socket = net::openUdp();
+  ASSERT_TRUE(socket.has_value());
+  ASSERT_TRUE(net::bindWildcard(*socket, 0));
+  int waited = -2;
+  std::thread waiter([&] { waited = net::waitReadableOrError(*socket, 60000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // inside the wait, most likely; a shut socket stays readable anyway
+  net::shutdownReceiving(*socket);
+  waiter.join();
+  EXPECT_EQ(waited, 1) << "woken as readable, not timed out";
+  char byte;
+  net::SocketAddress from;
+  EXPECT_LE(net::receiveDatagram(*socket, &byte, 1, &from), 0);
 }
 
 // Many sockets watched at once: only those with data or a closed peer are ready, and a receive that

@@ -3,6 +3,7 @@
 #include "brisk/fw/debug/vadelmanager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -108,13 +109,24 @@ VadelManager::~VadelManager() {
     std::lock_guard<std::mutex> lock(instanceMutex());
     if (instance() == this) instance() = nullptr;
   }
-  stop_.store(true);
+  stopLinkThreads();
   hostLink_.sendSemaphore.close();
   directLink_.sendSemaphore.close();
   for (std::thread* thread : {&hostLink_.receiver, &directLink_.receiver, &hostLink_.sender, &directLink_.sender})
     if (thread->joinable()) thread->join();
   closesocket_l(hostSocket_.exchange(-1));
   closesocket_l(directSocket_.exchange(-1));
+}
+
+void VadelManager::stopLinkThreads() {
+  {
+    std::lock_guard<std::mutex> lock(pauseMutex_);
+    stop_.store(true);
+  }
+  pauseWake_.notify_all();
+  // The receivers wait up to a second for a datagram: their sockets wake them now.
+  shutdownRecv_l(hostSocket_.load());
+  shutdownRecv_l(directSocket_.load());
 }
 
 void VadelManager::attachFrame(frame::RemoteLinkFrame frame) { host_ = std::move(frame); }
@@ -164,7 +176,9 @@ SocketAddress VadelManager::directLocalAddress() const {
 }
 
 void VadelManager::pause(int milliseconds) const {
-  if (milliseconds > 0) platform::os::sleepNanoseconds(int64_t(milliseconds) * 1000000);
+  if (milliseconds <= 0) return;
+  std::unique_lock<std::mutex> lock(pauseMutex_);
+  pauseWake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stop_.load(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -628,7 +642,7 @@ int VadelManager::startDirect() {
 int VadelManager::close() {
   if (!closing_) {
     closing_ = true;
-    stop_.store(true);
+    stopLinkThreads();
     return 0;
   }
   if (hostLink_.receiver.joinable()) hostLink_.receiver.join();

@@ -195,6 +195,12 @@ int recvfrom_l(int socket, void* buffer, size_t capacity, SocketAddress* out, in
   return int(n);
 }
 
+void shutdownRecv_l(int socket) {
+  if (socket < 0) return;
+  BorrowedSocket borrowed(socket);
+  net::shutdownReceiving(borrowed.socket);
+}
+
 void closesocket_l(int socket) {
   if (socket >= 0) net::Socket owned(socket);
 }

@@ -89,6 +89,9 @@ bool bindWildcard(const Socket& socket, uint16_t port);
 ptrdiff_t receiveDatagram(const Socket& socket, void* buffer, size_t size, SocketAddress* from);
 // 1 when the socket is readable or has an error to report, 0 on timeout, -1 on error (errno set).
 int waitReadableOrError(const Socket& socket, int timeoutMs);
+// Ends receiving on the socket: a thread waiting for it to become readable wakes at once, and reads
+// give nothing from then on (also for an unconnected datagram socket).
+void shutdownReceiving(const Socket& socket);
 
 struct InterfaceAddress {
   std::string interfaceName;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -239,6 +240,8 @@ private:
   int linkSocket(LinkKind kind) const { return kind == LinkKind::Host ? hostSocket_.load() : directSocket_.load(); }
   int sendPacket(LinkKind kind, const VadelPacket& packet);
   void pause(int milliseconds) const;
+  // Asks every link thread to stop and wakes it from its waits.
+  void stopLinkThreads();
 
   bool handshake();
   // One datagram after a wait of the receive time (null when none came or the receive failed).
@@ -284,6 +287,9 @@ private:
   std::atomic<bool> hostReceiverReady_{false};
   std::atomic<bool> directReceiverReady_{false};
   std::atomic<bool> stop_{false};
+  // Pauses of the link threads end early when the manager stops.
+  mutable std::mutex pauseMutex_;
+  mutable std::condition_variable pauseWake_;
   bool closing_ = false;
   std::atomic<uint32_t> logCounter_{0};
   std::atomic<int> pingsAnswered_{0};

@@ -47,5 +47,7 @@ int recvfrom_l(int socket, void* buffer, SocketAddress* out, int* port);
 // The same into a buffer of `capacity` bytes; a longer datagram fails with kErrorMessageTooLong.
 int recvfrom_l(int socket, void* buffer, size_t capacity, SocketAddress* out, int* port);
 void closesocket_l(int socket);
+// Wakes a thread waiting in waitRecv_l on the socket; nothing is received on it any more.
+void shutdownRecv_l(int socket);
 
 }  // namespace brisk::fw
