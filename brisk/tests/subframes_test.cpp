@@ -126,6 +126,28 @@ TEST(SubFrameDriver, QuitAtEveryRunStepGivesQuitCodeAfterTeardown) {
   }
 }
 
+// After a quit the teardown takes no frame of its own: only a sub-frame's finalise that is not done
+// yet holds it to the next call, and that finalise is asked once a call.
+TEST(SubFrameDriver, AQuitTearsDownWithinTheCallsTheSubFramesFinaliseNeeds) {
+  const struct {
+    std::vector<int> finalize;
+    std::vector<int> results;  // of the calls after the quit
+  } cases[] = {{{1}, {MainFrame::kQuitCode}}, {{0, 0, 1}, {0, 0, MainFrame::kQuitCode}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.finalize.size());
+    MainFrameFixture fixture;
+    fixture.script(SubFrameKind::Patch, {.finalize = c.finalize});
+    MainFrame& frame = fixture.frame();
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(frame.runSubFrame(kPatch, 0.0f), 0);  // running
+    frame.requestQuit();
+    std::vector<int> results;
+    for (size_t i = 0; i < c.results.size(); ++i) results.push_back(frame.runSubFrame(kPatch, 0.0f));
+    EXPECT_EQ(results, c.results);
+    EXPECT_EQ(frame.child, nullptr);
+    EXPECT_EQ(std::count(fixture.log.begin(), fixture.log.end(), "k4.finalize=0"), std::ptrdiff_t(c.finalize.size() - 1));
+  }
+}
+
 TEST(SubFrameDriver, PausedMainFrameSkipsUpdateButStillTearsDown) {
   MainFrameFixture fixture;
   fixture.script(SubFrameKind::Patch, {});

@@ -59,6 +59,20 @@ int MainFrame::destroySubFrame(float frameTime) {
 }
 
 int MainFrame::runSubFrame(int32_t kind, float frameTime) {
+  // Once a quit is asked for, the sub-frame's teardown waits no frame between its steps: leave,
+  // stop, the finalise and the deletion follow one another in one call, the sub-frame's finalise
+  // being asked once per call (a busy one ends the call), so a slow frame rate does not slow the
+  // program's exit.
+  int r = 0;
+  do {
+    const int32_t run = runStep, destroy = destroyStep;
+    r = runSubFrameStep(kind, frameTime);
+    if (runStep == run && destroyStep == destroy) break;
+  } while (r == 0 && finishRequested && runStep >= 3);
+  return r;
+}
+
+int MainFrame::runSubFrameStep(int32_t kind, float frameTime) {
   switch (runStep) {
     case 0:
       runStep = 1;

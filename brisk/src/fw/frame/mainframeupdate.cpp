@@ -257,6 +257,15 @@ void MainFrame::onNotify() {
 }
 
 int MainFrame::onFinalize(float /*frameTime*/) {
+  // The program polls the finalise between sleeps; steps that are done at once, and services that
+  // answer at once, need none: up to this many polls of the step machine run in one call.
+  constexpr int kStepsPerCall = 16;
+  int r = 0;
+  for (int step = 0; step < kStepsPerCall && r == 0; ++step) r = finalizeStep();
+  return r;
+}
+
+int MainFrame::finalizeStep() {
   switch (finalizeStep_) {
     case 0:
       services_.flStore->unmountExpansionPack();

@@ -290,6 +290,8 @@ private:
     int step(FrameBase& frame);
   };
   void applyEnvironment();
+  int runSubFrameStep(int32_t kind, float frameTime);
+  int finalizeStep();
   void afterSubFrame(int r);
   void afterDebugTop(int r);
   void notifyResolution(FrameBase* frame, int oldWidth, int oldHeight, int newWidth, int newHeight);
