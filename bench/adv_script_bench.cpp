@@ -1,10 +1,11 @@
 // The scenario script engine: parsing a generated 50,000-command script against tinyxml2's parse of
-// the same text, destroying it, one step over 1,000 instant commands, a seek to the last line and the
+// the same text (alone, and with one read of every attribute), destroying it, one step over 1,000 instant commands, a seek to the last line and the
 // per-frame look-ahead over 5,000 commands.
 
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 
+#include <cstring>
 #include <string>
 
 #include "script/adv_script_engine.h"
@@ -71,6 +72,29 @@ void BM_Tinyxml2ParseOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bigScript().size()));
 }
 BENCHMARK(BM_Tinyxml2ParseOnly)->Unit(benchmark::kMillisecond);
+
+// tinyxml2 hands attribute texts out lazily, resolving entities on first access: the parse plus one
+// read of every element's attributes is the floor under any reader of the document.
+void readAttributes(const tinyxml2::XMLElement& element, size_t& bytes) {
+  for (const tinyxml2::XMLAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
+    bytes += std::strlen(attribute->Name()) + std::strlen(attribute->Value());
+  }
+  for (const tinyxml2::XMLElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
+    readAttributes(*child, bytes);
+  }
+}
+
+void BM_Tinyxml2ParseAndReadAttributes(benchmark::State& state) {
+  for (auto _ : state) {
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    document.Parse(bigScript().c_str());
+    size_t bytes = 0;
+    readAttributes(*document.RootElement(), bytes);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bigScript().size()));
+}
+BENCHMARK(BM_Tinyxml2ParseAndReadAttributes)->Unit(benchmark::kMillisecond);
 
 void BM_DestroyScript(benchmark::State& state) {
   AdvScriptEngine engine;
