@@ -26,7 +26,11 @@ SlotList& slotList() {
 
 bool NmLogAddSlot(const NmRefCounted<NmSlot>& slot) {
   SlotList& list = slotList();
-  if (list.count >= kMaxSlots || slot.get() == nullptr) return false;
+  if (slot.get() == nullptr) return false;
+  if (list.count >= kMaxSlots) {
+    NmLogWarn("NmLogAddSlot: slot list is full (%d slots); slot not added", kMaxSlots);
+    return false;
+  }
   list.slots[list.count++].assign(slot.get());
   return true;
 }

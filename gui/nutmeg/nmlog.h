@@ -86,7 +86,8 @@ class NmSlotImpl final : public NmSlot {
   NmLogFunction function_;
 };
 
-// Registers a sink (at most 4), taking a reference. False when the list is full.
+// Registers a sink (at most 4), taking a reference. False for a null slot, and with a warning when the
+// list is full.
 bool NmLogAddSlot(const NmRefCounted<NmSlot>& slot);
 
 // Hands a finished line to every sink in registration order, as it stands (no threshold).

@@ -1,11 +1,13 @@
 #include "nutmeg/nmmemory.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 
+#include "nutmeg/nmlog.h"
 #include "platform/os/debug.h"
 
 namespace nutmeg {
@@ -121,7 +123,10 @@ void NmOsMemorySpace::deallocate(void* block) {
     return;
   }
   if (header->mark != kLiveMark) {
-    std::free(block);  // not one of the space's blocks
+    // Not one of the space's blocks: its allocator is unknown, so freeing it here could corrupt the
+    // heap. It is reported and left alone.
+    NmLogError("NmOsMemorySpace: block %p is not from this space; not freed", block);
+    assert(!"NmOsMemorySpace::deallocate: block without the live mark");
     return;
   }
   std::lock_guard<std::mutex> lock(spaceMutex());

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "nmlog_capture.h"
+#include "nutmeg/nmsharedstring.h"
 
 namespace nutmeg {
 namespace {
@@ -76,6 +81,67 @@ TEST(NmMemory, SwitchesAndThreadCounts) {
   EXPECT_TRUE(space->setTracking(true));
   EXPECT_TRUE(space->isTrackingActive());
   space->setTracking(false);
+}
+
+TEST(NmMemory, ABlockWithoutTheLiveMarkIsReportedAndNotFreed) {
+  // A block from another allocator, its 16 bytes in front holding no mark.
+  auto* allocation = static_cast<unsigned char*>(std::calloc(1, 48));
+  unsigned char* block = allocation + 16;
+  std::memcpy(block, "still mine", 11);
+#ifdef NDEBUG
+  nutmeg::testing::captureLog();
+  const int32_t blocks = NmOsMemorySpace::blockCount();
+  NmOsMemorySpace::instance()->deallocate(block);
+  EXPECT_EQ(nutmeg::testing::countLines(NmLogLevelError, "is not from this space"), 1);
+  EXPECT_EQ(NmOsMemorySpace::blockCount(), blocks);
+  EXPECT_STREQ(reinterpret_cast<char*>(block), "still mine");  // left alone (a sanitizer build checks)
+#else
+  EXPECT_DEATH(NmOsMemorySpace::instance()->deallocate(block), "live mark");
+#endif
+  std::free(allocation);
+}
+
+TEST(NmSharedString, OwnedAndBorrowedTexts) {
+  const int32_t blocks = NmOsMemorySpace::blockCount();
+  char text[] = "label";
+  const struct {
+    bool borrow;
+    bool sharesCallersText;
+  } rows[] = {{false, false}, {true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.borrow);
+    NmSharedString first = NmSharedString::create(text, row.borrow);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.borrowed(), row.borrow);
+    EXPECT_EQ(first.c_str() == text, row.sharesCallersText);
+    EXPECT_STREQ(first.c_str(), "label");
+    EXPECT_EQ(NmOsMemorySpace::blockCount(), blocks + 1);
+    {
+      NmSharedString second = first;
+      EXPECT_EQ(second.c_str(), first.c_str());
+      EXPECT_EQ(first.refCount(), 2u);
+    }
+    EXPECT_EQ(first.refCount(), 1u);
+    first.release();
+    EXPECT_TRUE(first.empty());
+    EXPECT_STREQ(first.c_str(), "");
+    EXPECT_EQ(NmOsMemorySpace::blockCount(), blocks);  // the block went with the last reference
+    EXPECT_STREQ(text, "label");                        // the caller's text is untouched either way
+  }
+}
+
+TEST(NmSharedString, AnOwnedCopyOutlivesTheCallersBufferAndNullIsEmpty) {
+  std::string source = "temporary";
+  NmSharedString copy = NmSharedString::create(source.c_str(), false);
+  source.assign("overwritten");
+  EXPECT_STREQ(copy.c_str(), "temporary");
+  NmSharedString assigned;
+  assigned = copy;
+  const NmSharedString& alias = assigned;
+  assigned = alias;  // assigning what it holds keeps the count
+  EXPECT_EQ(copy.refCount(), 2u);
+  EXPECT_STREQ(NmSharedString::create(nullptr, false).c_str(), "");
+  EXPECT_STREQ(NmSharedString::create(nullptr, true).c_str(), "");
 }
 
 }  // namespace

@@ -80,5 +80,19 @@ TEST(NmLog, ThresholdDropsLinesAndEveryLineGetsOneLineFeed) {
   EXPECT_EQ(logged()[2].first, NmLogLevelWarn);
 }
 
+TEST(NmLog, SlotsBeyondFourAreRefusedWithAWarning) {
+  installSink();
+  NmRefCounted<NmSlot> extra(new NmSlotImpl(+[](NmLogLevel, const char*) {}));
+  uint32_t added = 0;
+  while (added < 4 && NmLogAddSlot(extra)) ++added;
+  ASSERT_LT(added, 4u);  // the list filled up before a fifth slot went in
+  EXPECT_EQ(extra->refCount(), 1 + added);  // the refused call took no reference
+  ASSERT_EQ(logged().size(), 1u);
+  EXPECT_EQ(logged()[0].first, NmLogLevelWarn);
+  EXPECT_NE(logged()[0].second.find("slot list is full"), std::string::npos);
+  EXPECT_FALSE(NmLogAddSlot(NmRefCounted<NmSlot>()));  // a null slot is refused without a line
+  EXPECT_EQ(logged().size(), 1u);
+}
+
 }  // namespace
 }  // namespace nutmeg
