@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/guifontstream.h"
 #include "nutmeg/nmlog.h"
 
 namespace mk::gui {
@@ -32,7 +33,7 @@ bool GuiFontManager::QidLess::operator()(const nutmeg::NmQID& a, const nutmeg::N
 void GuiFontManager::addFont(const nutmeg::NmQID& label, const char* path) {
   if (hasFont(label)) return;
   FT_Face face = nullptr;
-  if (!library || FT_New_Face(library, path, 0, &face) != 0) {
+  if (!library || guiOpenFace(library, path, 0, &face) != 0) {
     nutmeg::NmLogWarn("%s, 未解決のファイルパス ファイルの読み込みに失敗しました。", path);
     return;
   }

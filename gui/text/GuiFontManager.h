@@ -25,7 +25,8 @@ public:
   GuiFontManager() = default;
   virtual ~GuiFontManager() = default;
 
-  // A label already registered is left as it is. Failures are logged and register nothing (a face
+  // Opens the face through the GUI file layer (the installed file access, font files read once). A
+  // label already registered is left as it is. Failures are logged and register nothing (a face
   // without a Unicode map is kept).
   void addFont(const nutmeg::NmQID& label, const char* path);
   // As addFont over a memory block, which must outlive the face.

@@ -1,0 +1,345 @@
+#include "core/guifile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/guifontstream.h"
+#include "nutmeg/nmqid.h"
+#include "platform/os/file.h"
+#include "text/GuiFontManager.h"
+
+namespace mk::gui {
+namespace {
+
+constexpr const char* kIpaFace = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+// Files held in memory, with counted opens and faults to order.
+class MemoryAccess final : public IGuiFileAccess {
+public:
+  std::map<std::string, std::string> files;
+  std::map<std::string, int> opens;
+  int64_t reportedSize = -1;  // >= 0: what the end seek answers instead of the real size
+  int32_t readLimit = 1 << 30;  // bytes handed out per read
+  int32_t failReadsAfter = -1;  // >= 0: reads beyond this many bytes fail (-1) ...
+  bool endEarly = false;        // ... or give 0
+
+  int32_t open(const char* path) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = files.find(path);
+    if (found == files.end()) return -1;
+    ++opens[path];
+    handles_.push_back({&found->second, 0});
+    return int32_t(handles_.size() - 1);
+  }
+  int32_t read(int32_t handle, void* destination, int32_t count) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    Handle& h = handles_.at(size_t(handle));
+    if (failReadsAfter >= 0 && h.position >= failReadsAfter) return endEarly ? 0 : -1;
+    int64_t n = std::min<int64_t>({count, readLimit, int64_t(h.data->size()) - h.position});
+    if (n < 0) n = 0;
+    std::memcpy(destination, h.data->data() + h.position, size_t(n));
+    h.position += n;
+    return int32_t(n);
+  }
+  int64_t seek(int32_t handle, int32_t offset, int32_t origin) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    Handle& h = handles_.at(size_t(handle));
+    if (origin == 2) return reportedSize >= 0 ? reportedSize : (h.position = int64_t(h.data->size()) + offset);
+    return h.position = offset + (origin == 1 ? h.position : 0);
+  }
+  int32_t close(int32_t) override { return 0; }
+  char* fullPath(char* destination, const char* path, int32_t size) override {
+    const std::string full = path[0] == '/' ? path : "/root/" + std::string(path);
+    if (full.size() + 1 > size_t(size)) return nullptr;
+    std::memcpy(destination, full.c_str(), full.size() + 1);
+    return destination;
+  }
+  void normalizePath(char* path) override { GuiOsFileAccess::instance().normalizePath(path); }
+
+private:
+  struct Handle {
+    const std::string* data;
+    int64_t position;
+  };
+  std::mutex lock_;
+  std::vector<Handle> handles_;
+};
+
+class GuiFileLayerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    GuiFileLayer::initialize();
+    GuiFileLayer::setAccess(&access);
+  }
+  void TearDown() override { GuiFileLayer::shutdown(); }
+
+  std::string readAll(GuiFile* file) {
+    std::string out;
+    for (int c; (c = GuiFileLayer::getc(file)) >= 0;) out.push_back(char(c));
+    return out;
+  }
+
+  MemoryAccess access;
+};
+
+TEST_F(GuiFileLayerTest, MissingAndEmptyFilesOpenNothing) {
+  access.files["empty.xml"] = "";
+  EXPECT_EQ(GuiFileLayer::open("missing.xml"), nullptr);
+  EXPECT_EQ(GuiFileLayer::open("empty.xml"), nullptr);
+  EXPECT_EQ(GuiFileLayer::open(nullptr), nullptr);
+  EXPECT_EQ(GuiFileLayer::cachedHandleCount(), 0);
+}
+
+TEST_F(GuiFileLayerTest, OpensOfOnePathShareOneReadUntilTheLastClose) {
+  access.files["layers/a.gut"] = "contents";
+  GuiFile* first = GuiFileLayer::open("layers/a.gut");
+  GuiFile* second = GuiFileLayer::open("layers/a.gut");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(access.opens["layers/a.gut"], 1);
+  EXPECT_EQ(readAll(second), "contents");
+  EXPECT_EQ(GuiFileLayer::tell(first), 0);  // each handle has its own position
+  GuiFileLayer::close(first);
+  GuiFileLayer::close(second);
+  EXPECT_EQ(GuiFileLayer::cachedHandleCount(), 0);
+  access.files["layers/a.gut"] = "changed";
+  GuiFile* third = GuiFileLayer::open("layers/a.gut");
+  EXPECT_EQ(access.opens["layers/a.gut"], 2);  // the shared copy went with the last close
+  EXPECT_EQ(readAll(third), "changed");
+  GuiFileLayer::close(third);
+}
+
+TEST_F(GuiFileLayerTest, FontsStayCachedByFullPath) {
+  access.files["C:/data//font/x.ttf"] = "face one";
+  access.files["other/x.ttf"] = "face two";
+  const struct {
+    const char* path;
+    const char* contents;
+  } rows[] = {{"C:/data//font/x.ttf", "face one"}, {"other/x.ttf", "face two"}, {"C:/data//font/x.ttf", "face one"}};
+  for (const auto& row : rows) {
+    GuiFile* file = GuiFileLayer::open(row.path);
+    ASSERT_NE(file, nullptr) << row.path;
+    EXPECT_EQ(readAll(file), row.contents);  // two fonts of one file name are kept apart
+    GuiFileLayer::close(file);
+  }
+  EXPECT_EQ(access.opens["C:/data//font/x.ttf"], 1);  // read once, cached past its close
+  EXPECT_EQ(access.opens["other/x.ttf"], 1);
+}
+
+TEST_F(GuiFileLayerTest, ReadsWholeElementsAndMarksTheEnd) {
+  access.files["ten.bin"] = "0123456789";
+  GuiFile* file = GuiFileLayer::open("ten.bin");
+  ASSERT_NE(file, nullptr);
+  char out[40] = {};
+  EXPECT_EQ(GuiFileLayer::read(out, 4, 1, file), 1);
+  EXPECT_EQ(GuiFileLayer::read(out, 4, 10, file), 1);  // 6 bytes left: one element of 4
+  EXPECT_EQ(std::string(out, 4), "4567");
+  EXPECT_EQ(GuiFileLayer::tell(file), 8);
+  EXPECT_EQ(GuiFileLayer::error(file), 0);
+  EXPECT_EQ(GuiFileLayer::read(out, 4, 10, file), 0);
+  EXPECT_EQ(GuiFileLayer::error(file), -5);
+  EXPECT_EQ(GuiFileLayer::read(out, 0, 10, file), 0);
+  EXPECT_EQ(GuiFileLayer::read(out, 1, 2, file), 2);  // whole single bytes still arrive
+  EXPECT_EQ(GuiFileLayer::getc(file), -1);
+  GuiFileLayer::close(file);
+}
+
+TEST_F(GuiFileLayerTest, SeekOrigins) {
+  access.files["ten.bin"] = "0123456789";
+  GuiFile* file = GuiFileLayer::open("ten.bin");
+  ASSERT_NE(file, nullptr);
+  const struct {
+    int32_t offset, origin, result, position;
+    int16_t error;
+  } rows[] = {
+      {3, 0, 0, 3, 0},      // to the offset
+      {100, 1, 3, 3, 0},    // the position; the offset is not used
+      {-4, 2, 10, 10, 0},   // the end; the offset is not used
+      {0, 7, -1, 10, -22},  // no such origin
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(GuiFileLayer::seek(file, row.offset, row.origin), row.result) << row.origin;
+    EXPECT_EQ(GuiFileLayer::tell(file), row.position) << row.origin;
+    EXPECT_EQ(GuiFileLayer::error(file), row.error) << row.origin;
+  }
+  char out[4];
+  GuiFileLayer::seek(file, -8, 0);
+  EXPECT_EQ(GuiFileLayer::read(out, 1, 4, file), 0);  // before the start: nothing is read
+  EXPECT_EQ(GuiFileLayer::getc(file), -1);
+  GuiFileLayer::close(file);
+}
+
+TEST_F(GuiFileLayerTest, ShortBadAndOversizedReadsFailTheOpenAndTheWholeRead) {
+  access.files["file.bin"] = "0123456789";
+  const struct {
+    const char* what;
+    int64_t reportedSize;
+    int32_t readLimit, failReadsAfter;
+    bool endEarly, opens;
+  } rows[] = {
+      {"in small pieces", -1, 3, -1, false, true},
+      {"ends before its size", -1, 6, 6, true, false},
+      {"a read fails", -1, 6, 6, false, false},
+      {"reports more than it has", 12, 1 << 30, -1, false, false},
+      {"reports 2^30 bytes", int64_t(1) << 30, 1 << 30, -1, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    access.reportedSize = row.reportedSize;
+    access.readLimit = row.readLimit;
+    access.failReadsAfter = row.failReadsAfter;
+    access.endEarly = row.endEarly;
+    GuiFile* file = GuiFileLayer::open("file.bin");
+    EXPECT_EQ(file != nullptr, row.opens);
+    if (file) {
+      EXPECT_EQ(readAll(file), "0123456789");
+    }
+    GuiFileLayer::close(file);
+    std::unique_ptr<GuiFileBlob> blob = GuiFileLayer::readWhole("file.bin");
+    EXPECT_EQ(blob != nullptr, row.opens);
+    if (blob) {
+      EXPECT_EQ(blob->size(), 10u);
+      EXPECT_EQ(blob->word & ~GuiFileBlob::kSizeMask, GuiFileBlob::kOwnsData);  // filled, owned
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(blob->data) % 16, 0u);
+      EXPECT_EQ(std::string(static_cast<const char*>(blob->data), 10), "0123456789");
+    }
+  }
+  EXPECT_EQ(GuiFileLayer::cachedHandleCount(), 0);
+  EXPECT_EQ(GuiFileLayer::readWhole("missing.bin"), nullptr);
+}
+
+TEST_F(GuiFileLayerTest, OpensFromFourThreads) {
+  for (int i = 0; i < 4; ++i) access.files["f" + std::to_string(i) + ".xml"] = std::string(1000 + i, char('a' + i));
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        const int i = (t + round) % 4;
+        GuiFile* file = GuiFileLayer::open(("f" + std::to_string(i) + ".xml").c_str());
+        std::string got(size_t(1000 + i), 0);
+        if (file == nullptr || GuiFileLayer::read(got.data(), 1, int64_t(got.size()), file) != int64_t(got.size()) ||
+            got != std::string(size_t(1000 + i), char('a' + i)))
+          ++mismatches[size_t(t)];
+        GuiFileLayer::close(file);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(GuiFileLayer::cachedHandleCount(), 0);
+}
+
+TEST(GuiOsFileAccess, PathRows) {
+  const struct {
+    const char* path;
+    const char* normal;
+  } rows[] = {
+      {"a\\b//c", "a/b/c"},       {"//server/x", "//server/x"}, {"///server//x", "//server/x"},
+      {"\\\\server\\x", "//server/x"}, {"a/b/", "a/b/"},           {"", ""},
+  };
+  for (const auto& row : rows) {
+    std::string text = row.path;
+    GuiOsFileAccess::instance().normalizePath(text.data());
+    EXPECT_STREQ(text.c_str(), row.normal) << row.path;
+  }
+  const struct {
+    const char* path;
+    int32_t size;
+    const char* full;  // null: does not fit
+  } fullRows[] = {
+      {"/data/./font/../menu//x.xml", 64, "/data/menu/x.xml"},
+      {"/a/../../b", 64, "/b"},
+      {"/data/menu/x.xml", 16, nullptr},  // 16 characters and the NUL
+      {"/data/menu/x.xml", 17, "/data/menu/x.xml"},
+  };
+  for (const auto& row : fullRows) {
+    char out[64];
+    const char* got = GuiOsFileAccess::instance().fullPath(out, row.path, row.size);
+    if (row.full == nullptr) {
+      EXPECT_EQ(got, nullptr) << row.path;
+    } else {
+      EXPECT_STREQ(got, row.full) << row.path;
+    }
+  }
+  char out[512];
+  const std::string relative = GuiOsFileAccess::instance().fullPath(out, "x/y.xml", 512);
+  EXPECT_EQ(relative, platform::os::currentDirectory() + "/x/y.xml");
+}
+
+TEST(GuiOsFileAccess, ReadsExactThenCaseInsensitiveNames) {
+  const std::string root = ::testing::TempDir() + "guifile_case";
+  ASSERT_TRUE(platform::os::createDirectories(root + "/Layers"));
+  const std::string text = "<Layer/>";
+  ASSERT_TRUE(platform::os::replaceFile(root + "/Layers/Title.GUT", text.data(), text.size()));
+  GuiFileLayer::setAccess(nullptr);
+  for (const std::string& path : {root + "/Layers/Title.GUT", root + "//layers\\title.gut"}) {
+    GuiFile* file = GuiFileLayer::open(path.c_str());
+    ASSERT_NE(file, nullptr) << path;
+    char out[16] = {};
+    EXPECT_EQ(GuiFileLayer::read(out, 1, 16, file), 8);
+    EXPECT_STREQ(out, "<Layer/>");
+    GuiFileLayer::close(file);
+  }
+  EXPECT_EQ(GuiFileLayer::open((root + "/Layers/Other.gut").c_str()), nullptr);
+  GuiFileLayer::shutdown();
+}
+
+std::string ipaFace() {
+  std::ifstream in(kIpaFace, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(GuiFileLayerTest, FontFacesOpenThroughTheLayer) {
+  access.files["font/ipag.ttf"] = ipaFace();
+  ASSERT_GT(access.files["font/ipag.ttf"].size(), 1000u) << "fonts-ipafont-gothic is missing";
+  access.files["font/empty.ttf"] = "";
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(guiOpenFace(library, "font/ipag.ttf", 0, &face), FT_Err_Ok);
+  EXPECT_GT(face->num_glyphs, 1000);
+  ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 32), 0);
+  EXPECT_EQ(FT_Load_Char(face, U'あ', FT_LOAD_RENDER), 0);  // glyph data comes through the stream's reads
+  EXPECT_GT(face->glyph->bitmap.rows, 0u);
+  FT_Done_Face(face);
+
+  const struct {
+    bool stream;
+    const char* path;
+    FT_Error error;
+  } rows[] = {
+      {false, "font/ipag.ttf", FT_Err_Invalid_Stream_Handle},  // 40
+      {true, "font/none.ttf", FT_Err_Cannot_Open_Resource},     // 1
+      {true, "font/empty.ttf", FT_Err_Cannot_Open_Resource},    // the layer refuses empty files first
+  };
+  for (const auto& row : rows) {
+    FT_StreamRec stream{};
+    EXPECT_EQ(guiFileStreamOpen(row.stream ? &stream : nullptr, row.path), row.error) << row.path;
+  }
+  EXPECT_EQ(FT_Err_Invalid_Stream_Handle, 40);
+  EXPECT_EQ(FT_Err_Cannot_Open_Resource, 1);
+  FT_Done_FreeType(library);
+
+  GuiFontManager fonts;
+  ASSERT_EQ(FT_Init_FreeType(&fonts.library), 0);
+  fonts.addFont(nutmeg::NmQID("Common"), "font/ipag.ttf");
+  fonts.addFont(nutmeg::NmQID("Second"), "font/ipag.ttf");
+  EXPECT_TRUE(fonts.hasFont(nutmeg::NmQID("Common")));
+  EXPECT_TRUE(fonts.hasFont(nutmeg::NmQID("Second")));
+  EXPECT_EQ(access.opens["font/ipag.ttf"], 1);  // the font file is read once
+  fonts.clearFonts();
+  FT_Done_FreeType(fonts.library);
+}
+
+}  // namespace
+}  // namespace mk::gui
