@@ -21,6 +21,16 @@ class AdvAttributeMap {
   bool empty() const { return entries_.empty(); }
 
   const_iterator find(std::string_view name) const {
+    // Most reads ask for attributes a command does not carry: with a handful of entries a scan that
+    // compares lengths first rejects them fastest.
+    if (entries_.size() <= kScanLimit) {
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->first.size() == name.size() && std::char_traits<char>::compare(it->first.data(), name.data(), name.size()) == 0) {
+          return it;
+        }
+      }
+      return entries_.end();
+    }
     auto it = lowerBound(name);
     return it != entries_.end() && it->first == name ? it : entries_.end();
   }
@@ -45,6 +55,8 @@ class AdvAttributeMap {
   }
 
  private:
+  static constexpr size_t kScanLimit = 8;
+
   std::vector<value_type>::iterator lowerBound(std::string_view name) {
     return std::lower_bound(entries_.begin(), entries_.end(), name,
                             [](const value_type& entry, std::string_view key) { return entry.first < key; });
