@@ -3,7 +3,13 @@
 // was left halfway.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "../../mkmedia/src/sound/util/soundclock.h"
+#include "brisk/fw/frame/hiscoreevent.h"
 #include "brisk/fw/movie/movieplayer.h"
 #include "mainframe_test_support.h"
 #include "mkmedia/soundmanager.h"
@@ -24,6 +30,29 @@ TEST_F(MainFrameFinalise, RunsToItsEndAndTakesTheServicesDown) {
   EXPECT_EQ(fixture.finalise(), 1);
   EXPECT_FALSE(fixture.frame().initialized());
   EXPECT_EQ(MoviePlayer::getInstance(), nullptr);
+  EXPECT_EQ(mk::sound::SoundManager::getInstance(), nullptr);
+}
+
+// The real hi-score service started from its configuration file (a listener and a running worker)
+// shuts down within the finalise, polled as the program polls it (a sleep of 14.285 ms between
+// calls), well inside 400 calls.
+TEST_F(MainFrameFinalise, EndsWithTheRealHiScoreServiceStartedFromItsConfiguration) {
+  frame::MainFrameServices services = frame::standInServices();
+  auto* hiScore = dynamic_cast<frame::StorefrontHiScoreService*>(services.hiScore.get());
+  ASSERT_NE(hiScore, nullptr);
+  testing::MainFrameFixture fixture(std::move(services));
+  const std::filesystem::path conf = fixture.frame().dataRoot() + "/root/data/hiscore.conf";
+  std::filesystem::create_directories(conf.parent_path());
+  std::ofstream(conf) << "achievement {\n  TROPHY_01: ACH_FIRST_STEPS\n}\n";
+  ASSERT_EQ(fixture.initialise(), 1);
+  ASSERT_NE(hiScore->listener(), nullptr) << "the service started with its configuration";
+  int calls = 0, result = 0;
+  while (calls < 400 && (result = fixture.frame().onFinalize(0.014285f)) == 0) {
+    ++calls;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(14285000));
+  }
+  EXPECT_EQ(result, 1) << "not done after " << calls << " calls";
+  EXPECT_EQ(hiScore->listener(), nullptr);
   EXPECT_EQ(mk::sound::SoundManager::getInstance(), nullptr);
 }
 
