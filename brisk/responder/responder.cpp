@@ -131,8 +131,8 @@ struct PacketRing {
 
 std::mutex gLiveMutex;
 std::vector<Context*>& liveContexts() {
-  static auto* contexts = new std::vector<Context*>();  // lives to the end
-  return *contexts;
+  static std::vector<Context*> contexts;  // empty by the end: the main frame's finalise destroys every context
+  return contexts;
 }
 
 }  // namespace

@@ -148,6 +148,39 @@ TEST_F(QelProcessTest, BootArchiveIsUnpackedAtTheFirstStartOnly) {
   EXPECT_EQ(second.find("unpack to <" + root + ">"), std::string::npos) << second;
 }
 
+// The engine's leak report at the end of a run names only real leaks: none in a plain run, exactly
+// the one block that a library preloaded from the program's folder leaks in another.
+TEST_F(QelProcessTest, LeakReportNamesOnlyRealLeaks) {
+  const struct {
+    const char* name;
+    bool plant;
+    const char* report;
+  } cases[] = {{"plain run", false, "[tov] MEMORY LEAK: 0 blocks (0 bytes)\n"},
+               // 77 bytes asked for, and the engine block's header of 32
+               {"a block of 77 bytes planted", true, "[tov] MEMORY LEAK: 1 blocks (109 bytes)\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.plant) {
+      const std::string shim = folder_.path() + "/leak_plant.so";
+      fs::copy_file(LEAK_PLANT_PATH, shim, fs::copy_options::overwrite_existing);
+      setenv("LD_PRELOAD", shim.c_str(), 1);
+    }
+    std::optional<platform::os::Process> qel = start();
+    unsetenv("LD_PRELOAD");
+    ASSERT_TRUE(qel);
+    std::string errors = readErrorUntil(*qel, "appver: dev", std::chrono::seconds(60));
+    ASSERT_NE(errors.find("appver: dev"), std::string::npos) << errors;
+    EXPECT_EQ(kill(qel->pid(), SIGTERM), 0);
+    errors += readErrorUntil(*qel, "the end of the pipe", std::chrono::seconds(30));
+    const std::optional<int> status = qel->waitFor(10000);
+    if (!status) qel->killTree();
+    EXPECT_EQ(status, std::optional<int>(0));
+    const size_t report = errors.find("[tov] MEMORY LEAK: ");
+    EXPECT_NE(errors.find(c.report), std::string::npos)
+        << (report == std::string::npos ? errors : errors.substr(report, 200));
+  }
+}
+
 TEST_F(QelProcessTest, EngineRefusingToStartGivesStatusOneAndItsLine) {
   folder_.write("data", "a file where the data folder belongs");
   std::optional<platform::os::Process> qel = start();

@@ -49,6 +49,7 @@ bool stepNesting(int32_t& count, bool on) {
   return on;
 }
 std::atomic<bool> destroyed_s{false};
+std::atomic<bool> exitReport_s{false};
 
 std::mutex& spaceMutex() {
   static std::mutex* mutex = new std::mutex;  // outlives the space at exit
@@ -76,11 +77,13 @@ NmOsMemorySpace* NmOsMemorySpace::instance() {
 NmOsMemorySpace* NmOsMemorySpace::current() { return current_s.load(); }
 int32_t NmOsMemorySpace::blockCount() { return int32_t(blocks_s.live.load()); }
 uint64_t NmOsMemorySpace::byteCount() { return uint64_t(requested_s.live.load()); }
+void NmOsMemorySpace::setExitReport(bool on) { exitReport_s.store(on); }
 
 NmOsMemorySpace::NmOsMemorySpace() { current_s.store(this); }
 
 NmOsMemorySpace::~NmOsMemorySpace() {
   current_s.store(nullptr);
+  if (!exitReport_s.load()) return;
   char line[160];
   std::snprintf(line, sizeof line, "MEMORY PEAK: %d blocks, %llu bytes (actual %llu bytes, debug %llu bytes)\n",
                 int(blocks_s.peak.load()), (unsigned long long)requested_s.peak.load(),

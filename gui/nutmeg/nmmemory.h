@@ -42,6 +42,9 @@ public:
   // Live blocks and live requested bytes.
   static int32_t blockCount();
   static uint64_t byteCount();
+  // Whether the destruction at exit writes its peak and leak lines (the host's debug mode; off until
+  // it says so).
+  static void setExitReport(bool on);
 
   void* allocate(uint64_t size, uint32_t alignment) override;
   void deallocate(void* block) override;

@@ -191,6 +191,8 @@ void destroyRecord(tovInstanceData* in) {
   in->propertyDatabase = nullptr;
   if (in->stringCache) in->stringCache->destroy();
   in->stringCache = nullptr;
+  // The debug mode's log sink goes with the instance that installed it.
+  if (in->m.createArgs.debugMode) zuSetLogSink(zuLogSink());
   delete in;
 }
 

@@ -8,6 +8,7 @@
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/tovwindow.h"
 #include "mkmedia/soundmanager.h"
+#include "nutmeg/nmmemory.h"
 #include "platform/os/clock.h"
 
 namespace brisk::fw::frame {
@@ -201,6 +202,10 @@ std::shared_ptr<IRunnableMainFrame> createRunnableMainFrame(int width, int heigh
 }
 
 bool debugSwitch() { return debugSwitch_s.load(std::memory_order_relaxed); }
-void setDebugSwitch(bool on) { debugSwitch_s.store(on, std::memory_order_relaxed); }
+void setDebugSwitch(bool on) {
+  debugSwitch_s.store(on, std::memory_order_relaxed);
+  // The GUI memory space's peak at exit is a debug aid like the others.
+  nutmeg::NmOsMemorySpace::setExitReport(on);
+}
 
 }  // namespace brisk::fw::frame

@@ -45,6 +45,20 @@ State& state() {
   return *s;
 }
 
+// The clean-up at process exit: the roots are cleared and the pack list is released, before the
+// engine's leak report; the state itself stays for whoever still opens a file while the process ends.
+struct ExitCleanUp {
+  ~ExitCleanUp() {
+    State& s = state();
+    {
+      std::lock_guard<std::recursive_mutex> lock(s.packMutex);
+      std::vector<std::shared_ptr<PackFile>>().swap(s.packs);
+    }
+    std::lock_guard<std::mutex> lock(s.rootMutex);
+    for (std::string* root : {&s.programRoot, &s.userRoot, &s.packRoot}) std::string().swap(*root);
+  }
+} exitCleanUp_s;
+
 constexpr int kWriteFlags = kCrtWriteOnly | kCrtReadWrite | kCrtAppend | kCrtCreate | kCrtTruncate;
 
 int takeSlot(int descriptor, int kind) {

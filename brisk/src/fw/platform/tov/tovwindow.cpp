@@ -180,6 +180,11 @@ void destroyWindow() {
   while (closing->getMessage(m)) {
   }
   closing.reset();
+  // What belonged to the window goes with it; the next window sets it again.
+  setWindowHooks({});
+  std::vector<MonitorRecord>().swap(s.monitors);
+  std::lock_guard<std::mutex> lock(s.titleMutex);
+  std::string().swap(s.title);
 }
 
 int64_t windowProc(const win::MessageRecord& m) {
