@@ -117,7 +117,8 @@ class AdvScriptEngine {
   std::shared_ptr<bool> findSoundLoopByPath(const std::string& path) const { return soundLoopByPath.find(path); }
   std::shared_ptr<bool> findSoundLoopByName(const std::string& name) const { return soundLoopByName.find(name); }
   std::shared_ptr<AdvAssetList> findAssetList(const std::string& name) const { return assetLists.find(name); }
-  std::shared_ptr<AdvVolumeHints> findVolumeHints(const std::string& name) const { return volumeHints.find(name); }
+  // The voice information of a voice, by name or voice path.
+  std::shared_ptr<AdvVolumeHints> findVoiceInfo(const std::string& name) const { return volumeHints.find(name); }
 
   float frameDelta = 0.0f;
   float elapsedSinceReset = 0.0f;

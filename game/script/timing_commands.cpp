@@ -185,10 +185,18 @@ void ResolveCommand::replayStart() {
   raise(adv_id::kCommandResolve, &request);
 }
 
-bool ResolveCommand::isFullScreen() const {
+bool ResolveCommand::isPartial() const {
   const bool inset = trim_left > 0.0f || trim_top > 0.0f || trim_right < 1.0f || trim_bottom < 1.0f;
   const bool moved = pos_start_x != 0.0f || pos_start_y != 0.0f || pos_end_x != 0.0f || pos_end_y != 0.0f;
-  return !inset && !moved && pattern.empty();
+  return inset || moved;
+}
+
+bool ResolveCommand::isFullScreen() const {
+  return !isPartial() && pattern.empty();
+}
+
+bool ResolveCommand::hasEffect() const {
+  return isPartial() || !name.empty();
 }
 
 void SyncMediaCommand::readParameters() {

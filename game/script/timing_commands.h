@@ -60,8 +60,12 @@ class ResolveCommand : public ScenarioCommand {
   bool isReady() override;
   void update() override;
   void replayStart() override;
-  // A transition over the whole screen: no trim inset, no moved start or end, no pattern.
+  // A transition over the whole screen: no trim inset, no moved start or end, no pattern. This is
+  // what makes a resolve the end of a complete scene set-up when seeking.
   bool isFullScreen() const;
+  // A transition limited to part of the screen or a named target: a trim inset, a moved start or
+  // end, or a name.
+  bool hasEffect() const;
 
   int32_t time = 0;
   bool nofade = false;
@@ -84,6 +88,9 @@ class ResolveCommand : public ScenarioCommand {
   float eff_end = 1.0f;
   int32_t loop_count = 4;
   float power = 0.3f;
+
+ private:
+  bool isPartial() const;
 };
 
 class SyncMediaCommand : public ScenarioCommand {

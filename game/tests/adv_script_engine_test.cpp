@@ -317,6 +317,10 @@ TEST_F(AdvEngine, DefinitionRecordsAreOverwrittenInPlaceAndOutliveReset) {
   engine.reset(nullptr);
   EXPECT_EQ(engine.findColorEffect("glow"), nullptr);
   EXPECT_EQ(first->values[0], 2.0f);  // the holder's record is still alive
+  engine.volumeHints.store("voice/v001.kwd", AdvVolumeHints{{"quiet"}, "mio"});
+  ASSERT_NE(engine.findVoiceInfo("voice/v001.kwd"), nullptr);
+  EXPECT_EQ(engine.findVoiceInfo("voice/v001.kwd")->targetName, "mio");
+  EXPECT_EQ(engine.findSoundLoopByName("rain"), nullptr);
 }
 
 TEST_F(AdvEngine, IntAndFloatConversions) {

@@ -465,11 +465,20 @@ TEST_F(ScenarioCommands, ResolveFixUps) {
   EXPECT_EQ(plain->loop_count, 4);
   EXPECT_EQ(plain->power, 0.3f);
   EXPECT_TRUE(plain->isFullScreen());
-  for (const char* element : {R"(<resolve trim_left="0.1"/>)", R"(<resolve trim_bottom="0.9"/>)",
-                              R"(<resolve pos_end_y="3"/>)", R"(<resolve pattern="p"/>)"}) {
-    auto* partial = static_cast<ResolveCommand*>(parse(element));
-    partial->readParameters();
-    EXPECT_FALSE(partial->isFullScreen()) << element;
+  EXPECT_FALSE(plain->hasEffect());
+  // The seek's full-screen test and the effect test differ on a pattern and a name.
+  const std::tuple<const char*, bool, bool> cases[] = {
+      {R"(<resolve trim_left="0.1"/>)", false, true},
+      {R"(<resolve trim_bottom="0.9"/>)", false, true},
+      {R"(<resolve pos_end_y="3"/>)", false, true},
+      {R"(<resolve pattern="p"/>)", false, false},
+      {R"(<resolve name="layer"/>)", true, true},
+  };
+  for (const auto& [element, fullScreen, effect] : cases) {
+    auto* resolve = static_cast<ResolveCommand*>(parse(element));
+    resolve->readParameters();
+    EXPECT_EQ(resolve->isFullScreen(), fullScreen) << element;
+    EXPECT_EQ(resolve->hasEffect(), effect) << element;
   }
   plain = static_cast<ResolveCommand*>(parse("<resolve/>"));
   adv_call::Resolve seen;
