@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -104,48 +105,66 @@ void BM_UnpacedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_UnpacedFrame)->Arg(0)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The update pass over N behaviours (second argument 1) against the same std::functions called in a
-// plain loop (0), and in a plain loop that times each call as the pass must for its slow-hook lines:
-// one coarse clock reading after each call, the first before the loop, each span checked (2).
-void BM_HookDispatch(benchmark::State& state) {
-  auto* db = new zu::sg::zuPropertyDatabase();
-  auto* scene = new zu::amf::zuSceneManager();
-  const int n = int(state.range(0));
-  int64_t sum = 0;
-  std::vector<std::function<void(int32_t)>> plain;
-  for (int i = 0; i < n; ++i) {
-    std::function<void(int32_t)> fn = [&sum](int32_t d) { sum += d; };
-    plain.push_back(fn);
-    zuGrab<zu::sg::zuNode> node = zu::sg::zuNode::create();
-    zuGrab<zu::amf::zuBehavior> b(new zu::amf::zuBehavior());
-    b->setOnUpdate(fn);
-    b->setOwner(node.get());
-    scene->addNode(node.get());
+// N behaviours on their own nodes, each with an update hook, and the same std::functions in a vector.
+struct HookScene {
+  explicit HookScene(int n) {
+    for (int i = 0; i < n; ++i) {
+      std::function<void(int32_t)> fn = [this](int32_t d) { sum += d; };
+      plain.push_back(fn);
+      zuGrab<zu::sg::zuNode> node = zu::sg::zuNode::create();
+      zuGrab<zu::amf::zuBehavior> b(new zu::amf::zuBehavior());
+      b->setOnUpdate(fn);
+      b->setOwner(node.get());
+      scene->addNode(node.get());
+    }
+    scene->update(1);   // lists collected, behaviours started
   }
-  scene->update(1);   // lists collected, behaviours started
-  const int64_t loop = state.range(1);
-  int64_t slow = 0;
-  for (auto _ : state) {
-    if (loop == 1) {
-      scene->update(1);
-    } else if (loop == 2) {
-      zuFrameClock& clock = zuFrameClock::current();
-      int64_t start = clock.coarseNow();
-      for (auto& fn : plain) {
-        fn(1);
-        const int64_t end = clock.coarseNow();
-        if (end - start >= 50000000) ++slow;
-        start = end;
-      }
-    } else {
-      for (auto& fn : plain) fn(1);
+  ~HookScene() {
+    delete scene;
+    db->destroy();
+  }
+  void plainLoop() {
+    for (auto& fn : plain) fn(1);
+  }
+  // Times each call as the update pass must for its slow-hook lines: one coarse clock reading after
+  // each call, the first before the loop, each span checked.
+  void timedLoop() {
+    zuFrameClock& clock = zuFrameClock::current();
+    int64_t start = clock.coarseNow();
+    for (auto& fn : plain) {
+      fn(1);
+      const int64_t end = clock.coarseNow();
+      if (end - start >= 50000000) ++slow;
+      start = end;
     }
   }
-  benchmark::DoNotOptimize(sum);
-  benchmark::DoNotOptimize(slow);
+  void updatePass() { scene->update(1); }
+
+  zu::sg::zuPropertyDatabase* db = new zu::sg::zuPropertyDatabase();
+  zu::amf::zuSceneManager* scene = new zu::amf::zuSceneManager();
+  std::vector<std::function<void(int32_t)>> plain;
+  int64_t sum = 0;
+  int64_t slow = 0;
+};
+
+// The update pass over N behaviours (second argument 1) against the same std::functions called in a
+// plain loop (0) and in the timed loop (2).
+void BM_HookDispatch(benchmark::State& state) {
+  const int n = int(state.range(0));
+  HookScene hooks(n);
+  const int64_t loop = state.range(1);
+  for (auto _ : state) {
+    if (loop == 1) {
+      hooks.updatePass();
+    } else if (loop == 2) {
+      hooks.timedLoop();
+    } else {
+      hooks.plainLoop();
+    }
+  }
+  benchmark::DoNotOptimize(hooks.sum);
+  benchmark::DoNotOptimize(hooks.slow);
   state.SetItemsProcessed(state.iterations() * n);
-  delete scene;
-  db->destroy();
 }
 BENCHMARK(BM_HookDispatch)
     ->Args({100, 0})
@@ -154,6 +173,37 @@ BENCHMARK(BM_HookDispatch)
     ->Args({1000, 0})
     ->Args({1000, 2})
     ->Args({1000, 1});
+
+int64_t threadCpuNanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The update pass and the timed loop over N behaviours in alternating blocks of this thread's CPU
+// time, so that a busy machine slows both alike: counters per hook and their ratio.
+void BM_HookDispatchAgainstTimedLoop(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const int rounds = std::max(1, 20000 / n);   // blocks of about 20,000 calls
+  HookScene hooks(n);
+  int64_t passNs = 0, loopNs = 0;
+  for (auto _ : state) {
+    const int64_t t0 = threadCpuNanoseconds();
+    for (int r = 0; r < rounds; ++r) hooks.updatePass();
+    const int64_t t1 = threadCpuNanoseconds();
+    for (int r = 0; r < rounds; ++r) hooks.timedLoop();
+    const int64_t t2 = threadCpuNanoseconds();
+    passNs += t1 - t0;
+    loopNs += t2 - t1;
+  }
+  benchmark::DoNotOptimize(hooks.sum);
+  benchmark::DoNotOptimize(hooks.slow);
+  const double calls = double(state.iterations()) * rounds * n;
+  state.counters["pass_ns_per_hook"] = double(passNs) / calls;
+  state.counters["timed_loop_ns_per_hook"] = double(loopNs) / calls;
+  state.counters["ratio"] = double(passNs) / double(loopNs);
+}
+BENCHMARK(BM_HookDispatchAgainstTimedLoop)->Arg(100)->Arg(1000);
 
 }  // namespace
 
