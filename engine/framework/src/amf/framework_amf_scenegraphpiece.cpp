@@ -130,7 +130,7 @@ bool selectBehaviors(const std::vector<zuBehavior*>& from, std::vector<zuBehavio
   size_t taken = 0;
   for (size_t i = 0; i < count; ++i) {
     zuBehavior* b = from[i];
-    if (i + 8 < count) __builtin_prefetch(from[i + 8]);
+    if (i + 8 < count) __builtin_prefetch(from[i + 8]);   // behaviours lie apart: each fetched ahead
     if (!b->owner() || !filter(b)) continue;
     const uint16_t order = b->executionOrder();
     inOrder = inOrder && order <= lastOrder;
@@ -145,19 +145,13 @@ bool selectBehaviors(const std::vector<zuBehavior*>& from, std::vector<zuBehavio
 // call: the end of one call is the start of the next. The cheap reading (as fine as the system's
 // tick) does for spans that long, and only spans that reach the first line's length are converted to
 // ticks.
-template <class Step, class Prefetch>
-void runTimed(const std::vector<zuBehavior*>& selection, const char* format, Step step, Prefetch prefetch) {
+template <class Step>
+void runTimed(const std::vector<zuBehavior*>& selection, const char* format, Step step) {
   constexpr uint64_t kShortestNamedSpan = 50016667;
   static_assert(zuCounterToTick(kShortestNamedSpan) == 3001 && zuCounterToTick(kShortestNamedSpan - 1) == 3000);
   zuFrameClock& clock = zuFrameClock::current();
   int64_t start = clock.coarseNow();
-  const size_t count = selection.size();
-  for (size_t i = 0; i < count; ++i) {
-    zuBehavior* b = selection[i];
-    // A behaviour and its hook are apart from each other in memory: each is fetched a few calls
-    // ahead, the behaviour first, as finding the hook reads it.
-    if (i + 8 < count) __builtin_prefetch(selection[i + 8]);
-    if (i + 4 < count) prefetch(selection[i + 4]);
+  for (zuBehavior* b : selection) {
     step(b);
     const int64_t end = clock.coarseNow();
     if (static_cast<uint64_t>(end - start) >= kShortestNamedSpan) [[unlikely]] {
@@ -208,20 +202,16 @@ void zuSceneGraphPiece::runBehaviorPass_(Pass pass, int32_t delta) {
   }
   switch (pass) {
     case Pass::UPDATE:
-      runTimed(selection, "%s(0x%p).update: %d msec", [delta](zuBehavior* b) { b->updateStep(delta); },
-               [](const zuBehavior* b) { b->prefetchUpdateStep(); });
+      runTimed(selection, "%s(0x%p).update: %d msec", [delta](zuBehavior* b) { b->updateStep(delta); });
       break;
     case Pass::LATE_UPDATE:
-      runTimed(selection, "%s(0x%p).lateUpdate: %d msec", [](zuBehavior* b) { b->lateUpdateStep(); },
-               [](const zuBehavior*) {});
+      runTimed(selection, "%s(0x%p).lateUpdate: %d msec", [](zuBehavior* b) { b->lateUpdateStep(); });
       break;
     case Pass::POST_RENDER:
-      runTimed(selection, "%s(0x%p).postRender: %d msec", [](zuBehavior* b) { b->postRenderStep(); },
-               [](const zuBehavior*) {});
+      runTimed(selection, "%s(0x%p).postRender: %d msec", [](zuBehavior* b) { b->postRenderStep(); });
       break;
     case Pass::POST_DRAW:
-      runTimed(selection, "%s(0x%p).postDraw: %d msec", [](zuBehavior* b) { b->postDrawStep(); },
-               [](const zuBehavior*) {});
+      runTimed(selection, "%s(0x%p).postDraw: %d msec", [](zuBehavior* b) { b->postDrawStep(); });
       break;
   }
   selection.clear();

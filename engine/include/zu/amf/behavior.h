@@ -34,9 +34,6 @@ public:
       onUpdate_(delta);
     }
   }
-  // Fetches what the update step will read into the cache ahead of the call (a pass over many
-  // behaviours asks a few behaviours ahead).
-  void prefetchUpdateStep() const { __builtin_prefetch(onUpdate_.get()); }
   // The other passes call their hook once the behaviour has started.
   void lateUpdateStep();
   void postRenderStep();
