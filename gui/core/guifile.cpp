@@ -311,6 +311,12 @@ int16_t GuiFileLayer::error(GuiFile* file) {
   return file->error;
 }
 
+const unsigned char* GuiFileLayer::contents(GuiFile* file, int32_t* size) {
+  if (file == nullptr) return nullptr;
+  if (size) *size = int32_t(file->buffer->size());  // the buffer itself never changes while shared
+  return file->buffer->data();
+}
+
 std::unique_ptr<GuiFileBlob> GuiFileLayer::readWhole(const char* path) {
   if (path == nullptr) return nullptr;
   IGuiFileAccess* access = GuiFileLayer::access();

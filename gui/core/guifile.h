@@ -90,6 +90,8 @@ public:
   static int32_t getc(GuiFile* file);
   static int32_t tell(GuiFile* file);
   static int16_t error(GuiFile* file);
+  // The file's memory copy (its bytes and their count), valid while the handle is open.
+  static const unsigned char* contents(GuiFile* file, int32_t* size);
   // The whole file through the access, without the cache; null on failure.
   static std::unique_ptr<GuiFileBlob> readWhole(const char* path);
 

@@ -110,9 +110,10 @@ int32_t probe(const std::string& path) {
   return size == 0 ? GuiLayoutFile::kEmptyDocument : GuiLayoutFile::kOk;
 }
 
-// The whole file through the file layer, in the order the readers use. 0, or the error code.
-int32_t readThroughLayer(const std::string& path, std::vector<uint32_t>& words, size_t& size, bool binary) {
-  GuiFile* file = GuiFileLayer::open(path.c_str());
+// Opens the file through the file layer and makes the reader's checks in its order: 0 with the open
+// file, or the error code.
+int32_t openThroughLayer(const std::string& path, GuiFile*& file, int32_t& size, bool binary) {
+  file = GuiFileLayer::open(path.c_str());
   if (file == nullptr) {
     const int32_t probed = probe(path);
     return probed == GuiLayoutFile::kOk ? GuiLayoutFile::kReadError : probed;  // there, but not readable whole
@@ -122,18 +123,13 @@ int32_t readThroughLayer(const std::string& path, std::vector<uint32_t>& words, 
   GuiFileLayer::getc(file);
   if (GuiFileLayer::error(file) != 0) result = GuiLayoutFile::kReadError;
   GuiFileLayer::seek(file, 0, 2);
-  const int32_t length = GuiFileLayer::tell(file);
+  size = GuiFileLayer::tell(file);
   GuiFileLayer::seek(file, 0, 0);
-  if (result == GuiLayoutFile::kOk) {
-    if (length <= 0 || (binary && length % 4 != 0)) {
-      result = GuiLayoutFile::kEmptyDocument;
-    } else {
-      size = size_t(length);
-      words.assign(size / 4 + 1, 0);  // one word more: a text form ends in NUL
-      if (GuiFileLayer::read(words.data(), 1, length, file) != length) result = GuiLayoutFile::kReadError;
-    }
+  if (result == GuiLayoutFile::kOk && (size <= 0 || (binary && size % 4 != 0))) result = GuiLayoutFile::kEmptyDocument;
+  if (result != GuiLayoutFile::kOk) {
+    GuiFileLayer::close(file);
+    file = nullptr;
   }
-  GuiFileLayer::close(file);
   return result;
 }
 
@@ -317,11 +313,15 @@ int32_t GuiLayoutFile::load(const char* name, bool exactName) {
 int32_t GuiLayoutFile::readXml(const std::string& path) {
   unload();
   kind_ = 1;
-  std::vector<uint32_t> words;
-  size_t size = 0;
-  const int32_t read = readThroughLayer(path, words, size, false);
-  if (read != kOk) return read;
-  return parseXml(reinterpret_cast<const char*>(words.data()), size);
+  GuiFile* file = nullptr;
+  int32_t size = 0;
+  const int32_t opened = openThroughLayer(path, file, size, false);
+  if (opened != kOk) return opened;
+  // The parser copies the text: it reads the layer's memory copy as it stands.
+  const auto* text = reinterpret_cast<const char*>(GuiFileLayer::contents(file, nullptr));
+  const int32_t result = parseXml(text, size_t(size));
+  GuiFileLayer::close(file);
+  return result;
 }
 
 int32_t GuiLayoutFile::parseXml(const char* text, size_t size) {
@@ -387,12 +387,15 @@ int32_t GuiLayoutFile::parseXml(const char* text, size_t size) {
 int32_t GuiLayoutFile::readBinary(const std::string& path) {
   unload();
   kind_ = 2;
-  std::vector<uint32_t> words;
-  size_t size = 0;
-  const int32_t read = readThroughLayer(path, words, size, true);
-  if (read != kOk) return read;
-  const int32_t result = readBinaryImage(std::move(words), size);
-  return result;
+  GuiFile* file = nullptr;
+  int32_t size = 0;
+  const int32_t opened = openThroughLayer(path, file, size, true);
+  if (opened != kOk) return opened;
+  std::vector<uint32_t> image(size_t(size) / 4);
+  const int64_t read = GuiFileLayer::read(image.data(), 1, size, file);
+  GuiFileLayer::close(file);
+  if (read != size) return kReadError;
+  return readBinaryImage(std::move(image), size_t(size));
 }
 
 int32_t GuiLayoutFile::readBinaryImage(std::vector<uint32_t> image, size_t size) {
