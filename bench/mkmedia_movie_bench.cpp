@@ -18,6 +18,7 @@
 #include "../mkmedia/src/theoraplayer/theoraparalleldecode.h"
 #include "../mkmedia/src/theoraplayer/theoravideoclip.h"
 #include "../mkmedia/src/theoraplayer/theoravideomanager.h"
+#include "qel_build_paths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "brisk/fw/net/http.h"
 #include "brisk/fw/net/servicelibraries.h"
 #include "platform/os/process.h"
+#include "qel_build_paths.h"
 #if __has_include("brisk/fw/crypt/aes.h")
 #include "brisk/fw/crypt/aes.h"
 #define NET_BENCH_AES 1

@@ -21,6 +21,7 @@
 #include "fl/flash/net/FLURLLoader_impl.h"
 #include "flcore/fl_manager.h"
 #include "platform/os/process.h"
+#include "qel_build_paths.h"
 
 namespace {
 

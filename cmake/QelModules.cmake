@@ -33,6 +33,28 @@ function(qel_split_by_variant sources shared_out variant_out)
   set(${variant_out} ${variant} PARENT_SCOPE)
 endfunction()
 
+# qel_build_paths(<target> <NAME> <path> ...): paths of the build machine a test or benchmark reads
+# (fixtures, helper programs), as macros of a header "qel_build_paths.h" made for the target; only the
+# sources that name them include it. As -D flags, the clone's folder would enter the compiler-cache
+# key of every source of the target, and a clone in another folder would compile them all again.
+# A path may be a generator expression ($<TARGET_FILE:...>).
+function(qel_build_paths target)
+  set(dir ${CMAKE_BINARY_DIR}/build_paths/${target})
+  get_property(started TARGET ${target} PROPERTY QEL_BUILD_PATHS SET)
+  if(NOT started)
+    target_include_directories(${target} PRIVATE ${dir})
+    # Written when generation starts, so paths added by later calls (other folders) are all in.
+    file(GENERATE OUTPUT ${dir}/qel_build_paths.h CONTENT
+      "// Made by the build: paths of this build's folders.\n#pragma once\n$<JOIN:$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},QEL_BUILD_PATHS>>,\n>\n")
+  endif()
+  set(lines)
+  while(ARGN)
+    list(POP_FRONT ARGN macro path)
+    list(APPEND lines "#define ${macro} \"${path}\"")
+  endwhile()
+  set_property(TARGET ${target} APPEND PROPERTY QEL_BUILD_PATHS ${lines})
+endfunction()
+
 # qel_add_test_binary(<name> SOURCES ... LIBS ...): one GoogleTest binary; each test is its own
 # CTest case, run headless (offscreen video, dummy audio, software GL) whatever the shell says.
 function(qel_add_test_binary name)
@@ -43,7 +65,7 @@ function(qel_add_test_binary name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # __FILE__ is relative to the source root; tests that find fixtures next to their source join the two.
-  target_compile_definitions(${name} PRIVATE QEL_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+  qel_build_paths(${name} QEL_SOURCE_ROOT "${PROJECT_SOURCE_DIR}")
   if(QEL_SANITIZE OR QEL_SANITIZE_THREAD)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/tests/sanitizer/sanitizer_support.cpp)
     target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})

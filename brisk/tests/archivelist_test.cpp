@@ -10,6 +10,7 @@
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/util/md5.h"
 #include "pack_fixture.h"
+#include "qel_build_paths.h"
 
 namespace brisk::common {
 namespace {

@@ -11,6 +11,7 @@
 #include "brisk/fw/util/md5.h"
 #include "fake_main_frame.h"
 #include "pack_fixture.h"
+#include "qel_build_paths.h"
 
 namespace brisk::fw::db {
 namespace {

@@ -12,6 +12,7 @@
 #include "brisk/fw/frame/mainframeservices.h"
 #include "mainframe_recording_services.h"
 #include "nutmeg/nmtexture.h"
+#include "qel_build_paths.h"
 
 namespace brisk::fw::debugfont {
 namespace {

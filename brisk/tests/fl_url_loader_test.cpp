@@ -25,6 +25,7 @@
 #include "pack_fixture.h"
 #include "platform/net/socket.h"
 #include "platform/os/process.h"
+#include "qel_build_paths.h"
 
 namespace brisk::fl::flash::net {
 namespace {

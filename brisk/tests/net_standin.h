@@ -11,6 +11,7 @@
 #include "brisk/fw/net/servicelibraries.h"
 #include "fake_main_frame.h"
 #include "platform/os/process.h"
+#include "qel_build_paths.h"
 
 namespace brisk::fw::testing {
 

@@ -20,6 +20,7 @@
 #include "nutmeg/nmdwapi.h"
 #include "nutmeg/nmtexture.h"
 #include "overlaysheets.h"
+#include "qel_build_paths.h"
 #include "recording_overlay_painter.h"
 #include "tests/nmdw_fixture.h"
 

@@ -18,6 +18,7 @@
 #include "brisk/fw/util/md5.h"
 #include "pack_fixture.h"
 #include "platform/os/process.h"
+#include "qel_build_paths.h"
 
 namespace brisk::fw {
 namespace {

@@ -38,6 +38,7 @@
 #include "pack_fixture.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
+#include "qel_build_paths.h"
 #include "tests/nmdw_fixture.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bounded_run.h"
+#include "qel_build_paths.h"
 #include "thread_names.h"
 #include "../../mkmedia/src/sound/util/soundclock.h"
 #include "../../mkmedia/tests/soundtest_support.h"

@@ -15,6 +15,7 @@
 #include "brisk/fw/world/objectfactory.h"
 #include "brisk/fw/world/scene/sceneobject.h"
 #include "brisk/fw/world/world.h"
+#include "qel_build_paths.h"
 #include "recording_game_engine.h"
 
 namespace brisk::fw::vfx {

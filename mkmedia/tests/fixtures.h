@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "qel_build_paths.h"
+
 // The sound fixtures the build makes with the project's tools (wav_fixture, ogg_fixture, kwd_writer).
 namespace mk_test {
 

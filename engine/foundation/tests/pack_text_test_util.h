@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "captured_log.h"
+#include "qel_build_paths.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/pack/packstream.h"
