@@ -231,25 +231,36 @@ TEST(JobManager, StopDiscardsWhatNoWorkerTookAndJoinsTheWorkers) {
   }
 }
 
-// Three threads post while four workers run and the owner delivers, with a stop request in the
-// middle (it reaches whatever is still queued then): every job is delivered exactly once, finished
-// or stopped, and none is left behind.
-TEST(JobManager, JobsPostedFromSeveralThreadsAreEachDeliveredOnce) {
+// Threads post while workers run and the owner delivers: every job is delivered exactly once, and
+// once all are delivered the next update leaves nothing in the status table. The first row asks for
+// a stop in the middle (it reaches whatever is still queued then, so jobs end finished or stopped);
+// the second has many posters at once and no stop, so posts meet each other in the table on every
+// step (the table behind an unguarded post loses or doubles entries within the run).
+struct ChurnCase {
+  int posters;
+  int each;
+  int workers;
+  bool stopHalfway;
+};
+
+class JobManagerChurn : public ::testing::TestWithParam<ChurnCase> {};
+
+TEST_P(JobManagerChurn, JobsPostedFromSeveralThreadsAreEachDeliveredOnce) {
+  const ChurnCase& c = GetParam();
   JobManager pool("churn");
-  pool.start(4);
-  constexpr int kPosters = 3;
-  constexpr int kEach = 3000;
+  pool.start(c.workers);
+  const size_t total = size_t(c.posters) * size_t(c.each);
   std::mutex idsMutex;
   std::set<uint64_t> posted;
   std::map<uint64_t, int> deliveries;
-  int finished = 0, stopped = 0;
+  size_t finished = 0, stopped = 0;
   std::atomic<int> ran{0};
-  std::latch go(kPosters + 1);
+  std::latch go(c.posters + 1);
   std::vector<std::thread> posters;
-  for (int p = 0; p < kPosters; ++p) {
+  for (int p = 0; p < c.posters; ++p) {
     posters.emplace_back([&] {
       go.arrive_and_wait();
-      for (int i = 0; i < kEach; ++i) {
+      for (int i = 0; i < c.each; ++i) {
         const uint64_t id = pool.post([&](const JobManager::JobStartInfo&) { ++ran; },
                                       [&](const EndInfo& info) {
                                         ++deliveries[info.jobId];
@@ -270,22 +281,31 @@ TEST(JobManager, JobsPostedFromSeveralThreadsAreEachDeliveredOnce) {
   for (;;) {
     pool.update();
     std::lock_guard<std::mutex> lock(idsMutex);
-    if (!stopAsked && posted.size() >= kPosters * kEach / 2) {
+    if (c.stopHalfway && !stopAsked && posted.size() >= total / 2) {
       pool.stopAll();
       stopAsked = true;
     }
-    if (posted.size() == kPosters * kEach && !pool.isBusy()) break;
+    if (posted.size() == total && !pool.isBusy()) break;
   }
   for (std::thread& poster : posters) poster.join();
-  EXPECT_EQ(finished + stopped, kPosters * kEach);
-  EXPECT_GE(ran.load(), finished);
+  EXPECT_EQ(posted.size(), total);  // no id handed out twice
+  EXPECT_EQ(finished + stopped, total);
+  if (!c.stopHalfway) {
+    EXPECT_EQ(finished, total);
+  }
+  EXPECT_GE(size_t(ran.load()), finished);
   ASSERT_EQ(deliveries.size(), posted.size());
   for (const auto& [id, count] : deliveries) {
     EXPECT_TRUE(posted.count(id)) << id;
     EXPECT_EQ(count, 1) << id;
   }
+  pool.update();  // forgets what the last update delivered
+  EXPECT_EQ(JobManagerTestAccess::tableSize(pool), 0u);
   EXPECT_TRUE(pool.stop());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, JobManagerChurn,
+                         ::testing::Values(ChurnCase{3, 3000, 4, true}, ChurnCase{8, 4000, 2, false}));
 
 // The status table against a reference map through inserts, overwrites and erasures that leave
 // holes inside probe runs, and through its growth.

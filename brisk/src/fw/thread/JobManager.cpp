@@ -262,7 +262,8 @@ void JobManager::deliver(JobList& list, int32_t status, Status delivered) {
       std::lock_guard<std::mutex> lock(tableMutex_);
       for (Job* job = first; job; job = job->next) {
         JobStatusTable::Slot* entry = unlink(*job);
-        if (entry && entry->status == status) {
+        // A stop asked for after the job ended does not change how it was delivered.
+        if (entry && (entry->status == status || entry->status == kStopRequested)) {
           entry->status = delivered;
           delivered_.push_back(job->id);
         }
@@ -293,8 +294,12 @@ void JobManager::update() {
 void JobManager::stopAll() {
   {
     std::lock_guard<std::mutex> lock(tableMutex_);
+    // A delivered job waits in the table only to be forgotten at the next update: turned into a
+    // stop request, it would never be delivered again, so never forgotten.
     table_.forEachSlot([](JobStatusTable::Slot& entry) {
-      if (entry.current() != kStoppedDelivered) entry.set(kStopRequested);
+      const int32_t status = entry.current();
+      if (status != kFinishedDelivered && status != kCanceledDelivered && status != kStoppedDelivered)
+        entry.set(kStopRequested);
     });
   }
   // Under the mutex, so a worker that has just found nothing to do is inside its wait by then.
