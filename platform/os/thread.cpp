@@ -79,6 +79,17 @@ bool setThreadAffinity(NativeThread thread, uint64_t mask) {
   return pthread_setaffinity_np(pthread_t(thread), sizeof set, &set) == 0;
 }
 
+std::vector<int> allowedProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> processors;
+  // The process id names the main thread: a thread that pinned itself does not narrow the answer.
+  if (sched_getaffinity(getpid(), sizeof set, &set) != 0) return processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) processors.push_back(cpu);
+  return processors;
+}
+
 int niceValueForPriority(int level) {
   if (level <= kPriorityIdle) return 19;
   if (level >= kPriorityTimeCritical) return -20;

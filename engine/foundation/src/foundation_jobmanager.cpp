@@ -87,7 +87,10 @@ void zuJobManager::workerLoop(int index, bool pin) {
     char threadName[256];
     std::snprintf(threadName, sizeof threadName, "%s [%d] <zuJobManager>", name_, index);
     zuThread::setName(context, threadName);
-    if (pin) zuThread::setAffinity(context, 1u << (index % 32));
+    // Worker i goes to the i-th processor the process may use (processor i on an unlimited machine);
+    // the 32-bit mask reaches processors 0 to 31 only, and a worker meant for another stays unpinned.
+    const int processor = pin ? zuThread::hardwareThreadProcessor(index) : -1;
+    if (processor >= 0 && processor < 32) zuThread::setAffinity(context, 1u << processor);
   }
   for (;;) {
     {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "platform/os/thread.h"
 #include "zu/foundation/assert.h"
@@ -149,12 +150,30 @@ void sleepMicroseconds(int us) { sleepAtLeast(std::chrono::microseconds(us)); }
 
 void yield() { std::this_thread::yield(); }
 
+namespace {
+
+// The processors the process may run on, found once. A CPU limit (a container's, taskset's) leaves
+// fewer than the machine has; sizing or pinning by the machine's count would put threads on
+// processors the process may not use.
+const std::vector<int>& allowedProcessors() {
+  static const std::vector<int> processors = platform::os::allowedProcessors();
+  return processors;
+}
+
+}  // namespace
+
 int hardwareConcurrency() {
   static const int count = [] {
+    if (!allowedProcessors().empty()) return static_cast<int>(allowedProcessors().size());
     unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : static_cast<int>(n);
   }();
   return count;
+}
+
+int hardwareThreadProcessor(int index) {
+  const std::vector<int>& processors = allowedProcessors();
+  return index >= 0 && size_t(index) < processors.size() ? processors[size_t(index)] : -1;
 }
 
 }  // namespace zuThread

@@ -2,11 +2,15 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -285,21 +289,41 @@ TEST(JobManager, NegativeWorkerCountMeansOnePerHardwareThread) {
 }
 
 struct AffinityCase {
-  int workerCount;  // -1: one per hardware thread
+  bool askForAll;  // worker count -1: one per processor the process may use
+  int extra;       // else that many workers and `extra` more
   bool pinned;
 };
 
 class JobManagerAffinity : public ::testing::TestWithParam<AffinityCase> {};
 
-// A pool of one worker per hardware thread pins worker i to processor i; any other size leaves the
-// workers on the processors their creator may use. Read back from the system for every worker.
+namespace {
+
+// The processors this process may run on, in ascending order.
+std::vector<int> processProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  EXPECT_EQ(0, sched_getaffinity(getpid(), sizeof set, &set));
+  std::vector<int> processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) processors.push_back(cpu);
+  return processors;
+}
+
+}  // namespace
+
+// A pool of one worker per processor the process may use pins worker i to the i-th of them; any other
+// size leaves the workers on the processors their creator may use. Read back from the system for
+// every worker. The processors allowed may be fewer than the machine's (a CPU limit): see below.
 TEST_P(JobManagerAffinity, WorkersArePinnedOnlyInAFullPool) {
+  const std::vector<int> processors = processProcessors();
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
-  ASSERT_EQ(0, pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed));
+  for (int cpu : processors) CPU_SET(cpu, &allowed);
   zuJobManager manager;
-  manager.initialize("pinned", 64, GetParam().workerCount);
+  const AffinityCase& c = GetParam();
+  manager.initialize("pinned", 64, c.askForAll ? -1 : int(processors.size()) + c.extra);
   const int workers = manager.workerCount();
+  EXPECT_EQ(int(processors.size()) + c.extra, workers);
   // Every job waits until all have started, so each worker runs exactly one.
   std::mutex mutex;
   std::condition_variable cv;
@@ -328,9 +352,9 @@ TEST_P(JobManagerAffinity, WorkersArePinnedOnlyInAFullPool) {
     ASSERT_TRUE(0 <= index && index < workers) << name;
     indexSeen[size_t(index)] = true;
     cpu_set_t expected = allowed;
-    if (GetParam().pinned && CPU_ISSET(index % 32, &allowed)) {
+    if (c.pinned && processors[size_t(index)] < 32) {
       CPU_ZERO(&expected);
-      CPU_SET(index % 32, &expected);
+      CPU_SET(processors[size_t(index)], &expected);
     }
     EXPECT_TRUE(CPU_EQUAL(&expected, &mine)) << name << ": " << CPU_COUNT(&mine) << " processors";
   }
@@ -338,7 +362,39 @@ TEST_P(JobManagerAffinity, WorkersArePinnedOnlyInAFullPool) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JobManagerAffinity,
-                         ::testing::Values(AffinityCase{-1, true}, AffinityCase{2, false}));
+                         ::testing::Values(AffinityCase{true, 0, true}, AffinityCase{false, 0, true},
+                                           AffinityCase{false, 1, false}));
+
+// Under a CPU limit (a container's, taskset's) the pool is sized and pinned from the processors the
+// process may use, not the machine's. The rows above run again in a child process started on all
+// the allowed processors but the first, so worker 0 belongs on a processor other than 0.
+TEST(JobManagerCpuLimit, TheAffinityRowsHoldInAProcessLimitedToFewerProcessors) {
+  const std::vector<int> processors = processProcessors();
+  if (processors.size() < 2) GTEST_SKIP() << "one processor allowed: the rows above already run limited";
+  cpu_set_t narrowed;
+  CPU_ZERO(&narrowed);
+  for (size_t i = 1; i < processors.size(); ++i) CPU_SET(processors[i], &narrowed);
+  const std::string report = ::testing::TempDir() + "jobmanager_cpu_limit_" + std::to_string(getpid()) + ".json";
+  const std::string output = "--gtest_output=json:" + report;
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // The only thread of the child: its affinity becomes the process's, and exec keeps it.
+    if (sched_setaffinity(0, sizeof narrowed, &narrowed) != 0) _exit(90);
+    execl("/proc/self/exe", "tov_tests", "--gtest_filter=Cases/JobManagerAffinity.*", output.c_str(), nullptr);
+    _exit(91);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  // The rows ran there (a filter that matched nothing would pass as well).
+  std::ifstream in(report);
+  const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(report.c_str());
+  EXPECT_NE(json.find("\"tests\": 3,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"failures\": 0,"), std::string::npos) << json;
+}
 
 TEST(JobManager, JoinFromAWorkerIsAnAssertionFailureAndReturns) {
   HookedAssertions hook;

@@ -55,7 +55,10 @@ void sleepMilliseconds(int ms);
 void sleepMicroseconds(int us);
 void yield();
 
-// Hardware threads of the machine, found once (at least 1).
+// Hardware threads the process may use (the processors its affinity allows), found once (at least 1).
 int hardwareConcurrency();
+// The processor number of the index-th of those (ascending); -1 when the index is out of range or
+// the system does not tell which processors they are.
+int hardwareThreadProcessor(int index);
 
 }  // namespace zuThread

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::os {
 
@@ -24,6 +25,10 @@ std::string systemThreadName(ThreadId thread);
 
 // Bit i of the mask allows processor i. False when the system refuses the mask.
 bool setThreadAffinity(NativeThread thread, uint64_t mask);
+
+// The processors the process may run on, in ascending order: its main thread's affinity, which a
+// container's CPU limit or a launcher such as taskset narrows. Empty when the system does not say.
+std::vector<int> allowedProcessors();
 
 // Win32 thread priority levels as the callers use them.
 enum ThreadPriorityLevel : int {
