@@ -102,9 +102,15 @@ TEST_F(GraphicsManagerJobs, SlowJobRunsAreLoggedByTheirLength) {
     int level;   // 0: no line
     const char* text;
   };
-  for (const Case& c : {Case{60, zuLOG_DEBUG, "zuGraphicsManager.flip.jobflush: 60 msec"},
-                        Case{1200, zuLOG_INFO, "zuGraphicsManager.flip.jobflush: 1200 msec"},
-                        Case{10, 0, nullptr}}) {
+  // Each line starts at its bound: 50 ms and 1 s themselves are logged at the higher level.
+  for (const Case& c : {Case{10, 0, nullptr}, Case{49, 0, nullptr},
+                        Case{50, zuLOG_DEBUG, "zuGraphicsManager.flip.jobflush: 50 msec"},
+                        Case{51, zuLOG_DEBUG, "zuGraphicsManager.flip.jobflush: 51 msec"},
+                        Case{60, zuLOG_DEBUG, "zuGraphicsManager.flip.jobflush: 60 msec"},
+                        Case{999, zuLOG_DEBUG, "zuGraphicsManager.flip.jobflush: 999 msec"},
+                        Case{1000, zuLOG_INFO, "zuGraphicsManager.flip.jobflush: 1000 msec"},
+                        Case{1001, zuLOG_INFO, "zuGraphicsManager.flip.jobflush: 1001 msec"},
+                        Case{1200, zuLOG_INFO, "zuGraphicsManager.flip.jobflush: 1200 msec"}}) {
     CapturedLog log;
     manager_->postJob([&](void*) { clock.time.fetch_add(c.ms * 1'000'000); }, nullptr);
     manager_->flip(true);
@@ -154,6 +160,33 @@ TEST(GraphicsManagerDevice, FramesOnTheBackBufferAndPresentsUnlessSkipped) {
   EXPECT_EQ(manager.device(), nullptr);
   manager.beginFrame();   // no device: nothing
   EXPECT_EQ(manager.endFrame(), 0);
+}
+
+// endFrame hands back what the submit answered. Ended on a thread other than the one that began
+// it, the recording stays open in the GPU layer, so the submit is refused.
+TEST(GraphicsManagerDevice, EndFrameReturnsTheSubmitsStatus) {
+  zuGraphicsManager manager;
+  zu::gfw::zuGraphicsManagerSettings settings;
+  settings.width = 32;
+  settings.height = 16;
+  ASSERT_TRUE(manager.initialize(settings));
+  manager.setup();
+  zuContext* context = manager.device()->getBackBufferContext();
+  ASSERT_NE(context, nullptr);
+  manager.beginFrame();
+  zvkCommandBufferData* commands = context->getCurrentCommandBuffer();
+  int32_t status = 0;
+  {
+    CapturedLog log;
+    std::thread other([&] { status = manager.endFrame(); });
+    other.join();
+  }
+  EXPECT_EQ(status, zvkERROR_INVALID_OP);
+  // The thread that began the recording ends it, and the next frame submits again.
+  EXPECT_EQ(zvkEndCommandBuffer(commands), zvkSUCCESS);
+  manager.beginFrame();
+  EXPECT_EQ(manager.endFrame(), zvkSUCCESS);
+  manager.terminate();
 }
 
 // The clear renderer clears through the manager's device and puts the host's 2-D drawing over it.

@@ -54,8 +54,7 @@ int32_t zuGraphicsManager::endFrame() {
   if (!context) return 0;
   if (!context->work(context->currentIndex()).recording) return 0;
   context->endCommand();
-  context->submit();
-  return 0;
+  return context->submit();
 }
 
 void zuGraphicsManager::flip(bool skipPresent) {

@@ -85,14 +85,15 @@ void zuContext::endCommand() {
   work.pendingSubmit = true;
 }
 
-void zuContext::submit() { submitWithSemaphores(0, 0, 0); }
+zvkStatus zuContext::submit() { return submitWithSemaphores(0, 0, 0); }
 
-void zuContext::submitWithSemaphores(uint32_t count, uint64_t first, uint64_t last) {
+zvkStatus zuContext::submitWithSemaphores(uint32_t count, uint64_t first, uint64_t last) {
   Work& work = currentWork();
-  if (!work.pendingSubmit) return;
+  if (!work.pendingSubmit) return zvkSUCCESS;
   zvkSubmitCommandBufferArgs args{zvkSUBMIT_COMMAND_BUFFER_ARGS_CODE, first, count, nullptr, last};
-  zvkSubmitCommandBuffer(work.commandBuffer, &args);
+  const zvkStatus status = zvkSubmitCommandBuffer(work.commandBuffer, &args);
   work.pendingSubmit = false;
+  return status;
 }
 
 void zuContext::reclaim() {

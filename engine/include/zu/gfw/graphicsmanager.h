@@ -73,7 +73,7 @@ public:
   void setup();
   // Begins a command buffer on the device's back-buffer context; nothing without one.
   void beginFrame();
-  // Ends and submits it; 0 without a back-buffer context.
+  // Ends and submits it: the submit's status (0 when it went through), 0 without a back-buffer context.
   int32_t endFrame();
   // Presents (unless skipped), then runs the jobs queued before the call; slow job runs are logged.
   void flip(bool skipPresent);

@@ -41,8 +41,10 @@ public:
 
   void beginCommand(zuRenderPass* renderPass, uint8_t flag);
   void endCommand();
-  void submit();
-  void submitWithSemaphores(uint32_t count, uint64_t first, uint64_t last);
+  // Submits the recording ended last and returns the GPU layer's status; nothing pending returns
+  // zvkSUCCESS.
+  zvkStatus submit();
+  zvkStatus submitWithSemaphores(uint32_t count, uint64_t first, uint64_t last);
   // Waits for and resets every ring entry that still holds deferred objects.
   void reclaim();
 
