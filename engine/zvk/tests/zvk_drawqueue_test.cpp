@@ -623,18 +623,21 @@ TEST_F(DrawQueueTest, TheStartingIdentityIsNotScaledByTheAspect) {
   EXPECT_FLOAT_EQ(m[0], 1.0f);
 }
 
+// The aspect (height over width) scales the four entries that make clip x (x = p.x m[0] + p.y m[4] +
+// p.z m[8] + m[12]) and no other: every entry of the matrix is non-zero and distinct, so a factor
+// applied to a wrong entry, or missing from a right one, shows.
 TEST_F(DrawQueueTest, PerspectiveXIsScaledByTheViewportAspect) {
-  const float perspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+  float perspective[16];
+  for (int i = 0; i < 16; ++i) perspective[i] = float(i + 2);  // m[3], m[7], m[11], m[15]: perspective
   queue_->setViewport({0, 0, 128, 64, 0, 1});
   queue_->setViewProjection(perspective);
   float m[16];
   q_->adjustedViewProjection(m);
-  EXPECT_FLOAT_EQ(m[0], 0.5f);
-  EXPECT_FLOAT_EQ(m[5], 1.0f);
-  EXPECT_EQ(q_->viewProjection[0], 1.0f);   // the stored matrix is kept
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], i % 4 == 0 ? perspective[i] * 0.5f : perspective[i]) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(q_->viewProjection[i], perspective[i]) << i;  // the stored matrix is kept
   queue_->setAdjustAspectRatio(false);
   q_->adjustedViewProjection(m);
-  EXPECT_FLOAT_EQ(m[0], 1.0f);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], perspective[i]) << i;
   queue_->setAdjustAspectRatio(true);
   queue_->setOrthoView();
   EXPECT_EQ(q_->orthographic, 1);
