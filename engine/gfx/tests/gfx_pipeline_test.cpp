@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "../../zvk/src/zvk_internal.h"
+#include "../../zvk/src/zvk_serial.h"
 #include "gfx_fixture.h"
 #include "zu/gfx/pipeline.h"
 #include "zu/gfx/shaderlibrary.h"
@@ -189,25 +190,29 @@ TEST_F(GfxPipelineTest, EqualCreateInfosShareOneZvkPipeline) {
   collect();
 }
 
+// A shader made where a freed one lay has the old one's address and a creation serial of its own.
+// Whether the allocator hands an address out again is its own business, so the test makes the case
+// itself: the shader's zvk object takes the next creation serial in place, as a shader made at its
+// address would. Cached by address alone, the old entry would be shared.
 TEST_F(GfxPipelineTest, AShaderMadeAtAFreedAddressGetsItsOwnEntry) {
   zuPipeline* p1 = device_->createGraphicsPipeline(boxInfo());
   ASSERT_NE(p1, nullptr);
-  zvkShaderData* oldHandle = ps_->getZvkShader();
-  ps_.reset(shader("res://shaders/box.pso", true));
-  collect();  // the old pixel shader is gone
-  zuDeviceObjectOwner<zuShader> again(shader("res://shaders/box.pso", true));
-  zuPipelineCreateInfo info = boxInfo();
-  info.setPixelShader(again.get());
-  zuPipeline* p2 = device_->createGraphicsPipeline(info);
+  zvkShaderData* handle = ps_->getZvkShader();
+  const uint64_t oldSerial = handle->serial;
+  handle->serial = zvkNextCreationSerial();
+  ASSERT_NE(handle->serial, oldSerial);
+  zuPipeline* p2 = device_->createGraphicsPipeline(boxInfo());
   ASSERT_NE(p2, nullptr);
-  // Whether or not the allocator handed out the old address again, the new shader is not the old one.
-  if (again->getZvkShader() == oldHandle) {
-    SUCCEED() << "the new shader reuses the freed address";
-  }
   EXPECT_EQ(device_->graphicsPipelineEntryCount(), 2u);
   EXPECT_NE(p1->getZvkPipeline(), p2->getZvkPipeline());
+  // The same address and serial again is the same shader: its entry is shared.
+  zuPipeline* p3 = device_->createGraphicsPipeline(boxInfo());
+  ASSERT_NE(p3, nullptr);
+  EXPECT_EQ(device_->graphicsPipelineEntryCount(), 2u);
+  EXPECT_EQ(p2->getZvkPipeline(), p3->getZvkPipeline());
   zuHandToReleaser(p1);
   zuHandToReleaser(p2);
+  zuHandToReleaser(p3);
 }
 
 TEST_F(GfxPipelineTest, VariantsAreKeptForTwoBindingConfigurations) {
