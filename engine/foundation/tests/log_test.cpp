@@ -81,6 +81,9 @@ protected:
     savedThreshold_ = zuLogLevelThreshold();
     savedFile_ = zuLogFileOutput();
     savedUdp_ = zuLogUdpOutput();
+    // A log file an earlier test left open would take this test's lines: closed first.
+    zuLogSetFileOutput(false);
+    zuLogClearFiles();
     zuLogSetFileOutput(true);
     zuLogSetUdpOutput(false);
     zuLogSetLevelThreshold(zuLOG_INFO);

@@ -2,12 +2,19 @@
 
 #include <SDL2/SDL.h>
 
+#include <optional>
+#include <string>
+
 namespace platform_test {
 
-// A virtual game controller, attached and opened for writing its values while it lives.
+// A virtual game controller, attached and opened for writing its values while it lives. SDL drops
+// controller input while a window of the process exists without the keyboard focus (an earlier test's
+// hidden GL window, say), so the controller is read whatever the focus while it lives.
 class VirtualController {
 public:
   VirtualController() {
+    if (const char* hint = SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS)) savedHint_ = hint;
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -21,6 +28,10 @@ public:
   ~VirtualController() {
     if (joystick_) SDL_JoystickClose(joystick_);
     if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+    if (savedHint_)
+      SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, savedHint_->c_str());
+    else
+      SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
   }
   bool ok() const { return joystick_ != nullptr; }
   void axis(SDL_GameControllerAxis a, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick_, a, value); }
@@ -33,6 +44,7 @@ public:
   }
 
 private:
+  std::optional<std::string> savedHint_;
   int index_ = -1;
   SDL_Joystick* joystick_ = nullptr;
 };

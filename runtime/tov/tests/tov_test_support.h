@@ -138,6 +138,9 @@ protected:
     zuSetLogSink(savedSink_);
     zuLogSetLevelThreshold(savedThreshold_);
     zuLogSetFileOutput(false);
+    // A debug instance opened the log file in this test's workspace: closed here, not left for the
+    // next test's lines to go to a removed folder.
+    zuLogClearFiles();
     zuLogSetUdpOutput(false);
     zuLogSetConsoleOutput(0);
     zuSetAssertionHook({});
