@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adv_script_test_support.h"
+#include "qel_build_paths.h"
 #include "script/adv_script_engine.h"
 #include "script/message_commands.h"
 
