@@ -21,6 +21,7 @@
 #include "app/appconstants.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "platform/os/process.h"
+#include "qel_build_paths.h"
 
 namespace {
 
