@@ -113,11 +113,15 @@ void FLURLLoader_impl::dispatchComplete() {
   postEvent(fl_make_shared<events::FLEvent_impl>(events::event_type::complete));
 }
 
+// An error is a load's last event: the state leaves "receiving" under the same lock, so the frame's
+// progress poll cannot post a progress event behind it.
 void FLURLLoader_impl::dispatchIOError(const FLString& text, int32_t id) {
+  loadState = kLoadEnded;
   postEvent(fl_make_shared<events::FLIOErrorEvent_impl>(events::io_error_event_type::ioError, false, false, text, id));
 }
 
 void FLURLLoader_impl::dispatchSecurityError() {
+  loadState = kLoadEnded;
   postEvent(fl_make_shared<events::FLSecurityErrorEvent_impl>(events::security_error_event_type::securityError, false,
                                                               false, FLString(std::string()), 0));
 }
