@@ -5,7 +5,7 @@
 #include <string>
 
 #include "script/adv_script_engine.h"
-#include "script/adv_spec_readers.h"
+#include "script/adv_definition_readers.h"
 #include "script/adv_text.h"
 #include "script/timing_commands.h"
 

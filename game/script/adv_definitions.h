@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "script/adv_spec_readers.h"
+#include "script/adv_definition_readers.h"
 #include "script/adv_types.h"
 
 namespace brisk::game {

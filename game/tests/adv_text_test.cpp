@@ -7,7 +7,7 @@
 #include <set>
 
 #include "script/adv_keywords.h"
-#include "script/adv_spec_readers.h"
+#include "script/adv_definition_readers.h"
 #include "script/adv_text.h"
 
 namespace brisk::game {

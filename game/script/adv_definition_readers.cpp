@@ -1,4 +1,4 @@
-#include "script/adv_spec_readers.h"
+#include "script/adv_definition_readers.h"
 
 #include <tinyxml2.h>
 
