@@ -197,12 +197,13 @@ std::string ScenarioCommand::parseScenarioNode(const ScenarioParseContext& conte
       }
       continue;
     }
+    ScenarioCommand* linked = child.get();
     if (lastChild) {
-      lastChild->nextSibling = child;
+      lastChild->nextSibling = std::move(child);
     } else {
-      firstChild = child;
+      firstChild = std::move(child);
     }
-    lastChild = child.get();
+    lastChild = linked;
   }
   return {};
 }

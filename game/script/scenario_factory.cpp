@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <string>
 
 #include "script/flow_commands.h"
@@ -77,12 +78,24 @@ const std::map<std::string, Factory, std::less<>>& factoryTable() {
   return table;
 }
 
+// The same table hashed, for the lookup of every element a script holds.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+const std::unordered_map<std::string, Factory, NameHash, std::equal_to<>>& factoryIndex() {
+  static const std::unordered_map<std::string, Factory, NameHash, std::equal_to<>> index(factoryTable().begin(),
+                                                                                          factoryTable().end());
+  return index;
+}
+
 }  // namespace
 
 std::shared_ptr<ScenarioCommand> createScenarioCommand(std::string_view elementName) {
-  const auto& table = factoryTable();
-  auto it = table.find(elementName);
-  return it == table.end() ? nullptr : it->second();
+  const auto& index = factoryIndex();
+  auto it = index.find(elementName);
+  return it == index.end() ? nullptr : it->second();
 }
 
 std::vector<std::string_view> scenarioCommandNames() {
