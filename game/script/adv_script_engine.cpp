@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "script/adv_node_arena.h"
 #include "script/adv_text.h"
 #include "script/flow_commands.h"
 #include "script/seek_collector.h"
@@ -318,11 +319,13 @@ std::shared_ptr<ScenarioCommand> AdvScriptEngine::loadScript(const std::string& 
     }
     forgetScript(*old->second);
   }
-  auto root = std::make_shared<ScenarioCommand>();
+  auto arena = std::make_shared<AdvNodeArena>();
+  auto root = std::allocate_shared<ScenarioCommand>(AdvNodeAllocator<ScenarioCommand>(arena));
   auto script = std::make_shared<ScenarioScript>();
   script->engine = this;
   script->name = name;
   script->root = root;
+  script->arena = std::move(arena);
   scripts[name] = script;
   lastParsedCamera = nullptr;
   const tinyxml2::XMLElement* element = document.FirstChildElement("node");

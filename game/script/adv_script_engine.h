@@ -11,6 +11,7 @@
 
 #include "script/adv_definitions.h"
 #include "script/adv_handler_call.h"
+#include "script/adv_node_arena.h"
 #include "script/adv_value_store.h"
 #include "script/scenario_command.h"
 
@@ -23,6 +24,8 @@ struct ScenarioScript {
   AdvScriptEngine* engine = nullptr;
   std::string name;
   std::shared_ptr<ScenarioCommand> root;
+  // The memory of the script's nodes; each node keeps it too, so a tree held past its script stays whole.
+  std::shared_ptr<AdvNodeArena> arena;
 };
 
 using AdvHandler = std::function<void(ScenarioCommand* node, void* record)>;

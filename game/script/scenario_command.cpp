@@ -178,7 +178,7 @@ std::string ScenarioCommand::parseScenarioNode(const ScenarioParseContext& conte
     if (isSkippedChild(name)) {
       continue;
     }
-    std::shared_ptr<ScenarioCommand> child = createScenarioCommand(name);
+    std::shared_ptr<ScenarioCommand> child = createScenarioCommand(name, context.script ? context.script->arena : nullptr);
     if (!child) {
       if (engine) {
         if (std::strcmp(name, "error") == 0) {

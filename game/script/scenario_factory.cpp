@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <string>
 
+#include "script/adv_node_arena.h"
 #include "script/flow_commands.h"
 #include "script/image_commands.h"
 #include "script/message_commands.h"
@@ -16,10 +17,13 @@ namespace brisk::game {
 
 namespace {
 
-using Factory = std::shared_ptr<ScenarioCommand> (*)();
+using Factory = std::shared_ptr<ScenarioCommand> (*)(const std::shared_ptr<AdvNodeArena>& arena);
 
 template <typename T>
-std::shared_ptr<ScenarioCommand> make() {
+std::shared_ptr<ScenarioCommand> make(const std::shared_ptr<AdvNodeArena>& arena) {
+  if (arena) {
+    return std::allocate_shared<T>(AdvNodeAllocator<T>(arena));
+  }
   return std::make_shared<T>();
 }
 
@@ -93,9 +97,14 @@ const std::unordered_map<std::string, Factory, NameHash, std::equal_to<>>& facto
 }  // namespace
 
 std::shared_ptr<ScenarioCommand> createScenarioCommand(std::string_view elementName) {
+  return createScenarioCommand(elementName, nullptr);
+}
+
+std::shared_ptr<ScenarioCommand> createScenarioCommand(std::string_view elementName,
+                                                       const std::shared_ptr<AdvNodeArena>& arena) {
   const auto& index = factoryIndex();
   auto it = index.find(elementName);
-  return it == index.end() ? nullptr : it->second();
+  return it == index.end() ? nullptr : it->second(arena);
 }
 
 std::vector<std::string_view> scenarioCommandNames() {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adv_script_test_support.h"
+#include "script/adv_node_arena.h"
 #include "script/adv_script_engine.h"
 #include "script/scenario_command.h"
 #include "script/scenario_factory.h"
@@ -154,6 +158,27 @@ TEST(ScenarioDestruction, LongSiblingListsAndDeepNestingAreReleasedWithoutDeepRe
   EXPECT_TRUE(bottom.expired());
 }
 
+TEST(ScenarioNodeArena, PiecesAreAlignedAndDisjointAndOversizedOnesGetABlockOfTheirOwn) {
+  struct Case {
+    size_t bytes;
+    size_t alignment;
+  };
+  const Case cases[] = {{1, 1}, {24, 8}, {3, 16}, {AdvNodeArena::kBlockSize * 2, 64}, {8, 8},
+                        {AdvNodeArena::kBlockSize - 4, 8}, {1256, 8}};
+  AdvNodeArena arena;
+  std::vector<std::pair<uintptr_t, uintptr_t>> taken;
+  for (const Case& c : cases) {
+    auto* piece = static_cast<unsigned char*>(arena.allocate(c.bytes, c.alignment));
+    const auto start = reinterpret_cast<uintptr_t>(piece);
+    EXPECT_EQ(start % c.alignment, 0u) << c.bytes;
+    std::fill(piece, piece + c.bytes, static_cast<unsigned char>(c.bytes));
+    for (const auto& [first, end] : taken) {
+      EXPECT_TRUE(start + c.bytes <= first || start >= end) << c.bytes;
+    }
+    taken.emplace_back(start, start + c.bytes);
+  }
+}
+
 class ScenarioParser : public ::testing::Test {
  protected:
   AdvScriptEngine engine;
@@ -215,6 +240,21 @@ TEST_F(ScenarioParser, NodeLevelAttributes) {
   EXPECT_EQ(engine.findLabel("here"), node);
   EXPECT_EQ(node->parent, root.get());
   EXPECT_EQ(node->script, engine.findScript("test").get());
+}
+
+TEST_F(ScenarioParser, ATreeHeldPastItsScriptStaysWholeAndItsMemoryGoesWithTheLastNode) {
+  auto kept = load(R"(<node><message text="kept"/><bg id="room"/></node>)", "s");
+  ASSERT_NE(kept, nullptr);
+  std::weak_ptr<AdvNodeArena> memory = engine.findScript("s")->arena;
+  ASSERT_NE(load("<node/>", "s"), nullptr);
+  engine.scripts.clear();
+  ASSERT_FALSE(memory.expired());
+  std::string text;
+  EXPECT_EQ(kept->getFirstChild()->getAttribute("text", text), "");
+  EXPECT_EQ(text, "kept");
+  EXPECT_STREQ(kept->getFirstChild()->getNextSibling()->getName(), "bg");
+  kept.reset();
+  EXPECT_TRUE(memory.expired());
 }
 
 TEST_F(ScenarioParser, PercentTextsReadTheCurrentCallArgument) {
