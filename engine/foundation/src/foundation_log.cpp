@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "platform/os/debug.h"
@@ -45,14 +46,17 @@ std::atomic<bool> consoleOutput_s{false};
 std::atomic<int32_t> recordCounter_s{0};
 
 // The sink is copied (one reference) under this lock and called outside it. Never destroyed: lines
-// may still be logged while static objects go away at exit.
+// may still be logged while static objects go away at exit. Built in static storage rather than on
+// the heap, so the exit's leak report does not count them.
 std::atomic<bool> hasSink_s{false};
 std::mutex& sinkMutex() {
-  static std::mutex* mutex = new std::mutex;
+  alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
+  static std::mutex* mutex = new (storage) std::mutex;
   return *mutex;
 }
 zuLogSink& sinkSlot() {
-  static zuLogSink* sink = new zuLogSink;
+  alignas(zuLogSink) static unsigned char storage[sizeof(zuLogSink)];
+  static zuLogSink* sink = new (storage) zuLogSink;
   return *sink;
 }
 
@@ -62,7 +66,8 @@ struct LogFile {
   FILE* file = nullptr;
 };
 LogFile& logFile() {
-  static LogFile* file = new LogFile;
+  alignas(LogFile) static unsigned char storage[sizeof(LogFile)];
+  static LogFile* file = new (storage) LogFile;
   return *file;
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -30,13 +31,16 @@ TypeRegistry& typeRegistry() {
   return registry;
 }
 
-// Every constructed matter, by address. Never destroyed: matters may outlive static destruction.
+// Every constructed matter, by address. Never destroyed: matters may outlive static destruction. Built
+// in static storage, and its table let go whenever the last matter ends, so the exit's leak report
+// does not count it.
 struct LiveRegistry {
   std::mutex mutex;
   std::unordered_set<const void*> live;
 };
 LiveRegistry& liveRegistry() {
-  static LiveRegistry* registry = new LiveRegistry;
+  alignas(LiveRegistry) static unsigned char storage[sizeof(LiveRegistry)];
+  static LiveRegistry* registry = new (storage) LiveRegistry;
   return *registry;
 }
 
@@ -168,6 +172,7 @@ zuMatter::~zuMatter() {
   LiveRegistry& r = liveRegistry();
   std::lock_guard<std::mutex> guard(r.mutex);
   r.live.erase(this);
+  if (r.live.empty()) std::unordered_set<const void*>().swap(r.live);
 }
 
 zuPackVar zuMatter::getPropertyFallback(const zuKey&) { return zuPackVar(); }

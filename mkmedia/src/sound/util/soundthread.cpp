@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 #include "platform/os/thread.h"
 
@@ -17,8 +18,11 @@ struct ThreadEnds {
   uint64_t count = 0;
 };
 
+// Threads may end while statics are destroyed, so the record is built once in static storage and
+// never destroyed; it is not a heap block, so the exit's leak report does not count it.
 ThreadEnds& threadEnds() {
-  static ThreadEnds* ends = new ThreadEnds;  // threads may end while statics are destroyed
+  alignas(ThreadEnds) static unsigned char storage[sizeof(ThreadEnds)];
+  static ThreadEnds* ends = new (storage) ThreadEnds;
   return *ends;
 }
 
