@@ -159,6 +159,11 @@ TEST_F(QelProcessTest, LeakReportNamesOnlyRealLeaks) {
   } cases[] = {{"plain run", false, "[tov] MEMORY LEAK: 0 blocks (0 bytes)\n"},
                // 77 bytes asked for, and the engine block's header of 32
                {"a block of 77 bytes planted", true, "[tov] MEMORY LEAK: 1 blocks (109 bytes)\n"}};
+  for (const fs::directory_entry& entry : fs::directory_iterator(buildFolder())) {
+    if (entry.path().extension() == ".so") {
+      fs::create_symlink(entry.path(), fs::path(folder_.path()) / entry.path().filename());
+    }
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.plant) {
@@ -166,11 +171,16 @@ TEST_F(QelProcessTest, LeakReportNamesOnlyRealLeaks) {
       fs::copy_file(LEAK_PLANT_PATH, shim, fs::copy_options::overwrite_existing);
       setenv("LD_PRELOAD", shim.c_str(), 1);
     }
+    // As a developer's build folder runs it: the libraries beside the program. Loaded from elsewhere,
+    // the run allocated far less and its report missed real leaks.
+    unsetenv("LD_LIBRARY_PATH");
     std::optional<platform::os::Process> qel = start();
     unsetenv("LD_PRELOAD");
     ASSERT_TRUE(qel);
-    std::string errors = readErrorUntil(*qel, "appver: dev", std::chrono::seconds(60));
-    ASSERT_NE(errors.find("appver: dev"), std::string::npos) << errors;
+    // Late enough that the sound library, the window and the start-up screens have all run.
+    const std::string late = "the application sub-frame waits for the quit";
+    std::string errors = readErrorUntil(*qel, late, std::chrono::seconds(60));
+    ASSERT_NE(errors.find(late), std::string::npos) << errors;
     EXPECT_EQ(kill(qel->pid(), SIGTERM), 0);
     errors += readErrorUntil(*qel, "the end of the pipe", std::chrono::seconds(30));
     const std::optional<int> status = qel->waitFor(10000);

@@ -83,7 +83,7 @@ void sdlCallback(void* userdata, Uint8* stream, int len) {
 }  // namespace
 
 Status Engine::acquire(std::shared_ptr<Engine>* out) {
-  std::lock_guard lock(gEngineMutex);
+  std::unique_lock lock(gEngineMutex);
   std::shared_ptr<Engine> engine = gEngine.lock();
   if (!engine) {
     engine.reset(new Engine);
@@ -98,6 +98,8 @@ Status Engine::acquire(std::shared_ptr<Engine>* out) {
     }
     gEngine = engine;
   }
+  // An engine *out held may end here, and its destructor takes the lock.
+  lock.unlock();
   *out = std::move(engine);
   return kOk;
 }
@@ -108,6 +110,12 @@ std::shared_ptr<Engine> Engine::current() {
 }
 
 Engine::~Engine() {
+  {
+    // The handle outlives the engine: its shared count goes now, not after the exit's leak report.
+    // A newer engine may already stand in it; that one is not expired.
+    std::lock_guard lock(gEngineMutex);
+    if (gEngine.expired()) gEngine.reset();
+  }
   if (kind_ == BackendKind::kSdl) closeSdl();
   if (nullThread_.joinable()) {
     nullStop_ = true;
@@ -293,6 +301,8 @@ void registerNotificationClient(NotificationClient* client) {
 void unregisterNotificationClient(NotificationClient* client) {
   std::lock_guard lock(gClientsMutex);
   std::erase(gClients, client);
+  // The list outlives every client: its storage goes with the last one, not after the exit's leak report.
+  if (gClients.empty()) std::vector<NotificationClient*>().swap(gClients);
 }
 
 void setDeviceTap(DeviceTap tap, void* context) {

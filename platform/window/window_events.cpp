@@ -91,6 +91,8 @@ void registerWindow(Window* window) {
 void unregisterWindow(Window* window) {
   std::lock_guard<std::mutex> hold(registryMutex);
   registry.erase(std::remove(registry.begin(), registry.end(), window), registry.end());
+  // The list outlives every window: its storage goes with the last one, not after the exit's leak report.
+  if (registry.empty()) std::vector<Window*>().swap(registry);
 }
 
 bool Window::ownsWindowId(uint32_t id, bool& retired) const {
