@@ -58,7 +58,7 @@ struct AdvItemSpec {
   std::string data;
 };
 
-// Attribute readers of data-specification elements: "attribute [name] not found" when the element
+// Attribute readers of definition-data elements: "attribute [name] not found" when the element
 // lacks it (dest untouched), else the converter's text.
 std::string readElementInt(const tinyxml2::XMLElement& element, const char* name, int32_t& dest);
 std::string readElementFloat(const tinyxml2::XMLElement& element, const char* name, float& dest);
