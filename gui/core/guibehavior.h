@@ -28,8 +28,8 @@ public:
   virtual void onDrawStart(GuiMenu* /*menu*/) {}
   virtual void onDrawEnd(GuiMenu* /*menu*/) {}
   virtual void onMenuUnloaded(const nutmeg::NmQID& /*id*/) {}
-  // Asked before a transition that may be refused: true refuses it.
-  virtual bool onTransitionRequest(GuiMenu* /*menu*/, int32_t /*type*/, int32_t /*number*/) { return false; }
+  // Asked before a transition that may be refused: a non-zero answer refuses it.
+  virtual int32_t onTransitionRequest(GuiMenu* /*menu*/, int32_t /*type*/, int32_t /*number*/) { return 0; }
   // A back request found no back button to press.
   virtual void onUnhandledBack() {}
   virtual ~IGuiBehavior() = default;

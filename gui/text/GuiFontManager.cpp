@@ -55,6 +55,13 @@ void GuiFontManager::addFontFromMemory(const nutmeg::NmQID& label, const uint8_t
   nutmeg::NmLogInfo("create font from memory [%s]", label.text);
 }
 
+void GuiFontManager::removeFont(const nutmeg::NmQID& label) {
+  auto found = faces.find(label);
+  if (found == faces.end()) return;
+  FT_Done_Face(found->second);
+  faces.erase(found);
+}
+
 void GuiFontManager::clearFonts() {
   for (auto& entry : faces) FT_Done_Face(entry.second);
   faces.clear();

@@ -31,8 +31,12 @@ public:
   void addFont(const nutmeg::NmQID& label, const char* path);
   // As addFont over a memory block, which must outlive the face.
   void addFontFromMemory(const nutmeg::NmQID& label, const uint8_t* data, int32_t size);
+  // Releases the face of one label.
+  void removeFont(const nutmeg::NmQID& label);
   // Releases every face and empties the map.
   void clearFonts();
+  // The line-spacing factor of a label; the first value given for a label stays.
+  void setLineSpacing(const nutmeg::NmQID& label, float factor) { lineSpacing.emplace(label, factor); }
   // Reads "<dataRoot>/font/prohibited.xml": the characters that may not begin a line ("linehead")
   // and may not end one ("linebottom"), as UTF-16 units.
   void loadProhibitedChars(const char* dataRoot);
@@ -43,7 +47,12 @@ public:
   std::map<nutmeg::NmQID, FT_Face, QidLess> faces;
   std::vector<uint16_t> lineHeadChars;
   std::vector<uint16_t> lineEndChars;
+  std::map<nutmeg::NmQID, float, QidLess> lineSpacing;
   uint8_t ownFontMode = 0;
+  uint8_t hashLongIds = 0;
+  // Glyphs are rendered white (to be tinted), and a warning is logged when a text outgrows its buffer.
+  uint8_t whiteGlyphs = 0;
+  uint8_t bufferWarning = 0;
 };
 
 }  // namespace mk::gui
