@@ -3,10 +3,14 @@
 #include <tinyxml2.h>
 #include <utf8.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/guifontstream.h"
+#include "core/guiid.h"
+#include "core/guilanguage.h"
+#include "core/guixml.h"
 #include "nutmeg/nmlog.h"
 
 namespace mk::gui {
@@ -21,7 +25,21 @@ void appendUtf16(const char* text, std::vector<uint16_t>& out) {
   utf8::utf8to16(text, valid, std::back_inserter(out));
 }
 
+// The text of an element whose first child is text; otherwise empty.
+std::string leadingText(const tinyxml2::XMLElement* element) {
+  const tinyxml2::XMLNode* first = element->FirstChild();
+  const tinyxml2::XMLText* text = first ? first->ToText() : nullptr;
+  return text && text->Value() ? text->Value() : "";
+}
+
 }  // namespace
+
+// IPA faces (Debian's fonts-ipafont-*): proportional gothic, proportional mincho, fixed-pitch gothic.
+const std::array<GuiFontManager::OwnFontFace, 3> GuiFontManager::kOwnFontFaces = {{
+    {"Common", "ipagp.ttf"},
+    {"Mincho", "ipamp.ttf"},
+    {"Gothic", "ipag.ttf"},
+}};
 
 bool GuiFontManager::QidLess::operator()(const nutmeg::NmQID& a, const nutmeg::NmQID& b) const {
   uint64_t x[2], y[2];
@@ -67,12 +85,82 @@ void GuiFontManager::clearFonts() {
   faces.clear();
 }
 
+void GuiFontManager::setLineSpacing(const nutmeg::NmQID& label, float factor) { lineSpacings.emplace(label, factor); }
+
+void GuiFontManager::addOwnFonts(const char* dataRoot) {
+  const std::string folder = std::string(dataRoot ? dataRoot : "") + "/font/";
+  for (const OwnFontFace& face : kOwnFontFaces) addFont(nutmeg::NmQID(face.label), (folder + face.file).c_str());
+}
+
+void GuiFontManager::loadFontSettings(const char* dataRoot, int32_t language, const FileExistsProbe& fileExists) {
+  const std::string folder = std::string(dataRoot ? dataRoot : "") + "/font/";
+  std::string path = folder + "Font.cfg";
+  if (fileExists && language != 0) {
+    std::vector<std::string> choices;
+    if (const char* code = guiLanguageCode(language)) choices.push_back(folder + "Font_" + code + ".cfg");
+    if (language != 1) choices.push_back(folder + "Font_us.cfg");
+    for (const std::string& choice : choices) {
+      if (fileExists(choice.c_str())) {
+        path = choice;
+        break;
+      }
+    }
+  }
+
+  tinyxml2::XMLDocument document;
+  const tinyxml2::XMLError error = guiLoadXml(document, path.c_str());
+  if (error != tinyxml2::XML_SUCCESS) {
+    nutmeg::NmLogInfo("font error %d : %s", static_cast<int>(error), path.c_str());
+    return;
+  }
+  const tinyxml2::XMLElement* root = document.RootElement();
+  if (!root) {
+    nutmeg::NmLogError("\"%s\"を読み込めませんでした", path.c_str());
+    return;
+  }
+  const tinyxml2::XMLElement* list = root->FirstChildElement("FontParamList");
+  if (!list) return;
+
+  int registered = 0;
+  for (const tinyxml2::XMLElement* entry = list->FirstChildElement("FontParam"); entry;
+       entry = entry->NextSiblingElement()) {
+    std::string label, file, lineBreak;
+    for (const tinyxml2::XMLElement* field = entry->FirstChildElement(); field; field = field->NextSiblingElement()) {
+      const char* name = field->Name();
+      if (std::strcmp(name, "Label") == 0) {
+        label = leadingText(field);
+      } else if (std::strcmp(name, "File") == 0) {
+        file = leadingText(field);
+      } else if (std::strcmp(name, "LineBreak") == 0) {
+        lineBreak = leadingText(field);
+      }
+    }
+    if (label.empty() || file.empty()) continue;
+    if (label.size() > kMaxLabelLength) {
+      nutmeg::NmLogWarn("[mkgui] font label over %d characters, entry skipped: %s (%s)", int(kMaxLabelLength),
+                        label.c_str(), path.c_str());
+      continue;
+    }
+    if (file.size() > kMaxFileLength) {
+      nutmeg::NmLogWarn("[mkgui] font file name over %d characters, entry skipped: %s (%s)", int(kMaxFileLength),
+                        file.c_str(), path.c_str());
+      continue;
+    }
+    const nutmeg::NmQID id = guiMakeId(label.c_str(), hashLongIds != 0);
+    addFont(id, (folder + file).c_str());
+    const float factor = static_cast<float>(std::atof(lineBreak.c_str()));
+    setLineSpacing(id, factor != 0.0f ? factor : kDefaultLineSpacing);
+    registered += hasFont(id);
+  }
+  if (registered == 0) nutmeg::NmLogError("\"%s\"にフォントファイルの指定がありません", path.c_str());
+}
+
 void GuiFontManager::loadProhibitedChars(const char* dataRoot) {
   lineHeadChars.clear();
   lineEndChars.clear();
   const std::string path = std::string(dataRoot ? dataRoot : "") + "/font/prohibited.xml";
   tinyxml2::XMLDocument document;
-  const tinyxml2::XMLError error = document.LoadFile(path.c_str());
+  const tinyxml2::XMLError error = guiLoadXml(document, path.c_str());
   if (error != tinyxml2::XML_SUCCESS) {
     nutmeg::NmLogInfo("font error %d : %s", static_cast<int>(error), path.c_str());
     return;

@@ -3,7 +3,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +24,23 @@ public:
     bool operator()(const nutmeg::NmQID& a, const nutmeg::NmQID& b) const;
   };
 
+  // Answers whether a file exists under the path (the manager's probe through its file access).
+  using FileExistsProbe = std::function<bool(const char*)>;
+
+  // One face of own-font mode: its label and its file under "<dataRoot>/font/".
+  struct OwnFontFace {
+    const char* label;
+    const char* file;
+  };
+  // The faces own-font mode registers, in order; the first is the common face.
+  static const std::array<OwnFontFace, 3> kOwnFontFaces;
+
+  // Settings entries whose label or file name is longer than this are skipped.
+  static constexpr size_t kMaxLabelLength = 15;
+  static constexpr size_t kMaxFileLength = 127;
+  // Line spacing of a label without one of its own.
+  static constexpr float kDefaultLineSpacing = 1.5f;
+
   GuiFontManager() = default;
   virtual ~GuiFontManager() = default;
 
@@ -33,10 +52,17 @@ public:
   void addFontFromMemory(const nutmeg::NmQID& label, const uint8_t* data, int32_t size);
   // Releases the face of one label.
   void removeFont(const nutmeg::NmQID& label);
-  // Releases every face and empties the map.
+  // Releases every face and empties the map (the line spacings stay).
   void clearFonts();
-  // The line-spacing factor of a label; the first value given for a label stays.
-  void setLineSpacing(const nutmeg::NmQID& label, float factor) { lineSpacing.emplace(label, factor); }
+  // The label's line-spacing factor, unless it has one already (the first value wins).
+  void setLineSpacing(const nutmeg::NmQID& label, float factor);
+  // Registers the faces of own-font mode (kOwnFontFaces) from "<dataRoot>/font/".
+  void addOwnFonts(const char* dataRoot);
+  // Reads the font settings of the language from "<dataRoot>/font/": "Font_<code>.cfg" when the probe
+  // confirms it, else "Font_us.cfg" (for languages other than "us"), else "Font.cfg"; without a probe,
+  // or for language 0, "Font.cfg". Each entry with a label and a file registers its face and line
+  // spacing; the first entry of a label wins.
+  void loadFontSettings(const char* dataRoot, int32_t language, const FileExistsProbe& fileExists);
   // Reads "<dataRoot>/font/prohibited.xml": the characters that may not begin a line ("linehead")
   // and may not end one ("linebottom"), as UTF-16 units.
   void loadProhibitedChars(const char* dataRoot);
@@ -45,10 +71,13 @@ public:
 
   FT_Library library = nullptr;
   std::map<nutmeg::NmQID, FT_Face, QidLess> faces;
+  std::map<nutmeg::NmQID, float, QidLess> lineSpacings;
   std::vector<uint16_t> lineHeadChars;
   std::vector<uint16_t> lineEndChars;
-  std::map<nutmeg::NmQID, float, QidLess> lineSpacing;
+  // Replaces the per-label line spacing when a text asks for it; 0 = none.
+  float lineSpacingOverride = 0.0f;
   uint8_t ownFontMode = 0;
+  // Labels read from the settings follow the manager's id rule.
   uint8_t hashLongIds = 0;
   // Glyphs are rendered white (to be tinted), and a warning is logged when a text outgrows its buffer.
   uint8_t whiteGlyphs = 0;
