@@ -528,7 +528,7 @@ void GuiManager::setOwnFontMode(uint8_t on) {
 void GuiManager::setHashLongIds(uint8_t on) {
   hashLongIds_ = on;
   if (GuiFontManager* fonts = fontHolder_ ? fontHolder_->fontManager : nullptr) fonts->hashLongIds = on;
-  builtinIds_->build();
+  builtinIds_->build(hashLongIds_ != 0);
 }
 
 void GuiManager::applyFontSettings(const char* name) {

@@ -23,8 +23,7 @@ const std::string& faceBytes(const char* file) {
   static std::map<std::string, std::string> faces;
   std::string& bytes = faces[file];
   if (bytes.empty()) {
-    const std::string folder = std::string(file).find("ipam") == 0 ? "ipafont-mincho/" : "ipafont-gothic/";
-    std::ifstream in("/usr/share/fonts/opentype/" + folder + file, std::ios::binary);
+    std::ifstream in(std::string("/usr/share/fonts/opentype/ipafont-gothic/") + file, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   return bytes;
@@ -177,24 +176,6 @@ TEST_F(GuiFontSettingsTest, UnreadableOrEmptySettingsAreLogged) {
       EXPECT_EQ(countLines(row.level, row.line), 1);
     }
   }
-}
-
-TEST_F(GuiFontSettingsTest, OwnFontModeRegistersItsThreeFacesFromTheDataRoot) {
-  ASSERT_GT(faceBytes("ipamp.ttf").size(), 1000u) << "fonts-ipafont-mincho is missing";
-  access.files["data/font/ipamp.ttf"] = faceBytes("ipamp.ttf");
-  fonts.addOwnFonts("data");
-  EXPECT_STREQ(familyOf("Common"), "IPAPGothic");
-  EXPECT_STREQ(familyOf("Mincho"), "IPAPMincho");
-  EXPECT_STREQ(familyOf("Gothic"), "IPAGothic");
-
-  fonts.clearFonts();
-  access.files.erase("data/font/ipamp.ttf");
-  GuiFileLayer::shutdown();  // forget the cached faces
-  GuiFileLayer::setAccess(&access);
-  capturedLines().clear();
-  fonts.addOwnFonts("data");
-  EXPECT_EQ(fonts.faces.size(), 2u);
-  EXPECT_EQ(countLines(300, "data/font/ipamp.ttf, 未解決のファイルパス"), 1);
 }
 
 TEST_F(GuiFontSettingsTest, LineBreakRulesAreReadThroughTheFileLayer) {

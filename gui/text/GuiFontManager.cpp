@@ -34,13 +34,6 @@ std::string leadingText(const tinyxml2::XMLElement* element) {
 
 }  // namespace
 
-// IPA faces (Debian's fonts-ipafont-*): proportional gothic, proportional mincho, fixed-pitch gothic.
-const std::array<GuiFontManager::OwnFontFace, 3> GuiFontManager::kOwnFontFaces = {{
-    {"Common", "ipagp.ttf"},
-    {"Mincho", "ipamp.ttf"},
-    {"Gothic", "ipag.ttf"},
-}};
-
 bool GuiFontManager::QidLess::operator()(const nutmeg::NmQID& a, const nutmeg::NmQID& b) const {
   uint64_t x[2], y[2];
   std::memcpy(x, a.text, 16);
@@ -86,11 +79,6 @@ void GuiFontManager::clearFonts() {
 }
 
 void GuiFontManager::setLineSpacing(const nutmeg::NmQID& label, float factor) { lineSpacings.emplace(label, factor); }
-
-void GuiFontManager::addOwnFonts(const char* dataRoot) {
-  const std::string folder = std::string(dataRoot ? dataRoot : "") + "/font/";
-  for (const OwnFontFace& face : kOwnFontFaces) addFont(nutmeg::NmQID(face.label), (folder + face.file).c_str());
-}
 
 void GuiFontManager::loadFontSettings(const char* dataRoot, int32_t language, const FileExistsProbe& fileExists) {
   const std::string folder = std::string(dataRoot ? dataRoot : "") + "/font/";

@@ -3,7 +3,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,14 +26,6 @@ public:
   // Answers whether a file exists under the path (the manager's probe through its file access).
   using FileExistsProbe = std::function<bool(const char*)>;
 
-  // One face of own-font mode: its label and its file under "<dataRoot>/font/".
-  struct OwnFontFace {
-    const char* label;
-    const char* file;
-  };
-  // The faces own-font mode registers, in order; the first is the common face.
-  static const std::array<OwnFontFace, 3> kOwnFontFaces;
-
   // Settings entries whose label or file name is longer than this are skipped.
   static constexpr size_t kMaxLabelLength = 15;
   static constexpr size_t kMaxFileLength = 127;
@@ -56,8 +47,6 @@ public:
   void clearFonts();
   // The label's line-spacing factor, unless it has one already (the first value wins).
   void setLineSpacing(const nutmeg::NmQID& label, float factor);
-  // Registers the faces of own-font mode (kOwnFontFaces) from "<dataRoot>/font/".
-  void addOwnFonts(const char* dataRoot);
   // Reads the font settings of the language from "<dataRoot>/font/": "Font_<code>.cfg" when the probe
   // confirms it, else "Font_us.cfg" (for languages other than "us"), else "Font.cfg"; without a probe,
   // or for language 0, "Font.cfg". Each entry with a label and a file registers its face and line
