@@ -15,6 +15,7 @@
 #include "zu/fs/path.h"
 #include "zu/gfw/clearrenderer.h"   // TOV_RODUVA: the renderer interface differs per build
 #include "zu/gfw/graphicsmanager.h"
+#include "zu/gfw/layertable.h"
 #include "zu/zvk/zvk.h"
 
 namespace win = platform::window;
@@ -180,8 +181,11 @@ void tovGetPickerUV(tovInstanceData* in, float* u, float* v) {
 // The deferred pass's picker is the only source of object ids; without it nothing is picked.
 uint32_t tovGetPickedObjID(tovInstanceData*) { return 0; }
 
-// The render-layer table is made with the rendering pass; until then no name has a layer.
-int32_t tovGetLayerIndexByName(const char*) { return -1; }
+// The graphics manager's layer table; without one no name has a layer.
+int32_t tovGetLayerIndexByName(const char* name) {
+  zu::gfw::zuLayerTable* table = zuStonPtr<zu::gfw::zuLayerTable>().get();
+  return table ? table->indexOf(zuKey(name)) : -1;
+}
 
 tovStatus tovCreateSwapchainAndroid(void*) { return tovERROR_NOT_AVAILABLE; }
 tovStatus tovDestroySwapchainAndroid(void*) { return tovERROR_NOT_AVAILABLE; }

@@ -3,6 +3,8 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
+#include "zu/gfw/layertable.h"
+#include "zu/gfw/shaderloader.h"
 #include "zu/gfx/device.h"
 
 namespace zu::gfw {
@@ -20,6 +22,9 @@ zuGraphicsManager::~zuGraphicsManager() {
 
 bool zuGraphicsManager::initialize(const zuGraphicsManagerSettings& settings) {
   settings_ = settings;
+  releaseLoaders();
+  shaderLoader_.reset(new zuShaderLoaderImpl);
+  layerTable_.reset(new zuLayerTableImpl("wsconfig://tov.conf"));
   if (device_) device_->terminate();
   device_.reset(new zuDevice);
   zuDeviceSettings d;
@@ -83,6 +88,13 @@ void zuGraphicsManager::terminate() {
     device_->terminate();
     device_.reset();
   }
+  releaseLoaders();
+}
+
+void zuGraphicsManager::releaseLoaders() {
+  if (shaderLoader_) shaderLoader_->terminate();
+  shaderLoader_.reset();
+  layerTable_.reset();
 }
 
 bool zuGraphicsManager::isRenderThread() { return jobs_.isWorkerThread(); }

@@ -18,6 +18,9 @@ class zuDevice;
 
 namespace zu::gfw {
 
+class zuShaderLoaderImpl;
+class zuLayerTableImpl;
+
 // Runs work on the render thread. The implementation registers itself in the interface's slot for
 // its lifetime.
 class zuIGraphicsJobQueue {
@@ -67,7 +70,8 @@ public:
   // The live manager, or null.
   static zuGraphicsManager* singleton() { return singleton_s; }
 
-  // Makes the device (replacing an earlier one); false when it could not be made.
+  // Makes the device (replacing an earlier one), the shader loader and the layer table (read from
+  // "wsconfig://tov.conf"); false when the device could not be made.
   bool initialize(const zuGraphicsManagerSettings& settings);
   // Starts the "gfw" job queue (capacity 32, run by the render thread only) and the job group.
   void setup();
@@ -78,10 +82,13 @@ public:
   // Presents (unless skipped), then runs the jobs queued before the call; slow job runs are logged.
   void flip(bool skipPresent);
   void waitRenderJobs();
-  // Stops the job queue and destroys the device; safe to call twice.
+  // Stops the job queue and destroys the device, the shader loader and the layer table; safe to call
+  // twice.
   void terminate();
 
   zuDevice* device() const { return device_.get(); }
+  zuShaderLoaderImpl* shaderLoader() const { return shaderLoader_.get(); }
+  zuLayerTableImpl* layerTable() const { return layerTable_.get(); }
   const zuGraphicsManagerSettings& settings() const { return settings_; }
 
   bool isRenderThread() override;
@@ -92,7 +99,11 @@ private:
   static zuGraphicsManager* singleton_s;
 
   zuGraphicsManagerSettings settings_;
+  void releaseLoaders();
+
   std::unique_ptr<zuDevice> device_;
+  std::unique_ptr<zuShaderLoaderImpl> shaderLoader_;
+  std::unique_ptr<zuLayerTableImpl> layerTable_;
   zuJobManager jobs_;
   std::unique_ptr<zuJobGroup> jobGroup_;
 };

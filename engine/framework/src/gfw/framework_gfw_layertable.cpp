@@ -1,0 +1,71 @@
+#include "zu/gfw/layertable.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "zu/foundation/crc.h"
+#include "zu/foundation/log.h"
+#include "zu/fs/fileprovider.h"
+#include "zu/fs/path.h"
+
+namespace zu::gfw {
+
+namespace {
+
+void warnUnknown(const char* name) { zuLogWarn("レイヤーテーブルにレイヤー名(%s)が登録されていません", name); }
+
+}  // namespace
+
+zuLayerTableImpl::zuLayerTableImpl(const char* configName) {
+  if (!configName) return;
+  char pack[zuPath::kCapacity];
+  std::snprintf(pack, sizeof pack, "%s.zpk", configName);
+  if (!zuPath::isFile(pack) && !zuPath::isFile(configName)) return;
+  zuMemoryBuffer::Handle block;
+  zuFileProvider::open(block, pack, 0, 16);
+  adopt(std::move(block));
+}
+
+zuLayerTableImpl::zuLayerTableImpl(zuMemoryBuffer::Handle pack) { adopt(std::move(pack)); }
+
+void zuLayerTableImpl::adopt(zuMemoryBuffer::Handle pack) {
+  if (!pack) return;
+  // The file is outside data: one that is not a well-formed pack counts as having no layers.
+  const zuPackVar root = zuPackVar::fromBuffer(pack.get());
+  if (!root.validate()) return;
+  zuPackVar layers = root.findValue("layers");
+  if (layers.isDict()) layers_ = std::move(layers);
+}
+
+int32_t zuLayerTableImpl::indexOf(const zuKey& key) {
+  if (key.hash != 0 && key.text && key.text[0] == '#') return std::atoi(key.text + 1);
+  const zuKey lookup = key.hash != 0 ? key : zuKey("defaultLayer");
+  const zuPackVar entry = hasLayers() ? layers_.findValue(lookup) : zuPackVar();
+  if (entry.cursor()) return int32_t(entry.findValue("layerIndex").toInt(0));
+  if (key.text && *key.text) warnUnknown(key.text);
+  return -1;
+}
+
+uint32_t zuLayerTableImpl::maskOf(const char* text) {
+  if (!text || !*text) return 0;
+  uint32_t mask = 0;
+  const char* start = text;
+  for (;;) {
+    const char* end = std::strchr(start, ';');
+    const size_t length = end ? size_t(end - start) : std::strlen(start);
+    const std::string element(start, length);
+    const int32_t index = element[0] == '#' ? std::atoi(element.c_str() + 1)
+                                            : indexOf(zuKey::fromHash(length ? zuCrc32(start, length) : 0));
+    if (index < 0)
+      warnUnknown(element.c_str());
+    else
+      mask |= 1u << (uint32_t(index) & 31u);
+    if (!end) break;
+    start = end + 1;
+  }
+  return mask;
+}
+
+}  // namespace zu::gfw
