@@ -19,6 +19,7 @@
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/platform/tov/windowlayer.h"
 #include "nutmeg/nmmemory.h"
+#include "nutmeg/nmdwapi.h"
 #include "fake_main_frame.h"
 #include "pack_fixture.h"
 #include "platform/window/messages.h"
@@ -224,15 +225,21 @@ TEST_F(ProgramRunTest, FailuresEndWithStatusOneAndTheirLineOnStandardError) {
   const struct {
     const char* name;
     bool dataIsAFile;  // the engine's workspace cannot be made
+    bool noDrawQueue;  // the GUI drawing layer gets no queue on the engine
     int failAtUpdate;
     int finalizeFailure;
     const char* line;
   } cases[] = {
-      {"engine refuses", true, 0, 0, "tovの初期化に失敗(error: "},
-      {"main frame fails", false, 4, 0, "main frame ended in failure (error: -5)"},
+      {"engine refuses", true, false, 0, 0, "tovの初期化に失敗(error: "},
+      {"drawing layer refuses", false, true, 0, 0, "NmDwApi初期化"},
+      {"main frame fails", false, false, 4, 0, "main frame ended in failure (error: -5)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.noDrawQueue) nutmeg::NmDwApi::setQueueFactory([](zvk::Instance*) { return nullptr; });
+    struct RestoreQueue {
+      ~RestoreQueue() { nutmeg::NmDwApi::setQueueFactory({}); }
+    } restoreQueue;
     testing::PackFolder folder;
     if (c.dataIsAFile) folder.write("data", "not a folder");
     folder.write("prog.png", "no picture");
@@ -250,8 +257,8 @@ TEST_F(ProgramRunTest, FailuresEndWithStatusOneAndTheirLineOnStandardError) {
     EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
     EXPECT_EQ(tovwrap::instance(), nullptr);
     EXPECT_EQ(tovwrap::window(), nullptr);
-    if (c.dataIsAFile) {
-      EXPECT_EQ(made_, "") << "no main frame without an engine";
+    if (c.dataIsAFile || c.noDrawQueue) {
+      EXPECT_EQ(made_, "") << "no main frame without an engine and its drawing layer";
     } else {
       EXPECT_EQ(frame_->calls().back(), "finalize") << "a failed frame is still finalised";
     }

@@ -88,7 +88,8 @@ int32_t NmDwApi::initialize(zvk::Instance* instance) {
   s.drawEnv.assign(new dw::NmDrawEnv);
   s.shaderSet.assign(new dw::NmShaderSet);
   setDrawQueue(instance);
-  return 0;
+  // A start that draws nothing is a failed start.
+  return instance && !s.queue ? -1 : 0;
 }
 
 void NmDwApi::setDrawQueue(zvk::Instance* instance) {

@@ -53,7 +53,7 @@ using NmDwQueueFactory = std::function<std::unique_ptr<NmDwQueue>(zvk::Instance*
 class NmDwApi {
  public:
   // Stores the instance, creates the draw environment and shader set and a queue on the instance.
-  // Always 0.
+  // 0, or -1 when an instance was given and no queue could be made on it.
   static int32_t initialize(zvk::Instance* instance);
   // Replaces the current queue with a new one on the instance.
   static void setDrawQueue(zvk::Instance* instance);

@@ -69,6 +69,15 @@ TEST_F(NmDwApiTest, LifecycleMakesAndDropsQueuesAndResources) {
   EXPECT_EQ(NmDwApi::getInstance(), nullptr);
 }
 
+TEST_F(NmDwApiTest, StartWithoutAQueueOnTheInstanceFails) {
+  NmDwApi::finalize();
+  NmDwApi::setQueueFactory([](zvk::Instance*) { return nullptr; });
+  EXPECT_EQ(NmDwApi::initialize(testing::sharedInstance()), -1);
+  NmDwApi::finalize();
+  // Without an instance there is nothing to draw on: no failure.
+  EXPECT_EQ(NmDwApi::initialize(nullptr), 0);
+}
+
 TEST_F(NmDwApiTest, TriangleStripsReachTheQueueAsGivenAndChooseTheSampler) {
   const NmDwVertex in[2] = {{1, 2, 3, 0.25f, 0.75f, 255, 3, 0, 128}, {4, 5, 6, 1, 0, 0, 0, 0, 0}};
   NmDwApi::drawTriStrip(in, 2, nullptr);

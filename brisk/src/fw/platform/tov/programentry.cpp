@@ -161,10 +161,8 @@ void onRenderThread(const std::function<void()>& work) {
 void loopGraphics() {
   zuGrab<BriskBehavior> behavior(new BriskBehavior());
   tov::Instance* engine = tovwrap::itov();
-  // Made between frames, so no frame sees it half connected or unnamed. The GUI drawing layer draws
-  // on the render thread with the engine's draw handle.
+  // Made between frames, so no frame sees it half connected or unnamed.
   onRenderThread([&] {
-    nutmeg::NmDwApi::initialize(tovGetDrawHandle(tovwrap::instance()));
     behavior->create(engine);
     if (tov::Behavior* piece = behavior->behavior()) {
       if (tov::Node* node = piece->owner()) node->setName("briskbehavior");
@@ -230,6 +228,14 @@ int initGraphics() {
     return -1;
   }
   run().windowReady.store(true);
+
+  // The GUI drawing layer draws on the render thread with the engine's draw handle.
+  int drawLayer = 0;
+  onRenderThread([&] { drawLayer = nutmeg::NmDwApi::initialize(tovGetDrawHandle(tovwrap::instance())); });
+  if (drawLayer != 0) {
+    reportFailure("NmDwApi初期化");
+    return -4;
+  }
 
   if (layer.showWindow) layer.showWindow(&width, &height);
   setFramebufferSize(width, height);

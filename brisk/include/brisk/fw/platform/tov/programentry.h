@@ -33,7 +33,8 @@ int startProgram(int argc, char** argv);
 // Start-up, main loop and shutdown; returns the process status.
 int runMain(int argc, char** argv);
 
-// Window and engine start-up: 0, or -1 when the window or the engine instance cannot be made.
+// Window and engine start-up: 0, -1 when the window or the engine instance cannot be made, -4 when
+// the GUI drawing layer cannot start on the engine.
 int initGraphics();
 // One frame step of the main frame (render thread, or the main thread windowless): initialise until
 // done, then update; true once the main frame has finished.
