@@ -198,12 +198,12 @@ GuiBars computeLetterboxBars(const GuiScreenRect& content, int32_t width, int32_
   GuiBars result;
   const float x0 = float(content[0]), y0 = float(content[1]), x1 = float(content[2]), y1 = float(content[3]);
   if (content[0] > 0) {
-    result.bars[result.count++] = {0.0f, 0.0f, x0, y1 - y0};
-    if (content[2] < width) result.bars[result.count++] = {x1, 0.0f, float(width), y1 - y0};
+    result.bars[result.count++] = {0.0f, 0.0f, x0, y1 - y0, true};
+    if (content[2] < width) result.bars[result.count++] = {x1, 0.0f, float(width), y1 - y0, false};
   }
   if (content[1] > 0) {
-    result.bars[result.count++] = {0.0f, 0.0f, x1 - x0, y0};
-    if (content[3] < height) result.bars[result.count++] = {0.0f, y1, x1 - x0, float(height)};
+    result.bars[result.count++] = {0.0f, 0.0f, x1 - x0, y0, true};
+    if (content[3] < height) result.bars[result.count++] = {0.0f, y1, x1 - x0, float(height), false};
   }
   return result;
 }

@@ -77,9 +77,11 @@ GuiAspectLimits applyAspectLimits(const GuiAspectLimits& current, int32_t a, int
 
 bool isLetterboxed(bool letterboxCheck, bool landscape, int32_t orientationLock, const GuiScreenGeometry& screen);
 
-// One bar of the present step: (x0, y0, x1, y1) in screen pixels.
+// One bar of the present step: (x0, y0, x1, y1) in screen pixels; the first of each pair is drawn
+// after a fresh drawing set-up.
 struct GuiBar {
   float x0, y0, x1, y1;
+  bool firstOfPair;
 };
 struct GuiBars {
   std::array<GuiBar, 4> bars{};

@@ -26,6 +26,17 @@ public:
   void releaseChips() {}
   // The layer's content rectangle on the screen (x0, y0, x1, y1); all 0 before it is fitted.
   const std::array<int32_t, 4>& screenRect() const { return screenRect_; }
+  void setScreenRect(const std::array<int32_t, 4>& rect) { screenRect_ = rect; }
+  // Draws the layer's widgets with the draw queue's view-projection.
+  void draw() {}
+
+  // Placement in 3-D: the camera looks from the eye (in lines of 720) at the aim, which is given or
+  // else placed by the aim alignment (0-8, a 3 x 3 grid of the screen).
+  bool placed3D = false;
+  bool aimGiven = false;
+  int32_t aimAlignment = 4;
+  std::array<float, 2> aim{};
+  std::array<float, 3> eye{};
 
   GuiManager* manager = nullptr;
   uint32_t disableWord = 0;

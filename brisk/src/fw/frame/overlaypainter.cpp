@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "core/guicursorbracket.h"
 #include "nutmeg/nmdwapi.h"
 #include "nutmeg/nmtexture.h"
 
@@ -51,19 +52,7 @@ public:
 
 OverlayPainter* g_painter = nullptr;
 
-struct BracketState {
-  bool open = false;
-  int width = 0, height = 0;
-  OverlayPainter* pendingReset = nullptr;
-};
-BracketState g_bracket;
-
-void runPendingReset() {
-  if (OverlayPainter* painter = g_bracket.pendingReset) {
-    g_bracket.pendingReset = nullptr;
-    painter->setScissor(false, 0, 0, 0, 0);
-  }
-}
+void resetScissorNow(void* painter) { static_cast<OverlayPainter*>(painter)->setScissor(false, 0, 0, 0, 0); }
 
 }  // namespace
 
@@ -74,27 +63,19 @@ OverlayPainter& overlayPainter() {
 
 void setOverlayPainter(OverlayPainter* painter) { g_painter = painter; }
 
-bool CursorDrawBracket::open() {
-  if (g_bracket.open) return false;
-  g_bracket.open = true;
-  g_bracket.width = g_bracket.height = 0;
-  return true;
-}
+bool CursorDrawBracket::open() { return mk::gui::GuiCursorDrawBracket::open(); }
 
-void CursorDrawBracket::close() {
-  if (!g_bracket.open) return;
-  g_bracket.open = false;
-  runPendingReset();
-}
+void CursorDrawBracket::close() { mk::gui::GuiCursorDrawBracket::close(); }
 
-bool CursorDrawBracket::isOpen() { return g_bracket.open; }
+bool CursorDrawBracket::isOpen() { return mk::gui::GuiCursorDrawBracket::isOpen(); }
 
 void CursorDrawBracket::prepare2D(OverlayPainter& painter, int width, int height) {
-  if (g_bracket.open) {
-    if (width == g_bracket.width && height == g_bracket.height) return;
-    runPendingReset();
-    g_bracket.width = width;
-    g_bracket.height = height;
+  using mk::gui::GuiCursorDrawBracket;
+  if (GuiCursorDrawBracket::isOpen()) {
+    if (width == GuiCursorDrawBracket::rememberedWidth() && height == GuiCursorDrawBracket::rememberedHeight())
+      return;
+    GuiCursorDrawBracket::runPending();
+    GuiCursorDrawBracket::rememberSize(width, height);
   }
   static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   painter.flush();
@@ -109,8 +90,8 @@ void CursorDrawBracket::prepare2D(OverlayPainter& painter, int width, int height
 }
 
 void CursorDrawBracket::resetScissor(OverlayPainter& painter) {
-  if (g_bracket.open)
-    g_bracket.pendingReset = &painter;
+  if (mk::gui::GuiCursorDrawBracket::isOpen())
+    mk::gui::GuiCursorDrawBracket::setPending(resetScissorNow, &painter);
   else
     painter.setScissor(false, 0, 0, 0, 0);
 }

@@ -50,9 +50,9 @@ OverlayPainter& overlayPainter();
 // Replaces the painter (null: back to the program's). The caller keeps it alive while it is set.
 void setOverlayPainter(OverlayPainter* painter);
 
-// The state the GUI and the overlays share around the drawing of a cursor and around a group of
-// overlays drawn one after another: while a bracket is open, the 2-D set-up is made once per screen
-// size and the scissor reset waits until the bracket closes.
+// The overlays' side of the GUI's cursor draw bracket (GuiCursorDrawBracket), also opened around a
+// group of overlays drawn one after another: while a bracket is open, the 2-D set-up is made once per
+// screen size and the scissor reset waits until the bracket closes.
 class CursorDrawBracket {
 public:
   // Opens the bracket when none is open (the remembered size becomes 0 x 0); true when it opened.
