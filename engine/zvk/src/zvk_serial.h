@@ -14,3 +14,8 @@ uint64_t zvkNextCreationSerial();
 // 0 for null.
 uint64_t zvkGetTextureSerial(const zvkTextureData* texture);
 uint64_t zvkGetShaderSerial(const zvkShaderData* shader);
+
+// The registry behind zvkFindLiveTextureSerial: a texture joins it when it has been created (or
+// re-created) and leaves it before its storage is released.
+void zvkListLiveTexture(zvkTextureData* texture);
+void zvkUnlistLiveTexture(zvkTextureData* texture);

@@ -103,6 +103,7 @@ zvkStatus createOrRebuild(zvkInstanceData* instance, const zvkCreateTextureArgs*
   }
   texture->serial = zvkNextCreationSerial();
   zvkRegisterTexture(instance, texture);
+  zvkListLiveTexture(texture);
   *result = texture;
   return zvkSUCCESS;
 }
@@ -195,6 +196,7 @@ zvkStatus zvkResizeTexture(const zvkCreateTextureArgs* args, zvkTextureData* tex
   if (!texture || !args) return zvkFail(zvkERROR_INVALID_ARGS);
   zvk::settleSubmissions(texture->instance);
   if (texture->registered) zvkUnregisterTexture(texture->instance, texture);
+  zvkUnlistLiveTexture(texture);
   texture->dx11.release();
   zvkTextureData* tmp = nullptr;
   zvkStatus status = createOrRebuild(texture->instance, args, &tmp, -1, texture);
@@ -207,6 +209,7 @@ zvkStatus zvkDestroyTexture(zvkTextureData* texture) {
   if (!texture) return zvkFail(zvkERROR_INVALID_ARGS);
   zvk::settleSubmissions(texture->instance);
   if (texture->registered) zvkUnregisterTexture(texture->instance, texture);
+  zvkUnlistLiveTexture(texture);
   texture->dx11.release();
   zvk::freeObject(texture);
   return zvkSUCCESS;

@@ -51,4 +51,30 @@ TEST_F(ZvkTest, CreationSerialsNeverRepeat) {
   zvkDestroyTexture(texture);
 }
 
+// Addresses that arrive as numbers are only taken for a texture while it lives, and a serial names
+// one creation: after a resize or a destruction the old serial finds nothing.
+TEST_F(ZvkTest, LiveTexturesAreFoundByAddressAndSerial) {
+  zvkCreateTextureArgs args = textureArgs(zvkFormat::R8G8B8A8_UNORM, 4, 4);
+  zvkTextureData* texture = nullptr;
+  ASSERT_EQ(zvkCreateTexture(instance_, &args, &texture), zvkSUCCESS);
+  const uint64_t address = reinterpret_cast<uintptr_t>(texture);
+  const uint64_t serial = zvkGetTextureSerial(texture);
+  EXPECT_EQ(zvkFindLiveTextureSerial(address), serial);
+  EXPECT_EQ(zvkFindTextureBySerial(serial), texture);
+  EXPECT_EQ(zvkFindLiveTextureSerial(address + 8), 0u);
+  EXPECT_EQ(zvkFindLiveTextureSerial(0), 0u);
+  EXPECT_EQ(zvkFindTextureBySerial(0), nullptr);
+
+  zvkCreateTextureArgs larger = textureArgs(zvkFormat::R8G8B8A8_UNORM, 8, 8);
+  ASSERT_EQ(zvkResizeTexture(&larger, texture), zvkSUCCESS);
+  EXPECT_EQ(zvkFindTextureBySerial(serial), nullptr);
+  EXPECT_EQ(zvkFindLiveTextureSerial(address), zvkGetTextureSerial(texture));
+  EXPECT_EQ(zvkFindTextureBySerial(zvkGetTextureSerial(texture)), texture);
+
+  const uint64_t resized = zvkGetTextureSerial(texture);
+  zvkDestroyTexture(texture);
+  EXPECT_EQ(zvkFindLiveTextureSerial(address), 0u);
+  EXPECT_EQ(zvkFindTextureBySerial(resized), nullptr);
+}
+
 }  // namespace
