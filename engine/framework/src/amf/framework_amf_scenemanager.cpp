@@ -1,5 +1,7 @@
 #include "zu/amf/scenemanager.h"
 
+#include "zu/amf/scenerendererpiece.h"
+
 namespace zu::amf {
 
 using zu::sg::zuNode;
@@ -9,6 +11,9 @@ zuSceneManager::zuSceneManager() {
   root_->setName(zuInternedString("node"));
   sceneGraph_ = zuGrab<zuSceneGraphPiece>(new zuSceneGraphPiece(this));
   sceneGraph_->setOwner(root_.get(), false);
+  // The node alone holds the scene renderer; the root's pieces are the scene renderer, then the
+  // scene-graph piece.
+  zuSceneRendererPiece::create()->setOwner(root_.get(), false);
 }
 
 zuSceneManager::~zuSceneManager() {

@@ -1,0 +1,89 @@
+// Includes the renderer interface, which differs per build (TOV_RODUVA): compiled once per engine build.
+#include "zu/amf/posteffectpiece.h"
+
+#include "zu/gfw/cameraparameters.h"
+#include "zu/gfw/camerapiece.h"
+#include "zu/gfw/renderer.h"
+#include "zu/sg/node.h"
+
+using zu::gfw::zuCameraParameters;
+
+namespace zu::amf {
+
+zuPostEffectPiece::zuPostEffectPiece() : params_(new zuCameraParameters()) {
+  ensurePropertyTable<zuPostEffectPiece>();
+  setName(zuInternedString("postEffect"));
+}
+
+zuPostEffectPiece::~zuPostEffectPiece() {
+  presetName_ = zuInternedString();
+  pendingToneCurve_ = zuPackVar();
+  pendingIblName_ = zuInternedString();
+  params_.reset();
+}
+
+zuGrab<zuPostEffectPiece> zuPostEffectPiece::create() { return zuGrab<zuPostEffectPiece>(new zuPostEffectPiece()); }
+
+zu::gfw::zuCameraPiece* zuPostEffectPiece::findCameraPiece() const {
+  return owner() ? owner()->getPiece<zu::gfw::zuCameraPiece>() : nullptr;
+}
+
+void zuPostEffectPiece::applyLowQuality() {
+  if (!lowQuality_) return;
+  zuCameraParameters& p = *params_;
+  p.enablePointLightShadowMap = false;
+  p.enableTexturedLightShadowMap = false;
+  p.enableLensFlare = false;
+  p.enableSSRefrection = false;
+  p.enableSSS = false;
+  p.enableSSAO = false;
+  p.enableMotionBlur = false;
+  p.enableHSLFog = false;
+  p.motionBlurEnableFrontBlur = false;
+  p.enableShadowBlur = false;
+  p.enableLensDirt = false;
+  p.enableDenoise = false;
+  p.enableSRAA = false;
+  p.enableVolumetricFog = false;
+  p.enableLightShaft = false;
+  p.bloomQuality = 1;
+  p.dofQuality = 3;
+}
+
+void zuPostEffectPiece::setPendingToneCurve(const zuPackVar& curve) {
+  pendingToneCurve_ = curve.isok() ? curve.copyToMemory() : zuPackVar();
+}
+
+void zuPostEffectPiece::applyIblSelection(zu::gfw::zuIRenderer* renderer) {
+  if (renderer) renderer->selectIBL(resolveIblSelection(renderer->getIBLList()));
+}
+
+int32_t zuPostEffectPiece::resolveIblSelection(zu::gfw::zuIBLSelector* list) {
+  // Names are looked up in the image-based-lighting list, which arrives with the lighting
+  // resources; until then no renderer has one, and the index stays as it is.
+  (void)list;
+  pendingIblName_ = zuInternedString();
+  return params_->iblTextureIndex;
+}
+
+void zuPostEffectPiece::applyToneCurve(zuToneCurveTarget* target) {
+  if (!target) return;
+  if (pendingToneCurve_.isok()) {
+    target->readToneCurve(pendingToneCurve_);
+    pendingToneCurve_ = zuPackVar();
+  }
+  zuCameraParameters& p = *params_;
+  if (!p.toneCurveChanged) return;
+  p.toneCurveChanged = false;
+  for (int channel = 0; channel < 3; ++channel) {
+    const int32_t count = p.toneCurveCount(channel);
+    target->setPointCount(channel, count);
+    for (int j = 0; j < count; ++j)
+      target->setPoint(channel, j, p.toneCurve[channel].points[2 * j], p.toneCurve[channel].points[2 * j + 1]);
+  }
+}
+
+// The camera parameter keys (the block's fields by key) are registered with the post-effects.
+void zuPostEffectPiece::registerProperties(zu::sg::zuPropertyTable*) {}
+
+}  // namespace zu::amf

@@ -1,0 +1,493 @@
+#include "zu/gfw/camerapiece.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "zu/amf/posteffectpiece.h"
+#include "zu/foundation/crc.h"
+#include "zu/foundation/log.h"
+#include "zu/gfw/cameraparameters.h"
+#include "zu/pack/packwriter.h"
+#include "zu/pack/uispec.h"
+#include "zu/sg/node.h"
+#include "zu/zvk/zvk.h"
+
+using zu::amf::zuPostEffectPiece;
+using zu::sg::zuMatrix;
+using zu::sg::zuMatter;
+using zu::sg::zuNode;
+using zu::sg::zuPropertyDescriptor;
+using zu::sg::zuPropertyTable;
+namespace zuPropertyType = zu::sg::zuPropertyType;
+using zu::sg::zuTransformPiece;
+
+namespace zu::gfw {
+
+namespace {
+
+struct V3 {
+  float x, y, z;
+};
+
+V3 v3(const zuVector& v) { return {v.x, v.y, v.z}; }
+V3 sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float length(V3 a) { return std::sqrt(dot(a, a)); }
+V3 scaled(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+V3 normalized(V3 a) {
+  const float l = length(a);
+  return l > 0.0f ? scaled(a, 1.0f / l) : a;
+}
+bool finite(V3 a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+
+// The camera basis of a look-at: forward f, side s and up u. False when the vectors give none.
+bool basis(const zuVector& eye, const zuVector& aim, const zuVector& up, V3* f, V3* s, V3* u) {
+  const V3 e = v3(eye), a = v3(aim), w = v3(up);
+  if (!finite(e) || !finite(a) || !finite(w)) return false;
+  const V3 d = sub(a, e);
+  const float dl = length(d);
+  if (!(dl > 0.0f)) return false;
+  *f = scaled(d, 1.0f / dl);
+  const V3 side = cross(*f, w);
+  const float sl = length(side);
+  // An up vector along the view (or of no length) leaves the side direction undefined.
+  if (!(sl > 1e-6f * std::max(1.0f, length(w)))) return false;
+  *s = scaled(side, 1.0f / sl);
+  *u = cross(*s, *f);
+  return finite(*f) && finite(*s) && finite(*u);
+}
+
+void setRow(zuMatrix& m, int row, V3 v, float w) {
+  m.at(row, 0) = v.x;
+  m.at(row, 1) = v.y;
+  m.at(row, 2) = v.z;
+  m.at(row, 3) = w;
+}
+V3 row3(const zuMatrix& m, int row) { return {m.at(row, 0), m.at(row, 1), m.at(row, 2)}; }
+
+zuPostEffectPiece* firstPostEffect(zuNode* node) { return node ? node->getPiece<zuPostEffectPiece>() : nullptr; }
+
+}  // namespace
+
+uint32_t zuCameraLookAtHash(const zuVector& eye, const zuVector& aim, const zuVector& up) {
+  uint32_t h = zuCrc32(&eye.x, 12, 0);
+  h = zuCrc32(&aim.x, 12, h);
+  return zuCrc32(&up.x, 12, h);
+}
+
+zuCameraPiece::zuCameraPiece() {
+  ensurePropertyTable<zuCameraPiece>();
+  setName(zuInternedString("camera"));
+}
+
+zuCameraPiece::~zuCameraPiece() {
+  aimTarget_.reset();
+  relatedTransform_.reset();
+}
+
+zuGrab<zuCameraPiece> zuCameraPiece::create() { return zuGrab<zuCameraPiece>(new zuCameraPiece()); }
+
+void zuCameraPiece::lookAt(const zuVector& eye, const zuVector& aim, const zuVector& up) {
+  V3 f, s, u;
+  if (!basis(eye, aim, up, &f, &s, &u)) {
+    zuLogWarn("<zuCameraPiece::lookAt()> no camera basis (eye (%g, %g, %g), aim (%g, %g, %g), up (%g, %g, %g)); kept <%s>",
+              eye.x, eye.y, eye.z, aim.x, aim.y, aim.z, up.x, up.y, up.z, path().str());
+    return;
+  }
+  eye_ = eye;
+  aim_ = aim;
+  up_ = up;
+  const uint32_t hash = zuCameraLookAtHash(eye, aim, up);
+  if (lookAtHash_ != 0 && lookAtHash_ == hash) return;
+  lookAtHash_ = hash;
+  zuTransformPiece* transform = getRelatedTransform();
+  if (!transform) return;
+  // The inverse of the view matrix: the camera's axes and its position.
+  zuMatrix m;
+  setRow(m, 0, s, 0);
+  setRow(m, 1, u, 0);
+  setRow(m, 2, scaled(f, -1.0f), 0);
+  setRow(m, 3, v3(eye), 1);
+  transform->setWorldMatrix(m);
+}
+
+void zuCameraPiece::setZNear(float value) {
+  znear_ = value;
+  if (zuPostEffectPiece* fx = firstPostEffect(owner())) {
+    if (zuCameraParameters* p = fx->parameters()) p->cameraNearClip = value;
+  }
+}
+
+void zuCameraPiece::setZFar(float value) {
+  zfar_ = value;
+  if (zuPostEffectPiece* fx = firstPostEffect(owner())) {
+    if (zuCameraParameters* p = fx->parameters()) p->cameraFarClip = value;
+  }
+}
+
+zvkTextureData* zuCameraPiece::captureTarget() const {
+  if (!captureSerial_) return nullptr;
+  // A texture destroyed since it was set is not handed out, even when its address came back.
+  zvkTextureData* live = zvkFindTextureBySerial(captureSerial_);
+  return live == captureTarget_ ? live : nullptr;
+}
+
+void zuCameraPiece::setCaptureTarget(zvkTextureData* texture, bool flag) {
+  captureTarget_ = texture;
+  captureSerial_ = texture ? zvkFindLiveTextureSerial(reinterpret_cast<uintptr_t>(texture)) : 0;
+  captureTargetFlag_ = flag ? 1 : 0;
+}
+
+bool zuCameraPiece::setCaptureTargetAddress(uint64_t address) {
+  if (address == 0) {
+    setCaptureTarget(nullptr, true);
+    return true;
+  }
+  const uint64_t serial = zvkFindLiveTextureSerial(address);
+  if (!serial) {
+    zuLogError("<zuCameraPiece::setCaptureTarget()> 0x%llx is no live texture; refused <%s>",
+               static_cast<unsigned long long>(address), path().str());
+    return false;
+  }
+  captureTarget_ = reinterpret_cast<zvkTextureData*>(static_cast<uintptr_t>(address));
+  captureSerial_ = serial;
+  captureTargetFlag_ = 1;
+  return true;
+}
+
+zuTransformPiece* zuCameraPiece::getRelatedTransform() {
+  if (relatedTransform_ && relatedTransform_->owner() == owner() && owner()) return relatedTransform_.get();
+  relatedTransform_.reset();
+  if (!owner()) return nullptr;
+  relatedTransform_ = zuGrab<zuTransformPiece>(owner()->getPiece<zuTransformPiece>());
+  return relatedTransform_.get();
+}
+
+zuMatrix zuCameraPiece::worldMatrix() {
+  zuTransformPiece* t = getRelatedTransform();
+  return t ? t->worldMatrix() : zuMatrix::identity();
+}
+
+void zuCameraPiece::setAimTargetTransform(zuTransformPiece* target) { aimTarget_ = zuGrab<zuTransformPiece>(target); }
+
+void zuCameraPiece::syncFromTransform() {
+  zuMatrix m = worldMatrix();
+  if (aimTarget_) {
+    const zuMatrix& t = aimTarget_->worldMatrix();
+    const V3 d = normalized(sub(row3(m, 3), row3(t, 3)));
+    const V3 r = normalized(cross({0, 1, 0}, d));
+    // A target straight above or below the camera (or on it) gives no turn: the placement stays.
+    if (length(r) > 0.5f && finite(r) && finite(d)) {
+      const float l0 = std::max(length(row3(m, 0)), FLT_MIN);
+      const float l1 = std::max(length(row3(m, 1)), FLT_MIN);
+      const float l2 = std::max(length(row3(m, 2)), FLT_MIN);
+      setRow(m, 0, scaled(r, l0), m.at(0, 3));
+      setRow(m, 1, scaled(cross(d, r), l1), m.at(1, 3));
+      setRow(m, 2, scaled(d, l2), m.at(2, 3));
+    }
+  }
+  const V3 eye = row3(m, 3);
+  const V3 aim = sub(eye, row3(m, 2));
+  const V3 up = normalized(row3(m, 1));
+  eye_ = {eye.x, eye.y, eye.z, 1};
+  aim_ = {aim.x, aim.y, aim.z, 1};
+  up_ = {up.x, up.y, up.z, 1};
+  lookAtHash_ = zuCameraLookAtHash(eye_, aim_, up_);
+  if (zuPostEffectPiece* fx = firstPostEffect(owner())) {
+    if (zuCameraParameters* p = fx->parameters()) {
+      p->cameraNearClip = znear_;
+      p->cameraFarClip = zfar_;
+    }
+  }
+}
+
+zuMatrix zuCameraPiece::viewMatrix() const {
+  V3 f{0, 0, -1}, s{1, 0, 0}, u{0, 1, 0};
+  // The stored vectors always give a basis: lookAt refuses any that do not, and the defaults do.
+  basis(eye_, aim_, up_, &f, &s, &u);
+  const V3 e = v3(eye_);
+  zuMatrix m;
+  setRow(m, 0, {s.x, u.x, -f.x}, 0);
+  setRow(m, 1, {s.y, u.y, -f.y}, 0);
+  setRow(m, 2, {s.z, u.z, -f.z}, 0);
+  setRow(m, 3, {-dot(s, e), -dot(u, e), dot(f, e)}, 1);
+  return m;
+}
+
+zuMatrix zuCameraPiece::projectionMatrix() const {
+  const float c = std::tan((static_cast<float>(M_PI) - vfov_) * 0.5f);
+  zuMatrix m;
+  for (float& v : m.m) v = 0.0f;
+  m.at(0, 0) = c;
+  m.at(1, 1) = c;
+  m.at(2, 2) = zfar_ / (znear_ - zfar_);
+  m.at(2, 3) = -1.0f;
+  m.at(3, 2) = znear_ * zfar_ / (znear_ - zfar_);
+  return m;
+}
+
+void zuCameraPiece::copyTo(zuCameraPiece* other) const {
+  if (!other) return;
+  other->lookAt(eye_, aim_, up_);
+  other->vfov_ = vfov_;
+  other->setZNear(znear_);
+  other->setZFar(zfar_);
+}
+
+void zuCameraPiece::dump(zuPackWriter& w, int depth) {
+  zuPiece::dump(w, depth);
+  if (depth == 2 && relatedTransform_) {
+    w.setTag(relatedTransform_->getTypeInfo()->key());
+    w.writeKey(zuKey("relatedTransformCache"));
+    w.writeUInt(reinterpret_cast<uintptr_t>(relatedTransform_.get()));
+  }
+  if (aimTarget_) {
+    w.setTag(aimTarget_->getTypeInfo()->key());
+    w.writeKey(zuKey("aimTargetTransform"));
+    w.writeUInt(reinterpret_cast<uintptr_t>(aimTarget_.get()));
+  }
+  w.writeKey(zuKey("eye"));
+  w.writeFloatArray(&eye_.x, 3);
+  w.writeKey(zuKey("aim"));
+  w.writeFloatArray(&aim_.x, 3);
+  w.writeKey(zuKey("upvector"));
+  w.writeFloatArray(&up_.x, 3);
+  w.writeKey(zuKey("lookAtHash"));
+  w.writeUInt(lookAtHash_);
+  w.setTag(zuKey("Radian"));
+  w.writeKey(zuKey("vfov"));
+  w.writeFloat(vfov_);
+  w.writeKey(zuKey("znear"));
+  w.writeFloat(znear_);
+  w.writeKey(zuKey("zfar"));
+  w.writeFloat(zfar_);
+  w.writeKey(zuKey("cullingMask"));
+  w.writeUInt(cullingMask_);
+  if (zvkTextureData* target = captureTarget()) {
+    w.setTag(zuKey("zvkTexture"));
+    w.writeKey(zuKey("captureTarget"));
+    w.writeUInt(reinterpret_cast<uintptr_t>(target));
+  }
+}
+
+// ---- property table ------------------------------------------------------------------------------
+
+namespace {
+
+zuCameraPiece* asCamera(zuMatter* m) { return zuMatter::cast<zuCameraPiece>(m); }
+
+zuPackVar vectorValue(const zuVector& v) {
+  return zuPackVar::fromWriter([&](zuPackWriter& w) { w.writeFloatArray(&v.x, 3); });
+}
+
+// The given numbers replace the leading components; the others keep their current values.
+zuVector vectorFrom(const zuPackVar& value, const zuVector& current) {
+  zuVector v = current;
+  float xyz[3] = {current.x, current.y, current.z};
+  value.copyTo(xyz, 0, 3);
+  v.x = xyz[0];
+  v.y = xyz[1];
+  v.z = xyz[2];
+  return v;
+}
+
+zuPackVar eyeGetter(zuMatter* o, const zuPropertyDescriptor*) {
+  zuCameraPiece* c = asCamera(o);
+  return c ? vectorValue(c->eye()) : zuPackVar();
+}
+void eyeSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
+  if (zuCameraPiece* c = asCamera(o)) c->setEye(vectorFrom(v, c->eye()));
+}
+zuPackVar aimGetter(zuMatter* o, const zuPropertyDescriptor*) {
+  zuCameraPiece* c = asCamera(o);
+  return c ? vectorValue(c->aim()) : zuPackVar();
+}
+void aimSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
+  if (zuCameraPiece* c = asCamera(o)) c->setAim(vectorFrom(v, c->aim()));
+}
+zuPackVar upGetter(zuMatter* o, const zuPropertyDescriptor*) {
+  zuCameraPiece* c = asCamera(o);
+  return c ? vectorValue(c->upVector()) : zuPackVar();
+}
+void upSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
+  if (zuCameraPiece* c = asCamera(o)) c->setUpVector(vectorFrom(v, c->upVector()));
+}
+
+zuPackVar lookAtMethod(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& args) {
+  if (zuCameraPiece* c = asCamera(o)) {
+    zuPackVar it = args.begin();
+    const zuVector eye = vectorFrom(it, c->eye());
+    const zuVector aim = vectorFrom(it.next(), c->aim());
+    const zuVector up = vectorFrom(it.next().next(), c->upVector());
+    c->lookAt(eye, aim, up);
+  }
+  return zuPackVar();
+}
+
+zuPackVar projectionMethod(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& args) {
+  zuCameraPiece* c = asCamera(o);
+  if (!c) return zuPackVar();
+  zuPackVar curs = args.begin();
+  // Only perspective projections exist; another kind is reported and the values still apply. The
+  // value comes from outside (a timeline, a debug request), so this is no hard assertion.
+  if (curs.toInt(0) != 0) zuLogError("<DEBUG_ASSERT> %s", "0 == (curs++).toInt(0)");
+  ++curs;
+  c->setVFov(curs.toFloat(0.0f));
+  ++curs;
+  c->setZNear(curs.toFloat(0.0f));
+  ++curs;
+  c->setZFar(curs.toFloat(0.0f));
+  return zuPackVar();
+}
+
+zuPackVar floatValue(float v) {
+  return zuPackVar::fromWriter([&](zuPackWriter& w) { w.writeFloat(v); });
+}
+
+zuPackVar znearGetter(zuMatter* o, const zuPropertyDescriptor*) {
+  zuCameraPiece* c = asCamera(o);
+  return c ? floatValue(c->znear()) : zuPackVar();
+}
+void znearSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
+  if (zuCameraPiece* c = asCamera(o)) c->setZNear(v.toFloat(1.0f));
+}
+zuPackVar zfarGetter(zuMatter* o, const zuPropertyDescriptor*) {
+  zuCameraPiece* c = asCamera(o);
+  return c ? floatValue(c->zfar()) : zuPackVar();
+}
+void zfarSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
+  if (zuCameraPiece* c = asCamera(o)) c->setZFar(v.toFloat(1.0f));
+}
+zuPackVar vfovGetter(zuMatter* o, const zuPropertyDescriptor*) {
+  zuCameraPiece* c = asCamera(o);
+  return c ? floatValue(c->vfov()) : zuPackVar();
+}
+void vfovSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
+  if (zuCameraPiece* c = asCamera(o)) c->setVFov(v.toFloat(1.0f));
+}
+zuPackVar cullingGetter(zuMatter* o, const zuPropertyDescriptor*) {
+  zuCameraPiece* c = asCamera(o);
+  if (!c) return zuPackVar();
+  const uint32_t mask = c->cullingMask();
+  return zuPackVar::fromWriter([&](zuPackWriter& w) { w.writeUInt(mask); });
+}
+void cullingSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
+  if (zuCameraPiece* c = asCamera(o)) c->setCullingMask(static_cast<uint32_t>(v.toInt(0)));
+}
+
+zuPackVar setCaptureTargetMethod(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& args) {
+  if (zuCameraPiece* c = asCamera(o)) c->setCaptureTargetAddress(args.begin().toUInt(0));
+  return zuPackVar();
+}
+zuPackVar getCaptureTargetMethod(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar&) {
+  zuCameraPiece* c = asCamera(o);
+  if (!c) return zuPackVar();
+  const uint64_t target = reinterpret_cast<uintptr_t>(c->captureTarget());
+  return zuPackVar::fromWriter([&](zuPackWriter& w) { w.writeUInt(target); });
+}
+
+zuPackVar presetGetter(zuMatter* o, const zuPropertyDescriptor*) {
+  zuCameraPiece* c = asCamera(o);
+  zuPostEffectPiece* fx = c ? firstPostEffect(c->owner()) : nullptr;
+  return fx ? fx->getProperty(zuKey("preset")) : zuPackVar();
+}
+void presetSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
+  zuCameraPiece* c = asCamera(o);
+  if (!c || !c->owner()) return;
+  zuPostEffectPiece* fx = firstPostEffect(c->owner());
+  if (!fx) {
+    zuGrab<zuPostEffectPiece> made = zuPostEffectPiece::create();
+    made->setOwner(c->owner(), false);
+    made->parameters()->cameraNearClip = c->znear();
+    made->parameters()->cameraFarClip = c->zfar();
+    fx = made.get();
+  }
+  fx->setProperty(zuKey("preset"), v);
+}
+
+constexpr float kMaxFloat = 3.4028235e+38f;
+
+zuPackVar positionSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::position(-kMaxFloat, kMaxFloat, 0.1f, 3); }
+zuPackVar xyzSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::xyz(-kMaxFloat, kMaxFloat, 0.1f, 1); }
+zuPackVar distanceSpec(zuMatter*, const zuPropertyDescriptor*) {
+  return zuUiSpec::distance(1.1920929e-07f, kMaxFloat, 0.1f, 3, "m");
+}
+zuPackVar angleSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::angle(1.0f, 180.0f, 0.1f, 1); }
+
+zuPropertyDescriptor labelled(zuPropertyDescriptor d, const char* label, zu::sg::zuPropertyUiSpecFn spec) {
+  d.label = zuInternedString(label);
+  d.uiSpec = spec;
+  return d;
+}
+
+zuPropertyDescriptor modifiable(zuPropertyDescriptor d) {
+  d.flags |= zu::sg::zuPropertyFlags::ANIMATABLE;
+  return d;
+}
+
+}  // namespace
+
+void zuCameraPiece::registerProperties(zuPropertyTable* table) {
+  table->add(zuPropertyDescriptor("preset", presetGetter, presetSetter));
+  table->add(zuPropertyDescriptor("projection", projectionMethod));
+  table->add(labelled(zuPropertyDescriptor("eye", eyeGetter, eyeSetter), "位置", positionSpec));
+  table->add(labelled(zuPropertyDescriptor("aim", aimGetter, aimSetter), "注視点", positionSpec));
+  table->add(labelled(zuPropertyDescriptor("upVector", upGetter, upSetter), "上ベクトル", xyzSpec));
+  table->add(zuPropertyDescriptor("lookAt", lookAtMethod));
+  table->add(modifiable(
+      labelled(zuPropertyDescriptor("znear", zuPropertyType::FLOAT, znearGetter, znearSetter), "ニア", distanceSpec)));
+  table->add(modifiable(
+      labelled(zuPropertyDescriptor("zfar", zuPropertyType::FLOAT, zfarGetter, zfarSetter), "ファー", distanceSpec)));
+  zuPropertyDescriptor vfov =
+      modifiable(labelled(zuPropertyDescriptor("vfov", zuPropertyType::FLOAT, vfovGetter, vfovSetter), "視野角", angleSpec));
+  table->add(vfov);
+  if (table->find(zuKey("vfov"))) {
+    vfov.name = zuInternedString("fovy");
+    table->add(vfov);
+  }
+  table->add(modifiable(zuPropertyDescriptor("cullingMask", zuPropertyType::INT, cullingGetter, cullingSetter)));
+  table->add(zuPropertyDescriptor("setCaptureTarget", setCaptureTargetMethod));
+  table->add(zuPropertyDescriptor("setCaptureTargetHandle", setCaptureTargetMethod));
+  table->add(zuPropertyDescriptor("getCaptureTarget", getCaptureTargetMethod));
+}
+
+// ---- camera pieces of a node ---------------------------------------------------------------------
+
+zuCameraPiece* createCameraPieces(zuNode* node, const zuCameraDescription* description) {
+  if (!node) return nullptr;
+  zuGrab<zuCameraPiece> camera = zuCameraPiece::create();
+  camera->setOwner(node, false);
+  if (description) {
+    camera->setVFov(description->vfov);
+    camera->setZNear(description->znear);
+    camera->setZFar(description->zfar);
+    camera->setCullingMask(description->cullingMask);
+    // Aim-target joints arrive with the actor pieces; until then a description names none that
+    // exists.
+    camera->syncFromTransform();
+  }
+  if (!firstPostEffect(node)) {
+    zuGrab<zuPostEffectPiece> fx = zuPostEffectPiece::create();
+    fx->setOwner(node, false);
+    // The block made for this camera takes its clip distances (the camera's own near clip, not
+    // the block's default).
+    fx->parameters()->cameraNearClip = camera->znear();
+    fx->parameters()->cameraFarClip = camera->zfar();
+  }
+  return camera.get();
+}
+
+zuGrab<zuNode> createCameraNode(const char* name) {
+  zuGrab<zuNode> node = zuTransformPiece::createTransformNode();
+  node->setName(zuInternedString(name));
+  if (!createCameraPieces(node.get(), nullptr)) return nullptr;
+  return node;
+}
+
+zuCameraParameters* findCameraParameters(zuCameraPiece* camera) {
+  zuPostEffectPiece* fx = camera ? firstPostEffect(camera->owner()) : nullptr;
+  return fx ? fx->parameters() : nullptr;
+}
+
+}  // namespace zu::gfw

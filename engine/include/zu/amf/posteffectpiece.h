@@ -1,0 +1,80 @@
+#pragma once
+
+// The piece beside a camera on its node that owns the camera's rendering settings (the camera
+// parameter block), and keeps what a loaded preset leaves for the renderer to apply on the render
+// thread: an image-based-lighting texture name and a tone curve. Its low-quality switch makes the
+// renderer turn a fixed set of costly effects off in the block before each frame.
+
+#include <cstdint>
+#include <memory>
+
+#include "zu/foundation/internedstring.h"
+#include "zu/pack/packvar.h"
+#include "zu/sg/piece.h"
+
+namespace zu::gfw {
+struct zuCameraParameters;
+class zuCameraPiece;
+class zuIRenderer;
+class zuIBLSelector;
+}  // namespace zu::gfw
+
+namespace zu::amf {
+
+// Where the per-frame tone-curve update hands a camera's curves: the renderer's tone-curve modifier.
+class zuToneCurveTarget {
+public:
+  virtual ~zuToneCurveTarget() = default;
+  // A curve left by a preset: per channel "red", "green", "blue" a list of points with "cx", "cy".
+  virtual void readToneCurve(const zuPackVar& curve) = 0;
+  virtual void setPointCount(int channel, int32_t count) = 0;
+  virtual void setPoint(int channel, int index, float x, float y) = 0;
+};
+
+class zuPostEffectPiece : public zu::sg::zuMatterTrait<zuPostEffectPiece, zu::sg::zuPiece> {
+public:
+  zuPostEffectPiece();
+  ~zuPostEffectPiece() override;
+  static zuGrab<zuPostEffectPiece> create();
+
+  zu::gfw::zuCameraParameters* parameters() const { return params_.get(); }
+  // The first camera of this piece's node; null without a node.
+  zu::gfw::zuCameraPiece* findCameraPiece() const;
+
+  bool isLowQuality() const { return lowQuality_; }
+  void setLowQuality(bool on) { lowQuality_ = on; }
+  // While low quality is on, switches the costly effects off in the block (the renderer calls it
+  // before each frame). The values stay when the switch goes off again.
+  void applyLowQuality();
+
+  // Left by a preset load for the next frame drawn from this camera.
+  const zuInternedString& pendingIblName() const { return pendingIblName_; }
+  void setPendingIblName(const zuInternedString& name) { pendingIblName_ = name; }
+  const zuPackVar& pendingToneCurve() const { return pendingToneCurve_; }
+  // Keeps its own copy of the value.
+  void setPendingToneCurve(const zuPackVar& curve);
+  // The file name, up to its first ".", of the last preset file loaded into this piece.
+  const zuInternedString& presetName() const { return presetName_; }
+  void setPresetName(const zuInternedString& name) { presetName_ = name; }
+
+  // Resolves a pending image-based-lighting name (the renderer's list, ignoring case; -1 when no
+  // entry matches), then hands the block's index to the renderer's selection.
+  void applyIblSelection(zu::gfw::zuIRenderer* renderer);
+  // The resolving step: drops the pending name and gives the index to select. Without a list the
+  // block's index stays.
+  int32_t resolveIblSelection(zu::gfw::zuIBLSelector* list);
+  // Hands a pending preset curve to the target once, then the block's curves when they changed
+  // (counts limited to the four stored points).
+  void applyToneCurve(zuToneCurveTarget* target);
+
+  static void registerProperties(zu::sg::zuPropertyTable* table);
+
+private:
+  std::unique_ptr<zu::gfw::zuCameraParameters> params_;
+  zuInternedString pendingIblName_;
+  zuPackVar pendingToneCurve_;
+  zuInternedString presetName_;
+  bool lowQuality_ = false;
+};
+
+}  // namespace zu::amf
