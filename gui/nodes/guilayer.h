@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "nutmeg/nmlog.h"
 #include "nutmeg/nmqid.h"
@@ -9,6 +11,7 @@
 namespace mk::gui {
 
 class GuiManager;
+struct GuiElement;
 
 // One loaded layer file: the node trees of a menu's layer, shared through its reference count.
 // Only what the manager's bookkeeping uses exists yet.
@@ -20,6 +23,11 @@ public:
   explicit GuiLayer(const nutmeg::NmQID& id) : id_(id) {}
 
   const nutmeg::NmQID& getId() const { return id_; }
+  // Reads the layer from the root record of its layout file.
+  void load(const GuiElement* /*root*/, bool /*loadOnly*/) {}
+  // Notes a shared component the layer asked for (also when it could not be loaded); the component
+  // manager releases one use per noted name when the layer goes.
+  void addComponentFile(const char* name) { componentFiles.emplace_back(name != nullptr ? name : ""); }
   // Fits the layer again after a screen or orientation change.
   void refit() {}
   // The chips of the layer's image assets go back to their atlases.
@@ -39,6 +47,7 @@ public:
   std::array<float, 3> eye{};
 
   GuiManager* manager = nullptr;
+  std::vector<std::string> componentFiles;
   uint32_t disableWord = 0;
   uint32_t flags = 0;
 
