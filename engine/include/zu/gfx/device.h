@@ -99,6 +99,12 @@ public:
   void beginCommand();
   void endCommand();
 
+  // Writes the texture's first level to the path: ".png" as 8-bit RGBA, ".dds" in the texture's format
+  // (extensions in any case); any other extension is refused with an error line. The recorded work is
+  // submitted first and recording starts again afterwards. False, with an error line and no file left
+  // behind, when nothing was written.
+  bool saveDDSTextureToFile(zuTexture* texture, const char* path);
+
   // Writes a buffer at once; constant buffers take whole updates, rounded up to 16 bytes.
   zvkStatus updateBuffer(zuBuffer* buffer, uint32_t offset, uint32_t size, const void* data);
 

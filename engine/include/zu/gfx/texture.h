@@ -92,6 +92,9 @@ public:
   // tracked by the loader either way.
   bool createFromDDSMemory(zuDevice* device, const void* image, uint32_t size, uint8_t srgb, const char* name);
 
+  // Writes the texture's first level to a ".png" or ".dds" file (the device's saveDDSTextureToFile).
+  bool saveToFile(zuDevice* device, const char* path);
+
   // Takes over the other texture's zvk texture and state; the other no longer owns anything.
   void copyFrom(zuTexture* other);
   // Destroys and re-creates the zvk texture at the new size (contents lost); borrowed textures stay.

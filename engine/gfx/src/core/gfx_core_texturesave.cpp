@@ -1,0 +1,167 @@
+// Textures to image files: the device's save, the save of a copy at a given size, capture names.
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/image_save.h"
+#include "zu/foundation/log.h"
+#include "zu/fs/file.h"
+#include "zu/fs/path.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/texture.h"
+#include "zu/gfx/texturesave.h"
+
+namespace {
+
+constexpr size_t kPathCapacity = 512;
+
+bool isRgba8(zvkFormat f) {
+  return f == zvkFormat::R8G8B8A8_UNORM || f == zvkFormat::R8G8B8A8_SRGB || f == zvkFormat::R8G8B8A8_UINT ||
+         f == zvkFormat::R8G8B8A8_SNORM || f == zvkFormat::R8G8B8A8_SINT;
+}
+bool isBgra8(zvkFormat f) { return f == zvkFormat::B8G8R8A8_UNORM || f == zvkFormat::B8G8R8A8_SRGB; }
+
+// Ends and submits what a context records, so that the GPU work so far is done before a read-back;
+// true when it was recording (and must begin again afterwards).
+bool submitRecording(zuContext* context) {
+  if (!context || !context->work(context->currentIndex()).recording) return false;
+  context->endCommand();
+  context->submit();
+  return true;
+}
+
+bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path, "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+enum class Kind { PNG, DDS };
+
+// The texture's first level, written as the kind asks.
+bool writeTexture(zuTexture* texture, const char* path, Kind kind) {
+  zvkTextureData* native = texture ? texture->getZvkTexture() : nullptr;
+  const zvkTextureDesc* desc = native ? zvkGetTextureDesc(native) : nullptr;
+  if (!desc || desc->extent.width == 0 || desc->extent.height == 0) return false;
+  const uint32_t w = desc->extent.width, h = desc->extent.height;
+  const zvkExtent3D extent{w, h, 1};
+  const uint32_t size = zvkGetFormatDataSize(desc->format, &extent, 1);
+  if (size == 0) return false;
+  std::vector<uint8_t> pixels(size);
+  const zvkTextureSubresource sub{0, 0, 1};
+  const zvkOffset3D origin{0, 0, 0};
+  if (zvkReadTexture(native, &sub, &origin, &extent, size, pixels.data()) != zvkSUCCESS) return false;
+  if (kind == Kind::PNG) {
+    if (!isRgba8(desc->format) && !isBgra8(desc->format)) return false;
+    if (isBgra8(desc->format))
+      for (size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+    return platform::gpu::savePngRgba8(path, w, h, pixels.data(), size_t(w) * 4);
+  }
+  std::vector<uint8_t> image;
+  return zuEncodeDDSImage(image, desc->format, w, h, pixels.data(), size / h) && writeFile(path, image);
+}
+
+}  // namespace
+
+bool zuDevice::saveDDSTextureToFile(zuTexture* texture, const char* path) {
+  if (!path) return false;
+  // Paths are cut to the engine's 511 characters before anything else.
+  char cut[kPathCapacity];
+  std::snprintf(cut, sizeof cut, "%s", path);
+  const char* dot = std::strrchr(cut, '.');
+  const char* extension = dot ? dot : "";
+  Kind kind;
+  if (strcasecmp(extension, ".png") == 0) {
+    kind = Kind::PNG;
+  } else if (strcasecmp(extension, ".dds") == 0) {
+    kind = Kind::DDS;
+  } else {
+    zuLogError("<saveDDSTextureToFile> '%s' is not supported extension.", extension);
+    return false;
+  }
+  zuContext* contexts[2] = {getBackBufferContext(), context()};
+  bool restart[2] = {};
+  for (int i = 0; i < 2; ++i) restart[i] = (i == 0 || contexts[i] != contexts[0]) && submitRecording(contexts[i]);
+
+  char absolute[kPathCapacity];
+  const bool resolved = zuPath::absolute(absolute, cut, sizeof absolute) != nullptr;
+  const bool saved = resolved && writeTexture(texture, absolute, kind);
+  if (!saved) {
+    zuLogError("<saveDDSTextureToFile> save '%s' is failed.", cut);
+    if (resolved) zuFile::remove(absolute);
+  }
+  for (int i = 0; i < 2; ++i)
+    if (restart[i]) contexts[i]->beginCommand(nullptr, 0);
+  return saved;
+}
+
+bool zuTexture::saveToFile(zuDevice* device, const char* path) {
+  return device && device->saveDDSTextureToFile(this, path);
+}
+
+bool saveTextureCopyToFile(zuDevice* device, zuTexture* texture, const char* path, const uint32_t size[2],
+                           zuTextureCopyTask* copyTask) {
+  if (!device || !texture || !texture->getZvkTexture() || !size || size[0] == 0 || size[1] == 0) {
+    zuLogError("<saveDDSTextureToFile> save '%s' is failed.", path ? path : "");
+    return false;
+  }
+  const zvkFormat format = texture->getFormat();
+  zuRenderBuffer copy;
+  copy.create(device, 1, size[0], size[1], size[0], size[1], &format, nullptr, 0, 1, 1, 2, 2, 0, zuSIZE_RULE_SCALED,
+              1.0f, nullptr, 0, false);
+  zuContext* context = device->getBackBufferContext();
+  if (!context) context = device->context();
+  const bool recording = context && context->work(context->currentIndex()).recording;
+  if (context) {
+    if (recording) {
+      context->endCommand();
+      context->submit();
+    }
+    context->beginCommand(nullptr, 0);
+    if (copyTask) {
+      copyTask->setSource(texture);
+      copyTask->setVariant(0);
+      copyTask->setOwnRenderPass(true);
+      copyTask->render(context, copy.framebuffer());
+    } else if (copy.attachment(0)) {
+      zvkTextureCopyRegion region;
+      region.extent = {std::min(size[0], texture->getWidth()), std::min(size[1], texture->getHeight()), 1};
+      const zvkCmdCopyTextureArgs args{zvkCMD_COPY_TEXTURE_ARGS_CODE, texture->getZvkTexture(),
+                                       copy.attachment(0)->getZvkTexture(), 1, &region};
+      zvkCmdCopyTexture(context->getCurrentCommandBuffer(), &args);
+    }
+  }
+  const bool saved = device->saveDDSTextureToFile(copy.attachment(0), path);
+  if (context && !recording) {
+    // The save began a recording of its own again; the caller was not recording.
+    context->endCommand();
+    context->submit();
+  }
+  copy.release();
+  return saved;
+}
+
+int formatCaptureFileName(int32_t viewKind, char* buffer, size_t capacity, const char* folder, int32_t counter,
+                          int32_t subCounter, const char* extension) {
+  static const char* const kNames[35] = {
+      "beauty",      "albedo",        "worldnormal",  "diffuse",     "specular",   "ssao",
+      "depth",       "sss",           "velocity",     "doffield",    "ambient",    "reflection",
+      "tangentspacenormal", "rawdiffuse", "rawspecular", "rawambient", "rawreflection", "ssr",
+      "worldpos",    "refraction",    "lightmap",     "id",          "dlightshadow", "shadow",
+      "staticshadow", nullptr,        "metallic",     "roughness",   "staticao",   "gbuffermask",
+      "parampack",   "alphablend",    "coloronlymask", "sraaedge",   "emissive"};
+  char unnamed[24];
+  const char* name = viewKind >= 0 && viewKind < 35 ? kNames[viewKind] : nullptr;
+  if (!name) {
+    std::snprintf(unnamed, sizeof unnamed, "view%d", viewKind);
+    name = unnamed;
+  }
+  return std::snprintf(buffer, capacity, "%s/%s.%08d%02d%s", folder ? folder : "", name, counter, subCounter,
+                       extension ? extension : "");
+}

@@ -1,0 +1,240 @@
+// Textures to ".png" and ".dds" files: what the files hold, what is refused, the save of a copy at a
+// given size, and capture file names.
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "zu/gfx/texturesave.h"
+
+namespace {
+
+using gfx::testing::GfxDeviceTest;
+using gfx::testing::texture2D;
+
+std::string tempPath(const std::string& name) {
+  return ::testing::TempDir() + "texturesave_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<uint8_t> readBack(zuTexture* texture) {
+  const zvkExtent3D extent{texture->getWidth(), texture->getHeight(), 1};
+  std::vector<uint8_t> bytes(zvkGetFormatDataSize(texture->getFormat(), &extent, 1));
+  const zvkTextureSubresource sub{0, 0, 1};
+  const zvkOffset3D origin{0, 0, 0};
+  EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &origin, &extent, uint32_t(bytes.size()), bytes.data()),
+            zvkSUCCESS);
+  return bytes;
+}
+
+// The PNG's pixels as RGBA bytes (empty when it cannot be read).
+std::vector<uint8_t> pngPixels(const std::string& path, uint32_t& w, uint32_t& h) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  w = image.width;
+  h = image.height;
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
+  return rgba;
+}
+
+class TextureSave : public GfxDeviceTest {
+protected:
+  // A w x h texture whose bytes count up from `first`.
+  zuGrab<zuTexture> counting(zvkFormat format, uint32_t w, uint32_t h, uint8_t first = 1) {
+    const zvkExtent3D extent{w, h, 1};
+    std::vector<uint8_t> bytes(zvkGetFormatDataSize(format, &extent, 1));
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(first + i * 7);
+    if (format == zvkFormat::R16G16B16A16_FLOAT)   // finite halves only
+      for (size_t i = 1; i < bytes.size(); i += 2) bytes[i] &= 0x3B;
+    const zuTextureInitData init{bytes.data(), uint32_t(bytes.size() / h), 0};
+    return device_->createTexture2D(texture2D(w, h, format, zuBindFlags::SHADER_RESOURCE | zuBindFlags::RENDER_TARGET),
+                                    &init);
+  }
+};
+
+TEST_F(TextureSave, DdsFilesReadBackAsTheTexture) {
+  for (zvkFormat format : {zvkFormat::R8G8B8A8_UNORM, zvkFormat::B8G8R8A8_UNORM, zvkFormat::R16G16B16A16_FLOAT,
+                           zvkFormat::R32_FLOAT, zvkFormat::R8_UNORM, zvkFormat::R32_UINT}) {
+    SCOPED_TRACE(zvkGetFormatName(format));
+    zuGrab<zuTexture> texture = counting(format, 5, 3);
+    ASSERT_TRUE(texture && texture->getZvkTexture());
+    const std::string path = tempPath("round.DDS");
+    ASSERT_TRUE(texture->saveToFile(device_, path.c_str()));
+    const std::vector<uint8_t> file = fileBytes(path);
+    zuTexture loaded;
+    ASSERT_TRUE(loaded.createFromDDSMemory(device_, file.data(), uint32_t(file.size()), 0, "loaded"));
+    EXPECT_EQ(loaded.getFormat(), format);
+    EXPECT_EQ(loaded.getWidth(), 5u);
+    EXPECT_EQ(loaded.getHeight(), 3u);
+    EXPECT_EQ(readBack(&loaded), readBack(texture.get()));
+    loaded.releaseNative();
+    std::remove(path.c_str());
+  }
+}
+
+TEST_F(TextureSave, PngFilesHoldRgbaWhateverTheByteOrder) {
+  for (zvkFormat format : {zvkFormat::R8G8B8A8_UNORM, zvkFormat::B8G8R8A8_UNORM}) {
+    SCOPED_TRACE(zvkGetFormatName(format));
+    zuGrab<zuTexture> texture = counting(format, 4, 2);
+    const std::string path = tempPath("shot.PNG");
+    ASSERT_TRUE(device_->saveDDSTextureToFile(texture.get(), path.c_str()));
+    uint32_t w = 0, h = 0;
+    const std::vector<uint8_t> png = pngPixels(path, w, h);
+    EXPECT_EQ(w, 4u);
+    EXPECT_EQ(h, 2u);
+    std::vector<uint8_t> rgba = readBack(texture.get());
+    if (format == zvkFormat::B8G8R8A8_UNORM)
+      for (size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+    EXPECT_EQ(png, rgba);
+    std::remove(path.c_str());
+  }
+}
+
+// Refused saves write nothing; a failed save leaves no file behind, not even one that was there.
+TEST_F(TextureSave, RefusedAndFailedSavesLeaveNoFile) {
+  zuGrab<zuTexture> rgba = counting(zvkFormat::R8G8B8A8_UNORM, 2, 2);
+  zuGrab<zuTexture> floats = counting(zvkFormat::R32_FLOAT, 2, 2);
+  struct Case {
+    std::string path;
+    zuTexture* texture;
+    std::string line;
+  };
+  const std::string floatPng = tempPath("floats.png"), none = tempPath("none.dds"),
+                    unwritable = tempPath("missing") + "/shot.png";
+  for (const Case& c : {Case{tempPath("a.jpg"), rgba.get(), "<saveDDSTextureToFile> '.jpg' is not supported extension."},
+                        {tempPath("a.b/c"), rgba.get(), "<saveDDSTextureToFile> '.b/c' is not supported extension."},
+                        {tempPath("noextension"), rgba.get(), "<saveDDSTextureToFile> '' is not supported extension."},
+                        {floatPng, floats.get(), "<saveDDSTextureToFile> save '" + floatPng + "' is failed."},
+                        {none, nullptr, "<saveDDSTextureToFile> save '" + none + "' is failed."},
+                        {unwritable, rgba.get(), "<saveDDSTextureToFile> save '" + unwritable + "' is failed."}}) {
+    SCOPED_TRACE(c.path);
+    const bool stale = c.line.find("is failed") != std::string::npos;
+    if (stale) std::ofstream(c.path) << "stale";
+    CapturedLog log;
+    EXPECT_FALSE(device_->saveDDSTextureToFile(c.texture, c.path.c_str()));
+    EXPECT_EQ(log.count(zuLOG_ERROR, c.line), 1);
+    EXPECT_FALSE(std::filesystem::exists(c.path));
+  }
+}
+
+// A path is cut to 511 characters before anything else: here the cut leaves a ".png" name.
+TEST_F(TextureSave, LongPathsAreCutTo511Characters) {
+  zuGrab<zuTexture> texture = counting(zvkFormat::R8G8B8A8_UNORM, 2, 2);
+  std::string folder = tempPath("long");
+  while (folder.size() < 400) folder += "/" + std::string(60, 'd');
+  std::filesystem::create_directories(folder);
+  const std::string kept = folder + "/" + std::string(511 - folder.size() - 5, 'f') + ".png";
+  ASSERT_EQ(kept.size(), 511u);
+  ASSERT_TRUE(device_->saveDDSTextureToFile(texture.get(), (kept + std::string(89, 'z')).c_str()));
+  uint32_t w = 0, h = 0;
+  EXPECT_EQ(pngPixels(kept, w, h), readBack(texture.get()));
+  std::filesystem::remove_all(tempPath("long"));
+}
+
+// The save submits what was recorded before it, and the frame goes on recording afterwards.
+TEST_F(TextureSave, RecordedWorkReachesTheFileAndRecordingGoesOn) {
+  zuGrab<zuTexture> texture = counting(zvkFormat::R8G8B8A8_UNORM, 2, 2);
+  zuContext* context = device_->getBackBufferContext();
+  ASSERT_NE(context, nullptr);
+  context->beginCommand(nullptr, 0);
+  zvkClearValue red{};
+  red.color[0] = 1.0f;
+  red.color[3] = 1.0f;
+  context->clearTexture(texture.get(), red, {0, 1, 0, 1});
+  const std::string path = tempPath("recorded.png");
+  ASSERT_TRUE(device_->saveDDSTextureToFile(texture.get(), path.c_str()));
+  EXPECT_TRUE(context->work(context->currentIndex()).recording);
+  context->endCommand();
+  EXPECT_EQ(context->submit(), zvkSUCCESS);
+  uint32_t w = 0, h = 0;
+  EXPECT_EQ(pngPixels(path, w, h), std::vector<uint8_t>({255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}));
+  std::remove(path.c_str());
+}
+
+// Fills the target with one colour, as a copy task draws over the whole target.
+class FillingCopyTask final : public zuTextureCopyTask {
+public:
+  void setSource(zuTexture* texture) override { source = texture; }
+  void setVariant(uint32_t v) override { variant = int(v); }
+  void setOwnRenderPass(bool own) override { ownRenderPass = own; }
+  void render(zuContext* context, zuFramebuffer* target) override {
+    zuTexture* colour = target && target->renderTargetGroup() ? target->renderTargetGroup()->colorAttachment(0) : nullptr;
+    if (colour) {
+      targetSize = {colour->getWidth(), colour->getHeight()};
+      zvkClearValue green{};
+      green.color[1] = 1.0f;
+      green.color[3] = 1.0f;
+      context->clearTexture(colour, green, {0, 1, 0, 1});
+    }
+  }
+  zuTexture* source = nullptr;
+  int variant = -1;
+  bool ownRenderPass = false;
+  std::pair<uint32_t, uint32_t> targetSize;
+};
+
+TEST_F(TextureSave, CopiesAreSavedAtTheGivenSize) {
+  zuGrab<zuTexture> texture = counting(zvkFormat::R8G8B8A8_UNORM, 4, 3);
+  const uint32_t size[2] = {2, 2};
+  const std::string plain = tempPath("plain.png");
+  ASSERT_TRUE(saveTextureCopyToFile(device_, texture.get(), plain.c_str(), size, nullptr));
+  uint32_t w = 0, h = 0;
+  const std::vector<uint8_t> png = pngPixels(plain, w, h);
+  EXPECT_EQ(w, 2u);
+  EXPECT_EQ(h, 2u);
+  const std::vector<uint8_t> all = readBack(texture.get());
+  std::vector<uint8_t> topLeft(all.begin(), all.begin() + 8);
+  topLeft.insert(topLeft.end(), all.begin() + 16, all.begin() + 24);
+  EXPECT_EQ(png, topLeft);
+
+  FillingCopyTask task;
+  const std::string copied = tempPath("copied.png");
+  const uint32_t wide[2] = {6, 1};
+  ASSERT_TRUE(saveTextureCopyToFile(device_, texture.get(), copied.c_str(), wide, &task));
+  EXPECT_EQ(task.source, texture.get());
+  EXPECT_EQ(task.variant, 0);
+  EXPECT_TRUE(task.ownRenderPass);
+  EXPECT_EQ(task.targetSize, std::make_pair(6u, 1u));
+  const std::vector<uint8_t> green = pngPixels(copied, w, h);
+  EXPECT_EQ(green.size(), 24u);
+  for (size_t i = 0; i < green.size(); i += 4) EXPECT_EQ(green[i + 1], 255) << i;
+  std::remove(plain.c_str());
+  std::remove(copied.c_str());
+}
+
+TEST(CaptureFileName, KindNamesCountersAndExtension) {
+  struct Case {
+    int32_t kind, counter, sub;
+    const char* folder;
+    const char* extension;
+    const char* name;
+  };
+  for (const Case& c : {Case{1, 12, 3, "out", ".dds", "out/albedo.0000001203.dds"},
+                        {0, 0, 0, "caps", ".png", "caps/beauty.0000000000.png"},
+                        {34, 99999999, 99, "a/b", ".dds", "a/b/emissive.9999999999.dds"},
+                        {25, 1, 0, "out", ".dds", "out/view25.0000000100.dds"},
+                        {35, 1, 0, "out", ".dds", "out/view35.0000000100.dds"}}) {
+    char buffer[512];
+    const int length = formatCaptureFileName(c.kind, buffer, sizeof buffer, c.folder, c.counter, c.sub, c.extension);
+    EXPECT_EQ(std::string(buffer), c.name);
+    EXPECT_EQ(length, int(std::strlen(c.name)));
+  }
+  char small[8];
+  EXPECT_EQ(formatCaptureFileName(1, small, sizeof small, "out", 12, 3, ".dds"), 25);   // as snprintf counts
+  EXPECT_EQ(std::string(small), "out/alb");
+}
+
+}  // namespace
