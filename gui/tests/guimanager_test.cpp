@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,10 +11,12 @@
 #include "core/guiclock_testing.h"
 #include "core/guicursor.h"
 #include "core/guidebugtext.h"
+#include "core/guifontholder.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
 #include "input/guitouchmanager.h"
 #include "menu/guimenu.h"
+#include "memory_file_access.h"
 #include "nmlog_capture.h"
 
 namespace mk::gui {
@@ -420,6 +424,59 @@ TEST_F(GuiManagerTest, ResetEmptiesEveryList) {
   EXPECT_NE(manager->getComponentManager(), nullptr);
   manager->unloadNonResidentMenus();  // nothing resident: the same as a reset
   EXPECT_EQ(manager->activeMenus().count, 0);
+}
+
+
+std::string fileBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Own-font mode registers the faces of its table from the data root's font folder; a missing face is
+// logged and left out. The font library outlives terminate in that mode only.
+TEST_F(GuiManagerTest, OwnFontModeRegistersTheFacesOfItsTable) {
+  testing::MemoryAccess access;
+  access.files["/data/font/ipagp.ttf"] = fileBytes("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf");
+  access.files["/data/font/ipag.ttf"] = fileBytes("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
+  ASSERT_GT(access.files["/data/font/ipag.ttf"].size(), 1000u) << "fonts-ipafont-gothic is missing";
+  system->setFileAccess(&access);
+  GuiFontManager* fonts = manager->getFontHolder()->fontManager;
+  manager->setOwnFontMode(1);
+  EXPECT_EQ(fonts->ownFontMode, 1);
+  {
+    LogAll log;
+    manager->initialize("/data", 1280, 720);
+    EXPECT_EQ(nutmeg::testing::countLines(300, "/data/font/ipamp.ttf"), 1);
+  }
+  EXPECT_EQ(manager->getRootPath(), "/data");
+  EXPECT_NE(fonts->library, nullptr);
+  EXPECT_TRUE(fonts->hasFont(NmQID("Common")));
+  EXPECT_TRUE(fonts->hasFont(NmQID("Gothic")));
+  EXPECT_FALSE(fonts->hasFont(NmQID("Mincho")));
+  manager->removeFont(NmQID("Gothic"));
+  EXPECT_FALSE(fonts->hasFont(NmQID("Gothic")));
+  manager->terminate();
+  EXPECT_FALSE(fonts->hasFont(NmQID("Common")));
+  EXPECT_NE(fonts->library, nullptr);
+  manager->setOwnFontMode(0);
+  manager->terminate();
+  EXPECT_EQ(fonts->library, nullptr);
+  system->setFileAccess(nullptr);
+}
+
+TEST_F(GuiManagerTest, FontSettingsReachTheFontManager) {
+  GuiFontManager* fonts = manager->getFontHolder()->fontManager;
+  manager->setFontOptionA(1);
+  manager->setFontOptionB(1);
+  manager->setHashLongIds(1);
+  manager->setFontScale(NmQID("Common"), 1.25f);
+  manager->setFontScale(NmQID("Common"), 2.0f);  // the first value stays
+  EXPECT_EQ(fonts->whiteGlyphs, 1);
+  EXPECT_EQ(fonts->bufferWarning, 1);
+  EXPECT_EQ(fonts->hashLongIds, 1);
+  EXPECT_FLOAT_EQ(fonts->lineSpacing.at(NmQID("Common")), 1.25f);
+  // Without a font the text texture is empty.
+  EXPECT_EQ(manager->createTextTexture(NmQID("Common"), "text", 24, 0).get(), nullptr);
 }
 
 }  // namespace
