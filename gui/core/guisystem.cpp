@@ -5,8 +5,9 @@
 #include "core/guicursor.h"
 #include "core/guidebugtext.h"
 #include "core/guifile.h"
-#include "core/guimanager.h"
 #include "core/guibuiltinids.h"
+#include "core/guimanager.h"
+#include "core/guisystem_testing.h"
 #include "input/guicollisionmanager.h"
 #include "input/guifocusmanager.h"
 #include "input/guitouchmanager.h"
@@ -19,6 +20,13 @@ namespace {
 GuiSystem* system_s = nullptr;
 GuiObjectFactory* factory_s = nullptr;
 }  // namespace
+
+namespace testing {
+void setGuiObjectFactory(GuiObjectFactory* factory) {
+  delete factory_s;
+  factory_s = factory;
+}
+}  // namespace testing
 
 IGuiSystem::~IGuiSystem() { system_s = nullptr; }
 

@@ -14,8 +14,12 @@
 #include "core/guifontholder.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
+#include "core/guisystem_testing.h"
 #include "input/guitouchmanager.h"
+#include "menu/guilayerdefinition.h"
 #include "menu/guimenu.h"
+#include "nodes/guilayer.h"
+#include "nodes/guiobjectfactory.h"
 #include "memory_file_access.h"
 #include "nmlog_capture.h"
 
@@ -27,6 +31,9 @@ using nutmeg::NmRefCounted;
 
 class RecordingBehavior final : public IGuiBehavior {
 public:
+  void onLoadedMenu(GuiMenu* menu) override { calls.push_back(std::string("loaded ") + menu->getId().text); }
+  void onMenuSetup(GuiMenu* menu) override { calls.push_back(std::string("setup ") + menu->getId().text); }
+  void onMenuUnloaded(const NmQID& id) override { calls.push_back(std::string("unloaded ") + id.text); }
   void onMenuUpdateStart(GuiMenu* menu) override { calls.push_back(std::string("update ") + menu->getId().text); }
   void onUnhandledBack() override { calls.push_back("back"); }
   std::vector<std::string> calls;
@@ -477,6 +484,101 @@ TEST_F(GuiManagerTest, FontSettingsReachTheFontManager) {
   EXPECT_FLOAT_EQ(fonts->lineSpacing.at(NmQID("Common")), 1.25f);
   // Without a font the text texture is empty.
   EXPECT_EQ(manager->createTextTexture(NmQID("Common"), "text", 24, 0).get(), nullptr);
+}
+
+
+// Makes plain menus, as the node factory will.
+class MenuFactory final : public GuiObjectFactory {
+public:
+  GuiMenu* createMenu(const NmQID& id) override { return new GuiMenu(id); }
+};
+
+class GuiManagerMenuTest : public GuiManagerTest {
+protected:
+  GuiManagerMenuTest() {
+    testing::setGuiObjectFactory(new MenuFactory);
+    manager->setBehavior(&behavior);
+    manager->setRootPath("/data/gui");
+    system->setLayerPathLoading(1);
+  }
+
+  GuiMenu* loadFromLayer(const char* id, const char* layerPath) {
+    return manager->loadMenuFromLayerPath(NmQID(id), layerPath);
+  }
+
+  RecordingBehavior behavior;
+};
+
+// A menu made for one layer file is registered, set up with that layer's definition for the screen's
+// orientation, and told to the behaviour; unloading it takes it out of every list.
+TEST_F(GuiManagerMenuTest, MenuFromALayerFileIsRegisteredAndUnloaded) {
+  GuiMenu* menu = loadFromLayer("wide", "/data/gui/layers/shop/top.gut");
+  ASSERT_NE(menu, nullptr);
+  NmRefCounted<GuiMenu> hold(menu);
+  EXPECT_EQ(behavior.calls, (std::vector<std::string>{"setup wide", "loaded wide"}));
+  EXPECT_TRUE(menu->isRegistered());
+  EXPECT_EQ(menu->manager, manager);
+  ASSERT_NE(menu->landscapeDefinition, nullptr);
+  EXPECT_EQ(menu->portraitDefinition, nullptr);
+  EXPECT_EQ(menu->currentDefinition, menu->landscapeDefinition);
+  EXPECT_EQ(menu->landscapeDefinition->name, "top.gut");
+  EXPECT_EQ(menu->landscapeDefinition->folder, "/shop");
+  EXPECT_EQ(manager->findMenu(NmQID("wide")), menu);
+
+  manager->setScreenRect(720, 1280, 0, 0);
+  GuiMenu* tall = loadFromLayer("tall", "/data/gui/layers/top.gut");
+  ASSERT_NE(tall, nullptr);
+  EXPECT_EQ(tall->landscapeDefinition, nullptr);
+  ASSERT_NE(tall->portraitDefinition, nullptr);
+  EXPECT_EQ(tall->currentDefinition, tall->portraitDefinition);
+  EXPECT_EQ(manager->menus().size(), 2u);
+
+  manager->queueActive(menu);
+  manager->update(0.0);
+  manager->queueDeactive(menu);
+  manager->queueActive(menu);
+  behavior.calls.clear();
+  manager->unloadMenu(NmQID("wide"));
+  EXPECT_EQ(behavior.calls, (std::vector<std::string>{"unloaded wide"}));
+  EXPECT_FALSE(menu->isRegistered());
+  EXPECT_EQ(manager->findMenu(NmQID("wide")), nullptr);
+  EXPECT_EQ(manager->activeMenus().count, 0);
+  EXPECT_EQ(manager->activeQueue().count, 0);
+  EXPECT_EQ(manager->deactiveQueue().count, 0);
+  EXPECT_EQ(hold->refCount(), 1u);  // the manager let go of it
+
+  behavior.calls.clear();
+  manager->unloadMenu(NmQID("wide"));  // no longer loaded: nothing
+  EXPECT_TRUE(behavior.calls.empty());
+  NmRefCounted<GuiMenu> holdTall(tall);
+  manager->unloadNonResidentMenus();  // none is resident: everything goes
+  EXPECT_TRUE(manager->menus().empty());
+  EXPECT_EQ(holdTall->refCount(), 1u);
+}
+
+// Disabling the other menus marks the layers of every loaded menu but the named and the resident ones.
+TEST_F(GuiManagerMenuTest, OtherMenusAreDisabledAndEnabledAgain) {
+  std::vector<NmRefCounted<GuiLayer>> layers;
+  for (const char* id : {"named", "other", "resident"}) {
+    GuiMenu* menu = loadFromLayer(id, (std::string("/data/gui/layers/") + id + ".gut").c_str());
+    ASSERT_NE(menu, nullptr);
+    layers.emplace_back(new GuiLayer(NmQID(id)));
+    menu->landscapeDefinition->layer = layers.back().get();
+  }
+  manager->findMenu(NmQID("resident"))->resident = 1;
+  const struct {
+    uint8_t enable, hideBit;
+    uint32_t otherWord;
+  } rows[] = {{0, 1, 0x80}, {0, 0, 0x82}, {1, 1, 0x02}, {1, 0, 0x00}};
+  for (const auto& row : rows) {
+    manager->setOtherMenusEnabled(NmQID("named"), row.enable, row.hideBit);
+    EXPECT_EQ(layers[1]->disableWord, row.otherWord);
+    EXPECT_EQ(layers[0]->disableWord, 0u);
+    EXPECT_EQ(layers[2]->disableWord, 0u);
+  }
+  manager->setOtherMenusEnabled(NmQID("absent"), 0, 1);  // an id not loaded disables every other menu
+  EXPECT_EQ(layers[0]->disableWord, 0x80u);
+  EXPECT_EQ(layers[1]->disableWord, 0x80u);
 }
 
 }  // namespace
