@@ -13,6 +13,7 @@
 #include "core/guidebugtext.h"
 #include "core/guifile.h"
 #include "core/guifontholder.h"
+#include "core/guiid.h"
 #include "core/guitext.h"
 #include "input/guicollisionmanager.h"
 #include "input/guitouchmanager.h"
@@ -34,11 +35,6 @@ namespace {
 
 constexpr int32_t kBackKey = 256;
 constexpr uint32_t kPadBack = 0x40;
-
-bool endsWith(const std::string& text, const char* suffix) {
-  const size_t length = std::strlen(suffix);
-  return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
-}
 
 template <typename T>
 void eraseId(std::vector<T>& list, const T& value) {
@@ -175,21 +171,10 @@ void GuiManager::terminate() {
 
 // ---- ids ----
 
-NmQID GuiManager::makeId(const char* name) const {
-  if (name == nullptr) return NmQID();
-  if (hashLongIds_ != 0 && std::strlen(name) > 15) return NmQID::fromHash(name);
-  return NmQID(name);
-}
+NmQID GuiManager::makeId(const char* name) const { return guiMakeId(name, hashLongIds_ != 0); }
 
 NmQID GuiManager::makeLayerId(const char* name) const {
-  std::string stem = name != nullptr ? name : "";
-  for (const char* suffix : {".gut", ".gutb", ".xml"}) {
-    if (endsWith(stem, suffix)) {
-      stem.resize(stem.size() - std::strlen(suffix));
-      break;
-    }
-  }
-  return makeId(stem.c_str());
+  return makeId(guiStripLayoutExtension(name != nullptr ? name : "").c_str());
 }
 
 // ---- menus and layers ----

@@ -481,7 +481,7 @@ TEST_F(GuiManagerTest, FontSettingsReachTheFontManager) {
   EXPECT_EQ(fonts->whiteGlyphs, 1);
   EXPECT_EQ(fonts->bufferWarning, 1);
   EXPECT_EQ(fonts->hashLongIds, 1);
-  EXPECT_FLOAT_EQ(fonts->lineSpacing.at(NmQID("Common")), 1.25f);
+  EXPECT_FLOAT_EQ(fonts->lineSpacings.at(NmQID("Common")), 1.25f);
   // Without a font the text texture is empty.
   EXPECT_EQ(manager->createTextTexture(NmQID("Common"), "text", 24, 0).get(), nullptr);
 }
