@@ -41,6 +41,13 @@ void eraseId(std::vector<T>& list, const T& value) {
   list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 
+// Whether the path lies below the folder: the folder's text followed by a separator or the end.
+bool isBelow(const char* path, const std::string& folder) {
+  if (std::strncmp(path, folder.c_str(), folder.size()) != 0) return false;
+  const char next = path[folder.size()];
+  return folder.empty() || folder.back() == '/' || next == '\0' || next == '/' || next == '\\';
+}
+
 bool containsId(const std::vector<NmQID>& list, const NmQID& id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }
@@ -207,9 +214,10 @@ void GuiManager::registerMenu(GuiMenu* menu, bool loadOnly) {
 
 GuiMenu* GuiManager::loadMenuFromLayerPath(const NmQID& id, const char* path) {
   if (layerPathLoading_ == 0 || path == nullptr) return nullptr;
-  // Only a path that begins with the data root is below it; any other path names nothing.
+  // Only a path that begins with the data root as a whole folder is below it; any other path names
+  // nothing.
   std::string relative;
-  if (std::strncmp(path, dataRoot_.c_str(), dataRoot_.size()) == 0) relative = path + dataRoot_.size();
+  if (isBelow(path, dataRoot_)) relative = path + dataRoot_.size();
   if (relative.find("layers/") != std::string::npos || relative.find("layers\\") != std::string::npos)
     relative.erase(0, std::min<size_t>(7, relative.size()));
   GuiFileLayer::access()->normalizePath(relative.data());
@@ -421,8 +429,7 @@ void GuiManager::update(double seconds) {
     }
     menu->activate();
   }
-  std::stable_sort(active_.items.data(), active_.items.data() + active_.count,
-                   [](const GuiMenu* a, const GuiMenu* b) { return a->priority < b->priority; });
+  sortActiveMenus();
   activeQueue_.clear();
 
   focusManager_->postUpdate();
@@ -589,9 +596,53 @@ void GuiManager::clearDebugText() {
   if (debugText_) debugText_->clear();
 }
 
-void GuiManager::dump() {}
+void GuiManager::dump() {
+  using nutmeg::NmLogInfo;
+  NmLogInfo("-- start gui dump --");
+  if (nutmeg::NmOsMemorySpace::current() != nullptr)
+    NmLogInfo("memory(nutmeg) : %d %lld", nutmeg::NmOsMemorySpace::blockCount(),
+              static_cast<long long>(nutmeg::NmOsMemorySpace::byteCount()));
+  NmLogInfo("layer count %d", int32_t(layers_.size()));
+  for (size_t i = 0; i < layers_.size(); ++i) NmLogInfo(" layer[%d] : %s", int32_t(i), layers_[i]->getId().text);
+  NmLogInfo("resident layer count %d", int32_t(residentLayers_.size()));
+  for (size_t i = 0; i < residentLayers_.size(); ++i) NmLogInfo(" layer[%d] : %s", int32_t(i), residentLayers_[i].text);
+  NmLogInfo("menu count %d", int32_t(menus_.size()));
+  for (size_t i = 0; i < menus_.size(); ++i)
+    NmLogInfo(" menu[%d] : %s %d", int32_t(i), menus_[i]->getId().text, int32_t(menus_[i]->resident));
+  NmLogInfo("resident menu count %d", int32_t(residentMenus_.size()));
+  for (size_t i = 0; i < residentMenus_.size(); ++i) NmLogInfo(" menu[%d] : %s", int32_t(i), residentMenus_[i].text);
+  const auto queue = [](const GuiMenuQueue& menus, const char* countFormat, const char* entryFormat) {
+    NmLogInfo(countFormat, menus.count);
+    for (int32_t i = 0; i < menus.count; ++i) NmLogInfo(entryFormat, i, menus.items[size_t(i)]->getId().text);
+  };
+  queue(active_, "active menu count %d", " active menu[%d] : %s");
+  queue(deactiveQueue_, "deactive queue count %d", " deactive queue[%d] : %s");
+  if (keepQueue_.count > 0) queue(keepQueue_, "keep queue count %d", " keep queue[%d] : %s");
+  if (activeQueue_.count > 0) queue(activeQueue_, "active queue count %d", " active queue[%d] : %s");
+  if (componentManager_) componentManager_->dump();
+  NmLogInfo("transition queue count %d", transitionManager_->queueCount());
+  NmLogInfo("transition list count %d", transitionManager_->listCount());
+  NmLogInfo("collision count %d", collisionManager_->nodeCount());
+  NmLogInfo("focus collision count[system] %d", int32_t(focusManager_->systemCandidates.size()));
+  NmLogInfo("focus collision count[user] %d", int32_t(focusManager_->userCandidates.size()));
+  NmLogInfo("focus stack count %d", int32_t(focusManager_->focusStack.size()));
+  NmLogInfo("focus widget count %d", int32_t(focusManager_->widgetStack.size()));
+  textureManager_->dump();
+  NmLogInfo("-- end gui dump --");
+}
 
-void GuiManager::logActiveMenus() {}
+void GuiManager::sortActiveMenus() {
+  std::stable_sort(active_.items.data(), active_.items.data() + active_.count,
+                   [](const GuiMenu* a, const GuiMenu* b) { return a->priority < b->priority; });
+}
+
+void GuiManager::logActiveMenus() {
+  sortActiveMenus();
+  static constexpr const char* kRule = "------------------------------------";
+  nutmeg::NmLogInfo("%s", kRule);
+  for (GuiMenu* menu : active_) nutmeg::NmLogInfo("name : %s, priority: %d", menu->getId().text, menu->getPriority());
+  nutmeg::NmLogInfo("%s", kRule);
+}
 
 // ---- input and focus ----
 

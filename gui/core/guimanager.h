@@ -420,6 +420,8 @@ private:
   GuiMenu* loadMenuNamed(const char* name, const char* logFormat, bool resident, bool loadOnly);
   void registerMenu(GuiMenu* menu, bool loadOnly);
   void removeFromQueues(const GuiMenu* menu);
+  // By priority, ascending; equal priorities keep their order.
+  void sortActiveMenus();
   void releaseMenusAndLayers();
   void replaceComponentManager();
   void fillColorMatrices();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -320,7 +321,7 @@ TEST_F(GuiManagerTest, LayerPathIsMadeRelativeOnlyBelowTheDataRoot) {
       {"/data/gui/top.gut", "top.gut"},
       // The root inside another path, or a path that only shares its start, is not below it.
       {"/mirror/data/gui/layers/top.gut", ""},
-      {"/data/guide/layers/top.gut", "top.gut"},
+      {"/data/guide/layers/top.gut", ""},
       {"top.gut", ""},
   };
   for (const auto& row : rows) {
@@ -433,6 +434,29 @@ TEST_F(GuiManagerTest, ResetEmptiesEveryList) {
   EXPECT_EQ(manager->activeMenus().count, 0);
 }
 
+
+TEST_F(GuiManagerTest, DumpListsTheBookkeeping) {
+  const auto dumped = [&] {
+    LogAll log;
+    manager->dump();
+    std::vector<std::string> lines;
+    for (const auto& [level, line] : nutmeg::testing::capturedLines())
+      if (level == 200 && line.rfind("memory(nutmeg)", 0) != 0) lines.push_back(line.substr(0, line.find('\n')));
+    return lines;
+  };
+  EXPECT_EQ(dumped(), (std::vector<std::string>{
+                          "-- start gui dump --", "layer count 0", "resident layer count 0", "menu count 0",
+                          "resident menu count 0", "active menu count 0", "deactive queue count 0",
+                          "transition queue count 0", "transition list count 0", "collision count 0",
+                          "focus collision count[system] 0", "focus collision count[user] 0", "focus stack count 0",
+                          "focus widget count 0", "-- end gui dump --"}));
+  manager->queueActive(makeMenu("first"));
+  const std::vector<std::string> lines = dumped();
+  const auto has = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+  EXPECT_TRUE(has("active queue count 1"));
+  EXPECT_TRUE(has(" active queue[0] : first"));
+  EXPECT_FALSE(has("keep queue count 0"));
+}
 
 std::string fileBytes(const char* path) {
   std::ifstream in(path, std::ios::binary);
