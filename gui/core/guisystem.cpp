@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/guicursor.h"
+#include "core/guicursorbracket.h"
 #include "core/guidebugtext.h"
 #include "core/guifile.h"
 #include "core/guibuiltinids.h"
@@ -106,9 +107,8 @@ void GuiSystem::present() {
   if (managers_.empty()) return;
   for (size_t i = 0; i + 1 < managers_.size(); ++i) {
     GuiManager* manager = managers_[i];
-    // The cursor draws itself in its own bracket.
     if (manager->isCursorEnabled() && manager->getCursor() && !manager->getFocusManager()->isSuspended())
-      manager->getCursor()->draw();
+      GuiCursorDrawBracket::drawCursor(*manager->getCursor());
     if (GuiDebugText* text = manager->getDebugText()) text->draw();
   }
   managers_.back()->present(presentBars_, presentColor_[0], presentColor_[1], presentColor_[2], presentColor_[3]);

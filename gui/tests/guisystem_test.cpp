@@ -155,21 +155,33 @@ TEST_F(GuiSystemTest, CursorIsHandedToEveryManagerAndTakenBack) {
   EXPECT_EQ(cursor.use_count(), 1);
 }
 
-TEST_F(GuiSystemTest, EveryManagerButTheLastDrawsItsCursorAtPresent) {
+// At present every manager but the last draws its cursor and the last runs its own present step, which
+// draws its cursor too (here all share one cursor).
+TEST_F(GuiSystemTest, PresentDrawsTheCursorOfEveryManager) {
   auto cursor = std::make_shared<RecordingCursor>();
   system->setCursor(1, cursor);
   GuiManager* first = system->createManager();
+  system->present();
+  EXPECT_EQ(cursor->calls, (std::vector<std::string>{"draw"}));  // one manager: its present step only
   system->createManager();
-  system->present();
-  EXPECT_EQ(cursor->calls, (std::vector<std::string>{"draw"}));  // the first's; the last presents its own
-  // A manager whose focus an earlier one holds draws no cursor; nor does one with the cursor off.
-  cursor->calls.clear();
-  first->getFocusManager()->preUpdate(true);
-  system->present();
-  first->getFocusManager()->preUpdate(false);
-  first->setCursor(0, cursor);
-  system->present();
-  EXPECT_TRUE(cursor->calls.empty());
+  const struct {
+    const char* name;
+    bool suspended;
+    uint8_t cursorOn;
+    size_t draws;
+  } rows[] = {
+      {"both draw", false, 1, 2},
+      {"an earlier manager holds the focus", true, 1, 1},
+      {"the first's cursor is off", false, 0, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    cursor->calls.clear();
+    first->getFocusManager()->preUpdate(row.suspended);
+    first->setCursor(row.cursorOn, cursor);
+    system->present();
+    EXPECT_EQ(cursor->calls, std::vector<std::string>(row.draws, "draw"));
+  }
 }
 
 TEST_F(GuiSystemTest, HoverShowsAndPlacesTheCursorOfTheFirstPointerTarget) {
