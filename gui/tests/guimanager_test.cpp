@@ -19,6 +19,7 @@
 #include "input/guitouchmanager.h"
 #include "menu/guilayerdefinition.h"
 #include "menu/guimenu.h"
+#include "menu/guiresourceloader.h"
 #include "nodes/guilayer.h"
 #include "nodes/guiobjectfactory.h"
 #include "memory_file_access.h"
@@ -578,6 +579,42 @@ TEST_F(GuiManagerMenuTest, MenuFromALayerFileIsRegisteredAndUnloaded) {
   manager->unloadNonResidentMenus();  // none is resident: everything goes
   EXPECT_TRUE(manager->menus().empty());
   EXPECT_EQ(holdTall->refCount(), 1u);
+}
+
+// Loading reads a menu's definition once; unloading evicts its files by the menu's id, so a menu whose
+// id was hashed from a long name keeps its files cached until the cache is emptied.
+TEST_F(GuiManagerMenuTest, UnloadEvictsTheMenuFilesByItsId) {
+  testing::MemoryAccess access;
+  const std::string longName = "a_menu_name_of_twenty";
+  access.files["/data/gui/frame/top.xml"] = "<root><menu><section>2</section></menu></root>";
+  access.files["/data/gui/frame/" + longName + ".xml"] = "<root><menu/></root>";
+  system->setFileAccess(&access);
+  manager->setHashLongIds(1);
+  GuiResourceLoader* loader = manager->getResourceLoader();
+
+  GuiMenu* top = manager->loadMenu("top");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->getSection(), 2);
+  EXPECT_EQ(behavior.calls, (std::vector<std::string>{"setup top", "loaded top"}));
+  const int opens = access.opens["/data/gui/frame/top.xml"];
+  EXPECT_EQ(manager->loadMenu("top"), nullptr);  // loaded already: nothing is registered twice
+  EXPECT_EQ(access.opens["/data/gui/frame/top.xml"], opens);  // and nothing is read again
+  EXPECT_EQ(manager->menus().size(), 1u);
+  const size_t cachedForTop = loader->cachedTreeCount();
+  ASSERT_GT(cachedForTop, 0u);
+  ASSERT_NE(manager->loadResidentMenu(longName.c_str()), nullptr);
+  EXPECT_EQ(manager->menus().back()->resident, 1);
+  const size_t cachedForBoth = loader->cachedTreeCount();
+  ASSERT_GT(cachedForBoth, cachedForTop);
+
+  manager->unloadMenu(NmQID("top"));
+  EXPECT_EQ(loader->cachedTreeCount(), cachedForBoth - cachedForTop);
+  manager->unloadMenu(manager->makeId(longName.c_str()));
+  EXPECT_TRUE(manager->menus().empty());
+  EXPECT_EQ(loader->cachedTreeCount(), cachedForBoth - cachedForTop);  // left as it is
+  manager->clearResourceCache();
+  EXPECT_EQ(loader->cachedTreeCount(), 0u);
+  system->setFileAccess(nullptr);
 }
 
 // Disabling the other menus marks the layers of every loaded menu but the named and the resident ones.
