@@ -21,6 +21,8 @@ public:
   static constexpr uint32_t kDisableOthers = 0x02;
 
   explicit GuiLayer(const nutmeg::NmQID& id) : id_(id) {}
+  // Releases the shared components the layer asked for.
+  ~GuiLayer() override;
 
   const nutmeg::NmQID& getId() const { return id_; }
   // Reads the layer from the root record of its layout file.

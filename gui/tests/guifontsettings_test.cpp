@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/guifile.h"
+#include "core/guifontholder.h"
 #include "memory_file_access.h"
 #include "nmlog_capture.h"
 #include "nutmeg/nmqid.h"
@@ -190,6 +191,29 @@ TEST_F(GuiFontSettingsTest, LineBreakRulesAreReadThroughTheFileLayer) {
   fonts.loadProhibitedChars("data");
   EXPECT_TRUE(fonts.lineHeadChars.empty());
   EXPECT_EQ(countLines(200, "font error 3 : data/font/prohibited.xml"), 1);
+}
+
+TEST_F(GuiFontSettingsTest, TheFontHolderForwardsToItsFontManagerWithItsProbe) {
+  access.files["data/font/Font.cfg"] = settings(entry("Base", "ipag.ttf"));
+  access.files["data/font/Font_us.cfg"] = settings(entry("Us", "ipag.ttf"));
+  GuiFontHolder holder(new GuiFontManager);
+  ASSERT_EQ(FT_Init_FreeType(&holder.fontManager->library), 0);
+  holder.applyFontSettings("data", 7);  // no probe yet: the base settings
+  EXPECT_TRUE(holder.fontManager->hasFont(NmQID("Base")));
+  holder.setFileExists(probe());
+  holder.applyFontSettings("data", 7);
+  EXPECT_TRUE(holder.fontManager->hasFont(NmQID("Us")));
+  EXPECT_TRUE(holder.createTextImage(NmQID("None"), NmQID(), "text", 16, 0, 0, 0, 100, 0, 0, 0, 7, 0, 0).get() == nullptr);
+  holder.fontManager->clearFonts();
+  FT_Done_FreeType(holder.fontManager->library);
+
+  GuiFontHolder empty(nullptr);
+  empty.setFileExists(probe());
+  capturedLines().clear();
+  empty.applyFontSettings("data", 7);
+  EXPECT_TRUE(capturedLines().empty());
+  EXPECT_EQ(access.opens["data/font/Font_us.cfg"], 1);  // only the first holder read it
+  EXPECT_TRUE(empty.createTextImage(NmQID("Us"), NmQID(), "text", 16, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0).get() == nullptr);
 }
 
 }  // namespace

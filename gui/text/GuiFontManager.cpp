@@ -143,6 +143,14 @@ void GuiFontManager::loadFontSettings(const char* dataRoot, int32_t language, co
   if (registered == 0) nutmeg::NmLogError("\"%s\"にフォントファイルの指定がありません", path.c_str());
 }
 
+nutmeg::NmRefCounted<GuiTextImage> GuiFontManager::createTextImage(
+    const nutmeg::NmQID& /*font*/, const nutmeg::NmQID& /*secondFont*/, const char* /*text*/, int32_t /*size*/,
+    int32_t /*outline*/, int32_t /*shadow*/, int32_t /*blur*/, int32_t /*maxWidth*/, int32_t /*alignment*/,
+    uint8_t /*fixedPitch*/, uint8_t /*wrap*/, int32_t /*unused*/, uint8_t /*useLineSpacing*/, uint32_t /*flags*/) {
+  // Texts are not laid out or rendered yet: no text has an image.
+  return {};
+}
+
 void GuiFontManager::loadProhibitedChars(const char* dataRoot) {
   lineHeadChars.clear();
   lineEndChars.clear();

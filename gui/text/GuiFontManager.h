@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "nutmeg/nmlog.h"
 #include "nutmeg/nmmemory.h"
 #include "nutmeg/nmqid.h"
+#include "text/guitextimage.h"
 
 namespace mk::gui {
 
@@ -52,6 +54,13 @@ public:
   // or for language 0, "Font.cfg". Each entry with a label and a file registers its face and line
   // spacing; the first entry of a label wins.
   void loadFontSettings(const char* dataRoot, int32_t language, const FileExistsProbe& fileExists);
+  // The text laid out and rendered with the main font (the second one for glyphs the main one lacks);
+  // empty when the main font is not registered. `unused` is not read.
+  nutmeg::NmRefCounted<GuiTextImage> createTextImage(const nutmeg::NmQID& font, const nutmeg::NmQID& secondFont,
+                                                     const char* text, int32_t size, int32_t outline, int32_t shadow,
+                                                     int32_t blur, int32_t maxWidth, int32_t alignment,
+                                                     uint8_t fixedPitch, uint8_t wrap, int32_t unused,
+                                                     uint8_t useLineSpacing, uint32_t flags);
   // Reads "<dataRoot>/font/prohibited.xml": the characters that may not begin a line ("linehead")
   // and may not end one ("linebottom"), as UTF-16 units.
   void loadProhibitedChars(const char* dataRoot);
