@@ -448,7 +448,7 @@ TEST_F(GuiManagerTest, DumpListsTheBookkeeping) {
   EXPECT_EQ(dumped(), (std::vector<std::string>{
                           "-- start gui dump --", "layer count 0", "resident layer count 0", "menu count 0",
                           "resident menu count 0", "active menu count 0", "deactive queue count 0",
-                          "transition queue count 0", "transition list count 0", "collision count 0",
+                          "general component count 0", "transition queue count 0", "transition list count 0", "collision count 0",
                           "focus collision count[system] 0", "focus collision count[user] 0", "focus stack count 0",
                           "focus widget count 0", "-- end gui dump --"}));
   manager->queueActive(makeMenu("first"));
