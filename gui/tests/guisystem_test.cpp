@@ -71,7 +71,12 @@ TEST_F(GuiSystemTest, WithoutManagersEveryOperationDoesNothing) {
   system->mouseLeave();
   EXPECT_EQ(system->getUsedMemoryMB(), 0);
   EXPECT_FALSE(system->isTransitionBusy());
-  EXPECT_EQ(system->getWebViewText(), "");
+  int events = 0;
+  system->openWebView("https://example.invalid/", [&events](int32_t, const std::string&) { ++events; });
+  system->runWebViewScript("f();");
+  EXPECT_EQ(system->getWebViewText(), "");  // also while a page is open
+  system->closeWebView();
+  EXPECT_EQ(events, 0);
   GuiManager* none = nullptr;
   EXPECT_EQ(system->destroyManager(&none), 0);
 }
