@@ -14,7 +14,7 @@
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
-#include "zu/gfw/clearrenderer.h"   // TOV_RODUVA: the full build's interface
+#include "zu/gfw/rendererwithoutpass.h"   // TOV_RODUVA: the full build's interface
 #include "zu/sg/propertydatabase.h"
 
 namespace {

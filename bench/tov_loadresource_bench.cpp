@@ -15,7 +15,7 @@
 #include "zu/foundation/log.h"
 #include "zu/fs/file.h"
 #include "zu/fs/path.h"
-#include "zu/gfw/clearrenderer.h"   // TOV_RODUVA: the full build's interface
+#include "zu/gfw/rendererwithoutpass.h"   // TOV_RODUVA: the full build's interface
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "../runtime/tov/src/tov_handle.h"
 #include "../runtime/tov/src/tov_instance.h"
 #include "zu/amf/scenemanager.h"
-#include "zu/gfw/clearrenderer.h"   // TOV_RODUVA: the full build's interface
+#include "zu/gfw/rendererwithoutpass.h"   // TOV_RODUVA: the full build's interface
 #include "zu/pack/packwriter.h"
 #include "zu/sg/node.h"
 #include "zu/sg/transformpiece.h"

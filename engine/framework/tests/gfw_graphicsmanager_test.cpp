@@ -9,7 +9,6 @@
 #include "../../foundation/tests/captured_log.h"
 #include "../../foundation/tests/returning_assertions.h"
 #include "zu/foundation/frameclock.h"
-#include "zu/gfw/clearrenderer.h"   // TOV_RODUVA: the renderer interface differs per build
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfx/device.h"
 #include "zu/zvk/drawqueue.h"
@@ -187,124 +186,6 @@ TEST(GraphicsManagerDevice, EndFrameReturnsTheSubmitsStatus) {
   manager.beginFrame();
   EXPECT_EQ(manager.endFrame(), zvkSUCCESS);
   manager.terminate();
-}
-
-// The clear renderer clears through the manager's device and puts the host's 2-D drawing over it.
-TEST(ClearRenderer, ClearsAndFlushesTheDrawQueueOverIt) {
-  std::unique_ptr<zu::gfw::zuIRenderer> renderer(zu::gfw::zuCreateClearRenderer());
-  zu::gfw::zuRendererInitArgs args;
-  args.renderWidth = 16;
-  args.renderHeight = 8;
-  ASSERT_EQ(renderer->initialize(args), 0);
-  zuGraphicsManager* manager = renderer->getGraphicsManager();
-  ASSERT_NE(manager, nullptr);
-  ASSERT_NE(manager->device(), nullptr);
-  EXPECT_EQ(renderer->getZvkInstance(), manager->device()->getZvkInstance());
-  zvk::DrawQueue* queue = renderer->getDrawQueue();
-  ASSERT_NE(queue, nullptr);
-
-  renderer->beginFrame();
-  renderer->clear(0, 0, 255, 255);
-  renderer->endFrame();
-  queue->setCullMode(zvkCullMode::NONE);   // screen quads run clockwise
-  const zvkColor red{1, 0, 0, 1};
-  const zvk::DrawQueue::Vertex strip[4] = {
-      {0, 0, 0, 0, 0, red}, {8, 0, 0, 0, 0, red}, {0, 8, 0, 0, 0, red}, {8, 8, 0, 0, 0, red}};
-  queue->drawTriStrip(strip, 4, nullptr);
-#ifndef TOV_RODUVA
-  renderer->flushDrawQueue2D(0);
-#else
-  queue->flush();
-#endif
-  queue->waitAll();
-  zvkTextureData* back = zvkGetSwapchainTexture(renderer->getZvkInstance());
-  std::vector<uint32_t> texels(16 * 8);
-  const zvkTextureSubresource sub{0, 0, 1};
-  const zvkOffset3D offset{0, 0, 0};
-  const zvkExtent3D extent{16, 8, 1};
-  ASSERT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(texels.size() * 4), texels.data()), zvkSUCCESS);
-  const zvkFormat format = zvkGetTextureDesc(back)->format;
-  const bool bgra = format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB;
-  const uint32_t redTexel = bgra ? 0xFFFF0000u : 0xFF0000FFu;
-  const uint32_t blueTexel = bgra ? 0xFF0000FFu : 0xFFFF0000u;
-  EXPECT_EQ(texels[2 * 16 + 2] & 0xFFFFFFu, redTexel & 0xFFFFFFu);   // under the strip (opaque blend writes alpha 0)
-  EXPECT_EQ(texels[2 * 16 + 12], blueTexel);                        // beside it: the clear colour
-  renderer->flip(true);
-  renderer->terminate();
-  EXPECT_EQ(manager->device(), nullptr);
-}
-
-// The clear renderer's debug text: rows of 16 pixels from y = 10, negative rows from the bottom of
-// the grid ((120 - 20) / 16 = 6 rows on a 120-pixel back buffer); drawing off drops the text.
-class ClearRendererText : public ::testing::Test {
-protected:
-  static constexpr uint32_t kWidth = 200, kHeight = 120;
-  void SetUp() override {
-    renderer_.reset(zu::gfw::zuCreateClearRenderer());
-    zu::gfw::zuRendererInitArgs args;
-    args.renderWidth = kWidth;
-    args.renderHeight = kHeight;
-    ASSERT_EQ(renderer_->initialize(args), 0);
-  }
-  void TearDown() override {
-    if (renderer_) renderer_->terminate();
-  }
-
-  // One frame as the engine's loop draws it; the rows holding pixels of `colour` (bytes R, G, B).
-  std::vector<uint32_t> frameRows(bool show, uint32_t colour) {
-    renderer_->beginFrame();
-    renderer_->clear(0, 0, 64, 255);
-    renderer_->endFrame();
-    renderer_->beginFrame();
-    renderer_->drawDebug2D(show);
-    renderer_->endFrame();
-    zvkTextureData* back = zvkGetSwapchainTexture(renderer_->getZvkInstance());
-    std::vector<uint32_t> texels(kWidth * kHeight);
-    const zvkTextureSubresource sub{0, 0, 1};
-    const zvkOffset3D offset{0, 0, 0};
-    const zvkExtent3D extent{kWidth, kHeight, 1};
-    EXPECT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(texels.size() * 4), texels.data()), zvkSUCCESS);
-    renderer_->flip(true);
-    const zvkFormat format = zvkGetTextureDesc(back)->format;
-    const bool bgra = format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB;
-    const uint32_t want =
-        bgra ? ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF) : colour & 0xFFFFFF;
-    std::vector<uint32_t> rows;
-    for (uint32_t y = 0; y < kHeight; ++y)
-      for (uint32_t x = 0; x < kWidth; ++x)
-        if ((texels[y * kWidth + x] & 0xFFFFFF) == want) {
-          rows.push_back(y);
-          break;
-        }
-    return rows;
-  }
-
-  std::unique_ptr<zu::gfw::zuIRenderer> renderer_;
-};
-
-TEST_F(ClearRendererText, RowsCountFromTheTopOrFromTheBottom) {
-  struct Case {
-    int32_t row;
-    uint32_t cellTop;   // the pen's y (10 + 16 x row) less the font's 2-pixel offset
-  };
-  const uint32_t colour = 0xFF20E0F0u;
-  for (const Case& c : {Case{0, 8}, Case{2, 40}, Case{-1, 88}, Case{-6, 8}}) {
-    SCOPED_TRACE(c.row);
-    renderer_->printDebugText(c.row, &colour, "MW", false);
-    const std::vector<uint32_t> rows = frameRows(true, colour);
-    ASSERT_FALSE(rows.empty());
-    EXPECT_GE(rows.front(), c.cellTop);
-    EXPECT_LT(rows.back(), c.cellTop + 16);
-  }
-}
-
-TEST_F(ClearRendererText, TextPrintedWhileHiddenIsNeverShown) {
-  const uint32_t colour = 0xFFFFFFFFu;
-  renderer_->printDebugText(0, &colour, "hidden", false);
-  EXPECT_TRUE(frameRows(false, colour).empty());
-  EXPECT_TRUE(frameRows(true, colour).empty());
-  renderer_->printDebugText(0, &colour, "shown", false);
-  EXPECT_FALSE(frameRows(true, colour).empty());
 }
 
 }  // namespace

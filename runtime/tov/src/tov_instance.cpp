@@ -6,7 +6,7 @@
 #include "platform/os/thread.h"
 #include "tov_frametiming.h"
 #include "zu/foundation/assert.h"
-#include "zu/gfw/clearrenderer.h"   // TOV_RODUVA: the renderer interface differs per build
+#include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
 
 namespace {
 
@@ -28,7 +28,7 @@ zu::gfw::zuIRenderer* tovMakeRenderer() {
     std::lock_guard<std::mutex> hold(rendererFactoryMutex);
     factory = rendererFactory;
   }
-  return factory ? factory() : zu::gfw::zuCreateClearRenderer();
+  return factory ? factory() : new zu::gfw::zuRenderer();
 }
 
 // ---- frame lock -------------------------------------------------------------------------------

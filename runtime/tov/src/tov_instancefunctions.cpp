@@ -13,7 +13,7 @@
 #include "zu/foundation/memorybuffer.h"
 #include "zu/fs/fileprovider.h"
 #include "zu/fs/path.h"
-#include "zu/gfw/clearrenderer.h"   // TOV_RODUVA: the renderer interface differs per build
+#include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/layertable.h"
 #include "zu/zvk/zvk.h"

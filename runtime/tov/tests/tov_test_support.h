@@ -18,7 +18,7 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
-#include "zu/gfw/clearrenderer.h"   // TOV_RODUVA: the fake follows the build's interface
+#include "zu/gfw/rendererwithoutpass.h"   // TOV_RODUVA: the fake follows the build's interface
 
 namespace tovtest {
 

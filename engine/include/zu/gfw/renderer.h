@@ -1,14 +1,18 @@
 #pragma once
 
-// The renderer interface through which the runtime instance draws each frame, its settings block and
-// its initialisation record. The TOV_RODUVA build has no debug-shape queue: its interface lacks
-// drawEffectLayer, flushDrawQueue3D, flushDrawQueue2D and getDebugDrawer, and its frame flushes the
-// draw queue itself. Every source that includes this header names TOV_RODUVA, so it is compiled once
-// per engine build.
+// The renderer interface through which the runtime instance draws each frame, its settings block,
+// its initialisation record and its one implementation, zuRenderer. The TOV_RODUVA build has no
+// debug-shape queue: its interface lacks drawEffectLayer, flushDrawQueue3D, flushDrawQueue2D and
+// getDebugDrawer, and its frame flushes the draw queue itself. Every source that includes this header
+// names TOV_RODUVA, so it is compiled once per engine build.
 
 #include <cstdint>
+#include <memory>
 
 #include "zu/foundation/array.h"
+#include "zu/gfw/graphicsmanager.h"
+#include "zu/gfx/debugtext.h"
+#include "zu/zvk/drawqueue.h"
 
 namespace platform::window {
 class Window;
@@ -35,7 +39,7 @@ class zuColorProfile;
 class zuSceneLightManager;
 class zuToolUIPrimitive;
 class zuStaticModifier;
-struct zuRenderFrameParams;
+class zuPBRRenderingPass;
 
 struct zuRendererSettings {
   float sceneBoundsMin[4] = {-1, -1, -1, 1};
@@ -73,6 +77,14 @@ struct zuRendererSettings {
   uint8_t colorLutDirty = 0;
   uint32_t renderKind = 0;
   uint32_t renderKindParam0 = 0, renderKindParam1 = 0;
+};
+
+// What prepareFrame sets the rendering pass up for.
+struct zuRenderFrameParams {
+  int32_t time = 0;                  // the frame's delta, handed to the pass unchanged
+  zuCameraPiece* camera = nullptr;   // null: no camera set-up this call
+  uint8_t cameraChanged = 0;         // the camera differs from the previous frame's
+  uint8_t collectLights = 0;         // the scene's lights go to the pass
 };
 
 struct zuRendererInitArgs {
@@ -121,8 +133,9 @@ public:
   virtual bool selectView(uint32_t index, const uint32_t size[2]) = 0;
   virtual void copyToBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   virtual void copyToBackBuffer() = 0;
-  virtual void copyToTexture(zvkTextureData* texture, int32_t srcX, int32_t srcY, int32_t dstX, int32_t dstY,
-                             int32_t width, int32_t height) = 0;
+  // A rectangle of the texture (x, y, width, height); a and b go to the pass unchanged.
+  virtual void copyToTexture(zvkTextureData* texture, int32_t x, int32_t y, int32_t width, int32_t height, int32_t a,
+                             int32_t b) = 0;
   virtual void copyToTexture(zvkTextureData* texture, uint8_t writeMask, int32_t flag) = 0;
   virtual void flip(bool hidden) = 0;
   virtual zuGraphicsManager* getGraphicsManager() = 0;
@@ -146,6 +159,103 @@ public:
   virtual void drawEffectPreGui() = 0;
   virtual void drawEffectPostGui() = 0;
   virtual void resetDrawStatus() = 0;
+};
+
+// The renderer: owns the graphics manager (and through it the device and, once the render module is
+// enabled, the rendering pass), the debug text in the built-in font and the draw queue the host
+// draws its overlays with. Without a rendering pass every frame is the back buffer cleared, the
+// host's 2-D drawing and the debug text over it. Made and used on the render thread only.
+class zuRenderer final : public zuIRenderer, public zuMemoryAllocatable<zuRenderer> {
+public:
+  using zuMemoryAllocatable<zuRenderer>::operator new;
+  using zuMemoryAllocatable<zuRenderer>::operator delete;
+
+  // The calling thread becomes the render thread; nothing touches the GPU until initialize.
+  zuRenderer();
+  ~zuRenderer() override;
+  zuRenderer(const zuRenderer&) = delete;
+  zuRenderer& operator=(const zuRenderer&) = delete;
+
+  zuRenderer* implementation() override { return this; }
+  zvkInstanceData* getZvkInstance() override;
+  // -1 when the graphics manager could not make its device (nothing can be drawn); else 0.
+  int32_t initialize(const zuRendererInitArgs& args) override;
+  void enableRenderModule() override;
+  void terminate() override;
+  void prepareFrame(const zuRenderFrameParams& params) override;
+  void beginFrame() override;
+  void endFrame() override;
+  void clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override;
+  void printDebugText(int32_t row, const uint32_t* color, const char* text, bool centred) override;
+  void draw3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void* extraBounds) override;
+  void setDrawQueueToScreen() override;
+#ifndef TOV_RODUVA
+  void drawEffectLayer(uint32_t layer) override;
+#endif
+  void drawDebug2D(bool draw) override;
+#ifndef TOV_RODUVA
+  void flushDrawQueue3D() override;
+  void flushDrawQueue2D(int32_t elapsed) override;
+#endif
+  uint32_t createView(uint8_t flag0, uint8_t flag1) override;
+  bool releaseView(uint32_t id) override;
+  uint32_t getCurrentView() override;
+  bool selectView(uint32_t index, const uint32_t size[2]) override;
+  void copyToBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void copyToBackBuffer() override;
+  void copyToTexture(zvkTextureData* texture, int32_t x, int32_t y, int32_t width, int32_t height, int32_t a,
+                     int32_t b) override;
+  void copyToTexture(zvkTextureData* texture, uint8_t writeMask, int32_t flag) override;
+  void flip(bool hidden) override;
+  zuGraphicsManager* getGraphicsManager() override { return &gfxManager_; }
+  zuRendererSettings* getSettings() override { return &settings_; }
+  zuStaticModifier* getToneCurveModifier() override { return nullptr; }
+  zvk::DrawQueue* getDrawQueue() override { return drawQueue_.get(); }
+#ifndef TOV_RODUVA
+  zuDebugDrawer* getDebugDrawer() override { return nullptr; }
+#endif
+  zuIBLSelector* getIBLList() override { return nullptr; }
+  zuColorProfile* getColorProfiles() override { return nullptr; }
+  zuSceneLightManager* getLightManager() override { return nullptr; }
+  zuToolUIPrimitive* getToolUIRenderer() override { return nullptr; }
+  bool saveScreenShot(const char* path) override;
+  void resize(uint32_t width, uint32_t height, int32_t a, uint64_t b) override;
+  void selectIBL(int32_t index) override;
+  tov3DDrawMode get3DDrawMode() override;
+  void set3DDrawMode(tov3DDrawMode mode) override;
+  void getDrawStatus(tovDrawStatus* status) override;
+  uint32_t getMemoryStatus(int32_t* a, int32_t* b, uint32_t* c) override;
+  void drawEffectPreGui() override;
+  void drawEffectPostGui() override;
+  void resetDrawStatus() override;
+
+  // The request selectIBL left for the next camera set-up; -1 for none.
+  int32_t requestedIBL() const { return requestedIBL_; }
+  uint32_t currentView() const { return currentView_; }
+
+private:
+  zuDevice* device() const { return gfxManager_.device(); }
+  zuPBRRenderingPass* pass() const;
+  void drawEffect(uint32_t layer);
+  void createDebugFont();
+  void releaseDebugFont();
+  void layoutDebugText();
+
+  platform::window::Window* window_ = nullptr;
+  uint8_t withResourceManagers_ = 0;
+  uint8_t withTestPrimitives_ = 0;
+  zuGraphicsManager gfxManager_;
+  zuRendererSettings settings_;
+  uint32_t currentView_ = 0;
+  struct {
+    std::unique_ptr<zuDebugText> renderer;
+    std::unique_ptr<zuDebugFontDataAccessor> dataAccessor;
+    zuDeviceObjectOwner<zuShader> vertexShader, geometryShader, pixelShader;
+  } debugfont_;
+  int32_t glyphSize_ = 16, columns_ = 0, rows_ = 0;
+  zvk::UniqueDrawQueue drawQueue_;
+  int32_t requestedIBL_ = -1;
+  uint32_t currentIBL_ = 0;
 };
 
 }  // namespace zu::gfw

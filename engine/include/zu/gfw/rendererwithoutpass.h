@@ -1,17 +1,13 @@
 #pragma once
 
-// A renderer that draws the clear colour, the host's 2-D draw queue and the debug text in the
-// built-in font: it makes a zvk instance on the window (or a windowless one with an off-screen back
-// buffer), clears and submits the back buffer, presents it and saves it as a picture. Every other
-// operation answers as the full renderer does without its
-// rendering pass: nothing drawn; null, false or 0. TOV_RODUVA: see renderer.h.
+// A renderer that does nothing: every operation answers as the renderer does without a device and a
+// rendering pass (nothing drawn; null, false or 0). Fakes of tests and benchmarks derive from it and
+// record or answer what they need. TOV_RODUVA: see renderer.h.
 
 #include "zu/gfw/renderer.h"
 
 namespace zu::gfw {
 
-// Every operation as the renderer answers it without a device and a rendering pass: nothing drawn;
-// null, false or 0. Renderers that do part of the work derive from it.
 class zuRendererWithoutPass : public zuIRenderer {
 public:
   zuRenderer* implementation() override { return nullptr; }
@@ -73,8 +69,5 @@ public:
 protected:
   zuRendererSettings settings_;
 };
-
-// Made with the engine allocator; the caller deletes it through the interface after terminate().
-zuIRenderer* zuCreateClearRenderer();
 
 }  // namespace zu::gfw

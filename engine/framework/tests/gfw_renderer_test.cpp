@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../foundation/tests/captured_log.h"
+#include "../../foundation/tests/returning_assertions.h"
+#include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
+#include "zu/gfx/device.h"
+#include "zu/zvk/drawqueue.h"
+
+namespace {
+
+using zu::gfw::zuGraphicsManager;
+
+// Without a render module the renderer clears through the manager's device and puts the host's 2-D
+// drawing over it.
+TEST(RendererWithoutModule, ClearsAndFlushesTheDrawQueueOverIt) {
+  std::unique_ptr<zu::gfw::zuIRenderer> renderer(new zu::gfw::zuRenderer());
+  zu::gfw::zuRendererInitArgs args;
+  args.renderWidth = 16;
+  args.renderHeight = 8;
+  ASSERT_EQ(renderer->initialize(args), 0);
+  zuGraphicsManager* manager = renderer->getGraphicsManager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_NE(manager->device(), nullptr);
+  EXPECT_EQ(renderer->getZvkInstance(), manager->device()->getZvkInstance());
+  zvk::DrawQueue* queue = renderer->getDrawQueue();
+  ASSERT_NE(queue, nullptr);
+
+  renderer->beginFrame();
+  renderer->clear(0, 0, 255, 255);
+  renderer->endFrame();
+  queue->setCullMode(zvkCullMode::NONE);   // screen quads run clockwise
+  const zvkColor red{1, 0, 0, 1};
+  const zvk::DrawQueue::Vertex strip[4] = {
+      {0, 0, 0, 0, 0, red}, {8, 0, 0, 0, 0, red}, {0, 8, 0, 0, 0, red}, {8, 8, 0, 0, 0, red}};
+  queue->drawTriStrip(strip, 4, nullptr);
+#ifndef TOV_RODUVA
+  renderer->flushDrawQueue2D(0);
+#else
+  queue->flush();
+#endif
+  queue->waitAll();
+  zvkTextureData* back = zvkGetSwapchainTexture(renderer->getZvkInstance());
+  std::vector<uint32_t> texels(16 * 8);
+  const zvkTextureSubresource sub{0, 0, 1};
+  const zvkOffset3D offset{0, 0, 0};
+  const zvkExtent3D extent{16, 8, 1};
+  ASSERT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(texels.size() * 4), texels.data()), zvkSUCCESS);
+  const zvkFormat format = zvkGetTextureDesc(back)->format;
+  const bool bgra = format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB;
+  const uint32_t redTexel = bgra ? 0xFFFF0000u : 0xFF0000FFu;
+  const uint32_t blueTexel = bgra ? 0xFF0000FFu : 0xFFFF0000u;
+  EXPECT_EQ(texels[2 * 16 + 2] & 0xFFFFFFu, redTexel & 0xFFFFFFu);   // under the strip (opaque blend writes alpha 0)
+  EXPECT_EQ(texels[2 * 16 + 12], blueTexel);                        // beside it: the clear colour
+  renderer->flip(true);
+  renderer->terminate();
+  EXPECT_EQ(manager->device(), nullptr);
+}
+
+// The renderer's debug text without a render module: rows of 16 pixels from y = 10, negative rows from the bottom of
+// the grid ((120 - 20) / 16 = 6 rows on a 120-pixel back buffer); drawing off drops the text.
+class RendererWithoutModuleText : public ::testing::Test {
+protected:
+  static constexpr uint32_t kWidth = 200, kHeight = 120;
+  void SetUp() override {
+    renderer_.reset(new zu::gfw::zuRenderer());
+    zu::gfw::zuRendererInitArgs args;
+    args.renderWidth = kWidth;
+    args.renderHeight = kHeight;
+    ASSERT_EQ(renderer_->initialize(args), 0);
+  }
+  void TearDown() override {
+    if (renderer_) renderer_->terminate();
+  }
+
+  // One frame as the engine's loop draws it; the rows holding pixels of `colour` (bytes R, G, B).
+  std::vector<uint32_t> frameRows(bool show, uint32_t colour) {
+    renderer_->beginFrame();
+    renderer_->clear(0, 0, 64, 255);
+    renderer_->endFrame();
+    renderer_->beginFrame();
+    renderer_->drawDebug2D(show);
+    renderer_->endFrame();
+    zvkTextureData* back = zvkGetSwapchainTexture(renderer_->getZvkInstance());
+    std::vector<uint32_t> texels(kWidth * kHeight);
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D offset{0, 0, 0};
+    const zvkExtent3D extent{kWidth, kHeight, 1};
+    EXPECT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(texels.size() * 4), texels.data()), zvkSUCCESS);
+    renderer_->flip(true);
+    const zvkFormat format = zvkGetTextureDesc(back)->format;
+    const bool bgra = format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB;
+    const uint32_t want =
+        bgra ? ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF) : colour & 0xFFFFFF;
+    std::vector<uint32_t> rows;
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x)
+        if ((texels[y * kWidth + x] & 0xFFFFFF) == want) {
+          rows.push_back(y);
+          break;
+        }
+    return rows;
+  }
+
+  std::unique_ptr<zu::gfw::zuIRenderer> renderer_;
+};
+
+TEST_F(RendererWithoutModuleText, RowsCountFromTheTopOrFromTheBottom) {
+  struct Case {
+    int32_t row;
+    uint32_t cellTop;   // the pen's y (10 + 16 x row) less the font's 2-pixel offset
+  };
+  const uint32_t colour = 0xFF20E0F0u;
+  for (const Case& c : {Case{0, 8}, Case{2, 40}, Case{-1, 88}, Case{-6, 8}}) {
+    SCOPED_TRACE(c.row);
+    renderer_->printDebugText(c.row, &colour, "MW", false);
+    const std::vector<uint32_t> rows = frameRows(true, colour);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GE(rows.front(), c.cellTop);
+    EXPECT_LT(rows.back(), c.cellTop + 16);
+  }
+}
+
+TEST_F(RendererWithoutModuleText, TextPrintedWhileHiddenIsNeverShown) {
+  const uint32_t colour = 0xFFFFFFFFu;
+  renderer_->printDebugText(0, &colour, "hidden", false);
+  EXPECT_TRUE(frameRows(false, colour).empty());
+  EXPECT_TRUE(frameRows(true, colour).empty());
+  renderer_->printDebugText(0, &colour, "shown", false);
+  EXPECT_FALSE(frameRows(true, colour).empty());
+}
+
+TEST(RendererCore, SettingsStartAtTheirDefaults) {
+  std::unique_ptr<zu::gfw::zuRenderer> renderer(new zu::gfw::zuRenderer());
+  const zu::gfw::zuRendererSettings& s = *renderer->getSettings();
+  struct Case {
+    const char* field;
+    float value, expected;
+  };
+  const Case cases[] = {
+      {"sceneBoundsMin.x", s.sceneBoundsMin[0], -1}, {"sceneBoundsMin.w", s.sceneBoundsMin[3], 1},
+      {"sceneBoundsMax.x", s.sceneBoundsMax[0], 1},  {"passFlag0", float(s.passFlag0), 1},
+      {"passFlag2", float(s.passFlag2), 1},                 {"viewCulling", float(s.viewCulling), 1},
+      {"objIdPick", float(s.objIdPick), 0},                 {"pickerU", s.pickerU, 0},
+      {"histogramMax", s.histogramMax, 1},           {"jointAxisLength", s.jointAxisLength, 0.1f},
+      {"lightGizmoScale", s.lightGizmoScale, 0.05f}, {"floorColor.g", s.floorColor[1], 0.5f},
+      {"testObjectScale.z", s.testObjectScale[2], 1}, {"testObjectParam1", s.testObjectParam1, 1},
+      {"testObjectParam2", s.testObjectParam2, 1},   {"testObjectColor.b", s.testObjectColor[2], 0.5f},
+      {"gamma", s.gamma, 2.2f},                      {"colorLut size", float(s.colorLut.size()), 0},
+      {"renderKind", float(s.renderKind), 0},        {"enableTestFloor", float(s.enableTestFloor), 0},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(c.value, c.expected) << c.field;
+  EXPECT_EQ(renderer->requestedIBL(), -1);
+  EXPECT_EQ(renderer->implementation(), renderer.get());
+  EXPECT_EQ(renderer->getGraphicsManager(), zuGraphicsManager::singleton());
+}
+
+// What the graphics manager receives from the initialisation record: the back buffer at the client
+// size when there is one, else at the render size.
+TEST(RendererCore, TheInitialisationRecordAsTheGraphicsManagerReceivesIt) {
+  struct Case {
+    int32_t clientWidth, clientHeight, renderWidth, renderHeight;
+    int32_t backWidth, backHeight, passWidth, passHeight;
+  };
+  for (const Case& c : {Case{0, 0, 48, 32, 48, 32, 48, 32}, Case{40, 24, 48, 32, 40, 24, 48, 32},
+                        Case{40, 24, 0, 0, 40, 24, 40, 24}}) {
+    SCOPED_TRACE(c.clientWidth);
+    std::unique_ptr<zu::gfw::zuRenderer> renderer(new zu::gfw::zuRenderer());
+    zu::gfw::zuRendererInitArgs args;
+    args.clientWidth = c.clientWidth;
+    args.clientHeight = c.clientHeight;
+    args.renderWidth = c.renderWidth;
+    args.renderHeight = c.renderHeight;
+    args.validationLayer = 1;
+    args.param0 = 1024;
+    args.param1 = 32;
+    args.param2 = 0.5f;
+    args.flag40 = 1;
+    args.vsync = 1;
+    args.debug = 1;
+    ASSERT_EQ(renderer->initialize(args), 0);
+    const zu::gfw::zuGraphicsManagerSettings& got = renderer->getGraphicsManager()->settings();
+    EXPECT_EQ(got.window, nullptr);
+    EXPECT_TRUE(got.validationLayer);
+    EXPECT_FALSE(got.frameCapture);
+    EXPECT_FALSE(got.deviceFlag);
+    EXPECT_EQ(got.width, c.backWidth);
+    EXPECT_EQ(got.height, c.backHeight);
+    EXPECT_EQ(got.renderWidth, c.passWidth);
+    EXPECT_EQ(got.renderHeight, c.passHeight);
+    EXPECT_EQ(got.shadowMapSize, 1024);
+    EXPECT_EQ(got.passSecondarySize, 32);
+    EXPECT_FLOAT_EQ(got.passFactor, 0.5f);
+    EXPECT_TRUE(got.vsync);
+    EXPECT_TRUE(got.textureLoaderOption);
+    EXPECT_TRUE(got.useJobGroup);
+    EXPECT_TRUE(got.debug);
+    renderer->terminate();
+  }
+}
+
+// terminate releases what initialize made once: twice, or before initialize, nothing fails; a
+// renderer destroyed without terminate names what it still held.
+TEST(RendererCore, TerminateTwiceOrRightAfterConstruction) {
+  ReturningAssertions assertions;
+  {
+    std::unique_ptr<zu::gfw::zuRenderer> fresh(new zu::gfw::zuRenderer());
+    fresh->terminate();
+    fresh->terminate();
+  }
+  {
+    std::unique_ptr<zu::gfw::zuRenderer> used(new zu::gfw::zuRenderer());
+    zu::gfw::zuRendererInitArgs args;
+    args.renderWidth = 16;
+    args.renderHeight = 16;
+    ASSERT_EQ(used->initialize(args), 0);
+    used->terminate();
+    used->terminate();
+    EXPECT_EQ(used->getDrawQueue(), nullptr);
+    EXPECT_EQ(used->getZvkInstance(), nullptr);
+  }
+  EXPECT_TRUE(assertions.failures.empty());
+  {
+    std::unique_ptr<zu::gfw::zuRenderer> forgotten(new zu::gfw::zuRenderer());
+    zu::gfw::zuRendererInitArgs args;
+    args.renderWidth = 16;
+    args.renderHeight = 16;
+    ASSERT_EQ(forgotten->initialize(args), 0);
+  }
+  EXPECT_EQ(assertions.failures,
+            (std::vector<std::string>{"!debugfont_.renderer", "!debugfont_.dataAccessor", "!debugfont_.vertexShader",
+                                      "!debugfont_.geometryShader", "!debugfont_.pixelShader",
+                                      "!gfxManager_.device()"}));
+  EXPECT_EQ(zuGraphicsManager::singleton(), nullptr);
+}
+
+#ifndef TOV_RODUVA
+// Only the immediate layers 1 and 2 may be asked for by number; the others are refused with a line.
+TEST(RendererCore, EffectLayersByNumber) {
+  std::unique_ptr<zu::gfw::zuRenderer> renderer(new zu::gfw::zuRenderer());
+  const std::string refused = "<zuRenderer::drawEffectLayer(drawlayer)>drawlayerは1～2";
+  for (uint32_t layer : {0u, 1u, 2u, 3u}) {
+    CapturedLog log;
+    renderer->drawEffectLayer(layer);
+    EXPECT_EQ(log.count(zuLOG_ERROR, refused), (layer == 0 || layer == 3) ? 1 : 0) << layer;
+  }
+  renderer->terminate();
+}
+#endif
+
+}  // namespace
