@@ -12,6 +12,7 @@
 #include "tov_handle.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/gfw/camerapiece.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
@@ -53,7 +54,8 @@ bool grabIfLive(tovHandleData* h) {
 const zuMatter::TypeInfo* pieceClassOf(int32_t k) {
   switch (k) {
     case kind::BEHAVIOR: return zu::amf::zuBehavior::getTypeInfoStatic();
-    // The camera, actor, cut-scene and texture classes join the engine with their subsystems.
+    case kind::CAMERA: return zu::gfw::zuCameraPiece::getTypeInfoStatic();
+    // The actor, cut-scene and texture classes join the engine with their subsystems.
     default: return nullptr;
   }
 }

@@ -4,10 +4,13 @@
 #include "tov_instance.h"
 #include "tov_packcursor.h"
 #include "tov_userbehavior.h"
+#include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/amf/scenerendererpiece.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/memorybuffer.h"
+#include "zu/gfw/camerapiece.h"
 #include "zu/pack/packapi.h"
 #include "zu/sg/node.h"
 #include "zu/sg/transformpiece.h"
@@ -51,7 +54,10 @@ const zuMatter::TypeInfo* kindInfo(int kind) {
       zuNode::getTypeInfoStatic(),          // NODE
       zuPiece::getTypeInfoStatic(),         // PIECE
       zuUserBehavior::getTypeInfoStatic(),  // USER_BEHAVIOR
-      nullptr, nullptr, nullptr, nullptr,   // camera, post-effect, scene renderer, light
+      zu::gfw::zuCameraPiece::getTypeInfoStatic(),         // CAMERA_PIECE
+      zu::amf::zuPostEffectPiece::getTypeInfoStatic(),     // POST_EFFECT_PIECE
+      zu::amf::zuSceneRendererPiece::getTypeInfoStatic(),  // SCENE_RENDERER_PIECE
+      nullptr,                                             // light
       zu::sg::zuTransformPiece::getTypeInfoStatic(),   // TRANSFORM_PIECE
   };
   return table[kind];

@@ -8,6 +8,7 @@
 #include "tov_nodes.h"
 #include "tov_propertykeys.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/gfw/camerapiece.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/log.h"
 #include "zu/sg/node.h"
@@ -110,6 +111,21 @@ tovStatus tovGetNode(tovInstanceData* in, const tovResourceArgs* args, tovHandle
   if (!in->m.instanceHandle) return tovERROR_NOT_FOUND;
   tovHandleGrab(in->m.instanceHandle);
   *out = in->m.instanceHandle;
+  return tovSUCCESS;
+}
+
+tovStatus tovCreateNode(tovInstanceData* in, int32_t type, tovHandleData** out) {
+  if (out) *out = nullptr;
+  if (!in || !out) return tovERROR_INVALID_ARGS;
+  // Actor nodes (type 2) come with the actor pieces.
+  if (type != kind::CAMERA) return tovERROR_INVALID_ARGS;
+  tovFrameLockGuard frame(in);
+  if (!in->m.sceneManager) return tovERROR_NO_INSTANCE;
+  zuGrab<zuNode> node = zu::gfw::createCameraNode("camera");
+  if (!node) return tovERROR_NO_OBJECT;
+  in->m.sceneManager->addNode(node.get());
+  node->getPiece<zu::gfw::zuCameraPiece>()->setEye({0, 3, 5, 1});
+  *out = tovHandleOf(in, kind::CAMERA, node.get(), true);
   return tovSUCCESS;
 }
 

@@ -96,6 +96,9 @@ ZU_API tovInstanceData* tovGetInstance(tovHandleData* handle);
 // camera, actor or texture), -98 for an address that is no live object; with neither path nor
 // address: the instance handle. Paths are not looked up (-99). Versions 1302 and 1301.
 ZU_API tovStatus tovGetNode(tovInstanceData* instance, const tovResourceArgs* args, tovHandleData** out);
+// Makes a node under the scene root and gives an owned handle on it. Type 1: a node named "camera"
+// with a camera at (0, 3, 5) (handle kind 1). Other types: -100.
+ZU_API tovStatus tovCreateNode(tovInstanceData* instance, int32_t type, tovHandleData** out);
 // Keys: "<node path>.<property>" or "<node path>:<piece>.<property>" on a node, ".<property>" on
 // another object or the instance. Outputs are new blocks with one reference for the caller.
 ZU_API tovStatus tovGetPropertyValue(tovHandleData* handle, const char* key, tov::Memory** out);

@@ -137,6 +137,7 @@ class IDebugDrawer;
 namespace tov {
 
 class Node;
+class SceneRenderer2;
 class ISoundProvider;
 class IEffectProvider;
 class ITextureSizeLimitter;
@@ -170,6 +171,8 @@ public:
   ZU_API void setSingleFrameStep();
   // Links the node at the head of the scene root's children (under the frame lock).
   ZU_API void addNodeToSceneRoot(Node* node);
+  // The scene renderer on the scene root; null without a scene.
+  ZU_API SceneRenderer2* getSceneRenderer();
 
   // Host handlers, kept and never owned (null removes one). Without a sound provider sounds are
   // dropped; without an effect provider no effect plays.
