@@ -4,7 +4,9 @@
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/renderer.h"
+#include "zu/pack/packwriter.h"
 #include "zu/sg/node.h"
+#include "zu/sg/propertydatabase.h"
 
 using zu::gfw::zuCameraParameters;
 
@@ -84,6 +86,23 @@ void zuPostEffectPiece::applyToneCurve(zuToneCurveTarget* target) {
 }
 
 // The camera parameter keys (the block's fields by key) are registered with the post-effects.
-void zuPostEffectPiece::registerProperties(zu::sg::zuPropertyTable*) {}
+namespace {
+
+zuPackVar presetGetter(zu::sg::zuMatter* o, const zu::sg::zuPropertyDescriptor*) {
+  auto* fx = zu::sg::zuMatter::cast<zuPostEffectPiece>(o);
+  const char* name = fx ? fx->parameters()->presetName.str() : nullptr;
+  return zuPackVar::fromWriter([&](zuPackWriter& w) { w.writeString(name ? name : ""); });
+}
+void presetSetter(zu::sg::zuMatter* o, const zu::sg::zuPropertyDescriptor*, const zuPackVar& v) {
+  if (auto* fx = zu::sg::zuMatter::cast<zuPostEffectPiece>(o)) fx->setPreset(v.toString(""));
+}
+
+}  // namespace
+
+void zuPostEffectPiece::registerProperties(zu::sg::zuPropertyTable* table) {
+  // The rest of the block's keys come with the post-effects.
+  for (const char* key : {"zuCAMERA_PRESET", "preset"})
+    table->add(zu::sg::zuPropertyDescriptor(key, zu::sg::zuPropertyType::STRING, presetGetter, presetSetter));
+}
 
 }  // namespace zu::amf

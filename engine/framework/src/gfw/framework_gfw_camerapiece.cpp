@@ -474,6 +474,7 @@ zuCameraPiece* createCameraPieces(zuNode* node, const zuCameraDescription* descr
     // the block's default).
     fx->parameters()->cameraNearClip = camera->znear();
     fx->parameters()->cameraFarClip = camera->zfar();
+    if (description) fx->applyCameraDescription(*description);
   }
   return camera.get();
 }

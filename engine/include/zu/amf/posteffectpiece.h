@@ -14,6 +14,8 @@
 
 namespace zu::gfw {
 struct zuCameraParameters;
+struct zuCameraDescription;
+struct zuRendererSettings;
 class zuCameraPiece;
 class zuIRenderer;
 class zuIBLSelector;
@@ -66,6 +68,22 @@ public:
   // Hands a pending preset curve to the target once, then the block's curves when they changed
   // (counts limited to the four stored points).
   void applyToneCurve(zuToneCurveTarget* target);
+
+  // Presets. Names that come from data (the "zuCAMERA_PRESET" key, alias "preset", and model camera
+  // descriptions) may only name a file "ws://presets/<name>.yaml"; a path is taken only when it is
+  // the default preset the host loaded with the renderer's loadSettings.
+  //
+  // The preset "ws://presets/<name>.yaml" when that file exists; other names are refused.
+  void loadPreset(const char* name, zu::gfw::zuRendererSettings* rendererSettings);
+  // The preset file at a path (its ".zpk" pack) into the block, the renderer's switches (with
+  // settings), the pending IBL name and tone curve; the camera's clip distances follow the block.
+  // False, with nothing changed, when the file could not be read.
+  bool loadPresetFile(const char* path, zu::gfw::zuRendererSettings* rendererSettings);
+  // What the "zuCAMERA_PRESET" key stores: the name, loaded when it differs from the one before.
+  void setPreset(const char* name);
+  // A model camera's parameter list: its preset (or the default preset) first, then the values of
+  // this piece's properties that it names.
+  void applyCameraDescription(const zu::gfw::zuCameraDescription& description);
 
   static void registerProperties(zu::sg::zuPropertyTable* table);
 

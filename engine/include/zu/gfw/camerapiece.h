@@ -21,6 +21,16 @@ namespace zu::gfw {
 
 struct zuCameraParameters;
 
+// One entry of a model camera's parameter list: a property key's CRC-32 and a value of the model
+// file's curve value types.
+struct zuCameraDescriptionParameter {
+  enum Type : int32_t { FLOAT = 1, INT = 6, STRING = 8 };
+  uint32_t keyCrc = 0;
+  int32_t valueType = FLOAT;
+  uint32_t bits = 0;              // an INT's value, or a FLOAT's bits
+  const char* text = nullptr;     // a STRING's zero-terminated text
+};
+
 // What a model file says of one of its cameras (the model loader fills it).
 struct zuCameraDescription {
   float vfov = 0.7853982f;
@@ -28,6 +38,9 @@ struct zuCameraDescription {
   float zfar = 1000000.0f;
   uint32_t cullingMask = 0xFFFFFFFFu;
   int32_t aimTargetJoint = -1;  // -1: none
+  // Applied to the post-effect piece made with the camera (the model keeps the entries).
+  const zuCameraDescriptionParameter* parameters = nullptr;
+  uint32_t parameterCount = 0;
 };
 
 class zuCameraPiece : public zu::sg::zuMatterTrait<zuCameraPiece, zu::sg::zuPiece> {
