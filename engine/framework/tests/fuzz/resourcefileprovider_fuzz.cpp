@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../../gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "fuzz_inputs.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
@@ -21,12 +22,7 @@
 
 namespace {
 
-std::vector<uint8_t> tagged(uint8_t tag, const void* data, size_t size) {
-  std::vector<uint8_t> out(size + 1);
-  out[0] = tag;
-  if (size) std::memcpy(out.data() + 1, data, size);
-  return out;
-}
+using framework::fuzz::tagged;
 
 std::vector<uint8_t> compressed(const std::string& text, bool withSize) {
   ZSTD_CCtx* cctx = ZSTD_createCCtx();
@@ -37,20 +33,12 @@ std::vector<uint8_t> compressed(const std::string& text, bool withSize) {
   return tagged(0, out.data(), out.size());
 }
 
-std::vector<uint8_t> list(const std::string& yaml) {
-  zuMemoryBuffer::Handle pack = zuPackYamlSerializer::load(yaml.c_str(), int64_t(yaml.size()), true);
-  return tagged(1, pack->data(), pack->size());
-}
+std::vector<uint8_t> list(const std::string& yaml) { return framework::fuzz::yamlPack(1, yaml); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  zuSetLogSink(zuLogSink([](int, const char*) {}));
-  zuLogSetLevelThreshold(100000);
-  zuSetAssertionHook([](const char* expression, const char* file, int line) {
-    std::fprintf(stderr, "assertion %s at %s:%d\n", expression, file, line);
-    std::abort();
-  });
+  framework::fuzz::quietRun();
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("provider_fuzz_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
