@@ -32,6 +32,19 @@ std::string leadingText(const tinyxml2::XMLElement* element) {
   return text && text->Value() ? text->Value() : "";
 }
 
+// The root element of a font file read through the file layer; null, logged, when the file cannot be
+// read or has no root element.
+const tinyxml2::XMLElement* loadFontXml(tinyxml2::XMLDocument& document, const std::string& path) {
+  const tinyxml2::XMLError error = guiLoadXml(document, path.c_str());
+  if (error != tinyxml2::XML_SUCCESS) {
+    nutmeg::NmLogInfo("font error %d : %s", static_cast<int>(error), path.c_str());
+    return nullptr;
+  }
+  const tinyxml2::XMLElement* root = document.RootElement();
+  if (!root) nutmeg::NmLogError("\"%s\"を読み込めませんでした", path.c_str());
+  return root;
+}
+
 }  // namespace
 
 bool GuiFontManager::QidLess::operator()(const nutmeg::NmQID& a, const nutmeg::NmQID& b) const {
@@ -96,16 +109,8 @@ void GuiFontManager::loadFontSettings(const char* dataRoot, int32_t language, co
   }
 
   tinyxml2::XMLDocument document;
-  const tinyxml2::XMLError error = guiLoadXml(document, path.c_str());
-  if (error != tinyxml2::XML_SUCCESS) {
-    nutmeg::NmLogInfo("font error %d : %s", static_cast<int>(error), path.c_str());
-    return;
-  }
-  const tinyxml2::XMLElement* root = document.RootElement();
-  if (!root) {
-    nutmeg::NmLogError("\"%s\"を読み込めませんでした", path.c_str());
-    return;
-  }
+  const tinyxml2::XMLElement* root = loadFontXml(document, path);
+  if (!root) return;
   const tinyxml2::XMLElement* list = root->FirstChildElement("FontParamList");
   if (!list) return;
 
@@ -156,16 +161,8 @@ void GuiFontManager::loadProhibitedChars(const char* dataRoot) {
   lineEndChars.clear();
   const std::string path = std::string(dataRoot ? dataRoot : "") + "/font/prohibited.xml";
   tinyxml2::XMLDocument document;
-  const tinyxml2::XMLError error = guiLoadXml(document, path.c_str());
-  if (error != tinyxml2::XML_SUCCESS) {
-    nutmeg::NmLogInfo("font error %d : %s", static_cast<int>(error), path.c_str());
-    return;
-  }
-  const tinyxml2::XMLElement* root = document.RootElement();
-  if (!root) {
-    nutmeg::NmLogError("\"%s\"を読み込めませんでした", path.c_str());
-    return;
-  }
+  const tinyxml2::XMLElement* root = loadFontXml(document, path);
+  if (!root) return;
   if (const tinyxml2::XMLElement* head = root->FirstChildElement("linehead")) appendUtf16(head->GetText(), lineHeadChars);
   nutmeg::NmLogDebug("linehad %d", static_cast<int>(lineHeadChars.size()));
   if (const tinyxml2::XMLElement* bottom = root->FirstChildElement("linebottom"))
