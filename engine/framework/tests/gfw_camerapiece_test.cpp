@@ -358,6 +358,24 @@ TEST_F(CameraPieceTest, CopyToTakesPlacementAndLens) {
   other->destroy();
 }
 
+// The dump shows the camera's own fields after the piece's; the related transform only in the
+// detailed form.
+TEST_F(CameraPieceTest, DumpListsTheCameraFields) {
+  camera_->lookAt({0, 3, 5, 1}, {0, 0, 0, 1}, {0, 1, 0, 1});
+  camera_->setCullingMask(6);
+  const zuPackVar detailed = zu::sg::zuMatter::dumpToPack(camera_, 2);
+  EXPECT_STREQ(detailed.findValue(zuKey("path")).toString(), "/:camera");  // the node is a top node
+  EXPECT_EQ(floats(detailed.findValue(zuKey("eye"))), (std::vector<float>{0, 3, 5}));
+  EXPECT_EQ(floats(detailed.findValue(zuKey("upvector"))), (std::vector<float>{0, 1, 0}));
+  EXPECT_EQ(detailed.findValue(zuKey("lookAtHash")).toUInt(), camera_->lookAtHash());
+  EXPECT_STREQ(detailed.findValue(zuKey("vfov")).tag().text, "Radian");
+  EXPECT_FLOAT_EQ(detailed.findValue(zuKey("zfar")).toFloat(), 1000000.0f);
+  EXPECT_EQ(detailed.findValue(zuKey("cullingMask")).toUInt(), 6u);
+  EXPECT_EQ(detailed.findValue(zuKey("relatedTransformCache")).toUInt(), uint64_t(reinterpret_cast<uintptr_t>(transform_)));
+  EXPECT_FALSE(detailed.findValue(zuKey("captureTarget")).isok());
+  EXPECT_FALSE(zu::sg::zuMatter::dumpToPack(camera_, 1).findValue(zuKey("relatedTransformCache")).isok());
+}
+
 // Capture targets arrive as numbers; only a live texture is taken, and one destroyed later reads as
 // none.
 class CameraCaptureTest : public zvk::testing::ZvkTest {
