@@ -244,6 +244,33 @@ TEST_F(CameraPieceTest, PropertiesReadAndWriteTheCamera) {
   }
 }
 
+// The table as tools see it: types, Japanese labels and which entries a timeline may drive.
+TEST_F(CameraPieceTest, PropertyTableEntries) {
+  namespace type = zu::sg::zuPropertyType;
+  struct Row {
+    const char* key;
+    uint8_t type;
+    const char* label;
+    bool animatable;
+  };
+  const Row rows[] = {
+      {"preset", type::COMPOUND, "", true},   {"projection", type::METHOD, "", false},
+      {"eye", type::COMPOUND, "位置", true},   {"aim", type::COMPOUND, "注視点", true},
+      {"upVector", type::COMPOUND, "上ベクトル", true}, {"lookAt", type::METHOD, "", false},
+      {"znear", type::FLOAT, "ニア", true},   {"zfar", type::FLOAT, "ファー", true},
+      {"vfov", type::FLOAT, "視野角", true},  {"fovy", type::FLOAT, "視野角", true},
+      {"cullingMask", type::INT, "", true},   {"setCaptureTarget", type::METHOD, "", false},
+      {"setCaptureTargetHandle", type::METHOD, "", false}, {"getCaptureTarget", type::METHOD, "", false},
+  };
+  for (const Row& r : rows) {
+    const zu::sg::zuPropertyDescriptor* d = camera_->findPropertyDescription(zuKey(r.key));
+    ASSERT_NE(d, nullptr) << r.key;
+    EXPECT_EQ(d->type, r.type) << r.key;
+    EXPECT_STREQ(d->label.str(), r.label) << r.key;
+    EXPECT_EQ((d->flags & zu::sg::zuPropertyFlags::ANIMATABLE) != 0, r.animatable) << r.key;
+  }
+}
+
 // Without a post-effect piece on its node, writing "preset" makes one at the head of the node's
 // pieces, carrying the camera's clip distances; a camera without a node reads an empty value.
 TEST_F(CameraPieceTest, PresetMakesThePostEffectPieceItForwardsTo) {

@@ -292,26 +292,26 @@ zuVector vectorFrom(const zuPackVar& value, const zuVector& current) {
   return v;
 }
 
-zuPackVar eyeGetter(zuMatter* o, const zuPropertyDescriptor*) {
+// Accessors of the vector and number properties, one per camera member pair.
+template <const zuVector& (zuCameraPiece::*get)() const>
+zuPackVar vectorGetter(zuMatter* o, const zuPropertyDescriptor*) {
   zuCameraPiece* c = asCamera(o);
-  return c ? vectorValue(c->eye()) : zuPackVar();
+  return c ? vectorValue((c->*get)()) : zuPackVar();
 }
-void eyeSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
-  if (zuCameraPiece* c = asCamera(o)) c->setEye(vectorFrom(v, c->eye()));
+template <const zuVector& (zuCameraPiece::*get)() const, void (zuCameraPiece::*set)(const zuVector&)>
+void vectorSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
+  if (zuCameraPiece* c = asCamera(o)) (c->*set)(vectorFrom(v, (c->*get)()));
 }
-zuPackVar aimGetter(zuMatter* o, const zuPropertyDescriptor*) {
+template <float (zuCameraPiece::*get)() const>
+zuPackVar floatGetter(zuMatter* o, const zuPropertyDescriptor*) {
   zuCameraPiece* c = asCamera(o);
-  return c ? vectorValue(c->aim()) : zuPackVar();
+  if (!c) return zuPackVar();
+  const float value = (c->*get)();
+  return zuPackVar::fromWriter([&](zuPackWriter& w) { w.writeFloat(value); });
 }
-void aimSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
-  if (zuCameraPiece* c = asCamera(o)) c->setAim(vectorFrom(v, c->aim()));
-}
-zuPackVar upGetter(zuMatter* o, const zuPropertyDescriptor*) {
-  zuCameraPiece* c = asCamera(o);
-  return c ? vectorValue(c->upVector()) : zuPackVar();
-}
-void upSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
-  if (zuCameraPiece* c = asCamera(o)) c->setUpVector(vectorFrom(v, c->upVector()));
+template <void (zuCameraPiece::*set)(float)>
+void floatSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
+  if (zuCameraPiece* c = asCamera(o)) (c->*set)(v.toFloat(1.0f));
 }
 
 zuPackVar lookAtMethod(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& args) {
@@ -341,31 +341,6 @@ zuPackVar projectionMethod(zuMatter* o, const zuPropertyDescriptor*, const zuPac
   return zuPackVar();
 }
 
-zuPackVar floatValue(float v) {
-  return zuPackVar::fromWriter([&](zuPackWriter& w) { w.writeFloat(v); });
-}
-
-zuPackVar znearGetter(zuMatter* o, const zuPropertyDescriptor*) {
-  zuCameraPiece* c = asCamera(o);
-  return c ? floatValue(c->znear()) : zuPackVar();
-}
-void znearSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
-  if (zuCameraPiece* c = asCamera(o)) c->setZNear(v.toFloat(1.0f));
-}
-zuPackVar zfarGetter(zuMatter* o, const zuPropertyDescriptor*) {
-  zuCameraPiece* c = asCamera(o);
-  return c ? floatValue(c->zfar()) : zuPackVar();
-}
-void zfarSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
-  if (zuCameraPiece* c = asCamera(o)) c->setZFar(v.toFloat(1.0f));
-}
-zuPackVar vfovGetter(zuMatter* o, const zuPropertyDescriptor*) {
-  zuCameraPiece* c = asCamera(o);
-  return c ? floatValue(c->vfov()) : zuPackVar();
-}
-void vfovSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
-  if (zuCameraPiece* c = asCamera(o)) c->setVFov(v.toFloat(1.0f));
-}
 zuPackVar cullingGetter(zuMatter* o, const zuPropertyDescriptor*) {
   zuCameraPiece* c = asCamera(o);
   if (!c) return zuPackVar();
@@ -429,18 +404,26 @@ zuPropertyDescriptor modifiable(zuPropertyDescriptor d) {
 }  // namespace
 
 void zuCameraPiece::registerProperties(zuPropertyTable* table) {
+  using C = zuCameraPiece;
+  const auto number = [](const char* key, zu::sg::zuPropertyGetterFn get, zu::sg::zuPropertySetterFn set) {
+    return zuPropertyDescriptor(key, zuPropertyType::FLOAT, get, set);
+  };
   table->add(zuPropertyDescriptor("preset", presetGetter, presetSetter));
   table->add(zuPropertyDescriptor("projection", projectionMethod));
-  table->add(labelled(zuPropertyDescriptor("eye", eyeGetter, eyeSetter), "位置", positionSpec));
-  table->add(labelled(zuPropertyDescriptor("aim", aimGetter, aimSetter), "注視点", positionSpec));
-  table->add(labelled(zuPropertyDescriptor("upVector", upGetter, upSetter), "上ベクトル", xyzSpec));
+  table->add(labelled(zuPropertyDescriptor("eye", vectorGetter<&C::eye>, vectorSetter<&C::eye, &C::setEye>), "位置",
+                      positionSpec));
+  table->add(labelled(zuPropertyDescriptor("aim", vectorGetter<&C::aim>, vectorSetter<&C::aim, &C::setAim>),
+                      "注視点", positionSpec));
+  table->add(labelled(zuPropertyDescriptor("upVector", vectorGetter<&C::upVector>,
+                                           vectorSetter<&C::upVector, &C::setUpVector>),
+                      "上ベクトル", xyzSpec));
   table->add(zuPropertyDescriptor("lookAt", lookAtMethod));
-  table->add(modifiable(
-      labelled(zuPropertyDescriptor("znear", zuPropertyType::FLOAT, znearGetter, znearSetter), "ニア", distanceSpec)));
-  table->add(modifiable(
-      labelled(zuPropertyDescriptor("zfar", zuPropertyType::FLOAT, zfarGetter, zfarSetter), "ファー", distanceSpec)));
+  table->add(modifiable(labelled(number("znear", floatGetter<&C::znear>, floatSetter<&C::setZNear>), "ニア",
+                                 distanceSpec)));
+  table->add(modifiable(labelled(number("zfar", floatGetter<&C::zfar>, floatSetter<&C::setZFar>), "ファー",
+                                 distanceSpec)));
   zuPropertyDescriptor vfov =
-      modifiable(labelled(zuPropertyDescriptor("vfov", zuPropertyType::FLOAT, vfovGetter, vfovSetter), "視野角", angleSpec));
+      modifiable(labelled(number("vfov", floatGetter<&C::vfov>, floatSetter<&C::setVFov>), "視野角", angleSpec));
   table->add(vfov);
   if (table->find(zuKey("vfov"))) {
     vfov.name = zuInternedString("fovy");
