@@ -224,6 +224,18 @@ TEST_F(CameraPieceTest, PropertiesReadAndWriteTheCamera) {
       .call(zuPackVar::format("[[f f f] [f f f] [f f f]]", 0.0, 3.0, 5.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0));
   EXPECT_EQ(xyz(camera_->eye()), (std::vector<float>{0, 3, 5}));
   EXPECT_EQ(xyz(camera_->aim()), (std::vector<float>{0, 0, 0}));
+  // Missing arguments keep their vectors; arguments that are no list change nothing.
+  camera_->findPropertyHandle(zuKey("lookAt")).call(zuPackVar::format("[[f f f]]", 0.0, 4.0, 5.0));
+  EXPECT_EQ(xyz(camera_->eye()), (std::vector<float>{0, 4, 5}));
+  EXPECT_EQ(xyz(camera_->aim()), (std::vector<float>{0, 0, 0}));
+  for (const zuPackVar& odd : {zuPackVar::format("i", 3), zuPackVar(), zuPackVar::format("[]")}) {
+    camera_->findPropertyHandle(zuKey("lookAt")).call(odd);
+    camera_->findPropertyHandle(zuKey("projection")).call(odd);
+    EXPECT_EQ(xyz(camera_->eye()), (std::vector<float>{0, 4, 5}));
+  }
+  // A projection call without its numbers takes 0 for each of them.
+  EXPECT_EQ(camera_->vfov(), 0.0f);
+  EXPECT_EQ(camera_->zfar(), 0.0f);
 
   {
     CapturedLog log;
