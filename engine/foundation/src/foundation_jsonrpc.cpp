@@ -600,6 +600,12 @@ int zuJsonRpcServer::listMethods_(zuPackStream& output, const zuPackVar&) {
   return 0;
 }
 
+namespace {
+thread_local int servingDepth_s = 0;
+}
+
+bool zuJsonRpcServer::servingRequest() { return servingDepth_s > 0; }
+
 int zuJsonRpcServer::invoke_(zuPackStream& output, const zuInternedString& name, const zuPackVar& params) {
   zuJsonRpcMethod method;
   {
@@ -613,7 +619,9 @@ int zuJsonRpcServer::invoke_(zuPackStream& output, const zuInternedString& name,
     }
     method = it->second.method;  // a reference, so a concurrent removal cannot free it while it runs
   }
+  ++servingDepth_s;
   const int rc = method(output, params);
+  --servingDepth_s;
   if (rc != 0) {
     static const char kFailed[] = "method is failed.";
     output.seek(0);

@@ -78,7 +78,8 @@ struct tovResourceBuilder {
 };
 
 // Installs the builder of a loadable kind (actor, cut-scene, texture, timeline); an empty builder
-// makes loads of that kind finish without an object.
+// puts the kind's own back: texture resources for textures, none yet for the others (whose loads
+// then finish without an object).
 void tovSetResourceBuilder(int32_t kind, tovResourceBuilder builder);
 
 // The kind the automatic kind stands for with this path's extension; AUTOMATIC when none.

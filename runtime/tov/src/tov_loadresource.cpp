@@ -11,6 +11,7 @@
 #include "platform/os/clock.h"
 #include "tov_handle.h"
 #include "zu/amf/behavior.h"
+#include "zu/amf/textureresource.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/foundation/assert.h"
@@ -29,8 +30,19 @@ namespace {
 
 std::atomic<uint8_t> debugStop_s{0};
 
+// Textures are texture resources made through the texture loader; the other kinds join with their
+// subsystems.
+tovResourceBuilder ownBuilder(int32_t k) {
+  if (k != kind::TEXTURE) return {};
+  return tovResourceBuilder{[](tovInstanceData*, const char* path) -> zuGrab<zuMatter> {
+                              zuGrab<zu::amf::zuTextureResource> resource = zu::amf::zuTextureResource::load(path);
+                              return zuGrab<zuMatter>(resource.get());
+                            },
+                            {}};
+}
+
 std::mutex buildersMutex;
-tovResourceBuilder builders[14];
+tovResourceBuilder builders[14] = {{}, {}, {}, {}, {}, {}, {}, ownBuilder(kind::TEXTURE)};
 
 tovResourceBuilder builderOf(int32_t k) {
   std::lock_guard<std::mutex> hold(buildersMutex);
@@ -287,7 +299,7 @@ struct CallReference {
 void tovSetResourceBuilder(int32_t k, tovResourceBuilder builder) {
   if (k != kind::ACTOR && k != kind::CUT_SCENE && k != kind::TEXTURE && k != kind::TIMELINE) return;
   std::lock_guard<std::mutex> hold(buildersMutex);
-  builders[k] = std::move(builder);
+  builders[k] = builder.build ? std::move(builder) : ownBuilder(k);
 }
 
 int32_t tovResourceKindOfPath(const char* path) {
@@ -322,7 +334,8 @@ bool tovIsResourceOfKind(zuMatter* object, int32_t k) {
     case kind::ACTOR:
     case kind::CUT_SCENE:
     case kind::BEHAVIOR: return nodeHasPiece(object, pieceClassOf(k));
-    default: return false;   // textures join with their loader; timeline sources have no test
+    case kind::TEXTURE: return zuMatter::cast<zu::amf::zuTextureResource>(object) != nullptr;
+    default: return false;   // timeline sources have no test
   }
 }
 

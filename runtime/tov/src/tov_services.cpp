@@ -3,6 +3,9 @@
 // that the instance keeps. The TOV_RODUVA build gives the device the host's limiter itself (no
 // override, no limit of its own) and never starts the effects kit.
 #include "tov_instance.h"
+#include "zu/gfw/textureloader.h"
+#include "zu/tov/memory.h"
+#include "zu/tov/providers.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/singleton.h"
 #include "zu/foundation/stringcache.h"
@@ -119,11 +122,66 @@ ITextureSizeLimitter* Instance::getTextureSizeLimitter() { return handle()->m.te
 #endif
 void Instance::setTweakUICallback(ITweakUICallback* callback) { handle()->m.tweakUICallback = callback; }
 
-// The decoder lives in the texture loader; with no loader in this engine yet there is nowhere to keep
-// it, and none to give back.
-void Instance::setImageDecoder(const zuCallback<ImageDecoderSignature>&) {}
-void Instance::setImageDecoder(const zuGrab<zuICallback<ImageDecoderSignature>>&) {}
-zuCallback<ImageDecoderSignature> Instance::getImageDecoder() { return zuCallback<ImageDecoderSignature>(); }
+// The decoder lives in the texture loader: the host's decoder is wrapped into the loader's kind and
+// back. Nothing happens while no loader exists.
+namespace {
+
+zuMemoryBuffer* bufferOf(tov::Memory* block) { return reinterpret_cast<zuMemoryBuffer*>(block); }
+tov::Memory* blockOf(zuMemoryBuffer* buffer) { return reinterpret_cast<tov::Memory*>(buffer); }
+
+zu::gfw::zuImageDecoder toLoaderDecoder(const zuCallback<ImageDecoderSignature>& host) {
+  if (!host) return {};
+  return zu::gfw::zuImageDecoder([host](zu::gfw::zuDecodedImage* out, const void* data, int size, const char* name) {
+    if (!out || !data) return host(nullptr, nullptr, 0, name);   // the loader's query
+    *out = zu::gfw::zuDecodedImage();
+    DecodedImageData local;
+    const int result = host(&local, data, size, name);
+    if (result == 0) {
+      out->pixels = bufferOf(local.pixels);   // the host's reference moves on
+      out->format = local.format;
+      out->width = local.width;
+      out->height = local.height;
+      local.pixels = nullptr;
+    }
+    if (local.pixels) bufferOf(local.pixels)->release();
+    return result;
+  });
+}
+
+zuCallback<ImageDecoderSignature> toHostDecoder(const zu::gfw::zuImageDecoder& loader) {
+  if (!loader) return {};
+  return zuCallback<ImageDecoderSignature>([loader](DecodedImageData* out, const void* data, int size, const char* name) {
+    if (!out || !data) return loader(nullptr, nullptr, 0, name);
+    *out = DecodedImageData();
+    zu::gfw::zuDecodedImage local;
+    const int result = loader(&local, data, size, name);
+    if (result == 0) {
+      out->pixels = blockOf(local.pixels);
+      out->format = local.format;
+      out->width = local.width;
+      out->height = local.height;
+      local.pixels = nullptr;
+    }
+    if (local.pixels) local.pixels->release();
+    return result;
+  });
+}
+
+}  // namespace
+
+void Instance::setImageDecoder(const zuCallback<ImageDecoderSignature>& decoder) {
+  if (zu::gfw::zuTextureLoader* loader = zuStonPtr<zu::gfw::zuTextureLoader>().get())
+    loader->setImageDecoder(toLoaderDecoder(decoder));
+}
+
+void Instance::setImageDecoder(const zuGrab<zuICallback<ImageDecoderSignature>>& decoder) {
+  setImageDecoder(zuCallback<ImageDecoderSignature>(decoder.get()));
+}
+
+zuCallback<ImageDecoderSignature> Instance::getImageDecoder() {
+  zu::gfw::zuTextureLoader* loader = zuStonPtr<zu::gfw::zuTextureLoader>().get();
+  return loader ? toHostDecoder(loader->getImageDecoder()) : zuCallback<ImageDecoderSignature>();
+}
 
 void Instance::enableEffectModule() {
 #ifndef TOV_RODUVA

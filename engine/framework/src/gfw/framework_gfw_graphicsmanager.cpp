@@ -5,6 +5,7 @@
 #include "zu/foundation/log.h"
 #include "zu/gfw/layertable.h"
 #include "zu/gfw/shaderloader.h"
+#include "zu/gfw/textureloader.h"
 #include "zu/gfx/device.h"
 
 namespace zu::gfw {
@@ -26,6 +27,7 @@ bool zuGraphicsManager::initialize(const zuGraphicsManagerSettings& settings) {
   shaderLoader_.reset(new zuShaderLoaderImpl);
   layerTable_.reset(new zuLayerTableImpl("wsconfig://tov.conf"));
   if (device_) device_->terminate();
+  textureLoader_.reset();
   device_.reset(new zuDevice);
   zuDeviceSettings d;
   d.window = settings.window;
@@ -40,6 +42,7 @@ bool zuGraphicsManager::initialize(const zuGraphicsManagerSettings& settings) {
     device_.reset();
     return false;
   }
+  textureLoader_.reset(new zuTextureLoaderImpl(device_.get(), settings.textureLoaderOption));
   return true;
 }
 
@@ -89,6 +92,11 @@ void zuGraphicsManager::terminate() {
     device_.reset();
   }
   releaseLoaders();
+  // After the device: its last collection still tells the loader about the textures it frees.
+  if (textureLoader_) {
+    textureLoader_->terminate();
+    textureLoader_.reset();
+  }
 }
 
 void zuGraphicsManager::releaseLoaders() {

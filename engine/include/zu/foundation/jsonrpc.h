@@ -57,6 +57,10 @@ public:
   // The most bytes requests have held at once since the loop started (never above kMaxHeldBytes).
   uint64_t heldBytesPeak() const { return heldBytesPeak_.load(); }
 
+  // True on a thread while it runs a method for a request: whatever the method is handed came from
+  // outside the process (an address in it names nothing here).
+  static bool servingRequest();
+
   // One accepted connection, from its first byte to its close (the socket descriptor is taken over),
   // read as it arrives. Public for feeding the request parser directly.
   void communicate(int socketFd);

@@ -56,6 +56,8 @@ struct zuGraphicsManagerSettings {
   bool debug = true;
 };
 
+class zuTextureLoaderImpl;
+
 class zuGraphicsManager final : public zuIGraphicsJobQueue, public zuMemoryAllocatable<zuGraphicsManager> {
 public:
   using zuMemoryAllocatable<zuGraphicsManager>::operator new;
@@ -70,8 +72,9 @@ public:
   // The live manager, or null.
   static zuGraphicsManager* singleton() { return singleton_s; }
 
-  // Makes the device (replacing an earlier one), the shader loader and the layer table (read from
-  // "wsconfig://tov.conf"); false when the device could not be made.
+  // Makes the device (replacing an earlier one), the shader loader, the layer table (read from
+  // "wsconfig://tov.conf") and the texture loader on the device; false when the device could not be
+  // made.
   bool initialize(const zuGraphicsManagerSettings& settings);
   // Starts the "gfw" job queue (capacity 32, run by the render thread only) and the job group.
   void setup();
@@ -82,13 +85,14 @@ public:
   // Presents (unless skipped), then runs the jobs queued before the call; slow job runs are logged.
   void flip(bool skipPresent);
   void waitRenderJobs();
-  // Stops the job queue and destroys the device, the shader loader and the layer table; safe to call
-  // twice.
+  // Stops the job queue and destroys the device, the shader loader, the layer table and, last, the
+  // texture loader; safe to call twice.
   void terminate();
 
   zuDevice* device() const { return device_.get(); }
   zuShaderLoaderImpl* shaderLoader() const { return shaderLoader_.get(); }
   zuLayerTableImpl* layerTable() const { return layerTable_.get(); }
+  zuTextureLoaderImpl* textureLoader() const { return textureLoader_.get(); }
   const zuGraphicsManagerSettings& settings() const { return settings_; }
 
   bool isRenderThread() override;
@@ -104,6 +108,7 @@ private:
   std::unique_ptr<zuDevice> device_;
   std::unique_ptr<zuShaderLoaderImpl> shaderLoader_;
   std::unique_ptr<zuLayerTableImpl> layerTable_;
+  std::unique_ptr<zuTextureLoaderImpl> textureLoader_;
   zuJobManager jobs_;
   std::unique_ptr<zuJobGroup> jobGroup_;
 };

@@ -59,6 +59,15 @@ public:
 
   // The zuGrab protocol.
   void grab() { count_.fetch_add(1); }
+  // One more reference only while somebody still holds the object: false once its count has reached
+  // zero (it is on its way to the releaser and must not be handed out again).
+  bool tryGrab() {
+    int32_t count = count_.load();
+    while (count > 0) {
+      if (count_.compare_exchange_weak(count, count + 1)) return true;
+    }
+    return false;
+  }
   bool release() { return zuDeviceObject::release(this); }
   int32_t referenceCount() const { return count_.load(); }
 
