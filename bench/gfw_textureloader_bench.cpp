@@ -16,69 +16,19 @@
 #include "zu/gfw/textureloader.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/ies.h"
-#include "zu/pack/packstream.h"
-#include "zu/pack/packwriter.h"
+#include "../engine/framework/tests/texture_images.h"
+#include "../engine/gfx/tests/gfx_ies_util.h"
 
 namespace {
 
 constexpr int kTextures = 256;
 constexpr uint32_t kSide = 256;
 
-std::vector<uint8_t> txbImage(uint8_t fill) {
-  zuPackWriterInline<256, 16> out;
-  zuPackFileHeaderWriter file(out);
-  {
-    zuPackWriter w(&out);
-    w.setTag(zuKey("Texture"));
-    zuPackWriter::DictScope root(w);
-    const int64_t extent[2] = {kSide, kSide};
-    w.writeKey(zuKey("extent"));
-    w.writeIntArray(extent, 2);
-    w.writeKey(zuKey("pixels"));
-    zuPackWriter::ListScope list(w);
-    zuPackWriter::DictScope alternative(w);
-    w.writeKey(zuKey("format"));
-    w.writeString("R8G8B8A8_UNORM");
-    w.writeKey(zuKey("levels"));
-    zuPackWriter::ListScope levels(w);
-    const std::vector<uint8_t> texels(size_t(kSide) * kSide * 4, fill);
-    w.writeBlob(texels.data(), uint32_t(texels.size()));
-  }
-  file.finish();
-  return std::vector<uint8_t>(out.data(), out.data() + out.position());
-}
-
 // A photometric-sized profile: vertical angles every 2.5 degrees, horizontal every 5.
 std::vector<uint8_t> iesImage() {
-  zuPackWriterInline<256, 16> out;
-  zuPackFileHeaderWriter file(out);
-  {
-    zuPackWriter w(&out);
-    zuPackWriter::DictScope root(w);
-    std::vector<float> v, h;
-    for (int i = 0; i <= 72; ++i) v.push_back(2.5f * i), h.push_back(5.0f * i);
-    w.writeKey(zuKey("verticalAngleCount"));
-    w.writeInt(int64_t(v.size()));
-    w.writeKey(zuKey("horizontalAngleCount"));
-    w.writeInt(int64_t(h.size()));
-    w.writeKey(zuKey("type"));
-    w.writeInt(1);
-    w.writeKey(zuKey("maxRadiance"));
-    w.writeFloat(1.0f);
-    w.writeKey(zuKey("verticalAngleMap"));
-    w.writeFloatArray(v.data(), uint32_t(v.size()));
-    w.writeKey(zuKey("horizontalAngleMap"));
-    w.writeFloatArray(h.data(), uint32_t(h.size()));
-    w.writeKey(zuKey("radianceMap"));
-    zuPackWriter::ListScope rows(w);
-    for (size_t i = 0; i < h.size(); ++i) {
-      std::vector<float> row;
-      for (size_t j = 0; j < v.size(); ++j) row.push_back(float(i + j) / 144.0f);
-      w.writeFloatArray(row.data(), uint32_t(row.size()));
-    }
-  }
-  file.finish();
-  return std::vector<uint8_t>(out.data(), out.data() + out.position());
+  gfx::testing::IesProfile p = gfx::testing::iesGrid(1, gfx::testing::iesRange(0, 180, 2.5f), gfx::testing::iesRange(0, 360, 5));
+  p.maxRadiance = 1.0f;
+  return gfx::testing::iesImage(p);
 }
 
 struct World {
@@ -89,7 +39,7 @@ struct World {
     std::filesystem::create_directories(folder / "model");
     zuPath::setSchemeDir("ws", folder.c_str());
     for (int i = 0; i < kTextures; ++i) {
-      const std::vector<uint8_t> bytes = txbImage(uint8_t(i));
+      const std::vector<uint8_t> bytes = texture_images::txb(kSide, kSide, uint8_t(i));
       names.push_back("t" + std::to_string(i) + ".png");
       std::ofstream(folder / "model" / (names.back() + ".txb"), std::ios::binary)
           .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());

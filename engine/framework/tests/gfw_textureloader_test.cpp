@@ -16,11 +16,10 @@
 
 #include "../../gfx/tests/gfx_dds_util.h"
 #include "../../gfx/tests/gfx_fixture.h"
+#include "texture_images.h"
 #include "zu/foundation/thread.h"
 #include "zu/fs/path.h"
 #include "zu/gfw/textureloader.h"
-#include "zu/pack/packstream.h"
-#include "zu/pack/packwriter.h"
 
 namespace {
 
@@ -35,49 +34,8 @@ constexpr bool kGame = true;
 constexpr bool kGame = false;
 #endif
 
-// A `.txb` image of a size x size RGBA8 texture (one level, every byte `fill`), optionally a cube.
-Bytes txbImage(uint32_t size, uint8_t fill, bool cube = false) {
-  zuPackWriterInline<256, 16> out;
-  zuPackFileHeaderWriter file(out);
-  {
-    zuPackWriter w(&out);
-    w.setTag(zuKey("Texture"));
-    zuPackWriter::DictScope root(w);
-    const int64_t extent[2] = {int64_t(size), int64_t(size)};
-    w.writeKey(zuKey("extent"));
-    w.writeIntArray(extent, 2);
-    if (cube) {
-      w.writeKey(zuKey("cube"));
-      w.writeBool(true);
-    }
-    w.writeKey(zuKey("pixels"));
-    zuPackWriter::ListScope list(w);
-    zuPackWriter::DictScope alternative(w);
-    w.writeKey(zuKey("format"));
-    w.writeString("R8G8B8A8_UNORM");
-    w.writeKey(zuKey("levels"));
-    zuPackWriter::ListScope levels(w);
-    const Bytes texels(size_t(size) * size * (cube ? 6 : 1) * 4, fill);
-    w.writeBlob(texels.data(), uint32_t(texels.size()));
-  }
-  file.finish();
-  return Bytes(out.data(), out.data() + out.position());
-}
-
-// A size x size PNG, every texel the colour.
-Bytes pngImage(uint32_t size, uint32_t rgba) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = image.height = size;
-  image.format = PNG_FORMAT_RGBA;
-  const std::vector<uint32_t> texels(size_t(size) * size, rgba);
-  png_alloc_size_t length = 0;
-  png_image_write_to_memory(&image, nullptr, &length, 0, texels.data(), 0, nullptr);
-  Bytes out(length);
-  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &length, 0, texels.data(), 0, nullptr));
-  out.resize(length);
-  return out;
-}
+Bytes txbImage(uint32_t size, uint8_t fill, bool cube = false) { return texture_images::txb(size, size, fill, cube); }
+Bytes pngImage(uint32_t size, uint32_t rgba) { return texture_images::png(size, size, rgba); }
 
 // A size x size DDS image of RGBA8 texels, every byte `fill`.
 Bytes ddsImage(uint32_t size, uint8_t fill, uint32_t caps2 = 0) {

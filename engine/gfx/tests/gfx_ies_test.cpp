@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "gfx_ies_util.h"
 #include "zu/fs/path.h"
 #include "zu/gfx/ies.h"
 #include "zu/pack/packstream.h"
@@ -20,45 +21,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Profile {
-  int type = 1;
-  std::vector<float> vertical, horizontal;
-  std::vector<std::vector<float>> radiance;   // one row per horizontal angle
-  float maxRadiance = 2.0f;
-  int verticalCount = -1, horizontalCount = -1;   // -1: the lists' own sizes
-  bool withRadiance = true;
-};
+using Profile = gfx::testing::IesProfile;
+using gfx::testing::iesImage;
 
-Bytes write(const Profile& p) {
-  zuPackWriterInline<256, 16> out;
-  zuPackFileHeaderWriter file(out);
-  {
-    zuPackWriter w(&out);
-    zuPackWriter::DictScope root(w);
-    const auto item = [&w](const char* key, int64_t value) {
-      w.writeKey(zuKey(key));
-      w.writeInt(value);
-    };
-    item("verticalAngleCount", p.verticalCount >= 0 ? p.verticalCount : int64_t(p.vertical.size()));
-    item("horizontalAngleCount", p.horizontalCount >= 0 ? p.horizontalCount : int64_t(p.horizontal.size()));
-    item("type", p.type);
-    w.writeKey(zuKey("maxVerticalAngle"));
-    w.writeFloat(p.vertical.empty() ? 0.0f : p.vertical.back(), zuPackPrecision::FLOAT32);
-    w.writeKey(zuKey("maxRadiance"));
-    w.writeFloat(p.maxRadiance, zuPackPrecision::FLOAT32);
-    w.writeKey(zuKey("verticalAngleMap"));
-    w.writeFloatArray(p.vertical.data(), uint32_t(p.vertical.size()), zuPackPrecision::FLOAT32);
-    w.writeKey(zuKey("horizontalAngleMap"));
-    w.writeFloatArray(p.horizontal.data(), uint32_t(p.horizontal.size()), zuPackPrecision::FLOAT32);
-    if (p.withRadiance) {
-      w.writeKey(zuKey("radianceMap"));
-      zuPackWriter::ListScope rows(w);
-      for (const auto& row : p.radiance) w.writeFloatArray(row.data(), uint32_t(row.size()), zuPackPrecision::FLOAT32);
-    }
-  }
-  file.finish();
-  return Bytes(out.data(), out.data() + out.position());
-}
+Bytes write(const Profile& p) { return iesImage(p); }
 
 // The reference: texture angles to profile angles, the profile's symmetries, then bilinear
 // interpolation between the bracketing grid angles (the last angle holds beyond the grid; below the
@@ -93,24 +59,9 @@ double reference(const Profile& p, double a, double b) {
          p.maxRadiance;
 }
 
-std::vector<float> range(float from, float to, float step) {
-  std::vector<float> out;
-  for (float v = from; v <= to + 1e-3f; v += step) out.push_back(v);
-  return out;
-}
-
-// A profile whose radiance varies along both axes, so every interpolation shows.
+std::vector<float> range(float from, float to, float step) { return gfx::testing::iesRange(from, to, step); }
 Profile grid(int type, std::vector<float> vertical, std::vector<float> horizontal) {
-  Profile p;
-  p.type = type;
-  p.vertical = std::move(vertical);
-  p.horizontal = std::move(horizontal);
-  for (size_t h = 0; h < p.horizontal.size(); ++h) {
-    std::vector<float> row;
-    for (size_t v = 0; v < p.vertical.size(); ++v) row.push_back(0.25f + 0.5f * float(v) + 0.125f * float(h * h));
-    p.radiance.push_back(row);
-  }
-  return p;
+  return gfx::testing::iesGrid(type, vertical, horizontal);
 }
 
 class IesTest : public gfx::testing::GfxDeviceTest {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../../engine/foundation/tests/captured_log.h"
+#include "../../../engine/framework/tests/texture_images.h"
 #include "../../../engine/gfx/tests/gfx_dds_util.h"
 #include "../src/tov_handle.h"
 #include "tov_test_support.h"
@@ -35,44 +36,8 @@ constexpr bool kGame = true;
 constexpr bool kGame = false;
 #endif
 
-Bytes txbImage(uint32_t width, uint32_t height) {
-  zuPackWriterInline<256, 16> out;
-  zuPackFileHeaderWriter file(out);
-  {
-    zuPackWriter w(&out);
-    w.setTag(zuKey("Texture"));
-    zuPackWriter::DictScope root(w);
-    const int64_t extent[2] = {int64_t(width), int64_t(height)};
-    w.writeKey(zuKey("extent"));
-    w.writeIntArray(extent, 2);
-    w.writeKey(zuKey("pixels"));
-    zuPackWriter::ListScope list(w);
-    zuPackWriter::DictScope alternative(w);
-    w.writeKey(zuKey("format"));
-    w.writeString("R8G8B8A8_UNORM");
-    w.writeKey(zuKey("levels"));
-    zuPackWriter::ListScope levels(w);
-    const Bytes texels(size_t(width) * height * 4, 0x40);
-    w.writeBlob(texels.data(), uint32_t(texels.size()));
-  }
-  file.finish();
-  return Bytes(out.data(), out.data() + out.position());
-}
-
-Bytes pngImage(uint32_t width, uint32_t height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGBA;
-  const std::vector<uint32_t> texels(size_t(width) * height, 0xFF336699u);
-  png_alloc_size_t length = 0;
-  png_image_write_to_memory(&image, nullptr, &length, 0, texels.data(), 0, nullptr);
-  Bytes out(length);
-  png_image_write_to_memory(&image, out.data(), &length, 0, texels.data(), 0, nullptr);
-  out.resize(length);
-  return out;
-}
+Bytes txbImage(uint32_t width, uint32_t height) { return texture_images::txb(width, height, 0x40); }
+Bytes pngImage(uint32_t width, uint32_t height) { return texture_images::png(width, height, 0xFF336699u); }
 
 // The host's decoder: PNG through libpng into a tov memory block.
 int decodePng(tov::DecodedImageData* out, const void* data, int size, const char* name) {

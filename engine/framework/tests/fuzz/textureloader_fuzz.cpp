@@ -16,40 +16,8 @@
 #include "zu/foundation/log.h"
 #include "zu/gfw/textureloader.h"
 #include "zu/gfx/device.h"
-#include "zu/pack/packstream.h"
-#include "zu/pack/packwriter.h"
+#include "../texture_images.h"
 
-namespace {
-
-std::vector<uint8_t> txb(uint32_t size, bool cube, const char* format) {
-  zuPackWriterInline<256, 16> out;
-  zuPackFileHeaderWriter file(out);
-  {
-    zuPackWriter w(&out);
-    w.setTag(zuKey("Texture"));
-    zuPackWriter::DictScope root(w);
-    const int64_t extent[2] = {int64_t(size), int64_t(size)};
-    w.writeKey(zuKey("extent"));
-    w.writeIntArray(extent, 2);
-    if (cube) {
-      w.writeKey(zuKey("cube"));
-      w.writeBool(true);
-    }
-    w.writeKey(zuKey("pixels"));
-    zuPackWriter::ListScope list(w);
-    zuPackWriter::DictScope alternative(w);
-    w.writeKey(zuKey("format"));
-    w.writeString(format);
-    w.writeKey(zuKey("levels"));
-    zuPackWriter::ListScope levels(w);
-    const std::vector<uint8_t> texels(size_t(size) * size * (cube ? 6 : 1) * 4, 0x33);
-    w.writeBlob(texels.data(), uint32_t(texels.size()));
-  }
-  file.finish();
-  return std::vector<uint8_t>(out.data(), out.data() + out.position());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   zuSetLogSink(zuLogSink([](int, const char*) {}));
@@ -67,9 +35,9 @@ int main(int argc, char** argv) {
 
   using namespace gfx::testing;
   std::vector<std::vector<uint8_t>> seeds;
-  seeds.push_back(txb(4, false, "R8G8B8A8_UNORM"));
-  seeds.push_back(txb(8, true, "R8G8B8A8_UNORM"));
-  seeds.push_back(txb(4, false, "BC1_RGBA_UNORM"));
+  seeds.push_back(texture_images::txb(4, 4, 0x33));
+  seeds.push_back(texture_images::txb(8, 8, 0x33, true));
+  seeds.push_back(texture_images::txb(4, 4, 0x33, false, "BC1_RGBA_UNORM"));
 #ifdef TOV_RODUVA
   seeds.push_back(ddsFile({4, 4, 0, 3, 0, 0, kDdsA8R8G8B8}, std::vector<uint8_t>(84, 9)));
   DdsImage cube;

@@ -8,38 +8,13 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/ies.h"
-#include "zu/pack/packstream.h"
-#include "zu/pack/packwriter.h"
+#include "../gfx_ies_util.h"
 
 namespace {
 
 std::vector<uint8_t> profile(int type, int vertical, int horizontal) {
-  zuPackWriterInline<256, 16> out;
-  zuPackFileHeaderWriter file(out);
-  {
-    zuPackWriter w(&out);
-    zuPackWriter::DictScope root(w);
-    w.writeKey(zuKey("verticalAngleCount"));
-    w.writeInt(vertical);
-    w.writeKey(zuKey("horizontalAngleCount"));
-    w.writeInt(horizontal);
-    w.writeKey(zuKey("type"));
-    w.writeInt(type);
-    w.writeKey(zuKey("maxRadiance"));
-    w.writeFloat(1.5f);
-    std::vector<float> v, h;
-    for (int i = 0; i < vertical; ++i) v.push_back(180.0f * i / std::max(vertical - 1, 1));
-    for (int i = 0; i < horizontal; ++i) h.push_back(360.0f * i / std::max(horizontal - 1, 1));
-    w.writeKey(zuKey("verticalAngleMap"));
-    w.writeFloatArray(v.data(), uint32_t(v.size()));
-    w.writeKey(zuKey("horizontalAngleMap"));
-    w.writeFloatArray(h.data(), uint32_t(h.size()));
-    w.writeKey(zuKey("radianceMap"));
-    zuPackWriter::ListScope rows(w);
-    for (int i = 0; i < horizontal; ++i) w.writeFloatArray(v.data(), uint32_t(v.size()));
-  }
-  file.finish();
-  return std::vector<uint8_t>(out.data(), out.data() + out.position());
+  return gfx::testing::iesImage(gfx::testing::iesGrid(type, gfx::testing::iesRange(0, 180, 180.0f / std::max(vertical - 1, 1)),
+                                                      gfx::testing::iesRange(0, 360, 360.0f / std::max(horizontal - 1, 1))));
 }
 
 }  // namespace
