@@ -79,13 +79,15 @@ protected:
 
   ManualSoundClock manualSound_;
   CallLog log;
+  testing::DrawLayerLog drawLayer_{log};
   MainFrameFixture fixture_;
 };
 
 TEST_F(MainFrameFrames, InitialiseBringsServicesUpInOrder) {
   initialise();
   EXPECT_EQ(only(log, {"movie.", "gui.", "sounds.", "hiscore.", "font.", "gameEngine.", "world.", "vfx."}),
-            (CallLog{"movie.create", "movie.connect", "gui.setUp", "sounds.load",
+            (CallLog{"movie.create", "movie.connect", "gui.setFileAccess", "gui.setLanguage(2)", "gui.setRootPath",
+                     "gui.cursor(off)", "gui.createManager", "sounds.load",
                      "hiscore.start", "font.create", "gameEngine.bind", "world.create", "vfx.setWorld"}));
   EXPECT_TRUE(frame().initialized());
   EXPECT_TRUE(frame().guiSetUp());
@@ -97,6 +99,18 @@ TEST_F(MainFrameFrames, InitialiseBringsServicesUpInOrder) {
   io::hid::HidSys::instance()->pushKeyDown(65, 0);
   io::hid::HidSys::instance()->update();
   EXPECT_TRUE(contains(log, "callbacks.keyDown 65"));
+}
+
+TEST_F(MainFrameFrames, TheGuiViewportFollowsTheEffectLayersOnceTheGuiIsSetUp) {
+  auto& vfx = static_cast<testing::RecordingVfx&>(*frame().services().vfx);
+  vfx.offset = {3, -4};
+  frame().applyGuiViewportOffset();
+  EXPECT_TRUE(only(log, {"gui."}).empty()) << "no GUI before the initialise";
+  initialise();
+  log.clear();
+  frame().applyGuiViewportOffset();
+  EXPECT_EQ(only(log, {"gui."}), CallLog{"gui.viewportOffset(3,-4)"});
+  EXPECT_EQ(frame().guiManager()->viewportOffset(), (std::array<int32_t, 2>{3, -4}));
 }
 
 TEST_F(MainFrameFrames, OneUpdateAndDrawFollowTheFrameOrder) {
@@ -119,14 +133,17 @@ TEST_F(MainFrameFrames, OneUpdateAndDrawFollowTheFrameOrder) {
 
   log.clear();
   frame().onDraw();
-  EXPECT_EQ(log, (CallLog{"vfx.picture", "gui.flush", "gui.draw(-1)", "gui.viewport(640x360)",
-                          "standby.drawBackground", "gui.flush", "gui.flush", "gui.draw(0)", "gui.viewport(640x360)",
-                          "standby.draw"}));
+  // Each GUI pass sets the manager's own viewport (no screen given to it yet: 0 x 0) and flushes; the
+  // main frame then gives the whole screen back.
+  EXPECT_EQ(log, (CallLog{"vfx.picture", "dw.flush", "gui.draw(-1)", "dw.viewport(0x0)", "dw.flush",
+                          "dw.viewport(640x360)", "standby.drawBackground", "dw.flush", "dw.flush", "gui.draw(0)",
+                          "dw.viewport(0x0)", "dw.flush", "dw.viewport(640x360)", "standby.draw"}));
   log.clear();
   EXPECT_EQ(frame().onPostDraw(), 1);
-  EXPECT_EQ(log, (CallLog{"vfx.clearFlag", "gui.draw(2)", "gui.viewport(640x360)", "gui.draw(3)",
-                          "gui.viewport(640x360)", "vfx.fade", "overlays.marks", "gui.draw(4)", "gui.present",
-                          "gui.viewport(640x360)", "overlays.tap", "font.draw"}));
+  EXPECT_EQ(log, (CallLog{"vfx.clearFlag", "gui.draw(2)", "dw.viewport(0x0)", "dw.flush", "dw.viewport(640x360)",
+                          "gui.draw(3)", "dw.viewport(0x0)", "dw.flush", "dw.viewport(640x360)", "vfx.fade",
+                          "overlays.marks", "gui.draw(4)", "dw.viewport(0x0)", "dw.flush", "gui.present",
+                          "dw.viewport(640x360)", "overlays.tap", "font.draw"}));
 }
 
 // While a common dialog is up (state 2) the world, the engine, the effects and the GUI input stop;
@@ -210,7 +227,8 @@ TEST_F(MainFrameFrames, FinaliseRemovesServicesInOrder) {
   EXPECT_EQ(log, (CallLog{"fl.unmount", "fl.save", "vfx.release", "world.destroyCameras", "vfx.setWorld(none)",
                           "world.delete", "gameEngine.unbind", "font.release", "hiscore.shutdown", "vadel.close",
                           "client.closeResponder", "overlays.release", "dialog.close", "movie.destroy",
-                          "client.shutdown", "vadel.delete", "gui.tearDown", "client.finalizeJson", "sounds.release"}));
+                          "client.shutdown", "vadel.delete", "gui.destroyManager", "gui.finalized", "client.finalizeJson",
+                          "sounds.release"}));
   EXPECT_FALSE(frame().initialized());
   EXPECT_EQ(mk::sound::SoundManager::getInstance(), nullptr);
   EXPECT_EQ(io::hid::HidSys::instance(), nullptr);

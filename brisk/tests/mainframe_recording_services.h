@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,9 @@
 #include "brisk/fw/frame/mainframestandins.h"
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/io/hid/hidsys.h"
+#include "core/guimanager.h"
+#include "core/guisystem.h"
+#include "nutmeg/nmdwapi.h"
 
 namespace brisk::fw::testing {
 
@@ -17,25 +21,96 @@ namespace brisk::fw::testing {
 // shutdown make into one shared log, as "<service>.<operation>".
 using CallLog = std::vector<std::string>;
 
-class RecordingGui final : public frame::GuiSystem {
+// The GUI system itself, its calls from the main frame logged first. It logs "gui.finalized" as it
+// goes away.
+class RecordingGui : public mk::gui::GuiSystem {
 public:
   explicit RecordingGui(CallLog& log) : log_(log) {}
-  void setUp(int, const std::string&, bool) override { log_.push_back("gui.setUp"); }
-  void setOffscreenTarget(bool enable) override { log_.push_back(enable ? "gui.offscreen(on)" : "gui.offscreen(off)"); }
-  void draw(int pass) override { log_.push_back("gui.draw(" + std::to_string(pass) + ")"); }
-  void setDrawViewport(int, int, int w, int h) override {
-    log_.push_back("gui.viewport(" + std::to_string(w) + "x" + std::to_string(h) + ")");
+  ~RecordingGui() override { log_.push_back("gui.finalized"); }
+  void setFileAccess(mk::gui::IGuiFileAccess* access) override {
+    log_.push_back("gui.setFileAccess");
+    GuiSystem::setFileAccess(access);
   }
-  void flush() override { log_.push_back("gui.flush"); }
-  void drawOffscreenAndPresent() override { log_.push_back("gui.present"); }
-  void setScreenRect(int w, int h, int, int) override {
+  void setLanguage(int32_t language) override {
+    log_.push_back("gui.setLanguage(" + std::to_string(language) + ")");
+    GuiSystem::setLanguage(language);
+  }
+  void setRootPath(const char* path) override {
+    log_.push_back("gui.setRootPath");
+    GuiSystem::setRootPath(path);
+  }
+  void setCursor(uint8_t enable, std::shared_ptr<mk::gui::GuiCursor> cursor) override {
+    log_.push_back(enable ? "gui.cursor(on)" : "gui.cursor(off)");
+    GuiSystem::setCursor(enable, std::move(cursor));
+  }
+  mk::gui::GuiManager* createManager() override {
+    log_.push_back("gui.createManager");
+    return GuiSystem::createManager();
+  }
+  int64_t destroyManager(mk::gui::GuiManager** manager) override {
+    log_.push_back("gui.destroyManager");
+    return GuiSystem::destroyManager(manager);
+  }
+  void draw(uint32_t pass, const float* viewProjection) override {
+    log_.push_back("gui.draw(" + std::to_string(int32_t(pass)) + ")");
+    GuiSystem::draw(pass, viewProjection);
+  }
+  void present() override {
+    log_.push_back("gui.present");
+    GuiSystem::present();
+  }
+  void setScreenRect(int32_t w, int32_t h, int32_t x, int32_t y) override {
     log_.push_back("gui.screenRect(" + std::to_string(w) + "x" + std::to_string(h) + ")");
+    GuiSystem::setScreenRect(w, h, x, y);
   }
-  void tearDown() override { log_.push_back("gui.tearDown"); }
-  void update(float) override { log_.push_back("gui.update"); }
+  void setViewportOffset(int32_t x, int32_t y) override {
+    log_.push_back("gui.viewportOffset(" + std::to_string(x) + "," + std::to_string(y) + ")");
+    GuiSystem::setViewportOffset(x, y);
+  }
+  void update(double seconds) override {
+    log_.push_back("gui.update");
+    GuiSystem::update(seconds);
+  }
+
+protected:
+  CallLog& log_;
+};
+
+// The GUI drawing layer's flushes and viewports, as "dw.flush" and "dw.viewport(<w>x<h>)", while it
+// lives.
+class DrawLayerLog {
+public:
+  explicit DrawLayerLog(CallLog& log) {
+    nutmeg::NmDwApi::setQueueFactory([&log](zvk::Instance*) { return std::make_unique<Queue>(log); });
+    nutmeg::NmDwApi::initialize(nullptr);
+  }
+  ~DrawLayerLog() {
+    nutmeg::NmDwApi::finalize();
+    nutmeg::NmDwApi::setQueueFactory(nullptr);
+  }
 
 private:
-  CallLog& log_;
+  struct Queue final : nutmeg::NmDwQueue {
+    explicit Queue(CallLog& log) : log_(log) {}
+    void flush() override { log_.push_back("dw.flush"); }
+    void setViewport(const zvkViewport& v) override {
+      log_.push_back("dw.viewport(" + std::to_string(int(v.width)) + "x" + std::to_string(int(v.height)) + ")");
+    }
+    void waitAll() override {}
+    void clear(const zvkClearValue*, const zvkClearValue*) override {}
+    zvkStatus setAttachment(zvk::Texture*, zvk::Texture*) override { return zvkSUCCESS; }
+    void setBlendFunc(zvk::DrawQueue::BlendFunc) override {}
+    void setColorCorrect(const zuVector&, const zuVector&, const zuVector&) override {}
+    void setAlphaScale(float) override {}
+    void setCullMode(zvkCullMode) override {}
+    void setDepthState(zvk::DrawQueue::DepthState) override {}
+    void setScissor(const zvkRect2D&) override {}
+    void setViewProjection(const float*) override {}
+    void setSamplerState(zvkFilter, zvkAddressMode) override {}
+    void drawTriStrip(const nutmeg::NmDwVertex*, int32_t, zvk::Texture*) override {}
+    void drawLineStrip(const zvk::DrawQueue::Vertex*, int32_t) override {}
+    CallLog& log_;
+  };
 };
 
 // Creates the real sound manager, as the stand-in does.
@@ -84,6 +159,8 @@ public:
   void clearFrameFlag() override { log_.push_back("vfx.clearFlag"); }
   void drawFade() override { log_.push_back("vfx.fade"); }
   void releaseContexts() override { log_.push_back("vfx.release"); }
+  std::array<int32_t, 2> viewportOffset() const override { return offset; }
+  std::array<int32_t, 2> offset{0, 0};
 
 private:
   CallLog& log_;
@@ -236,7 +313,7 @@ private:
 // world recorded.
 inline frame::MainFrameServices recordingServices(CallLog& log) {
   frame::MainFrameServices services = frame::standInServices();
-  services.gui = std::make_unique<RecordingGui>(log);
+  services.makeGui = [&log] { return new RecordingGui(log); };
   services.moviePlayer = std::make_unique<RecordingMoviePlayer>(log);
   services.vfx = std::make_unique<RecordingVfx>(log);
   services.overlays = std::make_unique<RecordingOverlays>(log);

@@ -76,25 +76,54 @@ public:
   RecordingFrame frame;
 };
 
-class RecordingGui final : public GuiSystem {
+// The GUI system, with what the main frame hands it written to the log first. A transition can be
+// made to look busy.
+class RecordingGui final : public mk::gui::GuiSystem {
 public:
   explicit RecordingGui(Log& log) : log_(log) {}
-  void setTouch(const GuiInputPoint* p, int32_t count) override {
+  void setTouch(const mk::gui::GuiInputEvent* p, uint32_t count) override {
     log_.push_back("touch k" + std::to_string(p->kind) + " " + std::to_string(p->x) + "," + std::to_string(p->y) +
                    " n" + std::to_string(count));
+    GuiSystem::setTouch(p, count);
   }
-  void setMouseWheel(float delta) override { log_.push_back("wheel " + std::to_string(delta)); }
-  void setKeyDown(int32_t key) override { log_.push_back("key down " + std::to_string(key)); }
-  void setKeyUp(int32_t key) override { log_.push_back("key up " + std::to_string(key)); }
-  void setCharInput(int32_t c) override { log_.push_back("char " + std::to_string(c)); }
-  void setPadHold(int32_t mask) override { hold = mask; }
-  void setPadPress(int32_t mask) override { press = mask; }
-  bool isTransitionBusy() const override { return busy; }
-  void mouseHover(const GuiMouseRecord& m) override {
-    log_.push_back("hover " + std::to_string(int(m.x)) + "," + std::to_string(int(m.y)));
+  void setMouseWheel(float delta) override {
+    log_.push_back("wheel " + std::to_string(delta));
+    GuiSystem::setMouseWheel(delta);
   }
-  void mouseLeave() override { log_.push_back("leave"); }
-  void update(float t) override { updates.push_back(t); }
+  void setKeyDown(int32_t key) override {
+    log_.push_back("key down " + std::to_string(key));
+    GuiSystem::setKeyDown(key);
+  }
+  void setKeyUp(int32_t key) override {
+    log_.push_back("key up " + std::to_string(key));
+    GuiSystem::setKeyUp(key);
+  }
+  void setCharInput(int32_t c) override {
+    log_.push_back("char " + std::to_string(c));
+    GuiSystem::setCharInput(c);
+  }
+  void setPadHold(uint32_t mask) override {
+    hold = int32_t(mask);
+    GuiSystem::setPadHold(mask);
+  }
+  void setPadPress(uint32_t mask) override {
+    press = int32_t(mask);
+    GuiSystem::setPadPress(mask);
+  }
+  bool isTransitionBusy() const override { return busy || GuiSystem::isTransitionBusy(); }
+  void mouseHover(const mk::gui::GuiPointerRecord* m) override {
+    log_.push_back("hover " + std::to_string(int(m->x)) + "," + std::to_string(int(m->y)) + " flags " +
+                   std::to_string(m->flags[0]) + std::to_string(m->flags[1]) + std::to_string(m->flags[2]));
+    GuiSystem::mouseHover(m);
+  }
+  void mouseLeave() override {
+    log_.push_back("leave");
+    GuiSystem::mouseLeave();
+  }
+  void update(double t) override {
+    updates.push_back(float(t));
+    GuiSystem::update(t);
+  }
 
   bool busy = false;
   int32_t hold = -1, press = -1;
@@ -314,7 +343,7 @@ TEST(MainFrameInput, PadRecordsWaitForTheRenderThreadAndFeedTheGuiMasks) {
   pads.setMousePadMode(false);
   f.drainGui();
   f.drainGui();
-  EXPECT_EQ(f.log, (Log{"hover 7,8", "leave"}));
+  EXPECT_EQ(f.log, (Log{"hover 7,8 flags 111", "leave"}));
   EXPECT_FALSE(f.input.hoverActive());
 
   // A key that went down before a lock is cleared by it, not applied after the clearing.

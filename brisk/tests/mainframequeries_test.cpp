@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "brisk/fw/frame/startupdata.h"
+#include "core/guisystem.h"
+#include "../../mkmedia/src/sound/util/soundclock.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/util/keysettings.h"
 #include "brisk/fw/util/packwriter.h"
@@ -267,28 +269,36 @@ TEST(MainFrameExpansion, PackInTheExpansionFolderServesItsFilesWhileMounted) {
 }
 
 // A GUI that keeps the web views it is asked to open.
-class WebViewGui final : public frame::GuiSystem {
+class WebViewGui final : public mk::gui::GuiSystem {
 public:
-  void openWebView(const std::string& url, std::function<void()> completion) override {
+  void openWebView(const char* url, mk::gui::GuiWebViewCallback completion) override {
     urls.push_back(url);
     completions.push_back(std::move(completion));
   }
   std::vector<std::string> urls;
-  std::vector<std::function<void()>> completions;
+  std::vector<mk::gui::GuiWebViewCallback> completions;
 };
 
 TEST(MainFrameWebView, OnlyTheLatestCompletionRunsWhenTheViewCloses) {
+  const struct ManualClock {
+    ManualClock() { mk::sound::clock::setManual(true); }
+    ~ManualClock() { mk::sound::clock::setManual(false); }
+  } manualSound;
   frame::MainFrameServices services = frame::standInServices();
-  auto gui = std::make_unique<WebViewGui>();
-  WebViewGui& views = *gui;
-  services.gui = std::move(gui);
+  WebViewGui* made = nullptr;
+  services.makeGui = [&made] { return made = new WebViewGui; };
   MainFrameFixture fixture(std::move(services));
+  int r = 0;
+  for (int i = 0; i < 100 && r == 0; ++i) r = fixture.frame().onInitialize(0.016f);
+  ASSERT_EQ(r, 1);
+  ASSERT_NE(made, nullptr) << "the GUI is set up while the main frame initialises";
+  WebViewGui& views = *made;
   std::vector<std::string> finished;
   EXPECT_EQ(fixture.frame().openWebView("https://account.example/login", [&] { finished.push_back("first"); }), 0);
   EXPECT_EQ(fixture.frame().openWebView("https://account.example/link", [&] { finished.push_back("second"); }), 0);
   EXPECT_EQ(views.urls, (std::vector<std::string>{"https://account.example/login", "https://account.example/link"}));
   EXPECT_FALSE(fixture.frame().webViewDone());
-  views.completions.back()();
+  views.completions.back()(0, "");
   EXPECT_TRUE(fixture.frame().webViewDone());
   EXPECT_EQ(finished, (std::vector<std::string>{"second"}));
 }

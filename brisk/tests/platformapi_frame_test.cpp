@@ -11,9 +11,10 @@
 
 #include "../../mkmedia/src/sound/soundobjectbase.h"
 #include "../../mkmedia/src/sound/util/soundclock.h"
+#include "core/guimanager.h"
+#include "core/guisystem.h"
 #include "../../mkmedia/tests/soundtest_support.h"
 #include "brisk/fw/db/database.h"
-#include "brisk/fw/frame/guisystem.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "mainframe_test_support.h"
 #include "pack_fixture.h"
@@ -159,60 +160,32 @@ TEST(PlatformPause, PausingFreezesEverySoundOfTheRealSoundManager) {
   EXPECT_EQ(object->getBase()->state(), State::kWaitCommand);
 }
 
-class ManagerMakingGui final : public frame::GuiSystem {
-public:
-  struct Manager final : frame::GuiManager {
-    void setLowTexture(bool on) override { low = on; }
-    bool low = false;
-    int32_t settings[3] = {};
-  };
-  explicit ManagerMakingGui(std::vector<std::string>& log) : log_(log) {}
-  frame::GuiManager* createManager(int32_t a, int32_t b, int32_t c) override {
-    made.settings[0] = a;
-    made.settings[1] = b;
-    made.settings[2] = c;
-    made.low = !made.low;  // so that the caller's setting shows
-    log_.push_back("create");
-    return &made;
-  }
-  void destroyManager(frame::GuiManager* manager) override {
-    log_.push_back(manager == &made ? "destroy made" : "destroy other");
-  }
-  Manager made;
-
-private:
-  std::vector<std::string>& log_;
-};
-
 TEST(PlatformGui, AManagerOnlyOnceTheGuiIsSetUp) {
   EXPECT_EQ(createGuiManager(1, 2, 3), nullptr);  // no main frame
   const struct ManualClock {
     ManualClock() { mk::sound::clock::setManual(true); }
     ~ManualClock() { mk::sound::clock::setManual(false); }
   } manualSound;
-  std::vector<std::string> log;
-  frame::MainFrameServices services = frame::standInServices();
-  auto gui = std::make_unique<ManagerMakingGui>(log);
-  ManagerMakingGui* guiSeen = gui.get();
-  services.gui = std::move(gui);
-  ProcessMainFrame main(std::move(services));
+  ProcessMainFrame main(frame::standInServices());
 
   EXPECT_EQ(createGuiManager(1, 2, 3), nullptr);  // the GUI is not set up before the initialise
-  destroyGuiManager(&guiSeen->made);
-  EXPECT_TRUE(log.empty());
+  destroyGuiManager(nullptr);
 
   int r = 0;
   for (int i = 0; i < 100 && r == 0; ++i) r = main.frame().onInitialize(0.016f);
   ASSERT_EQ(r, 1);
   ASSERT_TRUE(main.frame().guiSetUp());
-  frame::GuiManager* manager = createGuiManager(7, 8, 9);
-  ASSERT_EQ(manager, &guiSeen->made);
-  EXPECT_EQ(guiSeen->made.settings[0], 7);
-  EXPECT_EQ(guiSeen->made.settings[2], 9);
-  EXPECT_EQ(guiSeen->made.low, isTextureLow());
+  mk::gui::GuiSystem* gui = main.frame().gui();
+  ASSERT_NE(gui, nullptr);
+  ASSERT_EQ(gui->managers().size(), 1u) << "the framework's own";
+  mk::gui::GuiManager* manager = createGuiManager(7, 8, 9);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(gui->managers().back(), manager);
+  EXPECT_EQ(manager->getTextureLowMode() != 0, isTextureLow());
   EXPECT_EQ(isTextureLow(), main.frame().lowTexture());
   destroyGuiManager(manager);
-  EXPECT_EQ(log, (std::vector<std::string>{"create", "destroy made"}));
+  EXPECT_EQ(gui->managers().size(), 1u);
+  EXPECT_EQ(gui->managers().front(), main.frame().guiManager());
 
   EXPECT_EQ(main.fixture.finalise(), 1);
 }

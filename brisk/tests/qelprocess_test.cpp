@@ -84,14 +84,17 @@ protected:
   }
 
   // Starts the program, sends SIGTERM once `line` is on its standard error and waits at most 10 s for
-  // it to end; its standard error until the signal.
-  std::string runUntilThenTerminate(const std::string& line) {
+  // it to end; its standard error until the signal (and in `after`, when given, the rest of it).
+  std::string runUntilThenTerminate(const std::string& line, std::string* after = nullptr) {
     std::optional<platform::os::Process> qel = start();
     EXPECT_TRUE(qel);
     if (!qel) return {};
     const std::string errors = readErrorUntil(*qel, line, std::chrono::seconds(60));
     EXPECT_NE(errors.find(line), std::string::npos) << errors;
     EXPECT_EQ(kill(qel->pid(), SIGTERM), 0);
+    // Read to the end of the pipe, so that the exit's lines never wait for room in it.
+    const std::string rest = readErrorUntil(*qel, std::string(1, '\0'), std::chrono::seconds(10));
+    if (after) *after = rest;
     const std::optional<int> status = qel->waitFor(10000);
     if (!status) qel->killTree();
     EXPECT_TRUE(status) << "still running 10 s after SIGTERM";
@@ -110,14 +113,24 @@ TEST_F(QelProcessTest, TerminationSignalEndsTheRunWithStatusZero) {
   const struct {
     const char* name;
     const char* line;  // SIGTERM once this line is on standard error
+    bool guiSetUp;     // the GUI's manager was made before the signal
   } cases[] = {
-      {"running", "appver: dev"},
-      {"while the main frame initialises", "workdir <"},
+      {"running", "appver: dev", false},
+      {"while the main frame initialises", "workdir <", false},
+      {"with the GUI set up", "[mkgui] GuiManager()", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    runUntilThenTerminate(c.line);
+    std::string after;
+    const std::string before = runUntilThenTerminate(c.line, &after);
     EXPECT_TRUE(fs::is_directory(folder_.path() + "/data/root/assets"));
+    // The framework's GUI manager goes with the main frame; the GUI's memory space reports its peak
+    // at the exit of a debug run (dev is one), and no leak.
+    if (c.guiSetUp) {
+      EXPECT_NE(after.find("[mkgui] ~GuiManager()"), std::string::npos) << after;
+    }
+    EXPECT_NE(after.find("MEMORY PEAK:"), std::string::npos) << after;
+    EXPECT_EQ((before + after).find("leak count"), std::string::npos) << after;
   }
 }
 

@@ -73,6 +73,9 @@ void writeDevDataSet(const ProgramFolders& folders, const std::string& dataRoot)
                                       int(placement.size()), 0644),
             0);
   ASSERT_TRUE(tools::writeOverlayData(dataRoot));
+  // The mouse-pad cursor stays off: these pictures are of the screens and the tap marks (the pad
+  // cursor has a picture test of its own).
+  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/brisk.config", "brisk {\nmousepad: false\n}\n"));
   ASSERT_TRUE(tools::writeTextFile(dataRoot + "/root/system/tapaction.config",
                                    "brisk {\n"
                                    "  base_screen_width: 1280\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,32 +13,64 @@
 
 namespace brisk::fw::testing {
 
-// The system GUI manager's calls, as "gui.<operation>".
-class RecordingGuiManager final : public frame::GuiManager {
+// The framework's GUI manager, its calls from the sub-frames logged first as "gui.<operation>".
+class RecordingGuiManager final : public mk::gui::GuiManager {
 public:
   explicit RecordingGuiManager(CallLog& log) : log_(log) {}
-  void initialize(const std::string&, int width, int height) override {
+  void initialize(const char* root, int32_t width, int32_t height) override {
     log_.push_back("gui.initialize(" + std::to_string(width) + "x" + std::to_string(height) + ")");
+    GuiManager::initialize(root, width, height);
   }
-  void terminate() override { log_.push_back("gui.terminate"); }
+  void terminate() override {
+    log_.push_back("gui.terminate");
+    GuiManager::terminate();
+  }
   void setBehavior(mk::gui::IGuiBehavior* behavior) override {
     log_.push_back(behavior ? "gui.behavior" : "gui.behavior(none)");
+    GuiManager::setBehavior(behavior);
   }
-  void loadMenu(const char* name) override { log_.push_back(std::string("gui.load ") + name); }
-  void setHashLongIds(bool) override { log_.push_back("gui.hashLongIds"); }
-  void setDebugTextEnabled(bool) override { log_.push_back("gui.debugText"); }
-  void printDebugText(uint32_t, const char* text) override { log_.push_back(std::string("gui.print ") + text); }
-  void clearDebugText() override { log_.push_back("gui.clearDebugText"); }
+  mk::gui::GuiMenu* loadMenu(const char* name) override {
+    log_.push_back(std::string("gui.load ") + name);
+    return GuiManager::loadMenu(name);
+  }
+  void setHashLongIds(uint8_t on) override {
+    log_.push_back("gui.hashLongIds");
+    GuiManager::setHashLongIds(on);
+  }
+  void setDebugTextEnabled(uint8_t on) override {
+    log_.push_back("gui.debugText");
+    GuiManager::setDebugTextEnabled(on);
+  }
+  void printDebugText(const mk::gui::GuiColor& color, const char* format, ...) override
+      __attribute__((format(printf, 3, 4))) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    log_.push_back(std::string("gui.print ") + text);
+    GuiManager::printDebugText(color, "%s", text);
+  }
+  void clearDebugText() override {
+    log_.push_back("gui.clearDebugText");
+    GuiManager::clearDebugText();
+  }
 
 private:
   CallLog& log_;
 };
 
-class SubFrameGui final : public frame::GuiSystem {
+// The GUI system, whose managers record into the log; `manager` is the last one made.
+class SubFrameGui final : public mk::gui::GuiSystem {
 public:
-  explicit SubFrameGui(CallLog& log) : manager(log) {}
-  frame::GuiManager& systemManager() override { return manager; }
-  RecordingGuiManager manager;
+  explicit SubFrameGui(CallLog& log, RecordingGuiManager** made) : log_(log), made_(made) {}
+
+protected:
+  mk::gui::GuiManager* newManager() override { return *made_ = new RecordingGuiManager(log_); }
+
+private:
+  CallLog& log_;
+  RecordingGuiManager** made_;
 };
 
 // A menu API that answers from its fields and logs what it is asked as "menu.<operation>".
@@ -119,12 +153,11 @@ private:
 // A main frame (not the process-wide one) whose sub-frame services are the doubles above; the rest
 // records into the same log.
 struct SubFrameBench {
-  SubFrameBench() : fixture(services()) {}
+  // The GUI is set up as the main frame's initialise does, for the sub-frames to use.
+  SubFrameBench() : fixture(services()) { fixture.frame().setUpGui(); }
   frame::MainFrameServices services() {
     frame::MainFrameServices s = recordingServices(log);
-    auto gui = std::make_unique<SubFrameGui>(log);
-    guiManager = &gui->manager;
-    s.gui = std::move(gui);
+    s.makeGui = [this] { return new SubFrameGui(log, &guiManager); };
     auto menus = std::make_unique<ScriptedMenuApi>(log);
     menuApi = menus.get();
     s.menuApi = std::move(menus);

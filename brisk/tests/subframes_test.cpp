@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/guisystem.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "fake_main_frame.h"
@@ -217,10 +218,14 @@ TEST(SubFrameSwitching, ApplicationEndLeadsBackToPatch) {
   EXPECT_EQ(frame.currentKind(), kPatch);
 }
 
-class RecordingGui final : public GuiSystem {
+// The GUI system, with the cursor it is handed logged.
+class CursorLoggingGui final : public mk::gui::GuiSystem {
 public:
-  explicit RecordingGui(Log& log) : log_(log) {}
-  void setOffscreenTarget(bool enable) override { log_.push_back(enable ? "offscreen on" : "offscreen off"); }
+  explicit CursorLoggingGui(Log& log) : log_(log) {}
+  void setCursor(uint8_t enable, std::shared_ptr<mk::gui::GuiCursor> cursor) override {
+    log_.push_back(enable ? "cursor on" : "cursor off");
+    GuiSystem::setCursor(enable, std::move(cursor));
+  }
 
 private:
   Log& log_;
@@ -239,9 +244,11 @@ TEST_P(DebugTopResults, ChooseNextKindAndEnvironment) {
   const DebugTopCase& c = GetParam();
   Log guiLog;
   MainFrameServices services = chainServices();
-  services.gui = std::make_unique<RecordingGui>(guiLog);
+  services.makeGui = [&guiLog] { return new CursorLoggingGui(guiLog); };
   MainFrameFixture fixture(std::move(services));
   MainFrame& frame = fixture.frame();
+  frame.setUpGui();
+  guiLog.clear();
   frame.config().dispDebugMenu = true;
   frame.config().debugMode = !c.debugAids;  // the entries that set it must change it
   fixture.script(SubFrameKind::DebugTop, {.update = {c.result}});
@@ -262,7 +269,7 @@ TEST_P(DebugTopResults, ChooseNextKindAndEnvironment) {
   } else {
     EXPECT_EQ(frame.environment(), environmentBefore);
   }
-  EXPECT_EQ(guiLog, c.result == 7 ? Log{"offscreen off"} : Log{});
+  EXPECT_EQ(guiLog, c.result == 7 ? Log{"cursor off"} : Log{});
   EXPECT_EQ(frame.padHoverThisFrame(), c.result != 7);
   setDebugSwitch(false);
 }

@@ -61,8 +61,10 @@ void GuiSystem::finalize() {
   delete this;
 }
 
+GuiManager* GuiSystem::newManager() { return new GuiManager; }
+
 GuiManager* GuiSystem::createManager() {
-  GuiManager* manager = new GuiManager;
+  GuiManager* manager = newManager();
   manager->create();
   manager->setLanguage(language_);
   manager->setColorFilterMode(colorFilterMode_);

@@ -156,6 +156,10 @@ public:
   uint8_t hoverTaken() const { return hoverTaken_; }
   GuiWebViewHolder* webView() const { return webView_; }
 
+protected:
+  // The manager object createManager sets up; a subclass may make a subclass of GuiManager.
+  virtual GuiManager* newManager();
+
 private:
   GuiManager* firstPointerTarget() const;
 

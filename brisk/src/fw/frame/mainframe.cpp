@@ -179,6 +179,7 @@ public:
   explicit RunnableMainFrame(std::shared_ptr<MainFrame> frame) : frame_(std::move(frame)) {}
   int onInitialize(float frameTime) override { return frame_->onInitialize(frameTime); }
   int onUpdate(float frameTime) override { return frame_->onUpdate(frameTime); }
+  void applyGuiViewportOffset() override { frame_->applyGuiViewportOffset(); }
   void onDraw() override { frame_->onDraw(); }
   void onPostDraw() override { frame_->onPostDraw(); }
   int onFinalize(float frameTime) override { return frame_->onFinalize(frameTime); }

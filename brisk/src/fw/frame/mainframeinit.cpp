@@ -6,6 +6,7 @@
 #include "app/appconstants.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/debug/vadelmanager.h"
+#include "brisk/fw/frame/customefileaccess.h"
 #include "brisk/fw/frame/embeddedarchive.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
@@ -22,6 +23,8 @@
 #include "brisk/fw/util/packfile.h"
 #include "brisk/fw/util/stringutil.h"
 #include "brisk/fw/util/systemconfig.h"
+#include "core/guimanager.h"
+#include "core/guisystem.h"
 #include "mkmedia/soundmanager.h"
 #include "platform/os/clock.h"
 
@@ -106,6 +109,8 @@ MainFrame::MainFrame(int width, int height, int flags, MainFrameServices service
 
 MainFrame::~MainFrame() {
   input_->stop();
+  // Without a finalise the GUI goes here.
+  tearDownGui();
   // Without a finalise the sound and movie managers go here, while the main frame still answers
   // the sound library's file thread.
   if (services_.moviePlayer) services_.moviePlayer->destroy();
@@ -277,9 +282,41 @@ int MainFrame::onInitialize(float /*frameTime*/) {
 
 void MainFrame::setUpGui() {
   if (windowlessMode() || guiSetUp_) return;
-  services_.gui->setUp(languageInUse_, dataRoot_ + "/.brisk/gui", services_.overlays->cursorConfigured());
+  gui_ = mk::gui::GuiSystem::instance();
+  if (!gui_) {
+    gui_ = services_.makeGui ? services_.makeGui() : new mk::gui::GuiSystem;
+    gui_->initialize();
+  }
+  gui_->setFileAccess(&CustomeFileAccess::instance());
+  gui_->setLanguage(languageInUse_);
+  gui_->setRootPath((dataRoot_ + "/.brisk/gui").c_str());
+  setGuiCursor(true);
+  guiManager_ = gui_->createManager();
+  guiManager_->setInstantOrientationSwitch(1);
+  guiManager_->setLetterboxCheck(1);
+  guiManager_->setAspectLimits(720, 960, 720, 960);
   applyQuality();
   guiSetUp_ = true;
+}
+
+void MainFrame::tearDownGui() {
+  if (!gui_) return;
+  gui_->destroyManager(&guiManager_);
+  gui_->finalize();
+  gui_ = nullptr;
+  guiSetUp_ = false;
+}
+
+void MainFrame::setGuiCursor(bool enable) {
+  if (!gui_) return;
+  const bool on = enable && services_.overlays->cursorConfigured();
+  gui_->setCursor(on ? 1 : 0, on ? services_.overlays->cursor() : nullptr);
+}
+
+void MainFrame::applyGuiViewportOffset() {
+  if (!guiSetUp_ || !gui_) return;
+  const std::array<int32_t, 2> offset = services_.vfx->viewportOffset();
+  gui_->setViewportOffset(offset[0], offset[1]);
 }
 
 void MainFrame::applyQuality() {

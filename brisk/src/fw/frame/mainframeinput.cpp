@@ -540,7 +540,7 @@ void MainFrameInput::onChar(int32_t character) {
 // ---------------------------------------------------------------------------------------------
 // GUI dispatch (render thread)
 
-void MainFrameInput::dispatchGuiInput(GuiSystem& gui, const GuiFrameInput& frame) {
+void MainFrameInput::dispatchGuiInput(mk::gui::GuiSystem& gui, const GuiFrameInput& frame) {
   GuiInputEvent batch[GuiInputRing::kSlots];
   const int taken = ring_.take(batch);
   const float time = frame.frameTime * frame.timeScale;
@@ -560,7 +560,7 @@ void MainFrameInput::dispatchGuiInput(GuiSystem& gui, const GuiFrameInput& frame
   }
 
   if (!busy) {
-    int32_t hold = 0, press = 0, release = 0, repeat = 0;
+    uint32_t hold = 0, press = 0, release = 0, repeat = 0;
     const io::PadAction* actions = pads_ ? pads_->actions() : nullptr;
     if (actions && !pads_->mousePadMode()) {
       const io::PadState& pad = *pads_->padState();
@@ -586,7 +586,9 @@ void MainFrameInput::dispatchGuiInput(GuiSystem& gui, const GuiFrameInput& frame
   if (frame.mousePadHover) {
     if (pads_ && pads_->isActive() && pads_->mousePadMode()) {
       const io::PadMouseState& mouse = *pads_->mouseState();
-      gui.mouseHover({float(mouse.x), float(mouse.y)});
+      // Jump to the point, no slide, the point is in screen pixels.
+      const mk::gui::GuiPointerRecord record{float(mouse.x), float(mouse.y), {1, 1, 1}};
+      gui.mouseHover(&record);
       hoverActive_ = true;
     } else if (hoverActive_) {
       gui.mouseLeave();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/guisystem.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/util/fileutil.h"
@@ -137,8 +138,8 @@ void MainFrame::unmountExpansionPack() { FileUtil::unregisterPackFile((expansion
 int MainFrame::openWebView(const std::string& url, std::function<void()> completion) {
   webViewDone_ = false;
   webViewCompletion_ = std::move(completion);
-  if (services_.gui) {
-    services_.gui->openWebView(url, [this] {
+  if (gui_) {
+    gui_->openWebView(url.c_str(), [this](int32_t, const std::string&) {
       webViewDone_ = true;
       if (webViewCompletion_) webViewCompletion_();
     });

@@ -13,6 +13,7 @@
 #include "brisk/fw/frame/mainframeworld.h"
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/vfx/vfxmanager.h"
+#include "core/guisystem.h"
 #include "mkmedia/soundmanager.h"
 
 namespace brisk::fw::frame {
@@ -32,7 +33,7 @@ void ServerContentClient::setArchiverLogging(bool on) { client::ContentClient::i
 
 MainFrameServices standInServices() {
   MainFrameServices services;
-  services.gui = std::make_unique<GuiSystem>();
+  services.makeGui = [] { return new mk::gui::GuiSystem; };
   services.debugMenus = std::make_unique<DebugMenuManager>();
   services.moviePlayer = std::make_unique<MediaMoviePlayer>();
   services.vfx = std::make_unique<vfx::VfxManager>();

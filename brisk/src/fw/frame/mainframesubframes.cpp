@@ -202,7 +202,7 @@ void MainFrame::afterSubFrame(int r) {
       if (!cursor) {
         if (gamePad_) gamePad_->destroy();
       } else {
-        services_.gui->setOffscreenTarget(true);
+        setGuiCursor(true);
         if (gamePad_) {
           gamePad_->setMousePadMode(mousePad_);
           gamePad_->setAutoSwitch(autoSwitch_);
@@ -241,7 +241,7 @@ void MainFrame::afterDebugTop(int r) {
       applyEnvironment();
       break;
     case 7:  // game pad config
-      services_.gui->setOffscreenTarget(false);
+      setGuiCursor(false);
       if (gamePad_) {
         if (!services_.overlays->cursorConfigured()) gamePad_->activate();
         gamePad_->setMousePadMode(false);

@@ -11,7 +11,9 @@
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/net/servicelibraries.h"
+#include "core/guisystem.h"
 #include "mkmedia/soundmanager.h"
+#include "nutmeg/nmdwapi.h"
 #include "platform/os/clock.h"
 
 namespace brisk::fw::frame {
@@ -162,7 +164,7 @@ int MainFrame::onUpdate(float frameTime) {
   if (!pausedNow) services_.vfx->update(frameTime);
   if (guiSetUp_ && !pausedNow) {
     const io::hid::HidSys* hid = io::hid::HidSys::instance();
-    input_->dispatchGuiInput(*services_.gui, {frameTime, guiTimeScale_, cursorInside_,
+    input_->dispatchGuiInput(*gui_, {frameTime, guiTimeScale_, cursorInside_,
                                               hid ? hid->activeTouchCount() : 0, padHoverThisFrame_});
   }
   input_->callbacks().runUpdate(true, pausedNow, frameTime);
@@ -171,24 +173,28 @@ int MainFrame::onUpdate(float frameTime) {
   return 0;
 }
 
+namespace {
+
+// The GUI's draw pass of the main frame's screen, and the drawing viewport back to the whole screen.
+void drawGuiPass(mk::gui::GuiSystem* gui, int32_t pass, int width, int height) {
+  gui->draw(uint32_t(pass), nullptr);
+  nutmeg::NmDwApi::setViewport(0, 0, width, height);
+}
+
+}  // namespace
+
 void MainFrame::onDraw(uintptr_t first, uintptr_t second, uintptr_t third) {
   if (initialized_) {
     if (gameEngine_ && services_.vfx->enabled()) gameEngine_->onPreDraw(first, second, third);
     services_.vfx->drawPicture();
-    services_.gui->flush();
+    nutmeg::NmDwApi::flush();
   }
-  if (guiSetUp_) {
-    services_.gui->draw(-1);
-    services_.gui->setDrawViewport(0, 0, width_, height_);
-  }
+  if (guiSetUp_) drawGuiPass(gui_, -1, width_, height_);
   for (FrameBase* frame = child; frame; frame = frame->child) frame->onDrawBackground();
-  services_.gui->flush();
+  nutmeg::NmDwApi::flush();
   if (gameEngine_) gameEngine_->draw();
-  services_.gui->flush();
-  if (guiSetUp_) {
-    services_.gui->draw(0);
-    services_.gui->setDrawViewport(0, 0, width_, height_);
-  }
+  nutmeg::NmDwApi::flush();
+  if (guiSetUp_) drawGuiPass(gui_, 0, width_, height_);
   for (FrameBase* frame = child; frame; frame = frame->child) frame->onDraw();
   if (moviePlaying_) services_.moviePlayer->draw();
 }
@@ -197,25 +203,19 @@ int MainFrame::onPostDraw() {
   if (!initialized_) return 1;
   services_.vfx->clearFrameFlag();
   if (services_.vfx->backdropOn()) services_.vfx->drawBackdrop();
-  if (guiSetUp_) {
-    services_.gui->draw(2);
-    services_.gui->setDrawViewport(0, 0, width_, height_);
-  }
+  if (guiSetUp_) drawGuiPass(gui_, 2, width_, height_);
   if (dialogState_ == 2) services_.commonDialog->draw();
   if (gameEngine_) {
     gameEngine_->postDraw();
     if (services_.vfx->enabled()) services_.vfx->drawEngineVfx(*gameEngine_);
   }
-  if (guiSetUp_) {
-    services_.gui->draw(3);
-    services_.gui->setDrawViewport(0, 0, width_, height_);
-  }
+  if (guiSetUp_) drawGuiPass(gui_, 3, width_, height_);
   services_.vfx->drawFade();
   services_.overlays->drawMarks();
   if (guiSetUp_) {
-    services_.gui->draw(4);
-    services_.gui->drawOffscreenAndPresent();
-    services_.gui->setDrawViewport(0, 0, width_, height_);
+    gui_->draw(4, nullptr);
+    gui_->present();
+    nutmeg::NmDwApi::setViewport(0, 0, width_, height_);
   }
   services_.overlays->drawTapAction();
   input_->clearPendingScreenshotName();
@@ -244,7 +244,7 @@ void MainFrame::applyResolution(int x, int y, int width, int height) {
   services_.overlays->resize(width, height);
   services_.vfx->setScreenSize(width, height);
   services_.debugFont->setScreenSize(width, height);
-  if (!windowlessMode() && (width != oldWidth || height != oldHeight)) services_.gui->setScreenRect(width, height, 0, 0);
+  if (gui_ && (width != oldWidth || height != oldHeight)) gui_->setScreenRect(width, height, 0, 0);
   services_.moviePlayer->resize(width, height);
   for (FrameBase* frame = child; frame; frame = frame->child) notifyResolution(frame, oldWidth, oldHeight, width, height);
   input_->callbacks().runResize(true, width, height);
@@ -335,10 +335,7 @@ int MainFrame::finalizeStep() {
       setLogSinkLink(nullptr);
       services_.vadel.reset();
       db::Database::destroy();
-      if (guiSetUp_) {
-        services_.gui->tearDown();
-        guiSetUp_ = false;
-      }
+      if (guiSetUp_) tearDownGui();
       // The VFX manager goes with the main frame.
       if (resident_) resident_->clear();
       services_.contentClient->finalizeJson();

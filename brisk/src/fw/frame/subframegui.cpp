@@ -11,7 +11,7 @@ void initializeSystemGui(MainFrame& frame) {
   if (IGameEngine* engine = frame.gameEngine()) engine->getViewport(viewport);
   const int width = int(std::fabs(viewport.right - viewport.left));
   const int height = int(std::fabs(viewport.bottom - viewport.top));
-  systemGui(frame).initialize(guiRoot(frame), width, height);
+  if (mk::gui::GuiManager* gui = systemGui(frame)) gui->initialize(guiRoot(frame).c_str(), width, height);
 }
 
 }  // namespace brisk::fw::frame

@@ -157,6 +157,14 @@ public:
   int32_t tickMode() const { return input_->tickMode(); }
   float guiTimeScale() const { return guiTimeScale_; }
   bool guiSetUp() const { return guiSetUp_; }
+  // The GUI system and the framework's own manager while the GUI is set up, else null.
+  mk::gui::GuiSystem* gui() const { return gui_; }
+  mk::gui::GuiManager* guiManager() const { return guiManager_; }
+  // The GUI system's viewport offset follows the VFX manager's (before each draw).
+  void applyGuiViewportOffset();
+  // Makes (when none exists) and sets up the GUI system and the framework's manager; once, and not
+  // without a window.
+  void setUpGui();
   bool windowlessMode() const { return (flags_ & kWindowless) != 0; }
 
   // ---- start-up values ----
@@ -295,7 +303,10 @@ private:
   void afterSubFrame(int r);
   void afterDebugTop(int r);
   void notifyResolution(FrameBase* frame, int oldWidth, int oldHeight, int newWidth, int newHeight);
-  void setUpGui();
+  // Destroys the framework's manager and finalises the GUI system.
+  void tearDownGui();
+  // The cursor to the GUI: on with the overlays' cursor while one is configured and `enable`.
+  void setGuiCursor(bool enable);
   void updateMovie(bool pausedNow);
   void printDebugLines();
   void loadConfig();
@@ -341,6 +352,8 @@ private:
   bool moviePlaying_ = false, movieStarted_ = false;
   float movieVolume_ = 1.0f;
   bool guiSetUp_ = false;
+  mk::gui::GuiSystem* gui_ = nullptr;
+  mk::gui::GuiManager* guiManager_ = nullptr;
   int dialogState_ = 0;
   bool worldFreeze_ = false, cursorInside_ = false;
 

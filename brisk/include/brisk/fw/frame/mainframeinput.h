@@ -10,8 +10,10 @@
 
 #include "brisk/fw/frame/debugmenumanager.h"
 #include "brisk/fw/frame/framecallbacks.h"
-#include "brisk/fw/frame/guisystem.h"
 #include "brisk/fw/io/hid/hidsys.h"
+#include "core/guisystem.h"
+#include "input/guifocusmanager.h"
+#include "input/guitouchmanager.h"
 
 namespace brisk::fw::util {
 class SystemConfig;
@@ -36,6 +38,10 @@ enum GuiInputKind : int32_t {
   kGuiKeyUp = 10,
   kGuiChar = 11,
 };
+
+// One input record in the GUI's layout: the value is the key code for key events, the character for
+// character input, the wheel delta's float bits for the wheel, else 0.
+using GuiInputPoint = mk::gui::GuiInputEvent;
 
 // One event for the GUI: up to three points (touches), one for everything else.
 struct GuiInputEvent {
@@ -183,7 +189,7 @@ public:
   const GuiInputRing& ring() const { return ring_; }
 
   // The GUI's turn in the update: call only with the GUI set up and the main frame not paused.
-  void dispatchGuiInput(GuiSystem& gui, const GuiFrameInput& frame);
+  void dispatchGuiInput(mk::gui::GuiSystem& gui, const GuiFrameInput& frame);
   bool hoverActive() const { return hoverActive_; }
 
   // Callback lists (render thread).

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "brisk/fw/frame/debugmenumanager.h"
-#include "brisk/fw/frame/guisystem.h"
 #include "brisk/fw/frame/subframeservices.h"
 
 namespace brisk::fw {
@@ -28,6 +28,7 @@ namespace nutmeg {
 struct NmQID;
 }
 namespace mk::gui {
+class GuiSystem;
 class GuiCursor;
 }
 namespace purchase {
@@ -110,6 +111,8 @@ public:
   virtual void drawEngineVfx(IGameEngine& engine) = 0;
   virtual void drawFade() = 0;
   virtual void releaseContexts() = 0;
+  // The offset of the effect layer's viewport, which the GUI's drawing follows.
+  virtual std::array<int32_t, 2> viewportOffset() const { return {0, 0}; }
 };
 
 // The waiting and networking marks, the tap action mark and the drawn cursor.
@@ -277,7 +280,9 @@ struct GameEngineBinding {
 };
 
 struct MainFrameServices {
-  std::unique_ptr<GuiSystem> gui;
+  // Makes the process-wide GUI system when the GUI is set up and none exists (the GUI's own by
+  // default; it finalises itself when the main frame ends the GUI).
+  std::function<mk::gui::GuiSystem*()> makeGui;
   std::unique_ptr<DebugMenuManager> debugMenus;
   std::unique_ptr<MoviePlayer> moviePlayer;
   std::unique_ptr<VfxManager> vfx;

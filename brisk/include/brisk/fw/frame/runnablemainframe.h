@@ -16,6 +16,8 @@ public:
   virtual int onInitialize(float frameTime) = 0;
   // 0 while running; otherwise the frame has finished with that result (-11304 after a quit request).
   virtual int onUpdate(float frameTime) = 0;
+  // Before the draws: the GUI's viewport offset follows the effect layer's.
+  virtual void applyGuiViewportOffset() {}
   virtual void onDraw() = 0;
   virtual void onPostDraw() = 0;
   virtual int onFinalize(float frameTime) = 0;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "brisk/fw/frame/mainframe.h"
+#include "core/guimanager.h"
 
 namespace brisk::fw::frame {
 
-// What the sub-frames share of their GUI set-up: the system GUI manager and its root folder.
-inline GuiManager& systemGui(MainFrame& frame) { return frame.services().gui->systemManager(); }
+// What the sub-frames share of their GUI set-up: the framework's GUI manager (null while no GUI is
+// set up, as without a window) and its root folder.
+inline mk::gui::GuiManager* systemGui(MainFrame& frame) { return frame.guiManager(); }
 inline std::string guiRoot(const MainFrame& frame) { return frame.dataRoot() + "/.brisk/gui"; }
 
 // Initialises the system GUI manager under the GUI root, sized by the game engine's viewport (a

@@ -44,6 +44,7 @@ class VfxManager final : public frame::VfxManager {
   float fadeLevel() const { return fadeLevel_; }
   int32_t viewportOffsetX() const { return viewportX_; }
   int32_t viewportOffsetY() const { return viewportY_; }
+  std::array<int32_t, 2> viewportOffset() const override { return {viewportX_, viewportY_}; }
 
   // The main frame's calls.
   void setWorld(frame::World* world) override { world_ = world; }

@@ -39,10 +39,11 @@ int SubFrameFLApplication::setUp() {
         continue;
       case 2: {
         if (!services.menuApi->initialize()) return 0;
-        GuiManager& gui = systemGui(frame_);
-        gui.setBehavior(this);
-        for (const char* menu : {"dialog.xml", "exaccount.xml", "exacconfirm.xml", "subtitle.xml", "padconfig.xml"})
-          gui.loadMenu(menu);
+        if (mk::gui::GuiManager* gui = systemGui(frame_)) {
+          gui->setBehavior(this);
+          for (const char* menu : {"dialog.xml", "exaccount.xml", "exacconfirm.xml", "subtitle.xml", "padconfig.xml"})
+            gui->loadMenu(menu);
+        }
         setupStep_ = 3;
         continue;
       }
@@ -125,9 +126,10 @@ int SubFrameFLApplication::tearDown() {
       if (frame_.services().menuApi->finalize()) teardownStep_ = 1;
       return 0;
     case 1: {
-      GuiManager& gui = systemGui(frame_);
-      gui.setBehavior(nullptr);
-      gui.terminate();
+      if (mk::gui::GuiManager* gui = systemGui(frame_)) {
+        gui->setBehavior(nullptr);
+        gui->terminate();
+      }
       teardownStep_ = 2;
       return 0;
     }

@@ -21,10 +21,11 @@ int SubFrameDownloadObb::onInitialize(float) {
       return 0;
     case 1:
       if (frame_.services().menuApi->initialize()) {
-        GuiManager& gui = systemGui(frame_);
-        gui.setBehavior(this);
-        for (const char* menu : {"download.xml", "download2.xml", "dialog.xml", "extract.xml", "filecheck.xml"})
-          gui.loadMenu(menu);
+        if (mk::gui::GuiManager* gui = systemGui(frame_)) {
+          gui->setBehavior(this);
+          for (const char* menu : {"download.xml", "download2.xml", "dialog.xml", "extract.xml", "filecheck.xml"})
+            gui->loadMenu(menu);
+        }
         initStep_ = 2;
       }
       return 0;
@@ -60,9 +61,10 @@ int SubFrameDownloadObb::onFinalize(float) {
       if (frame_.services().menuApi->finalize()) finalizeStep_ = 3;
       return 0;
     default: {
-      GuiManager& gui = systemGui(frame_);
-      gui.setBehavior(nullptr);
-      gui.terminate();
+      if (mk::gui::GuiManager* gui = systemGui(frame_)) {
+        gui->setBehavior(nullptr);
+        gui->terminate();
+      }
       finalizeStep_ = 0;
       return 1;
     }

@@ -33,8 +33,10 @@ int SubFramePadConfig::onInitialize(float) {
         continue;
       case 4:
         if (!services.menuApi->initialize()) return 0;
-        systemGui(frame_).setBehavior(this);
-        systemGui(frame_).loadMenu("padconfig.xml");
+        if (mk::gui::GuiManager* gui = systemGui(frame_)) {
+          gui->setBehavior(this);
+          gui->loadMenu("padconfig.xml");
+        }
         initStep_ = 5;
         continue;
       default:
@@ -65,8 +67,10 @@ int SubFramePadConfig::onFinalize(float) {
         finalizeStep_ = 1;
         continue;
       case 1:
-        systemGui(frame_).setBehavior(nullptr);
-        systemGui(frame_).terminate();
+        if (mk::gui::GuiManager* gui = systemGui(frame_)) {
+          gui->setBehavior(nullptr);
+          gui->terminate();
+        }
         finalizeStep_ = 2;
         continue;
       case 2:

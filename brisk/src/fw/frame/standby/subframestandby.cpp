@@ -27,14 +27,16 @@ int SubFrameStandby::onInitialize(float) {
       case 0:
         setAppConfigSection(frame_.projectShortName());
         fadeIn(frame_);
-        systemGui(frame_).setHashLongIds(true);
+        if (mk::gui::GuiManager* gui = systemGui(frame_)) gui->setHashLongIds(1);
         initializeSystemGui(frame_);
         initStep_ = 1;
         continue;
       case 1:
         if (!frame_.services().menuApi->initialize()) return 0;
-        systemGui(frame_).setBehavior(this);
-        systemGui(frame_).loadMenu("dialog.xml");
+        if (mk::gui::GuiManager* gui = systemGui(frame_)) {
+          gui->setBehavior(this);
+          gui->loadMenu("dialog.xml");
+        }
         initStep_ = 2;
         continue;
       default:
@@ -73,10 +75,11 @@ int SubFrameStandby::onUpdate(float frameTime) {
         debugLinkHost_ = frame_.configFile().getString("brisk", "vadel_hostname");
         if (!debugLinkSerial_.empty() && !debugLinkHost_.empty()) {
           debugLinkWanted_ = 1;
-          GuiManager& gui = systemGui(frame_);
-          gui.setDebugTextEnabled(true);
-          gui.initialize(guiRoot(frame_), frame_.screenWidth(), frame_.screenHeight());
-          gui.printDebugText(gui.getDebugTextColor(), kWaitingText);
+          if (mk::gui::GuiManager* gui = systemGui(frame_)) {
+            gui->setDebugTextEnabled(1);
+            gui->initialize(guiRoot(frame_).c_str(), frame_.screenWidth(), frame_.screenHeight());
+            gui->printDebugText(gui->getDebugTextColor(), "%s", kWaitingText);
+          }
           services.engine->setClearColor(0.2f, 0.2f, 0.6f, 1.0f);
         }
         updateStep_ = 3;
@@ -110,10 +113,11 @@ int SubFrameStandby::onFinalize(float) {
       if (frame_.services().menuApi->finalize()) finalizeStep_ = 2;
       return 0;
     case 2: {
-      GuiManager& gui = systemGui(frame_);
-      gui.clearDebugText();
-      gui.setBehavior(nullptr);
-      gui.terminate();
+      if (mk::gui::GuiManager* gui = systemGui(frame_)) {
+        gui->clearDebugText();
+        gui->setBehavior(nullptr);
+        gui->terminate();
+      }
       if (debugLinkWanted_) frame_.services().engine->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
       finalizeStep_ = 3;
       return 0;

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "brisk/fw/frame/guisystem.h"
+#include "core/guimanager.h"
+#include "core/guisystem.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainconfig.h"
 #include "brisk/fw/frame/mainframe.h"
@@ -89,17 +90,17 @@ zvkInstanceData* getDrawHandle() {
 
 bool getPlatformOption() { return false; }
 
-frame::GuiManager* createGuiManager(int32_t a, int32_t b, int32_t c) {
+mk::gui::GuiManager* createGuiManager(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
   const auto frame = mainFrame();
-  if (!frame || !frame->guiSetUp() || !frame->services().gui) return nullptr;
-  frame::GuiManager* manager = frame->services().gui->createManager(a, b, c);
-  if (manager) manager->setLowTexture(frame->lowTexture());
+  if (!frame || !frame->gui()) return nullptr;
+  mk::gui::GuiManager* manager = frame->gui()->createManager();
+  if (manager) manager->setTextureLowMode(frame->lowTexture() ? 1 : 0);
   return manager;
 }
 
-void destroyGuiManager(frame::GuiManager* manager) {
+void destroyGuiManager(mk::gui::GuiManager* manager) {
   const auto frame = mainFrame();
-  if (manager && frame && frame->guiSetUp() && frame->services().gui) frame->services().gui->destroyManager(manager);
+  if (manager && frame && frame->gui()) frame->gui()->destroyManager(&manager);
 }
 
 void pushMousePosition() {

@@ -276,6 +276,7 @@ bool stepMainFrame() {
 void drawMainFrame() {
   RunState& state = run();
   if (!state.frame) return;
+  state.frame->applyGuiViewportOffset();
   state.frame->onDraw();
   state.frame->onPostDraw();
   nutmeg::NmDwApi::flush();

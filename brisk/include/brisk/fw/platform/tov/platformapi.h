@@ -13,7 +13,7 @@ struct zvkInstanceData;
 namespace brisk::game {
 class IApplication;
 }
-namespace brisk::fw::frame {
+namespace mk::gui {
 class GuiManager;
 }
 namespace brisk::fw::db {
@@ -49,10 +49,11 @@ tovInstanceData* getEngineInstance();
 zvkInstanceData* getDrawHandle();
 // No platform option exists on this platform: always false.
 bool getPlatformOption();
-// A GUI manager made by the GUI system with the three settings, its low-texture switch following
-// isTextureLow; null while no GUI system is set up. destroyGuiManager hands one back.
-frame::GuiManager* createGuiManager(int32_t a, int32_t b, int32_t c);
-void destroyGuiManager(frame::GuiManager* manager);
+// A GUI manager made by the GUI system (the three settings are the caller's own; the GUI takes
+// none), its low-texture switch following isTextureLow; null while no GUI system is set up.
+// destroyGuiManager hands one back.
+mk::gui::GuiManager* createGuiManager(int32_t a, int32_t b, int32_t c);
+void destroyGuiManager(mk::gui::GuiManager* manager);
 // Queues a pointer-position event at the last known position (the HID queue, any thread).
 void pushMousePosition();
 
