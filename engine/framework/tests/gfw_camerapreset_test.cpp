@@ -247,12 +247,13 @@ TEST(PresetNames, OnlyBareNamesNameAPreset) {
   EXPECT_FALSE(zu::gfw::zuIsBarePresetName(nullptr));
 }
 
+// Listing order is bytewise; hidden files, sub-folders and other files are not presets.
 TEST(DefaultPreset, FirstYamlInListingOrder) {
   struct Case {
     std::vector<std::string> files;
     const char* name;
   };
-  for (const Case& c : {Case{{}, ""}, {{"b.yaml"}, "b"}, {{"b.yaml", "a.x.yaml"}, "a"}, {{"B.yaml", "a.yaml"}, "B"},
+  for (const Case& c : {Case{{"b.yaml", "a.x.yaml"}, "a"}, {{"B.yaml", "a.yaml"}, "B"},
                         {{"notes.txt", ".hidden.yaml", "sub/a.yaml", "c.yaml"}, "c"}}) {
     TempWorkspace ws;
     for (const std::string& f : c.files) ws.write("presets/" + f, "exposure: 1\n");
@@ -378,6 +379,47 @@ TEST_F(PresetOnCamera, ModelCameraDescriptions) {
     }
     node->destroy();
   }
+}
+
+// The renderer's preset operations: the default preset from the folder, and the host's load.
+TEST_F(PresetOnCamera, RendererPresets) {
+  // With 0, 1 and 2 presets in the folder.
+  for (const auto& [file, expected] : {std::pair<const char*, const char*>{nullptr, ""}, {"b.yaml", "b"}, {"a.yaml", "a"}}) {
+    if (file) ws_.write(std::string("presets/") + file, "exposure: 1\n");
+    zu::gfw::setDefaultCameraPreset("left over");
+    zu::gfw::zuSelectDefaultPreset();
+    EXPECT_EQ(zu::gfw::getDefaultCameraPreset(), expected);
+  }
+
+  const std::string path = ws_.write("host/evening.yaml", "exposure: 3\nenableTestFloor: true\n");
+  zuRendererSettings settings;
+  {
+    CapturedLog log;
+    EXPECT_TRUE(zu::gfw::zuLoadSettingsPreset(path.c_str(), fx_, &settings));
+    EXPECT_EQ(log.count(zuLOG_DEBUG, "<zuRenderer::loadSettings()> setting loaded: " + path), 1);
+  }
+  EXPECT_EQ(fx_->parameters()->exposure, 3.0f);
+  EXPECT_EQ(settings.enableTestFloor, 1);
+  EXPECT_EQ(zu::gfw::getDefaultCameraPreset(), path);
+
+  // A file that cannot be read is no default, and says so.
+  const std::string missing = ws_.path("host/missing.yaml");
+  CapturedLog log;
+  EXPECT_FALSE(zu::gfw::zuLoadSettingsPreset(missing.c_str(), fx_, &settings));
+  EXPECT_EQ(log.count(zuLOG_ERROR, "<zuRenderer::loadSettings()> setting not loaded: " + missing), 1);
+  EXPECT_EQ(log.startingWith("<zuRenderer::loadSettings()> setting loaded").size(), 0u);
+  EXPECT_EQ(zu::gfw::getDefaultCameraPreset(), path);
+}
+
+// A name is loaded only when its YAML file exists, whatever packs lie beside it.
+TEST_F(PresetOnCamera, ANameNeedsItsYamlFile) {
+  zuMemoryBuffer::Handle pack = zuPackYamlSerializer::load("exposure: 8\n", 12, true);
+  ws_.write("presets/packonly.yaml.zpk", std::string(static_cast<const char*>(pack->data()), pack->size()));
+  fx_->loadPreset("packonly", nullptr);
+  EXPECT_EQ(fx_->parameters()->exposure, 2.5f);
+  ws_.write("presets/packonly.yaml", "exposure: 1\n");   // the pack beside it is what is read
+  fx_->loadPreset("packonly", nullptr);
+  EXPECT_EQ(fx_->parameters()->exposure, 8.0f);
 }
 
 }  // namespace
