@@ -57,7 +57,7 @@ TEST(LayerTable, NamesListsAndNumbers) {
     int32_t index;
     bool warns;
   };
-  for (const IndexCase& c : {IndexCase{"#7", 7, false}, {"#x", 0, false}, {"", 3, false}, {"ground", 1, false},
+  for (const IndexCase& c : {IndexCase{"#7", 7, false}, {"#x", 0, false}, {"#4294967298", 2, false}, {"", 3, false}, {"ground", 1, false},
                              {"sky", 33, false}, {"unnumbered", 0, false}, {"water", -1, true}}) {
     CapturedLog log;
     EXPECT_EQ(table.indexOf(zuKey(c.name)), c.index) << c.name;

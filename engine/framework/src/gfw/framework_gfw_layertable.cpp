@@ -16,6 +16,10 @@ namespace {
 
 void warnUnknown(const char* name) { zuLogWarn("レイヤーテーブルにレイヤー名(%s)が登録されていません", name); }
 
+// The number after '#' as atoi reads it ("#x" is 0), without atoi's undefined overflow: a number
+// beyond 32 bits keeps its low 32 bits.
+int32_t layerNumber(const char* digits) { return static_cast<int32_t>(std::strtoll(digits, nullptr, 10)); }
+
 }  // namespace
 
 zuLayerTableImpl::zuLayerTableImpl(const char* configName) {
@@ -40,7 +44,7 @@ void zuLayerTableImpl::adopt(zuMemoryBuffer::Handle pack) {
 }
 
 int32_t zuLayerTableImpl::indexOf(const zuKey& key) {
-  if (key.hash != 0 && key.text && key.text[0] == '#') return std::atoi(key.text + 1);
+  if (key.hash != 0 && key.text && key.text[0] == '#') return layerNumber(key.text + 1);
   const zuKey lookup = key.hash != 0 ? key : zuKey("defaultLayer");
   const zuPackVar entry = hasLayers() ? layers_.findValue(lookup) : zuPackVar();
   if (entry.cursor()) return int32_t(entry.findValue("layerIndex").toInt(0));
@@ -56,7 +60,7 @@ uint32_t zuLayerTableImpl::maskOf(const char* text) {
     const char* end = std::strchr(start, ';');
     const size_t length = end ? size_t(end - start) : std::strlen(start);
     const std::string element(start, length);
-    const int32_t index = element[0] == '#' ? std::atoi(element.c_str() + 1)
+    const int32_t index = element[0] == '#' ? layerNumber(element.c_str() + 1)
                                             : indexOf(zuKey::fromHash(length ? zuCrc32(start, length) : 0));
     if (index < 0)
       warnUnknown(element.c_str());
