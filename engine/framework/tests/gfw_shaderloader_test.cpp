@@ -210,33 +210,28 @@ TEST_F(ShaderLoaderTest, CustomShadersByEffectNameAndShortName) {
   shader("customshaders/long/" + longName + ".v2.zushader", "long");
   shader("customshaders/long/" + longName.substr(0, 30) + "_other.zushader", "other");
 
+  // A found shader holds its bytes; a missing one logs its name at the given level.
   struct Case {
+    bool byShortName;
     const char* name;
     const char* bytes;   // null: not found
   };
-  for (const Case& c : {Case{"water.fx", "water"}, {"dir/Water.FX", "water"}, {"lava.fx", "lava"}, {"fire.fx", nullptr}}) {
+  for (const Case& c : {Case{false, "water.fx", "water"}, {false, "dir/Water.FX", "water"}, {false, "lava.fx", "lava"},
+                        {false, "fire.fx", nullptr}, {true, "water", nullptr}, {true, "WATER", "water"},
+                        {true, "lava", "lava"}, {true, longName.c_str(), "long"}}) {
     CapturedLog log;
-    const void* data = loader_.load(zuFileKey::of("ws://ignored.zumodel"), c.name);
+    zuShortName32 shortName;
+    shortName.assign(c.name);
+    const void* data = c.byShortName ? loader_.loadByName(shortName)
+                                     : loader_.load(zuFileKey::of("ws://ignored.zumodel"), c.name);
     if (c.bytes) {
       EXPECT_EQ(bytesAt(data, std::strlen(c.bytes)), c.bytes) << c.name;
       loader_.release(data);
     } else {
       EXPECT_EQ(data, nullptr) << c.name;
-      EXPECT_EQ(log.count(zuLOG_WARN, std::string("ワークスペース内にシェーダファイルを見つけることができませんでした。<") + c.name + ">"), 1);
-    }
-  }
-
-  for (const Case& c : {Case{"water", nullptr}, {"WATER", "water"}, {"lava", "lava"}, {longName.c_str(), "long"}}) {
-    zuShortName32 name;
-    name.assign(c.name);
-    CapturedLog log;
-    const void* data = loader_.loadByName(name);
-    if (c.bytes) {
-      EXPECT_EQ(bytesAt(data, std::strlen(c.bytes)), c.bytes) << c.name;
-      loader_.release(data);
-    } else {
-      EXPECT_EQ(data, nullptr) << c.name;
-      EXPECT_EQ(log.count(zuLOG_ERROR, std::string("ワークスペース内にシェーダファイルを見つけることができませんでした。<") + c.name + ">"), 1);
+      EXPECT_EQ(log.count(c.byShortName ? zuLOG_ERROR : zuLOG_WARN,
+                          std::string("ワークスペース内にシェーダファイルを見つけることができませんでした。<") + c.name + ">"),
+                1);
     }
   }
   EXPECT_EQ(loader_.loadedCount(), 0u);
