@@ -1,5 +1,6 @@
 #include "core/guifile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -242,13 +243,18 @@ int32_t GuiFileLayer::close(GuiFile* file) {
   if (file == nullptr) return 0;
   LayerState& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  if (file->font) return 0;
   for (auto entry = s.cache.begin(); entry != s.cache.end(); ++entry) {
-    if (entry->second == file) {
-      s.cache.erase(entry);
-      delete file;
-      break;
+    if (entry->second != file) continue;
+    if (file->font) {
+      // A font stays cached through one handle of its key: a closed handle goes when another holds it.
+      auto [first, last] = s.cache.equal_range(entry->first);
+      const bool heldElsewhere =
+          std::any_of(first, last, [file](const auto& other) { return other.second != file && other.second->font; });
+      if (!heldElsewhere) break;
     }
+    s.cache.erase(entry);
+    delete file;
+    break;
   }
   return 0;
 }

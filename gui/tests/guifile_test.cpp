@@ -84,6 +84,17 @@ TEST_F(GuiFileLayerTest, FontsStayCachedByFullPath) {
   }
   EXPECT_EQ(access.opens["C:/data//font/x.ttf"], 1);  // read once, cached past its close
   EXPECT_EQ(access.opens["other/x.ttf"], 1);
+  EXPECT_EQ(GuiFileLayer::cachedHandleCount(), 2);  // one handle for each font, however often it opened
+
+  // Handles open at once close in any order; one stays to keep the font.
+  GuiFile* first = GuiFileLayer::open("other/x.ttf");
+  GuiFile* second = GuiFileLayer::open("other/x.ttf");
+  EXPECT_EQ(GuiFileLayer::cachedHandleCount(), 4);
+  GuiFileLayer::close(first);
+  EXPECT_EQ(readAll(second), "face two");
+  GuiFileLayer::close(second);
+  EXPECT_EQ(GuiFileLayer::cachedHandleCount(), 2);
+  EXPECT_EQ(access.opens["other/x.ttf"], 1);
 }
 
 TEST_F(GuiFileLayerTest, ReadsWholeElementsAndMarksTheEnd) {
