@@ -24,6 +24,7 @@
 #include "image/nmimage.h"
 #include "nutmeg/nmdwapi.h"
 #include "nutmeg/nmmemory.h"
+#include "platform/window/gamepad.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "zu/tov/behavior.h"
@@ -89,6 +90,8 @@ struct RunState {
   int64_t previousStep = 0;
   // The main frame's update result once it has finished.
   std::atomic<int> finishResult{0};
+  // Game pads are read while the window exists.
+  bool joysticksAcquired = false;
 };
 
 RunState& run() {
@@ -228,6 +231,8 @@ int initGraphics() {
     return -1;
   }
   run().windowReady.store(true);
+  // The pads' state is refreshed as the window's events are pumped and read by each frame step.
+  run().joysticksAcquired = platform::window::acquireJoysticks();
 
   // The GUI drawing layer draws on the render thread with the engine's draw handle.
   int drawLayer = 0;
@@ -336,6 +341,10 @@ int runMain(int argc, char** argv) {
   }
   run().windowReady.store(false);
   run().mainFrameReady.store(false);
+  if (run().joysticksAcquired) {
+    platform::window::releaseJoysticks();
+    run().joysticksAcquired = false;
+  }
   return status;
 }
 
