@@ -7,6 +7,8 @@
 
 #include "core/guifile.h"
 #include "core/guifontholder.h"
+#include "core/guimanager.h"
+#include "core/guisystem.h"
 #include "memory_file_access.h"
 #include "nmlog_capture.h"
 #include "nutmeg/nmqid.h"
@@ -214,6 +216,39 @@ TEST_F(GuiFontSettingsTest, TheFontHolderForwardsToItsFontManagerWithItsProbe) {
   EXPECT_TRUE(capturedLines().empty());
   EXPECT_EQ(access.opens["data/font/Font_us.cfg"], 1);  // only the first holder read it
   EXPECT_TRUE(empty.createTextImage(NmQID("Us"), NmQID(), "text", 16, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0).get() == nullptr);
+}
+
+TEST(GuiManagerFonts, InitializeRegistersTheFontsOfTheManagersLanguage) {
+  ASSERT_GT(faceBytes("ipag.ttf").size(), 1000u) << "fonts-ipafont-gothic is missing";
+  const auto settingsOf = [](const char* label) {
+    return std::string("<FontSetting><FontParamList><FontParam><Label>") + label +
+           "</Label><File>ipag.ttf</File></FontParam></FontParamList></FontSetting>";
+  };
+  const struct {
+    int32_t language;
+    bool withUs;
+    const char* label;
+  } rows[] = {{7, true, "Us"}, {1, false, "Base"}, {0, true, "Base"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.language);
+    MemoryAccess access;
+    access.files["data/font/ipag.ttf"] = faceBytes("ipag.ttf");
+    access.files["data/font/Font.cfg"] = settingsOf("Base");
+    if (row.withUs) access.files["data/font/Font_us.cfg"] = settingsOf("Us");
+    access.files["data/font/prohibited.xml"] = "<rules><linehead>。</linehead></rules>";
+    auto* system = new GuiSystem;
+    system->initialize();
+    system->setFileAccess(&access);
+    GuiManager* manager = system->createManager();
+    manager->setLanguage(row.language);
+    manager->initialize("data", 1280, 720);
+    const GuiFontManager* fonts = manager->getFontHolder()->fontManager;
+    EXPECT_EQ(fonts->faces.size(), 1u);
+    EXPECT_TRUE(fonts->hasFont(NmQID(row.label)));
+    EXPECT_EQ(fonts->lineHeadChars, std::vector<uint16_t>{0x3002});
+    system->destroyManager(&manager);
+    system->finalize();
+  }
 }
 
 }  // namespace
