@@ -15,6 +15,7 @@
 #include "zu/fs/path.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
 #include "zu/gfw/graphicsmanager.h"
+#include "zu/gfw/debugdrawer.h"
 #include "zu/gfw/layertable.h"
 #include "zu/zvk/zvk.h"
 
@@ -98,7 +99,7 @@ zvk::DrawQueue* tovGetDrawQueue(tovInstanceData* in) {
 zvk::IDebugDrawer* tovGetDebugDrawer(tovInstanceData* in) {
   tovFrameLockGuard frame(in);
   zuIRenderer* r = rendererOf(in);
-  return r ? reinterpret_cast<zvk::IDebugDrawer*>(r->getDebugDrawer()) : nullptr;
+  return r ? static_cast<zvk::IDebugDrawer*>(r->getDebugDrawer()) : nullptr;
 }
 #endif
 

@@ -10,6 +10,7 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/fs/path.h"
+#include "zu/gfw/debugdrawer.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/shaderlibrary.h"
 #include "zu/tov/instance.h"
@@ -34,7 +35,11 @@ zuRenderer::~zuRenderer() {
   if (debugfont_.vertexShader) zuAssertionFailure("!debugfont_.vertexShader", kSourceName, __LINE__);
   if (debugfont_.geometryShader) zuAssertionFailure("!debugfont_.geometryShader", kSourceName, __LINE__);
   if (debugfont_.pixelShader) zuAssertionFailure("!debugfont_.pixelShader", kSourceName, __LINE__);
+#ifndef TOV_RODUVA
+  if (debugDrawer_) zuAssertionFailure("!debugDrawer_", kSourceName, __LINE__);
+#endif
   if (gfxManager_.device()) zuAssertionFailure("!gfxManager_.device()", kSourceName, __LINE__);
+  releaseDebugDrawers();
   drawQueue_.reset();
   releaseDebugFont();
 }
@@ -74,9 +79,13 @@ int32_t zuRenderer::initialize(const zuRendererInitArgs& args) {
   return 0;
 }
 
-void zuRenderer::enableRenderModule() {}
+void zuRenderer::enableRenderModule() {
+  if (!withResourceManagers_ || !device()) return;
+  createDebugDrawers();
+}
 
 void zuRenderer::terminate() {
+  releaseDebugDrawers();
   drawQueue_.reset();
   releaseDebugFont();
   gfxManager_.terminate();
@@ -116,11 +125,17 @@ void zuRenderer::setDrawQueueToScreen() {
 }
 
 #ifndef TOV_RODUVA
+// The debug-shape queue records into the draw queue under its own lock, released before the flush.
+// Without a draw queue the shapes neither draw nor age.
 void zuRenderer::flushDrawQueue3D() {
-  if (drawQueue_) drawQueue_->flush();
+  if (!drawQueue_) return;
+  if (debugDrawer_) debugDrawer_->draw3D(drawQueue_.get());
+  drawQueue_->flush();
 }
-void zuRenderer::flushDrawQueue2D(int32_t) {
-  if (drawQueue_) drawQueue_->flush();
+void zuRenderer::flushDrawQueue2D(int32_t elapsed) {
+  if (!drawQueue_) return;
+  if (debugDrawer_) debugDrawer_->draw2D(drawQueue_.get(), elapsed);
+  drawQueue_->flush();
 }
 void zuRenderer::drawEffectLayer(uint32_t layer) {
   if (layer < 1 || layer > 2) {
@@ -279,6 +294,21 @@ void zuRenderer::layoutDebugText() {
   debugfont_.renderer->setScale(d, layout.scale);
   columns_ = layout.columns;
   rows_ = layout.rows;
+}
+
+// The debug-shape queue is made whether or not the device can draw the 3-D overlays; a later call
+// replaces it (the old one leaves the drawer slot first).
+void zuRenderer::createDebugDrawers() {
+#ifndef TOV_RODUVA
+  debugDrawer_.reset();
+  debugDrawer_.reset(new zuDebugDrawer);
+#endif
+}
+
+void zuRenderer::releaseDebugDrawers() {
+#ifndef TOV_RODUVA
+  debugDrawer_.reset();
+#endif
 }
 
 void zuRenderer::releaseDebugFont() {

@@ -212,7 +212,7 @@ public:
   zuStaticModifier* getToneCurveModifier() override { return nullptr; }
   zvk::DrawQueue* getDrawQueue() override { return drawQueue_.get(); }
 #ifndef TOV_RODUVA
-  zuDebugDrawer* getDebugDrawer() override { return nullptr; }
+  zuDebugDrawer* getDebugDrawer() override { return debugDrawer_.get(); }
 #endif
   zuIBLSelector* getIBLList() override { return nullptr; }
   zuColorProfile* getColorProfiles() override { return nullptr; }
@@ -240,6 +240,8 @@ private:
   void createDebugFont();
   void releaseDebugFont();
   void layoutDebugText();
+  void createDebugDrawers();
+  void releaseDebugDrawers();
 
   platform::window::Window* window_ = nullptr;
   uint8_t withResourceManagers_ = 0;
@@ -254,6 +256,9 @@ private:
   } debugfont_;
   int32_t glyphSize_ = 16, columns_ = 0, rows_ = 0;
   zvk::UniqueDrawQueue drawQueue_;
+#ifndef TOV_RODUVA
+  std::unique_ptr<zuDebugDrawer> debugDrawer_;
+#endif
   int32_t requestedIBL_ = -1;
   uint32_t currentIBL_ = 0;
 };
