@@ -14,6 +14,7 @@
 #include "core/guimanager.h"
 #include "core/guisystem.h"
 #include "nutmeg/nmdwapi.h"
+#include "tests/recording_draw_queue.h"
 
 namespace brisk::fw::testing {
 
@@ -90,25 +91,12 @@ public:
   }
 
 private:
-  struct Queue final : nutmeg::NmDwQueue {
+  struct Queue final : nutmeg::testing::NullQueue {
     explicit Queue(CallLog& log) : log_(log) {}
     void flush() override { log_.push_back("dw.flush"); }
     void setViewport(const zvkViewport& v) override {
       log_.push_back("dw.viewport(" + std::to_string(int(v.width)) + "x" + std::to_string(int(v.height)) + ")");
     }
-    void waitAll() override {}
-    void clear(const zvkClearValue*, const zvkClearValue*) override {}
-    zvkStatus setAttachment(zvk::Texture*, zvk::Texture*) override { return zvkSUCCESS; }
-    void setBlendFunc(zvk::DrawQueue::BlendFunc) override {}
-    void setColorCorrect(const zuVector&, const zuVector&, const zuVector&) override {}
-    void setAlphaScale(float) override {}
-    void setCullMode(zvkCullMode) override {}
-    void setDepthState(zvk::DrawQueue::DepthState) override {}
-    void setScissor(const zvkRect2D&) override {}
-    void setViewProjection(const float*) override {}
-    void setSamplerState(zvkFilter, zvkAddressMode) override {}
-    void drawTriStrip(const nutmeg::NmDwVertex*, int32_t, zvk::Texture*) override {}
-    void drawLineStrip(const zvk::DrawQueue::Vertex*, int32_t) override {}
     CallLog& log_;
   };
 };

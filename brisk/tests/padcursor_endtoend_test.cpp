@@ -12,26 +12,18 @@
 #include <vector>
 
 #include "../../platform/window/tests/virtual_controller.h"
-#include "app/appconstants.h"
 #include "bounded_run.h"
 #include "brisk/fw/frame/mainframe.h"
-#include "brisk/fw/frame/runnablemainframe.h"
-#include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/frame/subframes.h"
 #include "brisk/fw/io/gamepadmanager.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
-#include "brisk/fw/platform/tov/windowplacement.h"
-#include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/vfx/vfxmanager.h"
 #include "nutmeg/nmmemory.h"
-#include "overlaysheets.h"
 #include "pack_fixture.h"
+#include "program_screen.h"
 #include "sdl_event_pusher.h"
-#include "tests/nmdw_fixture.h"
-#include "zu/tov/instance.h"
-#include "zu/tov/tov.h"
 
 namespace brisk::fw {
 namespace {
@@ -51,9 +43,7 @@ public:
   int onFinalize(float) override { return 1; }
 };
 
-struct Frame {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgba;
+struct Frame : testing::ScreenFrame {
   int32_t pointerX = 0, pointerY = 0;  // the pad manager's pointer when the frame was drawn
   bool mousePadMode = false;
 };
@@ -65,16 +55,10 @@ public:
   void early() {
     if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) main->config().dispDebugString = false;
     if (pending_.empty()) return;
-    zvk::Instance* gpu = tovGetDrawHandle(tovwrap::instance());
-    zvk::Texture* back = gpu ? zvkGetSwapchainTexture(gpu) : nullptr;
-    if (!back) {
+    if (!testing::readBackBuffer(pendingFrame_)) {
       fail("no back buffer to read");
       return;
     }
-    const zvkTextureDesc* desc = zvkGetTextureDesc(back);
-    pendingFrame_.width = desc->extent.width;
-    pendingFrame_.height = desc->extent.height;
-    pendingFrame_.rgba = nutmeg::testing::readRgba(back);
     frames_[pending_] = pendingFrame_;
     pending_.clear();
   }
@@ -197,31 +181,13 @@ TEST(PadCursorEndToEnd, ArrowFollowsTheLeftStickStaysAfterAKeyAndFollowsThePoint
   ASSERT_TRUE(useProgramFolders(folders));
   const std::string dataRoot = programFolders().workDirectory + "/data";
   std::filesystem::create_directories(dataRoot);
-  uint8_t digest[16];
-  frame::environmentDigest(game::kApplicationIdentifiers[0], "dev", digest);
-  ASSERT_EQ(util::FileUtil::writeFile((folders.programDirectory + "/inf.dat").c_str(), digest, 16, 0644), 0);
-  const std::string placement = formatWindowPlacement({kWidth, kHeight, 0, 0});
-  ASSERT_EQ(util::FileUtil::writeFile((folders.workDirectory + "/.win.bin").c_str(), placement.data(),
-                                      int(placement.size()), 0644),
-            0);
   // The program's overlay data, the arrow cursor among them, as the boot archive holds it.
-  ASSERT_TRUE(tools::writeOverlayData(dataRoot));
+  testing::writeDevScreenData(folders, dataRoot, kWidth, kHeight);
+  if (HasFatalFailure()) return;
 
   Director director;
-  setMainFrameMaker({[&](int width, int height, int flags) {
-                       std::shared_ptr<frame::IRunnableMainFrame> made =
-                           frame::createRunnableMainFrame(width, height, flags);
-                       std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance();
-                       main->setSubFrameFactory(frame::SubFrameKind::Application,
-                                                [] { return std::make_unique<PlainSubFrame>(); });
-                       using frame::CallbackList;
-                       main->input().callbacks().add<CallbackList::kUpdate>(-1000, true, [&](float) { director.early(); });
-                       main->input().callbacks().add<CallbackList::kUpdate>(
-                           1000, true, [&](float frameTime) { director.late(frameTime); });
-                       tovwrap::setClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-                       return made;
-                     },
-                     &frame::MainFrame::releaseInstance});
+  testing::useScreenMainFrame([] { return std::make_unique<PlainSubFrame>(); }, [&] { director.early(); },
+                              [&](float frameTime) { director.late(frameTime); });
   const int status = testing::runMainUntil([&] { return director.done(); },
                                            "every frame was captured; the main frame's finalise never finished",
                                            "the captures never finished");

@@ -36,6 +36,7 @@
 #include "nutmeg/nmmemory.h"
 #include "overlaysheets.h"
 #include "pack_fixture.h"
+#include "program_screen.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "qel_build_paths.h"
@@ -65,14 +66,8 @@ constexpr double kOffShare = 60.0 / (kWidth * kHeight);
 // tap mark one of two plain pictures that each end after a pattern period, so that what a frame shows
 // depends on which period it falls in and not on the exact frame times.
 void writeDevDataSet(const ProgramFolders& folders, const std::string& dataRoot) {
-  uint8_t digest[16];
-  frame::environmentDigest(game::kApplicationIdentifiers[0], "dev", digest);
-  ASSERT_EQ(util::FileUtil::writeFile((folders.programDirectory + "/inf.dat").c_str(), digest, 16, 0644), 0);
-  const std::string placement = formatWindowPlacement({kWidth, kHeight, 0, 0});
-  ASSERT_EQ(util::FileUtil::writeFile((folders.workDirectory + "/.win.bin").c_str(), placement.data(),
-                                      int(placement.size()), 0644),
-            0);
-  ASSERT_TRUE(tools::writeOverlayData(dataRoot));
+  testing::writeDevScreenData(folders, dataRoot, kWidth, kHeight);
+  if (::testing::Test::HasFatalFailure()) return;
   // The mouse-pad cursor stays off: these pictures are of the screens and the tap marks (the pad
   // cursor has a picture test of its own).
   ASSERT_TRUE(tools::writeTextFile(dataRoot + "/brisk.config", "brisk {\nmousepad: false\n}\n"));
@@ -122,14 +117,10 @@ public:
     if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance())
       main->config().dispDebugString = step_ >= 7;
     if (pending_.empty()) return;
-    zvk::Instance* gpu = tovGetDrawHandle(tovwrap::instance());
-    zvk::Texture* back = gpu ? zvkGetSwapchainTexture(gpu) : nullptr;
-    if (!back) {
+    if (!testing::readBackBuffer(frames_[pending_])) {
       failure_ = "no back buffer to read";
       return;
     }
-    const zvkTextureDesc* desc = zvkGetTextureDesc(back);
-    frames_[pending_] = Frame{desc->extent.width, desc->extent.height, nutmeg::testing::readRgba(back)};
     pending_.clear();
   }
 
@@ -205,10 +196,7 @@ public:
     }
   }
 
-  struct Frame {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-  };
+  using Frame = testing::ScreenFrame;
   bool done() const { return done_.load(); }
   const std::string& failure() const { return failure_; }
   const std::map<std::string, Frame>& frames() const { return frames_; }
@@ -265,20 +253,8 @@ TEST(ScreenEndToEnd, BlackStartFadeInDebugTextAndTapMarksAsConfigured) {
 
   std::atomic<int> clicks{0};
   Director director(&clicks);
-  setMainFrameMaker({[&](int width, int height, int flags) {
-                       std::shared_ptr<frame::IRunnableMainFrame> made =
-                           frame::createRunnableMainFrame(width, height, flags);
-                       std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance();
-                       main->setSubFrameFactory(frame::SubFrameKind::Application,
-                                                [&] { return std::make_unique<ScreenSubFrame>(&clicks); });
-                       using frame::CallbackList;
-                       main->input().callbacks().add<CallbackList::kUpdate>(-1000, true, [&](float) { director.early(); });
-                       main->input().callbacks().add<CallbackList::kUpdate>(
-                           1000, true, [&](float frameTime) { director.late(frameTime); });
-                       tovwrap::setClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-                       return made;
-                     },
-                     &frame::MainFrame::releaseInstance});
+  testing::useScreenMainFrame([&] { return std::make_unique<ScreenSubFrame>(&clicks); },
+                              [&] { director.early(); }, [&](float frameTime) { director.late(frameTime); });
   const int status = testing::runMainUntil(
       [&] { return director.done(); }, "every frame was captured; the main frame's finalise never finished",
       "the captures never finished");

@@ -1,0 +1,81 @@
+#pragma once
+
+// What the tests that run the real program in this process share: the "dev" data set on disk, the
+// main frame with a test's application sub-frame and update hooks, and frames read back from the
+// engine's back buffer.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/appconstants.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/runnablemainframe.h"
+#include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/frame/subframes.h"
+#include "brisk/fw/platform/tov/programentry.h"
+#include "brisk/fw/platform/tov/programfolders.h"
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "brisk/fw/platform/tov/windowplacement.h"
+#include "brisk/fw/util/fileutil.h"
+#include "overlaysheets.h"
+#include "tests/nmdw_fixture.h"
+#include "zu/tov/instance.h"
+#include "zu/tov/tov.h"
+
+namespace brisk::fw::testing {
+
+// The inf.dat that makes the program run as "dev", the saved window size and the program's overlay
+// files (the cursor, marks and their pictures, as the boot archive holds them) under the data root.
+inline void writeDevScreenData(const ProgramFolders& folders, const std::string& dataRoot, int width, int height) {
+  uint8_t digest[16];
+  frame::environmentDigest(game::kApplicationIdentifiers[0], "dev", digest);
+  ASSERT_EQ(util::FileUtil::writeFile((folders.programDirectory + "/inf.dat").c_str(), digest, 16, 0644), 0);
+  const std::string placement = formatWindowPlacement({width, height, 0, 0});
+  ASSERT_EQ(util::FileUtil::writeFile((folders.workDirectory + "/.win.bin").c_str(), placement.data(),
+                                      int(placement.size()), 0644),
+            0);
+  ASSERT_TRUE(tools::writeOverlayData(dataRoot));
+}
+
+// The main frame the run makes: the test's application sub-frame, its update hooks before and after
+// everything else of each update (render thread) and a grey clear colour.
+inline void useScreenMainFrame(std::function<std::unique_ptr<frame::FrameBase>()> application,
+                               std::function<void()> early, std::function<void(float)> late) {
+  setMainFrameMaker({[=](int width, int height, int flags) {
+                       std::shared_ptr<frame::IRunnableMainFrame> made =
+                           frame::createRunnableMainFrame(width, height, flags);
+                       std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance();
+                       main->setSubFrameFactory(frame::SubFrameKind::Application, application);
+                       using frame::CallbackList;
+                       main->input().callbacks().add<CallbackList::kUpdate>(-1000, true, [early](float) { early(); });
+                       main->input().callbacks().add<CallbackList::kUpdate>(1000, true, late);
+                       tovwrap::setClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+                       return made;
+                     },
+                     &frame::MainFrame::releaseInstance});
+}
+
+// One frame as the engine's back buffer holds it, bytes r, g, b, a.
+struct ScreenFrame {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// The frame drawn last; false when there is no back buffer.
+inline bool readBackBuffer(ScreenFrame& frame) {
+  zvk::Instance* gpu = tovGetDrawHandle(tovwrap::instance());
+  zvk::Texture* back = gpu ? zvkGetSwapchainTexture(gpu) : nullptr;
+  if (!back) return false;
+  const zvkTextureDesc* desc = zvkGetTextureDesc(back);
+  frame.width = desc->extent.width;
+  frame.height = desc->extent.height;
+  frame.rgba = nutmeg::testing::readRgba(back);
+  return true;
+}
+
+}  // namespace brisk::fw::testing
