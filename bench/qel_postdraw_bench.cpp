@@ -4,8 +4,8 @@
 // GPU when there is no other). The frame budget at 120 fps is 8.33 ms; the goal for this pass is 5 %
 // of it, 0.42 ms of CPU time.
 //
-// BM_PostDraw times what the render thread spends: the main frame's post-draw, the cursor as the GUI
-// draws it, and the flush that submits the frame. Its CPU column is that thread's CPU time. The
+// BM_PostDraw times what the render thread spends: the main frame's post-draw (the GUI's present step
+// draws the cursor in its bracket) and the flush that submits the frame. Its CPU column is that thread's CPU time. The
 // submitted work sets are replayed into the GPU layer and the driver by the instance's submission
 // thread ("zvk submit"); its CPU time per frame is the counter "submit_cpu_ms" (with the software GPU
 // it includes the driver's vertex work). Whenever the queue reuses a work set within the frame the
@@ -39,7 +39,6 @@
 
 namespace {
 
-using brisk::fw::frame::CursorDrawBracket;
 using brisk::fw::frame::MainFrame;
 using brisk::fw::frame::ShellOverlays;
 using nutmeg::NmDwApi;
@@ -170,9 +169,6 @@ public:
   // The render thread's part after the frame's draw.
   void postDraw() {
     frame_->onPostDraw();
-    const bool opened = CursorDrawBracket::open();  // the GUI's bracket around its cursor
-    overlays_->drawCursor()->draw();
-    if (opened) CursorDrawBracket::close();
     NmDwApi::flush();
   }
 
