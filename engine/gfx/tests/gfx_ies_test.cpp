@@ -131,6 +131,16 @@ TEST_F(IesTest, FoldsGridValuesAndTypeTwoOffset) {
   EXPECT_FLOAT_EQ(q.sample(60, 30), quadrant.radiance[2][4] * quadrant.maxRadiance);
   // Type 2 looks b + 90 - 360 up among the horizontal angles: b = 300 is x = 30, the second row.
   EXPECT_FLOAT_EQ(t.sample(20, 300), two.radiance[1][2] * two.maxRadiance);
+  // Angles out of order are walked from the first: x = 60 falls between 0 and 90, the first two rows
+  // (1 and 4), two thirds of the way: 3, times the maximum radiance 2.
+  Profile unsorted;
+  unsorted.vertical = {0, 180};
+  unsorted.horizontal = {0, 90, 45};
+  unsorted.radiance = {{1, 1}, {4, 4}, {9, 9}};
+  const Bytes unsortedBytes = write(unsorted);
+  zuIES u;
+  ASSERT_TRUE(u.loadImage(unsortedBytes.data(), unsortedBytes.size(), "unsorted"));
+  EXPECT_FLOAT_EQ(u.sample(60, 0), 6.0f);
 }
 
 TEST_F(IesTest, BakedTextureHoldsTheSamples) {

@@ -1,5 +1,7 @@
 #include "zu/gfx/ies.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "zu/foundation/log.h"
@@ -27,9 +29,19 @@ bool readList(const zuPackVar& list, int32_t count, std::vector<float>& out) {
   return list.copyTo(out.data(), 0, count) == count;
 }
 
-// The interval of x among ascending angles: the first i with angles[i] <= x and either i last or
-// x < angles[i + 1]; 0 when none qualifies.
-size_t interval(const std::vector<float>& angles, float x) {
+bool ascending(const std::vector<float>& angles) {
+  return std::all_of(angles.begin(), angles.end(), [](float a) { return std::isfinite(a); }) &&
+         std::is_sorted(angles.begin(), angles.end());
+}
+
+// The interval of x among the angles: the first i with angles[i] <= x and either i last or
+// x < angles[i + 1]; 0 when none qualifies. In ascending angles (every profile converted from a
+// photometric file) that is the last angle not above x, found by halving; other lists are walked.
+size_t interval(const std::vector<float>& angles, bool ascending, float x) {
+  if (ascending) {
+    if (!(x >= angles.front())) return 0;   // below the first angle, or NaN
+    return size_t(std::upper_bound(angles.begin(), angles.end(), x) - angles.begin()) - 1;
+  }
   for (size_t i = 0; i < angles.size(); ++i) {
     if (angles[i] <= x && (i + 1 == angles.size() || x < angles[i + 1])) return i;
   }
@@ -79,6 +91,10 @@ bool zuIES::loadImage(const void* data, size_t size, const char* path) {
     radiance_.resize(size_t(horizontalCount_));
     for (int32_t i = 0; i < horizontalCount_ && whole; ++i) whole = readList(rowIndex.at(i), verticalCount_, radiance_[i]);
   }
+  if (whole) {
+    horizontalAscending_ = ascending(horizontalAngles_);
+    verticalAscending_ = ascending(verticalAngles_);
+  }
   if (!whole) {
     zuLogError("zuIES::angle counts and lists disagree. %s", path ? path : "");
     verticalAngles_.clear();
@@ -112,7 +128,8 @@ float zuIES::sample(float a, float b) const {
   }
   if (x > 90.0f && lastH <= 90.0f) x = 180.0f - x;
 
-  const size_t i = interval(horizontalAngles_, x), j = interval(verticalAngles_, y);
+  const size_t i = interval(horizontalAngles_, horizontalAscending_, x);
+  const size_t j = interval(verticalAngles_, verticalAscending_, y);
   const size_t lastI = horizontalAngles_.size() - 1, lastJ = verticalAngles_.size() - 1;
   if ((x == horizontalAngles_[i] && y == verticalAngles_[j]) || (i == lastI && j == lastJ))
     return radiance_[i][j] * maxRadiance_;

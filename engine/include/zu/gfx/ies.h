@@ -42,6 +42,8 @@ private:
   float maxRadiance_ = 0;
   float maxVerticalAngle_ = 0;
   int32_t type_ = 3;
+  bool horizontalAscending_ = false;   // the lists are searched by halving when ascending
+  bool verticalAscending_ = false;
 };
 
 // A size x size R32_FLOAT texture of the baked profile named `path`; a 1 x 1 texture holding 0 when
