@@ -117,6 +117,15 @@ zvkStatus createTextureArgsFromTxb(zvkInstanceData* instance, const zuPackVar& r
                 zvkGetFormatName(desc.format), int(size));
       continue;
     }
+    // A single level that the image holds whole is handed on where it lies, not copied.
+    if (levels.size() == 1 && mipOffset == 0) {
+      const zuPackVar blob = levels.begin();
+      if (blob.isBlob() && uint64_t(blob.size()) == size && blob.toBlob(nullptr)) {
+        args->data = blob.toBlob(nullptr);
+        args->dataSize = uint32_t(size);
+        return zvkSUCCESS;
+      }
+    }
     bytes.assign(size_t(size), 0);
     uint32_t k = 0;
     for (zuPackVar blob = levels.begin(); blob.isok(); ++blob, ++k) {

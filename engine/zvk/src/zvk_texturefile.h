@@ -16,6 +16,7 @@ zvkStatus zvkCreateTextureFromFile(zvkInstanceData* instance, const zvkCreateTex
                                    zvkTextureData** result, uint32_t maxSize);
 
 // Fills `args` (a prepared 1802 record) from the pack's root; the texel data goes into `bytes`,
-// which args->data then points into.
+// which args->data then points into (a single level the image holds whole is pointed to where it
+// lies in the image).
 zvkStatus createTextureArgsFromTxb(zvkInstanceData* instance, const zuPackVar& root, zvkCreateTextureArgs* args,
                                    std::vector<uint8_t>& bytes, uint32_t maxSize);

@@ -159,23 +159,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TxbCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(ZvkTest, TxbTexelsReadBackAsWritten) {
-  std::vector<Bytes> levels = rgbaLevels(4, 3);
-  for (size_t i = 0; i < levels[0].size(); ++i) levels[0][i] = uint8_t(i * 7);
-  Bytes bytes = write({.alternatives = {{"R8G8B8A8_UNORM", levels}}});
-  zvkCreateTextureArgs args{zvkCREATE_TEXTURE_ARGS_CODE, {}, uint32_t(bytes.size()), bytes.data(), "test.txb"};
-  zvkTextureData* texture = nullptr;
-  ASSERT_EQ(zvkCreateTextureFromFileImage(instance_, &args, &texture), zvkSUCCESS);
-  EXPECT_EQ(zvkGetTextureDesc(texture)->immutable, 1);
-  for (uint32_t level = 0; level < 3; ++level) {
-    uint32_t size = 4 >> level;
-    Bytes read(size * size * 4);
-    zvkTextureSubresource sub{level, 0, 1};
-    zvkOffset3D offset{0, 0, 0};
-    zvkExtent3D extent{size, size, 1};
-    ASSERT_EQ(zvkReadTexture(texture, &sub, &offset, &extent, uint32_t(read.size()), read.data()), zvkSUCCESS);
-    EXPECT_EQ(read, levels[level]) << level;
+  // A chain of levels is copied out of the image; a single level is read where it lies.
+  for (uint32_t count : {3u, 1u}) {
+    SCOPED_TRACE(count);
+    std::vector<Bytes> levels = rgbaLevels(4, count);
+    for (size_t i = 0; i < levels[0].size(); ++i) levels[0][i] = uint8_t(i * 7);
+    Bytes bytes = write({.alternatives = {{"R8G8B8A8_UNORM", levels}}});
+    zvkCreateTextureArgs args{zvkCREATE_TEXTURE_ARGS_CODE, {}, uint32_t(bytes.size()), bytes.data(), "test.txb"};
+    zvkTextureData* texture = nullptr;
+    ASSERT_EQ(zvkCreateTextureFromFileImage(instance_, &args, &texture), zvkSUCCESS);
+    EXPECT_EQ(zvkGetTextureDesc(texture)->immutable, 1);
+    for (uint32_t level = 0; level < count; ++level) {
+      uint32_t size = 4 >> level;
+      Bytes read(size * size * 4);
+      zvkTextureSubresource sub{level, 0, 1};
+      zvkOffset3D offset{0, 0, 0};
+      zvkExtent3D extent{size, size, 1};
+      ASSERT_EQ(zvkReadTexture(texture, &sub, &offset, &extent, uint32_t(read.size()), read.data()), zvkSUCCESS);
+      EXPECT_EQ(read, levels[level]) << level;
+    }
+    zvkDestroyTexture(texture);
   }
-  zvkDestroyTexture(texture);
 }
 
 TEST_F(ZvkTest, TxbEntryChecks) {
