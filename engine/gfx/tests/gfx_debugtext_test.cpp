@@ -218,6 +218,8 @@ TEST(DebugTextLayout, GridAndScaleFromTheOutputAndVirtualSizes) {
       {1282, 700, 1282, 700, 1, 1, 1296, 700, 79, 42},    // the longer side rounds up to 16
       {1920, 1080, 1280, 720, 1, 1, 1920, 1080, 118, 66},  // larger than the virtual screen: scale 1
       {640, 360, 1280, 720, 1, 2, 320, 180, 18, 10},       // half the virtual screen: glyphs twice as large
+      {1280, 720, 1920, 1080, 2, 3, 864, 480, 52, 28},     // two thirds: 853.3 wide, rounded up to 864
+      {1366, 768, 1280, 720, 1, 1, 1376, 768, 84, 46},     // larger again: scale capped at 1
       {0, 0, 0, 0, 1, 1, 16, 1, 0, 0},                     // sizes of 0 count as 1
   };
   for (const Case& c : cases) {
@@ -232,6 +234,32 @@ TEST(DebugTextLayout, GridAndScaleFromTheOutputAndVirtualSizes) {
     EXPECT_EQ(layout.rows, c.rows);
   }
   EXPECT_EQ(zuDebugTextScale::unpack(zuDebugTextScale{-3, 7}.packed()).numerator, -3);
+}
+
+// Where lines start: rows from the top at y = 10, negative rows from the bottom; centred lines on the
+// grid's half-width cells, and a centred line wider than the grid at the left margin.
+TEST(DebugTextLayout, LinePositionsOnTheGrid) {
+  struct Case {
+    int32_t row, rows, columns;
+    size_t length;
+    bool centred;
+    int16_t x, y;
+  };
+  const Case cases[] = {
+      {0, 40, 78, 5, false, 10, 10},
+      {-1, 40, 78, 5, false, 10, 634},   // the last of 40 rows
+      {3, 40, 78, 5, false, 10, 58},
+      {0, 40, 78, 6, true, 10 + (156 - 6) * 8, 10},
+      {0, 40, 10, 20, true, 10, 10},     // exactly the grid's width
+      {0, 40, 10, 25, true, 10, 10},     // wider than the grid
+      {0, 40, 0, 1, true, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << " " << c.length << (c.centred ? " centred" : ""));
+    const zuDebugTextPosition at = zuDebugTextLinePosition(c.row, c.rows, c.columns, 16, c.length, c.centred);
+    EXPECT_EQ(at.x, c.x);
+    EXPECT_EQ(at.y, c.y);
+  }
 }
 
 }  // namespace

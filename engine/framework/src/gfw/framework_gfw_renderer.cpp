@@ -233,12 +233,9 @@ void zuRenderer::resize(uint32_t width, uint32_t height, int32_t, uint64_t) {
 // Row numbers count from the top, negative ones from the bottom of the text grid.
 void zuRenderer::printDebugText(int32_t row, const uint32_t* colour, const char* text, bool centred) {
   if (!debugfont_.renderer || !text) return;
-  if (row < 0) row += rows_;
-  uint16_t x = 10;
-  if (centred)
-    x = uint16_t(10 + ((uint64_t(2 * columns_) - uint64_t(std::strlen(text))) * uint64_t(glyphSize_)) / 2);
-  const uint16_t y = uint16_t(10 + glyphSize_ * row);
-  debugfont_.renderer->print(int16_t(x), int16_t(y), colour ? *colour : 0xFFFFFFFFu, text);
+  const zuDebugTextPosition at =
+      zuDebugTextLinePosition(row, rows_, columns_, glyphSize_, std::strlen(text), centred);
+  debugfont_.renderer->print(at.x, at.y, colour ? *colour : 0xFFFFFFFFu, text);
 }
 
 // Draws the queued text into the back buffer, or drops it: no text outlives the call.

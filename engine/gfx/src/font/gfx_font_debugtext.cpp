@@ -54,6 +54,16 @@ zuDebugTextLayout zuComputeDebugTextLayout(uint32_t outputWidth, uint32_t output
   return layout;
 }
 
+zuDebugTextPosition zuDebugTextLinePosition(int32_t row, int32_t rows, int32_t columns, int32_t glyphSize,
+                                            size_t length, bool centred) {
+  if (row < 0) row += rows;
+  uint16_t x = 10;
+  const uint64_t cells = uint64_t(2 * int64_t(std::max(columns, 0)));
+  if (centred && length <= cells) x = uint16_t(10 + ((cells - length) * uint64_t(glyphSize)) / 2);
+  const uint16_t y = uint16_t(10 + glyphSize * row);
+  return {int16_t(x), int16_t(y)};
+}
+
 // ---- Text --------------------------------------------------------------------------------------
 
 zuDebugText::~zuDebugText() { terminate(); }

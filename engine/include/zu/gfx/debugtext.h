@@ -149,3 +149,12 @@ struct zuDebugTextLayout {
 };
 zuDebugTextLayout zuComputeDebugTextLayout(uint32_t outputWidth, uint32_t outputHeight, uint32_t virtualWidth,
                                            uint32_t virtualHeight, int32_t glyphSize);
+
+// Where a debug text line starts on that grid: row 0 at y = 10, a negative row counted from the
+// bottom; x = 10, or centred on the grid's 2 x columns half-width cells. A centred text wider than
+// the grid starts at x = 10 rather than wrapping to the far right.
+struct zuDebugTextPosition {
+  int16_t x, y;
+};
+zuDebugTextPosition zuDebugTextLinePosition(int32_t row, int32_t rows, int32_t columns, int32_t glyphSize,
+                                            size_t length, bool centred);
