@@ -374,6 +374,10 @@ TEST(DebugDrawer, TheRenderersQueueDrawsIntoTheBackBuffer) {
     renderer->clear(0, 0, 255, 255);
     renderer->endFrame();
     renderer->flushDrawQueue3D();
+    renderer->beginFrame();   // the render module's output, cleared above, over the back buffer
+    renderer->setDrawQueueToScreen();
+    renderer->copyToBackBuffer();
+    renderer->endFrame();
     renderer->flushDrawQueue2D(1000);
     renderer->getDrawQueue()->waitAll();
   };

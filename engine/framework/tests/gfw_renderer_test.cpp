@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../foundation/tests/captured_log.h"
 #include "../../foundation/tests/returning_assertions.h"
+#include <filesystem>
+
+#include "zu/gfw/camerapiece.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
+#include "zu/gfw/renderingpass.h"
+#include "zu/tov/instance.h"
 #include "zu/gfx/device.h"
 #include "zu/zvk/drawqueue.h"
 
@@ -250,5 +257,232 @@ TEST(RendererCore, EffectLayersByNumber) {
   renderer->terminate();
 }
 #endif
+
+// A renderer initialised windowless at 32 x 16, with or without its render module.
+class RenderModule : public ::testing::Test {
+protected:
+  static constexpr uint32_t kWidth = 32, kHeight = 16;
+  void SetUp() override {
+    renderer_.reset(new zu::gfw::zuRenderer());
+    zu::gfw::zuRendererInitArgs args;
+    args.renderWidth = kWidth;
+    args.renderHeight = kHeight;
+    args.withResourceManagers = 1;
+    ASSERT_EQ(renderer_->initialize(args), 0);
+  }
+  void TearDown() override {
+    if (renderer_) renderer_->terminate();
+  }
+  zu::gfw::zuPBRRenderingPass* pass() { return renderer_->getGraphicsManager()->renderingPass(); }
+  // The back buffer's texels as R, G, B, A bytes, low byte first.
+  std::vector<uint32_t> backBuffer() {
+    zvkTextureData* back = zvkGetSwapchainTexture(renderer_->getZvkInstance());
+    return texels(back);
+  }
+  static std::vector<uint32_t> texels(zvkTextureData* texture) {
+    const zvkTextureDesc* desc = zvkGetTextureDesc(texture);
+    const uint32_t w = desc->extent.width, h = desc->extent.height;
+    std::vector<uint32_t> out(w * h);
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D offset{0, 0, 0};
+    const zvkExtent3D extent{w, h, 1};
+    EXPECT_EQ(zvkReadTexture(texture, &sub, &offset, &extent, uint32_t(out.size() * 4), out.data()), zvkSUCCESS);
+    if (desc->format == zvkFormat::B8G8R8A8_UNORM || desc->format == zvkFormat::B8G8R8A8_SRGB)
+      for (uint32_t& t : out) t = (t & 0xFF00FF00u) | ((t >> 16) & 0xFF) | ((t & 0xFF) << 16);
+    return out;
+  }
+  std::unique_ptr<zu::gfw::zuRenderer> renderer_;
+};
+
+TEST_F(RenderModule, BuiltOnceOnlyWithResourceManagersAndAfterInitialize) {
+  {
+    std::unique_ptr<zu::gfw::zuRenderer> early(nullptr);
+    // Before initialize, in a renderer of its own: nothing is built.
+    renderer_->terminate();
+    renderer_.reset();
+    early.reset(new zu::gfw::zuRenderer());
+    early->enableRenderModule();
+    EXPECT_EQ(early->getGraphicsManager()->renderingPass(), nullptr);
+    zu::gfw::zuRendererInitArgs args;
+    args.renderWidth = kWidth;
+    args.renderHeight = kHeight;
+    ASSERT_EQ(early->initialize(args), 0);
+    early->enableRenderModule();   // without resource managers
+    EXPECT_EQ(early->getGraphicsManager()->renderingPass(), nullptr);
+    early->terminate();
+  }
+  SetUp();
+  renderer_->enableRenderModule();
+  zu::gfw::zuPBRRenderingPass* first = pass();
+  ASSERT_NE(first, nullptr);
+  renderer_->enableRenderModule();
+  EXPECT_EQ(pass(), first);
+  EXPECT_EQ(first->renderWidth(), kWidth);
+  EXPECT_EQ(first->renderHeight(), kHeight);
+  EXPECT_EQ(first->outputTexture()->getFormat(), zvkFormat::R8G8B8A8_UNORM);
+  EXPECT_EQ(first->depthBuffer()->getFormat(), zvkFormat::D24_UNORM_S8_UINT);
+  EXPECT_EQ(first->objectIdTarget()->getFormat(), zvkFormat::R32_UINT);
+}
+
+// Views: ids from 1, the first empty entry reused, an unknown id refused with its line; only live
+// views (and the main view 0) can be made current.
+TEST_F(RenderModule, Views) {
+  const uint32_t size[2] = {8, 8};
+  EXPECT_EQ(renderer_->createView(1, 1), 0u);   // no pass yet
+  EXPECT_FALSE(renderer_->selectView(0, size));
+  renderer_->enableRenderModule();
+  struct Step {
+    const char* what;
+    int32_t create;   // >= 0: create a view, expecting that id
+    uint32_t release;
+    bool released;
+  };
+  const Step steps[] = {{"first", 1, 0, false},  {"second", 2, 0, false}, {"third", 3, 0, false},
+                        {"release 2", -1, 2, true}, {"reuse", 4, 0, false}, {"unknown", -1, 9, false},
+                        {"twice", -1, 2, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.create >= 0) {
+      EXPECT_EQ(renderer_->createView(1, 1), uint32_t(step.create));
+      continue;
+    }
+    CapturedLog log;
+    EXPECT_EQ(renderer_->releaseView(step.release), step.released);
+    EXPECT_EQ(log.count(zuLOG_ERROR, "<DEBUG_ASSERT> found"), step.released ? 0 : 1);
+  }
+  ASSERT_EQ(pass()->views().size(), 3u);
+  EXPECT_EQ(pass()->views()[1].id, 4u);   // the entry of view 2
+  EXPECT_TRUE(renderer_->selectView(4, size));
+  EXPECT_EQ(renderer_->getCurrentView(), 4u);
+  EXPECT_EQ(pass()->views()[1].width, 8u);
+  EXPECT_FALSE(renderer_->selectView(2, size));
+  EXPECT_EQ(renderer_->getCurrentView(), 4u);
+  EXPECT_TRUE(renderer_->selectView(0, size));
+  EXPECT_EQ(renderer_->currentView(), 0u);
+}
+
+// Without an IBL list no index is an entry: -1, 0 and any other value leave no request.
+TEST_F(RenderModule, SelectIBLWithoutAListLeavesNoRequest) {
+  renderer_->enableRenderModule();
+  for (int32_t index : {-1, 0, 3}) {
+    renderer_->selectIBL(index);
+    EXPECT_EQ(renderer_->requestedIBL(), -1) << index;
+  }
+}
+
+// Statistics of a pass that draws nothing: nine zero counters, eleven zero values, three zero pool
+// figures; the record keeps its version; the 3-D draw mode is the pass's.
+TEST_F(RenderModule, DrawAndMemoryStatusAndTheDrawMode) {
+  renderer_->enableRenderModule();
+  tovDrawStatus status;
+  std::memset(&status, 0xFF, sizeof(status));
+  status.version = tovDRAW_STATUS_VERSION;
+  renderer_->resetDrawStatus();
+  renderer_->getDrawStatus(&status);
+  renderer_->getDrawStatus(nullptr);
+  EXPECT_EQ(status.version, tovDRAW_STATUS_VERSION);
+  for (uint32_t v : status.counters) EXPECT_EQ(v, 0u);
+  int32_t a = -1, b = -1;
+  uint32_t c = 7;
+  EXPECT_EQ(renderer_->getMemoryStatus(&a, &b, &c), 0u);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(c, 0u);
+  renderer_->set3DDrawMode(tov3DDrawMode(2));
+  EXPECT_EQ(renderer_->get3DDrawMode(), tov3DDrawMode(2));
+  EXPECT_EQ(pass()->drawMode3D(), 2);
+}
+
+// With the pass, the clear colour lands in its output, which is copied over the back buffer; a
+// camera's draw clears the output to opaque black; copies into a texture fill it or a rectangle.
+TEST_F(RenderModule, TheOutputReachesTheBackBufferAndTextures) {
+  renderer_->enableRenderModule();
+  renderer_->beginFrame();
+  renderer_->clear(0, 0, 255, 255);   // straight into the back buffer would be blue
+  renderer_->endFrame();
+  renderer_->beginFrame();
+  renderer_->clear(255, 0, 0, 0);     // the pass's output is opaque
+  renderer_->endFrame();
+  renderer_->beginFrame();
+  renderer_->setDrawQueueToScreen();
+  renderer_->copyToBackBuffer();
+  renderer_->endFrame();
+  for (uint32_t t : backBuffer()) ASSERT_EQ(t, 0xFF0000FFu);
+
+  zuGrab<zu::gfw::zuCameraPiece> camera = zu::gfw::zuCameraPiece::create();
+  renderer_->beginFrame();
+  renderer_->draw3D(camera.get(), nullptr, nullptr);
+  renderer_->endFrame();
+  renderer_->beginFrame();
+  renderer_->copyToBackBuffer(0, 0, int32_t(kWidth / 2), int32_t(kHeight));
+  renderer_->endFrame();
+  const std::vector<uint32_t> halves = backBuffer();
+  EXPECT_EQ(halves[0], 0xFF000000u);              // left half: the camera's cleared output
+  EXPECT_EQ(halves[kWidth - 1], 0xFF0000FFu);     // right half: the previous copy
+
+  zuDevice* device = renderer_->getGraphicsManager()->device();
+  const zuTexture2DDesc desc{8, 8, 1, 1, zvkFormat::R8G8B8A8_UNORM, zvkFormat::UNDEFINED, 1, 0,
+                             zuTextureUsage::DEFAULT, zuBindFlags::SHADER_RESOURCE | zuBindFlags::RENDER_TARGET, 0, 0,
+                             "capture"};
+  zuGrab<zuTexture> target = device->createTexture2D(desc, nullptr);
+  ASSERT_TRUE(target);
+  renderer_->beginFrame();
+  renderer_->clear(0, 255, 0, 255);
+  renderer_->copyToTexture(target->getZvkTexture(), uint8_t(1), 0);
+  renderer_->clear(0, 0, 255, 255);
+  renderer_->copyToTexture(target->getZvkTexture(), 0, 0, 4, 8, 0, 0);
+  renderer_->endFrame();
+  const std::vector<uint32_t> copied = texels(target->getZvkTexture());
+  EXPECT_EQ(copied[0], 0xFFFF0000u);       // the rectangle: the later colour
+  EXPECT_EQ(copied[7], 0xFF00FF00u);       // outside it: the whole copy
+  {
+    CapturedLog log;
+    renderer_->copyToTexture(nullptr, uint8_t(1), 0);
+    EXPECT_EQ(log.count(zuLOG_ERROR, "<DEBUG_ASSERT> texture"), 1);
+  }
+}
+
+// Screenshots by extension, with and without the pass; the answer is the writer's.
+TEST_F(RenderModule, ScreenshotsByExtension) {
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("renderer_shots_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  struct Case {
+    bool module;
+    const char* name;
+    bool written;
+  };
+  for (const Case& c : {Case{false, "back.png", true}, Case{false, "back.dds", true}, Case{false, "back.bmp", false},
+                        Case{true, "pass.png", true}, Case{true, "pass.dds", true}, Case{true, "pass.jpg", false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.module) renderer_->enableRenderModule();
+    const std::string path = (folder / c.name).string();
+    renderer_->beginFrame();
+    CapturedLog log;
+    EXPECT_EQ(renderer_->saveScreenShot(path.c_str()), c.written);
+    renderer_->endFrame();
+    EXPECT_EQ(std::filesystem::exists(path), c.written);
+    if (!c.written) {
+      EXPECT_FALSE(log.startingWith("<saveDDSTextureToFile>").empty());
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(RendererCore, TheOverlayProjectionHasNoAspectRatio) {
+  struct Case {
+    float fov, znear, zfar;
+    float scale;
+  };
+  for (const Case& c : {Case{1.5707964f, 0.1f, 100.0f, 1.0f}, Case{0.7853982f, 1.0f, 10.0f, 2.4142137f}}) {
+    const zu::sg::zuMatrix p = zu::gfw::zuDrawQueueProjection(c.fov, c.znear, c.zfar);
+    EXPECT_NEAR(p.at(0, 0), c.scale, 1e-5f);
+    EXPECT_NEAR(p.at(1, 1), c.scale, 1e-5f);
+    EXPECT_FLOAT_EQ(p.at(2, 2), c.zfar / (c.znear - c.zfar));
+    EXPECT_FLOAT_EQ(p.at(2, 3), -1.0f);
+    EXPECT_FLOAT_EQ(p.at(3, 2), c.znear * c.zfar / (c.znear - c.zfar));
+    EXPECT_FLOAT_EQ(p.at(3, 3), 0.0f);
+  }
+}
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/process.h"
 #include "zu/gfw/renderer.h"
+#include "zu/gfw/renderingpass.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 
@@ -138,6 +139,23 @@ std::vector<tovDebugRow> tovComposeDebugDisplay(tovInstanceData* in, int64_t now
   add(memoryRow(in));
   if (std::string scene = sceneRow(in); !scene.empty()) add(std::move(scene));
 
+  // The pass's draw counters 1 to 5, only with a pass and only when one of them counted something.
+  zu::gfw::zuGraphicsManager* manager = m.renderer ? m.renderer->getGraphicsManager() : nullptr;
+  if (manager && manager->renderingPass()) {
+    tovDrawStatus draw{};
+    draw.version = tovDRAW_STATUS_VERSION;
+    tovGetDrawStatus(in, &draw);
+    static const char* const kLabels[5] = {" Ｇ:%u", " 影:%u", " α:%u", " Ｆ:%u", " Ｖ:%u"};
+    std::string row = "[Draw]";
+    uint64_t sum = 0;
+    for (int i = 0; i < 5; ++i) {
+      const uint32_t n = draw.counters[i + 1];
+      sum += n;
+      if (n) appendFormat(row, kLabels[i], unsigned(n));
+    }
+    if (sum) add(std::move(row));
+  }
+
   const int32_t pending = m.loadsInFlight.load(std::memory_order_relaxed);
   if (pending > 0) m.loadQueueCountdown = kLoadQueueFrames;
   if (m.loadQueueCountdown > 0) {
@@ -145,6 +163,14 @@ std::vector<tovDebugRow> tovComposeDebugDisplay(tovInstanceData* in, int64_t now
     add(format("[LOADQUEUE] %3d/%3d", pending, m.loadsInBatch.load(std::memory_order_relaxed)));
   } else {
     m.loadsInBatch.exchange(0);
+  }
+
+  if (const zu::gfw::zuCameraPiece* camera = m.frameCamera.get()) {
+    const zuVector& eye = camera->eye();
+    const zuVector& aim = camera->aim();
+    add(format("[CAMERA](eye:%.2f %.2f %.2f)(aim:%.2f %.2f %.2f)(Z:%g %g)", double(eye.x), double(eye.y),
+               double(eye.z), double(aim.x), double(aim.y), double(aim.z), double(camera->znear()),
+               double(camera->zfar())));
   }
 
   std::lock_guard<std::recursive_mutex> hold(m.debugTextMutex);

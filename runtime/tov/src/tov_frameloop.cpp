@@ -12,14 +12,17 @@
 #include "tov_nodes.h"
 #include "tov_rpc.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/amf/scenerendererpiece.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/renderer.h"
+#include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
 #include "zu/zvk/drawqueue.h"
 
+using zu::gfw::zuCameraPiece;
 using zu::gfw::zuIRenderer;
 namespace timing = tov::timing;
 
@@ -37,16 +40,190 @@ void resizeRenderer(tovInstanceData* in, int32_t w, int32_t h) {
   if (in->m.renderer) in->m.renderer->resize(uint32_t(w), uint32_t(h), w, uint64_t(uint32_t(h)));
 }
 
-// Without a rendering pass the frame shows the clear colour only.
-void drawFrame(tovInstanceData* in) {
-  zuIRenderer* r = in->m.renderer;
+zu::gfw::zuPBRRenderingPass* passOf(zuIRenderer* r) {
+  zu::gfw::zuGraphicsManager* manager = r ? r->getGraphicsManager() : nullptr;
+  return manager ? manager->renderingPass() : nullptr;
+}
+
+// The frame's camera: the current camera of the scene root's scene renderer (with a debug listener
+// and none set, the root's own camera piece), then the pass set up for it.
+void chooseCamera(tovInstanceData* in, int32_t delta) {
+  tovInstanceData::Members& m = in->m;
+  zuIRenderer* r = m.renderer;
   if (!zuASSERT(r && "m.renderer")) return;
-  if (in->m.enableRenderUI.load(relaxed())) tovPrintDebugDisplay(in);
+  zu::sg::zuNode* root = m.sceneManager ? m.sceneManager->getRoot() : nullptr;
+  zu::amf::zuSceneRendererPiece* sceneRenderer = root ? root->getPiece<zu::amf::zuSceneRendererPiece>() : nullptr;
+  zuCameraPiece* camera = sceneRenderer ? sceneRenderer->getCurrentCamera() : nullptr;
+  if (!camera && in->rpcListener && root) camera = root->getPiece<zuCameraPiece>();
+  m.frameCamera = zuGrab<zuCameraPiece>(camera);
+  bool changed = false;
+  if (m.previousCamera.get() != camera) {
+    m.previousCamera = m.frameCamera;
+    changed = true;
+  }
+  if (m.sceneManager) {
+    zu::amf::zuSceneBounds bounds{};
+    if (m.sceneManager->getBounds(&bounds)) {
+      zu::gfw::zuRendererSettings* settings = r->getSettings();
+      for (int i = 0; i < 4; ++i) {
+        settings->sceneBoundsMin[i] = bounds.min[i];
+        settings->sceneBoundsMax[i] = bounds.max[i];
+      }
+    }
+  }
+  zu::gfw::zuRenderFrameParams params;
+  params.time = delta;
+  params.camera = camera;
+  params.cameraChanged = changed;
+  params.collectLights = 1;
+  r->prepareFrame(params);
+}
+
+// Capture entries whose camera left its node or changed its target go, with their views; then every
+// camera of the scene with a target renders into it, before the main view.
+void drawCaptures(tovInstanceData* in, int32_t delta) {
+  tovInstanceData::Members& m = in->m;
+  zuIRenderer* r = m.renderer;
+  for (size_t i = m.captures.size(); i-- > 0;) {
+    tovInstanceData::Members::CaptureEntry& entry = m.captures[i];
+    if (!entry.camera->owner()) entry.camera->setCaptureTarget(nullptr, false);
+    if (entry.camera->captureTarget() != entry.target) {
+      r->releaseView(entry.view);
+      m.captures.erase(m.captures.begin() + ptrdiff_t(i));
+    }
+  }
+  zu::sg::zuNode* root = m.sceneManager ? m.sceneManager->getRoot() : nullptr;
+  std::vector<zuCameraPiece*> cameras;
+  for (zu::sg::zuNode* node = root; node;) {
+    for (zu::sg::zuPiece* piece = node->firstPiece(); piece; piece = piece->next())
+      if (zuCameraPiece* camera = zu::sg::zuMatter::cast<zuCameraPiece>(piece))
+        if (camera->captureTarget()) cameras.push_back(camera);
+    if (node->firstChild()) {
+      node = node->firstChild();
+      continue;
+    }
+    while (node && node != root && !node->nextSibling()) node = node->parent();
+    node = node && node != root ? node->nextSibling() : nullptr;
+  }
+  if (cameras.empty()) return;
+  std::vector<tovInstanceData::Members::CaptureEntry*> entries;
+  for (zuCameraPiece* camera : cameras) {
+    for (zuCameraPiece* other : cameras)
+      if (other != camera && other->captureTarget() == camera->captureTarget()) {
+        zuLogWarn("同一のテクスチャに複数のカメラがキャプチャしようとしています <%s>",
+                     camera->owner() ? camera->owner()->name().str() : "");
+        break;
+      }
+    tovInstanceData::Members::CaptureEntry* found = nullptr;
+    for (tovInstanceData::Members::CaptureEntry& entry : m.captures)
+      if (entry.camera.get() == camera) found = &entry;
+    if (!found) {
+      m.captures.push_back({zuGrab<zuCameraPiece>(camera), camera->captureTarget(), camera->captureTargetFlag(),
+                            r->createView(1, 1)});
+      found = &m.captures.back();
+    }
+    entries.push_back(found);
+  }
+  zu::gfw::zuPBRRenderingPass* pass = passOf(r);
+  const uint32_t mainSize[2] = {pass->renderWidth(), pass->renderHeight()};
+  const uint32_t mainView = r->getCurrentView();
+  for (tovInstanceData::Members::CaptureEntry* entry : entries) {
+    const zvkTextureDesc* desc = zvkGetTextureDesc(entry->target);
+    if (!desc) continue;
+    const uint32_t size[2] = {desc->extent.width, desc->extent.height};
+    r->selectView(entry->view ? entry->view : r->getCurrentView(), size);
+    zu::gfw::zuRenderFrameParams params;
+    params.time = delta;
+    params.camera = entry->camera.get();
+    params.cameraChanged = !m.frameCamera;
+    params.collectLights = 1;
+    r->prepareFrame(params);
+    r->beginFrame();
+    {
+      zuDevice* device = r->getGraphicsManager()->device();
+      zuDebugMarkerScope marker(device ? device->getBackBufferContext() : nullptr, "tov.cameraCapture");
+      r->draw3D(entry->camera.get(), root, nullptr);
+      r->copyToTexture(entry->target, m.captureWithWriteMask.load(relaxed()), entry->flag);
+    }
+    r->endFrame();
+  }
+  r->selectView(mainView, mainSize);
+  zu::gfw::zuRenderFrameParams params;
+  params.time = delta;
+  params.camera = m.frameCamera.get();
+  params.collectLights = 1;
+  r->prepareFrame(params);
+}
+
+// With a debug listener, the texel of the object-id target under the picker is copied into a 1 x 1
+// texture, read when the id is next asked for; outside the target the pending copy is dropped.
+void pickReadBack(tovInstanceData* in) {
+  tovInstanceData::Members& m = in->m;
+  zu::gfw::zuPBRRenderingPass* pass = passOf(m.renderer);
+  zuTexture* ids = pass ? pass->objectIdTarget() : nullptr;
+  if (!in->rpcListener || !ids) return;
+  const zu::gfw::zuRendererSettings* settings = m.renderer->getSettings();
+  const uint32_t w = ids->getWidth(), h = ids->getHeight();
+  const uint32_t x = uint32_t(int64_t(float(w) * settings->pickerU));
+  const uint32_t y = uint32_t(int64_t(float(h) * settings->pickerV));
+  std::lock_guard<std::mutex> hold(m.pickMutex);
+  if (x >= w || y >= h) {
+    if (m.pickResult) zvkDestroyTexture(m.pickResult);
+    m.pickResult = nullptr;
+    return;
+  }
+  if (!m.pickResult) {
+    zvkCreateTextureArgs args{};
+    args.code = zvkCREATE_TEXTURE_ARGS_CODE;
+    args.desc = {zvkTEXTURE_DESC_CODE, ids->getFormat(), {1, 1, 1}, 1, 1, 0, 0};
+    args.name = "tov.pickresult";
+    zvkCreateTexture(m.renderer->getZvkInstance(), &args, &m.pickResult);
+    if (!zuASSERT(m.pickResult && "m.pick.result")) return;
+  }
+  m.renderer->beginFrame();
+  zuContext* context = m.renderer->getGraphicsManager()->device()->getBackBufferContext();
+  zvkTextureCopyRegion region;
+  region.srcOffset = {x, y, 0};
+  const zvkCmdCopyTextureArgs copy{zvkCMD_COPY_TEXTURE_ARGS_CODE, ids->getZvkTexture(), m.pickResult, 1, &region};
+  if (context) zvkCmdCopyTexture(context->getCurrentCommandBuffer(), &copy);
+  m.renderer->endFrame();
+}
+
+// Without a rendering pass the frame shows the clear colour only. With one, the camera captures, the
+// main view (or the clear colour without a camera), the host's 3-D overlays, all copied to the back
+// buffer.
+void drawFrame(tovInstanceData* in, int32_t delta) {
+  tovInstanceData::Members& m = in->m;
+  zuIRenderer* r = m.renderer;
+  if (!zuASSERT(r && "m.renderer")) return;
+  if (m.enableRenderUI.load(relaxed())) tovPrintDebugDisplay(in);
   r->resetDrawStatus();
-  const uint32_t c = in->m.clearColor.load(relaxed());
+  const uint32_t c = m.clearColor.load(relaxed());
+  if (!passOf(r)) {
+    r->beginFrame();
+    r->clear(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24));
+    r->endFrame();
+    return;
+  }
+  drawCaptures(in, delta);
+  zu::sg::zuNode* root = m.sceneManager ? m.sceneManager->getRoot() : nullptr;
   r->beginFrame();
-  r->clear(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24));
+  if (m.frameCamera)
+    r->draw3D(m.frameCamera.get(), root, nullptr);
+  else
+    r->clear(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24));
   r->endFrame();
+  if (m.sceneManager) m.sceneManager->postRender();
+#ifndef TOV_RODUVA
+  r->flushDrawQueue3D();
+#else
+  if (zvk::DrawQueue* queue = r->getDrawQueue()) queue->flush();
+#endif
+  r->beginFrame();
+  r->setDrawQueueToScreen();
+  r->copyToBackBuffer();
+  r->endFrame();
+  pickReadBack(in);
 }
 
 void takeScreenshot(tovInstanceData* in) {
@@ -84,7 +261,8 @@ void runFrame(tovInstanceData* in) {
     tovRunPendingDestructions(in);
     m.sceneManager->lateUpdate();
     if (zuIRenderer* r = m.renderer) {
-      drawFrame(in);
+      chooseCamera(in, delta);
+      drawFrame(in, delta);
       r->drawEffectPreGui();
       m.sceneManager->postDraw();
 #ifndef TOV_RODUVA
@@ -169,6 +347,16 @@ void endLoop(tovInstanceData* in, const zuLogSink& savedSink) {
   {
     std::lock_guard<tovFrameLock> hold(m.frameLock);
     tovRunPendingDestructions(in);
+  }
+  {
+    // The frame's references to cameras and the pick copy go before the scene and the renderer.
+    std::lock_guard<tovFrameLock> hold(m.frameLock);
+    m.frameCamera = nullptr;
+    m.previousCamera = nullptr;
+    m.captures.clear();
+    std::lock_guard<std::mutex> pick(m.pickMutex);
+    if (m.pickResult) zvkDestroyTexture(m.pickResult);
+    m.pickResult = nullptr;
   }
   {
     // Behaviours torn down with the scene run their onDestroy under the frame lock, like every hook.

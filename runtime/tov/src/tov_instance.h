@@ -24,6 +24,7 @@
 #include "zu/fs/fileprovider.h"
 #include "zu/sg/matter.h"
 #include "zu/sg/transformpiece.h"
+#include "zu/gfw/camerapiece.h"
 #include "zu/gfx/device.h"
 #include "zu/tov/providers.h"
 #include "zu/tov/tov.h"
@@ -183,6 +184,23 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     tovHandleData* instanceHandle = nullptr;   // while the render loop runs
     std::atomic<float> pickerU{0.0f}, pickerV{0.0f};
     std::atomic<uint8_t> captureWithWriteMask{1};
+
+    // The frame's camera and the last frame's (render thread, under the frame lock).
+    zuGrab<zu::gfw::zuCameraPiece> frameCamera, previousCamera;
+    // Cameras that render into textures: the camera, its target when the entry was made, the
+    // camera's flag byte and the renderer view it renders through.
+    struct CaptureEntry {
+      zuGrab<zu::gfw::zuCameraPiece> camera;
+      zvkTextureData* target = nullptr;
+      uint8_t flag = 0;
+      uint32_t view = 0;
+    };
+    std::vector<CaptureEntry> captures;
+    // The object id under the picker: the texel copied at the end of a frame into a 1 x 1 texture,
+    // read by the next request for it.
+    std::mutex pickMutex;
+    zvkTextureData* pickResult = nullptr;
+    uint32_t pickValue = 0;
 
     zu::gfw::zuIRenderer* renderer = nullptr;
     zu::amf::zuSceneManager* sceneManager = nullptr;

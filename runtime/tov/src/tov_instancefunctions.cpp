@@ -179,8 +179,25 @@ void tovGetPickerUV(tovInstanceData* in, float* u, float* v) {
   if (v) *v = r ? r->getSettings()->pickerV : 0.0f;
 }
 
-// The deferred pass's picker is the only source of object ids; without it nothing is picked.
-uint32_t tovGetPickedObjID(tovInstanceData*) { return 0; }
+// The texel the last frame copied from the object-id target under the picker: ids carry their top
+// bit, which is cleared; a texel without it (nothing there) gives 0, as does no copy at all.
+uint32_t tovGetPickedObjID(tovInstanceData* in) {
+  if (!in) return 0;
+  tovFrameLockGuard frame(in);
+  tovInstanceData::Members& m = in->m;
+  std::lock_guard<std::mutex> hold(m.pickMutex);
+  if (m.pickResult) {
+    uint32_t texel[2] = {};
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D offset{0, 0, 0};
+    const zvkExtent3D extent{1, 1, 1};
+    if (zvkReadTexture(m.pickResult, &sub, &offset, &extent, sizeof(uint32_t), texel) == zvkSUCCESS)
+      m.pickValue = texel[0];
+    zvkDestroyTexture(m.pickResult);
+    m.pickResult = nullptr;
+  }
+  return (m.pickValue & 0x80000000u) ? (m.pickValue & 0x7FFFFFFFu) : 0;
+}
 
 // The graphics manager's layer table; without one no name has a layer.
 int32_t tovGetLayerIndexByName(const char* name) {

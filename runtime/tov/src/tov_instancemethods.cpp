@@ -9,6 +9,7 @@
 #include "zu/foundation/configmanager.h"
 #include "zu/fs/path.h"
 #include "zu/gfw/renderer.h"
+#include "zu/gfw/renderingpass.h"
 #include "zu/pack/packvar.h"
 #include "zu/pack/packwriter.h"
 #include "zu/tov/instance.h"
@@ -81,16 +82,37 @@ void Instance::enableRenderModule() {
 }
 
 #ifndef TOV_RODUVA
-// The viewer camera and the frame camera come with the camera pieces; until then there is neither.
-bool Instance::getCurrentCameraCoord(zuVector*, zuVector*, zuVector*, zuRadian*) { return false; }
+// The frame camera's placement and vertical field of view (the debug viewer camera, which would stand
+// in front of it, is not built); false, the outputs untouched, before a frame had a camera.
+bool Instance::getCurrentCameraCoord(zuVector* eye, zuVector* aim, zuVector* up, zuRadian* fov) {
+  tovInstanceData* in = handle();
+  tovFrameLockGuard frame(in);
+  zu::gfw::zuCameraPiece* camera = in->m.frameCamera.get();
+  if (!camera) return false;
+  if (eye) *eye = camera->eye();
+  if (aim) *aim = camera->aim();
+  if (up) *up = camera->upVector();
+  if (fov) *fov = zuRadian{camera->vfov()};
+  return true;
+}
 
 void Instance::renderEffect(int32_t layer) {
   tovFrameLockGuard frame(handle());
   if (zu::gfw::zuIRenderer* r = handle()->m.renderer) r->drawEffectLayer(uint32_t(layer));
 }
 
-// Passed on to the rendering pass's external effects; there is no such pass yet.
-void Instance::updateEffectExternal(const UpdateEffectArg&) {}
+// A copy goes to the rendering pass's external-effect update; without a pass nothing happens.
+void Instance::updateEffectExternal(const UpdateEffectArg& arg) {
+  tovFrameLockGuard frame(handle());
+  zu::gfw::zuIRenderer* r = handle()->m.renderer;
+  zu::gfw::zuGraphicsManager* manager = r ? r->getGraphicsManager() : nullptr;
+  zu::gfw::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr;
+  if (!pass) return;
+  static_assert(sizeof(UpdateEffectArg) == sizeof(zu::gfw::zuExternalEffectArg));
+  zu::gfw::zuExternalEffectArg copy;
+  std::memcpy(&copy, &arg, sizeof(copy));
+  pass->updateEffectExternal(copy);
+}
 #endif
 
 void Instance::setCaptureWithWriteMask(bool enable) {

@@ -6,6 +6,7 @@
 #include "zu/gfw/layertable.h"
 #include "zu/gfw/shaderloader.h"
 #include "zu/gfw/textureloader.h"
+#include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
 
 namespace zu::gfw {
@@ -26,6 +27,7 @@ bool zuGraphicsManager::initialize(const zuGraphicsManagerSettings& settings) {
   releaseLoaders();
   shaderLoader_.reset(new zuShaderLoaderImpl);
   layerTable_.reset(new zuLayerTableImpl("wsconfig://tov.conf"));
+  renderingPass_.reset();
   if (device_) device_->terminate();
   textureLoader_.reset();
   device_.reset(new zuDevice);
@@ -51,7 +53,25 @@ void zuGraphicsManager::setup() {
   if (settings_.useJobGroup) jobGroup_.reset(new zuJobGroup);
 }
 
+bool zuGraphicsManager::createRenderingPass() {
+  if (renderingPass_) return true;
+  if (!device_) return false;
+  renderingPass_.reset(new zuPBRRenderingPass);
+  if (!renderingPass_->initialize(device_.get(), settings_.shadowMapSize, settings_.passSecondarySize,
+                                  settings_.passFactor, settings_.renderWidth, settings_.renderHeight)) {
+    zuLogError("<zuGraphicsManager::createRenderingPass> the rendering pass could not be made");
+    renderingPass_.reset();
+    return false;
+  }
+  return true;
+}
+
+void zuGraphicsManager::render() {
+  if (renderingPass_) renderingPass_->draw(device_.get(), jobGroup_.get());
+}
+
 void zuGraphicsManager::beginFrame() {
+  if (renderingPass_) renderingPass_->beginFrame();
   zuContext* context = device_ ? device_->getBackBufferContext() : nullptr;
   if (!context) return;
   context->beginCommand(nullptr, 0);
@@ -87,6 +107,7 @@ void zuGraphicsManager::waitRenderJobs() {
 void zuGraphicsManager::terminate() {
   jobGroup_.reset();
   jobs_.stop();
+  renderingPass_.reset();
   if (device_) {
     device_->terminate();
     device_.reset();

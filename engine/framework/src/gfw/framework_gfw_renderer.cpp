@@ -1,16 +1,14 @@
 // The renderer; built in both engine builds (TOV_RODUVA drops four operations).
 #include "zu/gfw/renderer.h"
 
+#include <cmath>
 #include <cstring>
-#include <string_view>
-#include <utility>
-#include <vector>
 
-#include "platform/gpu/image_save.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
-#include "zu/fs/path.h"
+#include "zu/gfw/camerapiece.h"
 #include "zu/gfw/debugdrawer.h"
+#include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/shaderlibrary.h"
 #include "zu/tov/instance.h"
@@ -25,6 +23,19 @@ constexpr const char* kSourceName = "framework_gfw_renderer";
 bool shaderMade(const zuDeviceObjectOwner<zuShader>& shader) { return shader && shader->getZvkShader(); }
 
 }  // namespace
+
+// The projection the draw queue takes for the host's 3-D overlays: c = tan((pi - fov) / 2) on both axes
+// (no aspect ratio), depth 0 at the near and 1 at the far plane, row-vector layout.
+zu::sg::zuMatrix zuDrawQueueProjection(float fov, float znear, float zfar) {
+  const float c = std::tan((float(M_PI) - fov) * 0.5f);
+  zu::sg::zuMatrix p{};
+  p.at(0, 0) = c;
+  p.at(1, 1) = c;
+  p.at(2, 2) = zfar / (znear - zfar);
+  p.at(2, 3) = -1.0f;
+  p.at(3, 2) = znear * zfar / (znear - zfar);
+  return p;
+}
 
 zuRenderer::zuRenderer() = default;
 
@@ -79,8 +90,11 @@ int32_t zuRenderer::initialize(const zuRendererInitArgs& args) {
   return 0;
 }
 
+// Builds the rendering pass once, then the debug drawers. The IBL list, the colour profiles and the
+// scene light manager join it with their own subsystems.
 void zuRenderer::enableRenderModule() {
-  if (!withResourceManagers_ || !device()) return;
+  if (!withResourceManagers_ || !device() || pass()) return;
+  gfxManager_.createRenderingPass();
   createDebugDrawers();
 }
 
@@ -91,20 +105,34 @@ void zuRenderer::terminate() {
   gfxManager_.terminate();
 }
 
-zuPBRRenderingPass* zuRenderer::pass() const { return nullptr; }
+zuPBRRenderingPass* zuRenderer::pass() const { return gfxManager_.renderingPass(); }
 
 // ---- frame ----------------------------------------------------------------------------------------
 
-void zuRenderer::prepareFrame(const zuRenderFrameParams&) {}
+// The camera set-up of the pass: the IBL request is applied or dropped, the colour table is sized
+// once. The camera's parameter block reaches a pass that draws scenes; this one draws none.
+void zuRenderer::prepareFrame(const zuRenderFrameParams& params) {
+  zuPBRRenderingPass* p = pass();
+  if (!p || !params.camera) return;
+  requestedIBL_ = -1;
+  if (settings_.colorLut.empty()) {
+    settings_.colorLut.resize(4 * p->lutSize());
+    settings_.colorLutDirty = 0;
+  }
+  settings_.colorLutDirty = 0;
+}
 
 void zuRenderer::beginFrame() { gfxManager_.beginFrame(); }
 void zuRenderer::endFrame() { gfxManager_.endFrame(); }
 void zuRenderer::flip(bool hidden) { gfxManager_.flip(hidden); }
 
+// With a pass its output is cleared (opaque); without one the back buffer.
 void zuRenderer::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   zuDevice* d = device();
   zuContext* context = d ? d->getBackBufferContext() : nullptr;
-  zuTexture* back = d ? d->getBackBufferTexture() : nullptr;
+  zuPBRRenderingPass* p = pass();
+  zuTexture* back = p ? p->outputTexture() : d ? d->getBackBufferTexture() : nullptr;
+  if (p) a = 255;
   if (!context || !back || !context->work(context->currentIndex()).recording) return;
   zvkClearValue value{};
   value.color[0] = r / 255.0f;
@@ -115,7 +143,36 @@ void zuRenderer::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   context->clearTexture(back, value, all);
 }
 
-void zuRenderer::draw3D(zuCameraPiece*, zu::sg::zuNode*, const void*) {}
+// The pass draws the camera's view; the draw queue then takes the host's 3-D overlays into the pass's
+// output, depth-tested against its depth buffer, with the camera's view and a projection without
+// aspect ratio (the same scale on both axes).
+void zuRenderer::draw3D(zuCameraPiece* camera, zu::sg::zuNode*, const void*) {
+  zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
+  zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::draw3D");
+  if (!camera) return;
+  {
+    zuDebugMarkerScope main(context, "zu::gfw::zuRenderer::drawMain");
+    gfxManager_.render();
+  }
+  if (!drawQueue_) return;
+  zuPBRRenderingPass* p = pass();
+  zuTexture* output = p ? p->outputTexture() : nullptr;
+  zuTexture* depth = p ? p->depthBuffer() : nullptr;
+  drawQueue_->setAttachment(output ? output->getZvkTexture() : nullptr, depth ? depth->getZvkTexture() : nullptr);
+  zvkTextureData* swap = getZvkInstance() ? zvkGetSwapchainTexture(getZvkInstance()) : nullptr;
+  const zvkTextureDesc* desc = swap ? zvkGetTextureDesc(swap) : nullptr;
+  const uint32_t w = desc ? desc->extent.width : 1, h = desc ? desc->extent.height : 1;
+  drawQueue_->setViewport({0, 0, w, h, 0.0f, 1.0f});
+  drawQueue_->setDepthState(zvk::DrawQueue::DEPTH_TEST_WRITE);
+  drawQueue_->setSamplerState(zvkFilter(0), zvkAddressMode(0));
+  const zu::sg::zuMatrix view = camera->viewMatrix();
+  const zu::sg::zuMatrix projection = zuDrawQueueProjection(camera->vfov(), camera->znear(), camera->zfar());
+  drawQueue_->setViewProjection(zu::sg::zuMatrixMultiply(view, projection));
+#ifndef TOV_RODUVA
+  const zuVector& eye = camera->eye();
+  drawQueue_->setCamera(zuVector3{eye.x, eye.y, eye.z}, zuRadian{camera->vfov()});
+#endif
+}
 
 // The host's 2-D drawing reaches the back buffer here; the queue targets the swap-chain texture.
 void zuRenderer::setDrawQueueToScreen() {
@@ -154,67 +211,114 @@ void zuRenderer::drawEffect(uint32_t) {}
 
 // ---- copies and screenshots -------------------------------------------------------------------------
 
-void zuRenderer::copyToBackBuffer(int32_t, int32_t, int32_t, int32_t) {}
-void zuRenderer::copyToBackBuffer() {}
-void zuRenderer::copyToTexture(zvkTextureData*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void zuRenderer::copyToTexture(zvkTextureData*, uint8_t, int32_t) {}
+// What was copied into a rectangle is submitted at once.
+void zuRenderer::copyToBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height) {
+  zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
+  zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToBackBuffer");
+  zuPBRRenderingPass* p = pass();
+  if (!p) return;
+  p->copyToBackBuffer(x, y, width, height);
+  if (context && context->work(context->currentIndex()).recording) {
+    context->endCommand();
+    context->submit();
+    context->beginCommand(nullptr, 0);
+  }
+}
 
-// Without a rendering pass: the back buffer as it stands, as a PNG file.
+void zuRenderer::copyToBackBuffer() {
+  zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
+  zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToBackBuffer");
+  if (zuPBRRenderingPass* p = pass()) p->copyToBackBuffer();
+}
+
+void zuRenderer::copyToTexture(zvkTextureData* texture, int32_t x, int32_t y, int32_t width, int32_t height, int32_t a,
+                               int32_t b) {
+  zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
+  zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToTexture");
+  if (zuPBRRenderingPass* p = pass()) p->copyToTexture(texture, x, y, width, height, a, b);
+}
+
+void zuRenderer::copyToTexture(zvkTextureData* texture, uint8_t flag, int32_t value) {
+  zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
+  zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToTexture");
+  if (zuPBRRenderingPass* p = pass()) p->copyToTexture(texture, flag, value);
+}
+
+// With a pass, its output at the render size; without one, the back buffer as it stands. The format
+// follows the extension (".png" or ".dds"; others are refused with a line); the answer is whether
+// the file was written.
 bool zuRenderer::saveScreenShot(const char* path) {
-  zvkInstanceData* instance = getZvkInstance();
-  if (!instance || !path) return false;
-  const char* ext = zuPath::extension(path);
-  if (!ext || (std::string_view(ext) != ".png" && std::string_view(ext) != ".PNG")) {
-    zuLogError("<zuRenderer::saveScreenShot> unsupported picture format: %s", path);
-    return false;
-  }
-  zvkTextureData* back = zvkGetSwapchainTexture(instance);
-  const zvkTextureDesc* desc = back ? zvkGetTextureDesc(back) : nullptr;
-  if (!desc) return false;
-  const uint32_t w = desc->extent.width, h = desc->extent.height;
-  std::vector<uint8_t> pixels(size_t(w) * h * 4);
-  zvkTextureSubresource sub{0, 0, 1};
-  zvkOffset3D offset{0, 0, 0};
-  zvkExtent3D extent{w, h, 1};
-  if (zvkReadTexture(back, &sub, &offset, &extent, uint32_t(pixels.size()), pixels.data()) != zvkSUCCESS)
-    return false;
-  if (desc->format == zvkFormat::B8G8R8A8_UNORM || desc->format == zvkFormat::B8G8R8A8_SRGB) {
-    for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
-  }
-  char absolute[zuPath::kCapacity];
-  if (!zuPath::absolute(absolute, path, sizeof(absolute))) return false;
-  return platform::gpu::savePngRgba8(absolute, w, h, pixels.data(), size_t(w) * 4);
+  if (!path) return false;
+  if (zuPBRRenderingPass* p = pass()) return p->saveScreenShot(path);
+  zuDevice* d = device();
+  zuTexture* back = d ? d->getBackBufferTexture() : nullptr;
+  return back && d->saveDDSTextureToFile(back, path);
 }
 
 // ---- views, IBL, statistics ---------------------------------------------------------------------------
 
-uint32_t zuRenderer::createView(uint8_t, uint8_t) { return 0; }
-bool zuRenderer::releaseView(uint32_t) { return false; }
-uint32_t zuRenderer::getCurrentView() { return 0; }
-bool zuRenderer::selectView(uint32_t, const uint32_t[2]) { return false; }
+uint32_t zuRenderer::createView(uint8_t flag0, uint8_t flag1) {
+  zuPBRRenderingPass* p = pass();
+  return p ? p->createView(flag0, flag1) : 0;
+}
 
-void zuRenderer::selectIBL(int32_t) {}
+bool zuRenderer::releaseView(uint32_t id) {
+  zuPBRRenderingPass* p = pass();
+  return p && p->releaseView(id);
+}
 
-tov3DDrawMode zuRenderer::get3DDrawMode() { return tov3DDRAW_MODE_DEFAULT; }
-void zuRenderer::set3DDrawMode(tov3DDrawMode) {}
+uint32_t zuRenderer::getCurrentView() {
+  zuPBRRenderingPass* p = pass();
+  return p ? p->currentViewIndex() : 0;
+}
+
+bool zuRenderer::selectView(uint32_t index, const uint32_t size[2]) {
+  zuPBRRenderingPass* p = pass();
+  if (!p || !p->makeViewCurrent(index)) return false;
+  currentView_ = index;
+  if (size) p->setViewSize(size[0], size[1]);
+  return true;
+}
+
+// Without an IBL list there is no entry to ask for: every request is ignored.
+void zuRenderer::selectIBL(int32_t index) {
+  const int32_t entries = 0;
+  if (index >= 0 && index < entries) requestedIBL_ = index;
+}
+
+tov3DDrawMode zuRenderer::get3DDrawMode() {
+  zuPBRRenderingPass* p = pass();
+  return p ? tov3DDrawMode(p->drawMode3D()) : tov3DDRAW_MODE_DEFAULT;
+}
+
+void zuRenderer::set3DDrawMode(tov3DDrawMode mode) {
+  if (zuPBRRenderingPass* p = pass()) p->setDrawMode3D(int32_t(mode));
+}
 
 void zuRenderer::getDrawStatus(tovDrawStatus* status) {
   if (!status) return;
   const uint32_t version = status->version;
   std::memset(status, 0, sizeof(*status));
   status->version = version;
+  if (zuPBRRenderingPass* p = pass()) p->getStatistics(status->counters);
 }
 
 uint32_t zuRenderer::getMemoryStatus(int32_t* a, int32_t* b, uint32_t* c) {
-  if (a) *a = 0;
-  if (b) *b = 0;
-  if (c) *c = 0;
-  return 0;
+  int32_t first = 0, second = 0;
+  uint32_t third = 0;
+  if (zuPBRRenderingPass* p = pass()) p->getPoolFigures(&first, &second, &third);
+  if (a) *a = first;
+  if (b) *b = second;
+  if (c) *c = third;
+  return third;
 }
 
-void zuRenderer::resetDrawStatus() {}
+void zuRenderer::resetDrawStatus() {
+  if (zuPBRRenderingPass* p = pass()) p->resetDrawCounters();
+}
 
-void zuRenderer::resize(uint32_t width, uint32_t height, int32_t, uint64_t) {
+void zuRenderer::resize(uint32_t width, uint32_t height, int32_t a, uint64_t b) {
+  if (zuPBRRenderingPass* p = pass()) p->resize(width, height, a, b);
   if (zuDevice* d = device()) {
     d->resizeSwapchain(width, height, width, height);
     // The back buffer's render pass was made anew: the text pipeline is built for the new one.

@@ -20,6 +20,7 @@ namespace zu::gfw {
 
 class zuShaderLoaderImpl;
 class zuLayerTableImpl;
+class zuPBRRenderingPass;
 
 // Runs work on the render thread. The implementation registers itself in the interface's slot for
 // its lifetime.
@@ -78,8 +79,14 @@ public:
   bool initialize(const zuGraphicsManagerSettings& settings);
   // Starts the "gfw" job queue (capacity 32, run by the render thread only) and the job group.
   void setup();
-  // Begins a command buffer on the device's back-buffer context; nothing without one.
+  // Makes the rendering pass at the render size, once; false when there is no device or the pass
+  // could not be made (it is then dropped).
+  bool createRenderingPass();
+  // Lets the rendering pass reset its per-frame state, then begins a command buffer on the device's
+  // back-buffer context; nothing without one.
   void beginFrame();
+  // The rendering pass draws into its targets; nothing without one.
+  void render();
   // Ends and submits it: the submit's status (0 when it went through), 0 without a back-buffer context.
   int32_t endFrame();
   // Presents (unless skipped), then runs the jobs queued before the call; slow job runs are logged.
@@ -90,6 +97,7 @@ public:
   void terminate();
 
   zuDevice* device() const { return device_.get(); }
+  zuPBRRenderingPass* renderingPass() const { return renderingPass_.get(); }
   zuShaderLoaderImpl* shaderLoader() const { return shaderLoader_.get(); }
   zuLayerTableImpl* layerTable() const { return layerTable_.get(); }
   zuTextureLoaderImpl* textureLoader() const { return textureLoader_.get(); }
@@ -106,6 +114,7 @@ private:
   void releaseLoaders();
 
   std::unique_ptr<zuDevice> device_;
+  std::unique_ptr<zuPBRRenderingPass> renderingPass_;
   std::unique_ptr<zuShaderLoaderImpl> shaderLoader_;
   std::unique_ptr<zuLayerTableImpl> layerTable_;
   std::unique_ptr<zuTextureLoaderImpl> textureLoader_;

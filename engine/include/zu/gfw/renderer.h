@@ -161,6 +161,10 @@ public:
   virtual void resetDrawStatus() = 0;
 };
 
+// The projection handed to the draw queue for a camera's 3-D overlays: the same scale on both axes
+// (no aspect ratio), depth 0 at the near and 1 at the far plane.
+zu::sg::zuMatrix zuDrawQueueProjection(float fov, float znear, float zfar);
+
 // The renderer: owns the graphics manager (and through it the device and, once the render module is
 // enabled, the rendering pass), the debug text in the built-in font and the draw queue the host
 // draws its overlays with. Without a rendering pass every frame is the back buffer cleared, the

@@ -149,7 +149,16 @@ struct DecodedImageData;
 using ImageDecoderSignature = int(DecodedImageData* out, const void* data, int size, const char* name);
 
 class PackVar;
-struct UpdateEffectArg;
+// The external effects' view of the frame: view, projection and screen matrices, the light's
+// direction and colour (intensity in the fourth value) and the ambient colour.
+struct UpdateEffectArg {
+  float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float screen[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float lightDirection[4] = {-1, -1, -1, 1};
+  float lightColor[4] = {1, 1, 1, 1};
+  float ambientColor[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+};
 // Engine time: 60000 ticks per second.
 using Tick = int32_t;
 // A host JSON-RPC method: fills the result from the parameters; 0 for success.
