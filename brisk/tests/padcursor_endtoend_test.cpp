@@ -1,8 +1,8 @@
 // The drawn cursor as a pad user sees it: the real program run in this process on an offscreen
 // window and the software GPU, as "dev" with the program's cursor data and mouse-pad mode on (the
 // default). A virtual game pad's left stick pushed right moves the pointer, and the GUI draws the
-// arrow where it went; a key leaves mouse-pad mode and the arrow stays where it was; moving the pointer
-// again brings the mode back and the arrow follows. Frames are read back from the engine's back buffer.
+// arrow where it went; a key leaves mouse-pad mode and the arrow fades out; moving the pointer again
+// brings the mode back and the arrow follows. Frames are read back from the engine's back buffer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -100,8 +100,8 @@ public:
           next(4);
         }
         return;
-      case 4:  // the mode is left
-        if (clock_ > 0.5f) {
+      case 4:  // the mode is left; the cursor data fades the arrow out 2 s later, over 0.3 s
+        if (clock_ > 2.6f) {
           capture("after_key");
           desktop.motion(kLaterX, kLaterY);
           next(5);
@@ -175,7 +175,7 @@ Box drawnBox(const Frame& frame) {
   return box;
 }
 
-TEST(PadCursorEndToEnd, ArrowFollowsTheLeftStickStaysAfterAKeyAndFollowsThePointerAgain) {
+TEST(PadCursorEndToEnd, ArrowFollowsTheLeftStickFadesAfterAKeyAndFollowsThePointerAgain) {
   testing::PackFolder folder;
   const ProgramFolders folders = chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local");
   ASSERT_TRUE(useProgramFolders(folders));
@@ -220,10 +220,10 @@ TEST(PadCursorEndToEnd, ArrowFollowsTheLeftStickStaysAfterAKeyAndFollowsThePoint
   EXPECT_EQ(moved.pointerY, kCentreY) << "and not up or down";
   expectArrowAt(moved, moved.pointerX, moved.pointerY, "where the stick took the pointer");
 
-  // The key leaves mouse-pad mode: the GUI is no longer handed the pointer and the arrow stays.
+  // The key leaves mouse-pad mode: the pointer leaves the GUI and the arrow the hovers showed fades out.
   const Frame& afterKey = frames.at("after_key");
   EXPECT_FALSE(afterKey.mousePadMode);
-  expectArrowAt(afterKey, moved.pointerX, moved.pointerY, "left where it was after the key");
+  EXPECT_TRUE(drawnBox(afterKey).empty()) << "the arrow is still drawn after the key";
 
   const Frame& pointerMoved = frames.at("pointer_moved");
   EXPECT_TRUE(pointerMoved.mousePadMode) << "moving the pointer enters mouse-pad mode again";

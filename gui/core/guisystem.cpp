@@ -252,16 +252,17 @@ void GuiSystem::mouseHover(const GuiPointerRecord* record) {
   GuiManager* manager = firstPointerTarget();
   if (manager == nullptr) return;
   GuiCursor* cursor = manager->getCursor().get();
-  if (cursor != nullptr && !cursor->isVisible()) {
-    cursor->show(false);
-    hoverTaken_ = 0;
-  } else {
-    hoverTaken_ = 1;
-  }
+  const bool shown = cursor != nullptr && cursor->isVisible();
+  if (!shown && cursor != nullptr) cursor->show(false);
+  // Only the first hover of a run says who showed the cursor: the pointer is hovered every frame, and
+  // by the second frame the cursor this run showed is visible too.
+  if (!hovering_) hoverTaken_ = shown ? 1 : 0;
+  hovering_ = true;
   if (record != nullptr) manager->moveFocusToPoint(*record);
 }
 
 void GuiSystem::mouseLeave() {
+  hovering_ = false;
   GuiManager* manager = firstPointerTarget();
   if (manager == nullptr) return;
   manager->restoreFocusFlags();

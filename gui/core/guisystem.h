@@ -173,7 +173,11 @@ private:
   int32_t colorFilterMode_ = 0;
   uint8_t presentBars_ = 0;
   uint8_t cursorEnabled_ = 0;
+  // Whether the cursor was already visible when the current run of hovers began; a run lasts from the
+  // first hover after a leave (or ever) until the next leave, so a cursor the hover showed is hidden
+  // again when the pointer leaves, however many frames the hover lasted.
   uint8_t hoverTaken_ = 0;
+  bool hovering_ = false;
   GuiWebViewHolder* webView_ = nullptr;
 };
 

@@ -215,5 +215,30 @@ TEST_F(GuiSystemTest, HoverShowsAndPlacesTheCursorOfTheFirstPointerTarget) {
   EXPECT_TRUE(cursor->calls.empty());
 }
 
+// The shell hovers every frame while the pad drives the pointer: the cursor the first hover showed is
+// visible from the next frame on, and is still hidden again when the pointer leaves; a cursor that was
+// already visible when the hovers began stays.
+TEST_F(GuiSystemTest, ACursorShownByARunOfHoversIsHiddenWhenThePointerLeaves) {
+  auto cursor = std::make_shared<RecordingCursor>();
+  system->setCursor(1, cursor);
+  system->createManager();
+  const GuiPointerRecord record{10.0f, 20.0f, {}};
+  system->mouseHover(&record);
+  cursor->visible = true;  // the fade-in has begun
+  system->mouseHover(&record);
+  system->mouseHover(&record);
+  EXPECT_EQ(system->hoverTaken(), 0);
+  system->mouseLeave();
+  EXPECT_EQ(cursor->calls, (std::vector<std::string>{"show", "at 10,20", "at 10,20", "at 10,20", "hide"}));
+
+  // A new run on a visible cursor: the leave leaves it alone.
+  cursor->calls.clear();
+  system->mouseHover(&record);
+  system->mouseHover(&record);
+  EXPECT_EQ(system->hoverTaken(), 1);
+  system->mouseLeave();
+  EXPECT_EQ(cursor->calls, (std::vector<std::string>{"at 10,20", "at 10,20"}));
+}
+
 }  // namespace
 }  // namespace mk::gui
