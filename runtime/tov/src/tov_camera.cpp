@@ -11,6 +11,8 @@
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/camerapiece.h"
+#include "zu/gfw/graphicsmanager.h"
+#include "zu/gfw/renderingpass.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/node.h"
 #include "zu/tov/camera.h"
@@ -195,11 +197,19 @@ void SceneRenderer2::setCurrentCamera(Camera2* camera) {
   sceneRendererOf(this)->setCurrentCamera(camera ? cameraOf(camera) : nullptr);
 }
 
-// The 3-D rendering pass arrives with the lighting; until then there is none to measure.
-uint32_t SceneRenderer2::getPBRScreenWidth() const { return 0; }
-uint32_t SceneRenderer2::getPBRScreenHeight() const { return 0; }
-uint32_t SceneRenderer2::getPBRScreenReservedWidth() const { return 0; }
-uint32_t SceneRenderer2::getPBRScreenReservedHeight() const { return 0; }
+namespace {
+// The rendering pass's render size (it allocates exactly that); 0 without a pass.
+uint32_t passSize(bool height) {
+  zu::gfw::zuGraphicsManager* manager = zu::gfw::zuGraphicsManager::singleton();
+  const zu::gfw::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr;
+  return pass ? (height ? pass->renderHeight() : pass->renderWidth()) : 0;
+}
+}  // namespace
+
+uint32_t SceneRenderer2::getPBRScreenWidth() const { return passSize(false); }
+uint32_t SceneRenderer2::getPBRScreenHeight() const { return passSize(true); }
+uint32_t SceneRenderer2::getPBRScreenReservedWidth() const { return passSize(false); }
+uint32_t SceneRenderer2::getPBRScreenReservedHeight() const { return passSize(true); }
 
 SceneRenderer2* Instance::getSceneRenderer() {
   tovInstanceData* in = handle();

@@ -1,0 +1,312 @@
+// Frames with the render module on the software GPU: a camera node made current in the scene
+// renderer, the host's 3-D shapes drawn into the pass's output through the draw queue (depth-tested),
+// its 2-D strip over the copy in the back buffer, screenshots, the camera row of the debug display
+// and the object id under the picker. The game's build (TOV_RODUVA) has no render module.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/gpu/image_save.h"
+#include "platform/window/window.h"
+#include "tov_test_support.h"
+#include "zu/amf/behavior.h"
+#include "zu/amf/scenemanager.h"
+#include "zu/gfw/renderingpass.h"
+#include "zu/tov/camera.h"
+#include "zu/tov/instance.h"
+#include "zu/tov/matter.h"
+#include "zu/zvk/drawqueue.h"
+
+#ifndef TOV_RODUVA
+namespace {
+
+using tovtest::RuntimeTest;
+using namespace std::chrono_literals;
+
+template <class F>
+bool waitFor(F&& done, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// The engine's tests run in the engine's source folder.
+std::string referencePath(const char* name) { return std::string("../runtime/tov/tests/data/") + name; }
+
+// Each channel within 8, at most 0.5 % of the pixels off; QEL_UPDATE_GOLDEN=1 writes the reference
+// instead, and the test fails so that a run that rewrote references never passes unseen. Pixels
+// inside `skip` (x0, y0, x1, y1) are not compared.
+void compareWithReference(const tovtest::Picture& picture, const char* name, const uint32_t* skip = nullptr) {
+  const std::string path = referencePath(name);
+  if (std::getenv("QEL_UPDATE_GOLDEN")) {
+    ASSERT_TRUE(platform::gpu::savePngRgba8(path.c_str(), picture.width, picture.height, picture.rgba.data(),
+                                            size_t(picture.width) * 4));
+    FAIL() << "reference written: " << path;
+  }
+  const tovtest::Picture reference = tovtest::readPng(path);
+  ASSERT_EQ(reference.width, picture.width) << path;
+  ASSERT_EQ(reference.height, picture.height) << path;
+  size_t off = 0;
+  for (uint32_t y = 0; y < picture.height; ++y)
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      if (skip && x >= skip[0] && y >= skip[1] && x < skip[2] && y < skip[3]) continue;
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(int(picture.at(x, y)[k]) - int(reference.at(x, y)[k])) > 8) {
+          ++off;
+          break;
+        }
+    }
+  EXPECT_LE(off, size_t(picture.width) * picture.height / 200) << name;
+}
+
+// The back buffer as the render thread left it, RGBA, alpha forced opaque.
+tovtest::Picture backBuffer(tovInstanceData* in) {
+  tovtest::Picture out;
+  tovFrameLockGuard frame(in);
+  zvkInstanceData* zvk = in->m.renderer ? in->m.renderer->getZvkInstance() : nullptr;
+  zvkTextureData* back = zvk ? zvkGetSwapchainTexture(zvk) : nullptr;
+  const zvkTextureDesc* desc = back ? zvkGetTextureDesc(back) : nullptr;
+  if (!desc) return out;
+  out.width = desc->extent.width;
+  out.height = desc->extent.height;
+  out.rgba.resize(size_t(out.width) * out.height * 4);
+  const zvkTextureSubresource sub{0, 0, 1};
+  const zvkOffset3D offset{0, 0, 0};
+  const zvkExtent3D extent{out.width, out.height, 1};
+  if (zvkReadTexture(back, &sub, &offset, &extent, uint32_t(out.rgba.size()), out.rgba.data()) != zvkSUCCESS)
+    return {};
+  const bool bgra = desc->format == zvkFormat::B8G8R8A8_UNORM || desc->format == zvkFormat::B8G8R8A8_SRGB;
+  for (size_t i = 0; i < out.rgba.size(); i += 4) {
+    if (bgra) std::swap(out.rgba[i], out.rgba[i + 2]);
+    out.rgba[i + 3] = 255;
+  }
+  return out;
+}
+
+// The host: the camera moves in from further away over its first frames and stays at (0, 3, 5)
+// looking at the origin; after the draw a red box at the origin with a green one behind it, and a
+// white 2-D strip in the top-left corner.
+struct Host {
+  std::atomic<int> frames{0};
+  tov::Camera2* camera = nullptr;
+  // The window changes on the render thread, so no present meets a window being replaced.
+  platform::window::Window* window = nullptr;
+  std::atomic<int> resizeAt{0};
+};
+
+void attachHost(tovInstanceData* in, Host* host) {
+  zuGrab<zu::sg::zuNode> node = zu::sg::zuNode::create();
+  zuGrab<zu::amf::zuBehavior> b(new zu::amf::zuBehavior());
+  b->setOnUpdate([host](int32_t) {
+    const int n = host->frames + 1;
+    if (host->window && n == host->resizeAt.load()) host->window->resize(640, 360);
+    ++host->frames;
+    const float away = n < 4 ? float(4 - n) : 0.0f;
+    if (host->camera) host->camera->lookAt({0, 3, 5 + away, 1}, {0, 0, 0, 1}, {0, 1, 0, 0});
+  });
+  b->setOnPostRender([in] {
+    zvk::DrawQueue* queue = tovGetDrawQueue(in);
+    if (!queue) return;
+    zu::sg::zuMatrix box = zu::sg::zuMatrix::identity();
+    queue->drawBox(box, {1, 0, 0, 1}, true);
+    box.at(0, 0) = box.at(1, 1) = box.at(2, 2) = 3;
+    box.at(3, 2) = -3;
+    queue->drawBox(box, {0, 1, 0, 1}, true);
+  });
+  b->setOnPostDraw([in] {
+    zvk::DrawQueue* queue = tovGetDrawQueue(in);
+    if (!queue) return;
+    queue->setCullMode(zvkCullMode::NONE);
+    const zvkColor white{1, 1, 1, 1};
+    const zvk::DrawQueue::Vertex strip[4] = {
+        {0, 0, 0, 0, 0, white}, {32, 0, 0, 0, 0, white}, {0, 16, 0, 0, 0, white}, {32, 16, 0, 0, 0, white}};
+    queue->drawTriStrip(strip, 4, nullptr);
+  });
+  b->setOwner(node.get());
+  in->m.sceneManager->addNode(node.get());
+}
+
+// On the loop's thread before the first frame: the render module, a camera node made current, the host.
+struct Ready {
+  Host* host;
+  tovHandleData* cameraNode = nullptr;   // the camera node's one reference, kept while frames run
+  std::atomic<tovInstanceData*> instance{nullptr};
+};
+
+void onReady(tovInstanceData* in, void* user) {
+  Ready* ready = static_cast<Ready*>(user);
+  tov::Instance* instance = tov::Instance::castTo(in);
+  instance->enableRenderModule();
+  tovHandleData* handle = nullptr;
+  if (tovCreateNode(in, 1, &handle) == tovSUCCESS) {
+    tov::Node* node = tovHandle_node(handle);
+    ready->host->camera = reinterpret_cast<tov::Camera2*>(node->_getPieceByTypeImpl(tov::CAMERA_PIECE));
+    instance->getSceneRenderer()->setCurrentCamera(ready->host->camera);
+    ready->cameraNode = handle;
+  }
+  attachHost(in, ready->host);
+  ready->instance = in;
+}
+
+class RenderModuleFrames : public RuntimeTest {
+protected:
+  // Runs the instance on its own thread through tovExecuteInstant until the test ends it.
+  void start(tovCreateInstanceArgs create) {
+    runner_ = std::thread([this, create] {
+      tovExecuteInstantArgs args{};
+      args.create = create;
+      args.userData = &ready_;
+      args.onReady = &onReady;
+      status_ = tovExecuteInstant(&args);
+    });
+    ASSERT_TRUE(waitFor([&] { return ready_.instance.load() != nullptr; }));
+    in_ = ready_.instance;
+  }
+  void TearDown() override {
+    stop();
+    RuntimeTest::TearDown();
+  }
+  // Ends the loop and waits for its thread.
+  void stop() {
+    if (in_) {
+      {
+        tovFrameLockGuard frame(in_);
+        host_.camera = nullptr;
+      }
+      if (ready_.cameraNode) tovReleaseReference(ready_.cameraNode);
+      tovDestroyInstance(in_);
+      in_ = nullptr;
+    }
+    if (runner_.joinable()) runner_.join();
+  }
+  // Screenshot at a frame after the camera settled; true once written and a frame later.
+  bool screenshot(const std::string& path) {
+    const int from = host_.frames.load();
+    if (tovSaveScreenShot(in_, path.c_str()) != tovSUCCESS) return false;
+    return waitFor([&] { return std::filesystem::exists(path) && host_.frames.load() >= from + 3; });
+  }
+
+  Host host_;
+  Ready ready_{&host_};
+  std::thread runner_;
+  tovInstanceData* in_ = nullptr;
+  tovStatus status_ = tovSUCCESS;
+};
+
+TEST_F(RenderModuleFrames, ACameraOverTheHostsShapesWindowless) {
+  ASSERT_NO_FATAL_FAILURE(start(args(320, 180)));
+  ASSERT_TRUE(waitFor([&] { return host_.frames.load() >= 8; }));
+
+  const std::string png = (workspace_ / "camera.png").string();
+  const std::string dds = (workspace_ / "camera.dds").string();
+  ASSERT_TRUE(screenshot(png));
+  ASSERT_TRUE(screenshot(dds));
+  const tovtest::Picture frame = backBuffer(in_);
+  ASSERT_EQ(frame.width, 320u);
+  ASSERT_EQ(frame.height, 180u);
+  compareWithReference(frame, "rendermodule_camera.png");
+  // The red box stands at the centre, the green one behind it shows around it, the clear colour
+  // of the pass is black; the strip is the host's 2-D drawing over the copy.
+  EXPECT_GT(frame.at(160, 95)[0], 150);
+  EXPECT_LT(frame.at(160, 95)[1], 80);
+  EXPECT_GT(frame.at(160, 20)[1], 150);   // the green box behind, above the red one
+  EXPECT_EQ(frame.at(4, 4)[1], 255);
+  // The screenshot is the pass's output: the same frame without the 2-D strip.
+  const uint32_t strip[4] = {0, 0, 32, 16};
+  tovtest::Picture shot = tovtest::readPng(png);
+  for (size_t i = 3; i < shot.rgba.size(); i += 4) shot.rgba[i] = 255;
+  compareWithReference(shot, "rendermodule_camera.png", strip);
+  EXPECT_GT(std::filesystem::file_size(dds), 320u * 180u * 4u);
+
+  const std::vector<tovDebugRow> rows = [&] {
+    tovFrameLockGuard frame(in_);
+    return tovComposeDebugDisplay(in_, 0);
+  }();
+  std::vector<std::string> texts;
+  for (const tovDebugRow& row : rows) texts.push_back(row.text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "[CAMERA](eye:0.00 3.00 5.00)(aim:0.00 0.00 0.00)(Z:0.001 1e+06)"),
+            texts.end());
+  // The pass counts no draws: the draw row stays away.
+  for (const std::string& text : texts) EXPECT_NE(text.rfind("[Draw]", 0), 0u) << text;
+
+  tov::SceneRenderer2* sceneRenderer = tov::Instance::castTo(in_)->getSceneRenderer();
+  EXPECT_EQ(sceneRenderer->getPBRScreenWidth(), 320u);
+  EXPECT_EQ(sceneRenderer->getPBRScreenReservedHeight(), 180u);
+
+  zuVector eye{}, aim{}, up{};
+  zuRadian fov{};
+  EXPECT_TRUE(tov::Instance::castTo(in_)->getCurrentCameraCoord(&eye, &aim, &up, &fov));
+  EXPECT_FLOAT_EQ(eye.z, 5.0f);
+  EXPECT_FLOAT_EQ(fov.value, 0.7853982f);
+}
+
+// The same in an offscreen window resized once: the back buffer follows the window, the pass keeps
+// the render size and its output is stretched over the back buffer.
+TEST_F(RenderModuleFrames, ACameraInAWindowResizedOnce) {
+  auto window = platform::window::Window::create(platform::window::WindowDesc{"render module", 320, 180, true});
+  ASSERT_TRUE(window);
+  host_.window = window.get();
+  tovCreateInstanceArgs a = args(320, 180);
+  a.hwnd = window.get();
+  ASSERT_NO_FATAL_FAILURE(start(a));
+  ASSERT_TRUE(waitFor([&] { return host_.frames.load() >= 8; }));
+  compareWithReference(backBuffer(in_), "rendermodule_camera.png");
+  const int from = host_.frames.load();
+  host_.resizeAt = from + 2;
+  ASSERT_TRUE(waitFor([&] { return host_.frames.load() >= from + 6; }));
+  const tovtest::Picture resized = backBuffer(in_);
+  ASSERT_EQ(resized.width, 640u);
+  EXPECT_GT(resized.at(320, 190)[0], 150);   // the red box, still at the centre
+  EXPECT_LT(resized.at(320, 190)[1], 80);
+  stop();   // before the window goes
+}
+
+// The object id written under the picker is read back one frame later, its marker bit cleared.
+TEST_F(RuntimeTest, ThePickedObjectIdIsReadBackAFrameLater) {
+  tovCreateInstanceArgs a = args(64, 32);
+  a.debugMode = 1;
+  a.enableRpc = 1;
+  tovInstanceData* in = nullptr;
+  ASSERT_EQ(tovCreateInstance(&a, &in), tovSUCCESS);
+  tov::Instance::castTo(in)->enableRenderModule();
+  std::atomic<int> frames{0};
+  {
+    tovFrameLockGuard guard(in);
+    zuGrab<zu::sg::zuNode> node = zu::sg::zuNode::create();
+    zuGrab<zu::amf::zuBehavior> b(new zu::amf::zuBehavior());
+    b->setOnPostRender([&frames] {
+      ++frames;
+      zu::gfw::zuGraphicsManager* manager = zu::gfw::zuGraphicsManager::singleton();
+      zu::gfw::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr;
+      zuContext* context = manager && manager->device() ? manager->device()->getBackBufferContext() : nullptr;
+      if (!pass || !context) return;
+      context->beginCommand(nullptr, 0);
+      const int32_t texel[6] = {16, 16, 0, 17, 17, 1};   // (16, 16) of 64 x 32: u 0.25, v 0.5
+      const uint32_t id = 0x80000000u | 42u;
+      context->updateTexture(pass->objectIdTarget(), texel, &id);
+      context->endCommand();
+      context->submit();
+    });
+    b->setOwner(node.get());
+    in->m.sceneManager->addNode(node.get());
+  }
+  tovSetPickerUV(in, 0.25f, 0.5f);
+  EXPECT_TRUE(waitFor([&] { return frames.load() >= 3; }));
+  EXPECT_TRUE(waitFor([&] { return tovGetPickedObjID(in) == 42u; }, 5s));
+  tovSetPickerUV(in, 0.0f, 0.0f);   // a texel without an id
+  const int from = frames.load();
+  EXPECT_TRUE(waitFor([&] { return frames.load() >= from + 2; }));
+  EXPECT_TRUE(waitFor([&] { return tovGetPickedObjID(in) == 0u; }, 5s));
+  tovDestroyInstance(in);
+}
+
+}  // namespace
+#endif
