@@ -383,19 +383,20 @@ TEST_F(PresetOnCamera, ModelCameraDescriptions) {
 
 // The renderer's preset operations: the default preset from the folder, and the host's load.
 TEST_F(PresetOnCamera, RendererPresets) {
+  zu::gfw::zuRenderer renderer;
   // With 0, 1 and 2 presets in the folder.
   for (const auto& [file, expected] : {std::pair<const char*, const char*>{nullptr, ""}, {"b.yaml", "b"}, {"a.yaml", "a"}}) {
     if (file) ws_.write(std::string("presets/") + file, "exposure: 1\n");
     zu::gfw::setDefaultCameraPreset("left over");
-    zu::gfw::zuSelectDefaultPreset();
+    renderer.selectDefaultPreset();
     EXPECT_EQ(zu::gfw::getDefaultCameraPreset(), expected);
   }
 
   const std::string path = ws_.write("host/evening.yaml", "exposure: 3\nenableTestFloor: true\n");
-  zuRendererSettings settings;
+  const zuRendererSettings& settings = *renderer.getSettings();
   {
     CapturedLog log;
-    EXPECT_TRUE(zu::gfw::zuLoadSettingsPreset(path.c_str(), fx_, &settings));
+    EXPECT_TRUE(renderer.loadSettings(path.c_str(), fx_));
     EXPECT_EQ(log.count(zuLOG_DEBUG, "<zuRenderer::loadSettings()> setting loaded: " + path), 1);
   }
   EXPECT_EQ(fx_->parameters()->exposure, 3.0f);
@@ -405,7 +406,7 @@ TEST_F(PresetOnCamera, RendererPresets) {
   // A file that cannot be read is no default, and says so.
   const std::string missing = ws_.path("host/missing.yaml");
   CapturedLog log;
-  EXPECT_FALSE(zu::gfw::zuLoadSettingsPreset(missing.c_str(), fx_, &settings));
+  EXPECT_FALSE(renderer.loadSettings(missing.c_str(), fx_));
   EXPECT_EQ(log.count(zuLOG_ERROR, "<zuRenderer::loadSettings()> setting not loaded: " + missing), 1);
   EXPECT_EQ(log.startingWith("<zuRenderer::loadSettings()> setting loaded").size(), 0u);
   EXPECT_EQ(zu::gfw::getDefaultCameraPreset(), path);

@@ -8,9 +8,11 @@
 
 #include "../../foundation/tests/captured_log.h"
 #include "../../foundation/tests/returning_assertions.h"
+#include "temp_workspace.h"
 #include <filesystem>
 
 #include "zu/gfw/camerapiece.h"
+#include "zu/gfw/camerapreset.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
 #include "zu/gfw/renderingpass.h"
 #include "zu/tov/instance.h"
@@ -322,6 +324,17 @@ TEST_F(RenderModule, BuiltOnceOnlyWithResourceManagersAndAfterInitialize) {
   EXPECT_EQ(first->outputTexture()->getFormat(), zvkFormat::R8G8B8A8_UNORM);
   EXPECT_EQ(first->depthBuffer()->getFormat(), zvkFormat::D24_UNORM_S8_UINT);
   EXPECT_EQ(first->objectIdTarget()->getFormat(), zvkFormat::R32_UINT);
+}
+
+// Building the module chooses the default camera preset: the first of the presets folder.
+TEST_F(RenderModule, BuildingTheModuleChoosesTheDefaultPreset) {
+  TempWorkspace ws;
+  ws.write("presets/noon.yaml", "exposure: 1\n");
+  ws.write("presets/dusk.yaml", "exposure: 2\n");
+  zu::gfw::setDefaultCameraPreset("");
+  renderer_->enableRenderModule();
+  EXPECT_EQ(zu::gfw::getDefaultCameraPreset(), "dusk");
+  zu::gfw::setDefaultCameraPreset("");
 }
 
 // Views: ids from 1, the first empty entry reused, an unknown id refused with its line; only live

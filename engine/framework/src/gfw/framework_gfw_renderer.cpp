@@ -96,6 +96,7 @@ void zuRenderer::enableRenderModule() {
   if (!withResourceManagers_ || !device() || pass()) return;
   gfxManager_.createRenderingPass();
   createDebugDrawers();
+  selectDefaultPreset();
 }
 
 void zuRenderer::terminate() {

@@ -10,10 +10,10 @@
 
 namespace zu::gfw {
 
-void zuSelectDefaultPreset() { setDefaultCameraPreset(zuFindDefaultPresetName().c_str()); }
+void zuRenderer::selectDefaultPreset() { setDefaultCameraPreset(zuFindDefaultPresetName().c_str()); }
 
-bool zuLoadSettingsPreset(const char* path, zu::amf::zuPostEffectPiece* piece, zuRendererSettings* settings) {
-  if (!piece || !piece->loadPresetFile(path, settings)) {
+bool zuRenderer::loadSettings(const char* path, zu::amf::zuPostEffectPiece* piece) {
+  if (!piece || !piece->loadPresetFile(path, &settings_)) {
     // The default stays as it was: cameras made later must not name a file that was never read.
     zuLogError("<zuRenderer::loadSettings()> setting not loaded: %s", path ? path : "");
     return false;

@@ -13,10 +13,6 @@
 
 #include "zu/pack/packvar.h"
 
-namespace zu::amf {
-class zuPostEffectPiece;
-}
-
 namespace zu::gfw {
 
 struct zuCameraParameters;
@@ -64,13 +60,5 @@ std::string getDefaultCameraPreset();
 // The first "*.yaml" directly in "ws://presets/" (listing sorted bytewise), up to its first '.'; ""
 // when there is none.
 std::string zuFindDefaultPresetName();
-
-// What the renderer does with presets. When it builds its render module: the default preset becomes
-// the first preset found (or none).
-void zuSelectDefaultPreset();
-// The host's settings load: the preset file at the path into the piece's block and the renderer's
-// settings; only a file that was read becomes the default preset. False (with an error line) when
-// it could not be read.
-bool zuLoadSettingsPreset(const char* path, zu::amf::zuPostEffectPiece* piece, zuRendererSettings* settings);
 
 }  // namespace zu::gfw

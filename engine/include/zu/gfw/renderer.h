@@ -23,6 +23,9 @@ class DrawQueue;
 namespace zu::sg {
 class zuNode;
 }
+namespace zu::amf {
+class zuPostEffectPiece;
+}
 struct zvkInstanceData;
 struct zvkTextureData;
 struct tovDrawStatus;
@@ -235,6 +238,14 @@ public:
 
   // The request selectIBL left for the next camera set-up; -1 for none.
   int32_t requestedIBL() const { return requestedIBL_; }
+
+  // The default camera preset becomes the first preset of "ws://presets/" (or none); run when the
+  // render module is built.
+  void selectDefaultPreset();
+  // The host's settings load: the preset file at the path into the piece's camera parameters and
+  // this renderer's settings; a file that was read becomes the default preset. False (with an
+  // error line) when it could not be read.
+  bool loadSettings(const char* path, zu::amf::zuPostEffectPiece* piece);
   uint32_t currentView() const { return currentView_; }
 
 private:
