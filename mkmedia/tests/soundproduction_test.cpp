@@ -67,7 +67,13 @@ TEST_P(SoundProduction, PlaysALoopingKwdOggAndLeavesNoThreads) {
   EXPECT_NE(device.firstNonZero.load(), 0) << "no sample reached the device";
   EXPECT_NEAR(device.peak.load(), 0.25f, 0.02f);
   object.reset();
-  while (manager->doTerminate() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Polled back to back, each call either moves the machine on or waits for one of the library's
+  // threads to end (file, work, a mix thread per processor and as many task workers), never for
+  // a thread's last loop to come round.
+  const int threads = 2 + 2 * int(sysconf(_SC_NPROCESSORS_ONLN));
+  int calls = 0;
+  while (manager->doTerminate(10000) == 0) ++calls;
+  EXPECT_LE(calls, 16 + threads);
   SoundManager::releaseInstance();
   EXPECT_EQ(SoundManager::getInstance(), nullptr);
   EXPECT_EQ(libraryThreads(), 0);

@@ -124,6 +124,10 @@ public:
   int doInitialize(int sampleRate);
   // 0 while in progress, 1 when done.
   int doTerminate();
+  // The same step; where the machine waits for one of the library's threads to end, the call waits
+  // for it, up to `waitMs`, before it returns, so a caller polling between sleeps need not sleep out
+  // the thread's last loop.
+  int doTerminate(int waitMs);
   void reset();
 
   std::shared_ptr<SoundObject> create(const SoundResourceId& id, SoundCategory category);

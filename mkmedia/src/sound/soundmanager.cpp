@@ -140,6 +140,7 @@ void SoundManager::releaseInstance() {
 
 int SoundManager::doInitialize(int sampleRate) { return base_->doInitialize(sampleRate); }
 int SoundManager::doTerminate() { return base_->doTerminate(); }
+int SoundManager::doTerminate(int waitMs) { return base_->doTerminate(waitMs); }
 void SoundManager::reset() { base_->reset(); }
 
 std::shared_ptr<SoundObject> SoundManager::create(const SoundResourceId& id, SoundCategory category) {

@@ -58,10 +58,7 @@ SoundManagerBase::SoundManagerBase(std::shared_ptr<ISoundResourceProvider> provi
 SoundManagerBase::~SoundManagerBase() {
   // The terminate machine is stepped again (it is done at once after the host's own terminate);
   // where a step waits for one of the library's threads, the next step comes when a thread ends.
-  for (;;) {
-    const uint64_t seen = threadEndCount();
-    if (doTerminate() != 0) break;
-    if (awaitingThreads()) waitThreadEnd(seen, 1000);
+  while (doTerminate(1000) == 0) {
   }
   // However far the host got, every thread of the construction stops here.
   workStop_ = 1;
@@ -170,6 +167,14 @@ int SoundManagerBase::doTerminate() {
       terminateStep_ = 0;
       return 1;
   }
+}
+
+int SoundManagerBase::doTerminate(int waitMs) {
+  // Counted before the step looks, so a thread that ends after it looked still ends the wait.
+  const uint64_t seen = threadEndCount();
+  const int r = doTerminate();
+  if (r == 0 && waitMs > 0 && awaitingThreads()) waitThreadEnd(seen, waitMs);
+  return r;
 }
 
 void SoundManagerBase::reset() {

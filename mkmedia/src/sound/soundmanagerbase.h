@@ -31,6 +31,8 @@ public:
 
   int doInitialize(int sampleRate);
   int doTerminate();
+  // One step, then up to `waitMs` of waiting when the step waits for a thread to end.
+  int doTerminate(int waitMs);
   void reset();
 
   std::shared_ptr<SoundObject> add(std::shared_ptr<SoundObject> object);

@@ -20,6 +20,10 @@ namespace brisk::fw::frame {
 namespace {
 
 constexpr int kMovieCategory = 3;
+// How long one finalise poll waits for a sound thread to end (about one poll interval): the sound
+// library's stop waits for its threads one after another, each of which ends within a few
+// milliseconds of being asked.
+constexpr int kSoundThreadWaitMs = 15;
 
 }  // namespace
 
@@ -315,7 +319,7 @@ int MainFrame::finalizeStep() {
       return 0;
     case 10: {
       mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance();
-      if (!sound || sound->doTerminate() != 0) finalizeStep_ = 11;
+      if (!sound || sound->doTerminate(kSoundThreadWaitMs) != 0) finalizeStep_ = 11;
       return 0;
     }
     case 11:
