@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gpu/format.h"
 #include "platform/gpu/types.h"
@@ -21,6 +22,8 @@ class Window;
 }  // namespace platform::window
 
 namespace platform::gpu {
+
+class Object;
 
 // Threading of the whole layer, decided here and nowhere else.
 //
@@ -37,6 +40,10 @@ class GlAccess {
   void lock();
   void unlock();
   bool heldByCaller() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+  // Destroys an object whose last reference went: at once when the lock is free or the caller holds
+  // it; while another thread holds it (a present can hold it for a whole frame), the holder destroys
+  // the object as its hold ends (or the next hold as it begins), and the caller does not wait.
+  void destroy(Object* object);
   // Draw into `window` until the hold ends or home() is called; the caller holds the lock.
   bool bindWindow(window::Window& window);
   void home();
@@ -49,6 +56,12 @@ class GlAccess {
   std::atomic<std::thread::id> owner_{};
   int depth_ = 0;   // written by the owner only
   std::unique_ptr<window::GlContext> context_;
+  // Objects left to the holder by destroy(); the holder empties the list at its hold's outermost
+  // lock and unlock.
+  void destroyLeftObjects();
+  std::mutex leftMutex_;
+  std::vector<Object*> left_;
+  std::atomic<bool> anyLeft_{false};
 };
 
 class GlScope {

@@ -21,7 +21,9 @@ uint32_t Object::release() {
   uint32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (left != 0) return left;
   Device* owner = device_;
-  if (owner && owner != static_cast<Object*>(this)) {
+  if (owner && owner != static_cast<Object*>(this) && destroyLater()) {
+    owner->gl().destroy(this);
+  } else if (owner && owner != static_cast<Object*>(this)) {
     GlScope scope(owner->gl());
     delete this;
   } else {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +97,36 @@ TEST_F(DebugDeviceTest, ListsLiveObjectsByKindAndNameUntilTheyGo) {
   flat.reset();
   buffer.reset();
   sampler.reset();
+  EXPECT_EQ(kindsAndNames(), Pairs{});
+}
+
+// A release on one thread while another holds the device (the render thread's present can hold it
+// for a whole frame) does not wait for the hold: the holder destroys the object as its hold ends.
+TEST_F(DebugDeviceTest, ObjectReleasedDuringAnotherThreadsHoldGoesWhenTheHoldEnds) {
+  Texture2DDesc t;
+  t.width = t.height = 8;
+  t.format = Format::R8G8B8A8_UNORM;
+  t.bindFlags = BIND_SHADER_RESOURCE;
+  Texture* texture = nullptr;
+  ASSERT_EQ(device_->createTexture2D(t, nullptr, &texture), kOk);
+  texture->setDebugName("late");
+  Ref<ShaderResourceView> view;
+  ASSERT_EQ(device_->createShaderResourceView(texture, nullptr, view.out()), kOk);
+  ShaderResourceView* released = view.get();
+  released->addRef();
+  view.reset();
+  texture->release();  // the view keeps it
+
+  device_->lock();
+  std::future<void> release = std::async(std::launch::async, [released] { released->release(); });
+  // Bounded so that a release that waits fails the test instead of hanging it.
+  const bool returned = release.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const Pairs whileHeld = kindsAndNames();
+  device_->unlock();
+  release.wait();
+  EXPECT_TRUE(returned) << "the release waited for the other thread's hold";
+  EXPECT_EQ(whileHeld, (Pairs{{"Texture2D", "late"}, {"ShaderResourceView", ""}}));
+  // The view went with the hold, and the texture, released by the view's destructor, with it.
   EXPECT_EQ(kindsAndNames(), Pairs{});
 }
 

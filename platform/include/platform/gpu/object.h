@@ -8,6 +8,7 @@
 namespace platform::gpu {
 
 class Device;
+class GlAccess;
 
 // Base of every object the device makes: counted like the interface it stands for (one reference
 // from creation, release() frees at zero) and named for GL debuggers.
@@ -17,7 +18,8 @@ class Object {
   Object& operator=(const Object&) = delete;
 
   uint32_t addRef() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-  // Returns the count left; the object is destroyed (under the device's GL lock) when it reaches 0.
+  // Returns the count left; the object is destroyed (under the device's GL lock) when it reaches 0:
+  // at once, or by another thread that holds the lock as its hold ends (release does not wait for it).
   uint32_t release();
   uint32_t refCount() const { return refs_.load(std::memory_order_relaxed); }
 
@@ -31,8 +33,12 @@ class Object {
   virtual ~Object();
   // Called under the GL lock when the object is given a name; labels its GL object.
   virtual void labelGlObject() {}
+  // False for an object that must be gone when its release returns (one that holds a window's
+  // surface): its release waits for the lock.
+  virtual bool destroyLater() const { return true; }
 
  private:
+  friend class GlAccess;
   std::atomic<uint32_t> refs_{1};
   Device* device_;
   std::string name_;

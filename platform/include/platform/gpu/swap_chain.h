@@ -77,6 +77,8 @@ class SwapChain final : public Object {
   friend class Device;
   SwapChain(Device* device, const SwapChainDesc& desc) : Object(device), desc_(desc) {}
   ~SwapChain() override;
+  // Its window may go right after its release.
+  bool destroyLater() const override { return false; }
   Result createBuffer();
   Result enterFullscreen(const ModeDesc& wanted);
 
