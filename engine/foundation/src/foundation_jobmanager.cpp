@@ -218,6 +218,20 @@ void zuJobManager::join() {
   idle_.wait(lock, [this] { return !running_ || (read_ >= write_ && busy_ == 0); });
 }
 
+bool zuJobManager::waitForWork(std::chrono::steady_clock::time_point deadline) {
+  zuASSERT(workers_.empty());  // a worker could be handed the notification meant for the owner
+  std::unique_lock<std::mutex> lock(queueMutex_);
+  const bool ready = work_.wait_until(lock, deadline, [this] { return !running_ || read_ < write_ || woken_; });
+  woken_ = false;
+  return ready;
+}
+
+void zuJobManager::wake() {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  woken_ = true;
+  work_.notify_all();
+}
+
 bool zuJobManager::isWorkerThread() const {
   const std::thread::id self = std::this_thread::get_id();
   std::lock_guard<std::mutex> lock(queueMutex_);

@@ -186,6 +186,28 @@ TEST(JobManager, OwnerOfAWorkerlessManagerRunsInvokeAndWaitItself) {
   EXPECT_EQ(std::this_thread::get_id(), ranOn);
 }
 
+// The owner of a manager without workers waits between its drains until a job is queued or a wake
+// comes (also one made before the wait), else until the deadline. The long deadlines only keep a
+// failure from hanging the run.
+TEST(JobManager, TheOwnersWaitEndsWithAQueuedJobOrAWakeElseAtItsDeadline) {
+  using std::chrono::steady_clock;
+  zuJobManager manager;
+  manager.initialize("owner", 2, 0);
+  EXPECT_FALSE(manager.waitForWork(steady_clock::now() + std::chrono::milliseconds(1)));
+  manager.wake();
+  EXPECT_TRUE(manager.waitForWork(steady_clock::now() + std::chrono::seconds(60)));
+  EXPECT_FALSE(manager.waitForWork(steady_clock::now()));  // the wake was used up
+  bool ran = false;
+  std::thread poster([&] { manager.enqueue([&ran](void*) { ran = true; }, nullptr); });
+  EXPECT_TRUE(manager.waitForWork(steady_clock::now() + std::chrono::seconds(60)));
+  poster.join();
+  manager.runPending();
+  EXPECT_TRUE(ran);
+  std::thread waker([&] { manager.wake(); });
+  EXPECT_TRUE(manager.waitForWork(steady_clock::now() + std::chrono::seconds(60)));
+  waker.join();
+}
+
 TEST(JobManager, InvokeAndWaitOnAStoppedManagerReturnsWithoutRunning) {
   zuJobManager manager;
   manager.initialize("stopped", 4, 1);

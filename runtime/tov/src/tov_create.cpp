@@ -376,5 +376,6 @@ void tovDestroyInstance(tovInstanceData* instance) {
               "call from another thread");
     return;
   }
+  tovWakeFrameLoop(instance);
   shutdown(instance);
 }

@@ -2,6 +2,8 @@
 // TOV_RODUVA renderer interface has no 2-D flush of its own.
 #include "tov_frameloop.h"
 
+#include <chrono>
+
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 #include "platform/window/window.h"
@@ -331,7 +333,16 @@ void pace(tovInstanceData* in, zuFrameClock& clock, int64_t frameStart) {
   // The budget's end, less the previous frame's overrun, as the formula counts it.
   const int64_t deadline = frameStart + int64_t(budget) * 1000000000 / timing::kTicksPerSecond -
                            int64_t(m.sleepCarry) * 1000;
-  clock.sleepForFrame(sleep, deadline);
+  zu::gfw::zuGraphicsManager* manager = m.renderer ? m.renderer->getGraphicsManager() : nullptr;
+  if (manager && &clock == &zuFrameClock::system()) {
+    // The sleep ends at the same deadline, but a job handed to this thread meanwhile runs at once
+    // (between frames, as after the present), and a stop ends the sleep. A test's clock keeps its
+    // own time, which no wait can follow.
+    const auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline));
+    while (manager->waitForJobs(until) && m.running.load(relaxed())) manager->runJobs();
+  } else {
+    clock.sleepForFrame(sleep, deadline);
+  }
   m.sleepCarry = timing::pacingCarryMicroseconds(budget, int32_t(zuCounterToTick(clock.now() - frameStart)));
 }
 
@@ -459,6 +470,13 @@ bool tovRunFrameLoop(tovInstanceData* in, tovStartHandshake* handshake) {
   endLoop(in, savedSink);
   m.renderThreadId.store(0, relaxed());
   return true;
+}
+
+void tovWakeFrameLoop(tovInstanceData* in) {
+  // Under the frame lock the renderer is still the loop's (the loop's end takes it away under it).
+  std::lock_guard<tovFrameLock> hold(in->m.frameLock);
+  if (zuIRenderer* renderer = in->m.renderer)
+    if (zu::gfw::zuGraphicsManager* manager = renderer->getGraphicsManager()) manager->wake();
 }
 
 tovStatus tovSaveScreenShot(tovInstanceData* instance, const char* path) {

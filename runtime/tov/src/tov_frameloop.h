@@ -27,3 +27,7 @@ struct tovStartHandshake {
 // Runs the frame loop on the calling thread until the running flag is cleared. False, at once, when
 // the renderer cannot be initialised (the hand-shake, if any, is told so).
 bool tovRunFrameLoop(tovInstanceData* instance, tovStartHandshake* handshake);
+
+// Ends the render thread's sleep between frames, so that a cleared running flag ends the loop now
+// instead of at the frame budget's end. Any thread.
+void tovWakeFrameLoop(tovInstanceData* instance);

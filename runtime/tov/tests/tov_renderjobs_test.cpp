@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -59,6 +60,26 @@ TEST_F(RuntimeTest, RenderThreadJobsRunAtTheFlipOrAtOnceThere) {
     in->m.sceneManager->addNode(node.get());
   }
   EXPECT_TRUE(inUpdate.get_future().get());
+  tovDestroyInstance(in);
+}
+
+// Between frames the render thread sleeps out its frame's budget; a job handed over meanwhile runs
+// at once instead of at the next frame's flip.
+TEST_F(RuntimeTest, JobsHandedOverBetweenFramesWaitForNoFrame) {
+  tovCreateInstanceArgs a = args(32, 32);
+  tovInstanceData* in = nullptr;
+  ASSERT_EQ(tovCreateInstance(&a, &in), tovSUCCESS);
+  in->m.targetFramerate.store(2);  // a frame every half second, nearly all of it asleep
+  for (int i = 0; i < 2000 && in->m.frameCounter.load() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto before = in->m.frameCounter.load();
+  constexpr int kHandOvers = 4;
+  int ran = 0;
+  tovInvokeJobArgs job{tovINVOKE_JOB_ARGS_VERSION, 0, nullptr, 1};
+  for (int i = 0; i < kHandOvers; ++i) ASSERT_EQ(tovInvokeJob(tovJob([&ran](void*) { ++ran; }), &job), tovSUCCESS);
+  EXPECT_EQ(ran, kHandOvers);
+  // Each waiting for the next flip, they would have taken a frame each.
+  EXPECT_LT(in->m.frameCounter.load() - before, uint32_t(kHandOvers));
   tovDestroyInstance(in);
 }
 

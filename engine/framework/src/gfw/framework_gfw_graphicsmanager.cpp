@@ -88,6 +88,16 @@ int32_t zuGraphicsManager::endFrame() {
 void zuGraphicsManager::flip(bool skipPresent) {
   zuDEBUG_ASSERT(isRenderThread());
   if (device_) device_->present(skipPresent);
+  runJobs();
+}
+
+bool zuGraphicsManager::waitForJobs(std::chrono::steady_clock::time_point deadline) {
+  return jobs_.waitForWork(deadline);
+}
+
+void zuGraphicsManager::wake() { jobs_.wake(); }
+
+void zuGraphicsManager::runJobs() {
   zuFrameClock& clock = zuFrameClock::current();
   const int64_t start = clock.now();
   jobs_.runPending();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,11 @@ public:
   void invokeAndWait(zuJobFunction function, void* data);
   // Waits until the queue is empty and no job runs. Not allowed on the manager's own workers.
   void join();
+  // For a manager without workers, which its owner drains: waits until a job is queued, wake() is
+  // called or the manager stops; false when `deadline` passed first.
+  bool waitForWork(std::chrono::steady_clock::time_point deadline);
+  // Ends the owner's waitForWork at once (or its next one, when it is not waiting).
+  void wake();
   bool isWorkerThread() const;
   // Stops the workers and discards the queued jobs (jobs already running finish first). Once stopped,
   // a manager stays stopped.
@@ -87,6 +93,7 @@ private:
   std::vector<zuJob> ring_;
   zuArray<std::thread*, 8> workers_;
   std::condition_variable work_;
+  bool woken_ = false;  // guarded by queueMutex_
   std::thread::id owner_;
 
   static std::atomic<zuJobManager*> instance_s;

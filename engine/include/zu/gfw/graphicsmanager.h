@@ -4,6 +4,7 @@
 // per-frame GPU work around it, made on the render thread by the renderer. Other code reaches its
 // render-thread job queue through zuStonPtr<zuIGraphicsJobQueue> without holding a pointer to it.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -91,6 +92,14 @@ public:
   int32_t endFrame();
   // Presents (unless skipped), then runs the jobs queued before the call; slow job runs are logged.
   void flip(bool skipPresent);
+  // Between frames, on the render thread: waits until a job is queued, wake() is called or
+  // `deadline` passes (false), so a hand-over queued while the thread sleeps out its frame's budget
+  // need not wait for the next flip.
+  bool waitForJobs(std::chrono::steady_clock::time_point deadline);
+  // Runs the jobs queued up to the call, as flip does.
+  void runJobs();
+  // Ends the render thread's waitForJobs (any thread).
+  void wake();
   void waitRenderJobs();
   // Stops the job queue and destroys the device, the shader loader, the layer table and, last, the
   // texture loader; safe to call twice.
