@@ -47,7 +47,12 @@ public:
   int onUpdate(float) override { return answer(paused ? "update(paused)" : "update", script_.update, updated_); }
   void onLeave() override { note("leave"); }
   void onStop() override { note("stop"); }
-  int onFinalize(float) override { return answer("finalize", script_.finalize, finalized_); }
+  int onFinalize(float frameTime) override {
+    if (finalizeTimes) finalizeTimes->push_back(frameTime);
+    return answer("finalize", script_.finalize, finalized_);
+  }
+  // Where set, every finalise's frame time is added.
+  static inline std::vector<float>* finalizeTimes = nullptr;
   int onResolutionChanging(int w, int h) override {
     return answer("changing " + std::to_string(w) + "x" + std::to_string(h), script_.changing, changing_);
   }

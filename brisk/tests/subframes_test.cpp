@@ -127,25 +127,41 @@ TEST(SubFrameDriver, QuitAtEveryRunStepGivesQuitCodeAfterTeardown) {
   }
 }
 
-// After a quit the teardown takes no frame of its own: only a sub-frame's finalise that is not done
-// yet holds it to the next call, and that finalise is asked once a call.
-TEST(SubFrameDriver, AQuitTearsDownWithinTheCallsTheSubFramesFinaliseNeeds) {
+// After a quit the driver's steps take no frame of their own: the making and initialise of a
+// sub-frame still being made, its leave, stop, finalise and deletion run in one call, up to the
+// call's limit of polls; only the first poll of a call is given the frame's time.
+TEST(SubFrameDriver, AQuitTearsDownWithinTheCallsItsPollsNeed) {
+  std::vector<int> longFinalize(MainFrame::kQuitPollsPerCall + 1, 0);
+  longFinalize.push_back(1);
   const struct {
+    const char* name;
+    std::vector<int> initialize;
+    int callsBeforeQuit;  // 4: running
     std::vector<int> finalize;
     std::vector<int> results;  // of the calls after the quit
-  } cases[] = {{{1}, {MainFrame::kQuitCode}}, {{0, 0, 1}, {0, 0, MainFrame::kQuitCode}}};
+    int timedFinalizes;        // finalises given the frame's time
+  } cases[] = {
+      {"done at once", {1}, 4, {1}, {MainFrame::kQuitCode}, 0},
+      {"three finalise polls", {1}, 4, {0, 0, 1}, {MainFrame::kQuitCode}, 0},
+      {"finalise beyond a call", {1}, 4, longFinalize, {0, MainFrame::kQuitCode}, 1},
+      {"quit while being made", {0, 0, 0, 1}, 0, {0, 1}, {MainFrame::kQuitCode}, 0},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.finalize.size());
+    SCOPED_TRACE(c.name);
     MainFrameFixture fixture;
-    fixture.script(SubFrameKind::Patch, {.finalize = c.finalize});
+    fixture.script(SubFrameKind::Patch, {.initialize = c.initialize, .finalize = c.finalize});
     MainFrame& frame = fixture.frame();
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(frame.runSubFrame(kPatch, 0.0f), 0);  // running
+    for (int i = 0; i < c.callsBeforeQuit; ++i) ASSERT_EQ(frame.runSubFrame(kPatch, 0.016f), 0);
     frame.requestQuit();
+    std::vector<float> times;
+    testing::ScriptedFrame::finalizeTimes = &times;
     std::vector<int> results;
-    for (size_t i = 0; i < c.results.size(); ++i) results.push_back(frame.runSubFrame(kPatch, 0.0f));
+    for (size_t i = 0; i < c.results.size(); ++i) results.push_back(frame.runSubFrame(kPatch, 0.016f));
+    testing::ScriptedFrame::finalizeTimes = nullptr;
     EXPECT_EQ(results, c.results);
     EXPECT_EQ(frame.child, nullptr);
-    EXPECT_EQ(std::count(fixture.log.begin(), fixture.log.end(), "k4.finalize=0"), std::ptrdiff_t(c.finalize.size() - 1));
+    EXPECT_EQ(times.size(), c.finalize.size());
+    EXPECT_EQ(std::count(times.begin(), times.end(), 0.016f), c.timedFinalizes);
   }
 }
 

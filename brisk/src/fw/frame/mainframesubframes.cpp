@@ -59,16 +59,17 @@ int MainFrame::destroySubFrame(float frameTime) {
 }
 
 int MainFrame::runSubFrame(int32_t kind, float frameTime) {
-  // Once a quit is asked for, the sub-frame's teardown waits no frame between its steps: leave,
-  // stop, the finalise and the deletion follow one another in one call, the sub-frame's finalise
-  // being asked once per call (a busy one ends the call), so a slow frame rate does not slow the
-  // program's exit.
-  int r = 0;
-  do {
-    const int32_t run = runStep, destroy = destroyStep;
-    r = runSubFrameStep(kind, frameTime);
-    if (runStep == run && destroyStep == destroy) break;
-  } while (r == 0 && finishRequested && runStep >= 3);
+  // Once a quit is asked for, the driver's steps wait no frame for one another: up to
+  // kQuitPollsPerCall polls run in one call (the making and initialise of a sub-frame still being
+  // made, then its leave, stop, finalise and deletion), so a slow frame rate does not slow the
+  // program's exit. Only the first poll of a call is given the frame's time, so a step that waits
+  // for time waits as long as before; a running sub-frame that finishes a chain of its own is still
+  // updated once a call.
+  int r = runSubFrameStep(kind, frameTime);
+  for (int poll = 1; r == 0 && finishRequested && poll < kQuitPollsPerCall; ++poll) {
+    if (runStep == 2 && child && child->lastInChain() != child) break;
+    r = runSubFrameStep(kind, 0.0f);
+  }
   return r;
 }
 
