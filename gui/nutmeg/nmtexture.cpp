@@ -169,6 +169,32 @@ NmRefCounted<NmTexture> NmTexture::create(int32_t format, int32_t width, int32_t
   return holder;
 }
 
+NmRefCounted<NmTexture> NmTexture::createFromTga(const void* data, size_t length, bool linear, bool repeat) {
+  constexpr size_t kHeaderBytes = 18;
+  if (data == nullptr || length < kHeaderBytes) return {};
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  const int32_t depth = bytes[16];
+  if (depth != 24 && depth != 32) return {};
+  const size_t width = size_t(bytes[12] | (bytes[13] << 8));
+  const size_t height = size_t(bytes[14] | (bytes[15] << 8));
+  const size_t start = kHeaderBytes + bytes[0];
+  const size_t stride = size_t(depth / 8);
+  // Both sides are at most 0xFFFF, so the pixel count and its byte sizes fit in 64 bits.
+  const size_t count = width * height;
+  if (start > length || count * stride > length - start) return {};
+
+  std::vector<uint8_t> rgba(count * 4);
+  const uint8_t* in = bytes + start;
+  uint8_t* out = rgba.data();
+  for (size_t i = 0; i < count; ++i, in += stride, out += 4) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+    out[3] = depth == 32 ? in[3] : 0xFF;
+  }
+  return create(NmPixelRGBA8, int32_t(width), int32_t(height), rgba.data(), linear, repeat);
+}
+
 NmRefCounted<NmTexture> NmTexture::createForAttachment(int32_t format, int32_t width, int32_t height) {
   zvk::Texture* created = nullptr;
   const bool valid = format >= NmPixelRGBA8 && format <= NmPixelA8 && width > 0 && height > 0 &&

@@ -3,6 +3,7 @@
 // Drawing resources of the GUI layer: textures around zvk textures, the draw environment and the
 // shader set, each reference counted and held through NmRefCounted.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "nutmeg/nmlog.h"
@@ -39,6 +40,11 @@ class NmTexture final : public NmDwResource<NmTexture> {
   // is not a power of two is turned into clamping with a warning.
   static NmRefCounted<NmTexture> create(int32_t format, int32_t width, int32_t height, const void* pixels,
                                         bool linear, bool repeat);
+  // A texture from a TGA file in memory: 24- or 32-bit pixels (stored blue, green, red, alpha) in
+  // their stored row order, uploaded as RGBA8 (alpha 0xFF for 24-bit files). Any other depth, or a
+  // header, identification field or pixel block that runs past `length`, gives an empty holder
+  // without a log line; a failed upload logs as create does.
+  static NmRefCounted<NmTexture> createFromTga(const void* data, size_t length, bool linear, bool repeat);
   // A render target of the format, owned, linearly filtered and clamped.
   static NmRefCounted<NmTexture> createForAttachment(int32_t format, int32_t width, int32_t height);
   // A texture that belongs to someone else: not owned, linear, clamped, format -1.

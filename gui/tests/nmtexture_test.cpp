@@ -87,6 +87,73 @@ TEST_F(NmTextureTest, FailuresLogOnceAndGiveNothing) {
   EXPECT_EQ(NmTexture::registryCount(), registered);
 }
 
+// An 18-byte TGA header naming an identification field of `idLength` bytes, then `body` (the field
+// and the pixels) as given.
+std::vector<uint8_t> tgaFile(uint16_t width, uint16_t height, uint8_t depth, uint8_t idLength,
+                             const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> file(18, 0);
+  file[0] = idLength;
+  file[2] = 2;
+  file[12] = uint8_t(width);
+  file[13] = uint8_t(width >> 8);
+  file[14] = uint8_t(height);
+  file[15] = uint8_t(height >> 8);
+  file[16] = depth;
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+TEST_F(NmTextureTest, TgaPixelsBecomeRgbaInStoredRowOrder) {
+  const struct Row {
+    const char* name;
+    uint8_t depth, idLength;
+    std::vector<uint8_t> body;  // 1 x 2: the id field, the first stored row, then the second
+    std::vector<uint8_t> rgba;
+  } rows[] = {
+      {"24-bit", 24, 0, {0x10, 0x20, 0x30, 0x01, 0x02, 0x03}, {0x30, 0x20, 0x10, 0xFF, 0x03, 0x02, 0x01, 0xFF}},
+      {"32-bit after an id field", 32, 3, {0xEE, 0xEE, 0xEE, 0x10, 0x20, 0x30, 0x40, 0x01, 0x02, 0x03, 0x04},
+       {0x30, 0x20, 0x10, 0x40, 0x03, 0x02, 0x01, 0x04}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<uint8_t> file = tgaFile(1, 2, row.depth, row.idLength, row.body);
+    NmRefCounted<NmTexture> texture = NmTexture::createFromTga(file.data(), file.size(), true, false);
+    ASSERT_NE(texture.get(), nullptr);
+    EXPECT_EQ(texture->width(), 1);
+    EXPECT_EQ(texture->height(), 2);
+    EXPECT_EQ(texture->format(), NmPixelRGBA8);
+    EXPECT_EQ(texture->flags(), NmTexture::kOwns | NmTexture::kLinear);
+    EXPECT_EQ(testing::readRgba(texture->texture()), row.rgba);
+  }
+  EXPECT_TRUE(testing::capturedLines().empty());
+}
+
+TEST_F(NmTextureTest, TgaOfAnotherDepthOrCutShortGivesNothingQuietly) {
+  const int32_t registered = NmTexture::registryCount();
+  const std::vector<uint8_t> twoPixels24(6, 0x55);
+  std::vector<uint8_t> shortHeader = tgaFile(1, 1, 24, 0, {});
+  shortHeader.resize(17);
+  const struct Row {
+    const char* name;
+    std::vector<uint8_t> file;
+  } rows[] = {
+      {"16-bit pixels", tgaFile(2, 1, 16, 0, {1, 2, 3, 4})},
+      {"8-bit pixels", tgaFile(2, 1, 8, 0, {1, 2})},
+      {"header cut short", shortHeader},
+      {"id field past the end", tgaFile(2, 1, 24, 200, twoPixels24)},
+      {"pixels one byte short", tgaFile(2, 1, 24, 0, {1, 2, 3, 4, 5})},
+      {"id field eats the pixels", tgaFile(2, 1, 24, 3, {1, 2, 3, 4, 5, 6})},
+      {"largest size, few bytes", tgaFile(0xFFFF, 0xFFFF, 32, 0, twoPixels24)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(NmTexture::createFromTga(row.file.data(), row.file.size(), true, false).get(), nullptr);
+  }
+  EXPECT_EQ(NmTexture::createFromTga(nullptr, 0, true, false).get(), nullptr);
+  EXPECT_TRUE(testing::capturedLines().empty());
+  EXPECT_EQ(NmTexture::registryCount(), registered);
+}
+
 TEST_F(NmTextureTest, RepeatNeedsPowerOfTwoSizes) {
   std::vector<uint8_t> pixels(128 * 64 * 4);
   NmRefCounted<NmTexture> odd = NmTexture::create(NmPixelRGBA8, 100, 64, pixels.data(), true, true);
