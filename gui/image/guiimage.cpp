@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/png_reader.h"
+#include "image/webp_reader.h"
 #include "nutmeg/nmmemory.h"
 
 namespace mk::gui {
@@ -63,6 +64,24 @@ bool GuiImage::resize(int32_t newWidth, int32_t newHeight) {
   pixels = out;
   width = newWidth;
   height = newHeight;
+  return true;
+}
+
+bool decodeWebpImage(GuiImage& image, const void* data, size_t length) {
+  void* decoded = nullptr;
+  int32_t w = 0, h = 0;
+  const nutmeg::detail::WebpRead result = nutmeg::detail::readWebp(data, length, &decoded, &w, &h);
+  if (result == nutmeg::detail::WebpRead::kNotWebp) return false;
+  image.release();
+  image.reserved = 0;
+  image.format = 0;
+  if (result == nutmeg::detail::WebpRead::kFailed) {
+    image.width = image.height = 0;
+    return false;
+  }
+  image.pixels = decoded;
+  image.width = w;
+  image.height = h;
   return true;
 }
 

@@ -28,4 +28,9 @@ struct GuiImage {
   bool resize(int32_t newWidth, int32_t newHeight);
 };
 
+// Decodes a WebP file into the record as RGBA8 (format 0). A file that is not WebP (or a fragmented
+// one) leaves the record untouched; one whose pixels cannot be decoded leaves it empty (no pixels,
+// width and height 0). True only when the record holds the whole picture.
+bool decodeWebpImage(GuiImage& image, const void* data, size_t length);
+
 }  // namespace mk::gui

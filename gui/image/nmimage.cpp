@@ -1,13 +1,11 @@
 #include "image/nmimage.h"
 
-#include <webp/decode.h>
-#include <webp/demux.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "image/png_reader.h"
+#include "image/webp_reader.h"
 #include "nutmeg/nmmemory.h"
 
 namespace nutmeg {
@@ -21,42 +19,12 @@ void* NmDecodePng(void* data, size_t length, int32_t* width, int32_t* height) {
 }
 
 void* NmDecodeWebp(void* data, size_t length, int32_t* width, int32_t* height) {
-  if (!data) return nullptr;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  if (!WebPGetInfo(bytes, length, nullptr, nullptr)) return nullptr;
-
-  const WebPData file{bytes, length};
-  WebPDemuxer* demuxer = WebPDemux(&file);
-  if (!demuxer) return nullptr;
-  const uint32_t canvasWidth = WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH);
-  const uint32_t canvasHeight = WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT);
-  const uint32_t flags = WebPDemuxGetI(demuxer, WEBP_FF_FORMAT_FLAGS);
-  WebPDemuxDelete(demuxer);
-  // Bit 0 marks a fragmented image, which this decoder does not assemble.
-  if (flags & 1u) return nullptr;
-  if (uint64_t(canvasWidth) * canvasHeight * 4 > kMaxImageBytes) return nullptr;
-
-  WebPDecoderConfig config;
-  if (!WebPInitDecoderConfig(&config)) return nullptr;
-  config.output.colorspace = MODE_RGBA;
-  if (WebPDecode(bytes, length, &config) != VP8_STATUS_OK) {
-    WebPFreeDecBuffer(&config.output);
-    return nullptr;
-  }
-  const WebPRGBABuffer& rgba = config.output.u.RGBA;
-  // The pixels must fill the canvas exactly, rows without gaps.
   void* pixels = nullptr;
-  if (uint32_t(config.output.width) == canvasWidth && uint32_t(config.output.height) == canvasHeight &&
-      rgba.stride == config.output.width * 4 && rgba.size >= size_t(rgba.stride) * canvasHeight) {
-    const size_t size = size_t(rgba.stride) * canvasHeight;
-    pixels = NmMemoryObjectAttr::operator new(size);
-    if (pixels) std::memcpy(pixels, rgba.rgba, size);
-  }
-  WebPFreeDecBuffer(&config.output);
-  if (!pixels) return nullptr;
+  int32_t w = 0, h = 0;
+  if (detail::readWebp(data, length, &pixels, &w, &h) != detail::WebpRead::kDecoded) return nullptr;
   NmMemoryObjectAttr::operator delete(data);
-  *width = int32_t(canvasWidth);
-  *height = int32_t(canvasHeight);
+  *width = w;
+  *height = h;
   return pixels;
 }
 

@@ -242,5 +242,41 @@ TEST(GuiImage, LoadPngKeepsTheDataAndFailsClean) {
   EXPECT_EQ(image.width, 0);
 }
 
+TEST(GuiImage, DecodeWebpFillsTheRecordOrSaysWhyNot) {
+  // Two columns, three rows, every pixel different.
+  std::vector<uint8_t> source;
+  for (uint8_t i = 0; i < 6; ++i) source.insert(source.end(), {uint8_t(i * 40), uint8_t(i + 1), 0x80, uint8_t(255 - i)});
+  uint8_t* encoded = nullptr;
+  const size_t size = WebPEncodeLosslessRGBA(source.data(), 2, 3, 2 * 4, &encoded);
+  ASSERT_GT(size, 25u);
+  const std::string file(reinterpret_cast<const char*>(encoded), size);
+  WebPFree(encoded);
+
+  mk::gui::GuiImage image;
+  ASSERT_TRUE(mk::gui::decodeWebpImage(image, file.data(), file.size()));
+  EXPECT_EQ(image.width, 2);
+  EXPECT_EQ(image.height, 3);
+  EXPECT_EQ(image.format, 0);
+  ASSERT_NE(image.pixels, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(image.pixels), static_cast<uint8_t*>(image.pixels) + 24),
+            source);
+
+  // A PNG is not looked at: the record keeps what it had.
+  const std::string png = writePng(gradient(true));
+  void* before = image.pixels;
+  EXPECT_FALSE(mk::gui::decodeWebpImage(image, png.data(), png.size()));
+  EXPECT_EQ(image.pixels, before);
+  EXPECT_EQ(image.width, 2);
+  EXPECT_EQ(image.height, 3);
+
+  // Headers that parse over pixel data that does not: nothing is left, not a size without pixels.
+  std::string damaged = file;
+  for (size_t i = 25; i < damaged.size(); ++i) damaged[i] = '\xff';
+  EXPECT_FALSE(mk::gui::decodeWebpImage(image, damaged.data(), damaged.size()));
+  EXPECT_EQ(image.pixels, nullptr);
+  EXPECT_EQ(image.width, 0);
+  EXPECT_EQ(image.height, 0);
+}
+
 }  // namespace
 }  // namespace nutmeg
