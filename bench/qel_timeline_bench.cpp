@@ -13,17 +13,18 @@
 #include "core/guifile.h"
 #include "layout/guilayoutfile.h"
 #include "layout/keyframetimeline.h"
+#include "nodes/guinode.h"
 #include "platform/os/file.h"
 
 namespace {
 
-struct Node final : mk::gui::GuiAnimTarget, mk::gui::IGuiNode {
-  mk::gui::IGuiNode* queryNode() override { return this; }
+struct Node final : mk::gui::GuiNode {
+  Node() : GuiNode(nullptr, nullptr) {}
   void setPosition(float x, float y) override { sum += x + y; }
   void setRotation(float a, float b) override { sum += a + b; }
   void setScale(float x, float y) override { sum += x + y; }
-  void setAddColor(float r, float g, float b) override { sum += r + g + b; }
-  void setMulColor(float r, float g, float b) override { sum += r + g + b; }
+  float* setAddColor(float r, float g, float b) override { return sum += r + g + b, nullptr; }
+  float* setMulColor(float r, float g, float b) override { return sum += r + g + b, nullptr; }
   bool getUserFlag() const override { return false; }
   void setAlpha(float a) override { sum += a; }
   float sum = 0.0f;

@@ -10,19 +10,20 @@
 #include "gui_fuzz_support.h"
 #include "layout/guilayoutfile.h"
 #include "layout/keyframetimeline.h"
+#include "nodes/guinode.h"
 #include "menu/keyframelist.h"
 
 namespace {
 
-struct Node final : mk::gui::GuiAnimTarget, mk::gui::IGuiNode, mk::gui::IImageNode, mk::gui::ITextNode {
-  mk::gui::IGuiNode* queryNode() override { return this; }
+struct Node final : mk::gui::GuiNode, mk::gui::IImageNode, mk::gui::ITextNode {
+  Node() : GuiNode(nullptr, nullptr) {}
   mk::gui::IImageNode* queryImageNode() override { return this; }
   mk::gui::ITextNode* queryTextNode() override { return this; }
   void setPosition(float x, float y) override { sum += x + y; }
   void setRotation(float a, float b) override { sum += a + b; }
   void setScale(float x, float y) override { sum += x + y; }
-  void setAddColor(float r, float g, float b) override { sum += r + g + b; }
-  void setMulColor(float r, float g, float b) override { sum += r + g + b; }
+  float* setAddColor(float r, float g, float b) override { return sum += r + g + b, nullptr; }
+  float* setMulColor(float r, float g, float b) override { return sum += r + g + b, nullptr; }
   bool getUserFlag() const override { return false; }
   void setAlpha(float a) override { sum += a; }
   void setChipIndex(int32_t index) override { sum += float(index & 0xFF); }

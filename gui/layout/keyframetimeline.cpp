@@ -26,7 +26,10 @@ constexpr ListTypeName kListTypes[] = {
     {"AnimationKeyFrameListOfTextColorKey", KeyFrameListTextColor},
 };
 
-const char* nameOf(const GuiAnimTarget* node) { return node ? node->getName() : ""; }
+const char* nameOf(const GuiAnimTarget* node) {
+  const nutmeg::NmQID* name = node ? node->getName() : nullptr;
+  return name ? name->text : "";
+}
 
 }  // namespace
 

@@ -1,29 +1,47 @@
 #pragma once
 
-// The base of every widget node, as far as the shared-component cache of a manager uses it: the
-// number of layers that use a shared component and the layer the component belongs to.
+// The base of every widget node: a node with a colour matrix, a colour record, an extra offset, the
+// key of its "Label" (which identifies it in a widget's component library) and the number of layers
+// that use it as a shared component.
 
+#include <array>
 #include <cstdint>
 
-#include "nutmeg/nmmemory.h"
+#include "nodes/guinode.h"
 
 namespace mk::gui {
 
-class GuiLayer;
-
-class ComponentNode : public nutmeg::NmMemoryObjectAttr {
+class ComponentNode : public GuiNode {
 public:
-  ComponentNode() = default;
-  virtual ~ComponentNode() = default;
+  explicit ComponentNode(GuiLayer* layer = nullptr, GuiNode* parent = nullptr);
 
-  // The component and all its descendants now belong to the layer.
-  void setLayerRecursive(GuiLayer* owner) { layer = owner; }
-  // Registers the component's image assets with a layer that uses it (nothing to register yet).
-  void registerAssets(GuiLayer* /*user*/) {}
+  int32_t getType() const override { return 10; }
+  ComponentNode* asComponentNode() override { return this; }
+  const GuiNodeMatrix* getColorMatrix() const override { return &colorMatrix_; }
+  void setColorMatrix(const GuiNodeMatrix& matrix) override { colorMatrix_ = matrix; }
+  float* getColorRecord() override { return colorRecord_.data(); }
+  float* getExtraOffset() override { return extraOffset_.data(); }
 
-  GuiLayer* layer = nullptr;
+  // The node keys, then "Label" beside the element the node keys stopped at. Returns that element,
+  // where a widget class starts its own keys.
+  const GuiElement* load(const GuiElement* element) override;
+  const GuiElement* reload(const GuiElement* element) override;
+  GuiNode* clone(GuiNode* parent) override;
+  void copyFrom(GuiObject* source) override;
+
+  // The CRC-32 of the "Label" id's text (of the empty text without "Label").
+  uint32_t labelKey() const { return labelKey_; }
+
   // Layers using the component as a shared component.
   uint32_t userCount = 0;
+
+private:
+  void readLabel(const GuiElement* stop);
+
+  GuiNodeMatrix colorMatrix_{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::array<float, 6> colorRecord_{0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+  std::array<float, 2> extraOffset_{};
+  uint32_t labelKey_;  // 0: the key of the empty text
 };
 
 }  // namespace mk::gui

@@ -11,6 +11,7 @@
 namespace mk::gui {
 
 class GuiManager;
+class KeyFrameTimeline;
 struct GuiElement;
 
 // One loaded layer file: the node trees of a menu's layer, shared through its reference count.
@@ -48,8 +49,24 @@ public:
   std::array<float, 2> aim{};
   std::array<float, 3> eye{};
 
+  // Drawable while visible and the manager takes the pointer; hidden when not drawable or transparent.
+  bool isDrawable() const;
+  bool isHidden() const;
+
   GuiManager* manager = nullptr;
   std::vector<std::string> componentFiles;
+  bool visible = true;
+  float alpha = 1.0f;
+  // The design resolution (width, height), its fit to the screen and the screen size in pixels.
+  std::array<float, 2> resolution{};
+  float fitScale = 1.0f;
+  float resolutionScale = 0.0f;
+  int32_t orientation = 0;
+  std::array<float, 2> screenSize{};
+  // The transform of the layer's root nodes, row-vector convention.
+  std::array<float, 16> worldMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // The layer's own key frames, which drive its root nodes' timelines.
+  KeyFrameTimeline* timeline = nullptr;
   uint32_t disableWord = 0;
   uint32_t flags = 0;
 

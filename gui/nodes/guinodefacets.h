@@ -1,25 +1,101 @@
 #pragma once
 
-// The facets of a node that key-frame timelines animate, and the queries through which a timeline
-// reaches them. A node answers each query with its facet, or null when it has no such facet; only the
-// operations the timelines call are declared so far.
+// The facets of a node: every facet pointer leads back to its node object and to the node facet, and
+// deleting through a facet deletes the node. `IGuiNode` is the facet through which the application,
+// the menus, the input code, the widgets and the timelines work with any node; a timeline reaches the
+// facets it animates through the queries of `GuiAnimTarget`, which answer null for a facet the node
+// lacks.
 
 #include <cstdint>
+#include <vector>
+
+#include "nutmeg/nmqid.h"
 
 namespace mk::gui {
 
-// Transform, colours and alpha of any node.
-class IGuiNode {
+class GuiNode;
+class GuiObject;
+class IGuiNode;
+class KeyFrameTimeline;
+
+// The shared virtual base of every facet of a node object.
+class IGuiFacet {
 public:
-  virtual ~IGuiNode() = default;
+  // The node facet of the object.
+  virtual IGuiNode* getNodeFacet() = 0;
+  virtual GuiObject* getObject() = 0;
+  virtual ~IGuiFacet() = default;
+};
+
+// Geometry and colour setters keep the node's dirty bits right: a changed component marks the
+// transform (geometry) or the colour (colours, alpha) for the next frame; an unchanged one marks
+// nothing.
+class IGuiNode : public virtual IGuiFacet {
+public:
+  virtual void getRect(float& x0, float& y0, float& x1, float& y1) const = 0;
+  virtual void getRotation(float& z, float& y) const = 0;
+  virtual void getPosition(float& x, float& y) const = 0;
+  virtual void getCenter(float& x, float& y) const = 0;
+  virtual void getScale(float& x, float& y) const = 0;
+  virtual void getSize(float& w, float& h) const = 0;
+  virtual void setPositionClamped(float x, float y, float margin) = 0;
+  virtual float getLayerScale() const = 0;
+  virtual void setRotation(float z, float y) = 0;
   virtual void setPosition(float x, float y) = 0;
-  virtual void setRotation(float a, float b) = 0;
   virtual void setScale(float x, float y) = 0;
-  virtual void setAddColor(float r, float g, float b) = 0;
-  virtual void setMulColor(float r, float g, float b) = 0;
-  // True when the node's multiplicative colour belongs to its user and timelines leave it alone.
-  virtual bool getUserFlag() const = 0;
+  virtual void setSize(float w, float h) = 0;
+  virtual void setPositionOffset(float x, float y) = 0;
+  virtual void getPositionOffset(float& x, float& y) const = 0;
+  virtual void setScreenPosition(float x, float y) = 0;
+  virtual void getBoundsOrigin(float& x0, float& y0) const = 0;
+  virtual float getBoundsSize(float& w, float& h) const = 0;
+  virtual void setPixelPosition(float x, float y) = 0;
+  virtual void getAddColor(float& r, float& g, float& b) const = 0;
+  virtual void getMulColor(float& r, float& g, float& b) const = 0;
+  virtual float getAlpha() const = 0;
+  // The node's colour record, null (and nothing stored) when it has none.
+  virtual float* setAddColor(float r, float g, float b) = 0;
+  virtual float* setMulColor(float r, float g, float b) = 0;
   virtual void setAlpha(float alpha) = 0;
+  virtual void setExcludedFromContentsSize(bool excluded) = 0;
+  virtual void setFitScale() = 0;
+  virtual void setFitSize() = 0;
+  virtual void setAnchor(uint8_t anchorBits, bool edgeMode) = 0;
+  virtual void setEnabled(bool enabled) = 0;
+  virtual bool isEnabled() const = 0;
+  virtual GuiNode* getParent() const = 0;
+  virtual KeyFrameTimeline* getTimeline() const = 0;
+  virtual bool playLabel(const nutmeg::NmQID& label) = 0;
+  virtual bool playLabelRecursive(const nutmeg::NmQID& label) = 0;
+  virtual void playLabelOnTagged(const nutmeg::NmQID& tag, const nutmeg::NmQID& label) = 0;
+  virtual void setTimelinePaused(bool paused) = 0;
+  virtual void setTimelinePausedWithChildren(bool paused) = 0;
+  virtual void setUserFlag(bool on) = 0;
+  virtual bool getUserFlag() const = 0;
+  virtual void setTimelineSpeed(float speed) = 0;
+  virtual void setTimelineSpeedRecursive(float speed) = 0;
+  virtual bool hitTest(int32_t x, int32_t y) const = 0;
+  virtual void showWithLabel(const nutmeg::NmQID& label) = 0;
+  virtual void hideWithLabel(const nutmeg::NmQID& label) = 0;
+  virtual const nutmeg::NmQID* getTag() const = 0;
+  // Every node of the subtree (the node first, then each child's subtree in order) whose tag is `tag`,
+  // or every node for the null id.
+  virtual void collectByTag(std::vector<IGuiNode*>& list, const nutmeg::NmQID& tag) = 0;
+  // The direct children whose tag is `tag` (every child for the null id).
+  virtual void collectChildrenByTag(std::vector<IGuiNode*>& list, const nutmeg::NmQID& tag) = 0;
+  virtual void setEdgeOffsetMode(bool on) = 0;
+  virtual void getContentsSize(float& w, float& h) const = 0;
+  virtual void updateTransformNow() = 0;
+  virtual bool playLabelAlias(const nutmeg::NmQID& label) = 0;
+  virtual bool playLabelOnTaggedResult(const nutmeg::NmQID& tag, const nutmeg::NmQID& label) = 0;
+  virtual void moveToLast() = 0;
+  virtual void moveToFirst() = 0;
+  virtual void setNoCull(bool on) = 0;
+  // A deep copy of the source as this node's last child, carrying `tag`; null for a widget.
+  virtual IGuiNode* duplicateAsChild(IGuiFacet* source, const nutmeg::NmQID& tag) = 0;
+  // Removes and deletes a child made by duplicateAsChild and clears the caller's pointer.
+  virtual bool removeDuplicatedChild(IGuiNode** child) = 0;
+  virtual bool removeChildrenByTag(const nutmeg::NmQID& tag) = 0;
 };
 
 // The chip of an image node.
@@ -43,8 +119,8 @@ public:
   virtual IGuiNode* queryNode() { return nullptr; }
   virtual IImageNode* queryImageNode() { return nullptr; }
   virtual ITextNode* queryTextNode() { return nullptr; }
-  // The node's name, for log lines.
-  virtual const char* getName() const { return ""; }
+  // The node's name, also for log lines.
+  virtual const nutmeg::NmQID* getName() const = 0;
 };
 
 }  // namespace mk::gui

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "nutmeg/nmmemory.h"
 
 namespace mk::gui {
+
+class GuiNode;
+struct GuiElement;
 
 // The node classes whose layout keys a manager reads through its own reader, in the manager's order.
 enum class GuiPropertyReaderKind : int32_t {
@@ -23,14 +27,28 @@ enum class GuiPropertyReaderKind : int32_t {
 
 inline constexpr int32_t kGuiPropertyReaderCount = 11;
 
-// The layout keys of one node class. No key is registered yet.
+// The layout keys of one node class: handlers keyed by the CRC-32 of the key's name. Only the keys
+// every node reads ("NodeData") are registered so far.
 class PropertyReader : public nutmeg::NmMemoryObjectAttr {
 public:
-  explicit PropertyReader(GuiPropertyReaderKind kind) : kind_(kind) {}
+  // Reads one key into the node; false stops the walk at that element.
+  using Handler = bool (*)(GuiNode* node, const GuiElement* element);
+
+  explicit PropertyReader(GuiPropertyReaderKind kind);
   GuiPropertyReaderKind kind() const { return kind_; }
+  // The class's name in the reader's log lines.
+  const char* familyName() const;
+
+  // Registers a key; a key whose CRC-32 is already taken is logged and the later handler wins.
+  void add(const char* key, Handler handler);
+  // Walks the sibling chain from `start`, handing each known key to its handler (unknown keys are
+  // skipped); returns the element whose handler stopped the walk, null when the chain ended.
+  const GuiElement* read(const GuiElement* start, GuiNode* node) const;
+  size_t keyCount() const { return handlers_.size(); }
 
 private:
   GuiPropertyReaderKind kind_;
+  std::unordered_map<uint32_t, Handler> handlers_;
 };
 
 }  // namespace mk::gui

@@ -23,7 +23,7 @@ using nutmeg::testing::countLines;
 struct TrackedComponent final : ComponentNode {
   explicit TrackedComponent(std::map<std::string, const GuiLayer*>& deaths, std::string name)
       : deaths_(deaths), name_(std::move(name)) {}
-  ~TrackedComponent() override { deaths_[name_] = layer; }
+  ~TrackedComponent() override { deaths_[name_] = getLayer(); }
   std::map<std::string, const GuiLayer*>& deaths_;
   std::string name_;
 };

@@ -11,6 +11,7 @@
 #include "layout/guilayoutfile.h"
 #include "memory_file_access.h"
 #include "menu/keyframelist.h"
+#include "nodes/guinode.h"
 #include "nmlog_capture.h"
 
 namespace mk::gui {
@@ -20,17 +21,16 @@ using nutmeg::NmQID;
 using nutmeg::testing::countLines;
 
 // A node as a timeline sees it: every value it is given, and the order of the calls.
-struct Target final : GuiAnimTarget, IGuiNode, IImageNode, ITextNode {
-  IGuiNode* queryNode() override { return this; }
+struct Target final : GuiNode, IImageNode, ITextNode {
+  Target() : GuiNode(nullptr, nullptr) { setName(NmQID("anim_node")); }
   IImageNode* queryImageNode() override { return this; }
   ITextNode* queryTextNode() override { return this; }
-  const char* getName() const override { return "anim_node"; }
 
   void setPosition(float x, float y) override { record("position", position, x, y); }
   void setRotation(float a, float b) override { record("rotation", rotation, a, b); }
   void setScale(float x, float y) override { record("scale", scale, x, y); }
-  void setAddColor(float r, float g, float b) override { record("add", add, r, g, b); }
-  void setMulColor(float r, float g, float b) override { record("mul", mul, r, g, b); }
+  float* setAddColor(float r, float g, float b) override { return record("add", add, r, g, b), nullptr; }
+  float* setMulColor(float r, float g, float b) override { return record("mul", mul, r, g, b), nullptr; }
   bool getUserFlag() const override { return userFlag; }
   void setAlpha(float a) override { record("alpha", &alpha, a); }
   void setChipIndex(int32_t index) override {

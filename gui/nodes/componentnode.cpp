@@ -1,0 +1,56 @@
+#include "nodes/componentnode.h"
+
+#include <cstring>
+
+#include "core/guicrc32.h"
+#include "core/guiid.h"
+#include "core/guimanager.h"
+#include "layout/guilayoutfile.h"
+
+namespace mk::gui {
+
+namespace {
+
+uint32_t keyOf(const nutmeg::NmQID& id) { return crc32Buffer(id.text, int32_t(strnlen(id.text, sizeof(id.text)))); }
+
+}  // namespace
+
+ComponentNode::ComponentNode(GuiLayer* layer, GuiNode* parent) : GuiNode(layer, parent), labelKey_(0) {
+  setFlags(flags() & ~kFit);
+}
+
+void ComponentNode::readLabel(const GuiElement* stop) {
+  const GuiElement* label = stop != nullptr ? stop->findNextSibling("Label") : nullptr;
+  const char* text = label != nullptr ? label->getText() : nullptr;
+  GuiManager* manager = getManager();
+  labelKey_ = keyOf(guiMakeId(text, manager != nullptr && manager->getHashLongIds() != 0));
+}
+
+const GuiElement* ComponentNode::load(const GuiElement* element) {
+  const GuiElement* stop = GuiNode::load(element);
+  // The elements under "Children" become child nodes once the node factory builds them.
+  readLabel(stop);
+  return stop;
+}
+
+const GuiElement* ComponentNode::reload(const GuiElement* element) {
+  const GuiElement* stop = GuiNode::reload(element);
+  readLabel(stop);
+  return stop;
+}
+
+GuiNode* ComponentNode::clone(GuiNode* parent) {
+  ComponentNode* copy = new ComponentNode(getLayer(), parent);
+  if (copy != nullptr) copy->copyFrom(this);
+  return copy;
+}
+
+void ComponentNode::copyFrom(GuiObject* source) {
+  GuiNode::copyFrom(source);
+  ComponentNode* from = source != nullptr ? source->asComponentNode() : nullptr;
+  if (from == nullptr || from == this) return;
+  labelKey_ = from->labelKey_;
+  colorMatrix_ = from->colorMatrix_;
+}
+
+}  // namespace mk::gui

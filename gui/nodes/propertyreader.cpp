@@ -1,0 +1,51 @@
+#include "nodes/propertyreader.h"
+
+#include <cstring>
+
+#include "core/guicrc32.h"
+#include "layout/guilayoutfile.h"
+#include "nodes/guinode.h"
+#include "nutmeg/nmlog.h"
+
+namespace mk::gui {
+
+PropertyReader::PropertyReader(GuiPropertyReaderKind kind) : kind_(kind) {
+  if (kind == GuiPropertyReaderKind::Node) GuiNode::registerProperties(*this);
+}
+
+const char* PropertyReader::familyName() const {
+  static const char* const names[kGuiPropertyReaderCount] = {"NodeData",
+                                                             "TextNode",
+                                                             "ImageNode",
+                                                             "NineGridNode",
+                                                             "NumericalNode",
+                                                             "ButtonComponentNode",
+                                                             "GaugeComponentNode",
+                                                             "ListComponentNode",
+                                                             "LogComponentNode",
+                                                             "ScrollbarComponentNode",
+                                                             "ScrollviewComponentNode"};
+  const int32_t index = int32_t(kind_);
+  return index >= 0 && index < kGuiPropertyReaderCount ? names[index] : "";
+}
+
+void PropertyReader::add(const char* key, Handler handler) {
+  const uint32_t crc = crc32Buffer(key, int32_t(std::strlen(key)));
+  auto [found, inserted] = handlers_.emplace(crc, handler);
+  if (inserted) return;
+  nutmeg::NmLogError("%s key already exits [%s]", familyName(), key);
+  found->second = handler;
+}
+
+const GuiElement* PropertyReader::read(const GuiElement* start, GuiNode* node) const {
+  for (const GuiElement* element = start; element != nullptr; element = element->findNextSibling(nullptr)) {
+    const char* name = element->name();
+    if (name == nullptr) continue;
+    auto found = handlers_.find(crc32Buffer(name, int32_t(std::strlen(name))));
+    if (found == handlers_.end()) continue;
+    if (!found->second(node, element)) return element;
+  }
+  return nullptr;
+}
+
+}  // namespace mk::gui
