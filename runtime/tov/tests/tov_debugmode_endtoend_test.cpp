@@ -22,17 +22,9 @@
 namespace {
 
 using tovtest::RuntimeTest;
+using tovtest::waitFor;
 using namespace std::chrono_literals;
 
-template <class F>
-bool waitFor(F&& done, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
 
 // What the host's behaviour does each frame: an update that takes a little while, and a red strip
 // drawn into the draw queue after the draw.

@@ -1,4 +1,5 @@
-// Whole frames on the software GPU through the clear-only renderer: windowless and in a window.
+// Whole frames on the software GPU through the renderer without a render module: windowless and in a
+// window.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,32 +18,8 @@ namespace {
 
 using tovtest::RuntimeTest;
 
-struct BackBuffer {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgba;   // top row first
-};
-
-// The back buffer as the render thread sees it, converted to RGBA.
-BackBuffer readBackBuffer(tovInstanceData* in) {
-  BackBuffer out;
-  zvkInstanceData* zvk = in->m.renderer ? in->m.renderer->getZvkInstance() : nullptr;
-  zvkTextureData* back = zvk ? zvkGetSwapchainTexture(zvk) : nullptr;
-  const zvkTextureDesc* desc = back ? zvkGetTextureDesc(back) : nullptr;
-  if (!desc) return out;
-  out.width = desc->extent.width;
-  out.height = desc->extent.height;
-  out.rgba.resize(size_t(out.width) * out.height * 4);
-  zvkTextureSubresource sub{0, 0, 1};
-  zvkOffset3D offset{0, 0, 0};
-  zvkExtent3D extent{out.width, out.height, 1};
-  if (zvkReadTexture(back, &sub, &offset, &extent, uint32_t(out.rgba.size()), out.rgba.data()) != zvkSUCCESS) {
-    out.rgba.clear();
-    return out;
-  }
-  if (desc->format == zvkFormat::B8G8R8A8_UNORM)
-    for (size_t i = 0; i < out.rgba.size(); i += 4) std::swap(out.rgba[i], out.rgba[i + 2]);
-  return out;
-}
+using BackBuffer = tovtest::Picture;
+using tovtest::readBackBuffer;
 
 // Every pixel is the colour.
 bool allPixels(const std::vector<uint8_t>& rgba, std::array<uint8_t, 4> c) {

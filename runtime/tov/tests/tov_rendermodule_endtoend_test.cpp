@@ -26,17 +26,9 @@
 namespace {
 
 using tovtest::RuntimeTest;
+using tovtest::waitFor;
 using namespace std::chrono_literals;
 
-template <class F>
-bool waitFor(F&& done, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
 
 // The engine's tests run in the engine's source folder.
 std::string referencePath(const char* name) { return std::string("../runtime/tov/tests/data/") + name; }
@@ -67,27 +59,10 @@ void compareWithReference(const tovtest::Picture& picture, const char* name, con
   EXPECT_LE(off, size_t(picture.width) * picture.height / 200) << name;
 }
 
-// The back buffer as the render thread left it, RGBA, alpha forced opaque.
+// The back buffer, alpha forced opaque: the frame, not its alpha.
 tovtest::Picture backBuffer(tovInstanceData* in) {
-  tovtest::Picture out;
-  tovFrameLockGuard frame(in);
-  zvkInstanceData* zvk = in->m.renderer ? in->m.renderer->getZvkInstance() : nullptr;
-  zvkTextureData* back = zvk ? zvkGetSwapchainTexture(zvk) : nullptr;
-  const zvkTextureDesc* desc = back ? zvkGetTextureDesc(back) : nullptr;
-  if (!desc) return out;
-  out.width = desc->extent.width;
-  out.height = desc->extent.height;
-  out.rgba.resize(size_t(out.width) * out.height * 4);
-  const zvkTextureSubresource sub{0, 0, 1};
-  const zvkOffset3D offset{0, 0, 0};
-  const zvkExtent3D extent{out.width, out.height, 1};
-  if (zvkReadTexture(back, &sub, &offset, &extent, uint32_t(out.rgba.size()), out.rgba.data()) != zvkSUCCESS)
-    return {};
-  const bool bgra = desc->format == zvkFormat::B8G8R8A8_UNORM || desc->format == zvkFormat::B8G8R8A8_SRGB;
-  for (size_t i = 0; i < out.rgba.size(); i += 4) {
-    if (bgra) std::swap(out.rgba[i], out.rgba[i + 2]);
-    out.rgba[i + 3] = 255;
-  }
+  tovtest::Picture out = tovtest::readBackBuffer(in);
+  for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
   return out;
 }
 
@@ -167,7 +142,7 @@ protected:
       args.onReady = &onReady;
       status_ = tovExecuteInstant(&args);
     });
-    ASSERT_TRUE(waitFor([&] { return ready_.instance.load() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return ready_.instance.load() != nullptr; }, 20s));
     in_ = ready_.instance;
   }
   void TearDown() override {

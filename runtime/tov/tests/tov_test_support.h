@@ -8,16 +8,20 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "../src/tov_instance.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
+#include "zu/zvk/zvk.h"
 #include "zu/gfw/rendererwithoutpass.h"   // TOV_RODUVA: the fake follows the build's interface
 
 namespace tovtest {
@@ -215,6 +219,41 @@ inline Picture readPng(const std::string& path) {
   out.width = image.width;
   out.height = image.height;
   return out;
+}
+
+// The back buffer as the render thread left it, converted to RGBA; empty when it cannot be read.
+// Other threads read it between frames, under the frame lock.
+inline Picture readBackBuffer(tovInstanceData* in) {
+  Picture out;
+  tovFrameLockGuard frame(in);
+  zvkInstanceData* zvk = in->m.renderer ? in->m.renderer->getZvkInstance() : nullptr;
+  zvkTextureData* back = zvk ? zvkGetSwapchainTexture(zvk) : nullptr;
+  const zvkTextureDesc* desc = back ? zvkGetTextureDesc(back) : nullptr;
+  if (!desc) return out;
+  out.width = desc->extent.width;
+  out.height = desc->extent.height;
+  out.rgba.resize(size_t(out.width) * out.height * 4);
+  const zvkTextureSubresource sub{0, 0, 1};
+  const zvkOffset3D offset{0, 0, 0};
+  const zvkExtent3D extent{out.width, out.height, 1};
+  if (zvkReadTexture(back, &sub, &offset, &extent, uint32_t(out.rgba.size()), out.rgba.data()) != zvkSUCCESS) {
+    out.rgba.clear();
+    return out;
+  }
+  if (desc->format == zvkFormat::B8G8R8A8_UNORM || desc->format == zvkFormat::B8G8R8A8_SRGB)
+    for (size_t i = 0; i < out.rgba.size(); i += 4) std::swap(out.rgba[i], out.rgba[i + 2]);
+  return out;
+}
+
+// Polls until `done` answers true (true) or the limit passes (false).
+template <class F>
+bool waitFor(F&& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 }  // namespace tovtest
