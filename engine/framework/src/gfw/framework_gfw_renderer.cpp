@@ -8,6 +8,7 @@
 #include "zu/foundation/log.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/debugdrawer.h"
+#include "zu/gfw/debugrenderer.h"
 #include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/shaderlibrary.h"
@@ -49,6 +50,7 @@ zuRenderer::~zuRenderer() {
 #ifndef TOV_RODUVA
   if (debugDrawer_) zuAssertionFailure("!debugDrawer_", kSourceName, __LINE__);
 #endif
+  if (debugRenderer_) zuAssertionFailure("!debugRenderer_", kSourceName, __LINE__);
   if (gfxManager_.device()) zuAssertionFailure("!gfxManager_.device()", kSourceName, __LINE__);
   releaseDebugDrawers();
   drawQueue_.reset();
@@ -147,7 +149,7 @@ void zuRenderer::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 // The pass draws the camera's view; the draw queue then takes the host's 3-D overlays into the pass's
 // output, depth-tested against its depth buffer, with the camera's view and a projection without
 // aspect ratio (the same scale on both axes).
-void zuRenderer::draw3D(zuCameraPiece* camera, zu::sg::zuNode*, const void*) {
+void zuRenderer::draw3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void* extraBounds) {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
   zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::draw3D");
   if (!camera) return;
@@ -155,6 +157,7 @@ void zuRenderer::draw3D(zuCameraPiece* camera, zu::sg::zuNode*, const void*) {
     zuDebugMarkerScope main(context, "zu::gfw::zuRenderer::drawMain");
     gfxManager_.render();
   }
+  drawDebug3D(camera, root, extraBounds);
   if (!drawQueue_) return;
   zuPBRRenderingPass* p = pass();
   zuTexture* output = p ? p->outputTexture() : nullptr;
@@ -319,6 +322,7 @@ void zuRenderer::resetDrawStatus() {
 }
 
 void zuRenderer::resize(uint32_t width, uint32_t height, int32_t a, uint64_t b) {
+  debugTargets_.clear();
   if (zuPBRRenderingPass* p = pass()) p->resize(width, height, a, b);
   if (zuDevice* d = device()) {
     d->resizeSwapchain(width, height, width, height);
@@ -396,21 +400,6 @@ void zuRenderer::layoutDebugText() {
   debugfont_.renderer->setScale(d, layout.scale);
   columns_ = layout.columns;
   rows_ = layout.rows;
-}
-
-// The debug-shape queue is made whether or not the device can draw the 3-D overlays; a later call
-// replaces it (the old one leaves the drawer slot first).
-void zuRenderer::createDebugDrawers() {
-#ifndef TOV_RODUVA
-  debugDrawer_.reset();
-  debugDrawer_.reset(new zuDebugDrawer);
-#endif
-}
-
-void zuRenderer::releaseDebugDrawers() {
-#ifndef TOV_RODUVA
-  debugDrawer_.reset();
-#endif
 }
 
 void zuRenderer::releaseDebugFont() {

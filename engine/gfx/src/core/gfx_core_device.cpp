@@ -118,6 +118,10 @@ void zuDevice::releaseObject(zuDeviceObject* object) {
   collector_->push(object);
 }
 
+namespace {
+void (*gCapsOverride)(zvkDeviceCaps& caps) = nullptr;
+}  // namespace
+
 // ---- Lifecycle -------------------------------------------------------------------------------
 
 zuDevice::BackBuffer::~BackBuffer() = default;
@@ -187,6 +191,7 @@ bool zuDevice::initialise(const zuDeviceSettings& settings) {
   caps_ = {};
   caps_.code = zvkDEVICE_CAPS_CODE;
   zvkGetDeviceCaps(instance_, &caps_);
+  if (gCapsOverride) gCapsOverride(caps_);
 
   const int32_t level = 0;
   context_.reset(createContext(&level));
@@ -365,7 +370,10 @@ void zuDevice::resizeSwapchain(uint32_t renderWidth, uint32_t renderHeight, uint
     makeBackBuffer();
   }
   zvkGetDeviceCaps(instance_, &caps_);
+  if (gCapsOverride) gCapsOverride(caps_);
 }
+
+void zuDevice::setCapsOverride(void (*override)(zvkDeviceCaps& caps)) { gCapsOverride = override; }
 
 void zuDevice::registerResizeCallback(const ResizeCallback& callback) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -7,6 +7,7 @@
 // names TOV_RODUVA, so it is compiled once per engine build.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "zu/foundation/array.h"
@@ -37,6 +38,8 @@ class zuRenderer;
 class zuGraphicsManager;
 class zuCameraPiece;
 class zuDebugDrawer;
+class zuDebugRenderer;
+class zuDebugRenderingPass;
 class zuIBLSelector;
 class zuColorProfile;
 class zuSceneLightManager;
@@ -247,6 +250,8 @@ public:
   // error line) when it could not be read.
   bool loadSettings(const char* path, zu::amf::zuPostEffectPiece* piece);
   uint32_t currentView() const { return currentView_; }
+  // The debug shape renderer; null without a render module or a geometry stage.
+  zuDebugRenderer* debugRenderer() const { return debugRenderer_.get(); }
 
 private:
   zuDevice* device() const { return gfxManager_.device(); }
@@ -257,6 +262,15 @@ private:
   void layoutDebugText();
   void createDebugDrawers();
   void releaseDebugDrawers();
+  void drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void* extraBounds);
+  // The targets the debug shapes draw into over an output texture: the output, the pass's render
+  // target 0 and its depth buffer.
+  struct DebugTarget {
+    zuDeviceObjectOwner<zuRenderTargetGroup> group;
+    zuDeviceObjectOwner<zuRenderPass> renderPass;
+    zuDeviceObjectOwner<zuFramebuffer> framebuffer;
+  };
+  DebugTarget* debugTargetFor(zuTexture* output);
 
   platform::window::Window* window_ = nullptr;
   uint8_t withResourceManagers_ = 0;
@@ -274,6 +288,11 @@ private:
 #ifndef TOV_RODUVA
   std::unique_ptr<zuDebugDrawer> debugDrawer_;
 #endif
+  // Made with the render module when the device has a geometry stage.
+  std::unique_ptr<zuDebugRenderingPass> debugRenderingPass_;
+  std::unique_ptr<zuDebugRenderer> debugRenderer_;
+  zuGrab<zuConstantBuffer> debugFrameConstants_;
+  std::map<zuTexture*, DebugTarget> debugTargets_;
   int32_t requestedIBL_ = -1;
   uint32_t currentIBL_ = 0;
 };

@@ -89,6 +89,9 @@ public:
   zuRenderTargetGroup* getBackBufferRenderTargetGroup();
   zvkInstanceData* getZvkInstance() const { return instance_; }
   const zvkDeviceCaps& caps() const { return caps_; }
+  // Applied to the capabilities every time a device reads them from zvk (null: none); lets tests
+  // stand for a device without a stage the machine has.
+  static void setCapsOverride(void (*override)(zvkDeviceCaps& caps));
   const std::string& adapterDescription() const { return adapterDescription_; }
   uint32_t getMaxTextureSize(const char* name) const;
   void setTextureSizeLimiter(zuTextureSizeLimiter* limiter) { textureSizeLimiter_ = limiter; }

@@ -1,0 +1,105 @@
+// The renderer's debug drawers and 3-D overlays; built in both engine builds (TOV_RODUVA has no
+// debug-shape queue).
+#include <cmath>
+
+#include "zu/foundation/log.h"
+#include "zu/gfw/camerapiece.h"
+#include "zu/gfw/debugdrawer.h"
+#include "zu/gfw/debuggizmos.h"
+#include "zu/gfw/debugrenderer.h"
+#include "zu/gfw/renderer.h"
+#include "zu/gfw/renderingpass.h"
+#include "zu/gfx/device.h"
+
+namespace zu::gfw {
+
+// The debug-shape queue is made whether or not the device can draw the 3-D overlays, and replaces an
+// earlier one (which leaves the drawer slot first); the shape renderer and its pass only with a
+// geometry stage and a rendering pass.
+void zuRenderer::createDebugDrawers() {
+  zuDevice* d = device();
+  zuPBRRenderingPass* p = pass();
+  if (d && p && d->caps().caps[2] != 0 && !debugRenderer_) {
+    DebugTarget* target = debugTargetFor(p->outputTexture());
+    zuConstantBufferEvryFrame frame{};
+    const zuBufferInitData init{&frame};
+    debugFrameConstants_ = d->createConstantBuffer(sizeof(frame), &init, "zuConstantBufferEvryFrame");
+    debugRenderingPass_.reset(new zuDebugRenderingPass);
+    debugRenderer_.reset(new zuDebugRenderer);
+    if (!target || !debugRenderer_->initialize(d, debugFrameConstants_.get(), target->renderPass.get()))
+      zuLogError("<zuRenderer::enableRenderModule> zuDebugRenderer の初期化に失敗");
+    debugRenderer_->registerOn(*debugRenderingPass_);
+  }
+#ifndef TOV_RODUVA
+  debugDrawer_.reset();
+  debugDrawer_.reset(new zuDebugDrawer);
+#endif
+}
+
+void zuRenderer::releaseDebugDrawers() {
+#ifndef TOV_RODUVA
+  debugDrawer_.reset();
+#endif
+  if (debugRenderer_) {
+    if (debugRenderingPass_) debugRenderer_->unregisterFrom(*debugRenderingPass_);
+    debugRenderer_->terminate();
+  }
+  debugRenderer_.reset();
+  debugRenderingPass_.reset();
+  debugFrameConstants_ = nullptr;
+  debugTargets_.clear();
+}
+
+zuRenderer::DebugTarget* zuRenderer::debugTargetFor(zuTexture* output) {
+  zuDevice* d = device();
+  zuPBRRenderingPass* p = pass();
+  if (!d || !p || !output) return nullptr;
+  auto found = debugTargets_.find(output);
+  if (found != debugTargets_.end()) return &found->second;
+  DebugTarget& target = debugTargets_[output];
+  const uint32_t w = output->getWidth(), h = output->getHeight();
+  target.group.reset(d->createRenderTargetGroup(zuSIZE_RULE_FIXED, 1.0f, {0, 0, w, h, 0.0f, 1.0f}));
+  target.group->setColorAttachment(0, output, 0, 0);
+  target.group->setColorAttachment(1, p->renderTarget0(), 0, 0);
+  target.group->setDepthAttachment(p->depthBuffer(), 0, 0);
+  target.renderPass.reset(d->createRenderPass(target.group.get(), {0, 0, 1}));
+  target.framebuffer.reset(d->createFramebuffer(target.renderPass.get(), target.group.get()));
+  return &target;
+}
+
+// The overlays the settings ask for, drawn over the pass's output with depth against its depth buffer.
+void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode*, const void*) {
+  zuDevice* d = device();
+  zuPBRRenderingPass* p = pass();
+  if (!debugRenderer_ || !debugRenderingPass_ || !camera || !d || !p) return;
+  zuContext* context = d->getBackBufferContext();
+  if (!context || !context->work(context->currentIndex()).recording) return;
+  zuDebugMarkerScope scope(context, "zu::gfw::zuRenderer::drawDebug3D");
+  const zu::sg::zuMatrix view = camera->viewMatrix();
+  zu::sg::zuMatrix inverseView = zu::sg::zuMatrix::identity();
+  zu::sg::zuMatrixAffineInverse(view, &inverseView);
+  const float fov = camera->vfov(), nearClip = camera->znear();
+  const float aspect = p->renderHeight() ? float(p->renderWidth()) / float(p->renderHeight()) : 1.0f;
+  const zuVector& eye = camera->eye();
+  const zuVector& aim = camera->aim();
+  if (settings_.showAxisGizmo) zuDrawDebugAxesGizmo(*debugRenderer_, inverseView, fov, aspect, nearClip);
+  if (settings_.showCameraTarget)
+    zuDrawDebugCameraTarget(*debugRenderer_, {eye.x, eye.y, eye.z}, {aim.x, aim.y, aim.z}, inverseView, fov, nearClip);
+  if (settings_.enableRenderGrid) zuDrawDebugGrid(*debugRenderer_);
+
+  zuConstantBufferEvryFrame frame{};
+  const zu::sg::zuMatrix viewProjection = zu::sg::zuMatrixMultiply(view, camera->projectionMatrix());
+  std::copy(viewProjection.m, viewProjection.m + 16, frame.viewProjection);
+  frame.eyePosition[0] = eye.x, frame.eyePosition[1] = eye.y, frame.eyePosition[2] = eye.z, frame.eyePosition[3] = 1;
+  frame.lookAtPosition[0] = aim.x, frame.lookAtPosition[1] = aim.y, frame.lookAtPosition[2] = aim.z;
+  frame.lookAtPosition[3] = 1;
+  context->updateBuffer(debugFrameConstants_.get(), 0, sizeof(frame), &frame);
+
+  DebugTarget* target = debugTargetFor(p->outputTexture());
+  if (!target) return;
+  zuDebugMarkerScope render(context, "debugRenderingPass_->render()");
+  debugRenderingPass_->setFrameBuffer(target->framebuffer.get());
+  debugRenderingPass_->render(d);
+}
+
+}  // namespace zu::gfw
