@@ -1,6 +1,8 @@
 // The game program's exit: the time from SIGTERM to the end of the process, for a copy of qel in a
-// program folder of its own ("dev" environment, offscreen window, software GL, dummy audio), started
-// afresh for every iteration and left to run through its start-up screens first.
+// program folder of its own ("dev" environment, software GL, dummy audio), started afresh for every
+// iteration and left to run for 3 s after its start-up lines. Run it under a real X server to measure
+// a real window (for example `xvfb-run -s "-screen 0 1920x1080x24"`); without a display the window is
+// SDL's offscreen one. The label says which.
 //
 // BM_ExitAfterSignal/Idle: frames at the default rate. Goal: under 200 ms.
 // BM_ExitAfterSignal/FramesAt5Fps: every present of the window takes 200 ms (a preloaded stand-in
@@ -79,7 +81,9 @@ bool readErrorUntil(platform::os::Process& process, const std::string& text, Clo
 
 void BM_ExitAfterSignal(benchmark::State& state, bool slowFrames) {
   setenv("LD_LIBRARY_PATH", buildFolder().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (!display) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  state.SetLabel(display ? "window" : "offscreen");
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   if (slowFrames) {
@@ -100,7 +104,8 @@ void BM_ExitAfterSignal(benchmark::State& state, bool slowFrames) {
       state.SkipWithError("qel did not get running");
       break;
     }
-    // Past the start-up screens' fades, where the program idles.
+    // At the default rate the start-up screens' fades are over by then and the program idles; at 5
+    // frames a second it is still making the screens that follow them.
     readErrorUntil(*qel, "", Clock::now() + std::chrono::seconds(3));
     const Clock::time_point signalled = Clock::now();
     kill(qel->pid(), SIGTERM);
