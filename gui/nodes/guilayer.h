@@ -65,6 +65,12 @@ public:
   std::array<float, 2> screenSize{};
   // The transform of the layer's root nodes, row-vector convention.
   std::array<float, 16> worldMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // Dirty bytes its root nodes inherit (transform, colour), its scissor rectangle (all 0: none) and
+  // whether it is fitted with letterbox bars.
+  uint8_t transformDirty = 0;
+  uint8_t colorDirty = 0;
+  std::array<int32_t, 4> scissor{};
+  bool letterboxed = false;
   // The layer's own key frames, which drive its root nodes' timelines.
   KeyFrameTimeline* timeline = nullptr;
   uint32_t disableWord = 0;

@@ -1,6 +1,9 @@
 #include "nodes/guinode.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/guiid.h"
@@ -53,6 +56,50 @@ std::array<float, N> readFloats(const GuiElement* element) {
   readChildren(element, int32_t(N),
                [&](int32_t i, const GuiElement* child) { values[size_t(i)] = child ? child->getFloat(0.0f) : 0.0f; });
   return values;
+}
+
+GuiNodeMatrix multiply(const GuiNodeMatrix& a, const GuiNodeMatrix& b) {
+  GuiNodeMatrix r{};
+  for (size_t row = 0; row < 4; ++row)
+    for (size_t col = 0; col < 4; ++col) {
+      float sum = 0.0f;
+      for (size_t k = 0; k < 4; ++k) sum += a[row * 4 + k] * b[k * 4 + col];
+      r[row * 4 + col] = sum;
+    }
+  return r;
+}
+
+GuiNodeMatrix translation(float x, float y) {
+  GuiNodeMatrix m = kIdentity;
+  m[12] = x;
+  m[13] = y;
+  return m;
+}
+
+// Angles below a thousandth of a degree and scales within a thousandth of 1 count as none.
+bool significant(float value) { return int32_t(value * 1000.0f) != 0; }
+
+constexpr float kDegrees = 0.017453292f;
+
+std::array<int32_t, 4> intersect(const std::array<int32_t, 4>& a, const std::array<int32_t, 4>& b) {
+  const int32_t x0 = std::max(std::min(a[0], a[2]), std::min(b[0], b[2]));
+  const int32_t y0 = std::max(std::min(a[1], a[3]), std::min(b[1], b[3]));
+  const int32_t x1 = std::min(std::max(a[0], a[2]), std::max(b[0], b[2]));
+  const int32_t y1 = std::min(std::max(a[1], a[3]), std::max(b[1], b[3]));
+  if (x1 - x0 <= 0 || y1 - y0 <= 0) return {};
+  return {x0, y0, x1, y1};
+}
+
+bool isEmpty(const std::array<int32_t, 4>& rect) {
+  return rect[0] == 0 && rect[1] == 0 && rect[2] == 0 && rect[3] == 0;
+}
+
+// A float coordinate as an integer, saturating; NaN counts as 0.
+int32_t truncated(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483520.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return int32_t(value);
 }
 
 }  // namespace
@@ -196,6 +243,7 @@ void GuiNode::show() {
   if (isVisible()) return;
   flags_ |= kVisible | kTransformDirty | kColorDirty;
   onVisibilityChanged(isVisible());
+  refresh(0.0f, false);
 }
 
 void GuiNode::hide() {
@@ -823,6 +871,228 @@ bool GuiNode::removeChildrenByTag(const nutmeg::NmQID& tag) {
   bool result = false;
   for (IGuiNode* node : tagged) result = removeDuplicatedChild(&node);
   return result;
+}
+
+void GuiNode::update(float dt, bool force) {
+  if (isHiddenForUpdate() && !force) return;
+  if (timeline_ != nullptr) {
+    timeline_->update(dt);
+    timeline_->applyLists();
+  }
+  onUpdate(dt);
+  for (GuiNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->update(dt, force);
+}
+
+void GuiNode::refresh(float dt, bool force) {
+  if (isHiddenForUpdate() && !force) return;
+  updateDirtyState();
+  updateClip();
+  // A dirty bit the node's own late update sets is kept for the next frame; its children see the
+  // bits as they were before the hook.
+  const uint32_t before = flags_ & (kTransformDirty | kColorDirty);
+  onLateUpdate(dt);
+  const uint32_t after = flags_ & (kTransformDirty | kColorDirty);
+  flags_ = (flags_ & ~(kTransformDirty | kColorDirty)) | before;
+  for (GuiNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->refresh(dt, force);
+  // The hook's value of a bit stays where it differs from the bit now; every other bit is cleared.
+  const uint32_t current = flags_ & (kTransformDirty | kColorDirty);
+  flags_ = (flags_ & ~(kTransformDirty | kColorDirty)) | (after & ~current);
+}
+
+void GuiNode::updateDirtyState() {
+  if (parent_ != nullptr) {
+    flags_ |= parent_->flags_ & (kTransformDirty | kColorDirty);
+  } else if (layer_ != nullptr) {
+    if (layer_->transformDirty != 0) flags_ |= kTransformDirty;
+    if (layer_->colorDirty != 0) flags_ |= kColorDirty;
+  }
+  updateColor();
+  if ((flags_ & kAnchorPending) != 0) {
+    applyAnchor();
+    flags_ &= ~kAnchorPending;
+  }
+  if ((flags_ & kTransformDirty) != 0) {
+    updateTransform();
+    updateBounds();
+  }
+}
+
+void GuiNode::updateTransform() {
+  float tx = position_[0] + positionOffset_[0], ty = position_[1] + positionOffset_[1];
+  if (const float* extra = getExtraOffset()) {
+    tx += extra[0];
+    ty += extra[1];
+  }
+  GuiNodeMatrix local = translation(tx, ty);
+  const float cx = float(center_[0]), cy = float(center_[1]);
+  const bool centred = center_[0] != 0 || center_[1] != 0;
+  if (centred) local = multiply(translation(cx, cy), local);
+  if (significant(rotation_[0])) {
+    const float c = std::cos(rotation_[0] * kDegrees), s = std::sin(rotation_[0] * kDegrees);
+    local = multiply(GuiNodeMatrix{c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, local);
+  }
+  if (significant(rotation_[1])) {
+    const float c = std::cos(rotation_[1] * kDegrees), s = std::sin(rotation_[1] * kDegrees);
+    local = multiply(GuiNodeMatrix{c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1}, local);
+  }
+  if (int32_t(scale_[0] * 1000.0f) != 1000 || int32_t(scale_[1] * 1000.0f) != 1000)
+    local = multiply(GuiNodeMatrix{scale_[0], 0, 0, 0, 0, scale_[1], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, local);
+  if (centred) local = multiply(translation(-cx, -cy), local);
+  if (parent_ != nullptr) {
+    worldMatrix_ = multiply(local, parent_->worldMatrix_);
+  } else if (layer_ != nullptr) {
+    worldMatrix_ = multiply(local, layer_->worldMatrix);
+  }
+  // No widget draws offscreen yet, so no node needs an offscreen matrix.
+  flags_ |= kOffscreenTested;
+  if (offscreenMatrix_ != nullptr) {
+    if (parent_ != nullptr && parent_->offscreenMatrix_ != nullptr) {
+      *offscreenMatrix_ = multiply(local, *parent_->offscreenMatrix_);
+    } else if (parent_ == nullptr && layer_ != nullptr) {
+      *offscreenMatrix_ = worldMatrix_;
+    }
+  }
+}
+
+void GuiNode::updateBounds() {
+  const float corners[4][2] = {{0, 0}, {0, size_[1]}, {size_[0], 0}, {size_[0], size_[1]}};
+  const GuiNodeMatrix& m = worldMatrix_;
+  for (int32_t i = 0; i < 4; ++i) {
+    const float x = corners[i][0] * m[0] + corners[i][1] * m[4] + m[12];
+    const float y = corners[i][0] * m[1] + corners[i][1] * m[5] + m[13];
+    if (i == 0) {
+      bounds_ = {x, y, x, y};
+      continue;
+    }
+    bounds_[0] = std::min(bounds_[0], x);
+    bounds_[1] = std::min(bounds_[1], y);
+    bounds_[2] = std::max(bounds_[2], x);
+    bounds_[3] = std::max(bounds_[3], y);
+  }
+}
+
+void GuiNode::updateColor() {
+  if ((flags_ & kColorDirty) == 0 || getColorMatrix() == nullptr) return;
+  float ar = 0, ag = 0, ab = 0, mr = 1, mg = 1, mb = 1;
+  getAddColor(ar, ag, ab);
+  getMulColor(mr, mg, mb);
+  const GuiNodeMatrix local{mr, 0, 0, 0, 0, mg, 0, 0, 0, 0, mb, 0, ar, ag, ab, alpha_};
+  const GuiNodeMatrix* parentMatrix = parent_ != nullptr ? parent_->getColorMatrix() : nullptr;
+  if (parentMatrix != nullptr) {
+    setColorMatrix(multiply(local, *parentMatrix));
+  } else if (parent_ == nullptr && layer_ != nullptr) {
+    setColorMatrix(multiply(local, GuiNodeMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, layer_->alpha}));
+  } else {
+    // A parent without a colour matrix composes as no change.
+    setColorMatrix(local);
+  }
+}
+
+void GuiNode::applyAnchor() {
+  if ((flags_ & kFit) != 0) {
+    if (parent_ == nullptr) return;
+    const float w0 = size_[0], h0 = size_[1];
+    setPosition(0.0f, 0.0f);
+    setSize(parent_->size_[0], parent_->size_[1]);
+    if (w0 > 0.0f && h0 > 0.0f) {
+      center_[0] = int16_t(truncated(float(center_[0]) * size_[0] / w0));
+      center_[1] = int16_t(truncated(float(center_[1]) * size_[1] / h0));
+    }
+    if ((flags_ & (kFitScale | kFitSize)) != 0) applyFit();
+    return;
+  }
+  const float parentHeight = parent_ != nullptr ? parent_->size_[1] : layer_ != nullptr ? layer_->resolution[1] : 0.0f;
+  const float d = parentHeight - float(lastParentHeight_);
+  float x = position_[0], y = position_[1], w = size_[0], h = size_[1];
+  const bool top = (flags_ & kAnchorTop) != 0, bottom = (flags_ & kAnchorBottom) != 0;
+  if (top && bottom) {
+    h += d;
+    y -= d * 0.5f;
+  } else if (bottom) {
+    y += d;
+  }
+  setPosition(x, y);
+  setSize(w, h);
+  lastParentHeight_ = heightAsUnsigned(parentHeight);
+  applyScreenEdgeOffset();
+  applyFit();
+}
+
+void GuiNode::applyFit() {
+  GuiManager* manager = getManager();
+  if (layer_ == nullptr || manager == nullptr || !manager->isLetterboxed() || !layer_->letterboxed) return;
+  const bool landscape = layer_->orientation == 1;
+  const float a = float(landscape ? manager->screenSize()[0] : manager->screenSize()[1]);
+  const float b = landscape ? layer_->resolution[0] : layer_->resolution[1];
+  const float k = 1.0f / (b * layer_->fitScale / a);
+  if ((flags_ & kFitScale) != 0) {
+    setScale(k, k);
+    return;
+  }
+  if ((flags_ & kFitSize) == 0) return;
+  const float dw = designSize_[0], dh = designSize_[1];
+  if (!landscape) {
+    setSize(size_[0], k * dh);
+    setPositionOffset(0.0f, (dh * k - dh) * -0.5f);
+  } else {
+    setSize(k * dw, size_[1]);
+    setPositionOffset((dw * k - dw) * -0.5f, 0.0f);
+  }
+}
+
+void GuiNode::updateClip() {
+  flags_ &= ~(kCulled | kCullExempt);
+  const std::array<int32_t, 4> box{truncated(bounds_[0]), truncated(bounds_[1]), truncated(bounds_[2]),
+                                   truncated(bounds_[3])};
+  const std::array<int32_t, 4> outer = parent_ != nullptr  ? parent_->clipRect_
+                                       : layer_ != nullptr ? layer_->scissor
+                                                           : std::array<int32_t, 4>{};
+  if ((flags_ & kChildMask) == 0) {
+    if (isEmpty(outer)) {
+      clipRect_ = {};
+    } else {
+      if (parent_ != nullptr) {
+        if ((parent_->flags_ & (kNoCull | kCullExempt)) != 0 || (size_[0] == 0.0f && size_[1] == 0.0f))
+          flags_ |= kCullExempt;
+      }
+      const bool exempt = parent_ != nullptr ? (flags_ & kCullExempt) != 0 : (flags_ & kNoCull) != 0;
+      if (!exempt && isEmpty(intersect(box, outer))) {
+        flags_ |= kCulled;
+      } else {
+        clipRect_ = outer;
+      }
+    }
+  } else {
+    clipRect_ = isEmpty(outer) ? box : intersect(box, outer);
+    if (!isEmpty(outer) && isEmpty(clipRect_)) flags_ |= kCulled;
+  }
+  if (parent_ != nullptr && (parent_->flags_ & kCulled) != 0) flags_ |= kCulled;
+}
+
+void GuiNode::drawTree() {
+  if (isHiddenForDraw()) return;
+  draw();
+  for (GuiNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->drawTree();
+  drawEnd();
+}
+
+void GuiNode::drawShadowTree() {
+  if (isHiddenForDraw() || (flags_ & kShadow) == 0) return;
+  drawShadow();
+  for (GuiNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->drawShadowTree();
+  drawShadowEnd();
+}
+
+void GuiNode::relayoutTree() {
+  applyScreenEdgeOffset();
+  applyFit();
+  onRelayout();
+  for (GuiNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->relayoutTree();
+}
+
+void GuiNode::markAnchorPendingTree() {
+  flags_ |= kAnchorPending;
+  for (GuiNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->markAnchorPendingTree();
 }
 
 }  // namespace mk::gui

@@ -237,13 +237,36 @@ public:
   bool removeDuplicatedChild(IGuiNode** child) override;
   bool removeChildrenByTag(const nutmeg::NmQID& tag) override;
 
-  // Frame passes: the local transform into the world matrix, the colour composition, the screen
-  // bounds, the fit to the parent and the screen-edge offset.
-  virtual void updateTransform() {}
-  virtual void updateColor() {}
-  virtual void updateBounds() {}
-  virtual void applyFit() {}
-  virtual void applyScreenEdgeOffset() {}
+  // Frame passes, parents before children. update: timeline and onUpdate; refresh: inherited dirty
+  // bits, colour, anchoring, transform, bounds, clip and cull, then onLateUpdate. A hidden node and its
+  // subtree are skipped unless forced.
+  void update(float dt, bool force);
+  void refresh(float dt, bool force);
+  void drawTree();
+  void drawShadowTree();
+  // After the layer re-fitted itself to a new screen size.
+  void relayoutTree();
+  void markAnchorPendingTree();
+  void updateDirtyState();
+  void updateClip();
+  void applyAnchor();
+
+  // The local transform times the parent's (or the layer's) world matrix.
+  virtual void updateTransform();
+  // The colour matrix composed with the parent's; only for nodes with a colour matrix.
+  virtual void updateColor();
+  // The screen box of the node's four corners.
+  virtual void updateBounds();
+  // IsFitScale and IsFitSize: grow over the letterbox bars of a letterboxed layer.
+  void applyFit();
+  // Moving anchored nodes towards the real screen edges.
+  void applyScreenEdgeOffset() {}
+  virtual void onUpdate(float /*dt*/) {}
+  virtual void onLateUpdate(float /*dt*/) {}
+  virtual void draw() {}
+  virtual void drawEnd() {}
+  virtual void drawShadow() {}
+  virtual void drawShadowEnd() {}
 
 protected:
   void setFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }

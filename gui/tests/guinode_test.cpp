@@ -912,5 +912,270 @@ TEST_F(GuiNodeTest, PauseReachesOneLevelAndSpeedEveryLevel) {
     EXPECT_EQ(node->getTimeline()->speed(), 2.5f);
 }
 
+std::array<float, 4> boundsOf(const GuiNode& node) { return *node.getBounds(); }
+
+TEST_F(GuiNodeTest, TransformsComposeLocalThenParent) {
+  ComponentNode root(layer.get(), nullptr);
+  root.setPosition(10, 20);
+  root.setSize(100, 50);
+  root.setRotation(90, 0);
+  access.files["c.gut"] = node("<Name>c</Name><Center><X>50</X><Y>25</Y></Center>");
+  GuiLayoutFile file;
+  ASSERT_EQ(file.load("c.gut", true), 0);
+  root.load(file.elements());  // the centre, read from the layout
+  root.setPosition(10, 20);
+  root.setSize(100, 50);
+  root.setRotation(90, 0);
+  root.refresh(0, false);
+  // Turned a quarter about its centre (50, 25), then moved by (10, 20).
+  const auto b = boundsOf(root);
+  EXPECT_NEAR(b[0], 35.0f, 1e-4f);
+  EXPECT_NEAR(b[1], -5.0f, 1e-4f);
+  EXPECT_NEAR(b[2], 85.0f, 1e-4f);
+  EXPECT_NEAR(b[3], 95.0f, 1e-4f);
+
+  auto* child = new GuiNode(layer.get(), &root);
+  root.addChild(child);
+  child->setPosition(10, 0);
+  child->setSize(1, 1);
+  root.setRotation(0, 0);
+  root.refresh(0, false);
+  EXPECT_EQ(boundsOf(*child), (std::array<float, 4>{20, 20, 21, 21}));  // the parent's move carries over
+  EXPECT_EQ(root.flags() & (GuiNode::kTransformDirty | GuiNode::kColorDirty), 0u);
+
+  struct Row {
+    const char* what;
+    float rotation, scaleX;
+    bool changes;
+  };
+  const Row rows[] = {
+      {"rotation 0.0005 is none", 0.0005f, 1.0f, false},
+      {"rotation 0.001 turns", 0.001f, 1.0f, true},
+      {"scale 1.0004 is none", 0.0f, 1.0004f, false},
+      {"scale 1.001 scales", 0.0f, 1.001f, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    GuiNode n(layer.get(), nullptr);
+    n.setRotation(row.rotation, 0);
+    n.setScale(row.scaleX, 1);
+    n.refresh(0, false);
+    const GuiNodeMatrix& m = *n.getWorldMatrix();
+    EXPECT_EQ(m[0] != 1.0f || m[1] != 0.0f, row.changes);
+  }
+}
+
+TEST_F(GuiNodeTest, ColoursComposeDownToTheLayerAlpha) {
+  layer->alpha = 0.5f;
+  ComponentNode root(layer.get(), nullptr);
+  root.setMulColor(1, 0.5f, 1);
+  root.setAddColor(0.1f, 0, 0);
+  root.setAlpha(0.5f);
+  auto* child = new ComponentNode(layer.get(), &root);
+  root.addChild(child);
+  child->setMulColor(0.5f, 1, 1);
+  child->setAlpha(0.5f);
+  root.refresh(0, false);
+  const GuiNodeMatrix rootExpected{1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.1f, 0, 0, 0.25f};
+  EXPECT_EQ(*root.getColorMatrix(), rootExpected);
+  const GuiNodeMatrix childExpected{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.05f, 0, 0, 0.125f};
+  for (size_t i = 0; i < 16; ++i) EXPECT_NEAR((*child->getColorMatrix())[i], childExpected[i], 1e-6f) << i;
+}
+
+TEST_F(GuiNodeTest, CullingByTheClipAbove) {
+  struct Row {
+    const char* what;
+    std::array<int32_t, 4> scissor;
+    float x;
+    bool noCull, culled;
+  };
+  const Row rows[] = {
+      {"no layer clip: never culled", {0, 0, 0, 0}, 5000, false, false},
+      {"outside the layer clip", {0, 0, 100, 100}, 5000, false, true},
+      {"inside it", {0, 0, 100, 100}, 50, false, false},
+      {"outside but never culled", {0, 0, 100, 100}, 5000, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    layer->scissor = row.scissor;
+    GuiNode n(layer.get(), nullptr);
+    n.setSize(10, 10);
+    n.setPosition(row.x, 0);
+    n.setNoCull(row.noCull);
+    n.refresh(0, false);
+    EXPECT_EQ((n.flags() & GuiNode::kCulled) != 0, row.culled);
+    EXPECT_EQ(n.isHiddenForDraw(), row.culled);
+    if (!row.culled) {
+      EXPECT_EQ(*n.getClipRect(), row.scissor);
+    }
+  }
+
+  // A clipping parent: an empty group outside it is not culled, so its children still draw; a sized
+  // node outside it is.
+  layer->scissor = {};
+  access.files["m.gut"] = node("<Name>mask</Name><ChildMask>true</ChildMask>");
+  GuiLayoutFile file;
+  ASSERT_EQ(file.load("m.gut", true), 0);
+  ComponentNode mask(layer.get(), nullptr);
+  mask.load(file.elements());
+  mask.setSize(100, 100);
+  auto* group = new GuiNode(layer.get(), &mask);
+  group->setPosition(500, 0);
+  auto* inGroup = new GuiNode(layer.get(), group);
+  inGroup->setPosition(-480, 0);
+  inGroup->setSize(10, 10);
+  group->addChild(inGroup);
+  auto* outside = new GuiNode(layer.get(), &mask);
+  outside->setPosition(500, 0);
+  outside->setSize(10, 10);
+  mask.addChild(group);
+  mask.addChild(outside);
+  mask.refresh(0, false);
+  EXPECT_EQ(*mask.getClipRect(), (std::array<int32_t, 4>{0, 0, 100, 100}));
+  EXPECT_EQ(group->flags() & GuiNode::kCulled, 0u);
+  EXPECT_NE(group->flags() & GuiNode::kCullExempt, 0u);
+  EXPECT_EQ(inGroup->flags() & GuiNode::kCulled, 0u);
+  EXPECT_NE(outside->flags() & GuiNode::kCulled, 0u);
+}
+
+TEST_F(GuiNodeTest, AnchoringFollowsTheParentsHeight) {
+  struct Row {
+    const char* anchor;
+    float y, h;
+  };
+  const Row rows[] = {{"Top Bottom", -40, 120}, {"Bottom", 110, 20}, {"Top", 10, 20}, {"Left", 10, 20}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.anchor);
+    access.files["a.gut"] = node(std::string("<Name>a</Name><Anchor>") + row.anchor + "</Anchor>");
+    GuiLayoutFile file;
+    ASSERT_EQ(file.load("a.gut", true), 0);
+    GuiNode parent(layer.get(), nullptr);
+    parent.setSize(300, 200);
+    auto* child = new ComponentNode(layer.get(), &parent);
+    child->load(file.elements());
+    child->setPosition(5, 10);
+    child->setSize(40, 20);
+    parent.addChild(child);
+    parent.setup();
+    parent.refresh(0, false);
+    parent.setSize(300, 300);
+    parent.markAnchorPendingTree();
+    parent.refresh(0, false);
+    float x = 0, y = 0, w = 0, h = 0;
+    child->getPosition(x, y);
+    child->getSize(w, h);
+    EXPECT_EQ(x, 5.0f);
+    EXPECT_EQ(y, row.y);
+    EXPECT_EQ(w, 40.0f);
+    EXPECT_EQ(h, row.h);
+    EXPECT_EQ(child->lastParentHeight(), 300u);
+  }
+}
+
+TEST_F(GuiNodeTest, FitNodesTakeTheParentsSize) {
+  access.files["f.gut"] = node(
+      "<Name>f</Name><Size><W>200</W><H>100</H></Size><Center><X>100</X><Y>50</Y></Center>"
+      "<IsFit>true</IsFit><Position><X>7</X><Y>8</Y></Position>");
+  GuiLayoutFile file;
+  ASSERT_EQ(file.load("f.gut", true), 0);
+  GuiNode parent(layer.get(), nullptr);
+  parent.setSize(400, 300);
+  auto* child = new ComponentNode(layer.get(), &parent);
+  child->load(file.elements());
+  parent.addChild(child);
+  parent.setup();
+  parent.refresh(0, false);
+  float x = -1, y = -1, w = 0, h = 0, cx = 0, cy = 0;
+  child->getPosition(x, y);
+  child->getSize(w, h);
+  child->getCenter(cx, cy);
+  EXPECT_EQ((std::array<float, 6>{x, y, w, h, cx, cy}), (std::array<float, 6>{0, 0, 400, 300, 200, 150}));
+}
+
+TEST_F(GuiNodeTest, FitScaleAndSizeCoverTheLetterboxBars) {
+  // A 1280 x 720 design on a 1280 x 1024 screen, fitted at scale 1 with bars above and below.
+  manager->setScreenRect(1280, 1024, 0, 0);
+  manager->setLetterboxCheck(1);
+  layer->letterboxed = true;
+  layer->resolution = {1280, 720};
+  layer->fitScale = 1.0f;
+  layer->orientation = 0;
+  ASSERT_TRUE(manager->isLetterboxed());
+  GuiNode scaled(layer.get(), nullptr), sized(layer.get(), nullptr);
+  sized.setSize(1280, 720);
+  scaled.setFitScale();
+  access.files["s.gut"] = node("<Name>s</Name><Size><W>1280</W><H>720</H></Size>");
+  GuiLayoutFile file;
+  ASSERT_EQ(file.load("s.gut", true), 0);
+  ComponentNode fromLayout(layer.get(), nullptr);
+  fromLayout.load(file.elements());
+  fromLayout.setFitSize();
+  const float k = 1024.0f / 720.0f;
+  float x = 0, y = 0, w = 0, h = 0;
+  scaled.getScale(x, y);
+  EXPECT_NEAR(x, k, 1e-5f);
+  EXPECT_NEAR(y, k, 1e-5f);
+  fromLayout.getSize(w, h);
+  fromLayout.getPositionOffset(x, y);
+  EXPECT_EQ(w, 1280.0f);
+  EXPECT_NEAR(h, 1024.0f, 1e-3f);
+  EXPECT_NEAR(y, -152.0f, 1e-3f);
+  layer->letterboxed = false;
+  GuiNode notBoxed(layer.get(), nullptr);
+  notBoxed.setFitScale();
+  notBoxed.getScale(x, y);
+  EXPECT_EQ(x, 1.0f);
+}
+
+// Counts its late updates and, once, marks its own transform dirty in the hook.
+struct LateNode final : GuiNode {
+  using GuiNode::GuiNode;
+  void onLateUpdate(float /*dt*/) override {
+    ++lateUpdates;
+    if (markOnce) {
+      markOnce = false;
+      setFlags(flags() | kTransformDirty);
+    }
+  }
+  void onUpdate(float dt) override { updated += dt; }
+  int lateUpdates = 0;
+  bool markOnce = false;
+  float updated = 0;
+};
+
+TEST_F(GuiNodeTest, HiddenNodesAndLateDirtyBits) {
+  LateNode root(layer.get(), nullptr);
+  auto* child = new LateNode(layer.get(), &root);
+  root.addChild(child);
+  root.refresh(0, false);
+  root.hide();
+  root.update(0.5f, false);
+  root.refresh(0, false);
+  EXPECT_EQ(root.lateUpdates, 1);
+  EXPECT_EQ(child->lateUpdates, 1);
+  EXPECT_EQ(root.updated, 0.0f);
+  root.update(0.5f, true);
+  root.refresh(0, true);
+  EXPECT_EQ(root.lateUpdates, 2);
+  EXPECT_EQ(child->lateUpdates, 2);
+  EXPECT_EQ(child->updated, 0.5f);
+
+  // Showing refreshes the node at once.
+  root.show();
+  EXPECT_EQ(root.lateUpdates, 3);
+
+  // A bit the hook sets stays for the next frame; the children see it only then.
+  root.refresh(0, false);
+  root.markOnce = true;
+  root.setPosition(1, 0);  // changed after this frame's transform: the children see it next frame
+  root.setFlags(root.flags() & ~GuiNode::kTransformDirty);
+  root.refresh(0, false);
+  EXPECT_NE(root.flags() & GuiNode::kTransformDirty, 0u);
+  EXPECT_EQ(boundsOf(*child)[0], 0.0f);
+  root.refresh(0, false);
+  EXPECT_EQ(root.flags() & GuiNode::kTransformDirty, 0u);
+  EXPECT_EQ(boundsOf(*child)[0], 1.0f);
+}
+
 }  // namespace
 }  // namespace mk::gui
