@@ -16,6 +16,7 @@
 #include "tov_test_support.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/gfw/camerapiece.h"
 #include "zu/gfw/renderingpass.h"
 #include "zu/tov/camera.h"
 #include "zu/tov/instance.h"
@@ -281,6 +282,74 @@ TEST_F(RuntimeTest, ThePickedObjectIdIsReadBackAFrameLater) {
   EXPECT_TRUE(waitFor([&] { return frames.load() >= from + 2; }));
   EXPECT_TRUE(waitFor([&] { return tovGetPickedObjID(in) == 0u; }, 5s));
   tovDestroyInstance(in);
+}
+
+// Cameras with a capture target render into it before the main view, each through a view of its
+// own; two cameras on one texture both render, with a warning every frame.
+TEST_F(RuntimeTest, CaptureCamerasRenderIntoTheirTextures) {
+  tovCreateInstanceArgs a = args(64, 32);
+  tovInstanceData* in = nullptr;
+  ASSERT_EQ(tovCreateInstance(&a, &in), tovSUCCESS);
+  tov::Instance::castTo(in)->enableRenderModule();
+  std::atomic<int> frames{0};
+  std::atomic<uint32_t> corner{0};
+  zuGrab<zuTexture> target;
+  zu::gfw::zuCameraPiece* second = nullptr;
+  std::atomic<int> warnings{0};
+  const zuLogSink saved = zuGetLogSink();
+  zuLogSetLevelThreshold(zuLOG_DEBUG);   // the fixture puts the threshold back
+  zuSetLogSink(zuLogSink([&warnings, saved](int level, const char* text) {
+    if (saved) saved(level, text);
+    if (level == zuLOG_WARN && std::string(text).rfind("同一のテクスチャに複数のカメラがキャプチャしようとしています <", 0) == 0)
+      ++warnings;
+  }));
+  {
+    tovFrameLockGuard guard(in);
+    zuGrab<zu::sg::zuNode> node = zu::sg::zuNode::create();
+    zuGrab<zu::amf::zuBehavior> b(new zu::amf::zuBehavior());
+    b->setOnUpdate([&, in](int32_t) {
+      const int n = ++frames;
+      zu::gfw::zuGraphicsManager* manager = zu::gfw::zuGraphicsManager::singleton();
+      if (n == 1) {
+        // A grey texture and a capture camera on it.
+        std::vector<uint32_t> grey(128 * 128, 0xFF808080u);
+        const zuTexture2DDesc desc{128, 128, 1, 1, zvkFormat::R8G8B8A8_UNORM, zvkFormat::UNDEFINED, 1, 0,
+                                   zuTextureUsage::DEFAULT,
+                                   zuBindFlags::SHADER_RESOURCE | zuBindFlags::RENDER_TARGET, 0, 0, "capture"};
+        const zuTextureInitData init{grey.data(), 128 * 4, 0};
+        target = manager->device()->createTexture2D(desc, &init);
+        zuGrab<zu::sg::zuNode> camera = zu::gfw::createCameraNode("capture");
+        zu::gfw::zuCameraPiece* piece = camera->getPiece<zu::gfw::zuCameraPiece>();
+        piece->setCaptureTarget(target->getZvkTexture(), true);
+        in->m.sceneManager->addNode(camera.get());
+      }
+      if (n == 4) {
+        zuGrab<zu::sg::zuNode> camera = zu::gfw::createCameraNode("second");
+        second = camera->getPiece<zu::gfw::zuCameraPiece>();
+        second->setCaptureTarget(target->getZvkTexture(), true);
+        in->m.sceneManager->addNode(camera.get());
+      }
+      if (n == 3 && target) {
+        uint32_t texel = 0;
+        const zvkTextureSubresource sub{0, 0, 1};
+        const zvkOffset3D offset{0, 0, 0};
+        const zvkExtent3D extent{1, 1, 1};
+        zvkReadTexture(target->getZvkTexture(), &sub, &offset, &extent, sizeof texel, &texel);
+        corner = texel;
+      }
+      if (n == 7 && second) second->setCaptureTarget(nullptr, false);
+      if (n == 8) target = nullptr;   // on the render thread, with the device; the camera then reads none
+    });
+    b->setOwner(node.get());
+    in->m.sceneManager->addNode(node.get());
+  }
+  ASSERT_TRUE(waitFor([&] { return frames.load() >= 9; }, 20s));
+  tovDestroyInstance(in);
+  zuSetLogSink(saved);
+  // The pass's output of the capture camera is opaque black.
+  EXPECT_EQ(corner.load(), 0xFF000000u);
+  // Frames 4, 5 and 6 had both cameras on the texture: each names its camera every frame.
+  EXPECT_EQ(warnings.load(), 6);
 }
 
 }  // namespace
