@@ -217,6 +217,21 @@ TEST_F(RenderModuleFrames, ACameraOverTheHostsShapesWindowless) {
   EXPECT_EQ(sceneRenderer->getPBRScreenWidth(), 320u);
   EXPECT_EQ(sceneRenderer->getPBRScreenReservedHeight(), 180u);
 
+  // The host's external-effect record reaches the pass as a copy.
+  tov::UpdateEffectArg effect;
+  EXPECT_FLOAT_EQ(effect.ambientColor[0], 0.3f);
+  EXPECT_FLOAT_EQ(effect.lightDirection[1], -1.0f);
+  effect.lightColor[3] = 4.0f;
+  tov::Instance::castTo(in_)->updateEffectExternal(effect);
+  effect.lightColor[3] = 0.0f;
+  {
+    tovFrameLockGuard frame(in_);
+    const zu::gfw::zuPBRRenderingPass* pass = zu::gfw::zuGraphicsManager::singleton()->renderingPass();
+    ASSERT_NE(pass, nullptr);
+    EXPECT_FLOAT_EQ(pass->externalEffect().lightColor[3], 4.0f);
+    EXPECT_FLOAT_EQ(pass->externalEffect().view[15], 1.0f);
+  }
+
   zuVector eye{}, aim{}, up{};
   zuRadian fov{};
   EXPECT_TRUE(tov::Instance::castTo(in_)->getCurrentCameraCoord(&eye, &aim, &up, &fov));
