@@ -76,7 +76,7 @@ GuiManager::GuiManager()
       focusManager_(new GuiFocusManager(this)),
       collisionManager_(new GuiCollisionManager),
       builtinIds_(new GuiBuiltinIds),
-      textureManager_(new GuiTextureManager),
+      textureManager_(new GuiTextureManager(this)),
       transitionManager_(new GuiTransitionManager(this)),
       resourceLoader_(new GuiResourceLoader(this)),
       elementGenerator_(new ElementGenerator(this)) {
@@ -561,7 +561,7 @@ NmRefCounted<GuiTexture> GuiManager::createTextureEx(const char* path, uint8_t f
   return CreateTexture(textureManager_.get(), normalized.c_str(), force16Bit != 0, noLanguageVariant != 0);
 }
 
-void GuiManager::removeTexture(GuiTexture* texture) { RemoveTexture(texture); }
+void GuiManager::removeTexture(GuiTexture* texture) { RemoveTexture(textureManager_.get(), texture); }
 
 GuiAtlasInfo* GuiManager::loadAtlasInfo(const char* folder, const char* descriptionFile, const char* imageFile) {
   return textureManager_->loadAtlasInfo(folder, descriptionFile, imageFile);

@@ -450,7 +450,7 @@ TEST_F(GuiManagerTest, DumpListsTheBookkeeping) {
                           "resident menu count 0", "active menu count 0", "deactive queue count 0",
                           "general component count 0", "transition queue count 0", "transition list count 0", "collision count 0",
                           "focus collision count[system] 0", "focus collision count[user] 0", "focus stack count 0",
-                          "focus widget count 0", "-- end gui dump --"}));
+                          "focus widget count 0", "texture count 0", "atlas count 0", "-- end gui dump --"}));
   manager->queueActive(makeMenu("first"));
   const std::vector<std::string> lines = dumped();
   const auto has = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
