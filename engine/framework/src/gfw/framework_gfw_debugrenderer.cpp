@@ -193,19 +193,17 @@ void zuDebugRenderer::addSphere(const float transform[16], uint32_t colour) {
   spheres_.push_back(s);
 }
 
-void zuDebugRenderer::addBox(const float transform[16], uint32_t colour) {
-  zuDebugBoxInstance b{};
-  std::memcpy(b.rows, transform, sizeof(b.rows));
-  b.shape[0] = 1.0f;
-  b.colour = colour;
-  boxes_.push_back(b);
-}
+void zuDebugRenderer::addBox(const float transform[16], uint32_t colour) { addBoxInstance(transform, colour, 1.0f, 0.0f); }
 
 void zuDebugRenderer::addRoundBox(const float transform[16], uint32_t colour) {
+  addBoxInstance(transform, colour, 7.0f, 1.0f);
+}
+
+void zuDebugRenderer::addBoxInstance(const float transform[16], uint32_t colour, float tessellation, float roundness) {
   zuDebugBoxInstance b{};
   std::memcpy(b.rows, transform, sizeof(b.rows));
-  b.shape[0] = 7.0f;
-  b.shape[1] = 1.0f;
+  b.shape[0] = tessellation;
+  b.shape[1] = roundness;
   b.colour = colour;
   boxes_.push_back(b);
 }

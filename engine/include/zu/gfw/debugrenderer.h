@@ -121,6 +121,7 @@ public:
 
 private:
   static void stageCallback(void* owner, const zuDebugStageContext& stage);
+  void addBoxInstance(const float transform[16], uint32_t colour, float tessellation, float roundness);
 
   zuDevice* device_ = nullptr;
   zuGrab<zuBuffer> lineBuffer_, sphereBuffer_, boxBuffer_;
