@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/guifitting.h"
 #include "core/guiid.h"
 #include "core/guimanager.h"
 #include "layout/guilayoutfile.h"
@@ -56,17 +57,6 @@ std::array<float, N> readFloats(const GuiElement* element) {
   readChildren(element, int32_t(N),
                [&](int32_t i, const GuiElement* child) { values[size_t(i)] = child ? child->getFloat(0.0f) : 0.0f; });
   return values;
-}
-
-GuiNodeMatrix multiply(const GuiNodeMatrix& a, const GuiNodeMatrix& b) {
-  GuiNodeMatrix r{};
-  for (size_t row = 0; row < 4; ++row)
-    for (size_t col = 0; col < 4; ++col) {
-      float sum = 0.0f;
-      for (size_t k = 0; k < 4; ++k) sum += a[row * 4 + k] * b[k * 4 + col];
-      r[row * 4 + col] = sum;
-    }
-  return r;
 }
 
 GuiNodeMatrix translation(float x, float y) {
@@ -926,28 +916,28 @@ void GuiNode::updateTransform() {
   GuiNodeMatrix local = translation(tx, ty);
   const float cx = float(center_[0]), cy = float(center_[1]);
   const bool centred = center_[0] != 0 || center_[1] != 0;
-  if (centred) local = multiply(translation(cx, cy), local);
+  if (centred) local = multiplyMatrix(translation(cx, cy), local);
   if (significant(rotation_[0])) {
     const float c = std::cos(rotation_[0] * kDegrees), s = std::sin(rotation_[0] * kDegrees);
-    local = multiply(GuiNodeMatrix{c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, local);
+    local = multiplyMatrix(GuiNodeMatrix{c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, local);
   }
   if (significant(rotation_[1])) {
     const float c = std::cos(rotation_[1] * kDegrees), s = std::sin(rotation_[1] * kDegrees);
-    local = multiply(GuiNodeMatrix{c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1}, local);
+    local = multiplyMatrix(GuiNodeMatrix{c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1}, local);
   }
   if (int32_t(scale_[0] * 1000.0f) != 1000 || int32_t(scale_[1] * 1000.0f) != 1000)
-    local = multiply(GuiNodeMatrix{scale_[0], 0, 0, 0, 0, scale_[1], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, local);
-  if (centred) local = multiply(translation(-cx, -cy), local);
+    local = multiplyMatrix(GuiNodeMatrix{scale_[0], 0, 0, 0, 0, scale_[1], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, local);
+  if (centred) local = multiplyMatrix(translation(-cx, -cy), local);
   if (parent_ != nullptr) {
-    worldMatrix_ = multiply(local, parent_->worldMatrix_);
+    worldMatrix_ = multiplyMatrix(local, parent_->worldMatrix_);
   } else if (layer_ != nullptr) {
-    worldMatrix_ = multiply(local, layer_->worldMatrix);
+    worldMatrix_ = multiplyMatrix(local, layer_->worldMatrix);
   }
   // No widget draws offscreen yet, so no node needs an offscreen matrix.
   flags_ |= kOffscreenTested;
   if (offscreenMatrix_ != nullptr) {
     if (parent_ != nullptr && parent_->offscreenMatrix_ != nullptr) {
-      *offscreenMatrix_ = multiply(local, *parent_->offscreenMatrix_);
+      *offscreenMatrix_ = multiplyMatrix(local, *parent_->offscreenMatrix_);
     } else if (parent_ == nullptr && layer_ != nullptr) {
       *offscreenMatrix_ = worldMatrix_;
     }
@@ -979,9 +969,9 @@ void GuiNode::updateColor() {
   const GuiNodeMatrix local{mr, 0, 0, 0, 0, mg, 0, 0, 0, 0, mb, 0, ar, ag, ab, alpha_};
   const GuiNodeMatrix* parentMatrix = parent_ != nullptr ? parent_->getColorMatrix() : nullptr;
   if (parentMatrix != nullptr) {
-    setColorMatrix(multiply(local, *parentMatrix));
+    setColorMatrix(multiplyMatrix(local, *parentMatrix));
   } else if (parent_ == nullptr && layer_ != nullptr) {
-    setColorMatrix(multiply(local, GuiNodeMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, layer_->alpha}));
+    setColorMatrix(multiplyMatrix(local, GuiNodeMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, layer_->alpha}));
   } else {
     // A parent without a colour matrix composes as no change.
     setColorMatrix(local);

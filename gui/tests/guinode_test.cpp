@@ -162,6 +162,14 @@ Seen fresh() {
   return s;
 }
 
+// A fresh node that read its name and the given flags.
+Seen named(const char* name, uint32_t flags = kInitial) {
+  Seen s = fresh();
+  s.name = NmQID(name);
+  s.flags = flags;
+  return s;
+}
+
 class GuiNodeTest : public ::testing::Test {
 protected:
   GuiNodeTest() {
@@ -221,73 +229,22 @@ TEST_F(GuiNodeTest, NodeKeysReadTheSameFromTextAndBinary) {
   static uint32_t noAnchor = kInitial & ~anchorBits;
   const Row rows[] = {
       {"Bottom and Right", "<Name>a</Name><Anchor>Bottom Right</Anchor>", 0,
-       [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         s.flags = noAnchor | GuiNode::kAnchorBottom | GuiNode::kAnchorRight;
-         return s;
-       }},
-      {"None", "<Name>a</Name><Anchor>None</Anchor>", 0,
-       [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         s.flags = noAnchor;
-         return s;
-       }},
-      {"two blanks", "<Name>a</Name><Anchor>Top  Left</Anchor>", 0,
-       [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         return s;
-       }},
+       [] { return named("a", noAnchor | GuiNode::kAnchorBottom | GuiNode::kAnchorRight); }},
+      {"None", "<Name>a</Name><Anchor>None</Anchor>", 0, [] { return named("a", noAnchor); }},
+      {"two blanks", "<Name>a</Name><Anchor>Top  Left</Anchor>", 0, [] { return named("a"); }},
       {"a comma ends the scan", "<Name>a</Name><Anchor>Top,Left</Anchor>", 0,
-       [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         s.flags = noAnchor | GuiNode::kAnchorTop;
-         return s;
-       }},
+       [] { return named("a", noAnchor | GuiNode::kAnchorTop); }},
       {"a word cut short at the end", "<Name>a</Name><Anchor>Right B</Anchor>", 0,
-       [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         s.flags = noAnchor | GuiNode::kAnchorRight | GuiNode::kAnchorBottom;
-         return s;
-       }},
+       [] { return named("a", noAnchor | GuiNode::kAnchorRight | GuiNode::kAnchorBottom); }},
       {"IsVisible without text hides", "<Name>a</Name><IsVisible/>", 0,
-       [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         s.flags = kInitial & ~GuiNode::kVisible;
-         return s;
-       }},
+       [] { return named("a", kInitial & ~GuiNode::kVisible); }},
       {"IsShadow without text keeps the shadow", "<Name>a</Name><IsShadow/><IsFit>true</IsFit>", 0,
-       [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         s.flags = kInitial | GuiNode::kFit;
-         return s;
-       }},
+       [] { return named("a", kInitial | GuiNode::kFit); }},
       {"IsShadow false", "<Name>a</Name><IsShadow>false</IsShadow>", 0,
-       [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         s.flags = kInitial & ~GuiNode::kShadow;
-         return s;
-       }},
+       [] { return named("a", kInitial & ~GuiNode::kShadow); }},
       {"BlendMode ADD", "<Name>a</Name><BlendMode>ADD</BlendMode>", 0,
-       [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         s.flags = kInitial | GuiNode::kAdditive;
-         return s;
-       }},
-      {"BlendMode ADDITIVE", "<Name>a</Name><BlendMode>ADDITIVE</BlendMode>", 0,
-       [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         return s;
-       }},
+       [] { return named("a", kInitial | GuiNode::kAdditive); }},
+      {"BlendMode ADDITIVE", "<Name>a</Name><BlendMode>ADDITIVE</BlendMode>", 0, [] { return named("a"); }},
       {"15 characters inline with the option", "<Name>ABCDEFGHIJKLMNO</Name><Tag>ABCDEFGHIJKLMNOP</Tag>", 1,
        [] {
          Seen s = fresh();
@@ -341,12 +298,7 @@ TEST_F(GuiNodeTest, NodeKeysReadTheSameFromTextAndBinary) {
          s.scale = {0, 0};
          return s;
        }},
-      {"keys before Name are not read", "<Alpha>0.5</Alpha><Name>a</Name>", 0,
-       [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         return s;
-       }},
+      {"keys before Name are not read", "<Alpha>0.5</Alpha><Name>a</Name>", 0, [] { return named("a"); }},
       {"keys after Children are not read", "<Name>a</Name><Children><ComponentNode/></Children><Alpha>0.5</Alpha>", 0,
        [] {
          Seen s = fresh();
@@ -361,11 +313,8 @@ TEST_F(GuiNodeTest, NodeKeysReadTheSameFromTextAndBinary) {
        "<IsFitSize>true</IsFitSize><IsHighReso>true</IsHighReso><ChildMask>true</ChildMask>",
        0,
        [] {
-         Seen s = fresh();
-         s.name = NmQID("a");
-         s.flags = kInitial | GuiNode::kCursorAnchorDisabled | GuiNode::kFitScale | GuiNode::kFitSize |
-                   GuiNode::kHighReso | GuiNode::kChildMask;
-         return s;
+         return named("a", kInitial | GuiNode::kCursorAnchorDisabled | GuiNode::kFitScale | GuiNode::kFitSize |
+                               GuiNode::kHighReso | GuiNode::kChildMask);
        }},
   };
   for (const Row& row : rows) {
