@@ -71,6 +71,11 @@ public:
   uint8_t colorDirty = 0;
   std::array<int32_t, 4> scissor{};
   bool letterboxed = false;
+  // The fitted design's size on the screen, the reference short side it was fitted with and where the
+  // fitted design begins and ends on the screen (x0, y0, x1, y1).
+  std::array<int32_t, 2> fittedSize{};
+  float usedShortSide = 0.0f;
+  std::array<float, 4> visibleBounds{};
   // The layer's own key frames, which drive its root nodes' timelines.
   KeyFrameTimeline* timeline = nullptr;
   uint32_t disableWord = 0;

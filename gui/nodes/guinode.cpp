@@ -1085,4 +1085,88 @@ void GuiNode::markAnchorPendingTree() {
   for (GuiNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->markAnchorPendingTree();
 }
 
+void GuiNode::applyScreenEdgeOffset() {
+  GuiManager* manager = getManager();
+  if ((flags_ & kEdgeOffset) == 0 && !(manager != nullptr && manager->getUserFlagA() != 0 && getType() == 8)) return;
+  float* extra = getExtraOffset();
+  if (layer_ == nullptr || extra == nullptr || manager == nullptr) return;
+  const float s = layer_->fitScale;
+  const float width = layer_->resolution[0], height = layer_->resolution[1];
+  const float r = layer_->resolutionScale, u = layer_->usedShortSide;
+  const bool boxed = layer_->letterboxed;
+  const float bx = layer_->visibleBounds[0], by = layer_->visibleBounds[1];
+  const bool aspect = manager->isLetterboxed();
+  const bool insets = (flags_ & kNoAspect) != 0;
+  const bool top = (flags_ & kAnchorTop) != 0, bottom = (flags_ & kAnchorBottom) != 0;
+  const bool left = (flags_ & kAnchorLeft) != 0, right = (flags_ & kAnchorRight) != 0;
+  float ax = 0.0f, ay = 0.0f;  // the absolute design position
+  for (const GuiNode* node = this; node != nullptr; node = node->parent_) {
+    ax += node->position_[0];
+    ay += node->position_[1];
+  }
+  float& ex = extra[0];
+  float& ey = extra[1];
+  if (layer_->orientation == 1) {
+    const float q = (height - r) * 0.25f;
+    if (top && bottom && left && right) {
+      ey = insets ? -by / s : std::min((height - float(manager->screenSize()[1])) * 0.5f / s, 2.0f * q);
+      size_[1] = height - 2.0f * ey;
+      if (aspect && boxed && insets) {
+        ex = -bx / s;
+        size_[0] = width - 2.0f * ex;
+      }
+      markAnchorPendingTree();
+      return;
+    }
+    const float v = (float(layer_->fittedSize[1]) - u) * 0.5f / s;
+    if (top && bottom) {
+      if (q <= ay) {
+        ey = -v;
+        size_[1] = 2.0f * v + designSize_[1];
+        markAnchorPendingTree();
+      }
+    } else if (top) {
+      if (ay >= q) ey = -v;
+    } else if (bottom) {
+      if (height - q >= ay + size_[1]) ey = v;
+    }
+    if (aspect && insets && left != right) ex = boxed ? (left ? -bx / s : bx / s) : 0.0f;
+  } else if (layer_->orientation == 0) {
+    const float q = (width - r) * 0.25f;
+    if (top && bottom && left && right) {
+      if (insets) {
+        ex = -bx / s;
+        size_[0] = width - 2.0f * ex;
+        if (aspect && boxed) {
+          ey = -by / s;
+          size_[1] = height - 2.0f * ey;
+        }
+      }
+      markAnchorPendingTree();
+      return;
+    }
+    const float v = (float(layer_->fittedSize[0]) - u) * 0.5f / s;
+    if (left && right) {
+      if (q <= ax) {
+        ex = -v;
+        size_[0] = 2.0f * v + designSize_[0];
+        markAnchorPendingTree();
+      }
+    } else if (left) {
+      if (ax >= q) ex = -v;
+    } else if (right) {
+      if (width - q >= ax + size_[0]) ex = v;
+    }
+    if (aspect && insets) {
+      if (top && bottom) {
+        ey = boxed ? -by / s : 0.0f;
+        size_[1] = designSize_[1] - 2.0f * ey;
+        markAnchorPendingTree();
+      } else if (top || bottom) {
+        ey = boxed ? (top ? -by / s : by / s) : 0.0f;
+      }
+    }
+  }
+}
+
 }  // namespace mk::gui

@@ -259,8 +259,10 @@ public:
   virtual void updateBounds();
   // IsFitScale and IsFitSize: grow over the letterbox bars of a letterboxed layer.
   void applyFit();
-  // Moving anchored nodes towards the real screen edges.
-  void applyScreenEdgeOffset() {}
+  // Moves an anchored node with an extra offset towards the real screen edges when the screen is
+  // longer than the design's reference aspect or letterboxed (edge offset mode, or any widget node
+  // under the manager's userFlagA).
+  void applyScreenEdgeOffset();
   virtual void onUpdate(float /*dt*/) {}
   virtual void onLateUpdate(float /*dt*/) {}
   virtual void draw() {}

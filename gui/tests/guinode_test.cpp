@@ -1126,5 +1126,45 @@ TEST_F(GuiNodeTest, HiddenNodesAndLateDirtyBits) {
   EXPECT_EQ(boundsOf(*child)[0], 1.0f);
 }
 
+TEST_F(GuiNodeTest, EdgeOffsetsReachTheRealScreenEdges) {
+  // A 1280 x 720 landscape design fitted at scale 1 on a 1280 x 800 screen: 40 spare lines above and
+  // below.
+  manager->setScreenRect(1280, 800, 0, 0);
+  layer->orientation = 1;
+  layer->resolution = {1280, 720};
+  layer->resolutionScale = 720;
+  layer->usedShortSide = 720;
+  layer->fittedSize = {1280, 800};
+  access.files["e.gut"] = node("<Name>e</Name><Position><X>0</X><Y>100</Y></Position><Size><W>50</W><H>50</H></Size>");
+  GuiLayoutFile file;
+  ASSERT_EQ(file.load("e.gut", true), 0);
+  using F = GuiNode;
+  struct Row {
+    const char* what;
+    uint8_t anchor;
+    bool edgeMode;
+    float ey, h;
+  };
+  const Row rows[] = {
+      {"Top", F::kAnchorTop, true, -40, 50},
+      {"Bottom", F::kAnchorBottom, true, 40, 50},
+      {"Top and Bottom stretch", F::kAnchorTop | F::kAnchorBottom, true, -40, 130},
+      {"neither", F::kAnchorLeft, true, 0, 50},
+      {"all four", F::kAnchorTop | F::kAnchorBottom | F::kAnchorLeft | F::kAnchorRight, true, -40, 800},
+      {"not in edge mode", F::kAnchorTop, false, 0, 50},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ComponentNode n(layer.get(), nullptr);
+    n.load(file.elements());
+    n.setAnchor(row.anchor, row.edgeMode);
+    float w = 0, h = 0;
+    n.getSize(w, h);
+    EXPECT_EQ(n.getExtraOffset()[0], 0.0f);
+    EXPECT_EQ(n.getExtraOffset()[1], row.ey);
+    EXPECT_EQ(h, row.h);
+  }
+}
+
 }  // namespace
 }  // namespace mk::gui
