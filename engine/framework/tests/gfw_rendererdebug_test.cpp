@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "platform/gpu/image_save.h"
+#include "zu/gfw/debugdrawer.h"
 
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/debugrenderer.h"
@@ -46,6 +53,10 @@ protected:
       renderer_->drawDebug2D(true);
       renderer_->endFrame();
     }
+    return backBuffer();
+  }
+  // The back buffer's R, G, B bytes (low byte first); presents it.
+  std::vector<uint32_t> backBuffer() {
     zvkTextureData* back = zvkGetSwapchainTexture(renderer_->getZvkInstance());
     const zvkTextureDesc* desc = zvkGetTextureDesc(back);
     std::vector<uint32_t> out(kWidth * kHeight);
@@ -84,6 +95,64 @@ TEST_F(RendererDebug, OverlaysFollowTheirSwitches) {
   EXPECT_EQ(count(axes, 0xFFFFFF), 0u);
   EXPECT_GT(count(axes, 0x0000FF) + count(axes, 0x00FF00) + count(axes, 0xFF0000), 0u);
   EXPECT_TRUE(renderer_->debugRenderer()->lines().empty());   // the frame's shapes are gone after it
+}
+
+// The overlays against a reference picture (each channel within 8, at most 0.5 % of the pixels off):
+// grid, world-axes gizmo, camera target and the host's queued 3-D shapes. QEL_UPDATE_GOLDEN=1 (run
+// from engine/, where the engine's tests run) rewrites the reference and fails.
+TEST_F(RendererDebug, OverlayFrameMatchesItsReference) {
+  zu::gfw::zuRendererSettings* s = renderer_->getSettings();
+  s->enableRenderGrid = s->showAxisGizmo = s->showCameraTarget = 1;
+#ifndef TOV_RODUVA
+  zvk::IDebugDrawer* drawer = renderer_->getDebugDrawer();
+  ASSERT_NE(drawer, nullptr);
+  zu::sg::zuMatrix box = zu::sg::zuMatrix::identity();
+  box.at(3, 1) = 1.0f;
+  drawer->drawBox(box, false, 0xFF00FFFFu, 0);
+  drawer->drawSphere({-2, 1, 0}, 1.0f, false, 0xFFFF00FFu, 0);
+  drawer->drawLineSegment({2, 0, 0}, {2, 3, 0}, false, 0xFF0080FFu, 0);
+#endif
+  renderer_->beginFrame();
+  renderer_->draw3D(camera_.get(), nullptr, nullptr);
+  renderer_->endFrame();
+#ifndef TOV_RODUVA
+  renderer_->flushDrawQueue3D();
+#else
+  renderer_->getDrawQueue()->flush();
+#endif
+  renderer_->getDrawQueue()->waitAll();
+  renderer_->beginFrame();
+  renderer_->setDrawQueueToScreen();
+  renderer_->copyToBackBuffer();
+  renderer_->endFrame();
+  std::vector<uint32_t> rgb = backBuffer();
+  std::vector<uint32_t> picture(rgb.size());
+  for (size_t i = 0; i < rgb.size(); ++i) picture[i] = rgb[i] | 0xFF000000u;
+#ifndef TOV_RODUVA
+  const std::string path = "framework/tests/data/debug_overlays.png";
+#else
+  const std::string path = "framework/tests/data/debug_overlays_roduva.png";
+#endif
+  if (std::getenv("QEL_UPDATE_GOLDEN")) {
+    ASSERT_TRUE(platform::gpu::savePngRgba8(path.c_str(), kWidth, kHeight, reinterpret_cast<const uint8_t*>(picture.data()), kWidth * 4));
+    FAIL() << "reference written: " << path;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint32_t> reference(PNG_IMAGE_SIZE(image) / 4);
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, reference.data(), 0, nullptr));
+  ASSERT_EQ(image.width, kWidth);
+  ASSERT_EQ(image.height, kHeight);
+  size_t off = 0;
+  for (size_t i = 0; i < picture.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(int((picture[i] >> (8 * k)) & 0xFF) - int((reference[i] >> (8 * k)) & 0xFF)) > 8) {
+        ++off;
+        break;
+      }
+  EXPECT_LE(off, picture.size() / 200);
 }
 
 // Without a geometry stage the shape renderer is never made and no overlay is drawn, while the debug
