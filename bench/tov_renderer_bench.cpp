@@ -1,7 +1,9 @@
 // Frames at 1280 x 720 on a windowless software GPU: the clear-only frame (the graphics manager's
 // begin, a clear of the back buffer, end and flip, written out here) against the renderer's frame
 // without a render module (goal within 1.05x), and a camera scene through the render module with
-// 1000 host shapes in the draw queue and 40 debug rows (goal within 3x of the clear-only frame).
+// 1000 host shapes in the draw queue and 40 debug rows (goal within 3x of the clear-only frame), and
+// the same frame with the debug overlays on (grid, world-axes gizmo, camera target; goal within 1.5x
+// of it).
 // Each timed frame ends with a read of one back-buffer texel, so the figures are drawn frames.
 
 #include <benchmark/benchmark.h>
@@ -96,6 +98,10 @@ void CameraSceneFrame(benchmark::State& state) {
     return;
   }
   renderer->enableRenderModule();
+  if (state.range(0)) {
+    zu::gfw::zuRendererSettings* s = renderer->getSettings();
+    s->enableRenderGrid = s->showAxisGizmo = s->showCameraTarget = 1;
+  }
   zuGrab<zu::gfw::zuCameraPiece> camera = zu::gfw::zuCameraPiece::create();
   camera->lookAt({0, 3, 5, 1}, {0, 0, 0, 1}, {0, 1, 0, 0});
   zvk::DrawQueue* queue = renderer->getDrawQueue();
@@ -138,7 +144,7 @@ void CameraSceneFrame(benchmark::State& state) {
   }
   renderer->terminate();
 }
-BENCHMARK(CameraSceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CameraSceneFrame)->ArgName("overlays")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
