@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/guidraw.h"
 #include "core/guifitting.h"
 #include "core/guiid.h"
 #include "core/guimanager.h"
@@ -1167,6 +1168,23 @@ void GuiNode::applyScreenEdgeOffset() {
       }
     }
   }
+}
+
+void GuiNode::drawDebugFrame() {
+  GuiManager* manager = getManager();
+  if (manager == nullptr || manager->getUserFlagC() == 0) return;
+  // Red, green and blue by type code.
+  static constexpr uint8_t kColors[30][3] = {
+      {0, 0, 0},      {0, 0, 0},      {0, 0, 0},      {255, 0, 255},  {255, 0, 0},    {0, 255, 0},
+      {255, 255, 0},  {0, 255, 255},  {210, 105, 18}, {30, 144, 255}, {30, 144, 255}, {30, 144, 255},
+      {30, 144, 255}, {30, 144, 255}, {30, 144, 255}, {30, 144, 255}, {30, 144, 255}, {30, 144, 255},
+      {30, 144, 255}, {30, 144, 255}, {30, 144, 255}, {30, 144, 255}, {30, 144, 255}, {30, 144, 255},
+      {30, 144, 255}, {30, 144, 255}, {30, 144, 255}, {0, 0, 0},      {97, 0, 122},   {0, 192, 55}};
+  const int32_t type = getType();
+  const uint8_t* rgb = type >= 0 && type < 30 ? kColors[type] : kColors[0];
+  const uint32_t color = 0xFF000000u | uint32_t(rgb[2]) << 16 | uint32_t(rgb[1]) << 8 | rgb[0];
+  const float rect[4] = {0.0f, 0.0f, size_[0], size_[1]};
+  GuiDraw::drawRectOutline(rect, worldMatrix_.data(), color);
 }
 
 }  // namespace mk::gui

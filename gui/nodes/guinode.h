@@ -263,9 +263,13 @@ public:
   // longer than the design's reference aspect or letterboxed (edge offset mode, or any widget node
   // under the manager's userFlagA).
   void applyScreenEdgeOffset();
+  // With the manager's node-frame option, the outline of the node's size on the screen in its type's
+  // colour.
+  void drawDebugFrame();
   virtual void onUpdate(float /*dt*/) {}
   virtual void onLateUpdate(float /*dt*/) {}
-  virtual void draw() {}
+  // The base draws the debug frame.
+  virtual void draw() { drawDebugFrame(); }
   virtual void drawEnd() {}
   virtual void drawShadow() {}
   virtual void drawShadowEnd() {}

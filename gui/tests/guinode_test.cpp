@@ -20,6 +20,7 @@
 #include "nodes/componentnode.h"
 #include "nodes/guilayer.h"
 #include "nodes/propertyreader.h"
+#include "recording_draw_queue.h"
 
 namespace mk::gui {
 namespace {
@@ -1164,6 +1165,28 @@ TEST_F(GuiNodeTest, EdgeOffsetsReachTheRealScreenEdges) {
     EXPECT_EQ(n.getExtraOffset()[1], row.ey);
     EXPECT_EQ(h, row.h);
   }
+}
+
+TEST_F(GuiNodeTest, DebugFramesOutlineVisibleNodesInTheirTypesColour) {
+  nutmeg::testing::RecordingDrawLayer drawing(nullptr);
+  ComponentNode root(layer.get(), nullptr);
+  root.setPosition(5, 6);
+  root.setSize(10, 20);
+  auto* hidden = new GuiNode(layer.get(), &root);
+  hidden->hide();
+  root.addChild(hidden);
+  root.refresh(0, false);
+  root.drawTree();
+  EXPECT_TRUE(drawing.record.vertices.empty());  // the option is off
+  manager->setUserFlagC(1);
+  root.drawTree();
+  ASSERT_EQ(drawing.record.vertices.size(), 5u);  // the hidden child drew nothing after the root
+  const auto& v = drawing.record.vertices;
+  EXPECT_EQ((std::array<float, 4>{v[0].x, v[0].y, v[2].x, v[2].y}), (std::array<float, 4>{5, 26, 15, 6}));
+  EXPECT_EQ(v[0].x, v[4].x);
+  EXPECT_EQ(v[0].y, v[4].y);
+  EXPECT_EQ((std::array<float, 4>{v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a}),
+            (std::array<float, 4>{30 / 255.0f, 144 / 255.0f, 1, 1}));
 }
 
 }  // namespace
