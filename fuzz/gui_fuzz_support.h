@@ -3,12 +3,15 @@
 // GUI files held in memory for the GUI fuzzers, installed as the GUI file layer's access: handles are
 // slots reused after close, so a long run holds no more than the files it reads at once.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/guifile.h"
+#include "layout/guilayoutfile.h"
 
 class FuzzGuiFiles final : public mk::gui::IGuiFileAccess {
 public:
@@ -67,4 +70,18 @@ inline FuzzGuiFiles& fuzzGuiFiles() {
   }();
   (void)installed;
   return files;
+}
+
+// The bytes as a text layout and as a binary layout: `run` gets each form that loads.
+template <typename Run>
+void forEachLayoutForm(const uint8_t* data, size_t size, Run run) {
+  FuzzGuiFiles& files = fuzzGuiFiles();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  files.files["fuzz.gut"] = bytes;
+  files.files["fuzz.gutb"] = bytes;
+  for (const char* name : {"fuzz.gut", "fuzz.gutb"}) {
+    mk::gui::GuiLayoutFile layout;
+    if (layout.load(name, true) != 0 || !layout.elements()) continue;
+    run(layout);
+  }
 }

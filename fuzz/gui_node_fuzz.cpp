@@ -89,14 +89,6 @@ void run(const mk::gui::GuiLayoutFile& layout, bool variant) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gui();
-  FuzzGuiFiles& files = fuzzGuiFiles();
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  files.files["fuzz.gut"] = bytes;
-  files.files["fuzz.gutb"] = bytes;
-  for (const char* name : {"fuzz.gut", "fuzz.gutb"}) {
-    mk::gui::GuiLayoutFile layout;
-    if (layout.load(name, true) != 0 || !layout.elements()) continue;
-    run(layout, size % 2 == 1);
-  }
+  forEachLayoutForm(data, size, [size](const mk::gui::GuiLayoutFile& layout) { run(layout, size % 2 == 1); });
   return 0;
 }

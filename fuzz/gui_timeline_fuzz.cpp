@@ -10,8 +10,8 @@
 #include "gui_fuzz_support.h"
 #include "layout/guilayoutfile.h"
 #include "layout/keyframetimeline.h"
-#include "nodes/guinode.h"
 #include "menu/keyframelist.h"
+#include "nodes/guinode.h"
 
 namespace {
 
@@ -84,13 +84,7 @@ void play(const mk::gui::GuiElement* element, bool hashLongIds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzGuiFiles& files = fuzzGuiFiles();
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  files.files["fuzz.gut"] = bytes;
-  files.files["fuzz.gutb"] = bytes;
-  for (const char* name : {"fuzz.gut", "fuzz.gutb"}) {
-    mk::gui::GuiLayoutFile layout;
-    if (layout.load(name, true) != 0 || !layout.elements()) continue;
+  forEachLayoutForm(data, size, [](const mk::gui::GuiLayoutFile& layout) {
     int played = 0;
     for (size_t i = 0; i < layout.elementCount() && played < 4; ++i) {
       const mk::gui::GuiElement& e = layout.elements()[i];
@@ -99,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++played;
       }
     }
-  }
+  });
   return 0;
 }
