@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -16,7 +18,10 @@
 #include "tov_test_support.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/texture.h"
 #include "zu/gfw/camerapiece.h"
+#include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/renderingpass.h"
 #include "zu/tov/camera.h"
 #include "zu/tov/instance.h"
@@ -34,19 +39,12 @@ using namespace std::chrono_literals;
 // The engine's tests run in the engine's source folder.
 std::string referencePath(const char* name) { return std::string("../runtime/tov/tests/data/") + name; }
 
-// Each channel within 8, at most 0.5 % of the pixels off; QEL_UPDATE_GOLDEN=1 writes the reference
-// instead, and the test fails so that a run that rewrote references never passes unseen. Pixels
-// inside `skip` (x0, y0, x1, y1) are not compared.
-void compareWithReference(const tovtest::Picture& picture, const char* name, const uint32_t* skip = nullptr) {
-  const std::string path = referencePath(name);
-  if (std::getenv("QEL_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(platform::gpu::savePngRgba8(path.c_str(), picture.width, picture.height, picture.rgba.data(),
-                                            size_t(picture.width) * 4));
-    FAIL() << "reference written: " << path;
-  }
-  const tovtest::Picture reference = tovtest::readPng(path);
-  ASSERT_EQ(reference.width, picture.width) << path;
-  ASSERT_EQ(reference.height, picture.height) << path;
+// Each channel within 8, at most 0.5 % of the pixels off. Pixels inside `skip` (x0, y0, x1, y1)
+// are not compared.
+void comparePictures(const tovtest::Picture& picture, const tovtest::Picture& reference, const std::string& name,
+                     const uint32_t* skip = nullptr) {
+  ASSERT_EQ(reference.width, picture.width) << name;
+  ASSERT_EQ(reference.height, picture.height) << name;
   size_t off = 0;
   for (uint32_t y = 0; y < picture.height; ++y)
     for (uint32_t x = 0; x < picture.width; ++x) {
@@ -58,6 +56,47 @@ void compareWithReference(const tovtest::Picture& picture, const char* name, con
         }
     }
   EXPECT_LE(off, size_t(picture.width) * picture.height / 200) << name;
+}
+
+// Against the reference under tests/data; QEL_UPDATE_GOLDEN=1 writes the reference instead, and the
+// test fails so that a run that rewrote references never passes unseen.
+void compareWithReference(const tovtest::Picture& picture, const char* name, const uint32_t* skip = nullptr) {
+  const std::string path = referencePath(name);
+  if (std::getenv("QEL_UPDATE_GOLDEN")) {
+    ASSERT_TRUE(platform::gpu::savePngRgba8(path.c_str(), picture.width, picture.height, picture.rgba.data(),
+                                            size_t(picture.width) * 4));
+    FAIL() << "reference written: " << path;
+  }
+  comparePictures(picture, tovtest::readPng(path), path, skip);
+}
+
+// A DDS screenshot read back through the engine's DDS reader into a texture of the running device,
+// as RGBA with alpha forced opaque; empty when it cannot be read.
+tovtest::Picture readDds(tovInstanceData* in, const std::string& path) {
+  tovtest::Picture out;
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  tovFrameLockGuard frame(in);
+  zuDevice* device = zu::gfw::zuGraphicsManager::singleton()->device();
+  zuTexture loaded;
+  if (!device || !loaded.createFromDDSMemory(device, bytes.data(), uint32_t(bytes.size()), 0, "screenshot")) return out;
+  const zvkFormat format = loaded.getFormat();
+  if (format == zvkFormat::R8G8B8A8_UNORM || format == zvkFormat::B8G8R8A8_UNORM) {
+    out.width = loaded.getWidth();
+    out.height = loaded.getHeight();
+    out.rgba.resize(size_t(out.width) * out.height * 4);
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D origin{0, 0, 0};
+    const zvkExtent3D extent{out.width, out.height, 1};
+    if (zvkReadTexture(loaded.getZvkTexture(), &sub, &origin, &extent, uint32_t(out.rgba.size()), out.rgba.data()) !=
+        zvkSUCCESS)
+      out = {};
+    if (format == zvkFormat::B8G8R8A8_UNORM)
+      for (size_t i = 0; i < out.rgba.size(); i += 4) std::swap(out.rgba[i], out.rgba[i + 2]);
+    for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+  }
+  loaded.releaseNative();
+  return out;
 }
 
 // The back buffer, alpha forced opaque: the frame, not its alpha.
@@ -199,8 +238,13 @@ TEST_F(RenderModuleFrames, ACameraOverTheHostsShapesWindowless) {
   const uint32_t strip[4] = {0, 0, 32, 16};
   tovtest::Picture shot = tovtest::readPng(png);
   for (size_t i = 3; i < shot.rgba.size(); i += 4) shot.rgba[i] = 255;
+  comparePictures(shot, frame, png, strip);
   compareWithReference(shot, "rendermodule_camera.png", strip);
-  EXPECT_GT(std::filesystem::file_size(dds), 320u * 180u * 4u);
+  // The DDS one holds the same pixels.
+  const tovtest::Picture ddsShot = readDds(in_, dds);
+  ASSERT_EQ(ddsShot.width, 320u);
+  ASSERT_EQ(ddsShot.height, 180u);
+  comparePictures(ddsShot, frame, dds, strip);
 
   const std::vector<tovDebugRow> rows = [&] {
     tovFrameLockGuard frame(in_);
