@@ -260,6 +260,75 @@ TEST(RendererCore, EffectLayersByNumber) {
 }
 #endif
 
+#ifdef TOV_RODUVA
+constexpr bool kGameBuild = true;
+#else
+constexpr bool kGameBuild = false;
+#endif
+template <class R> concept HasDrawEffectLayer = requires(R& r) { r.drawEffectLayer(1u); };
+template <class R> concept HasFlushDrawQueue3D = requires(R& r) { r.flushDrawQueue3D(); };
+template <class R> concept HasFlushDrawQueue2D = requires(R& r) { r.flushDrawQueue2D(0); };
+template <class R> concept HasGetDebugDrawer = requires(R& r) { r.getDebugDrawer(); };
+template <class R> concept HasDrawEffectPreGui = requires(R& r) { r.drawEffectPreGui(); };
+template <class R> concept HasDrawEffectPostGui = requires(R& r) { r.drawEffectPostGui(); };
+
+// What differs per build: the game's has no numbered effect layers, no debug-shape queue and no
+// flushes of the renderer's own (its frame flushes the draw queue itself), and its two layers around
+// the host's overlays carry markers of their own names. In either build no layer draws anything.
+TEST(RendererCore, EachBuildsEffectLayersAndOperations) {
+  using zu::gfw::zuIRenderer;
+  struct Operation {
+    const char* name;
+    bool present, inGameBuild;
+  };
+  for (const Operation& op : {
+           Operation{"drawEffectLayer", HasDrawEffectLayer<zuIRenderer>, false},
+           Operation{"flushDrawQueue3D", HasFlushDrawQueue3D<zuIRenderer>, false},
+           Operation{"flushDrawQueue2D", HasFlushDrawQueue2D<zuIRenderer>, false},
+           Operation{"getDebugDrawer", HasGetDebugDrawer<zuIRenderer>, false},
+           Operation{"drawEffectPreGui", HasDrawEffectPreGui<zuIRenderer>, true},
+           Operation{"drawEffectPostGui", HasDrawEffectPostGui<zuIRenderer>, true},
+       })
+    EXPECT_EQ(op.present, kGameBuild ? op.inGameBuild : true) << op.name;
+
+  struct Layer {
+    uint32_t index;
+    const char* full;
+    const char* game;
+  };
+  for (const Layer& l : {Layer{0, "drawEffect_PRE_DOF", nullptr}, Layer{1, "drawEffect_POST_DOF", nullptr},
+                         Layer{2, "drawEffect_PRE_GUI", "drawEffect2DBack"},
+                         Layer{3, "drawEffect_POST_GUI", "drawEffect2DFront"},
+                         Layer{4, "drawEffect_IMMEDIATE1", nullptr}, Layer{5, "drawEffect_IMMEDIATE2", nullptr},
+                         Layer{6, nullptr, nullptr}})
+    EXPECT_STREQ(zu::gfw::zuEffectLayerName(l.index), kGameBuild ? l.game : l.full) << l.index;
+
+  std::unique_ptr<zuIRenderer> renderer(new zu::gfw::zuRenderer());
+  zu::gfw::zuRendererInitArgs args;
+  args.renderWidth = 4;
+  args.renderHeight = 2;
+  ASSERT_EQ(renderer->initialize(args), 0);
+  CapturedLog log;
+  renderer->drawEffectPreGui();   // outside a frame: nothing recorded, nothing refused
+  renderer->beginFrame();
+  renderer->clear(0, 0, 255, 255);
+  renderer->drawEffectPreGui();
+  renderer->drawEffectPostGui();
+  renderer->endFrame();
+  zvkTextureData* back = zvkGetSwapchainTexture(renderer->getZvkInstance());
+  std::vector<uint32_t> texels(4 * 2);
+  const zvkTextureSubresource sub{0, 0, 1};
+  const zvkOffset3D offset{0, 0, 0};
+  const zvkExtent3D extent{4, 2, 1};
+  ASSERT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(texels.size() * 4), texels.data()), zvkSUCCESS);
+  const zvkFormat format = zvkGetTextureDesc(back)->format;
+  const uint32_t blue = format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB ? 0xFF0000FFu
+                                                                                                   : 0xFFFF0000u;
+  EXPECT_EQ(texels, std::vector<uint32_t>(8, blue));
+  for (const auto& [level, line] : log.startingWith("")) EXPECT_NE(level, zuLOG_ERROR) << line;
+  renderer->terminate();
+}
+
 // A renderer initialised windowless at 32 x 16, with or without its render module.
 class RenderModule : public ::testing::Test {
 protected:

@@ -210,8 +210,25 @@ void zuRenderer::drawEffectLayer(uint32_t layer) {
 void zuRenderer::drawEffectPreGui() { drawEffect(2); }
 void zuRenderer::drawEffectPostGui() { drawEffect(3); }
 
-// No effects kit is built in: no layer ever holds a visible effect, so none draws anything.
-void zuRenderer::drawEffect(uint32_t) {}
+// The markers' names, by layer; the game's build has only the two layers around the host's overlays.
+const char* zuEffectLayerName(uint32_t layer) {
+#ifndef TOV_RODUVA
+  static const char* const kNames[6] = {"drawEffect_PRE_DOF",  "drawEffect_POST_DOF",   "drawEffect_PRE_GUI",
+                                         "drawEffect_POST_GUI", "drawEffect_IMMEDIATE1", "drawEffect_IMMEDIATE2"};
+#else
+  static const char* const kNames[6] = {nullptr, nullptr, "drawEffect2DBack", "drawEffect2DFront", nullptr, nullptr};
+#endif
+  return layer < 6 ? kNames[layer] : nullptr;
+}
+
+// No effects kit is built in: no layer ever holds a visible effect, so none draws anything; the
+// layer's marker still shows where it is drawn while the back buffer's commands are recorded.
+void zuRenderer::drawEffect(uint32_t layer) {
+  zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
+  const char* name = zuEffectLayerName(layer);
+  if (!context || !name || !context->work(context->currentIndex()).recording) return;
+  zuDebugMarkerScope marker(context, name);
+}
 
 // ---- copies and screenshots -------------------------------------------------------------------------
 

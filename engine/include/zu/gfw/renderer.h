@@ -167,6 +167,10 @@ public:
   virtual void resetDrawStatus() = 0;
 };
 
+// The name of an effect layer's debug marker (0 to 5); null for a layer the build does not have (the
+// game's build has only 2, "drawEffect2DBack", and 3, "drawEffect2DFront").
+const char* zuEffectLayerName(uint32_t layer);
+
 // The projection handed to the draw queue for a camera's 3-D overlays: the same scale on both axes
 // (no aspect ratio), depth 0 at the near and 1 at the far plane.
 zu::sg::zuMatrix zuDrawQueueProjection(float fov, float znear, float zfar);
