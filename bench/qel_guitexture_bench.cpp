@@ -1,0 +1,153 @@
+// GUI textures: making a texture from a 1024 x 1024 PNG or WebP file held in memory (read through the
+// GUI file layer, decoded, uploaded on a windowless software-GL instance, and released again so that
+// every round loads anew) against decoding the same file alone.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <webp/encode.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/guifile.h"
+#include "core/guimanager.h"
+#include "core/guisystem.h"
+#include "image/guiimage.h"
+#include "menu/guitexturemanager.h"
+#include "nutmeg/nmdwapi.h"
+#include "zu/zvk/zvk.h"
+
+namespace {
+
+constexpr int kSide = 1024;
+
+// Files held in memory, one open at a time.
+class Files final : public mk::gui::IGuiFileAccess {
+public:
+  std::map<std::string, std::string> files;
+  int32_t open(const char* path) override {
+    auto found = files.find(path);
+    if (found == files.end()) return -1;
+    current_ = &found->second;
+    position_ = 0;
+    return 0;
+  }
+  int32_t read(int32_t, void* destination, int32_t count) override {
+    const int64_t n = std::min<int64_t>(count, int64_t(current_->size()) - position_);
+    if (n <= 0) return 0;
+    std::memcpy(destination, current_->data() + position_, size_t(n));
+    position_ += n;
+    return int32_t(n);
+  }
+  int64_t seek(int32_t, int32_t offset, int32_t origin) override {
+    position_ = origin == 2 ? int64_t(current_->size()) + offset : origin == 1 ? position_ + offset : offset;
+    return position_;
+  }
+  int32_t close(int32_t) override { return 0; }
+  char* fullPath(char* destination, const char* path, int32_t size) override {
+    if (std::strlen(path) + 1 > size_t(size)) return nullptr;
+    return std::strcpy(destination, path);
+  }
+  void normalizePath(char*) override {}
+
+private:
+  const std::string* current_ = nullptr;
+  int64_t position_ = 0;
+};
+
+// A picture with smooth areas and edges, as menu art has.
+std::vector<uint8_t> picture() {
+  std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      uint8_t* p = &pixels[(size_t(y) * kSide + size_t(x)) * 4];
+      p[0] = uint8_t(x / 4);
+      p[1] = uint8_t(y / 4);
+      p[2] = uint8_t(((x / 64) ^ (y / 64)) & 1 ? 200 : 40);
+      p[3] = uint8_t((x + y) % 512 < 400 ? 255 : 128);
+    }
+  }
+  return pixels;
+}
+
+struct Setup {
+  Files files;
+  mk::gui::GuiSystem* system = nullptr;
+  mk::gui::GuiManager* manager = nullptr;
+  zvk::Instance* instance = nullptr;
+
+  Setup() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    zvkCreateInstanceArgs args{};
+    args.code = zvkCREATE_INSTANCE_ARGS_CODE;
+    args.format = static_cast<zvkFormat>(-2);
+    args.width = 64;
+    args.height = 64;
+    zvkCreateInstance(&args, &instance);
+    nutmeg::NmDwApi::initialize(instance);
+    system = new mk::gui::GuiSystem;
+    system->initialize();
+    system->setFileAccess(&files);
+    manager = system->createManager();
+
+    const std::vector<uint8_t> pixels = picture();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kSide;
+    image.height = kSide;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::string png(size, '\0');
+    png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr);
+    png.resize(size);
+    files.files["/b/picture.png"] = png;
+    uint8_t* encoded = nullptr;
+    const size_t webpSize = WebPEncodeRGBA(pixels.data(), kSide, kSide, kSide * 4, 85.0f, &encoded);
+    files.files["/b/photo.webp"] = std::string(reinterpret_cast<const char*>(encoded), webpSize);
+    WebPFree(encoded);
+  }
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+void BM_CreateTexture(benchmark::State& state, const char* path) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    nutmeg::NmRefCounted<mk::gui::GuiTexture> texture = s.manager->createTexture(path, 0);
+    if (texture.get() == nullptr) {
+      state.SkipWithError("no texture");
+      return;
+    }
+    benchmark::DoNotOptimize(texture.get());
+  }
+}
+
+void BM_DecodeAlone(benchmark::State& state, const char* path, bool webp) {
+  const std::string& file = setup().files.files.at(path);
+  for (auto _ : state) {
+    mk::gui::GuiImage image;
+    const bool decoded =
+        webp ? mk::gui::decodeWebpImage(image, file.data(), file.size()) : image.loadPng(file.data(), file.size());
+    if (!decoded) {
+      state.SkipWithError("not decoded");
+      return;
+    }
+    benchmark::DoNotOptimize(image.pixels);
+  }
+}
+
+BENCHMARK_CAPTURE(BM_CreateTexture, png, "/b/picture.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeAlone, png, "/b/picture.png", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CreateTexture, webp, "/b/photo.webp")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeAlone, webp, "/b/photo.webp", true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
