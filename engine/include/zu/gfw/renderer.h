@@ -298,7 +298,6 @@ private:
   zuGrab<zuConstantBuffer> debugFrameConstants_;
   std::map<zuTexture*, DebugTarget> debugTargets_;
   int32_t requestedIBL_ = -1;
-  uint32_t currentIBL_ = 0;
 };
 
 }  // namespace zu::gfw

@@ -128,7 +128,6 @@ private:
   Table textures_;
   zuImageDecoder imageDecoder_;
   bool placeholderMode_;
-  bool terminated_ = false;
 };
 
 }  // namespace zu::gfw
