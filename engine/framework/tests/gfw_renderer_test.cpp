@@ -23,6 +23,21 @@ namespace {
 
 using zu::gfw::zuGraphicsManager;
 
+// The top-left w x h texels of the back buffer as stored, and whether they are in BGRA order; empty
+// when they cannot be read.
+std::vector<uint32_t> backBufferTexels(zu::gfw::zuIRenderer* renderer, uint32_t w, uint32_t h, bool* bgra) {
+  zvkTextureData* back = zvkGetSwapchainTexture(renderer->getZvkInstance());
+  std::vector<uint32_t> texels(size_t(w) * h);
+  const zvkTextureSubresource sub{0, 0, 1};
+  const zvkOffset3D offset{0, 0, 0};
+  const zvkExtent3D extent{w, h, 1};
+  if (!back || zvkReadTexture(back, &sub, &offset, &extent, uint32_t(texels.size() * 4), texels.data()) != zvkSUCCESS)
+    return {};
+  const zvkFormat format = zvkGetTextureDesc(back)->format;
+  *bgra = format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB;
+  return texels;
+}
+
 // Without a render module the renderer clears through the manager's device and puts the host's 2-D
 // drawing over it.
 TEST(RendererWithoutModule, ClearsAndFlushesTheDrawQueueOverIt) {
@@ -52,14 +67,9 @@ TEST(RendererWithoutModule, ClearsAndFlushesTheDrawQueueOverIt) {
   queue->flush();
 #endif
   queue->waitAll();
-  zvkTextureData* back = zvkGetSwapchainTexture(renderer->getZvkInstance());
-  std::vector<uint32_t> texels(16 * 8);
-  const zvkTextureSubresource sub{0, 0, 1};
-  const zvkOffset3D offset{0, 0, 0};
-  const zvkExtent3D extent{16, 8, 1};
-  ASSERT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(texels.size() * 4), texels.data()), zvkSUCCESS);
-  const zvkFormat format = zvkGetTextureDesc(back)->format;
-  const bool bgra = format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB;
+  bool bgra = false;
+  const std::vector<uint32_t> texels = backBufferTexels(renderer.get(), 16, 8, &bgra);
+  ASSERT_EQ(texels.size(), 16u * 8u);
   const uint32_t redTexel = bgra ? 0xFFFF0000u : 0xFF0000FFu;
   const uint32_t blueTexel = bgra ? 0xFF0000FFu : 0xFFFF0000u;
   EXPECT_EQ(texels[2 * 16 + 2] & 0xFFFFFFu, redTexel & 0xFFFFFFu);   // under the strip (opaque blend writes alpha 0)
@@ -315,16 +325,9 @@ TEST(RendererCore, EachBuildsEffectLayersAndOperations) {
   renderer->drawEffectPreGui();
   renderer->drawEffectPostGui();
   renderer->endFrame();
-  zvkTextureData* back = zvkGetSwapchainTexture(renderer->getZvkInstance());
-  std::vector<uint32_t> texels(4 * 2);
-  const zvkTextureSubresource sub{0, 0, 1};
-  const zvkOffset3D offset{0, 0, 0};
-  const zvkExtent3D extent{4, 2, 1};
-  ASSERT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(texels.size() * 4), texels.data()), zvkSUCCESS);
-  const zvkFormat format = zvkGetTextureDesc(back)->format;
-  const uint32_t blue = format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB ? 0xFF0000FFu
-                                                                                                   : 0xFFFF0000u;
-  EXPECT_EQ(texels, std::vector<uint32_t>(8, blue));
+  bool bgra = false;
+  const std::vector<uint32_t> texels = backBufferTexels(renderer.get(), 4, 2, &bgra);
+  EXPECT_EQ(texels, std::vector<uint32_t>(8, bgra ? 0xFF0000FFu : 0xFFFF0000u));
   for (const auto& [level, line] : log.startingWith("")) EXPECT_NE(level, zuLOG_ERROR) << line;
   renderer->terminate();
 }
