@@ -369,8 +369,13 @@ tovStatus tovExecuteInstant(const tovExecuteInstantArgs* args) {
 void tovDestroyInstance(tovInstanceData* instance) {
   // An instance already torn down is not touched again.
   if (!instance || instance != tovLiveInstance()) return;
+  if (instance->m.executeInstant) {
+    // tovExecuteInstant tears it down when its loop ends, which may be at once: the store is the last
+    // touch of the instance here, and releases what this call read to the loop that sees it.
+    instance->m.running.store(0, std::memory_order_release);
+    return;
+  }
   instance->m.running.store(0, std::memory_order_relaxed);
-  if (instance->m.executeInstant) return;   // tovExecuteInstant tears it down when its loop ends
   if (instance->isRenderThread()) {
     zuLogWarn("<tovDestroyInstance> called on the render thread: the loop ends, and the teardown needs a "
               "call from another thread");

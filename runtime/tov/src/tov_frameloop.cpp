@@ -339,7 +339,7 @@ void pace(tovInstanceData* in, zuFrameClock& clock, int64_t frameStart) {
     // (between frames, as after the present), and a stop ends the sleep. A test's clock keeps its
     // own time, which no wait can follow.
     const auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline));
-    while (manager->waitForJobs(until) && m.running.load(relaxed())) manager->runJobs();
+    while (manager->waitForJobs(until) && m.running.load(std::memory_order_acquire)) manager->runJobs();
   } else {
     clock.sleepForFrame(sleep, deadline);
   }
@@ -451,7 +451,7 @@ bool tovRunFrameLoop(tovInstanceData* in, tovStartHandshake* handshake) {
   if (m.onReady) m.onReady(in, m.userData);
 
   int64_t previousStart = clock.now();
-  while (m.running.load(relaxed())) {
+  while (m.running.load(std::memory_order_acquire)) {
     const int64_t frameStart = clock.now();
     m.elapsedTicks.store(int32_t(zuCounterToTick(frameStart - previousStart)), relaxed());
     previousStart = frameStart;

@@ -27,7 +27,9 @@ zuSceneManager::~zuSceneManager() {
 
 void zuSceneManager::addNode(zuNode* node) {
   if (!node) return;
-  std::lock_guard<std::mutex> hold(mutex_);
+  // Under the passes' lock, which a behaviour adding a node already holds: a lock of the manager's own
+  // taken first would order the two locks the other way round on the host's thread.
+  std::lock_guard<zuSceneGraphPiece> hold(*sceneGraph_);
   node->setParent(root_.get(), false);
 }
 

@@ -45,7 +45,6 @@ public:
   zuSceneGraphPiece* sceneGraph() const { return sceneGraph_.get(); }
 
 private:
-  std::mutex mutex_;
   zuGrab<zu::sg::zuNode> root_;
   zuGrab<zuSceneGraphPiece> sceneGraph_;
 };
