@@ -1,7 +1,7 @@
 // Frames with the render module on the software GPU: a camera node made current in the scene
 // renderer, the host's 3-D shapes drawn into the pass's output through the draw queue (depth-tested),
-// its 2-D strip over the copy in the back buffer, screenshots, the camera row of the debug display
-// and the object id under the picker. The game's build (TOV_RODUVA) has no render module.
+// its 2-D strip and debug text over the copy in the back buffer, screenshots, the camera row of the
+// debug display, capture cameras and the object id under the picker. The game's build (TOV_RODUVA) has no render module.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,6 +22,7 @@
 #include "zu/gfx/texture.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/graphicsmanager.h"
+#include "zu/gfw/renderer.h"
 #include "zu/gfw/renderingpass.h"
 #include "zu/tov/camera.h"
 #include "zu/tov/instance.h"
@@ -115,6 +116,9 @@ struct Host {
   // The window changes on the render thread, so no present meets a window being replaced.
   platform::window::Window* window = nullptr;
   std::atomic<int> resizeAt{0};
+  // Rows of the host's own debug text after the strip; the engine's status rows, which follow the
+  // frame timing, are switched off then.
+  bool debugText = false;
 };
 
 void attachHost(tovInstanceData* in, Host* host) {
@@ -136,7 +140,7 @@ void attachHost(tovInstanceData* in, Host* host) {
     box.at(3, 2) = -3;
     queue->drawBox(box, {0, 1, 0, 1}, true);
   });
-  b->setOnPostDraw([in] {
+  b->setOnPostDraw([in, host] {
     zvk::DrawQueue* queue = tovGetDrawQueue(in);
     if (!queue) return;
     queue->setCullMode(zvkCullMode::NONE);
@@ -144,6 +148,15 @@ void attachHost(tovInstanceData* in, Host* host) {
     const zvk::DrawQueue::Vertex strip[4] = {
         {0, 0, 0, 0, 0, white}, {32, 0, 0, 0, 0, white}, {0, 16, 0, 0, 0, white}, {32, 16, 0, 0, 0, white}};
     queue->drawTriStrip(strip, 4, nullptr);
+    if (!host->debugText) return;
+    zu::gfw::zuIRenderer* r = in->m.renderer;
+    const uint32_t yellow = 0xFF00FFFFu, cyan = 0xFFFFFF00u, magenta = 0xFFFF00FFu;
+    r->printDebugText(3, &yellow, "HOST ROW 3", false);
+    r->printDebugText(4, &cyan, "camera 0 3 5", false);
+    r->printDebugText(-1, &magenta, "bottom row", true);
+    r->beginFrame();
+    r->drawDebug2D(true);
+    r->endFrame();
   });
   b->setOwner(node.get());
   in->m.sceneManager->addNode(node.get());
@@ -160,6 +173,7 @@ void onReady(tovInstanceData* in, void* user) {
   Ready* ready = static_cast<Ready*>(user);
   tov::Instance* instance = tov::Instance::castTo(in);
   instance->enableRenderModule();
+  if (ready->host->debugText) in->m.enableRenderUI.store(0);
   tovHandleData* handle = nullptr;
   if (tovCreateNode(in, 1, &handle) == tovSUCCESS) {
     tov::Node* node = tovHandle_node(handle);
@@ -281,6 +295,15 @@ TEST_F(RenderModuleFrames, ACameraOverTheHostsShapesWindowless) {
   EXPECT_TRUE(tov::Instance::castTo(in_)->getCurrentCameraCoord(&eye, &aim, &up, &fov));
   EXPECT_FLOAT_EQ(eye.z, 5.0f);
   EXPECT_FLOAT_EQ(fov.value, 0.7853982f);
+}
+
+// The same frame with the host's debug text over the strip: three rows in their own colours, one
+// centred on the bottom row, none of the engine's timing rows.
+TEST_F(RenderModuleFrames, TheHostsDebugTextOverTheCameraFrame) {
+  host_.debugText = true;
+  ASSERT_NO_FATAL_FAILURE(start(args(320, 180)));
+  ASSERT_TRUE(waitFor([&] { return host_.frames.load() >= 8; }));
+  compareWithReference(backBuffer(in_), "rendermodule_camera_text.png");
 }
 
 // The same in an offscreen window resized once: the back buffer follows the window, the pass keeps
