@@ -374,7 +374,7 @@ TEST_F(RuntimeTest, CaptureCamerasRenderIntoTheirTextures) {
   ASSERT_EQ(tovCreateInstance(&a, &in), tovSUCCESS);
   tov::Instance::castTo(in)->enableRenderModule();
   std::atomic<int> frames{0};
-  std::atomic<uint32_t> corner{0};
+  tovtest::Picture captured;   // the whole texture, read on the render thread at frame 3
   zuGrab<zuTexture> target;
   zu::gfw::zuCameraPiece* second = nullptr;
   std::atomic<int> warnings{0};
@@ -412,12 +412,14 @@ TEST_F(RuntimeTest, CaptureCamerasRenderIntoTheirTextures) {
         in->m.sceneManager->addNode(camera.get());
       }
       if (n == 3 && target) {
-        uint32_t texel = 0;
+        captured.width = captured.height = 128;
+        captured.rgba.resize(128 * 128 * 4);
         const zvkTextureSubresource sub{0, 0, 1};
         const zvkOffset3D offset{0, 0, 0};
-        const zvkExtent3D extent{1, 1, 1};
-        zvkReadTexture(target->getZvkTexture(), &sub, &offset, &extent, sizeof texel, &texel);
-        corner = texel;
+        const zvkExtent3D extent{128, 128, 1};
+        if (zvkReadTexture(target->getZvkTexture(), &sub, &offset, &extent, uint32_t(captured.rgba.size()),
+                           captured.rgba.data()) != zvkSUCCESS)
+          captured = {};
       }
       if (n == 7 && second) second->setCaptureTarget(nullptr, false);
       if (n == 8) target = nullptr;   // on the render thread, with the device; the camera then reads none
@@ -428,8 +430,11 @@ TEST_F(RuntimeTest, CaptureCamerasRenderIntoTheirTextures) {
   ASSERT_TRUE(waitFor([&] { return frames.load() >= 9; }, 20s));
   tovDestroyInstance(in);
   zuSetLogSink(saved);
-  // The pass's output of the capture camera is opaque black.
-  EXPECT_EQ(corner.load(), 0xFF000000u);
+  // The grey texture is wholly overwritten by the pass's output of the capture camera: the pass
+  // clears to opaque black and the host draws nothing into captures.
+  ASSERT_EQ(captured.width, 128u);
+  EXPECT_EQ(std::vector<uint8_t>(captured.at(0, 0), captured.at(0, 0) + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+  compareWithReference(captured, "rendermodule_capture.png");
   // Frames 4, 5 and 6 had both cameras on the texture: each names its camera every frame.
   EXPECT_EQ(warnings.load(), 6);
 }
