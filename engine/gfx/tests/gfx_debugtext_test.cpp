@@ -249,7 +249,8 @@ TEST(DebugTextLayout, LinePositionsOnTheGrid) {
       {0, 40, 78, 5, false, 10, 10},
       {-1, 40, 78, 5, false, 10, 634},   // the last of 40 rows
       {3, 40, 78, 5, false, 10, 58},
-      {0, 40, 78, 6, true, 10 + (156 - 6) * 8, 10},
+      {0, 40, 78, 6, true, 10 + (156 - 6) * 4, 10},   // 48 pixels wide, centred on 10 + 78 x 16 / 2
+      {0, 40, 78, 7, true, 10 + (156 - 7) * 4, 10},
       {0, 40, 10, 20, true, 10, 10},     // exactly the grid's width
       {0, 40, 10, 25, true, 10, 10},     // wider than the grid
       {0, 40, 0, 1, true, 10, 10},

@@ -59,7 +59,9 @@ zuDebugTextPosition zuDebugTextLinePosition(int32_t row, int32_t rows, int32_t c
   if (row < 0) row += rows;
   uint16_t x = 10;
   const uint64_t cells = uint64_t(2 * int64_t(std::max(columns, 0)));
-  if (centred && length <= cells) x = uint16_t(10 + ((cells - length) * uint64_t(glyphSize)) / 2);
+  // The grid's cells are half a glyph wide, as single-byte characters are: the free cells' width is
+  // (cells - length) x glyphSize / 2, and half of it goes to the left.
+  if (centred && length <= cells) x = uint16_t(10 + ((cells - length) * uint64_t(glyphSize)) / 4);
   const uint16_t y = uint16_t(10 + glyphSize * row);
   return {int16_t(x), int16_t(y)};
 }
