@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "../gui/tests/null_draw_queue.h"
 #include "allocation_count.h"
 #include "brisk/fw/frame/debugprint.h"
 #include "brisk/fw/frame/drawcursor.h"
@@ -64,26 +65,12 @@ double threadCpuNanoseconds(const std::string& name) {
 }
 
 // A queue that keeps nothing: what the shell does before the draw queue takes over.
-class DiscardingQueue final : public nutmeg::NmDwQueue {
+class DiscardingQueue final : public nutmeg::testing::NullQueue {
 public:
-  void flush() override {}
-  void waitAll() override {}
-  void clear(const zvkClearValue*, const zvkClearValue*) override {}
-  zvkStatus setAttachment(zvk::Texture*, zvk::Texture*) override { return zvkSUCCESS; }
-  void setBlendFunc(zvk::DrawQueue::BlendFunc) override {}
-  void setColorCorrect(const zuVector&, const zuVector&, const zuVector&) override {}
-  void setAlphaScale(float) override {}
-  void setCullMode(zvkCullMode) override {}
-  void setDepthState(zvk::DrawQueue::DepthState) override {}
-  void setScissor(const zvkRect2D&) override {}
-  void setViewport(const zvkViewport&) override {}
-  void setViewProjection(const float*) override {}
-  void setSamplerState(zvkFilter, zvkAddressMode) override {}
   void drawTriStrip(const nutmeg::NmDwVertex* vertices, int32_t count, zvk::Texture*) override {
     benchmark::DoNotOptimize(vertices);
     benchmark::DoNotOptimize(count);
   }
-  void drawLineStrip(const zvk::DrawQueue::Vertex*, int32_t) override {}
 };
 
 // A windowless instance with the drawing layer on it (its own queue, or a discarding one), and a

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "null_draw_queue.h"
 #include "nutmeg/nmdwapi.h"
 
 namespace nutmeg::testing {
@@ -36,26 +37,6 @@ struct QueueRecord {
   const float* viewProjection = nullptr;
   int created = 0;
   int destroyed = 0;
-};
-
-// A queue that does nothing with what it is given; a test's queue overrides what it watches.
-class NullQueue : public NmDwQueue {
- public:
-  void flush() override {}
-  void waitAll() override {}
-  void clear(const zvkClearValue*, const zvkClearValue*) override {}
-  zvkStatus setAttachment(zvk::Texture*, zvk::Texture*) override { return zvkSUCCESS; }
-  void setBlendFunc(zvk::DrawQueue::BlendFunc) override {}
-  void setColorCorrect(const zuVector&, const zuVector&, const zuVector&) override {}
-  void setAlphaScale(float) override {}
-  void setCullMode(zvkCullMode) override {}
-  void setDepthState(zvk::DrawQueue::DepthState) override {}
-  void setScissor(const zvkRect2D&) override {}
-  void setViewport(const zvkViewport&) override {}
-  void setViewProjection(const float*) override {}
-  void setSamplerState(zvkFilter, zvkAddressMode) override {}
-  void drawTriStrip(const NmDwVertex*, int32_t, zvk::Texture*) override {}
-  void drawLineStrip(const Vertex*, int32_t) override {}
 };
 
 class RecordingQueue final : public NmDwQueue {
