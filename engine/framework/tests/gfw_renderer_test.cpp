@@ -478,6 +478,33 @@ TEST_F(RenderModule, DrawAndMemoryStatusAndTheDrawMode) {
   EXPECT_EQ(pass()->drawMode3D(), 2);
 }
 
+// The pass keeps the lights it is given until they are dropped, and at most four shadow cascades
+// until it keeps others; a cascade at or past the count is refused with its line.
+TEST_F(RenderModule, LightsAndShadowCascadesKeptByThePass) {
+  renderer_->enableRenderModule();
+  zu::gfw::zuPBRRenderingPass* p = pass();
+  ASSERT_NE(p, nullptr);
+  p->lights().points.resize(3);
+  p->lights().decals.resize(1);
+  EXPECT_EQ(p->lightCount(), 4u);
+  float cascades[5][16] = {};
+  for (int i = 0; i < 5; ++i) cascades[i][0] = float(i + 1);
+  p->keepShadowCascades(5, cascades);
+  EXPECT_EQ(p->shadowSplitCount(), 4u);
+  ASSERT_NE(p->shadowCascade(3), nullptr);
+  EXPECT_EQ(p->shadowCascade(3)[0], 4.0f);
+  {
+    CapturedLog log;
+    EXPECT_EQ(p->shadowCascade(4), nullptr);
+    EXPECT_EQ(log.count(zuLOG_ERROR, "<DEBUG_ASSERT> index < shadowSplitCount_"), 1);
+  }
+  p->dropLights();
+  EXPECT_EQ(p->lightCount(), 0u);
+  EXPECT_EQ(p->shadowSplitCount(), 4u);
+  p->keepShadowCascades(0, cascades);
+  EXPECT_EQ(p->shadowSplitCount(), 0u);
+}
+
 // With the pass, the clear colour lands in its output, which is copied over the back buffer; a
 // camera's draw clears the output to opaque black; copies into a texture fill it or a rectangle.
 TEST_F(RenderModule, TheOutputReachesTheBackBufferAndTextures) {

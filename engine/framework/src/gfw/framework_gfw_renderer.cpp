@@ -105,6 +105,7 @@ void zuRenderer::terminate() {
   releaseDebugDrawers();
   drawQueue_.reset();
   releaseDebugFont();
+  if (zuPBRRenderingPass* p = pass()) p->dropLights();
   gfxManager_.terminate();
 }
 

@@ -68,6 +68,8 @@ bool zuPBRRenderingPass::initialize(zuDevice* device, int32_t, int32_t, float, i
 }
 
 void zuPBRRenderingPass::terminate() {
+  lights_.clear();
+  shadowSplitCount_ = 0;
   textureTargets_.clear();
   pipelines_.clear();
   releaseTargets();
@@ -304,6 +306,21 @@ void zuPBRRenderingPass::getPoolFigures(int32_t* a, int32_t* b, uint32_t* c) con
   if (a) *a = 0;
   if (b) *b = 0;
   if (c) *c = 0;
+}
+
+// ---- lights and shadow cascades -------------------------------------------------------------------
+
+void zuPBRRenderingPass::keepShadowCascades(uint32_t count, const float (*viewProjections)[16]) {
+  shadowSplitCount_ = viewProjections ? std::min(count, zuPassLightLists::kMaxShadowCascades) : 0;
+  for (uint32_t i = 0; i < shadowSplitCount_; ++i) std::copy(viewProjections[i], viewProjections[i] + 16, shadowCascades_[i]);
+}
+
+const float* zuPBRRenderingPass::shadowCascade(uint32_t index) const {
+  if (index >= shadowSplitCount_) {
+    zuLogError("<DEBUG_ASSERT> index < shadowSplitCount_");
+    return nullptr;
+  }
+  return shadowCascades_[index];
 }
 
 }  // namespace zu::gfw

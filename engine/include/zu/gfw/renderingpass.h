@@ -4,14 +4,16 @@
 // scene: it keeps the targets the renderer and the runtime instance work with (an RGBA8 output, render
 // target 0, a D24S8 depth buffer and an R32_UINT object-id target, all at the render size), clears
 // them every draw, and copies the output to the back buffer, into textures and into screenshots. The
-// host's 3-D overlays are drawn into its output through the draw queue. Its views, draw statistics,
-// light lists and pool figures answer as a pass with nothing to draw: empty lists and zero counts.
+// host's 3-D overlays are drawn into its output through the draw queue. Its views, draw statistics
+// and pool figures answer as a pass with nothing to draw: zero counts. Its light lists and shadow
+// cascades hold what they are given (nothing here fills them), for the renderer's light gizmos.
 
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "zu/gfx/device.h"
+#include "zu/gfw/passlights.h"
 #include "zu/gfx/texturesave.h"
 
 class zuJobGroup;
@@ -84,9 +86,20 @@ public:
   uint32_t pickedObjectId() const { return pickedObjectId_; }
   void setPickedObjectId(uint32_t id) { pickedObjectId_ = id; }
 
-  // Lights handed over by the scene: every list stays empty.
-  uint32_t lightCount() const { return 0; }
-  void dropLights() {}
+  // ---- lights and shadow cascades ----
+  // The frame's lights, as handed over by the scene.
+  zuPassLightLists& lights() { return lights_; }
+  const zuPassLightLists& lights() const { return lights_; }
+  uint32_t lightCount() const { return uint32_t(lights_.count()); }
+  void dropLights() { lights_.clear(); }
+  // The cascades kept for the cascade display: their view-projections (row vector x matrix), at
+  // most four; a count of 0 keeps none.
+  void keepShadowCascades(uint32_t count, const float (*viewProjections)[16]);
+  uint32_t shadowSplitCount() const { return shadowSplitCount_; }
+  // Kept cascade `index`; null, with the error line "<DEBUG_ASSERT> index < shadowSplitCount_", for
+  // an index at or above the count.
+  const float* shadowCascade(uint32_t index) const;
+  // ---- end of lights and shadow cascades ----
 
   int32_t drawMode3D() const { return drawMode3D_; }
   void setDrawMode3D(int32_t mode) { drawMode3D_ = mode; }
@@ -125,6 +138,10 @@ private:
   int32_t drawMode3D_ = 0;
   uint32_t drawCounters_[kDrawCounterCount] = {};
   zuExternalEffectArg externalEffect_{};
+  // Lights and kept shadow cascades.
+  zuPassLightLists lights_;
+  uint32_t shadowSplitCount_ = 0;
+  float shadowCascades_[zuPassLightLists::kMaxShadowCascades][16] = {};
 
   // The copy's fixed state, its shaders, and one pipeline per target format.
   zuDeviceObjectOwner<zuShader> vertexShader_, pixelShader_;
