@@ -141,16 +141,17 @@ ComponentNode* GuiResourceLoader::loadComponent(const char* name, GuiLayer* laye
   for (const GuiElementAttribute* attribute = component->attributes; attribute; attribute = attribute->next) {
     if (std::strcmp(attribute->name(), "xsi:type") != 0) continue;
     const char* typeName = attribute->value() != nullptr ? attribute->value() : "";
-    ComponentNode* node = generator->GenerateElement(typeName, component, layer, nullptr);
+    GuiNode* node = generator->GenerateElement(typeName, component, layer, nullptr);
     if (node == nullptr) {
       nutmeg::NmLogError("未解決のアトリビュート : %s %s ='%s'", path.c_str(), attribute->name(), typeName);
       continue;
     }
-    if (hasFilePath) return node;
-    delete node;  // a component without "FilePath" is not one the layer may use
+    // A component without "FilePath" is not one the layer may use; nor is a node of no component class.
+    if (hasFilePath && node->asComponentNode() != nullptr) return node->asComponentNode();
+    delete node;
   }
-  ComponentNode* node = generator->GenerateElement("ComponentNode", component, layer, nullptr);
-  if (node != nullptr && hasFilePath) return node;
+  GuiNode* node = generator->GenerateElement("ComponentNode", component, layer, nullptr);
+  if (node != nullptr && hasFilePath && node->asComponentNode() != nullptr) return node->asComponentNode();
   delete node;
   return nullptr;
 }

@@ -6,6 +6,7 @@
 #include "core/guiid.h"
 #include "core/guimanager.h"
 #include "layout/guilayoutfile.h"
+#include "nodes/elementgenerator.h"
 
 namespace mk::gui {
 
@@ -28,7 +29,9 @@ void ComponentNode::readLabel(const GuiElement* stop) {
 
 const GuiElement* ComponentNode::load(const GuiElement* element) {
   const GuiElement* stop = GuiNode::load(element);
-  // The elements under "Children" become child nodes once the node factory builds them.
+  GuiManager* manager = getManager();
+  if (ElementGenerator* generator = manager != nullptr ? manager->getElementGenerator() : nullptr)
+    generator->generateChildren(stop, this);
   readLabel(stop);
   return stop;
 }

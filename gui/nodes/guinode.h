@@ -14,7 +14,24 @@
 
 namespace mk::gui {
 
+class AttachmentListComponentNode;
+class AutoScrollListComponentNode;
+class ButtonComponentNode;
+class ButtonSetComponentNode;
 class ComponentNode;
+class GaugeComponentNode;
+class IconComponentNode;
+class InputTextComponentNode;
+class ListComponentNode;
+class ListItemComponentNode;
+class LogComponentNode;
+class MagneticSliderComponentNode;
+class ScrollbarComponentNode;
+class ScrollviewComponentNode;
+class SliderBarComponentNode;
+class TabComponentNode;
+class WidgetNode;
+class WindowComponentNode;
 class GuiLayer;
 class GuiManager;
 class PropertyReader;
@@ -37,6 +54,24 @@ public:
   virtual const GuiElement* load(const GuiElement* element) = 0;
   virtual GuiNode* asNode() { return nullptr; }
   virtual ComponentNode* asComponentNode() { return nullptr; }
+  // The class casts: the object itself when it is of that class (or derives from it), else null.
+  virtual WidgetNode* asWidgetNode() { return nullptr; }
+  virtual ButtonComponentNode* asButtonComponentNode() { return nullptr; }
+  virtual GaugeComponentNode* asGaugeComponentNode() { return nullptr; }
+  virtual IconComponentNode* asIconComponentNode() { return nullptr; }
+  virtual AttachmentListComponentNode* asAttachmentListComponentNode() { return nullptr; }
+  virtual ListItemComponentNode* asListItemComponentNode() { return nullptr; }
+  virtual ListComponentNode* asListComponentNode() { return nullptr; }
+  virtual ScrollbarComponentNode* asScrollbarComponentNode() { return nullptr; }
+  virtual ScrollviewComponentNode* asScrollviewComponentNode() { return nullptr; }
+  virtual WindowComponentNode* asWindowComponentNode() { return nullptr; }
+  virtual SliderBarComponentNode* asSliderBarComponentNode() { return nullptr; }
+  virtual ButtonSetComponentNode* asButtonSetComponentNode() { return nullptr; }
+  virtual TabComponentNode* asTabComponentNode() { return nullptr; }
+  virtual MagneticSliderComponentNode* asMagneticSliderComponentNode() { return nullptr; }
+  virtual AutoScrollListComponentNode* asAutoScrollListComponentNode() { return nullptr; }
+  virtual InputTextComponentNode* asInputTextComponentNode() { return nullptr; }
+  virtual LogComponentNode* asLogComponentNode() { return nullptr; }
 };
 
 class GuiNode : public nutmeg::NmMemoryObjectAttrT<GuiObject>, public IGuiNode {
@@ -115,6 +150,9 @@ public:
   // A deep copy of this node under `parent`, of the same class and layer.
   virtual GuiNode* clone(GuiNode* parent);
   virtual void copyFrom(GuiObject* source);
+  // A widget's component library: its first component whose label key is `labelKey`; null for a node
+  // without a library. Widget references of the element generator look their template up here.
+  virtual ComponentNode* findLibraryComponent(uint32_t /*labelKey*/) { return nullptr; }
 
   // Events, in the order a menu and the frame raise them.
   virtual void onSetup() {}

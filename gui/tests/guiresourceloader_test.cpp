@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/guimanager.h"
@@ -10,6 +11,8 @@
 #include "layout/guilayoutfile.h"
 #include "memory_file_access.h"
 #include "nmlog_capture.h"
+#include "nodes/componentnode.h"
+#include "nodes/guilayer.h"
 
 namespace mk::gui {
 namespace {
@@ -210,21 +213,27 @@ TEST_F(GuiResourceLoaderTest, ComponentFilesAreReadEachTimeAndNeedABuildableComp
     const char* content;  // null: no file
     const char* line;     // the 400 line, or null
     int textTrees;        // forms counted after the load
+    const char* built;    // the name of the component built, null: none
   } rows[] = {
-      {"missing", nullptr, nullptr, 0},
-      {"other", "<Widget xsi:type=\"ImageNode\"><FilePath>x</FilePath></Widget>", nullptr, 0},
+      {"missing", nullptr, nullptr, 0, nullptr},
+      {"other", "<Widget xsi:type=\"ImageNode\"><FilePath>x</FilePath></Widget>", nullptr, 0, nullptr},
+      {"nopath", "<ComponentNode><Name>n</Name><Children/></ComponentNode>", nullptr, 1, nullptr},
+      // An unknown type is logged and the element is built as a plain component.
       {"unknown",
        "<ComponentNode xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"Nothing\">"
-       "<FilePath>x</FilePath></ComponentNode>",
-       "未解決のアトリビュート : data/components/unknown.gut xsi:type ='Nothing'", 1},
+       "<FilePath>x</FilePath><Name>u</Name><Children/></ComponentNode>",
+       "未解決のアトリビュート : data/components/unknown.gut xsi:type ='Nothing'", 1, "u"},
   };
+  nutmeg::NmRefCounted<GuiLayer> layer(new GuiLayer(nutmeg::NmQID("asking")));
+  layer->manager = manager;  // the component reads its keys through the layer's manager
   int textTrees = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string path = std::string("data/components/") + row.name + ".gut";
     if (row.content != nullptr) access.files[path] = row.content;
     capturedLines().clear();
-    EXPECT_EQ(loader->loadComponent(row.name, nullptr), nullptr);
+    std::unique_ptr<ComponentNode> built(loader->loadComponent(row.name, layer.get()));
+    EXPECT_EQ(built != nullptr ? std::string(built->getName()->text) : "(none)", row.built != nullptr ? row.built : "(none)");
     textTrees += row.textTrees;
     EXPECT_EQ(loader->textTreeCount(), textTrees);
     EXPECT_EQ(countLines(400, ""), row.line != nullptr);
@@ -233,7 +242,7 @@ TEST_F(GuiResourceLoaderTest, ComponentFilesAreReadEachTimeAndNeedABuildableComp
     }
   }
   const int read = opens("data/components/unknown.gut");
-  loader->loadComponent("unknown", nullptr);
+  delete loader->loadComponent("unknown", nullptr);
   EXPECT_GT(opens("data/components/unknown.gut"), read);
   EXPECT_EQ(loader->cachedTreeCount(), 0u);
 }

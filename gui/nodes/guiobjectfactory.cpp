@@ -1,0 +1,41 @@
+#include "nodes/guiobjectfactory.h"
+
+#include "nodes/componentnode.h"
+#include "nodes/guinode.h"
+
+namespace mk::gui {
+
+// Menus and layers are made once their classes read their files.
+GuiMenu* GuiObjectFactory::createMenu(const nutmeg::NmQID& /*id*/) { return nullptr; }
+GuiLayer* GuiObjectFactory::createLayer(const nutmeg::NmQID& /*id*/) { return nullptr; }
+
+GuiNode* GuiObjectFactory::createNode(GuiLayer* layer, GuiNode* parent) { return new GuiNode(layer, parent); }
+GuiNode* GuiObjectFactory::createComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new ComponentNode(layer, parent);
+}
+
+// The classes below are not built yet.
+GuiNode* GuiObjectFactory::createCollisionNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createImageNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createNineGridNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createNumericalNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createTextNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createWidgetNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createButtonComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createButtonSetComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createGaugeComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createIconComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createInputTextComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createListItemComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createMagneticSliderComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createScrollbarComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createScrollviewComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createSliderBarComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createTabComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createWindowComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createLogComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
+
+}  // namespace mk::gui
