@@ -1,0 +1,488 @@
+#include "player/adv_player.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "platform/os/crt_rand.h"
+#include "player/adv_player_clock.h"
+#include "script/adv_handler_call.h"
+#include "script/adv_script_engine.h"
+#include "script/message_commands.h"
+#include "zu/tov/instance.h"
+#include "zu/zvk/zvk.h"
+
+namespace brisk::game {
+
+// ---- zvk handle releases
+
+void releaseZvkBuffer(zvkBufferData*& handle) {
+  if (handle) zvkDestroyBuffer(handle);
+  handle = nullptr;
+}
+void releaseZvkCommandBuffer(zvkCommandBufferData*& handle) {
+  if (handle) zvkDestroyCommandBuffer(handle);
+  handle = nullptr;
+}
+void releaseZvkDescriptorSet(zvkDescriptorSetData*& handle) {
+  if (handle) zvkDestroyDescriptorSet(handle);
+  handle = nullptr;
+}
+void releaseZvkPipeline(zvkPipelineData*& handle) {
+  if (handle) zvkDestroyPipeline(handle);
+  handle = nullptr;
+}
+void releaseZvkRenderPass(zvkRenderPassData*& handle) {
+  if (handle) zvkDestroyRenderPass(handle);
+  handle = nullptr;
+}
+void releaseZvkSampler(zvkSamplerData*& handle) {
+  if (handle) zvkDestroySampler(handle);
+  handle = nullptr;
+}
+void releaseZvkShader(zvkShaderData*& handle) {
+  if (handle) zvkDestroyShader(handle);
+  handle = nullptr;
+}
+void releaseZvkTexture(zvkTextureData*& handle) {
+  if (handle) zvkDestroyTexture(handle);
+  handle = nullptr;
+}
+
+AdvDeferredGpuObjects& AdvDeferredGpuObjects::operator=(AdvDeferredGpuObjects&& other) noexcept {
+  if (this != &other) {
+    release();
+    renderPass = std::exchange(other.renderPass, nullptr);
+    sampler = std::exchange(other.sampler, nullptr);
+    for (size_t i = 0; i < buffers.size(); ++i) buffers[i] = std::exchange(other.buffers[i], nullptr);
+    descriptorSet = std::exchange(other.descriptorSet, nullptr);
+    pipeline = std::exchange(other.pipeline, nullptr);
+  }
+  return *this;
+}
+
+void AdvDeferredGpuObjects::release() {
+  releaseZvkRenderPass(renderPass);
+  releaseZvkSampler(sampler);
+  for (zvkBufferData*& buffer : buffers) releaseZvkBuffer(buffer);
+  releaseZvkDescriptorSet(descriptorSet);
+  releaseZvkPipeline(pipeline);
+}
+
+void advLog(int32_t level, const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  tovLogMessage(level, buffer);
+}
+
+// ---- object
+
+namespace {
+
+tovInstanceData* installedInstance = nullptr;
+
+}  // namespace
+
+AdvPlayer::AdvPlayer() {
+  for (auto* map : {&fileExistsCache}) map->rehash(8);
+  fragmentShaders.rehash(8);
+  pendingLoads.rehash(8);
+  loadedImages.rehash(8);
+  builtinImages.rehash(8);
+  releaseList.rehash(8);
+  bgmSounds.rehash(8);
+  seSounds.rehash(8);
+  voiceSounds.rehash(8);
+}
+
+AdvPlayer::~AdvPlayer() = default;
+
+void AdvPlayer::setEngineInstance(tovInstanceData* instance) { installedInstance = instance; }
+
+tovInstanceData* AdvPlayer::engineInstance() {
+  return installedInstance ? installedInstance : brisk::fw::tovwrap::instance();
+}
+
+AdvRouteRedirect& AdvPlayer::routeRedirect() {
+  static AdvRouteRedirect settings;
+  return settings;
+}
+
+std::function<AdvLaneResolver*(AdvPlayer*)>& AdvPlayer::laneResolverFactory() {
+  static std::function<AdvLaneResolver*(AdvPlayer*)> factory;
+  return factory;
+}
+
+void AdvPlayer::forgetNodes() {
+  currentMessage = nullptr;
+  laneBatch.clear();
+}
+
+// ---- registration
+
+void AdvPlayer::registerHandlers() {
+  using Member = void (AdvPlayer::*)(ScenarioCommand*, void*);
+  static constexpr Member kMembers[adv_id::kCount] = {
+      &AdvPlayer::CommandAutoplayBegin,
+      &AdvPlayer::CommandAutoplayEnd,
+      &AdvPlayer::IsBgmPlaying,
+      &AdvPlayer::PlayBgm,
+      &AdvPlayer::CommandBgmStop,
+      &AdvPlayer::CommandBgmVolume,
+      &AdvPlayer::CommandBranchItem,
+      &AdvPlayer::CommandBranchExec,
+      &AdvPlayer::CommandInitUserSelectHistory,
+      &AdvPlayer::lval,
+      &AdvPlayer::CommandBranchSelected,
+      &AdvPlayer::CommandBreakpoint,
+      nullptr,
+      &AdvPlayer::MarkLineRead,
+      &AdvPlayer::MarkLineUnread,
+      &AdvPlayer::is_loaded_animation,
+      &AdvPlayer::is_loaded_bg,
+      &AdvPlayer::is_loaded_chara,
+      &AdvPlayer::is_loaded_hud_os,
+      &AdvPlayer::is_loaded_hud_radar,
+      &AdvPlayer::is_loaded_hud_status,
+      &AdvPlayer::is_loaded_hud_weapon,
+      &AdvPlayer::is_loaded_hud_option,
+      &AdvPlayer::is_loaded_light,
+      &AdvPlayer::is_loaded_particle,
+      &AdvPlayer::is_loaded_pattern,
+      &AdvPlayer::is_loaded_staffroll,
+      &AdvPlayer::is_loaded_voice_info,
+      &AdvPlayer::CommandJump,
+      &AdvPlayer::load_animation,
+      &AdvPlayer::load_bg,
+      &AdvPlayer::load_chara,
+      &AdvPlayer::load_hud_os,
+      &AdvPlayer::load_hud_radar,
+      &AdvPlayer::load_hud_status,
+      &AdvPlayer::load_hud_weapon,
+      nullptr,
+      &AdvPlayer::load_light,
+      &AdvPlayer::load_particle,
+      &AdvPlayer::load_pattern,
+      &AdvPlayer::load_staffroll,
+      &AdvPlayer::load_voice_info,
+      &AdvPlayer::CommandMessage,
+      &AdvPlayer::CommandMessageHide,
+      &AdvPlayer::CommandMessageShow,
+      &AdvPlayer::CommandMessageSync,
+      &AdvPlayer::CommandMessageSyncWait,
+      &AdvPlayer::CommandMessageReplay,
+      &AdvPlayer::CommandMessageBox,
+      &AdvPlayer::CommandMessageLayout,
+      &AdvPlayer::CommandMessageFrame,
+      &AdvPlayer::CommandMessageSpeed,
+      &AdvPlayer::CommandMovieSpeed,
+      nullptr,
+      nullptr,
+      &AdvPlayer::load_voice,
+      &AdvPlayer::load_se,
+      &AdvPlayer::CommandResolve,
+      &AdvPlayer::CommandExecute,
+      &AdvPlayer::FindSeLoop,
+      &AdvPlayer::IsSePlaying,
+      &AdvPlayer::CommandSePlay,
+      &AdvPlayer::CommandSeStop,
+      &AdvPlayer::CommandSeVolume,
+      &AdvPlayer::StopBgm,
+      &AdvPlayer::StopSe,
+      &AdvPlayer::StopVoice,
+      &AdvPlayer::CommandSyncDirection,
+      &AdvPlayer::CommandSyncMedia,
+      &AdvPlayer::unload_voice,
+      &AdvPlayer::unload_se,
+      &AdvPlayer::CommandMessageWait,
+      &AdvPlayer::IsVoicePlaying,
+      &AdvPlayer::CommandVoicePlay,
+      &AdvPlayer::CommandVoiceStop,
+      &AdvPlayer::CommandVoiceVolume,
+      &AdvPlayer::IsDirectionSynced,
+      &AdvPlayer::CommandWait,
+      &AdvPlayer::CommandWaitableTimer,
+      &AdvPlayer::CommandWaitUserInput,
+  };
+  if (!scriptEngine) return;
+  for (int32_t id = 0; id < adv_id::kCount; ++id) {
+    const Member member = kMembers[id];
+    if (!member) continue;
+    scriptEngine->setHandler(id, [this, member](ScenarioCommand* node, void* record) { (this->*member)(node, record); });
+  }
+}
+
+// ---- the small handlers
+
+namespace {
+
+void endCommand(ScenarioCommand* node) {
+  if (node) node->phase = ScenarioCommand::kFinishing;
+}
+
+ScenarioCommand* recordCommand(ScenarioCommand* node, void* record) {
+  auto* call = static_cast<adv_call::Command*>(record);
+  return call && call->command ? call->command : node;
+}
+
+}  // namespace
+
+void AdvPlayer::CommandAutoplayBegin(ScenarioCommand* node, void* record) {
+  auto* command = dynamic_cast<AutoplayBeginCommand*>(recordCommand(node, record));
+  playbackState = kAdvPlaybackScriptAuto;
+  autoWaitsForInput = command ? command->input : true;
+  timerActive = false;
+  if (scriptEngine) scriptEngine->setRecordPosition(false);
+}
+
+void AdvPlayer::CommandAutoplayEnd(ScenarioCommand*, void*) {
+  playbackState = kAdvPlaybackNormal;
+  if (scriptEngine) scriptEngine->setRecordPosition(!timerActive);
+}
+
+void AdvPlayer::CommandBranchExec(ScenarioCommand* node, void* record) {
+  auto* call = static_cast<adv_call::Branch*>(record);
+  branchChosen = true;
+  if (call && call->replay) {
+    endCommand(call->command ? call->command : node);
+    branchChosen = false;
+    branchRecords.clear();
+  }
+}
+
+void AdvPlayer::CommandInitUserSelectHistory(ScenarioCommand* node, void* record) {
+  if (scriptEngine) {
+    scriptEngine->eraseVariablesIf(
+        [](const std::string& name, const std::string&) { return name.find("BranchDB/") == 0; });
+  }
+  endCommand(recordCommand(node, record));
+}
+
+void AdvPlayer::CommandBreakpoint(ScenarioCommand* node, void* record) {
+  ScenarioCommand* command = recordCommand(node, record);
+  breakpointText = command ? command->note : std::string();
+  inputLockTime = 0.0f;
+  endCommand(command);
+}
+
+void AdvPlayer::MarkLineRead(ScenarioCommand*, void*) { lineAlreadyRead = true; }
+void AdvPlayer::MarkLineUnread(ScenarioCommand*, void*) { lineAlreadyRead = false; }
+
+void AdvPlayer::is_loaded_animation(ScenarioCommand*, void* record) {
+  static_cast<adv_call::NameQuery*>(record)->ready = true;
+}
+void AdvPlayer::is_loaded_light(ScenarioCommand*, void* record) {
+  static_cast<adv_call::NameQuery*>(record)->ready = true;
+}
+void AdvPlayer::is_loaded_voice_info(ScenarioCommand*, void* record) {
+  static_cast<adv_call::NameQuery*>(record)->ready = true;
+}
+
+void AdvPlayer::is_loaded_hud_option(ScenarioCommand* node, void* record) {
+  auto* call = static_cast<adv_call::CommandQuery*>(record);
+  ScenarioCommand* command = call->command ? call->command : node;
+  std::string os;
+  if (command) command->read("os", os);
+  findHudOs(command, os, nullptr);
+  call->ready = true;
+}
+
+void AdvPlayer::CommandJump(ScenarioCommand*, void* record) {
+  const char* name = static_cast<adv_call::Name*>(record)->name;
+  jumpTarget = name ? name : "";
+}
+
+void AdvPlayer::CommandMessageHide(ScenarioCommand*, void*) {
+  if (messageListener) messageListener->reset(this);
+  messageWindowVisible = false;
+}
+
+void AdvPlayer::CommandMessageShow(ScenarioCommand*, void*) { messageWindowVisible = true; }
+
+void AdvPlayer::CommandMessageSyncWait(ScenarioCommand* node, void* record) {
+  stepMessageWaits(node);
+  if (messageState == 0) static_cast<adv_call::SyncQuery*>(record)->synced = true;
+}
+
+void AdvPlayer::CommandMessageLayout(ScenarioCommand* node, void* record) {
+  if (auto* command = dynamic_cast<MessageLayoutCommand*>(recordCommand(node, record))) messageLayout = command->mode;
+}
+
+void AdvPlayer::CommandMessageFrame(ScenarioCommand*, void*) {}
+
+void AdvPlayer::CommandMessageSpeed(ScenarioCommand* node, void* record) {
+  auto* command = dynamic_cast<MessageSpeedCommand*>(recordCommand(node, record));
+  if (command && command->ticktime != 0) messageSpeedMs = command->ticktime;
+}
+
+void AdvPlayer::CommandSyncDirection(ScenarioCommand* node, void* record) {
+  if (laneResolver && laneResolver->isDirectionFinished()) endCommand(recordCommand(node, record));
+}
+
+void AdvPlayer::CommandMessageWait(ScenarioCommand* node, void* record) {
+  auto* call = static_cast<adv_call::PresentationQuery*>(record);
+  ScenarioCommand* command = call->command ? call->command : node;
+  stepMessage(command);
+  auto* message = dynamic_cast<MessageCommand*>(command);
+  if (message && !message->wait) {
+    messageLocked = true;
+    call->finished = true;
+    if (messageListener && !messageListener->canFinishWithoutWait(this)) {
+      messageLocked = false;
+      call->finished = false;
+    }
+  }
+  if (messageState == 0) call->finished = true;
+}
+
+void AdvPlayer::IsDirectionSynced(ScenarioCommand*, void* record) {
+  // (command, synced): the layout of the presentation query.
+  static_cast<adv_call::PresentationQuery*>(record)->finished = !laneResolver || laneResolver->isDirectionFinished();
+}
+
+void AdvPlayer::CommandWaitUserInput(ScenarioCommand* node, void* record) {
+  if (inputLockTime > 0.0f) return;
+  bool advance = false;
+  switch (playbackState) {
+    case kAdvPlaybackNormal: advance = inputEdge; break;
+    case kAdvPlaybackScriptAuto: advance = autoWaitsForInput && inputEdge; break;
+    case kAdvPlaybackAuto: advance = false; break;
+    default: advance = true; break;
+  }
+  if (advance) endCommand(recordCommand(node, record));
+}
+
+// ---- handlers whose bodies come with the scene's message, sound and image work
+
+void AdvPlayer::IsBgmPlaying(ScenarioCommand*, void*) {}
+void AdvPlayer::PlayBgm(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandBgmStop(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandBgmVolume(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandBranchItem(ScenarioCommand*, void*) {}
+void AdvPlayer::lval(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandBranchSelected(ScenarioCommand*, void*) {}
+void AdvPlayer::is_loaded_bg(ScenarioCommand*, void*) {}
+void AdvPlayer::is_loaded_chara(ScenarioCommand*, void*) {}
+void AdvPlayer::is_loaded_hud_os(ScenarioCommand*, void*) {}
+void AdvPlayer::is_loaded_hud_radar(ScenarioCommand*, void*) {}
+void AdvPlayer::is_loaded_hud_status(ScenarioCommand*, void*) {}
+void AdvPlayer::is_loaded_hud_weapon(ScenarioCommand*, void*) {}
+void AdvPlayer::is_loaded_particle(ScenarioCommand*, void*) {}
+void AdvPlayer::is_loaded_pattern(ScenarioCommand*, void*) {}
+void AdvPlayer::is_loaded_staffroll(ScenarioCommand*, void*) {}
+void AdvPlayer::load_animation(ScenarioCommand*, void*) {}
+void AdvPlayer::load_bg(ScenarioCommand*, void*) {}
+void AdvPlayer::load_chara(ScenarioCommand*, void*) {}
+void AdvPlayer::load_hud_os(ScenarioCommand*, void*) {}
+void AdvPlayer::load_hud_radar(ScenarioCommand*, void*) {}
+void AdvPlayer::load_hud_status(ScenarioCommand*, void*) {}
+void AdvPlayer::load_hud_weapon(ScenarioCommand*, void*) {}
+void AdvPlayer::load_light(ScenarioCommand*, void*) {}
+void AdvPlayer::load_particle(ScenarioCommand*, void*) {}
+void AdvPlayer::load_pattern(ScenarioCommand*, void*) {}
+void AdvPlayer::load_staffroll(ScenarioCommand*, void*) {}
+void AdvPlayer::load_voice_info(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandMessage(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandMessageSync(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandMessageReplay(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandMessageBox(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandMovieSpeed(ScenarioCommand*, void*) {}
+void AdvPlayer::load_voice(ScenarioCommand*, void*) {}
+void AdvPlayer::load_se(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandResolve(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandExecute(ScenarioCommand*, void*) {}
+void AdvPlayer::FindSeLoop(ScenarioCommand*, void*) {}
+void AdvPlayer::IsSePlaying(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandSePlay(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandSeStop(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandSeVolume(ScenarioCommand*, void*) {}
+void AdvPlayer::StopBgm(ScenarioCommand*, void*) {}
+void AdvPlayer::StopSe(ScenarioCommand*, void*) {}
+void AdvPlayer::StopVoice(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandSyncMedia(ScenarioCommand*, void*) {}
+void AdvPlayer::unload_voice(ScenarioCommand*, void*) {}
+void AdvPlayer::unload_se(ScenarioCommand*, void*) {}
+void AdvPlayer::IsVoicePlaying(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandVoicePlay(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandVoiceStop(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandVoiceVolume(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandWait(ScenarioCommand*, void*) {}
+void AdvPlayer::CommandWaitableTimer(ScenarioCommand*, void*) {}
+
+void AdvPlayer::stepMessage(ScenarioCommand* node) { stepMessageWaits(node); }
+void AdvPlayer::stepMessageWaits(ScenarioCommand*) {}
+void AdvPlayer::updatePlaybackState() {}
+void AdvPlayer::stepLoader() {}
+void AdvPlayer::updateSounds() {}
+void AdvPlayer::runLookAhead() { resourcePassDone = true; }
+bool AdvPlayer::isFastForwarding() const { return false; }
+void AdvPlayer::countMessageFrame() { ++framesInMessage; }
+void AdvPlayer::stopVoices(float) {}
+
+// ---- small operations
+
+void AdvPlayer::beginHold() {
+  if (holdDepth++ == 0 && holdBeginHook) holdBeginHook();
+}
+
+void AdvPlayer::endHold() {
+  if (--holdDepth == 0 && holdEndHook) holdEndHook();
+}
+
+std::string AdvPlayer::registerAnimationState(const AdvAnimationState& state) {
+  char name[16];
+  std::snprintf(name, sizeof name, "a%06u", animationStateCounter++);
+  animationStates[name] = state;
+  return name;
+}
+
+const AdvAnimationState* AdvPlayer::findAnimationState(const void* sceneObject) const {
+  for (const auto& [name, state] : animationStates) {
+    if (state.sceneObject == sceneObject) return &state;
+  }
+  return nullptr;
+}
+
+AdvAnimationState* AdvPlayer::getAnimationState(const std::string& name) {
+  auto it = animationStates.find(name);
+  return it == animationStates.end() ? nullptr : &it->second;
+}
+
+const std::string& AdvPlayer::lastNoteText() const {
+  static const std::string kEmpty;
+  return scriptEngine ? scriptEngine->lastNote : kEmpty;
+}
+
+float AdvPlayer::randomUnit() const { return static_cast<float>(platform::os::crtRand()) / 32768.0f; }
+float AdvPlayer::randomHalf() const { return randomUnit() - 0.5f; }
+float AdvPlayer::randomSigned() const { return (randomUnit() - 0.5f) * 2.0f; }
+
+float AdvPlayer::randomInRange() {
+  if (!random || !randomRange) return 0.0f;
+  return (*randomRange)(*random);
+}
+
+AdvValueStore AdvPlayer::getScriptValues() const {
+  AdvValueStore values;
+  if (scriptEngine) scriptEngine->copyValues(values);
+  return values;
+}
+
+AdvGameConfig* AdvPlayer::getGameConfig() const { return scriptEngine ? &scriptEngine->getConfig() : nullptr; }
+
+bool AdvPlayer::isInputAllowed() const { return scriptEngine && scriptEngine->isInputAllowed(); }
+
+bool AdvPlayer::checkInputAllowed() {
+  const bool allowed = isInputAllowed();
+  if (allowed) inputRaw = true;
+  return allowed;
+}
+
+bool AdvPlayer::isPositionRecording() const { return scriptEngine && scriptEngine->isRecordingPosition(); }
+
+bool AdvPlayer::isScriptEnded() const { return !scriptEngine || !scriptEngine->getCurrent(); }
+
+}  // namespace brisk::game

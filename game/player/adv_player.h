@@ -1,0 +1,549 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "player/adv_counted.h"
+#include "player/adv_image_source.h"
+#include "player/adv_lane_resolver.h"
+#include "script/adv_definitions.h"
+#include "script/adv_value_store.h"
+
+struct zvkBufferData;
+struct zvkCommandBufferData;
+struct zvkDescriptorSetData;
+struct zvkPipelineData;
+struct zvkRenderPassData;
+struct zvkSamplerData;
+struct zvkShaderData;
+struct zvkTextureData;
+struct tovInstanceData;
+
+namespace mk::sound {
+class SoundObject;
+}
+
+namespace brisk::game {
+
+class AdvScriptEngine;
+class ScenarioCommand;
+class CharaCommand;
+
+// Playback states.
+enum AdvPlayback : int32_t {
+  kAdvPlaybackNormal = 0,
+  kAdvPlaybackAuto = 1,
+  kAdvPlaybackScriptAuto = 2,
+  kAdvPlaybackSkip = 3,
+  kAdvPlaybackReadSkip = 4,
+};
+
+// The message window's side of message progression.
+class AdvMessageListener {
+ public:
+  virtual ~AdvMessageListener() = default;
+  virtual void reset(class AdvPlayer* player) = 0;
+  virtual void setWait(bool wait) = 0;
+  virtual bool isHoldingInput(ScenarioCommand* message) = 0;
+  virtual void replayDone() = 0;
+  virtual bool canFinishWithoutWait(AdvPlayer* player) = 0;
+  virtual void onAdvance(AdvPlayer* player) = 0;
+  virtual void replayShown(AdvPlayer* player) = 0;
+};
+
+struct AdvBranchRecord {
+  std::string text;
+  std::string value;
+};
+
+struct AdvBacklogRecord {
+  std::string speaker;
+  std::string text;
+  std::string voice;
+};
+
+struct AdvMessageLine {
+  std::string text;
+  std::string ruby;
+  std::string speaker;
+};
+
+struct AdvSoundEntry {
+  std::string mouthTarget;
+  std::vector<std::string> extraSpeakers;
+  int32_t targetKind = 0;
+  int64_t startTicks = 0;
+  std::shared_ptr<mk::sound::SoundObject> sound;
+  bool started = false;
+  float volume = 1.0f;
+};
+
+struct AdvDelayedSound {
+  int32_t elapsedMs = 0;
+  int32_t dueMs = 0;
+  std::string name;
+  float start = 1.0f;
+  float end = 1.0f;
+  int32_t fadeTime = 0;
+  ScenarioCommand* command = nullptr;
+};
+
+struct AdvPendingLoad {
+  std::vector<std::string> paths;
+  bool background = false;
+};
+
+void releaseZvkBuffer(zvkBufferData*& handle);
+void releaseZvkCommandBuffer(zvkCommandBufferData*& handle);
+void releaseZvkDescriptorSet(zvkDescriptorSetData*& handle);
+void releaseZvkPipeline(zvkPipelineData*& handle);
+void releaseZvkRenderPass(zvkRenderPassData*& handle);
+void releaseZvkSampler(zvkSamplerData*& handle);
+void releaseZvkShader(zvkShaderData*& handle);
+void releaseZvkTexture(zvkTextureData*& handle);
+
+// Per-draw GPU objects, each released (when held) with the record.
+struct AdvDeferredGpuObjects {
+  AdvDeferredGpuObjects() = default;
+  AdvDeferredGpuObjects(const AdvDeferredGpuObjects&) = delete;
+  AdvDeferredGpuObjects& operator=(const AdvDeferredGpuObjects&) = delete;
+  AdvDeferredGpuObjects(AdvDeferredGpuObjects&& other) noexcept { *this = std::move(other); }
+  AdvDeferredGpuObjects& operator=(AdvDeferredGpuObjects&& other) noexcept;
+  ~AdvDeferredGpuObjects() { release(); }
+  void release();
+
+  zvkRenderPassData* renderPass = nullptr;
+  zvkSamplerData* sampler = nullptr;
+  std::array<zvkBufferData*, 3> buffers{};
+  zvkDescriptorSetData* descriptorSet = nullptr;
+  zvkPipelineData* pipeline = nullptr;
+};
+
+// The scene's camera as the character drawer keeps it; character images read its depth and
+// projection distance.
+struct AdvCameraState {
+  float depth = 0.0f;
+  float projectionDistance = 720.0f;
+};
+
+// Route redirect of the opening script: program settings, empty by default (an empty opening path
+// redirects nothing).
+struct AdvRouteRedirect {
+  std::string openingScript;
+  std::string replacementScript;
+  std::string firstFlag;
+  std::string secondFlag;
+};
+
+// An owned zvk handle, released on destruction and on replacement.
+template <typename T, void (*Release)(T*&)>
+class AdvZvkHandle {
+ public:
+  AdvZvkHandle() = default;
+  explicit AdvZvkHandle(T* handle) : handle_(handle) {}
+  AdvZvkHandle(const AdvZvkHandle&) = delete;
+  AdvZvkHandle& operator=(const AdvZvkHandle&) = delete;
+  AdvZvkHandle(AdvZvkHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  AdvZvkHandle& operator=(AdvZvkHandle&& other) noexcept {
+    if (this != &other) {
+      Release(handle_);
+      handle_ = other.handle_;
+      other.handle_ = nullptr;
+    }
+    return *this;
+  }
+  ~AdvZvkHandle() { Release(handle_); }
+  void reset(T* handle = nullptr) {
+    Release(handle_);
+    handle_ = handle;
+  }
+  T* get() const { return handle_; }
+  T*& ref() { return handle_; }
+
+ private:
+  T* handle_ = nullptr;
+};
+
+using AdvShader = AdvZvkHandle<zvkShaderData, releaseZvkShader>;
+using AdvTexture = AdvZvkHandle<zvkTextureData, releaseZvkTexture>;
+using AdvCommandBuffer = AdvZvkHandle<zvkCommandBufferData, releaseZvkCommandBuffer>;
+using AdvRenderPass = AdvZvkHandle<zvkRenderPassData, releaseZvkRenderPass>;
+
+// Path helpers; both '/' and '\' separate.
+std::string parentDirectory(const std::string& path);
+std::string fileExtension(const std::string& path);
+std::string replaceExtension(const std::string& path, const std::string& extension);
+// A resource or script name a script may name: relative, no ".." component, no '\' and no NUL.
+bool isSafeResourceName(const std::string& name);
+
+// The adventure player: owns one scenario script engine, receives every command through the
+// handlers it registers, and keeps the run-time state of a running scenario.
+class AdvPlayer {
+ public:
+  using Hook = std::function<void()>;
+  using TextMap = std::function<std::string(const std::string&)>;
+
+  AdvPlayer();
+  ~AdvPlayer();
+  AdvPlayer(const AdvPlayer&) = delete;
+  AdvPlayer& operator=(const AdvPlayer&) = delete;
+
+  // ---- initialisation
+  void initialize();
+  void registerHandlers();
+  bool areBuiltinImagesReady();
+  // The engine instance the player loads through and draws with (the application's; tests set their own).
+  static void setEngineInstance(tovInstanceData* instance);
+  static tovInstanceData* engineInstance();
+  static AdvRouteRedirect& routeRedirect();
+  // Directory listing: sorted names, without those beginning with ".".
+  static std::vector<std::string> listDirectory(const std::string& folder);
+
+  // ---- paths
+  std::string specPath(const std::string& rel) const { return specRoot + rel; }
+  std::string absoluteSpecPath(const std::string& rel) const { return absoluteSpecRoot + rel; }
+  std::string systemPath(const std::string& rel) const { return systemRoot + rel; }
+  std::string toSpecRelative(const std::string& path) const;
+  static std::string absolutePath(const std::string& path);
+  static std::string readFileText(const std::string& path);
+  static std::string readAbsoluteFileText(const std::string& path);
+  bool resolveLocalizedPath(std::string& path, bool bypassCache);
+  bool resolveFile(std::string& path, bool bypassCache);
+
+  std::string buildAnimationPath(ScenarioCommand* command, const std::string& name) const;
+  std::string buildBackgroundPath(ScenarioCommand* command, const std::string& name);
+  std::string buildBackgroundPath(ScenarioCommand* command);
+  std::string buildBgmPath(ScenarioCommand* command, const std::string& name) const;
+  std::string buildCharaPath(CharaCommand* command, const std::string& name, const AdvCameraState* camera);
+  std::string buildHudImagePath(ScenarioCommand* command, const std::string& name) const;
+  std::string buildHudLayoutPath(ScenarioCommand* command) const;
+  std::string buildLightPath(ScenarioCommand* command, const std::string& name) const;
+  std::string buildModelPath(ScenarioCommand* command, const std::string& name) const;
+  std::string buildParticlePath(ScenarioCommand* command, const std::string& name) const;
+  std::string buildPatternPath(ScenarioCommand* command, const std::string& name) const;
+  std::string buildSePath(ScenarioCommand* command, const std::string& name) const;
+  std::string buildStaffrollPath(ScenarioCommand* command, const std::string& name) const;
+  std::string buildStaffrollImagePath(ScenarioCommand* command, const std::string& name) const;
+  std::string buildVoicePath(ScenarioCommand* command, const std::string& name) const;
+  std::string buildVoiceInfoPath(ScenarioCommand* command, const std::string& name) const;
+
+  std::shared_ptr<mk::sound::SoundObject> createBgm(const std::string& path);
+  std::shared_ptr<mk::sound::SoundObject> createSe(const std::string& path);
+  std::shared_ptr<mk::sound::SoundObject> createVoice(const std::string& path, bool alternateCategory);
+
+  std::shared_ptr<AdvSpriteSpec> findImageDescription(const std::string& name) const;
+  std::shared_ptr<AdvSpriteSpec> loadImageDescription(const std::string& path);
+  std::shared_ptr<AdvAssetList> findStaffroll(ScenarioCommand* command, const std::string& name) const;
+  std::shared_ptr<AdvAssetList> loadStaffroll(const std::string& path);
+  // The HUD layout: read by the game timeline's HUD reader, which is not there yet, so every HUD
+  // answers as missing (with its line).
+  const void* findHud(ScenarioCommand* command);
+  const void* findHudOs(ScenarioCommand* command, const std::string& name, const void* hud);
+
+  zvkShaderData* loadShader(const std::string& path, int stage);
+  zvkShaderData*& findFragmentShader(int32_t id);
+  AdvImageSource* findImageSource(const std::string& name, bool background);
+  AdvImageSource* getErrorImage(bool background);
+  zvkTextureData* getErrorTexture(bool background);
+  zvkTextureData* getWhiteTexture();
+
+  // ---- scripts
+  bool loadScript(const std::string& absolutePath, bool start);
+  bool loadScriptRelative(const std::string& relativePath, bool start);
+  std::shared_ptr<ScenarioCommand> openScript(const std::string& path);
+  bool openScriptRelative(const std::string& relativePath);
+  bool jumpToScene(const std::string& name);
+  bool startAtLabel(const std::string& name);
+  void reloadScript();
+  void restartAtCurrent();
+  void setSaveData(const AdvValueStore& snapshot);
+  void applySystemData(const AdvValueStore& snapshot);
+  void setPositionAnchor(ScenarioCommand* node);
+  std::string getCurrentScriptPath() const;
+  void requestStop();
+
+  // ---- frames
+  bool update(float dt);
+  void draw();
+  void setRenderTarget(zvkTextureData* texture);
+  void createSharedTextures(float width, float height);
+  void clearScene(bool stopBgm);
+  void clearResources();
+  void resetMessageState();
+  void recordCommands(const char* label, const std::function<void(zvkCommandBufferData*)>& recorder);
+  void waitForFrame();
+  void drawDebugOverlay();
+  void beginHold();
+  void endHold();
+  void finalize();
+  void setHwSpecGen(int32_t value) { hwSpecGeneration = value; }
+  void stopVoices(float seconds);
+  // Stops every sound effect and voice at once, and every BGM too when asked.
+  void stopSounds(bool bgm);
+  // Lane flush: hands the batch over and runs the lanes until they are idle (at most 100 rounds).
+  void flushLanes();
+
+  zvkTextureData* getScreenTexture() const { return renderTarget; }
+  int32_t getScreenWidth() const;
+  int32_t getScreenHeight() const;
+  AdvValueStore getScriptValues() const;
+  AdvGameConfig* getGameConfig() const;
+  bool isInputAllowed() const;
+  bool checkInputAllowed();
+  bool isPositionRecording() const;
+  bool isScriptEnded() const;
+  std::string registerAnimationState(const AdvAnimationState& state);
+  const AdvAnimationState* findAnimationState(const void* sceneObject) const;
+  AdvAnimationState* getAnimationState(const std::string& name);
+  const std::string& lastNoteText() const;
+
+  float randomUnit() const;
+  float randomHalf() const;
+  float randomSigned() const;
+  float randomInRange();
+  float randomRangeHalf() { return randomInRange() * 0.5f; }
+  float randomRangeUnit() { return (randomInRange() + 1.0f) * 0.5f; }
+
+  // ---- handlers (ids of the engine's command map)
+  void CommandAutoplayBegin(ScenarioCommand* node, void* record);
+  void CommandAutoplayEnd(ScenarioCommand* node, void* record);
+  void IsBgmPlaying(ScenarioCommand* node, void* record);
+  void PlayBgm(ScenarioCommand* node, void* record);
+  void CommandBgmStop(ScenarioCommand* node, void* record);
+  void CommandBgmVolume(ScenarioCommand* node, void* record);
+  void CommandBranchItem(ScenarioCommand* node, void* record);
+  void CommandBranchExec(ScenarioCommand* node, void* record);
+  void CommandInitUserSelectHistory(ScenarioCommand* node, void* record);
+  void lval(ScenarioCommand* node, void* record);
+  void CommandBranchSelected(ScenarioCommand* node, void* record);
+  void CommandBreakpoint(ScenarioCommand* node, void* record);
+  void MarkLineRead(ScenarioCommand* node, void* record);
+  void MarkLineUnread(ScenarioCommand* node, void* record);
+  void is_loaded_animation(ScenarioCommand* node, void* record);
+  void is_loaded_bg(ScenarioCommand* node, void* record);
+  void is_loaded_chara(ScenarioCommand* node, void* record);
+  void is_loaded_hud_os(ScenarioCommand* node, void* record);
+  void is_loaded_hud_radar(ScenarioCommand* node, void* record);
+  void is_loaded_hud_status(ScenarioCommand* node, void* record);
+  void is_loaded_hud_weapon(ScenarioCommand* node, void* record);
+  void is_loaded_hud_option(ScenarioCommand* node, void* record);
+  void is_loaded_light(ScenarioCommand* node, void* record);
+  void is_loaded_particle(ScenarioCommand* node, void* record);
+  void is_loaded_pattern(ScenarioCommand* node, void* record);
+  void is_loaded_staffroll(ScenarioCommand* node, void* record);
+  void is_loaded_voice_info(ScenarioCommand* node, void* record);
+  void CommandJump(ScenarioCommand* node, void* record);
+  void load_animation(ScenarioCommand* node, void* record);
+  void load_bg(ScenarioCommand* node, void* record);
+  void load_chara(ScenarioCommand* node, void* record);
+  void load_hud_os(ScenarioCommand* node, void* record);
+  void load_hud_radar(ScenarioCommand* node, void* record);
+  void load_hud_status(ScenarioCommand* node, void* record);
+  void load_hud_weapon(ScenarioCommand* node, void* record);
+  void load_light(ScenarioCommand* node, void* record);
+  void load_particle(ScenarioCommand* node, void* record);
+  void load_pattern(ScenarioCommand* node, void* record);
+  void load_staffroll(ScenarioCommand* node, void* record);
+  void load_voice_info(ScenarioCommand* node, void* record);
+  void CommandMessage(ScenarioCommand* node, void* record);
+  void CommandMessageHide(ScenarioCommand* node, void* record);
+  void CommandMessageShow(ScenarioCommand* node, void* record);
+  void CommandMessageSync(ScenarioCommand* node, void* record);
+  void CommandMessageSyncWait(ScenarioCommand* node, void* record);
+  void CommandMessageReplay(ScenarioCommand* node, void* record);
+  void CommandMessageBox(ScenarioCommand* node, void* record);
+  void CommandMessageLayout(ScenarioCommand* node, void* record);
+  void CommandMessageFrame(ScenarioCommand* node, void* record);
+  void CommandMessageSpeed(ScenarioCommand* node, void* record);
+  void CommandMovieSpeed(ScenarioCommand* node, void* record);
+  void load_voice(ScenarioCommand* node, void* record);
+  void load_se(ScenarioCommand* node, void* record);
+  void CommandResolve(ScenarioCommand* node, void* record);
+  void CommandExecute(ScenarioCommand* node, void* record);
+  void FindSeLoop(ScenarioCommand* node, void* record);
+  void IsSePlaying(ScenarioCommand* node, void* record);
+  void CommandSePlay(ScenarioCommand* node, void* record);
+  void CommandSeStop(ScenarioCommand* node, void* record);
+  void CommandSeVolume(ScenarioCommand* node, void* record);
+  void StopBgm(ScenarioCommand* node, void* record);
+  void StopSe(ScenarioCommand* node, void* record);
+  void StopVoice(ScenarioCommand* node, void* record);
+  void CommandSyncDirection(ScenarioCommand* node, void* record);
+  void CommandSyncMedia(ScenarioCommand* node, void* record);
+  void unload_voice(ScenarioCommand* node, void* record);
+  void unload_se(ScenarioCommand* node, void* record);
+  void CommandMessageWait(ScenarioCommand* node, void* record);
+  void IsVoicePlaying(ScenarioCommand* node, void* record);
+  void CommandVoicePlay(ScenarioCommand* node, void* record);
+  void CommandVoiceStop(ScenarioCommand* node, void* record);
+  void CommandVoiceVolume(ScenarioCommand* node, void* record);
+  void IsDirectionSynced(ScenarioCommand* node, void* record);
+  void CommandWait(ScenarioCommand* node, void* record);
+  void CommandWaitableTimer(ScenarioCommand* node, void* record);
+  void CommandWaitUserInput(ScenarioCommand* node, void* record);
+
+  // Message progression (the message window's part); states 4 and 5 alone for message_sync.
+  void stepMessage(ScenarioCommand* node);
+  void stepMessageWaits(ScenarioCommand* node);
+  // Playback state transitions, the loader step, sound bookkeeping and the look-ahead pass.
+  void updatePlaybackState();
+  void stepLoader();
+  void updateSounds();
+  void runLookAhead();
+  bool isFastForwarding() const;
+  void countMessageFrame();
+  // True while loads are pending or a loaded image is neither ready nor failed.
+  bool loadsPending();
+
+  // ---- members, in declaration order (destroyed in reverse)
+  // Status, roots and playback.
+  bool resourcePassDone = false;
+  bool reloadRequested = false;
+  bool recoveryRequested = false;
+  bool highResRequested = false;
+  bool messageNoWait = false;
+  int32_t textureFailures = 0;
+  std::unique_ptr<std::mt19937> random;
+  std::unique_ptr<std::uniform_real_distribution<float>> randomRange;
+  std::string specRoot;
+  std::string absoluteSpecRoot;
+  std::string systemRoot;
+  std::unique_ptr<AdvScriptEngine> scriptEngine;
+  bool stopRequested = false;
+  std::string jumpTarget;
+  bool inputRaw = false;
+  bool inputPrevious = false;
+  bool inputEdge = false;
+  int32_t holdDepth = 0;
+  int32_t playbackState = kAdvPlaybackNormal;
+  bool autoWaitsForInput = false;
+  bool lineAlreadyRead = false;
+  bool autoMode = false;
+  bool skipMode = false;
+  bool readSkipMode = false;
+  float autoWaitBase = 0.5f;
+  float autoWaitPerChar = 0.1f;
+  AdvValueStore savedValues;
+  float inputLockTime = -1.0f;
+  float timerLength = 0.0f;
+  float timerStart = 0.0f;
+  bool timerActive = false;
+  std::string breakpointText;
+  std::vector<std::string> scriptFiles;
+
+  // Image loader and look-ahead.
+  int32_t lookAheadBase = 12;
+  int32_t lookAheadDepth = 1;
+  int64_t memoryWindow = 536870912;
+  int32_t concurrentLoadLimit = 4;
+  int64_t memoryBudget = 536870912;
+  uint64_t memoryPeak = 0;
+  std::string memoryPeakText;
+
+  // Message, choices and backlog.
+  int32_t messageState = 0;
+  int64_t messageStateTicks = 0;
+  int32_t framesInMessage = 0;
+  bool voiceStartedWithMessage = false;
+  bool messageWindowVisible = false;
+  std::vector<AdvMessageLine> messageLines;
+  bool pageStart = true;
+  bool advanceGuard = false;
+  bool messageReady = true;
+  std::shared_ptr<AdvMessageListener> messageListener;
+  float defaultTextSpeed = 0.0f;
+  float waitMarkSeconds = 0.3f;
+  ScenarioCommand* currentMessage = nullptr;
+  bool messageLocked = false;
+  bool autoAdvanced = false;
+  bool branchChosen = false;
+  std::vector<AdvBranchRecord> branchRecords;
+  int32_t selectedBranch = -1;
+  std::deque<AdvBacklogRecord> backlog;
+  int32_t messageSpeedMs = -1;
+  int32_t messageTotalTime = -1;
+  std::string messageText;
+  int32_t messageLayout = 785;
+  std::unique_ptr<std::array<float, 4>> messageBox;
+
+  // Drawing and lanes.
+  AdvShader spriteVertexShader;
+  std::array<AdvShader, 6> spriteShaders;
+  AdvShader compositorVertexShader;
+  std::unordered_map<int32_t, AdvShader> fragmentShaders;
+  std::deque<std::string> imageRequests;
+  std::unordered_map<std::string, AdvPendingLoad> pendingLoads;
+  std::unordered_map<std::string, AdvRef<AdvImageSource>> loadedImages;
+  std::unordered_map<std::string, AdvRef<AdvImageSource>> builtinImages;
+  std::unordered_map<std::string, AdvRef<AdvImageSource>> releaseList;
+  zvkTextureData* renderTarget = nullptr;
+  std::array<AdvTexture, 4> sharedRenderTextures;
+  AdvTexture extraRenderTexture;
+  AdvLaneBatch laneBatch;
+  AdvRef<AdvLaneResolver> laneResolver;
+  bool skipFlush = false;
+  bool fastForwardBlocked = false;
+  bool mediaSynced = false;
+  AdvCommandBuffer frameCommandBuffer;
+  std::vector<AdvRenderPass> deferredRenderPasses;
+  std::vector<AdvDeferredGpuObjects> deferredGpuObjects;
+  float targetWidth = 1280.0f;
+  float targetHeight = 720.0f;
+  float renderScale = 1.0f;
+  bool laneOption = false;
+  int32_t autoAdvanceDelayMs = 0;
+  int32_t hwSpecGeneration = 0;
+  uint32_t animationStateCounter = 0;
+  std::map<std::string, AdvAnimationState> animationStates;
+
+  // Sound.
+  std::map<std::string, std::string> voicePreloads;
+  std::map<std::string, std::string> sePreloads;
+  std::list<AdvDelayedSound> delayedSounds;
+  std::unordered_map<std::string, AdvSoundEntry> bgmSounds;
+  std::unordered_map<std::string, AdvSoundEntry> seSounds;
+  std::unordered_map<std::string, AdvSoundEntry> voiceSounds;
+
+  // Hooks.
+  std::function<bool(ScenarioCommand* current, std::string& scene)> sceneJumpHook;
+  std::function<void(const std::string& image)> backgroundHook;
+  std::function<void(const std::string& image)> characterHook;
+  Hook holdBeginHook;
+  Hook holdEndHook;
+  TextMap scriptPathHook;
+  std::function<void(const std::string& scriptPath)> sceneLeftHook;
+  TextMap staffrollPathHook;
+  TextMap textHook;
+  TextMap speakerHook;
+  TextMap colourKeyHook;
+  TextMap staffrollTextHook;
+  TextMap rubyHook;
+  std::function<std::string()> languageHook;
+
+  std::unordered_map<std::string, bool> fileExistsCache;
+  float duckFactor = 1.0f;
+  bool lowResolution = false;
+
+  // Builds the lane resolver for the player; tests put a scripted double in its place.
+  static std::function<AdvLaneResolver*(AdvPlayer*)>& laneResolverFactory();
+
+ private:
+  bool recreateTexturesWhenBothDiffer();
+  bool fileExists(const std::string& path) const;
+  // Drops the pointers the player keeps into command trees (current message, lane batch).
+  void forgetNodes();
+};
+
+// Level 100-400 lines through the engine log, formatted into 1024 bytes.
+void advLog(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace brisk::game
