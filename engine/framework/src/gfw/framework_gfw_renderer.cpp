@@ -6,6 +6,8 @@
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/amf/posteffectpiece.h"
+#include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/debugdrawer.h"
 #include "zu/gfw/debugrenderer.h"
@@ -97,6 +99,16 @@ int32_t zuRenderer::initialize(const zuRendererInitArgs& args) {
 void zuRenderer::enableRenderModule() {
   if (!withResourceManagers_ || !device() || pass()) return;
   gfxManager_.createRenderingPass();
+  if (zuPBRRenderingPass* p = pass()) {
+    modifiers_.radialBlur = p->addModifier(zuMODIFIER_RADIALBLUR);
+    modifiers_.directionalBlur = p->addModifier(zuMODIFIER_DIRECTIONALBLUR);
+    modifiers_.grade = p->addModifier(zuMODIFIER_GRADE);
+    modifiers_.colorCorrect = p->addModifier(zuMODIFIER_COLORCORRECT);
+    toneCurve_ = p->addModifier(zuMODIFIER_TONECURVE);
+    modifiers_.vignette = p->addModifier(zuMODIFIER_VIGNETTE);
+    modifiers_.fxaa = p->addModifier(zuMODIFIER_FXAA);
+    modifiers_.noise = p->addModifier(zuMODIFIER_NOISE);
+  }
   createDebugDrawers();
   selectDefaultPreset();
 }
@@ -107,22 +119,46 @@ void zuRenderer::terminate() {
   releaseDebugFont();
   if (zuPBRRenderingPass* p = pass()) p->dropLights();
   gfxManager_.terminate();
+  modifiers_ = zuCameraSetupModifiers{};
+  toneCurve_ = nullptr;
 }
 
 zuPBRRenderingPass* zuRenderer::pass() const { return gfxManager_.renderingPass(); }
 
 // ---- frame ----------------------------------------------------------------------------------------
 
-// The camera set-up of the pass: the IBL request is applied or dropped, the colour table is sized
-// once. The camera's parameter block reaches a pass that draws scenes; this one draws none.
+// The camera set-up of the pass. A camera's post-effect piece first applies what it keeps for the
+// frame (low-quality switches, the IBL choice, tone curves); the block of a camera without one is a
+// default block made for the call. The camera then reaches the pass with a gamma of 2.2.
 void zuRenderer::prepareFrame(const zuRenderFrameParams& params) {
   zuPBRRenderingPass* p = pass();
   if (!p || !params.camera) return;
+  zuCameraPiece* camera = params.camera;
+  zu::sg::zuNode* node = camera->owner();
+  zu::amf::zuPostEffectPiece* piece = node ? node->getPiece<zu::amf::zuPostEffectPiece>() : nullptr;
+  std::unique_ptr<zuCameraParameters> defaults;
+  zuCameraParameters* block = piece ? piece->parameters() : nullptr;
+  if (!block) {
+    defaults = std::make_unique<zuCameraParameters>();
+    block = defaults.get();
+  }
+  if (piece) {
+    piece->applyLowQuality();
+    piece->applyIblSelection(this);
+    if (toneCurve_) piece->applyToneCurve(toneCurve_);
+  }
+  // Without an IBL list no request can be made; one left over is dropped.
   requestedIBL_ = -1;
+  if (params.cameraChanged) p->setCameraChanged();
   if (settings_.colorLut.empty()) {
     settings_.colorLut.resize(4 * p->lutSize());
     settings_.colorLutDirty = 0;
   }
+  const float gamma = settings_.gamma;
+  settings_.gamma = 2.2f;
+  const zuCameraSetupTarget target{device(), p, p->renderWidth(), p->renderHeight(), modifiers_};
+  zuApplyCameraParameters(target, settings_, *block, *camera, params);
+  settings_.gamma = gamma;
   settings_.colorLutDirty = 0;
 }
 

@@ -123,6 +123,7 @@ zuContext* zuPBRRenderingPass::recordingContext() const {
 }
 
 void zuPBRRenderingPass::draw(zuDevice*, zuJobGroup*) {
+  endFrameSetUp();
   zuContext* context = recordingContext();
   if (!context) return;
   zvkClearValue value{};

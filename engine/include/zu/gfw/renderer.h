@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "zu/foundation/array.h"
+#include "zu/gfw/camerasetup.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfx/debugtext.h"
 #include "zu/zvk/drawqueue.h"
@@ -223,7 +224,7 @@ public:
   void flip(bool hidden) override;
   zuGraphicsManager* getGraphicsManager() override { return &gfxManager_; }
   zuRendererSettings* getSettings() override { return &settings_; }
-  zuStaticModifier* getToneCurveModifier() override { return nullptr; }
+  zuStaticModifier* getToneCurveModifier() override { return toneCurve_; }
   zvk::DrawQueue* getDrawQueue() override { return drawQueue_.get(); }
 #ifndef TOV_RODUVA
   zuDebugDrawer* getDebugDrawer() override { return debugDrawer_.get(); }
@@ -298,6 +299,9 @@ private:
   zuGrab<zuConstantBuffer> debugFrameConstants_;
   std::map<zuTexture*, DebugTarget> debugTargets_;
   int32_t requestedIBL_ = -1;
+  // The pass's modifiers, taken from its modifier stack with the render module; not owned.
+  zuCameraSetupModifiers modifiers_;
+  zuStaticModifier* toneCurve_ = nullptr;
 };
 
 }  // namespace zu::gfw

@@ -7,6 +7,8 @@
 // host's 3-D overlays are drawn into its output through the draw queue. Its views, draw statistics
 // and pool figures answer as a pass with nothing to draw: zero counts. Its light lists and shadow
 // cascades hold what they are given (nothing here fills them), for the renderer's light gizmos.
+// What a camera's set-up hands it (the setters of zuIPBRPassSetup, its modifier stack) is recorded as
+// it arrived, for reading back.
 
 #include <cstdint>
 #include <map>
@@ -14,6 +16,7 @@
 
 #include "zu/gfx/device.h"
 #include "zu/gfw/passlights.h"
+#include "zu/gfw/passsetuprecord.h"
 #include "zu/gfx/texturesave.h"
 
 class zuJobGroup;
@@ -27,7 +30,7 @@ struct zuExternalEffectArg {
 };
 static_assert(sizeof(zuExternalEffectArg) == 240);
 
-class zuPBRRenderingPass : public zuMemoryAllocatable<zuPBRRenderingPass> {
+class zuPBRRenderingPass : public zuMemoryAllocatable<zuPBRRenderingPass>, public zuRecordingPassSetup {
 public:
   static constexpr uint32_t kDrawCounterCount = 9;
   static constexpr uint32_t kStatisticsCount = 11;
@@ -41,7 +44,7 @@ public:
   };
 
   zuPBRRenderingPass();
-  ~zuPBRRenderingPass();
+  ~zuPBRRenderingPass() override;
   zuPBRRenderingPass(const zuPBRRenderingPass&) = delete;
   zuPBRRenderingPass& operator=(const zuPBRRenderingPass&) = delete;
 
@@ -52,7 +55,7 @@ public:
   // The per-frame reset of its pools: nothing is pooled here.
   void beginFrame() {}
   // Clears the output to (0, 0, 0, 1), render target 0 to zero, the depth buffer to 1 and the
-  // object ids to 0; draws nothing else.
+  // object ids to 0; draws nothing else. Ends the frame's camera set-up.
   void draw(zuDevice* device, zuJobGroup* jobs);
   // Re-makes the targets at the new render size.
   void resize(uint32_t width, uint32_t height, int32_t a, uint64_t b);
