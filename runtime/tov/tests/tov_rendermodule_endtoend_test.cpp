@@ -288,6 +288,14 @@ TEST_F(RenderModuleFrames, ACameraOverTheHostsShapesWindowless) {
     ASSERT_NE(pass, nullptr);
     EXPECT_FLOAT_EQ(pass->externalEffect().lightColor[3], 4.0f);
     EXPECT_FLOAT_EQ(pass->externalEffect().view[15], 1.0f);
+    // Every frame set the pass up from the current camera and its parameter block.
+    const zu::gfw::zuPassSetupRecord& setup = pass->received();
+    EXPECT_GE(setup.frameNumber, 8u);
+    EXPECT_FLOAT_EQ(setup.eye.y, 3.0f);
+    EXPECT_FLOAT_EQ(setup.eye.z, 5.0f);
+    EXPECT_FLOAT_EQ(setup.znear, 0.001f);
+    EXPECT_FLOAT_EQ(setup.exposure, 2.5f);
+    EXPECT_FLOAT_EQ(setup.gamma, 2.2f);
   }
 
   zuVector eye{}, aim{}, up{};
