@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/guiimageasset.h"
 #include "nutmeg/nmlog.h"
 #include "nutmeg/nmqid.h"
 
@@ -21,7 +22,7 @@ public:
   static constexpr uint32_t kDisableHidden = 0x80;
   static constexpr uint32_t kDisableOthers = 0x02;
 
-  explicit GuiLayer(const nutmeg::NmQID& id) : id_(id) {}
+  explicit GuiLayer(const nutmeg::NmQID& id) : imageAssets(new GuiImageAssetTable), id_(id) {}
   // Releases the shared components the layer asked for.
   ~GuiLayer() override;
 
@@ -33,8 +34,10 @@ public:
   void addComponentFile(const char* name) { componentFiles.emplace_back(name != nullptr ? name : ""); }
   // Fits the layer again after a screen or orientation change.
   void refit() {}
-  // The chips of the layer's image assets go back to their atlases.
-  void releaseChips() {}
+  // The textures of the layer's image assets go.
+  void releaseChips() {
+    if (imageAssets.get() != nullptr) imageAssets->releaseAll(false);
+  }
   // The layer's content rectangle on the screen (x0, y0, x1, y1); all 0 before it is fitted.
   const std::array<int32_t, 4>& screenRect() const { return screenRect_; }
   void setScreenRect(const std::array<int32_t, 4>& rect) { screenRect_ = rect; }
@@ -80,6 +83,13 @@ public:
   KeyFrameTimeline* timeline = nullptr;
   uint32_t disableWord = 0;
   uint32_t flags = 0;
+  // The image assets the layer's nodes draw from (the manager is the loader's to set), and whether a
+  // node read a label the table did not have yet.
+  nutmeg::NmRefCounted<GuiImageAssetTable> imageAssets;
+  bool assetsPending = false;
+  // The shadow pass's translation and colour.
+  std::array<float, 16> shadowOffsetMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::array<float, 16> shadowColorMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 private:
   nutmeg::NmQID id_;
