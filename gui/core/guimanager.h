@@ -323,6 +323,8 @@ public:
   void cancelMultiTouchDrags();
   GuiExternalImageDrawCallback copyExternalImageDrawCallback() const { return externalImageDrawCallback_; }
   GuiExternalImageSizeCallback copyExternalImageSizeCallback() const { return externalImageSizeCallback_; }
+  const GuiExternalImageDrawCallback& externalImageDrawCallback() const { return externalImageDrawCallback_; }
+  const GuiExternalImageSizeCallback& externalImageSizeCallback() const { return externalImageSizeCallback_; }
   const GuiButtonClickCallback& getButtonClickCallback() const { return buttonClickCallback_; }
 
   // Fitting, projection, drawing and present.

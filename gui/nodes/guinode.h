@@ -33,6 +33,9 @@ class TabComponentNode;
 class WidgetNode;
 class WindowComponentNode;
 class GuiLayer;
+class ImageNode;
+class NineGridNode;
+class NumericalNode;
 class GuiManager;
 class PropertyReader;
 struct GuiElement;
@@ -53,6 +56,9 @@ public:
   virtual void hide() {}
   virtual const GuiElement* load(const GuiElement* element) = 0;
   virtual GuiNode* asNode() { return nullptr; }
+  virtual ImageNode* asImageNode() { return nullptr; }
+  virtual NumericalNode* asNumericalNode() { return nullptr; }
+  virtual NineGridNode* asNineGridNode() { return nullptr; }
   virtual ComponentNode* asComponentNode() { return nullptr; }
   // The class casts: the object itself when it is of that class (or derives from it), else null.
   virtual WidgetNode* asWidgetNode() { return nullptr; }

@@ -98,11 +98,67 @@ public:
   virtual bool removeChildrenByTag(const nutmeg::NmQID& tag) = 0;
 };
 
-// The chip of an image node.
-class IImageNode {
+// The picture of an image node: an image asset's chip or a rectangle of it, a rectangle of an engine
+// texture, a plain rectangle, or a picture the application draws.
+class IImageNode : public virtual IGuiFacet {
 public:
-  virtual ~IImageNode() = default;
+  // The asset of that label in the node's layer (none when the layer has no such label).
+  virtual void setImageAsset(const nutmeg::NmQID& id) = 0;
+  // As setImageAsset, loading the new asset's texture and releasing the previous asset's.
+  virtual void changeImageAsset(const nutmeg::NmQID& id) = 0;
+  // An engine texture and the part of it to show in texture coordinates (0 to 1); the flips set at the
+  // time of the call exchange the edges.
+  virtual void setTextureUV(int64_t handle, float left, float top, float right, float bottom) = 0;
+  // An engine texture of `textureWidth` x `textureHeight` of which the top-left width x height shows.
+  virtual void setTextureSize(int64_t handle, int32_t width, int32_t height, int32_t textureWidth,
+                              int32_t textureHeight) = 0;
+  virtual void clearTexture() = 0;
+  // No texture, no asset (its texture released) and no source rectangle.
+  virtual void clearImage() = 0;
+  // The part of the asset's picture to show, in its pixels; right or bottom 0 reach the picture's edge.
+  virtual void setSourceRect(float left, float top, float right, float bottom) = 0;
+  virtual void setFlipH(bool on) = 0;
+  virtual void setFlipV(bool on) = 0;
+  // An index outside the asset's chips is logged and ignored.
   virtual void setChipIndex(int32_t index) = 0;
+  virtual int32_t getChipIndex() const = 0;
+  // The rectangle shown, in pixels of the full-resolution picture; nothing is written without an asset.
+  virtual void getSourceRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const = 0;
+  // A plain rectangle in the draw colour when there is no picture.
+  virtual void setNoTexture(bool on) = 0;
+  virtual void loadTexture() = 0;
+  virtual void unloadTexture() = 0;
+  virtual void setGrayscale(bool on) = 0;
+  virtual void fitSizeToImage() = 0;
+  virtual nutmeg::NmQID getImageAssetId() const = 0;
+  // The application draws the picture and tells its size through the manager's callbacks.
+  virtual void setExternalImage(bool on) = 0;
+  virtual void setReservedFlag(bool on) = 0;
+};
+
+// The image asset of a nine-grid node.
+class INineGridNode : public virtual IGuiFacet {
+public:
+  virtual void setImageAsset(const nutmeg::NmQID& id) = 0;
+  virtual void changeImageAsset(const nutmeg::NmQID& id) = 0;
+  virtual void loadTexture() = 0;
+  virtual void unloadTexture() = 0;
+  virtual nutmeg::NmQID getImageAssetId() const = 0;
+};
+
+// The text of a numerical node, which it draws with glyphs cut from its image asset.
+class INumericalNode : public virtual IGuiFacet {
+public:
+  virtual void setInteger(int32_t value) = 0;
+  // Texts of 20 characters or more are logged and refused.
+  virtual void setNumber(const char* text) = 0;
+  virtual void setFraction(int32_t numerator, int32_t denominator) = 0;
+  // Groups of three digits split by ',' (style 3: '.').
+  virtual void setSeparatedNumber(int32_t style, int32_t value) = 0;
+  // Currency 0 none, 1-3 the strip's three currency symbols (3 also swaps the separators).
+  virtual void setPrice(int32_t currency, float value) = 0;
+  virtual void setZeroPadding(bool on) = 0;
+  virtual void getTextOrigin(float& x, float& y) const = 0;
 };
 
 // The colour of a text node, as its three bytes in the order the node keeps them.
@@ -118,6 +174,8 @@ public:
   virtual ~GuiAnimTarget() = default;
   virtual IGuiNode* queryNode() { return nullptr; }
   virtual IImageNode* queryImageNode() { return nullptr; }
+  virtual INineGridNode* queryNineGridNode() { return nullptr; }
+  virtual INumericalNode* queryNumericalNode() { return nullptr; }
   virtual ITextNode* queryTextNode() { return nullptr; }
   // The node's name, also for log lines.
   virtual const nutmeg::NmQID* getName() const = 0;

@@ -5,12 +5,30 @@
 #include "core/guicrc32.h"
 #include "layout/guilayoutfile.h"
 #include "nodes/guinode.h"
+#include "nodes/imagenode.h"
+#include "nodes/ninegridnode.h"
+#include "nodes/numericalnode.h"
 #include "nutmeg/nmlog.h"
 
 namespace mk::gui {
 
 PropertyReader::PropertyReader(GuiPropertyReaderKind kind) : kind_(kind) {
-  if (kind == GuiPropertyReaderKind::Node) GuiNode::registerProperties(*this);
+  switch (kind) {
+    case GuiPropertyReaderKind::Node:
+      GuiNode::registerProperties(*this);
+      break;
+    case GuiPropertyReaderKind::Image:
+      ImageNode::registerProperties(*this);
+      break;
+    case GuiPropertyReaderKind::NineGrid:
+      NineGridNode::registerProperties(*this);
+      break;
+    case GuiPropertyReaderKind::Numerical:
+      NumericalNode::registerProperties(*this);
+      break;
+    default:
+      break;
+  }
 }
 
 const char* PropertyReader::familyName() const {

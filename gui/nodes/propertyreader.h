@@ -27,8 +27,8 @@ enum class GuiPropertyReaderKind : int32_t {
 
 inline constexpr int32_t kGuiPropertyReaderCount = 11;
 
-// The layout keys of one node class: handlers keyed by the CRC-32 of the key's name. Only the keys
-// every node reads ("NodeData") are registered so far.
+// The layout keys of one node class: handlers keyed by the CRC-32 of the key's name. The keys every
+// node reads ("NodeData") and those of the picture nodes are registered so far.
 class PropertyReader : public nutmeg::NmMemoryObjectAttr {
 public:
   // Reads one key into the node; false stops the walk at that element.

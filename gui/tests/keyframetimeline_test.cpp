@@ -13,6 +13,7 @@
 #include "menu/keyframelist.h"
 #include "nodes/guinode.h"
 #include "nmlog_capture.h"
+#include "nodes/imagenode.h"
 
 namespace mk::gui {
 namespace {
@@ -21,9 +22,8 @@ using nutmeg::NmQID;
 using nutmeg::testing::countLines;
 
 // A node as a timeline sees it: every value it is given, and the order of the calls.
-struct Target final : GuiNode, IImageNode, ITextNode {
-  Target() : GuiNode(nullptr, nullptr) { setName(NmQID("anim_node")); }
-  IImageNode* queryImageNode() override { return this; }
+struct Target final : ImageNode, ITextNode {
+  Target() : ImageNode(nullptr, nullptr) { setName(NmQID("anim_node")); }
   ITextNode* queryTextNode() override { return this; }
 
   void setPosition(float x, float y) override { record("position", position, x, y); }
