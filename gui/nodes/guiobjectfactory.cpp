@@ -2,6 +2,9 @@
 
 #include "nodes/componentnode.h"
 #include "nodes/guinode.h"
+#include "nodes/imagenode.h"
+#include "nodes/ninegridnode.h"
+#include "nodes/numericalnode.h"
 
 namespace mk::gui {
 
@@ -16,9 +19,13 @@ GuiNode* GuiObjectFactory::createComponentNode(GuiLayer* layer, GuiNode* parent)
 
 // The classes below are not built yet.
 GuiNode* GuiObjectFactory::createCollisionNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createImageNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createNineGridNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createNumericalNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createImageNode(GuiLayer* layer, GuiNode* parent) { return new ImageNode(layer, parent); }
+GuiNode* GuiObjectFactory::createNineGridNode(GuiLayer* layer, GuiNode* parent) {
+  return new NineGridNode(layer, parent);
+}
+GuiNode* GuiObjectFactory::createNumericalNode(GuiLayer* layer, GuiNode* parent) {
+  return new NumericalNode(layer, parent);
+}
 GuiNode* GuiObjectFactory::createTextNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createWidgetNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }

@@ -13,6 +13,7 @@
 #include "image/guiimageasset.h"
 #include "nmdw_fixture.h"
 #include "nmlog_capture.h"
+#include "nodes/elementgenerator.h"
 #include "nodes/imagenode.h"
 #include "nodes/ninegridnode.h"
 #include "nodes/numericalnode.h"
@@ -670,6 +671,33 @@ TEST_F(NumericalTest, CopiesTakeTheTextAndLayout) {
   node.getTextOrigin(a, b);
   copy->getTextOrigin(c, d);
   EXPECT_EQ((std::array<float, 2>{a, b}), (std::array<float, 2>{c, d}));
+}
+
+}  // namespace
+}  // namespace mk::gui
+
+namespace mk::gui {
+namespace {
+
+TEST_F(PictureNodeTest, TheGeneratorMakesThePictureNodesByTheirTypeNames) {
+  addTexture("a.png", plainPicture(4, 4));
+  addAsset("a", "a.png", {});
+  struct Row {
+    const char* type;
+    int32_t code;
+  };
+  for (const Row row : {Row{"ImageNode", 4}, Row{"NineGridNode", 5}, Row{"NumericalNode", 6}}) {
+    SCOPED_TRACE(row.type);
+    const GuiElement* e = element(std::string("<") + row.type + "><Name>p</Name><ImageAssetLabel>a</ImageAssetLabel></" +
+                                  row.type + ">");
+    std::unique_ptr<GuiNode> node(manager->getElementGenerator()->GenerateElement(row.type, e, layer.get(), nullptr));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getType(), row.code);
+    EXPECT_EQ(*node->getName(), NmQID("p"));
+    auto* picture = static_cast<GuiPictureNode*>(node.get());
+    EXPECT_EQ(picture->imageAsset(), layer->imageAssets->find(NmQID("a")));
+  }
+  EXPECT_EQ(countLines(300, "GenerateElement::未対応"), 0);
 }
 
 }  // namespace
