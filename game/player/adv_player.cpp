@@ -75,8 +75,27 @@ void advLog(int32_t level, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  tovLogMessage(level, buffer);
+  advLogWrite(level, buffer);
 }
+
+namespace {
+
+AdvLogWriter& logWriter() {
+  static AdvLogWriter writer;
+  return writer;
+}
+
+}  // namespace
+
+void advLogWrite(int32_t level, const char* text) {
+  if (logWriter()) {
+    logWriter()(level, text);
+  } else {
+    tovLogMessage(level, text);
+  }
+}
+
+void setAdvLogWriter(AdvLogWriter writer) { logWriter() = std::move(writer); }
 
 // ---- object
 

@@ -545,5 +545,9 @@ class AdvPlayer {
 
 // Level 100-400 lines through the engine log, formatted into 1024 bytes.
 void advLog(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Writes one finished line; the engine log unless a test installed a writer (null puts it back).
+void advLogWrite(int32_t level, const char* text);
+using AdvLogWriter = std::function<void(int32_t level, const char* text)>;
+void setAdvLogWriter(AdvLogWriter writer);
 
 }  // namespace brisk::game

@@ -94,7 +94,7 @@ void writeSinkText(int32_t level, const char* text) {
   const size_t length = text ? std::min(std::strlen(text), sizeof buffer - 1) : 0;
   if (length) std::memcpy(buffer, text, length);
   buffer[length] = '\0';
-  tovLogMessage(level, buffer);
+  advLogWrite(level, buffer);
 }
 
 }  // namespace

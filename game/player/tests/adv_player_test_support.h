@@ -1,0 +1,141 @@
+#pragma once
+
+// What the player's tests share: a temporary data root (its workspace holds "data/adv" and
+// "data_spec/adv"), files written into it, and a windowless engine instance over it on llvmpipe.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "player/adv_player.h"
+#include "qel_build_paths.h"
+#include "zu/tov/instance.h"
+#include "zu/tov/tov.h"
+
+namespace brisk::game::testing {
+
+namespace fs = std::filesystem;
+
+// The player's log lines while it lives.
+class AdvLogCapture {
+ public:
+  AdvLogCapture() {
+    setAdvLogWriter([this](int32_t level, const char* text) { lines.emplace_back(level, text ? text : ""); });
+  }
+  ~AdvLogCapture() { setAdvLogWriter(nullptr); }
+  AdvLogCapture(const AdvLogCapture&) = delete;
+  AdvLogCapture& operator=(const AdvLogCapture&) = delete;
+
+  int count(int32_t level, const std::string& text) const {
+    int n = 0;
+    for (const auto& [l, line] : lines) n += (l == level && line == text);
+    return n;
+  }
+  std::vector<std::pair<int32_t, std::string>> startingWith(const std::string& prefix) const {
+    std::vector<std::pair<int32_t, std::string>> found;
+    for (const auto& entry : lines) {
+      if (entry.second.rfind(prefix, 0) == 0) found.push_back(entry);
+    }
+    return found;
+  }
+
+  std::vector<std::pair<int32_t, std::string>> lines;
+};
+
+// A fresh folder per fixture under the system's temporary folder, removed at the end.
+class TempDataRoot {
+ public:
+  TempDataRoot() {
+    static std::atomic<int> counter{0};
+    root = fs::temp_directory_path() /
+           ("adv_player_" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1)));
+    fs::remove_all(root);
+    fs::create_directories(root / "data" / "adv" / "sys");
+    fs::create_directories(root / "data_spec" / "adv");
+  }
+  ~TempDataRoot() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  // Writes a file (folders made) below the root; returns its absolute path.
+  std::string write(const std::string& relative, const std::string& bytes) const {
+    const fs::path path = root / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+  // A small RGBA PNG of one colour.
+  std::string writePng(const std::string& relative, int width = 4, int height = 4, uint32_t rgba = 0xFF00FF80u) const {
+    const fs::path path = root / relative;
+    fs::create_directories(path.parent_path());
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      pixels[i] = uint8_t(rgba >> 24);
+      pixels[i + 1] = uint8_t(rgba >> 16);
+      pixels[i + 2] = uint8_t(rgba >> 8);
+      pixels[i + 3] = uint8_t(rgba);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_image_write_to_file(&image, path.string().c_str(), 0, pixels.data(), 0, nullptr);
+    return path.string();
+  }
+  // The player's system files made by the build: the stand-in shaders.
+  void installSystemShaders() const {
+    for (const auto& entry : fs::directory_iterator(fs::path(ADV_SYSTEM_DIR) / "sys")) {
+      fs::copy_file(entry.path(), root / "data" / "adv" / "sys" / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+  void installBuiltinImages() const {
+    writePng("data/adv/sys/error.png", 8, 8, 0xFF0000FFu);
+    writePng("data/adv/sys/bgnotfound.png", 8, 8, 0x0000FFFFu);
+    writePng("data/adv/sys/white.png", 4, 4, 0xFFFFFFFFu);
+  }
+  std::string spec() const { return (root / "data_spec" / "adv").string() + "/"; }
+
+  fs::path root;
+};
+
+// A windowless instance over the data root, with the program's PNG and WebP decoder, installed as the
+// player's engine instance while it lives.
+class EngineInstance {
+ public:
+  explicit EngineInstance(const TempDataRoot& data, bool debugMode = false) {
+    const std::string ws = data.root.string();
+    tovCreateInstanceArgs args{};
+    args.version = tovCREATE_INSTANCE_ARGS_VERSION;
+    args.workspaceDir = ws.c_str();
+    args.width = 1280;
+    args.height = 720;
+    args.debugMode = debugMode ? 1 : 0;
+    args.asyncLoaderWorkers = 2;
+    if (tovCreateInstance(&args, &instance) != tovSUCCESS) instance = nullptr;
+    if (instance) {
+      tov::Instance::castTo(instance)->setImageDecoder(
+          zuCallback<tov::ImageDecoderSignature>(&brisk::fw::tovwrap::decodeImage));
+    }
+    AdvPlayer::setEngineInstance(instance);
+  }
+  ~EngineInstance() {
+    AdvPlayer::setEngineInstance(nullptr);
+    if (instance) tovDestroyInstance(instance);
+  }
+  EngineInstance(const EngineInstance&) = delete;
+  EngineInstance& operator=(const EngineInstance&) = delete;
+
+  tovInstanceData* instance = nullptr;
+};
+
+}  // namespace brisk::game::testing
