@@ -1,0 +1,304 @@
+// Frames on llvmpipe with the stand-ins and a scripted lane double: the update's steps, stop and
+// recovery requests, the draw pass, render targets, shared textures, scene clearing and finalize.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adv_player_test_support.h"
+#include "player/adv_player.h"
+#include "player/adv_player_clock.h"
+#include "script/adv_script_engine.h"
+#include "zu/tov/instance.h"
+#include "zu/tov/tov.h"
+#include "zu/zvk/zvk.h"
+
+namespace brisk::game {
+namespace {
+
+using testing::AdvLogCapture;
+using testing::EngineInstance;
+using testing::TempDataRoot;
+
+// Lanes answering from settings and writing down what they are asked to do.
+class ScriptedLanes : public AdvLaneResolver {
+ public:
+  explicit ScriptedLanes(std::vector<std::string>* into) : log(into) {}
+  void reset() override {
+    log->push_back("reset");
+    AdvLaneResolver::reset();
+  }
+  void advance(float seconds) override {
+    log->push_back("advance " + std::to_string(seconds));
+    AdvLaneResolver::advance(seconds);
+    if (blockOnAdvance > 0) {
+      --blockOnAdvance;
+      blocked = true;
+    }
+  }
+  void update(float seconds, bool advanced) override {
+    log->push_back("update " + std::to_string(seconds) + (advanced ? " advanced" : ""));
+  }
+  void resolve(ScenarioCommand* request, AdvLaneBatch& batch) override {
+    log->push_back("resolve");
+    blocked = false;
+    AdvLaneResolver::resolve(request, batch);
+  }
+  void queueRequest(const AdvLaneRequest& request, AdvLaneBatch& batch) override {
+    log->push_back("request");
+    AdvLaneResolver::queueRequest(request, batch);
+  }
+  void draw(zvkCommandBufferData*) override { log->push_back("draw"); }
+  void setRenderTarget(zvkTextureData* texture) override {
+    log->push_back("target");
+    AdvLaneResolver::setRenderTarget(texture);
+  }
+  bool isIdle() const override { return idle; }
+  bool isBlocked() const override { return blocked; }
+  bool hasPendingEvent() const override { return pending; }
+  float nextEventTime() const override { return nextEvent; }
+
+  std::vector<std::string>* log;
+  bool idle = true;
+  bool blocked = false;
+  int blockOnAdvance = 0;
+  bool pending = false;
+  float nextEvent = 0.0f;
+};
+
+class AdvPlayerFrames : public ::testing::Test {
+ public:
+  AdvPlayerFrames() : engine(data) {}
+  void SetUp() override {
+    setAdvClock(&clock);
+    AdvPlayer::laneResolverFactory() = [this](AdvPlayer* owner) {
+      lanes = new ScriptedLanes(&calls);
+      lanes->player = owner;
+      return lanes;
+    };
+    player.initialize();
+    data.write("data_spec/adv/game/scr/a.xml", "<node>\n<wait_user_input/>\n</node>");
+    ASSERT_TRUE(player.loadScriptRelative("game/scr/a.xml", true));
+    player.resourcePassDone = true;
+    calls.clear();
+  }
+  void TearDown() override {
+    player.finalize();
+    AdvPlayer::laneResolverFactory() = nullptr;
+    setAdvClock(nullptr);
+  }
+
+  TempDataRoot data;
+  EngineInstance engine;
+  AdvSteppingClock clock;
+  std::vector<std::string> calls;
+  ScriptedLanes* lanes = nullptr;
+  AdvPlayer player;
+};
+
+TEST_F(AdvPlayerFrames, TheStepTimeIsClampedToOneSecond) {
+  const float before = player.scriptEngine->getTime();
+  EXPECT_FALSE(player.update(3.0f));
+  EXPECT_FLOAT_EQ(player.scriptEngine->getTime() - before, 1.0f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"advance 1.000000", "update 1.000000 advanced"}));
+}
+
+TEST_F(AdvPlayerFrames, BlockedLanesResolveAndStepTheEngineByZero) {
+  // Lanes blocked before the frame do not advance.
+  lanes->blocked = true;
+  player.update(0.5f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"update 0.500000"}));
+  // Lanes that block on an event resolve it and advance by what is left after the event.
+  calls.clear();
+  lanes->blocked = false;
+  lanes->blockOnAdvance = 1;
+  lanes->nextEvent = 0.25f;
+  player.update(0.5f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"advance 0.500000", "resolve", "advance 0.250000",
+                                             "update 0.500000 advanced"}));
+}
+
+TEST_F(AdvPlayerFrames, AStopWaitsForTheImageStillLoading) {
+  data.writePng("data/adv/img.png");
+  tovDebugLoadResourceStop(1);
+  tovResourceArgs args{tovRESOURCE_ARGS_VERSION, "ws://data/adv/img.png", 7, nullptr, nullptr};
+  tovHandleData* handle = nullptr;
+  ASSERT_EQ(tovLoadResource(engine.instance, &args, &handle), tovSUCCESS);
+  player.loadedImages["img"] = AdvRef<AdvImageSource>(new AdvImageSource(nullptr, {handle}));
+  player.requestStop();
+  EXPECT_FALSE(player.update(0.016f));
+  EXPECT_FALSE(player.update(0.016f));
+  tovDebugLoadResourceStop(0);
+  bool finished = false;
+  for (int i = 0; i < 500 && !finished; ++i) {
+    finished = player.update(0.016f);
+    if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(player.stopRequested);
+  EXPECT_FALSE(player.update(0.016f));  // once
+}
+
+TEST_F(AdvPlayerFrames, TenFailuresEndTheRecoveryRequests) {
+  std::vector<bool> requested;
+  for (int frame = 0; frame < 12; ++frame) {
+    player.loadedImages["broken"] = AdvRef<AdvImageSource>(new AdvImageSource(nullptr, {nullptr}));
+    player.recoveryRequested = false;
+    player.highResRequested = false;
+    // Only the texture check: a stop request keeps the update from going further.
+    player.stopRequested = true;
+    player.update(0.016f);
+    requested.push_back(player.recoveryRequested);
+  }
+  EXPECT_EQ(player.textureFailures, 12);
+  EXPECT_EQ(requested, (std::vector<bool>{true, true, true, true, true, true, true, true, true, false, false, false}));
+  // The end of the script resets the count.
+  player.stopRequested = false;
+  player.loadedImages.clear();
+  player.scriptEngine->reset(nullptr);
+  EXPECT_TRUE(player.update(0.016f));
+  EXPECT_EQ(player.textureFailures, 0);
+}
+
+TEST_F(AdvPlayerFrames, ARecoveryRestartsAtThePositionInLowResolution) {
+  player.recoveryRequested = true;
+  player.update(0.016f);
+  EXPECT_TRUE(player.lowResolution);
+  EXPECT_FALSE(player.recoveryRequested);
+  EXPECT_EQ(player.getCurrentScriptPath(), "game/scr/a.xml");
+  player.highResRequested = true;
+  player.update(0.016f);
+  EXPECT_FALSE(player.lowResolution);
+}
+
+TEST_F(AdvPlayerFrames, ADrawDuringAReloadDrawsNothing) {
+  player.draw();
+  EXPECT_EQ(calls, (std::vector<std::string>{"draw"}));
+  EXPECT_NE(player.frameCommandBuffer.get(), nullptr);
+  calls.clear();
+  player.reloadRequested = true;
+  player.draw();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_NE(player.frameCommandBuffer.get(), nullptr);
+  player.waitForFrame();
+  EXPECT_EQ(player.frameCommandBuffer.get(), nullptr);
+}
+
+TEST_F(AdvPlayerFrames, TheTargetIsClearedAndSizesTheScreen) {
+  zvkInstanceData* device = tovGetDrawHandle(engine.instance);
+  std::vector<uint8_t> pixels(64 * 32 * 4, 0xAB);
+  zvkCreateTextureArgs args{};
+  args.code = 1802;
+  args.desc.code = 5400;
+  args.desc.format = zvkFormat::R8G8B8A8_UNORM;
+  args.desc.extent = {64, 32, 1};
+  args.desc.mipLevels = 1;
+  args.desc.arrayLayers = 1;
+  args.desc.usage = zvkTextureUsage::ATTACHMENT_BIT;
+  args.dataSize = static_cast<uint32_t>(pixels.size());
+  args.data = pixels.data();
+  zvkTextureData* target = nullptr;
+  ASSERT_EQ(zvkCreateTexture(device, &args, &target), 0);
+  player.setRenderTarget(target);
+  EXPECT_EQ(player.getScreenTexture(), target);
+  EXPECT_EQ(player.getScreenWidth(), 64);
+  EXPECT_EQ(player.getScreenHeight(), 32);
+  EXPECT_EQ(lanes->target, target);
+  std::vector<uint8_t> read(pixels.size(), 0xEE);
+  zvkTextureSubresource level{0, 0, 1};
+  zvkOffset3D origin{0, 0, 0};
+  ASSERT_EQ(zvkReadTexture(target, &level, &origin, &args.desc.extent, static_cast<uint32_t>(read.size()), read.data()), 0);
+  EXPECT_EQ(read, std::vector<uint8_t>(pixels.size(), 0));
+  player.setRenderTarget(nullptr);
+  EXPECT_EQ(player.getScreenWidth(), 1280);
+  zvkDestroyTexture(target);
+}
+
+TEST_F(AdvPlayerFrames, SharedTexturesFollowTheConfigOnlyWhenBothSizesDiffer) {
+  AdvGameConfig& config = player.scriptEngine->getConfig();
+  ScriptedLanes* first = lanes;
+  config.screen_height = 800.0f;  // the width still matches
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/a.xml", true));
+  EXPECT_EQ(lanes, first);
+  config.screen_width = 960.0f;
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/a.xml", true));
+  EXPECT_NE(lanes, first);
+  EXPECT_EQ(player.targetWidth, 960.0f);
+  EXPECT_EQ(player.targetHeight, 800.0f);
+  // The textures are made at the target's size.
+  EXPECT_EQ(zvkGetTextureDesc(player.sharedRenderTextures[0].get())->extent.width, 1280u);
+}
+
+TEST_F(AdvPlayerFrames, ClearingTheSceneResetsInOrderAndReportsImagesStillLoading) {
+  tovDebugLoadResourceStop(1);
+  data.writePng("data/adv/slow.png");
+  tovResourceArgs args{tovRESOURCE_ARGS_VERSION, "ws://data/adv/slow.png", 7, nullptr, nullptr};
+  tovHandleData* handle = nullptr;
+  ASSERT_EQ(tovLoadResource(engine.instance, &args, &handle), tovSUCCESS);
+  player.loadedImages["slow"] = AdvRef<AdvImageSource>(new AdvImageSource(nullptr, {handle}));
+  player.sePreloads["se"] = "se";
+  player.branchRecords.push_back({"a", "b"});
+  player.lookAheadDepth = 3;
+  player.messageLayout = 3;
+  player.registerAnimationState({nullptr});
+  AdvLogCapture log;
+  player.clearScene(false);
+  tovDebugLoadResourceStop(0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"reset", "target"}));
+  EXPECT_EQ(log.count(400, "テクスチャの読み込みが終了していません slow"), 1);
+  EXPECT_TRUE(player.loadedImages.empty() && player.sePreloads.empty() && player.branchRecords.empty());
+  EXPECT_TRUE(player.animationStates.empty());
+  EXPECT_EQ(player.lookAheadDepth, 1);
+  EXPECT_EQ(player.messageLayout, 785);
+  EXPECT_TRUE(player.isScriptEnded());
+  EXPECT_TRUE(player.isPositionRecording());
+}
+
+TEST_F(AdvPlayerFrames, TheLaneFlushGivesUpAfterAHundredRounds) {
+  lanes->idle = false;
+  AdvLogCapture log;
+  player.flushLanes();
+  EXPECT_EQ(log.startingWith("lane flush stopped after 100 rounds").size(), 1u);
+  int advances = 0;
+  for (const std::string& call : calls) advances += call == "advance 10.000000";
+  EXPECT_EQ(advances, 100);
+}
+
+TEST(AdvPlayerFinalize, LeavesNoGraphicsObjectOfThePlayer) {
+  TempDataRoot data;
+  data.installSystemShaders();
+  data.installBuiltinImages();
+  EngineInstance engine(data, true);
+  ASSERT_NE(engine.instance, nullptr);
+  const auto objects = [&engine] {
+    tovMemoryUtilizationStatus status{};
+    status.version = tovMEMORY_UTILIZATION_STATUS_VERSION;
+    EXPECT_EQ(tovGetMemoryUtilizationStatus(engine.instance, &status), tovSUCCESS);
+    return status.graphicsObjects;
+  };
+  const uint32_t before = objects();
+  {
+    AdvPlayer player;
+    player.initialize();
+    for (int i = 0; i < 2000 && !player.areBuiltinImagesReady(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    player.update(0.016f);
+    player.draw();
+    EXPECT_GT(objects(), before);
+    player.finalize();
+  }
+  // The textures of the built-in images go with the frame's collection.
+  uint32_t after = objects();
+  for (int i = 0; i < 200 && after > before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    after = objects();
+  }
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace brisk::game

@@ -1,0 +1,197 @@
+// Script loading on a temporary data root: companion files, the script-path hook, reloads of saved
+// positions (and the saved paths refused), save and system data, scene jumps and labels.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adv_player_test_support.h"
+#include "player/adv_player.h"
+#include "player/adv_player_clock.h"
+#include "script/adv_script_engine.h"
+
+namespace brisk::game {
+namespace {
+
+using testing::AdvLogCapture;
+using testing::EngineInstance;
+using testing::TempDataRoot;
+
+class AdvPlayerScripts : public ::testing::Test {
+ public:
+  AdvPlayerScripts() : engine(data) {}
+  void SetUp() override {
+    setAdvClock(&clock);
+    player.initialize();
+  }
+  void TearDown() override {
+    player.finalize();
+    setAdvClock(nullptr);
+  }
+  // A script that waits for input on its second line.
+  void writeScript(const std::string& rel, const std::string& label = "") {
+    data.write("data_spec/adv/" + rel, "<node>\n<comment" + (label.empty() ? "" : " label=\"" + label + "\"") +
+                                           "/>\n<wait_user_input/>\n<wait_user_input/>\n</node>");
+  }
+  AdvScriptEngine& script() { return *player.scriptEngine; }
+
+  TempDataRoot data;
+  EngineInstance engine;
+  AdvSteppingClock clock;
+  AdvPlayer player;
+};
+
+TEST_F(AdvPlayerScripts, LoadReadsTheSystemScriptBeforeTheScriptAndStartsIt) {
+  writeScript("game/scr/a.xml");
+  data.write("data_spec/adv/game/scr/__system__.xml", "<node><comment label=\"sys\"/></node>");
+  std::vector<std::string> opened;
+  player.scriptPathHook = [&opened](const std::string& path) {
+    opened.push_back(path);
+    return path;
+  };
+  player.resourcePassDone = true;
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/a.xml", true));
+  EXPECT_EQ(opened, (std::vector<std::string>{"ws://data_spec/adv/game/scr/__system__.xml",
+                                              "ws://data_spec/adv/game/scr/a.xml"}));
+  ASSERT_NE(script().findScript("game/scr/__system__.xml"), nullptr);
+  EXPECT_EQ(player.getCurrentScriptPath(), "game/scr/a.xml");
+  EXPECT_FALSE(player.resourcePassDone);
+  EXPECT_NE(script().findLabel("sys"), nullptr);  // registered, not started
+}
+
+TEST_F(AdvPlayerScripts, AScriptThatDoesNotLoadLeavesTheSceneAlone) {
+  writeScript("game/scr/a.xml");
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/a.xml", true));
+  data.write("data_spec/adv/game/scr/broken.xml", "<node><unclosed></node>");
+  AdvLogCapture log;
+  EXPECT_FALSE(player.loadScriptRelative("game/scr/broken.xml", true));
+  EXPECT_FALSE(player.loadScriptRelative("game/scr/none.xml", true));
+  EXPECT_EQ(log.startingWith("FAILED TO LOAD SCRIPT: ").size(), 2u);
+  EXPECT_EQ(player.getCurrentScriptPath(), "game/scr/a.xml");
+}
+
+TEST_F(AdvPlayerScripts, AHookedScriptKeepsTheRequestedNameAndFolder) {
+  data.write("data_spec/adv/other/b.xml", "<node>\n<bg id=\"sky\"/>\n</node>");
+  player.scriptPathHook = [](const std::string& path) {
+    return path == "ws://data_spec/adv/game/scr/a.xml" ? std::string("ws://data_spec/adv/other/b.xml") : path;
+  };
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/a.xml", true));
+  EXPECT_EQ(player.getCurrentScriptPath(), "game/scr/a.xml");
+  ScenarioCommand* bg = script().getCurrent()->getFirstChild();
+  ASSERT_NE(bg, nullptr);
+  bg->readParameters();
+  EXPECT_EQ(player.buildBackgroundPath(bg), "ws://data_spec/adv/game/scr/../bg/sky.png");
+  // A hook answer that cannot be made absolute gives no content.
+  player.scriptPathHook = [](const std::string&) { return std::string("nowhere.xml"); };
+  AdvLogCapture log;
+  EXPECT_FALSE(player.loadScriptRelative("game/scr/a.xml", true));
+  EXPECT_EQ(log.startingWith("FAILED TO LOAD SCRIPT: ").size(), 1u);
+}
+
+TEST_F(AdvPlayerScripts, ReloadOfTheSavedPosition) {
+  writeScript("game/scr/a.xml");
+  AdvValueStore saved;
+  saved.systemValues["__script_path__"] = "game/scr/a.xml";
+  saved.systemValues["__script_pos__"] = "3";
+  saved.playValues["kept"] = "1";
+  AdvLogCapture log;
+  player.backlog.push_back({"s", "t", ""});
+  player.setSaveData(saved);
+  EXPECT_TRUE(player.reloadRequested);
+  EXPECT_TRUE(player.backlog.empty());
+  EXPECT_EQ(log.count(300, "setSaveData"), 1);
+  player.update(0.016f);  // nothing loading: the reload runs now
+  EXPECT_FALSE(player.reloadRequested);
+  EXPECT_EQ(log.count(300, "reload pos game/scr/a.xml:3"), 1);
+  EXPECT_EQ(player.getCurrentScriptPath(), "game/scr/a.xml");
+  EXPECT_EQ(script().getPlayValue("kept"), "1");
+  EXPECT_EQ(clock.sleeps, 1);
+  EXPECT_EQ(clock.now, 100 * kAdvTicksPerMillisecond);
+}
+
+TEST_F(AdvPlayerScripts, ReloadPathsFromSavesAreCheckedFirst) {
+  writeScript("game/scr/a.xml");
+  data.write("data_spec/escape.xml", "<node><comment/></node>");
+  struct Case {
+    std::string path;
+    bool refused;
+    int sleeps;
+  };
+  const Case cases[] = {
+      {"", false, 0},
+      {"../escape.xml", true, 0},
+      {"game/../../escape.xml", true, 0},
+      {"/tmp/a.xml", true, 0},
+      {"game\\scr\\a.xml", true, 0},
+      {"ws://data_spec/adv/game/scr/a.xml", true, 0},
+      {"game/scr/a.txt", true, 0},
+      {std::string("game/scr/a.xml\0.xml", 19), true, 0},
+      {"game/scr/missing.xml", false, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    clock.sleeps = 0;
+    AdvLogCapture log;
+    AdvValueStore saved;
+    saved.systemValues["__script_path__"] = c.path;
+    player.setSaveData(saved);
+    player.reloadScript();
+    EXPECT_EQ(log.startingWith("refused saved script path").size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(clock.sleeps, c.sleeps);
+    EXPECT_EQ(log.startingWith("failed to reload <").size(), c.sleeps == 10 ? 1u : 0u);
+    EXPECT_TRUE(player.isScriptEnded());
+    EXPECT_FALSE(player.reloadRequested);
+  }
+}
+
+TEST_F(AdvPlayerScripts, SystemDataSetsValuesAndTheTextSpeed) {
+  AdvValueStore system;
+  system.playValues["__message_speed__"] = "24.5";
+  system.systemValues["volume"] = "3";
+  player.applySystemData(system);
+  EXPECT_EQ(player.defaultTextSpeed, 24.5f);
+  EXPECT_EQ(script().getVariable("volume"), "3");
+  EXPECT_FALSE(player.reloadRequested);
+  system.playValues["__message_speed__"] = "fast";
+  player.applySystemData(system);
+  EXPECT_EQ(player.defaultTextSpeed, 0.0f);
+}
+
+TEST_F(AdvPlayerScripts, SceneJumpsAndLabels) {
+  writeScript("game/scr/a.xml", "start");
+  writeScript("game/scr/b.xml", "second");
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/a.xml", true));
+  ASSERT_TRUE(player.openScriptRelative("game/scr/b.xml"));
+  player.textureFailures = 4;
+  player.lowResolution = true;
+  EXPECT_TRUE(player.jumpToScene("second"));
+  EXPECT_EQ(player.getCurrentScriptPath(), "game/scr/b.xml");
+  EXPECT_EQ(player.textureFailures, 0);
+  EXPECT_FALSE(player.lowResolution);
+  // An unknown name: the hook may load it and ask again; the scene-left hook hears of it.
+  std::vector<std::string> left;
+  player.sceneLeftHook = [&left](const std::string& path) { left.push_back(path); };
+  EXPECT_FALSE(player.jumpToScene("third"));
+  player.sceneJumpHook = [](ScenarioCommand*, std::string& name) {
+    name = "start";
+    return true;
+  };
+  EXPECT_TRUE(player.jumpToScene("third"));
+  EXPECT_EQ(left, (std::vector<std::string>{"game/scr/b.xml"}));
+  EXPECT_EQ(player.getCurrentScriptPath(), "game/scr/a.xml");
+  // A label start is a call: the position goes on the return stack.
+  EXPECT_TRUE(player.startAtLabel("second"));
+  EXPECT_EQ(player.getCurrentScriptPath(), "game/scr/b.xml");
+  EXPECT_FALSE(player.startAtLabel("nowhere"));
+  // The update performs a pending jump and reports an unknown target.
+  player.sceneJumpHook = nullptr;
+  AdvLogCapture log;
+  player.jumpTarget = "nowhere";
+  EXPECT_TRUE(player.update(0.016f));
+  EXPECT_EQ(log.count(400, "ジャンプ先ノードが読み込まれていません <nowhere>"), 1);
+  EXPECT_TRUE(player.jumpTarget.empty());
+}
+
+}  // namespace
+}  // namespace brisk::game
