@@ -38,7 +38,13 @@ ComponentNode* GeneralComponentManager::buildComponent(const char* name, GuiLaye
 ComponentNode* GeneralComponentManager::loadComponentFile(const char* name, GuiLayer* layer) {
   if (name == nullptr) name = "";
   if (ComponentNode* held = findComponent(name)) return held;
-  ComponentNode* component = buildComponent(name, layer);
+  // A component that refers to itself, directly or through others, would be loaded without end: the
+  // inner reference fails instead.
+  ComponentNode* component = nullptr;
+  if (loading_.insert(name).second) {
+    component = buildComponent(name, layer);
+    loading_.erase(name);
+  }
   if (component == nullptr) {
     nutmeg::NmLogWarn("GeneralComponentManager::loadComponentFile(%s) コンポーネントファイルの読み込みに失敗", name);
     return nullptr;

@@ -5,6 +5,7 @@
 // component manager).
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "nutmeg/nmmemory.h"
@@ -25,7 +26,8 @@ public:
   // layer notes the name (also when the load failed). Null when it cannot be loaded.
   ComponentNode* getComponent(const char* name, GuiLayer* layer);
   // Loads and holds the component (a name held already gives the held one); a failure is logged and
-  // holds nothing, so the next request reads the file again.
+  // holds nothing, so the next request reads the file again. A request for a component that is being
+  // loaded (a file that refers to itself) fails.
   ComponentNode* loadComponentFile(const char* name, GuiLayer* layer);
   // One user less for every name the layer noted; a component without users is destroyed.
   void releaseLayerComponents(GuiLayer* layer);
@@ -44,6 +46,7 @@ protected:
 
 private:
   std::map<std::string, ComponentNode*> components_;
+  std::set<std::string> loading_;
 };
 
 }  // namespace mk::gui

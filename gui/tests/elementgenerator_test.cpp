@@ -389,6 +389,28 @@ TEST_F(ElementGeneratorTest, AFailedComponentLoadIsTriedAgainAtTheNextReference)
   EXPECT_EQ(layer->componentFiles, (std::vector<std::string>{"late", "late"}));
 }
 
+TEST_F(ElementGeneratorTest, AComponentFileThatRefersToItselfIsNotLoadedWithoutEnd) {
+  // "a" holds a reference to "b", which holds one back to "a".
+  const auto holding = [](const char* name, const char* other) {
+    return std::string("<ComponentNode><FilePath>") + name + "</FilePath><Name>" + name +
+           "</Name><Children><ComponentRefNodeOfComponentReferenceFile><Reference><FilePath>" + other +
+           "</FilePath></Reference><Name>to_" + other + "</Name><Children/></ComponentRefNodeOfComponentReferenceFile>"
+           "</Children></ComponentNode>";
+  };
+  access.files["data/components/a.gut"] = holding("a", "b");
+  access.files["data/components/b.gut"] = holding("b", "a");
+  GeneralComponentManager* components = manager->getComponentManager();
+  ComponentNode* a = components->getComponent("a", layer.get());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(shape(a), "a[to_b]");  // a copy of b, whose reference back to a failed and was skipped
+  EXPECT_EQ(countLines(300, "GeneralComponentManager::loadComponentFile(a) コンポーネントファイルの読み込みに失敗"), 1);
+  EXPECT_EQ(countLines(400, "findRefComponentNodeFromFile"), 1);
+  EXPECT_EQ(a->userCount, 1u);
+  EXPECT_EQ(components->findComponent("b")->userCount, 1u);
+  // Once loaded, "a" is shared as any component.
+  EXPECT_EQ(components->getComponent("a", layer.get()), a);
+}
+
 TEST_F(ElementGeneratorTest, AResetOfTheManagerDestroysEveryComponentStillInUse) {
   access.files["data/components/frame.gut"] = componentFile("frame");
   access.files["data/components/knob.gut"] = componentFile("knob");
