@@ -145,7 +145,7 @@ std::string readStyleSpecs(const tinyxml2::XMLElement& element, const char* chil
   return readSpecs(element, childName, dest, readStyleSpec);
 }
 
-std::string readFontSpec(const tinyxml2::XMLElement& element, AdvFontSpec& dest) {
+std::string readFontSpec(const tinyxml2::XMLElement& element, AdvStaffrollFont& dest) {
   readElementVec4(element, "color", dest.color);
   readElementString(element, "name", dest.name);
   readElementInt(element, "size", dest.size);
@@ -153,7 +153,7 @@ std::string readFontSpec(const tinyxml2::XMLElement& element, AdvFontSpec& dest)
   return {};
 }
 
-std::string readItemSpec(const tinyxml2::XMLElement& element, AdvItemSpec& dest) {
+std::string readItemSpec(const tinyxml2::XMLElement& element, AdvStaffrollItem& dest) {
   readElementInt(element, "mode", dest.mode);
   readElementInt(element, "pos", dest.pos);
   readElementString(element, "data", dest.data);

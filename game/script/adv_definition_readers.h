@@ -45,14 +45,16 @@ struct AdvStyleSpec {
   AdvVec4 color{255.0f, 255.0f, 255.0f, 255.0f};
 };
 
-struct AdvFontSpec {
+// One font of a staff roll.
+struct AdvStaffrollFont {
   AdvVec4 color;
-  std::string name;
-  int32_t size = 0;
+  std::string name = "common";
+  int32_t size = 24;
   bool use_pma = false;
 };
 
-struct AdvItemSpec {
+// One line of a staff roll.
+struct AdvStaffrollItem {
   int32_t mode = 0;
   int32_t pos = 0;
   std::string data;
@@ -80,7 +82,7 @@ std::string readPartSpecs(const tinyxml2::XMLElement& element, const char* child
 std::string readStyleSpec(const tinyxml2::XMLElement& element, AdvStyleSpec& dest);
 std::string readStyleSpecs(const tinyxml2::XMLElement& element, const char* childName,
                            std::map<std::string, AdvStyleSpec>& dest);
-std::string readFontSpec(const tinyxml2::XMLElement& element, AdvFontSpec& dest);
-std::string readItemSpec(const tinyxml2::XMLElement& element, AdvItemSpec& dest);
+std::string readFontSpec(const tinyxml2::XMLElement& element, AdvStaffrollFont& dest);
+std::string readItemSpec(const tinyxml2::XMLElement& element, AdvStaffrollItem& dest);
 
 }  // namespace brisk::game

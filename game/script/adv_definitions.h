@@ -7,25 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "dataspec/adv_game_config.h"
+#include "dataspec/adv_scene_specs.h"
+#include "dataspec/adv_sound_specs.h"
 #include "script/adv_definition_readers.h"
 #include "script/adv_types.h"
 
 namespace brisk::game {
 
-// Records of the engine's definition tables. The readers that fill them live with their users; the
-// engine keeps the tables, hands records out shared and overwrites a stored record in place.
-
-struct AdvAnimChannel {
-  std::string id;
-  int32_t mode = 0;  // channelModeKeywords
-  float scale = 1.0f;
-  bool loop = false;
-  std::shared_ptr<AdvTimeCurve> curve = std::make_shared<AdvTimeCurve>();
-};
-
-struct AdvAnimation {
-  std::map<std::string, std::shared_ptr<AdvAnimChannel>> channels;
-};
+// Records of the engine's definition tables. The scene description, sound side file and game
+// configuration records and their readers are in dataspec/; the engine keeps the tables, hands
+// records out shared and overwrites a stored record in place.
 
 struct AdvMechStatus {
   static constexpr const char* kPartNames[12] = {"base",     "head",     "body",      "waist",
@@ -54,38 +46,6 @@ struct AdvMechSpec {
   std::map<std::string, AdvMechWeapon> weapons;
 };
 
-struct AdvSpriteSpec {
-  std::array<float, 28> values{};
-};
-
-struct AdvColorEffect {
-  std::array<float, 12> values{};
-};
-
-struct AdvSurfaceVertex {
-  AdvVec3 position;
-  AdvVec2 texcoord;
-  AdvVec4 color;
-};
-
-struct AdvSurfaceSpec {
-  int32_t scale = 0;
-  int32_t scrollU = 0;
-  int32_t scrollV = 0;
-  std::vector<AdvSurfaceVertex> vertices;
-};
-
-struct AdvAssetList {
-  std::vector<AdvFontSpec> fonts;
-  std::vector<std::string> images;
-  std::vector<AdvItemSpec> items;
-};
-
-struct AdvVolumeHints {
-  std::vector<std::string> hints;
-  std::string targetName;
-};
-
 // An ordered table of shared records: storing under an existing name overwrites that record in
 // place, so holders see the new values; clearing only drops the table's shares.
 template <typename T>
@@ -109,22 +69,6 @@ class AdvDefinitionTable {
 
  private:
   std::map<std::string, std::shared_ptr<T>> records_;
-};
-
-struct AdvCharaFontStyle {
-  AdvVec4 color{255.0f, 255.0f, 255.0f, 255.0f};
-  AdvVec4 color2{255.0f, 255.0f, 255.0f, 255.0f};
-  std::string ex_obj_key;
-};
-
-struct AdvGameConfig {
-  float screen_width = 1280.0f;
-  float screen_height = 720.0f;
-  float camera_height = -1550.0f;
-  float reso_pixel_ratio_high = 1.3f;
-  float reso_pixel_ratio_low = 0.75f;
-  std::string title;
-  std::map<std::string, AdvCharaFontStyle> fontStyles;  // by speaker name
 };
 
 }  // namespace brisk::game

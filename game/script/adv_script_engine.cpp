@@ -248,12 +248,12 @@ void AdvScriptEngine::reset(ScenarioCommand* node) {
   animations.clear();
   mechSpecs.clear();
   spriteSpecs.clear();
-  colorEffects.clear();
-  surfaceSpecs.clear();
+  lights.clear();
+  models.clear();
   soundLoopByPath.clear();
   soundLoopByName.clear();
-  assetLists.clear();
-  volumeHints.clear();
+  staffrolls.clear();
+  voiceInfos.clear();
   replayMode = 0;
   replayTarget = nullptr;
   setCurrent(node);

@@ -114,14 +114,16 @@ class AdvScriptEngine {
   AdvGameConfig& getConfig() { return config; }
   std::shared_ptr<AdvAnimation> findAnimation(const std::string& name) const { return animations.find(name); }
   std::shared_ptr<AdvMechSpec> findMechSpec(const std::string& name) const { return mechSpecs.find(name); }
-  std::shared_ptr<AdvSpriteSpec> findSpriteSpec(const std::string& name) const { return spriteSpecs.find(name); }
-  std::shared_ptr<AdvColorEffect> findColorEffect(const std::string& name) const { return colorEffects.find(name); }
-  std::shared_ptr<AdvSurfaceSpec> findSurfaceSpec(const std::string& name) const { return surfaceSpecs.find(name); }
+  std::shared_ptr<AdvSpriteParams> findSpriteParams(const std::string& imagePath) const {
+    return spriteSpecs.find(imagePath);
+  }
+  std::shared_ptr<AdvLightSpec> findLight(const std::string& name) const { return lights.find(name); }
+  std::shared_ptr<AdvModelSpec> findModel(const std::string& path) const { return models.find(path); }
   std::shared_ptr<bool> findSoundLoopByPath(const std::string& path) const { return soundLoopByPath.find(path); }
   std::shared_ptr<bool> findSoundLoopByName(const std::string& name) const { return soundLoopByName.find(name); }
-  std::shared_ptr<AdvAssetList> findAssetList(const std::string& name) const { return assetLists.find(name); }
+  std::shared_ptr<AdvStaffrollSpec> findStaffroll(const std::string& path) const { return staffrolls.find(path); }
   // The voice information of a voice, by name or voice path.
-  std::shared_ptr<AdvVolumeHints> findVoiceInfo(const std::string& name) const { return volumeHints.find(name); }
+  std::shared_ptr<AdvVoiceInfo> findVoiceInfo(const std::string& key) const { return voiceInfos.find(key); }
 
   float frameDelta = 0.0f;
   float elapsedSinceReset = 0.0f;
@@ -140,13 +142,13 @@ class AdvScriptEngine {
   std::map<std::string, ScenarioCommand*> labels;
   AdvDefinitionTable<AdvAnimation> animations;
   AdvDefinitionTable<AdvMechSpec> mechSpecs;
-  AdvDefinitionTable<AdvSpriteSpec> spriteSpecs;
-  AdvDefinitionTable<AdvColorEffect> colorEffects;
-  AdvDefinitionTable<AdvSurfaceSpec> surfaceSpecs;
+  AdvDefinitionTable<AdvSpriteParams> spriteSpecs;
+  AdvDefinitionTable<AdvLightSpec> lights;
+  AdvDefinitionTable<AdvModelSpec> models;
   AdvDefinitionTable<bool> soundLoopByPath;
   AdvDefinitionTable<bool> soundLoopByName;
-  AdvDefinitionTable<AdvAssetList> assetLists;
-  AdvDefinitionTable<AdvVolumeHints> volumeHints;
+  AdvDefinitionTable<AdvStaffrollSpec> staffrolls;
+  AdvDefinitionTable<AdvVoiceInfo> voiceInfos;
   AdvValueStore values;
   uint32_t replayMode = 0;
   bool recordPosition = true;

@@ -310,14 +310,17 @@ TEST_F(AdvEngine, JumpAndSetCurrentRefuseNodesOfAnotherEngine) {
 }
 
 TEST_F(AdvEngine, DefinitionRecordsAreOverwrittenInPlaceAndOutliveReset) {
-  auto first = engine.colorEffects.store("glow", AdvColorEffect{{1.0f}});
-  auto again = engine.colorEffects.store("glow", AdvColorEffect{{2.0f}});
+  AdvLightSpec light;
+  light.power = 1.0f;
+  auto first = engine.lights.store("glow", light);
+  light.power = 2.0f;
+  auto again = engine.lights.store("glow", light);
   EXPECT_EQ(first, again);
-  EXPECT_EQ(first->values[0], 2.0f);
+  EXPECT_EQ(first->power, 2.0f);
   engine.reset(nullptr);
-  EXPECT_EQ(engine.findColorEffect("glow"), nullptr);
-  EXPECT_EQ(first->values[0], 2.0f);  // the holder's record is still alive
-  engine.volumeHints.store("voice/v001.kwd", AdvVolumeHints{{"quiet"}, "mio"});
+  EXPECT_EQ(engine.findLight("glow"), nullptr);
+  EXPECT_EQ(first->power, 2.0f);  // the holder's record is still alive
+  engine.voiceInfos.store("voice/v001.kwd", AdvVoiceInfo{{0x10}, "mio"});
   ASSERT_NE(engine.findVoiceInfo("voice/v001.kwd"), nullptr);
   EXPECT_EQ(engine.findVoiceInfo("voice/v001.kwd")->targetName, "mio");
   EXPECT_EQ(engine.findSoundLoopByName("rain"), nullptr);

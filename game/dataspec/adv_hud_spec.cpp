@@ -1,0 +1,9 @@
+#include "dataspec/adv_hud_spec.h"
+
+namespace brisk::game {
+
+bool readMechSpec(AdvScriptEngine&, const std::string&, const char*) {
+  return false;
+}
+
+}  // namespace brisk::game
