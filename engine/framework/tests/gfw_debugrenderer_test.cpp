@@ -184,6 +184,53 @@ TEST(DebugRenderer, DrawsItsLinesIntoTheFramebuffer) {
   EXPECT_GE(renderer.lineBufferCapacity(), 65u);
   EXPECT_GE(column(t, 16, 0x0000FFu), 20u);
 
+  // Solid boxes (flat and rounded) and a sphere's outline: three lists, each drawn for the hidden and
+  // the visible parts. Faces turned straight towards the eye keep their full colour.
+  auto placed = [](float x, float y, float z, float scale) {
+    std::vector<float> m(kIdentity, kIdentity + 16);
+    m[0] = m[5] = m[10] = scale;
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+    return m;
+  };
+  frame.eyePosition[2] = -1;   // looking along +z, as clip space does
+  frame.eyePosition[3] = frame.lookAtPosition[3] = 1;
+  manager.beginFrame();
+  device->getBackBufferContext()->updateBuffer(constants.get(), 0, sizeof(frame), &frame);
+  manager.endFrame();
+  renderer.addBox(placed(-0.5f, 0.5f, 0.5f, 0.6f).data(), 0xFF0000FFu);
+  renderer.addRoundBox(placed(0.5f, 0.5f, 0.5f, 0.6f).data(), 0xFF00FF00u);
+  renderer.addSphere(placed(0, -0.5f, 0.5f, 0.8f).data(), 0xFFFF0000u);
+  t = draw();
+  EXPECT_EQ(renderer.lastDrawCount(), 4u);   // boxes and spheres, hidden and visible
+  EXPECT_TRUE(renderer.boxes().empty());
+  EXPECT_TRUE(renderer.spheres().empty());
+  // The flat box fills its square (x and y from -0.8 to -0.2 of the left half, in rows 20 to 28
+  // counted from the top); the rounded one is a disc: its centre green, the square's corner not.
+  // The rounded box is shaded as a ball: bright where it faces the eye, darker towards its rim.
+  auto greenish = [](uint32_t v) { return (v & 0xFF00FFu) == 0 && ((v >> 8) & 0xFF) >= 0x40; };
+  uint32_t red = 0, green = 0, blue = 0;
+  for (uint32_t y = 0; y < kSize; ++y)
+    for (uint32_t x = 0; x < kSize; ++x) {
+      const uint32_t v = t[y * kSize + x];
+      red += v == 0x0000FFu;
+      green += greenish(v);
+      blue += (v & 0xFFFF) == 0 && (v >> 16) > 0x40;
+    }
+  EXPECT_GE(red, 80u);    // about 10 x 10 pixels
+  EXPECT_LE(red, 110u);
+  EXPECT_GE(green, 50u);  // a disc of radius 5: about 78
+  EXPECT_LT(green, red);
+  EXPECT_GE(blue, 20u);   // the outline of the sphere's faces, at half strength
+  const bool yUp = t[6 * kSize + 8] == 0x0000FFu;   // which way rows run
+  const uint32_t top = yUp ? 8 : 24, bottom = yUp ? 24 : 8;
+  EXPECT_EQ(t[top * kSize + 8], 0x0000FFu);
+  EXPECT_GE((t[top * kSize + 24] >> 8) & 0xFF, 0xE0u);
+  EXPECT_FALSE(greenish(t[(top - 4) * kSize + 20]));   // outside the disc, inside its square
+  EXPECT_EQ(t[bottom * kSize + 16] & 0xFFFFu, 0u);
+  EXPECT_EQ(t[top * kSize + 16], 0u);
+
   renderer.unregisterFrom(pass);
   renderer.terminate();
   constants = nullptr;

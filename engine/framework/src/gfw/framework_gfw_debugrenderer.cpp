@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kSourceName = "framework_gfw_debugrenderer";
 constexpr float kHiddenStrength = 0.05f, kVisibleStrength = 1.0f;
+constexpr int32_t kPatchList3 = 12;   // the pipeline's topology code of patches of three control points
 
 }  // namespace
 
@@ -74,6 +75,22 @@ bool zuDebugRenderer::initialize(zuDevice* device, zuBuffer* frameConstants, zuR
   if (vs) lineVS_.reset(device->createVertexShader(vs->data(), uint32_t(vs->size()), "Debug Line"));
   if (gs) lineGS_.reset(device->createGeometryShader(gs->data(), uint32_t(gs->size()), false, "Debug Line"));
   if (ps) linePS_.reset(device->createPixelShader(ps->data(), uint32_t(ps->size()), false, "Debug Line"));
+  if (auto b = code("res://shaders/debug_icosphere.vso"))
+    sphereVS_.reset(device->createVertexShader(b->data(), uint32_t(b->size()), "Debug Icosphere Line"));
+  if (auto b = code("res://shaders/debug_icosphere.hso"))
+    sphereHS_.reset(device->createHullShader(b->data(), uint32_t(b->size()), false, "Debug Icosphere Line"));
+  if (auto b = code("res://shaders/debug_icosphere.dso"))
+    sphereDS_.reset(device->createDomainShader(b->data(), uint32_t(b->size()), false, "Debug Icosphere Line"));
+  if (auto b = code("res://shaders/debug_icosphere_line.gso"))
+    sphereGS_.reset(device->createGeometryShader(b->data(), uint32_t(b->size()), false, "Debug Icosphere Line"));
+  if (auto b = code("res://shaders/debug_box.vso"))
+    boxVS_.reset(device->createVertexShader(b->data(), uint32_t(b->size()), "Debug Box"));
+  if (auto b = code("res://shaders/debug_box.hso"))
+    boxHS_.reset(device->createHullShader(b->data(), uint32_t(b->size()), false, "Debug Box"));
+  if (auto b = code("res://shaders/debug_box.dso"))
+    boxDS_.reset(device->createDomainShader(b->data(), uint32_t(b->size()), false, "Debug Box"));
+  if (auto b = code("res://shaders/debug_box.pso"))
+    boxPS_.reset(device->createPixelShader(b->data(), uint32_t(b->size()), false, "Debug Box"));
 
   const zuVertexElement elements[6] = {{"LOCATION", 0, zvkFormat::R32G32B32A32_FLOAT, 0, 0, 0, 0},
                                        {"LOCATION", 1, zvkFormat::R32G32B32A32_FLOAT, 0, 16, 0, 0},
@@ -82,6 +99,18 @@ bool zuDebugRenderer::initialize(zuDevice* device, zuBuffer* frameConstants, zuR
                                        {"LOCATION", 4, zvkFormat::R8G8B8A8_UNORM, 0, 64, 0, 0},
                                        {"LOCATION", 5, zvkFormat::R32_UINT, 0, 68, 0, 0}};
   lineFormat_.reset(device->createVertexFormat(elements, 6));
+  // Spheres: the same elements, stepped once per instance; boxes: the rows, the shape values and the
+  // colour, per instance.
+  zuVertexElement perInstance[6];
+  for (int i = 0; i < 6; ++i) {
+    perInstance[i] = elements[i];
+    perInstance[i].inputRate = 1;
+    perInstance[i].instanceStepRate = 1;
+  }
+  sphereFormat_.reset(device->createVertexFormat(perInstance, 6));
+  perInstance[4] = {"LOCATION", 4, zvkFormat::R32G32B32_FLOAT, 0, 64, 1, 1};
+  perInstance[5] = {"LOCATION", 5, zvkFormat::R8G8B8A8_UNORM, 0, 76, 1, 1};
+  boxFormat_.reset(device->createVertexFormat(perInstance, 6));
 
   zuDepthStencilDesc depth{};
   depth.depthEnable = true;
@@ -125,12 +154,63 @@ bool zuDebugRenderer::initialize(zuDevice* device, zuBuffer* frameConstants, zuR
     info.setPrimitiveTopology(1);
     linePipeline_[i].reset(device->createGraphicsPipeline(info));
     if (!linePipeline_[i]) return false;
+
+    // Spheres and boxes are patches of three control points; their placement is applied after the
+    // tessellation, so the frame's values sit at the domain stage (and the pixel stage for boxes).
+    if (sphereVS_ && sphereHS_ && sphereDS_ && sphereGS_) {
+      zuPipelineCreateInfo sphere;
+      sphere.setRenderPass(renderPass);
+      sphere.setDepthStencilState(i == 0 ? hidden_.get() : visible_.get(), 0);
+      sphere.setBlendState(blend_.get());
+      sphere.setRasterizerState(rasterizer_.get());
+      sphere.setDomainConstantBuffer(0, frameConstants, false, 0);
+      sphere.setVertexConstantBuffer(2, strength_[i].get(), false, 0);
+      sphere.setVertexShader(sphereVS_.get());
+      sphere.setHullShader(sphereHS_.get());
+      sphere.setDomainShader(sphereDS_.get());
+      sphere.setGeometryShader(sphereGS_.get());
+      sphere.setPixelShader(linePS_.get());
+      sphere.setVertexFormat(sphereFormat_.get(), sizeof(zuDebugSphereInstance));
+      sphere.setPrimitiveTopology(kPatchList3);
+      spherePipeline_[i].reset(device->createGraphicsPipeline(sphere));
+    }
+    if (boxVS_ && boxHS_ && boxDS_ && boxPS_) {
+      zuPipelineCreateInfo box;
+      box.setRenderPass(renderPass);
+      box.setDepthStencilState(i == 0 ? hidden_.get() : visible_.get(), 0);
+      box.setBlendState(blend_.get());
+      box.setRasterizerState(rasterizer_.get());
+      box.setDomainConstantBuffer(0, frameConstants, false, 0);
+      box.setPixelConstantBuffer(0, frameConstants, false, 0);
+      box.setVertexConstantBuffer(2, strength_[i].get(), false, 0);
+      box.setVertexShader(boxVS_.get());
+      box.setHullShader(boxHS_.get());
+      box.setDomainShader(boxDS_.get());
+      box.setPixelShader(boxPS_.get());
+      box.setVertexFormat(boxFormat_.get(), sizeof(zuDebugBoxInstance));
+      box.setPrimitiveTopology(kPatchList3);
+      boxPipeline_[i].reset(device->createGraphicsPipeline(box));
+    }
+    if (!spherePipeline_[i]) zuLogError("<zuDebugRenderer> the sphere pipeline could not be made");
+    if (!boxPipeline_[i]) zuLogError("<zuDebugRenderer> the box pipeline could not be made");
   }
   return true;
 }
 
 void zuDebugRenderer::terminate() {
   for (auto& p : linePipeline_) p.reset();
+  for (auto& p : spherePipeline_) p.reset();
+  for (auto& p : boxPipeline_) p.reset();
+  sphereFormat_.reset();
+  boxFormat_.reset();
+  sphereVS_.reset();
+  sphereHS_.reset();
+  sphereDS_.reset();
+  sphereGS_.reset();
+  boxVS_.reset();
+  boxHS_.reset();
+  boxDS_.reset();
+  boxPS_.reset();
   for (auto& b : strength_) b = nullptr;
   rasterizer_.reset();
   blend_.reset();
@@ -238,14 +318,26 @@ void zuDebugRenderer::upload(zuDevice* device, zuContext* context) {
   uploadList(device, boxes_, boxBuffer_, boxCapacity_);
 }
 
+// Hidden parts first, then the visible ones: boxes, lines, spheres in each.
 void zuDebugRenderer::draw(zuContext* context) {
   lastDraws_ = 0;
-  if (context && !lines_.empty() && lineBuffer_) {
-    for (auto& pipeline : linePipeline_) {
-      if (!pipeline) continue;
-      context->bindPipeline(pipeline.get());
+  for (int i = 0; context && i < 2; ++i) {
+    if (!boxes_.empty() && boxBuffer_ && boxPipeline_[i]) {
+      context->bindPipeline(boxPipeline_[i].get());
+      context->bindVertexBuffer(0, boxBuffer_.get(), 0);
+      context->drawInstanced(36, uint32_t(boxes_.size()), 0, 0);
+      ++lastDraws_;
+    }
+    if (!lines_.empty() && lineBuffer_ && linePipeline_[i]) {
+      context->bindPipeline(linePipeline_[i].get());
       context->bindVertexBuffer(0, lineBuffer_.get(), 0);
       context->draw(uint32_t(lines_.size()), 0);
+      ++lastDraws_;
+    }
+    if (!spheres_.empty() && sphereBuffer_ && spherePipeline_[i]) {
+      context->bindPipeline(spherePipeline_[i].get());
+      context->bindVertexBuffer(0, sphereBuffer_.get(), 0);
+      context->drawInstanced(60, uint32_t(spheres_.size()), 0, 0);
       ++lastDraws_;
     }
   }

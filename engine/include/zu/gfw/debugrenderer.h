@@ -7,9 +7,8 @@
 // zuDebugRenderingPass hosts such drawers: each frame it calls every registered drawer once to upload
 // (stage 0) and once inside a render pass on its framebuffer to draw (stage 7).
 //
-// The line lists are drawn by the line pipelines; the sphere and box lists are kept and uploaded, and
-// drawn once their tessellating pipelines are built (not yet: their draws are skipped).
-// Render thread only.
+// Lines are expanded by a geometry stage; spheres (icosahedron outlines) and boxes (solid, flat or
+// rounded) by tessellation. Render thread only.
 
 #include <cstdint>
 #include <vector>
@@ -88,8 +87,9 @@ public:
   zuDebugRenderer(const zuDebugRenderer&) = delete;
   zuDebugRenderer& operator=(const zuDebugRenderer&) = delete;
 
-  // Builds the states, constant buffers and line pipelines for the render pass; false when the line
-  // shaders or a pipeline could not be made.
+  // Builds the states, constant buffers and the line, sphere and box pipelines for the render pass;
+  // false when the line shaders or a line pipeline could not be made (a sphere or box pipeline that
+  // could not be made is logged, and its list is not drawn).
   bool initialize(zuDevice* device, zuBuffer* frameConstants, zuRenderPass* renderPass);
   void terminate();
 
@@ -133,6 +133,9 @@ private:
   zuDeviceObjectOwner<zuRasterizerState> rasterizer_;
   zuGrab<zuConstantBuffer> strength_[2];
   zuDeviceObjectOwner<zuPipeline> linePipeline_[2];
+  zuDeviceObjectOwner<zuShader> sphereVS_, sphereHS_, sphereDS_, sphereGS_, boxVS_, boxHS_, boxDS_, boxPS_;
+  zuDeviceObjectOwner<zuVertexFormat> sphereFormat_, boxFormat_;
+  zuDeviceObjectOwner<zuPipeline> spherePipeline_[2], boxPipeline_[2];
   std::vector<zuDebugLineRecord> lines_;
   std::vector<zuDebugSphereInstance> spheres_;
   std::vector<zuDebugBoxInstance> boxes_;
