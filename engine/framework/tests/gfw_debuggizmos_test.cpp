@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zu/gfw/debuggizmos.h"
+#include "zu/gfw/passlights.h"
 
 namespace {
 
@@ -153,6 +154,231 @@ TEST(DebugGizmos, ConeGlyph) {
     EXPECT_POINT(end(r.lines()[18]), base.x, base.y, base.z);
     for (const zuDebugLineRecord& l : r.lines()) EXPECT_EQ(l.colour, 0xFF00FF00u);
   }
+}
+
+P placedAt(const float rows[16]) { return {rows[12], rows[13], rows[14]}; }
+
+// Seen from (0, 0, 10) towards the origin with fov 1 and gizmo scale 0.05, a light at the origin has
+// gizmo size g = 10 x tan(0.5) x 0.05.
+constexpr float kFov = 1.0f, kScale = 0.05f;
+float gizmoAt(float distance) { return distance * std::tan(kFov / 2) * kScale; }
+
+void drawLights(zuDebugRenderer& r, const zu::gfw::zuPassLightLists& lights, float eyeZ = 10) {
+  zu::gfw::zuDrawDebugLights(r, lights, {0, 0, eyeZ}, {0, 0, 0}, kFov, kScale);
+}
+
+// Point lists of 0, 1 and 201 lights: a marker of size g for each of at most 200 (the 201st is not
+// drawn, nor is record 0 drawn again); with a radius a sphere across it; with a direction a line of
+// length g ending in a sphere of g / 4.
+TEST(DebugGizmos, PointLights) {
+  struct Case {
+    size_t count;
+    float radius, direction[2];
+    size_t markers, spheres, lines;
+  };
+  const Case cases[] = {{0, 0, {100, 0}, 0, 0, 0},
+                        {1, 2, {0.6f, 0}, 1, 2, 1},
+                        {1, 0, {100, 0}, 1, 0, 0},
+                        {201, 0, {100, 0}, 200, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    zu::gfw::zuPassLightLists lights;
+    for (size_t i = 0; i < c.count; ++i) {
+      zu::gfw::zuPassPointLight light;
+      light.position[0] = float(i) * 0.01f;
+      light.radius = c.radius;
+      light.direction[0] = c.direction[0];
+      light.direction[1] = c.direction[1];
+      light.colour[0] = 1.0f;
+      light.colour[1] = 0.5f;
+      light.colour[2] = 0.0f;
+      lights.points.push_back(light);
+    }
+    zuDebugRenderer r;
+    drawLights(r, lights);
+    ASSERT_EQ(r.boxes().size(), c.markers);
+    EXPECT_EQ(r.spheres().size(), c.spheres);
+    EXPECT_EQ(r.lines().size(), c.lines);
+    for (size_t i = 0; i < r.boxes().size(); ++i) {
+      EXPECT_EQ(r.boxes()[i].shape[0], 7.0f);
+      EXPECT_EQ(r.boxes()[i].colour, 0xFF00BAFFu);
+      EXPECT_NEAR(r.boxes()[i].rows[0], gizmoAt(10), 1e-6f);
+      EXPECT_NEAR(r.boxes()[i].rows[12], float(i) * 0.01f, 1e-6f);   // the last is light 199
+    }
+    if (c.lines) {
+      const float g = gizmoAt(10);
+      EXPECT_NEAR(r.spheres()[0].rows[0], 2 * c.radius, 1e-6f);
+      EXPECT_POINT(end(r.lines()[0]), 0.6f * g, 0, 0.8f * g);
+      EXPECT_NEAR(r.spheres()[1].rows[0], g * 0.25f, 1e-6f);
+      EXPECT_POINT(placedAt(r.spheres()[1].rows), 0.6f * g, 0, 0.8f * g);
+    }
+  }
+}
+
+// The gizmos keep their size on screen: twice as far, twice as large, for every kind.
+TEST(DebugGizmos, LightGizmosGrowWithTheirDistance) {
+  zu::gfw::zuPassLightLists lights;
+  lights.points.resize(1);
+  lights.spots.resize(1);
+  lights.spots[0].coneAngle = 1.0f;
+  lights.projectives.resize(1);
+  lights.projectives[0].coneAngle = 60.0f;
+  zuDebugRenderer near, far;
+  drawLights(near, lights, 5);
+  drawLights(far, lights, 10);
+  ASSERT_EQ(near.boxes().size(), 1u);
+  ASSERT_EQ(far.boxes().size(), 1u);
+  EXPECT_NEAR(far.boxes()[0].rows[0], 2 * near.boxes()[0].rows[0], 1e-6f);
+  ASSERT_EQ(near.lines().size(), far.lines().size());
+  for (size_t i = 0; i < near.lines().size(); ++i)
+    EXPECT_NEAR(distance(start(far.lines()[i]), end(far.lines()[i])),
+                2 * distance(start(near.lines()[i]), end(near.lines()[i])), 1e-5f);
+}
+
+// Rectangular lights (at most 8): a unit box, the outline through the four corners and a sphere across
+// the distance limit when there is one; spot lights (at most 3) and projective spots (all): two cones
+// of 15 g and 7.5 g, spots along their direction in their colour, projective spots white along the
+// negative Y axis of their transform.
+TEST(DebugGizmos, RectangularSpotAndProjectiveLights) {
+  zu::gfw::zuPassLightLists lights;
+  for (int i = 0; i < 9; ++i) {
+    zu::gfw::zuPassRectLight rect;
+    rect.position[1] = 2;
+    rect.halfAxis[0][0] = 1;
+    rect.halfAxis[1][2] = 0.5f;
+    rect.distanceLimit = i == 0 ? 3.0f : 0.0f;
+    lights.rects.push_back(rect);
+  }
+  zuDebugRenderer rects;
+  drawLights(rects, lights);
+  ASSERT_EQ(rects.boxes().size(), 8u);
+  EXPECT_EQ(rects.boxes()[0].rows[0], 1.0f);
+  EXPECT_EQ(rects.boxes()[0].shape[0], 1.0f);
+  EXPECT_POINT(placedAt(rects.boxes()[0].rows), 0, 2, 0);
+  ASSERT_EQ(rects.lines().size(), 32u);
+  const P corners[4] = {{1, 2, 0.5f}, {1, 2, -0.5f}, {-1, 2, -0.5f}, {-1, 2, 0.5f}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_POINT(start(rects.lines()[k]), corners[k].x, corners[k].y, corners[k].z);
+    EXPECT_POINT(end(rects.lines()[k]), corners[(k + 1) % 4].x, corners[(k + 1) % 4].y, corners[(k + 1) % 4].z);
+  }
+  ASSERT_EQ(rects.spheres().size(), 1u);
+  EXPECT_EQ(rects.spheres()[0].rows[0], 6.0f);
+
+  lights.rects.clear();
+  for (int i = 0; i < 4; ++i) {
+    zu::gfw::zuPassSpotLight spot;
+    spot.direction[0] = 0;
+    spot.direction[1] = 0;
+    spot.direction[2] = 1;
+    spot.coneAngle = 1.0f;
+    spot.colour[0] = spot.colour[1] = spot.colour[2] = 0;
+    spot.colour[0] = 1;
+    lights.spots.push_back(spot);
+  }
+  zu::gfw::zuPassProjectiveLight projective;
+  projective.transform[12] = 1;   // at (1, 0, 0), shining along -Y
+  projective.coneAngle = 90;
+  lights.projectives.push_back(projective);
+  zuDebugRenderer cones;
+  drawLights(cones, lights);
+  ASSERT_EQ(cones.lines().size(), 8u * 19u);   // three spots and one projective spot, two cones each
+  const float g = gizmoAt(10);
+  for (int i = 0; i < 6; ++i) {
+    const zuDebugLineRecord& axis = cones.lines()[19 * i + 18];
+    EXPECT_EQ(axis.colour, 0xFF0000FFu);
+    EXPECT_POINT(end(axis), 0, 0, (i % 2 ? 7.5f : 15.0f) * g);
+    // Half the cone angle: the base radius is tan(0.5) x length.
+    EXPECT_NEAR(distance(end(cones.lines()[19 * i]), end(axis)), std::tan(0.5f) * (i % 2 ? 7.5f : 15.0f) * g, 1e-5f);
+  }
+  const float gp = gizmoAt(10);   // beside the target, as far along the view
+  for (int i = 6; i < 8; ++i) {
+    const zuDebugLineRecord& axis = cones.lines()[19 * i + 18];
+    EXPECT_EQ(axis.colour, 0xFFFFFFFFu);
+    EXPECT_POINT(start(axis), 1, 0, 0);
+    EXPECT_POINT(end(axis), 1, -(i == 6 ? 15.0f : 7.5f) * gp, 0);
+    EXPECT_NEAR(distance(end(cones.lines()[19 * i]), end(axis)), (i == 6 ? 15.0f : 7.5f) * gp, 1e-4f);   // tan 45°
+  }
+}
+
+// A decal volume: its near face (extents along X and Y) 0.01 before the position, its far face 1.02
+// further along Z with unscaled axes, the edges joining them, and its screen rectangle, in blue.
+TEST(DebugGizmos, DecalVolumes) {
+  zu::gfw::zuPassDecalLight decal;
+  decal.transform[12] = 1;
+  decal.transform[13] = 2;
+  decal.transform[14] = 3;
+  decal.extent[0] = 0.5f;
+  decal.extent[1] = 0.25f;
+  decal.screenRect[0] = -0.5f;
+  decal.screenRect[1] = -0.25f;
+  decal.screenRect[2] = 0.5f;
+  decal.screenRect[3] = 0.25f;
+  zuDebugRenderer r;
+  zu::gfw::zuDrawDebugDecals(r, {decal});
+  ASSERT_EQ(r.lines().size(), 16u);
+  for (const zuDebugLineRecord& l : r.lines()) EXPECT_EQ(l.colour, 0xFFFF0000u);
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(r.lines()[k].kind, 3u);
+  EXPECT_POINT(start(r.lines()[0]), 1.5f, 2.25f, 2.99f);
+  EXPECT_POINT(start(r.lines()[1]), 2, 3, 4.01f);
+  EXPECT_POINT(end(r.lines()[2]), 2, 3, 4.01f);
+  EXPECT_POINT(start(r.lines()[9]), 0.5f, 2.25f, 2.99f);
+  EXPECT_POINT(end(r.lines()[11]), 0, 3, 4.01f);
+  for (int k = 12; k < 16; ++k) EXPECT_EQ(r.lines()[k].kind, 4u);
+  EXPECT_EQ(r.lines()[12].a[0], -0.5f);
+  EXPECT_EQ(r.lines()[12].b[0], 0.5f);
+  EXPECT_EQ(r.lines()[12].a[1], -0.25f);
+}
+
+// A cascade's clip volume taken back into the world: an orthographic cascade over x 0 to 4, y -1 to 1,
+// z -10 to -2 (looking down -z) gives a box spanning exactly that, in the cascade's colour.
+TEST(DebugGizmos, ShadowCascadeBoxes) {
+  // x' = (x - 2) / 2, y' = y, depth = (-z - 2) / 8: rows of the view-projection.
+  const float viewProjection[16] = {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, -0.125f, 0, -1, 0, -0.25f, 1};
+  const uint32_t colours[4] = {0x80FFFFFFu, 0x800000FFu, 0x8000FF00u, 0x80FF0000u};
+  for (uint32_t i = 0; i < 4; ++i) {
+    zuDebugRenderer r;
+    zu::gfw::zuDrawDebugShadowCascade(r, i, viewProjection);
+    ASSERT_EQ(r.boxes().size(), 1u);
+    const zu::gfw::zuDebugBoxInstance& box = r.boxes()[0];
+    EXPECT_EQ(box.colour, colours[i]);
+    EXPECT_EQ(box.shape[0], 1.0f);
+    // The unit cube's corners (-0.5 and 0.5) land on the volume's.
+    auto corner = [&](float x, float y, float z) {
+      const float* m = box.rows;
+      return P{x * m[0] + y * m[4] + z * m[8] + m[12], x * m[1] + y * m[5] + z * m[9] + m[13],
+               x * m[2] + y * m[6] + z * m[10] + m[14]};
+    };
+    EXPECT_POINT(corner(-0.5f, -0.5f, -0.5f), 0, -1, -2);
+    EXPECT_POINT(corner(0.5f, 0.5f, 0.5f), 4, 1, -10);
+  }
+  zuDebugRenderer none;
+  const float singular[16] = {};
+  zu::gfw::zuDrawDebugShadowCascade(none, 0, singular);
+  EXPECT_TRUE(none.boxes().empty());
+}
+
+// Scene bounds with two entries: the scene box in magenta, each entry's box placed by its matrix in
+// dark magenta; an empty scene box (minimum above maximum) gives none.
+TEST(DebugGizmos, SceneBoundsAndTheirEntries) {
+  zu::amf::zuSceneBounds bounds{{-1, 0, -1, 1}, {1, 2, 1, 1}, {}};
+  zu::amf::zuSceneBoundsEntry entry{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}};
+  bounds.children.push_back(entry);
+  entry.matrix[0] = 2;   // twice as wide, at the origin
+  entry.matrix[12] = 0;
+  bounds.children.push_back(entry);
+  std::vector<zu::gfw::zuDebugBox> boxes = zu::gfw::zuDebugBoundsBoxes(bounds);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].colour, 0xFFFF00FFu);
+  EXPECT_EQ(boxes[0].placement.at(0, 0), 2.0f);
+  EXPECT_EQ(boxes[0].placement.at(1, 1), 2.0f);
+  EXPECT_POINT((P{boxes[0].placement.at(3, 0), boxes[0].placement.at(3, 1), boxes[0].placement.at(3, 2)}), 0, 1, 0);
+  EXPECT_EQ(boxes[1].colour, 0xFF800080u);
+  EXPECT_POINT((P{boxes[1].placement.at(3, 0), boxes[1].placement.at(3, 1), boxes[1].placement.at(3, 2)}), 5.5f, 0.5f, 0.5f);
+  EXPECT_EQ(boxes[2].placement.at(0, 0), 2.0f);
+  EXPECT_POINT((P{boxes[2].placement.at(3, 0), boxes[2].placement.at(3, 1), boxes[2].placement.at(3, 2)}), 1, 0.5f, 0.5f);
+  const float big = 3.4e38f;
+  zu::amf::zuSceneBounds empty{{big, big, big, 1}, {-big, -big, -big, 1}, {}};
+  EXPECT_TRUE(zu::gfw::zuDebugBoundsBoxes(empty).empty());
 }
 
 }  // namespace

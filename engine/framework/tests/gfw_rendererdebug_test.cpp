@@ -10,26 +10,30 @@
 #include "platform/gpu/image_save.h"
 #include "zu/gfw/debugdrawer.h"
 
+#include "zu/amf/scenegraphpiece.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/debugrenderer.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
+#include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
 #include "zu/zvk/zvk.h"
 
 namespace {
 
-constexpr uint32_t kWidth = 64, kHeight = 48;
 
 // A renderer with its render module, looking down at the ground from above at an angle.
 class RendererDebug : public ::testing::Test {
 protected:
   void SetUp() override { make(); }
-  void make() {
+  void make(uint32_t width = 64, uint32_t height = 48) {
+    if (renderer_) renderer_->terminate();
     renderer_.reset();
+    width_ = width;
+    height_ = height;
     renderer_.reset(new zu::gfw::zuRenderer());
     zu::gfw::zuRendererInitArgs args;
-    args.renderWidth = kWidth;
-    args.renderHeight = kHeight;
+    args.renderWidth = int32_t(width);
+    args.renderHeight = int32_t(height);
     args.withResourceManagers = 1;
     ASSERT_EQ(renderer_->initialize(args), 0);
     renderer_->enableRenderModule();
@@ -59,10 +63,10 @@ protected:
   std::vector<uint32_t> backBuffer() {
     zvkTextureData* back = zvkGetSwapchainTexture(renderer_->getZvkInstance());
     const zvkTextureDesc* desc = zvkGetTextureDesc(back);
-    std::vector<uint32_t> out(kWidth * kHeight);
+    std::vector<uint32_t> out(width_ * height_);
     const zvkTextureSubresource sub{0, 0, 1};
     const zvkOffset3D offset{0, 0, 0};
-    const zvkExtent3D extent{kWidth, kHeight, 1};
+    const zvkExtent3D extent{width_, height_, 1};
     EXPECT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(out.size() * 4), out.data()), zvkSUCCESS);
     for (uint32_t& t : out) {
       if (desc->format == zvkFormat::B8G8R8A8_UNORM || desc->format == zvkFormat::B8G8R8A8_SRGB)
@@ -77,8 +81,61 @@ protected:
     for (uint32_t v : t) n += v == colour;
     return n;
   }
+  // One frame of overlays as the runtime draws it: the pass and the 3-D overlays, the host's 3-D shapes
+  // flushed into the output, the output over the back buffer, then (in the engine's build) the
+  // host's 2-D shapes over that. Opaque R, G, B bytes, low byte first.
+  std::vector<uint32_t> overlayFrame(const void* extraBounds = nullptr) {
+    renderer_->beginFrame();
+    renderer_->draw3D(camera_.get(), nullptr, extraBounds);
+    renderer_->endFrame();
+#ifndef TOV_RODUVA
+    renderer_->flushDrawQueue3D();
+#else
+    renderer_->getDrawQueue()->flush();
+#endif
+    renderer_->getDrawQueue()->waitAll();
+    renderer_->beginFrame();
+    renderer_->setDrawQueueToScreen();
+    renderer_->copyToBackBuffer();
+    renderer_->endFrame();
+#ifndef TOV_RODUVA
+    renderer_->flushDrawQueue2D(0);
+    renderer_->getDrawQueue()->waitAll();
+#endif
+    std::vector<uint32_t> picture = backBuffer();
+    for (uint32_t& v : picture) v |= 0xFF000000u;
+    return picture;
+  }
+  // The picture against the reference of that name under framework/tests/data (each channel within 8,
+  // at most 0.5 % of the pixels off). QEL_UPDATE_GOLDEN=1 (run from engine/, where the engine's tests
+  // run) rewrites the reference and fails.
+  void expectReference(const std::vector<uint32_t>& picture, const std::string& name) {
+    const std::string path = "framework/tests/data/" + name;
+    if (std::getenv("QEL_UPDATE_GOLDEN")) {
+      ASSERT_TRUE(platform::gpu::savePngRgba8(path.c_str(), width_, height_,
+                                              reinterpret_cast<const uint8_t*>(picture.data()), width_ * 4));
+      FAIL() << "reference written: " << path;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint32_t> reference(PNG_IMAGE_SIZE(image) / 4);
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, reference.data(), 0, nullptr));
+    ASSERT_EQ(image.width, width_);
+    ASSERT_EQ(image.height, height_);
+    size_t off = 0;
+    for (size_t i = 0; i < picture.size(); ++i)
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(int((picture[i] >> (8 * k)) & 0xFF) - int((reference[i] >> (8 * k)) & 0xFF)) > 8) {
+          ++off;
+          break;
+        }
+    EXPECT_LE(off, picture.size() / 200) << path;
+  }
   std::unique_ptr<zu::gfw::zuRenderer> renderer_;
   zuGrab<zu::gfw::zuCameraPiece> camera_;
+  uint32_t width_ = 64, height_ = 48;
 };
 
 // The grid switch puts white lines over the output; the axes gizmo its red, green and blue; all
@@ -88,7 +145,7 @@ TEST_F(RendererDebug, OverlaysFollowTheirSwitches) {
   EXPECT_EQ(count(frame(), 0xFFFFFF), 0u);
   renderer_->getSettings()->enableRenderGrid = 1;
   const std::vector<uint32_t> grid = frame();
-  EXPECT_GT(count(grid, 0xFFFFFF), size_t(kWidth));
+  EXPECT_GT(count(grid, 0xFFFFFF), size_t(width_));
   renderer_->getSettings()->enableRenderGrid = 0;
   renderer_->getSettings()->showAxisGizmo = 1;
   const std::vector<uint32_t> axes = frame();
@@ -112,48 +169,105 @@ TEST_F(RendererDebug, OverlayFrameMatchesItsReference) {
   drawer->drawSphere({-2, 1, 0}, 1.0f, false, 0xFFFF00FFu, 0);
   drawer->drawLineSegment({2, 0, 0}, {2, 3, 0}, false, 0xFF0080FFu, 0);
 #endif
-  renderer_->beginFrame();
-  renderer_->draw3D(camera_.get(), nullptr, nullptr);
-  renderer_->endFrame();
 #ifndef TOV_RODUVA
-  renderer_->flushDrawQueue3D();
+  expectReference(overlayFrame(), "debug_overlays.png");
 #else
-  renderer_->getDrawQueue()->flush();
+  expectReference(overlayFrame(), "debug_overlays_roduva.png");
 #endif
-  renderer_->getDrawQueue()->waitAll();
-  renderer_->beginFrame();
-  renderer_->setDrawQueueToScreen();
-  renderer_->copyToBackBuffer();
-  renderer_->endFrame();
-  std::vector<uint32_t> rgb = backBuffer();
-  std::vector<uint32_t> picture(rgb.size());
-  for (size_t i = 0; i < rgb.size(); ++i) picture[i] = rgb[i] | 0xFF000000u;
-#ifndef TOV_RODUVA
-  const std::string path = "framework/tests/data/debug_overlays.png";
-#else
-  const std::string path = "framework/tests/data/debug_overlays_roduva.png";
-#endif
-  if (std::getenv("QEL_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(platform::gpu::savePngRgba8(path.c_str(), kWidth, kHeight, reinterpret_cast<const uint8_t*>(picture.data()), kWidth * 4));
-    FAIL() << "reference written: " << path;
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint32_t> reference(PNG_IMAGE_SIZE(image) / 4);
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, reference.data(), 0, nullptr));
-  ASSERT_EQ(image.width, kWidth);
-  ASSERT_EQ(image.height, kHeight);
-  size_t off = 0;
-  for (size_t i = 0; i < picture.size(); ++i)
-    for (int k = 0; k < 3; ++k)
-      if (std::abs(int((picture[i] >> (8 * k)) & 0xFF) - int((reference[i] >> (8 * k)) & 0xFF)) > 8) {
-        ++off;
-        break;
-      }
-  EXPECT_LE(off, picture.size() / 200);
 }
+
+// Light gizmos from filled lists, a kept shadow cascade and scene bounds with two entries, against
+// their reference: point lights (one with a reach and a direction), a spot light, a rectangular light,
+// a projective spot light and a decal volume with its screen rectangle.
+TEST_F(RendererDebug, LightGizmoFrameMatchesItsReference) {
+  make(128, 96);
+  zu::gfw::zuRendererSettings* s = renderer_->getSettings();
+  s->showLights = s->showSceneBounds = 1;
+  zu::gfw::zuPBRRenderingPass* pass = renderer_->getGraphicsManager()->renderingPass();
+  ASSERT_NE(pass, nullptr);
+  zu::gfw::zuPassLightLists& lights = pass->lights();
+  zu::gfw::zuPassPointLight point;
+  point.position[0] = -3;
+  point.position[1] = 1;
+  point.radius = 1.5f;
+  point.direction[0] = 0.6f;
+  point.direction[1] = 0;
+  point.colour[2] = 0;   // yellow
+  lights.points.push_back(point);
+  point.position[2] = 3;
+  point.radius = 0;
+  point.direction[0] = zu::gfw::zuPassPointLight::kNoDirection;
+  point.colour[1] = 0;   // red
+  lights.points.push_back(point);
+  zu::gfw::zuPassSpotLight spot;
+  spot.position[1] = 3;
+  spot.coneAngle = 0.8f;
+  spot.colour[0] = 0;   // cyan
+  lights.spots.push_back(spot);
+  zu::gfw::zuPassRectLight rect;
+  rect.position[0] = 3;
+  rect.position[1] = 1;
+  rect.halfAxis[0][0] = 1;
+  rect.halfAxis[1][2] = 0.5f;
+  rect.colour[0] = rect.colour[2] = 0;   // green
+  lights.rects.push_back(rect);
+  zu::gfw::zuPassProjectiveLight projective;
+  projective.transform[13] = 2;
+  projective.transform[14] = -3;
+  projective.coneAngle = 50;
+  lights.projectives.push_back(projective);
+  zu::gfw::zuPassDecalLight decal;
+  const float decalRows[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 3, 0, 3, 1};   // projecting up
+  std::copy(decalRows, decalRows + 16, decal.transform);
+  decal.extent[0] = decal.extent[1] = 0.5f;
+  const float rectangle[4] = {-0.9f, -0.9f, -0.6f, -0.6f};
+  std::copy(rectangle, rectangle + 4, decal.screenRect);
+  lights.decals.push_back(decal);
+  // A cascade over x -1 to 1, y 0 to 1, z 2 to 4.
+  const float cascade[1][16] = {{1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0.5f, 0, 0, -1, -1, 1}};
+  pass->keepShadowCascades(1, cascade);
+  zu::amf::zuSceneBounds bounds{{-5, 0, -5, 1}, {5, 2, 5, 1}, {}};
+  bounds.children.push_back({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, 0, 0, 1}, {-0.5f, 0, -0.5f, 1}, {0.5f, 1, 0.5f, 1}});
+  bounds.children.push_back({{2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, 0, -3, 1}, {-0.5f, 0, -0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}});
+#ifndef TOV_RODUVA
+  expectReference(overlayFrame(&bounds), "debug_lights.png");
+#else
+  expectReference(overlayFrame(&bounds), "debug_lights_roduva.png");
+#endif
+}
+
+#ifndef TOV_RODUVA
+// The host's debug shapes in 3-D (solid and wire boxes, spheres and capsules, a segment with an
+// arrow, spatial axes, a label) and in 2-D (filled and outlined rectangles, a label) against their
+// reference; the game's build has no debug-shape queue.
+TEST_F(RendererDebug, HostShapeFrameMatchesItsReference) {
+  make(128, 96);
+  zvk::IDebugDrawer* drawer = renderer_->getDebugDrawer();
+  ASSERT_NE(drawer, nullptr);
+  zu::sg::zuMatrix box = zu::sg::zuMatrix::identity();
+  box.at(3, 0) = -3;
+  box.at(3, 1) = 1;
+  drawer->drawBox(box, true, 0xFF2080FFu, 0);
+  box.at(3, 0) = 3;
+  drawer->drawBox(box, false, 0xFF00FFFFu, 0);
+  drawer->drawSphere({0, 1, -2}, 1.0f, true, 0xFFFF4040u, 0);
+  drawer->drawSphere({0, 1, 2}, 0.8f, false, 0xFFFFFF00u, 0);
+  drawer->drawCapsule({-3, 0.5f, 3}, {-1, 0.5f, 4}, 0.4f, true, 0xFF40FF40u, 0);
+  drawer->drawCapsule({1, 0.5f, -4}, {3, 0.5f, -3}, 0.4f, false, 0xFFFFFFFFu, 0);
+  drawer->drawLineSegment({-4, 0, -4}, {-2, 2, -4}, true, 0xFF0080FFu, 0);
+  zu::sg::zuMatrix axes = zu::sg::zuMatrix::identity();
+  for (int i = 0; i < 3; ++i) axes.at(i, i) = 20;
+  axes.at(3, 0) = 3;
+  axes.at(3, 2) = 3;
+  drawer->drawSpatialAxes(axes, 0);
+  drawer->drawTextLabel3D({0, 3, 0}, "3D", 1.0f, 0xFFFFFFFFu, 0);
+  const float corners[4][2] = {{4, 4}, {40, 24}, {44, 4}, {80, 24}}, label[2] = {88, 6};
+  drawer->drawRectangle(corners[0], corners[1], true, 0xFF804000u, 0);
+  drawer->drawRectangle(corners[2], corners[3], false, 0xFF00FFFFu, 0);
+  drawer->drawTextLabel(label, "2D", 1.0f, 0xFFFFFFFFu, 0);
+  expectReference(overlayFrame(), "debug_host_shapes.png");
+}
+#endif
 
 // Without a geometry stage the shape renderer is never made and no overlay is drawn, while the debug
 // text (its stage-free shaders) and the debug-shape queue still work.

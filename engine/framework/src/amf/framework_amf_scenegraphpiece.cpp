@@ -25,6 +25,7 @@ void emptyBox(zuSceneBounds& b) {
     b.max[i] = -FLT_MAX;
   }
   b.min[3] = b.max[3] = 1.0f;
+  b.children.clear();
 }
 
 

@@ -1,6 +1,7 @@
 // The renderer's debug gizmos.
 #include "zu/gfw/debuggizmos.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zu::gfw {
@@ -43,6 +44,44 @@ void placement(float out[16], V3 at, float scale) {
   out[13] = at.y;
   out[14] = at.z;
   out[15] = 1;
+}
+
+// A point given as four floats (its fourth ignored).
+V3 of4(const float* p) { return {p[0], p[1], p[2]}; }
+
+// The inverse of a general 4 x 4 matrix (Gauss-Jordan with partial pivoting); false when singular.
+bool inverse(const float in[16], float out[16]) {
+  double a[4][8];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 8; ++c) a[r][c] = c < 4 ? double(in[r * 4 + c]) : (c - 4 == r ? 1.0 : 0.0);
+  for (int c = 0; c < 4; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < 4; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+    if (std::fabs(a[pivot][c]) < 1e-30) return false;
+    if (pivot != c)
+      for (int k = 0; k < 8; ++k) std::swap(a[c][k], a[pivot][k]);
+    const double scale = 1.0 / a[c][c];
+    for (int k = 0; k < 8; ++k) a[c][k] *= scale;
+    for (int r = 0; r < 4; ++r) {
+      if (r == c || a[r][c] == 0.0) continue;
+      const double f = a[r][c];
+      for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
+    }
+  }
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out[r * 4 + c] = float(a[r][c + 4]);
+  return true;
+}
+
+// The unit cube (-0.5 to 0.5) stretched over a box from min to max.
+zu::sg::zuMatrix spanning(const float* min, const float* max) {
+  zu::sg::zuMatrix m = zu::sg::zuMatrix::identity();
+  for (int i = 0; i < 3; ++i) {
+    m.at(i, i) = max[i] - min[i];
+    m.at(3, i) = (min[i] + max[i]) * 0.5f;
+  }
+  return m;
 }
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -156,6 +195,115 @@ void zuDrawDebugCone(zuDebugRenderer& out, const zuVector3& apexIn, const zuVect
   line(out, rim[0], rim[4], colour32);
   line(out, rim[2], rim[6], colour32);
   line(out, apex, base, colour32);
+}
+
+void zuDrawDebugLights(zuDebugRenderer& out, const zuPassLightLists& lights, const zuVector3& eyeIn,
+                       const zuVector3& targetIn, float fov, float gizmoScale) {
+  const V3 eye = of(eyeIn), forward = normalised(of(targetIn) - eye);
+  const float t = std::tan(fov / 2);
+  auto gizmoSize = [&](V3 at) { return std::fabs(dot(forward, eye - at)) * t * gizmoScale; };
+  float m[16];
+
+  const size_t points = std::min<size_t>(lights.points.size(), kMaxPointLightGizmos);
+  for (size_t i = 0; i < points; ++i) {
+    const zuPassPointLight& light = lights.points[i];
+    const V3 at = of4(light.position);
+    const float g = gizmoSize(at);
+    const uint32_t colour = zuGammaEncodedColour(light.colour);
+    placement(m, at, g);
+    out.addRoundBox(m, colour);
+    if (light.radius > 0) {
+      placement(m, at, 2 * light.radius);
+      out.addSphere(m, colour);
+    }
+    if (light.direction[0] < zuPassPointLight::kNoDirection) {
+      const float x = light.direction[0], y = light.direction[1];
+      const V3 direction{x, y, std::sqrt(std::max(0.0f, 1 - x * x - y * y))};
+      const V3 end = at + direction * g;
+      line(out, at, end, colour);
+      placement(m, end, g * 0.25f);
+      out.addSphere(m, colour);
+    }
+  }
+
+  const size_t rects = std::min<size_t>(lights.rects.size(), kMaxRectLightGizmos);
+  for (size_t i = 0; i < rects; ++i) {
+    const zuPassRectLight& light = lights.rects[i];
+    const V3 at = of4(light.position), a = of4(light.halfAxis[0]), b = of4(light.halfAxis[1]);
+    const uint32_t colour = zuGammaEncodedColour(light.colour);
+    placement(m, at, 1.0f);
+    out.addBox(m, colour);
+    const V3 corners[4] = {at + a + b, at + a - b, at - a - b, at - a + b};
+    for (int k = 0; k < 4; ++k) line(out, corners[k], corners[(k + 1) % 4], colour);
+    if (light.distanceLimit > 0) {
+      placement(m, at, 2 * light.distanceLimit);
+      out.addSphere(m, colour);
+    }
+  }
+
+  const size_t spots = std::min<size_t>(lights.spots.size(), kMaxSpotLightGizmos);
+  for (size_t i = 0; i < spots; ++i) {
+    const zuPassSpotLight& light = lights.spots[i];
+    const V3 at = of4(light.position);
+    const float g = gizmoSize(at);
+    const uint32_t colour = zuGammaEncodedColour(light.colour);
+    const zuVector3 apex{at.x, at.y, at.z}, axis{light.direction[0], light.direction[1], light.direction[2]};
+    zuDrawDebugCone(out, apex, axis, colour, light.coneAngle * 0.5f, g * 15);
+    zuDrawDebugCone(out, apex, axis, colour, light.coneAngle * 0.5f, g * 7.5f);
+  }
+
+  for (const zuPassProjectiveLight& light : lights.projectives) {
+    const V3 at = of4(light.transform + 12);
+    const float g = gizmoSize(at);
+    const zuVector3 apex{at.x, at.y, at.z}, axis{-light.transform[4], -light.transform[5], -light.transform[6]};
+    const float halfAngle = light.coneAngle * 0.017453292f * 0.5f;
+    zuDrawDebugCone(out, apex, axis, kWhite, halfAngle, g * 15);
+    zuDrawDebugCone(out, apex, axis, kWhite, halfAngle, g * 7.5f);
+  }
+}
+
+void zuDrawDebugDecals(zuDebugRenderer& out, const std::vector<zuPassDecalLight>& decals) {
+  constexpr uint32_t kBlue = 0xFFFF0000u;
+  for (const zuPassDecalLight& decal : decals) {
+    const V3 x = of4(decal.transform), y = of4(decal.transform + 4), z = of4(decal.transform + 8);
+    const V3 near = of4(decal.transform + 12) - z * 0.01f, far = near + z * 1.02f;
+    const V3 nx = x * decal.extent[0], ny = y * decal.extent[1];
+    const V3 n[4] = {near + nx + ny, near + nx - ny, near - nx - ny, near - nx + ny};
+    const V3 f[4] = {far + x + y, far + x - y, far - x - y, far - x + y};
+    for (int k = 0; k < 4; ++k) {
+      line(out, n[k], n[(k + 1) % 4], kBlue);
+      line(out, f[k], f[(k + 1) % 4], kBlue);
+      line(out, n[k], f[k], kBlue);
+    }
+    out.addScreenRectangle(decal.screenRect[0], decal.screenRect[1], decal.screenRect[2], decal.screenRect[3], kBlue);
+  }
+}
+
+void zuDrawDebugShadowCascade(zuDebugRenderer& out, uint32_t index, const float viewProjection[16]) {
+  static constexpr uint32_t kColours[4] = {0x80FFFFFFu, 0x800000FFu, 0x8000FF00u, 0x80FF0000u};
+  zu::sg::zuMatrix world;
+  if (!viewProjection || !inverse(viewProjection, world.m)) return;
+  // The unit cube over the clip volume, then into the world (homogeneous: a perspective cascade
+  // keeps its w for the shader's own projection).
+  const float clipMin[3] = {-1, -1, 0}, clipMax[3] = {1, 1, 1};
+  const zu::sg::zuMatrix box = zu::sg::zuMatrixMultiply(spanning(clipMin, clipMax), world);
+  out.addBox(box.m, kColours[index & 3]);
+}
+
+std::vector<zuDebugBox> zuDebugBoundsBoxes(const zu::amf::zuSceneBounds& bounds) {
+  constexpr uint32_t kScene = 0xFFFF00FFu, kEntry = 0xFF800080u;
+  auto empty = [](const float* min, const float* max) {
+    return !(min[0] <= max[0] && min[1] <= max[1] && min[2] <= max[2]);
+  };
+  std::vector<zuDebugBox> boxes;
+  if (!empty(bounds.min, bounds.max)) boxes.push_back({spanning(bounds.min, bounds.max), kScene});
+  for (const zu::amf::zuSceneBoundsEntry& entry : bounds.children) {
+    if (empty(entry.min, entry.max)) continue;
+    zu::sg::zuMatrix placed;
+    std::copy(entry.matrix, entry.matrix + 16, placed.m);
+    boxes.push_back({zu::sg::zuMatrixMultiply(spanning(entry.min, entry.max), placed), kEntry});
+  }
+  return boxes;
 }
 
 }  // namespace zu::gfw

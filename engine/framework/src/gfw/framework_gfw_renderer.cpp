@@ -192,7 +192,9 @@ void zuRenderer::draw3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void*
   if (!camera) return;
   {
     zuDebugMarkerScope main(context, "zu::gfw::zuRenderer::drawMain");
+    drawLights_(camera);
     gfxManager_.render();
+    drawDecalLights_();
   }
   drawDebug3D(camera, root, extraBounds);
   if (!drawQueue_) return;

@@ -2,6 +2,7 @@
 // debug-shape queue).
 #include <cmath>
 
+#include "zu/amf/scenegraphpiece.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/debugdrawer.h"
@@ -67,8 +68,45 @@ zuRenderer::DebugTarget* zuRenderer::debugTargetFor(zuTexture* output) {
   return &target;
 }
 
+// The bounds record given for the frame, else the scene's own: the boxes go to the debug-shape queue
+// for one frame, or, in the game's build, which has none, to the shape renderer as wire boxes.
+void zuRenderer::drawSceneBounds(zu::sg::zuNode* root, const void* extraBounds) {
+  const auto* bounds = static_cast<const zu::amf::zuSceneBounds*>(extraBounds);
+  zu::amf::zuSceneBounds own;
+  if (!bounds && root) {
+    if (auto* scene = root->getPiece<zu::amf::zuSceneGraphPiece>()) bounds = scene->copyBounds(&own);
+  }
+  if (!bounds) return;
+  for (const zuDebugBox& box : zuDebugBoundsBoxes(*bounds)) {
+#ifndef TOV_RODUVA
+    // The queue's boxes span -1 to 1 along their axes.
+    zu::sg::zuMatrix halfAxes = box.placement;
+    for (int i = 0; i < 12; ++i) halfAxes.m[i] *= 0.5f;
+    if (debugDrawer_) debugDrawer_->drawBox(halfAxes, false, box.colour, 0);
+#else
+    debugRenderer_->addWireBox(box.placement.m, box.colour);
+#endif
+  }
+}
+
+void zuRenderer::drawLights_(zuCameraPiece* camera) {
+  zuPBRRenderingPass* p = pass();
+  if (!settings_.showLights || !debugRenderer_ || !camera || !p) return;
+  zuDebugMarkerScope scope(device() ? device()->getBackBufferContext() : nullptr, "zu::gfw::zuRenderer::drawLights_");
+  const zuVector& eye = camera->eye();
+  const zuVector& aim = camera->aim();
+  zuDrawDebugLights(*debugRenderer_, p->lights(), {eye.x, eye.y, eye.z}, {aim.x, aim.y, aim.z}, camera->vfov(),
+                    settings_.lightGizmoScale);
+}
+
+void zuRenderer::drawDecalLights_() {
+  zuPBRRenderingPass* p = pass();
+  if (!settings_.showLights || !debugRenderer_ || !p) return;
+  zuDrawDebugDecals(*debugRenderer_, p->lights().decals);
+}
+
 // The overlays the settings ask for, drawn over the pass's output with depth against its depth buffer.
-void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode*, const void*) {
+void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void* extraBounds) {
   zuDevice* d = device();
   zuPBRRenderingPass* p = pass();
   if (!debugRenderer_ || !debugRenderingPass_ || !camera || !d || !p) return;
@@ -82,9 +120,11 @@ void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode*, const void*
   const float aspect = p->renderHeight() ? float(p->renderWidth()) / float(p->renderHeight()) : 1.0f;
   const zuVector& eye = camera->eye();
   const zuVector& aim = camera->aim();
+  if (settings_.showSceneBounds) drawSceneBounds(root, extraBounds);
   if (settings_.showAxisGizmo) zuDrawDebugAxesGizmo(*debugRenderer_, inverseView, fov, aspect, nearClip);
   if (settings_.showCameraTarget)
     zuDrawDebugCameraTarget(*debugRenderer_, {eye.x, eye.y, eye.z}, {aim.x, aim.y, aim.z}, inverseView, fov, nearClip);
+  for (uint32_t i = 0; i < p->shadowSplitCount(); ++i) zuDrawDebugShadowCascade(*debugRenderer_, i, p->shadowCascade(i));
   if (settings_.enableRenderGrid) zuDrawDebugGrid(*debugRenderer_);
 
   zuConstantBufferEvryFrame frame{};

@@ -41,10 +41,18 @@ struct zuSceneStatistics {
   int32_t pieces = 0;
 };
 
-// The scene box: minimum and maximum corner.
+// A box inside the scene box: its corners in the space its matrix (rows X, Y, Z, position) places.
+struct zuSceneBoundsEntry {
+  float matrix[16];
+  float min[4];
+  float max[4];
+};
+
+// The scene box: minimum and maximum corner, and the boxes of what it holds.
 struct zuSceneBounds {
   float min[4];
   float max[4];
+  std::vector<zuSceneBoundsEntry> children;
 };
 
 class zuSceneGraphPiece : public zu::sg::zuMatterTrait<zuSceneGraphPiece, zu::sg::zuRootPiece> {

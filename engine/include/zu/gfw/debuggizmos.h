@@ -7,8 +7,12 @@
 
 #include <cstdint>
 
+#include <vector>
+
+#include "zu/amf/scenegraphpiece.h"
 #include "zu/foundation/vector.h"
 #include "zu/gfw/debugrenderer.h"
+#include "zu/gfw/passlights.h"
 #include "zu/sg/transformpiece.h"
 
 namespace zu::gfw {
@@ -38,5 +42,38 @@ void zuDrawDebugLightDirection(zuDebugRenderer& out, const zuVector3& direction,
 // and the axis line. The half angle is in radians.
 void zuDrawDebugCone(zuDebugRenderer& out, const zuVector3& apex, const zuVector3& axis, uint32_t colour,
                      float halfAngle, float length);
+
+// The light gizmos of a pass's lists, each kept the same size on screen: g = |forward . (eye - light)|
+// x tan(fov / 2) x gizmoScale, forward the unit direction from the eye to the target.
+// - point lights (the first kMaxPointLightGizmos): a marker of scale g, a sphere of twice the radius
+//   when it has one, and with a direction a line of length g along it ending in a sphere of g / 4;
+// - rectangular lights (the first 8): a unit box at the light, the rectangle's outline, and a sphere
+//   of twice its distance limit when it has one;
+// - spot lights (the first 3): cones of lengths 15 g and 7.5 g along the direction;
+// - projective spot lights (all): white cones along the negative Y axis of the light's transform.
+// Colours are the lights' colours gamma-encoded.
+constexpr uint32_t kMaxPointLightGizmos = 200;
+constexpr uint32_t kMaxRectLightGizmos = 8;
+constexpr uint32_t kMaxSpotLightGizmos = 3;
+void zuDrawDebugLights(zuDebugRenderer& out, const zuPassLightLists& lights, const zuVector3& eye,
+                       const zuVector3& target, float fov, float gizmoScale);
+
+// Each decal volume in blue: its near face (the extents along X and Y, just before the position), its
+// far face 1.02 further along Z (unscaled axes), the four edges joining them, and the decal's
+// rectangle on the screen.
+void zuDrawDebugDecals(zuDebugRenderer& out, const std::vector<zuPassDecalLight>& decals);
+
+// A shadow cascade's clip volume (x and y from -1 to 1, depth 0 to 1) as a translucent box in the
+// world: white, red, green, blue for cascades 0 to 3.
+void zuDrawDebugShadowCascade(zuDebugRenderer& out, uint32_t index, const float viewProjection[16]);
+
+// The boxes of a scene's bounds record: the scene box in magenta, then each entry's box placed by its
+// matrix in dark magenta; each as a placement of the unit cube (-0.5 to 0.5). A box whose minimum
+// lies above its maximum (an empty scene) gives none.
+struct zuDebugBox {
+  zu::sg::zuMatrix placement;
+  uint32_t colour;
+};
+std::vector<zuDebugBox> zuDebugBoundsBoxes(const zu::amf::zuSceneBounds& bounds);
 
 }  // namespace zu::gfw

@@ -268,6 +268,10 @@ private:
   void createDebugDrawers();
   void releaseDebugDrawers();
   void drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void* extraBounds);
+  // The light gizmos of the pass's lists (before it draws) and its decal volumes (after).
+  void drawLights_(zuCameraPiece* camera);
+  void drawSceneBounds(zu::sg::zuNode* root, const void* extraBounds);
+  void drawDecalLights_();
   // The targets the debug shapes draw into over an output texture: the output, the pass's render
   // target 0 and its depth buffer.
   struct DebugTarget {
