@@ -176,8 +176,8 @@ TEST_F(RendererDebug, OverlayFrameMatchesItsReference) {
 #endif
 }
 
-// Light gizmos from filled lists, a kept shadow cascade and scene bounds with two entries, against
-// their reference: point lights (one with a reach and a direction), a spot light, a rectangular light,
+// Light gizmos from filled lists, the main light's direction, a kept shadow cascade and scene bounds
+// with two entries, against their reference: point lights (one with a reach and a direction), a spot light, a rectangular light,
 // a projective spot light and a decal volume with its screen rectangle.
 TEST_F(RendererDebug, LightGizmoFrameMatchesItsReference) {
   make(128, 96);
@@ -226,6 +226,9 @@ TEST_F(RendererDebug, LightGizmoFrameMatchesItsReference) {
   // A cascade over x -1 to 1, y 0 to 1, z 2 to 4.
   const float cascade[1][16] = {{1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0.5f, 0, 0, -1, -1, 1}};
   pass->keepShadowCascades(1, cascade);
+  const float mainLight[3] = {0.3f, -1.0f, 0.2f}, mainColour[3] = {1.0f, 0.6f, 0.2f};
+  pass->setMainLightDirection(mainLight);
+  pass->setMainLightColor(mainColour, 1.0f);
   zu::amf::zuSceneBounds bounds{{-5, 0, -5, 1}, {5, 2, 5, 1}, {}};
   bounds.children.push_back({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, 0, 0, 1}, {-0.5f, 0, -0.5f, 1}, {0.5f, 1, 0.5f, 1}});
   bounds.children.push_back({{2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, 0, -3, 1}, {-0.5f, 0, -0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}});

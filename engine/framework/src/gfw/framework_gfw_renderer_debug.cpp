@@ -124,6 +124,15 @@ void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const 
   if (settings_.showAxisGizmo) zuDrawDebugAxesGizmo(*debugRenderer_, inverseView, fov, aspect, nearClip);
   if (settings_.showCameraTarget)
     zuDrawDebugCameraTarget(*debugRenderer_, {eye.x, eye.y, eye.z}, {aim.x, aim.y, aim.z}, inverseView, fov, nearClip);
+  if (settings_.showLights) {
+    // The main light as the camera's set-up handed it over; a direction of no length has no gizmo.
+    const zuPassSetupRecord& received = p->received();
+    const float* d = received.lightDirection;
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (length > 0 && std::isfinite(length))
+      zuDrawDebugLightDirection(*debugRenderer_, {d[0] / length, d[1] / length, d[2] / length}, received.lightColor,
+                                inverseView, fov, aspect, nearClip);
+  }
   for (uint32_t i = 0; i < p->shadowSplitCount(); ++i) zuDrawDebugShadowCascade(*debugRenderer_, i, p->shadowCascade(i));
   if (settings_.enableRenderGrid) zuDrawDebugGrid(*debugRenderer_);
 
