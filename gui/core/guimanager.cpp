@@ -688,7 +688,7 @@ void GuiManager::setFocus(const GuiFocusEntry& entry) { focusManager_->setFocus(
 
 void GuiManager::popFocus() { focusManager_->popFocus(); }
 
-void GuiManager::pushFocusWidget(IWidgetNode* widget) { focusManager_->pushWidget(widget); }
+void GuiManager::pushFocusWidget(IGuiWidget* widget) { focusManager_->pushWidget(widget); }
 
 void GuiManager::removeFocusWidget(IGuiNode* node) { focusManager_->removeWidget(node); }
 

@@ -105,7 +105,7 @@ void GuiManager::draw(uint32_t pass, const float* viewProjection) {
 
   for (GuiMenu* menu : active_) {
     GuiLayer* layer = menu->currentLayer();
-    if (layer && layer->placed3D) {
+    if (layer && layer->threeD) {
       const std::array<float, 2> offset =
           layer->aimGiven ? layer->aim : layerAnchorOffset(layer->aimAlignment, size_[0], size_[1]);
       menu->transform =

@@ -31,7 +31,7 @@ void GuiFocusManager::popFocus() {
   focusStack.pop_back();
 }
 
-void GuiFocusManager::pushWidget(IWidgetNode* widget) {
+void GuiFocusManager::pushWidget(IGuiWidget* widget) {
   if (widget != nullptr) widgetStack.push_back(widget);
 }
 

@@ -10,7 +10,8 @@ namespace mk::gui {
 
 class GuiManager;
 class IGuiNode;
-class IWidgetNode;
+class IGuiWidget;
+class WidgetNode;
 
 // The pointer position handed to the GUI on a mouse hover: x, y and three flags (the third: the
 // point is in screen pixels).
@@ -59,9 +60,11 @@ public:
   void resetFocus();
   void setFocus(const GuiFocusEntry& entry);
   void popFocus();
-  void pushWidget(IWidgetNode* widget);
+  void pushWidget(IGuiWidget* widget);
   void removeWidget(IGuiNode* node);
   void leaveWidgetState() {}
+  // A widget that was shown asks for the focus (taken with the pad's focus handling).
+  void focusWidget(WidgetNode* /*widget*/) {}
   // Places the cursor on the hovered point while the manager's cursor is on.
   void enterPointerMode(const GuiPointerRecord& record);
   void restoreFlags() { flags = savedFlags; }
@@ -72,7 +75,7 @@ public:
   uint32_t savedFlags = kEnabled;
   GuiFocusEntry current;
   std::vector<GuiFocusEntry> focusStack;
-  std::vector<IWidgetNode*> widgetStack;
+  std::vector<IGuiWidget*> widgetStack;
   std::vector<IGuiNode*> systemCandidates;
   std::vector<IGuiNode*> userCandidates;
   // Where the cursor goes: a 4 x 4 transform.

@@ -1,99 +1,213 @@
 #pragma once
 
+// One loaded layer file: a screen-sized sheet of a menu designed at a fixed resolution, with its layer
+// timeline and its top-level widgets in file order. The layer fits the design to the screen (a uniform
+// scale, centring, letterboxing within the manager's aspect limits and a scissor), builds its own
+// placement transform, updates its node trees every frame and draws them by draw order, perspective
+// shadows first. Shared through its reference count by every menu that names it.
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "image/guiimageasset.h"
+#include "nodes/guinode.h"
 #include "nutmeg/nmlog.h"
 #include "nutmeg/nmqid.h"
 
 namespace mk::gui {
 
 class GuiManager;
+class GuiMenu;
+class IGuiWidget;
+class IGuiWidgetObserver;
+class KeyFrameListener;
 class KeyFrameTimeline;
+class WidgetNode;
 struct GuiElement;
 
-// One loaded layer file: the node trees of a menu's layer, shared through its reference count.
-// Only what the manager's bookkeeping uses exists yet.
 class GuiLayer : public nutmeg::NmRefCountedAttr {
 public:
+  // Bits of the disable word that root nodes inherit.
   static constexpr uint32_t kDisableHidden = 0x80;
   static constexpr uint32_t kDisableOthers = 0x02;
+  static constexpr uint32_t kDisableTransition = 0x20;
+  static constexpr uint32_t kDisableMenu = 0x40;
 
-  explicit GuiLayer(const nutmeg::NmQID& id) : imageAssets(new GuiImageAssetTable), id_(id) {}
-  // Releases the shared components the layer asked for.
+  explicit GuiLayer(const nutmeg::NmQID& id);
+  // Releases the shared components the layer asked for, then deletes the timeline, the front, back
+  // and file widgets.
   ~GuiLayer() override;
+  GuiLayer(const GuiLayer&) = delete;
+  GuiLayer& operator=(const GuiLayer&) = delete;
 
   const nutmeg::NmQID& getId() const { return id_; }
-  // Reads the layer from the root record of its layout file.
-  void load(const GuiElement* /*root*/, bool /*loadOnly*/) {}
+
+  // Reading: the resolution, the image assets, the layer timeline and the widgets. A resolution of 0
+  // (or less) either way is logged: such a layer is neither fitted nor drawn.
+  void load(const GuiElement* root, bool loadOnly);
   // Notes a shared component the layer asked for (also when it could not be loaded); the component
   // manager releases one use per noted name when the layer goes.
   void addComponentFile(const char* name) { componentFiles.emplace_back(name != nullptr ? name : ""); }
-  // Fits the layer again after a screen or orientation change.
-  void refit() {}
+  // Nodes of the layer made through the object factory, placed and sized, not attached to anything.
+  WidgetNode* createWidget(float x, float y, float width, float height);
+  GuiNode* createCollision(GuiNode* parent, float x, float y, float width, float height);
+  GuiNode* createComponent(GuiNode* parent, float x, float y, float width, float height);
   // The textures of the layer's image assets go.
   void releaseChips() {
     if (imageAssets.get() != nullptr) imageAssets->releaseAll(false);
   }
-  // The layer's content rectangle on the screen (x0, y0, x1, y1); all 0 before it is fitted.
-  const std::array<int32_t, 4>& screenRect() const { return screenRect_; }
-  void setScreenRect(const std::array<int32_t, 4>& rect) { screenRect_ = rect; }
-  // Draws the layer's widgets with the draw queue's view-projection.
-  void draw() {}
-
-  // Placement in 3-D: the camera looks from the eye (in lines of 720) at the aim, which is given or
-  // else placed by the aim alignment (0-8, a 3 x 3 grid of the screen).
-  bool placed3D = false;
-  bool aimGiven = false;
-  int32_t aimAlignment = 4;
-  std::array<float, 2> aim{};
-  std::array<float, 3> eye{};
 
   // Drawable while visible and the manager takes the pointer; hidden when not drawable or transparent.
   bool isDrawable() const;
   bool isHidden() const;
+  bool hasResolution() const;
 
-  GuiManager* manager = nullptr;
+  // Placement by the layer definition and the transitions; a change marks the transform dirty (a
+  // rotation, aim, eye or aim alignment also the 3-D state).
+  void setDefinitionOffset(float x, float y);
+  void setSlideOffset(float x, float y);
+  void setRotation(float turn, float tilt1, float tilt2);
+  void setScale(float x, float y);
+  // The 3-D camera of the layer: the aim point (given), or the alignment that places it.
+  void setAim3D(float x, float y);
+  void setEye3D(float x, float y, float z);
+  void setAimAlignment3D(int32_t alignment);
+  // The alpha transitions' value; a change marks the colours of the root nodes dirty.
+  void setAlpha(float value);
+  // The menu's priority, which collision nodes made for the layer take.
+  void setPriority(uint16_t value) { priority = value; }
+
+  // Set-up, fit and the frame.
+  void setup(int32_t orientation, bool wantFront, bool wantBack, bool backThrough);
+  void fit();
+  void refit();
+  void setPivotAlignment(int32_t alignment);
+  void updateThreeDFlag();
+  void setShadow(float offsetX, float offsetY, float r, float g, float b, float alpha, bool withOffset);
+  void update(float dt, bool force);
+  void draw();
+
+  // Operations on the nodes tagged `id` (the null id: all of them). The top nodes are the back widget,
+  // the widgets and the front widget.
+  void setWidgetsVisible(bool visible, const nutmeg::NmQID& id);
+  void setWidgetsVisibleByName(bool visible, const nutmeg::NmQID& name);
+  void playWidgetsInOut(bool in, const nutmeg::NmQID& id, const nutmeg::NmQID& label);
+  void showWidgetsAnimated(bool show, const nutmeg::NmQID& id, const nutmeg::NmQID& label);
+  void setNodesVisible(bool visible, const nutmeg::NmQID& id);
+  void setWidgetsDrawOrder(int32_t order, const nutmeg::NmQID& id);
+  void enableInput();
+  void disableInput();
+  void pauseTimelines(bool paused);
+  // Every node of the back widget's tree and of each widget's tree (not the front widget's).
+  void collectNodes(std::vector<IGuiNode*>& out, const nutmeg::NmQID& id);
+  // The same nodes of one class, by the class's cast.
+  template <typename T>
+  void collect(std::vector<T*>& out, const nutmeg::NmQID& id, T* (GuiObject::*cast)()) {
+    std::vector<IGuiNode*> nodes;
+    collectNodes(nodes, id);
+    for (IGuiNode* node : nodes)
+      if (T* typed = (node->getObject()->*cast)()) out.push_back(typed);
+  }
+  // The back widget and the widgets themselves.
+  void collectWidgets(std::vector<IGuiWidget*>& out, const nutmeg::NmQID& id);
+  void addWidgetObserver(IGuiWidgetObserver* observer, const nutmeg::NmQID& id);
+  void removeWidgetObserver(IGuiWidgetObserver* observer, const nutmeg::NmQID& id);
+  // On the timelines of the collected nodes (nodes without one are skipped).
+  void addTimelineListener(KeyFrameListener* listener, const nutmeg::NmQID& id);
+  void removeTimelineListener(KeyFrameListener* listener, const nutmeg::NmQID& id);
+
+  // The menu's transitions: each top node's tree hears them, children first.
+  void notifyOpenStart();
+  void notifyOpened();
+  void notifyCloseStart();
+  void notifyClosed();
+
+  // The fitted content rectangle on the screen (x0, y0, x1, y1): the scissor, all 0 when none.
+  const std::array<int32_t, 4>& screenRect() const { return scissor; }
+  const std::vector<WidgetNode*>& widgets() const { return widgets_; }
+  WidgetNode* backWidget() const { return backWidget_; }
+  WidgetNode* frontWidget() const { return frontWidget_; }
+  GuiNode* frontCollision() const { return frontCollision_; }
+  // The widgets in the order of the last draw.
+  const std::vector<WidgetNode*>& drawList() const { return drawList_; }
+
+  // The fit (design space to screen), the layer's world matrix (base x own placement) and the shadow
+  // pass's translation and colour.
+  GuiNodeMatrix baseMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  GuiNodeMatrix worldMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  GuiNodeMatrix shadowOffsetMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  GuiNodeMatrix shadowColorMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   std::vector<std::string> componentFiles;
-  bool visible = true;
-  float alpha = 1.0f;
-  // The design resolution (width, height), its fit to the screen and the screen size in pixels.
-  std::array<float, 2> resolution{};
-  float fitScale = 1.0f;
-  float resolutionScale = 0.0f;
-  int32_t orientation = 0;
-  std::array<float, 2> screenSize{};
-  // The transform of the layer's root nodes, row-vector convention.
-  std::array<float, 16> worldMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  // Dirty bytes its root nodes inherit (transform, colour), its scissor rectangle (all 0: none) and
-  // whether it is fitted with letterbox bars.
-  uint8_t transformDirty = 0;
-  uint8_t colorDirty = 0;
-  std::array<int32_t, 4> scissor{};
-  bool letterboxed = false;
-  // The fitted design's size on the screen, the reference short side it was fitted with and where the
-  // fitted design begins and ends on the screen (x0, y0, x1, y1).
-  std::array<int32_t, 2> fittedSize{};
-  float usedShortSide = 0.0f;
-  std::array<float, 4> visibleBounds{};
-  // The layer's own key frames, which drive its root nodes' timelines.
-  KeyFrameTimeline* timeline = nullptr;
-  uint32_t disableWord = 0;
-  uint32_t flags = 0;
-  // The image assets the layer's nodes draw from (the manager is the loader's to set), and whether a
-  // node read a label the table did not have yet.
+  // The image assets the layer's nodes draw from (the manager is the loader's to set).
   nutmeg::NmRefCounted<GuiImageAssetTable> imageAssets;
+  // Screen-plane rotation, tilt 1, tilt 2 (degrees).
+  std::array<float, 3> rotation{};
+  std::array<float, 2> slideOffset{};
+  std::array<float, 2> definitionOffset{};
+  std::array<float, 2> fitOffset{};
+  std::array<float, 2> pivot{};
+  std::array<float, 2> scale{1.0f, 1.0f};
+  // The fitted design on the screen: min x, min y, max x, max y.
+  std::array<float, 4> visibleBounds{};
+  // x0, y0, x1, y1; all 0 while the scissor is off.
+  std::array<int32_t, 4> scissor{};
+  GuiManager* manager = nullptr;
+  GuiMenu* menu = nullptr;
+  // Owned: the layer's own key frames, which drive its root nodes' timelines.
+  KeyFrameTimeline* timeline = nullptr;
+  // 0 portrait, 1 landscape.
+  int32_t orientation = 1;
+  int32_t aimAlignment = 4;
+  // OR-ed into the disable mask of the root nodes.
+  uint32_t disableWord = 0;
+  // The screen in the layer's orientation, each side rounded up to even, and the used part of it.
+  std::array<int32_t, 2> screenSize{};
+  std::array<int32_t, 2> fittedSize{};
+  // What the short side of the screen would be at the reference aspect, before and after the limits.
+  float referenceShortSide = 0.0f;
+  float usedShortSide = 0.0f;
+  std::array<float, 2> resolution{};
+  float alpha = 1.0f;
+  // Screen pixels per design unit.
+  float fitScale = 1.0f;
+  // The longer resolution side at the manager's reference aspect.
+  float resolutionScale = 0.0f;
+  std::array<float, 2> aim{};
+  std::array<float, 3> eye{};
+  uint16_t priority = 0;
+  bool visible = true;
+  // Dirty bytes the root nodes inherit (transform, colour); cleared by the next update that runs.
+  uint8_t transformDirty = 1;
+  uint8_t colorDirty = 1;
+  bool opened = false;
+  bool inputActive = true;
+  bool attachmentLists = false;
+  bool scissorEnabled = false;
+  bool letterboxed = false;
+  bool aimGiven = false;
+  bool shadowEnabled = false;
+  // Set by image nodes that did not find their asset while the layer was read.
   bool assetsPending = false;
-  // The shadow pass's translation and colour.
-  std::array<float, 16> shadowOffsetMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  std::array<float, 16> shadowColorMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool threeDDirty = false;
+  bool threeD = false;
 
 private:
+  // The file's "ImageAssets" join the layer's image asset table here (skipped until the table exists).
+  void readImageAssets(const GuiElement* assets, bool loadOnly);
+  void readWidgets(const GuiElement* list);
+  // The back widget, the widgets and the front widget, those that exist.
+  template <typename F>
+  void forTopNodes(F&& f);
+  void drawWidget(WidgetNode* widget);
+
   nutmeg::NmQID id_;
-  std::array<int32_t, 4> screenRect_{};
+  std::vector<WidgetNode*> widgets_;
+  std::vector<WidgetNode*> drawList_;
+  WidgetNode* frontWidget_ = nullptr;
+  WidgetNode* backWidget_ = nullptr;
+  GuiNode* frontCollision_ = nullptr;
 };
 
 }  // namespace mk::gui

@@ -15,6 +15,7 @@
 #include "menu/keyframelist.h"
 #include "nodes/guilayer.h"
 #include "nodes/propertyreader.h"
+#include "nodes/widgetnode.h"
 #include "nutmeg/nmlog.h"
 
 namespace mk::gui {
@@ -934,12 +935,21 @@ void GuiNode::updateTransform() {
   } else if (layer_ != nullptr) {
     worldMatrix_ = multiplyMatrix(local, layer_->worldMatrix);
   }
-  // No widget draws offscreen yet, so no node needs an offscreen matrix.
+  // A node inside a widget that draws into its own texture also keeps its place in that texture.
+  if ((flags_ & kOffscreenTested) == 0 && offscreenMatrix_ == nullptr) {
+    for (GuiNode* node = this; node != nullptr; node = node->parent_) {
+      if (WidgetNode* widget = node->asWidgetNode()) {
+        if (widget->isOffscreen()) offscreenMatrix_ = new GuiNodeMatrix(kIdentity);
+        break;
+      }
+    }
+  }
   flags_ |= kOffscreenTested;
   if (offscreenMatrix_ != nullptr) {
     if (parent_ != nullptr && parent_->offscreenMatrix_ != nullptr) {
       *offscreenMatrix_ = multiplyMatrix(local, *parent_->offscreenMatrix_);
-    } else if (parent_ == nullptr && layer_ != nullptr) {
+    } else if (parent_ == nullptr ? layer_ != nullptr : true) {
+      // A root, or the offscreen widget itself under a parent outside the texture: its flat place.
       *offscreenMatrix_ = worldMatrix_;
     }
   }

@@ -319,6 +319,7 @@ public:
   virtual void drawShadowEnd() {}
 
 protected:
+  void setWorldMatrix(const GuiNodeMatrix& matrix) { worldMatrix_ = matrix; }
   void setFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
   // Marks `bit` when any of the values changes (a NaN always counts as changed) and stores them.
   bool storeChanged(float* fields, const float* values, int32_t count, uint32_t bit);

@@ -1,21 +1,24 @@
 #include "nodes/guiobjectfactory.h"
 
 #include "nodes/componentnode.h"
+#include "nodes/guilayer.h"
 #include "nodes/guinode.h"
 #include "nodes/imagenode.h"
 #include "nodes/ninegridnode.h"
 #include "nodes/numericalnode.h"
+#include "nodes/widgetnode.h"
 
 namespace mk::gui {
 
-// Menus and layers are made once their classes read their files.
+// Menus are made once their class reads its files.
 GuiMenu* GuiObjectFactory::createMenu(const nutmeg::NmQID& /*id*/) { return nullptr; }
-GuiLayer* GuiObjectFactory::createLayer(const nutmeg::NmQID& /*id*/) { return nullptr; }
+GuiLayer* GuiObjectFactory::createLayer(const nutmeg::NmQID& id) { return new GuiLayer(id); }
 
 GuiNode* GuiObjectFactory::createNode(GuiLayer* layer, GuiNode* parent) { return new GuiNode(layer, parent); }
 GuiNode* GuiObjectFactory::createComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new ComponentNode(layer, parent);
 }
+GuiNode* GuiObjectFactory::createWidgetNode(GuiLayer* layer, GuiNode* parent) { return new WidgetNode(layer, parent); }
 
 // The classes below are not built yet.
 GuiNode* GuiObjectFactory::createCollisionNode(GuiLayer*, GuiNode*) { return nullptr; }
@@ -27,7 +30,6 @@ GuiNode* GuiObjectFactory::createNumericalNode(GuiLayer* layer, GuiNode* parent)
   return new NumericalNode(layer, parent);
 }
 GuiNode* GuiObjectFactory::createTextNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createWidgetNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createButtonComponentNode(GuiLayer*, GuiNode*) { return nullptr; }

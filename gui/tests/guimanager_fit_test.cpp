@@ -60,7 +60,7 @@ struct GuiManagerFitTest : ::testing::Test {
   // A menu active in the manager, its layer fitted to `rect`, drawn in pass `section`.
   GuiMenu* activeMenu(const char* name, const std::array<int32_t, 4>& rect, int32_t section = 0) {
     nutmeg::NmRefCounted<GuiLayer> layer(new GuiLayer(nutmeg::NmQID(name)));
-    layer->setScreenRect(rect);
+    layer->scissor = rect;
     nutmeg::NmRefCounted<GuiMenu> menu(new GuiMenu(nutmeg::NmQID(name)));
     menu->manager = manager;
     menu->section = section;
@@ -137,7 +137,7 @@ TEST_F(GuiManagerFitTest, DrawPassDrawsTheUpdatedMenusOfItsSectionAndPlacesThree
   activeMenu("pass0", {0, 0, 1280, 720}, 0);
   GuiMenu* spatial = activeMenu("pass2", {0, 0, 1280, 720}, 2);
   GuiLayer* layer3D = spatial->currentLayer();
-  layer3D->placed3D = true;
+  layer3D->threeD = true;
   layer3D->aimAlignment = 8;  // bottom right
   GuiMenu* paused = activeMenu("paused", {0, 0, 1280, 720}, 2);
   paused->paused = 1;

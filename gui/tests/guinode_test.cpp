@@ -181,6 +181,7 @@ protected:
     manager = system->createManager();
     layer = nutmeg::NmRefCounted<GuiLayer>(new GuiLayer(NmQID("layer")));
     layer->manager = manager;
+    layer->update(0.0f, true);  // as after its set-up: the layer's dirty bytes are spent
   }
   ~GuiNodeTest() override {
     layer = {};
