@@ -92,3 +92,53 @@ TEST_F(AdvSoundObjects, CategoriesPreloadsAndMissingSounds) {
 
 }  // namespace
 }  // namespace brisk::game
+
+// ---- movie image sources over a fixture clip (movie manager in manual mode)
+
+#include "../../../mkmedia/src/movie/moviemanagerimpl.h"
+#include "../../../mkmedia/src/theoraplayer/theoravideomanager.h"
+
+namespace brisk::game {
+namespace {
+
+class ManualMovies {
+ public:
+  ManualMovies() {
+    mk::sound::clock::setManual(true);
+    mk::movie::MovieManager::createInstance();
+    manager = static_cast<mk::movie::MovieManagerImpl*>(mk::movie::MovieManager::getInstance());
+  }
+  ~ManualMovies() {
+    mk::movie::MovieManager::releaseInstance();
+    mk::sound::clock::setManual(false);
+  }
+  // Worker steps and updates until the source settles; false when it never does.
+  bool settle(AdvImageSource& source, int limit = 300) {
+    for (int i = 0; i < limit; ++i) {
+      if (source.isReady() || source.hasFailed()) return true;
+      manager->videoManager()->runWorkerStep();
+      manager->videoManager()->runWorkerStep();
+      manager->update(1.0f / 60.0f);
+    }
+    return source.isReady() || source.hasFailed();
+  }
+  mk::movie::MovieManagerImpl* manager = nullptr;
+};
+
+TEST(AdvMovieSources, ReadyOnceTheClipKnowsItsSizeWithoutATexture) {
+  ManualMovies movies;
+  mk::movie::IMovieClip* clip = movies.manager->load(mk_test::fixturePath("movie_160.ogv").c_str(), 6145, -1);
+  ASSERT_NE(clip, nullptr);
+  AdvRef<AdvImageSource> source(new AdvImageSource(clip, {}));
+  EXPECT_TRUE(source->isMovie());
+  EXPECT_FALSE(source->isReady());
+  EXPECT_EQ(source->textureCount(), 1);
+  ASSERT_TRUE(movies.settle(*source));
+  EXPECT_TRUE(source->isReady());
+  EXPECT_TRUE(source->isMovieReady());
+  EXPECT_FALSE(source->hasFailed());
+  EXPECT_EQ(source->getTexture(0), nullptr);
+}
+
+}  // namespace
+}  // namespace brisk::game
