@@ -240,10 +240,10 @@ class AdvPlayer {
   std::shared_ptr<mk::sound::SoundObject> createSe(const std::string& path);
   std::shared_ptr<mk::sound::SoundObject> createVoice(const std::string& path, bool alternateCategory);
 
-  std::shared_ptr<AdvSpriteSpec> findImageDescription(const std::string& name) const;
-  std::shared_ptr<AdvSpriteSpec> loadImageDescription(const std::string& path);
-  std::shared_ptr<AdvAssetList> findStaffroll(ScenarioCommand* command, const std::string& name) const;
-  std::shared_ptr<AdvAssetList> loadStaffroll(const std::string& path);
+  std::shared_ptr<AdvSpriteParams> findImageDescription(const std::string& name) const;
+  std::shared_ptr<AdvSpriteParams> loadImageDescription(const std::string& path);
+  std::shared_ptr<AdvStaffrollSpec> findStaffroll(ScenarioCommand* command, const std::string& name) const;
+  std::shared_ptr<AdvStaffrollSpec> loadStaffroll(const std::string& path);
   // The HUD layout: read by the game timeline's HUD reader, which is not there yet, so every HUD
   // answers as missing (with its line).
   const void* findHud(ScenarioCommand* command);

@@ -10,7 +10,8 @@
 #include "brisk/fw/util/fileutil.h"
 #include "mkmedia/soundmanager.h"
 #include "player/adv_player.h"
-#include "player/adv_player_specs.h"
+#include "dataspec/adv_scene_specs.h"
+#include "dataspec/adv_sound_specs.h"
 #include "script/adv_script_engine.h"
 #include "script/image_commands.h"
 #include "zu/tov/instance.h"
@@ -336,7 +337,7 @@ std::shared_ptr<mk::sound::SoundObject> createSound(const std::string& path, mk:
 std::shared_ptr<mk::sound::SoundObject> AdvPlayer::createBgm(const std::string& path) {
   std::string side = replaceExtension(path, ".xml");
   if (scriptEngine && resolveLocalizedPath(side, false)) {
-    readSoundSideFile(*scriptEngine, path, readFileText(side));
+    readSoundSideFile(*scriptEngine, path, readFileText(side).c_str());
   }
   std::string found = path;
   if (!resolveLocalizedPath(found, false)) {
@@ -356,7 +357,7 @@ std::shared_ptr<mk::sound::SoundObject> AdvPlayer::createSe(const std::string& p
   }
   std::string side = replaceExtension(path, ".xml");
   if (scriptEngine && resolveLocalizedPath(side, false)) {
-    readSoundSideFile(*scriptEngine, path, readFileText(side));
+    readSoundSideFile(*scriptEngine, path, readFileText(side).c_str());
   }
   std::string found = path;
   if (!resolveLocalizedPath(found, false)) {
@@ -376,7 +377,7 @@ std::shared_ptr<mk::sound::SoundObject> AdvPlayer::createVoice(const std::string
   }
   std::string side = replaceExtension(path, ".xml");
   if (scriptEngine && resolveLocalizedPath(side, false)) {
-    readVoiceInfo(*scriptEngine, path, readFileText(side));
+    readVoiceInfo(*scriptEngine, path, readFileText(side).c_str());
   }
   std::string found = path;
   if (!resolveLocalizedPath(found, false)) {
@@ -389,32 +390,32 @@ std::shared_ptr<mk::sound::SoundObject> AdvPlayer::createVoice(const std::string
 
 // ---- descriptions
 
-std::shared_ptr<AdvSpriteSpec> AdvPlayer::findImageDescription(const std::string& name) const {
-  return scriptEngine ? scriptEngine->findSpriteSpec(name) : nullptr;
+std::shared_ptr<AdvSpriteParams> AdvPlayer::findImageDescription(const std::string& name) const {
+  return scriptEngine ? scriptEngine->findSpriteParams(name) : nullptr;
 }
 
-std::shared_ptr<AdvSpriteSpec> AdvPlayer::loadImageDescription(const std::string& path) {
+std::shared_ptr<AdvSpriteParams> AdvPlayer::loadImageDescription(const std::string& path) {
   if (!scriptEngine) return nullptr;
-  if (auto found = scriptEngine->findSpriteSpec(path)) return found;
+  if (auto found = scriptEngine->findSpriteParams(path)) return found;
   std::string side = replaceExtension(path, ".xml");
   if (resolveFile(side, false)) {
-    readSpriteParams(*scriptEngine, path, readAbsoluteFileText(side));
+    readSpriteParams(*scriptEngine, path, readAbsoluteFileText(side).c_str());
   }
-  return scriptEngine->findSpriteSpec(path);
+  return scriptEngine->findSpriteParams(path);
 }
 
-std::shared_ptr<AdvAssetList> AdvPlayer::findStaffroll(ScenarioCommand* command, const std::string& name) const {
-  return scriptEngine ? scriptEngine->findAssetList(buildStaffrollPath(command, name)) : nullptr;
+std::shared_ptr<AdvStaffrollSpec> AdvPlayer::findStaffroll(ScenarioCommand* command, const std::string& name) const {
+  return scriptEngine ? scriptEngine->findStaffroll(buildStaffrollPath(command, name)) : nullptr;
 }
 
-std::shared_ptr<AdvAssetList> AdvPlayer::loadStaffroll(const std::string& path) {
+std::shared_ptr<AdvStaffrollSpec> AdvPlayer::loadStaffroll(const std::string& path) {
   if (!scriptEngine) return nullptr;
-  if (auto found = scriptEngine->findAssetList(path)) return found;
+  if (auto found = scriptEngine->findStaffroll(path)) return found;
   std::string file = staffrollPathHook ? staffrollPathHook(path) : path;
   if (resolveFile(file, false)) {
-    readStaffrollSpec(*scriptEngine, path, readAbsoluteFileText(file));
+    readStaffrollSpec(*scriptEngine, path, readAbsoluteFileText(file).c_str());
   }
-  return scriptEngine->findAssetList(path);
+  return scriptEngine->findStaffroll(path);
 }
 
 const void* AdvPlayer::findHud(ScenarioCommand* command) {

@@ -3,7 +3,7 @@
 
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
-#include "player/adv_player_specs.h"
+#include "dataspec/adv_game_config.h"
 #include "script/adv_script_engine.h"
 
 namespace brisk::game {
@@ -23,7 +23,7 @@ bool isLoadableSavedScriptPath(const std::string& path) {
 bool AdvPlayer::loadScript(const std::string& path, bool start) {
   if (!scriptEngine) return false;
   std::string config = parentDirectory(parentDirectory(path)) + "/config.xml";
-  if (resolveLocalizedPath(config, false)) readGameConfigText(*scriptEngine, readFileText(config));
+  if (resolveLocalizedPath(config, false)) readGameConfig(*scriptEngine, readFileText(config).c_str());
 
   std::string system = parentDirectory(path) + "/__system__.xml";
   if (resolveLocalizedPath(system, false)) openScript(system);
@@ -50,7 +50,7 @@ std::shared_ptr<ScenarioCommand> AdvPlayer::openScript(const std::string& reques
   if (!scriptEngine) return nullptr;
   std::string path = requested;
   const AdvRouteRedirect& redirect = routeRedirect();
-  if (gameTitleCode() == 1 && !redirect.openingScript.empty()) {
+  if (advTitleCode == 1 && !redirect.openingScript.empty()) {
     const size_t match = path.find(redirect.openingScript);
     if (match != std::string::npos && scriptEngine->getSavedInt(redirect.firstFlag, 0) == 1 &&
         scriptEngine->getSavedInt(redirect.secondFlag, 0) == 1) {

@@ -195,3 +195,74 @@ TEST_F(AdvPlayerScripts, SceneJumpsAndLabels) {
 
 }  // namespace
 }  // namespace brisk::game
+
+// ---- with the game's data readers
+
+#include "dataspec/adv_game_config.h"
+#include "dataspec/adv_sound_specs.h"
+
+namespace brisk::game {
+namespace {
+
+TEST_F(AdvPlayerScripts, TheDataFolderConfigurationIsReadAndSizesTheTextures) {
+  writeScript("game/scr/a.xml");
+  data.write("data_spec/adv/game/config.xml",
+             R"(<config screen_width="960" screen_height="540" reso_pixel_ratio_high="2.0" title="qel01"/>)");
+  const AdvLaneResolver* lanesBefore = player.laneResolver.get();
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/a.xml", true));
+  EXPECT_EQ(player.getGameConfig()->screen_width, 960.0f);
+  EXPECT_EQ(player.getGameConfig()->reso_pixel_ratio_high, 2.0f);
+  EXPECT_EQ(advTitleCode, 4);
+  EXPECT_EQ(player.targetWidth, 960.0f);
+  EXPECT_EQ(player.targetHeight, 540.0f);
+  EXPECT_NE(player.laneResolver.get(), lanesBefore);
+  advTitleCode = 0;
+}
+
+TEST_F(AdvPlayerScripts, TheOpeningScriptIsRedirectedOnlyForTheFirstTitleWithBothFlags) {
+  writeScript("game/scr/open.xml", "opening");
+  writeScript("game/scr/alt.xml", "replacement");
+  AdvRouteRedirect& redirect = AdvPlayer::routeRedirect();
+  const AdvRouteRedirect saved = redirect;
+  redirect = {"game/scr/open.xml", "game/scr/alt.xml", "route_a", "route_b"};
+  struct Case {
+    const char* title;
+    const char* first;
+    const char* second;
+    const char* loaded;
+  };
+  const Case cases[] = {
+      {"sorvel", "1", "1", "game/scr/alt.xml"},
+      {"sorvel", "1", "0", "game/scr/open.xml"},
+      {"sorvel", "", "1", "game/scr/open.xml"},
+      {"zaf", "1", "1", "game/scr/open.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + " " + c.first + " " + c.second);
+    data.write("data_spec/adv/game/config.xml", std::string("<config title=\"") + c.title + "\"/>");
+    script().setPlayValue("route_a", c.first);
+    script().setPlayValue("route_b", c.second);
+    ASSERT_TRUE(player.loadScriptRelative("game/scr/open.xml", true));
+    EXPECT_EQ(player.getCurrentScriptPath(), c.loaded);
+  }
+  // An empty opening path redirects nothing.
+  redirect = {"", "game/scr/alt.xml", "route_a", "route_b"};
+  data.write("data_spec/adv/game/config.xml", "<config title=\"sorvel\"/>");
+  script().setPlayValue("route_b", "1");
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/open.xml", true));
+  EXPECT_EQ(player.getCurrentScriptPath(), "game/scr/open.xml");
+  redirect = saved;
+  advTitleCode = 0;
+}
+
+TEST_F(AdvPlayerScripts, ASoundsSideFileIsItsPathWithTheExtensionReplaced) {
+  const std::string bgm = data.write("data_spec/adv/game/bgm/theme.kwd", "kwd");
+  data.write("data_spec/adv/game/bgm/theme.xml", R"(<sound loop="true"/>)");
+  data.write("data_spec/adv/game/bgm/theme.kwd.xml", R"(<sound loop="false"/>)");
+  player.createBgm(bgm);  // no sound manager: no object, but the side file is read
+  ASSERT_NE(script().findSoundLoopByPath(bgm), nullptr);
+  EXPECT_TRUE(*script().findSoundLoopByPath(bgm));
+}
+
+}  // namespace
+}  // namespace brisk::game
