@@ -300,6 +300,61 @@ TEST(DebugGizmos, RectangularSpotAndProjectiveLights) {
   }
 }
 
+// Spherical lights: a white sphere across each (at most 200); oriented lights: the outline of their
+// quad with its axes scaled by the gizmo size, in their colour.
+TEST(DebugGizmos, SphericalAndOrientedLights) {
+  zu::gfw::zuPassLightLists lights;
+  lights.spheres.resize(201);
+  lights.spheres[0].radius = 1.5f;
+  lights.spheres[0].position[0] = 2;
+  zu::gfw::zuPassOrientedLight oriented;
+  oriented.transform[12] = 1;
+  oriented.colour[1] = oriented.colour[2] = 0;
+  lights.oriented.push_back(oriented);
+  zuDebugRenderer r;
+  drawLights(r, lights);
+  ASSERT_EQ(r.spheres().size(), 200u);
+  EXPECT_EQ(r.spheres()[0].rows[0], 3.0f);
+  EXPECT_POINT(placedAt(r.spheres()[0].rows), 2, 0, 0);
+  EXPECT_EQ(r.spheres()[0].colour, 0xFFFFFFFFu);
+  ASSERT_EQ(r.lines().size(), 4u);
+  const float h = gizmoAt(10) * 0.5f;
+  EXPECT_POINT(start(r.lines()[0]), 1 + h, h, 0);
+  EXPECT_POINT(end(r.lines()[0]), 1 + h, -h, 0);
+  EXPECT_POINT(start(r.lines()[2]), 1 - h, -h, 0);
+  for (const zuDebugLineRecord& l : r.lines()) EXPECT_EQ(l.colour, 0xFF0000FFu);
+}
+
+// The rim lights' ring seen from the origin looking down -z: a cross of four lines as wide as the ring
+// at its distance, and for switch 2 alone the light's point (0, 1, -5) with two cones aimed at the
+// eye moved back by the look-at offset; nothing while the intensity is 0.01 or less.
+TEST(DebugGizmos, RimLightRing) {
+  const float colour[4] = {1.0f, 0.5f, 0.0f, 0.5f}, ring[4] = {1, 5, 2, 40};
+  bool switches[8] = {};
+  switches[2] = true;
+  zuDebugRenderer r;
+  zu::gfw::zuDrawDebugRimLightRing(r, colour, ring, switches, zuMatrix::identity(), kFov, kScale);
+  ASSERT_EQ(r.lines().size(), 4u + 2u * 19u);
+  const uint32_t linear = 0xFF007FFFu;   // 255 x 0.5 truncated: not gamma-encoded
+  for (const zuDebugLineRecord& l : r.lines()) EXPECT_EQ(l.colour, linear);
+  EXPECT_POINT(start(r.lines()[0]), -1, 0, -5);
+  EXPECT_POINT(end(r.lines()[0]), 1, 0, -5);
+  EXPECT_POINT(end(r.lines()[1]), 0, 1, -5);
+  EXPECT_NEAR(distance(start(r.lines()[2]), end(r.lines()[2])), 2.0f, 1e-5f);
+  const float g = gizmoAt(5);
+  const zuDebugLineRecord& axis = r.lines()[4 + 18];
+  EXPECT_POINT(start(axis), 0, 1, -5);
+  // Along (0, -1, 7) towards (0, 0, 2), 3 g long.
+  const float n = std::sqrt(50.0f);
+  EXPECT_POINT(end(axis), 0, 1 - 3 * g / n, -5 + 3 * g * 7 / n);
+  EXPECT_NEAR(distance(end(r.lines()[4]), end(axis)), std::tan(20 * 0.017453292f) * 3 * g, 1e-5f);
+
+  const float faint[4] = {1.0f, 0.5f, 0.0f, 0.01f};
+  zuDebugRenderer none;
+  zu::gfw::zuDrawDebugRimLightRing(none, faint, ring, switches, zuMatrix::identity(), kFov, kScale);
+  EXPECT_TRUE(none.lines().empty());
+}
+
 // A decal volume: its near face (extents along X and Y) 0.01 before the position, its far face 1.02
 // further along Z with unscaled axes, the edges joining them, and its screen rectangle, in blue.
 TEST(DebugGizmos, DecalVolumes) {

@@ -129,14 +129,14 @@ TEST(DebugRenderer, DrawsItsLinesIntoTheFramebuffer) {
   zvkTextureData* back = zvkGetSwapchainTexture(device->getZvkInstance());
   const zvkFormat format = zvkGetTextureDesc(back)->format;
   const bool bgra = format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB;
-  auto draw = [&] {
+  auto draw = [&](float sceneDepth = 1.0f) {
     manager.beginFrame();
     zvkClearValue black{};
     const zvkTextureSubresourceRange all{0, 1, 0, 1};
     device->getBackBufferContext()->clearTexture(device->getBackBufferTexture(), black, all);
     if (zuTexture* depth = device->getBackBufferRenderTargetGroup()->depthAttachment()) {
       zvkClearValue far{};
-      far.depthStencil.depth = 1.0f;
+      far.depthStencil.depth = sceneDepth;
       device->getBackBufferContext()->clearTexture(depth, far, all);
     }
     pass.render(device);
@@ -183,6 +183,20 @@ TEST(DebugRenderer, DrawsItsLinesIntoTheFramebuffer) {
   t = draw();
   EXPECT_GE(renderer.lineBufferCapacity(), 65u);
   EXPECT_GE(column(t, 16, 0x0000FFu), 20u);
+
+  // A segment that passes behind the scene (a wall at depth 0.5): the part in front at full strength,
+  // the part behind faint (alpha x 0.05 over black).
+  const float front[4] = {-0.75f, 0.03f, 0.25f, 1}, behind[4] = {0.75f, 0.03f, 0.75f, 1};
+  renderer.addLineSegment(front, behind, 0xFF0000FFu);
+  t = draw(0.5f);
+  const uint32_t line = row(t, 16, 0x0000FFu) ? 16 : 15;
+  EXPECT_GE(row(t, line, 0x0000FFu), 10u);   // the left half, in front
+  uint32_t faint = 0;
+  for (uint32_t x = 18; x < 30; ++x) {
+    const uint32_t v = t[line * kSize + x];
+    faint += (v & 0xFFFF00u) == 0 && (v & 0xFF) >= 10 && (v & 0xFF) <= 16;   // 255 x 0.05 = 12.75
+  }
+  EXPECT_GE(faint, 10u);
 
   // Solid boxes (flat and rounded) and a sphere's outline: three lists, each drawn for the hidden and
   // the visible parts. Faces turned straight towards the eye keep their full colour.

@@ -176,9 +176,10 @@ TEST_F(RendererDebug, OverlayFrameMatchesItsReference) {
 #endif
 }
 
-// Light gizmos from filled lists, the main light's direction, a kept shadow cascade and scene bounds
-// with two entries, against their reference: point lights (one with a reach and a direction), a spot light, a rectangular light,
-// a projective spot light and a decal volume with its screen rectangle.
+// Light gizmos from filled lists, the main light's direction, the rim lights' ring, a kept shadow
+// cascade and scene bounds with two entries, against their reference: point lights (one with a reach
+// and a direction), a spherical, an oriented, a spot, a rectangular and a projective spot light, and a
+// decal volume with its screen rectangle.
 TEST_F(RendererDebug, LightGizmoFrameMatchesItsReference) {
   make(128, 96);
   zu::gfw::zuRendererSettings* s = renderer_->getSettings();
@@ -226,6 +227,20 @@ TEST_F(RendererDebug, LightGizmoFrameMatchesItsReference) {
   // A cascade over x -1 to 1, y 0 to 1, z 2 to 4.
   const float cascade[1][16] = {{1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0.5f, 0, 0, -1, -1, 1}};
   pass->keepShadowCascades(1, cascade);
+  zu::gfw::zuPassSphereLight sphere;
+  sphere.position[0] = 2;
+  sphere.position[2] = -3;
+  sphere.radius = 0.7f;
+  lights.spheres.push_back(sphere);
+  zu::gfw::zuPassOrientedLight oriented;
+  const float orientedRows[16] = {6, 0, 0, 0, 0, 0, 6, 0, 0, -6, 0, 0, -2, 0.05f, -3, 1};   // lying on the ground
+  std::copy(orientedRows, orientedRows + 16, oriented.transform);
+  oriented.colour[2] = 0;   // yellow
+  lights.oriented.push_back(oriented);
+  const float rim[4] = {1.0f, 0.3f, 1.0f, 0.5f};
+  const bool rimSwitches[8] = {true, false, false, true, false, false, true, false};
+  pass->setRimLight(rim, 1.5f, 5.0f, 0.0f, 30.0f);
+  pass->setRimLightSwitches(rimSwitches);
   const float mainLight[3] = {0.3f, -1.0f, 0.2f}, mainColour[3] = {1.0f, 0.6f, 0.2f};
   pass->setMainLightDirection(mainLight);
   pass->setMainLightColor(mainColour, 1.0f);

@@ -226,6 +226,21 @@ void zuDrawDebugLights(zuDebugRenderer& out, const zuPassLightLists& lights, con
     }
   }
 
+  const size_t spheres = std::min<size_t>(lights.spheres.size(), kMaxPointLightGizmos);
+  for (size_t i = 0; i < spheres; ++i) {
+    placement(m, of4(lights.spheres[i].position), 2 * lights.spheres[i].radius);
+    out.addSphere(m, kWhite);
+  }
+
+  for (const zuPassOrientedLight& light : lights.oriented) {
+    const V3 at = of4(light.transform + 12);
+    const float g = gizmoSize(at);
+    const V3 x = of4(light.transform) * (0.5f * g), y = of4(light.transform + 4) * (0.5f * g);
+    const V3 corners[4] = {at + x + y, at + x - y, at - x - y, at - x + y};
+    const uint32_t colour = zuGammaEncodedColour(light.colour);
+    for (int k = 0; k < 4; ++k) line(out, corners[k], corners[(k + 1) % 4], colour);
+  }
+
   const size_t rects = std::min<size_t>(lights.rects.size(), kMaxRectLightGizmos);
   for (size_t i = 0; i < rects; ++i) {
     const zuPassRectLight& light = lights.rects[i];
@@ -259,6 +274,31 @@ void zuDrawDebugLights(zuDebugRenderer& out, const zuPassLightLists& lights, con
     const float halfAngle = light.coneAngle * 0.017453292f * 0.5f;
     zuDrawDebugCone(out, apex, axis, kWhite, halfAngle, g * 15);
     zuDrawDebugCone(out, apex, axis, kWhite, halfAngle, g * 7.5f);
+  }
+}
+
+void zuDrawDebugRimLightRing(zuDebugRenderer& out, const float colour[4], const float ring[4], const bool switches[8],
+                             const zu::sg::zuMatrix& inverseView, float fov, float gizmoScale) {
+  if (!(colour[3] > 0.01f)) return;
+  uint32_t linear = 0xFF000000u;
+  for (int i = 0; i < 3; ++i) linear |= uint32_t(std::clamp(colour[i], 0.0f, 1.0f) * 255.0f) << (8 * i);
+  const V3 right = normalised(row(inverseView, 0)), up = normalised(row(inverseView, 1));
+  const V3 back = normalised(row(inverseView, 2)), eye = row(inverseView, 3);
+  const float radius = ring[0], t = std::tan(fov / 2);
+  const V3 centre = eye - back * ring[1], target = eye + back * ring[2];
+  const V3 across[4] = {right, up, normalised(right + up), normalised(right - up)};
+  for (const V3& d : across) line(out, centre - d * radius, centre + d * radius, linear);
+  const V3 points[8] = {across[0], across[0] * -1.0f, across[1], across[1] * -1.0f,
+                        across[2], across[2] * -1.0f, across[3], across[3] * -1.0f};
+  const float halfAngle = ring[3] * 0.017453292f * 0.5f;
+  for (int i = 0; i < 8; ++i) {
+    if (!switches[i]) continue;
+    const V3 at = centre + points[i] * radius;
+    const float g = std::fabs(dot(back * -1.0f, eye - at)) * t * gizmoScale;
+    const V3 aim = target - at;
+    const zuVector3 apex{at.x, at.y, at.z}, axis{aim.x, aim.y, aim.z};
+    zuDrawDebugCone(out, apex, axis, linear, halfAngle, g * 3);
+    zuDrawDebugCone(out, apex, axis, linear, halfAngle, g * 1.5f);
   }
 }
 

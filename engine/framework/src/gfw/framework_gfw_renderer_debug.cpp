@@ -97,6 +97,11 @@ void zuRenderer::drawLights_(zuCameraPiece* camera) {
   const zuVector& aim = camera->aim();
   zuDrawDebugLights(*debugRenderer_, p->lights(), {eye.x, eye.y, eye.z}, {aim.x, aim.y, aim.z}, camera->vfov(),
                     settings_.lightGizmoScale);
+  zu::sg::zuMatrix inverseView = zu::sg::zuMatrix::identity();
+  zu::sg::zuMatrixAffineInverse(camera->viewMatrix(), &inverseView);
+  const zuPassSetupRecord& received = p->received();
+  zuDrawDebugRimLightRing(*debugRenderer_, received.rimLight, received.rimRing, received.rimSwitches, inverseView,
+                          camera->vfov(), settings_.lightGizmoScale);
 }
 
 void zuRenderer::drawDecalLights_() {

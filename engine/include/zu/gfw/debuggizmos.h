@@ -47,6 +47,8 @@ void zuDrawDebugCone(zuDebugRenderer& out, const zuVector3& apex, const zuVector
 // x tan(fov / 2) x gizmoScale, forward the unit direction from the eye to the target.
 // - point lights (the first kMaxPointLightGizmos): a marker of scale g, a sphere of twice the radius
 //   when it has one, and with a direction a line of length g along it ending in a sphere of g / 4;
+// - spherical lights (the first kMaxPointLightGizmos): a white sphere across each;
+// - oriented lights (all): the outline of the light's quad, its axes scaled by g;
 // - rectangular lights (the first 8): a unit box at the light, the rectangle's outline, and a sphere
 //   of twice its distance limit when it has one;
 // - spot lights (the first 3): cones of lengths 15 g and 7.5 g along the direction;
@@ -57,6 +59,15 @@ constexpr uint32_t kMaxRectLightGizmos = 8;
 constexpr uint32_t kMaxSpotLightGizmos = 3;
 void zuDrawDebugLights(zuDebugRenderer& out, const zuPassLightLists& lights, const zuVector3& eye,
                        const zuVector3& target, float fov, float gizmoScale);
+
+// The rim lights' ring, while the rim light's intensity (its colour's fourth value) passes 0.01: four
+// lines across the ring's centre (the ring distance in front of the eye) along the view's right, up
+// and the two diagonals, as long as the ring is wide; and at each point of the ring whose switch is on
+// (right, left, up, down, then the diagonals, as the lights are placed) two cones aimed at the eye
+// moved back by the look-at offset, of half the ring angle and lengths 3 g and 1.5 g. Colours are the
+// rim colour as it is, not gamma-encoded. ring: radius, distance, look-at offset, angle in degrees.
+void zuDrawDebugRimLightRing(zuDebugRenderer& out, const float colour[4], const float ring[4], const bool switches[8],
+                             const zu::sg::zuMatrix& inverseView, float fov, float gizmoScale);
 
 // Each decal volume in blue: its near face (the extents along X and Y, just before the position), its
 // far face 1.02 further along Z (unscaled axes), the four edges joining them, and the decal's

@@ -1,8 +1,8 @@
 #pragma once
 
 // The lights a rendering pass holds for a frame, as the renderer's light gizmos read them: point,
-// spot, rectangular and projective spot lights, decal volumes, and the shadow cascades the pass kept
-// for the cascade display. Positions and directions are world space; a transform is four rows (X
+// spherical, oriented, spot, rectangular and projective spot lights, decal volumes, and the shadow
+// cascades the pass kept for the cascade display. Positions and directions are world space; a transform is four rows (X
 // axis, Y axis, Z axis, position); colours are linear red, green, blue and the intensity. The lists
 // are filled by whoever hands the scene's lights to the pass and emptied by its drop of the lights.
 // Render thread only.
@@ -20,6 +20,16 @@ struct zuPassPointLight {
   float colour[4] = {1, 1, 1, 1};
   // The x and y of a unit direction; z is what makes the length 1 (never negative).
   float direction[2] = {kNoDirection, 0};
+};
+
+struct zuPassSphereLight {
+  float position[3] = {};
+  float radius = 0;
+};
+
+struct zuPassOrientedLight {
+  float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};   // the light's quad: X and Y from -0.5 to 0.5
+  float colour[4] = {1, 1, 1, 1};
 };
 
 struct zuPassSpotLight {
@@ -52,6 +62,8 @@ struct zuPassLightLists {
   static constexpr uint32_t kMaxShadowCascades = 4;
 
   std::vector<zuPassPointLight> points;
+  std::vector<zuPassSphereLight> spheres;
+  std::vector<zuPassOrientedLight> oriented;
   std::vector<zuPassSpotLight> spots;
   std::vector<zuPassRectLight> rects;
   std::vector<zuPassProjectiveLight> projectives;
@@ -60,12 +72,17 @@ struct zuPassLightLists {
   // The lights of the frame dropped; the cascades stay until the pass keeps others.
   void clear() {
     points.clear();
+    spheres.clear();
+    oriented.clear();
     spots.clear();
     rects.clear();
     projectives.clear();
     decals.clear();
   }
-  size_t count() const { return points.size() + spots.size() + rects.size() + projectives.size() + decals.size(); }
+  size_t count() const {
+    return points.size() + spheres.size() + oriented.size() + spots.size() + rects.size() + projectives.size() +
+           decals.size();
+  }
 };
 
 }  // namespace zu::gfw
