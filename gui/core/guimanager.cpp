@@ -230,9 +230,7 @@ GuiMenu* GuiManager::loadMenuFromLayerPath(const NmQID& id, const char* path) {
   GuiMenu* menu = factory != nullptr ? factory->createMenu(id) : nullptr;
   if (menu == nullptr) return nullptr;
   menu->manager = this;
-  GuiLayerDefinition*& definition = landscape_ != 0 ? menu->landscapeDefinition : menu->portraitDefinition;
-  delete definition;
-  definition = new GuiLayerDefinition(name, folder);
+  menu->createDefinition(name.c_str(), folder.c_str(), landscape_ != 0);
   registerMenu(menu, false);
   return menu;
 }

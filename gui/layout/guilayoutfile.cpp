@@ -209,8 +209,9 @@ bool GuiElement::getBool(bool fallback) const {
   return text ? std::strcmp(text, "true") == 0 : fallback;
 }
 
-GuiAlignment GuiElement::getAlignment(GuiAlignment fallback) const {
-  const char* text = getText();
+GuiAlignment GuiElement::getAlignment(GuiAlignment fallback) const { return guiAlignmentFromText(getText(), fallback); }
+
+GuiAlignment guiAlignmentFromText(const char* text, GuiAlignment fallback) {
   if (text == nullptr) return fallback;
   for (int i = 0; i < 9; ++i) {
     if (std::strcmp(text, kAlignmentNames[i]) == 0) return GuiAlignment(i);

@@ -72,6 +72,10 @@ struct GuiElement {
   const tinyxml2::XMLElement* xmlElement() const;
 };
 
+// The alignment of one of the nine names ("LeftTop" ... "RightBottom"); the fallback for any other
+// text or none.
+GuiAlignment guiAlignmentFromText(const char* text, GuiAlignment fallback);
+
 // Hexadecimal digits from the start of the text, most significant first, up to the first other
 // character; "" gives 0.
 uint32_t parseHexColor(const char* text);

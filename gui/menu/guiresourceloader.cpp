@@ -104,9 +104,7 @@ GuiMenu* GuiResourceLoader::loadMenu(const char* name, bool resident) {
   menu->manager = manager_;
   menu->resident = resident ? 1 : 0;
   // Only the text form carries a definition; a binary "menu" record gives a bare menu.
-  if (definition->kind == 1) {
-    if (const GuiElement* section = definition->findChild("section")) menu->section = section->getInt();
-  }
+  menu->readDefinition(definition->xmlElement());
   return menu;
 }
 

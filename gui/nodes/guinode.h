@@ -33,6 +33,9 @@ class TabComponentNode;
 class WidgetNode;
 class WindowComponentNode;
 class GuiLayer;
+class IButtonComponentNode;
+class IGuiAttachmentList;
+class IGuiCollision;
 class ImageNode;
 class NineGridNode;
 class NumericalNode;
@@ -48,6 +51,10 @@ public:
   virtual GuiObject* getObject() { return this; }
   // The facet of a widget node; null for every other class.
   virtual IGuiFacet* queryWidgetNode() { return nullptr; }
+  // The facets of a button, a collision node and an attachment list; null for every other class.
+  virtual IButtonComponentNode* queryButtonComponentNode() { return nullptr; }
+  virtual IGuiCollision* queryCollision() { return nullptr; }
+  virtual IGuiAttachmentList* queryAttachmentList() { return nullptr; }
   virtual const nutmeg::NmQID* getLayerName() const = 0;
   virtual int32_t getType() const { return 0; }
   virtual void setName(const nutmeg::NmQID& /*name*/) {}

@@ -64,7 +64,7 @@ struct GuiManagerFitTest : ::testing::Test {
     nutmeg::NmRefCounted<GuiMenu> menu(new GuiMenu(nutmeg::NmQID(name)));
     menu->manager = manager;
     menu->section = section;
-    menu->landscapeDefinition = new GuiLayerDefinition(name, "");
+    menu->createDefinition(name, "", true);
     menu->landscapeDefinition->layer = layer.get();
     menu->currentDefinition = menu->landscapeDefinition;
     layers.push_back(layer);

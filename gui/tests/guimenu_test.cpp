@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "menu/guitransition.h"
+#include "menu_fixture.h"
+#include "nmlog_capture.h"
+
+namespace mk::gui {
+namespace {
+
+using nutmeg::NmQID;
+using testing::MenuFixture;
+
+class GuiMenuTest : public MenuFixture {};
+
+// The current definition follows the screen at setup and at each opening, never in between; a menu
+// with only a portrait layer shows it in landscape too.
+TEST_F(GuiMenuTest, CurrentDefinitionFollowsTheScreenAtOpening) {
+  addLayerFile("tall", 720, 1280);
+  addMenuFile("portrait", "<vLayer><layer>tall</layer></vLayer>");
+  GuiMenu* portrait = load("portrait");
+  EXPECT_EQ(portrait->landscapeDefinition, nullptr);
+  EXPECT_EQ(portrait->currentDefinition, portrait->portraitDefinition);
+  ASSERT_NE(portrait->currentLayer(), nullptr);
+
+  addMenu("both", true);
+  GuiMenu* both = load("both");
+  EXPECT_EQ(both->currentLayer(), landscapeLayer(both));
+  EXPECT_EQ(landscapeLayer(both)->orientation, 1);
+  EXPECT_EQ(portraitLayer(both)->orientation, 0);
+  EXPECT_EQ(landscapeLayer(both)->menu, both);
+  manager->setScreenRect(720, 1280, 0, 0);
+  manager->update(0.0);  // no menu is active: no orientation transition
+  EXPECT_EQ(both->currentLayer(), landscapeLayer(both));
+  ASSERT_TRUE(transitions()->pushMenu(NmQID("both"), 0, 0.0f));
+  EXPECT_EQ(both->currentLayer(), portraitLayer(both));
+}
+
+// A paused menu is not updated (nor heard by the behaviour) and its layers take no input, landscape
+// first; the speed scales the frame time the menu hands on.
+TEST_F(GuiMenuTest, PauseResumeAndSpeed) {
+  addMenu("m", true);
+  GuiMenu* menu = load("m");
+  ASSERT_TRUE(transitions()->pushMenu(NmQID("m"), 0, 0.0f));
+  manager->update(0.0);
+  behavior.recordUpdates = true;
+  behavior.take();
+  menu->setSpeed(0.5f);
+  manager->update(0.1);
+  EXPECT_EQ(behavior.take(), (std::vector<std::string>{"update m"}));
+  EXPECT_FLOAT_EQ(menu->getLastFrameTime(), 0.05f);
+  menu->pause();
+  EXPECT_FALSE(landscapeLayer(menu)->inputActive);
+  EXPECT_FALSE(portraitLayer(menu)->inputActive);
+  menu->updated = 0;
+  manager->update(0.1);
+  EXPECT_TRUE(behavior.take().empty());
+  EXPECT_EQ(menu->updated, 0);
+  menu->resume();
+  EXPECT_TRUE(landscapeLayer(menu)->inputActive);
+  manager->update(0.1);
+  EXPECT_EQ(behavior.take(), (std::vector<std::string>{"update m"}));
+}
+
+// A menu taken into the active list while half faded and slid starts clean.
+TEST_F(GuiMenuTest, ActivationStartsAtFullAlphaWithoutOffset) {
+  addMenu("m", true);
+  GuiMenu* menu = load("m");
+  for (GuiLayer* layer : {landscapeLayer(menu), portraitLayer(menu)}) {
+    layer->alpha = 0.5f;
+    layer->slideOffset = {-300.0f, 20.0f};
+    layer->colorDirty = 0;
+    layer->transformDirty = 0;
+  }
+  ASSERT_TRUE(manager->queueActive(menu));
+  manager->update(0.0);
+  EXPECT_EQ(menu->active, 1);
+  for (GuiLayer* layer : {landscapeLayer(menu), portraitLayer(menu)}) {
+    EXPECT_FLOAT_EQ(layer->alpha, 1.0f);
+    EXPECT_EQ(layer->slideOffset, (std::array<float, 2>{0.0f, 0.0f}));
+    EXPECT_EQ(layer->colorDirty, 1);
+    EXPECT_EQ(layer->transformDirty, 1);
+  }
+}
+
+// Enabling works on both layers' menu bit; the answer comes from the current layer's whole word.
+TEST_F(GuiMenuTest, EnabledBitOfBothLayers) {
+  addMenu("m", true);
+  GuiMenu* menu = load("m");
+  EXPECT_TRUE(menu->isEnabled());
+  menu->setEnabled(false);
+  EXPECT_EQ(landscapeLayer(menu)->disableWord, GuiLayer::kDisableMenu);
+  EXPECT_EQ(portraitLayer(menu)->disableWord, GuiLayer::kDisableMenu);
+  EXPECT_FALSE(menu->isEnabled());
+  menu->setEnabled(true);
+  EXPECT_TRUE(menu->isEnabled());
+  landscapeLayer(menu)->disableWord = GuiLayer::kDisableTransition;
+  EXPECT_FALSE(menu->isEnabled());
+  addMenuFile("bare", "");
+  EXPECT_FALSE(load("bare")->isEnabled());  // no current layer
+}
+
+// The priority reaches both layers and re-sorts the active menus, which keep their order when equal.
+TEST_F(GuiMenuTest, PriorityReachesTheLayersAndTheActiveOrder) {
+  for (const char* name : {"a", "b", "c"}) addMenu(name, true);
+  GuiMenu* a = load("a");
+  GuiMenu* b = load("b");
+  GuiMenu* c = load("c");
+  for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(transitions()->pushMenu(NmQID(name), 0, 0.0f));
+  manager->update(0.0);
+  nutmeg::testing::captureLog();
+  a->setPriority(9);
+  EXPECT_EQ(landscapeLayer(a)->priority, 9);
+  EXPECT_EQ(portraitLayer(a)->priority, 9);
+  EXPECT_EQ(nutmeg::testing::countLines(200, "name : a, priority: 9"), 1);
+  std::vector<GuiMenu*> order(manager->activeMenus().begin(), manager->activeMenus().end());
+  EXPECT_EQ(order, (std::vector<GuiMenu*>{b, c, a}));
+  b->setPriority(9);  // equal to a's: b stays before a, as it stood
+  order.assign(manager->activeMenus().begin(), manager->activeMenus().end());
+  EXPECT_EQ(order, (std::vector<GuiMenu*>{c, b, a}));
+}
+
+}  // namespace
+}  // namespace mk::gui

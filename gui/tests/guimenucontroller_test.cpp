@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <string>
+#include <vector>
+
+#include "menu/guilayerdefinition.h"
+#include "menu/guimenuaction.h"
+#include "menu/guimenucontroller.h"
+#include "menu/guitransition.h"
+#include "menu_fixture.h"
+#include "nmlog_capture.h"
+
+namespace mk::gui {
+namespace {
+
+using nutmeg::NmQID;
+using testing::MenuFixture;
+
+class GuiMenuControllerTest : public MenuFixture {
+protected:
+  // A layer definition read from the children of an "hLayer" element.
+  std::unique_ptr<GuiLayerDefinition> readDefinition(const std::string& children) {
+    document_.Clear();
+    EXPECT_EQ(document_.Parse(("<hLayer>" + children + "</hLayer>").c_str()), tinyxml2::XML_SUCCESS);
+    auto definition = std::make_unique<GuiLayerDefinition>(owner());
+    definition->read(document_.RootElement());
+    return definition;
+  }
+  // The controller of one "trigger" element.
+  MenuController* readTrigger(const std::string& trigger) {
+    definition_ = readDefinition("<triggers>" + trigger + "</triggers>");
+    return definition_->controllers().empty() ? nullptr : definition_->controllers().front().get();
+  }
+  ActionController* readActions(const std::string& actions, const std::string& transitions = "") {
+    return dynamic_cast<ActionController*>(
+        readTrigger("<trigger type=\"ActionController\"><actions>" + actions + "</actions>" + transitions +
+                    "</trigger>"));
+  }
+  GuiMenu* owner() {
+    if (owner_ == nullptr) {
+      addMenu("own");
+      owner_ = load("own");
+    }
+    return owner_;
+  }
+  // The flags and direction of the only queued or running menu step.
+  const MenuTransitionStep* onlyStep() {
+    const auto& list = transitions()->queue().empty() ? transitions()->parallel() : transitions()->queue();
+    EXPECT_EQ(transitions()->queueCount() + transitions()->listCount(), 1);
+    if (list.empty() || list.front()->steps().empty()) return nullptr;
+    return dynamic_cast<const MenuTransitionStep*>(list.front()->steps().front().get());
+  }
+
+  tinyxml2::XMLDocument document_;
+  std::unique_ptr<GuiLayerDefinition> definition_;
+  GuiMenu* owner_ = nullptr;
+};
+
+// Keys of a layer definition: integer offsets, float aims, alignments with their fallback, flags true
+// only for "true", vectors whose missing children read 0, and the shadow only with a positive alpha.
+TEST_F(GuiMenuControllerTest, DefinitionKeys) {
+  auto d = readDefinition(
+      "<layer>title</layer><backbutton>True</backbutton><backbuttonthrough>true</backbuttonthrough>"
+      "<offsetpos><x>10.7</x><y>3</y></offsetpos><cood><a>10.7</a><b>3</b></cood>"
+      "<rot><x>1.5</x><y>2</y><z>-3</z></rot><scale><x>0.5</x></scale><center>Nowhere</center>"
+      "<lookat><x>1</x><y>2</y></lookat><shadow><a>4</a><b>-5</b><c>0.1</c><d>0.2</d><e>0.3</e><f>0</f></shadow>");
+  EXPECT_EQ(d->name, "title");
+  EXPECT_EQ(d->backButton, 0);
+  EXPECT_EQ(d->backButtonThrough, 1);
+  EXPECT_EQ(d->offset, (std::array<float, 2>{10.0f, 3.0f}));
+  EXPECT_EQ(d->aim, (std::array<float, 2>{10.7f, 3.0f}));
+  EXPECT_EQ(d->rotation, (std::array<float, 3>{1.5f, 2.0f, -3.0f}));
+  EXPECT_EQ(d->scale, (std::array<float, 2>{0.5f, 0.0f}));
+  EXPECT_EQ(d->centerAlignment, 4);
+  EXPECT_EQ(d->eye, (std::array<float, 3>{1.0f, 2.0f, 0.0f}));
+  EXPECT_EQ(d->shadowOffset, (std::array<int32_t, 2>{4, -5}));
+  EXPECT_EQ(d->shadowOn, 0);
+  EXPECT_EQ(d->aimAlignmentGiven, 0);
+
+  d = readDefinition("<backbutton/><offsetpos><x>7</x></offsetpos><center>RightBottom</center>"
+                     "<coodcustom>LeftTop</coodcustom><shadow><a>1</a><b>2</b><c>0.5</c><d>0.5</d><e>0.5</e>"
+                     "<f>0.25</f></shadow>");
+  EXPECT_EQ(d->backButton, 0);
+  EXPECT_EQ(d->offset, (std::array<float, 2>{7.0f, 0.0f}));
+  EXPECT_EQ(d->scale, (std::array<float, 2>{1.0f, 1.0f}));
+  EXPECT_EQ(d->centerAlignment, 8);
+  EXPECT_EQ(d->aimAlignment, 0);
+  EXPECT_EQ(d->aimAlignmentGiven, 1);
+  EXPECT_EQ(d->shadowOn, 1);
+  EXPECT_EQ(d->shadowColor, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 0.25f}));
+
+  d = readDefinition("");
+  EXPECT_EQ(d->centerAlignment, 4);
+  EXPECT_EQ(d->name, "");
+}
+
+// Controllers by the "type" that leads the trigger's attributes, in document order.
+TEST_F(GuiMenuControllerTest, TriggersMakeControllersInOrder) {
+  auto d = readDefinition(
+      "<triggers><trigger type=\"ActionController\"/><trigger name=\"x\" type=\"FlickController\"/>"
+      "<trigger type=\"Unknown\"/><trigger type=\"FlickController\"/><trigger type=\"ActionController\"/>"
+      "<trigger type=\"SwipeController\"><nextMenu>next</nextMenu><prevMenu>back</prevMenu></trigger>"
+      "<trigger/></triggers>");
+  std::vector<int32_t> kinds;
+  for (const auto& controller : d->controllers()) kinds.push_back(controller->kind());
+  EXPECT_EQ(kinds, (std::vector<int32_t>{0, 1, 0, 2}));
+  auto* swipe = dynamic_cast<SwipeController*>(d->controllers()[3].get());
+  ASSERT_NE(swipe, nullptr);
+  EXPECT_EQ(swipe->nextMenu, NmQID("next"));
+  EXPECT_EQ(swipe->previousMenu, NmQID("back"));
+  EXPECT_FALSE(d->controllers()[0]->wantsCollisionNotifications());
+  EXPECT_TRUE(d->controllers()[1]->wantsCollisionNotifications());
+}
+
+// "trasitions": the first "trasition" and every element after it, by exact keyword.
+TEST_F(GuiMenuControllerTest, TransitionKeywords) {
+  const struct {
+    const char* transitions;
+    uint32_t flags;
+  } rows[] = {
+      {"<trasitions><trasition>alpha</trasition><trasition>slideleft</trasition></trasitions>", 0x09},
+      {"<trasitions><trasition>alpha</trasition><other>slideup</other><trasition>Slide</trasition></trasitions>",
+       0x11},
+      {"<trasitions><before>alpha</before><trasition>slide</trasition><trasition/></trasitions>", 0x02},
+      {"<trasitions><trasition>fade</trasition><trasition>slidedown</trasition><trasition>slideright</trasition>"
+       "</trasitions>",
+       0x24},
+      {"", 0},
+  };
+  for (const auto& row : rows) {
+    MenuController* controller = readTrigger(std::string("<trigger type=\"FlickController\">") + row.transitions +
+                                             "</trigger>");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->flags(), row.flags) << row.transitions;
+  }
+}
+
+// Actions by type: each reads its own elements, its trigger id and its index; unknown ones are skipped
+// but leave the index count as it is.
+TEST_F(GuiMenuControllerTest, ActionsRead) {
+  ActionController* controller = readActions(
+      "<action type=\"PushAction\"><nextMenu>shop</nextMenu><triggerAction>go</triggerAction></action>"
+      "<action type=\"Bogus\"/><action name=\"n\" type=\"PopAction\"/>"
+      "<action type=\"ReplaceAction\"><nextMenu>next</nextMenu><showWidget>a</showWidget><showWidget>a</showWidget>"
+      "<showWidget/><hideNextWidget>b</hideNextWidget></action>"
+      "<action type=\"RollOverAction\"><switchWidget>glow</switchWidget></action>"
+      "<action type=\"DialogAction\"><openMenu/><openMenu type=\"3\" no=\"9\">dialog</openMenu>"
+      "<openMenu>other</openMenu></action>");
+  ASSERT_NE(controller, nullptr);
+  const auto& actions = controller->actions();
+  ASSERT_EQ(actions.size(), 4u);
+  auto* push = dynamic_cast<PushAction*>(actions[0].get());
+  ASSERT_NE(push, nullptr);
+  EXPECT_EQ(push->nextMenu, NmQID("shop"));
+  EXPECT_EQ(push->triggerId(), NmQID("go"));
+  EXPECT_EQ(push->indexId(), NmQID("0"));
+  auto* replace = dynamic_cast<ReplaceAction*>(actions[1].get());
+  ASSERT_NE(replace, nullptr);
+  EXPECT_EQ(replace->indexId(), NmQID("1"));
+  EXPECT_EQ(replace->show, (std::vector<NmQID>{NmQID("a")}));
+  EXPECT_EQ(replace->hideNext, (std::vector<NmQID>{NmQID("b")}));
+  EXPECT_TRUE(replace->triggerId().isEmpty());
+  auto* rollOver = dynamic_cast<WidgetAction*>(actions[2].get());
+  ASSERT_NE(rollOver, nullptr);
+  EXPECT_EQ(rollOver->eventKind(), MenuAction::RollOver);
+  auto* dialog = dynamic_cast<DialogAction*>(actions[3].get());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->openMenu, NmQID("dialog"));
+  EXPECT_EQ(dialog->type, 3);
+  EXPECT_EQ(dialog->number, 9);
+}
+
+// An action without "triggerAction" answers buttons whose action parameter is empty; roll-over and
+// roll-out actions answer only their own events.
+TEST_F(GuiMenuControllerTest, ClicksRunActionsOfTheirId) {
+  addMenu("shop");
+  addMenu("tip");
+  ActionController* controller = readActions(
+      "<action type=\"PushAction\"><nextMenu>shop</nextMenu></action>"
+      "<action type=\"RollOverAction\"><triggerAction>tip</triggerAction></action>"
+      "<action type=\"PushAction\"><nextMenu>tip</nextMenu><triggerAction>tip</triggerAction></action>");
+  ASSERT_NE(controller, nullptr);
+  const NmQID other("other");
+  controller->onButtonClicked(nullptr, &other, 0, 0);
+  EXPECT_FALSE(transitions()->isBusy());
+  controller->onButtonOver(nullptr, 0, 0);  // no button facet: the empty id, no roll-over action of it
+  EXPECT_FALSE(transitions()->isBusy());
+  const NmQID none;
+  controller->onButtonClicked(nullptr, &none, 0, 0);
+  const MenuTransitionStep* step = onlyStep();
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->getMenu()->getId(), NmQID("shop"));
+  const NmQID tip("tip");
+  controller->onButtonClicked(nullptr, &tip, 0, 0);
+  EXPECT_EQ(transitions()->queueCount(), 2);
+}
+
+// Flicks turn a set slide bit into their direction's bit; pops keep the flags as they are.
+TEST_F(GuiMenuControllerTest, FlickFlags) {
+  addMenu("next");
+  const struct {
+    const char* type;
+    const char* direction;
+    int32_t code;
+    uint32_t flags;
+  } rows[] = {{"PushAction", "up", 1, 0x11},        {"PushAction", "down", 2, 0x21},
+              {"ReplaceCrossAction", "right", 3, 0x05}, {"ReplaceAction", "left", 4, 0x09},
+              {"PopAction", "up", 1, 0x03}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.type + std::string(" ") + row.direction);
+    transitions()->clear();
+    auto* flick = dynamic_cast<FlickController*>(readTrigger(
+        std::string("<trigger type=\"FlickController\"><flicks><flick type=\"") + row.type +
+        "\"><nextMenu>next</nextMenu><direction>" + row.direction +
+        "</direction></flick><flick type=\"PushAction\"><direction>Up</direction></flick></flicks>"
+        "<trasitions><trasition>alpha</trasition><trasition>slide</trasition></trasitions></trigger>"));
+    ASSERT_NE(flick, nullptr);
+    ASSERT_EQ(flick->flicks().size(), 2u);
+    EXPECT_EQ(flick->flicks()[1]->direction, 0);
+    flick->onFlick(nullptr, row.code % 4 + 1);  // another direction: nothing
+    EXPECT_FALSE(transitions()->isBusy());
+    flick->onFlick(nullptr, row.code);
+    ASSERT_TRUE(transitions()->isBusy());
+    const auto& list = transitions()->queue().empty() ? transitions()->parallel() : transitions()->queue();
+    for (const auto& step : list.front()->steps()) EXPECT_EQ(step->flags(), row.flags);
+  }
+}
+
+// A delayed open runs once the menu's scaled time has reached the delay, with the default time when
+// its own is 0, and the action finishes in that frame; a new trigger restarts every entry.
+TEST_F(GuiMenuControllerTest, DelayedOpenCloseAction) {
+  addMenu("later");
+  ActionController* controller = readActions(
+      "<action type=\"OpenCloseAction\"><openMenu delay=\"0.5\" priority=\"7\">later</openMenu>"
+      "<triggerAction>go</triggerAction></action>",
+      "<trasitions><trasition>alpha</trasition></trasitions>");
+  ASSERT_NE(controller, nullptr);
+  auto* action = dynamic_cast<OpenCloseAction*>(controller->actions()[0].get());
+  ASSERT_NE(action, nullptr);
+  const NmQID go("go");
+  controller->onButtonClicked(nullptr, &go, 0, 0);
+  EXPECT_EQ(action->running, 1);
+  controller->update(nullptr, 0.3f);
+  EXPECT_FALSE(transitions()->isBusy());
+  controller->onButtonClicked(nullptr, &go, 0, 0);  // starts again from 0
+  controller->update(nullptr, 0.3f);
+  EXPECT_FALSE(transitions()->isBusy());
+  controller->update(nullptr, 0.2f);
+  const MenuTransitionStep* step = onlyStep();
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->getMenu()->getId(), NmQID("later"));
+  EXPECT_EQ(step->flags(), 0x01u);
+  EXPECT_EQ(step->getMenu()->getPriority(), 7);
+  EXPECT_EQ(action->running, 0);
+  transitions()->update(0.0f);
+  transitions()->update(0.1f);
+  EXPECT_FLOAT_EQ(step->elapsed(), 0.1f);
+  transitions()->update(0.15f);
+  EXPECT_FLOAT_EQ(step->elapsed(), 0.2f);  // the default time
+}
+
+// Two "openMenu" entries for one menu make one entry with the second priority and the first delay and
+// time; a "switchMenu" entry loads and opens a menu that is not loaded, and closes an open one.
+TEST_F(GuiMenuControllerTest, OpenCloseEntries) {
+  addMenu("side");
+  ActionController* controller = readActions(
+      "<action type=\"OpenCloseAction\"><openMenu delay=\"0.25\" time=\"0.5\" priority=\"1\">pop</openMenu>"
+      "<openMenu delay=\"2\" time=\"3\" priority=\"4\">pop</openMenu><openMenu/>"
+      "<closeMenu delay=\"1\">gone</closeMenu><closeMenu>gone</closeMenu>"
+      "<switchMenu priority=\"5\">side</switchMenu><switchMenu>side</switchMenu>"
+      "<showWidget menu=\"pop\">w</showWidget><showWidget menu=\"pop\">w</showWidget><showWidget>x</showWidget>"
+      "<hideWidget menu=\"own\">w</hideWidget></action>");
+  ASSERT_NE(controller, nullptr);
+  auto* action = dynamic_cast<OpenCloseAction*>(controller->actions()[0].get());
+  ASSERT_NE(action, nullptr);
+  ASSERT_EQ(action->opens.size(), 1u);
+  EXPECT_EQ(action->opens[0].priority, 4);
+  EXPECT_FLOAT_EQ(action->opens[0].delay, 0.25f);
+  EXPECT_FLOAT_EQ(action->opens[0].time, 0.5f);
+  EXPECT_EQ(action->closes.size(), 1u);
+  EXPECT_EQ(action->switches.size(), 1u);
+  EXPECT_EQ(action->showWidgets.size(), 1u);
+  EXPECT_EQ(action->hideWidgets.size(), 1u);
+
+  ASSERT_EQ(manager->findMenu(NmQID("side")), nullptr);
+  const NmQID none;
+  controller->onButtonClicked(nullptr, &none, 0, 0);
+  GuiMenu* side = manager->findMenu(NmQID("side"));
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(side->getPriority(), 5);
+  EXPECT_EQ(transitions()->listCount(), 1);
+  for (int i = 0; i < 5; ++i) manager->update(0.1);
+  ASSERT_TRUE(side->isOpened());
+  controller->onButtonClicked(nullptr, &none, 0, 0);
+  manager->update(0.0);
+  EXPECT_EQ(side->state, GuiMenu::Closing);
+}
+
+// A close entry keeps its menu active until the action has finished.
+TEST_F(GuiMenuControllerTest, CloseEntriesKeepTheirMenuUntilTheActionEnds) {
+  addMenu("gone");
+  GuiMenu* gone = load("gone");
+  ASSERT_TRUE(transitions()->pushMenu(NmQID("gone"), 0, 0.0f));
+  ActionController* controller = readActions(
+      "<action type=\"OpenCloseAction\"><closeMenu>gone</closeMenu><openMenu delay=\"1\">late</openMenu>"
+      "</action>");
+  const NmQID none;
+  controller->onButtonClicked(nullptr, &none, 0, 0);
+  EXPECT_EQ(gone->keep, 1);
+  for (int i = 0; i < 5; ++i) manager->update(0.1);
+  EXPECT_TRUE(gone->isClosed());
+  EXPECT_TRUE(manager->activeMenus().contains(gone));
+  controller->update(nullptr, 1.0f);
+  EXPECT_EQ(gone->keep, 0);
+  manager->update(0.0);
+  EXPECT_FALSE(manager->activeMenus().contains(gone));
+}
+
+}  // namespace
+}  // namespace mk::gui
