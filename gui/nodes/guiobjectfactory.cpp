@@ -1,5 +1,6 @@
 #include "nodes/guiobjectfactory.h"
 
+#include "menu/guimenu.h"
 #include "nodes/componentnode.h"
 #include "nodes/guilayer.h"
 #include "nodes/guinode.h"
@@ -10,8 +11,7 @@
 
 namespace mk::gui {
 
-// Menus are made once their class reads its files.
-GuiMenu* GuiObjectFactory::createMenu(const nutmeg::NmQID& /*id*/) { return nullptr; }
+GuiMenu* GuiObjectFactory::createMenu(const nutmeg::NmQID& id) { return new GuiMenu(id); }
 GuiLayer* GuiObjectFactory::createLayer(const nutmeg::NmQID& id) { return new GuiLayer(id); }
 
 GuiNode* GuiObjectFactory::createNode(GuiLayer* layer, GuiNode* parent) { return new GuiNode(layer, parent); }

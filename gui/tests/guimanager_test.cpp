@@ -328,9 +328,13 @@ TEST_F(GuiManagerTest, LayerPathIsMadeRelativeOnlyBelowTheDataRoot) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path);
     LogAll log;
-    EXPECT_EQ(manager->loadMenuFromLayerPath(NmQID("menu"), row.path), nullptr);  // no menus are made yet
-    EXPECT_EQ(nutmeg::testing::countLines(100, std::string("<load layer(") + row.name + ")>"), 1);
-    EXPECT_TRUE(manager->menus().empty());
+    GuiMenu* menu = manager->loadMenuFromLayerPath(NmQID("menu"), row.path);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->landscapeDefinition->name, row.name);
+    // Once for the path, once more by the menu's setup.
+    EXPECT_EQ(nutmeg::testing::countLines(100, std::string("<load layer(") + row.name + ")>"), 2);
+    EXPECT_EQ(manager->menus().size(), 1u);
+    manager->unloadMenu(NmQID("menu"));
   }
 }
 
@@ -512,16 +516,9 @@ TEST_F(GuiManagerTest, FontSettingsReachTheFontManager) {
 }
 
 
-// Makes plain menus, as the node factory will.
-class MenuFactory final : public GuiObjectFactory {
-public:
-  GuiMenu* createMenu(const NmQID& id) override { return new GuiMenu(id); }
-};
-
 class GuiManagerMenuTest : public GuiManagerTest {
 protected:
   GuiManagerMenuTest() {
-    testing::setGuiObjectFactory(new MenuFactory);
     manager->setBehavior(&behavior);
     manager->setRootPath("/data/gui");
     system->setLayerPathLoading(1);

@@ -55,7 +55,6 @@ protected:
 TEST_F(GuiSystemTest, WithoutManagersEveryOperationDoesNothing) {
   EXPECT_EQ(GuiSystem::instance(), system);
   ASSERT_NE(GuiSystem::objectFactory(), nullptr);
-  EXPECT_EQ(GuiSystem::objectFactory()->createMenu(nutmeg::NmQID("top")), nullptr);
   const GuiInputEvent event{1, 2, 0, 1};
   system->setTouch(&event, 1);
   system->setMouseWheel(1.0f);
