@@ -356,7 +356,11 @@ void GuiManager::unloadNonResidentMenus() {
   for (const NmRefCounted<GuiMenu>& menu : menus_) {
     if (menu->resident == 0) continue;
     residentMenus_.push_back(menu->getId());
-    if (GuiLayer* layer = menu->currentLayer()) residentLayers_.push_back(layer->getId());
+    // Both of its layers stay: the menu's other definition still points at its layer, which the list's
+    // reference alone keeps alive.
+    for (GuiLayerDefinition* definition : {menu->landscapeDefinition, menu->portraitDefinition})
+      if (definition != nullptr && definition->layer != nullptr && !containsId(residentLayers_, definition->layer->getId()))
+        residentLayers_.push_back(definition->layer->getId());
   }
   if (!residentMenus_.empty() && !residentLayers_.empty()) {
     for (const NmRefCounted<GuiMenu>& menu : menus_)

@@ -88,7 +88,7 @@ TEST_F(GuiMenuLoadTest, UnloadWaitsForTheQueueAndRereadsChangedFiles) {
 // transitions, and the others go.
 TEST_F(GuiMenuLoadTest, UnloadNonResidentMenus) {
   addMenu("plain");
-  addMenu("kept");
+  addMenu("kept", true);
   load("plain");
   ASSERT_NE(manager->loadResidentMenu("kept"), nullptr);
   GuiMenu* kept = manager->findMenu(NmQID("kept"));
@@ -97,8 +97,11 @@ TEST_F(GuiMenuLoadTest, UnloadNonResidentMenus) {
   manager->unloadNonResidentMenus();
   ASSERT_EQ(manager->menus().size(), 1u);
   EXPECT_EQ(manager->menus()[0].get(), kept);
-  ASSERT_EQ(manager->layers().size(), 1u);
+  // Both of its layers stay, the one not shown as well (its definition still points at it).
+  ASSERT_EQ(manager->layers().size(), 2u);
   EXPECT_EQ(manager->layers()[0].get(), landscapeLayer(kept));
+  EXPECT_EQ(manager->layers()[1].get(), portraitLayer(kept));
+  EXPECT_EQ(manager->residentLayers(), (std::vector<NmQID>{NmQID("kept_h"), NmQID("kept_v")}));
   EXPECT_EQ(transitions()->listCount(), 1);
   EXPECT_EQ(manager->residentMenus(), (std::vector<NmQID>{NmQID("kept")}));
 
