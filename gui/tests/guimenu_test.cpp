@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/keyframetimeline.h"
 #include "menu/guitransition.h"
 #include "menu_fixture.h"
 #include "nmlog_capture.h"
@@ -62,6 +63,32 @@ TEST_F(GuiMenuTest, PauseResumeAndSpeed) {
   EXPECT_TRUE(landscapeLayer(menu)->inputActive);
   manager->update(0.1);
   EXPECT_EQ(behavior.take(), (std::vector<std::string>{"update m"}));
+}
+
+// The speed scales the time the layer's timeline advances.
+TEST_F(GuiMenuTest, SpeedScalesTheLayerTimeline) {
+  access.files["/gui/layers/timed.gut"] =
+      "<Layer xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><ResolutionWidth>1280</ResolutionWidth>"
+      "<ResolutionHeight>720</ResolutionHeight><TimeLine><Fps>30</Fps><KeyFrameListContainer>"
+      "<AnimationKeyFrameListBase xsi:type=\"AnimationKeyFrameListOfLabelKey\"><Keys>"
+      "<AnimationKey><Frame>0</Frame><LabelType>Play</LabelType><Label>run</Label></AnimationKey>"
+      "<AnimationKey><Frame>3000</Frame><LabelType>Stop</LabelType><Label>run_end</Label></AnimationKey>"
+      "</Keys></AnimationKeyFrameListBase></KeyFrameListContainer></TimeLine></Layer>";
+  addMenuFile("timed", "<hLayer><layer>timed</layer></hLayer>");
+  GuiMenu* menu = load("timed");
+  ASSERT_TRUE(transitions()->pushMenu(NmQID("timed"), 0, 0.0f));
+  manager->update(0.0);
+  const KeyFrameTimeline* timeline = landscapeLayer(menu)->timeline;
+  ASSERT_NE(timeline, nullptr);
+  ASSERT_TRUE(timeline->isPlaying());
+  float before = timeline->time();
+  manager->update(0.2);
+  const float full = timeline->time() - before;
+  EXPECT_GT(full, 0.0f);
+  menu->setSpeed(0.5f);
+  before = timeline->time();
+  manager->update(0.2);
+  EXPECT_FLOAT_EQ(timeline->time() - before, full * 0.5f);
 }
 
 // A menu taken into the active list while half faded and slid starts clean.

@@ -95,6 +95,47 @@ TEST_F(GuiMenuControllerTest, DefinitionKeys) {
   EXPECT_EQ(d->name, "");
 }
 
+// Loading puts the layer under the menu, sets it up for the orientation and writes the placement in:
+// the offset, rotation and scale, the pivot, the 3-D aim (given, unless an aim alignment was written,
+// which takes its place) and eye, and the shadow when it is on.
+TEST_F(GuiMenuControllerTest, LoadPlacesTheLayer) {
+  addLayerFile("placed");
+  const struct {
+    const char* extra;
+    bool aimGiven;
+    int32_t aimAlignment;
+    bool shadow;
+  } rows[] = {{"", true, 4, false},
+              {"<coodcustom>LeftBottom</coodcustom><shadow><a>3</a><b>4</b><c>0</c><d>0</d><e>0</e><f>0.5</f></shadow>",
+               false, 6, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.extra);
+    auto d = readDefinition(std::string("<layer>placed</layer><offsetpos><x>12</x><y>-8</y></offsetpos>"
+                                        "<rot><x>5</x><y>10</y><z>0</z></rot><scale><x>2</x><y>0.5</y></scale>"
+                                        "<cood><x>100</x><y>50</y></cood><lookat><x>1</x><y>2</y><z>3</z></lookat>") +
+                            row.extra);
+    d->load(0, false);
+    GuiLayer* layer = d->layer;
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->menu, owner());
+    EXPECT_EQ(layer->orientation, 0);
+    EXPECT_EQ(layer->definitionOffset, (std::array<float, 2>{12.0f, -8.0f}));
+    EXPECT_EQ(layer->rotation, (std::array<float, 3>{5.0f, 10.0f, 0.0f}));
+    EXPECT_EQ(layer->scale, (std::array<float, 2>{2.0f, 0.5f}));
+    EXPECT_EQ(layer->aim, (std::array<float, 2>{100.0f, 50.0f}));
+    EXPECT_EQ(layer->eye, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(layer->aimGiven, row.aimGiven);
+    EXPECT_EQ(layer->aimAlignment, row.aimAlignment);
+    EXPECT_EQ(layer->shadowEnabled, row.shadow);
+    manager->unloadMenu(owner()->getId());
+    owner_ = nullptr;
+  }
+  auto missing = readDefinition("<layer>absent</layer><triggers><trigger type=\"FlickController\"/></triggers>");
+  nutmeg::testing::captureLog();
+  missing->load(1, false);
+  EXPECT_EQ(missing->layer, nullptr);
+}
+
 // Controllers by the "type" that leads the trigger's attributes, in document order.
 TEST_F(GuiMenuControllerTest, TriggersMakeControllersInOrder) {
   auto d = readDefinition(

@@ -11,12 +11,10 @@
 #include "core/guibehavior.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
-#include "core/guisystem_testing.h"
 #include "menu/guilayerdefinition.h"
 #include "menu/guimenu.h"
 #include "menu/guitransitionmanager.h"
 #include "nodes/guilayer.h"
-#include "nodes/guiobjectfactory.h"
 #include "memory_file_access.h"
 
 namespace mk::gui::testing {
@@ -54,19 +52,11 @@ private:
   void add(const char* what, GuiMenu* menu) { calls.push_back(std::string(what) + " " + menu->getId().text); }
 };
 
-// Makes menus and layers as the object factory does.
-class MenuTestFactory final : public GuiObjectFactory {
-public:
-  GuiMenu* createMenu(const nutmeg::NmQID& id) override { return new GuiMenu(id); }
-  GuiLayer* createLayer(const nutmeg::NmQID& id) override { return new GuiLayer(id); }
-};
-
 class MenuFixture : public ::testing::Test {
 protected:
   MenuFixture() {
     system = new GuiSystem;
     system->initialize();
-    setGuiObjectFactory(new MenuTestFactory);
     system->setFileAccess(&access);
     manager = system->createManager();
     manager->setRootPath("/gui");
@@ -101,13 +91,10 @@ protected:
     }
     addMenuFile(name, body);
   }
-  // Loads a menu added before; its layers get their design size.
+  // Loads a menu added before.
   GuiMenu* load(const std::string& name) {
     GuiMenu* menu = manager->loadMenu(name.c_str());
     EXPECT_NE(menu, nullptr) << name;
-    if (menu == nullptr) return nullptr;
-    if (GuiLayer* layer = landscapeLayer(menu); layer != nullptr && layer->resolution[0] == 0.0f) layer->resolution = {1280, 720};
-    if (GuiLayer* layer = portraitLayer(menu); layer != nullptr && layer->resolution[0] == 0.0f) layer->resolution = {720, 1280};
     behavior.take();
     return menu;
   }
