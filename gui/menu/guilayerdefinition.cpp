@@ -9,6 +9,7 @@
 #include "layout/guilayoutfile.h"
 #include "menu/guimenu.h"
 #include "menu/guimenucontroller.h"
+#include "menu/guitypedchildren.h"
 #include "nodes/guilayer.h"
 
 namespace mk::gui {
@@ -76,17 +77,12 @@ void GuiLayerDefinition::read(const tinyxml2::XMLElement* element) {
     shadowColor = {asFloat(texts[2]), asFloat(texts[3]), asFloat(texts[4]), asFloat(texts[5])};
     shadowOn = shadowColor[3] > 0.0f ? 1 : 0;
   }
-  if (const tinyxml2::XMLElement* triggers = child("triggers")) {
-    for (const tinyxml2::XMLElement* trigger = triggers->FirstChildElement("trigger"); trigger != nullptr;
-         trigger = trigger->NextSiblingElement("trigger")) {
-      const tinyxml2::XMLAttribute* first = trigger->FirstAttribute();
-      if (first == nullptr || std::strcmp(first->Name(), "type") != 0) continue;
-      MenuController* controller = MenuController::create(first->Value(), menu_);
-      if (controller == nullptr) continue;
-      controller->load(trigger);
-      controllers_.emplace_back(controller);
-    }
-  }
+  guiForEachTypedChild(child("triggers"), "trigger", [this](const tinyxml2::XMLElement* trigger, const char* type) {
+    MenuController* controller = MenuController::create(type, menu_);
+    if (controller == nullptr) return;
+    controller->load(trigger);
+    controllers_.emplace_back(controller);
+  });
 }
 
 void GuiLayerDefinition::load(int32_t orientation, bool loadOnly) {

@@ -7,6 +7,7 @@
 #include "menu/guimenu.h"
 #include "menu/guimenuaction.h"
 #include "menu/guitransition.h"
+#include "menu/guitypedchildren.h"
 #include "nodes/guinode.h"
 
 namespace mk::gui {
@@ -51,18 +52,14 @@ ActionController::ActionController(GuiMenu* menu) : MenuController(menu) { actio
 ActionController::~ActionController() = default;
 
 void ActionController::load(const tinyxml2::XMLElement* trigger) {
-  if (const tinyxml2::XMLElement* actions = trigger->FirstChildElement("actions")) {
-    for (const tinyxml2::XMLElement* element = actions->FirstChildElement("action"); element != nullptr;
-         element = element->NextSiblingElement("action")) {
-      const tinyxml2::XMLAttribute* first = element->FirstAttribute();
-      if (first == nullptr || std::strcmp(first->Name(), "type") != 0) continue;
-      MenuAction* action = MenuAction::create(first->Value(), menu_);
-      if (action == nullptr) continue;
-      action->setIndexId(NmQID(std::to_string(actions_.size()).c_str()));
-      action->load(element);
-      actions_.emplace_back(action);
-    }
-  }
+  guiForEachTypedChild(trigger->FirstChildElement("actions"), "action",
+                       [this](const tinyxml2::XMLElement* element, const char* type) {
+                         MenuAction* action = MenuAction::create(type, menu_);
+                         if (action == nullptr) return;
+                         action->setIndexId(NmQID(std::to_string(actions_.size()).c_str()));
+                         action->load(element);
+                         actions_.emplace_back(action);
+                       });
   readTransitions(trigger);
 }
 
@@ -121,17 +118,13 @@ FlickController::FlickController(GuiMenu* menu) : MenuController(menu) { flicks_
 FlickController::~FlickController() = default;
 
 void FlickController::load(const tinyxml2::XMLElement* trigger) {
-  if (const tinyxml2::XMLElement* flicks = trigger->FirstChildElement("flicks")) {
-    for (const tinyxml2::XMLElement* element = flicks->FirstChildElement("flick"); element != nullptr;
-         element = element->NextSiblingElement("flick")) {
-      const tinyxml2::XMLAttribute* first = element->FirstAttribute();
-      if (first == nullptr || std::strcmp(first->Name(), "type") != 0) continue;
-      MenuFlick* flick = MenuFlick::create(first->Value(), menu_);
-      if (flick == nullptr) continue;
-      flick->load(element);
-      flicks_.emplace_back(flick);
-    }
-  }
+  guiForEachTypedChild(trigger->FirstChildElement("flicks"), "flick",
+                       [this](const tinyxml2::XMLElement* element, const char* type) {
+                         MenuFlick* flick = MenuFlick::create(type, menu_);
+                         if (flick == nullptr) return;
+                         flick->load(element);
+                         flicks_.emplace_back(flick);
+                       });
   readTransitions(trigger);
 }
 
