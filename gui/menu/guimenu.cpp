@@ -4,6 +4,7 @@
 
 #include "core/guibehavior.h"
 #include "core/guimanager.h"
+#include "image/guiimageasset.h"
 #include "menu/guilayerdefinition.h"
 #include "menu/guimenucontroller.h"
 #include "menu/guitexturemanager.h"
@@ -122,6 +123,46 @@ void GuiMenu::resume() {
   paused = 0;
   for (GuiLayer* layer : layersLandscapeFirst())
     if (layer != nullptr) layer->enableInput();
+}
+
+namespace {
+
+// The image asset tables of both layers, portrait first.
+template <typename F>
+void forImageAssets(const std::array<GuiLayer*, 2>& layers, F&& call) {
+  for (GuiLayer* layer : layers)
+    if (layer != nullptr && layer->imageAssets.get() != nullptr) call(*layer->imageAssets.get());
+}
+
+}  // namespace
+
+void GuiMenu::setImageAsset(const NmQID& label, const char* path, bool keepOnRelease, bool absolutePath) {
+  forImageAssets(layersPortraitFirst(), [&](GuiImageAssetTable& assets) { assets.set(label, path, keepOnRelease, absolutePath); });
+}
+
+void GuiMenu::loadImageTextures() {
+  forImageAssets(layersPortraitFirst(), [](GuiImageAssetTable& assets) { assets.loadAll(); });
+}
+
+void GuiMenu::releaseImageTextures() {
+  if (resident != 0) return;
+  forImageAssets(layersPortraitFirst(), [](GuiImageAssetTable& assets) { assets.releaseAll(false); });
+}
+
+void GuiMenu::loadImageTexture(const NmQID& label) {
+  forImageAssets(layersPortraitFirst(), [&label](GuiImageAssetTable& assets) { assets.load(label); });
+}
+
+void GuiMenu::releaseImageTexture(const NmQID& label) {
+  forImageAssets(layersPortraitFirst(), [&label](GuiImageAssetTable& assets) { assets.release(label); });
+}
+
+int32_t GuiMenu::imageTextureState(const NmQID& label) const {
+  const std::array<GuiLayer*, 2> layers = layersPortraitFirst();
+  int32_t state = 0;
+  forImageAssets({layers[0], nullptr}, [&](GuiImageAssetTable& assets) { state |= assets.isLoaded(label) ? 2 : 0; });
+  forImageAssets({nullptr, layers[1]}, [&](GuiImageAssetTable& assets) { state |= assets.isLoaded(label) ? 1 : 0; });
+  return state;
 }
 
 void GuiMenu::resumeTimelines() {

@@ -64,6 +64,14 @@ public:
   // The menu stops updating and its layers take no input.
   void pause();
   void resume();
+  // The image assets of both layers: one set by code, the textures of all or of one loaded or let go
+  // (a resident menu keeps them), and which layers have one loaded (2 portrait, 1 landscape).
+  void setImageAsset(const nutmeg::NmQID& label, const char* path, bool keepOnRelease, bool absolutePath);
+  void loadImageTextures();
+  void releaseImageTextures();
+  void loadImageTexture(const nutmeg::NmQID& label);
+  void releaseImageTexture(const nutmeg::NmQID& label);
+  int32_t imageTextureState(const nutmeg::NmQID& label) const;
   void resumeTimelines();
   void pauseTimelines();
   void setSection(int32_t value) { section = value; }
