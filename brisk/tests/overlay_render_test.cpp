@@ -1,7 +1,7 @@
 // The overlays drawn for real: through the GUI's drawing layer and the engine's draw queue into a
 // 256 x 144 target on the software GPU, read back and compared with small reference pictures in
 // tests/data/overlays (each channel within 8, at most 0.5 % of the pixels off). QEL_UPDATE_GOLDEN=1
-// writes the references instead.
+// writes the references instead and fails, so that a rewrite never passes unseen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,7 +62,7 @@ protected:
       sheet.pixels = pixels;
       for (size_t i = 3; i < sheet.pixels.size(); i += 4) sheet.pixels[i] = 255;  // colour only is compared
       ASSERT_TRUE(tools::writePng(path, sheet));
-      return;
+      FAIL() << "reference written: " << path;
     }
     std::ifstream file(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

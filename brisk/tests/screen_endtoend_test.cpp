@@ -1,7 +1,7 @@
 // What a user sees: the real program run in this process on an offscreen window and the software
 // GPU, started as the "dev" environment with the program's overlay data, a grey clear colour and a
 // 640 x 360 window. Frames are read back from the engine's back buffer at chosen moments and compared
-// with the pictures in tests/data/screen (QEL_UPDATE_GOLDEN=1 writes them instead): the black start
+// with the pictures in tests/data/screen (QEL_UPDATE_GOLDEN=1 writes them instead and fails): the black start
 // before the standby fades in, the standby shown, text in the debug font, and a tap mark at each click
 // sent through the HID queue, changing as its two pictures end one after the other, then gone. Those
 // frames are taken with the main frame's debug lines switched off (they show frame counts and times);

@@ -454,11 +454,10 @@ void WidgetNode::endOffscreen(const GuiNodeMatrix* matrix) {
   nutmeg::dw::NmTexture* texture = offscreenTexture_.get();
   const float w = texture != nullptr ? float(texture->width()) : 0.0f;
   const float h = texture != nullptr ? float(texture->height()) : 0.0f;
-  // The texture's rows come back bottom-up: v runs from 1 at the top to 0 at the bottom.
-  static const float flipped[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  // A render target of the drawing layer is sampled with its first row at v = 0, as drawn: upright.
   const float rect[4] = {0.0f, 0.0f, w, h};
-  const float* uv = w > 0.0f && h > 0.0f ? flipped : GuiDraw::unitUvRect();
-  GuiDraw::drawTexturedRect(texture, uv, rect, (matrix != nullptr ? *matrix : kIdentity).data(), nullptr);
+  GuiDraw::drawTexturedRect(texture, GuiDraw::unitUvRect(), rect, (matrix != nullptr ? *matrix : kIdentity).data(),
+                            nullptr);
   NmDwApi::flush();
   NmDwApi::setBlendFunc(zvk::DrawQueue::BlendFunc(5));
   NmDwApi::setViewProjection(manager->viewProjection().data());

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,23 +22,25 @@ namespace nutmeg::testing {
 constexpr uint16_t kTargetWidth = 256;
 constexpr uint16_t kTargetHeight = 144;
 
-inline zvk::Instance* sharedInstance() {
+// The windowless instance of a back-buffer size, made on first use and kept for the binary (256 x 144
+// unless given).
+inline zvk::Instance* sharedInstance(uint16_t width = kTargetWidth, uint16_t height = kTargetHeight) {
   struct Holder {
     zvk::Instance* instance = nullptr;
-    Holder() {
+    Holder(uint16_t w, uint16_t h) {
       zvkCreateInstanceArgs args{};
       args.code = zvkCREATE_INSTANCE_ARGS_CODE;
       args.format = static_cast<zvkFormat>(-2);
-      args.width = kTargetWidth;
-      args.height = kTargetHeight;
+      args.width = w;
+      args.height = h;
       zvkCreateInstance(&args, &instance);
     }
     ~Holder() {
       if (instance) zvkDestroyInstance(instance);
     }
   };
-  static Holder holder;
-  return holder.instance;
+  static std::map<std::pair<uint16_t, uint16_t>, Holder> holders;
+  return holders.try_emplace({width, height}, width, height).first->second.instance;
 }
 
 // Reads a texture as bytes r, g, b, a (the back buffer's blue-first order turned round).
@@ -57,7 +60,7 @@ inline std::vector<uint8_t> readRgba(zvk::Texture* texture) {
 
 // Compares a frame (bytes r, g, b, a; alpha is not compared) with the PNG at `path`: each channel
 // within 8, at most `offShare` of the pixels off (0.5 % unless given). With QEL_UPDATE_GOLDEN=1 the frame
-// is written there instead.
+// is written there instead and the test fails.
 inline void expectMatchesReference(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
                                    const std::string& path, double offShare = 1.0 / 200) {
   if (std::getenv("QEL_UPDATE_GOLDEN")) {
@@ -69,6 +72,8 @@ inline void expectMatchesReference(const std::vector<uint8_t>& rgba, uint32_t wi
     std::vector<uint8_t> rgb;
     for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
     ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr), 0) << path;
+    // A rewrite never passes: look at the picture before committing it.
+    ADD_FAILURE() << "QEL_UPDATE_GOLDEN: wrote " << path;
     return;
   }
   png_image image{};
@@ -92,10 +97,14 @@ inline void expectMatchesReference(const std::vector<uint8_t>& rgba, uint32_t wi
   EXPECT_LE(off, size_t(double(rgba.size() / 4) * offShare)) << off << " pixels differ from " << path;
 }
 
-// The drawing layer on the shared instance's own draw queue, drawing into its back buffer.
+// The drawing layer on the shared instance's own draw queue, drawing into its back buffer of the
+// given size (256 x 144 unless given; 1280 x 540 keeps a 2560 x 1080 screen's aspect).
 class RealDrawLayer {
  public:
-  RealDrawLayer() { NmDwApi::initialize(sharedInstance()); }
+  explicit RealDrawLayer(uint16_t width = kTargetWidth, uint16_t height = kTargetHeight)
+      : instance_(sharedInstance(width, height)) {
+    NmDwApi::initialize(instance_);
+  }
   ~RealDrawLayer() { NmDwApi::finalize(); }
   RealDrawLayer(const RealDrawLayer&) = delete;
   RealDrawLayer& operator=(const RealDrawLayer&) = delete;
@@ -104,8 +113,11 @@ class RealDrawLayer {
   std::vector<uint8_t> frame() {
     NmDwApi::flush();
     NmDwApi::waitAll();
-    return readRgba(zvkGetSwapchainTexture(sharedInstance()));
+    return readRgba(zvkGetSwapchainTexture(instance_));
   }
+
+ private:
+  zvk::Instance* instance_;
 };
 
 }  // namespace nutmeg::testing

@@ -1,7 +1,7 @@
 // Picture nodes drawn for real: image chips, an atlas cell, a nine-grid frame and digit strings through
 // the drawing layer into a 256 x 144 target on the software GPU, read back and compared with the
 // reference pictures in tests/data/frames (each channel within 8, at most 0.5 % of the pixels off);
-// QEL_UPDATE_GOLDEN=1 writes the references instead.
+// QEL_UPDATE_GOLDEN=1 writes the references instead and fails.
 #include <gtest/gtest.h>
 
 #include <array>

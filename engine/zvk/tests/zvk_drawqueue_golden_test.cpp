@@ -1,6 +1,6 @@
 // Whole frames drawn by the draw queue on the software GPU, read back from the back buffer and
 // compared with reference images in tests/data (QEL_UPDATE_GOLDEN=1, run from the engine folder,
-// rewrites them).
+// rewrites them and fails).
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -103,7 +103,7 @@ class DrawQueueGolden : public ::testing::Test {
     const std::string path = dataPath(name);
     if (std::getenv("QEL_UPDATE_GOLDEN")) {
       ASSERT_TRUE(writePng(path, pixels, kWidth, kHeight)) << path;
-      return;
+      FAIL() << "reference written: " << path;
     }
     std::vector<uint8_t> reference;
     uint32_t w = 0, h = 0;
