@@ -160,6 +160,24 @@ const GuiElement* referenceChild(const GuiElement* element, const char* name) {
   return reference != nullptr ? reference->findChild(name) : nullptr;
 }
 
+// A reference node: a node of the row's class made a copy of the template it found (null: not found,
+// already logged), with its own element read over the copy. A copy of a shared component is moved into
+// the asking layer first: the component belongs to the layer that loaded it.
+GuiNode* copyOfTemplate(const TypeRow& row, ComponentNode* component, const GuiElement* element, GuiLayer* layer,
+                        GuiNode* parent) {
+  if (component == nullptr) return nullptr;
+  if (!row.isOfClass(component)) {
+    nutmeg::NmLogError("%s: %s", row.creator, kNotFound);
+    return nullptr;
+  }
+  GuiNode* node = makeNode(row, layer, parent);
+  if (node == nullptr) return nullptr;
+  node->copyFrom(component);
+  if (row.kind == Kind::FileReference) node->setLayerRecursive(layer);
+  node->reload(element);
+  return node;
+}
+
 }  // namespace
 
 ElementGenerator::ElementGenerator(GuiManager* manager) : manager_(manager) {
@@ -176,34 +194,13 @@ ElementGenerator::ElementGenerator(GuiManager* manager) : manager_(manager) {
       case Kind::WidgetReference:
         registerCreator(row->name, [this, row](const GuiElement* element, GuiLayer* layer, GuiNode* parent) -> GuiNode* {
           const bool hashLongIds = manager_ != nullptr && manager_->getHashLongIds() != 0;
-          ComponentNode* component = findRefComponentNodeFromWidget(element, parent, hashLongIds);
-          if (component == nullptr) return nullptr;
-          if (!row->isOfClass(component)) {
-            nutmeg::NmLogError("%s: %s", row->creator, kNotFound);
-            return nullptr;
-          }
-          GuiNode* node = makeNode(*row, layer, parent);
-          if (node == nullptr) return nullptr;
-          node->copyFrom(component);
-          node->reload(element);
-          return node;
+          return copyOfTemplate(*row, findRefComponentNodeFromWidget(element, parent, hashLongIds), element, layer,
+                                parent);
         });
         break;
       case Kind::FileReference:
         registerCreator(row->name, [this, row](const GuiElement* element, GuiLayer* layer, GuiNode* parent) -> GuiNode* {
-          ComponentNode* component = findRefComponentNodeFromFile(element, layer);
-          if (component == nullptr) return nullptr;
-          if (!row->isOfClass(component)) {
-            nutmeg::NmLogError("%s: %s", row->creator, kNotFound);
-            return nullptr;
-          }
-          GuiNode* node = makeNode(*row, layer, parent);
-          if (node == nullptr) return nullptr;
-          node->copyFrom(component);
-          // The copy belongs to the layer that asked, not to the one that loaded the component.
-          node->setLayerRecursive(layer);
-          node->reload(element);
-          return node;
+          return copyOfTemplate(*row, findRefComponentNodeFromFile(element, layer), element, layer, parent);
         });
         break;
     }
