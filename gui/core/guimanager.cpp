@@ -511,7 +511,7 @@ void GuiManager::setFontOptionA(uint8_t on) {
 }
 
 void GuiManager::setFontOptionB(uint8_t on) {
-  if (GuiFontManager* fonts = fontHolder_ ? fontHolder_->fontManager : nullptr) fonts->bufferWarning = on;
+  if (GuiFontManager* fonts = fontHolder_ ? fontHolder_->fontManager : nullptr) fonts->logBufferErrors = on;
 }
 
 void GuiManager::setOwnFontMode(uint8_t on) {

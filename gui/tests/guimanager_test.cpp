@@ -508,7 +508,7 @@ TEST_F(GuiManagerTest, FontSettingsReachTheFontManager) {
   manager->setFontScale(NmQID("Common"), 1.25f);
   manager->setFontScale(NmQID("Common"), 2.0f);  // the first value stays
   EXPECT_EQ(fonts->whiteGlyphs, 1);
-  EXPECT_EQ(fonts->bufferWarning, 1);
+  EXPECT_EQ(fonts->logBufferErrors, 1);
   EXPECT_EQ(fonts->hashLongIds, 1);
   EXPECT_FLOAT_EQ(fonts->lineSpacings.at(NmQID("Common")), 1.25f);
   // Without a font the text texture is empty.

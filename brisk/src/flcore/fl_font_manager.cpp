@@ -16,7 +16,8 @@ constexpr const char* kSource = "flcore/fl_font_manager";
 
 std::unique_ptr<mk::gui::GuiFontManager> sFontCreator;
 
-// Destroying a GUI font manager releases neither its faces nor its FreeType library: do both first.
+// A GUI font manager releases its faces when destroyed but leaves its FreeType library to its owner,
+// which ends it once the faces are gone.
 void destroyCreator(std::unique_ptr<mk::gui::GuiFontManager>& creator) {
   if (!creator) return;
   creator->clearFonts();
