@@ -23,7 +23,7 @@ using nutmeg::NmQID;
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-std::string referencePath(const char* name) { return std::string(QEL_SOURCE_ROOT "/gui/tests/data/") + name; }
+std::string referencePath(const char* name) { return std::string(QEL_SOURCE_ROOT "/gui/tests/data/text/") + name; }
 
 class GuiTextPictureTest : public ::testing::Test {
 protected:
@@ -72,7 +72,7 @@ TEST_F(GuiTextPictureTest, JapaneseTextWithOutlineShadowBlurAndGradation) {
                          y - 4.0f + float(image->mainTexture->height())};
   GuiDraw::drawGradientRect(image->mainTexture.get(), GuiDraw::unitUvRect(), rect, kIdentity, nullptr);
   nutmeg::testing::expectMatchesReference(layer.frame(), nutmeg::testing::kTargetWidth, nutmeg::testing::kTargetHeight,
-                                          referencePath("text_effects.png"));
+                                          referencePath("effects.png"));
 }
 
 // A coloured line (markup turned into colour units) and a plain one in a clip rectangle that cuts it.
@@ -93,7 +93,7 @@ TEST_F(GuiTextPictureTest, ColouredMarkupAndAClippedLine) {
   const float yellow[4] = {1.0f, 0.9f, 0.3f, 1.0f};
   clipped->drawText(12.0f, 70.0f, yellow, kIdentity);
   nutmeg::testing::expectMatchesReference(layer.frame(), nutmeg::testing::kTargetWidth, nutmeg::testing::kTargetHeight,
-                                          referencePath("text_markup.png"));
+                                          referencePath("markup.png"));
 }
 
 }  // namespace
