@@ -3,7 +3,9 @@
 // without a render module (goal within 1.05x), and a camera scene through the render module with
 // 1000 host shapes in the draw queue and 40 debug rows (goal within 3x of the clear-only frame), and
 // the same frame with the debug overlays on (grid, world-axes gizmo, camera target; goal within 1.5x
-// of it).
+// of it), and with the light gizmos too (the pass's lists holding 16 point lights, 3 spot lights, a
+// rectangular and a projective spot light, a decal, a shadow cascade, and scene bounds with two
+// entries).
 // Each timed frame ends with a read of one back-buffer texel, so the figures are drawn frames.
 
 #include <benchmark/benchmark.h>
@@ -11,8 +13,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "zu/amf/scenegraphpiece.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
+#include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
 #include "zu/zvk/drawqueue.h"
 
@@ -89,6 +93,39 @@ void RendererWithoutModuleFrame(benchmark::State& state) {
 }
 BENCHMARK(RendererWithoutModuleFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Lights for the light gizmos, as a scene would hand them to the pass, and the entries of the bounds.
+void fillLights(zu::gfw::zuRenderer* renderer, zu::amf::zuSceneBounds& bounds) {
+  renderer->getSettings()->showLights = renderer->getSettings()->showSceneBounds = 1;
+  zu::gfw::zuPBRRenderingPass* pass = renderer->getGraphicsManager()->renderingPass();
+  if (!pass) return;
+  zu::gfw::zuPassLightLists& lights = pass->lights();
+  for (int i = 0; i < 16; ++i) {
+    zu::gfw::zuPassPointLight point;
+    point.position[0] = float(i % 4) - 1.5f;
+    point.position[1] = 0.5f;
+    point.position[2] = float(i / 4) - 1.5f;
+    point.radius = 0.3f;
+    point.direction[0] = 0.5f;
+    lights.points.push_back(point);
+  }
+  for (int i = 0; i < 3; ++i) {
+    zu::gfw::zuPassSpotLight spot;
+    spot.position[0] = float(i) - 1;
+    spot.position[1] = 2;
+    spot.coneAngle = 0.6f;
+    lights.spots.push_back(spot);
+  }
+  zu::gfw::zuPassRectLight rect;
+  rect.halfAxis[0][0] = rect.halfAxis[1][2] = 0.5f;
+  lights.rects.push_back(rect);
+  lights.projectives.push_back(zu::gfw::zuPassProjectiveLight{});
+  lights.decals.push_back(zu::gfw::zuPassDecalLight{});
+  const float cascade[1][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, -1, 0, 1}};
+  pass->keepShadowCascades(1, cascade);
+  bounds.children.push_back({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 1}, {-0.5f, 0, -0.5f, 1}, {0.5f, 1, 0.5f, 1}});
+  bounds.children.push_back({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}, {-0.5f, 0, -0.5f, 1}, {0.5f, 1, 0.5f, 1}});
+}
+
 // The instance's frame with the module: camera set-up, the pass's draw, the host's shapes into its
 // output, the copy to the back buffer, the debug rows over it.
 void CameraSceneFrame(benchmark::State& state) {
@@ -102,6 +139,9 @@ void CameraSceneFrame(benchmark::State& state) {
     zu::gfw::zuRendererSettings* s = renderer->getSettings();
     s->enableRenderGrid = s->showAxisGizmo = s->showCameraTarget = 1;
   }
+  zu::amf::zuSceneBounds bounds{{-2, 0, -2, 1}, {2, 1, 2, 1}, {}};
+  const bool lights = state.range(0) > 1;
+  if (lights) fillLights(renderer.get(), bounds);
   zuGrab<zu::gfw::zuCameraPiece> camera = zu::gfw::zuCameraPiece::create();
   camera->lookAt({0, 3, 5, 1}, {0, 0, 0, 1}, {0, 1, 0, 0});
   zvk::DrawQueue* queue = renderer->getDrawQueue();
@@ -118,7 +158,7 @@ void CameraSceneFrame(benchmark::State& state) {
     }
     renderer->resetDrawStatus();
     renderer->beginFrame();
-    renderer->draw3D(camera.get(), nullptr, nullptr);
+    renderer->draw3D(camera.get(), nullptr, lights ? &bounds : nullptr);
     renderer->endFrame();
     for (int i = 0; i < 1000; ++i) {
       zu::sg::zuMatrix box = zu::sg::zuMatrix::identity();
@@ -136,6 +176,9 @@ void CameraSceneFrame(benchmark::State& state) {
     renderer->setDrawQueueToScreen();
     renderer->copyToBackBuffer();
     renderer->endFrame();
+#ifndef TOV_RODUVA
+    renderer->flushDrawQueue2D(1000);   // the debug-shape queue's 2-D shapes and its expiry
+#endif
     renderer->beginFrame();
     renderer->drawDebug2D(true);
     renderer->endFrame();
@@ -144,7 +187,7 @@ void CameraSceneFrame(benchmark::State& state) {
   }
   renderer->terminate();
 }
-BENCHMARK(CameraSceneFrame)->ArgName("overlays")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CameraSceneFrame)->ArgName("overlays")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
