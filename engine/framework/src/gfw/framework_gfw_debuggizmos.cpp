@@ -197,6 +197,17 @@ void zuDrawDebugCone(zuDebugRenderer& out, const zuVector3& apexIn, const zuVect
   line(out, apex, base, colour32);
 }
 
+namespace {
+
+// A cone of the length and one of half of it, from the apex along the axis.
+void conePair(zuDebugRenderer& out, V3 apex, V3 axis, uint32_t colour, float halfAngle, float length) {
+  const zuVector3 a{apex.x, apex.y, apex.z}, d{axis.x, axis.y, axis.z};
+  zuDrawDebugCone(out, a, d, colour, halfAngle, length);
+  zuDrawDebugCone(out, a, d, colour, halfAngle, length * 0.5f);
+}
+
+}  // namespace
+
 void zuDrawDebugLights(zuDebugRenderer& out, const zuPassLightLists& lights, const zuVector3& eyeIn,
                        const zuVector3& targetIn, float fov, float gizmoScale) {
   const V3 eye = of(eyeIn), forward = normalised(of(targetIn) - eye);
@@ -262,18 +273,13 @@ void zuDrawDebugLights(zuDebugRenderer& out, const zuPassLightLists& lights, con
     const V3 at = of4(light.position);
     const float g = gizmoSize(at);
     const uint32_t colour = zuGammaEncodedColour(light.colour);
-    const zuVector3 apex{at.x, at.y, at.z}, axis{light.direction[0], light.direction[1], light.direction[2]};
-    zuDrawDebugCone(out, apex, axis, colour, light.coneAngle * 0.5f, g * 15);
-    zuDrawDebugCone(out, apex, axis, colour, light.coneAngle * 0.5f, g * 7.5f);
+    conePair(out, at, of4(light.direction), colour, light.coneAngle * 0.5f, g * 15);
   }
 
   for (const zuPassProjectiveLight& light : lights.projectives) {
     const V3 at = of4(light.transform + 12);
     const float g = gizmoSize(at);
-    const zuVector3 apex{at.x, at.y, at.z}, axis{-light.transform[4], -light.transform[5], -light.transform[6]};
-    const float halfAngle = light.coneAngle * 0.017453292f * 0.5f;
-    zuDrawDebugCone(out, apex, axis, kWhite, halfAngle, g * 15);
-    zuDrawDebugCone(out, apex, axis, kWhite, halfAngle, g * 7.5f);
+    conePair(out, at, of4(light.transform + 4) * -1.0f, kWhite, light.coneAngle * 0.017453292f * 0.5f, g * 15);
   }
 }
 
@@ -295,10 +301,7 @@ void zuDrawDebugRimLightRing(zuDebugRenderer& out, const float colour[4], const 
     if (!switches[i]) continue;
     const V3 at = centre + points[i] * radius;
     const float g = std::fabs(dot(back * -1.0f, eye - at)) * t * gizmoScale;
-    const V3 aim = target - at;
-    const zuVector3 apex{at.x, at.y, at.z}, axis{aim.x, aim.y, aim.z};
-    zuDrawDebugCone(out, apex, axis, linear, halfAngle, g * 3);
-    zuDrawDebugCone(out, apex, axis, linear, halfAngle, g * 1.5f);
+    conePair(out, at, target - at, linear, halfAngle, g * 3);
   }
 }
 

@@ -140,13 +140,17 @@ bool zuDebugRenderer::initialize(zuDevice* device, zuBuffer* frameConstants, zuR
     const zuBufferInitData init{strength};
     strength_[i] = device->createConstantBuffer(sizeof(strength), &init, "zuDebugRenderer.debugRenderParam");
     if (!strength_[i]) return false;
+    // Every pipeline of pass i: its depth test, the blending, the rasterizer and its strength.
+    auto common = [&](zuPipelineCreateInfo& info) {
+      info.setRenderPass(renderPass);
+      info.setDepthStencilState(i == 0 ? hidden_.get() : visible_.get(), 0);
+      info.setBlendState(blend_.get());
+      info.setRasterizerState(rasterizer_.get());
+      info.setVertexConstantBuffer(2, strength_[i].get(), false, 0);
+    };
     zuPipelineCreateInfo info;
-    info.setRenderPass(renderPass);
-    info.setDepthStencilState(i == 0 ? hidden_.get() : visible_.get(), 0);
-    info.setBlendState(blend_.get());
-    info.setRasterizerState(rasterizer_.get());
+    common(info);
     info.setGeometryConstantBuffer(0, frameConstants);
-    info.setVertexConstantBuffer(2, strength_[i].get(), false, 0);
     info.setVertexShader(lineVS_.get());
     info.setGeometryShader(lineGS_.get());
     info.setPixelShader(linePS_.get());
@@ -159,12 +163,8 @@ bool zuDebugRenderer::initialize(zuDevice* device, zuBuffer* frameConstants, zuR
     // tessellation, so the frame's values sit at the domain stage (and the pixel stage for boxes).
     if (sphereVS_ && sphereHS_ && sphereDS_ && sphereGS_) {
       zuPipelineCreateInfo sphere;
-      sphere.setRenderPass(renderPass);
-      sphere.setDepthStencilState(i == 0 ? hidden_.get() : visible_.get(), 0);
-      sphere.setBlendState(blend_.get());
-      sphere.setRasterizerState(rasterizer_.get());
+      common(sphere);
       sphere.setDomainConstantBuffer(0, frameConstants, false, 0);
-      sphere.setVertexConstantBuffer(2, strength_[i].get(), false, 0);
       sphere.setVertexShader(sphereVS_.get());
       sphere.setHullShader(sphereHS_.get());
       sphere.setDomainShader(sphereDS_.get());
@@ -176,13 +176,9 @@ bool zuDebugRenderer::initialize(zuDevice* device, zuBuffer* frameConstants, zuR
     }
     if (boxVS_ && boxHS_ && boxDS_ && boxPS_) {
       zuPipelineCreateInfo box;
-      box.setRenderPass(renderPass);
-      box.setDepthStencilState(i == 0 ? hidden_.get() : visible_.get(), 0);
-      box.setBlendState(blend_.get());
-      box.setRasterizerState(rasterizer_.get());
+      common(box);
       box.setDomainConstantBuffer(0, frameConstants, false, 0);
       box.setPixelConstantBuffer(0, frameConstants, false, 0);
-      box.setVertexConstantBuffer(2, strength_[i].get(), false, 0);
       box.setVertexShader(boxVS_.get());
       box.setHullShader(boxHS_.get());
       box.setDomainShader(boxDS_.get());
