@@ -139,7 +139,7 @@ protected:
 };
 
 // The grid switch puts white lines over the output; the axes gizmo its red, green and blue; all
-// switches off draw nothing over the cleared output.
+// switches off draw nothing over the cleared output but the shadow cascades the pass kept.
 TEST_F(RendererDebug, OverlaysFollowTheirSwitches) {
   ASSERT_NE(renderer_->debugRenderer(), nullptr);
   EXPECT_EQ(count(frame(), 0xFFFFFF), 0u);
@@ -152,6 +152,14 @@ TEST_F(RendererDebug, OverlaysFollowTheirSwitches) {
   EXPECT_EQ(count(axes, 0xFFFFFF), 0u);
   EXPECT_GT(count(axes, 0x0000FF) + count(axes, 0x00FF00) + count(axes, 0xFF0000), 0u);
   EXPECT_TRUE(renderer_->debugRenderer()->lines().empty());   // the frame's shapes are gone after it
+  // With every switch off, the cascades the pass kept still draw (white, half translucent).
+  renderer_->getSettings()->showAxisGizmo = 0;
+  const float cascade[1][16] = {{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0.5f, 1}};
+  renderer_->getGraphicsManager()->renderingPass()->keepShadowCascades(1, cascade);
+  const std::vector<uint32_t> cascades = frame();
+  size_t grey = 0;
+  for (uint32_t v : cascades) grey += (v & 0xFF) > 0x20 && (v & 0xFF) == ((v >> 8) & 0xFF) && (v & 0xFF) == (v >> 16);
+  EXPECT_GT(grey, size_t(width_));
 }
 
 // The overlays against a reference picture (each channel within 8, at most 0.5 % of the pixels off):
