@@ -46,10 +46,6 @@ struct AdvMechSpec {
   std::map<std::string, AdvMechWeapon> weapons;
 };
 
-// Earlier names of two records, until their last callers move to the records' own names.
-using AdvSpriteSpec = AdvSpriteParams;
-using AdvAssetList = AdvStaffrollSpec;
-
 // An ordered table of shared records: storing under an existing name overwrites that record in
 // place, so holders see the new values; clearing only drops the table's shares.
 template <typename T>

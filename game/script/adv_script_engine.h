@@ -122,8 +122,6 @@ class AdvScriptEngine {
   std::shared_ptr<bool> findSoundLoopByPath(const std::string& path) const { return soundLoopByPath.find(path); }
   std::shared_ptr<bool> findSoundLoopByName(const std::string& name) const { return soundLoopByName.find(name); }
   std::shared_ptr<AdvStaffrollSpec> findStaffroll(const std::string& path) const { return staffrolls.find(path); }
-  std::shared_ptr<AdvSpriteParams> findSpriteSpec(const std::string& imagePath) const { return findSpriteParams(imagePath); }
-  std::shared_ptr<AdvStaffrollSpec> findAssetList(const std::string& path) const { return findStaffroll(path); }
   // The voice information of a voice, by name or voice path.
   std::shared_ptr<AdvVoiceInfo> findVoiceInfo(const std::string& key) const { return voiceInfos.find(key); }
 
