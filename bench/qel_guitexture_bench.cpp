@@ -17,6 +17,7 @@
 #include "image/guiimage.h"
 #include "menu/guitexturemanager.h"
 #include "nutmeg/nmdwapi.h"
+#include "nutmeg/nmtexture.h"
 #include "zu/zvk/zvk.h"
 
 namespace {
@@ -143,10 +144,33 @@ void BM_DecodeAlone(benchmark::State& state, const char* path, bool webp) {
   }
 }
 
+// The upload alone: a texture made from pixels decoded beforehand and released again, the part of
+// CreateTexture besides reading and decoding the file.
+void BM_UploadAlone(benchmark::State& state, const char* path, bool webp) {
+  const std::string& file = setup().files.files.at(path);
+  mk::gui::GuiImage image;
+  const bool decoded =
+      webp ? mk::gui::decodeWebpImage(image, file.data(), file.size()) : image.loadPng(file.data(), file.size());
+  if (!decoded) {
+    state.SkipWithError("not decoded");
+    return;
+  }
+  for (auto _ : state) {
+    nutmeg::NmRefCounted<nutmeg::dw::NmTexture> texture =
+        nutmeg::dw::NmTexture::create(image.format, image.width, image.height, image.pixels, true, false);
+    if (texture.get() == nullptr) {
+      state.SkipWithError("no texture");
+      return;
+    }
+    benchmark::DoNotOptimize(texture.get());
+  }
+}
+
 BENCHMARK_CAPTURE(BM_CreateTexture, png, "/b/picture.png")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeAlone, png, "/b/picture.png", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CreateTexture, webp, "/b/photo.webp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeAlone, webp, "/b/photo.webp", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UploadAlone, rgba8, "/b/picture.png", false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

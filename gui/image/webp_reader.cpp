@@ -30,22 +30,22 @@ WebpRead readWebp(const void* data, size_t length, void** pixels, int32_t* width
 
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return WebpRead::kFailed;
+  // The decoder writes the rows straight into the block handed back, without gaps.
+  const size_t size = size_t(canvasWidth) * canvasHeight * 4;
+  void* block = NmMemoryObjectAttr::operator new(size);
+  if (!block) return WebpRead::kFailed;
   config.output.colorspace = MODE_RGBA;
-  if (WebPDecode(bytes, length, &config) != VP8_STATUS_OK) {
-    WebPFreeDecBuffer(&config.output);
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = static_cast<uint8_t*>(block);
+  config.output.u.RGBA.stride = int(canvasWidth * 4);
+  config.output.u.RGBA.size = size;
+  const bool decoded = WebPDecode(bytes, length, &config) == VP8_STATUS_OK &&
+                       uint32_t(config.output.width) == canvasWidth && uint32_t(config.output.height) == canvasHeight;
+  WebPFreeDecBuffer(&config.output);
+  if (!decoded) {
+    NmMemoryObjectAttr::operator delete(block);
     return WebpRead::kFailed;
   }
-  const WebPRGBABuffer& rgba = config.output.u.RGBA;
-  // The pixels must fill the canvas exactly, rows without gaps.
-  void* block = nullptr;
-  if (uint32_t(config.output.width) == canvasWidth && uint32_t(config.output.height) == canvasHeight &&
-      rgba.stride == config.output.width * 4 && rgba.size >= size_t(rgba.stride) * canvasHeight) {
-    const size_t size = size_t(rgba.stride) * canvasHeight;
-    block = NmMemoryObjectAttr::operator new(size);
-    if (block) std::memcpy(block, rgba.rgba, size);
-  }
-  WebPFreeDecBuffer(&config.output);
-  if (!block) return WebpRead::kFailed;
   *pixels = block;
   return WebpRead::kDecoded;
 }
