@@ -41,12 +41,7 @@ private:
 void ImageNode::registerProperties(PropertyReader& reader) { ImageNodeProperties::registerAll(reader); }
 
 const GuiElement* ImageNode::load(const GuiElement* element) {
-  const GuiElement* stop = GuiNode::load(element);
-  GuiManager* manager = getManager();
-  PropertyReader* reader = manager != nullptr ? manager->getPropertyReader(GuiPropertyReaderKind::Image) : nullptr;
-  const GuiElement* first = element != nullptr ? element->findChild("ImageAssetLabel") : nullptr;
-  if (reader != nullptr && first != nullptr) reader->read(first, this);
-  return stop;
+  return loadWithReader(element, GuiPropertyReaderKind::Image);
 }
 
 const GuiNodeMatrix* ImageNode::getColorMatrix() const {
@@ -57,11 +52,7 @@ void ImageNode::setColorMatrix(const GuiNodeMatrix& matrix) {
   if ((imageFlags_ & kExternal) == 0) GuiPictureNode::setColorMatrix(matrix);
 }
 
-GuiNode* ImageNode::clone(GuiNode* parent) {
-  ImageNode* copy = new ImageNode(getLayer(), parent);
-  copy->copyFrom(this);
-  return copy;
-}
+GuiNode* ImageNode::clone(GuiNode* parent) { return cloneAs<ImageNode>(parent); }
 
 void ImageNode::copyFrom(GuiObject* source) {
   GuiNode::copyFrom(source);

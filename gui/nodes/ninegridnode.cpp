@@ -25,19 +25,10 @@ public:
 void NineGridNode::registerProperties(PropertyReader& reader) { NineGridNodeProperties::registerAll(reader); }
 
 const GuiElement* NineGridNode::load(const GuiElement* element) {
-  const GuiElement* stop = GuiNode::load(element);
-  GuiManager* manager = getManager();
-  PropertyReader* reader = manager != nullptr ? manager->getPropertyReader(GuiPropertyReaderKind::NineGrid) : nullptr;
-  const GuiElement* first = element != nullptr ? element->findChild("ImageAssetLabel") : nullptr;
-  if (reader != nullptr && first != nullptr) reader->read(first, this);
-  return stop;
+  return loadWithReader(element, GuiPropertyReaderKind::NineGrid);
 }
 
-GuiNode* NineGridNode::clone(GuiNode* parent) {
-  NineGridNode* copy = new NineGridNode(getLayer(), parent);
-  copy->copyFrom(this);
-  return copy;
-}
+GuiNode* NineGridNode::clone(GuiNode* parent) { return cloneAs<NineGridNode>(parent); }
 
 void NineGridNode::copyFrom(GuiObject* source) {
   GuiNode::copyFrom(source);

@@ -118,19 +118,10 @@ private:
 void NumericalNode::registerProperties(PropertyReader& reader) { NumericalNodeProperties::registerAll(reader); }
 
 const GuiElement* NumericalNode::load(const GuiElement* element) {
-  const GuiElement* stop = GuiNode::load(element);
-  GuiManager* manager = getManager();
-  PropertyReader* reader = manager != nullptr ? manager->getPropertyReader(GuiPropertyReaderKind::Numerical) : nullptr;
-  const GuiElement* first = element != nullptr ? element->findChild("ImageAssetLabel") : nullptr;
-  if (reader != nullptr && first != nullptr) reader->read(first, this);
-  return stop;
+  return loadWithReader(element, GuiPropertyReaderKind::Numerical);
 }
 
-GuiNode* NumericalNode::clone(GuiNode* parent) {
-  NumericalNode* copy = new NumericalNode(getLayer(), parent);
-  copy->copyFrom(this);
-  return copy;
-}
+GuiNode* NumericalNode::clone(GuiNode* parent) { return cloneAs<NumericalNode>(parent); }
 
 void NumericalNode::copyFrom(GuiObject* source) {
   GuiNode::copyFrom(source);

@@ -27,6 +27,15 @@ void GuiPictureNode::registerAssets(GuiLayer* layer) {
   GuiNode::registerAssets(layer);
 }
 
+const GuiElement* GuiPictureNode::loadWithReader(const GuiElement* element, GuiPropertyReaderKind kind) {
+  const GuiElement* stop = GuiNode::load(element);
+  GuiManager* manager = getManager();
+  PropertyReader* reader = manager != nullptr ? manager->getPropertyReader(kind) : nullptr;
+  const GuiElement* first = element != nullptr ? element->findChild("ImageAssetLabel") : nullptr;
+  if (reader != nullptr && first != nullptr) reader->read(first, this);
+  return stop;
+}
+
 void GuiPictureNode::readAssetLabel(const GuiElement* element) {
   const char* text = element->getText();
   GuiManager* manager = getManager();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "nodes/guinode.h"
+#include "nodes/propertyreader.h"
 #include "nutmeg/nmqid.h"
 
 namespace mk::gui {
@@ -33,6 +34,16 @@ protected:
   GuiPictureNode(GuiLayer* layer, GuiNode* parent) : GuiNode(layer, parent) {}
 
   static GuiImageAssetTable* tableOf(const GuiLayer* layer);
+  // The node keys, then the class's own keys through the manager's reader of `kind`, from the element's
+  // "ImageAssetLabel" on (none without it); returns where the node keys stopped.
+  const GuiElement* loadWithReader(const GuiElement* element, GuiPropertyReaderKind kind);
+  // A new node of the class in this node's layer under `parent`, copied from this one.
+  template <typename Node>
+  GuiNode* cloneAs(GuiNode* parent) {
+    Node* copy = new Node(getLayer(), parent);
+    copy->copyFrom(this);
+    return copy;
+  }
   // "ImageAssetLabel": the label by the manager's id rule, looked up at once; a label the layer does
   // not have yet marks the layer's assets pending.
   void readAssetLabel(const GuiElement* element);
