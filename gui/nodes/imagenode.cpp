@@ -168,11 +168,15 @@ void ImageNode::drawPicture(const GuiNodeMatrix& matrix) const {
   const float rect[4] = {0.0f, 0.0f, w, h};
   const int32_t* clip = getClipRect()->data();
   if (textureHandle_ != -1) {
-    auto* handle = reinterpret_cast<zvk::Texture*>(uintptr_t(textureHandle_));
-    const zvkTextureDesc* desc = handle != nullptr ? zvkGetTextureDesc(handle) : nullptr;
-    const int16_t tw = desc != nullptr ? int16_t(desc->extent.width) : 0;
-    const int16_t th = desc != nullptr ? int16_t(desc->extent.height) : 0;
-    nutmeg::NmRefCounted<nutmeg::dw::NmTexture> texture = nutmeg::dw::NmTexture::wrap(handle, tw, th);
+    // The wrapper is made again only when the handle changes.
+    if (wrappedHandle_ != textureHandle_ || wrapped_.get() == nullptr) {
+      auto* handle = reinterpret_cast<zvk::Texture*>(uintptr_t(textureHandle_));
+      const zvkTextureDesc* desc = handle != nullptr ? zvkGetTextureDesc(handle) : nullptr;
+      const int16_t tw = desc != nullptr ? int16_t(desc->extent.width) : 0;
+      const int16_t th = desc != nullptr ? int16_t(desc->extent.height) : 0;
+      wrapped_ = nutmeg::dw::NmTexture::wrap(handle, tw, th);
+      wrappedHandle_ = textureHandle_;
+    }
     // Texture coordinates as the quad takes them: (left, bottom) at (x0, y1), (right, top) at (x1, y0).
     float uv[4] = {0.0f, 1.0f, 1.0f, 0.0f};
     if (sourceRect_) {
@@ -184,7 +188,7 @@ void ImageNode::drawPicture(const GuiNodeMatrix& matrix) const {
         uv[3] = s[1];
       }
     }
-    GuiDraw::drawTexturedRect(texture.get(), uv, rect, matrix.data(), clip);
+    GuiDraw::drawTexturedRect(wrapped_.get(), uv, rect, matrix.data(), clip);
   } else if (asset_ != nullptr) {
     asset_->draw(sourceRect_ ? sourceRect_->data() : nullptr, rect, matrix.data(), clip, chipIndex_,
                  (imageFlags_ & kFlipH) != 0, (imageFlags_ & kFlipV) != 0);

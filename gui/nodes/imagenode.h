@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "nodes/picturenode.h"
+#include "nutmeg/nmtexture.h"
 
 namespace mk::gui {
 
@@ -53,7 +54,10 @@ public:
   void setTextureUV(int64_t handle, float left, float top, float right, float bottom) override;
   void setTextureSize(int64_t handle, int32_t width, int32_t height, int32_t textureWidth,
                       int32_t textureHeight) override;
-  void clearTexture() override { textureHandle_ = -1; }
+  void clearTexture() override {
+    textureHandle_ = -1;
+    wrapped_.release();
+  }
   void clearImage() override;
   void setSourceRect(float left, float top, float right, float bottom) override;
   void setFlipH(bool on) override { setImageFlag(kFlipH, on); }
@@ -85,6 +89,9 @@ private:
 
   std::unique_ptr<std::array<float, 4>> sourceRect_;
   int64_t textureHandle_ = -1;
+  // The drawing layer's wrapper of the texture handle last drawn.
+  mutable nutmeg::NmRefCounted<nutmeg::dw::NmTexture> wrapped_;
+  mutable int64_t wrappedHandle_ = -1;
   int16_t chipIndex_ = 0;
   uint8_t imageFlags_ = 0;
   // The box an external picture is fitted into, taken once.
