@@ -218,6 +218,12 @@ void GuiImageAssetTable::addFromElement(const GuiElement* element, bool loadOnly
   assets_.emplace(label, asset);
 }
 
+void GuiImageAssetTable::addEach(const GuiElement* list, bool loadOnly) {
+  if (list == nullptr) return;
+  for (const GuiElement* asset = list->findChild(nullptr); asset != nullptr; asset = asset->findNextSibling(nullptr))
+    addFromElement(asset, loadOnly);
+}
+
 void GuiImageAssetTable::set(const nutmeg::NmQID& label, const char* path, bool keepOnRelease, bool absolutePath) {
   nutmeg::NmRefCounted<GuiImageAsset>& asset = assets_[label];
   if (asset.get() == nullptr) asset.assign(new GuiImageAsset(manager_));

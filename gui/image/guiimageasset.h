@@ -114,6 +114,8 @@ public:
   // A new asset read from the element, stored under the element's "Label", unless the table has that
   // label already.
   void addFromElement(const GuiElement* element, bool loadOnly);
+  // addFromElement for each child of a list element ("ImageAssets").
+  void addEach(const GuiElement* list, bool loadOnly);
   // GuiImageAsset::set on the asset of that label, made when there is none.
   void set(const nutmeg::NmQID& label, const char* path, bool keepOnRelease, bool absolutePath);
   // A copy of an asset of another table, unless this one has its label.

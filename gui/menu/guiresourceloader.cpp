@@ -122,6 +122,7 @@ GuiLayer* GuiResourceLoader::loadLayer(const char* name, const char* folder, boo
   GuiLayer* layer = factory != nullptr ? factory->createLayer(id) : nullptr;
   if (layer == nullptr) return nullptr;
   layer->manager = manager_;
+  if (layer->imageAssets.get() != nullptr) layer->imageAssets->setManager(manager_);
   layer->load(tree->elements(), loadOnly);
   return layer;
 }
@@ -133,6 +134,13 @@ ComponentNode* GuiResourceLoader::loadComponent(const char* name, GuiLayer* laye
   const GuiElement* component = findTopLevel(tree, "ComponentNode");
   if (component == nullptr) return nullptr;
   countTree(tree);
+  // The component's image assets join the requesting layer's table, their textures loaded.
+  const GuiElement* list = component->findChild("ImageAssetList");
+  const GuiElement* assets = list != nullptr ? list->findChild("ImageAssets") : nullptr;
+  if (assets != nullptr && layer != nullptr && layer->imageAssets.get() != nullptr) {
+    if (layer->imageAssets->manager() == nullptr) layer->imageAssets->setManager(manager_);
+    layer->imageAssets->addEach(assets, false);
+  }
   ElementGenerator* generator = manager_->getElementGenerator();
   if (generator == nullptr) return nullptr;
   const bool hasFilePath = component->findChild("FilePath") != nullptr;

@@ -95,7 +95,14 @@ void GuiLayer::load(const GuiElement* root, bool loadOnly) {
   }
 }
 
-void GuiLayer::readImageAssets(const GuiElement* /*assets*/, bool /*loadOnly*/) {}
+// Image assets (owned by the picture nodes' side): each child is one asset, a label the table holds
+// already is skipped.
+void GuiLayer::readImageAssets(const GuiElement* assets, bool loadOnly) {
+  GuiImageAssetTable* table = imageAssets.get();
+  if (table == nullptr) return;
+  if (table->manager() == nullptr) table->setManager(manager);
+  table->addEach(assets, loadOnly);
+}
 
 void GuiLayer::readWidgets(const GuiElement* list) {
   size_t count = 0;

@@ -14,6 +14,8 @@
 #include "nmdw_fixture.h"
 #include "nmlog_capture.h"
 #include "nodes/elementgenerator.h"
+#include "nodes/guilayer.h"
+#include "nodes/widgetnode.h"
 #include "nodes/imagenode.h"
 #include "nodes/ninegridnode.h"
 #include "nodes/numericalnode.h"
@@ -698,6 +700,47 @@ TEST_F(PictureNodeTest, TheGeneratorMakesThePictureNodesByTheirTypeNames) {
     EXPECT_EQ(picture->imageAsset(), layer->imageAssets->find(NmQID("a")));
   }
   EXPECT_EQ(countLines(300, "GenerateElement::未対応"), 0);
+}
+
+}  // namespace
+}  // namespace mk::gui
+
+namespace mk::gui {
+namespace {
+
+// A layer file's "ImageAssets" fill the layer's table; a component file's assets join it when the
+// component is asked for, and a node read before them finds its asset once the layer is read.
+TEST_F(PictureNodeTest, ALayerFileAndItsComponentsFillTheLayersAssets) {
+  addTexture("sheet.png", plainPicture(16, 16));
+  addTexture("badge.png", plainPicture(8, 8));
+  access.files["/data/gui/components/badge.gut"] =
+      "<ComponentNode xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"ComponentNode\">"
+      "<FilePath>badge</FilePath><Name>badge</Name><Children/><ImageAssetList><ImageAssets>" +
+      assetXml("badge", "badge.png", {{0, 0, 8, 8}}) + "</ImageAssets></ImageAssetList></ComponentNode>";
+  const std::string reference = "ComponentRefNodeOfComponentReferenceFile";
+  access.files["/data/gui/layers/pics.gut"] =
+      "<Layer><ResolutionWidth>1280</ResolutionWidth><ResolutionHeight>720</ResolutionHeight><ImageAssets>" +
+      assetXml("sheet", "sheet.png", {}) +
+      "</ImageAssets><Widgets><WidgetNode><Name>w</Name><Children>"
+      "<ImageNode><Name>early</Name><ImageAssetLabel>badge</ImageAssetLabel></ImageNode>"
+      "<NineGridNode><Name>grid</Name><ImageAssetLabel>sheet</ImageAssetLabel></NineGridNode><" +
+      reference + "><Reference><FilePath>badge.gut</FilePath></Reference><Name>ref</Name><Children/></" + reference +
+      "></Children></WidgetNode></Widgets></Layer>";
+  GuiLayer* loaded = manager->loadLayer("pics", "", true);
+  ASSERT_NE(loaded, nullptr);
+  GuiImageAssetTable& table = *loaded->imageAssets.get();
+  EXPECT_EQ(table.manager(), manager);
+  ASSERT_NE(table.find(NmQID("sheet")), nullptr);
+  EXPECT_FALSE(table.isLoaded(NmQID("sheet")));  // the layer's own assets wait for their menu
+  EXPECT_TRUE(table.isLoaded(NmQID("badge")));   // a component's come loaded
+  EXPECT_FALSE(loaded->assetsPending);
+  ASSERT_EQ(loaded->widgets().size(), 1u);
+  GuiNode* early = loaded->widgets()[0]->firstChild();
+  ASSERT_NE(early, nullptr);
+  ASSERT_NE(early->asImageNode(), nullptr);
+  EXPECT_EQ(early->asImageNode()->imageAsset(), table.find(NmQID("badge")));
+  EXPECT_EQ(early->nextSibling()->asNineGridNode()->imageAsset(), table.find(NmQID("sheet")));
+  EXPECT_EQ(countLines(200, "[mkgui] assignImageAsset"), 1);
 }
 
 }  // namespace
