@@ -18,6 +18,7 @@
 #include "menu/guitexturemanager.h"
 #include "nutmeg/nmdwapi.h"
 #include "nutmeg/nmtexture.h"
+#include "windowless_drawing.h"
 #include "zu/zvk/zvk.h"
 
 namespace {
@@ -80,15 +81,7 @@ struct Setup {
   zvk::Instance* instance = nullptr;
 
   Setup() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    zvkCreateInstanceArgs args{};
-    args.code = zvkCREATE_INSTANCE_ARGS_CODE;
-    args.format = static_cast<zvkFormat>(-2);
-    args.width = 64;
-    args.height = 64;
-    zvkCreateInstance(&args, &instance);
-    nutmeg::NmDwApi::initialize(instance);
+    instance = windowlessDrawingInstance();
     system = new mk::gui::GuiSystem;
     system->initialize();
     system->setFileAccess(&files);

@@ -7,7 +7,6 @@
 #include <utf8.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +15,7 @@
 #include "nutmeg/nmdwapi.h"
 #include "nutmeg/nmqid.h"
 #include "text/GuiFontManager.h"
+#include "windowless_drawing.h"
 #include "zu/zvk/zvk.h"
 
 namespace {
@@ -32,15 +32,7 @@ struct Setup {
   mk::gui::GuiFontManager fonts;
 
   Setup() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    zvkCreateInstanceArgs args{};
-    args.code = zvkCREATE_INSTANCE_ARGS_CODE;
-    args.format = static_cast<zvkFormat>(-2);
-    args.width = 64;
-    args.height = 64;
-    zvkCreateInstance(&args, &instance);
-    nutmeg::NmDwApi::initialize(instance);
+    instance = windowlessDrawingInstance();
     std::ifstream in("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", std::ios::binary);
     face.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     FT_Init_FreeType(&fonts.library);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "core/guifile.h"
 #include "layout/guilayoutfile.h"
+#include "nutmeg/nmdwapi.h"
+#include "zu/zvk/zvk.h"
 
 class FuzzGuiFiles final : public mk::gui::IGuiFileAccess {
 public:
@@ -70,6 +73,28 @@ inline FuzzGuiFiles& fuzzGuiFiles() {
   }();
   (void)installed;
   return files;
+}
+
+// The GUI's drawing layer on a windowless instance (software GL), for fuzzers that make textures: made
+// on the first call (from LLVMFuzzerInitialize, so that the leak check of each input does not count
+// it); false when it could not be made. The drawing state goes at exit; the instance stays, as the
+// software GL it loaded does.
+inline bool fuzzDrawingReady() {
+  static const bool ready = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    zvkCreateInstanceArgs args{};
+    args.code = zvkCREATE_INSTANCE_ARGS_CODE;
+    args.format = static_cast<zvkFormat>(-2);
+    args.width = 64;
+    args.height = 64;
+    zvk::Instance* instance = nullptr;
+    if (zvkCreateInstance(&args, &instance) != zvkSUCCESS || instance == nullptr) return false;
+    if (nutmeg::NmDwApi::initialize(instance) != 0) return false;
+    std::atexit([] { nutmeg::NmDwApi::finalize(); });
+    return true;
+  }();
+  return ready;
 }
 
 // The bytes as a text layout and as a binary layout: `run` gets each form that loads.

@@ -8,16 +8,14 @@
 //       $(mktemp -d) fuzz/corpus/gui_textimage
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "nutmeg/nmdwapi.h"
+#include "gui_fuzz_support.h"
 #include "nutmeg/nmlog.h"
 #include "text/GuiFontManager.h"
-#include "zu/zvk/zvk.h"
 
 namespace {
 
@@ -27,18 +25,8 @@ struct Setup {
   bool ready = false;
 
   Setup() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     nutmeg::NmLogLevelThreshold = 1000;  // layer range and stroking lines would drown the run
-    zvkCreateInstanceArgs args{};
-    args.code = zvkCREATE_INSTANCE_ARGS_CODE;
-    args.format = static_cast<zvkFormat>(-2);
-    args.width = 16;
-    args.height = 16;
-    zvkInstanceData* instance = nullptr;
-    if (zvkCreateInstance(&args, &instance) != zvkSUCCESS || nutmeg::NmDwApi::initialize(instance) != 0) return;
-    // The GUI's drawing state goes at exit; the instance stays, as the software GL it loaded does.
-    std::atexit([] { nutmeg::NmDwApi::finalize(); });
+    if (!fuzzDrawingReady()) return;
     gothic = read("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf");
     latin = read("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (gothic.empty() || latin.empty() || FT_Init_FreeType(&fonts.library) != 0) return;

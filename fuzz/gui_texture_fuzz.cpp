@@ -12,28 +12,10 @@
 #include "nutmeg/nmtexture.h"
 #include "zu/zvk/zvk.h"
 
-namespace {
-
-bool drawingReady = false;
-zvk::Instance* instance = nullptr;
-
-}  // namespace
-
-// A windowless instance for the uploads, made once before the first input (so that the leak check of
-// each input does not count it).
+// The drawing layer for the uploads, made once before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzGuiFiles();
-  drawingReady = [] {
-    zvkCreateInstanceArgs args{};
-    args.code = zvkCREATE_INSTANCE_ARGS_CODE;
-    args.format = static_cast<zvkFormat>(-2);
-    args.width = 64;
-    args.height = 64;
-    if (zvkCreateInstance(&args, &instance) != zvkSUCCESS || instance == nullptr) return false;
-    return nutmeg::NmDwApi::initialize(instance) == 0;
-  }();
-  // The GUI's drawing state goes at exit; the instance stays, as the software GL it loaded does.
-  std::atexit([] { nutmeg::NmDwApi::finalize(); });
+  fuzzDrawingReady();
   return 0;
 }
 
@@ -52,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++data;
   --size;
   if ((mode & 1) == 0) {
-    if (!drawingReady) __builtin_trap();
+    if (!fuzzDrawingReady()) __builtin_trap();
     nutmeg::NmRefCounted<nutmeg::dw::NmTexture> texture =
         nutmeg::dw::NmTexture::createFromTga(data, size, true, (mode & 2) != 0);
     // A texture is never larger than the file could fill.
