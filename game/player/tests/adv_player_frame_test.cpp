@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <set>
+
 #include "adv_player_test_support.h"
+#include "script/adv_handler_call.h"
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
 #include "script/adv_script_engine.h"
@@ -298,6 +301,56 @@ TEST(AdvPlayerFinalize, LeavesNoGraphicsObjectOfThePlayer) {
     after = objects();
   }
   EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace brisk::game
+
+// ---- the demo scenario on the real handler map
+
+namespace brisk::game {
+namespace {
+
+TEST(AdvPlayerDemo, TheDemoRunsOnTheRealMapAndEveryRaiseComesFromItsCommand) {
+  TempDataRoot data;
+  data.installSystemShaders();
+  data.installBuiltinImages();
+  const testing::fs::path demo = testing::fs::path(QEL_SOURCE_ROOT) / "game/tests/data/demo";
+  testing::fs::copy(demo, data.root / "data_spec/adv/demo", testing::fs::copy_options::recursive);
+  EngineInstance engine(data);
+  AdvLogCapture log;
+  AdvPlayer player;
+  player.initialize();
+  struct Raise {
+    int32_t id;
+    std::string element;
+  };
+  std::vector<Raise> raises;
+  for (auto& [id, handler] : player.scriptEngine->commands) {
+    if (!handler) continue;
+    handler = [&raises, id = id, real = handler](ScenarioCommand* node, void* record) {
+      raises.push_back({id, node ? node->getName() : ""});
+      real(node, record);
+    };
+  }
+  ASSERT_TRUE(player.loadScriptRelative("demo/scr/demo01.xml", true));
+  for (int frame = 0; frame < 120; ++frame) {
+    player.update(1.0f / 60.0f);
+    player.draw();
+  }
+  player.waitForFrame();
+  ASSERT_FALSE(raises.empty());
+  std::set<int32_t> ids;
+  for (const Raise& raise : raises) {
+    ids.insert(raise.id);
+    if (raise.id == adv_id::kMarkLineRead || raise.id == adv_id::kMarkLineUnread) continue;
+    const std::string raisedBy = advHandlerRaisedBy(raise.id);
+    EXPECT_NE(raisedBy.find(raise.element), std::string::npos) << raise.id << " from " << raise.element;
+  }
+  // The readiness handlers answer with the image loading still to come: the look-ahead waits on them.
+  EXPECT_TRUE(ids.count(adv_id::kLoadBg));
+  EXPECT_FALSE(player.isScriptEnded());
+  player.finalize();
 }
 
 }  // namespace
