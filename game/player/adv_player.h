@@ -17,6 +17,7 @@
 #include "player/adv_lane_resolver.h"
 #include "script/adv_definitions.h"
 #include "script/adv_value_store.h"
+#include "zu/zvk/zvk.h"
 
 struct zvkBufferData;
 struct zvkCommandBufferData;
@@ -144,39 +145,11 @@ struct AdvRouteRedirect {
   std::string secondFlag;
 };
 
-// An owned zvk handle, released on destruction and on replacement.
-template <typename T, void (*Release)(T*&)>
-class AdvZvkHandle {
- public:
-  AdvZvkHandle() = default;
-  explicit AdvZvkHandle(T* handle) : handle_(handle) {}
-  AdvZvkHandle(const AdvZvkHandle&) = delete;
-  AdvZvkHandle& operator=(const AdvZvkHandle&) = delete;
-  AdvZvkHandle(AdvZvkHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-  AdvZvkHandle& operator=(AdvZvkHandle&& other) noexcept {
-    if (this != &other) {
-      Release(handle_);
-      handle_ = other.handle_;
-      other.handle_ = nullptr;
-    }
-    return *this;
-  }
-  ~AdvZvkHandle() { Release(handle_); }
-  void reset(T* handle = nullptr) {
-    Release(handle_);
-    handle_ = handle;
-  }
-  T* get() const { return handle_; }
-  T*& ref() { return handle_; }
-
- private:
-  T* handle_ = nullptr;
-};
-
-using AdvShader = AdvZvkHandle<zvkShaderData, releaseZvkShader>;
-using AdvTexture = AdvZvkHandle<zvkTextureData, releaseZvkTexture>;
-using AdvCommandBuffer = AdvZvkHandle<zvkCommandBufferData, releaseZvkCommandBuffer>;
-using AdvRenderPass = AdvZvkHandle<zvkRenderPassData, releaseZvkRenderPass>;
+// Owned zvk handles, destroyed (when held) on destruction and on replacement.
+using AdvShader = zvk::UniqueHandle<zvkShaderData, zvkDestroyShader>;
+using AdvTexture = zvk::UniqueHandle<zvkTextureData, zvkDestroyTexture>;
+using AdvCommandBuffer = zvk::UniqueHandle<zvkCommandBufferData, zvkDestroyCommandBuffer>;
+using AdvRenderPass = zvk::UniqueHandle<zvkRenderPassData, zvkDestroyRenderPass>;
 
 // Path helpers; both '/' and '\' separate.
 std::string parentDirectory(const std::string& path);
@@ -250,7 +223,7 @@ class AdvPlayer {
   const void* findHudOs(ScenarioCommand* command, const std::string& name, const void* hud);
 
   zvkShaderData* loadShader(const std::string& path, int stage);
-  zvkShaderData*& findFragmentShader(int32_t id);
+  zvkShaderData* findFragmentShader(int32_t id);
   AdvImageSource* findImageSource(const std::string& name, bool background);
   AdvImageSource* getErrorImage(bool background);
   zvkTextureData* getErrorTexture(bool background);

@@ -271,7 +271,7 @@ void AdvPlayer::draw() {
   waitForFrame();
   zvkCommandBufferData* commandBuffer = beginCommandBuffer();
   if (!commandBuffer) return;
-  frameCommandBuffer.reset(commandBuffer);
+  frameCommandBuffer = AdvCommandBuffer(commandBuffer);
   deferredRenderPasses.clear();
   beginMarker(commandBuffer, "ADV");
   if (!reloadRequested && laneResolver) laneResolver->draw(commandBuffer);
@@ -329,11 +329,11 @@ void AdvPlayer::createSharedTextures(float width, float height) {
     if (zvkCreateTexture(drawHandle(), &args, &texture) != 0) texture = nullptr;
     return texture;
   };
-  sharedRenderTextures[0].reset(make(targetW, targetH, zvkFormat::R8G8B8A8_UNORM));
-  sharedRenderTextures[1].reset(make(targetW, targetH, zvkFormat::R8G8B8A8_UNORM));
-  sharedRenderTextures[2].reset(make(targetW / 4, targetH / 4, zvkFormat::R8G8B8A8_UNORM));
-  sharedRenderTextures[3].reset(make(targetW / 4, targetH / 4, zvkFormat::R8G8B8A8_UNORM));
-  extraRenderTexture.reset(make(targetW, targetH, zvkFormat::R8_UNORM));
+  sharedRenderTextures[0] = AdvTexture(make(targetW, targetH, zvkFormat::R8G8B8A8_UNORM));
+  sharedRenderTextures[1] = AdvTexture(make(targetW, targetH, zvkFormat::R8G8B8A8_UNORM));
+  sharedRenderTextures[2] = AdvTexture(make(targetW / 4, targetH / 4, zvkFormat::R8G8B8A8_UNORM));
+  sharedRenderTextures[3] = AdvTexture(make(targetW / 4, targetH / 4, zvkFormat::R8G8B8A8_UNORM));
+  extraRenderTexture = AdvTexture(make(targetW, targetH, zvkFormat::R8_UNORM));
   AdvLaneResolver* lanes = laneResolverFactory() ? laneResolverFactory()(this) : new AdvLaneResolver(this);
   laneResolver = AdvRef<AdvLaneResolver>(lanes);
   if (laneResolver) {

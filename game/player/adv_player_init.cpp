@@ -120,18 +120,18 @@ void AdvPlayer::initialize() {
   absoluteSpecRoot = absolutePath(specRoot);
 
   // 3. Sprite shaders.
-  spriteVertexShader.reset(loadShader(systemPath("sys/sprite"), 0));
-  spriteShaders[0].reset(loadShader(systemPath("sys/sprite"), 4));
-  spriteShaders[1].reset(loadShader(systemPath("sys/sprite_mask"), 4));
-  spriteShaders[4].reset(loadShader(systemPath("sys/sprite_lum_threshold"), 4));
-  spriteShaders[2].reset(loadShader(systemPath("sys/sprite_flash"), 4));
-  spriteShaders[3].reset(loadShader(systemPath("sys/sprite_wave_flash"), 4));
-  spriteShaders[5].reset(loadShader(systemPath("sys/sprite_gaussian"), 4));
+  spriteVertexShader = AdvShader(loadShader(systemPath("sys/sprite"), 0));
+  spriteShaders[0] = AdvShader(loadShader(systemPath("sys/sprite"), 4));
+  spriteShaders[1] = AdvShader(loadShader(systemPath("sys/sprite_mask"), 4));
+  spriteShaders[4] = AdvShader(loadShader(systemPath("sys/sprite_lum_threshold"), 4));
+  spriteShaders[2] = AdvShader(loadShader(systemPath("sys/sprite_flash"), 4));
+  spriteShaders[3] = AdvShader(loadShader(systemPath("sys/sprite_wave_flash"), 4));
+  spriteShaders[5] = AdvShader(loadShader(systemPath("sys/sprite_gaussian"), 4));
 
   // 4. Compositor shaders.
-  compositorVertexShader.reset(loadShader(systemPath("sys/compositor"), 0));
+  compositorVertexShader = AdvShader(loadShader(systemPath("sys/compositor"), 0));
   for (int32_t id = 1; id <= 59; ++id) {
-    fragmentShaders[id].reset(loadShader(systemPath(kCompositorShaders[id - 1]), 4));
+    fragmentShaders[id] = AdvShader(loadShader(systemPath(kCompositorShaders[id - 1]), 4));
   }
 
   // 5. Built-in images.

@@ -503,13 +503,13 @@ zvkShaderData* AdvPlayer::loadShader(const std::string& path, int stage) {
   return shader;
 }
 
-zvkShaderData*& AdvPlayer::findFragmentShader(int32_t id) {
+zvkShaderData* AdvPlayer::findFragmentShader(int32_t id) {
   auto it = fragmentShaders.find(id);
   if (it == fragmentShaders.end()) {
     advLog(400, "not found fragment shader: %d\n", id);
-    return fragmentShaders[3].ref();
+    return fragmentShaders[3].get();
   }
-  return it->second.ref();
+  return it->second.get();
 }
 
 // ---- image stand-ins

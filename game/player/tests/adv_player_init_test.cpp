@@ -108,6 +108,11 @@ TEST_F(AdvPlayerInit, ShadersImagesEngineAndBudget) {
   }
   EXPECT_EQ(log.startingWith("SHADER NOT FOUND: ws://data/adv/sys/").size(), 5u + 58u);
   EXPECT_EQ(log.count(400, "SHADER NOT FOUND: ws://data/adv/sys/sprite_mask"), 1);
+  // An id outside the table falls back to the cross-fade (id 3), with its line.
+  EXPECT_EQ(player.findFragmentShader(7), nullptr);
+  EXPECT_EQ(player.findFragmentShader(60), player.fragmentShaders[3].get());
+  EXPECT_EQ(log.count(400, "not found fragment shader: 60\n"), 1);
+  EXPECT_EQ(player.fragmentShaders.size(), 59u);
   // Built-in images.
   ASSERT_EQ(player.builtinImages.size(), 3u);
   for (int i = 0; i < 2000 && !player.areBuiltinImagesReady(); ++i) advClock().sleepTicks(10 * kAdvTicksPerMillisecond);

@@ -210,15 +210,5 @@ TEST_F(AdvPathLookup, CharacterVariants) {
   EXPECT_EQ(player.buildCharaPath(chara, "face", nullptr), data.spec() + "game/scr/../chr/face.png");
 }
 
-TEST(AdvShaders, AnUnknownFragmentShaderFallsBackToTheCrossfade) {
-  AdvPlayer player;
-  player.fragmentShaders[3];
-  player.fragmentShaders[7];
-  testing::AdvLogCapture log;
-  EXPECT_EQ(&player.findFragmentShader(7), &player.fragmentShaders[7].ref());
-  EXPECT_EQ(&player.findFragmentShader(60), &player.fragmentShaders[3].ref());
-  EXPECT_EQ(log.count(400, "not found fragment shader: 60\n"), 1);
-}
-
 }  // namespace
 }  // namespace brisk::game

@@ -266,3 +266,28 @@ TEST_F(AdvPlayerScripts, ASoundsSideFileIsItsPathWithTheExtensionReplaced) {
 
 }  // namespace
 }  // namespace brisk::game
+
+namespace brisk::game {
+namespace {
+
+TEST_F(AdvPlayerScripts, PointersIntoAReplacedScriptAreDropped) {
+  writeScript("game/scr/a.xml");
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/a.xml", true));
+  ScenarioCommand* node = script().getCurrent()->getFirstChild();
+  ASSERT_NE(node, nullptr);
+  player.currentMessage = node;
+  player.laneBatch.add(node);
+  player.setPositionAnchor(node);
+  // Opening another script keeps them; opening the same one again frees its nodes and drops them.
+  writeScript("game/scr/b.xml");
+  ASSERT_TRUE(player.openScriptRelative("game/scr/b.xml"));
+  EXPECT_EQ(player.currentMessage, node);
+  EXPECT_FALSE(player.laneBatch.empty());
+  ASSERT_TRUE(player.openScriptRelative("game/scr/a.xml"));
+  EXPECT_EQ(player.currentMessage, nullptr);
+  EXPECT_TRUE(player.laneBatch.empty());
+  EXPECT_EQ(script().positionAnchor, nullptr);
+}
+
+}  // namespace
+}  // namespace brisk::game
