@@ -91,17 +91,21 @@ class TempDataRoot {
     png_image_write_to_file(&image, path.string().c_str(), 0, pixels.data(), 0, nullptr);
     return path.string();
   }
-  // The player's system files made by the build: the stand-in shaders.
+  // The player's system files made by the build: the stand-in shaders, and the built-in images drawn
+  // by the image tool.
   void installSystemShaders() const {
     for (const auto& entry : fs::directory_iterator(fs::path(ADV_SYSTEM_DIR) / "sys")) {
+      const std::string extension = entry.path().extension().string();
+      if (extension != ".vso" && extension != ".pso") continue;
       fs::copy_file(entry.path(), root / "data" / "adv" / "sys" / entry.path().filename(),
                     fs::copy_options::overwrite_existing);
     }
   }
   void installBuiltinImages() const {
-    writePng("data/adv/sys/error.png", 8, 8, 0xFF0000FFu);
-    writePng("data/adv/sys/bgnotfound.png", 8, 8, 0x0000FFFFu);
-    writePng("data/adv/sys/white.png", 4, 4, 0xFFFFFFFFu);
+    for (const char* name : {"error.png", "bgnotfound.png", "white.png"}) {
+      fs::copy_file(fs::path(ADV_BUILTIN_IMAGE_DIR) / name, root / "data" / "adv" / "sys" / name,
+                    fs::copy_options::overwrite_existing);
+    }
   }
   std::string spec() const { return (root / "data_spec" / "adv").string() + "/"; }
 
