@@ -107,6 +107,10 @@ void BM_FreeTypeAlone(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(BM_CreateTextImage, plain, 0, 0, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CreateTextImage, outline_shadow_blur, 3, 2, 4)->Unit(benchmark::kMillisecond);
+// Each effect layer alone.
+BENCHMARK_CAPTURE(BM_CreateTextImage, outline, 3, 0, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CreateTextImage, shadow, 0, 2, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CreateTextImage, blur, 0, 0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "text/guitextimage.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -50,19 +51,8 @@ int32_t evenPad(int32_t size, int32_t evenExtra, int32_t oddExtra) {
   return 2 * size + (size % 2 == 0 ? evenExtra : oddExtra);
 }
 
-// One 11-pixel box along a line of `count` alphas `step` apart: alpha = the integer part of the sum,
-// accumulated from the first tap to the last in single precision, of each alpha times 1/11.
-void boxLine(const uint16_t* in, uint16_t* out, int32_t count, int32_t step, std::vector<float>& weighted) {
-  static const float kWeight = 1.0f / 11.0f;
-  weighted.assign(size_t(count) + 2 * kBlurRadius, 0.0f);
-  for (int32_t i = 0; i < count; ++i) weighted[size_t(i + kBlurRadius)] = float(in[int64_t(i) * step] >> 8) * kWeight;
-  const float* w = weighted.data();
-  for (int32_t i = 0; i < count; ++i) {
-    float sum = 0.0f;
-    for (int32_t k = 0; k <= 2 * kBlurRadius; ++k) sum += w[i + k];
-    out[int64_t(i) * step] = uint16_t((uint32_t(sum) << 8) | 0xFF);
-  }
-}
+// The alpha of a blurred pixel: the integer part of its sum, at most 255.
+uint16_t blurredPixel(float sum) { return uint16_t((std::min(uint32_t(sum), 255u) << 8) | 0xFF); }
 
 }  // namespace
 
@@ -85,17 +75,42 @@ void GuiTextImage::freeBlock(void* block) {
 }
 
 uint16_t* GuiTextImage::blurPass(const uint16_t* layer, int32_t w, int32_t h) {
-  const int64_t count = int64_t(w) * int64_t(h);
-  uint16_t* across = allocateZeroed<uint16_t>(count);
-  uint16_t* result = allocateZeroed<uint16_t>(count);
-  if (!across || !result || !layer) {
-    freeBlock(across);
-    return result;
+  if (w <= 0 || h <= 0) return nullptr;
+  auto* result = static_cast<uint16_t*>(NmMemoryObjectAttr::operator new(size_t(w) * size_t(h) * 2));
+  if (!result || !layer) {
+    freeBlock(result);
+    return nullptr;
   }
-  std::vector<float> weighted;
-  for (int32_t y = 0; y < h; ++y) boxLine(layer + int64_t(y) * w, across + int64_t(y) * w, w, 1, weighted);
-  for (int32_t x = 0; x < w; ++x) boxLine(across + x, result + x, h, w, weighted);
-  freeBlock(across);
+  // Each pixel's sum is taken tap by tap from the first (left, top) to the last, a whole row at a
+  // time in blocks of 8 pixels (rows padded to a multiple of 8), which the compiler turns into vector
+  // adds without changing any pixel's order of addition.
+  static const float kWeight = 1.0f / 11.0f;
+  constexpr int32_t kTaps = 2 * kBlurRadius + 1;
+  constexpr size_t kBlock = 8;
+  const size_t width = size_t(w), stride = (width + kBlock - 1) / kBlock * kBlock;
+  std::vector<float> row(stride + 2 * kBlurRadius, 0.0f), sums(stride);
+  // The row pass's alphas, weighted, with kBlurRadius rows of 0 above and below.
+  std::vector<float> across((size_t(h) + 2 * kBlurRadius) * stride, 0.0f);
+  auto addTap = [&sums, stride](const float* tap) {
+    float* __restrict sum = sums.data();
+    for (size_t x = 0; x < stride; x += kBlock) {
+      for (size_t j = 0; j < kBlock; ++j) sum[x + j] += tap[x + j];
+    }
+  };
+  for (int32_t y = 0; y < h; ++y) {
+    const uint16_t* in = layer + size_t(y) * width;
+    for (size_t x = 0; x < width; ++x) row[x + kBlurRadius] = float(in[x] >> 8) * kWeight;
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (int32_t k = 0; k < kTaps; ++k) addTap(row.data() + k);
+    float* out = &across[(size_t(y) + kBlurRadius) * stride];
+    for (size_t x = 0; x < width; ++x) out[x] = float(blurredPixel(sums[x]) >> 8) * kWeight;
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (int32_t k = 0; k < kTaps; ++k) addTap(&across[(size_t(y) + size_t(k)) * stride]);
+    uint16_t* out = result + size_t(y) * width;
+    for (size_t x = 0; x < width; ++x) out[x] = blurredPixel(sums[x]);
+  }
   return result;
 }
 
