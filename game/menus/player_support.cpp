@@ -3,6 +3,7 @@
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/util/stringutil.h"
+#include "brisk/fw/util/utf8.h"
 
 namespace brisk::game {
 
@@ -32,7 +33,19 @@ zvkInstanceData* getDrawHandle() {
 }
 
 int64_t countUtf8Characters(const char* text) {
-  return text ? fw::util::StringUtil::countUtf8Chars(text) : 0;
+  if (!text) return 0;
+  int64_t count = fw::util::StringUtil::countUtf8Chars(text);
+  // The framework counts a last character cut short by the terminator; only whole characters count
+  // here. Walk the lead bytes as the framework does to see whether the count ended on such a one.
+  for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+    const int length = fw::util::utf8LeadLength(*p);
+    if (length == 0) break;
+    for (int i = 1; i < length; ++i) {
+      if (p[i] == 0) return count - 1;
+    }
+    p += length;
+  }
+  return count;
 }
 
 }  // namespace brisk::game

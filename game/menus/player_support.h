@@ -34,7 +34,8 @@ tov::Instance* getEngineInstance();
 zvkInstanceData* getDrawHandle();
 
 // Characters of a UTF-8 text as the framework's string helpers count them: one per lead byte, up to
-// the terminator or a byte that starts no character.
+// the terminator or a byte that starts no character; a last character the terminator cuts short is
+// not counted.
 int64_t countUtf8Characters(const char* text);
 
 }  // namespace brisk::game

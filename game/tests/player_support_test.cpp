@@ -75,8 +75,10 @@ TEST(PlayerSupportText, Utf8CharacterCounts) {
       {"ab\xFF" "cd", 2},
       {"", 0},
       {nullptr, 0},
-      // A text that ends inside a character: the framework's count takes its lead byte as one.
-      {"a\xE3\x81", 2},
+      // A text that ends inside a character counts only the characters before it.
+      {"a\xE3\x81", 1},
+      {"\xE3\x81\x82\xF0\x9F", 1},
+      {"ab\xFF" "c\xE3\x81", 2},  // the count ended at 0xFF, before the cut character
   };
   for (const auto& [text, count] : cases) {
     EXPECT_EQ(countUtf8Characters(text), count) << (text ? text : "(null)");
