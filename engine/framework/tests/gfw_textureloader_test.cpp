@@ -411,8 +411,12 @@ TEST_F(TextureLoaderTest, PlaceholderModeGivesGreySolidsAndACubeStandIn) {
 TEST_F(TextureLoaderTest, TwoThreadsLoadingOneMissingFileFailOnceAndLeaveNoEntry) {
   // The image decodes slowly and fails; its texture file is missing: the first thread reads, the
   // second waits for it and returns without a line of its own.
+  // The decode lasts until 100 ms after the second thread is about to load, so a busy machine that
+  // starts the second thread late cannot let the first finish before the second asks.
+  std::atomic<bool> secondAsking{false};
   PngDecoder decoder;
-  decoder.override = [](zuDecodedImage*) {
+  decoder.override = [&secondAsking](zuDecodedImage*) {
+    while (!secondAsking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 1;
   };
@@ -423,7 +427,10 @@ TEST_F(TextureLoaderTest, TwoThreadsLoadingOneMissingFileFailOnceAndLeaveNoEntry
   const std::string name = kGame ? "slow.png.dds" : "slow.png";
   std::thread first([&] { loaded += bool(load(name)); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::thread second([&] { loaded += bool(load(name)); });
+  std::thread second([&] {
+    secondAsking = true;
+    loaded += bool(load(name));
+  });
   first.join();
   second.join();
   EXPECT_EQ(loaded.load(), 0);
