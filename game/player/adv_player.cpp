@@ -3,13 +3,14 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "brisk/fw/platform/tov/tovwrap.h"
+#include "menus/player_support.h"
 #include "platform/os/crt_rand.h"
 #include "player/adv_player_clock.h"
 #include "script/adv_handler_call.h"
 #include "script/adv_script_engine.h"
 #include "script/message_commands.h"
 #include "zu/tov/instance.h"
+#include "zu/tov/tov.h"
 #include "zu/zvk/zvk.h"
 
 namespace brisk::game {
@@ -122,7 +123,9 @@ AdvPlayer::~AdvPlayer() = default;
 void AdvPlayer::setEngineInstance(tovInstanceData* instance) { installedInstance = instance; }
 
 tovInstanceData* AdvPlayer::engineInstance() {
-  return installedInstance ? installedInstance : brisk::fw::tovwrap::instance();
+  if (installedInstance) return installedInstance;
+  tov::Instance* application = getEngineInstance();
+  return application ? application->handle() : nullptr;
 }
 
 AdvRouteRedirect& AdvPlayer::routeRedirect() {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "brisk/fw/util/fileutil.h"
+#include "menus/player_support.h"
 #include "player/adv_player.h"
 #include "script/adv_script_engine.h"
 #include "zu/tov/instance.h"
@@ -99,14 +99,7 @@ void writeSinkText(int32_t level, const char* text) {
 
 }  // namespace
 
-std::vector<std::string> AdvPlayer::listDirectory(const std::string& folder) {
-  std::vector<std::string> names;
-  brisk::fw::util::FileUtil::listDirectory(folder.c_str(), [&names](const char* name) {
-    if (name && name[0] != '.') names.emplace_back(name);
-    return true;
-  });
-  return names;
-}
+std::vector<std::string> AdvPlayer::listDirectory(const std::string& folder) { return listDirectoryNames(folder); }
 
 void AdvPlayer::initialize() {
   // 1. Random source.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "brisk/fw/util/fileutil.h"
+#include "menus/player_support.h"
 #include "mkmedia/soundmanager.h"
 #include "player/adv_player.h"
 #include "dataspec/adv_scene_specs.h"
@@ -105,10 +105,7 @@ std::string AdvPlayer::readFileText(const std::string& path) {
 
 std::string AdvPlayer::readAbsoluteFileText(const std::string& path) { return readFileText(absolutePath(path)); }
 
-bool AdvPlayer::fileExists(const std::string& path) const {
-  if (path.empty()) return false;
-  return brisk::fw::util::FileUtil::exists(path.c_str()) || brisk::fw::util::FileUtil::isDirectory(path.c_str());
-}
+bool AdvPlayer::fileExists(const std::string& path) const { return !path.empty() && pathExists(path); }
 
 // ---- lookup
 
