@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/crt_rand.h"
 #include "player/adv_player.h"
 #include "script/adv_handler_call.h"
 #include "script/adv_script_engine.h"
@@ -315,6 +316,34 @@ TEST_F(AdvPlayerHandlers, ReadyAtOnceHandlersAndTheHudOptionWithoutAHud) {
   adv_call::CommandQuery query{root->getFirstChild()};
   engine().raiseHandler(kIsLoadedHudOption, root->getFirstChild(), &query);
   EXPECT_TRUE(query.ready);
+}
+
+}  // namespace
+}  // namespace brisk::game
+
+namespace brisk::game {
+namespace {
+
+TEST(AdvPlayerRandom, HelpersFollowTheRuntimeGeneratorAndStayInTheirRanges) {
+  AdvPlayer player;
+  platform::os::crtSrand(42);
+  const int first = platform::os::crtRand();
+  platform::os::crtSrand(42);
+  EXPECT_EQ(player.randomUnit(), static_cast<float>(first) / 32768.0f);
+  player.random = std::make_unique<std::mt19937>(7);
+  player.randomRange = std::make_unique<std::uniform_real_distribution<float>>(-1.0f, 1.0f);
+  for (int i = 0; i < 2000; ++i) {
+    const float unit = player.randomUnit();
+    EXPECT_TRUE(unit >= 0.0f && unit < 1.0f) << unit;
+    const float half = player.randomHalf();
+    EXPECT_TRUE(half >= -0.5f && half < 0.5f) << half;
+    const float signed_ = player.randomSigned();
+    EXPECT_TRUE(signed_ >= -1.0f && signed_ < 1.0f) << signed_;
+    const float range = player.randomInRange();
+    EXPECT_TRUE(range >= -1.0f && range < 1.0f) << range;
+    const float rangeUnit = player.randomRangeUnit();
+    EXPECT_TRUE(rangeUnit >= 0.0f && rangeUnit <= 1.0f) << rangeUnit;
+  }
 }
 
 }  // namespace
