@@ -112,6 +112,18 @@ TEST_F(AdvPathLookup, LocalisedVariantsAndTheCache) {
   EXPECT_EQ(asked, path("bg/sea_en.png"));
 }
 
+TEST_F(AdvPathLookup, AbsolutePathsThatDoNotFitFailInsteadOfBeingCut) {
+  const std::string folder = data.spec() + "game";
+  EXPECT_EQ(AdvPlayer::absolutePath(folder + "/scr/../bg/a.png"), folder + "/bg/a.png");
+  const std::string longName = folder + "/" + std::string(1100, 'n') + ".png";
+  EXPECT_EQ(AdvPlayer::absolutePath(longName), "");
+  std::string asked = longName;
+  EXPECT_FALSE(player.resolveFile(asked, true));
+  EXPECT_EQ(asked, longName);
+  EXPECT_EQ(AdvPlayer::absolutePath("relative/a.png"), "");
+  EXPECT_EQ(AdvPlayer::readAbsoluteFileText(longName), "");
+}
+
 TEST_F(AdvPathLookup, KindsAreBuiltFromTheScriptFolders) {
   auto root = player.scriptEngine->loadScript("game/scr/a.xml", "<node><bg id=\"sky\"/></node>");
   ASSERT_NE(root, nullptr);
