@@ -183,17 +183,8 @@ TEST(LayerEndToEnd, AFixtureLayerDrawnOnTheMainFrameUnderTheDebugLines) {
 
   LayerSubFrame::seconds_.store(0.0f);
   Director director;
-  testing::useScreenMainFrame([] { return std::make_unique<LayerSubFrame>(); }, [&] { director.early(); },
-                              [&](float frameTime) { director.late(frameTime); });
-  const int status = testing::runMainUntil([&] { return director.done(); },
-                                           "every frame was captured; the main frame's finalise never finished",
-                                           "the captures never finished");
-  setMainFrameMaker({});
-  nutmeg::NmOsMemorySpace::instance()->setTracking(false);
-
-  EXPECT_EQ(status, kExitOk);
-  ASSERT_TRUE(director.done()) << "the run never reached its last capture";
-  ASSERT_EQ(director.failure(), "");
+  testing::runDirected([] { return std::make_unique<LayerSubFrame>(); }, director);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(director.frames().count("layer"), 1u);
   const testing::ScreenFrame& frame = director.frames().at("layer");
   ASSERT_EQ(frame.width, uint32_t(kWidth));

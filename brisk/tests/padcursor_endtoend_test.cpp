@@ -186,17 +186,8 @@ TEST(PadCursorEndToEnd, ArrowFollowsTheLeftStickFadesAfterAKeyAndFollowsThePoint
   if (HasFatalFailure()) return;
 
   Director director;
-  testing::useScreenMainFrame([] { return std::make_unique<PlainSubFrame>(); }, [&] { director.early(); },
-                              [&](float frameTime) { director.late(frameTime); });
-  const int status = testing::runMainUntil([&] { return director.done(); },
-                                           "every frame was captured; the main frame's finalise never finished",
-                                           "the captures never finished");
-  setMainFrameMaker({});
-  nutmeg::NmOsMemorySpace::instance()->setTracking(false);
-
-  EXPECT_EQ(status, kExitOk);
-  ASSERT_TRUE(director.done()) << "the run never reached its last capture";
-  ASSERT_EQ(director.failure(), "");
+  testing::runDirected([] { return std::make_unique<PlainSubFrame>(); }, director);
+  if (HasFatalFailure()) return;
   const std::map<std::string, Frame>& frames = director.frames();
   for (const char* name : {"centred", "pad_moved", "after_key", "pointer_moved"}) ASSERT_EQ(frames.count(name), 1u) << name;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/appconstants.h"
+#include "bounded_run.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/startupdata.h"
@@ -22,6 +23,7 @@
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/fileutil.h"
+#include "nutmeg/nmmemory.h"
 #include "overlaysheets.h"
 #include "tests/nmdw_fixture.h"
 #include "zu/tov/instance.h"
@@ -58,6 +60,23 @@ inline void useScreenMainFrame(std::function<std::unique_ptr<frame::FrameBase>()
                        return made;
                      },
                      &frame::MainFrame::releaseInstance});
+}
+
+// Runs the program with the test's application sub-frame, the director's early and late update hooks
+// steering it, until the director is done; then checks that the run ended well and that the director
+// met no failure (a fatal failure of the caller when not).
+template <typename Director>
+void runDirected(std::function<std::unique_ptr<frame::FrameBase>()> application, Director& director) {
+  useScreenMainFrame(std::move(application), [&] { director.early(); },
+                     [&](float frameTime) { director.late(frameTime); });
+  const int status = runMainUntil([&] { return director.done(); },
+                                  "every frame was captured; the main frame's finalise never finished",
+                                  "the captures never finished");
+  setMainFrameMaker({});
+  nutmeg::NmOsMemorySpace::instance()->setTracking(false);
+  EXPECT_EQ(status, kExitOk);
+  ASSERT_TRUE(director.done()) << "the run never reached its last capture";
+  ASSERT_EQ(director.failure(), "");
 }
 
 // One frame as the engine's back buffer holds it, bytes r, g, b, a.

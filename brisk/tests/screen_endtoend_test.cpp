@@ -253,17 +253,8 @@ TEST(ScreenEndToEnd, BlackStartFadeInDebugTextAndTapMarksAsConfigured) {
 
   std::atomic<int> clicks{0};
   Director director(&clicks);
-  testing::useScreenMainFrame([&] { return std::make_unique<ScreenSubFrame>(&clicks); },
-                              [&] { director.early(); }, [&](float frameTime) { director.late(frameTime); });
-  const int status = testing::runMainUntil(
-      [&] { return director.done(); }, "every frame was captured; the main frame's finalise never finished",
-      "the captures never finished");
-  setMainFrameMaker({});
-  nutmeg::NmOsMemorySpace::instance()->setTracking(false);
-
-  EXPECT_EQ(status, kExitOk);
-  ASSERT_TRUE(director.done()) << "the run never reached its last capture";
-  ASSERT_EQ(director.failure(), "");
+  testing::runDirected([&] { return std::make_unique<ScreenSubFrame>(&clicks); }, director);
+  if (HasFatalFailure()) return;
   const std::map<std::string, Director::Frame>& frames = director.frames();
   const tools::Rgba black{0, 0, 0, 255}, grey{128, 128, 128, 255};
   for (const char* name : {"start_black", "standby", "tap_first", "tap_both", "taps_ended"}) {

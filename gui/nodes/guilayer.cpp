@@ -119,35 +119,31 @@ void GuiLayer::readWidgets(const GuiElement* list) {
   }
 }
 
+GuiNode* GuiLayer::placed(GuiNode* node, float x, float y, float width, float height) {
+  if (node == nullptr) return nullptr;
+  node->setPosition(x, y);
+  node->setSize(width, height);
+  return node;
+}
+
 WidgetNode* GuiLayer::createWidget(float x, float y, float width, float height) {
   GuiObjectFactory* factory = GuiSystem::objectFactory();
   GuiNode* node = factory != nullptr ? factory->createWidgetNode(this, nullptr) : nullptr;
-  WidgetNode* widget = node != nullptr ? node->asWidgetNode() : nullptr;
-  if (widget == nullptr) {
+  if (node != nullptr && node->asWidgetNode() == nullptr) {
     delete node;
     return nullptr;
   }
-  widget->setPosition(x, y);
-  widget->setSize(width, height);
-  return widget;
+  return static_cast<WidgetNode*>(placed(node, x, y, width, height));
 }
 
 GuiNode* GuiLayer::createCollision(GuiNode* parent, float x, float y, float width, float height) {
   GuiObjectFactory* factory = GuiSystem::objectFactory();
-  GuiNode* node = factory != nullptr ? factory->createCollisionNode(this, parent) : nullptr;
-  if (node == nullptr) return nullptr;
-  node->setPosition(x, y);
-  node->setSize(width, height);
-  return node;
+  return placed(factory != nullptr ? factory->createCollisionNode(this, parent) : nullptr, x, y, width, height);
 }
 
 GuiNode* GuiLayer::createComponent(GuiNode* parent, float x, float y, float width, float height) {
   GuiObjectFactory* factory = GuiSystem::objectFactory();
-  GuiNode* node = factory != nullptr ? factory->createComponentNode(this, parent) : nullptr;
-  if (node == nullptr) return nullptr;
-  node->setPosition(x, y);
-  node->setSize(width, height);
-  return node;
+  return placed(factory != nullptr ? factory->createComponentNode(this, parent) : nullptr, x, y, width, height);
 }
 
 void GuiLayer::setDefinitionOffset(float x, float y) {

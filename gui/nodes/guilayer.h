@@ -54,6 +54,8 @@ public:
   WidgetNode* createWidget(float x, float y, float width, float height);
   GuiNode* createCollision(GuiNode* parent, float x, float y, float width, float height);
   GuiNode* createComponent(GuiNode* parent, float x, float y, float width, float height);
+  // A node placed at (x, y) with that size; null stays null.
+  static GuiNode* placed(GuiNode* node, float x, float y, float width, float height);
   // The textures of the layer's image assets go.
   void releaseChips() {
     if (imageAssets.get() != nullptr) imageAssets->releaseAll(false);

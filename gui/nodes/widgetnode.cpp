@@ -327,10 +327,7 @@ void WidgetNode::clearObserver(IGuiWidgetObserver* observer) {
 GuiNode* WidgetNode::createCollisionChild(float x, float y, float width, float height) {
   GuiObjectFactory* factory = GuiSystem::objectFactory();
   GuiNode* node = factory != nullptr ? factory->createCollisionNode(getLayer(), this) : nullptr;
-  if (node == nullptr) return nullptr;
-  node->setPosition(x, y);
-  node->setSize(width, height);
-  addChild(node);
+  if (GuiLayer::placed(node, x, y, width, height) != nullptr) addChild(node);
   return node;
 }
 
@@ -338,10 +335,7 @@ GuiNode* WidgetNode::createButtonChild(bool /*seeThrough*/, float x, float y, fl
   // The button makes its own (see-through) collision once buttons are built.
   GuiObjectFactory* factory = GuiSystem::objectFactory();
   GuiNode* node = factory != nullptr ? factory->createButtonComponentNode(getLayer(), this) : nullptr;
-  if (node == nullptr) return nullptr;
-  node->setPosition(x, y);
-  node->setSize(width, height);
-  addChild(node);
+  if (GuiLayer::placed(node, x, y, width, height) != nullptr) addChild(node);
   return node;
 }
 

@@ -13,11 +13,8 @@
 #include <vector>
 
 #include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gutbwriter.h"
-#include "memory_file_access.h"
+#include "layer_fixture.h"
 #include "nmdw_fixture.h"
-#include "nmlog_capture.h"
 #include "nodes/guilayer.h"
 #include "nodes/widgetnode.h"
 #include "nutmeg/nmdwapi.h"
@@ -75,31 +72,12 @@ std::string list(const char* type, const std::string& keys) {
          "</Keys></AnimationKeyFrameListBase>";
 }
 
-class LayerFramesTest : public ::testing::Test {
+class LayerFramesTest : public ::testing::Test, public testing::LayerFileFixture {
 protected:
-  LayerFramesTest() {
-    nutmeg::testing::captureLog();
-    system = new GuiSystem;
-    system->initialize();
-    system->setFileAccess(&access);
-    manager = system->createManager();
-    manager->setRootPath("data");
-    manager->setScreenRect(kWidth, kHeight, 0, 0);
-  }
-  ~LayerFramesTest() override {
-    system->destroyManager(&manager);
-    system->finalize();
-  }
+  LayerFramesTest() { manager->setScreenRect(kWidth, kHeight, 0, 0); }
 
   GuiLayer* load(const std::string& name, const std::string& xml, bool binary = false) {
-    if (binary) {
-      std::string error;
-      access.files["data/layers/" + name + ".gutb"] = tools::writeBinaryLayout(xml, "GUTL", error);
-      EXPECT_EQ(error, "");
-    } else {
-      access.files["data/layers/" + name + ".gut"] = xml;
-    }
-    GuiLayer* layer = manager->loadLayer(name.c_str(), "", false);
+    GuiLayer* layer = loadLayerFile(name, xml, binary);
     EXPECT_NE(layer, nullptr) << name;
     if (layer != nullptr) layer->setup(1, false, false, false);
     return layer;
@@ -131,10 +109,6 @@ protected:
     const uint8_t* p = &rgba[(size_t(y) * kWidth + size_t(x)) * 4];
     return {p[0], p[1], p[2]};
   }
-
-  testing::MemoryAccess access;
-  GuiSystem* system = nullptr;
-  GuiManager* manager = nullptr;
 };
 
 // A 1280 x 720 design letterboxed into 960 x 540 with the letterbox check on: no scissor, and widgets

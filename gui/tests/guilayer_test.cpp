@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gutbwriter.h"
 #include "layout/guilayoutfile.h"
+#include "layer_fixture.h"
 #include "layout/keyframetimeline.h"
-#include "memory_file_access.h"
 #include "nmlog_capture.h"
 #include "nodes/componentnode.h"
 #include "nodes/widgetnode.h"
@@ -68,36 +65,16 @@ std::array<float, 3> transformed(const GuiNodeMatrix& m, float x, float y) {
   return {x * m[0] + y * m[4] + m[12], x * m[1] + y * m[5] + m[13], x * m[2] + y * m[6] + m[14]};
 }
 
-class GuiLayerTest : public ::testing::Test {
+class GuiLayerTest : public ::testing::Test, public testing::LayerFileFixture {
 protected:
-  GuiLayerTest() {
-    nutmeg::testing::captureLog();
-    system = new GuiSystem;
-    system->initialize();
-    system->setFileAccess(&access);
-    manager = system->createManager();
-    manager->setRootPath("data");
-    manager->setScreenRect(1280, 720, 0, 0);
-  }
-  ~GuiLayerTest() override {
-    system->destroyManager(&manager);
-    system->finalize();
-  }
+  GuiLayerTest() { manager->setScreenRect(1280, 720, 0, 0); }
 
   // The layer of the XML and of its writer-made binary twin, each under a name of its own.
   std::array<GuiLayer*, 2> loadBoth(const std::string& xml) {
     const std::string name = "l" + std::to_string(loads++);
-    access.files["data/layers/" + name + ".gut"] = xml;
-    std::string error;
-    access.files["data/layers/" + name + "b.gutb"] = tools::writeBinaryLayout(xml, "GUTL", error);
-    EXPECT_EQ(error, "");
-    return {manager->loadLayer(name.c_str(), "", false), manager->loadLayer((name + "b").c_str(), "", false)};
+    return {loadLayerFile(name, xml), loadLayerFile(name + "b", xml, true)};
   }
-  GuiLayer* loadText(const std::string& xml) {
-    const std::string name = "t" + std::to_string(loads++);
-    access.files["data/layers/" + name + ".gut"] = xml;
-    return manager->loadLayer(name.c_str(), "", false);
-  }
+  GuiLayer* loadText(const std::string& xml) { return loadLayerFile("t" + std::to_string(loads++), xml); }
   // A layer of the design size for the manager's screen, not read from a file.
   nutmeg::NmRefCounted<GuiLayer> bareLayer(float w, float h) {
     nutmeg::NmRefCounted<GuiLayer> layer(new GuiLayer(NmQID("bare")));
@@ -106,9 +83,6 @@ protected:
     return layer;
   }
 
-  testing::MemoryAccess access;
-  GuiSystem* system = nullptr;
-  GuiManager* manager = nullptr;
   int loads = 0;
 };
 
@@ -679,6 +653,34 @@ TEST_F(GuiLayerTest, AClippingTreeSendsAPerspectiveWidgetOffscreen) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace mk::gui
+
+namespace mk::gui {
+namespace {
+
+TEST_F(GuiLayerTest, ACopiedWidgetListsItsComponentChildrenWithoutOwningThemTwice) {
+  GuiLayer* layer = loadText(layerFile(
+      resolution("1280", "720") +
+      widgets("<WidgetNode><Name>w</Name><Children><ComponentNode><Name>part</Name><Children/><Label>p</Label>"
+              "</ComponentNode></Children>" + triple("PRot", "0", "20", "0") + pair("PScale", "2", "2") +
+              "</WidgetNode>")));
+  ASSERT_NE(layer, nullptr);
+  WidgetNode* original = layer->widgets()[0];
+  EXPECT_TRUE(original->components().empty());
+  GuiNode* made = original->clone(nullptr);
+  ASSERT_NE(made, nullptr);
+  WidgetNode* copy = made->asWidgetNode();
+  ASSERT_NE(copy, nullptr);
+  // The component child is listed in the copy's library and stays a child of its tree.
+  ASSERT_EQ(copy->components().size(), 1u);
+  EXPECT_EQ(copy->components()[0], copy->firstChild());
+  ASSERT_NE(copy->perspectiveSettings(), nullptr);
+  EXPECT_EQ(copy->perspectiveSettings()->owner, copy);
+  EXPECT_EQ(copy->perspectiveSettings()->scale, (std::array<float, 2>{2, 2}));
+  delete copy;  // the child goes once, with the tree
 }
 
 }  // namespace
