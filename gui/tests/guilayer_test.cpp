@@ -592,7 +592,8 @@ TEST_F(GuiLayerTest, TheComponentLibraryAndTheChildrenOfAWidget) {
   const std::string children =
       "<ComponentRefNodeOfComponentReferenceWidget><Name>copy</Name><Children/>"
       "<Reference><Label>shared</Label></Reference></ComponentRefNodeOfComponentReferenceWidget>"
-      "<ComponentNode><Name>plain</Name><Children/></ComponentNode>";
+      "<ComponentNode><Name>plain</Name><Children/></ComponentNode>"
+      "<WidgetNode><Name>inner</Name><Children/></WidgetNode>";
   nutmeg::testing::captureLog();
   const std::string xml = layerFile(resolution("1280", "720") +
                                     widgets("<WidgetNode><Name>w</Name><Children>" + children + "</Children>" +
@@ -612,7 +613,12 @@ TEST_F(GuiLayerTest, TheComponentLibraryAndTheChildrenOfAWidget) {
     EXPECT_EQ(*copy->getName(), NmQID("copy"));
     ASSERT_NE(copy->nextSibling(), nullptr);
     EXPECT_EQ(*copy->nextSibling()->getName(), NmQID("plain"));
-    EXPECT_EQ(copy->nextSibling()->nextSibling(), nullptr);
+    // A widget may stand anywhere a node can.
+    const GuiNode* inner = copy->nextSibling()->nextSibling();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->getType(), WidgetNode::kType);
+    EXPECT_EQ(inner->getParent(), w);
+    EXPECT_EQ(inner->nextSibling(), nullptr);
   }
   EXPECT_EQ(countLines(400, "未解決のアトリビュート : <Piece xsi:type='NoSuchNode'>"), 2);
   EXPECT_EQ(countLines(300, "GenerateElement::未対応 NoSuchNode"), 4);  // the type, then the element's name
