@@ -634,8 +634,15 @@ void GuiManager::dump() {
 }
 
 void GuiManager::sortActiveMenus() {
-  std::stable_sort(active_.items.data(), active_.items.data() + active_.count,
-                   [](const GuiMenu* a, const GuiMenu* b) { return a->priority < b->priority; });
+  // An insertion sort: stable, and at most 20 menus need no buffer (a stable sort of the library takes
+  // one from the heap every frame).
+  GuiMenu** items = active_.items.data();
+  for (int32_t i = 1; i < active_.count; ++i) {
+    GuiMenu* menu = items[i];
+    int32_t at = i;
+    for (; at > 0 && menu->priority < items[at - 1]->priority; --at) items[at] = items[at - 1];
+    items[at] = menu;
+  }
 }
 
 void GuiManager::logActiveMenus() {

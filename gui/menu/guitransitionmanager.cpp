@@ -1,6 +1,7 @@
 #include "menu/guitransitionmanager.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/guibehavior.h"
@@ -150,12 +151,18 @@ void GuiTransitionManager::update(float seconds) {
     // The hooks may add transitions (and drop steps), so the pass runs over a copy and removes the
     // finished ones by identity afterwards.
     scratch_.clear();
+    // (A few running transitions are copied onto the stack, so that a frame takes nothing from the heap.)
     const size_t count = parallel_.size();
-    std::vector<GuiTransition*> running;
-    running.reserve(count);
-    for (size_t i = 0; i < count; ++i) running.push_back(parallel_[i].get());
-    for (GuiTransition* transition : running)
-      if (transition->update(seconds)) scratch_.push_back(transition);
+    GuiTransition* fixed[16];
+    std::vector<GuiTransition*> more;
+    GuiTransition** running = fixed;
+    if (count > std::size(fixed)) {
+      more.resize(count);
+      running = more.data();
+    }
+    for (size_t i = 0; i < count; ++i) running[i] = parallel_[i].get();
+    for (size_t i = 0; i < count; ++i)
+      if (running[i]->update(seconds)) scratch_.push_back(running[i]);
     for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it) {
       GuiTransition* finished = *it;
       std::erase_if(parallel_, [finished](const auto& held) { return held.get() == finished; });

@@ -1,0 +1,224 @@
+// A menu of 200 picture nodes during its opening: 80 image nodes (chips of a sheet and an atlas
+// cell), 60 nine-grid frames and 60 numerical nodes (padded at half tone, prices) in one widget of a
+// 1280 x 720 layer, opening with alpha and a slide over a long time so that every frame of the run is
+// an opening frame. One frame is the manager's update (transition, menu, layer, node passes) and its
+// draw of the menu's pass into a queue that counts and discards what it is given. Allocations after
+// warm-up are counted: the engine allocator's (the program's operator new) and the GUI memory space's
+// blocks. The frame budget at 120 Hz is 8.33 ms.
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "allocation_count.h"
+#include "core/guifile.h"
+#include "core/guimanager.h"
+#include "core/guisystem.h"
+#include "menu/guimenu.h"
+#include "menu/guitransitionmanager.h"
+#include "../gui/tests/null_draw_queue.h"
+#include "nutmeg/nmdwapi.h"
+#include "zu/zvk/zvk.h"
+
+// The GUI memory space takes its blocks from posix_memalign; counted here while sCountBlocks is set.
+inline std::atomic<bool> sCountBlocks{false};
+inline std::atomic<int64_t> sBlocks{0};
+extern "C" void* __libc_memalign(size_t alignment, size_t size);
+extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
+  if (sCountBlocks.load(std::memory_order_relaxed)) ++sBlocks;
+  void* block = __libc_memalign(alignment, size);
+  if (block == nullptr) return ENOMEM;
+  *out = block;
+  return 0;
+}
+
+namespace {
+
+constexpr double kBudgetMs = 1000.0 / 120.0;
+
+// Counts the strips that reach the queue.
+struct CountingQueue final : nutmeg::testing::NullQueue {
+  void drawTriStrip(const nutmeg::NmDwVertex*, int32_t, zvk::Texture*) override { ++strips; }
+  static inline int64_t strips = 0;
+};
+
+// Files held in memory.
+class Files final : public mk::gui::IGuiFileAccess {
+public:
+  std::map<std::string, std::string> files;
+  int32_t open(const char* path) override {
+    auto found = files.find(path);
+    if (found == files.end()) return -1;
+    handles_.push_back({&found->second, 0});
+    return int32_t(handles_.size() - 1);
+  }
+  int32_t read(int32_t handle, void* destination, int32_t count) override {
+    Handle& h = handles_.at(size_t(handle));
+    const int64_t n = std::min<int64_t>(count, int64_t(h.data->size()) - h.position);
+    if (n <= 0) return 0;
+    std::memcpy(destination, h.data->data() + h.position, size_t(n));
+    h.position += n;
+    return int32_t(n);
+  }
+  int64_t seek(int32_t handle, int32_t offset, int32_t origin) override {
+    Handle& h = handles_.at(size_t(handle));
+    h.position = origin == 2 ? int64_t(h.data->size()) + offset : origin == 1 ? h.position + offset : offset;
+    return h.position;
+  }
+  int32_t close(int32_t) override { return 0; }
+  char* fullPath(char* destination, const char* path, int32_t size) override {
+    if (std::strlen(path) + 1 > size_t(size)) return nullptr;
+    return std::strcpy(destination, path);
+  }
+  void normalizePath(char*) override {}
+
+private:
+  struct Handle {
+    const std::string* data;
+    int64_t position;
+  };
+  std::vector<Handle> handles_;
+};
+
+std::string png(int32_t width, int32_t height) {
+  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13 + 255 * ((i & 3) == 3));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = uint32_t(width);
+  image.height = uint32_t(height);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  std::string out(size, '\0');
+  png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+  out.resize(size);
+  return out;
+}
+
+std::string asset(const std::string& label, const std::string& path, int32_t chips) {
+  std::string xml = "<ImageAsset><ChipList>";
+  for (int32_t i = 0; i < chips; ++i)
+    xml += "<Chip><Position><X>" + std::to_string(i * 16) + "</X><Y>0</Y></Position><Size><W>16</W><H>16</H></Size></Chip>";
+  return xml + "</ChipList><Label>" + label + "</Label><Path>" + path + "</Path></ImageAsset>";
+}
+
+std::string position(int32_t i) {
+  return "<Position><X>" + std::to_string((i % 20) * 62) + "</X><Y>" + std::to_string((i / 20) * 70) +
+         "</Y></Position>";
+}
+
+// The layer: its assets and one widget of 200 picture nodes.
+std::string layerFile() {
+  std::string xml = "<Layer><ResolutionWidth>1280</ResolutionWidth><ResolutionHeight>720</ResolutionHeight><ImageAssets>" +
+                    asset("sheet", "sheet.png", 4) + asset("ring", "ring.png", 0) + asset("frame", "frame.png", 0) +
+                    asset("digits", "digits.png", 0) + "</ImageAssets><Widgets><WidgetNode><Name>w</Name><Children>";
+  for (int32_t i = 0; i < 200; ++i) {
+    const std::string common = "<Name>n" + std::to_string(i) + "</Name>" + position(i);
+    if (i % 10 < 4) {
+      xml += "<ImageNode>" + common + "<Size><W>48</W><H>48</H></Size><ImageAssetLabel>" +
+             (i % 2 == 0 ? "sheet" : "ring") + "</ImageAssetLabel><ChipIndex>" + std::to_string(i % 4) +
+             "</ChipIndex></ImageNode>";
+    } else if (i % 10 < 7) {
+      xml += "<NineGridNode>" + common +
+             "<Size><W>56</W><H>40</H></Size><ImageAssetLabel>frame</ImageAssetLabel><RectOffset><L>6</L><T>6</T>"
+             "<R>6</R><B>6</B></RectOffset></NineGridNode>";
+    } else {
+      xml += "<NumericalNode>" + common +
+             "<Size><W>60</W><H>16</H></Size><ImageAssetLabel>digits</ImageAssetLabel><NumFigure>6</NumFigure>"
+             "<NumWidth>8</NumWidth><SendWidth>9</SendWidth><ZeroPadding>true</ZeroPadding>"
+             "<Alignment>RightMiddle</Alignment><DummyValue>pp4207</DummyValue></NumericalNode>";
+    }
+  }
+  return xml + "</Children></WidgetNode></Widgets></Layer>";
+}
+
+struct Setup {
+  Files files;
+  mk::gui::GuiSystem* system = nullptr;
+  mk::gui::GuiManager* manager = nullptr;
+  zvk::Instance* instance = nullptr;
+
+  Setup() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    zvkCreateInstanceArgs args{};
+    args.code = zvkCREATE_INSTANCE_ARGS_CODE;
+    args.format = static_cast<zvkFormat>(-2);
+    args.width = 64;
+    args.height = 64;
+    zvkCreateInstance(&args, &instance);
+    // Textures on the instance; drawing into a queue that drops everything.
+    nutmeg::NmDwApi::setQueueFactory([](zvk::Instance*) { return std::make_unique<CountingQueue>(); });
+    nutmeg::NmDwApi::initialize(instance);
+    system = new mk::gui::GuiSystem;
+    system->initialize();
+    system->setFileAccess(&files);
+    manager = system->createManager();
+    manager->setRootPath("/b/gui");
+    manager->setScreenRect(1280, 720, 0, 0);
+    files.files["/b/gui/textures/sheet.png"] = png(64, 16);
+    files.files["/b/gui/textures/ring.png"] = png(32, 32);
+    files.files["/b/gui/textures/frame.png"] = png(24, 24);
+    files.files["/b/gui/textures/digits.png"] = png(144, 12);
+    files.files["/b/gui/layers/pictures.gut"] = layerFile();
+    files.files["/b/gui/frame/pictures.xml"] = "<root><menu><hLayer><layer>pictures</layer></hLayer></menu></root>";
+  }
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+void BM_PictureMenuOpeningFrame(benchmark::State& state) {
+  Setup& s = setup();
+  mk::gui::GuiMenu* menu = s.manager->loadMenu("pictures");
+  if (menu == nullptr) {
+    state.SkipWithError("the menu did not load");
+    return;
+  }
+  const nutmeg::NmQID id("pictures");
+  // Alpha and a slide from the right, over far longer than the run.
+  if (!s.manager->getTransitionManager()->openMenu(id, 0x01 | 0x02 | 0x04, 1.0e6f)) {
+    state.SkipWithError("the menu did not open");
+    return;
+  }
+  auto frame = [&] {
+    s.manager->update(1.0 / 120.0);
+    s.manager->draw(0, nullptr);
+  };
+  for (int i = 0; i < 240; ++i) frame();
+  CountingQueue::strips = 0;
+  sBlocks = 0;
+  timespec start{}, end{};
+  {
+    AllocationCount count;
+    sCountBlocks = true;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for (auto _ : state) frame();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    sCountBlocks = false;
+  }
+  const double cpuMs = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+  const double frames = double(state.iterations());
+  state.counters["allocs/frame"] = benchmark::Counter(double(sAllocations.load()) / frames);
+  state.counters["gui_blocks/frame"] = benchmark::Counter(double(sBlocks.load()) / frames);
+  state.counters["strips/frame"] = benchmark::Counter(double(CountingQueue::strips) / frames);
+  state.counters["budget_%"] = benchmark::Counter(cpuMs / frames / kBudgetMs * 100.0);
+  if (menu->isOpened()) state.SkipWithError("the opening ended during the run");
+  s.manager->unloadMenu(id);
+}
+BENCHMARK(BM_PictureMenuOpeningFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
