@@ -522,5 +522,10 @@ void advLog(int32_t level, const char* format, ...) __attribute__((format(printf
 void advLogWrite(int32_t level, const char* text);
 using AdvLogWriter = std::function<void(int32_t level, const char* text)>;
 void setAdvLogWriter(AdvLogWriter writer);
+// Queues one line of on-screen debug text (colour 0xRRGGBBAA) for the frame; the engine's debug display
+// unless a test installed a writer (null puts it back).
+void advDebugText(const std::string& text, uint32_t colour);
+using AdvDebugTextWriter = std::function<void(const std::string& text, uint32_t colour)>;
+void setAdvDebugTextWriter(AdvDebugTextWriter writer);
 
 }  // namespace brisk::game

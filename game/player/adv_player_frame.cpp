@@ -18,7 +18,22 @@ constexpr int kMaxFlushRounds = 100;
 
 zvkInstanceData* drawHandle() { return tovGetDrawHandle(AdvPlayer::engineInstance()); }
 
-void debugText(const std::string& text, uint32_t colour) {
+AdvDebugTextWriter& debugTextWriter() {
+  static AdvDebugTextWriter writer;
+  return writer;
+}
+
+void debugText(const std::string& text, uint32_t colour) { advDebugText(text, colour); }
+
+}  // namespace
+
+void setAdvDebugTextWriter(AdvDebugTextWriter writer) { debugTextWriter() = std::move(writer); }
+
+void advDebugText(const std::string& text, uint32_t colour) {
+  if (debugTextWriter()) {
+    debugTextWriter()(text, colour);
+    return;
+  }
   tovDebugDisplayTextArgs args{};
   args.version = tovDEBUG_DISPLAY_TEXT_ARGS_VERSION;
   args.text = text.c_str();
@@ -26,6 +41,8 @@ void debugText(const std::string& text, uint32_t colour) {
                         static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)};
   tovDebugDisplayText(AdvPlayer::engineInstance(), &args);
 }
+
+namespace {
 
 void clearTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* texture) {
   if (!texture) return;

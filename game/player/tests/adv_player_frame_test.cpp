@@ -355,3 +355,60 @@ TEST(AdvPlayerDemo, TheDemoRunsOnTheRealMapAndEveryRaiseComesFromItsCommand) {
 
 }  // namespace
 }  // namespace brisk::game
+
+namespace brisk::game {
+namespace {
+
+struct DebugLines {
+  DebugLines() {
+    setAdvDebugTextWriter([this](const std::string& text, uint32_t colour) { lines.emplace_back(text, colour); });
+  }
+  ~DebugLines() { setAdvDebugTextWriter(nullptr); }
+  std::vector<std::pair<std::string, uint32_t>> lines;
+};
+
+TEST_F(AdvPlayerFrames, TheDebugOverlayAndTheUpdatesRedLines) {
+  player.update(0.016f);
+  {
+    DebugLines debug;
+    player.drawDebugOverlay();
+    ASSERT_EQ(debug.lines.size(), 6u);
+    EXPECT_EQ(debug.lines[0].first, "VRAM：");
+    EXPECT_EQ(debug.lines[1].first, "先読：1 Resolve");
+    EXPECT_EQ(debug.lines[2].first.rfind("位置：game/scr/a.xml ", 0), 0u);
+    EXPECT_NE(debug.lines[2].first.find("(wait_user_input)"), std::string::npos);
+    EXPECT_EQ(debug.lines[3].first, "注釈：");
+    EXPECT_EQ(debug.lines[4].first.rfind("状態：通常再生 (", 0), 0u);
+    EXPECT_EQ(debug.lines[5].first, "画像：高解像度モード HwSpecGen(0)");
+    for (const auto& [text, colour] : debug.lines) EXPECT_EQ(colour, 0xFFFFFFFFu) << text;
+  }
+  {
+    DebugLines debug;
+    player.playbackState = kAdvPlaybackSkip;
+    player.lowResolution = true;
+    player.setHwSpecGen(2);
+    player.drawDebugOverlay();
+    EXPECT_EQ(debug.lines[4].first, "状態：スキップ");
+    EXPECT_EQ(debug.lines[5].first, "画像：低解像度モード HwSpecGen(2)");
+    player.playbackState = kAdvPlaybackNormal;
+  }
+  {
+    // A breakpoint's note stays in red while the input lock lasts.
+    DebugLines debug;
+    player.breakpointText = "bp";
+    player.inputLockTime = 0.5f;
+    player.update(0.25f);
+    EXPECT_EQ(debug.lines, (std::vector<std::pair<std::string, uint32_t>>{{"bp", 0xFF0000FFu}}));
+    EXPECT_FLOAT_EQ(player.inputLockTime, 0.25f);
+  }
+  {
+    DebugLines debug;
+    player.inputLockTime = -1.0f;
+    player.scriptEngine->reset(nullptr);
+    EXPECT_TRUE(player.update(0.016f));
+    EXPECT_EQ(debug.lines, (std::vector<std::pair<std::string, uint32_t>>{{"スクリプトが終了しました.", 0xFF0000FFu}}));
+  }
+}
+
+}  // namespace
+}  // namespace brisk::game
