@@ -53,11 +53,6 @@ std::string fileNameOf(const char* name) {
 
 uint32_t keyOf(const std::string& name) { return crc32Buffer(name.data(), int32_t(name.size())); }
 
-int64_t bytesPerPixel(int32_t format) {
-  static constexpr int64_t kBytes[] = {4, 2, 2, 3, 2, 2, 2, 2};
-  return format >= 0 && format < 8 ? kBytes[format] : 0;
-}
-
 }  // namespace
 
 std::vector<std::string> GuiLanguageVariants(const std::string& name, int32_t language) {
@@ -80,7 +75,9 @@ GuiTexture::~GuiTexture() {
   if (owner != nullptr) RemoveTexture(owner, this);
 }
 
-int64_t GuiTexture::byteSize() const { return int64_t(width) * int64_t(height) * bytesPerPixel(format); }
+int64_t GuiTexture::byteSize() const {
+  return int64_t(width) * int64_t(height) * nutmeg::dw::NmPixelBytes(format);
+}
 
 NmRefCounted<GuiTexture> CreateTexture(GuiTextureManager* manager, const char* path, bool force16Bit,
                                        bool noLanguageVariant) {

@@ -27,6 +27,13 @@ enum NmPixelFormat : int16_t {
   NmPixelA8 = 7,         // alpha byte
 };
 
+// Bytes a pixel of the format takes in the GUI's memory reckoning (4, 2, 2, 3, 2, 2, 2, 2 for
+// formats 0 to 7); 0 for any other value.
+inline int32_t NmPixelBytes(int32_t format) {
+  constexpr int32_t kBytes[] = {4, 2, 2, 3, 2, 2, 2, 2};
+  return format >= 0 && format < 8 ? kBytes[format] : 0;
+}
+
 class NmTexture final : public NmDwResource<NmTexture> {
  public:
   enum Flags : uint16_t { kOwns = 1, kLinear = 2, kRepeat = 4 };

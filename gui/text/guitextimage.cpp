@@ -41,11 +41,6 @@ Pixel* allocateZeroed(int64_t count) {
   return block;
 }
 
-int32_t bytesPerPixel(int32_t format) {
-  static constexpr int32_t kBytes[] = {4, 2, 2, 3, 2, 2, 2, 2};
-  return format >= 0 && format < 8 ? kBytes[format] : 0;
-}
-
 int32_t evenPad(int32_t size, int32_t evenExtra, int32_t oddExtra) {
   if (size <= 0) return 0;
   return 2 * size + (size % 2 == 0 ? evenExtra : oddExtra);
@@ -275,7 +270,7 @@ int64_t GuiTextImage::memoryUsage() const {
                 {blurTexture.get(), blurFormat}};
   for (const auto& layer : layers) {
     if (layer.texture)
-      total += int64_t(bytesPerPixel(layer.format)) * layer.texture->width() * layer.texture->height();
+      total += int64_t(nutmeg::dw::NmPixelBytes(layer.format)) * layer.texture->width() * layer.texture->height();
   }
   return total;
 }
