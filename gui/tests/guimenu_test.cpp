@@ -3,9 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "image/guiimageasset.h"
 #include "layout/keyframetimeline.h"
 #include "menu/guitransition.h"
 #include "menu_fixture.h"
+#include "nmdw_fixture.h"
+#include "nodes/imagenode.h"
+#include "picture_fixture.h"
 #include "nmlog_capture.h"
 
 namespace mk::gui {
@@ -63,6 +67,44 @@ TEST_F(GuiMenuTest, PauseResumeAndSpeed) {
   EXPECT_TRUE(landscapeLayer(menu)->inputActive);
   manager->update(0.1);
   EXPECT_EQ(behavior.take(), (std::vector<std::string>{"update m"}));
+}
+
+// Image assets of both layers: their texture state per layer, kept by a resident menu when the
+// textures are let go; image nodes collected from both layers, the portrait layer's first.
+TEST_F(GuiMenuTest, ImageAssetsAndImageNodesOfBothLayers) {
+  nutmeg::testing::RealDrawLayer drawLayer;  // textures need the GPU
+  access.files["/gui/textures/pic.png"] = testing::plainPicture(8, 8);
+  for (const char* side : {"h", "v"}) {
+    access.files[std::string("/gui/layers/pics_") + side + ".gut"] =
+        std::string("<Layer><ResolutionWidth>1280</ResolutionWidth><ResolutionHeight>720</ResolutionHeight>"
+                    "<ImageAssets><ImageAsset><ChipList></ChipList><Label>pic</Label><Path>pic.png</Path>"
+                    "</ImageAsset></ImageAssets><Widgets><WidgetNode><Name>w</Name><Children><ImageNode><Name>img_") +
+        side + "</Name><ImageAssetLabel>pic</ImageAssetLabel></ImageNode></Children></WidgetNode></Widgets></Layer>";
+  }
+  for (const char* name : {"pics", "kept"})
+    addMenuFile(name, "<hLayer><layer>pics_h</layer></hLayer><vLayer><layer>pics_v</layer></vLayer>");
+  GuiMenu* menu = load("pics");
+  EXPECT_EQ(menu->imageTextureState(NmQID("pic")), 3);
+  EXPECT_EQ(menu->imageTextureState(NmQID("none")), 0);
+  std::vector<ImageNode*> images;
+  menu->collect(images, NmQID(), &GuiObject::asImageNode);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_STREQ(images[0]->getName()->text, "img_v");
+  EXPECT_STREQ(images[1]->getName()->text, "img_h");
+
+  menu->resident = 1;
+  menu->releaseImageTextures();
+  EXPECT_EQ(menu->imageTextureState(NmQID("pic")), 3);
+  menu->resident = 0;
+  menu->releaseImageTextures();
+  EXPECT_EQ(menu->imageTextureState(NmQID("pic")), 0);
+  menu->loadImageTexture(NmQID("pic"));
+  EXPECT_EQ(menu->imageTextureState(NmQID("pic")), 3);
+  portraitLayer(menu)->imageAssets->release(NmQID("pic"));
+  EXPECT_EQ(menu->imageTextureState(NmQID("pic")), 1);
+  menu->releaseImageTexture(NmQID("pic"));
+  menu->loadImageTextures();
+  EXPECT_EQ(menu->imageTextureState(NmQID("pic")), 3);
 }
 
 // The speed scales the time the layer's timeline advances.
