@@ -159,17 +159,6 @@ private:
   int64_t update_ = 0, debugUpdate_ = 0;
 };
 
-std::array<int, 3> pixelAt(const testing::ScreenFrame& frame, int x, int y) {
-  const uint8_t* p = &frame.rgba[(size_t(y) * frame.width + size_t(x)) * 4];
-  return {p[0], p[1], p[2]};
-}
-
-bool near(const std::array<int, 3>& got, const std::array<int, 3>& want) {
-  for (size_t i = 0; i < 3; ++i)
-    if (std::abs(got[i] - want[i]) > 8) return false;
-  return true;
-}
-
 TEST(LayerEndToEnd, AFixtureLayerDrawnOnTheMainFrameUnderTheDebugLines) {
   testing::PackFolder folder;
   const ProgramFolders folders = chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local");
@@ -187,19 +176,16 @@ TEST(LayerEndToEnd, AFixtureLayerDrawnOnTheMainFrameUnderTheDebugLines) {
   if (HasFatalFailure()) return;
   ASSERT_EQ(director.frames().count("layer"), 1u);
   const testing::ScreenFrame& frame = director.frames().at("layer");
-  ASSERT_EQ(frame.width, uint32_t(kWidth));
-  ASSERT_EQ(frame.height, uint32_t(kHeight));
-  nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
-                                          QEL_SOURCE_ROOT "/brisk/tests/data/screen/layer.png", kOffShare);
+  testing::expectScreenReference(frame, kWidth, kHeight, "layer", kOffShare);
   // The design spans x 80-560 at a scale of 0.375; the anchored widgets moved out by the 80-pixel bars.
   const std::array<int, 3> paper{38, 51, 77}, grey{128, 128, 128};
-  EXPECT_TRUE(near(pixelAt(frame, 100, 135), paper));
-  EXPECT_TRUE(near(pixelAt(frame, 4, 135), grey));
-  EXPECT_TRUE(near(pixelAt(frame, 12, 135), {51, 204, 77}));    // left: 7.5-97.5
-  EXPECT_TRUE(near(pixelAt(frame, 628, 135), {51, 102, 255}));  // right: 542.5-632.5
+  EXPECT_TRUE(testing::nearColour(testing::screenPixel(frame, 100, 135), paper));
+  EXPECT_TRUE(testing::nearColour(testing::screenPixel(frame, 4, 135), grey));
+  EXPECT_TRUE(testing::nearColour(testing::screenPixel(frame, 12, 135), {51, 204, 77}));    // left: 7.5-97.5
+  EXPECT_TRUE(testing::nearColour(testing::screenPixel(frame, 628, 135), {51, 102, 255}));  // right: 542.5-632.5
   // The box ran from x 300 to x 880 (design) and stays there: 410-447.5 on the screen.
-  EXPECT_TRUE(near(pixelAt(frame, 429, 135), {255, 64, 51}));
-  EXPECT_TRUE(near(pixelAt(frame, 215, 135), paper));
+  EXPECT_TRUE(testing::nearColour(testing::screenPixel(frame, 429, 135), {255, 64, 51}));
+  EXPECT_TRUE(testing::nearColour(testing::screenPixel(frame, 215, 135), paper));
 
   // The debug lines are drawn over the layer's page.
   ASSERT_EQ(director.frames().count("layer_debug"), 1u);
@@ -207,7 +193,7 @@ TEST(LayerEndToEnd, AFixtureLayerDrawnOnTheMainFrameUnderTheDebugLines) {
   int text = 0;
   for (int y = 8; y < 56; ++y)
     for (int x = 100; x < 540; ++x) {
-      const std::array<int, 3> p = pixelAt(debug, x, y);
+      const std::array<int, 3> p = testing::screenPixel(debug, x, y);
       text += p[0] >= 180 && p[1] >= 180 && p[2] >= 180;
     }
   EXPECT_GT(text, 100);

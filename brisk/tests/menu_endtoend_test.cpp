@@ -145,17 +145,6 @@ private:
   int waited_ = 0;
 };
 
-std::array<int, 3> pixelAt(const testing::ScreenFrame& frame, int x, int y) {
-  const uint8_t* p = &frame.rgba[(size_t(y) * frame.width + size_t(x)) * 4];
-  return {p[0], p[1], p[2]};
-}
-
-bool near(const std::array<int, 3>& got, const std::array<int, 3>& want) {
-  for (size_t i = 0; i < 3; ++i)
-    if (std::abs(got[i] - want[i]) > 8) return false;
-  return true;
-}
-
 TEST(MenuEndToEnd, AFixtureMenuOpeningOnTheMainFrame) {
   testing::PackFolder folder;
   const ProgramFolders folders = chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local");
@@ -191,20 +180,18 @@ TEST(MenuEndToEnd, AFixtureMenuOpeningOnTheMainFrame) {
   for (const char* name : {"menu_open_0", "menu_open_half", "menu_open_1"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(director.frames().count(name), 1u);
-    const testing::ScreenFrame& frame = director.frames().at(name);
-    ASSERT_EQ(frame.width, uint32_t(kWidth));
-    ASSERT_EQ(frame.height, uint32_t(kHeight));
-    nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
-                                            QEL_SOURCE_ROOT "/brisk/tests/data/screen/" + std::string(name) + ".png",
-                                            kOffShare);
+    testing::expectScreenReference(director.frames().at(name), kWidth, kHeight, name, kOffShare);
   }
   // The design spans x 80-560 at a scale of 0.375: box "a" at 110-230, "c" at 410-530.
   const std::array<int, 3> grey{128, 128, 128}, red{255, 64, 51}, blue{51, 102, 255};
-  EXPECT_TRUE(near(pixelAt(director.frames().at("menu_open_0"), 170, 60), grey));  // nothing drawn yet
-  EXPECT_TRUE(near(pixelAt(director.frames().at("menu_open_1"), 170, 60), red));
-  EXPECT_TRUE(near(pixelAt(director.frames().at("menu_open_1"), 470, 200), blue));
-  // Half way the page is half transparent and a third of a design width (0.293) short of its place.
-  EXPECT_FALSE(near(pixelAt(director.frames().at("menu_open_half"), 470, 200), blue));
+  const testing::ScreenFrame& start = director.frames().at("menu_open_0");
+  const testing::ScreenFrame& half = director.frames().at("menu_open_half");
+  const testing::ScreenFrame& end = director.frames().at("menu_open_1");
+  EXPECT_TRUE(testing::nearColour(testing::screenPixel(start, 170, 60), grey));  // nothing drawn yet
+  EXPECT_TRUE(testing::nearColour(testing::screenPixel(end, 170, 60), red));
+  EXPECT_TRUE(testing::nearColour(testing::screenPixel(end, 470, 200), blue));
+  // Half way the page is half transparent and 0.293 of a design width short of its place.
+  EXPECT_FALSE(testing::nearColour(testing::screenPixel(half, 470, 200), blue));
 }
 
 }  // namespace

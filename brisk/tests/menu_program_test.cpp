@@ -3,8 +3,8 @@
 // (a registered application that does nothing) and a work folder whose ".brisk/gui" holds "dialog.xml",
 // "exaccount.xml", "exacconfirm.xml" and "subtitle.xml" but not "padconfig.xml" (nor the download
 // sub-frame's own menus). Each sub-frame loads its menus once and hands each to the menu API; a missing
-// one logs its line and the others are kept; the menus stay closed, so the black start and the standby look as in ScreenEndToEnd's
-// reference pictures.
+// one logs its line and the others are kept; the menus stay closed, so the black start and the
+// standby look as in ScreenEndToEnd's reference pictures.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -85,7 +85,8 @@ public:
 class Director {
 public:
   void early() {
-    if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) main->config().dispDebugString = false;
+    std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance();
+    if (main) main->config().dispDebugString = false;
     if (pending_.empty()) return;
     if (!testing::readBackBuffer(frames_[pending_])) failure_ = "no back buffer to read";
     pending_.clear();
@@ -195,12 +196,7 @@ TEST(MenuProgram, TheSubFramesLoadTheirMenusOnceAndKeepThemClosed) {
   for (const char* name : {"start_black", "standby"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(director.frames().count(name), 1u);
-    const testing::ScreenFrame& frame = director.frames().at(name);
-    ASSERT_EQ(frame.width, uint32_t(kWidth));
-    ASSERT_EQ(frame.height, uint32_t(kHeight));
-    nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
-                                            std::string(QEL_SOURCE_ROOT "/brisk/tests/data/screen/") + name + ".png",
-                                            kOffShare);
+    testing::expectScreenReference(director.frames().at(name), kWidth, kHeight, name, kOffShare);
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "brisk/fw/util/fileutil.h"
 #include "nutmeg/nmmemory.h"
 #include "overlaysheets.h"
+#include "qel_build_paths.h"
 #include "tests/nmdw_fixture.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
@@ -95,6 +98,28 @@ inline bool readBackBuffer(ScreenFrame& frame) {
   frame.height = desc->extent.height;
   frame.rgba = nutmeg::testing::readRgba(back);
   return true;
+}
+
+// A pixel of a captured frame, bytes r, g, b.
+inline std::array<int, 3> screenPixel(const ScreenFrame& frame, int x, int y) {
+  const uint8_t* p = &frame.rgba[(size_t(y) * frame.width + size_t(x)) * 4];
+  return {p[0], p[1], p[2]};
+}
+
+// Each channel within 8.
+inline bool nearColour(const std::array<int, 3>& got, const std::array<int, 3>& want) {
+  for (size_t i = 0; i < 3; ++i)
+    if (std::abs(got[i] - want[i]) > 8) return false;
+  return true;
+}
+
+// A captured frame of the window's size against tests/data/screen/<name>.png.
+inline void expectScreenReference(const ScreenFrame& frame, int width, int height, const std::string& name,
+                                  double offShare) {
+  ASSERT_EQ(frame.width, uint32_t(width));
+  ASSERT_EQ(frame.height, uint32_t(height));
+  nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
+                                          QEL_SOURCE_ROOT "/brisk/tests/data/screen/" + name + ".png", offShare);
 }
 
 }  // namespace brisk::fw::testing
