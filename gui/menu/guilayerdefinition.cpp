@@ -58,7 +58,8 @@ void GuiLayerDefinition::read(const tinyxml2::XMLElement* element) {
     const auto texts = childTexts<2>(e);
     scale = {asFloat(texts[0]), asFloat(texts[1])};
   }
-  if (const tinyxml2::XMLElement* e = child("center")) centerAlignment = guiAlignmentFromText(e->GetText(), GuiAlignCenterMiddle);
+  if (const tinyxml2::XMLElement* e = child("center"))
+    centerAlignment = guiAlignmentFromText(e->GetText(), GuiAlignCenterMiddle);
   if (const tinyxml2::XMLElement* e = child("coodcustom")) {
     aimAlignment = guiAlignmentFromText(e->GetText(), GuiAlignCenterMiddle);
     aimAlignmentGiven = 1;

@@ -55,7 +55,8 @@ GuiLayer* GuiMenu::currentLayer() const { return currentDefinition != nullptr ? 
 void GuiMenu::setEnabled(bool enabled) {
   for (GuiLayer* layer : layersLandscapeFirst()) {
     if (layer == nullptr) continue;
-    layer->disableWord = enabled ? layer->disableWord & ~GuiLayer::kDisableMenu : layer->disableWord | GuiLayer::kDisableMenu;
+    uint32_t& word = layer->disableWord;
+    word = enabled ? word & ~GuiLayer::kDisableMenu : word | GuiLayer::kDisableMenu;
   }
 }
 
@@ -137,7 +138,8 @@ void forImageAssets(const std::array<GuiLayer*, 2>& layers, F&& call) {
 }  // namespace
 
 void GuiMenu::setImageAsset(const NmQID& label, const char* path, bool keepOnRelease, bool absolutePath) {
-  forImageAssets(layersPortraitFirst(), [&](GuiImageAssetTable& assets) { assets.set(label, path, keepOnRelease, absolutePath); });
+  forImageAssets(layersPortraitFirst(),
+                 [&](GuiImageAssetTable& assets) { assets.set(label, path, keepOnRelease, absolutePath); });
 }
 
 void GuiMenu::loadImageTextures() {

@@ -86,7 +86,8 @@ protected:
         "<Scale><X>4</X><Y>4</Y></Scale><Children/><ImageAssetLabel>digits</ImageAssetLabel><NumWidth>8</NumWidth>"
         "<SendWidth>10</SendWidth><NumFigure>10</NumFigure><DummyValue>9876543210</DummyValue></NumericalNode>"
         "</Children></WidgetNode></Widgets></Layer>";
-    addMenuFile("show", "<atlas><file layout=\"ui.xml\" image=\"ui.png\"/></atlas><hLayer><layer>show</layer></hLayer>");
+    addMenuFile("show",
+                "<atlas><file layout=\"ui.xml\" image=\"ui.png\"/></atlas><hLayer><layer>show</layer></hLayer>");
   }
 
   // One frame as the program draws it: the manager's pass 0 over a cleared back buffer, then its

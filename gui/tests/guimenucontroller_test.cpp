@@ -267,9 +267,10 @@ TEST_F(GuiMenuControllerTest, ActionControllersListenToTheLayersButtonsWhileOpen
       "<Layer><ResolutionWidth>1280</ResolutionWidth><ResolutionHeight>720</ResolutionHeight><Widgets>"
       "<WidgetNode><Name>w</Name><Children></Children></WidgetNode></Widgets></Layer>";
   addMenuFile("buttons", "<hLayer><layer>buttons</layer><triggers><trigger type=\"ActionController\"><actions>"
-                         "<action type=\"RollOverAction\"><showWidget>glow</showWidget><triggerAction>go</triggerAction>"
-                         "</action><action type=\"PushAction\"><nextMenu>next</nextMenu><triggerAction>go"
-                         "</triggerAction></action></actions></trigger></triggers></hLayer>");
+                         "<action type=\"RollOverAction\"><showWidget>glow</showWidget>"
+                         "<triggerAction>go</triggerAction></action><action type=\"PushAction\">"
+                         "<nextMenu>next</nextMenu><triggerAction>go</triggerAction></action></actions></trigger>"
+                         "</triggers></hLayer>");
   addMenu("next");
   GuiMenu* menu = load("buttons");
   GuiLayer* layer = landscapeLayer(menu);

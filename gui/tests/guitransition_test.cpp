@@ -256,7 +256,8 @@ TEST_F(GuiTransitionTest, UnloadingAMenuRemovesItsQueuedSteps) {
   EXPECT_EQ(transitions()->queueCount(), 2);
   EXPECT_EQ(transitions()->listCount(), 0);
   EXPECT_EQ(transitions()->queue()[1]->steps().size(), 1u);
-  expectFrames(0.25f, {}, {{{}, {}}, {{"opened c"}, {}}, {{"closeStart a"}, {}}, {{}, {}}, {{"closed a"}, {}}, {{}, {}}});
+  expectFrames(0.25f, {},
+               {{{}, {}}, {{"opened c"}, {}}, {{"closeStart a"}, {}}, {{}, {}}, {{"closed a"}, {}}, {{}, {}}});
   EXPECT_FALSE(transitions()->isBusy());
   EXPECT_TRUE(a->isClosed());
 
