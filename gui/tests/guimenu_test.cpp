@@ -9,7 +9,10 @@
 #include "menu_fixture.h"
 #include "nmdw_fixture.h"
 #include "nodes/imagenode.h"
+#include "nodes/widgetnode.h"
 #include "picture_fixture.h"
+#include "widgets/guiattachmentlist.h"
+#include "widgets/guicollision.h"
 #include "nmlog_capture.h"
 
 namespace mk::gui {
@@ -189,6 +192,52 @@ TEST_F(GuiMenuTest, PriorityReachesTheLayersAndTheActiveOrder) {
   b->setPriority(9);  // equal to a's: b stays before a, as it stood
   order.assign(manager->activeMenus().begin(), manager->activeMenus().end());
   EXPECT_EQ(order, (std::vector<GuiMenu*>{c, b, a}));
+}
+
+// A node that is a collision node and an attachment list at once, recording the priorities it takes.
+class PriorityProbe final : public GuiNode, public IGuiCollision, public IGuiAttachmentList {
+public:
+  explicit PriorityProbe(GuiLayer* layer) : GuiNode(layer, nullptr) {}
+  IGuiCollision* queryCollision() override { return this; }
+  IGuiAttachmentList* queryAttachmentList() override { return this; }
+  IGuiNode* getNodeFacet() override { return this; }
+  GuiObject* getObject() override { return this; }
+  void addListener(IGuiCollisionListener*) override {}
+  void removeListener(IGuiCollisionListener*) override {}
+  void setPriority(uint16_t priority) override { heard.push_back("collision " + std::to_string(priority)); }
+  void addBehavior(IGuiListBehavior*) override {}
+  void removeBehavior(IGuiListBehavior*) override {}
+  void setItemCount(int32_t) override {}
+  void clear() override {}
+  void resetToDefaultCount() override {}
+  void select(int32_t) override {}
+  void setItemTouchGroup(int32_t) override {}
+  bool step(bool) override { return false; }
+  GuiNode* getSelectedItem() override { return nullptr; }
+  GuiNode* getCursorAnchor() override { return nullptr; }
+  void setPriority(int32_t priority) override { heard.push_back("list " + std::to_string(priority)); }
+
+  std::vector<std::string> heard;
+};
+
+// The priority reaches every collision node of the menu, and its attachment lists only once a layer
+// carries their mark.
+TEST_F(GuiMenuTest, PriorityReachesCollisionNodesAndMarkedAttachmentLists) {
+  access.files["/gui/layers/probed.gut"] =
+      "<Layer><ResolutionWidth>1280</ResolutionWidth><ResolutionHeight>720</ResolutionHeight><Widgets>"
+      "<WidgetNode><Name>w</Name><Children></Children></WidgetNode></Widgets></Layer>";
+  addMenuFile("probed", "<hLayer><layer>probed</layer></hLayer>");
+  GuiMenu* menu = load("probed");
+  GuiLayer* layer = landscapeLayer(menu);
+  ASSERT_NE(layer, nullptr);
+  auto* probe = new PriorityProbe(layer);
+  layer->widgets()[0]->addChild(probe);
+  menu->setPriority(300);
+  EXPECT_EQ(probe->heard, (std::vector<std::string>{"collision 300"}));
+  layer->attachmentLists = true;
+  probe->heard.clear();
+  menu->setPriority(65535);
+  EXPECT_EQ(probe->heard, (std::vector<std::string>{"collision 65535", "list 65535"}));
 }
 
 }  // namespace
