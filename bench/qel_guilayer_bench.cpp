@@ -16,6 +16,7 @@
 #include <string>
 
 #include "allocation_count.h"
+#include "gui_bench_support.h"
 #include "core/guifile.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
@@ -26,17 +27,6 @@
 #include "tests/null_draw_queue.h"
 #include "zu/zvk/zvk.h"
 
-// The GUI memory space takes its blocks from posix_memalign; counted here while sCountBlocks is set.
-inline std::atomic<bool> sCountBlocks{false};
-inline std::atomic<int64_t> sBlocks{0};
-extern "C" void* __libc_memalign(size_t alignment, size_t size);
-extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
-  if (sCountBlocks.load(std::memory_order_relaxed)) ++sBlocks;
-  void* block = __libc_memalign(alignment, size);
-  if (block == nullptr) return ENOMEM;
-  *out = block;
-  return 0;
-}
 
 namespace {
 

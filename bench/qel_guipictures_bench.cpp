@@ -8,8 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
@@ -19,26 +17,15 @@
 #include <vector>
 
 #include "allocation_count.h"
-#include "core/guifile.h"
+#include "gui_bench_support.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
 #include "menu/guimenu.h"
 #include "menu/guitransitionmanager.h"
 #include "../gui/tests/null_draw_queue.h"
 #include "nutmeg/nmdwapi.h"
+#include "windowless_drawing.h"
 #include "zu/zvk/zvk.h"
-
-// The GUI memory space takes its blocks from posix_memalign; counted here while sCountBlocks is set.
-inline std::atomic<bool> sCountBlocks{false};
-inline std::atomic<int64_t> sBlocks{0};
-extern "C" void* __libc_memalign(size_t alignment, size_t size);
-extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
-  if (sCountBlocks.load(std::memory_order_relaxed)) ++sBlocks;
-  void* block = __libc_memalign(alignment, size);
-  if (block == nullptr) return ENOMEM;
-  *out = block;
-  return 0;
-}
 
 namespace {
 
@@ -48,44 +35,6 @@ constexpr double kBudgetMs = 1000.0 / 120.0;
 struct CountingQueue final : nutmeg::testing::NullQueue {
   void drawTriStrip(const nutmeg::NmDwVertex*, int32_t, zvk::Texture*) override { ++strips; }
   static inline int64_t strips = 0;
-};
-
-// Files held in memory.
-class Files final : public mk::gui::IGuiFileAccess {
-public:
-  std::map<std::string, std::string> files;
-  int32_t open(const char* path) override {
-    auto found = files.find(path);
-    if (found == files.end()) return -1;
-    handles_.push_back({&found->second, 0});
-    return int32_t(handles_.size() - 1);
-  }
-  int32_t read(int32_t handle, void* destination, int32_t count) override {
-    Handle& h = handles_.at(size_t(handle));
-    const int64_t n = std::min<int64_t>(count, int64_t(h.data->size()) - h.position);
-    if (n <= 0) return 0;
-    std::memcpy(destination, h.data->data() + h.position, size_t(n));
-    h.position += n;
-    return int32_t(n);
-  }
-  int64_t seek(int32_t handle, int32_t offset, int32_t origin) override {
-    Handle& h = handles_.at(size_t(handle));
-    h.position = origin == 2 ? int64_t(h.data->size()) + offset : origin == 1 ? h.position + offset : offset;
-    return h.position;
-  }
-  int32_t close(int32_t) override { return 0; }
-  char* fullPath(char* destination, const char* path, int32_t size) override {
-    if (std::strlen(path) + 1 > size_t(size)) return nullptr;
-    return std::strcpy(destination, path);
-  }
-  void normalizePath(char*) override {}
-
-private:
-  struct Handle {
-    const std::string* data;
-    int64_t position;
-  };
-  std::vector<Handle> handles_;
 };
 
 std::string png(int32_t width, int32_t height) {
@@ -142,23 +91,15 @@ std::string layerFile() {
 }
 
 struct Setup {
-  Files files;
+  MemoryGuiFiles files;
   mk::gui::GuiSystem* system = nullptr;
   mk::gui::GuiManager* manager = nullptr;
   zvk::Instance* instance = nullptr;
 
   Setup() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    zvkCreateInstanceArgs args{};
-    args.code = zvkCREATE_INSTANCE_ARGS_CODE;
-    args.format = static_cast<zvkFormat>(-2);
-    args.width = 64;
-    args.height = 64;
-    zvkCreateInstance(&args, &instance);
-    // Textures on the instance; drawing into a queue that drops everything.
+    // Textures on a windowless instance; drawing into a queue that counts and drops everything.
     nutmeg::NmDwApi::setQueueFactory([](zvk::Instance*) { return std::make_unique<CountingQueue>(); });
-    nutmeg::NmDwApi::initialize(instance);
+    instance = windowlessDrawingInstance();
     system = new mk::gui::GuiSystem;
     system->initialize();
     system->setFileAccess(&files);

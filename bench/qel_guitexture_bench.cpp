@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/guifile.h"
+#include "gui_bench_support.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
 #include "image/guiimage.h"
@@ -25,39 +25,6 @@ namespace {
 
 constexpr int kSide = 1024;
 
-// Files held in memory, one open at a time.
-class Files final : public mk::gui::IGuiFileAccess {
-public:
-  std::map<std::string, std::string> files;
-  int32_t open(const char* path) override {
-    auto found = files.find(path);
-    if (found == files.end()) return -1;
-    current_ = &found->second;
-    position_ = 0;
-    return 0;
-  }
-  int32_t read(int32_t, void* destination, int32_t count) override {
-    const int64_t n = std::min<int64_t>(count, int64_t(current_->size()) - position_);
-    if (n <= 0) return 0;
-    std::memcpy(destination, current_->data() + position_, size_t(n));
-    position_ += n;
-    return int32_t(n);
-  }
-  int64_t seek(int32_t, int32_t offset, int32_t origin) override {
-    position_ = origin == 2 ? int64_t(current_->size()) + offset : origin == 1 ? position_ + offset : offset;
-    return position_;
-  }
-  int32_t close(int32_t) override { return 0; }
-  char* fullPath(char* destination, const char* path, int32_t size) override {
-    if (std::strlen(path) + 1 > size_t(size)) return nullptr;
-    return std::strcpy(destination, path);
-  }
-  void normalizePath(char*) override {}
-
-private:
-  const std::string* current_ = nullptr;
-  int64_t position_ = 0;
-};
 
 // A picture with smooth areas and edges, as menu art has.
 std::vector<uint8_t> picture() {
@@ -75,7 +42,7 @@ std::vector<uint8_t> picture() {
 }
 
 struct Setup {
-  Files files;
+  MemoryGuiFiles files;
   mk::gui::GuiSystem* system = nullptr;
   mk::gui::GuiManager* manager = nullptr;
   zvk::Instance* instance = nullptr;
