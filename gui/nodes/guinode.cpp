@@ -68,8 +68,15 @@ GuiNodeMatrix translation(float x, float y) {
   return m;
 }
 
+// The value in whole thousandths, cut towards 0; a value beyond the int range, or NaN, gives INT32_MIN
+// (what the processor's own conversion answers, without the undefined conversion).
+int32_t thousandths(float value) {
+  const float scaled = value * 1000.0f;
+  return scaled > -2147483648.0f && scaled < 2147483648.0f ? int32_t(scaled) : INT32_MIN;
+}
+
 // Angles below a thousandth of a degree and scales within a thousandth of 1 count as none.
-bool significant(float value) { return int32_t(value * 1000.0f) != 0; }
+bool significant(float value) { return thousandths(value) != 0; }
 
 constexpr float kDegrees = 0.017453292f;
 
@@ -927,7 +934,7 @@ void GuiNode::updateTransform() {
     const float c = std::cos(rotation_[1] * kDegrees), s = std::sin(rotation_[1] * kDegrees);
     local = multiplyMatrix(GuiNodeMatrix{c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1}, local);
   }
-  if (int32_t(scale_[0] * 1000.0f) != 1000 || int32_t(scale_[1] * 1000.0f) != 1000)
+  if (thousandths(scale_[0]) != 1000 || thousandths(scale_[1]) != 1000)
     local = multiplyMatrix(GuiNodeMatrix{scale_[0], 0, 0, 0, 0, scale_[1], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, local);
   if (centred) local = multiplyMatrix(translation(-cx, -cy), local);
   if (parent_ != nullptr) {

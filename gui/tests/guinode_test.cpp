@@ -904,6 +904,10 @@ TEST_F(GuiNodeTest, TransformsComposeLocalThenParent) {
       {"rotation 0.001 turns", 0.001f, 1.0f, true},
       {"scale 1.0004 is none", 0.0f, 1.0004f, false},
       {"scale 1.001 scales", 0.0f, 1.001f, true},
+      // Beyond the range of whole thousandths.
+      {"rotation 1e12 turns", 1e12f, 1.0f, true},
+      {"scale 1e12 scales", 0.0f, 1e12f, true},
+      {"scale -1e12 scales", 0.0f, -1e12f, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
