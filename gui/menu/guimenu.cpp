@@ -297,6 +297,7 @@ void GuiMenu::update(float seconds) {
 }
 
 void GuiMenu::onOpenStart() {
+  const nutmeg::NmRefCounted<GuiMenu> self(this);  // a behaviour may unload the menu
   state = Opening;
   selectCurrentDefinition();
   if (GuiLayer* layer = currentLayer()) layer->notifyOpenStart();
@@ -305,6 +306,7 @@ void GuiMenu::onOpenStart() {
 }
 
 void GuiMenu::onCloseStart() {
+  const nutmeg::NmRefCounted<GuiMenu> self(this);  // a behaviour may unload the menu
   state = Closing;
   if (GuiLayer* layer = currentLayer()) layer->notifyCloseStart();
   forControllers([](MenuController& controller, GuiLayer* layer) { controller.onMenuCloseStart(layer); });
@@ -312,6 +314,7 @@ void GuiMenu::onCloseStart() {
 }
 
 void GuiMenu::onOpened() {
+  const nutmeg::NmRefCounted<GuiMenu> self(this);  // a behaviour may unload the menu
   state = Opened;
   if (GuiLayer* layer = currentLayer()) layer->notifyOpened();
   forControllers([](MenuController& controller, GuiLayer* layer) { controller.onMenuOpened(layer); });
@@ -319,6 +322,7 @@ void GuiMenu::onOpened() {
 }
 
 void GuiMenu::onClosed() {
+  const nutmeg::NmRefCounted<GuiMenu> self(this);  // a behaviour may unload the menu
   state = Closed;
   if (GuiLayer* layer = currentLayer()) layer->notifyClosed();
   forControllers([](MenuController& controller, GuiLayer* layer) { controller.onMenuClosed(layer); });

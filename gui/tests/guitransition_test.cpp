@@ -266,12 +266,17 @@ TEST_F(GuiTransitionTest, UnloadingAMenuRemovesItsQueuedSteps) {
   EXPECT_FALSE(transitions()->isBusy());
 }
 
-// Unloading a menu from inside one of its own hooks stops its step there.
+// Unloading a menu from inside one of its own hooks stops its step there; the menu lives until the
+// hook is over.
 TEST_F(GuiTransitionTest, UnloadFromAHookEndsTheStep) {
   class Unloader final : public testing::RecordingMenuBehavior {
   public:
     void onMenuOpenStart(GuiMenu* menu, GuiManager* manager) override {
       RecordingMenuBehavior::onMenuOpenStart(menu, manager);
+      if (menu->getId() != nutmeg::NmQID("c")) manager->unloadMenu(menu->getId());
+    }
+    void onMenuClosed(GuiMenu* menu, GuiManager* manager) override {
+      RecordingMenuBehavior::onMenuClosed(menu, manager);
       manager->unloadMenu(menu->getId());
     }
   } unloader;
@@ -279,6 +284,8 @@ TEST_F(GuiTransitionTest, UnloadFromAHookEndsTheStep) {
   load("a");
   addMenu("b");
   load("b");
+  addMenu("c");
+  load("c");
   manager->setBehavior(&unloader);
   ASSERT_TRUE(transitions()->pushMenu(NmQID("a"), kTransitionAlpha, 0.0f));
   EXPECT_EQ(unloader.take(), (std::vector<std::string>{"openStart a", "unloaded a"}));
@@ -287,6 +294,11 @@ TEST_F(GuiTransitionTest, UnloadFromAHookEndsTheStep) {
   manager->update(0.1);
   EXPECT_EQ(unloader.take(), (std::vector<std::string>{"openStart b", "unloaded b"}));
   EXPECT_FALSE(transitions()->isBusy());
+  ASSERT_TRUE(transitions()->pushMenu(NmQID("c"), 0, 0.0f));
+  ASSERT_TRUE(transitions()->popMenu(NmQID("c"), kTransitionAlpha, 0.0f));
+  EXPECT_EQ(unloader.take(), (std::vector<std::string>{"openStart c", "opened c", "closeStart c", "closed c",
+                                                        "unloaded c"}));
+  EXPECT_EQ(manager->findMenu(NmQID("c")), nullptr);
   manager->setBehavior(&behavior);
 }
 
