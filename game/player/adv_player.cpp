@@ -379,70 +379,25 @@ void AdvPlayer::CommandWaitUserInput(ScenarioCommand* node, void* record) {
 
 // ---- handlers whose bodies come with the scene's message, sound and image work
 
-void AdvPlayer::IsBgmPlaying(ScenarioCommand*, void*) {}
-void AdvPlayer::PlayBgm(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandBgmStop(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandBgmVolume(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandBranchItem(ScenarioCommand*, void*) {}
 void AdvPlayer::lval(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandBranchSelected(ScenarioCommand*, void*) {}
-void AdvPlayer::is_loaded_bg(ScenarioCommand*, void*) {}
-void AdvPlayer::is_loaded_chara(ScenarioCommand*, void*) {}
-void AdvPlayer::is_loaded_hud_os(ScenarioCommand*, void*) {}
-void AdvPlayer::is_loaded_hud_radar(ScenarioCommand*, void*) {}
-void AdvPlayer::is_loaded_hud_status(ScenarioCommand*, void*) {}
-void AdvPlayer::is_loaded_hud_weapon(ScenarioCommand*, void*) {}
-void AdvPlayer::is_loaded_particle(ScenarioCommand*, void*) {}
-void AdvPlayer::is_loaded_pattern(ScenarioCommand*, void*) {}
-void AdvPlayer::is_loaded_staffroll(ScenarioCommand*, void*) {}
-void AdvPlayer::load_animation(ScenarioCommand*, void*) {}
-void AdvPlayer::load_bg(ScenarioCommand*, void*) {}
-void AdvPlayer::load_chara(ScenarioCommand*, void*) {}
-void AdvPlayer::load_hud_os(ScenarioCommand*, void*) {}
-void AdvPlayer::load_hud_radar(ScenarioCommand*, void*) {}
-void AdvPlayer::load_hud_status(ScenarioCommand*, void*) {}
-void AdvPlayer::load_hud_weapon(ScenarioCommand*, void*) {}
-void AdvPlayer::load_light(ScenarioCommand*, void*) {}
-void AdvPlayer::load_particle(ScenarioCommand*, void*) {}
-void AdvPlayer::load_pattern(ScenarioCommand*, void*) {}
-void AdvPlayer::load_staffroll(ScenarioCommand*, void*) {}
-void AdvPlayer::load_voice_info(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandMessage(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandMessageSync(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandMessageReplay(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandMessageBox(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandMovieSpeed(ScenarioCommand*, void*) {}
-void AdvPlayer::load_voice(ScenarioCommand*, void*) {}
-void AdvPlayer::load_se(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandResolve(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandExecute(ScenarioCommand*, void*) {}
-void AdvPlayer::FindSeLoop(ScenarioCommand*, void*) {}
-void AdvPlayer::IsSePlaying(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandSePlay(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandSeStop(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandSeVolume(ScenarioCommand*, void*) {}
-void AdvPlayer::StopBgm(ScenarioCommand*, void*) {}
-void AdvPlayer::StopSe(ScenarioCommand*, void*) {}
-void AdvPlayer::StopVoice(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandSyncMedia(ScenarioCommand*, void*) {}
-void AdvPlayer::unload_voice(ScenarioCommand*, void*) {}
-void AdvPlayer::unload_se(ScenarioCommand*, void*) {}
-void AdvPlayer::IsVoicePlaying(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandVoicePlay(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandVoiceStop(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandVoiceVolume(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandWait(ScenarioCommand*, void*) {}
 void AdvPlayer::CommandWaitableTimer(ScenarioCommand*, void*) {}
 
 void AdvPlayer::stepMessage(ScenarioCommand* node) { stepMessageWaits(node); }
 void AdvPlayer::stepMessageWaits(ScenarioCommand*) {}
 void AdvPlayer::updatePlaybackState() {}
-void AdvPlayer::stepLoader() {}
-void AdvPlayer::updateSounds() {}
-void AdvPlayer::runLookAhead() { resourcePassDone = true; }
 bool AdvPlayer::isFastForwarding() const { return false; }
 void AdvPlayer::countMessageFrame() { ++framesInMessage; }
-void AdvPlayer::stopVoices(float) {}
 
 // ---- small operations
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,7 @@ struct zvkSamplerData;
 struct zvkShaderData;
 struct zvkTextureData;
 struct tovInstanceData;
+struct tovHandleData;
 
 namespace mk::sound {
 class SoundObject;
@@ -88,6 +90,7 @@ struct AdvSoundEntry {
   float volume = 1.0f;
 };
 
+// A sound effect waiting for its start delay (ms), with the loop flag its play found.
 struct AdvDelayedSound {
   int32_t elapsedMs = 0;
   int32_t dueMs = 0;
@@ -96,12 +99,45 @@ struct AdvDelayedSound {
   float end = 1.0f;
   int32_t fadeTime = 0;
   ScenarioCommand* command = nullptr;
+  bool loop = false;
 };
 
-struct AdvPendingLoad {
-  std::vector<std::string> paths;
-  bool background = false;
+// What a message hands the voice play: the voice, who speaks it and whose mouth moves.
+struct AdvVoicePlay {
+  std::string name;
+  bool noMouthMove = false;
+  std::string speaker;
+  std::vector<std::string> extraSpeakers;
+  std::string speakerImplementation;
+  std::string acsTarget;
+  int32_t fadeTime = 0;
 };
+
+// An image on its way in: its description, the files still to issue (a numbered sequence gives
+// several) and the engine loads issued so far, whose references it holds until an image source
+// takes them over.
+struct AdvPendingLoad {
+  AdvPendingLoad() = default;
+  AdvPendingLoad(const AdvPendingLoad&) = delete;
+  AdvPendingLoad& operator=(const AdvPendingLoad&) = delete;
+  AdvPendingLoad(AdvPendingLoad&& other) noexcept;
+  AdvPendingLoad& operator=(AdvPendingLoad&& other) noexcept;
+  ~AdvPendingLoad();
+
+  bool movie = false;
+  std::shared_ptr<AdvSpriteParams> description;
+  std::deque<std::string> toIssue;
+  std::vector<tovHandleData*> handles;
+};
+
+// An image path cut at its last '!' and last '.': the extension (from the '.'), the variant (from
+// the '!') and the base before them; all empty when the path has neither.
+struct AdvImageNameParts {
+  std::string extension;
+  std::string variant;
+  std::string base;
+};
+AdvImageNameParts splitImageName(const std::string& path);
 
 void releaseZvkBuffer(zvkBufferData*& handle);
 void releaseZvkCommandBuffer(zvkCommandBufferData*& handle);
@@ -371,11 +407,31 @@ class AdvPlayer {
   void updatePlaybackState();
   void stepLoader();
   void updateSounds();
-  void runLookAhead();
   bool isFastForwarding() const;
   void countMessageFrame();
   // True while loads are pending or a loaded image is neither ready nor failed.
   bool loadsPending();
+
+  // ---- sound playback
+  // Whether an entry's object plays; a fresh entry counts as playing for up to 200 ms while the
+  // library starts it (polled through the player clock), unless forced.
+  bool isSoundEntryPlaying(AdvSoundEntry& entry, bool force);
+  void playSeNow(const AdvDelayedSound& play);
+  // Ages the delayed sound effects by a frame and plays the due ones.
+  void stepDelayedSounds(float seconds);
+
+  // ---- image streaming
+  void requestImage(const std::string& path);
+  void runLookAheadPass();
+  bool preloadAll();
+  bool flushLoads();
+  bool finishLoads();
+  // Adds the image paths a command uses (by its name) to the set.
+  void collectImagePaths(std::set<std::string>& paths, ScenarioCommand* command);
+
+  // ---- resource readiness
+  bool isImageReady(const std::string& path);
+  std::string requestCharaImage(CharaCommand* command, const std::string& name);
 
   // ---- members, in declaration order (destroyed in reverse)
   // Status, roots and playback.

@@ -165,7 +165,7 @@ bool AdvPlayer::update(float dt) {
     return false;
   }
   // 8. Look-ahead.
-  if (!resourcePassDone) runLookAhead();
+  if (!resourcePassDone) runLookAheadPass();
   // 9-10. Step time, input edge.
   float t = std::min(dt, 1.0f);
   inputEdge = inputRaw && !inputPrevious;
@@ -215,14 +215,7 @@ bool AdvPlayer::update(float dt) {
     }
   }
   // 18. Delayed sounds.
-  for (auto it = delayedSounds.begin(); it != delayedSounds.end();) {
-    it->elapsedMs += static_cast<int32_t>(t * 1000.0f);
-    if (it->elapsedMs > it->dueMs) {
-      it = delayedSounds.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  stepDelayedSounds(t);
   // 19-20. Lanes update, message frame count.
   if (laneResolver) laneResolver->update(t, advanced);
   countMessageFrame();
