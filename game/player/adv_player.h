@@ -138,6 +138,8 @@ struct AdvImageNameParts {
   std::string base;
 };
 AdvImageNameParts splitImageName(const std::string& path);
+// The debug overlay's memory peak: "最大 <MiB>MB in <script file name> <line>".
+std::string memoryPeakLabel(uint64_t bytes, const std::string& scriptPath, int32_t line);
 
 void releaseZvkBuffer(zvkBufferData*& handle);
 void releaseZvkCommandBuffer(zvkCommandBufferData*& handle);

@@ -87,6 +87,10 @@ AdvPendingLoad::~AdvPendingLoad() {
   }
 }
 
+std::string memoryPeakLabel(uint64_t bytes, const std::string& scriptPath, int32_t line) {
+  return "最大 " + std::to_string(bytes >> 20) + "MB in " + fileNameOf(scriptPath) + " " + std::to_string(line);
+}
+
 AdvImageNameParts splitImageName(const std::string& path) {
   AdvImageNameParts parts;
   const size_t bang = path.find_last_of('!');
@@ -141,7 +145,8 @@ void AdvPlayer::stepLoader() {
         const std::string absolute = absolutePath(path);
         if (!absolute.empty()) clip = movies->load(absolute.c_str(), kMovieMode, -1);
       }
-      auto* source = new AdvImageSource(clip, {});
+      // A clip that could not be opened is a source whose one load failed.
+      auto* source = clip ? new AdvImageSource(clip, {}) : new AdvImageSource(nullptr, {nullptr});
       source->setName(path);
       loadedImages[path] = AdvRef<AdvImageSource>(source);
       pendingLoads.erase(it);
@@ -209,9 +214,7 @@ void AdvPlayer::runLookAheadPass() {
   if (used > memoryPeak) {
     memoryPeak = used;
     if (current) {
-      memoryPeakText = "最大 " + std::to_string(memoryPeak >> 20) + "MB in " +
-                       fileNameOf(current->script ? current->script->name : std::string()) + " " +
-                       std::to_string(current->line);
+      memoryPeakText = memoryPeakLabel(memoryPeak, current->script ? current->script->name : std::string(), current->line);
     }
   }
   // 2. How far to look: the base, shrunk in low resolution by the free share of the budget.

@@ -1,0 +1,208 @@
+// Resource handlers: what a command's preparation requests and what its readiness questions answer,
+// over sources that are ready at once, failed, or still queued.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "adv_player_test_support.h"
+#include "player/adv_player.h"
+#include "script/adv_handler_call.h"
+#include "script/adv_script_engine.h"
+#include "script/image_commands.h"
+
+namespace brisk::game {
+namespace {
+
+using testing::AdvLogCapture;
+using testing::TempDataRoot;
+
+AdvRef<AdvImageSource> source(bool failed) {
+  return AdvRef<AdvImageSource>(failed ? new AdvImageSource(nullptr, {nullptr}) : new AdvImageSource(nullptr, {}));
+}
+
+class AdvResourceHandlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player.scriptEngine = std::make_unique<AdvScriptEngine>();
+    player.specRoot = player.absoluteSpecRoot = data.spec();
+    player.builtinImages["__error__"] = source(false);
+    data.write("data_spec/adv/game/scr/a.xml", "<node/>");
+  }
+  // The first command of a script of the given body.
+  ScenarioCommand* command(const std::string& body) {
+    root = player.scriptEngine->loadScript("game/scr/a.xml", ("<node>" + body + "</node>").c_str());
+    ScenarioCommand* first = root ? root->getFirstChild() : nullptr;
+    if (first) first->readParameters();
+    return first;
+  }
+  std::string png(const std::string& relative) { return data.writePng("data_spec/adv/" + relative); }
+
+  TempDataRoot data;
+  AdvPlayer player;
+  std::shared_ptr<ScenarioCommand> root;
+};
+
+TEST_F(AdvResourceHandlers, ImageReadiness) {
+  ScenarioCommand* bg = command(R"(<bg id="room"/>)");
+  const std::string room = player.buildBackgroundPath(bg, "room");
+  AdvLogCapture log;
+  struct Case {
+    const char* label;
+    std::function<void()> arrange;
+    bool ready;
+  };
+  const Case cases[] = {
+      {"queued", [&] { player.imageRequests.push_back(room); }, false},
+      {"pending", [&] { player.pendingLoads[room]; }, false},
+      {"loaded", [&] { player.loadedImages[room] = source(false); }, true},
+      {"requested by nobody", [] {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    player.imageRequests.clear();
+    player.pendingLoads.clear();
+    player.loadedImages.clear();
+    c.arrange();
+    adv_call::NameQuery query{"room", false};
+    player.is_loaded_bg(bg, &query);
+    EXPECT_EQ(query.ready, c.ready);
+  }
+  // Not requested: ready, and said at every question.
+  EXPECT_TRUE(player.isImageReady(room));
+  EXPECT_EQ(log.count(400, "TEXTURE NOT FOUND: " + room), 2);
+  // A failed load: ready, said once, and the path draws the error image from then on.
+  AdvRef<AdvImageSource> failed = source(true);
+  player.loadedImages[room] = failed;
+  EXPECT_TRUE(player.isImageReady(room));
+  EXPECT_EQ(log.count(400, "FAILED TO LOAD TEXTURE: " + room), 1);
+  EXPECT_EQ(player.loadedImages[room].get(), player.builtinImages["__error__"].get());
+  EXPECT_EQ(player.releaseList[room].get(), failed.get());
+  EXPECT_TRUE(player.isImageReady(room));
+  EXPECT_EQ(log.count(400, "FAILED TO LOAD TEXTURE: " + room), 1);
+}
+
+TEST_F(AdvResourceHandlers, ACharacterIsReadyWhenEachNamedImageIs) {
+  for (const char* name : {"hero", "hero_eye", "hero_mouth"}) png(std::string("game/chr/") + name + ".png");
+  auto* chara = dynamic_cast<CharaCommand*>(
+      command(R"(<chara id="c" img_base="hero" img_face="" img_eye_base="hero_eye" img_mouth="hero_mouth"/>)"));
+  ASSERT_NE(chara, nullptr);
+  // The request queues each named image once (an empty face asks for nothing).
+  adv_call::Command request{chara};
+  player.load_chara(chara, &request);
+  ASSERT_EQ(player.imageRequests.size(), 3u);
+  adv_call::CommandQuery query{chara, false};
+  player.is_loaded_chara(chara, &query);
+  EXPECT_FALSE(query.ready);
+  for (const std::string& path : std::deque<std::string>(player.imageRequests)) player.loadedImages[path] = source(false);
+  player.imageRequests.clear();
+  player.is_loaded_chara(chara, &query);
+  EXPECT_TRUE(query.ready);
+}
+
+TEST_F(AdvResourceHandlers, IgnoreMipmapReadsOnlyTheBaseDescription) {
+  png("game/chr/hero.png");
+  for (const char* side : {"hero.xml", "hero!1.xml", "hero!2.xml", "hero!3.xml"}) {
+    data.write(std::string("data_spec/adv/game/chr/") + side, R"(<sprite center_x="1"/>)");
+  }
+  const std::string base = data.spec() + "game/scr/../chr/hero";
+  struct Case {
+    const char* body;
+    int variantsRead;
+  };
+  const Case cases[] = {
+      {R"(<chara id="c" img_base="hero" ignore_mipmap="true"/>)", 0},
+      {R"(<chara id="c" img_base="hero"/>)", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    player.scriptEngine = std::make_unique<AdvScriptEngine>();
+    auto* chara = dynamic_cast<CharaCommand*>(command(c.body));
+    ASSERT_NE(chara, nullptr);
+    player.requestCharaImage(chara, "hero");
+    EXPECT_NE(player.scriptEngine->findSpriteParams(base + ".png"), nullptr);
+    int read = 0;
+    for (const char* variant : {"!1.png", "!2.png", "!3.png"}) read += player.scriptEngine->findSpriteParams(base + variant) != nullptr;
+    EXPECT_EQ(read, c.variantsRead);
+  }
+}
+
+TEST_F(AdvResourceHandlers, DescriptionsAreReadOnceByName) {
+  ScenarioCommand* node = command(R"(<wait time="1"/>)");
+  data.write("data_spec/adv/game/scr/../anim/walk.xml", R"(<anim channel="0"/>)");
+  AdvLogCapture log;
+  adv_call::Name walk{"walk"};
+  player.load_animation(node, &walk);
+  EXPECT_NE(player.scriptEngine->findAnimation("walk"), nullptr);
+  // Known now: the file is not read again (it is gone; reading it would fail).
+  std::filesystem::remove(data.spec() + "game/anim/walk.xml");
+  player.load_animation(node, &walk);
+  EXPECT_TRUE(log.lines.empty());
+  adv_call::Name missing{"none"};
+  player.load_animation(node, &missing);
+  player.load_light(node, &missing);
+  player.load_voice_info(node, &missing);
+  EXPECT_EQ(log.count(400, "FAILED TO LOAD ANIMATION: " + player.buildAnimationPath(node, "none")), 1);
+  EXPECT_EQ(log.count(400, "FAILED TO LOAD LIGHT: " + player.buildLightPath(node, "none")), 1);
+  EXPECT_EQ(log.count(400, "FAILED TO LOAD VOICE INFO: " + player.buildVoiceInfoPath(node, "none")), 1);
+}
+
+TEST_F(AdvResourceHandlers, OtherKindsAndTheirMissingDescriptions) {
+  AdvLogCapture log;
+  // A radar without a shadow is ready at once; with one it waits for its image.
+  ScenarioCommand* radar = command(R"(<hud_radar_setup os="a"/>)");
+  adv_call::CommandQuery query{radar, false};
+  player.is_loaded_hud_radar(radar, &query);
+  EXPECT_TRUE(query.ready);
+  radar = command(R"(<hud_radar_setup os="a" shadow="dark"/>)");
+  adv_call::Command request{radar};
+  player.load_hud_radar(radar, &request);
+  ASSERT_EQ(player.imageRequests.size(), 1u);
+  EXPECT_EQ(player.imageRequests.front(), player.buildHudImagePath(radar, "dark"));
+  adv_call::CommandQuery shadowed{radar, false};
+  player.is_loaded_hud_radar(radar, &shadowed);
+  EXPECT_FALSE(shadowed.ready);
+  // Patterns and particles by name; a staff roll nobody wrote is ready, with its line.
+  player.imageRequests.clear();
+  ScenarioCommand* node = command(R"(<wait time="1"/>)");
+  adv_call::Name wipe{"wipe"};
+  player.load_pattern(node, &wipe);
+  player.load_particle(node, &wipe);
+  EXPECT_EQ(std::vector<std::string>(player.imageRequests.begin(), player.imageRequests.end()),
+            (std::vector<std::string>{player.buildPatternPath(node, "wipe"), player.buildParticlePath(node, "wipe")}));
+  adv_call::NameQuery roll{"end", false};
+  player.is_loaded_staffroll(node, &roll);
+  EXPECT_TRUE(roll.ready);
+  EXPECT_EQ(log.count(400, "STAFFROLL NOT FOUND: end"), 1);
+}
+
+TEST_F(AdvResourceHandlers, TheLookAheadCollectsTheImagesOfEachKind) {
+  struct Case {
+    const char* body;
+    std::function<std::set<std::string>(ScenarioCommand*)> expected;
+  };
+  const Case cases[] = {
+      {R"(<bg id="room"/>)", [&](ScenarioCommand* c) { return std::set<std::string>{player.buildBackgroundPath(c, "room")}; }},
+      {R"(<chara id="c" img_base="" img_eye_base="eye"/>)",
+       [&](ScenarioCommand* c) {
+         auto* chara = dynamic_cast<CharaCommand*>(c);
+         return std::set<std::string>{player.buildCharaPath(chara, "", nullptr), player.buildCharaPath(chara, "eye", nullptr)};
+       }},
+      {R"(<particle id="p" img_particle="spark"/>)", [&](ScenarioCommand* c) { return std::set<std::string>{player.buildParticlePath(c, "spark")}; }},
+      {R"(<effect_breath id="b"/>)", [&](ScenarioCommand* c) { return std::set<std::string>{player.buildParticlePath(c, "breath")}; }},
+      {R"(<shooting_env/>)", [&](ScenarioCommand* c) { return std::set<std::string>{player.buildParticlePath(c, "glarebullet")}; }},
+      {R"(<hud_radar_setup os="a" shadow="dark"/>)", [&](ScenarioCommand* c) { return std::set<std::string>{player.buildHudImagePath(c, "dark")}; }},
+      {R"(<wait time="1"/>)", [](ScenarioCommand*) { return std::set<std::string>{}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    ScenarioCommand* node = command(c.body);
+    ASSERT_NE(node, nullptr);
+    std::set<std::string> paths;
+    player.collectImagePaths(paths, node);
+    EXPECT_EQ(paths, c.expected(node));
+  }
+}
+
+}  // namespace
+}  // namespace brisk::game
