@@ -3,7 +3,8 @@
 // letterboxed into 960 x 540 and opened with a fade and a slide from the left. Frames at progress 0,
 // 0.5 and 1, with the letterbox bars in the present colour, are compared with the reference pictures in
 // tests/data/frames (each channel within 8, at most 0.5 % of the pixels off; QEL_UPDATE_GOLDEN=1 writes
-// them and fails).
+// them and fails), and so is the opened menu under the colour filters, with a grey picture and in
+// texture low mode.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "menu/guitransition.h"
+#include "nodes/imagenode.h"
 #include "menu_fixture.h"
 #include "nmdw_fixture.h"
 #include "nutmeg/nmdwapi.h"
@@ -104,6 +106,14 @@ protected:
     nutmeg::testing::expectMatchesReference(frame, kWidth, kHeight,
                                             std::string(GUI_PICTURE_FRAME_DIR) + "/" + name + ".png");
   }
+  // The menu opened at once, updated and ready to draw.
+  GuiMenu* openNow() {
+    GuiMenu* menu = load("show");
+    EXPECT_TRUE(transitions()->pushMenu(NmQID("show"), kTransitionAlpha | kTransitionSlideRight, 0.0f));
+    manager->update(0.0);
+    manager->update(0.0);
+    return menu;
+  }
   static std::array<int, 3> at(const std::vector<uint8_t>& rgba, int x, int y) {
     const uint8_t* p = &rgba[(size_t(y) * kWidth + size_t(x)) * 4];
     return {p[0], p[1], p[2]};
@@ -141,6 +151,37 @@ TEST_F(MenuFramesTest, OpeningWithAFadeAndASlide) {
   manager->update(0.1);  // past the end
   manager->update(0.0);  // opened
   EXPECT_TRUE(menu->isOpened());
+}
+
+// The opened menu under the three colour filters, and with its picture turned grey.
+TEST_F(MenuFramesTest, ColourFiltersAndAGreyImage) {
+  nutmeg::testing::RealDrawLayer target(kWidth, kHeight);
+  GuiMenu* menu = openNow();
+  ASSERT_NE(menu, nullptr);
+  for (int32_t mode = 1; mode <= 3; ++mode) {
+    SCOPED_TRACE(mode);
+    manager->setColorFilterMode(mode);
+    expectReference(drawFrame(target), ("menu_filter" + std::to_string(mode)).c_str());
+  }
+  manager->setColorFilterMode(0);
+  std::vector<ImageNode*> images;
+  menu->collect(images, NmQID(), &GuiObject::asImageNode);
+  ASSERT_EQ(images.size(), 3u);
+  images[1]->setGrayscale(true);  // the picture
+  manager->update(0.0);
+  const std::vector<uint8_t> grey = drawFrame(target);
+  const std::array<int, 3> red = at(grey, 240, 80);  // its red quadrant, grey now
+  EXPECT_EQ(red[0], red[1]);
+  EXPECT_EQ(red[1], red[2]);
+  expectReference(grey, "menu_grey");
+}
+
+// The same menu read in texture low mode: every texture at half size, drawn at the same places.
+TEST_F(MenuFramesTest, TextureLowMode) {
+  nutmeg::testing::RealDrawLayer target(kWidth, kHeight);
+  manager->setTextureLowMode(1);
+  ASSERT_NE(openNow(), nullptr);
+  expectReference(drawFrame(target), "menu_low");
 }
 
 }  // namespace
