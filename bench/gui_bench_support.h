@@ -1,8 +1,13 @@
 #pragma once
 
-// What the GUI benchmarks share: files held in memory behind the GUI's file access, and a count of
-// the blocks the GUI memory space takes (it takes them from posix_memalign, which this header
-// replaces for the one benchmark program that includes it; counted while sCountBlocks is set).
+// What the GUI benchmarks share: files held in memory behind the GUI's file access, a count of the
+// blocks the GUI memory space takes (it takes them from posix_memalign, which this header replaces for
+// the one benchmark program that includes it; counted while sCountBlocks is set), a draw queue that
+// counts and drops the strips it is given, and the measured run of a benchmark's frames.
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
 
 #include <atomic>
 #include <cerrno>
@@ -13,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "../gui/tests/null_draw_queue.h"
+#include "allocation_count.h"
 #include "core/guifile.h"
 
 inline std::atomic<bool> sCountBlocks{false};
@@ -64,3 +71,34 @@ private:
   };
   std::vector<Handle> handles_;
 };
+
+// Counts the strips that reach the queue.
+struct CountingQueue final : nutmeg::testing::NullQueue {
+  void drawTriStrip(const nutmeg::NmDwVertex*, int32_t, zvk::Texture*) override { ++strips; }
+  static inline int64_t strips = 0;
+};
+
+// The benchmark's frames, after warm-up, with the engine allocator's allocations and the GUI memory
+// space's blocks counted; the counters per frame: allocations, blocks, strips and the share of the
+// frame budget at 120 Hz (8.33 ms) in thread CPU time.
+template <typename Frame>
+void runCountedFrames(benchmark::State& state, Frame&& frame) {
+  constexpr double kBudgetMs = 1000.0 / 120.0;
+  CountingQueue::strips = 0;
+  sBlocks = 0;
+  timespec start{}, end{};
+  {
+    AllocationCount count;
+    sCountBlocks = true;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for (auto _ : state) frame();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    sCountBlocks = false;
+  }
+  const double cpuMs = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+  const double frames = double(state.iterations());
+  state.counters["allocs/frame"] = benchmark::Counter(double(sAllocations.load()) / frames);
+  state.counters["gui_blocks/frame"] = benchmark::Counter(double(sBlocks.load()) / frames);
+  state.counters["strips/frame"] = benchmark::Counter(double(CountingQueue::strips) / frames);
+  state.counters["budget_%"] = benchmark::Counter(cpuMs / frames / kBudgetMs * 100.0);
+}

@@ -24,14 +24,11 @@
 #include "nodes/widgetnode.h"
 #include "nutmeg/nmdwapi.h"
 #include "platform/os/file.h"
-#include "tests/null_draw_queue.h"
 #include "zu/zvk/zvk.h"
-
 
 namespace {
 
 constexpr float kFrame = 1.0f / 120.0f;
-constexpr double kBudgetMs = 1000.0 / 120.0;
 
 std::string pair(const char* name, int x, int y, const char* a = "X", const char* b = "Y") {
   char text[160];
@@ -112,12 +109,6 @@ std::string layerFile() {
          timeline(false) + "<Widgets>" + widgets + "</Widgets></Layer>";
 }
 
-// Counts what reaches the queue.
-struct CountingQueue final : nutmeg::testing::NullQueue {
-  void drawTriStrip(const nutmeg::NmDwVertex*, int32_t, zvk::Texture*) override { ++strips; }
-  static inline int64_t strips = 0;
-};
-
 int countNodes(const mk::gui::GuiNode* node) {
   int n = 1;
   for (const mk::gui::GuiNode* child = node->firstChild(); child != nullptr; child = child->nextSibling())
@@ -170,23 +161,7 @@ void BM_FiveHundredNodeLayerFrame(benchmark::State& state) {
       }
     };
     for (int i = 0; i < 480; ++i) frame();  // warm-up: two turns of the loops
-    CountingQueue::strips = 0;
-    sBlocks = 0;
-    timespec start{}, end{};
-    {
-      AllocationCount count;
-      sCountBlocks = true;
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-      for (auto _ : state) frame();
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-      sCountBlocks = false;
-    }
-    const double cpuMs = (double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6);
-    const double frames = double(state.iterations());
-    state.counters["allocs/frame"] = benchmark::Counter(double(sAllocations.load()) / frames);
-    state.counters["gui_blocks/frame"] = benchmark::Counter(double(sBlocks.load()) / frames);
-    state.counters["strips/frame"] = benchmark::Counter(double(CountingQueue::strips) / frames);
-    state.counters["budget_%"] = benchmark::Counter(cpuMs / frames / kBudgetMs * 100.0);
+    runCountedFrames(state, frame);
   }
   system->destroyManager(&manager);
   system->finalize();

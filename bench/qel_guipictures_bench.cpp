@@ -22,20 +22,11 @@
 #include "core/guisystem.h"
 #include "menu/guimenu.h"
 #include "menu/guitransitionmanager.h"
-#include "../gui/tests/null_draw_queue.h"
 #include "nutmeg/nmdwapi.h"
 #include "windowless_drawing.h"
 #include "zu/zvk/zvk.h"
 
 namespace {
-
-constexpr double kBudgetMs = 1000.0 / 120.0;
-
-// Counts the strips that reach the queue.
-struct CountingQueue final : nutmeg::testing::NullQueue {
-  void drawTriStrip(const nutmeg::NmDwVertex*, int32_t, zvk::Texture*) override { ++strips; }
-  static inline int64_t strips = 0;
-};
 
 std::string png(int32_t width, int32_t height) {
   std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
@@ -138,23 +129,7 @@ void BM_PictureMenuOpeningFrame(benchmark::State& state) {
     s.manager->draw(0, nullptr);
   };
   for (int i = 0; i < 240; ++i) frame();
-  CountingQueue::strips = 0;
-  sBlocks = 0;
-  timespec start{}, end{};
-  {
-    AllocationCount count;
-    sCountBlocks = true;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    for (auto _ : state) frame();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    sCountBlocks = false;
-  }
-  const double cpuMs = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
-  const double frames = double(state.iterations());
-  state.counters["allocs/frame"] = benchmark::Counter(double(sAllocations.load()) / frames);
-  state.counters["gui_blocks/frame"] = benchmark::Counter(double(sBlocks.load()) / frames);
-  state.counters["strips/frame"] = benchmark::Counter(double(CountingQueue::strips) / frames);
-  state.counters["budget_%"] = benchmark::Counter(cpuMs / frames / kBudgetMs * 100.0);
+  runCountedFrames(state, frame);
   if (menu->isOpened()) state.SkipWithError("the opening ended during the run");
   s.manager->unloadMenu(id);
 }
