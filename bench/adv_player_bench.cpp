@@ -1,17 +1,27 @@
 // The adventure player: one frame (update and draw) of a player idling in a running script, against
 // a bare zvk frame on the same device (one empty command buffer with a debug marker, submitted and
-// waited for: the least a frame of the player's costs); and cached localised path lookups.
+// waited for: the least a frame of the player's costs); cached localised path lookups; 100 small PNGs
+// made ready through the player's loader against the same loads issued straight to the engine, four
+// in flight; and a numbered-sequence request probing 1024 frame names, first and with the existence
+// cache warm.
 //
 // Windowless instance on llvmpipe: SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <png.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "brisk/fw/platform/tov/tovwrap.h"
 #include "player/adv_player.h"
+#include "script/adv_script_engine.h"
 #include "qel_build_paths.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
@@ -50,6 +60,8 @@ tovInstanceData* instance() {
     args.asyncLoaderWorkers = 2;
     tovInstanceData* in = nullptr;
     if (tovCreateInstance(&args, &in) != tovSUCCESS) return static_cast<tovInstanceData*>(nullptr);
+    tov::Instance::castTo(in)->setImageDecoder(
+        zuCallback<tov::ImageDecoderSignature>(&brisk::fw::tovwrap::decodeImage));
     AdvPlayer::setEngineInstance(in);
     return in;
   }();
@@ -117,6 +129,127 @@ void BM_CachedLocalizedLookup(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CachedLocalizedLookup);
+
+// 100 small RGBA PNGs (64 x 64) under the scenario's bg folder, named as stills (no trailing digits,
+// which would make each a numbered-sequence request); their absolute paths.
+const std::vector<std::string>& smallPngs() {
+  static const std::vector<std::string> paths = [] {
+    std::vector<std::string> made;
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    for (int i = 0; i < 100; ++i) {
+      for (size_t p = 0; p < pixels.size(); ++p) pixels[p] = uint8_t(p * 7 + i);
+      const fs::path path = dataRoot() / "data_spec/adv/game/bg" / ("small_" + std::to_string(i) + "_still.png");
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      image.width = image.height = 64;
+      image.format = PNG_FORMAT_RGBA;
+      png_image_write_to_file(&image, path.string().c_str(), 0, pixels.data(), 0, nullptr);
+      made.push_back(path.string());
+    }
+    return made;
+  }();
+  return paths;
+}
+
+void pause() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
+
+// Requests for the 100 images, then loader steps (100 us apart) until every image is ready.
+void BM_HundredPngsThroughTheLoader(benchmark::State& state) {
+  if (!instance()) return state.SkipWithError("no instance");
+  const std::vector<std::string>& paths = smallPngs();
+  AdvPlayer player;
+  player.scriptEngine = std::make_unique<brisk::game::AdvScriptEngine>();
+  for (auto _ : state) {
+    for (const std::string& path : paths) player.requestImage(path);
+    for (;;) {
+      player.stepLoader();
+      if (!player.loadsPending()) break;
+      pause();
+    }
+    state.PauseTiming();
+    if (player.loadedImages.size() != paths.size()) state.SkipWithError("an image is missing");
+    player.loadedImages.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(paths.size()));
+}
+BENCHMARK(BM_HundredPngsThroughTheLoader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same loads issued straight to the engine, never more than four in flight, polled as often.
+void BM_HundredPngsLoadedDirectly(benchmark::State& state) {
+  if (!instance()) return state.SkipWithError("no instance");
+  const std::vector<std::string>& paths = smallPngs();
+  std::vector<tovHandleData*> handles(paths.size(), nullptr);
+  for (auto _ : state) {
+    size_t issued = 0;
+    size_t done = 0;
+    std::vector<size_t> flight;
+    while (done < paths.size()) {
+      for (size_t i = 0; i < flight.size();) {
+        if (tovWaitResource(handles[flight[i]], 0) != tovERROR_NOT_READY) {
+          flight.erase(flight.begin() + long(i));
+          ++done;
+        } else {
+          ++i;
+        }
+      }
+      while (flight.size() < 4 && issued < paths.size()) {
+        tovResourceArgs args{};
+        args.version = tovRESOURCE_ARGS_VERSION;
+        args.path = paths[issued].c_str();
+        args.kind = 7;
+        tovLoadResource(instance(), &args, &handles[issued]);
+        flight.push_back(issued++);
+      }
+      if (done < paths.size()) pause();
+    }
+    state.PauseTiming();
+    for (tovHandleData*& handle : handles) {
+      if (handle) tovReleaseReference(handle);
+      handle = nullptr;
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(paths.size()));
+}
+BENCHMARK(BM_HundredPngsLoadedDirectly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One request of "seq_0000.png" (four digits: 1024 probes, twelve frames present), taken by the
+// loader step; with a fresh existence cache each time, and with the cache of an earlier request.
+void sequenceRequest(benchmark::State& state, bool cached) {
+  if (!instance()) return state.SkipWithError("no instance");
+  const fs::path folder = dataRoot() / "data_spec/adv/game/chr";
+  fs::create_directories(folder);
+  for (int i = 0; i < 12; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "seq_%04d$.png", i);
+    std::ofstream(folder / name) << "x";
+  }
+  std::ofstream(folder / "seq_0000.png") << "x";
+  const std::string path = (folder / "seq_0000.png").string();
+  auto player = std::make_unique<AdvPlayer>();
+  player->scriptEngine = std::make_unique<brisk::game::AdvScriptEngine>();
+  for (auto _ : state) {
+    if (!cached) {
+      state.PauseTiming();
+      player->fileExistsCache.clear();
+      player->scriptEngine = std::make_unique<brisk::game::AdvScriptEngine>();
+      state.ResumeTiming();
+    }
+    player->requestImage(path);
+    player->stepLoader();
+    state.PauseTiming();
+    if (player->pendingLoads.size() != 1 || player->pendingLoads.begin()->second.toIssue.size() != 13) {
+      state.SkipWithError("the sequence was not found");
+    }
+    player->pendingLoads.clear();
+    state.ResumeTiming();
+  }
+}
+void BM_SequenceRequestFirst(benchmark::State& state) { sequenceRequest(state, false); }
+void BM_SequenceRequestCached(benchmark::State& state) { sequenceRequest(state, true); }
+BENCHMARK(BM_SequenceRequestFirst)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SequenceRequestCached)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
