@@ -35,6 +35,34 @@ struct AdvLaneRequest {
   float duration = 0.0f;
 };
 
+// A screen transition handed to the lanes with the batch it closes; the scene gives the fields their
+// meaning.
+struct AdvResolveRequest {
+  int32_t timeMs = 0;
+  int32_t preDelayMs = 0;
+  int32_t postDelayMs = 0;
+  bool loop = false;
+  bool noFade = false;
+  bool furtherFlag = false;
+  int32_t way = 3;
+  float trimLeft = 0.0f;
+  float trimTop = 0.0f;
+  float trimRight = 1.0f;
+  float trimBottom = 1.0f;
+  float startX = 0.0f;
+  float startY = 0.0f;
+  float endX = 0.0f;
+  float endY = 0.0f;
+  zvkTextureData* pattern = nullptr;
+  bool replay = false;
+  std::string name;
+  float effectStart = 0.0f;
+  float effectEnd = 1.0f;
+  int32_t loopCount = 4;
+  float power = 0.3f;
+  ScenarioCommand* command = nullptr;
+};
+
 // Animation-state records of the scene (the player only names and keeps them).
 struct AdvAnimationState {
   const void* sceneObject = nullptr;
@@ -56,6 +84,11 @@ class AdvLaneResolver : public AdvCounted {
   virtual void collectCommands(std::set<ScenarioCommand*>& into) const;
   virtual void draw(zvkCommandBufferData* /*commandBuffer*/) {}
   virtual void resolve(ScenarioCommand* request, AdvLaneBatch& batch);
+  // A transition with its batch (the stand-in keeps the request and resolves the batch).
+  virtual void submitResolve(const AdvResolveRequest& request, AdvLaneBatch& batch) {
+    resolveRequests.push_back(request);
+    resolve(request.command, batch);
+  }
   virtual void advance(float seconds) {
     if (seconds >= 0.0f) elapsed += seconds;
   }
@@ -90,6 +123,7 @@ class AdvLaneResolver : public AdvCounted {
   // What it was given, kept for the scene that replaces it (and read by tests).
   std::vector<AdvLaneBatch> requests;
   std::vector<ScenarioCommand*> resolves;
+  std::vector<AdvResolveRequest> resolveRequests;
 };
 
 }  // namespace brisk::game

@@ -366,37 +366,9 @@ void AdvPlayer::IsDirectionSynced(ScenarioCommand*, void* record) {
 }
 
 void AdvPlayer::CommandWaitUserInput(ScenarioCommand* node, void* record) {
-  if (inputLockTime > 0.0f) return;
-  bool advance = false;
-  switch (playbackState) {
-    case kAdvPlaybackNormal: advance = inputEdge; break;
-    case kAdvPlaybackScriptAuto: advance = autoWaitsForInput && inputEdge; break;
-    case kAdvPlaybackAuto: advance = false; break;
-    default: advance = true; break;
-  }
-  if (advance) endCommand(recordCommand(node, record));
+  if (inputLockTime <= 0.0f && isUserAdvance()) endCommand(recordCommand(node, record));
 }
 
-// ---- handlers whose bodies come with the scene's message, sound and image work
-
-void AdvPlayer::CommandBranchItem(ScenarioCommand*, void*) {}
-void AdvPlayer::lval(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandBranchSelected(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandMessage(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandMessageSync(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandMessageReplay(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandMessageBox(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandMovieSpeed(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandResolve(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandExecute(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandSyncMedia(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandWait(ScenarioCommand*, void*) {}
-void AdvPlayer::CommandWaitableTimer(ScenarioCommand*, void*) {}
-
-void AdvPlayer::stepMessage(ScenarioCommand* node) { stepMessageWaits(node); }
-void AdvPlayer::stepMessageWaits(ScenarioCommand*) {}
-void AdvPlayer::updatePlaybackState() {}
-bool AdvPlayer::isFastForwarding() const { return false; }
 void AdvPlayer::countMessageFrame() { ++framesInMessage; }
 
 // ---- small operations

@@ -68,16 +68,26 @@ struct AdvBranchRecord {
   std::string value;
 };
 
+// One past message line as the backlog screen reads it.
 struct AdvBacklogRecord {
+  std::string scriptName;
+  int32_t lineNumber = -1;
   std::string speaker;
   std::string text;
-  std::string voice;
+  std::vector<std::string> voices;  // the line's voice path, when it has a voice
 };
 
+// One display line of the message window: its two style colours (0-255 a channel), the speaker, the
+// text shown, its ruby and its source text after the hooks, and the message it comes from.
 struct AdvMessageLine {
+  std::array<float, 4> colour{};
+  std::array<float, 4> colour2{};
+  std::string speaker;
   std::string text;
   std::string ruby;
-  std::string speaker;
+  std::string source;
+  bool wait = true;
+  ScenarioCommand* message = nullptr;
 };
 
 struct AdvSoundEntry {
@@ -405,6 +415,39 @@ class AdvPlayer {
   // Message progression (the message window's part); states 4 and 5 alone for message_sync.
   void stepMessage(ScenarioCommand* node);
   void stepMessageWaits(ScenarioCommand* node);
+  // ---- message progression and playback modes
+  void buildMessageLines(ScenarioCommand* node);
+  // The reader completed the text: finished, and the message no longer active.
+  void finishMessage();
+  // Characters a second (0: the whole text at once).
+  float getTextSpeed();
+  float getWaitUnit() const { return waitMarkSeconds; }
+  bool isAdvanceDue(bool automatic, int64_t startTicks) const;
+  bool isSkipping() const { return playbackState == kAdvPlaybackSkip || playbackState == kAdvPlaybackReadSkip; }
+  bool isWaitingForReader() const;
+  // The reader's advance that waits share: always while skipping, the input edge in normal play (and
+  // in the script's auto play when input may end it), never otherwise.
+  bool isUserAdvance() const;
+  void setAutoMode(bool on) { autoMode = on; }
+  bool isAutoMode() const { return autoMode; }
+  void setSkipMode(bool on) { skipMode = on; }
+  bool isSkipMode() const { return skipMode; }
+  void setReadSkipMode(bool on);
+  bool isReadSkipMode() const { return readSkipMode; }
+  void setMessageListener(std::shared_ptr<AdvMessageListener> listener) { messageListener = std::move(listener); }
+  const std::vector<AdvMessageLine>& getMessageLines() const { return messageLines; }
+  const std::deque<AdvBacklogRecord>& getBacklog() const { return backlog; }
+  const std::vector<AdvBranchRecord>& getBranchRecords() const { return branchRecords; }
+  void addBranchRecord(const std::string& text, const std::string& valueName) { branchRecords.push_back({text, valueName}); }
+  void setSelectedBranch(int32_t index) { selectedBranch = index; }
+  bool isBranchChosen() const { return branchChosen; }
+  bool isMessageShown() const { return messageWindowVisible; }
+  int32_t getMessageLayout() const { return messageLayout; }
+  std::string mapSpeakerForColour(const std::string& text) const { return colourKeyHook ? colourKeyHook(text) : text; }
+  std::string mapStaffrollText(const std::string& text) const { return staffrollTextHook ? staffrollTextHook(text) : text; }
+  // sync_media's question: whether a sound or lane of that name (any voice and the lanes when the
+  // name is empty) still runs.
+  bool isMediaPlaying(const std::string& media, bool ignoreLoop, bool soundsToo, bool aliased);
   // Playback state transitions, the loader step, sound bookkeeping and the look-ahead pass.
   void updatePlaybackState();
   void stepLoader();
@@ -580,6 +623,11 @@ void advLog(int32_t level, const char* format, ...) __attribute__((format(printf
 void advLogWrite(int32_t level, const char* text);
 using AdvLogWriter = std::function<void(int32_t level, const char* text)>;
 void setAdvLogWriter(AdvLogWriter writer);
+
+// The first and second colour (0-255 a channel) of a speaker's font style: the speaker's entry, else
+// "default", else white and grey.
+std::array<float, 4> lookupStyleColour(const AdvGameConfig* config, const std::string& name);
+std::array<float, 4> lookupStyleColour2(const AdvGameConfig* config, const std::string& name);
 // Queues one line of on-screen debug text (colour 0xRRGGBBAA) for the frame; the engine's debug display
 // unless a test installed a writer (null puts it back).
 void advDebugText(const std::string& text, uint32_t colour);

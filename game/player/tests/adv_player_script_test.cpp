@@ -96,7 +96,7 @@ TEST_F(AdvPlayerScripts, ReloadOfTheSavedPosition) {
   saved.systemValues["__script_pos__"] = "3";
   saved.playValues["kept"] = "1";
   AdvLogCapture log;
-  player.backlog.push_back({"s", "t", ""});
+  player.backlog.push_back({"s", 1, "speaker", "t", {}});
   player.setSaveData(saved);
   EXPECT_TRUE(player.reloadRequested);
   EXPECT_TRUE(player.backlog.empty());
