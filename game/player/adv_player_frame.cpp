@@ -237,6 +237,7 @@ bool AdvPlayer::update(float dt) {
   if (ScenarioCommand* current = scriptEngine->getCurrent(); current && std::string(current->getName()) != "branch_exec") {
     branchRecords.clear();
     selectedBranch = -1;
+    branchChosen = false;
   }
   // 25. Input flags.
   inputPrevious = inputRaw;
