@@ -72,9 +72,9 @@ void GuiMenuQueue::remove(const GuiMenu* menu) {
 // ---- construction ----
 
 GuiManager::GuiManager()
-    : touchManager_(new GuiTouchManager),
+    : touchManager_(new GuiTouchManager(this)),
       focusManager_(new GuiFocusManager(this)),
-      collisionManager_(new GuiCollisionManager),
+      collisionManager_(new GuiCollisionManager(this, touchManager_.get())),
       builtinIds_(new GuiBuiltinIds),
       textureManager_(new GuiTextureManager(this)),
       transitionManager_(new GuiTransitionManager(this)),
@@ -475,7 +475,8 @@ void GuiManager::applyScreenChange() {
 }
 
 void GuiManager::cancelMultiTouchDrags() {
-  // Only scroll views' own collision nodes are cancelled, and none registers yet.
+  // Only the drags of scroll views that ask for it end, and scroll views are not built yet; the other
+  // nodes holding a touch cancel their interaction as the touch manager takes the records back.
 }
 
 // ---- fonts ----

@@ -15,6 +15,8 @@
 #include "nodes/guiplacement.h"
 #include "nodes/widgetnode.h"
 #include "nutmeg/nmdwapi.h"
+#include "widgets/guibuttonbehavior.h"
+#include "widgets/guicollision.h"
 
 namespace mk::gui {
 
@@ -212,11 +214,13 @@ void GuiLayer::setup(int32_t newOrientation, bool wantFront, bool wantBack, bool
       const nutmeg::NmQID name = builtin(manager, &GuiBuiltinIds::backW, "ravov_back_w");
       backWidget_->setName(name);
       backWidget_->setTag(name);
-      // The back button (named and tagged "ravov_back_b", acting "ravov_back") comes with the buttons.
+      // The back button, named and tagged "ravov_back_b", acting "ravov_back".
       if (GuiNode* button = backWidget_->createButtonChild(backThrough, 0.0f, 0.0f, w, h)) {
         const nutmeg::NmQID buttonName = builtin(manager, &GuiBuiltinIds::backB, "ravov_back_b");
         button->setName(buttonName);
         button->setTag(buttonName);
+        if (IButtonComponentNode* facet = button->queryButtonComponentNode())
+          facet->setActionParam(builtin(manager, &GuiBuiltinIds::back, "ravov_back"));
       }
     }
   }
@@ -225,9 +229,12 @@ void GuiLayer::setup(int32_t newOrientation, bool wantFront, bool wantBack, bool
     frontWidget_ = createWidget(0.0f, 0.0f, w, h);
     if (frontWidget_ != nullptr) {
       frontWidget_->setName(builtin(manager, &GuiBuiltinIds::frontW, "ravov_front_w"));
-      // The see-through collision the controllers listen to ("ravov_front_c") comes with collision nodes.
+      // The see-through collision the controllers listen to.
       frontCollision_ = frontWidget_->createCollisionChild(0.0f, 0.0f, w, h);
-      if (frontCollision_ != nullptr) frontCollision_->setName(builtin(manager, &GuiBuiltinIds::frontC, "ravov_front_c"));
+      if (frontCollision_ != nullptr) {
+        frontCollision_->setName(builtin(manager, &GuiBuiltinIds::frontC, "ravov_front_c"));
+        if (IGuiCollision* collision = frontCollision_->queryCollision()) collision->setSeeThrough(true);
+      }
     }
   }
   if (frontWidget_ != nullptr) frontWidget_->setup();

@@ -18,6 +18,7 @@ class AttachmentListComponentNode;
 class AutoScrollListComponentNode;
 class ButtonComponentNode;
 class ButtonSetComponentNode;
+class CollisionNode;
 class ComponentNode;
 class GaugeComponentNode;
 class IconComponentNode;
@@ -70,6 +71,7 @@ public:
   // The class casts: the object itself when it is of that class (or derives from it), else null.
   virtual WidgetNode* asWidgetNode() { return nullptr; }
   virtual ButtonComponentNode* asButtonComponentNode() { return nullptr; }
+  virtual CollisionNode* asCollisionNode() { return nullptr; }
   virtual GaugeComponentNode* asGaugeComponentNode() { return nullptr; }
   virtual IconComponentNode* asIconComponentNode() { return nullptr; }
   virtual AttachmentListComponentNode* asAttachmentListComponentNode() { return nullptr; }

@@ -8,6 +8,8 @@
 #include "nodes/ninegridnode.h"
 #include "nodes/numericalnode.h"
 #include "nodes/widgetnode.h"
+#include "widgets/buttoncomponentnode.h"
+#include "widgets/collisionnode.h"
 
 namespace mk::gui {
 
@@ -19,9 +21,14 @@ GuiNode* GuiObjectFactory::createComponentNode(GuiLayer* layer, GuiNode* parent)
   return new ComponentNode(layer, parent);
 }
 GuiNode* GuiObjectFactory::createWidgetNode(GuiLayer* layer, GuiNode* parent) { return new WidgetNode(layer, parent); }
+GuiNode* GuiObjectFactory::createCollisionNode(GuiLayer* layer, GuiNode* parent) {
+  return new CollisionNode(layer, parent);
+}
+GuiNode* GuiObjectFactory::createButtonComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new ButtonComponentNode(layer, parent);
+}
 
 // The classes below are not built yet.
-GuiNode* GuiObjectFactory::createCollisionNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createImageNode(GuiLayer* layer, GuiNode* parent) { return new ImageNode(layer, parent); }
 GuiNode* GuiObjectFactory::createNineGridNode(GuiLayer* layer, GuiNode* parent) {
   return new NineGridNode(layer, parent);
@@ -32,7 +39,6 @@ GuiNode* GuiObjectFactory::createNumericalNode(GuiLayer* layer, GuiNode* parent)
 GuiNode* GuiObjectFactory::createTextNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createButtonComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createButtonSetComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createGaugeComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createIconComponentNode(GuiLayer*, GuiNode*) { return nullptr; }

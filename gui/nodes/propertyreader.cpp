@@ -8,6 +8,7 @@
 #include "nodes/imagenode.h"
 #include "nodes/ninegridnode.h"
 #include "nodes/numericalnode.h"
+#include "widgets/buttoncomponentnode.h"
 #include "nutmeg/nmlog.h"
 
 namespace mk::gui {
@@ -25,6 +26,9 @@ PropertyReader::PropertyReader(GuiPropertyReaderKind kind) : kind_(kind) {
       break;
     case GuiPropertyReaderKind::Numerical:
       NumericalNode::registerProperties(*this);
+      break;
+    case GuiPropertyReaderKind::Button:
+      ButtonComponentNode::registerProperties(*this);
       break;
     default:
       break;

@@ -17,6 +17,7 @@
 #include "nodes/guiplacement.h"
 #include "nutmeg/nmdwapi.h"
 #include "nutmeg/nmlog.h"
+#include "widgets/buttoncomponentnode.h"
 
 namespace mk::gui {
 
@@ -331,11 +332,12 @@ GuiNode* WidgetNode::createCollisionChild(float x, float y, float width, float h
   return node;
 }
 
-GuiNode* WidgetNode::createButtonChild(bool /*seeThrough*/, float x, float y, float width, float height) {
-  // The button makes its own (see-through) collision once buttons are built.
+GuiNode* WidgetNode::createButtonChild(bool seeThrough, float x, float y, float width, float height) {
   GuiObjectFactory* factory = GuiSystem::objectFactory();
   GuiNode* node = factory != nullptr ? factory->createButtonComponentNode(getLayer(), this) : nullptr;
-  if (GuiLayer::placed(node, x, y, width, height) != nullptr) addChild(node);
+  if (GuiLayer::placed(node, x, y, width, height) == nullptr) return nullptr;
+  addChild(node);
+  if (ButtonComponentNode* button = node->asButtonComponentNode()) button->ensureCollision(seeThrough);
   return node;
 }
 
