@@ -73,14 +73,14 @@ void GuiTouchManager::freeRecord(GuiTouch* touch) {
 }
 
 void GuiTouchManager::addEvent(const GuiInputEvent& event) {
-  if (incoming_.count >= GuiTouchList::kCapacity) {
-    nutmeg::NmLogError("GuiTouchManager::setTouch() more than %d events before an update: dropped",
-                       GuiTouchList::kCapacity);
-    return;
-  }
   GuiTouch* touch = takeFreeRecord();
   if (touch == nullptr) {
     nutmeg::NmLogError("GuiTouchManager::setTouch() ワークが足りない");
+    return;
+  }
+  if (incoming_.count >= GuiTouchList::kCapacity) {
+    nutmeg::NmLogError("GuiTouchManager::setTouch() more than %d events before an update: dropped",
+                       GuiTouchList::kCapacity);
     return;
   }
   const int32_t x = event.x + offsetX_, y = event.y + offsetY_;

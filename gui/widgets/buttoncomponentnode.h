@@ -116,12 +116,14 @@ public:
   uint8_t buttonFlags() const { return buttonFlags_; }
   uint8_t buttonFlags2() const { return buttonFlags2_; }
 
-private:
-  friend class ButtonProperties;
-
+protected:
   void setButtonFlag(uint8_t bit, bool on) {
     buttonFlags_ = on ? uint8_t(buttonFlags_ | bit) : uint8_t(buttonFlags_ & ~bit);
   }
+
+private:
+  friend class ButtonProperties;
+
   // Plays one of the manager's built-in labels on the button.
   void play(const nutmeg::NmQID& label);
   const GuiBuiltinIds* ids() const;
