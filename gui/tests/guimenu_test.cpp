@@ -14,6 +14,7 @@
 #include "widgets/guiattachmentlist.h"
 #include "widgets/guicollision.h"
 #include "nmlog_capture.h"
+#include "widgets/collisionnode.h"
 
 namespace mk::gui {
 namespace {
@@ -194,17 +195,13 @@ TEST_F(GuiMenuTest, PriorityReachesTheLayersAndTheActiveOrder) {
   EXPECT_EQ(order, (std::vector<GuiMenu*>{c, b, a}));
 }
 
-// A node that is a collision node and an attachment list at once, recording the priorities it takes.
-class PriorityProbe final : public GuiNode, public IGuiCollision, public IGuiAttachmentList {
+// An attachment list that records the priorities it takes.
+class ListProbe final : public GuiNode, public IGuiAttachmentList {
 public:
-  explicit PriorityProbe(GuiLayer* layer) : GuiNode(layer, nullptr) {}
-  IGuiCollision* queryCollision() override { return this; }
+  explicit ListProbe(GuiLayer* layer) : GuiNode(layer, nullptr) {}
   IGuiAttachmentList* queryAttachmentList() override { return this; }
   IGuiNode* getNodeFacet() override { return this; }
   GuiObject* getObject() override { return this; }
-  void addListener(IGuiCollisionListener*) override {}
-  void removeListener(IGuiCollisionListener*) override {}
-  void setPriority(uint16_t priority) override { heard.push_back("collision " + std::to_string(priority)); }
   void addBehavior(IGuiListBehavior*) override {}
   void removeBehavior(IGuiListBehavior*) override {}
   void setItemCount(int32_t) override {}
@@ -230,14 +227,17 @@ TEST_F(GuiMenuTest, PriorityReachesCollisionNodesAndMarkedAttachmentLists) {
   GuiMenu* menu = load("probed");
   GuiLayer* layer = landscapeLayer(menu);
   ASSERT_NE(layer, nullptr);
-  auto* probe = new PriorityProbe(layer);
-  layer->widgets()[0]->addChild(probe);
+  auto* collision = new CollisionNode(layer, nullptr);
+  auto* list = new ListProbe(layer);
+  layer->widgets()[0]->addChild(collision);
+  layer->widgets()[0]->addChild(list);
   menu->setPriority(300);
-  EXPECT_EQ(probe->heard, (std::vector<std::string>{"collision 300"}));
+  EXPECT_EQ(collision->layerPriority(), 300);
+  EXPECT_EQ(list->heard, std::vector<std::string>{});
   layer->attachmentLists = true;
-  probe->heard.clear();
   menu->setPriority(65535);
-  EXPECT_EQ(probe->heard, (std::vector<std::string>{"collision 65535", "list 65535"}));
+  EXPECT_EQ(collision->layerPriority(), 65535);
+  EXPECT_EQ(list->heard, (std::vector<std::string>{"list 65535"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "nodes/widgetnode.h"
 #include "widgets/guibuttonbehavior.h"
 #include "nmlog_capture.h"
+#include "widgets/buttoncomponentnode.h"
 
 namespace mk::gui {
 namespace {
@@ -240,26 +241,6 @@ TEST_F(GuiMenuControllerTest, ClicksRunActionsOfTheirId) {
   EXPECT_EQ(transitions()->queueCount(), 2);
 }
 
-// A button of a layer: its listeners, and the action parameter its facet gives.
-class FakeButton final : public GuiNode, public IButtonComponentNode {
-public:
-  FakeButton(GuiLayer* layer, const char* param) : GuiNode(layer, nullptr), param_(param) {}
-  IButtonComponentNode* queryButtonComponentNode() override { return this; }
-  IGuiNode* getNodeFacet() override { return this; }
-  GuiObject* getObject() override { return this; }
-  void addBehavior(IGuiButtonBehavior* behavior) override {
-    if (std::find(behaviors.begin(), behaviors.end(), behavior) == behaviors.end()) behaviors.push_back(behavior);
-  }
-  void removeBehavior(IGuiButtonBehavior* behavior) override { std::erase(behaviors, behavior); }
-  const NmQID& getActionParam() const override { return param_; }
-  void setActionParam(const NmQID& id) override { param_ = id; }
-
-  std::vector<IGuiButtonBehavior*> behaviors;
-
-private:
-  NmQID param_;
-};
-
 // The action controller listens to the layer's buttons from the menu's opened hook to its close
 // start; a roll-over reads the action parameter from the button itself.
 TEST_F(GuiMenuControllerTest, ActionControllersListenToTheLayersButtonsWhileOpen) {
@@ -276,22 +257,23 @@ TEST_F(GuiMenuControllerTest, ActionControllersListenToTheLayersButtonsWhileOpen
   GuiLayer* layer = landscapeLayer(menu);
   ASSERT_NE(layer, nullptr);
   ASSERT_EQ(layer->widgets().size(), 1u);
-  auto* button = new FakeButton(layer, "go");
+  auto* button = new ButtonComponentNode(layer, nullptr);
+  button->setActionParam(NmQID("go"));
   layer->widgets()[0]->addChild(button);
   auto* controller = dynamic_cast<ActionController*>(menu->landscapeDefinition->controllers()[0].get());
   ASSERT_NE(controller, nullptr);
 
-  EXPECT_TRUE(button->behaviors.empty());
+  EXPECT_TRUE(button->behaviors().empty());
   ASSERT_TRUE(transitions()->pushMenu(NmQID("buttons"), 0, 0.0f));
-  ASSERT_EQ(button->behaviors, (std::vector<IGuiButtonBehavior*>{controller}));
-  button->behaviors[0]->onButtonOver(button, 0, 0);  // the roll-over action: nothing to show, no push
+  ASSERT_EQ(button->behaviors(), (std::vector<IGuiButtonBehavior*>{controller}));
+  button->behaviors()[0]->onButtonOver(button, 0, 0);  // the roll-over action: nothing to show, no push
   EXPECT_FALSE(transitions()->isBusy());
   const NmQID go("go");
-  button->behaviors[0]->onButtonClicked(button, &go, 0, 0);
+  button->behaviors()[0]->onButtonClicked(button, &go, 0, 0);
   EXPECT_EQ(transitions()->queueCount(), 1);
   transitions()->clear();
   ASSERT_TRUE(transitions()->popMenu(NmQID("buttons"), 0, 0.0f));
-  EXPECT_TRUE(button->behaviors.empty());
+  EXPECT_TRUE(button->behaviors().empty());
 }
 
 // Flicks turn a set slide bit into their direction's bit; pops keep the flags as they are.
