@@ -500,15 +500,8 @@ void CollisionNode::releaseInside(const GuiTouch* touch) {
   const int32_t x = touch->x, y = touch->y;
   const bool flick = touch->elapsed <= kFlickTime && touch->speed >= kFlickSpeed * fitScale();
   const int64_t dx = int64_t(x) - touch->startX, dy = int64_t(y) - touch->startY;
-  if (!flick || (collisionFlags_ & kFlickWithoutClick) == 0) {
-    GuiManager* manager = getManager();
-    const bool release = manager != nullptr && manager->getClickOrderOption() != 0;
-    tell([&](IGuiCollisionListener* listener) {
-      listener->onClick(this, x, y);
-      if (release) listener->onRelease(this, x, y);
-      listener->onTouchEnd(this);
-    });
-  }
+  // The click sequence is the tap's.
+  if (!flick || (collisionFlags_ & kFlickWithoutClick) == 0) tap(x, y);
   if (!flick) return;
   int32_t direction = 0;
   if (dx * dx > dy * dy)
