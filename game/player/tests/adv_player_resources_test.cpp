@@ -17,16 +17,12 @@ namespace {
 using testing::AdvLogCapture;
 using testing::TempDataRoot;
 
-AdvRef<AdvImageSource> source(bool failed) {
-  return AdvRef<AdvImageSource>(failed ? new AdvImageSource(nullptr, {nullptr}) : new AdvImageSource(nullptr, {}));
-}
-
 class AdvResourceHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
     player.scriptEngine = std::make_unique<AdvScriptEngine>();
     player.specRoot = player.absoluteSpecRoot = data.spec();
-    player.builtinImages["__error__"] = source(false);
+    player.builtinImages["__error__"] = testing::readySource();
     data.write("data_spec/adv/game/scr/a.xml", "<node/>");
   }
   // The first command of a script of the given body.
@@ -55,7 +51,7 @@ TEST_F(AdvResourceHandlers, ImageReadiness) {
   const Case cases[] = {
       {"queued", [&] { player.imageRequests.push_back(room); }, false},
       {"pending", [&] { player.pendingLoads[room]; }, false},
-      {"loaded", [&] { player.loadedImages[room] = source(false); }, true},
+      {"loaded", [&] { player.loadedImages[room] = testing::readySource(); }, true},
       {"requested by nobody", [] {}, true},
   };
   for (const Case& c : cases) {
@@ -72,7 +68,7 @@ TEST_F(AdvResourceHandlers, ImageReadiness) {
   EXPECT_TRUE(player.isImageReady(room));
   EXPECT_EQ(log.count(400, "TEXTURE NOT FOUND: " + room), 2);
   // A failed load: ready, said once, and the path draws the error image from then on.
-  AdvRef<AdvImageSource> failed = source(true);
+  AdvRef<AdvImageSource> failed = testing::failedSource();
   player.loadedImages[room] = failed;
   EXPECT_TRUE(player.isImageReady(room));
   EXPECT_EQ(log.count(400, "FAILED TO LOAD TEXTURE: " + room), 1);
@@ -94,7 +90,7 @@ TEST_F(AdvResourceHandlers, ACharacterIsReadyWhenEachNamedImageIs) {
   adv_call::CommandQuery query{chara, false};
   player.is_loaded_chara(chara, &query);
   EXPECT_FALSE(query.ready);
-  for (const std::string& path : std::deque<std::string>(player.imageRequests)) player.loadedImages[path] = source(false);
+  for (const std::string& path : std::deque<std::string>(player.imageRequests)) player.loadedImages[path] = testing::readySource();
   player.imageRequests.clear();
   player.is_loaded_chara(chara, &query);
   EXPECT_TRUE(query.ready);

@@ -46,11 +46,6 @@ TEST(AdvImageNames, SplitAtTheLastBangAndDot) {
   EXPECT_EQ(memoryPeakLabel(uint64_t(96) << 20, "game/scr/a.xml", 120), "最大 96MB in a.xml 120");
 }
 
-// A source that is ready at once (no loads), or failed (one load that never started).
-AdvRef<AdvImageSource> stillSource(bool failed = false) {
-  return AdvRef<AdvImageSource>(failed ? new AdvImageSource(nullptr, {nullptr}) : new AdvImageSource(nullptr, {}));
-}
-
 class AdvImageStreaming : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -167,7 +162,7 @@ TEST_F(AdvImageStreaming, AMovieWaitsForTheOtherLoadsAndStartsAlone) {
   const std::string street = png("game/bg/street.png");
   AdvLogCapture log;
   // A loaded image that is not ready holds the movie, and what is queued behind it, in the queue.
-  player.loadedImages["loading"] = stillSource(true);
+  player.loadedImages["loading"] = testing::failedSource();
   player.requestImage(movie);
   player.requestImage(street);
   player.stepLoader();
@@ -199,7 +194,7 @@ TEST_F(AdvImageStreaming, TheLookAheadKeepsWhatTheNextCommandsUseAndPatterns) {
   const std::string street = png("game/bg/street.png");
   const std::string old = png("game/bg/old.png");
   const std::string pattern = png("game/pattern/wipe.png");
-  for (const std::string& path : {room, street, old, pattern}) player.loadedImages[path] = stillSource();
+  for (const std::string& path : {room, street, old, pattern}) player.loadedImages[path] = testing::readySource();
   AdvRef<AdvImageSource> kept = player.loadedImages[old];
   player.runLookAheadPass();
   EXPECT_TRUE(player.resourcePassDone);

@@ -49,6 +49,10 @@ class AdvLogCapture {
   std::vector<std::pair<int32_t, std::string>> lines;
 };
 
+// An image source that is ready at once (no loads), or one that failed (a load that never started).
+inline AdvRef<AdvImageSource> readySource() { return AdvRef<AdvImageSource>(new AdvImageSource(nullptr, {})); }
+inline AdvRef<AdvImageSource> failedSource() { return AdvRef<AdvImageSource>(new AdvImageSource(nullptr, {nullptr})); }
+
 // A fresh folder per fixture under the system's temporary folder, removed at the end.
 class TempDataRoot {
  public:
