@@ -1,17 +1,30 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 
 #include "nutmeg/nmmemory.h"
+#include "nutmeg/nmtexture.h"
 
 namespace mk::gui {
 
 class GuiFontHolder;
 
 // The developer's text lines in the lower right corner of the screen, drawn over everything of one
-// manager. Text rendering is not built yet, so no line is ever added.
+// manager, each line a text texture in its own colour. At most kMaxLines stay: a new line pushes the
+// oldest out.
 class GuiDebugText : public nutmeg::NmMemoryObjectAttr {
 public:
+  static constexpr int64_t kMaxLines = 40;
+  // The pixel size the lines are rendered at.
+  static constexpr int32_t kFontSize = 24;
+
+  struct Line {
+    nutmeg::NmRefCounted<nutmeg::dw::NmTexture> texture;
+    std::array<float, 4> color{1.0f, 1.0f, 1.0f, 1.0f};
+  };
+
   // The screen size and the text area's right and bottom edges at 90 % of it.
   void setScreen(int32_t width, int32_t height) {
     screenWidth = width;
@@ -19,14 +32,18 @@ public:
     areaRight = 0.9f * float(width);
     areaBottom = 0.9f * float(height);
   }
-  // 1 when called with a font holder (whether or not a line was added), else 0.
-  int32_t addLine(GuiFontHolder* fontHolder, const char* /*fontLabel*/, const float* /*color*/,
-                  const char* /*text*/) {
-    return fontHolder != nullptr ? 1 : 0;
+  // Renders the text with the holder's font of that label (no effects, lines no wider than the
+  // screen) and appends it in the colour (r, g, b, a) when it has pixels. 1 when called with a font
+  // holder (whether or not a line was added), else 0.
+  int32_t addLine(GuiFontHolder* fontHolder, const char* fontLabel, const float* color, const char* text);
+  void clear() {
+    lines.clear();
+    count = 0;
   }
-  void clear() { count = 0; }
-  void draw() {}
+  // The lines stacked upwards from the area's bottom edge, each right-aligned to its right edge.
+  void draw();
 
+  std::deque<Line> lines;
   int64_t count = 0;
   float areaRight = 0.0f;
   float areaBottom = 0.0f;

@@ -40,6 +40,7 @@ class IGuiCollision;
 class ImageNode;
 class NineGridNode;
 class NumericalNode;
+class TextNode;
 class GuiManager;
 class PropertyReader;
 struct GuiElement;
@@ -67,6 +68,7 @@ public:
   virtual ImageNode* asImageNode() { return nullptr; }
   virtual NumericalNode* asNumericalNode() { return nullptr; }
   virtual NineGridNode* asNineGridNode() { return nullptr; }
+  virtual TextNode* asTextNode() { return nullptr; }
   virtual ComponentNode* asComponentNode() { return nullptr; }
   // The class casts: the object itself when it is of that class (or derives from it), else null.
   virtual WidgetNode* asWidgetNode() { return nullptr; }

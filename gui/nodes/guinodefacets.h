@@ -161,11 +161,43 @@ public:
   virtual void getTextOrigin(float& x, float& y) const = 0;
 };
 
-// The colour of a text node, as its three bytes in the order the node keeps them.
-class ITextNode {
+class GuiTextImage;
+
+// The text of a text node: its text and colour, its rendering and a few layout switches. Colour
+// setters take effect at the next draw and never render again.
+class ITextNode : public virtual IGuiFacet {
 public:
-  virtual ~ITextNode() = default;
+  // Stores the text and renders it (markup, wrapping and ellipsis applied); an empty text shows nothing.
+  virtual void setText(const char* text) = 0;
+  // Stores the text and shows the given image, rendering nothing.
+  virtual void setTextWithImage(const char* text, GuiTextImage* image) = 0;
+  virtual const char* getText() const = 0;
+  // Each of r, g, b from 0 to 1.
+  virtual void setTextColor(float r, float g, float b) = 0;
+  // The three bytes red, green, blue (the order the node keeps its "TextColorValue" in).
   virtual void setTextColorBytes(int32_t first, int32_t second, int32_t third) = 0;
+  virtual GuiTextImage* getTextImage() const = 0;
+  // Drops the image and its bytes from the manager's text count.
+  virtual void releaseTextImage() = 0;
+  virtual const nutmeg::NmQID* getBindDirect() const = 0;
+  virtual void setBindDirect(const nutmeg::NmQID& id) = 0;
+  // The node's height becomes the image's, rounded up to whole lines when asked.
+  virtual void fitHeightToText(bool roundToLines) = 0;
+  // The size the text (tags removed) would take with the node's settings, in design units.
+  virtual void measureText(const char* text, float& width, float& height) = 0;
+  // The size of the current image in design units; (0, 0) without pixels.
+  virtual void getTextExtent(float& width, float& height) const = 0;
+  virtual void setNoBreakRules(bool on) = 0;
+  // Only for a node with an outline (respectively a shadow).
+  virtual void setOutlineColor(int32_t r, int32_t g, int32_t b) = 0;
+  virtual void setShadowColor(int32_t r, int32_t g, int32_t b) = 0;
+  // A change renders the text again.
+  virtual void setWrapping(bool on) = 0;
+  virtual void setSegmentWrap(bool on) = 0;
+  virtual uint8_t getFontSize() const = 0;
+  // The size of the next rendering.
+  virtual void setFontSize(uint8_t size) = 0;
+  virtual void setEllipsis(bool on) = 0;
 };
 
 // What a timeline animates: a node, reached through its facet queries.

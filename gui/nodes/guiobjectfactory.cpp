@@ -7,6 +7,7 @@
 #include "nodes/imagenode.h"
 #include "nodes/ninegridnode.h"
 #include "nodes/numericalnode.h"
+#include "nodes/textnode.h"
 #include "nodes/widgetnode.h"
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/collisionnode.h"
@@ -36,7 +37,7 @@ GuiNode* GuiObjectFactory::createNineGridNode(GuiLayer* layer, GuiNode* parent) 
 GuiNode* GuiObjectFactory::createNumericalNode(GuiLayer* layer, GuiNode* parent) {
   return new NumericalNode(layer, parent);
 }
-GuiNode* GuiObjectFactory::createTextNode(GuiLayer*, GuiNode*) { return nullptr; }
+GuiNode* GuiObjectFactory::createTextNode(GuiLayer* layer, GuiNode* parent) { return new TextNode(layer, parent); }
 GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createButtonSetComponentNode(GuiLayer*, GuiNode*) { return nullptr; }

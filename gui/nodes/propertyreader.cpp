@@ -8,6 +8,7 @@
 #include "nodes/imagenode.h"
 #include "nodes/ninegridnode.h"
 #include "nodes/numericalnode.h"
+#include "nodes/textnode.h"
 #include "widgets/buttoncomponentnode.h"
 #include "nutmeg/nmlog.h"
 
@@ -17,6 +18,9 @@ PropertyReader::PropertyReader(GuiPropertyReaderKind kind) : kind_(kind) {
   switch (kind) {
     case GuiPropertyReaderKind::Node:
       GuiNode::registerProperties(*this);
+      break;
+    case GuiPropertyReaderKind::Text:
+      TextNode::registerProperties(*this);
       break;
     case GuiPropertyReaderKind::Image:
       ImageNode::registerProperties(*this);

@@ -41,6 +41,26 @@ struct Target final : ImageNode, ITextNode {
     calls.push_back("text");
     textBytes = {a, b, c};
   }
+  // The rest of the text facet, which no key reaches.
+  void setText(const char*) override {}
+  void setTextWithImage(const char*, GuiTextImage*) override {}
+  const char* getText() const override { return ""; }
+  void setTextColor(float, float, float) override {}
+  GuiTextImage* getTextImage() const override { return nullptr; }
+  void releaseTextImage() override {}
+  const NmQID* getBindDirect() const override { return nullptr; }
+  void setBindDirect(const NmQID&) override {}
+  void fitHeightToText(bool) override {}
+  void measureText(const char*, float&, float&) override {}
+  void getTextExtent(float&, float&) const override {}
+  void setNoBreakRules(bool) override {}
+  void setOutlineColor(int32_t, int32_t, int32_t) override {}
+  void setShadowColor(int32_t, int32_t, int32_t) override {}
+  void setWrapping(bool) override {}
+  void setSegmentWrap(bool) override {}
+  uint8_t getFontSize() const override { return 0; }
+  void setFontSize(uint8_t) override {}
+  void setEllipsis(bool) override {}
 
   template <typename... V>
   void record(const char* name, float* out, V... values) {
