@@ -217,6 +217,13 @@ TEST_F(CollisionNodeTest, AReusedRecordIsNeverRead) {
   EXPECT_EQ(recorder.take(), (Calls{"press a 150,150", "cancel a", "end a"}));
   frame({release(900, 600)});
   EXPECT_EQ(recorder.take(), Calls{});
+
+  // Taken back while held, and reused for a press on the same node: the first press ends first.
+  frame();
+  frame({press(150, 150)});
+  touches()->resetTouches();
+  frame({press(160, 150)});
+  EXPECT_EQ(recorder.take(), (Calls{"press a 150,150", "cancel a", "end a", "press a 160,150"}));
 }
 
 TEST_F(CollisionNodeTest, TheBackKeyPressesTheTopmostUncoveredBackButton) {

@@ -296,6 +296,9 @@ void CollisionNode::linkCollision(IGuiFacet* node) {
 
 void CollisionNode::receiveTouch(GuiTouch* touch, int32_t mode) {
   if (touch == nullptr) return;
+  // A press whose touch the touch manager took back ends before another touch is followed, so that
+  // every press its listeners heard is closed.
+  if (touch_ != nullptr && phase_ == kInside && trackedTouch() == nullptr) cancelInteraction();
   const GuiTouch* tracked = trackedTouch();
   if (mode < 0) {
     if (phase_ == kOutside) {
