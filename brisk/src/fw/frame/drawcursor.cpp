@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/guiease.h"
+
 namespace brisk::fw::frame {
 
 using namespace overlay;
@@ -34,18 +36,7 @@ void DrawCursor::releaseShared() {
   shared().width = shared().height = 0;
 }
 
-float DrawCursor::ease(int type, float f) {
-  switch (type) {
-    case 1:
-      return std::sin(f * kHalfPi);
-    case 2:
-      return 1.0f + std::sin((f - 1.0f) * kHalfPi);
-    case 3:
-      return (std::sin((f - 0.5f) * kPi) + 1.0f) * 0.5f;
-    default:
-      return f;
-  }
-}
+float DrawCursor::ease(int type, float f) { return mk::gui::GuiEase(type, 0.0f, 1.0f, f); }
 
 void DrawCursor::setup(const char* configPath, const char* rootPath, int32_t width, uint32_t height) {
   baseDirectory_ = trimDirectory(rootPath ? rootPath : "");
