@@ -10,6 +10,7 @@
 
 #include "brisk/fw/frame/startupdata.h"
 #include "core/guisystem.h"
+#include "platform/os/open_url.h"
 #include "../../mkmedia/src/sound/util/soundclock.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/util/keysettings.h"
@@ -301,6 +302,33 @@ TEST(MainFrameWebView, OnlyTheLatestCompletionRunsWhenTheViewCloses) {
   views.completions.back()(0, "");
   EXPECT_TRUE(fixture.frame().webViewDone());
   EXPECT_EQ(finished, (std::vector<std::string>{"second"}));
+}
+
+TEST(MainFrameWebView, TheCompletionRunsOnceWhenTheBrowserHasThePage) {
+  const struct ManualClock {
+    ManualClock() { mk::sound::clock::setManual(true); }
+    ~ManualClock() { mk::sound::clock::setManual(false); }
+  } manualSound;
+  std::vector<std::string> browser;
+  platform::os::setOpenUrlHook([&browser](const std::string& url) {
+    browser.push_back(url);
+    return true;
+  });
+  MainFrameFixture fixture(frame::standInServices());
+  int r = 0;
+  for (int i = 0; i < 100 && r == 0; ++i) r = fixture.frame().onInitialize(0.016f);
+  ASSERT_EQ(r, 1);
+  mk::gui::GuiSystem* gui = mk::gui::GuiSystem::instance();
+  ASSERT_NE(gui, nullptr);
+  int finished = 0;
+  EXPECT_EQ(fixture.frame().openWebView("https://account.example/id/login?mode_token=1", [&] { ++finished; }), 0);
+  EXPECT_EQ(browser, (std::vector<std::string>{"https://account.example/id/login?mode_token=1"}));
+  EXPECT_FALSE(fixture.frame().webViewDone());
+  gui->present();
+  gui->present();
+  EXPECT_TRUE(fixture.frame().webViewDone());
+  EXPECT_EQ(finished, 1);
+  platform::os::setOpenUrlHook({});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/guibuiltinids.h"
 #include "core/guimanager.h"
 #include "core/guisystem_testing.h"
+#include "core/guitextinput.h"
 #include "input/guicollisionmanager.h"
 #include "input/guifocusmanager.h"
 #include "input/guitouchmanager.h"
@@ -106,14 +107,22 @@ void GuiSystem::draw(uint32_t pass, const float* viewProjection) {
 }
 
 void GuiSystem::present() {
-  if (managers_.empty()) return;
-  for (size_t i = 0; i + 1 < managers_.size(); ++i) {
-    GuiManager* manager = managers_[i];
-    if (manager->isCursorEnabled() && manager->getCursor() && !manager->getFocusManager()->isSuspended())
-      GuiCursorDrawBracket::drawCursor(*manager->getCursor());
-    if (GuiDebugText* text = manager->getDebugText()) text->draw();
+  if (!managers_.empty()) {
+    for (size_t i = 0; i + 1 < managers_.size(); ++i) {
+      GuiManager* manager = managers_[i];
+      if (manager->isCursorEnabled() && manager->getCursor() && !manager->getFocusManager()->isSuspended())
+        GuiCursorDrawBracket::drawCursor(*manager->getCursor());
+      if (GuiDebugText* text = manager->getDebugText()) text->draw();
+    }
+    managers_.back()->present(presentBars_, presentColor_[0], presentColor_[1], presentColor_[2], presentColor_[3]);
+    // The text-entry dialog over everything, in the first manager's screen and font.
+    if (GuiTextInputDialog* dialog = GuiTextInputDialog::active()) dialog->draw(managers_.front());
   }
-  managers_.back()->present(presentBars_, presentColor_[0], presentColor_[1], presentColor_[2], presentColor_[3]);
+
+  // The render thread's pump, once a frame after the draw: what the web view and the text entry
+  // have for their callers is delivered here, on this thread.
+  if (webView_ != nullptr) webView_->pump();
+  GuiTextInputDialog::pumpActive();
 }
 
 void GuiSystem::setScreenRect(int32_t width, int32_t height, int32_t originX, int32_t originY) {

@@ -13,6 +13,7 @@
 #include "input/guitouchmanager.h"
 #include "nmlog_capture.h"
 #include "nodes/guiobjectfactory.h"
+#include "platform/os/open_url.h"
 
 namespace mk::gui {
 namespace {
@@ -71,11 +72,13 @@ TEST_F(GuiSystemTest, WithoutManagersEveryOperationDoesNothing) {
   EXPECT_EQ(system->getUsedMemoryMB(), 0);
   EXPECT_FALSE(system->isTransitionBusy());
   int events = 0;
+  platform::os::setOpenUrlHook([](const std::string&) { return true; });
   system->openWebView("https://example.invalid/", [&events](int32_t, const std::string&) { ++events; });
   system->runWebViewScript("f();");
   EXPECT_EQ(system->getWebViewText(), "");  // also while a page is open
   system->closeWebView();
-  EXPECT_EQ(events, 0);
+  EXPECT_EQ(events, 0);  // until the next present
+  platform::os::setOpenUrlHook({});
   GuiManager* none = nullptr;
   EXPECT_EQ(system->destroyManager(&none), 0);
 }
