@@ -38,6 +38,15 @@ public:
     std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
     push(e);
   }
+  // The input method's composition: its text and caret (in characters).
+  void editing(const char* utf8, int start) {
+    SDL_Event e = make(SDL_TEXTEDITING);
+    e.edit.windowID = id();
+    std::strncpy(e.edit.text, utf8, sizeof e.edit.text - 1);
+    e.edit.start = start;
+    e.edit.length = 0;
+    push(e);
+  }
   void motion(int x, int y) {
     SDL_Event e = make(SDL_MOUSEMOTION);
     e.motion.windowID = id();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/window/keys.h"
+#include "platform/window/text_entry.h"
 #include "platform/window/window.h"
 #include "window_registry.h"
 
@@ -95,6 +96,16 @@ void unregisterWindow(Window* window) {
   if (registry.empty()) std::vector<Window*>().swap(registry);
 }
 
+bool anyWindow() {
+  std::lock_guard<std::mutex> hold(registryMutex);
+  return !registry.empty();
+}
+
+int firstWindowDisplay() {
+  std::lock_guard<std::mutex> hold(registryMutex);
+  return registry.empty() ? -1 : registry.front()->displayIndex();
+}
+
 bool Window::ownsWindowId(uint32_t id, bool& retired) const {
   retired = false;
   if (id == SDL_GetWindowID(window_)) return true;
@@ -122,9 +133,12 @@ void routeEvent(const ::SDL_Event& event, Window* pumping) {
 }
 
 void Window::pumpEvents() {
+  // A text-entry session takes the keyboard, text and mouse buttons while it runs.
+  syncTextEntryInput();
   SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) routeEvent(event, this);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    if (!routeTextEntryEvent(event)) routeEvent(event, this);
 }
 
 void Window::queueMessage(uint32_t message, uint64_t wParam, int64_t lParam, uint32_t time) {
