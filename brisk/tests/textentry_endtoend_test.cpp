@@ -1,0 +1,143 @@
+// The text entry on the real main frame: the program run in this process on an offscreen window and
+// the software GPU; a caller on the render thread opens the entry, the desktop sends the input
+// method's composition and then its committed Japanese text and Enter, and the caller receives the text.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bounded_run.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/subframes.h"
+#include "brisk/fw/platform/tov/programentry.h"
+#include "brisk/fw/platform/tov/programfolders.h"
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "brisk/fw/vfx/vfxmanager.h"
+#include "core/guitextinput.h"
+#include "core/guitextinput_testing.h"
+#include "nutmeg/nmmemory.h"
+#include "pack_fixture.h"
+#include "program_screen.h"
+#include "sdl_event_pusher.h"
+
+namespace brisk::fw {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 360;
+
+class PlainSubFrame final : public frame::FrameBase {
+public:
+  int onInitialize(float) override {
+    if (vfx::VfxManager* vfx = vfx::VfxManager::instance()) vfx->fadeFromBlack(0.0f, nutmeg::NmQID());
+    return 1;
+  }
+  int onUpdate(float) override { return 0; }
+  int onFinalize(float) override { return 1; }
+};
+
+class Director {
+public:
+  void early() {
+    if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) main->config().dispDebugString = false;
+    if (!capturePending_) return;
+    capturePending_ = false;
+    if (!testing::readBackBuffer(composing)) fail("no back buffer to read");
+  }
+
+  void late(float frameTime) {
+    std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance();
+    if (!main || done_.load()) return;
+    testing::SdlEventPusher desktop(tovwrap::window());
+    clock_ += frameTime;
+    switch (step_) {
+      case 0:
+        if (main->currentKind() == int32_t(frame::SubFrameKind::Application) && main->child && main->runStep == 2) {
+          host_ = std::make_unique<mk::gui::GuiTextInputHost>();
+          if (!host_->open("", "名前", 16, [this](int32_t result, const std::string& text) {
+                ++calls;
+                answer = result;
+                received = text;
+              }))
+            return fail("the entry did not open");
+          desktop.editing("にほんご", 4);
+          next(1);
+        }
+        return;
+      case 1:
+        if (clock_ > 0.3f) {
+          composition = host_->dialog()->composition();
+          capturePending_ = true;
+          desktop.editing("", 0);
+          desktop.text("日本語");
+          desktop.key(SDL_SCANCODE_RETURN, true);
+          desktop.key(SDL_SCANCODE_RETURN, false);
+          next(2);
+        }
+        return;
+      default:
+        if (calls > 0 || clock_ > 3.0f) {
+          host_.reset();
+          done_.store(true);
+        }
+        return;
+    }
+  }
+
+  bool done() const { return done_.load(); }
+  const std::string& failure() const { return failure_; }
+
+  int calls = 0;
+  int32_t answer = -1;
+  std::string received, composition;
+  testing::ScreenFrame composing;
+
+private:
+  void next(int step) {
+    step_ = step;
+    clock_ = 0.0f;
+  }
+  void fail(const std::string& why) {
+    failure_ = why;
+    done_.store(true);
+  }
+
+  std::atomic<bool> done_{false};
+  std::string failure_;
+  std::unique_ptr<mk::gui::GuiTextInputHost> host_;
+  bool capturePending_ = false;
+  int step_ = 0;
+  float clock_ = 0.0f;
+};
+
+TEST(TextEntryEndToEnd, TheCallerReceivesTypedJapaneseText) {
+  testing::PackFolder folder;
+  const ProgramFolders folders = chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local");
+  ASSERT_TRUE(useProgramFolders(folders));
+  const std::string dataRoot = programFolders().workDirectory + "/data";
+  std::filesystem::create_directories(dataRoot);
+  testing::writeDevScreenData(folders, dataRoot, kWidth, kHeight);
+  if (HasFatalFailure()) return;
+  mk::gui::testing::setTextInputDpi(96.0f, 96.0f);
+
+  Director director;
+  testing::runDirected([] { return std::make_unique<PlainSubFrame>(); }, director);
+  mk::gui::testing::setTextInputDpi(0.0f, 0.0f);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(director.composition, "にほんご") << "the composition reached the open dialog";
+  EXPECT_EQ(director.calls, 1);
+  EXPECT_EQ(director.answer, 1);
+  EXPECT_EQ(director.received, "日本語");
+  // The dialog (300 x 100, centred) is drawn over the game: its light face at the centre, the grey
+  // clear colour outside it.
+  ASSERT_EQ(director.composing.width, uint32_t(kWidth));
+  const std::array<int, 3> face = testing::screenPixel(director.composing, kWidth / 2, kHeight / 2 + 45);
+  for (int channel : face) EXPECT_NEAR(channel, 0xF0, 3);
+  const std::array<int, 3> outside = testing::screenPixel(director.composing, 20, 20);
+  EXPECT_NEAR(outside[0], 128, 16);
+}
+
+}  // namespace
+}  // namespace brisk::fw
