@@ -32,17 +32,6 @@ constexpr int kWidth = 640, kHeight = 360;
 constexpr int32_t kCentreX = kWidth / 2, kCentreY = kHeight / 2;
 constexpr int32_t kLaterX = 100, kLaterY = 80;
 
-// The application's sub-frame: the screen faded in, nothing drawn of its own.
-class PlainSubFrame final : public frame::FrameBase {
-public:
-  int onInitialize(float) override {
-    if (vfx::VfxManager* vfx = vfx::VfxManager::instance()) vfx->fadeFromBlack(0.0f, nutmeg::NmQID());
-    return 1;
-  }
-  int onUpdate(float) override { return 0; }
-  int onFinalize(float) override { return 1; }
-};
-
 struct Frame : testing::ScreenFrame {
   int32_t pointerX = 0, pointerY = 0;  // the pad manager's pointer when the frame was drawn
   bool mousePadMode = false;
@@ -186,7 +175,7 @@ TEST(PadCursorEndToEnd, ArrowFollowsTheLeftStickFadesAfterAKeyAndFollowsThePoint
   if (HasFatalFailure()) return;
 
   Director director;
-  testing::runDirected([] { return std::make_unique<PlainSubFrame>(); }, director);
+  testing::runDirected([] { return std::make_unique<testing::PlainSubFrame>(); }, director);
   if (HasFatalFailure()) return;
   const std::map<std::string, Frame>& frames = director.frames();
   for (const char* name : {"centred", "pad_moved", "after_key", "pointer_moved"}) ASSERT_EQ(frames.count(name), 1u) << name;

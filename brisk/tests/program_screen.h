@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/fileutil.h"
+#include "brisk/fw/vfx/vfxmanager.h"
 #include "nutmeg/nmmemory.h"
 #include "overlaysheets.h"
 #include "qel_build_paths.h"
@@ -64,6 +66,39 @@ inline void useScreenMainFrame(std::function<std::unique_ptr<frame::FrameBase>()
                      },
                      &frame::MainFrame::releaseInstance});
 }
+
+// The application's sub-frame of a test that draws nothing of its own: the screen faded in.
+class PlainSubFrame final : public frame::FrameBase {
+public:
+  int onInitialize(float) override {
+    if (vfx::VfxManager* vfx = vfx::VfxManager::instance()) vfx->fadeFromBlack(0.0f, nutmeg::NmQID());
+    return 1;
+  }
+  int onUpdate(float) override { return 0; }
+  int onFinalize(float) override { return 1; }
+};
+
+// The steps of a director: the current step and the time spent in it, its end and its failure.
+class DirectorSteps {
+public:
+  bool done() const { return done_.load(); }
+  const std::string& failure() const { return failure_; }
+
+protected:
+  void next(int step) {
+    step_ = step;
+    clock_ = 0.0f;
+  }
+  void fail(const std::string& why) {
+    failure_ = why;
+    done_.store(true);
+  }
+
+  std::atomic<bool> done_{false};
+  std::string failure_;
+  int step_ = 0;
+  float clock_ = 0.0f;
+};
 
 // Runs the program with the test's application sub-frame, the director's early and late update hooks
 // steering it, until the director is done; then checks that the run ended well and that the director

@@ -15,7 +15,6 @@
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
-#include "brisk/fw/vfx/vfxmanager.h"
 #include "core/guitextinput.h"
 #include "core/guitextinput_testing.h"
 #include "nutmeg/nmmemory.h"
@@ -28,17 +27,7 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
 
-class PlainSubFrame final : public frame::FrameBase {
-public:
-  int onInitialize(float) override {
-    if (vfx::VfxManager* vfx = vfx::VfxManager::instance()) vfx->fadeFromBlack(0.0f, nutmeg::NmQID());
-    return 1;
-  }
-  int onUpdate(float) override { return 0; }
-  int onFinalize(float) override { return 1; }
-};
-
-class Director {
+class Director : public testing::DirectorSteps {
 public:
   void early() {
     if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) main->config().dispDebugString = false;
@@ -86,30 +75,14 @@ public:
     }
   }
 
-  bool done() const { return done_.load(); }
-  const std::string& failure() const { return failure_; }
-
   int calls = 0;
   int32_t answer = -1;
   std::string received, composition;
   testing::ScreenFrame composing;
 
 private:
-  void next(int step) {
-    step_ = step;
-    clock_ = 0.0f;
-  }
-  void fail(const std::string& why) {
-    failure_ = why;
-    done_.store(true);
-  }
-
-  std::atomic<bool> done_{false};
-  std::string failure_;
   std::unique_ptr<mk::gui::GuiTextInputHost> host_;
   bool capturePending_ = false;
-  int step_ = 0;
-  float clock_ = 0.0f;
 };
 
 TEST(TextEntryEndToEnd, TheCallerReceivesTypedJapaneseText) {
@@ -123,7 +96,7 @@ TEST(TextEntryEndToEnd, TheCallerReceivesTypedJapaneseText) {
   mk::gui::testing::setTextInputDpi(96.0f, 96.0f);
 
   Director director;
-  testing::runDirected([] { return std::make_unique<PlainSubFrame>(); }, director);
+  testing::runDirected([] { return std::make_unique<testing::PlainSubFrame>(); }, director);
   mk::gui::testing::setTextInputDpi(0.0f, 0.0f);
   if (HasFatalFailure()) return;
   EXPECT_EQ(director.composition, "にほんご") << "the composition reached the open dialog";
