@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "adv_player_test_support.h"
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
+#include "script/adv_handler_call.h"
 #include "script/adv_script_engine.h"
 
 namespace brisk::game {
@@ -36,7 +38,7 @@ class RecordingWindow : public AdvMessageListener {
   std::vector<std::string> calls;
 };
 
-TEST(AdvPlayerDemoRun, TheDemoPlaysToItsEndWithTheSecondChoice) {
+TEST(AdvPlayerDemoRun, TheDemoPlaysToItsEndWithTheSecondChoiceAndResumesFromASave) {
   TempDataRoot data;
   data.installSystemShaders();
   data.installBuiltinImages();
@@ -49,6 +51,22 @@ TEST(AdvPlayerDemoRun, TheDemoPlaysToItsEndWithTheSecondChoice) {
   EngineInstance engine(data);
   AdvLogCapture log;
   auto window = std::make_shared<RecordingWindow>();
+  // One 10 ms frame; true once the script has ended.
+  auto step = [&](AdvPlayer& player) {
+    clock.step(10 * kAdvTicksPerMillisecond);
+    sound.tick();
+    // The window reveals the text at the player's speed and reports it complete.
+    if (player.messageState == 2 && !player.messageReady) {
+      size_t characters = 0;
+      for (const AdvMessageLine& line : player.getMessageLines()) characters += line.text.size();
+      const double shown = double(clock.now - player.messageStateTicks) / kAdvTicksPerSecond * player.getTextSpeed();
+      if (shown >= double(characters)) player.finishMessage();
+    }
+    if (player.isWaitingForReader() || player.isBranchChosen()) player.checkInputAllowed();
+    if (player.isBranchChosen()) player.setSelectedBranch(1);
+    return player.update(0.01f);
+  };
+  AdvValueStore saved;  // the values at the message inside the conditional block
   {
     AdvPlayer player;
     player.initialize();
@@ -68,19 +86,12 @@ TEST(AdvPlayerDemoRun, TheDemoPlaysToItsEndWithTheSecondChoice) {
     int frame = 0;
     for (; frame < 3000 && !ended; ++frame) {
       const double now = frame * 0.01;
-      clock.step(10 * kAdvTicksPerMillisecond);
-      sound.tick();
-      // The window reveals the text at the player's speed and reports it complete.
-      if (player.messageState == 2 && !player.messageReady) {
-        size_t characters = 0;
-        for (const AdvMessageLine& line : player.getMessageLines()) characters += line.text.size();
-        const double shown = double(clock.now - player.messageStateTicks) / kAdvTicksPerSecond * player.getTextSpeed();
-        if (shown >= double(characters)) player.finishMessage();
-      }
-      if (player.isWaitingForReader() || player.isBranchChosen()) player.checkInputAllowed();
-      if (player.isBranchChosen()) player.setSelectedBranch(1);
       const size_t stopsBefore = log.startingWith("CommandSeStop").size();
-      ended = player.update(0.01f);
+      ended = step(player);
+      if (saved.systemValues.empty() && player.currentMessage && player.currentMessage->line == 19 &&
+          player.messageState == 4) {
+        saved = player.getScriptValues();
+      }
       // The music ducks under the voice; the rain loops until its stop.
       if (voiceStart < 0.0 && player.voiceSounds.count("v001")) voiceStart = now;
       auto bgm = player.bgmSounds.find("bgm01");
@@ -139,6 +150,41 @@ TEST(AdvPlayerDemoRun, TheDemoPlaysToItsEndWithTheSecondChoice) {
     EXPECT_LE(rainLastPlaying, rainStop + 0.35);
     EXPECT_EQ(log.count(200, "シーンジャンプ <ending>"), 1);
     EXPECT_TRUE(log.startingWith("ジャンプ先ノードが").empty());
+    player.finalize();
+  }
+  // Resuming from the values saved at line 19: the scene is set up again and the script replayed up
+  // to that message without waiting, then it plays on to the end.
+  ASSERT_EQ(saved.systemValues["__script_pos__"], "19");
+  log.lines.clear();
+  {
+    AdvPlayer player;
+    player.initialize();
+    player.setMessageListener(window);
+    std::vector<int32_t> raised;
+    for (auto& [id, handler] : player.scriptEngine->commands) {
+      if (!handler) continue;
+      handler = [&raised, id = id, real = handler](ScenarioCommand* node, void* record) {
+        raised.push_back(id);
+        real(node, record);
+      };
+    }
+    player.setSaveData(saved);
+    bool ended = false;
+    bool replayedToLine = false;
+    bool voiced = false;  // the replayed voiced message plays no voice
+    for (int frame = 0; frame < 3000 && !ended; ++frame) {
+      ended = step(player);
+      ScenarioCommand* position = player.scriptEngine->getPositionNode();
+      replayedToLine = replayedToLine || (position && position->line == 19);
+      voiced = voiced || player.voiceSounds.count("v001") != 0;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(replayedToLine);
+    EXPECT_EQ(std::count(raised.begin(), raised.end(), adv_id::kCommandMessageReplay), 2);  // lines 13 and 14
+    EXPECT_FALSE(voiced);
+    EXPECT_EQ(log.count(200, "PlayBgm: <bgm01>"), 1);
+    EXPECT_EQ(player.scriptEngine->getInt("count", 0), 2);
+    EXPECT_EQ(player.scriptEngine->getVariable("__var__"), "1");
     player.finalize();
   }
   setAdvClock(nullptr);
