@@ -11,7 +11,6 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,7 +35,6 @@
 namespace brisk::fw {
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr int kWidth = 640, kHeight = 270;
 constexpr double kOffShare = 60.0 / (kWidth * kHeight);
@@ -147,14 +145,9 @@ private:
 
 TEST(MenuEndToEnd, AFixtureMenuOpeningOnTheMainFrame) {
   testing::PackFolder folder;
-  const ProgramFolders folders = chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local");
-  ASSERT_TRUE(useProgramFolders(folders));
-  const std::string dataRoot = programFolders().workDirectory + "/data";
-  fs::create_directories(dataRoot + "/.brisk/gui/layers");
-  fs::create_directories(dataRoot + "/.brisk/gui/frame");
-  testing::writeDevScreenData(programFolders(), dataRoot, kWidth, kHeight);
+  std::string dataRoot;
+  testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/brisk.config", "brisk {\nmousepad: false\n}\n"));
   ASSERT_TRUE(tools::writeTextFile(dataRoot + "/.brisk/gui/layers/probe.gut", probeLayer()));
   ASSERT_TRUE(tools::writeTextFile(dataRoot + "/.brisk/gui/frame/probe.xml",
                                    "<root><menu><hLayer><layer>probe</layer></hLayer></menu></root>"));

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/vfx/vfxmanager.h"
 #include "core/guimanager.h"
+#include "input/guitouchmanager.h"
 #include "layout/keyframetimeline.h"
 #include "menu/guilayerdefinition.h"
 #include "menu/guimenu.h"
@@ -37,7 +37,6 @@
 namespace brisk::fw {
 namespace {
 
-namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 
 constexpr int kWidth = 640, kHeight = 270;
@@ -166,14 +165,18 @@ public:
           next(7);
         }
         return;
-      case 7:
-        desktop.motion(420, 200);
-        next(8);
+      case 7:  // once the GUI holds the press, the drag; once it has moved, the release
+        if (pressedAt(manager) == 300) {
+          desktop.motion(420, 200);
+          next(8);
+        }
         return;
       case 8:
-        desktop.motion(540, 200);
-        desktop.button(SDL_BUTTON_LEFT, false, 540, 200);
-        next(9);
+        if (pressedAt(manager) == 420) {
+          desktop.motion(540, 200);
+          desktop.button(SDL_BUTTON_LEFT, false, 540, 200);
+          next(9);
+        }
         return;
       case 9:  // "next" closed
         if (!active("next") && !manager->getTransitionManager()->isBusy()) {
@@ -188,6 +191,13 @@ public:
   }
   bool done() const { return done_.load(); }
   const std::string& failure() const { return failure_; }
+
+  // The x of the pressed touch the GUI tracks, -1 when there is none.
+  static int32_t pressedAt(mk::gui::GuiManager* manager) {
+    for (const mk::gui::GuiTouch* touch : manager->getTouchManager()->activeTouches())
+      if (touch->pressed) return touch->x;
+    return -1;
+  }
 
   bool nextOpened_ = false, nextPopped_ = false;
 
@@ -210,14 +220,9 @@ private:
 
 TEST(MenuTouchEndToEnd, MouseEventsPressClickAndFlickMenus) {
   testing::PackFolder folder;
-  const ProgramFolders folders = chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local");
-  ASSERT_TRUE(useProgramFolders(folders));
-  const std::string dataRoot = programFolders().workDirectory + "/data";
-  fs::create_directories(dataRoot + "/.brisk/gui/layers");
-  fs::create_directories(dataRoot + "/.brisk/gui/frame");
-  testing::writeDevScreenData(programFolders(), dataRoot, kWidth, kHeight);
+  std::string dataRoot;
+  testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/brisk.config", "brisk {\nmousepad: false\n}\n"));
   ASSERT_TRUE(tools::writeTextFile(dataRoot + "/.brisk/gui/layers/home.gut", homeLayer()));
   ASSERT_TRUE(tools::writeTextFile(dataRoot + "/.brisk/gui/layers/next.gut", emptyLayer()));
   ASSERT_TRUE(tools::writeTextFile(

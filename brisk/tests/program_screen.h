@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,20 @@ inline void writeDevScreenData(const ProgramFolders& folders, const std::string&
                                       int(placement.size()), 0644),
             0);
   ASSERT_TRUE(tools::writeOverlayData(dataRoot));
+}
+
+// A "dev" program in the folder for a GUI menu run: the screen data, the GUI's "layers" and "frame"
+// folders under the data root's ".brisk/gui", and a configuration without mouse-pad mode. The data
+// root is written into `dataRoot`.
+inline void prepareGuiMenuRun(const std::string& folder, int width, int height, std::string& dataRoot) {
+  const ProgramFolders folders = chooseProgramFolders(folder, "jp.pvto.qel03", folder + "/local");
+  ASSERT_TRUE(useProgramFolders(folders));
+  dataRoot = programFolders().workDirectory + "/data";
+  std::filesystem::create_directories(dataRoot + "/.brisk/gui/layers");
+  std::filesystem::create_directories(dataRoot + "/.brisk/gui/frame");
+  writeDevScreenData(programFolders(), dataRoot, width, height);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/brisk.config", "brisk {\nmousepad: false\n}\n"));
 }
 
 // The main frame the run makes: the test's application sub-frame, its update hooks before and after
