@@ -12,8 +12,11 @@ namespace mk::gui {
 int32_t GuiDebugText::addLine(GuiFontHolder* fontHolder, const char* fontLabel, const float* color, const char* text) {
   if (fontHolder == nullptr) return 0;
   if (text == nullptr || fontLabel == nullptr) return 1;
-  nutmeg::NmRefCounted<GuiTextImage> image = fontHolder->createTextImage(
-      nutmeg::NmQID(fontLabel), nutmeg::NmQID(), text, kFontSize, 0, 0, 0, screenWidth, 0, 0, 0, 0, 0, 0);
+  // Proportional: the texture is as wide as the drawn glyphs, so that each line ends at the area's
+  // right edge (the minimum advance of the other layouts leaves Latin lines far short of it).
+  nutmeg::NmRefCounted<GuiTextImage> image =
+      fontHolder->createTextImage(nutmeg::NmQID(fontLabel), nutmeg::NmQID(), text, kFontSize, 0, 0, 0, screenWidth, 0, 0,
+                                  0, 0, 0, GuiFontManager::kProportional);
   if (image.get() != nullptr && image->hasPixels() && image->mainTexture.get() != nullptr) {
     Line line;
     line.texture = image->mainTexture;
