@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "adv_player_test_support.h"
 #include "dataspec/adv_game_config.h"
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
@@ -18,24 +19,13 @@
 namespace brisk::game {
 namespace {
 
-// The player's log lines while it lives.
-struct Lines {
-  Lines() {
-    setAdvLogWriter([this](int32_t level, const char* text) { lines.emplace_back(level, text ? text : ""); });
-  }
-  ~Lines() { setAdvLogWriter(nullptr); }
-  int count(int32_t level, const std::string& text) const {
-    int n = 0;
-    for (const auto& [l, line] : lines) n += (l == level && line == text);
-    return n;
-  }
-  int countStarting(int32_t level, const std::string& prefix) const {
-    int n = 0;
-    for (const auto& [l, line] : lines) n += (l == level && line.rfind(prefix, 0) == 0);
-    return n;
-  }
-  std::vector<std::pair<int32_t, std::string>> lines;
-};
+using Lines = testing::AdvLogCapture;
+
+int countStarting(const Lines& lines, int32_t level, const std::string& prefix) {
+  int n = 0;
+  for (const auto& [l, line] : lines.startingWith(prefix)) n += l == level;
+  return n;
+}
 
 // What the message window is told, in order.
 class RecordingListener : public AdvMessageListener {
@@ -174,13 +164,13 @@ TEST_F(AdvMessages, TheTextSpeedCacheIsKeyedByTextTotalTimeAndWaitUnit) {
   other.waitMarkSeconds = 0.5f;
   other.messageTotalTime = 2500;
   EXPECT_FLOAT_EQ(other.getTextSpeed(), 4.0f);
-  EXPECT_EQ(lines.countStarting(200, "text len:"), 1);
+  EXPECT_EQ(countStarting(lines, 200, "text len:"), 1);
   // The same text under another total time or wait unit is measured again.
   player->messageTotalTime = 4500;
   EXPECT_FLOAT_EQ(player->getTextSpeed(), 2.0f);
   player->waitMarkSeconds = 2.5f;
   EXPECT_FLOAT_EQ(player->getTextSpeed(), 4.0f);
-  EXPECT_EQ(lines.countStarting(200, "text len:"), 3);
+  EXPECT_EQ(countStarting(lines, 200, "text len:"), 3);
 }
 
 // ---- playback state and the advance rules
@@ -468,7 +458,7 @@ TEST_F(AdvMessages, ChoicesSetTheirValuesAndAChoiceOutsideTheRecordsIsIgnored) {
   player->setSelectedBranch(2);
   frame();
   EXPECT_EQ(current(), "branch_exec");
-  EXPECT_EQ(lines.countStarting(400, "branch_exec: choice 2"), 1);
+  EXPECT_EQ(countStarting(lines, 400, "branch_exec: choice 2"), 1);
   EXPECT_EQ(player->selectedBranch, -1);
   player->setSelectedBranch(0);
   frame();
