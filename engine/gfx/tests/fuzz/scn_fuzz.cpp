@@ -1,0 +1,70 @@
+// Feeds ".scn" model files to the check and the loader (without a device: every record is read, no
+// GPU object is made), seeded with the baked test models and small hand-made files.
+//
+//   scn_fuzz [seconds=60] [seed]
+
+#include <filesystem>
+#include <fstream>
+
+#include "gfx_fuzz_loop.h"
+#include "zu/foundation/assert.h"
+#include "zu/foundation/log.h"
+#include "zu/gfx/modelresource.h"
+#include "../gfx_scenefile_util.h"
+
+namespace {
+
+class NoServices final : public zuModelResourceServices {
+public:
+  zuGrab<zuTexture> loadTexture(const zuFileKey&, const char*) override { return {}; }
+  void releaseTexture(zuTexture*) override {}
+  bool resolveTexturePath(char* b, const char*, const zuFileKey&, size_t) override { return b[0] = 0, false; }
+  const void* loadShader(const zuFileKey&, const char*) override { return nullptr; }
+  void releaseShader(const void*) override {}
+  bool resolveShaderPath(char* b, const char*, const zuFileKey&, size_t) override { return b[0] = 0, false; }
+};
+
+std::vector<uint8_t> readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zuSetLogSink(zuLogSink([](int, const char*) {}));
+  zuLogSetLevelThreshold(100000);
+  zuSetAssertionHook([](const char*, const char*, int) {});
+  using namespace gfx::testing;
+  std::vector<std::vector<uint8_t>> seeds = {
+      readFile(std::filesystem::path(QEL_BAKED_SCENES_DIR) / "cube.scn"),
+      readFile(std::filesystem::path(QEL_BAKED_SCENES_DIR) / "dict" / "cube.scn"),
+      sceneFile({{"nodes", listOf(2, [](zuPackWriter& w, size_t i) { nodeEntry(w, i, uint32_t(i + 1), uint32_t(i)); })},
+                 {"skeletons", listOf(1, [](zuPackWriter& w, size_t) {
+                    zuPackWriter::DictScope d(w);
+                    key(w, "nodes");
+                    const int64_t uids[] = {1, 2};
+                    w.writeIntArray(uids, 2);
+                    key(w, "bindPose");
+                    std::vector<float> pose(32, 1.0f);
+                    w.writeBlob(pose.data(), 128);
+                  })},
+                 {"genericParams", listOf(1, [](zuPackWriter& w, size_t) {
+                    std::vector<uint8_t> p(272, 0);
+                    p[260] = 8;
+                    p[264] = 'a';
+                    w.writeBlob(p.data(), uint32_t(p.size()));
+                  })},
+                 {"materials", listOf(1, [](zuPackWriter& w, size_t) {
+                    const std::vector<uint8_t> r = materialRecord(0, 6, {1, 2, 3, 4}, {5, 6, 7, 8});
+                    w.writeBlob(r.data(), uint32_t(r.size()));
+                  })}}),
+  };
+  NoServices services;
+  return gfx::fuzz::loop(argc, argv, seeds, [&services](const std::vector<uint8_t>& input) {
+    if (!zuModelResource::checkBinarySource(input.data(), input.size(), nullptr)) return;
+    (void)zuModelResource::listTextures(input.data(), input.size());
+    zuModelResource r;
+    r.load(nullptr, "fuzz.scn", input.data(), input.size(), services);
+  });
+}
