@@ -108,7 +108,11 @@ inline std::vector<uint8_t> materialRecord(int32_t id, uint8_t shaderType = 1, c
   std::vector<uint8_t> r(568, 0);
   r[256] = shaderType;
   r[257] = 4;
-  std::memset(r.data() + 448, 0xFF, 40);
+  std::memset(r.data() + 448, 0xFF, 44);   // eleven texture IDs, none
+  const float threshold = 0.0001f;
+  std::memcpy(r.data() + 492, &threshold, 4);
+  const uint32_t three = 3;
+  std::memcpy(r.data() + 532, &three, 4);
   std::memcpy(r.data() + 536, &id, 4);
   const uint32_t l1 = uint32_t(tail1.size()), l2 = uint32_t(tail2.size());
   std::memcpy(r.data() + 540, &l1, 4);

@@ -294,10 +294,8 @@ std::vector<uint8_t> materialRecord(int32_t id, int32_t albedoTexture) {
   std::vector<uint8_t> r(568, 0);
   r[256] = 1;
   r[257] = 4;
-  std::memset(r.data() + 448, 0xFF, 40);
+  std::memset(r.data() + 448, 0xFF, 44);   // eleven texture IDs, none
   std::memcpy(r.data() + 448, &albedoTexture, 4);
-  const int32_t none = -1;
-  std::memcpy(r.data() + 488, &none, 4);
   const float epsilon = 0.0001f;
   std::memcpy(r.data() + 492, &epsilon, 4);
   const uint32_t three = 3;
