@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "../../foundation/tests/captured_log.h"
 #include "gfx_scenefile_util.h"
 #include "zu/gfx/materialbase.h"
+#include "zu/sg/propertydatabase.h"
 
 namespace {
 
@@ -114,6 +119,66 @@ TEST(MaterialBase, CullingKindsAndEmissive) {
   EXPECT_FLOAT_EQ(m->getUVScale01()[3], 0.0f);
   EXPECT_EQ(m->parameterBlock(), nullptr);
   m->release();
+}
+
+// A material class with many keys, so that its registration takes a while.
+class KeyedMaterial final : public zuMaterialBase {
+public:
+  static constexpr int kKeys = 200;
+  static std::atomic<int> registrations;
+
+  KeyedMaterial() { initPropertyTable<KeyedMaterial>(); }
+  static const TypeInfo* getTypeInfoStatic() {
+    static const TypeInfo info(zuMaterialBase::getTypeInfoStatic(), "KeyedTestMaterial");
+    return &info;
+  }
+  const TypeInfo* getTypeInfo() const override { return getTypeInfoStatic(); }
+  static void registerProperties(zu::sg::zuPropertyTable* table) {
+    registrations.fetch_add(1);
+    for (int k = 0; k < kKeys; ++k) {
+      const std::string name = "key" + std::to_string(k);
+      zu::sg::zuPropertyDescriptor d(name.c_str(), zu::sg::zuPropertyType::FLOAT, &get, &set);
+      table->add(d);
+    }
+  }
+  bool create(zuDevice*, const zuMaterialElement*, const zuModelResource*, void*) override { return true; }
+  void setAlphaTest(bool) override {}
+  void setAlphaTestThreshold(float) override {}
+
+private:
+  static zuPackVar get(zu::sg::zuMatter*, const zu::sg::zuPropertyDescriptor*) {
+    return zuPackVar::fromWriter([](zuPackWriter& w) { w.writeFloat(1.0f); });
+  }
+  static void set(zu::sg::zuMatter*, const zu::sg::zuPropertyDescriptor*, const zuPackVar&) {}
+};
+std::atomic<int> KeyedMaterial::registrations{0};
+
+// Eight threads make the first objects of a class on a new database generation: each finds every key
+// at once, and the class registers once per generation.
+TEST(MaterialPropertyTables, RegisterOnceFromEightThreads) {
+  for (int generation = 0; generation < 3; ++generation) {
+    zu::sg::zuPropertyDatabase* db = new zu::sg::zuPropertyDatabase();
+    KeyedMaterial::registrations = 0;
+    std::atomic<int> missing{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&] {
+        while (!go.load()) std::this_thread::yield();
+        KeyedMaterial* m = new KeyedMaterial;
+        m->grab();
+        for (int k = 0; k < KeyedMaterial::kKeys; ++k) {
+          const std::string name = "key" + std::to_string(k);
+          if (!m->findPropertyDescription(zuKey(name.c_str()))) missing.fetch_add(1);
+        }
+        m->release();
+      });
+    go = true;
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(missing.load(), 0) << generation;
+    EXPECT_EQ(KeyedMaterial::registrations.load(), 1) << generation;
+    db->destroy();
+  }
 }
 
 }  // namespace
