@@ -6,6 +6,7 @@
 namespace nutmeg {
 
 NmQID::NmQID(const char* name) {
+  if (name == nullptr) return;  // an element without text names nothing: the empty id
   const size_t length = std::strlen(name);
   std::memcpy(text, name, length < sizeof text ? length + 1 : sizeof text);
   if (text[15] != 0) {
@@ -16,6 +17,7 @@ NmQID::NmQID(const char* name) {
 
 NmQID NmQID::fromHash(const char* source) {
   static constexpr char kDigits[] = "0123456789abcdef";
+  if (source == nullptr) return NmQID();
   uint8_t digest[16];
   qel::crypto::md5Digest(source, std::strlen(source), digest);
   NmQID id;

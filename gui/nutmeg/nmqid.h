@@ -11,7 +11,8 @@ struct NmQID {
   char text[16] = {};
 
   NmQID() = default;
-  // The name itself; a longer name is cut to 15 characters with a warning in the log.
+  // The name itself; a longer name is cut to 15 characters with a warning in the log. No name (null)
+  // gives the empty id, as does hashing none.
   explicit NmQID(const char* name);
   static NmQID fromHash(const char* text);
 

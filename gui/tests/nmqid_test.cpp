@@ -53,6 +53,8 @@ TEST(NmQID, InlineNamesAndTheirLimit) {
     }
   }
   EXPECT_TRUE(NmQID("").isEmpty());
+  EXPECT_TRUE(NmQID(nullptr).isEmpty());
+  EXPECT_TRUE(NmQID::fromHash(nullptr).isEmpty());
   EXPECT_EQ(NmQID("abc"), NmQID("abc"));
   EXPECT_NE(NmQID("abc"), NmQID("abd"));
 }
