@@ -21,8 +21,6 @@ using util::getBig32;
 using util::putBig32;
 
 constexpr int kServerBytes = 256;
-// awaitPacket's code for a datagram from somewhere else: read and passed over.
-constexpr int kForeignDatagram = -1000;
 
 int64_t millisecondsNow() { return platform::os::performanceCounter() / 1000000; }
 
