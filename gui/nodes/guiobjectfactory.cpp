@@ -11,6 +11,7 @@
 #include "nodes/widgetnode.h"
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/collisionnode.h"
+#include "widgets/listitemcomponentnode.h"
 
 namespace mk::gui {
 
@@ -27,6 +28,9 @@ GuiNode* GuiObjectFactory::createCollisionNode(GuiLayer* layer, GuiNode* parent)
 }
 GuiNode* GuiObjectFactory::createButtonComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new ButtonComponentNode(layer, parent);
+}
+GuiNode* GuiObjectFactory::createListItemComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new ListItemComponentNode(layer, parent);
 }
 
 // The classes below are not built yet.
@@ -45,7 +49,6 @@ GuiNode* GuiObjectFactory::createGaugeComponentNode(GuiLayer*, GuiNode*) { retur
 GuiNode* GuiObjectFactory::createIconComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createInputTextComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createListItemComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createMagneticSliderComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createScrollbarComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createScrollviewComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
