@@ -5,12 +5,14 @@
 
 #include "core/guidraw.h"
 #include "core/guifitting.h"
+#include "core/guifontholder.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
 #include "core/guitext.h"
 #include "core/guitextinput_testing.h"
 #include "nutmeg/nmdwapi.h"
 #include "platform/window/text_entry.h"
+#include "text/GuiFontManager.h"
 
 namespace mk::gui {
 
@@ -61,6 +63,14 @@ void drawLabel(const nutmeg::NmRefCounted<GuiTextImage>& image, const int32_t* r
   const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   const float x = left >= 0.0f ? float(r[0]) + left : float(r[0] + (r[2] - w) / 2);
   image->drawText(x, float(r[1] + (r[3] - h) / 2), black, kGuiIdentity.data());
+}
+
+// One line of the dialog in the manager's "Common" font, proportionally spaced.
+nutmeg::NmRefCounted<GuiTextImage> textImage(GuiManager* manager, const std::string& text, int32_t size) {
+  GuiFontHolder* holder = manager->getFontHolder();
+  if (text.empty() || holder == nullptr || holder->fontManager == nullptr) return {};
+  return holder->createTextImage(commonFont(), nutmeg::NmQID(), text.c_str(), size, 0, 0, 0, 1 << 14, 0, 0, 0, 0, 0,
+                                 GuiFontManager::kProportional);
 }
 
 bool inside(const int32_t* r, int32_t x, int32_t y) { return x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]; }
@@ -264,9 +274,9 @@ std::string GuiTextInputDialog::shownText() const {
 void GuiTextInputDialog::rebuildImages(GuiManager* manager) {
   const int32_t size = std::max(1, int32_t(float(kFontSize) * scaleY_));
   if (!captionImage_.get()) {
-    captionImage_ = manager->createTextTexture(commonFont(), wideToUtf8(caption_).c_str(), size, 0);
-    okImage_ = manager->createTextTexture(commonFont(), "OK", size, 0);
-    cancelImage_ = manager->createTextTexture(commonFont(), "Cancel", size, 0);
+    captionImage_ = textImage(manager, wideToUtf8(caption_), size);
+    okImage_ = textImage(manager, "OK", size);
+    cancelImage_ = textImage(manager, "Cancel", size);
   }
   // The field's look: its text with the composition at the caret, and where the selection, the
   // composition and the caret fall, measured as images of the text before each point.
@@ -281,11 +291,8 @@ void GuiTextInputDialog::rebuildImages(GuiManager* manager) {
   const std::string before = wideToUtf8(shown.substr(0, shownUnits(caret_)));
   const std::string after = wideToUtf8(shown.substr(shownUnits(caret_)));
   const std::string whole = before + composition_ + after;
-  fieldImage_ = whole.empty() ? nutmeg::NmRefCounted<GuiTextImage>()
-                              : manager->createTextTexture(commonFont(), whole.c_str(), size, 0);
-  const auto widthOf = [&](const std::string& prefix) {
-    return prefix.empty() ? 0.0f : float(imageWidth(manager->createTextTexture(commonFont(), prefix.c_str(), size, 0)));
-  };
+  fieldImage_ = textImage(manager, whole, size);
+  const auto widthOf = [&](const std::string& prefix) { return float(imageWidth(textImage(manager, prefix, size))); };
   const size_t from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
   selectionX_[0] = widthOf(wideToUtf8(shown.substr(0, shownUnits(from))));
   selectionX_[1] = widthOf(wideToUtf8(shown.substr(0, shownUnits(to))));
