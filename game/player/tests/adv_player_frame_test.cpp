@@ -15,6 +15,9 @@
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
 #include "script/adv_script_engine.h"
+#include "script/image_commands.h"
+#include "script/scene_commands.h"
+#include "script/timing_commands.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 #include "zu/zvk/zvk.h"
@@ -311,6 +314,15 @@ TEST(AdvPlayerFinalize, LeavesNoGraphicsObjectOfThePlayer) {
 namespace brisk::game {
 namespace {
 
+// The commands that hand themselves to the scene (handler 58): the scene, effect and camera commands, the
+// image commands and the timing commands that the scene runs.
+bool handsItselfToTheScene(ScenarioCommand* node) {
+  return dynamic_cast<AdvSceneCommand*>(node) || dynamic_cast<AdvEffectCommand*>(node) ||
+         dynamic_cast<BgCommand*>(node) || dynamic_cast<CharaCommand*>(node) ||
+         dynamic_cast<StaffrollCommand*>(node) || dynamic_cast<WaitableTimerCommand*>(node) ||
+         dynamic_cast<ComputeCommand*>(node) || dynamic_cast<SyncMediaCommand*>(node);
+}
+
 TEST(AdvPlayerDemo, TheDemoRunsOnTheRealMapAndEveryRaiseComesFromItsCommand) {
   TempDataRoot data;
   data.installSystemShaders();
@@ -326,10 +338,16 @@ TEST(AdvPlayerDemo, TheDemoRunsOnTheRealMapAndEveryRaiseComesFromItsCommand) {
     std::string element;
   };
   std::vector<Raise> raises;
+  // The scene hand-over is raised by a family of commands rather than by named ones: kept apart, by class.
+  std::vector<std::string> strayExecutes;
   for (auto& [id, handler] : player.scriptEngine->commands) {
     if (!handler) continue;
-    handler = [&raises, id = id, real = handler](ScenarioCommand* node, void* record) {
-      raises.push_back({id, node ? node->getName() : ""});
+    handler = [&raises, &strayExecutes, id = id, real = handler](ScenarioCommand* node, void* record) {
+      if (id == adv_id::kCommandExecute) {
+        if (!handsItselfToTheScene(node)) strayExecutes.push_back(node ? node->getName() : "");
+      } else {
+        raises.push_back({id, node ? node->getName() : ""});
+      }
       real(node, record);
     };
   }
@@ -347,7 +365,7 @@ TEST(AdvPlayerDemo, TheDemoRunsOnTheRealMapAndEveryRaiseComesFromItsCommand) {
     const std::string raisedBy = advHandlerRaisedBy(raise.id);
     EXPECT_NE(raisedBy.find(raise.element), std::string::npos) << raise.id << " from " << raise.element;
   }
-  // The readiness handlers answer with the image loading still to come: the look-ahead waits on them.
+  EXPECT_TRUE(strayExecutes.empty()) << strayExecutes.front();
   EXPECT_TRUE(ids.count(adv_id::kLoadBg));
   EXPECT_FALSE(player.isScriptEnded());
   player.finalize();
