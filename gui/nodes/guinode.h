@@ -21,6 +21,7 @@ class ButtonSetComponentNode;
 class CollisionNode;
 class ComponentNode;
 class GaugeComponentNode;
+class IGaugeComponentNode;
 class IconComponentNode;
 class InputTextComponentNode;
 class ListComponentNode;
@@ -57,6 +58,7 @@ public:
   virtual IButtonComponentNode* queryButtonComponentNode() { return nullptr; }
   virtual IGuiCollision* queryCollision() { return nullptr; }
   virtual IGuiAttachmentList* queryAttachmentList() { return nullptr; }
+  virtual IGaugeComponentNode* queryGaugeComponentNode() { return nullptr; }
   virtual const nutmeg::NmQID* getLayerName() const = 0;
   virtual int32_t getType() const { return 0; }
   virtual void setName(const nutmeg::NmQID& /*name*/) {}

@@ -11,6 +11,7 @@
 #include "nodes/widgetnode.h"
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/collisionnode.h"
+#include "widgets/gaugecomponentnode.h"
 #include "widgets/listitemcomponentnode.h"
 
 namespace mk::gui {
@@ -29,6 +30,9 @@ GuiNode* GuiObjectFactory::createCollisionNode(GuiLayer* layer, GuiNode* parent)
 GuiNode* GuiObjectFactory::createButtonComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new ButtonComponentNode(layer, parent);
 }
+GuiNode* GuiObjectFactory::createGaugeComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new GaugeComponentNode(layer, parent);
+}
 GuiNode* GuiObjectFactory::createListItemComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new ListItemComponentNode(layer, parent);
 }
@@ -45,7 +49,6 @@ GuiNode* GuiObjectFactory::createTextNode(GuiLayer* layer, GuiNode* parent) { re
 GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createButtonSetComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createGaugeComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createIconComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createInputTextComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }

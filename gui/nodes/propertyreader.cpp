@@ -10,6 +10,7 @@
 #include "nodes/numericalnode.h"
 #include "nodes/textnode.h"
 #include "widgets/buttoncomponentnode.h"
+#include "widgets/gaugecomponentnode.h"
 #include "nutmeg/nmlog.h"
 
 namespace mk::gui {
@@ -33,6 +34,9 @@ PropertyReader::PropertyReader(GuiPropertyReaderKind kind) : kind_(kind) {
       break;
     case GuiPropertyReaderKind::Button:
       ButtonComponentNode::registerProperties(*this);
+      break;
+    case GuiPropertyReaderKind::Gauge:
+      GaugeComponentNode::registerProperties(*this);
       break;
     default:
       break;
