@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "dataspec/adv_spec_document.h"
+#include "dataspec/adv_data_document.h"
 #include "script/adv_definition_readers.h"
 #include "script/adv_script_engine.h"
 #include "script/adv_text.h"

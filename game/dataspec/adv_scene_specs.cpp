@@ -1,6 +1,6 @@
 #include "dataspec/adv_scene_specs.h"
 
-#include "dataspec/adv_spec_document.h"
+#include "dataspec/adv_data_document.h"
 #include "script/adv_keywords.h"
 #include "script/adv_script_engine.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "dataspec/adv_spec_document.h"
+#include "dataspec/adv_data_document.h"
 #include "script/adv_definition_readers.h"
 #include "script/adv_script_engine.h"
 

@@ -1,4 +1,4 @@
-#include "dataspec/adv_hud_spec.h"
+#include "dataspec/adv_hud_specs.h"
 
 namespace brisk::game {
 
