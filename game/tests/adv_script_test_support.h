@@ -24,6 +24,33 @@ struct Raise {
   bool operator==(const Raise&) const = default;
 };
 
+// The name field a raise's record carries, for the layouts that have one ("" for the others).
+inline std::string raisedName(int32_t id, const void* record) {
+  using namespace adv_id;
+  auto orEmpty = [](const char* name) { return std::string(name ? name : ""); };
+  switch (id) {
+    case kIsLoadedAnimation: case kIsLoadedBg: case kIsLoadedHudOs: case kIsLoadedLight:
+    case kIsLoadedParticle: case kIsLoadedPattern: case kIsLoadedStaffroll: case kIsLoadedVoiceInfo:
+      return orEmpty(static_cast<const adv_call::NameQuery*>(record)->name);
+    case kCommandJump: case kLoadAnimation: case kLoadBg: case kLoadHudOs: case kLoadLight: case kLoadParticle:
+    case kLoadPattern: case kLoadStaffroll: case kLoadVoiceInfo: case kLoadVoice: case kLoadSe:
+    case kUnloadVoice: case kUnloadSe:
+      return orEmpty(static_cast<const adv_call::Name*>(record)->name);
+    case kIsBgmPlaying: case kIsSePlaying:
+      return orEmpty(static_cast<const adv_call::SoundQuery*>(record)->name);
+    case kPlayBgm: case kCommandSePlay:
+      return orEmpty(static_cast<const adv_call::SoundPlay*>(record)->name);
+    case kCommandBgmStop: case kCommandSeStop:
+      return orEmpty(static_cast<const adv_call::SoundStop*>(record)->name);
+    case kCommandBgmVolume: case kCommandSeVolume:
+      return orEmpty(static_cast<const adv_call::Volume*>(record)->name);
+    case kFindSeLoop:
+      return orEmpty(static_cast<const adv_call::SeLoop*>(record)->name);
+    default:
+      return {};
+  }
+}
+
 class RecordingHandlers {
  public:
   explicit RecordingHandlers(AdvScriptEngine& engine) {
@@ -56,39 +83,19 @@ class RecordingHandlers {
   }
 
   void onRaise(int32_t id, ScenarioCommand* node, void* record) {
-    Raise raise{id, node ? node->getName() : "", node ? node->line : -1, {}};
+    Raise raise{id, node ? node->getName() : "", node ? node->line : -1, raisedName(id, record)};
     using namespace adv_id;
     switch (id) {
       case kIsLoadedAnimation: case kIsLoadedBg: case kIsLoadedHudOs: case kIsLoadedLight:
-      case kIsLoadedParticle: case kIsLoadedPattern: case kIsLoadedStaffroll: case kIsLoadedVoiceInfo: {
-        auto* query = static_cast<adv_call::NameQuery*>(record);
-        raise.name = query->name;
-        query->ready = answer(id, true);
+      case kIsLoadedParticle: case kIsLoadedPattern: case kIsLoadedStaffroll: case kIsLoadedVoiceInfo:
+        static_cast<adv_call::NameQuery*>(record)->ready = answer(id, true);
         break;
-      }
       case kIsLoadedChara: case kIsLoadedHudRadar: case kIsLoadedHudStatus: case kIsLoadedHudWeapon:
       case kIsLoadedHudOption:
         static_cast<adv_call::CommandQuery*>(record)->ready = answer(id, true);
         break;
-      case kCommandJump: case kLoadAnimation: case kLoadBg: case kLoadHudOs: case kLoadLight: case kLoadParticle:
-      case kLoadPattern: case kLoadStaffroll: case kLoadVoiceInfo: case kLoadVoice: case kLoadSe:
-      case kUnloadVoice: case kUnloadSe:
-        raise.name = static_cast<adv_call::Name*>(record)->name;
-        break;
-      case kIsBgmPlaying: case kIsSePlaying: {
-        auto* query = static_cast<adv_call::SoundQuery*>(record);
-        raise.name = query->name;
-        query->playing = answer(id, false);
-        break;
-      }
-      case kPlayBgm: case kCommandSePlay:
-        raise.name = static_cast<adv_call::SoundPlay*>(record)->name;
-        break;
-      case kCommandBgmStop: case kCommandSeStop:
-        raise.name = static_cast<adv_call::SoundStop*>(record)->name;
-        break;
-      case kCommandBgmVolume: case kCommandSeVolume:
-        raise.name = static_cast<adv_call::Volume*>(record)->name;
+      case kIsBgmPlaying: case kIsSePlaying:
+        static_cast<adv_call::SoundQuery*>(record)->playing = answer(id, false);
         break;
       case kStopVoice:
         static_cast<adv_call::StopAll*>(record)->stopped = answer(id, true);
@@ -107,7 +114,6 @@ class RecordingHandlers {
         break;
       case kFindSeLoop: {
         auto* query = static_cast<adv_call::SeLoop*>(record);
-        raise.name = query->name;
         static const bool kLoops = true;
         static const bool kOnce = false;
         query->loop = loopingSe.count(query->name) ? &kLoops : &kOnce;
