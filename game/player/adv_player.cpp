@@ -1,5 +1,6 @@
 #include "player/adv_player.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -138,9 +139,20 @@ std::function<AdvLaneResolver*(AdvPlayer*)>& AdvPlayer::laneResolverFactory() {
   return factory;
 }
 
-void AdvPlayer::forgetNodes() {
+void AdvPlayer::forgetNodes(const ScenarioScript* script) {
   currentMessage = nullptr;
   laneBatch.clear();
+  if (!laneResolver) return;
+  // The lanes keep their commands until reset; the scene they draw goes with the script it came from.
+  std::set<ScenarioCommand*> held;
+  laneResolver->collectCommands(held);
+  const bool holdsScript = std::any_of(held.begin(), held.end(), [script](const ScenarioCommand* command) {
+    return !script || command->script == script;
+  });
+  if (!holdsScript) return;
+  laneResolver->reset();
+  laneResolver->setRenderTarget(renderTarget);
+  laneResolver->setOption(laneOption);
 }
 
 // ---- registration

@@ -40,6 +40,7 @@ namespace brisk::game {
 class AdvScriptEngine;
 class ScenarioCommand;
 class CharaCommand;
+struct ScenarioScript;
 
 // Playback states.
 enum AdvPlayback : int32_t {
@@ -613,8 +614,10 @@ class AdvPlayer {
  private:
   bool recreateTexturesWhenBothDiffer();
   bool fileExists(const std::string& path) const;
-  // Drops the pointers the player keeps into command trees (current message, lane batch).
-  void forgetNodes();
+  // Drops the pointers the player keeps into command trees before their nodes go: the current message
+  // and the lane batch always, and the lanes' commands when they hold one of the script (null: any
+  // script, as when the whole engine goes).
+  void forgetNodes(const ScenarioScript* script = nullptr);
 };
 
 // Level 100-400 lines through the engine log, formatted into 1024 bytes.

@@ -66,7 +66,7 @@ std::shared_ptr<ScenarioCommand> AdvPlayer::openScript(const std::string& reques
   const std::string text = readFileText(content);
   const std::string name = toSpecRelative(path);
   // Replacing a script frees its nodes: the pointers the player keeps into it go first.
-  if (scriptEngine->findScript(name)) forgetNodes();
+  if (std::shared_ptr<ScenarioScript> old = scriptEngine->findScript(name)) forgetNodes(old.get());
   return scriptEngine->loadScript(name, text.c_str());
 }
 

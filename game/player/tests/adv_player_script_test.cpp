@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,42 @@ TEST_F(AdvPlayerScripts, PointersIntoAReplacedScriptAreDropped) {
   EXPECT_EQ(player.currentMessage, nullptr);
   EXPECT_TRUE(player.laneBatch.empty());
   EXPECT_EQ(script().positionAnchor, nullptr);
+}
+
+// The lanes hold commands handed to them frames ago; a script replaced under them must not leave those
+// behind for the next look-ahead or resolve to read.
+TEST_F(AdvPlayerScripts, TheLanesLetGoOfTheCommandsOfAReplacedScript) {
+  writeScript("game/scr/a.xml");
+  writeScript("game/scr/b.xml");
+  data.write("data_spec/adv/game/scr/__system__.xml", "<node><comment label=\"sys\"/></node>");
+  data.write("data_spec/adv/game/scr/broken.xml", "<node><unclosed></node>");
+  struct Case {
+    const char* held;  // the script whose first command the lanes hold
+    std::function<void(AdvPlayer&)> replace;
+    size_t heldAfter;
+  };
+  const Case cases[] = {
+      {"game/scr/a.xml", [](AdvPlayer& p) { EXPECT_TRUE(p.openScriptRelative("game/scr/b.xml")); }, 1},
+      {"game/scr/a.xml", [](AdvPlayer& p) { EXPECT_TRUE(p.openScriptRelative("game/scr/a.xml")); }, 0},
+      {"game/scr/a.xml", [](AdvPlayer& p) { EXPECT_TRUE(p.loadScriptRelative("game/scr/a.xml", false)); }, 0},
+      // The system script is reopened, then the script fails: the scene runs on without the old commands.
+      {"game/scr/__system__.xml",
+       [](AdvPlayer& p) { EXPECT_FALSE(p.loadScriptRelative("game/scr/broken.xml", true)); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    ASSERT_TRUE(player.loadScriptRelative("game/scr/a.xml", true));
+    ASSERT_TRUE(player.openScriptRelative("game/scr/b.xml"));
+    AdvLaneBatch batch;
+    batch.add(script().findScript(c.held)->root->getFirstChild());
+    player.laneResolver->queueRequest(AdvLaneRequest{}, batch);
+    AdvLogCapture log;
+    c.replace(player);
+    std::set<ScenarioCommand*> held;
+    player.laneResolver->collectCommands(held);
+    EXPECT_EQ(held.size(), c.heldAfter);
+  }
+  EXPECT_EQ(player.getCurrentScriptPath(), "game/scr/a.xml");
 }
 
 }  // namespace
