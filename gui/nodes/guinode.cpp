@@ -438,6 +438,12 @@ GuiNode* GuiNode::findByName(const nutmeg::NmQID& name) {
   return nullptr;
 }
 
+GuiNode* GuiNode::findChildByName(const nutmeg::NmQID& name) const {
+  for (GuiNode* child = firstChild_; child != nullptr; child = child->nextSibling_)
+    if (child->name_ == name) return child;
+  return nullptr;
+}
+
 bool GuiNode::containsNode(IGuiFacet* node) {
   IGuiNode* facet = node != nullptr ? node->getNodeFacet() : nullptr;
   if (facet == nullptr) return false;

@@ -200,6 +200,8 @@ public:
   void detachAllChildren();
   void setLayerRecursive(GuiLayer* layer);
   GuiNode* findByName(const nutmeg::NmQID& name);
+  // The first direct child of that name; null when none.
+  GuiNode* findChildByName(const nutmeg::NmQID& name) const;
   bool containsNode(IGuiFacet* node);
   bool isVisibleInTree() const;
   bool isShownInTree() const;

@@ -24,12 +24,6 @@ public:
     GuiManager* manager = node->getManager();
     return guiMakeId(text, manager != nullptr && manager->getHashLongIds() != 0);
   }
-  // The direct child of that name.
-  static GuiNode* child(GuiNode* node, const NmQID& name) {
-    for (GuiNode* c = node->firstChild(); c != nullptr; c = c->nextSibling())
-      if (*c->getName() == name) return c;
-    return nullptr;
-  }
   template <typename F>
   static PropertyReader::Handler with(F) {
     return [](GuiNode* node, const GuiElement* element) {
@@ -41,12 +35,12 @@ public:
     reader.add("TextName", with([](ButtonComponentNode* b, const GuiElement* e) {
                  const NmQID id = readId(b, e);
                  if (b->reloading_ || id.isEmpty()) return;
-                 b->textNode_ = child(b, id);
+                 b->textNode_ = b->findChildByName(id);
                }));
     reader.add("CollisionName", with([](ButtonComponentNode* b, const GuiElement* e) {
                  const NmQID id = readId(b, e);
                  if (b->reloading_ || id.isEmpty()) return;
-                 GuiNode* found = child(b, id);
+                 GuiNode* found = b->findChildByName(id);
                  b->collision_ = found != nullptr ? found->asCollisionNode() : nullptr;
                }));
     reader.add("ActionParam", with([](ButtonComponentNode* b, const GuiElement* e) { b->actionParam_ = readId(b, e); }));
@@ -125,10 +119,10 @@ void ButtonComponentNode::copyFrom(GuiObject* source) {
   collision_ = nullptr;
   textNode_ = nullptr;
   if (from->collision_ != nullptr) {
-    GuiNode* found = ButtonProperties::child(this, *from->collision_->getName());
+    GuiNode* found = findChildByName(*from->collision_->getName());
     collision_ = found != nullptr ? found->asCollisionNode() : nullptr;
   }
-  if (from->textNode_ != nullptr) textNode_ = ButtonProperties::child(this, *from->textNode_->getName());
+  if (from->textNode_ != nullptr) textNode_ = findChildByName(*from->textNode_->getName());
 }
 
 void ButtonComponentNode::listen() {

@@ -30,16 +30,14 @@ public:
   // The front a direct child of that name gives: itself when it is a nine-grid node, the last nine-grid
   // child of a plain component.
   static NineGridNode* frontOf(GuiNode* gauge, const NmQID& name) {
-    for (GuiNode* c = gauge->firstChild(); c != nullptr; c = c->nextSibling()) {
-      if (!(*c->getName() == name)) continue;
-      if (NineGridNode* grid = c->asNineGridNode()) return grid;
-      if (c->getType() != 10) return nullptr;
-      NineGridNode* last = nullptr;
-      for (GuiNode* g = c->firstChild(); g != nullptr; g = g->nextSibling())
-        if (NineGridNode* grid = g->asNineGridNode()) last = grid;
-      return last;
-    }
-    return nullptr;
+    GuiNode* c = gauge->findChildByName(name);
+    if (c == nullptr) return nullptr;
+    if (NineGridNode* grid = c->asNineGridNode()) return grid;
+    if (c->getType() != 10) return nullptr;
+    NineGridNode* last = nullptr;
+    for (GuiNode* g = c->firstChild(); g != nullptr; g = g->nextSibling())
+      if (NineGridNode* grid = g->asNineGridNode()) last = grid;
+    return last;
   }
   static void registerAll(PropertyReader& reader) {
     reader.add("FrontName", with([](GaugeComponentNode* g, const GuiElement* e) {

@@ -12,16 +12,6 @@ namespace mk::gui {
 
 using nutmeg::NmQID;
 
-namespace {
-
-GuiNode* directChild(GuiNode* node, const NmQID& name) {
-  for (GuiNode* c = node->firstChild(); c != nullptr; c = c->nextSibling())
-    if (*c->getName() == name) return c;
-  return nullptr;
-}
-
-}  // namespace
-
 ListItemComponentNode::ListItemComponentNode(GuiLayer* layer, GuiNode* parent) : ComponentNode(layer, parent) {}
 
 ListItemComponentNode::~ListItemComponentNode() {
@@ -34,7 +24,7 @@ const GuiElement* ListItemComponentNode::load(const GuiElement* element) {
   const char* text = key != nullptr ? key->getText() : nullptr;
   if (text != nullptr && *text != '\0') {
     GuiManager* manager = getManager();
-    GuiNode* found = directChild(this, guiMakeId(text, manager != nullptr && manager->getHashLongIds() != 0));
+    GuiNode* found = findChildByName(guiMakeId(text, manager != nullptr && manager->getHashLongIds() != 0));
     collision_ = found != nullptr ? found->asCollisionNode() : nullptr;
   }
   return stop;
@@ -53,7 +43,7 @@ void ListItemComponentNode::copyFrom(GuiObject* source) {
   if (collision_ != nullptr) collision_->removeListener(this);
   collision_ = nullptr;
   if (from->collision_ != nullptr) {
-    GuiNode* found = directChild(this, *from->collision_->getName());
+    GuiNode* found = findChildByName(*from->collision_->getName());
     collision_ = found != nullptr ? found->asCollisionNode() : nullptr;
   }
   behavior_ = nullptr;
