@@ -75,6 +75,9 @@ public:
   void resumeTimelines();
   void pauseTimelines();
   void setSection(int32_t value) { section = value; }
+  // The application's kind of screen the menu shows (0: none given).
+  void setKind(int32_t value) { kind = value; }
+  int32_t getKind() const { return kind; }
   int32_t getSection() const { return section; }
   void setSpeed(float value) { speed = value; }
   float getLastFrameTime() const { return lastFrameTime; }
@@ -146,6 +149,7 @@ public:
   float lastFrameTime = 0.0f;
   float speed = 1.0f;
   int32_t section = 0;
+  int32_t kind = 0;
   uint8_t active = 0;
   uint8_t paused = 0;
   uint8_t keep = 0;

@@ -1,0 +1,213 @@
+#include "menus/uiscreen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/uiscreenmanager.h"
+#include "core/guimanager.h"
+#include "menu/guilayerdefinition.h"
+#include "menu/guimenu.h"
+#include "menu/guitransition.h"
+#include "menu/guitransitionmanager.h"
+#include "menus/uicontroller.h"
+#include "nodes/textnode.h"
+
+namespace brisk::game {
+
+using mk::gui::GuiMenu;
+using mk::gui::GuiNode;
+using mk::gui::GuiObject;
+using mk::gui::IButtonComponentNode;
+using mk::gui::IGuiButtonBehavior;
+using mk::gui::TextNode;
+using nutmeg::NmQID;
+
+UiScreen::~UiScreen() {
+  // A screen destroyed while its faces are still attached (its menu never closed) leaves no listener
+  // behind in the menu's nodes.
+  if (attached_ != 0) detachBehaviours();
+}
+
+// ---- transitions ----
+
+namespace {
+
+mk::gui::GuiTransitionManager* transitionsOf(const UiScreenManager* manager) {
+  mk::gui::GuiManager* gui = manager != nullptr ? manager->getGuiManager() : nullptr;
+  return gui != nullptr ? gui->getTransitionManager() : nullptr;
+}
+
+}  // namespace
+
+void UiScreen::show(bool immediate, bool openClose) {
+  mk::gui::GuiTransitionManager* transitions = transitionsOf(manager_);
+  if (transitions == nullptr) return;
+  const float seconds = immediate ? 0.0f : kTransitionSeconds;
+  if (openClose) {
+    transitions->openMenu(menuId_, mk::gui::kTransitionAlpha, seconds);
+  } else {
+    transitions->pushMenu(menuId_, mk::gui::kTransitionAlpha, seconds);
+  }
+}
+
+void UiScreen::hide(bool immediate, bool openClose) {
+  mk::gui::GuiTransitionManager* transitions = transitionsOf(manager_);
+  if (transitions == nullptr) return;
+  const float seconds = immediate ? 0.0f : kTransitionSeconds;
+  if (openClose) {
+    transitions->closeMenu(menuId_, mk::gui::kTransitionAlpha, seconds);
+  } else {
+    transitions->popMenu(menuId_, mk::gui::kTransitionAlpha, seconds);
+  }
+}
+
+void UiScreen::popCancelPending(bool immediate) {
+  mk::gui::GuiTransitionManager* transitions = transitionsOf(manager_);
+  if (transitions == nullptr) return;
+  transitions->cancelMenuTransitions(menuId_);
+  transitions->popMenu(menuId_, mk::gui::kTransitionAlpha, immediate ? 0.0f : kTransitionSeconds);
+}
+
+void UiScreen::closeCancelPending(bool immediate) {
+  mk::gui::GuiTransitionManager* transitions = transitionsOf(manager_);
+  if (transitions == nullptr) return;
+  transitions->cancelMenuTransitions(menuId_);
+  transitions->closeMenu(menuId_, mk::gui::kTransitionAlpha, immediate ? 0.0f : kTransitionSeconds);
+}
+
+// ---- listener faces ----
+
+void UiScreen::attachBehaviours(bool listOnly) { forEachFeature(true, listOnly); }
+
+void UiScreen::detachBehaviours() { forEachFeature(false, false); }
+
+void UiScreen::forEachFeature(bool attach, bool listOnly) {
+  if (menu_ == nullptr) return;
+  // Attaching visits the faces of the mask not attached yet (of the list face alone with listOnly);
+  // detaching every face attached, the list face included.
+  const uint32_t wanted = attach ? featureMask() & ~attached_ & (listOnly ? kListBehavior : ~kListBehavior) : attached_;
+  if (wanted == 0) return;
+  const NmQID all;
+  if ((wanted & kPrimaryListener) != 0) {
+    for (mk::gui::GuiLayerDefinition* definition : {menu_->portraitDefinition, menu_->landscapeDefinition})
+      if (definition != nullptr) mk::gui::guiLayerListenToFront(definition->layer, this, attach);
+  }
+  if ((wanted & kWidgetObserver) != 0) {
+    GuiNodeFinder* finder = GuiNodeFinder::instance();
+    if (attach) {
+      if (finder != nullptr) {
+        finder->attachToAll(menu_, this);
+      } else {
+        menu_->addWidgetObserver(this, all);
+      }
+    } else if (finder != nullptr) {
+      finder->detachFromAll(menu_, this);
+    } else {
+      menu_->removeWidgetObserver(this, all);
+    }
+  }
+  if ((wanted & kTimelineListener) != 0) {
+    if (attach) {
+      menu_->addTimelineListener(this, all);
+    } else {
+      menu_->removeTimelineListener(this, all);
+    }
+  }
+  if ((wanted & kButtonBehavior) != 0) {
+    menu_->addListenerTo<IButtonComponentNode, IGuiButtonBehavior>(
+        this, all, &GuiObject::queryButtonComponentNode,
+        attach ? &IButtonComponentNode::addBehavior : &IButtonComponentNode::removeBehavior);
+  }
+  attached_ = attach ? attached_ | wanted : attached_ & ~wanted;
+}
+
+// ---- widgets ----
+
+void UiScreen::update(float seconds) {
+  for (UiNodeHandle* widget : widgets_) widget->update(seconds);
+}
+
+void UiScreen::releaseWidgets() {
+  for (UiNodeHandle* widget : widgets_) widget->onDetach(menu_);
+}
+
+void UiScreen::reload() {
+  for (UiNodeHandle* widget : widgets_)
+    if (auto* controller = dynamic_cast<UiController*>(widget)) controller->reload();
+}
+
+void UiScreen::bindWidget(UiNodeHandle* widget, const char* name) {
+  if (widget == nullptr) return;
+  widget->bindInMenu(menu_, name);
+  if (std::find(widgets_.begin(), widgets_.end(), widget) != widgets_.end()) return;
+  widgets_.push_back(widget);
+  widget->onAttach(menu_);
+}
+
+void UiScreen::broadcastToWidgets(int32_t value) {
+  for (UiNodeHandle* widget : widgets_) widget->deliverKeyUp(value);
+}
+
+// ---- nodes ----
+
+GuiNode* UiScreen::findNode(GuiNode* root, const char* name) const {
+  if (root == nullptr || name == nullptr) return nullptr;
+  if (GuiNodeFinder* finder = GuiNodeFinder::instance()) return finder->findInTree(root, name);
+  return root->findByName(NmQID(name));
+}
+
+std::vector<GuiNode*> UiScreen::findNodesByName(const char* name) const {
+  std::vector<GuiNode*> nodes;
+  nodes.reserve(2);
+  if (GuiNodeFinder* finder = GuiNodeFinder::instance()) {
+    const std::vector<GuiNode*>& found = finder->findNodes(menu_, name);
+    nodes.insert(nodes.end(), found.begin(), found.end());
+  } else {
+    GuiNodeFinder local;
+    const std::vector<GuiNode*>& found = local.findNodes(menu_, name);
+    nodes.insert(nodes.end(), found.begin(), found.end());
+  }
+  return nodes;
+}
+
+void UiScreen::setLock(uint32_t bits, bool clear) {
+  lockMask_ = clear ? lockMask_ & ~bits : lockMask_ | bits;
+  if (menu_ != nullptr) menu_->setEnabled(lockMask_ == 0);
+}
+
+bool UiScreen::isMenuActive() const { return menu_ != nullptr && menu_->isActive(); }
+
+std::string UiScreen::captionText(const char* text) const {
+  static const struct {
+    const char* id;
+    const char* caption;
+  } kCaptions[] = {{"cap_back", "戻る"}, {"cap_decide", "決定"}, {"cap_sort", "並び替え"}};
+  if (text == nullptr) return {};
+  for (const auto& caption : kCaptions)
+    if (std::strcmp(text, caption.id) == 0) return caption.caption;
+  return text;
+}
+
+void UiScreen::applyCaptions() {
+  if (menu_ == nullptr) return;
+  std::vector<TextNode*> texts;
+  menu_->collect(texts, NmQID(), &GuiObject::asTextNode);
+  for (TextNode* node : texts) {
+    const char* text = node->getText();
+    if (text == nullptr || *text == '\0') continue;
+    const std::string caption = captionText(text);
+    if (caption != text) node->setText(caption.c_str());
+  }
+}
+
+void UiScreen::clearTexts() {
+  if (menu_ == nullptr) return;
+  std::vector<TextNode*> texts;
+  menu_->collect(texts, NmQID(), &GuiObject::asTextNode);
+  for (TextNode* node : texts) {
+    const char* text = node->getText();
+    if (text != nullptr && *text != '\0') node->setText("");
+  }
+}
+
+}  // namespace brisk::game

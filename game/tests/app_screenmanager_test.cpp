@@ -1,0 +1,425 @@
+// The screen manager and the screen base on the real GUI manager over the fixture layouts under
+// game/tests/data/gui: use counts, failed and long-named layouts, the menu events a screen hears, the
+// fixed update step, the kind table, the backdrop scale, the listener faces by feature mask, locks,
+// captions, widgets bound twice and the node finder's reuse of its buffers.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/uiscreenmanager.h"
+#include "brisk/fw/frame/logoutput.h"
+#include "core/guimanager.h"
+#include "core/guisystem.h"
+#include "menu/guilayerdefinition.h"
+#include "menu/guimenu.h"
+#include "menu/guitransitionmanager.h"
+#include "menus/uicontroller.h"
+#include "menus/uiscreen.h"
+#include "nodes/guilayer.h"
+#include "nodes/textnode.h"
+#include "nodes/widgetnode.h"
+#include "qel_build_paths.h"
+#include "widgets/buttoncomponentnode.h"
+#include "widgets/collisionnode.h"
+#include "zu/foundation/memory.h"
+
+namespace brisk::game {
+namespace {
+
+using mk::gui::GuiMenu;
+using mk::gui::GuiNode;
+using nutmeg::NmQID;
+using Calls = std::vector<std::string>;
+
+std::string dataRoot() { return std::string(QEL_SOURCE_ROOT) + "/game/tests/data/gui"; }
+
+// A screen that notes what it hears, as "<menu> <event>".
+class RecordingScreen : public UiScreen {
+public:
+  RecordingScreen(UiScreenManager* manager, Calls* calls, uint32_t mask)
+      : UiScreen(manager), calls_(calls), mask_(mask) {}
+  ~RecordingScreen() override { note("destroyed"); }
+  void onSetup() override { note("setup"); }
+  void onLoaded() override { note("loaded"); }
+  void onOpenStart() override { note("openStart"); }
+  void onOpened() override { note(std::string("opened shown=") + char('0' + shown)); }
+  void onCloseStart() override { note("closeStart"); }
+  void onClosed() override { note(std::string("closed closed=") + char('0' + closed)); }
+  void update(float seconds) override {
+    ++updates;
+    lastStep = seconds;
+    UiScreen::update(seconds);
+  }
+  void hide(bool immediate, bool openClose) override {
+    note("hide");
+    UiScreen::hide(immediate, openClose);
+  }
+  void releaseWidgets() override {
+    note("release");
+    UiScreen::releaseWidgets();
+  }
+  void onResize(int32_t width, int32_t height) override {
+    note("resize " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  uint32_t featureMask() const override { return mask_; }
+
+  int updates = 0;
+  float lastStep = 0.0f;
+
+private:
+  void note(const std::string& what) { calls_->push_back(std::string(menuId().text) + " " + what); }
+  Calls* calls_;
+  uint32_t mask_;
+};
+
+// A widget that counts how often it is attached.
+class CountingWidget : public UiController {
+public:
+  void onAttach(GuiMenu* menu) override {
+    ++attached;
+    UiController::onAttach(menu);
+  }
+  void onDetach(GuiMenu*) override { ++detached; }
+  void update(double seconds) override { updated += seconds; }
+  int attached = 0;
+  int detached = 0;
+  double updated = 0.0;
+};
+
+class Screens : public ::testing::Test {
+protected:
+  void SetUp() override { start(1280, 720); }
+  void TearDown() override { stop(); }
+
+  void start(int32_t width, int32_t height) {
+    system = new mk::gui::GuiSystem;
+    system->initialize();
+    finder = new GuiNodeFinder;
+    UiScreenManager::GuiManagerSource source{[this] { return system->createManager(); },
+                                             [this](mk::gui::GuiManager* gui) { system->destroyManager(&gui); }};
+    screens = new UiScreenManager(source, [this](const NmQID&, UiScreenManager* manager) -> UiScreen* {
+      return new RecordingScreen(manager, &calls, mask);
+    });
+    fade = screens->initialize(dataRoot().c_str(), width, height);
+    gui()->setScreenRect(width, height, 0, 0);
+    settle();
+    calls.clear();
+  }
+  void stop() {
+    delete screens;
+    screens = nullptr;
+    delete finder;
+    finder = nullptr;
+    if (system != nullptr) system->finalize();
+    system = nullptr;
+  }
+  mk::gui::GuiManager* gui() const { return screens->getGuiManager(); }
+  void step(float seconds = 0.1f) { system->update(seconds); }
+  // Until the transitions are over and the active list has taken their menus.
+  void settle() {
+    step();
+    for (int i = 0; i < 20 && gui()->getTransitionManager()->isBusy(); ++i) step();
+    step();
+  }
+  static mk::gui::GuiLayer* landscapeLayer(GuiMenu* menu) { return menu->landscapeDefinition->layer; }
+  static GuiNode* nodeNamed(GuiMenu* menu, const char* name) {
+    return landscapeLayer(menu)->widgets()[0]->findByName(NmQID(name));
+  }
+
+  mk::gui::GuiSystem* system = nullptr;
+  GuiNodeFinder* finder = nullptr;
+  UiScreenManager* screens = nullptr;
+  UiScreen* fade = nullptr;
+  Calls calls;
+  uint32_t mask = 0;
+};
+
+TEST_F(Screens, TheFadeScreenOpensWithTheManagerAndTheSetUpHoldsTheGameSettings) {
+  ASSERT_NE(fade, nullptr);
+  EXPECT_EQ(screens->findScreen("fade"), fade);
+  EXPECT_TRUE(fade->isReady());
+  EXPECT_TRUE(fade->isShown());
+  EXPECT_EQ(gui()->getBehavior(), screens);
+  EXPECT_EQ(gui()->getHashLongIds(), 1);
+  EXPECT_EQ(gui()->aspectLimits(), (std::array<int32_t, 2>{590, 960}));
+  EXPECT_EQ(fade->menu()->getKind(), 13);
+  // A second initialise makes no second manager: it counts one more use of the fade screen.
+  mk::gui::GuiManager* first = gui();
+  EXPECT_EQ(screens->initialize(dataRoot().c_str(), 1280, 720), fade);
+  EXPECT_EQ(gui(), first);
+  EXPECT_EQ(screens->useCount("fade"), 2);
+  // Without a fader the fades do nothing.
+  screens->fadeOut(0.5f, 0, 0, 0);
+  EXPECT_FALSE(screens->isFading());
+}
+
+TEST_F(Screens, UseCountsKeepAScreenOpenUntilItsLastUserClosesIt) {
+  UiScreen* panel = screens->openScreen("panel", false);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isReady());
+  settle();
+  EXPECT_FALSE(panel->menu()->isActive()) << "opened without show";
+  // A second open with show counts a use and shows nothing.
+  EXPECT_EQ(screens->openScreen("panel", true), panel);
+  settle();
+  EXPECT_FALSE(panel->menu()->isActive());
+  EXPECT_EQ(screens->useCount("panel"), 2);
+  calls.clear();
+
+  screens->closeScreenByName("panel");
+  EXPECT_EQ(screens->findScreen("panel"), panel);
+  EXPECT_TRUE(calls.empty());
+  screens->closeScreenOf(panel);
+  EXPECT_EQ(calls, (Calls{"panel hide", "panel closeStart", "panel closed closed=1", "panel release",
+                          "panel destroyed"}));
+  EXPECT_EQ(screens->findScreen("panel"), nullptr);
+  EXPECT_EQ(gui()->findMenu(NmQID("panel")), nullptr);
+  // An extra close, and closes of what was never open, change nothing.
+  calls.clear();
+  screens->closeScreenByName("panel");
+  screens->closeScreenByName(nullptr);
+  screens->closeScreenOf(nullptr);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(screens->useCount("panel"), 0);
+  // Opened again: a new controller over the freshly loaded layout.
+  UiScreen* again = screens->openScreen("panel", true);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(screens->useCount("panel"), 1);
+}
+
+TEST_F(Screens, AMissingLayoutLeavesNothingOpenAndIsLogged) {
+  static Calls* lines;
+  Calls logged;
+  lines = &logged;
+  fw::setLogOutput(+[](int level, const char* text) {
+    if (level == fw::kLogError) lines->push_back(text);
+  });
+  const size_t open = screens->openScreenCount();
+  EXPECT_EQ(screens->openScreen("missing", true), nullptr);
+  fw::setLogOutput(nullptr);
+  EXPECT_EQ(screens->openScreenCount(), open);
+  EXPECT_EQ(screens->findScreen("missing"), nullptr);
+  EXPECT_EQ(gui()->findMenu(NmQID("missing")), nullptr);
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged.back(), "screen missing: its layout missing.xml could not be loaded");
+  screens->closeScreenByName("missing");  // nothing to close
+  EXPECT_TRUE(calls.empty()) << "no controller was made";
+}
+
+TEST_F(Screens, LongNamesLoadTheirOwnLayouts) {
+  // 28 characters: the whole name and ".xml", not the 31 characters a 32-byte buffer would keep
+  // ("....xm", whose decoy layout holds the widget "decoy").
+  UiScreen* own = screens->openScreen("screen_name_of_28_characters", true);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(landscapeLayer(own->menu())->widgets()[0]->getName()->text, std::string("own"));
+  // 40 characters: the GUI hashes the id, and the screen is found by its name all the same.
+  UiScreen* forty = screens->openScreen("a_screen_name_that_is_forty_characters_x", true);
+  ASSERT_NE(forty, nullptr);
+  EXPECT_EQ(screens->findScreen("a_screen_name_that_is_forty_characters_x"), forty);
+  EXPECT_EQ(forty->menuId(), gui()->makeId("a_screen_name_that_is_forty_characters_x"));
+  EXPECT_EQ(landscapeLayer(forty->menu())->widgets()[0]->getName()->text, std::string("forty"));
+  settle();
+  EXPECT_TRUE(forty->isShown());
+  screens->closeScreenByName("a_screen_name_that_is_forty_characters_x");
+  EXPECT_EQ(screens->findScreen("a_screen_name_that_is_forty_characters_x"), nullptr);
+}
+
+TEST_F(Screens, TheMenuEventsReachTheControllerAndItStepsAtAThirtiethWhileActive) {
+  UiScreen* panel = screens->openScreen("panel", false);
+  ASSERT_NE(panel, nullptr);
+  auto* recording = static_cast<RecordingScreen*>(panel);
+  EXPECT_EQ(calls, (Calls{"panel setup", "panel loaded"}));
+  step(0.25f);
+  EXPECT_EQ(recording->updates, 0) << "not active";
+
+  calls.clear();
+  panel->show(true, true);
+  EXPECT_EQ(calls, (Calls{"panel openStart", "panel opened shown=1"}));
+  settle();
+  ASSERT_TRUE(panel->isMenuActive());
+  const int before = recording->updates;
+  step(0.25f);
+  step(0.001f);
+  EXPECT_EQ(recording->updates, before + 2);
+  EXPECT_FLOAT_EQ(recording->lastStep, 1.0f / 30.0f);
+
+  calls.clear();
+  screens->resize(800, 600);
+  panel->hide(true, true);
+  EXPECT_EQ(calls, (Calls{"fade resize 800x600", "panel resize 800x600", "panel hide", "panel closeStart",
+                          "panel closed closed=1"}));
+  EXPECT_FALSE(panel->isShown());
+  settle();
+  const int after = recording->updates;
+  step(0.25f);
+  EXPECT_EQ(recording->updates, after) << "closed menus take no steps";
+  EXPECT_EQ(screens->onTransitionRequest(panel->menu(), 1, 2), 0);
+}
+
+TEST_F(Screens, TheKindTableGivesEachKnownScreenItsKind) {
+  const struct {
+    const char* name;
+    int32_t kind;
+  } rows[] = {{"screen", 1},        {"title", 2},          {"boot", 3},           {"gallery", 4},
+              {"adv_msg_wnd", 5},   {"control", 6},        {"main", 7},           {"backlog", 8},
+              {"save", 9},          {"load", 10},          {"option", 11},        {"manual", 12},
+              {"go_title", 12},     {"now_saving", 12},    {"query_saving", 12},  {"now_loading", 12},
+              {"query_loading", 12}, {"cgviewer", 12},     {"fade", 13},          {"panel", 0},
+              {"Title", 0},         {"", 0}};
+  for (const auto& row : rows) EXPECT_EQ(UiScreenManager::screenKindOf(NmQID(row.name)), row.kind) << row.name;
+  UiScreen* panel = screens->openScreen("panel", true);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->menu()->getKind(), 0) << "a screen the table does not hold keeps no kind";
+}
+
+TEST_F(Screens, TheBackdropScaleFitsAFourToThreePictureInEitherOrientation) {
+  // 1280 x 720: the 1920 x 1440 design.
+  EXPECT_FLOAT_EQ(screens->computeBackdropScale(), gui()->computeFitScale(1920, 1440));
+  EXPECT_NE(screens->computeBackdropScale(), gui()->computeFitScale(1440, 1920));
+  stop();
+  start(600, 1280);
+  ASSERT_EQ(gui()->isLandscape(), 0);
+  EXPECT_FLOAT_EQ(screens->computeBackdropScale(), gui()->computeFitScale(1440, 1920));
+  EXPECT_NE(screens->computeBackdropScale(), gui()->computeFitScale(1920, 1440));
+}
+
+TEST_F(Screens, TheFeatureMaskAttachesTheListenerFacesAtOpenAndDetachesThemAtClose) {
+  for (const uint32_t featureMask : {0u, UiScreen::kPrimaryListener | UiScreen::kWidgetObserver |
+                                             UiScreen::kTimelineListener | UiScreen::kButtonBehavior}) {
+    mask = featureMask;
+    UiScreen* panel = screens->openScreen("panel", false);
+    ASSERT_NE(panel, nullptr);
+    GuiMenu* menu = panel->menu();
+    auto* front = landscapeLayer(menu)->frontCollision()->asCollisionNode();
+    auto* button = nodeNamed(menu, "ok")->asButtonComponentNode();
+    auto* widget = landscapeLayer(menu)->widgets()[0];
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(button, nullptr);
+    auto holds = [](const auto& list, const void* item) {
+      for (const auto* entry : list)
+        if (static_cast<const void*>(entry) == item) return true;
+      return false;
+    };
+    const auto* asListener = static_cast<const mk::gui::IGuiCollisionListener*>(panel);
+    const auto* asButton = static_cast<const mk::gui::IGuiButtonBehavior*>(panel);
+    const auto* asObserver = static_cast<const mk::gui::IGuiWidgetObserver*>(panel);
+    EXPECT_FALSE(holds(front->listeners(), asListener)) << "nothing before the open start";
+
+    panel->show(true, true);
+    const bool on = featureMask != 0;
+    EXPECT_EQ(holds(front->listeners(), asListener), on) << featureMask;
+    EXPECT_EQ(holds(button->behaviors(), asButton), on) << featureMask;
+    EXPECT_EQ(widget->observer() == asObserver, on) << featureMask;
+
+    panel->hide(true, true);
+    EXPECT_FALSE(holds(front->listeners(), asListener));
+    EXPECT_FALSE(holds(button->behaviors(), asButton));
+    EXPECT_NE(widget->observer(), asObserver);
+    // Opened and closed again: attached once more, never twice.
+    panel->show(true, true);
+    if (on) {
+      EXPECT_EQ(std::count(front->listeners().begin(), front->listeners().end(), asListener), 1);
+    }
+    screens->closeScreenOf(panel);
+    settle();
+  }
+}
+
+TEST_F(Screens, TheMenuTakesInputOnlyWhileNoLockBitIsSet) {
+  UiScreen* panel = screens->openScreen("panel", true);
+  ASSERT_NE(panel, nullptr);
+  auto enabled = [&] { return (landscapeLayer(panel->menu())->disableWord & mk::gui::GuiLayer::kDisableMenu) == 0; };
+  EXPECT_TRUE(enabled());
+  panel->setLock(1, false);
+  panel->setLock(4 | 8, false);
+  EXPECT_EQ(panel->lockMask(), 13u);
+  EXPECT_FALSE(enabled());
+  panel->setLock(1, true);
+  EXPECT_FALSE(enabled());
+  panel->setLock(4, true);
+  EXPECT_FALSE(enabled());
+  panel->setLock(8, true);
+  EXPECT_TRUE(enabled());
+  EXPECT_EQ(panel->lockMask(), 0u);
+}
+
+TEST_F(Screens, CaptionsReplaceWholeTextsOnly) {
+  const struct {
+    const char* text;
+    const char* caption;
+  } rows[] = {{"cap_back", "戻る"},       {"cap_decide", "決定"}, {"cap_sort", "並び替え"},
+              {"cap_backward", "cap_backward"}, {"cap_bac", "cap_bac"}, {"", ""}};
+  for (const auto& row : rows) EXPECT_EQ(fade->captionText(row.text), row.caption) << row.text;
+
+  UiScreen* panel = screens->openScreen("panel", false);
+  ASSERT_NE(panel, nullptr);
+  auto text = [&](const char* name) {
+    return std::string(nodeNamed(panel->menu(), name)->asTextNode()->getText());
+  };
+  panel->applyCaptions();
+  EXPECT_EQ(text("caption"), "戻る");
+  EXPECT_EQ(text("note"), "cap_backward");
+  EXPECT_EQ(text("empty"), "");
+  panel->clearTexts();
+  EXPECT_EQ(text("caption"), "");
+  EXPECT_EQ(text("note"), "");
+}
+
+TEST_F(Screens, AWidgetBoundTwiceIsListedAndAttachedOnce) {
+  UiScreen* panel = screens->openScreen("panel", false);
+  ASSERT_NE(panel, nullptr);
+  CountingWidget widget;
+  panel->bindWidget(&widget, "item");
+  // Both layers: the landscape layer's two "item" nodes and the portrait layer's one.
+  EXPECT_EQ(widget.nodes().size(), 3u);
+  panel->bindWidget(&widget, "item");
+  EXPECT_EQ(widget.nodes().size(), 6u) << "a second bind appends its nodes again";
+  EXPECT_EQ(panel->widgets().size(), 1u);
+  EXPECT_EQ(widget.attached, 1);
+  panel->update(0.5f);
+  EXPECT_DOUBLE_EQ(widget.updated, 0.5);
+  EXPECT_EQ(panel->findNodesByName("item").size(), 3u);
+  // The screen's widgets are detached before it is destroyed.
+  screens->closeScreenOf(panel);
+  EXPECT_EQ(widget.detached, 1);
+}
+
+TEST_F(Screens, TheNodeFinderAllocatesNothingOnceWarm) {
+  UiScreen* panel = screens->openScreen("panel", true);
+  ASSERT_NE(panel, nullptr);
+  settle();
+  GuiMenu* menu = panel->menu();
+  auto query = [&] {
+    const size_t found = finder->findNodes(menu, "item").size() + finder->findNodes(menu, "tap").size();
+    return found + (finder->findNode(menu, "caption") != nullptr ? 1 : 0) +
+           (finder->findInTree(nodeNamed(menu, "ok"), "hit") != nullptr ? 1 : 0);
+  };
+  EXPECT_EQ(query(), 3u + 2u + 1u + 1u);
+  EXPECT_EQ(finder->findNode(menu, "nothing"), nullptr);
+  EXPECT_EQ(finder->findNode(nullptr, "item"), nullptr);
+
+  static std::atomic<int64_t> allocations{0};
+  static std::thread::id counted;
+  counted = std::this_thread::get_id();
+  allocations = 0;
+  zuMemoryProvider::setAllocationHook([](zuMemoryHeap*, void*, int32_t delta) {
+    if (delta > 0 && std::this_thread::get_id() == counted) ++allocations;
+  });
+  // The count sees this thread's allocations: a control allocation is counted.
+  delete new std::vector<int>(4);
+  const int64_t control = allocations.exchange(0);
+  size_t found = 0;
+  for (int i = 0; i < 100; ++i) found += query();
+  const int64_t counted100 = allocations.load();
+  zuMemoryProvider::setAllocationHook(nullptr);
+  EXPECT_GE(control, 1);
+  EXPECT_EQ(found, 700u);
+  EXPECT_EQ(counted100, 0);
+}
+
+}  // namespace
+}  // namespace brisk::game
