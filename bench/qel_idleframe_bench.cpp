@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "brisk/fw/frame/framecallbacks.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
@@ -123,10 +123,10 @@ std::string prepareFolders() {
   char pattern[] = "/tmp/qel_idleframe_bench.XXXXXX";
   const std::string root = mkdtemp(pattern) ? pattern : "";
   if (root.empty()) return "";
-  if (!useProgramFolders(chooseProgramFolders(root, brisk::game::kApplicationIdentifiers[0], root + "/local")))
+  if (!useProgramFolders(chooseProgramFolders(root, brisk::game::getApplicationId(), root + "/local")))
     return "";
   uint8_t digest[16];
-  frame::environmentDigest(brisk::game::kApplicationIdentifiers[0], "dev", digest);
+  frame::environmentDigest(brisk::game::getApplicationId(), "dev", digest);
   const ProgramFolders& folders = programFolders();
   const std::string placement = formatWindowPlacement({kWidth, kHeight, 0, 0});
   if (util::FileUtil::writeFile((folders.programDirectory + "/inf.dat").c_str(), digest, 16, 0644) != 0 ||

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"
@@ -41,7 +41,7 @@ public:
     fs::create_directories(folder_ / "data");
     fs::copy_file(buildFolder() / "qel", folder_ / "qel");
     uint8_t digest[16];
-    brisk::fw::frame::environmentDigest(brisk::game::kApplicationIdentifiers[0], "dev", digest);
+    brisk::fw::frame::environmentDigest(brisk::game::getApplicationId(), "dev", digest);
     std::ofstream(folder_ / "inf.dat", std::ios::binary) << std::string(reinterpret_cast<const char*>(digest), 16);
   }
   ~ProgramCopy() {

@@ -51,7 +51,7 @@ TEST_F(KeySettingsTest, DefaultsAreFixedAndDistinct) {
   EXPECT_NE(settings.packKeystream[0], settings.packKeystream[1]);
   size_t count = 0;
   keySettingRows(&count);
-  EXPECT_EQ(count, 18u);
+  EXPECT_EQ(count, 19u);
 }
 
 TEST_F(KeySettingsTest, OverridesOfTheRightSizeApply) {
@@ -61,12 +61,14 @@ TEST_F(KeySettingsTest, OverridesOfTheRightSizeApply) {
   EXPECT_EQ(apply({{"pack_crc_seed", "0102A0ff"},
                    {"archive_initial_byte", "7e"},
                    {"archive_table", table},
-                   {"pack_keystream", stream}}),
-            4);
+                   {"pack_keystream", stream},
+                   {"application_key", "00112233445566778899AABBCCDDEEFF"}}),
+            5);
   EXPECT_EQ(keySettings().packCrcSeedValue(), 0x0102A0FFu);
   EXPECT_EQ(keySettings().archiveInitialByte, 0x7E);
   EXPECT_EQ(keySettings().archiveTable[127], 'T');
   EXPECT_EQ(keySettings().packKeystream[65535], 'S');
+  EXPECT_EQ(keySettings().applicationKeyText(), "00112233445566778899aabbccddeeff");
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -82,6 +84,7 @@ TEST_F(KeySettingsTest, WrongValuesAreRefusedByNameAndNeverLogged) {
       {"archive_table", writeFile("short.bin", 127, 'x')},
       {"archive_table", (dir_ / "missing.bin").string()},
       {"pack_keystream", writeFile("long.bin", KeySettings::kPackKeystreamSize + 1, 'y')},
+      {"application_key", "f8ff0b3f7307d3e50f898e57c646b23"},  // one digit short
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.key + (" = " + row.value));
@@ -94,6 +97,7 @@ TEST_F(KeySettingsTest, WrongValuesAreRefusedByNameAndNeverLogged) {
     EXPECT_EQ(keySettings().archiveTable, defaultKeySettings().archiveTable);
     EXPECT_EQ(keySettings().archiveInitialByte, defaultKeySettings().archiveInitialByte);
     EXPECT_EQ(keySettings().packKeystream, defaultKeySettings().packKeystream);
+    EXPECT_EQ(keySettings().applicationKey, defaultKeySettings().applicationKey);
   }
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "bounded_run.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
@@ -41,7 +41,7 @@ namespace brisk::fw::testing {
 // files (the cursor, marks and their pictures, as the boot archive holds them) under the data root.
 inline void writeDevScreenData(const ProgramFolders& folders, const std::string& dataRoot, int width, int height) {
   uint8_t digest[16];
-  frame::environmentDigest(game::kApplicationIdentifiers[0], "dev", digest);
+  frame::environmentDigest(game::getApplicationId(), "dev", digest);
   ASSERT_EQ(util::FileUtil::writeFile((folders.programDirectory + "/inf.dat").c_str(), digest, 16, 0644), 0);
   const std::string placement = formatWindowPlacement({width, height, 0, 0});
   ASSERT_EQ(util::FileUtil::writeFile((folders.workDirectory + "/.win.bin").c_str(), placement.data(),

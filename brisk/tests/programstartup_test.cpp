@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "bounded_run.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
@@ -54,7 +54,7 @@ private:
 // One run of the program with `folder` as its program and working folder, closed once `work` has run
 // in the application's sub-frame; the run's exit status.
 int runProgramWith(const std::string& folder, const std::function<void()>& work) {
-  EXPECT_TRUE(useProgramFolders(chooseProgramFolders(folder, brisk::game::kApplicationIdentifiers[0], folder + "/local")));
+  EXPECT_TRUE(useProgramFolders(chooseProgramFolders(folder, brisk::game::getApplicationId(), folder + "/local")));
   std::atomic<bool> done{false};
   setMainFrameMaker({[&](int width, int height, int flags) {
                        std::shared_ptr<frame::IRunnableMainFrame> made = frame::createRunnableMainFrame(width, height, flags);
@@ -88,7 +88,7 @@ TEST(ProgramStartUp, APackWrittenByTheToolReadsBackInTheProgram) {
     folder.write("content/" + entry, bytes);
     fs::create_directories(folder.path() + "/expansion");
     std::vector<std::string> arguments{folder.path() + "/expansion/pack.bin", folder.path() + "/content",
-                                       brisk::game::kApplicationKey};
+                                       brisk::game::getApplicationKey()};
     if (c.overrides) {
       std::string table(util::KeySettings::kPackKeystreamSize, '\0');
       for (size_t i = 0; i < table.size(); ++i) table[i] = char((i * 131 + 17) >> 3);

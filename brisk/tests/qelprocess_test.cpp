@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "brisk/common/archivelist.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/util/md5.h"
@@ -43,7 +43,7 @@ protected:
     program_ = folder_.path() + "/qel";
     fs::copy_file(qel, program_);
     uint8_t digest[16];
-    frame::environmentDigest(brisk::game::kApplicationIdentifiers[0], "dev", digest);
+    frame::environmentDigest(brisk::game::getApplicationId(), "dev", digest);
     folder_.write("inf.dat", std::string(reinterpret_cast<const char*>(digest), sizeof digest));
     const char* previous = std::getenv("LD_LIBRARY_PATH");
     if (previous) previousLibraryPath_ = previous;

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "bounded_run.h"
 #include "brisk/fw/frame/debugprint.h"
 #include "brisk/fw/frame/mainframe.h"

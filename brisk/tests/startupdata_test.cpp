@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "brisk/common/filearchiver.h"
 #include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/md5.h"
@@ -63,9 +63,9 @@ TEST(StartupData, InfDatNamesTheEnvironment) {
 }
 
 TEST(StartupData, TheGameListsItsIdentifierTwice) {
-  EXPECT_STREQ(game::kApplicationIdentifiers[0], "jp.pvto.qel03");
-  EXPECT_STREQ(game::kApplicationIdentifiers[1], "jp.pvto.qel03");
-  EXPECT_EQ(game::kApplicationIdentifiers[2], nullptr);
+  EXPECT_STREQ(game::getApplicationId(), "jp.pvto.qel03");
+  EXPECT_STREQ(game::getApplicationIdRef()[1], "jp.pvto.qel03");
+  EXPECT_EQ(game::getApplicationIdRef()[2], nullptr);
 }
 
 class BootArchiveTest : public ::testing::Test {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/util/fileutil.h"
 
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "unknown environment label %s\n", argv[1]);
     return 2;
   }
-  const char* identifier = argc == 4 ? argv[3] : game::kApplicationIdentifiers[0];
+  const char* identifier = argc == 4 ? argv[3] : game::getApplicationId();
   uint8_t digest[16];
   fw::frame::environmentDigest(identifier, argv[1], digest);
   if (fw::util::FileUtil::writeFile(argv[2], digest, 16, 0644) != 0) {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/customefileaccess.h"
@@ -90,7 +90,7 @@ MainFrame::MainFrame(int width, int height, int flags, MainFrameServices service
   FileUtil::setUserRoot(dataRoot_.c_str());
   FileUtil::setPackRoot(dataRoot_.c_str());
 
-  const EnvironmentChoice choice = environmentFromInfDat(programDirectory_, game::kApplicationIdentifiers);
+  const EnvironmentChoice choice = environmentFromInfDat(programDirectory_, game::getApplicationIdRef());
   environment_ = choice.environment;
   projectName_ = choice.projectName;
   storeBuild_ = choice.storeBuild;
@@ -99,7 +99,7 @@ MainFrame::MainFrame(int width, int height, int flags, MainFrameServices service
   buildString_ = firstString(programDirectory_ + "/ver.dat");
   buildVersionLabel();
   platformName_ = "win";
-  patchPlatform_ = game::platformFor("win");
+  patchPlatform_ = game::getPlatformDataName("win");
   elapsedStamp_ = platform::os::performanceCounter();
 
   getDeviceInfo(deviceInfo_);
@@ -146,7 +146,7 @@ void MainFrame::chooseLanguage(int systemLanguage, int configured, const int* su
 void MainFrame::prepareKeyTables() {
   if (!configFile_->hasTree()) configFile_->loadTree();
   if (configFile_->hasTree()) util::applyKeySettingOverrides(*configFile_);
-  util::descramblePackKeystream(game::kApplicationKey);
+  util::descramblePackKeystream(game::getApplicationKey().c_str());
 }
 
 void MainFrame::loadConfig() {
@@ -167,7 +167,7 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       userDirectory_.clear();
       resultCode_ = 0;
       services_.contentClient->initializeJson();
-      applicationId_ = game::kApplicationIdentifiers[0];
+      applicationId_ = game::getApplicationId();
       const size_t dot = applicationId_.rfind('.');
       projectShortName_ = dot == std::string::npos ? applicationId_ : applicationId_.substr(dot + 1);
       services_.contentClient->createAllocator();
@@ -195,7 +195,7 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       services_.moviePlayer->create(std::shared_ptr<mk::sound::ISoundResourceProvider>(std::shared_ptr<void>(), this));
       loadConfig();
       chooseLanguage(getUserLanguage(), config_.languageIndex,
-                     game::kSupportedLanguages, languageInUse_, languageRequested_);
+                     game::getSupportedLanguages(), languageInUse_, languageRequested_);
       languageCode_ = languageCode(languageInUse_);
       logPrintf("workdir <%s>\n", dataRoot_.c_str());
       logPrintf("bootdat <%s>\n", programDirectory_.c_str());

@@ -1,6 +1,6 @@
 #include "brisk/fw/frame/mainframestandins.h"
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "brisk/fw/client/clientfile.h"
 #include "brisk/fw/client/contentclient.h"
 #include "brisk/fw/debug/vadelmanager.h"
@@ -41,7 +41,7 @@ MainFrameServices standInServices() {
   services.debugFont = debugfont::createShellDebugFont();
   services.systemSounds = std::make_unique<ShellSystemSounds>();
   services.vadel = std::make_unique<debug::VadelManager>();
-  services.hiScore = std::make_unique<StorefrontHiScoreService>(game::kPlatformApplicationNumber);
+  services.hiScore = std::make_unique<StorefrontHiScoreService>(game::getApplicationNumber());
   services.contentClient = std::make_unique<ServerContentClient>();
   services.commonDialog = std::make_unique<ClosedCommonDialog>();
   services.flStore = std::make_unique<FlSystemDataStore>();

@@ -43,6 +43,9 @@ constexpr uint64_t kResponderLengthKeyTableGeneratorSeed = 0x954255e55c765ec4ull
 constexpr uint64_t kResponderXorTableGeneratorSeed = 0x464125a45b4babffull;
 constexpr uint64_t kResponderCipherTableGeneratorSeed = 0xa7b1272c45f0ef36ull;
 constexpr char kHiScoreSealKey[] = "C45347D2A958E0B2D636322D7FDB5314";
+constexpr std::array<uint8_t, KeySettings::kApplicationKeySize> kApplicationKey = {
+    0xf8, 0xff, 0x0b, 0x3f, 0x73, 0x07, 0xd3, 0xe5, 0x0f, 0x89, 0x8e, 0x57, 0xc6, 0x46, 0xb2, 0x3c,
+};
 
 template <size_t N>
 void fillGenerated(std::array<uint8_t, N>& out, uint64_t seed) {
@@ -82,6 +85,7 @@ KeySettings buildDefaults() {
   fillGenerated(settings.responderLengthKeyTable, kResponderLengthKeyTableGeneratorSeed);
   fillGenerated(settings.responderXorTable, kResponderXorTableGeneratorSeed);
   fillGenerated(settings.responderCipherTable, kResponderCipherTableGeneratorSeed);
+  settings.applicationKey = kApplicationKey;
   return settings;
 }
 

@@ -51,6 +51,8 @@ const KeySettingRow kRows[] = {
      [](KeySettings& s) { return s.responderXorTable.data(); }},
     {"responder_cipher_table", KeySettings::kCipherTableSize, true,
      [](KeySettings& s) { return s.responderCipherTable.data(); }},
+    {"application_key", KeySettings::kApplicationKeySize, false,
+     [](KeySettings& s) { return s.applicationKey.data(); }},
 };
 
 int hexDigit(char c) {

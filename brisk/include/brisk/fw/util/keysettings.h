@@ -29,6 +29,7 @@ struct KeySettings {
   static constexpr size_t kResponderDigestTextSize = 96;
   static constexpr size_t kResponderLengthKeyTableSize = 256;
   static constexpr size_t kResponderXorTableSize = 512;
+  static constexpr size_t kApplicationKeySize = 16;
 
   // The pack files' keystream table in its stored (scrambled) form; start-up descrambles it with
   // the application key.
@@ -66,6 +67,9 @@ struct KeySettings {
   std::array<uint8_t, kResponderLengthKeyTableSize> responderLengthKeyTable;
   std::array<uint8_t, kResponderXorTableSize> responderXorTable;
   std::array<uint8_t, kCipherTableSize> responderCipherTable;
+  // The game's application key (16 bytes; as a setting, 32 hexadecimal digits), with which
+  // start-up descrambles the pack files' keystream.
+  std::array<uint8_t, kApplicationKeySize> applicationKey;
 
   // The cipher table's word i.
   uint32_t cipherWord(size_t i) const {
@@ -79,6 +83,16 @@ struct KeySettings {
   std::string saveDirectoryKeyText() const { return std::string(saveDirectoryKey.begin(), saveDirectoryKey.end()); }
   std::string userDirectorySaltText() const { return std::string(userDirectorySalt.begin(), userDirectorySalt.end()); }
   std::string hiScoreSealKeyText() const { return std::string(hiScoreSealKey.begin(), hiScoreSealKey.end()); }
+  // The application key as 32 lower-case hexadecimal digits.
+  std::string applicationKeyText() const {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : applicationKey) {
+      text += kDigits[byte >> 4];
+      text += kDigits[byte & 15];
+    }
+    return text;
+  }
 
   uint32_t packCrcSeedValue() const {
     return uint32_t(packCrcSeed[0]) << 24 | uint32_t(packCrcSeed[1]) << 16 | uint32_t(packCrcSeed[2]) << 8 |

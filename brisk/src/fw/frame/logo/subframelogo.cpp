@@ -1,6 +1,6 @@
 #include "brisk/fw/frame/logo/subframelogo.h"
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/application/flsystemdata.h"
 #include "brisk/fw/frame/logoutput.h"
@@ -12,7 +12,7 @@
 namespace brisk::fw::frame::logo {
 
 std::string windowTitleFor(int language, const std::string& versionLabel) {
-  return std::string(game::appDisplayName(language, "appdispname")) + " " + versionLabel;
+  return std::string(game::getApplicationString(language, "appdispname")) + " " + versionLabel;
 }
 
 bool SubFrameLogo::portrait() const { return frame_.screenHeight() > frame_.screenWidth(); }

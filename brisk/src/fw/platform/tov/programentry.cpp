@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
@@ -215,8 +215,8 @@ void setFramebufferSize(int width, int height) {
 }
 
 int initGraphics() {
-  int width = brisk::game::kDefaultWindowWidth;
-  int height = brisk::game::kDefaultWindowHeight;
+  int width = brisk::game::initialScreenWidth();
+  int height = brisk::game::initialScreenHeight();
   const int orientation = getScreenOrientation();
   if ((orientation == 1 && height > width) || (orientation == 2 && width > height)) std::swap(width, height);
   // Sizes are in logical pixels (96 per inch): no scaling.
@@ -289,7 +289,7 @@ void drawMainFrame() {
 
 int runMain(int argc, char** argv) {
   resetRun();
-  setFramebufferSize(brisk::game::kDefaultWindowWidth, brisk::game::kDefaultWindowHeight);
+  setFramebufferSize(brisk::game::initialScreenWidth(), brisk::game::initialScreenHeight());
   const bool headless = isWindowlessMode();
   setWindowless(headless);
   setConsoleAttached(isatty(STDOUT_FILENO) == 1);
@@ -349,7 +349,7 @@ int runMain(int argc, char** argv) {
 }
 
 int startProgram(int argc, char** argv) {
-  if (!setupDirectories(brisk::game::kApplicationIdentifiers[0])) {
+  if (!setupDirectories(brisk::game::getApplicationId())) {
     reportFailure("the program and work folders could not be set up");
     return kExitFailed;
   }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/appconstants.h"
+#include "app/applicationinfo.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/platform/tov/programfolders.h"
@@ -174,7 +174,7 @@ int createInstance(int width, int height, int* status) {
   }
 
   const frame::EnvironmentChoice choice =
-      frame::environmentFromInfDat(getProgramDirectory(), brisk::game::kApplicationIdentifiers);
+      frame::environmentFromInfDat(getProgramDirectory(), brisk::game::getApplicationIdRef());
   const bool debug = choice.environment != "rel";
   util::SystemConfig* config = nullptr;
   if (debug) {
