@@ -239,6 +239,7 @@ public:
     shaders.push_back(name);
     return name;
   }
+  size_t shaderSize(const void* shader) override { return std::strlen(static_cast<const char*>(shader)) + 1; }
   void releaseShader(const void*) override { ++shadersReleased; }
   bool resolveShaderPath(char* buffer, const char* name, const zuFileKey&, size_t size) override {
     std::snprintf(buffer, size, "/shaders/%s", name);

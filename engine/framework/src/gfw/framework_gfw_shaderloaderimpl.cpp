@@ -136,6 +136,13 @@ void zuShaderLoaderImpl::release(const void* data) {
   zuLogWarn("<zuShaderLoaderImpl::release()> 読み込んでいないシェーダを破棄しようとした。バグの予感。");
 }
 
+size_t zuShaderLoaderImpl::sizeOf(const void* data) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  for (const auto& [identity, entry] : shaders_)
+    if (entry.block->data() == data) return entry.block->size();
+  return 0;
+}
+
 bool zuShaderLoaderImpl::resolveModelShaderPath(char* buffer, const char* name, const zuFileKey& model, size_t size) {
   if (!buffer || size == 0) return false;
   std::string directory;

@@ -90,6 +90,10 @@ public:
     zu::gfw::zuShaderLoader* loader = zuStonPtr<zu::gfw::zuShaderLoader>().get();
     return loader ? loader->load(model, name) : nullptr;
   }
+  size_t shaderSize(const void* shader) override {
+    zu::gfw::zuShaderLoader* loader = zuStonPtr<zu::gfw::zuShaderLoader>().get();
+    return loader && shader ? loader->sizeOf(shader) : 0;
+  }
   void releaseShader(const void* shader) override {
     if (zu::gfw::zuShaderLoader* loader = zuStonPtr<zu::gfw::zuShaderLoader>().get()) loader->release(shader);
   }
@@ -339,6 +343,7 @@ private:
       const char* file = e.find(zuKey("file")).toString("");
       zuShaderElement& s = r_.shaders_[j];
       s.shader = services_.loadShader(model_, file);
+      s.shaderSize = s.shader ? services_.shaderSize(s.shader) : 0;
       services_.resolveShaderPath(s.path, file, model_, sizeof s.path);
     }
     return true;

@@ -31,6 +31,8 @@ public:
   virtual const void* load(const zuFileKey& model, const char* name) = 0;
   // Gives back one use of bytes handed out by a load.
   virtual void release(const void* data) = 0;
+  // The length of bytes handed out by a load (0 for bytes it did not hand out).
+  virtual size_t sizeOf(const void*) { return 0; }
   // The model's folder and the name joined into `buffer`; false (and an empty text) for an
   // unregistered model.
   virtual bool resolveModelShaderPath(char* buffer, const char* name, const zuFileKey& model, size_t size) = 0;
@@ -49,6 +51,7 @@ public:
 
   const void* loadByName(const zuShortName32& name) override;
   const void* load(const zuFileKey& model, const char* name) override;
+  size_t sizeOf(const void* data) override;
   void release(const void* data) override;
   bool resolveModelShaderPath(char* buffer, const char* name, const zuFileKey& model, size_t size) override;
 

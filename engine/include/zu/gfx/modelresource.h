@@ -52,6 +52,7 @@ struct zuTextureElement {
 struct zuShaderElement {
   char path[512] = {};
   const void* shader = nullptr;   // the shader loader's bytes; null when none
+  size_t shaderSize = 0;          // their length
 };
 
 // A material record: the fixed 568 bytes and the two tails their length fields announce.
@@ -139,6 +140,8 @@ public:
   virtual void releaseTexture(zuTexture* texture) = 0;
   virtual bool resolveTexturePath(char* buffer, const char* name, const zuFileKey& model, size_t size) = 0;
   virtual const void* loadShader(const zuFileKey& model, const char* name) = 0;
+  // The length of bytes loadShader handed out.
+  virtual size_t shaderSize(const void* shader) = 0;
   virtual void releaseShader(const void* shader) = 0;
   virtual bool resolveShaderPath(char* buffer, const char* name, const zuFileKey& model, size_t size) = 0;
   // The framework's loaders, or services that load nothing when they are absent.
