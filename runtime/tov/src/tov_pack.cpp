@@ -148,6 +148,22 @@ const void* tovPackSkip(const void* buffer) {
   return tovRawPackValue(p).cursor();
 }
 
+const void* tovPackCheck(const void* buffer, uint64_t size) {
+  if (!buffer || size == 0) return nullptr;
+  const uint8_t* p = static_cast<const uint8_t*>(buffer);
+  const uint8_t* end = p + size;
+  if (size >= 4 && std::memcmp(p, "ZPK", 4) == 0) {
+    // The magic promises a file: without a header this reads, the bytes are nothing.
+    if (!zuPackHasFileHeader(p, size)) return nullptr;
+    const uint32_t offset = zuPackFileRootOffset(p);
+    if (offset >= size) return nullptr;
+    p += offset;
+  }
+  p = pack_skip_padding(p, end);
+  if (!p || p >= end || !pack_validate(p, end)) return nullptr;
+  return p;
+}
+
 const void* tovPackFind(const void* dict, const tov::Key* key) {
   if (!key) return nullptr;
   zuPackVar v = tovRawPackValue(dict);

@@ -200,6 +200,48 @@ TEST(PackRead, SkipFindsTheRootOfAFile) {
   EXPECT_EQ(tovPackSkip(nullptr), nullptr);
 }
 
+TEST(PackRead, CheckTakesOnlyAWholeValueWithinItsBytes) {
+  zuPackVar value = written([](zuPackWriter& w) {
+    zuPackWriter::ListScope l(w);
+    w.writeString("abc");
+    w.writeInt(7);
+  });
+  const std::vector<uint8_t> bytes(value.cursor(), value.end());
+  std::vector<uint8_t> file(16, 0);
+  std::memcpy(file.data(), "ZPK", 4);
+  file[4] = 2;
+  file[6] = 16;
+  file.insert(file.end(), bytes.begin(), bytes.end());
+  const struct {
+    const char* name;
+    std::vector<uint8_t> data;
+    bool found;
+  } rows[] = {
+      {"a pack file", file, true},
+      {"the bare value", bytes, true},
+      {"cut short", std::vector<uint8_t>(bytes.begin(), bytes.end() - 2), false},
+      {"a file cut inside its header", std::vector<uint8_t>(file.begin(), file.begin() + 10), false},
+      {"a root offset past the end", [&] {
+         std::vector<uint8_t> far = file;
+         far[6] = 0xF0;
+         return far;
+       }(), false},
+      {"one byte", {0x84}, false},
+      {"no bytes", {}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const void* root = tovPackCheck(row.data.data(), row.data.size());
+    EXPECT_EQ(root != nullptr, row.found);
+    if (!root) continue;
+    tovPackReadResult out;
+    tovPackReadOne(root, &out);
+    EXPECT_EQ(out.type, 9);
+    EXPECT_EQ(out.value.i, 2);
+  }
+  EXPECT_EQ(tovPackCheck(nullptr, 4), nullptr);
+}
+
 TEST(PackCopy, ElementTypesAndSizes) {
   // A typed array is copied from the first index, a list from its first element.
   zuPackVar array = written([](zuPackWriter& w) {
