@@ -1,0 +1,257 @@
+// The reveal and the presenter: characters by the message speed on the script clock, inline waits,
+// key-wait stops, skip, several speakers, the page test and the box's slide tweens; and the
+// presenter as the message listener of a real player running a script.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "adv_message_fixture.h"
+#include "player/adv_player_clock.h"
+#include "script/message_commands.h"
+
+namespace brisk::game {
+namespace {
+
+using mk::gui::GuiNode;
+using testing::MessageWindowFixture;
+
+class AdvMessageReveal : public ::testing::Test, public MessageWindowFixture {
+protected:
+  void SetUp() override {
+    window->bindLayout(roots);
+    presenter = window->presenter.get();
+  }
+  // A page of the segments shown at `speed` characters a second, begun at script time 0.
+  void page(std::vector<AdvMessageSegment> segments, int32_t speed = 20) {
+    player->messageTotalTime = -1;
+    player->messageSpeedMs = 1000 / speed;
+    player->scriptEngine->scriptTime = 0.0f;
+    player->messageReady = false;
+    presenter->begin(player.get());
+    player->messageLines = std::move(segments);
+    presenter->setWait(true);
+    window->syncDocument(player.get());
+  }
+  // One frame of the script clock, then the reveal step.
+  void frame(float seconds) {
+    player->scriptEngine->scriptTime += seconds;
+    window->advanceReveal(player.get());
+  }
+
+  AdvMessagePresenter* presenter = nullptr;
+};
+
+TEST_F(AdvMessageReveal, TwentyCharactersASecondShowTheFirstInTheFourthFrame) {
+  page({segment("あいうえおかきくけこ")});
+  for (int i = 1; i <= 3; ++i) {
+    frame(0.016f);
+    EXPECT_EQ(presenter->revealed, 0) << "frame " << i;
+  }
+  frame(0.016f);
+  EXPECT_EQ(presenter->revealed, 1);
+  EXPECT_NEAR(presenter->carry, 0.014f, 1e-5f);
+  EXPECT_FALSE(player->messageReady);
+}
+
+TEST_F(AdvMessageReveal, AnInlineWaitCostsItsCharacterTheWaitSeconds) {
+  player->waitMarkSeconds = 0.3f;
+  const struct {
+    const char* text;
+    int32_t afterSecond, afterThird;
+  } rows[] = {{"あい\\wう", 2, 3}, {"あいう", 3, 3}};
+  for (const auto& row : rows) {
+    page({segment(row.text)});
+    frame(0.101f);
+    EXPECT_EQ(presenter->revealed, 2) << row.text;
+    frame(0.2f);  // 0.201 s: う costs 0.05 s, 0.35 s behind the wait
+    EXPECT_EQ(presenter->revealed, row.afterSecond) << row.text;
+    frame(0.2f);
+    EXPECT_EQ(presenter->revealed, row.afterThird) << row.text;
+  }
+  EXPECT_TRUE(player->messageReady);  // the last page reached its end
+}
+
+TEST_F(AdvMessageReveal, AKeyWaitStopsTheRevealOnceAndHoldsThePage) {
+  // Frames of 0.105 s show two characters each.
+  page({segment("あいうえおかきくけこ\\kさしすせそ")});
+  for (int i = 0; i < 5; ++i) frame(0.105f);
+  EXPECT_EQ(presenter->revealed, 10);
+  EXPECT_FALSE(presenter->isAtKeyWait());  // the stop is taken once the reveal passes it
+  frame(0.105f);
+  EXPECT_EQ(presenter->revealed, 10);
+  EXPECT_TRUE(presenter->isAtKeyWait());
+  EXPECT_TRUE(presenter->isHoldingInput(nullptr));
+  EXPECT_EQ(presenter->keyWaitPosition, 10);
+  EXPECT_FALSE(presenter->isPageDone(player.get()));
+  frame(1.0f);
+  EXPECT_EQ(presenter->revealed, 10);  // standing at the stop
+
+  presenter->advance(player.get());  // leaves the stop without revealing the rest
+  EXPECT_FALSE(presenter->isAtKeyWait());
+  EXPECT_EQ(presenter->keyWaitPosition, -1);
+  EXPECT_EQ(presenter->revealed, 10);
+  EXPECT_TRUE(presenter->isPageDone(player.get()));
+  for (int i = 0; i < 3; ++i) frame(0.105f);
+  EXPECT_EQ(presenter->revealed, 15);
+  EXPECT_FALSE(presenter->isAtKeyWait());
+  EXPECT_TRUE(player->messageReady);
+
+  // A click during the reveal shows everything at once.
+  page({segment("あいうえおかきくけこ")});
+  frame(0.1f);
+  presenter->onAdvance(player.get());
+  EXPECT_EQ(presenter->revealed, 10);
+  EXPECT_EQ(presenter->carry, 0.0f);
+}
+
+TEST_F(AdvMessageReveal, SkipTwoSpeakersAndNoSpeedShowEverythingAtOnce) {
+  const struct {
+    const char* name;
+    std::vector<AdvMessageSegment> segments;
+    int32_t playback;
+    int32_t speed;
+  } rows[] = {
+      {"skip, stops included", {segment("あいう\\kえお")}, kAdvPlaybackSkip, 20},
+      {"read skip", {segment("あいう\\kえお")}, kAdvPlaybackReadSkip, 20},
+      {"two speakers", {segment("あいう", "A", false), segment("えお", "B")}, kAdvPlaybackNormal, 20},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    player->playbackState = row.playback;
+    player->messageReady = false;
+    page(row.segments, row.speed);
+    frame(0.016f);
+    EXPECT_EQ(presenter->revealed, AdvMessagePresenter::kAll);
+    EXPECT_FALSE(presenter->isAtKeyWait());
+    EXPECT_TRUE(player->messageReady);
+    EXPECT_TRUE(presenter->isPageDone(player.get()));
+  }
+  player->playbackState = kAdvPlaybackNormal;
+  // Speed 0 (a total time of 0) shows the text at once too.
+  page({segment("あいう")});
+  player->messageTotalTime = 0;
+  frame(0.016f);
+  EXPECT_EQ(presenter->revealed, AdvMessagePresenter::kAll);
+}
+
+TEST_F(AdvMessageReveal, WithoutItsWindowThePresenterCountsEveryPageDone) {
+  page({segment("あい\\kう")});
+  for (int i = 0; i < 3; ++i) frame(0.1f);
+  ASSERT_TRUE(presenter->isAtKeyWait());
+  EXPECT_FALSE(presenter->isPageDone(player.get()));
+  std::shared_ptr<AdvMessagePresenter> kept = window->presenter;  // the player's reference
+  window.reset();
+  EXPECT_EQ(kept->window(), nullptr);
+  EXPECT_TRUE(kept->isPageDone(player.get()));
+  kept->showAll(player.get());  // nothing to reveal into: no effect, no crash
+  kept->begin(player.get());
+  EXPECT_FALSE(kept->isAtKeyWait());
+}
+
+TEST_F(AdvMessageReveal, TheSlideEasesToANewTargetAndSnapsOnARotation) {
+  // A page placed in landscape: its first target is taken at once.
+  page({segment("あいう", "", false)});
+  presenter->setWait(false);
+  window->pageWaited = false;
+  window->settled = true;
+  window->fadeDirection = 1;
+  window->placeText(player.get());
+  AdvSlideTween& tween = presenter->tweens[1];
+  const float first = tween.value;
+  EXPECT_EQ(tween.target, first);
+
+  // Text added to the same page on a new line: the box slides up over 0.5 s.
+  player->pageStart = false;
+  player->messageLines.push_back(segment("\\nえお", "", false));
+  window->placeText(player.get());
+  EXPECT_LT(tween.target, first);
+  EXPECT_EQ(tween.value, first);
+  window->stepTweens(0.25f);
+  EXPECT_NEAR(tween.value, first + (tween.target - first) * 0.75f, 1e-3f);
+
+  // A second addition mid-slide starts from the old target, then a rotation snaps both tweens.
+  player->messageLines.push_back(segment("\\nかき", "", false));
+  window->placeText(player.get());
+  const float target = tween.target;
+  EXPECT_NE(tween.value, target);
+  manager->setScreenRect(720, 1280, 0, 0);
+  window->placeText(player.get());
+  EXPECT_EQ(window->document->orientation, 0);
+  EXPECT_EQ(presenter->tweens[0].value, presenter->tweens[0].target);
+  manager->setScreenRect(1280, 720, 0, 0);
+  window->placeText(player.get());
+  EXPECT_EQ(tween.value, tween.target);
+  EXPECT_EQ(tween.target, target);
+}
+
+TEST_F(AdvMessageReveal, BeginSwitchesTheLandscapeBoxPlacementOnlyWithTwoSets) {
+  const auto shown = [](GuiNode* root, int index) {
+    GuiNode* c = root->firstChild();
+    for (int i = 1; i < index; ++i) c = c->nextSibling();
+    return c->isVisible();
+  };
+  player->messageLayout = 785;
+  presenter->begin(player.get());
+  EXPECT_FALSE(shown(roots[1], 1));
+  EXPECT_TRUE(shown(roots[1], 2));
+  EXPECT_EQ(window->layoutSets[1].fullWindowPosition[1], testing::MessageLayout::kFullY);
+  player->messageLayout = 0;
+  presenter->begin(player.get());
+  EXPECT_TRUE(shown(roots[1], 1));
+  EXPECT_FALSE(shown(roots[1], 2));
+  EXPECT_EQ(window->layoutSets[1].fullWindowPosition[1], testing::MessageLayout::kFullTopY);
+  EXPECT_EQ(presenter->layoutMode, 0);
+  EXPECT_TRUE(std::isnan(presenter->tweens[0].target));
+
+  // One set: the portrait one is never switched, and nothing reaches past the sets.
+  window->bindLayout({roots[0]});
+  window->presenter->begin(player.get());
+  EXPECT_TRUE(shown(roots[0], 1));
+  EXPECT_TRUE(shown(roots[0], 2));
+}
+
+// A real player steps a short script with the presenter as its message listener.
+TEST_F(AdvMessageReveal, ThePresenterListensToARealPlayer) {
+  AdvSteppingClock clock;
+  setAdvClock(&clock);
+  player->registerHandlers();
+  player->setMessageListener(window->presenter);
+  player->messageSpeedMs = 50;  // 20 characters a second
+  std::shared_ptr<ScenarioCommand> root = player->scriptEngine->loadScript(
+      "game/scr/test.xml",
+      "<node><message text=\"あいうえお\\kかきく\"/><message text=\"次のページ\"/></node>");
+  ASSERT_NE(root, nullptr);
+  player->scriptEngine->setCurrentChecked(root->getFirstChild());
+  const auto step = [&](bool input) {
+    clock.step(kAdvTicksPerSecond / 10);
+    player->inputEdge = input;
+    player->advanceGuard = false;
+    if (player->currentMessage && !player->messageReady) player->stepMessage(player->currentMessage);
+    player->scriptEngine->step(0.1f);
+    player->countMessageFrame();
+    window->placeText(player.get());
+  };
+  for (int i = 0; i < 20 && !window->presenter->isAtKeyWait(); ++i) step(false);
+  ASSERT_EQ(player->getMessageLines().size(), 1u);
+  ASSERT_TRUE(window->presenter->isAtKeyWait());
+  EXPECT_EQ(window->presenter->revealed, 5);
+  EXPECT_FALSE(player->messageReady);
+  EXPECT_TRUE(player->isWaitingForReader());
+  step(true);  // the click leaves the stop
+  EXPECT_FALSE(window->presenter->isAtKeyWait());
+  for (int i = 0; i < 20 && !player->messageReady; ++i) step(false);
+  EXPECT_EQ(window->presenter->revealed, 8);
+  EXPECT_TRUE(player->messageReady);
+  step(true);  // the next page begins the presenter again
+  for (int i = 0; i < 2; ++i) step(false);
+  ASSERT_EQ(player->getMessageLines().size(), 1u);
+  EXPECT_EQ(player->getMessageLines()[0].text, "次のページ");
+  EXPECT_EQ(window->document->totalChars, 5);
+  EXPECT_GT(window->presenter->revealed, 0);
+  setAdvClock(nullptr);
+}
+
+}  // namespace
+}  // namespace brisk::game
