@@ -1,7 +1,8 @@
 // The screen manager and the screen base on the real GUI manager over the fixture layouts under
 // game/tests/data/gui: use counts, failed and long-named layouts, the menu events a screen hears, the
 // fixed update step, the kind table, the backdrop scale, the listener faces by feature mask, locks,
-// captions, widgets bound twice and the node finder's reuse of its buffers.
+// captions, widgets bound twice and the node finder's reuse of its buffers; then the widget
+// controllers over the same layouts: binding by name, delivery by the shown bit and the two adaptors.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "qel_build_paths.h"
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/collisionnode.h"
+#include "input/guitouchmanager.h"
 #include "zu/foundation/memory.h"
 
 namespace brisk::game {
@@ -419,6 +421,280 @@ TEST_F(Screens, TheNodeFinderAllocatesNothingOnceWarm) {
   EXPECT_GE(control, 1);
   EXPECT_EQ(found, 700u);
   EXPECT_EQ(counted100, 0);
+}
+
+TEST_F(Screens, OnlyMenusTheManagerOpenedGetControllersAndTheQuietEventsDoNothing) {
+  UiScreen* panel = screens->openScreen("panel", true);
+  ASSERT_NE(panel, nullptr);
+  settle();
+  calls.clear();
+  GuiMenu* menu = panel->menu();
+  screens->onMenuUpdateStart(menu);
+  screens->onDrawStart(menu);
+  screens->onDrawEnd(menu);
+  screens->onMenuUnloaded(menu->getId());
+  screens->onUnhandledBack();
+  EXPECT_TRUE(calls.empty());
+  // A menu the GUI loads by itself (here the fixture's 28-character layout under its own name).
+  GuiMenu* own = gui()->loadMenu("screen_name_of_28_characters.xml");
+  ASSERT_NE(own, nullptr);
+  gui()->getTransitionManager()->openMenu(own->getId(), 0, 0.0f);
+  settle();
+  gui()->getTransitionManager()->closeMenu(own->getId(), 0, 0.0f);
+  settle();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(screens->findScreen("screen_name_of_28_characters"), nullptr);
+}
+
+// ---- widget controllers ----
+
+// A part that notes the operations it receives, as "<tag> <operation>".
+class RecordingPart : public UiPartHandle {
+public:
+  RecordingPart(Calls* calls, std::string tag) : calls_(calls), tag_(std::move(tag)) {}
+  void onBound() override { note("bound " + std::to_string(nodes().size())); }
+  void onNodeAdded(GuiNode*) override { note("added"); }
+  void update(double) override { note("update"); }
+  void onTouchBegan(int32_t, int32_t, int32_t, uint8_t*) override { note("began"); }
+  void onTouchMoved(int32_t, int32_t, int32_t) override { note("moved"); }
+  void onTouchEnded(int32_t, int32_t, int32_t, uint8_t*) override { note("ended"); }
+  void onTouchCancelled(int32_t, int32_t, int32_t, uint8_t*) override { note("cancelled"); }
+  void onKeyDown(int32_t key) override { note("down " + std::to_string(key)); }
+  void onKeyUp(int32_t key) override { note("up " + std::to_string(key)); }
+  void onMouseMove(int32_t, int32_t, int32_t, int32_t) override { note("mouse"); }
+  void onShown() override { note("shown"); }
+  void onHidden() override { note("hidden"); }
+
+private:
+  void note(const std::string& what) { calls_->push_back(tag_ + " " + what); }
+  Calls* calls_;
+  std::string tag_;
+};
+
+TEST_F(Screens, ControllersBindByNameAndTheirPartsBelowTheirNodes) {
+  UiScreen* panel = screens->openScreen("panel", true);
+  ASSERT_NE(panel, nullptr);
+  GuiMenu* menu = panel->menu();
+  calls.clear();
+  UiController items;
+  items.bindInMenu(menu, "item");
+  EXPECT_EQ(items.name(), NmQID("item"));
+  ASSERT_EQ(items.nodes().size(), 3u) << "portrait layer first: its item, then the landscape layer's two";
+  EXPECT_EQ(items.nodes()[1], nodeNamed(menu, "item"));
+
+  // A part is bound among its parent's nodes only: the two landscape items hold a "tap" each.
+  RecordingPart tap(&calls, "tap");
+  items.addPart(&tap, "tap");
+  items.addPart(&tap, "tap");
+  EXPECT_EQ(items.children().size(), 1u);
+  EXPECT_EQ(tap.nodes().size(), 4u) << "a part added twice is bound twice";
+  EXPECT_EQ(calls, (Calls{"tap bound 2", "tap bound 4"}));
+  calls.clear();
+
+  // A bind that finds nothing keeps the nodes and still tells the handle.
+  RecordingPart none(&calls, "none");
+  none.bindInMenu(menu, "nothing");
+  none.bindInNodes(items.nodes(), "ok");
+  EXPECT_TRUE(none.nodes().empty());
+  none.addNode(nodeNamed(menu, "ok"));
+  none.addNode(nodeNamed(menu, "ok"));
+  EXPECT_EQ(calls, (Calls{"none bound 0", "none bound 0", "none added", "none added"}));
+  EXPECT_EQ(none.nodes().size(), 2u);
+  EXPECT_EQ(none.nodeAt(1), nodeNamed(menu, "ok"));
+  EXPECT_EQ(none.nodeAt(2), nullptr);
+  EXPECT_EQ(none.findNodeIndex(nodeNamed(menu, "ok")), 0);
+  EXPECT_EQ(none.findNodeIndex(nodeNamed(menu, "caption")), -1);
+  RecordingPart listed(&calls, "listed");
+  listed.bindToNodes({nodeNamed(menu, "caption"), nodeNamed(menu, "note")});
+  EXPECT_EQ(listed.nodes().size(), 2u);
+
+  // Node helpers reach every bound node; only the transition forms move the shown bit.
+  calls.clear();
+  items.hide();
+  EXPECT_FALSE(items.nodes()[1]->isVisible());
+  EXPECT_TRUE(items.isShown());
+  items.show();
+  EXPECT_TRUE(items.nodes()[2]->isVisible());
+  items.setAlpha(0.25f);
+  items.setColor(0.5f, 0.25f, 1.0f);
+  float r = 0, g = 0, b = 0;
+  items.nodes()[2]->getMulColor(r, g, b);
+  EXPECT_EQ(items.nodes()[2]->getAlpha(), 0.25f);
+  EXPECT_EQ((std::array<float, 3>{r, g, b}), (std::array<float, 3>{0.5f, 0.25f, 1.0f}));
+  items.setEnabled(false);
+  EXPECT_FALSE(items.isEnabled());
+  EXPECT_FALSE(items.nodes()[0]->isEnabled());
+  items.setEnabled(true);
+  EXPECT_TRUE(items.nodes()[0]->isEnabled());
+  tap.hideWith(NmQID("out"));
+  EXPECT_FALSE(tap.isShown());
+  tap.showWith(NmQID("in"));
+  EXPECT_TRUE(tap.isShown());
+  EXPECT_EQ(calls, (Calls{"tap hidden", "tap shown"}));
+}
+
+TEST_F(Screens, KeysAndTouchMovesReachOnlyShownHandles) {
+  for (const bool container : {false, true}) {
+    calls.clear();
+    UiController panelParent;
+    UiContainerController widgetParent;
+    UiController& parent = container ? widgetParent : panelParent;
+    RecordingPart shown(&calls, "a");
+    RecordingPart hidden(&calls, "b");
+    if (container) {
+      widgetParent.addChild(&shown);
+      widgetParent.addChild(&hidden);
+      widgetParent.addChild(&shown);
+      RecordingPart stranger(&calls, "c");
+      widgetParent.removeChild(&stranger);
+      EXPECT_EQ(widgetParent.children().size(), 2u);
+    } else {
+      parent.addPart(&shown, "a");
+      parent.addPart(&hidden, "b");
+      panelParent.addChild(&shown);  // empty here: only addPart lists children
+      EXPECT_EQ(parent.children().size(), 2u);
+    }
+    hidden.hideWith(NmQID("out_start"));
+    calls.clear();
+    uint8_t handled = 0;
+    parent.deliverTouchBegan(1, 2, 1, &handled);
+    parent.deliverTouchMoved(1, 2, 1);
+    parent.deliverTouchEnded(1, 2, 1, &handled);
+    parent.deliverTouchCancelled(1, 2, 1, &handled);
+    parent.deliverKeyDown(257);
+    parent.deliverKeyUp(256);
+    parent.deliverMouseMove(1, 2, 0, 0);
+    parent.update(0.5);
+    EXPECT_EQ(calls, (Calls{"a began", "b began", "a moved", "a ended", "b ended", "a cancelled", "b cancelled",
+                            "a down 257", "a up 256", "a mouse", "b mouse", "a update", "b update"}))
+        << (container ? "container" : "controller");
+    // Hidden without a transition: the shown bit stays, and keys still arrive.
+    calls.clear();
+    shown.hideWith(NmQID());
+    parent.deliverKeyUp(32);
+    EXPECT_EQ(calls, (Calls{"a hidden", "a up 32"}));
+    // A hidden parent passes nothing of these on at all.
+    calls.clear();
+    parent.hideWith(NmQID("out_start"));
+    parent.deliverKeyDown(65);
+    EXPECT_TRUE(calls.empty());
+    if (container) {
+      widgetParent.removeChild(&hidden);
+      EXPECT_EQ(widgetParent.children().size(), 1u);
+    }
+  }
+}
+
+// Records the adaptor operations, as "<operation> <index> [<arguments>]".
+class RecordingEvents : public UiEventController {
+public:
+  explicit RecordingEvents(Calls* calls) : calls_(calls) {}
+  void onNodeClicked(uint8_t i, int32_t x, int32_t y) override { note("clicked", i, x, y); }
+  void onNodePressed(uint8_t i, int32_t x, int32_t y) override { note("pressed", i, x, y); }
+  void onNodeMoved(uint8_t i, int32_t x, int32_t y) override { note("moved", i, x, y); }
+  void onNodeMovedOut(uint8_t i, int32_t x, int32_t y) override { note("movedOut", i, x, y); }
+  void onNodeHoverBegan(uint8_t i, int32_t x, int32_t y) override { note("hoverBegan", i, x, y); }
+  void onNodeHoverEnded(uint8_t i, int32_t x, int32_t y) override { note("hoverEnded", i, x, y); }
+  void onNodeFlicked(uint8_t i, int32_t direction) override { note("flicked", i, direction); }
+  void onNodeCancelled(uint8_t i) override { note("cancelled", i); }
+  void onNodeFinished(uint8_t i) override { note("finished", i); }
+
+private:
+  template <typename... Values>
+  void note(const char* what, uint8_t index, Values... values) {
+    std::string line = std::string(what) + " " + std::to_string(index);
+    ((line += " " + std::to_string(values)), ...);
+    calls_->push_back(line);
+  }
+  Calls* calls_;
+};
+
+class RecordingButtons : public UiButtonController {
+public:
+  explicit RecordingButtons(Calls* calls) : calls_(calls) {}
+  void onClicked(uint8_t i, const NmQID* id, int32_t, int32_t) override { note("clicked", i, id); }
+  void onPressed(uint8_t i, const NmQID* id, int32_t, int32_t) override { note("pressed", i, id); }
+  void onPointerOver(uint8_t i, int32_t, int32_t) override { note("over", i, nullptr); }
+  void onPointerOut(uint8_t i, int32_t, int32_t) override { note("out", i, nullptr); }
+
+private:
+  void note(const char* what, uint8_t index, const NmQID* id) {
+    calls_->push_back(std::string(what) + " " + std::to_string(index) + (id != nullptr ? std::string(" ") + id->text : ""));
+  }
+  Calls* calls_;
+};
+
+TEST_F(Screens, TheEventAdaptorTurnsItsCollisionsEventsIntoOperationsWithTheNodesIndex) {
+  UiScreen* panel = screens->openScreen("panel", true);
+  ASSERT_NE(panel, nullptr);
+  GuiMenu* menu = panel->menu();
+  calls.clear();
+  auto* events = new RecordingEvents(&calls);
+  events->bindInMenu(menu, "tap");
+  ASSERT_EQ(events->nodes().size(), 2u);
+  mk::gui::CollisionNode* second = events->nodes()[1]->asCollisionNode();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->listeners().size(), 1u);
+  mk::gui::IGuiCollisionListener* registered = second->listeners()[0];
+  // The collision's callbacks in its own order; the second, fourth, eighth and twelfth have no operation.
+  registered->onPress(second, 1, 2);
+  registered->onRelease(second, 1, 2);
+  registered->onClick(second, 3, 4);
+  registered->onLongPress(second, 1, 2);
+  registered->onMoveInside(second, 5, 6);
+  registered->onLeave(second, 7, 8);
+  registered->onHoverEnter(second, 9, 10);
+  registered->onHoverMove(second, 1, 2);
+  registered->onHoverLeave(second, 11, 12);
+  registered->onCancel(second);
+  registered->onFlick(second, 3);
+  registered->onFlickAngle(second, 45.0f);
+  registered->onTouchEnd(second);
+  EXPECT_EQ(calls, (Calls{"pressed 1 1 2", "clicked 1 3 4", "moved 1 5 6", "movedOut 1 7 8", "hoverBegan 1 9 10",
+                          "hoverEnded 1 11 12", "cancelled 1", "flicked 1 3", "finished 1"}));
+  // A collision that is not bound here calls nothing.
+  calls.clear();
+  mk::gui::CollisionNode* hit = nodeNamed(menu, "hit")->asCollisionNode();
+  registered->onClick(hit, 1, 1);
+  EXPECT_TRUE(calls.empty());
+  delete events;
+  EXPECT_TRUE(second->listeners().empty()) << "the adaptor leaves its nodes when it goes";
+}
+
+TEST_F(Screens, TheButtonAdaptorHearsARealClickWithTheButtonsId) {
+  UiScreen* panel = screens->openScreen("panel", true);
+  ASSERT_NE(panel, nullptr);
+  settle();
+  GuiMenu* menu = panel->menu();
+  mk::gui::ButtonComponentNode* button = nodeNamed(menu, "ok")->asButtonComponentNode();
+  ASSERT_NE(button, nullptr);
+  calls.clear();
+  {
+    RecordingButtons buttons(&calls);
+    buttons.bindInMenu(menu, "ok");
+    ASSERT_EQ(buttons.nodes().size(), 1u);
+    EXPECT_EQ(button->behaviors().size(), 1u);
+    system->setMouseMode(1);
+    system->setCollisionMode(1);
+    const mk::gui::GuiInputEvent press{150, 150, 0, mk::gui::kGuiTouchBegan};
+    const mk::gui::GuiInputEvent release{150, 150, 0, mk::gui::kGuiTouchEnded};
+    system->setTouchCount(1);
+    system->setTouch(&press, 1);
+    step(0.1f);
+    system->setTouch(&release, 1);
+    step(1.0f);
+    EXPECT_EQ(calls, (Calls{"pressed 0 ok", "clicked 0 ok"}));
+    // Over and out map by the interface's order; another button's events call nothing.
+    calls.clear();
+    mk::gui::IGuiButtonBehavior* behavior = button->behaviors()[0];
+    behavior->onButtonOver(button, 1, 1);
+    behavior->onButtonOut(button, 1, 1);
+    behavior->onButtonLongPressed(button, nullptr, 1, 1);
+    behavior->onButtonUp(button, 1, 1);
+    behavior->onButtonClicked(nodeNamed(menu, "caption"), nullptr, 1, 1);
+    EXPECT_EQ(calls, (Calls{"over 0", "out 0"}));
+  }
+  EXPECT_TRUE(button->behaviors().empty()) << "the adaptor leaves its buttons when it goes";
 }
 
 }  // namespace
