@@ -54,9 +54,66 @@ bool isPcCaptionId(const char* id) {
 
 }  // namespace brisk::game
 
+#include <vector>
+
 #include "app/uistringtable.h"
+#include "core/guimanager.h"
+#include "menu/guimenu.h"
+#include "nodes/imagenode.h"
+#include "nodes/ninegridnode.h"
+#include "nodes/textnode.h"
 
 namespace brisk::game {
+
+namespace {
+
+using mk::gui::GuiObject;
+
+// Every picture node of one class whose label `relabel` turns into another gets that label (made as
+// the menu's manager makes its asset labels).
+template <typename Node>
+void relabelPictures(mk::gui::GuiMenu* menu, Node* (GuiObject::*cast)(), const char* code,
+                     std::string (*relabel)(const char*, const char*)) {
+  std::vector<Node*> nodes;
+  menu->collect(nodes, nutmeg::NmQID(), cast);
+  for (Node* node : nodes) {
+    const nutmeg::NmQID label = node->getImageAssetId();
+    const std::string next = relabel(label.text, code);
+    if (next.empty()) continue;
+    node->changeImageAsset(menu->manager != nullptr ? menu->manager->makeId(next.c_str()) : nutmeg::NmQID(next.c_str()));
+  }
+}
+
+void relabelMenu(mk::gui::GuiMenu* menu, const char* code, std::string (*relabel)(const char*, const char*)) {
+  if (menu == nullptr) return;
+  relabelPictures(menu, &GuiObject::asImageNode, code, relabel);
+  relabelPictures(menu, &GuiObject::asNineGridNode, code, relabel);
+}
+
+void captionMenu(mk::gui::GuiMenu* menu, bool pcOnly) {
+  if (menu == nullptr) return;
+  std::vector<mk::gui::TextNode*> nodes;
+  menu->collect(nodes, nutmeg::NmQID(), &GuiObject::asTextNode);
+  for (mk::gui::TextNode* node : nodes) {
+    const nutmeg::NmQID* id = node->getBindDirect();
+    if (id == nullptr || id->isEmpty() || (pcOnly && !isPcCaptionId(id->text))) continue;
+    if (const char* text = captionText(id->text)) node->setText(text);
+  }
+}
+
+}  // namespace
+
+void localizeImageLabels(mk::gui::GuiMenu* menu, const char* resourceCode) {
+  relabelMenu(menu, resourceCode, &localizedImageLabel);
+}
+
+void localizePcImageLabels(mk::gui::GuiMenu* menu, const char* resourceCode) {
+  relabelMenu(menu, resourceCode, &localizedPcImageLabel);
+}
+
+void localizeCaptions(mk::gui::GuiMenu* menu) { captionMenu(menu, false); }
+
+void localizePcCaptions(mk::gui::GuiMenu* menu) { captionMenu(menu, true); }
 
 const char* captionText(const char* captionId) {
   if (!captionId || !*captionId) return nullptr;

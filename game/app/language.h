@@ -22,7 +22,21 @@ bool isPcCaptionId(const char* id);
 
 }  // namespace brisk::game
 
+namespace mk::gui {
+class GuiMenu;
+}
+
 namespace brisk::game {
+
+// A freshly opened menu adapted to the game's language. Image and nine-grid nodes whose label ends in
+// "_ja" switch to the label of `resourceCode` ("title_ja" to "title_en"; told of the change also when
+// the label stays, as with "ja"); the PC pass only those ending in "_pc_ja". Text nodes with a caption
+// id get the UI-string table's text for it (the PC pass: only ids ending in "_pc"); a caption the table
+// lacks leaves the node's text.
+void localizeImageLabels(mk::gui::GuiMenu* menu, const char* resourceCode);
+void localizePcImageLabels(mk::gui::GuiMenu* menu, const char* resourceCode);
+void localizeCaptions(mk::gui::GuiMenu* menu);
+void localizePcCaptions(mk::gui::GuiMenu* menu);
 
 // The text the UI-string table holds for a caption id (looked up by label), or null when there is
 // no table or no such string: the node keeps the text of its layout.

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/language.h"
 #include "app/uiscreenmanager.h"
+#include "app/uistringtable.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
@@ -20,6 +22,9 @@
 #include "menu/guitransitionmanager.h"
 #include "menus/uicontroller.h"
 #include "menus/uiscreen.h"
+#include "nodes/imagenode.h"
+#include "nodes/ninegridnode.h"
+#include "player/tests/adv_player_test_support.h"
 #include "nodes/guilayer.h"
 #include "nodes/textnode.h"
 #include "nodes/widgetnode.h"
@@ -444,6 +449,59 @@ TEST_F(Screens, OnlyMenusTheManagerOpenedGetControllersAndTheQuietEventsDoNothin
   settle();
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(screens->findScreen("screen_name_of_28_characters"), nullptr);
+}
+
+// ---- the language passes over a screen's nodes ----
+
+TEST_F(Screens, ImageLabelsFollowTheLanguage) {
+  const struct {
+    void (*pass)(GuiMenu*, const char*);
+    const char* code;
+    const char* logo;   // title_ja
+    const char* pc;     // help_1_pc_ja
+    const char* bare;   // _ja
+    const char* frame;  // logo_pc_ja, a nine-grid node
+  } rows[] = {
+      {&localizeImageLabels, "en", "title_en", "help_1_pc_en", "_ja", "logo_pc_en"},
+      {&localizeImageLabels, "ja", "title_ja", "help_1_pc_ja", "_ja", "logo_pc_ja"},
+      {&localizePcImageLabels, "en", "title_ja", "help_1_pc_en", "_ja", "logo_pc_en"},
+      {&localizePcImageLabels, "zh", "title_ja", "help_1_pc_zh", "_ja", "logo_pc_zh"},
+  };
+  for (const auto& row : rows) {
+    UiScreen* panel = screens->openScreen("panel", false);
+    ASSERT_NE(panel, nullptr);
+    GuiMenu* menu = panel->menu();
+    row.pass(menu, row.code);
+    const std::string pass = row.pass == &localizeImageLabels ? "images " : "PC images ";
+    EXPECT_STREQ(nodeNamed(menu, "logo")->asImageNode()->getImageAssetId().text, row.logo) << pass << row.code;
+    EXPECT_STREQ(nodeNamed(menu, "pc")->asImageNode()->getImageAssetId().text, row.pc) << pass << row.code;
+    EXPECT_STREQ(nodeNamed(menu, "bare")->asImageNode()->getImageAssetId().text, row.bare) << pass << row.code;
+    EXPECT_STREQ(nodeNamed(menu, "frame")->asNineGridNode()->getImageAssetId().text, row.frame) << pass << row.code;
+    screens->closeScreenOf(panel);
+  }
+  localizeImageLabels(nullptr, "en");  // no menu: nothing
+}
+
+TEST_F(Screens, CaptionsComeFromTheUiStringTable) {
+  testing::TempDataRoot data;
+  testing::EngineInstance engine{data};
+  std::filesystem::create_directories(data.root / "data" / "zpk");
+  std::filesystem::copy_file(std::filesystem::path(GAME_APP_FIXTURE_DIR) / "captions" / "uistring.zpk",
+                             data.root / "data" / "zpk" / "uistring.zpk");
+  UiStringTable table;
+  ASSERT_TRUE(table.load());
+  UiScreen* panel = screens->openScreen("panel", false);
+  ASSERT_NE(panel, nullptr);
+  GuiMenu* menu = panel->menu();
+  auto text = [&](const char* name) { return std::string(nodeNamed(menu, name)->asTextNode()->getText()); };
+  // The PC pass: only the caption id ending in "_pc".
+  localizePcCaptions(menu);
+  EXPECT_EQ(text("caption"), "cap_back");
+  EXPECT_EQ(text("note"), "マウスで操作");
+  // Every caption id the table holds; one it lacks leaves its node alone.
+  localizeCaptions(menu);
+  EXPECT_EQ(text("caption"), "はじめる");
+  EXPECT_EQ(text("empty"), "");
 }
 
 // ---- widget controllers ----
