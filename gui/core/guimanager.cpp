@@ -25,6 +25,7 @@
 #include "nodes/guilayer.h"
 #include "nodes/guiobjectfactory.h"
 #include "nutmeg/nmdwapi.h"
+#include "widgets/collisionnode.h"
 
 namespace mk::gui {
 
@@ -475,8 +476,19 @@ void GuiManager::applyScreenChange() {
 }
 
 void GuiManager::cancelMultiTouchDrags() {
-  // Only the drags of scroll views that ask for it end, and scroll views are not built yet; the other
-  // nodes holding a touch cancel their interaction as the touch manager takes the records back.
+  // The other nodes holding a touch cancel their interaction at their next update, when they find
+  // that the touch manager took the records back.
+  if (ownFontMode_ != 0) return;
+  std::vector<CollisionNode*> nodes;
+  collisionManager_->copyNodes(nodes);
+  for (CollisionNode* node : nodes) {
+    // A listener told of an earlier cancel may have let this node go.
+    if (!collisionManager_->isRegistered(node) || !node->hasTouch()) continue;
+    GuiNode* owner = node->getParent();
+    if (owner == nullptr || !owner->cancelsDragOnMultiTouch(node)) continue;
+    node->cancel();
+    node->resetState();
+  }
 }
 
 // ---- fonts ----

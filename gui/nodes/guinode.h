@@ -172,6 +172,9 @@ public:
   // A widget's component library: its first component whose label key is `labelKey`; null for a node
   // without a library. Widget references of the element generator look their template up here.
   virtual ComponentNode* findLibraryComponent(uint32_t /*labelKey*/) { return nullptr; }
+  // Whether the drag of `collision`, a collision node this node owns, ends at once when a second finger
+  // cancels the touches (the manager's multi-touch cancellation). No by default: scroll views may ask.
+  virtual bool cancelsDragOnMultiTouch(const CollisionNode* /*collision*/) const { return false; }
 
   // Events, in the order a menu and the frame raise them.
   virtual void onSetup() {}

@@ -18,6 +18,8 @@
 #include "nutmeg/nmdwapi.h"
 #include "nutmeg/nmlog.h"
 #include "widgets/buttoncomponentnode.h"
+#include "widgets/collisionnode.h"
+#include "widgets/drawerstate.h"
 
 namespace mk::gui {
 
@@ -88,6 +90,7 @@ WidgetNode::~WidgetNode() {
     if (!child) delete component;
   }
   components_.clear();
+  removeDrawer();
   delete settings_;
   delete offscreenTextureMatrix_;
   delete offscreenShadowMatrix_;
@@ -305,7 +308,8 @@ void WidgetNode::onMenuCloseStart() {
   if (isVisible()) playLabel(builtin(getManager(), &GuiBuiltinIds::outStart, "out_start"));
 }
 
-void WidgetNode::onUpdate(float /*dt*/) {
+void WidgetNode::onUpdate(float dt) {
+  if (drawer_ != nullptr) drawer_->update(dt);
   if (!projectionFresh_) return;
   setFlag(kTransformDirty, true);
   projectionFresh_ = false;
@@ -340,6 +344,99 @@ GuiNode* WidgetNode::createButtonChild(bool seeThrough, float x, float y, float 
   if (ButtonComponentNode* button = node->asButtonComponentNode()) button->ensureCollision(seeThrough);
   return node;
 }
+
+// ---- drawer ----
+
+void WidgetNode::removeDrawer() {
+  if (drawer_ == nullptr) return;
+  CollisionNode* collision = drawer_->collision();
+  delete drawer_;
+  drawer_ = nullptr;
+  if (collision == nullptr) return;
+  collision->removeListener(this);
+  removeChild(collision);
+  // Detached, the node would be owned by no one.
+  delete collision;
+}
+
+void WidgetNode::setDrawerMode(int32_t mode, const nutmeg::NmQID& targetTag, float grabWidth) {
+  if (mode == drawerMode_) return;
+  drawerMode_ = mode;
+  removeDrawer();
+  if (mode == 0) return;
+  const float grab = std::max(DrawerState::kMinGrabWidth, grabWidth);
+  setNoCull(true);
+  float w = 0.0f, h = 0.0f, x = 0.0f, y = 0.0f;
+  getSize(w, h);
+  getPosition(x, y);
+  GuiNode* node = getLayer() != nullptr ? getLayer()->createCollision(this, -grab, 0.0f, w + 2.0f * grab, h) : nullptr;
+  CollisionNode* collision = node != nullptr ? node->asCollisionNode() : nullptr;
+  if (collision == nullptr) {
+    delete node;
+    nutmeg::NmLogError("WidgetNode::setDrawerMode() no collision node for %s", getName()->text);
+    drawerMode_ = 0;
+    return;
+  }
+  collision->setName(nutmeg::NmQID(mode == DrawerState::kSwipe ? "ravov_swipe" : "ravov_drawer"));
+  collision->setSeeThrough(true);
+  collision->addListener(this);
+  addChild(collision);
+  drawer_ = new DrawerState(this, mode, targetTag, collision);
+  if (mode == DrawerState::kClosesLeft)
+    setPosition(-w, y);
+  else if (mode == DrawerState::kClosesRight)
+    setPosition(w, y);
+  drawer_->showTargets(mode == DrawerState::kSwipe);
+}
+
+void WidgetNode::setDrawerExclusive(bool on) {
+  if (drawer_ == nullptr) return;
+  drawer_->collision()->setIgnoreDisableBit6(on);
+  drawer_->collision()->setExclusiveMark(on);
+}
+
+void WidgetNode::resetDrawer() {
+  if (drawer_ != nullptr) drawer_->reset();
+}
+
+void WidgetNode::getAccumulatedOffset(IGuiFacet* node, float* x, float* y, bool withAnchor) {
+  float sx = 0.0f, sy = 0.0f;
+  GuiObject* object = node != nullptr ? node->getObject() : nullptr;
+  GuiNode* at = object != nullptr ? object->asNode() : nullptr;
+  // A widget ends the walk; so do 33 nodes.
+  for (int32_t count = 0; at != nullptr && count < 33; ++count) {
+    float px = 0.0f, py = 0.0f, ox = 0.0f, oy = 0.0f;
+    at->getPosition(px, py);
+    at->getPositionOffset(ox, oy);
+    sx += px + ox;
+    sy += py + oy;
+    WidgetNode* widget = at->asWidgetNode();
+    if (widget != nullptr) {
+      if (withAnchor) {
+        sx += widget->anchorOffset_[0];
+        sy += widget->anchorOffset_[1];
+      }
+      break;
+    }
+    at = at->getParent();
+  }
+  if (x != nullptr) *x = sx;
+  if (y != nullptr) *y = sy;
+}
+
+void WidgetNode::onPress(CollisionNode* node, int32_t /*x*/, int32_t /*y*/) {
+  if (drawer_ != nullptr && node == drawer_->collision()) drawer_->onPress();
+}
+
+void WidgetNode::onMoveInside(CollisionNode* node, int32_t /*x*/, int32_t /*y*/) {
+  if (drawer_ != nullptr && node == drawer_->collision()) drawer_->onMoveInside();
+}
+
+void WidgetNode::onTouchEnd(CollisionNode* node) {
+  if (drawer_ != nullptr && node == drawer_->collision()) drawer_->onTouchEnd();
+}
+
+// ---- end of drawer ----
 
 std::array<float, 2> WidgetNode::pivotOf(int32_t alignment, float w, float h, float cx, float cy) {
   switch (alignment) {

@@ -19,7 +19,9 @@
 
 namespace mk::gui {
 
+class CollisionNode;
 class ComponentNode;
+class DrawerState;
 class WidgetNode;
 
 // What the application hears of a widget. Not owned by the widget.
@@ -32,7 +34,7 @@ public:
   virtual ~IGuiWidgetObserver() = default;
 };
 
-// The widget facet. The drawer's operations come with the drawer.
+// The widget facet.
 class IGuiWidget : public virtual IGuiFacet {
 public:
   // Sets the observer when none is set; returns the one set before (null when there was none).
@@ -40,6 +42,22 @@ public:
   // Clears the observer when it is `observer`.
   virtual void clearObserver(IGuiWidgetObserver* observer) = 0;
   virtual void setDrawOrder(int32_t order) = 0;
+
+  // ---- drawer ----
+  // Turns the widget into a drawer: 1 swipes between -w, 0 and w; 2 opens at 0 and closes to the left
+  // (-w); 3 opens at 0 and closes to the right (w); 0 none. Nodes of the tree tagged `targetTag` are
+  // hidden while the drawer is fully shut; the touch area reaches `grabWidth` (at least 32) beyond
+  // both sides. The same mode again changes nothing.
+  virtual void setDrawerMode(int32_t mode, const nutmeg::NmQID& targetTag, float grabWidth) = 0;
+  // The drawer's touch area takes touches while the widget is disabled, and carries the exclusive
+  // mark (without becoming the collision manager's exclusive node).
+  virtual void setDrawerExclusive(bool on) = 0;
+  // Leaves the widget where it is: a running slide stops, a press is forgotten, the capture given back.
+  virtual void resetDrawer() = 0;
+  // The sum of the positions and position offsets of `node` and its parents up to and including the
+  // first widget (with the widgets' anchor offsets when asked); 0, 0 for no node.
+  virtual void getAccumulatedOffset(IGuiFacet* node, float* x, float* y, bool withAnchor) = 0;
+  // ---- end of drawer ----
 };
 
 // How a widget is drawn in perspective: its camera (eye and aim), its tilt and placement, and its drop
@@ -124,6 +142,18 @@ public:
   void clearObserver(IGuiWidgetObserver* observer) override;
   void setDrawOrder(int32_t order) override { drawOrder_ = order; }
 
+  // The drawer (see IGuiWidget).
+  void setDrawerMode(int32_t mode, const nutmeg::NmQID& targetTag, float grabWidth) override;
+  void setDrawerExclusive(bool on) override;
+  void resetDrawer() override;
+  void getAccumulatedOffset(IGuiFacet* node, float* x, float* y, bool withAnchor) override;
+  // What the drawer's collision node reports.
+  void onPress(CollisionNode* node, int32_t x, int32_t y) override;
+  void onMoveInside(CollisionNode* node, int32_t x, int32_t y) override;
+  void onTouchEnd(CollisionNode* node) override;
+  int32_t drawerMode() const { return drawerMode_; }
+  DrawerState* drawer() const { return drawer_; }
+
   // The timeline's label ended.
   void onSegmentEnd(GuiAnimTarget* node, const nutmeg::NmQID& label) override;
 
@@ -171,6 +201,8 @@ private:
   void setVisibleBit(bool on);
   // Clears the visible bit and sends the change when the widget was visible.
   void hideNow();
+  // The drawer's collision node leaves the tree and goes, with the drawer.
+  void removeDrawer();
 
   IGuiWidgetObserver* observer_ = nullptr;
   GuiNodeMatrix colorMatrix_{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -184,6 +216,8 @@ private:
   nutmeg::NmRefCounted<nutmeg::dw::NmTexture> offscreenTexture_;
   int32_t drawOrder_ = 0;
   PerspectiveSettings* settings_ = nullptr;
+  DrawerState* drawer_ = nullptr;
+  int32_t drawerMode_ = 0;
   bool perspective_ = false;
   bool offscreen_ = false;
   bool projectionFresh_ = false;

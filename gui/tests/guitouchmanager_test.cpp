@@ -180,6 +180,63 @@ TEST_F(TouchManagerTest, TwoFingerCancellationsGiveTheRecordsBack) {
   EXPECT_EQ(recorder.take(), std::vector<std::string>{"press b 20,20"});
 }
 
+// A node that owns a collision node and asks for its drag to end when a second finger lands.
+class MultiTouchOwner : public GuiNode {
+public:
+  MultiTouchOwner(GuiLayer* layer, bool asks) : GuiNode(layer, nullptr), asks_(asks) {}
+  bool cancelsDragOnMultiTouch(const CollisionNode* collision) const override {
+    return asks_ && collision == firstChild();
+  }
+
+private:
+  bool asks_;
+};
+
+TEST_F(TouchManagerTest, ASecondFingerEndsTheDragsOfTheOwnersThatAskAtOnce) {
+  struct Row {
+    const char* name;
+    bool asks;
+    uint8_t ownFontMode;
+    std::vector<std::string> calls;
+  } rows[] = {
+      // The owner's node ends as the batch comes; the plain node at its own update after the batch.
+      {"an owner that asks", true, 0, {"cancel s", "end s", "cancel p", "end p"}},
+      {"in own-font mode", true, 1, {"cancel p", "end p", "cancel s", "end s"}},
+      {"an owner that does not ask", false, 0, {"cancel p", "end p", "cancel s", "end s"}},
+  };
+  manager->setCancelOnMultiTouch(1);
+  addNode("p", 0, 0, 100, 100);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    manager->setOwnFontMode(row.ownFontMode);
+    MultiTouchOwner owner(layer.get(), row.asks);
+    auto* scroll = new CollisionNode(layer.get(), &owner);
+    scroll->setName(nutmeg::NmQID("s"));
+    scroll->setPosition(200, 0);
+    scroll->setSize(100, 100);
+    owner.addChild(scroll);
+    owner.refresh(0.0f, true);
+    scroll->addListener(&recorder);
+    const auto both = [&](const std::vector<GuiInputEvent>& events) {
+      frame(events);
+      owner.update(0.1f, false);
+    };
+    system->setTouchCount(1);
+    both({press(10, 10), press(210, 10)});
+    recorder.take();
+    system->setTouchCount(2);
+    both({press(50, 50)});
+    EXPECT_EQ(recorder.take(), row.calls);
+    EXPECT_FALSE(scroll->hasTouch());
+    owner.removeChild(scroll);
+    delete scroll;
+    system->setTouchCount(1);
+    both({});
+    recorder.take();
+  }
+  manager->setOwnFontMode(0);
+}
+
 TEST_F(TouchManagerTest, TheEndOfATrackedPressPassesTheGates) {
   struct Row {
     const char* name;

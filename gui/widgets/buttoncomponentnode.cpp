@@ -358,6 +358,12 @@ void ButtonComponentNode::onCancel(CollisionNode* /*node*/) {
   if (!isToggle() && ids() != nullptr) play(ids()->off);
 }
 
+void ButtonComponentNode::dropPressedLook() {
+  if ((buttonFlags_ & kPressed) == 0) return;
+  if (ids() != nullptr) play(ids()->off);
+  setButtonFlag(kPressed, false);
+}
+
 void ButtonComponentNode::onTouchEnd(CollisionNode* /*node*/) {
   if (!isButtonEnabled()) return;
   for (size_t i = 0; i < behaviors_.size(); ++i) behaviors_[i]->onButtonTouchEnd(this);

@@ -110,6 +110,10 @@ public:
   // The timeline stopped a label: a plain button's "on_start" returns to "off".
   void onSegmentEnd(GuiAnimTarget* node, const nutmeg::NmQID& label) override;
 
+  // A drag that another node took over ends the press: a pressed button plays "off" and is no longer
+  // pressed.
+  void dropPressedLook();
+
   CollisionNode* collision() const { return collision_; }
   GuiNode* textNode() const { return textNode_; }
   const std::vector<IGuiButtonBehavior*>& behaviors() const { return behaviors_; }

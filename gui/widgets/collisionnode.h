@@ -126,6 +126,8 @@ public:
   bool isSeeThrough() const { return (collisionFlags_ & kSeeThrough) != 0; }
   bool isExclusive() const { return (collisionFlags_ & kExclusive) != 0; }
   void clearExclusiveMark() { setCollisionFlag(kExclusive, false); }
+  // The mark alone: the collision manager does not hear of it.
+  void setExclusiveMark(bool on) { setCollisionFlag(kExclusive, on); }
   bool isBackKey() const { return (collisionFlags2_ & kBackKey) != 0; }
   bool isRegistered() const { return registeredWith_ != nullptr; }
   // The touch being followed, null when none or when its record went back to the touch manager's
