@@ -34,7 +34,9 @@ TEST(GuiSystemCursor, ShellCursorFollowsHoverScreenAndLeave) {
   system->update(0.0);
   EXPECT_FLOAT_EQ(cursor->scale(), 1.5f);
 
-  const mk::gui::GuiPointerRecord record{300.0f, 200.0f, {}};
+  // In screen pixels, as the main frame hovers; the focus manager keeps the point in whole units of
+  // its 1280 x 960 design space (1.125 pixels here).
+  const mk::gui::GuiPointerRecord record{300.0f, 200.0f, {1, 1, 1}};
   system->mouseHover(&record);
   EXPECT_EQ(cursor->fadeState(), 2);  // the fade-in is asked for
   for (int i = 0; i < 4; ++i) system->update(0.25);  // the manager's update runs the fade
@@ -42,8 +44,8 @@ TEST(GuiSystemCursor, ShellCursorFollowsHoverScreenAndLeave) {
   EXPECT_TRUE(cursor->isVisible());
   cursor->draw();
   ASSERT_EQ(painter.quads.size(), 1u);
-  EXPECT_FLOAT_EQ(painter.quads[0].centreX(), 300.0f);
-  EXPECT_FLOAT_EQ(painter.quads[0].centreY(), 200.0f);
+  EXPECT_NEAR(painter.quads[0].centreX(), 300.0f, 1.125f);
+  EXPECT_NEAR(painter.quads[0].centreY(), 200.0f, 1.125f);
 
   system->mouseLeave();
   EXPECT_EQ(cursor->fadeState(), 4);  // the fade-out's delay

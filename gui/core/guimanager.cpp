@@ -641,7 +641,7 @@ void GuiManager::dump() {
   NmLogInfo("focus collision count[system] %d", int32_t(focusManager_->systemCandidates.size()));
   NmLogInfo("focus collision count[user] %d", int32_t(focusManager_->userCandidates.size()));
   NmLogInfo("focus stack count %d", int32_t(focusManager_->focusStack.size()));
-  NmLogInfo("focus widget count %d", int32_t(focusManager_->widgetStack.size()));
+  NmLogInfo("focus widget count %d", int32_t(focusManager_->focusWidgets.size()));
   textureManager_->dump();
   NmLogInfo("-- end gui dump --");
 }
@@ -699,18 +699,13 @@ void GuiManager::refreshFocus() {
 
 void GuiManager::resetFocus() { focusManager_->resetFocus(); }
 
-void GuiManager::pushFocus(const GuiFocusEntry& entry) {
-  if (entry.target == nullptr || focusManager_->isPointerMode()) return;
-  if ((focusManager_->flags & GuiFocusManager::kFocusChanged) == 0 && focusManager_->hasFocus())
-    focusManager_->focusStack.push_back(focusManager_->current);
-  focusManager_->setFocus(entry);
-}
+void GuiManager::pushFocus(const GuiFocusEntry& entry) { focusManager_->pushFocus(entry); }
 
 void GuiManager::setFocus(const GuiFocusEntry& entry) { focusManager_->setFocus(entry); }
 
 void GuiManager::popFocus() { focusManager_->popFocus(); }
 
-void GuiManager::pushFocusWidget(IGuiWidget* widget) { focusManager_->pushWidget(widget); }
+void GuiManager::pushFocusWidget(IGuiFacet* widget) { focusManager_->pushWidget(widget); }
 
 void GuiManager::removeFocusWidget(IGuiNode* node) { focusManager_->removeWidget(node); }
 
@@ -718,14 +713,9 @@ void GuiManager::leaveFocusWidgetState() { focusManager_->leaveWidgetState(); }
 
 void GuiManager::moveFocusToPoint(const GuiPointerRecord& record) { focusManager_->enterPointerMode(record); }
 
-void GuiManager::restoreFocusFlags() {
-  focusManager_->restoreFlags();
-  if (!focusManager_->hasFocus()) focusManager_->popFocus();
-}
+void GuiManager::restoreFocusFlags() { focusManager_->restoreFlags(); }
 
-void GuiManager::addUserFocusCollision(IGuiNode* /*node*/) {
-  // Only collision nodes become candidates, and no node class exists yet to be one.
-}
+void GuiManager::addUserFocusCollision(IGuiNode* node) { focusManager_->addUserCandidate(node); }
 
 void GuiManager::clearUserFocusCollisions() { focusManager_->userCandidates.clear(); }
 

@@ -32,7 +32,7 @@ class GuiTouchManager;
 class GuiTransitionManager;
 class IGuiBehavior;
 class IGuiNode;
-class IGuiWidget;
+class IGuiFacet;
 struct GuiAtlasCell;
 
 // A 4 x 4 matrix, row-vector convention (a point p maps to p x M).
@@ -164,7 +164,7 @@ public:
   virtual void pushFocus(const GuiFocusEntry& entry) = 0;
   virtual void setFocus(const GuiFocusEntry& entry) = 0;
   virtual void popFocus() = 0;
-  virtual void pushFocusWidget(IGuiWidget* widget) = 0;
+  virtual void pushFocusWidget(IGuiFacet* widget) = 0;
   virtual void removeFocusWidget(IGuiNode* node) = 0;
   virtual void leaveFocusWidgetState() = 0;
   virtual void moveFocusToPoint(const GuiPointerRecord& record) = 0;
@@ -278,7 +278,7 @@ public:
   void pushFocus(const GuiFocusEntry& entry) override;
   void setFocus(const GuiFocusEntry& entry) override;
   void popFocus() override;
-  void pushFocusWidget(IGuiWidget* widget) override;
+  void pushFocusWidget(IGuiFacet* widget) override;
   void removeFocusWidget(IGuiNode* node) override;
   void leaveFocusWidgetState() override;
   void moveFocusToPoint(const GuiPointerRecord& record) override;

@@ -33,10 +33,7 @@ GuiCollisionManager::~GuiCollisionManager() {
 void GuiCollisionManager::addNode(CollisionNode* node) {
   if (node == nullptr || isRegistered(node)) return;
   nodes_.push_back(node);
-  if (GuiFocusManager* focus = manager_ != nullptr ? manager_->getFocusManager() : nullptr) {
-    std::vector<IGuiNode*>& candidates = focus->systemCandidates;
-    if (std::find(candidates.begin(), candidates.end(), node) == candidates.end()) candidates.push_back(node);
-  }
+  if (GuiFocusManager* focus = manager_ != nullptr ? manager_->getFocusManager() : nullptr) focus->registerCandidate(node);
 }
 
 void GuiCollisionManager::removeNode(CollisionNode* node) {
@@ -47,7 +44,7 @@ void GuiCollisionManager::removeNode(CollisionNode* node) {
   if (captured_ == node) captured_ = nullptr;
   if (exclusive_ == node) exclusive_ = nullptr;
   if (GuiFocusManager* focus = manager_ != nullptr ? manager_->getFocusManager() : nullptr)
-    std::erase(focus->systemCandidates, static_cast<IGuiNode*>(node));
+    focus->unregisterCandidate(node);
 }
 
 bool GuiCollisionManager::isRegistered(const CollisionNode* node) const {
@@ -58,7 +55,7 @@ void GuiCollisionManager::clearNodes() {
   GuiFocusManager* focus = manager_ != nullptr ? manager_->getFocusManager() : nullptr;
   for (CollisionNode* node : nodes_) {
     node->forgetManager();
-    if (focus != nullptr) std::erase(focus->systemCandidates, static_cast<IGuiNode*>(node));
+    if (focus != nullptr) focus->unregisterCandidate(node);
   }
   nodes_.clear();
   hits_.clear();

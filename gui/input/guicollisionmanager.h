@@ -25,7 +25,8 @@ public:
   GuiCollisionManager(const GuiCollisionManager&) = delete;
   GuiCollisionManager& operator=(const GuiCollisionManager&) = delete;
 
-  // Appends the node unless it is registered already (also to the focus manager's candidates).
+  // Appends the node unless it is registered already; the focus manager decides whether it is a pad
+  // candidate.
   void addNode(CollisionNode* node);
   // Removes it wherever it is; a node that held the capture or the exclusive mark gives them up.
   void removeNode(CollisionNode* node);

@@ -38,6 +38,7 @@ class GuiLayer;
 class IButtonComponentNode;
 class IGuiAttachmentList;
 class IGuiCollision;
+class IGuiSliderBar;
 class ImageNode;
 class NineGridNode;
 class NumericalNode;
@@ -58,6 +59,8 @@ public:
   virtual IButtonComponentNode* queryButtonComponentNode() { return nullptr; }
   virtual IGuiCollision* queryCollision() { return nullptr; }
   virtual IGuiAttachmentList* queryAttachmentList() { return nullptr; }
+  // The slider face of a slider bar; null for every other class.
+  virtual IGuiSliderBar* querySliderBar() { return nullptr; }
   virtual IGaugeComponentNode* queryGaugeComponentNode() { return nullptr; }
   virtual const nutmeg::NmQID* getLayerName() const = 0;
   virtual int32_t getType() const { return 0; }

@@ -201,14 +201,15 @@ TEST_F(GuiSystemTest, HoverShowsAndPlacesTheCursorOfTheFirstPointerTarget) {
   system->mouseHover(&record);
   EXPECT_EQ(system->hoverTaken(), 0);
   system->mouseLeave();
-  EXPECT_EQ(cursor->calls, (std::vector<std::string>{"show", "at 100,50", "hide"}));
+  // The focus manager places the cursor at the pointer in its update, not on the hover itself.
+  EXPECT_EQ(cursor->calls, (std::vector<std::string>{"show", "hide"}));
   // Already visible: the cursor stays as it is when the pointer leaves.
   cursor->calls.clear();
   cursor->visible = true;
   system->mouseHover(&record);
   EXPECT_EQ(system->hoverTaken(), 1);
   system->mouseLeave();
-  EXPECT_EQ(cursor->calls, (std::vector<std::string>{"at 100,50"}));
+  EXPECT_TRUE(cursor->calls.empty());
   // No pointer target: nothing.
   cursor->calls.clear();
   for (GuiManager* manager : system->managers()) manager->setPointerTarget(0);
@@ -231,7 +232,7 @@ TEST_F(GuiSystemTest, ACursorShownByARunOfHoversIsHiddenWhenThePointerLeaves) {
   system->mouseHover(&record);
   EXPECT_EQ(system->hoverTaken(), 0);
   system->mouseLeave();
-  EXPECT_EQ(cursor->calls, (std::vector<std::string>{"show", "at 10,20", "at 10,20", "at 10,20", "hide"}));
+  EXPECT_EQ(cursor->calls, (std::vector<std::string>{"show", "hide"}));
 
   // A new run on a visible cursor: the leave leaves it alone.
   cursor->calls.clear();
@@ -239,7 +240,7 @@ TEST_F(GuiSystemTest, ACursorShownByARunOfHoversIsHiddenWhenThePointerLeaves) {
   system->mouseHover(&record);
   EXPECT_EQ(system->hoverTaken(), 1);
   system->mouseLeave();
-  EXPECT_EQ(cursor->calls, (std::vector<std::string>{"at 10,20", "at 10,20"}));
+  EXPECT_TRUE(cursor->calls.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/guibuiltinids.h"
 #include "core/guimanager.h"
 #include "input/guicollisionmanager.h"
+#include "input/guifocusmanager.h"
 #include "input/guitouchmanager.h"
 #include "menu/guimenu.h"
 #include "menu/guitransitionmanager.h"
@@ -30,6 +31,8 @@ CollisionNode::CollisionNode(GuiLayer* layer, GuiNode* parent) : GuiNode(layer, 
 
 CollisionNode::~CollisionNode() {
   unregisterNode();
+  GuiManager* manager = getManager();
+  if (manager != nullptr && manager->getFocusManager() != nullptr) manager->getFocusManager()->forgetNode(this);
   listeners_.clear();
   phase_ = kIdle;
 }
@@ -327,6 +330,23 @@ void CollisionNode::cancel() {
     listener->onCancel(this);
     listener->onTouchEnd(this);
   });
+}
+
+void CollisionNode::tellPress(int32_t x, int32_t y) {
+  tell([&](IGuiCollisionListener* listener) { listener->onPress(this, x, y); });
+}
+
+void CollisionNode::tellMoveInside(int32_t x, int32_t y) {
+  tell([&](IGuiCollisionListener* listener) { listener->onMoveInside(this, x, y); });
+}
+
+void CollisionNode::tellHoverEnter(int32_t x, int32_t y) {
+  endLinkedInteraction();
+  tell([&](IGuiCollisionListener* listener) { listener->onHoverEnter(this, x, y); });
+}
+
+void CollisionNode::tellHoverLeave() {
+  tell([&](IGuiCollisionListener* listener) { listener->onHoverLeave(this, 0, 0); });
 }
 
 void CollisionNode::cancelInteraction() {

@@ -46,7 +46,7 @@ public:
   static constexpr int32_t kOutside = 2;
 
   explicit CollisionNode(GuiLayer* layer = nullptr, GuiNode* parent = nullptr);
-  // Leaves the collision and focus managers and forgets its listeners.
+  // Leaves the collision and focus managers (which forget it) and forgets its listeners.
   ~CollisionNode() override;
 
   GuiObject* getObject() override { return this; }
@@ -102,6 +102,12 @@ public:
   void tap(int32_t x, int32_t y);
   // onCancel then onTouchEnd to every listener.
   void cancel();
+  // What the pad focus does to the node without a touch: a press, a move inside, a touch arriving (the
+  // linked node's interaction ends first) and one leaving.
+  void tellPress(int32_t x, int32_t y);
+  void tellMoveInside(int32_t x, int32_t y);
+  void tellHoverEnter(int32_t x, int32_t y);
+  void tellHoverLeave();
   // Takes the capture (the node grows so that a dragging finger stays on it) or gives it back.
   void setCaptured(bool on);
   void registerNode();
