@@ -32,47 +32,45 @@ UiScreen::~UiScreen() {
 
 namespace {
 
-mk::gui::GuiTransitionManager* transitionsOf(const UiScreenManager* manager) {
+enum class Move { Open, Close };
+
+// The screen's menu opened or closed by the GUI's transitions: beside the others (the open/close
+// transition) or after them (push, pop); pending transitions of the menu dropped first when asked.
+void runTransition(const UiScreenManager* manager, const NmQID& id, Move move, bool immediate, bool parallel,
+                   bool cancelPending) {
   mk::gui::GuiManager* gui = manager != nullptr ? manager->getGuiManager() : nullptr;
-  return gui != nullptr ? gui->getTransitionManager() : nullptr;
+  mk::gui::GuiTransitionManager* transitions = gui != nullptr ? gui->getTransitionManager() : nullptr;
+  if (transitions == nullptr) return;
+  if (cancelPending) transitions->cancelMenuTransitions(id);
+  const float seconds = immediate ? 0.0f : UiScreen::kTransitionSeconds;
+  const uint32_t flags = mk::gui::kTransitionAlpha;
+  if (move == Move::Open) {
+    if (parallel) {
+      transitions->openMenu(id, flags, seconds);
+    } else {
+      transitions->pushMenu(id, flags, seconds);
+    }
+  } else if (parallel) {
+    transitions->closeMenu(id, flags, seconds);
+  } else {
+    transitions->popMenu(id, flags, seconds);
+  }
 }
 
 }  // namespace
 
 void UiScreen::show(bool immediate, bool openClose) {
-  mk::gui::GuiTransitionManager* transitions = transitionsOf(manager_);
-  if (transitions == nullptr) return;
-  const float seconds = immediate ? 0.0f : kTransitionSeconds;
-  if (openClose) {
-    transitions->openMenu(menuId_, mk::gui::kTransitionAlpha, seconds);
-  } else {
-    transitions->pushMenu(menuId_, mk::gui::kTransitionAlpha, seconds);
-  }
+  runTransition(manager_, menuId_, Move::Open, immediate, openClose, false);
 }
 
 void UiScreen::hide(bool immediate, bool openClose) {
-  mk::gui::GuiTransitionManager* transitions = transitionsOf(manager_);
-  if (transitions == nullptr) return;
-  const float seconds = immediate ? 0.0f : kTransitionSeconds;
-  if (openClose) {
-    transitions->closeMenu(menuId_, mk::gui::kTransitionAlpha, seconds);
-  } else {
-    transitions->popMenu(menuId_, mk::gui::kTransitionAlpha, seconds);
-  }
+  runTransition(manager_, menuId_, Move::Close, immediate, openClose, false);
 }
 
-void UiScreen::popCancelPending(bool immediate) {
-  mk::gui::GuiTransitionManager* transitions = transitionsOf(manager_);
-  if (transitions == nullptr) return;
-  transitions->cancelMenuTransitions(menuId_);
-  transitions->popMenu(menuId_, mk::gui::kTransitionAlpha, immediate ? 0.0f : kTransitionSeconds);
-}
+void UiScreen::popCancelPending(bool immediate) { runTransition(manager_, menuId_, Move::Close, immediate, false, true); }
 
 void UiScreen::closeCancelPending(bool immediate) {
-  mk::gui::GuiTransitionManager* transitions = transitionsOf(manager_);
-  if (transitions == nullptr) return;
-  transitions->cancelMenuTransitions(menuId_);
-  transitions->closeMenu(menuId_, mk::gui::kTransitionAlpha, immediate ? 0.0f : kTransitionSeconds);
+  runTransition(manager_, menuId_, Move::Close, immediate, true, true);
 }
 
 // ---- listener faces ----

@@ -267,6 +267,31 @@ TEST_F(Screens, TheMenuEventsReachTheControllerAndItStepsAtAThirtiethWhileActive
   EXPECT_EQ(screens->onTransitionRequest(panel->menu(), 1, 2), 0);
 }
 
+TEST_F(Screens, ShowAndHideRunTheMenusTransitionsOverHalfASecondUnlessImmediate) {
+  UiScreen* panel = screens->openScreen("panel", false);
+  ASSERT_NE(panel, nullptr);
+  GuiMenu* menu = panel->menu();
+  panel->show(false, true);
+  step(0.25f);
+  EXPECT_EQ(menu->state, GuiMenu::Opening);
+  settle();
+  EXPECT_EQ(menu->state, GuiMenu::Opened);
+  panel->hide(false, false);
+  step(0.25f);
+  EXPECT_EQ(menu->state, GuiMenu::Closing);
+  // A close that drops the pending transitions ends it at once.
+  panel->closeCancelPending(true);
+  step(0.01f);
+  EXPECT_EQ(menu->state, GuiMenu::Closed);
+  EXPECT_TRUE(panel->isClosed());
+  panel->show(true, false);
+  step(0.01f);
+  EXPECT_EQ(menu->state, GuiMenu::Opened);
+  panel->popCancelPending(true);
+  step(0.01f);
+  EXPECT_EQ(menu->state, GuiMenu::Closed);
+}
+
 TEST_F(Screens, TheKindTableGivesEachKnownScreenItsKind) {
   const struct {
     const char* name;
