@@ -14,6 +14,7 @@ namespace brisk::game {
 namespace {
 
 using mk::gui::GuiNode;
+using mk::gui::TextNode;
 using testing::MessageLayout;
 using testing::MessageWindowFixture;
 using L = MessageLayout;
@@ -131,6 +132,18 @@ TEST_F(AdvMessageTypeset, AShortReadingIsLetterSpacedUntilOneMoreStepWouldReachT
   typeset(blockOf({rubyToken(wide, "あ")}));
   const std::string pad(64, ' ');
   EXPECT_EQ(textOf(ruby(0)), pad + "あ" + pad);
+}
+
+TEST_F(AdvMessageTypeset, SpacingThatDoesNotWidenTheReadingStopsAtOnce) {
+  // A ruby node whose face is missing measures every string 0 wide: no spacing ever widens it.
+  auto faceless = std::make_unique<TextNode>(layer.get(), nullptr);
+  faceless->load(element("<TextNode><Name>t</Name><Children/><FontName>Missing</FontName><FontSize>10</FontSize></TextNode>"));
+  GuiNode* node = faceless->clone(set->singleRoot);
+  set->singleRoot->addChild(node);
+  set->singleRuby[0] = node;
+  typeset(blockOf({rubyToken("東京都庁", "あ")}));
+  EXPECT_EQ(textOf(node), "あ");
+  EXPECT_FLOAT_EQ(position(node)[0], L::kLineX + measure("東京都庁")[0] * 0.5f);
 }
 
 TEST_F(AdvMessageTypeset, PastTheNodesTheRestIsLeftOutAndLogged) {
