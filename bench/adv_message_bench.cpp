@@ -36,14 +36,6 @@ using brisk::game::AdvPlayer;
 // 40 characters.
 constexpr char kSentence[] = "今日は朝から雨が降っていたので、駅まで歩くのをやめて、久々に市バスに乗ってみた。";
 
-AdvMessageSegment segmentOf(const std::string& text) {
-  AdvMessageSegment s;
-  s.colour = {255, 255, 255, 255};
-  s.colour2 = {127, 127, 127, 255};
-  s.text = s.source = text;
-  return s;
-}
-
 struct Setup {
   MemoryGuiFiles files;
   mk::gui::GuiSystem* system = nullptr;
@@ -96,7 +88,7 @@ struct Setup {
     player->messageSpeedMs = speed == 0 ? -1 : 1000 / speed;
     player->scriptEngine->scriptTime = 0.0f;
     window->presenter->begin(player.get());
-    player->messageLines = {segmentOf(page)};
+    player->messageLines = {brisk::game::testing::messageSegment(page)};
     window->presenter->setWait(true);
     window->syncDocument(player.get());
     window->settled = true;
@@ -175,7 +167,7 @@ BENCHMARK(BM_PeerOneTextNode)->MeasureProcessCPUTime()->Unit(benchmark::kMillise
 void BM_DocumentBuild2000(benchmark::State& state) {
   std::string text;
   for (int i = 0; i < 50; ++i) text += kSentence;
-  const std::vector<AdvMessageSegment> segments{segmentOf(text)};
+  const std::vector<AdvMessageSegment> segments{brisk::game::testing::messageSegment(text)};
   int32_t chars = 0;
   for (auto _ : state) {
     auto document = AdvMessageDocument::build(segments, 0, 1);

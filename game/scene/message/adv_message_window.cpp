@@ -432,14 +432,14 @@ AdvMessageWindow::TypesetResult AdvMessageWindow::typesetRuby(const AdvTextBlock
   size_t line = firstLine, rubyIndex = firstRuby;
   int32_t sofar = 0;
   std::vector<GuiNode*> lineNodes;
-  bool firstLine_ = true;
+  bool onFirstLine = true;
   result.firstLineCentre = startY;
 
   const auto endLine = [&](bool tokenHidden, bool last) {
     for (GuiNode* node : lineNodes) node->setPosition(positionOf(node)[0], lineTop + rubyHeight);
-    if (firstLine_) {
+    if (onFirstLine) {
       result.firstLineCentre = lineTop + rubyHeight + textHeight * 0.5f;
-      firstLine_ = false;
+      onFirstLine = false;
     }
     if (!last && !tokenHidden) {
       revealEndX = startX;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "adv_message_test_layout.h"
 #include "scene/message/adv_message_document.h"
 #include "scene/message/adv_message_window.h"
 #include "text/guilinebreak.h"
@@ -39,13 +40,7 @@ Texts split(const std::string& text, const std::string& ruby = "", int32_t langu
 }
 
 AdvMessageSegment segment(const std::string& text, const std::string& speaker = "", bool wait = true) {
-  AdvMessageSegment s;
-  s.colour = {255, 255, 255, 255};
-  s.colour2 = {127, 127, 127, 255};
-  s.speaker = speaker;
-  s.text = text;
-  s.wait = wait;
-  return s;
+  return testing::messageSegment(text, speaker, wait);
 }
 
 TEST(AdvMessageSplit, WordsRubyBreaksAndLongWordsFollowTheirRules) {

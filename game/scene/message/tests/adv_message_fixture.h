@@ -65,18 +65,9 @@ public:
     return node;
   }
 
-  // A segment as the player builds it.
   static AdvMessageSegment segment(const std::string& text, const std::string& speaker = "", bool wait = true,
                                    const std::string& ruby = "") {
-    AdvMessageSegment s;
-    s.colour = {255, 255, 255, 255};
-    s.colour2 = {127, 127, 127, 255};
-    s.speaker = speaker;
-    s.text = text;
-    s.source = text;
-    s.ruby = ruby;
-    s.wait = wait;
-    return s;
+    return messageSegment(text, speaker, wait, ruby);
   }
   // Width and height of a string in the face at the size, measured apart from the window's nodes.
   std::array<float, 2> measure(const std::string& string, bool ruby = false) {

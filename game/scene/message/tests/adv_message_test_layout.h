@@ -1,6 +1,6 @@
 #pragma once
 
-// The message window's layout for tests and benchmarks, written by code: two "root_message" subtrees
+// The message window's layout for tests and benchmarks, written by code, and the segments they show: two "root_message" subtrees
 // (portrait first, landscape second) with the nodes the window binds: the two box placements, the
 // single and multi roots with 128 line and ruby text nodes each (cloned from a line and a ruby text
 // node of the caller's face and sizes), speakers with a frame, the marks and the branch buttons.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nodes/guinode.h"
+#include "scene/message/adv_message_document.h"
 #include "nodes/imagenode.h"
 #include "nodes/textnode.h"
 #include "nutmeg/nmqid.h"
@@ -93,6 +94,20 @@ private:
   mk::gui::TextNode* line_;
   mk::gui::TextNode* ruby_;
 };
+
+// A segment as the player builds it: white text, grey name.
+inline AdvMessageSegment messageSegment(const std::string& text, const std::string& speaker = "", bool wait = true,
+                                        const std::string& ruby = "") {
+  AdvMessageSegment s;
+  s.colour = {255, 255, 255, 255};
+  s.colour2 = {127, 127, 127, 255};
+  s.speaker = speaker;
+  s.text = text;
+  s.source = text;
+  s.ruby = ruby;
+  s.wait = wait;
+  return s;
+}
 
 // The font settings file naming IPA Gothic (file "ipag.ttf") as the "Common" face.
 inline const char* commonFontSettings() {
