@@ -39,6 +39,9 @@ class IButtonComponentNode;
 class IGuiAttachmentList;
 class IGuiCollision;
 class IGuiSliderBar;
+class IListComponentNode;
+class IScrollbarComponentNode;
+class IScrollviewComponentNode;
 class ImageNode;
 class NineGridNode;
 class NumericalNode;
@@ -62,6 +65,10 @@ public:
   // The slider face of a slider bar; null for every other class.
   virtual IGuiSliderBar* querySliderBar() { return nullptr; }
   virtual IGaugeComponentNode* queryGaugeComponentNode() { return nullptr; }
+  // The facets of a list, a scroll view and a scroll bar; null for every other class.
+  virtual IListComponentNode* queryListComponentNode() { return nullptr; }
+  virtual IScrollviewComponentNode* queryScrollviewComponentNode() { return nullptr; }
+  virtual IScrollbarComponentNode* queryScrollbarComponentNode() { return nullptr; }
   virtual const nutmeg::NmQID* getLayerName() const = 0;
   virtual int32_t getType() const { return 0; }
   virtual void setName(const nutmeg::NmQID& /*name*/) {}
