@@ -12,7 +12,10 @@
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/collisionnode.h"
 #include "widgets/gaugecomponentnode.h"
+#include "widgets/listcomponentnode.h"
 #include "widgets/listitemcomponentnode.h"
+#include "widgets/scrollbarcomponentnode.h"
+#include "widgets/scrollviewcomponentnode.h"
 
 namespace mk::gui {
 
@@ -36,6 +39,15 @@ GuiNode* GuiObjectFactory::createGaugeComponentNode(GuiLayer* layer, GuiNode* pa
 GuiNode* GuiObjectFactory::createListItemComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new ListItemComponentNode(layer, parent);
 }
+GuiNode* GuiObjectFactory::createListComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new ListComponentNode(layer, parent);
+}
+GuiNode* GuiObjectFactory::createScrollbarComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new ScrollbarComponentNode(layer, parent);
+}
+GuiNode* GuiObjectFactory::createScrollviewComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new ScrollviewComponentNode(layer, parent);
+}
 
 // The classes below are not built yet.
 GuiNode* GuiObjectFactory::createImageNode(GuiLayer* layer, GuiNode* parent) { return new ImageNode(layer, parent); }
@@ -51,10 +63,7 @@ GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer*, GuiNode*
 GuiNode* GuiObjectFactory::createButtonSetComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createIconComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createInputTextComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createMagneticSliderComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createScrollbarComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createScrollviewComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createSliderBarComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createTabComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createWindowComponentNode(GuiLayer*, GuiNode*) { return nullptr; }

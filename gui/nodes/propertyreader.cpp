@@ -11,6 +11,9 @@
 #include "nodes/textnode.h"
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/gaugecomponentnode.h"
+#include "widgets/listcomponentnode.h"
+#include "widgets/scrollbarcomponentnode.h"
+#include "widgets/scrollviewcomponentnode.h"
 #include "nutmeg/nmlog.h"
 
 namespace mk::gui {
@@ -37,6 +40,15 @@ PropertyReader::PropertyReader(GuiPropertyReaderKind kind) : kind_(kind) {
       break;
     case GuiPropertyReaderKind::Gauge:
       GaugeComponentNode::registerProperties(*this);
+      break;
+    case GuiPropertyReaderKind::List:
+      ListComponentNode::registerProperties(*this);
+      break;
+    case GuiPropertyReaderKind::Scrollbar:
+      ScrollbarComponentNode::registerProperties(*this);
+      break;
+    case GuiPropertyReaderKind::Scrollview:
+      ScrollviewComponentNode::registerProperties(*this);
       break;
     default:
       break;
