@@ -147,6 +147,31 @@ TEST_F(ScrollViewTest, AFingerDraggingTheViewTakesTheTouchFromTheButtonsBelow) {
   EXPECT_EQ(v.collision()->collisionFlags() & CollisionNode::kCaptured, 0);
 }
 
+TEST_F(ScrollViewTest, ASecondFingerEndsTheDragAtOnceWhenTheViewAsks) {
+  manager->setCancelOnMultiTouch(1);
+  for (bool asks : {true, false}) {
+    SCOPED_TRACE(asks);
+    View& v = makeView(scrollViewXml(300, 300, 300, 1200));
+    v.setCancelOnMultiTouch(asks);
+    heard.calls.clear();
+    system->setTouchCount(1);
+    frame({press(100, 50)});
+    tick();
+    ASSERT_EQ(heard.calls, std::vector<std::string>{"begin"});
+    system->setTouchCount(2);
+    frame({press(200, 50)});
+    // Asking, the view's touch ends with the batch; otherwise at the collision's own update.
+    EXPECT_EQ(heard.count("end"), asks ? 1 : 0);
+    tick();
+    EXPECT_EQ(heard.count("end"), 1);
+    EXPECT_EQ(v.scrollFlags() & View::kPressed, 0);
+    heard.calls.clear();
+    system->setTouchCount(1);
+    frame({});
+    tick();
+  }
+}
+
 TEST_F(ScrollViewTest, ASteepDragMovesOnlyAlongItsMainAxis) {
   struct Row {
     float degrees;

@@ -80,6 +80,10 @@ public:
   void onUpdate(float dt) override;
   // The wheel step.
   void onLateUpdate(float dt) override;
+  // A second finger ends the drag of the view's collision when the view asks for it.
+  bool cancelsDragOnMultiTouch(const CollisionNode* collision) const override {
+    return collision != nullptr && collision == collision_ && cancelsOnMultiTouch();
+  }
 
   // The facet.
   void addListener(IScrollviewListener* listener) override;
