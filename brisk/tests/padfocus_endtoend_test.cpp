@@ -1,0 +1,225 @@
+// The pad focus as a player with a game pad sees it, through the real program: run in this process as
+// "dev" on an offscreen 640 x 360 window and the software GPU, mouse-pad mode off. The application's
+// sub-frame opens a fixture menu of three buttons in a row (design 1280 x 720, on the screen at half
+// size). The topmost button takes the focus and the cursor fades in at its left edge; a virtual game
+// pad's d-pad pressed left moves the focus to the middle button and the drawn cursor slides there,
+// 128 pixels a frame, and rests with its wait picture; the pad's decide button clicks it. Frames are
+// read back from the engine's back buffer and compared with their references.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../platform/window/tests/virtual_controller.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "brisk/fw/util/fileutil.h"
+#include "brisk/fw/vfx/vfxmanager.h"
+#include "core/guimanager.h"
+#include "input/guifocusmanager.h"
+#include "menu/guimenu.h"
+#include "menu/guitransitionmanager.h"
+#include "pack_fixture.h"
+#include "program_screen.h"
+#include "widgets/buttoncomponentnode.h"
+#include "widgets/collisionnode.h"
+
+namespace brisk::fw {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 360;
+constexpr double kOffShare = 60.0 / (kWidth * kHeight);
+
+std::string place(int x, int y, int w, int h) {
+  return "<Position><X>" + std::to_string(x) + "</X><Y>" + std::to_string(y) + "</Y></Position><Size><X>" +
+         std::to_string(w) + "</X><Y>" + std::to_string(h) + "</Y></Size>";
+}
+// A button of 300 x 120 whose face is a plain rectangle, with its collision node.
+std::string button(const char* name, int x, float r, float g, float b) {
+  const auto channel = [](float v) { return std::to_string(v); };
+  return std::string("<ButtonComponentNode><Name>") + name + "</Name>" + place(x, 300, 300, 120) +
+         "<Children><ImageNode><Name>face</Name>" + place(0, 0, 300, 120) + "<MulColor><X>" + channel(r) +
+         "</X><Y>" + channel(g) + "</Y><Z>" + channel(b) +
+         "</Z></MulColor><Children/><ImageAssetLabel/><NoTexture>true</NoTexture></ImageNode>"
+         "<CollisionNode><Name>hit</Name>" +
+         place(0, 0, 300, 120) + "<Children/></CollisionNode></Children><Label/><TextName/><CollisionName>hit" +
+         "</CollisionName><ActionParam>" + name + "</ActionParam></ButtonComponentNode>";
+}
+std::string buttonsLayer() {
+  return "<Layer><ResolutionWidth>1280</ResolutionWidth><ResolutionHeight>720</ResolutionHeight><Widgets>"
+         "<WidgetNode><Name>page</Name>" +
+         place(0, 0, 1280, 720) + "<Children>" + button("left", 100, 0.8f, 0.2f, 0.2f) +
+         button("middle", 500, 0.2f, 0.8f, 0.2f) + button("right", 900, 0.2f, 0.2f, 0.8f) +
+         "</Children></WidgetNode></Widgets></Layer>";
+}
+// The program's cursor data with still pictures: the arrow while the focus moves, the first cell of
+// the ring once it rests (no bobbing, no turning), so that the frames do not depend on the time.
+constexpr char kStillCursor[] =
+    "brisk {\n  base_screen_width: 1280\n  base_screen_height: 720\n  base_cursor_offset_x: 0\n"
+    "  base_cursor_offset_y: 0\n  normal_texture: 0\n  normal_animation: -1\n  wait_texture: 1\n"
+    "  wait_animation: -1\n  fade_in_sec: 0.2\n  fade_out_sec: 0.2\n  cursor_img_num: 2\n"
+    "  image0_texture: root/system/cursor_arrow.png\n  image0_offset_x: 16\n  image0_offset_y: 16\n"
+    "  image1_texture: root/system/cursor_wait.png\n  image1_pattern_width: 32\n  image1_pattern_height: 32\n"
+    "  image1_pattern_sec: 0\n}\n";
+
+mk::gui::GuiManager* guiManager() {
+  std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance();
+  return main ? main->guiManager() : nullptr;
+}
+
+std::vector<std::string>* sClicks = nullptr;
+
+// The application's sub-frame: the screen faded in, the menu loaded and opened at once.
+class ButtonsSubFrame final : public frame::FrameBase {
+public:
+  int onInitialize(float) override {
+    if (vfx::VfxManager* vfx = vfx::VfxManager::instance()) vfx->fadeFromBlack(0.0f, nutmeg::NmQID());
+    mk::gui::GuiManager* manager = guiManager();
+    if (manager == nullptr || manager->loadMenu("buttons") == nullptr) return 1;
+    manager->setButtonClickCallback([](mk::gui::ButtonComponentNode* button, int32_t) {
+      if (sClicks != nullptr) sClicks->push_back(button->getName()->text);
+    });
+    manager->getTransitionManager()->pushMenu(nutmeg::NmQID("buttons"), 0, 0.0f);
+    return 1;
+  }
+  int onUpdate(float) override { return 0; }
+  int onFinalize(float) override { return 1; }
+};
+
+struct Capture : testing::ScreenFrame {
+  std::string focused;
+  float cursorX = 0.0f, cursorY = 0.0f;
+};
+
+// Steps the run from the main frame's update callbacks (render thread): the late callback acts and
+// asks for a capture, the early one of the next update reads that frame back.
+class Director : public testing::DirectorSteps {
+public:
+  void early() {
+    if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) main->config().dispDebugString = false;
+    if (pending_.empty()) return;
+    if (!testing::readBackBuffer(pendingFrame_)) return fail("no back buffer to read");
+    captures_.emplace_back(pending_, pendingFrame_);
+    pending_.clear();
+  }
+
+  void late(float frameTime) {
+    mk::gui::GuiManager* manager = guiManager();
+    if (manager == nullptr || done_.load() || !pending_.empty()) return;
+    mk::gui::GuiFocusManager* focus = manager->getFocusManager();
+    clock_ += frameTime;
+    if (clock_ > 20.0f) return fail("stuck at step " + std::to_string(step_));
+    const bool moving = (focus->flags & mk::gui::GuiFocusManager::kCursorMoving) != 0;
+    switch (step_) {
+      case 0:  // the menu is open with the focus on its topmost button
+        if (menuOpen(manager) && focusedName(focus) == "right") next(1);
+        return;
+      case 1:  // the cursor has faded in on it
+        if (clock_ > 0.6f) {
+          capture("focus_right", focus);
+          pad_ = std::make_unique<platform_test::VirtualController>();
+          if (!pad_->ok()) return fail("no virtual game pad");
+          next(2);
+        }
+        return;
+      case 2:  // the pad is seen; the d-pad pressed left
+        if (clock_ > 0.3f) {
+          pad_->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+          next(3);
+        }
+        return;
+      case 3:  // the focus moved: the cursor's first step towards the middle button
+        if (focusedName(focus) == "middle") {
+          capture("slide_first_step", focus);
+          pad_->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+          next(4);
+        }
+        return;
+      case 4:  // the cursor arrived and rests; the pad's decide button (B by the default mapping)
+        if (!moving && clock_ > 0.3f) {
+          capture("focus_middle", focus);
+          pad_->button(SDL_CONTROLLER_BUTTON_B, true);
+          next(5);
+        }
+        return;
+      case 5:
+        if (clock_ > 0.2f) {
+          pad_->button(SDL_CONTROLLER_BUTTON_B, false);
+          next(6);
+        }
+        return;
+      default:
+        if (clock_ > 0.3f) {
+          pad_.reset();
+          done_.store(true);
+        }
+        return;
+    }
+  }
+
+  const std::vector<std::pair<std::string, Capture>>& captures() const { return captures_; }
+
+private:
+  static bool menuOpen(mk::gui::GuiManager* manager) {
+    mk::gui::GuiMenu* menu = manager->findMenu(nutmeg::NmQID("buttons"));
+    return menu != nullptr && menu->isActive() && !manager->getTransitionManager()->isBusy();
+  }
+  static std::string focusedName(mk::gui::GuiFocusManager* focus) {
+    mk::gui::CollisionNode* node = focus->focusedNode();
+    return node != nullptr && node->getParent() != nullptr ? node->getParent()->getName()->text : "";
+  }
+  void capture(const char* name, mk::gui::GuiFocusManager* focus) {
+    pending_ = name;
+    pendingFrame_ = Capture{};
+    pendingFrame_.focused = focusedName(focus);
+    pendingFrame_.cursorX = focus->cursorCurrent()[12];
+    pendingFrame_.cursorY = focus->cursorCurrent()[13];
+  }
+
+  std::string pending_;
+  Capture pendingFrame_;
+  std::vector<std::pair<std::string, Capture>> captures_;
+  std::unique_ptr<platform_test::VirtualController> pad_;
+};
+
+TEST(PadFocusEndToEnd, TheDpadMovesTheFocusTheCursorSlidesAndDecideClicks) {
+  testing::PackFolder folder;
+  std::string dataRoot;
+  testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/root/system/cursor.config", kStillCursor));
+  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/.brisk/gui/layers/buttons.gut", buttonsLayer()));
+  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/.brisk/gui/frame/buttons.xml",
+                                   "<root><menu><hLayer><layer>buttons</layer></hLayer></menu></root>"));
+
+  std::vector<std::string> clicks;
+  sClicks = &clicks;
+  Director director;
+  testing::runDirected([] { return std::make_unique<ButtonsSubFrame>(); }, director);
+  sClicks = nullptr;
+  if (HasFatalFailure()) return;
+
+  // The cursor marks the middle of a button's left edge: design (x, 360) at half size.
+  const struct {
+    const char* name;
+    const char* focused;
+    float cursorX;
+  } rows[] = {{"focus_right", "right", 450}, {"slide_first_step", "middle", 450 - 128}, {"focus_middle", "middle", 250}};
+  const auto& captures = director.captures();
+  ASSERT_EQ(captures.size(), std::size(rows));
+  for (size_t i = 0; i < captures.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const auto& [name, capture] = captures[i];
+    EXPECT_EQ(name, rows[i].name);
+    EXPECT_EQ(capture.focused, rows[i].focused);
+    EXPECT_FLOAT_EQ(capture.cursorX, rows[i].cursorX);
+    EXPECT_FLOAT_EQ(capture.cursorY, 180.0f);
+    testing::expectScreenReference(capture, kWidth, kHeight, std::string("padfocus_") + name, kOffShare);
+  }
+  EXPECT_EQ(clicks, std::vector<std::string>{"middle"});
+}
+
+}  // namespace
+}  // namespace brisk::fw
