@@ -1,16 +1,21 @@
 // Layers from layer files: any bytes as a layer file in its text form and as its binary form (and as
 // the component file "fuzz", which their references may name, themselves included), loaded through
 // GuiManager::loadLayer, set up, updated and refreshed for a few frames of different lengths, drawn,
-// re-fitted to another screen and told of a menu's opening and closing. The last byte chooses the
-// options (hash-long-ids, orientation, front and back surfaces, the screen).
+// re-fitted to another screen and told of a menu's opening and closing. Once opened, the manager's pad
+// focus walks the layer's buttons and lists for a few frames, the pad bits taken from the bytes before
+// the last, with a mouse hover and leave between. The last byte chooses the options (hash-long-ids,
+// orientation, front and back surfaces, the screen).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "core/guicursor.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
 #include "gui_fuzz_support.h"
+#include "input/guifocusmanager.h"
+#include "input/guitouchmanager.h"
 #include "menu/guiresourceloader.h"
 #include "nodes/guilayer.h"
 #include "nutmeg/nmdwapi.h"
@@ -27,6 +32,8 @@ struct Gui {
     manager->setRootPath("fz");
     manager->setPointerTarget(1);
     manager->setUserFlagC(1);  // the debug frames draw too
+    // With a cursor the buttons' collision nodes become pad candidates.
+    manager->setCursor(1, std::make_shared<mk::gui::GuiCursor>());
     nutmeg::NmDwApi::setQueueFactory(
         [](zvk::Instance*) { return std::make_unique<nutmeg::testing::NullQueue>(); });
     nutmeg::NmDwApi::initialize(nullptr);
@@ -67,6 +74,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       layer->draw();
     }
     layer->notifyOpened();
+    // The pad: each frame's press, repeat and release bits from the bytes before the last.
+    mk::gui::GuiTouchManager* touches = manager->getTouchManager();
+    for (size_t i = 0; i < 6 && i + 2 <= size; ++i) {
+      const uint8_t bits = data[size - 2 - i];
+      touches->setPadPress(bits);
+      touches->setPadRepeat(bits | (i & 1 ? 0x0F : 0));
+      touches->setPadRelease(bits & 0x40);
+      touches->setPadHold(bits);
+      if (i == 3) {
+        const mk::gui::GuiPointerRecord record{float(bits) * 5.0f, float(bits) * 3.0f, {1, uint8_t(i & 1), 1}};
+        manager->moveFocusToPoint(record);
+      }
+      if (i == 4) manager->restoreFocusFlags();
+      manager->getFocusManager()->preUpdate(false);
+      manager->update(1.0f / 60.0f);
+      layer->update(1.0f / 60.0f, false);
+    }
     manager->setScreenRect(1081, 2341, 0, 0);
     layer->refit();
     layer->update(1.0f / 60.0f, true);
