@@ -190,8 +190,9 @@ TEST_F(QelProcessTest, LeakReportNamesOnlyRealLeaks) {
     std::optional<platform::os::Process> qel = start();
     unsetenv("LD_PRELOAD");
     ASSERT_TRUE(qel);
-    // Late enough that the sound library, the window and the start-up screens have all run.
-    const std::string late = "the application sub-frame waits for the quit";
+    // Late enough that the sound library, the window, the start-up screens and the game's start-up
+    // have all run.
+    const std::string late = "system data loaded";
     std::string errors = readErrorUntil(*qel, late, std::chrono::seconds(60));
     ASSERT_NE(errors.find(late), std::string::npos) << errors;
     EXPECT_EQ(kill(qel->pid(), SIGTERM), 0);

@@ -33,11 +33,7 @@ SubFrameFactory defaultSubFrameFactory(SubFrameKind kind, MainFrame& frame) {
     case SubFrameKind::DownloadObb:
       return [main] { return std::unique_ptr<FrameBase>(new obb::SubFrameDownloadObb(*main)); };
     case SubFrameKind::Application:
-      return [main]() -> std::unique_ptr<FrameBase> {
-        if (getApplication()) return std::unique_ptr<FrameBase>(new application::SubFrameFLApplication(*main));
-        logPrintfWarn("<MainFrame> no game application is registered: the application sub-frame waits for the quit");
-        return std::unique_ptr<FrameBase>(new SubFrameRunUntilFinished);
-      };
+      return [main] { return std::unique_ptr<FrameBase>(new application::SubFrameFLApplication(*main)); };
     case SubFrameKind::GeTest:
       return [main] {
         return std::unique_ptr<FrameBase>(new getest::SubFrameGeTest(

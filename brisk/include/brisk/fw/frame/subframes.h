@@ -18,19 +18,10 @@ public:
   int onFinalize(float) override { return 1; }
 };
 
-// While no game application is registered: it runs until asked to finish.
-class SubFrameRunUntilFinished : public FrameBase {
-public:
-  int onInitialize(float) override { return 1; }
-  int onUpdate(float) override { return 0; }
-  int onFinalize(float) override { return 1; }
-};
-
 class MainFrame;
 
 // The factory of each kind for a main frame. The patch sub-frame is not part of this program yet
-// (done at once); the application sub-frame runs the game only when the game has registered its
-// application object, and otherwise runs until asked to finish.
+// (done at once); the application sub-frame runs the application object the game registered.
 SubFrameFactory defaultSubFrameFactory(SubFrameKind kind, MainFrame& frame);
 
 }  // namespace brisk::fw::frame
