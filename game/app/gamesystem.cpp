@@ -57,18 +57,8 @@ GameSystem::~GameSystem() {
   startupLoad_.reset();
   pendingLoad_.reset();
   config_ = GameConfig{};
-  // Whatever shutdown has not freed (a system deleted without one), in shutdown's order.
-  viewManager_.reset();
-  systemSounds_.reset();
-  bgm_.reset();
-  systemData_.reset();
-  jobList_.reset();
-  if (screenManager_) screenManager_->terminate();
-  screenManager_.reset();
-  nodeFinder_.reset();
-  stopSound();
-  if (textManagerMade_) TextManager::destroyInstance();
-  uiStrings_.reset();
+  // Whatever shutdown has not freed (a system deleted without one).
+  tearDown();
 }
 
 GameSystem* GameSystem::get() { return current_; }
@@ -146,6 +136,7 @@ void GameSystem::startServices() {
   uiStrings_ = std::make_unique<UiStringTable>();
   uiStrings_->load();
   if (!fw::event::EventManager::instance()) fw::event::EventManager::create();
+  eventsStarted_ = true;
   TextManager::createInstance();
   textManagerMade_ = true;
   startSound();
@@ -243,6 +234,11 @@ void GameSystem::startScreens() {
 
 int GameSystem::shutDown() {
   if (jobList_) jobList_->runAll();
+  tearDown();
+  return 1;
+}
+
+void GameSystem::tearDown() {
   viewManager_.reset();
   systemSounds_.reset();
   bgm_.reset();
@@ -252,11 +248,11 @@ int GameSystem::shutDown() {
   screenManager_.reset();
   nodeFinder_.reset();
   stopSound();
-  TextManager::destroyInstance();
+  if (textManagerMade_) TextManager::destroyInstance();
   textManagerMade_ = false;
-  fw::event::EventManager::destroy();
+  if (eventsStarted_) fw::event::EventManager::destroy();
+  eventsStarted_ = false;
   uiStrings_.reset();
-  return 1;
 }
 
 int GameSystem::update(float seconds) {

@@ -117,6 +117,9 @@ class GameSystem {
   void startSound();
   void stopSound();
   void startScreens();
+  // Shutdown's teardown after the jobs, in its order: views, menu sounds, title music, system data
+  // and job list, screens, node finder, sound, text manager, event manager, UI strings.
+  void tearDown();
   // Polls `step` until it answers non-zero or the wait bound passes; false on time-out.
   bool waitFor(const std::function<int()>& step);
 
@@ -140,6 +143,7 @@ class GameSystem {
   std::shared_ptr<GameSoundProvider> soundProvider_;
   bool soundStarted_ = false;
   bool textManagerMade_ = false;
+  bool eventsStarted_ = false;
 };
 
 }  // namespace brisk::game

@@ -19,6 +19,7 @@
 #include "../../brisk/tests/program_screen.h"
 #include "../../brisk/tests/thread_names.h"
 #include "app/gameapplication.h"
+#include "app_game_fixtures.h"
 #include "app/gamesystem.h"
 #include "app/uistringtable.h"
 #include "brisk/fw/event/event.h"
@@ -62,28 +63,12 @@ struct RunLog {
   }
 };
 
-// The game's files under the engine's workspace of a program whose work folder is `work`.
-void writeGameData(const std::string& work) {
-  const fs::path assets = fs::path(work) / "data" / "root" / "assets";
-  const fs::path source = fs::path(QEL_SOURCE_ROOT) / "game" / "tests" / "data";
-  fs::create_directories(assets / "data");
-  fs::copy(source / "gui", assets / "data" / "gui", fs::copy_options::recursive);
-  fs::create_directories(assets / "data_spec" / "gallery");
-  fs::copy_file(source / "gamesystem" / "config.json", assets / "data_spec" / "config.json");
-  fs::copy_file(source / "gamesystem" / "gallery.json", assets / "data_spec" / "gallery" / "gallery.json");
-  fs::create_directories(assets / "data" / "zpk");
-  fs::copy_file(fs::path(GAME_APP_FIXTURE_DIR) / "compact" / "uistring.zpk", assets / "data" / "zpk" / "uistring.zpk");
-  fs::create_directories(assets / "data" / "se");
-  for (const char* name : {"cancel", "enter01", "enter02", "listrotation", "menu", "window"})
-    fs::copy_file(fs::path(SYSTEM_SOUND_DIR) / "01.kwd", assets / "data" / "se" / (std::string(name) + ".kwd"));
-}
-
 TEST(GameRun, StartsOnTheFixtureDataAndEndsAtSigtermWithStatusZero) {
   fw::testing::PackFolder folder;
   std::string dataRoot;
   fw::testing::prepareGuiMenuRun(folder.path(), 640, 360, dataRoot);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  writeGameData(fw::programFolders().workDirectory);
+  testing::writeGameFixtures(fs::path(fw::programFolders().workDirectory) / "data" / "root" / "assets");
   fw::setMainFrameMaker({&fw::frame::createRunnableMainFrame, &fw::frame::MainFrame::releaseInstance});
   Application& app = Application::instance();
   ASSERT_EQ(fw::getApplication(), &app);

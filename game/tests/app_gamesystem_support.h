@@ -20,6 +20,7 @@
 #include "../../mkmedia/tests/soundtest_support.h"
 #include "../../platform/tests/test_support.h"
 #include "app/gamesystem.h"
+#include "app_game_fixtures.h"
 #include "app/gameviewmanager.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
@@ -132,16 +133,7 @@ struct SteppedClock {
 class GameBench {
  public:
   explicit GameBench(const std::string& briskConfig = "brisk {\n}\nqel {\n}\n") {
-    const fs::path source = fs::path(QEL_SOURCE_ROOT) / "game" / "tests" / "data";
-    fs::copy(source / "gui", data.root / "data" / "gui", fs::copy_options::recursive);
-    fs::create_directories(data.root / "data_spec" / "gallery");
-    fs::copy_file(source / "gamesystem" / "config.json", data.root / "data_spec" / "config.json");
-    fs::copy_file(source / "gamesystem" / "gallery.json", data.root / "data_spec" / "gallery" / "gallery.json");
-    fs::create_directories(data.root / "data" / "zpk");
-    fs::copy_file(fs::path(GAME_APP_FIXTURE_DIR) / "compact" / "uistring.zpk", data.root / "data" / "zpk" / "uistring.zpk");
-    fs::create_directories(data.root / "data" / "se");
-    for (const char* name : {"cancel", "enter01", "enter02", "listrotation", "menu", "window"})
-      fs::copy_file(fs::path(SYSTEM_SOUND_DIR) / "01.kwd", data.root / "data" / "se" / (std::string(name) + ".kwd"));
+    writeGameFixtures(data.root);
     writeConfig(briskConfig);
     fw::setAppConfigSection("qel");
     fw::db::Database::create();

@@ -15,6 +15,7 @@
 #include "app/gamesound.h"
 #include "app/gamesystem.h"
 #include "app/savejob.h"
+#include "app/textmanager.h"
 #include "app/uistringtable.h"
 #include "app_gamesystem_support.h"
 #include "../../platform/steam/tests/callback_recorder.h"
@@ -52,6 +53,7 @@ TEST(GameSystemStartUp, StepsAndTheFirstView) {
     ASSERT_NE(game.screenManager(), nullptr);
     EXPECT_EQ(game.screenManager()->useCount("fade"), 1) << "the screens run on the data root's GUI";
     ASSERT_NE(fw::event::EventManager::instance(), nullptr);
+    EXPECT_NE(TextManager::getInstance(), nullptr);
     for (int idle : {2, 3}) {
       EXPECT_EQ(game.startUp(), 0);
       EXPECT_EQ(game.startStep(), idle);
@@ -73,6 +75,7 @@ TEST(GameSystemStartUp, StepsAndTheFirstView) {
     EXPECT_EQ(bench.calls, (ViewCalls{std::to_string(row.view) + " enter", std::to_string(row.view) + " update"}));
     EXPECT_EQ(game.shutDown(), 1);
     EXPECT_EQ(fw::event::EventManager::instance(), nullptr);
+    EXPECT_EQ(TextManager::getInstance(), nullptr);
   }
 }
 
@@ -361,6 +364,47 @@ TEST(GameSystemStartUp, RecordedAchievementsAreReportedAgainInTheirOrder) {
   EXPECT_NE(file->find("\"ACH_SECOND\""), std::string::npos) << *file;
   while (hiscore::finalize() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ::platform::steam::SteamAPI_Shutdown();
+}
+
+}  // namespace
+}  // namespace brisk::game
+
+namespace brisk::game {
+namespace {
+
+// The sound library's own threads (not the manual mode): its file thread reads the menu sounds and
+// the title music through the game's provider while the render thread runs frames (the
+// ThreadSanitizer build watches the two meet).
+TEST(GameSystemThreads, TheProviderServesTheFileThreadWhileFramesRun) {
+  GameBench bench;
+  while (bench.sound.manager->doTerminate() == 0) {
+  }
+  mk::sound::SoundManager::releaseInstance();
+  mk::sound::clock::setManual(false);
+  mk::sound::SoundManager::createInstance(std::make_shared<mk_test::FixtureProvider>(), -1);
+  mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance();
+  bench.sound.manager = sound;
+  while (sound->doInitialize(44100) == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+
+  GameSystemParts parts = bench.parts();
+  parts.clock = WaitClock::system();
+  GameSystem game(std::move(parts));
+  GameBench::startUp(game);
+  ASSERT_TRUE(game.hasSound());
+  ASSERT_NE(game.systemSounds(), nullptr);
+  bool loaded = false;
+  for (int frame = 0; frame < 3000 && !loaded; ++frame) {
+    if (frame % 20 == 0) game.setBgm("ws://data/se/menu.kwd");
+    game.update(1.0f / 60);
+    loaded = true;
+    for (int i = 0; i < SystemSounds::kCount; ++i) loaded = loaded && sound->isLoaded(game.systemSounds()->id(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(loaded) << "every menu sound came through the provider";
+  game.systemSounds()->playEnter();
+  game.update(1.0f / 60);
+  game.shutDown();
+  EXPECT_EQ(mk::sound::SoundManager::getInstance(), sound);
 }
 
 }  // namespace
