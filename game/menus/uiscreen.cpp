@@ -11,6 +11,7 @@
 #include "menu/guitransitionmanager.h"
 #include "menus/uicontroller.h"
 #include "nodes/textnode.h"
+#include "widgets/guiattachmentlist.h"
 
 namespace brisk::game {
 
@@ -18,7 +19,14 @@ using mk::gui::GuiMenu;
 using mk::gui::GuiNode;
 using mk::gui::GuiObject;
 using mk::gui::IButtonComponentNode;
+using mk::gui::IGuiAttachmentList;
 using mk::gui::IGuiButtonBehavior;
+using mk::gui::IGuiListBehavior;
+using mk::gui::IListComponentNode;
+using mk::gui::IScrollbarComponentNode;
+using mk::gui::IScrollbarListener;
+using mk::gui::IScrollviewComponentNode;
+using mk::gui::IScrollviewListener;
 using mk::gui::TextNode;
 using nutmeg::NmQID;
 
@@ -115,6 +123,24 @@ void UiScreen::forEachFeature(bool attach, bool listOnly) {
     menu_->addListenerTo<IButtonComponentNode, IGuiButtonBehavior>(
         this, all, &GuiObject::queryButtonComponentNode,
         attach ? &IButtonComponentNode::addBehavior : &IButtonComponentNode::removeBehavior);
+  }
+  if ((wanted & kListBehavior) != 0) {
+    menu_->addListenerTo<IListComponentNode, IGuiListBehavior>(
+        this, all, &GuiObject::queryListComponentNode,
+        attach ? &IListComponentNode::addBehavior : &IListComponentNode::removeBehavior);
+    menu_->addListenerTo<IGuiAttachmentList, IGuiListBehavior>(
+        this, all, &GuiObject::queryAttachmentList,
+        attach ? &IGuiAttachmentList::addBehavior : &IGuiAttachmentList::removeBehavior);
+  }
+  if ((wanted & kScrollviewListener) != 0) {
+    menu_->addListenerTo<IScrollviewComponentNode, IScrollviewListener>(
+        this, all, &GuiObject::queryScrollviewComponentNode,
+        attach ? &IScrollviewComponentNode::addListener : &IScrollviewComponentNode::removeListener);
+  }
+  if ((wanted & kScrollbarListener) != 0) {
+    menu_->addListenerTo<IScrollbarComponentNode, IScrollbarListener>(
+        this, all, &GuiObject::queryScrollbarComponentNode,
+        attach ? &IScrollbarComponentNode::addListener : &IScrollbarComponentNode::removeListener);
   }
   attached_ = attach ? attached_ | wanted : attached_ & ~wanted;
 }

@@ -10,6 +10,8 @@
 #include "nutmeg/nmmemory.h"
 #include "nutmeg/nmqid.h"
 #include "widgets/guibuttonbehavior.h"
+#include "widgets/guilist.h"
+#include "widgets/guiscrollview.h"
 
 namespace mk::gui {
 class GuiMenu;
@@ -31,12 +33,18 @@ class UiScreenManager;
 //
 // Listener faces, by feature-mask bit: 0 (1) the menu's primary listener (the front collision of its
 // layers), 1 (2) the widget observer of every widget, 2 (4) the timeline listener of every node with a
-// timeline, 3 (8) the button behaviour of every button. All but bit 4's list behaviour are attached
-// at the open start; the list behaviour when the menu is loaded.
+// timeline, 3 (8) the button behaviour of every button, 4 (16) the list behaviour of every list and
+// attachment list, 5 (32) the listener of every scroll view, 9 (512) the listener of every scroll bar.
+// Bits 6 to 8 name the value listeners of sliders and check boxes, which no node of the GUI offers
+// yet: they attach nothing. All but the list behaviour are attached at the open start; the list
+// behaviour when the menu is loaded.
 class UiScreen : public nutmeg::NmMemoryObjectAttrT<mk::gui::IGuiCollisionListener>,
                  public mk::gui::IGuiWidgetObserver,
                  public mk::gui::KeyFrameListener,
-                 public mk::gui::IGuiButtonBehavior {
+                 public mk::gui::IGuiButtonBehavior,
+                 public mk::gui::IGuiListBehavior,
+                 public mk::gui::IScrollviewListener,
+                 public mk::gui::IScrollbarListener {
 public:
   enum FeatureBit : uint32_t {
     kPrimaryListener = 1u << 0,
@@ -44,6 +52,8 @@ public:
     kTimelineListener = 1u << 2,
     kButtonBehavior = 1u << 3,
     kListBehavior = 1u << 4,
+    kScrollviewListener = 1u << 5,
+    kScrollbarListener = 1u << 9,
   };
 
   explicit UiScreen(UiScreenManager* manager) : manager_(manager) {}

@@ -31,6 +31,8 @@
 #include "qel_build_paths.h"
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/collisionnode.h"
+#include "widgets/listcomponentnode.h"
+#include "widgets/scrollviewcomponentnode.h"
 #include "input/guitouchmanager.h"
 #include "zu/foundation/memory.h"
 
@@ -359,6 +361,32 @@ TEST_F(Screens, TheFeatureMaskAttachesTheListenerFacesAtOpenAndDetachesThemAtClo
     screens->closeScreenOf(panel);
     settle();
   }
+}
+
+TEST_F(Screens, ListsAttachWhenTheMenuIsLoadedAndScrollViewsAtTheOpenStart) {
+  mask = UiScreen::kListBehavior | UiScreen::kScrollviewListener | UiScreen::kScrollbarListener;
+  UiScreen* screen = screens->openScreen("lists", false);
+  ASSERT_NE(screen, nullptr);
+  GuiNode* node = nodeNamed(screen->menu(), "list");
+  ASSERT_NE(node, nullptr);
+  auto* list = node->asListComponentNode();
+  ASSERT_NE(list, nullptr);
+  std::vector<mk::gui::ScrollviewComponentNode*> views;
+  screen->menu()->collect(views, NmQID(), &mk::gui::GuiObject::asScrollviewComponentNode);
+  ASSERT_EQ(views.size(), 1u);
+  const auto* asList = static_cast<const mk::gui::IGuiListBehavior*>(screen);
+  const auto* asView = static_cast<const mk::gui::IScrollviewListener*>(screen);
+  auto count = [](const auto& list, const void* item) {
+    return std::count_if(list.begin(), list.end(), [&](const auto* entry) { return entry == item; });
+  };
+  EXPECT_EQ(count(list->behaviors(), asList), 1) << "from the load on";
+  EXPECT_EQ(count(views[0]->listeners(), asView), 0) << "not before the open start";
+  screen->show(true, true);
+  EXPECT_EQ(count(views[0]->listeners(), asView), 1);
+  EXPECT_EQ(count(list->behaviors(), asList), 1);
+  screen->hide(true, true);
+  EXPECT_EQ(count(list->behaviors(), asList), 0) << "the close detaches the list behaviour as well";
+  EXPECT_EQ(count(views[0]->listeners(), asView), 0);
 }
 
 TEST_F(Screens, TheMenuTakesInputOnlyWhileNoLockBitIsSet) {
