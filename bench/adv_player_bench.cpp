@@ -2,8 +2,8 @@
 // a bare zvk frame on the same device (one empty command buffer with a debug marker, submitted and
 // waited for: the least a frame of the player's costs); cached localised path lookups; 100 small PNGs
 // made ready through the player's loader against the same loads issued straight to the engine, four
-// in flight; and a numbered-sequence request probing 1024 frame names, first and with the existence
-// cache warm.
+// in flight; a numbered-sequence request probing 1024 frame names, first and with the existence cache
+// warm; and the longest frame of the demo scenario played in production mode.
 //
 // Windowless instance on llvmpipe: SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1.
 
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../game/player/tests/adv_player_demo_support.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "player/adv_player.h"
 #include "script/adv_script_engine.h"
@@ -250,6 +251,23 @@ void BM_SequenceRequestFirst(benchmark::State& state) { sequenceRequest(state, f
 void BM_SequenceRequestCached(benchmark::State& state) { sequenceRequest(state, true); }
 BENCHMARK(BM_SequenceRequestFirst)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SequenceRequestCached)->Unit(benchmark::kMicrosecond);
+
+// The demo scenario in production mode (the sound library on its own threads over SDL's "disk"
+// driver, frames paced at 60 a second, played to the end and resumed from a save): the time of its
+// longest frame (update and draw) less the player clock's sleeps in it, which are the reload's; the
+// counters give the longest frame with them and the frame count.
+void BM_DemoLongestFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    const brisk::game::testing::DemoRealTimeRun run = brisk::game::testing::runDemoInRealTime();
+    if (!run.ended || !run.resumedToEnd) state.SkipWithError("the demo did not end");
+    state.SetIterationTime(run.longestAwakeFrameMs / 1000.0);
+    state.counters["with_sleeps_ms"] = run.longestFrameMs;
+    state.counters["frames"] = run.frames;
+  }
+  // The run's own instance is gone: the other benchmarks' is the player's again.
+  if (tovInstanceData* in = instance()) AdvPlayer::setEngineInstance(in);
+}
+BENCHMARK(BM_DemoLongestFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,7 +8,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -156,5 +162,149 @@ class DemoPlayer {
   int32_t choice = 1;
   bool giveInput = true;
 };
+
+// The player clock on the steady clock, counting the time its sleeps took.
+class SleepCountingClock : public AdvClock {
+ public:
+  int64_t ticks() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count() /
+           100;
+  }
+  void sleepTicks(int64_t count) override {
+    if (count <= 0) return;
+    const int64_t before = ticks();
+    std::this_thread::sleep_for(std::chrono::nanoseconds(count * 100));
+    slept += ticks() - before;
+  }
+  void yield() override { std::this_thread::yield(); }
+
+  int64_t slept = 0;
+};
+
+// How many of this process's threads have names starting with the prefix.
+inline int threadsNamed(const std::string& prefix) {
+  int count = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind(prefix, 0) == 0) ++count;
+  }
+  return count;
+}
+
+// The amplitude of a frequency in the left channel of float stereo samples (Goertzel's filter).
+inline double toneAmplitude(const float* stereo, size_t frames, double frequency, int rate) {
+  if (frames == 0) return 0.0;
+  const double w = 2.0 * M_PI * frequency / rate;
+  const double c = 2.0 * std::cos(w);
+  double s1 = 0.0, s2 = 0.0;
+  for (size_t i = 0; i < frames; ++i) {
+    const double s0 = double(stereo[2 * i]) + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return 2.0 * std::sqrt(std::max(0.0, power)) / double(frames);
+}
+
+// The largest amplitude of a frequency over windows of `window` frames (overlapping by half) of float
+// stereo samples.
+inline double peakToneAmplitude(const std::vector<float>& stereo, double frequency, int rate, size_t window) {
+  double peak = 0.0;
+  for (size_t at = 0; at + window <= stereo.size() / 2; at += window / 2) {
+    peak = std::max(peak, toneAmplitude(stereo.data() + 2 * at, window, frequency, rate));
+  }
+  return peak;
+}
+
+// The demo in production mode: the sound library on its own threads over SDL's "disk" driver writing
+// a file, the player on the steady clock, frames paced at 60 a second. It plays to the end with the
+// second choice, then a new player resumes from the values copied at the message inside the
+// conditional block and plays to the end again; the library is shut down after both.
+struct DemoRealTimeRun {
+  bool ended = false;
+  bool resumedToEnd = false;
+  int frames = 0;
+  double longestFrameMs = 0.0;       // a frame's update and draw
+  double longestAwakeFrameMs = 0.0;  // the same less the player clock's sleeps in it
+  double sleptMs = 0.0;              // all the player clock's sleeps
+  float themeVolume = 0.0f;          // the largest volume applied to the theme
+  std::vector<float> written;        // what the driver wrote: 48000 Hz float stereo
+  int libraryThreadsLeft = -1;
+};
+
+inline DemoRealTimeRun runDemoInRealTime() {
+  DemoRealTimeRun result;
+  DemoData data;
+  const std::string file = (data.root / "disk_audio.raw").string();
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  auto sounds = std::make_shared<DemoSoundFiles>();
+  mk::sound::SoundManager::createInstance(sounds, -1);
+  mk::sound::SoundManager* manager = mk::sound::SoundManager::getInstance();
+  while (manager->doInitialize(44100) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  SleepCountingClock clock;
+  setAdvClock(&clock);
+  {
+    EngineInstance engine(data);
+    auto window = std::make_shared<DemoWindow>();
+    const auto period = std::chrono::nanoseconds(1000000000 / 60);
+    auto next = std::chrono::steady_clock::now();
+    // One paced frame; true once the script has ended.
+    auto frame = [&](DemoPlayer& demo) {
+      std::this_thread::sleep_until(next);
+      next = std::max(next + period, std::chrono::steady_clock::now() - period);
+      const int64_t sleptBefore = clock.slept;
+      const auto start = std::chrono::steady_clock::now();
+      const bool ended = demo.step(1.0f / 60.0f);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      result.longestFrameMs = std::max(result.longestFrameMs, ms);
+      result.longestAwakeFrameMs = std::max(result.longestAwakeFrameMs, ms - double(clock.slept - sleptBefore) / 1e4);
+      ++result.frames;
+      auto theme = demo.player.bgmSounds.find("bgm01");
+      if (theme != demo.player.bgmSounds.end() && theme->second.sound) {
+        mk::sound::SoundStatus status;
+        theme->second.sound->getStatus(&status);
+        result.themeVolume = std::max(result.themeVolume, status.volume);
+      }
+      return ended;
+    };
+    AdvValueStore saved;
+    {
+      DemoPlayer demo(window);
+      if (demo.player.loadScriptRelative("demo/scr/demo01.xml", true)) {
+        for (const std::string& path : demoSoundPaths(demo.player)) sounds->add(path);
+        while (!result.ended && demo.frame < 3000) {
+          result.ended = frame(demo);
+          AdvPlayer& player = demo.player;
+          if (saved.systemValues.empty() && player.currentMessage && player.currentMessage->line == 19 &&
+              player.messageState == 4) {
+            saved = player.getScriptValues();
+          }
+        }
+      }
+    }
+    if (!saved.systemValues.empty()) {
+      DemoPlayer demo(window);
+      demo.player.setSaveData(saved);
+      while (!result.resumedToEnd && demo.frame < 3000) result.resumedToEnd = frame(demo);
+    }
+  }
+  setAdvClock(nullptr);
+  result.sleptMs = double(clock.slept) / 1e4;
+  // The last of the music's fade reaches the file before the library goes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  while (manager->doTerminate(10000) == 0) {
+  }
+  mk::sound::SoundManager::releaseInstance();
+  result.libraryThreadsLeft = threadsNamed("mkmedia_");
+  unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("SDL_AUDIODRIVER");
+  const std::vector<uint8_t> bytes = readWholeFile(file);
+  result.written.resize(bytes.size() / 4);
+  std::memcpy(result.written.data(), bytes.data(), result.written.size() * 4);
+  return result;
+}
 
 }  // namespace brisk::game::testing

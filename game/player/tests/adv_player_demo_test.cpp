@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -38,6 +39,7 @@ using testing::DemoPlayer;
 using testing::DemoRaise;
 using testing::DemoWindow;
 using testing::EngineInstance;
+using testing::toneAmplitude;
 
 constexpr int64_t kFrameTicks = kAdvTicksPerSecond / 60;
 constexpr float kFrameSeconds = 1.0f / 60.0f;
@@ -102,21 +104,6 @@ float appliedVolume(const std::unordered_map<std::string, AdvSoundEntry>& sounds
   mk::sound::SoundStatus status;
   it->second.sound->getStatus(&status);
   return status.volume;
-}
-
-// The amplitude of a frequency in the left channel of float stereo samples (Goertzel's filter).
-double toneAmplitude(const float* stereo, size_t frames, double frequency, int rate) {
-  if (frames == 0) return 0.0;
-  const double w = 2.0 * M_PI * frequency / rate;
-  const double c = 2.0 * std::cos(w);
-  double s1 = 0.0, s2 = 0.0;
-  for (size_t i = 0; i < frames; ++i) {
-    const double s0 = double(stereo[2 * i]) + c * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
-  return 2.0 * std::sqrt(std::max(0.0, power)) / double(frames);
 }
 
 std::vector<float> asFloats(const std::vector<uint8_t>& bytes) {
@@ -478,6 +465,26 @@ TEST(AdvPlayerDemoRun, ReadSkipStopsAtTheFirstUnreadLine) {
   bool ended = false;
   while (!ended && run.frame < kMaxFrames) ended = demo.frame(run);
   EXPECT_TRUE(ended);
+}
+
+// ---- production mode
+
+// The sound library on its own threads over SDL's "disk" driver and the player on the steady clock, at
+// 60 frames a second: both runs end, the theme is in the written file at the level it reached, and
+// the library leaves none of its threads. The longest frame is reported.
+TEST(AdvPlayerDemoRun, PlaysInProductionModeOnTheDiskDriver) {
+  const testing::DemoRealTimeRun run = testing::runDemoInRealTime();
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(run.resumedToEnd);
+  EXPECT_EQ(run.libraryThreadsLeft, 0);
+  ASSERT_GT(run.written.size(), size_t(2 * kCaptureRate * 4));
+  EXPECT_GT(run.themeVolume, 0.7f);
+  const double toneLevel = 12000.0 / 32768.0 * 0.5;
+  EXPECT_NEAR(testing::peakToneAmplitude(run.written, 220.0, kCaptureRate, kCaptureRate / 4),
+              toneLevel * run.themeVolume, 0.15 * toneLevel);
+  ::testing::Test::RecordProperty("longest_frame_ms", std::to_string(run.longestFrameMs));
+  std::printf("%d frames, longest %.2f ms, %.2f ms less the player clock's sleeps (%.0f ms slept in all)\n", run.frames,
+              run.longestFrameMs, run.longestAwakeFrameMs, run.sleptMs);
 }
 
 }  // namespace
