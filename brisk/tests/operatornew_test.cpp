@@ -2,14 +2,24 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <new>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "brisk/fw/programcode.h"
+#include "brisk/fw/util/fileutil.h"
+#include "nutmeg/nmmemory.h"
+#include "platform/os/process.h"
 #include "zu/foundation/memory.h"
+#include "zu/tov/tov.h"
 
 namespace {
 
@@ -75,6 +85,65 @@ TEST(ProgramAllocation, TheProgramsModulesAreItsOwnCode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(isProgramCode(c.code), c.own);
+  }
+}
+
+// What a process of this binary does when the leak report test starts it: makes a debug-mode engine
+// instance (the graphics driver loads, and its compiler keeps the strings of its tables for the
+// process's life), resolves a path through the file utility and takes and returns a block of the GUI's
+// memory space, whose state and mutex stay for the process's life on purpose; with "plant", it also
+// leaves a block of 77 bytes behind. It ends, and the engine reports its leaks.
+TEST(ProgramAllocationChild, MakesAnInstanceAndEnds) {
+  const char* mode = std::getenv("QEL_LEAK_REPORT_CHILD");
+  if (!mode) GTEST_SKIP() << "run by ProgramAllocation.TheLeakReportNamesOnlyRealLeaks";
+  const std::string workspace = std::filesystem::temp_directory_path() / ("qel_leak_child_" + std::to_string(getpid()));
+  std::filesystem::create_directories(workspace);
+  tovCreateInstanceArgs args{};
+  args.version = tovCREATE_INSTANCE_ARGS_VERSION;
+  args.workspaceDir = workspace.c_str();
+  args.width = 64;
+  args.height = 64;
+  args.debugMode = 1;
+  args.asyncLoaderWorkers = 0;
+  tovInstanceData* instance = nullptr;
+  ASSERT_EQ(tovCreateInstance(&args, &instance), tovSUCCESS);
+  EXPECT_FALSE(brisk::fw::util::FileUtil::canonicalPath("data/../data").empty());
+  void* block = nutmeg::NmOsMemorySpace::instance()->allocate(64, 0);
+  nutmeg::NmOsMemorySpace::instance()->deallocate(block);
+  tovDestroyInstance(instance);
+  std::filesystem::remove_all(workspace);
+  if (std::string(mode) == "plant") {
+    static volatile char* planted = nullptr;
+    planted = new char[77];
+    planted[0] = 1;
+  }
+}
+
+// The engine's leak report at the end of a process that made a debug-mode instance names only real
+// leaks: none in a clean run (what libraries allocate while they load, and the objects kept for the
+// process's life, are outside its count), exactly the block planted in another.
+TEST(ProgramAllocation, TheLeakReportNamesOnlyRealLeaks) {
+  const struct {
+    const char* mode;
+    const char* report;
+  } cases[] = {{"clean", "[tov] MEMORY LEAK: 0 blocks (0 bytes)\n"},
+               // 77 bytes asked for, and the engine block's header of 32
+               {"plant", "[tov] MEMORY LEAK: 1 blocks (109 bytes)\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    setenv("QEL_LEAK_REPORT_CHILD", c.mode, 1);
+    platform::os::ProcessOptions options;
+    options.errorOutput = platform::os::ErrorOutput::MergeWithOutput;
+    std::optional<platform::os::Process> child = platform::os::Process::start(
+        std::filesystem::read_symlink("/proc/self/exe").string(), {"--gtest_filter=ProgramAllocationChild.*"}, options);
+    unsetenv("QEL_LEAK_REPORT_CHILD");
+    ASSERT_TRUE(child);
+    const std::string output = child->readAllOutput();
+    EXPECT_EQ(child->wait(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    const size_t report = output.find("[tov] MEMORY LEAK: ");
+    EXPECT_NE(output.find(c.report), std::string::npos)
+        << (report == std::string::npos ? output : output.substr(report, 200));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "nutmeg/nmlog.h"
 #include "platform/os/debug.h"
+#include "zu/foundation/memory.h"
 
 namespace nutmeg {
 namespace {
@@ -52,7 +53,8 @@ std::atomic<bool> destroyed_s{false};
 std::atomic<bool> exitReport_s{false};
 
 std::mutex& spaceMutex() {
-  static std::mutex* mutex = new std::mutex;  // outlives the space at exit
+  // Outlives the space at exit; outside the engine's count, as it is never freed.
+  static std::mutex* mutex = new (zuMemoryAllocate_Uncounted(sizeof(std::mutex), 0)) std::mutex;
   return *mutex;
 }
 

@@ -8,7 +8,10 @@
 // as the engine's leaks (on the platform the game was made for, it serves the program's own modules
 // only). So calls from the program, the libraries beside it and the C++ runtime library get blocks of
 // the engine heap; calls from other libraries get engine blocks from the C runtime, uncounted, which
-// every module frees like the others.
+// every module frees like the others. So do calls made while a library loads (its initialisers run
+// inside dlopen on the loading thread): the graphics driver's compiler makes the strings of its
+// tables then, through the C++ runtime library, and keeps them until the process ends.
+#include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
 
@@ -72,12 +75,15 @@ __attribute__((constructor)) void findProgramCode() {
   codeRangesReady.store(true, std::memory_order_release);
 }
 
+// How many dlopen calls are under way on this thread.
+thread_local int libraryLoads = 0;
+
 // Over-aligned requests keep their alignment; every other request asks for the default (0).
 int alignmentOf(std::align_val_t align) { return static_cast<int>(align); }
 
 __attribute__((always_inline)) inline void* allocateFor(const void* caller, std::size_t size, int alignment) {
-  return brisk::fw::isProgramCode(caller) ? zuMemoryAllocate_OverrideNew(size, alignment)
-                                          : zuMemoryAllocate_Uncounted(size, alignment);
+  return libraryLoads == 0 && brisk::fw::isProgramCode(caller) ? zuMemoryAllocate_OverrideNew(size, alignment)
+                                                               : zuMemoryAllocate_Uncounted(size, alignment);
 }
 
 void* allocateOrThrow(const void* caller, std::size_t size, int alignment) {
@@ -104,6 +110,18 @@ bool brisk::fw::isProgramCode(const void* address) {
     if (at >= codeRanges[i].begin && at < codeRanges[i].end) return true;
   }
   return false;
+}
+
+// Every library's dlopen reaches this one (the program's definition comes first in the global
+// scope), which counts the load on its thread around the C library's.
+extern "C" __attribute__((visibility("default"))) void* dlopen(const char* file, int mode) {
+  using Open = void* (*)(const char*, int);
+  static const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
+  if (!next) return nullptr;
+  ++libraryLoads;
+  void* handle = next(file, mode);
+  --libraryLoads;
+  return handle;
 }
 
 // The code that called the operator (its return address).

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -20,6 +21,7 @@
 #include "brisk/fw/util/systemerror.h"
 #include "nutmeg/nmmemory.h"
 #include "platform/os/file.h"
+#include "zu/foundation/memory.h"
 
 namespace brisk::fw::util {
 namespace {
@@ -41,7 +43,8 @@ struct State {
 };
 
 State& state() {
-  static State* s = new State;  // lives to the end, so exit-time users find it
+  // Lives to the end, so exit-time users find it; outside the engine's count, as it is never freed.
+  static State* s = new (zuMemoryAllocate_Uncounted(sizeof(State), 0)) State;
   return *s;
 }
 
