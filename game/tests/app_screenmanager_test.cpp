@@ -644,6 +644,35 @@ TEST_F(Screens, ControllersBindByNameAndTheirPartsBelowTheirNodes) {
   EXPECT_EQ(calls, (Calls{"tap hidden", "tap shown"}));
 }
 
+TEST_F(Screens, ImageAndCollisionHelpersReachEveryBoundNode) {
+  UiScreen* panel = screens->openScreen("panel", true);
+  ASSERT_NE(panel, nullptr);
+  GuiMenu* menu = panel->menu();
+  UiPartHandle logo;
+  logo.bindInMenu(menu, "logo");
+  mk::gui::ImageNode* image = nodeNamed(menu, "logo")->asImageNode();
+  ASSERT_NE(image, nullptr);
+  auto rect = [&] { return image->sourceRect() != nullptr ? *image->sourceRect() : std::array<float, 4>{}; };
+  logo.setImage(77, 64, 32);
+  EXPECT_EQ(image->textureHandle(), 77);
+  EXPECT_EQ(rect(), (std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}));
+  logo.setImageRegion(78, 100, 50, 10, 5, 20, 10);
+  EXPECT_EQ(image->textureHandle(), 78);
+  EXPECT_EQ(rect(), (std::array<float, 4>{0.1f, 0.1f, 0.3f, 0.3f}));
+  logo.setImageFlag(true);
+  EXPECT_NE(image->imageFlags() & mk::gui::ImageNode::kReserved, 0);
+  logo.clearImage();
+  EXPECT_EQ(image->textureHandle(), -1);
+  logo.setShown(false);
+  EXPECT_FALSE(image->isVisible());
+  EXPECT_TRUE(logo.isShown());
+
+  UiPartHandle taps;
+  taps.bindInMenu(menu, "tap");
+  taps.setListenerFlag(true);
+  for (GuiNode* node : taps.nodes()) EXPECT_TRUE(node->asCollisionNode()->isSeeThrough());
+}
+
 TEST_F(Screens, KeysAndTouchMovesReachOnlyShownHandles) {
   for (const bool container : {false, true}) {
     calls.clear();
