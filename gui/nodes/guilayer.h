@@ -34,6 +34,8 @@ public:
   static constexpr uint32_t kDisableOthers = 0x02;
   static constexpr uint32_t kDisableTransition = 0x20;
   static constexpr uint32_t kDisableMenu = 0x40;
+  // An input text's dialog is open.
+  static constexpr uint32_t kDisableTextEntry = 0x04;
 
   explicit GuiLayer(const nutmeg::NmQID& id);
   // Releases the shared components the layer asked for, then deletes the timeline, the front, back

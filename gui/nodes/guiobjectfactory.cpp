@@ -13,6 +13,8 @@
 #include "widgets/collisionnode.h"
 #include "widgets/gaugecomponentnode.h"
 #include "widgets/listcomponentnode.h"
+#include "widgets/iconcomponentnode.h"
+#include "widgets/inputtextcomponentnode.h"
 #include "widgets/listitemcomponentnode.h"
 #include "widgets/scrollbarcomponentnode.h"
 #include "widgets/scrollviewcomponentnode.h"
@@ -48,6 +50,12 @@ GuiNode* GuiObjectFactory::createScrollbarComponentNode(GuiLayer* layer, GuiNode
 GuiNode* GuiObjectFactory::createScrollviewComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new ScrollviewComponentNode(layer, parent);
 }
+GuiNode* GuiObjectFactory::createIconComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new IconComponentNode(layer, parent);
+}
+GuiNode* GuiObjectFactory::createInputTextComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new InputTextComponentNode(layer, parent);
+}
 
 // The classes below are not built yet.
 GuiNode* GuiObjectFactory::createImageNode(GuiLayer* layer, GuiNode* parent) { return new ImageNode(layer, parent); }
@@ -61,8 +69,6 @@ GuiNode* GuiObjectFactory::createTextNode(GuiLayer* layer, GuiNode* parent) { re
 GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createButtonSetComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createIconComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createInputTextComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createMagneticSliderComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createSliderBarComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createTabComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
