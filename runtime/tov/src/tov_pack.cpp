@@ -160,7 +160,12 @@ const void* tovPackCheck(const void* buffer, uint64_t size) {
     p += offset;
   }
   p = pack_skip_padding(p, end);
-  if (!p || p >= end || !pack_validate(p, end)) return nullptr;
+  if (!p || p >= end) return nullptr;
+  // The readers look at the token after a value to tell whether another follows: the root must be
+  // followed by the end marker the writer puts there, within the bytes.
+  const uint8_t* after = pack_validate(p, end);
+  if (after) after = pack_skip_padding(after, end);
+  if (!after || after >= end || pack_type(after, end) != zuPackTypes::END) return nullptr;
   return p;
 }
 

@@ -220,6 +220,7 @@ TEST(PackRead, CheckTakesOnlyAWholeValueWithinItsBytes) {
       {"a pack file", file, true},
       {"the bare value", bytes, true},
       {"cut short", std::vector<uint8_t>(bytes.begin(), bytes.end() - 2), false},
+      {"without the end marker after the root", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), false},
       {"a file cut inside its header", std::vector<uint8_t>(file.begin(), file.begin() + 10), false},
       {"a root offset past the end", [&] {
          std::vector<uint8_t> far = file;

@@ -53,8 +53,9 @@ ZU_API const void* tovPackNext(const void* cursor, int32_t n);
 // The root: of a pack file (header "ZPK\0", version 2 or 3) at its root offset, else the cursor itself.
 ZU_API const void* tovPackSkip(const void* buffer);
 // The root of a pack held in size bytes (a pack file's root, else the buffer's first value), checked
-// whole: every token fits in the bytes, counts match and nesting stays bounded. Null for anything
-// else, a buffer with the file magic but no header of a version this reads among it. Cursors within a checked root never lead the readers past the bytes.
+// whole: every token fits in the bytes, counts match, nesting stays bounded and the end marker
+// follows the root. Null for anything else, a buffer with the file magic but no header of a version
+// this reads among it. Cursors within a checked root never lead the readers past the bytes.
 ZU_API const void* tovPackCheck(const void* buffer, uint64_t size);
 // The value of the dictionary's item whose key hash is the key's CRC-32, or null.
 ZU_API const void* tovPackFind(const void* dict, const tov::Key* key);
