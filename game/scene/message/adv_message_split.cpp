@@ -282,7 +282,22 @@ std::vector<AdvTextToken> AdvMessageWindow::splitText(int32_t language, const st
     }
     token.text = std::move(joined);
   }
-  return tokens;
+  // A token that was nothing but a wait ("あ\w" before a line feed leaves "\w" alone) goes; its
+  // waits belong to the character after it, so the next token that holds characters takes them.
+  Tokens kept;
+  std::vector<uint32_t> carried;
+  for (AdvTextToken& token : tokens) {
+    if (isPlain(token) && token.text.empty()) {
+      carried.insert(carried.end(), token.waits.begin(), token.waits.end());
+      continue;
+    }
+    if (!token.isControl() && !carried.empty()) {
+      token.waits.insert(token.waits.begin(), carried.begin(), carried.end());
+      carried.clear();
+    }
+    kept.push_back(std::move(token));
+  }
+  return kept;
 }
 
 }  // namespace brisk::game

@@ -86,6 +86,13 @@ TEST(AdvMessageSplit, WaitsRecordTheBlockPositionOfTheCharacterAfterThem) {
   EXPECT_EQ(tokens[2].waits, (std::vector<uint32_t>{4}));
 }
 
+TEST(AdvMessageSplit, AWaitLeftAloneGivesItsPlaceToTheNextCharacter) {
+  // "あ\w" before a line feed leaves a piece that is nothing but the wait.
+  const std::vector<AdvTextToken> tokens = AdvMessageWindow::splitText(0, {{"あ\\w\\nい", nullptr}}, {});
+  ASSERT_EQ(texts(tokens), (Texts{"あ", "<LF>", "い"}));
+  EXPECT_EQ(tokens[2].waits, (std::vector<uint32_t>{1}));
+}
+
 TEST(AdvMessageSplit, BadUtf8EndsEveryPass) {
   // Stray continuation bytes, a lead byte of five and a sequence cut by the end of the text: each is
   // stepped over, nothing is lost, and the counting rule gives 0 for the text as a whole.
