@@ -145,10 +145,10 @@ TEST_F(TextManagerTest, EntriesWithoutAUsableIdAreSkippedOneByOne) {
 }
 
 TEST_F(TextManagerTest, MissingTranslationsAnswerTheirSlotsPlaceholder) {
-  const std::string path = writePack("jp.zupack", R"([{"id": "only_jp", "jp": "日本語"}])");
+  const std::string path = writePack("jp.zupack", R"([{"id": "only_jp", "jp": "日本語"}, {"id": "blank"}])");
   TextPackRef handle = texts.loadTextPack(path);
   const char* expected[] = {
-      nullptr,
+      "*** Not Translated (JP) ***",
       "*** Not Translated (EN) ***",
       "*** Not Translated (ZH_HANT) ***",
       "*** Not Translated (ZH_HANS) ***",
@@ -160,15 +160,16 @@ TEST_F(TextManagerTest, MissingTranslationsAnswerTheirSlotsPlaceholder) {
       "*** Not Translated (PT_BT) ***",
   };
   EXPECT_STREQ(texts.getText("only_jp", false, 0), "日本語");
-  for (int32_t slot = 1; slot < TextManager::kLanguageCount; ++slot) {
+  for (int32_t slot = 0; slot < TextManager::kLanguageCount; ++slot) {
     lines.clear();
-    EXPECT_STREQ(texts.getText("only_jp", false, slot), expected[slot]) << slot;
-    EXPECT_EQ(count(200, "[TextManager] NOT TRANSLATED <only_jp, " + std::to_string(slot) + ">"), 1) << slot;
+    EXPECT_STREQ(texts.getText("blank", false, slot), expected[slot]) << slot;
+    EXPECT_EQ(count(200, "[TextManager] NOT TRANSLATED <blank, " + std::to_string(slot) + ">"), 1) << slot;
     lines.clear();
-    EXPECT_STREQ(texts.getText("only_jp", true, slot), "") << slot;
+    EXPECT_STREQ(texts.getText("blank", true, slot), "") << slot;
     EXPECT_TRUE(lines.empty()) << slot;
   }
-  EXPECT_STREQ(TextManager::placeholder(0), "*** Not Translated (JP) ***");
+  // No fall-back to another language: the Japanese text does not stand in for English.
+  EXPECT_STREQ(texts.getText("only_jp", false, 1), "*** Not Translated (EN) ***");
 
   texts.language = 9;
   EXPECT_EQ(texts.getLanguageCode(), "pt_br");
