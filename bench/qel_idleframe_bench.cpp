@@ -83,6 +83,15 @@ struct Sample {
   long faults = 0;
 };
 
+// In place of the game: the shell's frame alone, idle until the window closes (the game's frame has a
+// benchmark of its own, game_app_bench).
+class ShellOnlySubFrame final : public frame::FrameBase {
+public:
+  int onInitialize(float) override { return 1; }
+  int onUpdate(float) override { return 0; }
+  int onFinalize(float) override { return 1; }
+};
+
 // Counts the main frame's updates (render thread, one per engine frame) and samples the figures at
 // the start and the end of the measured span.
 class FrameCounter {
@@ -153,9 +162,12 @@ void BM_IdleFrame(benchmark::State& state) {
   setMainFrameMaker({[&](int width, int height, int flags) {
                        std::shared_ptr<frame::IRunnableMainFrame> made =
                            frame::createRunnableMainFrame(width, height, flags);
-                       if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance())
+                       if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) {
                          main->input().callbacks().add<frame::CallbackList::kUpdate>(
                              1000, true, [&](float) { counter.onUpdate(); });
+                         main->setSubFrameFactory(frame::SubFrameKind::Application,
+                                                  [] { return std::make_unique<ShellOnlySubFrame>(); });
+                       }
                        return made;
                      },
                      &frame::MainFrame::releaseInstance});
