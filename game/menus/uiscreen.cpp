@@ -83,6 +83,17 @@ void UiScreen::closeCancelPending(bool immediate) {
 
 // ---- listener faces ----
 
+namespace {
+
+// One listener face given to (or taken from) every node of the menu that has the facet.
+template <typename Facet, typename Listener>
+void faceOnNodes(GuiMenu* menu, Listener* listener, bool attach, Facet* (GuiObject::*cast)(),
+                 void (Facet::*add)(Listener*), void (Facet::*remove)(Listener*)) {
+  menu->addListenerTo<Facet, Listener>(listener, NmQID(), cast, attach ? add : remove);
+}
+
+}  // namespace
+
 void UiScreen::attachBehaviours(bool listOnly) { forEachFeature(true, listOnly); }
 
 void UiScreen::detachBehaviours() { forEachFeature(false, false); }
@@ -120,27 +131,22 @@ void UiScreen::forEachFeature(bool attach, bool listOnly) {
     }
   }
   if ((wanted & kButtonBehavior) != 0) {
-    menu_->addListenerTo<IButtonComponentNode, IGuiButtonBehavior>(
-        this, all, &GuiObject::queryButtonComponentNode,
-        attach ? &IButtonComponentNode::addBehavior : &IButtonComponentNode::removeBehavior);
+    faceOnNodes(menu_, static_cast<IGuiButtonBehavior*>(this), attach, &GuiObject::queryButtonComponentNode,
+                &IButtonComponentNode::addBehavior, &IButtonComponentNode::removeBehavior);
   }
   if ((wanted & kListBehavior) != 0) {
-    menu_->addListenerTo<IListComponentNode, IGuiListBehavior>(
-        this, all, &GuiObject::queryListComponentNode,
-        attach ? &IListComponentNode::addBehavior : &IListComponentNode::removeBehavior);
-    menu_->addListenerTo<IGuiAttachmentList, IGuiListBehavior>(
-        this, all, &GuiObject::queryAttachmentList,
-        attach ? &IGuiAttachmentList::addBehavior : &IGuiAttachmentList::removeBehavior);
+    faceOnNodes(menu_, static_cast<IGuiListBehavior*>(this), attach, &GuiObject::queryListComponentNode,
+                &IListComponentNode::addBehavior, &IListComponentNode::removeBehavior);
+    faceOnNodes(menu_, static_cast<IGuiListBehavior*>(this), attach, &GuiObject::queryAttachmentList,
+                &IGuiAttachmentList::addBehavior, &IGuiAttachmentList::removeBehavior);
   }
   if ((wanted & kScrollviewListener) != 0) {
-    menu_->addListenerTo<IScrollviewComponentNode, IScrollviewListener>(
-        this, all, &GuiObject::queryScrollviewComponentNode,
-        attach ? &IScrollviewComponentNode::addListener : &IScrollviewComponentNode::removeListener);
+    faceOnNodes(menu_, static_cast<IScrollviewListener*>(this), attach, &GuiObject::queryScrollviewComponentNode,
+                &IScrollviewComponentNode::addListener, &IScrollviewComponentNode::removeListener);
   }
   if ((wanted & kScrollbarListener) != 0) {
-    menu_->addListenerTo<IScrollbarComponentNode, IScrollbarListener>(
-        this, all, &GuiObject::queryScrollbarComponentNode,
-        attach ? &IScrollbarComponentNode::addListener : &IScrollbarComponentNode::removeListener);
+    faceOnNodes(menu_, static_cast<IScrollbarListener*>(this), attach, &GuiObject::queryScrollbarComponentNode,
+                &IScrollbarComponentNode::addListener, &IScrollbarComponentNode::removeListener);
   }
   attached_ = attach ? attached_ | wanted : attached_ & ~wanted;
 }
