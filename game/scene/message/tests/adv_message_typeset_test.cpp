@@ -240,6 +240,20 @@ TEST_F(AdvMessageTypeset, ASinglePageAnchorsByLayoutModeAndPlacesItsMarks) {
   EXPECT_EQ(count400("ERROR:未対応のレイアウト 5"), 1);
 }
 
+TEST_F(AdvMessageTypeset, TheScriptsMessageBoxPlacesTheTextInFractionsOfTheFullWindow) {
+  player->messageBox = std::make_unique<std::array<float, 4>>(std::array<float, 4>{0.1f, 0.2f, 0.5f, 0.3f});
+  player->messageLayout = 785;
+  page({segment("こんにちは")});
+  window->placeText(player.get());
+  const float h = measure("こんにちは")[1];
+  const float boxX = L::kFullWidth * 0.1f;
+  const float boxBottom = L::kFullY + L::kFullHeight * 0.5f - L::kRubyY;
+  EXPECT_FLOAT_EQ(position(set->singleRoot)[0], boxX);
+  EXPECT_FLOAT_EQ(position(set->singleRoot)[1], boxBottom - h);
+  EXPECT_FLOAT_EQ(position(line(0))[0], 0.0f);  // the text starts at the box's left edge
+  EXPECT_FLOAT_EQ(position(set->nextPage)[0], L::kFullWidth * 0.5f + boxX + L::kNextPageX);
+}
+
 TEST_F(AdvMessageTypeset, TheKeyWaitMarkFollowsTheRevealEnd) {
   player->messageLayout = 0;
   page({segment("あいうえお\\kかきくけこ")}, 50);
