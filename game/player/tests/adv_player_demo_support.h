@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../../brisk/tests/thread_names.h"
 #include "adv_player_test_support.h"
 #include "mkmedia/soundmanager.h"
 #include "player/adv_player.h"
@@ -181,18 +182,6 @@ class SleepCountingClock : public AdvClock {
   int64_t slept = 0;
 };
 
-// How many of this process's threads have names starting with the prefix.
-inline int threadsNamed(const std::string& prefix) {
-  int count = 0;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind(prefix, 0) == 0) ++count;
-  }
-  return count;
-}
-
 // The amplitude of a frequency in the left channel of float stereo samples (Goertzel's filter).
 inline double toneAmplitude(const float* stereo, size_t frames, double frequency, int rate) {
   if (frames == 0) return 0.0;
@@ -298,7 +287,7 @@ inline DemoRealTimeRun runDemoInRealTime() {
   while (manager->doTerminate(10000) == 0) {
   }
   mk::sound::SoundManager::releaseInstance();
-  result.libraryThreadsLeft = threadsNamed("mkmedia_");
+  result.libraryThreadsLeft = brisk::fw::testing::threadsNamed("mkmedia_");
   unsetenv("SDL_DISKAUDIOFILE");
   unsetenv("SDL_AUDIODRIVER");
   const std::vector<uint8_t> bytes = readWholeFile(file);
