@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/guicrc32.h"
+#include "core/guiid.h"
+#include "core/guimanager.h"
 #include "layout/guilayoutfile.h"
 #include "nodes/guinode.h"
 #include "nodes/imagenode.h"
@@ -53,6 +55,13 @@ PropertyReader::PropertyReader(GuiPropertyReaderKind kind) : kind_(kind) {
     default:
       break;
   }
+}
+
+nutmeg::NmQID readLayoutId(const GuiNode* node, const GuiElement* element) {
+  const char* text = element->getText();
+  if (text == nullptr) return {};
+  GuiManager* manager = node->getManager();
+  return guiMakeId(text, manager != nullptr && manager->getHashLongIds() != 0);
 }
 
 const char* PropertyReader::familyName() const {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "nutmeg/nmmemory.h"
+#include "nutmeg/nmqid.h"
 
 namespace mk::gui {
 
@@ -50,5 +51,19 @@ private:
   GuiPropertyReaderKind kind_;
   std::unordered_map<uint32_t, Handler> handlers_;
 };
+
+// The id a key's text names, made as "Name" makes it (hashed beyond 15 characters under the manager's
+// hash-long-ids option); the null id for a key without text.
+nutmeg::NmQID readLayoutId(const GuiNode* node, const GuiElement* element);
+
+// A handler for the keys of one node class: hands the node, as the class cast `Cast` gives it, and the
+// element to `read` (a lambda without captures) when the node is of that class; the walk goes on.
+template <auto Cast, typename F>
+PropertyReader::Handler classKey(F /*read*/) {
+  return [](GuiNode* node, const GuiElement* element) {
+    if (auto* typed = (node->*Cast)()) F()(typed, element);
+    return true;
+  };
+}
 
 }  // namespace mk::gui

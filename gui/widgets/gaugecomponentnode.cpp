@@ -6,6 +6,7 @@
 
 #include "core/guibuiltinids.h"
 #include "core/guiid.h"
+#include "core/guilistenerlist.h"
 #include "core/guimanager.h"
 #include "layout/guilayoutfile.h"
 #include "nodes/guilayer.h"
@@ -17,15 +18,12 @@ namespace mk::gui {
 
 using nutmeg::NmQID;
 
-// The "GaugeComponentNode" key handlers; each lets the walk go on.
+// The "GaugeComponentNode" key handlers.
 class GaugeProperties {
 public:
   template <typename F>
-  static PropertyReader::Handler with(F) {
-    return [](GuiNode* node, const GuiElement* element) {
-      if (GaugeComponentNode* gauge = node->asGaugeComponentNode()) F()(gauge, element);
-      return true;
-    };
+  static PropertyReader::Handler with(F read) {
+    return classKey<&GuiObject::asGaugeComponentNode>(read);
   }
   // The front a direct child of that name gives: itself when it is a nine-grid node, the last nine-grid
   // child of a plain component.
@@ -120,13 +118,12 @@ void GaugeComponentNode::addListener(IGaugeListener* listener) {
     listeners_ = std::make_unique<std::vector<IGaugeListener*>>();
     listeners_->reserve(2);
   }
-  if (std::find(listeners_->begin(), listeners_->end(), listener) == listeners_->end()) listeners_->push_back(listener);
+  appendOnce(*listeners_, listener);
 }
 
 void GaugeComponentNode::removeListener(IGaugeListener* listener) {
   if (!listeners_) return;
-  auto found = std::find(listeners_->begin(), listeners_->end(), listener);
-  if (found != listeners_->end()) listeners_->erase(found);
+  removeFirst(*listeners_, listener);
 }
 
 void GaugeComponentNode::applyDefaults() {

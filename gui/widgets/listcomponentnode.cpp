@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/guibuiltinids.h"
-#include "core/guiid.h"
+#include "core/guilistenerlist.h"
 #include "core/guimanager.h"
 #include "layout/guilayoutfile.h"
 #include "nodes/guilayer.h"
@@ -14,26 +14,17 @@ namespace mk::gui {
 
 using nutmeg::NmQID;
 
-// The "ListComponentNode" key handlers; each lets the walk go on.
+// The "ListComponentNode" key handlers.
 class ListProperties {
 public:
   template <typename F>
-  static PropertyReader::Handler with(F) {
-    return [](GuiNode* node, const GuiElement* element) {
-      if (ListComponentNode* list = node->asListComponentNode()) F()(list, element);
-      return true;
-    };
-  }
-  static NmQID idOf(GuiNode* node, const GuiElement* element) {
-    const char* text = element->getText();
-    if (text == nullptr) return NmQID();
-    GuiManager* manager = node->getManager();
-    return guiMakeId(text, manager != nullptr && manager->getHashLongIds() != 0);
+  static PropertyReader::Handler with(F read) {
+    return classKey<&GuiObject::asListComponentNode>(read);
   }
   static void registerAll(PropertyReader& reader) {
     reader.add("ItemName", with([](ListComponentNode* l, const GuiElement* e) {
                  if (l->reloading_) return;
-                 const NmQID id = idOf(l, e);
+                 const NmQID id = readLayoutId(l, e);
                  if (id.isEmpty()) return;
                  l->template_ = l->findChildByName(id);
                  if (l->template_ == nullptr) return;
@@ -42,7 +33,7 @@ public:
                }));
     reader.add("ViewName", with([](ListComponentNode* l, const GuiElement* e) {
                  if (l->reloading_) return;
-                 const NmQID id = idOf(l, e);
+                 const NmQID id = readLayoutId(l, e);
                  if (!id.isEmpty()) l->view_ = l->findChildByName(id);
                }));
     reader.add("LeftMargin", with([](ListComponentNode* l, const GuiElement* e) {
@@ -231,7 +222,7 @@ void ListComponentNode::scrollToItem(int32_t index) {
   if (scrollView_ != nullptr) scrollView_->scrollToIndex(index);
 }
 
-void ListComponentNode::fitWidthToItems(int32_t count) {
+void ListComponentNode::fitToItems(int32_t count, bool width) {
   if (scrollView_ == nullptr) return;
   GuiNode* measured = scrollView_->item(0);
   if (measured == nullptr) {
@@ -242,23 +233,13 @@ void ListComponentNode::fitWidthToItems(int32_t count) {
   float iw = 0.0f, ih = 0.0f, w = 0.0f, h = 0.0f;
   measured->getSize(iw, ih);
   getSize(w, h);
-  setSize(float(count) * iw, h);
-  scrollView_->setWidth(float(count) * iw);
-}
-
-void ListComponentNode::fitHeightToItems(int32_t count) {
-  if (scrollView_ == nullptr) return;
-  GuiNode* measured = scrollView_->item(0);
-  if (measured == nullptr) {
-    measured = template_;
-    count = 1;
+  if (width) {
+    setSize(float(count) * iw, h);
+    scrollView_->setWidth(float(count) * iw);
+  } else {
+    setSize(w, float(count) * ih);
+    scrollView_->setHeight(float(count) * ih);
   }
-  if (measured == nullptr) return;
-  float iw = 0.0f, ih = 0.0f, w = 0.0f, h = 0.0f;
-  measured->getSize(iw, ih);
-  getSize(w, h);
-  setSize(w, float(count) * ih);
-  scrollView_->setHeight(float(count) * ih);
 }
 
 void ListComponentNode::setIgnoreDisableBit6(bool on) {
@@ -277,12 +258,11 @@ void ListComponentNode::setWheelEnabled(bool enabled) {
 }
 
 void ListComponentNode::addBehavior(IGuiListBehavior* behavior) {
-  if (std::find(behaviors_.begin(), behaviors_.end(), behavior) == behaviors_.end()) behaviors_.push_back(behavior);
+  appendOnce(behaviors_, behavior);
 }
 
 void ListComponentNode::removeBehavior(IGuiListBehavior* behavior) {
-  auto found = std::find(behaviors_.begin(), behaviors_.end(), behavior);
-  if (found != behaviors_.end()) behaviors_.erase(found);
+  removeFirst(behaviors_, behavior);
 }
 
 // ---- what the items tell ----

@@ -61,8 +61,8 @@ public:
   void getContentPosition(float* x, float* y) const override;
   void setContentPosition(float x, float y) override;
   void scrollToItem(int32_t index) override;
-  void fitWidthToItems(int32_t count) override;
-  void fitHeightToItems(int32_t count) override;
+  void fitWidthToItems(int32_t count) override { fitToItems(count, true); }
+  void fitHeightToItems(int32_t count) override { fitToItems(count, false); }
   void setLayoutAfterSetup(bool on) override { layoutAfterSetup_ = on ? 1 : 0; }
   void setIgnoreDisableBit6(bool on) override;
   void scrollNodeIntoView(GuiNode* node) override;
@@ -96,6 +96,9 @@ private:
 
   // Clears the items, makes `count` in a grid and hooks them up (the operations' shared path).
   int32_t makeItems(int32_t columns, int32_t rows, int32_t count);
+  // The list and its view as wide (or as tall) as `count` items: the first item's, or the template's
+  // for one item while there are none.
+  void fitToItems(int32_t count, bool width);
   template <typename F>
   void tell(F&& call);
   // Plays a built-in label unless the item animations (or, for hover labels, the hover animations)

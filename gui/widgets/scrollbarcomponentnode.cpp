@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/guiid.h"
+#include "core/guilistenerlist.h"
 #include "core/guimanager.h"
 #include "layout/guilayoutfile.h"
 #include "nodes/propertyreader.h"
@@ -14,29 +14,20 @@ namespace mk::gui {
 
 using nutmeg::NmQID;
 
-// The "ScrollbarComponentNode" key handlers; each lets the walk go on.
+// The "ScrollbarComponentNode" key handlers.
 class ScrollbarProperties {
 public:
   template <typename F>
-  static PropertyReader::Handler with(F) {
-    return [](GuiNode* node, const GuiElement* element) {
-      if (ScrollbarComponentNode* bar = node->asScrollbarComponentNode()) F()(bar, element);
-      return true;
-    };
-  }
-  static NmQID idOf(GuiNode* node, const GuiElement* element) {
-    const char* text = element->getText();
-    if (text == nullptr) return NmQID();
-    GuiManager* manager = node->getManager();
-    return guiMakeId(text, manager != nullptr && manager->getHashLongIds() != 0);
+  static PropertyReader::Handler with(F read) {
+    return classKey<&GuiObject::asScrollbarComponentNode>(read);
   }
   static void registerAll(PropertyReader& reader) {
     reader.add("CollisionName", with([](ScrollbarComponentNode* b, const GuiElement* e) {
-                 GuiNode* found = b->findChildByName(idOf(b, e));
+                 GuiNode* found = b->findChildByName(readLayoutId(b, e));
                  b->collision_ = found != nullptr ? found->asCollisionNode() : nullptr;
                }));
     reader.add("ButtonName", with([](ScrollbarComponentNode* b, const GuiElement* e) {
-                 const NmQID id = idOf(b, e);
+                 const NmQID id = readLayoutId(b, e);
                  if (id.isEmpty()) return;
                  GuiNode* found = b->findChildByName(id);
                  b->knob_ = found != nullptr ? found->asButtonComponentNode() : nullptr;
@@ -141,12 +132,11 @@ void ScrollbarComponentNode::onUpdate(float dt) {
 }
 
 void ScrollbarComponentNode::addListener(IScrollbarListener* listener) {
-  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+  appendOnce(listeners_, listener);
 }
 
 void ScrollbarComponentNode::removeListener(IScrollbarListener* listener) {
-  auto found = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (found != listeners_.end()) listeners_.erase(found);
+  removeFirst(listeners_, listener);
 }
 
 // ---- what the scroll view tells ----

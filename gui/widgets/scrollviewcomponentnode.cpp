@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/guiid.h"
+#include "core/guilistenerlist.h"
 #include "core/guimanager.h"
 #include "input/guitouchmanager.h"
 #include "layout/guilayoutfile.h"
@@ -37,46 +37,36 @@ float ratioOf(float position, float view, float content) {
   return range == 0.0f ? 0.0f : position / range;
 }
 
-NmQID readId(GuiNode* node, const GuiElement* element) {
-  const char* text = element->getText();
-  if (text == nullptr) return NmQID();
-  GuiManager* manager = node->getManager();
-  return guiMakeId(text, manager != nullptr && manager->getHashLongIds() != 0);
-}
-
 }  // namespace
 
-// The "ScrollviewComponentNode" key handlers; each lets the walk go on.
+// The "ScrollviewComponentNode" key handlers.
 class ScrollviewProperties {
 public:
   template <typename F>
-  static PropertyReader::Handler with(F) {
-    return [](GuiNode* node, const GuiElement* element) {
-      if (ScrollviewComponentNode* view = node->asScrollviewComponentNode()) F()(view, element);
-      return true;
-    };
+  static PropertyReader::Handler with(F read) {
+    return classKey<&GuiObject::asScrollviewComponentNode>(read);
   }
   static void registerAll(PropertyReader& reader) {
     reader.add("ViewName", with([](ScrollviewComponentNode* v, const GuiElement* e) {
-                 const NmQID id = readId(v, e);
+                 const NmQID id = readLayoutId(v, e);
                  if (id.isEmpty()) return;
                  v->content_ = nullptr;
                  v->takeContent(v->findChildByName(id));
                }));
     reader.add("VirticalBarName", with([](ScrollviewComponentNode* v, const GuiElement* e) {
-                 const NmQID id = readId(v, e);
+                 const NmQID id = readLayoutId(v, e);
                  if (id.isEmpty()) return;
                  GuiNode* found = v->findChildByName(id);
                  v->verticalBar_ = found != nullptr ? found->asScrollbarComponentNode() : nullptr;
                }));
     reader.add("HorizontialBarName", with([](ScrollviewComponentNode* v, const GuiElement* e) {
-                 const NmQID id = readId(v, e);
+                 const NmQID id = readLayoutId(v, e);
                  if (id.isEmpty()) return;
                  GuiNode* found = v->findChildByName(id);
                  v->horizontalBar_ = found != nullptr ? found->asScrollbarComponentNode() : nullptr;
                }));
     reader.add("CollisionName", with([](ScrollviewComponentNode* v, const GuiElement* e) {
-                 const NmQID id = readId(v, e);
+                 const NmQID id = readLayoutId(v, e);
                  if (id.isEmpty()) return;
                  GuiNode* found = v->findChildByName(id);
                  v->collision_ = found != nullptr ? found->asCollisionNode() : nullptr;
@@ -252,12 +242,11 @@ void ScrollviewComponentNode::notifyScrollPosition() {
 // ---- the facet ----
 
 void ScrollviewComponentNode::addListener(IScrollviewListener* listener) {
-  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+  appendOnce(listeners_, listener);
 }
 
 void ScrollviewComponentNode::removeListener(IScrollviewListener* listener) {
-  auto found = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (found != listeners_.end()) listeners_.erase(found);
+  removeFirst(listeners_, listener);
 }
 
 void ScrollviewComponentNode::setContentPosition(float x, float y) {
