@@ -12,11 +12,10 @@
 
 #include "core/guimanager.h"
 #include "input/guitouchmanager.h"
-#include "layer_fixture.h"
+#include "layer_frame_fixture.h"
 #include "nmdw_fixture.h"
 #include "nodes/guilayer.h"
 #include "nodes/widgetnode.h"
-#include "nutmeg/nmdwapi.h"
 #include "qel_build_paths.h"
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/collisionnode.h"
@@ -24,7 +23,6 @@
 namespace mk::gui {
 namespace {
 
-using nutmeg::NmDwApi;
 using nutmeg::NmQID;
 
 constexpr uint16_t kWidth = 1280, kHeight = 540;
@@ -68,7 +66,7 @@ std::string button(const char* name, int x, int y, bool toggle) {
          (toggle ? "<IsUseToggle>true</IsUseToggle>" : "") + "</ButtonComponentNode>";
 }
 
-class ButtonFramesTest : public ::testing::Test, public testing::LayerFileFixture {
+class ButtonFramesTest : public ::testing::Test, public testing::LayerFrameFixture {
 protected:
   ButtonFramesTest() {
     manager->setScreenRect(kWidth, kHeight, 0, 0);
@@ -76,16 +74,8 @@ protected:
     system->setMouseMode(0);
     system->setCollisionMode(1);
   }
-  std::vector<uint8_t> drawFrame(nutmeg::testing::RealDrawLayer& target, GuiLayer* layer) {
-    manager->draw(0, nullptr);
-    NmDwApi::clear(0xFF302820u);
-    layer->draw();
-    NmDwApi::setScissor(false, 0, 0, 0, 0);
-    return target.frame();
-  }
   static std::array<int, 3> at(const std::vector<uint8_t>& rgba, int x, int y) {
-    const uint8_t* p = &rgba[(size_t(y) * kWidth + size_t(x)) * 4];
-    return {p[0], p[1], p[2]};
+    return nutmeg::testing::pixelAt(rgba, kWidth, x, y);
   }
   // One GUI update: the batch, the manager's update, the layer's.
   void step(GuiLayer* layer, std::vector<GuiInputEvent> events, float dt = 0.1f) {
@@ -109,7 +99,7 @@ TEST_F(ButtonFramesTest, APressedAndAToggledButton) {
   step(layer, {});
   // The design is letterboxed into 960 x 540 at 0.75 from x 160: the plain button covers 280-520 by
   // 150-300 on the screen, the toggle 760-1000.
-  const std::vector<uint8_t> idle = drawFrame(target, layer);
+  const std::vector<uint8_t> idle = drawFrame(target, layer, 0xFF302820u);
   EXPECT_EQ(at(idle, 400, 225), (std::array<int, 3>{128, 128, 128}));
   EXPECT_EQ(at(idle, 880, 225), (std::array<int, 3>{128, 128, 128}));
 
@@ -123,7 +113,7 @@ TEST_F(ButtonFramesTest, APressedAndAToggledButton) {
   auto* toggle = layer->widgets()[0]->findByName(NmQID("toggle"))->asButtonComponentNode();
   ASSERT_NE(toggle, nullptr);
   EXPECT_TRUE(toggle->isToggleDown());
-  const std::vector<uint8_t> pressed = drawFrame(target, layer);
+  const std::vector<uint8_t> pressed = drawFrame(target, layer, 0xFF302820u);
   EXPECT_EQ(at(pressed, 400, 225), (std::array<int, 3>{204, 102, 26}));
   EXPECT_EQ(at(pressed, 880, 225), (std::array<int, 3>{51, 204, 76}));
   nutmeg::testing::expectMatchesReference(pressed, kWidth, kHeight,

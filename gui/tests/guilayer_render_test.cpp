@@ -13,17 +13,15 @@
 #include <vector>
 
 #include "core/guimanager.h"
-#include "layer_fixture.h"
+#include "layer_frame_fixture.h"
 #include "nmdw_fixture.h"
 #include "nodes/guilayer.h"
 #include "nodes/widgetnode.h"
-#include "nutmeg/nmdwapi.h"
 #include "qel_build_paths.h"
 
 namespace mk::gui {
 namespace {
 
-using nutmeg::NmDwApi;
 using nutmeg::NmQID;
 
 constexpr uint16_t kWidth = 1280, kHeight = 540;
@@ -72,7 +70,7 @@ std::string list(const char* type, const std::string& keys) {
          "</Keys></AnimationKeyFrameListBase>";
 }
 
-class LayerFramesTest : public ::testing::Test, public testing::LayerFileFixture {
+class LayerFramesTest : public ::testing::Test, public testing::LayerFrameFixture {
 protected:
   LayerFramesTest() { manager->setScreenRect(kWidth, kHeight, 0, 0); }
 
@@ -81,14 +79,6 @@ protected:
     EXPECT_NE(layer, nullptr) << name;
     if (layer != nullptr) layer->setup(1, false, false, false);
     return layer;
-  }
-  // One frame of the manager's draw pass with the layer in it, over a cleared back buffer.
-  std::vector<uint8_t> drawFrame(nutmeg::testing::RealDrawLayer& target, GuiLayer* layer, uint32_t clear) {
-    manager->draw(0, nullptr);
-    NmDwApi::clear(clear);
-    layer->draw();
-    NmDwApi::setScissor(false, 0, 0, 0, 0);
-    return target.frame();
   }
   static void expectReference(const std::vector<uint8_t>& frame, const char* name) {
     nutmeg::testing::expectMatchesReference(frame, kWidth, kHeight,
@@ -106,8 +96,7 @@ protected:
     return double(off) / double(a.size() / 4);
   }
   static std::array<int, 3> at(const std::vector<uint8_t>& rgba, int x, int y) {
-    const uint8_t* p = &rgba[(size_t(y) * kWidth + size_t(x)) * 4];
-    return {p[0], p[1], p[2]};
+    return nutmeg::testing::pixelAt(rgba, kWidth, x, y);
   }
 };
 

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "core/guimanager.h"
-#include "layer_fixture.h"
+#include "layer_frame_fixture.h"
 #include "nmdw_fixture.h"
 #include "nodes/guilayer.h"
 #include "nodes/widgetnode.h"
-#include "nutmeg/nmdwapi.h"
 #include "qel_build_paths.h"
 #include "scroll_fixture.h"
 #include "widgets/buttoncomponentnode.h"
@@ -25,7 +24,6 @@
 namespace mk::gui {
 namespace {
 
-using nutmeg::NmDwApi;
 using nutmeg::NmQID;
 
 constexpr uint16_t kWidth = 1280, kHeight = 720;
@@ -67,23 +65,15 @@ std::string layerXml() {
          "</ListComponentNode></Children></WidgetNode></Widgets></Layer>";
 }
 
-class ListFramesTest : public ::testing::Test, public testing::LayerFileFixture {
+class ListFramesTest : public ::testing::Test, public testing::LayerFrameFixture {
 protected:
   ListFramesTest() {
     manager->setScreenRect(kWidth, kHeight, 0, 0);
     system->setMouseMode(0);
     system->setCollisionMode(1);
   }
-  std::vector<uint8_t> drawFrame(nutmeg::testing::RealDrawLayer& target, GuiLayer* layer) {
-    manager->draw(0, nullptr);
-    NmDwApi::clear(0xFF201818u);
-    layer->draw();
-    NmDwApi::setScissor(false, 0, 0, 0, 0);
-    return target.frame();
-  }
   static std::array<int, 3> at(const std::vector<uint8_t>& rgba, int x, int y) {
-    const uint8_t* p = &rgba[(size_t(y) * kWidth + size_t(x)) * 4];
-    return {p[0], p[1], p[2]};
+    return nutmeg::testing::pixelAt(rgba, kWidth, x, y);
   }
 };
 
@@ -125,7 +115,7 @@ TEST_F(ListFramesTest, AHundredRowsMidGlideWithTheirBar) {
   view->getContentPosition(&x, &y);
   EXPECT_NEAR(y, -30.0f - 1500.0f * 0.4f + 0.5f * 1260.0f * 0.16f, 15.0f);
   EXPECT_EQ(view->verticalBar()->getAlpha(), 1.0f);
-  const std::vector<uint8_t> frame = drawFrame(target, layer);
+  const std::vector<uint8_t> frame = drawFrame(target, layer, 0xFF201818u);
   // Above and below the list nothing of the rows shows.
   EXPECT_EQ(at(frame, 640, 50), (std::array<int, 3>{0x18, 0x18, 0x20}));
   EXPECT_EQ(at(frame, 640, 670), (std::array<int, 3>{0x18, 0x18, 0x20}));

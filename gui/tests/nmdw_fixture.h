@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -95,6 +96,12 @@ inline void expectMatchesReference(const std::vector<uint8_t>& rgba, uint32_t wi
     }
   }
   EXPECT_LE(off, size_t(double(rgba.size() / 4) * offShare)) << off << " pixels differ from " << path;
+}
+
+// A pixel of a frame `width` wide (bytes r, g, b, a) as r, g, b.
+inline std::array<int, 3> pixelAt(const std::vector<uint8_t>& rgba, uint32_t width, int x, int y) {
+  const uint8_t* p = &rgba[(size_t(y) * width + size_t(x)) * 4];
+  return {p[0], p[1], p[2]};
 }
 
 // The drawing layer on the shared instance's own draw queue, drawing into its back buffer of the
