@@ -48,14 +48,15 @@ struct RunLog {
     static std::vector<std::string> all;
     return all;
   }
-  static bool has(const std::string& text) {
+  // Allocates nothing: it runs beside the program's start, while the engine sets up its allocator.
+  static bool has(const char* text) {
     std::lock_guard lock(mutex());
     for (const std::string& line : lines())
       if (line.find(text) != std::string::npos) return true;
     return false;
   }
   // Index of the first line holding the text, -1 when none.
-  static int find(const std::string& text) {
+  static int find(const char* text) {
     std::lock_guard lock(mutex());
     for (size_t i = 0; i < lines().size(); ++i)
       if (lines()[i].find(text) != std::string::npos) return int(i);
