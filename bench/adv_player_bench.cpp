@@ -50,23 +50,35 @@ const fs::path& dataRoot() {
   return root;
 }
 
+// The benchmarks' instance, made on first use; the process holds one instance at a time, so the demo
+// run, which makes its own, has it destroyed first (the next use makes it again).
+tovInstanceData* made = nullptr;
+bool refused = false;
+
 tovInstanceData* instance() {
-  static tovInstanceData* made = [] {
-    static const std::string ws = dataRoot().string();
-    tovCreateInstanceArgs args{};
-    args.version = tovCREATE_INSTANCE_ARGS_VERSION;
-    args.workspaceDir = ws.c_str();
-    args.width = 1280;
-    args.height = 720;
-    args.asyncLoaderWorkers = 2;
-    tovInstanceData* in = nullptr;
-    if (tovCreateInstance(&args, &in) != tovSUCCESS) return static_cast<tovInstanceData*>(nullptr);
-    tov::Instance::castTo(in)->setImageDecoder(
-        zuCallback<tov::ImageDecoderSignature>(&brisk::fw::tovwrap::decodeImage));
-    AdvPlayer::setEngineInstance(in);
-    return in;
-  }();
+  if (made || refused) return made;
+  static const std::string ws = dataRoot().string();
+  tovCreateInstanceArgs args{};
+  args.version = tovCREATE_INSTANCE_ARGS_VERSION;
+  args.workspaceDir = ws.c_str();
+  args.width = 1280;
+  args.height = 720;
+  args.asyncLoaderWorkers = 2;
+  if (tovCreateInstance(&args, &made) != tovSUCCESS) {
+    made = nullptr;
+    refused = true;
+    return nullptr;
+  }
+  tov::Instance::castTo(made)->setImageDecoder(zuCallback<tov::ImageDecoderSignature>(&brisk::fw::tovwrap::decodeImage));
+  AdvPlayer::setEngineInstance(made);
   return made;
+}
+
+void destroyInstance() {
+  if (!made) return;
+  AdvPlayer::setEngineInstance(nullptr);
+  tovDestroyInstance(made);
+  made = nullptr;
 }
 
 void BM_PlayerIdleFrame(benchmark::State& state) {
@@ -257,6 +269,7 @@ BENCHMARK(BM_SequenceRequestCached)->Unit(benchmark::kMicrosecond);
 // longest frame (update and draw) less the player clock's sleeps in it, which are the reload's; the
 // counters give the longest frame with them and the frame count.
 void BM_DemoLongestFrame(benchmark::State& state) {
+  destroyInstance();
   for (auto _ : state) {
     const brisk::game::testing::DemoRealTimeRun run = brisk::game::testing::runDemoInRealTime();
     if (!run.ended || !run.resumedToEnd) state.SkipWithError("the demo did not end");
@@ -264,8 +277,6 @@ void BM_DemoLongestFrame(benchmark::State& state) {
     state.counters["with_sleeps_ms"] = run.longestFrameMs;
     state.counters["frames"] = run.frames;
   }
-  // The run's own instance is gone: the other benchmarks' is the player's again.
-  if (tovInstanceData* in = instance()) AdvPlayer::setEngineInstance(in);
 }
 BENCHMARK(BM_DemoLongestFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -275,10 +286,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (tovInstanceData* in = instance()) {
-    AdvPlayer::setEngineInstance(nullptr);
-    tovDestroyInstance(in);
-  }
+  destroyInstance();
   std::error_code ignored;
   fs::remove_all(dataRoot(), ignored);
   return 0;
