@@ -10,6 +10,7 @@
 #include "nodes/textnode.h"
 #include "nodes/widgetnode.h"
 #include "widgets/buttoncomponentnode.h"
+#include "widgets/buttonsetcomponentnode.h"
 #include "widgets/collisionnode.h"
 #include "widgets/gaugecomponentnode.h"
 #include "widgets/listcomponentnode.h"
@@ -18,6 +19,8 @@
 #include "widgets/listitemcomponentnode.h"
 #include "widgets/scrollbarcomponentnode.h"
 #include "widgets/scrollviewcomponentnode.h"
+#include "widgets/tabcomponentnode.h"
+#include "widgets/windowcomponentnode.h"
 
 namespace mk::gui {
 
@@ -50,6 +53,15 @@ GuiNode* GuiObjectFactory::createScrollbarComponentNode(GuiLayer* layer, GuiNode
 GuiNode* GuiObjectFactory::createScrollviewComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new ScrollviewComponentNode(layer, parent);
 }
+GuiNode* GuiObjectFactory::createButtonSetComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new ButtonSetComponentNode(layer, parent);
+}
+GuiNode* GuiObjectFactory::createTabComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new TabComponentNode(layer, parent);
+}
+GuiNode* GuiObjectFactory::createWindowComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new WindowComponentNode(layer, parent);
+}
 GuiNode* GuiObjectFactory::createIconComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new IconComponentNode(layer, parent);
 }
@@ -68,11 +80,8 @@ GuiNode* GuiObjectFactory::createNumericalNode(GuiLayer* layer, GuiNode* parent)
 GuiNode* GuiObjectFactory::createTextNode(GuiLayer* layer, GuiNode* parent) { return new TextNode(layer, parent); }
 GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createButtonSetComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createMagneticSliderComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createSliderBarComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createTabComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createWindowComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createLogComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 
 }  // namespace mk::gui

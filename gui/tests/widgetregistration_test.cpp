@@ -28,6 +28,12 @@ const Row kRows[] = {
      "IconComponentRefNodeOfComponentReferenceFile", 12},
     {"InputTextComponentNode", "InputTextComponentRefNodeOfComponentReferenceWidget",
      "InputTextComponentRefNodeOfComponentReferenceFile", 25},
+    {"ButtonSetComponentNode", "ButtonSetComponentRefNodeOfComponentReferenceWidget",
+     "ButtonSetComponentRefNodeOfComponentReferenceFile", 19},
+    {"TabComponentNode", "TabComponentRefNodeOfComponentReferenceWidget", "TabComponentRefNodeOfComponentReferenceFile",
+     23},
+    {"WindowComponentNode", "WindowComponentRefNodeOfComponentReferenceWidget",
+     "WindowComponentRefNodeOfComponentReferenceFile", 16},
 };
 
 class WidgetRegistrationTest : public ::testing::Test, public testing::LayerFileFixture {};
