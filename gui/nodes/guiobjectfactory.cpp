@@ -17,8 +17,10 @@
 #include "widgets/iconcomponentnode.h"
 #include "widgets/inputtextcomponentnode.h"
 #include "widgets/listitemcomponentnode.h"
+#include "widgets/magneticslidercomponentnode.h"
 #include "widgets/scrollbarcomponentnode.h"
 #include "widgets/scrollviewcomponentnode.h"
+#include "widgets/sliderbarcomponentnode.h"
 #include "widgets/tabcomponentnode.h"
 #include "widgets/windowcomponentnode.h"
 
@@ -56,6 +58,12 @@ GuiNode* GuiObjectFactory::createScrollviewComponentNode(GuiLayer* layer, GuiNod
 GuiNode* GuiObjectFactory::createButtonSetComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new ButtonSetComponentNode(layer, parent);
 }
+GuiNode* GuiObjectFactory::createMagneticSliderComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new MagneticSliderComponentNode(layer, parent);
+}
+GuiNode* GuiObjectFactory::createSliderBarComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new SliderBarComponentNode(layer, parent);
+}
 GuiNode* GuiObjectFactory::createTabComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new TabComponentNode(layer, parent);
 }
@@ -80,8 +88,6 @@ GuiNode* GuiObjectFactory::createNumericalNode(GuiLayer* layer, GuiNode* parent)
 GuiNode* GuiObjectFactory::createTextNode(GuiLayer* layer, GuiNode* parent) { return new TextNode(layer, parent); }
 GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createMagneticSliderComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createSliderBarComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createLogComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 
 }  // namespace mk::gui

@@ -34,6 +34,11 @@ const Row kRows[] = {
      23},
     {"WindowComponentNode", "WindowComponentRefNodeOfComponentReferenceWidget",
      "WindowComponentRefNodeOfComponentReferenceFile", 16},
+    // The file reference's name is spelt as the layout files spell it.
+    {"SliderBarComponentNode", "SliderBarComponentRefNodeOfComponentReferenceWidget",
+     "SliderBarComponentRefNodeOfComponentReferenceFlie", 17},
+    {"MagneticSliderComponentNode", "MagneticSliderComponentRefNodeOfComponentReferenceWidget",
+     "MagneticSliderBarComponentRefNodeOfComponentReferenceFlie", 18},
 };
 
 class WidgetRegistrationTest : public ::testing::Test, public testing::LayerFileFixture {};
