@@ -1,0 +1,232 @@
+#include "zu/gfx/hierarchynode.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "zu/foundation/assert.h"
+#include "zu/foundation/crc.h"
+#include "zu/foundation/log.h"
+#include "zu/gfw/layertable.h"
+#include "zu/pack/packwriter.h"
+
+namespace zu::gfx::scene {
+
+namespace {
+
+zuPackVar alphaGetter(zu::sg::zuMatter* o, const zu::sg::zuPropertyDescriptor*) {
+  zuHierarchyNode* n = zu::sg::zuMatter::cast<zuHierarchyNode>(o);
+  if (!n) return zuPackVar();
+  const float a = n->alpha();
+  return zuPackVar::fromWriter([a](zuPackWriter& w) { w.writeFloat(a); });
+}
+
+void alphaSetter(zu::sg::zuMatter* o, const zu::sg::zuPropertyDescriptor*, const zuPackVar& value) {
+  if (zuHierarchyNode* n = zu::sg::zuMatter::cast<zuHierarchyNode>(o)) n->setAlpha(value.toFloat(n->alpha()));
+}
+
+const char* nameOf(const zuNodeHeader* h) {
+  const char* text = h ? h->text(h->name) : nullptr;
+  return text ? text : "";
+}
+
+}  // namespace
+
+const zu::sg::zuMatter::TypeInfo* zuHierarchyNode::getTypeInfoStatic() {
+  static const TypeInfo info(zu::sg::zuMatter::getTypeInfoStatic(), "HierarchyNode");
+  return &info;
+}
+
+void zuHierarchyNode::registerProperties(zu::sg::zuPropertyTable* table) {
+  table->add(zu::sg::zuPropertyDescriptor("zuNODE_ALPHA", zu::sg::zuPropertyType::FLOAT, alphaGetter, alphaSetter));
+}
+
+zuHierarchyNode::zuHierarchyNode() { ensurePropertyTable<zuHierarchyNode>(); }
+
+zuHierarchyNode::~zuHierarchyNode() = default;
+
+void zuHierarchyNode::init(const zuNodeHeader* header, int32_t jointGroup) {
+  header_ = header;
+  if (!header) return;
+  alpha_ = header->nodeAlpha;
+  zuSRT& t = transform_;
+  std::memcpy(t.scale, header->localScaling, sizeof t.scale);
+  t.pivotsDirty = true;
+  t.setRotationEuler(header->localRotation[0], header->localRotation[1], header->localRotation[2]);
+  std::memcpy(t.translation, header->localTranslation, sizeof t.translation);
+  std::memcpy(t.jointOrient, header->jointOrient, sizeof t.jointOrient);
+  t.rotationOrder = uint8_t(header->rotationOrder & 0xFF);
+  std::memcpy(t.scalePivot, header->scalePivot, sizeof t.scalePivot);
+  std::memcpy(t.scaleOffset, header->scaleOffset, sizeof t.scaleOffset);
+  std::memcpy(t.rotatePivot, header->rotatePivot, sizeof t.rotatePivot);
+  std::memcpy(t.rotateOffset, header->rotateOffset, sizeof t.rotateOffset);
+  t.pivotsDirty = true;
+  localMatrix_ = t.computeMatrix();
+  localDirty_ = 0;
+  visibility_ = visibleInHierarchy_ = (header->flags & kVisibility) ? 1 : 0;
+  jointGroup_ = jointGroup;
+  if (t.rotationOrder != zuRotationOrder::XYZ) zuLogWarn("骨の回転順序はXYZにしかちゃんと対応できていません<%s>", nameOf(header));
+  if (zu::gfw::zuLayerTable* layers = zuStonPtr<zu::gfw::zuLayerTable>::slot()) {
+    if (const char* layer = header->text(header->layer)) {
+      const int32_t index = layers->indexOf(zuKey(layer));
+      if (index >= 0) layerIndex_ = index;
+    }
+    if (const char* cull = header->text(header->cullMask)) {
+      const uint32_t mask = layers->maskOf(cull);
+      if (mask != 0) layerMask_ = int32_t(mask);
+    }
+  }
+}
+
+void zuHierarchyNode::setParent(zuHierarchyNode* parent) {
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    const auto it = std::find(siblings.begin(), siblings.end(), this);
+    if (it != siblings.end()) siblings.erase(it);
+  }
+  parent_ = parent;
+  if (parent) parent->children_.push_back(this);
+  updatePathId();
+  // Kept in the node: the header may be the resource's, shared by every model made from it.
+  scaleFactorCompensate_ = header_ && (header_->flags & kSegmentScaleCompensate) && parent_ && parent_->parent_ &&
+                           !parent_->parent_->parent_;
+}
+
+zuInternedString zuHierarchyNode::name() const {
+  const char* text = nameOf(header_);
+  return *text ? zuInternedString(text) : zuInternedString();
+}
+
+zuInternedString zuHierarchyNode::path() const {
+  std::vector<const zuHierarchyNode*> chain;
+  for (const zuHierarchyNode* n = this; n; n = n->parent_) chain.push_back(n);
+  std::string text;
+  bool first = true;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const char* name = nameOf((*it)->header_);
+    if (*it != this && !(*it)->parent_ && std::strcmp(name, "RootNode") == 0) continue;
+    if (!first) text += '/';
+    text += name;
+    first = false;
+  }
+  return zuInternedString(text.c_str());
+}
+
+void zuHierarchyNode::updatePathId() {
+  const zuInternedString p = path();
+  pathId_ = p.length() ? zuCrc32(p.str(), size_t(p.length())) : 0;
+}
+
+namespace {
+
+struct Entry {
+  zuHierarchyNode* node;
+  int32_t child;   // -1: the node itself
+  int32_t last;
+};
+
+}  // namespace
+
+void zuHierarchyNode::updateOne_() {
+  if (localDirty_) {
+    localMatrix_ = transform_.computeMatrix();
+    localDirty_ = 0;
+  }
+  if (!parent_) {
+    worldMatrix_ = localMatrix_;
+    return;
+  }
+  zuMatrix local = localMatrix_;
+  if (header_ && (header_->flags & kSegmentScaleCompensate)) {
+    const zuMatrix& p = parent_->localMatrix_;
+    const float k = scaleFactorCompensate_ ? 0.01f : 1.0f;
+    float factor[3];
+    for (int i = 0; i < 3; ++i) {
+      const float length = std::sqrt(p.at(i, 0) * p.at(i, 0) + p.at(i, 1) * p.at(i, 1) + p.at(i, 2) * p.at(i, 2));
+      factor[i] = k / std::max(length, FLT_MIN);
+    }
+    for (int row = 0; row < 3; ++row) {
+      for (int j = 0; j < 3; ++j) local.at(row, j) *= factor[j];
+      local.at(row, 3) *= k;
+    }
+  }
+  worldMatrix_ = zu::sg::zuMatrixMultiply(local, parent_->worldMatrix_);
+}
+
+void zuHierarchyNode::updateWorldMatrices() {
+  struct Walk {
+    static void run(Entry first) {
+      Entry stack[kStackDepth];
+      int top = 0;
+      stack[top++] = first;
+      while (top > 0) {
+        Entry& e = stack[top - 1];
+        zuHierarchyNode* n = nullptr;
+        if (e.node) {
+          if (e.child < 0)
+            n = e.node;
+          else if (size_t(e.child) < e.node->children_.size())
+            n = e.node->children_[size_t(e.child)];
+        }
+        if (!n) {
+          zuAssertionFailure("node", __FILE__, __LINE__);
+          return;
+        }
+        n->updateOne_();
+        if (e.child >= 0 && e.child < e.last)
+          ++e.child;
+        else
+          --top;
+        if (!n->children_.empty()) {
+          const Entry children{n, 0, int32_t(n->children_.size()) - 1};
+          if (top == kStackDepth)
+            run(children);
+          else
+            stack[top++] = children;
+        }
+      }
+    }
+  };
+  Walk::run({this, -1, -1});
+}
+
+void zuHierarchyNode::setWorldMatrix(const zuMatrix& matrix) {
+  worldMatrix_ = matrix;
+  if (!parent_) {
+    localMatrix_ = matrix;
+  } else {
+    zuMatrix inverse;
+    if (!zu::sg::zuMatrixAffineInverse(parent_->worldMatrix_, &inverse)) {
+      zuLogWarn("<zuHierarchyNode::setWorldMatrix> the parent of <%s> has a singular world matrix; the local matrix "
+                "stays",
+                nameOf(header_));
+      return;
+    }
+    localMatrix_ = zu::sg::zuMatrixMultiply(matrix, inverse);
+  }
+  transform_.setFromMatrix(localMatrix_);
+}
+
+void zuHierarchyNode::resetTransform() {
+  transform_.scale[0] = transform_.scale[1] = transform_.scale[2] = 1.0f;
+  transform_.setRotationQuaternion({0, 0, 0, 1});
+  transform_.translation[0] = transform_.translation[1] = transform_.translation[2] = 0.0f;
+  localMatrix_ = transform_.computeMatrix();
+  localDirty_ = 0;
+}
+
+void zuHierarchyNode::setVisibility(bool visible, bool propagate) {
+  visibility_ = visible ? 1 : 0;
+  if (propagate) refreshVisibility();
+}
+
+void zuHierarchyNode::refreshVisibility() { propagateVisibility(parent_ ? parent_->visibleInHierarchy_ : 1); }
+
+void zuHierarchyNode::propagateVisibility(int32_t value) {
+  visibleInHierarchy_ = value * visibility_;
+  for (zuHierarchyNode* child : children_) child->propagateVisibility(visibleInHierarchy_);
+}
+
+}  // namespace zu::gfx::scene
