@@ -4,6 +4,7 @@
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/layertable.h"
+#include "zu/gfw/motionsource.h"
 #include "zu/gfw/shaderloader.h"
 #include "zu/gfw/textureloader.h"
 #include "zu/gfw/renderingpass.h"
@@ -13,7 +14,7 @@ namespace zu::gfw {
 
 zuGraphicsManager* zuGraphicsManager::singleton_s = nullptr;
 
-zuGraphicsManager::zuGraphicsManager() {
+zuGraphicsManager::zuGraphicsManager() : motionSources_(new zuMotionSourceCache) {
   if (zuASSERT(nullptr == singleton_s)) singleton_s = this;
 }
 

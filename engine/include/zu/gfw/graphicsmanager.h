@@ -21,6 +21,7 @@ namespace zu::gfw {
 
 class zuShaderLoaderImpl;
 class zuLayerTableImpl;
+class zuMotionSourceCache;
 class zuPBRRenderingPass;
 
 // Runs work on the render thread. The implementation registers itself in the interface's slot for
@@ -110,6 +111,8 @@ public:
   zuShaderLoaderImpl* shaderLoader() const { return shaderLoader_.get(); }
   zuLayerTableImpl* layerTable() const { return layerTable_.get(); }
   zuTextureLoaderImpl* textureLoader() const { return textureLoader_.get(); }
+  // The motion-source cache, registered as zuStonPtr<zuIMotionSourceCache> while the manager lives.
+  zuMotionSourceCache* motionSourceCache() const { return motionSources_.get(); }
   const zuGraphicsManagerSettings& settings() const { return settings_; }
 
   bool isRenderThread() override;
@@ -127,6 +130,7 @@ private:
   std::unique_ptr<zuShaderLoaderImpl> shaderLoader_;
   std::unique_ptr<zuLayerTableImpl> layerTable_;
   std::unique_ptr<zuTextureLoaderImpl> textureLoader_;
+  std::unique_ptr<zuMotionSourceCache> motionSources_;
   zuJobManager jobs_;
   std::unique_ptr<zuJobGroup> jobGroup_;
 };

@@ -4,7 +4,6 @@
 // its resource and calls its create; mesh set-up, drawing and the property tables then use it
 // through this face. Operations a class does not have answer neutrally.
 
-#include <atomic>
 #include <cstdint>
 
 #include "zu/gfx/modelresource.h"
@@ -108,10 +107,8 @@ public:
 
   static uint32_t cullingMaskOfKind(uint32_t kind);
 
-  // The register-once step of a material class T, run by its constructor: fills T's table with
-  // T::registerProperties once per property-database generation. The generation is checked and
-  // recorded under the database's lock, and recorded only once the table is full, so an object
-  // made on another thread meanwhile never finds the table half made.
+  // The register-once step of a material class T, run by its constructor: the matter's
+  // ensurePropertyTable, which fills T's table once per property-database generation.
   template <class T>
   static void initPropertyTable();
 
@@ -152,16 +149,7 @@ protected:
 
 template <class T>
 void zuMaterialBase::initPropertyTable() {
-  static std::atomic<uint32_t> registered{0};
-  zu::sg::zuPropertyDatabase* db = zu::sg::zuPropertyDatabase::instance();
-  if (!db) return;
-  const uint32_t g = db->generation();
-  if (registered.load(std::memory_order_acquire) == g) return;
-  auto guard = db->lock();
-  if (registered.load(std::memory_order_relaxed) == g) return;
-  zu::sg::zuPropertyTable* table = nullptr;
-  if (db->getTable(zuInternedString(T::getTypeInfoStatic()->name()), &table) && table) T::registerProperties(table);
-  registered.store(g, std::memory_order_release);
+  zu::sg::zuMatter::ensurePropertyTable<T>();
 }
 
 }  // namespace zu::gfx::scene

@@ -71,6 +71,14 @@ public:
 
   // Counting. A null matter is a no-op; the release that reaches zero destroys the object.
   void grab() { refCount_.fetch_add(1); }
+  // One more count only while somebody holds the object: false once the count has reached zero (a
+  // matter on its way out is never handed out again).
+  bool tryGrab() {
+    int32_t count = refCount_.load();
+    while (count > 0)
+      if (refCount_.compare_exchange_weak(count, count + 1)) return true;
+    return false;
+  }
   void release();
   int32_t referenceCount() const { return refCount_.load(); }
   uint32_t signature() const { return signature_; }
@@ -152,15 +160,20 @@ T* zuMatter::cast(zuMatter* matter) {
   return zuIsKindOf(matter, T::getTypeInfoStatic()) ? static_cast<T*>(matter) : nullptr;
 }
 
+// The generation is checked and recorded under the database's lock, and recorded only once the table
+// is full, so objects made on other threads meanwhile wait for the table instead of finding it half
+// made.
 template <class T>
 void zuMatter::ensurePropertyTable() {
-  static uint32_t remembered = 0;
+  static std::atomic<uint32_t> remembered{0};
   zuPropertyDatabase* db = zuPropertyDatabase::instance();
-  const uint32_t g = db ? db->generation() : 0;
-  if (g == remembered) return;
-  remembered = g;
   if (!db) return;
+  const uint32_t g = db->generation();
+  if (remembered.load(std::memory_order_acquire) == g) return;
+  auto guard = db->lock();
+  if (remembered.load(std::memory_order_relaxed) == g) return;
   ensureTableFor_(T::getTypeInfoStatic(), &T::registerProperties);
+  remembered.store(g, std::memory_order_release);
 }
 
 template <class F>
