@@ -14,8 +14,12 @@ namespace zu::gfw {
 
 zuGraphicsManager* zuGraphicsManager::singleton_s = nullptr;
 
-zuGraphicsManager::zuGraphicsManager() : motionSources_(new zuMotionSourceCache) {
-  if (zuASSERT(nullptr == singleton_s)) singleton_s = this;
+zuGraphicsManager::zuGraphicsManager() {
+  if (zuASSERT(nullptr == singleton_s)) {
+    singleton_s = this;
+    // Only the live manager's cache takes the cache's slot.
+    motionSources_.reset(new zuMotionSourceCache);
+  }
 }
 
 zuGraphicsManager::~zuGraphicsManager() {
