@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "zu/gfx/modelresource.h"
 #include "zu/gfx/scenefile.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
@@ -105,21 +106,7 @@ inline void meshBlob(zuPackWriter& w, zuMeshHeader h, const std::vector<zuDrawBl
 // A material record with the loader's defaults, the given ID and shader type, and two tails.
 inline std::vector<uint8_t> materialRecord(int32_t id, uint8_t shaderType = 1, const std::vector<uint8_t>& tail1 = {},
                                            const std::vector<uint8_t>& tail2 = {}) {
-  std::vector<uint8_t> r(568, 0);
-  r[256] = shaderType;
-  r[257] = 4;
-  std::memset(r.data() + 448, 0xFF, 44);   // eleven texture IDs, none
-  const float threshold = 0.0001f;
-  std::memcpy(r.data() + 492, &threshold, 4);
-  const uint32_t three = 3;
-  std::memcpy(r.data() + 532, &three, 4);
-  std::memcpy(r.data() + 536, &id, 4);
-  const uint32_t l1 = uint32_t(tail1.size()), l2 = uint32_t(tail2.size());
-  std::memcpy(r.data() + 540, &l1, 4);
-  std::memcpy(r.data() + 544, &l2, 4);
-  r.insert(r.end(), tail1.begin(), tail1.end());
-  r.insert(r.end(), tail2.begin(), tail2.end());
-  return r;
+  return zuMaterialElement::record(id, shaderType, tail1, tail2);
 }
 
 }  // namespace gfx::testing

@@ -23,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "zu/gfx/modelresource.h"
 #include "zu/gfx/scenefile.h"
+#include "zu/gfx/texturesave.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
 
@@ -113,25 +115,11 @@ Image readPng(const fs::path& path) {
   return img;
 }
 
-// An uncompressed 32-bit DDS (red in the lowest byte), one level.
+// An uncompressed RGBA8 DDS of one level, written by the engine's own DDS writer.
 void writeDds(const fs::path& path, const Image& img) {
-  std::vector<uint8_t> out(128, 0);
-  const auto put = [&out](size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); };
-  put(0, 0x20534444);                 // "DDS "
-  put(4, 124);                        // header size
-  put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8);   // caps, height, width, pixel format, pitch
-  put(12, img.height);
-  put(16, img.width);
-  put(20, img.width * 4);
-  put(76, 32);                        // pixel format size
-  put(80, 0x41);                      // RGB with alpha
-  put(88, 32);
-  put(92, 0xFF);
-  put(96, 0xFF00);
-  put(100, 0xFF0000);
-  put(104, 0xFF000000);
-  put(108, 0x1000);                   // texture
-  out.insert(out.end(), img.rgba.begin(), img.rgba.end());
+  std::vector<uint8_t> out;
+  if (!zuEncodeDDSImage(out, zvkFormat::R8G8B8A8_UNORM, img.width, img.height, img.rgba.data(), img.width * 4))
+    fail("cannot encode " + path.string());
   writeFile(path, out.data(), out.size());
 }
 
@@ -291,16 +279,8 @@ struct Mesh {
 
 // A material record with the loader's defaults, shader kind 1 (PBR), its ID and the albedo texture.
 std::vector<uint8_t> materialRecord(int32_t id, int32_t albedoTexture) {
-  std::vector<uint8_t> r(568, 0);
-  r[256] = 1;
-  r[257] = 4;
-  std::memset(r.data() + 448, 0xFF, 44);   // eleven texture IDs, none
+  std::vector<uint8_t> r = zuMaterialElement::record(id, 1);
   std::memcpy(r.data() + 448, &albedoTexture, 4);
-  const float epsilon = 0.0001f;
-  std::memcpy(r.data() + 492, &epsilon, 4);
-  const uint32_t three = 3;
-  std::memcpy(r.data() + 532, &three, 4);
-  std::memcpy(r.data() + 536, &id, 4);
   return r;
 }
 

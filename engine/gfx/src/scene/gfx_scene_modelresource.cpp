@@ -129,6 +129,20 @@ void zuMaterialElement::reset() {
   tail2.clear();
 }
 
+std::vector<uint8_t> zuMaterialElement::record(int32_t materialID, uint8_t shaderType, const std::vector<uint8_t>& tail1,
+                                               const std::vector<uint8_t>& tail2) {
+  zuMaterialElement e;
+  e.bytes[kShaderType] = shaderType;
+  std::memcpy(e.bytes + kMaterialID, &materialID, 4);
+  const uint32_t l1 = uint32_t(tail1.size()), l2 = uint32_t(tail2.size());
+  std::memcpy(e.bytes + kTail1Length, &l1, 4);
+  std::memcpy(e.bytes + kTail2Length, &l2, 4);
+  std::vector<uint8_t> out(e.bytes, e.bytes + kSize);
+  out.insert(out.end(), tail1.begin(), tail1.end());
+  out.insert(out.end(), tail2.begin(), tail2.end());
+  return out;
+}
+
 int32_t zuMaterialElement::materialID() const {
   int32_t id;
   std::memcpy(&id, bytes + kMaterialID, 4);

@@ -66,6 +66,10 @@ struct zuMaterialElement {
   zuMaterialElement() { reset(); }
   // The defaults a record has before a file's bytes are copied in.
   void reset();
+  // A record as a file stores it: the defaults with the ID, the shader type, the tails' lengths, then
+  // the tails. The scene baker and the tests write theirs with it.
+  static std::vector<uint8_t> record(int32_t materialID, uint8_t shaderType, const std::vector<uint8_t>& tail1 = {},
+                                     const std::vector<uint8_t>& tail2 = {});
   int32_t materialID() const;
   uint8_t shaderType() const { return bytes[kShaderType]; }
 
