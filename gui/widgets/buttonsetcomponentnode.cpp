@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/guilistenerlist.h"
 #include "core/guimanager.h"
 #include "widgets/buttoncomponentnode.h"
 
@@ -44,13 +45,11 @@ void ButtonSetComponentNode::onSetup() {
 }
 
 void ButtonSetComponentNode::addBehavior(IGuiButtonSetBehavior* behavior) {
-  if (behavior != nullptr && std::find(behaviors_.begin(), behaviors_.end(), behavior) == behaviors_.end())
-    behaviors_.push_back(behavior);
+  if (behavior != nullptr) appendOnce(behaviors_, behavior);
 }
 
 void ButtonSetComponentNode::removeBehavior(IGuiButtonSetBehavior* behavior) {
-  auto found = std::find(behaviors_.begin(), behaviors_.end(), behavior);
-  if (found != behaviors_.end()) behaviors_.erase(found);
+  removeFirst(behaviors_, behavior);
 }
 
 int32_t ButtonSetComponentNode::getSelectedIndex() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/guibuiltinids.h"
+#include "core/guilistenerlist.h"
 #include "core/guimanager.h"
 #include "layout/guilayoutfile.h"
 #include "menu/guilayerdefinition.h"
@@ -99,13 +100,11 @@ void InputTextComponentNode::blockMenus(bool blocked) {
 // ---- the facet ----
 
 void InputTextComponentNode::addBehavior(IGuiInputTextBehavior* behavior) {
-  if (behavior != nullptr && std::find(behaviors_.begin(), behaviors_.end(), behavior) == behaviors_.end())
-    behaviors_.push_back(behavior);
+  if (behavior != nullptr) appendOnce(behaviors_, behavior);
 }
 
 void InputTextComponentNode::removeBehavior(IGuiInputTextBehavior* behavior) {
-  auto found = std::find(behaviors_.begin(), behaviors_.end(), behavior);
-  if (found != behaviors_.end()) behaviors_.erase(found);
+  removeFirst(behaviors_, behavior);
 }
 
 void InputTextComponentNode::setInputEnabled(bool enabled) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/guibuiltinids.h"
+#include "core/guilistenerlist.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
 #include "nodes/guiobjectfactory.h"
@@ -92,13 +93,11 @@ void MagneticSliderComponentNode::onSetup() {
 }
 
 void MagneticSliderComponentNode::addBehavior(IGuiMagneticSliderBehavior* behavior) {
-  if (behavior != nullptr && std::find(behaviors_.begin(), behaviors_.end(), behavior) == behaviors_.end())
-    behaviors_.push_back(behavior);
+  if (behavior != nullptr) appendOnce(behaviors_, behavior);
 }
 
 void MagneticSliderComponentNode::removeBehavior(IGuiMagneticSliderBehavior* behavior) {
-  auto found = std::find(behaviors_.begin(), behaviors_.end(), behavior);
-  if (found != behaviors_.end()) behaviors_.erase(found);
+  removeFirst(behaviors_, behavior);
 }
 
 float MagneticSliderComponentNode::stopX(int32_t index) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/guilistenerlist.h"
 #include "core/guimanager.h"
 #include "input/guitouchmanager.h"
 #include "layout/guilayoutfile.h"
@@ -68,13 +69,11 @@ void SliderBarComponentNode::onSetup() {
 }
 
 void SliderBarComponentNode::addBehavior(IGuiSliderBarBehavior* behavior) {
-  if (behavior != nullptr && std::find(behaviors_.begin(), behaviors_.end(), behavior) == behaviors_.end())
-    behaviors_.push_back(behavior);
+  if (behavior != nullptr) appendOnce(behaviors_, behavior);
 }
 
 void SliderBarComponentNode::removeBehavior(IGuiSliderBarBehavior* behavior) {
-  auto found = std::find(behaviors_.begin(), behaviors_.end(), behavior);
-  if (found != behaviors_.end()) behaviors_.erase(found);
+  removeFirst(behaviors_, behavior);
 }
 
 void SliderBarComponentNode::setRange(float minimum, float maximum) {

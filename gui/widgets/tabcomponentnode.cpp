@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/guibuiltinids.h"
+#include "core/guilistenerlist.h"
 #include "core/guimanager.h"
 #include "widgets/widgetkeys.h"
 
@@ -58,13 +59,11 @@ void TabComponentNode::onSetup() {
 }
 
 void TabComponentNode::addBehavior(IGuiTabBehavior* behavior) {
-  if (behavior != nullptr && std::find(behaviors_.begin(), behaviors_.end(), behavior) == behaviors_.end())
-    behaviors_.push_back(behavior);
+  if (behavior != nullptr) appendOnce(behaviors_, behavior);
 }
 
 void TabComponentNode::removeBehavior(IGuiTabBehavior* behavior) {
-  auto found = std::find(behaviors_.begin(), behaviors_.end(), behavior);
-  if (found != behaviors_.end()) behaviors_.erase(found);
+  removeFirst(behaviors_, behavior);
 }
 
 void TabComponentNode::lockIndex(int32_t index) {

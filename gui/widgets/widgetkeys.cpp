@@ -1,8 +1,7 @@
 #include "widgets/widgetkeys.h"
 
-#include "core/guiid.h"
-#include "core/guimanager.h"
 #include "layout/guilayoutfile.h"
+#include "nodes/propertyreader.h"
 
 namespace mk::gui {
 
@@ -12,10 +11,7 @@ const GuiElement* widgetKey(const GuiElement* element, const char* key) {
 
 nutmeg::NmQID widgetKeyId(const GuiNode* node, const GuiElement* element, const char* key) {
   const GuiElement* found = widgetKey(element, key);
-  const char* text = found != nullptr ? found->getText() : nullptr;
-  if (text == nullptr || *text == '\0') return {};
-  GuiManager* manager = node->getManager();
-  return guiMakeId(text, manager != nullptr && manager->getHashLongIds() != 0);
+  return found != nullptr ? readLayoutId(node, found) : nutmeg::NmQID();
 }
 
 GuiNode* widgetKeyChild(GuiNode* node, const GuiElement* element, const char* key) {
