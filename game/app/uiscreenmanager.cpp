@@ -10,6 +10,7 @@
 #include "menu/guimenu.h"
 #include "nodes/guilayer.h"
 #include "nodes/widgetnode.h"
+#include "menus/gamescreenfactory.h"
 #include "menus/uiscreen.h"
 
 namespace brisk::game {
@@ -33,7 +34,7 @@ UiScreenManager::GuiManagerSource UiScreenManager::frameworkGuiManagers() {
 }
 
 UiScreenManager::ScreenFactory UiScreenManager::defaultFactory() {
-  return [](const NmQID&, UiScreenManager* manager) -> UiScreen* { return new UiScreen(manager); };
+  return gameScreenFactory();
 }
 
 UiScreenManager* UiScreenManager::instance() { return sScreenManager; }

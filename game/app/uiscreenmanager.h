@@ -47,8 +47,8 @@ public:
     std::function<mk::gui::GuiManager*()> create;
     std::function<void(mk::gui::GuiManager*)> destroy;
   };
-  // The controller of a menu id, made with the manager as its owner. Until the game's controllers
-  // exist every id gets the base controller.
+  // The controller of a menu id, made with the manager as its owner; by default the game's
+  // controllers by screen name.
   using ScreenFactory = std::function<UiScreen*(const nutmeg::NmQID& id, UiScreenManager* manager)>;
 
   static GuiManagerSource frameworkGuiManagers();

@@ -1,0 +1,40 @@
+#include "menus/fadescreen.h"
+
+namespace brisk::game {
+
+void FadeScreen::setAlpha(float alpha) {
+  alpha_ = alpha;
+  widget_.setAlpha(alpha);
+}
+
+void FadeScreen::fadeIn(float seconds, float red, float green, float blue) {
+  widget_.setColor(red, green, blue);
+  setAlpha(1.0f);
+  elapsed_ = 0.0f;
+  fadingIn_ = 1;
+  duration_ = seconds;
+  if (seconds != 0.0f) {
+    widget_.show();
+  } else {
+    widget_.hide();
+  }
+}
+
+void FadeScreen::fadeOut(float seconds, float red, float green, float blue) {
+  widget_.setColor(red, green, blue);
+  setAlpha(0.0f);
+  widget_.show();
+  duration_ = seconds;
+  elapsed_ = 0.0f;
+  fadingIn_ = 0;
+}
+
+void FadeScreen::update(float seconds) {
+  if (elapsed_ >= duration_) return;
+  elapsed_ += seconds;
+  const float progress = elapsed_ / duration_;
+  setAlpha(fadingIn_ != 0 ? 1.0f - progress : progress);
+  if (elapsed_ >= duration_ && fadingIn_ != 0) widget_.hide();
+}
+
+}  // namespace brisk::game

@@ -1,0 +1,224 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "menus/uicontroller.h"
+#include "menus/uiscreen.h"
+
+namespace brisk::game {
+
+class MenuPage;
+
+// The base of the game's screen controllers: the feature mask it is made with, the button ids it
+// accepts (in the order they are compared) and the language passes its setup runs once its widgets
+// are bound.
+class GameScreen : public UiScreen {
+public:
+  // Language passes, run in this order: captions, PC captions, image labels, PC image labels.
+  enum LocalizePass : uint8_t {
+    kCaptions = 1u << 0,
+    kPcCaptions = 1u << 1,
+    kImageLabels = 1u << 2,
+    kPcImageLabels = 1u << 3,
+  };
+
+  GameScreen(UiScreenManager* manager, uint32_t featureMask, uint8_t passes,
+             std::initializer_list<const char*> acceptedIds = {});
+
+  // Binds the widgets, then adapts the menu to the game's language.
+  void onSetup() override;
+  uint32_t featureMask() const override { return featureMask_; }
+  // The first accepted id equal to the button's becomes the decided id; other buttons are ignored.
+  void onButtonClicked(mk::gui::GuiNode* button, const nutmeg::NmQID* id, int32_t x, int32_t y) override;
+
+  const std::vector<nutmeg::NmQID>& acceptedIds() const { return accepted_; }
+  // The language of the image labels: the one the game settled on at start-up ("ja" without a game
+  // system), unless set before the setup.
+  const std::string& languageCode() const { return language_; }
+  void setLanguageCode(std::string code) { language_ = std::move(code); }
+
+protected:
+  virtual void bindWidgets() {}
+  void localize();
+
+private:
+  std::vector<nutmeg::NmQID> accepted_;
+  std::string language_;
+  uint32_t featureMask_;
+  uint8_t passes_;
+};
+
+// A screen whose primary listener's click (anywhere on its front layer) decides it with "back": the
+// image viewer and the manual.
+class BackOnClickScreen : public GameScreen {
+public:
+  using GameScreen::GameScreen;
+  void onClick(mk::gui::CollisionNode* node, int32_t x, int32_t y) override;
+};
+
+// The screens whose only behaviour is binding and their accepted ids.
+class SaveScreen : public GameScreen {
+public:
+  explicit SaveScreen(UiScreenManager* manager) : GameScreen(manager, kButtonBehavior, kImageLabels, {"back"}) {}
+  UiScreen* asSaveScreen() override { return this; }
+  UiController& slotList() { return slotList_; }
+
+protected:
+  void bindWidgets() override { bindWidget(&slotList_, "main"); }
+
+private:
+  UiController slotList_;
+};
+
+class LoadScreen : public GameScreen {
+public:
+  explicit LoadScreen(UiScreenManager* manager) : GameScreen(manager, kButtonBehavior, kImageLabels, {"back"}) {}
+  UiScreen* asLoadScreen() override { return this; }
+  UiController& slotList() { return slotList_; }
+
+protected:
+  void bindWidgets() override { bindWidget(&slotList_, "main"); }
+
+private:
+  UiController slotList_;
+};
+
+class GalleryScreen : public GameScreen {
+public:
+  explicit GalleryScreen(UiScreenManager* manager) : GameScreen(manager, kButtonBehavior, kImageLabels, {"back"}) {}
+  UiScreen* asGalleryScreen() override { return this; }
+  UiController& gallery() { return gallery_; }
+
+protected:
+  void bindWidgets() override { bindWidget(&gallery_, "main"); }
+
+private:
+  UiController gallery_;
+};
+
+class ViewerScreen : public BackOnClickScreen {
+public:
+  explicit ViewerScreen(UiScreenManager* manager) : BackOnClickScreen(manager, kPrimaryListener, 0) {}
+  UiScreen* asViewerScreen() override { return this; }
+  UiController& viewer() { return viewer_; }
+
+protected:
+  void bindWidgets() override { bindWidget(&viewer_, "main"); }
+
+private:
+  UiController viewer_;
+};
+
+class ManualScreen : public BackOnClickScreen {
+public:
+  explicit ManualScreen(UiScreenManager* manager) : BackOnClickScreen(manager, kPrimaryListener, kPcImageLabels) {}
+};
+
+class GoTitleDialog : public GameScreen {
+public:
+  explicit GoTitleDialog(UiScreenManager* manager) : GameScreen(manager, kButtonBehavior, kCaptions, {"ok", "back"}) {}
+};
+
+// "now_saving" and "now_loading".
+class ProgressDialog : public GameScreen {
+public:
+  explicit ProgressDialog(UiScreenManager* manager)
+      : GameScreen(manager, kButtonBehavior, kCaptions | kImageLabels, {"ok", "back"}) {}
+};
+
+// "query_saving" and "query_loading".
+class QuestionDialog : public GameScreen {
+public:
+  explicit QuestionDialog(UiScreenManager* manager)
+      : GameScreen(manager, kButtonBehavior, kCaptions | kImageLabels, {"ok", "back"}) {}
+};
+
+// The title: its menu and achievement widgets, the version text, and a lock bit (1) that keeps the
+// menu deaf until the title page clears it.
+class TitleScreen : public GameScreen {
+public:
+  static constexpr uint32_t kStartLockBit = 1;
+
+  explicit TitleScreen(UiScreenManager* manager) : GameScreen(manager, 0, kImageLabels) {}
+  UiScreen* asTitleScreen() override { return this; }
+  void onLoaded() override { setLock(kStartLockBit, false); }
+  UiController& titleMenu() { return titleMenu_; }
+  UiController& achievement() { return achievement_; }
+
+protected:
+  void bindWidgets() override;
+
+private:
+  UiController titleMenu_;
+  UiController achievement_;
+};
+
+// The company, age and caution cards, one shown at a time.
+class BootScreen : public GameScreen {
+public:
+  explicit BootScreen(UiScreenManager* manager) : GameScreen(manager, 0, kImageLabels) {}
+  UiScreen* asBootScreen() override { return this; }
+  void showAges();
+  void showCaution();
+  UiController& corp() { return corp_; }
+  UiController& ages() { return ages_; }
+  UiController& caution() { return caution_; }
+
+protected:
+  void bindWidgets() override;
+
+private:
+  UiController corp_;
+  UiController ages_;
+  UiController caution_;
+};
+
+// The in-game menu's drawer screens: a drawer, its content widget and a tab bar, the main and
+// backlog screens also a filter. The in-game menu page gives each its pointer once it opened them.
+class DrawerScreen : public GameScreen {
+public:
+  DrawerScreen(UiScreenManager* manager, const char* contentName, bool hasFilter)
+      : GameScreen(manager, 0, kImageLabels), contentName_(contentName), hasFilter_(hasFilter) {}
+  void setMenuPage(MenuPage* page) { menuPage_ = page; }
+  MenuPage* menuPage() const { return menuPage_; }
+  UiController& drawer() { return drawer_; }
+  UiController& content() { return content_; }
+  UiController& tabBar() { return tabBar_; }
+  UiController& filter() { return filter_; }
+
+protected:
+  void bindWidgets() override;
+
+private:
+  const char* contentName_;
+  bool hasFilter_;
+  MenuPage* menuPage_ = nullptr;
+  UiController drawer_;
+  UiController content_;
+  UiController tabBar_;
+  UiController filter_;
+};
+
+class MainScreen : public DrawerScreen {
+public:
+  explicit MainScreen(UiScreenManager* manager) : DrawerScreen(manager, "main_wid", true) {}
+  UiScreen* asMainScreen() override { return this; }
+};
+
+class ControlScreen : public DrawerScreen {
+public:
+  explicit ControlScreen(UiScreenManager* manager) : DrawerScreen(manager, "control_wid", false) {}
+  UiScreen* asControlScreen() override { return this; }
+};
+
+class BacklogScreen : public DrawerScreen {
+public:
+  explicit BacklogScreen(UiScreenManager* manager) : DrawerScreen(manager, "backlog", true) {}
+  UiScreen* asBacklogScreen() override { return this; }
+};
+
+}  // namespace brisk::game
