@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,8 @@ class TextNode;
 namespace brisk::game {
 
 class AdvPlayer;
+struct AdvBacklogRecord;
+struct AdvBranchRecord;
 
 // The nodes and design geometry of one "root_message" subtree.
 struct AdvMessageLayoutSet {
@@ -128,6 +131,16 @@ public:
   // Shows or hides the root's child number `index` (from 1): the two placements of the box.
   static void switchPlacement(mk::gui::GuiNode* root, int32_t index, bool on);
 
+  // The backlog's lines: per record from the oldest, the speaker followed by the text, split at each
+  // "\n" code, without "\p" and "\f", cut into lines of at most 112 characters.
+  static std::vector<std::string> backlogLines(const std::deque<AdvBacklogRecord>& backlog);
+  // Shows every backlog panel with its list "backlog" filled by those lines (one empty line when
+  // there are none), scrolled to the last.
+  void showBacklog(const std::deque<AdvBacklogRecord>& backlog);
+  // Shows the branch root of every set and its first buttons with the choices' labels, in a column
+  // centred on the root; the buttons past the choices (or past six) are hidden.
+  void showChoices(const std::vector<AdvBranchRecord>& choices);
+
   void setClock(Clock clock) { clock_ = std::move(clock); }
   mk::gui::GuiManager* manager() const { return manager_; }
   int32_t isLandscape() const;
@@ -145,6 +158,8 @@ public:
   float delay = 0.0f;
   float fadeSpeed = 10.0f;
   bool pageWaited = true;
+  // The "root_backlog" panels of the screen, portrait first.
+  std::vector<mk::gui::GuiNode*> backlogPanels;
 
 private:
   void placeSingle(AdvPlayer* player, AdvMessageLayoutSet& set, size_t index);

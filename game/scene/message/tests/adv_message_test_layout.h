@@ -3,7 +3,7 @@
 // The message window's layout for tests and benchmarks, written by code, and the segments they show: two "root_message" subtrees
 // (portrait first, landscape second) with the nodes the window binds: the two box placements, the
 // single and multi roots with 128 line and ruby text nodes each (cloned from a line and a ruby text
-// node of the caller's face and sizes), speakers with a frame, the marks and the branch buttons.
+// node of the caller's face and sizes), speakers with a frame, the marks and the branch buttons (a label text each).
 
 #include <memory>
 #include <string>
@@ -85,7 +85,7 @@ private:
     group(root, "nextpage", L::kNextPageX, L::kNextPageY, 16, 16);
     group(root, "keywait", L::kKeyWaitX, L::kKeyWaitY, 16, 16);
     GuiNode* branches = group(root, "branch_root", 640, 360);
-    for (int i = 0; i < 6; ++i) group(branches, "branch" + std::to_string(i), 0, 0, 400, 60);
+    for (int i = 0; i < 6; ++i) text(group(branches, "branch" + std::to_string(i), 0, 0, 400, 60), "label", false, 0, 0, 400, 60);
     group(root, "msgprog", 0, 0, 1280, 720);
     return root;
   }
