@@ -129,6 +129,23 @@ struct Entry {
 
 }  // namespace
 
+namespace {
+
+// out = a x b for row vectors, four floats at a time.
+typedef float Row __attribute__((vector_size(16)));
+
+inline void multiplyInto(const zuMatrix& a, const zuMatrix& b, zuMatrix& out) {
+  Row r[4];
+  std::memcpy(r, b.m, sizeof r);
+  for (int i = 0; i < 4; ++i) {
+    const float* x = a.m + 4 * i;
+    const Row v = x[0] * r[0] + x[1] * r[1] + x[2] * r[2] + x[3] * r[3];
+    std::memcpy(out.m + 4 * i, &v, sizeof v);
+  }
+}
+
+}  // namespace
+
 void zuHierarchyNode::updateOne_() {
   if (localDirty_) {
     localMatrix_ = transform_.computeMatrix();
@@ -138,21 +155,23 @@ void zuHierarchyNode::updateOne_() {
     worldMatrix_ = localMatrix_;
     return;
   }
-  zuMatrix local = localMatrix_;
-  if (header_ && (header_->flags & kSegmentScaleCompensate)) {
-    const zuMatrix& p = parent_->localMatrix_;
-    const float k = scaleFactorCompensate_ ? 0.01f : 1.0f;
-    float factor[3];
-    for (int i = 0; i < 3; ++i) {
-      const float length = std::sqrt(p.at(i, 0) * p.at(i, 0) + p.at(i, 1) * p.at(i, 1) + p.at(i, 2) * p.at(i, 2));
-      factor[i] = k / std::max(length, FLT_MIN);
-    }
-    for (int row = 0; row < 3; ++row) {
-      for (int j = 0; j < 3; ++j) local.at(row, j) *= factor[j];
-      local.at(row, 3) *= k;
-    }
+  if (!header_ || !(header_->flags & kSegmentScaleCompensate)) {
+    multiplyInto(localMatrix_, parent_->worldMatrix_, worldMatrix_);
+    return;
   }
-  worldMatrix_ = zu::sg::zuMatrixMultiply(local, parent_->worldMatrix_);
+  zuMatrix local = localMatrix_;
+  const zuMatrix& p = parent_->localMatrix_;
+  const float k = scaleFactorCompensate_ ? 0.01f : 1.0f;
+  float factor[3];
+  for (int i = 0; i < 3; ++i) {
+    const float length = std::sqrt(p.at(i, 0) * p.at(i, 0) + p.at(i, 1) * p.at(i, 1) + p.at(i, 2) * p.at(i, 2));
+    factor[i] = k / std::max(length, FLT_MIN);
+  }
+  for (int row = 0; row < 3; ++row) {
+    for (int j = 0; j < 3; ++j) local.at(row, j) *= factor[j];
+    local.at(row, 3) *= k;
+  }
+  multiplyInto(local, parent_->worldMatrix_, worldMatrix_);
 }
 
 void zuHierarchyNode::updateWorldMatrices() {
