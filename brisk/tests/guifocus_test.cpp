@@ -14,6 +14,8 @@
 #include "nodes/widgetnode.h"
 #include "recording_overlay_painter.h"
 #include "widgets/buttoncomponentnode.h"
+#include "widgets/gaugecomponentnode.h"
+#include "widgets/sliderbarcomponentnode.h"
 
 namespace brisk::fw::frame {
 namespace {
@@ -456,6 +458,44 @@ TEST_F(FocusTest, DumpLines) {
   EXPECT_EQ(focusLines(), (std::vector<std::string>{"200 focus collision count[system] 3",
                                                     "200 focus collision count[user] 1", "200 focus stack count 1",
                                                     "200 focus widget count 1"}));
+}
+
+// The focus on a slider bar's knob: decide takes the knob, left and right move it by its knob step
+// (a twentieth of the bar's travel). The knob is its own collision node, which the slider does not grow
+// with a capture.
+TEST_F(FocusTest, TheSliderStateMovesTheKnobByItsStep) {
+  button("other", 600, 600);
+  auto* slider = new mk::gui::SliderBarComponentNode(layer.get(), nullptr);
+  slider->load(element(
+      "<SliderBarComponentNode><Name>slider</Name><Position><X>300</X><Y>300</Y></Position><Size><Width>240</Width>"
+      "<Height>40</Height></Size><Children><GaugeComponentNode><Name>gauge</Name><Children/><FrontName>none</FrontName>"
+      "<DefaultMin>0</DefaultMin><DefaultMax>100</DefaultMax><DefaultValue>50</DefaultValue></GaugeComponentNode>"
+      "<CollisionNode><Name>knob</Name><Size><Width>40</Width><Height>40</Height></Size></CollisionNode>"
+      "</Children><ButtonName>knob</ButtonName><GaugeName>gauge</GaugeName></SliderBarComponentNode>"));
+  slider->gauge()->applyDefaults();
+  attach(slider, nullptr);
+  slider->setValue(50.0f);
+  const auto knobX = [&] {
+    float x = 0, y = 0;
+    slider->knob()->getPosition(x, y);
+    return x;
+  };
+  manager->setFocus(entry(slider));
+  // The cursor slides there first: decide waits for it.
+  for (int i = 0; i < 6; ++i) frame();
+  ASSERT_EQ(focus()->focusedNode(), slider->knobCollision());
+  frame(pressed(kDecide));
+  EXPECT_TRUE(focus()->isSliderState());
+  EXPECT_EQ(manager->getTouchManager()->isSingleTouchLocked(), 1);
+  struct Row {
+    Pad pad;
+    float knob;
+  } rows[] = {{pressed(kRight), 110}, {repeated(kRight), 120}, {repeated(kLeft), 110}};
+  for (const Row& row : rows) {
+    frame(row.pad);
+    EXPECT_FLOAT_EQ(knobX(), row.knob);
+    EXPECT_FLOAT_EQ(slider->gauge()->ratio(), row.knob / 200.0f);
+  }
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ void SliderBarComponentNode::setSingleTouchLock(bool on) {
 
 void SliderBarComponentNode::onPress(CollisionNode* node, int32_t x, int32_t y) {
   if (node == nullptr || node != listened_) return;
-  node->setCaptured(true);
+  // A capture grows the collision node; a knob that is its own collision node would grow with it.
+  if (node != knob_) node->setCaptured(true);
   captured_ = true;
   setSingleTouchLock(true);
   lastX_ = float(x);
@@ -157,7 +158,7 @@ void SliderBarComponentNode::onMoveInside(CollisionNode* node, int32_t x, int32_
 void SliderBarComponentNode::onTouchEnd(CollisionNode* node) {
   if (node == nullptr || node != listened_ || !captured_) return;
   captured_ = false;
-  node->setCaptured(false);
+  if (node != knob_) node->setCaptured(false);
   setSingleTouchLock(false);
 }
 
