@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "app/uiscreenmanager.h"
 #include "brisk/fw/frame/logoutput.h"
+#include "views/bootview.h"
 
 namespace brisk::game {
 
@@ -10,7 +12,10 @@ using fw::event::EventManager;
 using fw::event::EventPtr;
 
 GameViewManager::ViewFactory GameViewManager::defaultFactory() {
-  return [](int, GameViewManager*) { return std::unique_ptr<AppView>(); };
+  return [](int id, GameViewManager* manager) -> std::unique_ptr<AppView> {
+    if (id == 1) return std::make_unique<BootView>(manager, UiScreenManager::instance());
+    return nullptr;
+  };
 }
 
 GameViewManager::GameViewManager(ViewFactory factory) : factory_(std::move(factory)) {}

@@ -18,7 +18,7 @@ public:
   // null for an id it has no view for.
   using ViewFactory = std::function<std::unique_ptr<AppView>(int id, GameViewManager* manager)>;
 
-  // The game's views; until they exist no id makes a view.
+  // The game's views by id: 1 the boot view; the others make no view yet.
   static ViewFactory defaultFactory();
 
   explicit GameViewManager(ViewFactory factory = defaultFactory());

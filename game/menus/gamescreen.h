@@ -157,6 +157,19 @@ private:
   UiController achievement_;
 };
 
+// One boot card: remembers a tap on it until the boot view reads it. Until the caution areas land
+// nothing taps a card, so each card waits out its time.
+class UiBootCard : public UiController {
+public:
+  // Reads and clears the pressed flag.
+  bool takePressed() {
+    const bool was = (pressed & 1u) != 0;
+    pressed &= ~1u;
+    return was;
+  }
+  uint8_t pressed = 0;
+};
+
 // The company, age and caution cards, one shown at a time.
 class BootScreen : public GameScreen {
 public:
@@ -164,17 +177,17 @@ public:
   UiScreen* asBootScreen() override { return this; }
   void showAges();
   void showCaution();
-  UiController& corp() { return corp_; }
-  UiController& ages() { return ages_; }
-  UiController& caution() { return caution_; }
+  UiBootCard& corp() { return corp_; }
+  UiBootCard& ages() { return ages_; }
+  UiBootCard& caution() { return caution_; }
 
 protected:
   void bindWidgets() override;
 
 private:
-  UiController corp_;
-  UiController ages_;
-  UiController caution_;
+  UiBootCard corp_;
+  UiBootCard ages_;
+  UiBootCard caution_;
 };
 
 // The in-game menu's drawer screens: a drawer, its content widget and a tab bar, the main and

@@ -23,11 +23,11 @@
 #include "menus/gamescreenfactory.h"
 #include "menus/optionscreen.h"
 #include "menus/positionscreen.h"
+#include "menus_gui_fixture.h"
 #include "nodes/guilayer.h"
 #include "nodes/imagenode.h"
 #include "nodes/textnode.h"
 #include "nodes/widgetnode.h"
-#include "player/tests/adv_player_test_support.h"
 #include "qel_build_paths.h"
 
 namespace brisk::game {
@@ -189,56 +189,6 @@ TEST(GameScreens, TheOptionDefaultsAreTheSystemVolumesAndTheSwitchOn) {
 
 // ---- over the real GUI ----
 
-std::string fixtureRoot() { return std::string(QEL_SOURCE_ROOT) + "/game/tests/data/gui"; }
-
-// A GUI root whose screens of the given names are all the fixture panel (the fade screen its own).
-class GeneratedRoot {
-public:
-  explicit GeneratedRoot(const std::vector<std::string>& names) {
-    fs::create_directories(data.root / "gui" / "frame");
-    fs::copy(fs::path(fixtureRoot()) / "layers", data.root / "gui" / "layers", fs::copy_options::recursive);
-    fs::copy_file(fs::path(fixtureRoot()) / "frame" / "fade.xml", data.root / "gui" / "frame" / "fade.xml");
-    for (const std::string& name : names)
-      fs::copy_file(fs::path(fixtureRoot()) / "frame" / "panel.xml", data.root / "gui" / "frame" / (name + ".xml"));
-  }
-  std::string path() const { return (data.root / "gui").string(); }
-  testing::TempDataRoot data;
-};
-
-class ScreensOnGui : public ::testing::Test {
-protected:
-  void start(const std::string& root, const char* language = "ja") {
-    system = new mk::gui::GuiSystem;
-    system->initialize();
-    finder = new GuiNodeFinder;
-    UiScreenManager::GuiManagerSource source{[this] { return system->createManager(); },
-                                             [this](mk::gui::GuiManager* gui) { system->destroyManager(&gui); }};
-    const std::string code = language;
-    screens = new UiScreenManager(source, [code](const NmQID& id, UiScreenManager* manager) {
-      UiScreen* screen = gameScreenFactory()(id, manager);
-      if (auto* game = dynamic_cast<GameScreen*>(screen)) game->setLanguageCode(code);
-      return screen;
-    });
-    fade = screens->initialize(root.c_str(), 1280, 720);
-    screens->getGuiManager()->setScreenRect(1280, 720, 0, 0);
-    step();
-  }
-  void TearDown() override {
-    delete screens;
-    delete finder;
-    if (system != nullptr) system->finalize();
-  }
-  void step(float seconds = 0.1f) { system->update(seconds); }
-  static GuiNode* nodeNamed(GuiMenu* menu, const char* name) {
-    return menu->landscapeDefinition->layer->widgets()[0]->findByName(NmQID(name));
-  }
-
-  mk::gui::GuiSystem* system = nullptr;
-  GuiNodeFinder* finder = nullptr;
-  UiScreenManager* screens = nullptr;
-  UiScreen* fade = nullptr;
-};
-
 TEST_F(ScreensOnGui, EachScreenRunsItsLanguagePassesAtSetup) {
   const struct {
     const char* name;
@@ -258,13 +208,13 @@ TEST_F(ScreensOnGui, EachScreenRunsItsLanguagePassesAtSetup) {
   std::vector<std::string> names;
   for (const auto& row : kRows) names.emplace_back(row.name);
   GeneratedRoot root(names);
+  start(root.path(), "en");
   testing::EngineInstance engine{root.data};
   fs::create_directories(root.data.root / "data" / "zpk");
   fs::copy_file(fs::path(GAME_APP_FIXTURE_DIR) / "captions" / "uistring.zpk",
                 root.data.root / "data" / "zpk" / "uistring.zpk");
   UiStringTable table;
   ASSERT_TRUE(table.load());
-  start(root.path(), "en");
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
     UiScreen* screen = screens->openScreen(row.name, false);
