@@ -15,17 +15,8 @@ using zu::sg::zuMatter;
 using zu::sg::zuPropertyDescriptor;
 using M = zuMovieMaterial;
 
-float f32At(const uint8_t* b, size_t offset) {
-  float v;
-  std::memcpy(&v, b + offset, 4);
-  return v;
-}
-
-uint32_t u32At(const uint8_t* b, size_t offset) {
-  uint32_t v;
-  std::memcpy(&v, b + offset, 4);
-  return v;
-}
+using props::f32At;
+using props::u32At;
 
 // Keys of the PBR vocabulary the movie material has no use for: empty on read, a line on write.
 zuPackVar getIgnored(zuMatter*, const zuPropertyDescriptor*) {
@@ -95,8 +86,7 @@ bool zuMovieMaterial::create(zuDevice* device, const zuMaterialElement* element,
   zuMaterialBase::create(element, resource, &textureIndex, 1, 1);
   const uint8_t* b = element->bytes;
   float rgba[4];
-  const uint32_t packed = u32At(b, kAlbedoColor);
-  for (int i = 0; i < 4; ++i) rgba[i] = float((packed >> (8 * i)) & 0xFF) * 0.003921569f;
+  props::unpackColor(u32At(b, kAlbedoColor), rgba);
   setAlbedoColor(rgba);
   setAlphaTest(b[kAlphaTest] != 0);
   setAlphaTestThreshold(f32At(b, kAlphaTestThreshold));

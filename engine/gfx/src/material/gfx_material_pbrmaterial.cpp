@@ -8,25 +8,9 @@
 
 namespace zu::gfx::scene {
 
-namespace {
-
-float f32At(const uint8_t* b, size_t offset) {
-  float v;
-  std::memcpy(&v, b + offset, 4);
-  return v;
-}
-
-uint32_t u32At(const uint8_t* b, size_t offset) {
-  uint32_t v;
-  std::memcpy(&v, b + offset, 4);
-  return v;
-}
-
-void unpackColor(uint32_t packed, float rgba[4]) {
-  for (int i = 0; i < 4; ++i) rgba[i] = float((packed >> (8 * i)) & 0xFF) * 0.003921569f;
-}
-
-}  // namespace
+using props::f32At;
+using props::u32At;
+using props::unpackColor;
 
 const zu::sg::zuMatter::TypeInfo* zuPBRMaterial::getTypeInfoStatic() {
   static const TypeInfo info(zuMaterialBase::getTypeInfoStatic(), "PBRMaterial");

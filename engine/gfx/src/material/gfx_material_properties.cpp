@@ -28,8 +28,7 @@ zuPackVar boolValue(bool v) {
 void colorFromValue(const zuPackVar& value, float rgba[4]) {
   const int type = value.type();
   if (type == zuPackTypes::INT || type == zuPackTypes::UINT) {
-    const uint32_t packed = uint32_t(value.asUInt64());
-    for (int i = 0; i < 4; ++i) rgba[i] = float((packed >> (8 * i)) & 0xFF) * 0.003921569f;
+    unpackColor(uint32_t(value.asUInt64()), rgba);
     return;
   }
   float given[4];

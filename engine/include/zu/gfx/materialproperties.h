@@ -18,6 +18,22 @@ namespace zu::gfx::scene::props {
 using zu::sg::zuMatter;
 using zu::sg::zuPropertyDescriptor;
 
+// Fields of an element record by byte offset, and a packed colour (byte 0 red to byte 3 alpha, each
+// times 1/255) as four floats.
+inline float f32At(const uint8_t* bytes, size_t offset) {
+  float v;
+  std::memcpy(&v, bytes + offset, 4);
+  return v;
+}
+inline uint32_t u32At(const uint8_t* bytes, size_t offset) {
+  uint32_t v;
+  std::memcpy(&v, bytes + offset, 4);
+  return v;
+}
+inline void unpackColor(uint32_t packed, float rgba[4]) {
+  for (int i = 0; i < 4; ++i) rgba[i] = float((packed >> (8 * i)) & 0xFF) * 0.003921569f;
+}
+
 // Values as the keys hand them out: floats and arrays of floats at the smallest exact precision,
 // numbers unsigned, switches as booleans.
 zuPackVar floatValue(float v);
