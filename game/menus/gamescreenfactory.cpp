@@ -4,6 +4,7 @@
 #include "menus/gamescreen.h"
 #include "menus/optionscreen.h"
 #include "menus/positionscreen.h"
+#include "scene/message/adv_message_window.h"
 
 namespace brisk::game {
 
@@ -42,6 +43,7 @@ const struct {
     {"query_saving", make<QuestionDialog>},
     {"query_loading", make<QuestionDialog>},
     {"option", make<OptionScreen>},
+    {"adv_msg_wnd", make<AdvMessageWindow>},
 };
 
 }  // namespace

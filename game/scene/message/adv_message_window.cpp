@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/textmanager.h"
+#include "app/uiscreenmanager.h"
 #include "core/guimanager.h"
 #include "nodes/guinode.h"
 #include "nodes/textnode.h"
@@ -176,8 +177,13 @@ std::array<float, 2> AdvTextNode::measure(AdvWidthCache& cache, TextNode* text, 
 
 // ---- window
 
+AdvMessageWindow::AdvMessageWindow(UiScreenManager* screens)
+    : UiScreen(screens), widthCache(std::make_shared<AdvWidthCache>()),
+      manager_(screens ? screens->getGuiManager() : nullptr), clock_([] { return platform::os::performanceCounter(); }) {}
+
 AdvMessageWindow::AdvMessageWindow(mk::gui::GuiManager* manager)
-    : widthCache(std::make_shared<AdvWidthCache>()), manager_(manager), clock_([] { return platform::os::performanceCounter(); }) {}
+    : UiScreen(nullptr), widthCache(std::make_shared<AdvWidthCache>()), manager_(manager),
+      clock_([] { return platform::os::performanceCounter(); }) {}
 
 AdvMessageWindow::~AdvMessageWindow() {
   if (presenter) presenter->detachWindow();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scene/message/adv_message_document.h"
+#include "menus/uiscreen.h"
 #include "scene/message/adv_message_presenter.h"
 
 namespace mk::gui {
@@ -82,7 +83,23 @@ struct AdvTextNode {
   static int32_t fontKey(const mk::gui::TextNode* text);
 };
 
-class AdvMessageWindow {
+// What an input handler recorded for the next update.
+enum AdvMessageAction : int32_t {
+  kAdvActionNone = 0,
+  kAdvActionAutoPlay = 1,
+  kAdvActionSkip = 2,
+  kAdvActionReadSkip = 3,
+  kAdvActionProgress = 4,
+  kAdvActionSceneItem = 5,
+  kAdvActionChoice = 6,
+  kAdvActionBacklogOpen = 7,
+  kAdvActionBacklogClose = 8,
+  kAdvActionSceneSkip = 9,
+};
+
+// The screen "adv_msg_wnd": the text side below, and the screen's own step (fades, marks, choices,
+// backlog and the player actions of its buttons and taps).
+class AdvMessageWindow : public UiScreen {
 public:
   // Where a typesetting call starts and what it reports.
   struct TypesetResult {
@@ -96,8 +113,11 @@ public:
   // The monotonic clock of the typesetting budget, in nanoseconds (tests hand in their own).
   using Clock = std::function<int64_t()>;
 
+  // Made by the screen factory: the screens' GUI manager.
+  explicit AdvMessageWindow(UiScreenManager* screens);
+  // Over a GUI manager alone (no screen manager).
   explicit AdvMessageWindow(mk::gui::GuiManager* manager);
-  ~AdvMessageWindow();
+  ~AdvMessageWindow() override;
   AdvMessageWindow(const AdvMessageWindow&) = delete;
   AdvMessageWindow& operator=(const AdvMessageWindow&) = delete;
 
@@ -141,8 +161,36 @@ public:
   // centred on the root; the buttons past the choices (or past six) are hidden.
   void showChoices(const std::vector<AdvBranchRecord>& choices);
 
+  // The screen's step: the layout from the menu's nodes once loaded; each frame's update (false while
+  // the backlog is shown, so the scenario waits).
+  void layout();
+  bool update(AdvPlayer* player, float seconds);
+  void setHiddenByUser(bool hidden);
+  bool isHiddenByUser() const { return hiddenByUser; }
+  void showAgain();
+  void resetFade();
+  // Every text node of the sets emptied and the window hidden at once (a restored game).
+  void clearTexts() override;
+  void hideNextPageMarks();
+  void hideKeyWaitMarks();
+  void hideChoices();
+  void hideBacklog();
+  void hideControls();
+  void hideSceneList();
+  void hideRoots();
+  bool isBacklogShown() const;
+
+  // Input hooks of the screen base.
+  void onClick(mk::gui::CollisionNode* node, int32_t x, int32_t y) override;
+  void onButtonClicked(mk::gui::GuiNode* button, const nutmeg::NmQID* id, int32_t x, int32_t y) override;
+  void onItemClicked(mk::gui::ListItemComponentNode* item) override;
+  uint32_t featureMask() const override { return 29; }
+  // The node hook's and button hook's decisions (the GUI's callbacks reach them).
+  void nodeEvent(mk::gui::GuiNode* node);
+  void buttonEvent(mk::gui::GuiNode* button, const nutmeg::NmQID& label);
+
   void setClock(Clock clock) { clock_ = std::move(clock); }
-  mk::gui::GuiManager* manager() const { return manager_; }
+  mk::gui::GuiManager* guiManager() const { return manager_; }
   int32_t isLandscape() const;
 
   // Fields the screen side shares.
@@ -158,8 +206,14 @@ public:
   float delay = 0.0f;
   float fadeSpeed = 10.0f;
   bool pageWaited = true;
-  // The "root_backlog" panels of the screen, portrait first.
+  // The "root_backlog" panels of the screen, portrait first; the "root_control" and "root_scenes" nodes.
   std::vector<mk::gui::GuiNode*> backlogPanels;
+  std::vector<mk::gui::GuiNode*> controlRoots, sceneRoots;
+  int32_t pendingAction = kAdvActionNone;
+  std::string pendingLabel;
+  int32_t pendingChoice = -1;
+  // The request the back key leaves for the page.
+  nutmeg::NmQID pendingRequest;
 
 private:
   void placeSingle(AdvPlayer* player, AdvMessageLayoutSet& set, size_t index);
