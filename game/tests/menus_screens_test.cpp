@@ -88,7 +88,7 @@ TEST(GameScreens, EachNameGetsItsControllerMaskAndAcceptedIdsInOrder) {
       {"query_saving", "-", 8, {"ok", "back"}},
       {"query_loading", "-", 8, {"ok", "back"}},
       {"option", "option", 8, {"reset", "manual", "back"}},
-      {"adv_msg_wnd", "-", 0, {}},
+      {"adv_msg_wnd", "-", 29, {}},  // the message window
       {"anything", "-", 0, {}},
   };
   for (const auto& row : kRows) {
