@@ -40,6 +40,7 @@ class IGuiAttachmentList;
 class IGuiCollision;
 class IGuiSliderBar;
 class IListComponentNode;
+class ILogComponentNode;
 class IScrollbarComponentNode;
 class IScrollviewComponentNode;
 class ImageNode;
@@ -67,6 +68,8 @@ public:
   virtual IGaugeComponentNode* queryGaugeComponentNode() { return nullptr; }
   // The facets of a list, a scroll view and a scroll bar; null for every other class.
   virtual IListComponentNode* queryListComponentNode() { return nullptr; }
+  // The facet of a log; null for every other class.
+  virtual ILogComponentNode* queryLogComponentNode() { return nullptr; }
   virtual IScrollviewComponentNode* queryScrollviewComponentNode() { return nullptr; }
   virtual IScrollbarComponentNode* queryScrollbarComponentNode() { return nullptr; }
   virtual const nutmeg::NmQID* getLayerName() const = 0;

@@ -17,6 +17,7 @@
 #include "widgets/iconcomponentnode.h"
 #include "widgets/inputtextcomponentnode.h"
 #include "widgets/listitemcomponentnode.h"
+#include "widgets/logcomponentnode.h"
 #include "widgets/magneticslidercomponentnode.h"
 #include "widgets/scrollbarcomponentnode.h"
 #include "widgets/scrollviewcomponentnode.h"
@@ -45,6 +46,9 @@ GuiNode* GuiObjectFactory::createGaugeComponentNode(GuiLayer* layer, GuiNode* pa
 }
 GuiNode* GuiObjectFactory::createListItemComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new ListItemComponentNode(layer, parent);
+}
+GuiNode* GuiObjectFactory::createLogComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new LogComponentNode(layer, parent);
 }
 GuiNode* GuiObjectFactory::createListComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new ListComponentNode(layer, parent);
@@ -88,6 +92,5 @@ GuiNode* GuiObjectFactory::createNumericalNode(GuiLayer* layer, GuiNode* parent)
 GuiNode* GuiObjectFactory::createTextNode(GuiLayer* layer, GuiNode* parent) { return new TextNode(layer, parent); }
 GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createLogComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 
 }  // namespace mk::gui

@@ -14,6 +14,7 @@
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/gaugecomponentnode.h"
 #include "widgets/listcomponentnode.h"
+#include "widgets/logcomponentnode.h"
 #include "widgets/scrollbarcomponentnode.h"
 #include "widgets/scrollviewcomponentnode.h"
 #include "nutmeg/nmlog.h"
@@ -45,6 +46,9 @@ PropertyReader::PropertyReader(GuiPropertyReaderKind kind) : kind_(kind) {
       break;
     case GuiPropertyReaderKind::List:
       ListComponentNode::registerProperties(*this);
+      break;
+    case GuiPropertyReaderKind::Log:
+      LogComponentNode::registerProperties(*this);
       break;
     case GuiPropertyReaderKind::Scrollbar:
       ScrollbarComponentNode::registerProperties(*this);
