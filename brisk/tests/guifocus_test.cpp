@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../gui/tests/list_fixture.h"
 #include "../../gui/tests/touch_fixture.h"
 #include "brisk/fw/frame/drawcursor.h"
 #include "input/guifocusmanager.h"
@@ -16,6 +17,8 @@
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/gaugecomponentnode.h"
 #include "widgets/sliderbarcomponentnode.h"
+#include "widgets/listcomponentnode.h"
+#include "widgets/listscrollviewcomponentnode.h"
 
 namespace brisk::fw::frame {
 namespace {
@@ -29,6 +32,7 @@ using mk::gui::GuiManager;
 using mk::gui::GuiNode;
 using mk::gui::GuiPointerRecord;
 using mk::gui::IGuiNode;
+using mk::gui::ListComponentNode;
 using mk::gui::WidgetNode;
 using nutmeg::NmQID;
 using testing::OverlayFolder;
@@ -132,14 +136,17 @@ protected:
   }
   static GuiFocusEntry entry(GuiNode* node) { return {static_cast<IGuiNode*>(node), 0}; }
 
-  // One GUI update with that pad frame, then the trees' frame updates.
+  // One GUI update with that pad frame, then the trees' frame passes.
   void frame(Pad pad = {}, float dt = 0.05f) {
     system->setPadPress(pad.press);
     system->setPadRepeat(pad.repeat);
     system->setPadRelease(pad.release);
     system->setPadHold(pad.press | pad.repeat);
     system->update(dt);
-    for (GuiNode* root : roots) root->update(dt, false);
+    for (GuiNode* root : roots) {
+      root->update(dt, false);
+      root->refresh(dt, false);
+    }
   }
   // Where the cursor draws its picture; nothing while it is not visible.
   std::optional<Point> drawnAt(DrawCursor& drawn) {
@@ -496,6 +503,80 @@ TEST_F(FocusTest, TheSliderStateMovesTheKnobByItsStep) {
     EXPECT_FLOAT_EQ(knobX(), row.knob);
     EXPECT_FLOAT_EQ(slider->gauge()->ratio(), row.knob / 200.0f);
   }
+}
+
+// A grid of list entries: the pad reaches it from a button, moves between its entries by rows and
+// columns (the list scrolls an entry outside its window to the nearer edge, a page with the page
+// modifier), leaves it past its edge, and cancel returns to the focus before.
+TEST_F(FocusTest, TheFocusMovesThroughAListsEntries) {
+  button("above", 100, 50);
+  auto* list = new ListComponentNode(layer.get(), nullptr);
+  list->load(element(mk::gui::testing::listXml("")));
+  list->setPosition(100, 200);
+  attach(list, nullptr);
+  ASSERT_EQ(list->createItemGrid(3, 10), 1);  // 3 columns of entries 100 x 40, 5 rows shown of 10
+  list->refresh(0.0f, true);
+  for (GuiNode* root : roots) root->update(0.0f, true);
+  auto* beside = button("beside", 500, 200);
+  const auto at = [&]() -> std::string {
+    CollisionNode* node = focus()->focusedNode();
+    mk::gui::ListItemComponentNode* item =
+        node != nullptr && node->getParent() != nullptr ? node->getParent()->asListItemComponentNode() : nullptr;
+    if (item == nullptr) return focused();
+    return std::to_string(item->getListIndex()) + "," + std::to_string(item->getRow());
+  };
+  const auto contentY = [&] {
+    float x = 0.0f, y = 0.0f;
+    list->getContentPosition(&x, &y);
+    return y;
+  };
+  manager->setFocus(entry(named("above")));
+  frame();
+  const struct {
+    const char* name;
+    Pad pad;
+    uint32_t hold;
+    int times;
+    std::string at;  // "column,row" of an entry, or a button's name
+    float contentY;
+  } rows[] = {
+      {"into the list", pressed(kDown), 0, 1, "0,0", 0},
+      {"the entry below", pressed(kDown), 0, 1, "0,1", 0},
+      {"the entry to the right", pressed(kRight), 0, 1, "1,1", 0},
+      {"down to the last row shown", repeated(kDown), 0, 3, "1,4", 0},
+      {"past the window: scrolled to its lower edge", repeated(kDown), 0, 1, "1,5", -40},
+      {"a page down: the lowest row of the next window", pressed(kDown), GuiFocusManager::kPadPage, 1, "1,9", -200},
+      {"back to the start of the row", pressed(kLeft), 0, 1, "0,9", -200},
+      {"past the list's left edge: nothing there", repeated(kLeft), 0, 1, "0,9", -200},
+      {"a page up: the top row of the window before", pressed(kUp), GuiFocusManager::kPadPage, 1, "0,0", 0},
+      {"past the list's top: the button above", pressed(kUp), 0, 1, "above", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (int i = 0; i < row.times; ++i) {
+      system->setPadPress(row.pad.press);
+      system->setPadRepeat(row.pad.repeat);
+      system->setPadRelease(row.pad.release);
+      system->setPadHold(row.pad.press | row.pad.repeat | row.hold);
+      system->update(0.05f);
+      for (GuiNode* root : roots) {
+        root->update(0.05f, false);
+        root->refresh(0.05f, false);
+      }
+    }
+    EXPECT_EQ(at(), row.at);
+    EXPECT_FLOAT_EQ(contentY(), row.contentY);
+    for (int i = 0; i < 6; ++i) frame();
+  }
+  // Into the list from the right, then cancel: back to the focus before (none was pushed: the default).
+  manager->setFocus(entry(beside));
+  frame();
+  frame(pressed(kLeft));
+  EXPECT_EQ(at(), "2,0");
+  for (int i = 0; i < 6; ++i) frame();  // the cursor arrives
+  frame({0, 0, kCancel});
+  EXPECT_EQ(focus()->state(), GuiFocusManager::State::Navigate);
+  EXPECT_EQ(at(), "beside");
 }
 
 }  // namespace

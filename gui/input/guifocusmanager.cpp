@@ -14,6 +14,9 @@
 #include "widgets/collisionnode.h"
 #include "widgets/guiattachmentlist.h"
 #include "widgets/guisliderbar.h"
+#include "widgets/listcomponentnode.h"
+#include "widgets/listitemcomponentnode.h"
+#include "widgets/listscrollviewcomponentnode.h"
 
 namespace mk::gui {
 
@@ -52,6 +55,7 @@ int32_t GuiFocusManager::Rect::centerX() const { return std::min(x0, x1) + int32
 GuiFocusManager::GuiFocusManager(GuiManager* manager) : manager_(manager) {
   candidates_.reserve(64);
   collected_.reserve(64);
+  entries_.reserve(16);
 }
 
 GuiFocusManager::~GuiFocusManager() = default;
@@ -137,6 +141,12 @@ const std::vector<CollisionNode*>& GuiFocusManager::collectCandidates() {
   const CollisionNode* widgetTop = widgetStack.empty() ? nullptr : widgetStack.back();
   for (CollisionNode* node : source) {
     if (!isFocusable(node) || hasListItemAncestor(node) || node == widgetTop || isHidden(node, occluders)) continue;
+    // A scroll view stands for the entries of its list.
+    GuiNode* owner = node->getParent();
+    if (owner != nullptr && owner->asScrollviewComponentNode() != nullptr) {
+      addListEntries(owner);
+      continue;
+    }
     candidates_.push_back(node);
   }
   std::sort(candidates_.begin(), candidates_.end(), [](const CollisionNode* a, const CollisionNode* b) {
@@ -626,6 +636,177 @@ void GuiFocusManager::enter(CollisionNode* node) {
 
 void GuiFocusManager::leave(CollisionNode* node) { touchTarget(node)->tellHoverLeave(); }
 
+// ---- lists ----
+
+namespace {
+
+ListComponentNode* asList(GuiNode* node) { return node != nullptr ? node->asListComponentNode() : nullptr; }
+
+// The entry's place: its column and row as its list-item face reports them.
+void placeOf(IGuiListItem* item, int32_t& column, int32_t& row) {
+  column = item != nullptr ? item->getListIndex() : 0;
+  row = item != nullptr ? item->getRow() : 0;
+}
+
+}  // namespace
+
+bool GuiFocusManager::isEntryCollision(const CollisionNode* node) {
+  if (node == nullptr || !node->isVisible() || node->getAlpha() <= 0.0f) return false;
+  for (GuiNode* up = node->getParent(); up != nullptr; up = up->getParent()) {
+    if (up->asListItemComponentNode() != nullptr) return true;
+    if (!up->isVisible() || up->getAlpha() <= 0.0f) return false;
+  }
+  return false;
+}
+
+void GuiFocusManager::entryCollisions(GuiNode* entry, std::vector<CollisionNode*>& out) {
+  out.clear();
+  if (entry == nullptr) return;
+  collected_.clear();
+  entry->collectByTag(collected_, nutmeg::NmQID());
+  for (IGuiNode* facet : collected_) {
+    GuiNode* node = toNode(facet);
+    CollisionNode* collision = node != nullptr ? node->asCollisionNode() : nullptr;
+    if (isEntryCollision(collision)) out.push_back(collision);
+  }
+}
+
+void GuiFocusManager::addListEntries(GuiNode* owner) {
+  GuiNode* found = nullptr;
+  for (GuiNode* up = owner; up != nullptr; up = up->getParent())
+    if (up->asListComponentNode() != nullptr) {
+      found = up;
+      break;
+    }
+  ListComponentNode* list = asList(found);
+  if (list == nullptr || found == list_ || list->scrollView() == nullptr) return;
+  for (int32_t i = 0; i < list->getItemCount(); ++i) {
+    entryCollisions(list->scrollView()->item(i), entries_);
+    for (CollisionNode* collision : entries_) {
+      if (!canTakeFocus(collision)) continue;
+      candidates_.push_back(collision);
+      break;
+    }
+  }
+}
+
+void GuiFocusManager::decideOnScrollView() {
+  ListComponentNode* list = asList(list_);
+  ListScrollViewComponentNode* view = list != nullptr ? list->scrollView() : nullptr;
+  CollisionNode* target = nullptr;
+  if (view != nullptr && view->itemCount() > 0) {
+    const int32_t first = std::max(view->firstVisibleIndex(), 0);
+    const auto takeable = [&](int32_t i) {
+      entryCollisions(view->item(i), entries_);
+      for (CollisionNode* collision : entries_)
+        if (canTakeFocus(collision)) return collision;
+      return static_cast<CollisionNode*>(nullptr);
+    };
+    for (int32_t i = first; i < view->itemCount() && target == nullptr; ++i) target = takeable(i);
+    for (int32_t i = first - 1; i >= 0 && target == nullptr; --i) target = takeable(i);
+  }
+  if (target == nullptr) target = focused_;
+  if ((flags & kFocusChanged) == 0 || target == focused_) focusStack.push_back(current);
+  setFocus({target, 0});
+  state_ = State::List;
+}
+
+// The entry collision of `entry` that takes the place of index `at` in the current entry.
+CollisionNode* GuiFocusManager::entryCollisionAt(GuiNode* entry, size_t at, bool fromAbove) {
+  entryCollisions(entry, entries_);
+  if (entries_.empty()) return nullptr;
+  if (at < entries_.size()) return entries_[at];
+  return fromAbove ? entries_.front() : entries_.back();
+}
+
+void GuiFocusManager::bringIntoWindow(ListScrollViewComponentNode* view, GuiNode* entry) {
+  float cx = 0.0f, cy = 0.0f, x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f, vw = 0.0f, vh = 0.0f;
+  view->getContentPosition(&cx, &cy);
+  entry->getPosition(x, y);
+  entry->getSize(w, h);
+  view->getSize(vw, vh);
+  float nx = cx, ny = cy;
+  if (y + cy < 0.0f) ny = -y;
+  else if (y + cy + h > vh) ny = vh - (y + h);
+  if (x + cx < 0.0f) nx = -x;
+  else if (x + cx + w > vw) nx = vw - (x + w);
+  if (nx != cx || ny != cy) view->setContentPosition(nx, ny);
+}
+
+bool GuiFocusManager::moveInList(uint32_t direction, uint32_t held) {
+  ListComponentNode* list = asList(list_);
+  ListScrollViewComponentNode* view = list != nullptr ? list->scrollView() : nullptr;
+  ListItemComponentNode* entry = kindWidget_ != nullptr ? kindWidget_->asListItemComponentNode() : nullptr;
+  if (view == nullptr || entry == nullptr || focused_ == nullptr) return false;
+  const int32_t count = view->itemCount();
+  int32_t index = -1;
+  for (int32_t i = 0; i < count; ++i)
+    if (view->item(i) == entry) index = i;
+  if (index < 0) return false;
+  int32_t column = 0, row = 0;
+  placeOf(entry, column, row);
+  entryCollisions(entry, entries_);
+  const size_t at = size_t(std::find(entries_.begin(), entries_.end(), focused_) - entries_.begin());
+  CollisionNode* target = nullptr;
+  GuiNode* targetEntry = nullptr;
+  const bool vertical = direction == kPadUp || direction == kPadDown;
+  if (vertical && (held & kPadPage) != 0) {
+    // A page: the content moves by the window's height and the focus to the first (last) row inside.
+    float cx = 0.0f, cy = 0.0f, vw = 0.0f, vh = 0.0f;
+    view->getContentPosition(&cx, &cy);
+    view->getSize(vw, vh);
+    view->setContentPosition(cx, direction == kPadUp ? cy + vh : cy - vh);
+    view->getContentPosition(&cx, &cy);
+    int32_t bestRow = direction == kPadUp ? INT32_MAX : INT32_MIN;
+    for (int32_t i = 0; i < count; ++i) {
+      GuiNode* node = view->item(i);
+      float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+      node->getPosition(x, y);
+      node->getSize(w, h);
+      if (y + cy < 0.0f || y + cy + h > vh) continue;
+      CollisionNode* collision = entryCollisionAt(node, at, true);
+      if (collision == nullptr) continue;
+      int32_t c = 0, r = 0;
+      placeOf(node->asListItemComponentNode(), c, r);
+      const bool better = direction == kPadUp ? r < bestRow : r > bestRow;
+      if (better || (r == bestRow && c == column)) {
+        bestRow = r;
+        target = collision;
+        targetEntry = node;
+      }
+    }
+  } else if (!vertical && (held & kPadRowEnd) != 0) {
+    // Within the entry: the previous (next) of its collision nodes; none leaves the focus where it is.
+    if (at >= entries_.size()) return true;
+    if (direction == kPadLeft && at > 0) target = entries_[at - 1];
+    if (direction == kPadRight && at + 1 < entries_.size()) target = entries_[at + 1];
+    if (target == nullptr) return true;
+    targetEntry = entry;
+  } else {
+    const bool forward = direction == kPadDown || direction == kPadRight;
+    for (int32_t i = forward ? index + 1 : index - 1; i >= 0 && i < count && target == nullptr; i += forward ? 1 : -1) {
+      GuiNode* node = view->item(i);
+      int32_t c = 0, r = 0;
+      placeOf(node->asListItemComponentNode(), c, r);
+      bool fits = false;
+      switch (direction) {
+        case kPadUp: fits = c <= column && r < row; break;
+        case kPadDown: fits = c >= column && r > row; break;
+        default: fits = r == row; break;
+      }
+      if (!fits) continue;
+      target = entryCollisionAt(node, at, vertical);
+      targetEntry = node;
+    }
+  }
+  if (target == nullptr) return false;
+  leave(focused_);
+  setFocus({target, 0});
+  enter(target);
+  bringIntoWindow(view, targetEntry);
+  return true;
+}
+
 // ---- states ----
 
 void GuiFocusManager::runState() {
@@ -728,6 +909,7 @@ void GuiFocusManager::navigateState() {
         state_ = State::Slider;
         break;
       }
+      case kScrollView: decideOnScrollView(); break;
       case kAttachmentList: state_ = State::Attachment; break;
       default: tap(focused_); break;
     }
@@ -737,8 +919,6 @@ void GuiFocusManager::navigateState() {
     state_ = State::Widget;
   }
 }
-
-bool GuiFocusManager::moveInList(uint32_t /*direction*/, uint32_t /*held*/) { return false; }
 
 void GuiFocusManager::listState() {
   if (focused_ == nullptr) return;

@@ -20,6 +20,7 @@ class GuiManager;
 class GuiNode;
 class IGuiFacet;
 class IGuiNode;
+class ListScrollViewComponentNode;
 class WidgetNode;
 
 // The pointer position handed to the GUI on a mouse hover: x, y and three flags (jump to the point,
@@ -203,6 +204,22 @@ private:
   void listState();
   // A move between the entries of the focused list; false when there is no entry that way.
   bool moveInList(uint32_t direction, uint32_t held);
+  // Decide on a list's scroll view: the first entry shown (or the nearest before it) that can take the
+  // focus takes it, and the list keeps the pad.
+  void decideOnScrollView();
+  // An entry collision: a visible collision node with alpha inside a list entry, every node between
+  // them visible with alpha.
+  static bool isEntryCollision(const CollisionNode* node);
+  // The entry collisions of an entry's tree, in tree order, into `out`.
+  void entryCollisions(GuiNode* entry, std::vector<CollisionNode*>& out);
+  // The entry collision that stands at `at` in the current entry: that index, else the first (from
+  // above or below) or the last.
+  CollisionNode* entryCollisionAt(GuiNode* entry, size_t at, bool fromAbove);
+  // Adds, for each entry of the list around `owner` (unless it holds the focus), its first entry
+  // collision that can take the focus.
+  void addListEntries(GuiNode* owner);
+  // Scrolls the list so that the entry lies inside its window, at the nearer edge.
+  static void bringIntoWindow(ListScrollViewComponentNode* view, GuiNode* entry);
   void sliderState();
   void attachmentState();
   void widgetState();
@@ -221,6 +238,7 @@ private:
   int32_t pointerY_ = 0;
   // Scratch lists, kept to spare the frame its allocations.
   std::vector<CollisionNode*> candidates_;
+  std::vector<CollisionNode*> entries_;
   std::vector<IGuiNode*> collected_;
 };
 
