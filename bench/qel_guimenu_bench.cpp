@@ -1,14 +1,15 @@
 // A typical menu of about 500 nodes: 20 widgets (one for a list of 100 rows, each row an item with its
-// picture and touch area, under a clipping view; ten of two buttons each; five of two gauges each;
+// picture and touch area, in the list's scroll view with its bar; ten of two buttons each; five of two gauges each;
 // three text panels; one tilted card drawn in perspective through its offscreen texture), 50 text
 // nodes in IPA P Gothic, a nine-grid picture from a texture file. Files are held in memory behind the
 // GUI's file access.
 //
 // BM_MenuLayerLoad reads the layer through the manager's resource loader, cold (its parsed-file cache
-// emptied first) and cached; the manager reports a layer load slower than 30 ms.
+// emptied first) and cached, then sets it up and lets the list make its 100 rows; the manager reports a layer load
+// slower than 30 ms.
 // BM_MenuFrame opens the menu and measures one frame of the GUI system as the main frame runs it:
-// GuiSystem::update (touch, menus, node passes), the draw pass and present, with the list moving one
-// pixel and a gauge changing each frame. The drawing layer's queue counts what it is given and drops
+// GuiSystem::update (touch, menus, node passes), the draw pass and present, with the list's content
+// moving one pixel and a gauge changing each frame. The drawing layer's queue counts what it is given and drops
 // it (the GPU's work is not measured). Per frame: the engine allocator's allocations, the GUI memory
 // space's blocks, the strips and all the queue's calls, and the share of the 8.33 ms budget at 120 Hz.
 #include <benchmark/benchmark.h>
@@ -30,6 +31,8 @@
 #include "nutmeg/nmdwapi.h"
 #include "text/GuiFontManager.h"
 #include "widgets/gaugecomponentnode.h"
+#include "widgets/listcomponentnode.h"
+#include "widgets/scrollviewcomponentnode.h"
 #include "zu/zvk/zvk.h"
 
 namespace {
@@ -75,7 +78,9 @@ std::string text(const std::string& name, int x, int y, const std::string& words
          "</DummyText></TextNode>";
 }
 
-std::string hit(int w, int h) { return "<CollisionNode><Name>hit</Name>" + place(0, 0, w, h) + "</CollisionNode>"; }
+std::string hit(int w, int h, const std::string& name = "hit") {
+  return "<CollisionNode><Name>" + name + "</Name>" + place(0, 0, w, h) + "</CollisionNode>";
+}
 
 std::string widget(const std::string& name, int x, int y, int w, int h, const std::string& children,
                    const std::string& own = "") {
@@ -83,18 +88,26 @@ std::string widget(const std::string& name, int x, int y, int w, int h, const st
          own + "</WidgetNode>";
 }
 
-// 1 + 1 + 1 + 100 x 3 nodes.
+// The list node, its item template (3 nodes), its scroll view with content, drag area and a bar
+// (track, knob, grip, knob area): 1 + 1 + 3 + 4 + 4 nodes as loaded; createItems adds 100 x 3.
 std::string listWidget() {
-  std::string rows;
-  for (int i = 0; i < 100; ++i)
-    rows += "<ListItemComponentNode><Name>row" + std::to_string(i) + "</Name>" + place(0, 40 * i, 400, 40) +
-            "<Children>" + rect("pic", 4, 4, 392, 32) + hit(400, 40) +
-            "</Children><CollisionName>hit</CollisionName></ListItemComponentNode>";
-  const std::string content = "<ComponentNode><Name>content</Name>" + place(0, 0, 400, 4000) + "<Children>" + rows +
-                              "</Children></ComponentNode>";
-  const std::string view = "<ComponentNode><Name>view</Name>" + place(0, 0, 400, 600) +
-                           "<ChildMask>true</ChildMask><Children>" + content + "</Children></ComponentNode>";
-  return widget("list", 860, 60, 400, 600, view);
+  const std::string item = "<ListItemComponentNode><Name>item</Name>" + place(0, 0, 380, 40) + "<Children>" +
+                           rect("pic", 4, 4, 372, 32) + hit(380, 40) +
+                           "</Children><CollisionName>hit</CollisionName></ListItemComponentNode>";
+  const std::string bar = "<ScrollbarComponentNode><Name>bar</Name>" + place(386, 0, 12, 600) + "<Children>" +
+                          rect("track", 0, 0, 12, 600) + "<ButtonComponentNode><Name>knob</Name>" +
+                          place(0, 0, 12, 60) + "<Children>" + rect("grip", 0, 0, 12, 60) + hit(12, 60, "knobhit") +
+                          "</Children><Label/><TextName/><CollisionName>knobhit</CollisionName></ButtonComponentNode>"
+                          "</Children><CollisionName/><ButtonName>knob</ButtonName></ScrollbarComponentNode>";
+  const std::string view = "<ScrollviewComponentNode><Name>view</Name>" + place(0, 0, 400, 600) +
+                           "<ChildMask>true</ChildMask><Children><ComponentNode><Name>content</Name>" +
+                           place(0, 0, 380, 600) + "<Children/></ComponentNode>" + hit(400, 600, "drag") + bar +
+                           "</Children><ViewName>content</ViewName><VirticalBarName>bar</VirticalBarName>"
+                           "<CollisionName>drag</CollisionName></ScrollviewComponentNode>";
+  return widget("list", 860, 60, 400, 600,
+                "<ListComponentNode><Name>rows</Name>" + place(0, 0, 400, 600) + "<Children>" + item + view +
+                    "</Children><Label/><ItemName>item</ItemName><ViewName>view</ViewName>"
+                    "<DefaultXNum>1</DefaultXNum></ListComponentNode>");
 }
 
 // 1 + 1 + 2 x 4 nodes, 2 texts.
@@ -243,6 +256,13 @@ void BM_MenuLayerLoad(benchmark::State& state) {
       state.SkipWithError("the layer did not load");
       break;
     }
+    // The layer is set up and its list makes its rows, as a screen fills it after the load.
+    layer->setup(1, false, false, false);
+    mk::gui::GuiNode* rows = layer->widgets()[0]->findByName(nutmeg::NmQID("rows"));
+    if (rows == nullptr || rows->asListComponentNode() == nullptr || rows->asListComponentNode()->createItems(100) != 1) {
+      state.SkipWithError("the list did not make its rows");
+      break;
+    }
     if (nodes == 0)
       for (const mk::gui::WidgetNode* widget : layer->widgets()) nodes += countNodes(widget, &texts);
   }
@@ -262,24 +282,30 @@ void BM_MenuFrame(benchmark::State& state) {
     state.SkipWithError("the menu did not load or open");
     return;
   }
+  mk::gui::GuiNode* rows = layer->widgets()[0]->findByName(nutmeg::NmQID("rows"));
+  mk::gui::ListComponentNode* list = rows != nullptr ? rows->asListComponentNode() : nullptr;
+  if (list == nullptr || list->createItems(100) != 1) {
+    state.SkipWithError("the list did not make its rows");
+    return;
+  }
+  mk::gui::ScrollviewComponentNode* view = list->scrollView();
+  mk::gui::GaugeComponentNode* gauge = nullptr;
+  for (mk::gui::WidgetNode* widget : layer->widgets())
+    if (mk::gui::GuiNode* node = widget->findByName(nutmeg::NmQID("gauge0")))
+      if ((gauge = node->asGaugeComponentNode()) != nullptr) break;
   int nodes = 0, texts = 0, offscreen = 0;
   for (const mk::gui::WidgetNode* widget : layer->widgets()) {
     nodes += countNodes(widget, &texts);
     offscreen += widget->isOffscreen() ? 1 : 0;
   }
-  mk::gui::GuiNode* content = layer->widgets()[0]->findByName(nutmeg::NmQID("content"));
-  mk::gui::GaugeComponentNode* gauge = nullptr;
-  for (mk::gui::WidgetNode* widget : layer->widgets())
-    if (mk::gui::GuiNode* node = widget->findByName(nutmeg::NmQID("gauge0")))
-      if ((gauge = node->asGaugeComponentNode()) != nullptr) break;
-  if (content == nullptr || gauge == nullptr || offscreen != 1) {
+  if (gauge == nullptr || offscreen != 1) {
     state.SkipWithError("the menu is not as made");
     return;
   }
   int tick = 0;
   auto frame = [&] {
     ++tick;
-    content->setPosition(0.0f, -float(tick % 3400));
+    view->setContentPosition(0.0f, -float(tick % 3400));
     gauge->setValue(float(tick % 100));
     bench.system->update(kFrame);
     bench.system->draw(0, nullptr);
