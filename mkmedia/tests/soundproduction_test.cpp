@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../src/sound/soundobjectbase.h"
 #include "../src/sound/util/soundclock.h"
 #include "soundtest_support.h"
 
@@ -94,6 +95,61 @@ TEST_P(SoundProduction, PlaysALoopingKwdOggAndLeavesNoThreads) {
   }
   std::remove(file.c_str());
   rmdir(folder);
+}
+
+// The host's calls come from its own thread while the library's threads update the object: fades,
+// volume, pan, speed, layer, position and status reads interleave with the work pass (the thread
+// checker's build sees every shared field), and the object ends in the state the last calls asked.
+TEST(SoundProductionThreads, HostCallsWhileTheWorkThreadRuns) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  clock::setManual(false);
+  SoundManager::createInstance(std::make_shared<mk_test::FixtureProvider>(), -1);
+  SoundManager* manager = SoundManager::getInstance();
+  int r;
+  while ((r = manager->doInitialize(44100)) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(r, 1);
+  auto object = manager->create("sine_cipher_v2.kwd", kSoundCategory0);
+  SoundPlayInfo info;
+  info.flags = kSoundPlayLoop;
+  object->play(info);
+  for (int i = 0; i < 300 && !object->isPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(object->isPlaying());
+
+  std::thread host([&] {
+    SoundStatus status;
+    for (int i = 0; i < 400; ++i) {
+      object->setVolume(float(i % 10) / 10.0f, (i % 3) ? 0.0f : 0.05f);
+      object->setPan(float(i % 5) / 5.0f - 0.5f, (i % 2) ? 0.0f : 0.05f);
+      object->setSpeed(1.0f + float(i % 4) / 8.0f);
+      object->setLayer(static_cast<unsigned char>(1 + i % 3));
+      object->setPosition(SoundVector{float(i), 0.0f, 1.0f});
+      object->getStatus(&status);
+      manager->getStatus(&status, 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    // Let the last fades finish: a running ramp would go on overriding the plain stores below.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    object->setSpeed(1.0f);
+    object->setLayer(3);
+    object->setVolume(0.3f, 0.0f);
+    object->setPan(0.25f, 0.0f);
+  });
+  host.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(object->isPlaying());
+  EXPECT_FLOAT_EQ(object->getBase()->volume(), 0.3f);
+  EXPECT_FLOAT_EQ(object->getBase()->pan(), 0.25f);
+  EXPECT_EQ(object->getLayer(), 3);
+
+  object->stop(0.05f);
+  for (int i = 0; i < 400 && object->isPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(object->isPlaying());
+  EXPECT_FLOAT_EQ(object->getBase()->volume(), 0.0f);
+  object.reset();
+  while (manager->doTerminate(10000) == 0) {
+  }
+  SoundManager::releaseInstance();
+  unsetenv("SDL_AUDIODRIVER");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SoundProduction,

@@ -54,11 +54,11 @@ void SoundObject::setVolume(float volume, float fade) { base_->setVolume(volume,
 void SoundObject::setPan(float pan, float fade) { base_->setPan(pan, fade); }
 void SoundObject::setSpeed(float speed) { base_->setSpeed(speed); }
 void SoundObject::setLayer(unsigned char layer) { base_->setLayer(layer); }
-unsigned char SoundObject::getLayer() const { return base_->layer; }
-void SoundObject::setTag(unsigned tag) { base_->tag = tag; }
-unsigned SoundObject::getTag() const { return base_->tag; }
+unsigned char SoundObject::getLayer() const { return base_->layer(); }
+void SoundObject::setTag(unsigned tag) { base_->setTag(tag); }
+unsigned SoundObject::getTag() const { return base_->tag(); }
 const SoundResourceId& SoundObject::getId() const { return base_->id(); }
-void SoundObject::setPosition(const SoundVector& position) { base_->position = position; }
+void SoundObject::setPosition(const SoundVector& position) { base_->setPosition(position); }
 void SoundObject::enable3d(bool on) { base_->enabled3d = on ? 1 : 0; }
 void SoundObject::suspend() { base_->suspended = 1; }
 void SoundObject::resume() { base_->suspended = 0; }

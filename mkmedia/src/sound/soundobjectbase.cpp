@@ -70,6 +70,7 @@ void SoundObjectBase::stop(float fade) {
     command_ = kStopCommand;
     return;
   }
+  std::lock_guard lock(control_);
   volumeRamp_ = FadeRamp{volume_, 0.0f, clock_, clock_ + fade, true, false};
 }
 
@@ -78,6 +79,7 @@ void SoundObjectBase::stopWithDelay(float delay) {
     command_ = kStopCommand;
     return;
   }
+  std::lock_guard lock(control_);
   volumeRamp_ = FadeRamp{volume_, 0.0f, clock_, clock_ + delay, true, true};
 }
 
@@ -88,6 +90,7 @@ void SoundObjectBase::stopImmediately() {
 
 void SoundObjectBase::setVolume(float volume, float fade) {
   volume = std::clamp(volume, 0.0f, 1.0f);
+  std::lock_guard lock(control_);
   if (fade == 0.0f) {
     volume_ = volume;
     return;
@@ -97,6 +100,7 @@ void SoundObjectBase::setVolume(float volume, float fade) {
 
 void SoundObjectBase::setPan(float pan, float fade) {
   pan = std::clamp(pan, -1.0f, 1.0f);
+  std::lock_guard lock(control_);
   if (fade == 0.0f) {
     pan_ = pan;
     return;
@@ -113,12 +117,65 @@ void SoundObjectBase::setLayer(unsigned char l) {
     debug::print("*** error sound layer value %d over max (must be < 64)\n", l);
     return;
   }
-  layer = l;
   const SoundMixer* mixer = SoundMixer::instance();
-  layerGain_ = mixer && ((mixer->layerMask.load() >> l) & 1) ? 1.0f : 0.0f;
+  const float gain = mixer && ((mixer->layerMask.load() >> l) & 1) ? 1.0f : 0.0f;
+  std::lock_guard lock(control_);
+  layer_ = l;
+  layerGain_ = gain;
+}
+
+void SoundObjectBase::setSpeed(float speed) {
+  std::lock_guard lock(control_);
+  speed_ = speed < 0.2f ? 0.2f : speed;
+}
+
+unsigned char SoundObjectBase::layer() const {
+  std::lock_guard lock(control_);
+  return layer_;
+}
+
+void SoundObjectBase::setTag(unsigned tag) {
+  std::lock_guard lock(control_);
+  tag_ = tag;
+}
+
+unsigned SoundObjectBase::tag() const {
+  std::lock_guard lock(control_);
+  return tag_;
+}
+
+void SoundObjectBase::setPosition(const SoundVector& position) {
+  std::lock_guard lock(control_);
+  position_ = position;
+}
+
+float SoundObjectBase::volume() const {
+  std::lock_guard lock(control_);
+  return volume_;
+}
+
+float SoundObjectBase::pan() const {
+  std::lock_guard lock(control_);
+  return pan_;
+}
+
+float SoundObjectBase::clock() const {
+  std::lock_guard lock(control_);
+  return clock_;
+}
+
+void SoundObjectBase::advanceClock(float seconds) {
+  std::lock_guard lock(control_);
+  clock_ += seconds;
+}
+
+bool SoundObjectBase::volumeRampActive() const {
+  std::lock_guard lock(control_);
+  return volumeRamp_.active();
 }
 
 void SoundObjectBase::steal() {
+  std::lock_guard lock(control_);
   volumeRamp_ = FadeRamp{volume_, 0.0f, clock_, clock_ + 0.1f, true, false};
   beingStolen_ = 1;
 }
@@ -140,12 +197,17 @@ void SoundObjectBase::takeChannel(int channel) {
 int SoundObjectBase::sampleRate() const { return decoder_ ? decoder_->sampleRate() : 44100; }
 
 float SoundObjectBase::effectiveVolume() const {
+  std::lock_guard lock(control_);
+  return effectiveVolumeLocked();
+}
+
+float SoundObjectBase::effectiveVolumeLocked() const {
   const SoundMixer* mixer = SoundMixer::instance();
   if (!mixer) return 0.0f;
   const int c = std::clamp(category_, 0, SoundMixer::kCategories - 1);
   const float duck = mixer->duckingEnabled && category_ != kSoundCategoryVoice ? mixer->duckCurrent : 1.0f;
   return layerGain_ * suspendGain_ * volume3d_ * exclusivityGain_ * volume_ * mixer->categoryVolume[c] *
-         mixer->masterVolume * mixer->layerVolume[layer & 63] * duck;
+         mixer->masterVolume * mixer->layerVolume[layer_ & 63] * duck;
 }
 
 void SoundObjectBase::getStatus(SoundStatus* out) const {
@@ -153,23 +215,33 @@ void SoundObjectBase::getStatus(SoundStatus* out) const {
   out->serial = serial_;
   out->id = id_;
   out->channelCount = channelCount_;
-  out->decoderKind = decoder_ ? decoder_->kind() : -1;
-  out->sampleRate = decoder_ ? float(decoder_->sampleRate()) : 0.0f;
-  out->pan = pan_;
-  out->volume = effectiveVolume();
-  out->position = position;
+  out->decoderKind = decoderKind_;
+  out->sampleRate = decoderRate_;
   out->category = category_;
+  std::lock_guard lock(control_);
+  out->pan = pan_;
+  out->volume = effectiveVolumeLocked();
+  out->position = position_;
 }
 
 void SoundObjectBase::dump() const {
-  debug::print("id <%s> state <%d>\n", id_.c_str(), state_);
-  debug::print("channelcount <%d> pan <%.3f> 3dvol <%.3f>\n", channelCount_, pan_, volume3d_);
+  float pan, volume3d;
+  {
+    std::lock_guard lock(control_);
+    pan = pan_;
+    volume3d = volume3d_;
+  }
+  debug::print("id <%s> state <%d>\n", id_.c_str(), state_.load());
+  debug::print("channelcount <%d> pan <%.3f> 3dvol <%.3f>\n", channelCount_.load(), pan, volume3d);
 }
 
 bool SoundObjectBase::update() {
   if (releaseRequest_.exchange(0)) state_ = kErrorOrEnd;
-  if (volumeRamp_.active() && volumeRamp_.step(clock_, &volume_)) command_ = kStopCommand;
-  if (panRamp_.active()) panRamp_.step(clock_, &pan_);
+  {
+    std::lock_guard lock(control_);
+    if (volumeRamp_.active() && volumeRamp_.step(clock_, &volume_)) command_ = kStopCommand;
+    if (panRamp_.active()) panRamp_.step(clock_, &pan_);
+  }
   for (;;) {
     const int before = state_;
     const int result = runState();
@@ -194,6 +266,8 @@ bool SoundObjectBase::createDecoder() {
   } else {
     return false;
   }
+  decoderKind_ = decoder_->kind();
+  decoderRate_ = float(decoder_->sampleRate());
   return true;
 }
 
@@ -276,6 +350,7 @@ int SoundObjectBase::runState() {
       } else if (r > 0) {
         hasLoopPoint_ = !(flags_ & kSoundPlayIgnoreLoopEntry) && container_ && header_.hasLoop && header_.loopEnd > 0;
         decoderReady_ = true;
+        decoderRate_ = float(decoder_->sampleRate());
         startDeadline_ = clock_ + delay_;
         state_ = kWaitDelay;
       }
@@ -432,7 +507,7 @@ int SoundObjectBase::runState() {
 
 void SoundObjectBase::computeListenerPan() {
   const Listener& l = listener();
-  const SoundVector d{position.x - l.position.x, position.y - l.position.y, position.z - l.position.z};
+  const SoundVector d{position_.x - l.position.x, position_.y - l.position.y, position_.z - l.position.z};
   const float r = length(d);
   if (r >= 0.01f) {
     const SoundVector& f = l.front;
@@ -465,15 +540,21 @@ void SoundObjectBase::applySpeed() {
   SoundMixer* mixer = SoundMixer::instance();
   if (!mixer) return;
   const int c = std::clamp(category_, 0, SoundMixer::kCategories - 1);
-  const float factor = std::clamp(mixer->categorySpeed[c] * speed_ * mixer->layerSpeed[layer & 63], 0.2f, 5.0f);
+  float speed;
+  unsigned char layer;
+  {
+    std::lock_guard lock(control_);
+    speed = speed_;
+    layer = layer_;
+  }
+  const float factor = std::clamp(mixer->categorySpeed[c] * speed * mixer->layerSpeed[layer & 63], 0.2f, 5.0f);
   if (channel_ >= 0 && float(mixer->queuedValues(channel_)) < mixer->speedUnaffectedTime * float(mixer->channelSampleRate(channel_))) {
     return;
   }
   block_.valueCount = timeStretchBlock(block_.buffer->data(), block_.valueCount, block_.format, factor);
 }
 
-void SoundObjectBase::applyVolume() {
-  const float v = effectiveVolume();
+void SoundObjectBase::applyVolume(float v) {
   int16_t* data = block_.buffer->data();
   for (int i = 0; i < block_.valueCount; ++i) data[i] = int16_t(float(data[i]) * v);
 }
@@ -481,13 +562,26 @@ void SoundObjectBase::applyVolume() {
 void SoundObjectBase::process() {
   suspendedReachedZero_ = false;
   if (!block_.buffer) return;
-  if (listener().enabled && enabled3d) computeListenerPan();
   clipToLoopEnd();
   applySpeed();
   SameIdList& same = SameIdList::instance();
-  if ((flags_ & kSoundPlaySilentWhileOlder) && same.hasOlder(sameIdNode_)) {
+  const bool silent = (flags_ & kSoundPlaySilentWhileOlder) && same.hasOlder(sameIdNode_);
+  const bool fade = !silent && (flags_ & kSoundPlayFadeWhileNewer) && same.hasNewer(sameIdNode_);
+  const SoundMixer* mixer = SoundMixer::instance();
+  const uint64_t layerMask = mixer ? mixer->layerMask.load() : 0;
+  float volume;
+  {
+    std::lock_guard lock(control_);
+    if (listener().enabled && enabled3d) computeListenerPan();
+    volume = updateGains(silent, fade, layerMask);
+  }
+  applyVolume(volume);
+}
+
+float SoundObjectBase::updateGains(bool silent, bool fade, uint64_t layerMask) {
+  if (silent) {
     exclusivityGain_ = 0.0f;
-  } else if ((flags_ & kSoundPlayFadeWhileNewer) && same.hasNewer(sameIdNode_)) {
+  } else if (fade) {
     exclusivityGain_ = std::clamp(exclusivityGain_ - kExclusivityStep, 0.0f, 1.0f);
   } else {
     exclusivityGain_ = std::clamp(exclusivityGain_ + kExclusivityStep, 0.0f, 1.0f);
@@ -501,11 +595,10 @@ void SoundObjectBase::process() {
   } else {
     suspendGain_ = std::min(suspendGain_ + kGainStep, 1.0f);
   }
-  const SoundMixer* mixer = SoundMixer::instance();
-  const float target = layer == 0 ? 1.0f : (mixer && ((mixer->layerMask.load() >> (layer & 63)) & 1) ? 1.0f : 0.0f);
+  const float target = layer_ == 0 ? 1.0f : (((layerMask >> (layer_ & 63)) & 1) ? 1.0f : 0.0f);
   if (layerGain_ < target) layerGain_ = std::min(layerGain_ + kGainStep, target);
   if (layerGain_ > target) layerGain_ = std::max(layerGain_ - kGainStep, target);
-  applyVolume();
+  return effectiveVolumeLocked();
 }
 
 int SoundObjectBase::submitBlock() {
@@ -514,7 +607,12 @@ int SoundObjectBase::submitBlock() {
   if (block_.valueCount < 1) return 1;
   SoundMixer* mixer = SoundMixer::instance();
   if (!mixer) return -14;
-  const int r = mixer->queueBlock(channel_, block_.buffer, block_.valueCount, channels, pan_);
+  float pan;
+  {
+    std::lock_guard lock(control_);
+    pan = pan_;
+  }
+  const int r = mixer->queueBlock(channel_, block_.buffer, block_.valueCount, channels, pan);
   if (r > 0) {
     playPosition_ += block_.decodedValues / channels;
     playSeconds_ = float(playPosition_) / float(decoder_->sampleRate());

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "decoder/sounddecoder.h"
@@ -48,15 +49,19 @@ public:
   // One run of the state machine; true once the object has ended.
   bool update();
 
-  // Host side (plain stores; the update acts on them).
+  // Host side: short stores under the control lock; the update acts on them.
   void play(const SoundPlayInfo& info);
   void stop(float fade);
   void stopWithDelay(float delay);
   void stopImmediately();
   void setVolume(float volume, float fade);
   void setPan(float pan, float fade);
-  void setSpeed(float speed) { speed_ = speed < 0.2f ? 0.2f : speed; }
+  void setSpeed(float speed);
   void setLayer(unsigned char layer);
+  unsigned char layer() const;
+  void setTag(unsigned tag);
+  unsigned tag() const;
+  void setPosition(const SoundVector& position);
   void requestRelease() { releaseRequest_ = 1; }
   void getStatus(SoundStatus* out) const;
   void dump() const;
@@ -65,17 +70,17 @@ public:
   int state() const { return state_; }
   int channel() const { return channel_; }
   int category() const { return category_; }
-  float volume() const { return volume_; }
-  float pan() const { return pan_; }
-  float clock() const { return clock_; }
-  void advanceClock(float seconds) { clock_ += seconds; }
+  float volume() const;
+  float pan() const;
+  float clock() const;
+  void advanceClock(float seconds);
   float startTime() const { return startTime_; }
   int flags() const { return flags_.load(); }
   int playPosition() const { return playPosition_; }
   // The decoded position in seconds.
-  float playSeconds() const { return playSeconds_; }
+  float playSeconds() const { return playSeconds_.load(); }
   bool hasLoopPoint() const { return hasLoopPoint_; }
-  bool volumeRampActive() const { return volumeRamp_.active(); }
+  bool volumeRampActive() const;
   bool active() const { return active_ != 0; }
   bool hasResource() const { return resource_ != nullptr || !providerData_.empty(); }
   bool stopImmediatelySet() const { return stopImmediately_ != 0; }
@@ -92,9 +97,6 @@ public:
   int sampleRate() const;
   void commandStop() { command_ = kStopCommand; }
 
-  unsigned char layer = 0;
-  unsigned tag = 0;
-  SoundVector position;
   std::atomic<int> enabled3d{0};
   std::atomic<int> suspended{0};
 
@@ -106,7 +108,11 @@ private:
   void computeListenerPan();
   void clipToLoopEnd();
   void applySpeed();
-  void applyVolume();
+  // Steps the exclusivity, suspend and layer gains of one block; returns the volume to apply.
+  float updateGains(bool silent, bool fade, uint64_t layerMask);
+  void applyVolume(float volume);
+  // Callers hold control_.
+  float effectiveVolumeLocked() const;
   int submitBlock();
   bool isDrained();
   void giveBackChannel();
@@ -121,15 +127,22 @@ private:
   std::unique_ptr<decoder::ISoundDecoder> decoder_;
   std::shared_ptr<ISoundResourceProvider> provider_;
   std::vector<uint8_t> providerData_;
-  int state_ = kLoadFromProvider;
+  std::atomic<int> state_{kLoadFromProvider};
   float seekTarget_ = 0.0f, startDeadline_ = 0.0f, holdDeadline_ = 0.0f;
   int playPosition_ = 0;
-  float playSeconds_ = 0.0f;
+  std::atomic<float> playSeconds_{0.0f};
   std::atomic<int> channel_{-1};  // the host asks isPlaying() while the sound thread takes and gives back
   int sameIdNode_ = -1;
   bool container_ = false;
   kwd::Prepared header_;
+  // Guards what the host's calls and the work thread's update both touch: the fade ramps, volume,
+  // pan, speed, layer, tag, 3-D position, the gains, the clock. Held briefly, never across a decoder
+  // or mixer call.
+  mutable std::mutex control_;
   FadeRamp volumeRamp_, panRamp_;
+  unsigned char layer_ = 0;
+  unsigned tag_ = 0;
+  SoundVector position_;
   float exclusivityGain_ = 1.0f;
   float volume_ = 0.5f;
   float speed_ = 1.0f;
@@ -149,7 +162,10 @@ private:
   std::atomic<int> needsChannel_{0};
   std::atomic<int> beingStolen_{0};
   std::atomic<int> stopImmediately_{0};
-  int channelCount_ = 0;
+  std::atomic<int> channelCount_{0};
+  // What the status reports of the decoder (kind -1: none), kept apart from the decoder itself.
+  std::atomic<int> decoderKind_{-1};
+  std::atomic<float> decoderRate_{0.0f};
   bool suspendedReachedZero_ = false;
 };
 
