@@ -1,6 +1,8 @@
 #include "core/guitextinput.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "core/guidraw.h"
@@ -324,6 +326,10 @@ void GuiTextInputDialog::draw(GuiManager* manager) {
   const Layout l = layout();
 
   NmDwApi::flush();
+  // The labels colour their text through the draw environment; the game's next frame gets its colour back.
+  nutmeg::dw::NmDrawEnv* env = NmDwApi::getDrawEnv();
+  std::array<float, 4> envColor{1.0f, 1.0f, 1.0f, 1.0f};
+  if (env != nullptr) std::memcpy(envColor.data(), env->color, sizeof(env->color));
   NmDwApi::setAttachment(nullptr);
   NmDwApi::setViewport(0, 0, screen_[0], screen_[1]);
   NmDwApi::setViewProjection(screenOrthographic(screen_[0], screen_[1]).data());
@@ -372,6 +378,7 @@ void GuiTextInputDialog::draw(GuiManager* manager) {
     drawLabel(*labels[i], buttons[i]);
   }
   NmDwApi::flush();
+  if (env != nullptr) std::memcpy(env->color, envColor.data(), sizeof(env->color));
 }
 
 void GuiTextInputDialog::pumpActive() {
