@@ -15,9 +15,8 @@
 #include "../../platform/window/tests/virtual_controller.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
-#include "brisk/fw/util/fileutil.h"
-#include "brisk/fw/vfx/vfxmanager.h"
 #include "core/guimanager.h"
+#include "fixture_menu.h"
 #include "input/guifocusmanager.h"
 #include "menu/guimenu.h"
 #include "menu/guitransitionmanager.h"
@@ -32,61 +31,7 @@ namespace {
 constexpr int kWidth = 640, kHeight = 360;
 constexpr double kOffShare = 60.0 / (kWidth * kHeight);
 
-std::string place(int x, int y, int w, int h) {
-  return "<Position><X>" + std::to_string(x) + "</X><Y>" + std::to_string(y) + "</Y></Position><Size><X>" +
-         std::to_string(w) + "</X><Y>" + std::to_string(h) + "</Y></Size>";
-}
-// A button of 300 x 120 whose face is a plain rectangle, with its collision node.
-std::string button(const char* name, int x, float r, float g, float b) {
-  const auto channel = [](float v) { return std::to_string(v); };
-  return std::string("<ButtonComponentNode><Name>") + name + "</Name>" + place(x, 300, 300, 120) +
-         "<Children><ImageNode><Name>face</Name>" + place(0, 0, 300, 120) + "<MulColor><X>" + channel(r) +
-         "</X><Y>" + channel(g) + "</Y><Z>" + channel(b) +
-         "</Z></MulColor><Children/><ImageAssetLabel/><NoTexture>true</NoTexture></ImageNode>"
-         "<CollisionNode><Name>hit</Name>" +
-         place(0, 0, 300, 120) + "<Children/></CollisionNode></Children><Label/><TextName/><CollisionName>hit" +
-         "</CollisionName><ActionParam>" + name + "</ActionParam></ButtonComponentNode>";
-}
-std::string buttonsLayer() {
-  return "<Layer><ResolutionWidth>1280</ResolutionWidth><ResolutionHeight>720</ResolutionHeight><Widgets>"
-         "<WidgetNode><Name>page</Name>" +
-         place(0, 0, 1280, 720) + "<Children>" + button("left", 100, 0.8f, 0.2f, 0.2f) +
-         button("middle", 500, 0.2f, 0.8f, 0.2f) + button("right", 900, 0.2f, 0.2f, 0.8f) +
-         "</Children></WidgetNode></Widgets></Layer>";
-}
-// The program's cursor data with still pictures: the arrow while the focus moves, the first cell of
-// the ring once it rests (no bobbing, no turning), so that the frames do not depend on the time.
-constexpr char kStillCursor[] =
-    "brisk {\n  base_screen_width: 1280\n  base_screen_height: 720\n  base_cursor_offset_x: 0\n"
-    "  base_cursor_offset_y: 0\n  normal_texture: 0\n  normal_animation: -1\n  wait_texture: 1\n"
-    "  wait_animation: -1\n  fade_in_sec: 0.2\n  fade_out_sec: 0.2\n  cursor_img_num: 2\n"
-    "  image0_texture: root/system/cursor_arrow.png\n  image0_offset_x: 16\n  image0_offset_y: 16\n"
-    "  image1_texture: root/system/cursor_wait.png\n  image1_pattern_width: 32\n  image1_pattern_height: 32\n"
-    "  image1_pattern_sec: 0\n}\n";
-
-mk::gui::GuiManager* guiManager() {
-  std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance();
-  return main ? main->guiManager() : nullptr;
-}
-
 std::vector<std::string>* sClicks = nullptr;
-
-// The application's sub-frame: the screen faded in, the menu loaded and opened at once.
-class ButtonsSubFrame final : public frame::FrameBase {
-public:
-  int onInitialize(float) override {
-    if (vfx::VfxManager* vfx = vfx::VfxManager::instance()) vfx->fadeFromBlack(0.0f, nutmeg::NmQID());
-    mk::gui::GuiManager* manager = guiManager();
-    if (manager == nullptr || manager->loadMenu("buttons") == nullptr) return 1;
-    manager->setButtonClickCallback([](mk::gui::ButtonComponentNode* button, int32_t) {
-      if (sClicks != nullptr) sClicks->push_back(button->getName()->text);
-    });
-    manager->getTransitionManager()->pushMenu(nutmeg::NmQID("buttons"), 0, 0.0f);
-    return 1;
-  }
-  int onUpdate(float) override { return 0; }
-  int onFinalize(float) override { return 1; }
-};
 
 struct Capture : testing::ScreenFrame {
   std::string focused;
@@ -106,7 +51,7 @@ public:
   }
 
   void late(float frameTime) {
-    mk::gui::GuiManager* manager = guiManager();
+    mk::gui::GuiManager* manager = testing::guiManager();
     if (manager == nullptr || done_.load() || !pending_.empty()) return;
     mk::gui::GuiFocusManager* focus = manager->getFocusManager();
     clock_ += frameTime;
@@ -189,15 +134,21 @@ TEST(PadFocusEndToEnd, TheDpadMovesTheFocusTheCursorSlidesAndDecideClicks) {
   std::string dataRoot;
   testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/root/system/cursor.config", kStillCursor));
-  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/.brisk/gui/layers/buttons.gut", buttonsLayer()));
-  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/.brisk/gui/frame/buttons.xml",
-                                   "<root><menu><hLayer><layer>buttons</layer></hLayer></menu></root>"));
+  testing::writeFixtureMenu(dataRoot, testing::fixtureLayer());
+  if (HasFatalFailure()) return;
 
   std::vector<std::string> clicks;
   sClicks = &clicks;
   Director director;
-  testing::runDirected([] { return std::make_unique<ButtonsSubFrame>(); }, director);
+  testing::runDirected(
+      [] {
+        return std::make_unique<testing::FixtureMenuSubFrame>([](mk::gui::GuiManager* manager) {
+          manager->setButtonClickCallback([](mk::gui::ButtonComponentNode* button, int32_t) {
+            if (sClicks != nullptr) sClicks->push_back(button->getName()->text);
+          });
+        });
+      },
+      director);
   sClicks = nullptr;
   if (HasFatalFailure()) return;
 

@@ -50,6 +50,17 @@ inline void writeDevScreenData(const ProgramFolders& folders, const std::string&
   ASSERT_TRUE(tools::writeOverlayData(dataRoot));
 }
 
+// The GUI's font folder under the data root: IPA P Gothic (the system's package) as "Common".
+inline void writeCommonFont(const std::string& dataRoot) {
+  const std::string font = dataRoot + "/.brisk/gui/font";
+  std::filesystem::create_directories(font);
+  std::filesystem::copy_file("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", font + "/ipagp.ttf",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(tools::writeTextFile(font + "/Font.cfg",
+                                   "<FontSetting><FontParamList><FontParam><Label>Common</Label><File>ipagp.ttf</File>"
+                                   "</FontParam></FontParamList></FontSetting>"));
+}
+
 // A "dev" program in the folder for a GUI menu run: the screen data, the GUI's "layers" and "frame"
 // folders under the data root's ".brisk/gui", and a configuration without mouse-pad mode. The data
 // root is written into `dataRoot`.

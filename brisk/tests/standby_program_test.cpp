@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,8 +31,6 @@
 
 namespace brisk::fw {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kWidth = 640, kHeight = 360;
 constexpr double kOffShare = 60.0 / (kWidth * kHeight);
@@ -78,14 +75,10 @@ TEST(StandbyProgram, TheWaitForTheDebugLinkShowsAtTheLowerRightOfTheOverlay) {
   const ProgramFolders folders = chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local");
   ASSERT_TRUE(useProgramFolders(folders));
   const std::string dataRoot = programFolders().workDirectory + "/data";
-  const std::string font = dataRoot + "/.brisk/gui/font";
-  fs::create_directories(font);
   testing::writeDevScreenData(programFolders(), dataRoot, kWidth, kHeight);
   if (HasFatalFailure()) return;
-  fs::copy_file("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", font + "/ipagp.ttf");
-  ASSERT_TRUE(tools::writeTextFile(font + "/Font.cfg",
-                                   "<FontSetting><FontParamList><FontParam><Label>Common</Label><File>ipagp.ttf</File>"
-                                   "</FontParam></FontParamList></FontSetting>"));
+  testing::writeCommonFont(dataRoot);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(tools::writeTextFile(dataRoot + "/brisk.config",
                                    "brisk {\nmousepad: false\nvadel_serial: WAITING1\nvadel_hostname: 127.0.0.1\n}\n"));
   // Nothing listens on the host link's ports: the standby keeps waiting.
