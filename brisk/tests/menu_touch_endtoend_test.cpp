@@ -157,10 +157,15 @@ public:
           next(6);
         }
         return;
-      case 6:  // "next" opened: a fast drag to the right over it
+      case 6:  // "next" opened: the pointer leaves the button for the drag's start
         if (active("next") && !manager->getTransitionManager()->isBusy() && clock_ > 0.3f) {
           nextOpened_ = true;
           desktop.motion(300, 200);
+          next(10);
+        }
+        return;
+      case 10:  // a few frames later, when the GUI has seen the pointer leave, a fast drag to the right
+        if (frames_ >= 3) {
           desktop.button(SDL_BUTTON_LEFT, true, 300, 200);
           next(7);
         }
@@ -205,6 +210,7 @@ private:
   void next(int step) {
     step_ = step;
     clock_ = 0.0f;
+    frames_ = 0;
   }
   void fail(const std::string& why) {
     failure_ = why;
