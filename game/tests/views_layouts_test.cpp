@@ -1,0 +1,137 @@
+// The game's layouts (data/layouts and the generated message window) loaded by the real GUI with the
+// game's screen controllers: the fader, the boot cards, the title's widgets and the message window's
+// layout sets, backlog, controls and scene list.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "brisk/fw/platform/tov/platformapi.h"
+#include "menus/gamescreen.h"
+#include "menus_gui_fixture.h"
+#include "nodes/imagenode.h"
+#include "nodes/textnode.h"
+#include "scene/message/adv_message_window.h"
+#include "views_layout_root.h"
+
+namespace brisk::game {
+namespace {
+
+class GameLayouts : public ScreensOnGui {
+protected:
+  // Opens a screen and steps the GUI until it is ready.
+  UiScreen* open(const char* name) {
+    UiScreen* screen = screens->openScreen(name, true);
+    for (int i = 0; i < 20 && screen != nullptr && !screen->isReady(); ++i) step();
+    EXPECT_NE(screen, nullptr) << name;
+    if (screen != nullptr) {
+      EXPECT_TRUE(screen->isReady()) << name;
+    }
+    return screen;
+  }
+  static std::string assetOf(mk::gui::GuiNode* node) {
+    mk::gui::ImageNode* image = node != nullptr ? node->asImageNode() : nullptr;
+    return image != nullptr ? image->getImageAssetId().text : "";
+  }
+
+  testing::GameLayoutRoot root;
+};
+
+TEST_F(GameLayouts, TheFaderCoversTheScreenWithTheFadeColour) {
+  start(root.path());
+  ASSERT_NE(fade, nullptr);
+  const std::vector<mk::gui::GuiNode*> nodes = fade->findNodesByName("FADE_0000");
+  ASSERT_EQ(nodes.size(), 1u);
+  screens->fadeOut(0.0f, 0, 0, 0);
+  step();
+  EXPECT_TRUE(nodes[0]->isVisible());
+  float w = 0, h = 0;
+  nodes[0]->getSize(w, h);
+  EXPECT_EQ(w, 1280.0f);
+  EXPECT_EQ(h, 720.0f);
+  screens->fadeIn(0.0f, 0, 0, 0);
+  step();
+  EXPECT_FALSE(nodes[0]->isVisible());
+}
+
+// The boot cards in both languages: the company card first, the caution picture by the language.
+TEST_F(GameLayouts, TheBootCardsBindAndTheCautionFollowsTheLanguage) {
+  for (const char* language : {"ja", "en"}) {
+    SCOPED_TRACE(language);
+    start(root.path(), language);
+    auto* boot = static_cast<BootScreen*>(open("boot")->asBootScreen());
+    ASSERT_NE(boot, nullptr);
+    for (UiBootCard* card : {&boot->corp(), &boot->ages(), &boot->caution()}) ASSERT_EQ(card->nodes().size(), 1u);
+    EXPECT_TRUE(boot->corp().nodes()[0]->isVisible());
+    EXPECT_FALSE(boot->ages().nodes()[0]->isVisible());
+    EXPECT_FALSE(boot->caution().nodes()[0]->isVisible());
+    EXPECT_EQ(assetOf(boot->caution().nodes()[0]->findByName(nutmeg::NmQID("card"))), std::string("caution_") + language);
+    EXPECT_EQ(assetOf(boot->corp().nodes()[0]->findByName(nutmeg::NmQID("card"))), "corp");
+    boot->showCaution();
+    EXPECT_FALSE(boot->corp().nodes()[0]->isVisible());
+    EXPECT_TRUE(boot->caution().nodes()[0]->isVisible());
+    stop();
+  }
+}
+
+TEST_F(GameLayouts, TheTitleBindsItsMenuAndShowsTheVersion) {
+  start(root.path());
+  auto* title = static_cast<TitleScreen*>(open("title")->asTitleScreen());
+  ASSERT_NE(title, nullptr);
+  ASSERT_EQ(title->titleMenu().nodes().size(), 1u);
+  ASSERT_EQ(title->achievement().nodes().size(), 1u);
+  EXPECT_TRUE(title->titleMenu().nodes()[0]->isVisible());
+  EXPECT_FALSE(title->achievement().nodes()[0]->isVisible());
+  const std::vector<mk::gui::GuiNode*> version = title->findNodesByName("_ver");
+  ASSERT_EQ(version.size(), 1u);
+  ASSERT_NE(version[0]->asTextNode(), nullptr);
+  EXPECT_EQ(std::string(version[0]->asTextNode()->getText()), fw::getVersionLabel());
+}
+
+// The generated layout gives the window both sets whole (portrait first), their geometry, the
+// backlog panels, controls and scene lists, and nothing is reported missing.
+TEST_F(GameLayouts, TheMessageWindowLaysOutTheGeneratedLayout) {
+  start(root.path());
+  testing::AdvLogCapture log;
+  auto* window = dynamic_cast<AdvMessageWindow*>(open("adv_msg_wnd"));
+  ASSERT_NE(window, nullptr);
+  window->layout();
+  ASSERT_EQ(window->layoutSets.size(), 2u);
+  struct Expected {
+    float lineX, lineWidth, multiLineX, multiLineWidth, singleY;
+  };
+  const Expected expected[2] = {{20, 600, 168, 480, 1000}, {40, 960, 208, 840, 676}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const AdvMessageLayoutSet& set = window->layoutSets[i];
+    for (auto* node : {set.root, set.fullWindow, set.fullWindowTop, set.singleRoot, set.singleSpeaker, set.multiRoot,
+                       set.nextPage, set.keyWait, set.branchRoot})
+      EXPECT_NE(node, nullptr);
+    EXPECT_EQ(set.singleLines.size(), 128u);
+    EXPECT_EQ(set.singleRuby.size(), 128u);
+    EXPECT_EQ(set.multiLines.size(), 128u);
+    EXPECT_EQ(set.multiRuby.size(), 128u);
+    EXPECT_EQ(set.multiSpeakers.size(), 6u);
+    EXPECT_EQ(set.branches.size(), 6u);
+    // The placements are the root's first two children, the top one first.
+    EXPECT_EQ(set.root->firstChild(), set.fullWindowTop);
+    EXPECT_EQ(set.root->firstChild()->nextSibling(), set.fullWindow);
+    EXPECT_EQ(set.singleLineX, expected[i].lineX);
+    EXPECT_EQ(set.singleLineWidth, expected[i].lineWidth);
+    EXPECT_EQ(set.multiLineX, expected[i].multiLineX);
+    EXPECT_EQ(set.multiLineWidth, expected[i].multiLineWidth);
+    EXPECT_EQ(set.singleRootPosition[1], expected[i].singleY);
+    EXPECT_EQ(set.singleRubyPosition[1], 14.0f);
+    EXPECT_FALSE(set.root->isVisible());
+    EXPECT_FALSE(set.branchRoot->isVisible());
+  }
+  EXPECT_EQ(window->backlogPanels.size(), 2u);
+  EXPECT_EQ(window->controlRoots.size(), 2u);
+  EXPECT_EQ(window->sceneRoots.size(), 2u);
+  EXPECT_FALSE(window->isBacklogShown());
+  for (const auto& [level, line] : log.lines) EXPECT_LT(level, 400) << line;
+  EXPECT_EQ(log.startingWith("fullWindow[2/2]").size(), 1u);
+}
+
+}  // namespace
+}  // namespace brisk::game

@@ -1,0 +1,201 @@
+#include "adv_msg_wnd_layout.h"
+
+#include <string>
+
+namespace brisk::game::tools {
+
+namespace {
+
+// Where the parts of one layer go, in design pixels.
+struct Geometry {
+  int width, height;
+  // The box's two placements (bottom and top) and its frame inside them.
+  int boxY, boxTopY, boxHeight, frameInset;
+  // One speaker: the root is where the text's last line ends in landscape (the text grows upwards
+  // from it) and where its first line starts in portrait.
+  int singleX, singleY, lineX, lineWidth;
+  int speakerX, speakerY, speakerWidth;
+  // Several speakers: name tags in a column, their lines right of them.
+  int multiX, multiY, multiSpeakerWidth, multiLineX, multiLineWidth;
+  int branchX, branchY;
+  int controlX, controlY;
+  int backlogX, backlogY, backlogWidth, backlogHeight;
+};
+
+constexpr Geometry kLandscape{1280, 720, 500, 0, 220, 40, 100, 676, 40, 960, 80, 470, 260,
+                              100, 676, 200, 208, 840, 640, 300, 860, 470, 100, 70, 1080, 560};
+constexpr Geometry kPortrait{720, 1280, 960, 0, 320, 20, 40, 1000, 20, 600, 30, 930, 240,
+                             40, 1000, 160, 168, 480, 360, 600, 300, 900, 40, 100, 640, 1040};
+
+constexpr int kLineHeight = 32, kLineSize = 24;
+constexpr int kRubyHeight = 14, kRubySize = 12;
+// The ruby band above the first line: the first ruby node's y.
+constexpr int kRubyBand = 14;
+constexpr int kSpeakerHeight = 44, kSpeakerSize = 22;
+constexpr int kBranchWidth = 600, kBranchHeight = 60;
+constexpr int kControlWidth = 80, kControlHeight = 36, kControlStep = 84;
+constexpr int kBacklogRowHeight = 32;
+
+std::string num(int value) { return std::to_string(value); }
+
+std::string place(int x, int y, int w, int h) {
+  return "<Position><X>" + num(x) + "</X><Y>" + num(y) + "</Y></Position><Size><X>" + num(w) + "</X><Y>" + num(h) +
+         "</Y></Size>";
+}
+
+// A node of the type: its name and place, then the keys that come before its children, the children
+// and the keys of its type.
+std::string node(const char* type, const std::string& name, int x, int y, int w, int h,
+                 const std::string& children = "", const std::string& keys = "", const std::string& common = "") {
+  return std::string("<") + type + "><Name>" + name + "</Name>" + place(x, y, w, h) + common + "<Children>" +
+         children + "</Children>" + keys + "</" + type + ">";
+}
+
+std::string group(const std::string& name, int x, int y, int w, int h, const std::string& children = "") {
+  return node("ComponentNode", name, x, y, w, h, children);
+}
+
+std::string collision(const std::string& name, int x, int y, int w, int h) {
+  return node("CollisionNode", name, x, y, w, h);
+}
+
+std::string picture(const std::string& name, const char* label, int x, int y, int w, int h) {
+  return node("ImageNode", name, x, y, w, h, "", std::string("<ImageAssetLabel>") + label + "</ImageAssetLabel>");
+}
+
+// A nine-grid frame keeping 8-pixel borders.
+std::string frame(const std::string& name, const char* label, int x, int y, int w, int h) {
+  return node("NineGridNode", name, x, y, w, h, "",
+              std::string("<ImageAssetLabel>") + label +
+                  "</ImageAssetLabel><RectOffset><L>8</L><T>8</T><R>8</R><B>8</B></RectOffset>");
+}
+
+// A text of the "Common" face (IPA Gothic, IPA Mincho for what it lacks), white unless given
+// (colours are written blue, green, red).
+std::string text(const std::string& name, int x, int y, int w, int h, int size, const char* alignment = "LeftTop",
+                 const char* colour = "FFFFFF") {
+  return node("TextNode", name, x, y, w, h, "",
+              "<FontName>Common</FontName><SubFontName>Mincho</SubFontName><FontSize>" + num(size) +
+                  "</FontSize><TextColorValue>" + colour + "</TextColorValue><Alignment>" + alignment +
+                  "</Alignment>");
+}
+
+// A name tag: its frame and the name on it.
+std::string speaker(const std::string& name, int x, int y, int w) {
+  return group(name, x, y, w, kSpeakerHeight,
+               frame("frame", "name_box", 0, 0, w, kSpeakerHeight) +
+                   text("name", 0, 0, w, kSpeakerHeight, kSpeakerSize, "CenterMiddle", "C0F0FF"));
+}
+
+// A button: its frame, an optional label text, and the collision that takes its touches.
+std::string button(const std::string& name, int x, int y, int w, int h, const char* frameLabel, bool labelled) {
+  std::string children = frame("frame", frameLabel, 0, 0, w, h);
+  if (labelled) children += text("label", 0, 0, w, h, kLineSize, "CenterMiddle");
+  children += collision("hit", 0, 0, w, h);
+  return node("ButtonComponentNode", name, x, y, w, h, children,
+              std::string("<Label/><TextName>") + (labelled ? "label" : "") + "</TextName><CollisionName>hit</CollisionName>");
+}
+
+// The line and ruby nodes of one group, lines first.
+std::string lines(const char* lineBase, const char* rubyBase, int lineX, int lineWidth) {
+  std::string out;
+  for (int i = 0; i < 128; ++i)
+    out += text(lineBase + num(i), lineX, 0, lineWidth, kLineHeight, kLineSize);
+  for (int i = 0; i < 128; ++i) out += text(rubyBase + num(i), 0, kRubyBand, 200, kRubyHeight, kRubySize);
+  return out;
+}
+
+std::string messageRoot(const Geometry& g) {
+  // The box's placements are the root's first two children: the top one, then the bottom one.
+  const int frameWidth = g.width - 2 * g.frameInset;
+  const int frameHeight = g.boxHeight - 20;
+  std::string children =
+      group("full_window_top", 0, g.boxTopY, g.width, g.boxHeight,
+            frame("frame", "msg_box", g.frameInset, 10, frameWidth, frameHeight)) +
+      group("full_window", 0, g.boxY, g.width, g.boxHeight,
+            frame("frame", "msg_box", g.frameInset, 10, frameWidth, frameHeight));
+  // The tap area lies under everything that takes touches of its own.
+  children += collision("msgprog", 0, 0, g.width, g.height);
+  children += group("single_root", g.singleX, g.singleY, g.lineX + g.lineWidth, 160,
+                    lines("single_msg", "single_ruby", g.lineX, g.lineWidth));
+  children += speaker("single_sp0", g.speakerX, g.speakerY, g.speakerWidth);
+  std::string multi;
+  for (int i = 0; i < 6; ++i) multi += speaker("multi_sp" + num(i), 0, 0, g.multiSpeakerWidth);
+  multi += lines("multi_msg", "multi_ruby", g.multiLineX, g.multiLineWidth);
+  children += group("multi_root", g.multiX, g.multiY, g.multiLineX + g.multiLineWidth, 160, multi);
+  // The marks sit this far right of the text's right edge and above its last line's bottom.
+  children += picture("nextpage", "mark_next", 8, -30, 24, 24);
+  children += picture("keywait", "mark_key", 4, -30, 24, 24);
+  std::string branches;
+  for (int i = 0; i < 6; ++i)
+    branches += button("branch" + num(i), -kBranchWidth / 2, 0, kBranchWidth, kBranchHeight, "branch_button", true);
+  children += group("branch_root", g.branchX, g.branchY, 0, 0, branches);
+  return group("root_message", 0, 0, g.width, g.height, children);
+}
+
+std::string controlRoot(const Geometry& g) {
+  std::string buttons;
+  int x = 0;
+  for (const char* name : {"autoplay", "skip", "readskip", "backlog_op", "sceneskip"}) {
+    buttons += button(name, x, 0, kControlWidth, kControlHeight, "ctrl_button", false);
+    x += kControlStep;
+  }
+  return group("root_control", g.controlX, g.controlY, x, kControlHeight, buttons);
+}
+
+// A one-column list of the item template in a scroll view of its own size.
+std::string list(const std::string& name, const std::string& item, const char* itemName, int w, int h) {
+  const std::string view = node("ScrollviewComponentNode", "view", 0, 0, w, h,
+                                group("content", 0, 0, w, h) + collision("drag", 0, 0, w, h),
+                                "<ViewName>content</ViewName><CollisionName>drag</CollisionName>");
+  return node("ListComponentNode", name, 0, 0, w, h, item + view,
+              std::string("<ItemName>") + itemName + "</ItemName><ViewName>view</ViewName><DefaultXNum>1</DefaultXNum>");
+}
+
+std::string sceneRoot(const Geometry& g) {
+  const int w = g.backlogWidth, h = g.backlogHeight;
+  const std::string item = node("ListItemComponentNode", "sceneitem", 0, 0, w, kBacklogRowHeight,
+                                text("title", 0, 0, w, kBacklogRowHeight, kLineSize) +
+                                    collision("hit", 0, 0, w, kBacklogRowHeight),
+                                "<CollisionName>hit</CollisionName>");
+  return group("root_scenes", g.backlogX, g.backlogY, w, h, list("scenelist", item, "sceneitem", w, h));
+}
+
+std::string backlogRoot(const Geometry& g) {
+  const int w = g.backlogWidth, h = g.backlogHeight;
+  const std::string row = node("ListItemComponentNode", "row", 0, 0, w, kBacklogRowHeight,
+                               text("line", 0, 0, w, kBacklogRowHeight, 22));
+  // The dark sheet over the scene: a plain rectangle, tinted.
+  const std::string sheet = node("ImageNode", "sheet", 0, 0, g.width, g.height, "", "<ImageAssetLabel/><NoTexture>true</NoTexture>",
+                                 "<Alpha>0.85</Alpha><MulColor><X>0.04</X><Y>0.05</Y><Z>0.1</Z></MulColor>");
+  const std::string close = group("backlog_cl", g.width - 96, 16, 64, 40,
+                                  picture("icon", "backlog_close", 0, 0, 64, 40) + collision("hit", 0, 0, 64, 40));
+  return group("root_backlog", 0, 0, g.width, g.height,
+               sheet + node("ComponentNode", "panel", g.backlogX, g.backlogY, w, h, list("backlog", row, "row", w, h)) +
+                   close);
+}
+
+std::string assets() {
+  std::string out = "<ImageAssets>";
+  for (const char* label : {"msg_box", "name_box", "mark_next", "mark_key", "branch_button", "ctrl_button", "backlog_close"})
+    out += std::string("<ImageAsset><ChipList></ChipList><Label>") + label + "</Label><Path>" + label +
+           ".png</Path></ImageAsset>";
+  return out + "</ImageAssets>";
+}
+
+}  // namespace
+
+std::string messageWindowLayer(bool portrait) {
+  const Geometry& g = portrait ? kPortrait : kLandscape;
+  const std::string roots = messageRoot(g) + controlRoot(g) + sceneRoot(g) + backlogRoot(g);
+  return "<Layer xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><ResolutionWidth>" + num(g.width) +
+         "</ResolutionWidth><ResolutionHeight>" + num(g.height) + "</ResolutionHeight>" + assets() +
+         "<Widgets>" + node("WidgetNode", "adv_msg_wnd", 0, 0, g.width, g.height, roots) + "</Widgets></Layer>\n";
+}
+
+std::string messageWindowMenu() {
+  return "<root><menu><hLayer><layer>adv_msg_wnd_h</layer></hLayer><vLayer><layer>adv_msg_wnd_v</layer></vLayer>"
+         "</menu></root>\n";
+}
+
+}  // namespace brisk::game::tools

@@ -1,0 +1,35 @@
+// adv_msg_wnd_layout GUI_ROOT: writes the message window's menu definition and its two layers
+// (frame/adv_msg_wnd.xml, layers/adv_msg_wnd_h.gut, layers/adv_msg_wnd_v.gut) under a GUI root.
+#include <cstdio>
+#include <string>
+
+#include "adv_msg_wnd_layout.h"
+#include "platform/os/file.h"
+
+namespace tools = brisk::game::tools;
+
+namespace {
+
+bool write(const std::string& root, const char* path, const std::string& text) {
+  const std::string full = root + "/" + path;
+  const std::string folder = full.substr(0, full.rfind('/'));
+  if (!platform::os::createDirectories(folder) || !platform::os::replaceFile(full, text.data(), text.size())) {
+    std::fprintf(stderr, "adv_msg_wnd_layout: cannot write %s\n", full.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: adv_msg_wnd_layout GUI_ROOT\n");
+    return 2;
+  }
+  const std::string root = argv[1];
+  const bool ok = write(root, tools::kMessageWindowMenuPath, tools::messageWindowMenu()) &&
+                  write(root, tools::kMessageWindowLandscapePath, tools::messageWindowLayer(false)) &&
+                  write(root, tools::kMessageWindowPortraitPath, tools::messageWindowLayer(true));
+  return ok ? 0 : 1;
+}

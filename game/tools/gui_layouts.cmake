@@ -1,0 +1,54 @@
+# The game's GUI layouts, made into gui_layouts/ of the build folder as a GUI root: the hand-written
+# menus and layers of data/layouts (frame/, layers/, font/Font.cfg) copied, their pictures drawn from
+# data/layouts/textures/*.txt by image_writer into textures/, and the message window's layout
+# ("adv_msg_wnd": its menu and two layers) written by adv_msg_wnd_layout. Nothing of it is committed.
+# For the data root: `gui_layout_files` lists every file made, `gui_layout_archive_files` pairs each
+# with its path under the GUI root ("frame/fade.xml" ...); the target `gui_layouts` makes them.
+set(gui_layout_source_dir ${CMAKE_SOURCE_DIR}/data/layouts)
+set(gui_layout_dir ${CMAKE_BINARY_DIR}/gui_layouts)
+set(gui_layout_files)
+set(gui_layout_archive_files)
+
+file(GLOB gui_layout_plain_files CONFIGURE_DEPENDS RELATIVE ${gui_layout_source_dir}
+  ${gui_layout_source_dir}/frame/*.xml ${gui_layout_source_dir}/layers/*.gut ${gui_layout_source_dir}/font/*.cfg)
+foreach(relative ${gui_layout_plain_files})
+  set(output ${gui_layout_dir}/${relative})
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E copy ${gui_layout_source_dir}/${relative} ${output}
+    DEPENDS ${gui_layout_source_dir}/${relative} VERBATIM)
+  list(APPEND gui_layout_files ${output})
+  list(APPEND gui_layout_archive_files ${output} ${relative})
+endforeach()
+
+file(GLOB gui_layout_pictures CONFIGURE_DEPENDS RELATIVE ${gui_layout_source_dir}/textures
+  ${gui_layout_source_dir}/textures/*.txt)
+foreach(description ${gui_layout_pictures})
+  string(REGEX REPLACE "\\.txt$" ".png" picture ${description})
+  set(output ${gui_layout_dir}/textures/${picture})
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${gui_layout_dir}/textures
+    COMMAND image_writer ${gui_layout_source_dir}/textures/${description} ${output}
+    DEPENDS image_writer ${gui_layout_source_dir}/textures/${description}
+    COMMENT "Drawing the layout picture textures/${picture}" VERBATIM)
+  list(APPEND gui_layout_files ${output})
+  list(APPEND gui_layout_archive_files ${output} textures/${picture})
+endforeach()
+
+add_executable(adv_msg_wnd_layout ${CMAKE_CURRENT_SOURCE_DIR}/tools/adv_msg_wnd_layout_main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/adv_msg_wnd_layout.cpp)
+target_link_libraries(adv_msg_wnd_layout PRIVATE qel_platform)
+set(gui_layout_generated)
+foreach(relative frame/adv_msg_wnd.xml layers/adv_msg_wnd_h.gut layers/adv_msg_wnd_v.gut)
+  list(APPEND gui_layout_generated ${gui_layout_dir}/${relative})
+  list(APPEND gui_layout_archive_files ${gui_layout_dir}/${relative} ${relative})
+endforeach()
+add_custom_command(OUTPUT ${gui_layout_generated}
+  COMMAND adv_msg_wnd_layout ${gui_layout_dir}
+  DEPENDS adv_msg_wnd_layout COMMENT "Writing the message window's layout" VERBATIM)
+list(APPEND gui_layout_files ${gui_layout_generated})
+
+add_custom_target(gui_layouts ALL DEPENDS ${gui_layout_files})
+if(TARGET qel_tests)
+  add_dependencies(qel_tests gui_layouts)
+  qel_build_paths(qel_tests GUI_LAYOUT_DIR "${gui_layout_dir}")
+endif()
