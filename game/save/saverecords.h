@@ -1,0 +1,48 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "app/savejob.h"
+
+namespace brisk::game {
+
+// One text kept in a slot of the save service under "adv" (the adventure's system-data document
+// lives in slot 2).
+class DocumentRecord : public DatabaseJob {
+ public:
+  static constexpr int kSystemDocumentSlot = 2;
+
+  const std::string& text() const { return text_; }
+  void setText(std::string text) { text_ = std::move(text); }
+
+ protected:
+  void writeValues() override;
+  // An empty slot, or one without "adv", reads as the empty text.
+  void readValues() override;
+
+ private:
+  std::string text_;
+};
+
+// A set of names kept in a slot of the save service as "count" and "id_0", "id_1" ... in ascending
+// order (the unlocked gallery scenes live in slot 3).
+class IdSetRecord : public DatabaseJob {
+ public:
+  static constexpr int kGalleryUnlockSlot = 3;
+
+  void add(const std::string& id) { ids_.insert(id); }
+  bool contains(const std::string& id) const { return ids_.count(id) != 0; }
+  const std::set<std::string>& ids() const { return ids_; }
+
+ protected:
+  void writeValues() override;
+  // Replaces the set. A missing "id_N" repeats the name read before it (none before the first: the
+  // empty name); a count of 0 or less gives the empty set.
+  void readValues() override;
+
+ private:
+  std::set<std::string> ids_;
+};
+
+}  // namespace brisk::game
