@@ -25,9 +25,4 @@ class AdvTester {
   virtual int getSelectedSaveSlot() const { return -1; }
 };
 
-// The cloud copy of the save data. Until it exists nothing is restored at start.
-struct CloudSaveFile {
-  static void load() {}
-};
-
 }  // namespace brisk::game

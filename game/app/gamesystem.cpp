@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/cloudsavefile.h"
 #include "app/gamesound.h"
 #include "app/language.h"
 #include "app/savejob.h"

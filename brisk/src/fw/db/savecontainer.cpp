@@ -352,6 +352,20 @@ int SaveContainer::firstFreeLocked() const {
   return -1;
 }
 
+bool SaveContainer::verifies(const uint8_t* data, size_t size, const std::string& directoryKey) {
+  if (data == nullptr || size < kDirectoryEnd) return false;
+  util::Md5 md5;
+  util::md5UpdateAll(md5, data + kDigestBytes, size - kDigestBytes);
+  uint8_t digest[kDigestBytes];
+  md5.final(digest);
+  if (std::memcmp(digest, data, kDigestBytes) != 0) return false;
+  uint8_t directory[kDirectoryEnd];
+  std::memcpy(directory, data, kDirectoryEnd);
+  int count = 0;
+  std::array<Record, kMaxEntries> records{};
+  return decodeDirectory(directoryKey, directory, uint64_t(size), &count, &records);
+}
+
 EntryData SaveContainer::readEntry(const std::string& name, ReadStatus* status) {
   ReadStatus ignored;
   if (status == nullptr) status = &ignored;

@@ -104,6 +104,10 @@ class SaveContainer {
   // "savesys.dat" for a number below 0, else "save%05d.dat".
   static std::string entryName(int contextNumber);
 
+  // Whether the bytes are a whole container file under the directory key: its digest matches and
+  // its directory reads.
+  static bool verifies(const uint8_t* data, size_t size, const std::string& directoryKey);
+
  private:
   int refreshLocked();
   int repairLocked();

@@ -1,0 +1,89 @@
+#include "app/cloudsavefile.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "brisk/fw/db/database.h"
+#include "brisk/fw/db/savecontainer.h"
+#include "brisk/fw/frame/logoutput.h"
+#include "brisk/fw/util/fileutil.h"
+#include "brisk/fw/util/keysettings.h"
+#include "brisk/hiscore/hiscore.h"
+#include "platform/os/file.h"
+
+namespace brisk::game {
+namespace {
+
+constexpr int kVersionBufferBytes = 512;
+constexpr size_t kVersionLength = 5;
+
+void loadError() { fw::logPrintfWarn("Cloud load error."); }
+
+}  // namespace
+
+std::string CloudSaveFile::saveDataFilePath() {
+  const fw::db::Database* database = fw::db::Database::instance();
+  return database ? database->containerPath() : std::string();
+}
+
+bool CloudSaveFile::isCloudVersionCurrent() {
+  char buffer[kVersionBufferBytes];
+  const int32_t read = hiscore::loadFromCloud(kVersionName, buffer, int32_t(sizeof buffer));
+  return read == int32_t(kVersionLength) && std::memcmp(buffer, kVersion, kVersionLength) == 0;
+}
+
+void CloudSaveFile::load() {
+  const std::string path = saveDataFilePath();
+  if (path.empty()) return;
+  const int64_t localSize = fw::util::FileUtil::getSize(path.c_str());
+  if (localSize > kMaxRestoredLocalSize) return;
+  if (!isCloudVersionCurrent()) {
+    fw::logPrintfWarn("Cloud version mismatched.");
+    return;
+  }
+  const int64_t capacity = hiscore::getCloudSize();
+  if (capacity <= 0) return loadError();
+  const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(capacity)]);
+  if (!buffer) return loadError();
+  const int32_t read = hiscore::loadFromCloud(kDataName, buffer.get(), int32_t(capacity > INT32_MAX ? INT32_MAX : capacity));
+  if (read <= 0) return loadError();
+
+  // Only a whole container of this build replaces the player's file: a damaged copy, or one made
+  // with other keys, would cost the local saves.
+  if (!fw::db::SaveContainer::verifies(buffer.get(), size_t(read), fw::util::keySettings().saveDirectoryKeyText())) {
+    fw::logPrintfWarn("Cloud copy is not a save data file: the local save data is kept.");
+    return loadError();
+  }
+  const std::optional<std::string> local = platform::os::readFile(path);
+  // A local file that is there but cannot be read cannot be kept aside.
+  if (!local && localSize != fw::util::FileUtil::kNoSuchFile) return loadError();
+  if (local && local->size() == size_t(read) && std::memcmp(local->data(), buffer.get(), local->size()) == 0) {
+    fw::logPrintf("Cloud load success.");
+    return;
+  }
+  // The file the copy replaces stays beside it until the next restore replaces it.
+  if (local && !platform::os::replaceFile(path + kKeptAsideSuffix, local->data(), local->size())) return loadError();
+  if (!platform::os::replaceFile(path, buffer.get(), size_t(read))) return loadError();
+  fw::logPrintf("Cloud load success.");
+}
+
+void CloudSaveFile::save() {
+  const std::string path = saveDataFilePath();
+  if (path.empty()) return;
+  const std::optional<std::string> data = platform::os::readFile(path);
+  if (!data) return;
+  if (data->size() > size_t(INT32_MAX)) {
+    fw::logPrintfWarn("Cloud save error.");
+    return;
+  }
+  const bool saved = hiscore::saveToCloud(kDataName, data->data(), int32_t(data->size())) &&
+                     hiscore::saveToCloud(kVersionName, kVersion, int32_t(kVersionLength));
+  if (saved) {
+    fw::logPrintf("Cloud save success.");
+  } else {
+    fw::logPrintfWarn("Cloud save error.");
+  }
+}
+
+}  // namespace brisk::game
