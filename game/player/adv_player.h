@@ -290,8 +290,13 @@ class AdvPlayer {
   void setSaveData(const AdvValueStore& snapshot);
   void applySystemData(const AdvValueStore& snapshot);
   void setPositionAnchor(ScenarioCommand* node);
+  // The key-wait stop the message window's reveal stands at (-1 and null: none): the engine records
+  // that message as the position of play while the reader waits there.
+  void setKeyWaitNode(int32_t position, ScenarioCommand* command);
   std::string getCurrentScriptPath() const;
   void requestStop();
+  // The reader's scene skip: the music, effects and voices stop and the scene ends at the next update.
+  void skipScene() { requestStop(); }
 
   // ---- frames
   bool update(float dt);

@@ -173,6 +173,8 @@ void AdvPlayer::setPositionAnchor(ScenarioCommand* node) {
   if (scriptEngine) scriptEngine->positionAnchor = node;
 }
 
+void AdvPlayer::setKeyWaitNode(int32_t /*position*/, ScenarioCommand* command) { setPositionAnchor(command); }
+
 std::string AdvPlayer::getCurrentScriptPath() const {
   ScenarioCommand* current = scriptEngine ? scriptEngine->getCurrent() : nullptr;
   return current && current->script ? current->script->name : std::string();

@@ -2,9 +2,10 @@
 
 // The demo scenario through the player's frames, shared by the demo tests and the player's benchmark:
 // a data root holding the demo's scripts and the media the build made, the sound files served to
-// the library by the paths the player asks for, a recording message window that reports the text
-// complete at the player's speed, and a player whose every handler call is recorded as (frame, id,
-// line) while the reader's input is given wherever the script waits for it and a choice is taken.
+// the library by the paths the player asks for, the message window's text side (its document and
+// reveal, no layout) with its presenter as the player's message listener, and a player whose every
+// handler call is recorded as (frame, id, line) while the reader's input is given wherever the script
+// waits for it and a choice is taken.
 
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "mkmedia/soundmanager.h"
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
+#include "scene/message/adv_message_window.h"
 #include "script/adv_script_engine.h"
 #include "script/scenario_command.h"
 
@@ -78,19 +80,6 @@ inline std::vector<std::string> demoSoundPaths(AdvPlayer& player) {
   return {player.buildBgmPath(node, "bgm01"), player.buildSePath(node, "se_rain"), player.buildVoicePath(node, "v001")};
 }
 
-// The message window of the run: it remembers what it was told and never holds the reader's input.
-class DemoWindow : public AdvMessageListener {
- public:
-  void reset(AdvPlayer*) override { calls.push_back("reset"); }
-  void setWait(bool wait) override { calls.push_back(wait ? "wait" : "nowait"); }
-  bool isHoldingInput(ScenarioCommand*) override { return false; }
-  void replayDone() override { calls.push_back("replayDone"); }
-  bool canFinishWithoutWait(AdvPlayer*) override { return true; }
-  void onAdvance(AdvPlayer*) override { calls.push_back("advance"); }
-  void replayShown(AdvPlayer*) override { calls.push_back("replayShown"); }
-  std::vector<std::string> calls;
-};
-
 // One handler call: the frame it came in (counted from 1), the handler id and the command's line.
 struct DemoRaise {
   int frame = 0;
@@ -98,13 +87,14 @@ struct DemoRaise {
   int32_t line = 0;
 };
 
-// A player over the demo, initialised with the window and, when given, a language hook, every
-// registered handler wrapped by a recorder.
+// A player over the demo, initialised with the message window's presenter as its listener and,
+// when given, a language hook, every registered handler wrapped by a recorder.
 class DemoPlayer {
  public:
-  explicit DemoPlayer(std::shared_ptr<DemoWindow> window, const std::string& language = {}) {
+  explicit DemoPlayer(const std::string& language = {}) {
+    window.presenter = std::make_shared<AdvMessagePresenter>(&window);
     player.initialize();
-    player.setMessageListener(std::move(window));
+    player.setMessageListener(window.presenter);
     if (!language.empty()) player.languageHook = [language] { return language; };
     for (auto& [id, handler] : player.scriptEngine->commands) {
       if (!handler) continue;
@@ -121,18 +111,14 @@ class DemoPlayer {
   DemoPlayer(const DemoPlayer&) = delete;
   DemoPlayer& operator=(const DemoPlayer&) = delete;
 
-  // One frame of `dt` seconds at the player clock's time: the window reveals the text at the
-  // player's speed, the reader's input comes wherever a message waits for it (unless held back),
-  // the choice is taken, then update and draw. True once the script has ended.
+  // One frame of `dt` seconds at the player clock's time: the window takes the player's lines and
+  // reveals them by the script clock (finishing the message when all is shown), the reader's input
+  // comes wherever a message waits for it (unless held back), the choice is taken, then update and
+  // draw. True once the script has ended.
   bool step(float dt) {
     ++frame;
-    if (player.messageState == 2 && !player.messageReady) {
-      size_t characters = 0;
-      for (const AdvMessageLine& line : player.getMessageLines()) characters += line.text.size();
-      const double shown =
-          double(advClock().ticks() - player.messageStateTicks) / kAdvTicksPerSecond * player.getTextSpeed();
-      if (shown >= double(characters)) player.finishMessage();
-    }
+    window.syncDocument(&player);
+    window.advanceReveal(&player);
     if (giveInput && player.isWaitingForReader()) player.checkInputAllowed();
     if (player.isBranchChosen()) {
       player.checkInputAllowed();
@@ -157,6 +143,8 @@ class DemoPlayer {
     return false;
   }
 
+  // Declared before the player, which keeps its presenter: the player goes first.
+  AdvMessageWindow window{static_cast<mk::gui::GuiManager*>(nullptr)};
   AdvPlayer player;
   std::vector<DemoRaise> raises;
   int frame = 0;
@@ -237,7 +225,6 @@ inline DemoRealTimeRun runDemoInRealTime() {
   setAdvClock(&clock);
   {
     EngineInstance engine(data);
-    auto window = std::make_shared<DemoWindow>();
     const auto period = std::chrono::nanoseconds(1000000000 / 60);
     auto next = std::chrono::steady_clock::now();
     // One paced frame; true once the script has ended.
@@ -261,7 +248,7 @@ inline DemoRealTimeRun runDemoInRealTime() {
     };
     AdvValueStore saved;
     {
-      DemoPlayer demo(window);
+      DemoPlayer demo;
       if (demo.player.loadScriptRelative("demo/scr/demo01.xml", true)) {
         for (const std::string& path : demoSoundPaths(demo.player)) sounds->add(path);
         while (!result.ended && demo.frame < 3000) {
@@ -275,7 +262,7 @@ inline DemoRealTimeRun runDemoInRealTime() {
       }
     }
     if (!saved.systemValues.empty()) {
-      DemoPlayer demo(window);
+      DemoPlayer demo;
       demo.player.setSaveData(saved);
       while (!result.resumedToEnd && demo.frame < 3000) result.resumedToEnd = frame(demo);
     }

@@ -1,7 +1,7 @@
 // The demo scenario end to end through the player's frames: a windowless instance, the sound library
 // in manual mode on a 48000 Hz float stereo capture, the player with its stand-ins, the media the
-// build made, a recording message window, the reader's input wherever the script waits for it and
-// the second choice taken. Each 1/60 s frame steps the player clock, one pass of the library of that
+// build made, the message window's presenter revealing the text, the reader's input wherever the
+// script waits for it and the second choice taken. Each 1/60 s frame steps the player clock, one pass of the library of that
 // length, the player, and lets the image loader finish what the player asked for.
 //
 // Every handler call is recorded as (frame, id, line) and compared with tests/data/demo_transcript.txt;
@@ -37,7 +37,6 @@ using testing::AdvLogCapture;
 using testing::DemoData;
 using testing::DemoPlayer;
 using testing::DemoRaise;
-using testing::DemoWindow;
 using testing::EngineInstance;
 using testing::toneAmplitude;
 
@@ -59,7 +58,7 @@ class ManualDemo {
 
   // A player loaded with the demo, its sound files served to the library.
   std::unique_ptr<DemoPlayer> start(const std::string& language = {}) {
-    auto demo = std::make_unique<DemoPlayer>(window, language);
+    auto demo = std::make_unique<DemoPlayer>(language);
     if (!demo->player.loadScriptRelative(kScript, true)) {
       ADD_FAILURE() << "the demo did not load";
       return demo;
@@ -93,7 +92,6 @@ class ManualDemo {
   AdvSteppingClock clock;
   EngineInstance engine;
   AdvLogCapture log;
-  std::shared_ptr<DemoWindow> window = std::make_shared<DemoWindow>();
   int ticks = 0;
 };
 
@@ -363,7 +361,7 @@ TEST(AdvPlayerDemoRun, ResumesFromTheSaveAtTheMessageInTheConditionalBlock) {
   saved.playValues["visited"] = "2";
   demo.log.lines.clear();
 
-  DemoPlayer run(demo.window);
+  DemoPlayer run;
   AdvPlayer& player = run.player;
   std::vector<std::string> backgrounds;
   player.backgroundHook = [&](const std::string& image) { backgrounds.push_back(image); };
@@ -434,7 +432,7 @@ TEST(AdvPlayerDemoRun, ReadSkipStopsAtTheFirstUnreadLine) {
     ASSERT_TRUE(playToEnd(demo, *run).ended);
     history = run->player.getScriptValues();
   }
-  DemoPlayer run(demo.window);
+  DemoPlayer run;
   AdvPlayer& player = run.player;
   player.applySystemData(history);
   ASSERT_TRUE(player.loadScriptRelative(kScript, true));
@@ -442,20 +440,26 @@ TEST(AdvPlayerDemoRun, ReadSkipStopsAtTheFirstUnreadLine) {
   player.setReadSkipMode(true);
   run.choice = 0;
   run.giveInput = false;
-  std::vector<int32_t> skipped;  // messages left in read-skip
+  // The messages run before the reader is first waited for, each once (the window shows a skipped
+  // page at once, so one may start and end within a frame).
+  std::vector<int32_t> skipped;
   bool voiced = false;
   while (!player.isWaitingForReader() && run.frame < 600) {
-    ScenarioCommand* before = player.currentMessage;
-    const bool skipping = player.playbackState == kAdvPlaybackReadSkip;
+    const size_t before = run.raises.size();
     ASSERT_FALSE(demo.frame(run));
-    if (before && before != player.currentMessage && skipping) skipped.push_back(before->line);
+    for (size_t i = before; i < run.raises.size(); ++i) {
+      const DemoRaise& raise = run.raises[i];
+      if (raise.id == adv_id::kCommandMessage && (skipped.empty() || skipped.back() != raise.line)) {
+        skipped.push_back(raise.line);
+      }
+    }
     voiced = voiced || player.voiceSounds.count("v001") != 0;
   }
   ASSERT_TRUE(player.isWaitingForReader());
   ASSERT_TRUE(player.currentMessage);
   EXPECT_EQ(player.currentMessage->line, 26);
   EXPECT_EQ(player.playbackState, kAdvPlaybackNormal);
-  EXPECT_EQ(skipped, (std::vector<int32_t>{13, 14, 19, 5}));
+  EXPECT_EQ(skipped, (std::vector<int32_t>{13, 14, 19, 5, 26}));
   EXPECT_FALSE(voiced);
   EXPECT_EQ(player.scriptEngine->getVariable("__var__"), "0");
   // It waits there for the reader, then plays on to the end.

@@ -53,7 +53,7 @@ void AdvMessagePresenter::begin(AdvPlayer* player) {
   }
   stopsTaken.clear();
   atKeyWait_ = false;
-  setKeyWaitNode(-1, nullptr);
+  setKeyWaitNode(player, -1, nullptr);
   for (AdvSlideTween& tween : tweens) {
     tween.elapsed = AdvSlideTween::kDuration;
     tween.retargetPending = true;
@@ -75,7 +75,7 @@ void AdvMessagePresenter::revealAll(AdvPlayer* player) {
 void AdvMessagePresenter::advance(AdvPlayer* player) {
   if (atKeyWait_) {
     atKeyWait_ = false;
-    setKeyWaitNode(-1, nullptr);
+    setKeyWaitNode(player, -1, nullptr);
     return;
   }
   revealAll(player);

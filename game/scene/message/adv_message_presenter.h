@@ -62,10 +62,12 @@ public:
 
   AdvMessageWindow* window() const { return window_; }
   void detachWindow() { window_ = nullptr; }
-  // The key-wait stop the reveal stands at (-1 and no command: none), for the script side.
-  void setKeyWaitNode(int32_t position, ScenarioCommand* command) {
+  // The key-wait stop the reveal stands at (-1 and no command: none), told to the player too, whose
+  // engine then records that message as the position of play.
+  void setKeyWaitNode(AdvPlayer* player, int32_t position, ScenarioCommand* command) {
     keyWaitPosition = position;
     keyWaitCommand = command;
+    if (player) player->setKeyWaitNode(position, command);
   }
 
   float lastTime = 0.0f;

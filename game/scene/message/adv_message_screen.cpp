@@ -232,7 +232,8 @@ bool AdvMessageWindow::update(AdvPlayer* player, float seconds) {
     case kAdvActionChoice: player->setSelectedBranch(pendingChoice); break;
     case kAdvActionBacklogOpen: showBacklog(player->getBacklog()); break;
     case kAdvActionBacklogClose: hideBacklog(); break;
-    default: break;  // the scene list's item and the scene skip change nothing here
+    case kAdvActionSceneSkip: player->skipScene(); break;
+    default: break;  // the scene list's item changes nothing here
   }
   pendingAction = kAdvActionNone;
   pendingLabel.clear();

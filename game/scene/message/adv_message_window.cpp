@@ -395,7 +395,7 @@ void AdvMessageWindow::advanceReveal(AdvPlayer* player) {
         p->revealed = position;
         p->atKeyWait_ = true;
         p->stopsTaken.insert(position);
-        p->setKeyWaitNode(position, command);
+        p->setKeyWaitNode(player, position, command);
         break;
       }
     }

@@ -239,8 +239,17 @@ TEST_F(AdvMessageReveal, ThePresenterListensToARealPlayer) {
   EXPECT_EQ(window->presenter->revealed, 5);
   EXPECT_FALSE(player->messageReady);
   EXPECT_TRUE(player->isWaitingForReader());
+  // While the reader waits at the stop, its message is the position of play that a save records.
+  ScenarioCommand* first = root->getFirstChild();
+  EXPECT_EQ(player->scriptEngine->positionAnchor, first);
+  AdvScriptEngine& engine = *player->scriptEngine;
+  ScenarioCommand* was = engine.getCurrent();
+  engine.setCurrent(first->next());
+  EXPECT_EQ(player->getScriptValues().systemValues["__script_pos__"], std::to_string(first->line));
+  engine.setCurrent(was);
   step(true);  // the click leaves the stop
   EXPECT_FALSE(window->presenter->isAtKeyWait());
+  EXPECT_EQ(player->scriptEngine->positionAnchor, nullptr);
   for (int i = 0; i < 20 && !player->messageReady; ++i) step(false);
   EXPECT_EQ(window->presenter->revealed, 8);
   EXPECT_TRUE(player->messageReady);

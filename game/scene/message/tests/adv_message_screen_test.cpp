@@ -123,6 +123,14 @@ TEST_F(AdvMessageScreen, ButtonsAndTapsRecordActionsThatTheNextUpdateRuns) {
   }
   window->hideBacklog();
 
+  // The scene skip: the player's sounds stop and its next update ends the scene.
+  window->buttonEvent(node("sceneskip"), NmQID());
+  EXPECT_FALSE(player->stopRequested);
+  update();
+  EXPECT_TRUE(player->stopRequested);
+  EXPECT_TRUE(player->update(1.0f / 60.0f));
+  EXPECT_FALSE(player->stopRequested);
+
   // A branch button: its index within its set.
   window->buttonEvent(window->layoutSets[0].branches[2], NmQID());
   EXPECT_EQ(window->pendingChoice, 2);
