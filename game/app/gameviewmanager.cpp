@@ -5,6 +5,8 @@
 #include "app/uiscreenmanager.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "views/bootview.h"
+#include "views/galleryview.h"
+#include "views/titleview.h"
 
 namespace brisk::game {
 
@@ -13,8 +15,12 @@ using fw::event::EventPtr;
 
 GameViewManager::ViewFactory GameViewManager::defaultFactory() {
   return [](int id, GameViewManager* manager) -> std::unique_ptr<AppView> {
-    if (id == 1) return std::make_unique<BootView>(manager, UiScreenManager::instance());
-    return nullptr;
+    switch (id) {
+      case 1: return std::make_unique<BootView>(manager, UiScreenManager::instance());
+      case 2: return std::make_unique<TitleView>(manager, UiScreenManager::instance());
+      case 3: return std::make_unique<GalleryView>(manager, UiScreenManager::instance());
+      default: return nullptr;
+    }
   };
 }
 

@@ -18,7 +18,7 @@ public:
   // null for an id it has no view for.
   using ViewFactory = std::function<std::unique_ptr<AppView>(int id, GameViewManager* manager)>;
 
-  // The game's views by id: 1 the boot view; the others make no view yet.
+  // The game's views by id: 1 the boot view, 2 the title, 3 the gallery; the adventure makes no view yet.
   static ViewFactory defaultFactory();
 
   explicit GameViewManager(ViewFactory factory = defaultFactory());
