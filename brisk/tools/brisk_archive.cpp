@@ -1,6 +1,8 @@
 // Writes an archive, for boot archives, fixtures and demo data:
 //   brisk_archive <archive file> <folder> [configuration with "brisk_keys"]
 //     every file below the folder, named relative to it;
+//   brisk_archive --list <list file> <archive file>
+//     the files of a list ("<path>\t<source file>" lines), in list order;
 //   brisk_archive --embed <name> <list file> <archive file> <C++ source>
 //     the files of a list ("<path>\t<source file>" lines), written as the archive file and as a C++
 //     source that stores the same bytes in a program under <name> (brisk/fw/frame/embeddedarchive.h).
@@ -62,27 +64,41 @@ std::string embeddedSource(const std::string& name, std::string_view bytes) {
   return out;
 }
 
+bool readList(const char* listPath, std::vector<common::ArchiveWriterEntry>& entries) {
+  const auto list = fw::util::FileUtil::readFile(listPath);
+  if (!list) {
+    std::fprintf(stderr, "cannot read the list %s\n", listPath);
+    return false;
+  }
+  std::string error;
+  if (!common::readArchiveList(std::string_view(reinterpret_cast<const char*>(list->data()), size_t(list->size())),
+                               entries, error)) {
+    std::fprintf(stderr, "%s: %s\n", listPath, error.c_str());
+    return false;
+  }
+  return true;
+}
+
 int embed(const std::string& name, const char* listPath, const std::string& archivePath,
           const std::string& sourcePath) {
   if (!isPlainName(name)) {
     std::fprintf(stderr, "an archive name is letters, digits and '_': %s\n", name.c_str());
     return 2;
   }
-  const auto list = fw::util::FileUtil::readFile(listPath);
-  if (!list) {
-    std::fprintf(stderr, "cannot read the list %s\n", listPath);
-    return 1;
-  }
   std::vector<common::ArchiveWriterEntry> entries;
-  std::string error;
-  if (!common::readArchiveList(std::string_view(reinterpret_cast<const char*>(list->data()), size_t(list->size())),
-                               entries, error)) {
-    std::fprintf(stderr, "%s: %s\n", listPath, error.c_str());
-    return 1;
-  }
+  if (!readList(listPath, entries)) return 1;
   const std::string bytes = common::buildArchive(entries);
   if (!writeFile(archivePath, bytes) || !writeFile(sourcePath, embeddedSource(name, bytes))) return 1;
   std::printf("%s: %zu entries, %zu bytes\n", name.c_str(), entries.size(), bytes.size());
+  return 0;
+}
+
+int packList(const char* listPath, const std::string& archivePath) {
+  std::vector<common::ArchiveWriterEntry> entries;
+  if (!readList(listPath, entries)) return 1;
+  const std::string bytes = common::buildArchive(entries);
+  if (!writeFile(archivePath, bytes)) return 1;
+  std::printf("%s: %zu entries, %zu bytes\n", archivePath.c_str(), entries.size(), bytes.size());
   return 0;
 }
 
@@ -90,11 +106,13 @@ int embed(const std::string& name, const char* listPath, const std::string& arch
 
 int main(int argc, char** argv) {
   if (argc == 6 && std::string_view(argv[1]) == "--embed") return embed(argv[2], argv[3], argv[4], argv[5]);
-  if (argc < 3 || argc > 4) {
+  if (argc == 4 && std::string_view(argv[1]) == "--list") return packList(argv[2], argv[3]);
+  if (argc < 3 || argc > 4 || std::string_view(argv[1]).starts_with("--")) {
     std::fprintf(stderr,
                  "usage: %s <archive file> <folder> [configuration]\n"
+                 "       %s --list <list file> <archive file>\n"
                  "       %s --embed <name> <list file> <archive file> <C++ source>\n",
-                 argv[0], argv[0]);
+                 argv[0], argv[0], argv[0]);
     return 2;
   }
   if (argc == 4 && !tools::applyConfigurationKeys(argv[3])) return 1;
