@@ -1,5 +1,5 @@
-// The text manager: packs written from JSON (the runtime's JSON reader over the foundation's pack
-// writer) into pack files, loaded by handle, looked up by id and language slot.
+// The text manager: packs written from JSON by the data build's pack writer (zupack_writer.h) into
+// pack files, loaded by handle, looked up by id and language slot.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "app/textmanager.h"
-#include "zu/tov/memory.h"
-#include "zu/tov/pack.h"
+#include "zupack_writer.h"
 
 namespace brisk::game {
 namespace {
@@ -32,24 +31,11 @@ protected:
     fs::remove_all(folder);
   }
 
-  // A pack file of the JSON text: the 16-byte file header, then the pack.
+  // A pack file of the JSON text, written as the data build's zupack tool writes it.
   std::string writePack(const std::string& name, const std::string& json) {
-    tov::Memory* block = nullptr;
-    EXPECT_EQ(tovPackParseJson(json.c_str(), &block), tovSUCCESS) << json;
-    void* data = nullptr;
-    tovGetMemoryPointer(block, &data);
-    const uint32_t size = tovGetMemorySize(block);
-    std::string bytes(16, '\0');
-    std::memcpy(bytes.data(), "ZPK", 4);
-    bytes[4] = 2;
-    bytes[5] = 2;
-    bytes[6] = 16;
-    const uint32_t total = size + 16;
-    bytes[8] = char(total & 0xFF);
-    bytes[9] = char((total >> 8) & 0xFF);
-    bytes[10] = char((total >> 16) & 0xFF);
-    bytes.append(static_cast<const char*>(data), size);
-    tovMemoryRelease(block);
+    std::string error;
+    const std::string bytes = tools::zupackFromJson(json, error);
+    EXPECT_FALSE(bytes.empty()) << json << ": " << error;
     return writeFile(name, bytes);
   }
   std::string writeFile(const std::string& name, const std::string& bytes) {
