@@ -1,0 +1,172 @@
+# ---- The demo's data root (data/README.md lists every file): the tree the game reads, written into
+# demo_data/ of the build folder as it lands under the program's data root (game files below
+# root/assets, which the engine calls "ws://"), then packed by brisk_archive into bin/boot.dat, which
+# the program unpacks into its data root whenever the archive's digest changed. Included by
+# game/CMakeLists.txt after the tools it runs are defined.
+
+set(demo_data_source ${CMAKE_SOURCE_DIR}/data)
+set(demo_data_dir ${CMAKE_BINARY_DIR}/demo_data)
+set(demo_assets_dir ${demo_data_dir}/root/assets)
+set(demo_boot_dat ${CMAKE_BINARY_DIR}/bin/boot.dat)
+# Every file of the tree as built, and the archive list ("<path in the data root>\t<file>" lines).
+set(demo_data_outputs)
+set(demo_data_list "")
+
+macro(demo_data_record path)
+  list(APPEND demo_data_outputs ${demo_data_dir}/${path})
+  string(APPEND demo_data_list "${path}\t${demo_data_dir}/${path}\n")
+endmacro()
+
+# demo_data_copy(<file> <path below root/assets> [<dependency>...]): a file taken as it is, copied
+# again when it changes.
+function(demo_data_copy source path)
+  get_filename_component(folder ${demo_assets_dir}/${path} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  add_custom_command(OUTPUT ${demo_assets_dir}/${path}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${demo_assets_dir}/${path}
+    DEPENDS ${source} ${ARGN} VERBATIM)
+endfunction()
+
+# demo_data_made(<file> <path below root/assets> <target>): a file another rule of the build makes
+# (a layout generator's output, the player's shaders), copied into the tree once <target> made it.
+macro(demo_data_made source path target)
+  demo_data_copy(${source} ${path} ${target})
+  demo_data_record(root/assets/${path})
+endmacro()
+
+# Sources taken as they are: scripts, JSON, side files, font settings.
+file(GLOB_RECURSE demo_plain_sources CONFIGURE_DEPENDS RELATIVE ${demo_data_source}
+  ${demo_data_source}/data_spec/* ${demo_data_source}/data/*)
+foreach(path ${demo_plain_sources})
+  demo_data_copy(${demo_data_source}/${path} ${path})
+  demo_data_record(root/assets/${path})
+endforeach()
+
+# The GUI's layouts (data/layouts/, the layout sources), below the GUI's root "ws://data/gui/".
+file(GLOB_RECURSE demo_layout_sources CONFIGURE_DEPENDS RELATIVE ${demo_data_source}/layouts
+  ${demo_data_source}/layouts/*)
+foreach(path ${demo_layout_sources})
+  if(path MATCHES "(^|/)README")
+    continue()
+  endif()
+  demo_data_copy(${demo_data_source}/layouts/${path} data/gui/${path})
+  demo_data_record(root/assets/data/gui/${path})
+endforeach()
+
+# Pictures drawn by image_writer from the descriptions in data/pictures/.
+foreach(entry data_spec/adv/bg/room.png:bg_room data_spec/adv/bg/street.png:bg_street
+              data_spec/adv/chr/mio_base.png:chr_mio_base data_spec/adv/chr/ren_base.png:chr_ren_base
+              data_spec/adv/pattern/wipe.png:pattern_wipe data_spec/gallery/cg_room.png:cg_room
+              data_spec/gallery/cg_street.png:cg_street)
+  string(REPLACE ":" ";" parts ${entry})
+  list(GET parts 0 path)
+  list(GET parts 1 description)
+  get_filename_component(folder ${demo_assets_dir}/${path} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  add_custom_command(OUTPUT ${demo_assets_dir}/${path}
+    COMMAND image_writer ${demo_data_source}/pictures/${description}.txt ${demo_assets_dir}/${path}
+    DEPENDS image_writer ${demo_data_source}/pictures/${description}.txt
+    COMMENT "Drawing the demo's ${path}" VERBATIM)
+  demo_data_record(root/assets/${path})
+endforeach()
+
+# Tones by system_tones wrapped by kwd_writer: path, seconds, frequency, tone or noise, loop points.
+set(demo_wave_dir ${CMAKE_BINARY_DIR}/demo_waves)
+file(MAKE_DIRECTORY ${demo_wave_dir})
+foreach(entry "data_spec/bgm/title|4|330|tone|--loop;176400;0" "data_spec/adv/bgm/bgm01|4|220|tone|--loop;176400;0"
+              "data_spec/adv/se/rain|1|0|noise|--loop;44100;0" "data_spec/adv/se/click|0.05|1000|tone|"
+              "data/se/cancel|0.08|660|tone|" "data/se/enter01|0.06|1320|tone|" "data/se/enter02|0.08|990|tone|"
+              "data/se/listrotation|0.04|1760|tone|" "data/se/menu|0.1|880|tone|" "data/se/window|0.12|523|tone|")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 path)
+  list(GET parts 1 seconds)
+  list(GET parts 2 frequency)
+  list(GET parts 3 kind)
+  list(SUBLIST parts 4 -1 loop)
+  list(FILTER loop EXCLUDE REGEX "^$")
+  set(noise)
+  if(kind STREQUAL "noise")
+    set(noise noise)
+  endif()
+  string(REPLACE "/" "_" wave ${path})
+  get_filename_component(folder ${demo_assets_dir}/${path}.kwd DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  add_custom_command(OUTPUT ${demo_assets_dir}/${path}.kwd
+    COMMAND system_tones ${demo_wave_dir}/${wave}.wav ${seconds} ${frequency} ${noise}
+    COMMAND kwd_writer ${loop} ${demo_wave_dir}/${wave}.wav ${demo_assets_dir}/${path}.kwd
+    DEPENDS system_tones kwd_writer COMMENT "Making the demo's ${path}.kwd" VERBATIM)
+  demo_data_record(root/assets/${path}.kwd)
+endforeach()
+
+# Voices by system_tones' speech mode (a syllable of formant tones per vowel, "-" a pause), each with
+# its voice information (speaker and lip-sync table): name, speaker, pitch, syllables.
+file(MAKE_DIRECTORY ${demo_assets_dir}/data_spec/adv/voice)
+foreach(entry "mio001|澪|260|oaioeuu-aiaoeaoaa" "ren001|蓮|150|aaaioeoa-oaaaiaeu" "mio002|澪|270|oeeoiuu"
+              "ren002|蓮|150|aaaaeaai-oeeuo" "ren003|蓮|145|aeaaaa")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 speaker)
+  list(GET parts 2 pitch)
+  list(GET parts 3 syllables)
+  set(voice ${demo_assets_dir}/data_spec/adv/voice/${name})
+  add_custom_command(OUTPUT ${voice}.kwd ${voice}.xml
+    COMMAND system_tones --speech ${demo_wave_dir}/${name}.wav ${voice}.xml ${speaker} ${pitch} ${syllables}
+    COMMAND kwd_writer ${demo_wave_dir}/${name}.wav ${voice}.kwd
+    DEPENDS system_tones kwd_writer COMMENT "Making the demo's voice ${name}" VERBATIM)
+  demo_data_record(root/assets/data_spec/adv/voice/${name}.kwd)
+  demo_data_record(root/assets/data_spec/adv/voice/${name}.xml)
+endforeach()
+
+# Text packs written by zupack from data/texts/, beside the localised scripts.
+foreach(name demo02 __speakers__ __staffroll__)
+  set(pack ${demo_assets_dir}/data_spec/adv/scr/localized/${name}.zupack)
+  add_custom_command(OUTPUT ${pack}
+    COMMAND zupack ${demo_data_source}/texts/${name}.json ${pack}
+    DEPENDS zupack ${demo_data_source}/texts/${name}.json COMMENT "Writing the text pack ${name}.zupack" VERBATIM)
+  demo_data_record(root/assets/data_spec/adv/scr/localized/${name}.zupack)
+endforeach()
+
+# The UI strings, sealed by zpk (the pack keeps its file name).
+file(MAKE_DIRECTORY ${demo_assets_dir}/data/zpk)
+add_custom_command(OUTPUT ${demo_assets_dir}/data/zpk/uistring.zpk
+  COMMAND zpk ${demo_data_source}/tables/uistring.txt ${demo_assets_dir}/data/zpk/uistring.zpk
+  DEPENDS zpk ${demo_data_source}/tables/uistring.txt COMMENT "Sealing the demo's UI strings" VERBATIM)
+demo_data_record(root/assets/data/zpk/uistring.zpk)
+
+# The player's system files: its shaders and built-in images as the build makes them.
+foreach(file ${adv_system_files})
+  get_filename_component(name ${file} NAME)
+  demo_data_made(${file} data/adv/sys/${name} adv_system_data)
+endforeach()
+foreach(file ${adv_builtin_images})
+  get_filename_component(name ${file} NAME)
+  demo_data_made(${file} data/adv/sys/${name} adv_builtin_images)
+endforeach()
+
+# IPA Gothic and IPA Mincho from Debian's packages, with their licence (the packages' copyright file,
+# which holds the IPA Font License in full).
+find_file(QEL_FONT_IPA_GOTHIC ipag.ttf PATHS /usr/share/fonts/opentype/ipafont-gothic REQUIRED NO_DEFAULT_PATH)
+find_file(QEL_FONT_IPA_MINCHO ipam.ttf PATHS /usr/share/fonts/opentype/ipafont-mincho REQUIRED NO_DEFAULT_PATH)
+find_file(QEL_FONT_IPA_LICENCE copyright PATHS /usr/share/doc/fonts-ipafont-gothic REQUIRED NO_DEFAULT_PATH)
+demo_data_copy(${QEL_FONT_IPA_GOTHIC} data/gui/font/ipag.ttf)
+demo_data_copy(${QEL_FONT_IPA_MINCHO} data/gui/font/ipam.ttf)
+demo_data_copy(${QEL_FONT_IPA_LICENCE} data/gui/font/IPA_Font_License.txt)
+foreach(name ipag.ttf ipam.ttf IPA_Font_License.txt)
+  demo_data_record(root/assets/data/gui/font/${name})
+endforeach()
+
+# The archive, in list order; the program unpacks it into its data root.
+set(demo_data_list_file ${demo_data_dir}/boot.list)
+file(GENERATE OUTPUT ${demo_data_list_file} CONTENT "${demo_data_list}")
+add_custom_command(OUTPUT ${demo_boot_dat}
+  COMMAND brisk_archive --list ${demo_data_list_file} ${demo_boot_dat}
+  DEPENDS brisk_archive ${demo_data_list_file} ${demo_data_outputs}
+  COMMENT "Packing the demo data into boot.dat" VERBATIM)
+add_custom_target(demo_data ALL DEPENDS ${demo_boot_dat})
+# ./run builds the program alone: it brings the demo along.
+add_dependencies(qel demo_data)
+if(TARGET qel_tests)
+  add_dependencies(qel_tests demo_data)
+  qel_build_paths(qel_tests DEMO_DATA_DIR "${demo_data_dir}" DEMO_DATA_SOURCE_DIR "${demo_data_source}"
+    DEMO_BOOT_DAT "${demo_boot_dat}")
+endif()

@@ -1,0 +1,302 @@
+// The demo's data root as the build made it (build/demo_data, packed into bin/boot.dat): the archive
+// holds the whole tree, the scripts load through the scenario engine, every file they name is there,
+// the text packs cover the localised script, and each voice's lip-sync table follows its sound.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "../../mkmedia/src/sound/kwd/kwdcontainer.h"
+#include "app/textmanager.h"
+#include "brisk/common/archivelist.h"
+#include "brisk/common/filearchiver.h"
+#include "dataspec/adv_sound_specs.h"
+#include "qel_build_paths.h"
+#include "script/adv_script_engine.h"
+#include "script/flow_commands.h"
+#include "script/image_commands.h"
+#include "script/message_commands.h"
+#include "script/sound_commands.h"
+#include "script/timing_commands.h"
+
+namespace brisk::game {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kAssets = fs::path(DEMO_DATA_DIR) / "root" / "assets";
+const fs::path kAdv = kAssets / "data_spec" / "adv";
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+nlohmann::json readJson(const fs::path& path) {
+  return nlohmann::json::parse(readAll(path), nullptr, false);
+}
+
+// The scripts of the demo, by the names the player gives them (relative to data_spec/adv).
+const char* const kScripts[] = {"scr/__system__.xml", "scr/demo01.xml", "scr/demo02.xml", "scr/localized/demo02.xml"};
+
+// Every script loaded into one engine, with what its sinks reported.
+struct LoadedScripts {
+  LoadedScripts() {
+    engine.setErrorSink([this](const char* text) { errors.push_back(text); });
+    for (const char* name : kScripts) roots[name] = engine.loadScript(name, readAll(kAdv / name).c_str());
+  }
+  // Each node of a script in document order, its attributes read as the engine reads them before
+  // the node runs.
+  void walk(const std::string& name, const std::function<void(ScenarioCommand&)>& visit) const {
+    for (ScenarioCommand* node = roots.at(name).get(); node; node = node->nextInDocument()) {
+      node->readParameters();
+      visit(*node);
+    }
+  }
+  std::set<std::string> labels(const std::string& name) const {
+    std::set<std::string> found;
+    walk(name, [&](ScenarioCommand& node) {
+      if (!node.label.empty()) found.insert(node.label);
+    });
+    return found;
+  }
+
+  AdvScriptEngine engine;
+  std::map<std::string, std::shared_ptr<ScenarioCommand>> roots;
+  std::vector<std::string> errors;
+};
+
+TEST(DemoData, TheArchiveHoldsTheWholeTreeAndWhatTheGameReadsByName) {
+  std::vector<common::ArchiveWriterEntry> entries;
+  std::string error;
+  ASSERT_TRUE(common::readArchiveList(readAll(fs::path(DEMO_DATA_DIR) / "boot.list"), entries, error)) << error;
+
+  // boot.dat unpacks to exactly the listed files, byte for byte.
+  const fs::path unpacked = fs::temp_directory_path() / ("demo_data_" + std::to_string(getpid()));
+  fs::remove_all(unpacked);
+  fs::create_directories(unpacked);
+  const std::string archive = readAll(DEMO_BOOT_DAT);
+  ASSERT_GE(common::FileArchiver().unpackFromMemory(archive.data(), archive.size(), unpacked.c_str(), 0700), 0);
+  std::set<std::string> names;
+  for (const common::ArchiveWriterEntry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    names.insert(entry.name);
+    EXPECT_EQ(readAll(unpacked / entry.name), entry.data);
+    EXPECT_FALSE(entry.data.empty());
+  }
+  size_t files = 0;
+  for (const auto& item : fs::recursive_directory_iterator(unpacked)) files += item.is_regular_file();
+  EXPECT_EQ(files, entries.size());
+  fs::remove_all(unpacked);
+
+  // The files the game and the player open by fixed names.
+  const char* const kFixed[] = {
+      "data_spec/config.json", "data_spec/gallery/gallery.json", "data_spec/bgm/title.kwd",
+      "data_spec/adv/config.xml", "data_spec/adv/scenejump.json", "data_spec/adv/scenecenter.json",
+      "data_spec/adv/scr/__system__.xml", "data_spec/adv/scr/localized/__speakers__.zupack",
+      "data_spec/adv/scr/localized/__staffroll__.zupack", "data/zpk/uistring.zpk", "data/se/cancel.kwd",
+      "data/se/enter01.kwd", "data/se/enter02.kwd", "data/se/listrotation.kwd", "data/se/menu.kwd",
+      "data/se/window.kwd", "data/adv/sys/sprite.dx11.vso", "data/adv/sys/sprite.dx11.pso",
+      "data/adv/sys/compositor.dx11.vso", "data/adv/sys/compositor_crossfade.dx11.pso", "data/adv/sys/error.png",
+      "data/adv/sys/bgnotfound.png", "data/adv/sys/white.png", "data/gui/font/Font.cfg",
+      "data/gui/font/ipag.ttf", "data/gui/font/ipam.ttf", "data/gui/font/IPA_Font_License.txt"};
+  for (const char* path : kFixed) EXPECT_TRUE(names.count(std::string("root/assets/") + path)) << path;
+  EXPECT_NE(readAll(kAssets / "data/gui/font/IPA_Font_License.txt").find("IPAフォントライセンスv1.0"), std::string::npos);
+}
+
+TEST(DemoData, ScriptsLoadThroughTheScenarioEngineInTheShapeThePlayRelies) {
+  LoadedScripts scripts;
+  for (const char* name : kScripts) EXPECT_TRUE(scripts.roots[name]) << name;
+  EXPECT_TRUE(scripts.errors.empty()) << scripts.errors.front();
+
+  // demo01: speakers, the ruby, the three control codes, voices, a wait and three choices.
+  std::vector<MessageCommand*> messages;
+  int choices = 0, waits = 0;
+  scripts.walk("scr/demo01.xml", [&](ScenarioCommand& node) {
+    if (auto* message = dynamic_cast<MessageCommand*>(&node)) messages.push_back(message);
+    choices += dynamic_cast<BranchItemCommand*>(&node) != nullptr;
+    waits += std::string_view(node.getName()) == "wait";
+  });
+  ASSERT_FALSE(messages.empty());
+  const MessageCommand& first = *messages.front();
+  EXPECT_EQ(first.line, 13);
+  EXPECT_FALSE(first.speaker[0].empty());
+  EXPECT_FALSE(first.voice[0].empty());
+  EXPECT_EQ(first.ruby[0], "漢字:かんじ");
+  EXPECT_NE(first.text[0].find("漢字"), std::string::npos);
+  EXPECT_NE(first.text[0].find("\\k"), std::string::npos);
+  auto anyText = [&](const char* code) {
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](MessageCommand* m) { return m->text[0].find(code) != std::string::npos; });
+  };
+  EXPECT_TRUE(anyText("\\n"));
+  EXPECT_TRUE(anyText("\\w"));
+  EXPECT_EQ(choices, 3);
+  EXPECT_GE(waits, 1);
+}
+
+TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
+  LoadedScripts scripts;
+  const nlohmann::json jumps = readJson(kAdv / "scenejump.json");
+  ASSERT_TRUE(jumps.contains("scripts"));
+  std::set<std::string> shownImages;
+  for (const char* name : kScripts) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(scripts.roots[name]);
+    const std::set<std::string> labels = scripts.labels(name);
+    scripts.walk(name, [&](ScenarioCommand& node) {
+      SCOPED_TRACE(node.line);
+      std::vector<std::string> files;
+      if (auto* bg = dynamic_cast<BgCommand*>(&node)) {
+        files.push_back("bg/" + bg->id + ".png");
+        shownImages.insert(bg->id);
+      } else if (auto* chara = dynamic_cast<CharaCommand*>(&node)) {
+        files.push_back("chr/" + chara->img_base + ".png");
+        shownImages.insert(chara->img_base);
+      } else if (auto* bgm = dynamic_cast<BgmPlayCommand*>(&node)) {
+        files.push_back("bgm/" + bgm->id + ".kwd");
+      } else if (auto* se = dynamic_cast<SePlayCommand*>(&node)) {
+        files.push_back("se/" + se->id + ".kwd");
+      } else if (auto* resolve = dynamic_cast<ResolveCommand*>(&node); resolve && !resolve->pattern.empty()) {
+        files.push_back("pattern/" + resolve->pattern + ".png");
+      } else if (auto* message = dynamic_cast<MessageCommand*>(&node)) {
+        for (const std::string& voice : message->voice) {
+          if (voice.empty()) continue;
+          files.push_back("voice/" + voice + ".kwd");
+          files.push_back("voice/" + voice + ".xml");
+          // The voice belongs to the message's speaker (the localised copy names speakers by id).
+          AdvScriptEngine engine;
+          ASSERT_TRUE(readVoiceInfo(engine, voice, readAll(kAdv / "voice" / (voice + ".xml")).c_str())) << voice;
+          if (message->speaker[0].rfind("$", 0) != 0) {
+            EXPECT_EQ(engine.findVoiceInfo(voice)->targetName, message->speaker[0]) << voice;
+          }
+        }
+      } else if (auto* call = dynamic_cast<CallCommand*>(&node)) {
+        EXPECT_TRUE(scripts.labels("scr/__system__.xml").count(call->id)) << call->id;
+      } else if (auto* jump = dynamic_cast<JumpCommand*>(&node); jump && !labels.count(jump->id)) {
+        // A label this script lacks is opened through the scene-jump table, in a script holding it.
+        ASSERT_TRUE(jumps["scripts"].contains(jump->id)) << jump->id;
+        const std::string target = jumps["scripts"][jump->id].get<std::string>();
+        files.push_back(target);
+        if (scripts.roots.count(target)) {
+          EXPECT_TRUE(scripts.labels(target).count(jump->id)) << target;
+        }
+      }
+      for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(kAdv / file)) << file;
+    });
+  }
+
+  // The tables: the start script, the jump and centre tables' scripts, the gallery's pictures, each
+  // unlocked by an image the demo shows.
+  const nlohmann::json config = readJson(kAssets / "data_spec/config.json");
+  EXPECT_TRUE(fs::is_regular_file(kAdv / config["start"].get<std::string>()));
+  for (const auto& [label, script] : jumps["scripts"].items()) EXPECT_TRUE(fs::is_regular_file(kAdv / script.get<std::string>()));
+  const nlohmann::json centres = readJson(kAdv / "scenecenter.json");
+  ASSERT_TRUE(centres.contains("offsets"));
+  for (const auto& [script, offset] : centres["offsets"].items()) {
+    EXPECT_TRUE(fs::is_regular_file(kAdv / script)) << script;
+    EXPECT_EQ(offset.size(), 2u) << script;
+  }
+  const nlohmann::json gallery = readJson(kAssets / "data_spec/gallery/gallery.json");
+  ASSERT_FALSE(gallery["cg"].empty());
+  for (const nlohmann::json& entry : gallery["cg"]) {
+    EXPECT_TRUE(fs::is_regular_file(kAssets / "data_spec" / entry["asset"].get<std::string>())) << entry;
+    EXPECT_TRUE(shownImages.count(entry["flag"].get<std::string>())) << entry;
+  }
+}
+
+TEST(DemoData, TextPacksHoldEveryIdOfTheLocalisedScriptInJapaneseAndEnglish) {
+  TextManager texts;
+  std::vector<TextPackRef> packs;
+  for (const char* name : {"demo02", "__speakers__", "__staffroll__"}) {
+    packs.push_back(texts.loadTextPack((kAdv / "scr/localized" / (std::string(name) + ".zupack")).string()));
+  }
+  ASSERT_GT(texts.textCount(), 0u);
+  LoadedScripts scripts;
+  std::vector<std::string> ids;
+  scripts.walk("scr/localized/demo02.xml", [&](ScenarioCommand& node) {
+    auto* message = dynamic_cast<MessageCommand*>(&node);
+    if (!message) return;
+    for (const std::string& text : {message->speaker[0], message->text[0]}) {
+      EXPECT_EQ(text.rfind("$", 0), 0u) << text;  // every text of the copy is named by id
+      ids.push_back(text.substr(1));
+    }
+  });
+  ASSERT_FALSE(ids.empty());
+  for (const std::string& id : ids) {
+    for (int32_t slot : {0, 1}) {
+      const std::string text = texts.getText(id, false, slot);
+      EXPECT_FALSE(text.empty()) << id;
+      EXPECT_EQ(text.find("***"), std::string::npos) << id << " in slot " << slot << ": " << text;
+    }
+  }
+}
+
+// A 16-bit mono WAV's samples.
+std::vector<int16_t> waveSamples(const std::string& wave) {
+  const size_t data = wave.find("data");
+  if (data == std::string::npos || data + 8 > wave.size()) return {};
+  std::vector<int16_t> samples((wave.size() - data - 8) / 2);
+  std::memcpy(samples.data(), wave.data() + data + 8, samples.size() * 2);
+  return samples;
+}
+
+TEST(DemoData, LipSyncTablesFollowTheEnvelopeOfEachVoice) {
+  constexpr size_t kStep = 4410;  // 0.1 s at 44100 Hz
+  int voices = 0;
+  for (const auto& item : fs::directory_iterator(kAdv / "voice")) {
+    if (item.path().extension() != ".kwd") continue;
+    SCOPED_TRACE(item.path().filename().string());
+    ++voices;
+    std::string kwd = readAll(item.path());
+    mk::sound::kwd::Prepared prepared;
+    ASSERT_TRUE(mk::sound::kwd::prepare(reinterpret_cast<uint8_t*>(kwd.data()), int(kwd.size()), &prepared));
+    const std::vector<int16_t> samples = waveSamples(kwd.substr(size_t(prepared.payloadOffset)));
+    ASSERT_GT(samples.size(), 44100u / 2);
+
+    fs::path info = item.path();
+    AdvScriptEngine engine;
+    ASSERT_TRUE(readVoiceInfo(engine, "v", readAll(info.replace_extension(".xml")).c_str()));
+    const std::vector<uint8_t>& hints = engine.findVoiceInfo("v")->volumeHints;
+    ASSERT_EQ(hints.size(), (samples.size() + kStep - 1) / kStep);
+
+    // The loudness of each step: silent exactly where the table is shut, the loudest steps wide open,
+    // and a step clearly louder than another never given a lower level.
+    std::vector<double> rms;
+    for (size_t at = 0; at < samples.size(); at += kStep) {
+      const size_t end = std::min(samples.size(), at + kStep);
+      double sum = 0.0;
+      for (size_t i = at; i < end; ++i) sum += double(samples[i]) * samples[i];
+      rms.push_back(std::sqrt(sum / double(end - at)));
+    }
+    const double loudest = *std::max_element(rms.begin(), rms.end());
+    for (size_t i = 0; i < rms.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(hints[i] == 0, rms[i] == 0.0);
+      if (rms[i] >= 0.9 * loudest) {
+        EXPECT_GE(hints[i], 200);
+      }
+      for (size_t j = 0; j < rms.size(); ++j) {
+        if (rms[i] > 3.0 * rms[j]) {
+          EXPECT_GT(hints[i], hints[j]) << "step " << j;
+        }
+      }
+    }
+  }
+  EXPECT_GE(voices, 3);
+}
+
+}  // namespace
+}  // namespace brisk::game

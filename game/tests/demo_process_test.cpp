@@ -1,0 +1,163 @@
+// The built program with the demo, as a new user's copy runs it: qel, its libraries and boot.dat in a
+// folder of their own with a "dev" inf.dat written by inf_writer, a fresh HOME, headless. The first
+// start unpacks the demo into the data root, the game reads its UI strings, and SIGTERM ends the run
+// with status 0; the second start finds the same digest and unpacks nothing.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brisk/common/archivelist.h"
+#include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/util/md5.h"
+#include "platform/os/process.h"
+#include "qel_build_paths.h"
+
+namespace brisk::game {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path buildFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An environment variable set while the object lives, put back after.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* previous = std::getenv(name)) previous_ = previous;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (previous_) {
+      setenv(name_, previous_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+class DemoProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("demo_process_" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    program_ = folder_ / "program";
+    home_ = folder_ / "home";
+    fs::create_directories(program_);
+    fs::create_directories(home_);
+    // The program and its libraries (linked, not copied: they are large) beside it.
+    fs::copy_file(buildFolder() / "qel", program_ / "qel");
+    for (const fs::directory_entry& entry : fs::directory_iterator(buildFolder())) {
+      if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), program_ / entry.path().filename());
+    }
+    fs::copy_file(DEMO_BOOT_DAT, program_ / "boot.dat");
+    std::optional<platform::os::Process> writer = platform::os::Process::start(
+        (buildFolder() / "inf_writer").string(), {"dev", (program_ / "inf.dat").string()});
+    ASSERT_TRUE(writer);
+    ASSERT_EQ(writer->waitFor(30000), std::optional<int>(0));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // Reads the child's standard error until `text` appears, the pipe ends or the time runs out.
+  static std::string readErrorUntil(platform::os::Process& process, const std::string& text,
+                                    std::chrono::seconds limit) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (seen.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd ready{process.errorFd(), POLLIN, 0};
+      if (poll(&ready, 1, int(left.count())) <= 0) break;
+      char buffer[4096];
+      const ptrdiff_t n = process.readError(buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen.append(buffer, size_t(n));
+    }
+    return seen;
+  }
+
+  // One run with HOME and the library path set: SIGTERM once `line` is on standard error; all of
+  // standard error, and the exit status in `status`.
+  std::string runUntilThenTerminate(const std::string& line, std::optional<int>& status) {
+    ScopedVariable home("HOME", home_.string());
+    ScopedVariable libraries("LD_LIBRARY_PATH", program_.string());
+    platform::os::ProcessOptions options;
+    options.errorOutput = platform::os::ErrorOutput::Pipe;
+    options.workingDirectory = program_.string();
+    std::optional<platform::os::Process> qel = platform::os::Process::start((program_ / "qel").string(), {}, options);
+    EXPECT_TRUE(qel);
+    if (!qel) return {};
+    std::string errors = readErrorUntil(*qel, line, std::chrono::seconds(90));
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    EXPECT_EQ(kill(qel->pid(), SIGTERM), 0);
+    errors += readErrorUntil(*qel, std::string(1, '\0'), std::chrono::seconds(20));
+    status = qel->waitFor(20000);
+    if (!status) qel->killTree();
+    return errors;
+  }
+
+  fs::path folder_, program_, home_;
+};
+
+TEST_F(DemoProcessTest, FirstStartUnpacksTheDemoAndTheSecondOnlyComparesItsDigest) {
+  std::vector<common::ArchiveWriterEntry> entries;
+  std::string error;
+  ASSERT_TRUE(common::readArchiveList(readAll(fs::path(DEMO_DATA_DIR) / "boot.list"), entries, error)) << error;
+  size_t uistrings = 0;
+  for (const std::string& line : {readAll(fs::path(DEMO_DATA_SOURCE_DIR) / "tables/uistring.txt")}) {
+    for (char c : line) uistrings += c == '\n';
+  }
+  const std::string counted = "uistring = " + std::to_string(uistrings - 1) + " records";  // less the header
+  const fs::path root = program_ / "data";
+
+  std::optional<int> status;
+  const std::string first = runUntilThenTerminate(counted, status);
+  EXPECT_EQ(status, std::optional<int>(0));
+  const std::string opened = "read ok <" + (program_ / "boot.dat").string() + ">\nopened\n";
+  EXPECT_NE(first.find(opened + "unpack to <" + root.string() + ">\n"), std::string::npos) << first;
+  for (const common::ArchiveWriterEntry& entry : entries) {
+    EXPECT_EQ(readAll(root / entry.name), entry.data) << entry.name;
+  }
+  const std::string archive = readAll(DEMO_BOOT_DAT);
+  uint8_t digest[16];
+  fw::util::Md5 md5;
+  md5.update(archive.data(), int32_t(archive.size()));
+  md5.final(digest);
+  EXPECT_EQ(readAll(fw::frame::archiveDigestPath(root.string(), "bootdat_app")),
+            std::string(reinterpret_cast<const char*>(digest), sizeof digest));
+
+  // A file of the demo changed by hand stays as it is: nothing is unpacked over it.
+  const fs::path script = root / "root/assets/data_spec/adv/scr/demo01.xml";
+  std::ofstream(script, std::ios::binary | std::ios::trunc) << "edited";
+  const std::string second = runUntilThenTerminate(counted, status);
+  EXPECT_EQ(status, std::optional<int>(0));
+  EXPECT_NE(second.find(opened + "hash exist\nequal hash\n"), std::string::npos) << second;
+  EXPECT_EQ(second.find("unpack to <"), std::string::npos) << second;
+  EXPECT_EQ(readAll(script), "edited");
+}
+
+}  // namespace
+}  // namespace brisk::game
