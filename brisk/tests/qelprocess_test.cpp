@@ -1,6 +1,5 @@
 // The game program as a process: a copy of it in a program folder of its own, started headless.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/util/md5.h"
 #include "pack_fixture.h"
+#include "process_output.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"
 
@@ -24,6 +24,7 @@ namespace brisk::fw {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readErrorUntil;
 
 // The folder of this test program, where the build puts qel and the libraries too.
 fs::path buildFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
@@ -62,25 +63,6 @@ protected:
     options.errorOutput = platform::os::ErrorOutput::Pipe;
     options.workingDirectory = folder_.path();
     return platform::os::Process::start(program_, {}, options);
-  }
-
-  // Reads the child's standard error until `text` appears, the pipe ends or the time runs out; all
-  // that was read.
-  static std::string readErrorUntil(platform::os::Process& process, const std::string& text,
-                                    std::chrono::seconds limit) {
-    std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (seen.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd ready{process.errorFd(), POLLIN, 0};
-      if (poll(&ready, 1, int(left.count())) <= 0) break;
-      char buffer[4096];
-      const ptrdiff_t n = process.readError(buffer, sizeof buffer);
-      if (n <= 0) break;
-      seen.append(buffer, size_t(n));
-    }
-    return seen;
   }
 
   // Starts the program, sends SIGTERM once `line` is on its standard error and waits at most 10 s for

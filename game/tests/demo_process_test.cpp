@@ -4,7 +4,6 @@
 // with status 0; the second start finds the same digest and unpacks nothing.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../../brisk/tests/process_output.h"
 #include "brisk/common/archivelist.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/util/md5.h"
@@ -26,6 +26,7 @@ namespace brisk::game {
 namespace {
 
 namespace fs = std::filesystem;
+using brisk::fw::testing::readErrorUntil;
 
 fs::path buildFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
@@ -79,24 +80,6 @@ class DemoProcessTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
-  }
-
-  // Reads the child's standard error until `text` appears, the pipe ends or the time runs out.
-  static std::string readErrorUntil(platform::os::Process& process, const std::string& text,
-                                    std::chrono::seconds limit) {
-    std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (seen.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd ready{process.errorFd(), POLLIN, 0};
-      if (poll(&ready, 1, int(left.count())) <= 0) break;
-      char buffer[4096];
-      const ptrdiff_t n = process.readError(buffer, sizeof buffer);
-      if (n <= 0) break;
-      seen.append(buffer, size_t(n));
-    }
-    return seen;
   }
 
   // One run with HOME and the library path set: SIGTERM once `line` is on standard error; all of
