@@ -42,16 +42,18 @@ foreach(path ${demo_plain_sources})
   demo_data_record(root/assets/${path})
 endforeach()
 
-# The GUI's layouts (data/layouts/, the layout sources), below the GUI's root "ws://data/gui/".
-file(GLOB_RECURSE demo_layout_sources CONFIGURE_DEPENDS RELATIVE ${demo_data_source}/layouts
-  ${demo_data_source}/layouts/*)
-foreach(path ${demo_layout_sources})
-  if(path MATCHES "(^|/)README")
-    continue()
-  endif()
-  demo_data_copy(${demo_data_source}/layouts/${path} data/gui/${path})
-  demo_data_record(root/assets/data/gui/${path})
-endforeach()
+# The GUI's layouts as game/tools/gui_layouts.cmake makes them (from data/layouts/), below the GUI's
+# root "ws://data/gui/".
+list(LENGTH gui_layout_archive_files gui_layout_count)
+if(gui_layout_count GREATER 0)
+  math(EXPR gui_layout_last "${gui_layout_count} - 1")
+  foreach(i RANGE 0 ${gui_layout_last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET gui_layout_archive_files ${i} file)
+    list(GET gui_layout_archive_files ${j} path)
+    demo_data_made(${file} data/gui/${path} gui_layouts)
+  endforeach()
+endif()
 
 # Pictures drawn by image_writer from the descriptions in data/pictures/.
 foreach(entry data_spec/adv/bg/room.png:bg_room data_spec/adv/bg/street.png:bg_street

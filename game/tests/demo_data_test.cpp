@@ -111,6 +111,8 @@ TEST(DemoData, TheArchiveHoldsTheWholeTreeAndWhatTheGameReadsByName) {
       "data/se/window.kwd", "data/adv/sys/sprite.dx11.vso", "data/adv/sys/sprite.dx11.pso",
       "data/adv/sys/compositor.dx11.vso", "data/adv/sys/compositor_crossfade.dx11.pso", "data/adv/sys/error.png",
       "data/adv/sys/bgnotfound.png", "data/adv/sys/white.png", "data/gui/font/Font.cfg",
+      "data/gui/font/prohibited.xml", "data/gui/frame/fade.xml", "data/gui/frame/boot.xml", "data/gui/frame/title.xml",
+      "data/gui/frame/adv_msg_wnd.xml",
       "data/gui/font/ipag.ttf", "data/gui/font/ipam.ttf", "data/gui/font/IPA_Font_License.txt"};
   for (const char* path : kFixed) EXPECT_TRUE(names.count(std::string("root/assets/") + path)) << path;
   EXPECT_NE(readAll(kAssets / "data/gui/font/IPA_Font_License.txt").find("IPAフォントライセンスv1.0"), std::string::npos);
