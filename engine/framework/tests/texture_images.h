@@ -1,13 +1,12 @@
 #pragma once
 
 // Texture files the texture loader's tests, fuzz driver and benchmark make for themselves: `.txb`
-// images written with the pack writer, PNG images with libpng (when the includer has it).
+// images written by the engine's own writer, PNG images with libpng (when the includer has it).
 
 #include <cstdint>
 #include <vector>
 
-#include "zu/pack/packstream.h"
-#include "zu/pack/packwriter.h"
+#include "zu/gfx/texturesave.h"
 
 namespace texture_images {
 
@@ -15,31 +14,8 @@ namespace texture_images {
 // `format` is the zvk format name and 4 bytes a texel are written whatever it is.
 inline std::vector<uint8_t> txb(uint32_t width, uint32_t height, uint8_t fill, bool cube = false,
                                 const char* format = "R8G8B8A8_UNORM") {
-  zuPackWriterInline<256, 16> out;
-  zuPackFileHeaderWriter file(out);
-  {
-    zuPackWriter w(&out);
-    w.setTag(zuKey("Texture"));
-    zuPackWriter::DictScope root(w);
-    const int64_t extent[2] = {int64_t(width), int64_t(height)};
-    w.writeKey(zuKey("extent"));
-    w.writeIntArray(extent, 2);
-    if (cube) {
-      w.writeKey(zuKey("cube"));
-      w.writeBool(true);
-    }
-    w.writeKey(zuKey("pixels"));
-    zuPackWriter::ListScope list(w);
-    zuPackWriter::DictScope alternative(w);
-    w.writeKey(zuKey("format"));
-    w.writeString(format);
-    w.writeKey(zuKey("levels"));
-    zuPackWriter::ListScope levels(w);
-    const std::vector<uint8_t> texels(size_t(width) * height * (cube ? 6 : 1) * 4, fill);
-    w.writeBlob(texels.data(), uint32_t(texels.size()));
-  }
-  file.finish();
-  return std::vector<uint8_t>(out.data(), out.data() + out.position());
+  const std::vector<uint8_t> texels(size_t(width) * height * (cube ? 6 : 1) * 4, fill);
+  return zuEncodeTxbImage(format, width, height, {texels}, cube);
 }
 
 #ifdef PNG_IMAGE_VERSION

@@ -15,6 +15,8 @@
 #include "zu/gfx/device.h"
 #include "zu/gfx/texture.h"
 #include "zu/gfx/texturesave.h"
+#include "zu/pack/packstream.h"
+#include "zu/pack/packwriter.h"
 
 namespace {
 
@@ -164,4 +166,32 @@ int formatCaptureFileName(int32_t viewKind, char* buffer, size_t capacity, const
   }
   return std::snprintf(buffer, capacity, "%s/%s.%08d%02d%s", folder ? folder : "", name, counter, subCounter,
                        extension ? extension : "");
+}
+
+std::vector<uint8_t> zuEncodeTxbImage(const char* formatName, uint32_t width, uint32_t height,
+                                      const std::vector<std::vector<uint8_t>>& levels, bool cube) {
+  zuPackWriterInline<256, 16> out;
+  zuPackFileHeaderWriter file(out);
+  {
+    zuPackWriter w(&out);
+    w.setTag(zuKey("Texture"));
+    zuPackWriter::DictScope root(w);
+    const int64_t extent[2] = {int64_t(width), int64_t(height)};
+    w.writeKey(zuKey("extent"));
+    w.writeIntArray(extent, 2);
+    if (cube) {
+      w.writeKey(zuKey("cube"));
+      w.writeBool(true);
+    }
+    w.writeKey(zuKey("pixels"));
+    zuPackWriter::ListScope list(w);
+    zuPackWriter::DictScope alternative(w);
+    w.writeKey(zuKey("format"));
+    w.writeString(formatName);
+    w.writeKey(zuKey("levels"));
+    zuPackWriter::ListScope blobs(w);
+    for (const std::vector<uint8_t>& level : levels) w.writeBlob(level.data(), uint32_t(level.size()));
+  }
+  file.finish();
+  return std::vector<uint8_t>(out.data(), out.data() + out.position());
 }

@@ -31,6 +31,11 @@ public:
 bool zuEncodeDDSImage(std::vector<uint8_t>& out, zvkFormat format, uint32_t width, uint32_t height, const void* pixels,
                       uint32_t rowPitch);
 
+// A ".txb" file image of one alternative: the format's name (as the reader looks it up), the extent,
+// and each mip level's texels in turn (six faces a level for a cube). Written with the pack writer.
+std::vector<uint8_t> zuEncodeTxbImage(const char* formatName, uint32_t width, uint32_t height,
+                                      const std::vector<std::vector<uint8_t>>& levels, bool cube = false);
+
 // Copies the texture into a temporary target of the given size through the copy task (without one,
 // a plain copy of the texels the two share) and saves the copy. True when the file was written.
 bool saveTextureCopyToFile(zuDevice* device, zuTexture* texture, const char* path, const uint32_t size[2],
