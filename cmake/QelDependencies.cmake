@@ -22,6 +22,9 @@ pkg_check_modules(THEORAENC REQUIRED IMPORTED_TARGET theoraenc)
 find_package(ZLIB REQUIRED)
 # Screenshots of the GPU layer are written as PNG.
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+# The scene baker reads glTF 2.0 and OBJ models (host tool only).
+pkg_check_modules(TINYGLTF REQUIRED IMPORTED_TARGET tinygltf)
+pkg_check_modules(TINYOBJLOADER REQUIRED IMPORTED_TARGET tinyobjloader)
 # The resource file provider reads zstd-compressed files.
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 # The game program's own image decoders: WebP with its container reader.

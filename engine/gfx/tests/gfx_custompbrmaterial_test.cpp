@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,44 @@ protected:
   }
   zu::sg::zuPropertyDatabase* db_ = nullptr;
 };
+
+// The baker's custom shader file, made from an HLSL pixel shader: the SPIR-V makes the pixel
+// shader, and the metadata reflected from the code places each constant where the shader reads it
+// (tint, count, flags, uvTransform at 0, 16, 32, 48) and each texture at its register.
+TEST_F(CustomMaterialTest, BakedShaderFileFromHlsl) {
+  std::ifstream in(std::string(QEL_BAKED_SCENES_DIR) + "/tinted.shader", std::ios::binary);
+  NamedFiles services;
+  services.files["tinted.shader"] = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(services.files["tinted.shader"].empty());
+  const std::vector<uint8_t> file = materialResourceFile({materialRecord(1, 6)}, {"a.mov"}, {"tinted.shader"});
+  zuModelResource resource;
+  ASSERT_TRUE(resource.load(device_, "baked.scn", file.data(), file.size(), services));
+  zuCustomPBRMaterial* m = make(resource);
+  ASSERT_NE(m->customPixelShader(), nullptr);
+  EXPECT_NE(m->customPixelShader()->getZvkShader(), nullptr);
+  ASSERT_NE(m->meta(), nullptr);
+  const struct {
+    const char* name;
+    zuCustomParamKind kind;
+    uint32_t offset, size;
+  } layout[] = {{"tint", zuCustomParamKind::VEC4, 0, 16},
+                {"count", zuCustomParamKind::IVEC4, 16, 16},
+                {"flags", zuCustomParamKind::UVEC4, 32, 16},
+                {"uvTransform", zuCustomParamKind::MATRIX, 48, 64}};
+  for (const auto& row : layout) {
+    SCOPED_TRACE(row.name);
+    const auto* p = m->meta()->parameter(row.name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->kind, row.kind);
+    EXPECT_EQ(p->offset, row.offset);
+    EXPECT_EQ(p->size, row.size);
+  }
+  EXPECT_EQ(m->constantDataSize(), 112u);
+  EXPECT_EQ(m->meta()->textureNames(), (std::vector<std::string>{"baseMap", "maskMap"}));
+  EXPECT_EQ(m->meta()->textureSlot("baseMap"), 0);
+  EXPECT_EQ(m->meta()->textureSlot("maskMap"), 3);
+  m->release();
+}
 
 TEST_F(CustomMaterialTest, SectionedMetaWithElementTails) {
   NamedFiles services;

@@ -13,6 +13,7 @@
 
 #include "../../foundation/tests/captured_log.h"
 #include "gfx_fixture.h"
+#include "gfx_resource_util.h"
 #include "gfx_scenefile_util.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/modelresource.h"
@@ -221,38 +222,7 @@ using gfx::testing::sceneFile;
 using gfx::testing::SectionWriter;
 using gfx::testing::vertexEntry;
 
-// Texture and shader services that record what a load asks for: every texture name but "missing.dds"
-// loads as a 1 x 1 texture; paths resolve under "/models/".
-class RecordingServices final : public zuModelResourceServices {
-public:
-  explicit RecordingServices(zuDevice* device) : device_(device) {}
-  zuGrab<zuTexture> loadTexture(const zuFileKey&, const char* name) override {
-    textures.push_back(name);
-    if (std::string(name) == "missing.dds") return {};
-    return device_->createTexture2D(gfx::testing::texture2D(1, 1), nullptr);
-  }
-  void releaseTexture(zuTexture*) override { ++texturesReleased; }
-  bool resolveTexturePath(char* buffer, const char* name, const zuFileKey&, size_t size) override {
-    std::snprintf(buffer, size, "/models/%s", name);
-    return true;
-  }
-  const void* loadShader(const zuFileKey&, const char* name) override {
-    shaders.push_back(name);
-    return name;
-  }
-  size_t shaderSize(const void* shader) override { return std::strlen(static_cast<const char*>(shader)) + 1; }
-  void releaseShader(const void*) override { ++shadersReleased; }
-  bool resolveShaderPath(char* buffer, const char* name, const zuFileKey&, size_t size) override {
-    std::snprintf(buffer, size, "/shaders/%s", name);
-    return true;
-  }
-
-  std::vector<std::string> textures, shaders;
-  int texturesReleased = 0, shadersReleased = 0;
-
-private:
-  zuDevice* device_;
-};
+using gfx::testing::RecordingServices;
 
 class ModelResourceTest : public gfx::testing::GfxDeviceTest {
 protected:
@@ -265,85 +235,6 @@ protected:
   }
   std::unique_ptr<RecordingServices> services_;
 };
-
-// What a loaded resource holds, written out as text so two loads can be compared whole.
-std::string dump(const zuModelResource& r) {
-  std::string out;
-  char line[1024];
-  for (const zuNodeHeader& h : r.nodeHeaders()) {
-    std::snprintf(line, sizeof line, "node %u uid %u parent %u name %s flags %x group %u\n", h.nodeIndex, h.uid,
-                  h.parentUid, h.text(h.name) ? h.text(h.name) : "-", h.flags, h.jointGroup);
-    out += line;
-  }
-  for (uint32_t i = 0; i < r.getMaterialElementCount(); ++i) {
-    std::snprintf(line, sizeof line, "material %d type %u\n", r.getMaterialElement(i)->materialID(),
-                  r.getMaterialElement(i)->shaderType());
-    out += line;
-  }
-  for (uint32_t i = 0; i < r.getTextureElementCount(); ++i) {
-    const zuTextureElement* t = r.getTextureElement(i);
-    std::snprintf(line, sizeof line, "texture %u %s %s %08x\n", t->id, t->path, t->texture ? "loaded" : "none", t->nameHash);
-    out += line;
-  }
-  for (uint32_t i = 0; i < r.getVertexStreamCount(); ++i) {
-    std::snprintf(line, sizeof line, "vertices %u\n", r.getVertexStream(i) ? r.getVertexStream(i)->getDataSize() : 0);
-    out += line;
-  }
-  for (uint32_t i = 0; i < r.getIndexStreamCount(); ++i) {
-    const zuIndexBuffer* b = r.getIndexStream(i);
-    std::snprintf(line, sizeof line, "indices %u x %u\n", b ? b->elementCount() : 0, b ? b->stride() : 0);
-    out += line;
-  }
-  for (uint32_t i = 0; i < r.getMeshElementCount(); ++i) {
-    const zuMeshElement* m = r.getMeshElement(i);
-    std::snprintf(line, sizeof line, "mesh node %u stride %u count %u lod %d radius %g box %g %g %g %g %g %g batches %u\n",
-                  m->nodeIndex(), m->vertexStride(), m->vertexCount(), m->lod(), m->boundingRadius(), m->aabbMin()[0],
-                  m->aabbMin()[1], m->aabbMin()[2], m->aabbMax()[0], m->aabbMax()[1], m->aabbMax()[2], m->getMaterialCount());
-    out += line;
-    for (uint32_t b = 0; b < m->getMaterialCount(); ++b) {
-      const zuDrawBlock& d = m->getDrawBlock(b);
-      std::snprintf(line, sizeof line, "  batch material %d indices %u+%u format %d\n", m->getMaterialIndex(b), d.indexOffset,
-                    d.indexCount, m->getIndexFormat(b));
-      out += line;
-    }
-  }
-  for (int k = 0; k < 16; ++k) {
-    std::snprintf(line, sizeof line, "lod %d %g %g\n", k, r.lodDistancesA()[k], r.lodDistancesB()[k]);
-    out += line;
-  }
-  return out;
-}
-
-TEST_F(ModelResourceTest, BakedCubeLoadsTheSameFromBothMeshForms) {
-  const std::filesystem::path dir = QEL_BAKED_SCENES_DIR;
-  const std::vector<uint8_t> blobForm = readFile(dir / "cube.scn");
-  const std::vector<uint8_t> dictForm = readFile(dir / "dict" / "cube.scn");
-  zuModelResource a, b;
-  ASSERT_TRUE(load(a, blobForm));
-  ASSERT_TRUE(load(b, dictForm));
-  const std::string expected =
-      "node 0 uid 1 parent 0 name cube flags 40 group 255\n"
-      "material 0 type 1\n"
-      "texture 0 /models/cube.dds loaded " + [] {
-        char h[16];
-        std::snprintf(h, sizeof h, "%08x", zuKey("cube").hash);
-        return std::string(h);
-      }() + "\n"
-      "vertices 1152\n"
-      "indices 36 x 2\n"
-      "mesh node 0 stride 48 count 24 lod 0 radius 0.866025 box -0.5 -0.5 -0.5 0.5 0.5 0.5 batches 1\n"
-      "  batch material 0 indices 0+36 format 27\n";
-  std::string lods;
-  for (int k = 0; k < 16; ++k) {
-    char line[64];
-    const double d = k < 4 ? -double((float[]){30, 150, 300, 500}[k]) : -double(FLT_MAX);
-    std::snprintf(line, sizeof line, "lod %d %g %g\n", k, d, d);
-    lods += line;
-  }
-  EXPECT_EQ(dump(a), expected + lods);
-  EXPECT_EQ(dump(b), dump(a));
-  EXPECT_EQ(services_->textures, (std::vector<std::string>{"cube.dds", "cube.dds"}));
-}
 
 TEST_F(ModelResourceTest, NodesAndJointGroups) {
   const auto groups = [](size_t n) {
@@ -365,6 +256,9 @@ TEST_F(ModelResourceTest, NodesAndJointGroups) {
         w.writeString("Default");
         key(w, "cullMask");
         w.writeString("mask");
+        key(w, "children");   // an integer array reads as a list of integers does
+        const int64_t children[] = {11, 12};
+        w.writeIntArray(children, 2);
       });
     if (i == 1) nodeEntry(w, 1, 11, 10, nodeWithGroup(-1));
     if (i == 2) nodeEntry(w, 2, 12, 10, nodeWithGroup(40));
@@ -383,6 +277,8 @@ TEST_F(ModelResourceTest, NodesAndJointGroups) {
     EXPECT_STREQ(root.text(root.layer), "Default");
     EXPECT_STREQ(root.text(root.cullMask), "mask");
     EXPECT_EQ(root.flags, 0x40u);
+    EXPECT_EQ(root.childCount, 2);
+    EXPECT_EQ(root.children, (std::vector<uint32_t>{11, 12}));
     EXPECT_EQ(r.findJointGroup(zuInternedString("group2")), 2);
     EXPECT_EQ(r.getJointGroupName(-1).hash(), 0u);
     EXPECT_EQ(r.getJointGroupName(4).hash(), 0u);

@@ -1,28 +1,41 @@
 // qel_scenebake: the project's scene baker.
 //
-//   qel_scenebake --make-sources DIR        writes the procedural test sources (glTF 2.0 and PNG)
-//   qel_scenebake [--dictionary] IN.gltf OUT.scn
-//                                           bakes a glTF model into a ".scn" model file, and each
-//                                           PNG texture it names into an uncompressed ".dds" beside it
+//   qel_scenebake --make-sources DIR        writes the procedural test sources (glTF 2.0, OBJ, PNG and
+//                                           the side files)
+//   qel_scenebake [--dictionary] [--half] [--txb] IN.gltf|IN.glb|IN.obj OUT.scn
+//                                           bakes a model into a ".scn" model file, each PNG texture
+//                                           it names into an uncompressed ".dds" (or ".txb") beside it,
+//                                           and each glTF animation into "<OUT stem>_<name>.take"
+//   qel_scenebake --custom-shader IN.spv OUT
+//                                           wraps a pixel shader (SPIR-V the build compiled from HLSL)
+//                                           into a custom shader file with its reflected metadata
 //
-// Meshes are written as blobs (header and draw blocks) unless --dictionary asks for the keyed form.
-// The glTF reader takes what the engine's files need: the node tree with its TRS, triangle
-// primitives with POSITION, NORMAL, TANGENT and TEXCOORD_0, 16- and 32-bit indices, and the base
-// colour texture of each material. Buffers are embedded ("data:" URIs) or files beside the glTF.
+// Meshes and generic parameters are written as blobs unless --dictionary asks for the keyed forms;
+// --half writes the half-precision vertex formats (2, and 3 for skinned meshes) in place of 0 and 1.
+// glTF is read with tinygltf, OBJ with tinyobjloader. What a glTF cannot say (pivots, joint orient,
+// rotation orders, segment-scale compensation, LOD levels, joint groups, the engine's other light
+// kinds, generic parameters, element IDs and extra data) comes from the side file IN's stem +
+// ".bake.json" when it exists.
 
 #include <png.h>
+#include <tiny_gltf.h>
+#include <tiny_obj_loader.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "shader_reflection.h"
+#include "take_writer.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/gfx/scenefile.h"
 #include "zu/gfx/texturesave.h"
@@ -51,40 +64,7 @@ void writeFile(const fs::path& path, const void* data, size_t size) {
   if (!out) fail("cannot write " + path.string());
 }
 
-// ---- base64 for "data:" URIs ----
-
-const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t v = uint32_t(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= uint32_t(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) v |= bytes[i + 2];
-    out += kBase64[(v >> 18) & 63];
-    out += kBase64[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kBase64[v & 63] : '=';
-  }
-  return out;
-}
-
-std::vector<uint8_t> unbase64(const std::string& text) {
-  std::vector<uint8_t> out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    const char* p = c ? std::strchr(kBase64, c) : nullptr;
-    if (!p) continue;
-    acc = (acc << 6) | uint32_t(p - kBase64);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(uint8_t(acc >> bits));
-    }
-  }
-  return out;
-}
+void writeText(const fs::path& path, const std::string& text) { writeFile(path, text.data(), text.size()); }
 
 // ---- images ----
 
@@ -102,273 +82,634 @@ void writePng(const fs::path& path, const Image& img) {
   if (!png_image_write_to_file(&png, path.c_str(), 0, img.rgba.data(), 0, nullptr)) fail("cannot write " + path.string());
 }
 
-Image readPng(const fs::path& path) {
+bool decodePng(const unsigned char* bytes, size_t size, Image& img) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) fail("cannot read the PNG " + path.string());
+  if (!png_image_begin_read_from_memory(&png, bytes, size)) return false;
   png.format = PNG_FORMAT_RGBA;
-  Image img;
   img.width = png.width;
   img.height = png.height;
   img.rgba.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr)) fail("cannot decode " + path.string());
-  return img;
+  return png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr) != 0;
 }
 
-// An uncompressed RGBA8 DDS of one level, written by the engine's own DDS writer.
-void writeDds(const fs::path& path, const Image& img) {
+// One RGBA8 texture beside the model: an uncompressed DDS through the engine's DDS writer, or a
+// ".txb" through its texture-pack writer.
+void writeTexture(const fs::path& path, const Image& img, bool txb) {
   std::vector<uint8_t> out;
-  if (!zuEncodeDDSImage(out, zvkFormat::R8G8B8A8_UNORM, img.width, img.height, img.rgba.data(), img.width * 4))
+  if (txb) {
+    out = zuEncodeTxbImage("R8G8B8A8_UNORM", img.width, img.height, {img.rgba});
+  } else if (!zuEncodeDDSImage(out, zvkFormat::R8G8B8A8_UNORM, img.width, img.height, img.rgba.data(), img.width * 4)) {
     fail("cannot encode " + path.string());
+  }
   writeFile(path, out.data(), out.size());
 }
 
-// ---- procedural sources ----
+// ---- small maths ----
 
-// A unit cube with its own four corners per face (so normals and uvs are per face), 24 vertices and
-// 36 16-bit indices, and an 8 x 8 checker texture.
-void makeCube(const fs::path& dir) {
-  struct Face {
-    float n[3], u[3], v[3];
-  };
-  const Face faces[6] = {
-      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
-      {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
-  };
-  std::vector<float> positions, normals, tangents, uvs;
-  std::vector<uint16_t> indices;
-  for (const Face& f : faces) {
-    const uint16_t base = uint16_t(positions.size() / 3);
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& c : corners) {
-      for (int k = 0; k < 3; ++k) positions.push_back(0.5f * (f.n[k] + c[0] * f.u[k] + c[1] * f.v[k]));
-      normals.insert(normals.end(), {f.n[0], f.n[1], f.n[2]});
-      tangents.insert(tangents.end(), {f.u[0], f.u[1], f.u[2], 1.0f});
-      uvs.insert(uvs.end(), {0.5f * (c[0] + 1), 0.5f * (1 - c[1])});
-    }
-    indices.insert(indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
+using Mat4 = std::array<float, 16>;   // row by row, row vectors (translation in 12-14)
+
+Mat4 inverse(const Mat4& m) {
+  double a[4][8];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 8; ++c) a[r][c] = c < 4 ? m[r * 4 + c] : (c - 4 == r ? 1 : 0);
+  for (int c = 0; c < 4; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < 4; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+    if (std::fabs(a[pivot][c]) < 1e-12) fail("a bind pose is singular");
+    std::swap(a[c], a[pivot]);
+    const double d = a[c][c];
+    for (double& v : a[c]) v /= d;
+    for (int r = 0; r < 4; ++r)
+      if (r != c) {
+        const double f = a[r][c];
+        for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
+      }
   }
-  std::vector<uint8_t> buffer;
-  const auto append = [&buffer](const void* p, size_t n) {
-    const size_t at = buffer.size();
-    buffer.insert(buffer.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-    while (buffer.size() % 4) buffer.push_back(0);
-    return at;
-  };
-  const size_t pos = append(positions.data(), positions.size() * 4);
-  const size_t nrm = append(normals.data(), normals.size() * 4);
-  const size_t tan = append(tangents.data(), tangents.size() * 4);
-  const size_t uv = append(uvs.data(), uvs.size() * 4);
-  const size_t idx = append(indices.data(), indices.size() * 2);
-  const size_t vertexCount = positions.size() / 3;
-
-  json views = json::array();
-  const auto view = [&views](size_t offset, size_t length) {
-    views.push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", length}});
-    return views.size() - 1;
-  };
-  json accessors = json::array({
-      {{"bufferView", view(pos, vertexCount * 12)}, {"componentType", 5126}, {"count", vertexCount}, {"type", "VEC3"},
-       {"min", {-0.5, -0.5, -0.5}}, {"max", {0.5, 0.5, 0.5}}},
-      {{"bufferView", view(nrm, vertexCount * 12)}, {"componentType", 5126}, {"count", vertexCount}, {"type", "VEC3"}},
-      {{"bufferView", view(tan, vertexCount * 16)}, {"componentType", 5126}, {"count", vertexCount}, {"type", "VEC4"}},
-      {{"bufferView", view(uv, vertexCount * 8)}, {"componentType", 5126}, {"count", vertexCount}, {"type", "VEC2"}},
-      {{"bufferView", view(idx, indices.size() * 2)}, {"componentType", 5123}, {"count", indices.size()}, {"type", "SCALAR"}},
-  });
-  json gltf;
-  gltf["asset"] = {{"version", "2.0"}, {"generator", "qel_scenebake --make-sources"}};
-  gltf["scene"] = 0;
-  gltf["scenes"] = json::array({json{{"nodes", json::array({0})}}});
-  gltf["nodes"] = json::array({json{{"name", "cube"}, {"mesh", 0}}});
-  json primitive;
-  primitive["attributes"] = {{"POSITION", 0}, {"NORMAL", 1}, {"TANGENT", 2}, {"TEXCOORD_0", 3}};
-  primitive["indices"] = 4;
-  primitive["material"] = 0;
-  gltf["meshes"] = json::array({json{{"name", "cube"}, {"primitives", json::array({primitive})}}});
-  json material;
-  material["name"] = "checker";
-  material["pbrMetallicRoughness"]["baseColorTexture"]["index"] = 0;
-  gltf["materials"] = json::array({material});
-  gltf["textures"] = json::array({json{{"source", 0}}});
-  gltf["images"] = json::array({json{{"uri", "cube.png"}}});
-  gltf["accessors"] = accessors;
-  gltf["bufferViews"] = views;
-  json buf;
-  buf["byteLength"] = buffer.size();
-  buf["uri"] = "data:application/octet-stream;base64," + base64(buffer);
-  gltf["buffers"] = json::array({buf});
-  const std::string text = gltf.dump(1);
-  writeFile(dir / "cube.gltf", text.data(), text.size());
-
-  Image checker;
-  checker.width = checker.height = 8;
-  for (uint32_t y = 0; y < 8; ++y)
-    for (uint32_t x = 0; x < 8; ++x) {
-      const bool light = ((x ^ y) & 1) == 0;
-      checker.rgba.insert(checker.rgba.end(), {uint8_t(light ? 230 : 40), uint8_t(light ? 200 : 60), uint8_t(light ? 90 : 140), 255});
-    }
-  writePng(dir / "cube.png", checker);
+  Mat4 out;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out[r * 4 + c] = float(a[r][c + 4]);
+  return out;
 }
 
-// ---- glTF reading ----
+// A unit quaternion (x, y, z, w) as the angles about X, Y and Z of the engine's default order.
+std::array<double, 3> eulerXYZ(const double q[4]) {
+  const double x = q[0], y = q[1], z = q[2], w = q[3];
+  return {std::atan2(2 * (w * x + y * z), 1 - 2 * (x * x + y * y)), std::asin(std::clamp(2 * (w * y - z * x), -1.0, 1.0)),
+          std::atan2(2 * (w * z + x * y), 1 - 2 * (y * y + z * z))};
+}
 
-struct Gltf {
-  json doc;
-  fs::path dir;
-  std::vector<std::vector<uint8_t>> buffers;
+uint16_t toHalf(float f) {
+  uint32_t x;
+  std::memcpy(&x, &f, 4);
+  const uint32_t sign = (x >> 16) & 0x8000;
+  const int32_t exponent = int32_t((x >> 23) & 0xFF) - 127 + 15;
+  uint32_t mantissa = x & 0x7FFFFF;
+  if (exponent <= 0) return uint16_t(sign);   // tiny values flush to zero
+  if (exponent >= 31) return uint16_t(sign | 0x7C00);
+  mantissa += 0x1000;   // round to nearest
+  if (mantissa & 0x800000) return uint16_t(sign | uint32_t(exponent + 1) << 10);
+  return uint16_t(sign | uint32_t(exponent) << 10 | mantissa >> 13);
+}
 
-  explicit Gltf(const fs::path& path) : dir(path.parent_path()) {
-    const std::vector<uint8_t> bytes = readFile(path);
-    doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (doc.is_discarded() || doc.value("asset", json::object()).value("version", "") != "2.0")
-      fail(path.string() + " is not a glTF 2.0 file");
-    for (const json& b : doc.value("buffers", json::array())) {
-      const std::string uri = b.value("uri", "");
-      const size_t comma = uri.find(',');
-      if (uri.rfind("data:", 0) == 0 && comma != std::string::npos)
-        buffers.push_back(unbase64(uri.substr(comma + 1)));
-      else
-        buffers.push_back(readFile(dir / uri));
-      if (buffers.back().size() < b.value("byteLength", size_t(0))) fail("a buffer is shorter than its byteLength");
-    }
-  }
+// ---- the model the readers fill and the writer bakes ----
 
-  // The accessor's elements as floats (components each), or as unsigned integers for indices.
-  template <class T>
-  std::vector<T> read(int accessor, int components) const {
-    const json& a = doc.at("accessors").at(accessor);
-    const json& v = doc.at("bufferViews").at(a.at("bufferView").get<int>());
-    const std::vector<uint8_t>& buf = buffers.at(v.at("buffer").get<size_t>());
-    const int type = a.at("componentType");
-    const size_t size = type == 5126 || type == 5125 ? 4 : type == 5123 ? 2 : 1;
-    const size_t stride = v.value("byteStride", size_t(0)) ? v.value("byteStride", size_t(0)) : size * components;
-    const size_t offset = v.value("byteOffset", size_t(0)) + a.value("byteOffset", size_t(0));
-    const size_t count = a.at("count");
-    if (count && offset + (count - 1) * stride + size * components > buf.size()) fail("an accessor runs past its buffer");
-    std::vector<T> out;
-    out.reserve(count * components);
-    for (size_t i = 0; i < count; ++i)
-      for (int c = 0; c < components; ++c) {
-        const uint8_t* p = buf.data() + offset + i * stride + c * size;
-        if (type == 5126) {
-          float f;
-          std::memcpy(&f, p, 4);
-          out.push_back(T(f));
-        } else if (type == 5125) {
-          uint32_t u;
-          std::memcpy(&u, p, 4);
-          out.push_back(T(u));
-        } else if (type == 5123) {
-          uint16_t u;
-          std::memcpy(&u, p, 2);
-          out.push_back(T(u));
-        } else {
-          out.push_back(T(*p));
-        }
-      }
-    return out;
-  }
+struct Primitive {
+  std::vector<float> pos, nrm, tan, uv;   // 3, 3, 4 and 2 a vertex
+  std::vector<uint8_t> joints;            // 4 a vertex, skinned meshes only
+  std::vector<float> weights;             // 4 a vertex
+  std::vector<std::vector<float>> targets;   // per blend shape: position offsets, 3 a vertex
+  std::vector<uint32_t> indices;
+  bool wideIndices = false;               // the source kept 32-bit indices
+  int material = -1;
 };
+
+struct SourceMesh {
+  std::string name;
+  std::vector<Primitive> primitives;
+  std::vector<std::string> targetNames;
+};
+
+struct SourceNode {
+  std::string name;
+  int mesh = -1, skin = -1, camera = -1, light = -1;
+  std::vector<int> children;
+  double t[3] = {0, 0, 0}, r[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1};
+};
+
+struct SourceMaterial {
+  std::string name;
+  int image = -1;   // base colour
+};
+
+struct SourceSkin {
+  std::vector<int> joints;
+  std::vector<Mat4> inverseBind;
+};
+
+struct SourceCamera {
+  double yfov = 0, aspect = 0, znear = 1, zfar = 4096;
+};
+
+struct SourceLight {
+  std::string kind;   // the engine's tag name
+  double color[3] = {1, 1, 1};
+  double intensity = 1, range = 0, cone = 0;
+};
+
+struct Channel {
+  int node;
+  std::string path;   // "translation", "rotation", "scale"
+  bool step;
+  std::vector<float> times, values;
+};
+
+struct SourceAnimation {
+  std::string name;
+  std::vector<Channel> channels;
+};
+
+struct Model {
+  std::vector<SourceNode> nodes;
+  std::vector<SourceMesh> meshes;
+  std::vector<SourceMaterial> materials;
+  std::vector<std::string> imageNames;   // stem of the texture written for each image
+  std::vector<Image> images;
+  std::vector<SourceSkin> skins;
+  std::vector<SourceCamera> cameras;
+  std::vector<SourceLight> lights;
+  std::vector<SourceAnimation> animations;
+};
+
+// ---- glTF ----
+
+bool loadImage(tinygltf::Image* image, const int, std::string* err, std::string*, int, int, const unsigned char* bytes,
+               int size, void*) {
+  Image decoded;
+  if (!decodePng(bytes, size_t(size), decoded)) {
+    if (err) *err += "an image is not a PNG";
+    return false;
+  }
+  image->width = int(decoded.width);
+  image->height = int(decoded.height);
+  image->component = 4;
+  image->bits = 8;
+  image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+  image->image = std::move(decoded.rgba);
+  return true;
+}
+
+// An accessor's elements as `components` numbers each (normalized integers scaled to 0-1 when asked).
+template <class T>
+std::vector<T> readAccessor(const tinygltf::Model& m, int index, int components, bool normalize = false) {
+  if (index < 0 || size_t(index) >= m.accessors.size()) fail("an accessor index is out of range");
+  const tinygltf::Accessor& a = m.accessors[size_t(index)];
+  if (a.sparse.isSparse) fail("sparse accessors are not baked");
+  if (tinygltf::GetNumComponentsInType(uint32_t(a.type)) != components) fail("an accessor has the wrong element type");
+  if (a.bufferView < 0) return std::vector<T>(a.count * size_t(components), T(0));
+  const tinygltf::BufferView& v = m.bufferViews.at(size_t(a.bufferView));
+  const std::vector<unsigned char>& buf = m.buffers.at(size_t(v.buffer)).data;
+  const size_t size = size_t(tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType)));
+  const int strideValue = a.ByteStride(v);
+  if (strideValue <= 0) fail("an accessor has no valid stride");
+  const size_t stride = size_t(strideValue);
+  const size_t offset = v.byteOffset + a.byteOffset;
+  if (a.count && (offset + (a.count - 1) * stride + size * size_t(components) > buf.size() ||
+                  offset + (a.count - 1) * stride + size * size_t(components) > v.byteOffset + v.byteLength))
+    fail("an accessor runs past its buffer");
+  std::vector<T> out;
+  out.reserve(a.count * size_t(components));
+  for (size_t i = 0; i < a.count; ++i)
+    for (int c = 0; c < components; ++c) {
+      const unsigned char* p = buf.data() + offset + i * stride + size_t(c) * size;
+      double value = 0, scale = 1;
+      switch (a.componentType) {
+      case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+        float f;
+        std::memcpy(&f, p, 4);
+        value = f;
+        break;
+      }
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+        uint32_t u;
+        std::memcpy(&u, p, 4);
+        value = u;
+        scale = 4294967295.0;
+        break;
+      }
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+        uint16_t u;
+        std::memcpy(&u, p, 2);
+        value = u;
+        scale = 65535.0;
+        break;
+      }
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        value = *p;
+        scale = 255.0;
+        break;
+      default: fail("an accessor has a component type that is not baked");
+      }
+      out.push_back(T(normalize && a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ? value / scale : value));
+    }
+  return out;
+}
+
+Model readGltf(const fs::path& path) {
+  tinygltf::Model m;
+  tinygltf::TinyGLTF loader;
+  loader.SetImageLoader(loadImage, nullptr);
+  std::string err, warn;
+  const bool binary = path.extension() == ".glb";
+  const bool ok = binary ? loader.LoadBinaryFromFile(&m, &err, &warn, path.string())
+                         : loader.LoadASCIIFromFile(&m, &err, &warn, path.string());
+  if (!ok) fail(path.string() + ": " + err);
+
+  Model model;
+  for (size_t i = 0; i < m.images.size(); ++i) {
+    const tinygltf::Image& img = m.images[i];
+    Image image;
+    image.width = uint32_t(img.width);
+    image.height = uint32_t(img.height);
+    image.rgba = img.image;
+    model.images.push_back(std::move(image));
+    model.imageNames.push_back(!img.uri.empty() ? fs::path(img.uri).stem().string()
+                               : !img.name.empty() ? img.name
+                                                   : path.stem().string() + "_" + std::to_string(i));
+  }
+  for (const tinygltf::Material& mat : m.materials) {
+    SourceMaterial out;
+    out.name = mat.name;
+    const int t = mat.pbrMetallicRoughness.baseColorTexture.index;
+    if (t >= 0) out.image = m.textures.at(size_t(t)).source;
+    model.materials.push_back(out);
+  }
+  for (const tinygltf::Mesh& mesh : m.meshes) {
+    SourceMesh out;
+    out.name = mesh.name;
+    if (mesh.extras.Has("targetNames"))
+      for (size_t k = 0; k < mesh.extras.Get("targetNames").ArrayLen(); ++k)
+        out.targetNames.push_back(mesh.extras.Get("targetNames").Get(int(k)).Get<std::string>());
+    for (const tinygltf::Primitive& prim : mesh.primitives) {
+      if (prim.mode != TINYGLTF_MODE_TRIANGLES) fail("only triangle primitives are baked");
+      const auto attribute = [&prim](const char* name) {
+        const auto it = prim.attributes.find(name);
+        return it == prim.attributes.end() ? -1 : it->second;
+      };
+      Primitive p;
+      p.pos = readAccessor<float>(m, attribute("POSITION"), 3);
+      const size_t count = p.pos.size() / 3;
+      p.nrm = attribute("NORMAL") >= 0 ? readAccessor<float>(m, attribute("NORMAL"), 3) : std::vector<float>(count * 3, 0);
+      p.tan = attribute("TANGENT") >= 0 ? readAccessor<float>(m, attribute("TANGENT"), 4) : std::vector<float>(count * 4, 0);
+      p.uv = attribute("TEXCOORD_0") >= 0 ? readAccessor<float>(m, attribute("TEXCOORD_0"), 2, true)
+                                          : std::vector<float>(count * 2, 0);
+      if (attribute("JOINTS_0") >= 0) {
+        for (double j : readAccessor<double>(m, attribute("JOINTS_0"), 4)) {
+          if (j > 255) fail("a vertex names a joint past 255");
+          p.joints.push_back(uint8_t(j));
+        }
+        p.weights = readAccessor<float>(m, attribute("WEIGHTS_0"), 4, true);
+      }
+      for (const std::map<std::string, int>& target : prim.targets) {
+        const auto it = target.find("POSITION");
+        p.targets.push_back(it == target.end() ? std::vector<float>(count * 3, 0) : readAccessor<float>(m, it->second, 3));
+      }
+      if (p.nrm.size() != count * 3 || p.tan.size() != count * 4 || p.uv.size() != count * 2 ||
+          (!p.joints.empty() && (p.joints.size() != count * 4 || p.weights.size() != count * 4)))
+        fail("attribute counts differ");
+      for (const auto& t : p.targets)
+        if (t.size() != count * 3) fail("a morph target's count differs from its primitive's");
+      if (prim.indices >= 0) {
+        p.indices = readAccessor<uint32_t>(m, prim.indices, 1);
+        p.wideIndices = m.accessors[size_t(prim.indices)].componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+      } else {
+        for (size_t i = 0; i < count; ++i) p.indices.push_back(uint32_t(i));
+      }
+      for (uint32_t i : p.indices)
+        if (i >= count) fail("an index is past its primitive's vertices");
+      p.material = prim.material;
+      out.primitives.push_back(std::move(p));
+    }
+    model.meshes.push_back(std::move(out));
+  }
+  for (const tinygltf::Node& node : m.nodes) {
+    SourceNode out;
+    out.name = node.name;
+    out.mesh = node.mesh;
+    out.skin = node.skin;
+    out.camera = node.camera;
+    out.children = node.children;
+    if (!node.matrix.empty()) fail("node " + node.name + ": matrices are not baked, only translation, rotation and scale");
+    std::copy(node.translation.begin(), node.translation.end(), out.t);
+    std::copy(node.rotation.begin(), node.rotation.end(), out.r);
+    std::copy(node.scale.begin(), node.scale.end(), out.s);
+    const auto light = node.extensions.find("KHR_lights_punctual");
+    if (light != node.extensions.end() && light->second.Has("light"))
+      out.light = light->second.Get("light").GetNumberAsInt();
+    model.nodes.push_back(out);
+  }
+  for (const tinygltf::Skin& skin : m.skins) {
+    SourceSkin out;
+    out.joints = skin.joints;
+    const std::vector<float> ibm = skin.inverseBindMatrices >= 0 ? readAccessor<float>(m, skin.inverseBindMatrices, 16)
+                                                                 : std::vector<float>();
+    for (size_t j = 0; j < skin.joints.size(); ++j) {
+      Mat4 mat = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+      // glTF stores columns of column-vector matrices: the same floats are the rows of row-vector ones.
+      if (ibm.size() >= (j + 1) * 16) std::copy(ibm.begin() + ptrdiff_t(j * 16), ibm.begin() + ptrdiff_t(j * 16 + 16), mat.begin());
+      out.inverseBind.push_back(mat);
+    }
+    model.skins.push_back(out);
+  }
+  for (const tinygltf::Camera& c : m.cameras) {
+    SourceCamera out;
+    if (c.type == "perspective") {
+      out.yfov = c.perspective.yfov;
+      out.aspect = c.perspective.aspectRatio;
+      out.znear = c.perspective.znear;
+      out.zfar = c.perspective.zfar > 0 ? c.perspective.zfar : 4096;
+    }
+    model.cameras.push_back(out);
+  }
+  for (const tinygltf::Light& l : m.lights) {
+    SourceLight out;
+    out.kind = l.type == "directional" ? "DirectionalLight" : l.type == "spot" ? "SpotLight" : "PointLight";
+    for (size_t k = 0; k < 3 && k < l.color.size(); ++k) out.color[k] = l.color[k];
+    out.intensity = l.intensity;
+    out.range = l.range;
+    out.cone = l.spot.outerConeAngle;
+    model.lights.push_back(out);
+  }
+  for (const tinygltf::Animation& a : m.animations) {
+    SourceAnimation out;
+    out.name = a.name.empty() ? "take" + std::to_string(model.animations.size()) : a.name;
+    for (const tinygltf::AnimationChannel& c : a.channels) {
+      if (c.target_path != "translation" && c.target_path != "rotation" && c.target_path != "scale") continue;
+      const tinygltf::AnimationSampler& s = a.samplers.at(size_t(c.sampler));
+      if (s.interpolation == "CUBICSPLINE") fail("cubic-spline animation is not baked");
+      Channel ch{c.target_node, c.target_path, s.interpolation == "STEP", readAccessor<float>(m, s.input, 1),
+                 readAccessor<float>(m, s.output, c.target_path == "rotation" ? 4 : 3)};
+      if (ch.times.empty() || ch.values.size() != ch.times.size() * (c.target_path == "rotation" ? 4 : 3))
+        fail("an animation channel's times and values differ");
+      out.channels.push_back(std::move(ch));
+    }
+    model.animations.push_back(std::move(out));
+  }
+  return model;
+}
+
+// ---- OBJ: one node per shape, one draw block per material ----
+
+Model readObj(const fs::path& path) {
+  tinyobj::ObjReaderConfig config;
+  config.triangulate = true;
+  config.mtl_search_path = path.parent_path().string();
+  tinyobj::ObjReader reader;
+  if (!reader.ParseFromFile(path.string(), config)) fail(path.string() + ": " + reader.Error());
+  const tinyobj::attrib_t& attrib = reader.GetAttrib();
+  Model model;
+  std::map<std::string, int> imageOf;
+  for (const tinyobj::material_t& mat : reader.GetMaterials()) {
+    SourceMaterial out;
+    out.name = mat.name;
+    if (!mat.diffuse_texname.empty()) {
+      if (!imageOf.count(mat.diffuse_texname)) {
+        const std::vector<uint8_t> bytes = readFile(path.parent_path() / mat.diffuse_texname);
+        Image img;
+        if (!decodePng(bytes.data(), bytes.size(), img)) fail(mat.diffuse_texname + " is not a PNG");
+        imageOf[mat.diffuse_texname] = int(model.images.size());
+        model.images.push_back(std::move(img));
+        model.imageNames.push_back(fs::path(mat.diffuse_texname).stem().string());
+      }
+      out.image = imageOf[mat.diffuse_texname];
+    }
+    model.materials.push_back(out);
+  }
+  for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+    SourceMesh mesh;
+    mesh.name = shape.name;
+    std::map<int, Primitive> byMaterial;
+    for (size_t f = 0; f < shape.mesh.num_face_vertices.size(); ++f) {
+      Primitive& p = byMaterial[shape.mesh.material_ids.empty() ? -1 : shape.mesh.material_ids[f]];
+      for (size_t k = 0; k < 3; ++k) {
+        const tinyobj::index_t& ix = shape.mesh.indices[f * 3 + k];
+        if (ix.vertex_index < 0 || size_t(ix.vertex_index) * 3 + 2 >= attrib.vertices.size()) fail("a face names a missing vertex");
+        for (int c = 0; c < 3; ++c) p.pos.push_back(attrib.vertices[size_t(ix.vertex_index) * 3 + size_t(c)]);
+        for (int c = 0; c < 3; ++c)
+          p.nrm.push_back(ix.normal_index >= 0 && size_t(ix.normal_index) * 3 + 2 < attrib.normals.size()
+                              ? attrib.normals[size_t(ix.normal_index) * 3 + size_t(c)]
+                              : 0.0f);
+        p.tan.insert(p.tan.end(), {0, 0, 0, 0});
+        const bool uv = ix.texcoord_index >= 0 && size_t(ix.texcoord_index) * 2 + 1 < attrib.texcoords.size();
+        p.uv.push_back(uv ? attrib.texcoords[size_t(ix.texcoord_index) * 2] : 0.0f);
+        p.uv.push_back(uv ? 1.0f - attrib.texcoords[size_t(ix.texcoord_index) * 2 + 1] : 0.0f);   // OBJ's v points up
+        p.indices.push_back(uint32_t(p.indices.size()));
+      }
+    }
+    for (auto& [material, p] : byMaterial) {
+      p.material = material;
+      mesh.primitives.push_back(std::move(p));
+    }
+    SourceNode node;
+    node.name = shape.name;
+    node.mesh = int(model.meshes.size());
+    model.meshes.push_back(std::move(mesh));
+    model.nodes.push_back(node);
+  }
+  return model;
+}
+
+// ---- pack helpers ----
+
+void floats(zuPackWriter& w, const char* key, const float* v, uint32_t n) {
+  w.writeKey(zuKey(key));
+  w.writeFloatArray(v, n, zuPackPrecision::FLOAT32);
+}
+
+// A JSON value as a pack value: objects as dictionaries, arrays of numbers as float arrays, other
+// arrays as lists.
+void writeJson(zuPackWriter& w, const json& v) {
+  if (v.is_object()) {
+    zuPackWriter::DictScope d(w);
+    for (const auto& [k, item] : v.items()) {
+      w.writeKey(zuKey(k.c_str()));
+      writeJson(w, item);
+    }
+  } else if (v.is_array()) {
+    const bool numbers = !v.empty() && std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); });
+    if (numbers) {
+      std::vector<float> f;
+      for (const json& e : v) f.push_back(e.get<float>());
+      w.writeFloatArray(f.data(), uint32_t(f.size()), zuPackPrecision::FLOAT32);
+    } else {
+      zuPackWriter::ListScope l(w);
+      for (const json& e : v) writeJson(w, e);
+    }
+  } else if (v.is_boolean()) {
+    w.writeBool(v.get<bool>());
+  } else if (v.is_number_unsigned()) {
+    w.writeUInt(v.get<uint64_t>());
+  } else if (v.is_number_integer()) {
+    w.writeInt(v.get<int64_t>());
+  } else if (v.is_number()) {
+    w.writeFloat(v.get<float>(), zuPackPrecision::FLOAT32);
+  } else if (v.is_string()) {
+    w.writeString(v.get<std::string>().c_str());
+  } else {
+    w.writeNull();
+  }
+}
 
 // ---- the ".scn" writer ----
 
-struct Mesh {
+struct Options {
+  bool dictionary = false, half = false, txb = false;
+};
+
+struct BakedMesh {
   zuMeshHeader header{};
   std::vector<zuDrawBlock> blocks;
 };
 
-// A material record with the loader's defaults, shader kind 1 (PBR), its ID and the albedo texture.
-std::vector<uint8_t> materialRecord(int32_t id, int32_t albedoTexture) {
-  std::vector<uint8_t> r = zuMaterialElement::record(id, 1);
-  std::memcpy(r.data() + 448, &albedoTexture, 4);
-  return r;
-}
-
-void bake(const fs::path& input, const fs::path& output, bool dictionaryMeshes) {
-  const Gltf g(input);
-  const json& doc = g.doc;
-  const fs::path outDir = output.parent_path();
-
-  // Textures: every image becomes "<stem>.dds" beside the output.
-  std::vector<std::string> textureNames;
-  for (const json& img : doc.value("images", json::array())) {
-    const fs::path source = g.dir / img.value("uri", "");
-    const std::string name = source.stem().string() + ".dds";
-    writeDds(outDir / name, readPng(source));
-    textureNames.push_back(name);
-  }
-  const auto textureOfMaterial = [&doc](const json& m) -> int32_t {
-    const json pbr = m.value("pbrMetallicRoughness", json::object());
-    if (!pbr.contains("baseColorTexture")) return -1;
-    const int t = pbr["baseColorTexture"].value("index", -1);
-    return t < 0 ? -1 : doc.at("textures").at(t).value("source", -1);
+// The vertex bytes of one primitive in the given format.
+void appendVertices(std::vector<uint8_t>& out, const Primitive& p, const std::vector<float>* offsets, int format) {
+  const size_t count = p.pos.size() / 3;
+  const auto put = [&out](const void* data, size_t n) {
+    out.insert(out.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
   };
-
-  // Vertex and index streams, one of each per primitive; one mesh per primitive.
-  std::vector<std::vector<uint8_t>> vertexStreams;
-  std::vector<std::vector<uint32_t>> indexStreams;
-  std::vector<bool> wideIndices;
-  std::vector<Mesh> meshes;
-  const json nodes = doc.value("nodes", json::array());
-  for (size_t n = 0; n < nodes.size(); ++n) {
-    if (!nodes[n].contains("mesh")) continue;
-    for (const json& prim : doc.at("meshes").at(nodes[n]["mesh"].get<int>()).at("primitives")) {
-      if (prim.value("mode", 4) != 4) fail("only triangle primitives are baked");
-      const json& at = prim.at("attributes");
-      const std::vector<float> pos = g.read<float>(at.at("POSITION"), 3);
-      const size_t count = pos.size() / 3;
-      std::vector<float> nrm = at.contains("NORMAL") ? g.read<float>(at["NORMAL"], 3) : std::vector<float>(count * 3, 0);
-      std::vector<float> tan = at.contains("TANGENT") ? g.read<float>(at["TANGENT"], 4) : std::vector<float>(count * 4, 0);
-      std::vector<float> uv = at.contains("TEXCOORD_0") ? g.read<float>(at["TEXCOORD_0"], 2) : std::vector<float>(count * 2, 0);
-      if (nrm.size() != count * 3 || tan.size() != count * 4 || uv.size() != count * 2) fail("attribute counts differ");
-      std::vector<uint8_t> vertices(count * zuScene::vertexStride(0));
-      Mesh mesh;
-      float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-      for (size_t i = 0; i < count; ++i) {
-        float v[12] = {pos[i * 3], pos[i * 3 + 1], pos[i * 3 + 2], nrm[i * 3], nrm[i * 3 + 1], nrm[i * 3 + 2],
-                       tan[i * 4], tan[i * 4 + 1], tan[i * 4 + 2], tan[i * 4 + 3], uv[i * 2], uv[i * 2 + 1]};
-        std::memcpy(vertices.data() + i * 48, v, 48);
-        for (int k = 0; k < 3; ++k) {
-          lo[k] = std::min(lo[k], v[k]);
-          hi[k] = std::max(hi[k], v[k]);
-        }
-      }
-      std::vector<uint32_t> indices;
-      if (prim.contains("indices")) {
-        indices = g.read<uint32_t>(prim["indices"], 1);
+  for (size_t i = 0; i < count; ++i) {
+    float pos[3] = {p.pos[i * 3], p.pos[i * 3 + 1], p.pos[i * 3 + 2]};
+    if (offsets)
+      for (int k = 0; k < 3; ++k) pos[k] += (*offsets)[i * 3 + size_t(k)];
+    put(pos, 12);
+    if (format == 0 || format == 1) {
+      put(&p.nrm[i * 3], 12);
+      put(&p.tan[i * 4], 16);
+      put(&p.uv[i * 2], 8);
+    } else {
+      uint16_t h[8];
+      for (int k = 0; k < 3; ++k) h[k] = toHalf(p.nrm[i * 3 + size_t(k)]);
+      h[3] = 0;
+      for (int k = 0; k < 4; ++k) h[4 + k] = toHalf(p.tan[i * 4 + size_t(k)]);
+      put(h, 16);
+      put(&p.uv[i * 2], 8);
+    }
+    if (format == 1 || format == 3) {
+      const uint8_t none[4] = {0, 0, 0, 0};
+      const float noWeights[4] = {1, 0, 0, 0};
+      const bool skinned = !p.joints.empty();
+      put(skinned ? &p.joints[i * 4] : none, 4);
+      const float* w = skinned ? &p.weights[i * 4] : noWeights;
+      if (format == 1) {
+        put(w, 8);   // the first two weights; the shader takes the rest from their sum
       } else {
-        for (size_t i = 0; i < count; ++i) indices.push_back(uint32_t(i));
+        const uint16_t h[4] = {toHalf(w[0]), toHalf(w[1]), toHalf(w[2]), toHalf(w[3])};
+        put(h, 8);
       }
-      bool wide = false;
-      for (uint32_t i : indices) wide = wide || i > 0xFFFF;
-
-      zuMeshHeader& h = mesh.header;
-      h.nodeIndex = uint16_t(n);
-      h.skeletonIndex = 0xFFFF;
-      float radius = 0;
-      for (int k = 0; k < 3; ++k) {
-        h.aabbMin[k] = count ? lo[k] : 0;
-        h.aabbMax[k] = count ? hi[k] : 0;
-        radius += (h.aabbMax[k] - h.aabbMin[k]) * (h.aabbMax[k] - h.aabbMin[k]);
-      }
-      h.boundingRadius = 0.5f * std::sqrt(radius);
-      for (int k = 0; k < 4; ++k) h.boundingOffset[k * 5] = 1.0f;
-      for (int k = 0; k < 3; ++k) h.boundingOffset[12 + k] = 0.5f * (h.aabbMin[k] + h.aabbMax[k]);
-      h.vStreamIndex = int8_t(vertexStreams.size());
-      h.vertexFormat = 0;
-      h.vertexCount = uint32_t(count);
-      h.flags = 7;   // no billboard
-      h.lod = 255;
-      h.drawBlockCount = 1;
-      mesh.blocks.push_back({uint32_t(prim.value("material", -1)), int32_t(indexStreams.size()), uint32_t(indices.size()), 0});
-      vertexStreams.push_back(std::move(vertices));
-      indexStreams.push_back(std::move(indices));
-      wideIndices.push_back(wide);
-      meshes.push_back(std::move(mesh));
     }
   }
+}
 
-  zuPackWriterInline<4096, 16> out;
+void bake(const fs::path& input, const fs::path& output, const Options& opt) {
+  const std::string ext = input.extension().string();
+  const Model model = ext == ".obj" ? readObj(input) : readGltf(input);
+  fs::path sidePath = input;
+  sidePath.replace_extension(".bake.json");
+  json side = json::object();
+  if (fs::exists(sidePath)) {
+    const std::vector<uint8_t> bytes = readFile(sidePath);
+    side = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (side.is_discarded() || !side.is_object()) fail(sidePath.string() + " is not a JSON object");
+  }
+  const json sideNodes = side.value("nodes", json::object());
+  const fs::path outDir = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+
+  const auto nodeByName = [&model](const std::string& name) -> uint32_t {
+    for (size_t n = 0; n < model.nodes.size(); ++n)
+      if (model.nodes[n].name == name) return uint32_t(n + 1);   // uids are positions + 1
+    fail("the side file names a node the model lacks: " + name);
+  };
+
+  // Textures: every image becomes "<stem>.dds" (or ".txb") beside the output.
+  std::vector<std::string> textureNames;
+  for (size_t i = 0; i < model.images.size(); ++i) {
+    const std::string name = model.imageNames[i] + (opt.txb ? ".txb" : ".dds");
+    writeTexture(outDir / name, model.images[i], opt.txb);
+    textureNames.push_back(name);
+  }
+
+  // Streams: one vertex stream and one index stream per source mesh, shared by every node that
+  // uses it (such meshes are instances of one geometry); one mesh per node, a draw block per primitive.
+  struct Streams {
+    std::vector<uint8_t> vertices;
+    uint32_t vertexCount = 0;
+    int format = 0;
+    uint32_t blendShapes = 0;
+    std::vector<uint32_t> indices;
+    bool wide = false;
+    std::vector<zuDrawBlock> blocks;
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  };
+  std::vector<Streams> streams(model.meshes.size());
+  std::vector<int> users(model.meshes.size(), 0);
+  for (const SourceNode& node : model.nodes)
+    if (node.mesh >= 0) ++users.at(size_t(node.mesh));
+  for (size_t m = 0; m < model.meshes.size(); ++m) {
+    const SourceMesh& mesh = model.meshes[m];
+    Streams& s = streams[m];
+    bool skinned = false;
+    for (const SourceNode& node : model.nodes)
+      if (node.mesh == int(m) && node.skin >= 0) skinned = true;
+    s.format = (opt.half ? 2 : 0) + (skinned ? 1 : 0);
+    s.blendShapes = uint32_t(mesh.primitives.empty() ? 0 : mesh.primitives[0].targets.size());
+    for (const Primitive& p : mesh.primitives)
+      if (p.targets.size() != s.blendShapes) fail("the primitives of mesh " + mesh.name + " have different morph targets");
+    if (s.blendShapes > 255) fail("mesh " + mesh.name + " has more than 255 morph targets");
+    for (const Primitive& p : mesh.primitives) {
+      const uint32_t base = s.vertexCount;
+      s.blocks.push_back({p.material < 0 ? 0xFFFFFFFFu : uint32_t(p.material), 0, uint32_t(p.indices.size()),
+                          uint32_t(s.indices.size())});
+      for (uint32_t i : p.indices) s.indices.push_back(base + i);
+      s.wide = s.wide || p.wideIndices;
+      appendVertices(s.vertices, p, nullptr, s.format);
+      s.vertexCount += uint32_t(p.pos.size() / 3);
+      for (size_t i = 0; i < p.pos.size(); ++i) {
+        s.lo[i % 3] = std::min(s.lo[i % 3], p.pos[i]);
+        s.hi[i % 3] = std::max(s.hi[i % 3], p.pos[i]);
+      }
+    }
+    // A stream with blend shapes holds whole vertices: the base, then each shape's in turn.
+    for (uint32_t t = 0; t < s.blendShapes; ++t)
+      for (const Primitive& p : mesh.primitives) appendVertices(s.vertices, p, &p.targets[t], s.format);
+    for (uint32_t i : s.indices) s.wide = s.wide || i > 0xFFFF;
+    if (s.vertexCount == 0) fail("mesh " + mesh.name + " has no vertices");
+  }
+
+  std::vector<BakedMesh> meshes;
+  std::vector<uint32_t> meshOfNode(model.nodes.size(), 0xFFFFFFFF);
+  for (size_t n = 0; n < model.nodes.size(); ++n) {
+    const SourceNode& node = model.nodes[n];
+    if (node.mesh < 0) continue;
+    const Streams& s = streams[size_t(node.mesh)];
+    BakedMesh mesh;
+    zuMeshHeader& h = mesh.header;
+    if (users[size_t(node.mesh)] > 1) {
+      const char tag[] = "instance";
+      std::memcpy(h.instanceID, tag, 8);
+      const uint32_t m = uint32_t(node.mesh) + 1;
+      std::memcpy(h.instanceID + 8, &m, 4);
+    }
+    h.nodeIndex = uint16_t(n);
+    h.skeletonIndex = node.skin >= 0 ? uint16_t(node.skin) : 0xFFFF;
+    float radius = 0;
+    for (int k = 0; k < 3; ++k) {
+      h.aabbMin[k] = s.lo[k];
+      h.aabbMax[k] = s.hi[k];
+      radius += (s.hi[k] - s.lo[k]) * (s.hi[k] - s.lo[k]);
+    }
+    h.boundingRadius = 0.5f * std::sqrt(radius);
+    for (int k = 0; k < 4; ++k) h.boundingOffset[k * 5] = 1.0f;
+    for (int k = 0; k < 3; ++k) h.boundingOffset[12 + k] = 0.5f * (s.lo[k] + s.hi[k]);
+    h.vStreamIndex = int8_t(node.mesh);
+    h.vertexFormat = uint8_t(s.format);
+    h.blendShapeCount = uint8_t(s.blendShapes);
+    h.vertexCount = s.vertexCount;
+    h.flags = 7;   // no billboard
+    const int lod = sideNodes.value(node.name, json::object()).value("lod", -1);
+    h.lod = lod >= 0 && lod < 16 ? uint8_t(lod) : 255;
+    for (zuDrawBlock b : s.blocks) {
+      b.iStreamIndex = node.mesh;
+      mesh.blocks.push_back(b);
+    }
+    if (mesh.blocks.size() > 255) fail("a mesh has more than 255 draw blocks");
+    h.drawBlockCount = uint8_t(mesh.blocks.size());
+    meshOfNode[n] = uint32_t(meshes.size());
+    meshes.push_back(std::move(mesh));
+  }
+  if (streams.size() > 127) fail("the model has more than 127 vertex streams");
+
+  zuPackWriterInline<65536, 16> out;
   zuPackFileHeaderWriter file(out);
   {
     zuPackWriter w(&out);
@@ -376,61 +717,59 @@ void bake(const fs::path& input, const fs::path& output, bool dictionaryMeshes) 
     zuPackWriter::DictScope root(w);
     w.writeKey(zuKey("version"));
     w.writeInt(zuScene::kVersion);
+    if (side.contains("rootJoint")) {
+      w.writeKey(zuKey("rootJoint"));
+      w.writeString(side["rootJoint"].get<std::string>().c_str());
+    }
+    if (side.contains("jointGroups")) {
+      w.writeKey(zuKey("jointGroups"));
+      writeJson(w, side["jointGroups"]);
+    }
 
     w.writeKey(zuKey("nodes"));
     {
       zuPackWriter::ListScope list(w);
-      for (size_t n = 0; n < nodes.size(); ++n) {
-        const json& node = nodes[n];
+      for (size_t n = 0; n < model.nodes.size(); ++n) {
+        const SourceNode& node = model.nodes[n];
         w.setTag(zuKey("Node"));
         zuPackWriter::DictScope d(w);
-        if (node.contains("name")) {
-          w.writeKey(zuKey("name"));
-          w.writeString(node["name"].get<std::string>().c_str());
-        }
-        w.writeKey(zuKey("nodeIndex"));
-        w.writeUInt(n);
-        w.writeKey(zuKey("uid"));
-        w.writeUInt(n + 1);
+        json keys = json::object();
+        if (!node.name.empty()) keys["name"] = node.name;
+        keys["nodeIndex"] = n;
+        keys["uid"] = n + 1;
         uint32_t parent = 0;
-        for (size_t p = 0; p < nodes.size(); ++p)
-          for (const json& c : nodes[p].value("children", json::array()))
-            if (c.get<size_t>() == n) parent = uint32_t(p + 1);
-        w.writeKey(zuKey("parentUid"));
-        w.writeUInt(parent);
-        if (node.contains("children")) {
+        for (size_t p = 0; p < model.nodes.size(); ++p)
+          for (int c : model.nodes[p].children)
+            if (c == int(n)) parent = uint32_t(p + 1);
+        keys["parentUid"] = parent;
+        keys["localScaling"] = {node.s[0], node.s[1], node.s[2]};
+        keys["localTranslation"] = {node.t[0], node.t[1], node.t[2]};
+        const std::array<double, 3> euler = eulerXYZ(node.r);
+        keys["localRotation"] = {euler[0], euler[1], euler[2]};
+        keys["visibility"] = true;
+        // The side file's keys are the node's own: they add to these or replace them.
+        const json own = sideNodes.value(node.name, json::object());
+        for (const auto& [k, v] : own.items())
+          if (k != "lod") keys[k] = v;
+        for (const auto& [k, v] : keys.items()) {
+          w.writeKey(zuKey(k.c_str()));
+          writeJson(w, v);
+        }
+        if (!node.children.empty()) {
           w.writeKey(zuKey("children"));
           zuPackWriter::ListScope children(w);
-          for (const json& c : node["children"]) w.writeInt(c.get<int64_t>() + 1);
+          for (int c : node.children) w.writeInt(c + 1);
         }
-        const auto floats = [&w](const char* key, const json& v, size_t n) {
-          std::vector<float> f;
-          for (size_t i = 0; i < n; ++i) f.push_back(v.at(i).get<float>());
-          w.writeKey(zuKey(key));
-          w.writeFloatArray(f.data(), uint32_t(f.size()), zuPackPrecision::FLOAT32);
-        };
-        floats("localScaling", node.value("scale", json::array({1, 1, 1})), 3);
-        floats("localTranslation", node.value("translation", json::array({0, 0, 0})), 3);
-        if (node.contains("rotation")) {
-          // Quaternion to XYZ Euler angles, the order the engine's nodes compose by default.
-          const json& q = node["rotation"];
-          const double x = q[0], y = q[1], z = q[2], qw = q[3];
-          const double rx = std::atan2(2 * (qw * x + y * z), 1 - 2 * (x * x + y * y));
-          const double ry = std::asin(std::clamp(2 * (qw * y - z * x), -1.0, 1.0));
-          const double rz = std::atan2(2 * (qw * z + x * y), 1 - 2 * (y * y + z * z));
-          floats("localRotation", json::array({rx, ry, rz}), 3);
-        }
-        w.writeKey(zuKey("visibility"));
-        w.writeBool(true);
       }
     }
 
-    const json materials = doc.value("materials", json::array());
     w.writeKey(zuKey("materials"));
     {
       zuPackWriter::ListScope list(w);
-      for (size_t m = 0; m < materials.size(); ++m) {
-        const std::vector<uint8_t> record = materialRecord(int32_t(m), textureOfMaterial(materials[m]));
+      for (size_t m = 0; m < model.materials.size(); ++m) {
+        std::vector<uint8_t> record = zuMaterialElement::record(int32_t(m), 1);
+        const int32_t albedo = model.materials[m].image;
+        std::memcpy(record.data() + 448, &albedo, 4);
         w.writeBlob(record.data(), uint32_t(record.size()));
       }
     }
@@ -445,40 +784,58 @@ void bake(const fs::path& input, const fs::path& output, bool dictionaryMeshes) 
         w.writeKey(zuKey("id"));
         w.writeUInt(t);
         w.writeKey(zuKey("name"));
-        w.writeString(fs::path(textureNames[t]).stem().c_str());
+        w.writeString(model.imageNames[t].c_str());
       }
     }
 
     w.writeKey(zuKey("vertices"));
     {
       zuPackWriter::ListScope list(w);
-      for (const auto& stream : vertexStreams) {
+      for (const Streams& s : streams) {
         w.setTag(zuKey("VertexBuffer"));
         zuPackWriter::DictScope d(w);
         w.writeKey(zuKey("format"));
-        w.writeInt(int(zuScene::VertexFormat::MIXED));
+        w.writeInt(s.blendShapes ? s.format : int(zuScene::VertexFormat::MIXED));
         w.writeKey(zuKey("stride"));
-        w.writeUInt(zuScene::vertexStride(0));
+        w.writeUInt(zuScene::vertexStride(s.format));
         w.writeKey(zuKey("blendShapeCount"));
-        w.writeInt(0);
+        w.writeInt(s.blendShapes);
         w.writeKey(zuKey("data"));
-        w.writeBlob(stream.data(), uint32_t(stream.size()));
+        w.writeBlob(s.vertices.data(), uint32_t(s.vertices.size()));
       }
     }
 
     w.writeKey(zuKey("indices"));
     {
       zuPackWriter::ListScope list(w);
-      for (size_t s = 0; s < indexStreams.size(); ++s)
-        w.writeUIntArray(indexStreams[s].data(), uint32_t(indexStreams[s].size()), wideIndices[s] ? 4 : 2);
+      for (const Streams& s : streams) w.writeUIntArray(s.indices.data(), uint32_t(s.indices.size()), s.wide ? 4 : 2);
+    }
+
+    w.writeKey(zuKey("skeletons"));
+    {
+      zuPackWriter::ListScope list(w);
+      for (const SourceSkin& skin : model.skins) {
+        zuPackWriter::DictScope d(w);
+        std::vector<int64_t> uids;
+        std::vector<float> poses;
+        for (size_t j = 0; j < skin.joints.size(); ++j) {
+          uids.push_back(skin.joints[j] + 1);
+          const Mat4 pose = inverse(skin.inverseBind[j]);
+          poses.insert(poses.end(), pose.begin(), pose.end());
+        }
+        w.writeKey(zuKey("nodes"));
+        w.writeIntArray(uids.data(), uint32_t(uids.size()));
+        w.writeKey(zuKey("bindPose"));
+        w.writeBlob(poses.data(), uint32_t(poses.size() * 4));
+      }
     }
 
     w.writeKey(zuKey("meshes"));
     {
       zuPackWriter::ListScope list(w);
-      for (const Mesh& mesh : meshes) {
+      for (const BakedMesh& mesh : meshes) {
         const zuMeshHeader& h = mesh.header;
-        if (!dictionaryMeshes) {
+        if (!opt.dictionary) {
           std::vector<uint8_t> blob(sizeof(zuMeshHeader) + mesh.blocks.size() * sizeof(zuDrawBlock));
           std::memcpy(blob.data(), &h, sizeof h);
           std::memcpy(blob.data() + sizeof h, mesh.blocks.data(), mesh.blocks.size() * sizeof(zuDrawBlock));
@@ -509,23 +866,195 @@ void bake(const fs::path& input, const fs::path& output, bool dictionaryMeshes) 
         w.writeUInt(h.skeletonIndex);
         w.writeKey(zuKey("boundingRadius"));
         w.writeFloat(h.boundingRadius, zuPackPrecision::FLOAT32);
-        w.writeKey(zuKey("boundingOffset"));
-        w.writeFloatArray(h.boundingOffset, 16, zuPackPrecision::FLOAT32);
+        if (h.lod != 255) {
+          w.writeKey(zuKey("lod"));
+          w.writeInt(h.lod);
+        }
+        floats(w, "boundingOffset", h.boundingOffset, 16);
         w.writeKey(zuKey("aabb"));
         {
           zuPackWriter::DictScope aabb(w);
-          w.writeKey(zuKey("min"));
-          w.writeFloatArray(h.aabbMin, 3, zuPackPrecision::FLOAT32);
-          w.writeKey(zuKey("max"));
-          w.writeFloatArray(h.aabbMax, 3, zuPackPrecision::FLOAT32);
+          floats(w, "min", h.aabbMin, 3);
+          floats(w, "max", h.aabbMax, 3);
         }
         w.writeKey(zuKey("vStreamIndex"));
         w.writeInt(h.vStreamIndex);
         w.writeKey(zuKey("vertexFormat"));
         w.writeInt(h.vertexFormat);
+        w.writeKey(zuKey("blendShapeCount"));
+        w.writeUInt(h.blendShapeCount);
         w.writeKey(zuKey("vertexCount"));
         w.writeUInt(h.vertexCount);
       }
+    }
+
+    w.writeKey(zuKey("blendShapes"));
+    {
+      zuPackWriter::ListScope list(w);
+      for (size_t n = 0; n < model.nodes.size(); ++n) {
+        const SourceNode& node = model.nodes[n];
+        if (node.mesh < 0) continue;
+        const SourceMesh& mesh = model.meshes[size_t(node.mesh)];
+        for (uint32_t t = 0; t < streams[size_t(node.mesh)].blendShapes; ++t) {
+          // A shape is found by the hash of "<node>/<shape>" (the shape's index when it has no name).
+          const std::string name = t < mesh.targetNames.size() ? mesh.targetNames[t] : std::to_string(t);
+          zuPackWriter::DictScope d(w);
+          w.writeKey(zuKey("fullPathHash"));
+          w.writeUInt(zuKey((node.name + "/" + name).c_str()).hash);
+          w.writeKey(zuKey("meshIndex"));
+          w.writeUInt(meshOfNode[n]);
+          w.writeKey(zuKey("blendShapeIndex"));
+          w.writeUInt(t);
+        }
+      }
+    }
+
+    w.writeKey(zuKey("cameras"));
+    {
+      zuPackWriter::ListScope list(w);
+      for (size_t n = 0; n < model.nodes.size(); ++n) {
+        if (model.nodes[n].camera < 0) continue;
+        const SourceCamera& c = model.cameras.at(size_t(model.nodes[n].camera));
+        zuPackWriter::DictScope d(w);
+        w.writeKey(zuKey("id"));
+        w.writeUInt(n + 1);
+        w.writeKey(zuKey("fov"));
+        w.writeFloat(float(c.yfov), zuPackPrecision::FLOAT32);
+        w.writeKey(zuKey("aspect"));
+        w.writeFloat(float(c.aspect), zuPackPrecision::FLOAT32);
+        w.writeKey(zuKey("nearClip"));
+        w.writeFloat(float(c.znear), zuPackPrecision::FLOAT32);
+        w.writeKey(zuKey("farClip"));
+        w.writeFloat(float(c.zfar), zuPackPrecision::FLOAT32);
+      }
+    }
+
+    // Generic parameters from the side file: {"name", "node", "value"}; an integer value marked
+    // "unsigned" is stored as one.
+    const json params = side.value("genericParams", json::array());
+    if (!params.empty()) {
+      w.writeKey(zuKey("genericParams"));
+      zuPackWriter::ListScope list(w);
+      for (const json& p : params) {
+        const std::string name = p.value("name", "");
+        const uint32_t nodeID = p.contains("node") ? nodeByName(p["node"].get<std::string>()) : 0xFFFFFFFF;
+        const json& value = p.at("value");
+        const bool isUnsigned = p.value("unsigned", false);
+        if (opt.dictionary) {
+          zuPackWriter::DictScope d(w);
+          w.writeKey(zuKey("name"));
+          w.writeString(name.c_str());
+          w.writeKey(zuKey("nodeID"));
+          w.writeUInt(nodeID);
+          w.writeKey(zuKey("value"));
+          if (value.is_number_integer() && isUnsigned)
+            w.writeUInt(value.get<uint64_t>());
+          else if (value.is_number_integer())
+            w.writeInt(value.get<int64_t>());
+          else
+            writeJson(w, value);
+          continue;
+        }
+        // The binary form: name, node ID, value type, then the value from byte 264.
+        std::vector<uint8_t> blob(264, 0);
+        if (name.size() > 255) fail("a generic parameter's name is longer than 255 bytes");
+        std::memcpy(blob.data(), name.c_str(), name.size());
+        std::memcpy(blob.data() + 256, &nodeID, 4);
+        const auto append = [&blob](const void* data, size_t n) {
+          blob.insert(blob.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
+        };
+        if (value.is_string()) {
+          blob[260] = 8;
+          const std::string text = value.get<std::string>();
+          append(text.c_str(), text.size() + 1);
+          while (blob.size() % 4) blob.push_back(0);
+        } else if (value.is_number_integer()) {
+          blob[260] = isUnsigned ? 7 : 6;
+          const int32_t v = int32_t(value.get<int64_t>());
+          append(&v, 4);
+        } else if (value.is_number()) {
+          blob[260] = 1;
+          const float v = value.get<float>();
+          append(&v, 4);
+        } else if (value.is_array() && (value.size() <= 4 || value.size() == 16) && !value.empty()) {
+          blob[260] = uint8_t(value.size() == 16 ? 5 : value.size());
+          for (const json& e : value) {
+            const float v = e.get<float>();
+            append(&v, 4);
+          }
+        } else {
+          fail("generic parameter " + name + " has a value the binary form cannot hold");
+        }
+        w.writeBlob(blob.data(), uint32_t(blob.size()));
+      }
+    }
+
+    // Lights: the glTF's punctual lights on their nodes, then the side file's (any of the nine kinds,
+    // {"kind", "node", then the kind's keys as they stand}).
+    const json sideLights = side.value("lights", json::array());
+    w.writeKey(zuKey("lights"));
+    {
+      zuPackWriter::ListScope list(w);
+      for (size_t n = 0; n < model.nodes.size(); ++n) {
+        if (model.nodes[n].light < 0) continue;
+        const SourceLight& l = model.lights.at(size_t(model.nodes[n].light));
+        w.setTag(zuKey(l.kind.c_str()));
+        zuPackWriter::DictScope d(w);
+        w.writeKey(zuKey("nodeID"));
+        w.writeUInt(n + 1);
+        const float color[3] = {float(l.color[0]), float(l.color[1]), float(l.color[2])};
+        floats(w, "color", color, 3);
+        w.writeKey(zuKey("intensity"));
+        w.writeFloat(float(l.intensity), zuPackPrecision::FLOAT32);
+        if (l.range > 0) {
+          w.writeKey(zuKey("distanceLimit"));
+          w.writeFloat(float(l.range), zuPackPrecision::FLOAT32);
+        }
+        if (l.kind == "SpotLight") {
+          w.writeKey(zuKey("coneAngle"));
+          w.writeFloat(float(l.cone), zuPackPrecision::FLOAT32);
+        }
+      }
+      for (const json& l : sideLights) {
+        w.setTag(zuKey(l.at("kind").get<std::string>().c_str()));
+        zuPackWriter::DictScope d(w);
+        if (l.contains("node")) {
+          w.writeKey(zuKey("nodeID"));
+          w.writeUInt(nodeByName(l["node"].get<std::string>()));
+        }
+        for (const auto& [k, v] : l.items()) {
+          if (k == "kind" || k == "node") continue;
+          w.writeKey(zuKey(k.c_str()));
+          writeJson(w, v);
+        }
+      }
+    }
+
+    // Element IDs: {"name": "target"} or {"name": {"target", "offset", "rotation"}}; the table's key
+    // and its item keys are stored by CRC alone.
+    if (side.contains("elementIDs")) {
+      w.writeKey(zuKey::fromHash(zuScene::kKeyElementIDs));
+      w.setTag(zuKey("ElementIDs"));
+      zuPackWriter::DictScope table(w);
+      w.writeKey(zuKey("items"));
+      zuPackWriter::DictScope items(w);
+      for (const auto& [name, item] : side["elementIDs"].items()) {
+        w.writeKey(zuKey(name.c_str()));
+        if (item.is_string()) {
+          w.writeString(item.get<std::string>().c_str());
+          continue;
+        }
+        zuPackWriter::DictScope e(w);
+        for (const auto& [k, v] : item.items()) {
+          w.writeKey(zuKey::fromHash(zuKey(k.c_str()).hash));
+          writeJson(w, v);
+        }
+      }
+    }
+    if (side.contains("extradata")) {
+      w.writeKey(zuKey("extradata"));
+      w.setTag(zuKey("ExtraData"));
+      writeJson(w, side["extradata"]);
     }
   }
   file.finish();
@@ -533,24 +1062,535 @@ void bake(const fs::path& input, const fs::path& output, bool dictionaryMeshes) 
   writeFile(output, out.data(), size_t(out.position()));
 }
 
+// ---- takes: each glTF animation sampled at 30 frames a second ----
+
+// The channel's value at time t (linear, spherical for rotations, or stepped).
+std::vector<double> sample(const Channel& c, float t) {
+  const size_t width = c.path == "rotation" ? 4 : 3;
+  size_t i = 0;
+  while (i + 1 < c.times.size() && c.times[i + 1] <= t) ++i;
+  std::vector<double> a(c.values.begin() + ptrdiff_t(i * width), c.values.begin() + ptrdiff_t(i * width + width));
+  if (c.step || i + 1 >= c.times.size() || t <= c.times[i]) return a;
+  const std::vector<double> b(c.values.begin() + ptrdiff_t((i + 1) * width), c.values.begin() + ptrdiff_t((i + 1) * width + width));
+  const double f = (t - c.times[i]) / (c.times[i + 1] - c.times[i]);
+  if (width == 3) return {a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f, a[2] + (b[2] - a[2]) * f};
+  double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+  std::vector<double> bb = b;
+  if (dot < 0) {
+    dot = -dot;
+    for (double& v : bb) v = -v;
+  }
+  double wa = 1 - f, wb = f;
+  if (dot < 0.9995) {
+    const double angle = std::acos(dot);
+    wa = std::sin((1 - f) * angle) / std::sin(angle);
+    wb = std::sin(f * angle) / std::sin(angle);
+  }
+  std::vector<double> q(4);
+  double len = 0;
+  for (int k = 0; k < 4; ++k) {
+    q[size_t(k)] = wa * a[size_t(k)] + wb * bb[size_t(k)];
+    len += q[size_t(k)] * q[size_t(k)];
+  }
+  for (double& v : q) v /= std::sqrt(len);
+  return q;
+}
+
+void bakeTakes(const fs::path& input, const fs::path& output) {
+  if (input.extension() == ".obj") return;
+  const Model model = readGltf(input);
+  constexpr uint32_t kFps = 30;
+  for (const SourceAnimation& a : model.animations) {
+    float duration = 0;
+    for (const Channel& c : a.channels) duration = std::max(duration, c.times.back());
+    const uint32_t frames = uint32_t(std::lround(duration * kFps));
+    scene_writers::TakeFields take;
+    take.fps = kFps;
+    take.end = frames;
+    take.isRepeat = true;
+    for (const Channel& c : a.channels) {
+      const std::string& node = model.nodes.at(size_t(c.node)).name;
+      const char* property = c.path == "rotation" ? "rotate" : c.path == "translation" ? "translate" : "scale";
+      scene_writers::TakeCurveFields curves[3];
+      double previous[3] = {0, 0, 0};
+      for (uint32_t f = 0; f <= frames; ++f) {
+        const std::vector<double> v = sample(c, float(f) / kFps);
+        std::array<double, 3> values = {v[0], v[1], v[2]};
+        if (c.path == "rotation") {
+          values = eulerXYZ(v.data());
+          // Keep each angle continuous from frame to frame, so the linear keys turn the short way.
+          for (int k = 0; k < 3; ++k)
+            while (f > 0 && std::fabs(values[size_t(k)] - previous[k]) > M_PI)
+              values[size_t(k)] += values[size_t(k)] < previous[k] ? 2 * M_PI : -2 * M_PI;
+        }
+        for (int k = 0; k < 3; ++k) {
+          curves[k].keyFrames.push_back(f);
+          curves[k].values.push_back(float(values[size_t(k)]));
+          previous[k] = values[size_t(k)];
+        }
+      }
+      for (int k = 0; k < 3; ++k) {
+        curves[k].target = node + ":joint." + property + "." + "xyz"[k];
+        curves[k].interpolation = c.step ? 1 : 0;
+        take.curves.push_back(curves[k]);
+      }
+    }
+    const std::vector<uint8_t> bytes = scene_writers::takeFile(take);
+    writeFile(output.parent_path() / (output.stem().string() + "_" + a.name + ".take"), bytes.data(), bytes.size());
+  }
+}
+
+// ---- procedural sources ----
+
+// A glTF document under construction: one buffer, embedded on save.
+struct GltfBuilder {
+  json doc;
+  std::vector<uint8_t> buffer;
+
+  GltfBuilder() {
+    doc["asset"] = {{"version", "2.0"}, {"generator", "qel_scenebake --make-sources"}};
+    doc["scene"] = 0;
+    for (const char* k : {"accessors", "bufferViews", "nodes", "meshes", "materials", "textures", "images"})
+      doc[k] = json::array();
+  }
+
+  template <class T>
+  int accessor(const std::vector<T>& data, int componentType, const char* type, size_t components) {
+    while (buffer.size() % 4) buffer.push_back(0);
+    const size_t at = buffer.size();
+    buffer.insert(buffer.end(), reinterpret_cast<const uint8_t*>(data.data()),
+                  reinterpret_cast<const uint8_t*>(data.data() + data.size()));
+    doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", at}, {"byteLength", data.size() * sizeof(T)}});
+    json a = {{"bufferView", doc["bufferViews"].size() - 1}, {"componentType", componentType}, {"count", data.size() / components},
+              {"type", type}};
+    if (std::string(type) == "VEC3" && componentType == 5126) {
+      // POSITION accessors carry their bounds.
+      float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+      for (size_t i = 0; i < data.size(); ++i) {
+        lo[i % 3] = std::min(lo[i % 3], float(data[i]));
+        hi[i % 3] = std::max(hi[i % 3], float(data[i]));
+      }
+      a["min"] = {lo[0], lo[1], lo[2]};
+      a["max"] = {hi[0], hi[1], hi[2]};
+    }
+    doc["accessors"].push_back(a);
+    return int(doc["accessors"].size() - 1);
+  }
+
+  int node(json n) {
+    doc["nodes"].push_back(std::move(n));
+    return int(doc["nodes"].size() - 1);
+  }
+
+  int mesh(const std::string& name, const Primitive& p, int material, json extra = json::object()) {
+    json prim;
+    prim["attributes"] = {{"POSITION", accessor(p.pos, 5126, "VEC3", 3)},
+                          {"NORMAL", accessor(p.nrm, 5126, "VEC3", 3)},
+                          {"TANGENT", accessor(p.tan, 5126, "VEC4", 4)},
+                          {"TEXCOORD_0", accessor(p.uv, 5126, "VEC2", 2)}};
+    if (!p.joints.empty()) {
+      prim["attributes"]["JOINTS_0"] = accessor(p.joints, 5121, "VEC4", 4);
+      prim["attributes"]["WEIGHTS_0"] = accessor(p.weights, 5126, "VEC4", 4);
+    }
+    if (p.wideIndices) {
+      prim["indices"] = accessor(p.indices, 5125, "SCALAR", 1);
+    } else {
+      std::vector<uint16_t> narrow(p.indices.begin(), p.indices.end());
+      prim["indices"] = accessor(narrow, 5123, "SCALAR", 1);
+    }
+    for (const std::vector<float>& t : p.targets) prim["targets"].push_back({{"POSITION", accessor(t, 5126, "VEC3", 3)}});
+    if (material >= 0) prim["material"] = material;
+    json m = {{"name", name}, {"primitives", json::array({prim})}};
+    for (const auto& [k, v] : extra.items()) m[k] = v;
+    doc["meshes"].push_back(m);
+    return int(doc["meshes"].size() - 1);
+  }
+
+  int texturedMaterial(const std::string& name, const std::string& png) {
+    doc["images"].push_back({{"uri", png}});
+    doc["textures"].push_back({{"source", doc["images"].size() - 1}});
+    json m = {{"name", name}};
+    m["pbrMetallicRoughness"]["baseColorTexture"]["index"] = doc["textures"].size() - 1;
+    doc["materials"].push_back(m);
+    return int(doc["materials"].size() - 1);
+  }
+
+  int plainMaterial(const std::string& name, std::array<double, 4> color) {
+    json m = {{"name", name}};
+    m["pbrMetallicRoughness"]["baseColorFactor"] = color;
+    doc["materials"].push_back(m);
+    return int(doc["materials"].size() - 1);
+  }
+
+  void save(const fs::path& path, const std::vector<int>& roots) {
+    doc["scenes"] = json::array({json{{"nodes", roots}}});
+    for (const char* k : {"textures", "images", "materials"})
+      if (doc[k].empty()) doc.erase(k);
+    static const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < buffer.size(); i += 3) {
+      uint32_t v = uint32_t(buffer[i]) << 16;
+      if (i + 1 < buffer.size()) v |= uint32_t(buffer[i + 1]) << 8;
+      if (i + 2 < buffer.size()) v |= buffer[i + 2];
+      text += kBase64[(v >> 18) & 63];
+      text += kBase64[(v >> 12) & 63];
+      text += i + 1 < buffer.size() ? kBase64[(v >> 6) & 63] : '=';
+      text += i + 2 < buffer.size() ? kBase64[v & 63] : '=';
+    }
+    doc["buffers"] = json::array({json{{"byteLength", buffer.size()}, {"uri", "data:application/octet-stream;base64," + text}}});
+    writeText(path, doc.dump(1));
+  }
+};
+
+// A unit cube with its own four corners per face (so normals and uvs are per face): 24 vertices and
+// 36 indices.
+Primitive cubeGeometry(float half) {
+  struct Face {
+    float n[3], u[3], v[3];
+  };
+  const Face faces[6] = {
+      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+      {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+  };
+  Primitive p;
+  for (const Face& f : faces) {
+    const uint32_t base = uint32_t(p.pos.size() / 3);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : corners) {
+      for (int k = 0; k < 3; ++k) p.pos.push_back(half * (f.n[k] + c[0] * f.u[k] + c[1] * f.v[k]));
+      p.nrm.insert(p.nrm.end(), {f.n[0], f.n[1], f.n[2]});
+      p.tan.insert(p.tan.end(), {f.u[0], f.u[1], f.u[2], 1.0f});
+      p.uv.insert(p.uv.end(), {0.5f * (c[0] + 1), 0.5f * (1 - c[1])});
+    }
+    p.indices.insert(p.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  return p;
+}
+
+// A grid in the XZ plane facing +Y, `cells` x `cells` quads over [-size, size].
+Primitive gridGeometry(int cells, float size) {
+  Primitive p;
+  for (int z = 0; z <= cells; ++z)
+    for (int x = 0; x <= cells; ++x) {
+      p.pos.insert(p.pos.end(), {size * (2.0f * x / cells - 1), 0, size * (2.0f * z / cells - 1)});
+      p.nrm.insert(p.nrm.end(), {0, 1, 0});
+      p.tan.insert(p.tan.end(), {1, 0, 0, 1});
+      p.uv.insert(p.uv.end(), {float(x) / cells, float(z) / cells});
+    }
+  for (int z = 0; z < cells; ++z)
+    for (int x = 0; x < cells; ++x) {
+      const uint32_t a = uint32_t(z * (cells + 1) + x), b = a + 1, c = a + uint32_t(cells) + 1, d = c + 1;
+      p.indices.insert(p.indices.end(), {a, c, b, b, c, d});
+    }
+  return p;
+}
+
+Primitive sphereGeometry(int rings, int segments, float radius) {
+  Primitive p;
+  for (int r = 0; r <= rings; ++r)
+    for (int s = 0; s <= segments; ++s) {
+      const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
+      const float n[3] = {float(std::sin(theta) * std::cos(phi)), float(std::cos(theta)), float(std::sin(theta) * std::sin(phi))};
+      p.pos.insert(p.pos.end(), {radius * n[0], radius * n[1], radius * n[2]});
+      p.nrm.insert(p.nrm.end(), {n[0], n[1], n[2]});
+      p.tan.insert(p.tan.end(), {float(-std::sin(phi)), 0, float(std::cos(phi)), 1});
+      p.uv.insert(p.uv.end(), {float(s) / segments, float(r) / rings});
+    }
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const uint32_t a = uint32_t(r * (segments + 1) + s), b = a + 1, c = a + uint32_t(segments) + 1, d = c + 1;
+      p.indices.insert(p.indices.end(), {a, b, c, b, d, c});
+    }
+  return p;
+}
+
+void writeChecker(const fs::path& path) {
+  Image checker;
+  checker.width = checker.height = 8;
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 0; x < 8; ++x) {
+      const bool light = ((x ^ y) & 1) == 0;
+      checker.rgba.insert(checker.rgba.end(), {uint8_t(light ? 230 : 40), uint8_t(light ? 200 : 60), uint8_t(light ? 90 : 140), 255});
+    }
+  writePng(path, checker);
+}
+
+void makeCube(const fs::path& dir) {
+  GltfBuilder g;
+  const int material = g.texturedMaterial("checker", "cube.png");
+  g.node({{"name", "cube"}, {"mesh", g.mesh("cube", cubeGeometry(0.5f), material)}});
+  g.save(dir / "cube.gltf", {0});
+  writeChecker(dir / "cube.png");
+}
+
+// A bar along +X from 0 to 2, eight segments of square rings, skinned to two bones (the second at
+// x = 1), which bends the second bone a quarter turn about Z over 30 frames.
+void makeSkinnedBar(const fs::path& dir) {
+  GltfBuilder g;
+  Primitive p;
+  constexpr int kSegments = 8;
+  const float ring[4][2] = {{0.1f, 0.1f}, {-0.1f, 0.1f}, {-0.1f, -0.1f}, {0.1f, -0.1f}};
+  for (int s = 0; s <= kSegments; ++s) {
+    const float x = 2.0f * s / kSegments;
+    const float w = std::clamp(x - 0.5f, 0.0f, 1.0f);   // blended over the middle, around the second bone
+    for (const auto& c : ring) {
+      p.pos.insert(p.pos.end(), {x, c[0], c[1]});
+      const float len = std::sqrt(c[0] * c[0] + c[1] * c[1]);
+      p.nrm.insert(p.nrm.end(), {0, c[0] / len, c[1] / len});
+      p.tan.insert(p.tan.end(), {1, 0, 0, 1});
+      p.uv.insert(p.uv.end(), {x / 2, 0});
+      p.joints.insert(p.joints.end(), {0, 1, 0, 0});
+      p.weights.insert(p.weights.end(), {1 - w, w, 0, 0});
+    }
+  }
+  for (uint32_t s = 0; s < kSegments; ++s)
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t a = s * 4 + k, b = s * 4 + (k + 1) % 4, c = a + 4, d = b + 4;
+      p.indices.insert(p.indices.end(), {a, c, b, b, c, d});
+    }
+  const int material = g.plainMaterial("bar", {0.8, 0.3, 0.2, 1});
+  const int mesh = g.mesh("bar", p, material);
+  g.node({{"name", "bar"}, {"mesh", mesh}, {"skin", 0}});
+  g.node({{"name", "bone0"}, {"children", {2}}});
+  g.node({{"name", "bone1"}, {"translation", {1, 0, 0}}});
+  const std::vector<float> ibm = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 1};
+  g.doc["skins"] = json::array({json{{"joints", {1, 2}}, {"skeleton", 1}, {"inverseBindMatrices", g.accessor(ibm, 5126, "MAT4", 16)}}});
+  const std::vector<float> times = {0, 0.5f, 1};
+  const double s45 = std::sin(M_PI / 8), c45 = std::cos(M_PI / 8);
+  const std::vector<float> turns = {0, 0, 0, 1, 0, 0, float(s45), float(c45), 0, 0, float(std::sqrt(0.5)), float(std::sqrt(0.5))};
+  g.doc["animations"] = json::array(
+      {json{{"name", "bend"},
+            {"samplers", json::array({json{{"input", g.accessor(times, 5126, "SCALAR", 1)},
+                                           {"output", g.accessor(turns, 5126, "VEC4", 4)},
+                                           {"interpolation", "LINEAR"}}})},
+            {"channels", json::array({json{{"sampler", 0}, {"target", {{"node", 2}, {"path", "rotation"}}}}})}}});
+  g.save(dir / "skinned_bar.gltf", {0, 1});
+  json side;
+  side["rootJoint"] = "bone0";
+  side["jointGroups"] = {"arm"};
+  side["nodes"]["bone0"] = {{"jointGroup", 0}, {"rotationOrder", 0}};
+  side["nodes"]["bone1"] = {{"jointOrient", {0, 0, 0.25}}, {"rotationOrder", 3}, {"segmentScaleCompensate", true},
+                            {"rotatePivot", {0.1, 0, 0}}, {"scalePivot", {0.1, 0, 0}}};
+  writeText(dir / "skinned_bar.bake.json", side.dump(1));
+}
+
+// A 4 x 4 plane with two morph targets: "bulge" raises the middle, "tilt" lifts the +X edge.
+void makeMorphPlane(const fs::path& dir) {
+  GltfBuilder g;
+  Primitive p = gridGeometry(4, 1);
+  std::vector<float> bulge(p.pos.size(), 0), tilt(p.pos.size(), 0);
+  for (size_t i = 0; i < p.pos.size() / 3; ++i) {
+    const float x = p.pos[i * 3], z = p.pos[i * 3 + 2];
+    bulge[i * 3 + 1] = std::max(0.0f, 1 - std::sqrt(x * x + z * z));
+    tilt[i * 3 + 1] = 0.5f * (x + 1);
+  }
+  p.targets = {bulge, tilt};
+  const int mesh = g.mesh("plane", p, g.plainMaterial("plane", {0.5, 0.6, 0.7, 1}),
+                          {{"extras", {{"targetNames", {"bulge", "tilt"}}}}, {"weights", {0, 0}}});
+  g.node({{"name", "plane"}, {"mesh", mesh}});
+  g.save(dir / "morph_plane.gltf", {0});
+}
+
+// One small cube drawn three times (three nodes share the mesh) with 32-bit indices.
+void makeInstancedTrio(const fs::path& dir) {
+  GltfBuilder g;
+  Primitive p = cubeGeometry(0.25f);
+  p.wideIndices = true;
+  const int mesh = g.mesh("crate", p, g.plainMaterial("crate", {0.9, 0.9, 0.9, 1}));
+  g.node({{"name", "trio"}, {"children", {1, 2, 3}}});
+  for (int i = 0; i < 3; ++i) g.node({{"name", "crate" + std::to_string(i)}, {"mesh", mesh}, {"translation", {i - 1.0, 0, 0}}});
+  g.save(dir / "instanced_trio.gltf", {0});
+}
+
+// A sphere at two levels of detail: the side file puts the fine one at level 0, the coarse at 1.
+void makeLodSphere(const fs::path& dir) {
+  GltfBuilder g;
+  const int material = g.plainMaterial("sphere", {0.3, 0.8, 0.3, 1});
+  g.node({{"name", "sphere"}, {"children", {1, 2}}});
+  g.node({{"name", "sphere_lod0"}, {"mesh", g.mesh("fine", sphereGeometry(16, 32, 1), material)}});
+  g.node({{"name", "sphere_lod1"}, {"mesh", g.mesh("coarse", sphereGeometry(6, 12, 1), material)}});
+  g.save(dir / "lod_sphere.gltf", {0});
+  json side;
+  side["nodes"]["sphere_lod0"] = {{"lod", 0}};
+  side["nodes"]["sphere_lod1"] = {{"lod", 1}};
+  writeText(dir / "lod_sphere.bake.json", side.dump(1));
+}
+
+// A floor with a camera and a light of each of the nine kinds (three from the glTF's punctual lights,
+// six from the side file), a light-textured floor, generic parameters, element IDs and extra data.
+void makeLitSet(const fs::path& dir) {
+  GltfBuilder g;
+  const int floor = g.mesh("floor", gridGeometry(2, 5), g.texturedMaterial("floor", "cube.png"));
+  g.node({{"name", "set"}, {"children", {1, 2, 3, 4, 5, 6, 7}}});
+  g.node({{"name", "floor"}, {"mesh", floor}});
+  g.node({{"name", "camera"}, {"camera", 0}, {"translation", {0, 2, 8}}});
+  const auto lightNode = [&g](const char* name, int light, std::array<double, 3> at) {
+    json n = {{"name", name}, {"translation", at}};
+    n["extensions"]["KHR_lights_punctual"]["light"] = light;
+    return g.node(n);
+  };
+  lightNode("sun", 0, {0, 10, 0});
+  lightNode("lamp", 1, {2, 1, 0});
+  lightNode("spot", 2, {-2, 3, 0});
+  g.node({{"name", "fixtures"}, {"translation", {0, 4, 0}}});
+  g.node({{"name", "props"}});
+  g.doc["cameras"] = json::array({json{{"type", "perspective"},
+                                       {"perspective", {{"yfov", 0.8}, {"aspectRatio", 1.75}, {"znear", 0.1}, {"zfar", 500}}}}});
+  g.doc["extensionsUsed"] = {"KHR_lights_punctual"};
+  g.doc["extensions"]["KHR_lights_punctual"]["lights"] = json::array(
+      {json{{"name", "sun"}, {"type", "directional"}, {"color", {1, 0.95, 0.9}}, {"intensity", 3}},
+       json{{"name", "lamp"}, {"type", "point"}, {"color", {1, 0.5, 0.25}}, {"intensity", 20}, {"range", 12}},
+       json{{"name", "spot"}, {"type", "spot"}, {"intensity", 40}, {"spot", {{"innerConeAngle", 0.2}, {"outerConeAngle", 0.5}}}}});
+  g.save(dir / "lit_set.gltf", {0});
+  writeChecker(dir / "cube.png");
+
+  json side;
+  side["lights"] = json::array(
+      {json{{"kind", "AreaLight"}, {"node", "fixtures"}, {"color", {0.5, 0.5, 1}}, {"intensity", 2.5}, {"castShadow", 1}},
+       json{{"kind", "HemiSphereLight"}, {"node", "set"}, {"intensity", 0.5}, {"radius", 30}},
+       json{{"kind", "GamePointLight"}, {"node", "props"}, {"intensity", 4}, {"radius", 3}, {"innerRadius", 1}},
+       json{{"kind", "IESLight"}, {"node", "fixtures"}, {"intensity", 8}, {"textureID", 0}},
+       json{{"kind", "ProjectiveSpotLight"}, {"node", "spot"}, {"coneAngle", 0.4}, {"textureID", 0}, {"priority", 2}},
+       json{{"kind", "DecalLight"}, {"node", "floor"}, {"intensity", 1}, {"albedoTextureID", 0}, {"albedoColor", {1, 1, 1, 1}},
+            {"startSize", {1, 1, 1}}, {"endSize", {2, 2, 2}}, {"thickness", 0.25}, {"oneshot", 1}}});
+  side["genericParams"] = json::array({json{{"name", "gravity"}, {"node", "set"}, {"value", -9.8}},
+                                       json{{"name", "tint"}, {"node", "floor"}, {"value", {0.25, 0.5, 0.75, 1}}},
+                                       json{{"name", "label"}, {"value", "lit set"}},
+                                       json{{"name", "count"}, {"value", 3}, {"unsigned", true}}});
+  side["elementIDs"] = {{"eye", "camera"}, {"key", {{"target", "sun"}, {"offset", {0, 1, 0}}, {"rotation", {0, 0.5, 0}}}}};
+  side["extradata"] = {{"author", "qel_scenebake"}, {"frames", 30}};
+  writeText(dir / "lit_set.bake.json", side.dump(1));
+}
+
+// A wedge in OBJ form with two materials (so two draw blocks), the checker on one of them.
+void makeObjWedge(const fs::path& dir) {
+  writeText(dir / "wedge.obj",
+            "# a wedge: a square base and a sloped top\n"
+            "mtllib wedge.mtl\n"
+            "o wedge\n"
+            "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nv 0 1 0\nv 0 1 1\n"
+            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+            "vn 0 -1 0\nvn 0.7071 0.7071 0\n"
+            "usemtl base\n"
+            "f 1/1/1 2/2/1 3/3/1 4/4/1\n"
+            "usemtl slope\n"
+            "f 2/1/2 5/2/2 6/3/2 3/4/2\n");
+  writeText(dir / "wedge.mtl", "newmtl base\nKd 0.5 0.5 0.5\nnewmtl slope\nKd 1 1 1\nmap_Kd cube.png\n");
+  writeChecker(dir / "cube.png");
+}
+
+// ---- custom shader files ----
+
+int customShader(const fs::path& input, const fs::path& output) {
+  const std::vector<uint8_t> code = readFile(input);
+  shader_reflection::Reflected reflected;
+  if (!shader_reflection::reflect(code, reflected)) return 1;
+  zuPackWriterInline<4096, 16> out;
+  zuPackFileHeaderWriter file(out);
+  {
+    zuPackWriter w(&out);
+    zuPackWriter::DictScope root(w);
+    w.writeKey(zuKey("version"));
+    w.writeInt(5);
+    w.writeKey(zuKey("vk"));
+    zuPackWriter::DictScope vk(w);
+    w.writeKey(zuKey("ps"));
+    zuPackWriter::DictScope ps(w);
+    w.writeKey(zuKey("shader"));
+    w.writeBlob(code.data(), uint32_t(code.size()));
+    w.writeKey(zuKey("meta"));
+    zuPackWriter::DictScope meta(w);
+    w.writeKey(zuKey("version"));
+    w.writeInt(1);
+    w.writeKey(zuKey("tex"));
+    {
+      zuPackWriter::DictScope tex(w);
+      w.writeKey(zuKey("list"));
+      zuPackWriter::ListScope list(w);
+      for (const shader_reflection::Reflected::Texture& t : reflected.textures) {
+        zuPackWriter::DictScope e(w);
+        w.writeKey(zuKey("name"));
+        w.writeString(t.name.c_str());
+        w.writeKey(zuKey("slot"));
+        w.writeInt(t.slot);
+      }
+    }
+    // The material's constants: the members of the shader's first constant block, defaults zero.
+    w.writeKey(zuKey("cb"));
+    zuPackWriter::DictScope cb(w);
+    std::vector<const shader_reflection::Reflected::Constant*> constants;
+    uint32_t valueSize = 0;
+    for (const shader_reflection::Reflected::Constant& c : reflected.constants) {
+      // The reader places the constants one after another on 16-byte boundaries: any other type
+      // would move every constant after it.
+      if (c.kind.empty())
+        fail(input.string() + ": constant " + c.name + " is not a float4, int4, uint4 or float4x4");
+      constants.push_back(&c);
+      valueSize = std::max(valueSize, c.offset + c.size);
+    }
+    w.writeKey(zuKey("num_params"));
+    w.writeInt(int64_t(constants.size()));
+    w.writeKey(zuKey("value_size"));
+    w.writeUInt((valueSize + 15) / 16 * 16);
+    w.writeKey(zuKey("names"));
+    {
+      zuPackWriter::ListScope l(w);
+      for (const auto* c : constants) w.writeString(c->name.c_str());
+    }
+    w.writeKey(zuKey("kinds"));
+    {
+      zuPackWriter::ListScope l(w);
+      for (const auto* c : constants) w.writeString(c->kind.c_str());
+    }
+    w.writeKey(zuKey("values"));
+    zuPackWriter::ListScope l(w);
+    for (const auto* c : constants) {
+      const std::vector<float> zeros(c->size / 4, 0.0f);
+      w.writeFloatArray(zeros.data(), uint32_t(zeros.size()), zuPackPrecision::FLOAT32);
+    }
+  }
+  file.finish();
+  writeFile(output, out.data(), size_t(out.position()));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "--make-sources") {
-    fs::create_directories(args[1]);
-    makeCube(args[1]);
+    const fs::path dir = args[1];
+    fs::create_directories(dir);
+    makeCube(dir);
+    makeSkinnedBar(dir);
+    makeMorphPlane(dir);
+    makeInstancedTrio(dir);
+    makeLodSphere(dir);
+    makeLitSet(dir);
+    makeObjWedge(dir);
     return 0;
   }
-  bool dictionary = false;
-  if (!args.empty() && args[0] == "--dictionary") {
-    dictionary = true;
+  if (args.size() == 3 && args[0] == "--custom-shader") return customShader(args[1], args[2]);
+  Options opt;
+  while (!args.empty() && args[0].rfind("--", 0) == 0) {
+    if (args[0] == "--dictionary")
+      opt.dictionary = true;
+    else if (args[0] == "--half")
+      opt.half = true;
+    else if (args[0] == "--txb")
+      opt.txb = true;
+    else
+      break;
     args.erase(args.begin());
   }
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: qel_scenebake --make-sources DIR\n       qel_scenebake [--dictionary] IN.gltf OUT.scn\n");
+    std::fprintf(stderr,
+                 "usage: qel_scenebake --make-sources DIR\n"
+                 "       qel_scenebake [--dictionary] [--half] [--txb] IN.gltf|IN.glb|IN.obj OUT.scn\n"
+                 "       qel_scenebake --custom-shader IN.spv OUT\n");
     return 2;
   }
-  bake(args[0], args[1], dictionary);
+  bake(args[0], args[1], opt);
+  bakeTakes(args[0], args[1]);
   return 0;
 }

@@ -33,6 +33,20 @@ zuPackVar section(const zuPackVar& root, const char* key) {
   return v.isList() ? v : zuPackVar();
 }
 
+// The numbers of a list of integers or of an integer array, in order (a list is walked once, not
+// looked up element by element; an array is read whole).
+std::vector<uint32_t> uintsOf(const zuPackVar& v) {
+  std::vector<uint32_t> out;
+  if (v.isArray()) {
+    std::vector<int64_t> values(size_t(v.size()));
+    if (!values.empty()) v.copyTo(values.data(), 0, int(values.size()));
+    for (int64_t x : values) out.push_back(uint32_t(x));
+  } else if (v.isList()) {
+    for (zuPackVar e = v.begin(); e.isok(); ++e) out.push_back(uint32_t(e.toUInt(0)));
+  }
+  return out;
+}
+
 int64_t countOf(const zuPackVar& list) { return list.isList() ? list.size() : 0; }
 
 // Copies up to n numbers of a list or array; missing ones leave the floats as they were.
@@ -278,8 +292,7 @@ private:
         const int64_t n = children.size();
         if (n > 0xFFFF) return refuse("children count");
         h.childCount = uint16_t(n);
-        h.children.resize(size_t(n));
-        for (int64_t c = 0; c < n; ++c) h.children[size_t(c)] = uint32_t(children.at(c).toUInt(0));
+        h.children = uintsOf(children);
       }
       h.idColor = uint32_t(uintOf(e, "idColor", 0));
       uint32_t flags = 0;
@@ -434,8 +447,8 @@ private:
     r_.skeletons_.resize(size_t(countOf(list)));
     size_t s = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++s) {
-      const zuPackVar nodes = e.find(zuKey("nodes"));
-      const int64_t count = nodes.isList() || nodes.isArray() ? nodes.size() : 0;
+      const std::vector<uint32_t> uids = uintsOf(e.find(zuKey("nodes")));
+      const int64_t count = int64_t(uids.size());
       const zuPackVar pose = e.find(zuKey("bindPose"));
       if (count && (!pose.isBlob() || uint64_t(pose.size()) < uint64_t(count) * 64))
         return refuse("bindPose shorter than 64 bytes per joint");
@@ -444,7 +457,7 @@ private:
       const uint8_t* matrices = count ? static_cast<const uint8_t*>(pose.blobData()) : nullptr;
       for (int64_t k = 0; k < count; ++k) {
         zuJoint& joint = joints[size_t(k)];
-        const uint32_t uid = uint32_t(nodes.at(k).toUInt(0));
+        const uint32_t uid = uids[size_t(k)];
         for (const zuNodeHeader& h : r_.nodeHeaders_)
           if (h.uid == uid) {
             joint.node = &h;
@@ -878,6 +891,13 @@ const zuElementID* zuModelResource::findElementID(const char* name) const {
 size_t zuModelResource::elementIDCount() const {
   std::lock_guard<std::mutex> lock(elementIDMutex_);
   return elementIDs_.size();
+}
+
+std::vector<std::string> zuModelResource::elementIDNames() const {
+  std::lock_guard<std::mutex> lock(elementIDMutex_);
+  std::vector<std::string> names;
+  for (const auto& entry : elementIDs_) names.push_back(entry.first);
+  return names;
 }
 
 zuPackVar zuModelResource::getExtraData() const { return extraData_; }

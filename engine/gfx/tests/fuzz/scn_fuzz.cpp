@@ -38,8 +38,6 @@ int main(int argc, char** argv) {
   zuSetAssertionHook([](const char*, const char*, int) {});
   using namespace gfx::testing;
   std::vector<std::vector<uint8_t>> seeds = {
-      readFile(std::filesystem::path(QEL_BAKED_SCENES_DIR) / "cube.scn"),
-      readFile(std::filesystem::path(QEL_BAKED_SCENES_DIR) / "dict" / "cube.scn"),
       sceneFile({{"nodes", listOf(2, [](zuPackWriter& w, size_t i) { nodeEntry(w, i, uint32_t(i + 1), uint32_t(i)); })},
                  {"skeletons", listOf(1, [](zuPackWriter& w, size_t) {
                     zuPackWriter::DictScope d(w);
@@ -61,6 +59,10 @@ int main(int argc, char** argv) {
                     w.writeBlob(r.data(), uint32_t(r.size()));
                   })}}),
   };
+  // Every model the baker makes, in both mesh forms.
+  for (const char* model : {"cube", "skinned_bar", "morph_plane", "instanced_trio", "lod_sphere", "lit_set", "wedge"})
+    for (const char* form : {"", "dict"})
+      seeds.push_back(readFile(std::filesystem::path(QEL_BAKED_SCENES_DIR) / form / (std::string(model) + ".scn")));
   NoServices services;
   return gfx::fuzz::loop(argc, argv, seeds, [&services](const std::vector<uint8_t>& input) {
     if (!zuModelResource::checkBinarySource(input.data(), input.size(), nullptr)) return;

@@ -228,6 +228,8 @@ public:
   const float* lodDistancesB() const { return lodDistancesB_; }
   uint32_t elementIDHash() const { return elementIDHash_; }
   size_t elementIDCount() const;
+  // The element names of the map, in order.
+  std::vector<std::string> elementIDNames() const;
 
 private:
   class Loader;

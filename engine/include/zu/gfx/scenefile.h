@@ -31,8 +31,8 @@ namespace zuScene {
 enum class VertexFormat : uint8_t {
   FULL = 0,            // 48 bytes: float3 position, float3 normal, float4 tangent, float2 uv
   FULL_SKINNED = 1,    // 60 bytes: FULL, then u8 x 4 joint indices and f32 x 2 weights
-  HALF = 2,            // 36 bytes
-  FULL_SECOND_UV = 3,  // 48 bytes
+  HALF = 2,            // 36 bytes: float3 position, half4 normal, half4 tangent, float2 uv
+  HALF_SKINNED = 3,    // 48 bytes: HALF, then u8 x 4 joint indices and half4 weights
   MIXED = 4,
 };
 

@@ -1,0 +1,156 @@
+// The scene baker's models, baked at build time from its procedural sources: each loads to the same
+// resource from its blob-form and keyed-form files, equal to the reviewed dump kept beside the tests;
+// the bar's take turns its second bone as the glTF animation does; the half-precision bake packs its
+// vertices and writes ".txb" textures; the OBJ wedge keeps a draw block per material.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "gfx_resource_util.h"
+#include "zu/gfx/modelresource.h"
+#include "zu/gfx/take.h"
+#include "zu/pack/packvar.h"
+#include "zu/zvk/zvk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gfx::testing::ojson;
+using gfx::testing::RecordingServices;
+using gfx::testing::resourceJson;
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class SceneBakeTest : public gfx::testing::GfxDeviceTest {
+protected:
+  void SetUp() override {
+    GfxDeviceTest::SetUp();
+    services_ = std::make_unique<RecordingServices>(device_);
+  }
+  // The resource of a baked file, as JSON (null when the load failed).
+  ojson loaded(const fs::path& path) {
+    const std::vector<uint8_t> file = readFile(path);
+    zuModelResource r;
+    if (file.empty() || !r.load(device_, path.filename().c_str(), file.data(), file.size(), *services_)) return nullptr;
+    return resourceJson(r);
+  }
+  std::unique_ptr<RecordingServices> services_;
+};
+
+float halfToFloat(uint16_t h) {
+  const int exponent = (h >> 10) & 31, mantissa = h & 1023;
+  const float magnitude = exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(float(mantissa | 1024), exponent - 25);
+  return h & 0x8000 ? -magnitude : magnitude;
+}
+
+// Set QEL_UPDATE_GOLDEN=1 to write the dumps anew (then review the difference before keeping it).
+TEST_F(SceneBakeTest, BothMeshFormsLoadToTheReviewedDump) {
+  const fs::path baked = QEL_BAKED_SCENES_DIR;
+  const fs::path golden = fs::path(QEL_GFX_TEST_DATA_DIR) / "golden";
+  const bool update = std::getenv("QEL_UPDATE_GOLDEN") != nullptr;
+  for (const char* model : {"cube", "skinned_bar", "morph_plane", "instanced_trio", "lod_sphere", "lit_set", "wedge"}) {
+    SCOPED_TRACE(model);
+    const std::string file = std::string(model) + ".scn";
+    const ojson blobForm = loaded(baked / file);
+    const ojson keyedForm = loaded(baked / "dict" / file);
+    ASSERT_FALSE(blobForm.is_null());
+    EXPECT_EQ(keyedForm, blobForm);
+    const fs::path reviewed = golden / (std::string(model) + ".json");
+    if (update) {
+      fs::create_directories(golden);
+      std::ofstream(reviewed) << gfx::testing::reviewText(blobForm) << "\n";
+      continue;
+    }
+    const std::vector<uint8_t> text = readFile(reviewed);
+    ASSERT_FALSE(text.empty()) << reviewed;
+    const ojson expected = ojson::parse(text.begin(), text.end());
+    EXPECT_EQ(blobForm, expected) << "now:\n" << gfx::testing::reviewText(blobForm);
+  }
+}
+
+// The bend turns bone1 a quarter turn about Z over 30 frames (0 to 45 degrees in the first half
+// second, 45 to 90 in the second): the take holds one merged rotation curve for it, which gives the
+// same quaternions at the frames and between them.
+TEST(SceneBakeTake, BarBendTurnsTheSecondBone) {
+  const std::vector<uint8_t> bytes = readFile(fs::path(QEL_BAKED_SCENES_DIR) / "skinned_bar_bend.take");
+  ASSERT_TRUE(zu::gfx::scene::zuTake::checkBinarySource(bytes.data(), bytes.size(), "skinned_bar_bend.take"));
+  zuGrab<zu::gfx::scene::zuTake> take(new zu::gfx::scene::zuTake);
+  ASSERT_TRUE(take->load(bytes.data(), bytes.size()));
+  EXPECT_EQ(take->fps(), 30);
+  EXPECT_EQ(take->startTick(), 0);
+  EXPECT_EQ(take->endTick(), 30 * 2000);
+  ASSERT_EQ(take->curves().size(), 1u);
+  const auto& curve = *take->curves()[0];
+  EXPECT_STREQ(curve.target().str(), "bone1:joint.rotate");
+  EXPECT_EQ(curve.valueType(), 9);
+  for (const double frame : {0.0, 7.5, 15.0, 22.0, 30.0, 40.0}) {
+    SCOPED_TRACE(frame);
+    const double angle = M_PI / 2 * std::min(frame, 30.0) / 30;
+    float q[4];
+    curve.evaluateFloat4(int32_t(frame * 2000), true, q);
+    EXPECT_NEAR(q[0], 0, 1e-5);
+    EXPECT_NEAR(q[1], 0, 1e-5);
+    EXPECT_NEAR(q[2], std::sin(angle / 2), 1e-5);
+    EXPECT_NEAR(q[3], std::cos(angle / 2), 1e-5);
+  }
+}
+
+TEST_F(SceneBakeTest, HalfPrecisionVerticesAndTxbTextures) {
+  const fs::path half = fs::path(QEL_BAKED_SCENES_DIR) / "half";
+  const ojson lit = loaded(half / "lit_set.scn");
+  const ojson bar = loaded(half / "skinned_bar.scn");
+  ASSERT_FALSE(lit.is_null());
+  ASSERT_FALSE(bar.is_null());
+  EXPECT_EQ(lit["meshes"][0]["vertexStride"], 36);
+  EXPECT_EQ(lit["meshes"][0]["halfPrecision"], true);
+  EXPECT_EQ(lit["textures"][0]["path"], "/models/cube.txb");
+  EXPECT_EQ(bar["meshes"][0]["vertexStride"], 48);
+  EXPECT_EQ(bar["meshes"][0]["halfPrecision"], true);
+  EXPECT_EQ(bar["meshes"][0]["skinned"], true);
+
+  // The bar's first vertex: position (0, 0.1, 0.1), normal (0, 0.707, 0.707) in halves, then its
+  // joints (0, 1) and weights (1, 0) in halves.
+  const std::vector<uint8_t> file = readFile(half / "skinned_bar.scn");
+  const zuPackVar data = zuPackVar::fromBytes(file.data(), file.size()).find(zuKey("vertices")).at(0).find(zuKey("data"));
+  ASSERT_TRUE(data.isBlob());
+  ASSERT_EQ(data.size(), 36 * 48);
+  const uint8_t* v = static_cast<const uint8_t*>(data.blobData());
+  float position[3];
+  uint16_t halves[12];
+  std::memcpy(position, v, 12);
+  std::memcpy(halves, v + 12, 16);
+  std::memcpy(halves + 8, v + 40, 8);
+  EXPECT_FLOAT_EQ(position[1], 0.1f);
+  EXPECT_NEAR(halfToFloat(halves[1]), std::sqrt(0.5), 1e-3);
+  EXPECT_NEAR(halfToFloat(halves[2]), std::sqrt(0.5), 1e-3);
+  EXPECT_EQ(v[36], 0);
+  EXPECT_EQ(v[37], 1);
+  EXPECT_EQ(halfToFloat(halves[8]), 1.0f);
+  EXPECT_EQ(halfToFloat(halves[9]), 0.0f);
+
+  // The ".txb" beside it holds the checker the ".dds" of the blob-form bake holds.
+  const std::vector<uint8_t> txb = readFile(half / "cube.txb");
+  const std::vector<uint8_t> dds = readFile(fs::path(QEL_BAKED_SCENES_DIR) / "cube.dds");
+  zvkCreateTextureArgs args{zvkCREATE_TEXTURE_ARGS_CODE, {}, uint32_t(txb.size()), txb.data(), "cube.txb"};
+  zvkTextureData* texture = nullptr;
+  ASSERT_EQ(zvkCreateTextureFromFileImage(device_->getZvkInstance(), &args, &texture), zvkSUCCESS);
+  EXPECT_EQ(zvkGetTextureDesc(texture)->extent.width, 8u);
+  EXPECT_EQ(zvkGetTextureDesc(texture)->format, zvkFormat::R8G8B8A8_UNORM);
+  zvkDestroyTexture(texture);
+  const zuPackVar level = zuPackVar::fromBytes(txb.data(), txb.size()).find(zuKey("pixels")).at(0).find(zuKey("levels")).at(0);
+  ASSERT_EQ(level.size(), 8 * 8 * 4);
+  ASSERT_EQ(dds.size(), 148u + 8 * 8 * 4);
+  EXPECT_EQ(std::memcmp(level.blobData(), dds.data() + 148, 8 * 8 * 4), 0);
+}
+
+}  // namespace
