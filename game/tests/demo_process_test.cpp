@@ -1,7 +1,8 @@
 // The built program with the demo, as a new user's copy runs it: qel, its libraries and boot.dat in a
 // folder of their own with a "dev" inf.dat written by inf_writer, a fresh HOME, headless. The first
-// start unpacks the demo into the data root, the game reads its UI strings, and SIGTERM ends the run
-// with status 0; the second start finds the same digest and unpacks nothing.
+// start unpacks the demo into the data root, the game reads its UI strings, passes the boot cards and
+// shows the title, and SIGTERM ends the run with status 0; the second start finds the same digest and
+// unpacks nothing.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -115,10 +116,12 @@ TEST_F(DemoProcessTest, FirstStartUnpacksTheDemoAndTheSecondOnlyComparesItsDiges
   }
   const std::string counted = "uistring = " + std::to_string(uistrings - 1) + " records";  // less the header
   const fs::path root = program_ / "data";
+  const std::string title = "<load layer(title_h)>";  // the title view's screen, after the boot cards
 
   std::optional<int> status;
-  const std::string first = runUntilThenTerminate(counted, status);
+  const std::string first = runUntilThenTerminate(title, status);
   EXPECT_EQ(status, std::optional<int>(0));
+  EXPECT_LT(first.find(counted), first.find(title)) << first;
   const std::string opened = "read ok <" + (program_ / "boot.dat").string() + ">\nopened\n";
   EXPECT_NE(first.find(opened + "unpack to <" + root.string() + ">\n"), std::string::npos) << first;
   for (const common::ArchiveWriterEntry& entry : entries) {
@@ -135,7 +138,7 @@ TEST_F(DemoProcessTest, FirstStartUnpacksTheDemoAndTheSecondOnlyComparesItsDiges
   // A file of the demo changed by hand stays as it is: nothing is unpacked over it.
   const fs::path script = root / "root/assets/data_spec/adv/scr/demo01.xml";
   std::ofstream(script, std::ios::binary | std::ios::trunc) << "edited";
-  const std::string second = runUntilThenTerminate(counted, status);
+  const std::string second = runUntilThenTerminate(title, status);
   EXPECT_EQ(status, std::optional<int>(0));
   EXPECT_NE(second.find(opened + "hash exist\nequal hash\n"), std::string::npos) << second;
   EXPECT_EQ(second.find("unpack to <"), std::string::npos) << second;
