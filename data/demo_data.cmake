@@ -56,9 +56,9 @@ if(gui_layout_count GREATER 0)
 endif()
 
 # Pictures drawn by image_writer from the descriptions in data/pictures/.
-foreach(entry data_spec/adv/bg/room.png:bg_room data_spec/adv/bg/street.png:bg_street
-              data_spec/adv/chr/mio_base.png:chr_mio_base data_spec/adv/chr/ren_base.png:chr_ren_base
-              data_spec/adv/pattern/wipe.png:pattern_wipe data_spec/gallery/cg_room.png:cg_room
+foreach(entry data_spec/adv/demo/bg/room.png:bg_room data_spec/adv/demo/bg/street.png:bg_street
+              data_spec/adv/demo/chr/mio_base.png:chr_mio_base data_spec/adv/demo/chr/ren_base.png:chr_ren_base
+              data_spec/adv/demo/pattern/wipe.png:pattern_wipe data_spec/gallery/cg_room.png:cg_room
               data_spec/gallery/cg_street.png:cg_street)
   string(REPLACE ":" ";" parts ${entry})
   list(GET parts 0 path)
@@ -75,8 +75,8 @@ endforeach()
 # Tones by system_tones wrapped by kwd_writer: path, seconds, frequency, tone or noise, loop points.
 set(demo_wave_dir ${CMAKE_BINARY_DIR}/demo_waves)
 file(MAKE_DIRECTORY ${demo_wave_dir})
-foreach(entry "data_spec/bgm/title|4|330|tone|--loop;176400;0" "data_spec/adv/bgm/bgm01|4|220|tone|--loop;176400;0"
-              "data_spec/adv/se/rain|1|0|noise|--loop;44100;0" "data_spec/adv/se/click|0.05|1000|tone|"
+foreach(entry "data_spec/bgm/title|4|330|tone|--loop;176400;0" "data_spec/adv/demo/bgm/bgm01|4|220|tone|--loop;176400;0"
+              "data_spec/adv/demo/se/rain|1|0|noise|--loop;44100;0" "data_spec/adv/demo/se/click|0.05|1000|tone|"
               "data/se/cancel|0.08|660|tone|" "data/se/enter01|0.06|1320|tone|" "data/se/enter02|0.08|990|tone|"
               "data/se/listrotation|0.04|1760|tone|" "data/se/menu|0.1|880|tone|" "data/se/window|0.12|523|tone|")
   string(REPLACE "|" ";" parts "${entry}")
@@ -102,7 +102,7 @@ endforeach()
 
 # Voices by system_tones' speech mode (a syllable of formant tones per vowel, "-" a pause), each with
 # its voice information (speaker and lip-sync table): name, speaker, pitch, syllables.
-file(MAKE_DIRECTORY ${demo_assets_dir}/data_spec/adv/voice)
+file(MAKE_DIRECTORY ${demo_assets_dir}/data_spec/adv/demo/voice)
 foreach(entry "mio001|澪|260|oaioeuu-aiaoeaoaa" "ren001|蓮|150|aaaioeoa-oaaaiaeu" "mio002|澪|270|oeeoiuu"
               "ren002|蓮|150|aaaaeaai-oeeuo" "ren003|蓮|145|aeaaaa")
   string(REPLACE "|" ";" parts "${entry}")
@@ -110,22 +110,22 @@ foreach(entry "mio001|澪|260|oaioeuu-aiaoeaoaa" "ren001|蓮|150|aaaioeoa-oaaaia
   list(GET parts 1 speaker)
   list(GET parts 2 pitch)
   list(GET parts 3 syllables)
-  set(voice ${demo_assets_dir}/data_spec/adv/voice/${name})
+  set(voice ${demo_assets_dir}/data_spec/adv/demo/voice/${name})
   add_custom_command(OUTPUT ${voice}.kwd ${voice}.xml
     COMMAND system_tones --speech ${demo_wave_dir}/${name}.wav ${voice}.xml ${speaker} ${pitch} ${syllables}
     COMMAND kwd_writer ${demo_wave_dir}/${name}.wav ${voice}.kwd
     DEPENDS system_tones kwd_writer COMMENT "Making the demo's voice ${name}" VERBATIM)
-  demo_data_record(root/assets/data_spec/adv/voice/${name}.kwd)
-  demo_data_record(root/assets/data_spec/adv/voice/${name}.xml)
+  demo_data_record(root/assets/data_spec/adv/demo/voice/${name}.kwd)
+  demo_data_record(root/assets/data_spec/adv/demo/voice/${name}.xml)
 endforeach()
 
 # Text packs written by zupack from data/texts/, beside the localised scripts.
 foreach(name demo02 __speakers__ __staffroll__)
-  set(pack ${demo_assets_dir}/data_spec/adv/scr/localized/${name}.zupack)
+  set(pack ${demo_assets_dir}/data_spec/adv/demo/scr/localized/${name}.zupack)
   add_custom_command(OUTPUT ${pack}
     COMMAND zupack ${demo_data_source}/texts/${name}.json ${pack}
     DEPENDS zupack ${demo_data_source}/texts/${name}.json COMMENT "Writing the text pack ${name}.zupack" VERBATIM)
-  demo_data_record(root/assets/data_spec/adv/scr/localized/${name}.zupack)
+  demo_data_record(root/assets/data_spec/adv/demo/scr/localized/${name}.zupack)
 endforeach()
 
 # The UI strings, sealed by zpk (the pack keeps its file name).

@@ -23,6 +23,8 @@
 #include "brisk/common/archivelist.h"
 #include "brisk/common/filearchiver.h"
 #include "dataspec/adv_sound_specs.h"
+#include "player/adv_player.h"
+#include "player/tests/adv_player_test_support.h"
 #include "qel_build_paths.h"
 #include "script/adv_script_engine.h"
 #include "script/flow_commands.h"
@@ -38,6 +40,8 @@ namespace fs = std::filesystem;
 
 const fs::path kAssets = fs::path(DEMO_DATA_DIR) / "root" / "assets";
 const fs::path kAdv = kAssets / "data_spec" / "adv";
+// The demo's scenario folder: its configuration, scripts and media.
+const fs::path kScenario = kAdv / "demo";
 
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,14 +52,20 @@ nlohmann::json readJson(const fs::path& path) {
   return nlohmann::json::parse(readAll(path), nullptr, false);
 }
 
-// The scripts of the demo, by the names the player gives them (relative to data_spec/adv).
-const char* const kScripts[] = {"scr/__system__.xml", "scr/demo01.xml", "scr/demo02.xml", "scr/localized/demo02.xml"};
+// The scripts of the demo, by the names the player gives them (relative to data_spec/adv), and their
+// files. The localised copy is read under the name of the script it stands for.
+using ScriptFiles = std::vector<std::pair<std::string, std::string>>;
+const ScriptFiles kScripts = {{"demo/scr/__system__.xml", "demo/scr/__system__.xml"},
+                              {"demo/scr/demo01.xml", "demo/scr/demo01.xml"},
+                              {"demo/scr/demo02.xml", "demo/scr/demo02.xml"}};
+const ScriptFiles kLocalized = {{"demo/scr/demo02.xml", "demo/scr/localized/demo02.xml"}};
 
-// Every script loaded into one engine, with what its sinks reported.
+// Every script loaded into one engine (its own, or the one given), with what its sinks reported.
 struct LoadedScripts {
-  LoadedScripts() {
+  explicit LoadedScripts(const ScriptFiles& files = kScripts, AdvScriptEngine* into = nullptr) {
+    AdvScriptEngine& engine = into ? *into : own;
     engine.setErrorSink([this](const char* text) { errors.push_back(text); });
-    for (const char* name : kScripts) roots[name] = engine.loadScript(name, readAll(kAdv / name).c_str());
+    for (const auto& [name, file] : files) roots[name] = engine.loadScript(name, readAll(kAdv / file).c_str());
   }
   // Each node of a script in document order, its attributes read as the engine reads them before
   // the node runs.
@@ -73,7 +83,7 @@ struct LoadedScripts {
     return found;
   }
 
-  AdvScriptEngine engine;
+  AdvScriptEngine own;
   std::map<std::string, std::shared_ptr<ScenarioCommand>> roots;
   std::vector<std::string> errors;
 };
@@ -104,9 +114,9 @@ TEST(DemoData, TheArchiveHoldsTheWholeTreeAndWhatTheGameReadsByName) {
   // The files the game and the player open by fixed names.
   const char* const kFixed[] = {
       "data_spec/config.json", "data_spec/gallery/gallery.json", "data_spec/bgm/title.kwd",
-      "data_spec/adv/config.xml", "data_spec/adv/scenejump.json", "data_spec/adv/scenecenter.json",
-      "data_spec/adv/scr/__system__.xml", "data_spec/adv/scr/localized/__speakers__.zupack",
-      "data_spec/adv/scr/localized/__staffroll__.zupack", "data/zpk/uistring.zpk", "data/se/cancel.kwd",
+      "data_spec/adv/scenejump.json", "data_spec/adv/scenecenter.json", "data_spec/adv/demo/config.xml",
+      "data_spec/adv/demo/scr/__system__.xml", "data_spec/adv/demo/scr/localized/__speakers__.zupack",
+      "data_spec/adv/demo/scr/localized/__staffroll__.zupack", "data/zpk/uistring.zpk", "data/se/cancel.kwd",
       "data/se/enter01.kwd", "data/se/enter02.kwd", "data/se/listrotation.kwd", "data/se/menu.kwd",
       "data/se/window.kwd", "data/adv/sys/sprite.dx11.vso", "data/adv/sys/sprite.dx11.pso",
       "data/adv/sys/compositor.dx11.vso", "data/adv/sys/compositor_crossfade.dx11.pso", "data/adv/sys/error.png",
@@ -119,14 +129,17 @@ TEST(DemoData, TheArchiveHoldsTheWholeTreeAndWhatTheGameReadsByName) {
 }
 
 TEST(DemoData, ScriptsLoadThroughTheScenarioEngineInTheShapeThePlayRelies) {
+  for (const ScriptFiles& files : {kScripts, kLocalized}) {
+    LoadedScripts loaded(files);
+    for (const auto& [name, file] : files) EXPECT_TRUE(loaded.roots[name]) << file;
+    EXPECT_TRUE(loaded.errors.empty()) << loaded.errors.front();
+  }
   LoadedScripts scripts;
-  for (const char* name : kScripts) EXPECT_TRUE(scripts.roots[name]) << name;
-  EXPECT_TRUE(scripts.errors.empty()) << scripts.errors.front();
 
   // demo01: speakers, the ruby, the three control codes, voices, a wait and three choices.
   std::vector<MessageCommand*> messages;
   int choices = 0, waits = 0;
-  scripts.walk("scr/demo01.xml", [&](ScenarioCommand& node) {
+  scripts.walk("demo/scr/demo01.xml", [&](ScenarioCommand& node) {
     if (auto* message = dynamic_cast<MessageCommand*>(&node)) messages.push_back(message);
     choices += dynamic_cast<BranchItemCommand*>(&node) != nullptr;
     waits += std::string_view(node.getName()) == "wait";
@@ -149,56 +162,83 @@ TEST(DemoData, ScriptsLoadThroughTheScenarioEngineInTheShapeThePlayRelies) {
   EXPECT_GE(waits, 1);
 }
 
+// A data root whose "data_spec" is the built tree's, with an engine instance over it: the player
+// finds the demo's files there as the game does.
+class BuiltDataRoot : public testing::TempDataRoot {
+ public:
+  BuiltDataRoot() {
+    fs::remove_all(root / "data_spec");
+    fs::create_directory_symlink(kAssets / "data_spec", root / "data_spec");
+  }
+};
+
 TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
-  LoadedScripts scripts;
+  BuiltDataRoot data;
+  testing::EngineInstance instance(data);
+  testing::AdvLogCapture log;  // the player's own lines (the system shaders it has no file for) stay out
+  AdvPlayer player;
+  player.initialize();
+  // A path the player built: "ws://" below the data root, or already absolute.
+  auto exists = [&](std::string path) {
+    if (path.rfind("ws://", 0) == 0) path = (data.root / path.substr(5)).string();
+    return !path.empty() && fs::is_regular_file(path);
+  };
   const nlohmann::json jumps = readJson(kAdv / "scenejump.json");
   ASSERT_TRUE(jumps.contains("scripts"));
   std::set<std::string> shownImages;
-  for (const char* name : kScripts) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(scripts.roots[name]);
-    const std::set<std::string> labels = scripts.labels(name);
-    scripts.walk(name, [&](ScenarioCommand& node) {
-      SCOPED_TRACE(node.line);
-      std::vector<std::string> files;
-      if (auto* bg = dynamic_cast<BgCommand*>(&node)) {
-        files.push_back("bg/" + bg->id + ".png");
-        shownImages.insert(bg->id);
-      } else if (auto* chara = dynamic_cast<CharaCommand*>(&node)) {
-        files.push_back("chr/" + chara->img_base + ".png");
-        shownImages.insert(chara->img_base);
-      } else if (auto* bgm = dynamic_cast<BgmPlayCommand*>(&node)) {
-        files.push_back("bgm/" + bgm->id + ".kwd");
-      } else if (auto* se = dynamic_cast<SePlayCommand*>(&node)) {
-        files.push_back("se/" + se->id + ".kwd");
-      } else if (auto* resolve = dynamic_cast<ResolveCommand*>(&node); resolve && !resolve->pattern.empty()) {
-        files.push_back("pattern/" + resolve->pattern + ".png");
-      } else if (auto* message = dynamic_cast<MessageCommand*>(&node)) {
-        for (const std::string& voice : message->voice) {
-          if (voice.empty()) continue;
-          files.push_back("voice/" + voice + ".kwd");
-          files.push_back("voice/" + voice + ".xml");
-          // The voice belongs to the message's speaker (the localised copy names speakers by id).
-          AdvScriptEngine engine;
-          ASSERT_TRUE(readVoiceInfo(engine, voice, readAll(kAdv / "voice" / (voice + ".xml")).c_str())) << voice;
-          if (message->speaker[0].rfind("$", 0) != 0) {
-            EXPECT_EQ(engine.findVoiceInfo(voice)->targetName, message->speaker[0]) << voice;
+
+  // The scripts in the player's engine, as the player names them; then the localised copy in place of
+  // the script it stands for.
+  for (const ScriptFiles& files : {kScripts, kLocalized}) {
+    LoadedScripts scripts(files, player.scriptEngine.get());
+    for (const auto& [name, file] : files) {
+      SCOPED_TRACE(file);
+      ASSERT_TRUE(scripts.roots[name]);
+      const std::set<std::string> labels = scripts.labels(name);
+      scripts.walk(name, [&](ScenarioCommand& node) {
+        SCOPED_TRACE(node.line);
+        std::vector<std::string> paths;
+        if (auto* bg = dynamic_cast<BgCommand*>(&node)) {
+          paths.push_back(player.buildBackgroundPath(bg));
+          shownImages.insert(bg->id);
+        } else if (auto* chara = dynamic_cast<CharaCommand*>(&node)) {
+          paths.push_back(player.buildCharaPath(chara, chara->img_base, nullptr));
+          shownImages.insert(chara->img_base);
+        } else if (auto* bgm = dynamic_cast<BgmPlayCommand*>(&node)) {
+          paths.push_back(player.buildBgmPath(bgm, bgm->id));
+        } else if (auto* se = dynamic_cast<SePlayCommand*>(&node)) {
+          paths.push_back(player.buildSePath(se, se->id));
+        } else if (auto* resolve = dynamic_cast<ResolveCommand*>(&node); resolve && !resolve->pattern.empty()) {
+          paths.push_back(player.buildPatternPath(resolve, resolve->pattern));
+        } else if (auto* message = dynamic_cast<MessageCommand*>(&node)) {
+          for (const std::string& voice : message->voice) {
+            if (voice.empty()) continue;
+            paths.push_back(player.buildVoicePath(message, voice));
+            const std::string info = player.buildVoiceInfoPath(message, voice);
+            paths.push_back(info);
+            // The voice belongs to the message's speaker (the localised copy names speakers by id).
+            AdvScriptEngine engine;
+            ASSERT_TRUE(readVoiceInfo(engine, voice, readAll(info).c_str())) << voice;
+            if (message->speaker[0].rfind("$", 0) != 0) {
+              EXPECT_EQ(engine.findVoiceInfo(voice)->targetName, message->speaker[0]) << voice;
+            }
+          }
+        } else if (auto* call = dynamic_cast<CallCommand*>(&node)) {
+          EXPECT_TRUE(scripts.labels("demo/scr/__system__.xml").count(call->id)) << call->id;
+        } else if (auto* jump = dynamic_cast<JumpCommand*>(&node); jump && !labels.count(jump->id)) {
+          // A label this script lacks is opened through the scene-jump table, in a script holding it.
+          ASSERT_TRUE(jumps["scripts"].contains(jump->id)) << jump->id;
+          const std::string target = jumps["scripts"][jump->id].get<std::string>();
+          paths.push_back(player.absoluteSpecPath(target));
+          if (scripts.roots.count(target)) {
+            EXPECT_TRUE(scripts.labels(target).count(jump->id)) << target;
           }
         }
-      } else if (auto* call = dynamic_cast<CallCommand*>(&node)) {
-        EXPECT_TRUE(scripts.labels("scr/__system__.xml").count(call->id)) << call->id;
-      } else if (auto* jump = dynamic_cast<JumpCommand*>(&node); jump && !labels.count(jump->id)) {
-        // A label this script lacks is opened through the scene-jump table, in a script holding it.
-        ASSERT_TRUE(jumps["scripts"].contains(jump->id)) << jump->id;
-        const std::string target = jumps["scripts"][jump->id].get<std::string>();
-        files.push_back(target);
-        if (scripts.roots.count(target)) {
-          EXPECT_TRUE(scripts.labels(target).count(jump->id)) << target;
-        }
-      }
-      for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(kAdv / file)) << file;
-    });
+        for (const std::string& path : paths) EXPECT_TRUE(exists(path)) << path;
+      });
+    }
   }
+  player.finalize();
 
   // The tables: the start script, the jump and centre tables' scripts, the gallery's pictures, each
   // unlocked by an image the demo shows.
@@ -223,12 +263,12 @@ TEST(DemoData, TextPacksHoldEveryIdOfTheLocalisedScriptInJapaneseAndEnglish) {
   TextManager texts;
   std::vector<TextPackRef> packs;
   for (const char* name : {"demo02", "__speakers__", "__staffroll__"}) {
-    packs.push_back(texts.loadTextPack((kAdv / "scr/localized" / (std::string(name) + ".zupack")).string()));
+    packs.push_back(texts.loadTextPack((kScenario / "scr/localized" / (std::string(name) + ".zupack")).string()));
   }
   ASSERT_GT(texts.textCount(), 0u);
-  LoadedScripts scripts;
+  LoadedScripts scripts(kLocalized);
   std::vector<std::string> ids;
-  scripts.walk("scr/localized/demo02.xml", [&](ScenarioCommand& node) {
+  scripts.walk("demo/scr/demo02.xml", [&](ScenarioCommand& node) {
     auto* message = dynamic_cast<MessageCommand*>(&node);
     if (!message) return;
     for (const std::string& text : {message->speaker[0], message->text[0]}) {
@@ -258,7 +298,7 @@ std::vector<int16_t> waveSamples(const std::string& wave) {
 TEST(DemoData, LipSyncTablesFollowTheEnvelopeOfEachVoice) {
   constexpr size_t kStep = 4410;  // 0.1 s at 44100 Hz
   int voices = 0;
-  for (const auto& item : fs::directory_iterator(kAdv / "voice")) {
+  for (const auto& item : fs::directory_iterator(kScenario / "voice")) {
     if (item.path().extension() != ".kwd") continue;
     SCOPED_TRACE(item.path().filename().string());
     ++voices;

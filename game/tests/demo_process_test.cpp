@@ -136,7 +136,7 @@ TEST_F(DemoProcessTest, FirstStartUnpacksTheDemoAndTheSecondOnlyComparesItsDiges
             std::string(reinterpret_cast<const char*>(digest), sizeof digest));
 
   // A file of the demo changed by hand stays as it is: nothing is unpacked over it.
-  const fs::path script = root / "root/assets/data_spec/adv/scr/demo01.xml";
+  const fs::path script = root / "root/assets/data_spec/adv/demo/scr/demo01.xml";
   std::ofstream(script, std::ios::binary | std::ios::trunc) << "edited";
   const std::string second = runUntilThenTerminate(title, status);
   EXPECT_EQ(status, std::optional<int>(0));
