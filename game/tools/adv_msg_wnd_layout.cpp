@@ -123,9 +123,10 @@ std::string messageRoot(const Geometry& g) {
   for (int i = 0; i < 6; ++i) multi += speaker("multi_sp" + num(i), 0, 0, g.multiSpeakerWidth);
   multi += lines("multi_msg", "multi_ruby", g.multiLineX, g.multiLineWidth);
   children += group("multi_root", g.multiX, g.multiY, g.multiLineX + g.multiLineWidth, 160, multi);
-  // The marks sit this far right of the text's right edge and above its last line's bottom.
-  children += picture("nextpage", "mark_next", 8, -30, 24, 24);
-  children += picture("keywait", "mark_key", 4, -30, 24, 24);
+  // The next-page mark sits this far right of the lines and above the text's bottom; the key-wait
+  // mark this far right of the last shown character and below the top of its line's ruby band.
+  children += picture("nextpage", "mark_next", 8, -28, 24, 24);
+  children += picture("keywait", "mark_key", 4, kRubyBand + (kLineHeight - 24) / 2, 24, 24);
   std::string branches;
   for (int i = 0; i < 6; ++i)
     branches += button("branch" + num(i), -kBranchWidth / 2, 0, kBranchWidth, kBranchHeight, "branch_button", true);

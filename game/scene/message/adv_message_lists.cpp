@@ -56,8 +56,8 @@ std::vector<std::string> AdvMessageWindow::backlogLines(const std::deque<AdvBack
   std::vector<std::string> lines;
   for (const AdvBacklogRecord& record : backlog) {
     for (std::string piece : mk::gui::splitText(record.speaker + record.text, kLineCode)) {
-      removeAll(piece, "\\p");
-      removeAll(piece, "\\f");
+      // The reveal's wait codes are no text either: the reader never sees them.
+      for (std::string_view code : {"\\p", "\\f", "\\w", "\\k"}) removeAll(piece, code);
       appendCut(lines, piece);
     }
   }

@@ -202,7 +202,8 @@ bool AdvMessageWindow::update(AdvPlayer* player, float seconds) {
       setVisible(set.nextPage, nextPage);
       setVisible(set.keyWait, keyWait);
     }
-    if (!player->getBranchRecords().empty() && !player->isBranchChosen()) {
+    // The choices are pending while the player waits at its branch for one of its records.
+    if (!player->getBranchRecords().empty() && player->isBranchChosen()) {
       showChoices(player->getBranchRecords());
     } else {
       hideChoices();

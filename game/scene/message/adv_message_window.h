@@ -152,7 +152,7 @@ public:
   static void switchPlacement(mk::gui::GuiNode* root, int32_t index, bool on);
 
   // The backlog's lines: per record from the oldest, the speaker followed by the text, split at each
-  // "\n" code, without "\p" and "\f", cut into lines of at most 112 characters.
+  // "\n" code, without the codes "\p", "\f", "\w" and "\k", cut into lines of at most 112 characters.
   static std::vector<std::string> backlogLines(const std::deque<AdvBacklogRecord>& backlog);
   // Shows every backlog panel with its list "backlog" filled by those lines (one empty line when
   // there are none), scrolled to the last.

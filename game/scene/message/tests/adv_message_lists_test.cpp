@@ -85,6 +85,7 @@ TEST_F(AdvMessageLists, BacklogLinesFollowTheRecords) {
       {"300 characters", {record("", a300)}, {repeat("あ", 112), repeat("あ", 112), repeat("あ", 76)}},
       {"speaker then text", {record("A", "B\\nC")}, {"AB", "C"}},
       {"page and flush codes removed", {record("", "x\\py\\f\\nz")}, {"xy", "z"}},
+      {"wait and key-wait codes removed", {record("", "a\\wb\\kc")}, {"abc"}},
       {"oldest first", {record("", "one"), record("名", "二")}, {"one", "名二"}},
       {"112 exactly", {record("", repeat("x", 112))}, {repeat("x", 112)}},
       // A byte that begins no character counts as one; nothing is read past the text.

@@ -169,6 +169,7 @@ TEST_F(AdvMessageScreen, OfTwoInputsBeforeAnUpdateTheLastRuns) {
 TEST_F(AdvMessageScreen, TheOpenBacklogHoldsTheScenarioAndHidesMarksAndChoices) {
   page("今日は");
   player->addBranchRecord("はい", "a");
+  player->branchChosen = true;  // waiting at the branch
   framesToSettle();
   ASSERT_TRUE(window->layoutSets[1].branchRoot->isVisible());
   window->buttonEvent(node("backlog_op"), NmQID());
