@@ -1,6 +1,7 @@
 // The demo's data root as the build made it (build/demo_data, packed into bin/boot.dat): the archive
 // holds the whole tree, the scripts load through the scenario engine, every file they name is there,
-// the text packs cover the localised script, and each voice's lip-sync table follows its sound.
+// the text packs cover the localised script, each voice's lip-sync table follows its sound, and the
+// player plays every branch through the scene jump to the end.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,11 +20,14 @@
 #include <nlohmann/json.hpp>
 
 #include "../../mkmedia/src/sound/kwd/kwdcontainer.h"
+#include "../../mkmedia/tests/soundtest_support.h"
 #include "app/textmanager.h"
 #include "brisk/common/archivelist.h"
 #include "brisk/common/filearchiver.h"
 #include "dataspec/adv_sound_specs.h"
 #include "player/adv_player.h"
+#include "player/adv_player_clock.h"
+#include "player/tests/adv_player_demo_support.h"
 #include "player/tests/adv_player_test_support.h"
 #include "qel_build_paths.h"
 #include "script/adv_script_engine.h"
@@ -162,13 +166,15 @@ TEST(DemoData, ScriptsLoadThroughTheScenarioEngineInTheShapeThePlayRelies) {
   EXPECT_GE(waits, 1);
 }
 
-// A data root whose "data_spec" is the built tree's, with an engine instance over it: the player
-// finds the demo's files there as the game does.
+// A data root whose "data_spec" and "data" are the built tree's: the player finds the demo's files
+// and its own system files there as the game does.
 class BuiltDataRoot : public testing::TempDataRoot {
  public:
   BuiltDataRoot() {
-    fs::remove_all(root / "data_spec");
-    fs::create_directory_symlink(kAssets / "data_spec", root / "data_spec");
+    for (const char* folder : {"data_spec", "data"}) {
+      fs::remove_all(root / folder);
+      fs::create_directory_symlink(kAssets / folder, root / folder);
+    }
   }
 };
 
@@ -338,6 +344,68 @@ TEST(DemoData, LipSyncTablesFollowTheEnvelopeOfEachVoice) {
     }
   }
   EXPECT_GE(voices, 3);
+}
+
+// The demo through the real player, one run per choice: the sound library in manual mode on a
+// capture, the player clock stepped 1/60 s a frame, the message window's presenter revealing the
+// text, the reader's input wherever the player waits for it, and the scene jump answered as the
+// adventure view answers it, from the scene-jump table.
+TEST(DemoData, ThePlayerPlaysEachBranchThroughTheJumpToTheEnd) {
+  const nlohmann::json jumps = readJson(kAdv / "scenejump.json");
+  const struct {
+    int32_t choice;
+    int branchLine;  // the message only this choice shows
+  } cases[] = {{0, 25}, {1, 29}, {2, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    BuiltDataRoot data;
+    mk_test::ManualSound sound(48000, true, 2);
+    AdvSteppingClock clock;
+    setAdvClock(&clock);
+    {
+      testing::EngineInstance instance(data);
+      testing::AdvLogCapture log;
+      testing::DemoPlayer demo;
+      demo.choice = c.choice;
+      AdvPlayer& player = demo.player;
+      ASSERT_TRUE(player.loadScriptRelative("demo/scr/demo01.xml", true));
+      for (const auto& item : fs::recursive_directory_iterator(kScenario)) {
+        if (item.path().extension() != ".kwd") continue;
+        const fs::path served = data.root / "data_spec/adv/demo" / fs::relative(item.path(), kScenario);
+        sound.provider->files[served.string()] = testing::readWholeFile(item.path().string());
+      }
+      player.sceneJumpHook = [&](ScenarioCommand*, std::string& label) {
+        return jumps["scripts"].contains(label) && player.openScriptRelative(jumps["scripts"][label].get<std::string>());
+      };
+      std::set<std::pair<std::string, int>> shown;
+      bool ended = false;
+      while (!ended && demo.frame < 3000) {
+        clock.step(kAdvTicksPerSecond / 60);
+        mk::sound::SoundManagerBase::manualStep(demo.frame % 3 == 2 ? 16 : 17);
+        sound.capture.pull(800);
+        ended = demo.step(1.0f / 60.0f);
+        EXPECT_TRUE(demo.settleLoads());
+        if (player.currentMessage && player.currentMessage->script) {
+          shown.insert({player.currentMessage->script->name, player.currentMessage->line});
+        }
+      }
+      EXPECT_TRUE(ended) << "after " << demo.frame << " frames";
+      for (int line : {13, 14, 19, c.branchLine}) EXPECT_TRUE(shown.count({"demo/scr/demo01.xml", line})) << line;
+      for (const auto& other : cases) {
+        if (other.branchLine != c.branchLine) {
+          EXPECT_FALSE(shown.count({"demo/scr/demo01.xml", other.branchLine}));
+        }
+      }
+      EXPECT_TRUE(shown.count({"demo/scr/__system__.xml", 5}));
+      for (int line : {9, 10}) EXPECT_TRUE(shown.count({"demo/scr/demo02.xml", line})) << line;
+      // Nothing the demo names is missing: the only errors are the system shaders the scene does not
+      // have yet.
+      for (const auto& [level, line] : log.lines) {
+        if (level >= 400 && line.rfind("SHADER NOT FOUND", 0) != 0) ADD_FAILURE() << line;
+      }
+    }
+    setAdvClock(nullptr);
+  }
 }
 
 }  // namespace
