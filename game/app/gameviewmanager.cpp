@@ -4,6 +4,7 @@
 
 #include "app/uiscreenmanager.h"
 #include "brisk/fw/frame/logoutput.h"
+#include "views/advview.h"
 #include "views/bootview.h"
 #include "views/galleryview.h"
 #include "views/titleview.h"
@@ -19,6 +20,7 @@ GameViewManager::ViewFactory GameViewManager::defaultFactory() {
       case 1: return std::make_unique<BootView>(manager, UiScreenManager::instance());
       case 2: return std::make_unique<TitleView>(manager, UiScreenManager::instance());
       case 3: return std::make_unique<GalleryView>(manager, UiScreenManager::instance());
+      case 4: return std::make_unique<AdventureView>(manager, UiScreenManager::instance());
       default: return nullptr;
     }
   };

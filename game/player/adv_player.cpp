@@ -429,6 +429,12 @@ float AdvPlayer::randomInRange() {
 AdvValueStore AdvPlayer::getScriptValues() const {
   AdvValueStore values;
   if (scriptEngine) scriptEngine->copyValues(values);
+  // The engine keeps the position of play among the system values; a play-data document carries
+  // only the play part, so the position goes with the play values too.
+  for (const char* key : kPositionValues) {
+    const auto found = values.systemValues.find(key);
+    if (found != values.systemValues.end()) values.playValues[key] = found->second;
+  }
   return values;
 }
 

@@ -322,7 +322,9 @@ class AdvPlayer {
   zvkTextureData* getScreenTexture() const { return renderTarget; }
   int32_t getScreenWidth() const;
   int32_t getScreenHeight() const;
+  // The engine's values; the position of play (a system value) is also given as a play value.
   AdvValueStore getScriptValues() const;
+  static constexpr const char* kPositionValues[] = {"__script_path__", "__script_pos__"};
   AdvGameConfig* getGameConfig() const;
   bool isInputAllowed() const;
   bool checkInputAllowed();

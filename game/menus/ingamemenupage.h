@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "menus/menupage.h"
+
+namespace brisk::game {
+
+class AdvMessageWindow;
+class AdventureView;
+
+// The adventure view's base page. Until the in-game menus exist it has no screens and opens nothing:
+// its save/load sub-page never decides a load and its go-to-title page never confirms (callers and
+// tests may still set those flags, as the menus will), while the scenario-sound pause, resume and stop
+// and the screen capture's centre already do what the view relies on.
+class InGameMenuPage : public MenuPage {
+public:
+  // The save/load sub-page's flags: bit 0 of `flags` is closed, bit 0 of `loadFlags` a decided load.
+  struct SaveLoadPage {
+    uint8_t flags = MenuPage::kClosed;
+    uint8_t loadFlags = 0;
+    bool isClosed() const { return (flags & MenuPage::kClosed) != 0; }
+    bool isLoadDecided() const { return (loadFlags & 1u) != 0; }
+  };
+  // The captured game screen the menus show: its centre offset and two scroll values.
+  struct ScreenCapture {
+    int16_t centreX = 0;
+    int16_t centreY = 0;
+    std::array<float, 2> scroll{};
+    bool cleared = false;
+  };
+
+  explicit InGameMenuPage(UiScreenManager* screens) : MenuPage(screens) {}
+
+  void setView(AdventureView* view) { view_ = view; }
+  AdventureView* view() const { return view_; }
+  void setMessageWindow(AdvMessageWindow* window) { messageWindow_ = window; }
+  AdvMessageWindow* messageWindow() const { return messageWindow_; }
+
+  // The scenario's sound categories (4, 3, 6, 5): paused once, resumed only when paused, and every
+  // sound of them stopped at volume 0 with the categories running again.
+  void pauseScenarioSound();
+  void resumeScenarioSound();
+  void stopScenarioSounds();
+  bool isScenarioSoundPaused() const { return soundPaused_; }
+
+  SaveLoadPage& saveLoadPage() { return saveLoad_; }
+  // Closes the save/load sub-page (its inner page and list go with it).
+  void closeSaveLoadPage() { saveLoad_.flags |= MenuPage::kClosed; }
+  // Non-zero once the user confirmed going back to the title.
+  int goToTitleConfirmed() const { return goToTitle_; }
+  void setGoToTitleConfirmed(int value) { goToTitle_ = value; }
+
+  ScreenCapture& capture() { return capture_; }
+  // A new centre resets the scroll.
+  void setCaptureCentre(int16_t x, int16_t y);
+  void clearCapture() { capture_.cleared = true; }
+
+  // The sound categories of the scenario, in the order they are paused, resumed and stopped.
+  static constexpr std::array<int, 4> kScenarioCategories = {4, 3, 6, 5};
+
+private:
+  AdventureView* view_ = nullptr;
+  AdvMessageWindow* messageWindow_ = nullptr;
+  bool soundPaused_ = false;
+  SaveLoadPage saveLoad_;
+  int goToTitle_ = 0;
+  ScreenCapture capture_;
+};
+
+}  // namespace brisk::game

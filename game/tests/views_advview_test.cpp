@@ -1,0 +1,469 @@
+// The adventure view on the running game system (save service, screens on the real GUI, sound on the
+// capture, the engine instance) with the real player over a small scenario: its states from start to
+// the title, an in-game load, the engine ticks and the 0.01 s rule, the backlog holding the player,
+// the system data and gallery unlocks through slots 2 and 3, localised scripts and their text packs,
+// text translation, and a jump out of a script.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/gamesystem.h"
+#include "app/savejob.h"
+#include "app/textmanager.h"
+#include "app/uiscreenmanager.h"
+#include "menu/guimenu.h"
+#include "menu/guilayerdefinition.h"
+#include "nodes/guilayer.h"
+#include "nodes/widgetnode.h"
+#include "app_gamesystem_support.h"
+#include "menus/ingamemenupage.h"
+#include "player/adv_player.h"
+#include "save/savedocument.h"
+#include "save/saverecords.h"
+#include "scene/message/adv_message_window.h"
+#include "script/adv_script_engine.h"
+#include "views/advview.h"
+#include "zu/tov/memory.h"
+#include "zu/tov/pack.h"
+
+namespace brisk::game {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GameBench;
+using testing::GameLog;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// A pack file's bytes for the JSON text: the 16-byte file header, then the pack.
+std::string textPackBytes(const std::string& json) {
+  tov::Memory* block = nullptr;
+  EXPECT_EQ(tovPackParseJson(json.c_str(), &block), tovSUCCESS) << json;
+  void* data = nullptr;
+  tovGetMemoryPointer(block, &data);
+  const uint32_t size = tovGetMemorySize(block);
+  std::string bytes(16, '\0');
+  std::memcpy(bytes.data(), "ZPK", 4);
+  bytes[4] = 2;
+  bytes[5] = 2;
+  bytes[6] = 16;
+  const uint32_t total = size + 16;
+  for (int i = 0; i < 4; ++i) bytes[size_t(8 + i)] = char((total >> (8 * i)) & 0xFF);
+  bytes.append(static_cast<const char*>(data), size);
+  tovMemoryRelease(block);
+  return bytes;
+}
+
+// The start script waits for the reader on its first message; the second script is where the jump
+// "away" leads.
+constexpr char kStartScript[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<node __line__="2">
+  <bg __line__="3" id="cg_night"/>
+  <message __line__="4" speaker="Mio" text="It rains."/>
+  <message __line__="5" speaker="Mio" text="Still raining."/>
+  <jump __line__="6" id="away"/>
+</node>
+)";
+constexpr char kSecondScript[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<node __line__="2">
+  <message __line__="3" label="away" speaker="Ren" text="Over here."/>
+</node>
+)";
+// The English copy of the second script, and its packs.
+constexpr char kSecondScriptLocalized[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<node __line__="2">
+  <message __line__="3" label="away" speaker="$ren" text="$over_here"/>
+</node>
+)";
+
+class AdventureViewRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testing::TempDataRoot& data = bench.data;
+    data.installSystemShaders();
+    data.installBuiltinImages();
+    // The message window's screen is the fixture panel: a window without message nodes.
+    fs::copy_file(data.root / "data" / "gui" / "frame" / "panel.xml", data.root / "data" / "gui" / "frame" / "adv_msg_wnd.xml");
+    data.write("data_spec/adv/qel00/qel00_000.xml", kStartScript);
+    data.write("data_spec/adv/qel00/qel00_001.xml", kSecondScript);
+    data.write("data_spec/adv/qel00/localized/qel00_001.xml", kSecondScriptLocalized);
+    data.write("data_spec/adv/qel00/localized/qel00_001.zupack",
+               textPackBytes(R"([{"id": "over_here", "jp": "ここだよ", "en": "Over there."}, {"id": "blank", "jp": "空"}])"));
+    data.write("data_spec/adv/qel00/localized/__speakers__.zupack",
+               textPackBytes(R"([{"id": "ren", "jp": "レン", "en": "Ren"}])"));
+    data.write("data_spec/adv/qel00/localized/__staffroll__.zupack", textPackBytes(R"([{"id": "roll", "en": "Staff"}])"));
+    data.writePng("data_spec/adv/bg/cg_night.png");
+    fs::copy_file(fs::path(GAME_APP_FIXTURE_DIR) / "adventure" / "uistring.zpk", data.root / "data" / "zpk" / "uistring.zpk",
+                  fs::copy_options::overwrite_existing);
+    data.write("data_spec/adv/scenejump.json", R"({"scripts": {"away": "qel00/qel00_001.xml"}})");
+    data.write("data_spec/adv/scenecenter.json", R"({"offsets": {"qel00/qel00_000.xml": [12, -7], "qel00/qel00_001.xml": [300, 40]}})");
+    game = std::make_unique<GameSystem>(bench.parts());
+    GameBench::startUp(*game);
+    newView();
+  }
+  void TearDown() override {
+    view.reset();
+    if (game) game->shutDown();
+    game.reset();
+  }
+  void newView() {
+    view.reset();
+    view = std::make_unique<AdventureView>(game->viewManager(), game->screenManager());
+    view->setTickSource([this] { return ticks; });
+  }
+  // One frame: the view, the game system (its job list) and the GUI; a short sleep for the save
+  // service's thread.
+  void frame() {
+    view->update(kFrame);
+    game->update(kFrame);
+    bench.gui->update(kFrame);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  // Frames until the view is in the state (at most `limit`); the frames it took.
+  int runTo(int state, int limit = 3000) {
+    int frames = 0;
+    while (view->state() != state && frames < limit) {
+      frame();
+      ++frames;
+    }
+    EXPECT_EQ(view->state(), state) << "after " << frames << " frames";
+    return frames;
+  }
+  // Frames until the player waits for the reader.
+  void runToReader(int limit = 600) {
+    for (int i = 0; i < limit && !view->player()->isWaitingForReader(); ++i) frame();
+    ASSERT_TRUE(view->player()->isWaitingForReader());
+  }
+  testing::TempDataRoot& data() { return bench.data; }
+  int currentLine() const {
+    AdvPlayer* player = view->player();
+    return player && player->currentMessage ? player->currentMessage->line : -1;
+  }
+
+  GameBench bench;
+  GameLog log;
+  testing::AdvLogCapture advLog;
+  std::unique_ptr<GameSystem> game;
+  std::unique_ptr<AdventureView> view;
+  int64_t ticks = 1000;  // a 60 fps frame
+};
+
+// ---- states
+
+TEST_F(AdventureViewRun, StartsFreshRunsAndLeavesForTheTitleWithItsDataSaved) {
+  frame();
+  // States 0 and 1 fall through: the player made, the page loaded, the window opened.
+  ASSERT_NE(view->player(), nullptr);
+  ASSERT_NE(view->messageWindow(), nullptr);
+  EXPECT_EQ(game->screenManager()->findScreen(AdventureView::kMessageWindow), view->messageWindow());
+  EXPECT_GE(view->state(), 2);
+  runTo(3);
+  EXPECT_EQ(view->pages().size(), 1u);
+  EXPECT_EQ(view->menuPage()->messageWindow(), view->messageWindow());
+  runTo(11);
+  // No load: the configured start script, with its centre.
+  EXPECT_EQ(view->player()->getCurrentScriptPath(), "qel00/qel00_000.xml");
+  EXPECT_EQ(view->menuPage()->capture().centreX, 12);
+  EXPECT_EQ(view->menuPage()->capture().centreY, -7);
+  EXPECT_EQ(advLog.count(300, "systemData size:0"), 1);
+  runToReader();
+  EXPECT_EQ(currentLine(), 4);
+  // The background shown is a gallery picture: unlocked.
+  EXPECT_TRUE(view->galleryUnlocks()->contains("cg_night"));
+  EXPECT_EQ(view->galleryUnlocks()->ids().size(), 1u);
+
+  // A value of the system part goes out with the exit's save.
+  view->player()->scriptEngine->values.systemValues["seen_rain"] = "1";
+  view->menuPage()->setGoToTitleConfirmed(1);
+  MenuPage over(nullptr);
+  view->pages().push(&over);
+  frame();
+  EXPECT_TRUE(view->menuPage()->isScenarioSoundPaused());
+  EXPECT_EQ(view->state(), 12);
+  frame();
+  EXPECT_EQ(view->state(), 13);  // fading out
+  EXPECT_TRUE(game->screenManager()->isFading());
+  runTo(17);
+  // The title asked for (the game's next frame made it).
+  ASSERT_NE(bench.lastView, nullptr);
+  EXPECT_EQ(bench.lastView->kind(), 2);
+  EXPECT_EQ(view->player(), nullptr);
+  EXPECT_EQ(view->messageWindow(), nullptr);
+  EXPECT_EQ(game->screenManager()->findScreen(AdventureView::kMessageWindow), nullptr);
+  EXPECT_EQ(view->pages().size(), 0u);
+  EXPECT_TRUE(view->isSaveIdle());
+
+  // The next adventure reads the saved system values and unlocks back from slots 2 and 3.
+  newView();
+  runTo(11);
+  EXPECT_EQ(view->player()->scriptEngine->getVariable("seen_rain"), "1");
+  EXPECT_TRUE(view->galleryUnlocks()->contains("cg_night"));
+}
+
+// The mend: a system-data save asked while the last one still runs is not dropped; it is queued
+// once that one has ended, and the way out waits for it.
+TEST_F(AdventureViewRun, ASaveAskedWhileTheLastStillRunsIsQueuedWhenItEnds) {
+  runTo(11);
+  AdvScriptEngine& script = *view->player()->scriptEngine;
+  script.values.systemValues["step"] = "1";
+  view->saveSystemData();
+  DocumentRecord* first = view->advJob();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->isBusy());
+  script.values.systemValues["step"] = "2";
+  view->saveSystemData();
+  EXPECT_EQ(view->advJob(), first);  // the running save is kept
+  EXPECT_FALSE(view->isSaveIdle());
+  int frames = 0;
+  while (first->isBusy() && frames < 2000) {
+    frame();
+    ++frames;
+  }
+  ASSERT_FALSE(first->isBusy());
+  frame();  // the waiting save is queued
+  for (int i = 0; i < 2000 && !view->isSaveIdle(); ++i) frame();
+  ASSERT_TRUE(view->isSaveIdle());
+  EXPECT_EQ(advLog.count(300, "systemData size:" + std::to_string(makeSystemDataDocument(script.values).size())), 1);
+  // What slot 2 holds now is the second save.
+  newView();
+  runTo(11);
+  EXPECT_EQ(view->player()->scriptEngine->getVariable("step"), "2");
+}
+
+// ---- hooks
+
+// Localised scripts: the English copy is read in place of the script, with its own pack and the two
+// shared ones; closing scripts releases their packs, the shared ones only once no script's remains.
+TEST_F(AdventureViewRun, ALocalisedScriptBringsItsPacksAndTheLastCloseReleasesTheShared) {
+  runTo(11);
+  TextManager* texts = TextManager::getInstance();
+  ASSERT_NE(texts, nullptr);
+  const std::string second = "ws://data_spec/adv/qel00/qel00_001.xml";
+  const std::string first = "ws://data_spec/adv/qel00/qel00_000.xml";
+  struct Row {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> keys;
+  };
+  const std::vector<Row> rows = {
+      {"a script without a copy", [&] { EXPECT_EQ(view->openLocalizedScript(first), first); }, {}},
+      {"a script with a copy",
+       [&] { EXPECT_EQ(view->openLocalizedScript(second), "ws://data_spec/adv/qel00/localized/qel00_001.xml"); },
+       {"__speakers__", "__staffroll__", second}},
+      {"opened again: the same entries",
+       [&] { view->openLocalizedScript(second); },
+       {"__speakers__", "__staffroll__", second}},
+      {"an unknown script closed", [&] { view->onScriptClosed("qel00/other.xml"); },
+       {"__speakers__", "__staffroll__", second}},
+      {"the last script closed (by its name in the data folder)", [&] { view->onScriptClosed("qel00/qel00_001.xml"); }, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.act();
+    std::vector<std::string> keys;
+    for (const auto& [key, pack] : view->textPacks()) keys.push_back(key);
+    EXPECT_EQ(keys, row.keys);
+  }
+  // Released packs give their texts back.
+  EXPECT_STREQ(texts->getText("over_here", true, 1), TextManager::kNotFound);
+  // Two scripts' packs: closing one keeps the shared entries.
+  data().write("data_spec/adv/qel00/localized/qel00_000.xml", kStartScript);
+  data().write("data_spec/adv/qel00/localized/qel00_000.zupack", textPackBytes(R"([{"id": "rain", "en": "Rain"}])"));
+  view->openLocalizedScript(second);
+  view->openLocalizedScript(first);
+  view->onScriptClosed(second);
+  std::vector<std::string> keys;
+  for (const auto& [key, pack] : view->textPacks()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"__speakers__", "__staffroll__", first}));
+  // A path without a folder is looked for in "localized/" of the current one; data paths likewise.
+  EXPECT_EQ(view->openLocalizedScript("qel00_001.xml"), "qel00_001.xml");
+  EXPECT_EQ(view->localizedDataPath("ws://data_spec/adv/qel00/qel00_001.xml"),
+            "ws://data_spec/adv/qel00/localized/qel00_001.xml");
+  EXPECT_EQ(view->localizedDataPath("ws://data_spec/adv/qel00/none.xml"), "ws://data_spec/adv/qel00/none.xml");
+}
+
+TEST_F(AdventureViewRun, TextsStartingWithADollarAreTranslated) {
+  runTo(11);
+  TextManager* texts = TextManager::getInstance();
+  ASSERT_NE(texts, nullptr);
+  view->openLocalizedScript("ws://data_spec/adv/qel00/qel00_001.xml");
+  texts->language = 1;
+  struct Row {
+    std::string text;
+    bool allowEmpty;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"$over_here", false, "Over there."},
+      {"$blank", true, ""},                                  // an empty translation, allowed
+      {"$blank", false, "*** Not Translated (EN) ***"},      // replaced by the marker
+      {"$missing", true, TextManager::kNotFound},             // no such id
+      {"plain", false, "plain"},
+      {"", false, ""},
+      {"$", false, TextManager::kNotFound},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text + (row.allowEmpty ? " (empty allowed)" : ""));
+    EXPECT_EQ(AdventureView::translateText(row.text, row.allowEmpty), row.expected);
+  }
+  EXPECT_EQ(AdventureView::translateTextJapanese("$over_here"), "ここだよ");
+  EXPECT_EQ(AdventureView::translateTextJapanese("$ren"), "レン");
+  EXPECT_EQ(AdventureView::currentLanguageCode(), "en");
+}
+
+// The start script's jump label is not in it: the view unlocks the script's achievement (kept in
+// the system data, saved to slot 0), opens the mapped script with its centre, and the player plays
+// on there, in its English copy.
+TEST_F(AdventureViewRun, AJumpOutOfAScriptUnlocksItsAchievementAndOpensTheMappedScript) {
+  runTo(11);
+  TextManager::getInstance()->language = 1;
+  for (int turn = 0; turn < 2; ++turn) {
+    runToReader();
+    view->player()->checkInputAllowed();
+    frame();
+  }
+  for (int i = 0; i < 600 && view->player()->getCurrentScriptPath() != "qel00/qel00_001.xml"; ++i) frame();
+  ASSERT_EQ(view->player()->getCurrentScriptPath(), "qel00/qel00_001.xml");
+  EXPECT_EQ(game->systemData()->achievements(), (std::set<std::string>{"ACH_RAIN"}));
+  EXPECT_EQ(view->menuPage()->capture().centreX, 300);
+  EXPECT_EQ(view->menuPage()->capture().centreY, 40);
+  runToReader();
+  ASSERT_FALSE(view->player()->getMessageLines().empty());
+  EXPECT_EQ(view->player()->getMessageLines()[0].text, "Over there.");
+  EXPECT_EQ(view->player()->getMessageLines()[0].speaker, "Ren");
+  EXPECT_EQ(view->textPacks().count("ws://data_spec/adv/qel00/qel00_001.xml"), 1u);
+  // The system data with the achievement reaches slot 0.
+  for (int i = 0; i < 2000 && game->systemData()->isBusy(); ++i) frame();
+  EXPECT_FALSE(game->systemData()->isBusy());
+  EXPECT_FALSE(game->systemData()->hasFailed());
+  // A label that no table maps is the player's to handle.
+  EXPECT_FALSE(view->onJumpOutOfScript(nullptr, "nowhere"));
+}
+
+// The in-game load: states 4, 5, 8, 6, 7 and 9 in order; the pending load handed over by the load
+// page restores the player at the saved message, and the scene shows at once.
+TEST_F(AdventureViewRun, AnInGameLoadRestoresThePendingSaveAndShowsTheSceneAtOnce) {
+  runTo(11);
+  runToReader();
+  frame();
+  view->player()->checkInputAllowed();
+  for (int i = 0; i < 120 && currentLine() != 5; ++i) frame();
+  ASSERT_EQ(currentLine(), 5);
+  auto load = std::make_unique<PlayDataJob>(0);
+  const std::string playData = makePlayDataDocument(view->player()->getScriptValues());
+  load->setPlayData(playData);
+  // Back to the first message, then the load decided over an open menu.
+  newView();
+  runTo(11);
+  runToReader();
+  ASSERT_EQ(currentLine(), 4);
+  game->setPendingLoad(std::move(load));
+  MenuPage over(nullptr);
+  view->pages().push(&over);
+  view->menuPage()->saveLoadPage().flags = 0;  // open
+  view->menuPage()->saveLoadPage().loadFlags = 1;
+  std::vector<int> states;
+  for (int i = 0; i < 600 && (states.empty() || states.back() != 11); ++i) {
+    frame();
+    if (states.empty() || states.back() != view->state()) states.push_back(view->state());
+  }
+  EXPECT_EQ(view->menuPage()->saveLoadPage().loadFlags, 0);
+  EXPECT_TRUE(view->menuPage()->saveLoadPage().isClosed());
+  EXPECT_TRUE(view->menuPage()->capture().cleared);
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), 11);
+  // Each state appears in the order of the load (some share a frame).
+  std::vector<int> order;
+  for (int s : states) if (s != 11) order.push_back(s);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [](int a, int b) {
+    const auto rank = [](int s) { return s == 4 ? 0 : s == 5 ? 1 : s == 8 ? 2 : s == 6 ? 3 : s == 7 ? 4 : 5; };
+    return rank(a) < rank(b);
+  }));
+  EXPECT_EQ(advLog.count(300, "setSaveData"), 1);
+  EXPECT_EQ(advLog.count(300, "playData size:" + std::to_string(playData.size())), 1);
+  EXPECT_FALSE(game->screenManager()->isFading());
+  EXPECT_EQ(game->takePendingLoad(), nullptr);
+  // The menu closes: the scene plays on from the saved message.
+  over.requestClose();
+  for (int i = 0; i < 60 && view->pages().size() > 1; ++i) frame();
+  ASSERT_EQ(view->pages().size(), 1u);
+  for (int i = 0; i < 600 && !(currentLine() == 5 && view->player()->isWaitingForReader()); ++i) frame();
+  EXPECT_EQ(currentLine(), 5);
+  EXPECT_TRUE(view->player()->isWaitingForReader());
+}
+
+// ---- ticks
+
+TEST(AdventureViewTicks, DeltaTickIsAnIntegerAFloatTruncatedOrNothing) {
+  struct Row {
+    const char* format;
+    double value;
+    int64_t ticks;
+  };
+  alignas(16) uint8_t buffer[64];
+  const auto write = [&](const char* format, double value) {
+    std::memset(buffer, 0, sizeof buffer);
+    if (std::strcmp(format, "q") == 0) {
+      tovPackFormatWrite(buffer, sizeof buffer, "q", static_cast<long long>(value));
+    } else if (std::strcmp(format, "f") == 0) {
+      tovPackFormatWrite(buffer, sizeof buffer, "f", value);
+    } else {
+      tovPackFormatWrite(buffer, sizeof buffer, "s", "1000");
+    }
+    return tovPackSkip(buffer);
+  };
+  for (const Row& row : {Row{"q", 1000, 1000}, Row{"q", 0, 0}, Row{"f", 1666.9, 1666}, Row{"s", 0, 0}}) {
+    SCOPED_TRACE(row.format);
+    EXPECT_EQ(AdventureView::ticksOfPackValue(write(row.format, row.value)), row.ticks);
+  }
+  EXPECT_EQ(AdventureView::ticksOfPackValue(nullptr), 0);
+}
+
+TEST_F(AdventureViewRun, LessThanAHundredthOfASecondCarriesOverAndTheBacklogHoldsThePlayer) {
+  runTo(11);
+  AdvPlayer* player = view->player();
+  const float start = player->scriptEngine->getTime();
+  ticks = 300;  // 0.005 s
+  frame();
+  EXPECT_EQ(view->tickAccumulator(), 300);
+  EXPECT_EQ(player->scriptEngine->getTime(), start);
+  ticks = 300;  // 0.01 s: still not more than it
+  frame();
+  EXPECT_EQ(view->tickAccumulator(), 600);
+  EXPECT_EQ(player->scriptEngine->getTime(), start);
+  frame();  // 0.015 s
+  EXPECT_EQ(view->tickAccumulator(), 0);
+  EXPECT_NEAR(player->scriptEngine->getTime() - start, 0.015f, 1e-5f);
+
+  // While the backlog is open the window answers false: the ticks are dropped, the player waits.
+  // (The fixture panel stands for the backlog panel of both orientations.)
+  AdvMessageWindow* window = view->messageWindow();
+  mk::gui::GuiNode* panel = window->menu()->landscapeDefinition->layer->widgets()[0];
+  window->backlogPanels = {panel, panel};
+  panel->show();
+  ASSERT_TRUE(window->isBacklogShown());
+  ticks = 1000;
+  const float held = player->scriptEngine->getTime();
+  for (int i = 0; i < 10; ++i) {
+    frame();
+    EXPECT_EQ(view->tickAccumulator(), 0);
+  }
+  EXPECT_EQ(player->scriptEngine->getTime(), held);
+  // Closed again, the scenario goes on.
+  window->backlogPanels.clear();
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_GT(player->scriptEngine->getTime(), held);
+}
+
+}  // namespace
+}  // namespace brisk::game
