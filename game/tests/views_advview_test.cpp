@@ -129,21 +129,22 @@ protected:
     bench.gui->update(kFrame);
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
-  // Frames until the view is in the state (at most `limit`); the frames it took.
-  int runTo(int state, int limit = 3000) {
-    int frames = 0;
-    while (view->state() != state && frames < limit) {
+  // Frames until the view is in the state.
+  void runTo(int state) {
+    EXPECT_TRUE(framesUntil([&] { return view->state() == state; })) << "in state " << view->state();
+  }
+  // Frames until the condition holds, for at most 20 s (the save service's thread may be slow on a
+  // loaded machine); whether it came to hold.
+  bool framesUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
       frame();
-      ++frames;
     }
-    EXPECT_EQ(view->state(), state) << "after " << frames << " frames";
-    return frames;
+    return true;
   }
   // Frames until the player waits for the reader.
-  void runToReader(int limit = 600) {
-    for (int i = 0; i < limit && !view->player()->isWaitingForReader(); ++i) frame();
-    ASSERT_TRUE(view->player()->isWaitingForReader());
-  }
+  void runToReader() { ASSERT_TRUE(framesUntil([&] { return view->player()->isWaitingForReader(); })); }
   testing::TempDataRoot& data() { return bench.data; }
   int currentLine() const {
     AdvPlayer* player = view->player();
@@ -216,28 +217,24 @@ TEST_F(AdventureViewRun, ASaveAskedWhileTheLastStillRunsIsQueuedWhenItEnds) {
   runTo(11);
   AdvScriptEngine& script = *view->player()->scriptEngine;
   script.values.systemValues["step"] = "1";
+  const size_t savesBefore = advLog.startingWith("systemData size:").size();
   view->saveSystemData();
   DocumentRecord* first = view->advJob();
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(first->isBusy());
-  script.values.systemValues["step"] = "2";
+  script.values.systemValues["step"] = "22";
   view->saveSystemData();
   EXPECT_EQ(view->advJob(), first);  // the running save is kept
   EXPECT_FALSE(view->isSaveIdle());
-  int frames = 0;
-  while (first->isBusy() && frames < 2000) {
-    frame();
-    ++frames;
-  }
-  ASSERT_FALSE(first->isBusy());
+  ASSERT_TRUE(framesUntil([&] { return !first->isBusy(); }));
   frame();  // the waiting save is queued
-  for (int i = 0; i < 2000 && !view->isSaveIdle(); ++i) frame();
-  ASSERT_TRUE(view->isSaveIdle());
-  EXPECT_EQ(advLog.count(300, "systemData size:" + std::to_string(makeSystemDataDocument(script.values).size())), 1);
+  ASSERT_TRUE(framesUntil([&] { return view->isSaveIdle(); }));
+  // Two saves went out: the first and the one that waited for it.
+  EXPECT_EQ(advLog.startingWith("systemData size:").size() - savesBefore, 2u);
   // What slot 2 holds now is the second save.
   newView();
   runTo(11);
-  EXPECT_EQ(view->player()->scriptEngine->getVariable("step"), "2");
+  EXPECT_EQ(view->player()->scriptEngine->getVariable("step"), "22");
 }
 
 // ---- hooks
@@ -332,7 +329,7 @@ TEST_F(AdventureViewRun, AJumpOutOfAScriptUnlocksItsAchievementAndOpensTheMapped
     view->player()->checkInputAllowed();
     frame();
   }
-  for (int i = 0; i < 600 && view->player()->getCurrentScriptPath() != "qel00/qel00_001.xml"; ++i) frame();
+  framesUntil([&] { return view->player()->getCurrentScriptPath() == "qel00/qel00_001.xml"; });
   ASSERT_EQ(view->player()->getCurrentScriptPath(), "qel00/qel00_001.xml");
   EXPECT_EQ(game->systemData()->achievements(), (std::set<std::string>{"ACH_RAIN"}));
   EXPECT_EQ(view->menuPage()->capture().centreX, 300);
@@ -343,8 +340,7 @@ TEST_F(AdventureViewRun, AJumpOutOfAScriptUnlocksItsAchievementAndOpensTheMapped
   EXPECT_EQ(view->player()->getMessageLines()[0].speaker, "Ren");
   EXPECT_EQ(view->textPacks().count("ws://data_spec/adv/qel00/qel00_001.xml"), 1u);
   // The system data with the achievement reaches slot 0.
-  for (int i = 0; i < 2000 && game->systemData()->isBusy(); ++i) frame();
-  EXPECT_FALSE(game->systemData()->isBusy());
+  EXPECT_TRUE(framesUntil([&] { return !game->systemData()->isBusy(); }));
   EXPECT_FALSE(game->systemData()->hasFailed());
   // A label that no table maps is the player's to handle.
   EXPECT_FALSE(view->onJumpOutOfScript(nullptr, "nowhere"));
@@ -357,7 +353,7 @@ TEST_F(AdventureViewRun, AnInGameLoadRestoresThePendingSaveAndShowsTheSceneAtOnc
   runToReader();
   frame();
   view->player()->checkInputAllowed();
-  for (int i = 0; i < 120 && currentLine() != 5; ++i) frame();
+  framesUntil([&] { return currentLine() == 5; });
   ASSERT_EQ(currentLine(), 5);
   auto load = std::make_unique<PlayDataJob>(0);
   const std::string playData = makePlayDataDocument(view->player()->getScriptValues());
@@ -373,22 +369,25 @@ TEST_F(AdventureViewRun, AnInGameLoadRestoresThePendingSaveAndShowsTheSceneAtOnc
   view->menuPage()->saveLoadPage().flags = 0;  // open
   view->menuPage()->saveLoadPage().loadFlags = 1;
   std::vector<int> states;
-  for (int i = 0; i < 600 && (states.empty() || states.back() != 11); ++i) {
-    frame();
+  framesUntil([&] {
     if (states.empty() || states.back() != view->state()) states.push_back(view->state());
-  }
+    return states.size() > 1 && states.back() == 11;
+  });
   EXPECT_EQ(view->menuPage()->saveLoadPage().loadFlags, 0);
   EXPECT_TRUE(view->menuPage()->saveLoadPage().isClosed());
   EXPECT_TRUE(view->menuPage()->capture().cleared);
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states.back(), 11);
-  // Each state appears in the order of the load (some share a frame).
-  std::vector<int> order;
-  for (int s : states) if (s != 11) order.push_back(s);
-  EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [](int a, int b) {
-    const auto rank = [](int s) { return s == 4 ? 0 : s == 5 ? 1 : s == 8 ? 2 : s == 6 ? 3 : s == 7 ? 4 : 5; };
-    return rank(a) < rank(b);
-  }));
+  // The states of the load in their order, as frames end in them: 4 (asked for by 11), 5 (the fade),
+  // 8 (once it ended), then 6 (saving), 7 (loading) and 9 as far as each has to wait (8 falls through
+  // to 6, 6 to 7 and 7 to 9).
+  ASSERT_GE(states.size(), 5u);
+  const std::vector<int> order(states.begin() + 1, states.end() - 1);
+  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{4, 5, 8}));
+  const std::vector<int> rest(order.begin() + 3, order.end());
+  const std::vector<int> after = {6, 7, 9};
+  EXPECT_TRUE(std::includes(after.begin(), after.end(), rest.begin(), rest.end())) << ::testing::PrintToString(rest);
+  EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end()));
   EXPECT_EQ(advLog.count(300, "setSaveData"), 1);
   EXPECT_EQ(advLog.count(300, "playData size:" + std::to_string(playData.size())), 1);
   EXPECT_FALSE(game->screenManager()->isFading());
@@ -397,7 +396,7 @@ TEST_F(AdventureViewRun, AnInGameLoadRestoresThePendingSaveAndShowsTheSceneAtOnc
   over.requestClose();
   for (int i = 0; i < 60 && view->pages().size() > 1; ++i) frame();
   ASSERT_EQ(view->pages().size(), 1u);
-  for (int i = 0; i < 600 && !(currentLine() == 5 && view->player()->isWaitingForReader()); ++i) frame();
+  framesUntil([&] { return currentLine() == 5 && view->player()->isWaitingForReader(); });
   EXPECT_EQ(currentLine(), 5);
   EXPECT_TRUE(view->player()->isWaitingForReader());
 }
@@ -431,6 +430,7 @@ TEST(AdventureViewTicks, DeltaTickIsAnIntegerAFloatTruncatedOrNothing) {
 
 TEST_F(AdventureViewRun, LessThanAHundredthOfASecondCarriesOverAndTheBacklogHoldsThePlayer) {
   runTo(11);
+  runToReader();  // the scene's picture loaded: every update steps the script
   AdvPlayer* player = view->player();
   const float start = player->scriptEngine->getTime();
   ticks = 300;  // 0.005 s
@@ -461,8 +461,7 @@ TEST_F(AdventureViewRun, LessThanAHundredthOfASecondCarriesOverAndTheBacklogHold
   EXPECT_EQ(player->scriptEngine->getTime(), held);
   // Closed again, the scenario goes on.
   window->backlogPanels.clear();
-  for (int i = 0; i < 5; ++i) frame();
-  EXPECT_GT(player->scriptEngine->getTime(), held);
+  EXPECT_TRUE(framesUntil([&] { return player->scriptEngine->getTime() > held; }));
 }
 
 }  // namespace
