@@ -79,7 +79,7 @@ public:
   explicit FixtureMenuSubFrame(std::function<void(mk::gui::GuiManager*)> prepare) : prepare_(std::move(prepare)) {}
   int onInitialize(float) override {
     if (vfx::VfxManager* vfx = vfx::VfxManager::instance()) vfx->fadeFromBlack(0.0f, nutmeg::NmQID());
-    if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) frame::initializeSystemGui(*main);
+    if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) setupGui(*main);
     mk::gui::GuiManager* manager = guiManager();
     if (manager == nullptr || manager->loadMenu("buttons") == nullptr) return 1;
     if (prepare_) prepare_(manager);

@@ -82,7 +82,7 @@ TEST(ApplicationSubFrameTest, SetUpAndTeardownOrder) {
   // own calls are checked here.
   std::erase_if(setUp, [](const std::string& line) { return line.rfind("gui.", 0) != 0 && line.rfind("app.", 0) != 0 &&
                                                             line.rfind("engine.", 0) != 0 && line.rfind("vfx.", 0) != 0; });
-  EXPECT_EQ(setUp, (CallLog{"engine.runSettings", "gui.initialize(1x1)", "gui.behavior", "gui.load dialog.xml",
+  EXPECT_EQ(setUp, (CallLog{"engine.runSettings", "gui.hashLongIds", "gui.initialize(1x1)", "gui.behavior", "gui.load dialog.xml",
                             "gui.load exaccount.xml", "gui.load exacconfirm.xml", "gui.load subtitle.xml",
                             "gui.load padconfig.xml", "app.initialize", "app.initialize", "vfx.fadeIn 0"}));
 

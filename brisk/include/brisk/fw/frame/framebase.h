@@ -6,6 +6,8 @@
 
 namespace brisk::fw::frame {
 
+class MainFrame;
+
 // The base of the main frame and of the sub-frames it runs. Every long operation is polled once per
 // frame: 0 not done yet, above 0 done, below 0 failed. Frames form a chain main frame -> running
 // sub-frame -> its child; walks over the frames go down the whole chain.
@@ -57,6 +59,14 @@ public:
     return frame;
   }
 
+  // A framework sub-frame's own screens through the main frame's framework GUI manager while the
+  // game's GUI does not run: the manager initialised under "<data root>/.brisk/gui" at the game
+  // engine's viewport size (long ids hashed, instant orientation switching off until restoreGui), and
+  // given back (no behaviour, terminated, the switch as it was). Without a manager nothing but the
+  // viewport query happens.
+  void setupGui(MainFrame& main);
+  void restoreGui(MainFrame& main);
+
   FrameBase* parent = nullptr;
   FrameBase* child = nullptr;
   int32_t runStep = 0;
@@ -67,6 +77,9 @@ public:
   uint8_t leaving = 0;          // this frame's update ended; consumed by the update
   uint8_t finishRequested = 0;  // asks the frame to finish (on the main frame: quit)
   uint8_t paused = 0;           // copied each frame from the main frame's isPaused
+
+private:
+  uint8_t savedInstantOrientation_ = 0;
 };
 
 // The kinds of sub-frame the main frame runs, in their start order.

@@ -3,6 +3,10 @@
 #include "brisk/fw/frame/mainframe.h"
 #include "core/guimanager.h"
 
+namespace brisk::fw {
+struct GameEngineRect;
+}
+
 namespace brisk::fw::frame {
 
 // What the sub-frames share of their GUI set-up: the framework's GUI manager (null while no GUI is
@@ -10,9 +14,11 @@ namespace brisk::fw::frame {
 inline mk::gui::GuiManager* systemGui(MainFrame& frame) { return frame.guiManager(); }
 inline std::string guiRoot(const MainFrame& frame) { return frame.dataRoot() + "/.brisk/gui"; }
 
-// Initialises the system GUI manager under the GUI root, sized by the game engine's viewport (a
-// 1 x 1 rectangle when there is no engine).
-void initializeSystemGui(MainFrame& frame);
+// A viewport's width and height in whole pixels; a rectangle given right to left or bottom to top
+// still has a positive size.
+void viewportSize(const GameEngineRect& viewport, int& width, int& height);
+// The game engine's viewport size (1 x 1 without an engine).
+void systemGuiSize(MainFrame& frame, int& width, int& height);
 
 // The fades every sub-frame starts and ends with.
 inline void fadeIn(MainFrame& frame) { frame.services().vfx->fadeFromBlack(0.0f); }

@@ -34,7 +34,7 @@ int SubFrameFLApplication::setUp() {
         continue;
       case 1:
         frame_.applyQuality();
-        initializeSystemGui(frame_);
+        setupGui(frame_);
         setupStep_ = 2;
         continue;
       case 2: {
@@ -126,10 +126,7 @@ int SubFrameFLApplication::tearDown() {
       if (frame_.services().menuApi->finalize()) teardownStep_ = 1;
       return 0;
     case 1: {
-      if (mk::gui::GuiManager* gui = systemGui(frame_)) {
-        gui->setBehavior(nullptr);
-        gui->terminate();
-      }
+      restoreGui(frame_);
       teardownStep_ = 2;
       return 0;
     }

@@ -16,7 +16,7 @@ std::string chooseExpansionDirectory(bool installed, const std::string& programD
 int SubFrameDownloadObb::onInitialize(float) {
   switch (initStep_) {
     case 0:
-      initializeSystemGui(frame_);
+      setupGui(frame_);
       initStep_ = 1;
       return 0;
     case 1:
@@ -61,10 +61,7 @@ int SubFrameDownloadObb::onFinalize(float) {
       if (frame_.services().menuApi->finalize()) finalizeStep_ = 3;
       return 0;
     default: {
-      if (mk::gui::GuiManager* gui = systemGui(frame_)) {
-        gui->setBehavior(nullptr);
-        gui->terminate();
-      }
+      restoreGui(frame_);
       finalizeStep_ = 0;
       return 1;
     }

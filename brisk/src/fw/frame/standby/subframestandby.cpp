@@ -27,8 +27,7 @@ int SubFrameStandby::onInitialize(float) {
       case 0:
         setAppConfigSection(frame_.projectShortName());
         fadeIn(frame_);
-        if (mk::gui::GuiManager* gui = systemGui(frame_)) gui->setHashLongIds(1);
-        initializeSystemGui(frame_);
+        setupGui(frame_);
         initStep_ = 1;
         continue;
       case 1:
@@ -113,11 +112,8 @@ int SubFrameStandby::onFinalize(float) {
       if (frame_.services().menuApi->finalize()) finalizeStep_ = 2;
       return 0;
     case 2: {
-      if (mk::gui::GuiManager* gui = systemGui(frame_)) {
-        gui->clearDebugText();
-        gui->setBehavior(nullptr);
-        gui->terminate();
-      }
+      if (mk::gui::GuiManager* gui = systemGui(frame_)) gui->clearDebugText();
+      restoreGui(frame_);
       if (debugLinkWanted_) frame_.services().engine->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
       finalizeStep_ = 3;
       return 0;
