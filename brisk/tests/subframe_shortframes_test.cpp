@@ -1,6 +1,7 @@
 // The debug top, logo, expansion-download, engine-test and pad-configuration sub-frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -105,7 +106,7 @@ TEST(DownloadObbTest, WaitsForTheVersionCheckThenSetsTheFolder) {
   while (obb.onInitialize(0.0f) == 0) ++polls;
   EXPECT_EQ(polls, 2);
   EXPECT_EQ(bench.since(mark),
-            (CallLog{"gui.initialize(1x1)", "gui.behavior", "gui.load download.xml", "gui.load download2.xml",
+            (CallLog{"gui.hashLongIds", "gui.initialize(1x1)", "gui.behavior", "gui.load download.xml", "gui.load download2.xml",
                      "gui.load dialog.xml", "gui.load extract.xml", "gui.load filecheck.xml"}));
   EXPECT_EQ(obb.onUpdate(0.0f), 0);
   EXPECT_EQ(obb.onUpdate(0.0f), 0);
@@ -181,8 +182,7 @@ TEST(PadConfigTest, EndsAtTheUpdateAfterTheMenuCloses) {
   int polls = 0;
   while (pad.onInitialize(0.0f) == 0) ASSERT_LT(++polls, 100000);
   EXPECT_FALSE(db::Database::instance()->containerPath().empty()) << "opened for the player";
-  EXPECT_EQ(bench.menuApi->object.openRequest, 1);
-  EXPECT_EQ(bench.menuApi->object.options[1], 0);
+  EXPECT_NE(std::find(bench.log.begin(), bench.log.end(), "menu.open padconfig"), bench.log.end());
   bench.menuApi->objectOpen = true;
   EXPECT_EQ(pad.onUpdate(0.0f), 0);
   EXPECT_EQ(pad.onUpdate(0.0f), 0);

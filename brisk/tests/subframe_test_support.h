@@ -80,9 +80,9 @@ public:
   bool initialize() override { return ready; }
   bool finalize() override { return finalized; }
   void update(float) override { ++updates; }
-  frame::MenuObject* createMenuObject(frame::SystemMenu menu) override {
-    log_.push_back("menu.create " + std::to_string(int(menu)));
-    return makeObjects ? &object : nullptr;
+  int openPadConfig() override {
+    log_.push_back("menu.open padconfig");
+    return makeObjects ? nextHandle++ : 0;
   }
   bool hasOpenMenuObject() const override { return objectOpen; }
   int openMessageDialog(const nutmeg::NmQID&) override { return open("message(id)"); }
@@ -112,7 +112,6 @@ public:
   int updates = 0;
   std::map<int, int> results;
   std::string enteredText;
-  frame::MenuObject object;
 
 private:
   int open(const std::string& what) {

@@ -12,6 +12,7 @@
 #include "brisk/fw/frame/mainframeoverlays.h"
 #include "brisk/fw/frame/mainframeworld.h"
 #include "brisk/fw/gameengine.h"
+#include "brisk/fw/menu/systemmenuapi.h"
 #include "brisk/fw/vfx/vfxmanager.h"
 #include "core/guisystem.h"
 #include "mkmedia/soundmanager.h"
@@ -46,7 +47,7 @@ MainFrameServices standInServices() {
   services.commonDialog = std::make_unique<ClosedCommonDialog>();
   services.flStore = std::make_unique<FlSystemDataStore>();
   services.engine = boundEngineInstance();
-  services.menuApi = std::make_unique<NoMenuApi>();
+  services.menuApi = std::make_unique<menu::SystemMenuApi>();
   services.versionCheck = std::make_unique<OfflineVersionCheck>();
   services.gameEngine.bind = [] { return bindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(); };
   services.gameEngine.unbind = [](IGameEngine* engine) { unbindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(engine); };

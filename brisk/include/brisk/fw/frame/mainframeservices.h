@@ -310,7 +310,7 @@ std::unique_ptr<EngineInstance> boundEngineInstance();
 // Every service as its stand-in, except those built already: the movie player and system sounds
 // (mainframemedia.h), the VFX manager, the debug font, the engine instance (the binding's), the game engine (the null plug-in), the
 // scene world over it, the hi-score service (the hi-score library with the main frame's file
-// listener) and the overlays (mainframeoverlays.h).
+// listener), the overlays (mainframeoverlays.h) and the menu API (brisk/fw/menu/systemmenuapi.h).
 MainFrameServices standInServices();
 
 }  // namespace brisk::fw::frame

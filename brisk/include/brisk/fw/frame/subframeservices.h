@@ -11,26 +11,6 @@ class GuiMenu;
 
 namespace brisk::fw::frame {
 
-// The system menus of the menu API, by index.
-enum class SystemMenu : int32_t {
-  Dialog = 0,
-  Download = 1,
-  Extract = 2,
-  FileCheck = 3,
-  Download2 = 4,
-  ExAccount = 5,
-  ExAcConfirm = 6,
-  SlideShow = 7,
-  Subtitle = 8,
-  PadConfig = 9,
-};
-
-// A system menu opened for a caller: it opens at the menu API's next update once asked to.
-struct MenuObject {
-  uint8_t openRequest = 0;
-  uint8_t options[2] = {1, 1};
-};
-
 // The framework's menu API: the system menus and dialogs of the sub-frames. Set up (polled), stepped
 // every frame and taken down (polled) by the sub-frame that shows them.
 class MenuApi {
@@ -39,10 +19,11 @@ public:
   virtual bool initialize() = 0;  // polled until true
   virtual bool finalize() = 0;    // polled until true: every menu object closed
   virtual void update(float frameTime) = 0;
-  // A menu the GUI has just loaded: registered, and its menu object finishes its own set-up.
+  // A menu the GUI has just loaded: a system menu is kept (asleep) for the dialogs that use it.
   virtual void registerLoadedMenu(mk::gui::GuiMenu* menu) = 0;
-  // Null when the object cannot be made.
-  virtual MenuObject* createMenuObject(SystemMenu menu) = 0;
+  // Opens the pad configuration screen (it closes itself); its handle, 0 when nothing was opened.
+  virtual int openPadConfig() = 0;
+  // A dialog or screen is still open, answered or closing.
   virtual bool hasOpenMenuObject() const = 0;
 
   // Each opens a system dialog and returns its handle; 0 when nothing was opened.
@@ -81,14 +62,14 @@ public:
   virtual void updatePatchDownloader(float frameTime) = 0;
 };
 
-// Until the menu API exists: ready and done at once, no dialog opens, no menu object is made.
+// A menu API that opens nothing: ready and done at once, no dialog opens.
 class NoMenuApi : public MenuApi {
 public:
   bool initialize() override { return true; }
   bool finalize() override { return true; }
   void update(float) override {}
   void registerLoadedMenu(mk::gui::GuiMenu*) override {}
-  MenuObject* createMenuObject(SystemMenu) override { return nullptr; }
+  int openPadConfig() override { return 0; }
   bool hasOpenMenuObject() const override { return false; }
   int openMessageDialog(const nutmeg::NmQID&) override { return 0; }
   int openConfirmDialog(const nutmeg::NmQID&) override { return 0; }

@@ -28,7 +28,7 @@ int SubFramePadConfig::onInitialize(float) {
         continue;
       case 3:
         frame_.applyQuality();
-        initializeSystemGui(frame_);
+        setupGui(frame_);
         initStep_ = 4;
         continue;
       case 4:
@@ -40,10 +40,7 @@ int SubFramePadConfig::onInitialize(float) {
         initStep_ = 5;
         continue;
       default:
-        if (MenuObject* menu = services.menuApi->createMenuObject(SystemMenu::PadConfig)) {
-          menu->openRequest = 1;
-          menu->options[1] = 0;
-        } else {
+        if (services.menuApi->openPadConfig() == 0) {
           reportAssertion("MenuApi", 1606, nullptr, "p != 0");
           logPrintfError("<SubFramePadConfig> the pad configuration menu could not be made");
         }
@@ -67,10 +64,7 @@ int SubFramePadConfig::onFinalize(float) {
         finalizeStep_ = 1;
         continue;
       case 1:
-        if (mk::gui::GuiManager* gui = systemGui(frame_)) {
-          gui->setBehavior(nullptr);
-          gui->terminate();
-        }
+        restoreGui(frame_);
         finalizeStep_ = 2;
         continue;
       case 2:
