@@ -144,6 +144,25 @@ foreach(file ${adv_builtin_images})
   get_filename_component(name ${file} NAME)
   demo_data_made(${file} data/adv/sys/${name} adv_builtin_images)
 endforeach()
+# Until the scene brings its own, every composition and sprite pixel shader the player loads that
+# the shader build does not make is the cross-fade or the plain sprite stand-in under its name (what
+# the player would fall back to anyway), so a run logs no missing shader. The names are the player's
+# own, read from its source.
+file(STRINGS ${CMAKE_SOURCE_DIR}/game/player/adv_player_init.cpp adv_shader_lines REGEX "sys/(compositor|sprite)_")
+string(REGEX MATCHALL "sys/(compositor|sprite)_[a-z0-9_]+" adv_shader_names "${adv_shader_lines}")
+list(REMOVE_DUPLICATES adv_shader_names)
+foreach(name ${adv_shader_names})
+  set(made ${adv_system_dir}/${name}.dx11.pso)
+  if(made IN_LIST adv_system_files)
+    continue()
+  endif()
+  if(name MATCHES "^sys/compositor_")
+    set(standin ${adv_system_dir}/sys/compositor_crossfade.dx11.pso)
+  else()
+    set(standin ${adv_system_dir}/sys/sprite.dx11.pso)
+  endif()
+  demo_data_made(${standin} data/adv/${name}.dx11.pso adv_system_data)
+endforeach()
 
 # IPA Gothic and IPA Mincho from Debian's packages, with their licence (the packages' copyright file,
 # which holds the IPA Font License in full).

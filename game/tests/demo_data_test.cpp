@@ -181,7 +181,7 @@ class BuiltDataRoot : public testing::TempDataRoot {
 TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
   BuiltDataRoot data;
   testing::EngineInstance instance(data);
-  testing::AdvLogCapture log;  // the player's own lines (the system shaders it has no file for) stay out
+  testing::AdvLogCapture log;  // the player's own lines stay out of the test's output
   AdvPlayer player;
   player.initialize();
   // A path the player built: "ws://" below the data root, or already absolute.
@@ -398,11 +398,8 @@ TEST(DemoData, ThePlayerPlaysEachBranchThroughTheJumpToTheEnd) {
       }
       EXPECT_TRUE(shown.count({"demo/scr/__system__.xml", 5}));
       for (int line : {9, 10}) EXPECT_TRUE(shown.count({"demo/scr/demo02.xml", line})) << line;
-      // Nothing the demo names is missing: the only errors are the system shaders the scene does not
-      // have yet.
-      for (const auto& [level, line] : log.lines) {
-        if (level >= 400 && line.rfind("SHADER NOT FOUND", 0) != 0) ADD_FAILURE() << line;
-      }
+      // Nothing the demo or the player names is missing.
+      for (const auto& [level, line] : log.lines) EXPECT_LT(level, 400) << line;
     }
     setAdvClock(nullptr);
   }
