@@ -9,7 +9,6 @@
 #include "app/savejob.h"
 #include "app/uiscreenmanager.h"
 #include "app/uistringtable.h"
-#include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/util/fileutil.h"
@@ -79,7 +78,7 @@ AdventureView::~AdventureView() {
 // ---- frames
 
 void AdventureView::update(float seconds) {
-  if (fw::isDebugModeOne()) fw::debugPrint("VIEW<ADVENTURE>");
+  if (fw::isDebugModeOne()) advDebugText("VIEW<ADVENTURE>", 0xFFFFFFFFu);
   pages_.update(seconds);
   flushWaitingSaves();
   // States that fall through run on in the same frame; the others wait for the next.

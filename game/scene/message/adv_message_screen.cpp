@@ -51,6 +51,14 @@ void AdvMessageWindow::layout() {
   hideControls();
   attachBehaviours(true);
   attachBehaviours(false);
+  for (const char* name : {"msgprog", "backlog_cl"}) {
+    for (GuiNode* node : findNodesByName(name)) {
+      mk::gui::IGuiCollision* area = node->queryCollision();
+      if (area == nullptr || std::find(tapAreas_.begin(), tapAreas_.end(), area) != tapAreas_.end()) continue;
+      area->addListener(this);
+      tapAreas_.push_back(area);
+    }
+  }
 }
 
 void AdvMessageWindow::setHiddenByUser(bool hidden) {

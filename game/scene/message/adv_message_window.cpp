@@ -9,6 +9,7 @@
 #include "core/guimanager.h"
 #include "nodes/guinode.h"
 #include "nodes/textnode.h"
+#include "widgets/guicollision.h"
 #include "platform/os/clock.h"
 #include "player/adv_player.h"
 #include "script/adv_script_engine.h"
@@ -187,6 +188,8 @@ AdvMessageWindow::AdvMessageWindow(mk::gui::GuiManager* manager)
 
 AdvMessageWindow::~AdvMessageWindow() {
   if (presenter) presenter->detachWindow();
+  // The screen goes before its menu: the tap areas are still there.
+  for (mk::gui::IGuiCollision* area : tapAreas_) area->removeListener(this);
 }
 
 int32_t AdvMessageWindow::isLandscape() const { return manager_ ? manager_->isLandscape() : 1; }

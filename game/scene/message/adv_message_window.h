@@ -161,8 +161,8 @@ public:
   // centred on the root; the buttons past the choices (or past six) are hidden.
   void showChoices(const std::vector<AdvBranchRecord>& choices);
 
-  // The screen's step: the layout from the menu's nodes once loaded; each frame's update (false while
-  // the backlog is shown, so the scenario waits).
+  // The screen's step: the layout from the menu's nodes once loaded (the window then hears the clicks
+  // of its tap areas); each frame's update (false while the backlog is shown, so the scenario waits).
   void layout();
   bool update(AdvPlayer* player, float seconds);
   void setHiddenByUser(bool hidden);
@@ -222,6 +222,9 @@ private:
 
   mk::gui::GuiManager* manager_;
   Clock clock_;
+  // The tap areas ("msgprog", "backlog_cl") the window listens to: the menu's front collision lies
+  // over them see-through, so their own clicks come from them.
+  std::vector<mk::gui::IGuiCollision*> tapAreas_;
 };
 
 }  // namespace brisk::game
