@@ -1,13 +1,23 @@
-// Scene resources' hot paths: a node's local matrix from its SRT against a plain scalar composition of
-// the same nine factors (goal at most 0.5x); a 255-joint world update against the same matrices
-// composed by a plain loop (goal 1.2x); a material key written and read back against the same round
-// trip of a hierarchy node's float key (goal 2x).
+// Scene resources' hot paths: the ".scn" load of a baked 200-mesh, 500,000-vertex model against
+// creating the same buffers from the same file bytes with the device alone (goal within 1.3x); a
+// node's local matrix from its SRT against a plain scalar composition of the same nine factors (goal
+// at most 0.5x); a 255-joint world update against the same matrices composed by a plain loop (goal
+// 1.2x), and that loop over the nodes' own matrices; a material key written and read back against
+// the same round trip of a hierarchy node's float key (goal 2x).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
+
+#include "qel_build_paths.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/modelresource.h"
+#include "zu/pack/packapi.h"
+#include "zu/pack/packvar.h"
 
 #include "zu/foundation/log.h"
 #include "zu/gfx/hierarchynode.h"
@@ -21,6 +31,98 @@ namespace {
 using zu::gfx::scene::zuHierarchyNode;
 using zu::gfx::scene::zuSRT;
 using zu::sg::zuMatrix;
+
+zuDevice& device() {
+  static zuDevice* d = [] {
+    zuSetLogSink(zuLogSink([](int, const char*) {}));
+    zuLogSetLevelThreshold(100000);
+    auto* made = new zuDevice;
+    zuDeviceSettings settings;
+    settings.width = settings.height = 64;
+    made->initialise(settings);
+    return made;
+  }();
+  return *d;
+}
+
+const std::vector<uint8_t>& benchModel() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::ifstream in(BENCH_SCENE_PATH, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }();
+  return bytes;
+}
+
+// The model has no textures or shaders: services that load nothing.
+class NoServices final : public zuModelResourceServices {
+public:
+  zuGrab<zuTexture> loadTexture(const zuFileKey&, const char*) override { return {}; }
+  void releaseTexture(zuTexture*) override {}
+  bool resolveTexturePath(char* b, const char*, const zuFileKey&, size_t) override { return b[0] = 0, false; }
+  const void* loadShader(const zuFileKey&, const char*) override { return nullptr; }
+  size_t shaderSize(const void*) override { return 0; }
+  void releaseShader(const void*) override {}
+  bool resolveShaderPath(char* b, const char*, const zuFileKey&, size_t) override { return b[0] = 0, false; }
+};
+
+void SceneFileLoad(benchmark::State& state) {
+  zuDevice& d = device();
+  const std::vector<uint8_t>& file = benchModel();
+  NoServices services;
+  for (auto _ : state) {
+    auto resource = std::make_unique<zuModelResource>();
+    if (!resource->load(&d, "grid200.scn", file.data(), file.size(), services)) state.SkipWithError("the load failed");
+    state.PauseTiming();
+    state.counters["meshes"] = resource->getMeshElementCount();
+    resource.reset();
+    d.present(true);   // the collector frees what the resource handed back
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(SceneFileLoad)->Unit(benchmark::kMillisecond);
+
+// The peer: the same vertex and index buffers made with the device alone, from the blobs and arrays
+// where they lie in the same file bytes (found before the clock starts).
+void DeviceBuffersFromTheFile(benchmark::State& state) {
+  zuDevice& d = device();
+  const std::vector<uint8_t>& file = benchModel();
+  const zuPackVar root = zuPackVar::fromBytes(file.data(), file.size());
+  struct Stream {
+    const void* data;
+    uint32_t size;
+  };
+  struct Indices {
+    const void* data;
+    uint32_t stride, count;
+  };
+  std::vector<Stream> vertices;
+  std::vector<Indices> indices;
+  for (zuPackVar e = root.find(zuKey("vertices")).begin(); e.isok(); ++e) {
+    const zuPackVar data = e.find(zuKey("data"));
+    vertices.push_back({data.blobData(), uint32_t(data.size())});
+  }
+  for (zuPackVar e = root.find(zuKey("indices")).begin(); e.isok(); ++e)
+    indices.push_back({pack_array_data(e.valuePosition(), e.end()), uint32_t(e.stride()), uint32_t(e.size())});
+  for (auto _ : state) {
+    std::vector<zuGrab<zuBuffer>> vertexBuffers(vertices.size());
+    std::vector<zuGrab<zuIndexBuffer>> indexBuffers(indices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      const zuBufferInitData init{vertices[i].data};
+      vertexBuffers[i] = zuGrab<zuBuffer>(d.createBuffer({5301, 1, vertices[i].size, 0x10, 1}, &init, nullptr));
+    }
+    for (size_t i = 0; i < indices.size(); ++i) {
+      const zuBufferInitData init{indices[i].data};
+      indexBuffers[i] = zuGrab<zuIndexBuffer>(d.createIndexBuffer(indices[i].stride, indices[i].count, 0, &init));
+    }
+    state.PauseTiming();
+    vertexBuffers.clear();
+    indexBuffers.clear();
+    d.present(true);
+    state.ResumeTiming();
+  }
+  state.counters["buffers"] = double(vertices.size() + indices.size());
+}
+BENCHMARK(DeviceBuffersFromTheFile)->Unit(benchmark::kMillisecond);
 
 zuSRT sampleSRT(uint8_t order) {
   zuSRT s;
@@ -162,6 +264,29 @@ void PlainJointLoop(benchmark::State& state) {
   }
 }
 BENCHMARK(PlainJointLoop);
+
+// The plain loop again, over the matrices where the nodes keep them (each in its own node, as a model
+// allocates them): what the layout alone costs, without the walk.
+void PlainJointLoopInNodes(benchmark::State& state) {
+  Skeleton skeleton;
+  const size_t n = skeleton.nodes.size();
+  std::vector<int> parent(n, -1);
+  std::vector<const zuMatrix*> local(n);
+  std::vector<zuMatrix*> world(n);
+  for (size_t i = 0; i < n; ++i) {
+    local[i] = &skeleton.nodes[i]->localMatrix();
+    world[i] = const_cast<zuMatrix*>(&skeleton.nodes[i]->worldMatrix());
+    for (size_t j = 0; j < i; ++j)
+      if (skeleton.nodes[j] == skeleton.nodes[i]->parent()) parent[i] = int(j);
+  }
+  for (auto _ : state) {
+    for (int r = 0; r < 50; ++r)
+      for (size_t i = 0; i < n; ++i)
+        *world[i] = parent[i] < 0 ? *local[i] : zu::sg::zuMatrixMultiply(*local[i], *world[size_t(parent[i])]);
+    benchmark::DoNotOptimize(world.back());
+  }
+}
+BENCHMARK(PlainJointLoopInNodes);
 
 zu::sg::zuPropertyDatabase& database() {
   static zu::sg::zuPropertyDatabase* db = [] {

@@ -277,20 +277,30 @@ protected:
   std::vector<zuHierarchyNode*> nodes_;
 };
 
-TEST_F(HierarchyTest, FortyNodeChainComposesEveryLocalMatrix) {
-  std::vector<zuHierarchyNode*> chain;
+// A chain of 40 nodes, each but the last with a leaf after its chain child: the leaves wait on the
+// update's stack while the chain goes deeper, so the walk outgrows its 32 entries.
+TEST_F(HierarchyTest, FortyLevelTreeComposesEveryLocalMatrix) {
+  std::vector<zuHierarchyNode*> chain, leaves;
   for (int i = 0; i < 40; ++i) {
     zuNodeHeader* h = headers_.add(("n" + std::to_string(i)).c_str());
     h->localTranslation[0] = 0.5f;
     h->localRotation[2] = 0.05f;
     h->localScaling[1] = i % 2 ? 1.01f : 0.99f;
     chain.push_back(node(h, chain.empty() ? nullptr : chain.back()));
+    if (i > 0) {
+      zuNodeHeader* leaf = headers_.add(("leaf" + std::to_string(i)).c_str());
+      leaf->localTranslation[2] = float(i);
+      leaves.push_back(node(leaf, chain[size_t(i) - 1]));
+    }
   }
   chain[0]->updateWorldMatrices();
-  // World of the last = local(last) x ... x local(first).
+  // World of a node = local(node) x ... x local(first).
   M4 world = fromMatrix(chain[0]->localMatrix());
-  for (size_t i = 1; i < chain.size(); ++i) world = mul(fromMatrix(chain[i]->localMatrix()), world);
-  expectNear(chain.back()->worldMatrix(), world, 1e-4);
+  for (size_t i = 1; i < chain.size(); ++i) {
+    expectNear(leaves[i - 1]->worldMatrix(), mul(fromMatrix(leaves[i - 1]->localMatrix()), world), 1e-4);
+    world = mul(fromMatrix(chain[i]->localMatrix()), world);
+    expectNear(chain[i]->worldMatrix(), world, 1e-4);
+  }
   // A local change is picked up only once marked.
   chain[20]->transform().translation[1] = 1.0f;
   chain[0]->updateWorldMatrices();

@@ -6,6 +6,8 @@
 //                                           bakes a model into a ".scn" model file, each PNG texture
 //                                           it names into an uncompressed ".dds" (or ".txb") beside it,
 //                                           and each glTF animation into "<OUT stem>_<name>.take"
+//   qel_scenebake --make-bench-source DIR   writes the load benchmark's model (200 meshes, 500,000
+//                                           vertices: grid200.gltf and grid200.bin)
 //   qel_scenebake --custom-shader IN.spv OUT
 //                                           wraps a pixel shader (SPIR-V the build compiled from HLSL)
 //                                           into a custom shader file with its reflected metadata
@@ -619,8 +621,8 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     textureNames.push_back(name);
   }
 
-  // Streams: one vertex stream and one index stream per source mesh, shared by every node that
-  // uses it (such meshes are instances of one geometry); one mesh per node, a draw block per primitive.
+  // Geometry: the vertices and indices of each source mesh, shared by every node that uses it (such
+  // meshes are instances of one geometry); one mesh per node, a draw block per primitive.
   struct Streams {
     std::vector<uint8_t> vertices;
     uint32_t vertexCount = 0;
@@ -666,6 +668,35 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     if (s.vertexCount == 0) fail("mesh " + mesh.name + " has no vertices");
   }
 
+  // Streams: the geometries of one vertex format share a vertex and an index stream while the stream
+  // keeps to 65,536 vertices (so its indices stay 16-bit; a source's 32-bit indices stay 32-bit), as
+  // a file holds at most 127 vertex streams; a geometry with blend shapes has streams of its own.
+  struct Packed {
+    Streams* first;   // format, blend shapes and width of the stream
+    std::vector<uint8_t> vertices;
+    std::vector<uint32_t> indices;
+    uint32_t vertexCount = 0;
+    bool open = true;   // more geometries may join
+  };
+  std::vector<Packed> packs;
+  std::vector<size_t> packOf(streams.size());
+  std::vector<uint32_t> indexBaseOf(streams.size());
+  for (size_t m = 0; m < streams.size(); ++m) {
+    Streams& s = streams[m];
+    size_t k = 0;
+    while (k < packs.size() && !(packs[k].open && !s.blendShapes && packs[k].first->format == s.format &&
+                                 packs[k].first->wide == s.wide &&
+                                 (s.wide || packs[k].vertexCount + s.vertexCount <= 0x10000)))
+      ++k;
+    if (k == packs.size()) packs.push_back({&s, {}, {}, 0, s.blendShapes == 0});
+    Packed& pack = packs[k];
+    packOf[m] = k;
+    indexBaseOf[m] = uint32_t(pack.indices.size());
+    for (uint32_t i : s.indices) pack.indices.push_back(pack.vertexCount + i);
+    pack.vertices.insert(pack.vertices.end(), s.vertices.begin(), s.vertices.end());
+    pack.vertexCount += s.vertexCount;
+  }
+
   std::vector<BakedMesh> meshes;
   std::vector<uint32_t> meshOfNode(model.nodes.size(), 0xFFFFFFFF);
   for (size_t n = 0; n < model.nodes.size(); ++n) {
@@ -691,7 +722,7 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     h.boundingRadius = 0.5f * std::sqrt(radius);
     for (int k = 0; k < 4; ++k) h.boundingOffset[k * 5] = 1.0f;
     for (int k = 0; k < 3; ++k) h.boundingOffset[12 + k] = 0.5f * (s.lo[k] + s.hi[k]);
-    h.vStreamIndex = int8_t(node.mesh);
+    h.vStreamIndex = int8_t(packOf[size_t(node.mesh)]);
     h.vertexFormat = uint8_t(s.format);
     h.blendShapeCount = uint8_t(s.blendShapes);
     h.vertexCount = s.vertexCount;
@@ -699,7 +730,8 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     const int lod = sideNodes.value(node.name, json::object()).value("lod", -1);
     h.lod = lod >= 0 && lod < 16 ? uint8_t(lod) : 255;
     for (zuDrawBlock b : s.blocks) {
-      b.iStreamIndex = node.mesh;
+      b.iStreamIndex = int32_t(packOf[size_t(node.mesh)]);
+      b.indexOffset += indexBaseOf[size_t(node.mesh)];
       mesh.blocks.push_back(b);
     }
     if (mesh.blocks.size() > 255) fail("a mesh has more than 255 draw blocks");
@@ -707,7 +739,7 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     meshOfNode[n] = uint32_t(meshes.size());
     meshes.push_back(std::move(mesh));
   }
-  if (streams.size() > 127) fail("the model has more than 127 vertex streams");
+  if (packs.size() > 127) fail("the model needs more than 127 vertex streams");
 
   zuPackWriterInline<65536, 16> out;
   zuPackFileHeaderWriter file(out);
@@ -791,7 +823,8 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     w.writeKey(zuKey("vertices"));
     {
       zuPackWriter::ListScope list(w);
-      for (const Streams& s : streams) {
+      for (const Packed& p : packs) {
+        const Streams& s = *p.first;
         w.setTag(zuKey("VertexBuffer"));
         zuPackWriter::DictScope d(w);
         w.writeKey(zuKey("format"));
@@ -801,14 +834,14 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
         w.writeKey(zuKey("blendShapeCount"));
         w.writeInt(s.blendShapes);
         w.writeKey(zuKey("data"));
-        w.writeBlob(s.vertices.data(), uint32_t(s.vertices.size()));
+        w.writeBlob(p.vertices.data(), uint32_t(p.vertices.size()));
       }
     }
 
     w.writeKey(zuKey("indices"));
     {
       zuPackWriter::ListScope list(w);
-      for (const Streams& s : streams) w.writeUIntArray(s.indices.data(), uint32_t(s.indices.size()), s.wide ? 4 : 2);
+      for (const Packed& p : packs) w.writeUIntArray(p.indices.data(), uint32_t(p.indices.size()), p.first->wide ? 4 : 2);
     }
 
     w.writeKey(zuKey("skeletons"));
@@ -1222,13 +1255,14 @@ struct GltfBuilder {
     return int(doc["materials"].size() - 1);
   }
 
-  void save(const fs::path& path, const std::vector<int>& roots) {
+  // Saves the document with its buffer embedded, or beside it as "<stem>.bin" when `external`.
+  void save(const fs::path& path, const std::vector<int>& roots, bool external = false) {
     doc["scenes"] = json::array({json{{"nodes", roots}}});
     for (const char* k : {"textures", "images", "materials"})
       if (doc[k].empty()) doc.erase(k);
     static const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
-    for (size_t i = 0; i < buffer.size(); i += 3) {
+    for (size_t i = 0; !external && i < buffer.size(); i += 3) {
       uint32_t v = uint32_t(buffer[i]) << 16;
       if (i + 1 < buffer.size()) v |= uint32_t(buffer[i + 1]) << 8;
       if (i + 2 < buffer.size()) v |= buffer[i + 2];
@@ -1237,7 +1271,13 @@ struct GltfBuilder {
       text += i + 1 < buffer.size() ? kBase64[(v >> 6) & 63] : '=';
       text += i + 2 < buffer.size() ? kBase64[v & 63] : '=';
     }
-    doc["buffers"] = json::array({json{{"byteLength", buffer.size()}, {"uri", "data:application/octet-stream;base64," + text}}});
+    if (external) {
+      const fs::path bin = path.stem().string() + ".bin";
+      writeFile(path.parent_path() / bin, buffer.data(), buffer.size());
+      doc["buffers"] = json::array({json{{"byteLength", buffer.size()}, {"uri", bin.string()}}});
+    } else {
+      doc["buffers"] = json::array({json{{"byteLength", buffer.size()}, {"uri", "data:application/octet-stream;base64," + text}}});
+    }
     writeText(path, doc.dump(1));
   }
 };
@@ -1479,6 +1519,19 @@ void makeObjWedge(const fs::path& dir) {
   writeChecker(dir / "cube.png");
 }
 
+// The load benchmark's model: 200 meshes of 50 x 50 vertices (500,000 in all), each on its own node
+// in a 20 x 10 grid; the buffer lies beside the glTF.
+void makeBenchSource(const fs::path& dir) {
+  GltfBuilder g;
+  const int material = g.plainMaterial("grid", {0.7, 0.7, 0.7, 1});
+  std::vector<int> roots;
+  for (int i = 0; i < 200; ++i) {
+    const int mesh = g.mesh("tile" + std::to_string(i), gridGeometry(49, 0.5f), material);
+    roots.push_back(g.node({{"name", "tile" + std::to_string(i)}, {"mesh", mesh}, {"translation", {i % 20, 0, i / 20}}}));
+  }
+  g.save(dir / "grid200.gltf", roots, true);
+}
+
 // ---- custom shader files ----
 
 int customShader(const fs::path& input, const fs::path& output) {
@@ -1570,6 +1623,11 @@ int main(int argc, char** argv) {
     makeObjWedge(dir);
     return 0;
   }
+  if (args.size() == 2 && args[0] == "--make-bench-source") {
+    fs::create_directories(args[1]);
+    makeBenchSource(args[1]);
+    return 0;
+  }
   if (args.size() == 3 && args[0] == "--custom-shader") return customShader(args[1], args[2]);
   Options opt;
   while (!args.empty() && args[0].rfind("--", 0) == 0) {
@@ -1586,6 +1644,7 @@ int main(int argc, char** argv) {
   if (args.size() != 2) {
     std::fprintf(stderr,
                  "usage: qel_scenebake --make-sources DIR\n"
+                 "       qel_scenebake --make-bench-source DIR\n"
                  "       qel_scenebake [--dictionary] [--half] [--txb] IN.gltf|IN.glb|IN.obj OUT.scn\n"
                  "       qel_scenebake --custom-shader IN.spv OUT\n");
     return 2;

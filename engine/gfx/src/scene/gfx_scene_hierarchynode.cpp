@@ -121,10 +121,11 @@ void zuHierarchyNode::updatePathId() {
 
 namespace {
 
+// A stack entry of the world update: the children of one node still to visit (`next` up to `end` in
+// its child array).
 struct Entry {
-  zuHierarchyNode* node;
-  int32_t child;   // -1: the node itself
-  int32_t last;
+  zuHierarchyNode* const* next;
+  zuHierarchyNode* const* end;
 };
 
 }  // namespace
@@ -139,14 +140,16 @@ inline void multiplyInto(const zuMatrix& a, const zuMatrix& b, zuMatrix& out) {
   std::memcpy(r, b.m, sizeof r);
   for (int i = 0; i < 4; ++i) {
     const float* x = a.m + 4 * i;
-    const Row v = x[0] * r[0] + x[1] * r[1] + x[2] * r[2] + x[3] * r[3];
+    // Summed as two pairs: a chain of nodes waits on each parent's rows, and the pairs halve the
+    // additions on that path.
+    const Row v = (x[0] * r[0] + x[1] * r[1]) + (x[2] * r[2] + x[3] * r[3]);
     std::memcpy(out.m + 4 * i, &v, sizeof v);
   }
 }
 
 }  // namespace
 
-void zuHierarchyNode::updateOne_() {
+__attribute__((always_inline)) inline void zuHierarchyNode::updateOne_() {
   if (localDirty_) {
     localMatrix_ = transform_.computeMatrix();
     localDirty_ = 0;
@@ -176,39 +179,36 @@ void zuHierarchyNode::updateOne_() {
 
 void zuHierarchyNode::updateWorldMatrices() {
   struct Walk {
-    static void run(Entry first) {
+    // The node, then its subtree depth first, pre-order. A node goes straight on to its first child;
+    // the later children wait on a fixed stack of 32 entries, each the range of child pointers its
+    // node has left. A node that finds the stack full walks its children itself, each as a new walk.
+    static void run(zuHierarchyNode* start) {
       Entry stack[kStackDepth];
       int top = 0;
-      stack[top++] = first;
-      while (top > 0) {
-        Entry& e = stack[top - 1];
-        zuHierarchyNode* n = nullptr;
-        if (e.node) {
-          if (e.child < 0)
-            n = e.node;
-          else if (size_t(e.child) < e.node->children_.size())
-            n = e.node->children_[size_t(e.child)];
+      zuHierarchyNode* n = start;
+      for (;;) {
+        n->updateOne_();
+        const size_t count = n->children_.size();
+        zuHierarchyNode* const* children = n->children_.data();
+        if (count && top < kStackDepth) {
+          if (count > 1) stack[top++] = {children + 1, children + count};
+          n = children[0];
+        } else {
+          if (count)
+            for (size_t c = 0; c < count; ++c) run(children[c]);
+          if (top == 0) return;
+          Entry& e = stack[top - 1];
+          n = *e.next;
+          if (++e.next == e.end) --top;
         }
         if (!n) {
           zuAssertionFailure("node", __FILE__, __LINE__);
           return;
         }
-        n->updateOne_();
-        if (e.child >= 0 && e.child < e.last)
-          ++e.child;
-        else
-          --top;
-        if (!n->children_.empty()) {
-          const Entry children{n, 0, int32_t(n->children_.size()) - 1};
-          if (top == kStackDepth)
-            run(children);
-          else
-            stack[top++] = children;
-        }
       }
     }
   };
-  Walk::run({this, -1, -1});
+  Walk::run(this);
 }
 
 void zuHierarchyNode::setWorldMatrix(const zuMatrix& matrix) {

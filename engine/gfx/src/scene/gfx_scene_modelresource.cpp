@@ -27,9 +27,56 @@ zuPackVar sceneRoot(const void* data, size_t size) {
   return root;
 }
 
+// Key texts with their CRC-32 worked out when the loader is compiled ("nodeIndex"_key), so a lookup
+// hashes nothing.
+constexpr uint32_t crc32Of(const char* text, size_t length) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < length; ++i) {
+    c ^= uint8_t(text[i]);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+static_assert(crc32Of("Scene", 5) == zuScene::kTagScene);
+
+struct LiteralKey {
+  const char* text;
+  uint32_t hash;
+  operator zuKey() const { return zuKey::withHash(text, hash); }
+};
+consteval LiteralKey operator""_key(const char* text, size_t length) { return {text, crc32Of(text, length)}; }
+
+// A dictionary's entries by key, read in one pass: a lookup compares hashes, where a search of the
+// dictionary itself steps over every value before the key each time (a whole list of nodes, for a
+// section after "nodes" in the root).
+class Fields {
+public:
+  Fields() = default;
+  explicit Fields(const zuPackVar& dict) { read(dict); }
+  // Takes another dictionary's entries (keeping the room of the last).
+  void read(const zuPackVar& dict) {
+    entries_.clear();
+    if (!dict.isDict()) return;
+    for (zuPackVar item = dict.begin(); item.isok() && item.isItem(); ++item) entries_.push_back({item.key().hash, item});
+  }
+  // The first entry with the key (as a dictionary lookup finds it), or an empty value.
+  zuPackVar find(const zuKey& key) const {
+    for (const Entry& e : entries_)
+      if (e.hash == key.hash) return e.item.value();
+    return zuPackVar();
+  }
+
+private:
+  struct Entry {
+    uint32_t hash;
+    zuPackVar item;
+  };
+  std::vector<Entry> entries_;
+};
+
 // The section's list, or an empty value when the key is absent or holds something else.
-zuPackVar section(const zuPackVar& root, const char* key) {
-  zuPackVar v = root.find(zuKey(key));
+zuPackVar section(const Fields& root, const zuKey& key) {
+  zuPackVar v = root.find(key);
   return v.isList() ? v : zuPackVar();
 }
 
@@ -49,15 +96,20 @@ std::vector<uint32_t> uintsOf(const zuPackVar& v) {
 
 int64_t countOf(const zuPackVar& list) { return list.isList() ? list.size() : 0; }
 
-// Copies up to n numbers of a list or array; missing ones leave the floats as they were.
-void floats(const zuPackVar& dict, const char* key, float* out, int n) {
-  const zuPackVar v = dict.find(zuKey(key));
+// Copies up to n numbers of a list or array; missing ones leave the floats as they were. `Dict` is a
+// dictionary value or its Fields.
+template <class Dict>
+void floats(const Dict& dict, const zuKey& key, float* out, int n) {
+  const zuPackVar v = dict.find(key);
   if (v.isList() || v.isArray()) v.copyTo(out, 0, n);
 }
 
-int64_t intOf(const zuPackVar& dict, const char* key, int64_t d) { return dict.find(zuKey(key)).toInt(d); }
-uint64_t uintOf(const zuPackVar& dict, const char* key, uint64_t d) { return dict.find(zuKey(key)).toUInt(d); }
-float floatOf(const zuPackVar& dict, const char* key, float d) { return dict.find(zuKey(key)).toFloat(d); }
+template <class Dict>
+int64_t intOf(const Dict& dict, const zuKey& key, int64_t d) { return dict.find(key).toInt(d); }
+template <class Dict>
+uint64_t uintOf(const Dict& dict, const zuKey& key, uint64_t d) { return dict.find(key).toUInt(d); }
+template <class Dict>
+float floatOf(const Dict& dict, const zuKey& key, float d) { return dict.find(key).toFloat(d); }
 
 // A general 4x4 inverse by cofactors; a singular matrix gives the identity.
 void invert(const float* m, float* out) {
@@ -175,7 +227,7 @@ bool zuModelResource::checkBinarySource(const void* data, size_t size, const cha
     if (name) zuLogError("<scn(%s)> モデルバイナリではありません(head)", name);
     return false;
   }
-  const int64_t version = root.find(zuKey("version")).toInt(0);
+  const int64_t version = root.find("version"_key).toInt(0);
   if (version < zuScene::kVersion) {
     if (name) zuLogError("<scn(%s)> バイナリが古すぎる(this:%lld < supported:%d)", name, (long long)version, zuScene::kVersion);
     return false;
@@ -196,7 +248,7 @@ std::vector<const char*> zuModelResource::listTextures(const void* data, size_t 
     return names;
   }
   names.reserve(32);
-  const zuPackVar textures = section(sceneRoot(data, size), "textures");
+  const zuPackVar textures = section(Fields(sceneRoot(data, size)), "textures"_key);
   const zuKey relative("relative");
   for (zuPackVar entry = textures.begin(); entry.isok(); ++entry) {
     const char* text = entry.find(relative).toString("");
@@ -237,13 +289,13 @@ private:
   }
 
   bool rootJoint() {
-    const char* name = root_.find(zuKey("rootJoint")).toString("");
+    const char* name = root_.find("rootJoint"_key).toString("");
     r_.rootJoint_ = zuInternedString(name);
     return true;
   }
 
   bool jointGroups() {
-    const zuPackVar list = section(root_, "jointGroups");
+    const zuPackVar list = section(root_, "jointGroups"_key);
     r_.jointGroups_.reserve(size_t(countOf(list)));
     for (zuPackVar e = list.begin(); e.isok(); ++e) r_.jointGroups_.emplace_back(e.toString(""));
     if (r_.jointGroups_.size() > kMaxJointGroups) {
@@ -270,51 +322,53 @@ private:
   }
 
   bool nodes() {
-    const zuPackVar list = section(root_, "nodes");
+    const zuPackVar list = section(root_, "nodes"_key);
     r_.nodeHeaders_.resize(size_t(countOf(list)));
     std::vector<int64_t> groups(r_.nodeHeaders_.size(), -1);
     size_t j = 0;
+    Fields f;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++j) {
       zuNodeHeader& h = r_.nodeHeaders_[j];
       std::memset(static_cast<zuNodeHeaderBlock*>(&h), 0, sizeof(zuNodeHeaderBlock));
       if (e.tag().hash != zuScene::kTagNode || !e.isDict()) return refuse("zuCRC32_CRC(Node) == srcNode.tag().hash");
+      f.read(e);
       size_t used = 0;
-      poolText(h, h.name, used, e.find(zuKey("name")).toString(nullptr));
-      poolText(h, h.layer, used, e.find(zuKey("layer")).toString(nullptr));
-      poolText(h, h.cullMask, used, e.find(zuKey("cullMask")).toString(nullptr));
-      const uint64_t index = uintOf(e, "nodeIndex", 0xFFFFFFFF);
+      poolText(h, h.name, used, f.find("name"_key).toString(nullptr));
+      poolText(h, h.layer, used, f.find("layer"_key).toString(nullptr));
+      poolText(h, h.cullMask, used, f.find("cullMask"_key).toString(nullptr));
+      const uint64_t index = uintOf(f, "nodeIndex"_key, 0xFFFFFFFF);
       if (index != j) return refuse("header.nodeIndex == nodeIndex++");
       h.nodeIndex = uint16_t(index);
-      h.uid = uint32_t(uintOf(e, "uid", 0));
-      h.parentUid = uint16_t(uintOf(e, "parentUid", 0));
-      const zuPackVar children = e.find(zuKey("children"));
+      h.uid = uint32_t(uintOf(f, "uid"_key, 0));
+      h.parentUid = uint16_t(uintOf(f, "parentUid"_key, 0));
+      const zuPackVar children = f.find("children"_key);
       if (children.isList() || children.isArray()) {
         const int64_t n = children.size();
         if (n > 0xFFFF) return refuse("children count");
         h.childCount = uint16_t(n);
         h.children = uintsOf(children);
       }
-      h.idColor = uint32_t(uintOf(e, "idColor", 0));
+      h.idColor = uint32_t(uintOf(f, "idColor"_key, 0));
       uint32_t flags = 0;
-      flags |= e.find(zuKey("shadowCast")).toBool(false) ? 1u : 0u;
-      flags |= e.find(zuKey("shadowReceive")).toBool(false) ? 2u : 0u;
-      flags |= (uintOf(e, "nodeKind", 0) & 1) << 2;
-      flags |= e.find(zuKey("staticObject")).toBool(false) ? 8u : 0u;
-      flags |= e.find(zuKey("segmentScaleCompensate")).toBool(false) ? 16u : 0u;
-      flags |= e.find(zuKey("scaleFactorCompensate")).toBool(false) ? 32u : 0u;
-      flags |= e.find(zuKey("visibility")).toBool(true) ? 64u : 0u;
+      flags |= f.find("shadowCast"_key).toBool(false) ? 1u : 0u;
+      flags |= f.find("shadowReceive"_key).toBool(false) ? 2u : 0u;
+      flags |= (uintOf(f, "nodeKind"_key, 0) & 1) << 2;
+      flags |= f.find("staticObject"_key).toBool(false) ? 8u : 0u;
+      flags |= f.find("segmentScaleCompensate"_key).toBool(false) ? 16u : 0u;
+      flags |= f.find("scaleFactorCompensate"_key).toBool(false) ? 32u : 0u;
+      flags |= f.find("visibility"_key).toBool(true) ? 64u : 0u;
       h.flags = flags;
-      h.nodeAlpha = floatOf(e, "nodeAlpha", 1.0f);
-      floats(e, "localScaling", h.localScaling, 3);
-      floats(e, "localRotation", h.localRotation, 3);
-      floats(e, "localTranslation", h.localTranslation, 3);
-      floats(e, "jointOrient", h.jointOrient, 3);
-      h.rotationOrder = int32_t(intOf(e, "rotationOrder", 0));
-      floats(e, "scalePivot", h.scalePivot, 3);
-      floats(e, "scaleOffset", h.scaleOffset, 3);
-      floats(e, "rotatePivot", h.rotatePivot, 3);
-      floats(e, "rotateOffset", h.rotateOffset, 3);
-      groups[j] = intOf(e, "jointGroup", -1);
+      h.nodeAlpha = floatOf(f, "nodeAlpha"_key, 1.0f);
+      floats(f, "localScaling"_key, h.localScaling, 3);
+      floats(f, "localRotation"_key, h.localRotation, 3);
+      floats(f, "localTranslation"_key, h.localTranslation, 3);
+      floats(f, "jointOrient"_key, h.jointOrient, 3);
+      h.rotationOrder = int32_t(intOf(f, "rotationOrder"_key, 0));
+      floats(f, "scalePivot"_key, h.scalePivot, 3);
+      floats(f, "scaleOffset"_key, h.scaleOffset, 3);
+      floats(f, "rotatePivot"_key, h.rotatePivot, 3);
+      floats(f, "rotateOffset"_key, h.rotateOffset, 3);
+      groups[j] = intOf(f, "jointGroup"_key, -1);
     }
     const int64_t groupCount = int64_t(r_.jointGroups_.size());
     for (size_t k = 0; k < r_.nodeHeaders_.size(); ++k) {
@@ -340,7 +394,7 @@ private:
   }
 
   bool materials() {
-    const zuPackVar list = section(root_, "materials");
+    const zuPackVar list = section(root_, "materials"_key);
     r_.materials_.resize(size_t(countOf(list)));
     size_t j = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++j) {
@@ -363,11 +417,11 @@ private:
   }
 
   bool shaders() {
-    const zuPackVar list = section(root_, "shaders");
+    const zuPackVar list = section(root_, "shaders"_key);
     r_.shaders_.resize(size_t(countOf(list)));
     size_t j = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++j) {
-      const char* file = e.find(zuKey("file")).toString("");
+      const char* file = e.find("file"_key).toString("");
       zuShaderElement& s = r_.shaders_[j];
       s.shader = services_.loadShader(model_, file);
       s.shaderSize = s.shader ? services_.shaderSize(s.shader) : 0;
@@ -377,31 +431,31 @@ private:
   }
 
   bool textures() {
-    const zuPackVar list = section(root_, "textures");
+    const zuPackVar list = section(root_, "textures"_key);
     r_.textures_.resize(size_t(countOf(list)));
     size_t j = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++j) {
       zuTextureElement& t = r_.textures_[j];
-      const char* relative = e.find(zuKey("relative")).toString("");
+      const char* relative = e.find("relative"_key).toString("");
       if (!isMovieFile(relative)) t.texture = services_.loadTexture(model_, relative);
       services_.resolveTexturePath(t.path, relative, model_, sizeof t.path);
-      t.id = uint32_t(uintOf(e, "id", 0));
-      t.nameHash = zuKey(e.find(zuKey("name")).toString("")).hash;
+      t.id = uint32_t(uintOf(e, "id"_key, 0));
+      t.nameHash = zuKey(e.find("name"_key).toString("")).hash;
     }
     return true;
   }
 
   bool vertices() {
-    const zuPackVar list = section(root_, "vertices");
+    const zuPackVar list = section(root_, "vertices"_key);
     r_.vertexStreams_.resize(size_t(countOf(list)));
     size_t j = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++j) {
       if (e.tag().hash != zuScene::kTagVertexBuffer || !e.isDict())
         return refuse("zuCRC32_CRC(VertexBuffer) == srcVertexBuffer.tag().hash");
-      const int format = int(intOf(e, "format", -1) & 0xFF);
-      const uint64_t stride = uintOf(e, "stride", 0);
-      const int64_t shapes = intOf(e, "blendShapeCount", 0);
-      const zuPackVar data = e.find(zuKey("data"));
+      const int format = int(intOf(e, "format"_key, -1) & 0xFF);
+      const uint64_t stride = uintOf(e, "stride"_key, 0);
+      const int64_t shapes = intOf(e, "blendShapeCount"_key, 0);
+      const zuPackVar data = e.find("data"_key);
       if (!data.isBlob() || data.size() == 0) return refuse("data.isBlob() && data.size()");
       const uint32_t size = uint32_t(data.size());
       zvkBufferDesc desc{5301, 1, size, 0x10, 1};
@@ -423,7 +477,7 @@ private:
   }
 
   bool indices() {
-    const zuPackVar list = section(root_, "indices");
+    const zuPackVar list = section(root_, "indices"_key);
     r_.indexStreams_.resize(size_t(countOf(list)));
     size_t j = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++j) {
@@ -443,13 +497,13 @@ private:
   }
 
   bool skeletons() {
-    const zuPackVar list = section(root_, "skeletons");
+    const zuPackVar list = section(root_, "skeletons"_key);
     r_.skeletons_.resize(size_t(countOf(list)));
     size_t s = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++s) {
-      const std::vector<uint32_t> uids = uintsOf(e.find(zuKey("nodes")));
+      const std::vector<uint32_t> uids = uintsOf(e.find("nodes"_key));
       const int64_t count = int64_t(uids.size());
-      const zuPackVar pose = e.find(zuKey("bindPose"));
+      const zuPackVar pose = e.find("bindPose"_key);
       if (count && (!pose.isBlob() || uint64_t(pose.size()) < uint64_t(count) * 64))
         return refuse("bindPose shorter than 64 bytes per joint");
       std::vector<zuJoint>& joints = r_.skeletons_[s];
@@ -497,7 +551,7 @@ private:
   bool meshes() {
     float presence[16];
     for (float& p : presence) p = -1.0f;
-    const zuPackVar list = section(root_, "meshes");
+    const zuPackVar list = section(root_, "meshes"_key);
     r_.meshes_.assign(size_t(countOf(list)), nullptr);
     size_t i = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++i) {
@@ -520,15 +574,15 @@ private:
         continue;
       }
       if (!e.isDict()) return refuse("mesh entry is neither a blob nor a dictionary");
-      const zuPackVar draw = e.find(zuKey("drawblocks"));
+      const zuPackVar draw = e.find("drawblocks"_key);
       if (draw.isList()) {
         if (draw.size() > 255) return refuse("more than 255 draw blocks");
         for (zuPackVar b = draw.begin(); b.isok(); ++b)
-          blocks.push_back({uint32_t(uintOf(b, "materialIndex", 0xFFFFFFFF)), int32_t(intOf(b, "iStreamIndex", -1)),
-                            uint32_t(uintOf(b, "indexCount", 0)), uint32_t(uintOf(b, "indexOffset", 0))});
+          blocks.push_back({uint32_t(uintOf(b, "materialIndex"_key, 0xFFFFFFFF)), int32_t(intOf(b, "iStreamIndex"_key, -1)),
+                            uint32_t(uintOf(b, "indexCount"_key, 0)), uint32_t(uintOf(b, "indexOffset"_key, 0))});
       }
       h.drawBlockCount = uint8_t(blocks.size());
-      const zuPackVar instance = e.find(zuKey("instanceID"));
+      const zuPackVar instance = e.find("instanceID"_key);
       if (instance.isBlob()) {
         std::memcpy(h.instanceID, instance.blobData(), std::min<size_t>(16, size_t(instance.size())));
       } else if (instance.isArray() || instance.isList()) {
@@ -536,41 +590,41 @@ private:
         instance.copyTo(words, 0, 4);
         std::memcpy(h.instanceID, words, 16);
       }
-      h.nodeIndex = uint16_t(uintOf(e, "nodeIndex", 0xFFFF));
-      h.skeletonIndex = uint16_t(uintOf(e, "skeletonIndex", 0xFFFF));
-      h.boundingRadius = floatOf(e, "boundingRadius", 1.0f);
-      const int64_t lod = intOf(e, "lod", -1);
+      h.nodeIndex = uint16_t(uintOf(e, "nodeIndex"_key, 0xFFFF));
+      h.skeletonIndex = uint16_t(uintOf(e, "skeletonIndex"_key, 0xFFFF));
+      h.boundingRadius = floatOf(e, "boundingRadius"_key, 1.0f);
+      const int64_t lod = intOf(e, "lod"_key, -1);
       h.lod = uint8_t(lod);
       if (lod >= 0 && lod < 16) presence[lod] = 1.0f;
-      floats(e, "boundingOffset", h.boundingOffset, 16);
-      const zuPackVar aabb = e.find(zuKey("aabb"));
+      floats(e, "boundingOffset"_key, h.boundingOffset, 16);
+      const zuPackVar aabb = e.find("aabb"_key);
       if (aabb.isDict()) {
-        floats(aabb, "min", h.aabbMin, 3);
-        floats(aabb, "max", h.aabbMax, 3);
+        floats(aabb, "min"_key, h.aabbMin, 3);
+        floats(aabb, "max"_key, h.aabbMax, 3);
       }
-      h.vStreamIndex = int8_t(intOf(e, "vStreamIndex", -1));
-      h.vertexFormat = uint8_t(intOf(e, "vertexFormat", -1));
-      h.blendShapeCount = uint8_t(uintOf(e, "blendShapeCount", 0));
-      h.vertexCount = uint32_t(uintOf(e, "vertexCount", 0));
-      h.flags = uint8_t(uintOf(e, "billboardType", 0xFFFFFFFF) & 7);
-      h.flags |= uint8_t((uintOf(e, "renderTiming", 0) & 1) << 3);
-      h.sortOffset = floatOf(e, "sortOffset", 0);
-      const zuPackVar cache = e.find(zuKey("geometryCache"));
+      h.vStreamIndex = int8_t(intOf(e, "vStreamIndex"_key, -1));
+      h.vertexFormat = uint8_t(intOf(e, "vertexFormat"_key, -1));
+      h.blendShapeCount = uint8_t(uintOf(e, "blendShapeCount"_key, 0));
+      h.vertexCount = uint32_t(uintOf(e, "vertexCount"_key, 0));
+      h.flags = uint8_t(uintOf(e, "billboardType"_key, 0xFFFFFFFF) & 7);
+      h.flags |= uint8_t((uintOf(e, "renderTiming"_key, 0) & 1) << 3);
+      h.sortOffset = floatOf(e, "sortOffset"_key, 0);
+      const zuPackVar cache = e.find("geometryCache"_key);
       if (cache.isDict()) {
-        std::strncpy(h.geometryCacheFile, cache.find(zuKey("filename")).toString(""), 255);
-        h.flags |= uint8_t((uintOf(cache, "nodeAttach", 0) & 1) << 4);
-        const zuPackVar particle = cache.find(zuKey("particle"));
+        std::strncpy(h.geometryCacheFile, cache.find("filename"_key).toString(""), 255);
+        h.flags |= uint8_t((uintOf(cache, "nodeAttach"_key, 0) & 1) << 4);
+        const zuPackVar particle = cache.find("particle"_key);
         if (particle.isDict()) {
           h.flags |= 1 << 5;
-          h.particleSize = floatOf(particle, "size", 0);
-          h.particleTwistFactor = floatOf(particle, "twistFactor", 0);
-          h.particleScaleFactor = floatOf(particle, "scaleFactor", 0);
-          const zuPackVar fade = particle.find(zuKey("fade"));
+          h.particleSize = floatOf(particle, "size"_key, 0);
+          h.particleTwistFactor = floatOf(particle, "twistFactor"_key, 0);
+          h.particleScaleFactor = floatOf(particle, "scaleFactor"_key, 0);
+          const zuPackVar fade = particle.find("fade"_key);
           if (fade.isDict()) {
             h.flags |= 1 << 6;
-            h.fadeStart = floatOf(fade, "start", 0);
-            h.fadeRange = floatOf(fade, "range", 0);
-            h.fadePower = floatOf(fade, "power", 0);
+            h.fadeStart = floatOf(fade, "start"_key, 0);
+            h.fadeRange = floatOf(fade, "range"_key, 0);
+            h.fadePower = floatOf(fade, "power"_key, 0);
           }
         }
       }
@@ -589,14 +643,14 @@ private:
   }
 
   bool blendShapes() {
-    const zuPackVar list = section(root_, "blendShapes");
+    const zuPackVar list = section(root_, "blendShapes"_key);
     r_.blendShapes_.assign(size_t(countOf(list)), zuBlendShapeHeader{});
     size_t k = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++k) {
       zuBlendShapeHeader& b = r_.blendShapes_[k];
-      b.fullPathHash = uint32_t(uintOf(e, "fullPathHash", 0));
-      b.meshIndex = uint32_t(uintOf(e, "meshIndex", 0xFFFFFFFF));
-      b.blendShapeIndex = uint32_t(uintOf(e, "blendShapeIndex", 0xFFFFFFFF));
+      b.fullPathHash = uint32_t(uintOf(e, "fullPathHash"_key, 0));
+      b.meshIndex = uint32_t(uintOf(e, "meshIndex"_key, 0xFFFFFFFF));
+      b.blendShapeIndex = uint32_t(uintOf(e, "blendShapeIndex"_key, 0xFFFFFFFF));
       if (b.meshIndex >= r_.meshes_.size()) {
         zuLogError("<DEBUG_ASSERT> meshIndex < meshArray_.size()");
         continue;
@@ -607,17 +661,17 @@ private:
   }
 
   bool cameras() {
-    const zuPackVar list = section(root_, "cameras");
+    const zuPackVar list = section(root_, "cameras"_key);
     r_.cameras_.resize(size_t(countOf(list)));
     size_t k = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++k) {
       zuCameraElement& c = r_.cameras_[k];
-      c.id = uint32_t(uintOf(e, "id", 0xFFFFFFFF));
-      c.targetID = uint32_t(uintOf(e, "targetID", 0xFFFFFFFF));
-      c.fov = floatOf(e, "fov", 0);
-      c.aspect = floatOf(e, "aspect", 0);
-      c.nearClip = floatOf(e, "nearClip", 1.0f);
-      c.farClip = floatOf(e, "farClip", 4096.0f);
+      c.id = uint32_t(uintOf(e, "id"_key, 0xFFFFFFFF));
+      c.targetID = uint32_t(uintOf(e, "targetID"_key, 0xFFFFFFFF));
+      c.fov = floatOf(e, "fov"_key, 0);
+      c.aspect = floatOf(e, "aspect"_key, 0);
+      c.nearClip = floatOf(e, "nearClip"_key, 1.0f);
+      c.farClip = floatOf(e, "farClip"_key, 4096.0f);
     }
     return true;
   }
@@ -628,7 +682,7 @@ private:
   }
 
   bool genericParams() {
-    const zuPackVar list = section(root_, "genericParams");
+    const zuPackVar list = section(root_, "genericParams"_key);
     r_.genericParams_.resize(size_t(countOf(list)));
     size_t k = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++k) {
@@ -652,9 +706,9 @@ private:
         p.value.assign(b + 264, b + 264 + length);
         continue;
       }
-      std::strncpy(p.name, e.find(zuKey("name")).toString(""), 255);
-      p.nodeID = uint32_t(uintOf(e, "nodeID", 0xFFFFFFFF));
-      const zuPackVar v = e.find(zuKey("value"));
+      std::strncpy(p.name, e.find("name"_key).toString(""), 255);
+      p.nodeID = uint32_t(uintOf(e, "nodeID"_key, 0xFFFFFFFF));
+      const zuPackVar v = e.find("value"_key);
       const int type = v.type();
       if (type == zuPackTypes::FLOAT) {
         const float f = v.toFloat();
@@ -687,36 +741,36 @@ private:
   }
 
   static void lightHead(const zuPackVar& e, zuLightElement& l, bool withLimit) {
-    l.nodeID = uint32_t(uintOf(e, "nodeID", 0xFFFFFFFF));
-    l.priority = floatOf(e, "priority", 0);
-    floats(e, "color", l.color, 3);
-    l.intensity = floatOf(e, "intensity", 0);
-    l.castShadow = uint32_t(uintOf(e, "castShadow", 0));
-    if (withLimit) l.distanceLimit = floatOf(e, "distanceLimit", FLT_MAX);
+    l.nodeID = uint32_t(uintOf(e, "nodeID"_key, 0xFFFFFFFF));
+    l.priority = floatOf(e, "priority"_key, 0);
+    floats(e, "color"_key, l.color, 3);
+    l.intensity = floatOf(e, "intensity"_key, 0);
+    l.castShadow = uint32_t(uintOf(e, "castShadow"_key, 0));
+    if (withLimit) l.distanceLimit = floatOf(e, "distanceLimit"_key, FLT_MAX);
   }
 
   bool lights() {
-    const zuPackVar list = section(root_, "lights");
+    const zuPackVar list = section(root_, "lights"_key);
     for (zuPackVar e = list.begin(); e.isok(); ++e) {
       const uint32_t tag = e.tag().hash;
       if (tag == 0x0245A081) {
         zuDecalLightElement d;
-        d.nodeID = uint32_t(uintOf(e, "nodeID", 0xFFFFFFFF));
-        d.priority = floatOf(e, "priority", 0);
-        d.intensity = floatOf(e, "intensity", 0);
-        d.albedoTextureID = uint32_t(uintOf(e, "albedoTextureID", 0xFFFFFFFF));
-        d.normalTextureID = uint32_t(uintOf(e, "normalTextureID", 0xFFFFFFFF));
-        d.roughnessTextureID = uint32_t(uintOf(e, "roughnessTextureID", 0xFFFFFFFF));
-        d.metallicTextureID = uint32_t(uintOf(e, "metallicTextureID", 0xFFFFFFFF));
-        floats(e, "albedoColor", d.albedoColor, 4);
-        floats(e, "normalColor", d.normalColor, 4);
-        floats(e, "roughnessColor", d.roughnessColor, 2);
-        floats(e, "metallicColor", d.metallicColor, 2);
-        floats(e, "uvOffsetScale", d.uvOffsetScale, 4);
-        floats(e, "startSize", d.startSize, 3);
-        floats(e, "endSize", d.endSize, 3);
-        d.thickness = floatOf(e, "thickness", 0);
-        d.oneshot = uint32_t(uintOf(e, "oneshot", 0));
+        d.nodeID = uint32_t(uintOf(e, "nodeID"_key, 0xFFFFFFFF));
+        d.priority = floatOf(e, "priority"_key, 0);
+        d.intensity = floatOf(e, "intensity"_key, 0);
+        d.albedoTextureID = uint32_t(uintOf(e, "albedoTextureID"_key, 0xFFFFFFFF));
+        d.normalTextureID = uint32_t(uintOf(e, "normalTextureID"_key, 0xFFFFFFFF));
+        d.roughnessTextureID = uint32_t(uintOf(e, "roughnessTextureID"_key, 0xFFFFFFFF));
+        d.metallicTextureID = uint32_t(uintOf(e, "metallicTextureID"_key, 0xFFFFFFFF));
+        floats(e, "albedoColor"_key, d.albedoColor, 4);
+        floats(e, "normalColor"_key, d.normalColor, 4);
+        floats(e, "roughnessColor"_key, d.roughnessColor, 2);
+        floats(e, "metallicColor"_key, d.metallicColor, 2);
+        floats(e, "uvOffsetScale"_key, d.uvOffsetScale, 4);
+        floats(e, "startSize"_key, d.startSize, 3);
+        floats(e, "endSize"_key, d.endSize, 3);
+        d.thickness = floatOf(e, "thickness"_key, 0);
+        d.oneshot = uint32_t(uintOf(e, "oneshot"_key, 0));
         d.albedo = zuGrab<zuTexture>(r_.findTexture(d.albedoTextureID));
         d.normal = zuGrab<zuTexture>(r_.findTexture(d.normalTextureID));
         d.roughness = zuGrab<zuTexture>(r_.findTexture(d.roughnessTextureID));
@@ -738,11 +792,11 @@ private:
       default: return refuse("!\"実装バグ\"");
       }
       lightHead(e, l, kind != GAME_POINT);
-      if (kind == SPOT || kind == PROJECTIVE_SPOT) l.coneAngle = floatOf(e, "coneAngle", 0);
-      if (kind == HEMISPHERE || kind == GAME_POINT) l.radius = floatOf(e, "radius", 0);
-      if (kind == GAME_POINT) l.innerRadius = floatOf(e, "innerRadius", 0);
+      if (kind == SPOT || kind == PROJECTIVE_SPOT) l.coneAngle = floatOf(e, "coneAngle"_key, 0);
+      if (kind == HEMISPHERE || kind == GAME_POINT) l.radius = floatOf(e, "radius"_key, 0);
+      if (kind == GAME_POINT) l.innerRadius = floatOf(e, "innerRadius"_key, 0);
       if (kind == IES || kind == PROJECTIVE_SPOT) {
-        l.textureID = uint32_t(uintOf(e, "textureID", 0xFFFFFFFF));
+        l.textureID = uint32_t(uintOf(e, "textureID"_key, 0xFFFFFFFF));
         l.texture = zuGrab<zuTexture>(r_.findTexture(l.textureID));
       }
       r_.lights_[kind].push_back(std::move(l));
@@ -757,7 +811,7 @@ private:
   }
 
   bool extraData() {
-    const zuPackVar extra = root_.find(zuKey("extradata"));
+    const zuPackVar extra = root_.find("extradata"_key);
     if (extra.isok() && extra.tag().hash == zuScene::kTagExtraData) r_.extraData_ = extra.copyToMemory();
     return true;
   }
@@ -769,7 +823,7 @@ private:
   zuModelResource& r_;
   zuDevice* device_;
   zuModelResourceServices& services_;
-  zuPackVar root_;
+  Fields root_;       // the sections, found in one pass
   zuFileKey model_;
 };
 
@@ -856,7 +910,7 @@ bool zuModelResource::loadElementID(const zuPackVar& value, const zuPackNameTabl
     std::lock_guard<std::mutex> lock(elementIDMutex_);
     if (hash == elementIDHash_) return false;
   }
-  const zuPackVar items = value.find(zuKey("items"));
+  const zuPackVar items = value.find("items"_key);
   for (zuPackVar item = items.isDict() ? items.begin() : zuPackVar(); item.isok(); ++item) {
     if (!item.isItem()) {
       zuLogError("<DEBUG_ASSERT> !\"<zuPackVar::key()> itemではないためkeyを持っていません\"");
@@ -867,8 +921,8 @@ bool zuModelResource::loadElementID(const zuPackVar& value, const zuPackNameTabl
     zuElementID id;
     if (v.isDict()) {
       id.target = zuInternedString(v.find(zuKey::fromHash(0x466F2FFC)).toString(""));
-      floats(v, "offset", id.offset, 3);
-      floats(v, "rotation", id.rotation, 3);
+      floats(v, "offset"_key, id.offset, 3);
+      floats(v, "rotation"_key, id.rotation, 3);
     } else if (v.isString()) {
       id.target = zuInternedString(v.toString(""));
     }

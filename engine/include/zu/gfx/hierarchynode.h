@@ -64,7 +64,7 @@ public:
 
 private:
   // Brings the local matrix up to date and the world matrix from the parent's.
-  void updateOne_();
+  inline void updateOne_();
 
   zuMatrix worldMatrix_ = zuMatrix::identity();
   zuMatrix localMatrix_ = zuMatrix::identity();
