@@ -14,6 +14,7 @@
 
 #include "../../mkmedia/tests/soundtest_support.h"
 #include "app/gamesound.h"
+#include "app_sound_support.h"
 #include "player/tests/adv_player_test_support.h"
 #include "qel_build_paths.h"
 
@@ -31,29 +32,8 @@ class SoundLogCapture {
   std::vector<std::pair<int32_t, std::string>> lines;
 };
 
-class CategoryCount : public mk::sound::ISoundObjectWalker {
- public:
-  void visit(std::shared_ptr<mk::sound::SoundObject>) override { ++count; }
-  int count = 0;
-};
-
-int objectsIn(int category) {
-  CategoryCount walker;
-  mk::sound::SoundManager::getInstance()->walkObjects(static_cast<mk::sound::SoundCategory>(category), &walker);
-  return walker.count;
-}
-
-// The largest magnitude of the device mix so far (16-bit samples).
-int peakOf(const platform::audio::Capture& capture) {
-  const std::vector<uint8_t>& bytes = capture.mixed();
-  int peak = 0;
-  for (size_t at = 0; at + 2 <= bytes.size(); at += 2) {
-    int16_t v;
-    std::memcpy(&v, bytes.data() + at, 2);
-    peak = std::max(peak, std::abs(int(v)));
-  }
-  return peak;
-}
+using testing::objectsIn;
+using testing::peakOf;
 
 TEST(GameSoundProvider, ReadsFilesByPath) {
   testing::TempDataRoot data;

@@ -16,6 +16,7 @@
 #include "../../mkmedia/tests/fixtures.h"
 #include "../../mkmedia/tests/soundtest_support.h"
 #include "app/gamesound.h"
+#include "app_sound_support.h"
 #include "app/gamesystem.h"
 #include "app/gameviewmanager.h"
 #include "menus/gamescreen.h"
@@ -29,17 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CategoryCount : public mk::sound::ISoundObjectWalker {
-public:
-  void visit(std::shared_ptr<mk::sound::SoundObject>) override { ++count; }
-  int count = 0;
-};
-
-int objectsIn(int category) {
-  CategoryCount walker;
-  mk::sound::SoundManager::getInstance()->walkObjects(static_cast<mk::sound::SoundCategory>(category), &walker);
-  return walker.count;
-}
+using testing::objectsIn;
 
 class TitleAndGallery : public ScreensOnGui {
 protected:
@@ -61,24 +52,13 @@ protected:
     mk::sound::SoundManager::releaseInstance();
   }
 
-  // The peak of the device's mix since the last frame (16-bit samples).
-  int peak() const {
-    const std::vector<uint8_t>& bytes = sound.capture.mixed();
-    int value = 0;
-    for (size_t at = 0; at + 2 <= bytes.size(); at += 2) {
-      int16_t v;
-      std::memcpy(&v, bytes.data() + at, 2);
-      value = std::max(value, std::abs(int(v)));
-    }
-    return value;
-  }
   // One frame of 0.05 s: the view, the GUI and as much sound; the frame's loudest sample.
   int frame(AppView& view) {
     view.update(kFrame);
     step(kFrame);
     sound.capture.clear();
     sound.tick(5);
-    return peak();
+    return testing::peakOf(sound.capture);
   }
   template <typename View>
   void runTo(View& view, int state) {
