@@ -1,0 +1,96 @@
+#include "menus/smallmenupages.h"
+
+#include <cmath>
+
+#include "app/gamesound.h"
+#include "app/gamesystem.h"
+#include "menus/uiscreen.h"
+
+namespace brisk::game {
+namespace {
+
+constexpr int kSoundCancel = 0;
+constexpr int kSoundEnter = 1;
+constexpr int kSoundWindow = 5;
+
+}  // namespace
+
+bool SingleScreenPage::onLoad() {
+  if (!opened_) {
+    openScreen(screenName());
+    opened_ = true;
+  }
+  return true;
+}
+
+void SingleScreenPage::onOpen() {
+  MenuPage::onOpen();
+  playSound(kSoundWindow);
+}
+
+void SingleScreenPage::playSound(int index) const {
+  SystemSounds* sounds = sounds_;
+  if (!sounds) {
+    GameSystem* game = GameSystem::get();
+    sounds = game ? game->systemSounds() : nullptr;
+  }
+  if (sounds) sounds->play(index);
+}
+
+bool SingleScreenPage::takeDecided(const char* name) const {
+  UiScreen* own = screen();
+  if (!own || own->decidedId() != nutmeg::NmQID(name)) return false;
+  own->clearDecidedId();
+  return true;
+}
+
+void ManualPage::onClose() {
+  MenuPage::onClose();
+  playSound(kSoundCancel);
+}
+
+void ManualPage::update(PageContext& /*context*/, float /*seconds*/) {
+  if (takeDecided("back")) requestClose();
+}
+
+void NowLoadingPage::onOpen() {
+  SingleScreenPage::onOpen();
+  state_ = kNew;
+}
+
+void NowLoadingPage::update(PageContext& context, float seconds) {
+  if (!context.inFront) return;
+  if (state_ == kNew) {
+    elapsed_ = 0;
+    done_ = false;
+    state_ = kRunning;
+  }
+  if (state_ != kRunning) return;
+  // A frame longer than the whole notice counts as the whole notice (the count stays in range).
+  const float ticks = std::trunc(seconds * float(kTicksPerSecond));
+  constexpr int32_t kShownTicks = kShownSeconds * kTicksPerSecond;
+  elapsed_ += ticks >= float(kShownTicks) ? kShownTicks : (ticks > 0.0f ? int32_t(ticks) : 0);
+  if (elapsed_ / kTicksPerSecond >= kShownSeconds) {
+    state_ = kDone;
+    done_ = true;
+    result_ = 1;
+    requestClose();
+  }
+}
+
+void NamedMenuPage::update(PageContext& context, float /*seconds*/) {
+  if (!context.inFront) return;
+  if (takeDecided("ok")) {
+    playSound(kSoundEnter);
+    result_ = 1;
+  } else if (takeDecided("back")) {
+    playSound(kSoundCancel);
+    result_ = 0;
+  } else {
+    return;
+  }
+  done_ = true;
+  requestClose();
+}
+
+}  // namespace brisk::game
