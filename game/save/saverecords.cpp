@@ -1,8 +1,11 @@
 #include "save/saverecords.h"
 
+#include <chrono>
 #include <cstdio>
+#include <system_error>
 
 #include "brisk/fw/db/database.h"
+#include "save/savedocument.h"
 
 namespace brisk::game {
 namespace {
@@ -12,6 +15,29 @@ using fw::db::Database;
 void idKey(char (&key)[64], int index) { std::snprintf(key, sizeof key, "id_%d", index); }
 
 }  // namespace
+
+bool DocumentRecord::queueSystemDocumentSave(SaveJobList& list, int slot, AdvValueStore values) {
+  if (!queueSave(list, slot)) return false;
+  try {
+    // The values are freed on that thread too (a store of many read lines takes a while).
+    pending_ = std::async(std::launch::async, [values = std::move(values)]() mutable {
+      const AdvValueStore own = std::move(values);
+      return makeSystemDataDocument(own);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the frame makes it.
+    text_ = makeSystemDataDocument(values);
+  }
+  return true;
+}
+
+bool DocumentRecord::start() {
+  if (pending_.valid()) {
+    if (pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    text_ = pending_.get();
+  }
+  return DatabaseJob::start();
+}
 
 void DocumentRecord::writeValues() {
   if (Database* database = Database::instance()) database->setString(Database::kSlotArea, "adv", text_);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <future>
 #include <set>
 #include <string>
 
 #include "app/savejob.h"
+#include "script/adv_value_store.h"
 
 namespace brisk::game {
 
@@ -13,16 +15,24 @@ class DocumentRecord : public DatabaseJob {
  public:
   static constexpr int kSystemDocumentSlot = 2;
 
+  // The text; while a document is being made for a save, the text before it.
   const std::string& text() const { return text_; }
   void setText(std::string text) { text_ = std::move(text); }
 
+  // Queues a save of the system-data document of the values, made on a thread of its own so that
+  // the frame only hands the values over: the save starts once the document is there. False
+  // (nothing changes) while the record is busy.
+  bool queueSystemDocumentSave(SaveJobList& list, int slot, AdvValueStore values);
+
  protected:
+  bool start() override;
   void writeValues() override;
   // An empty slot, or one without "adv", reads as the empty text.
   void readValues() override;
 
  private:
   std::string text_;
+  std::future<std::string> pending_;
 };
 
 // A set of names kept in a slot of the save service as "count" and "id_0", "id_1" ... in ascending

@@ -10,6 +10,7 @@
 
 #include "../../platform/tests/test_support.h"
 #include "brisk/fw/db/database.h"
+#include "save/savedocument.h"
 #include "save/saverecords.h"
 
 namespace brisk::game {
@@ -85,6 +86,30 @@ TEST_F(SaveRecords, DocumentRoundTripsThroughItsSlot) {
   run();
   EXPECT_FALSE(loaded.hasFailed());
   EXPECT_EQ(loaded.text(), saved.text());
+}
+
+TEST_F(SaveRecords, SystemDocumentMadeAwayFromTheFrameIsSaved) {
+  AdvValueStore values;
+  values.systemValues = {{"clear", "1"}};
+  for (int line = 0; line < 5000; ++line) values.readLines["scr/demo01.xml"].insert(line);
+  const std::string expected = makeSystemDataDocument(values);
+  DocumentRecord saved;
+  saved.setText("before");
+  ASSERT_TRUE(saved.queueSystemDocumentSave(list, DocumentRecord::kSystemDocumentSlot, values));
+  EXPECT_FALSE(saved.queueSystemDocumentSave(list, DocumentRecord::kSystemDocumentSlot, AdvValueStore{}));
+  EXPECT_FALSE(saved.queueSave(list, DocumentRecord::kSystemDocumentSlot));
+  run();
+  EXPECT_FALSE(saved.hasFailed());
+  EXPECT_EQ(saved.text(), expected);
+
+  reopen();
+  DocumentRecord loaded;
+  ASSERT_TRUE(loaded.queueLoad(list, DocumentRecord::kSystemDocumentSlot));
+  run();
+  AdvValueStore read;
+  ASSERT_TRUE(loadSystemDataDocument(read, loaded.text()));
+  EXPECT_EQ(read.readLines, values.readLines);
+  EXPECT_EQ(read.systemValues, values.systemValues);
 }
 
 TEST_F(SaveRecords, DocumentOfASlotNeverSavedIsEmpty) {
