@@ -109,7 +109,7 @@ void GuiMenu::setPriority(uint16_t value) {
   if (attachmentLists) {
     std::vector<IGuiAttachmentList*> lists;
     collect(lists, NmQID(), &GuiObject::queryAttachmentList);
-    for (IGuiAttachmentList* list : lists) list->setPriority(int32_t(value));
+    for (IGuiAttachmentList* list : lists) list->setItemTouchGroup(int32_t(value));
   }
   if (active != 0 && manager != nullptr) manager->logActiveMenus();
 }

@@ -9,6 +9,8 @@
 #include "nodes/numericalnode.h"
 #include "nodes/textnode.h"
 #include "nodes/widgetnode.h"
+#include "widgets/attachmentlistcomponentnode.h"
+#include "widgets/autoscrolllistcomponentnode.h"
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/buttonsetcomponentnode.h"
 #include "widgets/collisionnode.h"
@@ -74,6 +76,12 @@ GuiNode* GuiObjectFactory::createTabComponentNode(GuiLayer* layer, GuiNode* pare
 GuiNode* GuiObjectFactory::createWindowComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new WindowComponentNode(layer, parent);
 }
+GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new AttachmentListComponentNode(layer, parent);
+}
+GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer* layer, GuiNode* parent) {
+  return new AutoScrollListComponentNode(layer, parent);
+}
 GuiNode* GuiObjectFactory::createIconComponentNode(GuiLayer* layer, GuiNode* parent) {
   return new IconComponentNode(layer, parent);
 }
@@ -81,7 +89,6 @@ GuiNode* GuiObjectFactory::createInputTextComponentNode(GuiLayer* layer, GuiNode
   return new InputTextComponentNode(layer, parent);
 }
 
-// The classes below are not built yet.
 GuiNode* GuiObjectFactory::createImageNode(GuiLayer* layer, GuiNode* parent) { return new ImageNode(layer, parent); }
 GuiNode* GuiObjectFactory::createNineGridNode(GuiLayer* layer, GuiNode* parent) {
   return new NineGridNode(layer, parent);
@@ -90,7 +97,5 @@ GuiNode* GuiObjectFactory::createNumericalNode(GuiLayer* layer, GuiNode* parent)
   return new NumericalNode(layer, parent);
 }
 GuiNode* GuiObjectFactory::createTextNode(GuiLayer* layer, GuiNode* parent) { return new TextNode(layer, parent); }
-GuiNode* GuiObjectFactory::createAttachmentListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
-GuiNode* GuiObjectFactory::createAutoScrollListComponentNode(GuiLayer*, GuiNode*) { return nullptr; }
 
 }  // namespace mk::gui

@@ -208,11 +208,10 @@ public:
   void clear() override {}
   void resetToDefaultCount() override {}
   void select(int32_t) override {}
-  void setItemTouchGroup(int32_t) override {}
   bool step(bool) override { return false; }
   GuiNode* getSelectedItem() override { return nullptr; }
   GuiNode* getCursorAnchor() override { return nullptr; }
-  void setPriority(int32_t priority) override { heard.push_back("list " + std::to_string(priority)); }
+  void setItemTouchGroup(int32_t group) override { heard.push_back("list " + std::to_string(group)); }
 
   std::vector<std::string> heard;
 };

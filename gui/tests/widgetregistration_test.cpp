@@ -37,6 +37,10 @@ const Row kRows[] = {
     // The file reference's name is spelt as the layout files spell it.
     {"SliderBarComponentNode", "SliderBarComponentRefNodeOfComponentReferenceWidget",
      "SliderBarComponentRefNodeOfComponentReferenceFlie", 17},
+    {"AttachmentListComponentNode", "AttachmentListComponentRefNodeOfComponentReferenceWidget",
+     "AttachmentListComponentRefNodeOfComponentReferenceFile", 20},
+    {"AutoScrollListComponentNode", "AutoScrollListComponentRefNodeOfComponentReferenceWidget",
+     "AutoScrollListComponentRefNodeOfComponentReferenceFile", 24},
     {"MagneticSliderComponentNode", "MagneticSliderComponentRefNodeOfComponentReferenceWidget",
      "MagneticSliderBarComponentRefNodeOfComponentReferenceFlie", 18},
 };

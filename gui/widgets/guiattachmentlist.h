@@ -24,14 +24,12 @@ public:
   virtual void resetToDefaultCount() = 0;
   // Moves the item to the origin slot.
   virtual void select(int32_t index) = 0;
-  // Every item's collision takes the touch group.
+  // Every item's collision takes the touch group (the menu's priority).
   virtual void setItemTouchGroup(int32_t group) = 0;
   // Starts a one-slot glide; false when it cannot move.
   virtual bool step(bool forward) = 0;
   virtual GuiNode* getSelectedItem() = 0;
   virtual GuiNode* getCursorAnchor() = 0;
-  // The menu's priority, zero-extended, for the list's own touch order.
-  virtual void setPriority(int32_t priority) = 0;
 };
 
 }  // namespace mk::gui

@@ -21,8 +21,10 @@ public:
   virtual void onListEvent(ListItemComponentNode* /*item*/) {}
   // Clicked at a point inside the list.
   virtual void onItemClicked(ListItemComponentNode* /*item*/) {}
-  // Never called by the list.
-  virtual void onListReserved() {}
+  // An attachment list selected the item; never called by the plain list.
+  virtual void onItemSelected(ListItemComponentNode* /*item*/) {}
+  // An auto-scroll list's end-wait label ended (`list` is that list).
+  virtual void onListEnded(GuiNode* /*list*/) {}
   // Long-pressed inside the list.
   virtual void onItemLongPressed(ListItemComponentNode* /*item*/) {}
   virtual void onItemDown(ListItemComponentNode* /*item*/) {}
