@@ -468,8 +468,9 @@ TEST_F(FocusTest, DumpLines) {
 }
 
 // The focus on a slider bar's knob: decide takes the knob, left and right move it by its knob step
-// (a twentieth of the bar's travel). The knob is its own collision node, which the slider does not grow
-// with a capture.
+// (a twentieth of the bar's travel), decide lets it go. The knob is its own collision node, which the
+// slider does not grow with a capture; it is no pad candidate, yet the focus stays on it while it is
+// held. A focus taken away from a held knob lets it go too.
 TEST_F(FocusTest, TheSliderStateMovesTheKnobByItsStep) {
   button("other", 600, 600);
   auto* slider = new mk::gui::SliderBarComponentNode(layer.get(), nullptr);
@@ -503,6 +504,23 @@ TEST_F(FocusTest, TheSliderStateMovesTheKnobByItsStep) {
     EXPECT_FLOAT_EQ(knobX(), row.knob);
     EXPECT_FLOAT_EQ(slider->gauge()->ratio(), row.knob / 200.0f);
   }
+  // Held well past the half second a focus waits for a node that is no candidate.
+  for (int i = 0; i < 20; ++i) frame();
+  ASSERT_EQ(focus()->focusedNode(), slider->knobCollision());
+  EXPECT_TRUE(focus()->isSliderState());
+  frame(pressed(kDecide));
+  EXPECT_FALSE(focus()->isSliderState());
+  EXPECT_EQ(manager->getTouchManager()->isSingleTouchLocked(), 0);
+  EXPECT_FLOAT_EQ(knobX(), 110.0f);
+
+  frame(pressed(kDecide));
+  ASSERT_TRUE(focus()->isSliderState());
+  EXPECT_EQ(manager->getTouchManager()->isSingleTouchLocked(), 1);
+  manager->setFocus(entry(named("other")));
+  frame();
+  EXPECT_FALSE(focus()->isSliderState());
+  EXPECT_EQ(manager->getTouchManager()->isSingleTouchLocked(), 0);
+  EXPECT_EQ(focused(), "other");
 }
 
 // A grid of list entries: the pad reaches it from a button, moves between its entries by rows and

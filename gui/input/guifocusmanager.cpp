@@ -356,6 +356,7 @@ void GuiFocusManager::forgetNode(CollisionNode* node) {
   std::erase(userCandidates, node);
   std::erase(systemCandidates, node);
   std::erase(candidates_, node);
+  if (sliderNode_ == node) sliderNode_ = nullptr;
   if (focused_ != node) return;
   if (focusStack.empty()) {
     clearCurrent();
@@ -514,7 +515,7 @@ void GuiFocusManager::waitForFocusedNode(float seconds) {
       flags |= kFocusChanged;
     }
   }
-  if (!isCandidate(focused_) || !isFocusable(focused_)) {
+  if (!holdsKnob() && (!isCandidate(focused_) || !isFocusable(focused_))) {
     pendingTime_ -= seconds;
     if (pendingTime_ > 0.0f) return;
     popFocus();
@@ -557,7 +558,7 @@ void GuiFocusManager::postUpdate() {
   const bool pointer = isPointerMode();
   const bool placed = pointer || (focused_ != nullptr && focused_->getLayer() != nullptr);
   if (((!candidates_.empty() && state_ != State::Widget) || pointer) && placed) {
-    if (!pointer && state_ != State::List && (!isCandidate(focused_) || !isFocusable(focused_)))
+    if (!pointer && state_ != State::List && !holdsKnob() && (!isCandidate(focused_) || !isFocusable(focused_)))
       pendingTime_ = kPendingSeconds;
     if ((flags & kCursorMoving) != 0) {
       const float dx = cursorTarget[12] - cursorCurrent_[12], dy = cursorTarget[13] - cursorCurrent_[13];
@@ -906,6 +907,7 @@ void GuiFocusManager::navigateState() {
       case kSlider: {
         IGuiSliderBar* slider = kindWidget_->querySliderBar();
         focused_->tellPress(int32_t(slider->getKnobStep(0.0f)), 0);
+        sliderNode_ = focused_;
         state_ = State::Slider;
         break;
       }
@@ -942,7 +944,24 @@ void GuiFocusManager::listState() {
   }
 }
 
+bool GuiFocusManager::holdsKnob() const {
+  return state_ == State::Slider && focused_ != nullptr && focused_ == sliderNode_ && isFocusable(focused_);
+}
+
+void GuiFocusManager::releaseSlider() {
+  CollisionNode* knob = sliderNode_;
+  sliderNode_ = nullptr;
+  if (knob != nullptr) knob->cancel();
+}
+
 void GuiFocusManager::sliderState() {
+  if (sliderNode_ != nullptr && focused_ != sliderNode_) {
+    // The focus left the knob that decide took (it went away, or the wait for a knob that is no
+    // candidate ran out): the knob is let go, else the slider would keep the touch lock.
+    releaseSlider();
+    state_ = State::Navigate;
+    return;
+  }
   if (focused_ == nullptr) return;
   GuiTouchManager* touches = manager_->getTouchManager();
   const uint32_t repeat = touches->getPadRepeat();
@@ -958,6 +977,7 @@ void GuiFocusManager::sliderState() {
   if ((touches->getPadPress() & kPadDecide) != 0 || (touches->getPadRelease() & kPadCancel) != 0) {
     userCandidates.clear();
     state_ = State::Navigate;
+    sliderNode_ = nullptr;
     tap(focused_);
   }
 }

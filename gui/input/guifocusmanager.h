@@ -221,6 +221,10 @@ private:
   // Scrolls the list so that the entry lies inside its window, at the nearer edge.
   static void bringIntoWindow(ListScrollViewComponentNode* view, GuiNode* entry);
   void sliderState();
+  // The held knob is let go (its listeners hear a cancel and the touch's end).
+  void releaseSlider();
+  // The Slider state holds the focused knob: no candidate of its own, but the focus stays on it.
+  bool holdsKnob() const;
   void attachmentState();
   void widgetState();
   void waitForFocusedNode(float seconds);
@@ -231,6 +235,8 @@ private:
   CollisionNode* focused_ = nullptr;
   int32_t kind_ = kPlain;
   GuiNode* kindWidget_ = nullptr;
+  // The knob's collision node while the Slider state holds it.
+  CollisionNode* sliderNode_ = nullptr;
   GuiNode* list_ = nullptr;
   std::array<float, 16> cursorCurrent_{};
   float pendingTime_ = 0.0f;
