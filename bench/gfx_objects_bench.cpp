@@ -7,24 +7,12 @@
 #include <vector>
 
 #include "../engine/gfx/tests/gfx_dds_util.h"
+#include "gfx_bench_device.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/shaderlibrary.h"
 
 namespace {
-
-zuDevice& device() {
-  static zuDevice* d = [] {
-    zuSetLogSink(zuLogSink([](int, const char*) {}));
-    zuLogSetLevelThreshold(100000);
-    auto* made = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = settings.height = 64;
-    made->initialise(settings);
-    return made;
-  }();
-  return *d;
-}
 
 zuTexture2DDesc smallTexture() {
   return {4, 4, 1, 1, zvkFormat::R8G8B8A8_UNORM, zvkFormat::UNDEFINED, 1, 0, 0, zuBindFlags::SHADER_RESOURCE, 0, 0, nullptr};

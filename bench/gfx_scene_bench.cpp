@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "../engine/gfx/tests/gfx_scenefile_util.h"
+#include "gfx_bench_device.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/modelresource.h"
@@ -32,19 +34,6 @@ using zu::gfx::scene::zuHierarchyNode;
 using zu::gfx::scene::zuSRT;
 using zu::sg::zuMatrix;
 
-zuDevice& device() {
-  static zuDevice* d = [] {
-    zuSetLogSink(zuLogSink([](int, const char*) {}));
-    zuLogSetLevelThreshold(100000);
-    auto* made = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = settings.height = 64;
-    made->initialise(settings);
-    return made;
-  }();
-  return *d;
-}
-
 const std::vector<uint8_t>& benchModel() {
   static const std::vector<uint8_t> bytes = [] {
     std::ifstream in(BENCH_SCENE_PATH, std::ios::binary);
@@ -53,22 +42,11 @@ const std::vector<uint8_t>& benchModel() {
   return bytes;
 }
 
-// The model has no textures or shaders: services that load nothing.
-class NoServices final : public zuModelResourceServices {
-public:
-  zuGrab<zuTexture> loadTexture(const zuFileKey&, const char*) override { return {}; }
-  void releaseTexture(zuTexture*) override {}
-  bool resolveTexturePath(char* b, const char*, const zuFileKey&, size_t) override { return b[0] = 0, false; }
-  const void* loadShader(const zuFileKey&, const char*) override { return nullptr; }
-  size_t shaderSize(const void*) override { return 0; }
-  void releaseShader(const void*) override {}
-  bool resolveShaderPath(char* b, const char*, const zuFileKey&, size_t) override { return b[0] = 0, false; }
-};
 
 void SceneFileLoad(benchmark::State& state) {
   zuDevice& d = device();
   const std::vector<uint8_t>& file = benchModel();
-  NoServices services;
+  gfx::testing::NoServices services;  // the model has no textures or shaders
   for (auto _ : state) {
     auto resource = std::make_unique<zuModelResource>();
     if (!resource->load(&d, "grid200.scn", file.data(), file.size(), services)) state.SkipWithError("the load failed");

@@ -103,6 +103,18 @@ inline void meshBlob(zuPackWriter& w, zuMeshHeader h, const std::vector<zuDrawBl
   w.writeBlob(blob.data(), uint32_t(blob.size()));
 }
 
+// Services for a model without textures or shaders: they load nothing and resolve no path.
+class NoServices final : public zuModelResourceServices {
+public:
+  zuGrab<zuTexture> loadTexture(const zuFileKey&, const char*) override { return {}; }
+  void releaseTexture(zuTexture*) override {}
+  bool resolveTexturePath(char* b, const char*, const zuFileKey&, size_t) override { return b[0] = 0, false; }
+  const void* loadShader(const zuFileKey&, const char*) override { return nullptr; }
+  size_t shaderSize(const void*) override { return 0; }
+  void releaseShader(const void*) override {}
+  bool resolveShaderPath(char* b, const char*, const zuFileKey&, size_t) override { return b[0] = 0, false; }
+};
+
 // A material record with the loader's defaults, the given ID and shader type, and two tails.
 inline std::vector<uint8_t> materialRecord(int32_t id, uint8_t shaderType = 1, const std::vector<uint8_t>& tail1 = {},
                                            const std::vector<uint8_t>& tail2 = {}) {

@@ -14,16 +14,6 @@
 
 namespace {
 
-class NoServices final : public zuModelResourceServices {
-public:
-  zuGrab<zuTexture> loadTexture(const zuFileKey&, const char*) override { return {}; }
-  void releaseTexture(zuTexture*) override {}
-  bool resolveTexturePath(char* b, const char*, const zuFileKey&, size_t) override { return b[0] = 0, false; }
-  const void* loadShader(const zuFileKey&, const char*) override { return nullptr; }
-  size_t shaderSize(const void*) override { return 0; }
-  void releaseShader(const void*) override {}
-  bool resolveShaderPath(char* b, const char*, const zuFileKey&, size_t) override { return b[0] = 0, false; }
-};
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
