@@ -1,5 +1,5 @@
-// The demo's data root as the build made it (build/demo_data, packed into bin/boot.dat): the archive
-// holds the whole tree, the scripts load through the scenario engine, every file they name is there,
+// The demo's data root as the program gets it (bin/boot.dat unpacked; the build's tree and list in
+// build/demo_data): the archive holds the whole tree, the scripts load through the scenario engine, every file they name is there,
 // the text packs cover the localised script, each voice's lip-sync table follows its sound, and the
 // player plays every branch through the scene jump to the end.
 
@@ -42,15 +42,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kAssets = fs::path(DEMO_DATA_DIR) / "root" / "assets";
-const fs::path kAdv = kAssets / "data_spec" / "adv";
-// The demo's scenario folder: its configuration, scripts and media.
-const fs::path kScenario = kAdv / "demo";
-
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// boot.dat unpacked once for the test program, as the program unpacks it: the tests read what the
+// game gets, never a file the build folder kept from an earlier build.
+struct UnpackedDemo {
+  UnpackedDemo() : root(fs::temp_directory_path() / ("demo_data_" + std::to_string(getpid()))) {
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const std::string archive = readAll(DEMO_BOOT_DAT);
+    result = common::FileArchiver().unpackFromMemory(archive.data(), archive.size(), root.c_str(), 0700);
+  }
+  ~UnpackedDemo() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  fs::path root;
+  int result = -1;
+};
+
+const UnpackedDemo& unpacked() {
+  static const UnpackedDemo demo;
+  return demo;
+}
+fs::path assets() { return unpacked().root / "root" / "assets"; }
+fs::path adv() { return assets() / "data_spec" / "adv"; }
+// The demo's scenario folder: its configuration, scripts and media.
+fs::path scenario() { return adv() / "demo"; }
 
 nlohmann::json readJson(const fs::path& path) {
   return nlohmann::json::parse(readAll(path), nullptr, false);
@@ -69,7 +90,7 @@ struct LoadedScripts {
   explicit LoadedScripts(const ScriptFiles& files = kScripts, AdvScriptEngine* into = nullptr) {
     AdvScriptEngine& engine = into ? *into : own;
     engine.setErrorSink([this](const char* text) { errors.push_back(text); });
-    for (const auto& [name, file] : files) roots[name] = engine.loadScript(name, readAll(kAdv / file).c_str());
+    for (const auto& [name, file] : files) roots[name] = engine.loadScript(name, readAll(adv() / file).c_str());
   }
   // Each node of a script in document order, its attributes read as the engine reads them before
   // the node runs.
@@ -98,22 +119,17 @@ TEST(DemoData, TheArchiveHoldsTheWholeTreeAndWhatTheGameReadsByName) {
   ASSERT_TRUE(common::readArchiveList(readAll(fs::path(DEMO_DATA_DIR) / "boot.list"), entries, error)) << error;
 
   // boot.dat unpacks to exactly the listed files, byte for byte.
-  const fs::path unpacked = fs::temp_directory_path() / ("demo_data_" + std::to_string(getpid()));
-  fs::remove_all(unpacked);
-  fs::create_directories(unpacked);
-  const std::string archive = readAll(DEMO_BOOT_DAT);
-  ASSERT_GE(common::FileArchiver().unpackFromMemory(archive.data(), archive.size(), unpacked.c_str(), 0700), 0);
+  ASSERT_GE(unpacked().result, 0);
   std::set<std::string> names;
   for (const common::ArchiveWriterEntry& entry : entries) {
     SCOPED_TRACE(entry.name);
     names.insert(entry.name);
-    EXPECT_EQ(readAll(unpacked / entry.name), entry.data);
+    EXPECT_EQ(readAll(unpacked().root / entry.name), entry.data);
     EXPECT_FALSE(entry.data.empty());
   }
   size_t files = 0;
-  for (const auto& item : fs::recursive_directory_iterator(unpacked)) files += item.is_regular_file();
+  for (const auto& item : fs::recursive_directory_iterator(unpacked().root)) files += item.is_regular_file();
   EXPECT_EQ(files, entries.size());
-  fs::remove_all(unpacked);
 
   // The files the game and the player open by fixed names.
   const char* const kFixed[] = {
@@ -129,7 +145,7 @@ TEST(DemoData, TheArchiveHoldsTheWholeTreeAndWhatTheGameReadsByName) {
       "data/gui/frame/adv_msg_wnd.xml",
       "data/gui/font/ipag.ttf", "data/gui/font/ipam.ttf", "data/gui/font/IPA_Font_License.txt"};
   for (const char* path : kFixed) EXPECT_TRUE(names.count(std::string("root/assets/") + path)) << path;
-  EXPECT_NE(readAll(kAssets / "data/gui/font/IPA_Font_License.txt").find("IPAフォントライセンスv1.0"), std::string::npos);
+  EXPECT_NE(readAll(assets() / "data/gui/font/IPA_Font_License.txt").find("IPAフォントライセンスv1.0"), std::string::npos);
 }
 
 TEST(DemoData, ScriptsLoadThroughTheScenarioEngineInTheShapeThePlayRelies) {
@@ -173,7 +189,7 @@ class BuiltDataRoot : public testing::TempDataRoot {
   BuiltDataRoot() {
     for (const char* folder : {"data_spec", "data"}) {
       fs::remove_all(root / folder);
-      fs::create_directory_symlink(kAssets / folder, root / folder);
+      fs::create_directory_symlink(assets() / folder, root / folder);
     }
   }
 };
@@ -189,7 +205,7 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
     if (path.rfind("ws://", 0) == 0) path = (data.root / path.substr(5)).string();
     return !path.empty() && fs::is_regular_file(path);
   };
-  const nlohmann::json jumps = readJson(kAdv / "scenejump.json");
+  const nlohmann::json jumps = readJson(adv() / "scenejump.json");
   ASSERT_TRUE(jumps.contains("scripts"));
   std::set<std::string> shownImages;
 
@@ -248,19 +264,19 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
 
   // The tables: the start script, the jump and centre tables' scripts, the gallery's pictures, each
   // unlocked by an image the demo shows.
-  const nlohmann::json config = readJson(kAssets / "data_spec/config.json");
-  EXPECT_TRUE(fs::is_regular_file(kAdv / config["start"].get<std::string>()));
-  for (const auto& [label, script] : jumps["scripts"].items()) EXPECT_TRUE(fs::is_regular_file(kAdv / script.get<std::string>()));
-  const nlohmann::json centres = readJson(kAdv / "scenecenter.json");
+  const nlohmann::json config = readJson(assets() / "data_spec/config.json");
+  EXPECT_TRUE(fs::is_regular_file(adv() / config["start"].get<std::string>()));
+  for (const auto& [label, script] : jumps["scripts"].items()) EXPECT_TRUE(fs::is_regular_file(adv() / script.get<std::string>()));
+  const nlohmann::json centres = readJson(adv() / "scenecenter.json");
   ASSERT_TRUE(centres.contains("offsets"));
   for (const auto& [script, offset] : centres["offsets"].items()) {
-    EXPECT_TRUE(fs::is_regular_file(kAdv / script)) << script;
+    EXPECT_TRUE(fs::is_regular_file(adv() / script)) << script;
     EXPECT_EQ(offset.size(), 2u) << script;
   }
-  const nlohmann::json gallery = readJson(kAssets / "data_spec/gallery/gallery.json");
+  const nlohmann::json gallery = readJson(assets() / "data_spec/gallery/gallery.json");
   ASSERT_FALSE(gallery["cg"].empty());
   for (const nlohmann::json& entry : gallery["cg"]) {
-    EXPECT_TRUE(fs::is_regular_file(kAssets / "data_spec" / entry["asset"].get<std::string>())) << entry;
+    EXPECT_TRUE(fs::is_regular_file(assets() / "data_spec" / entry["asset"].get<std::string>())) << entry;
     EXPECT_TRUE(shownImages.count(entry["flag"].get<std::string>())) << entry;
   }
 }
@@ -269,7 +285,7 @@ TEST(DemoData, TextPacksHoldEveryIdOfTheLocalisedScriptInJapaneseAndEnglish) {
   TextManager texts;
   std::vector<TextPackRef> packs;
   for (const char* name : {"demo02", "__speakers__", "__staffroll__"}) {
-    packs.push_back(texts.loadTextPack((kScenario / "scr/localized" / (std::string(name) + ".zupack")).string()));
+    packs.push_back(texts.loadTextPack((scenario() / "scr/localized" / (std::string(name) + ".zupack")).string()));
   }
   ASSERT_GT(texts.textCount(), 0u);
   LoadedScripts scripts(kLocalized);
@@ -304,7 +320,7 @@ std::vector<int16_t> waveSamples(const std::string& wave) {
 TEST(DemoData, LipSyncTablesFollowTheEnvelopeOfEachVoice) {
   constexpr size_t kStep = 4410;  // 0.1 s at 44100 Hz
   int voices = 0;
-  for (const auto& item : fs::directory_iterator(kScenario / "voice")) {
+  for (const auto& item : fs::directory_iterator(scenario() / "voice")) {
     if (item.path().extension() != ".kwd") continue;
     SCOPED_TRACE(item.path().filename().string());
     ++voices;
@@ -351,7 +367,7 @@ TEST(DemoData, LipSyncTablesFollowTheEnvelopeOfEachVoice) {
 // text, the reader's input wherever the player waits for it, and the scene jump answered as the
 // adventure view answers it, from the scene-jump table.
 TEST(DemoData, ThePlayerPlaysEachBranchThroughTheJumpToTheEnd) {
-  const nlohmann::json jumps = readJson(kAdv / "scenejump.json");
+  const nlohmann::json jumps = readJson(adv() / "scenejump.json");
   const struct {
     int32_t choice;
     int branchLine;  // the message only this choice shows
@@ -369,9 +385,9 @@ TEST(DemoData, ThePlayerPlaysEachBranchThroughTheJumpToTheEnd) {
       demo.choice = c.choice;
       AdvPlayer& player = demo.player;
       ASSERT_TRUE(player.loadScriptRelative("demo/scr/demo01.xml", true));
-      for (const auto& item : fs::recursive_directory_iterator(kScenario)) {
+      for (const auto& item : fs::recursive_directory_iterator(scenario())) {
         if (item.path().extension() != ".kwd") continue;
-        const fs::path served = data.root / "data_spec/adv/demo" / fs::relative(item.path(), kScenario);
+        const fs::path served = data.root / "data_spec/adv/demo" / fs::relative(item.path(), scenario());
         sound.provider->files[served.string()] = testing::readWholeFile(item.path().string());
       }
       player.sceneJumpHook = [&](ScenarioCommand*, std::string& label) {
