@@ -22,7 +22,7 @@
 #include "core/guifontholder.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
-#include "gui_bench_support.h"
+#include "gui_bench_system.h"
 #include "menu/guiresourceloader.h"
 #include "menu/guimenu.h"
 #include "menu/guitransitionmanager.h"
@@ -198,44 +198,22 @@ public:
     files.files[std::string(kRoot) + "/textures/frame.tga"] = frameTexture();
     std::ifstream in("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", std::ios::binary);
     face.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    zvkCreateInstanceArgs args{};
-    args.code = zvkCREATE_INSTANCE_ARGS_CODE;
-    args.format = static_cast<zvkFormat>(-2);
-    args.width = 1280;
-    args.height = 720;
-    if (face.empty() || zvkCreateInstance(&args, &instance) != zvkSUCCESS) return;
-    nutmeg::NmDwApi::setQueueFactory([](zvk::Instance*) { return std::make_unique<CallCountingQueue>(); });
-    nutmeg::NmDwApi::initialize(instance);
-    system = new mk::gui::GuiSystem;
-    system->initialize();
-    system->setFileAccess(&files);
-    manager = system->createManager();
-    manager->initialize(kRoot, 1280, 720);
-    manager->setScreenRect(1280, 720, 0, 0);
-    manager->setPointerTarget(1);
+    if (face.empty() || gui.manager == nullptr) return;
+    manager = gui.manager;
+    system = gui.system;
     // The layout's sample texts fill the text nodes.
     manager->setUserFlagD(1);
     manager->getFontHolder()->fontManager->addFontFromMemory(
         nutmeg::NmQID("PGothic"), reinterpret_cast<const uint8_t*>(face.data()), int32_t(face.size()));
   }
   ~MenuBench() {
-    if (system != nullptr) {
-      manager->getFontHolder()->fontManager->clearFonts();
-      system->destroyManager(&manager);
-      system->setFileAccess(nullptr);
-      system->finalize();
-    }
-    if (instance != nullptr) {
-      nutmeg::NmDwApi::finalize();
-      nutmeg::NmDwApi::setQueueFactory(nullptr);
-      zvkDestroyInstance(instance);
-    }
+    if (manager != nullptr) manager->getFontHolder()->fontManager->clearFonts();
   }
   bool ready() const { return manager != nullptr; }
 
   MemoryGuiFiles files;
   std::string face;
-  zvk::Instance* instance = nullptr;
+  BenchGuiSystem<CallCountingQueue> gui{files, kRoot};
   mk::gui::GuiSystem* system = nullptr;
   mk::gui::GuiManager* manager = nullptr;
 };

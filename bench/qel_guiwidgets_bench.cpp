@@ -9,20 +9,15 @@
 // makes its rows once (a pool of them is reused), so the warm-up runs long enough for the pool to fill.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
-#include "core/guimanager.h"
-#include "core/guisystem.h"
-#include "gui_bench_support.h"
+#include "gui_bench_system.h"
 #include "menu/guimenu.h"
 #include "menu/guitransitionmanager.h"
 #include "nodes/guilayer.h"
 #include "nodes/widgetnode.h"
-#include "nutmeg/nmdwapi.h"
 #include "widgets/attachmentlistcomponentnode.h"
 #include "widgets/autoscrolllistcomponentnode.h"
-#include "zu/zvk/zvk.h"
 
 namespace {
 
@@ -68,46 +63,18 @@ std::string layerFile() {
          place(0, 0, 1280, 720) + "<Children>" + carousel + roll + "</Children></WidgetNode></Widgets></Layer>";
 }
 
+// The menu's files and the GUI over them.
 class WidgetsBench {
 public:
   WidgetsBench() {
     files.files[std::string(kRoot) + "/frame/widgets.xml"] =
         "<root><menu><hLayer><layer>widgets_h</layer></hLayer></menu></root>";
     files.files[std::string(kRoot) + "/layers/widgets_h.gut"] = layerFile();
-    zvkCreateInstanceArgs args{};
-    args.code = zvkCREATE_INSTANCE_ARGS_CODE;
-    args.format = static_cast<zvkFormat>(-2);
-    args.width = 1280;
-    args.height = 720;
-    if (zvkCreateInstance(&args, &instance) != zvkSUCCESS) return;
-    nutmeg::NmDwApi::setQueueFactory([](zvk::Instance*) { return std::make_unique<CountingQueue>(); });
-    nutmeg::NmDwApi::initialize(instance);
-    system = new mk::gui::GuiSystem;
-    system->initialize();
-    system->setFileAccess(&files);
-    manager = system->createManager();
-    manager->initialize(kRoot, 1280, 720);
-    manager->setScreenRect(1280, 720, 0, 0);
-    manager->setPointerTarget(1);
   }
-  ~WidgetsBench() {
-    if (system != nullptr) {
-      system->destroyManager(&manager);
-      system->setFileAccess(nullptr);
-      system->finalize();
-    }
-    if (instance != nullptr) {
-      nutmeg::NmDwApi::finalize();
-      nutmeg::NmDwApi::setQueueFactory(nullptr);
-      zvkDestroyInstance(instance);
-    }
-  }
-  bool ready() const { return manager != nullptr; }
+  bool ready() const { return gui.manager != nullptr; }
 
   MemoryGuiFiles files;
-  zvk::Instance* instance = nullptr;
-  mk::gui::GuiSystem* system = nullptr;
-  mk::gui::GuiManager* manager = nullptr;
+  BenchGuiSystem<CountingQueue> gui{files, kRoot};
 };
 
 void BM_WidgetsFrame(benchmark::State& state) {
@@ -116,9 +83,9 @@ void BM_WidgetsFrame(benchmark::State& state) {
     state.SkipWithError("no drawing instance");
     return;
   }
-  mk::gui::GuiMenu* menu = bench.manager->loadMenu("widgets");
+  mk::gui::GuiMenu* menu = bench.gui.manager->loadMenu("widgets");
   mk::gui::GuiLayer* layer = menu != nullptr ? menu->currentLayer() : nullptr;
-  if (layer == nullptr || !bench.manager->getTransitionManager()->openMenu(nutmeg::NmQID("widgets"), 0, 0.0f)) {
+  if (layer == nullptr || !bench.gui.manager->getTransitionManager()->openMenu(nutmeg::NmQID("widgets"), 0, 0.0f)) {
     state.SkipWithError("the menu did not load or open");
     return;
   }
@@ -137,9 +104,9 @@ void BM_WidgetsFrame(benchmark::State& state) {
   int32_t steps = 0;
   auto frame = [&] {
     if (!carousel->isAnimating() && carousel->step(true)) ++steps;
-    bench.system->update(kFrame);
-    bench.system->draw(0, nullptr);
-    bench.system->present();
+    bench.gui.system->update(kFrame);
+    bench.gui.system->draw(0, nullptr);
+    bench.gui.system->present();
   };
   // Warm-up: the menu is open and the roll's pool holds the rows a screen needs.
   for (int i = 0; i < 1200; ++i) frame();
