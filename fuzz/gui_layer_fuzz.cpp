@@ -3,12 +3,14 @@
 // GuiManager::loadLayer, set up, updated and refreshed for a few frames of different lengths, drawn,
 // re-fitted to another screen and told of a menu's opening and closing. Once opened, the manager's pad
 // focus walks the layer's buttons and lists for a few frames, the pad bits taken from the bytes before
-// the last, with a mouse hover and leave between. The last byte chooses the options (hash-long-ids,
-// orientation, front and back surfaces, the screen).
+// the last, with a mouse hover and leave between. Attachment lists get their default cards, step and
+// select; auto-scroll lists roll their dummy script. The last byte chooses the options (hash-long-ids,
+// orientation, front and back surfaces, the screen, the step's way).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/guicursor.h"
 #include "core/guimanager.h"
@@ -20,6 +22,8 @@
 #include "nodes/guilayer.h"
 #include "nutmeg/nmdwapi.h"
 #include "tests/null_draw_queue.h"
+#include "widgets/autoscrolllistcomponentnode.h"
+#include "widgets/guiattachmentlist.h"
 
 namespace {
 
@@ -68,6 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mk::gui::GuiLayer* layer = manager->loadLayer(name, "", false);
     if (layer == nullptr) continue;
     layer->setup((options >> 2) & 1, (options >> 3) & 1, (options >> 4) & 1, (options >> 5) & 1);
+    // The lists that the game fills: attachment lists get their default cards and step, auto-scroll
+    // lists roll their dummy script.
+    std::vector<mk::gui::IGuiAttachmentList*> carousels;
+    layer->collect(carousels, nutmeg::NmQID(), &mk::gui::GuiObject::queryAttachmentList);
+    for (mk::gui::IGuiAttachmentList* carousel : carousels) {
+      carousel->resetToDefaultCount();
+      carousel->step((options & 0x80) != 0);
+      carousel->select(int32_t(options) % 5 - 1);
+    }
+    std::vector<mk::gui::AutoScrollListComponentNode*> rolls;
+    layer->collect(rolls, nutmeg::NmQID(), &mk::gui::GuiObject::asAutoScrollListComponentNode);
+    for (mk::gui::AutoScrollListComponentNode* roll : rolls) {
+      roll->playDummyList();
+      roll->addBlank(float(options));
+      roll->addAnimation(nutmeg::NmQID("fx"), nutmeg::NmQID("roll"));
+      roll->start();
+    }
     layer->notifyOpenStart();
     for (float dt : {0.0f, 1.0f / 60.0f, 0.5f, 3.0f}) {
       layer->update(dt, false);
