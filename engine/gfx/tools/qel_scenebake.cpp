@@ -307,6 +307,7 @@ Model readGltf(const fs::path& path) {
   const bool ok = binary ? loader.LoadBinaryFromFile(&m, &err, &warn, path.string())
                          : loader.LoadASCIIFromFile(&m, &err, &warn, path.string());
   if (!ok) fail(path.string() + ": " + err);
+  if (m.asset.version.rfind("2.", 0) != 0) fail(path.string() + ": not a glTF 2.0 file (version \"" + m.asset.version + "\")");
 
   Model model;
   for (size_t i = 0; i < m.images.size(); ++i) {
