@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "app/cloudsavefile.h"
 #include "app/gameapplication.h"
 #include "app/gamesystem.h"
+#include "app/savejob.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "crypto/md5.h"
 #include "brisk/fw/frame/mainframe.h"
@@ -152,6 +154,7 @@ public:
         if (auto* title = dynamic_cast<TitleView*>(view); title != nullptr && title->state() == 4) {
           titleAgain_ = true;
           saveFile_ = CloudSaveFile::saveDataFilePath();
+          if (GameSystem::get()->systemData() != nullptr) achievements_ = GameSystem::get()->systemData()->achievements();
           done_.store(true);
         }
         return;
@@ -169,6 +172,7 @@ public:
   bool titleAgain() const { return titleAgain_; }
   bool voicePlaying() const { return voicePlaying_; }
   const std::string& saveFile() const { return saveFile_; }
+  const std::set<std::string>& achievements() const { return achievements_; }
 
 private:
   void fail(const std::string& what) {
@@ -236,6 +240,7 @@ private:
   int64_t messageFrame_ = -1;
   bool voicePlaying_ = false;
   std::string saveFile_;
+  std::set<std::string> achievements_;
 };
 
 TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
@@ -296,6 +301,8 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
   EXPECT_EQ(director.firstLine(), 13);
   EXPECT_EQ(director.branchLine(), 29);
   EXPECT_TRUE(director.titleAgain());
+  // The jump out of the first script unlocked its achievement.
+  EXPECT_EQ(director.achievements(), (std::set<std::string>{"ACH_DEMO01"}));
   EXPECT_TRUE(director.voicePlaying()) << "the first line's voice plays within a frame of it";
   const double offShare = 0.01;
   fw::testing::ScreenFrame first = director.firstPage(), branch = director.branchPage();
