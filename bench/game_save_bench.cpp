@@ -213,6 +213,17 @@ void SaveSystemDataFrameThreadMadeAside(benchmark::State& state) {
 }
 BENCHMARK(SaveSystemDataFrameThreadMadeAside)->Arg(300)->Arg(10000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The adventure view's saveSystemData as the frame runs it: the player's values copied out of the
+// engine (counted here), then handed over to be made into the document aside.
+void SaveSystemDataViewPath(benchmark::State& state) {
+  const AdvValueStore engine = makeStore(int(state.range(0)));
+  frameThreadRow(state, [&engine](brisk::game::SaveJobList& list, brisk::game::DocumentRecord& record, AdvValueStore) {
+    AdvValueStore copy = engine;
+    record.queueSystemDocumentSave(list, brisk::game::DocumentRecord::kSystemDocumentSlot, std::move(copy));
+  });
+}
+BENCHMARK(SaveSystemDataViewPath)->Arg(300)->Arg(10000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

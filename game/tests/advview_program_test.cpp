@@ -109,7 +109,9 @@ public:
       case 1:  // the first line at its key-wait stop; its voice plays from the frame after it began
         if (adventure != nullptr && adventure->player() != nullptr && currentLine(*adventure) == 13) {
           if (messageFrame_ < 0) messageFrame_ = frames_;
-          if (frames_ == messageFrame_ + 1) voicePlaying_ = voicePlays(*adventure, "mio001");
+          AdvSoundEntry* voice = voiceEntry(*adventure, "mio001");
+          if (frames_ == messageFrame_ + 1) voiceStarted_ = voice != nullptr && adventure->player()->isSoundEntryPlaying(*voice, false);
+          voicePlaying_ = voicePlaying_ || (voice != nullptr && voice->sound && voice->sound->isPlaying());
         }
         if (adventure == nullptr || adventure->state() != 11 || !atKeyWait(*adventure)) return;
         if (++rested_ < kSettleFrames) return;
@@ -170,6 +172,7 @@ public:
   int firstLine() const { return firstLine_; }
   int branchLine() const { return branchLine_; }
   bool titleAgain() const { return titleAgain_; }
+  bool voiceStarted() const { return voiceStarted_; }
   bool voicePlaying() const { return voicePlaying_; }
   const std::string& saveFile() const { return saveFile_; }
   const std::set<std::string>& achievements() const { return achievements_; }
@@ -184,12 +187,9 @@ private:
     return window != nullptr && window->presenter && window->presenter->isAtKeyWait() &&
            view.player()->isWaitingForReader();
   }
-  static bool voicePlays(AdventureView& view, const std::string& name) {
+  static AdvSoundEntry* voiceEntry(AdventureView& view, const std::string& name) {
     const auto voice = view.player()->voiceSounds.find(name);
-    if (voice == view.player()->voiceSounds.end() || !voice->second.sound) return false;
-    mk::sound::SoundStatus status;
-    voice->second.sound->getStatus(&status);
-    return voice->second.sound->isPlaying();
+    return voice == view.player()->voiceSounds.end() || !voice->second.sound ? nullptr : &voice->second;
   }
   static int currentLine(AdventureView& view) {
     AdvPlayer* player = view.player();
@@ -238,6 +238,7 @@ private:
   bool titleAgain_ = false;
   bool fixedTime_ = false;
   int64_t messageFrame_ = -1;
+  bool voiceStarted_ = false;
   bool voicePlaying_ = false;
   std::string saveFile_;
   std::set<std::string> achievements_;
@@ -303,7 +304,10 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
   EXPECT_TRUE(director.titleAgain());
   // The jump out of the first script unlocked its achievement.
   EXPECT_EQ(director.achievements(), (std::set<std::string>{"ACH_DEMO01"}));
-  EXPECT_TRUE(director.voicePlaying()) << "the first line's voice plays within a frame of it";
+  // The first line's voice is started in the frame after the line began (the library's thread then
+  // takes a moment) and is heard playing while the line shows.
+  EXPECT_TRUE(director.voiceStarted());
+  EXPECT_TRUE(director.voicePlaying());
   const double offShare = 0.01;
   fw::testing::ScreenFrame first = director.firstPage(), branch = director.branchPage();
   ASSERT_EQ(first.width, uint32_t(kWidth));

@@ -229,6 +229,7 @@ TEST_F(AdventureViewRun, ASaveAskedWhileTheLastStillRunsIsQueuedWhenItEnds) {
   ASSERT_TRUE(framesUntil([&] { return !first->isBusy(); }));
   frame();  // the waiting save is queued
   ASSERT_TRUE(framesUntil([&] { return view->isSaveIdle(); }));
+  frame();  // a finished save's size is logged at the next update
   // Two saves went out: the first and the one that waited for it.
   EXPECT_EQ(advLog.startingWith("systemData size:").size() - savesBefore, 2u);
   // What slot 2 holds now is the second save.

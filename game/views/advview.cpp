@@ -255,6 +255,7 @@ bool AdventureView::beginPlay() {
       for (int category : InGameMenuPage::kScenarioCategories) sound->pauseOff(mk::sound::SoundCategory(category));
     }
     advJob_ = std::make_unique<DocumentRecord>();
+    systemSaveLogged_ = true;
     if (jobs != nullptr) {
       advJob_->queueLoad(*jobs, DocumentRecord::kSystemDocumentSlot);
       galleryUnlocks_->queueLoad(*jobs, IdSetRecord::kGalleryUnlockSlot);
@@ -315,14 +316,19 @@ void AdventureView::queueSystemSave() {
     systemSaveWaiting_ = true;
     return;
   }
+  // The frame only hands the values over: the document is made on a thread of its own, and its size
+  // logged once the save is done.
   advJob_ = std::make_unique<DocumentRecord>();
-  advJob_->setText(makeSystemDataDocument(player_->getScriptValues()));
-  advLog(300, "systemData size:%d", int(advJob_->text().size()));
-  advJob_->queueSave(*jobs, DocumentRecord::kSystemDocumentSlot);
+  advJob_->queueSystemDocumentSave(*jobs, DocumentRecord::kSystemDocumentSlot, player_->getScriptValues());
+  systemSaveLogged_ = false;
   systemSaveWaiting_ = false;
 }
 
 void AdventureView::flushWaitingSaves() {
+  if (!systemSaveLogged_ && advJob_ && !advJob_->isBusy()) {
+    advLog(300, "systemData size:%d", int(advJob_->text().size()));
+    systemSaveLogged_ = true;
+  }
   if (gallerySaveWaiting_ && !galleryUnlocks_->isBusy()) queueGallerySave();
   if (systemSaveWaiting_ && !(advJob_ && advJob_->isBusy())) queueSystemSave();
 }

@@ -132,6 +132,7 @@ private:
   std::map<std::string, TextPackRef> textPacks_;
   bool systemSaveWaiting_ = false;
   bool gallerySaveWaiting_ = false;
+  bool systemSaveLogged_ = true;
   TickSource ticks_ = engineDeltaTicks;
 };
 
