@@ -132,7 +132,7 @@ const ResidentEntry* MainFrame::findResident(const char* name) const {
   return resident_ && name ? resident_->find(name) : nullptr;
 }
 
-void MainFrame::closeCommonDialog() { services_.commonDialog->closeAndRelease(); }
+void MainFrame::closeCommonDialog() { services_.commonDialog->close(); }
 void MainFrame::resetCommonDialog() {
   services_.commonDialog->reset();
   dialogState_ = 0;

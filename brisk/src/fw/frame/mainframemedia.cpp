@@ -31,6 +31,33 @@ void MediaMoviePlayer::setQualityLevel(int level) {
   if (fw::MoviePlayer* p = player()) p->setQualityLevel(level);
 }
 
+void MediaMoviePlayer::start(const std::string& path, const std::string& /*parameters*/) {
+  fw::MovieOptions options;
+  options.fitMode = 2;
+  options.subtitles = 1;
+  if (fw::MoviePlayer* p = player()) p->open(path, options);
+}
+
+void MediaMoviePlayer::advance(float frameTime) {
+  if (fw::MoviePlayer* p = player()) p->update(frameTime);
+}
+
+void MediaMoviePlayer::draw() {
+  if (fw::MoviePlayer* p = player()) p->draw();
+}
+
+void MediaMoviePlayer::playClip() {
+  if (hasClip()) player()->clip()->play();
+}
+
+void MediaMoviePlayer::pauseClip() {
+  if (hasClip()) player()->clip()->pause();
+}
+
+void MediaMoviePlayer::releaseClip() {
+  if (fw::MoviePlayer* p = player()) p->releaseClip();
+}
+
 bool MediaMoviePlayer::hasClip() const { return player() && player()->clip(); }
 
 bool MediaMoviePlayer::isPlaying() const { return player() && player()->isPlaying(); }

@@ -4,6 +4,7 @@
 #include "brisk/fw/client/clientfile.h"
 #include "brisk/fw/client/contentclient.h"
 #include "brisk/fw/debug/vadelmanager.h"
+#include "brisk/fw/frame/commondialog.h"
 #include "brisk/fw/frame/debugprint.h"
 #include "brisk/fw/frame/application/flsystemdata.h"
 #include "brisk/fw/frame/embeddedarchive.h"
@@ -44,7 +45,7 @@ MainFrameServices standInServices() {
   services.vadel = std::make_unique<debug::VadelManager>();
   services.hiScore = std::make_unique<StorefrontHiScoreService>(game::getApplicationNumber());
   services.contentClient = std::make_unique<ServerContentClient>();
-  services.commonDialog = std::make_unique<ClosedCommonDialog>();
+  services.commonDialog = std::make_unique<FrameCommonDialog>();
   services.flStore = std::make_unique<FlSystemDataStore>();
   services.engine = boundEngineInstance();
   services.menuApi = std::make_unique<menu::SystemMenuApi>();

@@ -65,9 +65,9 @@ void MainFrame::printDebugLines() {
   services_.debugFont->print(line);
 }
 
-void MainFrame::updateMovie(bool pausedNow) {
+void MainFrame::updateMovie(bool pausedNow, float frameTime) {
   MoviePlayer& player = *services_.moviePlayer;
-  if (!pausedNow) player.update();
+  if (!pausedNow) player.advance(frameTime);
   if (!moviePlaying_) return;
   if (!pausedNow)
     if (mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance())
@@ -172,7 +172,7 @@ int MainFrame::onUpdate(float frameTime) {
                                               hid ? hid->activeTouchCount() : 0, padHoverThisFrame_});
   }
   input_->callbacks().runUpdate(true, pausedNow, frameTime);
-  updateMovie(pausedNow);
+  updateMovie(pausedNow, frameTime);
   if (gamePad_ && gamePad_->isActive()) gamePad_->endFrame();
   return 0;
 }
@@ -250,6 +250,7 @@ void MainFrame::applyResolution(int x, int y, int width, int height) {
   services_.debugFont->setScreenSize(width, height);
   if (gui_ && (width != oldWidth || height != oldHeight)) gui_->setScreenRect(width, height, 0, 0);
   services_.moviePlayer->resize(width, height);
+  services_.commonDialog->setScreenRect(x, y, width, height);
   for (FrameBase* frame = child; frame; frame = frame->child) notifyResolution(frame, oldWidth, oldHeight, width, height);
   input_->callbacks().runResize(true, width, height);
 }

@@ -309,7 +309,7 @@ private:
   void tearDownGui();
   // The cursor to the GUI: on with the overlays' cursor while one is configured and `enable`.
   void setGuiCursor(bool enable);
-  void updateMovie(bool pausedNow);
+  void updateMovie(bool pausedNow, float frameTime);
   void printDebugLines();
   void loadConfig();
   void prepareKeyTables();

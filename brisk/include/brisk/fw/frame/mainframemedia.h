@@ -8,25 +8,26 @@
 namespace brisk::fw::frame {
 
 // The main frame's movie player service: the framework's movie player singleton, which brings the
-// sound and movie managers up and down. Opening, playing and drawing clips are the menu layer's;
-// until it drives the player no clip is ever current.
+// sound and movie managers up and down and opens, plays, draws and releases clips. A movie started
+// here fits inside the screen and shows the subtitles beside it when there are any.
 class MediaMoviePlayer : public MoviePlayer {
 public:
   void create(std::shared_ptr<mk::sound::ISoundResourceProvider> provider) override;
   void connectMovieManager() override;
   void setQualityLevel(int level) override;
-  void start(const std::string&, const std::string&) override {}
+  void start(const std::string& path, const std::string& parameters) override;
   void update() override {}
-  void draw() override {}
+  void advance(float frameTime) override;
+  void draw() override;
   bool hasClip() const override;
   bool isPlaying() const override;
   bool playingFlag() const override;
   void setPlayingFlag(bool on) override;
   bool holdsFrameTexture() const override;
   bool clipDone() const override;
-  void playClip() override {}
-  void pauseClip() override {}
-  void releaseClip() override {}
+  void playClip() override;
+  void pauseClip() override;
+  void releaseClip() override;
   void resize(int width, int height) override;
   void destroy() override;
 };

@@ -59,6 +59,8 @@ public:
   virtual void setQualityLevel(int level) = 0;
   virtual void start(const std::string& path, const std::string& parameters) = 0;
   virtual void update() = 0;
+  // One frame of the media managers (and the subtitles) by the frame's time step.
+  virtual void advance(float /*frameTime*/) { update(); }
   virtual void draw() = 0;
   virtual bool hasClip() const = 0;
   virtual bool isPlaying() const = 0;
@@ -236,7 +238,12 @@ public:
   virtual int state() const = 0;  // 0 idle, 2 finished
   virtual void reset() = 0;
   virtual void draw() = 0;
+  // The main frame's shutdown: the open dialog closed, the callback and the overlay released.
   virtual void closeAndRelease() = 0;
+  // The FL runtime's shutdown while a dialog's answer is awaited.
+  virtual void close() { closeAndRelease(); }
+  // The screen rectangle the overlay covers (every resize).
+  virtual void setScreenRect(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
   virtual void updateAccountLink() = 0;
   virtual void noteSuspend(int64_t steadyNanoseconds) = 0;
   virtual void resumeCheck() = 0;
@@ -310,7 +317,8 @@ std::unique_ptr<EngineInstance> boundEngineInstance();
 // Every service as its stand-in, except those built already: the movie player and system sounds
 // (mainframemedia.h), the VFX manager, the debug font, the engine instance (the binding's), the game engine (the null plug-in), the
 // scene world over it, the hi-score service (the hi-score library with the main frame's file
-// listener), the overlays (mainframeoverlays.h) and the menu API (brisk/fw/menu/systemmenuapi.h).
+// listener), the overlays (mainframeoverlays.h), the menu API (brisk/fw/menu/systemmenuapi.h) and
+// the common dialog (commondialog.h).
 MainFrameServices standInServices();
 
 }  // namespace brisk::fw::frame
