@@ -199,7 +199,7 @@ void GuiTransitionManager::cancelMenuTransitions(const NmQID& id) {
 }
 
 void GuiTransitionManager::keepResidentMenusOnly() {
-  const auto prune = [this](std::vector<std::unique_ptr<GuiTransition>>& list) {
+  const auto prune = [](std::vector<std::unique_ptr<GuiTransition>>& list) {
     for (std::unique_ptr<GuiTransition>& transition : list) {
       bool keep = false;
       for (std::unique_ptr<GuiTransitionStep>& step : transition->steps()) {

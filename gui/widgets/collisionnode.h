@@ -94,7 +94,8 @@ public:
   void setLongPressTime(int16_t tenths) override { longPressTenths_ = tenths; }
   void linkCollision(IGuiFacet* node) override;
 
-  // For the collision manager and the widgets.
+  // For the collision manager and the widgets. The node's own point test stays visible beside it.
+  using GuiNode::hitTest;
   bool hitTest(int32_t x, int32_t y, bool exclusiveMode) const;
   bool isEnabledFor(bool exclusiveMode) const;
   void receiveTouch(GuiTouch* touch, int32_t mode);
