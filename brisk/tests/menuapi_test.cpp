@@ -118,6 +118,16 @@ TEST_F(MenuApiTest, FinalizeClosesOpenDialogsAndHandlesKeepGrowing) {
   EXPECT_GT(MenuApi::openMessageDialogText("later"), a + 2);
 }
 
+TEST_F(MenuApiTest, ANewInitializeDropsWhatAnUnfinishedFinalizeLeft) {
+  const int handle = MenuApi::openConfirmDialogText("left open");
+  ASSERT_NE(stepUntilShown(handle), nullptr);
+  EXPECT_EQ(host.lockCount, 1);
+  MenuApi::initialize();
+  EXPECT_FALSE(MenuApi::hasObjects());
+  EXPECT_EQ(host.lockCount, 0) << "the modal dialog gave the input lock back";
+  EXPECT_EQ(MenuApi::getDialogResult(handle), -1);
+}
+
 TEST_F(MenuApiTest, WithoutGuiEveryDialogAnswersZeroAtOnce) {
   host.noGui = true;
   const int handle = MenuApi::openInputDialogText("name?", "typed");

@@ -112,7 +112,12 @@ int MenuApi::initialize() {
     s.table[i].name = NmQID(kMenuNames[i]);
     s.table[i].menu = nullptr;
   }
-  for (MenuObject* object : s.objects) delete object;
+  // Objects a finalise did not end: their menus may be gone with the GUI that loaded them, so they
+  // are dropped without touching them (a modal one still gives the input lock back).
+  for (MenuObject* object : s.objects) {
+    object->menu = nullptr;
+    delete object;
+  }
   s.objects.clear();
   s.finalizeStep = 0;
   return 1;
