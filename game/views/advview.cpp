@@ -50,7 +50,7 @@ std::unique_ptr<AdvPlayer> makeAdvPlayer() {
 }
 
 AdventureView::AdventureView(GameViewManager* manager, UiScreenManager* screens)
-    : AppView(manager), screens_(screens), menuPage_(std::make_unique<InGameMenuPage>(screens)),
+    : PageStackView(manager, screens), menuPage_(std::make_unique<InGameMenuPage>(screens)),
       sceneCentres_(readSceneCentreTable(kSceneCentrePath)), sceneJumps_(readSceneJumpTable(kSceneJumpPath)),
       galleryUnlocks_(std::make_unique<IdSetRecord>()) {
   menuPage_->setView(this);
@@ -65,7 +65,7 @@ AdventureView::~AdventureView() {
   sceneJumps_.reset();
   sceneCentres_.reset();
   if (menuPage_) {
-    menuPage_->unload();
+    releasePage(*menuPage_);
     menuPage_.reset();
   }
   if (player_) {
@@ -447,24 +447,10 @@ void AdventureView::applySceneCentre(const std::string& name) {
 
 // ---- input
 
-void AdventureView::onInput0(const int32_t* x, const int32_t* y, int32_t count) {
-  uint8_t handled = 0;
-  pages_.touchBegan(x, y, count, handled);
-}
-void AdventureView::onInput1(const int32_t* x, const int32_t* y, int32_t count) {
-  uint8_t handled = 0;
-  pages_.touchEnded(x, y, count, handled);
-}
-void AdventureView::onInput2(const int32_t* x, const int32_t* y, int32_t count) {
-  uint8_t handled = 0;
-  pages_.touchCancelled(x, y, count, handled);
-}
-void AdventureView::onInput3(const int32_t* x, const int32_t* y, int32_t count) { pages_.touchMoved(x, y, count); }
 void AdventureView::onInput4(int32_t x, int32_t y, int32_t buttons) {
   pages_.pointerEvent(x, y, uint64_t(uint32_t(buttons)), 0);
 }
 void AdventureView::onInput8(int32_t key, int32_t second, bool*) { pages_.keyDown(key, uint32_t(second)); }
-void AdventureView::onInput9(int32_t key, int32_t second, bool*) { pages_.keyUp(key, uint32_t(second)); }
 void AdventureView::onInput5(float delta, bool*) { pages_.wheel(delta, 0); }
 void AdventureView::onResume() { pages_.resume(); }
 void AdventureView::onStopScenarioSounds(void*) { menuPage_->stopScenarioSounds(); }

@@ -9,7 +9,7 @@
 #include "app/textmanager.h"
 #include "menus/pagestack.h"
 #include "save/scenejumpdata.h"
-#include "views/appview.h"
+#include "views/pagestackview.h"
 
 namespace brisk::game {
 
@@ -32,7 +32,7 @@ std::unique_ptr<AdvPlayer> makeAdvPlayer();
 // Its states: 0-3 start (player, page, window, begin), 11 runs, 4-9 an in-game load (fade out, save,
 // begin again, fade in at once), 12-16 the way out (fade out, close the pages, save, cloud copy,
 // stop the player and ask for view 2); 17 is the end.
-class AdventureView : public AppView {
+class AdventureView : public PageStackView {
 public:
   // 60000 engine ticks make a second; the player is stepped once more than 0.01 s has gathered.
   static constexpr int64_t kTicksPerSecond = 60000;
@@ -54,13 +54,10 @@ public:
   int exitStatus() override { return 0; }
   void update(float seconds) override;
   void draw() override;
-  void onInput0(const int32_t* x, const int32_t* y, int32_t count) override;
-  void onInput1(const int32_t* x, const int32_t* y, int32_t count) override;
-  void onInput2(const int32_t* x, const int32_t* y, int32_t count) override;
-  void onInput3(const int32_t* x, const int32_t* y, int32_t count) override;
+  // Touches and key releases reach the pages as on every page-stack view; so do the pointer, key
+  // presses and the wheel here.
   void onInput4(int32_t x, int32_t y, int32_t buttons) override;
   void onInput8(int32_t key, int32_t second, bool* handled) override;
-  void onInput9(int32_t key, int32_t second, bool* handled) override;
   void onInput5(float delta, bool* handled) override;
   void onResume() override;
   void onStopScenarioSounds(void* context) override;
@@ -101,7 +98,6 @@ public:
   AdvPlayer* player() const { return player_.get(); }
   InGameMenuPage* menuPage() const { return menuPage_.get(); }
   AdvMessageWindow* messageWindow() const { return messageWindow_; }
-  PageStack& pages() { return pages_; }
   const std::map<std::string, TextPackRef>& textPacks() const { return textPacks_; }
   IdSetRecord* galleryUnlocks() const { return galleryUnlocks_.get(); }
   DocumentRecord* advJob() const { return advJob_.get(); }
@@ -117,7 +113,6 @@ private:
   void queueGallerySave();
   void flushWaitingSaves();
 
-  UiScreenManager* screens_;
   int state_ = 0;
   int beginStep_ = 0;
   int64_t tickAccumulator_ = 0;
@@ -128,7 +123,6 @@ private:
   std::unique_ptr<DocumentRecord> advJob_;
   std::unique_ptr<IdSetRecord> galleryUnlocks_;
   AdvMessageWindow* messageWindow_ = nullptr;
-  PageStack pages_;
   std::map<std::string, TextPackRef> textPacks_;
   bool systemSaveWaiting_ = false;
   bool gallerySaveWaiting_ = false;
