@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -14,8 +15,12 @@
 #include <string>
 #include <thread>
 
+#include "brisk/fw/platform/tov/tovwindow.h"
 #include "brisk/fw/programcode.h"
 #include "brisk/fw/util/fileutil.h"
+#include "brisk/fw/util/systemconfig.h"
+#include "core/guifile.h"
+#include "core/guisystem.h"
 #include "nutmeg/nmmemory.h"
 #include "platform/os/process.h"
 #include "zu/foundation/memory.h"
@@ -90,9 +95,11 @@ TEST(ProgramAllocation, TheProgramsModulesAreItsOwnCode) {
 
 // What a process of this binary does when the leak report test starts it: makes a debug-mode engine
 // instance (the graphics driver loads, and its compiler keeps the strings of its tables for the
-// process's life), resolves a path through the file utility and takes and returns a block of the GUI's
-// memory space, whose state and mutex stay for the process's life on purpose; with "plant", it also
-// leaves a block of 77 bytes behind. It ends, and the engine reports its leaks.
+// process's life), resolves a path through the file utility, takes and returns a block of the GUI's
+// memory space, starts and stops the GUI with a manager that reads a file from disk, reads the system
+// configuration and asks the window layer for its title: the state behind each stays for the process's
+// life on purpose. With "plant", it also leaves a block of 77 bytes behind. It ends, and the engine
+// reports its leaks.
 TEST(ProgramAllocationChild, MakesAnInstanceAndEnds) {
   const char* mode = std::getenv("QEL_LEAK_REPORT_CHILD");
   if (!mode) GTEST_SKIP() << "run by ProgramAllocation.TheLeakReportNamesOnlyRealLeaks";
@@ -110,6 +117,18 @@ TEST(ProgramAllocationChild, MakesAnInstanceAndEnds) {
   EXPECT_FALSE(brisk::fw::util::FileUtil::canonicalPath("data/../data").empty());
   void* block = nutmeg::NmOsMemorySpace::instance()->allocate(64, 0);
   nutmeg::NmOsMemorySpace::instance()->deallocate(block);
+  auto* gui = new mk::gui::GuiSystem;
+  gui->initialize();
+  mk::gui::GuiManager* manager = gui->createManager();
+  const std::string file = workspace + "/layout.xml";
+  std::fclose(std::fopen(file.c_str(), "w"));
+  const int32_t handle = mk::gui::GuiOsFileAccess::instance().open(file.c_str());
+  EXPECT_GE(handle, 0);
+  mk::gui::GuiOsFileAccess::instance().close(handle);
+  gui->destroyManager(&manager);
+  gui->finalize();
+  EXPECT_TRUE(brisk::fw::util::SystemConfig::main().getBool("none", "none", true));
+  EXPECT_EQ(brisk::fw::windowTitle(), "");
   tovDestroyInstance(instance);
   std::filesystem::remove_all(workspace);
   if (std::string(mode) == "plant") {

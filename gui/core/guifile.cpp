@@ -5,12 +5,14 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "nutmeg/nmmemory.h"
 #include "platform/os/file.h"
+#include "zu/foundation/memory.h"
 
 namespace mk::gui {
 
@@ -94,7 +96,8 @@ struct OsFiles {
 };
 
 OsFiles& osFiles() {
-  static OsFiles* files = new OsFiles;  // handles may be closed during exit
+  // Handles may be closed during exit, so it is never freed: outside the engine's count.
+  static OsFiles* files = new (zuMemoryAllocate_Uncounted(sizeof(OsFiles), 0)) OsFiles;
   return *files;
 }
 

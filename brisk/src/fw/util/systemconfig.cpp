@@ -1,10 +1,12 @@
 #include "brisk/fw/util/systemconfig.h"
 
+#include <new>
 #include <sstream>
 
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/util/keysettings.h"
 #include "brisk/fw/util/stringutil.h"
+#include "zu/foundation/memory.h"
 
 namespace brisk::fw::util {
 
@@ -14,7 +16,9 @@ SystemConfig::SystemConfig(std::string fileName, std::string explicitPath)
 SystemConfig::~SystemConfig() { releaseTree(); }
 
 SystemConfig& SystemConfig::main() {
-  static SystemConfig* config = new SystemConfig("brisk.config");  // read until the very end
+  // Read until the very end, so it is never freed: outside the engine's count.
+  static SystemConfig* config =
+      new (zuMemoryAllocate_Uncounted(sizeof(SystemConfig), 0)) SystemConfig("brisk.config");
   return *config;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/platform/tov/keytables.h"
@@ -18,6 +19,7 @@
 #include "nutmeg/nmmemory.h"
 #include "platform/os/clock.h"
 #include "platform/window/window.h"
+#include "zu/foundation/memory.h"
 #include "zu/tov/instance.h"
 
 namespace brisk::fw::tovwrap {
@@ -56,7 +58,8 @@ struct WindowState {
 };
 
 WindowState& layer() {
-  static WindowState* state = new WindowState;  // lives to process exit: other threads may still ask
+  // Lives to process exit (other threads may still ask), so it is never freed: outside the engine's count.
+  static WindowState* state = new (zuMemoryAllocate_Uncounted(sizeof(WindowState), 0)) WindowState;
   return *state;
 }
 
