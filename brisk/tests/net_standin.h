@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "brisk/fw/net/servicelibraries.h"
 #include "fake_main_frame.h"
@@ -19,9 +20,12 @@ namespace brisk::fw::testing {
 // written where the service start-up looks for the CA file of a data folder.
 class NetStandin {
 public:
-  explicit NetStandin(const std::string& caFile) {
+  // With a patch root, the patch routes serve that folder.
+  explicit NetStandin(const std::string& caFile, const std::string& patchRoot = {}) {
     std::filesystem::create_directories(std::filesystem::path(caFile).parent_path());
-    process_ = platform::os::Process::start(NET_STANDIN_PATH, {"--ca-out", caFile});
+    std::vector<std::string> arguments{"--ca-out", caFile};
+    if (!patchRoot.empty()) arguments.insert(arguments.end(), {"--patch-root", patchRoot});
+    process_ = platform::os::Process::start(NET_STANDIN_PATH, arguments);
     if (!process_) return;
     // "http <port>\nhttps <port>\n", written once both servers listen.
     std::string text;

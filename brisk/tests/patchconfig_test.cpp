@@ -224,18 +224,5 @@ TEST(PatchConfig, ConfigObjectsAreParsedAndReleasedWithTheirLogLines) {
   EXPECT_EQ(purchase::createConfigFile(nullptr)->tree(), nullptr);
 }
 
-TEST(PatchConfig, FileListDigestIsTheDigestOfThePatchFoldersFileList) {
-  platform_test::TempFolder folder;
-  const std::string list = "data/a.bin 1\ndata/b.bin 2\n";
-  std::ofstream(folder / "fileinfo.bin", std::ios::binary) << list;
-  VersionChecker checker;
-  checker.refreshFileListDigest(folder.path() + "/");
-  util::Md5 md5;
-  md5.update(list.data(), int32_t(list.size()));
-  uint8_t expected[16];
-  md5.final(expected);
-  EXPECT_EQ(std::memcmp(checker.fileListDigest().data(), expected, 16), 0);
-}
-
 }  // namespace
 }  // namespace brisk::fw::frame

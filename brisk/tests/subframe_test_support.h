@@ -121,9 +121,11 @@ private:
   CallLog& log_;
 };
 
-class ScriptedVersionCheck final : public frame::OfflineVersionCheck {
+class ScriptedVersionCheck final : public frame::VersionCheck {
 public:
   explicit ScriptedVersionCheck(CallLog& log) : log_(log) {}
+  void update() override {}
+  void updatePatchDownloader(float) override {}
   void prepare() override { log_.push_back("version.prepare"); }
   bool step() override { return done; }
   bool idle() const override { return isIdle; }

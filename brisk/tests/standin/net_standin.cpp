@@ -3,6 +3,7 @@
 // killed (or its parent ends).
 //
 //   net_standin --ca-out <path>   writes the test CA's certificate (PEM) there
+//   net_standin --patch-root <dir> serves the patch routes below from that folder
 //
 // Routes (both servers):
 //   /status/<code>          that status, body "status <code>"
@@ -21,6 +22,12 @@
 //                           content-type marks undone (innermost last), as application/octet-stream
 //   /tls-session            HTTPS: "resumed" when the connection resumed an earlier TLS session, else
 //                           "new"; plain HTTP: "plain"
+//   /patch/app/<path>       the file <patch root>/<path> (file lists and archives), byte ranges served;
+//                           while "<path>.cut" exists beside it, the next request gets half the bytes
+//                           and a dropped connection (the marker is then removed). Each request is
+//                           appended to <patch root>/requests.log as "<path> <Range header>".
+//   /php/conductor.php      (below) a query other than "say:" is answered with <patch root>/conductor.reply
+//                           when that file exists: the announced "hs" of the patch routes
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -128,7 +135,47 @@ std::vector<int> compressionLayers(const std::string& type) {
   return layers;
 }
 
-void addRoutes(httplib::Server& server, const int* httpPort) {
+std::string readWhole(const std::string& path, bool* found = nullptr) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (found) *found = file != nullptr;
+  if (!file) return {};
+  std::string bytes;
+  char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+  std::fclose(file);
+  return bytes;
+}
+
+void addRoutes(httplib::Server& server, const int* httpPort, const std::string& patchRoot) {
+  server.Get(R"(/patch/app/(.+))", [patchRoot](const httplib::Request& request, httplib::Response& response) {
+    const std::string path = request.matches[1];
+    if (patchRoot.empty() || path.find("..") != std::string::npos) {
+      response.status = 404;
+      return;
+    }
+    const std::string file = patchRoot + "/" + path;
+    if (FILE* log = std::fopen((patchRoot + "/requests.log").c_str(), "a")) {
+      std::fprintf(log, "%s %s\n", path.c_str(), request.get_header_value("Range").c_str());
+      std::fclose(log);
+    }
+    bool found = false;
+    auto bytes = std::make_shared<std::string>(readWhole(file, &found));
+    if (!found) {
+      response.status = 404;
+      return;
+    }
+    response.set_header("Accept-Ranges", "bytes");
+    if (std::remove((file + ".cut").c_str()) == 0) {
+      response.set_content_provider(bytes->size(), "application/octet-stream",
+                                    [bytes](size_t offset, size_t, httplib::DataSink& sink) {
+                                      const size_t half = bytes->size() / 2;
+                                      if (offset >= half) return false;  // drops the connection
+                                      return sink.write(bytes->data() + offset, half - offset);
+                                    });
+      return;
+    }
+    response.set_content(*bytes, "application/octet-stream");
+  });
   server.Get(R"(/status/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
     response.status = std::stoi(request.matches[1]);
     response.set_content("status " + std::string(request.matches[1]), "text/plain");
@@ -228,13 +275,19 @@ void addRoutes(httplib::Server& server, const int* httpPort) {
   // The conductor: "c" holds the Base64 text of the query and one zero byte. A query "say:<body>" is
   // answered with <body> as it stands (empty too); any other with a reply that shows the Base64 text
   // and the query as they arrived.
-  server.Get("/php/conductor.php", [](const httplib::Request& request, httplib::Response& response) {
+  server.Get("/php/conductor.php", [patchRoot](const httplib::Request& request, httplib::Response& response) {
     const std::string encoded = request.get_param_value("c");
     std::string query = decodeBase64(encoded);
     const bool zero = !query.empty() && query.back() == '\0';
     if (zero) query.pop_back();
     if (query.rfind("say:", 0) == 0) {
       response.set_content(query.substr(4), "application/octet-stream");
+      return;
+    }
+    bool found = false;
+    const std::string reply = patchRoot.empty() ? std::string() : readWhole(patchRoot + "/conductor.reply", &found);
+    if (found) {
+      response.set_content(reply, "application/octet-stream");
       return;
     }
     response.set_content("pt {\n  tm: 00000000000000ff\n};\nseen {\n  c: " + encoded + "\n  zero: " +
@@ -249,9 +302,11 @@ int main(int argc, char** argv) {
   // Ends with the test that started it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   std::signal(SIGPIPE, SIG_IGN);
-  std::string caOut;
-  for (int i = 1; i + 1 < argc; ++i)
+  std::string caOut, patchRoot;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--ca-out") == 0) caOut = argv[i + 1];
+    if (std::strcmp(argv[i], "--patch-root") == 0) patchRoot = argv[i + 1];
+  }
 
   KeyPtr caKey = makeKey();
   KeyPtr serverKey = makeKey();
@@ -268,8 +323,8 @@ int main(int argc, char** argv) {
   httplib::Server plain;
   httplib::SSLServer secure(serverCert.get(), serverKey.get());
   if (!secure.is_valid()) return 4;
-  addRoutes(plain, &httpPort);
-  addRoutes(secure, &httpPort);
+  addRoutes(plain, &httpPort, patchRoot);
+  addRoutes(secure, &httpPort, patchRoot);
   httpPort = plain.bind_to_any_port("127.0.0.1");
   const int httpsPort = secure.bind_to_any_port("127.0.0.1");
   if (httpPort <= 0 || httpsPort <= 0) return 5;

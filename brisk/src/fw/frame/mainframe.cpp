@@ -116,6 +116,7 @@ void MainFrame::onSuspend() {
   if (services_.moviePlayer->hasClip()) services_.moviePlayer->pauseClip();
   for (FrameBase* frame = child; frame; frame = frame->child) frame->onSuspend();
   services_.commonDialog->noteSuspend(platform::os::performanceCounter());
+  services_.versionCheck->onSuspend();
   if (mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance()) sound->suspend();
   for (auto& count : suspendCounts) count.fetch_add(1, std::memory_order_relaxed);
 }
@@ -123,6 +124,7 @@ void MainFrame::onSuspend() {
 void MainFrame::onResume() {
   for (auto& count : suspendCounts) count.fetch_sub(1, std::memory_order_relaxed);
   services_.commonDialog->resumeCheck();
+  services_.versionCheck->onResume();
   if (mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance()) sound->resume();
   for (FrameBase* frame = child; frame; frame = frame->child) frame->onResume();
   if (services_.moviePlayer->hasClip()) services_.moviePlayer->playClip();

@@ -27,6 +27,7 @@
 #include "core/guisystem.h"
 #include "mkmedia/soundmanager.h"
 #include "platform/os/clock.h"
+#include "platform/os/system.h"
 
 namespace brisk::fw::frame {
 namespace {
@@ -103,8 +104,11 @@ MainFrame::MainFrame(int width, int height, int flags, MainFrameServices service
   elapsedStamp_ = platform::os::performanceCounter();
 
   getDeviceInfo(deviceInfo_);
+  applicationVersion_ = getDeployText();
+  applicationId_ = game::getApplicationId();
   memoryLevel_ = memoryLevelFromDevice(deviceInfo_.memorySize, deviceInfo_.machineModel);
   resident_ = std::make_unique<ResidentFile>();
+  if (services_.versionCheck) services_.versionCheck->attach(*this);
 }
 
 MainFrame::~MainFrame() {
@@ -116,6 +120,21 @@ MainFrame::~MainFrame() {
   if (services_.moviePlayer) services_.moviePlayer->destroy();
   delete child;
   child = nullptr;
+}
+
+int64_t MainFrame::freeDiskSpace() const {
+  const auto bytes = platform::os::freeDiskSpace(workingFolder());
+  return bytes ? int64_t(*bytes) : 0;
+}
+
+void MainFrame::applyHardwareClass() {
+  if (serverSettings_.hardwareClass[0] != 0) {
+    lowEnd_ = serverSettings_.hardwareClass[0] < 4096;
+    movieQuality_ = serverSettings_.hardwareClass[1];
+  } else {
+    lowEnd_ = memoryLevel_ == 1 || memoryLevel_ == 2;
+    movieQuality_ = memoryLevel_;
+  }
 }
 
 void MainFrame::buildVersionLabel() {

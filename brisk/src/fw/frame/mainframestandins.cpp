@@ -12,6 +12,7 @@
 #include "brisk/fw/frame/mainframemedia.h"
 #include "brisk/fw/frame/mainframeoverlays.h"
 #include "brisk/fw/frame/mainframeworld.h"
+#include "brisk/fw/frame/patchservice.h"
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/menu/systemmenuapi.h"
 #include "brisk/fw/vfx/vfxmanager.h"
@@ -49,7 +50,7 @@ MainFrameServices standInServices() {
   services.flStore = std::make_unique<FlSystemDataStore>();
   services.engine = boundEngineInstance();
   services.menuApi = std::make_unique<menu::SystemMenuApi>();
-  services.versionCheck = std::make_unique<OfflineVersionCheck>();
+  services.versionCheck = std::make_unique<PatchService>();
   services.gameEngine.bind = [] { return bindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(); };
   services.gameEngine.unbind = [](IGameEngine* engine) { unbindGameEngine_9EDF8B079EFEAC53C09CEB7651E1C748(engine); };
   services.gameEngine.createWorld = [](IGameEngine* engine) { return std::unique_ptr<World>(new MainFrameWorld(engine)); };

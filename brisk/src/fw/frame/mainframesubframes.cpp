@@ -150,6 +150,7 @@ void MainFrame::setSubFrameFactory(SubFrameKind kind, SubFrameFactory factory) {
 void MainFrame::applyEnvironment() {
   release_ = environment_ == "rel";
   buildVersionLabel();
+  queryNumber_ = 15;
   logPrintf("appver: %s", versionLabel_.c_str());
   kind_ = int32_t(SubFrameKind::Logo);
 }

@@ -194,10 +194,6 @@ int compareVersions(const char* a, const char* b) {
   return 0;
 }
 
-void VersionChecker::refreshFileListDigest(const std::string& patchDirectory) {
-  util::FileUtil::fileDigest((patchDirectory + "/fileinfo.bin").c_str(), fileListDigest_.data());
-}
-
 }  // namespace brisk::fw::frame
 
 namespace purchase {

@@ -8,6 +8,7 @@
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/obb/subframedownloadobb.h"
 #include "brisk/fw/frame/padconfig/subframepadconfig.h"
+#include "brisk/fw/frame/patch/subframepatch.h"
 #include "brisk/fw/frame/standby/subframestandby.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 
@@ -39,6 +40,8 @@ SubFrameFactory defaultSubFrameFactory(SubFrameKind kind, MainFrame& frame) {
         return std::unique_ptr<FrameBase>(new getest::SubFrameGeTest(
             *main->services().vfx, [main] { return main->world() ? main->world()->scene() : nullptr; }));
       };
+    case SubFrameKind::Patch:
+      return [main] { return std::unique_ptr<FrameBase>(new patch::SubFramePatch(*main)); };
     case SubFrameKind::PadConfig:
       return [main] { return std::unique_ptr<FrameBase>(new padconfig::SubFramePadConfig(*main)); };
     default:

@@ -44,5 +44,20 @@ int SystemMenuApi::openCodeDialogB(int code) { return Api::openCodeDialogB(code)
 int SystemMenuApi::getDialogResult(int handle) { return Api::getDialogResult(handle); }
 std::string SystemMenuApi::getDialogText(int handle) { return Api::getInputText(handle); }
 void SystemMenuApi::closeDialog(int handle) { Api::closeDialog(handle); }
+int SystemMenuApi::openDownloadProgress(ProgressRecord* record, const ProgressLayout& options) {
+  return Api::openDownloadProgress(record, options);
+}
+int SystemMenuApi::openExtractProgress(ProgressRecord* record, const ProgressLayout& options) {
+  return Api::openExtractProgress(record, options);
+}
+int SystemMenuApi::openFileCheckProgress(CheckProgressRecord* record, const ProgressLayout& options) {
+  return Api::openFileCheckProgress(record, options);
+}
+int SystemMenuApi::openSlideshow(const std::vector<SlideshowEntry>& entries, float showTime, float fadeTime, int start) {
+  return Api::openSlideshow(entries, showTime, fadeTime, start);
+}
+bool SystemMenuApi::isSystemMenuOpen(const std::string& name) const { return Api::isSystemMenuOpen(nutmeg::NmQID(name.c_str())); }
+void SystemMenuApi::unregisterMenu(const std::string& name) { Api::unregisterMenu(nutmeg::NmQID(name.c_str())); }
+std::string SystemMenuApi::systemText(const std::string& key) { return Api::systemText(nutmeg::NmQID(key.c_str())); }
 
 }  // namespace brisk::fw::menu

@@ -201,6 +201,7 @@ void Http::clearStatus() { postDataOffset_ = 0; }
 void Http::clearRequest() {
   responseHeaders_.clear();
   responseBody_.clear();
+  hookedBytes_ = 0;
   curlCode_ = 0;
   connected_ = false;
   contentLength_ = 0;
@@ -341,6 +342,12 @@ size_t Http::Listener::onWrite(const char* data, size_t size, size_t count) {
   auto& body = owner_->responseBody_;
   // Over the cap: the transfer ends with a write error; what came within the cap stays.
   const uint64_t cap = owner_->maxBodyBytes_;
+  if (owner_->writeHook_) {
+    if (cap != 0 && size * count > cap - std::min<uint64_t>(cap, owner_->hookedBytes_)) return 0;
+    if (!owner_->writeHook_(reinterpret_cast<const uint8_t*>(data), size * count)) return 0;
+    owner_->hookedBytes_ += size * count;
+    return size * count;
+  }
   if (cap != 0 && size * count > cap - std::min<uint64_t>(cap, body.size())) return 0;
   body.insert(body.end(), reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + size * count);
   return size * count;

@@ -30,6 +30,8 @@ public:
   // Before the game engine's draw.
   virtual void onDrawBackground() {}
   virtual int onFinalize(float frameTime) = 0;
+  // Asks a running sub-frame to cut its long work short (the patch sub-frame aborts its transfers).
+  virtual void onCancel() {}
   virtual void onLeave() {}
   // Called on a frame right after its new child's onStart.
   virtual void onChildStarted() {}

@@ -72,6 +72,17 @@ void setMainFrame(std::shared_ptr<IMainFrame> frame);
 class ResidentFile;
 class MainFrame;
 
+// What the conductor's reply sets in the main frame (written by the version checker).
+struct ServerSettings {
+  int specialAttributes = 0;
+  std::string gameHost, gameProtocol;
+  int gamePort = 0;
+  std::string webHost, webProtocol;
+  uint16_t webPort = 0;
+  int hardwareClass[2] = {0, 0};
+  std::string obbUrl, obbDevUrl;
+};
+
 // Everything after start-up runs inside the main frame: it runs one sub-frame at a time through a
 // fixed lifecycle, does the framework's per-frame work around it and removes the services in order at
 // shutdown. Its input half (input()) takes the window's input. Process-wide singleton; everything
@@ -199,6 +210,35 @@ public:
   bool mousePadFlag() const { return mousePad_; }
   bool autoSwitchFlag() const { return autoSwitch_; }
   bool isOfflineApplication() const { return offline_; }
+  // This platform reports itself offline; tests of the version check and the patch run turn it off.
+  void setOfflineApplication(bool on) { offline_ = on; }
+  // Not offline and the "enable_patch" switch on.
+  bool isPatchEnabled() const { return !offline_ && config_.enablePatch; }
+
+  // ---- what the version check and the patch steps use ----
+  ServerSettings& serverSettings() { return serverSettings_; }
+  // 999999999, and 15 once the version text was composed again after a boot choice.
+  int queryNumber() const { return queryNumber_; }
+  // The contents of "dep.dat" beside the program ("" without it).
+  const std::string& applicationVersionText() const { return applicationVersion_; }
+  void setApplicationVersionText(std::string text) { applicationVersion_ = std::move(text); }
+  const std::string& machineModel() const { return deviceInfo_.machineModel; }
+  void setMachineModel(std::string model) { deviceInfo_.machineModel = std::move(model); }
+  // Free bytes on the working folder's file system (0 when unknown).
+  int64_t freeDiskSpace() const;
+  // While set, the per-frame update of the waiting and networking marks is skipped.
+  void setBusyMarksHidden(bool hidden) { busyMarksHidden_ = hidden; }
+  bool busyMarksHidden() const { return busyMarksHidden_; }
+  // Bit 2 a patch movie plays, bit 4 a patch slideshow runs.
+  void setPresentationFlags(uint32_t mask, bool on) { presentationFlags_ = on ? presentationFlags_ | mask : presentationFlags_ & ~mask; }
+  uint32_t presentationFlags() const { return presentationFlags_; }
+  // The two numeric settings the patch sub-frame saves, changes and restores.
+  int64_t savedSetting64 = 5000;
+  int32_t savedSetting32 = 0;
+  // The hardware class to the quality: the low-end flag and the movie player's level.
+  void applyHardwareClass();
+  bool lowEndDevice() const { return lowEnd_; }
+  int movieQualitySetting() const { return movieQuality_; }
   // The quality level (from the memory level, or the version checker's override) to the GUI, the
   // movie player and the engine.
   void applyQuality();
@@ -338,6 +378,13 @@ private:
   bool lowTexture_ = false;
   float guiTimeScale_ = 1.0f;
   bool mousePad_ = true, autoSwitch_ = true, offline_ = true;
+  ServerSettings serverSettings_;
+  int queryNumber_ = 999999999;
+  std::string applicationVersion_;
+  bool busyMarksHidden_ = false;
+  uint32_t presentationFlags_ = 0;
+  bool lowEnd_ = false;
+  int movieQuality_ = 0;
   int timeZoneBias_ = 0;
   int languageInUse_ = 0, languageRequested_ = -1;
   MainConfig config_;

@@ -115,6 +115,9 @@ public:
   virtual void releaseContexts() = 0;
   // The offset of the effect layer's viewport, which the GUI's drawing follows.
   virtual std::array<int32_t, 2> viewportOffset() const { return {0, 0}; }
+  // A PNG or WebP picture full screen at that opacity (the patch screen's background): true when shown.
+  virtual bool showBackground(const std::string& /*path*/, float /*opacity*/) { return false; }
+  virtual void hideBackground() {}
 };
 
 // The waiting and networking marks, the tap action mark and the drawn cursor.

@@ -104,21 +104,4 @@ private:
   client::ConfigTree* tree_;
 };
 
-struct PatchInfo;
-
-// What the patch steps read of the version checker: its shared patch information and the digest of
-// the patch folder's file list.
-class VersionChecker {
-public:
-  std::shared_ptr<PatchInfo> getPatchInfo() const { return patchInfo_; }
-  void setPatchInfo(std::shared_ptr<PatchInfo> info) { patchInfo_ = std::move(info); }
-  // Reads the MD5 of "<patch folder>/fileinfo.bin" into the file-list digest.
-  void refreshFileListDigest(const std::string& patchDirectory);
-  const std::array<uint8_t, 16>& fileListDigest() const { return fileListDigest_; }
-
-private:
-  std::shared_ptr<PatchInfo> patchInfo_;
-  std::array<uint8_t, 16> fileListDigest_{};
-};
-
 }  // namespace brisk::fw::frame

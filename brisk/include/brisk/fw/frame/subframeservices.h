@@ -2,12 +2,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "nutmeg/nmqid.h"
 
 namespace mk::gui {
 class GuiMenu;
 }
+
+namespace brisk::fw::menu {
+struct ProgressRecord;
+struct CheckProgressRecord;
+struct ProgressLayout;
+struct SlideshowEntry;
+}  // namespace brisk::fw::menu
 
 namespace brisk::fw::frame {
 
@@ -43,10 +51,28 @@ public:
   virtual std::string getDialogText(int handle) = 0;
   // Marks the dialog's menu object as closing.
   virtual void closeDialog(int handle) = 0;
+
+  // The patch screens: progress menus and the slideshow (handles as above, 0 when nothing opened).
+  virtual int openDownloadProgress(menu::ProgressRecord*, const menu::ProgressLayout&) { return 0; }
+  virtual int openExtractProgress(menu::ProgressRecord*, const menu::ProgressLayout&) { return 0; }
+  virtual int openFileCheckProgress(menu::CheckProgressRecord*, const menu::ProgressLayout&) { return 0; }
+  virtual int openSlideshow(const std::vector<menu::SlideshowEntry>&, float /*showTime*/, float /*fadeTime*/,
+                            int /*start*/) {
+    return 0;
+  }
+  // An open menu object holds the menu of that name.
+  virtual bool isSystemMenuOpen(const std::string& /*name*/) const { return false; }
+  virtual void unregisterMenu(const std::string& /*name*/) {}
+  // The system text of a message key; the key itself without one.
+  virtual std::string systemText(const std::string& key) { return key; }
 };
 
 // The version checker's polled steps, the patch downloader's step and the conductor client's
 // connection.
+class VersionChecker;
+class PatchDownloader;
+class MainFrame;
+
 class VersionCheck {
 public:
   virtual ~VersionCheck() = default;
@@ -60,6 +86,13 @@ public:
   // Hands the checker's responder connection to the conductor client.
   virtual void connectConductor() = 0;
   virtual void updatePatchDownloader(float frameTime) = 0;
+  // The main frame hands itself over at construction.
+  virtual void attach(MainFrame& /*frame*/) {}
+  virtual void onSuspend() {}
+  virtual void onResume() {}
+  // The checker and downloader behind the steps (null in doubles).
+  virtual VersionChecker* checker() { return nullptr; }
+  virtual PatchDownloader* downloader() { return nullptr; }
 };
 
 // A menu API that opens nothing: ready and done at once, no dialog opens.
@@ -85,19 +118,6 @@ public:
   int getDialogResult(int) override { return -1; }
   std::string getDialogText(int) override { return {}; }
   void closeDialog(int) override {}
-};
-
-// An offline application's version check: done at once, always idle, never asks for an update.
-class OfflineVersionCheck : public VersionCheck {
-public:
-  void prepare() override {}
-  bool step() override { return true; }
-  void update() override {}
-  bool idle() const override { return true; }
-  bool updateRequired() const override { return false; }
-  void reset() override {}
-  void connectConductor() override {}
-  void updatePatchDownloader(float) override {}
 };
 
 }  // namespace brisk::fw::frame

@@ -30,6 +30,13 @@ public:
   int getDialogResult(int handle) override;
   std::string getDialogText(int handle) override;
   void closeDialog(int handle) override;
+  int openDownloadProgress(ProgressRecord* record, const ProgressLayout& options) override;
+  int openExtractProgress(ProgressRecord* record, const ProgressLayout& options) override;
+  int openFileCheckProgress(CheckProgressRecord* record, const ProgressLayout& options) override;
+  int openSlideshow(const std::vector<SlideshowEntry>& entries, float showTime, float fadeTime, int start) override;
+  bool isSystemMenuOpen(const std::string& name) const override;
+  void unregisterMenu(const std::string& name) override;
+  std::string systemText(const std::string& key) override;
 };
 
 }  // namespace brisk::fw::menu

@@ -136,6 +136,9 @@ public:
   std::string uploadFilePath_;
   uint64_t uploadFileSize_ = 0;
   uint64_t postDataOffset_ = 0;
+  // While set, the response body goes here instead of into responseBody_ (each block as it arrives,
+  // within maxBodyBytes_ in all); false ends the transfer with a write error.
+  std::function<bool(const uint8_t* data, size_t size)> writeHook_;
 
   // Results.
   std::vector<std::pair<std::string, std::string>> responseHeaders_;
@@ -146,6 +149,7 @@ public:
   std::string acceptRanges_;
   bool acceptsByteRanges_ = false;
   std::vector<uint8_t> responseBody_;
+  uint64_t hookedBytes_ = 0;  // body bytes handed to writeHook_
   int32_t responseCode_ = 0;
   std::string effectiveUrl_;
   DateTime fileTime_;

@@ -37,6 +37,15 @@ class VfxManager final : public frame::VfxManager {
   void loadPicture(const char* path, float alpha);
   void releasePicture();
   void setPictureShown(bool shown) { pictureShown_ = shown; }
+  bool showBackground(const std::string& path, float opacity) override {
+    loadPicture(path.c_str(), opacity);
+    pictureShown_ = hasPicture();
+    return pictureShown_;
+  }
+  void hideBackground() override {
+    pictureShown_ = false;
+    releasePicture();
+  }
   bool pictureShown() const { return pictureShown_; }
   bool hasPicture() const { return picture_.get() != nullptr; }
   float pictureAlpha() const { return pictureAlpha_; }

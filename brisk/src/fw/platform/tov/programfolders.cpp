@@ -95,6 +95,11 @@ void setExitPage(const std::string& url) {
   exitPage() = url;
 }
 
+std::string pendingExitPage() {
+  std::lock_guard<std::mutex> lock(exitPageMutex());
+  return exitPage();
+}
+
 void openExitPage() {
   std::string url;
   {

@@ -33,6 +33,7 @@ const std::string& getDeployText();
 // The web page opened after shutdown when a program update is required; only http and https
 // addresses are opened, others are logged and dropped.
 void setExitPage(const std::string& url);
+std::string pendingExitPage();
 void openExitPage();
 
 }  // namespace brisk::fw
