@@ -183,10 +183,10 @@ TEST(MenuProgram, TheSubFramesLoadTheirMenusOnceAndKeepThemClosed) {
   ASSERT_TRUE(director.done()) << "the run never reached the application";
   ASSERT_EQ(director.failure(), "");
 
-  // The standby, the download sub-frame and the application each load "dialog.xml" once (the GUI is
-  // emptied when a sub-frame ends), the application its own menus after it.
-  EXPECT_EQ(RecordingMenuApi::handed(), (std::vector<std::string>{"dialog", "dialog", "dialog", "exaccount",
-                                                                  "exacconfirm", "subtitle"}));
+  // The standby, the download sub-frame, the patch sub-frame and the application each load
+  // "dialog.xml" once (the GUI is emptied when a sub-frame ends), the application its own menus after it.
+  EXPECT_EQ(RecordingMenuApi::handed(), (std::vector<std::string>{"dialog", "dialog", "dialog", "dialog",
+                                                                  "exaccount", "exacconfirm", "subtitle"}));
   EXPECT_EQ(director.loaded(), (std::vector<std::pair<std::string, bool>>{
                                    {"dialog", true}, {"exaccount", true}, {"exacconfirm", true}, {"subtitle", true}}));
   EXPECT_EQ(nutmeg::testing::countLines(400, "/.brisk/gui/frame/padconfig.xml\"を読み込めませんでした"), 1);
