@@ -229,17 +229,17 @@ private:
   }
 
   void buildRequestData(const FLURLRequest_impl& request) {
-    const FLString text = request.data.asText();
+    const FLString text = request.data.getText();
     if (!text.isNull && !text.text.empty()) {
       body_ = isGet_ ? escaped(handle_, text.text.c_str(), std::strlen(text.text.c_str()), "encoded") : text.text;
-    } else if (const auto& variables = request.data.asVariables()) {
+    } else if (const auto& variables = request.data.variables) {
       for (const auto& [key, value] : *variables) {
         const std::string name = escaped(handle_, key.text.data(), key.text.size(), "name");
         const std::string escapedValue = escaped(handle_, value.text.data(), value.text.size(), "value");
         if (!body_.empty()) body_ += '&';
         body_ += name + "=" + escapedValue;
       }
-    } else if (const auto& bytes = request.data.asBytes(); bytes && bytes->length() > 0) {
+    } else if (const auto& bytes = request.data.bytes; bytes && bytes->length() > 0) {
       body_ = escaped(handle_, bytes->data(), bytes->length(), "encoded");
     }
     if (isGet_ && !body_.empty()) url_ += (url_.find('?') != std::string::npos ? "&" : "?") + body_;

@@ -21,33 +21,6 @@ const flcore::fl_ctor_dtor_registration kDebugProxyEntry(&fl_url_loader_reset_de
 
 }  // namespace
 
-void FLDataValue::reset() {
-  const bool flag = text.flag;
-  text = FLString();
-  text.flag = flag;
-  bytes.reset();
-  variables.reset();
-}
-
-FLDataValue& FLDataValue::setBytes(fl_shared_ptr<utils::FLByteArray_impl> array) {
-  reset();
-  bytes = std::move(array);
-  return *this;
-}
-
-FLDataValue& FLDataValue::setVariables(fl_shared_ptr<FLURLVariables_impl> values) {
-  reset();
-  variables = std::move(values);
-  return *this;
-}
-
-FLString FLDataValue::asText() const {
-  if (!text.isNull) return text;
-  if (!bytes) return FLString();
-  bytes->setPosition(0);
-  return bytes->readString();
-}
-
 FLString FLURLLoader_impl::urlScheme() const {
   if (!request) return FLString();
   const std::string& url = request->url.text;
@@ -170,7 +143,7 @@ bool FLURLLoader_impl::storeResult(Result&& result) {
     return false;
   }
   if (dataFormat == url_loader_data_format::text) {
-    data.reset();
+    data.clear();
     data.text = std::move(result.text);
   } else if (dataFormat == url_loader_data_format::variables) {
     data.setVariables(std::move(result.variables));

@@ -9,6 +9,7 @@
 #include "brisk/fw/net/http.h"
 #include "fl/FLVector_impl.h"
 #include "fl/flash/events/FLEventDispatcher_impl.h"
+#include "fl/flash/net/FLURLData_impl.h"
 #include "fl/flash/net/FLURLVariables_impl.h"
 #include "fl/flash/utils/FLByteArray_impl.h"
 #include "fw/thread/JobManager.h"
@@ -29,21 +30,6 @@ namespace url_request_method {
 inline const FLString get("GET"), post("POST"), head("HEAD"), del("DELETE"), options("OPTIONS"), put("PUT");
 }
 
-// The data of a request or the result of a load: a text, a byte array or URL variables.
-struct FLDataValue {
-  FLString text;
-  fl_shared_ptr<utils::FLByteArray_impl> bytes;
-  fl_shared_ptr<FLURLVariables_impl> variables;
-
-  // Null text (its integer field -1, its flag byte kept), no bytes, no variables.
-  void reset();
-  FLDataValue& setBytes(fl_shared_ptr<utils::FLByteArray_impl> array);
-  FLDataValue& setVariables(fl_shared_ptr<FLURLVariables_impl> values);
-  // The text; else the bytes read whole as text from their start (the array is rewound); else null.
-  FLString asText() const;
-  const fl_shared_ptr<utils::FLByteArray_impl>& asBytes() const { return bytes; }
-  const fl_shared_ptr<FLURLVariables_impl>& asVariables() const { return variables; }
-};
 
 // What a loader fetches.
 class FLURLRequest_impl : public FLBaseForShared_impl {
@@ -51,7 +37,7 @@ public:
   FLString url;
   FLString method = url_request_method::get;
   fl_shared_ptr<FLHeaderVector> requestHeaders;  // may be null; its entries never are
-  FLDataValue data;
+  FLURLData data;
   FLString userAgent;
   bool headerFirst = false;  // fetch the response headers in a pass of their own before the body
 };
@@ -134,7 +120,7 @@ public:
   std::atomic<uint32_t> bytesLoaded{0};
   std::atomic<uint32_t> bytesTotal{0};
   FLString dataFormat;
-  FLDataValue data;
+  FLURLData data;
   fl_shared_ptr<FLURLRequest_impl> request;
   std::atomic<uint64_t> receivedBytes{0};
   std::atomic<int32_t> loadState{0};
