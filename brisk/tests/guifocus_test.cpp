@@ -17,6 +17,9 @@
 #include "widgets/buttoncomponentnode.h"
 #include "widgets/gaugecomponentnode.h"
 #include "widgets/sliderbarcomponentnode.h"
+#include "widgets/attachmentlistcomponentnode.h"
+#include "widgets/guilist.h"
+#include "../../gui/tests/widget_demo.h"
 #include "widgets/listcomponentnode.h"
 #include "widgets/listscrollviewcomponentnode.h"
 
@@ -521,6 +524,47 @@ TEST_F(FocusTest, TheSliderStateMovesTheKnobByItsStep) {
   EXPECT_FALSE(focus()->isSliderState());
   EXPECT_EQ(manager->getTouchManager()->isSingleTouchLocked(), 0);
   EXPECT_EQ(focused(), "other");
+}
+
+// The focus on a carousel's touch area: decide enters the attachment state, where right and left step
+// the carousel a card (the focus stays although the area is no candidate of its own), decide taps the
+// selected card and cancel leaves.
+TEST_F(FocusTest, TheAttachmentStateStepsTheCarouselAndTapsTheSelectedCard) {
+  struct Clicks : mk::gui::IGuiListBehavior {
+    void onItemClicked(mk::gui::ListItemComponentNode* item) override { clicked.push_back(item->getDataIndex()); }
+    std::vector<int32_t> clicked;
+  } heard;
+  button("other", 600, 600);
+  auto* carousel = new mk::gui::AttachmentListComponentNode(layer.get(), nullptr);
+  carousel->load(element("<root xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" +
+                         mk::gui::testing::demo::carousel() + "</root>")
+                     ->findChild(nullptr));
+  attach(carousel, nullptr);
+  carousel->resetToDefaultCount();
+  carousel->addBehavior(&heard);
+  const auto selected = [&] {
+    GuiNode* item = carousel->getSelectedItem();
+    return item != nullptr ? item->asListItemComponentNode()->getDataIndex() : -1;
+  };
+  manager->setFocus(entry(carousel->collision()));
+  for (int i = 0; i < 6; ++i) frame();
+  ASSERT_EQ(focus()->focusedNode(), carousel->collision());
+  frame(pressed(kDecide));
+  EXPECT_TRUE(focus()->isAttachmentState());
+  struct Row {
+    Pad pad;
+    int32_t selected;
+  } rows[] = {{pressed(kRight), 1}, {repeated(kRight), 2}, {pressed(kLeft), 1}};
+  for (const Row& row : rows) {
+    frame(row.pad);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(selected(), row.selected);
+  }
+  ASSERT_EQ(focus()->focusedNode(), carousel->collision());
+  frame(pressed(kDecide));
+  EXPECT_EQ(heard.clicked, std::vector<int32_t>{1});
+  EXPECT_FALSE(focus()->isAttachmentState());
+  carousel->removeBehavior(&heard);
 }
 
 // A grid of list entries: the pad reaches it from a button, moves between its entries by rows and

@@ -945,7 +945,9 @@ void GuiFocusManager::listState() {
 }
 
 bool GuiFocusManager::holdsKnob() const {
-  return state_ == State::Slider && focused_ != nullptr && focused_ == sliderNode_ && isFocusable(focused_);
+  if (focused_ == nullptr || !isFocusable(focused_)) return false;
+  return (state_ == State::Slider && focused_ == sliderNode_) ||
+         (state_ == State::Attachment && kind_ == kAttachmentList);
 }
 
 void GuiFocusManager::releaseSlider() {

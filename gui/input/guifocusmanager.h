@@ -104,6 +104,7 @@ public:
   void setEnabled(bool enabled) { flags = enabled ? flags | kEnabled : flags & ~kEnabled; }
   bool isPointerMode() const { return (flags & kPointerMode) != 0; }
   bool isSliderState() const { return state_ == State::Slider; }
+  bool isAttachmentState() const { return state_ == State::Attachment; }
   bool isWidgetStackEmpty() const { return widgetStack.empty(); }
   bool hasFocus() const { return focused_ != nullptr; }
   // The focused collision node is focusable (false without one).
@@ -223,7 +224,8 @@ private:
   void sliderState();
   // The held knob is let go (its listeners hear a cancel and the touch's end).
   void releaseSlider();
-  // The Slider state holds the focused knob: no candidate of its own, but the focus stays on it.
+  // The Slider state holds the focused knob, or the Attachment state the focused attachment list's touch
+  // area: no candidate of its own, but the focus stays on it.
   bool holdsKnob() const;
   void attachmentState();
   void widgetState();
