@@ -33,6 +33,12 @@ struct Scenario {
   void install(const fs::path& root) const {
     for (const auto& [path, bytes] : installed) writeBytes(root / path, bytes);
   }
+  // The server started, the old files installed and the patch published.
+  void serve(PatchBench& bench, const std::string& announce = {}) {
+    bench.startServer();
+    install(bench.dataRoot());
+    publication.publish(bench.serverRoot(), *bench.info, bench.httpsPort(), announce);
+  }
   // Every file of the data root (the patch folder aside), path -> bytes.
   static std::map<std::string, std::string> tree(const fs::path& root) {
     std::map<std::string, std::string> files;
@@ -55,10 +61,8 @@ std::string fileInfoDigest(const fs::path& dataRoot) { return md5Hex(readBytes(d
 
 TEST(PatchDownload, WholeRunOverHttpsThenASecondStartSkips) {
   PatchBench bench;
-  bench.startServer();
   Scenario scenario;
-  scenario.install(bench.dataRoot());
-  scenario.publication.publish(bench.serverRoot(), *bench.info, bench.httpsPort());
+  scenario.serve(bench);
 
   ASSERT_EQ(bench.check(), 2);
   EXPECT_EQ(bench.info->patchUrl, "https://localhost:" + std::to_string(bench.httpsPort()) + "/patch/app");
@@ -95,10 +99,8 @@ TEST(PatchDownload, FilesAlreadyCurrentReplaceOnlyTheFileList) {
 
 TEST(PatchDownload, PlainHttpPatchServerIsATransportError) {
   PatchBench bench;
-  bench.startServer();
   Scenario scenario;
-  scenario.install(bench.dataRoot());
-  scenario.publication.publish(bench.serverRoot(), *bench.info, bench.httpsPort());
+  scenario.serve(bench);
   std::string reply = readBytes(bench.serverRoot() / "conductor.reply");
   reply.replace(reply.find("pr: https"), 9, "pr: http");
   writeBytes(bench.serverRoot() / "conductor.reply", reply);
@@ -160,10 +162,8 @@ TEST(PatchDownload, HostileServersLeaveTheInstallationAsItWas) {
 
 TEST(PatchDownload, ArchiveFailingItsBlockCheckIsDeletedAndFetchedAgain) {
   PatchBench bench;
-  bench.startServer();
   Scenario scenario;
-  scenario.install(bench.dataRoot());
-  scenario.publication.publish(bench.serverRoot(), *bench.info, bench.httpsPort());
+  scenario.serve(bench);
   const std::string good = readBytes(bench.serverRoot() / "qel/p2.arc");
   std::string bad = good;
   bad[10] ^= 0x55;
@@ -193,10 +193,8 @@ TEST(PatchDownload, ArchiveFailingItsBlockCheckIsDeletedAndFetchedAgain) {
 
 TEST(PatchDownload, ArchiveCutHalfWayIsCompletedByARangeRequest) {
   PatchBench bench;
-  bench.startServer();
   Scenario scenario;
-  scenario.install(bench.dataRoot());
-  scenario.publication.publish(bench.serverRoot(), *bench.info, bench.httpsPort());
+  scenario.serve(bench);
   const size_t size = readBytes(bench.serverRoot() / "qel/p2.arc").size();
   writeBytes(bench.serverRoot() / "qel/p2.arc.cut", "");
   ASSERT_EQ(bench.check(), 2);

@@ -300,26 +300,19 @@ void PatchDownloader::update(float) {
         menus.closeDialog(slideshow_);
         slideshow_ = 0;
       }
+      [[fallthrough]];
+    case 18:
+      // 16: the run starts again after the dialog; 18: the archive download is repeated.
       closeDialog();
-      logPrintf("patch run failed (%d)\n", jobResult_.load());
+      logPrintf("patch step failed (%d)\n", jobResult_.load());
       dialog_ = menus.openCodeDialogA(jobResult_);
-      state_ = 17;
+      state_ = state_ + 1;
       return;
     case 17:
-      if (menus.getDialogResult(dialog_) < 0) return;
-      closeDialog();
-      state_ = 1;
-      return;
-    case 18:
-      closeDialog();
-      logPrintf("archive download failed (%d)\n", jobResult_.load());
-      dialog_ = menus.openCodeDialogA(jobResult_);
-      state_ = 19;
-      return;
     case 19:
       if (menus.getDialogResult(dialog_) < 0) return;
       closeDialog();
-      state_ = 12;
+      state_ = state_ == 17 ? 1 : 12;
       return;
     case 20:
       post([this] { finish(); });
