@@ -75,7 +75,7 @@ TEST_F(WorldTest, CameraFeedsViewportEngineCameraAndListener) {
   world->updateCamera();
   EXPECT_EQ(engine.lastViewport.right, 1280.0f);
   EXPECT_EQ(engine.lastViewport.bottom, 720.0f);
-  const mk::sound::Listener& ear = mk::sound::listener();
+  const mk::sound::ListenerPlacement ear = mk::sound::listener().placement();
   EXPECT_NEAR(ear.position.x, 0.0f, 1e-6f);
   EXPECT_NEAR(ear.position.y, 5.0f - 3.0f * kHalfRoot, 1e-5f);
   EXPECT_NEAR(ear.position.z, -5.0f + 3.0f * kHalfRoot, 1e-5f);

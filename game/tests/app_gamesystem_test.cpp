@@ -193,8 +193,8 @@ TEST(GameSystemSound, SettingsAndMenuSoundsAndTheProviderGivenBack) {
     } rows[] = {{0, 1.0f}, {1, 0.5f}, {2, 1.0f}, {3, 0.3f}, {4, 0.3f}, {5, 0.8f}, {6, 0.3f}, {7, 0.8f}};
     for (const auto& row : rows)
       EXPECT_FLOAT_EQ(sound->getCategoryVolume(mk::sound::SoundCategory(row.category)), row.volume) << row.category;
-    const mk::sound::Listener& listener = mk::sound::listener();
-    EXPECT_EQ(listener.enabled.load(), 1);
+    EXPECT_EQ(mk::sound::listener().enabled.load(), 1);
+    const mk::sound::ListenerPlacement listener = mk::sound::listener().placement();
     EXPECT_FLOAT_EQ(listener.position.x, 0.0f);
     EXPECT_FLOAT_EQ(listener.position.z, 0.0f);
     EXPECT_FLOAT_EQ(listener.farDistance, 30.0f);

@@ -152,6 +152,80 @@ TEST(SoundProductionThreads, HostCallsWhileTheWorkThreadRuns) {
   unsetenv("SDL_AUDIODRIVER");
 }
 
+// The manager's mixing settings (master, category and layer volumes and speeds, the duck level, the
+// speed-unaffected time, the game clock) and the listener's placement change from the host's thread
+// while a 3-D sound and a voice play; the status then shows the last placement and volumes.
+TEST(SoundProductionThreads, MixerAndListenerSettingsWhileTheWorkThreadRuns) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  clock::setManual(false);
+  SoundManager::createInstance(std::make_shared<mk_test::FixtureProvider>(), -1);
+  SoundManager* manager = SoundManager::getInstance();
+  int r;
+  while ((r = manager->doInitialize(44100)) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(r, 1);
+  manager->enable3d(true);
+  auto placed = manager->create("sine_cipher_v2.kwd", kSoundCategory1);
+  auto voice = manager->create("sine_cipher_v2.kwd", kSoundCategoryVoice);
+  SoundPlayInfo info;
+  info.flags = kSoundPlayLoop;
+  placed->enable3d(true);
+  placed->setPosition(SoundVector{3.0f, 0.0f, 0.0f});
+  placed->play(info);
+  voice->play(info);
+  for (int i = 0; i < 300 && !(placed->isPlaying() && voice->isPlaying()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(placed->isPlaying() && voice->isPlaying());
+
+  std::thread host([&] {
+    for (int i = 0; i < 400; ++i) {
+      const float f = float(i % 10) / 10.0f;
+      manager->setMasterVolume(0.5f + f / 2.0f);
+      manager->setCategoryVolume(kSoundCategory1, f);
+      manager->setCategorySpeed(kSoundCategory1, 0.5f + f);
+      manager->setLayerVolume(0, 1.0f - f);
+      manager->setLayerSpeed(0, 1.0f + f);
+      manager->setSpeedUnaffectedTime(f / 10.0f);
+      manager->setVoiceAutoDuckingMode(i % 2 == 0, f);
+      manager->onUpdate(0.016f);
+      manager->setEarPosition(SoundVector{0.0f, f, 0.0f});
+      // Facing the other way swaps left and right.
+      if (i % 2) {
+        manager->setFaceDirection(SoundVector{0.0f, 0.0f, -1.0f}, SoundVector{0.0f, 1.0f, 0.0f});
+      } else {
+        manager->setFaceDirection(SoundVector{0.0f, 0.0f, 1.0f}, SoundVector{0.0f, 1.0f, 0.0f});
+      }
+      manager->setEarRange(5.0f + f, 1.0f + f);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    manager->setMasterVolume(0.5f);
+    manager->setCategoryVolume(kSoundCategory1, 0.8f);
+    manager->setCategorySpeed(kSoundCategory1, 1.0f);
+    manager->setLayerVolume(0, 1.0f);
+    manager->setLayerSpeed(0, 1.0f);
+    manager->setSpeedUnaffectedTime(0.0f);
+    manager->setVoiceAutoDuckingMode(false, 1.0f);
+    manager->setEarPosition(SoundVector{});
+    manager->setFaceDirection(SoundVector{0.0f, 0.0f, 1.0f}, SoundVector{0.0f, 1.0f, 0.0f});
+    manager->setEarRange(5.0f, 1.0f);
+  });
+  host.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(placed->isPlaying());
+  // Three units to the right of a listener facing +z, hearing from 1 to 5: fully right at half volume.
+  SoundStatus status;
+  placed->getStatus(&status);
+  EXPECT_FLOAT_EQ(status.pan, 1.0f);
+  EXPECT_NEAR(status.volume, 0.5f * 0.5f * 0.8f * 0.5f, 1e-5f);  // object, 3-D, category, master
+
+  placed.reset();
+  voice.reset();
+  while (manager->doTerminate(10000) == 0) {
+  }
+  SoundManager::releaseInstance();
+  unsetenv("SDL_AUDIODRIVER");
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, SoundProduction,
                          ::testing::Values(DriverCase{"dummy", false}, DriverCase{"disk", true}));
 

@@ -188,12 +188,12 @@ int SoundManager::getStatus(SoundStatus* out, int count) { return base_->getStat
 void SoundManager::dump() { base_->dump(); }
 
 void SoundManager::setMasterVolume(float volume) { SoundMixer::instance()->masterVolume = std::clamp(volume, 0.0f, 1.0f); }
-float SoundManager::getMasterVolume() { return SoundMixer::instance()->masterVolume; }
+float SoundManager::getMasterVolume() { return SoundMixer::instance()->masterVolume.load(); }
 void SoundManager::setCategoryVolume(SoundCategory c, float volume) {
   if (validCategory(c)) SoundMixer::instance()->categoryVolume[c] = std::clamp(volume, 0.0f, 1.0f);
 }
 float SoundManager::getCategoryVolume(SoundCategory c) {
-  return validCategory(c) ? SoundMixer::instance()->categoryVolume[c] : 0.0f;
+  return validCategory(c) ? SoundMixer::instance()->categoryVolume[c].load() : 0.0f;
 }
 void SoundManager::setCategorySpeed(SoundCategory c, float speed) {
   if (validCategory(c)) SoundMixer::instance()->categorySpeed[c] = std::clamp(speed, 0.2f, 5.0f);
@@ -202,13 +202,13 @@ void SoundManager::setLayerVolume(unsigned char layer, float volume) {
   if (layer < SoundMixer::kLayers) SoundMixer::instance()->layerVolume[layer] = std::clamp(volume, 0.0f, 1.0f);
 }
 float SoundManager::getLayerVolume(unsigned char layer) {
-  return layer < SoundMixer::kLayers ? SoundMixer::instance()->layerVolume[layer] : 0.0f;
+  return layer < SoundMixer::kLayers ? SoundMixer::instance()->layerVolume[layer].load() : 0.0f;
 }
 void SoundManager::setLayerSpeed(unsigned char layer, float speed) {
   if (layer < SoundMixer::kLayers) SoundMixer::instance()->layerSpeed[layer] = speed;
 }
 float SoundManager::getLayerSpeed(unsigned char layer) {
-  return layer < SoundMixer::kLayers ? SoundMixer::instance()->layerSpeed[layer] : 0.0f;
+  return layer < SoundMixer::kLayers ? SoundMixer::instance()->layerSpeed[layer].load() : 0.0f;
 }
 void SoundManager::setAudibleByLayer(unsigned char layer, bool audible) {
   const uint64_t bit = uint64_t(1) << (layer % 64);
@@ -234,14 +234,20 @@ void SoundManager::setVoiceAutoDuckingMode(bool on, float level) {
   mixer->duckCurrent = 1.0f;
 }
 
-void SoundManager::setEarPosition(const SoundVector& position) { listener().position = position; }
+void SoundManager::setEarPosition(const SoundVector& position) {
+  listener().change([&](ListenerPlacement& p) { p.position = position; });
+}
 void SoundManager::setFaceDirection(const SoundVector& front, const SoundVector& up) {
-  listener().front = front;
-  listener().up = up;
+  listener().change([&](ListenerPlacement& p) {
+    p.front = front;
+    p.up = up;
+  });
 }
 void SoundManager::setEarRange(float farDistance, float nearDistance) {
-  listener().farDistance = farDistance;
-  listener().nearDistance = nearDistance;
+  listener().change([&](ListenerPlacement& p) {
+    p.farDistance = farDistance;
+    p.nearDistance = nearDistance;
+  });
 }
 void SoundManager::enable3d(bool on) { listener().enabled = on ? 1 : 0; }
 

@@ -33,12 +33,7 @@ SoundManagerBase::SoundManagerBase(std::shared_ptr<ISoundResourceProvider> provi
   resources_->addProvider(std::move(provider));
   if (!SoundMixer::instance()) SoundMixer::setInstance(new SoundMixer);
   mixer_ = SoundMixer::instance();
-  Listener& l = listener();
-  l.position = SoundVector{};
-  l.front = SoundVector{0.0f, 0.0f, 1.0f};
-  l.up = SoundVector{0.0f, 1.0f, 0.0f};
-  l.farDistance = 50.0f;
-  l.nearDistance = 1.0f;
+  listener().change([](ListenerPlacement& p) { p = ListenerPlacement{}; });
   tasks_ = new util::SoundTaskManager;
   manual_ = clock::isManual();
   processors_ = processorCount();
@@ -278,7 +273,11 @@ void SoundManagerBase::workPass() {
   const int64_t now = clock::nowNanoseconds();
   const float elapsed = float((now - previous_) / 1000) * 1e-6f;
   previous_ = now;
-  mixer_->duckCurrent += std::clamp(mixer_->duckTarget - mixer_->duckCurrent, -kDuckStep, kDuckStep);
+  // Read once and stored whole: a reset by the host that lands in between is lost, and the level goes
+  // on stepping towards the target as before; it never passes it.
+  const float duck = mixer_->duckCurrent.load(std::memory_order_relaxed);
+  const float duckTarget = mixer_->duckTarget.load(std::memory_order_relaxed);
+  mixer_->duckCurrent.store(duck + std::clamp(duckTarget - duck, -kDuckStep, kDuckStep), std::memory_order_relaxed);
   clock_ += elapsed;
   {
     std::lock_guard lock(objectMutex_);
@@ -314,7 +313,7 @@ void SoundManagerBase::workPass() {
   limitOneShots(snapshot_);
   bool voice = false;
   for (const auto& o : snapshot_) voice = voice || baseOf(o).category() == kSoundCategoryVoice;
-  mixer_->duckTarget = voice ? duckLevel_ : 1.0f;
+  mixer_->duckTarget.store(voice ? duckLevel_.load(std::memory_order_relaxed) : 1.0f, std::memory_order_relaxed);
 
   const bool canUpdate = manual_ ? initCount_ > 0 : tasks_->threadCount() > 0;
   if (!snapshot_.empty() && canUpdate) {

@@ -43,7 +43,7 @@ public:
 
   void pauseOn(int category);
   void pauseOff(int category);
-  void setDuckLevel(float level) { duckLevel_ = level; }
+  void setDuckLevel(float level) { duckLevel_.store(level, std::memory_order_relaxed); }
 
   // One pass of the work loop.
   void workPass();
@@ -77,7 +77,7 @@ private:
   std::atomic<int> resetRequest_{0};
   int initCount_ = 0;
   int sampleRate_ = 44100;
-  float duckLevel_ = 1.0f;
+  std::atomic<float> duckLevel_{1.0f};  // set by the host, read by the work pass
   int processors_ = 1;
   bool manual_ = false;
   std::atomic<int> stepping_{0};

@@ -269,7 +269,7 @@ int SoundMixer::mixPass(int t, int n, int* attempted) {
     if (ch.pendingBytes <= 0) continue;
     ++tried;
     if (soundOutputSubmit(c, ch.staging, ch.pendingBytes / 2) > 0) {
-      ch.lastHandOver = gameClock;
+      ch.lastHandOver = gameClock.load(std::memory_order_relaxed);
       ch.submittedValues += ch.pendingBytes / 2;
       ch.pendingBytes = 0;
     } else {

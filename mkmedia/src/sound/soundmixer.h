@@ -87,20 +87,22 @@ public:
   int channelCount() const { return channelCount_.load(); }
   int lastAllocated() const { return lastAllocated_.load(); }
 
-  // Shared mixing parameters (plain 32-bit values, read without a lock).
+  // Shared mixing parameters: the host's calls store them, the work pass, the object updates and the
+  // mix threads read them. Each is a value of its own (none has to agree with another), so each is an
+  // atomic read and stored without a lock.
   std::atomic<int> silentMode{0};
   std::atomic<int> legacyMode{0};
-  float gameClock = 0.0f;
-  float categoryVolume[kCategories];
-  float masterVolume = 1.0f;
-  float categorySpeed[kCategories];
-  float layerVolume[kLayers];
-  float layerSpeed[kLayers];
-  float speedUnaffectedTime = 0.0f;
+  std::atomic<float> gameClock{0.0f};
+  std::atomic<float> categoryVolume[kCategories];
+  std::atomic<float> masterVolume{1.0f};
+  std::atomic<float> categorySpeed[kCategories];
+  std::atomic<float> layerVolume[kLayers];
+  std::atomic<float> layerSpeed[kLayers];
+  std::atomic<float> speedUnaffectedTime{0.0f};
   std::atomic<uint64_t> layerMask{~uint64_t(0)};
   std::atomic<int> duckingEnabled{0};
-  float duckTarget = 1.0f;
-  float duckCurrent = 1.0f;
+  std::atomic<float> duckTarget{1.0f};
+  std::atomic<float> duckCurrent{1.0f};
   std::atomic<int> mixStop{0};
   std::atomic<int> activeMixThreads{0};
   std::atomic<int> mixExit{1};

@@ -205,9 +205,11 @@ float SoundObjectBase::effectiveVolumeLocked() const {
   const SoundMixer* mixer = SoundMixer::instance();
   if (!mixer) return 0.0f;
   const int c = std::clamp(category_, 0, SoundMixer::kCategories - 1);
-  const float duck = mixer->duckingEnabled && category_ != kSoundCategoryVoice ? mixer->duckCurrent : 1.0f;
-  return layerGain_ * suspendGain_ * volume3d_ * exclusivityGain_ * volume_ * mixer->categoryVolume[c] *
-         mixer->masterVolume * mixer->layerVolume[layer_ & 63] * duck;
+  constexpr auto relaxed = std::memory_order_relaxed;
+  const float duck =
+      mixer->duckingEnabled && category_ != kSoundCategoryVoice ? mixer->duckCurrent.load(relaxed) : 1.0f;
+  return layerGain_ * suspendGain_ * volume3d_ * exclusivityGain_ * volume_ * mixer->categoryVolume[c].load(relaxed) *
+         mixer->masterVolume.load(relaxed) * mixer->layerVolume[layer_ & 63].load(relaxed) * duck;
 }
 
 void SoundObjectBase::getStatus(SoundStatus* out) const {
@@ -505,8 +507,7 @@ int SoundObjectBase::runState() {
   return 0;
 }
 
-void SoundObjectBase::computeListenerPan() {
-  const Listener& l = listener();
+void SoundObjectBase::computeListenerPan(const ListenerPlacement& l) {
   const SoundVector d{position_.x - l.position.x, position_.y - l.position.y, position_.z - l.position.z};
   const float r = length(d);
   if (r >= 0.01f) {
@@ -547,8 +548,11 @@ void SoundObjectBase::applySpeed() {
     speed = speed_;
     layer = layer_;
   }
-  const float factor = std::clamp(mixer->categorySpeed[c] * speed * mixer->layerSpeed[layer & 63], 0.2f, 5.0f);
-  if (channel_ >= 0 && float(mixer->queuedValues(channel_)) < mixer->speedUnaffectedTime * float(mixer->channelSampleRate(channel_))) {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  const float factor = std::clamp(
+      mixer->categorySpeed[c].load(relaxed) * speed * mixer->layerSpeed[layer & 63].load(relaxed), 0.2f, 5.0f);
+  const float unaffected = mixer->speedUnaffectedTime.load(relaxed);
+  if (channel_ >= 0 && float(mixer->queuedValues(channel_)) < unaffected * float(mixer->channelSampleRate(channel_))) {
     return;
   }
   block_.valueCount = timeStretchBlock(block_.buffer->data(), block_.valueCount, block_.format, factor);
@@ -569,10 +573,12 @@ void SoundObjectBase::process() {
   const bool fade = !silent && (flags_ & kSoundPlayFadeWhileNewer) && same.hasNewer(sameIdNode_);
   const SoundMixer* mixer = SoundMixer::instance();
   const uint64_t layerMask = mixer ? mixer->layerMask.load() : 0;
+  const bool placed = listener().enabled && enabled3d;
+  const ListenerPlacement ear = placed ? listener().placement() : ListenerPlacement{};
   float volume;
   {
     std::lock_guard lock(control_);
-    if (listener().enabled && enabled3d) computeListenerPan();
+    if (placed) computeListenerPan(ear);
     volume = updateGains(silent, fade, layerMask);
   }
   applyVolume(volume);

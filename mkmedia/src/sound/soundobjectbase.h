@@ -15,6 +15,7 @@
 namespace mk::sound {
 
 struct SoundResource;
+struct ListenerPlacement;
 
 // A fade from one value to another between two times of the object clock. end == 0: inactive.
 struct FadeRamp {
@@ -105,7 +106,8 @@ private:
   void dropBlock() { block_ = DecodedBlock{}; }
   bool createDecoder();
   void process();
-  void computeListenerPan();
+  // Callers hold control_.
+  void computeListenerPan(const ListenerPlacement& ear);
   void clipToLoopEnd();
   void applySpeed();
   // Steps the exclusivity, suspend and layer gains of one block; returns the volume to apply.

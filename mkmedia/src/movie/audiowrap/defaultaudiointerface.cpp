@@ -63,7 +63,8 @@ void DefaultAudioInterface::push() {
   while (count_ > 0) {
     Slot& slot = ring_[read_];
     if (!mixer->legacyMode.load() && !slot.volumeApplied) {
-      const float gain = mixer->masterVolume * mixer->categoryVolume[3];
+      const float gain = mixer->masterVolume.load(std::memory_order_relaxed) *
+                         mixer->categoryVolume[3].load(std::memory_order_relaxed);
       int16_t* v = slot.buffer->data();
       int i = 0;
       for (; i + 4 <= slot.values; i += 4) {
