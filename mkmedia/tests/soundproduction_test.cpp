@@ -97,17 +97,30 @@ TEST_P(SoundProduction, PlaysALoopingKwdOggAndLeavesNoThreads) {
   rmdir(folder);
 }
 
-// The host's calls come from its own thread while the library's threads update the object: fades,
-// volume, pan, speed, layer, position and status reads interleave with the work pass (the thread
-// checker's build sees every shared field), and the object ends in the state the last calls asked.
-TEST(SoundProductionThreads, HostCallsWhileTheWorkThreadRuns) {
+// The library with its own threads on the dummy driver, initialized; null when it does not start.
+SoundManager* startThreaded() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   clock::setManual(false);
   SoundManager::createInstance(std::make_shared<mk_test::FixtureProvider>(), -1);
   SoundManager* manager = SoundManager::getInstance();
   int r;
   while ((r = manager->doInitialize(44100)) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(r, 1);
+  return r == 1 ? manager : nullptr;
+}
+
+void stopThreaded(SoundManager* manager) {
+  while (manager->doTerminate(10000) == 0) {
+  }
+  SoundManager::releaseInstance();
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+// The host's calls come from its own thread while the library's threads update the object: fades,
+// volume, pan, speed, layer, position and status reads interleave with the work pass (the thread
+// checker's build sees every shared field), and the object ends in the state the last calls asked.
+TEST(SoundProductionThreads, HostCallsWhileTheWorkThreadRuns) {
+  SoundManager* manager = startThreaded();
+  ASSERT_NE(manager, nullptr);
   auto object = manager->create("sine_cipher_v2.kwd", kSoundCategory0);
   SoundPlayInfo info;
   info.flags = kSoundPlayLoop;
@@ -146,23 +159,15 @@ TEST(SoundProductionThreads, HostCallsWhileTheWorkThreadRuns) {
   EXPECT_FALSE(object->isPlaying());
   EXPECT_FLOAT_EQ(object->getBase()->volume(), 0.0f);
   object.reset();
-  while (manager->doTerminate(10000) == 0) {
-  }
-  SoundManager::releaseInstance();
-  unsetenv("SDL_AUDIODRIVER");
+  stopThreaded(manager);
 }
 
 // The manager's mixing settings (master, category and layer volumes and speeds, the duck level, the
 // speed-unaffected time, the game clock) and the listener's placement change from the host's thread
 // while a 3-D sound and a voice play; the status then shows the last placement and volumes.
 TEST(SoundProductionThreads, MixerAndListenerSettingsWhileTheWorkThreadRuns) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  clock::setManual(false);
-  SoundManager::createInstance(std::make_shared<mk_test::FixtureProvider>(), -1);
-  SoundManager* manager = SoundManager::getInstance();
-  int r;
-  while ((r = manager->doInitialize(44100)) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(r, 1);
+  SoundManager* manager = startThreaded();
+  ASSERT_NE(manager, nullptr);
   manager->enable3d(true);
   auto placed = manager->create("sine_cipher_v2.kwd", kSoundCategory1);
   auto voice = manager->create("sine_cipher_v2.kwd", kSoundCategoryVoice);
@@ -220,10 +225,7 @@ TEST(SoundProductionThreads, MixerAndListenerSettingsWhileTheWorkThreadRuns) {
 
   placed.reset();
   voice.reset();
-  while (manager->doTerminate(10000) == 0) {
-  }
-  SoundManager::releaseInstance();
-  unsetenv("SDL_AUDIODRIVER");
+  stopThreaded(manager);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SoundProduction,
