@@ -1,4 +1,8 @@
 #include "platform/net/socket.h"
+#include "platform/net/adapters.h"
+
+#include <linux/if_addr.h>
+#include <net/if.h>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +191,21 @@ TEST(Socket, InterfacesIncludeLoopback) {
   EXPECT_TRUE(std::any_of(interfaces.begin(), interfaces.end(), [](const net::InterfaceAddress& a) {
     return a.loopback && a.up && a.family == AF_INET && a.address == "127.0.0.1";
   }));
+}
+
+TEST(Socket, AdaptersNameTheLoopbackWithItsKernelFacts) {
+  auto adapters = net::networkAdapters();
+  auto lo = std::find_if(adapters.begin(), adapters.end(), [](const net::AdapterInfo& a) { return a.hardwareType == 772; });
+  ASSERT_NE(lo, adapters.end());
+  EXPECT_EQ(lo->index, if_nametoindex(lo->name.c_str()));
+  EXPECT_TRUE(lo->up && lo->running);
+  EXPECT_FALSE(lo->wireless);
+  EXPECT_EQ(lo->driver, "") << "a virtual interface has no device";
+  auto v4 = std::find_if(lo->addresses.begin(), lo->addresses.end(), [](const net::AdapterAddress& a) { return a.family == AF_INET; });
+  ASSERT_NE(v4, lo->addresses.end());
+  EXPECT_EQ(std::vector<int>(v4->bytes, v4->bytes + 4), (std::vector<int>{127, 0, 0, 1}));
+  EXPECT_EQ(v4->prefixLength, 8);
+  EXPECT_NE(v4->flags & IFA_F_PERMANENT, 0u) << "the kernel's flags joined from the address dump";
 }
 
 }  // namespace
