@@ -114,7 +114,7 @@ void PatchDownloader::post(std::function<void()> body) {
   pool_->post([body = std::move(body)](const thread::JobManager::JobStartInfo&) { body(); });
 }
 
-void PatchDownloader::beginRun() {
+void PatchDownloader::clearRunState() {
   jobResult_ = 0;
   abortRequest_ = 0;
   dialog_ = slideshow_ = 0;
@@ -125,6 +125,10 @@ void PatchDownloader::beginRun() {
   toFetch_.clear();
   fileListUrl_.clear();
   confirmation_.clear();
+}
+
+void PatchDownloader::beginRun() {
+  clearRunState();
   if (!pool_) {
     pool_ = std::make_unique<thread::JobManager>("dl_patch");
     pool_->start(1);
@@ -141,16 +145,7 @@ void PatchDownloader::endRun() {
   }
   if (mk::gui::GuiManager* gui = systemGui(frame_))
     for (const char* menu : kPatchMenus) gui->unloadMenu(nutmeg::NmQID(menu));
-  jobResult_ = 0;
-  abortRequest_ = 0;
-  dialog_ = slideshow_ = 0;
-  progress_ = ProgressRecord{};
-  checkProgress_ = CheckProgressRecord{};
-  downloadSize_ = requiredSpace_ = freeSpace_ = 0;
-  list_ = PatchFileList{};
-  toFetch_.clear();
-  fileListUrl_.clear();
-  confirmation_.clear();
+  clearRunState();
   moviePath_.clear();
   slides_.clear();
   config_.kind = config_.mode = config_.slideCount = 0;

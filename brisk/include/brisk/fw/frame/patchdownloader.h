@@ -150,6 +150,8 @@ private:
   void closeDialog();
   bool idle() const;
   void post(std::function<void()> body);
+  // The state one run builds up (results, progress, the list and what is left to fetch), back to empty.
+  void clearRunState();
   void beginRun();
   void endRun();
   bool movieStep();
