@@ -37,4 +37,13 @@ void FrameBase::restoreGui(MainFrame& main) {
   gui->setInstantOrientationSwitch(savedInstantOrientation_);
 }
 
+bool openDialogMenu(MainFrame& frame, mk::gui::IGuiBehavior* behavior) {
+  if (!frame.services().menuApi->initialize()) return false;
+  if (mk::gui::GuiManager* gui = systemGui(frame)) {
+    gui->setBehavior(behavior);
+    gui->loadMenu("dialog.xml");
+  }
+  return true;
+}
+
 }  // namespace brisk::fw::frame

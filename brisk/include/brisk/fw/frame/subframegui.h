@@ -20,6 +20,10 @@ void viewportSize(const GameEngineRect& viewport, int& width, int& height);
 // The game engine's viewport size (1 x 1 without an engine).
 void systemGuiSize(MainFrame& frame, int& width, int& height);
 
+// Starts the menu API and loads the dialog menu a framework sub-frame answers through, with the
+// sub-frame as the GUI's behaviour. False while the menu API is not ready yet: ask again next frame.
+bool openDialogMenu(MainFrame& frame, mk::gui::IGuiBehavior* behavior);
+
 // The fades every sub-frame starts and ends with.
 inline void fadeIn(MainFrame& frame) { frame.services().vfx->fadeFromBlack(0.0f); }
 inline void fadeOut(MainFrame& frame) { frame.services().vfx->fadeToBlack(0.0f); }

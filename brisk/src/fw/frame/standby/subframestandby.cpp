@@ -31,11 +31,7 @@ int SubFrameStandby::onInitialize(float) {
         initStep_ = 1;
         continue;
       case 1:
-        if (!frame_.services().menuApi->initialize()) return 0;
-        if (mk::gui::GuiManager* gui = systemGui(frame_)) {
-          gui->setBehavior(this);
-          gui->loadMenu("dialog.xml");
-        }
+        if (!openDialogMenu(frame_, this)) return 0;
         initStep_ = 2;
         continue;
       default:
