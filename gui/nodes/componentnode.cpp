@@ -56,4 +56,11 @@ void ComponentNode::copyFrom(GuiObject* source) {
   colorMatrix_ = from->colorMatrix_;
 }
 
+void ComponentNode::readWidgetKeys(const GuiElement* element, GuiPropertyReaderKind kind, const char* firstKey) {
+  GuiManager* manager = getManager();
+  PropertyReader* reader = manager != nullptr ? manager->getPropertyReader(kind) : nullptr;
+  const GuiElement* first = element != nullptr ? element->findChild(firstKey) : nullptr;
+  if (reader != nullptr && first != nullptr) reader->read(first, this);
+}
+
 }  // namespace mk::gui

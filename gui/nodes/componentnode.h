@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "nodes/guinode.h"
+#include "nodes/propertyreader.h"
 
 namespace mk::gui {
 
@@ -34,6 +35,11 @@ public:
 
   // Layers using the component as a shared component.
   uint32_t userCount = 0;
+
+protected:
+  // A widget's own layout keys: the manager's reader of `kind` reads them from the element's child
+  // named `firstKey`, where they start. Nothing happens without a manager, its reader or that child.
+  void readWidgetKeys(const GuiElement* element, GuiPropertyReaderKind kind, const char* firstKey);
 
 private:
   void readLabel(const GuiElement* stop);

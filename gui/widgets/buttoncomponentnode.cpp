@@ -81,10 +81,7 @@ const GuiBuiltinIds* ButtonComponentNode::ids() const {
 void ButtonComponentNode::play(const NmQID& label) { playLabel(label); }
 
 void ButtonComponentNode::readKeys(const GuiElement* element) {
-  GuiManager* manager = getManager();
-  PropertyReader* reader = manager != nullptr ? manager->getPropertyReader(GuiPropertyReaderKind::Button) : nullptr;
-  const GuiElement* first = element != nullptr ? element->findChild("TextName") : nullptr;
-  if (reader != nullptr && first != nullptr) reader->read(first, this);
+  readWidgetKeys(element, GuiPropertyReaderKind::Button, "TextName");
 }
 
 const GuiElement* ButtonComponentNode::load(const GuiElement* element) {

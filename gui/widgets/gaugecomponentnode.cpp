@@ -67,10 +67,7 @@ void GaugeComponentNode::registerProperties(PropertyReader& reader) { GaugePrope
 GaugeComponentNode::GaugeComponentNode(GuiLayer* layer, GuiNode* parent) : ComponentNode(layer, parent) {}
 
 void GaugeComponentNode::readKeys(const GuiElement* element) {
-  GuiManager* manager = getManager();
-  PropertyReader* reader = manager != nullptr ? manager->getPropertyReader(GuiPropertyReaderKind::Gauge) : nullptr;
-  const GuiElement* first = element != nullptr ? element->findChild("FrontName") : nullptr;
-  if (reader != nullptr && first != nullptr) reader->read(first, this);
+  readWidgetKeys(element, GuiPropertyReaderKind::Gauge, "FrontName");
 }
 
 const GuiElement* GaugeComponentNode::load(const GuiElement* element) {

@@ -71,10 +71,7 @@ ListComponentNode::~ListComponentNode() {
 }
 
 void ListComponentNode::readKeys(const GuiElement* element) {
-  GuiManager* manager = getManager();
-  PropertyReader* reader = manager != nullptr ? manager->getPropertyReader(GuiPropertyReaderKind::List) : nullptr;
-  const GuiElement* first = element != nullptr ? element->findChild("ItemName") : nullptr;
-  if (reader != nullptr && first != nullptr) reader->read(first, this);
+  readWidgetKeys(element, GuiPropertyReaderKind::List, "ItemName");
 }
 
 const GuiElement* ListComponentNode::load(const GuiElement* element) {

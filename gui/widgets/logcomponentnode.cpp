@@ -66,10 +66,7 @@ LogComponentNode::~LogComponentNode() {
 }
 
 void LogComponentNode::readKeys(const GuiElement* element) {
-  GuiManager* manager = getManager();
-  PropertyReader* reader = manager != nullptr ? manager->getPropertyReader(GuiPropertyReaderKind::Log) : nullptr;
-  const GuiElement* first = element != nullptr ? element->findChild("ItemName") : nullptr;
-  if (reader != nullptr && first != nullptr) reader->read(first, this);
+  readWidgetKeys(element, GuiPropertyReaderKind::Log, "ItemName");
 }
 
 const GuiElement* LogComponentNode::load(const GuiElement* element) {

@@ -52,10 +52,7 @@ ScrollbarComponentNode::~ScrollbarComponentNode() {
 
 const GuiElement* ScrollbarComponentNode::load(const GuiElement* element) {
   const GuiElement* stop = ComponentNode::load(element);
-  const GuiElement* first = element != nullptr ? element->findChild("CollisionName") : nullptr;
-  GuiManager* manager = getManager();
-  PropertyReader* reader = manager != nullptr ? manager->getPropertyReader(GuiPropertyReaderKind::Scrollbar) : nullptr;
-  if (reader != nullptr && first != nullptr) reader->read(first, this);
+  readWidgetKeys(element, GuiPropertyReaderKind::Scrollbar, "CollisionName");
   return stop;
 }
 
