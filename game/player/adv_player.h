@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "player/adv_counted.h"
-#include "player/adv_image_source.h"
 #include "player/adv_lane_resolver.h"
+#include "scene/draw/adv_image_source.h"
 #include "script/adv_definitions.h"
 #include "script/adv_value_store.h"
 #include "zu/zvk/zvk.h"

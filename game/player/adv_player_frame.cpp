@@ -110,7 +110,7 @@ bool AdvPlayer::update(float dt) {
     }
     if (source->isReady() && !source->isMovie()) {
       bool missing = false;
-      for (int i = 0; i < source->textureCount(); ++i) {
+      for (int i = 0; i < source->getFrameCount(); ++i) {
         if (!source->getTexture(i)) {
           advLog(400, "Failed To Create Texture <%s>", name.c_str());
           missing = true;

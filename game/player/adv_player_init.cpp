@@ -138,7 +138,7 @@ void AdvPlayer::initialize() {
     if (tovLoadResource(engineInstance(), &args, &handles[i]) != tovSUCCESS) handles[i] = nullptr;
   }
   for (int i = 0; i < 3; ++i) {
-    auto* source = new AdvImageSource(nullptr, {handles[i]});
+    auto* source = new AdvImageSource(nullptr, std::vector<tovHandleData*>{handles[i]});
     source->setName(kBuiltinImages[i].name);
     builtinImages[kBuiltinImages[i].name] = AdvRef<AdvImageSource>(source);
   }

@@ -515,7 +515,7 @@ AdvImageSource* AdvPlayer::findImageSource(const std::string& name, bool backgro
   auto it = loadedImages.find(name);
   if (it != loadedImages.end() && it->second && it->second->isReady()) {
     AdvImageSource* source = it->second.get();
-    if (source->isMovie()) source->createMovieTexture();
+    if (source->isMovie()) source->createMovieTexture(*this);
     if (source->isMovie() || !source->hasFailed()) return source;
   }
   return getErrorImage(background);

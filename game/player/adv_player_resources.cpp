@@ -48,7 +48,7 @@ ScenarioCommand* commanded(ScenarioCommand* node, void* record) {
 bool AdvPlayer::isImageReady(const std::string& path) {
   // A movie that has not started yet waits for every other load, so it starts alone.
   for (auto& [name, source] : loadedImages) {
-    if (source && source->isMovie() && !source->isMovieReady() && (!pendingLoads.empty() || !imageRequests.empty())) {
+    if (source && source->isMovie() && !source->isReady() && (!pendingLoads.empty() || !imageRequests.empty())) {
       return false;
     }
   }

@@ -124,7 +124,7 @@ void AdvPlayer::stepLoader() {
   const int32_t limit = concurrentLoadLimit;
   // 1. Movies that can show get their texture.
   for (auto& [path, source] : loadedImages) {
-    if (source && source->isMovie() && source->isReady()) source->createMovieTexture();
+    if (source && source->isMovie() && source->isReady()) source->createMovieTexture(*this);
   }
   // 2. Loads still in flight.
   int32_t busy = 0;
@@ -146,7 +146,7 @@ void AdvPlayer::stepLoader() {
         if (!absolute.empty()) clip = movies->load(absolute.c_str(), kMovieMode, -1);
       }
       // A clip that could not be opened is a source whose one load failed.
-      auto* source = clip ? new AdvImageSource(clip, {}) : new AdvImageSource(nullptr, {nullptr});
+      auto* source = clip ? new AdvImageSource(clip, true) : new AdvImageSource(nullptr, std::vector<tovHandleData*>{nullptr});
       source->setName(path);
       loadedImages[path] = AdvRef<AdvImageSource>(source);
       pendingLoads.erase(it);
@@ -157,7 +157,7 @@ void AdvPlayer::stepLoader() {
       load.toIssue.pop_front();
       ++busy;
     } else {
-      auto* source = new AdvImageSource(nullptr, std::move(load.handles));
+      auto* source = new AdvImageSource(load.description, std::move(load.handles));
       load.handles.clear();
       source->setName(path);
       loadedImages[path] = AdvRef<AdvImageSource>(source);

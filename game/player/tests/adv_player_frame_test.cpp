@@ -133,7 +133,7 @@ TEST_F(AdvPlayerFrames, AStopWaitsForTheImageStillLoading) {
   tovResourceArgs args{tovRESOURCE_ARGS_VERSION, "ws://data/adv/img.png", 7, nullptr, nullptr};
   tovHandleData* handle = nullptr;
   ASSERT_EQ(tovLoadResource(engine.instance, &args, &handle), tovSUCCESS);
-  player.loadedImages["img"] = AdvRef<AdvImageSource>(new AdvImageSource(nullptr, {handle}));
+  player.loadedImages["img"] = AdvRef<AdvImageSource>(new AdvImageSource(nullptr, std::vector<tovHandleData*>{handle}));
   player.requestStop();
   EXPECT_FALSE(player.update(0.016f));
   EXPECT_FALSE(player.update(0.016f));
@@ -151,7 +151,7 @@ TEST_F(AdvPlayerFrames, AStopWaitsForTheImageStillLoading) {
 TEST_F(AdvPlayerFrames, TenFailuresEndTheRecoveryRequests) {
   std::vector<bool> requested;
   for (int frame = 0; frame < 12; ++frame) {
-    player.loadedImages["broken"] = AdvRef<AdvImageSource>(new AdvImageSource(nullptr, {nullptr}));
+    player.loadedImages["broken"] = AdvRef<AdvImageSource>(new AdvImageSource(nullptr, std::vector<tovHandleData*>{nullptr}));
     player.recoveryRequested = false;
     player.highResRequested = false;
     // Only the texture check: a stop request keeps the update from going further.
@@ -244,7 +244,7 @@ TEST_F(AdvPlayerFrames, ClearingTheSceneResetsInOrderAndReportsImagesStillLoadin
   tovResourceArgs args{tovRESOURCE_ARGS_VERSION, "ws://data/adv/slow.png", 7, nullptr, nullptr};
   tovHandleData* handle = nullptr;
   ASSERT_EQ(tovLoadResource(engine.instance, &args, &handle), tovSUCCESS);
-  player.loadedImages["slow"] = AdvRef<AdvImageSource>(new AdvImageSource(nullptr, {handle}));
+  player.loadedImages["slow"] = AdvRef<AdvImageSource>(new AdvImageSource(nullptr, std::vector<tovHandleData*>{handle}));
   player.sePreloads["se"] = "se";
   player.branchRecords.push_back({"a", "b"});
   player.lookAheadDepth = 3;

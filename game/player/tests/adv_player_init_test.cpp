@@ -1,5 +1,4 @@
-// Initialisation on a temporary data root with a windowless instance on llvmpipe, and the image
-// sources over the engine's texture resources.
+// Initialisation on a temporary data root with a windowless instance on llvmpipe.
 
 #include <gtest/gtest.h>
 
@@ -19,62 +18,6 @@ namespace {
 using testing::AdvLogCapture;
 using testing::EngineInstance;
 using testing::TempDataRoot;
-
-// Waits (on the test's own thread) until the source settles.
-bool settles(AdvImageSource& source) {
-  for (int i = 0; i < 2000; ++i) {
-    if (source.isReady() || source.hasFailed()) return true;
-    advClock().sleepTicks(10 * kAdvTicksPerMillisecond);
-  }
-  return false;
-}
-
-tovHandleData* loadTexture(tovInstanceData* instance, const std::string& path) {
-  tovResourceArgs args{tovRESOURCE_ARGS_VERSION, path.c_str(), 7, nullptr, nullptr};
-  tovHandleData* handle = nullptr;
-  EXPECT_EQ(tovLoadResource(instance, &args, &handle), tovSUCCESS) << path;
-  return handle;
-}
-
-TEST(AdvImageSources, StillsOverTextureResources) {
-  TempDataRoot data;
-  data.writePng("img/a.png", 8, 4);
-  data.writePng("img/b.png", 2, 2);
-  EngineInstance engine(data);
-  ASSERT_NE(engine.instance, nullptr);
-  struct Case {
-    const char* label;
-    std::vector<std::string> files;
-    bool ready;
-    int textures;
-  };
-  const Case cases[] = {
-      {"one still", {"ws://img/a.png"}, true, 1},
-      {"two stills", {"ws://img/a.png", "ws://img/b.png"}, true, 2},
-      {"a missing file fails the source", {"ws://img/a.png", "ws://img/none.png"}, false, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    std::vector<tovHandleData*> handles;
-    for (const std::string& file : c.files) handles.push_back(loadTexture(engine.instance, file));
-    AdvRef<AdvImageSource> source(new AdvImageSource(nullptr, handles));
-    ASSERT_TRUE(settles(*source));
-    EXPECT_EQ(source->isReady(), c.ready);
-    EXPECT_EQ(source->hasFailed(), !c.ready);
-    EXPECT_FALSE(source->isMovie());
-    EXPECT_TRUE(source->isMovieReady());
-    EXPECT_EQ(source->textureCount(), static_cast<int>(c.files.size()));
-    int textures = 0;
-    for (int i = 0; i < source->textureCount(); ++i) textures += source->getTexture(i) != nullptr;
-    EXPECT_EQ(textures, c.textures);
-    EXPECT_EQ(source->getTexture(source->textureCount()), nullptr);
-    EXPECT_EQ(source->getTexture(-1), nullptr);
-  }
-  // A load that never started (a null handle) counts as failed.
-  AdvRef<AdvImageSource> none(new AdvImageSource(nullptr, {nullptr}));
-  EXPECT_TRUE(none->hasFailed());
-  EXPECT_FALSE(none->isReady());
-}
 
 class AdvPlayerInit : public ::testing::Test {
  public:

@@ -74,7 +74,7 @@ struct Tracker {
 class TrackedImage : public AdvImageSource {
  public:
   TrackedImage(std::shared_ptr<std::vector<std::string>> log, std::string label)
-      : AdvImageSource(nullptr, {}), tracker(std::move(log), std::move(label)) {}
+      : AdvImageSource(nullptr, std::vector<tovHandleData*>{}), tracker(std::move(log), std::move(label)) {}
   Tracker tracker;
 };
 

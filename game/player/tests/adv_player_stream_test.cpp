@@ -126,7 +126,7 @@ TEST_F(AdvImageStreaming, NumberedSequencesIssueEveryFrameThatExists) {
     EXPECT_EQ(std::vector<std::string>(load.toIssue.begin(), load.toIssue.end()), c.issued);
     settle();
     ASSERT_EQ(player.loadedImages.count(c.path), 1u);
-    EXPECT_EQ(player.loadedImages[c.path]->textureCount(), static_cast<int>(c.issued.size()));
+    EXPECT_EQ(player.loadedImages[c.path]->getFrameCount(), static_cast<int>(c.issued.size()));
     EXPECT_TRUE(player.loadedImages[c.path]->isReady());
   }
 }

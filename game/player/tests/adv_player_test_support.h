@@ -50,8 +50,8 @@ class AdvLogCapture {
 };
 
 // An image source that is ready at once (no loads), or one that failed (a load that never started).
-inline AdvRef<AdvImageSource> readySource() { return AdvRef<AdvImageSource>(new AdvImageSource(nullptr, {})); }
-inline AdvRef<AdvImageSource> failedSource() { return AdvRef<AdvImageSource>(new AdvImageSource(nullptr, {nullptr})); }
+inline AdvRef<AdvImageSource> readySource() { return AdvRef<AdvImageSource>(new AdvImageSource(nullptr, std::vector<tovHandleData*>{})); }
+inline AdvRef<AdvImageSource> failedSource() { return AdvRef<AdvImageSource>(new AdvImageSource(nullptr, std::vector<tovHandleData*>{nullptr})); }
 
 // A fresh folder per fixture under the system's temporary folder, removed at the end.
 class TempDataRoot {
