@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "brisk/fw/io/gamepadmanager.h"
 #include "mkmedia/soundmanager.h"
+#include "scene/message/adv_message_window.h"
 
 namespace brisk::game {
 
@@ -47,6 +49,23 @@ void InGameMenuPage::stopScenarioSounds() {
     }
   }
   soundPaused_ = false;
+}
+
+void InGameMenuPage::update(PageContext& context, float) {
+  if (!context.inFront) return;
+  const fw::io::GamePadManager* pads = fw::io::GamePadManager::instance();
+  if (pads == nullptr || !pads->isActive() || pads->mousePadMode()) return;
+  if ((pads->padState()->pressed & kPadDecide) != 0) pageOn();
+}
+
+void InGameMenuPage::keyDown(PageContext& context, int32_t key, uint32_t) {
+  if (context.inFront && (key == kKeyEnter || key == kKeyPadEnter || key == kKeySpace)) pageOn();
+}
+
+void InGameMenuPage::pageOn() {
+  if (messageWindow_ != nullptr && messageWindow_->pendingAction == kAdvActionNone) {
+    messageWindow_->pendingAction = kAdvActionProgress;
+  }
 }
 
 void InGameMenuPage::setCaptureCentre(int16_t x, int16_t y) {

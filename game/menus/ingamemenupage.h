@@ -14,8 +14,16 @@ class AdventureView;
 // its save/load sub-page never decides a load and its go-to-title page never confirms (callers and
 // tests may still set those flags, as the menus will), while the scenario-sound pause, resume and stop
 // and the screen capture's centre already do what the view relies on.
+//
+// While it is the front page, Enter, keypad Enter, Space and the pad's decide button page the message
+// on as a tap on the message box does (an action the box already holds for this frame, a choice
+// clicked or a button pressed, is left to it). In mouse-pad mode the pad's buttons are clicks already.
 class InGameMenuPage : public MenuPage {
 public:
+  // Keys in the main frame's numbering; the pad's decide bit as the GUI reads it.
+  static constexpr int32_t kKeyEnter = 257, kKeyPadEnter = 335, kKeySpace = 32;
+  static constexpr int32_t kPadDecide = 0x20;
+
   // The save/load sub-page's flags: bit 0 of `flags` is closed, bit 0 of `loadFlags` a decided load.
   struct SaveLoadPage {
     uint8_t flags = MenuPage::kClosed;
@@ -32,6 +40,9 @@ public:
   };
 
   explicit InGameMenuPage(UiScreenManager* screens) : MenuPage(screens) {}
+
+  void update(PageContext& context, float seconds) override;
+  void keyDown(PageContext& context, int32_t key, uint32_t modifiers) override;
 
   void setView(AdventureView* view) { view_ = view; }
   AdventureView* view() const { return view_; }
@@ -61,6 +72,9 @@ public:
   static constexpr std::array<int, 4> kScenarioCategories = {4, 3, 6, 5};
 
 private:
+  // The message box's tap action, unless the box holds another for this frame.
+  void pageOn();
+
   AdventureView* view_ = nullptr;
   AdvMessageWindow* messageWindow_ = nullptr;
   bool soundPaused_ = false;

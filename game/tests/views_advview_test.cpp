@@ -21,6 +21,7 @@
 #include "app/savejob.h"
 #include "app/textmanager.h"
 #include "app/uiscreenmanager.h"
+#include "brisk/fw/io/gamepadmanager.h"
 #include "menu/guimenu.h"
 #include "menu/guilayerdefinition.h"
 #include "nodes/guilayer.h"
@@ -400,6 +401,58 @@ TEST_F(AdventureViewRun, AnInGameLoadRestoresThePendingSaveAndShowsTheSceneAtOnc
   framesUntil([&] { return currentLine() == 5 && view->player()->isWaitingForReader(); });
   EXPECT_EQ(currentLine(), 5);
   EXPECT_TRUE(view->player()->isWaitingForReader());
+}
+
+// ---- input
+
+// Enter, keypad Enter, Space and the pad's decide button page the waiting message on as a tap on the
+// box does; other keys do not, nor the decide button in mouse-pad mode (the pad clicks there).
+TEST_F(AdventureViewRun, KeysAndThePadsDecidePageTheMessageOnAsATapDoes) {
+  fw::io::GamePadManager* pads = fw::io::GamePadManager::create();
+  pads->activate();
+  // Joystick button 3 (raw index 2) is the decide bit under the plain button map.
+  const auto pressDecide = [&] {
+    const uint8_t down[4] = {0, 0, 1, 0}, up[4] = {};
+    pads->feedPad(0, kFrame, 4, down, 0, nullptr);
+    frame();
+    pads->feedPad(0, kFrame, 4, up, 0, nullptr);
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> input;
+    bool pagesOn;
+  };
+  bool handled = false;
+  const auto key = [&](int32_t code) { return [&, code] { view->onInput8(code, 0, &handled); }; };
+  const Row rows[] = {
+      {"Enter", key(InGameMenuPage::kKeyEnter), true},
+      {"keypad Enter", key(InGameMenuPage::kKeyPadEnter), true},
+      {"Space", key(InGameMenuPage::kKeySpace), true},
+      {"Escape", key(256), false},
+      {"A", key('A'), false},
+      {"pad decide", pressDecide, true},
+      {"pad decide, mouse-pad mode", [&] {
+         pads->setMousePadMode(true);
+         pressDecide();
+         pads->setMousePadMode(false);
+       }, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    newView();
+    runTo(11);
+    runToReader();
+    ASSERT_EQ(currentLine(), 4);
+    row.input();
+    if (row.pagesOn) {
+      EXPECT_TRUE(framesUntil([&] { return currentLine() == 5 && view->player()->isWaitingForReader(); }));
+    } else {
+      for (int i = 0; i < 30; ++i) frame();
+      EXPECT_EQ(currentLine(), 4);
+      EXPECT_TRUE(view->player()->isWaitingForReader());
+    }
+  }
+  fw::io::GamePadManager::release();
 }
 
 // ---- ticks
