@@ -151,8 +151,8 @@ void AdvPlayer::forgetNodes(const ScenarioScript* script) {
   });
   if (!holdsScript) return;
   laneResolver->reset();
-  laneResolver->setRenderTarget(renderTarget);
-  laneResolver->setOption(laneOption);
+  laneResolver->setTarget(renderTarget);
+  laneResolver->setFit16x9(laneOption);
 }
 
 // ---- registration
@@ -353,7 +353,7 @@ void AdvPlayer::CommandMessageSpeed(ScenarioCommand* node, void* record) {
 }
 
 void AdvPlayer::CommandSyncDirection(ScenarioCommand* node, void* record) {
-  if (laneResolver && laneResolver->isDirectionFinished()) endCommand(recordCommand(node, record));
+  if (laneResolver && laneResolver->isFinished()) endCommand(recordCommand(node, record));
 }
 
 void AdvPlayer::CommandMessageWait(ScenarioCommand* node, void* record) {
@@ -374,7 +374,7 @@ void AdvPlayer::CommandMessageWait(ScenarioCommand* node, void* record) {
 
 void AdvPlayer::IsDirectionSynced(ScenarioCommand*, void* record) {
   // (command, synced): the layout of the presentation query.
-  static_cast<adv_call::PresentationQuery*>(record)->finished = !laneResolver || laneResolver->isDirectionFinished();
+  static_cast<adv_call::PresentationQuery*>(record)->finished = !laneResolver || laneResolver->isFinished();
 }
 
 void AdvPlayer::CommandWaitUserInput(ScenarioCommand* node, void* record) {

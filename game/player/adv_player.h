@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "player/adv_counted.h"
-#include "player/adv_lane_resolver.h"
 #include "scene/draw/adv_image_source.h"
+#include "scene/draw/adv_lane_resolver.h"
 #include "script/adv_definitions.h"
 #include "script/adv_value_store.h"
 #include "zu/zvk/zvk.h"
@@ -570,7 +570,7 @@ class AdvPlayer {
   zvkTextureData* renderTarget = nullptr;
   std::array<AdvTexture, 4> sharedRenderTextures;
   AdvTexture extraRenderTexture;
-  AdvLaneBatch laneBatch;
+  AdvFrameCommands laneBatch;
   AdvRef<AdvLaneResolver> laneResolver;
   bool skipFlush = false;
   bool fastForwardBlocked = false;

@@ -150,9 +150,9 @@ bool AdvPlayer::update(float dt) {
   stepLoader();
   updateSounds();
   // 7. Scene jump.
-  if (!jumpTarget.empty() && laneResolver && (laneResolver->isIdle() || laneResolver->isPaused())) {
+  if (!jumpTarget.empty() && laneResolver && laneResolver->isIdle()) {
     flushLanes();
-    laneResolver->resolve(nullptr, laneBatch);
+    laneResolver->settleBackLane();
     const std::string target = jumpTarget;
     const bool jumped = jumpToScene(target);
     if (jumped) {
@@ -176,9 +176,9 @@ bool AdvPlayer::update(float dt) {
   }
   // 12. Fast-forward.
   bool fastForward = false;
-  if (isFastForwarding() && laneResolver && !laneResolver->isIdle() && !laneResolver->isPaused()) {
-    if (laneResolver->hasPendingEvent()) {
-      t = std::max(dt, laneResolver->nextEventTime() - laneResolver->currentTime());
+  if (isFastForwarding() && laneResolver && !laneResolver->isIdle()) {
+    if (laneResolver->isRunning()) {
+      t = std::max(dt, laneResolver->getDuration() - laneResolver->getTime());
     } else {
       skipFlush = true;
     }
@@ -197,22 +197,12 @@ bool AdvPlayer::update(float dt) {
   waitForFrame();
   deferredGpuObjects.clear();
   // 17. Lanes.
+  // (The resolver takes the queued resolves that are due itself, within its advance.)
   bool advanced = false;
-  if (laneResolver) {
-    float g = t;
-    while (!laneResolver->isBlocked() && g > 0.0f) {
-      laneResolver->advance(g);
-      autoAdvanced = false;
-      if (!laneResolver->isBlocked()) {
-        advanced = true;
-        break;
-      }
-      laneResolver->resolve(nullptr, laneBatch);
-      fastForward = false;
-      g -= laneResolver->nextEventTime();
-      scriptEngine->step(0.0f);
-      advanced = true;
-    }
+  if (laneResolver && t > 0.0f) {
+    laneResolver->advance(t);
+    autoAdvanced = false;
+    advanced = true;
   }
   // 18. Delayed sounds.
   stepDelayedSounds(t);
@@ -226,7 +216,7 @@ bool AdvPlayer::update(float dt) {
   }
   // 22. Fast-forward resolve.
   if (fastForward && laneResolver && (playbackState == stateAtRecording || inputEdge)) {
-    laneResolver->resolve(nullptr, laneBatch);
+    laneResolver->settleBackLane();
   }
   // 23. Resolve-loop debug check.
   if (scriptEngine->getInt("__debug_resolve_loop__", 0) != 0 && laneResolver && laneResolver->isIdle()) {
@@ -245,7 +235,7 @@ bool AdvPlayer::update(float dt) {
   advanceGuard = false;
   mediaSynced = false;
   // 26. End of the script.
-  if (!scriptEngine->getCurrent() && (!laneResolver || laneResolver->isIdle() || laneResolver->isPaused())) {
+  if (!scriptEngine->getCurrent() && (!laneResolver || laneResolver->isIdle())) {
     clearScene(false);
     lowResolution = false;
     textureFailures = 0;
@@ -261,12 +251,12 @@ void AdvPlayer::flushLanes() {
       advLog(400, "lane flush stopped after %d rounds: the lanes are still busy", kMaxFlushRounds);
       return;
     }
-    if (!laneBatch.empty()) laneResolver->queueRequest(AdvLaneRequest{}, laneBatch);
+    if (!laneBatch.empty()) laneResolver->enqueue(AdvFrameRecord{}, laneBatch);
     laneBatch.clear();
     laneResolver->advance(10.0f);
     laneResolver->update(10.0f, true);
-    laneResolver->resolve(nullptr, laneBatch);
-    if (laneBatch.empty() && laneResolver->queueLength() == 0 && laneResolver->isIdle()) return;
+    laneResolver->settleBackLane();
+    if (laneBatch.empty() && laneResolver->queueSize() == 0 && laneResolver->isIdle()) return;
   }
 }
 
@@ -305,7 +295,7 @@ void AdvPlayer::recordCommands(const char* label, const std::function<void(zvkCo
 
 void AdvPlayer::setRenderTarget(zvkTextureData* texture) {
   renderTarget = texture ? texture : zvkGetSwapchainTexture(drawHandle());
-  if (laneResolver) laneResolver->setRenderTarget(renderTarget);
+  if (laneResolver) laneResolver->setTarget(renderTarget);
   recordCommands("Clear RenderTarget", [this](zvkCommandBufferData* commandBuffer) {
     clearTexture(commandBuffer, renderTarget);
   });
@@ -349,8 +339,8 @@ void AdvPlayer::createSharedTextures(float width, float height) {
   laneResolver = AdvRef<AdvLaneResolver>(lanes);
   if (laneResolver) {
     laneResolver->reset();
-    laneResolver->setRenderTarget(renderTarget);
-    laneResolver->setOption(laneOption);
+    laneResolver->setTarget(renderTarget);
+    laneResolver->setFit16x9(laneOption);
   }
   laneBatch.clear();
 }
@@ -386,8 +376,8 @@ void AdvPlayer::clearScene(bool stopBgm) {
   if (laneResolver) laneResolver->reset();
   resetMessageState();
   if (laneResolver) {
-    laneResolver->setRenderTarget(renderTarget);
-    laneResolver->setOption(laneOption);
+    laneResolver->setTarget(renderTarget);
+    laneResolver->setFit16x9(laneOption);
   }
   waitForFrame();
   // 3. Clear the target and the shared textures.
@@ -461,7 +451,7 @@ void AdvPlayer::drawDebugOverlay() {
   switch (playbackState) {
     case kAdvPlaybackNormal: {
       char time[32];
-      std::snprintf(time, sizeof time, "%g", laneResolver ? laneResolver->currentTime() : 0.0f);
+      std::snprintf(time, sizeof time, "%g", laneResolver ? laneResolver->getTime() : 0.0f);
       state = std::string("通常再生 (") + time + ")";
       break;
     }
@@ -478,7 +468,7 @@ void AdvPlayer::drawDebugOverlay() {
 
 void AdvPlayer::finalize() {
   renderTarget = nullptr;
-  if (laneResolver) laneResolver->setRenderTarget(nullptr);
+  if (laneResolver) laneResolver->setTarget(nullptr);
   clearScene(true);
   waitForFrame();
   deferredGpuObjects.clear();

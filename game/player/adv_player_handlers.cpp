@@ -213,11 +213,11 @@ void AdvPlayer::CommandMovieSpeed(ScenarioCommand* node, void* record) {
 
 void AdvPlayer::CommandExecute(ScenarioCommand* node, void*) {
   if (autoAdvanced) {
-    if (!laneResolver || laneResolver->isTimelineHeld()) {
+    if (!laneResolver || laneResolver->isLooping()) {
       autoAdvanced = false;
-    } else if (!laneResolver->isDirectionFinished()) {
+    } else if (!laneResolver->isFinished()) {
       waitForFrame();
-      laneResolver->advance(laneResolver->remainingTime());
+      laneResolver->advance(laneResolver->getDuration() - laneResolver->getTime());
       autoAdvanced = false;
     }
   }
@@ -228,46 +228,41 @@ void AdvPlayer::CommandResolve(ScenarioCommand* node, void* record) {
   auto* call = static_cast<adv_call::Resolve*>(record);
   auto* command = dynamic_cast<ResolveCommand*>(call && call->command ? call->command : node);
   if (!command) return;
-  AdvResolveRequest request;
+  AdvFrameRecord request;
   if (usesPattern(command->way)) {
     AdvImageSource* source = command->pattern.empty()
                                  ? findImageSource("white", false)
                                  : findImageSource(buildPatternPath(command, command->pattern), false);
     request.pattern = source ? source->getTexture(0) : nullptr;
   }
-  request.timeMs = command->time;
-  request.preDelayMs = command->predelay;
-  request.postDelayMs = command->postdelay;
+  request.duration = command->time;
+  request.predelay = command->predelay;
+  request.postdelay = command->postdelay;
   request.loop = command->loop;
-  request.noFade = command->nofade;
-  request.furtherFlag = command->async;
+  request.nofade = command->nofade;
+  request.wayDefaulted = command->async;
   request.way = command->way;
-  request.trimLeft = command->trim_left;
-  request.trimTop = command->trim_top;
-  request.trimRight = command->trim_right;
-  request.trimBottom = command->trim_bottom;
-  request.startX = command->pos_start_x;
-  request.startY = command->pos_start_y;
-  request.endX = command->pos_end_x;
-  request.endY = command->pos_end_y;
-  request.replay = call && call->replay;
+  request.trim = {command->trim_left, command->trim_top, command->trim_right, command->trim_bottom};
+  request.positions = {command->pos_start_x, command->pos_start_y, command->pos_end_x, command->pos_end_y};
+  request.immediate = call && call->replay;
   request.name = command->name;
-  request.effectStart = command->eff_start;
-  request.effectEnd = command->eff_end;
+  request.effStart = command->eff_start;
+  request.effEnd = command->eff_end;
   request.loopCount = command->loop_count;
   request.power = command->power;
   request.command = command;
 
-  const bool trimmed = request.trimLeft > 0.0f || request.trimTop > 0.0f || request.trimRight < 1.0f ||
-                       request.trimBottom < 1.0f;
-  const bool moved = request.startX != 0.0f || request.startY != 0.0f || request.endX != 0.0f || request.endY != 0.0f;
-  const bool handOver = !laneResolver || trimmed || moved || !request.name.empty() || request.replay ||
-                        laneResolver->isDirectionFinished() || laneResolver->pendingResolveCount() < lookAheadBase;
+  const bool trimmed = request.trim[0] > 0.0f || request.trim[1] > 0.0f || request.trim[2] < 1.0f ||
+                       request.trim[3] < 1.0f;
+  const bool moved = request.positions != std::array<float, 4>{};
+  const bool handOver = !laneResolver || trimmed || moved || !request.name.empty() || request.immediate ||
+                        laneResolver->isFinished() ||
+                        static_cast<int32_t>(laneResolver->queueSize()) < lookAheadBase;
   if (!handOver) {
     advLog(300, "レーン同期が一定期間見つかりませんでした（メモリ消費量抑制のため強制リゾルブ待ちします）。");
     return;
   }
-  if (laneResolver) laneResolver->submitResolve(request, laneBatch);
+  if (laneResolver) laneResolver->enqueue(request, laneBatch);
   laneBatch.clear();
   endCommand(command);
   runLookAheadPass();
@@ -313,7 +308,7 @@ void AdvPlayer::CommandWaitableTimer(ScenarioCommand* node, void* record) {
     }
     timerLength += static_cast<float>(command->add_time) * 0.001f;
   }
-  if (laneResolver && !laneResolver->isDirectionFinished() && !laneResolver->isTimelineAtEnd()) return;
+  if (laneResolver && !laneResolver->isFinished() && laneResolver->isRunning()) return;
   if (!command->set_timer_accum_value && now <= timerStart + timerLength) return;
   endCommand(command);
 }
@@ -339,12 +334,10 @@ bool AdvPlayer::isMediaPlaying(const std::string& media, bool ignoreLoop, bool s
       if (bgmSounds.count(media) && plays(&AdvPlayer::IsBgmPlaying, media)) return true;
       if (voiceSounds.count(media) && plays(&AdvPlayer::IsVoicePlaying, media)) return true;
     }
-    if (laneResolver && !laneResolver->isNameIdle(media)) return true;
+    if (laneResolver && !laneResolver->isFinishedFor(media)) return true;
     if (aliased && laneResolver) {
       if (const AdvAnimationState* state = getAnimationState(media)) {
-        bool busy = false;
-        laneResolver->isAnimationBusy(state, busy);
-        if (busy) return true;
+        if (laneResolver->isAnimationPlaying(state->command)) return true;
       }
     }
     return false;
@@ -361,7 +354,7 @@ bool AdvPlayer::isMediaPlaying(const std::string& media, bool ignoreLoop, bool s
       if ((ignoreLoop || (known(name) && !loopsByName(name))) && plays(&AdvPlayer::IsBgmPlaying, name)) return true;
     }
   }
-  return laneResolver && !laneResolver->areAllLanesFinished();
+  return laneResolver && !laneResolver->isSettled();
 }
 
 void AdvPlayer::CommandSyncMedia(ScenarioCommand* node, void* record) {
@@ -369,7 +362,7 @@ void AdvPlayer::CommandSyncMedia(ScenarioCommand* node, void* record) {
   auto* command = dynamic_cast<SyncMediaCommand*>(call && call->command ? call->command : node);
   if (!command || !scriptEngine) return;
   const bool first = call && call->flag;
-  if (!first && laneResolver && !laneResolver->isDirectionFinished()) return;
+  if (!first && laneResolver && !laneResolver->isFinished()) return;
 
   std::string media = command->media;
   bool aliased = false;
@@ -392,7 +385,7 @@ void AdvPlayer::CommandSyncMedia(ScenarioCommand* node, void* record) {
     const bool userStop = command->stop_by_user && inputLockTime <= 0.0f && isUserAdvance();
     const bool mediaDone =
         !userStop && !isMediaPlaying(media, command->ignore_loop, !command->pwmedia_only, aliased);
-    const bool effectsIdle = !laneResolver || laneResolver->areScreenEffectsIdle();
+    const bool effectsIdle = !laneResolver || laneResolver->areScenesIdle();
     if (!mediaDone && !first && ((effectsIdle && !userStop) || (!effectsIdle && (!userStop || !inputEdge)))) return;
   }
 
@@ -414,9 +407,10 @@ void AdvPlayer::CommandSyncMedia(ScenarioCommand* node, void* record) {
       }
       if (laneResolver) {
         if (aliased && animState) {
-          laneResolver->stopAnimationState(animState, command->stop_mode);
+          laneResolver->stopAnimation(animState->command, command->stop_mode);
         } else {
-          laneResolver->stopByName(media, command->stop_mode);
+          // Under a name of its own a lane is stopped by taking it off the screen.
+          laneResolver->removeLane(media);
         }
       }
     } else {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -40,39 +41,32 @@ class ScriptedLanes : public AdvLaneResolver {
   void advance(float seconds) override {
     log->push_back("advance " + std::to_string(seconds));
     AdvLaneResolver::advance(seconds);
-    if (blockOnAdvance > 0) {
-      --blockOnAdvance;
-      blocked = true;
-    }
   }
   void update(float seconds, bool advanced) override {
     log->push_back("update " + std::to_string(seconds) + (advanced ? " advanced" : ""));
   }
-  void resolve(ScenarioCommand* request, AdvLaneBatch& batch) override {
-    log->push_back("resolve");
-    blocked = false;
-    AdvLaneResolver::resolve(request, batch);
-  }
-  void queueRequest(const AdvLaneRequest& request, AdvLaneBatch& batch) override {
+  void settleBackLane() override { log->push_back("settle"); }
+  void enqueue(const AdvFrameRecord& frame, const AdvFrameCommands& commands) override {
     log->push_back("request");
-    AdvLaneResolver::queueRequest(request, batch);
+    AdvLaneResolver::enqueue(frame, commands);
   }
   void draw(zvkCommandBufferData*) override { log->push_back("draw"); }
-  void setRenderTarget(zvkTextureData* texture) override {
+  void setTarget(zvkTextureData* texture) override {
     log->push_back("target");
-    AdvLaneResolver::setRenderTarget(texture);
+    target = texture;
+    AdvLaneResolver::setTarget(texture);
   }
   bool isIdle() const override { return idle; }
-  bool isBlocked() const override { return blocked; }
-  bool hasPendingEvent() const override { return pending; }
-  float nextEventTime() const override { return nextEvent; }
+  bool isRunning() const override { return running; }
+  float getDuration() const override { return duration; }
+  float getTime() const override { return time; }
 
   std::vector<std::string>* log;
+  zvkTextureData* target = nullptr;
   bool idle = true;
-  bool blocked = false;
-  int blockOnAdvance = 0;
-  bool pending = false;
-  float nextEvent = 0.0f;
+  bool running = false;
+  float duration = 0.0f;
+  float time = 0.0f;
 };
 
 class AdvPlayerFrames : public ::testing::Test {
@@ -112,19 +106,21 @@ TEST_F(AdvPlayerFrames, TheStepTimeIsClampedToOneSecond) {
   EXPECT_EQ(calls, (std::vector<std::string>{"advance 1.000000", "update 1.000000 advanced"}));
 }
 
-TEST_F(AdvPlayerFrames, BlockedLanesResolveAndStepTheEngineByZero) {
-  // Lanes blocked before the frame do not advance.
-  lanes->blocked = true;
-  player.update(0.5f);
-  EXPECT_EQ(calls, (std::vector<std::string>{"update 0.500000"}));
-  // Lanes that block on an event resolve it and advance by what is left after the event.
+TEST_F(AdvPlayerFrames, FastForwardRunsTheLanesToTheEndOfTheirTransition) {
+  // Skipping with a transition running: the lanes move on by what is left of it, then settle.
+  player.setSkipMode(true);
+  lanes->idle = false;
+  lanes->running = true;
+  lanes->duration = 2.0f;
+  lanes->time = 0.5f;
+  player.update(0.016f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"advance 1.500000", "update 1.500000 advanced", "settle"}));
+  // Nothing running: a frame's step, and the skip flushes the lanes instead.
   calls.clear();
-  lanes->blocked = false;
-  lanes->blockOnAdvance = 1;
-  lanes->nextEvent = 0.25f;
-  player.update(0.5f);
-  EXPECT_EQ(calls, (std::vector<std::string>{"advance 0.500000", "resolve", "advance 0.250000",
-                                             "update 0.500000 advanced"}));
+  lanes->running = false;
+  player.update(0.016f);
+  EXPECT_EQ(calls.front(), "advance 0.016000");
+  EXPECT_TRUE(player.skipFlush || std::count(calls.begin(), calls.end(), "advance 10.000000") > 0);
 }
 
 TEST_F(AdvPlayerFrames, AStopWaitsForTheImageStillLoading) {

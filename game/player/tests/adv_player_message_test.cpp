@@ -47,16 +47,24 @@ class RecordingListener : public AdvMessageListener {
 class ScriptedLanes : public AdvLaneResolver {
  public:
   using AdvLaneResolver::AdvLaneResolver;
-  bool isDirectionFinished() const override { return directionFinished; }
-  bool isTimelineHeld() const override { return timelineHeld; }
-  bool isTimelineAtEnd() const override { return timelineAtEnd; }
-  float remainingTime() const override { return remaining; }
-  bool areScreenEffectsIdle() const override { return effectsIdle; }
-  bool areAllLanesFinished() const override { return allFinished; }
-  bool isNameIdle(const std::string& name) const override { return busyName != name; }
-  void stopByName(const std::string& name, int32_t mode) override { stops.push_back(name + ":" + std::to_string(mode)); }
+  bool isFinished() const override { return directionFinished; }
+  bool isLooping() const override { return timelineHeld; }
+  bool isRunning() const override { return !timelineAtEnd; }
+  float getDuration() const override { return remaining; }
+  float getTime() const override { return 0.0f; }
+  bool areScenesIdle() const override { return effectsIdle; }
+  bool isSettled() const override { return allFinished; }
+  bool isFinishedFor(const std::string& name) const override { return busyName != name; }
+  void removeLane(const std::string& name) override { stops.push_back(name); }
   void stopAll(int32_t mode) override { stops.push_back("*:" + std::to_string(mode)); }
-  int pendingResolveCount() const override { return pending; }
+  size_t queueSize() const override { return static_cast<size_t>(pending); }
+  void enqueue(const AdvFrameRecord& frame, const AdvFrameCommands& commands) override {
+    resolveRequests.push_back(frame);
+    AdvLaneResolver::enqueue(frame, commands);
+  }
+  void advance(float seconds) override {
+    if (seconds >= 0.0f) elapsed += seconds;
+  }
 
   bool directionFinished = true;
   bool timelineHeld = false;
@@ -66,7 +74,9 @@ class ScriptedLanes : public AdvLaneResolver {
   bool allFinished = true;
   std::string busyName;
   int pending = 0;
+  float elapsed = 0.0f;
   std::vector<std::string> stops;
+  std::vector<AdvFrameRecord> resolveRequests;
 };
 
 class AdvMessages : public ::testing::Test {
@@ -574,7 +584,7 @@ TEST_F(AdvMessages, WaitableTimerRows) {
 
 TEST_F(AdvMessages, SceneCommandsReachTheLaneBatchSlots) {
   Lines lines;
-  load(R"(<bg name="a"/><bg name="b"/><composition_create name="c"/><composition_remove target="c"/>)"
+  load(R"(<bg name="a"/><bg name="b"/><composition_create name="c"/><composition_remove target_name="c"/>)"
        R"(<chara name="x"/><movie_speed id="m" fps="29.97"/>)");
   ScenarioCommand* nodes[6];
   ScenarioCommand* node = root->getFirstChild();
@@ -586,10 +596,10 @@ TEST_F(AdvMessages, SceneCommandsReachTheLaneBatchSlots) {
   for (int i = 0; i < 5; ++i) player->CommandExecute(nodes[i], nullptr);
   adv_call::Command movie{nodes[5]};
   player->CommandMovieSpeed(nodes[5], &movie);
-  EXPECT_EQ(player->laneBatch.background, nodes[1]);
-  EXPECT_EQ(player->laneBatch.previousBackground, nodes[0]);
-  EXPECT_EQ(player->laneBatch.create, nodes[2]);
-  EXPECT_EQ(player->laneBatch.remove, nodes[3]);
+  EXPECT_EQ(player->laneBatch.newBg, nodes[1]);
+  EXPECT_EQ(player->laneBatch.prevBg, nodes[0]);
+  EXPECT_EQ(player->laneBatch.extCreate, nodes[2]);
+  EXPECT_EQ(player->laneBatch.extRemove, nodes[3]);
   EXPECT_EQ(player->laneBatch.commands, (std::vector<ScenarioCommand*>{nodes[4], nodes[5]}));
   EXPECT_EQ(lines.count(200, "movie_speed id:m : 30.0frame/s"), 1);
   // After an auto advance a running direction is moved on by its remaining time.
@@ -619,7 +629,7 @@ TEST_F(AdvMessages, ResolveHandsTheBatchOverOrWaitsWhileTheLanesAreFull) {
   frame();
   EXPECT_TRUE(player->isScriptEnded());
   ASSERT_EQ(lanes->resolveRequests.size(), 1u);
-  EXPECT_EQ(lanes->resolveRequests[0].timeMs, 300);
+  EXPECT_EQ(lanes->resolveRequests[0].duration, 300);
   // A named or trimmed transition is handed over whatever the lanes hold.
   for (const char* script : {R"(<resolve name="n"/>)", R"(<resolve trim_left="0.1"/>)", R"(<resolve pos_end_y="2"/>)"}) {
     SCOPED_TRACE(script);
@@ -642,11 +652,11 @@ TEST_F(AdvMessages, SyncMediaAgainstTheLanes) {
     std::vector<std::string> stops;
   };
   const Case cases[] = {
-      {R"(<sync_media media="door"/>)", true, true, true, "", false, true, {"door:1"}},
+      {R"(<sync_media media="door"/>)", true, true, true, "", false, true, {"door"}},
       {R"(<sync_media media="door"/>)", true, true, true, "door", false, false, {}},
-      {R"(<sync_media media="door"/>)", true, true, true, "door", true, true, {"door:1"}},  // the reader stops it
+      {R"(<sync_media media="door"/>)", true, true, true, "door", true, true, {"door"}},  // the reader stops it
       {R"(<sync_media media="door" stop_by_user="false"/>)", true, true, true, "door", true, false, {}},
-      {R"(<sync_media media="door" nowait="true"/>)", true, true, true, "door", false, true, {"door:1"}},
+      {R"(<sync_media media="door" nowait="true"/>)", true, true, true, "door", false, true, {"door"}},
       {R"(<sync_media media="door"/>)", false, true, true, "", false, false, {}},
       {R"(<sync_media/>)", true, true, false, "", false, false, {}},
       {R"(<sync_media/>)", true, true, true, "", false, true, {}},

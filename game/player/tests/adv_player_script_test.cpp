@@ -315,9 +315,9 @@ TEST_F(AdvPlayerScripts, TheLanesLetGoOfTheCommandsOfAReplacedScript) {
     SCOPED_TRACE(c.held);
     ASSERT_TRUE(player.loadScriptRelative("game/scr/a.xml", true));
     ASSERT_TRUE(player.openScriptRelative("game/scr/b.xml"));
-    AdvLaneBatch batch;
+    AdvFrameCommands batch;
     batch.add(script().findScript(c.held)->root->getFirstChild());
-    player.laneResolver->queueRequest(AdvLaneRequest{}, batch);
+    player.laneResolver->enqueue(AdvFrameRecord{}, batch);
     AdvLogCapture log;
     c.replace(player);
     std::set<ScenarioCommand*> held;
