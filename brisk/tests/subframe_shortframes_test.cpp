@@ -76,7 +76,8 @@ TEST(DebugTopTest, PollResultsOutsideOneToEightAreIgnored) {
 
 TEST(DebugTopTest, WithoutAMenuTopItBootsTheGame) {
   SubFrameBench bench;
-  frame::debugtop::SubFrameDebugTop top(bench.frame());  // the stand-in makes no menu top
+  bench.frame().services().debugMenus = std::make_unique<frame::DebugMenuManager>();  // makes no menu top
+  frame::debugtop::SubFrameDebugTop top(bench.frame());
   EXPECT_EQ(top.onInitialize(0.0f), 1);
   EXPECT_EQ(top.onUpdate(0.0f), 1);
   EXPECT_EQ(top.onFinalize(0.0f), 1);

@@ -5,6 +5,7 @@
 
 #include "app/applicationinfo.h"
 #include "brisk/fw/db/database.h"
+#include "brisk/fw/debug/debugwindow.h"
 #include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/customefileaccess.h"
 #include "brisk/fw/frame/embeddedarchive.h"
@@ -193,7 +194,13 @@ int MainFrame::onInitialize(float /*frameTime*/) {
       // Crypto pool, OpenSSL's memory hooks, libcurl and its share handle: before any transfer, and
       // before OpenSSL allocates anything.
       net::ServiceLibraries::initialize();
-      if (!services_.debugMenus) services_.debugMenus = std::make_unique<DebugMenuManager>();
+      if (!services_.debugMenus) services_.debugMenus = std::make_unique<debug::DebugMenuManager>();
+      if (auto* menus = dynamic_cast<debug::DebugMenuManager*>(services_.debugMenus.get())) {
+        menus->attachFrame({[this] { return debug::DebugScreen{0, 0, width_, height_}; }, [this] {
+                              auto* link = dynamic_cast<debug::VadelManager*>(services_.vadel.get());
+                              return link ? link->directPort() : 0;
+                            }});
+      }
       input_->setDebugMenus(services_.debugMenus.get());
       if (services_.vadel) {
         RemoteLinkFrame link;

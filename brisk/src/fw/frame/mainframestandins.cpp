@@ -3,6 +3,7 @@
 #include "app/applicationinfo.h"
 #include "brisk/fw/client/clientfile.h"
 #include "brisk/fw/client/contentclient.h"
+#include "brisk/fw/debug/debugwindow.h"
 #include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/commondialog.h"
 #include "brisk/fw/frame/debugprint.h"
@@ -37,7 +38,7 @@ void ServerContentClient::setArchiverLogging(bool on) { client::ContentClient::i
 MainFrameServices standInServices() {
   MainFrameServices services;
   services.makeGui = [] { return new mk::gui::GuiSystem; };
-  services.debugMenus = std::make_unique<DebugMenuManager>();
+  services.debugMenus = std::make_unique<debug::DebugMenuManager>();
   services.moviePlayer = std::make_unique<MediaMoviePlayer>();
   services.vfx = std::make_unique<vfx::VfxManager>();
   services.overlays = std::make_unique<ShellOverlays>();
