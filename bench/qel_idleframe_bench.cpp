@@ -127,7 +127,7 @@ private:
 };
 
 // A program folder of its own: the inf.dat of "dev", a saved 1280 x 720 window, the overlay files,
-// and a configuration that leaves the frames unpaced.
+// and a configuration that leaves the frames unpaced and skips the boot menu.
 std::string prepareFolders() {
   char pattern[] = "/tmp/qel_idleframe_bench.XXXXXX";
   const std::string root = mkdtemp(pattern) ? pattern : "";
@@ -142,7 +142,7 @@ std::string prepareFolders() {
       util::FileUtil::writeFile((folders.workDirectory + "/.win.bin").c_str(), placement.data(),
                                 int(placement.size()), 0644) != 0 ||
       !brisk::tools::writeOverlayData(folders.workDirectory + "/data") ||
-      !brisk::tools::writeTextFile(folders.workDirectory + "/data/brisk.config", "brisk {\n  target_framerate: 0\n}\n"))
+      !brisk::tools::writeTextFile(folders.workDirectory + "/data/brisk.config", "brisk {\n  target_framerate: 0\n  disp_debug_menu: false\n}\n"))
     return "";
   return root;
 }

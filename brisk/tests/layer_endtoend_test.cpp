@@ -167,7 +167,7 @@ TEST(LayerEndToEnd, AFixtureLayerDrawnOnTheMainFrameUnderTheDebugLines) {
   fs::create_directories(dataRoot + "/.brisk/gui/layers");
   testing::writeDevScreenData(programFolders(), dataRoot, kWidth, kHeight);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/brisk.config", "brisk {\nmousepad: false\n}\n"));
+  testing::writeDevConfig(dataRoot, "mousepad: false\n");
   ASSERT_TRUE(tools::writeTextFile(dataRoot + "/.brisk/gui/layers/probe.gut", probeLayer()));
 
   LayerSubFrame::seconds_.store(0.0f);

@@ -143,7 +143,7 @@ TEST(MenuProgram, TheSubFramesLoadTheirMenusOnceAndKeepThemClosed) {
   fs::create_directories(gui + "/frame");
   testing::writeDevScreenData(programFolders(), dataRoot, kWidth, kHeight);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/brisk.config", "brisk {\nmousepad: false\n}\n"));
+  testing::writeDevConfig(dataRoot, "mousepad: false\n");
   ASSERT_TRUE(tools::writeTextFile(
       gui + "/layers/system.gut",
       "<Layer><ResolutionWidth>1280</ResolutionWidth><ResolutionHeight>720</ResolutionHeight><Widgets><WidgetNode>"

@@ -28,6 +28,7 @@
 #include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/vfx/vfxmanager.h"
+#include "dev_config.h"
 #include "nutmeg/nmmemory.h"
 #include "overlaysheets.h"
 #include "qel_build_paths.h"
@@ -37,8 +38,14 @@
 
 namespace brisk::fw::testing {
 
-// The inf.dat that makes the program run as "dev", the saved window size and the program's overlay
-// files (the cursor, marks and their pictures, as the boot archive holds them) under the data root.
+// The data root's "brisk.config" of a "dev" run without the boot menu, with the test's own keys.
+inline void writeDevConfig(const std::string& dataRoot, const std::string& keys = {}) {
+  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/brisk.config", devConfigText(keys)));
+}
+
+// The inf.dat that makes the program run as "dev", the saved window size, the program's overlay
+// files (the cursor, marks and their pictures, as the boot archive holds them) under the data root
+// and a configuration without the boot menu.
 inline void writeDevScreenData(const ProgramFolders& folders, const std::string& dataRoot, int width, int height) {
   uint8_t digest[16];
   frame::environmentDigest(game::getApplicationId(), "dev", digest);
@@ -48,6 +55,7 @@ inline void writeDevScreenData(const ProgramFolders& folders, const std::string&
                                       int(placement.size()), 0644),
             0);
   ASSERT_TRUE(tools::writeOverlayData(dataRoot));
+  writeDevConfig(dataRoot);
 }
 
 // The GUI's font folder under the data root: IPA P Gothic (the system's package) as "Common".
@@ -62,8 +70,8 @@ inline void writeCommonFont(const std::string& dataRoot) {
 }
 
 // A "dev" program in the folder for a GUI menu run: the screen data, the GUI's "layers" and "frame"
-// folders under the data root's ".brisk/gui", and a configuration without mouse-pad mode. The data
-// root is written into `dataRoot`.
+// folders under the data root's ".brisk/gui", and a configuration without mouse-pad mode (nor boot
+// menu). The data root is written into `dataRoot`.
 inline void prepareGuiMenuRun(const std::string& folder, int width, int height, std::string& dataRoot) {
   const ProgramFolders folders = chooseProgramFolders(folder, "jp.pvto.qel03", folder + "/local");
   ASSERT_TRUE(useProgramFolders(folders));
@@ -72,7 +80,7 @@ inline void prepareGuiMenuRun(const std::string& folder, int width, int height, 
   std::filesystem::create_directories(dataRoot + "/.brisk/gui/frame");
   writeDevScreenData(programFolders(), dataRoot, width, height);
   if (::testing::Test::HasFatalFailure()) return;
-  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/brisk.config", "brisk {\nmousepad: false\n}\n"));
+  writeDevConfig(dataRoot, "mousepad: false\n");
 }
 
 // The main frame the run makes: the test's application sub-frame, its update hooks before and after

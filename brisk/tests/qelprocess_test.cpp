@@ -15,6 +15,7 @@
 #include "brisk/common/archivelist.h"
 #include "brisk/fw/frame/startupdata.h"
 #include "brisk/fw/util/md5.h"
+#include "dev_config.h"
 #include "pack_fixture.h"
 #include "process_output.h"
 #include "platform/os/process.h"
@@ -34,8 +35,8 @@ std::string readAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A program folder holding a copy of qel and a "dev" inf.dat; the copy finds the libraries through
-// LD_LIBRARY_PATH while the fixture lives.
+// A program folder holding a copy of qel, a "dev" inf.dat and a configuration without the boot menu;
+// the copy finds the libraries through LD_LIBRARY_PATH while the fixture lives.
 class QelProcessTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -46,6 +47,7 @@ protected:
     uint8_t digest[16];
     frame::environmentDigest(brisk::game::getApplicationId(), "dev", digest);
     folder_.write("inf.dat", std::string(reinterpret_cast<const char*>(digest), sizeof digest));
+    folder_.write("data/brisk.config", testing::devConfigText());
     const char* previous = std::getenv("LD_LIBRARY_PATH");
     if (previous) previousLibraryPath_ = previous;
     setenv("LD_LIBRARY_PATH", buildFolder().c_str(), 1);
@@ -189,6 +191,7 @@ TEST_F(QelProcessTest, LeakReportNamesOnlyRealLeaks) {
 }
 
 TEST_F(QelProcessTest, EngineRefusingToStartGivesStatusOneAndItsLine) {
+  fs::remove_all(folder_.path() + "/data");
   folder_.write("data", "a file where the data folder belongs");
   std::optional<platform::os::Process> qel = start();
   ASSERT_TRUE(qel);

@@ -70,7 +70,7 @@ void writeDevDataSet(const ProgramFolders& folders, const std::string& dataRoot)
   if (::testing::Test::HasFatalFailure()) return;
   // The mouse-pad cursor stays off: these pictures are of the screens and the tap marks (the pad
   // cursor has a picture test of its own).
-  ASSERT_TRUE(tools::writeTextFile(dataRoot + "/brisk.config", "brisk {\nmousepad: false\n}\n"));
+  testing::writeDevConfig(dataRoot, "mousepad: false\n");
   ASSERT_TRUE(tools::writeTextFile(dataRoot + "/root/system/tapaction.config",
                                    "brisk {\n"
                                    "  base_screen_width: 1280\n"

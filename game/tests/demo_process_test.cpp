@@ -1,8 +1,8 @@
 // The built program with the demo, as a new user's copy runs it: qel, its libraries and boot.dat in a
-// folder of their own with a "dev" inf.dat written by inf_writer, a fresh HOME, headless. The first
-// start unpacks the demo into the data root, the game reads its UI strings, passes the boot cards and
-// shows the title, and SIGTERM ends the run with status 0; the second start finds the same digest and
-// unpacks nothing.
+// folder of their own with a "dev" inf.dat written by inf_writer (and the boot menu turned off in its
+// configuration), a fresh HOME, headless. The first start unpacks the demo into the data root, the
+// game reads its UI strings, passes the boot cards and shows the title, and SIGTERM ends the run with
+// status 0; the second start finds the same digest and unpacks nothing.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../../brisk/tests/dev_config.h"
 #include "../../brisk/tests/process_output.h"
 #include "brisk/common/archivelist.h"
 #include "brisk/fw/frame/startupdata.h"
@@ -77,6 +78,9 @@ class DemoProcessTest : public ::testing::Test {
         (buildFolder() / "inf_writer").string(), {"dev", (program_ / "inf.dat").string()});
     ASSERT_TRUE(writer);
     ASSERT_EQ(writer->waitFor(30000), std::optional<int>(0));
+    // The run goes from the standby to the logo without the boot menu.
+    fs::create_directories(program_ / "data");
+    std::ofstream(program_ / "data/brisk.config") << fw::testing::devConfigText();
   }
   void TearDown() override {
     std::error_code ignored;

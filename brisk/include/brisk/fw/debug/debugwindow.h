@@ -227,6 +227,8 @@ public:
   void removeMenuTop(frame::DebugMenuTop* top) override;
 
   const DebugMenuEnvironment& environment() const { return environment_; }
+  // Where the menus' screen, direct port and adapters come from (a test may hand its own).
+  DebugMenuEnvironment& environment() { return environment_; }
   DebugWindowBase* head() const { return head_; }
   int windowCount() const { return count_; }
 
