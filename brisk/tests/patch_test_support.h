@@ -45,8 +45,17 @@ public:
   int openFileCheckProgress(menu::CheckProgressRecord*, const menu::ProgressLayout&) override {
     return open("filecheck");
   }
+  int openSlideshow(const std::vector<menu::SlideshowEntry>& slides, float, float, int start) override {
+    slideshows.push_back({slides, start});
+    return open("slideshow");
+  }
   int getDialogResult(int handle) override { return codeHandles.count(handle) ? codeAnswer : answer; }
 
+  struct Slideshow {
+    std::vector<menu::SlideshowEntry> slides;
+    int start = 0;
+  };
+  std::vector<Slideshow> slideshows;
   int answer = 0;
   int codeAnswer = 0;
   std::vector<std::string> opened;
@@ -212,11 +221,13 @@ public:
     runUntil([&] { return (r = checker->check()) != 0; });
     return r;
   }
-  // One patch run to its end: the callback's codes.
+  // One patch run to its end: the callback's codes. The callback answers no text it is asked for
+  // (code 5); the keys asked go to `askedKeys`.
   std::vector<int> runPatch(const frame::PatchConfiguration& config = {}) {
     std::vector<int> codes;
-    downloader->start(config, [&codes](api::PatchDownloaderCode code, const std::string&, std::string&) {
+    downloader->start(config, [&codes, this](api::PatchDownloaderCode code, const std::string& key, std::string&) {
       codes.push_back(int(code));
+      if (code == api::PatchDownloaderCode::TextWanted) askedKeys.push_back(key);
     });
     runUntil([&] {
       return !codes.empty() && (codes.back() == 3 || codes.back() == 4);
@@ -225,6 +236,7 @@ public:
   }
 
   AnsweringMenuApi* menuApi = nullptr;
+  std::vector<std::string> askedKeys;
   frame::VersionChecker* checker = nullptr;
   frame::PatchDownloader* downloader = nullptr;
   std::shared_ptr<frame::PatchInfo> info;
