@@ -483,8 +483,10 @@ void DeviceContext::applyGraphics() {
       }
     }
   }
-  if (dirty & ContextState::DIRTY_BLEND) {
+  // Without a pixel shader nothing reaches the colour targets (GL would write undefined colours).
+  if (dirty & (ContextState::DIRTY_BLEND | ContextState::DIRTY_SHADERS)) {
     BlendState* b = state_.blend;
+    const bool colour = state_.stages[static_cast<uint32_t>(ShaderStage::PIXEL)].shader != nullptr;
     for (uint32_t i = 0; i < kRenderTargetSlots; ++i) {
       if (b && b->target(i).enable) {
         const BlendState::Target& t = b->target(i);
@@ -494,7 +496,9 @@ void DeviceContext::applyGraphics() {
       } else {
         glDisablei(GL_BLEND, i);
       }
-      if (b)
+      if (!colour)
+        glColorMaski(i, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      else if (b)
         glColorMaski(i, b->target(i).mask[0], b->target(i).mask[1], b->target(i).mask[2], b->target(i).mask[3]);
       else
         glColorMaski(i, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
