@@ -39,18 +39,17 @@ TEST_F(AdvPlayerInit, ShadersImagesEngineAndBudget) {
   EXPECT_EQ(player.absoluteSpecRoot, (data.root / "data_spec" / "adv").string() + "/");
   ASSERT_NE(player.random, nullptr);
   ASSERT_NE(player.randomRange, nullptr);
-  // The stand-in shaders load; every other one is missing, with its line, and leaves a null entry.
+  // The built shaders load; every other one is missing, with its line, and leaves a null entry.
   EXPECT_NE(player.spriteVertexShader.get(), nullptr);
-  EXPECT_NE(player.spriteShaders[0].get(), nullptr);
-  for (int i = 1; i < 6; ++i) EXPECT_EQ(player.spriteShaders[i].get(), nullptr) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_NE(player.spriteShaders[i].get(), nullptr) << i;
   EXPECT_NE(player.compositorVertexShader.get(), nullptr);
   EXPECT_EQ(player.fragmentShaders.size(), 59u);
   for (int32_t id = 1; id <= 59; ++id) {
     ASSERT_EQ(player.fragmentShaders.count(id), 1u) << id;
     EXPECT_EQ(player.fragmentShaders[id].get() != nullptr, id == 3) << id;
   }
-  EXPECT_EQ(log.startingWith("SHADER NOT FOUND: ws://data/adv/sys/").size(), 5u + 58u);
-  EXPECT_EQ(log.count(400, "SHADER NOT FOUND: ws://data/adv/sys/sprite_mask"), 1);
+  EXPECT_EQ(log.startingWith("SHADER NOT FOUND: ws://data/adv/sys/").size(), 58u);
+  EXPECT_EQ(log.count(400, "SHADER NOT FOUND: ws://data/adv/sys/compositor_fadeout"), 1);
   // An id outside the table falls back to the cross-fade (id 3), with its line.
   EXPECT_EQ(player.findFragmentShader(7), nullptr);
   EXPECT_EQ(player.findFragmentShader(60), player.fragmentShaders[3].get());
