@@ -51,26 +51,6 @@ void releaseZvkTexture(zvkTextureData*& handle) {
   handle = nullptr;
 }
 
-AdvDeferredGpuObjects& AdvDeferredGpuObjects::operator=(AdvDeferredGpuObjects&& other) noexcept {
-  if (this != &other) {
-    release();
-    renderPass = std::exchange(other.renderPass, nullptr);
-    sampler = std::exchange(other.sampler, nullptr);
-    for (size_t i = 0; i < buffers.size(); ++i) buffers[i] = std::exchange(other.buffers[i], nullptr);
-    descriptorSet = std::exchange(other.descriptorSet, nullptr);
-    pipeline = std::exchange(other.pipeline, nullptr);
-  }
-  return *this;
-}
-
-void AdvDeferredGpuObjects::release() {
-  releaseZvkRenderPass(renderPass);
-  releaseZvkSampler(sampler);
-  for (zvkBufferData*& buffer : buffers) releaseZvkBuffer(buffer);
-  releaseZvkDescriptorSet(descriptorSet);
-  releaseZvkPipeline(pipeline);
-}
-
 void advLog(int32_t level, const char* format, ...) {
   char buffer[1024];
   va_list args;

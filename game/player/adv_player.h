@@ -16,6 +16,7 @@
 #include "player/adv_counted.h"
 #include "scene/draw/adv_image_source.h"
 #include "scene/draw/adv_lane_resolver.h"
+#include "scene/draw/adv_render_texture.h"
 #include "script/adv_definitions.h"
 #include "script/adv_value_store.h"
 #include "zu/zvk/zvk.h"
@@ -160,23 +161,6 @@ void releaseZvkRenderPass(zvkRenderPassData*& handle);
 void releaseZvkSampler(zvkSamplerData*& handle);
 void releaseZvkShader(zvkShaderData*& handle);
 void releaseZvkTexture(zvkTextureData*& handle);
-
-// Per-draw GPU objects, each released (when held) with the record.
-struct AdvDeferredGpuObjects {
-  AdvDeferredGpuObjects() = default;
-  AdvDeferredGpuObjects(const AdvDeferredGpuObjects&) = delete;
-  AdvDeferredGpuObjects& operator=(const AdvDeferredGpuObjects&) = delete;
-  AdvDeferredGpuObjects(AdvDeferredGpuObjects&& other) noexcept { *this = std::move(other); }
-  AdvDeferredGpuObjects& operator=(AdvDeferredGpuObjects&& other) noexcept;
-  ~AdvDeferredGpuObjects() { release(); }
-  void release();
-
-  zvkRenderPassData* renderPass = nullptr;
-  zvkSamplerData* sampler = nullptr;
-  std::array<zvkBufferData*, 3> buffers{};
-  zvkDescriptorSetData* descriptorSet = nullptr;
-  zvkPipelineData* pipeline = nullptr;
-};
 
 // The scene's camera as the character drawer keeps it; character images read its depth and
 // projection distance.
@@ -577,7 +561,8 @@ class AdvPlayer {
   bool mediaSynced = false;
   AdvCommandBuffer frameCommandBuffer;
   std::vector<AdvRenderPass> deferredRenderPasses;
-  std::vector<AdvDeferredGpuObjects> deferredGpuObjects;
+  // The render-texture passes' objects, destroyed at the start of the next update.
+  std::vector<AdvTransientPass> transientPasses;
   float targetWidth = 1280.0f;
   float targetHeight = 720.0f;
   float renderScale = 1.0f;

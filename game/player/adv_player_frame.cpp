@@ -193,9 +193,9 @@ bool AdvPlayer::update(float dt) {
   const int stepResult = scriptEngine->step(t);
   if (stepResult == 2) debugText("ロード中...", 0xFF0000FFu);
   if (stepResult == 1) debugText("スクリプトが終了しました.", 0xFF0000FFu);
-  // 16. Frame wait, deferred GPU objects.
+  // 16. Frame wait, the transient passes.
   waitForFrame();
-  deferredGpuObjects.clear();
+  transientPasses.clear();
   // 17. Lanes.
   // (The resolver takes the queued resolves that are due itself, within its advance.)
   bool advanced = false;
@@ -471,7 +471,7 @@ void AdvPlayer::finalize() {
   if (laneResolver) laneResolver->setTarget(nullptr);
   clearScene(true);
   waitForFrame();
-  deferredGpuObjects.clear();
+  transientPasses.clear();
   deferredRenderPasses.clear();
   laneResolver.reset();
   forgetNodes();

@@ -11,7 +11,7 @@ namespace brisk::game::testing {
 
 class RecordingSprite : public AdvSprite {
  public:
-  explicit RecordingSprite(int* destroyed = nullptr) : destroyed_(destroyed) {}
+  explicit RecordingSprite(int* destroyed = nullptr) : AdvSprite(nullptr, "RecordingSprite"), destroyed_(destroyed) {}
   ~RecordingSprite() override {
     if (destroyed_) ++*destroyed_;
   }

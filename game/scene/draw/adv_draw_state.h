@@ -1,0 +1,220 @@
+#pragma once
+
+// What every drawer of the scene shares: the vertex and uniform formats the sprite shaders read, the
+// blend modes, the pass state drawers chain, the builders of their graphics objects, and the zvk
+// calls they record through (counted, so tests and benchmarks see what a chain binds).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "zu/zvk/zvk.h"
+
+namespace brisk::game {
+
+// One vertex of sprite, model and particle drawing (GPU layout: locations 0, 1 and 2).
+struct AdvVertex {
+  float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // x, y, z, w
+  float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};     // r, g, b, a
+  float uv[2] = {0.0f, 0.0f};
+};
+static_assert(sizeof(AdvVertex) == 40);
+static_assert(offsetof(AdvVertex, color) == 16 && offsetof(AdvVertex, uv) == 32);
+
+// The constant block the sprite shaders read at b1 (GPU layout).
+struct AdvSpriteUniforms {
+  float matrix[16];        // row i = column i of the caller's row-major matrix
+  float mulColor[4];
+  float addColor[4];
+  float size[2];
+  float stillImage;        // 1 still image, 0 movie frame
+  float opaque;            // 1 when the blend mode is opaque
+  float threshold;         // luminance-threshold pass
+  float level;
+  float blurParam;         // gaussian pass
+  float distanceFade[2];   // particles only
+  float reserved;
+  float maskOffset[2];     // where texture 1 is sampled relative to texture 0
+};
+static_assert(sizeof(AdvSpriteUniforms) == 144);
+static_assert(offsetof(AdvSpriteUniforms, mulColor) == 64 && offsetof(AdvSpriteUniforms, addColor) == 80);
+static_assert(offsetof(AdvSpriteUniforms, size) == 96 && offsetof(AdvSpriteUniforms, stillImage) == 104);
+static_assert(offsetof(AdvSpriteUniforms, opaque) == 108 && offsetof(AdvSpriteUniforms, threshold) == 112);
+static_assert(offsetof(AdvSpriteUniforms, level) == 116 && offsetof(AdvSpriteUniforms, blurParam) == 120);
+static_assert(offsetof(AdvSpriteUniforms, distanceFade) == 124 && offsetof(AdvSpriteUniforms, reserved) == 132);
+static_assert(offsetof(AdvSpriteUniforms, maskOffset) == 136);
+
+// Identity matrix, white multiplier, no added colour, size 0, still image, level 1, the rest 0.
+void initSpriteUniforms(AdvSpriteUniforms& block);
+
+// The frame-colour block the sprite shaders read at b2 (16 bytes): the scene's lighting colour, which
+// multiplies the sprite's colour; the render-texture passes bind a white one.
+struct AdvFrameColorUniforms {
+  float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+static_assert(sizeof(AdvFrameColorUniforms) == 16);
+
+// Blend states of the pipeline (colour write mask RGBA in every mode).
+enum AdvBlendMode : int32_t {
+  kAdvBlendOpaque = 0,
+  kAdvBlendCopy = 1,
+  kAdvBlendNormal = 2,
+  kAdvBlendPremultiplied = 3,
+  kAdvBlendAdd = 4,
+  kAdvBlendMul = 5,
+  kAdvBlendSub = 6,
+};
+constexpr int32_t kAdvBlendModeCount = 7;
+// The attachment blend of a mode (a mode outside 0..6 blends as Normal).
+zvkColorBlendAttachment advBlendAttachment(AdvBlendMode mode);
+
+// zvk's topologies the drawers use.
+constexpr int32_t kAdvTriangleList = 3;
+constexpr int32_t kAdvTriangleStrip = 4;
+
+// What a drawer leaves bound; the next drawer of the chain compares with it and binds only what
+// differs. The particle emitter keeps one of the same shape.
+struct AdvPassState {
+  zvkTextureData* target = nullptr;
+  uint32_t viewportWidth = 0;
+  uint32_t viewportHeight = 0;
+  int32_t scissorX = 0;
+  int32_t scissorY = 0;
+  int32_t scissorWidth = 0;
+  int32_t scissorHeight = 0;
+  zvkShaderData* vertexShader = nullptr;
+  zvkShaderData* fragmentShader = nullptr;
+  zvkTextureData* texture0 = nullptr;
+  zvkTextureData* texture1 = nullptr;
+  AdvSpriteUniforms uniforms{};
+  zvkBufferData* extraUniformBuffer = nullptr;
+  AdvBlendMode blendMode = kAdvBlendNormal;
+  int32_t topology = kAdvTriangleStrip;
+};
+
+// ---- The zvk calls of the drawers, counted.
+// Every drawer, pass and compositor of the scene creates, records and destroys through these; each
+// call adds one to its counter (render thread only) and, while a trace is installed, appends a record.
+enum class AdvGpuCall : uint8_t {
+  CreateRenderPass,
+  CreateSampler,
+  CreateBuffer,
+  CreateDescriptorSet,
+  CreatePipeline,
+  DestroyRenderPass,
+  DestroySampler,
+  DestroyBuffer,
+  DestroyDescriptorSet,
+  DestroyPipeline,
+  BeginRenderPass,
+  EndRenderPass,
+  SetViewport,
+  SetScissor,
+  BindPipeline,
+  BindDescriptorSet,
+  BindVertexBuffer,
+  Draw,
+  UpdateBuffer,
+  MarkerBegin,
+  MarkerEnd,
+  ClearTexture,
+  CopyTexture,
+  Count,
+};
+
+struct AdvGpuCallCounts {
+  std::array<uint64_t, static_cast<size_t>(AdvGpuCall::Count)> counts{};
+  uint64_t operator[](AdvGpuCall call) const { return counts[static_cast<size_t>(call)]; }
+  // The calls made since `earlier` was taken.
+  AdvGpuCallCounts since(const AdvGpuCallCounts& earlier) const;
+};
+// The running counts (a copy is a snapshot).
+const AdvGpuCallCounts& advGpuCallCounts();
+
+// One traced call: what it was, the object it made, destroyed, bound or updated (null when none),
+// the status zvk answered, for buffer updates the byte count (for draws the vertex count), and for
+// viewports and scissors the rectangle (x, y, width, height).
+struct AdvGpuCallRecord {
+  AdvGpuCall call;
+  const void* object;
+  zvkStatus status;
+  uint32_t size;
+  std::array<int32_t, 4> rect;
+};
+
+// While it lives, every counted call is also appended to `calls` (one trace at a time).
+class AdvGpuCallTrace {
+ public:
+  AdvGpuCallTrace();
+  ~AdvGpuCallTrace();
+  AdvGpuCallTrace(const AdvGpuCallTrace&) = delete;
+  AdvGpuCallTrace& operator=(const AdvGpuCallTrace&) = delete;
+  size_t count(AdvGpuCall call) const;
+  size_t count(AdvGpuCall call, const void* object) const;
+  std::vector<AdvGpuCallRecord> calls;
+};
+
+namespace advgpu {
+
+zvkStatus destroyRenderPass(zvkRenderPassData* renderPass);
+zvkStatus destroySampler(zvkSamplerData* sampler);
+zvkStatus destroyBuffer(zvkBufferData* buffer);
+zvkStatus destroyDescriptorSet(zvkDescriptorSetData* descriptorSet);
+zvkStatus destroyPipeline(zvkPipelineData* pipeline);
+
+// Render area 0, 0 to 65535, 65535; nothing cleared.
+zvkStatus beginRenderPass(zvkCommandBufferData* commandBuffer, zvkRenderPassData* renderPass);
+zvkStatus endRenderPass(zvkCommandBufferData* commandBuffer);
+// Viewport (x, y, width, height), depth 0 to 1.
+zvkStatus setViewport(zvkCommandBufferData* commandBuffer, int32_t x, int32_t y, uint32_t width, uint32_t height);
+zvkStatus setScissor(zvkCommandBufferData* commandBuffer, int32_t x, int32_t y, uint32_t width, uint32_t height);
+zvkStatus bindPipeline(zvkCommandBufferData* commandBuffer, zvkPipelineData* pipeline);
+// As set 0, no dynamic offsets.
+zvkStatus bindDescriptorSet(zvkCommandBufferData* commandBuffer, zvkDescriptorSetData* descriptorSet);
+// At binding 0, offset 0.
+zvkStatus bindVertexBuffer(zvkCommandBufferData* commandBuffer, zvkBufferData* buffer);
+// One instance from vertex 0.
+zvkStatus draw(zvkCommandBufferData* commandBuffer, uint32_t vertexCount);
+// From offset 0 (the bytes are copied into the command buffer).
+zvkStatus updateBuffer(zvkCommandBufferData* commandBuffer, zvkBufferData* buffer, uint32_t size, const void* data);
+// Colour (1, 1, 1, 1).
+zvkStatus markerBegin(zvkCommandBufferData* commandBuffer, const char* label);
+zvkStatus markerEnd(zvkCommandBufferData* commandBuffer);
+// Every mip and layer of the texture.
+zvkStatus clearTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* texture, const zvkClearValue& value);
+// The whole source into the destination.
+zvkStatus copyTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* destination, zvkTextureData* source);
+
+}  // namespace advgpu
+
+// Owned graphics objects, destroyed (counted) when replaced and when they go.
+using AdvGpuRenderPass = zvk::UniqueHandle<zvkRenderPassData, advgpu::destroyRenderPass>;
+using AdvGpuSampler = zvk::UniqueHandle<zvkSamplerData, advgpu::destroySampler>;
+using AdvGpuBuffer = zvk::UniqueHandle<zvkBufferData, advgpu::destroyBuffer>;
+using AdvGpuDescriptorSet = zvk::UniqueHandle<zvkDescriptorSetData, advgpu::destroyDescriptorSet>;
+using AdvGpuPipeline = zvk::UniqueHandle<zvkPipelineData, advgpu::destroyPipeline>;
+
+// ---- Builders: each returns an owned object, empty when zvk refused (zvk logged why).
+// One colour attachment: the texture, mip 0, one layer; no depth.
+AdvGpuRenderPass makeColorRenderPass(zvkInstanceData* instance, zvkTextureData* texture);
+// Filter 0 nearest, 1 linear, 2 anisotropic; address 0 repeat, 1 mirrored repeat, 2 clamp; no compare.
+AdvGpuSampler makeSampler(zvkInstanceData* instance, int32_t filter, int32_t addressMode);
+// One element of `byteSize` bytes, constant use, updatable.
+AdvGpuBuffer makeUniformBuffer(const char* name, zvkInstanceData* instance, uint32_t byteSize, const void* data);
+// `count` 40-byte vertices, vertex use, updatable.
+AdvGpuBuffer makeVertexBuffer(const char* name, zvkInstanceData* instance, uint32_t count, const AdvVertex* data);
+// b1 the uniform buffer, b2 the extra buffer (when given), t0/s0 texture 0, t1/s1 texture 1.
+AdvGpuDescriptorSet makeSpriteDescriptorSet(zvkInstanceData* instance, zvkBufferData* uniformBuffer,
+                                            zvkBufferData* extraUniformBuffer, zvkTextureData* texture0,
+                                            zvkTextureData* texture1, zvkSamplerData* sampler);
+// The vertex layout of AdvVertex, the topology, no culling, one attachment blended by the mode; no
+// pixel stage when the fragment shader is null.
+AdvGpuPipeline makeSpritePipeline(zvkInstanceData* instance, zvkDescriptorSetData* descriptorSet,
+                                  zvkRenderPassData* renderPass, zvkShaderData* vertexShader,
+                                  zvkShaderData* fragmentShader, AdvBlendMode blendMode, int32_t topology);
+
+// The zvk instance the scene draws with (the player's engine instance's draw handle).
+zvkInstanceData* advDrawInstance();
+
+}  // namespace brisk::game
