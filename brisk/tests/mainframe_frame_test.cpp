@@ -122,7 +122,7 @@ TEST_F(MainFrameFrames, OneUpdateAndDrawFollowTheFrameOrder) {
   log.clear();
   ASSERT_EQ(frame().onUpdate(0.016f), 0);
   const std::string appver = "engine.text [APPVER] " + frame().versionLabel();
-  EXPECT_EQ(log, (CallLog{appver, "dialog.accountLink", "hiscore.update", "client.elapsed",
+  EXPECT_EQ(log, (CallLog{appver, "hiscore.update", "client.elapsed",
                           "dialog.state", "vadel.update", "vadel.clearFlag", "sounds.statistics",
                           "callbacks.update(early)", "engine.property .displayDebugText=1", "engine.property .paused=0",
                           "engine.property .isDeltaTickFixed=0", "font.print MAIN DEBUG-STANDBY",

@@ -254,7 +254,6 @@ public:
   }
   void draw() override { log_.push_back("dialog.draw"); }
   void closeAndRelease() override { log_.push_back("dialog.close"); }
-  void updateAccountLink() override { log_.push_back("dialog.accountLink"); }
   bool open = false;
   int dialogState = 0;
 

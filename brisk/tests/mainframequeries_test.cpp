@@ -280,7 +280,7 @@ public:
   std::vector<mk::gui::GuiWebViewCallback> completions;
 };
 
-TEST(MainFrameWebView, OnlyTheLatestCompletionRunsWhenTheViewCloses) {
+TEST(MainFrameWebView, OnlyTheLatestCallbackHearsTheViewsEvents) {
   const struct ManualClock {
     ManualClock() { mk::sound::clock::setManual(true); }
     ~ManualClock() { mk::sound::clock::setManual(false); }
@@ -294,14 +294,22 @@ TEST(MainFrameWebView, OnlyTheLatestCompletionRunsWhenTheViewCloses) {
   ASSERT_EQ(r, 1);
   ASSERT_NE(made, nullptr) << "the GUI is set up while the main frame initialises";
   WebViewGui& views = *made;
-  std::vector<std::string> finished;
-  EXPECT_EQ(fixture.frame().openWebView("https://account.example/login", [&] { finished.push_back("first"); }), 0);
-  EXPECT_EQ(fixture.frame().openWebView("https://account.example/link", [&] { finished.push_back("second"); }), 0);
+  std::vector<std::string> heard;
+  const auto recorder = [&heard](const char* name) {
+    return [&heard, name](int32_t type, const std::string& text) {
+      heard.push_back(std::string(name) + " " + std::to_string(type) + " " + text);
+    };
+  };
+  EXPECT_EQ(fixture.frame().openWebView("https://account.example/login", recorder("first")), 0);
+  EXPECT_EQ(fixture.frame().openWebView("https://account.example/link", recorder("second")), 0);
   EXPECT_EQ(views.urls, (std::vector<std::string>{"https://account.example/login", "https://account.example/link"}));
-  EXPECT_FALSE(fixture.frame().webViewDone());
-  views.completions.back()(0, "");
+  views.completions.front()(mk::gui::kGuiWebViewLoaded, "https://account.example/link");
+  views.completions.back()(mk::gui::kGuiWebViewScriptResult, "result");
+  EXPECT_FALSE(fixture.frame().webViewDone()) << "open until the view reports itself closed";
+  views.completions.back()(mk::gui::kGuiWebViewClosed, "");
   EXPECT_TRUE(fixture.frame().webViewDone());
-  EXPECT_EQ(finished, (std::vector<std::string>{"second"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"second 0 https://account.example/link", "second 5 result", "second 4 "}))
+      << "every event of the view reaches the latest callback only";
 }
 
 TEST(MainFrameWebView, TheCompletionRunsOnceWhenTheBrowserHasThePage) {
@@ -321,7 +329,9 @@ TEST(MainFrameWebView, TheCompletionRunsOnceWhenTheBrowserHasThePage) {
   mk::gui::GuiSystem* gui = mk::gui::GuiSystem::instance();
   ASSERT_NE(gui, nullptr);
   int finished = 0;
-  EXPECT_EQ(fixture.frame().openWebView("https://account.example/id/login?mode_token=1", [&] { ++finished; }), 0);
+  EXPECT_EQ(fixture.frame().openWebView("https://account.example/id/login?mode_token=1",
+                                        [&](int32_t type, const std::string&) { finished += type == 4 ? 1 : 100; }),
+            0);
   EXPECT_EQ(browser, (std::vector<std::string>{"https://account.example/id/login?mode_token=1"}));
   EXPECT_FALSE(fixture.frame().webViewDone());
   gui->present();

@@ -135,13 +135,15 @@ void MainFrame::setExpansionDirectory(const std::string& path) {
 void MainFrame::mountExpansionPack() { FileUtil::registerPackFile((expansionDirectory_ + "/pack.bin").c_str()); }
 void MainFrame::unmountExpansionPack() { FileUtil::unregisterPackFile((expansionDirectory_ + "/pack.bin").c_str()); }
 
-int MainFrame::openWebView(const std::string& url, std::function<void()> completion) {
+int MainFrame::openWebView(const std::string& url, mk::gui::GuiWebViewCallback events) {
   webViewDone_ = false;
-  webViewCompletion_ = std::move(completion);
+  webViewEvents_ = std::move(events);
   if (gui_) {
-    gui_->openWebView(url.c_str(), [this](int32_t, const std::string&) {
-      webViewDone_ = true;
-      if (webViewCompletion_) webViewCompletion_();
+    gui_->openWebView(url.c_str(), [this](int32_t type, const std::string& text) {
+      if (type == mk::gui::kGuiWebViewClosed) webViewDone_ = true;
+      // A copy: the callback may open another page, which replaces it.
+      const mk::gui::GuiWebViewCallback events = webViewEvents_;
+      if (events) events(type, text);
     });
   }
   return 0;

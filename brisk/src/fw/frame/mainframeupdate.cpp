@@ -100,7 +100,7 @@ int MainFrame::onUpdate(float frameTime) {
     services_.engine->displayDebugText(label, 0xFFFFFFFFu);
   }
   hiScoreSigner_.step(*services_.hiScore);
-  services_.commonDialog->updateAccountLink();
+  accountManager_.update();
   services_.hiScore->update();
   services_.contentClient->accountElapsed();
   advanceElapsed();

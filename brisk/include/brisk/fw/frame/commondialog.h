@@ -29,8 +29,8 @@ struct TextInputRequest {
 
 // The main frame's common dialog: one menu-API dialog whose answer goes to a callback (the main
 // frame's mode 1), or a full-screen overlay while an outside screen has the focus (mode 2), and the
-// text-input request beside it. The account link and the version checker's parts of the service stay
-// those of the stand-in.
+// text-input request beside it. The version checker's parts of the service stay those of the
+// stand-in.
 class FrameCommonDialog : public ClosedCommonDialog {
 public:
   FrameCommonDialog() = default;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brisk/fw/client/purchaseapplication.h"
+#include "brisk/fw/frame/externalaccountmanager.h"
 #include "brisk/fw/frame/framebase.h"
 #include "brisk/fw/frame/mainconfig.h"
 #include "brisk/fw/frame/mainframeinput.h"
@@ -286,9 +287,13 @@ public:
   const std::string& expansionDirectory() const { return expansionDirectory_; }
   void mountExpansionPack();
   void unmountExpansionPack();
-  // Opens the GUI's web view (when a GUI exists); the completion runs when it is closed. Always 0.
-  int openWebView(const std::string& url, std::function<void()> completion);
+  // Opens the GUI's web view (when a GUI exists) with the callback that hears its events; a callback
+  // of an earlier page hears nothing more. Always 0.
+  int openWebView(const std::string& url, mk::gui::GuiWebViewCallback events);
+  // The last page opened has reported its view closed.
   bool webViewDone() const { return webViewDone_; }
+  // The account link and transfer flows, stepped every frame.
+  ExternalAccountManager& accountManager() { return accountManager_; }
 
   // ---- ISoundResourceProvider: the hashed path, else the plain path, else the error sound ----
   int getSize(const mk::sound::SoundResourceId& id) override;
@@ -408,8 +413,9 @@ private:
 
   mutable std::string userDirectory_;  // empty until asked for after an initialise
   std::string contentServerAddress_, expansionDirectory_;
-  std::function<void()> webViewCompletion_;
+  mk::gui::GuiWebViewCallback webViewEvents_;
   bool webViewDone_ = false;
+  ExternalAccountManager accountManager_;
 
   io::GamePadManager* gamePad_ = nullptr;
   IGameEngine* gameEngine_ = nullptr;

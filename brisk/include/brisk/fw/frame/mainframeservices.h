@@ -228,7 +228,7 @@ public:
   virtual void finalizeJson() = 0;
 };
 
-// The common dialog, the account link state and the version checker.
+// The common dialog and the version checker.
 class CommonDialog {
 public:
   virtual ~CommonDialog() = default;
@@ -247,7 +247,6 @@ public:
   virtual void close() { closeAndRelease(); }
   // The screen rectangle the overlay covers (every resize).
   virtual void setScreenRect(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
-  virtual void updateAccountLink() = 0;
   virtual void noteSuspend(int64_t steadyNanoseconds) = 0;
   virtual void resumeCheck() = 0;
   // The quality override the version checker wrote: count 0 when none.

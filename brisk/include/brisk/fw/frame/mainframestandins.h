@@ -131,7 +131,6 @@ public:
   void reset() override {}
   void draw() override {}
   void closeAndRelease() override {}
-  void updateAccountLink() override {}
   void noteSuspend(int64_t) override {}
   void resumeCheck() override {}
   void qualityOverride(int& count, int& level) const override { count = level = 0; }
