@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../mkmedia/src/sound/util/soundclock.h"
 #include "../../platform/tests/test_support.h"
 #include "brisk/fw/client/cliententry.h"
 #include "brisk/fw/client/clientconnection.h"
@@ -24,6 +26,9 @@
 #include "brisk/hiscore/hiscore.h"
 #include "client_test_application.h"
 #include "content_standin.h"
+#include "core/guimanager.h"
+#include "core/guisystem.h"
+#include "mainframe_test_support.h"
 #include "menu/guimenu.h"
 #include "menuapi_fixture.h"
 #include "platform/os/open_url.h"
@@ -177,10 +182,11 @@ protected:
                            strnlen(reinterpret_cast<const char*>(arrival.payload.data()), arrival.payload.size()));
     return texts;
   }
-  bool logged(const std::string& part) {
+  // A log line holding the text (`whole`: being it).
+  bool logged(const std::string& text, bool whole = false) {
     std::lock_guard<std::mutex> hold(logMutex);
     for (const std::string& line : logLines)
-      if (line.find(part) != std::string::npos) return true;
+      if (whole ? line == text : line.find(text) != std::string::npos) return true;
     return false;
   }
   // The login page's events as the web view sends them.
@@ -257,7 +263,7 @@ TEST_F(AccountLinkTest, MoskIdLinksWithTheTokenOfTheAccountPageOnly) {
   EXPECT_EQ(payloadsOf(76).size(), 2u) << "listed again after the link";
   EXPECT_EQ(accountHost.locks, 0);
   EXPECT_EQ(host.lockCount, 0);
-  EXPECT_TRUE(logged("moskid"));
+  EXPECT_TRUE(logged("moskid", true)) << "the service chosen";
   EXPECT_FALSE(logged("secret-token")) << "a token is never logged";
 }
 
@@ -278,7 +284,7 @@ TEST_F(AccountLinkTest, GameCenterLinksWithThePlayerIdAfterSigningIn) {
   const std::string key = "gc_rel_" + std::to_string(kPlayerId);
   EXPECT_EQ(payloadsOf(70), (std::vector<std::string>{key}));
   EXPECT_TRUE(accountHost.opened.empty());
-  EXPECT_TRUE(logged("hiscore"));
+  EXPECT_TRUE(logged("hiscore", true)) << "the service chosen";
 }
 
 TEST_F(AccountLinkTest, AnAccountWithDataAlreadyReturnsToTheServiceScreen) {
@@ -523,6 +529,93 @@ TEST(AccountLinkPages, OnlyHttpsPagesOfTheAccountHostCount) {
             "https://account.example:8443/id/login?mode_token=1");
   for (const char* bad : {"", "account.example/x", "a b", "user@account.example", "account.example#"})
     EXPECT_EQ(ExternalAccountManager::loginPageAddress(bad), "") << bad;
+}
+
+// In the program the web view is the desktop's browser: the login page is handed to it and the view
+// reports itself closed, so a mosk ID transfer ends in its failure message with nothing done.
+TEST(AccountLinkInTheProgram, MoskIdEndsInLoginFailedThroughTheDesktopBrowser) {
+  const struct ManualClock {
+    ManualClock() { mk::sound::clock::setManual(true); }
+    ~ManualClock() { mk::sound::clock::setManual(false); }
+  } manualSound;
+  struct Registrar final : mk::gui::IGuiBehavior {
+    void onLoadedMenu(mk::gui::GuiMenu* menu) override {
+      MenuApi::registerMenu(menu);
+      MenuApi::applyMenuPriority(menu);
+    }
+  } registrar;
+  std::vector<std::string> browser;
+  platform::os::setOpenUrlHook([&browser](const std::string& url) {
+    browser.push_back(url);
+    return true;
+  });
+  ContentStandin standin;
+  ASSERT_TRUE(standin.ready());
+  testing::ProgramFolderWithLabel program("dev");  // "brisk.config" is read outside the release build
+  testing::MainFrameFixture fixture(frame::standInServices(), 0, true);
+  // The system menus and strings as the boot archive brings them, and the account host setting.
+  const fs::path data = fs::path(fixture.folder().path()) / "data";
+  fs::create_directories(data / ".brisk/zpk");
+  fs::copy(fs::path(BRISK_BOOTDATA_DIR) / "gui", data / ".brisk/gui", fs::copy_options::recursive);
+  fs::copy_file(fs::path(SYSTEM_STRING_DIR) / "jp/brisksysteminternalstring.zpk",
+                data / ".brisk/zpk/brisksysteminternalstring.zpk");
+  std::ofstream(data / "brisk.config") << "brisk {\naccount_host: account.example\n}\n";
+  ASSERT_EQ(fixture.initialise(), 1);
+  frame::MainFrame& main = fixture.frame();
+  mk::gui::GuiManager* gui = main.guiManager();
+  ASSERT_NE(gui, nullptr);
+  main.setupGui(main);  // as a framework sub-frame sets the manager up for its screens
+  main.setContentServerAddress("127.0.0.1", standin.basePort());
+  client::startClient(&main);
+  MenuApi::setHost(nullptr);
+  MenuApi::initialize();
+  gui->setBehavior(&registrar);
+  mk::gui::GuiMenu* dialog = gui->loadMenu("dialog.xml");
+  mk::gui::GuiMenu* screen = gui->loadMenu("exaccount.xml");
+  mk::gui::GuiMenu* confirm = gui->loadMenu("exacconfirm.xml");
+  ASSERT_TRUE(dialog != nullptr && screen != nullptr && confirm != nullptr);
+
+  std::vector<int32_t> results;
+  ExternalAccountManager& manager = main.accountManager();
+  ASSERT_TRUE(manager.request(ExternalAccountManager::kTransferRequest, [&](int32_t r) { results.push_back(r); }));
+  int answered = 0;
+  const auto tick = [&] {
+    manager.update();
+    MenuApi::update(0.1f);
+    gui->update(0.1);
+    main.gui()->present();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  const auto press = [&](mk::gui::GuiMenu* menu, const char* button) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const menu::MenuObject* object = MenuApi::find(manager.dialog());
+      if (object != nullptr && object->handle != answered && object->state == 4 && object->menu == menu) break;
+      if (std::chrono::steady_clock::now() > deadline) return std::string("<never shown>");
+      tick();
+    }
+    EXPECT_EQ(main.input().lockCount(), 2) << "the flow's lock and the dialog's";
+    const std::string text = testing::MenuApiFixture::textOf(menu, "win_comment");
+    answered = manager.dialog();
+    EXPECT_TRUE(testing::MenuApiFixture::click(menu, button));
+    return text;
+  };
+  press(confirm, "btn_yes");
+  press(screen, "00_button_1");
+  EXPECT_EQ(press(dialog, "btn_yes"), "ログインできませんでした。");
+  EXPECT_EQ(browser, (std::vector<std::string>{"https://account.example/id/login?mode_token=1"}));
+  for (int i = 0; i < 200 && results.empty(); ++i) tick();
+  EXPECT_EQ(results, (std::vector<int32_t>{0}));
+  EXPECT_EQ(main.input().lockCount(), 0);
+  EXPECT_TRUE(main.webViewDone());
+  EXPECT_TRUE(standin.arrivals().size() >= 1u) << "the linked accounts were listed";
+  for (const ContentStandin::Arrival& arrival : standin.arrivals()) EXPECT_NE(arrival.command, 74u);
+
+  while (MenuApi::finalize() == 0) gui->update(0.1);
+  MenuApi::setHost(nullptr);
+  main.restoreGui(main);
+  client::stopClient();
+  platform::os::setOpenUrlHook({});
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ protected:
     return menu::MenuApi::find(handle);
   }
 
+public:
   // The first visible button of the menu with that name clicked as the player clicks it.
   static bool click(mk::gui::GuiMenu* menu, const char* name) {
     std::vector<mk::gui::ButtonComponentNode*> buttons;
@@ -153,6 +154,7 @@ protected:
     return texts.empty() ? "<none>" : texts.front()->getText();
   }
 
+protected:
   RecordingMenuHost host;
   mk::gui::GuiSystem* system = nullptr;
   mk::gui::GuiManager* gui = nullptr;
