@@ -304,6 +304,12 @@ TEST_F(AccountLinkTest, UnlinkSendsTheFirstLinkTextOfTheService) {
   start(ExternalAccountManager::kLinkRequest);
   ASSERT_TRUE(frameUntil([&] { return showing("exaccount"); }));
   EXPECT_EQ(manager.linkedBits(), (1 << 8) | (1 << 9) | (1 << 12));
+  for (const char* caution : {"txt_caution_1", "txt_caution_2"}) {
+    std::vector<mk::gui::TextNode*> found;
+    menus_["exaccount"]->collect(found, nutmeg::NmQID(caution), &mk::gui::GuiObject::asTextNode);
+    ASSERT_FALSE(found.empty());
+    EXPECT_TRUE(found.front()->isShownInTree()) << caution << ": the linked service is marked";
+  }
   play({{"exaccount", "00_button_2"},
         {"dialog", "btn_yes", "Game Centerとの連携を解除します。よろしいですか？"},
         {"dialog", "btn_yes", "Game Centerとの連携を解除しました。"},
