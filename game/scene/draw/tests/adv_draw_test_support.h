@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "player/adv_player_clock.h"
 #include "qel_build_paths.h"
 #include "scene/draw/adv_draw_state.h"
+#include "scene/draw/adv_sprite.h"
 #include "zu/zvk/zvk.h"
 
 namespace brisk::game::testing {
@@ -33,6 +36,24 @@ inline Rgba solidPixels(uint32_t width, uint32_t height, uint32_t rgba) {
     pixels[i + 3] = uint8_t(rgba);
   }
   return pixels;
+}
+
+// Every call of the trace succeeded.
+inline void expectAllSucceeded(const AdvGpuCallTrace& trace) {
+  for (const AdvGpuCallRecord& call : trace.calls) EXPECT_EQ(call.status, zvkSUCCESS) << int(call.call);
+}
+
+// The trace holds each call that many times.
+inline void expectCounts(const AdvGpuCallTrace& trace, std::initializer_list<std::pair<AdvGpuCall, size_t>> counts) {
+  for (const auto& [call, count] : counts) EXPECT_EQ(trace.count(call), count) << int(call);
+}
+
+// The drawers prepared, then recorded as one chain whose pass is ended.
+inline void recordChain(zvkCommandBufferData* commandBuffer, const std::vector<AdvRef<AdvSprite>>& sprites) {
+  for (const auto& sprite : sprites) sprite->prepare(commandBuffer);
+  const AdvPassState* state = nullptr;
+  for (const auto& sprite : sprites) state = sprite->record(commandBuffer, state);
+  advgpu::endRenderPass(commandBuffer);
 }
 
 class AdvDrawTest : public ::testing::Test {

@@ -15,6 +15,9 @@ namespace brisk::game {
 namespace {
 
 using testing::AdvDrawTest;
+using testing::expectAllSucceeded;
+using testing::expectCounts;
+using testing::recordChain;
 using testing::Rgba;
 using testing::solidPixels;
 
@@ -116,19 +119,15 @@ TEST_F(AdvRenderTextureTest, PassesLeaveTheirObjectsUntilTheNextUpdate) {
     EXPECT_TRUE(pass.renderPass && pass.sampler && pass.uniformBuffer0 && pass.uniformBuffer1 && pass.vertexBuffer &&
                 pass.descriptorSet && pass.pipeline);
   }
-  EXPECT_EQ(trace.count(AdvGpuCall::CreateBuffer), 6u);
-  EXPECT_EQ(trace.count(AdvGpuCall::BeginRenderPass), 2u);
-  EXPECT_EQ(trace.count(AdvGpuCall::EndRenderPass), 2u);
-  for (const AdvGpuCallRecord& call : trace.calls) EXPECT_EQ(call.status, zvkSUCCESS) << int(call.call);
+  expectCounts(trace, {{AdvGpuCall::CreateBuffer, 6}, {AdvGpuCall::BeginRenderPass, 2}, {AdvGpuCall::EndRenderPass, 2}});
+  expectAllSucceeded(trace);
   const size_t destroyedBefore = trace.count(AdvGpuCall::DestroyBuffer);
   EXPECT_EQ(destroyedBefore, 0u);
   player.update(1.0f / 60.0f);
   EXPECT_TRUE(player.transientPasses.empty());
-  const std::pair<AdvGpuCall, size_t> destroyed[] = {
-      {AdvGpuCall::DestroyRenderPass, 2}, {AdvGpuCall::DestroySampler, 2}, {AdvGpuCall::DestroyBuffer, 6},
-      {AdvGpuCall::DestroyDescriptorSet, 2}, {AdvGpuCall::DestroyPipeline, 2},
-  };
-  for (const auto& [call, count] : destroyed) EXPECT_EQ(trace.count(call), count) << int(call);
+  expectCounts(trace, {{AdvGpuCall::DestroyRenderPass, 2}, {AdvGpuCall::DestroySampler, 2},
+                       {AdvGpuCall::DestroyBuffer, 6}, {AdvGpuCall::DestroyDescriptorSet, 2},
+                       {AdvGpuCall::DestroyPipeline, 2}});
   // Red over black, then red added: red.
   EXPECT_EQ(pixel(read(target), 16, 8, 8), (std::array<int, 4>{255, 0, 0, 255}));
 }
@@ -284,7 +283,7 @@ TEST_F(AdvRenderTextureTest, APipelineWithoutAPixelShaderDrawsNothing) {
   AdvGpuCallTrace trace;
   submit([&](zvkCommandBufferData* commandBuffer) { sprite->draw(commandBuffer); });
   EXPECT_NE(sprite->pipeline(), nullptr);
-  for (const AdvGpuCallRecord& call : trace.calls) EXPECT_EQ(call.status, zvkSUCCESS) << int(call.call);
+  expectAllSucceeded(trace);
   EXPECT_EQ(read(target), solidPixels(8, 8, 0x336699FFu));
 }
 
@@ -301,14 +300,8 @@ TEST_F(AdvRenderTextureTest, EachBlendModeOverBands) {
     sprites.back()->setBlendMode(static_cast<AdvBlendMode>(mode));
   }
   AdvGpuCallTrace trace;
-  submit([&](zvkCommandBufferData* commandBuffer) {
-    for (auto& sprite : sprites) sprite->prepare(commandBuffer);
-    const AdvPassState* state = nullptr;
-    for (auto& sprite : sprites) state = sprite->record(commandBuffer, state);
-    advgpu::endRenderPass(commandBuffer);
-  });
-  EXPECT_EQ(trace.count(AdvGpuCall::BeginRenderPass), 1u);
-  EXPECT_EQ(trace.count(AdvGpuCall::BindPipeline), 7u);
+  submit([&](zvkCommandBufferData* commandBuffer) { recordChain(commandBuffer, sprites); });
+  expectCounts(trace, {{AdvGpuCall::BeginRenderPass, 1}, {AdvGpuCall::BindPipeline, 7}});
   expectReference(target, "blend_modes.png");
 }
 
@@ -316,21 +309,16 @@ TEST_F(AdvRenderTextureTest, ChainedDrawersWithTheirOwnBlocks) {
   // One submission, one pass: the picture plain, multiplied by pink, with blue added, at level 0.5.
   zvkTextureData* target = makeSolid(64, 16, 0x000000FFu);
   zvkTextureData* image = makeTexture(16, 16, quarterPixels(16, 16), false);
-  AdvRef<AdvSprite> sprites[4] = {blockSprite(target, image, 0, 16, 16), blockSprite(target, image, 16, 16, 16),
-                                  blockSprite(target, image, 32, 16, 16), blockSprite(target, image, 48, 16, 16)};
+  const std::vector<AdvRef<AdvSprite>> sprites = {
+      blockSprite(target, image, 0, 16, 16), blockSprite(target, image, 16, 16, 16),
+      blockSprite(target, image, 32, 16, 16), blockSprite(target, image, 48, 16, 16)};
   const float pink[4] = {1.0f, 0.5f, 0.5f, 1.0f}, blue[4] = {0.0f, 0.0f, 0.5f, 0.0f};
   sprites[1]->setMulColor(pink);
   sprites[2]->setAddColor(blue);
   sprites[3]->setLevel(0.5f);
   AdvGpuCallTrace trace;
-  submit([&](zvkCommandBufferData* commandBuffer) {
-    for (auto& sprite : sprites) sprite->prepare(commandBuffer);
-    const AdvPassState* state = nullptr;
-    for (auto& sprite : sprites) state = sprite->record(commandBuffer, state);
-    advgpu::endRenderPass(commandBuffer);
-  });
-  EXPECT_EQ(trace.count(AdvGpuCall::BeginRenderPass), 1u);
-  EXPECT_EQ(trace.count(AdvGpuCall::BindDescriptorSet), 4u);
+  submit([&](zvkCommandBufferData* commandBuffer) { recordChain(commandBuffer, sprites); });
+  expectCounts(trace, {{AdvGpuCall::BeginRenderPass, 1}, {AdvGpuCall::BindDescriptorSet, 4}});
   expectReference(target, "chained_blocks.png");
 }
 

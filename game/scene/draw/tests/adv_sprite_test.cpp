@@ -16,6 +16,8 @@ namespace {
 
 using testing::AdvDrawTest;
 using testing::AdvLogCapture;
+using testing::expectAllSucceeded;
+using testing::expectCounts;
 using testing::Rgba;
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -187,20 +189,15 @@ TEST_F(AdvSpriteTest, ChainedDrawersShareOnePassAndBindOnlyWhatDiffers) {
       state = c->record(commandBuffer, state);
       advgpu::endRenderPass(commandBuffer);
     });
-    // a and b share one pass; c ends it and begins its own.
-    EXPECT_EQ(trace.count(AdvGpuCall::BeginRenderPass), 2u);
+    // a and b share one pass; c ends it and begins its own. Equal textures and blocks: a's descriptor
+    // set serves b; a new target rebinds the pipeline.
     EXPECT_EQ(trace.count(AdvGpuCall::BeginRenderPass, a->renderPass()), 1u);
     EXPECT_EQ(trace.count(AdvGpuCall::BeginRenderPass, c->renderPass()), 1u);
-    EXPECT_EQ(trace.count(AdvGpuCall::EndRenderPass), 2u);
-    // Equal textures and blocks: a's descriptor set serves b; a new target rebinds the pipeline.
-    EXPECT_EQ(trace.count(AdvGpuCall::BindDescriptorSet), 1u);
-    EXPECT_EQ(trace.count(AdvGpuCall::BindPipeline), 2u);
-    EXPECT_EQ(trace.count(AdvGpuCall::SetViewport), 1u);
-    EXPECT_EQ(trace.count(AdvGpuCall::SetScissor), 1u);
-    EXPECT_EQ(trace.count(AdvGpuCall::BindVertexBuffer), 3u);
-    EXPECT_EQ(trace.count(AdvGpuCall::Draw), 3u);
-    EXPECT_EQ(trace.count(AdvGpuCall::MarkerBegin), 3u);
-    for (const AdvGpuCallRecord& call : trace.calls) EXPECT_EQ(call.status, zvkSUCCESS) << int(call.call);
+    expectCounts(trace, {{AdvGpuCall::BeginRenderPass, 2}, {AdvGpuCall::EndRenderPass, 2},
+                         {AdvGpuCall::BindDescriptorSet, 1}, {AdvGpuCall::BindPipeline, 2},
+                         {AdvGpuCall::SetViewport, 1}, {AdvGpuCall::SetScissor, 1},
+                         {AdvGpuCall::BindVertexBuffer, 3}, {AdvGpuCall::Draw, 3}, {AdvGpuCall::MarkerBegin, 3}});
+    expectAllSucceeded(trace);
   }
   // A different colour, clip and blend mode on b: its own set, scissor and pipeline, still one pass.
   const float red[4] = {1, 0, 0, 1};
@@ -216,11 +213,8 @@ TEST_F(AdvSpriteTest, ChainedDrawersShareOnePassAndBindOnlyWhatDiffers) {
     b->record(commandBuffer, a->record(commandBuffer, nullptr));
     advgpu::endRenderPass(commandBuffer);
   });
-  EXPECT_EQ(trace.count(AdvGpuCall::BeginRenderPass), 1u);
-  EXPECT_EQ(trace.count(AdvGpuCall::BindDescriptorSet), 2u);
-  EXPECT_EQ(trace.count(AdvGpuCall::BindPipeline), 2u);
-  EXPECT_EQ(trace.count(AdvGpuCall::SetScissor), 2u);
-  EXPECT_EQ(trace.count(AdvGpuCall::SetViewport), 1u);
+  expectCounts(trace, {{AdvGpuCall::BeginRenderPass, 1}, {AdvGpuCall::BindDescriptorSet, 2},
+                       {AdvGpuCall::BindPipeline, 2}, {AdvGpuCall::SetScissor, 2}, {AdvGpuCall::SetViewport, 1}});
 }
 
 TEST_F(AdvSpriteTest, UploadsFollowTheDirtyBits) {
@@ -230,13 +224,10 @@ TEST_F(AdvSpriteTest, UploadsFollowTheDirtyBits) {
     // The first prepare makes the six objects, filled from the current block and quad: no upload.
     AdvGpuCallTrace trace;
     submit([&](zvkCommandBufferData* commandBuffer) { sprite->prepare(commandBuffer); });
-    EXPECT_EQ(trace.count(AdvGpuCall::CreateRenderPass), 1u);
-    EXPECT_EQ(trace.count(AdvGpuCall::CreateSampler), 1u);
-    EXPECT_EQ(trace.count(AdvGpuCall::CreateBuffer), 2u);
-    EXPECT_EQ(trace.count(AdvGpuCall::CreateDescriptorSet), 1u);
-    EXPECT_EQ(trace.count(AdvGpuCall::CreatePipeline), 1u);
-    EXPECT_EQ(trace.count(AdvGpuCall::UpdateBuffer), 0u);
-    for (const AdvGpuCallRecord& call : trace.calls) EXPECT_EQ(call.status, zvkSUCCESS) << int(call.call);
+    expectCounts(trace, {{AdvGpuCall::CreateRenderPass, 1}, {AdvGpuCall::CreateSampler, 1},
+                         {AdvGpuCall::CreateBuffer, 2}, {AdvGpuCall::CreateDescriptorSet, 1},
+                         {AdvGpuCall::CreatePipeline, 1}, {AdvGpuCall::UpdateBuffer, 0}});
+    expectAllSucceeded(trace);
   }
   struct Case {
     const char* label;
@@ -299,7 +290,7 @@ TEST_F(AdvSpriteTest, AModelListLongerThanItsBufferRebuilds) {
       advgpu::endRenderPass(commandBuffer);
     });
     EXPECT_EQ(trace.count(AdvGpuCall::DestroyBuffer, built), c.rebuild ? 1u : 0u);
-    for (const AdvGpuCallRecord& call : trace.calls) EXPECT_EQ(call.status, zvkSUCCESS) << int(call.call);
+    expectAllSucceeded(trace);
     // The draw takes the list's length (the quad's 4 without one).
     ASSERT_EQ(trace.count(AdvGpuCall::Draw), 1u);
     for (const AdvGpuCallRecord& call : trace.calls) {
@@ -364,7 +355,7 @@ TEST_F(AdvSpriteTest, ObjectsAreReplacedAndDestroyedOnce) {
     EXPECT_EQ(trace.count(create), 2u * (create == AdvGpuCall::CreateBuffer ? 2u : 1u)) << int(create);
     EXPECT_EQ(trace.count(create), trace.count(destroy)) << int(create);
   }
-  for (const AdvGpuCallRecord& call : trace.calls) EXPECT_EQ(call.status, zvkSUCCESS) << int(call.call);
+  expectAllSucceeded(trace);
 }
 
 }  // namespace
