@@ -68,6 +68,7 @@ class AdvDrawTest : public ::testing::Test {
     ASSERT_TRUE(player.areBuiltinImagesReady());
   }
   void TearDown() override {
+    frameColour.reset();
     for (zvkTextureData* texture : textures) zvkDestroyTexture(texture);
     textures.clear();
     player.finalize();
@@ -115,6 +116,7 @@ class AdvDrawTest : public ::testing::Test {
   std::unique_ptr<EngineInstance> engine;
   AdvPlayer player;
   std::vector<zvkTextureData*> textures;
+  AdvGpuBuffer frameColour;  // a frame-colour block a test made
 };
 
 }  // namespace brisk::game::testing

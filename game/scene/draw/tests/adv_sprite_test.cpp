@@ -360,3 +360,101 @@ TEST_F(AdvSpriteTest, ObjectsAreReplacedAndDestroyedOnce) {
 
 }  // namespace
 }  // namespace brisk::game
+
+namespace brisk::game {
+namespace {
+
+using testing::AdvDrawTest;
+using testing::solidPixels;
+
+// An 8 x 8 mask whose right half alone is opaque.
+zvkTextureData* rightHalfMask(AdvDrawTest& test) {
+  testing::Rgba mask = solidPixels(8, 8, 0xFFFFFF00u);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 4; x < 8; ++x) mask[(y * 8 + x) * 4 + 3] = 255;
+  }
+  return test.makeTexture(8, 8, mask, false);
+}
+
+// What each sprite shader makes of the block, the textures and the frame colour: one drawer over an
+// 8 x 8 target, its pixel at (1, 1) and (6, 6), each channel within 2.
+class AdvSpriteShaderTest : public AdvDrawTest {};
+
+TEST_F(AdvSpriteShaderTest, TheShadersReadTheirBlock) {
+  struct Case {
+    const char* label;
+    AdvSpriteShader shader;
+    uint32_t background;
+    uint32_t image;
+    AdvBlendMode blend;
+    std::function<void(AdvSprite&, AdvDrawTest&)> setUp;
+    std::array<int, 4> topLeft;
+    std::array<int, 4> bottomRight;
+  };
+  const float halfRedFrame[4] = {0.5f, 1.0f, 1.0f, 1.0f};
+  const Case cases[] = {
+      {"plain, still image: the image's alpha blends", kAdvSpriteShaderPlain, 0x000000FFu, 0xFFFFFF80u,
+       kAdvBlendNormal, [](AdvSprite&, AdvDrawTest&) {}, {128, 128, 128, 255}, {128, 128, 128, 255}},
+      {"plain, movie frame: opaque", kAdvSpriteShaderPlain, 0x000000FFu, 0xFFFFFF80u, kAdvBlendNormal,
+       [](AdvSprite& s, AdvDrawTest&) { s.setStillImage(false); }, {255, 255, 255, 255}, {255, 255, 255, 255}},
+      {"plain, opaque mode writes alpha 1", kAdvSpriteShaderPlain, 0x00000000u, 0x40808020u, kAdvBlendOpaque,
+       [](AdvSprite&, AdvDrawTest&) {}, {64, 128, 128, 255}, {64, 128, 128, 255}},
+      {"plain, the frame colour multiplies", kAdvSpriteShaderPlain, 0x000000FFu, 0xFFFFFFFFu, kAdvBlendNormal,
+       [&halfRedFrame](AdvSprite& s, AdvDrawTest& t) {
+         t.frameColour = makeUniformBuffer("frame", advDrawInstance(), 16, halfRedFrame);
+         s.setExtraUniformBuffer(t.frameColour.get());
+       },
+       {128, 255, 255, 255}, {128, 255, 255, 255}},
+      {"mask: the mask's alpha, moved by the offset", kAdvSpriteShaderMask, 0x000000FFu, 0xFFFFFFFFu,
+       kAdvBlendNormal,
+       [](AdvSprite& s, AdvDrawTest& t) {
+         // Only the mask's right half is opaque; sampled half a width further right, the sprite's
+         // left half shows too (its right half samples the clamped edge).
+         s.setMaskTexture(rightHalfMask(t));
+         s.setMaskOffset(0.5f, 0.0f);
+       },
+       {255, 255, 255, 255}, {255, 255, 255, 255}},
+      {"mask without an offset", kAdvSpriteShaderMask, 0x000000FFu, 0xFFFFFFFFu, kAdvBlendNormal,
+       [](AdvSprite& s, AdvDrawTest& t) {
+         s.setMaskTexture(rightHalfMask(t));
+       },
+       {0, 0, 0, 255}, {255, 255, 255, 255}},
+      {"flash: white at the multiplied alpha, added", kAdvSpriteShaderFlash, 0x204060FFu, 0x00000000u, kAdvBlendAdd,
+       [](AdvSprite& s, AdvDrawTest&) {
+         const float pulse[4] = {1, 1, 1, 0.25f};
+         s.setMulColor(pulse);
+       },
+       {96, 128, 160, 255}, {96, 128, 160, 255}},
+      {"wave flash: the scene times the swing, plus the pulse colour", kAdvSpriteShaderWaveFlash, 0x000000FFu,
+       0x404040FFu, kAdvBlendNormal,
+       [](AdvSprite& s, AdvDrawTest&) {
+         const float swing[4] = {0, 0, 0, 1.5f}, pulse[4] = {1, 0, 0, 0.5f};
+         s.setMulColor(swing);
+         s.setAddColor(pulse);
+       },
+       {224, 96, 96, 255}, {224, 96, 96, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    zvkTextureData* target = makeSolid(8, 8, c.background);
+    AdvRef<AdvSprite> sprite(new AdvSprite(&player, "shader"));
+    sprite->setTarget(target);
+    sprite->setShaders(advSpriteVertexShader(&player), advSpritePixelShader(&player, c.shader));
+    sprite->setTexture(makeSolid(8, 8, c.image, false));
+    sprite->setMaskTexture(player.getWhiteTexture());
+    sprite->setSize(2, 2);
+    sprite->setOrigin(1, 1);
+    sprite->setBlendMode(c.blend);
+    c.setUp(*sprite, *this);
+    submit([&](zvkCommandBufferData* commandBuffer) { sprite->draw(commandBuffer); });
+    const testing::Rgba pixels = read(target);
+    for (const auto& [at, expected] : {std::pair{1, c.topLeft}, std::pair{6, c.bottomRight}}) {
+      const auto got = pixel(pixels, 8, at, at);
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], expected[k], 2) << "pixel " << at << ", channel " << k;
+    }
+    frameColour.reset();
+  }
+}
+
+}  // namespace
+}  // namespace brisk::game
