@@ -15,6 +15,8 @@
 #include "scene/draw/adv_lane_resolver.h"
 #include "script/adv_script_engine.h"
 #include "script/scenario_command.h"
+#include "zu/tov/instance.h"
+#include "zu/zvk/zvk.h"
 
 namespace brisk::game {
 namespace {
@@ -402,6 +404,54 @@ TEST(AdvHolder, CountsCopiesAssignmentsAndReleases) {
   AdvHolder<Counted> none;
   none.reset();
   EXPECT_FALSE(none);
+}
+
+// The stand-in lanes on llvmpipe: each owns a texture of the screen's size, cleared, and the frame the
+// resolver draws over them leaves the screen as it was.
+TEST(AdvStandInLanes, OwnAClearTextureOfTheScreensSizeAndDrawNothing) {
+  testing::TempDataRoot data;
+  testing::EngineInstance engine(data);
+  ASSERT_NE(engine.instance, nullptr);
+  zvkInstanceData* device = tovGetDrawHandle(engine.instance);
+  const zvkExtent3D extent{64, 32, 1};
+  std::vector<uint8_t> pixels(64 * 32 * 4, 0x5A);
+  zvkCreateTextureArgs args{};
+  args.code = 1802;
+  args.desc.code = 5400;
+  args.desc.format = zvkFormat::R8G8B8A8_UNORM;
+  args.desc.extent = extent;
+  args.desc.mipLevels = 1;
+  args.desc.arrayLayers = 1;
+  args.desc.usage = zvkTextureUsage::ATTACHMENT_BIT;
+  args.dataSize = static_cast<uint32_t>(pixels.size());
+  args.data = pixels.data();
+  zvkTextureData* screen = nullptr;
+  ASSERT_EQ(zvkCreateTexture(device, &args, &screen), 0);
+  const auto read = [&extent](zvkTextureData* texture) {
+    std::vector<uint8_t> texels(64 * 32 * 4, 0xEE);
+    zvkTextureSubresource level{0, 0, 1};
+    zvkOffset3D origin{0, 0, 0};
+    EXPECT_EQ(zvkReadTexture(texture, &level, &origin, &extent, static_cast<uint32_t>(texels.size()), texels.data()), 0);
+    return texels;
+  };
+  {
+    AdvPlayer player;
+    player.renderTarget = screen;
+    AdvLaneResolver resolver(&player);
+    for (int index : {0, 1}) {
+      zvkTextureData* texture = resolver.lane(index)->target();
+      ASSERT_NE(texture, nullptr);
+      EXPECT_EQ(zvkGetTextureDesc(texture)->extent.width, 64u);
+      EXPECT_EQ(read(texture), std::vector<uint8_t>(pixels.size(), 0));
+    }
+    AdvFrameCommands commands;
+    resolver.enqueue(frame(3, 0), commands);
+    resolver.advance(0.016f);
+    player.recordCommands("lanes", [&resolver](zvkCommandBufferData* commandBuffer) { resolver.draw(commandBuffer); });
+    EXPECT_EQ(read(screen), pixels);
+    player.renderTarget = nullptr;
+  }
+  zvkDestroyTexture(screen);
 }
 
 }  // namespace
