@@ -146,4 +146,31 @@ class EngineInstance {
   tovInstanceData* instance = nullptr;
 };
 
+// An RGBA target texture of w x h filled with the pixels (4 bytes each), null when zvk refused it;
+// and the texels of one read back (0xEE where the read failed).
+inline zvkTextureData* makeFilledTarget(zvkInstanceData* device, uint32_t w, uint32_t h, const std::vector<uint8_t>& pixels) {
+  zvkCreateTextureArgs args{};
+  args.code = 1802;
+  args.desc.code = 5400;
+  args.desc.format = zvkFormat::R8G8B8A8_UNORM;
+  args.desc.extent = {w, h, 1};
+  args.desc.mipLevels = 1;
+  args.desc.arrayLayers = 1;
+  args.desc.usage = zvkTextureUsage::ATTACHMENT_BIT;
+  args.dataSize = static_cast<uint32_t>(pixels.size());
+  args.data = pixels.data();
+  zvkTextureData* texture = nullptr;
+  return zvkCreateTexture(device, &args, &texture) == 0 ? texture : nullptr;
+}
+inline std::vector<uint8_t> readTexels(zvkTextureData* texture) {
+  const zvkTextureDesc* desc = zvkGetTextureDesc(texture);
+  if (!desc) return {};
+  const zvkExtent3D extent{desc->extent.width, desc->extent.height, 1};
+  std::vector<uint8_t> texels(size_t{extent.width} * extent.height * 4, 0xEE);
+  zvkTextureSubresource level{0, 0, 1};
+  zvkOffset3D origin{0, 0, 0};
+  zvkReadTexture(texture, &level, &origin, &extent, static_cast<uint32_t>(texels.size()), texels.data());
+  return texels;
+}
+
 }  // namespace brisk::game::testing

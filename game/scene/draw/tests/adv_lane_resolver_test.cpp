@@ -24,10 +24,10 @@ namespace {
 using testing::AdvLogCapture;
 using Calls = std::vector<std::string>;
 
-// A lane that writes down what it is asked, answering as the test sets it.
-class RecordingLane : public AdvLane {
+// A lane that writes down what it is asked, answering as the test sets it (the rest as the stand-in).
+class RecordingLane : public AdvStandInLane {
  public:
-  RecordingLane(std::string id, Calls* calls) : id(std::move(id)), calls_(calls) {}
+  RecordingLane(std::string id, Calls* calls) : AdvStandInLane(AdvLaneArgs{}), id(std::move(id)), calls_(calls) {}
 
   void push(const AdvFrameRecord& frame, const AdvFrameCommands& commands, bool toSubLane, AdvLane* prevLane) override {
     log("push way " + std::to_string(frame.way) + " commands " + std::to_string(commands.commands.size()) +
@@ -40,7 +40,6 @@ class RecordingLane : public AdvLane {
     if (seconds != lastUpdate) log("update " + std::to_string(seconds));
     lastUpdate = seconds;
   }
-  void updateLayers(float, bool) override {}
   void draw(zvkCommandBufferData*) override { log("draw"); }
   void reset() override { log("reset"); }
   void copyStateFrom(const AdvLane& other) override { log("copy " + idOf(&other)); }
@@ -53,32 +52,20 @@ class RecordingLane : public AdvLane {
   void attachExtLane(ScenarioCommand*, AdvLane* base0, AdvLane* base1) override {
     log("attach " + idOf(base0) + idOf(base1));
   }
-  void setExtTarget(zvkTextureData*) override {}
   void setCompositorMix(float value) override { log("mix " + std::to_string(value).substr(0, 3)); }
   void setStopMode(int32_t mode) override { log("stop mode " + std::to_string(mode)); }
   void stopAnimation(const ScenarioCommand*, int32_t mode) override { log("stop " + std::to_string(mode)); }
   void releaseLayerEffects() override { log("drop effects"); }
-  void collectCommands(std::set<ScenarioCommand*>&) const override {}
 
   bool isFinished(bool) const override { return finished; }
-  bool subLanesFinished() const override { return true; }
   bool lastFrameWayDefaulted() const override { return wayDefaulted; }
-  bool isSettled() const override { return true; }
-  bool isSettledFor(const std::string&) const override { return true; }
-  bool isSettledWithParticles() const override { return true; }
-  bool layersParticlesDone() const override { return true; }
-  bool isAnimationRunning(const ScenarioCommand*, uint8_t* flagOut) const override {
-    if (flagOut) *flagOut = 0;
-    return false;
-  }
   bool isLayer1BackgroundReady() const override { return backgroundReady; }
-  bool hasActiveNamedSubLane() const override { return false; }
   int32_t endTick() const override { return length; }
   float time() const override { return time_; }
   bool isLooping() const override { return looping; }
-  bool blurRequested() const override { return false; }
+  bool blurRequested() const override { return blur; }
   bool isRemoved() const override { return removed; }
-  zvkTextureData* target() const override { return nullptr; }
+  zvkTextureData* target() const override { return texture; }
   int32_t compositorWay() const override { return way; }
 
   static std::string idOf(const AdvLane* lane) {
@@ -92,6 +79,8 @@ class RecordingLane : public AdvLane {
   bool looping = false;
   bool backgroundReady = true;
   bool removed = false;
+  bool blur = false;
+  zvkTextureData* texture = nullptr;
   int32_t length = 0;
   int32_t way = 3;
   std::vector<AdvFrameCommands> pushed;
@@ -413,27 +402,9 @@ TEST(AdvStandInLanes, OwnAClearTextureOfTheScreensSizeAndDrawNothing) {
   testing::EngineInstance engine(data);
   ASSERT_NE(engine.instance, nullptr);
   zvkInstanceData* device = tovGetDrawHandle(engine.instance);
-  const zvkExtent3D extent{64, 32, 1};
   std::vector<uint8_t> pixels(64 * 32 * 4, 0x5A);
-  zvkCreateTextureArgs args{};
-  args.code = 1802;
-  args.desc.code = 5400;
-  args.desc.format = zvkFormat::R8G8B8A8_UNORM;
-  args.desc.extent = extent;
-  args.desc.mipLevels = 1;
-  args.desc.arrayLayers = 1;
-  args.desc.usage = zvkTextureUsage::ATTACHMENT_BIT;
-  args.dataSize = static_cast<uint32_t>(pixels.size());
-  args.data = pixels.data();
-  zvkTextureData* screen = nullptr;
-  ASSERT_EQ(zvkCreateTexture(device, &args, &screen), 0);
-  const auto read = [&extent](zvkTextureData* texture) {
-    std::vector<uint8_t> texels(64 * 32 * 4, 0xEE);
-    zvkTextureSubresource level{0, 0, 1};
-    zvkOffset3D origin{0, 0, 0};
-    EXPECT_EQ(zvkReadTexture(texture, &level, &origin, &extent, static_cast<uint32_t>(texels.size()), texels.data()), 0);
-    return texels;
-  };
+  zvkTextureData* screen = testing::makeFilledTarget(device, 64, 32, pixels);
+  ASSERT_NE(screen, nullptr);
   {
     AdvPlayer player;
     player.renderTarget = screen;
@@ -442,13 +413,13 @@ TEST(AdvStandInLanes, OwnAClearTextureOfTheScreensSizeAndDrawNothing) {
       zvkTextureData* texture = resolver.lane(index)->target();
       ASSERT_NE(texture, nullptr);
       EXPECT_EQ(zvkGetTextureDesc(texture)->extent.width, 64u);
-      EXPECT_EQ(read(texture), std::vector<uint8_t>(pixels.size(), 0));
+      EXPECT_EQ(testing::readTexels(texture), std::vector<uint8_t>(pixels.size(), 0));
     }
     AdvFrameCommands commands;
     resolver.enqueue(frame(3, 0), commands);
     resolver.advance(0.016f);
     player.recordCommands("lanes", [&resolver](zvkCommandBufferData* commandBuffer) { resolver.draw(commandBuffer); });
-    EXPECT_EQ(read(screen), pixels);
+    EXPECT_EQ(testing::readTexels(screen), pixels);
     player.renderTarget = nullptr;
   }
   zvkDestroyTexture(screen);
