@@ -4,6 +4,7 @@
 #include <new>
 
 #include "player/adv_player.h"
+#include "scene/draw/adv_render_texture.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 
@@ -27,12 +28,9 @@ AdvStandInLane::AdvStandInLane(const AdvLaneArgs& args) : target_(args.target) {
     return;
   }
   target_ = ownTexture_;
-  args.player->recordCommands("Initialize Timeline", [this](zvkCommandBufferData* commandBuffer) {
-    zvkCmdClearTextureArgs clear{};
-    clear.code = zvkCMD_CLEAR_TEXTURE_ARGS_CODE;
-    clear.texture = target_;
-    clear.range = {0, ~0u, 0, ~0u};
-    zvkCmdClearTexture(commandBuffer, &clear);
+  AdvPlayer* player = args.player;
+  player->recordCommands("Initialize Timeline", [this, player](zvkCommandBufferData* commandBuffer) {
+    clearTextureToZero(player, commandBuffer, target_);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "player/adv_player.h"
+#include "scene/draw/adv_render_texture.h"
 #include "script/scenario_command.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
@@ -22,6 +23,16 @@ float laneWeightFor(int32_t way) {
 }
 
 int32_t lineOf(const ScenarioCommand* command) { return command ? command->line : -1; }
+
+// The whole target, white at the after-image's strength.
+const std::vector<AdvVertex>& afterImageVertices() {
+  static const std::vector<AdvVertex> vertices = [] {
+    std::vector<AdvVertex> quad(defaultPassVertices().begin(), defaultPassVertices().end());
+    for (AdvVertex& vertex : quad) vertex.color[3] = AdvLaneResolver::kAfterImageAlpha;
+    return quad;
+  }();
+  return vertices;
+}
 
 }  // namespace
 
@@ -226,7 +237,13 @@ void AdvLaneResolver::draw(zvkCommandBufferData* commandBuffer) {
     advLog(200, "waiting readyForMovie... %d", ++waitingFrames_);
   }
   if (back->blurRequested()) {
+    // Last frame's picture stays visible at two thirds over the new one.
+    zvkTextureData* target = resolvedImage_.target;
+    if (!blurTexture_) blurTexture_ = makeAfterImage();
+    copyTexture(player, commandBuffer, blurTexture_, target);
     drawResolvedImage(commandBuffer);
+    renderToTexture(player, commandBuffer, "blur_copy", target, blurTexture_, &afterImageVertices(), kAdvBlendNormal,
+                    true, 0, kAdvNoClip);
   } else {
     destroyAfterImage();
     drawResolvedImage(commandBuffer);
@@ -238,6 +255,23 @@ void AdvLaneResolver::draw(zvkCommandBufferData* commandBuffer) {
 }
 
 void AdvLaneResolver::drawResolvedImage(zvkCommandBufferData* /*commandBuffer*/) {}
+
+zvkTextureData* AdvLaneResolver::makeAfterImage() const {
+  zvkCreateTextureArgs args{};
+  args.code = 1802;
+  args.desc.code = 5400;
+  args.desc.format = zvkFormat::R8G8B8A8_UNORM;
+  args.desc.extent = {static_cast<uint32_t>(std::max(player ? player->getScreenWidth() : 1280, 1)),
+                      static_cast<uint32_t>(std::max(player ? player->getScreenHeight() : 720, 1)), 1};
+  args.desc.mipLevels = 1;
+  args.desc.arrayLayers = 1;
+  args.desc.usage = zvkTextureUsage::ATTACHMENT_BIT;
+  args.name = "BlurTex";
+  zvkTextureData* texture = nullptr;
+  zvkInstanceData* instance = tovGetDrawHandle(AdvPlayer::engineInstance());
+  if (!instance || zvkCreateTexture(instance, &args, &texture) != 0) return nullptr;
+  return texture;
+}
 
 void AdvLaneResolver::destroyAfterImage() {
   if (blurTexture_) zvkDestroyTexture(blurTexture_);

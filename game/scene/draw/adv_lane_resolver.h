@@ -106,6 +106,8 @@ class AdvLaneResolver : public AdvCounted {
   // The composition of the resolve itself, with lane 1's weight for its way.
   void composeResolve(const AdvFrameRecord& frame);
   void drawResolvedImage(zvkCommandBufferData* commandBuffer);
+  // "BlurTex": the player's screen size.
+  zvkTextureData* makeAfterImage() const;
   void destroyAfterImage();
 
   AdvLaneFactory laneFactory_;
