@@ -280,6 +280,23 @@ TEST_F(DrawTest, ScissorLimitsDrawsButNotClears) {
   EXPECT_EQ(pixels[(3 * kSize + 3) * 4], 0);          // outside: clear only
 }
 
+TEST_F(DrawTest, WithoutAPixelShaderNoColourIsWritten) {
+  // A depth-only draw: the depth buffer takes the quad, the colour target keeps its clear.
+  const float clear[4] = {0.25f, 0.5f, 0.75f, 1};
+  bindAll();
+  ctx_->clearRenderTargetView(rtv_.get(), clear);
+  ctx_->clearDepthStencilView(dsv_.get(), CLEAR_DEPTH, 1.0f, 0);
+  ctx_->setShader(ShaderStage::PIXEL, nullptr);
+  ctx_->drawIndexed(4, 0, 0);
+  std::vector<uint8_t> pixels = readBack(target_.get());
+  const int expected[4] = {64, 128, 191, 255};
+  for (size_t i = 0; i < pixels.size(); ++i) ASSERT_NEAR(pixels[i], expected[i % 4], 1) << i;
+  std::vector<uint8_t> depth = readBack(depth_.get());
+  float written = 0;
+  std::memcpy(&written, &depth[(3 * kSize + 2) * 4], 4);
+  EXPECT_FLOAT_EQ(written, 0.25f);   // the left quad
+}
+
 TEST_F(DrawTest, TextureBoundAsTargetReadsAsNothing) {
   // Sample the target itself while drawing into it: the texture reads as black, not as feedback.
   ASSERT_EQ(device_->createShaderResourceView(target_.get(), nullptr, srv_.out()), kOk);
