@@ -42,6 +42,18 @@ foreach(path ${demo_plain_sources})
   demo_data_record(root/assets/${path})
 endforeach()
 
+# The framework's own files below root/data/, taken as they are: the hi-score table (the game's
+# achievement names and the storefront's), with which the storefront's service starts, and with it
+# its cloud files.
+file(GLOB demo_framework_sources CONFIGURE_DEPENDS RELATIVE ${demo_data_source}/framework ${demo_data_source}/framework/*)
+file(MAKE_DIRECTORY ${demo_data_dir}/root/data)
+foreach(path ${demo_framework_sources})
+  add_custom_command(OUTPUT ${demo_data_dir}/root/data/${path}
+    COMMAND ${CMAKE_COMMAND} -E copy ${demo_data_source}/framework/${path} ${demo_data_dir}/root/data/${path}
+    DEPENDS ${demo_data_source}/framework/${path} VERBATIM)
+  demo_data_record(root/data/${path})
+endforeach()
+
 # The GUI's layouts as game/tools/gui_layouts.cmake makes them (from data/layouts/), below the GUI's
 # root "ws://data/gui/".
 list(LENGTH gui_layout_archive_files gui_layout_count)
