@@ -1,18 +1,27 @@
 // The demo played from a fresh start, as a new user plays it, through the real program in this
-// process: a fresh work folder (no data root, saves or brisk.config of the user's), the build's
-// boot.dat beside the program, an offscreen 640 x 360 window on the software GPU, the runtime on fixed
-// frame time (1/60 s a frame), and input only as a user gives it: clicks and keys through the HID
-// queue. The boot cards pass (tapped), the title shows, Enter starts the configured script, and its
-// first line reveals up to its key-wait stop (the frame matches its reference); clicks page on, the
-// second choice is clicked (the chosen branch's page matches its reference), and the scenario plays
-// to its end, saves and returns to the title. QEL_UPDATE_GOLDEN=1 writes the references.
+// process: a fresh work folder and HOME (no data root, saves or brisk.config of the user's), the
+// build's boot.dat beside the program, an offscreen 640 x 360 window on the software GPU, the runtime
+// on fixed frame time (1/60 s a frame), the sound library on the audio capture (1/60 s of the device
+// taken a frame), and input only as a user gives it: clicks and keys through the HID queue. The boot
+// cards pass (tapped), the title shows, Enter starts the configured script, and its first line
+// reveals up to its key-wait stop (the frame matches its reference) while its voice is heard for a
+// whole second; clicks page on, the second choice is clicked (the chosen branch's page matches its
+// reference) and the game is saved there in save slot 0, as the save page will; the scenario plays to
+// its end, saves, uploads the cloud copy and returns to the title. There the slot is loaded and handed
+// over as the load page will, and Enter brings the saved page back (the frame compared with the one at
+// the save) with the saved values and the read lines of the first run; it plays on to the end again.
+// QEL_UPDATE_GOLDEN=1 writes the references.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,6 +29,10 @@
 
 #include "../../brisk/tests/pack_fixture.h"
 #include "../../brisk/tests/program_screen.h"
+#include "../../mkmedia/src/sound/platform/soundoutput.h"
+#include "../../mkmedia/src/sound/soundobjectbase.h"
+#include "../../platform/tests/test_support.h"
+#include "app/applicationinfo.h"
 #include "app/cloudsavefile.h"
 #include "app/gameapplication.h"
 #include "app/gamesystem.h"
@@ -36,8 +49,12 @@
 #include "mkmedia/soundmanager.h"
 #include "nodes/guinode.h"
 #include "nutmeg/nmmemory.h"
+#include "platform/audio/audio.h"
+#include "platform/os/file.h"
+#include "platform/steam/steam_api.h"
 #include "player/adv_player.h"
 #include "qel_build_paths.h"
+#include "save/savedocument.h"
 #include "scene/message/adv_message_window.h"
 #include "script/scenario_command.h"
 #include "views/advview.h"
@@ -52,6 +69,11 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 640, kHeight = 360;
 constexpr int kSettleFrames = 6;
 constexpr int32_t kEnterKey = 257;
+// The capture device's rate; a frame takes 1/60 s of it.
+constexpr uint32_t kDeviceRate = 48000;
+constexpr uint32_t kDeviceFramesPerFrame = kDeviceRate / 60;
+constexpr char kFirstScript[] = "demo/scr/demo01.xml";
+constexpr char kSecondScript[] = "demo/scr/demo02.xml";
 
 std::mutex logMutex;
 std::vector<std::pair<int, std::string>>& loggedLines() {
@@ -67,6 +89,8 @@ AppView* currentView() {
 // Steers the run from the main frame's update hooks, one step at a time.
 class Director {
 public:
+  explicit Director(platform::audio::Capture& capture) : capture_(capture) {}
+
   void early() {
     // The runtime on fixed frame time from the first frame the engine exists in (a release run reads
     // no setting for it).
@@ -76,6 +100,10 @@ public:
         fixedTime_ = true;
       }
     }
+    // The device takes the frame's share of sound; what it took is kept only while the first voice
+    // is listened to.
+    capture_.pull(kDeviceFramesPerFrame);
+    if (!listening_) capture_.clear();
     if (pending_ == nullptr) return;
     if (!fw::testing::readBackBuffer(*pending_)) fail("no back buffer to read");
     pending_ = nullptr;
@@ -88,6 +116,8 @@ public:
     AppView* view = currentView();
     if (view == nullptr) return;
     auto* adventure = dynamic_cast<AdventureView*>(view);
+    auto* title = dynamic_cast<TitleView*>(view);
+    const bool titleShown = title != nullptr && title->state() == 4;
     switch (step_) {
       case 0:  // the boot cards: each tapped once it rests
         if (auto* boot = dynamic_cast<BootView*>(view)) {
@@ -99,7 +129,7 @@ public:
           }
           return;
         }
-        if (auto* title = dynamic_cast<TitleView*>(view); title != nullptr && title->state() == 4) {
+        if (titleShown) {
           if (++rested_ < kSettleFrames) return;
           key(kEnterKey);
           rested_ = 0;
@@ -107,12 +137,7 @@ public:
         }
         return;
       case 1:  // the first line at its key-wait stop; its voice plays from the frame after it began
-        if (adventure != nullptr && adventure->player() != nullptr && currentLine(*adventure) == 13) {
-          if (messageFrame_ < 0) messageFrame_ = frames_;
-          AdvSoundEntry* voice = voiceEntry(*adventure, "mio001");
-          if (frames_ == messageFrame_ + 1) voiceStarted_ = voice != nullptr && adventure->player()->isSoundEntryPlaying(*voice, false);
-          voicePlaying_ = voicePlaying_ || (voice != nullptr && voice->sound && voice->sound->isPlaying());
-        }
+        listenToFirstVoice(adventure);
         if (adventure == nullptr || adventure->state() != 11 || !atKeyWait(*adventure)) return;
         if (++rested_ < kSettleFrames) return;
         firstLine_ = currentLine(*adventure);
@@ -120,7 +145,15 @@ public:
         rested_ = 0;
         step_ = 2;
         return;
-      case 2:  // click on until the choices show, then the second
+      case 2:  // the line stays until its voice has been heard for a whole second
+        if (adventure == nullptr) return fail("the adventure ended at its first line");
+        listenToFirstVoice(adventure);
+        if (!heardASecond() && ++rested_ < 1800) return;
+        listening_ = false;
+        rested_ = 0;
+        step_ = 3;
+        return;
+      case 3:  // click on until the choices show, then the second
         if (adventure == nullptr) return fail("the adventure ended before its choices");
         if (choicesShown(*adventure)) {
           if (++rested_ < kSettleFrames) return;
@@ -129,36 +162,72 @@ public:
           const std::array<float, 4>& box = *button->getBounds();
           click(int32_t((box[0] + box[2]) / 2), int32_t((box[1] + box[3]) / 2));
           rested_ = 0;
-          step_ = 3;
+          step_ = 4;
           return;
         }
         clickToPageOn(*adventure);
         return;
-      case 3:  // the chosen branch's page, revealed whole
+      case 4:  // the chosen branch's page, revealed whole: taken, and the game saved in slot 0
         if (adventure == nullptr) return fail("the adventure ended before the chosen branch");
-        if (!adventure->player()->isWaitingForReader() || atKeyWait(*adventure)) {
-          clickToPageOn(*adventure);
-          return;
-        }
-        if (currentLine(*adventure) != 29) return clickToPageOn(*adventure);
-        // Taken once the last click's tap mark has gone.
-        if (frames_ - lastClick_ < 60) return;
+        if (!wholePageShown(*adventure, 29)) return;
         branchLine_ = currentLine(*adventure);
         pending_ = &branchPage_;
-        rested_ = 0;
-        step_ = 4;
+        saved_ = adventure->player()->getScriptValues();
+        saveJob_ = std::make_unique<PlayDataJob>(0);
+        saveJob_->setPlayData(makePlayDataDocument(saved_));
+        if (!saveJob_->queueSave(*GameSystem::get()->jobList())) return fail("the save in slot 0 was not queued");
+        step_ = 5;
         return;
-      case 4:  // on to the end and back to the title
+      case 5:  // on once the save is written
+        if (saveJob_->isBusy()) return;
+        if (saveJob_->hasFailed()) return fail("the save in slot 0 failed");
+        step_ = 6;
+        return;
+      case 6:  // on to the end and back to the title; there, slot 0 is loaded
         if (adventure != nullptr) {
           clickToPageOn(*adventure);
           return;
         }
-        if (auto* title = dynamic_cast<TitleView*>(view); title != nullptr && title->state() == 4) {
-          titleAgain_ = true;
-          saveFile_ = CloudSaveFile::saveDataFilePath();
-          if (GameSystem::get()->systemData() != nullptr) achievements_ = GameSystem::get()->systemData()->achievements();
-          done_.store(true);
+        if (!titleShown) return;
+        titleAgain_ = true;
+        saveFile_ = CloudSaveFile::saveDataFilePath();
+        saveBytes_ = platform::os::readFile(saveFile_).value_or("");
+        if (GameSystem::get()->systemData() != nullptr) achievements_ = GameSystem::get()->systemData()->achievements();
+        {
+          const std::string cloud = platform::steam::standInFolder(getApplicationNumber()) + "/cloud/";
+          cloudBytes_ = platform::os::readFile(cloud + CloudSaveFile::kDataName).value_or("");
+          cloudVersion_ = platform::os::readFile(cloud + CloudSaveFile::kVersionName).value_or("");
         }
+        loadJob_ = std::make_unique<PlayDataJob>(0);
+        if (!loadJob_->queueLoad(*GameSystem::get()->jobList())) return fail("the load of slot 0 was not queued");
+        rested_ = 0;
+        step_ = 7;
+        return;
+      case 7:  // the loaded slot handed over, then Enter
+        if (loadJob_->isBusy() || !titleShown) return;
+        if (loadJob_->hasFailed()) return fail("the load of slot 0 failed");
+        if (++rested_ < kSettleFrames) return;
+        loadedDocument_ = loadJob_->playData();
+        GameSystem::get()->setPendingLoad(std::move(loadJob_));
+        key(kEnterKey);
+        rested_ = 0;
+        step_ = 8;
+        return;
+      case 8:  // the saved page again, revealed whole
+        if (title != nullptr) return;
+        if (adventure == nullptr) return fail("no adventure after the load");
+        if (!wholePageShown(*adventure, 29)) return;
+        resumedLine_ = currentLine(*adventure);
+        resumed_ = adventure->player()->getScriptValues();
+        pending_ = &resumedPage_;
+        step_ = 9;
+        return;
+      case 9:  // on to the end again
+        if (adventure != nullptr) {
+          clickToPageOn(*adventure);
+          return;
+        }
+        if (titleShown) done_.store(true);
         return;
       default:
         return;
@@ -169,13 +238,27 @@ public:
   const std::string& failure() const { return failure_; }
   const fw::testing::ScreenFrame& firstPage() const { return firstPage_; }
   const fw::testing::ScreenFrame& branchPage() const { return branchPage_; }
+  const fw::testing::ScreenFrame& resumedPage() const { return resumedPage_; }
   int firstLine() const { return firstLine_; }
   int branchLine() const { return branchLine_; }
+  int resumedLine() const { return resumedLine_; }
   bool titleAgain() const { return titleAgain_; }
   bool voiceStarted() const { return voiceStarted_; }
   bool voicePlaying() const { return voicePlaying_; }
+  // The first voice's stream from its first sound: how long it ran, and how many of the first
+  // second's tenths held sound.
+  double voiceSeconds() const { return voiceSeconds_; }
+  int voiceTenthsHeard() const { return voiceTenths_; }
+  int streamCount() const { return streamCount_; }
   const std::string& saveFile() const { return saveFile_; }
+  const std::string& saveBytes() const { return saveBytes_; }
+  const std::string& cloudBytes() const { return cloudBytes_; }
+  const std::string& cloudVersion() const { return cloudVersion_; }
   const std::set<std::string>& achievements() const { return achievements_; }
+  const AdvValueStore& saved() const { return saved_; }
+  const AdvValueStore& resumed() const { return resumed_; }
+  const std::string& savedDocument() const { return saveJob_ ? saveJob_->playData() : empty_; }
+  const std::string& loadedDocument() const { return loadedDocument_; }
 
 private:
   void fail(const std::string& what) {
@@ -207,6 +290,64 @@ private:
     if (set >= window->layoutSets.size() || index >= window->layoutSets[set].branches.size()) return nullptr;
     return window->layoutSets[set].branches[index];
   }
+  // Whether the line's page shows whole and waits for the reader, the last click's tap mark gone;
+  // clicks on past key-wait stops (and other lines) until it does.
+  bool wholePageShown(AdventureView& view, int line) {
+    if (view.state() != 11 || view.player() == nullptr) return false;
+    if (!view.player()->isWaitingForReader() || atKeyWait(view) || currentLine(view) != line) {
+      clickToPageOn(view);
+      return false;
+    }
+    return frames_ - lastClick_ >= 60;
+  }
+  // The first line's voice: started in the frame after its line began, heard playing, and its mixer
+  // channel (the capture's stream of the same number) from the capture emptied at the line's start.
+  void listenToFirstVoice(AdventureView* view) {
+    if (view == nullptr || view->player() == nullptr || currentLine(*view) != 13) return;
+    if (messageFrame_ < 0) {
+      messageFrame_ = frames_;
+      capture_.clear();
+      listening_ = true;
+    }
+    AdvSoundEntry* voice = voiceEntry(*view, "mio001");
+    if (frames_ == messageFrame_ + 1) voiceStarted_ = voice != nullptr && view->player()->isSoundEntryPlaying(*voice, false);
+    voicePlaying_ = voicePlaying_ || (voice != nullptr && voice->sound && voice->sound->isPlaying());
+    if (voiceChannel_ < 0 && voice != nullptr && voice->sound && voice->sound->getBase() != nullptr) {
+      voiceChannel_ = voice->sound->getBase()->channel();
+    }
+  }
+  // Once the voice's stream has run a second from its first sound: how many tenths of that second
+  // held sound. False until then.
+  bool heardASecond() {
+    if (voiceChannel_ < 0) return false;
+    streamCount_ = capture_.streamCount();
+    const std::vector<uint8_t> bytes = capture_.streamBytes(voiceChannel_);
+    const platform::audio::WaveFormat& format = capture_.mixFormat();
+    const size_t frameBytes = format.blockAlign, channels = format.channels;
+    const size_t frames = bytes.size() / frameBytes;
+    const auto level = [&](size_t frame) {
+      float peak = 0.0f;
+      for (size_t c = 0; c < channels; ++c) {
+        float value;
+        std::memcpy(&value, bytes.data() + frame * frameBytes + c * sizeof(float), sizeof value);
+        peak = std::max(peak, std::fabs(value));
+      }
+      return peak;
+    };
+    constexpr float kSilence = 1e-3f;
+    size_t first = 0;
+    while (first < frames && level(first) <= kSilence) ++first;
+    voiceSeconds_ = double(frames - first) / double(format.samplesPerSec);
+    if (frames - first < format.samplesPerSec) return false;
+    const size_t tenth = format.samplesPerSec / 10;
+    voiceTenths_ = 0;
+    for (size_t at = first; at + tenth <= first + format.samplesPerSec; at += tenth) {
+      bool heard = false;
+      for (size_t f = at; f < at + tenth && !heard; ++f) heard = level(f) > kSilence;
+      voiceTenths_ += heard;
+    }
+    return true;
+  }
   // A click low on the message box once the reader is waited for, every twentieth frame at most.
   void clickToPageOn(AdventureView& view) {
     if (view.player() == nullptr || !view.player()->isWaitingForReader()) return;
@@ -226,26 +367,42 @@ private:
     hid->pushKeyUp(code, 0);
   }
 
+  platform::audio::Capture& capture_;
   std::atomic<bool> done_{false};
   std::string failure_;
-  fw::testing::ScreenFrame firstPage_, branchPage_;
+  fw::testing::ScreenFrame firstPage_, branchPage_, resumedPage_;
   fw::testing::ScreenFrame* pending_ = nullptr;
   int step_ = 0;
   int rested_ = 0;
   int tappedCard_ = 0;
   int64_t frames_ = 0, lastClick_ = -100;
-  int firstLine_ = -1, branchLine_ = -1;
+  int firstLine_ = -1, branchLine_ = -1, resumedLine_ = -1;
   bool titleAgain_ = false;
   bool fixedTime_ = false;
+  bool listening_ = false;
   int64_t messageFrame_ = -1;
   bool voiceStarted_ = false;
   bool voicePlaying_ = false;
-  std::string saveFile_;
+  int voiceChannel_ = -1;
+  double voiceSeconds_ = 0.0;
+  int voiceTenths_ = 0;
+  int streamCount_ = 0;
+  std::string saveFile_, saveBytes_, cloudBytes_, cloudVersion_;
   std::set<std::string> achievements_;
+  AdvValueStore saved_, resumed_;
+  std::unique_ptr<PlayDataJob> saveJob_, loadJob_;
+  std::string loadedDocument_;
+  const std::string empty_;
 };
 
 TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
   fw::testing::PackFolder folder;
+  // A HOME of its own: the storefront stand-in keeps its files below it.
+  const std::string home = folder.path() + "/home";
+  fs::create_directories(home);
+  platform_test::ScopedEnv homeVariable("HOME", home.c_str());
+  platform_test::ScopedEnv dataHome("XDG_DATA_HOME", nullptr);
+  platform_test::ScopedEnv configHome("XDG_CONFIG_HOME", nullptr);
   std::string dataRoot;
   fw::testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -263,7 +420,9 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
     std::lock_guard<std::mutex> lock(logMutex);
     loggedLines().emplace_back(level, text ? text : "");
   });
-  Director director;
+  // The sound library opens its streams on the capture device, which the director runs.
+  platform::audio::Capture capture(platform::audio::makeWaveFormat(true, 2, kDeviceRate));
+  Director director(capture);
   fw::setMainFrameMaker({[&](int width, int height, int flags) {
                            std::shared_ptr<fw::frame::IRunnableMainFrame> made =
                                fw::frame::createRunnableMainFrame(width, height, flags);
@@ -305,9 +464,13 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
   // The jump out of the first script unlocked its achievement.
   EXPECT_EQ(director.achievements(), (std::set<std::string>{"ACH_DEMO01"}));
   // The first line's voice is started in the frame after the line began (the library's thread then
-  // takes a moment) and is heard playing while the line shows.
+  // takes a moment) and is heard playing while the line shows: its stream (the capture holds one per
+  // mixer channel, in channel order) carries sound through a whole second from its first sound.
   EXPECT_TRUE(director.voiceStarted());
   EXPECT_TRUE(director.voicePlaying());
+  EXPECT_EQ(director.streamCount(), mk::sound::kOutputVoices);
+  EXPECT_GE(director.voiceSeconds(), 1.0);
+  EXPECT_EQ(director.voiceTenthsHeard(), 10);
   const double offShare = 0.01;
   fw::testing::ScreenFrame first = director.firstPage(), branch = director.branchPage();
   ASSERT_EQ(first.width, uint32_t(kWidth));
@@ -316,11 +479,46 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
                                           QEL_SOURCE_ROOT "/game/tests/data/views/adventure_first_line.png", offShare);
   nutmeg::testing::expectMatchesReference(branch.rgba, branch.width, branch.height,
                                           QEL_SOURCE_ROOT "/game/tests/data/views/adventure_branch.png", offShare);
-  std::lock_guard<std::mutex> lock(logMutex);
-  for (const auto& [level, line] : loggedLines()) EXPECT_LT(level, 400) << line;
-  // The saves of the way out reached the save data file.
+  {
+    std::lock_guard<std::mutex> lock(logMutex);
+    for (const auto& [level, line] : loggedLines()) EXPECT_LT(level, 400) << line;
+  }
+  // The saves of the way out reached the save data file, and its cloud copy holds the same bytes.
   ASSERT_FALSE(director.saveFile().empty());
-  EXPECT_GT(fs::file_size(director.saveFile()), 0u);
+  EXPECT_GT(director.saveBytes().size(), 0u);
+  EXPECT_EQ(director.cloudBytes(), director.saveBytes());
+  EXPECT_EQ(director.cloudVersion(), CloudSaveFile::kVersion);
+  // The storefront stand-in holds the achievement too.
+  const std::string unlocked =
+      platform::os::readFile(platform::steam::standInFolder(getApplicationNumber()) + "/achievements.json").value_or("");
+  EXPECT_NE(unlocked.find("\"ACH_DEMO01\""), std::string::npos) << unlocked;
+
+  // Slot 0 gave back what was saved at the branch's page, and play resumed there: the same page (as
+  // the frame at the save showed it), the saved values, and the lines the first run read, of both
+  // scripts (the first's jump and the second's lines only that run can have read).
+  EXPECT_FALSE(director.savedDocument().empty());
+  EXPECT_EQ(director.loadedDocument(), director.savedDocument());
+  EXPECT_EQ(director.resumedLine(), 29);
+  const fw::testing::ScreenFrame& resumed = director.resumedPage();
+  ASSERT_EQ(resumed.rgba.size(), branch.rgba.size());
+  EXPECT_LE(nutmeg::testing::countOffPixels(resumed.rgba, branch.rgba), size_t(kWidth * kHeight * offShare));
+  ASSERT_FALSE(director.saved().playValues.empty());
+  for (const auto& [key, value] : director.saved().playValues) {
+    const auto found = director.resumed().playValues.find(key);
+    ASSERT_NE(found, director.resumed().playValues.end()) << key;
+    EXPECT_EQ(found->second, value) << key;
+  }
+  const auto readLines = [&](const char* script) {
+    for (const auto& [path, lines] : director.resumed().readLines) {
+      if (path.size() >= std::strlen(script) && path.compare(path.size() - std::strlen(script), std::string::npos, script) == 0) {
+        return lines;
+      }
+    }
+    return std::set<int>();
+  };
+  const std::set<int> firstScript = readLines(kFirstScript), secondScript = readLines(kSecondScript);
+  for (int line : {13, 14, 19, 29, 35}) EXPECT_EQ(firstScript.count(line), 1u) << line;
+  for (int line : {9, 10}) EXPECT_EQ(secondScript.count(line), 1u) << line;
 }
 
 }  // namespace

@@ -59,6 +59,21 @@ inline std::vector<uint8_t> readRgba(zvk::Texture* texture) {
   return pixels;
 }
 
+// The pixels of two frames of one size (bytes r, g, b, a; alpha is not compared) that have a channel
+// more than 8 apart.
+inline size_t countOffPixels(const std::vector<uint8_t>& rgba, const std::vector<uint8_t>& other) {
+  size_t off = 0;
+  for (size_t i = 0; i + 3 < rgba.size() && i + 3 < other.size(); i += 4) {
+    for (size_t k = 0; k < 3; ++k) {
+      if (std::abs(int(rgba[i + k]) - int(other[i + k])) > 8) {
+        ++off;
+        break;
+      }
+    }
+  }
+  return off;
+}
+
 // Compares a frame (bytes r, g, b, a; alpha is not compared) with the PNG at `path`: each channel
 // within 8, at most `offShare` of the pixels off (0.5 % unless given). With QEL_UPDATE_GOLDEN=1 the frame
 // is written there instead and the test fails.
@@ -86,15 +101,7 @@ inline void expectMatchesReference(const std::vector<uint8_t>& rgba, uint32_t wi
   ASSERT_EQ(image.width, width);
   ASSERT_EQ(image.height, height);
   ASSERT_EQ(reference.size(), rgba.size());
-  size_t off = 0;
-  for (size_t i = 0; i < rgba.size(); i += 4) {
-    for (size_t k = 0; k < 3; ++k) {
-      if (std::abs(int(rgba[i + k]) - int(reference[i + k])) > 8) {
-        ++off;
-        break;
-      }
-    }
-  }
+  const size_t off = countOffPixels(rgba, reference);
   EXPECT_LE(off, size_t(double(rgba.size() / 4) * offShare)) << off << " pixels differ from " << path;
 }
 
