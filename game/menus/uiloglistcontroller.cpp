@@ -1,0 +1,88 @@
+#include "menus/uiloglistcontroller.h"
+
+#include <algorithm>
+
+#include "nodes/guinode.h"
+#include "widgets/listitemcomponentnode.h"
+#include "widgets/listscrollviewcomponentnode.h"
+#include "widgets/logcomponentnode.h"
+
+namespace brisk::game {
+
+using mk::gui::GuiNode;
+
+UiLogListController::~UiLogListController() { destroyItems(); }
+
+template <typename F>
+void UiLogListController::forEachLog(F&& call) const {
+  // Each distinct log node once: a handle bound twice holds its nodes twice.
+  const std::vector<GuiNode*>& bound = nodes();
+  for (size_t i = 0; i < bound.size(); ++i) {
+    if (std::find(bound.begin(), bound.begin() + std::ptrdiff_t(i), bound[i]) != bound.begin() + std::ptrdiff_t(i))
+      continue;
+    if (mk::gui::LogComponentNode* log = bound[i]->asLogComponentNode()) call(*log);
+  }
+}
+
+void UiLogListController::destroyItems() {
+  for (const auto& item : items_)
+    if (item) removeChild(item.get());
+  items_.clear();
+}
+
+void UiLogListController::clearNodes() {
+  forEachLog([](mk::gui::LogComponentNode& log) { log.clear(); });
+}
+
+void UiLogListController::setNodeRowCount(uint16_t count) {
+  forEachLog([this, count](mk::gui::LogComponentNode& log) {
+    log.clear();
+    for (uint16_t row = 0; row < count; ++row) {
+      mk::gui::IGuiListItem* line = log.addLine("", lineFlag_);
+      mk::gui::GuiObject* object = line != nullptr ? line->getObject() : nullptr;
+      if (object != nullptr) onRowNode(object->asNode());
+    }
+  });
+}
+
+void UiLogListController::onRowNode(GuiNode* node) {
+  mk::gui::ListItemComponentNode* line = node != nullptr ? node->asListItemComponentNode() : nullptr;
+  if (line == nullptr) return;
+  const int32_t row = line->getDataIndex();
+  if (row < 0 || row >= itemCount() || !items_[size_t(row)]) return;
+  items_[size_t(row)]->addNode(node);
+}
+
+void UiLogListController::rebuild(uint16_t count) {
+  destroyItems();
+  items_.reserve(count);
+  for (int32_t row = 0; row < count; ++row) items_.push_back(createItem(row));
+  setNodeRowCount(count);
+  current_ = -1;
+  for (int32_t row = 0; row < count; ++row) {
+    UiNodeHandle* item = items_[size_t(row)].get();
+    if (item == nullptr) continue;
+    item->onBound();
+    GuiNode* first = item->nodes().empty() ? nullptr : item->nodes().front();
+    mk::gui::ListItemComponentNode* line = first != nullptr ? first->asListItemComponentNode() : nullptr;
+    if (line != nullptr && line->isSelected()) current_ = int16_t(row);
+    addChild(item);
+  }
+}
+
+void UiLogListController::clear() {
+  destroyItems();
+  clearNodes();
+}
+
+void UiLogListController::scrollTo(int32_t row) {
+  forEachLog([row](mk::gui::LogComponentNode& log) {
+    if (log.scrollView() != nullptr) log.scrollView()->scrollToIndex(row);
+  });
+}
+
+UiNodeHandle* UiLogListController::itemAt(int32_t row) const {
+  return row >= 0 && row < itemCount() ? items_[size_t(row)].get() : nullptr;
+}
+
+}  // namespace brisk::game
