@@ -54,8 +54,29 @@ function(qel_add_builtin_shaders)
   cmake_parse_arguments(ARG "" "" "SHADERS" ${ARGN})
   foreach(src IN LISTS ARG_SHADERS)
     get_filename_component(abs ${src} ABSOLUTE)
-    set_property(GLOBAL APPEND PROPERTY QEL_BUILTIN_SHADERS ${abs})
+    get_filename_component(file ${abs} NAME)
+    string(REGEX REPLACE "\\.hlsl$" "" name ${file})
+    qel_add_builtin_shader(NAME ${name} SOURCE ${abs})
   endforeach()
+endfunction()
+
+# qel_add_builtin_shader(NAME <entry> SOURCE <file> [DEFINES <name>[=<value>]...] [DEPENDS <file>...])
+#
+# Adds one entry compiled from a source that may serve several entries (a family of variants), with
+# the given preprocessor definitions; DEPENDS names the files the source includes. The entry's
+# extension names the stage as above.
+function(qel_add_builtin_shader)
+  cmake_parse_arguments(ARG "" "NAME;SOURCE" "DEFINES;DEPENDS" ${ARGN})
+  get_filename_component(abs ${ARG_SOURCE} ABSOLUTE)
+  set_property(GLOBAL APPEND PROPERTY QEL_BUILTIN_SHADERS ${ARG_NAME})
+  set_property(GLOBAL PROPERTY QEL_BUILTIN_SHADER_SOURCE_${ARG_NAME} ${abs})
+  set_property(GLOBAL PROPERTY QEL_BUILTIN_SHADER_DEFINES_${ARG_NAME} "${ARG_DEFINES}")
+  set(depends)
+  foreach(file IN LISTS ARG_DEPENDS)
+    get_filename_component(dep ${file} ABSOLUTE)
+    list(APPEND depends ${dep})
+  endforeach()
+  set_property(GLOBAL PROPERTY QEL_BUILTIN_SHADER_DEPENDS_${ARG_NAME} "${depends}")
 endfunction()
 
 # qel_builtin_shader_table(<object library> TOOL <target>)
@@ -75,18 +96,23 @@ function(qel_builtin_shader_table target)
   set(stage_cso comp)
   set(table_args)
   set(entries)
-  foreach(abs IN LISTS shaders)
-    get_filename_component(file ${abs} NAME)
-    if(NOT file MATCHES "^(.+)\\.(vso|pso|gso|hso|dso|cso)\\.hlsl$")
-      message(FATAL_ERROR "qel_add_builtin_shaders: ${file} is not named <name>.<vso|pso|gso|hso|dso|cso>.hlsl")
+  foreach(name IN LISTS shaders)
+    get_property(abs GLOBAL PROPERTY QEL_BUILTIN_SHADER_SOURCE_${name})
+    get_property(defines GLOBAL PROPERTY QEL_BUILTIN_SHADER_DEFINES_${name})
+    get_property(depends GLOBAL PROPERTY QEL_BUILTIN_SHADER_DEPENDS_${name})
+    if(NOT name MATCHES "^(.+)\\.(vso|pso|gso|hso|dso|cso)$")
+      message(FATAL_ERROR "qel_add_builtin_shader: ${name} is not named <name>.<vso|pso|gso|hso|dso|cso>")
     endif()
     set(ext ${CMAKE_MATCH_2})
-    set(name ${CMAKE_MATCH_1}.${ext})
+    set(define_args)
+    foreach(define IN LISTS defines)
+      list(APPEND define_args -D${define})
+    endforeach()
     set(spv ${out_dir}/${name}.spv)
     add_custom_command(OUTPUT ${spv}
       COMMAND ${QEL_GLSLANG_VALIDATOR} -D -V -fhlsl_functionality1 --hlsl-dx-position-w
-              -e main -S ${stage_${ext}} -o ${spv} ${abs}
-      DEPENDS ${abs}
+              -e main -S ${stage_${ext}} ${define_args} -o ${spv} ${abs}
+      DEPENDS ${abs} ${depends}
       COMMENT "Compiling built-in shader ${name}"
       VERBATIM)
     set(entry ${spv})

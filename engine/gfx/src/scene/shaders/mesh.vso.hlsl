@@ -1,0 +1,94 @@
+// The mesh vertex shaders. Defines pick the transform source (SKIN, INSTANCING, see mesh_common.hlsli)
+// and what the stage hands on:
+//   (none)           clip position, texture coordinates, world normal and position;
+//   ZPREPASS         the clip position alone;
+//   SINGLESHADOW     the position in the cascade's clip space (b4), texture coordinates unless NOTEXTURE;
+//   SHADOW           world position for the shadow geometry stage, which projects per cascade;
+//   TESSELLATION     a control point in world space for the hull stage.
+// Both vertex precisions read through the same inputs (the input layout widens half floats). A skinned
+// vertex carries four joints and two weights; the third weight is what the two leave of 1.
+
+#include "mesh_common.hlsli"
+
+struct VertexInput
+{
+    float3 position : POSITION;
+    float3 normal : NORMAL;
+    float4 tangent : TANGENT;
+    float2 uv : TEXCOORD0;
+#if defined(SKIN)
+    uint4 joints : BLENDINDICES;
+    float2 weights : BLENDWEIGHT;
+#endif
+#if defined(INSTANCING)
+    uint instance : SV_InstanceID;
+#endif
+};
+
+#if defined(TESSELLATION) || defined(SHADOW)
+typedef zuMeshControlPoint VertexOutput;
+#elif defined(ZPREPASS) || (defined(SINGLESHADOW) && defined(NOTEXTURE))
+struct VertexOutput
+{
+    float4 position : SV_Position;
+};
+#elif defined(SINGLESHADOW)
+struct VertexOutput
+{
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+#else
+struct VertexOutput
+{
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+    float3 normal : TEXCOORD1;
+    float4 world : TEXCOORD2;
+};
+#endif
+
+VertexOutput main(VertexInput input)
+{
+#if defined(INSTANCING)
+    uint base = zuInstances[input.instance].z;
+#else
+    uint base = 0;
+#endif
+    float4 p = float4(input.position, 1);
+    float3 n = input.normal;
+#if defined(SKIN)
+    float weights[3] = {input.weights.x, input.weights.y, 1.0 - input.weights.x - input.weights.y};
+    float4 skinnedPoint = 0;
+    float3 skinnedNormal = 0;
+    [unroll] for (uint k = 0; k < 3; ++k) {
+        uint slot = base + 1 + input.joints[k];
+        skinnedPoint += weights[k] * zuSlotPoint(slot, p);
+        skinnedNormal += weights[k] * zuSlotDirection(slot, n);
+    }
+    p = float4(skinnedPoint.xyz, 1);
+    n = skinnedNormal;
+#endif
+    float4 world = zuSlotPoint(base, p);
+    float3 normal = normalize(zuSlotDirection(base, n) + 1e-8);
+
+    VertexOutput output;
+#if defined(TESSELLATION) || defined(SHADOW)
+    output.uv = input.uv;
+    output.normal = normal;
+    output.world = world;
+#elif defined(ZPREPASS)
+    output.position = zuProject(world);
+#elif defined(SINGLESHADOW)
+    output.position = zuProjectCascade(world);
+#if !defined(NOTEXTURE)
+    output.uv = input.uv;
+#endif
+#else
+    output.position = zuProject(world);
+    output.uv = input.uv;
+    output.normal = normal;
+    output.world = world;
+#endif
+    return output;
+}

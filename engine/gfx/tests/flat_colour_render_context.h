@@ -1,0 +1,180 @@
+#pragma once
+
+// A render context over the real device for the scene tests: the shared states, constant buffers,
+// render passes (all over one 64 x 64 colour target with depth), default textures, input layouts and
+// the built-in mesh shaders by number, with one flat-colour pixel shader for every pixel number.
+// Queues, culling views, the light manager and the dynamic constant ring record what they are given,
+// so a test reads back what a drawable pushed, asked for and bound.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zu/gfx/device.h"
+#include "zu/gfx/rendercontext.h"
+#include "zu/gfx/renderqueue.h"
+#include "zu/gfx/spritepass.h"
+
+namespace gfx::testing {
+
+// A queue that keeps every push in order; full at `capacity`, as the pass's queues are.
+class RecordingRenderQueue final : public zuRenderQueue {
+public:
+  struct Push {
+    zuDrawItem item;
+    float sortValue;
+  };
+  explicit RecordingRenderQueue(size_t capacity = 10000) : capacity_(capacity) {}
+  void push(const zuDrawItem& item, float sortValue) override;
+  void clear() { pushes.clear(); }
+  // Runs every item's callback with the argument, in push order (sorted by sort value when asked).
+  void draw(zuRenderArgument* argument, bool sorted = false) const;
+
+  std::vector<Push> pushes;
+
+private:
+  size_t capacity_;
+};
+
+class RecordingRenderQueueSet final : public zuRenderQueueSet {
+public:
+  void push(const zuDrawItem& item, uint32_t index, float sortValue) override;
+  void clear();
+  size_t total() const;
+  void draw(zuRenderArgument* argument) const;
+
+  RecordingRenderQueue queues[kQueueCount];
+};
+
+// Culls the spheres its predicate names (none by default) and remembers each question.
+class RecordingCullingView final : public zuCullingView {
+public:
+  struct Question {
+    float centre[3];
+    float radius;
+    bool swept;
+    uint32_t layer;
+  };
+  bool isCulled(const float* centre, float radius, bool swept, uint32_t layer) const override;
+
+  std::function<bool(const Question&)> culls;
+  mutable std::vector<Question> questions;
+};
+
+class RecordingLightManager final : public zuLightManager {
+public:
+  explicit RecordingLightManager(zuDevice* device);
+  zuBuffer* getConstantBuffer(uint32_t slot) override;
+  zuLocalLightList queryLocalLights(uint32_t list, uint32_t layer, const float* centre, float radius) override;
+
+  zuLocalLightList answers[3];
+  uint32_t queries = 0;
+
+private:
+  zuGrab<zuConstantBuffer> buffers_[6];
+};
+
+class FlatColourRenderContext;
+
+// The scene's common resources of the context.
+class FlatColourCommonResources final : public zuSceneCommonResourceHolder {
+public:
+  zuShader* getVertexShader(int32_t n) override;
+  zuShader* getPixelShader(int32_t n) override;
+  zuShader* getGeometryShader(int32_t n) override;
+  zuShader* getHullShader(int32_t n) override;
+  zuShader* getDomainShader(int32_t n) override;
+  zuShader* getComputeShader(int32_t n) override;
+  zuVertexFormat* getInputLayout(int32_t n) override;
+  zuTexture* getDefaultTexture(int32_t n) override;
+  zuBuffer* getBuffer(int32_t n) override;
+  zuRenderBuffer* getRenderTarget(int32_t n) override;
+  zuBuffer* getBoxVertexBuffer() override { return boxVertices_.get(); }
+
+private:
+  friend class FlatColourRenderContext;
+  zuShader* pick(const std::vector<zuDeviceObjectOwner<zuShader>>& list, int32_t n, const char* getter);
+
+  std::vector<zuDeviceObjectOwner<zuShader>> vertex_, geometry_, hull_, domain_, compute_;
+  zuDeviceObjectOwner<zuShader> flatPixel_;
+  zuDeviceObjectOwner<zuVertexFormat> layouts_[kInputLayoutCount];
+  zuGrab<zuTexture> defaults_[kDefaultTextureCount];
+  zuGrab<zuBuffer> sharedBuffer_;
+  zuGrab<zuConstantBuffer> boxVertices_;
+  std::unique_ptr<zuRenderBuffer> decalMask_;
+};
+
+// The dynamic constant ring: one 64 KiB constant buffer handed out in 256-byte steps, wrapping.
+class RecordingToolkitResources final : public zuToolkitResourceHolder {
+public:
+  explicit RecordingToolkitResources(zuDevice* device);
+  zuTexture* getTexture(int32_t n) override;
+  zuDynamicConstants allocateConstants(uint32_t bytes, const void* data) override;
+
+  static constexpr uint32_t kRingBytes = 65536;
+  std::vector<std::vector<uint8_t>> allocations;   // each allocation's bytes, in order
+
+private:
+  zuDevice* device_;
+  zuGrab<zuConstantBuffer> ring_;
+  zuGrab<zuTexture> texture18_;
+  uint32_t next_ = 0;
+};
+
+class FlatColourRenderContext final : public zuRenderContext {
+public:
+  static constexpr uint32_t kSize = 64;
+
+  // Adds a test failure for every shader or object it could not make.
+  explicit FlatColourRenderContext(zuDevice* device);
+  ~FlatColourRenderContext() override;
+
+  zuSceneCommonResourceHolder* commonResources() override { return &common_; }
+  zuBlendState* getBlendState(int32_t number, int32_t alternative) override;
+  zuDepthStencilState* getDepthStencilState(bool test, bool write, int32_t alternative) override;
+  zuRasterizerState* getRasterizerState(int32_t number) override;
+  zuSampler* getSampler(int32_t number) override;
+  zuBuffer* globalConstants() override { return global_.get(); }
+  zuBuffer* customConstants() override { return custom_.get(); }
+  zuBuffer* cascadeConstants(int32_t cascade) override;
+  zuBuffer* lightingConstants(int32_t n) override;
+  zuRenderPass* getRenderPass(PassTarget target) override;
+  zuTexture* environmentTexture(int32_t n) override;
+  zuTexture* lightingResultTexture() override { return lightingResult_.get(); }
+  zuTexture* customLightingTexture(int32_t n) override;
+  zuTexture* shadowTexture() override { return shadow_.get(); }
+  zuTexture* slot80Texture() override { return slot80_.get(); }
+  zuLightManager* lightManager() override { return &lights_; }
+  zuRenderPass* outputRenderPass() override { return getRenderPass(GBUFFER); }
+  int32_t rebuildRequest() const override { return rebuildRequest_; }
+  bool wireframe() const override { return wireframe_; }
+
+  // The frame's block at b0 with this view-projection (row vectors) and camera position.
+  void setViewProjection(const float* viewProjection, const float* cameraPosition);
+  void setCascadeViewProjection(int32_t cascade, const float* viewProjection);
+  zuRenderBuffer* target() const { return target_.get(); }
+  FlatColourCommonResources& common() { return common_; }
+  RecordingLightManager& lights() { return lights_; }
+  RecordingToolkitResources& toolkit() { return toolkit_; }
+
+  int32_t rebuildRequest_ = 0;
+  bool wireframe_ = false;
+
+private:
+  zuDevice* device_;
+  FlatColourCommonResources common_;
+  RecordingLightManager lights_;
+  RecordingToolkitResources toolkit_;
+  std::unique_ptr<zuRenderBuffer> target_;
+  zuGrab<zuTexture> depth_;
+  std::vector<zuDeviceObjectOwner<zuBlendState>> blends_;
+  std::vector<zuDeviceObjectOwner<zuDepthStencilState>> depths_;
+  std::vector<zuDeviceObjectOwner<zuRasterizerState>> rasterizers_;
+  std::vector<zuDeviceObjectOwner<zuSampler>> samplers_;
+  zuGrab<zuConstantBuffer> global_, custom_, cascades_[kCascadeCount], lighting_[kLightingBufferCount];
+  zuGrab<zuTexture> environment_[2], lightingResult_, customLighting_[2], shadow_, slot80_;
+};
+
+}  // namespace gfx::testing
