@@ -2,7 +2,10 @@
 
 #include "brisk/fw/frame/versionchecker.h"
 
+#include "brisk/fw/frame/mainframeoverlays.h"
+#include "brisk/fw/frame/waitingmark.h"
 #include "patch_test_support.h"
+#include "recording_overlay_painter.h"
 
 namespace brisk::fw::testing {
 namespace {
@@ -120,6 +123,41 @@ TEST(VersionChecker, ConductorErrorShowsItsCodeAndAsksAgain) {
   EXPECT_EQ(bench.check(), 2);
   EXPECT_EQ(bench.menuApi->codes, std::vector<int>{-12003});
   EXPECT_EQ(bench.queries.size(), 2u);
+}
+
+TEST(VersionChecker, TheWaitingMarkShowsWhileACheckWaitsForItsServer) {
+  RecordingOverlayPainter painter;
+  OverlayFolder folder;
+  folder.config(frame::ShellOverlays::kWaitingConfig, "back_alpha_max: 0.5\nfade_in_sec: 0.2\n");
+  CheckerBench bench;
+  auto* overlays = dynamic_cast<frame::ShellOverlays*>(bench.frame().services().overlays.get());
+  ASSERT_NE(overlays, nullptr);
+  overlays->load(folder.root(), 640, 360, false);
+  const frame::WaitingMark* mark = overlays->waitingMark();
+  ASSERT_NE(mark, nullptr);
+  // The server takes two steps, then fails; after its code dialog it takes one more and answers.
+  std::vector<int> answers = {0, 0, -12003, 0, 1};
+  size_t next = 0;
+  bench.checker->setQueryStep([&](const char*, std::string* out) {
+    const int r = answers[std::min(next++, answers.size() - 1)];
+    if (r > 0) *out = reply("");
+    return r;
+  });
+  bench.menuApi->codeAnswer = -1;  // the code dialog stays until the test answers it
+  std::vector<std::string> trace;
+  int result = 0;
+  for (int step = 0; step < 16 && result == 0; ++step) {
+    if (step == 8) bench.menuApi->codeAnswer = 0;
+    result = bench.checker->check();
+    for (int i = 0; i < 3; ++i) overlays->update(0.1f);
+    trace.push_back(std::to_string(overlays->waitingRequests()) + (mark->backAlpha() > 0.0f ? " shown" : " hidden"));
+  }
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(bench.menuApi->codes, std::vector<int>{-12003});
+  // Locked; two waiting steps; the failure ends the mark, which stays off while the code dialog
+  // waits for its answer; the second query waits one step and its answer ends the mark again.
+  EXPECT_EQ(trace, (std::vector<std::string>{"0 hidden", "1 shown", "1 shown", "0 hidden", "0 hidden", "0 hidden",
+                                             "0 hidden", "0 hidden", "0 hidden", "1 shown", "0 hidden", "0 hidden"}));
 }
 
 TEST(VersionChecker, ResumeAfterTenSecondsSkipsTheDigestAfterSeventyComparesIt) {

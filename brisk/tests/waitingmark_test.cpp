@@ -248,6 +248,30 @@ TEST(ShellOverlays, TwoMarksShareOneSetUpPerFrame) {
   EXPECT_EQ(painter.count("scissor off"), 1);
 }
 
+TEST(ShellOverlays, WaitingRequestsStartTheMarksAndTheLastOneEndsThem) {
+  RecordingOverlayPainter painter;
+  OverlayFolder folder;
+  folder.config(ShellOverlays::kWaitingConfig, markKeys("fade_in_delay_sec: 0.5\n"));
+  folder.config(ShellOverlays::kNetworkingConfig, "mark_texture: ring.png\nfade_in_delay_sec: 0.5\n");
+  folder.picture("ring.png", tools::numberedCells(8, 8, 1, 1));
+  ShellOverlays overlays;
+  overlays.load(folder.root(), 640, 480, true);
+  ASSERT_TRUE(overlays.waitingMark() && overlays.networkingMark());
+  overlays.endWaiting();  // none open: nothing to end
+  EXPECT_EQ(overlays.waitingRequests(), 0);
+  overlays.beginWaiting();
+  overlays.beginWaiting();
+  EXPECT_EQ(overlays.waitingMark()->state(), 2);
+  EXPECT_EQ(overlays.networkingMark()->state(), 2);
+  overlays.endWaiting();
+  EXPECT_EQ(overlays.waitingMark()->state(), 2) << "one request is still open";
+  overlays.endWaiting();
+  // Ended during the delay before the fade-in: hidden at once.
+  EXPECT_EQ(overlays.waitingMark()->state(), 0);
+  EXPECT_EQ(overlays.networkingMark()->state(), 0);
+  EXPECT_EQ(overlays.waitingRequests(), 0);
+}
+
 TEST(ShellOverlays, MarksWithNothingToShowAreDropped) {
   RecordingOverlayPainter painter;
   OverlayFolder folder;

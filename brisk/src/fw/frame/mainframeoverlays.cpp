@@ -70,6 +70,18 @@ void ShellOverlays::drawTapAction() {
   if (opened) CursorDrawBracket::close();
 }
 
+void ShellOverlays::beginWaiting() {
+  if (waitingRequests_++ > 0) return;
+  if (waiting_) waiting_->start();
+  if (networking_) networking_->start();
+}
+
+void ShellOverlays::endWaiting() {
+  if (waitingRequests_ == 0 || --waitingRequests_ > 0) return;
+  if (waiting_) waiting_->end();
+  if (networking_) networking_->end();
+}
+
 void ShellOverlays::resize(int width, int height) {
   if (waiting_) waiting_->resize(width, height);
   if (networking_) networking_->resize(width, height);
@@ -77,6 +89,7 @@ void ShellOverlays::resize(int width, int height) {
 }
 
 void ShellOverlays::release() {
+  waitingRequests_ = 0;
   waiting_.reset();
   networking_.reset();
   tap_.reset();

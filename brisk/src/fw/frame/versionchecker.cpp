@@ -81,6 +81,12 @@ std::shared_ptr<ConfigObj> VersionChecker::parseReply() {
   return parsed_;
 }
 
+void VersionChecker::setWaiting(bool on) {
+  if (waiting_ == on) return;
+  waiting_ = on;
+  if (Overlays* overlays = frame_.services().overlays.get()) on ? overlays->beginWaiting() : overlays->endWaiting();
+}
+
 void VersionChecker::closeDialog() {
   if (dialog_ == 0) return;
   frame_.services().menuApi->closeDialog(dialog_);
@@ -102,8 +108,10 @@ int VersionChecker::check() {
       return 0;
     case 1: {
       if (!patchInfo_) initialize();
+      setWaiting(true);
       const int r = query();
       if (r == 0) return 0;
+      setWaiting(false);
       if (r < 0) {
         checkResult_ = util::conductorErrorCode(r);
         checkState_ = 2;
@@ -286,6 +294,7 @@ void VersionChecker::applyReply(const std::shared_ptr<ConfigObj>& reply) {
 }
 
 void VersionChecker::reset() {
+  setWaiting(false);
   updateState_ = 0;
   checkState_ = 0;
   checkResult_ = 0;

@@ -32,6 +32,8 @@ public:
   void touchesBegan(const int32_t* x, const int32_t* y, int32_t count) override;
   void drawMarks() override;
   void drawTapAction() override;
+  void beginWaiting() override;
+  void endWaiting() override;
   void resize(int width, int height) override;
   void release() override;
 
@@ -39,12 +41,14 @@ public:
   WaitingMark* networkingMark() const { return networking_.get(); }
   TapActionMark* tapActionMark() const { return tap_.get(); }
   DrawCursor* drawCursor() const { return cursor_.get(); }
+  int waitingRequests() const { return waitingRequests_; }
 
 private:
   std::unique_ptr<WaitingMark> waiting_;
   std::unique_ptr<WaitingMark> networking_;
   std::unique_ptr<TapActionMark> tap_;
   std::shared_ptr<DrawCursor> cursor_;
+  int waitingRequests_ = 0;
 };
 
 }  // namespace brisk::fw::frame

@@ -135,6 +135,10 @@ public:
   virtual void touchesBegan(const int32_t* x, const int32_t* y, int32_t count) = 0;
   // The waiting and networking marks, then their pending finish callback.
   virtual void drawMarks() = 0;
+  // Waiting requests (a version check that waits for its server): the first one starts the waiting
+  // and networking marks, and the marks end once the last one is closed.
+  virtual void beginWaiting() {}
+  virtual void endWaiting() {}
   // The tap action mark, then its pending finish callback.
   virtual void drawTapAction() = 0;
   virtual void resize(int width, int height) = 0;

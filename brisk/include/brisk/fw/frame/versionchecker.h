@@ -85,9 +85,13 @@ public:
   int64_t suspendedSince() const { return suspendedSince_; }
   // No check owns the checker, no end dialog was shown and the program is not suspended.
   bool idle() const { return !locked_ && !stopped_ && suspendedSince_ == kNever; }
+  // A check is waiting for its server: the main frame's waiting mark shows meanwhile.
+  bool waiting() const { return waiting_; }
 
 private:
   bool patchEnabled() const;
+  // Opens or closes this checker's waiting request on the main frame's overlays.
+  void setWaiting(bool on);
   void closeDialog();
   int64_t now() const;
 
@@ -109,6 +113,7 @@ private:
   bool locked_ = false;
   int64_t suspendedSince_ = kNever;
   bool patching_ = false;
+  bool waiting_ = false;
   QueryStep queryStep_;
   Clock clock_;
 };
