@@ -250,10 +250,16 @@ class AdvPlayer {
   std::shared_ptr<AdvSpriteParams> loadImageDescription(const std::string& path);
   std::shared_ptr<AdvStaffrollSpec> findStaffroll(ScenarioCommand* command, const std::string& name) const;
   std::shared_ptr<AdvStaffrollSpec> loadStaffroll(const std::string& path);
-  // The HUD layout: read by the game timeline's HUD reader, which is not there yet, so every HUD
-  // answers as missing (with its line).
-  const void* findHud(ScenarioCommand* command);
-  const void* findHudOs(ScenarioCommand* command, const std::string& name, const void* hud);
+  // The HUD description of the command's data folder: loadHud reads it on first use; the finders only
+  // look up (a null hud: the command's own) and log what they miss at level 400. An empty armor name
+  // is none without a line.
+  std::shared_ptr<AdvHudSpec> loadHud(const std::string& path);
+  std::shared_ptr<AdvHudSpec> findHud(ScenarioCommand* command);
+  const AdvHudOs* findHudOs(ScenarioCommand* command, const std::string& name, const AdvHudSpec* hud);
+  const AdvHudStatus* findHudStatus(ScenarioCommand* command, const std::string& name, const AdvHudSpec* hud);
+  const AdvHudArmor* findHudArmor(ScenarioCommand* command, const std::string& name, const AdvHudSpec* hud);
+  const AdvHudWeapon* findHudWeapon(ScenarioCommand* command, const std::string& osName, const std::string& weaponName,
+                                    const AdvHudSpec* hud);
 
   zvkShaderData* loadShader(const std::string& path, int stage);
   zvkShaderData* findFragmentShader(int32_t id);
@@ -469,6 +475,9 @@ class AdvPlayer {
   // ---- resource readiness
   bool isImageReady(const std::string& path);
   std::string requestCharaImage(CharaCommand* command, const std::string& name);
+  // One image of the HUD description (answers true, so that it can serve as an image walk's step).
+  bool requestHudImage(ScenarioCommand* command, const std::string& name);
+  bool isHudImageReady(ScenarioCommand* command, const std::string& name);
 
   // ---- members, in declaration order (destroyed in reverse)
   // Status, roots and playback.

@@ -415,19 +415,62 @@ std::shared_ptr<AdvStaffrollSpec> AdvPlayer::loadStaffroll(const std::string& pa
   return scriptEngine->findStaffroll(path);
 }
 
-const void* AdvPlayer::findHud(ScenarioCommand* command) {
+std::shared_ptr<AdvHudSpec> AdvPlayer::loadHud(const std::string& path) {
+  if (!scriptEngine) return nullptr;
+  if (auto found = scriptEngine->findHudSpec(path)) return found;
+  std::string file = path;
+  if (resolveFile(file, false)) {
+    readMechSpec(*scriptEngine, path, readAbsoluteFileText(file).c_str());
+  }
+  return scriptEngine->findHudSpec(path);
+}
+
+std::shared_ptr<AdvHudSpec> AdvPlayer::findHud(ScenarioCommand* command) {
   const std::string path = buildHudLayoutPath(command);
-  advLog(400, "HUD NOT FOUND: %s", path.c_str());
+  std::shared_ptr<AdvHudSpec> hud = scriptEngine ? scriptEngine->findHudSpec(path) : nullptr;
+  if (!hud) advLog(400, "HUD NOT FOUND: %s", path.c_str());
+  return hud;
+}
+
+namespace {
+
+// The entry of that id in one of the HUD's tables, or null after the line.
+template <typename Entry>
+const Entry* findHudEntry(const std::map<std::string, Entry>* table, const std::string& name, const char* missing) {
+  if (table) {
+    auto it = table->find(name);
+    if (it != table->end()) return &it->second;
+  }
+  advLog(400, missing, name.c_str());
   return nullptr;
 }
 
-const void* AdvPlayer::findHudOs(ScenarioCommand* command, const std::string& name, const void* hud) {
-  if (!hud) hud = findHud(command);
-  if (!hud) {
-    advLog(400, "HUD OS NOT FOUND: %s", name.c_str());
-    return nullptr;
-  }
-  return nullptr;
+}  // namespace
+
+const AdvHudOs* AdvPlayer::findHudOs(ScenarioCommand* command, const std::string& name, const AdvHudSpec* hud) {
+  std::shared_ptr<AdvHudSpec> own;
+  if (!hud) hud = (own = findHud(command)).get();
+  return findHudEntry(hud ? &hud->layouts : nullptr, name, "HUD OS NOT FOUND: %s");
+}
+
+const AdvHudStatus* AdvPlayer::findHudStatus(ScenarioCommand* command, const std::string& name, const AdvHudSpec* hud) {
+  std::shared_ptr<AdvHudSpec> own;
+  if (!hud) hud = (own = findHud(command)).get();
+  return findHudEntry(hud ? &hud->statuses : nullptr, name, "HUD STATUS NOT FOUND: %s");
+}
+
+const AdvHudArmor* AdvPlayer::findHudArmor(ScenarioCommand* command, const std::string& name, const AdvHudSpec* hud) {
+  if (name.empty()) return nullptr;
+  std::shared_ptr<AdvHudSpec> own;
+  if (!hud) hud = (own = findHud(command)).get();
+  return findHudEntry(hud ? &hud->armors : nullptr, name, "HUD ARMOR NOT FOUND: %s");
+}
+
+const AdvHudWeapon* AdvPlayer::findHudWeapon(ScenarioCommand* command, const std::string& osName,
+                                             const std::string& weaponName, const AdvHudSpec* hud) {
+  const AdvHudOs* os = findHudOs(command, osName, hud);
+  if (!os) return nullptr;
+  return findHudEntry(&os->weapons, weaponName, "HUD WEAPON NOT FOUND: %s");
 }
 
 // ---- shaders

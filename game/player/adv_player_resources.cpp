@@ -41,6 +41,50 @@ ScenarioCommand* commanded(ScenarioCommand* node, void* record) {
   return call->command ? call->command : node;
 }
 
+// The eight weapon slots of a `hud_weapon_setup`, each name once, empty ones left out.
+std::set<std::string> weaponSlots(ScenarioCommand* command) {
+  std::set<std::string> slots;
+  for (const char* slot : {"r0", "r1", "r2", "r3", "l0", "l1", "l2", "l3"}) {
+    std::string name = attribute(command, slot);
+    if (!name.empty()) slots.insert(std::move(name));
+  }
+  return slots;
+}
+
+// The image names of HUD entries, in the order they are asked for; empty names are left out.
+// visit answers false to stop the walk, which then answers false too.
+template <typename Visit>
+bool visitImages(const AdvHudOs& os, Visit&& visit) {
+  for (const auto& [id, part] : os.parts) {
+    if (!part.image.empty() && !visit(part.image)) return false;
+  }
+  return true;
+}
+template <typename Entry, typename Visit>
+bool visitPartImages(const Entry& entry, Visit&& visit) {
+  for (const AdvHudPart& part : entry.parts) {
+    if (!part.image.empty() && !visit(part.image)) return false;
+  }
+  return true;
+}
+template <typename Visit>
+bool visitImages(const AdvHudWeapon& weapon, Visit&& visit) {
+  for (const std::string* image : {&weapon.l_val, &weapon.r_val, &weapon.l_emp, &weapon.r_emp}) {
+    if (!image->empty() && !visit(*image)) return false;
+  }
+  return true;
+}
+
+// The weapon entries that the slots of a `hud_weapon_setup` name in the layout (absent ones skipped).
+template <typename Visit>
+bool visitWeapons(const AdvHudOs& os, ScenarioCommand* command, Visit&& visit) {
+  for (const std::string& slot : weaponSlots(command)) {
+    auto it = os.weapons.find(slot);
+    if (it != os.weapons.end() && !visitImages(it->second, visit)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- readiness of one image
@@ -88,13 +132,18 @@ void AdvPlayer::is_loaded_chara(ScenarioCommand* node, void* record) {
   }
 }
 
-// The HUD description is read by the game timeline's HUD reader, which is not there yet: every
-// lookup reports it missing, and a command that waits for HUD images goes on.
+// A HUD image is ready when its path is; a name refused as a path (logged there) is missing and
+// holds nothing up.
+bool AdvPlayer::isHudImageReady(ScenarioCommand* command, const std::string& name) {
+  const std::string path = buildHudImagePath(command, name);
+  return path.empty() || isImageReady(path);
+}
+
 void AdvPlayer::is_loaded_hud_os(ScenarioCommand* node, void* record) {
   auto* call = static_cast<adv_call::NameQuery*>(record);
-  const void* hud = findHud(node);
-  if (hud) findHudOs(node, text(call->name), hud);
-  call->ready = true;
+  std::shared_ptr<AdvHudSpec> hud = findHud(node);
+  const AdvHudOs* os = hud ? findHudOs(node, text(call->name), hud.get()) : nullptr;
+  call->ready = !os || visitImages(*os, [&](const std::string& image) { return isHudImageReady(node, image); });
 }
 
 void AdvPlayer::is_loaded_hud_radar(ScenarioCommand* node, void* record) {
@@ -106,15 +155,23 @@ void AdvPlayer::is_loaded_hud_radar(ScenarioCommand* node, void* record) {
 
 void AdvPlayer::is_loaded_hud_status(ScenarioCommand* node, void* record) {
   auto* call = static_cast<adv_call::CommandQuery*>(record);
-  findHud(queried(node, record));
+  ScenarioCommand* command = queried(node, record);
+  const auto ready = [&](const std::string& image) { return isHudImageReady(command, image); };
+  call->ready = false;
+  if (const AdvHudStatus* status = findHudStatus(command, attribute(command, "regi"), nullptr)) {
+    if (!visitPartImages(*status, ready)) return;
+    const AdvHudArmor* armor = findHudArmor(command, attribute(command, "armor"), nullptr);
+    if (armor && !visitPartImages(*armor, ready)) return;
+  }
   call->ready = true;
 }
 
 void AdvPlayer::is_loaded_hud_weapon(ScenarioCommand* node, void* record) {
   auto* call = static_cast<adv_call::CommandQuery*>(record);
   ScenarioCommand* command = queried(node, record);
-  findHudOs(command, attribute(command, "os"), nullptr);
-  call->ready = true;
+  const AdvHudOs* os = findHudOs(command, attribute(command, "os"), nullptr);
+  call->ready =
+      !os || visitWeapons(*os, command, [&](const std::string& image) { return isHudImageReady(command, image); });
 }
 
 void AdvPlayer::is_loaded_particle(ScenarioCommand* node, void* record) {
@@ -174,7 +231,11 @@ void AdvPlayer::load_chara(ScenarioCommand* node, void* record) {
 }
 
 void AdvPlayer::load_hud_os(ScenarioCommand* node, void* record) {
-  findHudOs(node, text(static_cast<adv_call::Name*>(record)->name), nullptr);
+  std::shared_ptr<AdvHudSpec> hud = loadHud(buildHudLayoutPath(node));
+  if (!hud) return;
+  if (const AdvHudOs* os = findHudOs(node, text(static_cast<adv_call::Name*>(record)->name), hud.get())) {
+    visitImages(*os, [&](const std::string& image) { return requestHudImage(node, image); });
+  }
 }
 
 void AdvPlayer::load_hud_radar(ScenarioCommand* node, void* record) {
@@ -183,11 +244,29 @@ void AdvPlayer::load_hud_radar(ScenarioCommand* node, void* record) {
   if (!shadow.empty()) requestImage(buildHudImagePath(command, shadow));
 }
 
-void AdvPlayer::load_hud_status(ScenarioCommand* node, void* record) { findHud(commanded(node, record)); }
+void AdvPlayer::load_hud_status(ScenarioCommand* node, void* record) {
+  ScenarioCommand* command = commanded(node, record);
+  std::shared_ptr<AdvHudSpec> hud = loadHud(buildHudLayoutPath(command));
+  const auto request = [&](const std::string& image) { return requestHudImage(command, image); };
+  if (const AdvHudStatus* status = findHudStatus(command, attribute(command, "regi"), hud.get())) {
+    visitPartImages(*status, request);
+  }
+  if (const AdvHudArmor* armor = findHudArmor(command, attribute(command, "armor"), hud.get())) {
+    visitPartImages(*armor, request);
+  }
+}
 
 void AdvPlayer::load_hud_weapon(ScenarioCommand* node, void* record) {
   ScenarioCommand* command = commanded(node, record);
-  findHudOs(command, attribute(command, "os"), nullptr);
+  std::shared_ptr<AdvHudSpec> hud = loadHud(buildHudLayoutPath(command));
+  if (const AdvHudOs* os = findHudOs(command, attribute(command, "os"), hud.get())) {
+    visitWeapons(*os, command, [&](const std::string& image) { return requestHudImage(command, image); });
+  }
+}
+
+bool AdvPlayer::requestHudImage(ScenarioCommand* command, const std::string& name) {
+  requestImage(buildHudImagePath(command, name));
+  return true;
 }
 
 void AdvPlayer::load_particle(ScenarioCommand* node, void* record) {
@@ -263,8 +342,34 @@ void AdvPlayer::collectImagePaths(std::set<std::string>& paths, ScenarioCommand*
   } else if (name == "hud_radar_setup") {
     const std::string shadow = attribute(command, "shadow");
     if (!shadow.empty()) add(buildHudImagePath(command, shadow));
+  } else if (name == "hud_gauge_setup" || name == "hud_option_setup" || name == "hud_status_setup" ||
+             name == "hud_weapon_setup") {
+    // Looked up without a line: the pass runs again and again, and the commands' own questions say
+    // what is missing.
+    std::shared_ptr<AdvHudSpec> hud = loadHud(buildHudLayoutPath(command));
+    if (!hud) return;
+    const auto addImage = [&](const std::string& image) {
+      add(buildHudImagePath(command, image));
+      return true;
+    };
+    const auto os = hud->layouts.find(attribute(command, "os"));
+    const AdvHudOs* layout = os == hud->layouts.end() ? nullptr : &os->second;
+    if (name == "hud_status_setup") {
+      if (auto status = hud->statuses.find(attribute(command, "regi")); status != hud->statuses.end()) {
+        visitPartImages(status->second, addImage);
+      }
+      const std::string armorName = attribute(command, "armor");
+      if (auto armor = hud->armors.find(armorName); !armorName.empty() && armor != hud->armors.end()) {
+        visitPartImages(armor->second, addImage);
+      }
+    }
+    if (!layout) return;
+    if (name == "hud_weapon_setup") {
+      visitWeapons(*layout, command, addImage);
+    } else {
+      visitImages(*layout, addImage);
+    }
   }
-  // The other HUD set-ups name images of the HUD description, which is not read yet.
 }
 
 }  // namespace brisk::game

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dataspec/adv_game_config.h"
+#include "dataspec/adv_hud_specs.h"
 #include "dataspec/adv_scene_specs.h"
 #include "dataspec/adv_sound_specs.h"
 #include "script/adv_definition_readers.h"
@@ -15,36 +16,9 @@
 
 namespace brisk::game {
 
-// Records of the engine's definition tables. The scene description, sound side file and game
+// Records of the engine's definition tables. The scene description, HUD, sound side file and game
 // configuration records and their readers are in dataspec/; the engine keeps the tables, hands
 // records out shared and overwrites a stored record in place.
-
-struct AdvMechStatus {
-  static constexpr const char* kPartNames[12] = {"base",     "head",     "body",      "waist",
-                                                 "armLeft",  "armRight", "legLeft",   "legRight",
-                                                 "jumpLeft", "jumpRight", "jetLeft",  "jetRight"};
-  std::string name;
-  std::array<AdvPartSpec, 12> parts{};
-};
-
-struct AdvMechArmor {
-  std::string name;
-  std::array<AdvPartSpec, 2> parts{};
-};
-
-struct AdvMechWeapon {
-  std::string name;
-  int32_t value = 0;
-  std::array<std::string, 4> texts{};
-};
-
-struct AdvMechSpec {
-  std::string name;
-  int32_t value = 0;
-  std::map<std::string, AdvMechStatus> statuses;
-  std::map<std::string, AdvMechArmor> armors;
-  std::map<std::string, AdvMechWeapon> weapons;
-};
 
 // An ordered table of shared records: storing under an existing name overwrites that record in
 // place, so holders see the new values; clearing only drops the table's shares.

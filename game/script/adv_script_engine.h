@@ -113,7 +113,7 @@ class AdvScriptEngine {
   // Configuration and definitions.
   AdvGameConfig& getConfig() { return config; }
   std::shared_ptr<AdvAnimation> findAnimation(const std::string& name) const { return animations.find(name); }
-  std::shared_ptr<AdvMechSpec> findMechSpec(const std::string& name) const { return mechSpecs.find(name); }
+  std::shared_ptr<AdvHudSpec> findHudSpec(const std::string& path) const { return mechSpecs.find(path); }
   std::shared_ptr<AdvSpriteParams> findSpriteParams(const std::string& imagePath) const {
     return spriteSpecs.find(imagePath);
   }
@@ -141,7 +141,7 @@ class AdvScriptEngine {
   std::map<std::string, std::shared_ptr<ScenarioScript>> scripts;
   std::map<std::string, ScenarioCommand*> labels;
   AdvDefinitionTable<AdvAnimation> animations;
-  AdvDefinitionTable<AdvMechSpec> mechSpecs;
+  AdvDefinitionTable<AdvHudSpec> mechSpecs;
   AdvDefinitionTable<AdvSpriteParams> spriteSpecs;
   AdvDefinitionTable<AdvLightSpec> lights;
   AdvDefinitionTable<AdvModelSpec> models;

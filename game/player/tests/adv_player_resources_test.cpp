@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "adv_player_test_support.h"
 #include "player/adv_player.h"
@@ -198,6 +203,123 @@ TEST_F(AdvResourceHandlers, TheLookAheadCollectsTheImagesOfEachKind) {
     player.collectImagePaths(paths, node);
     EXPECT_EQ(paths, c.expected(node));
   }
+}
+
+// A HUD description beside the script: a layout with an image, a part without one and one whose name
+// leaves the HUD folder, a weapon with three images, a status and an armor.
+constexpr const char* kHudFile = R"(<hud>
+  <statuses><status id="mech"><part id="head" image="st_head"/><part id="base" image="st_base"/></status></statuses>
+  <armors><armor id="heavy"><part id="body" image="ar_body"/></armor></armors>
+  <os id="main">
+    <part id="gauge" image="gauge"/><part id="label"/><part id="escape" image="../../secret"/>
+    <weapons><weapon id="36mm" l_val="l36" r_val="r36" l_emp="l36e"/></weapons>
+  </os>
+</hud>)";
+
+TEST_F(AdvResourceHandlers, HudSetupsRequestAndAwaitTheImagesOfTheirEntries) {
+  data.write("data_spec/adv/game/hud/hud.xml", kHudFile);
+  AdvLogCapture log;
+  struct Case {
+    const char* body;
+    // The load and readiness handlers the command raises after those of its "os".
+    void (AdvPlayer::*load)(ScenarioCommand*, void*);
+    void (AdvPlayer::*isLoaded)(ScenarioCommand*, void*);
+    std::vector<std::string> requested;
+    std::set<std::string> collected;
+  };
+  const Case cases[] = {
+      {R"(<hud_option_setup os="main"/>)", nullptr, nullptr, {"gauge"}, {"gauge"}},
+      {R"(<hud_status_setup os="main" regi="mech" armor="heavy"/>)", &AdvPlayer::load_hud_status,
+       &AdvPlayer::is_loaded_hud_status, {"gauge", "st_base", "st_head", "ar_body"},
+       {"st_base", "st_head", "ar_body", "gauge"}},
+      {R"(<hud_weapon_setup os="main" r0="36mm" l0="36mm" r1="none"/>)", &AdvPlayer::load_hud_weapon,
+       &AdvPlayer::is_loaded_hud_weapon, {"gauge", "l36", "r36", "l36e"}, {"l36", "r36", "l36e"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    player.imageRequests.clear();
+    player.loadedImages.clear();
+    ScenarioCommand* node = command(c.body);
+    ASSERT_NE(node, nullptr);
+    const auto hudPaths = [&](const auto& names) {
+      std::vector<std::string> paths;
+      for (const std::string& name : names) paths.push_back(player.buildHudImagePath(node, name));
+      return paths;
+    };
+    adv_call::Name os{"main"};
+    adv_call::Command own{node};
+    player.load_hud_os(node, &os);
+    if (c.load) (player.*c.load)(node, &own);
+    EXPECT_EQ(std::vector<std::string>(player.imageRequests.begin(), player.imageRequests.end()), hudPaths(c.requested));
+    const auto ready = [&] {
+      adv_call::NameQuery osQuery{"main", false};
+      player.is_loaded_hud_os(node, &osQuery);
+      adv_call::CommandQuery ownQuery{node, false};
+      if (c.isLoaded) (player.*c.isLoaded)(node, &ownQuery);
+      return osQuery.ready && (!c.isLoaded || ownQuery.ready);
+    };
+    EXPECT_FALSE(ready());
+    for (const std::string& path : std::deque<std::string>(player.imageRequests)) player.loadedImages[path] = testing::readySource();
+    player.imageRequests.clear();
+    EXPECT_TRUE(ready());
+    std::set<std::string> paths;
+    player.collectImagePaths(paths, node);
+    const std::vector<std::string> collected = hudPaths(c.collected);
+    EXPECT_EQ(paths, std::set<std::string>(collected.begin(), collected.end()));
+  }
+  // The name that leaves the HUD folder is never a path: it answers as missing.
+  EXPECT_GE(log.count(400, "refused resource name <../../secret>"), 1);
+  EXPECT_TRUE(log.startingWith("HUD").empty());
+}
+
+TEST_F(AdvResourceHandlers, HudLookupsSayWhatTheyMiss) {
+  const std::string file = data.write("data_spec/adv/game/hud/hud.xml", kHudFile);
+  ScenarioCommand* node = command(R"(<hud_option_setup os="main"/>)");
+  const std::string path = player.buildHudLayoutPath(node);
+  AdvLogCapture log;
+  EXPECT_EQ(player.findHud(node), nullptr) << "looked up, not read";
+  EXPECT_EQ(log.count(400, "HUD NOT FOUND: " + path), 1);
+  ASSERT_NE(player.loadHud(path), nullptr);
+  // Read once: the file is not read again.
+  std::filesystem::remove(file);
+  EXPECT_NE(player.loadHud(path), nullptr);
+  EXPECT_NE(player.findHudOs(node, "main", nullptr), nullptr);
+  EXPECT_NE(player.findHudWeapon(node, "main", "36mm", nullptr), nullptr);
+  EXPECT_EQ(player.findHudArmor(node, "", nullptr), nullptr);
+  EXPECT_EQ(log.lines.size(), 1u) << "found entries and an empty armor name say nothing";
+  struct Row {
+    std::function<const void*()> find;
+    const char* line;
+  };
+  const Row rows[] = {
+      {[&] { return player.findHudOs(node, "none", nullptr); }, "HUD OS NOT FOUND: none"},
+      {[&] { return player.findHudStatus(node, "none", nullptr); }, "HUD STATUS NOT FOUND: none"},
+      {[&] { return player.findHudArmor(node, "none", nullptr); }, "HUD ARMOR NOT FOUND: none"},
+      {[&] { return player.findHudWeapon(node, "main", "none", nullptr); }, "HUD WEAPON NOT FOUND: none"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    log.lines.clear();
+    EXPECT_EQ(row.find(), nullptr);
+    EXPECT_EQ(log.lines, (std::vector<std::pair<int32_t, std::string>>{{400, row.line}}));
+  }
+  // A missing layout or description holds no command up.
+  adv_call::NameQuery query{"none", false};
+  player.is_loaded_hud_os(node, &query);
+  EXPECT_TRUE(query.ready);
+  player.scriptEngine = std::make_unique<AdvScriptEngine>();
+  node = command(R"(<hud_weapon_setup os="main" r0="36mm"/>)");
+  log.lines.clear();
+  adv_call::Name os{"main"};
+  adv_call::Command own{node};
+  player.imageRequests.clear();
+  player.load_hud_os(node, &os);
+  player.load_hud_weapon(node, &own);
+  EXPECT_TRUE(player.imageRequests.empty());
+  adv_call::CommandQuery weapons{node, false};
+  player.is_loaded_hud_weapon(node, &weapons);
+  EXPECT_TRUE(weapons.ready);
+  EXPECT_GE(log.count(400, "HUD NOT FOUND: " + path), 1);
 }
 
 }  // namespace
