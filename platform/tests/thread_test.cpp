@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -84,6 +85,11 @@ TEST(Thread, NameOfAnotherThread) {
   }
   cv.notify_all();
   worker.join();
+  // The join returns as the thread exits; the kernel may list its task a moment longer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!os::systemThreadName(tid).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_EQ(os::systemThreadName(tid), "") << "a thread that has ended has no name";
 }
 
