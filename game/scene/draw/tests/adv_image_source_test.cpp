@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../../mkmedia/src/movie/moviemanagerimpl.h"
-#include "../../../../mkmedia/src/theoraplayer/theoravideomanager.h"
-#include "../../../../mkmedia/tests/movietest_support.h"
+#include "adv_movie_test_support.h"
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
 #include "player/tests/adv_player_test_support.h"
@@ -24,6 +22,7 @@ namespace {
 
 using testing::AdvLogCapture;
 using testing::EngineInstance;
+using testing::ManualMovies;
 using testing::TempDataRoot;
 
 // Waits (on the test's own thread) until the source settles.
@@ -180,27 +179,6 @@ class RecordingClip : public mk::movie::IMovieClip {
   bool done = false;
   bool released = false;
   int loadState = 0;
-};
-
-// The movie manager the sources release their clips through (the recording clip is not its own, so
-// it only marks it).
-class ManualMovies {
- public:
-  ManualMovies() {
-    mk::sound::clock::setManual(true);
-    mk::movie::MovieManager::createInstance();
-    manager = static_cast<mk::movie::MovieManagerImpl*>(mk::movie::MovieManager::getInstance());
-  }
-  ~ManualMovies() {
-    mk::movie::MovieManager::releaseInstance();
-    mk::sound::clock::setManual(false);
-  }
-  void step() {
-    manager->videoManager()->runWorkerStep();
-    manager->videoManager()->runWorkerStep();
-    manager->update(1.0f / 30.0f);
-  }
-  mk::movie::MovieManagerImpl* manager = nullptr;
 };
 
 TEST(AdvMovieSources, ConstructionHeadingAndRelease) {
