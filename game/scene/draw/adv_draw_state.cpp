@@ -182,16 +182,50 @@ zvkStatus copyTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* desti
 
 }  // namespace advgpu
 
+// ---- creation
+
+AdvGpuRenderPass createZvkRenderPass(zvkInstanceData* instance, const zvkCreateRenderPassArgs& args) {
+  zvkRenderPassData* renderPass = nullptr;
+  const zvkStatus status = zvkCreateRenderPass(instance, &args, &renderPass);
+  counted(AdvGpuCall::CreateRenderPass, renderPass, status);
+  return AdvGpuRenderPass(status == zvkSUCCESS ? renderPass : nullptr);
+}
+
+AdvGpuSampler createZvkSampler(zvkInstanceData* instance, const zvkCreateSamplerArgs& args) {
+  zvkSamplerData* sampler = nullptr;
+  const zvkStatus status = zvkCreateSampler(instance, &args, &sampler);
+  counted(AdvGpuCall::CreateSampler, sampler, status);
+  return AdvGpuSampler(status == zvkSUCCESS ? sampler : nullptr);
+}
+
+AdvGpuBuffer createZvkBuffer(zvkInstanceData* instance, const zvkCreateBufferArgs& args) {
+  zvkBufferData* buffer = nullptr;
+  const zvkStatus status = zvkCreateBuffer(instance, &args, &buffer);
+  counted(AdvGpuCall::CreateBuffer, buffer, status, args.desc.elementSize * args.desc.elementCount);
+  return AdvGpuBuffer(status == zvkSUCCESS ? buffer : nullptr);
+}
+
+AdvGpuDescriptorSet createZvkDescriptorSet(zvkInstanceData* instance, const zvkCreateDescriptorSetArgs& args) {
+  zvkDescriptorSetData* set = nullptr;
+  const zvkStatus status = zvkCreateDescriptorSet(instance, &args, &set);
+  counted(AdvGpuCall::CreateDescriptorSet, set, status);
+  return AdvGpuDescriptorSet(status == zvkSUCCESS ? set : nullptr);
+}
+
+AdvGpuPipeline createZvkGraphicsPipeline(zvkInstanceData* instance, const zvkCreateGraphicsPipelineArgs& args) {
+  zvkPipelineData* pipeline = nullptr;
+  const zvkStatus status = zvkCreateGraphicsPipeline(instance, &args, &pipeline);
+  counted(AdvGpuCall::CreatePipeline, pipeline, status);
+  return AdvGpuPipeline(status == zvkSUCCESS ? pipeline : nullptr);
+}
+
 // ---- builders
 
 AdvGpuRenderPass makeColorRenderPass(zvkInstanceData* instance, zvkTextureData* texture) {
   zvkCreateRenderPassArgs args{};
   args.colorAttachmentCount = 1;
   args.colorAttachments[0].texture = texture;
-  zvkRenderPassData* renderPass = nullptr;
-  const zvkStatus status = zvkCreateRenderPass(instance, &args, &renderPass);
-  counted(AdvGpuCall::CreateRenderPass, renderPass, status);
-  return AdvGpuRenderPass(status == zvkSUCCESS ? renderPass : nullptr);
+  return createZvkRenderPass(instance, args);
 }
 
 AdvGpuSampler makeSampler(zvkInstanceData* instance, int32_t filter, int32_t addressMode) {
@@ -201,35 +235,25 @@ AdvGpuSampler makeSampler(zvkInstanceData* instance, int32_t filter, int32_t add
   args.desc.filter = static_cast<zvkFilter>(filter);
   args.desc.addressMode = static_cast<zvkAddressMode>(addressMode);
   args.desc.compareOp = zvkCompareOp::NEVER;
-  zvkSamplerData* sampler = nullptr;
-  const zvkStatus status = zvkCreateSampler(instance, &args, &sampler);
-  counted(AdvGpuCall::CreateSampler, sampler, status);
-  return AdvGpuSampler(status == zvkSUCCESS ? sampler : nullptr);
+  return createZvkSampler(instance, args);
 }
 
-namespace {
-
-AdvGpuBuffer makeBuffer(const char* name, zvkInstanceData* instance, uint32_t elementSize, uint32_t count,
-                        uint32_t usage, const void* data) {
+AdvGpuBuffer makeUpdatableBuffer(const char* name, zvkInstanceData* instance, uint32_t elementSize, uint32_t count,
+                                 uint32_t usage, const void* data) {
   zvkCreateBufferArgs args{};
   args.code = zvkCREATE_BUFFER_ARGS_CODE;
   args.desc = {zvkBUFFER_DESC_CODE, elementSize, count, usage, zvkBufferMemory::HOST_WRITABLE};
   args.data = data;
   args.name = name;
-  zvkBufferData* buffer = nullptr;
-  const zvkStatus status = zvkCreateBuffer(instance, &args, &buffer);
-  counted(AdvGpuCall::CreateBuffer, buffer, status, elementSize * count);
-  return AdvGpuBuffer(status == zvkSUCCESS ? buffer : nullptr);
+  return createZvkBuffer(instance, args);
 }
 
-}  // namespace
-
 AdvGpuBuffer makeUniformBuffer(const char* name, zvkInstanceData* instance, uint32_t byteSize, const void* data) {
-  return makeBuffer(name, instance, byteSize, 1, zvkBufferUsage::CONSTANT_BIT, data);
+  return makeUpdatableBuffer(name, instance, byteSize, 1, zvkBufferUsage::CONSTANT_BIT, data);
 }
 
 AdvGpuBuffer makeVertexBuffer(const char* name, zvkInstanceData* instance, uint32_t count, const AdvVertex* data) {
-  return makeBuffer(name, instance, sizeof(AdvVertex), count, zvkBufferUsage::VERTEX_BIT, data);
+  return makeUpdatableBuffer(name, instance, sizeof(AdvVertex), count, zvkBufferUsage::VERTEX_BIT, data);
 }
 
 AdvGpuDescriptorSet makeSpriteDescriptorSet(zvkInstanceData* instance, zvkBufferData* uniformBuffer,
@@ -256,41 +280,42 @@ AdvGpuDescriptorSet makeSpriteDescriptorSet(zvkInstanceData* instance, zvkBuffer
     item.texture = texture1;
     item.sampler = sampler;
   }
-  zvkCreateDescriptorSetArgs args{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, count, items};
-  zvkDescriptorSetData* set = nullptr;
-  const zvkStatus status = zvkCreateDescriptorSet(instance, &args, &set);
-  counted(AdvGpuCall::CreateDescriptorSet, set, status);
-  return AdvGpuDescriptorSet(status == zvkSUCCESS ? set : nullptr);
+  const zvkCreateDescriptorSetArgs args{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, count, items};
+  return createZvkDescriptorSet(instance, args);
 }
 
-AdvGpuPipeline makeSpritePipeline(zvkInstanceData* instance, zvkDescriptorSetData* /*descriptorSet*/,
-                                  zvkRenderPassData* /*renderPass*/, zvkShaderData* vertexShader,
-                                  zvkShaderData* fragmentShader, AdvBlendMode blendMode, int32_t topology) {
-  static const zvkVertexBinding kBinding{0, sizeof(AdvVertex), 0};
-  static const zvkVertexAttribute kAttributes[] = {
-      {0, 0, zvkFormat::R32G32B32A32_FLOAT, static_cast<uint32_t>(offsetof(AdvVertex, position))},
-      {1, 0, zvkFormat::R32G32B32A32_FLOAT, static_cast<uint32_t>(offsetof(AdvVertex, color))},
-      {2, 0, zvkFormat::R32G32_FLOAT, static_cast<uint32_t>(offsetof(AdvVertex, uv))},
-  };
+AdvGpuPipeline makeDrawPipeline(zvkInstanceData* instance, zvkShaderData* vertexShader, zvkShaderData* fragmentShader,
+                                uint32_t stride, const zvkVertexAttribute* attributes, uint32_t attributeCount,
+                                int32_t topology, AdvBlendMode blendMode) {
+  const zvkVertexBinding binding{0, stride, 0};
   zvkCreateGraphicsPipelineArgs args{};
   if (vertexShader) args.shaders[args.shaderCount++] = vertexShader;
   if (fragmentShader) args.shaders[args.shaderCount++] = fragmentShader;
-  args.vertexBindings = &kBinding;
+  args.vertexBindings = &binding;
   args.vertexBindingCount = 1;
   // The layout is read from the vertex stage; without one there is nothing to describe.
   if (vertexShader) {
-    args.vertexAttributes = kAttributes;
-    args.vertexAttributeCount = 3;
+    args.vertexAttributes = attributes;
+    args.vertexAttributeCount = attributeCount;
   }
   args.topology = static_cast<zvkPrimitiveTopology>(topology);
   args.cullMode = zvkCullMode::NONE;
   args.attachmentCount = 1;
   args.attachments[0] = advBlendAttachment(blendMode);
   args.layout.setLayoutCount = 1;
-  zvkPipelineData* pipeline = nullptr;
-  const zvkStatus status = zvkCreateGraphicsPipeline(instance, &args, &pipeline);
-  counted(AdvGpuCall::CreatePipeline, pipeline, status);
-  return AdvGpuPipeline(status == zvkSUCCESS ? pipeline : nullptr);
+  return createZvkGraphicsPipeline(instance, args);
+}
+
+AdvGpuPipeline makeSpritePipeline(zvkInstanceData* instance, zvkDescriptorSetData* /*descriptorSet*/,
+                                  zvkRenderPassData* /*renderPass*/, zvkShaderData* vertexShader,
+                                  zvkShaderData* fragmentShader, AdvBlendMode blendMode, int32_t topology) {
+  static const zvkVertexAttribute kAttributes[] = {
+      {0, 0, zvkFormat::R32G32B32A32_FLOAT, static_cast<uint32_t>(offsetof(AdvVertex, position))},
+      {1, 0, zvkFormat::R32G32B32A32_FLOAT, static_cast<uint32_t>(offsetof(AdvVertex, color))},
+      {2, 0, zvkFormat::R32G32_FLOAT, static_cast<uint32_t>(offsetof(AdvVertex, uv))},
+  };
+  return makeDrawPipeline(instance, vertexShader, fragmentShader, sizeof(AdvVertex), kAttributes, 3, topology,
+                          blendMode);
 }
 
 zvkInstanceData* advDrawInstance() { return tovGetDrawHandle(AdvPlayer::engineInstance()); }

@@ -195,11 +195,22 @@ using AdvGpuBuffer = zvk::UniqueHandle<zvkBufferData, advgpu::destroyBuffer>;
 using AdvGpuDescriptorSet = zvk::UniqueHandle<zvkDescriptorSetData, advgpu::destroyDescriptorSet>;
 using AdvGpuPipeline = zvk::UniqueHandle<zvkPipelineData, advgpu::destroyPipeline>;
 
+// ---- The five creation calls every builder stands on: each calls zvk with the record, counts the
+// call and owns what it made (empty on a non-zero status; zvk logged why).
+AdvGpuRenderPass createZvkRenderPass(zvkInstanceData* instance, const zvkCreateRenderPassArgs& args);
+AdvGpuSampler createZvkSampler(zvkInstanceData* instance, const zvkCreateSamplerArgs& args);
+AdvGpuBuffer createZvkBuffer(zvkInstanceData* instance, const zvkCreateBufferArgs& args);
+AdvGpuDescriptorSet createZvkDescriptorSet(zvkInstanceData* instance, const zvkCreateDescriptorSetArgs& args);
+AdvGpuPipeline createZvkGraphicsPipeline(zvkInstanceData* instance, const zvkCreateGraphicsPipelineArgs& args);
+
 // ---- Builders: each returns an owned object, empty when zvk refused (zvk logged why).
 // One colour attachment: the texture, mip 0, one layer; no depth.
 AdvGpuRenderPass makeColorRenderPass(zvkInstanceData* instance, zvkTextureData* texture);
 // Filter 0 nearest, 1 linear, 2 anisotropic; address 0 repeat, 1 mirrored repeat, 2 clamp; no compare.
 AdvGpuSampler makeSampler(zvkInstanceData* instance, int32_t filter, int32_t addressMode);
+// `count` elements of `elementSize` bytes with the usage bits, updatable, initialised from `data`.
+AdvGpuBuffer makeUpdatableBuffer(const char* name, zvkInstanceData* instance, uint32_t elementSize, uint32_t count,
+                                 uint32_t usage, const void* data);
 // One element of `byteSize` bytes, constant use, updatable.
 AdvGpuBuffer makeUniformBuffer(const char* name, zvkInstanceData* instance, uint32_t byteSize, const void* data);
 // `count` 40-byte vertices, vertex use, updatable.
@@ -208,6 +219,11 @@ AdvGpuBuffer makeVertexBuffer(const char* name, zvkInstanceData* instance, uint3
 AdvGpuDescriptorSet makeSpriteDescriptorSet(zvkInstanceData* instance, zvkBufferData* uniformBuffer,
                                             zvkBufferData* extraUniformBuffer, zvkTextureData* texture0,
                                             zvkTextureData* texture1, zvkSamplerData* sampler);
+// One vertex binding of `stride` bytes a vertex with its attributes, the two shaders, the topology, no
+// culling, one attachment blended by the mode; no pixel stage when the fragment shader is null.
+AdvGpuPipeline makeDrawPipeline(zvkInstanceData* instance, zvkShaderData* vertexShader, zvkShaderData* fragmentShader,
+                                uint32_t stride, const zvkVertexAttribute* attributes, uint32_t attributeCount,
+                                int32_t topology, AdvBlendMode blendMode);
 // The vertex layout of AdvVertex, the topology, no culling, one attachment blended by the mode; no
 // pixel stage when the fragment shader is null.
 AdvGpuPipeline makeSpritePipeline(zvkInstanceData* instance, zvkDescriptorSetData* descriptorSet,

@@ -39,11 +39,11 @@ const std::vector<AdvVertex>& afterImageVertices() {
 AdvLaneResolver::AdvLaneResolver(AdvPlayer* owner, AdvLaneFactory factory)
     : player(owner), laneFactory_(std::move(factory)) {
   if (!laneFactory_) laneFactory_ = makeStandInLane;
-  resolvedImage_.target = player ? player->getScreenTexture() : nullptr;
   resetLanes();
 }
 
 AdvLaneResolver::~AdvLaneResolver() {
+  compositor_.reset();
   retiredLanes_.clear();
   extLanes_.clear();
   baseLanes_[1].reset();
@@ -64,14 +64,21 @@ void AdvLaneResolver::resetLanes() {
     args.resolver = this;
     lane = laneFactory_(args);
   }
-  const zvkTextureData* target = resolvedImage_.target;
-  const bool fit = resolvedImage_.fit16x9;
-  resolvedImage_ = AdvResolvedImage();
-  resolvedImage_.target = const_cast<zvkTextureData*>(target);
-  resolvedImage_.fit16x9 = fit;
-  composeBaseLanes(3, nullptr, resolvedImage_.loopCount, resolvedImage_.power);
+  resetCompositor();
+  composeBaseLanes(3, nullptr, compositor_->uniforms().loopCount, compositor_->uniforms().power);
   extLanes_.clear();
   retiredLanes_.clear();
+}
+
+void AdvLaneResolver::resetCompositor() {
+  AdvHolder<AdvCompositor> fresh = makeAdvCompositor(player, "Resolved Image");
+  if (!fresh) return;
+  // The player sets the target and the fit once; a reset keeps them.
+  if (compositor_) {
+    fresh->setTarget(compositor_->target());
+    fresh->setFit16x9(compositor_->fit16x9());
+  }
+  compositor_ = std::move(fresh);
 }
 
 void AdvLaneResolver::enqueue(const AdvFrameRecord& frame, const AdvFrameCommands& commands) {
@@ -117,8 +124,10 @@ void AdvLaneResolver::advance(float seconds) {
     if (lane) lane->update(seconds);
   }
   for (auto& [name, lane] : extLanes_) lane->update(seconds);
-  resolvedImage_.effect = duration_ > 0.0f ? std::clamp(elapsed_ / duration_, 0.0f, 1.0f) : 1.0f;
-  resolvedImage_.time = elapsed_;
+  if (compositor_) {
+    compositor_->setEffect(duration_ > 0.0f ? std::clamp(elapsed_ / duration_, 0.0f, 1.0f) : 1.0f);
+    compositor_->setTime(elapsed_);
+  }
   elapsed_ += seconds * 1000.0f;
 }
 
@@ -205,10 +214,15 @@ void AdvLaneResolver::resolve(AdvQueuedFrame& entry) {
 }
 
 void AdvLaneResolver::composeBaseLanes(int32_t way, zvkTextureData* pattern, int32_t loopCount, float power) {
-  resolvedImage_.way = way;
-  resolvedImage_.pattern = pattern;
-  resolvedImage_.loopCount = loopCount;
-  resolvedImage_.power = power;
+  resolvedWay_ = way;
+  if (!compositor_) return;
+  compositor_->setSourceTexture(0, baseLanes_[0] ? baseLanes_[0]->target() : nullptr);
+  compositor_->setSourceTexture(1, baseLanes_[1] ? baseLanes_[1]->target() : nullptr);
+  compositor_->setPatternTexture(pattern);
+  compositor_->setLoopCount(loopCount);
+  compositor_->setPower(power);
+  compositor_->setShaders(player ? player->compositorVertexShader.get() : nullptr,
+                          player ? player->findFragmentShader(way) : nullptr);
 }
 
 void AdvLaneResolver::composeResolve(const AdvFrameRecord& frame) {
@@ -229,16 +243,16 @@ void AdvLaneResolver::draw(zvkCommandBufferData* commandBuffer) {
   AdvLane* back = baseLanes_[1].get();
   if (!front || !back) return;
   if (back->isLayer1BackgroundReady()) {
-    if (resolvedImage_.effect < 1.0f && !holdsFrontLane(front->compositorWay())) front->draw(commandBuffer);
+    if (compositor_ && compositor_->uniforms().effect < 1.0f && !holdsFrontLane(front->compositorWay())) front->draw(commandBuffer);
     back->draw(commandBuffer);
   } else {
-    resolvedImage_.effect = 0.0f;
+    if (compositor_) compositor_->setEffect(0.0f);
     front->draw(commandBuffer);
     advLog(200, "waiting readyForMovie... %d", ++waitingFrames_);
   }
   if (back->blurRequested()) {
     // Last frame's picture stays visible at two thirds over the new one.
-    zvkTextureData* target = resolvedImage_.target;
+    zvkTextureData* target = compositor_ ? compositor_->target() : nullptr;
     if (!blurTexture_) blurTexture_ = makeAfterImage();
     copyTexture(player, commandBuffer, blurTexture_, target);
     drawResolvedImage(commandBuffer);
@@ -249,12 +263,14 @@ void AdvLaneResolver::draw(zvkCommandBufferData* commandBuffer) {
     drawResolvedImage(commandBuffer);
   }
   for (auto& [name, lane] : extLanes_) {
-    lane->setExtTarget(resolvedImage_.target);
+    lane->setExtTarget(compositor_ ? compositor_->target() : nullptr);
     lane->draw(commandBuffer);
   }
 }
 
-void AdvLaneResolver::drawResolvedImage(zvkCommandBufferData* /*commandBuffer*/) {}
+void AdvLaneResolver::drawResolvedImage(zvkCommandBufferData* commandBuffer) {
+  if (compositor_) compositor_->draw(commandBuffer);
+}
 
 zvkTextureData* AdvLaneResolver::makeAfterImage() const {
   zvkCreateTextureArgs args{};
@@ -362,8 +378,12 @@ AdvLane* AdvLaneResolver::extLane(const std::string& name) const {
   return it == extLanes_.end() ? nullptr : it->second.get();
 }
 
-void AdvLaneResolver::setTarget(zvkTextureData* texture) { resolvedImage_.target = texture; }
+void AdvLaneResolver::setTarget(zvkTextureData* texture) {
+  if (compositor_) compositor_->setTarget(texture);
+}
 
-void AdvLaneResolver::setFit16x9(bool fit) { resolvedImage_.fit16x9 = fit; }
+void AdvLaneResolver::setFit16x9(bool fit) {
+  if (compositor_) compositor_->setFit16x9(fit);
+}
 
 }  // namespace brisk::game

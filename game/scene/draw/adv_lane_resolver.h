@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scene/adv_holder.h"
+#include "scene/draw/adv_compositor.h"
 #include "scene/draw/adv_lane.h"
 #include "scene/draw/adv_lane_frame.h"
 
@@ -25,19 +26,6 @@ class ScenarioCommand;
 struct AdvAnimationState {
   const void* sceneObject = nullptr;
   const ScenarioCommand* command = nullptr;
-};
-
-// What the "Resolved Image" blends the two base lanes with: the composition type, its pattern and
-// parameters, and the transition's effect value and time (milliseconds).
-struct AdvResolvedImage {
-  int32_t way = 3;
-  zvkTextureData* pattern = nullptr;
-  int32_t loopCount = 4;
-  float power = 0.3f;
-  float effect = 0.0f;
-  float time = 0.0f;
-  zvkTextureData* target = nullptr;
-  bool fit16x9 = false;
 };
 
 // Decides where the scenario's scene commands go. The player queues every resolve with the commands
@@ -88,7 +76,9 @@ class AdvLaneResolver : public AdvCounted {
   AdvLane* extLane(const std::string& name) const;
   size_t extLaneCount() const { return extLanes_.size(); }
   size_t retiredLaneCount() const { return retiredLanes_.size(); }
-  const AdvResolvedImage& resolvedImage() const { return resolvedImage_; }
+  // "Resolved Image", and the composition type it was last given.
+  AdvCompositor* compositor() const { return compositor_.get(); }
+  int32_t resolvedWay() const { return resolvedWay_; }
   float transitionDuration() const { return duration_; }
   float transitionElapsed() const { return elapsed_; }
   zvkTextureData* afterImage() const { return blurTexture_; }
@@ -99,9 +89,12 @@ class AdvLaneResolver : public AdvCounted {
 
  private:
   void resetLanes();
+  // A new "Resolved Image" on the old one's target and fit.
+  void resetCompositor();
   void resolve(AdvQueuedFrame& entry);
   void flipLanes();
-  // "Resolved Image" sources are the two base lanes' textures; the rest as given.
+  // "Resolved Image" sources are the two base lanes' textures, its shaders the compositor vertex
+  // shader and the way's pixel shader; the rest as given.
   void composeBaseLanes(int32_t way, zvkTextureData* pattern, int32_t loopCount, float power);
   // The composition of the resolve itself, with lane 1's weight for its way.
   void composeResolve(const AdvFrameRecord& frame);
@@ -118,7 +111,8 @@ class AdvLaneResolver : public AdvCounted {
   AdvHolder<AdvLane> baseLanes_[2];
   std::map<std::string, AdvHolder<AdvLane>> extLanes_;
   std::list<AdvHolder<AdvLane>> retiredLanes_;
-  AdvResolvedImage resolvedImage_;
+  AdvHolder<AdvCompositor> compositor_;  // "Resolved Image"
+  int32_t resolvedWay_ = 3;
   int32_t waitingFrames_ = 0;
 };
 

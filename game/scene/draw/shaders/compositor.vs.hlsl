@@ -1,12 +1,16 @@
-// Compositor passes: one triangle covering the target, made from the vertex index alone.
-struct VertexOut {
-  float4 position : SV_Position;
-  float2 uv : TEXCOORD0;
+// Composites: the quad's clip-space corners moved from the start position to the end position as the
+// effect runs (fractions of the target), its texture coordinates passed on.
+#include "compositor_common.hlsli"
+
+struct CompositorVertex {
+  float4 position : LOCATION0;
+  float2 uv : LOCATION1;
 };
 
-VertexOut main(uint id : SV_VertexID) {
-  VertexOut output;
-  output.uv = float2((id << 1) & 2, id & 2);
-  output.position = float4(output.uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.0, 1.0);
+CompositorPixel main(CompositorVertex input) {
+  CompositorPixel output;
+  float2 shift = lerp(positions.xy, positions.zw, effect) * 2.0;
+  output.position = float4(input.position.xy + shift * input.position.w, input.position.zw);
+  output.uv = input.uv;
   return output;
 }

@@ -1,19 +1,6 @@
-// Cross-fade: the earlier picture towards the later one by the rate; a solid colour over both.
-Texture2D earlier : register(t0);
-Texture2D later : register(t1);
-SamplerState pictureSampler : register(s0);
+// Cross-fade: the earlier picture fades into the later one.
+#include "compositor_common.hlsli"
 
-cbuffer Fade : register(b0) {
-  float4 solid;  // rgb and its weight in a
-  float rate;
-};
-
-struct PixelIn {
-  float4 position : SV_Position;
-  float2 uv : TEXCOORD0;
-};
-
-float4 main(PixelIn input) : SV_Target {
-  float4 picture = lerp(earlier.Sample(pictureSampler, input.uv), later.Sample(pictureSampler, input.uv), rate);
-  return float4(lerp(picture.rgb, solid.rgb, solid.a), picture.a);
+float4 main(CompositorPixel input) : SV_Target {
+  return finish(crossfade(input.uv, effect));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "adv_draw_test_support.h"
 #include "player/adv_player.h"
 #include "player/tests/adv_player_test_support.h"
 #include "scene/draw/adv_lane_resolver.h"
@@ -158,13 +159,13 @@ TEST_F(AdvLaneResolverTest, APredelayKeepsTheEntryQueuedThenTheLanesFlipAndTheTr
   EXPECT_EQ(callsOf("A"), (Calls{"A reset", "A parent B", "A push way 3 commands 0 bg prev B", "A mix 1.0"}));
   EXPECT_EQ(callsOf("B"), (Calls{"B mark", "B push way 3 commands 1"}));
   EXPECT_EQ(resolver->transitionDuration(), 1000.0f);
-  EXPECT_EQ(resolver->resolvedImage().effect, 0.0f);
+  EXPECT_EQ(resolver->compositor()->uniforms().effect, 0.0f);
   resolver->advance(0.25f);
   resolver->advance(0.25f);
-  EXPECT_FLOAT_EQ(resolver->resolvedImage().effect, 0.35f);
+  EXPECT_FLOAT_EQ(resolver->compositor()->uniforms().effect, 0.35f);
   EXPECT_FALSE(resolver->isIdle());
   for (int step = 0; step < 10; ++step) resolver->advance(0.1f);
-  EXPECT_EQ(resolver->resolvedImage().effect, 1.0f);
+  EXPECT_EQ(resolver->compositor()->uniforms().effect, 1.0f);
   EXPECT_TRUE(resolver->isIdle());
 }
 
@@ -179,7 +180,7 @@ TEST_F(AdvLaneResolverTest, TheWayChoosesTheResolvedImageAndTheBackLanesWeight) 
     resolver->enqueue(frame(c.way, 600), block(R"(<bg __line__="2" id="room"/>)"));
     resolver->advance(0.016f);
     EXPECT_EQ(lane(1)->id, "A");  // flipped
-    EXPECT_EQ(resolver->resolvedImage().way, c.way);
+    EXPECT_EQ(resolver->resolvedWay(), c.way);
     EXPECT_EQ(callsOf("A").back(), std::string("A mix ") + c.mix);
     // The lanes themselves were given the plain cross-fade.
     EXPECT_EQ(callsOf("A")[2], "A push way 3 commands 0 bg prev B");
@@ -239,7 +240,7 @@ TEST_F(AdvLaneResolverTest, AnInstantResolveCompletesWithinTheFrameItIsTaken) {
   instant.immediate = true;
   resolver->enqueue(instant, block(R"(<bg __line__="2" id="room"/>)"));
   resolver->advance(0.016f);
-  EXPECT_EQ(resolver->resolvedImage().effect, 1.0f);
+  EXPECT_EQ(resolver->compositor()->uniforms().effect, 1.0f);
   EXPECT_TRUE(resolver->isIdle());
   // The lanes were run on by the transition's length.
   EXPECT_NE(std::find(calls.begin(), calls.end(), "A update 0.800000"), calls.end());
@@ -249,7 +250,7 @@ TEST_F(AdvLaneResolverTest, ADurationOfZeroSetsTheEffectToOneAtOnce) {
   resolver->enqueue(frame(3, 0), block(R"(<bg __line__="2" id="room"/>)"));
   resolver->advance(0.016f);
   EXPECT_EQ(lane(1)->id, "A");
-  EXPECT_EQ(resolver->resolvedImage().effect, 1.0f);
+  EXPECT_EQ(resolver->compositor()->uniforms().effect, 1.0f);
   EXPECT_TRUE(resolver->isIdle());
 }
 
@@ -258,13 +259,13 @@ TEST_F(AdvLaneResolverTest, AMovieBackgroundWithoutAFrameHoldsTheTransitionAtZer
   resolver->enqueue(frame(3, 100), block(R"(<bg __line__="2" id="movie"/>)"));
   resolver->advance(0.016f);
   for (int step = 0; step < 3; ++step) resolver->advance(0.1f);
-  EXPECT_EQ(resolver->resolvedImage().effect, 1.0f);
+  EXPECT_EQ(resolver->compositor()->uniforms().effect, 1.0f);
   lane(1)->backgroundReady = false;
   calls.clear();
   resolver->draw(nullptr);
   resolver->draw(nullptr);
   EXPECT_EQ(calls, (Calls{"B draw", "B draw"}));
-  EXPECT_EQ(resolver->resolvedImage().effect, 0.0f);
+  EXPECT_EQ(resolver->compositor()->uniforms().effect, 0.0f);
   EXPECT_EQ(log.count(200, "waiting readyForMovie... 1"), 1);
   EXPECT_EQ(log.count(200, "waiting readyForMovie... 2"), 1);
 }
@@ -393,6 +394,44 @@ TEST(AdvHolder, CountsCopiesAssignmentsAndReleases) {
   AdvHolder<Counted> none;
   none.reset();
   EXPECT_FALSE(none);
+}
+
+// The "Resolved Image" on llvmpipe: the back lane's picture over the front lane's by the transition's
+// effect, drawn into the resolver's target, which a reset keeps.
+class AdvResolvedImageTest : public testing::AdvDrawTest {};
+
+TEST_F(AdvResolvedImageTest, BlendsTheFrontLaneIntoTheBackLaneOverTheTransition) {
+  Calls calls;
+  std::vector<RecordingLane*> lanes;
+  zvkTextureData* pictures[2] = {makeSolid(16, 16, 0xF00000FFu), makeSolid(16, 16, 0x0000F0FFu)};
+  AdvLaneResolver resolver(&player, [&](const AdvLaneArgs&) {
+    auto* lane = new RecordingLane(std::string(1, static_cast<char>('A' + lanes.size())), &calls);
+    lane->texture = pictures[lanes.size() % 2];
+    lanes.push_back(lane);
+    return AdvHolder<AdvLane>(lane);
+  });
+  zvkTextureData* target = makeSolid(16, 16, 0x000000FFu);
+  resolver.setTarget(target);
+  resolver.reset();
+  ASSERT_EQ(resolver.compositor()->target(), target);
+  EXPECT_EQ(resolver.compositor()->debugName(), "Resolved Image");
+  EXPECT_EQ(resolver.compositor()->fragmentShader(), player.findFragmentShader(3));
+  AdvScriptEngine engine;
+  auto root = engine.loadScript("game/scr/lanes.xml", R"(<node><bg __line__="2" id="room"/></node>)");
+  AdvFrameCommands commands;
+  commands.add(root->getFirstChild());
+  resolver.enqueue(frame(3, 1000), commands);
+  resolver.advance(0.5f);  // taken: the lanes flip, blue in front, red behind
+  resolver.advance(0.0f);  // half way
+  ASSERT_EQ(resolver.lane(0)->target(), pictures[1]);
+  submit([&resolver](zvkCommandBufferData* commandBuffer) { resolver.draw(commandBuffer); });
+  const auto middle = pixel(read(target), 16, 8, 8);
+  EXPECT_NEAR(middle[0], 120, 2);
+  EXPECT_NEAR(middle[2], 120, 2);
+  resolver.advance(0.6f);
+  resolver.advance(0.0f);  // past the end
+  submit([&resolver](zvkCommandBufferData* commandBuffer) { resolver.draw(commandBuffer); });
+  EXPECT_EQ(pixel(read(target), 16, 8, 8), (std::array<int, 4>{240, 0, 0, 255}));
 }
 
 // The stand-in lanes on llvmpipe: each owns a texture of the screen's size, cleared, and the frame the

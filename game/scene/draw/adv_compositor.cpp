@@ -1,0 +1,229 @@
+#include "scene/draw/adv_compositor.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "player/adv_player.h"
+#include "scene/draw/adv_render_texture.h"
+
+namespace brisk::game {
+
+namespace {
+
+constexpr uint32_t kVertexAndPixel = (1u << static_cast<uint32_t>(zvkShaderStage::VERTEX)) |
+                                     (1u << static_cast<uint32_t>(zvkShaderStage::PIXEL));
+
+// A texture's width and height; 0 x 0 without a description.
+std::pair<uint32_t, uint32_t> sizeOf(zvkTextureData* texture) {
+  const zvkTextureDesc* desc = texture ? zvkGetTextureDesc(texture) : nullptr;
+  return desc ? std::pair{desc->extent.width, desc->extent.height} : std::pair{0u, 0u};
+}
+
+}  // namespace
+
+AdvCompositor::AdvCompositor(AdvPlayer* player, std::string debugName)
+    : player_(player), debugName_(std::move(debugName)) {
+  target_ = player_ ? player_->getScreenTexture() : nullptr;
+}
+
+AdvCompositor::~AdvCompositor() {
+  vertexBuffer_.reset();
+  uniformBuffer_.reset();
+  sampler_.reset();
+  descriptorSet_.reset();
+  renderPass_.reset();
+  pipeline_.reset();
+}
+
+// ---- setters
+
+void AdvCompositor::setTarget(zvkTextureData* target) {
+  target_ = target;
+  dirty_ |= kDirtyRebuild | kDirtyVertices;
+}
+
+void AdvCompositor::setShaders(zvkShaderData* vertexShader, zvkShaderData* fragmentShader) {
+  vertexShader_ = vertexShader;
+  fragmentShader_ = fragmentShader;
+  dirty_ |= kDirtyRebuild;
+}
+
+void AdvCompositor::setSourceTexture(int index, zvkTextureData* texture) {
+  if (index != 0 && index != 1) return;
+  sources_[index] = texture;
+  dirty_ |= kDirtyRebuild;
+}
+
+void AdvCompositor::setPatternTexture(zvkTextureData* pattern) {
+  pattern_ = pattern;
+  dirty_ |= kDirtyRebuild;
+}
+
+void AdvCompositor::setPositions(float x0, float y0, float x1, float y1) {
+  uniforms_.positions[0] = x0;
+  uniforms_.positions[1] = -y0;
+  uniforms_.positions[2] = x1;
+  uniforms_.positions[3] = -y1;
+  dirty_ |= kDirtyUniforms;
+}
+
+void AdvCompositor::setEffect(float effect) {
+  uniforms_.effect = effect;
+  dirty_ |= kDirtyUniforms;
+}
+
+void AdvCompositor::setTime(float milliseconds) {
+  uniforms_.time = milliseconds;
+  dirty_ |= kDirtyUniforms;
+}
+
+void AdvCompositor::setProgress(float progress) {
+  uniforms_.progress = progress;
+  dirty_ |= kDirtyUniforms;
+}
+
+void AdvCompositor::setCameraValue(float value) {
+  uniforms_.cameraValue = value;
+  dirty_ |= kDirtyUniforms;
+}
+
+void AdvCompositor::setWeight(float weight) {
+  uniforms_.weight = weight;
+  dirty_ |= kDirtyUniforms;
+}
+
+void AdvCompositor::setLoopCount(int32_t count) {
+  uniforms_.loopCount = count;
+  dirty_ |= kDirtyUniforms;
+}
+
+void AdvCompositor::setPower(float power) {
+  uniforms_.power = power;
+  dirty_ |= kDirtyUniforms;
+}
+
+void AdvCompositor::setWindow(float left, float top, float right, float bottom) { window_ = {left, top, right, bottom}; }
+
+void AdvCompositor::setFit16x9(bool fit) { fit16x9_ = fit; }
+
+// ---- drawing
+
+void AdvCompositor::rebuild() {
+  zvkInstanceData* instance = advDrawInstance();
+  renderPass_ = makeColorRenderPass(instance, target_);
+  sampler_ = makeSampler(instance, 1, 2);
+  uniformBuffer_ = makeCompositorUniformBuffer(instance, uniforms_);
+  vertexBuffer_ = makeCompositorVertexBuffer(instance, vertices_);
+  descriptorSet_ =
+      makeCompositorDescriptorSet(instance, uniformBuffer_.get(), sources_[0], sources_[1], pattern_, sampler_.get());
+  pipeline_ = makeCompositorPipeline(instance, descriptorSet_.get(), renderPass_.get(), vertexShader_, fragmentShader_);
+}
+
+void AdvCompositor::fitVertices(uint32_t targetWidth, uint32_t targetHeight, uint32_t sourceWidth,
+                                uint32_t sourceHeight) {
+  const float targetAspect = static_cast<float>(targetWidth) / static_cast<float>(targetHeight);
+  const float sourceAspect = static_cast<float>(sourceWidth) / static_cast<float>(sourceHeight);
+  float x = 1.0f;
+  float y = 1.0f;
+  if (fit16x9_) {
+    // A 16:9 picture on the target's height: bars beside a wider target, the sides cut on a narrower one.
+    x = 1.7777778f / targetAspect;
+  } else if (targetAspect > sourceAspect) {
+    y = targetAspect / sourceAspect;  // the source fills the width; top and bottom are cut
+  } else {
+    x = sourceAspect / targetAspect;  // the source fills the height; the sides are cut
+  }
+  vertices_ = {
+      AdvCompositorVertex{{-x, y, 0.0f, 1.0f}, {0.0f, 0.0f}},
+      AdvCompositorVertex{{x, y, 0.0f, 1.0f}, {1.0f, 0.0f}},
+      AdvCompositorVertex{{-x, -y, 0.0f, 1.0f}, {0.0f, 1.0f}},
+      AdvCompositorVertex{{x, -y, 0.0f, 1.0f}, {1.0f, 1.0f}},
+  };
+}
+
+void AdvCompositor::draw(zvkCommandBufferData* commandBuffer) {
+  if (uniforms_.progress <= 0.0f || !sources_[0] || !sources_[1]) return;
+  // Without a size the fit would divide by zero: nothing to draw into or from.
+  const auto [targetWidth, targetHeight] = sizeOf(target_);
+  const auto [sourceWidth, sourceHeight] = sizeOf(sources_[0]);
+  if (targetWidth == 0 || targetHeight == 0 || sourceWidth == 0 || sourceHeight == 0) return;
+  if (dirty_ & kDirtyRebuild) {
+    rebuild();
+    dirty_ &= ~kDirtyRebuild;
+  }
+  if (dirty_ & kDirtyUniforms) {
+    if (uniformBuffer_) advgpu::updateBuffer(commandBuffer, uniformBuffer_.get(), sizeof uniforms_, &uniforms_);
+    dirty_ &= ~kDirtyUniforms;
+  }
+  if (dirty_ & kDirtyVertices) {
+    fitVertices(targetWidth, targetHeight, sourceWidth, sourceHeight);
+    if (vertexBuffer_) advgpu::updateBuffer(commandBuffer, vertexBuffer_.get(), sizeof vertices_, vertices_.data());
+    dirty_ &= ~kDirtyVertices;
+  }
+  const auto [left, top, right, bottom] = window_;
+  const float width = static_cast<float>(targetWidth);
+  const float height = static_cast<float>(targetHeight);
+  // A window reaching past the right or bottom edge moves the whole picture along with it.
+  const int32_t viewportX = right > 1.0f ? static_cast<int32_t>(std::min(right - 1.0f, left) * width) : 0;
+  const int32_t viewportY = bottom > 1.0f ? static_cast<int32_t>(std::min(bottom - 1.0f, top) * height) : 0;
+  const int32_t scissorX = static_cast<int32_t>(width * left);
+  const int32_t scissorY = static_cast<int32_t>(height * top);
+  const int32_t scissorWidth = static_cast<int32_t>(width * right) - scissorX;
+  const int32_t scissorHeight = static_cast<int32_t>(height * bottom) - scissorY;
+  drawFullPass(commandBuffer, debugName_.c_str(), viewportX, viewportY, targetWidth, targetHeight, scissorX, scissorY,
+               static_cast<uint32_t>(std::max(scissorWidth, 0)), static_cast<uint32_t>(std::max(scissorHeight, 0)),
+               renderPass_.get(), pipeline_.get(), descriptorSet_.get(), vertexBuffer_.get(), 4);
+}
+
+AdvHolder<AdvCompositor> makeAdvCompositor(AdvPlayer* player, const std::string& debugName) {
+  return makeAdvHolder<AdvCompositor>(player, debugName);
+}
+
+// ---- builders
+
+AdvGpuBuffer makeCompositorUniformBuffer(zvkInstanceData* instance, const AdvCompositorUniforms& block) {
+  return makeUpdatableBuffer("AdvCompositor_UniformBuffer", instance, sizeof block, 1, zvkBufferUsage::CONSTANT_BIT,
+                             &block);
+}
+
+AdvGpuBuffer makeCompositorVertexBuffer(zvkInstanceData* instance, const AdvCompositorQuad& vertices) {
+  return makeUpdatableBuffer("AdvCompositor_VertexBuffer", instance, sizeof(AdvCompositorVertex),
+                             static_cast<uint32_t>(vertices.size()), zvkBufferUsage::VERTEX_BIT, vertices.data());
+}
+
+AdvGpuDescriptorSet makeCompositorDescriptorSet(zvkInstanceData* instance, zvkBufferData* uniformBuffer,
+                                                zvkTextureData* source0, zvkTextureData* source1,
+                                                zvkTextureData* pattern, zvkSamplerData* sampler) {
+  zvkDescriptorItem items[4];
+  uint32_t count = 0;
+  auto add = [&](uint16_t binding) -> zvkDescriptorItem& {
+    zvkDescriptorItem& item = items[count++];
+    item.binding = binding;
+    item.stages = kVertexAndPixel;
+    return item;
+  };
+  // An item needs an object: a missing buffer or sampler is left out.
+  if (uniformBuffer) add(1).buffer = uniformBuffer;
+  zvkTextureData* const textures[3] = {source0, source1, pattern};
+  for (uint16_t slot = 0; slot < 3; ++slot) {
+    if (!textures[slot] || !sampler) continue;
+    zvkDescriptorItem& item = add(slot);
+    item.texture = textures[slot];
+    item.sampler = sampler;
+  }
+  const zvkCreateDescriptorSetArgs args{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, count, items};
+  return createZvkDescriptorSet(instance, args);
+}
+
+AdvGpuPipeline makeCompositorPipeline(zvkInstanceData* instance, zvkDescriptorSetData* /*descriptorSet*/,
+                                      zvkRenderPassData* /*renderPass*/, zvkShaderData* vertexShader,
+                                      zvkShaderData* fragmentShader) {
+  static const zvkVertexAttribute kAttributes[] = {
+      {0, 0, zvkFormat::R32G32B32A32_FLOAT, static_cast<uint32_t>(offsetof(AdvCompositorVertex, position))},
+      {1, 0, zvkFormat::R32G32_FLOAT, static_cast<uint32_t>(offsetof(AdvCompositorVertex, uv))},
+  };
+  return makeDrawPipeline(instance, vertexShader, fragmentShader, sizeof(AdvCompositorVertex), kAttributes, 2,
+                          kAdvTriangleStrip, kAdvBlendNormal);
+}
+
+}  // namespace brisk::game

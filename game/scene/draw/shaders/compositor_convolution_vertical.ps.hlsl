@@ -1,0 +1,8 @@
+// Up-and-down blur: both pictures smeared up and down, most at the middle, while the earlier fades
+// into the later.
+#include "compositor_common.hlsli"
+
+float4 main(CompositorPixel input) : SV_Target {
+  float2 step = float2(0.0, bump(effect) * power * 0.02 * aspectScale(input.uv).x);
+  return finish(lerp(blurAlong(0, input.uv, step), blurAlong(1, input.uv, step), effect));
+}

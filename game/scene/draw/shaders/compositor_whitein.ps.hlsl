@@ -1,0 +1,6 @@
+// White in: the earlier picture brightens to white by the middle and the later one comes out of it.
+#include "compositor_common.hlsli"
+
+float4 main(CompositorPixel input) : SV_Target {
+  return finish(throughColor(input.uv, input.uv, effect, float3(1.0, 1.0, 1.0)));
+}
