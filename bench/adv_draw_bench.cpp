@@ -1,7 +1,8 @@
 // The scene's drawing base: 200 chained sprites on one target (each with its own block, so each binds
 // its own descriptor set) recorded and submitted through the drawers, against the same zvk calls
 // written by hand over the same objects; and 1, 10 and 50 render-to-texture passes a frame, each making
-// its seven graphics objects and destroying them at the player's next update (items are passes).
+// its seven graphics objects and destroying them at the player's next update (items are passes); and
+// a particle emitter's 1/30 s step with its vertex build for 8192 live particles (on the CPU).
 //
 // Windowless instance on llvmpipe: SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1.
 
@@ -18,6 +19,7 @@
 #include "qel_build_paths.h"
 #include "scene/draw/adv_render_texture.h"
 #include "scene/draw/adv_sprite.h"
+#include "scene/timeline/adv_particle.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 #include "zu/zvk/zvk.h"
@@ -192,6 +194,37 @@ void BM_RenderToTexturePasses(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * passes);
 }
 BENCHMARK(BM_RenderToTexturePasses)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// One step of an emitter whose 8192 slots all live: spawned at twice the rate they can hold (lifetime 2 s,
+// 8192 a second), so each step moves them all, respawns the 1/60 that die and writes 49152 vertices.
+void BM_ParticleStep(benchmark::State& state) {
+  AdvPlayer player;
+  AdvParticleParam param;
+  param.gen_shape = kAdvParticleSphere;
+  param.gen_scale = 200.0f;
+  param.vel_speed = 40.0f;
+  param.vel_randomness = 10.0f;
+  param.force_accel = {0.0f, -9.8f, 0.0f};
+  param.force_swing = 20.0f;
+  param.opacity_func_lifetime = kAdvParticleFadeInOut;
+  param.quantity = 8192;
+  param.lifetime = 2000;
+  param.lifetime_randomness = 500;
+  AdvRef<AdvParticle> emitter(new AdvParticle(&player, nullptr, param));
+  // Filled in one step at once, then on to the steady state.
+  emitter->param().quantity = 8192 * 31;
+  emitter->update(AdvParticle::kStep, false);
+  emitter->param().quantity = 8192;
+  for (int i = 0; i < 90; ++i) emitter->update(AdvParticle::kStep, false);
+  if (emitter->liveCount() != AdvParticle::kSlotCount) return state.SkipWithError("not every slot lives");
+  for (auto _ : state) {
+    emitter->update(AdvParticle::kStep, true);
+    benchmark::DoNotOptimize(emitter->vertexCount());
+  }
+  state.counters["vertices"] = double(emitter->vertexCount());
+  state.SetItemsProcessed(state.iterations() * int64_t(AdvParticle::kSlotCount));
+}
+BENCHMARK(BM_ParticleStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
