@@ -10,9 +10,6 @@ namespace brisk::game {
 
 namespace {
 
-constexpr uint32_t kVertexAndPixel = (1u << static_cast<uint32_t>(zvkShaderStage::VERTEX)) |
-                                     (1u << static_cast<uint32_t>(zvkShaderStage::PIXEL));
-
 // A texture's width and height; 0 x 0 without a description.
 std::pair<uint32_t, uint32_t> sizeOf(zvkTextureData* texture) {
   const zvkTextureDesc* desc = texture ? zvkGetTextureDesc(texture) : nullptr;
@@ -194,25 +191,12 @@ AdvGpuBuffer makeCompositorVertexBuffer(zvkInstanceData* instance, const AdvComp
 AdvGpuDescriptorSet makeCompositorDescriptorSet(zvkInstanceData* instance, zvkBufferData* uniformBuffer,
                                                 zvkTextureData* source0, zvkTextureData* source1,
                                                 zvkTextureData* pattern, zvkSamplerData* sampler) {
-  zvkDescriptorItem items[4];
-  uint32_t count = 0;
-  auto add = [&](uint16_t binding) -> zvkDescriptorItem& {
-    zvkDescriptorItem& item = items[count++];
-    item.binding = binding;
-    item.stages = kVertexAndPixel;
-    return item;
-  };
-  // An item needs an object: a missing buffer or sampler is left out.
-  if (uniformBuffer) add(1).buffer = uniformBuffer;
-  zvkTextureData* const textures[3] = {source0, source1, pattern};
-  for (uint16_t slot = 0; slot < 3; ++slot) {
-    if (!textures[slot] || !sampler) continue;
-    zvkDescriptorItem& item = add(slot);
-    item.texture = textures[slot];
-    item.sampler = sampler;
-  }
-  const zvkCreateDescriptorSetArgs args{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, count, items};
-  return createZvkDescriptorSet(instance, args);
+  AdvDescriptorItems items;
+  items.addBuffer(1, uniformBuffer);
+  items.addTexture(0, source0, sampler);
+  items.addTexture(1, source1, sampler);
+  if (pattern) items.addTexture(2, pattern, sampler);
+  return items.create(instance);
 }
 
 AdvGpuPipeline makeCompositorPipeline(zvkInstanceData* instance, zvkDescriptorSetData* /*descriptorSet*/,

@@ -256,32 +256,43 @@ AdvGpuBuffer makeVertexBuffer(const char* name, zvkInstanceData* instance, uint3
   return makeUpdatableBuffer(name, instance, sizeof(AdvVertex), count, zvkBufferUsage::VERTEX_BIT, data);
 }
 
+zvkDescriptorItem* AdvDescriptorItems::next(uint16_t binding) {
+  if (count_ == items_.size()) return nullptr;
+  zvkDescriptorItem& item = items_[count_++];
+  item = zvkDescriptorItem{};
+  item.binding = binding;
+  item.stages = kVertexAndPixel;
+  return &item;
+}
+
+void AdvDescriptorItems::addBuffer(uint16_t binding, zvkBufferData* buffer) {
+  if (!buffer) return;
+  if (zvkDescriptorItem* item = next(binding)) item->buffer = buffer;
+}
+
+void AdvDescriptorItems::addTexture(uint16_t binding, zvkTextureData* texture, zvkSamplerData* sampler) {
+  if (!texture && !sampler) return;
+  if (zvkDescriptorItem* item = next(binding)) {
+    item->texture = texture;
+    item->sampler = sampler;
+  }
+}
+
+AdvGpuDescriptorSet AdvDescriptorItems::create(zvkInstanceData* instance) const {
+  const zvkCreateDescriptorSetArgs args{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, count_, items_.data()};
+  return createZvkDescriptorSet(instance, args);
+}
+
 AdvGpuDescriptorSet makeSpriteDescriptorSet(zvkInstanceData* instance, zvkBufferData* uniformBuffer,
                                             zvkBufferData* extraUniformBuffer, zvkTextureData* texture0,
                                             zvkTextureData* texture1, zvkSamplerData* sampler) {
-  zvkDescriptorItem items[4];
-  uint32_t count = 0;
-  auto add = [&](uint16_t binding) -> zvkDescriptorItem& {
-    zvkDescriptorItem& item = items[count++];
-    item.binding = binding;
-    item.stages = kVertexAndPixel;
-    return item;
-  };
-  // An item needs an object: a missing buffer is left out (the shaders then read zeros).
-  if (uniformBuffer) add(1).buffer = uniformBuffer;
-  if (extraUniformBuffer) add(2).buffer = extraUniformBuffer;
-  if (texture0 || sampler) {
-    zvkDescriptorItem& item = add(0);
-    item.texture = texture0;
-    item.sampler = sampler;
-  }
-  if (texture1 || sampler) {
-    zvkDescriptorItem& item = add(1);
-    item.texture = texture1;
-    item.sampler = sampler;
-  }
-  const zvkCreateDescriptorSetArgs args{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, count, items};
-  return createZvkDescriptorSet(instance, args);
+  // A missing buffer is left out (the shaders then read zeros).
+  AdvDescriptorItems items;
+  items.addBuffer(1, uniformBuffer);
+  items.addBuffer(2, extraUniformBuffer);
+  items.addTexture(0, texture0, sampler);
+  items.addTexture(1, texture1, sampler);
+  return items.create(instance);
 }
 
 AdvGpuPipeline makeDrawPipeline(zvkInstanceData* instance, zvkShaderData* vertexShader, zvkShaderData* fragmentShader,

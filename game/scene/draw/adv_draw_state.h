@@ -215,6 +215,21 @@ AdvGpuBuffer makeUpdatableBuffer(const char* name, zvkInstanceData* instance, ui
 AdvGpuBuffer makeUniformBuffer(const char* name, zvkInstanceData* instance, uint32_t byteSize, const void* data);
 // `count` 40-byte vertices, vertex use, updatable.
 AdvGpuBuffer makeVertexBuffer(const char* name, zvkInstanceData* instance, uint32_t count, const AdvVertex* data);
+// The bindings of one descriptor set, each seen by the vertex and the pixel stage. An item needs an
+// object: a null buffer, or a texture slot with neither texture nor sampler, is left out.
+class AdvDescriptorItems {
+ public:
+  void addBuffer(uint16_t binding, zvkBufferData* buffer);
+  // Texture and sampler at tN / sN.
+  void addTexture(uint16_t binding, zvkTextureData* texture, zvkSamplerData* sampler);
+  AdvGpuDescriptorSet create(zvkInstanceData* instance) const;
+
+ private:
+  // A fresh item at the binding (null once the set is full).
+  zvkDescriptorItem* next(uint16_t binding);
+  std::array<zvkDescriptorItem, 8> items_{};
+  uint32_t count_ = 0;
+};
 // b1 the uniform buffer, b2 the extra buffer (when given), t0/s0 texture 0, t1/s1 texture 1.
 AdvGpuDescriptorSet makeSpriteDescriptorSet(zvkInstanceData* instance, zvkBufferData* uniformBuffer,
                                             zvkBufferData* extraUniformBuffer, zvkTextureData* texture0,
