@@ -41,6 +41,7 @@ public:
   int colourAtUpdate = 3;
   int screenshotAtUpdate = 6;
   int runSettingsAtUpdate = 4;
+  int namedStatus = 0;  // the status a quit request named
   std::string runSettings;  // what the engine holds after the run settings were applied
   std::string screenshotPath;
 
@@ -82,6 +83,7 @@ public:
   void requestQuit() override {
     if (!quit.exchange(true)) record("quit requested");
   }
+  int exitStatus() const override { return namedStatus; }
   void setFrameStartStamp(int64_t) override {}
   void measureFrameTime() override {}
   void setCursorInside(bool) override {}
@@ -269,11 +271,14 @@ TEST_F(ProgramRunTest, WindowlessRunStepsTheMainFrameUntilItFinishes) {
   const struct {
     const char* name;
     int result;  // what the main frame's update answers at its 30th call
+    int named;   // the status its quit request named
     int status;
   } cases[] = {
-      {"quit", frame::kQuitResult, kExitOk},
-      {"remote reboot code", 7, kExitOk},
-      {"failure", -3, kExitFailed},
+      {"quit", frame::kQuitResult, 0, kExitOk},
+      {"quit naming its status", frame::kQuitResult, 3, 3},
+      {"remote reboot code", 7, 0, kExitOk},
+      {"failure", -3, 0, kExitFailed},
+      {"failure after a quit naming 3", -3, 3, kExitFailed},
   };
   setWindowlessMode(true);
   for (const auto& c : cases) {
@@ -281,6 +286,7 @@ TEST_F(ProgramRunTest, WindowlessRunStepsTheMainFrameUntilItFinishes) {
     frame_ = std::make_shared<ScriptedMainFrame>();
     frame_->failAtUpdate = 30;
     frame_->failure = c.result;
+    frame_->namedStatus = c.named;
     ::testing::internal::CaptureStderr();
     const int status = runMain(0, nullptr);
     ::testing::internal::GetCapturedStderr();

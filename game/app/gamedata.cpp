@@ -1,59 +1,14 @@
 #include "app/gamedata.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-
-#include <nlohmann/json.hpp>
+#include "app/jsonvalues.h"
 
 namespace brisk::game {
 namespace {
 
-using Json = nlohmann::json;
-
-// A member of an object, or null when absent (or the value is no object).
-const Json* member(const Json& object, const char* name) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(name);
-  return it == object.end() ? nullptr : &*it;
-}
-
-// A value as text: strings as they are, numbers and booleans as their text; anything else gives
-// the default.
-std::string textOf(const Json* value, const std::string& fallback = {}) {
-  if (!value) return fallback;
-  if (value->is_string()) return value->get<std::string>();
-  if (value->is_boolean()) return value->get<bool>() ? "true" : "false";
-  if (value->is_number_integer() || value->is_number_unsigned() || value->is_number_float()) return value->dump();
-  return fallback;
-}
-
-int clampToInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (value <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return int(value);
-}
-
-// A value as an integer: numbers (truncated), booleans as 0 or 1, a string read as a number; anything
-// else gives the default.
-int intOf(const Json* value, int fallback) {
-  if (!value) return fallback;
-  if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-  if (value->is_number_integer()) {
-    const int64_t v = value->get<int64_t>();
-    return clampToInt(double(v));
-  }
-  if (value->is_number_unsigned()) return clampToInt(double(value->get<uint64_t>()));
-  if (value->is_number_float()) return clampToInt(value->get<double>());
-  if (value->is_string()) {
-    const std::string text = value->get<std::string>();
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    return end == text.c_str() ? fallback : clampToInt(v);
-  }
-  return fallback;
-}
+using json::Json;
+using json::intOf;
+using json::member;
+using json::textOf;
 
 GalleryEntry entryOf(const Json& object) {
   GalleryEntry entry;

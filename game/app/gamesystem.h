@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/gamedata.h"
-#include "app/gamestandins.h"
 #include "app/gameviewmanager.h"
 #include "app/uiscreenmanager.h"
+#include "tester/advtester.h"
 
 namespace brisk::game {
 
@@ -36,7 +36,7 @@ struct GameSystemParts {
   GameViewManager::ViewFactory views = GameViewManager::defaultFactory();
   UiScreenManager::GuiManagerSource guiManagers = UiScreenManager::frameworkGuiManagers();
   UiScreenManager::ScreenFactory screens = UiScreenManager::defaultFactory();
-  // Null: the test mode's stand-in (never active).
+  // Null: the test mode of the process's command line.
   std::function<std::unique_ptr<AdvTester>()> tester;
   WaitClock clock = WaitClock::system();
 };

@@ -107,7 +107,7 @@ class RecordingView : public AppView {
 // A test double of the test mode: its flags and selected save slot as the test sets them.
 class TesterDouble : public AdvTester {
  public:
-  TesterDouble(int flags, int slot) : flags_(flags), slot_(slot) {}
+  TesterDouble(int flags, int slot) : AdvTester(std::vector<std::string>{}), flags_(flags), slot_(slot) {}
   int flags() const override { return flags_; }
   int getSelectedSaveSlot() const override { return slot_; }
 

@@ -20,6 +20,7 @@
 #include "save/savedocument.h"
 #include "save/saverecords.h"
 #include "scene/message/adv_message_window.h"
+#include "tester/advtester.h"
 #include "script/adv_script_engine.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/memory.h"
@@ -206,11 +207,21 @@ void AdventureView::update(float seconds) {
 }
 
 void AdventureView::draw() {
-  if ((state_ == 8 || state_ == 11) && player_) player_->draw();
+  if ((state_ == 8 || state_ == 11) && player_) {
+    player_->draw();
+    GameSystem* game = GameSystem::get();
+    if (AdvTester* tester = game != nullptr ? game->tester() : nullptr) tester->captureFrame();
+  }
 }
 
 bool AdventureView::stepPlayer() {
-  tickAccumulator_ += ticks_ ? ticks_() : 0;
+  const int64_t ticks = ticks_ ? ticks_() : 0;
+  GameSystem* game = GameSystem::get();
+  if (AdvTester* tester = game != nullptr ? game->tester() : nullptr) {
+    if (tester->isFinished()) return true;
+    tester->onFrame(player_.get(), int32_t(ticks));
+  }
+  tickAccumulator_ += ticks;
   const double seconds = double(tickAccumulator_) / double(kTicksPerSecond);
   if (!(seconds > kMinimumStep)) return false;
   tickAccumulator_ = 0;

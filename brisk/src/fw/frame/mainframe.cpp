@@ -187,6 +187,7 @@ public:
   int onFinalize(float frameTime) override { return frame_->onFinalize(frameTime); }
   void onResolutionUpdated(int width, int height) override { frame_->onResolutionUpdated(width, height); }
   void requestQuit() override { frame_->requestQuit(); }
+  int exitStatus() const override { return frame_->exitStatus(); }
   void setFrameStartStamp(int64_t nanoseconds) override { frame_->setFrameStartStamp(nanoseconds); }
   void measureFrameTime() override { frame_->measureRenderTime(); }
   void setCursorInside(bool inside) override { frame_->setCursorInside(inside); }

@@ -144,6 +144,12 @@ public:
   // The GUI's mouse-as-pad hover runs this frame (off while the pad configuration runs).
   bool padHoverThisFrame() const { return padHoverThisFrame_; }
   void requestQuit() { finishRequested = 1; }
+  // A quit after which the program ends with `status` (an unattended run's result).
+  void requestQuit(int status) {
+    exitStatus_ = status;
+    finishRequested = 1;
+  }
+  int exitStatus() const { return exitStatus_; }
 
   // ---- resolution (held while the platform functions' resolution hold is set) ----
   void onResolutionUpdated(int width, int height);
@@ -362,6 +368,7 @@ private:
   int32_t width_, height_, flags_;
   int32_t initStep_ = 0, finalizeStep_ = 0;
   int32_t resultCode_ = 0;
+  int exitStatus_ = 0;
   bool initialized_ = false;
   MainFrameServices services_;
   util::Conductor conductor_;

@@ -25,6 +25,9 @@ public:
 
   // Asks the frame to finish (its quit request); it tears its work down through its own steps.
   virtual void requestQuit() = 0;
+  // The status the program ends with once the frame has finished without failure: 0 unless a quit
+  // request named another.
+  virtual int exitStatus() const { return 0; }
   // Steady clock at the start of the engine frame's late update (ns); the frame-time measure after
   // the draw counts from it.
   virtual void setFrameStartStamp(int64_t nanoseconds) = 0;

@@ -41,6 +41,10 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 void setApplication(game::IApplication* application) { application_s.store(application); }
 game::IApplication* getApplication() { return application_s.load(); }
 
+void requestQuit(int status) {
+  if (const auto frame = mainFrame()) frame->requestQuit(status);
+}
+
 void setPaused(bool paused) {
   if (const auto frame = mainFrame()) frame->setPausedByte(paused);
   if (mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance()) {

@@ -330,6 +330,8 @@ int runMain(int argc, char** argv) {
       reportFailure("main frame finalise failed (error: " + std::to_string(finalized) + ")");
       status = kExitFailed;
     }
+    // A quit that named its status ends the program with it, once everything was torn down.
+    if (status == kExitOk) status = frame->exitStatus();
   }
   run().frame.reset();
   mainFrameMaker().release();

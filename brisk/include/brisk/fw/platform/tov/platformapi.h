@@ -36,6 +36,9 @@ game::IApplication* getApplication();
 // The main frame's pause flag; the sound library's category 0 (every sound) pauses and resumes
 // with it.
 void setPaused(bool paused);
+// The main frame's quit request, after which the program ends with `status` (nothing without a main
+// frame). The frame finishes through its own steps; nothing ends the process at once.
+void requestQuit(int status);
 IGameEngine* getGameEngine();
 // The configuration's "disp_debug_string"; and that with "disp_debug_mode" 1.
 bool isDebugStringShown();

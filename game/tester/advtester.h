@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tester/advcapturerecorder.h"
+#include "tester/advtestlist.h"
+
+namespace brisk::game {
+
+class AdvPlayer;
+
+// "tester-config.json" in the root folder: the screen size the tests were made at and the env name,
+// the folder below the root that takes the screenshots.
+struct AdvTesterConfig {
+  int32_t width = 1280;
+  int32_t height = 750;
+  std::string env;
+};
+
+// The configuration from `folder`/"tester-config.json": a key that is missing (or of another kind)
+// gives its default (1024, 768, ""); without the file, or with one that is not a JSON object, the
+// no-file values (1280, 750, "").
+AdvTesterConfig readTesterConfig(const std::string& folder);
+
+// What the tester reaches outside itself; the defaults are the program's own (the main frame's work
+// folder, the save data file, the engine instance, the game engine's viewport, the quit request).
+struct AdvTesterHost {
+  std::function<std::string()> workFolder;
+  std::function<std::string()> saveDataPath;
+  std::function<int()> targetFramerate;
+  std::function<void(int)> setTargetFramerate;
+  std::function<void()> hideDebugText;
+  // Width and height of the game's viewport; false without one.
+  std::function<bool(int&, int&)> viewportSize;
+  std::function<void(const std::string&)> saveScreenShot;
+  std::function<void(int)> requestQuit;
+  static AdvTesterHost program();
+};
+
+// The unattended test mode, chosen on the command line:
+//   -tdir R            the root folder (R below the work folder, else R itself; it must exist)
+//   -tctx C            the context: its list R/C/context-config.json, its screenshots under
+//                      R/<env>/_temp/C/captures (that folder emptied first)
+//   -tname N           run the list's test named N: its save data put in place of the player's
+//                      (kept aside as "<save>.advtest-backup" and put back afterwards), the game
+//                      started at its save slot, every frame written as a PNG for its seconds
+//   -ttime S           the seconds of the run instead (after -tname)
+//   -tbuild F I D L    a build: play for D seconds, a test every I seconds into the list of R/F,
+//                      named L-0, L-1 ...
+// Any test option sets auto play. A finished run or build ends the program through the main frame's
+// quit path with status 0; one that cannot start (a folder or name refused) with status 1. Render
+// thread only.
+class AdvTester {
+public:
+  static constexpr int kActive = 1;
+  static constexpr int kTestSelected = 2;
+  static constexpr int kFinished = 4;
+  static constexpr int kFramesPerSecond = 30;
+  static constexpr int kCompleted = 0;
+  static constexpr int kCannotStart = 1;
+  static constexpr char kConfigFile[] = "tester-config.json";
+  static constexpr char kBackupSuffix[] = ".advtest-backup";
+
+  // Reads the command line (program name first) and sets the folders, list and recorder up.
+  explicit AdvTester(std::vector<std::string> commandLine, AdvTesterHost host = AdvTesterHost::program());
+  // The process's own command line.
+  AdvTester();
+  // Puts the player's save data back when a run replaced it.
+  virtual ~AdvTester();
+  AdvTester(const AdvTester&) = delete;
+  AdvTester& operator=(const AdvTester&) = delete;
+
+  // Once, right after construction: the frame rate, the screen check, the selected test's save data
+  // in place (or a backup left by a run that was cut short put back).
+  virtual void prepareRun();
+  // Every frame of play: auto play, the debug text off, the recorder advanced; true.
+  bool onFrame(AdvPlayer* player, int32_t ticks);
+  // After each drawn frame of play: one screenshot, or the end of the run once all are written.
+  void captureFrame();
+
+  virtual int flags() const { return flags_; }
+  bool isActive() const { return (flags() & kActive) != 0; }
+  bool isTestSelected() const { return (flags() & kTestSelected) != 0; }
+  bool isFinished() const { return (flags() & kFinished) != 0; }
+  // The selected test's save slot; -1 when no test is selected.
+  virtual int getSelectedSaveSlot() const;
+
+  const std::string& rootFolder() const { return root_; }
+  const std::string& contextFolder() const { return contextFolder_; }
+  const std::string& outputFolder() const { return outputFolder_; }
+  const std::string& tempFolder() const { return tempFolder_; }
+  const std::string& contextTempFolder() const { return contextTempFolder_; }
+  const std::string& capturesFolder() const { return capturesFolder_; }
+  const std::string& testName() const { return testName_; }
+  const std::string& contextName() const { return contextName_; }
+  const AdvTesterConfig* config() const { return config_.get(); }
+  const AdvTestList* testList() const { return testList_.get(); }
+  const AdvTestEntry* selectedTest() const { return selected_; }
+  AdvCaptureRecorder* recorder() const { return recorder_.get(); }
+  double seconds() const { return seconds_; }
+  int32_t totalFrames() const { return totalFrames_; }
+  int32_t frameCounter() const { return frameCounter_; }
+  // A test option was refused: the test mode stays off and the program ends with status 1.
+  bool refused() const { return refused_; }
+  std::string saveDataPath() const { return host_.saveDataPath ? host_.saveDataPath() : std::string(); }
+
+private:
+  void readCommandLine(const std::vector<std::string>& arguments);
+  void setRoot(const std::string& folder);
+  void setContext(const std::string& name);
+  void selectTest(const std::string& name);
+  void setSeconds(const std::string& text);
+  void makeRecorder(const std::string& folder, const std::string& interval, const std::string& duration,
+                    const std::string& label);
+  void refuse(const char* format, const std::string& value);
+  bool placeTestData();
+  void restoreSaveData();
+  void finish();
+
+  AdvTesterHost host_;
+  std::string root_, contextFolder_, outputFolder_, tempFolder_, contextTempFolder_;
+  std::string testName_, contextName_, capturesFolder_;
+  std::unique_ptr<AdvCaptureRecorder> recorder_;
+  std::unique_ptr<AdvTesterConfig> config_;
+  std::unique_ptr<AdvTestList> testList_;
+  const AdvTestEntry* selected_ = nullptr;
+  double seconds_ = 5.0;
+  int32_t totalFrames_ = 0;
+  int32_t frameCounter_ = 0;
+  int flags_ = 0;
+  bool refused_ = false;
+  bool quitRequested_ = false;
+  // The test's save data replaced the player's file (which may not have existed).
+  bool placed_ = false;
+};
+
+}  // namespace brisk::game

@@ -1,0 +1,272 @@
+// The unattended test mode's command line, its run of a selected test (frame rate, screenshots, the
+// quit with its status) and what it does to folders and the player's save data.
+#include "tester/advtester.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "advtester_support.h"
+#include "../../../brisk/tests/fake_main_frame.h"
+#include "player/adv_player.h"
+
+namespace brisk::game {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readText;
+using testing::TesterBench;
+
+TEST(AdvTesterCommandLine, OptionsTable) {
+  const struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    int flags;
+    double seconds;
+    int frames;
+    int slot;
+    bool recorder;
+  } rows[] = {
+      {"no options", {}, 0, 5.0, 150, -1, false},
+      {"dir, context, name", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1"}, 3, 2.5, 75, 3, false},
+      {"name before context", {"-tdir", "root", "-tname", "t1", "-tctx", "ctx"}, 1, 5.0, 150, -1, false},
+      {"time after name", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1", "-ttime", "1"}, 3, 1.0, 30, 3, false},
+      {"time before name", {"-ttime", "1", "-tdir", "root", "-tctx", "ctx", "-tname", "t1"}, 3, 2.5, 75, 3, false},
+      {"bracketed name, byte for byte", {"-tdir", "root", "-tctx", "ctx", "-tname", "【章】t2"}, 3, 1.0, 30, 4, false},
+      {"a name no test has", {"-tdir", "root", "-tctx", "ctx", "-tname", "t3"}, 1, 5.0, 150, -1, false},
+      {"build with three values", {"-tdir", "root", "-tbuild", "b", "10", "65"}, 1, 5.0, 150, -1, false},
+      {"build with four values", {"-tdir", "root", "-tbuild", "b", "10", "65", "lab"}, 1, 5.0, 150, -1, true},
+      {"build with a negative interval", {"-tdir", "root", "-tbuild", "b", "-10", "65", "lab"}, 1, 5.0, 150, -1, false},
+      {"build with a duration not a number", {"-tdir", "root", "-tbuild", "b", "10", "x", "lab"}, 1, 5.0, 150, -1, false},
+      {"build into a folder climbing out", {"-tdir", "root", "-tbuild", "../b", "10", "65", "lab"}, 1, 5.0, 150, -1, false},
+      {"time not a number", {"-tdir", "root", "-ttime", "soon"}, 1, 5.0, 150, -1, false},
+      {"a negative time", {"-tdir", "root", "-ttime", "-2"}, 1, 5.0, 150, -1, false},
+      {"time's leading number", {"-tdir", "root", "-ttime", "0.5s"}, 1, 0.5, 15, -1, false},
+      {"capitals", {"-TDIR", "root", "-Tctx", "ctx"}, 0, 5.0, 150, -1, false},
+      {"a prefix", {"-tdirx", "root", "-tdir=root"}, 0, 5.0, 150, -1, false},
+      {"value missing at the end", {"-tdir"}, 0, 5.0, 150, -1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TesterBench bench;
+    fw::testing::CapturedLog log;
+    const auto tester = bench.tester(row.arguments);
+    EXPECT_EQ(tester->flags(), row.flags);
+    EXPECT_DOUBLE_EQ(tester->seconds(), row.seconds);
+    EXPECT_EQ(tester->totalFrames(), row.frames);
+    EXPECT_EQ(tester->getSelectedSaveSlot(), row.slot);
+    EXPECT_EQ(tester->recorder() != nullptr, row.recorder);
+    EXPECT_FALSE(tester->refused());
+    EXPECT_FALSE(fs::exists(bench.work() / "b")) << "nothing is made outside the root";
+  }
+}
+
+TEST(AdvTesterCommandLine, FoldersOfARootBelowTheWorkFolderOrGivenWhole) {
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "absolute root" : "root below the work folder");
+    TesterBench bench;
+    const std::string root = bench.root().string();
+    const auto tester = bench.tester({"-tdir", whole ? root : "root", "-tctx", "ctx"});
+    EXPECT_EQ(tester->rootFolder(), root);
+    EXPECT_EQ(tester->contextFolder(), root + "/ctx");
+    EXPECT_EQ(tester->outputFolder(), root + "/env1");
+    EXPECT_EQ(tester->contextTempFolder(), root + "/env1/_temp/ctx");
+    EXPECT_EQ(tester->capturesFolder(), root + "/env1/_temp/ctx/captures");
+    EXPECT_TRUE(fs::is_directory(bench.captures()));
+    ASSERT_NE(tester->testList(), nullptr);
+    ASSERT_EQ(tester->testList()->size(), 2u);
+    EXPECT_EQ(tester->testList()->front().path, root + "/ctx/udat_0.bin");
+    EXPECT_EQ(tester->config()->width, 640);
+  }
+}
+
+TEST(AdvTesterConfig, DefaultsWithAndWithoutTheFile) {
+  const struct {
+    const char* name;
+    const char* text;  // null: no file
+    int width, height;
+    const char* env;
+  } rows[] = {
+      {"no file", nullptr, 1280, 750, ""},
+      {"no keys", "{}", 1024, 768, ""},
+      {"numbers as text, an env not a string", R"({"width": "800", "env": 5})", 800, 768, "5"},
+      {"not JSON", "width: 640", 1280, 750, ""},
+      {"not an object", "[640, 360]", 1280, 750, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fw::testing::PackFolder folder;
+    if (row.text) folder.write(AdvTester::kConfigFile, row.text);
+    const AdvTesterConfig config = readTesterConfig(folder.path());
+    EXPECT_EQ(config.width, row.width);
+    EXPECT_EQ(config.height, row.height);
+    EXPECT_EQ(config.env, row.env);
+  }
+}
+
+TEST(AdvTesterRun, TwoAndAHalfSecondsGiveSeventyFivePicturesThenTheQuitWithStatusZero) {
+  TesterBench bench;
+  bench.width = 1280;  // the screen differs from the tests' 640 x 360
+  fw::testing::CapturedLog log;
+  const auto tester = bench.tester({"-tdir", "root", "-tctx", "ctx", "-tname", "t1"});
+  tester->prepareRun();
+  EXPECT_EQ(bench.rates, std::vector<int>{30});
+  EXPECT_TRUE(log.contains("advtest: 画面解像度(1280x360)がテスト解像度(640x360)と一致していません！ "));
+  EXPECT_EQ(readText(bench.save()), "test save data");
+
+  AdvPlayer player;
+  player.setSkipMode(true);
+  for (int frame = 0; frame < 80; ++frame) {
+    EXPECT_TRUE(tester->onFrame(&player, 2000));
+    tester->captureFrame();
+  }
+  EXPECT_TRUE(player.isAutoMode());
+  EXPECT_FALSE(player.isSkipMode());
+  EXPECT_FALSE(player.isReadSkipMode());
+  EXPECT_EQ(bench.debugTextHidden, 80);
+  ASSERT_EQ(bench.shots.size(), 75u);
+  EXPECT_EQ(bench.shots.front(), (bench.captures() / "00000.png").string());
+  EXPECT_EQ(bench.shots.back(), (bench.captures() / "00074.png").string());
+  EXPECT_TRUE(tester->isFinished());
+  EXPECT_EQ(bench.quits, std::vector<int>{AdvTester::kCompleted}) << "asked once";
+}
+
+TEST(AdvTesterRun, WithoutOptionsNothingIsTouched) {
+  TesterBench bench;
+  const auto tester = bench.tester({});
+  tester->prepareRun();
+  AdvPlayer player;
+  tester->onFrame(&player, 2000);
+  tester->captureFrame();
+  EXPECT_FALSE(player.isAutoMode());
+  EXPECT_TRUE(bench.rates.empty()) << "the frame rate is left alone";
+  EXPECT_EQ(bench.debugTextHidden, 0);
+  EXPECT_TRUE(bench.shots.empty());
+  EXPECT_TRUE(bench.quits.empty());
+}
+
+TEST(AdvTesterSafety, RefusedFoldersAndNamesTouchNothingAndEndWithStatusOne) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* env;   // the configuration's env name
+    const char* file;  // the test's file
+  } rows[] = {
+      {"context climbing out", {"-tdir", "root", "-tctx", "../x"}, "env1", "udat_0.bin"},
+      {"absolute context", {"-tdir", "root", "-tctx", "/abs"}, "env1", "udat_0.bin"},
+      {"empty context", {"-tdir", "root", "-tctx", ""}, "env1", "udat_0.bin"},
+      {"context of two parts", {"-tdir", "root", "-tctx", "a/b"}, "env1", "udat_0.bin"},
+      {"context before the root", {"-tctx", "ctx", "-tdir", "root"}, "env1", "udat_0.bin"},
+      {"root that does not exist", {"-tdir", "nowhere", "-tctx", "ctx"}, "env1", "udat_0.bin"},
+      {"env climbing out", {"-tdir", "root", "-tctx", "ctx"}, "../up", "udat_0.bin"},
+      {"empty env", {"-tdir", "root", "-tctx", "ctx"}, "", "udat_0.bin"},
+      {"test file outside its folder", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1"}, "env1", "../udat_0.bin"},
+      {"absolute test file", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1"}, "env1", "/etc/passwd"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TesterBench bench;
+    bench.folder.write("root/tester-config.json", std::string(R"({"env": ")") + row.env + "\"}");
+    bench.folder.write("root/ctx/context-config.json",
+                       std::string(R"({"tests": [{"name": "t1", "data": 3, "capsec": 2.5, "file": ")") + row.file + "\"}]}");
+    bench.folder.write("x/keep.txt", "outside");
+    bench.folder.write("player/udat.bin", "player's");
+    fw::testing::CapturedLog log;
+    const auto tester = bench.tester(row.arguments);
+    EXPECT_TRUE(tester->refused());
+    EXPECT_FALSE(tester->isActive());
+    EXPECT_FALSE(tester->isTestSelected());
+    bool logged = false;
+    for (const auto& line : log.lines()) logged |= line.level == 400 && line.text.find("advtest: ") != std::string::npos;
+    EXPECT_TRUE(logged);
+    tester->prepareRun();
+    EXPECT_EQ(bench.quits, std::vector<int>{AdvTester::kCannotStart});
+    EXPECT_TRUE(bench.rates.empty());
+    tester->captureFrame();
+    EXPECT_TRUE(bench.shots.empty());
+    EXPECT_EQ(readText(bench.work() / "x/keep.txt"), "outside");
+    EXPECT_EQ(readText(bench.save()), "player's");
+    EXPECT_FALSE(fs::exists(bench.backup()));
+  }
+}
+
+TEST(AdvTesterSafety, LinksInTheTempFolderAreRemovedWithoutWhatTheyPointAt) {
+  TesterBench bench;
+  bench.folder.write("outside/keep.txt", "outside");
+  bench.folder.write("outside/inner/deep.txt", "deep");
+  bench.folder.write("root/env1/_temp/ctx/old/capture.png", "old");
+  bench.folder.write("root/env1/_temp/other/keep.txt", "another context");
+  fs::create_directory_symlink(bench.work() / "outside", bench.root() / "env1/_temp/ctx/old/link");
+  fs::create_symlink(bench.work() / "outside/keep.txt", bench.root() / "env1/_temp/ctx/file_link");
+  const auto tester = bench.tester({"-tdir", "root", "-tctx", "ctx"});
+  EXPECT_FALSE(tester->refused());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(bench.root() / "env1/_temp/ctx/old")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(bench.root() / "env1/_temp/ctx/file_link")));
+  EXPECT_TRUE(fs::is_directory(bench.captures()));
+  EXPECT_EQ(readText(bench.work() / "outside/keep.txt"), "outside");
+  EXPECT_EQ(readText(bench.work() / "outside/inner/deep.txt"), "deep");
+  EXPECT_EQ(readText(bench.root() / "env1/_temp/other/keep.txt"), "another context");
+
+  // The context's temp folder itself a link out of the temp folder: nothing is emptied.
+  TesterBench linked;
+  linked.folder.write("outside/keep.txt", "outside");
+  fs::create_directories(linked.root() / "env1/_temp");
+  fs::create_directory_symlink(linked.work() / "outside", linked.root() / "env1/_temp/ctx");
+  const auto refused = linked.tester({"-tdir", "root", "-tctx", "ctx"});
+  EXPECT_TRUE(refused->refused());
+  EXPECT_EQ(readText(linked.work() / "outside/keep.txt"), "outside");
+}
+
+TEST(AdvTesterSaveData, TheBackupIsKeptAndPutBack) {
+  const struct {
+    const char* name;
+    const char* save;    // the player's file before the run (null: none)
+    const char* backup;  // a backup left by a run cut short (null: none)
+    const char* after;   // the player's file after the run (null: none)
+  } rows[] = {
+      {"a save, no backup", "player's", nullptr, "player's"},
+      {"no save", nullptr, nullptr, nullptr},
+      {"a backup left by a run cut short", "a test's", "player's", "player's"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TesterBench bench;
+    if (row.save) bench.folder.write("player/udat.bin", row.save);
+    if (row.backup) bench.folder.write("player/udat.bin.advtest-backup", row.backup);
+    {
+      const auto tester = bench.tester({"-tdir", "root", "-tctx", "ctx", "-tname", "t1"});
+      tester->prepareRun();
+      EXPECT_EQ(readText(bench.save()), "test save data");
+      if (row.backup || row.save) {
+        EXPECT_EQ(readText(bench.backup()), row.backup ? row.backup : row.save);
+      }
+      EXPECT_TRUE(bench.quits.empty());
+    }
+    EXPECT_FALSE(fs::exists(bench.backup()));
+    if (row.after) {
+      EXPECT_EQ(readText(bench.save()), row.after);
+    } else {
+      EXPECT_FALSE(fs::exists(bench.save()));
+    }
+  }
+}
+
+TEST(AdvTesterSaveData, ANormalStartPutsBackWhatACutRunLeftAndAMissingTestFileCannotStart) {
+  TesterBench bench;
+  bench.folder.write("player/udat.bin", "a test's");
+  bench.folder.write("player/udat.bin.advtest-backup", "player's");
+  bench.tester({})->prepareRun();
+  EXPECT_EQ(readText(bench.save()), "player's");
+  EXPECT_FALSE(fs::exists(bench.backup()));
+
+  fs::remove(bench.root() / "ctx/udat_0.bin");
+  const auto tester = bench.tester({"-tdir", "root", "-tctx", "ctx", "-tname", "t1"});
+  tester->prepareRun();
+  EXPECT_EQ(bench.quits, std::vector<int>{AdvTester::kCannotStart});
+  EXPECT_FALSE(tester->isTestSelected());
+  EXPECT_EQ(readText(bench.save()), "player's");
+  EXPECT_FALSE(fs::exists(bench.backup()));
+}
+
+}  // namespace
+}  // namespace brisk::game
