@@ -311,6 +311,12 @@ bool AdvTester::onFrame(AdvPlayer* player, int32_t ticks) {
   return true;
 }
 
+void AdvTester::endOfPlay() {
+  if (!isActive() || !isTestSelected() || isFinished()) return;
+  fw::logPrintf("advtest: the scenario ended after %d of %d pictures", int(frameCounter_), int(totalFrames_));
+  finish();
+}
+
 void AdvTester::captureFrame() {
   if (!isActive() || !isTestSelected() || isFinished()) return;
   if (frameCounter_ >= totalFrames_) return finish();

@@ -81,6 +81,9 @@ public:
   bool onFrame(AdvPlayer* player, int32_t ticks);
   // After each drawn frame of play: one screenshot, or the end of the run once all are written.
   void captureFrame();
+  // The adventure view left play (the scenario ended): a run ends there, with the pictures it has,
+  // rather than wait at the title for frames that never come.
+  void endOfPlay();
 
   virtual int flags() const { return flags_; }
   bool isActive() const { return (flags() & kActive) != 0; }

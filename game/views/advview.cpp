@@ -132,7 +132,11 @@ void AdventureView::update(float seconds) {
           }
         } else {
           menuPage_->resumeScenarioSound();
-          if (stepPlayer()) state_ = 12;
+          if (stepPlayer()) {
+            GameSystem* game = GameSystem::get();
+            if (AdvTester* tester = game != nullptr ? game->tester() : nullptr) tester->endOfPlay();
+            state_ = 12;
+          }
         }
         break;
       case 4:
@@ -185,7 +189,10 @@ void AdventureView::update(float seconds) {
         break;
       case 15:
         if (!isSaveIdle()) break;
-        CloudSaveFile::save();
+        // A test run's save data is the test's, not the player's: it never becomes the cloud copy.
+        if (GameSystem* game = GameSystem::get(); game == nullptr || game->tester() == nullptr || !game->tester()->isTestSelected()) {
+          CloudSaveFile::save();
+        }
         state_ = 16;
         again = true;
         break;

@@ -131,6 +131,25 @@ TEST(AdvTesterRun, TwoAndAHalfSecondsGiveSeventyFivePicturesThenTheQuitWithStatu
   EXPECT_EQ(bench.quits, std::vector<int>{AdvTester::kCompleted}) << "asked once";
 }
 
+TEST(AdvTesterRun, AScenarioEndingEarlyEndsTheRunWithThePicturesItHas) {
+  TesterBench bench;
+  const auto tester = bench.tester({"-tdir", "root", "-tctx", "ctx", "-tname", "t1"});
+  tester->prepareRun();
+  for (int frame = 0; frame < 10; ++frame) tester->captureFrame();
+  tester->endOfPlay();
+  tester->endOfPlay();
+  tester->captureFrame();
+  EXPECT_TRUE(tester->isFinished());
+  EXPECT_EQ(bench.shots.size(), 10u);
+  EXPECT_EQ(bench.quits, std::vector<int>{AdvTester::kCompleted});
+
+  // Without a selected test the game plays on.
+  const auto idle = bench.tester({"-tdir", "root", "-tctx", "ctx"});
+  idle->endOfPlay();
+  EXPECT_FALSE(idle->isFinished());
+  EXPECT_EQ(bench.quits.size(), 1u);
+}
+
 TEST(AdvTesterRun, WithoutOptionsNothingIsTouched) {
   TesterBench bench;
   const auto tester = bench.tester({});

@@ -1,0 +1,179 @@
+// The built program run as an unattended test, as a tester starts it: a copy of qel with its
+// libraries, the build's boot.dat and a "dev" inf.dat in a temporary folder, a fresh HOME, an
+// offscreen window. The test list, written by writeTestList, names a save data file whose slot 0
+// holds a game saved at the demo's branch page; `qel -tdir tests -tctx ctx -tname demo-0` plays it
+// for its half second from the saved line, writes 15 numbered PNGs of the window, ends with status 0
+// and leaves the player's own save data file in place again (its own slot there, the test's not).
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../../brisk/tests/dev_config.h"
+#include "../../../brisk/tests/pack_fixture.h"
+#include "../../../brisk/tests/process_output.h"
+#include "advtester_support.h"
+#include "app/savejob.h"
+#include "brisk/fw/db/database.h"
+#include "platform/os/process.h"
+#include "qel_build_paths.h"
+#include "save/savedocument.h"
+
+namespace brisk::game {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readText;
+
+fs::path buildFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// A save data file made by the save service in `folder`, with `values` as the play data of save
+// slot `slot`; its bytes.
+std::string saveDataFile(const std::string& folder, int slot, const AdvValueStore& values) {
+  fs::create_directories(folder);
+  fw::db::Database::create();
+  fw::db::Database* database = fw::db::Database::instance();
+  for (int step = 0; step < 100 && !database->open(folder); ++step) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    SaveJobList list;
+    PlayDataJob save(slot);
+    save.setPlayData(makePlayDataDocument(values));
+    EXPECT_TRUE(save.queueSave(list));
+    while (!list.empty()) {
+      list.step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(save.hasFailed());
+  }
+  const std::string path = database->containerPath();
+  const auto start = std::chrono::steady_clock::now();
+  while (!database->close() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  fw::db::Database::destroy();
+  return readText(path);
+}
+
+// The play data of save slot `slot` in a copy of the save data file `file` (empty when none).
+std::string playDataIn(const std::string& file, const std::string& folder, int slot) {
+  fs::create_directories(folder);
+  fw::db::Database::create();
+  fw::db::Database* database = fw::db::Database::instance();
+  for (int step = 0; step < 100 && !database->open(folder); ++step) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The service reads its file at each job: the copy goes where this process's service looks.
+  fs::copy_file(file, database->containerPath(), fs::copy_options::overwrite_existing);
+  std::string data;
+  {
+    SaveJobList list;
+    PlayDataJob load(slot);
+    EXPECT_TRUE(load.queueLoad(list));
+    while (!list.empty()) {
+      list.step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!load.hasFailed()) data = load.playData();
+  }
+  const auto start = std::chrono::steady_clock::now();
+  while (!database->close() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  fw::db::Database::destroy();
+  return data;
+}
+
+struct ScopedVariable {
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (previous_) {
+      setenv(name_, previous_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
+  fw::testing::PackFolder folder;
+  const fs::path program = fs::path(folder.path()) / "program", home = fs::path(folder.path()) / "home";
+  fs::create_directories(program / "data");
+  fs::create_directories(home);
+  fs::copy_file(buildFolder() / "qel", program / "qel");
+  for (const fs::directory_entry& entry : fs::directory_iterator(buildFolder()))
+    if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), program / entry.path().filename());
+  fs::copy_file(DEMO_BOOT_DAT, program / "boot.dat");
+  std::optional<platform::os::Process> writer =
+      platform::os::Process::start((buildFolder() / "inf_writer").string(), {"dev", (program / "inf.dat").string()});
+  ASSERT_TRUE(writer);
+  ASSERT_EQ(writer->waitFor(30000), std::optional<int>(0));
+  std::ofstream(program / "data/brisk.config") << fw::testing::devConfigText();
+
+  // The test: the game saved at the branch page of the demo's first script, in slot 0.
+  AdvValueStore atBranch;
+  atBranch.playValues = {{"__script_path__", "demo/scr/demo01.xml"}, {"__script_pos__", "29"}};
+  const std::string testSave = saveDataFile(folder.path() + "/made/test", 0, atBranch);
+  ASSERT_FALSE(testSave.empty());
+  const fs::path tests = program / "tests";
+  fs::create_directories(tests / "ctx");
+  std::ofstream(tests / "ctx/udat_0.bin", std::ios::binary) << testSave;
+  std::ofstream(tests / "tester-config.json") << R"({"width": 1280, "height": 750, "env": "linux"})";
+  AdvTestEntry entry;
+  entry.name = "demo-0";
+  entry.original = "demo";
+  entry.file = "udat_0.bin";
+  entry.data = 0;
+  entry.captureSeconds = 0.5f;
+  ASSERT_TRUE(writeTestList({entry}, (tests / "ctx").string(), kTestListFile));
+  // The player's own save data, another file the save service made (slot 1).
+  AdvValueStore own;
+  own.playValues = {{"__script_path__", "demo/scr/demo01.xml"}, {"__script_pos__", "13"}};
+  const std::string playerSave = saveDataFile(folder.path() + "/made/player", 1, own);
+  const fs::path saveFile = program / "data/udat_dev.bin";
+  std::ofstream(saveFile, std::ios::binary) << playerSave;
+
+  ScopedVariable homeVariable("HOME", home.string());
+  ScopedVariable libraries("LD_LIBRARY_PATH", program.string());
+  ScopedVariable video("SDL_VIDEODRIVER", "offscreen");
+  platform::os::ProcessOptions options;
+  options.errorOutput = platform::os::ErrorOutput::Pipe;
+  options.workingDirectory = program.string();
+  std::optional<platform::os::Process> qel = platform::os::Process::start(
+      (program / "qel").string(), {"-tdir", "tests", "-tctx", "ctx", "-tname", "demo-0"}, options);
+  ASSERT_TRUE(qel);
+  const std::string errors = fw::testing::readErrorUntil(*qel, std::string(1, '\0'), std::chrono::seconds(150));
+  const std::optional<int> status = qel->waitFor(30000);
+  if (!status) qel->killTree();
+  EXPECT_EQ(status, std::optional<int>(0)) << errors;
+  EXPECT_NE(errors.find("reload pos demo/scr/demo01.xml:29"), std::string::npos) << errors;
+
+  const fs::path captures = tests / "linux/_temp/ctx/captures";
+  size_t pictures = 0;
+  for (const fs::directory_entry& item : fs::directory_iterator(captures)) pictures += item.path().extension() == ".png";
+  EXPECT_EQ(pictures, 15u);
+  EXPECT_TRUE(fs::exists(captures / "00014.png"));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&image, (captures / "00000.png").c_str()), 0);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> first(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, first.data(), 0, nullptr), 0);
+  // A whole picture of the window.
+  EXPECT_EQ(image.width, 1280u);
+  EXPECT_EQ(image.height, 750u);
+  // The player's file is back: its own slot, and not the test's.
+  EXPECT_EQ(playDataIn(saveFile.string(), folder.path() + "/read/own", 1), makePlayDataDocument(own));
+  EXPECT_EQ(playDataIn(saveFile.string(), folder.path() + "/read/test", 0), "");
+  EXPECT_FALSE(fs::exists(saveFile.string() + AdvTester::kBackupSuffix));
+}
+
+}  // namespace
+}  // namespace brisk::game
