@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -169,10 +171,69 @@ TEST_F(DatabaseTest, ThumbnailPixelsComeOnlyWhenAsked) {
   EXPECT_EQ(db.thumbnails()[2].pixelLength, 0u);
 }
 
+// A group of three contexts: each is written from the values its own step put in the area, with
+// its own thumbnail, under one request; the area is empty afterwards.
+TEST_F(DatabaseTest, GroupedSaveWritesEachContextFromItsOwnValues) {
+  std::vector<uint8_t> pixels(32 * 18 * 4, 0x3c);
+  db.setInteger(1, "before", 7);  // in the area before the group: saved with its first context
+  std::vector<Database::GroupEntry> group = {
+      {0, thumbnail("system", 0), [&] { db.setInteger(1, "last_save", 12); }},
+      {22, thumbnail("slot twelve", 12, &pixels), [&] { db.setString(1, "adv", "<save/>"); }},
+      {1, thumbnail("index", 1), [&] { db.setInteger(1, "flag_12", 1); }},
+  };
+  const int number = db.requestSaveGroup(1, group);
+  ASSERT_GT(number, 0);
+  EXPECT_EQ(db.getInteger(1, "flag_12", -1), -1) << "the area is emptied after each context";
+  EXPECT_EQ(await(db, number), Database::kResultDone);
+
+  struct Row {
+    int context;
+    std::vector<const char*> present, absent;
+  } rows[] = {
+      {0, {"before", "last_save"}, {"adv", "flag_12"}},
+      {22, {"adv"}, {"before", "last_save", "flag_12"}},
+      {1, {"flag_12"}, {"before", "last_save", "adv"}},
+  };
+  for (const Row& row : rows) {
+    ASSERT_EQ(await(db, db.requestLoad(1, row.context)), Database::kResultDone) << row.context;
+    for (const char* name : row.present) {
+      std::string text = "none";
+      db.getString(1, name, text);
+      EXPECT_TRUE(db.getInteger(1, name, -1) != -1 || text != "none") << row.context << " " << name;
+    }
+    for (const char* name : row.absent) EXPECT_EQ(db.getInteger(1, name, -1), -1) << row.context << " " << name;
+  }
+  EXPECT_EQ(await(db, db.requestThumbnailScan()), Database::kResultDone);
+  EXPECT_STREQ(db.thumbnails()[0].texts[0], "system");
+  EXPECT_STREQ(db.thumbnails()[22].texts[0], "slot twelve");
+  EXPECT_STREQ(db.thumbnails()[1].texts[0], "index");
+  EXPECT_EQ(await(db, db.requestThumbnailLoad(22)), Database::kResultDone);
+  ASSERT_EQ(db.thumbnails()[22].pixelLength, pixels.size());
+  EXPECT_EQ(std::memcmp(db.thumbnails()[22].pixels, pixels.data(), pixels.size()), 0);
+}
+
+TEST_F(DatabaseTest, GroupsThatCannotBeWrittenAreRefusedNotQueued) {
+  auto entry = [](int context) { return Database::GroupEntry{context, ThumbnailInfo{}, nullptr}; };
+  struct Row {
+    const char* what;
+    int area;
+    std::vector<Database::GroupEntry> group;
+  } rows[] = {
+      {"empty", 1, {}},
+      {"a context twice", 1, {entry(10), entry(1), entry(10)}},
+      {"a context past the last", 1, {entry(10), entry(300)}},
+      {"a slot context in the system area", 0, {entry(-1), entry(3)}},
+  };
+  for (Row& row : rows) EXPECT_EQ(db.result(db.requestSaveGroup(row.area, row.group)), Database::kResultRefused) << row.what;
+  EXPECT_FALSE(db.isBusy());
+  EXPECT_EQ(await(db, db.requestLoad(1, 10)), Database::kResultNoEntry) << "nothing of a refused group was written";
+}
+
 TEST(DatabaseQueue, FifteenRequestsWaitAndTheSixteenthIsDropped) {
   Database idle;  // not opened: no worker takes requests
   for (int i = 0; i < 15; ++i) EXPECT_GT(idle.requestThumbnailRelease(), 0) << i;
   EXPECT_EQ(idle.requestThumbnailRelease(), -1);
+  EXPECT_EQ(idle.requestSaveGroup(1, {{10, ThumbnailInfo{}, nullptr}}), -1) << "a group takes one place too";
   EXPECT_TRUE(idle.isBusy());
 }
 
@@ -246,6 +307,75 @@ TEST(DatabaseEndToEnd, KilledWhileSavingThenRestarted) {
   ASSERT_EQ(db.thumbnails()[1].pixelLength, pixels.size());
   EXPECT_EQ(std::memcmp(db.thumbnails()[1].pixels, pixels.data(), pixels.size()), 0);
   closeDatabase(db);
+}
+
+// A child saves a group of three contexts in a loop, new values in each, and is killed at moments
+// drawn from a fixed seed: after every kill the three contexts hold the values of one and the same
+// save.
+TEST(DatabaseEndToEnd, KilledWhileSavingAGroupLeavesAllOfOneSave) {
+  platform_test::TempFolder folder;
+  std::vector<uint8_t> pixels(512 * 300 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+  std::mt19937 random(20261219);
+  int64_t lastSeen = -1;  // the value found after the last kill
+  constexpr int kRounds = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    int finished[2];
+    ASSERT_EQ(pipe(finished), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(finished[0]);
+      Database db;
+      openDatabase(db, folder.path());
+      for (int64_t value = lastSeen + 1;; ++value) {
+        std::vector<Database::GroupEntry> group = {
+            {0, ThumbnailInfo{}, [&] { db.setInteger(1, "save", value); }},
+            {13, thumbnail("slot three", value, &pixels),
+             [&] { db.setString(1, "adv", std::string(size_t(20000 + value % 500), char('a' + value % 26))); }},
+            {1, ThumbnailInfo{}, [&] { db.setInteger(1, "flag_3", value); }},
+        };
+        if (await(db, db.requestSaveGroup(1, group)) != Database::kResultDone) _exit(1);
+        char done = 1;
+        (void)!write(finished[1], &done, 1);
+      }
+    }
+    close(finished[1]);
+    if (round == kRounds - 1 && lastSeen < 0) {
+      pollfd wait{finished[0], POLLIN, 0};
+      poll(&wait, 1, 30000);
+    } else {
+      usleep(useconds_t(20000 + random() % 200000));
+    }
+    kill(pid, SIGKILL);
+    close(finished[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver failed on its own";
+
+    Database db;
+    openDatabase(db, folder.path());
+    const int system = await(db, db.requestLoad(1, 0));
+    if (system == Database::kResultNoEntry) {
+      EXPECT_EQ(await(db, db.requestLoad(1, 13)), Database::kResultNoEntry) << round;
+      EXPECT_EQ(await(db, db.requestLoad(1, 1)), Database::kResultNoEntry) << round;
+      closeDatabase(db);
+      continue;
+    }
+    ASSERT_EQ(system, Database::kResultDone) << round;
+    const int64_t value = db.getInteger(1, "save", -1);
+    ASSERT_EQ(await(db, db.requestLoad(1, 13)), Database::kResultDone) << round;
+    std::string text;
+    db.getString(1, "adv", text);
+    EXPECT_EQ(text, std::string(size_t(20000 + value % 500), char('a' + value % 26))) << round;
+    ASSERT_EQ(await(db, db.requestLoad(1, 1)), Database::kResultDone) << round;
+    EXPECT_EQ(db.getInteger(1, "flag_3", -1), value) << round;
+    EXPECT_EQ(await(db, db.requestThumbnailScan()), Database::kResultDone);
+    EXPECT_EQ(db.thumbnails()[13].value, value) << round;
+    closeDatabase(db);
+    EXPECT_GE(value, lastSeen) << "a kill took back a finished save";
+    lastSeen = value;
+  }
+  EXPECT_GE(lastSeen, 0) << "the saver never finished a save";
 }
 
 }  // namespace

@@ -145,6 +145,75 @@ TEST_F(SaveContainerTest, RewrittenEntryMovesBehindTheOthers) {
   EXPECT_FALSE(exists(path() + ".bck"));
 }
 
+// A grouped write replaces the file once: the rewritten entries leave their places, the others
+// close up in their order, and the group's data follows at the end in the group's order.
+TEST_F(SaveContainerTest, GroupedWriteMovesItsEntriesBehindTheOthersInOneReplacement) {
+  SaveContainer container(path(), kKey);
+  const Bytes a = pattern(3000, 1), b = pattern(5000, 2), c = pattern(2000, 3);
+  ASSERT_EQ(container.writeEntry("savesys.dat", a.data(), a.size()), SaveContainer::kWritten);
+  ASSERT_EQ(container.writeEntry("save00001.dat", b.data(), b.size()), SaveContainer::kWritten);
+  ASSERT_EQ(container.writeEntry("save00002.dat", c.data(), c.size()), SaveContainer::kWritten);
+  const uint64_t keptSize = container.directory().second[2].size;
+
+  const Bytes a2 = pattern(4000, 4), b2 = pattern(6000, 5), d = pattern(1000, 6);
+  ASSERT_EQ(container.writeEntries({{"save00001.dat", b2.data(), b2.size()},
+                                    {"save00012.dat", d.data(), d.size()},
+                                    {"savesys.dat", a2.data(), a2.size()}}),
+            SaveContainer::kWritten);
+  auto [count, records] = container.directory();
+  ASSERT_EQ(count, 4);
+  EXPECT_STREQ(records[0].name, "savesys.dat");
+  EXPECT_STREQ(records[1].name, "save00001.dat");
+  EXPECT_STREQ(records[2].name, "save00002.dat");
+  EXPECT_STREQ(records[3].name, "save00012.dat");
+  EXPECT_EQ(records[2].offset, 4120u);
+  EXPECT_EQ(records[1].offset, 4120u + keptSize);
+  EXPECT_EQ(records[3].offset, records[1].offset + records[1].size);
+  EXPECT_EQ(records[0].offset, records[3].offset + records[3].size);
+  EXPECT_EQ(readBytes(path()).size(), records[0].offset + records[0].size);
+  EXPECT_FALSE(exists(path() + ".bck"));
+
+  SaveContainer again(path(), kKey);
+  EXPECT_EQ(read(again, "savesys.dat"), a2);
+  EXPECT_EQ(read(again, "save00001.dat"), b2);
+  EXPECT_EQ(read(again, "save00002.dat"), c);
+  EXPECT_EQ(read(again, "save00012.dat"), d);
+}
+
+TEST_F(SaveContainerTest, GroupedWriteThatCannotGoWholeWritesNothing) {
+  SaveContainer container(path(), kKey);
+  const Bytes value = pattern(40, 9);
+  for (int slot = 0; slot < 127; ++slot) {
+    ASSERT_EQ(container.writeEntry(SaveContainer::entryName(slot), value.data(), value.size()), SaveContainer::kWritten);
+  }
+  const Bytes before = readBytes(path());
+  const Bytes other = pattern(50, 10);
+  struct Row {
+    const char* what;
+    std::vector<SaveContainer::EntryWrite> group;
+    int result;
+  } rows[] = {
+      {"one free place, two new names",
+       {{"savesys.dat", other.data(), other.size()}, {"save00200.dat", other.data(), other.size()}},
+       SaveContainer::kContainerFull},
+      {"a name twice", {{"save00001.dat", other.data(), other.size()}, {"save00001.dat", value.data(), value.size()}},
+       SaveContainer::kWriteFailed},
+      {"an empty entry", {{"save00001.dat", other.data(), other.size()}, {"save00002.dat", other.data(), 0}},
+       SaveContainer::kWriteFailed},
+      {"no entry", {}, SaveContainer::kWriteFailed},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(container.writeEntries(row.group), row.result) << row.what;
+    EXPECT_EQ(readBytes(path()), before) << row.what;
+  }
+  // The last free place still takes one new name with a rewrite beside it.
+  EXPECT_EQ(container.writeEntries({{"save00001.dat", other.data(), other.size()},
+                                    {"savesys.dat", other.data(), other.size()}}),
+            SaveContainer::kWritten);
+  EXPECT_EQ(read(container, "save00001.dat"), other);
+  EXPECT_EQ(read(container, "savesys.dat"), other);
+}
+
 TEST_F(SaveContainerTest, LargeIncompressibleEntryFitsItsRoom) {
   SaveContainer container(path(), kKey);
   Bytes noise(4915200 + 100);

@@ -86,8 +86,9 @@ int GameSystem::startUp() {
         if (systemData_->isBusy()) return 0;
         fw::logPrintf("system data %s", systemData_->hasFailed() ? "load failed: the defaults stay" : "loaded");
         if (tester_->isTestSelected()) {
+          // A number that is no save slot loads nothing: the adventure starts as a new game.
           startupLoad_ = std::make_unique<PlayDataJob>(tester_->getSelectedSaveSlot());
-          startupLoad_->queueLoad(*jobList_);
+          if (!startupLoad_->queueLoad(*jobList_)) startupLoad_.reset();
           step_ = 6;
           return 0;
         }
@@ -100,7 +101,7 @@ int GameSystem::startUp() {
       }
       case 6:
         jobList_->step();
-        if (!startupLoad_->isBusy()) {
+        if (!startupLoad_ || !startupLoad_->isBusy()) {
           viewManager_->requestView(kAdventureView);
           step_ = 7;
         }

@@ -149,6 +149,46 @@ void DatabaseJob::readString(const char* name, std::string& out) const {
   if (database && !slotEmpty_) database->getString(Database::kSlotArea, name, out);
 }
 
+// ---- group
+
+bool SaveGroupJob::start() {
+  Database* database = Database::instance();
+  if (!database || records_.empty()) {
+    request_ = -1;
+    setFailed(database == nullptr);
+    return true;
+  }
+  std::vector<Database::GroupEntry> entries;
+  entries.reserve(records_.size());
+  for (const auto& [record, slot] : records_) {
+    const fw::db::ThumbnailInfo* header = record->slotHeader();
+    entries.push_back({slot, header ? *header : fw::db::ThumbnailInfo{}, [record = record] { record->writeValues(); }});
+  }
+  const int request = database->requestSaveGroup(Database::kSlotArea, entries);
+  // A full queue takes nothing: ask again next time.
+  if (request < 0) return false;
+  request_ = request;
+  return true;
+}
+
+bool SaveGroupJob::isComplete() const {
+  if (request_ < 0) return true;
+  Database* database = Database::instance();
+  return !database || database->result(request_) != Database::kResultPending;
+}
+
+void SaveGroupJob::finish() {
+  Database* database = Database::instance();
+  int result = Database::kResultUnknown;
+  if (database && request_ >= 0) result = database->result(request_);
+  if (request_ < 0 && database != nullptr) result = Database::kResultDone;  // nothing to save
+  request_ = -1;
+  // A container set aside and rebuilt still took the whole save.
+  const bool failed = result != Database::kResultDone && result != Database::kResultRepaired;
+  setFailed(failed);
+  if (failed) fw::logPrintfError("grouped save of %d slots failed (%d)", int(records_.size()), result);
+}
+
 // ---- system data
 
 namespace {
@@ -212,6 +252,29 @@ void SystemDataJob::writeValues() {
 }
 
 // ---- play data
+
+bool PlayDataJob::queueLoad(SaveJobList& list) {
+  if (!isSaveSlot(saveSlot_)) {
+    fw::logPrintfError("no save slot %d: not loaded", saveSlot_);
+    setFailed(true);
+    return false;
+  }
+  return DatabaseJob::queueLoad(list, slotNumber());
+}
+
+bool PlayDataJob::queueSave(SaveJobList& list) {
+  if (!isSaveSlot(saveSlot_)) {
+    fw::logPrintfError("no save slot %d: not saved", saveSlot_);
+    setFailed(true);
+    return false;
+  }
+  return DatabaseJob::queueSave(list, slotNumber());
+}
+
+void PlayDataJob::setPlayData(std::string data) {
+  fw::logPrintfWarn("playData size:%d", int(data.size()));
+  playData_ = std::move(data);
+}
 
 void PlayDataJob::setThumbnail(uint8_t* pixels, uint32_t byteCount, int width, int height) {
   header_.pixels = pixels;

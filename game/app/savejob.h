@@ -4,6 +4,8 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "brisk/fw/db/databaseobject.h"
 
@@ -71,6 +73,8 @@ class SaveJob {
   bool failed_ = false;
 };
 
+class SaveGroupJob;
+
 // A job that loads or saves one slot of the framework's save service: its slot's named values are
 // read after a load and written before a save.
 class DatabaseJob : public SaveJob {
@@ -94,6 +98,8 @@ class DatabaseJob : public SaveJob {
   void readString(const char* name, std::string& out) const;
 
  private:
+  friend class SaveGroupJob;
+
   int slot_ = 0;
   bool save_ = false;
   bool slotEmpty_ = false;
@@ -134,19 +140,47 @@ class SystemDataJob : public DatabaseJob {
   bool* scroll_ = &ownScroll_;
 };
 
+// Several records saved as one request of the save service: each record's values are written and
+// taken in the order they were added, and the service replaces its file once for all of them, so
+// they are stored all from this save or all as they were. A full queue is asked again at the next
+// step; whether the write failed is the job's result. The records themselves stay idle.
+class SaveGroupJob : public SaveJob {
+ public:
+  // Before queueing: the record, saved in the service's slot `slot`.
+  void add(DatabaseJob* record, int slot) { records_.emplace_back(record, slot); }
+  void clear() { records_.clear(); }
+  const std::vector<std::pair<DatabaseJob*, int>>& records() const { return records_; }
+
+ protected:
+  bool start() override;
+  bool isComplete() const override;
+  void finish() override;
+
+ private:
+  std::vector<std::pair<DatabaseJob*, int>> records_;
+  int request_ = -1;
+};
+
 // One save slot of a game in progress: the serialised game state under "adv", and the slot header
-// with its thumbnail. Save slot n lives in slot n + 10.
+// with its thumbnail. Save slot n (0 to 49) lives in slot n + 10; another number is no save slot
+// and is never queued.
 class PlayDataJob : public DatabaseJob {
  public:
+  static constexpr int kSaveSlots = 50;
+  static constexpr int kFirstSlot = 10;
+
   explicit PlayDataJob(int saveSlot) : saveSlot_(saveSlot) {}
 
+  static bool isSaveSlot(int saveSlot) { return saveSlot >= 0 && saveSlot < kSaveSlots; }
   int saveSlot() const { return saveSlot_; }
-  int slotNumber() const { return saveSlot_ + 10; }
-  bool queueLoad(SaveJobList& list) { return DatabaseJob::queueLoad(list, slotNumber()); }
-  bool queueSave(SaveJobList& list) { return DatabaseJob::queueSave(list, slotNumber()); }
+  int slotNumber() const { return saveSlot_ + kFirstSlot; }
+  // False (nothing queued, the job failed) for a number that is no save slot.
+  bool queueLoad(SaveJobList& list);
+  bool queueSave(SaveJobList& list);
 
   const std::string& playData() const { return playData_; }
-  void setPlayData(std::string data) { playData_ = std::move(data); }
+  // Logs the document's size ("playData size:%d").
+  void setPlayData(std::string data);
   // The pixels stay the caller's until the save has been asked for.
   void setThumbnail(uint8_t* pixels, uint32_t byteCount, int width, int height);
   const fw::db::ThumbnailInfo& header() const { return header_; }

@@ -16,9 +16,8 @@ struct SaveSlotEntry {
   std::string text;
 };
 
-// The summaries of the fifty save slots (slot 1 of the save service; "flag_N", "date_N",
-// "script_N", "text_N"). There are always fifty, empty until something was read. Storing and
-// reading them is not there yet: a save writes nothing and a load leaves the entries as they are.
+// The summaries of the fifty save slots (slot 1 of the save service; "flag_N", "script_N",
+// "date_N", "text_N" for N = 0 to 49). There are always fifty, empty until something was read.
 class SaveSlotIndex : public DatabaseJob {
  public:
   static constexpr int kSlot = 1;
@@ -28,9 +27,18 @@ class SaveSlotIndex : public DatabaseJob {
   const Entries& entries() const { return entries_; }
   Entries& entries() { return entries_; }
 
+  // The summary of the slot; null when the slot number, taken as a byte, is not a slot.
+  const SaveSlotEntry* getSummary(int slot) const;
+  SaveSlotEntry* getSummary(int slot);
+  // The number of used slots. `selection` (a slot number) becomes the position of that slot among
+  // the used ones when it is used, else 0.
+  int countUsed(uint8_t& selection) const;
+
  protected:
-  void writeValues() override {}
-  void readValues() override {}
+  // Per slot in order: the integer "flag_N", then the texts "script_N", "date_N" and "text_N".
+  void writeValues() override;
+  // Per slot: the flag (0 when absent); each text stays as it was when its name is absent.
+  void readValues() override;
 
  private:
   Entries entries_{};

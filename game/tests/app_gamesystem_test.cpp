@@ -117,6 +117,21 @@ TEST(GameSystemStartUp, ASelectedTestLoadsItsSlotThenAsksForTheAdventure) {
   game.shutDown();
 }
 
+// A selected test that names no save slot loads nothing (slot -1 would be the service's slot 9,
+// 50 slot 60): the adventure is asked for as a new game.
+TEST(GameSystemStartUp, ASelectedTestNamingNoSaveSlotStartsANewGame) {
+  for (int slot : {-1, 50}) {
+    GameBench bench;
+    GameSystemParts parts = bench.parts();
+    parts.tester = [slot] { return std::make_unique<testing::TesterDouble>(AdvTester::kTestSelected, slot); };
+    GameSystem game(std::move(parts));
+    GameBench::startUp(game);
+    EXPECT_EQ(game.viewManager()->nextView, GameSystem::kAdventureView) << slot;
+    EXPECT_EQ(game.takeStartupLoad(), nullptr) << slot;
+    game.shutDown();
+  }
+}
+
 TEST(GameSystemStartUp, ConfigurationGalleryAndLanguage) {
   GameBench bench("brisk {\nlang: us\n}\n");
   GameSystem game(bench.parts());

@@ -222,35 +222,69 @@ int Database::requestLoad(int area, int contextNumber) {
   return queue(std::move(request));
 }
 
-int Database::requestSave(int area, int contextNumber, const ThumbnailInfo& thumbnail) {
-  if (!pairs(area, contextNumber)) {
-    return refuse(area == kSlotArea ? "(contextnum >= 0) && (contextnum < SAVE_CONTEXT_MAX_NUM)" : "contextnum < 0");
-  }
-  // The request carries its own copy of the area, thumbnail included: a later change of the live
-  // values, or a second save queued behind it, does not change what this one writes.
+std::unique_ptr<AreaMap> Database::snapshot(int area, const ThumbnailInfo& thumbnail) {
   auto snapshot = std::make_unique<AreaMap>();
   {
     std::lock_guard lock(dataMutex_);
     for (const auto& [name, object] : live_[area]) {
       if (name == kThumbnailName) continue;
       DatabaseObjectPtr copy = createObject(object->getType(), object.get());
-      if (!copy) return refuseForMemory();
+      if (!copy) return nullptr;
       copy->setName(name);
       snapshot->emplace_hint(snapshot->end(), name, std::move(copy));
     }
   }
   DatabaseObjectPtr copy = createObject(DatabaseObject::kThumbnail);
-  if (!copy) return refuseForMemory();
+  if (!copy) return nullptr;
   copy->asThumbnail()->assign(thumbnail);
   copy->setName(kThumbnailName);
   (*snapshot)[kThumbnailName] = std::move(copy);
+  return snapshot;
+}
+
+int Database::requestSave(int area, int contextNumber, const ThumbnailInfo& thumbnail) {
+  if (!pairs(area, contextNumber)) {
+    return refuse(area == kSlotArea ? "(contextnum >= 0) && (contextnum < SAVE_CONTEXT_MAX_NUM)" : "contextnum < 0");
+  }
+  // The request carries its own copy of the area, thumbnail included: a later change of the live
+  // values, or a second save queued behind it, does not change what this one writes.
+  std::unique_ptr<AreaMap> values = snapshot(area, thumbnail);
+  if (!values) return refuseForMemory();
   removeThumbnail(area, kThumbnailName);
 
   Request request;
   request.operation = kSave;
   request.area = area;
   request.contextNumber = contextNumber;
-  request.snapshot = std::move(snapshot);
+  request.snapshot = std::move(values);
+  return queue(std::move(request));
+}
+
+int Database::requestSaveGroup(int area, const std::vector<GroupEntry>& entries) {
+  if (entries.empty()) return refuse("!entries.empty()");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!pairs(area, entries[i].contextNumber)) {
+      return refuse(area == kSlotArea ? "(contextnum >= 0) && (contextnum < SAVE_CONTEXT_MAX_NUM)" : "contextnum < 0");
+    }
+    for (size_t k = 0; k < i; ++k) {
+      if (entries[k].contextNumber == entries[i].contextNumber) return refuse("each context once");
+    }
+  }
+  Request request;
+  request.operation = kSaveGroup;
+  request.area = area;
+  bool copied = true;
+  for (const GroupEntry& entry : entries) {
+    if (entry.writeValues) entry.writeValues();
+    std::unique_ptr<AreaMap> values = copied ? snapshot(area, entry.thumbnail) : nullptr;
+    copied = copied && values != nullptr;
+    {
+      std::lock_guard lock(dataMutex_);
+      live_[area].clear();
+    }
+    if (copied) request.group.emplace_back(entry.contextNumber, std::move(values));
+  }
+  if (!copied) return refuseForMemory();
   return queue(std::move(request));
 }
 
@@ -314,6 +348,9 @@ void Database::handle(Request& request) {
     case kSave:
       result = save(request.contextNumber, *request.snapshot);
       break;
+    case kSaveGroup:
+      result = saveGroup(request.group);
+      break;
     case kThumbnailScan:
       scanThumbnails();
       break;
@@ -330,6 +367,7 @@ void Database::handle(Request& request) {
       break;
   }
   request.snapshot.reset();
+  request.group.clear();
   finish(request.number, result);
 }
 
@@ -354,19 +392,40 @@ int Database::load(int area, int contextNumber) {
   return result;
 }
 
+namespace {
+
+int resultOfWrite(int written) {
+  switch (written) {
+    case SaveContainer::kWritten:
+      return Database::kResultDone;
+    case SaveContainer::kWrittenAfterRepair:
+      return Database::kResultRepaired;
+    case SaveContainer::kContainerFull:
+      return Database::kResultContainerFull;
+    default:
+      return Database::kResultWriteFailed;
+  }
+}
+
+}  // namespace
+
 int Database::save(int contextNumber, const AreaMap& snapshot) {
   if (snapshot.empty()) return kResultDone;
   std::vector<uint8_t> list = writeRecordList(snapshot);
-  switch (container_->writeEntry(SaveContainer::entryName(contextNumber), list.data(), list.size())) {
-    case SaveContainer::kWritten:
-      return kResultDone;
-    case SaveContainer::kWrittenAfterRepair:
-      return kResultRepaired;
-    case SaveContainer::kContainerFull:
-      return kResultContainerFull;
-    default:
-      return kResultWriteFailed;
+  return resultOfWrite(container_->writeEntry(SaveContainer::entryName(contextNumber), list.data(), list.size()));
+}
+
+int Database::saveGroup(const std::vector<std::pair<int, std::unique_ptr<AreaMap>>>& group) {
+  std::vector<std::vector<uint8_t>> lists;
+  std::vector<SaveContainer::EntryWrite> writes;
+  lists.reserve(group.size());
+  for (const auto& [contextNumber, values] : group) {
+    if (values->empty()) continue;
+    lists.push_back(writeRecordList(*values));
+    writes.push_back({SaveContainer::entryName(contextNumber), lists.back().data(), lists.back().size()});
   }
+  if (writes.empty()) return kResultDone;
+  return resultOfWrite(container_->writeEntries(writes));
 }
 
 void Database::scanThumbnails() {

@@ -345,13 +345,6 @@ int SaveContainer::findLocked(const std::string& name) const {
   return -1;
 }
 
-int SaveContainer::firstFreeLocked() const {
-  for (int i = 0; i < kMaxEntries; ++i) {
-    if (records_[size_t(i)].name[0] == 0) return i;
-  }
-  return -1;
-}
-
 bool SaveContainer::verifies(const uint8_t* data, size_t size, const std::string& directoryKey) {
   if (data == nullptr || size < kDirectoryEnd) return false;
   util::Md5 md5;
@@ -390,21 +383,17 @@ EntryData SaveContainer::readEntry(const std::string& name, ReadStatus* status) 
   return data;
 }
 
-int SaveContainer::writeEntry(const std::string& name, const uint8_t* list, size_t size) {
-  if (name.empty() || name.size() > kNameBytes || size == 0 || size > kMaxEntryLength) return kWriteFailed;
-
-  // Deflate and scramble before taking the lock; readers go on meanwhile.
+bool SaveContainer::packEntry(const std::string& name, const uint8_t* list, size_t size, PackedEntry& out) const {
+  if (name.empty() || name.size() > kNameBytes || list == nullptr || size == 0 || size > kMaxEntryLength) return false;
   const uLong room = compressBound(uLong(size));
   auto* entry = static_cast<uint8_t*>(allocator_->allocate(kLengthBytes + room));
-  if (entry == nullptr) return kWriteFailed;
-  EntryData entryHolder(entry, kLengthBytes + room, allocator_);
+  if (entry == nullptr) return false;
+  EntryData holder(entry, kLengthBytes + room, allocator_);
   z_stream stream{};
   stream.zalloc = zlibAllocate;
   stream.zfree = zlibRelease;
   stream.opaque = const_cast<SaveAllocator*>(allocator_);
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return kWriteFailed;
-  }
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   stream.next_in = const_cast<uint8_t*>(list);
   stream.avail_in = uInt(size);
   stream.next_out = entry + kLengthBytes;
@@ -412,9 +401,29 @@ int SaveContainer::writeEntry(const std::string& name, const uint8_t* list, size
   int status = deflate(&stream, Z_FINISH);
   const size_t packedSize = stream.total_out;
   deflateEnd(&stream);
-  if (status != Z_STREAM_END) return kWriteFailed;
+  if (status != Z_STREAM_END) return false;
   scrambleBytes(name, entry + kLengthBytes, packedSize);
   putBig64(entry, size);
+  out.name = name;
+  out.bytes = std::move(holder);
+  out.length = kLengthBytes + packedSize;
+  return true;
+}
+
+int SaveContainer::writeEntry(const std::string& name, const uint8_t* list, size_t size) {
+  return writeEntries({{name, list, size}});
+}
+
+int SaveContainer::writeEntries(const std::vector<EntryWrite>& entries) {
+  if (entries.empty()) return kWriteFailed;
+  // Deflate and scramble before taking the lock; readers go on meanwhile.
+  std::vector<PackedEntry> packed(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t k = 0; k < i; ++k) {
+      if (entries[k].name == entries[i].name) return kWriteFailed;
+    }
+    if (!packEntry(entries[i].name, entries[i].list, entries[i].size, packed[i])) return kWriteFailed;
+  }
 
   std::lock_guard lock(mutex_);
   verified_ = false;
@@ -426,10 +435,22 @@ int SaveContainer::writeEntry(const std::string& name, const uint8_t* list, size
     state = refreshLocked();
   }
   if (state != kOk) return kWriteFailed;
-  int index = findLocked(name);
-  if (index < 0) index = firstFreeLocked();
-  if (index < 0) return kContainerFull;
-  if (rewriteLocked(index, name, entry, kLengthBytes + packedSize) != kWritten) return kWriteFailed;
+  // An entry keeps its directory place; a new name takes the first place neither used nor taken by
+  // another new name of the group.
+  std::array<bool, kMaxEntries> taken{};
+  for (int i = 0; i < kMaxEntries; ++i) taken[size_t(i)] = records_[size_t(i)].name[0] != 0;
+  for (PackedEntry& entry : packed) entry.index = findLocked(entry.name);
+  for (PackedEntry& entry : packed) {
+    if (entry.index >= 0) continue;
+    for (int i = 0; i < kMaxEntries && entry.index < 0; ++i) {
+      if (!taken[size_t(i)]) {
+        entry.index = i;
+        taken[size_t(i)] = true;
+      }
+    }
+    if (entry.index < 0) return kContainerFull;
+  }
+  if (rewriteLocked(packed) != kWritten) return kWriteFailed;
   return repaired ? kWrittenAfterRepair : kWritten;
 }
 
@@ -487,31 +508,51 @@ bool SaveContainer::createEmptyLocked() {
   return writeContainer(path_, backupPath_, directoryKey_, 0, none, {}, *allocator_);
 }
 
-int SaveContainer::rewriteLocked(int index, const std::string& name, const uint8_t* entry, size_t entrySize) {
+int SaveContainer::rewriteLocked(std::vector<PackedEntry>& entries) {
   FileHandle in(openForReading(path_));
   int64_t size = in.valid() ? fileSize(in.get()) : -1;
   if (size < int64_t(kDirectoryEnd)) return kWriteFailed;
-  const bool added = records_[size_t(index)].name[0] == 0;
-  const uint64_t a = added ? uint64_t(size) : records_[size_t(index)].offset;
-  const uint64_t b = added ? 0 : records_[size_t(index)].size;
-  const int newCount = std::max(count_, index + 1);
 
-  // The entry's data moves to the end; the data behind its old place moves down by its old size.
+  // The old data of the rewritten entries leaves; what lies behind each place moves down, and the
+  // new data follows at the end in the group's order.
+  std::vector<std::pair<uint64_t, uint64_t>> removed;  // offset, size
+  int newCount = count_;
+  for (const PackedEntry& entry : entries) {
+    const Record& old = records_[size_t(entry.index)];
+    if (old.name[0] != 0) removed.emplace_back(old.offset, old.size);
+    newCount = std::max(newCount, entry.index + 1);
+  }
+  std::sort(removed.begin(), removed.end());
+  uint64_t removedBytes = 0;
+  for (const auto& range : removed) removedBytes += range.second;
+
   std::array<Record, kMaxEntries> updated = records_;
   for (int i = 0; i < newCount; ++i) {
-    if (i != index && updated[size_t(i)].name[0] != 0 && updated[size_t(i)].offset > a) updated[size_t(i)].offset -= b;
+    Record& record = updated[size_t(i)];
+    if (record.name[0] == 0) continue;
+    uint64_t shift = 0;
+    for (const auto& range : removed) {
+      if (range.first < record.offset) shift += range.second;
+    }
+    record.offset -= shift;
   }
-  Record& record = updated[size_t(index)];
-  std::memset(record.name, 0, kNameBytes);
-  std::memcpy(record.name, name.data(), name.size());
-  record.offset = uint64_t(size) - b;
-  record.size = entrySize;
-
-  std::vector<Piece> pieces = {
-      {in.get(), kDirectoryEnd, a - kDirectoryEnd, nullptr},
-      {in.get(), a + b, uint64_t(size) - (a + b), nullptr},
-      {-1, 0, entrySize, entry},
-  };
+  std::vector<Piece> pieces;
+  uint64_t from = kDirectoryEnd;
+  for (const auto& range : removed) {
+    if (range.first > from) pieces.push_back({in.get(), from, range.first - from, nullptr});
+    from = std::max(from, range.first + range.second);
+  }
+  if (uint64_t(size) > from) pieces.push_back({in.get(), from, uint64_t(size) - from, nullptr});
+  uint64_t at = uint64_t(size) - removedBytes;
+  for (const PackedEntry& entry : entries) {
+    Record& record = updated[size_t(entry.index)];
+    std::memset(record.name, 0, kNameBytes);
+    std::memcpy(record.name, entry.name.data(), entry.name.size());
+    record.offset = at;
+    record.size = entry.length;
+    at += entry.length;
+    pieces.push_back({-1, 0, entry.length, entry.bytes.data()});
+  }
   if (!writeContainer(path_, backupPath_, directoryKey_, newCount, updated, pieces, *allocator_)) {
     return kWriteFailed;
   }

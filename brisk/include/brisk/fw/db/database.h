@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "brisk/fw/db/databaseobject.h"
@@ -61,9 +63,23 @@ class Database {
   void getString(int area, const std::string& name, std::string& out) const;
   void removeThumbnail(int area, const std::string& name);
 
+  // One context of a grouped save: its number, its thumbnail and what writes its values into the
+  // area.
+  struct GroupEntry {
+    int contextNumber = 0;
+    ThumbnailInfo thumbnail;
+    std::function<void()> writeValues;
+  };
+
   // Each returns the request's number, or -1 when the queue is full and the request was dropped.
   int requestLoad(int area, int contextNumber);
   int requestSave(int area, int contextNumber, const ThumbnailInfo& thumbnail);
+  // Saves several contexts as one: for each entry in order its values are written into the area,
+  // the area is taken with the thumbnail, as requestSave takes it, and then emptied. The worker
+  // writes all of them with one replacement of the container, so every later load sees all of
+  // them from this save or none. One request number and one result; an empty group, a repeated
+  // context or one that does not pair with the area is refused.
+  int requestSaveGroup(int area, const std::vector<GroupEntry>& entries);
   int requestThumbnailScan();
   int requestThumbnailRelease();
   int requestThumbnailLoad(int slot);
@@ -85,6 +101,7 @@ class Database {
     kThumbnailRelease = 3,
     kThumbnailLoad = 4,
     kThumbnailPixelsRelease = 5,
+    kSaveGroup = 6,
   };
   struct Request {
     int operation = 0;
@@ -92,6 +109,7 @@ class Database {
     int area = 0;
     int number = 0;
     std::unique_ptr<AreaMap> snapshot;  // what a save writes, taken when it was asked for
+    std::vector<std::pair<int, std::unique_ptr<AreaMap>>> group;  // a grouped save's contexts
   };
 
   static bool pairs(int area, int contextNumber);
@@ -103,6 +121,10 @@ class Database {
   void handle(Request& request);
   int load(int area, int contextNumber);
   int save(int contextNumber, const AreaMap& snapshot);
+  int saveGroup(const std::vector<std::pair<int, std::unique_ptr<AreaMap>>>& group);
+  // The area's values with the thumbnail under its name (the area's own thumbnail left out); null
+  // when there is no memory for a copy.
+  std::unique_ptr<AreaMap> snapshot(int area, const ThumbnailInfo& thumbnail);
   void scanThumbnails();
   void loadThumbnail(int slot);
   void releaseThumbnails();

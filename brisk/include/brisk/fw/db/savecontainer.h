@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace brisk::fw::db {
 
@@ -88,6 +89,18 @@ class SaveContainer {
   // as it was.
   int writeEntry(const std::string& name, const uint8_t* list, size_t size);
 
+  // One entry of a grouped write: its name and record list.
+  struct EntryWrite {
+    std::string name;
+    const uint8_t* list = nullptr;
+    size_t size = 0;
+  };
+  // Stores every entry with one replacement of the file (the whole new container under the backup
+  // name, flushed, renamed over the container, the folder flushed), so a crash leaves all of them
+  // old or all of them new. Results as writeEntry; a repeated name or an empty group is
+  // kWriteFailed. On failure the container file is as it was.
+  int writeEntries(const std::vector<EntryWrite>& entries);
+
   // Replaces a damaged container: it is kept beside under ".bad" (numbered, never overwritten) and
   // recovered from the backup when that verifies, else rebuilt from every entry that still
   // decodes. kWrittenAfterRepair, or kWriteFailed when no new container could be made.
@@ -112,9 +125,17 @@ class SaveContainer {
   int refreshLocked();
   int repairLocked();
   bool createEmptyLocked();
-  int rewriteLocked(int index, const std::string& name, const uint8_t* entry, size_t entrySize);
+  // An entry packed for the file: its directory index and its length-prefixed, deflated, scrambled
+  // bytes (the first `length` of the block).
+  struct PackedEntry {
+    int index = -1;
+    std::string name;
+    EntryData bytes;
+    size_t length = 0;
+  };
+  bool packEntry(const std::string& name, const uint8_t* list, size_t size, PackedEntry& out) const;
+  int rewriteLocked(std::vector<PackedEntry>& entries);
   int findLocked(const std::string& name) const;
-  int firstFreeLocked() const;
 
   std::mutex mutex_;  // the directory and the verified flag; readers and the writer share them
   std::string path_;
