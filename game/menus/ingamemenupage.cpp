@@ -1,10 +1,16 @@
 #include "menus/ingamemenupage.h"
 
+#include <cstring>
+#include <utility>
 #include <memory>
+#include <vector>
 
 #include "brisk/fw/io/gamepadmanager.h"
 #include "mkmedia/soundmanager.h"
+#include "player/adv_player.h"
 #include "scene/message/adv_message_window.h"
+#include "zu/tov/instance.h"
+#include "zu/zvk/zvk.h"
 
 namespace brisk::game {
 
@@ -68,10 +74,36 @@ void InGameMenuPage::pageOn() {
   }
 }
 
-void InGameMenuPage::setCaptureCentre(int16_t x, int16_t y) {
-  capture_.centreX = x;
-  capture_.centreY = y;
-  capture_.scroll = {};
+bool InGameMenuPage::onLoad() {
+  if (screenViewer_.texture() == nullptr) screenViewer_.createScreenTexture();
+  return true;
+}
+
+bool InGameMenuPage::captureShownFrame() {
+  zvkTextureData* picture = screenViewer_.texture();
+  zvkInstanceData* device = tovGetDrawHandle(AdvPlayer::engineInstance());
+  zvkTextureData* frame = device != nullptr ? zvkGetSwapchainTexture(device) : nullptr;
+  const zvkTextureDesc* desc = frame != nullptr ? zvkGetTextureDesc(frame) : nullptr;
+  if (picture == nullptr || desc == nullptr || desc->extent.width == 0 || desc->extent.height == 0) return false;
+  const uint32_t width = desc->extent.width, height = desc->extent.height;
+  std::vector<uint8_t> shown(size_t(width) * height * 4);
+  const zvkTextureSubresource layer{0, 0, 1};
+  const zvkOffset3D origin{0, 0, 0};
+  const zvkExtent3D whole{width, height, 1};
+  if (zvkReadTexture(frame, &layer, &origin, &whole, uint32_t(shown.size()), shown.data()) != zvkSUCCESS) return false;
+  // The window's frame may hold blue first; the picture holds red first.
+  if (desc->format == zvkFormat::B8G8R8A8_UNORM || desc->format == zvkFormat::B8G8R8A8_SRGB) {
+    for (size_t i = 0; i < shown.size(); i += 4) std::swap(shown[i], shown[i + 2]);
+  }
+  constexpr uint32_t kWidth = UiScreenViewer::kTextureWidth, kHeight = UiScreenViewer::kTextureHeight;
+  std::vector<uint8_t> stretched(UiScreenViewer::kTextureBytes);
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    const uint8_t* row = shown.data() + size_t(uint64_t(y) * height / kHeight) * width * 4;
+    uint8_t* out = stretched.data() + size_t(y) * kWidth * 4;
+    for (uint32_t x = 0; x < kWidth; ++x) std::memcpy(out + size_t(x) * 4, row + size_t(uint64_t(x) * width / kWidth) * 4, 4);
+  }
+  const zvkExtent3D size{kWidth, kHeight, 1};
+  return zvkUpdateTexture(picture, &layer, &origin, &size, uint32_t(stretched.size()), stretched.data()) == zvkSUCCESS;
 }
 
 }  // namespace brisk::game

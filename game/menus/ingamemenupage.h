@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "menus/menupage.h"
+#include "menus/uiscreenviewer.h"
 
 namespace brisk::game {
 
@@ -13,7 +14,9 @@ class AdventureView;
 // The adventure view's base page. Until the in-game menus exist it has no screens and opens nothing:
 // its save/load sub-page never decides a load and its go-to-title page never confirms (callers and
 // tests may still set those flags, as the menus will), while the scenario-sound pause, resume and stop
-// and the screen capture's centre already do what the view relies on.
+// and the screen picture ("qel_screen", with the scene's centre) already do what the view relies on.
+// The picture's texture is made when the page loads; the frame shown is copied into it when a save
+// asks for it (captureShownFrame), and the saves' thumbnails are read from it.
 //
 // While it is the front page, Enter, keypad Enter, Space and the pad's decide button page the message
 // on as a tap on the message box does (an action the box already holds for this frame, a choice
@@ -31,16 +34,9 @@ public:
     bool isClosed() const { return (flags & MenuPage::kClosed) != 0; }
     bool isLoadDecided() const { return (loadFlags & 1u) != 0; }
   };
-  // The captured game screen the menus show: its centre offset and two scroll values.
-  struct ScreenCapture {
-    int16_t centreX = 0;
-    int16_t centreY = 0;
-    std::array<float, 2> scroll{};
-    bool cleared = false;
-  };
-
   explicit InGameMenuPage(UiScreenManager* screens) : MenuPage(screens) {}
 
+  bool onLoad() override;
   void update(PageContext& context, float seconds) override;
   void keyDown(PageContext& context, int32_t key, uint32_t modifiers) override;
 
@@ -63,10 +59,13 @@ public:
   int goToTitleConfirmed() const { return goToTitle_; }
   void setGoToTitleConfirmed(int value) { goToTitle_ = value; }
 
-  ScreenCapture& capture() { return capture_; }
-  // A new centre resets the scroll.
-  void setCaptureCentre(int16_t x, int16_t y);
-  void clearCapture() { capture_.cleared = true; }
+  UiScreenViewer& screenViewer() { return screenViewer_; }
+  // A new centre resets the pan.
+  void setCaptureCentre(int16_t x, int16_t y) { screenViewer_.setCentre(x, y); }
+  void clearCapture() { screenViewer_.clearScreenTexture(); }
+  // Copies the frame last shown in the window into the screen picture, stretched to its size
+  // (nearest pixel); false when there is no picture, no frame or the copy failed.
+  bool captureShownFrame();
 
   // The sound categories of the scenario, in the order they are paused, resumed and stopped.
   static constexpr std::array<int, 4> kScenarioCategories = {4, 3, 6, 5};
@@ -80,7 +79,7 @@ private:
   bool soundPaused_ = false;
   SaveLoadPage saveLoad_;
   int goToTitle_ = 0;
-  ScreenCapture capture_;
+  UiScreenViewer screenViewer_;
 };
 
 }  // namespace brisk::game

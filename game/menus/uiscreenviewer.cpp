@@ -5,9 +5,10 @@
 
 #include "app/gamesystem.h"
 #include "app/uiscreenmanager.h"
-#include "brisk/fw/platform/tov/platformapi.h"
 #include "core/guimanager.h"
 #include "nodes/guinode.h"
+#include "player/adv_player.h"
+#include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 
 namespace brisk::game {
@@ -22,6 +23,8 @@ float guiScale() {
   const float scale = screens != nullptr ? screens->computeBackdropScale() : 1.0f;
   return scale > 0.0f ? scale : 1.0f;
 }
+
+zvkInstanceData* drawHandle() { return tovGetDrawHandle(AdvPlayer::engineInstance()); }
 
 zvkCommandBufferData* beginCommands(zvkInstanceData* device) {
   zvkCreateCommandBufferArgs create{};
@@ -116,7 +119,7 @@ void UiScreenViewer::onBound() {
 
 void UiScreenViewer::createScreenTexture() {
   zvkTextureData* made = nullptr;
-  if (zvkInstanceData* device = fw::getDrawHandle()) {
+  if (zvkInstanceData* device = drawHandle()) {
     zvkCreateTextureArgs args{};
     args.code = 1802;
     args.desc.code = 5400;
@@ -139,7 +142,7 @@ void UiScreenViewer::createScreenTexture() {
 }
 
 void UiScreenViewer::clearScreenTexture() {
-  zvkInstanceData* device = fw::getDrawHandle();
+  zvkInstanceData* device = drawHandle();
   if (texture_ == nullptr || device == nullptr) return;
   zvkCommandBufferData* commands = beginCommands(device);
   if (commands == nullptr) return;

@@ -6,7 +6,9 @@
 // cards pass (tapped), the title shows, Enter starts the configured script, and its first line
 // reveals up to its key-wait stop (the frame matches its reference) while its voice is heard for a
 // whole second; clicks page on, the second choice is clicked (the chosen branch's page matches its
-// reference) and the game is saved there in save slot 0, as the save page will; the scenario plays to
+// reference) and the game is saved there in save slot 2 as the save page will save it (the slot record
+// with its thumbnail of the frame shown, the slot index and the last-saved slot as one grouped save,
+// on a fixed clock in Tokyo's time); the scenario plays to
 // its end, saves, uploads the cloud copy and returns to the title. There the slot is loaded and handed
 // over as the load page will, and Enter brings the saved page back (the frame compared with the one at
 // the save) with the saved values and the read lines of the first run; it plays on to the end again.
@@ -54,7 +56,9 @@
 #include "platform/steam/steam_api.h"
 #include "player/adv_player.h"
 #include "qel_build_paths.h"
+#include "menus/ingamemenupage.h"
 #include "save/savedocument.h"
+#include "save/saveslotwriter.h"
 #include "scene/message/adv_message_window.h"
 #include "script/scenario_command.h"
 #include "views/advview.h"
@@ -74,6 +78,9 @@ constexpr uint32_t kDeviceRate = 48000;
 constexpr uint32_t kDeviceFramesPerFrame = kDeviceRate / 60;
 constexpr char kFirstScript[] = "demo/scr/demo01.xml";
 constexpr char kSecondScript[] = "demo/scr/demo02.xml";
+constexpr int kSaveSlot = 2;
+// 2026-12-19 09:30:00 UTC, 18:30 in Tokyo.
+constexpr int64_t kSaveClockMs = 1797672600000;
 
 std::mutex logMutex;
 std::vector<std::pair<int, std::string>>& loggedLines() {
@@ -167,23 +174,25 @@ public:
         }
         clickToPageOn(*adventure);
         return;
-      case 4:  // the chosen branch's page, revealed whole: taken, and the game saved in slot 0
+      case 4:  // the chosen branch's page, revealed whole: taken, and the game saved in slot 2
         if (adventure == nullptr) return fail("the adventure ended before the chosen branch");
         if (!wholePageShown(*adventure, 29)) return;
         branchLine_ = currentLine(*adventure);
         pending_ = &branchPage_;
         saved_ = adventure->player()->getScriptValues();
-        saveJob_ = std::make_unique<PlayDataJob>(0);
-        saveJob_->setPlayData(makePlayDataDocument(saved_));
-        if (!saveJob_->queueSave(*GameSystem::get()->jobList())) return fail("the save in slot 0 was not queued");
+        saveWriter_ = std::make_unique<SaveSlotWriter>(slotSources(*adventure));
+        if (!saveWriter_->start(kSaveSlot)) return fail("the save in slot 2 did not start");
         step_ = 5;
         return;
       case 5:  // on once the save is written
-        if (saveJob_->isBusy()) return;
-        if (saveJob_->hasFailed()) return fail("the save in slot 0 failed");
+        if (!saveWriter_->step()) return;
+        if (saveWriter_->hasFailed()) return fail("the save in slot 2 failed");
+        savedDocument_ = saveWriter_->record()->playData();
+        thumbnail_ = saveWriter_->thumbnail();
+        summary_ = *saveWriter_->index()->getSummary(kSaveSlot);
         step_ = 6;
         return;
-      case 6:  // on to the end and back to the title; there, slot 0 is loaded
+      case 6:  // on to the end and back to the title; there, slot 2 is loaded
         if (adventure != nullptr) {
           clickToPageOn(*adventure);
           return;
@@ -198,14 +207,14 @@ public:
           cloudBytes_ = platform::os::readFile(cloud + CloudSaveFile::kDataName).value_or("");
           cloudVersion_ = platform::os::readFile(cloud + CloudSaveFile::kVersionName).value_or("");
         }
-        loadJob_ = std::make_unique<PlayDataJob>(0);
-        if (!loadJob_->queueLoad(*GameSystem::get()->jobList())) return fail("the load of slot 0 was not queued");
+        loadJob_ = std::make_unique<PlayDataJob>(kSaveSlot);
+        if (!loadJob_->queueLoad(*GameSystem::get()->jobList())) return fail("the load of slot 2 was not queued");
         rested_ = 0;
         step_ = 7;
         return;
       case 7:  // the loaded slot handed over, then Enter
         if (loadJob_->isBusy() || !titleShown) return;
-        if (loadJob_->hasFailed()) return fail("the load of slot 0 failed");
+        if (loadJob_->hasFailed()) return fail("the load of slot 2 failed");
         if (++rested_ < kSettleFrames) return;
         loadedDocument_ = loadJob_->playData();
         GameSystem::get()->setPendingLoad(std::move(loadJob_));
@@ -257,10 +266,27 @@ public:
   const std::set<std::string>& achievements() const { return achievements_; }
   const AdvValueStore& saved() const { return saved_; }
   const AdvValueStore& resumed() const { return resumed_; }
-  const std::string& savedDocument() const { return saveJob_ ? saveJob_->playData() : empty_; }
+  const std::string& savedDocument() const { return savedDocument_; }
+  const SaveThumbnail& thumbnail() const { return thumbnail_; }
+  const SaveSlotEntry& summary() const { return summary_; }
   const std::string& loadedDocument() const { return loadedDocument_; }
 
 private:
+  // A save as the save page makes it: the in-game page's screen picture taken from the frame shown.
+  static SaveSlotSources slotSources(AdventureView& view) {
+    SaveSlotSources sources;
+    sources.jobs = GameSystem::get()->jobList();
+    sources.systemData = GameSystem::get()->systemData();
+    sources.player = view.player();
+    InGameMenuPage* page = view.menuPage();
+    sources.readScreen = [page] {
+      return page->captureShownFrame() ? page->screenViewer().readScreenTexture() : std::vector<uint8_t>{};
+    };
+    sources.saveSystemDocuments = [&view] { view.saveSystemData(); };
+    sources.clockMs = [] { return kSaveClockMs; };
+    sources.systemDocumentsSaved = [&view] { return view.isSaveIdle(); };
+    return sources;
+  }
   void fail(const std::string& what) {
     if (failure_.empty()) failure_ = what;
     done_.store(true);
@@ -390,9 +416,11 @@ private:
   std::string saveFile_, saveBytes_, cloudBytes_, cloudVersion_;
   std::set<std::string> achievements_;
   AdvValueStore saved_, resumed_;
-  std::unique_ptr<PlayDataJob> saveJob_, loadJob_;
-  std::string loadedDocument_;
-  const std::string empty_;
+  std::unique_ptr<SaveSlotWriter> saveWriter_;
+  std::unique_ptr<PlayDataJob> loadJob_;
+  std::string savedDocument_, loadedDocument_;
+  SaveThumbnail thumbnail_;
+  SaveSlotEntry summary_;
 };
 
 TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
@@ -403,6 +431,7 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
   platform_test::ScopedEnv homeVariable("HOME", home.c_str());
   platform_test::ScopedEnv dataHome("XDG_DATA_HOME", nullptr);
   platform_test::ScopedEnv configHome("XDG_CONFIG_HOME", nullptr);
+  platform_test::ScopedEnv zone("TZ", "Asia/Tokyo");
   std::string dataRoot;
   fw::testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -493,11 +522,42 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
       platform::os::readFile(platform::steam::standInFolder(getApplicationNumber()) + "/achievements.json").value_or("");
   EXPECT_NE(unlocked.find("\"ACH_DEMO01\""), std::string::npos) << unlocked;
 
-  // Slot 0 gave back what was saved at the branch's page, and play resumed there: the same page (as
+  // Slot 2 gave back what was saved at the branch's page, and play resumed there: the same page (as
   // the frame at the save showed it), the saved values, and the lines the first run read, of both
   // scripts (the first's jump and the second's lines only that run can have read).
   EXPECT_FALSE(director.savedDocument().empty());
   EXPECT_EQ(director.loadedDocument(), director.savedDocument());
+  // The slot's summary: the save's date, the saved position's script and the line shown.
+  EXPECT_EQ(director.summary().flag, 1);
+  EXPECT_EQ(director.summary().date, "2026/12/19 18:30:00");
+  {
+    AdvValueStore saved;
+    ASSERT_TRUE(loadPlayDataDocument(saved, director.savedDocument()));
+    ASSERT_EQ(saved.playValues.count("__script_path__"), 1u);
+    EXPECT_EQ(director.summary().script, saved.playValues.at("__script_path__"));
+  }
+  EXPECT_FALSE(director.summary().text.empty());
+  // The thumbnail is the frame shown at the save, stretched to the screen picture's 1280 x 750 and
+  // shrunk by 0.4: never black.
+  const SaveThumbnail& thumbnail = director.thumbnail();
+  ASSERT_EQ(thumbnail.width, 512);
+  ASSERT_EQ(thumbnail.height, 300);
+  {
+    std::vector<uint8_t> expected(thumbnail.pixels.size());
+    for (size_t row = 0; row < 300; ++row) {
+      for (size_t column = 0; column < 512; ++column) {
+        const size_t y = row * 5 / 2 * kHeight / 750, x = column * 5 / 2 * kWidth / 1280;
+        std::memcpy(&expected[(row * 512 + column) * 4], &branch.rgba[(y * kWidth + x) * 4], 4);
+      }
+    }
+    EXPECT_LE(nutmeg::testing::countOffPixels(thumbnail.pixels, expected), size_t(512 * 300 * offShare));
+    size_t lit = 0;
+    for (size_t i = 0; i < thumbnail.pixels.size(); i += 4) lit += (thumbnail.pixels[i] | thumbnail.pixels[i + 1] | thumbnail.pixels[i + 2]) != 0;
+    EXPECT_GT(lit, size_t(512 * 300 / 20)) << "the thumbnail is black";
+    nutmeg::testing::expectMatchesReference(thumbnail.pixels, 512, 300,
+                                            QEL_SOURCE_ROOT "/game/tests/data/views/adventure_save_thumbnail.png",
+                                            offShare);
+  }
   EXPECT_EQ(director.resumedLine(), 29);
   const fw::testing::ScreenFrame& resumed = director.resumedPage();
   ASSERT_EQ(resumed.rgba.size(), branch.rgba.size());

@@ -33,6 +33,7 @@
 #include "save/saverecords.h"
 #include "scene/message/adv_message_window.h"
 #include "script/adv_script_engine.h"
+#include "zu/zvk/zvk.h"
 #include "views/advview.h"
 #include "zu/tov/memory.h"
 #include "zu/tov/pack.h"
@@ -175,8 +176,7 @@ TEST_F(AdventureViewRun, StartsFreshRunsAndLeavesForTheTitleWithItsDataSaved) {
   runTo(11);
   // No load: the configured start script, with its centre.
   EXPECT_EQ(view->player()->getCurrentScriptPath(), "qel00/qel00_000.xml");
-  EXPECT_EQ(view->menuPage()->capture().centreX, 12);
-  EXPECT_EQ(view->menuPage()->capture().centreY, -7);
+  EXPECT_EQ(view->menuPage()->screenViewer().centre(), (std::array<float, 2>{12, -7}));
   EXPECT_EQ(advLog.count(300, "systemData size:0"), 1);
   runToReader();
   EXPECT_EQ(currentLine(), 4);
@@ -334,8 +334,7 @@ TEST_F(AdventureViewRun, AJumpOutOfAScriptUnlocksItsAchievementAndOpensTheMapped
   framesUntil([&] { return view->player()->getCurrentScriptPath() == "qel00/qel00_001.xml"; });
   ASSERT_EQ(view->player()->getCurrentScriptPath(), "qel00/qel00_001.xml");
   EXPECT_EQ(game->systemData()->achievements(), (std::set<std::string>{"ACH_RAIN"}));
-  EXPECT_EQ(view->menuPage()->capture().centreX, 300);
-  EXPECT_EQ(view->menuPage()->capture().centreY, 40);
+  EXPECT_EQ(view->menuPage()->screenViewer().centre(), (std::array<float, 2>{300, 40}));
   runToReader();
   ASSERT_FALSE(view->player()->getMessageLines().empty());
   EXPECT_EQ(view->player()->getMessageLines()[0].text, "Over there.");
@@ -365,6 +364,16 @@ TEST_F(AdventureViewRun, AnInGameLoadRestoresThePendingSaveAndShowsTheSceneAtOnc
   runTo(11);
   runToReader();
   ASSERT_EQ(currentLine(), 4);
+  UiScreenViewer& picture = view->menuPage()->screenViewer();
+  ASSERT_NE(picture.texture(), nullptr);
+  {
+    const std::vector<uint8_t> white(UiScreenViewer::kTextureBytes, 0xff);
+    const zvkTextureSubresource layer{0, 0, 1};
+    const zvkOffset3D origin{0, 0, 0};
+    const zvkExtent3D extent{UiScreenViewer::kTextureWidth, UiScreenViewer::kTextureHeight, 1};
+    ASSERT_EQ(zvkUpdateTexture(picture.texture(), &layer, &origin, &extent, uint32_t(white.size()), white.data()),
+              zvkSUCCESS);
+  }
   game->setPendingLoad(std::move(load));
   MenuPage over(nullptr);
   view->pages().push(&over);
@@ -377,7 +386,12 @@ TEST_F(AdventureViewRun, AnInGameLoadRestoresThePendingSaveAndShowsTheSceneAtOnc
   });
   EXPECT_EQ(view->menuPage()->saveLoadPage().loadFlags, 0);
   EXPECT_TRUE(view->menuPage()->saveLoadPage().isClosed());
-  EXPECT_TRUE(view->menuPage()->capture().cleared);
+  {
+    // The picture of the game left was cleared.
+    const std::vector<uint8_t> pixels = picture.readScreenTexture();
+    ASSERT_EQ(pixels.size(), UiScreenViewer::kTextureBytes);
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == 0; }));
+  }
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states.back(), 11);
   // The states of the load in their order, as frames end in them: 4 (asked for by 11), 5 (the fade),
