@@ -182,6 +182,50 @@ zvkStatus copyTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* desti
 
 }  // namespace advgpu
 
+// ---- chains
+
+void setPassViewport(AdvPassState& state, const AdvPlayer* player) {
+  const zvkTextureDesc* desc = state.target ? zvkGetTextureDesc(state.target) : nullptr;
+  if (desc) {
+    state.viewportWidth = desc->extent.width;
+    state.viewportHeight = desc->extent.height;
+  } else {
+    state.viewportWidth = static_cast<uint32_t>(player ? player->getScreenWidth() : 1280);
+    state.viewportHeight = static_cast<uint32_t>(player ? player->getScreenHeight() : 720);
+  }
+  state.scissorX = 0;
+  state.scissorY = 0;
+  state.scissorWidth = static_cast<int32_t>(state.viewportWidth);
+  state.scissorHeight = static_cast<int32_t>(state.viewportHeight);
+}
+
+void bindChained(zvkCommandBufferData* commandBuffer, const AdvPassState& state, const AdvPassState* previous,
+                 zvkRenderPassData* renderPass, zvkPipelineData* pipeline, zvkDescriptorSetData* descriptorSet) {
+  const AdvPassState* p = previous;
+  const bool targetDiffers = !p || p->target != state.target;
+  if (targetDiffers) {
+    if (p) advgpu::endRenderPass(commandBuffer);
+    advgpu::beginRenderPass(commandBuffer, renderPass);
+  }
+  if (!p || p->viewportWidth != state.viewportWidth || p->viewportHeight != state.viewportHeight) {
+    advgpu::setViewport(commandBuffer, 0, 0, state.viewportWidth, state.viewportHeight);
+  }
+  if (!p || p->scissorX != state.scissorX || p->scissorY != state.scissorY || p->scissorWidth != state.scissorWidth ||
+      p->scissorHeight != state.scissorHeight) {
+    advgpu::setScissor(commandBuffer, state.scissorX, state.scissorY, static_cast<uint32_t>(state.scissorWidth),
+                       static_cast<uint32_t>(state.scissorHeight));
+  }
+  if (targetDiffers || p->vertexShader != state.vertexShader || p->fragmentShader != state.fragmentShader ||
+      p->blendMode != state.blendMode || p->topology != state.topology) {
+    advgpu::bindPipeline(commandBuffer, pipeline);
+  }
+  if (!p || p->texture0 != state.texture0 || p->texture1 != state.texture1 ||
+      p->extraUniformBuffer != state.extraUniformBuffer ||
+      std::memcmp(&p->uniforms, &state.uniforms, sizeof(AdvSpriteUniforms)) != 0) {
+    advgpu::bindDescriptorSet(commandBuffer, descriptorSet);
+  }
+}
+
 // ---- creation
 
 AdvGpuRenderPass createZvkRenderPass(zvkInstanceData* instance, const zvkCreateRenderPassArgs& args) {

@@ -188,6 +188,17 @@ zvkStatus copyTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* desti
 
 }  // namespace advgpu
 
+class AdvPlayer;
+
+// A drawer's viewport: its target's size (the player's screen without one; 1280 x 720 without either),
+// and a scissor over the whole of it.
+void setPassViewport(AdvPassState& state, const AdvPlayer* player);
+// What a drawer recorded after the one that left `previous` (null: the first of its chain) binds: a
+// new target ends that pass and begins `renderPass`; the viewport, scissor, pipeline and descriptor
+// set where they differ. The drawer then binds its vertices and draws.
+void bindChained(zvkCommandBufferData* commandBuffer, const AdvPassState& state, const AdvPassState* previous,
+                 zvkRenderPassData* renderPass, zvkPipelineData* pipeline, zvkDescriptorSetData* descriptorSet);
+
 // Owned graphics objects, destroyed (counted) when replaced and when they go.
 using AdvGpuRenderPass = zvk::UniqueHandle<zvkRenderPassData, advgpu::destroyRenderPass>;
 using AdvGpuSampler = zvk::UniqueHandle<zvkSamplerData, advgpu::destroySampler>;

@@ -213,52 +213,18 @@ void AdvSprite::prepare(zvkCommandBufferData* commandBuffer) {
     }
     dirty_ &= ~kDirtyUniforms;
   }
-  const zvkTextureDesc* desc = state_.target ? zvkGetTextureDesc(state_.target) : nullptr;
-  if (desc) {
-    state_.viewportWidth = desc->extent.width;
-    state_.viewportHeight = desc->extent.height;
-  } else {
-    state_.viewportWidth = static_cast<uint32_t>(player_ ? player_->getScreenWidth() : 1280);
-    state_.viewportHeight = static_cast<uint32_t>(player_ ? player_->getScreenHeight() : 720);
-  }
+  setPassViewport(state_, player_);
   if (clip_[2] > 0.0f && clip_[3] > 0.0f) {
     state_.scissorX = static_cast<int32_t>(clip_[0]);
     state_.scissorY = static_cast<int32_t>(clip_[1]);
     state_.scissorWidth = static_cast<int32_t>(clip_[2]);
     state_.scissorHeight = static_cast<int32_t>(clip_[3]);
-  } else {
-    state_.scissorX = 0;
-    state_.scissorY = 0;
-    state_.scissorWidth = static_cast<int32_t>(state_.viewportWidth);
-    state_.scissorHeight = static_cast<int32_t>(state_.viewportHeight);
   }
 }
 
 const AdvPassState* AdvSprite::record(zvkCommandBufferData* commandBuffer, const AdvPassState* previous) {
-  const AdvPassState* p = previous;
   advgpu::markerBegin(commandBuffer, debugName_.c_str());
-  const bool targetDiffers = !p || p->target != state_.target;
-  const bool viewportDiffers =
-      !p || p->viewportWidth != state_.viewportWidth || p->viewportHeight != state_.viewportHeight;
-  const bool scissorDiffers = !p || p->scissorX != state_.scissorX || p->scissorY != state_.scissorY ||
-                              p->scissorWidth != state_.scissorWidth || p->scissorHeight != state_.scissorHeight;
-  const bool resourcesDiffer = !p || p->texture0 != state_.texture0 || p->texture1 != state_.texture1 ||
-                               p->extraUniformBuffer != state_.extraUniformBuffer ||
-                               !sameBytes(&p->uniforms, &state_.uniforms, sizeof(AdvSpriteUniforms));
-  const bool pipelineDiffers = !p || targetDiffers || p->vertexShader != state_.vertexShader ||
-                               p->fragmentShader != state_.fragmentShader || p->blendMode != state_.blendMode ||
-                               p->topology != state_.topology;
-  if (targetDiffers) {
-    if (p) advgpu::endRenderPass(commandBuffer);
-    advgpu::beginRenderPass(commandBuffer, renderPass_.get());
-  }
-  if (viewportDiffers) advgpu::setViewport(commandBuffer, 0, 0, state_.viewportWidth, state_.viewportHeight);
-  if (scissorDiffers) {
-    advgpu::setScissor(commandBuffer, state_.scissorX, state_.scissorY, static_cast<uint32_t>(state_.scissorWidth),
-                       static_cast<uint32_t>(state_.scissorHeight));
-  }
-  if (pipelineDiffers) advgpu::bindPipeline(commandBuffer, pipeline_.get());
-  if (resourcesDiffer) advgpu::bindDescriptorSet(commandBuffer, descriptorSet_.get());
+  bindChained(commandBuffer, state_, previous, renderPass_.get(), pipeline_.get(), descriptorSet_.get());
   advgpu::bindVertexBuffer(commandBuffer, vertexBuffer_.get());
   advgpu::draw(commandBuffer, model_.empty() ? 4u : static_cast<uint32_t>(model_.size()));
   advgpu::markerEnd(commandBuffer);

@@ -347,45 +347,12 @@ void AdvParticle::prepare(zvkCommandBufferData* commandBuffer, const AdvSprite* 
     }
     dirty_ &= ~kDirtyVertices;
   }
-  const zvkTextureDesc* desc = state_.target ? zvkGetTextureDesc(state_.target) : nullptr;
-  if (desc) {
-    state_.viewportWidth = desc->extent.width;
-    state_.viewportHeight = desc->extent.height;
-  } else {
-    state_.viewportWidth = static_cast<uint32_t>(player_ ? player_->getScreenWidth() : 1280);
-    state_.viewportHeight = static_cast<uint32_t>(player_ ? player_->getScreenHeight() : 720);
-  }
-  state_.scissorX = 0;
-  state_.scissorY = 0;
-  state_.scissorWidth = static_cast<int32_t>(state_.viewportWidth);
-  state_.scissorHeight = static_cast<int32_t>(state_.viewportHeight);
+  setPassViewport(state_, player_);
 }
 
 const AdvPassState* AdvParticle::record(zvkCommandBufferData* commandBuffer, const AdvPassState* previous) {
-  const AdvPassState* p = previous;
   advgpu::markerBegin(commandBuffer, "AdvParticle");
-  const bool newPass = !p || p->target != state_.target;
-  if (newPass) {
-    if (p) advgpu::endRenderPass(commandBuffer);
-    advgpu::beginRenderPass(commandBuffer, renderPass_.get());
-  }
-  if (!p || p->viewportWidth != state_.viewportWidth || p->viewportHeight != state_.viewportHeight) {
-    advgpu::setViewport(commandBuffer, 0, 0, state_.viewportWidth, state_.viewportHeight);
-  }
-  if (!p || p->scissorX != state_.scissorX || p->scissorY != state_.scissorY || p->scissorWidth != state_.scissorWidth ||
-      p->scissorHeight != state_.scissorHeight) {
-    advgpu::setScissor(commandBuffer, state_.scissorX, state_.scissorY, static_cast<uint32_t>(state_.scissorWidth),
-                       static_cast<uint32_t>(state_.scissorHeight));
-  }
-  if (newPass || p->vertexShader != state_.vertexShader || p->fragmentShader != state_.fragmentShader ||
-      p->blendMode != state_.blendMode || p->topology != state_.topology) {
-    advgpu::bindPipeline(commandBuffer, pipeline_.get());
-  }
-  if (!p || p->texture0 != state_.texture0 || p->texture1 != state_.texture1 ||
-      p->extraUniformBuffer != state_.extraUniformBuffer ||
-      std::memcmp(&p->uniforms, &state_.uniforms, sizeof(AdvSpriteUniforms)) != 0) {
-    advgpu::bindDescriptorSet(commandBuffer, descriptorSet_.get());
-  }
+  bindChained(commandBuffer, state_, previous, renderPass_.get(), pipeline_.get(), descriptorSet_.get());
   const uint64_t full = vertexCount_ / kChunkVertices;
   const uint32_t rest = static_cast<uint32_t>(vertexCount_ % kChunkVertices);
   for (uint64_t i = 0; i < full; ++i) {
