@@ -21,7 +21,8 @@ std::string summary(const AdvHudSpec& hud) {
   std::string text;
   const auto part = [&](const AdvHudPart& p) {
     text += p.id + "|" + p.image + "|" + std::to_string(p.pos.x + p.pos.y + p.pos.z) + "|" +
-            std::to_string(p.scissor.x + p.scissor.w) + "|" + std::to_string(p.scale) + "|" + std::to_string(p.font_size) + ";";
+            std::to_string(p.scissor.x + p.scissor.w) + "|" + std::to_string(p.scale) + "|" +
+            std::to_string(p.font_size) + ";";
   };
   for (const auto& [id, status] : hud.statuses) {
     text += "S" + id + ":" + status.id;

@@ -50,12 +50,9 @@ AdvHudOs readLayout(const tinyxml2::XMLElement& element) {
 
 bool readMechSpec(AdvScriptEngine& engine, const std::string& key, const char* xmlText) {
   AdvSpecDocument document;
-  if (!document.parse(xmlText)) {
-    // The file comes from packs and patches: its text reaches the log only as an argument.
-    engine.logError("%s", document.ErrorStr());
-    return false;
-  }
-  const tinyxml2::XMLElement* root = document.RootElement();
+  // The file comes from packs and patches: the parser's text (which quotes it) is only an argument.
+  const tinyxml2::XMLElement* root =
+      document.parseRoot(xmlText, [&](const char* error) { engine.logError("%s", error); });
   if (!root) {
     return false;
   }

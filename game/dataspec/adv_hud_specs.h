@@ -28,8 +28,8 @@ struct AdvHudStatus {
   enum Slot : size_t {
     kBase, kHead, kBody, kWaist, kArmLeft, kArmRight, kLegLeft, kLegRight, kJumpLeft, kJumpRight, kJetLeft, kJetRight,
   };
-  static constexpr const char* kSlotNames[12] = {"base",     "head",      "body",    "waist",   "armLeft",  "armRight",
-                                                 "legLeft",  "legRight",  "jumpLeft", "jumpRight", "jetLeft", "jetRight"};
+  static constexpr const char* kSlotNames[12] = {"base",    "head",     "body",     "waist",     "armLeft", "armRight",
+                                                 "legLeft", "legRight", "jumpLeft", "jumpRight", "jetLeft", "jetRight"};
   std::string id;
   std::array<AdvHudPart, 12> parts{};
 };

@@ -8,11 +8,8 @@ namespace brisk::game {
 
 bool readAnimationSpec(AdvScriptEngine& engine, const std::string& key, const char* xmlText) {
   AdvSpecDocument document;
-  if (!document.parse(xmlText)) {
-    engine.logError("%s", document.ErrorStr());
-    return false;
-  }
-  const tinyxml2::XMLElement* root = document.RootElement();
+  const tinyxml2::XMLElement* root =
+      document.parseRoot(xmlText, [&](const char* error) { engine.logError("%s", error); });
   if (!root) {
     return false;
   }

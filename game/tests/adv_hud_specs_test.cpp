@@ -28,7 +28,9 @@ constexpr const char* kHud = R"(<hud>
   </statuses>
   <statuses><status id="ignored"/></statuses>
   <armors>
-    <armor id="heavy"><part id="body" image="ar_body"/><part id="base" image="ar_base"/><part id="head" image="x"/></armor>
+    <armor id="heavy">
+      <part id="body" image="ar_body"/><part id="base" image="ar_base"/><part id="head" image="x"/>
+    </armor>
   </armors>
   <weapon id="stray"/>
   <os id="main" width="1280" height="720">

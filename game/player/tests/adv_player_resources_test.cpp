@@ -250,7 +250,8 @@ TEST_F(AdvResourceHandlers, HudSetupsRequestAndAwaitTheImagesOfTheirEntries) {
     adv_call::Command own{node};
     player.load_hud_os(node, &os);
     if (c.load) (player.*c.load)(node, &own);
-    EXPECT_EQ(std::vector<std::string>(player.imageRequests.begin(), player.imageRequests.end()), hudPaths(c.requested));
+    const std::vector<std::string> requests(player.imageRequests.begin(), player.imageRequests.end());
+    EXPECT_EQ(requests, hudPaths(c.requested));
     const auto ready = [&] {
       adv_call::NameQuery osQuery{"main", false};
       player.is_loaded_hud_os(node, &osQuery);
@@ -259,7 +260,7 @@ TEST_F(AdvResourceHandlers, HudSetupsRequestAndAwaitTheImagesOfTheirEntries) {
       return osQuery.ready && (!c.isLoaded || ownQuery.ready);
     };
     EXPECT_FALSE(ready());
-    for (const std::string& path : std::deque<std::string>(player.imageRequests)) player.loadedImages[path] = testing::readySource();
+    for (const std::string& path : requests) player.loadedImages[path] = testing::readySource();
     player.imageRequests.clear();
     EXPECT_TRUE(ready());
     std::set<std::string> paths;

@@ -97,7 +97,8 @@ AdvStaffRollLine AdvStaffRoll::parseLine(const std::string& source, int32_t line
       const size_t comma = parts[1].find(',');
       const int32_t index = leadingInt(std::string_view(parts[1]).substr(0, comma));
       const bool known = index >= 0 && static_cast<size_t>(index) < fontCount;
-      const float align = comma == std::string::npos ? 0.0f : leadingFloat(std::string_view(parts[1]).substr(comma + 1));
+      const float align =
+          comma == std::string::npos ? 0.0f : leadingFloat(std::string_view(parts[1]).substr(comma + 1));
       line.entries.push_back({parts[2], known ? index : lineFont, align});
     }
     if (columns.size() == 3 && c == 1) line.centreEnd = line.entries.size();

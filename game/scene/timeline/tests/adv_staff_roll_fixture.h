@@ -48,7 +48,8 @@ public:
     command->readParameters();
     command->timespanValue = milliseconds;
     if (!file.empty()) {
-      EXPECT_TRUE(readStaffrollSpec(*player->scriptEngine, player->buildStaffrollPath(command, command->id), file.c_str()));
+      const std::string path = player->buildStaffrollPath(command, command->id);
+      EXPECT_TRUE(readStaffrollSpec(*player->scriptEngine, path, file.c_str()));
     }
     return command;
   }
