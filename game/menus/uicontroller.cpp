@@ -5,6 +5,7 @@
 #include "app/uiscreenmanager.h"
 #include "menu/guimenu.h"
 #include "nodes/guinode.h"
+#include "nodes/numericalnode.h"
 #include "widgets/collisionnode.h"
 #include "widgets/guicollision.h"
 
@@ -173,6 +174,27 @@ void UiNodeHandle::setListenerFlag(bool on) {
 void UiNodeHandle::applyToNodes(const NmQID& label) {
   for (GuiNode* node : nodes_) node->playLabel(label);
 }
+
+void UiNodeHandle::setNumber(int32_t number) {
+  for (GuiNode* node : nodes_)
+    if (mk::gui::NumericalNode* numerical = node->asNumericalNode()) numerical->setInteger(number);
+}
+
+mk::gui::IButtonComponentNode* uiCheckPart(GuiNode* node) {
+  mk::gui::IButtonComponentNode* button = node != nullptr ? node->queryButtonComponentNode() : nullptr;
+  return button != nullptr && button->isToggle() ? button : nullptr;
+}
+
+void UiNodeHandle::setCheckState(bool checked) {
+  for (GuiNode* node : nodes_)
+    if (mk::gui::IButtonComponentNode* check = uiCheckPart(node); check != nullptr && check->isToggleDown() != checked)
+      check->setToggleDown(checked, true);
+}
+
+void UiNodeHandle::showIn() { showWith(NmQID("in_start")); }
+void UiNodeHandle::hideOut() { hideWith(NmQID("out_start")); }
+void UiNodeHandle::showInShort() { showWith(NmQID("in_s")); }
+void UiNodeHandle::hideOutShort() { hideWith(NmQID("out_s")); }
 
 int32_t UiNodeHandle::findNodeIndex(const void* source) const {
   if (source == nullptr) return -1;

@@ -14,6 +14,7 @@
 namespace mk::gui {
 class GuiMenu;
 class GuiNode;
+class IButtonComponentNode;
 }  // namespace mk::gui
 
 namespace brisk::game {
@@ -92,6 +93,16 @@ public:
   void setListenerFlag(bool on);
   // Every node plays the label.
   void applyToNodes(const nutmeg::NmQID& label);
+  // The number nodes show the integer.
+  void setNumber(int32_t number);
+  // The check state of every node that has one (a toggle button) and shows another, its listeners
+  // told.
+  void setCheckState(bool checked);
+  // The transitions the menus share: "in_start", "out_start", and the short "in_s", "out_s".
+  void showIn();
+  void hideOut();
+  void showInShort();
+  void hideOutShort();
   // The index of the first bound node that is `source` (or whose collision it is), -1 when none.
   int32_t findNodeIndex(const void* source) const;
   mk::gui::GuiNode* nodeAt(uint8_t index) const;
@@ -107,6 +118,9 @@ private:
   std::vector<mk::gui::GuiNode*> nodes_;
   uint8_t flags_ = kShown | kEnabled;
 };
+
+// The check part of a node: the button face of a toggle button; null for any other node.
+mk::gui::IButtonComponentNode* uiCheckPart(mk::gui::GuiNode* node);
 
 // The parent kind of a screen's top-level panels: its children (not owned) hear its attach, detach,
 // update and input, in order. Adding and removing children happens through addPart.
