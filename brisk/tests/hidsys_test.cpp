@@ -92,6 +92,16 @@ TEST(HidSys, DrainMergesAndDeliversInOrder) {
          h.pushKeyDown(1, 0);
          h.pushMousePosition();
        }, {"move 7,8 b0", "down 1 m0", "move 7,8 b0"}},
+      {"a posted touch end moves the queued one to the pointer", [](HidSys& h) {
+         h.pushRightButtonDown(10, 10);
+         h.pushRightButtonUp(10, 10);
+         h.postTouchEnd();
+       }, {"began 9,9 11,11", "ended 10,10 10,10"}},
+      {"a posted touch end after another event is one touch at the pointer", [](HidSys& h) {
+         h.pushLeftButtonDown(3, 4);
+         h.pushMouseMove(7, 8);
+         h.postTouchEnd();
+       }, {"began 3,4", "moved 7,8", "move 7,8 b1", "ended 7,8"}},
   };
   for (const QueueCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -67,7 +67,10 @@ protected:
     screens->initialize((std::string(QEL_SOURCE_ROOT) + "/game/tests/data/gui").c_str(), 1280, 720);
     screens->getGuiManager()->setScreenRect(1280, 720, 0, 0);
     config.debugMode = false;
-    input.attach(&hid, nullptr);
+    // The process's queue, which the panels post their touch ends to.
+    ownsHid = fw::io::hid::HidSys::instance() == nullptr;
+    hid = fw::io::hid::HidSys::create();
+    input.attach(hid, nullptr);
     input.start();
     settle();
   }
@@ -76,6 +79,7 @@ protected:
     delete screens;
     delete finder;
     system->finalize();
+    if (ownsHid) fw::io::hid::HidSys::destroy();
   }
 
   // Opens the screen at once and lets its transition end.
@@ -93,18 +97,18 @@ protected:
   // One frame: the HID queue drained through the routing, the GUI's turn, the controller's update.
   void frame(float seconds = 1.0f / 60.0f) {
     input.applyQueuedInput();
-    hid.update();
-    input.dispatchGuiInput(*system, {seconds, 1.0f, true, hid.activeTouchCount(), false});
+    hid->update();
+    input.dispatchGuiInput(*system, {seconds, 1.0f, true, hid->activeTouchCount(), false});
     if (host.target != nullptr) host.target->update(seconds);
   }
   void press(int32_t x, int32_t y) {
-    hid.pushMouseMove(x, y);
-    hid.pushLeftButtonDown(x, y);
+    hid->pushMouseMove(x, y);
+    hid->pushLeftButtonDown(x, y);
     frame();
   }
   void release(int32_t x, int32_t y) {
-    hid.pushMouseMove(x, y);
-    hid.pushLeftButtonUp(x, y);
+    hid->pushMouseMove(x, y);
+    hid->pushLeftButtonUp(x, y);
     frame();
   }
   void click(int32_t x, int32_t y) {
@@ -112,15 +116,15 @@ protected:
     release(x, y);
   }
   void moveTo(int32_t x, int32_t y) {
-    hid.pushMouseMove(x, y);
+    hid->pushMouseMove(x, y);
     frame();
   }
   void keyDown(int32_t key) {
-    hid.pushKeyDown(key, 0);
+    hid->pushKeyDown(key, 0);
     frame();
   }
   void keyUp(int32_t key) {
-    hid.pushKeyUp(key, 0);
+    hid->pushKeyUp(key, 0);
     frame();
   }
   static mk::gui::GuiNode* nodeNamed(mk::gui::GuiMenu* menu, const char* name) {
@@ -133,7 +137,8 @@ protected:
   fw::util::SystemConfig file{"brisk.config", "/nonexistent/brisk.config"};
   fw::frame::MainConfig config;
   PageHost host;
-  fw::io::hid::HidSys hid;
+  fw::io::hid::HidSys* hid = nullptr;
+  bool ownsHid = false;
   fw::frame::MainFrameInput input{host, config, file};
 };
 

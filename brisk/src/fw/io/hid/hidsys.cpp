@@ -182,6 +182,18 @@ void HidSys::pushTouchesCancel(const float* x, const float* y, float time) {
   }
 }
 
+void HidSys::postTouchEnd() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (HidEvent* newest = newestLocked(); newest && newest->kind == kHidTouchesEnded) {
+    for (int i = 0; i < newest->count; ++i) {
+      newest->x[i] = lastX_;
+      newest->y[i] = lastY_;
+    }
+    return;
+  }
+  appendPointsLocked(kHidTouchesEnded, lastX_, lastY_, false);
+}
+
 void HidSys::update() {
   HidEvent batch[kRingSize];
   int batchCount = 0;
