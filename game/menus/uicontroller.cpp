@@ -278,70 +278,64 @@ void UiEventController::onBound() {
     if (mk::gui::IGuiCollision* collision = node->queryCollision()) collision->addListener(this);
 }
 
-namespace {
-
-// Calls `call` with the index of the bound node that raised an event; nothing for a node that is not
-// bound to the handle.
-template <typename F>
-void forwardFrom(const UiNodeHandle& handle, const void* source, F&& call) {
-  const int32_t index = handle.findNodeIndex(source);
-  if (index >= 0) call(uint8_t(index));
-}
-
-}  // namespace
-
 void UiEventController::onPress(mk::gui::CollisionNode* node, int32_t x, int32_t y) {
-  forwardFrom(*this, node, [&](uint8_t i) { onNodePressed(i, x, y); });
+  withRaisingNode(node, [&](uint8_t i) { onNodePressed(i, x, y); });
 }
 
 void UiEventController::onClick(mk::gui::CollisionNode* node, int32_t x, int32_t y) {
-  forwardFrom(*this, node, [&](uint8_t i) { onNodeClicked(i, x, y); });
+  withRaisingNode(node, [&](uint8_t i) { onNodeClicked(i, x, y); });
 }
 
 void UiEventController::onMoveInside(mk::gui::CollisionNode* node, int32_t x, int32_t y) {
-  forwardFrom(*this, node, [&](uint8_t i) { onNodeMoved(i, x, y); });
+  withRaisingNode(node, [&](uint8_t i) { onNodeMoved(i, x, y); });
 }
 
 void UiEventController::onLeave(mk::gui::CollisionNode* node, int32_t x, int32_t y) {
-  forwardFrom(*this, node, [&](uint8_t i) { onNodeMovedOut(i, x, y); });
+  withRaisingNode(node, [&](uint8_t i) { onNodeMovedOut(i, x, y); });
 }
 
 void UiEventController::onHoverEnter(mk::gui::CollisionNode* node, int32_t x, int32_t y) {
-  forwardFrom(*this, node, [&](uint8_t i) { onNodeHoverBegan(i, x, y); });
+  withRaisingNode(node, [&](uint8_t i) { onNodeHoverBegan(i, x, y); });
 }
 
 void UiEventController::onHoverLeave(mk::gui::CollisionNode* node, int32_t x, int32_t y) {
-  forwardFrom(*this, node, [&](uint8_t i) { onNodeHoverEnded(i, x, y); });
+  withRaisingNode(node, [&](uint8_t i) { onNodeHoverEnded(i, x, y); });
 }
 
-void UiEventController::onCancel(mk::gui::CollisionNode* node) { forwardFrom(*this, node, [&](uint8_t i) { onNodeCancelled(i); }); }
+void UiEventController::onCancel(mk::gui::CollisionNode* node) { withRaisingNode(node, [&](uint8_t i) { onNodeCancelled(i); }); }
 
 void UiEventController::onFlick(mk::gui::CollisionNode* node, int32_t direction) {
-  forwardFrom(*this, node, [&](uint8_t i) { onNodeFlicked(i, direction); });
+  withRaisingNode(node, [&](uint8_t i) { onNodeFlicked(i, direction); });
 }
 
-void UiEventController::onTouchEnd(mk::gui::CollisionNode* node) { forwardFrom(*this, node, [&](uint8_t i) { onNodeFinished(i); }); }
+void UiEventController::onTouchEnd(mk::gui::CollisionNode* node) { withRaisingNode(node, [&](uint8_t i) { onNodeFinished(i); }); }
 
-UiButtonController::~UiButtonController() {
-  for (GuiNode* node : nodes())
-    if (mk::gui::IButtonComponentNode* button = node->queryButtonComponentNode()) button->removeBehavior(this);
+void UiNodeHandle::attachButtonBehavior(mk::gui::IGuiButtonBehavior* behavior, bool attach) const {
+  for (GuiNode* node : nodes_) {
+    mk::gui::IButtonComponentNode* button = node->queryButtonComponentNode();
+    if (button == nullptr) continue;
+    if (attach) {
+      button->addBehavior(behavior);
+    } else {
+      button->removeBehavior(behavior);
+    }
+  }
 }
 
-void UiButtonController::onBound() {
-  for (GuiNode* node : nodes())
-    if (mk::gui::IButtonComponentNode* button = node->queryButtonComponentNode()) button->addBehavior(this);
-}
+UiButtonController::~UiButtonController() { attachButtonBehavior(this, false); }
+
+void UiButtonController::onBound() { attachButtonBehavior(this, true); }
 
 void UiButtonController::onButtonClicked(GuiNode* node, const NmQID* id, int32_t x, int32_t y) {
-  forwardFrom(*this, node, [&](uint8_t i) { onClicked(i, id, x, y); });
+  withRaisingNode(node, [&](uint8_t i) { onClicked(i, id, x, y); });
 }
 
 void UiButtonController::onButtonDown(GuiNode* node, const NmQID* id, int32_t x, int32_t y) {
-  forwardFrom(*this, node, [&](uint8_t i) { onPressed(i, id, x, y); });
+  withRaisingNode(node, [&](uint8_t i) { onPressed(i, id, x, y); });
 }
 
-void UiButtonController::onButtonOver(GuiNode* node, int32_t x, int32_t y) { forwardFrom(*this, node, [&](uint8_t i) { onPointerOver(i, x, y); }); }
+void UiButtonController::onButtonOver(GuiNode* node, int32_t x, int32_t y) { withRaisingNode(node, [&](uint8_t i) { onPointerOver(i, x, y); }); }
 
-void UiButtonController::onButtonOut(GuiNode* node, int32_t x, int32_t y) { forwardFrom(*this, node, [&](uint8_t i) { onPointerOut(i, x, y); }); }
+void UiButtonController::onButtonOut(GuiNode* node, int32_t x, int32_t y) { withRaisingNode(node, [&](uint8_t i) { onPointerOut(i, x, y); }); }
 
 }  // namespace brisk::game

@@ -105,6 +105,23 @@ public:
   void hideOutShort();
   // The index of the first bound node that is `source` (or whose collision it is), -1 when none.
   int32_t findNodeIndex(const void* source) const;
+  // Calls `call` with the index of the bound node that raised an event; nothing for another node.
+  template <typename F>
+  void withRaisingNode(const void* source, F&& call) const {
+    const int32_t index = findNodeIndex(source);
+    if (index >= 0) call(uint8_t(index));
+  }
+  // Each bound node once, in order (a handle bound twice holds its nodes twice).
+  template <typename F>
+  void forEachDistinctNode(F&& call) const {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      bool seen = false;
+      for (size_t j = 0; j < i && !seen; ++j) seen = nodes_[j] == nodes_[i];
+      if (!seen) call(nodes_[i]);
+    }
+  }
+  // Adds the behaviour to (or removes it from) every bound button node.
+  void attachButtonBehavior(mk::gui::IGuiButtonBehavior* behavior, bool attach) const;
   mk::gui::GuiNode* nodeAt(uint8_t index) const;
 
   bool isShown() const { return (flags_ & kShown) != 0; }

@@ -40,23 +40,15 @@ void gridOf(const mk::gui::ListComponentNode& list, int32_t count, int32_t& colu
 UiListController::UiListController() = default;
 
 UiListController::~UiListController() {
-  forEachList([this](GuiNode* node) {
+  forEachDistinctNode([this](GuiNode* node) {
     if (mk::gui::IListComponentNode* list = node->queryListComponentNode()) list->removeBehavior(&listener_);
     if (mk::gui::IGuiAttachmentList* list = node->queryAttachmentList()) list->removeBehavior(&listener_);
   });
   clearItems();
 }
 
-template <typename F>
-void UiListController::forEachList(F&& call) const {
-  const std::vector<GuiNode*>& bound = nodes();
-  for (size_t i = 0; i < bound.size(); ++i)
-    if (std::find(bound.begin(), bound.begin() + std::ptrdiff_t(i), bound[i]) == bound.begin() + std::ptrdiff_t(i))
-      call(bound[i]);
-}
-
 void UiListController::onBound() {
-  forEachList([this](GuiNode* node) {
+  forEachDistinctNode([this](GuiNode* node) {
     if (mk::gui::IListComponentNode* list = node->queryListComponentNode()) list->addBehavior(&listener_);
     if (mk::gui::IGuiAttachmentList* list = node->queryAttachmentList()) list->addBehavior(&listener_);
   });
@@ -99,7 +91,7 @@ void UiListController::rebuild(int32_t count) {
   current_ = -1;
   for (int32_t row = 0; row < count; ++row) rows_.push_back(Row{createItem(row), {}});
   // The list nodes make their row nodes now and report each one (onRowNode).
-  forEachList([count](GuiNode* node) {
+  forEachDistinctNode([count](GuiNode* node) {
     if (mk::gui::IListComponentNode* list = node->queryListComponentNode()) list->createItems(count);
     if (mk::gui::IGuiAttachmentList* list = node->queryAttachmentList()) list->setItemCount(count);
   });
@@ -132,7 +124,7 @@ void UiListController::clearItems() {
 }
 
 void UiListController::relayout() {
-  forEachList([](GuiNode* node) {
+  forEachDistinctNode([](GuiNode* node) {
     mk::gui::ListComponentNode* list = node->asListComponentNode();
     if (list == nullptr || list->scrollView() == nullptr) return;
     int32_t columns = 0, rows = 0;
@@ -143,7 +135,7 @@ void UiListController::relayout() {
 }
 
 void UiListController::step(bool forward) {
-  forEachList([forward](GuiNode* node) {
+  forEachDistinctNode([forward](GuiNode* node) {
     if (mk::gui::IListComponentNode* list = node->queryListComponentNode()) list->pageStep(forward);
     if (mk::gui::IGuiAttachmentList* list = node->queryAttachmentList()) list->step(forward);
   });

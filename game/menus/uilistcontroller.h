@@ -85,9 +85,6 @@ private:
 
   // The first item (in row order) bound to the node, with the node's place among its nodes.
   UiNodeHandle* ownerOf(const mk::gui::GuiNode* node, int32_t& position) const;
-  // Each distinct bound list node once (a handle bound twice holds its nodes twice).
-  template <typename F>
-  void forEachList(F&& call) const;
 
   Listener listener_{*this};
   std::vector<Row> rows_;

@@ -1,7 +1,5 @@
 #include "menus/uiloglistcontroller.h"
 
-#include <algorithm>
-
 #include "nodes/guinode.h"
 #include "widgets/listitemcomponentnode.h"
 #include "widgets/listscrollviewcomponentnode.h"
@@ -15,13 +13,9 @@ UiLogListController::~UiLogListController() { destroyItems(); }
 
 template <typename F>
 void UiLogListController::forEachLog(F&& call) const {
-  // Each distinct log node once: a handle bound twice holds its nodes twice.
-  const std::vector<GuiNode*>& bound = nodes();
-  for (size_t i = 0; i < bound.size(); ++i) {
-    if (std::find(bound.begin(), bound.begin() + std::ptrdiff_t(i), bound[i]) != bound.begin() + std::ptrdiff_t(i))
-      continue;
-    if (mk::gui::LogComponentNode* log = bound[i]->asLogComponentNode()) call(*log);
-  }
+  forEachDistinctNode([&call](GuiNode* node) {
+    if (mk::gui::LogComponentNode* log = node->asLogComponentNode()) call(*log);
+  });
 }
 
 void UiLogListController::destroyItems() {
