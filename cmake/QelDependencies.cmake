@@ -27,5 +27,7 @@ pkg_check_modules(TINYGLTF REQUIRED IMPORTED_TARGET tinygltf)
 pkg_check_modules(TINYOBJLOADER REQUIRED IMPORTED_TARGET tinyobjloader)
 # The resource file provider reads zstd-compressed files.
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+# Compressed geometry-cache frames are LZ4 blocks (the scene baker compresses them too).
+pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 # The game program's own image decoders: WebP with its container reader.
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)

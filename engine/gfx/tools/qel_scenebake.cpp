@@ -11,6 +11,12 @@
 //   qel_scenebake --custom-shader IN.spv OUT
 //                                           wraps a pixel shader (SPIR-V the build compiled from HLSL)
 //                                           into a custom shader file with its reflected metadata
+//   qel_scenebake --geometry-cache [--lz4] [--small] [--grid N] [--frames N] OUT.cba
+//                                           writes the waving grid (N x N vertices, 16 and 30 unless
+//                                           given) as a geometry cache: LZ4 frames with --lz4, 36-byte
+//                                           vertices with --small, else raw frames of 68-byte vertices
+//   qel_scenebake --side-car OUT.zpk [--path P] [--start T] [--end T] [--loop 0|1] [--offset A[,B]]
+//                                           writes a geometry cache's side-car pack (times in ticks)
 //
 // Meshes and generic parameters are written as blobs unless --dictionary asks for the keyed forms;
 // --half writes the half-precision vertex formats (2, and 3 for skinned meshes) in place of 0 and 1.
@@ -36,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "geometrycache_writer.h"
 #include "shader_reflection.h"
 #include "take_writer.h"
 #include "zu/gfx/modelresource.h"
@@ -142,18 +149,7 @@ std::array<double, 3> eulerXYZ(const double q[4]) {
           std::atan2(2 * (w * z + x * y), 1 - 2 * (y * y + z * z))};
 }
 
-uint16_t toHalf(float f) {
-  uint32_t x;
-  std::memcpy(&x, &f, 4);
-  const uint32_t sign = (x >> 16) & 0x8000;
-  const int32_t exponent = int32_t((x >> 23) & 0xFF) - 127 + 15;
-  uint32_t mantissa = x & 0x7FFFFF;
-  if (exponent <= 0) return uint16_t(sign);   // tiny values flush to zero
-  if (exponent >= 31) return uint16_t(sign | 0x7C00);
-  mantissa += 0x1000;   // round to nearest
-  if (mantissa & 0x800000) return uint16_t(sign | uint32_t(exponent + 1) << 10);
-  return uint16_t(sign | uint32_t(exponent) << 10 | mantissa >> 13);
-}
+using scenebake::toHalf;
 
 // ---- the model the readers fill and the writer bakes ----
 
@@ -1608,6 +1604,75 @@ int customShader(const fs::path& input, const fs::path& output) {
   return 0;
 }
 
+// ---- geometry caches ----
+
+uint32_t numberArgument(const std::string& text, const char* what) {
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(text.c_str(), &end, 10);
+  if (text.empty() || *end || n == 0 || n > 4096) fail(std::string(what) + " must be a number from 1 to 4096: " + text);
+  return uint32_t(n);
+}
+
+int geometryCache(std::vector<std::string> args) {
+  scenebake::GeometryCacheOptions options;
+  options.endTime = -1;
+  uint32_t grid = 16, frames = 30;
+  while (args.size() > 1) {
+    if (args[0] == "--lz4") {
+      options.compress = true;
+    } else if (args[0] == "--small") {
+      options.smallVertices = true;
+    } else if ((args[0] == "--grid" || args[0] == "--frames") && args.size() > 2) {
+      (args[0] == "--grid" ? grid : frames) = numberArgument(args[1], args[0].c_str());
+      args.erase(args.begin());
+    } else {
+      fail("unknown geometry-cache option " + args[0]);
+    }
+    args.erase(args.begin());
+  }
+  if (args.size() != 1 || grid < 2) fail("usage: --geometry-cache [--lz4] [--small] [--grid N] [--frames N] OUT.cba");
+  std::vector<scenebake::GeometryCacheFrameData> data;
+  for (uint32_t f = 0; f < frames; ++f) data.push_back(scenebake::waveFrame(grid, f, options.smallVertices));
+  const std::vector<uint8_t> bytes = scenebake::writeGeometryCache(data, options);
+  writeFile(args[0], bytes.data(), bytes.size());
+  return 0;
+}
+
+int64_t tickArgument(const std::string& text) {
+  char* end = nullptr;
+  const long long n = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end) fail("not a tick count: " + text);
+  return n;
+}
+
+int sideCar(std::vector<std::string> args) {
+  const fs::path out = args[0];
+  args.erase(args.begin());
+  scenebake::GeometryCacheSideCar side;
+  for (; args.size() >= 2; args.erase(args.begin(), args.begin() + 2)) {
+    const std::string& value = args[1];
+    if (args[0] == "--path") {
+      side.path = value;
+    } else if (args[0] == "--start") {
+      side.start = tickArgument(value);
+    } else if (args[0] == "--end") {
+      side.end = tickArgument(value);
+    } else if (args[0] == "--loop") {
+      side.loop = value != "0";
+    } else if (args[0] == "--offset") {
+      const size_t comma = value.find(',');
+      side.startOffset.push_back(tickArgument(value.substr(0, comma)));
+      if (comma != std::string::npos) side.startOffset.push_back(tickArgument(value.substr(comma + 1)));
+    } else {
+      fail("unknown side-car option " + args[0]);
+    }
+  }
+  if (!args.empty()) fail("side-car option without a value: " + args[0]);
+  const std::vector<uint8_t> bytes = scenebake::writeGeometryCacheSideCar(side);
+  writeFile(out, bytes.data(), bytes.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1630,6 +1695,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 3 && args[0] == "--custom-shader") return customShader(args[1], args[2]);
+  if (args.size() >= 2 && args[0] == "--geometry-cache") return geometryCache({args.begin() + 1, args.end()});
+  if (args.size() >= 2 && args[0] == "--side-car") return sideCar({args.begin() + 1, args.end()});
   Options opt;
   while (!args.empty() && args[0].rfind("--", 0) == 0) {
     if (args[0] == "--dictionary")
@@ -1647,7 +1714,9 @@ int main(int argc, char** argv) {
                  "usage: qel_scenebake --make-sources DIR\n"
                  "       qel_scenebake --make-bench-source DIR\n"
                  "       qel_scenebake [--dictionary] [--half] [--txb] IN.gltf|IN.glb|IN.obj OUT.scn\n"
-                 "       qel_scenebake --custom-shader IN.spv OUT\n");
+                 "       qel_scenebake --custom-shader IN.spv OUT\n"
+                 "       qel_scenebake --geometry-cache [--lz4] [--small] [--grid N] [--frames N] OUT.cba\n"
+                 "       qel_scenebake --side-car OUT.zpk [--path P] [--start T] [--end T] [--loop 0|1] [--offset A[,B]]\n");
     return 2;
   }
   bake(args[0], args[1], opt);
