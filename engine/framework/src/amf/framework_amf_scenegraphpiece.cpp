@@ -6,6 +6,7 @@
 
 #include "platform/os/thread.h"
 #include "zu/amf/behavior.h"
+#include "zu/amf/geometrycachepiece.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
 #include "zu/sg/transformpiece.h"
@@ -85,6 +86,7 @@ void zuSceneGraphPiece::invalidate_() {
   topTransforms_.clear();
   nodeCount_ = 0;
   pieceCount_ = 0;
+  geometryCacheCount_ = 0;
   emptyBox(bounds_);
   cached_ = false;
   // The running pass calls from lists of these: they stay until it ends.
@@ -98,11 +100,13 @@ void zuSceneGraphPiece::invalidate_() {
 void zuSceneGraphPiece::collect_() {
   if (cached_ || !owner()) return;
   const zu::sg::zuMatter::TypeInfo* behaviorType = zuBehavior::getTypeInfoStatic();
+  const zu::sg::zuMatter::TypeInfo* geometryCacheType = zuGeometryCachePiece::getTypeInfoStatic();
   zuTraverser walk(owner());
   while (zuNode* n = walk.next()) {
     ++nodeCount_;
     for (zuPiece* p = n->firstPiece(); p; p = p->next()) {
       ++pieceCount_;
+      if (zu::sg::zuIsKindOf(p, geometryCacheType)) ++geometryCacheCount_;
       if (zu::sg::zuIsKindOf(p, behaviorType)) {
         p->grab();
         behaviors_.push_back(static_cast<zuBehavior*>(p));
@@ -266,6 +270,7 @@ void zuSceneGraphPiece::getStatistics(zuSceneStatistics* out) {
   out->behaviors = int32_t(behaviors_.size());
   out->nodes = nodeCount_;
   out->pieces = pieceCount_;
+  out->geometryCaches = geometryCacheCount_;
 }
 
 zuSceneBounds* zuSceneGraphPiece::copyBounds(zuSceneBounds* out) const {

@@ -97,6 +97,7 @@ private:
   bool passRunning_ = false;
   int32_t nodeCount_ = 0;
   int32_t pieceCount_ = 0;
+  int32_t geometryCacheCount_ = 0;
   zuSceneBounds bounds_;
   std::recursive_mutex mutex_;
   std::atomic<uint32_t> owner_{0};

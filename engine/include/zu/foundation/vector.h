@@ -15,3 +15,15 @@ struct zuVector3 {
 struct zuRadian {
   float value;
 };
+
+// An axis-aligned box: its minimum and maximum corners (w is 1 in both).
+struct zuAABB {
+  zuVector min, max;
+
+  // The box nothing has grown yet (min above max), so that any point grows it correctly.
+  static const zuAABB& empty() {
+    static const zuAABB box{{3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 1.0f},
+                            {-3.4028235e38f, -3.4028235e38f, -3.4028235e38f, 1.0f}};
+    return box;
+  }
+};
