@@ -290,7 +290,7 @@ FlatColourRenderContext::FlatColourRenderContext(zuDevice* device) : device_(dev
   }
 
   // Input layouts 0-3 of the mesh streams; the geometry caches' 68-byte vertices begin with the full
-  // layout and their 36-byte ones are the half layout.
+  // layout and their 36-byte ones are the half layout. Shaders read element n as LOCATIONn.
   const zuVertexElement full[6] = {{"POSITION", 0, zvkFormat::R32G32B32_FLOAT, 0, 0, 0, 0},
                                    {"NORMAL", 0, zvkFormat::R32G32B32_FLOAT, 0, 12, 0, 0},
                                    {"TANGENT", 0, zvkFormat::R32G32B32A32_FLOAT, 0, 24, 0, 0},

@@ -1352,11 +1352,15 @@ void writeChecker(const fs::path& path) {
   writePng(path, checker);
 }
 
+// The textured cube, which casts and receives shadows.
 void makeCube(const fs::path& dir) {
   GltfBuilder g;
   const int material = g.texturedMaterial("checker", "cube.png");
   g.node({{"name", "cube"}, {"mesh", g.mesh("cube", cubeGeometry(0.5f), material)}});
   g.save(dir / "cube.gltf", {0});
+  json side;
+  side["nodes"]["cube"] = {{"shadowCast", true}, {"shadowReceive", true}};
+  writeText(dir / "cube.bake.json", side.dump(1));
   writeChecker(dir / "cube.png");
 }
 

@@ -39,6 +39,15 @@ zvkStatus zvkGetQueryPoolResults(zvkQueryPoolData* queryPool, const zvkGetQueryP
   return queryPool->dx11.getResults(queryPool->instance->dx11, *args);
 }
 
+zvkStatus zvkPollQueryPoolResults(zvkQueryPoolData* queryPool, const zvkGetQueryPoolResultsArgs* args) {
+  if (!args) return zvkFail(zvkERROR_INVALID_ARGS);
+  if (args->code != zvkGET_QUERY_POOL_RESULTS_ARGS_CODE) return zvkFail(zvkERROR_VERSION_MISMATCH);
+  if (!queryPool || !args->data) return zvkFail(zvkERROR_INVALID_ARGS);
+  if (uint64_t(args->queryCount) * args->stride > args->dataSize)
+    return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkPollQueryPoolResults()> dataSize is too small.", kInvalid);
+  return queryPool->dx11.getResults(queryPool->instance->dx11, *args, false);
+}
+
 zvkStatus zvkCreateSemaphore(zvkInstanceData* instance, const zvkCreateSemaphoreArgs* args,
                              zvkSemaphoreData** semaphore) {
   if (!instance || !semaphore || !args) return zvkFail(zvkERROR_INVALID_ARGS);

@@ -174,6 +174,18 @@ bool zuContext::getQueryResults(zuQueryPool* pool, void* data, uint32_t dataSize
   return zvkGetQueryPoolResults(pool->getZvkQueryPool(), &args) == zvkSUCCESS;
 }
 
+bool zuContext::pollQueryResults(zuQueryPool* pool, void* data, uint32_t dataSize) {
+  if (!pool || pool->queryCount() == 0) return false;
+  zvkGetQueryPoolResultsArgs args{};
+  args.code = zvkGET_QUERY_POOL_RESULTS_ARGS_CODE;
+  args.firstQuery = 0;
+  args.queryCount = pool->queryCount();
+  args.dataSize = dataSize;
+  args.data = data;
+  args.stride = dataSize / pool->queryCount();
+  return zvkPollQueryPoolResults(pool->getZvkQueryPool(), &args) == zvkSUCCESS;
+}
+
 void zuContext::pushConstants(const zvkCmdPushConstantsArgs& args) {
   zvkCmdPushConstants(getCurrentCommandBuffer(), &args);
 }

@@ -69,6 +69,8 @@ public:
   void endQuery(zuQueryPool* pool);
   // Reads the pool's results at once; true on success.
   bool getQueryResults(zuQueryPool* pool, void* data, uint32_t dataSize);
+  // Reads them only when they are there; false (nothing written) while they are not, or on failure.
+  bool pollQueryResults(zuQueryPool* pool, void* data, uint32_t dataSize);
   void pushConstants(const zvkCmdPushConstantsArgs& args);
   void bindVertexBuffer(uint32_t binding, zuBuffer* buffer, uint32_t offset);
   void bindIndexBuffer(zuBuffer* buffer, zvkFormat format, uint32_t offset);

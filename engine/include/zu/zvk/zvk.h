@@ -628,6 +628,9 @@ ZU_API zvkStatus zvkCreateQueryPool(zvkInstanceData* instance, const zvkCreateQu
 ZU_API zvkStatus zvkDestroyQueryPool(zvkQueryPoolData* queryPool);
 // Waits for the results (a bounded while); queries never issued are refused.
 ZU_API zvkStatus zvkGetQueryPoolResults(zvkQueryPoolData* queryPool, const zvkGetQueryPoolResultsArgs* args);
+// The same without waiting: zvkTIMEOUT while a result is not there yet (also while the recording that
+// issues it has not been submitted).
+ZU_API zvkStatus zvkPollQueryPoolResults(zvkQueryPoolData* queryPool, const zvkGetQueryPoolResultsArgs* args);
 ZU_API zvkStatus zvkCreateSemaphore(zvkInstanceData* instance, const zvkCreateSemaphoreArgs* args,
                                     zvkSemaphoreData** semaphore);
 ZU_API zvkStatus zvkDestroySemaphore(zvkSemaphoreData* semaphore);

@@ -44,7 +44,7 @@ void QueryPoolDX11::release() {
   queries_.clear();
 }
 
-zvkStatus QueryPoolDX11::getResults(InstanceDX11& instance, const zvkGetQueryPoolResultsArgs& args) const {
+zvkStatus QueryPoolDX11::getResults(InstanceDX11& instance, const zvkGetQueryPoolResultsArgs& args, bool wait) const {
   if (static_cast<uint32_t>(type_) > 2) {
     zuASSERT(false);
     return zvkERROR_INVALID_OP;
@@ -64,6 +64,8 @@ zvkStatus QueryPoolDX11::getResults(InstanceDX11& instance, const zvkGetQueryPoo
       // The lock is taken per poll, so replays on other threads go on between polls.
       gpu::Result r = instance.getQueryData(query, out + size_t(i) * args.stride, args.stride);
       if (r == gpu::kOk) break;
+      // Without waiting, a query whose recording has not run yet is merely not there.
+      if (!wait) return zvkTIMEOUT;
       if (gpu::failed(r))
         return zvkFail(zvkERROR_INVALID_OP, "[%s] <zvkGetQueryPoolResults()> query %d was never issued.",
                        zvkGetStatusName(zvkERROR_INVALID_OP), static_cast<int>(args.firstQuery + i));

@@ -24,8 +24,9 @@ class QueryPoolDX11 {
 
   zvkStatus create(InstanceDX11& instance, zvkQueryType type, uint32_t count);
   void release();
-  // Checks the range and the stride, then polls each result for a bounded time.
-  zvkStatus getResults(InstanceDX11& instance, const zvkGetQueryPoolResultsArgs& args) const;
+  // Checks the range and the stride, then polls each result for a bounded time; without `wait`, once
+  // (zvkTIMEOUT when a result is not there yet).
+  zvkStatus getResults(InstanceDX11& instance, const zvkGetQueryPoolResultsArgs& args, bool wait = true) const;
 
   zvkQueryType type() const { return type_; }
   uint32_t count() const { return static_cast<uint32_t>(queries_.size()); }

@@ -5,20 +5,22 @@
 //   SINGLESHADOW     the position in the cascade's clip space (b4), texture coordinates unless NOTEXTURE;
 //   SHADOW           world position for the shadow geometry stage, which projects per cascade;
 //   TESSELLATION     a control point in world space for the hull stage.
-// Both vertex precisions read through the same inputs (the input layout widens half floats). A skinned
+// Inputs are the input layout's elements by position (LOCATIONn is element n): position, normal,
+// tangent, texture coordinates, then joints and weights. Both vertex precisions read through the same
+// inputs (the input layout widens half floats). A skinned
 // vertex carries four joints and two weights; the third weight is what the two leave of 1.
 
 #include "mesh_common.hlsli"
 
 struct VertexInput
 {
-    float3 position : POSITION;
-    float3 normal : NORMAL;
-    float4 tangent : TANGENT;
-    float2 uv : TEXCOORD0;
+    float3 position : LOCATION0;
+    float3 normal : LOCATION1;
+    float4 tangent : LOCATION2;
+    float2 uv : LOCATION3;
 #if defined(SKIN)
-    uint4 joints : BLENDINDICES;
-    float2 weights : BLENDWEIGHT;
+    uint4 joints : LOCATION4;
+    float2 weights : LOCATION5;
 #endif
 #if defined(INSTANCING)
     uint instance : SV_InstanceID;

@@ -1,0 +1,511 @@
+#include "zu/gfx/model.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "zu/foundation/assert.h"
+#include "zu/foundation/crc.h"
+#include "zu/foundation/log.h"
+#include "zu/foundation/stringutil.h"
+#include "zu/gfx/custompbrmaterial.h"
+#include "zu/gfx/hierarchynode.h"
+#include "zu/gfx/materialbase.h"
+#include "zu/gfx/meshelement.h"
+#include "zu/gfx/moviematerial.h"
+#include "zu/gfx/pbrmaterial.h"
+#include "zu/gfx/rendertarget.h"
+#include "zu/pack/packwriter.h"
+
+namespace zu::gfx::scene {
+
+using zu::sg::zuMatrix;
+
+namespace {
+
+// No key a caller passes (a frame or view counter) starts the cache as computed.
+constexpr int32_t kNoLodKey = INT32_MIN;
+static_assert(sizeof(zuNodeHeaderBlock) == 256);
+
+zuPackVar weightGetter(zu::sg::zuMatter* m, const zu::sg::zuPropertyDescriptor*) {
+  auto* b = zu::sg::zuMatter::cast<zuBlendShapeInstance>(m);
+  if (!b) return zuPackVar();
+  const float w = b->weight;
+  return zuPackVar::fromWriter([w](zuPackWriter& writer) { writer.writeFloat(w); });
+}
+
+void weightSetter(zu::sg::zuMatter* m, const zu::sg::zuPropertyDescriptor*, const zuPackVar& v) {
+  if (auto* b = zu::sg::zuMatter::cast<zuBlendShapeInstance>(m)) b->weight = v.toFloat(b->weight);
+}
+
+uint32_t crcOf(const char* text) {
+  const size_t n = text ? std::strlen(text) : 0;
+  return n ? zuCrc32(text, n, 0) : 0;
+}
+
+}  // namespace
+
+// ---- Blend-shape instances and post-effect parameters -------------------------------------------
+
+zuBlendShapeInstance::zuBlendShapeInstance() { ensurePropertyTable<zuBlendShapeInstance>(); }
+
+void zuBlendShapeInstance::registerProperties(zu::sg::zuPropertyTable* table) {
+  table->add(zu::sg::zuPropertyDescriptor("weight", zu::sg::zuPropertyType::FLOAT, weightGetter, weightSetter));
+}
+
+void zuPostEffectNodeParam::init(const zuGenericParam& element, const zuModel& model) {
+  std::snprintf(name, sizeof name, "%s", element.name);
+  nodeId = element.nodeID;
+  type = element.type;
+  valueSize = uint32_t(element.value.size());
+  value = element.value;
+  node = model.findHierarchyNodeById(nodeId);
+  if (!node) zuLogError("<DEBUG_ASSERT> node_");
+  const std::string text = std::string(node ? node->path().str() : "") + ":" + component + "." + name;
+  path = zuInternedString(text.c_str());
+  pathKey = crcOf(text.c_str());
+  componentKey = crcOf(component);
+  nameKey = crcOf(name);
+}
+
+size_t zuDecalNameHash::operator()(const std::string& s) const {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  return size_t(h);
+}
+
+// ---- Lifetime -----------------------------------------------------------------------------------
+
+zuModel::zuModel() : lodCacheKey_(kNoLodKey), decalTextures_(8) {
+  decalTextures_.max_load_factor(1.0f);
+  for (uint32_t i = 0; i < kLodLevels; ++i) decalWidth_[i] = decalHeight_[i] = i == 0 ? 512 : i == 1 ? 256 : 128;
+}
+
+zuModel::~zuModel() = default;
+
+void zuModel::create(zuDevice* device, zuModelResource* resource, zuRenderContext* context) {
+  resource_ = resource;
+  if (!resource) return;
+  const std::vector<zuNodeHeader>& headers = resource->nodeHeaders();
+  nodes_.reserve(headers.size());
+  for (size_t i = 0; i < headers.size(); ++i) {
+    zuGrab<zuHierarchyNode> node(new zuHierarchyNode);
+    nodes_.push_back(node);
+    const uint8_t group = headers[i].jointGroup;
+    node->init(&headers[i], group == 255 ? -1 : int32_t(int8_t(group)));
+    const int32_t parentUid = int16_t(headers[i].parentUid);
+    zuHierarchyNode* parent = nullptr;
+    for (size_t k = i; k-- > 0;)
+      if (int32_t(nodes_[k]->header()->uid) == parentUid) {
+        parent = nodes_[k].get();
+        break;
+      }
+    node->setParent(parent);
+  }
+  root_ = nodes_.empty() ? nullptr : nodes_[0].get();
+  updateHierarchyTransforms();
+  if (root_)
+    for (zuHierarchyNode* child : root_->children()) child->propagateVisibility(1);
+
+  if (resource->getMaterialElementCount()) {
+    materials_.resize(resource->getMaterialElementCount());
+    createMaterials(device, context);
+  }
+
+  for (uint32_t i = 0; i < resource->getBlendShapeCount(); ++i) {
+    const zuBlendShapeHeader* h = resource->getBlendShapeHeader(i);
+    zuGrab<zuBlendShapeInstance> b(new zuBlendShapeInstance);
+    b->id = int32_t(h->fullPathHash);
+    b->meshIndex = int32_t(h->meshIndex);
+    blendShapes_.push_back(b);
+  }
+
+  if (resource->getMeshElementCount()) {
+    boundingRadius_ = 0;
+    meshes_.reserve(resource->getMeshElementCount());
+    for (uint32_t i = 0; i < resource->getMeshElementCount(); ++i) {
+      zuMeshElement* element = resource->getMeshElement(i);
+      zuGrab<zuMesh> mesh(new zuMesh);
+      meshes_.push_back(mesh);
+      mesh->setup(device, element, this, context);
+      if (zuHierarchyNode* node = getHierarchyNode(element->nodeIndex())) {
+        const zuMatrix& w = node->worldMatrix();
+        const float d = std::sqrt(w.at(3, 0) * w.at(3, 0) + w.at(3, 1) * w.at(3, 1) + w.at(3, 2) * w.at(3, 2));
+        boundingRadius_ = std::max(boundingRadius_, d + element->boundingRadius());
+      }
+    }
+  }
+
+  // Meshes sharing geometry draw as instances of each other, each table in mesh order.
+  for (zuGrab<zuMesh>& m : meshes_) {
+    const uint32_t reserve = m->instancingReserveCount();
+    if (reserve == 0) continue;
+    std::vector<zuMesh*>& table = m->instanceTable();
+    uint32_t index = 0;
+    for (zuGrab<zuMesh>& k : meshes_) {
+      if (!m->getMeshElement() || !k->getMeshElement() || !m->getMeshElement()->sameInstanceID(*k->getMeshElement()))
+        continue;
+      if (index >= reserve) {
+        zuLogError("<DEBUG_ASSERT> index < instancingReserveCount_");
+        break;
+      }
+      table[index++] = k.get();
+    }
+  }
+
+  for (uint32_t i = 0; i < resource->getCameraCount(); ++i) {
+    zuModelCamera camera;
+    camera.element = resource->getCamera(i);
+    if (zuHierarchyNode* node = findHierarchyNodeById(camera.element->id)) camera.layerMask = node->layerMask();
+    cameras_.push_back(camera);
+  }
+
+  postEffectParams_.resize(resource->getGenericParamCount());
+  for (uint32_t i = 0; i < resource->getGenericParamCount(); ++i)
+    postEffectParams_[i].init(*resource->getGenericParam(i), *this);
+  for (zuModelCamera& camera : cameras_)
+    for (zuPostEffectNodeParam& p : postEffectParams_)
+      if (p.nodeId == camera.element->id) camera.params.push_back(&p);
+}
+
+void zuModel::createMaterials(zuDevice* device, zuRenderContext* context) {
+  if (!resource_) zuLogError("<DEBUG_ASSERT> resource_");
+  if (!moviePlayers_.empty()) zuLogError("<DEBUG_ASSERT> moviePlayers_.empty()");
+  moviePlayers_.reserve(8);
+  void* common = context ? context->commonResources() : nullptr;
+  for (uint32_t i = 0; resource_ && i < resource_->getMaterialElementCount(); ++i) {
+    const zuMaterialElement* element = resource_->getMaterialElement(i);
+    zuMaterialBase* made = nullptr;
+    switch (element->shaderType()) {
+    case zuSHADER_INVALID: zuLogError("<DEBUG_ASSERT> !\"不正なシェーダタイプのまま処理されています\""); break;
+    case zuSHADER_PBR:
+    case zuSHADER_PBR2: made = new zuPBRMaterial; break;
+    case zuSHADER_MOVIE: made = new zuMovieMaterial; break;
+    case zuSHADER_CUSTOM:
+    case zuSHADER_CUSTOM2: made = new zuCustomPBRMaterial; break;
+    case zuSHADER_REFRACTION:
+    case zuSHADER_COLOR_ONLY:
+      zuLogWarn("<zuModel::createMaterials> material %u: shader type %u has no material here", i, element->shaderType());
+      break;
+    default: zuLogError("<DEBUG_ASSERT> false"); break;
+    }
+    if (!made) continue;
+    zuGrab<zuMaterialBase> material(made);
+    material->create(device, element, resource_, common);
+    if (element->shaderType() == zuSHADER_MOVIE)
+      if (zuMoviePlayer* player = static_cast<zuMovieMaterial*>(made)->moviePlayer()) moviePlayers_.push_back(player);
+    materials_[i] = material;
+  }
+}
+
+void zuModel::destroy() {
+  for (auto& [name, slots] : decalTextures_)
+    for (zuDecalTextureSlot& slot : slots)
+      if (slot.renderBuffer) slot.renderBuffer->release();
+  decalTextures_.clear();
+  decalTextures_.rehash(8);
+  for (zuGrab<zuMaterialBase>& m : materials_)
+    if (m) m->teardown();
+  postEffectParams_.clear();
+  moviePlayers_.clear();
+  materials_.clear();
+  for (zuModelCamera& c : cameras_) c.params.clear();
+  cameras_.clear();
+  for (zuGrab<zuMesh>& m : meshes_) m->teardown();
+  meshes_.clear();
+  nodes_.clear();
+  addedNodeDescriptions_.clear();
+  blendShapes_.clear();
+  root_ = nullptr;
+  resource_ = nullptr;
+}
+
+// ---- Access -------------------------------------------------------------------------------------
+
+zuBlendShapeInstance* zuModel::findBlendShapeInstance(uint32_t id) const {
+  for (const auto& b : blendShapes_)
+    if (uint32_t(b->id) == id) return b.get();
+  return nullptr;
+}
+
+zuMesh* zuModel::findMeshByObjectId(uint32_t id) const {
+  for (const auto& m : meshes_)
+    if (m->objectId() == id) return m.get();
+  return nullptr;
+}
+
+zuHierarchyNode* zuModel::findHierarchyNodeById(uint32_t id) const {
+  for (const auto& n : nodes_)
+    if (n->header() && n->header()->uid == id) return n.get();
+  return nullptr;
+}
+
+zuMoviePlayer* zuModel::findMoviePlayer(uint32_t id) const {
+  for (const auto& m : materials_)
+    if (m && m->shaderType() == zuSHADER_MOVIE && static_cast<const zuMovieMaterial*>(m.get())->movieId() == id)
+      return static_cast<const zuMovieMaterial*>(m.get())->moviePlayer();
+  return nullptr;
+}
+
+zuHierarchyNode* zuModel::findHierarchyNode(const zuNodeHeader* ref) const {
+  if (!ref) return nullptr;
+  const char* name = ref->text(ref->name);
+  zuHierarchyNode* sameName = nullptr;
+  for (const auto& n : nodes_) {
+    const zuNodeHeader* h = n->header();
+    const char* text = h ? h->text(h->name) : nullptr;
+    if (!text || !name || std::strcmp(text, name) != 0) continue;
+    if (h->uid == ref->uid) return n.get();
+    if (!sameName) sameName = n.get();
+  }
+  return sameName;
+}
+
+zuHierarchyNode* zuModel::addHierarchyNode(const void* description, int32_t jointGroup) {
+  auto header = std::make_unique<zuNodeHeader>();
+  std::memcpy(static_cast<zuNodeHeaderBlock*>(header.get()), description, sizeof(zuNodeHeaderBlock));
+  zuGrab<zuHierarchyNode> node(new zuHierarchyNode);
+  node->init(header.get(), jointGroup);
+  nodes_.push_back(node);
+  addedNodeDescriptions_.push_back(std::move(header));
+  return node.get();
+}
+
+// ---- Per frame ----------------------------------------------------------------------------------
+
+void zuModel::setVisible(bool visible) {
+  visible_ = visible ? 1 : 0;
+  for (auto& m : materials_)
+    if (m) m->setVisible(visible);
+  for (auto& m : meshes_) m->setGeometryCacheVisible(visible);
+}
+
+void zuModel::setLayerIndex(int32_t index) {
+  layerIndex_ = index;
+  for (auto& m : meshes_) m->setLayer(uint32_t(index));
+}
+
+void zuModel::setStencilReference(uint8_t value) {
+  stencilReference_ = value;
+  for (auto& m : meshes_) m->setStencilReference(value);
+}
+
+void zuModel::setMeshVisibility(const char* prefix, bool visible) {
+  for (auto& m : meshes_) {
+    zuHierarchyNode* node = m->node();
+    if (!node || !zuStringStartsWithNoCase(node->name().str(), prefix ? prefix : "")) continue;
+    if (zuHierarchyNode* target = getHierarchyNode(node->header()->nodeIndex)) target->setVisibility(visible, true);
+  }
+}
+
+void zuModel::updateHierarchyTransforms() {
+  if (!root_) {
+    zuAssertionFailure("node", __FILE__, __LINE__);
+    return;
+  }
+  root_->updateWorldMatrices();
+}
+
+void zuModel::updateHierarchyNodeVisibilities() {
+  if (root_) root_->refreshVisibility();
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void zuModel::registerDraws(zuRenderQueue* queue) {
+  if (!queue || !visible_) return;
+  for (auto& m : meshes_) m->registerDraws(queue);
+}
+
+void zuModel::registerDrawsForLod(zuRenderQueue* queue, int32_t level) {
+  if (!queue || !visible_) return;
+  for (auto& m : meshes_)
+    if (m->getMeshElement() && m->getMeshElement()->lod() == level) m->registerDraws(queue);
+}
+
+void zuModel::visitPrimitives(zuPrimitiveVisitor* visitor) {
+  if (!visitor) return;
+  for (auto& m : meshes_) m->visitPrimitives(visitor);
+}
+
+bool zuModel::replaceTexture(zuDevice* device, zuTexture* oldTexture, zuTexture* newTexture) {
+  if (oldTexture == newTexture) return false;
+  int changed = 0;
+  for (auto& m : meshes_) changed += m->replaceTexture(device, oldTexture, newTexture) ? 1 : 0;
+  return changed > 0;
+}
+
+int32_t zuModel::selectLod(int32_t key, const float* cameraPosition, const zuMatrix& ownerMatrix, bool shadow,
+                           int32_t forcedLevel, float lodOffset, float shadowLodOffset, bool useCache) {
+  std::lock_guard<std::mutex> lock(lodMutex_);
+  const float* tables[2] = {resource_ ? resource_->lodDistancesA() : nullptr,
+                            resource_ ? resource_->lodDistancesB() : nullptr};
+  int32_t* results[2] = {&viewLod_, &shadowLod_};
+  if (!(useCache && key == lodCacheKey_)) {
+    lodCacheKey_ = key;
+    float values[2];
+    if (forcedLevel >= 0) {
+      values[0] = values[1] = float(forcedLevel);
+    } else {
+      const zuMatrix placed = zu::sg::zuMatrixMultiply(ownerMatrix, modelMatrix_);
+      const float dx = placed.at(3, 0) - cameraPosition[0], dy = placed.at(3, 1) - cameraPosition[1],
+                  dz = placed.at(3, 2) - cameraPosition[2];
+      const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+      for (int t = 0; t < 2; ++t) {
+        float value = float(kLodLevels);
+        float c = 0;
+        for (uint32_t j = 0; j < kLodLevels && tables[t]; ++j) {
+          const float e = std::fabs(tables[t][j]);
+          if (d > e) {
+            c = e;
+            continue;
+          }
+          value = e - c > FLT_EPSILON ? float(j) + (d - c) / (e - c) : float(j);
+          break;
+        }
+        values[t] = value + (t == 0 ? lodOffset : shadowLodOffset);
+      }
+    }
+    for (int t = 0; t < 2; ++t) {
+      const float value = values[t] + FLT_EPSILON;
+      int32_t index = 0;
+      for (uint32_t j = 0; j < kLodLevels && tables[t]; ++j)
+        if (float(j) <= value && tables[t][j] >= 0) index = int32_t(j);
+      *results[t] = index;
+    }
+  }
+  return shadow ? shadowLod_ : viewLod_;
+}
+
+// ---- Decal textures -----------------------------------------------------------------------------
+
+void zuModel::getDecalTextureSize(uint32_t level, uint32_t* width, uint32_t* height) const {
+  if (level >= kLodLevels) {
+    zuLogError("想定外のLODの範囲です:%d", int(level));
+    return;
+  }
+  if (width) *width = decalWidth_[level];
+  if (height) *height = decalHeight_[level];
+}
+
+void zuModel::setDecalTextureSize(uint32_t level, uint32_t width, uint32_t height) {
+  if (level >= kLodLevels) {
+    zuLogError("想定外のLODの範囲です:%d", int(level));
+    return;
+  }
+  decalWidth_[level] = width;
+  decalHeight_[level] = height;
+}
+
+void zuModel::prepareDecalTextureSlots() {
+  uint8_t& stale = decalSlotsStale_[useCommonDecalTexture_ ? 1 : 0];
+  if (!stale) return;
+  stale = 0;
+  for (auto& m : meshes_) {
+    const uint32_t count = m->getMaterialCount();
+    if (count == 0) continue;
+    std::vector<zuDecalTextureSlot>& slots = decalTextures_[m->getDecalTextureName()];
+    if (slots.size() < count) slots.resize(count);
+  }
+}
+
+std::vector<zuDecalTextureSlot>* zuModel::findDecalEntry(const std::string& meshName) {
+  auto it = decalTextures_.find(meshName);
+  return it == decalTextures_.end() ? nullptr : &it->second;
+}
+
+size_t zuModel::decalTextureSlotCount(const std::string& meshName) const {
+  auto it = decalTextures_.find(meshName);
+  return it == decalTextures_.end() ? 0 : it->second.size();
+}
+
+zuRenderBuffer* zuModel::getDecalTexture(const std::string& meshName, uint32_t slot) {
+  prepareDecalTextureSlots();
+  std::vector<zuDecalTextureSlot>* slots = findDecalEntry(meshName);
+  if (!slots) return nullptr;
+  if (slot >= slots->size()) {
+    zuLogError("指定の名前のメッシュが初期化されていませんでした: %s", meshName.c_str());
+    return nullptr;
+  }
+  return (*slots)[slot].renderBuffer.get();
+}
+
+zuRenderBuffer* zuModel::findDecalTexture(const std::string& meshName, uint32_t slot) const {
+  auto it = decalTextures_.find(meshName);
+  if (it == decalTextures_.end() || slot >= it->second.size()) return nullptr;
+  return it->second[slot].renderBuffer.get();
+}
+
+bool zuModel::isDecalTextureClearRequested(const std::string& meshName, uint32_t slot) {
+  prepareDecalTextureSlots();
+  std::vector<zuDecalTextureSlot>* slots = findDecalEntry(meshName);
+  if (slots) return slots->at(slot).clearRequested;
+  std::vector<zuDecalTextureSlot>& made = decalTextures_[meshName];
+  if (slot >= made.size()) zuLogError("指定の名前のメッシュが初期化されていませんでした: %s", meshName.c_str());
+  return false;
+}
+
+void zuModel::setDecalTexture(const std::string& meshName, uint32_t slot, std::unique_ptr<zuRenderBuffer> renderBuffer) {
+  prepareDecalTextureSlots();
+  std::vector<zuDecalTextureSlot>* slots = findDecalEntry(meshName);
+  if (!slots) {
+    zuLogWarn("未初期化のデカールテクスチャを登録しようとしました: %s", meshName.c_str());
+    slots = &decalTextures_[meshName];
+    // A new entry takes as many slots as its mesh has materials.
+    for (auto& m : meshes_)
+      if (m->getDecalTextureName() == meshName) {
+        slots->resize(m->getMaterialCount());
+        break;
+      }
+  }
+  slots->at(slot).renderBuffer = std::move(renderBuffer);
+}
+
+void zuModel::setDecalTextureClearRequested(const std::string& meshName, uint32_t slot, bool flag) {
+  prepareDecalTextureSlots();
+  std::vector<zuDecalTextureSlot>& slots = decalTextures_[meshName];
+  if (slot < slots.size())
+    slots[slot].clearRequested = flag;
+  else
+    zuLogError("指定の名前のメッシュが初期化されていませんでした: %s", meshName.c_str());
+}
+
+void zuModel::clearDecalTextures() {
+  for (auto& [name, slots] : decalTextures_)
+    for (zuDecalTextureSlot& slot : slots) slot.clearRequested = true;
+}
+
+void zuModel::eraseDecalTextures(const std::string& meshName) {
+  if (decalTextures_.erase(meshName)) decalSlotsStale_[0] = decalSlotsStale_[1] = 1;
+}
+
+// ---- Mesh replacement ---------------------------------------------------------------------------
+
+void zuModel::replaceMesh(zuModel* source, const char* prefix, zuDevice* device, zuRenderContext* context) {
+  bool matched = false;
+  const char* p = prefix ? prefix : "";
+  for (auto& m : meshes_) {
+    zuHierarchyNode* node = m->node();
+    if (!node || !zuStringStartsWithNoCase(node->name().str(), p)) continue;
+    matched = true;
+    const int32_t lod = m->getMeshElement() ? m->getMeshElement()->lod() : -1;
+    const std::string name = node->name().str();
+    zuMesh* from = nullptr;
+    for (uint32_t i = 0; source && i < source->getMeshCount() && !from; ++i) {
+      zuMesh* candidate = source->getMesh(i);
+      if (candidate->node() && candidate->getMeshElement() && candidate->getMeshElement()->lod() == lod &&
+          name == candidate->node()->name().str())
+        from = candidate;
+    }
+    if (!from) zuLogWarn("<zuModel::replaceMesh>コピー元に対応するメッシュが無い:%s(lod=%d)", name.c_str(), int(lod));
+    eraseDecalTextures(m->getDecalTextureName());
+    m->replace(from, device, context);
+  }
+  if (!matched) zuLogWarn("<zuModel::replaceMesh>'%s'で始まるメッシュが無い", p);
+}
+
+}  // namespace zu::gfx::scene

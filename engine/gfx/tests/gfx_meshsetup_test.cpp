@@ -1,0 +1,279 @@
+// Mesh set-up on the software GPU: every baked model's batches get the pipelines of their material's
+// passes, built by the real device from the built-in mesh shaders, with the bindings each pass needs;
+// transform, instance and blend-shape buffers follow the mesh's kind.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../foundation/tests/captured_log.h"
+#include "gfx_model_util.h"
+#include "zu/gfx/hierarchynode.h"
+#include "zu/gfx/materialbase.h"
+#include "zu/gfx/mesh.h"
+#include "zu/gfx/meshelement.h"
+
+namespace {
+
+using gfx::testing::materialBytes;
+using gfx::testing::SceneModelTest;
+using zu::gfx::scene::zuMaterialBase;
+using zu::gfx::scene::zuMesh;
+using zu::gfx::scene::zuModel;
+
+// "1" for each pipeline slot that holds a pipeline, then "S" for a decal set-up description and "Z"
+// for the decal depth pipeline ("-" when absent).
+std::string slots(const zuMesh::PipelineSet& set) {
+  std::string s;
+  for (uint32_t i = 0; i < zuMesh::kPipelineSlots; ++i) s += set.pipelines[i] ? '1' : '0';
+  s += set.decalSetup ? 'S' : '-';
+  s += set.decalZPrepass ? 'Z' : '-';
+  return s;
+}
+
+// Slots of a stage's constant buffers and textures, in list order.
+std::string constantSlots(const zuPipelineCreateInfo& info, zuStage stage) {
+  std::string s;
+  for (uint32_t i = 0; i < info.getConstantBufferCount(stage); ++i)
+    s += (s.empty() ? "" : ",") + std::to_string(info.getConstantBufferBinding(stage, i).slot);
+  return s;
+}
+std::string textureSlots(const zuPipelineCreateInfo& info, zuStage stage) {
+  std::string s;
+  for (uint32_t i = 0; i < info.getTextureCount(stage); ++i)
+    s += (s.empty() ? "" : ",") + std::to_string(info.getTextureBinding(stage, i).slot);
+  return s;
+}
+const zuShaderResourceBinding* textureAt(const zuPipelineCreateInfo& info, zuStage stage, uint32_t slot) {
+  for (uint32_t i = 0; i < info.getTextureCount(stage); ++i)
+    if (info.getTextureBinding(stage, i).slot == slot) return &info.getTextureBinding(stage, i);
+  return nullptr;
+}
+const zuConstantBufferBinding* constantAt(const zuPipelineCreateInfo& info, zuStage stage, uint32_t slot) {
+  for (uint32_t i = 0; i < info.getConstantBufferCount(stage); ++i)
+    if (info.getConstantBufferBinding(stage, i).slot == slot) return &info.getConstantBufferBinding(stage, i);
+  return nullptr;
+}
+
+class MeshSetupTest : public SceneModelTest {
+protected:
+  zuShader* vs(int32_t n) { return context_->commonResources()->getVertexShader(n); }
+  const zuPipelineCreateInfo& info(zuModel* m, uint32_t mesh, uint32_t batch, uint32_t slot) {
+    return *m->getMesh(mesh)->pipelineSets()[batch].pipelines[slot]->createInfo();
+  }
+};
+
+TEST_F(MeshSetupTest, EveryBakedModelGetsThePipelinesOfItsPasses) {
+  struct Row {
+    const char* model;
+    uint32_t meshes, batches, pipelines;   // graphics pipelines over every batch, decal depth included
+    const char* slotsOfFirstBatch;
+  } rows[] = {
+      {"cube.scn", 1, 1, 10, "111111111SZ"},       // casts shadows: all four cascades
+      {"skinned_bar.scn", 1, 1, 6, "111000011SZ"},
+      {"morph_plane.scn", 1, 1, 6, "111000011SZ"},
+      {"instanced_trio.scn", 3, 3, 18, "111000011SZ"},
+      {"lod_sphere.scn", 2, 2, 12, "111000011SZ"},
+      {"lit_set.scn", 1, 1, 6, "111000011SZ"},
+      {"wedge.scn", 1, 2, 12, "111000011SZ"},
+      {"half/lit_set.scn", 1, 1, 6, "111000011SZ"},
+      {"half/skinned_bar.scn", 1, 1, 6, "111000011SZ"},
+  };
+  for (const Row& row : rows) {
+    zuModel* m = model(row.model);
+    ASSERT_NE(m, nullptr) << row.model;
+    ASSERT_EQ(m->getMeshCount(), row.meshes) << row.model;
+    uint32_t batches = 0, pipelines = 0;
+    for (uint32_t i = 0; i < m->getMeshCount(); ++i)
+      for (const zuMesh::PipelineSet& set : m->getMesh(i)->pipelineSets()) {
+        ++batches;
+        for (uint32_t s = 0; s < zuMesh::kPipelineSlots; ++s) {
+          pipelines += set.pipelines[s] ? 1 : 0;
+          if (set.pipelines[s]) {
+            EXPECT_NE(set.pipelines[s]->getZvkPipeline(), nullptr) << row.model << " slot " << s;
+          }
+        }
+        pipelines += set.decalZPrepass ? 1 : 0;
+        EXPECT_NE(set.occlusionQuery.get(), nullptr) << row.model;
+        EXPECT_NE(set.materialConstants.get(), nullptr) << row.model;
+      }
+    EXPECT_EQ(batches, row.batches) << row.model;
+    EXPECT_EQ(pipelines, row.pipelines) << row.model;
+    EXPECT_EQ(slots(m->getMesh(0)->pipelineSets()[0]), row.slotsOfFirstBatch) << row.model;
+  }
+}
+
+TEST_F(MeshSetupTest, MaterialKindsBuildTheirPasses) {
+  struct Row {
+    const char* what;
+    uint8_t shaderType, alphaBlendType, alphaTest, tessellation;
+    const char* slots;
+    int32_t mainTopology;
+  } rows[] = {
+      {"opaque", 1, 4, 0, 0, "111111111SZ", 4},
+      {"alpha test", 2, 4, 1, 0, "111111111--", 4},   // decals take shader types 1 and 6 only
+      {"dithered", 1, 0, 0, 0, "111111111SZ", 4},
+      {"tessellated", 1, 4, 0, 1, "111111111SZ", 12},
+      {"blended", 1, 1, 0, 0, "110000001--", 4},   // drawn in the A-buffer pass only, never into shadows
+      {"movie", 4, 4, 0, 0, "110000001--", 4},
+      {"invalid", 0, 4, 0, 0, "000000000--", 0},   // no material: no pipelines
+      {"beyond the kinds", 9, 4, 0, 0, "000000000--", 0},
+  };
+  for (const Row& row : rows) {
+    zuModel* m = model("cube.scn", [&row](zuModelResource& r) {
+      uint8_t* b = materialBytes(r, 0);
+      b[zuMaterialElement::kShaderType] = row.shaderType;
+      b[zuMaterialBase::kAlphaBlendType] = row.alphaBlendType;
+      b[zuMaterialBase::kAlphaTest] = row.alphaTest;
+      b[zuMaterialBase::kTessellation] = row.tessellation;
+    });
+    ASSERT_NE(m, nullptr) << row.what;
+    const zuMesh::PipelineSet& set = m->getMesh(0)->pipelineSets()[0];
+    EXPECT_EQ(slots(set), row.slots) << row.what;
+    if (!set.pipelines[zuMesh::MAIN]) {
+      continue;
+    }
+    const zuPipelineCreateInfo& main = *set.pipelines[zuMesh::MAIN]->createInfo();
+    EXPECT_EQ(main.primitiveTopology, row.mainTopology) << row.what;
+    EXPECT_EQ(main.shaders[zuSTAGE_HULL] != nullptr, row.tessellation != 0) << row.what;
+    EXPECT_EQ(main.shaders[zuSTAGE_DOMAIN] != nullptr, row.tessellation != 0) << row.what;
+  }
+}
+
+TEST_F(MeshSetupTest, OpaqueCubeBindingsPerSlot) {
+  CapturedLog log;
+  // The baker leaves the texture slots disabled; enabling the albedo slot uses the checker texture.
+  zuModel* m = model("cube.scn", [](zuModelResource& r) { materialBytes(r, 0)[264] = 1; });
+  ASSERT_NE(m, nullptr);
+  // The test textures are not sRGB: one line for each pipeline that binds the albedo (main and
+  // lightweight; an opaque material binds no textures in its depth passes).
+  EXPECT_EQ(log.startingWith("アルベドテクスチャがsRGBとして読まれませんでした。").size(), 2u);
+  zuSceneCommonResourceHolder* common = context_->commonResources();
+  zuMesh* mesh = m->getMesh(0);
+  const zuMesh::PipelineSet& set = mesh->pipelineSets()[0];
+
+  const zuPipelineCreateInfo& main = info(m, 0, 0, zuMesh::MAIN);
+  EXPECT_EQ(main.shaders[zuSTAGE_VERTEX], vs(0));
+  EXPECT_EQ(main.shaders[zuSTAGE_PIXEL], common->getPixelShader(0));
+  EXPECT_EQ(main.renderPass, context_->getRenderPass(zuRenderContext::GBUFFER));
+  EXPECT_EQ(main.vertexFormat, common->getInputLayout(0));
+  EXPECT_EQ(main.vertexStride, 48);
+  EXPECT_EQ(textureSlots(main, zuSTAGE_PIXEL), "0,5,4,6,1,3,2,10,7,8,9,11,12,13");
+  EXPECT_EQ(constantSlots(main, zuSTAGE_VERTEX), "0,5");
+  EXPECT_EQ(constantSlots(main, zuSTAGE_PIXEL), "0,5");
+  EXPECT_EQ(main.pushConstants[zuSTAGE_VERTEX].size, 128u);   // no transform buffer: world and previous pushed
+  EXPECT_EQ(main.pushConstants[zuSTAGE_VERTEX].slot, 2);
+  EXPECT_EQ(constantAt(main, zuSTAGE_PIXEL, 5)->buffer.get(), set.materialConstants.get());
+  // The checker texture is the albedo; what the material does not use is the default texture.
+  EXPECT_EQ(textureAt(main, zuSTAGE_PIXEL, 0)->resource.get(), m->resource()->getTextureElement(0)->texture.get());
+  EXPECT_EQ(textureAt(main, zuSTAGE_PIXEL, 4)->resource.get(), common->getDefaultTexture(4));
+  EXPECT_EQ(textureAt(main, zuSTAGE_PIXEL, 13)->resource.get(), common->getDefaultTexture(1));
+  const zuPipelineCreateInfo& noDepth = info(m, 0, 0, zuMesh::MAIN_NO_DEPTH_WRITE);
+  EXPECT_EQ(noDepth.depthStencilState, context_->getDepthStencilState(true, false, 0));
+  EXPECT_EQ(main.depthStencilState, context_->getDepthStencilState(true, true, 1));
+
+  for (uint32_t c = 0; c < 4; ++c) {
+    const zuPipelineCreateInfo& shadow = info(m, 0, 0, zuMesh::SHADOW0 + c);
+    EXPECT_EQ(shadow.shaders[zuSTAGE_VERTEX], vs(12)) << c;   // no textures for an opaque material
+    EXPECT_EQ(constantAt(shadow, zuSTAGE_VERTEX, 4)->buffer.get(), context_->cascadeConstants(int32_t(c))) << c;
+    EXPECT_EQ(constantSlots(shadow, zuSTAGE_GEOMETRY), "0,4") << c;
+    EXPECT_EQ(textureSlots(shadow, zuSTAGE_PIXEL), "") << c;
+    EXPECT_EQ(shadow.rasterizerState, context_->getRasterizerState(7)) << c;
+  }
+  EXPECT_EQ(info(m, 0, 0, zuMesh::ZPREPASS).shaders[zuSTAGE_VERTEX], vs(31));
+  const zuPipelineCreateInfo& occlusion = info(m, 0, 0, zuMesh::OCCLUSION);
+  EXPECT_EQ(occlusion.shaders[zuSTAGE_VERTEX], vs(32));
+  EXPECT_EQ(occlusion.pushConstants[zuSTAGE_VERTEX].size, 64u);
+  EXPECT_EQ(constantAt(occlusion, zuSTAGE_VERTEX, 1)->buffer.get(), common->getBoxVertexBuffer());
+  EXPECT_EQ(occlusion.vertexFormat, nullptr);
+  const zuPipelineCreateInfo& lightweight = info(m, 0, 0, zuMesh::LIGHTWEIGHT);
+  EXPECT_EQ(lightweight.shaders[zuSTAGE_VERTEX], vs(36));
+  EXPECT_EQ(lightweight.renderPass, context_->getRenderPass(zuRenderContext::LIGHTWEIGHT));
+  EXPECT_EQ(set.decalSetup->shaders[zuSTAGE_VERTEX], vs(38));
+  EXPECT_EQ(set.decalSetup->blendState, context_->getBlendState(7, 0));
+  EXPECT_EQ(set.decalSetup->renderPass, nullptr);   // chosen when the decal targets exist
+  EXPECT_EQ(set.decalZPrepass->createInfo()->shaders[zuSTAGE_VERTEX], vs(40));
+}
+
+TEST_F(MeshSetupTest, TransformSourcesFollowTheMeshKind) {
+  // Skinned: two 16 KiB transform buffers bound as a constant buffer, with dynamic offsets when the
+  // device has them.
+  zuModel* bar = model("skinned_bar.scn");
+  ASSERT_NE(bar, nullptr);
+  zuMesh* skinned = bar->getMesh(0);
+  ASSERT_NE(skinned->transformBuffer(0), nullptr);
+  ASSERT_NE(skinned->transformBuffer(1), nullptr);
+  EXPECT_NE(skinned->transformBuffer(0), skinned->transformBuffer(1));
+  EXPECT_EQ(skinned->transformBuffer(0)->getDataSize(), 16384u);
+  EXPECT_EQ(skinned->joints().size(), 2u);
+  EXPECT_EQ(skinned->transformData().size(), 256u);
+  const zuPipelineCreateInfo& main = info(bar, 0, 0, zuMesh::MAIN);
+  EXPECT_EQ(main.shaders[zuSTAGE_VERTEX], vs(2));
+  EXPECT_EQ(main.vertexFormat, context_->commonResources()->getInputLayout(1));
+  ASSERT_NE(constantAt(main, zuSTAGE_VERTEX, 2), nullptr);
+  EXPECT_EQ(constantAt(main, zuSTAGE_VERTEX, 2)->buffer.get(), skinned->transformBuffer(0));
+  EXPECT_EQ(constantAt(main, zuSTAGE_VERTEX, 2)->isDynamic, zuMesh::usesDynamicConstants(device_));
+  EXPECT_EQ(main.pushConstants[zuSTAGE_VERTEX].size, 0u);
+  EXPECT_EQ(info(bar, 0, 0, zuMesh::ZPREPASS).shaders[zuSTAGE_VERTEX], vs(33));
+
+  zuModel* half = model("half/skinned_bar.scn");
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(info(half, 0, 0, zuMesh::MAIN).vertexFormat, context_->commonResources()->getInputLayout(3));
+
+  // Instanced: per-instance transforms and records as vertex-stage structured buffers.
+  zuModel* trio = model("instanced_trio.scn");
+  ASSERT_NE(trio, nullptr);
+  for (uint32_t i = 0; i < 3; ++i) {
+    zuMesh* mesh = trio->getMesh(i);
+    EXPECT_EQ(mesh->instanceCount(), 3u);
+    ASSERT_NE(mesh->transformBuffer(0), nullptr);
+    EXPECT_EQ(mesh->transformBuffer(0)->getDataSize(), 3u * 64u);
+    EXPECT_EQ(mesh->instanceBuffer(1)->getDataSize(), 3u * 16u);
+    const zuPipelineCreateInfo& instanced = info(trio, i, 0, zuMesh::MAIN);
+    EXPECT_EQ(instanced.shaders[zuSTAGE_VERTEX], vs(1));
+    EXPECT_EQ(textureSlots(instanced, zuSTAGE_VERTEX), "2,4");
+    EXPECT_EQ(textureAt(instanced, zuSTAGE_VERTEX, 4)->resource.get(), mesh->instanceBuffer(0));
+  }
+
+  // Blend shapes: the blended vertex buffer, the 4104-byte weight block and the compute pipeline.
+  zuModel* plane = model("morph_plane.scn");
+  ASSERT_NE(plane, nullptr);
+  zuMesh* morph = plane->getMesh(0);
+  ASSERT_NE(morph->blendShapePipeline(), nullptr);
+  EXPECT_EQ(morph->blendShapeInstanceCount(), 2u);
+  EXPECT_NE(morph->blendShapeInstance(0), nullptr);
+  EXPECT_EQ(morph->blendShapeConstants()->hostCopySize(), 4112u);
+  EXPECT_EQ(morph->blendedVertices()->getDataSize(), morph->getVertexCount() * morph->getVertexStride());
+  EXPECT_EQ(morph->blendShapePipeline()->createInfo()->shaders[zuSTAGE_COMPUTE],
+            context_->commonResources()->getComputeShader(0));
+}
+
+TEST_F(MeshSetupTest, WithoutDynamicOffsetsTheTransformBufferIsBoundPlain) {
+  zuDevice::setCapsOverride([](zvkDeviceCaps& caps) { caps.context1 = 0; });
+  TearDown();
+  SetUp();
+  zuModel* bar = model("skinned_bar.scn");
+  zuDevice::setCapsOverride(nullptr);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(zuMesh::usesDynamicConstants(device_));
+  const zuPipelineCreateInfo& main = info(bar, 0, 0, zuMesh::MAIN);
+  ASSERT_NE(constantAt(main, zuSTAGE_VERTEX, 2), nullptr);
+  EXPECT_FALSE(constantAt(main, zuSTAGE_VERTEX, 2)->isDynamic);
+}
+
+TEST_F(MeshSetupTest, AMissingJointListsTheModelsNodes) {
+  CapturedLog log;
+  zuModel* bar = model("skinned_bar.scn", [](zuModelResource& r) {
+    // The second joint names a node the model does not have.
+    auto* joints = const_cast<std::vector<zuJoint>*>(r.getSkeleton(0));
+    static zuNodeHeader stranger;
+    joints->at(1).node = &stranger;
+  });
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->getMesh(0)->joints()[1], nullptr);
+  EXPECT_EQ(log.startingWith("<zuMesh::setupSkeleton_>スケルトン").size(), 1u);
+  EXPECT_EQ(log.count(zuLOG_DEBUG, "\n=== nodes ==="), 1);
+  EXPECT_EQ(log.startingWith("node[000]:").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+// Models of the baked test scenes on the software GPU: a device, the flat-colour render context and
+// a model created from a loaded resource, destroyed in the model unit's order.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flat_colour_render_context.h"
+#include "gfx_fixture.h"
+#include "gfx_resource_util.h"
+#include "zu/gfx/model.h"
+#include "zu/gfx/modelresource.h"
+
+namespace gfx::testing {
+
+inline std::vector<uint8_t> readBakedScene(const std::string& name) {
+  const std::filesystem::path path = std::filesystem::path(QEL_BAKED_SCENES_DIR) / name;
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes of material element n, for a test to give a loaded resource other materials.
+inline uint8_t* materialBytes(zuModelResource& resource, uint32_t n) {
+  return const_cast<zuMaterialElement*>(resource.getMaterialElement(n))->bytes;
+}
+
+class SceneModelTest : public GfxDeviceTest {
+protected:
+  struct Loaded {
+    std::unique_ptr<zuModelResource> resource;
+    std::unique_ptr<zu::gfx::scene::zuModel> model;
+  };
+
+  void SetUp() override {
+    GfxDeviceTest::SetUp();
+    services_ = std::make_unique<RecordingServices>(device_);
+    context_ = std::make_unique<FlatColourRenderContext>(device_);
+  }
+  void TearDown() override {
+    for (Loaded& l : loaded_) {
+      if (l.model) l.model->destroy();
+      l.model.reset();
+      l.resource.reset();
+    }
+    loaded_.clear();
+    context_.reset();
+    services_.reset();
+    GfxDeviceTest::TearDown();
+  }
+
+  // A model of the baked scene `name` ("cube.scn", "half/lit_set.scn" ...), or null when it did not load.
+  // `patch` may change the loaded resource before the model is made of it.
+  zu::gfx::scene::zuModel* model(const std::string& name,
+                                 const std::function<void(zuModelResource&)>& patch = nullptr) {
+    const std::vector<uint8_t> file = readBakedScene(name);
+    Loaded l;
+    l.resource = std::make_unique<zuModelResource>();
+    EXPECT_FALSE(file.empty()) << name;
+    if (file.empty() || !l.resource->load(device_, name.c_str(), file.data(), file.size(), *services_)) return nullptr;
+    if (patch) patch(*l.resource);
+    l.model = std::make_unique<zu::gfx::scene::zuModel>();
+    l.model->create(device_, l.resource.get(), context_.get());
+    loaded_.push_back(std::move(l));
+    return loaded_.back().model.get();
+  }
+
+  std::unique_ptr<RecordingServices> services_;
+  std::unique_ptr<FlatColourRenderContext> context_;
+  std::vector<Loaded> loaded_;
+};
+
+}  // namespace gfx::testing
