@@ -10,6 +10,7 @@
 #include "zu/foundation/log.h"
 #include "zu/foundation/stringutil.h"
 #include "zu/gfx/custompbrmaterial.h"
+#include "zu/gfx/geometrycache.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/meshelement.h"
@@ -164,6 +165,21 @@ void zuModel::create(zuDevice* device, zuModelResource* resource, zuRenderContex
     cameras_.push_back(camera);
   }
 
+  // Lights, list by list: directional, point, area, spot, IES, hemisphere, projective spot, game
+  // point, decal; each takes the layer mask of its node.
+  using Factory = std::unique_ptr<zuModelLight> (*)(const zuLightElement&);
+  static constexpr Factory kFactories[zuModelResource::kLightKinds] = {
+      &zuModelLight::createDirectional, &zuModelLight::createPoint,           &zuModelLight::createArea,
+      &zuModelLight::createSpot,        &zuModelLight::createIES,             &zuModelLight::createHemiSphere,
+      &zuModelLight::createProjectiveSpot, &zuModelLight::createGamePoint};
+  for (int kind = 0; kind < zuModelResource::kLightKinds; ++kind)
+    for (uint32_t i = 0; i < resource->getLightCount(zuModelResource::LightKind(kind)); ++i)
+      lights_.push_back(kFactories[kind](*resource->getLight(zuModelResource::LightKind(kind), i)));
+  for (uint32_t i = 0; i < resource->getDecalLightCount(); ++i)
+    lights_.push_back(zuModelLight::createDecal(*resource->getDecalLight(i)));
+  for (auto& light : lights_)
+    if (zuHierarchyNode* node = findHierarchyNodeById(uint32_t(light->nodeID))) light->layerMask = node->layerMask();
+
   postEffectParams_.resize(resource->getGenericParamCount());
   for (uint32_t i = 0; i < resource->getGenericParamCount(); ++i)
     postEffectParams_[i].init(*resource->getGenericParam(i), *this);
@@ -220,6 +236,7 @@ void zuModel::destroy() {
   nodes_.clear();
   addedNodeDescriptions_.clear();
   blendShapes_.clear();
+  lights_.clear();
   root_ = nullptr;
   resource_ = nullptr;
 }
@@ -312,6 +329,25 @@ void zuModel::updateHierarchyTransforms() {
 
 void zuModel::updateHierarchyNodeVisibilities() {
   if (root_) root_->refreshVisibility();
+}
+
+void zuModel::advanceClips(int32_t delta) {
+  for (auto& m : meshes_)
+    if (zuGeometryCachePlayer* cache = m->geometryCache()) cache->advance(delta);
+}
+
+void zuModel::resetClipMarks() {
+  for (auto& m : meshes_)
+    if (zuGeometryCachePlayer* cache = m->geometryCache()) cache->setState(zuGeometryCachePlayer::STATE_STOPPED);
+}
+
+void zuModel::resetClips() {
+  for (auto& m : meshes_)
+    if (zuGeometryCachePlayer* cache = m->geometryCache()) {
+      cache->setTime(cache->startOffset());
+      cache->setRestart(true);
+      cache->setState(zuGeometryCachePlayer::STATE_STOPPED);
+    }
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
@@ -506,6 +542,42 @@ void zuModel::replaceMesh(zuModel* source, const char* prefix, zuDevice* device,
     m->replace(from, device, context);
   }
   if (!matched) zuLogWarn("<zuModel::replaceMesh>'%s'で始まるメッシュが無い", p);
+}
+
+// ---- Animated properties ------------------------------------------------------------------------
+
+std::unique_ptr<zuPropertyModifier> zuModel::makePropertyModifier(const zuPropertyModifierTarget& target) {
+  static const uint32_t kNode = 0x1897706b;
+  static const uint32_t kMaterial = zuCrc32("material", 8, 0);
+  static const uint32_t kBlendShape = zuCrc32("blendShape", 10, 0);
+  const uint32_t type = target.type.hash(), name = target.name.hash();
+  const zuKey property(target.property);
+  const auto modifierOf = [&property](zu::sg::zuMatter* object) -> std::unique_ptr<zuPropertyModifier> {
+    if (!object) return nullptr;
+    zu::sg::zuPropertyAccessor accessor = object->findPropertyHandle(property);
+    if (!accessor) return nullptr;
+    return zuMakePropertyModifier(std::make_unique<zu::sg::zuPropertyAccessor>(accessor));
+  };
+  if (type == kNode) {
+    for (auto& m : meshes_)
+      if (m->node() && m->node()->pathId() == name)
+        if (auto made = modifierOf(m.get())) return made;
+    for (auto& n : nodes_)
+      if (n->pathId() == name) return modifierOf(n.get());
+    return nullptr;
+  }
+  if (type == kMaterial) {
+    for (auto& m : materials_)
+      if (m && m->nameCrc() == name) return modifierOf(m.get());
+    return nullptr;
+  }
+  if (type == kBlendShape) {
+    for (auto& b : blendShapes_)
+      if (uint32_t(b->id) == name) return modifierOf(b.get());
+    return nullptr;
+  }
+  // "movieDecoder" would animate a movie player's decoder, which the players here do not have.
+  return nullptr;
 }
 
 }  // namespace zu::gfx::scene

@@ -17,7 +17,9 @@
 #include "zu/foundation/internedstring.h"
 #include "zu/foundation/reference.h"
 #include "zu/gfx/mesh.h"
+#include "zu/gfx/modellight.h"
 #include "zu/gfx/modelresource.h"
+#include "zu/gfx/modifier.h"
 #include "zu/sg/matter.h"
 #include "zu/sg/transformpiece.h"
 
@@ -73,6 +75,14 @@ struct zuPostEffectNodeParam {
   std::vector<uint8_t> value;
 };
 
+// What a take's curve names: the object (by name and type) and its property; only their CRC-32 keys
+// are compared.
+struct zuPropertyModifierTarget {
+  zuInternedString name;
+  zuInternedString type;
+  zuInternedString property;
+};
+
 struct zuModelCamera {
   const zuCameraElement* element = nullptr;
   std::vector<zuPostEffectNodeParam*> params;
@@ -114,6 +124,8 @@ public:
   zuHierarchyNode* addHierarchyNode(const void* description, int32_t jointGroup);
   uint32_t getBlendShapeInstanceCount() const { return uint32_t(blendShapes_.size()); }
   zuBlendShapeInstance* getBlendShapeInstance(uint32_t i) const { return blendShapes_.at(i).get(); }
+  uint32_t getLightCount() const { return uint32_t(lights_.size()); }
+  const zuModelLight* getLight(uint32_t i) const { return lights_.at(i).get(); }
   uint32_t getPostEffectParamCount() const { return uint32_t(postEffectParams_.size()); }
   const zuPostEffectNodeParam& getPostEffectParam(uint32_t i) const { return postEffectParams_.at(i); }
 
@@ -126,6 +138,10 @@ public:
   void setMeshVisibility(const char* prefix, bool visible);
   void updateHierarchyTransforms();
   void updateHierarchyNodeVisibilities();
+  // The clocks of the meshes' geometry caches (60000 ticks a second).
+  void advanceClips(int32_t delta);
+  void resetClipMarks();
+  void resetClips();
 
   // Drawing.
   void registerDraws(zuRenderQueue* queue);
@@ -153,6 +169,10 @@ public:
   size_t decalTextureSlotCount(const std::string& meshName) const;
 
   void replaceMesh(zuModel* source, const char* prefix, zuDevice* device, zuRenderContext* context);
+  // A modifier of the property a take's curve animates: the object is found by the target's type key
+  // (a mesh or node, "movieDecoder", "material" or "blendShape") and name key; null when there is
+  // none or it has no such property.
+  std::unique_ptr<zuPropertyModifier> makePropertyModifier(const zuPropertyModifierTarget& target);
 
   // State the actor piece sets.
   zu::sg::zuMatrix& modelMatrix() { return modelMatrix_; }
@@ -183,6 +203,7 @@ private:
   std::vector<zuGrab<zuMesh>> meshes_;
   std::vector<zuModelCamera> cameras_;
   std::vector<zuGrab<zuBlendShapeInstance>> blendShapes_;
+  std::vector<std::unique_ptr<zuModelLight>> lights_;
   std::vector<zuGrab<zuMaterialBase>> materials_;
   std::vector<zuMoviePlayer*> moviePlayers_;
   std::vector<zuPostEffectNodeParam> postEffectParams_;
