@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "menus/saveslotlist.h"
 #include "menus/uicontroller.h"
 #include "menus/uiscreen.h"
 
@@ -60,31 +61,32 @@ public:
   void onClick(mk::gui::CollisionNode* node, int32_t x, int32_t y) override;
 };
 
-// The screens whose only behaviour is binding and their accepted ids.
+// The save screen and the load screen: their slot list (every slot, or the used ones) bound to
+// "main".
 class SaveScreen : public GameScreen {
 public:
   explicit SaveScreen(UiScreenManager* manager) : GameScreen(manager, kButtonBehavior, kImageLabels, {"back"}) {}
   UiScreen* asSaveScreen() override { return this; }
-  UiController& slotList() { return slotList_; }
+  SaveSlotList& slotList() { return slotList_; }
 
 protected:
   void bindWidgets() override { bindWidget(&slotList_, "main"); }
 
 private:
-  UiController slotList_;
+  SaveSlotList slotList_{false};
 };
 
 class LoadScreen : public GameScreen {
 public:
   explicit LoadScreen(UiScreenManager* manager) : GameScreen(manager, kButtonBehavior, kImageLabels, {"back"}) {}
   UiScreen* asLoadScreen() override { return this; }
-  UiController& slotList() { return slotList_; }
+  SaveSlotList& slotList() { return slotList_; }
 
 protected:
   void bindWidgets() override { bindWidget(&slotList_, "main"); }
 
 private:
-  UiController slotList_;
+  SaveSlotList slotList_{true};
 };
 
 class GalleryScreen : public GameScreen {
