@@ -418,6 +418,18 @@ AdvValueStore AdvPlayer::getScriptValues() const {
   return values;
 }
 
+AdvValueStore AdvPlayer::getPlayValues() const {
+  AdvValueStore values;
+  if (!scriptEngine) return values;
+  values.playValues = scriptEngine->values.playValues;
+  values.callArguments = scriptEngine->values.callArguments;
+  for (const char* key : kPositionValues) {
+    const auto found = scriptEngine->values.systemValues.find(key);
+    if (found != scriptEngine->values.systemValues.end()) values.playValues[key] = found->second;
+  }
+  return values;
+}
+
 AdvGameConfig* AdvPlayer::getGameConfig() const { return scriptEngine ? &scriptEngine->getConfig() : nullptr; }
 
 bool AdvPlayer::isInputAllowed() const { return scriptEngine && scriptEngine->isInputAllowed(); }

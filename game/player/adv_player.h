@@ -314,6 +314,9 @@ class AdvPlayer {
   int32_t getScreenHeight() const;
   // The engine's values; the position of play (a system value) is also given as a play value.
   AdvValueStore getScriptValues() const;
+  // The play part of the values alone (play values, call arguments and the position of play), what a
+  // play-data document holds, without copying the read lines and system values.
+  AdvValueStore getPlayValues() const;
   static constexpr const char* kPositionValues[] = {"__script_path__", "__script_pos__"};
   AdvGameConfig* getGameConfig() const;
   bool isInputAllowed() const;

@@ -110,7 +110,7 @@ void SaveSlotWriter::queueSave() {
   system.setLastSave(slot_);
 
   AdvValueStore values;
-  if (sources_.player != nullptr) values = sources_.player->getScriptValues();
+  if (sources_.player != nullptr) values = sources_.player->getPlayValues();
   record_ = std::make_unique<PlayDataJob>(slot_);
   record_->setPlayData(makePlayDataDocument(values));
 
@@ -133,12 +133,8 @@ void SaveSlotWriter::queueSave() {
   summary.flag = 1;
   summary.date = saveSlotDate(sources_.clockMs ? sources_.clockMs() : systemMilliseconds());
   summary.script.clear();
-  for (const auto* part : {&values.playValues, &values.systemValues}) {
-    const auto found = part->find(AdvPlayer::kPositionValues[0]);
-    if (found != part->end()) {
-      summary.script = found->second;
-      break;
-    }
+  if (const auto found = values.playValues.find(AdvPlayer::kPositionValues[0]); found != values.playValues.end()) {
+    summary.script = found->second;
   }
   summary.text.clear();
   if (sources_.player != nullptr && !sources_.player->getMessageLines().empty()) {
