@@ -4,25 +4,22 @@
 // same list only adds to it.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "brisk/fw/frame/patchdownloader.h"
 
 namespace {
 
-// A relative path that stays where it is put, checked apart from the reader's own test.
+// A path that stays below the folder it is put in, judged by the library's own reading of paths: not
+// absolute, no empty, "." or ".." part, and no backslash or NUL.
 bool staysInside(const std::string& path) {
-  if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos ||
-      path.find('\0') != std::string::npos)
-    return false;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = path.find('/', start);
-    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (end == std::string::npos) return true;
-    start = end + 1;
-  }
+  if (path.empty() || path.find_first_of(std::string("\\\0", 2)) != std::string::npos) return false;
+  const std::filesystem::path parts(path);
+  if (parts.is_absolute() || path.find("//") != std::string::npos || path.back() == '/') return false;
+  for (const std::filesystem::path& part : parts)
+    if (part == "." || part == "..") return false;
+  return true;
 }
 
 void check(const brisk::fw::frame::PatchFileList& list) {

@@ -220,14 +220,19 @@ TEST(WaitingMark, ConfigurationLogLinesAndUnreadablePictures) {
   EXPECT_FALSE(mark.hasSomethingToShow());
 }
 
+// Both marks at 640 x 480 over one 8 x 8 picture, with the same timing keys.
+void loadBothMarks(const OverlayFolder& folder, ShellOverlays& overlays, const std::string& timing) {
+  folder.config(ShellOverlays::kWaitingConfig, markKeys(timing));
+  folder.config(ShellOverlays::kNetworkingConfig, "mark_texture: ring.png\n" + timing);
+  folder.picture("ring.png", tools::numberedCells(8, 8, 1, 1));
+  overlays.load(folder.root(), 640, 480, true);
+}
+
 TEST(ShellOverlays, TwoMarksShareOneSetUpPerFrame) {
   RecordingOverlayPainter painter;
   OverlayFolder folder;
-  folder.config(ShellOverlays::kWaitingConfig, markKeys(""));
-  folder.config(ShellOverlays::kNetworkingConfig, "mark_texture: ring.png\n");
-  folder.picture("ring.png", tools::numberedCells(8, 8, 1, 1));
   ShellOverlays overlays;
-  overlays.load(folder.root(), 640, 480, true);
+  loadBothMarks(folder, overlays, "");
   ASSERT_TRUE(overlays.waitingMark());
   ASSERT_TRUE(overlays.networkingMark());
   overlays.waitingMark()->start();
@@ -251,11 +256,8 @@ TEST(ShellOverlays, TwoMarksShareOneSetUpPerFrame) {
 TEST(ShellOverlays, WaitingRequestsStartTheMarksAndTheLastOneEndsThem) {
   RecordingOverlayPainter painter;
   OverlayFolder folder;
-  folder.config(ShellOverlays::kWaitingConfig, markKeys("fade_in_delay_sec: 0.5\n"));
-  folder.config(ShellOverlays::kNetworkingConfig, "mark_texture: ring.png\nfade_in_delay_sec: 0.5\n");
-  folder.picture("ring.png", tools::numberedCells(8, 8, 1, 1));
   ShellOverlays overlays;
-  overlays.load(folder.root(), 640, 480, true);
+  loadBothMarks(folder, overlays, "fade_in_delay_sec: 0.5\n");
   ASSERT_TRUE(overlays.waitingMark() && overlays.networkingMark());
   overlays.endWaiting();  // none open: nothing to end
   EXPECT_EQ(overlays.waitingRequests(), 0);

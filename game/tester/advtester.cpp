@@ -187,7 +187,7 @@ void AdvTester::selectTest(const std::string& name) {
     if (!isPlainName(entry.file))
       return refuse("advtest: the test's file <%s> is not a plain file name in its list's folder: the run does not start",
                     entry.file);
-    selected_ = &entry;
+    selected_ = entry;
     seconds_ = double(entry.captureSeconds);
     flags_ |= kTestSelected;
     return;
@@ -240,7 +240,7 @@ void AdvTester::prepareRun() {
   if (isTestSelected()) {
     if (!placeTestData()) {
       flags_ &= ~(kActive | kTestSelected);
-      selected_ = nullptr;
+      selected_.reset();
       refused_ = quitRequested_ = true;
       if (host_.requestQuit) host_.requestQuit(kCannotStart);
       return;

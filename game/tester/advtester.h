@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,7 @@ public:
   const std::string& contextName() const { return contextName_; }
   const AdvTesterConfig* config() const { return config_.get(); }
   const AdvTestList* testList() const { return testList_.get(); }
-  const AdvTestEntry* selectedTest() const { return selected_; }
+  const AdvTestEntry* selectedTest() const { return selected_ ? &*selected_ : nullptr; }
   AdvCaptureRecorder* recorder() const { return recorder_.get(); }
   double seconds() const { return seconds_; }
   int32_t totalFrames() const { return totalFrames_; }
@@ -130,7 +131,8 @@ private:
   std::unique_ptr<AdvCaptureRecorder> recorder_;
   std::unique_ptr<AdvTesterConfig> config_;
   std::unique_ptr<AdvTestList> testList_;
-  const AdvTestEntry* selected_ = nullptr;
+  // A copy: a later "-tctx" replaces the list it was chosen from.
+  std::optional<AdvTestEntry> selected_;
   double seconds_ = 5.0;
   int32_t totalFrames_ = 0;
   int32_t frameCounter_ = 0;

@@ -2,12 +2,14 @@
 // libraries, the build's boot.dat and a "dev" inf.dat in a temporary folder, a fresh HOME, an
 // offscreen window. The test list, written by writeTestList, names a save data file whose slot 0
 // holds a game saved at the demo's branch page; `qel -tdir tests -tctx ctx -tname demo-0` plays it
-// for its half second from the saved line, writes 15 numbered PNGs of the window, ends with status 0
-// and leaves the player's own save data file in place again (its own slot there, the test's not).
+// for its half second from the saved line, writes 15 numbered PNGs of the window (the first matching
+// its reference), ends with status 0 and leaves the player's own save data file in place again (its
+// own slot there, the test's not).
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,8 @@
 #include "../../../brisk/tests/dev_config.h"
 #include "../../../brisk/tests/pack_fixture.h"
 #include "../../../brisk/tests/process_output.h"
+#include "../../../gui/tests/nmdw_fixture.h"
+#include "../../../platform/tests/test_support.h"
 #include "advtester_support.h"
 #include "app/savejob.h"
 #include "brisk/fw/db/database.h"
@@ -86,22 +90,6 @@ std::string playDataIn(const std::string& file, const std::string& folder, int s
   return data;
 }
 
-struct ScopedVariable {
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (previous_) {
-      setenv(name_, previous_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> previous_;
-};
-
 TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   fw::testing::PackFolder folder;
   const fs::path program = fs::path(folder.path()) / "program", home = fs::path(folder.path()) / "home";
@@ -140,9 +128,9 @@ TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   const fs::path saveFile = program / "data/udat_dev.bin";
   std::ofstream(saveFile, std::ios::binary) << playerSave;
 
-  ScopedVariable homeVariable("HOME", home.string());
-  ScopedVariable libraries("LD_LIBRARY_PATH", program.string());
-  ScopedVariable video("SDL_VIDEODRIVER", "offscreen");
+  platform_test::ScopedEnv homeVariable("HOME", home.c_str());
+  platform_test::ScopedEnv libraries("LD_LIBRARY_PATH", program.c_str());
+  platform_test::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
   platform::os::ProcessOptions options;
   options.errorOutput = platform::os::ErrorOutput::Pipe;
   options.workingDirectory = program.string();
@@ -160,15 +148,32 @@ TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   for (const fs::directory_entry& item : fs::directory_iterator(captures)) pictures += item.path().extension() == ".png";
   EXPECT_EQ(pictures, 15u);
   EXPECT_TRUE(fs::exists(captures / "00014.png"));
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_file(&image, (captures / "00000.png").c_str()), 0);
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> first(PNG_IMAGE_SIZE(image));
-  ASSERT_NE(png_image_finish_read(&image, nullptr, first.data(), 0, nullptr), 0);
-  // A whole picture of the window.
-  EXPECT_EQ(image.width, 1280u);
-  EXPECT_EQ(image.height, 750u);
+  // The first picture is the first frame of play, before the page shows (QEL_UPDATE_GOLDEN=1 writes
+  // its reference); by the last one the message window stands over the scene.
+  const auto picture = [](const fs::path& path, uint32_t& width, uint32_t& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> rgba;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return rgba;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) rgba.clear();
+    width = image.width;
+    height = image.height;
+    return rgba;
+  };
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> first = picture(captures / "00000.png", width, height);
+  ASSERT_EQ(width, 1280u);
+  ASSERT_EQ(height, 750u);
+  nutmeg::testing::expectMatchesReference(first, width, height,
+                                          QEL_SOURCE_ROOT "/game/tester/tests/data/first_capture.png", 0.01);
+  const std::vector<uint8_t> last = picture(captures / "00014.png", width, height);
+  ASSERT_EQ(last.size(), first.size());
+  const std::array<int, 3> panel = nutmeg::testing::pixelAt(last, width, 640, 640);
+  EXPECT_NEAR(panel[0], 23, 8);
+  EXPECT_NEAR(panel[1], 31, 8);
+  EXPECT_NEAR(panel[2], 52, 8);
   // The player's file is back: its own slot, and not the test's.
   EXPECT_EQ(playDataIn(saveFile.string(), folder.path() + "/read/own", 1), makePlayDataDocument(own));
   EXPECT_EQ(playDataIn(saveFile.string(), folder.path() + "/read/test", 0), "");

@@ -34,6 +34,7 @@ TEST(AdvTesterCommandLine, OptionsTable) {
       {"time before name", {"-ttime", "1", "-tdir", "root", "-tctx", "ctx", "-tname", "t1"}, 3, 2.5, 75, 3, false},
       {"bracketed name, byte for byte", {"-tdir", "root", "-tctx", "ctx", "-tname", "【章】t2"}, 3, 1.0, 30, 4, false},
       {"a name no test has", {"-tdir", "root", "-tctx", "ctx", "-tname", "t3"}, 1, 5.0, 150, -1, false},
+      {"a second context after the name", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1", "-tctx", "ctx"}, 3, 2.5, 75, 3, false},
       {"build with three values", {"-tdir", "root", "-tbuild", "b", "10", "65"}, 1, 5.0, 150, -1, false},
       {"build with four values", {"-tdir", "root", "-tbuild", "b", "10", "65", "lab"}, 1, 5.0, 150, -1, true},
       {"build with a negative interval", {"-tdir", "root", "-tbuild", "b", "-10", "65", "lab"}, 1, 5.0, 150, -1, false},
