@@ -227,10 +227,10 @@ TEST_F(ResponderQueryTest, SilenceGivesFourSendsThenNoReply) {
   for (size_t i = 1; i < arrivals.size(); ++i) {
     // Each send waits out its reply time, then the pause. The stand-in stamps a datagram when its
     // thread reads it, which on a loaded machine lags the send by a few milliseconds, more for one
-    // datagram than another; 20 ms of slack still tells a client that skips either wait (a gap of 150
-    // or 50 ms) from one that waits both.
+    // datagram than another (22 ms was seen at a load of 40); 40 ms of slack still tells a client that
+    // skips either wait (a gap of 150 or 50 ms) from one that waits both.
     const int64_t gapMs = (arrivals[i].counter - arrivals[i - 1].counter) / 1000000;
-    EXPECT_GE(gapMs, 150 + 50 - 20) << i;
+    EXPECT_GE(gapMs, 150 + 50 - 40) << i;
   }
 }
 
