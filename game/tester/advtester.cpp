@@ -320,10 +320,10 @@ void AdvTester::endOfPlay() {
 void AdvTester::captureFrame() {
   if (!isActive() || !isTestSelected() || isFinished()) return;
   if (frameCounter_ >= totalFrames_) return finish();
-  char path[1100];
-  std::snprintf(path, sizeof path, "%s/%05d.png", capturesFolder_.c_str(), int(frameCounter_));
+  char name[24];
+  std::snprintf(name, sizeof name, "/%05d.png", int(frameCounter_));
   ++frameCounter_;
-  if (host_.saveScreenShot) host_.saveScreenShot(path);
+  if (host_.saveScreenShot) host_.saveScreenShot(capturesFolder_ + name);
 }
 
 }  // namespace brisk::game

@@ -151,6 +151,21 @@ TEST(AdvTesterRun, AScenarioEndingEarlyEndsTheRunWithThePicturesItHas) {
   EXPECT_EQ(bench.quits.size(), 1u);
 }
 
+TEST(AdvTesterRun, APictureUnderALongFolderKeepsItsWholePath) {
+  TesterBench bench;
+  std::string deep = "root";
+  for (int level = 0; level < 6; ++level) deep += "/" + std::string(200, char('a' + level));
+  bench.folder.write(deep + "/tester-config.json", R"({"env": "env1"})");
+  bench.folder.write(deep + "/ctx/context-config.json", R"({"tests": [{"name": "t1", "file": "udat_0.bin", "capsec": 1}]})");
+  bench.folder.write(deep + "/ctx/udat_0.bin", "test save data");
+  const auto tester = bench.tester({"-tdir", deep, "-tctx", "ctx", "-tname", "t1"});
+  tester->prepareRun();
+  tester->captureFrame();
+  ASSERT_EQ(bench.shots.size(), 1u);
+  EXPECT_GT(bench.shots[0].size(), 1200u);
+  EXPECT_EQ(bench.shots[0], tester->capturesFolder() + "/00000.png");
+}
+
 TEST(AdvTesterRun, WithoutOptionsNothingIsTouched) {
   TesterBench bench;
   const auto tester = bench.tester({});
