@@ -16,6 +16,10 @@ namespace gfx::testing {
 
 using namespace zu::gfx::scene;
 
+// The frame's block: the view-projection matrix (transposed) and the camera position; constant
+// buffers are written whole.
+constexpr uint32_t kGlobalBytes = 80;
+
 // ---- Queues, views, lights ----------------------------------------------------------------------
 
 void RecordingRenderQueue::push(const zuDrawItem& item, float sortValue) {
@@ -137,7 +141,6 @@ zuRenderBuffer* FlatColourCommonResources::getRenderTarget(int32_t n) {
 // ---- Toolkit ------------------------------------------------------------------------------------
 
 RecordingToolkitResources::RecordingToolkitResources(zuDevice* device) : device_(device) {
-  ring_ = device->createConstantBuffer(kRingBytes, nullptr, "dynamic constants");
   const uint32_t texel = 0xFF808080u;
   const zuTextureInitData init{&texel, 4, 4};
   texture18_ = device->createTexture2D({1, 1, 1, 1, zvkFormat::R8G8B8A8_UNORM, zvkFormat::UNDEFINED, 1, 0,
@@ -148,13 +151,11 @@ RecordingToolkitResources::RecordingToolkitResources(zuDevice* device) : device_
 zuTexture* RecordingToolkitResources::getTexture(int32_t n) { return n == 18 ? texture18_.get() : nullptr; }
 
 zuDynamicConstants RecordingToolkitResources::allocateConstants(uint32_t bytes, const void* data) {
-  const uint32_t size = (bytes + 255u) & ~255u;
-  if (next_ + size > kRingBytes) next_ = 0;
-  const uint32_t offset = next_;
-  next_ += size;
   allocations.emplace_back(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
-  device_->updateBuffer(ring_.get(), offset, bytes, data);
-  return {ring_.get(), offset};
+  zuGrab<zuConstantBuffer> block = device_->createConstantBuffer(bytes, nullptr, "dynamic constants");
+  device_->updateBuffer(block.get(), 0, bytes, data);
+  blocks_.push_back(block);
+  return {block.get(), 0};
 }
 
 // ---- Context ------------------------------------------------------------------------------------
@@ -226,7 +227,7 @@ FlatColourRenderContext::FlatColourRenderContext(zuDevice* device) : device_(dev
     blends_.emplace_back(device->createBlendState(blendOf(n)));
     zuRasterizerDesc r{};
     r.fillMode = n == 4 ? 0 : 1;
-    r.cullMode = uint32_t(n == 0 || n == 7 ? zvkCullMode::NONE : zvkCullMode::BACK);
+    r.cullMode = uint32_t(zvkCullMode::NONE);   // a silhouette whatever the winding
     r.depthClipEnable = true;
     rasterizers_.emplace_back(device->createRasterizerState(r));
     const zvkSamplerDesc s{5500, n % 2 ? zvkFilter::POINT : zvkFilter::LINEAR,
@@ -246,7 +247,7 @@ FlatColourRenderContext::FlatColourRenderContext(zuDevice* device) : device_(dev
     depths_.emplace_back(device->createDepthStencilState(d));
   }
 
-  global_ = device->createConstantBuffer(256, nullptr, "global constants");
+  global_ = device->createConstantBuffer(kGlobalBytes, nullptr, "global constants");
   custom_ = device->createConstantBuffer(256, nullptr, "custom constants");
   for (auto& c : cascades_) c = device->createConstantBuffer(64, nullptr, "cascade constants");
   for (auto& l : lighting_) l = device->createConstantBuffer(256, nullptr, "lighting constants");
@@ -365,7 +366,7 @@ void transposed(const float* m, float* out) {
 }  // namespace
 
 void FlatColourRenderContext::setViewProjection(const float* viewProjection, const float* cameraPosition) {
-  float block[20];
+  float block[kGlobalBytes / 4] = {};
   transposed(viewProjection, block);
   std::memcpy(block + 16, cameraPosition, 16);
   device_->updateBuffer(global_.get(), 0, sizeof(block), block);

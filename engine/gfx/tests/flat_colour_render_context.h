@@ -3,7 +3,7 @@
 // A render context over the real device for the scene tests: the shared states, constant buffers,
 // render passes (all over one 64 x 64 colour target with depth), default textures, input layouts and
 // the built-in mesh shaders by number, with one flat-colour pixel shader for every pixel number.
-// Queues, culling views, the light manager and the dynamic constant ring record what they are given,
+// Queues, culling views, the light manager and the dynamic constants record what they are given,
 // so a test reads back what a drawable pushed, asked for and bound.
 
 #include <cstdint>
@@ -106,21 +106,20 @@ private:
   std::unique_ptr<zuRenderBuffer> decalMask_;
 };
 
-// The dynamic constant ring: one 64 KiB constant buffer handed out in 256-byte steps, wrapping.
+// The dynamic constants: every allocation a constant buffer of its own, kept for the test (constant
+// buffers are written whole, so one ring buffer could not take them one by one).
 class RecordingToolkitResources final : public zuToolkitResourceHolder {
 public:
   explicit RecordingToolkitResources(zuDevice* device);
   zuTexture* getTexture(int32_t n) override;
   zuDynamicConstants allocateConstants(uint32_t bytes, const void* data) override;
 
-  static constexpr uint32_t kRingBytes = 65536;
   std::vector<std::vector<uint8_t>> allocations;   // each allocation's bytes, in order
 
 private:
   zuDevice* device_;
-  zuGrab<zuConstantBuffer> ring_;
+  std::vector<zuGrab<zuConstantBuffer>> blocks_;
   zuGrab<zuTexture> texture18_;
-  uint32_t next_ = 0;
 };
 
 class FlatColourRenderContext final : public zuRenderContext {

@@ -125,3 +125,27 @@ TEST_F(GfxCreateInfoTest, CopiesHoldTheirOwnReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nothing bound is no binding: a null object leaves the slot as it was (it would have no handle).
+TEST_F(GfxCreateInfoTest, NullObjectsBindNothing) {
+  zuPipelineCreateInfo info;
+  zuGrab<zuConstantBuffer> a = constants();
+  zuGrab<zuTexture> t = texture();
+  ASSERT_TRUE(info.setPixelConstantBuffer(3, a.get(), false, 0));
+  ASSERT_TRUE(info.setPixelTexture(100, t.get(), 6));
+  EXPECT_FALSE(info.setPixelConstantBuffer(3, nullptr, false, 0));
+  EXPECT_FALSE(info.setVertexConstantBuffer(2, nullptr, true, 0));
+  EXPECT_FALSE(info.setPixelTexture(100, nullptr, 6));
+  EXPECT_FALSE(info.setVertexTexture(4, nullptr, 0));
+  EXPECT_FALSE(info.setComputeUnorderedAccess(1, nullptr));
+  EXPECT_EQ(info.getConstantBufferCount(zuSTAGE_PIXEL), 1u);
+  EXPECT_EQ(info.getConstantBufferBinding(zuSTAGE_PIXEL, 0).buffer.get(), a.get());
+  EXPECT_EQ(info.getPixelTextureCount(), 1u);
+  EXPECT_EQ(info.getPixelTexture(0), t.get());
+  EXPECT_EQ(info.getConstantBufferCount(zuSTAGE_VERTEX), 0u);
+  EXPECT_EQ(info.getComputeUnorderedAccessCount(), 0u);
+}
+
+}  // namespace

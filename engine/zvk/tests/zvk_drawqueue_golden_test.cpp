@@ -3,7 +3,6 @@
 // rewrites them and fails).
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "../src/zvk_drawqueue_internal.h"
+#include "golden_image.h"
 #include "zvk_fixture.h"
 
 namespace {
@@ -25,26 +25,6 @@ constexpr uint32_t kHeight = 120;
 
 // The engine's tests run in the engine's source folder.
 std::string dataPath(const char* name) { return std::string("zvk/tests/data/") + name; }
-
-bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, uint32_t w, uint32_t h) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = w;
-  image.height = h;
-  image.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-}
-
-bool readPng(const std::string& path, std::vector<uint8_t>& rgba, uint32_t& w, uint32_t& h) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  rgba.resize(PNG_IMAGE_SIZE(image));
-  w = image.width;
-  h = image.height;
-  return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-}
 
 class DrawQueueGolden : public ::testing::Test {
  protected:
@@ -94,33 +74,11 @@ class DrawQueueGolden : public ::testing::Test {
     return pixels;
   }
 
-  // Flushes, reads the back buffer and compares it with the reference (each channel within 8, at most
-  // 0.5% of the pixels off).
+  // Flushes, reads the back buffer and compares it with the reference.
   void compare(const char* name) {
     std::vector<uint8_t> pixels = frame();
     ASSERT_FALSE(pixels.empty());
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;   // the frame, not its alpha
-    const std::string path = dataPath(name);
-    if (std::getenv("QEL_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(writePng(path, pixels, kWidth, kHeight)) << path;
-      FAIL() << "reference written: " << path;
-    }
-    std::vector<uint8_t> reference;
-    uint32_t w = 0, h = 0;
-    ASSERT_TRUE(readPng(path, reference, w, h)) << path;
-    ASSERT_EQ(w, kWidth);
-    ASSERT_EQ(h, kHeight);
-    size_t off = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-      for (size_t k = 0; k < 3; ++k) {
-        if (std::abs(int(pixels[i + k]) - int(reference[i + k])) > 8) {
-          ++off;
-          break;
-        }
-      }
-    }
-    EXPECT_LE(off, size_t(kWidth * kHeight / 200)) << name;
-    if (off > size_t(kWidth * kHeight / 200)) writePng(std::string("/tmp/") + name, pixels, kWidth, kHeight);
+    zvk::testing::compareWithReference(pixels, kWidth, kHeight, dataPath(name), name);
   }
 
   zvkInstanceData* instance_ = nullptr;

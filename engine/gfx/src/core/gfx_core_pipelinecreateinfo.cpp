@@ -45,6 +45,8 @@ bool equalLists(const A& a, const B& b) {
 template <class List>
 bool zuPipelineCreateInfo::bindConstantBuffer(List& list, uint32_t slot, zuBuffer* buffer, bool isDynamic,
                                               int32_t offset) {
+  // Nothing to bind: the slot keeps what it has (a null object has no handle to bind).
+  if (!buffer) return false;
   const uint64_t handle = reinterpret_cast<uintptr_t>(buffer->getNativeHandle());
   for (zuConstantBufferBinding& curs : list) {
     if (curs.slot != slot) continue;
@@ -79,6 +81,7 @@ bool zuPipelineCreateInfo::bindConstantBuffer(List& list, uint32_t slot, zuBuffe
 
 template <class List>
 bool zuPipelineCreateInfo::bindResource(List& list, uint32_t slot, zuDeviceResource* resource, int32_t tag) {
+  if (!resource) return false;
   const zuDeviceResource::Range range = resource->range();
   const uint64_t handle = handleOf(resource), serial = serialOf(resource);
   for (zuShaderResourceBinding& curs : list) {
@@ -105,6 +108,7 @@ bool zuPipelineCreateInfo::bindResource(List& list, uint32_t slot, zuDeviceResou
 }
 
 bool zuPipelineCreateInfo::setComputeUnorderedAccess(uint32_t slot, zuDeviceResource* resource) {
+  if (!resource) return false;
   const zuDeviceResource::Range range = resource->range();
   const uint64_t handle = handleOf(resource), serial = serialOf(resource);
   for (zuUnorderedAccessBinding& curs : uav_) {

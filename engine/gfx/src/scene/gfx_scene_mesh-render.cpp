@@ -123,7 +123,7 @@ void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
   const auto bindGeometry = [&]() {
     if (index >= mesh->getMaterialCount()) zuLogError("<DEBUG_ASSERT> getMaterialCount() > materialIndex");
     zuIndexBuffer* indices = mesh->getIndexBuffer(index);
-    if (indices) context->bindIndexBuffer(indices, indices->getIndexFormat(), 0);
+    if (indices) context->bindIndexBuffer(indices, zvkFormat(mesh->getIndexFormat(index)), 0);
     zuBuffer* vertices = mesh->blendShapeVertices_ ? mesh->blendShapeVertices_.get() : mesh->getVertexBuffer();
     context->bindVertexBuffer(0, vertices, 0);
   };
@@ -133,8 +133,9 @@ void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
       if (instanced && !mesh->geometryCache_) {
         pipeline->setVertexTexture(2, mesh->transformBuffers_[p].get(), 0);
         pipeline->setVertexTexture(4, mesh->instanceBuffers_[p].get(), 0);
-      } else if (zuMesh::usesDynamicConstants(arg->device) && arg->resourceHolder) {
-        pipeline->setVertexConstantBuffer(2, mesh->transformBuffers_[0].get(), true, int32_t(mesh->transformOffset_));
+      } else if (zuMesh::usesDynamicConstants(arg->device) && mesh->dynamicTransforms_) {
+        // The data went to the frame's dynamic constants, so those are what the draw reads.
+        pipeline->setVertexConstantBuffer(2, mesh->dynamicTransforms_, true, int32_t(mesh->transformOffset_));
       } else {
         pipeline->setVertexConstantBuffer(2, mesh->transformBuffers_[p].get(), false, 0);
       }

@@ -476,6 +476,8 @@ void zuMesh::teardown() {
   instances_.clear();
   visible_.clear();
   releaseGeometryCache_();
+  dynamicTransforms_ = nullptr;
+  transformOffset_ = 0;
   node_ = nullptr;
   source_.reset();
   model_ = nullptr;

@@ -263,7 +263,9 @@ void zuMesh::uploadTransforms(const zuRenderArgument& arg) {
   } else if (instancingReserveCount_ == 0 && transformBuffers_[0] && context) {
     const uint32_t bytes = uint32_t(palette_.size() * 64) & ~63u;
     if (usesDynamicConstants(arg.device) && arg.resourceHolder) {
-      transformOffset_ = arg.resourceHolder->allocateConstants(bytes, palette_.data()).offset;
+      const zuDynamicConstants made = arg.resourceHolder->allocateConstants(bytes, palette_.data());
+      dynamicTransforms_ = made.buffer;
+      transformOffset_ = made.offset;
     } else {
       if (transformDirty_) context->updateBuffer(transformBuffers_[p].get(), 0, bytes, palette_.data());
       if (uploadBoth_) context->updateBuffer(transformBuffers_[1 - p].get(), 0, bytes, palette_.data());

@@ -96,6 +96,7 @@ public:
   void setPixelPushConstants(int32_t slot, uint32_t size, int32_t offset) { pushConstants[zuSTAGE_PIXEL] = {slot, size, offset}; }
   void setComputePushConstants(int32_t slot, uint32_t size, int32_t offset) { pushConstants[zuSTAGE_COMPUTE] = {slot, size, offset}; }
 
+  // Binding null changes nothing and answers false.
   bool setVertexConstantBuffer(uint32_t slot, zuBuffer* buffer, bool isDynamic, int32_t offset);
   bool setHullConstantBuffer(uint32_t slot, zuBuffer* buffer, bool isDynamic, int32_t offset);
   bool setDomainConstantBuffer(uint32_t slot, zuBuffer* buffer, bool isDynamic, int32_t offset);

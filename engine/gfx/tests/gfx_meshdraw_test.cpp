@@ -1,0 +1,552 @@
+// Drawing mesh batches through the phases of a pass on the flat-colour render context: what the
+// gathering phase pushes into which queue, the indirect-draw records of the buffer phase, the per-draw
+// blocks the batches upload (byte for byte), the blend shapes blended on the GPU, the draws of each
+// phase, and a whole frame of the baked cube read back against its reviewed picture.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../../foundation/tests/captured_log.h"
+#include "../../zvk/tests/golden_image.h"
+#include "gfx_model_util.h"
+#include "zu/gfx/hierarchynode.h"
+#include "zu/gfx/materialbase.h"
+#include "zu/gfx/mesh.h"
+#include "zu/gfx/meshelement.h"
+#include "zu/gfx/renderargument.h"
+
+namespace {
+
+using gfx::testing::materialBytes;
+using gfx::testing::RecordingCullingView;
+using gfx::testing::RecordingRenderQueue;
+using gfx::testing::RecordingRenderQueueSet;
+using gfx::testing::SceneModelTest;
+using zu::gfx::scene::zuMaterialBase;
+using zu::gfx::scene::zuMesh;
+using zu::gfx::scene::zuModel;
+using zu::sg::zuMatrix;
+
+zuMatrix multiply(const zuMatrix& a, const zuMatrix& b) { return zu::sg::zuMatrixMultiply(a, b); }
+
+zuMatrix translation(float x, float y, float z) {
+  zuMatrix m = zuMatrix::identity();
+  m.at(3, 0) = x, m.at(3, 1) = y, m.at(3, 2) = z;
+  return m;
+}
+
+zuMatrix rotationX(float a) {
+  zuMatrix m = zuMatrix::identity();
+  m.at(1, 1) = std::cos(a), m.at(1, 2) = std::sin(a), m.at(2, 1) = -std::sin(a), m.at(2, 2) = std::cos(a);
+  return m;
+}
+
+zuMatrix rotationY(float a) {
+  zuMatrix m = zuMatrix::identity();
+  m.at(0, 0) = std::cos(a), m.at(0, 2) = -std::sin(a), m.at(2, 0) = std::sin(a), m.at(2, 2) = std::cos(a);
+  return m;
+}
+
+// Looking down -z, depth 0 to 1, row vectors.
+zuMatrix perspective(float fovY, float aspect, float zn, float zf) {
+  const float f = 1.0f / std::tan(fovY / 2);
+  zuMatrix m{};
+  m.at(0, 0) = f / aspect;
+  m.at(1, 1) = f;
+  m.at(2, 2) = zf / (zn - zf);
+  m.at(2, 3) = -1;
+  m.at(3, 2) = zn * zf / (zn - zf);
+  return m;
+}
+
+zuMatrix transposed(const zuMatrix& m) {
+  zuMatrix t;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) t.m[c * 4 + r] = m.m[r * 4 + c];
+  return t;
+}
+
+void expectMatrixNear(const zuMatrix& a, const zuMatrix& b, const std::string& what) {
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], 1e-5f) << what << " [" << i << "]";
+}
+
+// One frame of a tiny pass: the registered items, the queues of every kind, two shadow cascades,
+// the culling views and the indirect-draw arrays, run phase by phase.
+class MeshDrawTest : public SceneModelTest {
+protected:
+  static constexpr uint32_t kMaxDraws = 16;
+
+  void SetUp() override {
+    SceneModelTest::SetUp();
+    arg_.device = device_;
+    arg_.context = device_->context();
+    arg_.renderContext = context_.get();
+    arg_.resourceHolder = &context_->toolkit();
+    arg_.mainQueueSet = &main_;
+    arg_.shadowQueueSets[0] = &shadows_[0];
+    arg_.shadowQueueSets[1] = &shadows_[1];
+    arg_.shadowQueueSetCount = 2;
+    arg_.cascadeViews[0] = &cascadeViews_[0];
+    arg_.cascadeViews[1] = &cascadeViews_[1];
+    arg_.cascadeCount = 2;
+    arg_.transparentQueue = &transparent_;
+    arg_.transparentLateQueue = &late_;
+    arg_.decalClearQueue = &decalClear_;
+    arg_.customOpaqueQueue = &customOpaque_;
+    arg_.colorOnlyQueue = &colorOnly_;
+    arg_.indirectQueue = &indirect_;
+    arg_.cullingView = &view_;
+    arg_.indirectArgs = indirectArgs_;
+    arg_.spheres = spheres_;
+    arg_.drawRecords = records_;
+    arg_.objectIds = objectIds_;
+    arg_.idColors = idColors_;
+    setCamera(translation(0, 0, -3), {0, 0, 3, 1});
+  }
+  void TearDown() override {
+    device_->context()->reclaim();
+    SceneModelTest::TearDown();
+  }
+
+  void setCamera(const zuMatrix& view, std::array<float, 4> eye) {
+    arg_.viewMatrix = view;
+    std::memcpy(arg_.cameraPosition, eye.data(), 16);
+    const zuMatrix vp = multiply(view, perspective(0.9f, 1.0f, 0.1f, 100.0f));
+    context_->setViewProjection(vp.m, eye.data());
+  }
+
+  void registerModel(zuModel* m) { m->registerDraws(&registered_); }
+
+  // A new frame: the queues emptied, the running offsets back at 0.
+  void beginFrame(uint32_t frameId) {
+    arg_.frameId = frameId;
+    main_.clear();
+    shadows_[0].clear();
+    shadows_[1].clear();
+    for (RecordingRenderQueue* q : {&transparent_, &late_, &decalClear_, &customOpaque_, &colorOnly_, &indirect_}) q->clear();
+    arg_.indirectArgsOffset = 0;
+    arg_.drawIndirectIndex = 0;
+    arg_.drawRecordsOffset = 0;
+    arg_.drawCount = 0;
+    arg_.totalIndices = 0;
+  }
+  // Runs a phase over every registered item (phases 0, 21, 22) or over a queue's items.
+  void runAll(uint32_t phase) {
+    arg_.phase = phase;
+    registered_.draw(&arg_);
+  }
+  void runQueueSet(RecordingRenderQueueSet& set, uint32_t phase) {
+    arg_.phase = phase;
+    set.draw(&arg_);
+  }
+
+  // Records the phases of a frame into the context's target: gathering, buffers, then the G-buffer
+  // draws of the main queues (cleared to black and depth 1 first).
+  void recordFrame(uint32_t frameId) {
+    zuContext* c = device_->context();
+    c->beginCommand(nullptr, 0);
+    beginFrame(frameId);
+    runAll(zuPHASE_COLLECTING);
+    arg_.phase = zuPHASE_UPDATE_BUFFER;
+    indirect_.draw(&arg_);
+    zvkClearValue clears[2] = {};
+    clears[1].depthStencil.depth = 1.0f;
+    c->beginRenderPass(context_->target()->currentRenderPass(), 2, clears, false);
+    const uint32_t size = gfx::testing::FlatColourRenderContext::kSize;
+    c->setViewport({0, 0, size, size, 0.0f, 1.0f});
+    const zvkRect2D scissor{0, 0, size, size};
+    c->setScissors(1, &scissor);
+    runQueueSet(main_, zuPHASE_RENDER_TO_GBUFFER);
+    c->endRenderPass();
+    c->endCommand();
+    ASSERT_EQ(c->submit(), zvkSUCCESS);
+  }
+
+  std::vector<uint32_t> readTarget() {
+    const uint32_t size = gfx::testing::FlatColourRenderContext::kSize;
+    return gfx::testing::readTexels(context_->target()->attachment(0)->getZvkTexture(), size, size);
+  }
+
+public:
+  zuRenderArgument arg_;
+  RecordingCullingView view_, cascadeViews_[2];
+
+protected:
+  RecordingRenderQueue registered_;
+  RecordingRenderQueueSet main_, shadows_[2];
+  RecordingRenderQueue transparent_, late_, decalClear_, customOpaque_, colorOnly_, indirect_;
+  uint32_t indirectArgs_[kMaxDraws * 5] = {};
+  float spheres_[kMaxDraws * 4] = {};
+  uint8_t records_[(kMaxDraws + 1) * 32] = {};
+  uint32_t objectIds_[kMaxDraws + 1] = {};
+  uint32_t idColors_[kMaxDraws + 1] = {};
+};
+
+// What the gathering phase makes of one model: the queues each batch went to, and the indirect draws
+// reserved for the pushed ones.
+TEST_F(MeshDrawTest, GatheringPushesEachBatchIntoItsQueues) {
+  struct Row {
+    const char* what;
+    const char* scene;
+    std::function<void(zuModelResource&)> patch;
+    std::function<void(MeshDrawTest&, zuModel&)> before;
+    std::vector<std::pair<uint32_t, size_t>> mainQueues;   // queue index and pushes
+    size_t transparent, shadowPushes, indirect;
+  };
+  const auto setFlags = [](uint32_t flags) {
+    return [flags](zuModelResource& r) { const_cast<zuNodeHeader&>(r.nodeHeaders()[0]).flags = flags; };
+  };
+  const auto setMaterial = [](size_t offset, uint8_t value) {
+    return [offset, value](zuModelResource& r) { materialBytes(r, 0)[offset] = value; };
+  };
+  const std::vector<Row> rows = {
+      {"opaque shadow caster", "cube.scn", nullptr, nullptr, {{4, 1}}, 0, 2, 1},
+      {"dithered", "cube.scn", setMaterial(zuMaterialBase::kAlphaBlendType, 0), nullptr, {{9, 1}}, 0, 2, 1},
+      {"alpha test", "cube.scn", setMaterial(zuMaterialBase::kAlphaTest, 1), nullptr, {{8, 1}}, 0, 2, 1},
+      {"static", "cube.scn", setFlags(0x40 | 0x1 | 0x8), nullptr, {{0, 1}}, 0, 2, 1},
+      {"blended", "cube.scn", setMaterial(zuMaterialBase::kAlphaBlendType, 1), nullptr, {}, 1, 0, 1},
+      {"shadow-only proxy", "cube.scn", setFlags(0x40 | 0x4), nullptr, {}, 0, 2, 1},
+      {"no shadows", "lit_set.scn", nullptr, nullptr, {{4, 1}}, 0, 0, 1},
+      {"skinned", "skinned_bar.scn", nullptr, nullptr, {{5, 1}}, 0, 0, 1},
+      {"instanced", "instanced_trio.scn", nullptr, nullptr, {{6, 3}}, 0, 0, 3},
+      {"two batches", "wedge.scn", nullptr, nullptr, {{4, 2}}, 0, 0, 2},
+      {"culled by the view", "cube.scn", nullptr,
+       [](MeshDrawTest& t, zuModel&) { t.view_.culls = [](const RecordingCullingView::Question&) { return true; }; },
+       {}, 0, 2, 1},
+      // Level 1 forced: the fine sphere of level 0 is not drawn, the coarse one is.
+      {"another level of detail", "lod_sphere.scn", nullptr, [](MeshDrawTest& t, zuModel&) { t.arg_.forcedLod = 1; },
+       {{4, 1}}, 0, 0, 1},
+      {"hidden model", "cube.scn", nullptr, [](MeshDrawTest&, zuModel& m) { m.setVisible(false); }, {}, 0, 0, 0},
+  };
+  for (const Row& row : rows) {
+    registered_.clear();
+    view_.culls = nullptr;
+    arg_.forcedLod = -1;
+    zuModel* m = model(row.scene, row.patch);
+    ASSERT_NE(m, nullptr) << row.what;
+    registerModel(m);   // a hidden model registers nothing, so register first
+    if (row.before) row.before(*this, *m);
+    beginFrame(1);
+    runAll(zuPHASE_COLLECTING);
+    size_t mainTotal = 0;
+    for (const auto& [index, count] : row.mainQueues) {
+      EXPECT_EQ(main_.queues[index].pushes.size(), count) << row.what << " queue " << index;
+      mainTotal += count;
+    }
+    EXPECT_EQ(main_.total(), mainTotal) << row.what;
+    EXPECT_EQ(transparent_.pushes.size(), row.transparent) << row.what;
+    EXPECT_EQ(shadows_[0].total() + shadows_[1].total(), row.shadowPushes) << row.what;
+    EXPECT_EQ(indirect_.pushes.size(), row.indirect) << row.what;
+    EXPECT_EQ(arg_.drawIndirectIndex, int32_t(row.indirect)) << row.what;
+    EXPECT_EQ(arg_.indirectArgsOffset, 20u * row.indirect) << row.what;
+  }
+}
+
+TEST_F(MeshDrawTest, BufferPhaseWritesTheIndirectRecords) {
+  zuModel* wedge = model("wedge.scn");
+  ASSERT_NE(wedge, nullptr);
+  registerModel(wedge);
+  beginFrame(1);
+  runAll(zuPHASE_COLLECTING);
+  arg_.phase = zuPHASE_UPDATE_BUFFER;
+  indirect_.draw(&arg_);
+  zuMesh* mesh = wedge->getMesh(0);
+  float centre[4], radius = 0;
+  mesh->getBoundingSphere(centre, &radius);
+  for (uint32_t b = 0; b < 2; ++b) {
+    const zuMesh::PipelineSet& set = mesh->pipelineSets()[b];
+    EXPECT_EQ(set.indirectDraw.index, int32_t(b));
+    EXPECT_EQ(set.indirectDraw.offset, int32_t(20 * b));
+    const zuDrawBlock& block = mesh->getDrawBatch(b);
+    const uint32_t expected[5] = {block.indexCount, 1, block.indexOffset, 0, 0};
+    EXPECT_EQ(std::memcmp(indirectArgs_ + 5 * b, expected, 20), 0) << b;
+    uint8_t record[32];
+    mesh->writeIndirectMaterialParams(b, record, 0);
+    EXPECT_EQ(std::memcmp(records_ + 32 * (b + 1), record, 32), 0) << b;
+    uint32_t kind;
+    std::memcpy(&kind, record, 4);
+    EXPECT_EQ(kind, 1u);
+    EXPECT_EQ(objectIds_[b + 1], mesh->node()->header()->uid) << b;
+    EXPECT_EQ(idColors_[b + 1], mesh->node()->header()->idColor) << b;
+    EXPECT_FLOAT_EQ(spheres_[4 * b + 0], centre[0]);
+    EXPECT_FLOAT_EQ(spheres_[4 * b + 3], radius * 0.5f);
+  }
+  // Object-id and id-colour overrides stand in for the node's.
+  mesh->setObjectId(77);
+  mesh->setIdColorOverride(0xFF00FF00u);
+  beginFrame(2);
+  runAll(zuPHASE_COLLECTING);
+  arg_.phase = zuPHASE_UPDATE_BUFFER;
+  indirect_.draw(&arg_);
+  EXPECT_EQ(objectIds_[1], 77u);
+  EXPECT_EQ(idColors_[2], 0xFF00FF00u);
+}
+
+TEST_F(MeshDrawTest, PbrBlockCarriesThePerDrawValues) {
+  zuModel* cube = model("cube.scn");
+  ASSERT_NE(cube, nullptr);
+  cube->getMesh(0)->node()->setAlpha(0.5f);
+  registerModel(cube);
+  zuContext* c = device_->context();
+  c->beginCommand(nullptr, 0);
+  beginFrame(1);
+  runAll(zuPHASE_COLLECTING);
+  arg_.phase = zuPHASE_UPDATE_BUFFER;
+  indirect_.draw(&arg_);
+  c->endCommand();
+  c->submit();
+
+  const zuMaterialBase* material = cube->getMaterial(0);
+  std::vector<uint8_t> expected(static_cast<const uint8_t*>(material->parameterBlock()),
+                                static_cast<const uint8_t*>(material->parameterBlock()) + 304);
+  float albedoAlpha;
+  std::memcpy(&albedoAlpha, expected.data() + 60, 4);
+  const float halved = albedoAlpha * 0.5f, receives = 1.0f;
+  const uint32_t drawIndex = 1, mask = material->getPosteffectCullingMask(), layers = 31;
+  std::memcpy(expected.data() + 60, &halved, 4);
+  std::memcpy(expected.data() + 200, &receives, 4);
+  std::memcpy(expected.data() + 292, &drawIndex, 4);
+  std::memcpy(expected.data() + 296, &mask, 4);
+  std::memcpy(expected.data() + 300, &layers, 4);
+  zuConstantBuffer* buffer = cube->getMesh(0)->pipelineSets()[0].materialConstants.get();
+  ASSERT_EQ(buffer->hostCopySize(), 304u);
+  EXPECT_EQ(std::vector<uint8_t>(buffer->hostCopy(), buffer->hostCopy() + 304), expected);
+  std::vector<uint8_t> onGpu(304);
+  ASSERT_EQ(zvkReadBuffer(buffer->getZvkBuffer(), 0, 304, onGpu.data()), zvkSUCCESS);
+  EXPECT_EQ(onGpu, expected);
+  EXPECT_FALSE(cube->getMesh(0)->pipelineSets()[0].constantsDirty);
+}
+
+TEST_F(MeshDrawTest, LightweightBlock) {
+  zuModel* cube = model("cube.scn");
+  ASSERT_NE(cube, nullptr);
+  cube->getMesh(0)->node()->setAlpha(0.5f);
+  registerModel(cube);
+  arg_.lightweightConstants = true;
+  device_->context()->beginCommand(nullptr, 0);
+  beginFrame(1);
+  runAll(zuPHASE_COLLECTING);
+  arg_.phase = zuPHASE_UPDATE_BUFFER;
+  indirect_.draw(&arg_);
+  device_->context()->endCommand();
+  device_->context()->submit();
+  const zuMaterialBase* m = cube->getMaterial(0);
+  const uint8_t* block = cube->getMesh(0)->pipelineSets()[0].materialConstants->hostCopy();
+  const auto f = [block](size_t at) {
+    float v;
+    std::memcpy(&v, block + at, 4);
+    return v;
+  };
+  const auto u = [block](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, block + at, 4);
+    return v;
+  };
+  EXPECT_EQ(std::memcmp(block, m->getEmissiveColor(), 16), 0);
+  EXPECT_EQ(std::memcmp(block + 16, m->getAlbedoColor(), 12), 0);
+  EXPECT_FLOAT_EQ(f(28), 0.25f);   // the square of the node's alpha
+  EXPECT_EQ(std::memcmp(block + 32, m->getUVOffset01(), 16), 0);
+  EXPECT_EQ(std::memcmp(block + 80, m->getUVScale23(), 16), 0);
+  EXPECT_FLOAT_EQ(f(96), 0.0f);
+  EXPECT_FLOAT_EQ(f(124), m->getBloomScale());
+  EXPECT_FLOAT_EQ(f(128), m->alphaTestThreshold());
+  EXPECT_EQ(u(140), 1u);
+  EXPECT_EQ(u(144), m->getPosteffectCullingMask());
+  EXPECT_EQ(u(148), 0u);   // the rest of the material's block is zero
+}
+
+TEST_F(MeshDrawTest, SkinnedTransformBlock) {
+  zuModel* bar = model("skinned_bar.scn");
+  ASSERT_NE(bar, nullptr);
+  bar->modelMatrix() = translation(0, 1, 0);
+  zuMesh* mesh = bar->getMesh(0);
+  registerModel(bar);
+  device_->context()->beginCommand(nullptr, 0);
+  beginFrame(1);
+  runAll(zuPHASE_COLLECTING);
+  arg_.phase = zuPHASE_UPDATE_BUFFER;
+  indirect_.draw(&arg_);
+  device_->context()->endCommand();
+  device_->context()->submit();
+
+  // Slot 0 the model matrix, slot 1 + j the joint's skin matrix, all transposed; computed apart.
+  const std::vector<zuJoint>& skeleton = *bar->resource()->getSkeleton(0);
+  const std::vector<zuMatrix>& data = mesh->transformData();
+  expectMatrixNear(data[0], transposed(bar->modelMatrix()), "slot 0");
+  for (size_t j = 0; j < skeleton.size(); ++j) {
+    zuMatrix inverseBind;
+    std::memcpy(inverseBind.m, skeleton[j].inverseBindPose, 64);
+    const zuMatrix skin = multiply(multiply(mesh->node()->worldMatrix(), inverseBind), mesh->joints()[j]->worldMatrix());
+    expectMatrixNear(data[j + 1], transposed(skin), "joint " + std::to_string(j));
+  }
+  // The whole 16 KiB block went to the frame's dynamic constants, as it stands.
+  const auto& allocations = context_->toolkit().allocations;
+  if (zuMesh::usesDynamicConstants(device_)) {
+    ASSERT_FALSE(allocations.empty());
+    ASSERT_EQ(allocations.back().size(), 16384u);
+    EXPECT_EQ(std::memcmp(allocations.back().data(), data.data(), 16384), 0);
+  }
+  EXPECT_FALSE(mesh->transformDirty());
+}
+
+TEST_F(MeshDrawTest, InstanceListAndItsBuffers) {
+  zuModel* trio = model("instanced_trio.scn");
+  ASSERT_NE(trio, nullptr);
+  // The view culls the crate at x = 0.
+  view_.culls = [](const RecordingCullingView::Question& q) { return std::fabs(q.centre[0]) < 0.5f; };
+  setCamera(translation(-2, 0, -3), {2, 0, 3, 1});   // the crate at x = 1 is the nearest
+  zuMesh* first = trio->getMesh(0);
+  first->registerDraws(&registered_);
+  device_->context()->beginCommand(nullptr, 0);
+  beginFrame(1);
+  runAll(zuPHASE_COLLECTING);
+  arg_.phase = zuPHASE_UPDATE_BUFFER;
+  indirect_.draw(&arg_);
+  device_->context()->endCommand();
+  device_->context()->submit();
+  ASSERT_EQ(first->visibleInstanceCount(), 2u);
+  // Opaque instances go near to far (keys are negated depth keys, ascending).
+  EXPECT_EQ(first->visibleInstances()[0].mesh, trio->getMesh(2));
+  EXPECT_EQ(first->visibleInstances()[1].mesh, trio->getMesh(0));
+  EXPECT_LT(first->visibleInstances()[0].sortKey, first->visibleInstances()[1].sortKey);
+  EXPECT_EQ(indirectArgs_[1], 2u);   // the instance count of the indirect draw
+  // The frame's instance buffer holds {position, slots, first slot, 0}; its transform buffer each
+  // visible instance's own transposed matrix.
+  const uint32_t parity = arg_.frameId & 1;
+  uint32_t records[8];
+  ASSERT_EQ(zvkReadBuffer(first->instanceBuffer(parity)->getZvkBuffer(), 0, 32, records), zvkSUCCESS);
+  const uint32_t expected[8] = {0, 1, 0, 0, 1, 1, 1, 0};
+  EXPECT_EQ(std::memcmp(records, expected, 32), 0);
+  zuMatrix transforms[2];
+  ASSERT_EQ(zvkReadBuffer(first->transformBuffer(parity)->getZvkBuffer(), 0, 128, transforms), zvkSUCCESS);
+  expectMatrixNear(transforms[0], transposed(trio->getMesh(2)->worldMatrix()), "instance 0");
+  expectMatrixNear(transforms[1], transposed(trio->getMesh(0)->worldMatrix()), "instance 1");
+}
+
+// The blend-shape block (the shape count with the base, the vertex count, then each weight in the
+// four lanes of its entry from byte 8) and the compute dispatch's blended vertices, read back and
+// compared with the same blend made on the CPU from the resource's stream.
+TEST_F(MeshDrawTest, BlendShapesBlendOnTheGpu) {
+  zuModel* plane = model("morph_plane.scn");
+  ASSERT_NE(plane, nullptr);
+  zuMesh* mesh = plane->getMesh(0);
+  const float weights[2] = {0.25f, 0.5f};
+  for (uint32_t i = 0; i < 2; ++i) mesh->blendShapeInstance(i)->weight = weights[i];
+  registerModel(plane);
+  device_->context()->beginCommand(nullptr, 0);
+  beginFrame(1);
+  runAll(zuPHASE_COLLECTING);
+  device_->context()->endCommand();
+  ASSERT_EQ(device_->context()->submit(), zvkSUCCESS);
+
+  const uint8_t* block = mesh->blendShapeConstants()->hostCopy();
+  uint32_t head[2];
+  std::memcpy(head, block, 8);
+  EXPECT_EQ(head[0], 3u);
+  EXPECT_EQ(head[1], mesh->getVertexCount());
+  for (uint32_t i = 0; i < 2; ++i)
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+      float w;
+      std::memcpy(&w, block + 8 + 16 * (i + 1) + 4 * lane, 4);
+      EXPECT_EQ(w, weights[i]) << i << "/" << lane;
+    }
+
+  const uint32_t count = mesh->getVertexCount(), stride = mesh->getVertexStride();
+  std::vector<float> source(size_t(count) * 3 * stride / 4);
+  ASSERT_EQ(zvkReadBuffer(mesh->getVertexBuffer()->getZvkBuffer(), 0, uint32_t(source.size() * 4), source.data()),
+            zvkSUCCESS);
+  std::vector<float> blended(size_t(count) * stride / 4);
+  ASSERT_EQ(zvkReadBuffer(mesh->blendedVertices()->getZvkBuffer(), 0, uint32_t(blended.size() * 4), blended.data()),
+            zvkSUCCESS);
+  const size_t floats = stride / 4, shape = size_t(count) * floats;
+  for (size_t v = 0; v < count; ++v)
+    for (size_t k = 0; k < floats; ++k) {
+      const float base = source[v * floats + k];
+      const float expected = base + weights[0] * (source[shape + v * floats + k] - base) +
+                             weights[1] * (source[2 * shape + v * floats + k] - base);
+      ASSERT_NEAR(blended[v * floats + k], expected, 1e-5f) << "vertex " << v << " float " << k;
+    }
+}
+
+// Phases 2 to 9 and 15 for a batch: the draws each records and the indices they cover.
+TEST_F(MeshDrawTest, DrawPhases) {
+  struct Row {
+    const char* what;
+    bool blended;   // both batches blended, else both dithered
+    uint32_t phase;
+    uint32_t draws;
+    bool mergedRange;   // one draw over both batches' indices
+  } rows[] = {
+      {"depth pre-pass", false, 2, 2, false},
+      {"shadow cascade", false, 3, 2, false},
+      {"G-buffer", false, 7, 2, false},
+      {"forward", false, 8, 2, false},
+      {"lightweight", false, 15, 2, false},
+      // No batch drawn without blending (blend type 2, and the files' 4 alike), the depth and shadow
+      // phases draw batch 0 over both batches' indices; the A-buffer draws each. (A shadow-only
+      // proxy, so that blended batches have shadow pipelines.)
+      {"blended shadow", true, 3, 1, true},
+      {"blended A-buffer", true, 9, 2, false},
+  };
+  for (const Row& row : rows) {
+    registered_.clear();
+    zuModel* wedge = model("wedge.scn", [&row](zuModelResource& r) {
+      const_cast<zuNodeHeader&>(r.nodeHeaders()[0]).flags = 0x40 | 0x1 | (row.blended ? 0x4 : 0);
+      // Dithered (blend type 0) batches are drawn one by one everywhere.
+      for (uint32_t i = 0; i < 2; ++i) materialBytes(r, i)[zuMaterialBase::kAlphaBlendType] = row.blended ? 2 : 0;
+    });
+    ASSERT_NE(wedge, nullptr) << row.what;
+    zuMesh* mesh = wedge->getMesh(0);
+    EXPECT_EQ(mesh->isAllBlended(), row.blended) << row.what;
+    registerModel(wedge);
+    zuContext* c = device_->context();
+    c->beginCommand(nullptr, 0);
+    beginFrame(row.phase);
+    runAll(zuPHASE_COLLECTING);
+    c->beginRenderPass(context_->target()->currentRenderPass(), 0, nullptr, false);
+    runAll(row.phase);
+    c->endRenderPass();
+    c->endCommand();
+    ASSERT_EQ(c->submit(), zvkSUCCESS) << row.what;
+    EXPECT_EQ(arg_.drawCount, row.draws) << row.what;
+    const uint64_t both = uint64_t(mesh->getDrawBatch(0).indexCount) + mesh->getDrawBatch(1).indexCount;
+    EXPECT_EQ(arg_.totalIndices, row.mergedRange ? uint64_t(mesh->indexSpan()) : both) << row.what;
+  }
+  // Only refraction batches draw while the pass asks for refraction alone.
+  arg_.refractionOnly = 1;
+  beginFrame(20);
+  runAll(8);
+  EXPECT_EQ(arg_.drawCount, 0u);
+  arg_.refractionOnly = 0;
+  // An unknown phase draws nothing and says so, once per batch.
+  CapturedLog log;
+  runAll(30);
+  EXPECT_EQ(log.count(zuLOG_DEBUG, "zuPrimitive::render phase = UNKNOWN 30"), 2);
+}
+
+// The baked cube, turned so its silhouette is a hexagon, drawn through the gathering, buffer and
+// G-buffer phases with the flat-colour pixel shader, then read back.
+TEST_F(MeshDrawTest, BakedCubeSilhouette) {
+  zuModel* cube = model("cube.scn");
+  ASSERT_NE(cube, nullptr);
+  cube->modelMatrix() = multiply(rotationY(0.6f), rotationX(0.5f));
+  registerModel(cube);
+  recordFrame(1);
+  std::vector<uint32_t> texels = readTarget();
+  const uint32_t size = gfx::testing::FlatColourRenderContext::kSize;
+  size_t lit = 0;
+  for (uint32_t t : texels) lit += (t & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, size * size / 10);
+  EXPECT_EQ(arg_.drawCount, 1u);
+  EXPECT_EQ(arg_.totalIndices, 36u);
+  std::vector<uint8_t> rgba(texels.size() * 4);
+  std::memcpy(rgba.data(), texels.data(), rgba.size());
+  zvk::testing::compareWithReference(rgba, size, size, std::string(QEL_GFX_TEST_DATA_DIR) + "/cube_silhouette.png",
+                                     "cube_silhouette.png");
+}
+
+}  // namespace
