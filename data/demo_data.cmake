@@ -156,8 +156,8 @@ foreach(file ${adv_builtin_images})
   get_filename_component(name ${file} NAME)
   demo_data_made(${file} data/adv/sys/${name} adv_builtin_images)
 endforeach()
-# Until the tear and fade effects bring theirs, every composition and sprite pixel shader the player loads that
-# the shader build does not make is the cross-fade or the plain sprite stand-in under its name (what
+# Every composition and sprite pixel shader the player loads is built now; one the shader build does not make
+# would be the cross-fade or the plain sprite stand-in under its name (what
 # the player would fall back to anyway), so a run logs no missing shader. The names are the player's
 # own, read from its source.
 file(STRINGS ${CMAKE_SOURCE_DIR}/game/player/adv_player_init.cpp adv_shader_lines REGEX "sys/(compositor|sprite)_")

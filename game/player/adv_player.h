@@ -310,6 +310,10 @@ class AdvPlayer {
   void flushLanes();
 
   zvkTextureData* getScreenTexture() const { return renderTarget; }
+  // Work texture 0 (A) or 1 (B), the screen's size; null for another index.
+  zvkTextureData* getWorkTexture(int index) const {
+    return index == 0 || index == 1 ? workRenderTextures[static_cast<size_t>(index)].get() : nullptr;
+  }
   int32_t getScreenWidth() const;
   int32_t getScreenHeight() const;
   // The engine's values; the position of play (a system value) is also given as a play value.
@@ -566,6 +570,8 @@ class AdvPlayer {
   zvkTextureData* renderTarget = nullptr;
   std::array<AdvTexture, 4> sharedRenderTextures;
   AdvTexture extraRenderTexture;
+  // The two full-screen work textures of the scene's gaussian passes (A and B).
+  std::array<AdvTexture, 2> workRenderTextures;
   AdvFrameCommands laneBatch;
   AdvRef<AdvLaneResolver> laneResolver;
   bool skipFlush = false;

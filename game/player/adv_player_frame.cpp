@@ -316,7 +316,8 @@ void AdvPlayer::createSharedTextures(float width, float height) {
   targetHeight = height;
   const uint32_t targetW = static_cast<uint32_t>(getScreenWidth());
   const uint32_t targetH = static_cast<uint32_t>(getScreenHeight());
-  const auto make = [](uint32_t w, uint32_t h, zvkFormat format) -> zvkTextureData* {
+  const auto make = [](uint32_t w, uint32_t h, zvkFormat format,
+                       const char* name = "SharedRenderTexture") -> zvkTextureData* {
     zvkCreateTextureArgs args{};
     args.code = 1802;
     args.desc.code = 5400;
@@ -325,7 +326,7 @@ void AdvPlayer::createSharedTextures(float width, float height) {
     args.desc.mipLevels = 1;
     args.desc.arrayLayers = 1;
     args.desc.usage = zvkTextureUsage::ATTACHMENT_BIT;
-    args.name = "SharedRenderTexture";
+    args.name = name;
     zvkTextureData* texture = nullptr;
     if (zvkCreateTexture(drawHandle(), &args, &texture) != 0) texture = nullptr;
     return texture;
@@ -335,6 +336,9 @@ void AdvPlayer::createSharedTextures(float width, float height) {
   sharedRenderTextures[2] = AdvTexture(make(targetW / 4, targetH / 4, zvkFormat::R8G8B8A8_UNORM));
   sharedRenderTextures[3] = AdvTexture(make(targetW / 4, targetH / 4, zvkFormat::R8G8B8A8_UNORM));
   extraRenderTexture = AdvTexture(make(targetW, targetH, zvkFormat::R8_UNORM));
+  for (AdvTexture& texture : workRenderTextures) {
+    texture = AdvTexture(make(targetW, targetH, zvkFormat::R8G8B8A8_UNORM, "WorkRenderTexture"));
+  }
   AdvLaneResolver* lanes = laneResolverFactory() ? laneResolverFactory()(this) : new AdvLaneResolver(this);
   laneResolver = AdvRef<AdvLaneResolver>(lanes);
   if (laneResolver) {
@@ -481,6 +485,7 @@ void AdvPlayer::finalize() {
   // The GPU objects go with the adventure, not with the object: the owner may keep it a while.
   for (AdvTexture& texture : sharedRenderTextures) texture.reset();
   extraRenderTexture.reset();
+  for (AdvTexture& texture : workRenderTextures) texture.reset();
   builtinImages.clear();
   fragmentShaders.clear();
   compositorVertexShader.reset();

@@ -128,6 +128,7 @@ DeviceContext::DeviceContext(Device& device) : device_(device) {}
 DeviceContext::~DeviceContext() {
   clearState();
   for (auto& [key, fbo] : framebuffers_) glDeleteFramebuffers(1, &fbo);
+  for (auto& [target, texture] : zeroTextures_) glDeleteTextures(1, &texture);
   if (emptyFramebuffer_) glDeleteFramebuffers(1, &emptyFramebuffer_);
   if (pipeline_) glDeleteProgramPipelines(1, &pipeline_);
 }
@@ -360,6 +361,41 @@ void DeviceContext::applyTargets() {
   }
 }
 
+uint32_t DeviceContext::zeroTexture(uint32_t glTarget) {
+  auto found = zeroTextures_.find(glTarget);
+  if (found != zeroTextures_.end()) return found->second;
+  GLuint texture = 0;
+  switch (glTarget) {
+    case GL_TEXTURE_1D:
+      glCreateTextures(glTarget, 1, &texture);
+      glTextureStorage1D(texture, 1, GL_RGBA8, 1);
+      break;
+    case GL_TEXTURE_2D:
+    case GL_TEXTURE_1D_ARRAY:
+    case GL_TEXTURE_CUBE_MAP:
+      glCreateTextures(glTarget, 1, &texture);
+      glTextureStorage2D(texture, 1, GL_RGBA8, 1, 1);
+      break;
+    case GL_TEXTURE_2D_ARRAY:
+    case GL_TEXTURE_3D:
+      glCreateTextures(glTarget, 1, &texture);
+      glTextureStorage3D(texture, 1, GL_RGBA8, 1, 1, 1);
+      break;
+    case GL_TEXTURE_CUBE_MAP_ARRAY:
+      glCreateTextures(glTarget, 1, &texture);
+      glTextureStorage3D(texture, 1, GL_RGBA8, 1, 1, 6);
+      break;
+    default:
+      break;  // multisampled and buffer views read as GL's unbound unit
+  }
+  if (texture) {
+    const uint8_t zeros[4] = {0, 0, 0, 0};
+    glClearTexImage(texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
+  }
+  zeroTextures_.emplace(glTarget, texture);
+  return texture;
+}
+
 void DeviceContext::applyStageBindings(uint32_t s) {
   const ContextState::Stage& st = state_.stages[s];
   const ShaderBindings& b = st.shader->bindings();
@@ -383,10 +419,12 @@ void DeviceContext::applyStageBindings(uint32_t s) {
     ShaderResourceView* v = st.resources[p.texture];
     GLuint texture = 0;
     if (v && v->texture()) {
-      // A texture also bound for writing reads as nothing.
-      bool written = state_.depthTarget && state_.depthTarget->resource() == v->resource();
-      for (RenderTargetView* rt : state_.renderTargets) written |= rt && rt->resource() == v->resource();
-      if (!written) texture = v->glTexture();
+      // A texture also bound for writing reads as nothing: zeros where it is a colour target.
+      bool drawnInto = false;
+      for (RenderTargetView* rt : state_.renderTargets) drawnInto |= rt && rt->resource() == v->resource();
+      const bool depth = state_.depthTarget && state_.depthTarget->resource() == v->resource();
+      if (drawnInto) texture = zeroTexture(v->glTarget());
+      else if (!depth) texture = v->glTexture();
     }
     SamplerState* sampler = p.sampler >= 0 ? st.samplers[p.sampler] : nullptr;
     glBindTextureUnit(p.unit, texture);

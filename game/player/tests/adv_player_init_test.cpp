@@ -39,22 +39,19 @@ TEST_F(AdvPlayerInit, ShadersImagesEngineAndBudget) {
   EXPECT_EQ(player.absoluteSpecRoot, (data.root / "data_spec" / "adv").string() + "/");
   ASSERT_NE(player.random, nullptr);
   ASSERT_NE(player.randomRange, nullptr);
-  // The built shaders load; every other one is missing, with its line, and leaves a null entry.
+  // The built shaders load.
   EXPECT_NE(player.spriteVertexShader.get(), nullptr);
   for (int i = 0; i < 6; ++i) EXPECT_NE(player.spriteShaders[i].get(), nullptr) << i;
   EXPECT_NE(player.compositorVertexShader.get(), nullptr);
   EXPECT_EQ(player.fragmentShaders.size(), 59u);
-  // Only the tear and fade effects' shaders (ids 43 to 52 and 54) are not built yet.
-  const auto unbuilt = [](int32_t id) { return (id >= 43 && id <= 52) || id == 54; };
+  // Every composition shader is built.
   for (int32_t id = 1; id <= 59; ++id) {
     ASSERT_EQ(player.fragmentShaders.count(id), 1u) << id;
-    EXPECT_EQ(player.fragmentShaders[id].get() == nullptr, unbuilt(id)) << id;
+    EXPECT_NE(player.fragmentShaders[id].get(), nullptr) << id;
   }
-  EXPECT_EQ(log.startingWith("SHADER NOT FOUND: ws://data/adv/sys/").size(), 11u);
-  EXPECT_EQ(log.count(400, "SHADER NOT FOUND: ws://data/adv/sys/compositor_tears1"), 1);
-  EXPECT_EQ(log.count(400, "SHADER NOT FOUND: ws://data/adv/sys/compositor_fade"), 1);
+  EXPECT_TRUE(log.startingWith("SHADER NOT FOUND: ws://data/adv/sys/").empty());
+  EXPECT_EQ(player.findFragmentShader(43), player.fragmentShaders[43].get());
   // An id outside the table falls back to the cross-fade (id 3), with its line.
-  EXPECT_EQ(player.findFragmentShader(43), nullptr);
   EXPECT_EQ(player.findFragmentShader(60), player.fragmentShaders[3].get());
   EXPECT_EQ(log.count(400, "not found fragment shader: 60\n"), 1);
   EXPECT_EQ(player.fragmentShaders.size(), 59u);

@@ -116,13 +116,13 @@ void AdvCompositor::rebuild() {
   pipeline_ = makeCompositorPipeline(instance, descriptorSet_.get(), renderPass_.get(), vertexShader_, fragmentShader_);
 }
 
-void AdvCompositor::fitVertices(uint32_t targetWidth, uint32_t targetHeight, uint32_t sourceWidth,
-                                uint32_t sourceHeight) {
+AdvCompositorQuad fitCompositorQuad(uint32_t targetWidth, uint32_t targetHeight, uint32_t sourceWidth,
+                                    uint32_t sourceHeight, bool fit16x9) {
   const float targetAspect = static_cast<float>(targetWidth) / static_cast<float>(targetHeight);
   const float sourceAspect = static_cast<float>(sourceWidth) / static_cast<float>(sourceHeight);
   float x = 1.0f;
   float y = 1.0f;
-  if (fit16x9_) {
+  if (fit16x9) {
     // A 16:9 picture on the target's height: bars beside a wider target, the sides cut on a narrower one.
     x = 1.7777778f / targetAspect;
   } else if (targetAspect > sourceAspect) {
@@ -130,7 +130,7 @@ void AdvCompositor::fitVertices(uint32_t targetWidth, uint32_t targetHeight, uin
   } else {
     x = sourceAspect / targetAspect;  // the source fills the height; the sides are cut
   }
-  vertices_ = {
+  return {
       AdvCompositorVertex{{-x, y, 0.0f, 1.0f}, {0.0f, 0.0f}},
       AdvCompositorVertex{{x, y, 0.0f, 1.0f}, {1.0f, 0.0f}},
       AdvCompositorVertex{{-x, -y, 0.0f, 1.0f}, {0.0f, 1.0f}},
@@ -153,7 +153,7 @@ void AdvCompositor::draw(zvkCommandBufferData* commandBuffer) {
     dirty_ &= ~kDirtyUniforms;
   }
   if (dirty_ & kDirtyVertices) {
-    fitVertices(targetWidth, targetHeight, sourceWidth, sourceHeight);
+    vertices_ = fitCompositorQuad(targetWidth, targetHeight, sourceWidth, sourceHeight, fit16x9_);
     if (vertexBuffer_) advgpu::updateBuffer(commandBuffer, vertexBuffer_.get(), sizeof vertices_, vertices_.data());
     dirty_ &= ~kDirtyVertices;
   }
@@ -178,13 +178,15 @@ AdvHolder<AdvCompositor> makeAdvCompositor(AdvPlayer* player, const std::string&
 
 // ---- builders
 
-AdvGpuBuffer makeCompositorUniformBuffer(zvkInstanceData* instance, const AdvCompositorUniforms& block) {
-  return makeUpdatableBuffer("AdvCompositor_UniformBuffer", instance, sizeof block, 1, zvkBufferUsage::CONSTANT_BIT,
+AdvGpuBuffer makeCompositorUniformBuffer(zvkInstanceData* instance, const AdvCompositorUniforms& block,
+                                         const char* name) {
+  return makeUpdatableBuffer(name, instance, sizeof block, 1, zvkBufferUsage::CONSTANT_BIT,
                              &block);
 }
 
-AdvGpuBuffer makeCompositorVertexBuffer(zvkInstanceData* instance, const AdvCompositorQuad& vertices) {
-  return makeUpdatableBuffer("AdvCompositor_VertexBuffer", instance, sizeof(AdvCompositorVertex),
+AdvGpuBuffer makeCompositorVertexBuffer(zvkInstanceData* instance, const AdvCompositorQuad& vertices,
+                                        const char* name) {
+  return makeUpdatableBuffer(name, instance, sizeof(AdvCompositorVertex),
                              static_cast<uint32_t>(vertices.size()), zvkBufferUsage::VERTEX_BIT, vertices.data());
 }
 

@@ -107,8 +107,6 @@ class AdvCompositor : public AdvCounted {
 
  private:
   void rebuild();
-  // The quad for the target's and source 0's sizes (both known to be non-zero).
-  void fitVertices(uint32_t targetWidth, uint32_t targetHeight, uint32_t sourceWidth, uint32_t sourceHeight);
 
   AdvPlayer* player_;
   std::string debugName_;
@@ -132,16 +130,23 @@ class AdvCompositor : public AdvCounted {
   bool fit16x9_ = false;
 };
 
+// The quad of a source shown on a target (all four sizes non-zero): a 16:9 picture on the target's
+// height with the fit, else the source's aspect kept, filling the target and cut where it overhangs.
+AdvCompositorQuad fitCompositorQuad(uint32_t targetWidth, uint32_t targetHeight, uint32_t sourceWidth,
+                                    uint32_t sourceHeight, bool fit16x9);
+
 // A new compositor held once (null when the allocation yields nothing).
 AdvHolder<AdvCompositor> makeAdvCompositor(AdvPlayer* player, const std::string& debugName);
 
 // ---- Builders of the compositor's own objects (its render pass and sampler are the sprite drawer's
 // makeColorRenderPass and makeSampler, linear and clamped). Each returns an owned object, empty when
 // zvk refused (zvk logged why).
-// "AdvCompositor_UniformBuffer": one 48-byte element, constant use, updatable.
-AdvGpuBuffer makeCompositorUniformBuffer(zvkInstanceData* instance, const AdvCompositorUniforms& block);
-// "AdvCompositor_VertexBuffer": four 24-byte vertices, vertex use, updatable.
-AdvGpuBuffer makeCompositorVertexBuffer(zvkInstanceData* instance, const AdvCompositorQuad& vertices);
+// "AdvCompositor_UniformBuffer" (or the name given): one 48-byte element, constant use, updatable.
+AdvGpuBuffer makeCompositorUniformBuffer(zvkInstanceData* instance, const AdvCompositorUniforms& block,
+                                         const char* name = "AdvCompositor_UniformBuffer");
+// "AdvCompositor_VertexBuffer" (or the name given): four 24-byte vertices, vertex use, updatable.
+AdvGpuBuffer makeCompositorVertexBuffer(zvkInstanceData* instance, const AdvCompositorQuad& vertices,
+                                        const char* name = "AdvCompositor_VertexBuffer");
 // b1 the uniform buffer; t0/s0 source 0, t1/s1 source 1 and, only with a pattern, t2/s2 the pattern.
 AdvGpuDescriptorSet makeCompositorDescriptorSet(zvkInstanceData* instance, zvkBufferData* uniformBuffer,
                                                 zvkTextureData* source0, zvkTextureData* source1,

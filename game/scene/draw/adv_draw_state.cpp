@@ -156,6 +156,7 @@ zvkStatus updateBuffer(zvkCommandBufferData* commandBuffer, zvkBufferData* buffe
 
 zvkStatus markerBegin(zvkCommandBufferData* commandBuffer, const char* label) {
   const zvkCmdDebugMarkerArgs args{zvkCMD_DEBUG_MARKER_ARGS_CODE, label, {1.0f, 1.0f, 1.0f, 1.0f}};
+  if (gTrace) gTrace->markers.emplace_back(label ? label : "");
   return counted(AdvGpuCall::MarkerBegin, nullptr, zvkCmdDebugMarkerBegin(commandBuffer, &args));
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "zu/zvk/zvk.h"
@@ -153,6 +154,8 @@ class AdvGpuCallTrace {
   size_t count(AdvGpuCall call) const;
   size_t count(AdvGpuCall call, const void* object) const;
   std::vector<AdvGpuCallRecord> calls;
+  // The labels of the markers begun, in order.
+  std::vector<std::string> markers;
 };
 
 namespace advgpu {

@@ -141,12 +141,10 @@ void renderLumThreshold(AdvPlayer* player, zvkCommandBufferData* commandBuffer, 
              kAdvSpriteShaderLumThreshold);
 }
 
-void drawFullPass(zvkCommandBufferData* commandBuffer, const char* label, int32_t viewportX, int32_t viewportY,
-                  uint32_t viewportWidth, uint32_t viewportHeight, int32_t scissorX, int32_t scissorY,
-                  uint32_t scissorWidth, uint32_t scissorHeight, zvkRenderPassData* renderPass,
-                  zvkPipelineData* pipeline, zvkDescriptorSetData* descriptorSet, zvkBufferData* vertexBuffer,
-                  uint32_t vertexCount) {
-  advgpu::markerBegin(commandBuffer, label);
+void recordFullPass(zvkCommandBufferData* commandBuffer, int32_t viewportX, int32_t viewportY, uint32_t viewportWidth,
+                    uint32_t viewportHeight, int32_t scissorX, int32_t scissorY, uint32_t scissorWidth,
+                    uint32_t scissorHeight, zvkRenderPassData* renderPass, zvkPipelineData* pipeline,
+                    zvkDescriptorSetData* descriptorSet, zvkBufferData* vertexBuffer, uint32_t vertexCount) {
   advgpu::beginRenderPass(commandBuffer, renderPass);
   advgpu::setViewport(commandBuffer, viewportX, viewportY, viewportWidth, viewportHeight);
   advgpu::setScissor(commandBuffer, scissorX, scissorY, scissorWidth, scissorHeight);
@@ -155,6 +153,16 @@ void drawFullPass(zvkCommandBufferData* commandBuffer, const char* label, int32_
   advgpu::bindVertexBuffer(commandBuffer, vertexBuffer);
   advgpu::draw(commandBuffer, vertexCount);
   advgpu::endRenderPass(commandBuffer);
+}
+
+void drawFullPass(zvkCommandBufferData* commandBuffer, const char* label, int32_t viewportX, int32_t viewportY,
+                  uint32_t viewportWidth, uint32_t viewportHeight, int32_t scissorX, int32_t scissorY,
+                  uint32_t scissorWidth, uint32_t scissorHeight, zvkRenderPassData* renderPass,
+                  zvkPipelineData* pipeline, zvkDescriptorSetData* descriptorSet, zvkBufferData* vertexBuffer,
+                  uint32_t vertexCount) {
+  advgpu::markerBegin(commandBuffer, label);
+  recordFullPass(commandBuffer, viewportX, viewportY, viewportWidth, viewportHeight, scissorX, scissorY, scissorWidth,
+                 scissorHeight, renderPass, pipeline, descriptorSet, vertexBuffer, vertexCount);
   advgpu::markerEnd(commandBuffer);
 }
 

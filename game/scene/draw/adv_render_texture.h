@@ -60,8 +60,13 @@ void renderGaussian(AdvPlayer* player, zvkCommandBufferData* commandBuffer, zvkT
 // The luminance threshold of the source into the target (marker "lum_threshold"), blended Normal.
 void renderLumThreshold(AdvPlayer* player, zvkCommandBufferData* commandBuffer, zvkTextureData* target,
                         zvkTextureData* source, float threshold);
-// One pass: marker, render pass over the whole target, viewport, scissor, pipeline, set 0, vertex
-// buffer, one draw, end of pass and marker.
+// One pass inside the caller's marker: render pass over the whole target, viewport, scissor,
+// pipeline, set 0, vertex buffer, one draw, end of pass.
+void recordFullPass(zvkCommandBufferData* commandBuffer, int32_t viewportX, int32_t viewportY, uint32_t viewportWidth,
+                    uint32_t viewportHeight, int32_t scissorX, int32_t scissorY, uint32_t scissorWidth,
+                    uint32_t scissorHeight, zvkRenderPassData* renderPass, zvkPipelineData* pipeline,
+                    zvkDescriptorSetData* descriptorSet, zvkBufferData* vertexBuffer, uint32_t vertexCount);
+// The same pass in a marker of its own.
 void drawFullPass(zvkCommandBufferData* commandBuffer, const char* label, int32_t viewportX, int32_t viewportY,
                   uint32_t viewportWidth, uint32_t viewportHeight, int32_t scissorX, int32_t scissorY,
                   uint32_t scissorWidth, uint32_t scissorHeight, zvkRenderPassData* renderPass,

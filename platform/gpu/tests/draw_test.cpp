@@ -298,7 +298,8 @@ TEST_F(DrawTest, WithoutAPixelShaderNoColourIsWritten) {
 }
 
 TEST_F(DrawTest, TextureBoundAsTargetReadsAsNothing) {
-  // Sample the target itself while drawing into it: the texture reads as black, not as feedback.
+  // Sample the target itself while drawing into it: the texture reads as zeros in every channel, not
+  // as feedback, as a null view does.
   ASSERT_EQ(device_->createShaderResourceView(target_.get(), nullptr, srv_.out()), kOk);
   const float white[4] = {1, 1, 1, 1};
   ctx_->clearRenderTargetView(rtv_.get(), white);
@@ -306,7 +307,9 @@ TEST_F(DrawTest, TextureBoundAsTargetReadsAsNothing) {
   bindAll();
   ctx_->drawIndexed(4, 0, 0);
   std::vector<uint8_t> pixels = readBack(target_.get());
-  EXPECT_NEAR(pixels[(4 * kSize + 4) * 4], 128, 2);   // 0.5·0 + 0.5·1
+  // Alpha 0 too: the blended quad leaves the white target as it was (an alpha of 1 would give 0.5·0 + 0.5·1).
+  EXPECT_NEAR(pixels[(4 * kSize + 4) * 4], 255, 2);
+  EXPECT_NEAR(pixels[(4 * kSize + 4) * 4 + 3], 0, 2);   // the alpha written (ONE, ZERO): the texel's 0
 }
 
 TEST_F(DrawTest, ClearStateUnbindsEverything) {

@@ -134,6 +134,11 @@ class DeviceContext {
     bool operator<(const FramebufferKey& o) const;
   };
   std::map<FramebufferKey, uint32_t> framebuffers_;
+  // 1 x 1 textures of zeros by GL target: what a texture bound as a render target reads as where it
+  // is also bound for reading (every channel 0, as a null view reads in Direct3D; GL's unbound unit
+  // would give alpha 1).
+  std::map<uint32_t, uint32_t> zeroTextures_;
+  uint32_t zeroTexture(uint32_t glTarget);
 };
 
 }  // namespace platform::gpu
