@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "../../brisk/tests/pack_fixture.h"
+#include "fresh_start_support.h"
 #include "../../brisk/tests/program_screen.h"
 #include "../../mkmedia/src/sound/platform/soundoutput.h"
 #include "../../mkmedia/src/sound/soundobjectbase.h"
@@ -424,23 +425,11 @@ private:
 };
 
 TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
-  fw::testing::PackFolder folder;
-  // A HOME of its own: the storefront stand-in keeps its files below it.
-  const std::string home = folder.path() + "/home";
-  fs::create_directories(home);
-  platform_test::ScopedEnv homeVariable("HOME", home.c_str());
-  platform_test::ScopedEnv dataHome("XDG_DATA_HOME", nullptr);
-  platform_test::ScopedEnv configHome("XDG_CONFIG_HOME", nullptr);
-  platform_test::ScopedEnv zone("TZ", "Asia/Tokyo");
-  std::string dataRoot;
-  fw::testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
+  FreshStart start;
+  start.prepare(kWidth, kHeight);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  // The release environment: no inf.dat, and nothing of the user's in the data root.
-  fs::remove(fs::path(fw::programFolders().programDirectory) / "inf.dat");
-  fs::remove(fs::path(dataRoot) / "brisk.config");
-  // The build's boot.dat beside the program: the start-up unpacks the demo into the fresh data root.
+  const std::string& dataRoot = start.dataRoot;
   ASSERT_FALSE(fs::exists(fs::path(dataRoot) / "root" / "assets" / "data_spec"));
-  fs::copy_file(DEMO_BOOT_DAT, fs::path(fw::programFolders().programDirectory) / "boot.dat");
   Application& app = Application::instance();
   ASSERT_EQ(fw::getApplication(), &app);
 

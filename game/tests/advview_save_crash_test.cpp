@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "../../brisk/tests/pack_fixture.h"
+#include "fresh_start_support.h"
 #include "../../brisk/tests/program_screen.h"
 #include "../../platform/tests/test_support.h"
 #include "app/gameapplication.h"
@@ -220,19 +221,9 @@ int64_t saveOfDate(const std::string& date) {
 }
 
 TEST(AdventureSaveCrash, KilledSavesLeaveEverySlotWholeAndSlotThreeAllOldOrAllNew) {
-  fw::testing::PackFolder folder;
-  const std::string home = folder.path() + "/home";
-  fs::create_directories(home);
-  platform_test::ScopedEnv homeVariable("HOME", home.c_str());
-  platform_test::ScopedEnv dataHome("XDG_DATA_HOME", nullptr);
-  platform_test::ScopedEnv configHome("XDG_CONFIG_HOME", nullptr);
-  platform_test::ScopedEnv zone("TZ", "Asia/Tokyo");
-  std::string dataRoot;
-  fw::testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
+  FreshStart start;
+  start.prepare(kWidth, kHeight);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  fs::remove(fs::path(fw::programFolders().programDirectory) / "inf.dat");
-  fs::remove(fs::path(dataRoot) / "brisk.config");
-  fs::copy_file(DEMO_BOOT_DAT, fs::path(fw::programFolders().programDirectory) / "boot.dat");
   ASSERT_EQ(fw::getApplication(), &Application::instance());
 
   std::mt19937 random(20261219);

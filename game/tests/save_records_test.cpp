@@ -12,6 +12,7 @@
 #include "brisk/fw/db/database.h"
 #include "save/savedocument.h"
 #include "save/saverecords.h"
+#include "save_service_fixture.h"
 
 namespace brisk::game {
 namespace {
@@ -20,37 +21,8 @@ using fw::db::Database;
 using namespace std::chrono_literals;
 using Ids = std::set<std::string>;
 
-class SaveRecords : public ::testing::Test {
+class SaveRecords : public SaveServiceTest {
  public:
-  void SetUp() override { open(); }
-  void TearDown() override { close(); }
-
-  void open() {
-    Database::create();
-    database = Database::instance();
-    for (int step = 0; step < 10 && !database->open(folder.path()); ++step) {
-    }
-  }
-  void close() {
-    const auto start = std::chrono::steady_clock::now();
-    while (!database->close()) {
-      ASSERT_LT(std::chrono::steady_clock::now() - start, 5s) << "close never finished";
-      std::this_thread::sleep_for(1ms);
-    }
-    Database::destroy();
-  }
-  // A fresh service over the same folder: its areas hold nothing until a slot is loaded.
-  void reopen() {
-    close();
-    open();
-  }
-  void run() {
-    for (int frame = 0; frame < 5000 && !list.empty(); ++frame) {
-      list.step();
-      std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(list.empty()) << "the job never ended";
-  }
   void waitFor(int request) {
     ASSERT_GE(request, 0);
     const auto start = std::chrono::steady_clock::now();
@@ -65,10 +37,6 @@ class SaveRecords : public ::testing::Test {
     database->getString(Database::kSlotArea, name, text);
     return text;
   }
-
-  platform_test::TempFolder folder;
-  Database* database = nullptr;
-  SaveJobList list;
 };
 
 TEST_F(SaveRecords, DocumentRoundTripsThroughItsSlot) {

@@ -29,6 +29,7 @@
 #include "save/saveslotindex.h"
 #include "save/saveslotwriter.h"
 #include "save/savethumbnailjobs.h"
+#include "save_service_fixture.h"
 
 namespace brisk::game {
 namespace {
@@ -66,12 +67,12 @@ std::vector<uint8_t> patternedScreen() {
   return pixels;
 }
 
-class SaveSlots : public ::testing::Test {
+class SaveSlots : public SaveServiceTest {
  public:
   void SetUp() override {
     loggedLines().clear();
     fw::setLogOutput(+[](int level, const char* text) { loggedLines().emplace_back(level, text); });
-    open();
+    SaveServiceTest::SetUp();
     player.initialize();
     AdvValueStore values;
     values.systemValues["__script_path__"] = "demo/scr/demo01.xml";
@@ -84,25 +85,6 @@ class SaveSlots : public ::testing::Test {
     fw::setLogOutput(nullptr);
   }
 
-  void open() {
-    Database::create();
-    database = Database::instance();
-    for (int step = 0; step < 10 && !database->open(folder.path()); ++step) {
-    }
-  }
-  void close() {
-    const auto start = std::chrono::steady_clock::now();
-    while (!database->close()) {
-      ASSERT_LT(std::chrono::steady_clock::now() - start, 5s) << "close never finished";
-      std::this_thread::sleep_for(1ms);
-    }
-    Database::destroy();
-  }
-  // A fresh service over the same folder: only what the file holds is there.
-  void reopen() {
-    close();
-    open();
-  }
   // Frames: the writer's step, then the job list's, until both have ended.
   void runSave(SaveSlotWriter& writer) {
     for (int frame = 0; frame < 5000 && (writer.isBusy() || !list.empty()); ++frame) {
@@ -111,13 +93,6 @@ class SaveSlots : public ::testing::Test {
       std::this_thread::sleep_for(1ms);
     }
     ASSERT_FALSE(writer.isBusy()) << "the save never ended";
-  }
-  void run() {
-    for (int frame = 0; frame < 5000 && !list.empty(); ++frame) {
-      list.step();
-      std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(list.empty()) << "the jobs never ended";
   }
   SaveSlotSources sources() {
     SaveSlotSources made;
@@ -150,10 +125,7 @@ class SaveSlots : public ::testing::Test {
     return names;
   }
 
-  platform_test::TempFolder folder;
   platform_test::ScopedEnv zone{"TZ", "Asia/Tokyo"};
-  Database* database = nullptr;
-  SaveJobList list;
   SystemDataJob system;
   AdvPlayer player;
 };
