@@ -1,0 +1,183 @@
+// Mesh drawing on the software GPU through the flat-colour render context: a frame of the gathering
+// phase, the buffer phase and the G-buffer draws for 2000 batches (1000 models of the baked wedge, two
+// batches each), against the same draws written as bare zuContext calls over the same pipelines and
+// buffers; the same frame with every constant block changed (nothing skipped); LOD selection with and
+// without its per-key cache.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "../engine/gfx/tests/flat_colour_render_context.h"
+#include "gfx_bench_device.h"
+#include "qel_build_paths.h"
+#include "zu/gfx/hierarchynode.h"
+#include "zu/gfx/mesh.h"
+#include "zu/gfx/model.h"
+#include "zu/gfx/modelresource.h"
+#include "zu/gfx/renderargument.h"
+
+namespace {
+
+using gfx::testing::FlatColourRenderContext;
+using gfx::testing::RecordingRenderQueue;
+using gfx::testing::RecordingRenderQueueSet;
+using zu::gfx::scene::zuMesh;
+using zu::gfx::scene::zuModel;
+using zu::sg::zuMatrix;
+
+constexpr int kModels = 1000;
+
+// Texture and shader services that make nothing: the wedge's materials draw with default textures.
+class NoServices final : public zuModelResourceServices {
+public:
+  zuGrab<zuTexture> loadTexture(const zuFileKey&, const char*) override { return {}; }
+  void releaseTexture(zuTexture*) override {}
+  bool resolveTexturePath(char*, const char*, const zuFileKey&, size_t) override { return false; }
+  const void* loadShader(const zuFileKey&, const char*) override { return nullptr; }
+  size_t shaderSize(const void*) override { return 0; }
+  void releaseShader(const void*) override {}
+  bool resolveShaderPath(char*, const char*, const zuFileKey&, size_t) override { return false; }
+};
+
+struct Scene {
+  NoServices services;
+  std::unique_ptr<FlatColourRenderContext> context;
+  zuModelResource resource;
+  std::vector<std::unique_ptr<zuModel>> models;
+  RecordingRenderQueue registered{100000}, indirect{100000};
+  RecordingRenderQueueSet main;
+  zuRenderArgument arg;
+  uint32_t frame = 0;
+
+  Scene() {
+    zuDevice* d = &device();
+    context = std::make_unique<FlatColourRenderContext>(d);
+    std::ifstream in(std::string(QEL_BAKED_SCENES_DIR) + "/wedge.scn", std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    resource.load(d, "wedge.scn", file.data(), file.size(), services);
+    for (int i = 0; i < kModels; ++i) {
+      auto m = std::make_unique<zuModel>();
+      m->create(d, &resource, context.get());
+      m->modelMatrix().at(3, 0) = float(i % 40) * 0.05f - 1.0f;
+      m->modelMatrix().at(3, 1) = float(i / 40) * 0.08f - 1.0f;
+      m->modelMatrix().at(3, 2) = -5.0f;
+      m->registerDraws(&registered);
+      models.push_back(std::move(m));
+    }
+    arg.device = d;
+    arg.context = d->context();
+    arg.renderContext = context.get();
+    arg.resourceHolder = &context->toolkit();
+    arg.mainQueueSet = &main;
+    arg.indirectQueue = &indirect;
+  }
+
+  void beginPass() {
+    zuContext* c = arg.context;
+    c->beginCommand(nullptr, 0);
+    c->beginRenderPass(context->target()->currentRenderPass(), 0, nullptr, false);
+    c->setViewport({0, 0, 64, 64, 0.0f, 1.0f});
+    const zvkRect2D scissor{0, 0, 64, 64};
+    c->setScissors(1, &scissor);
+  }
+  void endPass() {
+    arg.context->endRenderPass();
+    arg.context->endCommand();
+    arg.context->submit();
+    device().present(true);
+  }
+
+  // One frame through the mesh's phases.
+  void meshFrame() {
+    arg.frameId = ++frame;
+    main.clear();
+    indirect.clear();
+    arg.indirectArgsOffset = 0;
+    arg.drawIndirectIndex = 0;
+    beginPass();
+    arg.phase = zuPHASE_COLLECTING;
+    registered.draw(&arg);
+    arg.phase = zuPHASE_UPDATE_BUFFER;
+    indirect.draw(&arg);
+    arg.phase = zuPHASE_RENDER_TO_GBUFFER;
+    main.draw(&arg);
+    endPass();
+  }
+
+  // The same draws as bare context calls: pipeline, pushed transforms, buffers, draw.
+  void bareFrame() {
+    beginPass();
+    zuContext* c = arg.context;
+    for (auto& m : models) {
+      zuMesh* mesh = m->getMesh(0);
+      for (uint32_t b = 0; b < mesh->pipelineSets().size(); ++b) {
+        zuPipeline* p = mesh->pipelineSets()[b].pipelines[zuMesh::MAIN_NO_DEPTH_WRITE].get();
+        const zuMatrix pushed[2] = {mesh->transformData()[0], mesh->previousTransform()};
+        c->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, p->getZvkPipeline(), 1, 0, sizeof pushed, pushed});
+        c->bindPipeline(p);
+        c->setStencilReference(0);
+        c->bindIndexBuffer(mesh->getIndexBuffer(b), zvkFormat(mesh->getIndexFormat(b)), 0);
+        c->bindVertexBuffer(0, mesh->getVertexBuffer(), 0);
+        const zuDrawBlock& block = mesh->getDrawBatch(b);
+        c->drawIndexed(block.indexCount, block.indexOffset, 0);
+      }
+    }
+    endPass();
+  }
+};
+
+Scene& scene() {
+  static Scene* s = new Scene;
+  return *s;
+}
+
+void MeshPhasesFrame(benchmark::State& state) {
+  Scene& s = scene();
+  s.meshFrame();
+  for (auto _ : state) s.meshFrame();
+  state.counters["batches"] = double(s.registered.pushes.size());
+}
+BENCHMARK(MeshPhasesFrame)->Unit(benchmark::kMillisecond);
+
+// Every node's alpha changes every frame, so no constant block equals what was uploaded.
+void MeshPhasesFrameEveryBlockChanged(benchmark::State& state) {
+  Scene& s = scene();
+  float alpha = 0.5f;
+  for (auto _ : state) {
+    alpha = alpha > 0.9f ? 0.5f : alpha + 0.01f;
+    for (auto& m : s.models) m->getMesh(0)->node()->setAlpha(alpha);
+    s.meshFrame();
+  }
+  for (auto& m : s.models) m->getMesh(0)->node()->setAlpha(1.0f);
+}
+BENCHMARK(MeshPhasesFrameEveryBlockChanged)->Unit(benchmark::kMillisecond);
+
+void BareContextFrame(benchmark::State& state) {
+  Scene& s = scene();
+  s.meshFrame();
+  for (auto _ : state) s.bareFrame();
+}
+BENCHMARK(BareContextFrame)->Unit(benchmark::kMillisecond);
+
+// 1 asks each model once per key and then four more times with the cache on, 0 five times without.
+void LodSelectionRepeated(benchmark::State& state) {
+  Scene& s = scene();
+  const bool cached = state.range(0) != 0;
+  const float eye[4] = {0, 0, 10, 1};
+  int32_t key = 0;
+  for (auto _ : state) {
+    for (auto& m : s.models)
+      for (int k = 0; k < 5; ++k)
+        benchmark::DoNotOptimize(m->selectLod(key, eye, zuMatrix::identity(), k % 2 == 1, -1, 0, 0, cached));
+    ++key;
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kModels * 5);
+}
+BENCHMARK(LodSelectionRepeated)->Arg(1)->Arg(0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
