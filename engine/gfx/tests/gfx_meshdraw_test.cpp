@@ -528,6 +528,25 @@ TEST_F(MeshDrawTest, DrawPhases) {
   EXPECT_EQ(log.count(zuLOG_DEBUG, "zuPrimitive::render phase = UNKNOWN 30"), 2);
 }
 
+// The three crates share one geometry: each crate's mesh lists all three in its instance table, so
+// each of the three draws the three instances (nine crates drawn over three places). A mesh's world
+// update reaches every instance once, itself included.
+TEST_F(MeshDrawTest, ThreeInstancesDrawCount) {
+  zuModel* trio = model("instanced_trio.scn");
+  ASSERT_NE(trio, nullptr);
+  registerModel(trio);
+  recordFrame(1);
+  EXPECT_EQ(arg_.drawCount, 3u);
+  EXPECT_EQ(arg_.totalIndices, 3u * 3u * 36u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(trio->getMesh(i)->visibleInstanceCount(), 3u) << i;
+    expectMatrixNear(trio->getMesh(i)->worldMatrix(), trio->getHierarchyNode(i + 1)->worldMatrix(), "crate");
+  }
+  size_t lit = 0;
+  for (uint32_t t : readTarget()) lit += (t & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, 0u);
+}
+
 // The baked cube, turned so its silhouette is a hexagon, drawn through the gathering, buffer and
 // G-buffer phases with the flat-colour pixel shader, then read back.
 TEST_F(MeshDrawTest, BakedCubeSilhouette) {

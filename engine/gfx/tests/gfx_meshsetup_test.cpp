@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "../../foundation/tests/captured_log.h"
 #include "gfx_model_util.h"
+#include "zu/gfx/geometrycache.h"
+#include "zu/pack/packwriter.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/mesh.h"
@@ -274,6 +277,62 @@ TEST_F(MeshSetupTest, AMissingJointListsTheModelsNodes) {
   EXPECT_EQ(log.startingWith("<zuMesh::setupSkeleton_>スケルトン").size(), 1u);
   EXPECT_EQ(log.count(zuLOG_DEBUG, "\n=== nodes ==="), 1);
   EXPECT_EQ(log.startingWith("node[000]:").size(), 1u);
+}
+
+// An element naming a geometry cache: without the cache manager (or with a file it cannot open) the
+// mesh is not set up; with it the mesh draws the cache's vertices and plays it by its status property.
+TEST_F(MeshSetupTest, GeometryCacheMeshes) {
+  const auto naming = [](const std::string& path) {
+    return [path](zuModelResource& r) {
+      std::strcpy(const_cast<char*>(r.getMeshElement(0)->geometryCachePath()), path.c_str());
+    };
+  };
+  const std::string wave = std::string(QEL_BAKED_SCENES_DIR) + "/cache/wave.cba";
+  const zuKey status("zuALEMBIC_STATUS"), alias("zuALEMBIC_STATUS2");
+  {
+    CapturedLog log;
+    zuModel* m = model("cube.scn", naming(wave));
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->getMesh(0)->pipelineSets().empty());
+    EXPECT_EQ(log.count(zuLOG_ERROR, "ジオメトリキャッシュをサポートしていません"), 1);
+    EXPECT_EQ(m->getMesh(0)->getProperty(status).toInt(-1), 1);
+    EXPECT_EQ(log.count(zuLOG_DEBUG, "<zuMesh::getGeometryCacheStatus> geometryCache_ == nullptr"), 1);
+    m->getMesh(0)->setProperty(status, zuPackVar::fromWriter([](zuPackWriter& w) { w.writeInt(0); }));
+    EXPECT_EQ(log.count(zuLOG_DEBUG, "<zuMesh::setGeometryCacheStatus> geometryCache_ == nullptr"), 1);
+  }
+  zu::gfx::scene::zuGeometryCacheManager manager;
+  manager.initialize(device_, 1);
+  {
+    CapturedLog log;
+    zuModel* missing = model("cube.scn", naming("/nowhere/none.cba"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->getMesh(0)->pipelineSets().empty());
+    EXPECT_EQ(log.count(zuLOG_ERROR, "ジオメトリキャッシュが読み込めませんでした /nowhere/none.cba"), 1);
+  }
+  zuModel* m = model("cube.scn", naming(wave));
+  ASSERT_NE(m, nullptr);
+  zuMesh* mesh = m->getMesh(0);
+  zu::gfx::scene::zuGeometryCachePlayer* cache = mesh->geometryCache();
+  ASSERT_NE(cache, nullptr);
+  ASSERT_EQ(mesh->pipelineSets().size(), 1u);
+  const zuPipelineCreateInfo& main = info(m, 0, 0, zuMesh::MAIN);
+  EXPECT_EQ(main.vertexFormat, context_->commonResources()->getInputLayout(zuSceneCommonResourceHolder::INPUT_GEOMETRY_CACHE));
+  EXPECT_EQ(main.vertexStride, int32_t(cache->vertexStride()));
+  EXPECT_EQ(main.primitiveTopology, 4);
+  // Stopped reads 1; 2 rewinds to the start and plays, read back as 0 through either name.
+  mesh->setProperty(status, zuPackVar::fromWriter([](zuPackWriter& w) { w.writeInt(1); }));
+  EXPECT_EQ(cache->state(), zu::gfx::scene::zuGeometryCachePlayer::STATE_STOPPED);
+  EXPECT_EQ(mesh->getProperty(alias).toInt(-1), 1);
+  mesh->setProperty(alias, zuPackVar::fromWriter([](zuPackWriter& w) { w.writeInt(2); }));
+  EXPECT_TRUE(cache->restart());
+  EXPECT_EQ(mesh->getProperty(status).toInt(-1), 0);
+  // The cache follows the model's visibility.
+  m->setVisible(false);
+  EXPECT_FALSE(cache->active());
+  m->setVisible(true);
+  EXPECT_TRUE(cache->active());
+  destroyModels();
+  manager.shutdown();
 }
 
 }  // namespace

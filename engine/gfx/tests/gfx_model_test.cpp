@@ -285,6 +285,36 @@ TEST_F(ModelTest, VisibilityLayersAndStencil) {
   EXPECT_FALSE(trio->getMaterial(0)->isVisible());
 }
 
+TEST_F(ModelTest, PropertyModifiersByTypeKey) {
+  zuModel* plane = model("morph_plane.scn");
+  zuModel* bar = model("skinned_bar.scn");
+  ASSERT_NE(plane, nullptr);
+  ASSERT_NE(bar, nullptr);
+  const zuKey node = zuKey::fromHash(0x1897706b), material("material"), blendShape("blendShape"),
+             movie("movieDecoder"), other("light");
+  zuHierarchyNode* bone = bar->getHierarchyNode(2);
+  struct Row {
+    const char* what;
+    zuModel* model;
+    zuKey name, type, property;
+    bool found;
+  } rows[] = {
+      {"a mesh's cache status by its node's path", bar, zuKey::fromHash(bar->getMesh(0)->node()->pathId()), node,
+       zuKey("zuALEMBIC_STATUS"), true},
+      {"a node without the property", bar, zuKey::fromHash(bone->pathId()), node, zuKey("nothing"), false},
+      {"a material by its name", plane, zuKey::fromHash(plane->getMaterial(0)->nameCrc()), material,
+       zuKey("Roughness"), true},
+      {"no material of that name", plane, zuKey("nobody"), material, zuKey("Roughness"), false},
+      {"a blend shape's weight", plane, zuKey::fromHash(uint32_t(plane->getBlendShapeInstance(1)->id)), blendShape,
+       zuKey("weight"), true},
+      {"no blend shape of that id", plane, zuKey::fromHash(1), blendShape, zuKey("weight"), false},
+      {"a movie decoder (no movies here)", plane, zuKey::fromHash(0), movie, zuKey("speed"), false},
+      {"another type", plane, zuKey("plane"), other, zuKey("weight"), false},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(row.model->makePropertyModifier({row.name, row.type, row.property}) != nullptr, row.found) << row.what;
+}
+
 TEST_F(ModelTest, DestroyHandsEveryGpuObjectBack) {
   collect();
   const auto before = liveTotals(device_->getZvkInstance());

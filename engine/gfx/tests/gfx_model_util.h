@@ -17,6 +17,7 @@
 #include "gfx_resource_util.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/modelresource.h"
+#include "zu/sg/propertydatabase.h"
 
 namespace gfx::testing {
 
@@ -40,18 +41,15 @@ protected:
 
   void SetUp() override {
     GfxDeviceTest::SetUp();
+    db_ = new zu::sg::zuPropertyDatabase();
     services_ = std::make_unique<RecordingServices>(device_);
     context_ = std::make_unique<FlatColourRenderContext>(device_);
   }
   void TearDown() override {
-    for (Loaded& l : loaded_) {
-      if (l.model) l.model->destroy();
-      l.model.reset();
-      l.resource.reset();
-    }
-    loaded_.clear();
+    destroyModels();
     context_.reset();
     services_.reset();
+    db_->destroy();
     GfxDeviceTest::TearDown();
   }
 
@@ -71,9 +69,20 @@ protected:
     return loaded_.back().model.get();
   }
 
+  // Destroys the models made so far (as the model unit does) and their resources.
+  void destroyModels() {
+    for (Loaded& l : loaded_) {
+      if (l.model) l.model->destroy();
+      l.model.reset();
+      l.resource.reset();
+    }
+    loaded_.clear();
+  }
+
   std::unique_ptr<RecordingServices> services_;
   std::unique_ptr<FlatColourRenderContext> context_;
   std::vector<Loaded> loaded_;
+  zu::sg::zuPropertyDatabase* db_ = nullptr;   // the material and mesh property tables
 };
 
 }  // namespace gfx::testing

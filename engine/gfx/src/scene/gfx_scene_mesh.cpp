@@ -91,7 +91,9 @@ void zuMesh::PipelineSet::clear() {
 // ---- Construction -------------------------------------------------------------------------------
 
 void zuMesh::registerProperties(zu::sg::zuPropertyTable* table) {
-  table->add(zu::sg::zuPropertyDescriptor("zuALEMBIC_STATUS", zu::sg::zuPropertyType::INT, statusGetter, statusSetter));
+  zu::sg::zuPropertyDescriptor status("zuALEMBIC_STATUS", zu::sg::zuPropertyType::INT, statusGetter, statusSetter);
+  status.flags |= zu::sg::zuPropertyFlags::ANIMATABLE;
+  table->add(status);
   if (const zu::sg::zuPropertyDescriptor* added = table->find(zuKey("zuALEMBIC_STATUS"))) {
     zu::sg::zuPropertyDescriptor alias = *added;
     alias.name = zuInternedString("zuALEMBIC_STATUS2");

@@ -52,7 +52,10 @@ uint32_t crcOf(const char* text) {
 zuBlendShapeInstance::zuBlendShapeInstance() { ensurePropertyTable<zuBlendShapeInstance>(); }
 
 void zuBlendShapeInstance::registerProperties(zu::sg::zuPropertyTable* table) {
-  table->add(zu::sg::zuPropertyDescriptor("weight", zu::sg::zuPropertyType::FLOAT, weightGetter, weightSetter));
+  // Takes animate the weights.
+  zu::sg::zuPropertyDescriptor weight("weight", zu::sg::zuPropertyType::FLOAT, weightGetter, weightSetter);
+  weight.flags |= zu::sg::zuPropertyFlags::ANIMATABLE;
+  table->add(weight);
 }
 
 void zuPostEffectNodeParam::init(const zuGenericParam& element, const zuModel& model) {
@@ -550,8 +553,8 @@ std::unique_ptr<zuPropertyModifier> zuModel::makePropertyModifier(const zuProper
   static const uint32_t kNode = 0x1897706b;
   static const uint32_t kMaterial = zuCrc32("material", 8, 0);
   static const uint32_t kBlendShape = zuCrc32("blendShape", 10, 0);
-  const uint32_t type = target.type.hash(), name = target.name.hash();
-  const zuKey property(target.property);
+  const uint32_t type = target.type.hash, name = target.name.hash;
+  const zuKey& property = target.property;
   const auto modifierOf = [&property](zu::sg::zuMatter* object) -> std::unique_ptr<zuPropertyModifier> {
     if (!object) return nullptr;
     zu::sg::zuPropertyAccessor accessor = object->findPropertyHandle(property);

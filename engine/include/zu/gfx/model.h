@@ -76,11 +76,11 @@ struct zuPostEffectNodeParam {
 };
 
 // What a take's curve names: the object (by name and type) and its property; only their CRC-32 keys
-// are compared.
+// are compared (a key made from an interned string keeps its text for the property lookup).
 struct zuPropertyModifierTarget {
-  zuInternedString name;
-  zuInternedString type;
-  zuInternedString property;
+  zuKey name;
+  zuKey type;
+  zuKey property;
 };
 
 struct zuModelCamera {
