@@ -144,6 +144,18 @@ protected:
     set.draw(&arg_);
   }
 
+  // The gathering and buffer phases of a frame, recorded and submitted.
+  void gatherAndUpdate(uint32_t frameId) {
+    zuContext* c = device_->context();
+    c->beginCommand(nullptr, 0);
+    beginFrame(frameId);
+    runAll(zuPHASE_COLLECTING);
+    arg_.phase = zuPHASE_UPDATE_BUFFER;
+    indirect_.draw(&arg_);
+    c->endCommand();
+    ASSERT_EQ(c->submit(), zvkSUCCESS);
+  }
+
   // Records the phases of a frame into the context's target: gathering, buffers, then the G-buffer
   // draws of the main queues (cleared to black and depth 1 first).
   void recordFrame(uint32_t frameId) {
@@ -250,10 +262,7 @@ TEST_F(MeshDrawTest, BufferPhaseWritesTheIndirectRecords) {
   zuModel* wedge = model("wedge.scn");
   ASSERT_NE(wedge, nullptr);
   registerModel(wedge);
-  beginFrame(1);
-  runAll(zuPHASE_COLLECTING);
-  arg_.phase = zuPHASE_UPDATE_BUFFER;
-  indirect_.draw(&arg_);
+  gatherAndUpdate(1);
   zuMesh* mesh = wedge->getMesh(0);
   float centre[4], radius = 0;
   mesh->getBoundingSphere(centre, &radius);
@@ -278,10 +287,7 @@ TEST_F(MeshDrawTest, BufferPhaseWritesTheIndirectRecords) {
   // Object-id and id-colour overrides stand in for the node's.
   mesh->setObjectId(77);
   mesh->setIdColorOverride(0xFF00FF00u);
-  beginFrame(2);
-  runAll(zuPHASE_COLLECTING);
-  arg_.phase = zuPHASE_UPDATE_BUFFER;
-  indirect_.draw(&arg_);
+  gatherAndUpdate(2);
   EXPECT_EQ(objectIds_[1], 77u);
   EXPECT_EQ(idColors_[2], 0xFF00FF00u);
 }
@@ -291,14 +297,7 @@ TEST_F(MeshDrawTest, PbrBlockCarriesThePerDrawValues) {
   ASSERT_NE(cube, nullptr);
   cube->getMesh(0)->node()->setAlpha(0.5f);
   registerModel(cube);
-  zuContext* c = device_->context();
-  c->beginCommand(nullptr, 0);
-  beginFrame(1);
-  runAll(zuPHASE_COLLECTING);
-  arg_.phase = zuPHASE_UPDATE_BUFFER;
-  indirect_.draw(&arg_);
-  c->endCommand();
-  c->submit();
+  gatherAndUpdate(1);
 
   const zuMaterialBase* material = cube->getMaterial(0);
   std::vector<uint8_t> expected(static_cast<const uint8_t*>(material->parameterBlock()),
@@ -327,13 +326,7 @@ TEST_F(MeshDrawTest, LightweightBlock) {
   cube->getMesh(0)->node()->setAlpha(0.5f);
   registerModel(cube);
   arg_.lightweightConstants = true;
-  device_->context()->beginCommand(nullptr, 0);
-  beginFrame(1);
-  runAll(zuPHASE_COLLECTING);
-  arg_.phase = zuPHASE_UPDATE_BUFFER;
-  indirect_.draw(&arg_);
-  device_->context()->endCommand();
-  device_->context()->submit();
+  gatherAndUpdate(1);
   const zuMaterialBase* m = cube->getMaterial(0);
   const uint8_t* block = cube->getMesh(0)->pipelineSets()[0].materialConstants->hostCopy();
   const auto f = [block](size_t at) {
@@ -365,13 +358,7 @@ TEST_F(MeshDrawTest, SkinnedTransformBlock) {
   bar->modelMatrix() = translation(0, 1, 0);
   zuMesh* mesh = bar->getMesh(0);
   registerModel(bar);
-  device_->context()->beginCommand(nullptr, 0);
-  beginFrame(1);
-  runAll(zuPHASE_COLLECTING);
-  arg_.phase = zuPHASE_UPDATE_BUFFER;
-  indirect_.draw(&arg_);
-  device_->context()->endCommand();
-  device_->context()->submit();
+  gatherAndUpdate(1);
 
   // Slot 0 the model matrix, slot 1 + j the joint's skin matrix, all transposed; computed apart.
   const std::vector<zuJoint>& skeleton = *bar->resource()->getSkeleton(0);
@@ -401,13 +388,7 @@ TEST_F(MeshDrawTest, InstanceListAndItsBuffers) {
   setCamera(translation(-2, 0, -3), {2, 0, 3, 1});   // the crate at x = 1 is the nearest
   zuMesh* first = trio->getMesh(0);
   first->registerDraws(&registered_);
-  device_->context()->beginCommand(nullptr, 0);
-  beginFrame(1);
-  runAll(zuPHASE_COLLECTING);
-  arg_.phase = zuPHASE_UPDATE_BUFFER;
-  indirect_.draw(&arg_);
-  device_->context()->endCommand();
-  device_->context()->submit();
+  gatherAndUpdate(1);
   ASSERT_EQ(first->visibleInstanceCount(), 2u);
   // Opaque instances go near to far (keys are negated depth keys, ascending).
   EXPECT_EQ(first->visibleInstances()[0].mesh, trio->getMesh(2));

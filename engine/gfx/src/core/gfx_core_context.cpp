@@ -162,8 +162,9 @@ void zuContext::endQuery(zuQueryPool* pool) {
   zvkCmdEndQuery(getCurrentCommandBuffer(), pool ? pool->getZvkQueryPool() : nullptr, 0);
 }
 
-bool zuContext::getQueryResults(zuQueryPool* pool, void* data, uint32_t dataSize) {
-  if (!pool || pool->queryCount() == 0) return false;
+namespace {
+
+zvkGetQueryPoolResultsArgs resultsArgs(zuQueryPool* pool, void* data, uint32_t dataSize) {
   zvkGetQueryPoolResultsArgs args{};
   args.code = zvkGET_QUERY_POOL_RESULTS_ARGS_CODE;
   args.firstQuery = 0;
@@ -171,18 +172,20 @@ bool zuContext::getQueryResults(zuQueryPool* pool, void* data, uint32_t dataSize
   args.dataSize = dataSize;
   args.data = data;
   args.stride = dataSize / pool->queryCount();
+  return args;
+}
+
+}  // namespace
+
+bool zuContext::getQueryResults(zuQueryPool* pool, void* data, uint32_t dataSize) {
+  if (!pool || pool->queryCount() == 0) return false;
+  const zvkGetQueryPoolResultsArgs args = resultsArgs(pool, data, dataSize);
   return zvkGetQueryPoolResults(pool->getZvkQueryPool(), &args) == zvkSUCCESS;
 }
 
 bool zuContext::pollQueryResults(zuQueryPool* pool, void* data, uint32_t dataSize) {
   if (!pool || pool->queryCount() == 0) return false;
-  zvkGetQueryPoolResultsArgs args{};
-  args.code = zvkGET_QUERY_POOL_RESULTS_ARGS_CODE;
-  args.firstQuery = 0;
-  args.queryCount = pool->queryCount();
-  args.dataSize = dataSize;
-  args.data = data;
-  args.stride = dataSize / pool->queryCount();
+  const zvkGetQueryPoolResultsArgs args = resultsArgs(pool, data, dataSize);
   return zvkPollQueryPoolResults(pool->getZvkQueryPool(), &args) == zvkSUCCESS;
 }
 
