@@ -1,5 +1,6 @@
 #include "scene/chara/adv_screen_effect.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "player/adv_player_clock.h"
@@ -8,17 +9,8 @@
 
 namespace brisk::game {
 
-namespace {
-
-std::pair<uint32_t, uint32_t> sizeOf(zvkTextureData* texture) {
-  const zvkTextureDesc* desc = texture ? zvkGetTextureDesc(texture) : nullptr;
-  return desc ? std::pair{desc->extent.width, desc->extent.height} : std::pair{0u, 0u};
-}
-
-}  // namespace
-
 AdvTexture makeScreenSizedTexture(AdvPlayer* player, const char* debugName) {
-  const auto [width, height] = sizeOf(player ? player->getScreenTexture() : nullptr);
+  const auto [width, height] = advTextureSize(player ? player->getScreenTexture() : nullptr);
   if (width == 0 || height == 0) return AdvTexture();
   zvkCreateTextureArgs args{};
   args.code = 1802;
@@ -46,9 +38,18 @@ zvkTextureData* findPatternTexture(AdvPlayer* player, ScenarioCommand* command, 
   return source->getTexture(0);
 }
 
-AdvScreenEffect::AdvScreenEffect(AdvPlayer* player, std::string debugName, const char* prefix)
+AdvScreenEffect::AdvScreenEffect(AdvPlayer* player, std::string debugName, const char* prefix, float reserved,
+                                 float power)
     : player_(player), debugName_(std::move(debugName)), prefix_(prefix) {
   vertexShader_ = player_ ? player_->compositorVertexShader.get() : nullptr;
+  uniforms_.effect = 0.0f;
+  uniforms_.time = 0.0f;
+  uniforms_.progress = 0.0f;
+  uniforms_.cameraValue = 0.0f;
+  uniforms_.weight = 1.0f;
+  uniforms_.reserved = reserved;
+  uniforms_.loopCount = 0;
+  uniforms_.power = power;
   scratch_ = makeScreenSizedTexture(player_, prefix);
   slot0_ = scratch_.get();
   startTicks_ = nowTicks_ = advClock().ticks();
@@ -74,9 +75,18 @@ float AdvScreenEffect::elapsedSeconds() const {
   return static_cast<float>(static_cast<double>(nowTicks_ - startTicks_) / static_cast<double>(kAdvTicksPerSecond));
 }
 
-void AdvScreenEffect::tick() {
+float AdvScreenEffect::advance(int32_t milliseconds) {
   nowTicks_ = advClock().ticks();
   if (nowTicks_ < startTicks_) startTicks_ = nowTicks_;
+  const float elapsed = elapsedSeconds();
+  uniforms_.time = elapsed;
+  return milliseconds > 0 ? std::min(elapsed * 1000.0f / static_cast<float>(milliseconds), 1.0f) : 1.0f;
+}
+
+void AdvScreenEffect::setBlock(float effect, float progress) {
+  uniforms_.effect = effect;
+  uniforms_.progress = progress;
+  dirty_ |= kDirtyUniforms;
 }
 
 void AdvScreenEffect::rebuild() {
@@ -92,8 +102,8 @@ void AdvScreenEffect::rebuild() {
 
 void AdvScreenEffect::drawPasses(zvkCommandBufferData* commandBuffer, const char* copyLabel) {
   // Without a size there is nothing to copy into or draw over, and the fit would divide by zero.
-  const auto [targetWidth, targetHeight] = sizeOf(target_);
-  const auto [scratchWidth, scratchHeight] = sizeOf(scratch_.get());
+  const auto [targetWidth, targetHeight] = advTextureSize(target_);
+  const auto [scratchWidth, scratchHeight] = advTextureSize(scratch_.get());
   if (targetWidth == 0 || targetHeight == 0 || scratchWidth == 0 || scratchHeight == 0) return;
   renderToTexture(player_, commandBuffer, copyLabel, scratch_.get(), target_, nullptr, kAdvBlendOpaque, true, 0,
                   kAdvNoClip);

@@ -57,11 +57,17 @@ class AdvScreenEffect : public AdvCounted {
 
  protected:
   // The buffers are named "<prefix>_UniformBuffer" and "<prefix>_VertexBuffer", the scratch texture
-  // "<prefix>"; the vertex shader is the player's composite one. The start time is now.
-  AdvScreenEffect(AdvPlayer* player, std::string debugName, const char* prefix);
+  // "<prefix>"; the vertex shader is the player's composite one. The block starts at effect, time and
+  // progress 0, weight 1, no exposure and no loops, with the reserved value and power given. The
+  // start time is now.
+  AdvScreenEffect(AdvPlayer* player, std::string debugName, const char* prefix, float reserved, float power);
 
-  // Reads the player clock into the current time; a clock behind the start restarts the effect.
-  void tick();
+  // Reads the player clock into the current time (a clock behind the start restarts the effect) and
+  // answers how far a run of `milliseconds` has come: at most 1, and 1 at once for 0 or less. The
+  // block's time becomes the seconds since the start.
+  float advance(int32_t milliseconds);
+  // Stores the block's effect and progress and marks it for upload.
+  void setBlock(float effect, float progress);
   // The copy pass (labelled `copyLabel`) and the effect pass. A target or scratch texture without a
   // size draws nothing.
   void drawPasses(zvkCommandBufferData* commandBuffer, const char* copyLabel);

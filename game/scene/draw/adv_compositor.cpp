@@ -8,16 +8,6 @@
 
 namespace brisk::game {
 
-namespace {
-
-// A texture's width and height; 0 x 0 without a description.
-std::pair<uint32_t, uint32_t> sizeOf(zvkTextureData* texture) {
-  const zvkTextureDesc* desc = texture ? zvkGetTextureDesc(texture) : nullptr;
-  return desc ? std::pair{desc->extent.width, desc->extent.height} : std::pair{0u, 0u};
-}
-
-}  // namespace
-
 AdvCompositor::AdvCompositor(AdvPlayer* player, std::string debugName)
     : player_(player), debugName_(std::move(debugName)) {
   target_ = player_ ? player_->getScreenTexture() : nullptr;
@@ -141,8 +131,8 @@ AdvCompositorQuad fitCompositorQuad(uint32_t targetWidth, uint32_t targetHeight,
 void AdvCompositor::draw(zvkCommandBufferData* commandBuffer) {
   if (uniforms_.progress <= 0.0f || !sources_[0] || !sources_[1]) return;
   // Without a size the fit would divide by zero: nothing to draw into or from.
-  const auto [targetWidth, targetHeight] = sizeOf(target_);
-  const auto [sourceWidth, sourceHeight] = sizeOf(sources_[0]);
+  const auto [targetWidth, targetHeight] = advTextureSize(target_);
+  const auto [sourceWidth, sourceHeight] = advTextureSize(sources_[0]);
   if (targetWidth == 0 || targetHeight == 0 || sourceWidth == 0 || sourceHeight == 0) return;
   if (dirty_ & kDirtyRebuild) {
     rebuild();

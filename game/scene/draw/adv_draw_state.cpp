@@ -376,4 +376,9 @@ AdvGpuPipeline makeSpritePipeline(zvkInstanceData* instance, zvkDescriptorSetDat
 
 zvkInstanceData* advDrawInstance() { return tovGetDrawHandle(AdvPlayer::engineInstance()); }
 
+std::pair<uint32_t, uint32_t> advTextureSize(zvkTextureData* texture) {
+  const zvkTextureDesc* desc = texture ? zvkGetTextureDesc(texture) : nullptr;
+  return desc ? std::pair{desc->extent.width, desc->extent.height} : std::pair{0u, 0u};
+}
+
 }  // namespace brisk::game

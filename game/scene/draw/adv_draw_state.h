@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zu/zvk/zvk.h"
@@ -258,6 +259,9 @@ AdvGpuPipeline makeDrawPipeline(zvkInstanceData* instance, zvkShaderData* vertex
 AdvGpuPipeline makeSpritePipeline(zvkInstanceData* instance, zvkDescriptorSetData* descriptorSet,
                                   zvkRenderPassData* renderPass, zvkShaderData* vertexShader,
                                   zvkShaderData* fragmentShader, AdvBlendMode blendMode, int32_t topology);
+
+// A texture's width and height; 0 x 0 without one or without a description.
+std::pair<uint32_t, uint32_t> advTextureSize(zvkTextureData* texture);
 
 // The zvk instance the scene draws with (the player's engine instance's draw handle).
 zvkInstanceData* advDrawInstance();

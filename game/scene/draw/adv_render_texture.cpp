@@ -10,18 +10,12 @@ namespace brisk::game {
 
 namespace {
 
-// The target's size; 0 x 0 without a description.
-std::pair<uint32_t, uint32_t> textureSize(zvkTextureData* texture) {
-  const zvkTextureDesc* desc = texture ? zvkGetTextureDesc(texture) : nullptr;
-  return desc ? std::pair{desc->extent.width, desc->extent.height} : std::pair{0u, 0u};
-}
-
 // Makes the seven objects of a pass, records it and hands the objects to the player.
 void recordPass(AdvPlayer* player, zvkCommandBufferData* commandBuffer, const char* label, zvkTextureData* target,
                 zvkTextureData* source, const AdvVertex* vertices, uint32_t vertexCount, const AdvSpriteUniforms& block,
                 AdvBlendMode blendMode, int32_t filter, zvkShaderData* fragmentShader, const AdvRect& scissor) {
   zvkInstanceData* instance = advDrawInstance();
-  const auto [width, height] = textureSize(target);
+  const auto [width, height] = advTextureSize(target);
   static const AdvFrameColorUniforms kWhite{};
   AdvTransientPass pass;
   pass.renderPass = makeColorRenderPass(instance, target);
@@ -50,7 +44,7 @@ AdvSpriteUniforms passUniforms(uint32_t width, uint32_t height) {
 
 void filterPass(AdvPlayer* player, zvkCommandBufferData* commandBuffer, const char* label, zvkTextureData* target,
                 zvkTextureData* source, const AdvSpriteUniforms& block, AdvBlendMode blendMode, AdvSpriteShader shader) {
-  const auto [width, height] = textureSize(target);
+  const auto [width, height] = advTextureSize(target);
   const auto& quad = defaultPassVertices();
   recordPass(player, commandBuffer, label, target, source, quad.data(), 4, block, blendMode, 1,
              advSpritePixelShader(player, shader),
@@ -103,7 +97,7 @@ void renderToTexture(AdvPlayer* player, zvkCommandBufferData* commandBuffer, con
                      zvkTextureData* source, const std::vector<AdvVertex>* vertices, AdvBlendMode blendMode,
                      bool stillImage, int32_t filter, const AdvRect& clip) {
   if (!player) return;
-  const auto [width, height] = textureSize(target);
+  const auto [width, height] = advTextureSize(target);
   AdvRect scissor;
   scissor.x = std::max(clip.x, 0.0f);
   scissor.y = std::max(clip.y, 0.0f);
@@ -125,7 +119,7 @@ void renderToTexture(AdvPlayer* player, zvkCommandBufferData* commandBuffer, con
 void renderGaussian(AdvPlayer* player, zvkCommandBufferData* commandBuffer, zvkTextureData* target,
                     zvkTextureData* source, float blurParam, AdvBlendMode blendMode) {
   if (!player) return;
-  const auto [width, height] = textureSize(target);
+  const auto [width, height] = advTextureSize(target);
   AdvSpriteUniforms block = passUniforms(width, height);
   block.blurParam = blurParam;
   filterPass(player, commandBuffer, "gaussian", target, source, block, blendMode, kAdvSpriteShaderGaussian);
@@ -134,7 +128,7 @@ void renderGaussian(AdvPlayer* player, zvkCommandBufferData* commandBuffer, zvkT
 void renderLumThreshold(AdvPlayer* player, zvkCommandBufferData* commandBuffer, zvkTextureData* target,
                         zvkTextureData* source, float threshold) {
   if (!player) return;
-  const auto [width, height] = textureSize(target);
+  const auto [width, height] = advTextureSize(target);
   AdvSpriteUniforms block = passUniforms(width, height);
   block.threshold = threshold;
   filterPass(player, commandBuffer, "lum_threshold", target, source, block, kAdvBlendNormal,
