@@ -18,6 +18,7 @@
 #include "zu/gfx/mesh.h"
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/renderargument.h"
+#include "zu/gfx/rendertarget.h"
 
 namespace {
 
@@ -507,6 +508,109 @@ TEST_F(MeshDrawTest, DrawPhases) {
   CapturedLog log;
   runAll(30);
   EXPECT_EQ(log.count(zuLOG_DEBUG, "zuPrimitive::render phase = UNKNOWN 30"), 2);
+}
+
+// Phase 1 draws the batch's bounding box into its query; the draws read the result without waiting
+// (a result not there yet counts as visible), and a camera inside the box issues no query.
+TEST_F(MeshDrawTest, OcclusionQueries) {
+  zuModel* cube = model("cube.scn");
+  ASSERT_NE(cube, nullptr);
+  registerModel(cube);
+  zuMesh* mesh = cube->getMesh(0);
+  zuContext* c = device_->context();
+  c->beginCommand(nullptr, 0);
+  beginFrame(1);
+  runAll(zuPHASE_COLLECTING);
+  zvkClearValue clears[2] = {};
+  clears[1].depthStencil.depth = 1.0f;
+  c->beginRenderPass(context_->target()->currentRenderPass(), 2, clears, false);
+  c->setViewport({0, 0, 64, 64, 0.0f, 1.0f});
+  const zvkRect2D scissor{0, 0, 64, 64};
+  c->setScissors(1, &scissor);
+  runAll(zuPHASE_OCCLUSION_QUERY);
+  EXPECT_TRUE(mesh->pipelineSets()[0].occlusionQueryIssued);
+  runAll(zuPHASE_RENDER_TO_GBUFFER);   // recorded, not run: the result is not there, so it draws
+  EXPECT_EQ(arg_.drawCount, 1u);
+  c->endRenderPass();
+  c->endCommand();
+  ASSERT_EQ(c->submit(), zvkSUCCESS);
+  uint64_t samples = 0;
+  ASSERT_TRUE(c->getQueryResults(mesh->pipelineSets()[0].occlusionQuery.get(), &samples, sizeof samples));
+  EXPECT_GT(samples, 0u);   // the box was drawn
+  EXPECT_TRUE(c->pollQueryResults(mesh->pipelineSets()[0].occlusionQuery.get(), &samples, sizeof samples));
+  // The next gathering clears the flag; a camera inside the cube issues no query.
+  beginFrame(2);
+  runAll(zuPHASE_COLLECTING);
+  EXPECT_FALSE(mesh->pipelineSets()[0].occlusionQueryIssued);
+  arg_.cameraPosition[2] = 0.1f;
+  runAll(zuPHASE_OCCLUSION_QUERY);
+  EXPECT_FALSE(mesh->pipelineSets()[0].occlusionQueryIssued);
+}
+
+// Phase 16 makes a batch's three decal targets on first need, at its level's size, and the decal
+// draw pipeline over them; 18 draws into them; a clear request is queued by phase 0 and run by 19.
+TEST_F(MeshDrawTest, DecalTargets) {
+  zuModel* sphere = model("lod_sphere.scn");
+  ASSERT_NE(sphere, nullptr);
+  registerModel(sphere);
+  struct Level {
+    int32_t forced;
+    uint32_t mesh, size;
+  } levels[] = {{0, 0, 512}, {1, 1, 256}};
+  for (const Level& l : levels) {
+    zuMesh* mesh = sphere->getMesh(l.mesh);
+    arg_.forcedLod = l.forced;
+    beginFrame(uint32_t(10 + l.forced));
+    arg_.phase = zuPHASE_RENDER_TO_DECALTEXTURE_SETUP;
+    arg_.decalPipelineOut = nullptr;
+    zuDrawItem item{&zu::gfx::scene::zuPrimitive::render, &mesh->pipelineSets()[0].primitive};
+    device_->context()->beginCommand(nullptr, 0);
+    zu::gfx::scene::zuPrimitive::render(&arg_, &item);
+    ASSERT_NE(arg_.decalPipelineOut, nullptr) << l.size;
+    EXPECT_EQ(arg_.decalPipelineOut, mesh->pipelineSets()[0].decalDraw.get());
+    zuRenderBuffer* targets = sphere->getDecalTexture(mesh->getDecalTextureName(), 0);
+    ASSERT_NE(targets, nullptr) << l.size;
+    EXPECT_EQ(targets->getViewportWidth(), l.size);
+    EXPECT_EQ(targets->getViewportHeight(), l.size);
+    // Formats: the first of each chain the device renders to.
+    for (uint32_t t = 0; t < 3; ++t) {
+      const zvkFormat f = targets->attachment(t)->getFormat();
+      EXPECT_TRUE(t == 0 ? (f == zvkFormat::B5G5R5A1_UNORM || f == zvkFormat::R8G8B8A8_UNORM)
+                         : (f == zvkFormat::EAC_R11G11_UNORM || f == zvkFormat::R8G8_UNORM ||
+                            f == zvkFormat::R8G8B8A8_UNORM))
+          << t;
+    }
+    arg_.phase = zuPHASE_RENDER_TO_DECALTEXTURE_DRAW;
+    zu::gfx::scene::zuPrimitive::render(&arg_, &item);
+    EXPECT_EQ(arg_.drawCount, 1u);
+    device_->context()->endCommand();
+    ASSERT_EQ(device_->context()->submit(), zvkSUCCESS);
+    // A second preparation keeps the targets and the pipeline.
+    zuPipeline* made = arg_.decalPipelineOut;
+    arg_.phase = zuPHASE_RENDER_TO_DECALTEXTURE_SETUP;
+    zu::gfx::scene::zuPrimitive::render(&arg_, &item);
+    EXPECT_EQ(arg_.decalPipelineOut, made);
+    EXPECT_EQ(sphere->getDecalTexture(mesh->getDecalTextureName(), 0), targets);
+  }
+  // Another level's mesh gets no decal pipeline.
+  arg_.forcedLod = 1;
+  arg_.phase = zuPHASE_RENDER_TO_DECALTEXTURE_SETUP;
+  zuDrawItem fine{&zu::gfx::scene::zuPrimitive::render, &sphere->getMesh(0)->pipelineSets()[0].primitive};
+  zu::gfx::scene::zuPrimitive::render(&arg_, &fine);
+  EXPECT_EQ(arg_.decalPipelineOut, nullptr);
+
+  arg_.forcedLod = 0;
+  sphere->clearDecalTextures();
+  beginFrame(20);
+  runAll(zuPHASE_COLLECTING);
+  EXPECT_EQ(decalClear_.pushes.size(), 2u);
+  const std::string name = sphere->getMesh(0)->getDecalTextureName();
+  device_->context()->beginCommand(nullptr, 0);
+  arg_.phase = zuPHASE_CLEAR_DECALTEXTURE;
+  decalClear_.draw(&arg_);
+  device_->context()->endCommand();
+  ASSERT_EQ(device_->context()->submit(), zvkSUCCESS);
+  EXPECT_FALSE(sphere->isDecalTextureClearRequested(name, 0));
 }
 
 // The three crates share one geometry: each crate's mesh lists all three in its instance table, so
