@@ -321,6 +321,33 @@ TEST_F(MeshDrawTest, PbrBlockCarriesThePerDrawValues) {
   EXPECT_FALSE(cube->getMesh(0)->pipelineSets()[0].constantsDirty);
 }
 
+// A blended batch takes the local lights of its sphere into its block: each list's count at bytes
+// 0, 4, 8 and its packed indices at 16, 20, 24; a list of more than four is cut to four with a line.
+TEST_F(MeshDrawTest, LocalLightsOfABlendedBatch) {
+  zuModel* cube = model("cube.scn", [](zuModelResource& r) { materialBytes(r, 0)[zuMaterialBase::kAlphaBlendType] = 1; });
+  ASSERT_NE(cube, nullptr);
+  gfx::testing::RecordingLightManager& lights = context_->lights();
+  lights.answers[0].count = 2;
+  lights.answers[0].packedIndices = 0x01020000u;
+  lights.answers[2].count = 6;
+  lights.answers[2].packedIndices = 0x04030201u;
+  for (int k = 0; k < 8; ++k) lights.answers[2].textures[k] = context_->commonResources()->getDefaultTexture(k % 7);
+  registerModel(cube);
+  CapturedLog log;
+  gatherAndUpdate(1);
+  const uint8_t* block = cube->getMesh(0)->pipelineSets()[0].materialConstants->hostCopy();
+  uint32_t counts[3], packed[3];
+  std::memcpy(counts, block, 12);
+  std::memcpy(packed, block + 16, 12);
+  EXPECT_EQ(counts[0], 2u);
+  EXPECT_EQ(counts[1], 0u);
+  EXPECT_EQ(counts[2], 4u);
+  EXPECT_EQ(packed[0], 0x01020000u);
+  EXPECT_EQ(packed[2], 0x04030201u);
+  EXPECT_EQ(log.startingWith("<zuPrimitive> 6 local lights of list 2 touch the mesh, 4 are drawn").size(), 1u);
+  EXPECT_EQ(lights.queries, 3u);
+}
+
 TEST_F(MeshDrawTest, LightweightBlock) {
   zuModel* cube = model("cube.scn");
   ASSERT_NE(cube, nullptr);

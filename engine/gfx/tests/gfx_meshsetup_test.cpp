@@ -103,6 +103,9 @@ TEST_F(MeshSetupTest, EveryBakedModelGetsThePipelinesOfItsPasses) {
     EXPECT_EQ(batches, row.batches) << row.model;
     EXPECT_EQ(pipelines, row.pipelines) << row.model;
     EXPECT_EQ(slots(m->getMesh(0)->pipelineSets()[0]), row.slotsOfFirstBatch) << row.model;
+    // The files say 7 for a mesh without a billboard setting: no billboard.
+    EXPECT_EQ(m->getMesh(0)->getMeshElement()->billboardType(), 7) << row.model;
+    EXPECT_EQ(m->getMesh(0)->billboardType(), 0) << row.model;
   }
 }
 
