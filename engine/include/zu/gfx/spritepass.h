@@ -9,6 +9,7 @@
 
 class zuContext;
 class zuRenderQueue;
+struct zuDrawItem;
 class zuShader;
 class zuVertexFormat;
 
@@ -19,6 +20,18 @@ struct zuSpritePassContext {
   zu::sg::zuMatrix projectionMatrix = zu::sg::zuMatrix::identity();
   float cameraPosition[4] = {0, 0, 0, 1};
   zuRenderQueue* queue = nullptr;
+};
+
+// A drawable's callback in the sprite pass, called in the gathering walk and again for each item the
+// drawable queued. The sprite pass's queue holds items whose callback is one of these (stored as the
+// queue's callback type and cast back before the call).
+using zuSpriteDrawCallback = void (*)(zuSpritePassContext* pass, const zuDrawItem* item);
+
+// The renderer's draw list: the sprite drawables hand it their callbacks with their objects.
+class zuSpriteDrawList {
+public:
+  virtual ~zuSpriteDrawList() = default;
+  virtual void visit(zuSpriteDrawCallback callback, void* subject) = 0;
 };
 
 class zuSpriteShaderProvider {
