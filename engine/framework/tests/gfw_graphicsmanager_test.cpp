@@ -40,9 +40,12 @@ TEST_F(GraphicsManagerJobs, OneManagerAtATimeInTheSlots) {
   {
     ReturningAssertions assertions;
     std::unique_ptr<zuGraphicsManager> second(new zuGraphicsManager);
-    EXPECT_EQ(assertions.failures, (std::vector<std::string>{"!mine || !pointer", "nullptr == singleton_s"}));
+    // Both of its slots (the job queue's and the model cache's) refuse it.
+    EXPECT_EQ(assertions.failures,
+              (std::vector<std::string>{"!mine || !pointer", "!mine || !pointer", "nullptr == singleton_s"}));
     EXPECT_EQ(zuGraphicsManager::singleton(), manager_.get());
     EXPECT_EQ(zuStonPtr<zuIGraphicsJobQueue>().get(), manager_.get());
+    EXPECT_EQ(zuStonPtr<zu::gfw::zuIModelResourceCache>().get(), manager_.get());
     second.reset();
     EXPECT_EQ(assertions.failures.back(), "this == singleton_s");
     EXPECT_EQ(zuGraphicsManager::singleton(), manager_.get());
@@ -50,6 +53,7 @@ TEST_F(GraphicsManagerJobs, OneManagerAtATimeInTheSlots) {
   manager_.reset();
   EXPECT_EQ(zuGraphicsManager::singleton(), nullptr);
   EXPECT_EQ(zuStonPtr<zuIGraphicsJobQueue>().get(), nullptr);
+  EXPECT_EQ(zuStonPtr<zu::gfw::zuIModelResourceCache>().get(), nullptr);
 }
 
 TEST_F(GraphicsManagerJobs, PostedJobsRunAtTheNextFlipOnTheRenderThread) {

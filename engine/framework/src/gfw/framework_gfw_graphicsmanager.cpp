@@ -4,11 +4,13 @@
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/layertable.h"
+#include "zu/gfw/modelunit.h"
 #include "zu/gfw/motionsource.h"
 #include "zu/gfw/shaderloader.h"
 #include "zu/gfw/textureloader.h"
 #include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/modelresource.h"
 
 namespace zu::gfw {
 
@@ -94,6 +96,7 @@ void zuGraphicsManager::flip(bool skipPresent) {
   zuDEBUG_ASSERT(isRenderThread());
   if (device_) device_->present(skipPresent);
   runJobs();
+  purgeModelResources();
 }
 
 bool zuGraphicsManager::waitForJobs(std::chrono::steady_clock::time_point deadline) {
@@ -123,6 +126,8 @@ void zuGraphicsManager::terminate() {
   jobGroup_.reset();
   jobs_.stop();
   renderingPass_.reset();
+  purgeModelResources();
+  zuASSERT(modelResourceCount() == 0 && "modelResourceCache_.empty()");
   if (device_) {
     device_->terminate();
     device_.reset();
@@ -142,6 +147,99 @@ void zuGraphicsManager::releaseLoaders() {
 }
 
 bool zuGraphicsManager::isRenderThread() { return jobs_.isWorkerThread(); }
+
+namespace {
+
+// Which file a cache request names: the given path, else the name first registered for the key.
+zuFileIdentity modelIdentity(const zuFileKey& key, const char* path) {
+  if (path && *path) {
+    zuFileIdentity id = zuFileIdentity::of(path);
+    if (id.key == key) return id;
+    zuLogWarn("<zuGraphicsManager> '%s' does not have the model's key; the key alone names the model", path);
+  }
+  zuFileIdentity id;
+  id.key = key;
+  if (const char* registered = zuFileProvider::findPath(key)) id.path = zuFileIdentity::of(registered).path;
+  return id;
+}
+
+}  // namespace
+
+bool zuGraphicsManager::isModelResourceLoaded(const zuFileKey& key, const char* path) {
+  const zuFileIdentity id = modelIdentity(key, path);
+  std::lock_guard<std::mutex> hold(modelResourceCacheMutex_);
+  return modelResourceCache_.count(id) != 0;
+}
+
+zuGrab<zuModelResourceHolder> zuGraphicsManager::loadModelResource(const zuFileKey& key, const zuPackVar& pack,
+                                                                   const char* name, const char* path) {
+  if (!pack.isok()) return {};
+  const char* registered = zuFileProvider::findPath(key);
+  const std::string display = registered ? registered : std::string(reinterpret_cast<const char*>(key.bytes), 13).c_str();
+  const zuFileIdentity id = modelIdentity(key, path);
+  zuGrab<zuModelResourceHolder> holder;
+  {
+    std::lock_guard<std::mutex> hold(modelResourceCacheMutex_);
+    auto it = modelResourceCache_.find(id);
+    if (it != modelResourceCache_.end()) {
+      zuModelResourceHolder* found = it->second.get();
+      zuLogDebug("<zuGraphicsManager::loadModelResource> '%s' is already loaded. (%p)", display.c_str(),
+                 static_cast<void*>(found));
+      // Only a holder somebody still holds is handed out.
+      if (found && found->tryGrab()) {
+        zuGrab<zuModelResourceHolder> shared(found);
+        found->release();
+        return shared;
+      }
+      return {};
+    }
+    const zuMemoryBuffer* buffer = pack.buffer();
+    if (!buffer || !zuModelResource::checkBinarySource(buffer->data(), buffer->size(), nullptr)) {
+      zuLogInfo("<zuGraphicsManager::loadModelResource> '%s' の読み込みに失敗", display.c_str());
+      modelResourceCache_.emplace(id, zuGrab<zuModelResourceHolder>());
+      return {};
+    }
+    holder = zuGrab<zuModelResourceHolder>(new zuModelResourceHolder);
+    modelResourceCache_.emplace(id, holder);
+  }
+  std::vector<zuGrab<zuTexture>> preloaded;
+  const zuMemoryBuffer* buffer = pack.buffer();
+  if (textureLoader_) {
+    const std::vector<const char*> names = zuModelResource::listTextures(buffer->data(), buffer->size());
+    preloaded = textureLoader_->registerModel(key, names.data(), names.size(), name);
+  }
+  if (shaderLoader_) shaderLoader_->registerModel(key, name);
+  if (!holder->build(key, pack, device_.get())) {
+    // A failed build is a failed load: the entry stays empty until the next purge.
+    zuLogInfo("<zuGraphicsManager::loadModelResource> '%s' の読み込みに失敗", display.c_str());
+    return {};
+  }
+  zuLogInfo("<zuGraphicsManager::loadModelResource> '%s' is loadeded.", display.c_str());
+  return holder;
+}
+
+void zuGraphicsManager::purgeModelResources() {
+  std::map<zuFileIdentity, zuGrab<zuModelResourceHolder>> kept;
+  bool dropped = false;
+  {
+    std::lock_guard<std::mutex> hold(modelResourceCacheMutex_);
+    for (auto& [id, holder] : modelResourceCache_) {
+      if (!holder || holder->referenceCount() <= 1 || holder->failed()) {
+        dropped = true;
+        if (textureLoader_) textureLoader_->unregisterModel(id.key);
+      } else {
+        kept.emplace(id, holder);
+      }
+    }
+    if (dropped) modelResourceCache_.swap(kept);
+  }
+  // `kept` now holds the dropped entries: their holders go here, outside the lock.
+}
+
+size_t zuGraphicsManager::modelResourceCount() {
+  std::lock_guard<std::mutex> hold(modelResourceCacheMutex_);
+  return modelResourceCache_.size();
+}
 
 void zuGraphicsManager::postJob(zuJobFunction job, void* data) { jobs_.enqueue(std::move(job), data); }
 

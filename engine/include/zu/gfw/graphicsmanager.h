@@ -6,11 +6,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/reference.h"
 #include "zu/foundation/singleton.h"
+#include "zu/fs/fileprovider.h"
+#include "zu/pack/packvar.h"
 
 namespace platform::window {
 class Window;
@@ -23,6 +27,7 @@ class zuShaderLoaderImpl;
 class zuLayerTableImpl;
 class zuMotionSourceCache;
 class zuPBRRenderingPass;
+class zuModelResourceHolder;
 
 // Runs work on the render thread. The implementation registers itself in the interface's slot for
 // its lifetime.
@@ -39,6 +44,25 @@ public:
 
 protected:
   zuIGraphicsJobQueue() { zuStonPtr<zuIGraphicsJobQueue>::set(this); }
+};
+
+// Loads model resources once per ".scn" file and keeps them while anybody holds them. Files are told
+// apart by their key and their path: a caller that knows the path passes it, one that does not gets
+// the file first registered under the key. The implementation registers itself in the slot.
+class zuIModelResourceCache {
+public:
+  virtual ~zuIModelResourceCache() { zuStonPtr<zuIModelResourceCache>::clear(this); }
+  // True while the cache has an entry, also the empty one of a file that did not load (until the
+  // next purge).
+  virtual bool isModelResourceLoaded(const zuFileKey& key, const char* path = nullptr) = 0;
+  // The holder of the file's resource, built from the pack (the root of the loaded file) on first
+  // request; null for a null pack or a file that is no model. `name` is the model's folder, which its
+  // texture and shader names are relative to.
+  virtual zuGrab<zuModelResourceHolder> loadModelResource(const zuFileKey& key, const zuPackVar& pack, const char* name,
+                                                          const char* path = nullptr) = 0;
+
+protected:
+  zuIModelResourceCache() { zuStonPtr<zuIModelResourceCache>::set(this); }
 };
 
 struct zuGraphicsManagerSettings {
@@ -61,7 +85,9 @@ struct zuGraphicsManagerSettings {
 
 class zuTextureLoaderImpl;
 
-class zuGraphicsManager final : public zuIGraphicsJobQueue, public zuMemoryAllocatable<zuGraphicsManager> {
+class zuGraphicsManager final : public zuIGraphicsJobQueue,
+                                public zuIModelResourceCache,
+                                public zuMemoryAllocatable<zuGraphicsManager> {
 public:
   using zuMemoryAllocatable<zuGraphicsManager>::operator new;
   using zuMemoryAllocatable<zuGraphicsManager>::operator delete;
@@ -91,7 +117,8 @@ public:
   void render();
   // Ends and submits it: the submit's status (0 when it went through), 0 without a back-buffer context.
   int32_t endFrame();
-  // Presents (unless skipped), then runs the jobs queued before the call; slow job runs are logged.
+  // Presents (unless skipped), runs the jobs queued before the call (slow job runs are logged), then
+  // drops the model resources nobody else holds.
   void flip(bool skipPresent);
   // Between frames, on the render thread: waits until a job is queued, wake() is called or
   // `deadline` passes (false), so a hand-over queued while the thread sleeps out its frame's budget
@@ -102,9 +129,12 @@ public:
   // Ends the render thread's waitForJobs (any thread).
   void wake();
   void waitRenderJobs();
-  // Stops the job queue and destroys the device, the shader loader, the layer table and, last, the
-  // texture loader; safe to call twice.
+  // Stops the job queue, drops the model resources (every one must have been let go), and destroys
+  // the device, the shader loader, the layer table and, last, the texture loader; safe to call twice.
   void terminate();
+  // Drops the cache entries nobody else holds (and empty ones); their holders go outside the lock.
+  void purgeModelResources();
+  size_t modelResourceCount();
 
   zuDevice* device() const { return device_.get(); }
   zuPBRRenderingPass* renderingPass() const { return renderingPass_.get(); }
@@ -118,6 +148,10 @@ public:
   bool isRenderThread() override;
   void postJob(zuJobFunction job, void* data) override;
   void invokeJobAndWait(zuJobFunction job, void* data) override;
+
+  bool isModelResourceLoaded(const zuFileKey& key, const char* path = nullptr) override;
+  zuGrab<zuModelResourceHolder> loadModelResource(const zuFileKey& key, const zuPackVar& pack, const char* name,
+                                                  const char* path = nullptr) override;
 
 private:
   static zuGraphicsManager* singleton_s;
@@ -133,6 +167,8 @@ private:
   std::unique_ptr<zuMotionSourceCache> motionSources_;
   zuJobManager jobs_;
   std::unique_ptr<zuJobGroup> jobGroup_;
+  std::mutex modelResourceCacheMutex_;
+  std::map<zuFileIdentity, zuGrab<zuModelResourceHolder>> modelResourceCache_;
 };
 
 }  // namespace zu::gfw
