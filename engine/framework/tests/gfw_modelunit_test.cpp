@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "../../foundation/tests/captured_log.h"
+#include "../../foundation/tests/returning_assertions.h"
+#include "../../gfx/tests/flat_colour_render_context.h"
+#include "zu/foundation/frameclock.h"
+#include "zu/gfx/aabbcollector.h"
+#include "zu/gfx/model.h"
 #include "gfw_modelunit_util.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/modelunit.h"
@@ -182,6 +187,141 @@ TEST(ModelCollisions, EachCollisionEntryBecomesARecordWithItsShapes) {
   EXPECT_TRUE(c[1].shapes.empty());
   EXPECT_STREQ(c[1].extraData.find(zuKey("sound")).toString(), "hit");
   EXPECT_FALSE(c[0].extraData.isok());
+}
+
+}  // namespace
+
+namespace {
+
+using zu::gfw::zuModelUnit;
+
+// A clock whose every reading is `step` nanoseconds after the one before.
+class StridingClock final : public zuFrameClock {
+public:
+  explicit StridingClock(int64_t step) : step_(step) {}
+  int64_t now() override { return time_.fetch_add(step_); }
+  void sleepMicroseconds(int64_t) override {}
+
+private:
+  int64_t step_;
+  std::atomic<int64_t> time_{1'000'000'000};
+};
+
+class ModelUnitTest : public ModelResourceCacheTest {
+protected:
+  void SetUp() override {
+    ModelResourceCacheTest::SetUp();
+    context_ = std::make_unique<gfx::testing::FlatColourRenderContext>(manager_.device());
+    manager_.setModelRenderContext(context_.get());
+    path_ = std::string(QEL_BAKED_SCENES_DIR) + "/cube.scn";
+    zuFileProvider::findEntry(key_, path_.c_str());
+  }
+  void TearDown() override {
+    zuFrameClock::setForTesting(nullptr);
+    manager_.purgeModelResources();
+    context_.reset();
+    ModelResourceCacheTest::TearDown();
+  }
+
+  std::unique_ptr<gfx::testing::FlatColourRenderContext> context_;
+  std::string path_;
+  zuFileKey key_;
+};
+
+TEST_F(ModelUnitTest, UnitsOfOneResourceAreIndependentModelsAndGoBeforeTheirHolder) {
+  EXPECT_FALSE(manager_.createModelUnit(key_, path_.c_str()));   // nothing cached yet
+  zuGrab<zuModelResourceHolder> holder =
+      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR, path_.c_str());
+  ASSERT_TRUE(holder);
+  zuGrab<zuModelUnit> a = manager_.createModelUnit(key_, path_.c_str());
+  zuGrab<zuModelUnit> b = manager_.createModelUnit(key_, path_.c_str());
+  ASSERT_TRUE(a && b);
+  ASSERT_NE(a->model(), nullptr);
+  EXPECT_NE(a->model(), b->model());
+  EXPECT_EQ(a->model()->resource(), holder->resource());
+  EXPECT_GT(a->model()->getMeshCount(), 0u);
+  EXPECT_EQ(a->holder(), holder.get());
+  EXPECT_EQ(a->key(), key_);
+  EXPECT_EQ(holder->referenceCount(), 4);   // the cache, the test and two units
+  zu::gfx::scene::zuAABBCollector collector;
+  a->collectMeshes(collector, true, false);
+  EXPECT_EQ(collector.entries().size(), a->model()->getMeshCount());
+  a->model()->setVisible(false);
+  zu::gfx::scene::zuAABBCollector hidden;
+  a->collectMeshes(hidden, true, false);
+  EXPECT_TRUE(hidden.entries().empty());
+  a->destroy();
+  EXPECT_EQ(a->model(), nullptr);
+  EXPECT_EQ(a->holder(), nullptr);
+  b->destroy();
+  a = b = nullptr;
+  holder = nullptr;
+  manager_.flip(true);
+  EXPECT_EQ(manager_.modelResourceCount(), 0u);
+}
+
+TEST_F(ModelUnitTest, UnitsAskedForDuringTheBuildWaitForIt) {
+  zuGrab<zuModelResourceHolder> holder(new zuModelResourceHolder);
+  std::vector<zuGrab<zuModelUnit>> units(2);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < 2; ++i)
+    threads.emplace_back([&, i] { units[i] = zuModelUnit::create(holder.get(), key_, manager_.device(), context_.get()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(units[0] || units[1]);
+  ASSERT_TRUE(holder->build(key_, bakedScene("cube.scn"), manager_.device()));
+  for (std::thread& t : threads) t.join();
+  ASSERT_TRUE(units[0] && units[1]);
+  EXPECT_NE(units[0]->model(), units[1]->model());
+  for (auto& u : units) u->destroy();
+  // A holder whose file did not load makes no unit.
+  zuGrab<zuModelResourceHolder> broken(new zuModelResourceHolder);
+  const uint8_t junk[8] = {};
+  CapturedLog quiet;
+  broken->build(key_, zuPackVar::copyOf(junk, sizeof junk), manager_.device());
+  EXPECT_FALSE(zuModelUnit::create(broken.get(), key_, manager_.device(), context_.get()));
+}
+
+TEST_F(ModelUnitTest, SlowCreationsAndDestructionsAreSaidAtInfo) {
+  zuGrab<zuModelResourceHolder> holder =
+      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR, path_.c_str());
+  struct Case {
+    int64_t stepMs;
+    int level;
+  };
+  for (const Case& c : {Case{199, zuLOG_DEBUG}, Case{200, zuLOG_INFO}, Case{1500, zuLOG_INFO}}) {
+    SCOPED_TRACE(c.stepMs);
+    StridingClock clock(c.stepMs * 1'000'000);
+    zuFrameClock::setForTesting(&clock);
+    CapturedLog log;
+    zuGrab<zuModelUnit> unit = manager_.createModelUnit(key_, path_.c_str());
+    ASSERT_TRUE(unit);
+    unit->destroy();
+    zuFrameClock::setForTesting(nullptr);
+    const std::string ms = std::to_string(c.stepMs);
+    EXPECT_EQ(log.count(c.level, "<zuModelUnit::create()> = " + ms + " msec"), 1);
+    EXPECT_EQ(log.count(c.level, "<zuModelUnit::destroy()> = " + ms + " msec"), 1);
+  }
+}
+
+TEST_F(ModelUnitTest, AUnitLetGoWithoutDestroyFailsTheCheckAndStillCleansUp) {
+  zuGrab<zuModelResourceHolder> holder =
+      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR, path_.c_str());
+  zuGrab<zuModelUnit> unit = manager_.createModelUnit(key_, path_.c_str());
+  ASSERT_TRUE(unit);
+  ReturningAssertions assertions;
+  unit = nullptr;
+  EXPECT_EQ(assertions.failures,
+            (std::vector<std::string>{"!model_ && \"破棄の前に zuModelUnit::destroy() が呼ばれていない\""}));
+  EXPECT_EQ(holder->referenceCount(), 2);   // the cache and the test: the unit let its go
+}
+
+TEST_F(ModelUnitTest, WithoutARenderContextNoUnitIsMade) {
+  zuGrab<zuModelResourceHolder> holder =
+      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR, path_.c_str());
+  manager_.setModelRenderContext(nullptr);
+  CapturedLog log;
+  EXPECT_FALSE(manager_.createModelUnit(key_, path_.c_str()));
+  EXPECT_EQ(log.count(zuLOG_ERROR, "<zuGraphicsManager::createModelUnit> no render context to set models up with"), 1);
 }
 
 }  // namespace

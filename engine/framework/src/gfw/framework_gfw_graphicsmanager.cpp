@@ -218,6 +218,23 @@ zuGrab<zuModelResourceHolder> zuGraphicsManager::loadModelResource(const zuFileK
   return holder;
 }
 
+zuGrab<zuModelUnit> zuGraphicsManager::createModelUnit(const zuFileKey& key, const char* path) {
+  const zuFileIdentity id = modelIdentity(key, path);
+  zuGrab<zuModelResourceHolder> holder;
+  {
+    std::lock_guard<std::mutex> hold(modelResourceCacheMutex_);
+    auto it = modelResourceCache_.find(id);
+    if (it == modelResourceCache_.end() || !it->second || !it->second->tryGrab()) return {};
+    holder = it->second.get();
+    it->second->release();
+  }
+  if (!modelContext_) {
+    zuLogError("<zuGraphicsManager::createModelUnit> no render context to set models up with");
+    return {};
+  }
+  return zuModelUnit::create(holder.get(), key, device_.get(), modelContext_);
+}
+
 void zuGraphicsManager::purgeModelResources() {
   std::map<zuFileIdentity, zuGrab<zuModelResourceHolder>> kept;
   bool dropped = false;

@@ -2,8 +2,13 @@
 
 #include <cstring>
 
+#include "zu/foundation/assert.h"
 #include "zu/foundation/crc.h"
+#include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
+#include "zu/gfx/aabbcollector.h"
+#include "zu/gfx/mesh.h"
+#include "zu/gfx/model.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/pack/key.h"
 
@@ -64,6 +69,20 @@ bool shapeKind(const char* type, int32_t* kind) {
     }
   }
   return false;
+}
+
+// The elapsed milliseconds since `start` (a clock reading), as engine ticks give them.
+int32_t millisecondsSince(int64_t start) {
+  const int64_t ticks = int64_t(zuCounterToTick(zuFrameClock::current().now() - start));
+  return int32_t(ticks * 1000 / 60 / 1000);
+}
+
+void logTiming(const char* text, int32_t ms) {
+  if (ms >= 200) {
+    zuLogInfo(text, ms);
+  } else {
+    zuLogDebug(text, ms);
+  }
 }
 
 }  // namespace
@@ -192,6 +211,66 @@ void zuModelResourceHolder::reloadCollisions(const char* path) {
 std::vector<zuModelCollision> zuModelResourceHolder::collisions() {
   std::lock_guard<std::mutex> hold(mutex_);
   return collisions_;
+}
+
+// ---- units ----
+
+zuGrab<zuModelUnit> zuModelUnit::create(zuModelResourceHolder* holder, const zuFileKey& key, zuDevice* device,
+                                        zuRenderContext* context) {
+  const int64_t start = zuFrameClock::current().now();
+  if (!holder || !holder->waitReady()) return {};
+  zuGrab<zuModelUnit> unit;
+  {
+    std::lock_guard<std::mutex> hold(holder->mutex());
+    unit = zuGrab<zuModelUnit>(new zuModelUnit);
+    unit->key_ = key;
+    unit->holder_ = holder;
+    unit->model_ = std::make_unique<zu::gfx::scene::zuModel>();
+    unit->model_->create(device, holder->resource(), context);
+  }
+  logTiming("<zuModelUnit::create()> = %d msec", millisecondsSince(start));
+  return unit;
+}
+
+void zuModelUnit::destroy() {
+  const int64_t start = zuFrameClock::current().now();
+  if (model_) {
+    model_->destroy();
+    model_.reset();
+  }
+  holder_ = nullptr;
+  logTiming("<zuModelUnit::destroy()> = %d msec", millisecondsSince(start));
+}
+
+zuModelUnit::~zuModelUnit() {
+  zuASSERT(!model_ && "破棄の前に zuModelUnit::destroy() が呼ばれていない");
+  if (model_) model_->destroy();
+  model_.reset();
+  holder_ = nullptr;
+}
+
+bool zuModelUnit::release() {
+  if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    delete this;
+    return true;
+  }
+  return false;
+}
+
+void zuModelUnit::collectMeshes(zu::gfx::scene::zuAABBCollector& collector, bool visibleOnly, bool shadowCastersOnly) {
+  if (!model_ || (visibleOnly && !model_->isVisible())) return;
+  for (uint32_t i = 0; i < model_->getMeshCount(); ++i)
+    model_->getMesh(i)->collectBounds(collector, visibleOnly, shadowCastersOnly);
+}
+
+bool zuModelUnit::hasMeshWithObjectId(uint32_t id) const { return model_ && model_->findMeshByObjectId(id); }
+
+void zuModelUnit::prepareUpdate() {
+  if (model_) model_->resetClipMarks();
+}
+
+void zuModelUnit::advance(int32_t ticks) {
+  if (model_) model_->advanceClips(ticks);
 }
 
 }  // namespace zu::gfw

@@ -20,6 +20,7 @@ namespace platform::window {
 class Window;
 }
 class zuDevice;
+class zuRenderContext;
 
 namespace zu::gfw {
 
@@ -28,6 +29,7 @@ class zuLayerTableImpl;
 class zuMotionSourceCache;
 class zuPBRRenderingPass;
 class zuModelResourceHolder;
+class zuModelUnit;
 
 // Runs work on the render thread. The implementation registers itself in the interface's slot for
 // its lifetime.
@@ -60,6 +62,9 @@ public:
   // texture and shader names are relative to.
   virtual zuGrab<zuModelResourceHolder> loadModelResource(const zuFileKey& key, const zuPackVar& pack, const char* name,
                                                           const char* path = nullptr) = 0;
+  // A model of the cached file's resource (waiting until it is built); null for a file the cache does
+  // not hold or that did not load.
+  virtual zuGrab<zuModelUnit> createModelUnit(const zuFileKey& key, const char* path = nullptr) = 0;
 
 protected:
   zuIModelResourceCache() { zuStonPtr<zuIModelResourceCache>::set(this); }
@@ -150,6 +155,10 @@ public:
   void invokeJobAndWait(zuJobFunction job, void* data) override;
 
   bool isModelResourceLoaded(const zuFileKey& key, const char* path = nullptr) override;
+  zuGrab<zuModelUnit> createModelUnit(const zuFileKey& key, const char* path = nullptr) override;
+  // The render context model units are set up with (the rendering pass's); without one no unit is made.
+  void setModelRenderContext(zuRenderContext* context) { modelContext_ = context; }
+  zuRenderContext* modelRenderContext() const { return modelContext_; }
   zuGrab<zuModelResourceHolder> loadModelResource(const zuFileKey& key, const zuPackVar& pack, const char* name,
                                                   const char* path = nullptr) override;
 
@@ -167,6 +176,7 @@ private:
   std::unique_ptr<zuMotionSourceCache> motionSources_;
   zuJobManager jobs_;
   std::unique_ptr<zuJobGroup> jobGroup_;
+  zuRenderContext* modelContext_ = nullptr;
   std::mutex modelResourceCacheMutex_;
   std::map<zuFileIdentity, zuGrab<zuModelResourceHolder>> modelResourceCache_;
 };

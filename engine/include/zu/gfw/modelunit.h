@@ -20,6 +20,12 @@
 
 class zuDevice;
 class zuModelResource;
+class zuRenderContext;
+
+namespace zu::gfx::scene {
+class zuAABBCollector;
+class zuModel;
+}
 
 namespace zu::gfw {
 
@@ -94,6 +100,45 @@ private:
   std::atomic<bool> failed_{false};
   std::unique_ptr<zuModelResource> resource_;
   std::vector<zuModelCollision> collisions_;
+};
+
+// One actor's model of a holder's resource. The owner calls destroy before it lets the last
+// reference go.
+class zuModelUnit : public zuMemoryAllocatable<zuModelUnit> {
+public:
+  ~zuModelUnit();
+  zuModelUnit(const zuModelUnit&) = delete;
+  zuModelUnit& operator=(const zuModelUnit&) = delete;
+
+  // Waits until the holder is built, then sets a model up from its resource under the holder's
+  // mutex; null when the resource did not load. Takes longer than 200 ms and it says so at INFO.
+  static zuGrab<zuModelUnit> create(zuModelResourceHolder* holder, const zuFileKey& key, zuDevice* device,
+                                    zuRenderContext* context);
+  // Tears the model down and lets the holder go.
+  void destroy();
+
+  void grab() { count_.fetch_add(1, std::memory_order_relaxed); }
+  bool release();
+  int32_t referenceCount() const { return count_.load(std::memory_order_acquire); }
+
+  // The model's meshes into the collector (nothing for a hidden model when `visibleOnly`).
+  void collectMeshes(zu::gfx::scene::zuAABBCollector& collector, bool visibleOnly, bool shadowCastersOnly);
+  bool hasMeshWithObjectId(uint32_t id) const;
+  // The frame's reset of the model's clips, then their step by the elapsed ticks.
+  void prepareUpdate();
+  void advance(int32_t ticks);
+
+  const zuFileKey& key() const { return key_; }
+  zuModelResourceHolder* holder() const { return holder_.get(); }
+  zu::gfx::scene::zuModel* model() const { return model_.get(); }
+
+private:
+  zuModelUnit() = default;
+
+  std::atomic<int32_t> count_{0};
+  zuFileKey key_;
+  zuGrab<zuModelResourceHolder> holder_;
+  std::unique_ptr<zu::gfx::scene::zuModel> model_;
 };
 
 }  // namespace zu::gfw
