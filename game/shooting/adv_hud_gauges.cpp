@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -33,6 +34,13 @@ float tenths(float v) {
 }
 
 int32_t floorDiv10(int32_t value) { return value >= 0 ? value / 10 : -((-value + 9) / 10); }
+
+// Angles and heights of a script or a camera fed to the tapes: a value that is not a number reads 0,
+// and the tapes stop a billion units out, so every label stays a 32-bit number.
+float tapeValue(float v) {
+  if (std::isnan(v)) return 0.0f;
+  return std::clamp(v, -1.0e9f, 1.0e9f);
+}
 
 void moveBy(AdvItemSprite* item, const AdvVec3& offset) {
   if (item) item->setBasePosition(vec3Add(item->basePosition(), offset));
@@ -71,7 +79,7 @@ void AdvShootingHud::updateCompass(const AdvHudOs* layout, const AdvCamera& came
   const AdvHudPart* part = findHudPart(layout, "gauge_compass");
   if (!first || !part) return;
   const float width = first->width() * first->baseScale();
-  const float h = -camera.currentRotation().y - gaugeSetup_->rot.y;
+  const float h = tapeValue(-camera.currentRotation().y - gaugeSetup_->rot.y);
   float u = h - std::floor(h / 360.0f) * 360.0f;
   if (u < 0.0f) u += 360.0f;
   u /= 360.0f;
@@ -87,8 +95,8 @@ void AdvShootingHud::updateAltitude(const AdvHudOs* layout, const AdvCamera& cam
   if (!part) return;
   const float measured = (camera.basePosition().y - camera.currentPosition().y) * 0.01f;
   const bool feet = advTitleCode == 3 || advTitleCode == 6;
-  const float v = feet ? (static_cast<float>(gaugeSetup_->altitude) + measured) * 3.28084f * 0.1f
-                       : static_cast<float>(gaugeSetup_->altitude) + measured;
+  const float v = tapeValue(feet ? (static_cast<float>(gaugeSetup_->altitude) + measured) * 3.28084f * 0.1f
+                                 : static_cast<float>(gaugeSetup_->altitude) + measured);
   const int32_t base = static_cast<int32_t>(std::trunc(v)) - (feet ? 10 : 20);
   const float m = tenths(v);
   const float f = (static_cast<float>(static_cast<int32_t>(std::trunc(m)) % 10) + (m - std::floor(m))) * 0.1f;
@@ -129,8 +137,8 @@ void AdvShootingHud::updatePitch(const AdvHudOs* layout, const AdvCamera& camera
   const AdvHudPart* part = findHudPart(layout, "gauge_pitch");
   if (!part) return;
   removeElements(kHudGaugePitchText0, kHudGaugePitchText0 + 3);
-  const float p = -camera.currentRotation().x - gaugeSetup_->rot.x;
-  const float r = camera.currentRotation().z - gaugeSetup_->rot.z;
+  const float p = tapeValue(-camera.currentRotation().x - gaugeSetup_->rot.x);
+  const float r = tapeValue(camera.currentRotation().z - gaugeSetup_->rot.z);
   const float m = tenths(p);
   const float f = m * 0.1f;
   const int32_t base = static_cast<int32_t>(std::trunc(p - m));
@@ -161,11 +169,12 @@ void AdvShootingHud::updateSpeed(const AdvHudOs* layout) {
   if (!gaugeSetup_ || !layout) return;
   const int32_t jitter = speed_ > 0 ? platform::os::crtRand() % 3 - 1 : 0;
   if (const AdvHudPart* part = findHudPart(layout, "gauge_speed_text")) {
-    createTextFromPart(kHudGaugeSpeedText, part, formatted("%04d", speed_ + jitter), findHudStyle(layout, "gauge_default"),
-                       layout);
+    const int64_t shown = std::clamp<int64_t>(int64_t{speed_} + jitter, INT32_MIN, INT32_MAX);
+    createTextFromPart(kHudGaugeSpeedText, part, formatted("%04d", static_cast<int32_t>(shown)),
+                       findHudStyle(layout, "gauge_default"), layout);
   }
   if (AdvItemSprite* grid = element(kHudGaugeSpeedGrid0)) {
-    const float t = std::min(static_cast<float>(speed_ < 0 ? speed_ + 30 : speed_) / 30.0f, 0.5f);
+    const float t = std::min(static_cast<float>(speed_ < 0 ? int64_t{speed_} + 30 : speed_) / 30.0f, 0.5f);
     grid->setBasePosition(vec3Sub(speedGridBase_, {0.0f, t * hudElementHeight(grid), 0.0f}));
   }
 }

@@ -58,9 +58,12 @@ struct GunfireView {
     const AdvVec4 v = mat4TransformVec4(rotation, {p.x - kEye.x, p.y - kEye.y, p.z - kEye.z, 1.0f});
     return {v.x * scale, v.y * scale, v.z};
   }
+  // Every corner far enough in front of the eye, and a number (a script's infinite or undefined
+  // value never reaches a vertex).
   bool visible(const AdvVec3* corners, size_t count) const {
     for (size_t i = 0; i < count; ++i) {
-      if (!(corners[i].z <= -nearest)) return false;
+      const AdvVec3& c = corners[i];
+      if (!(c.z <= -nearest) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return false;
     }
     return true;
   }
@@ -195,7 +198,7 @@ void AdvShooting::update(float deltaSeconds, const AdvCamera& camera) {
       state.accumulator += t * channel.shot_per_sec;
       // The accumulator's whole shots, counted without overflowing on absurd rates.
       const float whole = std::trunc(state.accumulator);
-      const int64_t n = whole > 1e9f ? int64_t{1000000000} : whole < 0.0f ? 0 : static_cast<int64_t>(whole);
+      const int64_t n = !(whole > 0.0f) ? 0 : whole > 1e9f ? int64_t{1000000000} : static_cast<int64_t>(whole);
       const AdvVec3 velocity = vec3Scale(direction, channel.speed * 100.0f);
       const float t2 = t - static_cast<float>(state.timer) * 0.001f;
       const AdvVec3 source = world(channel.src_pos);

@@ -124,9 +124,10 @@ class AdvShooting : public AdvCounted {
   bool capReported_ = false;
   std::map<int32_t, ChannelState> states_;
   std::vector<AdvShootingParticle> sparks_;
-  std::array<Pass, kPassCount> passes_;
+  // Loaded at the first draw; they outlive the passes' pipelines.
   AdvShader vertexShader_;
   AdvShader pixelShader_;
+  std::array<Pass, kPassCount> passes_;
 };
 
 }  // namespace brisk::game

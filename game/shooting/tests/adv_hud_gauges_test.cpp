@@ -190,6 +190,21 @@ TEST_F(AdvHudGauges, TheSpeedReadoutJittersWhileMovingAndTheGridFollows) {
   EXPECT_GT(seen.size(), 1u);
 }
 
+TEST_F(AdvHudGauges, OutlandishValuesStillReadAsNumbers) {
+  // An undefined angle reads 0; the tapes stop a billion out; the speed's jitter cannot overflow.
+  setup("altitude='2147483647' rot='nan,1e30,-inf'");
+  speed(2147483647);
+  frame();
+  EXPECT_EQ(at(kHudGaugePitchText0 + 1).caption, "00");
+  EXPECT_EQ(at(kHudGaugeAltitudeText0 + 1).caption, "999999980");
+  const std::string shown = at(kHudGaugeSpeedText).caption;
+  EXPECT_TRUE(shown == "2147483647" || shown == "2147483646") << shown;
+  for (const auto& [id, item] : hud->elements()) {
+    const AdvVec3& p = item->basePosition();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << id;
+  }
+}
+
 TEST_F(AdvHudGauges, WithoutASetupTheSpeedTextGoesAndNothingIsMade) {
   setup("");
   frame();

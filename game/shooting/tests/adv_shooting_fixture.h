@@ -42,9 +42,9 @@ inline std::string hudFontSettings() {
 }
 
 // The scenario's commands, made from XML texts and kept for the fixture's life.
-class HudCommands {
+class SceneCommands {
  public:
-  explicit HudCommands(AdvPlayer& player) : player_(player) {}
+  explicit SceneCommands(AdvPlayer& player) : player_(player) {}
 
   // The first command of the text (its parameters read); the description is read for its folder.
   template <typename Command>
@@ -96,7 +96,7 @@ class ShootingHudFixture : public mk::gui::testing::PictureFixture {
     player->scriptEngine = std::make_unique<AdvScriptEngine>();
     player->builtinImages["__error__"] = readySource();
     hud = AdvRef<AdvShootingHud>(new AdvShootingHud(player.get(), manager));
-    commands = std::make_unique<HudCommands>(*player);
+    commands = std::make_unique<SceneCommands>(*player);
   }
   ~ShootingHudFixture() {
     hud.reset();
@@ -114,7 +114,7 @@ class ShootingHudFixture : public mk::gui::testing::PictureFixture {
   bool has(int32_t id) const { return hud->element(id) != nullptr; }
 
   std::unique_ptr<AdvPlayer> player;
-  std::unique_ptr<HudCommands> commands;
+  std::unique_ptr<SceneCommands> commands;
   AdvRef<AdvShootingHud> hud;
   AdvCamera camera;
 };

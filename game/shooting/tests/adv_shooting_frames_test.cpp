@@ -100,7 +100,7 @@ class AdvShootingFrames : public AdvDrawTest {
   mk::gui::testing::MemoryAccess access;
   mk::gui::GuiSystem* gui = nullptr;
   mk::gui::GuiManager* manager = nullptr;
-  testing::HudCommands commands{player};
+  testing::SceneCommands commands{player};
   AdvCamera camera;
   AdvRef<AdvShootingHud> hud;
   AdvRef<AdvShooting> shooting;
@@ -158,7 +158,7 @@ TEST_F(AdvShootingFrames, AHudFrameAtAFixedCameraPose) {
 // Two channels in front of the eye across the view, one of them falling onto the ground and bursting.
 // A fast channel across the view and a slow one of the impact style that reaches the ground just
 // below the eye and bursts there.
-void startGunfire(testing::HudCommands& commands, AdvShooting& shooting) {
+void startGunfire(testing::SceneCommands& commands, AdvShooting& shooting) {
   shooting.setEnvironment(commands.make<ShootingEnvCommand>(
       "<shooting_env gravity='400' land_y='-1500' particle_scale='3' particle_color='255,200,90,255' "
       "flare_width='0.3' flare_color='90,140,255,255'/>"));

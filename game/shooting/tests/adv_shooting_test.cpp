@@ -52,7 +52,7 @@ class AdvShootingTest : public ::testing::Test {
   }
 
   AdvPlayer player;
-  testing::HudCommands commands{player};
+  testing::SceneCommands commands{player};
   AdvCamera camera;
   AdvRef<AdvShooting> shooting{new AdvShooting(&player)};
 };
@@ -229,6 +229,25 @@ TEST_F(AdvShootingTest, BulletsNearTheEyeOrBehindTheLineAreNotDrawn) {
           {std::string("src_pos='") + row.position + "' dst_pos='0,-1550,5000' speed='0.01' shot_per_sec='60'"});
     step();
     EXPECT_EQ(shooting->vertexCount(0), row.vertices) << row.position;
+    shooting->setEnd(commands.make<ShootingEndCommand>("<shooting_end/>"));
+  }
+}
+
+TEST_F(AdvShootingTest, ValuesThatAreNotFiniteNumbersReachNoVertex) {
+  const char* const channels[] = {
+      "src_pos='nan,-1550,1000' dst_pos='0,-1550,2000' shot_per_sec='60'",
+      "src_pos='0,-1550,1000' dst_pos='0,-1550,2000' speed='inf' shot_per_sec='60'",
+      "src_pos='0,-1550,1000' dst_pos='inf,-1550,2000' shot_per_sec='60'",
+      "src_pos='0,-1550,1000' dst_pos='0,-1550,2000' style='2' speed='1e38' shot_per_sec='60'",
+  };
+  for (const char* channel : channels) {
+    start("land_y='-1e30'", {channel});
+    for (int frame = 0; frame < 3; ++frame) step();
+    for (size_t pass = 0; pass < 2; ++pass) {
+      for (const AdvVertex& v : shooting->pass(pass).vertices) {
+        for (float c : v.position) EXPECT_TRUE(std::isfinite(c)) << channel;
+      }
+    }
     shooting->setEnd(commands.make<ShootingEndCommand>("<shooting_end/>"));
   }
 }
