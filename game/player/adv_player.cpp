@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "dataspec/adv_sound_specs.h"
 #include "menus/player_support.h"
 #include "platform/os/crt_rand.h"
 #include "player/adv_player_clock.h"
@@ -404,6 +405,13 @@ float AdvPlayer::randomSigned() const { return (randomUnit() - 0.5f) * 2.0f; }
 float AdvPlayer::randomInRange() {
   if (!random || !randomRange) return 0.0f;
   return (*randomRange)(*random);
+}
+
+const std::vector<uint8_t>* AdvPlayer::findLipSync(const std::string& voiceName) const {
+  if (!scriptEngine) return nullptr;
+  const std::shared_ptr<AdvVoiceInfo> info = scriptEngine->findVoiceInfo(voiceName);
+  // The engine's table keeps the record while the script engine lives.
+  return info && !info->volumeHints.empty() ? &info->volumeHints : nullptr;
 }
 
 AdvValueStore AdvPlayer::getScriptValues() const {

@@ -335,6 +335,7 @@ class AdvPlayer {
   float randomUnit() const;
   float randomHalf() const;
   float randomSigned() const;
+  // Uniform in [-1, 1) from the player's Mersenne twister (0 before initialisation).
   float randomInRange();
   float randomRangeHalf() { return randomInRange() * 0.5f; }
   float randomRangeUnit() { return (randomInRange() + 1.0f) * 0.5f; }
@@ -448,6 +449,10 @@ class AdvPlayer {
   bool isBranchChosen() const { return branchChosen; }
   bool isMessageShown() const { return messageWindowVisible; }
   int32_t getMessageLayout() const { return messageLayout; }
+  // A speaker text through the speaker hook (unchanged without one).
+  std::string translateSpeakerName(const std::string& text) const { return speakerHook ? speakerHook(text) : text; }
+  // The mouth levels (0-255, one per 0.1 s) of a voice by its name; null when its information has none.
+  const std::vector<uint8_t>* findLipSync(const std::string& voiceName) const;
   std::string mapSpeakerForColour(const std::string& text) const { return colourKeyHook ? colourKeyHook(text) : text; }
   std::string mapStaffrollText(const std::string& text) const { return staffrollTextHook ? staffrollTextHook(text) : text; }
   // sync_media's question: whether a sound or lane of that name (any voice and the lanes when the

@@ -124,6 +124,11 @@ class AdvScriptEngine {
   std::shared_ptr<AdvStaffrollSpec> findStaffroll(const std::string& path) const { return staffrolls.find(path); }
   // The voice information of a voice, by name or voice path.
   std::shared_ptr<AdvVoiceInfo> findVoiceInfo(const std::string& key) const { return voiceInfos.find(key); }
+  // The display text a speaker name stands for (empty when the name has none).
+  std::string lookupSpeakerAlias(const std::string& name) const {
+    const auto found = speakerNames.find(name);
+    return found != speakerNames.end() ? found->second : std::string();
+  }
 
   float frameDelta = 0.0f;
   float elapsedSinceReset = 0.0f;
@@ -149,6 +154,9 @@ class AdvScriptEngine {
   AdvDefinitionTable<bool> soundLoopByName;
   AdvDefinitionTable<AdvStaffrollSpec> staffrolls;
   AdvDefinitionTable<AdvVoiceInfo> voiceInfos;
+  // Speaker names and the display texts they stand for; the characters' lip sync matches a voice's
+  // speaker by either.
+  std::map<std::string, std::string> speakerNames;
   AdvValueStore values;
   uint32_t replayMode = 0;
   bool recordPosition = true;

@@ -82,6 +82,11 @@ class AdvSprite : public AdvCounted {
   const AdvVertex* quadVertices() const { return quad_; }
   const std::vector<AdvVertex>& modelVertices() const { return model_; }
   AdvPlayer* player() const { return player_; }
+  // The quad's size and origin (pixels), as last set.
+  float quadWidth() const { return width_; }
+  float quadHeight() const { return height_; }
+  float originX() const { return originX_; }
+  float originY() const { return originY_; }
   zvkRenderPassData* renderPass() const { return renderPass_.get(); }
   zvkSamplerData* sampler() const { return sampler_.get(); }
   zvkBufferData* uniformBuffer() const { return uniformBuffer_.get(); }
