@@ -70,6 +70,8 @@ endif()
 # Pictures drawn by image_writer from the descriptions in data/pictures/.
 foreach(entry data_spec/adv/demo/bg/room.png:bg_room data_spec/adv/demo/bg/street.png:bg_street
               data_spec/adv/demo/chr/mio_base.png:chr_mio_base data_spec/adv/demo/chr/ren_base.png:chr_ren_base
+              data_spec/adv/demo/chr/mio_eye_base.png:chr_mio_eye_base data_spec/adv/demo/chr/mio_eye_l.png:chr_mio_eye_l
+              data_spec/adv/demo/chr/mio_eye_r.png:chr_mio_eye_r data_spec/adv/demo/chr/mio_mouth.png:chr_mio_mouth
               data_spec/adv/demo/pattern/wipe.png:pattern_wipe data_spec/gallery/cg_room.png:cg_room
               data_spec/gallery/cg_street.png:cg_street)
   string(REPLACE ":" ";" parts ${entry})

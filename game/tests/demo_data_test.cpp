@@ -224,7 +224,12 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
           paths.push_back(player.buildBackgroundPath(bg));
           shownImages.insert(bg->id);
         } else if (auto* chara = dynamic_cast<CharaCommand*>(&node)) {
-          paths.push_back(player.buildCharaPath(chara, chara->img_base, nullptr));
+          // The body and every face part it names.
+          for (const std::string* image : {&chara->img_base, &chara->img_face, &chara->img_mouth, &chara->img_eye_base,
+                                           &chara->img_eye_left, &chara->img_eye_right, &chara->img_eye_outline,
+                                           &chara->img_eyebrow, &chara->img_cheek, &chara->img_ex0}) {
+            if (!image->empty()) paths.push_back(player.buildCharaPath(chara, *image, nullptr));
+          }
           shownImages.insert(chara->img_base);
         } else if (auto* bgm = dynamic_cast<BgmPlayCommand*>(&node)) {
           paths.push_back(player.buildBgmPath(bgm, bgm->id));
