@@ -77,15 +77,8 @@ class AdvShootingFrames : public AdvDrawTest {
   // The picture as a loaded image of the player under the key.
   void addImage(const std::string& key, const std::string& file, const std::string& bytes) {
     data.write(file, bytes);
-    const std::string path = "ws://" + file;
-    tovResourceArgs args{tovRESOURCE_ARGS_VERSION, path.c_str(), 7, nullptr, nullptr};
-    tovHandleData* handle = nullptr;
-    ASSERT_EQ(tovLoadResource(engine->instance, &args, &handle), tovSUCCESS) << path;
-    AdvRef<AdvImageSource> source(new AdvImageSource(nullptr, std::vector<tovHandleData*>{handle}));
-    for (int i = 0; i < 2000 && !source->isReady() && !source->hasFailed(); ++i) {
-      advClock().sleepTicks(10 * kAdvTicksPerMillisecond);
-    }
-    ASSERT_TRUE(source->isReady()) << path;
+    AdvRef<AdvImageSource> source = loadImage("ws://" + file);
+    ASSERT_TRUE(source) << file;
     player.loadedImages[key] = source;
   }
 

@@ -19,6 +19,7 @@
 #include "player/adv_player_clock.h"
 #include "qel_build_paths.h"
 #include "scene/draw/adv_draw_state.h"
+#include "scene/draw/adv_image_source.h"
 #include "scene/draw/adv_sprite.h"
 #include "zu/zvk/zvk.h"
 
@@ -94,6 +95,20 @@ class AdvDrawTest : public ::testing::Test {
   }
   zvkTextureData* makeSolid(uint32_t width, uint32_t height, uint32_t rgba, bool target = true) {
     return makeTexture(width, height, solidPixels(width, height, rgba), target);
+  }
+
+  // An image file of the data root ("ws://..."), loaded as a still and waited for; null, with a failed
+  // expectation, when it does not load.
+  AdvRef<AdvImageSource> loadImage(const std::string& path) {
+    tovResourceArgs args{tovRESOURCE_ARGS_VERSION, path.c_str(), 7, nullptr, nullptr};
+    tovHandleData* handle = nullptr;
+    EXPECT_EQ(tovLoadResource(engine->instance, &args, &handle), tovSUCCESS) << path;
+    AdvRef<AdvImageSource> source(new AdvImageSource(nullptr, std::vector<tovHandleData*>{handle}));
+    for (int i = 0; i < 2000 && !source->isReady() && !source->hasFailed(); ++i) {
+      advClock().sleepTicks(10 * kAdvTicksPerMillisecond);
+    }
+    EXPECT_TRUE(source->isReady()) << path;
+    return source->isReady() ? source : AdvRef<AdvImageSource>();
   }
 
   // One submission through the player (waited for).

@@ -91,14 +91,8 @@ class AdvBackgroundTest : public AdvDrawTest {
     addImageFile(command, "ws://bg/" + command.id + ".png");
   }
   void addImageFile(BgCommand& command, const std::string& path) {
-    tovResourceArgs args{tovRESOURCE_ARGS_VERSION, path.c_str(), 7, nullptr, nullptr};
-    tovHandleData* handle = nullptr;
-    ASSERT_EQ(tovLoadResource(engine->instance, &args, &handle), tovSUCCESS) << path;
-    AdvRef<AdvImageSource> source(new AdvImageSource(nullptr, std::vector<tovHandleData*>{handle}));
-    for (int i = 0; i < 2000 && !source->isReady() && !source->hasFailed(); ++i) {
-      advClock().sleepTicks(10 * kAdvTicksPerMillisecond);
-    }
-    ASSERT_TRUE(source->isReady()) << path;
+    AdvRef<AdvImageSource> source = loadImage(path);
+    ASSERT_TRUE(source) << path;
     player.loadedImages[player.buildBackgroundPath(&command)] = source;
   }
   // The image's layout record, as the engine keeps it by the image's path.
