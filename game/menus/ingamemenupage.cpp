@@ -100,7 +100,11 @@ bool InGameMenuPage::captureShownFrame() {
   for (uint32_t y = 0; y < kHeight; ++y) {
     const uint8_t* row = shown.data() + size_t(uint64_t(y) * height / kHeight) * width * 4;
     uint8_t* out = stretched.data() + size_t(y) * kWidth * 4;
-    for (uint32_t x = 0; x < kWidth; ++x) std::memcpy(out + size_t(x) * 4, row + size_t(uint64_t(x) * width / kWidth) * 4, 4);
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      std::memcpy(out + size_t(x) * 4, row + size_t(uint64_t(x) * width / kWidth) * 4, 3);
+      // The window shows its frame opaque, whatever alpha its blending left behind.
+      out[size_t(x) * 4 + 3] = 0xff;
+    }
   }
   const zvkExtent3D size{kWidth, kHeight, 1};
   return zvkUpdateTexture(picture, &layer, &origin, &size, uint32_t(stretched.size()), stretched.data()) == zvkSUCCESS;

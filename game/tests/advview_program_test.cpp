@@ -12,6 +12,8 @@
 // its end, saves, uploads the cloud copy and returns to the title. There the slot is loaded and handed
 // over as the load page will, and Enter brings the saved page back (the frame compared with the one at
 // the save) with the saved values and the read lines of the first run; it plays on to the end again.
+// Before that load, the save and load screens are opened over the title: both list slot 2 with its
+// number, date, text and thumbnail (frames compared).
 // QEL_UPDATE_GOLDEN=1 writes the references.
 
 #include <gtest/gtest.h>
@@ -49,6 +51,10 @@
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "menus/gamescreen.h"
+#include "menus/saveslotlist.h"
+#include "nodes/numericalnode.h"
+#include "nodes/textnode.h"
+#include "zu/zvk/zvk.h"
 #include "mkmedia/soundmanager.h"
 #include "nodes/guinode.h"
 #include "nutmeg/nmmemory.h"
@@ -208,10 +214,61 @@ public:
           cloudBytes_ = platform::os::readFile(cloud + CloudSaveFile::kDataName).value_or("");
           cloudVersion_ = platform::os::readFile(cloud + CloudSaveFile::kVersionName).value_or("");
         }
-        loadJob_ = std::make_unique<PlayDataJob>(kSaveSlot);
-        if (!loadJob_->queueLoad(*GameSystem::get()->jobList())) return fail("the load of slot 2 was not queued");
         rested_ = 0;
-        step_ = 7;
+        slotScreen_ = 0;
+        step_ = 20;
+        return;
+      case 20:  // over the title, the save screen and then the load screen, each opened and reloaded
+        if (slotScreen_ == 2) {
+          loadJob_ = std::make_unique<PlayDataJob>(kSaveSlot);
+          if (!loadJob_->queueLoad(*GameSystem::get()->jobList())) return fail("the load of slot 2 was not queued");
+          rested_ = 0;
+          step_ = 7;
+          return;
+        }
+        openedScreen_ = GameSystem::get()->screenManager()->openScreen(slotScreen_ == 0 ? "save" : "load", false);
+        if (openedScreen_ == nullptr) return fail("no slot screen");
+        step_ = 21;
+        return;
+      case 21:
+        if (!openedScreen_->isReady()) return;
+        openedScreen_->reload();
+        openedScreen_->show(false, true);
+        rested_ = 0;
+        step_ = 22;
+        return;
+      case 22: {  // its list shows slot 2 selected, its picture faded in: the frame is taken
+        SaveSlotList* list = slotList(*openedScreen_);
+        if (list == nullptr) return fail("the slot screen holds no slot list");
+        const auto* item = list->list() != nullptr
+                               ? dynamic_cast<const SaveSlotItem*>(list->list()->itemAt(list->list()->currentIndex()))
+                               : nullptr;
+        if (!openedScreen_->isShown() || list->state() != SaveSlotList::kIdle || item == nullptr ||
+            item->thumbnailState() != SaveSlotItem::kShown) {
+          if (++rested_ > 600) return fail("the slot screen never showed its current slot");
+          return;
+        }
+        if (++rested_ < kSettleFrames) return;
+        SlotScreenSeen& seen = slotScreens_[slotScreen_];
+        seen.items = list->list()->itemCount();
+        seen.slot = item->slot();
+        seen.number = nodeText(item->nodes(), "num");
+        seen.date = nodeText(openedScreen_, "date");
+        seen.text = nodeText(openedScreen_, "text");
+        seen.count = nodeText(openedScreen_, "count");
+        seen.thumbnail = readTexture(item->texture(), 512, 300);
+        for (mk::gui::GuiNode* thumb : const_cast<SaveSlotItem*>(item)->thumbnailPart().nodes()) {
+          if (thumb->isVisibleInTree() && thumb->getBounds() != nullptr) seen.thumbBox = *thumb->getBounds();
+        }
+        pending_ = &seen.frame;
+        step_ = 23;
+        return;
+      }
+      case 23:  // closed again
+        GameSystem::get()->screenManager()->closeScreenOf(openedScreen_);
+        openedScreen_ = nullptr;
+        ++slotScreen_;
+        step_ = 20;
         return;
       case 7:  // the loaded slot handed over, then Enter
         if (loadJob_->isBusy() || !titleShown) return;
@@ -271,8 +328,43 @@ public:
   const SaveThumbnail& thumbnail() const { return thumbnail_; }
   const SaveSlotEntry& summary() const { return summary_; }
   const std::string& loadedDocument() const { return loadedDocument_; }
+  // What the save screen (0) and the load screen (1) showed of their current slot.
+  struct SlotScreenSeen {
+    fw::testing::ScreenFrame frame;
+    int32_t items = 0;
+    int slot = -1;
+    std::string number, date, text, count;
+    std::vector<uint8_t> thumbnail;
+    std::array<float, 4> thumbBox{};
+  };
+  const SlotScreenSeen& slotScreen(int which) const { return slotScreens_[which]; }
 
 private:
+  static SaveSlotList* slotList(UiScreen& screen) {
+    if (auto* save = dynamic_cast<SaveScreen*>(screen.asSaveScreen())) return &save->slotList();
+    if (auto* load = dynamic_cast<LoadScreen*>(screen.asLoadScreen())) return &load->slotList();
+    return nullptr;
+  }
+  // The text of the first text or number node of that name below (or among) the nodes.
+  static std::string nodeText(const std::vector<mk::gui::GuiNode*>& roots, const char* name) {
+    for (mk::gui::GuiNode* root : roots) {
+      mk::gui::GuiNode* node = root->findByName(nutmeg::NmQID(name));
+      if (node == nullptr) continue;
+      if (mk::gui::TextNode* text = node->asTextNode()) return text->getText();
+      if (mk::gui::NumericalNode* number = node->asNumericalNode()) return number->text();
+    }
+    return "";
+  }
+  static std::string nodeText(UiScreen* screen, const char* name) { return nodeText(screen->findNodesByName(name), name); }
+  static std::vector<uint8_t> readTexture(zvkTextureData* texture, uint32_t width, uint32_t height) {
+    if (texture == nullptr) return {};
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    const zvkTextureSubresource layer{0, 0, 1};
+    const zvkOffset3D origin{0, 0, 0};
+    const zvkExtent3D extent{width, height, 1};
+    if (zvkReadTexture(texture, &layer, &origin, &extent, uint32_t(pixels.size()), pixels.data()) != zvkSUCCESS) return {};
+    return pixels;
+  }
   // A save as the save page makes it: the in-game page's screen picture taken from the frame shown.
   static SaveSlotSources slotSources(AdventureView& view) {
     SaveSlotSources sources;
@@ -422,6 +514,9 @@ private:
   std::string savedDocument_, loadedDocument_;
   SaveThumbnail thumbnail_;
   SaveSlotEntry summary_;
+  int slotScreen_ = 0;
+  UiScreen* openedScreen_ = nullptr;
+  SlotScreenSeen slotScreens_[2];
 };
 
 TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
@@ -543,9 +638,70 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
     size_t lit = 0;
     for (size_t i = 0; i < thumbnail.pixels.size(); i += 4) lit += (thumbnail.pixels[i] | thumbnail.pixels[i + 1] | thumbnail.pixels[i + 2]) != 0;
     EXPECT_GT(lit, size_t(512 * 300 / 20)) << "the thumbnail is black";
+    // Opaque, as the window showed it (the blending's alpha would darken it wherever it is drawn).
+    size_t opaque = 0;
+    for (size_t i = 3; i < thumbnail.pixels.size(); i += 4) opaque += thumbnail.pixels[i] == 0xff;
+    EXPECT_EQ(opaque, size_t(512 * 300));
     nutmeg::testing::expectMatchesReference(thumbnail.pixels, 512, 300,
                                             QEL_SOURCE_ROOT "/game/tests/data/views/adventure_save_thumbnail.png",
                                             offShare);
+  }
+  // Over the title after the run, the save screen (fifty slots) and the load screen (the one used)
+  // show slot 2 as saved: selected, numbered 3, its date and text beside the list, the count 1 and,
+  // in its row, the saved thumbnail, faded in and not black on the screen (its place's mean colour the
+  // picture's).
+  const auto meanColour = [](const std::vector<uint8_t>& rgba, uint32_t width, int left, int top, int right,
+                             int bottom) {
+    std::array<double, 3> sum{};
+    size_t count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        const std::array<int, 3> p = nutmeg::testing::pixelAt(rgba, width, x, y);
+        for (size_t k = 0; k < 3; ++k) sum[k] += p[k];
+        ++count;
+      }
+    }
+    for (double& channel : sum) channel /= double(count > 0 ? count : 1);
+    return sum;
+  };
+  // The share of pixels with a channel above 24.
+  const auto litShare = [](const std::vector<uint8_t>& rgba, uint32_t width, int left, int top, int right, int bottom) {
+    size_t lit = 0, count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x, ++count) {
+        const std::array<int, 3> p = nutmeg::testing::pixelAt(rgba, width, x, y);
+        lit += std::max({p[0], p[1], p[2]}) > 24;
+      }
+    }
+    return double(lit) / double(count > 0 ? count : 1);
+  };
+  const std::array<double, 3> pictureMean = meanColour(thumbnail.pixels, 512, 0, 0, 512, 300);
+  const double pictureLit = litShare(thumbnail.pixels, 512, 0, 0, 512, 300);
+  EXPECT_GT(pictureLit, 0.05);
+  for (int which : {0, 1}) {
+    SCOPED_TRACE(which == 0 ? "save screen" : "load screen");
+    const Director::SlotScreenSeen& seen = director.slotScreen(which);
+    EXPECT_EQ(seen.items, which == 0 ? 50 : 1);
+    EXPECT_EQ(seen.slot, kSaveSlot);
+    EXPECT_EQ(seen.number, "3");
+    EXPECT_EQ(seen.date, "2026/12/19 18:30:00");
+    EXPECT_EQ(seen.text, director.summary().text);
+    EXPECT_EQ(seen.count, "1");
+    EXPECT_TRUE(seen.thumbnail == thumbnail.pixels) << "the row's picture is not the saved thumbnail";
+    ASSERT_EQ(seen.frame.width, uint32_t(kWidth));
+    nutmeg::testing::expectMatchesReference(
+        seen.frame.rgba, seen.frame.width, seen.frame.height,
+        which == 0 ? QEL_SOURCE_ROOT "/game/tests/data/views/slots_save.png"
+                   : QEL_SOURCE_ROOT "/game/tests/data/views/slots_load.png",
+        offShare);
+    const int left = int(seen.thumbBox[0]) + 1, top = int(seen.thumbBox[1]) + 1;
+    const int right = int(seen.thumbBox[2]) - 1, bottom = int(seen.thumbBox[3]) - 1;
+    ASSERT_TRUE(left >= 0 && top >= 0 && right <= kWidth && bottom <= kHeight && right - left > 40 && bottom - top > 20)
+        << left << "," << top << " " << right << "," << bottom;
+    const std::array<double, 3> shown = meanColour(seen.frame.rgba, seen.frame.width, left, top, right, bottom);
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(shown[k], pictureMean[k], 12.0) << k;
+    EXPECT_GT(litShare(seen.frame.rgba, seen.frame.width, left, top, right, bottom), pictureLit / 2)
+        << "the thumbnail shows black";
   }
   EXPECT_EQ(director.resumedLine(), 29);
   const fw::testing::ScreenFrame& resumed = director.resumedPage();

@@ -1,6 +1,6 @@
 // The game's layouts (data/layouts and the generated message window) loaded by the real GUI with the
 // game's screen controllers: the fader, the boot cards, the title's widgets and the message window's
-// layout sets, backlog, controls and scene list.
+// layout sets, backlog, controls and scene list, and the generated save and load screens.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "menus/gamescreen.h"
 #include "menus_gui_fixture.h"
 #include "nodes/imagenode.h"
+#include "nodes/numericalnode.h"
 #include "nodes/textnode.h"
 #include "scene/message/adv_message_window.h"
 #include "views_layout_root.h"
@@ -131,6 +132,44 @@ TEST_F(GameLayouts, TheMessageWindowLaysOutTheGeneratedLayout) {
   EXPECT_FALSE(window->isBacklogShown());
   for (const auto& [level, line] : log.lines) EXPECT_LT(level, 400) << line;
   EXPECT_EQ(log.startingWith("fullWindow[2/2]").size(), 1u);
+}
+
+// The generated save and load screens, in both layers: the slot list, the details, the counts and
+// "back"; the load screen's "nodata" mark starts hidden. Nothing is reported missing. (The rows are
+// shown by the program's test.)
+TEST_F(GameLayouts, TheSlotScreensLayOutTheirListsAndDetails) {
+  start(root.path());
+  testing::AdvLogCapture log;
+  for (const bool load : {false, true}) {
+    SCOPED_TRACE(load ? "load" : "save");
+    UiScreen* screen = open(load ? "load" : "save");
+    ASSERT_NE(screen, nullptr);
+    SaveSlotList& slots = load ? static_cast<LoadScreen*>(screen->asLoadScreen())->slotList()
+                               : static_cast<SaveScreen*>(screen->asSaveScreen())->slotList();
+    EXPECT_EQ(slots.isLoadMode(), load);
+    EXPECT_EQ(slots.nodes().size(), 2u);
+    ASSERT_NE(slots.list(), nullptr);
+    ASSERT_EQ(slots.list()->nodes().size(), 2u);
+    for (mk::gui::GuiNode* list : slots.list()->nodes()) EXPECT_NE(list->queryListComponentNode(), nullptr);
+    for (const char* name : {"chapter", "date", "text"}) {
+      const std::vector<mk::gui::GuiNode*> nodes = screen->findNodesByName(name);
+      ASSERT_EQ(nodes.size(), 2u) << name;
+      for (mk::gui::GuiNode* node : nodes) EXPECT_NE(node->asTextNode(), nullptr) << name;
+    }
+    for (const char* name : {"count", "max"}) {
+      const std::vector<mk::gui::GuiNode*> nodes = screen->findNodesByName(name);
+      ASSERT_EQ(nodes.size(), 2u) << name;
+      for (mk::gui::GuiNode* node : nodes) EXPECT_NE(node->asNumericalNode(), nullptr) << name;
+    }
+    for (mk::gui::GuiNode* node : screen->findNodesByName("max")) EXPECT_STREQ(node->asNumericalNode()->text(), "50");
+    const std::vector<mk::gui::GuiNode*> back = screen->findNodesByName("back");
+    ASSERT_EQ(back.size(), 2u);
+    for (mk::gui::GuiNode* node : back) EXPECT_NE(node->asButtonComponentNode(), nullptr);
+    EXPECT_EQ(slots.noDataPart().nodes().size(), load ? 2u : 0u);
+    for (mk::gui::GuiNode* node : slots.noDataPart().nodes()) EXPECT_FALSE(node->isVisible());
+    screens->closeScreenOf(screen);
+  }
+  for (const auto& [level, line] : log.lines) EXPECT_LT(level, 400) << line;
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <string>
 
+#include "layout_xml.h"
+
 namespace brisk::game::tools {
 
 namespace {
+
+using namespace layout;
 
 // Where the parts of one layer go, in design pixels.
 struct Geometry {
@@ -36,64 +40,11 @@ constexpr int kBranchWidth = 600, kBranchHeight = 60;
 constexpr int kControlWidth = 80, kControlHeight = 36, kControlStep = 84;
 constexpr int kBacklogRowHeight = 32;
 
-std::string num(int value) { return std::to_string(value); }
-
-std::string place(int x, int y, int w, int h) {
-  return "<Position><X>" + num(x) + "</X><Y>" + num(y) + "</Y></Position><Size><X>" + num(w) + "</X><Y>" + num(h) +
-         "</Y></Size>";
-}
-
-// A node of the type: its name and place, then the keys that come before its children, the children
-// and the keys of its type.
-std::string node(const char* type, const std::string& name, int x, int y, int w, int h,
-                 const std::string& children = "", const std::string& keys = "", const std::string& common = "") {
-  return std::string("<") + type + "><Name>" + name + "</Name>" + place(x, y, w, h) + common + "<Children>" +
-         children + "</Children>" + keys + "</" + type + ">";
-}
-
-std::string group(const std::string& name, int x, int y, int w, int h, const std::string& children = "") {
-  return node("ComponentNode", name, x, y, w, h, children);
-}
-
-std::string collision(const std::string& name, int x, int y, int w, int h) {
-  return node("CollisionNode", name, x, y, w, h);
-}
-
-std::string picture(const std::string& name, const char* label, int x, int y, int w, int h) {
-  return node("ImageNode", name, x, y, w, h, "", std::string("<ImageAssetLabel>") + label + "</ImageAssetLabel>");
-}
-
-// A nine-grid frame keeping 8-pixel borders.
-std::string frame(const std::string& name, const char* label, int x, int y, int w, int h) {
-  return node("NineGridNode", name, x, y, w, h, "",
-              std::string("<ImageAssetLabel>") + label +
-                  "</ImageAssetLabel><RectOffset><L>8</L><T>8</T><R>8</R><B>8</B></RectOffset>");
-}
-
-// A text of the "Common" face (IPA Gothic, IPA Mincho for what it lacks), white unless given
-// (colours are written blue, green, red).
-std::string text(const std::string& name, int x, int y, int w, int h, int size, const char* alignment = "LeftTop",
-                 const char* colour = "FFFFFF") {
-  return node("TextNode", name, x, y, w, h, "",
-              "<FontName>Common</FontName><SubFontName>Mincho</SubFontName><FontSize>" + num(size) +
-                  "</FontSize><TextColorValue>" + colour + "</TextColorValue><Alignment>" + alignment +
-                  "</Alignment>");
-}
-
 // A name tag: its frame and the name on it.
 std::string speaker(const std::string& name, int x, int y, int w) {
   return group(name, x, y, w, kSpeakerHeight,
                frame("frame", "name_box", 0, 0, w, kSpeakerHeight) +
                    text("name", 0, 0, w, kSpeakerHeight, kSpeakerSize, "CenterMiddle", "C0F0FF"));
-}
-
-// A button: its frame, an optional label text, and the collision that takes its touches.
-std::string button(const std::string& name, int x, int y, int w, int h, const char* frameLabel, bool labelled) {
-  std::string children = frame("frame", frameLabel, 0, 0, w, h);
-  if (labelled) children += text("label", 0, 0, w, h, kLineSize, "CenterMiddle");
-  children += collision("hit", 0, 0, w, h);
-  return node("ButtonComponentNode", name, x, y, w, h, children,
-              std::string("<Label/><TextName>") + (labelled ? "label" : "") + "</TextName><CollisionName>hit</CollisionName>");
 }
 
 // The line and ruby nodes of one group, lines first.
@@ -144,15 +95,6 @@ std::string controlRoot(const Geometry& g) {
   return group("root_control", g.controlX, g.controlY, x, kControlHeight, buttons);
 }
 
-// A one-column list of the item template in a scroll view of its own size.
-std::string list(const std::string& name, const std::string& item, const char* itemName, int w, int h) {
-  const std::string view = node("ScrollviewComponentNode", "view", 0, 0, w, h,
-                                group("content", 0, 0, w, h) + collision("drag", 0, 0, w, h),
-                                "<ViewName>content</ViewName><CollisionName>drag</CollisionName>");
-  return node("ListComponentNode", name, 0, 0, w, h, item + view,
-              std::string("<ItemName>") + itemName + "</ItemName><ViewName>view</ViewName><DefaultXNum>1</DefaultXNum>");
-}
-
 std::string sceneRoot(const Geometry& g) {
   const int w = g.backlogWidth, h = g.backlogHeight;
   const std::string item = node("ListItemComponentNode", "sceneitem", 0, 0, w, kBacklogRowHeight,
@@ -167,21 +109,12 @@ std::string backlogRoot(const Geometry& g) {
   const std::string row = node("ListItemComponentNode", "row", 0, 0, w, kBacklogRowHeight,
                                text("line", 0, 0, w, kBacklogRowHeight, 22));
   // The dark sheet over the scene: a plain rectangle, tinted.
-  const std::string sheet = node("ImageNode", "sheet", 0, 0, g.width, g.height, "", "<ImageAssetLabel/><NoTexture>true</NoTexture>",
-                                 "<Alpha>0.85</Alpha><MulColor><X>0.04</X><Y>0.05</Y><Z>0.1</Z></MulColor>");
+  const std::string dark = sheet("sheet", 0, 0, g.width, g.height, "0.04 0.05 0.1", "0.85");
   const std::string close = group("backlog_cl", g.width - 96, 16, 64, 40,
                                   picture("icon", "backlog_close", 0, 0, 64, 40) + collision("hit", 0, 0, 64, 40));
   return group("root_backlog", 0, 0, g.width, g.height,
-               sheet + node("ComponentNode", "panel", g.backlogX, g.backlogY, w, h, list("backlog", row, "row", w, h)) +
+               dark + node("ComponentNode", "panel", g.backlogX, g.backlogY, w, h, list("backlog", row, "row", w, h)) +
                    close);
-}
-
-std::string assets() {
-  std::string out = "<ImageAssets>";
-  for (const char* label : {"msg_box", "name_box", "mark_next", "mark_key", "branch_button", "ctrl_button", "backlog_close"})
-    out += std::string("<ImageAsset><ChipList></ChipList><Label>") + label + "</Label><Path>" + label +
-           ".png</Path></ImageAsset>";
-  return out + "</ImageAssets>";
 }
 
 }  // namespace
@@ -189,14 +122,13 @@ std::string assets() {
 std::string messageWindowLayer(bool portrait) {
   const Geometry& g = portrait ? kPortrait : kLandscape;
   const std::string roots = messageRoot(g) + controlRoot(g) + sceneRoot(g) + backlogRoot(g);
-  return "<Layer xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><ResolutionWidth>" + num(g.width) +
-         "</ResolutionWidth><ResolutionHeight>" + num(g.height) + "</ResolutionHeight>" + assets() +
-         "<Widgets>" + node("WidgetNode", "adv_msg_wnd", 0, 0, g.width, g.height, roots) + "</Widgets></Layer>\n";
+  return layer("adv_msg_wnd", g.width, g.height,
+               assets({"msg_box", "name_box", "mark_next", "mark_key", "branch_button", "ctrl_button", "backlog_close"}),
+               roots);
 }
 
 std::string messageWindowMenu() {
-  return "<root><menu><hLayer><layer>adv_msg_wnd_h</layer></hLayer><vLayer><layer>adv_msg_wnd_v</layer></vLayer>"
-         "</menu></root>\n";
+  return menu("adv_msg_wnd_h", "adv_msg_wnd_v");
 }
 
 }  // namespace brisk::game::tools

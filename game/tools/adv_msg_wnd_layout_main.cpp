@@ -1,10 +1,13 @@
-// adv_msg_wnd_layout GUI_ROOT: writes the message window's menu definition and its two layers
-// (frame/adv_msg_wnd.xml, layers/adv_msg_wnd_h.gut, layers/adv_msg_wnd_v.gut) under a GUI root.
+// adv_msg_wnd_layout GUI_ROOT: writes the generated layouts under a GUI root: the message window's
+// menu definition and its two layers (frame/adv_msg_wnd.xml, layers/adv_msg_wnd_h.gut,
+// layers/adv_msg_wnd_v.gut) and the save and load screens' (frame/save.xml, layers/save_h.gut,
+// layers/save_v.gut, and the same of "load").
 #include <cstdio>
 #include <string>
 
 #include "adv_msg_wnd_layout.h"
 #include "platform/os/file.h"
+#include "slot_screen_layout.h"
 
 namespace tools = brisk::game::tools;
 
@@ -30,6 +33,12 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   const bool ok = write(root, tools::kMessageWindowMenuPath, tools::messageWindowMenu()) &&
                   write(root, tools::kMessageWindowLandscapePath, tools::messageWindowLayer(false)) &&
-                  write(root, tools::kMessageWindowPortraitPath, tools::messageWindowLayer(true));
+                  write(root, tools::kMessageWindowPortraitPath, tools::messageWindowLayer(true)) &&
+                  write(root, tools::kSaveMenuPath, tools::slotScreenMenu(false)) &&
+                  write(root, tools::kSaveLandscapePath, tools::slotScreenLayer(false, false)) &&
+                  write(root, tools::kSavePortraitPath, tools::slotScreenLayer(false, true)) &&
+                  write(root, tools::kLoadMenuPath, tools::slotScreenMenu(true)) &&
+                  write(root, tools::kLoadLandscapePath, tools::slotScreenLayer(true, false)) &&
+                  write(root, tools::kLoadPortraitPath, tools::slotScreenLayer(true, true));
   return ok ? 0 : 1;
 }

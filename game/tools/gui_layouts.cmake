@@ -1,7 +1,8 @@
 # The game's GUI layouts, made into gui_layouts/ of the build folder as a GUI root: the hand-written
 # menus and layers of data/layouts (frame/, layers/, font/Font.cfg) copied, their pictures drawn from
 # data/layouts/textures/*.txt by image_writer into textures/, and the message window's layout
-# ("adv_msg_wnd": its menu and two layers) written by adv_msg_wnd_layout. Nothing of it is committed.
+# ("adv_msg_wnd": its menu and two layers) and the save and load screens' ("save", "load") written by
+# adv_msg_wnd_layout. Nothing of it is committed.
 # For the data root: `gui_layout_files` lists every file made, `gui_layout_archive_files` pairs each
 # with its path under the GUI root ("frame/fade.xml" ...); the target `gui_layouts` makes them.
 set(gui_layout_source_dir ${CMAKE_SOURCE_DIR}/data/layouts)
@@ -35,16 +36,18 @@ foreach(description ${gui_layout_pictures})
 endforeach()
 
 add_executable(adv_msg_wnd_layout ${CMAKE_CURRENT_SOURCE_DIR}/tools/adv_msg_wnd_layout_main.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tools/adv_msg_wnd_layout.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/adv_msg_wnd_layout.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/slot_screen_layout.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/layout_xml.cpp)
 target_link_libraries(adv_msg_wnd_layout PRIVATE qel_platform)
 set(gui_layout_generated)
-foreach(relative frame/adv_msg_wnd.xml layers/adv_msg_wnd_h.gut layers/adv_msg_wnd_v.gut)
+foreach(relative frame/adv_msg_wnd.xml layers/adv_msg_wnd_h.gut layers/adv_msg_wnd_v.gut
+    frame/save.xml layers/save_h.gut layers/save_v.gut frame/load.xml layers/load_h.gut layers/load_v.gut)
   list(APPEND gui_layout_generated ${gui_layout_dir}/${relative})
   list(APPEND gui_layout_archive_files ${gui_layout_dir}/${relative} ${relative})
 endforeach()
 add_custom_command(OUTPUT ${gui_layout_generated}
   COMMAND adv_msg_wnd_layout ${gui_layout_dir}
-  DEPENDS adv_msg_wnd_layout COMMENT "Writing the message window's layout" VERBATIM)
+  DEPENDS adv_msg_wnd_layout COMMENT "Writing the message window's and the slot screens' layouts" VERBATIM)
 list(APPEND gui_layout_files ${gui_layout_generated})
 
 add_custom_target(gui_layouts ALL DEPENDS ${gui_layout_files})
