@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brisk/fw/platform/tov/tovwrap.h"
+#include "dataspec/adv_game_config.h"
 #include "player/adv_player.h"
 #include "qel_build_paths.h"
 #include "zu/tov/instance.h"
@@ -22,6 +23,18 @@
 namespace brisk::game::testing {
 
 namespace fs = std::filesystem;
+
+// The episode of the running title, for one test.
+class EpisodeScope {
+ public:
+  explicit EpisodeScope(int32_t code) : saved_(advTitleCode) { advTitleCode = code; }
+  ~EpisodeScope() { advTitleCode = saved_; }
+  EpisodeScope(const EpisodeScope&) = delete;
+  EpisodeScope& operator=(const EpisodeScope&) = delete;
+
+ private:
+  int32_t saved_;
+};
 
 // The player's log lines while it lives.
 class AdvLogCapture {

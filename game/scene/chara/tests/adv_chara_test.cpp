@@ -22,15 +22,7 @@ namespace brisk::game {
 namespace {
 
 using testing::AdvCharaTest;
-
-class EpisodeScope {
- public:
-  explicit EpisodeScope(int32_t code) : saved_(advTitleCode) { advTitleCode = code; }
-  ~EpisodeScope() { advTitleCode = saved_; }
-
- private:
-  int32_t saved_;
-};
+using testing::EpisodeScope;
 
 // ---- composite decision
 

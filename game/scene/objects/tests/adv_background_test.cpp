@@ -28,17 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::AdvDrawTest;
 using testing::AdvLogCapture;
+using testing::EpisodeScope;
 using testing::ManualMovies;
-
-// The episode of the running title, for one test.
-class EpisodeScope {
- public:
-  explicit EpisodeScope(int32_t code) : saved_(advTitleCode) { advTitleCode = code; }
-  ~EpisodeScope() { advTitleCode = saved_; }
-
- private:
-  int32_t saved_;
-};
 
 // The matrix the sprite was given, row-major (its block keeps it transposed).
 AdvMat4 spriteMatrix(const AdvBackground& background) {
