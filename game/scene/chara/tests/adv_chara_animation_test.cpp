@@ -255,7 +255,26 @@ TEST_F(AdvCharaAnimationTest, WhichVoicesSpeakForACharacter) {
     player.scriptEngine->voiceInfos.store("v", info);
     EXPECT_EQ(charaMouthLevel(player, "heroine_2", "chr_mio_a", 10000000), c.level);
   }
+  // A voice that has not started yet does not take the mouth from the one speaking, whichever comes first.
+  player.voiceSounds.clear();
+  for (const auto& [name, start] : {std::pair<std::string, int64_t>{"speaking", 9000000}, {"coming", 12000000}}) {
+    AdvSoundEntry entry;
+    entry.mouthTarget = "mio";
+    entry.targetKind = 1;
+    entry.startTicks = start;
+    player.voiceSounds[name] = entry;
+    AdvVoiceInfo info;
+    info.volumeHints = {5, 40, 90};
+    player.scriptEngine->voiceInfos.store(name, info);
+  }
+  EXPECT_EQ(charaMouthLevel(player, "heroine_2", "chr_mio_a", 10000000), 40);
   // A voice that speaks but has no table gives nothing.
+  player.voiceSounds.clear();
+  AdvSoundEntry silent;
+  silent.mouthTarget = "mio";
+  silent.targetKind = 1;
+  silent.startTicks = 9000000;  // with a table, level 40
+  player.voiceSounds["v"] = silent;
   player.scriptEngine->voiceInfos.store("v", AdvVoiceInfo{});
   EXPECT_EQ(charaMouthLevel(player, "heroine_2", "chr_mio_a", 10000000), 0);
 }
