@@ -18,8 +18,9 @@ namespace brisk::game {
 class AdvObject;
 class AdvPlayer;
 
-// The scene's draw list: its objects by depth key (larger is farther), drawn from the farthest.
-using AdvDrawList = std::map<float, AdvRef<AdvObject>>;
+// The scene's draw list: its objects by depth key (larger is farther), drawn from the farthest; of
+// equal keys the one filed later is drawn first.
+using AdvDrawList = std::multimap<float, AdvRef<AdvObject>>;
 
 class AdvEffectGaussian : public AdvCounted {
  public:

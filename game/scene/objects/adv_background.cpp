@@ -293,6 +293,15 @@ void AdvBackground::fitCameraKey(AdvCameraKey& key) const {
                                                            rot.y - sx * kDegreesPerShift / (sdr * h), 0.0f});
 }
 
+void AdvBackground::setFog(const std::array<float, 4>& color, float ratioNear, float ratioFar, float distanceNear,
+                           float distanceFar) {
+  fogColor_ = color;
+  fogRatioNear_ = ratioNear;
+  fogRatioFar_ = ratioFar;
+  fogDistanceNear_ = distanceNear;
+  fogDistanceFar_ = distanceFar;
+}
+
 bool AdvBackground::isPolygon() const {
   return command_ &&
          (command_->projection == kAdvProjectionPolygon || command_->projection == kAdvProjectionPolygonChara);

@@ -59,6 +59,10 @@ class AdvBackground : public AdvObject {
   // into the key's rotation override).
   void fitCameraKey(AdvCameraKey& key) const;
 
+  // The scene's fog in place of the layout record's: colour, densities near and far, depths near and far.
+  void setFog(const std::array<float, 4>& color, float ratioNear, float ratioFar, float distanceNear,
+              float distanceFar);
+
   bool isPolygon() const;
   bool isBillboard() const;
   const std::string& mediaName() const;

@@ -159,6 +159,12 @@ std::set<const AnimationCommand*> AdvObject::animationKeys() const {
   return keys;
 }
 
+void AdvObject::copyAnimations(const AdvObject& source) {
+  if (this == &source) return;
+  players_ = source.players_;
+  dirty_ = true;
+}
+
 bool AdvObject::isAnimationPlaying(const AnimationCommand* command, bool& looping) const {
   looping = false;
   const auto found = players_.find(command);

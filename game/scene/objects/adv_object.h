@@ -58,6 +58,8 @@ class AdvObject : public AdvCounted {
   // or the play state is missing.
   void attachAnimations(AdvAnimationHost& host, const std::set<const AnimationCommand*>& commands);
   void clearAnimations();
+  // Takes the source's animation players (their play states stay shared).
+  void copyAnimations(const AdvObject& source);
   std::set<const AnimationCommand*> animationKeys() const;
   bool isAnimationPlaying(const AnimationCommand* command, bool& looping) const;
   bool setStopMode(const AnimationCommand* command, int32_t mode);
