@@ -72,7 +72,8 @@ foreach(entry data_spec/adv/demo/bg/room.png:bg_room data_spec/adv/demo/bg/stree
               data_spec/adv/demo/chr/mio_base.png:chr_mio_base data_spec/adv/demo/chr/ren_base.png:chr_ren_base
               data_spec/adv/demo/chr/mio_eye_base.png:chr_mio_eye_base data_spec/adv/demo/chr/mio_eye_l.png:chr_mio_eye_l
               data_spec/adv/demo/chr/mio_eye_r.png:chr_mio_eye_r data_spec/adv/demo/chr/mio_mouth.png:chr_mio_mouth
-              data_spec/adv/demo/pattern/wipe.png:pattern_wipe data_spec/gallery/cg_room.png:cg_room
+              data_spec/adv/demo/pattern/wipe.png:pattern_wipe data_spec/adv/demo/particle/drop.png:particle_drop
+              data_spec/gallery/cg_room.png:cg_room
               data_spec/gallery/cg_street.png:cg_street)
   string(REPLACE ":" ";" parts ${entry})
   list(GET parts 0 path)

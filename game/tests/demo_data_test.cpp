@@ -34,6 +34,7 @@
 #include "script/flow_commands.h"
 #include "script/image_commands.h"
 #include "script/message_commands.h"
+#include "script/scene_commands.h"
 #include "script/sound_commands.h"
 #include "script/timing_commands.h"
 
@@ -222,7 +223,16 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
         std::vector<std::string> paths;
         if (auto* bg = dynamic_cast<BgCommand*>(&node)) {
           paths.push_back(player.buildBackgroundPath(bg));
+          if (!bg->light.empty()) paths.push_back(player.buildLightPath(bg, bg->light));
           shownImages.insert(bg->id);
+        } else if (auto* particle = dynamic_cast<ParticleCommand*>(&node)) {
+          paths.push_back(player.buildParticlePath(particle, particle->img_particle));
+        } else if (auto* fade = dynamic_cast<EffectFadeCommand*>(&node); fade && !fade->pattern.empty()) {
+          paths.push_back(player.buildPatternPath(fade, fade->pattern));
+        } else if (auto* tear = dynamic_cast<EffectTearCommand*>(&node); tear && !tear->pattern.empty()) {
+          paths.push_back(player.buildPatternPath(tear, tear->pattern));
+        } else if (auto* roll = dynamic_cast<StaffrollCommand*>(&node)) {
+          paths.push_back(player.buildStaffrollPath(roll, roll->id));
         } else if (auto* chara = dynamic_cast<CharaCommand*>(&node)) {
           // The body and every face part it names.
           for (const std::string* image : {&chara->img_base, &chara->img_face, &chara->img_mouth, &chara->img_eye_base,

@@ -1,0 +1,216 @@
+// Whole pictures of timeline scenes on llvmpipe, from the demo's own data: the two scenes of demo02's
+// second resolve (the street in its light; then Mio half seen, drops about her, while the picture
+// clears through the wipe and ripples) driven as a lane drives them from the script's commands,
+// recorded into the player's shared textures, each copied out as a lane keeps its picture, and the
+// two composed by a "Resolved Image" cross-fade half way and at its end.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../../player/tests/adv_player_test_support.h"
+#include "nmdw_fixture.h"
+#include "player/adv_player.h"
+#include "player/adv_player_clock.h"
+#include "qel_build_paths.h"
+#include "scene/chara/adv_chara.h"
+#include "scene/draw/adv_compositor.h"
+#include "scene/draw/adv_image_source.h"
+#include "scene/draw/adv_render_texture.h"
+#include "scene/timeline/adv_particle.h"
+#include "scene/timeline/adv_timeline_scene.h"
+#include "script/adv_script_engine.h"
+#include "script/image_commands.h"
+#include "script/scene_commands.h"
+
+namespace brisk::game {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kWidth = 320;
+constexpr uint32_t kHeight = 180;
+constexpr int32_t kCrossFade = 3;
+constexpr float kFrame = 1.0f / 30.0f;
+
+fs::path demoAssets() { return fs::path(DEMO_DATA_DIR) / "root" / "assets"; }
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A data root whose game files are the built demo tree's, system shaders and images included.
+class DemoTreeRoot : public testing::TempDataRoot {
+ public:
+  DemoTreeRoot() {
+    for (const char* folder : {"data_spec", "data"}) {
+      fs::remove_all(root / folder);
+      fs::create_directory_symlink(demoAssets() / folder, root / folder);
+    }
+  }
+};
+
+AdvTexture makeTarget(const char* name) {
+  zvkCreateTextureArgs args{};
+  args.code = zvkCREATE_TEXTURE_ARGS_CODE;
+  args.desc.code = zvkTEXTURE_DESC_CODE;
+  args.desc.format = zvkFormat::R8G8B8A8_UNORM;
+  args.desc.extent = {kWidth, kHeight, 1};
+  args.desc.mipLevels = 1;
+  args.desc.arrayLayers = 1;
+  args.desc.usage = zvkTextureUsage::ATTACHMENT_BIT;
+  args.name = name;
+  zvkTextureData* texture = nullptr;
+  EXPECT_EQ(zvkCreateTexture(advDrawInstance(), &args, &texture), zvkSUCCESS);
+  return AdvTexture(texture);
+}
+
+// The key a lane makes of a "chara" definition at rest.
+AdvCharaKey restingKey(const CharaCommand& chara) {
+  AdvCharaKey key;
+  key.position = chara.pos;
+  key.rotation = chara.rot;
+  key.scale = chara.scale;
+  key.opacity = chara.opacity;
+  key.sortOffset = chara.zsort;
+  key.color = {chara.fog.x / 255.0f, chara.fog.y / 255.0f, chara.fog.z / 255.0f, chara.fog.w / 255.0f};
+  key.mask = chara.mask;
+  return key;
+}
+
+class AdvTimelineSceneFrameTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    engine = std::make_unique<testing::EngineInstance>(data);
+    ASSERT_NE(engine->instance, nullptr);
+    player.initialize();
+    for (int i = 0; i < 2000 && !player.areBuiltinImagesReady(); ++i) advClock().sleepTicks(10 * kAdvTicksPerMillisecond);
+    ASSERT_TRUE(player.areBuiltinImagesReady());
+    screen = makeTarget("screen");
+    player.setRenderTarget(screen.get());
+    player.createSharedTextures(float(kWidth), float(kHeight));
+    for (AdvTexture& lane : lanes) lane = makeTarget("lane");
+  }
+  void TearDown() override {
+    setAdvClock(nullptr);
+    for (AdvTexture& lane : lanes) lane.reset();
+    player.finalize();
+    screen.reset();
+  }
+
+  // demo02 as the player loads it, every node's attributes read and its resources asked for, then
+  // loaded.
+  void loadScript() {
+    const std::string name = "demo/scr/demo02.xml";
+    root = player.scriptEngine->loadScript(name, readAll(demoAssets() / "data_spec/adv" / name).c_str());
+    ASSERT_TRUE(root);
+    for (ScenarioCommand* node = root.get(); node; node = node->nextInDocument()) {
+      node->readParameters();
+      node->prepare();
+      nodes.push_back(node);
+    }
+    for (int i = 0; i < 10000; ++i) {
+      bool busy = !player.imageRequests.empty() || !player.pendingLoads.empty();
+      for (auto& [path, source] : player.loadedImages) busy = busy || (source && !source->isReady() && !source->hasFailed());
+      if (!busy) return;
+      player.stepLoader();
+      advClock().sleepTicks(kAdvTicksPerMillisecond);
+    }
+    FAIL() << "the demo's images did not load";
+  }
+  // The nodes of that type from the line on, in document order.
+  template <typename T>
+  T* find(int32_t fromLine) const {
+    for (ScenarioCommand* node : nodes) {
+      if (auto* found = dynamic_cast<T*>(node); found && node->line >= fromLine) return found;
+    }
+    return nullptr;
+  }
+
+  zvkTextureData* shared(int index) const { return player.sharedRenderTextures[size_t(index)].get(); }
+  // The scene into the player's first shared texture, copied out into the lane's picture.
+  void recordLane(zvkCommandBufferData* commandBuffer, AdvTimelineScene& scene, int lane) {
+    scene.record(commandBuffer);
+    copyTexture(&player, commandBuffer, lanes[lane].get(), shared(0));
+  }
+
+  DemoTreeRoot data;
+  std::unique_ptr<testing::EngineInstance> engine;
+  AdvPlayer player;
+  AdvTexture screen;
+  AdvTexture lanes[2];
+  std::shared_ptr<ScenarioCommand> root;
+  std::vector<ScenarioCommand*> nodes;
+};
+
+TEST_F(AdvTimelineSceneFrameTest, TheDemosSecondResolveCrossFadesBetweenItsTwoScenes) {
+  loadScript();
+  if (HasFatalFailure()) return;
+  auto* street = find<BgCommand>(0);
+  auto* camera = find<CameraCommand>(0);
+  auto* mio = find<CharaCommand>(0);
+  auto* fade = find<EffectFadeCommand>(0);
+  auto* tear = find<EffectTearCommand>(0);
+  ASSERT_TRUE(street && camera && mio && fade && tear);
+  ASSERT_EQ(mio->getFirstChild() ? std::string(mio->getFirstChild()->getName()) : std::string(), "particle");
+  ASSERT_FALSE(mio->img_eye_base.empty());
+
+  AdvSteppingClock clock;
+  setAdvClock(&clock);
+  player.random->seed(54);
+
+  // The lane before the resolve shows the street; the lane after it adds Mio and the effects.
+  AdvHolder<AdvTimelineScene> before =
+      makeAdvTimelineScene(&player, nullptr, &player.sharedRenderTextures[0], &player.sharedRenderTextures[1], nullptr);
+  AdvHolder<AdvTimelineScene> after =
+      makeAdvTimelineScene(&player, nullptr, &player.sharedRenderTextures[0], &player.sharedRenderTextures[1], nullptr);
+  for (AdvTimelineScene* scene : {before.get(), after.get()}) {
+    ASSERT_TRUE(scene->setBackground(street));
+    scene->placeCamera(1024.0f, 600.0f, camera->pos, camera->rot, camera->zoom, camera->exposure);
+  }
+  const AdvCharaKey key = restingKey(*mio);
+  for (int frame = 0; frame < 12; ++frame) {
+    clock.step(kAdvTicksPerSecond / 30);
+    after->applyCharaKey(mio, key, false, 0);
+    after->setFadeKey(fade);
+    after->setTearKey(tear);
+    before->update(kFrame, 0, false);
+    after->update(kFrame, 0, false);
+  }
+  AdvChara* chara = after->chara("mio");
+  ASSERT_NE(chara, nullptr);
+  EXPECT_NE(chara->compositeTexture(), nullptr) << "drawn at 0.8 through the composite";
+  EXPECT_EQ(chara->parts().size(), 5u);
+  ASSERT_TRUE(chara->hasEmitter("drops"));
+  EXPECT_GT(chara->emitters().at("drops")->liveCount(), 0u);
+  EXPECT_EQ(after->drawList().size(), 1u);
+  ASSERT_NE(after->fade(), nullptr);
+  ASSERT_NE(after->tear(), nullptr);
+
+  AdvHolder<AdvCompositor> resolved = makeAdvCompositor(&player, "Resolved Image");
+  ASSERT_TRUE(resolved);
+  resolved->setTarget(screen.get());
+  resolved->setShaders(player.compositorVertexShader.get(), player.findFragmentShader(kCrossFade));
+  resolved->setSourceTexture(0, lanes[0].get());
+  resolved->setSourceTexture(1, lanes[1].get());
+  for (const auto& [effect, reference] : {std::pair{0.5f, "timeline_crossfade_half.png"},
+                                         std::pair{1.0f, "timeline_crossfade_end.png"}}) {
+    SCOPED_TRACE(reference);
+    resolved->setEffect(effect);
+    player.recordCommands("test", [&](zvkCommandBufferData* commandBuffer) {
+      recordLane(commandBuffer, *before, 0);
+      recordLane(commandBuffer, *after, 1);
+      resolved->draw(commandBuffer);
+    });
+    nutmeg::testing::expectMatchesReference(nutmeg::testing::readRgba(screen.get()), kWidth, kHeight,
+                                            std::string(ADV_TIMELINE_REFERENCE_DIR) + "/" + reference);
+  }
+}
+
+}  // namespace
+}  // namespace brisk::game
