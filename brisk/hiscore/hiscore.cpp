@@ -383,6 +383,15 @@ const char* findPlatformName(const char* localName) {
   return nullptr;
 }
 
+void showAchievements(const char* localName) {
+  Service& s = service();
+  const char* platformName = "";
+  if (localName != nullptr)
+    if (const auto found = s.achievements.find(localName); found != s.achievements.end()) platformName = found->second.c_str();
+  log("showAchievements: <%s>\n", platformName);
+  if (s.backEnd) s.backEnd->showAchievements(platformName);
+}
+
 const char* callPlatformHook(const char* localName) {
   const char* platformName = findPlatformName(localName);
   Service& s = service();

@@ -194,6 +194,8 @@ int HiScoreWindowsSteamImpl::submitScore(const char*, int32_t) { return 1; }
 
 void HiScoreWindowsSteamImpl::platformHook(const char*) {}
 
+void HiScoreWindowsSteamImpl::showAchievements(const char*) {}
+
 bool HiScoreWindowsSteamImpl::saveToCloud(const char* fileName, const void* data, int32_t size) {
   if (quota_ < uint64_t(size < 0 ? 0 : size)) {
     log("saveToCloud: Storage size over! max %d bytes", int(quota_ > 0x7FFFFFFF ? 0x7FFFFFFF : quota_));

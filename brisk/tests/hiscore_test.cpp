@@ -268,6 +268,7 @@ public:
   }
   int submitScore(const char*, int32_t) override { return 1; }
   void platformHook(const char* name) override { hooked.push_back(name); }
+  void showAchievements(const char* name) override { shown.push_back(name); }
   std::string getPlayerId() const override { return "1"; }
   const char* getPlatformName() const override { return "fake"; }
   bool saveToCloud(const char*, const void*, int32_t) override { return true; }
@@ -278,6 +279,7 @@ public:
   static inline int unlockResult = 1;
   static inline std::vector<std::string> unlocked;
   static inline std::vector<std::string> hooked;
+  static inline std::vector<std::string> shown;
 };
 
 const char kConfig[] =
@@ -299,6 +301,7 @@ protected:
     FakeBackEnd::unlockResult = 1;
     FakeBackEnd::unlocked.clear();
     FakeBackEnd::hooked.clear();
+    FakeBackEnd::shown.clear();
     setBackEndFactory([](uint32_t) { return std::make_unique<FakeBackEnd>(); });
   }
   void TearDown() override {
@@ -366,6 +369,14 @@ TEST_F(ServiceTest, NamesFromTheConfiguration) {
   EXPECT_STREQ(findPlatformName(nullptr), "");
   EXPECT_STREQ(callPlatformHook("SCORE_01"), "LB_TIME_ATTACK");
   EXPECT_EQ(FakeBackEnd::hooked, std::vector<std::string>{"LB_TIME_ATTACK"});
+}
+
+// The achievement list is shown at the achievement table's name: a leaderboard name, an unknown one
+// and none all show the whole list.
+TEST_F(ServiceTest, ShowAchievementsMapsTheNameThroughTheAchievementTable) {
+  ASSERT_EQ(start(), 1);
+  for (const char* local : {"TROPHY_02", "SCORE_01", "UNKNOWN", static_cast<const char*>(nullptr)}) showAchievements(local);
+  EXPECT_EQ(FakeBackEnd::shown, (std::vector<std::string>{"ACH_SECOND", "", "", ""}));
 }
 
 TEST_F(ServiceTest, UnlockIsReportedOnceAndRemembered) {

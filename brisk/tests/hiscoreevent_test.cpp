@@ -128,6 +128,7 @@ public:
   int unlockAchievement(const char*) override { return 1; }
   int submitScore(const char*, int32_t) override { return 1; }
   void platformHook(const char*) override {}
+  void showAchievements(const char*) override {}
   std::string getPlayerId() const override { return "7"; }
   const char* getPlatformName() const override { return "steam"; }
   bool saveToCloud(const char*, const void*, int32_t) override { return false; }

@@ -4,26 +4,26 @@ namespace brisk::game {
 
 void FadeScreen::setAlpha(float alpha) {
   alpha_ = alpha;
-  widget_.setAlpha(alpha);
+  panel_.fadePart().setAlpha(alpha);
 }
 
 void FadeScreen::fadeIn(float seconds, float red, float green, float blue) {
-  widget_.setColor(red, green, blue);
+  panel_.fadePart().setColor(red, green, blue);
   setAlpha(1.0f);
   elapsed_ = 0.0f;
   fadingIn_ = 1;
   duration_ = seconds;
   if (seconds != 0.0f) {
-    widget_.show();
+    panel_.fadePart().show();
   } else {
-    widget_.hide();
+    panel_.fadePart().hide();
   }
 }
 
 void FadeScreen::fadeOut(float seconds, float red, float green, float blue) {
-  widget_.setColor(red, green, blue);
+  panel_.fadePart().setColor(red, green, blue);
   setAlpha(0.0f);
-  widget_.show();
+  panel_.fadePart().show();
   duration_ = seconds;
   elapsed_ = 0.0f;
   fadingIn_ = 0;
@@ -34,7 +34,7 @@ void FadeScreen::update(float seconds) {
   elapsed_ += seconds;
   const float progress = elapsed_ / duration_;
   setAlpha(fadingIn_ != 0 ? 1.0f - progress : progress);
-  if (elapsed_ >= duration_ && fadingIn_ != 0) widget_.hide();
+  if (elapsed_ >= duration_ && fadingIn_ != 0) panel_.fadePart().hide();
 }
 
 }  // namespace brisk::game

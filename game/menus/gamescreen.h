@@ -9,6 +9,7 @@
 #include "menus/saveslotlist.h"
 #include "menus/uicontroller.h"
 #include "menus/uiscreen.h"
+#include "menus/uititlemenu.h"
 
 namespace brisk::game {
 
@@ -139,8 +140,8 @@ public:
       : GameScreen(manager, kButtonBehavior, kCaptions | kImageLabels, {"ok", "back"}) {}
 };
 
-// The title: its menu and achievement widgets, the version text, and a lock bit (1) that keeps the
-// menu deaf until the title page clears it.
+// The title: its menu ("main") and achievement mark ("achievement", hidden once bound), the version
+// text, and a lock bit (1) that keeps the menu deaf until the title page clears it.
 class TitleScreen : public GameScreen {
 public:
   static constexpr uint32_t kStartLockBit = 1;
@@ -148,15 +149,15 @@ public:
   explicit TitleScreen(UiScreenManager* manager) : GameScreen(manager, 0, kImageLabels) {}
   UiScreen* asTitleScreen() override { return this; }
   void onLoaded() override { setLock(kStartLockBit, false); }
-  UiController& titleMenu() { return titleMenu_; }
-  UiController& achievement() { return achievement_; }
+  UiTitleMenu& titleMenu() { return titleMenu_; }
+  UiTitleButton& achievement() { return achievement_; }
 
 protected:
   void bindWidgets() override;
 
 private:
-  UiController titleMenu_;
-  UiController achievement_;
+  UiTitleMenu titleMenu_;
+  UiTitleButton achievement_;
 };
 
 // One boot card: remembers a tap on it until the boot view reads it. Until the caution areas land

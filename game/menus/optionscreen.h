@@ -1,38 +1,27 @@
 #pragma once
 
-#include <array>
-
 #include "menus/gamescreen.h"
-#include "menus/uicontroller.h"
+#include "menus/soundoptionpanel.h"
 
 namespace brisk::game {
 
-// The option list's values: four volume sliders (background music, voice, sound effects, system
-// sounds) and its on/off switch.
-class UiOptionList : public UiController {
-public:
-  std::array<float, 4> sliders{};
-  bool switchOn = false;
-};
-
-// The option screen: its list is bound but not one of the screen's widgets; the screen updates it.
+// The option screen: its sound settings bound to "option_lt" but not one of the screen's widgets;
+// the screen updates them.
 class OptionScreen : public GameScreen {
 public:
-  // The system data's volume defaults (30, 80, 30 and 50 percent) and the switch on.
-  static constexpr std::array<float, 4> kDefaultVolumes{0.3f, 0.8f, 0.3f, 0.5f};
-
   explicit OptionScreen(UiScreenManager* manager)
       : GameScreen(manager, kButtonBehavior, kCaptions | kPcCaptions | kImageLabels, {"reset", "manual", "back"}) {}
   UiScreen* asOptionScreen() override { return this; }
-  void update(float seconds) override { optionList_.update(seconds); }
-  void resetToDefaults();
-  UiOptionList& optionList() { return optionList_; }
+  void update(float seconds) override { soundPanel_.update(seconds); }
+  // The sound settings back to their defaults.
+  void resetSoundSettings() { soundPanel_.resetDefaults(); }
+  SoundOptionPanel& soundPanel() { return soundPanel_; }
 
 protected:
-  void bindWidgets() override { optionList_.bindInMenu(menu(), "option_lt"); }
+  void bindWidgets() override { soundPanel_.bindInMenu(menu(), "option_lt"); }
 
 private:
-  UiOptionList optionList_;
+  SoundOptionPanel soundPanel_;
 };
 
 }  // namespace brisk::game

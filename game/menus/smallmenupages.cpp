@@ -3,17 +3,10 @@
 #include <cmath>
 
 #include "app/gamesound.h"
-#include "app/gamesystem.h"
+#include "menus/menusounds.h"
 #include "menus/uiscreen.h"
 
 namespace brisk::game {
-namespace {
-
-constexpr int kSoundCancel = 0;
-constexpr int kSoundEnter = 1;
-constexpr int kSoundWindow = 5;
-
-}  // namespace
 
 bool SingleScreenPage::onLoad() {
   if (!opened_) {
@@ -29,12 +22,11 @@ void SingleScreenPage::onOpen() {
 }
 
 void SingleScreenPage::playSound(int index) const {
-  SystemSounds* sounds = sounds_;
-  if (!sounds) {
-    GameSystem* game = GameSystem::get();
-    sounds = game ? game->systemSounds() : nullptr;
+  if (sounds_) {
+    sounds_->play(index);
+  } else {
+    playMenuSound(index);
   }
-  if (sounds) sounds->play(index);
 }
 
 bool SingleScreenPage::takeDecided(const char* name) const {
@@ -81,7 +73,7 @@ void NowLoadingPage::update(PageContext& context, float seconds) {
 void NamedMenuPage::update(PageContext& context, float /*seconds*/) {
   if (!context.inFront) return;
   if (takeDecided("ok")) {
-    playSound(kSoundEnter);
+    playSound(kSoundEnter01);
     result_ = 1;
   } else if (takeDecided("back")) {
     playSound(kSoundCancel);

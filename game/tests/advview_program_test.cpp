@@ -3,14 +3,14 @@
 // build's boot.dat beside the program, an offscreen 640 x 360 window on the software GPU, the runtime
 // on fixed frame time (1/60 s a frame), the sound library on the audio capture (1/60 s of the device
 // taken a frame), and input only as a user gives it: clicks and keys through the HID queue. The boot
-// cards pass (tapped), the title shows, Enter starts the configured script, and its first line
+// cards pass (tapped), the title shows, "new" (Right, then Enter) starts the configured script, and its first line
 // reveals up to its key-wait stop (the frame matches its reference) while its voice is heard for a
 // whole second; clicks page on, the second choice is clicked (the chosen branch's page matches its
 // reference) and the game is saved there in save slot 2 as the save page will save it (the slot record
 // with its thumbnail of the frame shown, the slot index and the last-saved slot as one grouped save,
 // on a fixed clock in Tokyo's time); the scenario plays to
 // its end, saves, uploads the cloud copy and returns to the title. There the slot is loaded and handed
-// over as the load page will, and Enter brings the saved page back (the frame compared with the one at
+// over as the load page will, and "new" brings the saved page back (the frame compared with the one at
 // the save) with the saved values and the read lines of the first run; it plays on to the end again.
 // Before that load, the save and load screens are opened over the title: both list slot 2 with its
 // number, date, text and thumbnail (frames compared).
@@ -80,6 +80,8 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 640, kHeight = 360;
 constexpr int kSettleFrames = 6;
 constexpr int32_t kEnterKey = 257;
+// The title menu's next item on a landscape window: the first press selects "new".
+constexpr int32_t kRightKey = 262;
 // The capture device's rate; a frame takes 1/60 s of it.
 constexpr uint32_t kDeviceRate = 48000;
 constexpr uint32_t kDeviceFramesPerFrame = kDeviceRate / 60;
@@ -145,6 +147,7 @@ public:
         }
         if (titleShown) {
           if (++rested_ < kSettleFrames) return;
+          key(kRightKey);
           key(kEnterKey);
           rested_ = 0;
           step_ = 1;
@@ -276,6 +279,7 @@ public:
         if (++rested_ < kSettleFrames) return;
         loadedDocument_ = loadJob_->playData();
         GameSystem::get()->setPendingLoad(std::move(loadJob_));
+        key(kRightKey);
         key(kEnterKey);
         rested_ = 0;
         step_ = 8;

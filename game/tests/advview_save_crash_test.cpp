@@ -58,6 +58,8 @@ using fw::db::Database;
 
 constexpr int kWidth = 640, kHeight = 360;
 constexpr int32_t kEnterKey = 257;
+// The title menu's next item on a landscape window: the first press selects "new".
+constexpr int32_t kRightKey = 262;
 constexpr int kRounds = 5;
 // The summary's date tells the save: one second of the clock per save, from 2026-12-19 00:00 UTC.
 constexpr int64_t kClockStartMs = 1797638400000;
@@ -98,8 +100,10 @@ public:
     }
     if (auto* title = dynamic_cast<TitleView*>(view)) {
       if (title->state() == 4 && !entered_ && ++rested_ >= 6) {
-        fw::io::hid::HidSys::instance()->pushKeyDown(kEnterKey, 0);
-        fw::io::hid::HidSys::instance()->pushKeyUp(kEnterKey, 0);
+        for (int32_t key : {kRightKey, kEnterKey}) {
+          fw::io::hid::HidSys::instance()->pushKeyDown(key, 0);
+          fw::io::hid::HidSys::instance()->pushKeyUp(key, 0);
+        }
         entered_ = true;
       }
       return;

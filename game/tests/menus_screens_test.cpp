@@ -177,16 +177,6 @@ TEST(GameScreens, ThePositionIconsShowWhileTheCaptureCanScrollAndBorrowTheWindow
   EXPECT_EQ(alone.iconState(), 1);
 }
 
-TEST(GameScreens, TheOptionDefaultsAreTheSystemVolumesAndTheSwitchOn) {
-  OptionScreen screen(nullptr);
-  screen.optionList().sliders = {1.0f, 1.0f, 1.0f, 1.0f};
-  screen.resetToDefaults();
-  EXPECT_EQ(screen.optionList().sliders, (std::array<float, 4>{0.3f, 0.8f, 0.3f, 0.5f}));
-  EXPECT_TRUE(screen.optionList().switchOn);
-  // The list is the option screen's own, not one of its widgets.
-  EXPECT_TRUE(screen.widgets().empty());
-}
-
 // ---- over the real GUI ----
 
 TEST_F(ScreensOnGui, EachScreenRunsItsLanguagePassesAtSetup) {
@@ -228,14 +218,17 @@ TEST_F(ScreensOnGui, EachScreenRunsItsLanguagePassesAtSetup) {
   }
 }
 
-TEST_F(ScreensOnGui, TheFadeRunsItsWidgetsAlphaAndVisibility) {
+TEST_F(ScreensOnGui, TheFadeRunsItsSheetsAlphaAndVisibility) {
   start(fixtureRoot());
   auto* fader = dynamic_cast<FadeScreen*>(fade);
   ASSERT_NE(fader, nullptr);
   EXPECT_EQ(screens->fadeScreen(), fade);
-  GuiNode* node = nodeNamed(fade->menu(), "FADE_0000");
+  // The panel is bound to "FADE_0000"; the fade drives its sheet "fade".
+  ASSERT_EQ(fader->panel().nodes().size(), 1u);
+  EXPECT_EQ(fader->panel().nodes()[0], nodeNamed(fade->menu(), "FADE_0000"));
+  GuiNode* node = nodeNamed(fade->menu(), "fade");
   ASSERT_NE(node, nullptr);
-  ASSERT_EQ(fader->widget().nodes().size(), 1u);
+  ASSERT_EQ(fader->panel().fadePart().nodes(), std::vector<GuiNode*>{node});
   const float step = UiScreenManager::kScreenStep;
 
   // Duration 0 both ways: a fade-in hides the widget at once; a fade-out shows it at alpha 0 and

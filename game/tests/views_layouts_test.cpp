@@ -14,6 +14,7 @@
 #include "nodes/textnode.h"
 #include "scene/message/adv_message_window.h"
 #include "views_layout_root.h"
+#include "widgets/buttoncomponentnode.h"
 
 namespace brisk::game {
 namespace {
@@ -41,7 +42,7 @@ protected:
 TEST_F(GameLayouts, TheFaderCoversTheScreenWithTheFadeColour) {
   start(root.path());
   ASSERT_NE(fade, nullptr);
-  const std::vector<mk::gui::GuiNode*> nodes = fade->findNodesByName("FADE_0000");
+  const std::vector<mk::gui::GuiNode*> nodes = fade->findNodesByName("fade");
   ASSERT_EQ(nodes.size(), 1u);
   screens->fadeOut(0.0f, 0, 0, 0);
   step();
@@ -79,14 +80,30 @@ TEST_F(GameLayouts, TheTitleBindsItsMenuAndShowsTheVersion) {
   start(root.path());
   auto* title = static_cast<TitleScreen*>(open("title")->asTitleScreen());
   ASSERT_NE(title, nullptr);
-  ASSERT_EQ(title->titleMenu().nodes().size(), 1u);
-  ASSERT_EQ(title->achievement().nodes().size(), 1u);
+  // The menu and the mark in both layouts, wide and upright; each of the five items in each, the
+  // "new" item's button deciding "start".
+  ASSERT_EQ(title->titleMenu().nodes().size(), 2u);
+  ASSERT_EQ(title->achievement().nodes().size(), 2u);
   EXPECT_TRUE(title->titleMenu().nodes()[0]->isVisible());
   EXPECT_FALSE(title->achievement().nodes()[0]->isVisible());
+  EXPECT_EQ(title->achievement().button().nodes().size(), 2u);
+  const char* const actions[] = {"start", "load", "gallery", "option", "official"};
+  ASSERT_EQ(title->titleMenu().items().size(), UiTitleMenu::kItemCount);
+  for (size_t i = 0; i < UiTitleMenu::kItemCount; ++i) {
+    SCOPED_TRACE(UiTitleMenu::kItemNames[i]);
+    ASSERT_EQ(title->titleMenu().item(i).nodes().size(), 2u);
+    mk::gui::IButtonComponentNode* button = title->titleMenu().item(i).nodes()[0]->queryButtonComponentNode();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getActionParam(), nutmeg::NmQID(actions[i]));
+    EXPECT_EQ(title->titleMenu().item(i).selectPart().nodes().size(), 2u);
+    EXPECT_EQ(title->titleMenu().item(i).tapPart().nodes().size(), 2u);
+  }
   const std::vector<mk::gui::GuiNode*> version = title->findNodesByName("_ver");
-  ASSERT_EQ(version.size(), 1u);
-  ASSERT_NE(version[0]->asTextNode(), nullptr);
-  EXPECT_EQ(std::string(version[0]->asTextNode()->getText()), fw::getVersionLabel());
+  ASSERT_EQ(version.size(), 2u);
+  for (mk::gui::GuiNode* node : version) {
+    ASSERT_NE(node->asTextNode(), nullptr);
+    EXPECT_EQ(std::string(node->asTextNode()->getText()), fw::getVersionLabel());
+  }
 }
 
 // The generated layout gives the window both sets whole (portrait first), their geometry, the

@@ -101,14 +101,18 @@ TEST_F(TitleAndGallery, TheTitleMusicLoopsInCategoryFourFromTheFadeIn) {
   EXPECT_EQ(title->state(), 4);
 }
 
-// Enter asks for play: the music fades to silence over the second the screen fades out, and is
+// "new" chosen with the keys (Right selects it on a landscape window, Enter presses it) asks for play:
+// the music fades to silence over the second the screen fades out, and is
 // released only after the page has closed; then the adventure is requested.
 TEST_F(TitleAndGallery, PlayFadesTheMusicOutAndReleasesItAfterThePageClosed) {
   runTo(*title, 4);
   mk::sound::SoundObject* object = music();
   ASSERT_NE(object, nullptr);
   bool handled = false;
-  title->onInput8(TitleMenuPage::kKeyEnter, 0, &handled);
+  title->onInput8(UiTitleMenu::kKeyRight, 0, &handled);
+  title->onInput9(UiTitleMenu::kKeyRight, 0, &handled);
+  title->onInput8(UiTitleMenu::kKeyEnter, 0, &handled);
+  title->onInput9(UiTitleMenu::kKeyEnter, 0, &handled);
   std::vector<int> peaks;
   bool releasedBeforeClose = false;
   for (int i = 0; i < 400 && title->state() != 10; ++i) {
@@ -175,29 +179,10 @@ TEST_F(TitleAndGallery, TheGalleryAndBackKeepTheMusicObject) {
 TEST_F(TitleAndGallery, TheExitStatusIsMinusOneOnlyInTheQuitState) {
   runTo(*title, 4);
   EXPECT_EQ(title->exitStatus(), 0);
-  title->page().quitState = TitleMenuPage::kQuitRequested;
+  title->page().quitState = TitlePage::kQuitRequested;
   EXPECT_EQ(title->exitStatus(), -1);
   title->page().quitState = 3;
   EXPECT_EQ(title->exitStatus(), 0);
-}
-
-// The stand-in page: Enter, keypad Enter or a click (a touch's end) ask for play; other keys do not,
-// and a read clears the request.
-TEST_F(TitleAndGallery, EnterOrAClickAsksForPlay) {
-  runTo(*title, 4);
-  TitleMenuPage& page = title->page();
-  title->onInput8(65, 0, nullptr);
-  EXPECT_FALSE(page.takePlayRequest());
-  for (int32_t key : {TitleMenuPage::kKeyEnter, TitleMenuPage::kKeyPadEnter}) {
-    title->onInput8(key, 0, nullptr);
-    EXPECT_TRUE(page.takePlayRequest()) << key;
-    EXPECT_FALSE(page.takePlayRequest());
-  }
-  const int32_t x = 640, y = 360;
-  title->onInput0(&x, &y, 1);
-  EXPECT_FALSE(page.takePlayRequest());
-  title->onInput1(&x, &y, 1);
-  EXPECT_TRUE(page.takePlayRequest());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menus/titlemenupage.h"
+#include "menus/gallerypage.h"
 #include "views/pagestackview.h"
 
 namespace brisk::game {

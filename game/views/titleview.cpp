@@ -4,6 +4,7 @@
 #include "app/gamesystem.h"
 #include "app/gameviewmanager.h"
 #include "app/uiscreenmanager.h"
+#include "menus/loadpage.h"
 
 namespace brisk::game {
 
@@ -49,7 +50,8 @@ void TitleView::update(float seconds) {
         state_ = 4;
         return;
       case 4:
-        if (page_.takePlayRequest()) {
+        // A save the load page loaded goes to play, whatever the page chose.
+        if (page_.takePlayRequest() || page_.loadPage().takeLoaded()) {
           nextViewId_ = kPlayView;
         } else if (page_.isClosed() || page_.isSuspended()) {
           nextViewId_ = page_.chosenViewId;
@@ -69,9 +71,10 @@ void TitleView::update(float seconds) {
         state_ = 8;
         continue;
       case 8: {
-        // The page's close and its finish are both polled every frame until both have completed.
+        // The pages' close (the load page over the title's first) and the title page's finish are
+        // polled every frame until both have completed.
         if (!closeAsked_) {
-          page_.requestClose();
+          pages_.closeAll();
           closeAsked_ = true;
         }
         const bool finished = page_.finish();
@@ -92,7 +95,7 @@ void TitleView::update(float seconds) {
   }
 }
 
-int TitleView::exitStatus() { return page_.quitState == TitleMenuPage::kQuitRequested ? -1 : 0; }
+int TitleView::exitStatus() { return page_.quitState == TitlePage::kQuitRequested ? -1 : 0; }
 
 void TitleView::onInput8(int32_t key, int32_t second, bool*) { pages_.keyDown(key, uint32_t(second)); }
 

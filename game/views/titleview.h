@@ -2,15 +2,16 @@
 
 #include <cstdint>
 
-#include "menus/titlemenupage.h"
+#include "menus/titlepage.h"
 #include "views/pagestackview.h"
 
 namespace brisk::game {
 
 // The title: its page faded in over a second with the title music playing in a loop, until the page
-// asks for play (view 4: the music fades to silence over a second with the screen and is released
-// once the page has closed) or chooses another view (the music plays on, so the gallery and back
-// keep it). While the page is in its quit state the view's exit status is -1.
+// asks for play, chooses a view or its load page has loaded a save (view 4: the music fades to
+// silence over a second with the screen and is released once the pages have closed; the gallery,
+// view 3, keeps the music playing, so the gallery and back keep it). While the page is in its quit
+// state the view's exit status is -1.
 class TitleView : public PageStackView {
 public:
   static constexpr char kMusicPath[] = "ws://data_spec/bgm/title.kwd";
@@ -27,13 +28,13 @@ public:
 
   int state() const { return state_; }
   int nextViewId() const { return nextViewId_; }
-  TitleMenuPage& page() { return page_; }
+  TitlePage& page() { return page_; }
 
 private:
   int state_ = 0;
   int nextViewId_ = 0;
   bool closeAsked_ = false;
-  TitleMenuPage page_;
+  TitlePage page_;
 };
 
 }  // namespace brisk::game

@@ -34,6 +34,8 @@ public:
   virtual int unlockAchievement(const char* platformName) = 0;
   virtual int submitScore(const char* platformName, int32_t value) = 0;
   virtual void platformHook(const char* platformName) = 0;
+  // Shows the storefront's list of the player's achievements ("" for the whole list).
+  virtual void showAchievements(const char* platformName) = 0;
   virtual std::string getPlayerId() const = 0;
   virtual const char* getPlatformName() const = 0;
   virtual bool saveToCloud(const char* fileName, const void* data, int32_t size) = 0;
@@ -63,6 +65,9 @@ void update();
 int finalize();
 
 void unlockAchievement(const char* localName);
+// Asks the back end to show the player's achievements at the storefront name the achievement table
+// gives the local name ("" for a null name or one the table does not hold). Nothing without a back end.
+void showAchievements(const char* localName);
 int signIn();
 bool saveToCloud(const char* fileName, const void* data, int32_t size);
 int32_t loadFromCloud(const char* fileName, void* buffer, int32_t size);

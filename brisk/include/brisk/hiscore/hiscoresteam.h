@@ -35,6 +35,8 @@ public:
   int unlockAchievement(const char* platformName) override;
   int submitScore(const char* platformName, int32_t value) override;
   void platformHook(const char* platformName) override;
+  // The desktop's storefront shows no achievement list of its own: nothing happens.
+  void showAchievements(const char* platformName) override;
   std::string getPlayerId() const override { return playerId_; }
   const char* getPlatformName() const override { return "steam"; }
   bool saveToCloud(const char* fileName, const void* data, int32_t size) override;
