@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,8 @@
 #include "../../foundation/tests/captured_log.h"
 #include "../../foundation/tests/returning_assertions.h"
 #include "../../gfx/tests/flat_colour_render_context.h"
+#include "../../gfx/tests/mesh_pass_frame.h"
+#include "../../zvk/tests/golden_image.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/gfx/aabbcollector.h"
 #include "zu/gfx/model.h"
@@ -313,6 +316,43 @@ TEST_F(ModelUnitTest, AUnitLetGoWithoutDestroyFailsTheCheckAndStillCleansUp) {
   EXPECT_EQ(assertions.failures,
             (std::vector<std::string>{"!model_ && \"破棄の前に zuModelUnit::destroy() が呼ばれていない\""}));
   EXPECT_EQ(holder->referenceCount(), 2);   // the cache and the test: the unit let its go
+}
+
+// The cube's file loaded through the manager's cache, a unit made of it with the render context the
+// manager was given, its draws registered and one frame recorded and submitted: the same turned cube
+// as a model of the resource made by hand draws, the same silhouette.
+TEST_F(ModelUnitTest, AUnitOfTheCachedCubeDrawsItsSilhouette) {
+  zuGrab<zuModelResourceHolder> holder =
+      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR, path_.c_str());
+  ASSERT_TRUE(holder);
+  holder = nullptr;   // the cache's reference keeps it until the unit holds it
+  zuGrab<zuModelUnit> unit = manager_.createModelUnit(key_, path_.c_str());
+  ASSERT_TRUE(unit);
+  ASSERT_NE(unit->model(), nullptr);
+  unit->model()->modelMatrix() = gfx::testing::multiply(gfx::testing::rotationY(0.6f), gfx::testing::rotationX(0.5f));
+
+  gfx::testing::MeshPassFrame frame;
+  frame.attach(manager_.device(), context_.get());
+  frame.registerModel(unit->model());
+  EXPECT_EQ(frame.registered_.pushes.size(), unit->model()->getMeshCount());
+  frame.recordFrame(1);
+  EXPECT_EQ(frame.arg_.drawCount, 1u);
+  EXPECT_EQ(frame.arg_.totalIndices, 36u);
+  const std::vector<uint32_t> texels = frame.readTarget();
+  const uint32_t size = gfx::testing::FlatColourRenderContext::kSize;
+  std::vector<uint8_t> rgba(texels.size() * 4);
+  std::memcpy(rgba.data(), texels.data(), rgba.size());
+  zvk::testing::compareWithReference(rgba, size, size, std::string(QEL_GFX_TEST_DATA_DIR) + "/cube_silhouette.png",
+                                     "cube_silhouette.png");
+
+  // A flip while the unit holds the resource keeps it; destroyed and let go, the next flip drops it.
+  manager_.flip(true);
+  EXPECT_TRUE(manager_.isModelResourceLoaded(key_, path_.c_str()));
+  manager_.device()->context()->reclaim();
+  unit->destroy();
+  unit = nullptr;
+  manager_.flip(true);
+  EXPECT_FALSE(manager_.isModelResourceLoaded(key_, path_.c_str()));
 }
 
 TEST_F(ModelUnitTest, WithoutARenderContextNoUnitIsMade) {

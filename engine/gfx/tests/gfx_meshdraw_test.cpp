@@ -13,6 +13,7 @@
 #include "../../foundation/tests/captured_log.h"
 #include "../../zvk/tests/golden_image.h"
 #include "gfx_model_util.h"
+#include "mesh_pass_frame.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/mesh.h"
@@ -23,6 +24,11 @@
 namespace {
 
 using gfx::testing::materialBytes;
+using gfx::testing::MeshPassFrame;
+using gfx::testing::multiply;
+using gfx::testing::rotationX;
+using gfx::testing::rotationY;
+using gfx::testing::translation;
 using gfx::testing::RecordingCullingView;
 using gfx::testing::RecordingRenderQueue;
 using gfx::testing::RecordingRenderQueueSet;
@@ -31,38 +37,6 @@ using zu::gfx::scene::zuMaterialBase;
 using zu::gfx::scene::zuMesh;
 using zu::gfx::scene::zuModel;
 using zu::sg::zuMatrix;
-
-zuMatrix multiply(const zuMatrix& a, const zuMatrix& b) { return zu::sg::zuMatrixMultiply(a, b); }
-
-zuMatrix translation(float x, float y, float z) {
-  zuMatrix m = zuMatrix::identity();
-  m.at(3, 0) = x, m.at(3, 1) = y, m.at(3, 2) = z;
-  return m;
-}
-
-zuMatrix rotationX(float a) {
-  zuMatrix m = zuMatrix::identity();
-  m.at(1, 1) = std::cos(a), m.at(1, 2) = std::sin(a), m.at(2, 1) = -std::sin(a), m.at(2, 2) = std::cos(a);
-  return m;
-}
-
-zuMatrix rotationY(float a) {
-  zuMatrix m = zuMatrix::identity();
-  m.at(0, 0) = std::cos(a), m.at(0, 2) = -std::sin(a), m.at(2, 0) = std::sin(a), m.at(2, 2) = std::cos(a);
-  return m;
-}
-
-// Looking down -z, depth 0 to 1, row vectors.
-zuMatrix perspective(float fovY, float aspect, float zn, float zf) {
-  const float f = 1.0f / std::tan(fovY / 2);
-  zuMatrix m{};
-  m.at(0, 0) = f / aspect;
-  m.at(1, 1) = f;
-  m.at(2, 2) = zf / (zn - zf);
-  m.at(2, 3) = -1;
-  m.at(3, 2) = zn * zf / (zn - zf);
-  return m;
-}
 
 zuMatrix transposed(const zuMatrix& m) {
   zuMatrix t;
@@ -75,128 +49,17 @@ void expectMatrixNear(const zuMatrix& a, const zuMatrix& b, const std::string& w
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], 1e-5f) << what << " [" << i << "]";
 }
 
-// One frame of a tiny pass: the registered items, the queues of every kind, two shadow cascades,
-// the culling views and the indirect-draw arrays, run phase by phase.
-class MeshDrawTest : public SceneModelTest {
+// Models of the baked scenes drawn through one frame of the tiny pass on the test's own device.
+class MeshDrawTest : public SceneModelTest, public MeshPassFrame {
 protected:
-  static constexpr uint32_t kMaxDraws = 16;
-
   void SetUp() override {
     SceneModelTest::SetUp();
-    arg_.device = device_;
-    arg_.context = device_->context();
-    arg_.renderContext = context_.get();
-    arg_.resourceHolder = &context_->toolkit();
-    arg_.mainQueueSet = &main_;
-    arg_.shadowQueueSets[0] = &shadows_[0];
-    arg_.shadowQueueSets[1] = &shadows_[1];
-    arg_.shadowQueueSetCount = 2;
-    arg_.cascadeViews[0] = &cascadeViews_[0];
-    arg_.cascadeViews[1] = &cascadeViews_[1];
-    arg_.cascadeCount = 2;
-    arg_.transparentQueue = &transparent_;
-    arg_.transparentLateQueue = &late_;
-    arg_.decalClearQueue = &decalClear_;
-    arg_.customOpaqueQueue = &customOpaque_;
-    arg_.colorOnlyQueue = &colorOnly_;
-    arg_.indirectQueue = &indirect_;
-    arg_.cullingView = &view_;
-    arg_.indirectArgs = indirectArgs_;
-    arg_.spheres = spheres_;
-    arg_.drawRecords = records_;
-    arg_.objectIds = objectIds_;
-    arg_.idColors = idColors_;
-    setCamera(translation(0, 0, -3), {0, 0, 3, 1});
+    attach(device_, context_.get());
   }
   void TearDown() override {
     device_->context()->reclaim();
     SceneModelTest::TearDown();
   }
-
-  void setCamera(const zuMatrix& view, std::array<float, 4> eye) {
-    arg_.viewMatrix = view;
-    std::memcpy(arg_.cameraPosition, eye.data(), 16);
-    const zuMatrix vp = multiply(view, perspective(0.9f, 1.0f, 0.1f, 100.0f));
-    context_->setViewProjection(vp.m, eye.data());
-  }
-
-  void registerModel(zuModel* m) { m->registerDraws(&registered_); }
-
-  // A new frame: the queues emptied, the running offsets back at 0.
-  void beginFrame(uint32_t frameId) {
-    arg_.frameId = frameId;
-    main_.clear();
-    shadows_[0].clear();
-    shadows_[1].clear();
-    for (RecordingRenderQueue* q : {&transparent_, &late_, &decalClear_, &customOpaque_, &colorOnly_, &indirect_}) q->clear();
-    arg_.indirectArgsOffset = 0;
-    arg_.drawIndirectIndex = 0;
-    arg_.drawRecordsOffset = 0;
-    arg_.drawCount = 0;
-    arg_.totalIndices = 0;
-  }
-  // Runs a phase over every registered item (phases 0, 21, 22) or over a queue's items.
-  void runAll(uint32_t phase) {
-    arg_.phase = phase;
-    registered_.draw(&arg_);
-  }
-  void runQueueSet(RecordingRenderQueueSet& set, uint32_t phase) {
-    arg_.phase = phase;
-    set.draw(&arg_);
-  }
-
-  // The gathering and buffer phases of a frame, recorded and submitted.
-  void gatherAndUpdate(uint32_t frameId) {
-    zuContext* c = device_->context();
-    c->beginCommand(nullptr, 0);
-    beginFrame(frameId);
-    runAll(zuPHASE_COLLECTING);
-    arg_.phase = zuPHASE_UPDATE_BUFFER;
-    indirect_.draw(&arg_);
-    c->endCommand();
-    ASSERT_EQ(c->submit(), zvkSUCCESS);
-  }
-
-  // Records the phases of a frame into the context's target: gathering, buffers, then the G-buffer
-  // draws of the main queues (cleared to black and depth 1 first).
-  void recordFrame(uint32_t frameId) {
-    zuContext* c = device_->context();
-    c->beginCommand(nullptr, 0);
-    beginFrame(frameId);
-    runAll(zuPHASE_COLLECTING);
-    arg_.phase = zuPHASE_UPDATE_BUFFER;
-    indirect_.draw(&arg_);
-    zvkClearValue clears[2] = {};
-    clears[1].depthStencil.depth = 1.0f;
-    c->beginRenderPass(context_->target()->currentRenderPass(), 2, clears, false);
-    const uint32_t size = gfx::testing::FlatColourRenderContext::kSize;
-    c->setViewport({0, 0, size, size, 0.0f, 1.0f});
-    const zvkRect2D scissor{0, 0, size, size};
-    c->setScissors(1, &scissor);
-    runQueueSet(main_, zuPHASE_RENDER_TO_GBUFFER);
-    c->endRenderPass();
-    c->endCommand();
-    ASSERT_EQ(c->submit(), zvkSUCCESS);
-  }
-
-  std::vector<uint32_t> readTarget() {
-    const uint32_t size = gfx::testing::FlatColourRenderContext::kSize;
-    return gfx::testing::readTexels(context_->target()->attachment(0)->getZvkTexture(), size, size);
-  }
-
-public:
-  zuRenderArgument arg_;
-  RecordingCullingView view_, cascadeViews_[2];
-
-protected:
-  RecordingRenderQueue registered_;
-  RecordingRenderQueueSet main_, shadows_[2];
-  RecordingRenderQueue transparent_, late_, decalClear_, customOpaque_, colorOnly_, indirect_;
-  uint32_t indirectArgs_[kMaxDraws * 5] = {};
-  float spheres_[kMaxDraws * 4] = {};
-  uint8_t records_[(kMaxDraws + 1) * 32] = {};
-  uint32_t objectIds_[kMaxDraws + 1] = {};
-  uint32_t idColors_[kMaxDraws + 1] = {};
 };
 
 // What the gathering phase makes of one model: the queues each batch went to, and the indirect draws
