@@ -6,82 +6,31 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "../../../player/tests/adv_player_test_support.h"
+#include "adv_demo_scene_support.h"
 #include "nmdw_fixture.h"
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
 #include "qel_build_paths.h"
 #include "scene/chara/adv_chara.h"
 #include "scene/draw/adv_compositor.h"
-#include "scene/draw/adv_image_source.h"
 #include "scene/draw/adv_render_texture.h"
 #include "scene/timeline/adv_particle.h"
 #include "scene/timeline/adv_timeline_scene.h"
-#include "script/adv_script_engine.h"
 #include "script/image_commands.h"
 #include "script/scene_commands.h"
 
 namespace brisk::game {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::makeSceneTarget;
 
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 180;
 constexpr int32_t kCrossFade = 3;
 constexpr float kFrame = 1.0f / 30.0f;
-
-fs::path demoAssets() { return fs::path(DEMO_DATA_DIR) / "root" / "assets"; }
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A data root whose game files are the built demo tree's, system shaders and images included.
-class DemoTreeRoot : public testing::TempDataRoot {
- public:
-  DemoTreeRoot() {
-    for (const char* folder : {"data_spec", "data"}) {
-      fs::remove_all(root / folder);
-      fs::create_directory_symlink(demoAssets() / folder, root / folder);
-    }
-  }
-};
-
-AdvTexture makeTarget(const char* name) {
-  zvkCreateTextureArgs args{};
-  args.code = zvkCREATE_TEXTURE_ARGS_CODE;
-  args.desc.code = zvkTEXTURE_DESC_CODE;
-  args.desc.format = zvkFormat::R8G8B8A8_UNORM;
-  args.desc.extent = {kWidth, kHeight, 1};
-  args.desc.mipLevels = 1;
-  args.desc.arrayLayers = 1;
-  args.desc.usage = zvkTextureUsage::ATTACHMENT_BIT;
-  args.name = name;
-  zvkTextureData* texture = nullptr;
-  EXPECT_EQ(zvkCreateTexture(advDrawInstance(), &args, &texture), zvkSUCCESS);
-  return AdvTexture(texture);
-}
-
-// The key a lane makes of a "chara" definition at rest.
-AdvCharaKey restingKey(const CharaCommand& chara) {
-  AdvCharaKey key;
-  key.position = chara.pos;
-  key.rotation = chara.rot;
-  key.scale = chara.scale;
-  key.opacity = chara.opacity;
-  key.sortOffset = chara.zsort;
-  key.color = {chara.fog.x / 255.0f, chara.fog.y / 255.0f, chara.fog.z / 255.0f, chara.fog.w / 255.0f};
-  key.mask = chara.mask;
-  return key;
-}
 
 class AdvTimelineSceneFrameTest : public ::testing::Test {
  public:
@@ -91,45 +40,16 @@ class AdvTimelineSceneFrameTest : public ::testing::Test {
     player.initialize();
     for (int i = 0; i < 2000 && !player.areBuiltinImagesReady(); ++i) advClock().sleepTicks(10 * kAdvTicksPerMillisecond);
     ASSERT_TRUE(player.areBuiltinImagesReady());
-    screen = makeTarget("screen");
+    screen = makeSceneTarget(kWidth, kHeight, "screen");
     player.setRenderTarget(screen.get());
     player.createSharedTextures(float(kWidth), float(kHeight));
-    for (AdvTexture& lane : lanes) lane = makeTarget("lane");
+    for (AdvTexture& lane : lanes) lane = makeSceneTarget(kWidth, kHeight, "lane");
   }
   void TearDown() override {
     setAdvClock(nullptr);
     for (AdvTexture& lane : lanes) lane.reset();
     player.finalize();
     screen.reset();
-  }
-
-  // demo02 as the player loads it, every node's attributes read and its resources asked for, then
-  // loaded.
-  void loadScript() {
-    const std::string name = "demo/scr/demo02.xml";
-    root = player.scriptEngine->loadScript(name, readAll(demoAssets() / "data_spec/adv" / name).c_str());
-    ASSERT_TRUE(root);
-    for (ScenarioCommand* node = root.get(); node; node = node->nextInDocument()) {
-      node->readParameters();
-      node->prepare();
-      nodes.push_back(node);
-    }
-    for (int i = 0; i < 10000; ++i) {
-      bool busy = !player.imageRequests.empty() || !player.pendingLoads.empty();
-      for (auto& [path, source] : player.loadedImages) busy = busy || (source && !source->isReady() && !source->hasFailed());
-      if (!busy) return;
-      player.stepLoader();
-      advClock().sleepTicks(kAdvTicksPerMillisecond);
-    }
-    FAIL() << "the demo's images did not load";
-  }
-  // The nodes of that type from the line on, in document order.
-  template <typename T>
-  T* find(int32_t fromLine) const {
-    for (ScenarioCommand* node : nodes) {
-      if (auto* found = dynamic_cast<T*>(node); found && node->line >= fromLine) return found;
-    }
-    return nullptr;
   }
 
   zvkTextureData* shared(int index) const { return player.sharedRenderTextures[size_t(index)].get(); }
@@ -139,23 +59,21 @@ class AdvTimelineSceneFrameTest : public ::testing::Test {
     copyTexture(&player, commandBuffer, lanes[lane].get(), shared(0));
   }
 
-  DemoTreeRoot data;
+  testing::DemoTreeRoot data;
   std::unique_ptr<testing::EngineInstance> engine;
   AdvPlayer player;
   AdvTexture screen;
   AdvTexture lanes[2];
-  std::shared_ptr<ScenarioCommand> root;
-  std::vector<ScenarioCommand*> nodes;
+  testing::DemoScript script;
 };
 
 TEST_F(AdvTimelineSceneFrameTest, TheDemosSecondResolveCrossFadesBetweenItsTwoScenes) {
-  loadScript();
-  if (HasFatalFailure()) return;
-  auto* street = find<BgCommand>(0);
-  auto* camera = find<CameraCommand>(0);
-  auto* mio = find<CharaCommand>(0);
-  auto* fade = find<EffectFadeCommand>(0);
-  auto* tear = find<EffectTearCommand>(0);
+  ASSERT_TRUE(script.load(player, "demo/scr/demo02.xml"));
+  auto* street = script.find<BgCommand>();
+  auto* camera = script.find<CameraCommand>();
+  auto* mio = script.find<CharaCommand>();
+  auto* fade = script.find<EffectFadeCommand>();
+  auto* tear = script.find<EffectTearCommand>();
   ASSERT_TRUE(street && camera && mio && fade && tear);
   ASSERT_EQ(mio->getFirstChild() ? std::string(mio->getFirstChild()->getName()) : std::string(), "particle");
   ASSERT_FALSE(mio->img_eye_base.empty());
@@ -173,7 +91,7 @@ TEST_F(AdvTimelineSceneFrameTest, TheDemosSecondResolveCrossFadesBetweenItsTwoSc
     ASSERT_TRUE(scene->setBackground(street));
     scene->placeCamera(1024.0f, 600.0f, camera->pos, camera->rot, camera->zoom, camera->exposure);
   }
-  const AdvCharaKey key = restingKey(*mio);
+  const AdvCharaKey key = testing::restingCharaKey(*mio);
   for (int frame = 0; frame < 12; ++frame) {
     clock.step(kAdvTicksPerSecond / 30);
     after->applyCharaKey(mio, key, false, 0);

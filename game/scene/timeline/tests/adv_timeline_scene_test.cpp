@@ -16,6 +16,7 @@
 #include "scene/chara/adv_effect_fade.h"
 #include "scene/chara/adv_effect_flash.h"
 #include "scene/chara/adv_effect_tear.h"
+#include "dataspec/adv_scene_specs.h"
 #include "scene/draw/adv_lane_resolver.h"
 #include "scene/objects/adv_background.h"
 #include "scene/timeline/adv_particle.h"
@@ -23,6 +24,9 @@
 #include "script/adv_script_engine.h"
 #include "script/image_commands.h"
 #include "script/scene_commands.h"
+#include "scene/timeline/adv_item_sprite.h"
+#include "scene/timeline/adv_staff_roll.h"
+#include "shooting/adv_shooting_hud.h"
 
 namespace brisk::game {
 namespace {
@@ -94,15 +98,8 @@ class AdvTimelineSceneTest : public AdvEffectTest {
   }
   void addBody(CharaCommand& command, const std::string& image, int w, int h, uint32_t rgba) {
     data.writePng("chr/" + image + ".png", w, h, rgba);
-    const std::string file = "ws://chr/" + image + ".png";
-    tovResourceArgs args{tovRESOURCE_ARGS_VERSION, file.c_str(), 7, nullptr, nullptr};
-    tovHandleData* handle = nullptr;
-    ASSERT_EQ(tovLoadResource(engine->instance, &args, &handle), tovSUCCESS) << file;
-    AdvRef<AdvImageSource> source(new AdvImageSource(nullptr, std::vector<tovHandleData*>{handle}));
-    for (int i = 0; i < 2000 && !source->isReady() && !source->hasFailed(); ++i) {
-      advClock().sleepTicks(10 * kAdvTicksPerMillisecond);
-    }
-    ASSERT_TRUE(source->isReady()) << image;
+    AdvRef<AdvImageSource> source = loadImage("ws://chr/" + image + ".png");
+    ASSERT_TRUE(source) << image;
     player.loadedImages[player.buildCharaPath(&command, image, nullptr)] = source;
   }
   template <typename T>
@@ -569,6 +566,41 @@ TEST_F(AdvTimelineSceneTest, OnlyCharactersWithAMouthAndALayoutRecordBreathe) {
       << "a character keeps the breath it has";
   scene->setBreathKey(nullptr);
   EXPECT_TRUE(scene->chara("talker")->hasEmitter(AdvChara::kBreathEmitter));
+}
+
+TEST_F(AdvTimelineSceneTest, HudAndStaffRollSpritesAreFiledInFrontOfTheCamera) {
+  scene->placeCamera(1024.0f, 600.0f, {0.0f, -1550.0f, -720.0f}, {}, 720.0f, 0.0f);
+  ASSERT_NE(scene->hud()->createImageAt(kHudGaugeFrame, "frame", nullptr, nullptr, {}, 1.0f), nullptr);
+  ASSERT_NE(scene->hud()->createImageAt(kHudRadar, "radar", nullptr, nullptr, {}, 1.0f), nullptr);
+
+  auto root = player.scriptEngine->loadScript("game/scr/roll.xml", "<node><staffroll id='credits'/></node>");
+  ASSERT_TRUE(root);
+  auto* roll = dynamic_cast<StaffrollCommand*>(root->getFirstChild());
+  ASSERT_NE(roll, nullptr);
+  roll->readParameters();
+  roll->timespanValue = 1000;
+  ASSERT_TRUE(readStaffrollSpec(*player.scriptEngine, player.buildStaffrollPath(roll, roll->id),
+                                "<staffroll><images><image name='logo'/></images>"
+                                "<items><item mode='9' pos='0' data='0'/></items></staffroll>"));
+  scene->setStaffRollKey(roll);
+  EXPECT_FALSE(scene->isStaffRollDone());
+  EXPECT_FALSE(scene->isSettled());
+  frame(0.5f);  // half way up: the line is on the screen
+
+  std::vector<std::pair<float, AdvObject*>> filed;
+  for (const auto& [key, object] : scene->drawList()) filed.emplace_back(key, object.get());
+  ASSERT_EQ(filed.size(), 3u);
+  // |camera z| less a hundredth for each step of the element's key.
+  EXPECT_EQ(filed[0], (std::pair<float, AdvObject*>{720.0f - 54 * 0.01f, scene->hud()->element(kHudRadar)}));
+  EXPECT_EQ(filed[1], (std::pair<float, AdvObject*>{720.0f - 0.01f, scene->hud()->element(kHudGaugeFrame)}));
+  EXPECT_EQ(filed[2].first, 720.0f) << "the staff roll's line";
+  for (const auto& [key, object] : scene->drawList()) {
+    EXPECT_EQ(object->sprite()->passState().extraUniformBuffer, scene->frameColor(3).buffer.get());
+  }
+
+  scene->setStaffRollKey(nullptr);
+  EXPECT_TRUE(scene->isStaffRollDone());
+  EXPECT_TRUE(scene->isSettled());
 }
 
 }  // namespace
