@@ -9,7 +9,12 @@
 #include "player/adv_player.h"
 #include "scene/draw/adv_draw_state.h"
 #include "scene/draw/adv_lane_resolver.h"
+#include "scene/draw/adv_image_player.h"
 #include "scene/draw/adv_render_texture.h"
+#include "scene/objects/adv_background.h"
+#include "scene/timeline/adv_timeline_scene.h"
+#include "script/image_commands.h"
+#include "script/scene_commands.h"
 #include "script/scenario_command.h"
 #include "script/timing_commands.h"
 #include "zu/tov/instance.h"
@@ -32,6 +37,13 @@ bool is(const ScenarioCommand* command, std::string_view name) {
 bool inherits(const ScenarioCommand* background) { return attribute(background, "inherit", false); }
 
 bool titleKeepsFog() { return advTitleCode == 3 || advTitleCode == 4; }
+
+// A camera command's pose as a layer takes it (y negated).
+AdvCameraPose layerPoseOf(const ScenarioCommand* camera) {
+  AdvCameraPose pose = cameraPoseOf(camera);
+  pose.position.y = -pose.position.y;
+  return pose;
+}
 
 int32_t lastTick(const auto& track) { return track.empty() ? 0 : track.back().tick; }
 
@@ -69,10 +81,17 @@ AdvTimeline::AdvTimeline(AdvPlayer* player, bool isSubLane, std::string name, co
     texture.desc.usage = zvkTextureUsage::ATTACHMENT_BIT;
     texture.name = "RenderTex";
     zvkInstanceData* instance = tovGetDrawHandle(AdvPlayer::engineInstance());
-    if (instance && zvkCreateTexture(instance, &texture, &ownTexture_) == 0) {
-      target_ = ownTexture_;
-    } else {
-      ownTexture_ = nullptr;
+    zvkTextureData* made = nullptr;
+    if (instance && zvkCreateTexture(instance, &texture, &made) == 0 && made) {
+      ownTexture_ = AdvTexture(made);
+      target_ = made;
+    }
+  }
+
+  if (player_) {
+    for (int i = 0; i < 2; ++i) {
+      layers_[i] = makeAdvTimelineScene(player_, this, &player_->sharedRenderTextures[static_cast<size_t>(i)],
+                                        &player_->extraRenderTexture, resolver_);
     }
   }
 
@@ -83,12 +102,16 @@ AdvTimeline::AdvTimeline(AdvPlayer* player, bool isSubLane, std::string name, co
     compositor_->setPositions(positions[0], positions[1], positions[2], positions[3]);
     compositor_->setShaders(player_ ? player_->compositorVertexShader.get() : nullptr,
                             player_ ? player_->findFragmentShader(3) : nullptr);
+    bindLayerTextures();
   }
   if (player_ && target_) {
     AdvPlayer* owner = player_;
     zvkTextureData* cleared = target_;
     owner->recordCommands("Initialize Timeline", [owner, cleared](zvkCommandBufferData* commandBuffer) {
       clearTextureToZero(owner, commandBuffer, cleared);
+      for (const AdvTexture* layer : {&owner->sharedRenderTextures[0], &owner->sharedRenderTextures[1]}) {
+        if (layer->get()) clearTextureToZero(owner, commandBuffer, layer->get());
+      }
     });
   }
   reset();
@@ -96,8 +119,18 @@ AdvTimeline::AdvTimeline(AdvPlayer* player, bool isSubLane, std::string name, co
 
 AdvTimeline::~AdvTimeline() {
   reset();
-  if (ownTexture_) zvkDestroyTexture(ownTexture_);
   compositor_.reset();
+  layers_[1].reset();
+  layers_[0].reset();
+  ownTexture_.reset();
+}
+
+void AdvTimeline::bindLayerTextures() {
+  if (!compositor_ || !player_) return;
+  for (int i = 0; i < 2; ++i) {
+    zvkTextureData* texture = player_->sharedRenderTextures[static_cast<size_t>(i)].get();
+    if (compositor_->sourceTexture(i) != texture) compositor_->setSourceTexture(i, texture);
+  }
 }
 
 // ---- records
@@ -262,15 +295,13 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
 
   // 2. Cameras and charas of the frame; a removal frame.
   std::vector<ScenarioCommand*> cameras;
-  std::map<std::string, std::vector<ScenarioCommand*>> charaGroups;
+  std::map<std::string, std::vector<CharaCommand*>> charaGroups;
   bool removal = false;
   for (ScenarioCommand* command : commands.commands) {
     if (is(command, "camera")) {
       cameras.push_back(command);
-    } else if (is(command, "chara")) {
-      if (!attribute(command, "rotation_only", false)) {
-        charaGroups[attribute<std::string>(command, "id", {})].push_back(command);
-      }
+    } else if (auto* chara = dynamic_cast<CharaCommand*>(command)) {
+      if (!chara->rotation_only) charaGroups[chara->id].push_back(chara);
     } else if (is(command, "composition_remove")) {
       removal = true;
     }
@@ -338,16 +369,34 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
       k.fog.insertKey(L, 0, loop, prev->keys_.fog.back().payload);
     }
   }
+  if (freshBg) {
+    for (const auto& layer : layers_) {
+      if (layer) layer->resetCameraShift();
+    }
+    if (prev && !prev->keys_.camera.empty()) {
+      const AdvCameraPose pose = layerPoseOf(prev->keys_.camera.back().payload);
+      for (int i = 0; i < 2; ++i) prev->setLayerPose(i, pose);
+    }
+  }
   cameraToBothLayers_ = freshBg;
 
   // 5. Cameras.
   if (!cameras.empty()) {
     pendingCamera_ = cameras.back();
     for (ScenarioCommand* camera : cameras) {
-      if (k.camera.empty()) k.camera.insertKey(L, 0, false, camera);
-      const int32_t duration = attribute(camera, "duration", int32_t{-1});
+      if (k.camera.empty()) {
+        k.camera.insertKey(L, 0, false, camera);
+        if (freshBg) {
+          for (int i = 0; i < 2; ++i) setLayerPose(i, layerPoseOf(camera));
+        }
+      } else if (!freshBg) {
+        const AdvCameraPose pose = layerPoseOf(k.camera.back().payload);
+        for (int i = 0; i < 2; ++i) setLayerPose(i, pose);
+      }
+      const auto* params = dynamic_cast<const CameraCommand*>(camera);
+      const int32_t duration = params ? params->duration : -1;
       if (duration >= 0) {
-        const int32_t t = std::max(L, lastTick(k.camera)) + duration + attribute(camera, "prewait", int32_t{0});
+        const int32_t t = std::max(L, lastTick(k.camera)) + duration + params->prewait;
         k.camera.insertKey(t, duration, loop, camera);
         maxEnd = std::max(maxEnd, t);
       } else if (camera == cameras.back()) {
@@ -366,11 +415,26 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
         k.camera.insertKey(L, 0, false, camera);
       }
     }
-  } else if (!freshBg && prev) {
-    // 6. Without a camera the lane goes on from the one it continues.
-    k.camera = prev->keys_.camera;
-    if (auto it = prev->keys_.animationByName.find(kBackgroundAnimationTrack); it != prev->keys_.animationByName.end()) {
-      k.animationByName[kBackgroundAnimationTrack] = it->second;
+  } else {
+    // 6. Without a camera a new scene starts from the default camera, and a lane that continues
+    // another goes on from its camera.
+    const BgCommand* shown = prev && prev->layers_[1] && prev->layers_[1]->background()
+                                 ? prev->layers_[1]->background()->command()
+                                 : nullptr;
+    const bool sameScene = shown && shown->id == attribute<std::string>(newBg, "id", {});
+    if (freshBg && (advTitleCode != 3 || !prev || !sameScene)) {
+      for (const auto& layer : layers_) {
+        if (layer) layer->camera().setViewSize(1024.0f, 600.0f);
+      }
+    } else if (prev) {
+      k.camera = prev->keys_.camera;
+      if (auto it = prev->keys_.animationByName.find(kBackgroundAnimationTrack);
+          it != prev->keys_.animationByName.end()) {
+        k.animationByName[kBackgroundAnimationTrack] = it->second;
+      }
+      for (int i = 0; i < 2; ++i) {
+        if (layers_[i] && prev->layers_[i]) layers_[i]->copyCamera(prev->layers_[i]->camera());
+      }
     }
   }
 
@@ -381,21 +445,21 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
     auto& A = k.animationByName[id];
     AdvCommandTrack& X = k.charaRemovalByName[id];
     AdvCommandTrack& O = k.charaOpacityByName[id];
-    ScenarioCommand* lastPlacement = nullptr;
-    for (ScenarioCommand* c : group) {
-      if (attribute(c, "mn_duration", int32_t{-1}) < 0) lastPlacement = c;
+    CharaCommand* lastPlacement = nullptr;
+    for (CharaCommand* c : group) {
+      if (c->mn_duration < 0) lastPlacement = c;
     }
-    for (ScenarioCommand* c : group) {
+    for (CharaCommand* c : group) {
       if (P.empty()) {
-        const bool shownAtOnce = newBg || attribute(c, "transition", int32_t{0}) == 2 || titleKeepsFog();
+        const bool shownAtOnce = newBg || c->transition == 2 || titleKeepsFog();
         P.insertKey(L, 0, false, shownAtOnce ? c : nullptr);
         O.insertKey(L, 0, false, nullptr);
         A.insertEmptyKey(L, 0, false);
       }
-      const int32_t motion = attribute(c, "mn_duration", int32_t{-1});
+      const int32_t motion = c->mn_duration;
       if (motion < 0) {
         if (c != lastPlacement) continue;
-        if (!attribute(c, "ignore_pos", false)) {
+        if (!c->ignore_pos) {
           if (!Q.empty()) {
             if (!loop) {
               P.insertKey(L, Q.back().span, false, Q.back().payload);
@@ -416,7 +480,7 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
           if (!from.payload) advLog(400, "%s", "モーションノードの登録順序が間違っています.\n");
           Q.insertKey(L, 0, from.loop, from.payload);
         }
-        const int32_t t = std::max(L, lastTick(Q)) + motion + attribute(c, "mn_prewait", int32_t{0});
+        const int32_t t = std::max(L, lastTick(Q)) + motion + c->mn_prewait;
         Q.insertKey(t, motion, loop, c);
         maxEnd = std::max(maxEnd, t);
       }
@@ -437,7 +501,7 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
     } else if (kind == "chara_remove_all") {
       keyAtR(k.removeAllCharas);
     } else if (kind == "movie_speed") {
-      keyAtR(k.movieSpeedByName[attribute<std::string>(command, "name", {})]);
+      keyAtR(k.movieSpeedByName[attribute<std::string>(command, "id", {})]);
     } else if (kind == "composition_remove") {
       if (attribute<std::string>(command, "target_name", {}).empty()) {
         if (k.compositionRemoval.empty()) k.compositionRemoval.insertKey(L, 0, loop, command);
@@ -504,6 +568,12 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
     track.insertKey(R, frame.duration, loop, set);
   }
 
+  // 11. The opacities carry over from the picture shown.
+  if (layers_[0] && layers_[1]) {
+    layers_[0]->takeOpacities(layers_[1].get());
+    layers_[1]->takeOpacities(nullptr);
+  }
+
   // 12. The lane's length.
   if (!looping_ || loop) {
     endTick_ = std::max(endTick_, maxEnd);
@@ -534,24 +604,47 @@ void AdvTimeline::holdAtCurrent() {
   for (const auto& lane : subLanes_) {
     if (lane->name_.empty()) lane->holdAtCurrent();
   }
+  if (player_ && player_->isSkipping()) {
+    for (const auto& layer : layers_) {
+      if (layer) layer->stopBackgroundMovie();
+    }
+  }
   timerAccum_ = tick_;
 }
 
 void AdvTimeline::attachExtLane(ScenarioCommand* command, AdvLane* /*base0*/, AdvLane* /*base1*/) {
   extCommand_ = command;
+  // The extra lane's scene draws straight into the lane's own texture.
+  if (player_) {
+    layers_[1] = makeAdvTimelineScene(player_, this, &ownTexture_, &player_->extraRenderTexture, resolver_);
+  }
+}
+
+void AdvTimeline::releaseLayerEffects() {
+  for (const auto& layer : layers_) {
+    if (layer) layer->dropFade();
+  }
 }
 
 void AdvTimeline::setCompositorMix(float value) {
   if (compositor_) compositor_->setWeight(value);
 }
 
-void AdvTimeline::setStopMode(int32_t /*mode*/) {
+void AdvTimeline::setStopMode(int32_t mode) {
+  for (const auto& layer : layers_) {
+    if (layer) layer->setCharaStopMode(mode);
+  }
   for (auto it = keys_.animationByName.begin(); it != keys_.animationByName.end();) {
     it = it->first == kBackgroundAnimationTrack ? std::next(it) : keys_.animationByName.erase(it);
   }
 }
 
-void AdvTimeline::stopAnimation(const ScenarioCommand* animation, int32_t /*mode*/) {
+void AdvTimeline::stopAnimation(const ScenarioCommand* animation, int32_t mode) {
+  if (const auto* command = dynamic_cast<const AnimationCommand*>(animation)) {
+    for (const auto& layer : layers_) {
+      if (layer && layer->setAnimationStopMode(command, mode)) break;
+    }
+  }
   auto it = keys_.animationByName.find(attribute<std::string>(animation, "id", {}));
   if (it == keys_.animationByName.end() || it->second.empty()) return;
   it->second.back().payload.erase(const_cast<ScenarioCommand*>(animation));
@@ -572,6 +665,9 @@ void AdvTimeline::collectCommands(std::set<ScenarioCommand*>& into) const {
     if (key.payload && key.payload->command) into.insert(key.payload->command);
   }
   if (pendingCamera_) into.insert(pendingCamera_);
+  for (const auto& layer : layers_) {
+    if (layer) layer->collectDefinitions(into);
+  }
   if (extCommand_) into.insert(extCommand_);
   for (const auto& lane : subLanes_) lane->collectCommands(into);
 }
@@ -597,19 +693,27 @@ void AdvTimeline::update(float seconds) {
       time_ = static_cast<float>(endTick_) * 0.001f;
     }
   }
-  applyCompositor();
-  applyCompositionFade();
+  applyTracks(false);
   time_ += seconds;
 }
 
-void AdvTimeline::updateLayers(float seconds, bool /*advance*/) {
+void AdvTimeline::updateLayers(float seconds, bool advance) {
+  bool keep = isLastWaySpecial();
   if (extCommand_ && !finished_) {
     stepClock();
-    applyCompositor();
-    applyCompositionFade();
+    applyTracks(true);
     time_ += seconds;
   }
-  for (const auto& lane : subLanes_) lane->updateLayers(seconds, true);
+  for (const auto& layer : layers_) {
+    bool layerAdvance = advance;
+    if (advTitleCode == 3 || advTitleCode == 4) {
+      keep = lastWaySpecial_;
+      if (wayChecked_) layerAdvance = false;
+    }
+    if (keep) layerAdvance = false;
+    if (layer) layer->update(seconds, layerAdvance ? 1 : 0, keep);
+  }
+  for (const auto& lane : subLanes_) lane->updateLayers(seconds, advance);
 }
 
 void AdvTimeline::applyCompositor() {
@@ -665,14 +769,48 @@ void AdvTimeline::applyCompositionFade() {
 
 void AdvTimeline::draw(zvkCommandBufferData* commandBuffer) {
   advgpu::markerBegin(commandBuffer, "Draw Timeline");
+  if (pendingCamera_ && layers_[1]) layers_[1]->resolveCharaImages();
   pendingCamera_ = nullptr;
   if (!extCommand_) {
+    if (blend_ < 1.0f && layers_[0]) layers_[0]->record(commandBuffer);
+    if (layers_[1]) layers_[1]->record(commandBuffer);
+    bindLayerTextures();
     if (compositor_) compositor_->draw(commandBuffer);
     for (const auto& lane : subLanes_) lane->draw(commandBuffer);
   } else if (!finished_) {
+    if (player_ && target_) {
+      const float grey[4] = {0.4f, 0.4f, 0.4f, 0.0f};
+      clearTextureToColor(player_, commandBuffer, target_, grey);
+    }
+    if (layers_[1]) layers_[1]->record(commandBuffer);
     for (const auto& lane : subLanes_) lane->draw(commandBuffer);
+    if (extTarget_ && player_ && target_) {
+      float alpha = std::min(blend_, 1.0f);
+      if (removing_) {
+        alpha = 1.0f - alpha;
+      } else if (!fadingIn_) {
+        alpha = 1.0f;
+      }
+      drawExtLane(commandBuffer, alpha);
+    }
   }
   advgpu::markerEnd(commandBuffer);
+}
+
+void AdvTimeline::drawExtLane(zvkCommandBufferData* commandBuffer, float alpha) {
+  // The lane's picture over the whole of extTarget, faded by alpha.
+  std::vector<AdvVertex> quad(4);
+  const float corners[4][4] = {{-1.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 0.0f}, {-1.0f, -1.0f, 0.0f, 1.0f},
+                               {1.0f, -1.0f, 1.0f, 1.0f}};
+  for (size_t i = 0; i < 4; ++i) {
+    quad[i].position[0] = corners[i][0];
+    quad[i].position[1] = corners[i][1];
+    quad[i].color[3] = alpha;
+    quad[i].uv[0] = corners[i][2];
+    quad[i].uv[1] = corners[i][3];
+  }
+  renderToTexture(player_, commandBuffer, "ext_lane", extTarget_, target_, &quad, kAdvBlendNormal, false, 0,
+                  kAdvNoClip);
 }
 
 // ---- questions
@@ -699,13 +837,38 @@ bool AdvTimeline::lastFrameWayDefaulted() const {
          keys_.frameRecords.back().payload->wayDefaulted;
 }
 
-bool AdvTimeline::isSettled() const { return !looping_ && tick_ >= endTick_; }
+bool AdvTimeline::isSettled() const {
+  for (const auto& layer : layers_) {
+    if (layer && !layer->isBackgroundMovieDone()) return false;
+  }
+  return !looping_ && tick_ >= endTick_;
+}
 
-bool AdvTimeline::isSettledFor(const std::string& /*name*/) const { return isSettled(); }
+bool AdvTimeline::isSettledFor(const std::string& name) const {
+  for (const auto& layer : layers_) {
+    if (layer && !layer->isBackgroundDone(name)) return false;
+  }
+  return !looping_ && tick_ >= endTick_;
+}
 
-bool AdvTimeline::isAnimationRunning(const ScenarioCommand* /*animation*/, uint8_t* flagOut) const {
+bool AdvTimeline::isAnimationRunning(const ScenarioCommand* animation, uint8_t* flagOut) const {
   if (flagOut) *flagOut = 0;
+  const auto* command = dynamic_cast<const AnimationCommand*>(animation);
+  if (!command) return false;
+  for (const auto& layer : layers_) {
+    bool looping = false;
+    if (layer && layer->isAnimationPlaying(command, &looping)) {
+      if (flagOut) *flagOut = looping ? 1 : 0;
+      return true;
+    }
+  }
   return false;
+}
+
+bool AdvTimeline::isLayer1BackgroundReady() const {
+  const AdvTimelineScene* layer = layers_[1].get();
+  const AdvImagePlayer* image = layer && layer->background() ? layer->background()->imagePlayer() : nullptr;
+  return !image || !image->isMovie() || image->isFrameReady();
 }
 
 bool AdvTimeline::hasActiveNamedSubLane() const {

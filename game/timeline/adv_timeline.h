@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "player/adv_player.h"
 #include "scene/adv_holder.h"
 #include "scene/draw/adv_compositor.h"
 #include "scene/draw/adv_lane.h"
 #include "scene/draw/adv_lane_frame.h"
+#include "script/adv_types.h"
 #include "timeline/adv_key_track.h"
 
 struct zvkCommandBufferData;
@@ -21,7 +23,9 @@ namespace brisk::game {
 
 class AdvPlayer;
 class AdvLaneResolver;
+class AdvTimelineScene;
 class ScenarioCommand;
+struct AdvCharaKey;
 
 using AdvCommandTrack = AdvKeyTrack<ScenarioCommand*>;
 using AdvCommandTracks = std::map<std::string, AdvCommandTrack>;
@@ -74,6 +78,34 @@ struct AdvTimelineKeySet {
   void clear();
 };
 
+// What a layer's chara drawer is given for a chara: the command's placement (y negated), its fog
+// colour over 255 and its mask.
+struct AdvCharaState {
+  AdvVec3 position;
+  AdvVec3 rotation;
+  float scale = 1.0f;
+  float opacity = 1.0f;
+  float zsort = 0.0f;
+  std::array<float, 4> fog{};
+  bool mask = false;
+};
+
+// A camera command's pose as the layers' cameras take it.
+struct AdvCameraPose {
+  AdvVec3 position;
+  AdvVec3 rotation;
+  float zoom = 720.0f;
+  float exposure = 0.0f;
+};
+
+AdvCameraPose cameraPoseOf(const ScenarioCommand* camera);
+AdvCharaState charaStateOf(const ScenarioCommand* chara);
+// Every field from a to b by f; the mask is b's.
+AdvCharaState blendCharaState(const ScenarioCommand* a, const ScenarioCommand* b, float f);
+// The state along a chara's motion path at f of the window's transition.
+AdvCharaState splineCharaState(const AdvKeyWindow<ScenarioCommand*>& window, float f);
+AdvCharaKey toCharaKey(const AdvCharaState& state);
+
 // The name of the background's animation track.
 inline constexpr const char* kBackgroundAnimationTrack = "背景";
 
@@ -105,7 +137,7 @@ class AdvTimeline : public AdvLane {
   void setCompositorMix(float value) override;
   void setStopMode(int32_t mode) override;
   void stopAnimation(const ScenarioCommand* animation, int32_t mode) override;
-  void releaseLayerEffects() override {}
+  void releaseLayerEffects() override;
   void collectCommands(std::set<ScenarioCommand*>& into) const override;
 
   bool isFinished(bool includeNamed) const override;
@@ -116,7 +148,7 @@ class AdvTimeline : public AdvLane {
   bool isSettledWithParticles() const override { return isSettled(); }
   bool layersParticlesDone() const override { return true; }
   bool isAnimationRunning(const ScenarioCommand* animation, uint8_t* flagOut) const override;
-  bool isLayer1BackgroundReady() const override { return true; }
+  bool isLayer1BackgroundReady() const override;
   bool hasActiveNamedSubLane() const override;
 
   int32_t endTick() const override { return endTick_; }
@@ -152,7 +184,7 @@ class AdvTimeline : public AdvLane {
   const AdvTimelineKeySet& keys() const { return keys_; }
   AdvTimelineKeySet& keys() { return keys_; }
   AdvCompositor* compositor() const { return compositor_.get(); }
-  zvkTextureData* ownTexture() const { return ownTexture_; }
+  zvkTextureData* ownTexture() const { return ownTexture_.get(); }
   const std::vector<AdvHolder<AdvTimeline>>& subLanes() const { return subLanes_; }
   ScenarioCommand* extCommand() const { return extCommand_; }
   zvkTextureData* extTarget() const { return extTarget_; }
@@ -163,6 +195,11 @@ class AdvTimeline : public AdvLane {
   bool finished() const { return finished_; }
   bool cameraToBothLayers() const { return cameraToBothLayers_; }
   float blendValue() const { return blend_; }
+  // Layer 0 shows the "from" picture, layer 1 the "to" picture (none without a player).
+  AdvTimelineScene* layer(int index) const { return index == 0 || index == 1 ? layers_[index].get() : nullptr; }
+
+  // While set, every lane writes the name of each track it applies at level 100 (a debugging aid).
+  static inline bool traceEvaluation = false;
   float fadeValue() const { return fade_; }
 
  private:
@@ -178,6 +215,29 @@ class AdvTimeline : public AdvLane {
   // The tick at which the frame blend, background and camera tracks are read.
   int32_t frozenTick() const { return evalTick_ != 0 ? evalTick_ : tick_; }
   void stepClock();
+  // The evaluation of the tracks in their order (an extra lane's subset when extraLane).
+  void applyTracks(bool extraLane);
+  void applyBackground();
+  void applyCameraRotation();
+  void applyCamera();
+  void applyCharas();
+  void applyAnimations();
+  void applyCharaOpacities();
+  void applyMovieSpeeds();
+  void applyCharaRemovals();
+  void applyEffects();
+  void applyGaussians();
+  void applyFog();
+  void applyHud();
+  void applyShooting();
+  void applyStaffRoll();
+  template <typename Command, typename Apply>
+  void splitToLayers(const AdvCommandTrack& track, Apply apply);
+  void setLayerPose(int index, const AdvCameraPose& pose);
+  void showChara(int index, ScenarioCommand* command, const AdvCharaState& state, int32_t loopCount);
+  void drawExtLane(zvkCommandBufferData* commandBuffer, float alpha);
+  // The compositor's sources are the player's layer textures, which it may remake.
+  void bindLayerTextures();
 
   AdvPlayer* player_ = nullptr;
   float width_ = 1280.0f;
@@ -197,7 +257,9 @@ class AdvTimeline : public AdvLane {
   std::vector<std::unique_ptr<std::array<AdvFrameRecord, kRecordChunk>>> chunks_;
   AdvTimelineKeySet keys_;
   AdvHolder<AdvCompositor> compositor_;
-  zvkTextureData* ownTexture_ = nullptr;
+  AdvHolder<AdvTimelineScene> layers_[2];
+  AdvKeyWindow<AdvCommandSet> animationWindow_;
+  AdvTexture ownTexture_;
   zvkTextureData* target_ = nullptr;
   AdvLaneResolver* resolver_ = nullptr;
   std::vector<AdvHolder<AdvTimeline>> subLanes_;

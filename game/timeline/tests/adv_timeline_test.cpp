@@ -75,11 +75,14 @@ class AdvTimelineTest : public ::testing::Test {
   void SetUp() override { advTitleCode = 0; }
   void TearDown() override { advTitleCode = 0; }
 
+  // Each block is a script of its own, so that the commands of earlier blocks stay the engine's.
   AdvFrameCommands block(const std::string& body) {
-    roots.push_back(engine.loadScript("game/scr/timeline.xml", ("<node>" + body + "</node>").c_str()));
+    roots.push_back(engine.loadScript("game/scr/timeline" + std::to_string(roots.size()) + ".xml",
+                                      ("<node>" + body + "</node>").c_str()));
     AdvFrameCommands gathered;
     for (ScenarioCommand* node = roots.back() ? roots.back()->getFirstChild() : nullptr; node;
          node = node->getNextSibling()) {
+      node->readParameters();
       gathered.add(node);
     }
     return gathered;
@@ -206,7 +209,7 @@ TEST_F(AdvTimelineTest, TheOtherCommandsAreKeyedAtTheRelease) {
   AdvHolder<AdvTimeline> lane = makeLane();
   lane->push(frameOf(400, 100),
              block(R"(<effect_flash __line__="2"/><effect_gaussian __line__="3" apply_char="true"/>)"
-                   R"(<shooting_bullet __line__="4" no="2"/><movie_speed __line__="5" name="m"/>)"
+                   R"(<shooting_bullet __line__="4" no="2"/><movie_speed __line__="5" id="m"/>)"
                    R"(<animation __line__="6" id="x"/><animation __line__="7" id="x"/>)"),
              false, nullptr);
   EXPECT_EQ(dump(lane->keys().flash), "500/400:2");
@@ -261,7 +264,7 @@ TEST_F(AdvTimelineTest, ALoopingLaneLeftByAPlainFrameFreezesItsFrameTracks) {
 
 TEST_F(AdvTimelineTest, ResetEmptiesEveryTrackAndKeeps256Records) {
   AdvHolder<AdvTimeline> lane = makeLane();
-  lane->push(frameOf(100), block(R"(<movie_speed __line__="2" name="m"/><chara __line__="3" id="a"/>)"), false,
+  lane->push(frameOf(100), block(R"(<movie_speed __line__="2" id="m"/><chara __line__="3" id="a"/>)"), false,
              nullptr);
   AdvFrameRecord sub = frameOf(100);
   sub.name = "s";

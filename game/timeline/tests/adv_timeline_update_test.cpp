@@ -1,0 +1,235 @@
+// A lane's evaluation over its two real scenes: what each scene holds at a tick (camera pose, the
+// charas' places and opacities, effects, gunfire) read back through the scene, the order in which the
+// tracks are applied, and the composition fade of named sub-lanes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../scene/chara/tests/adv_effect_test_support.h"
+#include "dataspec/adv_game_config.h"
+#include "scene/chara/adv_chara.h"
+#include "scene/chara/adv_effect_flash.h"
+#include "scene/objects/adv_background.h"
+#include "script/image_commands.h"
+#include "scene/timeline/adv_timeline_scene.h"
+#include "script/adv_script_engine.h"
+#include "script/scenario_command.h"
+#include "shooting/adv_shooting.h"
+#include "timeline/adv_timeline.h"
+
+namespace brisk::game {
+namespace {
+
+using testing::AdvLogCapture;
+
+AdvFrameRecord frameOf(int32_t duration) {
+  AdvFrameRecord frame;
+  frame.duration = duration;
+  return frame;
+}
+
+class AdvTimelineUpdateTest : public testing::AdvEffectTest {
+ public:
+  void SetUp() override {
+    AdvEffectTest::SetUp();
+    advTitleCode = 0;
+  }
+  void TearDown() override {
+    lanes.clear();
+    roots.clear();
+    advTitleCode = 0;
+    AdvEffectTest::TearDown();
+  }
+
+  // Each block is a script of its own, so that the commands of earlier blocks stay the engine's.
+  AdvFrameCommands block(const std::string& body) {
+    roots.push_back(engine.loadScript("game/scr/update" + std::to_string(roots.size()) + ".xml",
+                                      ("<node>" + body + "</node>").c_str()));
+    AdvFrameCommands gathered;
+    for (ScenarioCommand* node = roots.back() ? roots.back()->getFirstChild() : nullptr; node;
+         node = node->getNextSibling()) {
+      node->readParameters();
+      gathered.add(node);
+    }
+    return gathered;
+  }
+  AdvTimeline* makeLane(const std::string& name = {}, bool isSubLane = false) {
+    lanes.push_back(makeAdvTimeline(&player, isSubLane, name, {0, 0, 1, 1}, {0, 0, 0, 0}, nullptr, nullptr));
+    return lanes.back().get();
+  }
+  // The lane's clock brought to the tick and evaluated there.
+  static void evaluateAt(AdvTimeline& lane, int32_t tick) {
+    lane.update(static_cast<float>(tick) * 0.001f - lane.time());
+    lane.update(0.0f);
+  }
+
+  AdvScriptEngine engine;
+  std::vector<std::shared_ptr<ScenarioCommand>> roots;
+  std::vector<AdvHolder<AdvTimeline>> lanes;
+};
+
+TEST_F(AdvTimelineUpdateTest, CameraEasingMoveWayAndCut) {
+  struct Row {
+    const char* attributes;
+    int32_t tick;
+    float layer0Y;  // NAN: layer 0's camera is left as it was
+    float layer1Y;
+    bool blur;
+  };
+  // From y 100 to y 200 over the second frame (1000 to 2000); the layers' y is negated.
+  const Row rows[] = {
+      {R"(interp="pow3")", 1500, -106.25f, -106.25f, false},       // 0.5 to the fourth power
+      {R"(interp="pow_div2")", 1500, -175.0f, -175.0f, false},     // 1 - 0.5 squared
+      {R"(interp="linear")", 1500, -150.0f, -150.0f, false},
+      {R"(interp="none")", 1500, -100.0f, -200.0f, false},         // a cut: each layer its end
+      {R"(interp="linear" move_way="in")", 1500, NAN, -150.0f, false},
+      {R"(interp="linear" move_way="blur")", 1500, -150.0f, -150.0f, true},
+      {R"(interp="linear")", 9000, -200.0f, -200.0f, false},       // held at the lane's end
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.attributes) + " at " + std::to_string(row.tick));
+    AdvTimeline* lane = makeLane();
+    lane->push(frameOf(1000), block(R"(<camera __line__="2" pos="0,100,0"/>)"), false, nullptr);
+    lane->push(frameOf(1000), block(std::string(R"(<camera __line__="4" pos="0,200,0" )") + row.attributes + "/>"),
+               false, nullptr);
+    lane->update(static_cast<float>(row.tick) * 0.001f);
+    lane->layer(0)->camera().setBasePosition({0.0f, 7.0f, 0.0f});
+    lane->update(0.0f);
+    const float y0 = lane->layer(0)->camera().basePosition().y;
+    if (std::isnan(row.layer0Y)) {
+      EXPECT_FLOAT_EQ(y0, 7.0f);
+    } else {
+      EXPECT_FLOAT_EQ(y0, row.layer0Y);
+    }
+    EXPECT_FLOAT_EQ(lane->layer(1)->camera().basePosition().y, row.layer1Y);
+    EXPECT_EQ(lane->blurRequested(), row.blur);
+  }
+}
+
+TEST_F(AdvTimelineUpdateTest, AfterItsLastKeyTheCameraHoldsItsPoseOnBothLayers) {
+  AdvTimeline* lane = makeLane();
+  lane->push(frameOf(1000), block(R"(<camera __line__="2" pos="0,100,0" zoom="500" exposure="1.5"/>)"), false,
+             nullptr);
+  ASSERT_FALSE(lane->cameraToBothLayers());
+  evaluateAt(*lane, 4000);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FLOAT_EQ(lane->layer(i)->camera().basePosition().y, -100.0f) << i;
+    EXPECT_FLOAT_EQ(lane->layer(i)->camera().distance(), 500.0f) << i;
+  }
+  EXPECT_FLOAT_EQ(lane->compositor()->uniforms().cameraValue, 1.5f);
+}
+
+TEST_F(AdvTimelineUpdateTest, CharasCrossFadeMoveOrStepBetweenTheLayers) {
+  struct Row {
+    const char* transition;
+    float layer0X;
+    float layer1X;
+  };
+  // x 0 to x 100 at half the transition.
+  const Row rows[] = {
+      {"fade", 0.0f, 100.0f},  // each layer its own end, the compositor blends them
+      {"move", 50.0f, 50.0f},
+      {"step", 100.0f, 100.0f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.transition);
+    AdvTimeline* lane = makeLane();
+    lane->push(frameOf(1000), block(R"(<bg __line__="1" id="room"/><chara __line__="2" id="mio" pos="0,0,100"/>)"),
+               false, nullptr);
+    lane->push(frameOf(1000),
+               block(std::string(R"(<chara __line__="4" id="mio" pos="100,0,100" transition=")") + row.transition +
+                     R"("/>)"),
+               false, nullptr);
+    evaluateAt(*lane, 1500);
+    AdvChara* from = lane->layer(0)->chara("mio");
+    AdvChara* to = lane->layer(1)->chara("mio");
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    EXPECT_FLOAT_EQ(from->basePosition().x, row.layer0X);
+    EXPECT_FLOAT_EQ(to->basePosition().x, row.layer1X);
+    EXPECT_FLOAT_EQ(lane->blendValue(), 0.5f);
+  }
+}
+
+TEST_F(AdvTimelineUpdateTest, CharaOpacityBlendsUnlessImmediate) {
+  struct Row {
+    const char* transition;
+    float opacity;
+  };
+  const Row rows[] = {{"", 0.6f}, {"immediate", 0.2f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.transition);
+    AdvTimeline* lane = makeLane();
+    lane->push(frameOf(1000), block(R"(<bg __line__="1" id="room"/><chara __line__="2" id="mio" opacity="1"/>)"),
+               false, nullptr);
+    lane->push(frameOf(1000),
+               block(std::string(R"(<chara_opacity __line__="4" id="mio" opacity="0.2" transition=")") +
+                     row.transition + R"("/>)"),
+               false, nullptr);
+    evaluateAt(*lane, 1500);
+    ASSERT_NE(lane->layer(1)->chara("mio"), nullptr);
+    EXPECT_NEAR(lane->layer(1)->chara("mio")->opacity, row.opacity, 1e-5f);
+  }
+}
+
+TEST_F(AdvTimelineUpdateTest, EffectsAndGunfireAreSplitToTheLayers) {
+  AdvTimeline* lane = makeLane();
+  lane->push(frameOf(1000), block(R"(<bg __line__="1" id="room"/><effect_flash __line__="2" duration="100"/>)"),
+             false, nullptr);
+  lane->push(frameOf(1000), block(R"(<effect_flash __line__="3" duration="100"/><shooting_env __line__="4"/><shooting_begin __line__="5"/>)"),
+             false, nullptr);
+  evaluateAt(*lane, 1500);
+  // Layer 0 shows the picture before the running transition, layer 1 the one after it; a track of one
+  // key gives it to both.
+  ASSERT_NE(lane->layer(0)->flash(), nullptr);
+  ASSERT_NE(lane->layer(1)->flash(), nullptr);
+  EXPECT_EQ(lane->layer(0)->flash()->command()->line, 2);
+  EXPECT_EQ(lane->layer(1)->flash()->command()->line, 3);
+  EXPECT_TRUE(lane->layer(0)->shooting()->isActive());
+  EXPECT_TRUE(lane->layer(1)->shooting()->isActive());
+  ASSERT_NE(lane->layer(0)->background(), nullptr);
+  EXPECT_EQ(lane->layer(0)->background()->command()->id, "room");
+}
+
+TEST_F(AdvTimelineUpdateTest, TheTracksAreAppliedInTheirOrder) {
+  AdvLogCapture log;
+  AdvTimeline::traceEvaluation = true;
+  AdvTimeline* lane = makeLane();
+  lane->push(frameOf(100), AdvFrameCommands(), false, nullptr);
+  lane->update(0.0f);
+  AdvTimeline::traceEvaluation = false;
+  std::vector<std::string> applied;
+  for (const auto& [level, line] : log.startingWith("apply ")) {
+    EXPECT_EQ(level, 100);
+    applied.push_back(line.substr(6));
+  }
+  EXPECT_EQ(applied, (std::vector<std::string>{"background", "camera rotation", "camera", "charas", "animations",
+                                               "chara opacity", "movie speed", "chara removal", "effects", "gaussian",
+                                               "fog", "hud", "shooting", "staff roll", "compositor",
+                                               "composition fade"}));
+}
+
+TEST_F(AdvTimelineUpdateTest, ANamedSubLaneFadesInOnlyInTheTitlesThatAskForIt) {
+  struct Row {
+    const char* title;
+    float fade;
+  };
+  const Row rows[] = {{"qel01", 1.0f}, {"qel02", 0.5f}, {"qel03", 0.5f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    player.getGameConfig()->setTitle(row.title);
+    AdvTimeline* lane = makeLane("over", true);
+    lane->push(frameOf(1000), AdvFrameCommands(), false, nullptr);
+    evaluateAt(*lane, 500);
+    EXPECT_FLOAT_EQ(lane->fadeValue(), row.fade);
+    EXPECT_EQ(lane->fadingIn(), row.fade < 1.0f);
+  }
+  player.getGameConfig()->setTitle("");
+}
+
+}  // namespace
+}  // namespace brisk::game
