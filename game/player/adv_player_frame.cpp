@@ -7,6 +7,7 @@
 #include "mkmedia/soundmanager.h"
 #include "player/adv_player.h"
 #include "script/adv_script_engine.h"
+#include "timeline/adv_timeline.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 
@@ -339,7 +340,10 @@ void AdvPlayer::createSharedTextures(float width, float height) {
   for (AdvTexture& texture : workRenderTextures) {
     texture = AdvTexture(make(targetW, targetH, zvkFormat::R8G8B8A8_UNORM, "WorkRenderTexture"));
   }
-  AdvLaneResolver* lanes = laneResolverFactory() ? laneResolverFactory()(this) : new AdvLaneResolver(this);
+  AdvLaneResolver* lanes =
+      laneResolverFactory() ? laneResolverFactory()(this) : new AdvLaneResolver(this, [](const AdvLaneArgs& args) {
+        return makeAdvTimeline(args);
+      });
   laneResolver = AdvRef<AdvLaneResolver>(lanes);
   if (laneResolver) {
     laneResolver->reset();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adv_draw_test_support.h"
@@ -123,11 +124,20 @@ TEST_F(AdvRenderTextureTest, PassesLeaveTheirObjectsUntilTheNextUpdate) {
   expectAllSucceeded(trace);
   const size_t destroyedBefore = trace.count(AdvGpuCall::DestroyBuffer);
   EXPECT_EQ(destroyedBefore, 0u);
+  // The passes' own objects, each destroyed once by the update (which may also remake the lanes').
+  std::vector<std::pair<AdvGpuCall, const void*>> objects;
+  for (const AdvTransientPass& pass : player.transientPasses) {
+    objects.insert(objects.end(), {{AdvGpuCall::DestroyRenderPass, pass.renderPass.get()},
+                                   {AdvGpuCall::DestroySampler, pass.sampler.get()},
+                                   {AdvGpuCall::DestroyBuffer, pass.uniformBuffer0.get()},
+                                   {AdvGpuCall::DestroyBuffer, pass.uniformBuffer1.get()},
+                                   {AdvGpuCall::DestroyBuffer, pass.vertexBuffer.get()},
+                                   {AdvGpuCall::DestroyDescriptorSet, pass.descriptorSet.get()},
+                                   {AdvGpuCall::DestroyPipeline, pass.pipeline.get()}});
+  }
   player.update(1.0f / 60.0f);
   EXPECT_TRUE(player.transientPasses.empty());
-  expectCounts(trace, {{AdvGpuCall::DestroyRenderPass, 2}, {AdvGpuCall::DestroySampler, 2},
-                       {AdvGpuCall::DestroyBuffer, 6}, {AdvGpuCall::DestroyDescriptorSet, 2},
-                       {AdvGpuCall::DestroyPipeline, 2}});
+  for (const auto& [call, object] : objects) EXPECT_EQ(trace.count(call, object), 1u);
   // Red over black, then red added: red.
   EXPECT_EQ(pixel(read(target), 16, 8, 8), (std::array<int, 4>{255, 0, 0, 255}));
 }
