@@ -1,6 +1,7 @@
 #include "timeline/adv_timeline.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 #include <string_view>
@@ -46,6 +47,11 @@ AdvCameraPose layerPoseOf(const ScenarioCommand* camera) {
 }
 
 int32_t lastTick(const auto& track) { return track.empty() ? 0 : track.back().tick; }
+
+// Ticks added without leaving the 32-bit range a script's times may push them out of.
+int32_t addTicks(int64_t a, int64_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -285,10 +291,10 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
   AdvTimelineKeySet& k = keys_;
 
   // 1. Timing.
-  const int32_t L = std::max(timerAccum_, lastTick(k.frameBlend)) + frame.predelay;
+  const int32_t L = addTicks(std::max(timerAccum_, lastTick(k.frameBlend)), frame.predelay);
   if (timerAccum_ > 0) timerAccum_ = -1;
-  const int32_t R = L + frame.duration;
-  const int32_t E = R + frame.postdelay;
+  const int32_t R = addTicks(L, frame.duration);
+  const int32_t E = addTicks(R, frame.postdelay);
   int32_t maxEnd = E;
   advLog(200, "_pushFrame L:%d D:%d R:%d) post:%d E:%d loop[%c] newBg[%c]", L, frame.duration, R, frame.postdelay, E,
          loop ? 'o' : '-', commands.newBg ? 'o' : '-');
@@ -396,7 +402,7 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
       const auto* params = dynamic_cast<const CameraCommand*>(camera);
       const int32_t duration = params ? params->duration : -1;
       if (duration >= 0) {
-        const int32_t t = std::max(L, lastTick(k.camera)) + duration + params->prewait;
+        const int32_t t = addTicks(addTicks(std::max(L, lastTick(k.camera)), duration), params->prewait);
         k.camera.insertKey(t, duration, loop, camera);
         maxEnd = std::max(maxEnd, t);
       } else if (camera == cameras.back()) {
@@ -404,9 +410,9 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
           const AdvKey<ScenarioCommand*> held = k.camera.back();
           AdvCommandTrack cut;
           for (const auto& key : k.camera.keys()) {
-            if (key.tick <= L - 1) cut.insertKey(key.tick, key.span, key.loop, key.payload);
+            if (key.tick < L) cut.insertKey(key.tick, key.span, key.loop, key.payload);
           }
-          cut.insertKey(L - 1, 0, held.loop, held.payload);
+          cut.insertKey(addTicks(L, -1), 0, held.loop, held.payload);
           k.camera = std::move(cut);
         }
         k.camera.insertKey(R, frame.duration, loop, camera);
@@ -480,7 +486,7 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
           if (!from.payload) advLog(400, "%s", "モーションノードの登録順序が間違っています.\n");
           Q.insertKey(L, 0, from.loop, from.payload);
         }
-        const int32_t t = std::max(L, lastTick(Q)) + motion + c->mn_prewait;
+        const int32_t t = addTicks(addTicks(std::max(L, lastTick(Q)), motion), c->mn_prewait);
         Q.insertKey(t, motion, loop, c);
         maxEnd = std::max(maxEnd, t);
       }
@@ -578,9 +584,9 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
   if (!looping_ || loop) {
     endTick_ = std::max(endTick_, maxEnd);
   } else if (loopExitEnd_ != 0) {
-    loopExitEnd_ += frame.duration;
+    loopExitEnd_ = addTicks(loopExitEnd_, frame.duration);
   } else {
-    loopExitEnd_ = tick_ + frame.duration;
+    loopExitEnd_ = addTicks(tick_, frame.duration);
     evalTick_ = tick_;
   }
 }
@@ -675,7 +681,10 @@ void AdvTimeline::collectCommands(std::set<ScenarioCommand*>& into) const {
 // ---- evaluation
 
 void AdvTimeline::stepClock() {
-  tick_ = static_cast<int32_t>(time_ * 1000.0f);
+  // A clock beyond the ticks' range stays at its end.
+  const double milliseconds = static_cast<double>(time_) * 1000.0;
+  tick_ = std::isfinite(milliseconds) ? static_cast<int32_t>(std::clamp(milliseconds, -2147483648.0, 2147483647.0))
+                                      : INT32_MAX;
   if (!looping_ && tick_ >= endTick_) {
     tick_ = endTick_;
     time_ = static_cast<float>(endTick_) * 0.001f;
@@ -720,6 +729,8 @@ void AdvTimeline::applyCompositor() {
   AdvKeyWindow<float> blend;
   const float f = keys_.frameBlend.evaluate(frozenTick(), endTick_, loopStart_, blend);
   blend_ = blend.previous + (blend.next - blend.previous) * f;
+  // A script's blend values may be no numbers: the frame is then shown at its end.
+  if (!std::isfinite(blend_)) blend_ = 1.0f;
   AdvKeyWindow<AdvFrameRecord*> records;
   keys_.frameRecords.evaluate(tick_, endTick_, loopStart_, records);
   const AdvFrameRecord* record = records.next ? records.next : records.previous;
@@ -727,8 +738,12 @@ void AdvTimeline::applyCompositor() {
   compositor_->setEffect(blend_);
   compositor_->setTime(time_);
   if (record) {
-    compositor_->setPositions(record->positions[0], record->positions[1], record->positions[2], record->positions[3]);
-    compositor_->setWindow(record->trim[0], record->trim[1], record->trim[2], record->trim[3]);
+    const auto& p = record->positions;
+    const auto& t = record->trim;
+    const auto or0 = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+    compositor_->setPositions(or0(p[0]), or0(p[1]), or0(p[2]), or0(p[3]));
+    compositor_->setWindow(std::isfinite(t[0]) ? t[0] : 0.0f, std::isfinite(t[1]) ? t[1] : 0.0f,
+                           std::isfinite(t[2]) ? t[2] : 1.0f, std::isfinite(t[3]) ? t[3] : 1.0f);
   }
 }
 
@@ -758,6 +773,7 @@ void AdvTimeline::applyCompositionFade() {
              !frameRecord(0)->nofade) {
     AdvKeyWindow<float> blend;
     fade_ = keys_.frameBlend.evaluate(frozenTick(), endTick_, loopStart_, blend);
+    if (!std::isfinite(fade_)) fade_ = 1.0f;
   } else {
     fade_ = 1.0f;
     fadingIn_ = false;

@@ -55,6 +55,12 @@ AdvVec3 splineOf(const AdvVec3* pp, const AdvVec3* p, const AdvVec3* n, const Ad
   return bezierSegment(pp, p, *n, nn, tension, t);
 }
 
+// Scripts may give any number: what is no number (or overflowed on the way) reaches the scenes as
+// the fallback.
+float orElse(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+
+AdvVec3 orZero(const AdvVec3& v) { return {orElse(v.x, 0.0f), orElse(v.y, 0.0f), orElse(v.z, 0.0f)}; }
+
 }  // namespace
 
 AdvCameraPose cameraPoseOf(const ScenarioCommand* command) {
@@ -139,7 +145,8 @@ AdvCharaKey toCharaKey(const AdvCharaState& state) {
 
 void AdvTimeline::setLayerPose(int index, const AdvCameraPose& pose) {
   if (AdvTimelineScene* layer = layers_[index].get()) {
-    layer->placeCamera(width_, height_, pose.position, pose.rotation, pose.zoom, pose.exposure);
+    layer->placeCamera(width_, height_, orZero(pose.position), orZero(pose.rotation), orElse(pose.zoom, 720.0f),
+                       orElse(pose.exposure, 0.0f));
   }
 }
 
@@ -147,7 +154,14 @@ void AdvTimeline::showChara(int index, ScenarioCommand* command, const AdvCharaS
   AdvTimelineScene* layer = layers_[index].get();
   auto* chara = dynamic_cast<CharaCommand*>(command);
   if (!layer || !chara) return;
-  layer->applyCharaKey(chara, toCharaKey(state), index == 0, loopCount);
+  AdvCharaKey key = toCharaKey(state);
+  key.position = orZero(key.position);
+  key.rotation = orZero(key.rotation);
+  key.scale = orElse(key.scale, 1.0f);
+  key.opacity = orElse(key.opacity, 1.0f);
+  key.sortOffset = orElse(key.sortOffset, 0.0f);
+  for (float& channel : key.color) channel = orElse(channel, 0.0f);
+  layer->applyCharaKey(chara, key, index == 0, loopCount);
 }
 
 // ---- the tracks
@@ -201,7 +215,7 @@ void AdvTimeline::applyCamera() {
       to.position.y = -to.position.y;
       setLayerPose(0, from);
       setLayerPose(1, to);
-      if (compositor_) compositor_->setCameraValue(lerp(p.exposure, n.exposure, b));
+      if (compositor_) compositor_->setCameraValue(orElse(lerp(p.exposure, n.exposure, b), 0.0f));
       blurRequested_ = false;
       return;
     }
@@ -236,12 +250,12 @@ void AdvTimeline::applyCamera() {
         setLayerPose(0, pose);
         break;
       default:
-        if (compositor_) compositor_->setCameraValue(pose.exposure);
+        if (compositor_) compositor_->setCameraValue(orElse(pose.exposure, 0.0f));
         return;
     }
   }
   setLayerPose(1, pose);
-  if (compositor_) compositor_->setCameraValue(pose.exposure);
+  if (compositor_) compositor_->setCameraValue(orElse(pose.exposure, 0.0f));
 }
 
 void AdvTimeline::applyCharas() {
@@ -354,7 +368,7 @@ void AdvTimeline::applyCharaOpacities() {
     const auto* change = dynamic_cast<const CharaOpacityCommand*>(b);
     const bool immediate = change && change->transition == "immediate";
     const float value = immediate ? next : lerp(previous, next, f);
-    if (layer1) layer1->setCharaOpacity(id, value);
+    if (layer1) layer1->setCharaOpacity(id, orElse(value, 1.0f));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -394,6 +395,19 @@ TEST_F(AdvTimelineTest, ALaneReportsEveryCommandItsKeysPointAt) {
   for (const ScenarioCommand* command : held) lines.push_back(command->line);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<int>{2, 3, 5, 9}));
+}
+
+TEST_F(AdvTimelineTest, TicksBeyondTheirRangeStayAtItsEnd) {
+  AdvHolder<AdvTimeline> lane = makeLane();
+  lane->push(frameOf(2000000000, 2000000000), AdvFrameCommands(), false, nullptr);
+  lane->push(frameOf(2000000000), block(R"(<camera __line__="2" duration="2000000000" prewait="5"/>)"), false,
+             nullptr);
+  EXPECT_EQ(dump(lane->keys().frameBlend), "2000000000/0=0 2147483646/1999999999=1 2147483647/2000000000=1");
+  EXPECT_EQ(lane->endTick(), INT32_MAX);
+  lane->update(3.0e6f);
+  lane->update(0.0f);
+  EXPECT_EQ(lane->tick(), INT32_MAX);
+  EXPECT_TRUE(lane->isFinished(false));
 }
 
 TEST_F(AdvTimelineTest, TheLastReleaseDestroysTheLane) {

@@ -195,6 +195,33 @@ TEST_F(AdvTimelineUpdateTest, EffectsAndGunfireAreSplitToTheLayers) {
   EXPECT_EQ(lane->layer(0)->background()->command()->id, "room");
 }
 
+TEST_F(AdvTimelineUpdateTest, ValuesThatAreNoNumbersReachTheScenesAsTheirDefaults) {
+  AdvTimeline* lane = makeLane();
+  lane->push(frameOf(1000), block(R"(<bg __line__="1" id="room"/><camera __line__="2" pos="nan,1,inf" zoom="nan"/>)"
+                                  R"(<chara __line__="3" id="mio" pos="1,nan,2" opacity="nan" scale="inf"/>)"),
+             false, nullptr);
+  AdvFrameRecord frame = frameOf(1000);
+  frame.effEnd = NAN;
+  frame.positions = {NAN, 0.0f, 0.0f, INFINITY};
+  lane->push(frame, block(R"(<camera __line__="5" pos="-3e38,0,0" interp="linear"/>)"
+                          R"(<camera __line__="6" pos="3e38,0,0" interp="linear"/>)"),
+             false, nullptr);
+  evaluateAt(*lane, 1500);
+  const AdvVec3& camera = lane->layer(1)->camera().basePosition();
+  EXPECT_EQ(camera.x, 0.0f);  // half way from -3e38 to 3e38 overflows on the way
+  EXPECT_EQ(lane->layer(0)->camera().distance(), 720.0f);
+  AdvChara* chara = lane->layer(1)->chara("mio");
+  ASSERT_NE(chara, nullptr);
+  EXPECT_EQ(chara->basePosition().y, 0.0f);
+  EXPECT_EQ(chara->baseScale(), 1.0f);
+  EXPECT_EQ(chara->opacity, 1.0f);
+  EXPECT_EQ(lane->blendValue(), 1.0f);
+  for (const AdvCompositorVertex& vertex : lane->compositor()->vertices()) {
+    for (float value : vertex.position) EXPECT_TRUE(std::isfinite(value));
+  }
+  EXPECT_TRUE(std::isfinite(lane->compositor()->uniforms().cameraValue));
+}
+
 TEST_F(AdvTimelineUpdateTest, TheTracksAreAppliedInTheirOrder) {
   AdvLogCapture log;
   AdvTimeline::traceEvaluation = true;

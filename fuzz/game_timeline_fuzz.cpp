@@ -1,0 +1,203 @@
+// Scripts of scene commands made from the input (bg, camera, chara, chara_opacity, animation and
+// resolve with any way, times, loop and name, numbers of any size, "nan" and "inf"), loaded by the
+// script engine, pushed through the lane resolver into timeline lanes and evaluated for 300 frames:
+// nothing may crash and every value that reaches a lane's scenes or a compositor is a number.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "player/adv_player.h"
+#include "scene/chara/adv_chara.h"
+#include "scene/draw/adv_lane_resolver.h"
+#include "scene/timeline/adv_timeline_scene.h"
+#include "script/adv_script_engine.h"
+#include "script/timing_commands.h"
+#include "timeline/adv_timeline.h"
+
+using namespace brisk::game;
+
+namespace {
+
+// Values drawn from the input, one after another; a spent input reads zeros.
+class Values {
+ public:
+  Values(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+  uint32_t word() { return uint32_t(byte()) | uint32_t(byte()) << 8 | uint32_t(byte()) << 16 | uint32_t(byte()) << 24; }
+  bool done() const { return at_ >= size_; }
+  std::string number() {
+    char text[64];
+    switch (byte() % 6) {
+      case 0: std::snprintf(text, sizeof text, "%d", int(int8_t(byte())) * 50); break;
+      case 1: std::snprintf(text, sizeof text, "%d", int32_t(word())); break;
+      case 2: {
+        const uint32_t bits = word();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        std::snprintf(text, sizeof text, "%g", double(f));
+        break;
+      }
+      case 3: return byte() & 1 ? "nan" : "-inf";
+      case 4: std::snprintf(text, sizeof text, "%d", int(byte()) * 10); break;
+      default: std::snprintf(text, sizeof text, "%g", double(int16_t(word())) / 7.0); break;
+    }
+    return text;
+  }
+  std::string vector(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i ? "," : "") + number();
+    return text;
+  }
+  std::string pick(std::initializer_list<const char*> words) {
+    return *(words.begin() + byte() % words.size());
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+std::string element(Values& in, int line) {
+  const std::string at = " __line__='" + std::to_string(line) + "'";
+  switch (in.byte() % 6) {
+    case 0:
+      return "<bg" + at + " id='" + in.pick({"room", "street", ""}) + "'" +
+             (in.byte() & 1 ? " inherit='true'" : "") + "/>";
+    case 1:
+      return "<camera" + at + " pos='" + in.vector(3) + "' rot='" + in.vector(3) + "' zoom='" + in.number() +
+             "' exposure='" + in.number() + "' interp='" + in.pick({"none", "linear", "pow2", "pow3", "pow4",
+                                                                      "pow_div2", "pow_div3", "pow_div4"}) +
+             "' move_way='" + in.pick({"none", "in", "out", "blur"}) + "' duration='" + in.number() +
+             "' prewait='" + in.number() + "' smooth='" + in.number() + "'/>";
+    case 2:
+      return "<chara" + at + " id='" + in.pick({"mio", "ren", "x"}) + "' pos='" + in.vector(3) + "' rot='" +
+             in.vector(3) + "' scale='" + in.number() + "' opacity='" + in.number() + "' zsort='" + in.number() +
+             "' fog='" + in.vector(4) + "' transition='" + in.pick({"fade", "move", "step"}) + "' mn_duration='" +
+             in.number() + "' mn_prewait='" + in.number() + "' mn_smooth='" + in.number() + "'" +
+             (in.byte() % 5 == 0 ? " rotation_only='true'" : "") + "/>";
+    case 3:
+      return "<chara_opacity" + at + " id='" + in.pick({"mio", "ren", ""}) + "' opacity='" + in.number() +
+             "' transition='" + in.pick({"", "immediate", "fade"}) + "'/>";
+    case 4:
+      return "<animation" + at + " id='" + in.pick({"mio", "背景", "ren"}) + "' animdata='a'/>";
+    default:
+      return "<resolve" + at + " way='" + std::to_string(int(in.byte()) - 20) + "' time='" + in.number() +
+             "' predelay='" + in.number() + "' postdelay='" + in.number() + "'" + (in.byte() & 1 ? " loop='true'" : "") +
+             (in.byte() % 4 == 0 ? " name='" + in.pick({"over", "side", ""}) + "'" : "") + " eff_start='" +
+             in.number() + "' eff_end='" + in.number() + "' pos_start_x='" + in.number() + "'/>";
+  }
+}
+
+AdvFrameRecord frameOf(ResolveCommand& resolve) {
+  AdvFrameRecord frame;
+  frame.duration = resolve.time;
+  frame.predelay = resolve.predelay;
+  frame.postdelay = resolve.postdelay;
+  frame.loop = resolve.loop;
+  frame.nofade = resolve.nofade;
+  frame.wayDefaulted = resolve.async;
+  frame.way = resolve.way;
+  frame.trim = {resolve.trim_left, resolve.trim_top, resolve.trim_right, resolve.trim_bottom};
+  frame.positions = {resolve.pos_start_x, resolve.pos_start_y, resolve.pos_end_x, resolve.pos_end_y};
+  frame.name = resolve.name;
+  frame.effStart = resolve.eff_start;
+  frame.effEnd = resolve.eff_end;
+  frame.loopCount = resolve.loop_count;
+  frame.power = resolve.power;
+  frame.command = &resolve;
+  return frame;
+}
+
+bool finite(const AdvVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "not a number: %s\n", what);
+  std::abort();
+}
+
+void checkCompositor(const AdvCompositor* compositor) {
+  if (!compositor) return;
+  const AdvCompositorUniforms& u = compositor->uniforms();
+  check(std::isfinite(u.effect) && std::isfinite(u.progress) && std::isfinite(u.cameraValue) &&
+            std::isfinite(u.time) && std::isfinite(u.weight) && std::isfinite(u.power),
+        "compositor block");
+  for (const AdvCompositorVertex& vertex : compositor->vertices()) {
+    for (float value : vertex.position) check(std::isfinite(value), "compositor corner");
+  }
+}
+
+void checkLane(const AdvLane* lane) {
+  const auto* timeline = dynamic_cast<const AdvTimeline*>(lane);
+  if (!timeline) return;
+  checkCompositor(timeline->compositor());
+  for (int i = 0; i < 2; ++i) {
+    const AdvTimelineScene* scene = timeline->layer(i);
+    if (!scene) continue;
+    const AdvCamera& camera = scene->camera();
+    check(finite(camera.basePosition()) && finite(camera.baseRotation()) && std::isfinite(camera.distance()) &&
+              std::isfinite(camera.exposure()),
+          "camera");
+    for (const auto& [name, chara] : scene->charas()) {
+      if (!chara) continue;
+      check(finite(chara->basePosition()) && finite(chara->baseRotation()) && std::isfinite(chara->baseScale()) &&
+                std::isfinite(chara->opacity),
+            "chara");
+    }
+  }
+  for (const auto& sub : timeline->subLanes()) checkLane(sub.get());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool quiet = [] {
+    setAdvLogWriter([](int32_t, const char*) {});
+    return true;
+  }();
+  (void)quiet;
+  Values in(data, size);
+  AdvPlayer player;
+  player.scriptEngine = std::make_unique<AdvScriptEngine>();
+  player.scriptEngine->setErrorSink([](const char*) {});
+  player.random = std::make_unique<std::mt19937>(in.word());
+  player.randomRange = std::make_unique<std::uniform_real_distribution<float>>(-1.0f, 1.0f);
+
+  std::string body;
+  for (int line = 1; line <= 40 && !in.done(); ++line) body += element(in, line);
+  std::shared_ptr<ScenarioCommand> root =
+      player.scriptEngine->loadScript("demo/scr/fuzz.xml", ("<node>" + body + "</node>").c_str());
+  if (!root) return 0;
+
+  AdvHolder<AdvLaneResolver> resolver(
+      new AdvLaneResolver(&player, [](const AdvLaneArgs& args) { return makeAdvTimeline(args); }));
+  resolver->reset();
+  AdvFrameCommands batch;
+  for (ScenarioCommand* node = root->getFirstChild(); node; node = node->getNextSibling()) {
+    node->readParameters();
+    if (auto* resolve = dynamic_cast<ResolveCommand*>(node)) {
+      resolver->enqueue(frameOf(*resolve), batch);
+      batch.clear();
+    } else {
+      batch.add(node);
+    }
+  }
+  for (int frame = 0; frame < 300; ++frame) {
+    resolver->advance(1.0f / 60.0f);
+    resolver->update(1.0f / 60.0f, true);
+    checkCompositor(resolver->compositor());
+    checkLane(resolver->lane(0));
+    checkLane(resolver->lane(1));
+    for (const char* name : {"over", "side"}) checkLane(resolver->extLane(name));
+  }
+  resolver.reset();
+  return 0;
+}
