@@ -42,12 +42,19 @@ bool readGameConfig(const std::string& text, GameConfig& config) {
   return true;
 }
 
-bool readGalleryFlags(const std::string& text, std::vector<std::string>& flags) {
+bool readGalleryEntries(const std::string& text, std::vector<GalleryEntry>& entries) {
   const Json document = Json::parse(text, nullptr, false);
   if (document.is_discarded()) return false;
-  const Json* entries = member(document, "cg");
-  if (!entries || !entries->is_array()) return true;
-  for (const Json& element : *entries) flags.push_back(entryOf(element).flag);
+  const Json* list = member(document, "cg");
+  if (!list || !list->is_array()) return true;
+  for (const Json& element : *list) entries.push_back(entryOf(element));
+  return true;
+}
+
+bool readGalleryFlags(const std::string& text, std::vector<std::string>& flags) {
+  std::vector<GalleryEntry> entries;
+  if (!readGalleryEntries(text, entries)) return false;
+  for (GalleryEntry& entry : entries) flags.push_back(std::move(entry.flag));
   return true;
 }
 

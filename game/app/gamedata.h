@@ -32,8 +32,10 @@ struct GalleryEntry {
 
 // The configuration of a file's text: false (and the empty record) when it is not valid JSON.
 bool readGameConfig(const std::string& text, GameConfig& config);
-// Appends the flag of each element of "cg", in file order: false (nothing appended) when the text is
+// Appends an entry for each element of "cg", in file order: false (nothing appended) when the text is
 // not valid JSON. A file without a "cg" array has no entries.
+bool readGalleryEntries(const std::string& text, std::vector<GalleryEntry>& entries);
+// The same, the flag of each entry.
 bool readGalleryFlags(const std::string& text, std::vector<std::string>& flags);
 
 }  // namespace brisk::game

@@ -46,6 +46,17 @@ void GameScreen::onButtonClicked(mk::gui::GuiNode*, const NmQID* id, int32_t, in
 
 void BackOnClickScreen::onClick(mk::gui::CollisionNode*, int32_t, int32_t) { setDecidedId(NmQID("back")); }
 
+void ViewerScreen::onClick(mk::gui::CollisionNode* node, int32_t x, int32_t y) {
+  BackOnClickScreen::onClick(node, x, y);
+  advance_ = true;
+}
+
+bool ViewerScreen::takeAdvanceRequest() {
+  const bool was = advance_;
+  advance_ = false;
+  return was;
+}
+
 void TitleScreen::bindWidgets() {
   bindWidget(&titleMenu_, "main");
   bindWidget(&achievement_, "achievement");

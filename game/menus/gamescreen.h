@@ -8,7 +8,9 @@
 
 #include "menus/saveslotlist.h"
 #include "menus/uicontroller.h"
+#include "menus/gallerylist.h"
 #include "menus/uiscreen.h"
+#include "menus/uiscreenviewer.h"
 #include "menus/uititlemenu.h"
 
 namespace brisk::game {
@@ -90,30 +92,37 @@ private:
   SaveSlotList slotList_{true};
 };
 
+// The gallery: its thumbnail panel on "main".
 class GalleryScreen : public GameScreen {
 public:
   explicit GalleryScreen(UiScreenManager* manager) : GameScreen(manager, kButtonBehavior, kImageLabels, {"back"}) {}
   UiScreen* asGalleryScreen() override { return this; }
-  UiController& gallery() { return gallery_; }
+  UiGalleryPanel& gallery() { return gallery_; }
 
 protected:
   void bindWidgets() override { bindWidget(&gallery_, "main"); }
 
 private:
-  UiController gallery_;
+  UiGalleryPanel gallery_;
 };
 
+// The picture of a gallery replay: the scene's texture shown on "main", and a click anywhere asking
+// the replay for its next line.
 class ViewerScreen : public BackOnClickScreen {
 public:
   explicit ViewerScreen(UiScreenManager* manager) : BackOnClickScreen(manager, kPrimaryListener, 0) {}
   UiScreen* asViewerScreen() override { return this; }
-  UiController& viewer() { return viewer_; }
+  void onClick(mk::gui::CollisionNode* node, int32_t x, int32_t y) override;
+  UiScreenViewer& viewer() { return viewer_; }
+  // Reads and clears the click's request.
+  bool takeAdvanceRequest();
 
 protected:
   void bindWidgets() override { bindWidget(&viewer_, "main"); }
 
 private:
-  UiController viewer_;
+  UiScreenViewer viewer_;
+  bool advance_ = false;
 };
 
 class ManualScreen : public BackOnClickScreen {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,10 +56,13 @@ protected:
     }
   };
 
-  // Starts the game at the title on a window of the size; brisk.config's "qel" section gets `qel`.
-  void startGame(int width = 1280, int height = 720, const std::string& qel = "boot_view: title\n") {
+  // Starts the game at the title on a window of the size; brisk.config's "qel" section gets `qel`, and
+  // `prepare` may add to the data root first.
+  void startGame(int width = 1280, int height = 720, const std::string& qel = "boot_view: title\n",
+                 const std::function<void(const std::filesystem::path&)>& prepare = {}) {
     bench = std::make_unique<GameBench>("brisk {\n}\nqel {\n" + qel + "}\n");
     copyGameLayouts(bench->data.root / "data" / "gui");
+    if (prepare) prepare(bench->data.root);
     for (int category = 0; category < mk::sound::kSoundCategoryCount; ++category)
       bench->sound.manager->setCategoryVolume(mk::sound::SoundCategory(category), 1.0f);
     GameSystemParts parts = bench->parts();

@@ -137,7 +137,8 @@ TEST_F(TitleAndGallery, PlayFadesTheMusicOutAndReleasesItAfterThePageClosed) {
 }
 
 // The page chooses the gallery (it locks its screens): the music plays on through the gallery, which
-// takes one state a frame and leads back to the title, which keeps the same music object.
+// takes one state a frame and, left with Escape, leads back to the title, which keeps the same music
+// object.
 TEST_F(TitleAndGallery, TheGalleryAndBackKeepTheMusicObject) {
   runTo(*title, 4);
   mk::sound::SoundObject* object = music();
@@ -153,7 +154,13 @@ TEST_F(TitleAndGallery, TheGalleryAndBackKeepTheMusicObject) {
   gallery = std::make_unique<GalleryView>(&views, screens);
   std::vector<int> states{gallery->state()};
   int quietFrames = 0;
+  // Escape leaves the gallery's page once it is shown.
+  bool left = false;
   for (int i = 0; i < 400 && gallery->state() != 10; ++i) {
+    if (!left && gallery->state() == 4 && gallery->page().screen() != nullptr && gallery->page().screen()->isShown()) {
+      gallery->onInput9(GalleryPage::kKeyEscape, 0, nullptr);
+      left = true;
+    }
     quietFrames += frame(*gallery) == 0;
     states.push_back(gallery->state());
     EXPECT_EQ(gallery->exitStatus(), 0);

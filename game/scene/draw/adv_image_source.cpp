@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dataspec/adv_scene_specs.h"
+#include "menus/textureinfo.h"
 #include "player/adv_player.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/memory.h"
@@ -16,37 +17,6 @@ namespace {
 
 constexpr int32_t kMinStillSize = 8;
 constexpr int32_t kMaxStillSize = 8192;
-
-// The zvk texture of a loaded texture resource, through its "getInternalTexture" method (the
-// address of our variable, an in-process call).
-zvkTextureData* internalTexture(tovHandleData* handle) {
-  zvkTextureData* texture = nullptr;
-  alignas(16) uint8_t argument[64] = {};
-  const long long address = static_cast<long long>(reinterpret_cast<uintptr_t>(&texture));
-  if (tovPackFormatWrite(argument, sizeof argument, "q", address) < 0) return nullptr;
-  tov::Memory* result = nullptr;
-  if (tovCallPropertyMethod(handle, ".getInternalTexture", tovPackSkip(argument), &result) != tovSUCCESS) {
-    return nullptr;
-  }
-  if (result) tovMemoryRelease(result);
-  return texture;
-}
-
-// An integer property of a loaded resource; 0 when it has none.
-int64_t integerProperty(tovHandleData* handle, const char* key) {
-  tov::Memory* memory = nullptr;
-  void* bytes = nullptr;
-  int64_t value = 0;
-  if (tovGetPropertyValue(handle, key, &memory) == tovSUCCESS && memory &&
-      tovGetMemoryPointer(memory, &bytes) == tovSUCCESS) {
-    tovPackReadResult read{};
-    tovPackReadOne(bytes, &read);
-    if (read.type == 2) value = read.value.i;
-    if (read.type == 4) value = static_cast<int64_t>(read.value.f);
-  }
-  if (memory) tovMemoryRelease(memory);
-  return value;
-}
 
 }  // namespace
 
@@ -85,20 +55,20 @@ zvkTextureData* AdvImageSource::getTexture(int32_t index) {
   if (clip_) return movieTexture_.get();
   if (index < 0 || index >= static_cast<int32_t>(resources_.size())) return nullptr;
   tovHandleData* handle = resources_[index];
-  if (!textures_[index] && handle && tovWaitResource(handle, 0) == tovSUCCESS) textures_[index] = internalTexture(handle);
+  if (!textures_[index] && handle && tovWaitResource(handle, 0) == tovSUCCESS) textures_[index] = TextureInfo::getInternalTexture(handle);
   return textures_[index];
 }
 
 int32_t AdvImageSource::getWidth() {
   if (clip_) return static_cast<int32_t>(clip_->getWidth());
   if (resources_.empty() || !getTexture(0)) return kMinStillSize;
-  return static_cast<int32_t>(std::clamp<int64_t>(integerProperty(resources_[0], ".textureWidth"), kMinStillSize, kMaxStillSize));
+  return static_cast<int32_t>(std::clamp<int64_t>(TextureInfo::integerProperty(resources_[0], ".textureWidth"), kMinStillSize, kMaxStillSize));
 }
 
 int32_t AdvImageSource::getHeight() {
   if (clip_) return static_cast<int32_t>(clip_->getHeight());
   if (resources_.empty() || !getTexture(0)) return kMinStillSize;
-  return static_cast<int32_t>(std::clamp<int64_t>(integerProperty(resources_[0], ".textureHeight"), kMinStillSize, kMaxStillSize));
+  return static_cast<int32_t>(std::clamp<int64_t>(TextureInfo::integerProperty(resources_[0], ".textureHeight"), kMinStillSize, kMaxStillSize));
 }
 
 // ---- loading
