@@ -110,6 +110,8 @@ public:
   bool isLoadMode() const { return loadMode_; }
   State state() const { return State(state_); }
   const SaveSlotIndex* slotIndex() const { return slotIndex_.get(); }
+  // The index shown, which a save into one of its slots updates.
+  SaveSlotIndex* slotIndex() { return slotIndex_.get(); }
   // The slot of the next item the load list makes (past the last one made).
   uint8_t nextSlot() const { return nextSlot_; }
   UiPartHandle& noDataPart() { return noData_; }

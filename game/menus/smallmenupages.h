@@ -84,6 +84,8 @@ class NamedMenuPage : public SingleScreenPage {
 
   bool isDone() const { return done_; }
   uint8_t result() const { return result_; }
+  // The reader takes the answer: the next one is a new one.
+  void clearAnswer() { done_ = false; }
 
  protected:
   const char* screenName() const override { return name_.text; }

@@ -181,7 +181,10 @@ TEST_F(TitleMenus, EachItemActsWithItsSound) {
     EXPECT_EQ(page().isSuspended(), row.chosen != 0);
     EXPECT_EQ(opened, row.urls);
     if (row.item == 1) {
-      // The load page closes at once for now: the title is in front again.
+      // The load page shows the load screen; Escape leaves it and the title is in front again.
+      ASSERT_EQ(title()->pages().size(), 2u);
+      ASSERT_TRUE(frameUntil([&] { return page().loadPage().loadScreen() != nullptr && page().loadPage().loadScreen()->isShown(); }));
+      key(256);
       ASSERT_TRUE(frameUntil([&] { return title()->pages().size() == 1; }));
       EXPECT_TRUE(page().isActive());
     }

@@ -1,11 +1,14 @@
 // adv_msg_wnd_layout GUI_ROOT: writes the generated layouts under a GUI root: the message window's
 // menu definition and its two layers (frame/adv_msg_wnd.xml, layers/adv_msg_wnd_h.gut,
 // layers/adv_msg_wnd_v.gut) and the save and load screens' (frame/save.xml, layers/save_h.gut,
-// layers/save_v.gut, and the same of "load").
+// layers/save_v.gut, and the same of "load") and the dialogs of saving and loading (frame/now_saving.xml,
+// layers/now_saving_h.gut, layers/now_saving_v.gut, and the same of "now_loading", "query_saving" and
+// "query_loading").
 #include <cstdio>
 #include <string>
 
 #include "adv_msg_wnd_layout.h"
+#include "dialog_layout.h"
 #include "platform/os/file.h"
 #include "slot_screen_layout.h"
 
@@ -40,5 +43,14 @@ int main(int argc, char** argv) {
                   write(root, tools::kLoadMenuPath, tools::slotScreenMenu(true)) &&
                   write(root, tools::kLoadLandscapePath, tools::slotScreenLayer(true, false)) &&
                   write(root, tools::kLoadPortraitPath, tools::slotScreenLayer(true, true));
-  return ok ? 0 : 1;
+  if (!ok) return 1;
+  for (const tools::DialogLayout& dialog : tools::dialogLayouts()) {
+    const std::string name = dialog.name;
+    if (!write(root, ("frame/" + name + ".xml").c_str(), tools::dialogMenu(dialog)) ||
+        !write(root, ("layers/" + name + "_h.gut").c_str(), tools::dialogLayer(dialog, false)) ||
+        !write(root, ("layers/" + name + "_v.gut").c_str(), tools::dialogLayer(dialog, true))) {
+      return 1;
+    }
+  }
+  return 0;
 }

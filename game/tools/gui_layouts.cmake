@@ -1,7 +1,8 @@
 # The game's GUI layouts, made into gui_layouts/ of the build folder as a GUI root: the hand-written
 # menus and layers of data/layouts (frame/, layers/, font/Font.cfg) copied, their pictures drawn from
 # data/layouts/textures/*.txt by image_writer into textures/, and the message window's layout
-# ("adv_msg_wnd": its menu and two layers) and the save and load screens' ("save", "load") written by
+# ("adv_msg_wnd": its menu and two layers), the save and load screens' ("save", "load") and the saving
+# and loading dialogs' ("now_saving", "now_loading", "query_saving", "query_loading") written by
 # adv_msg_wnd_layout. Nothing of it is committed.
 # For the data root: `gui_layout_files` lists every file made, `gui_layout_archive_files` pairs each
 # with its path under the GUI root ("frame/fade.xml" ...); the target `gui_layouts` makes them.
@@ -37,11 +38,15 @@ endforeach()
 
 add_executable(adv_msg_wnd_layout ${CMAKE_CURRENT_SOURCE_DIR}/tools/adv_msg_wnd_layout_main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tools/adv_msg_wnd_layout.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/slot_screen_layout.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tools/layout_xml.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/dialog_layout.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/layout_xml.cpp)
 target_link_libraries(adv_msg_wnd_layout PRIVATE qel_platform)
 set(gui_layout_generated)
 foreach(relative frame/adv_msg_wnd.xml layers/adv_msg_wnd_h.gut layers/adv_msg_wnd_v.gut
-    frame/save.xml layers/save_h.gut layers/save_v.gut frame/load.xml layers/load_h.gut layers/load_v.gut)
+    frame/save.xml layers/save_h.gut layers/save_v.gut frame/load.xml layers/load_h.gut layers/load_v.gut
+    frame/now_saving.xml layers/now_saving_h.gut layers/now_saving_v.gut
+    frame/now_loading.xml layers/now_loading_h.gut layers/now_loading_v.gut
+    frame/query_saving.xml layers/query_saving_h.gut layers/query_saving_v.gut
+    frame/query_loading.xml layers/query_loading_h.gut layers/query_loading_v.gut)
   list(APPEND gui_layout_generated ${gui_layout_dir}/${relative})
   list(APPEND gui_layout_archive_files ${gui_layout_dir}/${relative} ${relative})
 endforeach()

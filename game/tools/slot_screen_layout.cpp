@@ -69,7 +69,7 @@ std::string backButton(const Geometry& g) {
                                picture("icon", "slot_back", (kBackWidth - 64) / 2, (kBackHeight - 40) / 2, 64, 40) +
                                collision("hit", 0, 0, kBackWidth, kBackHeight);
   return node("ButtonComponentNode", "back", g.backX, g.backY, kBackWidth, kBackHeight, children,
-              "<Label/><TextName></TextName><CollisionName>hit</CollisionName>");
+              "<Label/><TextName></TextName><CollisionName>hit</CollisionName><ActionParam>back</ActionParam>");
 }
 
 }  // namespace

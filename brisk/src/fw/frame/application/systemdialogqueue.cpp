@@ -51,6 +51,13 @@ size_t SystemDialogQueue::pendingCount() const {
   return pending_.size();
 }
 
+std::vector<nutmeg::NmQID> SystemDialogQueue::pendingIds() const {
+  std::lock_guard lock(mutex_);
+  std::vector<nutmeg::NmQID> ids;
+  for (const auto& request : pending_) ids.push_back(request->id);
+  return ids;
+}
+
 void SystemDialogQueue::step(MenuApi& menus) {
   if (delay_ >= 1) {
     --delay_;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "nutmeg/nmqid.h"
 
@@ -39,6 +40,8 @@ public:
   // The frame's step: completes the open dialog once it has a result, then opens the next request.
   void step(MenuApi& menus);
   size_t pendingCount() const;
+  // The message ids of the requests waiting, oldest first.
+  std::vector<nutmeg::NmQID> pendingIds() const;
   int32_t currentHandle() const { return handle_; }
   void setDelay(int32_t frames) { delay_ = frames; }
 

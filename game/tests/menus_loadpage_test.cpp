@@ -1,0 +1,199 @@
+// The load page on the game's own "load", "query_loading" and "now_loading" screens, over the real
+// save service; keys and clicks through the HID queue.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brisk/fw/frame/logoutput.h"
+#include "menus/gamescreen.h"
+#include "menus/loadpage.h"
+#include "menus/saveslotlist.h"
+#include "menus_pages_fixture.h"
+
+namespace brisk::game {
+namespace {
+
+constexpr int32_t kEscape = 256, kEnter = 257;
+
+std::mutex logMutex;
+std::vector<std::pair<int, std::string>>& loggedLines() {
+  static std::vector<std::pair<int, std::string>> lines;
+  return lines;
+}
+
+class LoadPageOnGui : public PagesOnGui {
+protected:
+  void SetUp() override {
+    PagesOnGui::SetUp();
+    made = std::make_unique<LoadPage>(screens);
+    page = made.get();
+    page->setSaveServices(&jobs, &system);
+    page->setReceiver([this](std::unique_ptr<PlayDataJob> record) { received = std::move(record); });
+    loggedLines().clear();
+    fw::setLogOutput(+[](int level, const char* text) {
+      std::lock_guard<std::mutex> lock(logMutex);
+      loggedLines().emplace_back(level, text != nullptr ? text : "");
+    });
+  }
+  void TearDown() override {
+    fw::setLogOutput(nullptr);
+    PagesOnGui::TearDown();
+  }
+  // The page loaded, pushed, and its list loaded (with its current row, when it has one).
+  void openPage(bool askFirst) {
+    page->setAskConfirmation(askFirst);
+    load(*page);
+    ASSERT_NE(page->loadScreen(), nullptr);
+    page->slotList()->setSaveServices(&jobs, &system);
+    stack.push(page);
+    ASSERT_TRUE(frameUntil([&] {
+      SaveSlotList* list = page->slotList();
+      return list->state() == SaveSlotList::kIdle && list->slotIndex() != nullptr &&
+             (list->list()->itemCount() == 0 || (current() != nullptr && current()->isLoaded()));
+    }));
+  }
+  SaveSlotItem* current() {
+    UiListController* rows = page->slotList()->list();
+    return rows != nullptr ? dynamic_cast<SaveSlotItem*>(rows->itemAt(rows->currentIndex())) : nullptr;
+  }
+  void click(int32_t x, int32_t y) {
+    hid->pushMouseMove(x, y);
+    hid->pushLeftButtonDown(x, y);
+    frame();
+    hid->pushLeftButtonUp(x, y);
+    frame();
+  }
+  // Frames from now until the record is handed over (or the page gives up).
+  int framesUntilHandedOver() {
+    int frames = 0;
+    while (received == nullptr && page->state() != LoadPage::kFailed && page->state() != LoadPage::kBrowsing &&
+           frames < 3000) {
+      frame();
+      ++frames;
+    }
+    return frames;
+  }
+  std::string playDataOf(int slot) {
+    PlayDataJob record(slot);
+    EXPECT_TRUE(record.queueLoad(jobs));
+    frameUntil([&] { return !record.isBusy(); });
+    return record.playData();
+  }
+
+  std::unique_ptr<LoadPage> made;
+  LoadPage* page = nullptr;
+  std::unique_ptr<PlayDataJob> received;
+};
+
+// From the title the page loads a used slot at once, showing the notice at least a second.
+TEST_F(LoadPageOnGui, FromTheTitleEnterLoadsAUsedSlotAtOnce) {
+  save({3});
+  system.setLastSave(0);
+  openPage(false);
+  ASSERT_NE(current(), nullptr);
+  ASSERT_EQ(current()->slot(), 3);
+  key(kEnter);
+  EXPECT_EQ(page->state(), LoadPage::kLoading) << "no question first";
+  ASSERT_EQ(stack.top(), &page->nowLoadingPage());
+  // Escape while loading is not the page's.
+  key(kEscape);
+  EXPECT_EQ(page->state(), LoadPage::kLoading);
+  const int frames = framesUntilHandedOver();
+  ASSERT_NE(received, nullptr);
+  EXPECT_GE(frames, 57) << "the notice stays at least a second";
+  EXPECT_EQ(received->saveSlot(), 3);
+  EXPECT_EQ(received->playData(), playDataOf(3));
+  EXPECT_EQ(system.lastSave(), 3);
+  EXPECT_FALSE(page->isLoaded()) << "raised once the notice has closed";
+  ASSERT_TRUE(frameUntil([&] { return page->isLoaded(); }));
+  EXPECT_EQ(page->state(), LoadPage::kDone);
+  EXPECT_EQ(stack.top(), page);
+  EXPECT_TRUE(dialogIds().empty());
+}
+
+// In play the question comes first: "no" (its "back") returns to browsing, Escape under it is not the
+// page's, "yes" loads.
+TEST_F(LoadPageOnGui, InPlayTheQuestionComesFirst) {
+  save({3});
+  openPage(true);
+  key(kEnter);
+  ASSERT_EQ(page->state(), LoadPage::kConfirming);
+  frame();
+  ASSERT_EQ(stack.top(), &page->confirmPage());
+  ASSERT_TRUE(frameUntil([&] { return page->confirmPage().screens()[0]->isShown(); }));
+  key(kEscape);
+  EXPECT_EQ(page->state(), LoadPage::kConfirming);
+  EXPECT_FALSE(page->isClosing());
+  click(780, 418);
+  ASSERT_TRUE(frameUntil([&] { return stack.top() == page; }));
+  frame();
+  EXPECT_EQ(page->state(), LoadPage::kBrowsing);
+  EXPECT_EQ(received, nullptr);
+  key(kEnter);
+  frame();
+  ASSERT_TRUE(frameUntil([&] { return page->confirmPage().screens()[0]->isShown(); }));
+  click(500, 418);
+  framesUntilHandedOver();
+  ASSERT_NE(received, nullptr);
+  EXPECT_EQ(received->saveSlot(), 3);
+}
+
+TEST_F(LoadPageOnGui, EnterWithoutASlotDoesNothingAndEscapeLeaves) {
+  openPage(false);
+  ASSERT_EQ(page->slotList()->list()->itemCount(), 0);
+  key(kEnter);
+  EXPECT_EQ(page->state(), LoadPage::kBrowsing);
+  EXPECT_EQ(stack.top(), page);
+  key(kEscape);
+  ASSERT_TRUE(frameUntil([&] { return stack.size() == 0; }));
+}
+
+// A slot other than the list's current one is reported and still taken; an unused one is ignored.
+TEST_F(LoadPageOnGui, ASlotOtherThanTheListsIsReported) {
+  save({3, 5});
+  system.setLastSave(3);
+  openPage(false);
+  ASSERT_EQ(current()->slot(), 3);
+  PageContext context{&stack, true, false};
+  page->select(context, 7);
+  EXPECT_EQ(page->state(), LoadPage::kBrowsing) << "slot 7 is not used";
+  page->select(context, 5);
+  EXPECT_EQ(page->state(), LoadPage::kConfirmed);
+  EXPECT_EQ(page->selectedSlot(), 5);
+  std::lock_guard<std::mutex> lock(logMutex);
+  std::vector<std::string> reported;
+  for (const auto& [level, line] : loggedLines())
+    if (line.rfind("load index mismatched!", 0) == 0 && level >= 400) reported.push_back(line);
+  EXPECT_EQ(reported, (std::vector<std::string>{"load index mismatched! (7 != 3)", "load index mismatched! (5 != 3)"}));
+}
+
+// A slot whose record holds no document is not loaded: the player stays, the last-saved slot too,
+// and hears that the load failed.
+TEST_F(LoadPageOnGui, ADamagedSlotRecordFailsCleanly) {
+  save({3, 6});
+  system.setLastSave(6);
+  {
+    PlayDataJob damaged(3);
+    damaged.setPlayData("");
+    ASSERT_TRUE(damaged.queueSave(jobs));
+    ASSERT_TRUE(frameUntil([&] { return !damaged.isBusy(); }));
+  }
+  openPage(false);
+  PageContext context{&stack, true, false};
+  page->select(context, 3);
+  ASSERT_EQ(page->state(), LoadPage::kConfirmed);
+  framesUntilHandedOver();
+  EXPECT_EQ(received, nullptr);
+  ASSERT_TRUE(frameUntil([&] { return page->state() == LoadPage::kBrowsing && stack.top() == page; }));
+  EXPECT_EQ(system.lastSave(), 6);
+  EXPECT_FALSE(page->isLoaded());
+  EXPECT_EQ(dialogIds(), std::vector<std::string>{"load_failed"});
+}
+
+}  // namespace
+}  // namespace brisk::game
