@@ -10,6 +10,7 @@
 #include "menus/gamescreen.h"
 #include "menus/saveslotlist.h"
 #include "menus/systemmessage.h"
+#include "save/savedocument.h"
 #include "save/saveslotindex.h"
 #include "scene/message/adv_message_window.h"
 
@@ -134,8 +135,9 @@ void LoadPage::update(PageContext& context, float seconds) {
       if (ticks > 0.0f) elapsed_ += ticks < float(kTicksPerSecond) ? int32_t(ticks) : kTicksPerSecond;
       if (elapsed_ > kTicksPerSecond) elapsed_ = kTicksPerSecond;
       if (elapsed_ < kTicksPerSecond || record_->isBusy()) break;
-      // Only a record that was read whole replaces the game in progress.
-      if (record_->hasFailed() || record_->playData().empty()) {
+      // Only a record that was read whole, holding a save document, replaces the game in progress.
+      AdvValueStore saved;
+      if (record_->hasFailed() || record_->playData().empty() || !loadPlayDataDocument(saved, record_->playData())) {
         fail();
         break;
       }

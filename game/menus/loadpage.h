@@ -20,10 +20,10 @@ class SystemSounds;
 // The load page: the "load" screen's slot list shows the used slots (Enter, a click, Left and Right
 // to step), the in-game menu's page asks "query_loading" first (the title's does not), and while
 // the slot record is read the notice "now_loading" stays at least a second. A record that was read
-// whole becomes the game's pending play data (the view then restarts the adventure from it), the slot
-// becomes the last-saved one, and the page raises its loaded flag; a failed or empty read says
-// "load_failed", changes nothing and the player browses again. Escape, "back" or a two-finger tap
-// leave while browsing.
+// whole and holds a save document becomes the game's pending play data (the view then restarts the
+// adventure from it), the slot becomes the last-saved one, and the page raises its loaded flag; a
+// failed or empty read, or a damaged document, says "load_failed", changes nothing and the player
+// browses again. Escape, "back" or a two-finger tap leave while browsing.
 class LoadPage : public MenuPage {
 public:
   enum State : uint8_t {

@@ -94,6 +94,11 @@ void SavePage::confirmSelected(PageContext& context) {
 }
 
 void SavePage::fail() {
+  if (testCapture_) {
+    fw::logPrintfError("save page: the test mode's capture could not be saved in slot %d", int(selectedSlot_));
+    refusedCapture_ = true;
+    testCapture_ = false;
+  }
   failed_ = true;
   saved_ = true;
   writer_.reset();
@@ -110,14 +115,18 @@ void SavePage::update(PageContext& context, float seconds) {
       AdvTester* test = tester();
       AdvCaptureRecorder* recorder = test != nullptr ? test->recorder() : nullptr;
       if (recorder != nullptr && recorder->state() == AdvCaptureRecorder::kCaptureDue) {
+        // A capture that was refused or failed is not tried again while it stays due.
+        if (refusedCapture_) break;
         if (!PlayDataJob::isSaveSlot(recorder->slot())) {
-          if (!refusedCapture_) {
-            fw::logPrintfError("save page: the test mode's slot %d is not a save slot (0 to 49); nothing is saved",
-                               recorder->slot());
-          }
+          fw::logPrintfError("save page: the test mode's slot %d is not a save slot (0 to 49); nothing is saved",
+                             recorder->slot());
           refusedCapture_ = true;
           break;
         }
+        // The save waits for the list to show the slots as they are.
+        if (SaveSlotList* list = slotList();
+            list != nullptr && (list->state() != SaveSlotList::kIdle || list->slotIndex() == nullptr))
+          break;
         selectedSlot_ = uint8_t(recorder->slot());
         testCapture_ = true;
         state_ = kStarting;

@@ -24,7 +24,8 @@ class SystemSounds;
 // went through is acknowledged to the test mode's capture recorder and copied to the cloud, and the
 // page closes; one that failed, or that found no slot selected, says "save_failed" and the player
 // chooses again. Escape, "back" or a two-finger tap leave while choosing. When the test mode's
-// recorder has a capture due, the page saves into its slot at once.
+// recorder has a capture due, the page saves into its slot as soon as its list has read the slots;
+// a capture that cannot be saved is not tried again while it stays due.
 class SavePage : public MenuPage {
 public:
   enum State : uint8_t {

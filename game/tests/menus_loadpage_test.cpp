@@ -172,27 +172,49 @@ TEST_F(LoadPageOnGui, ASlotOtherThanTheListsIsReported) {
   EXPECT_EQ(reported, (std::vector<std::string>{"load index mismatched! (7 != 3)", "load index mismatched! (5 != 3)"}));
 }
 
-// A slot whose record holds no document is not loaded: the player stays, the last-saved slot too,
-// and hears that the load failed.
+// A slot whose record holds no save document, or a damaged one, is not loaded: the player stays, the
+// last-saved slot too, and hears that the load failed.
 TEST_F(LoadPageOnGui, ADamagedSlotRecordFailsCleanly) {
   save({3, 6});
-  system.setLastSave(6);
-  {
-    PlayDataJob damaged(3);
-    damaged.setPlayData("");
-    ASSERT_TRUE(damaged.queueSave(jobs));
-    ASSERT_TRUE(frameUntil([&] { return !damaged.isBusy(); }));
+  const std::string whole = playDataOf(3);
+  ASSERT_GT(whole.size(), 40u);
+  const struct {
+    const char* name;
+    std::string document;
+  } rows[] = {
+      {"empty", ""},
+      {"cut in half", whole.substr(0, whole.size() / 2)},
+      {"no save document", "<other><play/></other>"},
+  };
+  bool opened = false;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    system.setLastSave(6);
+    {
+      PlayDataJob damaged(3);
+      damaged.setPlayData(row.document);
+      ASSERT_TRUE(damaged.queueSave(jobs));
+      ASSERT_TRUE(frameUntil([&] { return !damaged.isBusy(); }));
+    }
+    if (!opened) openPage(false);
+    opened = true;
+    PageContext context{&stack, true, false};
+    page->select(context, 3);
+    ASSERT_EQ(page->state(), LoadPage::kConfirmed);
+    framesUntilHandedOver();
+    EXPECT_EQ(received, nullptr);
+    ASSERT_TRUE(frameUntil([&] { return page->state() == LoadPage::kBrowsing && stack.top() == page; }));
+    EXPECT_EQ(system.lastSave(), 6);
+    EXPECT_FALSE(page->isLoaded());
+    EXPECT_EQ(dialogIds(), std::vector<std::string>{"load_failed"});
   }
-  openPage(false);
+  // The slot saved whole again loads.
+  save({3});
   PageContext context{&stack, true, false};
   page->select(context, 3);
-  ASSERT_EQ(page->state(), LoadPage::kConfirmed);
   framesUntilHandedOver();
-  EXPECT_EQ(received, nullptr);
-  ASSERT_TRUE(frameUntil([&] { return page->state() == LoadPage::kBrowsing && stack.top() == page; }));
-  EXPECT_EQ(system.lastSave(), 6);
-  EXPECT_FALSE(page->isLoaded());
-  EXPECT_EQ(dialogIds(), std::vector<std::string>{"load_failed"});
+  ASSERT_NE(received, nullptr);
+  EXPECT_EQ(received->playData(), whole);
 }
 
 }  // namespace

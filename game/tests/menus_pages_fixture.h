@@ -114,6 +114,9 @@ protected:
     jobs.step();
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
+  void frames(int count) {
+    for (int i = 0; i < count; ++i) frame();
+  }
   // Frames until the condition holds (at most `limit`); whether it did.
   template <typename Condition>
   bool frameUntil(Condition condition, int limit = 3000) {

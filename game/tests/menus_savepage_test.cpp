@@ -2,7 +2,10 @@
 // screens, over the real save service; keys and clicks through the HID queue.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +17,7 @@
 #include "menus/savepage.h"
 #include "menus/saveslotlist.h"
 #include "menus_pages_fixture.h"
+#include "../tester/tests/advtester_support.h"
 
 namespace brisk::game {
 namespace {
@@ -21,10 +25,35 @@ namespace {
 constexpr int32_t kEscape = 256, kEnter = 257;
 
 std::mutex logMutex;
-std::vector<std::string>& loggedLines() {
-  static std::vector<std::string> lines;
+std::vector<std::pair<int, std::string>>& loggedLines() {
+  static std::vector<std::pair<int, std::string>> lines;
   return lines;
 }
+
+// The process's files may not grow past `bytes` while it lives (a write past it fails rather than
+// raising SIGXFSZ); the limit and the signal's handling as they were afterwards.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(size_t bytes) {
+    if (getrlimit(RLIMIT_FSIZE, &saved_) != 0) return;
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved_;
+    small.rlim_cur = rlim_t(bytes);
+    set_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    if (set_) setrlimit(RLIMIT_FSIZE, &saved_);
+    if (previous_ != SIG_ERR) signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool isSet() const { return set_; }
+
+private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_ERR;
+  bool set_ = false;
+};
 
 class SavePageOnGui : public PagesOnGui {
 protected:
@@ -33,9 +62,9 @@ protected:
     made = std::make_unique<SavePage>(screens);
     page = made.get();
     loggedLines().clear();
-    fw::setLogOutput(+[](int, const char* text) {
+    fw::setLogOutput(+[](int level, const char* text) {
       std::lock_guard<std::mutex> lock(logMutex);
-      loggedLines().emplace_back(text != nullptr ? text : "");
+      loggedLines().emplace_back(level, text != nullptr ? text : "");
     });
   }
   void TearDown() override {
@@ -65,8 +94,44 @@ protected:
   int cloudLines() {
     std::lock_guard<std::mutex> lock(logMutex);
     int count = 0;
-    for (const std::string& line : loggedLines()) count += line.rfind("Cloud save", 0) == 0;
+    for (const auto& [level, line] : loggedLines()) count += line.rfind("Cloud save", 0) == 0;
     return count;
+  }
+  // The lines logged at error level that start with `start`.
+  std::vector<std::string> errorLines(const std::string& start) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    std::vector<std::string> found;
+    for (const auto& [level, line] : loggedLines())
+      if (level >= fw::kLogError && line.rfind(start, 0) == 0) found.push_back(line);
+    return found;
+  }
+  // The save service closed and made again without its worker, its queue filled: requests wait
+  // until openService.
+  void fillServiceQueue() {
+    ASSERT_TRUE(frameUntil([&] { return jobs.empty(); }));
+    const auto start = std::chrono::steady_clock::now();
+    while (!database->close() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    fw::db::Database::destroy();
+    fw::db::Database::create();
+    database = fw::db::Database::instance();
+    for (int i = 0; i < fw::db::Database::kQueuePlaces - 1; ++i) ASSERT_GT(database->requestThumbnailRelease(), 0);
+    ASSERT_EQ(database->requestThumbnailRelease(), -1) << "the queue is full";
+  }
+  void openService() {
+    for (int step = 0; step < 10 && !database->open(folder.path()); ++step) {
+    }
+  }
+  // A tester building tests into "builds" of a work folder of its own, a capture due at once; its
+  // save data file is the service's.
+  std::unique_ptr<AdvTester> buildingTester() {
+    AdvTesterHost host = bench.host();
+    host.saveDataPath = [this] { return database->containerPath(); };
+    auto made = std::make_unique<AdvTester>(
+        std::vector<std::string>{"qel", "-tdir", "root", "-tbuild", "builds", "0", "1000", "lab"}, host);
+    EXPECT_NE(made->recorder(), nullptr);
+    if (made->recorder() != nullptr) made->recorder()->update(1);
+    return made;
   }
   // A click at a point of the 1280 x 720 screen.
   void click(int32_t x, int32_t y) {
@@ -79,6 +144,7 @@ protected:
 
   std::unique_ptr<SavePage> made;
   SavePage* page = nullptr;
+  testing::TesterBench bench;
 };
 
 // The notice counts engine ticks only while it is in front: 1000 a frame of 1/60 s.
@@ -174,6 +240,97 @@ TEST_F(SavePageOnGui, AFailedSaveSaysSoAndReturnsToChoosing) {
   // Escape leaves while choosing.
   key(kEscape);
   ASSERT_TRUE(frameUntil([&] { return stack.size() == 0; }));
+}
+
+// A write the file system refuses (the file may not grow): the save fails as any other, the slots
+// stay as they were and the player chooses again.
+TEST_F(SavePageOnGui, AWriteTheFileSystemRefusesFailsAndKeepsTheSlots) {
+  save({4});
+  system.setLastSave(3);
+  openPage();
+  ASSERT_EQ(current()->slot(), 3);
+  const std::string container = database->containerPath();
+  const std::string before = testing::readText(container);
+  ASSERT_FALSE(before.empty());
+  bool ended = false;
+  {
+    const FileSizeLimit limit(before.size() + 64);
+    ASSERT_TRUE(limit.isSet());
+    key(kEnter);
+    ended = frameUntil([&] { return page->hasSaved(); });
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(page->lastSaveFailed());
+  ASSERT_TRUE(frameUntil([&] { return stack.top() == page && page->state() == SavePage::kChoosing; }));
+  EXPECT_EQ(dialogIds(), std::vector<std::string>{"save_failed"});
+  EXPECT_EQ(cloudLines(), 0);
+  EXPECT_EQ(testing::readText(container), before) << "the file is as it was";
+  EXPECT_FALSE(storedUsed(3));
+  EXPECT_TRUE(storedUsed(4));
+  // With room again the same choice saves.
+  key(kEnter);
+  ASSERT_TRUE(frameUntil([&] { return page->hasSaved() && stack.size() == 0; }));
+  EXPECT_FALSE(page->lastSaveFailed());
+  EXPECT_TRUE(storedUsed(3));
+}
+
+// While the service's queue is full the notice stays and nothing is said; once there is room the
+// save goes through and the page closes.
+TEST_F(SavePageOnGui, AFullQueueKeepsTheNoticeUntilTheSaveGoesThrough) {
+  openPage();
+  fillServiceQueue();
+  key(kEnter);
+  frames(180);
+  EXPECT_EQ(stack.top(), &page->savingPage());
+  EXPECT_EQ(page->state(), SavePage::kWaiting);
+  EXPECT_FALSE(page->hasSaved());
+  EXPECT_TRUE(dialogIds().empty());
+  openService();
+  ASSERT_TRUE(frameUntil([&] { return page->hasSaved() && stack.size() == 0; }));
+  EXPECT_FALSE(page->lastSaveFailed());
+  EXPECT_TRUE(storedUsed(0));
+  EXPECT_EQ(cloudLines(), 1);
+}
+
+// A capture the test mode has due is saved into the recorder's slot, whatever the list shows, without
+// a key: the recorder writes its test and the save data beside it, and runs on.
+TEST_F(SavePageOnGui, ADueTestCaptureIsSavedIntoTheRecordersSlot) {
+  system.setLastSave(7);
+  const std::unique_ptr<AdvTester> tester = buildingTester();
+  AdvCaptureRecorder* recorder = tester->recorder();
+  ASSERT_EQ(recorder->state(), AdvCaptureRecorder::kCaptureDue);
+  ASSERT_EQ(recorder->slot(), 0);
+  page->setTester(tester.get());
+  openPage();
+  ASSERT_TRUE(frameUntil([&] { return page->hasSaved() && stack.size() == 0; }));
+  EXPECT_FALSE(page->lastSaveFailed());
+  EXPECT_TRUE(storedUsed(0));
+  EXPECT_FALSE(storedUsed(7));
+  EXPECT_EQ(recorder->state(), AdvCaptureRecorder::kRunning);
+  ASSERT_EQ(recorder->list().size(), 1u);
+  EXPECT_EQ(recorder->list()[0].name, "lab-0");
+  EXPECT_EQ(recorder->list()[0].data, 0);
+  EXPECT_EQ(recorder->slot(), 1) << "the next capture goes to the next slot";
+  const std::filesystem::path copy = bench.root() / "builds" / "udat_0.bin";
+  EXPECT_EQ(testing::readText(copy), testing::readText(database->containerPath()));
+}
+
+// A capture that finds no slot row to save with fails once: "save_failed", a level-400 line, nothing
+// recorded, and no second try while the same capture stays due.
+TEST_F(SavePageOnGui, ACaptureWithoutASelectedRowFailsOnce) {
+  openPage();
+  page->slotList()->list()->rebuild(0);
+  ASSERT_EQ(current(), nullptr);
+  const std::unique_ptr<AdvTester> tester = buildingTester();
+  page->setTester(tester.get());
+  frames(240);
+  EXPECT_EQ(dialogIds(), std::vector<std::string>{"save_failed"});
+  EXPECT_EQ(errorLines("save page:").size(), 1u);
+  EXPECT_EQ(stack.top(), page);
+  EXPECT_EQ(page->state(), SavePage::kChoosing);
+  EXPECT_EQ(tester->recorder()->state(), AdvCaptureRecorder::kCaptureDue);
+  EXPECT_TRUE(tester->recorder()->list().empty());
+  EXPECT_FALSE(storedUsed(0));
 }
 
 }  // namespace
