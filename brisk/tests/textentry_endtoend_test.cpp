@@ -26,6 +26,10 @@ namespace brisk::fw {
 namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
+// How long a step waits, in the frames' own time, for what it sent to arrive. The desktop's events are
+// routed by the window's pump on the main thread, apart from the frames, and handed to the dialog once a
+// frame: on a loaded machine a single slow frame can use up a short wait before they are through.
+constexpr float kPatience = 10.0f;
 
 class Director : public testing::DirectorSteps {
 public:
@@ -56,8 +60,10 @@ public:
         }
         return;
       case 1:
-        if (clock_ > 0.3f) {
-          composition = host_->dialog()->composition();
+        // The composition is in the dialog once the window's pump has routed it and this thread's
+        // pump has handed it over; a composition that never arrives is left empty for the check.
+        composition = host_->dialog()->composition();
+        if (!composition.empty() || clock_ > kPatience) {
           capturePending_ = true;
           desktop.editing("", 0);
           desktop.text("日本語");
@@ -67,7 +73,7 @@ public:
         }
         return;
       default:
-        if (calls > 0 || clock_ > 3.0f) {
+        if (calls > 0 || clock_ > kPatience) {
           host_.reset();
           done_.store(true);
         }
