@@ -345,7 +345,7 @@ void AdvTimeline::applyCharaOpacities() {
     const float f = track.evaluate(tick_, endTick_, loopStart_, w);
     const ScenarioCommand* a = w.previous;
     const ScenarioCommand* b = w.next;
-    auto recorded = [&] { return layer1 ? layer1->getBaseOpacity(id, 1.0f) : 1.0f; };
+    auto recorded = [&, &name = id] { return layer1 ? layer1->getBaseOpacity(name, 1.0f) : 1.0f; };
     auto opacityOf = [](const ScenarioCommand* c) {
       if (const auto* chara = dynamic_cast<const CharaCommand*>(c)) return chara->opacity;
       const auto* opacity = dynamic_cast<const CharaOpacityCommand*>(c);

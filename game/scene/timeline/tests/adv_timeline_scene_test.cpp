@@ -26,6 +26,7 @@
 #include "script/scene_commands.h"
 #include "scene/timeline/adv_item_sprite.h"
 #include "scene/timeline/adv_staff_roll.h"
+#include "shooting/adv_shooting.h"
 #include "shooting/adv_shooting_hud.h"
 
 namespace brisk::game {
@@ -310,6 +311,9 @@ TEST_F(AdvTimelineSceneTest, ThePictureIsRecordedInItsOrder) {
   fadeKey->pattern = "wipe";
   fadeKey->time = 500;
   addPattern(fadeKey, "wipe", 16, 16, testing::solidPixels(16, 16, 0x808080FFu));
+  // The gunfire of a run begun, as a lane's shooting keys leave it.
+  scene->shooting()->setEnvironment(command<ShootingEnvCommand>());
+  scene->shooting()->setBegin(command<ShootingBeginCommand>());
   stopClock();
   scene->setFlashKey(flashKey);
   scene->setTearKey(tearKey);
@@ -323,8 +327,10 @@ TEST_F(AdvTimelineSceneTest, ThePictureIsRecordedInItsOrder) {
   const auto at = [&](const std::string& label) {
     return std::find(markers.begin(), markers.end(), label) - markers.begin();
   };
-  const std::vector<std::string> expected = {"clearTexture", "room",        "mio",        "effect_flash",
-                                             "wave_flash_copy", "effect_wave_flash", "effect_tear", "effect_mask"};
+  // The white mask, the background, the characters, the gunfire, then the screen effects.
+  const std::vector<std::string> expected = {"clearTexture",      "room",        "mio",        "AdvShooting",
+                                             "effect_flash",      "wave_flash_copy", "effect_wave_flash",
+                                             "effect_tear",       "effect_mask"};
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(expected[i]);
     ASSERT_LT(at(expected[i]), static_cast<std::ptrdiff_t>(markers.size()));
