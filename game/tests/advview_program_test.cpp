@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "../../brisk/tests/pack_fixture.h"
+#include "demo_start_director.h"
 #include "fresh_start_support.h"
 #include "../../brisk/tests/program_screen.h"
 #include "../../mkmedia/src/sound/platform/soundoutput.h"
@@ -371,18 +372,7 @@ private:
   }
   // A save as the save page makes it: the in-game page's screen picture taken from the frame shown.
   static SaveSlotSources slotSources(AdventureView& view) {
-    SaveSlotSources sources;
-    sources.jobs = GameSystem::get()->jobList();
-    sources.systemData = GameSystem::get()->systemData();
-    sources.player = view.player();
-    InGameMenuPage* page = view.menuPage();
-    sources.readScreen = [page] {
-      return page->captureShownFrame() ? page->screenViewer().readScreenTexture() : std::vector<uint8_t>{};
-    };
-    sources.saveSystemDocuments = [&view] { view.saveSystemData(); };
-    sources.clockMs = [] { return kSaveClockMs; };
-    sources.systemDocumentsSaved = [&view] { return view.isSaveIdle(); };
-    return sources;
+    return testing::DemoStartDirector::slotSources(view, kSaveClockMs);
   }
   void fail(const std::string& what) {
     if (failure_.empty()) failure_ = what;

@@ -24,31 +24,21 @@
 #include <thread>
 
 #include "../../brisk/tests/pack_fixture.h"
+#include "demo_start_director.h"
 #include "fresh_start_support.h"
-#include "../../brisk/tests/program_screen.h"
 #include "../../platform/tests/test_support.h"
 #include "app/gameapplication.h"
-#include "app/gamesystem.h"
 #include "app/savejob.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
-#include "brisk/fw/frame/mainframe.h"
-#include "brisk/fw/frame/runnablemainframe.h"
-#include "brisk/fw/io/hid/hidsys.h"
-#include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
-#include "brisk/fw/platform/tov/tovwrap.h"
-#include "menus/ingamemenupage.h"
 #include "player/adv_player.h"
 #include "qel_build_paths.h"
 #include "save/savedocument.h"
 #include "save/saveslotindex.h"
 #include "save/saveslotwriter.h"
-#include "scene/message/adv_message_window.h"
 #include "script/adv_script_engine.h"
 #include "views/advview.h"
-#include "views/bootview.h"
-#include "views/titleview.h"
 
 namespace brisk::game {
 namespace {
@@ -57,59 +47,18 @@ namespace fs = std::filesystem;
 using fw::db::Database;
 
 constexpr int kWidth = 640, kHeight = 360;
-constexpr int32_t kEnterKey = 257;
-// The title menu's next item on a landscape window: the first press selects "new".
-constexpr int32_t kRightKey = 262;
 constexpr int kRounds = 5;
 // The summary's date tells the save: one second of the clock per save, from 2026-12-19 00:00 UTC.
 constexpr int64_t kClockStartMs = 1797638400000;
 
-AppView* currentView() {
-  GameSystem* system = GameSystem::get();
-  return system != nullptr && system->viewManager() != nullptr ? system->viewManager()->currentView() : nullptr;
-}
-
-// The child's steering: through the boot cards and the title to the first line, then slot 2 once and
-// slot 3 in a loop. Every finished save is one byte on the pipe; the first is preceded by the save
-// file's path and a line feed.
+// The child's saves at the first line: slot 2 once, then slot 3 in a loop. Every finished save is
+// one byte on the pipe; the first is preceded by the save file's path and a line feed.
 class SavingDirector {
 public:
   SavingDirector(int pipe, int64_t firstSave) : pipe_(pipe), count_(firstSave) {}
 
-  void early() {
-    if (!fixedTime_) {
-      if (tovInstanceData* instance = fw::tovwrap::instance()) {
-        fw::tovwrap::setDeltaTickFixed(instance, true);
-        fixedTime_ = true;
-      }
-    }
-  }
-
-  void late() {
-    AppView* view = currentView();
-    if (view == nullptr) return;
-    auto* adventure = dynamic_cast<AdventureView*>(view);
-    if (auto* boot = dynamic_cast<BootView*>(view)) {
-      const int state = boot->state();
-      if ((state == 4 || state == 7 || state == 10) && state != tapped_ && ++rested_ >= 6) {
-        click(kWidth / 2, kHeight / 2);
-        tapped_ = state;
-        rested_ = 0;
-      }
-      return;
-    }
-    if (auto* title = dynamic_cast<TitleView*>(view)) {
-      if (title->state() == 4 && !entered_ && ++rested_ >= 6) {
-        for (int32_t key : {kRightKey, kEnterKey}) {
-          fw::io::hid::HidSys::instance()->pushKeyDown(key, 0);
-          fw::io::hid::HidSys::instance()->pushKeyUp(key, 0);
-        }
-        entered_ = true;
-      }
-      return;
-    }
-    if (adventure == nullptr || adventure->state() != 11 || adventure->player() == nullptr) return;
-    if (!adventure->player()->isWaitingForReader() && !writer_) return;
+  void inPlay(AdventureView& adventure) {
+    if (!adventure.player()->isWaitingForReader() && !writer_) return;
     if (writer_ && !writer_->step()) return;
     if (writer_) {
       if (writer_->hasFailed()) _exit(3);
@@ -122,58 +71,24 @@ public:
       ++count_;
     }
     // New values each time: the round in the play values, one second more on the clock.
-    AdvPlayer* player = adventure->player();
-    player->scriptEngine->values.playValues["save_round"] = std::to_string(count_);
-    SaveSlotSources sources;
-    sources.jobs = GameSystem::get()->jobList();
-    sources.systemData = GameSystem::get()->systemData();
-    sources.player = player;
-    InGameMenuPage* page = adventure->menuPage();
-    sources.readScreen = [page] {
-      return page->captureShownFrame() ? page->screenViewer().readScreenTexture() : std::vector<uint8_t>{};
-    };
-    sources.saveSystemDocuments = [adventure] { adventure->saveSystemData(); };
-    sources.systemDocumentsSaved = [adventure] { return adventure->isSaveIdle(); };
-    const int64_t clock = kClockStartMs + count_ * 1000;
-    sources.clockMs = [clock] { return clock; };
-    writer_ = std::make_unique<SaveSlotWriter>(sources);
+    adventure.player()->scriptEngine->values.playValues["save_round"] = std::to_string(count_);
+    writer_ = std::make_unique<SaveSlotWriter>(
+        testing::DemoStartDirector::slotSources(adventure, kClockStartMs + count_ * 1000));
     // The first save of the first round goes to slot 2, every other to slot 3.
     if (!writer_->start(count_ == 0 ? 2 : 3)) _exit(5);
   }
 
 private:
-  static void click(int32_t x, int32_t y) {
-    fw::io::hid::HidSys* hid = fw::io::hid::HidSys::instance();
-    hid->pushMouseMove(x, y);
-    hid->pushLeftButtonDown(x, y);
-    hid->pushLeftButtonUp(x, y);
-  }
-
   int pipe_;
   int64_t count_;
   const int64_t first_ = count_;
-  bool fixedTime_ = false;
-  bool entered_ = false;
-  int tapped_ = 0;
-  int rested_ = 0;
   std::unique_ptr<SaveSlotWriter> writer_;
 };
 
 [[noreturn]] void runSavingChild(int pipe, int64_t firstSave) {
-  SavingDirector director(pipe, firstSave);
-  fw::setMainFrameMaker({[&](int width, int height, int flags) {
-                           std::shared_ptr<fw::frame::IRunnableMainFrame> made =
-                               fw::frame::createRunnableMainFrame(width, height, flags);
-                           std::shared_ptr<fw::frame::MainFrame> main = fw::frame::MainFrame::getInstance();
-                           using fw::frame::CallbackList;
-                           main->input().callbacks().add<CallbackList::kUpdate>(-1000, true,
-                                                                                [&](float) { director.early(); });
-                           main->input().callbacks().add<CallbackList::kUpdate>(1000, true,
-                                                                                [&](float) { director.late(); });
-                           return made;
-                         },
-                         &fw::frame::MainFrame::releaseInstance});
-  fw::testing::runMainUntil([] { return false; }, "", "the saving child was never killed");
+  SavingDirector saving(pipe, firstSave);
+  testing::DemoStartDirector director(kWidth, kHeight, [&](AdventureView& view) { saving.inPlay(view); });
+  director.run("", "the saving child was never killed");
   _exit(2);
 }
 

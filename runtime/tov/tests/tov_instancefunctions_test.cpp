@@ -80,19 +80,18 @@ TEST_F(FlatFunctions, RecordsAreCheckedBeforeUse) {
 
 TEST_F(FlatFunctions, DebugLinesOfAnotherVersionAreDroppedSilently) {
   CapturedLog log;
+  // The render thread takes the queued lines at each frame; holding their lock keeps them where the
+  // calls left them.
+  std::lock_guard<std::recursive_mutex> hold(in_->m.debugTextMutex);
   const tovDebugDisplayTextArgs old{1799, "old", {1, 2, 3, 4}};
   tovDebugDisplayText(in_, &old);
   const tovDebugDisplayTextArgs empty{tovDEBUG_DISPLAY_TEXT_ARGS_VERSION, "", {1, 2, 3, 4}};
   tovDebugDisplayText(in_, &empty);
   tovDebugDisplayText(nullptr, &old);
-  {
-    std::lock_guard<std::recursive_mutex> hold(in_->m.debugTextMutex);
-    EXPECT_TRUE(in_->m.debugLines.empty());
-  }
+  EXPECT_TRUE(in_->m.debugLines.empty());
   EXPECT_TRUE(log.startingWith("").empty());
   const tovDebugDisplayTextArgs good{tovDEBUG_DISPLAY_TEXT_ARGS_VERSION, "line", {1, 2, 3, 4}};
   tovDebugDisplayText(in_, &good);
-  std::lock_guard<std::recursive_mutex> hold(in_->m.debugTextMutex);
   EXPECT_EQ(in_->m.debugLines.size(), 1u);
 }
 

@@ -1,0 +1,123 @@
+#pragma once
+
+// The real program run in this process from a fresh start, as a user starts the demo: the main
+// frame's update hooks put the runtime on fixed frame time, tap the boot cards once each rests, choose
+// "new" on the title (Right, then Enter) and then hand every frame of play in the adventure view to
+// the caller. A save there is made as the save page makes it, from the in-game page's picture of the
+// frame shown.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "../../brisk/tests/program_screen.h"
+#include "app/gamesystem.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/runnablemainframe.h"
+#include "brisk/fw/io/hid/hidsys.h"
+#include "brisk/fw/platform/tov/programentry.h"
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "menus/ingamemenupage.h"
+#include "save/saveslotwriter.h"
+#include "views/advview.h"
+#include "views/bootview.h"
+#include "views/titleview.h"
+
+namespace brisk::game::testing {
+
+class DemoStartDirector {
+public:
+  // `inPlay` is called at the end of every update while the adventure view plays (its state 11).
+  DemoStartDirector(int width, int height, std::function<void(AdventureView&)> inPlay)
+      : width_(width), height_(height), inPlay_(std::move(inPlay)) {}
+
+  // Runs the program under this director until it ends; its status.
+  int run(const char* finalizeFailure, const char* timeoutFailure) {
+    fw::setMainFrameMaker({[this](int width, int height, int flags) {
+                             std::shared_ptr<fw::frame::IRunnableMainFrame> made =
+                                 fw::frame::createRunnableMainFrame(width, height, flags);
+                             std::shared_ptr<fw::frame::MainFrame> main = fw::frame::MainFrame::getInstance();
+                             using fw::frame::CallbackList;
+                             main->input().callbacks().add<CallbackList::kUpdate>(-1000, true,
+                                                                                  [this](float) { early(); });
+                             main->input().callbacks().add<CallbackList::kUpdate>(1000, true,
+                                                                                  [this](float) { late(); });
+                             return made;
+                           },
+                           &fw::frame::MainFrame::releaseInstance});
+    const int status = fw::testing::runMainUntil([] { return false; }, finalizeFailure, timeoutFailure);
+    fw::setMainFrameMaker({});
+    return status;
+  }
+
+  // The sources of a slot save of the view's play, dated by `clockMs`.
+  static SaveSlotSources slotSources(AdventureView& view, int64_t clockMs) {
+    SaveSlotSources sources;
+    sources.jobs = GameSystem::get()->jobList();
+    sources.systemData = GameSystem::get()->systemData();
+    sources.player = view.player();
+    InGameMenuPage* page = view.menuPage();
+    sources.readScreen = [page] {
+      return page->captureShownFrame() ? page->screenViewer().readScreenTexture() : std::vector<uint8_t>{};
+    };
+    sources.saveSystemDocuments = [&view] { view.saveSystemData(); };
+    sources.systemDocumentsSaved = [&view] { return view.isSaveIdle(); };
+    sources.clockMs = [clockMs] { return clockMs; };
+    return sources;
+  }
+
+private:
+  static constexpr int kSettleFrames = 6;
+  static constexpr int32_t kEnterKey = 257;
+  // The title menu's next item on a landscape window: the first press selects "new".
+  static constexpr int32_t kRightKey = 262;
+
+  void early() {
+    if (fixedTime_) return;
+    if (tovInstanceData* instance = fw::tovwrap::instance()) {
+      fw::tovwrap::setDeltaTickFixed(instance, true);
+      fixedTime_ = true;
+    }
+  }
+
+  void late() {
+    GameSystem* system = GameSystem::get();
+    AppView* view = system != nullptr && system->viewManager() != nullptr ? system->viewManager()->currentView() : nullptr;
+    if (view == nullptr) return;
+    if (auto* boot = dynamic_cast<BootView*>(view)) {
+      const int state = boot->state();
+      if ((state == 4 || state == 7 || state == 10) && state != tapped_ && ++rested_ >= kSettleFrames) {
+        fw::io::hid::HidSys* hid = fw::io::hid::HidSys::instance();
+        hid->pushMouseMove(width_ / 2, height_ / 2);
+        hid->pushLeftButtonDown(width_ / 2, height_ / 2);
+        hid->pushLeftButtonUp(width_ / 2, height_ / 2);
+        tapped_ = state;
+        rested_ = 0;
+      }
+      return;
+    }
+    if (auto* title = dynamic_cast<TitleView*>(view)) {
+      if (title->state() == 4 && !entered_ && ++rested_ >= kSettleFrames) {
+        for (int32_t key : {kRightKey, kEnterKey}) {
+          fw::io::hid::HidSys::instance()->pushKeyDown(key, 0);
+          fw::io::hid::HidSys::instance()->pushKeyUp(key, 0);
+        }
+        entered_ = true;
+      }
+      return;
+    }
+    auto* adventure = dynamic_cast<AdventureView*>(view);
+    if (adventure != nullptr && adventure->state() == 11 && adventure->player() != nullptr) inPlay_(*adventure);
+  }
+
+  const int width_;
+  const int height_;
+  std::function<void(AdventureView&)> inPlay_;
+  bool fixedTime_ = false;
+  bool entered_ = false;
+  int tapped_ = 0;
+  int rested_ = 0;
+};
+
+}  // namespace brisk::game::testing
