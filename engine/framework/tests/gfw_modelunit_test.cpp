@@ -1,6 +1,7 @@
 // Model resources shared through the graphics manager's cache (one holder per file, purged once
 // nobody holds it, files with one key kept apart by their paths), holders that other threads wait
-// for, failed loads, and the collision records of a model's extra data.
+// for, failed loads, and the collision records of a model's extra data, read again from its file on
+// request.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "../../foundation/tests/captured_log.h"
@@ -121,6 +123,48 @@ TEST_F(ModelResourceCacheTest, FilesSharingAKeyAreToldApartByTheirPaths) {
   EXPECT_NE(first.get(), second.get());
   EXPECT_NE(first->waitReady(), second->waitReady());
   EXPECT_EQ(manager_.modelResourceCount(), 2u);
+}
+
+// A holder reads its collisions again from the file named: the model's file, its extra data now with
+// two collision entries, gives their records; a path with no file keeps the records there are.
+TEST_F(ModelResourceCacheTest, CollisionsAreReadAgainFromTheFileOnRequest) {
+  const std::string path = std::string(QEL_BAKED_SCENES_DIR) + "/lit_set.scn";
+  zuFileKey key;
+  zuFileProvider::findEntry(key, path.c_str());
+  zuGrab<zuModelResourceHolder> holder =
+      manager_.loadModelResource(key, bakedScene("lit_set.scn"), QEL_BAKED_SCENES_DIR, path.c_str());
+  ASSERT_TRUE(holder);
+  ASSERT_NE(holder->waitReady(), nullptr);
+  EXPECT_TRUE(holder->collisions().empty());
+
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("gfw_collisions_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    zuPackWriterInline<4096, 16> out;
+    zuPackFileHeaderWriter file(out);
+    {
+      zuPackWriter w(&out);
+      w.setTag(zuKey("Scene"));
+      zuPackWriter::DictScope root(w);
+      w.writeKey(zuKey("extradata"));
+      w.setTag(zuKey("ExtraData"));
+      w.writePackVar(gfw::testing::collisionExtraData());
+    }
+    file.finish();
+    std::ofstream((folder / "lit_set.scn").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.position()));
+  }
+  holder->reloadCollisions((folder / "lit_set").c_str());
+  std::vector<zuModelCollision> c = holder->collisions();
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].name, "body");
+  EXPECT_EQ(c[0].shapes.size(), 4u);
+  EXPECT_EQ(c[1].name, "trigger");
+
+  holder->reloadCollisions((folder / "gone").c_str());
+  EXPECT_EQ(holder->collisions().size(), 2u);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ModelResourceHolder, WaitersWakeWhenTheBuildEndsAndAFailedBuildHasNoResource) {

@@ -184,6 +184,66 @@ TEST_F(MeshDrawTest, PbrBlockCarriesThePerDrawValues) {
   EXPECT_FALSE(cube->getMesh(0)->pipelineSets()[0].constantsDirty);
 }
 
+// A movie batch's block is the movie material's 60 bytes with the albedo alpha (byte 28) scaled by
+// the node's alpha.
+TEST_F(MeshDrawTest, MovieBlockCarriesTheNodesAlpha) {
+  zuModel* cube = model("cube.scn", [](zuModelResource& r) { materialBytes(r, 0)[zuMaterialElement::kShaderType] = 4; });
+  ASSERT_NE(cube, nullptr);
+  zuMaterialBase* material = cube->getMaterial(0);
+  ASSERT_EQ(material->shaderType(), 4);
+  const float albedo[4] = {1.0f, 0.5f, 0.25f, 0.8f};
+  material->setAlbedoColor(albedo);
+  cube->getMesh(0)->node()->setAlpha(0.5f);
+  registerModel(cube);
+  gatherAndUpdate(1);
+
+  ASSERT_EQ(material->parameterBlockSize(), 60u);
+  std::vector<uint8_t> expected(static_cast<const uint8_t*>(material->parameterBlock()),
+                                static_cast<const uint8_t*>(material->parameterBlock()) + 60);
+  float albedoAlpha;
+  std::memcpy(&albedoAlpha, expected.data() + 28, 4);
+  ASSERT_FLOAT_EQ(albedoAlpha, 0.8f);
+  const float halved = albedoAlpha * 0.5f;
+  std::memcpy(expected.data() + 28, &halved, 4);
+  zuConstantBuffer* buffer = cube->getMesh(0)->pipelineSets()[0].materialConstants.get();
+  ASSERT_GE(buffer->hostCopySize(), 60u);
+  EXPECT_EQ(std::vector<uint8_t>(buffer->hostCopy(), buffer->hostCopy() + 60), expected);
+  std::vector<uint8_t> onGpu(60);
+  ASSERT_EQ(zvkReadBuffer(buffer->getZvkBuffer(), 0, 60, onGpu.data()), zvkSUCCESS);
+  EXPECT_EQ(onGpu, expected);
+}
+
+// A block whose bytes are those uploaded last is not uploaded again: bytes put into the GPU buffer
+// behind the mesh's back stay there through an unchanged frame, and the next change replaces them.
+TEST_F(MeshDrawTest, AnUnchangedBlockIsNotUploadedAgain) {
+  zuModel* cube = model("cube.scn");
+  ASSERT_NE(cube, nullptr);
+  registerModel(cube);
+  gatherAndUpdate(1);
+  zuConstantBuffer* buffer = cube->getMesh(0)->pipelineSets()[0].materialConstants.get();
+  const uint32_t size = buffer->hostCopySize();
+  ASSERT_EQ(size, 304u);
+  const std::vector<uint8_t> first(buffer->hostCopy(), buffer->hostCopy() + size);
+  const std::vector<uint8_t> marker(size, 0xA5);
+  ASSERT_EQ(zvkUpdateBuffer(buffer->getZvkBuffer(), 0, size, marker.data()), zvkSUCCESS);
+  const auto onGpu = [&] {
+    std::vector<uint8_t> bytes(size);
+    EXPECT_EQ(zvkReadBuffer(buffer->getZvkBuffer(), 0, size, bytes.data()), zvkSUCCESS);
+    return bytes;
+  };
+
+  gatherAndUpdate(2);
+  EXPECT_EQ(onGpu(), marker) << "an unchanged block went up again";
+  EXPECT_EQ(std::vector<uint8_t>(buffer->hostCopy(), buffer->hostCopy() + size), first);
+
+  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  cube->getMaterial(0)->setAlbedoColor(green);
+  gatherAndUpdate(3);
+  const std::vector<uint8_t> changed = onGpu();
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed, std::vector<uint8_t>(buffer->hostCopy(), buffer->hostCopy() + size));
+}
+
 // A blended batch takes the local lights of its sphere into its block: each list's count at bytes
 // 0, 4, 8 and its packed indices at 16, 20, 24; a list of more than four is cut to four with a line.
 TEST_F(MeshDrawTest, LocalLightsOfABlendedBatch) {
@@ -501,6 +561,59 @@ TEST_F(MeshDrawTest, DecalTargets) {
   device_->context()->endCommand();
   ASSERT_EQ(device_->context()->submit(), zvkSUCCESS);
   EXPECT_FALSE(sphere->isDecalTextureClearRequested(name, 0));
+}
+
+// The G-buffer phase draws what the gathering and buffer phases of its frame prepared and changes
+// nothing: a mesh they have not brought up to date is drawn as it stands with a line, its transforms
+// not uploaded and its instance list not rebuilt.
+TEST_F(MeshDrawTest, TheGBufferPhaseOnlyReadsWhatItsFrameMade) {
+  const std::string stale = "<DEBUG_ASSERT> phase 7 found the mesh's per-frame data stale; it is drawn as it stands";
+  zuContext* c = device_->context();
+  const auto gBufferOnly = [&](uint32_t frameId, bool gather) {
+    c->beginCommand(nullptr, 0);
+    beginFrame(frameId);
+    if (gather) runAll(zuPHASE_COLLECTING);
+    c->beginRenderPass(context_->target()->currentRenderPass(), 0, nullptr, false);
+    runAll(zuPHASE_RENDER_TO_GBUFFER);
+    c->endRenderPass();
+    c->endCommand();
+    ASSERT_EQ(c->submit(), zvkSUCCESS);
+  };
+
+  // A moved cube gathered but not through the buffer phase: its new transforms stay unsent.
+  zuModel* cube = model("cube.scn");
+  ASSERT_NE(cube, nullptr);
+  zuMesh* mesh = cube->getMesh(0);
+  registerModel(cube);
+  {
+    CapturedLog log;
+    recordFrame(1);
+    EXPECT_EQ(log.count(zuLOG_ERROR, stale), 0);
+  }
+  EXPECT_FALSE(mesh->transformDirty());
+  cube->modelMatrix() = translation(0.5f, 0, 0);
+  {
+    CapturedLog log;
+    gBufferOnly(2, true);
+    EXPECT_EQ(log.count(zuLOG_ERROR, stale), 1);
+  }
+  EXPECT_EQ(arg_.drawCount, 1u);
+  EXPECT_TRUE(mesh->transformDirty());
+
+  // Instanced crates drawn in a frame that gathered nothing: last frame's instances, not this view's.
+  registered_.clear();
+  zuModel* trio = model("instanced_trio.scn");
+  ASSERT_NE(trio, nullptr);
+  registerModel(trio);
+  recordFrame(3);
+  view_.culls = [](const RecordingCullingView::Question&) { return true; };
+  {
+    CapturedLog log;
+    gBufferOnly(4, false);
+    EXPECT_EQ(log.count(zuLOG_ERROR, stale), 3);
+  }
+  EXPECT_EQ(arg_.drawCount, 3u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(trio->getMesh(i)->visibleInstanceCount(), 3u) << i;
 }
 
 // The three crates share one geometry: each crate's mesh lists all three in its instance table, so

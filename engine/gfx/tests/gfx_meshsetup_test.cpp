@@ -282,6 +282,18 @@ TEST_F(MeshSetupTest, AMissingJointListsTheModelsNodes) {
   EXPECT_EQ(log.startingWith("node[000]:").size(), 1u);
 }
 
+// The transform block holds the model matrix and 255 joints: a longer skeleton is cut there, with a line.
+TEST_F(MeshSetupTest, ASkeletonLongerThanTheTransformBlockIsCut) {
+  CapturedLog log;
+  zuModel* bar = model("skinned_bar.scn", [](zuModelResource& r) {
+    auto* joints = const_cast<std::vector<zuJoint>*>(r.getSkeleton(0));
+    joints->resize(300, joints->at(0));
+  });
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->getMesh(0)->joints().size(), 255u);
+  EXPECT_EQ(log.startingWith("<zuMesh::setupSkeleton_> 300 joints, the transform block holds 255").size(), 1u);
+}
+
 // An element naming a geometry cache: without the cache manager (or with a file it cannot open) the
 // mesh is not set up; with it the mesh draws the cache's vertices and plays it by its status property.
 TEST_F(MeshSetupTest, GeometryCacheMeshes) {
