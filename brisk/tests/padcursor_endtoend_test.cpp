@@ -31,6 +31,10 @@ namespace {
 constexpr int kWidth = 640, kHeight = 360;
 constexpr int32_t kCentreX = kWidth / 2, kCentreY = kHeight / 2;
 constexpr int32_t kLaterX = 100, kLaterY = 80;
+// How long a step waits for what it sent to reach the game. The desktop's events and the pad's come
+// through the window's pump on the main thread, apart from the frames, so on a loaded machine they
+// can arrive long after a short wait has passed.
+constexpr float kPatience = 10.0f;
 
 struct Frame : testing::ScreenFrame {
   int32_t pointerX = 0, pointerY = 0;  // the pad manager's pointer when the frame was drawn
@@ -57,6 +61,10 @@ public:
     if (!main || done_.load()) return;
     // What a desktop sends the window.
     testing::SdlEventPusher desktop(tovwrap::window());
+    const io::GamePadManager* pads = io::GamePadManager::instance();
+    const auto pointerAt = [pads](int32_t x, int32_t y) {
+      return pads && pads->mouseState()->x == x && pads->mouseState()->y == y;
+    };
     clock_ += frameTime;
     switch (step_) {
       case 0:  // the application runs: the pointer to the centre
@@ -65,8 +73,8 @@ public:
           next(1);
         }
         return;
-      case 1:  // the arrow has faded in at the centre
-        if (clock_ > 0.5f) {
+      case 1:  // the pointer is at the centre and the arrow has faded in there
+        if (settled(pointerAt(kCentreX, kCentreY), 0.5f)) {
           capture("centred");
           pad_ = std::make_unique<platform_test::VirtualController>();
           if (!pad_->ok()) return fail("no virtual game pad");
@@ -74,8 +82,8 @@ public:
           next(2);
         }
         return;
-      case 2:  // the stick held right for a while, then let go
-        if (clock_ > 0.4f) {
+      case 2:  // the stick held right until the pointer has gone some way, then let go
+        if (settled(pads && pads->mouseState()->x > kCentreX + 40, 0.0f)) {
           pad_->axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
           next(3);
         }
@@ -90,14 +98,14 @@ public:
         }
         return;
       case 4:  // the mode is left; the cursor data fades the arrow out 2 s later, over 0.3 s
-        if (clock_ > 2.6f) {
+        if (settled(pads && !pads->mousePadMode(), 2.6f)) {
           capture("after_key");
           desktop.motion(kLaterX, kLaterY);
           next(5);
         }
         return;
       case 5:  // the pointer moved: mouse-pad mode and the arrow are back
-        if (clock_ > 0.5f) {
+        if (settled(pointerAt(kLaterX, kLaterY), 0.5f)) {
           capture("pointer_moved");
           next(6);
         }
@@ -119,6 +127,13 @@ private:
   void next(int step) {
     step_ = step;
     clock_ = 0.0f;
+    arrivedAt_ = -1.0f;
+  }
+  // Whether the step may act: what it waits for has arrived and `settle` seconds have passed since,
+  // or the patience has run out (the checks then say what never came).
+  bool settled(bool arrived, float settle) {
+    if (arrived && arrivedAt_ < 0.0f) arrivedAt_ = clock_;
+    return (arrivedAt_ >= 0.0f && clock_ - arrivedAt_ > settle) || clock_ > kPatience;
   }
   void capture(const char* name) {
     pending_ = name;
@@ -142,6 +157,7 @@ private:
   std::unique_ptr<platform_test::VirtualController> pad_;
   int step_ = 0;
   float clock_ = 0.0f;
+  float arrivedAt_ = -1.0f;  // the step's time when what it waits for arrived
 };
 
 // The box round every pixel that is not the grey clear colour; empty (x0 > x1) when there is none.
