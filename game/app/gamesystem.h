@@ -87,6 +87,8 @@ class GameSystem {
   std::unique_ptr<PlayDataJob> takeStartupLoad();
   std::unique_ptr<PlayDataJob> takePendingLoad();
   void setPendingLoad(std::unique_ptr<PlayDataJob> job);
+  // The loaded save the next adventure starts from, until it takes it; null when none waits.
+  const PlayDataJob* pendingLoad() const { return pendingLoad_.get(); }
   void stopScenarioSounds(void* context);
 
   int startStep() const { return step_; }

@@ -9,9 +9,10 @@
 // reference) and the game is saved there in save slot 2 as the save page will save it (the slot record
 // with its thumbnail of the frame shown, the slot index and the last-saved slot as one grouped save,
 // on a fixed clock in Tokyo's time); the scenario plays to
-// its end, saves, uploads the cloud copy and returns to the title. There the slot is loaded and handed
-// over as the load page will, and "new" brings the saved page back (the frame compared with the one at
-// the save) with the saved values and the read lines of the first run; it plays on to the end again.
+// its end, saves, uploads the cloud copy and returns to the title. There the title's load page (its
+// second item) loads the slot, Enter on its row, and the saved page is back (the frame compared with
+// the one at the save) with the saved values and the read lines of the first run; it plays on to the
+// end again.
 // Before that load, the save and load screens are opened over the title: both list slot 2 with its
 // number, date, text and thumbnail (frames compared).
 // QEL_UPDATE_GOLDEN=1 writes the references.
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +54,7 @@
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "menus/gamescreen.h"
+#include "menus/loadpage.h"
 #include "menus/saveslotlist.h"
 #include "nodes/numericalnode.h"
 #include "nodes/textnode.h"
@@ -224,8 +227,10 @@ public:
         return;
       case 20:  // over the title, the save screen and then the load screen, each opened and reloaded
         if (slotScreen_ == 2) {
-          loadJob_ = std::make_unique<PlayDataJob>(kSaveSlot);
-          if (!loadJob_->queueLoad(*GameSystem::get()->jobList())) return fail("the load of slot 2 was not queued");
+          // The title's second item: its load page.
+          key(kRightKey);
+          key(kRightKey);
+          key(kEnterKey);
           rested_ = 0;
           step_ = 7;
           return;
@@ -274,16 +279,34 @@ public:
         ++slotScreen_;
         step_ = 20;
         return;
-      case 7:  // the loaded slot handed over, then Enter
-        if (loadJob_->isBusy() || !titleShown) return;
-        if (loadJob_->hasFailed()) return fail("the load of slot 2 failed");
+      case 7: {  // the load page over the title, slot 2 its current row: Enter
+        if (title == nullptr) return fail("the title went before the load page showed");
+        LoadPage& page = title->page().loadPage();
+        SaveSlotList* list = page.slotList();
+        const auto* item = list != nullptr && list->list() != nullptr
+                               ? dynamic_cast<const SaveSlotItem*>(list->list()->itemAt(list->list()->currentIndex()))
+                               : nullptr;
+        if (title->pages().top() != &page || page.loadScreen() == nullptr || !page.loadScreen()->isShown() ||
+            list->state() != SaveSlotList::kIdle || item == nullptr || !item->isLoaded()) {
+          if (++waited_ > 600) return fail("the load page never showed slot 2");
+          rested_ = 0;
+          return;
+        }
+        if (item->slot() != kSaveSlot) return fail("the load page's current row is not slot 2");
         if (++rested_ < kSettleFrames) return;
-        loadedDocument_ = loadJob_->playData();
-        GameSystem::get()->setPendingLoad(std::move(loadJob_));
-        key(kRightKey);
         key(kEnterKey);
-        rested_ = 0;
-        step_ = 8;
+        loadStart_ = std::chrono::steady_clock::now();
+        step_ = 24;
+        return;
+      }
+      case 24:  // the slot's record handed to the game as the load page reads it
+        if (title == nullptr) return fail("the title went before the load page handed its record over");
+        if (title->page().loadPage().state() == LoadPage::kFailed) return fail("the load of slot 2 failed");
+        if (const PlayDataJob* loaded = GameSystem::get()->pendingLoad()) {
+          loadedDocument_ = loaded->playData();
+          loadSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart_).count();
+          step_ = 8;
+        }
         return;
       case 8:  // the saved page again, revealed whole
         if (title != nullptr) return;
@@ -333,6 +356,8 @@ public:
   const SaveThumbnail& thumbnail() const { return thumbnail_; }
   const SaveSlotEntry& summary() const { return summary_; }
   const std::string& loadedDocument() const { return loadedDocument_; }
+  // The time from Enter on the load page until its record was handed over.
+  double loadSeconds() const { return loadSeconds_; }
   // What the save screen (0) and the load screen (1) showed of their current slot.
   struct SlotScreenSeen {
     fw::testing::ScreenFrame frame;
@@ -504,7 +529,9 @@ private:
   std::set<std::string> achievements_;
   AdvValueStore saved_, resumed_;
   std::unique_ptr<SaveSlotWriter> saveWriter_;
-  std::unique_ptr<PlayDataJob> loadJob_;
+  int waited_ = 0;
+  std::chrono::steady_clock::time_point loadStart_;
+  double loadSeconds_ = 0.0;
   std::string savedDocument_, loadedDocument_;
   SaveThumbnail thumbnail_;
   SaveSlotEntry summary_;
@@ -605,6 +632,7 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
   // scripts (the first's jump and the second's lines only that run can have read).
   EXPECT_FALSE(director.savedDocument().empty());
   EXPECT_EQ(director.loadedDocument(), director.savedDocument());
+  EXPECT_GE(director.loadSeconds(), 1.0) << "the loading notice stays a second";
   // The slot's summary: the save's date, the saved position's script and the line shown.
   EXPECT_EQ(director.summary().flag, 1);
   EXPECT_EQ(director.summary().date, "2026/12/19 18:30:00");
