@@ -85,8 +85,9 @@ int GameSystem::startUp() {
         jobList_->step();
         if (systemData_->isBusy()) return 0;
         fw::logPrintf("system data %s", systemData_->hasFailed() ? "load failed: the defaults stay" : "loaded");
-        if (tester_->isTestSelected()) {
-          // A number that is no save slot loads nothing: the adventure starts as a new game.
+        if (tester_->isTestSelected() || tester_->isBuilding()) {
+          // A number that is no save slot (a build's -1 among them) loads nothing: the adventure
+          // starts as a new game.
           startupLoad_ = std::make_unique<PlayDataJob>(tester_->getSelectedSaveSlot());
           if (!startupLoad_->queueLoad(*jobList_)) startupLoad_.reset();
           step_ = 6;

@@ -312,8 +312,14 @@ bool AdvTester::onFrame(AdvPlayer* player, int32_t ticks) {
 }
 
 void AdvTester::endOfPlay() {
-  if (!isActive() || !isTestSelected() || isFinished()) return;
-  fw::logPrintf("advtest: the scenario ended after %d of %d pictures", int(frameCounter_), int(totalFrames_));
+  if (!isActive() || isFinished()) return;
+  if (isTestSelected()) {
+    fw::logPrintf("advtest: the scenario ended after %d of %d pictures", int(frameCounter_), int(totalFrames_));
+  } else if (recorder_) {
+    fw::logPrintf("advtest: the scenario ended after %d tests of the build", recorder_->recordIndex());
+  } else {
+    return;
+  }
   finish();
 }
 

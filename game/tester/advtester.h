@@ -83,13 +83,15 @@ public:
   // After each drawn frame of play: one screenshot, or the end of the run once all are written.
   void captureFrame();
   // The adventure view left play (the scenario ended): a run ends there, with the pictures it has,
-  // rather than wait at the title for frames that never come.
+  // and a build with the tests it has, rather than wait at the title for frames that never come.
   void endOfPlay();
 
   virtual int flags() const { return flags_; }
   bool isActive() const { return (flags() & kActive) != 0; }
   bool isTestSelected() const { return (flags() & kTestSelected) != 0; }
   bool isFinished() const { return (flags() & kFinished) != 0; }
+  // Whether "-tbuild" made a recorder: the game then starts a new game straight away.
+  bool isBuilding() const { return isActive() && recorder_ != nullptr; }
   // The selected test's save slot; -1 when no test is selected.
   virtual int getSelectedSaveSlot() const;
 

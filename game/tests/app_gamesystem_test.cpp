@@ -18,6 +18,7 @@
 #include "app/textmanager.h"
 #include "app/uistringtable.h"
 #include "app_gamesystem_support.h"
+#include "../tester/tests/advtester_support.h"
 #include "../../platform/steam/tests/callback_recorder.h"
 #include "brisk/hiscore/hiscore.h"
 #include "platform/os/file.h"
@@ -130,6 +131,21 @@ TEST(GameSystemStartUp, ASelectedTestNamingNoSaveSlotStartsANewGame) {
     EXPECT_EQ(game.takeStartupLoad(), nullptr) << slot;
     game.shutDown();
   }
+}
+
+// A build plays unattended: no title waits for a player, the adventure starts as a new game.
+TEST(GameSystemStartUp, ABuildStartsANewGameInTheAdventure) {
+  GameBench bench;
+  testing::TesterBench tests;
+  GameSystemParts parts = bench.parts();
+  parts.tester = [&tests] { return tests.tester({"-tdir", "root", "-tbuild", "builds", "1", "20", "lab"}); };
+  GameSystem game(std::move(parts));
+  GameBench::startUp(game);
+  ASSERT_NE(game.tester(), nullptr);
+  EXPECT_TRUE(game.tester()->isBuilding());
+  EXPECT_EQ(game.viewManager()->nextView, GameSystem::kAdventureView);
+  EXPECT_EQ(game.takeStartupLoad(), nullptr);
+  game.shutDown();
 }
 
 TEST(GameSystemStartUp, ConfigurationGalleryAndLanguage) {

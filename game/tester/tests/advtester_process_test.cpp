@@ -19,17 +19,15 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "../../../brisk/tests/dev_config.h"
 #include "../../../brisk/tests/pack_fixture.h"
 #include "../../../brisk/tests/process_output.h"
 #include "../../../gui/tests/nmdw_fixture.h"
-#include "../../../platform/tests/test_support.h"
 #include "../../tests/demo_start_director.h"
 #include "../../tests/fresh_start_support.h"
 #include "advtester_support.h"
+#include "program_copy.h"
 #include "app/gameapplication.h"
 #include "app/savejob.h"
 #include "brisk/fw/frame/logoutput.h"
@@ -45,60 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readText;
-
-fs::path buildFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
-// A save data file made by the save service in `folder`, with `values` as the play data of save
-// slot `slot`; its bytes.
-std::string saveDataFile(const std::string& folder, int slot, const AdvValueStore& values) {
-  fs::create_directories(folder);
-  fw::db::Database::create();
-  fw::db::Database* database = fw::db::Database::instance();
-  for (int step = 0; step < 100 && !database->open(folder); ++step) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  {
-    SaveJobList list;
-    PlayDataJob save(slot);
-    save.setPlayData(makePlayDataDocument(values));
-    EXPECT_TRUE(save.queueSave(list));
-    while (!list.empty()) {
-      list.step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_FALSE(save.hasFailed());
-  }
-  const std::string path = database->containerPath();
-  const auto start = std::chrono::steady_clock::now();
-  while (!database->close() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  fw::db::Database::destroy();
-  return readText(path);
-}
-
-// The play data of save slot `slot` in a copy of the save data file `file` (empty when none).
-std::string playDataIn(const std::string& file, const std::string& folder, int slot) {
-  fs::create_directories(folder);
-  fw::db::Database::create();
-  fw::db::Database* database = fw::db::Database::instance();
-  for (int step = 0; step < 100 && !database->open(folder); ++step) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  // The service reads its file at each job: the copy goes where this process's service looks.
-  fs::copy_file(file, database->containerPath(), fs::copy_options::overwrite_existing);
-  std::string data;
-  {
-    SaveJobList list;
-    PlayDataJob load(slot);
-    EXPECT_TRUE(load.queueLoad(list));
-    while (!list.empty()) {
-      list.step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!load.hasFailed()) data = load.playData();
-  }
-  const auto start = std::chrono::steady_clock::now();
-  while (!database->close() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  fw::db::Database::destroy();
-  return data;
-}
 
 // The save data file a new user's first play leaves: a child process runs the program from a fresh
 // start to the demo's first line and saves it in save slot `slot` through the slot save, then ends;
@@ -147,18 +91,10 @@ std::string freshStartSave(int slot) {
 
 TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   fw::testing::PackFolder folder;
-  const fs::path program = fs::path(folder.path()) / "program", home = fs::path(folder.path()) / "home";
-  fs::create_directories(program / "data");
-  fs::create_directories(home);
-  fs::copy_file(buildFolder() / "qel", program / "qel");
-  for (const fs::directory_entry& entry : fs::directory_iterator(buildFolder()))
-    if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), program / entry.path().filename());
-  fs::copy_file(DEMO_BOOT_DAT, program / "boot.dat");
-  std::optional<platform::os::Process> writer =
-      platform::os::Process::start((buildFolder() / "inf_writer").string(), {"dev", (program / "inf.dat").string()});
-  ASSERT_TRUE(writer);
-  ASSERT_EQ(writer->waitFor(30000), std::optional<int>(0));
-  std::ofstream(program / "data/brisk.config") << fw::testing::devConfigText();
+  testing::ProgramCopy copy;
+  copy.make(folder.path());
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const fs::path& program = copy.program;
 
   // The test: a copy of the save a new user's play left at the demo's first line, in slot 2.
   constexpr int kTestSlot = 2;
@@ -168,7 +104,7 @@ TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   fs::create_directories(tests / "ctx");
   std::ofstream(tests / "ctx/udat_2.bin", std::ios::binary) << testSave;
   AdvValueStore saved;
-  ASSERT_TRUE(loadPlayDataDocument(saved, playDataIn((tests / "ctx/udat_2.bin").string(),
+  ASSERT_TRUE(loadPlayDataDocument(saved, testing::playDataIn((tests / "ctx/udat_2.bin").string(),
                                                      folder.path() + "/read/saved", kTestSlot)));
   const std::string savedLine = saved.playValues["__script_path__"] + ":" + saved.playValues["__script_pos__"];
   ASSERT_EQ(savedLine.rfind("demo/scr/demo01.xml:", 0), 0u) << savedLine;
@@ -183,18 +119,11 @@ TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   // The player's own save data, another file the save service made (slot 1).
   AdvValueStore own;
   own.playValues = {{"__script_path__", "demo/scr/demo01.xml"}, {"__script_pos__", "13"}};
-  const std::string playerSave = saveDataFile(folder.path() + "/made/player", 1, own);
-  const fs::path saveFile = program / "data/udat_dev.bin";
+  const std::string playerSave = testing::saveDataFile(folder.path() + "/made/player", 1, makePlayDataDocument(own));
+  const fs::path saveFile = copy.saveFile();
   std::ofstream(saveFile, std::ios::binary) << playerSave;
 
-  platform_test::ScopedEnv homeVariable("HOME", home.c_str());
-  platform_test::ScopedEnv libraries("LD_LIBRARY_PATH", program.c_str());
-  platform_test::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
-  platform::os::ProcessOptions options;
-  options.errorOutput = platform::os::ErrorOutput::Pipe;
-  options.workingDirectory = program.string();
-  std::optional<platform::os::Process> qel = platform::os::Process::start(
-      (program / "qel").string(), {"-tdir", "tests", "-tctx", "ctx", "-tname", "demo-2"}, options);
+  std::optional<platform::os::Process> qel = copy.start({"-tdir", "tests", "-tctx", "ctx", "-tname", "demo-2"});
   ASSERT_TRUE(qel);
   const std::string errors = fw::testing::readErrorUntil(*qel, std::string(1, '\0'), std::chrono::seconds(150));
   const std::optional<int> status = qel->waitFor(30000);
@@ -234,8 +163,8 @@ TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   EXPECT_NEAR(panel[1], 31, 8);
   EXPECT_NEAR(panel[2], 52, 8);
   // The player's file is back: its own slot, and not the test's.
-  EXPECT_EQ(playDataIn(saveFile.string(), folder.path() + "/read/own", 1), makePlayDataDocument(own));
-  EXPECT_EQ(playDataIn(saveFile.string(), folder.path() + "/read/test", kTestSlot), "");
+  EXPECT_EQ(testing::playDataIn(saveFile.string(), folder.path() + "/read/own", 1), makePlayDataDocument(own));
+  EXPECT_EQ(testing::playDataIn(saveFile.string(), folder.path() + "/read/test", kTestSlot), "");
   EXPECT_FALSE(fs::exists(saveFile.string() + AdvTester::kBackupSuffix));
 }
 

@@ -132,7 +132,7 @@ TEST(AdvTesterRun, TwoAndAHalfSecondsGiveSeventyFivePicturesThenTheQuitWithStatu
   EXPECT_EQ(bench.quits, std::vector<int>{AdvTester::kCompleted}) << "asked once";
 }
 
-TEST(AdvTesterRun, AScenarioEndingEarlyEndsTheRunWithThePicturesItHas) {
+TEST(AdvTesterRun, AScenarioEndingEarlyEndsTheRunOrTheBuild) {
   TesterBench bench;
   const auto tester = bench.tester({"-tdir", "root", "-tctx", "ctx", "-tname", "t1"});
   tester->prepareRun();
@@ -144,11 +144,18 @@ TEST(AdvTesterRun, AScenarioEndingEarlyEndsTheRunWithThePicturesItHas) {
   EXPECT_EQ(bench.shots.size(), 10u);
   EXPECT_EQ(bench.quits, std::vector<int>{AdvTester::kCompleted});
 
-  // Without a selected test the game plays on.
+  // A build ends there too, with the tests it recorded.
+  const auto build = bench.tester({"-tdir", "root", "-tbuild", "builds", "1", "20", "lab"});
+  build->prepareRun();
+  build->endOfPlay();
+  EXPECT_TRUE(build->isFinished());
+  EXPECT_EQ(bench.quits, (std::vector<int>{AdvTester::kCompleted, AdvTester::kCompleted}));
+
+  // Without a selected test or a build the game plays on.
   const auto idle = bench.tester({"-tdir", "root", "-tctx", "ctx"});
   idle->endOfPlay();
   EXPECT_FALSE(idle->isFinished());
-  EXPECT_EQ(bench.quits.size(), 1u);
+  EXPECT_EQ(bench.quits.size(), 2u);
 }
 
 TEST(AdvTesterRun, APictureUnderALongFolderKeepsItsWholePath) {
