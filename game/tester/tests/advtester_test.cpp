@@ -26,6 +26,7 @@ TEST(AdvTesterCommandLine, OptionsTable) {
     int frames;
     int slot;
     bool recorder;
+    bool refusal = false;  // a level-400 "advtest:" line for a value refused
   } rows[] = {
       {"no options", {}, 0, 5.0, 150, -1, false},
       {"dir, context, name", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1"}, 3, 2.5, 75, 3, false},
@@ -37,11 +38,11 @@ TEST(AdvTesterCommandLine, OptionsTable) {
       {"a second context after the name", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1", "-tctx", "ctx"}, 3, 2.5, 75, 3, false},
       {"build with three values", {"-tdir", "root", "-tbuild", "b", "10", "65"}, 1, 5.0, 150, -1, false},
       {"build with four values", {"-tdir", "root", "-tbuild", "b", "10", "65", "lab"}, 1, 5.0, 150, -1, true},
-      {"build with a negative interval", {"-tdir", "root", "-tbuild", "b", "-10", "65", "lab"}, 1, 5.0, 150, -1, false},
-      {"build with a duration not a number", {"-tdir", "root", "-tbuild", "b", "10", "x", "lab"}, 1, 5.0, 150, -1, false},
-      {"build into a folder climbing out", {"-tdir", "root", "-tbuild", "../b", "10", "65", "lab"}, 1, 5.0, 150, -1, false},
-      {"time not a number", {"-tdir", "root", "-ttime", "soon"}, 1, 5.0, 150, -1, false},
-      {"a negative time", {"-tdir", "root", "-ttime", "-2"}, 1, 5.0, 150, -1, false},
+      {"build with a negative interval", {"-tdir", "root", "-tbuild", "b", "-10", "65", "lab"}, 1, 5.0, 150, -1, false, true},
+      {"build with a duration not a number", {"-tdir", "root", "-tbuild", "b", "10", "x", "lab"}, 1, 5.0, 150, -1, false, true},
+      {"build into a folder climbing out", {"-tdir", "root", "-tbuild", "../b", "10", "65", "lab"}, 1, 5.0, 150, -1, false, true},
+      {"time not a number", {"-tdir", "root", "-ttime", "soon"}, 1, 5.0, 150, -1, false, true},
+      {"a negative time", {"-tdir", "root", "-ttime", "-2"}, 1, 5.0, 150, -1, false, true},
       {"time's leading number", {"-tdir", "root", "-ttime", "0.5s"}, 1, 0.5, 15, -1, false},
       {"capitals", {"-TDIR", "root", "-Tctx", "ctx"}, 0, 5.0, 150, -1, false},
       {"a prefix", {"-tdirx", "root", "-tdir=root"}, 0, 5.0, 150, -1, false},
@@ -59,6 +60,9 @@ TEST(AdvTesterCommandLine, OptionsTable) {
     EXPECT_EQ(tester->recorder() != nullptr, row.recorder);
     EXPECT_FALSE(tester->refused());
     EXPECT_FALSE(fs::exists(bench.work() / "b")) << "nothing is made outside the root";
+    bool refusal = false;
+    for (const auto& line : log.lines()) refusal |= line.level == 400 && line.text.rfind("advtest: ", 0) == 0;
+    EXPECT_EQ(refusal, row.refusal);
   }
 }
 
