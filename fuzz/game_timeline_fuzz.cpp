@@ -96,26 +96,6 @@ std::string element(Values& in, int line) {
   }
 }
 
-AdvFrameRecord frameOf(ResolveCommand& resolve) {
-  AdvFrameRecord frame;
-  frame.duration = resolve.time;
-  frame.predelay = resolve.predelay;
-  frame.postdelay = resolve.postdelay;
-  frame.loop = resolve.loop;
-  frame.nofade = resolve.nofade;
-  frame.wayDefaulted = resolve.async;
-  frame.way = resolve.way;
-  frame.trim = {resolve.trim_left, resolve.trim_top, resolve.trim_right, resolve.trim_bottom};
-  frame.positions = {resolve.pos_start_x, resolve.pos_start_y, resolve.pos_end_x, resolve.pos_end_y};
-  frame.name = resolve.name;
-  frame.effStart = resolve.eff_start;
-  frame.effEnd = resolve.eff_end;
-  frame.loopCount = resolve.loop_count;
-  frame.power = resolve.power;
-  frame.command = &resolve;
-  return frame;
-}
-
 bool finite(const AdvVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void check(bool ok, const char* what) {
@@ -184,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (ScenarioCommand* node = root->getFirstChild(); node; node = node->getNextSibling()) {
     node->readParameters();
     if (auto* resolve = dynamic_cast<ResolveCommand*>(node)) {
-      resolver->enqueue(frameOf(*resolve), batch);
+      resolver->enqueue(player.frameRecordOf(*resolve, false), batch);
       batch.clear();
     } else {
       batch.add(node);

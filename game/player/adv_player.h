@@ -41,6 +41,7 @@ namespace brisk::game {
 class AdvScriptEngine;
 class ScenarioCommand;
 class CharaCommand;
+class ResolveCommand;
 struct ScenarioScript;
 
 // Playback states.
@@ -395,6 +396,9 @@ class AdvPlayer {
   void load_voice(ScenarioCommand* node, void* record);
   void load_se(ScenarioCommand* node, void* record);
   void CommandResolve(ScenarioCommand* node, void* record);
+  // The frame a resolve command queues: its times, flags, way, window, name and blend values, and
+  // for the patterned ways its pattern image ("white" when it names none). A replayed resolve runs at once.
+  AdvFrameRecord frameRecordOf(ResolveCommand& command, bool replay);
   void CommandExecute(ScenarioCommand* node, void* record);
   void FindSeLoop(ScenarioCommand* node, void* record);
   void IsSePlaying(ScenarioCommand* node, void* record);

@@ -224,34 +224,38 @@ void AdvPlayer::CommandExecute(ScenarioCommand* node, void*) {
   laneBatch.add(node);
 }
 
+AdvFrameRecord AdvPlayer::frameRecordOf(ResolveCommand& command, bool replay) {
+  AdvFrameRecord request;
+  if (usesPattern(command.way)) {
+    AdvImageSource* source = command.pattern.empty()
+                                 ? findImageSource("white", false)
+                                 : findImageSource(buildPatternPath(&command, command.pattern), false);
+    request.pattern = source ? source->getTexture(0) : nullptr;
+  }
+  request.duration = command.time;
+  request.predelay = command.predelay;
+  request.postdelay = command.postdelay;
+  request.loop = command.loop;
+  request.nofade = command.nofade;
+  request.wayDefaulted = command.async;
+  request.way = command.way;
+  request.trim = {command.trim_left, command.trim_top, command.trim_right, command.trim_bottom};
+  request.positions = {command.pos_start_x, command.pos_start_y, command.pos_end_x, command.pos_end_y};
+  request.immediate = replay;
+  request.name = command.name;
+  request.effStart = command.eff_start;
+  request.effEnd = command.eff_end;
+  request.loopCount = command.loop_count;
+  request.power = command.power;
+  request.command = &command;
+  return request;
+}
+
 void AdvPlayer::CommandResolve(ScenarioCommand* node, void* record) {
   auto* call = static_cast<adv_call::Resolve*>(record);
   auto* command = dynamic_cast<ResolveCommand*>(call && call->command ? call->command : node);
   if (!command) return;
-  AdvFrameRecord request;
-  if (usesPattern(command->way)) {
-    AdvImageSource* source = command->pattern.empty()
-                                 ? findImageSource("white", false)
-                                 : findImageSource(buildPatternPath(command, command->pattern), false);
-    request.pattern = source ? source->getTexture(0) : nullptr;
-  }
-  request.duration = command->time;
-  request.predelay = command->predelay;
-  request.postdelay = command->postdelay;
-  request.loop = command->loop;
-  request.nofade = command->nofade;
-  request.wayDefaulted = command->async;
-  request.way = command->way;
-  request.trim = {command->trim_left, command->trim_top, command->trim_right, command->trim_bottom};
-  request.positions = {command->pos_start_x, command->pos_start_y, command->pos_end_x, command->pos_end_y};
-  request.immediate = call && call->replay;
-  request.name = command->name;
-  request.effStart = command->eff_start;
-  request.effEnd = command->eff_end;
-  request.loopCount = command->loop_count;
-  request.power = command->power;
-  request.command = command;
-
+  const AdvFrameRecord request = frameRecordOf(*command, call && call->replay);
   const bool trimmed = request.trim[0] > 0.0f || request.trim[1] > 0.0f || request.trim[2] < 1.0f ||
                        request.trim[3] < 1.0f;
   const bool moved = request.positions != std::array<float, 4>{};

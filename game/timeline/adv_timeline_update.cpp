@@ -340,7 +340,8 @@ void AdvTimeline::applyAnimations() {
 
 void AdvTimeline::applyCharaOpacities() {
   AdvTimelineScene* layer1 = layers_[1].get();
-  for (auto& [id, track] : keys_.charaOpacityByName) {
+  for (auto& [name, track] : keys_.charaOpacityByName) {
+    const std::string& id = name;
     AdvKeyWindow<ScenarioCommand*> w;
     const float f = track.evaluate(tick_, endTick_, loopStart_, w);
     const ScenarioCommand* a = w.previous;

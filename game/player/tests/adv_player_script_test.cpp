@@ -329,3 +329,59 @@ TEST_F(AdvPlayerScripts, TheLanesLetGoOfTheCommandsOfAReplacedScript) {
 
 }  // namespace
 }  // namespace brisk::game
+
+namespace brisk::game {
+namespace {
+
+// The lanes have keyed and evaluated the running script's scene when it is loaded again under them
+// (a saved position reloaded): the lanes start again from the new script's commands and the frames
+// after read nothing of the old one (run under the address sanitizer, a read of a freed command fails).
+TEST_F(AdvPlayerScripts, AReloadOfTheRunningScriptMidSceneLeavesTheLanesNothingOfTheOldOne) {
+  data.write("data_spec/adv/game/scr/scene.xml",
+             "<node __line__=\"1\">\n<effect_flash __line__=\"2\"/>\n"
+             "<chara __line__=\"3\" id=\"mio\" pos=\"-200,0,0\"/>\n<camera __line__=\"4\" pos=\"0,0,-720\"/>\n"
+             "<resolve __line__=\"5\" time=\"1000\"/>\n"
+             "<chara __line__=\"6\" id=\"mio\" pos=\"200,0,0\" transition=\"move\"/>\n"
+             "<resolve __line__=\"7\" time=\"1000\"/>\n<wait_user_input __line__=\"8\"/>\n"
+             "<wait_user_input __line__=\"9\"/>\n</node>");
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/scene.xml", true));
+  player.resourcePassDone = true;
+  const auto run = [&](int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+      clock.step(kAdvTicksPerSecond / 60);
+      player.update(1.0f / 60.0f);
+      player.draw();
+    }
+  };
+  const auto heldScripts = [&] {
+    std::set<ScenarioCommand*> held;
+    player.laneResolver->collectCommands(held);
+    std::set<const ScenarioScript*> scripts;
+    for (const ScenarioCommand* command : held) scripts.insert(command->script);
+    return std::make_pair(held.size(), scripts);
+  };
+  run(40);  // into the first transition
+  const auto [heldBefore, scriptsBefore] = heldScripts();
+  ASSERT_GT(heldBefore, 0u);
+  const std::shared_ptr<ScenarioScript> before = script().findScript("game/scr/scene.xml");
+  ASSERT_TRUE(before);
+  EXPECT_EQ(scriptsBefore, (std::set<const ScenarioScript*>{before.get()}));
+
+  AdvValueStore saved;
+  saved.systemValues["__script_path__"] = "game/scr/scene.xml";
+  saved.systemValues["__script_pos__"] = "6";
+  player.setSaveData(saved);
+  run(1);  // the reload
+  ASSERT_FALSE(player.reloadRequested);
+  const std::shared_ptr<ScenarioScript> after = script().findScript("game/scr/scene.xml");
+  ASSERT_TRUE(after);
+  ASSERT_NE(after.get(), before.get());
+  for (const ScenarioScript* held : heldScripts().second) EXPECT_EQ(held, after.get());
+  run(90);  // the lanes play on from what the reloaded script gives them
+  const auto [heldAfter, scriptsAfter] = heldScripts();
+  EXPECT_GT(heldAfter, 0u);
+  EXPECT_EQ(scriptsAfter, (std::set<const ScenarioScript*>{after.get()}));
+}
+
+}  // namespace
+}  // namespace brisk::game

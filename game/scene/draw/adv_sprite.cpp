@@ -175,20 +175,37 @@ void AdvSprite::rebuild() {
   zvkInstanceData* instance = advDrawInstance();
   const bool model = !model_.empty();
   if (!model) buildQuad();
-  renderPass_ = makeColorRenderPass(instance, state_.target);
-  sampler_ = makeSampler(instance, 1, model ? 0 : 2);
-  uniformBuffer_ = makeUniformBuffer("UB0_AdvSprite", instance, sizeof(AdvSpriteUniforms), &state_.uniforms);
-  if (model) {
-    vertexBuffer_ = makeVertexBuffer("VB_AdvModel", instance, static_cast<uint32_t>(model_.size()), model_.data());
-  } else {
-    vertexBuffer_ = makeVertexBuffer("VB_AdvSprite", instance, 4, quad_);
-  }
-  vertexCapacity_ = vertexBuffer_ ? (model ? static_cast<uint32_t>(model_.size()) : 4u) : 0u;
+  // Made afresh and kept only all together: when one cannot be made, those made before it go again and
+  // the drawer holds none until a later change rebuilds it.
+  AdvGpuRenderPass renderPass = makeColorRenderPass(instance, state_.target);
+  AdvGpuSampler sampler = makeSampler(instance, 1, model ? 0 : 2);
+  AdvGpuBuffer uniformBuffer =
+      makeUniformBuffer("UB0_AdvSprite", instance, sizeof(AdvSpriteUniforms), &state_.uniforms);
+  AdvGpuBuffer vertexBuffer =
+      model ? makeVertexBuffer("VB_AdvModel", instance, static_cast<uint32_t>(model_.size()), model_.data())
+            : makeVertexBuffer("VB_AdvSprite", instance, 4, quad_);
+  AdvGpuDescriptorSet descriptorSet = makeSpriteDescriptorSet(
+      instance, uniformBuffer.get(), state_.extraUniformBuffer, state_.texture0, state_.texture1, sampler.get());
+  AdvGpuPipeline pipeline = makeSpritePipeline(instance, descriptorSet.get(), renderPass.get(), state_.vertexShader,
+                                               state_.fragmentShader, state_.blendMode, state_.topology);
+  const bool whole = renderPass && sampler && uniformBuffer && vertexBuffer && descriptorSet && pipeline;
+  // The old objects go first, in the order the destructor keeps.
+  vertexBuffer_.reset();
+  uniformBuffer_.reset();
+  sampler_.reset();
+  descriptorSet_.reset();
+  renderPass_.reset();
+  pipeline_.reset();
+  vertexCapacity_ = 0;
   modelBuilt_ = model;
-  descriptorSet_ = makeSpriteDescriptorSet(instance, uniformBuffer_.get(), state_.extraUniformBuffer, state_.texture0,
-                                           state_.texture1, sampler_.get());
-  pipeline_ = makeSpritePipeline(instance, descriptorSet_.get(), renderPass_.get(), state_.vertexShader,
-                                 state_.fragmentShader, state_.blendMode, state_.topology);
+  if (!whole) return;
+  pipeline_ = std::move(pipeline);
+  renderPass_ = std::move(renderPass);
+  descriptorSet_ = std::move(descriptorSet);
+  sampler_ = std::move(sampler);
+  uniformBuffer_ = std::move(uniformBuffer);
+  vertexBuffer_ = std::move(vertexBuffer);
+  vertexCapacity_ = model ? static_cast<uint32_t>(model_.size()) : 4u;
 }
 
 void AdvSprite::prepare(zvkCommandBufferData* commandBuffer) {
@@ -223,6 +240,8 @@ void AdvSprite::prepare(zvkCommandBufferData* commandBuffer) {
 }
 
 const AdvPassState* AdvSprite::record(zvkCommandBufferData* commandBuffer, const AdvPassState* previous) {
+  // Without its objects the drawer draws nothing and leaves the chain as it was.
+  if (!pipeline_) return previous;
   advgpu::markerBegin(commandBuffer, debugName_.c_str());
   bindChained(commandBuffer, state_, previous, renderPass_.get(), pipeline_.get(), descriptorSet_.get());
   advgpu::bindVertexBuffer(commandBuffer, vertexBuffer_.get());
@@ -233,8 +252,7 @@ const AdvPassState* AdvSprite::record(zvkCommandBufferData* commandBuffer, const
 
 void AdvSprite::draw(zvkCommandBufferData* commandBuffer) {
   prepare(commandBuffer);
-  record(commandBuffer, nullptr);
-  advgpu::endRenderPass(commandBuffer);
+  if (record(commandBuffer, nullptr)) advgpu::endRenderPass(commandBuffer);
 }
 
 }  // namespace brisk::game

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -448,6 +449,55 @@ TEST_F(AdvTimelineDrawTest, ALaneWithoutATargetOwnsItsRenderTexture) {
   }
   // The given target outlives the lane.
   EXPECT_NE(zvkGetTextureDesc(given), nullptr);
+}
+
+// Both factories hand out a lane held once; an earlier release only lowers the count, the last one
+// destroys the lane, through whichever holder type holds it last (its compositor is let go then).
+TEST_F(AdvTimelineDrawTest, TheLastReleaseOfEitherFactorysLaneDestroysItAndItsTexture) {
+  AdvLaneArgs args;
+  args.player = &player;
+  args.name = "over";
+  AdvHolder<AdvLane> made = makeAdvTimeline(args);
+  ASSERT_TRUE(made);
+  auto* byArgs = dynamic_cast<AdvTimeline*>(made.get());
+  ASSERT_NE(byArgs, nullptr);
+  EXPECT_EQ(byArgs->name(), "over");
+  EXPECT_EQ(byArgs->player(), &player);
+  EXPECT_FALSE(byArgs->isSubLane());
+  AdvHolder<AdvTimeline> byName = makeAdvTimeline(&player, true, "side", {0, 0, 1, 1}, {0, 0, 0, 0}, nullptr, nullptr);
+  ASSERT_TRUE(byName);
+  EXPECT_TRUE(byName->isSubLane());
+
+  struct Row {
+    const char* label;
+    AdvTimeline* lane;
+    std::function<void()> releaseAll;
+  };
+  AdvHolder<AdvTimeline> second(byArgs);
+  AdvHolder<AdvLane> other(byName.get());
+  const Row rows[] = {
+      {"the resolver's form, last held as a lane", byArgs, [&] {
+         second.reset();
+         EXPECT_EQ(byArgs->referenceCount(), 1);
+         made.reset();
+       }},
+      {"the named form, last held as a timeline", byName.get(), [&] {
+         other.reset();
+         EXPECT_EQ(byName->referenceCount(), 1);
+         byName.reset();
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(row.lane->referenceCount(), 2);
+    AdvHolder<AdvCompositor> compositor(row.lane->compositor());
+    ASSERT_TRUE(compositor);
+    EXPECT_EQ(compositor->referenceCount(), 2);
+    row.releaseAll();
+    EXPECT_EQ(compositor->referenceCount(), 1);
+  }
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(byName);
 }
 
 TEST_F(AdvTimelineDrawTest, DrawingRecordsTheLanesMarker) {

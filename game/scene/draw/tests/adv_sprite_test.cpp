@@ -358,6 +358,38 @@ TEST_F(AdvSpriteTest, ObjectsAreReplacedAndDestroyedOnce) {
   expectAllSucceeded(trace);
 }
 
+// A drawer whose objects cannot all be made (no target: no render pass) keeps none of them, those
+// made beside the failure destroyed again, and draws nothing until a change lets it be made whole.
+TEST_F(AdvSpriteTest, ADrawerThatCannotBeMadeWholeKeepsNothingAndDrawsNothing) {
+  zvkTextureData* target = makeSolid(8, 8, 0x000000FFu);
+  AdvGpuCallTrace trace;
+  AdvRef<AdvSprite> sprite = fullTargetSprite(player, "unshaded", target, makeSolid(2, 2, 0xFFFFFFFFu, false));
+  sprite->setTarget(nullptr);
+  submit([&](zvkCommandBufferData* commandBuffer) { sprite->draw(commandBuffer); });
+  EXPECT_EQ(sprite->pipeline(), nullptr);
+  EXPECT_EQ(sprite->renderPass(), nullptr);
+  EXPECT_EQ(sprite->descriptorSet(), nullptr);
+  EXPECT_EQ(sprite->sampler(), nullptr);
+  EXPECT_EQ(sprite->uniformBuffer(), nullptr);
+  EXPECT_EQ(sprite->vertexBuffer(), nullptr);
+  EXPECT_GT(trace.count(AdvGpuCall::CreateSampler), 0u);
+  const std::pair<AdvGpuCall, AdvGpuCall> pairs[] = {
+      {AdvGpuCall::CreateSampler, AdvGpuCall::DestroySampler},
+      {AdvGpuCall::CreateBuffer, AdvGpuCall::DestroyBuffer},
+      {AdvGpuCall::CreateDescriptorSet, AdvGpuCall::DestroyDescriptorSet},
+  };
+  for (const auto& [create, destroy] : pairs) EXPECT_EQ(trace.count(create), trace.count(destroy)) << int(create);
+  EXPECT_EQ(trace.count(AdvGpuCall::BeginRenderPass), 0u);
+  EXPECT_EQ(trace.count(AdvGpuCall::Draw), 0u);
+  EXPECT_EQ(pixel(read(target), 8, 4, 4), (std::array<int, 4>{0, 0, 0, 255}));
+
+  sprite->setTarget(target);
+  submit([&](zvkCommandBufferData* commandBuffer) { sprite->draw(commandBuffer); });
+  EXPECT_NE(sprite->pipeline(), nullptr);
+  EXPECT_EQ(trace.count(AdvGpuCall::Draw), 1u);
+  EXPECT_EQ(pixel(read(target), 8, 4, 4), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
 }  // namespace
 }  // namespace brisk::game
 
