@@ -106,10 +106,11 @@ TEST_F(LoadPageOnGui, FromTheTitleEnterLoadsAUsedSlotAtOnce) {
   const int frames = framesUntilHandedOver();
   ASSERT_NE(received, nullptr);
   EXPECT_GE(frames, 57) << "the notice stays at least a second";
+  // Read before the slot is read again below: that read steps frames, which close the notice.
+  EXPECT_FALSE(page->isLoaded()) << "raised once the notice has closed";
   EXPECT_EQ(received->saveSlot(), 3);
   EXPECT_EQ(received->playData(), playDataOf(3));
   EXPECT_EQ(system.lastSave(), 3);
-  EXPECT_FALSE(page->isLoaded()) << "raised once the notice has closed";
   ASSERT_TRUE(frameUntil([&] { return page->isLoaded(); }));
   EXPECT_EQ(page->state(), LoadPage::kDone);
   EXPECT_EQ(stack.top(), page);
