@@ -17,6 +17,7 @@
 #include "../../foundation/tests/captured_log.h"
 #include "../../foundation/tests/returning_assertions.h"
 #include "../../gfx/tests/flat_colour_render_context.h"
+#include "../../gfx/tests/gfx_scenefile_util.h"
 #include "../../gfx/tests/mesh_pass_frame.h"
 #include "../../zvk/tests/golden_image.h"
 #include "zu/foundation/frameclock.h"
@@ -140,21 +141,13 @@ TEST_F(ModelResourceCacheTest, CollisionsAreReadAgainFromTheFileOnRequest) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("gfw_collisions_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  {
-    zuPackWriterInline<4096, 16> out;
-    zuPackFileHeaderWriter file(out);
-    {
-      zuPackWriter w(&out);
-      w.setTag(zuKey("Scene"));
-      zuPackWriter::DictScope root(w);
-      w.writeKey(zuKey("extradata"));
-      w.setTag(zuKey("ExtraData"));
-      w.writePackVar(gfw::testing::collisionExtraData());
-    }
-    file.finish();
-    std::ofstream((folder / "lit_set.scn").string(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.position()));
-  }
+  const auto extraData = [](zuPackWriter& w) {
+    w.setTag(zuKey("ExtraData"));
+    w.writePackVar(gfw::testing::collisionExtraData());
+  };
+  const std::vector<uint8_t> file = gfx::testing::sceneFile({{"extradata", extraData}});
+  std::ofstream((folder / "lit_set.scn").string(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   holder->reloadCollisions((folder / "lit_set").c_str());
   std::vector<zuModelCollision> c = holder->collisions();
   ASSERT_EQ(c.size(), 2u);
