@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -98,9 +99,20 @@ protected:
     mk::gui::GuiNode* node = shownOf(part, page().screen());
     return node != nullptr && node->asNumericalNode() != nullptr ? node->asNumericalNode()->text() : "?";
   }
+  // Frames until `done`, for up to 10 s, with a pause after each: pictures and sounds load on the
+  // engine's own threads, apart from the frames, and a loaded machine can hold them up for many.
+  template <typename Done>
+  bool frameUntilLoaded(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
   // Frames until every row near the current one has settled.
   void settleRows() {
-    ASSERT_TRUE(frameUntil([&] {
+    ASSERT_TRUE(frameUntilLoaded([&] {
       for (int32_t i = 0; i < panel().list()->itemCount(); ++i) {
         const GalleryThumbItem* item = row(i);
         if (item != nullptr && (item->textureState() == GalleryThumbItem::kLoading ||
@@ -166,19 +178,25 @@ TEST_F(Gallery, AThumbnailFadesInOverAFifthOfASecond) {
               {"cg_room"});
   GalleryThumbItem* item = row(0);
   ASSERT_NE(item, nullptr);
-  // Unloaded and loaded again, the fade is watched from its first step.
+  // Once the first load has ended (the picture loads on its own thread, which a loaded machine can
+  // hold up past the opening), unloaded and loaded again: the fade is watched from the frame that
+  // unloads it, so from its first step however soon the picture is back.
+  settleRows();
+  ASSERT_EQ(item->textureState(), GalleryThumbItem::kShown);
   item->requestUnload();
-  frames(3);
+  ASSERT_TRUE(frameUntil([&] { return item->textureState() != GalleryThumbItem::kShown; }));
   std::vector<std::pair<float, float>> steps;  // (fade time before the step, alpha)
-  for (int i = 0; i < 400 && item->textureState() != GalleryThumbItem::kShown; ++i) {
-    const float before = item->fadeTime();
-    const uint8_t state = item->textureState();
-    frame();
+  float before = item->fadeTime();
+  uint8_t state = item->textureState();
+  frameUntilLoaded([&] {  // after each frame: what it changed
     // A frame without the screen's update changes nothing.
     const bool stepped = item->textureState() != state || item->fadeTime() != before;
     if (stepped && (state == GalleryThumbItem::kFading || item->textureState() == GalleryThumbItem::kFading))
       steps.emplace_back(state == GalleryThumbItem::kFading ? before : 0.0f, thumbOf(0)->getAlpha());
-  }
+    before = item->fadeTime();
+    state = item->textureState();
+    return state == GalleryThumbItem::kShown;
+  });
   ASSERT_EQ(item->textureState(), GalleryThumbItem::kShown);
   ASSERT_GE(steps.size(), 3u);
   EXPECT_FLOAT_EQ(steps.front().second, 0.0f);
@@ -261,7 +279,7 @@ TEST_F(Gallery, TheChosenSceneIsReplayedToItsEnd) {
   if (playback.playState() != GalleryPlaybackPage::kPlaying) {
     EXPECT_EQ(started([&] { key(GalleryPlaybackPage::kKeyEnter); }), Names{});
   }
-  ASSERT_TRUE(frameUntil([&] { return playback.playState() == GalleryPlaybackPage::kPlaying; }));
+  ASSERT_TRUE(frameUntilLoaded([&] { return playback.playState() == GalleryPlaybackPage::kPlaying; }));
   // The ticks gather until they pass 0.01 s (600 ticks are not past it), then the player moves.
   frameUntil([&] { return playback.elapsedTicks() == 0; });
   std::vector<int64_t> gathered;
