@@ -14,6 +14,7 @@
 #include "scene/draw/adv_render_texture.h"
 #include "scene/objects/adv_background.h"
 #include "scene/timeline/adv_timeline_scene.h"
+#include "script/adv_script_engine.h"
 #include "script/image_commands.h"
 #include "script/scene_commands.h"
 #include "script/scenario_command.h"
@@ -557,9 +558,39 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
       if (attribute(command, "apply_char", false)) keyAtR(k.gaussianChara);
     } else if (kind == "shooting_bullet") {
       keyAtR(k.shootingBullets[attribute(command, "no", int32_t{0})]);
+    } else if (kind == "waitable_timer") {
+      // The timer's length is the script's "__var__" in milliseconds.
+      if (attribute(command, "set_timer_accum_value", false) && player_ && player_->scriptEngine) {
+        const int32_t value = player_->scriptEngine->getInt("__var__", 0);
+        advLog(200, "setTimerAccumValue L%d val:%d", command->line, value);
+        player_->timerLength = static_cast<float>(value) * 0.001f;
+      }
     } else if (kind == "animation") {
-      if (player_) player_->registerAnimationState(AdvAnimationState{nullptr, command});
+      if (player_) {
+        // The instance is known by its name; a command naming a variable hands the name to the script.
+        const std::string instance = player_->registerAnimationState(AdvAnimationState{nullptr, command});
+        const std::string variable = attribute<std::string>(command, "pw_key_name", {});
+        if (!variable.empty() && player_->scriptEngine) player_->scriptEngine->setVariable(variable, instance);
+      }
       animationGroups[attribute<std::string>(command, "id", {})].insert(command);
+    }
+  }
+
+  // 9. In "qel00" a new scene carries on the animations that the lane it continues still runs.
+  const AdvGameConfig* config = player_ ? player_->getGameConfig() : nullptr;
+  if (freshBg && prev && config && config->title == "qel00") {
+    for (const auto& [name, track] : prev->keys_.animationByName) {
+      if (track.empty()) continue;
+      AdvCommandSet running;
+      for (ScenarioCommand* animation : track.back().payload) {
+        if (!prev->isAnimationRunning(animation, nullptr)) continue;
+        advLog(200, "copy L%d: key:%s", animation->line, name.c_str());
+        running.insert(animation);
+      }
+      if (running.empty()) continue;
+      auto& carried = k.animationByName[name];
+      carried.insertKey(L, 0, loop, running);
+      carried.insertKey(R, frame.duration, loop, running);
     }
   }
 

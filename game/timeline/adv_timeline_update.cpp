@@ -340,8 +340,7 @@ void AdvTimeline::applyAnimations() {
 
 void AdvTimeline::applyCharaOpacities() {
   AdvTimelineScene* layer1 = layers_[1].get();
-  for (auto& [name, track] : keys_.charaOpacityByName) {
-    const std::string& id = name;
+  for (auto& [id, track] : keys_.charaOpacityByName) {
     AdvKeyWindow<ScenarioCommand*> w;
     const float f = track.evaluate(tick_, endTick_, loopStart_, w);
     const ScenarioCommand* a = w.previous;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "dataspec/adv_game_config.h"
 #include "scene/chara/adv_chara.h"
 #include "scene/chara/adv_effect_flash.h"
+#include "scene/objects/adv_animation.h"
 #include "scene/objects/adv_background.h"
 #include "script/image_commands.h"
 #include "scene/timeline/adv_timeline_scene.h"
@@ -254,6 +257,81 @@ TEST_F(AdvTimelineUpdateTest, ANamedSubLaneFadesInOnlyInTheTitlesThatAskForIt) {
     evaluateAt(*lane, 500);
     EXPECT_FLOAT_EQ(lane->fadeValue(), row.fade);
     EXPECT_EQ(lane->fadingIn(), row.fade < 1.0f);
+  }
+  player.getGameConfig()->setTitle("");
+}
+
+// Pushed commands that reach the script and the player: a timer's length from "__var__", and the
+// instance name an animation is known by, handed to the variable it names.
+TEST_F(AdvTimelineUpdateTest, ATimersLengthAndAnAnimationsNameReachTheScript) {
+  AdvLogCapture log;
+  player.scriptEngine->setVariable("__var__", "2500");
+  AdvTimeline* lane = makeLane();
+  lane->push(frameOf(100),
+             block(R"(<waitable_timer __line__="2" set_timer_accum_value="true"/>)"
+                   R"(<animation __line__="3" id="mio" animdata="sway" pw_key_name="sway_name"/>)"),
+             false, nullptr);
+  EXPECT_EQ(log.count(200, "setTimerAccumValue L2 val:2500"), 1);
+  EXPECT_FLOAT_EQ(player.timerLength, 2.5f);
+  const std::string instance = player.scriptEngine->getVariable("sway_name");
+  ASSERT_EQ(instance.size(), 7u);
+  EXPECT_EQ(instance[0], 'a');
+  ASSERT_NE(player.getAnimationState(instance), nullptr);
+  EXPECT_EQ(player.getAnimationState(instance)->command->line, 3);
+  // A timer that does not ask for the value leaves the length alone.
+  lane->push(frameOf(100), block(R"(<waitable_timer __line__="5" add_time="100"/>)"), false, nullptr);
+  EXPECT_FLOAT_EQ(player.timerLength, 2.5f);
+}
+
+// Animations attached by hand to a scene's camera from a looping "sway".
+class SwayHost : public AdvAnimationHost {
+ public:
+  SwayHost() {
+    auto channel = std::make_shared<AdvAnimChannel>();
+    channel->id = "position";
+    channel->loop = true;
+    AdvTimeKey start, end;
+    end.time = 1000;
+    end.value = {50.0f, 0.0f, 0.0f};
+    channel->curve->keys = {start, end};
+    sway->channels[channel->id] = channel;
+  }
+  float scriptTime() const override { return 0.0f; }
+  std::shared_ptr<AdvAnimation> findAnimation(const std::string& name) const override {
+    return name == "sway" ? sway : nullptr;
+  }
+  AdvAnimState* findAnimationState(const AnimationCommand* command) override { return &states[command]; }
+
+  std::shared_ptr<AdvAnimation> sway = std::make_shared<AdvAnimation>();
+  std::map<const AnimationCommand*, AdvAnimState> states;
+};
+
+// In "qel00" a new scene carries on the animations the lane before it still runs (not those that
+// no longer run); other titles start the new scene without them.
+TEST_F(AdvTimelineUpdateTest, InQel00ANewSceneCarriesOnTheAnimationsStillRunning) {
+  SwayHost host;
+  for (const char* title : {"qel00", "qel01"}) {
+    SCOPED_TRACE(title);
+    player.getGameConfig()->setTitle(title);
+    const bool carries = std::string(title) == "qel00";
+    AdvLogCapture log;
+    AdvTimeline* before = makeLane();
+    AdvFrameCommands first = block(R"(<bg __line__="1" id="room"/>)"
+                                   R"(<animation __line__="2" id="背景" animdata="sway"/>)"
+                                   R"(<animation __line__="3" id="背景" animdata="sway"/>)");
+    before->push(frameOf(1000), first, false, nullptr);
+    auto* running = dynamic_cast<AnimationCommand*>(first.commands[0]);
+    ASSERT_NE(running, nullptr);
+    before->layer(1)->attachObjectAnimations(kBackgroundAnimationTrack, host, {running});
+    ASSERT_TRUE(before->isAnimationRunning(running, nullptr));
+
+    AdvTimeline* after = makeLane();
+    after->push(frameOf(500), block(R"(<bg __line__="5" id="street"/>)"), false, before);
+    EXPECT_EQ(log.count(200, "copy L2: key:背景"), carries ? 1 : 0);
+    EXPECT_EQ(log.startingWith("copy L3").size(), 0u);
+    const AdvKeyTrack<AdvCommandSet>& track = after->keys().animationByName.at(kBackgroundAnimationTrack);
+    ASSERT_FALSE(track.empty());
+    EXPECT_EQ(track.back().payload, carries ? AdvCommandSet{running} : AdvCommandSet{});
   }
   player.getGameConfig()->setTitle("");
 }
