@@ -87,13 +87,4 @@ void BootScreen::showCaution() {
   caution_.show();
 }
 
-void DrawerScreen::bindWidgets() {
-  bindWidget(&drawer_, "drawer_wid");
-  bindWidget(&content_, contentName_);
-  bindWidget(&tabBar_, "_tab_wid");
-  if (hasFilter_) bindWidget(&filter_, "filter_wid");
-  tabBar_.hide();
-  if (hasFilter_) filter_.hide();
-}
-
 }  // namespace brisk::game

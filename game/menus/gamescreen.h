@@ -15,8 +15,6 @@
 
 namespace brisk::game {
 
-class MenuPage;
-
 // The base of the game's screen controllers: the feature mask it is made with, the button ids it
 // accepts (in the order they are compared) and the language passes its setup runs once its widgets
 // are bound.
@@ -200,50 +198,6 @@ private:
   UiBootCard corp_;
   UiBootCard ages_;
   UiBootCard caution_;
-};
-
-// The in-game menu's drawer screens: a drawer, its content widget and a tab bar, the main and
-// backlog screens also a filter. The in-game menu page gives each its pointer once it opened them.
-class DrawerScreen : public GameScreen {
-public:
-  DrawerScreen(UiScreenManager* manager, const char* contentName, bool hasFilter)
-      : GameScreen(manager, 0, kImageLabels), contentName_(contentName), hasFilter_(hasFilter) {}
-  void setMenuPage(MenuPage* page) { menuPage_ = page; }
-  MenuPage* menuPage() const { return menuPage_; }
-  UiController& drawer() { return drawer_; }
-  UiController& content() { return content_; }
-  UiController& tabBar() { return tabBar_; }
-  UiController& filter() { return filter_; }
-
-protected:
-  void bindWidgets() override;
-
-private:
-  const char* contentName_;
-  bool hasFilter_;
-  MenuPage* menuPage_ = nullptr;
-  UiController drawer_;
-  UiController content_;
-  UiController tabBar_;
-  UiController filter_;
-};
-
-class MainScreen : public DrawerScreen {
-public:
-  explicit MainScreen(UiScreenManager* manager) : DrawerScreen(manager, "main_wid", true) {}
-  UiScreen* asMainScreen() override { return this; }
-};
-
-class ControlScreen : public DrawerScreen {
-public:
-  explicit ControlScreen(UiScreenManager* manager) : DrawerScreen(manager, "control_wid", false) {}
-  UiScreen* asControlScreen() override { return this; }
-};
-
-class BacklogScreen : public DrawerScreen {
-public:
-  explicit BacklogScreen(UiScreenManager* manager) : DrawerScreen(manager, "backlog", true) {}
-  UiScreen* asBacklogScreen() override { return this; }
 };
 
 }  // namespace brisk::game

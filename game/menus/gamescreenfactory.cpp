@@ -2,6 +2,7 @@
 
 #include "menus/fadescreen.h"
 #include "menus/gamescreen.h"
+#include "menus/ingamescreens.h"
 #include "menus/optionscreen.h"
 #include "menus/positionscreen.h"
 #include "scene/message/adv_message_window.h"

@@ -4,6 +4,7 @@
 
 #include "menus/gamescreen.h"
 #include "menus/uicontroller.h"
+#include "menus/uiscreenviewer.h"
 
 namespace brisk::game {
 
@@ -30,6 +31,19 @@ public:
   bool scrollable = false;
 };
 
+// The play screen's capture: the screen picture's viewer, the part "screen" (its texture, its pan and
+// the two-finger tracker whose tap the in-game page reads). It can scroll while its flag says so or
+// the picture can be panned.
+class ScreenViewController : public UiScreenCapture {
+public:
+  void onBound() override { addPart(&viewer_, "screen"); }
+  bool canScroll() const override { return scrollable || viewer_.canPan(); }
+  UiScreenViewer& viewer() { return viewer_; }
+
+private:
+  UiScreenViewer viewer_;
+};
+
 // The screen-position screen: while the capture can scroll, its scroll icons show and the message
 // window is hidden; when scrolling ends the icons hide again and the window's own flag comes back.
 class PositionScreen : public GameScreen {
@@ -42,7 +56,7 @@ public:
   MenuPage* menuPage() const { return menuPage_; }
   // The window whose hidden flag the icons borrow; none leaves the flag alone.
   void setMessageWindow(MessageWindowHiding* window) { window_ = window; }
-  UiScreenCapture& capture() { return capture_; }
+  ScreenViewController& capture() { return capture_; }
   UiController& iconDown() { return iconDown_; }
   UiController& iconUp() { return iconUp_; }
   UiController& iconLeftRight() { return iconLeftRight_; }
@@ -56,7 +70,7 @@ private:
 
   MenuPage* menuPage_ = nullptr;
   MessageWindowHiding* window_ = nullptr;
-  UiScreenCapture capture_;
+  ScreenViewController capture_;
   UiController iconDown_;
   UiController iconUp_;
   UiController iconLeftRight_;

@@ -67,7 +67,7 @@
 #include "platform/steam/steam_api.h"
 #include "player/adv_player.h"
 #include "qel_build_paths.h"
-#include "menus/ingamemenupage.h"
+#include "menus/advmenupage.h"
 #include "save/savedocument.h"
 #include "save/saveslotwriter.h"
 #include "scene/message/adv_message_window.h"

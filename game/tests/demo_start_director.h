@@ -18,7 +18,7 @@
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
-#include "menus/ingamemenupage.h"
+#include "menus/advmenupage.h"
 #include "save/saveslotwriter.h"
 #include "views/advview.h"
 #include "views/bootview.h"
@@ -57,7 +57,7 @@ public:
     sources.jobs = GameSystem::get()->jobList();
     sources.systemData = GameSystem::get()->systemData();
     sources.player = view.player();
-    InGameMenuPage* page = view.menuPage();
+    AdvMenuPage* page = view.menuPage();
     sources.readScreen = [page] {
       return page->captureShownFrame() ? page->screenViewer().readScreenTexture() : std::vector<uint8_t>{};
     };

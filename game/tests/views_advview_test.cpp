@@ -27,7 +27,14 @@
 #include "nodes/guilayer.h"
 #include "nodes/widgetnode.h"
 #include "app_gamesystem_support.h"
-#include "menus/ingamemenupage.h"
+#include "menus/advmenupage.h"
+#include "menus/ingamepages.h"
+#include "menus/loadpage.h"
+#include "menus/saveslotlist.h"
+#include "nutmeg/nmqid.h"
+#include "qel_build_paths.h"
+#include "save/saveslotindex.h"
+#include "save/saveslotwriter.h"
 #include "player/adv_player.h"
 #include "save/savedocument.h"
 #include "save/saverecords.h"
@@ -105,6 +112,15 @@ protected:
                textPackBytes(R"([{"id": "ren", "jp": "レン", "en": "Ren"}])"));
     data.write("data_spec/adv/qel00/localized/__staffroll__.zupack", textPackBytes(R"([{"id": "roll", "en": "Staff"}])"));
     data.writePng("data_spec/adv/bg/cg_night.png");
+    // The game's own screens of going back to the title and of loading, with their pictures.
+    for (const char* name : {"go_title", "load", "query_loading", "now_loading"}) {
+      const fs::path gui = data.root / "data" / "gui";
+      fs::copy_file(fs::path(GUI_LAYOUT_DIR) / "frame" / (std::string(name) + ".xml"), gui / "frame" / (std::string(name) + ".xml"));
+      for (const char* side : {"_h.gut", "_v.gut"})
+        fs::copy_file(fs::path(GUI_LAYOUT_DIR) / "layers" / (name + std::string(side)), gui / "layers" / (name + std::string(side)));
+    }
+    fs::copy(fs::path(GUI_LAYOUT_DIR) / "textures", data.root / "data" / "gui" / "textures",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy_file(fs::path(GAME_APP_FIXTURE_DIR) / "adventure" / "uistring.zpk", data.root / "data" / "zpk" / "uistring.zpk",
                   fs::copy_options::overwrite_existing);
     data.write("data_spec/adv/scenejump.json", R"({"scripts": {"away": "qel00/qel00_001.xml"}})");
@@ -186,11 +202,16 @@ TEST_F(AdventureViewRun, StartsFreshRunsAndLeavesForTheTitleWithItsDataSaved) {
 
   // A value of the system part goes out with the exit's save.
   view->player()->scriptEngine->values.systemValues["seen_rain"] = "1";
-  view->menuPage()->setGoToTitleConfirmed(1);
-  MenuPage over(nullptr);
-  view->pages().push(&over);
+  // The question of going back, answered yes (the screen's "ok" as its button gives it).
+  GoTitlePage& question = view->menuPage()->goTitlePage();
+  ASSERT_NE(question.screen(), nullptr);
+  view->pages().push(&question);
   frame();
-  EXPECT_TRUE(view->menuPage()->isScenarioSoundPaused());
+  EXPECT_EQ(view->state(), 11);
+  question.screen()->setDecidedId(nutmeg::NmQID("ok"));
+  frame();
+  // Ordinary play records its position: its sounds went on under the question.
+  EXPECT_FALSE(view->menuPage()->isSoundPaused());
   EXPECT_EQ(view->state(), 12);
   frame();
   EXPECT_EQ(view->state(), 13);  // fading out
@@ -356,10 +377,21 @@ TEST_F(AdventureViewRun, AnInGameLoadRestoresThePendingSaveAndShowsTheSceneAtOnc
   view->player()->checkInputAllowed();
   framesUntil([&] { return currentLine() == 5; });
   ASSERT_EQ(currentLine(), 5);
-  auto load = std::make_unique<PlayDataJob>(0);
-  const std::string playData = makePlayDataDocument(view->player()->getScriptValues());
-  load->setPlayData(playData);
-  // Back to the first message, then the load decided over an open menu.
+  // The game at the second message saved to slot 0 as the save page saves it.
+  {
+    SaveSlotIndex index;
+    ASSERT_TRUE(index.queueLoad(*game->jobList(), SaveSlotIndex::kSlot));
+    ASSERT_TRUE(framesUntil([&] { return !index.isBusy(); }));
+    SaveSlotWriter writer(view->saveSources());
+    ASSERT_TRUE(writer.start(0, &index));
+    ASSERT_TRUE(framesUntil([&] {
+      writer.step();
+      return !writer.isBusy();
+    }));
+    ASSERT_FALSE(writer.hasFailed());
+  }
+  const std::string playData = makePlayDataDocument(view->player()->getPlayValues());
+  // Back to the first message, then slot 0 loaded through the system menu's load page.
   newView();
   runTo(11);
   runToReader();
@@ -374,18 +406,31 @@ TEST_F(AdventureViewRun, AnInGameLoadRestoresThePendingSaveAndShowsTheSceneAtOnc
     ASSERT_EQ(zvkUpdateTexture(picture.texture(), &layer, &origin, &extent, uint32_t(white.size()), white.data()),
               zvkSUCCESS);
   }
-  game->setPendingLoad(std::move(load));
-  MenuPage over(nullptr);
-  view->pages().push(&over);
-  view->menuPage()->saveLoadPage().flags = 0;  // open
-  view->menuPage()->saveLoadPage().loadFlags = 1;
+  SystemMenuPage& menu = view->menuPage()->systemMenuPage();
+  LoadPage& loading = menu.loadPage();
+  ASSERT_NE(loading.slotList(), nullptr);
+  view->pages().push(&menu);
+  view->pages().push(&loading);
+  ASSERT_TRUE(framesUntil([&] {
+    UiListController* rows = loading.slotList()->list();
+    const auto* item = rows != nullptr ? dynamic_cast<SaveSlotItem*>(rows->itemAt(rows->currentIndex())) : nullptr;
+    return item != nullptr && item->isLoaded() && item->slot() == 0;
+  }));
+  bool handled = false;
+  view->onInput9(LoadPage::kKeyEnter, 0, &handled);
+  ASSERT_TRUE(framesUntil([&] { return loading.state() == LoadPage::kConfirming && view->pages().top() == &loading.confirmPage(); }));
+  UiScreen* confirm = game->screenManager()->findScreen("query_loading");
+  ASSERT_NE(confirm, nullptr);
+  confirm->setDecidedId(nutmeg::NmQID("ok"));
   std::vector<int> states;
   framesUntil([&] {
     if (states.empty() || states.back() != view->state()) states.push_back(view->state());
     return states.size() > 1 && states.back() == 11;
   });
-  EXPECT_EQ(view->menuPage()->saveLoadPage().loadFlags, 0);
-  EXPECT_TRUE(view->menuPage()->saveLoadPage().isClosed());
+  // The menus closed with the load.
+  EXPECT_EQ(view->pages().size(), 1u);
+  EXPECT_TRUE(loading.isClosed());
+  EXPECT_TRUE(menu.isClosed());
   {
     // The picture of the game left was cleared.
     const std::vector<uint8_t> pixels = picture.readScreenTexture();
@@ -408,10 +453,7 @@ TEST_F(AdventureViewRun, AnInGameLoadRestoresThePendingSaveAndShowsTheSceneAtOnc
   EXPECT_EQ(advLog.count(300, "playData size:" + std::to_string(playData.size())), 1);
   EXPECT_FALSE(game->screenManager()->isFading());
   EXPECT_EQ(game->takePendingLoad(), nullptr);
-  // The menu closes: the scene plays on from the saved message.
-  over.requestClose();
-  for (int i = 0; i < 60 && view->pages().size() > 1; ++i) frame();
-  ASSERT_EQ(view->pages().size(), 1u);
+  // The scene plays on from the saved message.
   framesUntil([&] { return currentLine() == 5 && view->player()->isWaitingForReader(); });
   EXPECT_EQ(currentLine(), 5);
   EXPECT_TRUE(view->player()->isWaitingForReader());
@@ -419,9 +461,10 @@ TEST_F(AdventureViewRun, AnInGameLoadRestoresThePendingSaveAndShowsTheSceneAtOnc
 
 // ---- input
 
-// Enter, keypad Enter, Space and the pad's decide button page the waiting message on as a tap on the
-// box does; other keys do not, nor the decide button in mouse-pad mode (the pad clicks there).
-TEST_F(AdventureViewRun, KeysAndThePadsDecidePageTheMessageOnAsATapDoes) {
+// Enter and keypad Enter (as they are released) and the pad's decide button page the waiting message
+// on; Space and Escape hide the message window instead, and the decide button in mouse-pad mode does
+// nothing (the pad clicks there).
+TEST_F(AdventureViewRun, KeysAndThePadsDecidePageTheMessageOn) {
   fw::io::GamePadManager* pads = fw::io::GamePadManager::create();
   pads->activate();
   // Joystick button 3 (raw index 2) is the decide bit under the plain button map.
@@ -437,13 +480,17 @@ TEST_F(AdventureViewRun, KeysAndThePadsDecidePageTheMessageOnAsATapDoes) {
     bool pagesOn;
   };
   bool handled = false;
-  const auto key = [&](int32_t code) { return [&, code] { view->onInput8(code, 0, &handled); }; };
+  const auto key = [&](int32_t code) {
+    return [&, code] {
+      view->onInput8(code, 0, &handled);
+      view->onInput9(code, 0, &handled);
+    };
+  };
   const Row rows[] = {
-      {"Enter", key(InGameMenuPage::kKeyEnter), true},
-      {"keypad Enter", key(InGameMenuPage::kKeyPadEnter), true},
-      {"Space", key(InGameMenuPage::kKeySpace), true},
-      {"Escape", key(256), false},
-      {"A", key('A'), false},
+      {"Enter", key(AdvMenuPage::kKeyEnter), true},
+      {"keypad Enter", key(AdvMenuPage::kKeyPadEnter), true},
+      {"Space", key(AdvMenuPage::kKeySpace), false},
+      {"Escape", key(AdvMenuPage::kKeyEscape), false},
       {"pad decide", pressDecide, true},
       {"pad decide, mouse-pad mode", [&] {
          pads->setMousePadMode(true);

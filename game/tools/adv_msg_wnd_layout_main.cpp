@@ -2,13 +2,14 @@
 // menu definition and its two layers (frame/adv_msg_wnd.xml, layers/adv_msg_wnd_h.gut,
 // layers/adv_msg_wnd_v.gut) and the save and load screens' (frame/save.xml, layers/save_h.gut,
 // layers/save_v.gut, and the same of "load") and the dialogs of saving and loading (frame/now_saving.xml,
-// layers/now_saving_h.gut, layers/now_saving_v.gut, and the same of "now_loading", "query_saving" and
-// "query_loading").
+// layers/now_saving_h.gut, layers/now_saving_v.gut, and the same of "now_loading", "query_saving",
+// "query_loading" and "go_title") and the in-game menus' ("main", "control", "backlog", "screen").
 #include <cstdio>
 #include <string>
 
 #include "adv_msg_wnd_layout.h"
 #include "dialog_layout.h"
+#include "ingame_menu_layout.h"
 #include "platform/os/file.h"
 #include "slot_screen_layout.h"
 
@@ -49,6 +50,14 @@ int main(int argc, char** argv) {
     if (!write(root, ("frame/" + name + ".xml").c_str(), tools::dialogMenu(dialog)) ||
         !write(root, ("layers/" + name + "_h.gut").c_str(), tools::dialogLayer(dialog, false)) ||
         !write(root, ("layers/" + name + "_v.gut").c_str(), tools::dialogLayer(dialog, true))) {
+      return 1;
+    }
+  }
+  for (const tools::InGameLayout& layout : tools::inGameLayouts()) {
+    const std::string name = layout.name;
+    if (!write(root, ("frame/" + name + ".xml").c_str(), tools::inGameMenu(layout)) ||
+        !write(root, ("layers/" + name + "_h.gut").c_str(), layout.layer(false)) ||
+        !write(root, ("layers/" + name + "_v.gut").c_str(), layout.layer(true))) {
       return 1;
     }
   }

@@ -34,6 +34,7 @@ const std::vector<DialogLayout>& dialogLayouts() {
       {"now_loading", "cap_now_loading", false},
       {"query_saving", "cap_query_saving", true},
       {"query_loading", "cap_query_loading", true},
+      {"go_title", "cap_go_title", true},
   };
   return dialogs;
 }

@@ -38,7 +38,8 @@ endforeach()
 
 add_executable(adv_msg_wnd_layout ${CMAKE_CURRENT_SOURCE_DIR}/tools/adv_msg_wnd_layout_main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tools/adv_msg_wnd_layout.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/slot_screen_layout.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tools/dialog_layout.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/layout_xml.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/dialog_layout.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/ingame_menu_layout.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/layout_xml.cpp)
 target_link_libraries(adv_msg_wnd_layout PRIVATE qel_platform)
 set(gui_layout_generated)
 foreach(relative frame/adv_msg_wnd.xml layers/adv_msg_wnd_h.gut layers/adv_msg_wnd_v.gut
@@ -46,7 +47,10 @@ foreach(relative frame/adv_msg_wnd.xml layers/adv_msg_wnd_h.gut layers/adv_msg_w
     frame/now_saving.xml layers/now_saving_h.gut layers/now_saving_v.gut
     frame/now_loading.xml layers/now_loading_h.gut layers/now_loading_v.gut
     frame/query_saving.xml layers/query_saving_h.gut layers/query_saving_v.gut
-    frame/query_loading.xml layers/query_loading_h.gut layers/query_loading_v.gut)
+    frame/query_loading.xml layers/query_loading_h.gut layers/query_loading_v.gut
+    frame/go_title.xml layers/go_title_h.gut layers/go_title_v.gut
+    frame/main.xml layers/main_h.gut layers/main_v.gut frame/control.xml layers/control_h.gut layers/control_v.gut
+    frame/backlog.xml layers/backlog_h.gut layers/backlog_v.gut frame/screen.xml layers/screen_h.gut layers/screen_v.gut)
   list(APPEND gui_layout_generated ${gui_layout_dir}/${relative})
   list(APPEND gui_layout_archive_files ${gui_layout_dir}/${relative} ${relative})
 endforeach()

@@ -14,7 +14,8 @@
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/hiscore/hiscore.h"
 #include "mkmedia/soundmanager.h"
-#include "menus/ingamemenupage.h"
+#include "menus/advmenupage.h"
+#include "menus/ingamepages.h"
 #include "platform/gpu/device.h"
 #include "player/adv_player.h"
 #include "save/savedocument.h"
@@ -51,7 +52,7 @@ std::unique_ptr<AdvPlayer> makeAdvPlayer() {
 }
 
 AdventureView::AdventureView(GameViewManager* manager, UiScreenManager* screens)
-    : PageStackView(manager, screens), menuPage_(std::make_unique<InGameMenuPage>(screens)),
+    : PageStackView(manager, screens), menuPage_(std::make_unique<AdvMenuPage>(screens)),
       sceneCentres_(readSceneCentreTable(kSceneCentrePath)), sceneJumps_(readSceneJumpTable(kSceneJumpPath)),
       galleryUnlocks_(std::make_unique<IdSetRecord>()) {
   menuPage_->setView(this);
@@ -122,16 +123,14 @@ void AdventureView::update(float seconds) {
         break;
       case 11:
         if (pages_.size() > 1) {
-          menuPage_->pauseScenarioSound();
-          InGameMenuPage::SaveLoadPage& saveLoad = menuPage_->saveLoadPage();
-          if (menuPage_->goToTitleConfirmed() != 0) {
+          menuPage_->pauseSounds();
+          if (menuPage_->goToTitleResult() == GoTitlePage::kConfirmed) {
             state_ = 12;
-          } else if (saveLoad.isLoadDecided()) {
-            saveLoad.loadFlags &= uint8_t(~1u);
+          } else if (menuPage_->takeLoaded()) {
             state_ = 4;
           }
         } else {
-          menuPage_->resumeScenarioSound();
+          menuPage_->resumeSounds();
           if (stepPlayer()) {
             GameSystem* game = GameSystem::get();
             if (AdvTester* tester = game != nullptr ? game->tester() : nullptr) tester->endOfPlay();
@@ -149,7 +148,7 @@ void AdventureView::update(float seconds) {
         state_ = 8;
         break;
       case 8:
-        menuPage_->closeSaveLoadPage();
+        menuPage_->closeMenus();
         menuPage_->clearCapture();
         saveSystemData();
         state_ = 6;
@@ -166,7 +165,7 @@ void AdventureView::update(float seconds) {
         again = true;
         break;
       case 9:
-        if (!menuPage_->saveLoadPage().isClosed() || !player_->preloadAll()) break;
+        if (pages_.size() > 1 || !player_->preloadAll()) break;
         if (screens_ != nullptr) screens_->fadeIn(0.0f, 0, 0, 0);
         state_ = 11;
         break;
@@ -270,7 +269,7 @@ bool AdventureView::beginPlay() {
   SaveJobList* jobs = jobList();
   if (beginStep_ == 0) {
     if (mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance()) {
-      for (int category : InGameMenuPage::kScenarioCategories) sound->pauseOff(mk::sound::SoundCategory(category));
+      for (int category : AdvMenuPage::kScenarioCategories) sound->pauseOff(mk::sound::SoundCategory(category));
     }
     advJob_ = std::make_unique<DocumentRecord>();
     systemSaveLogged_ = true;
@@ -349,6 +348,21 @@ void AdventureView::flushWaitingSaves() {
   }
   if (gallerySaveWaiting_ && !galleryUnlocks_->isBusy()) queueGallerySave();
   if (systemSaveWaiting_ && !(advJob_ && advJob_->isBusy())) queueSystemSave();
+}
+
+SaveSlotSources AdventureView::saveSources() {
+  SaveSlotSources sources;
+  GameSystem* game = GameSystem::get();
+  sources.jobs = game != nullptr ? game->jobList() : nullptr;
+  sources.systemData = game != nullptr ? game->systemData() : nullptr;
+  sources.player = player_.get();
+  AdvMenuPage* page = menuPage_.get();
+  sources.readScreen = [page] {
+    return page->captureShownFrame() ? page->screenViewer().readScreenTexture() : std::vector<uint8_t>{};
+  };
+  sources.saveSystemDocuments = [this] { saveSystemData(); };
+  sources.systemDocumentsSaved = [this] { return isSaveIdle(); };
+  return sources;
 }
 
 bool AdventureView::isSaveIdle() const {
@@ -471,6 +485,6 @@ void AdventureView::onInput4(int32_t x, int32_t y, int32_t buttons) {
 void AdventureView::onInput8(int32_t key, int32_t second, bool*) { pages_.keyDown(key, uint32_t(second)); }
 void AdventureView::onInput5(float delta, bool*) { pages_.wheel(delta, 0); }
 void AdventureView::onResume() { pages_.resume(); }
-void AdventureView::onStopScenarioSounds(void*) { menuPage_->stopScenarioSounds(); }
+void AdventureView::onStopScenarioSounds(void*) { menuPage_->stopPausedSounds(); }
 
 }  // namespace brisk::game

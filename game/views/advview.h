@@ -8,6 +8,7 @@
 
 #include "app/textmanager.h"
 #include "menus/pagestack.h"
+#include "save/saveslotwriter.h"
 #include "save/scenejumpdata.h"
 #include "views/pagestackview.h"
 
@@ -17,7 +18,7 @@ class AdvMessageWindow;
 class AdvPlayer;
 class DocumentRecord;
 class IdSetRecord;
-class InGameMenuPage;
+class AdvMenuPage;
 class ScenarioCommand;
 class UiScreenManager;
 
@@ -92,11 +93,14 @@ public:
   void saveSystemData();
   // Neither record busy and no save waiting.
   bool isSaveIdle() const;
+  // What the save page saves: this game, the in-game page's picture of the frame shown, and the
+  // view's own documents after the slot.
+  SaveSlotSources saveSources();
 
   int state() const { return state_; }
   int64_t tickAccumulator() const { return tickAccumulator_; }
   AdvPlayer* player() const { return player_.get(); }
-  InGameMenuPage* menuPage() const { return menuPage_.get(); }
+  AdvMenuPage* menuPage() const { return menuPage_.get(); }
   AdvMessageWindow* messageWindow() const { return messageWindow_; }
   const std::map<std::string, TextPackRef>& textPacks() const { return textPacks_; }
   IdSetRecord* galleryUnlocks() const { return galleryUnlocks_.get(); }
@@ -117,7 +121,7 @@ private:
   int beginStep_ = 0;
   int64_t tickAccumulator_ = 0;
   std::unique_ptr<AdvPlayer> player_;
-  std::unique_ptr<InGameMenuPage> menuPage_;
+  std::unique_ptr<AdvMenuPage> menuPage_;
   std::unique_ptr<SceneCentreTable> sceneCentres_;
   std::unique_ptr<SceneJumpTable> sceneJumps_;
   std::unique_ptr<DocumentRecord> advJob_;

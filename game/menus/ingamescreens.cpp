@@ -1,0 +1,55 @@
+#include "menus/ingamescreens.h"
+
+#include "menus/advmenupage.h"
+#include "nutmeg/nmqid.h"
+
+namespace brisk::game {
+
+void InGameScreen::bindWidgets() {
+  bindWidget(&drawer_, "drawer_wid");
+  bindWidget(&panel(), panelName_);
+  bindWidget(&tab_, "_tab_wid");
+  if (hasFilter_) bindWidget(&filter_, "filter_wid");
+  tab_.hide();
+  if (hasFilter_) filter_.hide();
+}
+
+bool InGameScreen::pageActive() const { return page_ != nullptr && page_->isActive(); }
+
+void InGameScreen::onHandleEnter() {
+  if (pageActive() && page_->canOpenMenu()) tab_.show();
+}
+
+void InGameScreen::onLeave() {
+  if (pageActive()) tab_.startHideCountdown();
+}
+
+void InGameScreen::onTabClicked() {
+  if (pageActive() && page_->canOpenMenu()) openPanel();
+}
+
+void InGameScreen::onPanelOpening() {
+  if (pageActive()) tab_.hideWith(nutmeg::NmQID("out_start"));
+}
+
+bool MainScreen::openPanel() { return menuPage()->openSystemMenu(); }
+
+bool ControlScreen::openPanel() { return menuPage()->openControlPanel(); }
+
+void ControlScreen::applyOrientation() {
+  if (AdvMenuPage::isLandscape()) return;
+  if (panel_.isHidden()) {
+    panel_.openNow();
+  } else {
+    panel_.releaseSwipe();
+  }
+}
+
+bool BacklogScreen::openPanel() { return menuPage()->openBacklog(); }
+
+void BacklogScreen::setMenuPage(AdvMenuPage* page) {
+  InGameScreen::setMenuPage(page);
+  panel_.setPlayer(page != nullptr ? page->player() : nullptr);
+}
+
+}  // namespace brisk::game

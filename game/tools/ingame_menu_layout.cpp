@@ -1,0 +1,157 @@
+#include "ingame_menu_layout.h"
+
+#include <string>
+
+#include "layout_xml.h"
+
+namespace brisk::game::tools {
+
+namespace {
+
+using namespace layout;
+
+constexpr int kEdge = 24;
+constexpr int kTabWidth = 56, kTabLength = 120;
+
+std::string dummyText(const std::string& name, int x, int y, int w, int h, int size, const char* words) {
+  return text(name, x, y, w, h, size, "CenterMiddle", "F0F0F0", std::string("<DummyText>") + words + "</DummyText>");
+}
+
+// A menu item or toggle: its face, the "select" and "tap" marks, its words and its touch area; the
+// button's id is its name.
+std::string item(const char* name, const char* words, int x, int y, int w, int h, bool toggle) {
+  std::string children = frame("face", "ctrl_button", 0, 0, w, h) +
+                         group("select", 0, 0, w, h, picture("mark", "title_item_select", 0, 0, w, h)) +
+                         group("tap", 0, 0, w, h, picture("mark", "title_item_tap", 0, 0, w, h));
+  if (toggle) children += group("on", 8, (h - 32) / 2, 32, 32, picture("mark", "option_check", 0, 0, 32, 32));
+  children += dummyText("caption", 0, 0, w, h, 24, words) + collision("hit", 0, 0, w, h);
+  std::string keys = std::string("<Label/><TextName/><CollisionName>hit</CollisionName><ActionParam>") + name +
+                     "</ActionParam>";
+  if (toggle) keys += "<IsUseToggle>true</IsUseToggle>";
+  return node("ButtonComponentNode", name, x, y, w, h, children, keys);
+}
+
+// The edge that reveals the tab, and the tab: at the right, bottom or left edge of the screen.
+enum class Edge { kRight, kBottom, kLeft };
+
+std::string drawerAndTab(Edge edge, int width, int height) {
+  int dx = 0, dy = 0, dw = kEdge, dh = height, tx = 0, ty = 0, tw = kTabWidth, th = kTabLength;
+  switch (edge) {
+    case Edge::kRight:
+      dx = width - kEdge;
+      tx = width - kEdge - kTabWidth;
+      ty = (height - kTabLength) / 2;
+      break;
+    case Edge::kLeft:
+      tx = kEdge;
+      ty = (height - kTabLength) / 2;
+      break;
+    case Edge::kBottom:
+      dy = height - kEdge;
+      dw = width;
+      dh = kEdge;
+      tw = kTabLength;
+      th = kTabWidth;
+      tx = (width - kTabLength) / 2;
+      ty = height - kEdge - kTabWidth;
+      break;
+  }
+  const std::string drawer = group("drawer_wid", dx, dy, dw, dh,
+                                   collision("drawer_col", 0, 0, dw, dh) + collision("handle_col", 0, 0, dw, dh));
+  const std::string tabButton =
+      node("ButtonComponentNode", "_tab_btn", 0, 0, tw, th,
+           frame("face", "ctrl_button", 0, 0, tw, th) + collision("hit", 0, 0, tw, th),
+           "<Label/><TextName/><CollisionName>hit</CollisionName><ActionParam>_tab_btn</ActionParam>");
+  return drawer + group("_tab_wid", tx, ty, tw, th, tabButton);
+}
+
+std::string dimming(int width, int height) { return sheet("filter_wid", 0, 0, width, height, "0.02 0.02 0.05", "0.4"); }
+
+std::string systemMenuLayer(bool portrait) {
+  const int width = portrait ? 720 : 1280, height = portrait ? 1280 : 720;
+  const int panelWidth = 360, itemWidth = 280, itemHeight = 72, gap = 24;
+  const struct {
+    const char* name;
+    const char* words;
+  } items[] = {{"save", "セーブ"}, {"load", "ロード"}, {"option", "オプション"}, {"title", "タイトルへ"}};
+  const int column = 4 * itemHeight + 3 * gap;
+  std::string panel = frame("frame", "ctrl_button", 0, 0, panelWidth, height) + collision("guard", 0, 0, panelWidth, height);
+  int y = (height - column) / 2;
+  for (const auto& entry : items) {
+    panel += item(entry.name, entry.words, (panelWidth - itemWidth) / 2, y, itemWidth, itemHeight, false);
+    y += itemHeight + gap;
+  }
+  // The panel slides by the width of its whole group: the background that closes it spans the screen.
+  const std::string content = group("main_wid", 0, 0, width, height,
+                                    collision("backcol", 0, 0, width, height) +
+                                        group("panel", width - panelWidth, 0, panelWidth, height, panel));
+  return layer("main", width, height, assets({"ctrl_button", "title_item_select", "title_item_tap"}),
+               dimming(width, height) + content + drawerAndTab(Edge::kRight, width, height));
+}
+
+std::string controlLayer(bool portrait) {
+  const int width = portrait ? 720 : 1280, height = portrait ? 1280 : 720;
+  const int barHeight = 112, toggleWidth = 200, toggleHeight = 64;
+  const struct {
+    const char* name;
+    const char* words;
+  } toggles[] = {{"auto", "オート"}, {"fast", "スキップ"}, {"skip", "既読スキップ"}};
+  const int gap = (width - 3 * toggleWidth) / 4;
+  std::string bar = frame("frame", "ctrl_button", 0, 0, width, barHeight) + collision("backcol", 0, 0, width, barHeight);
+  int x = gap;
+  for (const auto& entry : toggles) {
+    bar += item(entry.name, entry.words, x, (barHeight - toggleHeight) / 2, toggleWidth, toggleHeight, true);
+    x += toggleWidth + gap;
+  }
+  // At the bottom edge, so that moved down by its height it is out of view.
+  const std::string content = group("control_wid", 0, height - barHeight, width, barHeight, bar);
+  return layer("control", width, height, assets({"ctrl_button", "title_item_select", "title_item_tap", "option_check"}),
+               content + drawerAndTab(Edge::kBottom, width, height));
+}
+
+std::string backlogLayer(bool portrait) {
+  const int width = portrait ? 720 : 1280, height = portrait ? 1280 : 720;
+  const int panelWidth = portrait ? 680 : 720, margin = 20;
+  const int listWidth = panelWidth - 2 * margin, listHeight = height - 2 * margin;
+  const std::string row = node(
+      "ListItemComponentNode", "line", 0, 0, listWidth, 64,
+      group("autobox", 0, 0, listWidth, 64,
+            frame("frame", "ctrl_button", 0, 0, listWidth, 64) + text("text", 12, 12, listWidth - 24, 40, 22)) +
+          collision("itemcol", 0, 0, listWidth, 64));
+  const std::string view = node("ScrollviewComponentNode", "logview", 0, 0, listWidth, listHeight,
+                                group("logcontent", 0, 0, listWidth, listHeight) + collision("drag", 0, 0, listWidth, listHeight),
+                                "<ViewName>logcontent</ViewName><CollisionName>drag</CollisionName>",
+                                "<ChildMask>true</ChildMask>");
+  const std::string log = node("LogComponentNode", "loglist", margin, margin, listWidth, listHeight, row + view,
+                               "<Label/><ItemName>line</ItemName><ViewName>logview</ViewName><AddInterval>0</AddInterval>");
+  const std::string panel = frame("frame", "ctrl_button", 0, 0, panelWidth, height) +
+                            collision("guard", 0, 0, panelWidth, height) + log;
+  const std::string content = group("backlog", 0, 0, width, height,
+                                    collision("backcol", 0, 0, width, height) + group("panel", 0, 0, panelWidth, height, panel));
+  return layer("backlog", width, height, assets({"ctrl_button"}),
+               dimming(width, height) + content + drawerAndTab(Edge::kLeft, width, height));
+}
+
+std::string playLayer(bool portrait) {
+  const int width = portrait ? 720 : 1280, height = portrait ? 1280 : 720;
+  // The scene draws into the window itself: the viewer holds the picture a save takes, shown nowhere.
+  return layer("screen", width, height, assets({}), group("screen", 0, 0, width, height, group("screen", 0, 0, width, height)));
+}
+
+}  // namespace
+
+const std::vector<InGameLayout>& inGameLayouts() {
+  static const std::vector<InGameLayout> layouts = {
+      {"main", systemMenuLayer},
+      {"control", controlLayer},
+      {"backlog", backlogLayer},
+      {"screen", playLayer},
+  };
+  return layouts;
+}
+
+std::string inGameMenu(const InGameLayout& layout) {
+  return menu(std::string(layout.name) + "_h", std::string(layout.name) + "_v");
+}
+
+}  // namespace brisk::game::tools
