@@ -234,42 +234,13 @@ void AdvMenuPage::update(PageContext& context, float) {
   for (bool again = true; again;) {
     again = false;
     switch (state_) {
-      case kIdle: {
-        // A panel its own swipe pulled out gets its page as if it was asked to open.
-        if (main_ != nullptr && !main_->panel().isHidden() && systemMenu_->isClosed()) {
-          state_ = kOpenSystemMenu;
-          again = true;
-          break;
-        }
-        if (backlog_ != nullptr && !backlog_->panel().isHidden() && backlogPage_->isClosed()) {
-          state_ = kOpenBacklog;
-          again = true;
-          break;
-        }
-        if (!swipe_.takeSwipe()) {
+      case kIdle:
+        if (!takeSwipe()) {
           if (control_ != nullptr) control_->applyOrientation();
           break;
         }
-        const int32_t x = swipe_.swipeX(), y = swipe_.swipeY(), direction = swipe_.swipeDirection();
-        UiSlidePanel* panel = nullptr;
-        uint8_t next = kIdle;
-        if (direction == SwipeDetector::kUp && isLandscape() && canOpenMenu() && control_ != nullptr) {
-          panel = &control_->panel();
-          next = kOpenControl;
-        } else if (direction == SwipeDetector::kLeft && canOpenMenu() && main_ != nullptr) {
-          panel = &main_->panel();
-          next = kOpenSystemMenu;
-        } else if (direction == SwipeDetector::kRight && canOpenMenu() && backlog_ != nullptr) {
-          panel = &backlog_->panel();
-          next = kOpenBacklog;
-        }
-        if (panel == nullptr) break;
-        swipe_.beginDrag(x, y, direction);
-        panel->beginDragOpen();
-        state_ = next;
-        again = true;
+        again = state_ != kIdle;
         break;
-      }
       case kOpenControl:
         // The controls open without a page: this page stays in front.
         if (control_ != nullptr) control_->panel().requestOpen();
@@ -414,12 +385,44 @@ void AdvMenuPage::touchMoved(PageContext& context, const int32_t* xs, const int3
   const AdvPlayer* adv = player();
   if (adv != nullptr && adv->isInputAllowed()) {
     swipe_.moved(xs[0], ys[0], count);
+    // The swipe is taken here, before a hidden panel would take it as its own.
+    if (swipe_.swipeReady()) takeSwipe();
     for (InGameScreen* screen : {static_cast<InGameScreen*>(main_), static_cast<InGameScreen*>(control_),
                                  static_cast<InGameScreen*>(backlog_)}) {
       if (screen != nullptr) screen->panel().deliverTouchMoved(xs[0], ys[0], count);
     }
   }
   if (context.inFront && play_ != nullptr) play_->capture().deliverTouchMoved(xs[0], ys[0], count);
+}
+
+bool AdvMenuPage::takeSwipe() {
+  if (!swipe_.takeSwipe()) return false;
+  const int32_t direction = swipe_.swipeDirection();
+  if (state_ != kIdle || !swipeMayOpen(direction)) return true;
+  UiSlidePanel* panel = nullptr;
+  uint8_t next = kIdle;
+  if (direction == SwipeDetector::kUp && control_ != nullptr) {
+    panel = &control_->panel();
+    next = kOpenControl;
+  } else if (direction == SwipeDetector::kLeft && main_ != nullptr) {
+    panel = &main_->panel();
+    next = kOpenSystemMenu;
+  } else if (direction == SwipeDetector::kRight && backlog_ != nullptr) {
+    panel = &backlog_->panel();
+    next = kOpenBacklog;
+  }
+  if (panel == nullptr) return true;
+  // The panel follows the finger from where the swipe was seen.
+  swipe_.beginDrag(swipe_.swipeX(), swipe_.swipeY(), direction);
+  panel->beginDragOpen();
+  state_ = next;
+  return true;
+}
+
+bool AdvMenuPage::swipeMayOpen(int32_t direction) const {
+  if (!canOpenMenu()) return false;
+  return direction == SwipeDetector::kLeft || direction == SwipeDetector::kRight ||
+         (direction == SwipeDetector::kUp && isLandscape());
 }
 
 void AdvMenuPage::touchEnded(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count,

@@ -136,6 +136,11 @@ private:
   void enterPressed();
   void wireScreens();
   bool captureDue() const;
+  // Reads and clears the swipe; one that may open its panel now starts the panel's drag (the page
+  // follows at its next update). False when there was none.
+  bool takeSwipe();
+  // A swipe in the direction may pull its panel in now (up only in landscape).
+  bool swipeMayOpen(int32_t direction) const;
 
   SwipeDetector swipe_;
   AdventureView* view_ = nullptr;

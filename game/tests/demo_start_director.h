@@ -53,16 +53,7 @@ public:
 
   // The sources of a slot save of the view's play, dated by `clockMs`.
   static SaveSlotSources slotSources(AdventureView& view, int64_t clockMs) {
-    SaveSlotSources sources;
-    sources.jobs = GameSystem::get()->jobList();
-    sources.systemData = GameSystem::get()->systemData();
-    sources.player = view.player();
-    AdvMenuPage* page = view.menuPage();
-    sources.readScreen = [page] {
-      return page->captureShownFrame() ? page->screenViewer().readScreenTexture() : std::vector<uint8_t>{};
-    };
-    sources.saveSystemDocuments = [&view] { view.saveSystemData(); };
-    sources.systemDocumentsSaved = [&view] { return view.isSaveIdle(); };
+    SaveSlotSources sources = view.saveSources();
     sources.clockMs = [clockMs] { return clockMs; };
     return sources;
   }

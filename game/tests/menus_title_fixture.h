@@ -50,6 +50,7 @@ protected:
         case fw::io::hid::kHidTouchesMoved: view->onInput3(e.x, e.y, e.count); break;
         case fw::io::hid::kHidKeyDown: view->onInput8(e.key, e.modifiers, &handled); break;
         case fw::io::hid::kHidKeyUp: view->onInput9(e.key, e.modifiers, &handled); break;
+        case fw::io::hid::kHidWheel: view->onInput5(e.wheel, &handled); break;
         default: break;
       }
       return false;
@@ -67,11 +68,12 @@ protected:
       bench->sound.manager->setCategoryVolume(mk::sound::SoundCategory(category), 1.0f);
     GameSystemParts parts = bench->parts();
     parts.views = [this](int id, GameViewManager* manager) -> std::unique_ptr<AppView> {
-      if (id == 2 || id == 3) return GameViewManager::defaultFactory()(id, manager);
+      if (id == 2 || id == 3 || (id == 4 && realAdventure)) return GameViewManager::defaultFactory()(id, manager);
       requested = id;
       return std::make_unique<RecordingView>(manager, id, &bench->calls);
     };
     parts.screens = UiScreenManager::defaultFactory();
+    if (testMode) parts.tester = testMode;
     game = std::make_unique<GameSystem>(std::move(parts));
     GameBench::startUp(*game);
     game->screenManager()->getGuiManager()->setScreenRect(width, height, 0, 0);
@@ -179,6 +181,10 @@ protected:
   std::unique_ptr<GameSystem> game;
   // The last view asked for that is not the title or the gallery.
   int requested = 0;
+  // The adventure view (4) is the game's own, not a recording one.
+  bool realAdventure = false;
+  // The test mode the game starts with (none: the program's command line, no test option).
+  std::function<std::unique_ptr<AdvTester>()> testMode;
   ViewHost host;
   fw::util::SystemConfig file{"brisk.config", "/nonexistent/brisk.config"};
   fw::frame::MainConfig config;

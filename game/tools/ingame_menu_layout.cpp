@@ -75,16 +75,14 @@ std::string systemMenuLayer(bool portrait) {
     const char* words;
   } items[] = {{"save", "セーブ"}, {"load", "ロード"}, {"option", "オプション"}, {"title", "タイトルへ"}};
   const int column = 4 * itemHeight + 3 * gap;
-  std::string panel = frame("frame", "ctrl_button", 0, 0, panelWidth, height) + collision("guard", 0, 0, panelWidth, height);
+  std::string panel = frame("frame", "ctrl_button", 0, 0, panelWidth, height) + collision("backcol", 0, 0, panelWidth, height);
   int y = (height - column) / 2;
   for (const auto& entry : items) {
     panel += item(entry.name, entry.words, (panelWidth - itemWidth) / 2, y, itemWidth, itemHeight, false);
     y += itemHeight + gap;
   }
-  // The panel slides by the width of its whole group: the background that closes it spans the screen.
-  const std::string content = group("main_wid", 0, 0, width, height,
-                                    collision("backcol", 0, 0, width, height) +
-                                        group("panel", width - panelWidth, 0, panelWidth, height, panel));
+  // The panel slides by its own width; a click on its background (not on an item) closes it.
+  const std::string content = group("main_wid", width - panelWidth, 0, panelWidth, height, panel);
   return layer("main", width, height, assets({"ctrl_button", "title_item_select", "title_item_tap"}),
                dimming(width, height) + content + drawerAndTab(Edge::kRight, width, height));
 }
@@ -125,9 +123,8 @@ std::string backlogLayer(bool portrait) {
   const std::string log = node("LogComponentNode", "loglist", margin, margin, listWidth, listHeight, row + view,
                                "<Label/><ItemName>line</ItemName><ViewName>logview</ViewName><AddInterval>0</AddInterval>");
   const std::string panel = frame("frame", "ctrl_button", 0, 0, panelWidth, height) +
-                            collision("guard", 0, 0, panelWidth, height) + log;
-  const std::string content = group("backlog", 0, 0, width, height,
-                                    collision("backcol", 0, 0, width, height) + group("panel", 0, 0, panelWidth, height, panel));
+                            collision("backcol", 0, 0, panelWidth, height) + log;
+  const std::string content = group("backlog", 0, 0, panelWidth, height, panel);
   return layer("backlog", width, height, assets({"ctrl_button"}),
                dimming(width, height) + content + drawerAndTab(Edge::kLeft, width, height));
 }
