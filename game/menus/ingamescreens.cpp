@@ -20,7 +20,7 @@ void InGameScreen::onHandleEnter() {
   if (pageActive() && page_->canOpenMenu()) tab_.show();
 }
 
-void InGameScreen::onLeave() {
+void InGameScreen::onHandleOrTabLeft() {
   if (pageActive()) tab_.startHideCountdown();
 }
 

@@ -36,7 +36,7 @@ public:
 
   // The hooks of the drawer, the tab and the panel.
   void onHandleEnter();
-  void onLeave();
+  void onHandleOrTabLeft();
   void onTabClicked();
   void onPanelOpening();
 
@@ -52,7 +52,7 @@ private:
   public:
     explicit Drawer(InGameScreen& screen) : screen_(screen) {}
     void onHandleEnter() override { screen_.onHandleEnter(); }
-    void onHandleLeave() override { screen_.onLeave(); }
+    void onHandleLeave() override { screen_.onHandleOrTabLeft(); }
 
   private:
     InGameScreen& screen_;
@@ -61,7 +61,7 @@ private:
   public:
     explicit Tab(InGameScreen& screen) : screen_(screen) {}
     void onTabClicked() override { screen_.onTabClicked(); }
-    void onTabLeave() override { screen_.onLeave(); }
+    void onTabLeave() override { screen_.onHandleOrTabLeft(); }
 
   private:
     InGameScreen& screen_;

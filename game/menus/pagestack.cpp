@@ -19,8 +19,10 @@ void PageStack::broadcast(Call&& call) {
     PageContext context{this, i + 1 == pages_.size() && !page->isClosing(), false};
     call(page, context);
     if (page->isClosed() && !context.pushed) {
-      // In every reachable case the page just handled is the top one.
+      // In every reachable case the page just handled is the top one. A page whose close was asked
+      // while another was in front closed active: off the stack it is active no more.
       pages_.pop_back();
+      if (page->isActive()) page->setActive(false);
       if (!pages_.empty()) pages_.back()->setActive(true);
     }
   }

@@ -1,10 +1,36 @@
 #include "menus/textureinfo.h"
 
+#include <cstring>
+
 #include "zu/tov/instance.h"
 #include "zu/tov/memory.h"
 #include "zu/tov/pack.h"
 
 namespace brisk::game {
+
+namespace {
+
+// The engine's answer to a property read or call: a block holding one packed value, without the end
+// marker a bare read looks at after the value. The value is copied beside an end marker and checked
+// whole before it is read, so a read never goes past the block.
+constexpr uint8_t kPackEnd = 0x85;
+constexpr uint32_t kLargestAnswer = 48;
+
+bool readAnswer(tov::Memory* block, tovPackReadResult& read) {
+  void* bytes = nullptr;
+  if (block == nullptr || tovGetMemoryPointer(block, &bytes) != tovSUCCESS || bytes == nullptr) return false;
+  const uint32_t size = tovGetMemorySize(block);
+  if (size == 0 || size > kLargestAnswer) return false;
+  alignas(16) uint8_t copy[kLargestAnswer + 16] = {};
+  std::memcpy(copy, bytes, size);
+  copy[size] = kPackEnd;
+  const void* root = tovPackCheck(copy, size + 1);
+  if (root == nullptr) return false;
+  tovPackReadOne(root, &read);
+  return true;
+}
+
+}  // namespace
 
 zvkTextureData* TextureInfo::getInternalTexture(tovHandleData* texture) {
   if (texture == nullptr) return nullptr;
@@ -17,13 +43,8 @@ zvkTextureData* TextureInfo::getInternalTexture(tovHandleData* texture) {
     if (result) tovMemoryRelease(result);
     return nullptr;
   }
-  bool answered = false;
-  void* bytes = nullptr;
-  if (result && tovGetMemoryPointer(result, &bytes) == tovSUCCESS && bytes) {
-    tovPackReadResult read{};
-    tovPackReadOne(bytes, &read);
-    answered = read.type != 255;
-  }
+  tovPackReadResult read{};
+  const bool answered = readAnswer(result, read) && read.type != 255;
   if (result) tovMemoryRelease(result);
   return answered ? native : nullptr;
 }
@@ -31,12 +52,9 @@ zvkTextureData* TextureInfo::getInternalTexture(tovHandleData* texture) {
 int64_t TextureInfo::integerProperty(tovHandleData* texture, const char* key) {
   if (texture == nullptr) return 0;
   tov::Memory* memory = nullptr;
-  void* bytes = nullptr;
   int64_t value = 0;
-  if (tovGetPropertyValue(texture, key, &memory) == tovSUCCESS && memory &&
-      tovGetMemoryPointer(memory, &bytes) == tovSUCCESS && bytes) {
-    tovPackReadResult read{};
-    tovPackReadOne(bytes, &read);
+  tovPackReadResult read{};
+  if (tovGetPropertyValue(texture, key, &memory) == tovSUCCESS && readAnswer(memory, read)) {
     if (read.type == 2) value = read.value.i;
     if (read.type == 4) value = static_cast<int64_t>(read.value.f);
   }

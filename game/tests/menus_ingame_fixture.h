@@ -36,8 +36,9 @@ protected:
       fs::copy_file(assets / "data_spec" / "config.json", root / "data_spec" / "config.json",
                     fs::copy_options::overwrite_existing);
     });
-    ASSERT_TRUE(frameUntil([&] { return view() != nullptr && view()->kind() == 2; }));
-    game->viewManager()->requestView(4);
+    // A build of the test mode starts in the adventure at once; otherwise the title waits.
+    ASSERT_TRUE(frameUntil([&] { return view() != nullptr && (view()->kind() == 2 || view()->kind() == 4); }));
+    if (view()->kind() == 2) game->viewManager()->requestView(4);
     ASSERT_TRUE(frameUntil([&] { return adventure() != nullptr; }));
     adventure()->setTickSource([] { return int64_t(1000); });
     ASSERT_TRUE(frameUntil([&] { return adventure()->state() == 11 && (waitingForReader() || !atFirstMessage); }, 3000));

@@ -131,11 +131,15 @@ TEST(PageStack, ACloseRequestedUnderAnotherPageWaitsUntilThePageIsTheActiveTop) 
   stack.update(0.016f);
   EXPECT_EQ(log, (Log{"as0.hide"}));
   EXPECT_TRUE(a.isClosing());
-  EXPECT_TRUE(a.isActive());  // not deactivated on the deferred path
+  EXPECT_TRUE(a.isActive());  // not deactivated on the deferred path while it closes
   a.hideScreensNow();
+  log.clear();
   stack.update(0.016f);
   EXPECT_EQ(stack.size(), 0u);
   EXPECT_TRUE(a.isClosed());
+  // Off the stack it is active no more (its screens locked again).
+  EXPECT_FALSE(a.isActive());
+  EXPECT_EQ(log, (Log{"a.onClosed", "a.inactive"}));
 }
 
 TEST(PageStack, CloseAllClosesThePagesOneByOneFromTheTop) {
