@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qel_build_paths.h"
@@ -51,6 +53,18 @@ inline std::vector<std::string> threadNames() {
 inline int threadsNamed(const std::string& name) {
   int n = 0;
   for (const std::string& t : threadNames()) n += t == name ? 1 : 0;
+  return n;
+}
+
+// The threads named `name` that are still there once the ending ones have gone. A joined thread stays
+// listed until the kernel has reaped it, a moment after the join returns (longer on a loaded machine),
+// so this waits up to 2 s for the count to fall to 0.
+inline int threadsNamedAfterTheirEnd(const std::string& name) {
+  int n = threadsNamed(name);
+  for (int i = 0; i < 400 && n > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    n = threadsNamed(name);
+  }
   return n;
 }
 

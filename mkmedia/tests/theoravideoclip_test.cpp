@@ -385,8 +385,8 @@ TEST(TheoraVideoManager, ProductionWorkerFillsTheQueueAndLeavesNoThreadBehind) {
     manager.destroyVideoClip(clip);
     EXPECT_EQ(manager.clipCount(), 0);
   }
-  EXPECT_EQ(mk_test::threadsNamed("mkmedia_decode"), 0);
-  EXPECT_EQ(mk_test::threadsNamed("mkmedia_conv"), 0);
+  EXPECT_EQ(mk_test::threadsNamedAfterTheirEnd("mkmedia_decode"), 0);
+  EXPECT_EQ(mk_test::threadsNamedAfterTheirEnd("mkmedia_conv"), 0);
 }
 
 }  // namespace
