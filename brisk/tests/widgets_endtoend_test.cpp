@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/util/fileutil.h"
 #include "core/guimanager.h"
@@ -114,17 +115,22 @@ public:
           next(2);
         }
         return;
-      case 2:  // 15 pixels left a frame: 90, a card's pitch of 180 in the design; held, let go
+      case 2:  // 15 pixels left a frame: 90, a card's pitch of 180 in the design; held, let go. Each
+               // move waits for the last to reach the game: moves the window's pump hands over together
+               // (a loaded machine) would make a fling of the drag.
+        if (!fingerAt(fingerX_)) return;
         if (fingerX_ > 120) {
           fingerX_ -= 15;
           desktop.motion(fingerX_, 75);
-        } else if (clock_ > 0.3f) {
+        } else if (heldFrom_ < 0.0f) {
+          heldFrom_ = clock_;
+        } else if (clock_ - heldFrom_ > 0.3f) {
           desktop.button(SDL_BUTTON_LEFT, false, fingerX_, 75);
           next(3);
         }
         return;
-      case 3:  // settled: the pointer leaves the carousel and comes back over it
-        if (clock_ > 0.8f && !carousel_->isAnimating()) {
+      case 3:  // let go and settled: the pointer leaves the carousel and comes back over it
+        if (noFinger() && clock_ > 0.8f && !carousel_->isAnimating()) {
           selections.push_back(selected());
           desktop.motion(600, 300);
           next(20);
@@ -226,6 +232,15 @@ public:
   testing::ScreenFrame shot;
 
 private:
+  // Whether the game holds the one touch (the pressed left button) at x.
+  static bool fingerAt(int32_t x) {
+    const io::hid::HidSys* hid = io::hid::HidSys::instance();
+    return hid != nullptr && hid->activeTouchCount() == 1 && hid->activeX(0) == x;
+  }
+  static bool noFinger() {
+    const io::hid::HidSys* hid = io::hid::HidSys::instance();
+    return hid != nullptr && hid->activeTouchCount() == 0;
+  }
   int32_t selected() const {
     mk::gui::GuiNode* item = carousel_->getSelectedItem();
     return item != nullptr ? item->asListItemComponentNode()->getDataIndex() : -1;
@@ -237,6 +252,7 @@ private:
   mk::gui::SliderBarComponentNode* volume_ = nullptr;
   mk::gui::InputTextComponentNode* name_ = nullptr;
   int fingerX_ = 0;
+  float heldFrom_ = -1.0f;  // the step's time when the drag's last move had arrived
   bool capturePending_ = false;
 };
 
