@@ -21,6 +21,10 @@ namespace {
 
 const NmQID kIn("in_s"), kOut("out_s");
 
+// These pages have no screens of their own: a close asked while another page was in front completes
+// in the step that starts it, and the page, closed, acts no more in that step.
+bool actsNow(const MenuPage& page, const PageContext& context) { return context.inFront && !page.isClosed(); }
+
 void applyOrientation(ControlScreen* control) {
   if (control != nullptr) control->applyOrientation();
 }
@@ -94,7 +98,7 @@ void SystemMenuPage::keyUp(PageContext&, int32_t key, uint32_t) {
 }
 
 void SystemMenuPage::update(PageContext& context, float) {
-  if (!context.inFront) return;
+  if (!actsNow(*this, context)) return;
   GameSystem* game = GameSystem::get();
   const AdvTester* tester = game != nullptr ? game->tester() : nullptr;
   const AdvCaptureRecorder* recorder = tester != nullptr ? tester->recorder() : nullptr;
@@ -148,7 +152,7 @@ void ControlPanelPage::keyUp(PageContext&, int32_t key, uint32_t) {
 }
 
 void ControlPanelPage::update(PageContext& context, float) {
-  if (!context.inFront) return;
+  if (!actsNow(*this, context)) return;
   if (!AdvMenuPage::isLandscape()) {
     requestClose();
   } else if (control_ != nullptr && control_->panel().closed().take()) {
@@ -182,7 +186,7 @@ void BacklogPage::keyUp(PageContext&, int32_t key, uint32_t) {
 }
 
 void BacklogPage::update(PageContext& context, float) {
-  if (!context.inFront) return;
+  if (!actsNow(*this, context)) return;
   if (backlog_ != nullptr && backlog_->panel().closed().take()) requestClose();
   applyOrientation(control_);
 }

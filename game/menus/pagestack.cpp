@@ -1,5 +1,7 @@
 #include "menus/pagestack.h"
 
+#include <cstddef>
+
 #include "menus/menupage.h"
 
 namespace brisk::game {
@@ -19,11 +21,15 @@ void PageStack::broadcast(Call&& call) {
     PageContext context{this, i + 1 == pages_.size() && !page->isClosing(), false};
     call(page, context);
     if (page->isClosed() && !context.pushed) {
-      // In every reachable case the page just handled is the top one. A page whose close was asked
-      // while another was in front closed active: off the stack it is active no more.
-      pages_.pop_back();
+      // A page closes as the top, except one that pushed another in the step its close completed:
+      // it leaves once it is visited again, under the page it pushed, which stays as it is.
+      const bool wasTop = i + 1 == pages_.size();
+      pages_.erase(pages_.begin() + std::ptrdiff_t(i));
+      // A page whose close was asked while another was in front closed active: off the stack it is
+      // active no more.
       if (page->isActive()) page->setActive(false);
-      if (!pages_.empty()) pages_.back()->setActive(true);
+      if (wasTop && !pages_.empty()) pages_.back()->setActive(true);
+      --i;
     }
   }
 }

@@ -199,6 +199,14 @@ TEST(PageStack, APageThatPushesInTheFrameItsCloseCompletesStaysOnTheStack) {
   ASSERT_EQ(stack.size(), 2u);
   EXPECT_EQ(stack.top(), &b);
   EXPECT_EQ(b.frontUpdates, 1);  // pushed during the pass, stepped in the same frame
+  // In the next frame c leaves from under b, which stays open, active and in front.
+  stack.update(0.016f);
+  ASSERT_EQ(stack.size(), 1u);
+  EXPECT_EQ(stack.top(), &b);
+  EXPECT_FALSE(b.isClosed());
+  EXPECT_TRUE(b.isActive());
+  EXPECT_FALSE(c.isActive());
+  EXPECT_EQ(b.frontUpdates, 2);
 }
 
 TEST(PageStack, APageWithoutScreensClosesInTheStepThatProcessesItsClose) {
