@@ -1,0 +1,159 @@
+// Arbitrary streams of input into the adventure view's page stack over the demo in play (the demo's
+// data root and layouts built by the build, a windowless engine, the real player on the demo's first
+// script): key presses and releases, touches of one to three fingers, the wheel and the pointer, each
+// followed by up to three frames. After every frame at most one page of the in-game menus is active;
+// at the end the menus close and the stack, asked to close, empties, and play goes on with the next
+// stream.
+//   build-fuzz/bin/game_ingamemenu_fuzz -max_total_time=60 $(mktemp -d) fuzz/corpus/game_ingamemenu
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/uiscreenmanager.h"
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "core/guimanager.h"
+#include "core/guisystem.h"
+#include "menus/advmenupage.h"
+#include "menus/gamescreenfactory.h"
+#include "menus/ingamepages.h"
+#include "menus/loadpage.h"
+#include "menus/savepage.h"
+#include "menus/titlepage.h"
+#include "player/adv_player.h"
+#include "qel_build_paths.h"
+#include "views/advview.h"
+#include "zu/tov/instance.h"
+#include "zu/tov/tov.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace brisk::game;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int32_t kKeys[] = {32, 65, 256, 257, 262, 263, 264, 265, 335, 341, 13, 0};
+
+struct Game {
+  tovInstanceData* instance = nullptr;
+  mk::gui::GuiSystem* gui = nullptr;
+  std::unique_ptr<UiScreenManager> screens;
+  std::unique_ptr<AdventureView> view;
+
+  bool make() {
+    const fs::path assets = fs::path(DEMO_DATA_DIR) / "root" / "assets";
+    static const std::string ws = assets.string();
+    tovCreateInstanceArgs args{};
+    args.version = tovCREATE_INSTANCE_ARGS_VERSION;
+    args.workspaceDir = ws.c_str();
+    args.width = 1280;
+    args.height = 720;
+    args.asyncLoaderWorkers = 2;
+    if (tovCreateInstance(&args, &instance) != tovSUCCESS) return false;
+    tov::Instance::castTo(instance)->setImageDecoder(
+        zuCallback<tov::ImageDecoderSignature>(&brisk::fw::tovwrap::decodeImage));
+    AdvPlayer::setEngineInstance(instance);
+    setAdvLogWriter([](int32_t, const char*) {});
+    gui = new mk::gui::GuiSystem;
+    gui->initialize();
+    UiScreenManager::GuiManagerSource source{[this] { return gui->createManager(); },
+                                             [this](mk::gui::GuiManager* made) { gui->destroyManager(&made); }};
+    screens = std::make_unique<UiScreenManager>(source, gameScreenFactory());
+    screens->initialize((assets / "data" / "gui").string().c_str(), 1280, 720);
+    screens->getGuiManager()->setScreenRect(1280, 720, 0, 0);
+    return play();
+  }
+  // A new adventure view in play on the demo's first script.
+  bool play() {
+    view.reset();
+    view = std::make_unique<AdventureView>(nullptr, screens.get());
+    view->setTickSource([] { return int64_t(1000); });
+    for (int i = 0; i < 3000 && view->state() != 11; ++i) frame();
+    if (view->state() != 11 || view->player() == nullptr) return false;
+    view->player()->loadScriptRelative("demo/scr/demo01.xml", true);
+    for (int i = 0; i < 300 && !view->player()->isWaitingForReader(); ++i) frame();
+    return true;
+  }
+  void frame() {
+    view->update(kFrame);
+    screens->getGuiManager()->update(kFrame);
+  }
+  // The pages of the in-game menus: a page is active only as the stack's top, so no two are.
+  void checkOneActive() {
+    AdvMenuPage* page = view->menuPage();
+    if (page == nullptr) return;
+    SystemMenuPage& menu = page->systemMenuPage();
+    const MenuPage* pages[] = {page, &menu, &page->backlogPage(), &page->controlPage(), &page->goTitlePage(),
+                               &menu.savePage(), &menu.savePage().savingPage(), &menu.savePage().confirmPage(),
+                               &menu.loadPage(), &menu.loadPage().nowLoadingPage(), &menu.loadPage().confirmPage(),
+                               &menu.optionPage(), &menu.optionPage().manualPage()};
+    int active = 0;
+    for (const MenuPage* each : pages) {
+      if (each->isActive() && each != view->pages().top()) __builtin_trap();
+      active += each->isActive() ? 1 : 0;
+    }
+    if (active > 1) __builtin_trap();
+  }
+};
+
+// Made once and kept for the process: the GUI and the engine outlive every stream.
+Game& game() {
+  static Game* made = new Game;
+  static const bool ready = made->make();
+  if (!ready) __builtin_trap();
+  return *made;
+}
+
+// The bytes as a stream of small numbers.
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool more() const { return at < size; }
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+  int32_t coordinate(int32_t range) { return int32_t((uint32_t(byte()) << 8 | byte()) % uint32_t(range + 200)) - 100; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Game& g = game();
+  if (g.view->state() != 11 && !g.play()) __builtin_trap();
+  AdventureView& view = *g.view;
+  Reader in{data, size};
+  bool handled = false;
+  for (int events = 0; in.more() && events < 64 && view.state() == 11; ++events) {
+    const uint8_t op = in.byte();
+    const int32_t key = kKeys[in.byte() % (sizeof kKeys / sizeof kKeys[0])];
+    const int32_t count = 1 + in.byte() % 3;
+    int32_t xs[3], ys[3];
+    for (int i = 0; i < 3; ++i) {
+      xs[i] = in.coordinate(1280);
+      ys[i] = in.coordinate(720);
+    }
+    switch (op % 8) {
+      case 0: view.onInput8(key, 0, &handled); break;
+      case 1: view.onInput9(key, 0, &handled); break;
+      case 2: view.onInput0(xs, ys, count); break;
+      case 3: view.onInput3(xs, ys, count); break;
+      case 4: view.onInput1(xs, ys, count); break;
+      case 5: view.onInput2(xs, ys, count); break;
+      case 6: view.onInput5(float(int8_t(in.byte())) / 8.0f, &handled); break;
+      default: view.onInput4(xs[0], ys[0], in.byte() & 3); break;
+    }
+    for (int frames = op >> 6; frames >= 0; --frames) {
+      g.frame();
+      g.checkOneActive();
+    }
+  }
+  if (view.state() != 11) return 0;  // on its way to the title: the next stream plays a new view
+  // Every menu closed, the stack emptied, then play goes on with the in-game page alone.
+  if (AdvMenuPage* page = view.menuPage()) page->closeMenus();
+  view.pages().closeAll();
+  for (int i = 0; i < 600 && view.pages().size() != 0; ++i) g.frame();
+  if (view.pages().size() != 0) __builtin_trap();
+  view.pages().push(view.menuPage());
+  g.frame();
+  return 0;
+}
