@@ -183,8 +183,9 @@ AdvItemSprite* AdvShootingHud::file(int32_t id, AdvItemSprite* item, const AdvHu
   if (AdvSprite* drawer = item->sprite()) {
     AdvVec4 clip = scissor;
     if (clip.z >= 0.0f && clip.w >= 0.0f && layoutSize && layoutSize->width > 0.0f && layoutSize->height > 0.0f) {
-      const float screenWidth = player_ ? player_->targetWidth : 1280.0f;
-      const float screenHeight = player_ ? player_->targetHeight : 720.0f;
+      // The scissor is in pixels of the target texture the HUD draws into: the player's screen.
+      const float screenWidth = player_ ? static_cast<float>(player_->getScreenWidth()) : 1280.0f;
+      const float screenHeight = player_ ? static_cast<float>(player_->getScreenHeight()) : 720.0f;
       const float sx = screenWidth / layoutSize->width;
       const float sy = screenHeight / layoutSize->height;
       clip = {clip.x * sx, clip.y * sy, clip.z * sx, clip.w * sy};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ class AdvSprite : public AdvCounted {
   void setVertices(const std::vector<AdvVertex>& vertices);
   // Pixels of the target; a width or height of 0 or less is no clip. Read by the next prepare.
   void setClipRect(float x, float y, float width, float height);
+  std::array<float, 4> clipRect() const { return {clip_[0], clip_[1], clip_[2], clip_[3]}; }
 
   // ---- drawing
   // Brings objects, uploads and viewport up to date; once a frame, before any render pass.

@@ -148,6 +148,40 @@ TEST_F(AdvShootingFrames, AHudFrameAtAFixedCameraPose) {
   expectFrame(target, "hud_frame.png");
 }
 
+// A part's scissor is in pixels of the 1280 x 720 layout and clips in pixels of the player's screen
+// (its target texture, 1280 x 720 without one): the compass and the speed grid keep their windows on
+// a screen of any size, and a part without a scissor stays unclipped.
+TEST_F(AdvShootingFrames, AScissorClipsThePlayersScreenAtTheLayoutsScale) {
+  auto* gauge = commands.make<HudGaugeSetupCommand>("<hud_gauge_setup os='main'/>");
+  for (const char* name : {"g_frame", "g_compass", "g_grid"}) {
+    addImage(player.buildHudImagePath(gauge, name), std::string("hud/") + name + ".png",
+             framedPicture(40, 20, 0xFFFFFFFF));
+  }
+  const struct {
+    uint32_t width, height;  // the screen's; 0 for none
+    std::array<float, 4> compass, grid;
+  } cases[] = {
+      {0, 0, {440, 40, 400, 40}, {316, 300, 48, 80}},
+      {640, 360, {220, 20, 200, 20}, {158, 150, 24, 40}},
+      {1920, 1080, {660, 60, 600, 60}, {474, 450, 72, 120}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    player.renderTarget = c.width > 0 ? makeSolid(c.width, c.height, 0x000000FF) : nullptr;
+    hud = AdvRef<AdvShootingHud>(new AdvShootingHud(&player, manager));
+    hud->setGaugeSetup(gauge);
+    hud->buildShootingHud(kFrame, &camera);
+    for (const auto& [id, clip] : {std::pair{kHudGaugeCompass0, c.compass}, std::pair{kHudGaugeCompass1, c.compass},
+                                   std::pair{kHudGaugeSpeedGrid0, c.grid}}) {
+      ASSERT_NE(hud->element(id), nullptr) << id;
+      EXPECT_EQ(hud->element(id)->sprite()->clipRect(), clip) << id;
+    }
+    ASSERT_NE(hud->element(kHudGaugeFrame), nullptr);
+    EXPECT_EQ(hud->element(kHudGaugeFrame)->sprite()->clipRect(), (std::array<float, 4>{-1, -1, -1, -1}));
+  }
+  player.renderTarget = nullptr;
+}
+
 // Two channels in front of the eye across the view, one of them falling onto the ground and bursting.
 // A fast channel across the view and a slow one of the impact style that reaches the ground just
 // below the eye and bursts there.
