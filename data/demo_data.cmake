@@ -67,14 +67,23 @@ if(gui_layout_count GREATER 0)
   endforeach()
 endif()
 
-# Pictures drawn by image_writer from the descriptions in data/pictures/.
+# Pictures drawn by image_writer from the descriptions in data/pictures/; every hud_<name>.txt draws
+# the shooting HUD's data_spec/adv/demo/hud/<name>.png.
+file(GLOB demo_hud_pictures CONFIGURE_DEPENDS RELATIVE ${demo_data_source}/pictures
+  ${demo_data_source}/pictures/hud_*.txt)
+set(demo_hud_entries)
+foreach(description ${demo_hud_pictures})
+  string(REGEX REPLACE "^hud_(.*)\\.txt$" "\\1" name ${description})
+  list(APPEND demo_hud_entries data_spec/adv/demo/hud/${name}.png:hud_${name})
+endforeach()
 foreach(entry data_spec/adv/demo/bg/room.png:bg_room data_spec/adv/demo/bg/street.png:bg_street
+              data_spec/adv/demo/bg/sky.png:bg_sky data_spec/adv/demo/particle/glarebullet.png:particle_glarebullet
               data_spec/adv/demo/chr/mio_base.png:chr_mio_base data_spec/adv/demo/chr/ren_base.png:chr_ren_base
               data_spec/adv/demo/chr/mio_eye_base.png:chr_mio_eye_base data_spec/adv/demo/chr/mio_eye_l.png:chr_mio_eye_l
               data_spec/adv/demo/chr/mio_eye_r.png:chr_mio_eye_r data_spec/adv/demo/chr/mio_mouth.png:chr_mio_mouth
               data_spec/adv/demo/pattern/wipe.png:pattern_wipe data_spec/adv/demo/particle/drop.png:particle_drop
               data_spec/gallery/cg_room.png:cg_room
-              data_spec/gallery/cg_street.png:cg_street)
+              data_spec/gallery/cg_street.png:cg_street ${demo_hud_entries})
   string(REPLACE ":" ";" parts ${entry})
   list(GET parts 0 path)
   list(GET parts 1 description)

@@ -8,11 +8,12 @@
 // whole second; clicks page on, the second choice is clicked (the chosen branch's page matches its
 // reference) and the game is saved there in save slot 2 as the save page will save it (the slot record
 // with its thumbnail of the frame shown, the slot index and the last-saved slot as one grouped save,
-// on a fixed clock in Tokyo's time); the scenario plays to
-// its end, saves, uploads the cloud copy and returns to the title. There the title's load page (its
-// second item) loads the slot, Enter on its row, and the saved page is back (the frame compared with
-// the one at the save) with the saved values and the read lines of the first run; it plays on to the
-// end again.
+// on a fixed clock in Tokyo's time); the scenario plays on through the sky scene (its first line over
+// the HUD, and its gunfire after 30 frames, match their references; the HUD's altitude and pitch labels
+// are read back from its elements) to its end, saves, uploads the cloud copy and returns to the title.
+// There the title's load page (its second item) loads the slot, Enter on its row, and the saved page is
+// back (the frame compared with the one at the save) with the saved values and the read lines of the
+// first run; it plays on to the end again.
 // Before that load, the save and load screens are opened over the title: both list slot 2 with its
 // number, date, text and thumbnail (frames compared).
 // QEL_UPDATE_GOLDEN=1 writes the references.
@@ -52,7 +53,6 @@
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
-#include "brisk/fw/platform/tov/tovwrap.h"
 #include "menus/gamescreen.h"
 #include "menus/loadpage.h"
 #include "menus/saveslotlist.h"
@@ -70,8 +70,15 @@
 #include "menus/advmenupage.h"
 #include "save/savedocument.h"
 #include "save/saveslotwriter.h"
+#include "platform/os/crt_rand.h"
 #include "scene/message/adv_message_window.h"
+#include "scene/timeline/adv_item_sprite.h"
+#include "scene/timeline/adv_timeline_scene.h"
+#include "script/adv_script_engine.h"
 #include "script/scenario_command.h"
+#include "shooting/adv_shooting.h"
+#include "shooting/adv_shooting_hud.h"
+#include "timeline/adv_timeline.h"
 #include "views/advview.h"
 #include "views/bootview.h"
 #include "views/titleview.h"
@@ -91,6 +98,11 @@ constexpr uint32_t kDeviceRate = 48000;
 constexpr uint32_t kDeviceFramesPerFrame = kDeviceRate / 60;
 constexpr char kFirstScript[] = "demo/scr/demo01.xml";
 constexpr char kSecondScript[] = "demo/scr/demo02.xml";
+constexpr char kSkyScript[] = "demo/scr/shooting.xml";
+// The sky scene's first line (the HUD over the sky) and its frames of gunfire before the picture.
+constexpr int kSkyLine = 18;
+constexpr int kGunfireFrames = 30;
+constexpr unsigned kSkySeed = 56;
 constexpr int kSaveSlot = 2;
 // 2026-12-19 09:30:00 UTC, 18:30 in Tokyo.
 constexpr int64_t kSaveClockMs = 1797672600000;
@@ -112,18 +124,18 @@ public:
   explicit Director(platform::audio::Capture& capture) : capture_(capture) {}
 
   void early() {
-    // The runtime on fixed frame time from the first frame the engine exists in (a release run reads
-    // no setting for it).
-    if (!fixedTime_) {
-      if (tovInstanceData* instance = fw::tovwrap::instance()) {
-        fw::tovwrap::setDeltaTickFixed(instance, true);
-        fixedTime_ = true;
-      }
-    }
     // The device takes the frame's share of sound; what it took is kept only while the first voice
     // is listened to.
     capture_.pull(kDeviceFramesPerFrame);
     if (!listening_) capture_.clear();
+    // Until the sky scene's gunfire starts, each frame begins with the player's two generators
+    // seeded: the HUD's speed jitter and the bullets' spread are the same in every run.
+    if (seeding_) {
+      if (AdvPlayer* player = adventurePlayer(); player != nullptr && player->random) {
+        platform::os::crtSrand(kSkySeed);
+        player->random->seed(kSkySeed);
+      }
+    }
     if (pending_ == nullptr) return;
     if (!fw::testing::readBackBuffer(*pending_)) fail("no back buffer to read");
     pending_ = nullptr;
@@ -206,11 +218,13 @@ public:
         summary_ = *saveWriter_->index()->getSummary(kSaveSlot);
         step_ = 6;
         return;
-      case 6:  // on to the end and back to the title; there, slot 2 is loaded
+      case 6:  // on to the end (the sky scene's two pictures taken) and back to the title; there, slot 2 is loaded
         if (adventure != nullptr) {
+          if (sky_ < 3) return watchTheSkyScene(*adventure);
           clickToPageOn(*adventure);
           return;
         }
+        if (sky_ < 3) return fail("the demo ended before the sky scene's gunfire was seen");
         if (!titleShown) return;
         titleAgain_ = true;
         saveFile_ = CloudSaveFile::saveDataFilePath();
@@ -368,8 +382,83 @@ public:
     std::array<float, 4> thumbBox{};
   };
   const SlotScreenSeen& slotScreen(int which) const { return slotScreens_[which]; }
+  const fw::testing::ScreenFrame& skyHud() const { return skyHud_; }
+  const fw::testing::ScreenFrame& skyGunfire() const { return skyGunfire_; }
+  // The HUD's altitude labels (four a rung, upper left, lower left, upper right, lower right) and
+  // pitch labels (a rung each, from the lowest), as the first line of the sky scene showed them.
+  const std::vector<std::string>& altitudeLabels() const { return altitudeLabels_; }
+  const std::vector<std::string>& pitchLabels() const { return pitchLabels_; }
 
 private:
+  static AdvPlayer* adventurePlayer() {
+    auto* adventure = dynamic_cast<AdventureView*>(currentView());
+    return adventure != nullptr ? adventure->player() : nullptr;
+  }
+  // The first scene layer of the player's lanes whose HUD shows its gauges, or whose gunfire is on.
+  static AdvTimelineScene* skyLayer(AdvPlayer& player, bool gunfire) {
+    if (!player.laneResolver) return nullptr;
+    for (int index : {0, 1}) {
+      auto* lane = dynamic_cast<AdvTimeline*>(player.laneResolver->lane(index));
+      for (int layer : {1, 0}) {
+        AdvTimelineScene* scene = lane != nullptr ? lane->layer(layer) : nullptr;
+        if (scene == nullptr) continue;
+        if (gunfire ? scene->shooting() != nullptr && scene->shooting()->isActive()
+                    : scene->hud() != nullptr && scene->hud()->element(kHudGaugeAltitudeText0) != nullptr) {
+          return scene;
+        }
+      }
+    }
+    return nullptr;
+  }
+  // The sky scene: its first line shown whole over the HUD is taken with the HUD's labels (0 to 1),
+  // the page turned (1 to 2), and the frame after 30 frames of gunfire taken without a click (2 to 3).
+  void watchTheSkyScene(AdventureView& view) {
+    AdvPlayer* player = view.player();
+    const bool inSky = player != nullptr && player->currentMessage != nullptr && player->currentMessage->script &&
+                       player->currentMessage->script->name == kSkyScript;
+    switch (sky_) {
+      case 0: {
+        if (!inSky) {
+          clickToPageOn(view);
+          return;
+        }
+        seeding_ = true;
+        if (!wholePageShown(view, kSkyLine)) return;
+        AdvTimelineScene* layer = skyLayer(*player, false);
+        if (layer == nullptr) return fail("the sky scene's first line shows no HUD");
+        const auto label = [&](int32_t id) {
+          const AdvItemSprite* item = layer->hud()->element(id);
+          return item != nullptr && item->textImage() != nullptr ? item->name() : std::string("(none)");
+        };
+        for (int32_t id = kHudGaugeAltitudeText0; id < kHudGaugeAltitudeText0 + 16; ++id) altitudeLabels_.push_back(label(id));
+        for (int32_t id = kHudGaugePitchText0; id < kHudGaugePitchText0 + 4; ++id) pitchLabels_.push_back(label(id));
+        pending_ = &skyHud_;
+        sky_ = 1;
+        return;
+      }
+      case 1:
+        if (!view.player()->isWaitingForReader()) return;
+        click(kWidth / 2, kHeight - 20);
+        rested_ = 0;
+        sky_ = 2;
+        return;
+      case 2:
+        if (skyLayer(*player, true) == nullptr) {
+          if (++rested_ > 600) return fail("the sky scene's gunfire never started");
+          return;
+        }
+        if (seeding_) {
+          seeding_ = false;
+          gunfireFrames_ = 0;
+        }
+        if (++gunfireFrames_ < kGunfireFrames) return;
+        pending_ = &skyGunfire_;
+        sky_ = 3;
+        return;
+      default:
+        return;
+    }
+  }
   static SaveSlotList* slotList(UiScreen& screen) {
     if (auto* save = dynamic_cast<SaveScreen*>(screen.asSaveScreen())) return &save->slotList();
     if (auto* load = dynamic_cast<LoadScreen*>(screen.asLoadScreen())) return &load->slotList();
@@ -516,7 +605,6 @@ private:
   int64_t frames_ = 0, lastClick_ = -100;
   int firstLine_ = -1, branchLine_ = -1, resumedLine_ = -1;
   bool titleAgain_ = false;
-  bool fixedTime_ = false;
   bool listening_ = false;
   int64_t messageFrame_ = -1;
   bool voiceStarted_ = false;
@@ -538,6 +626,11 @@ private:
   int slotScreen_ = 0;
   UiScreen* openedScreen_ = nullptr;
   SlotScreenSeen slotScreens_[2];
+  int sky_ = 0;
+  bool seeding_ = false;
+  int gunfireFrames_ = 0;
+  fw::testing::ScreenFrame skyHud_, skyGunfire_;
+  std::vector<std::string> altitudeLabels_, pitchLabels_;
 };
 
 TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
@@ -561,6 +654,10 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
                            std::shared_ptr<fw::frame::IRunnableMainFrame> made =
                                fw::frame::createRunnableMainFrame(width, height, flags);
                            std::shared_ptr<fw::frame::MainFrame> main = fw::frame::MainFrame::getInstance();
+                           // The runtime on fixed frame time: the main frame hands its tick mode to
+                           // the runtime every frame (a release run reads no setting for it, and a
+                           // setting made on the runtime alone lasts one frame).
+                           main->input().setTickMode(1);
                            using fw::frame::CallbackList;
                            main->input().callbacks().add<CallbackList::kUpdate>(-1000, true,
                                                                                 [&](float) { director.early(); });
@@ -613,6 +710,24 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
                                           QEL_SOURCE_ROOT "/game/tests/data/views/adventure_first_line.png", offShare);
   nutmeg::testing::expectMatchesReference(branch.rgba, branch.width, branch.height,
                                           QEL_SOURCE_ROOT "/game/tests/data/views/adventure_branch.png", offShare);
+  // The sky scene after the choice: its first line over the sky and the HUD, and its gunfire after
+  // 30 frames, the flares and sparks over the HUD. The scene's gauge setup puts the altitude at 1200 m,
+  // which the demo's episode ("qel00") reads in tens of feet: 393.7, so the tape's rungs are 380 to
+  // 410, each labelled with itself below and five more above; its pitch ladder stands at 12 degrees
+  // (rungs 0 to 30).
+  const fw::testing::ScreenFrame &skyHud = director.skyHud(), &skyGunfire = director.skyGunfire();
+  ASSERT_EQ(skyHud.width, uint32_t(kWidth));
+  ASSERT_EQ(skyGunfire.width, uint32_t(kWidth));
+  nutmeg::testing::expectMatchesReference(skyHud.rgba, skyHud.width, skyHud.height,
+                                          QEL_SOURCE_ROOT "/game/tests/data/views/adventure_sky_hud.png", offShare);
+  nutmeg::testing::expectMatchesReference(skyGunfire.rgba, skyGunfire.width, skyGunfire.height,
+                                          QEL_SOURCE_ROOT "/game/tests/data/views/adventure_sky_gunfire.png", offShare);
+  std::vector<std::string> altitude;
+  for (int rung : {380, 390, 400, 410}) {
+    for (int shown : {rung + 5, rung, rung + 5, rung}) altitude.push_back(std::to_string(shown));
+  }
+  EXPECT_EQ(director.altitudeLabels(), altitude);
+  EXPECT_EQ(director.pitchLabels(), (std::vector<std::string>{"00", "10", "20", "30"}));
   {
     std::lock_guard<std::mutex> lock(logMutex);
     for (const auto& [level, line] : loggedLines()) EXPECT_LT(level, 400) << line;

@@ -83,6 +83,7 @@ nlohmann::json readJson(const fs::path& path) {
 using ScriptFiles = std::vector<std::pair<std::string, std::string>>;
 const ScriptFiles kScripts = {{"demo/scr/__system__.xml", "demo/scr/__system__.xml"},
                               {"demo/scr/demo01.xml", "demo/scr/demo01.xml"},
+                              {"demo/scr/shooting.xml", "demo/scr/shooting.xml"},
                               {"demo/scr/demo02.xml", "demo/scr/demo02.xml"}};
 const ScriptFiles kLocalized = {{"demo/scr/demo02.xml", "demo/scr/localized/demo02.xml"}};
 
@@ -209,6 +210,7 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
   const nlohmann::json jumps = readJson(adv() / "scenejump.json");
   ASSERT_TRUE(jumps.contains("scripts"));
   std::set<std::string> shownImages;
+  std::set<std::string> hudImages;
 
   // The scripts in the player's engine, as the player names them; then the localised copy in place of
   // the script it stands for.
@@ -260,6 +262,15 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
               EXPECT_EQ(engine.findVoiceInfo(voice)->targetName, message->speaker[0]) << voice;
             }
           }
+        } else if (const std::string_view command = node.getName();
+                   command.rfind("hud_", 0) == 0 || command == "shooting_env") {
+          // The HUD's description and the pictures its layout, figure, armor and racks name; the
+          // gunfire's flare.
+          if (command != "shooting_env") paths.push_back(player.buildHudLayoutPath(&node));
+          std::set<std::string> images;
+          player.collectImagePaths(images, &node);
+          paths.insert(paths.end(), images.begin(), images.end());
+          hudImages.insert(images.begin(), images.end());
         } else if (auto* call = dynamic_cast<CallCommand*>(&node)) {
           EXPECT_TRUE(scripts.labels("demo/scr/__system__.xml").count(call->id)) << call->id;
         } else if (auto* jump = dynamic_cast<JumpCommand*>(&node); jump && !labels.count(jump->id)) {
@@ -276,6 +287,18 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
     }
   }
   player.finalize();
+  // Every picture of the HUD's folder is one the sky scene shows, and the flare is the scene's own.
+  std::set<std::string> hudPictures;
+  for (const auto& item : fs::directory_iterator(scenario() / "hud")) {
+    if (item.path().extension() == ".png") hudPictures.insert(item.path().filename().string());
+  }
+  EXPECT_GT(hudPictures.size(), 20u);
+  for (const std::string& picture : hudPictures) {
+    const bool named = std::any_of(hudImages.begin(), hudImages.end(),
+                                   [&](const std::string& path) { return path.ends_with("/hud/" + picture); });
+    EXPECT_TRUE(named) << picture;
+  }
+  EXPECT_EQ(hudImages.size(), hudPictures.size() + 1);
 
   // The tables: the start script, the jump and centre tables' scripts, the gallery's pictures, each
   // unlocked by an image the demo shows.
@@ -428,9 +451,15 @@ TEST(DemoData, ThePlayerPlaysEachBranchThroughTheJumpToTheEnd) {
         }
       }
       EXPECT_TRUE(shown.count({"demo/scr/__system__.xml", 5}));
+      for (int line : {18, 27}) EXPECT_TRUE(shown.count({"demo/scr/shooting.xml", line})) << line;
       for (int line : {9, 10}) EXPECT_TRUE(shown.count({"demo/scr/demo02.xml", line})) << line;
-      // Nothing the demo or the player names is missing.
-      for (const auto& [level, line] : log.lines) EXPECT_LT(level, 400) << line;
+      // Nothing the demo or the player names is missing. (This player has no GUI, so the HUD's
+      // texts have no text images here; the program test reads them.)
+      for (const auto& [level, line] : log.lines) {
+        if (line != "テクスチャの生成に失敗しています.") {
+          EXPECT_LT(level, 400) << line;
+        }
+      }
     }
     setAdvClock(nullptr);
   }
