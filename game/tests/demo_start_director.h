@@ -17,7 +17,6 @@
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/programentry.h"
-#include "brisk/fw/platform/tov/tovwrap.h"
 #include "menus/advmenupage.h"
 #include "save/saveslotwriter.h"
 #include "views/advview.h"
@@ -38,9 +37,10 @@ public:
                              std::shared_ptr<fw::frame::IRunnableMainFrame> made =
                                  fw::frame::createRunnableMainFrame(width, height, flags);
                              std::shared_ptr<fw::frame::MainFrame> main = fw::frame::MainFrame::getInstance();
+                             // Fixed frame time: the main frame hands its tick mode to the runtime
+                             // every frame, so a setting made on the runtime alone lasts one frame.
+                             main->input().setTickMode(1);
                              using fw::frame::CallbackList;
-                             main->input().callbacks().add<CallbackList::kUpdate>(-1000, true,
-                                                                                  [this](float) { early(); });
                              main->input().callbacks().add<CallbackList::kUpdate>(1000, true,
                                                                                   [this](float) { late(); });
                              return made;
@@ -63,14 +63,6 @@ private:
   static constexpr int32_t kEnterKey = 257;
   // The title menu's next item on a landscape window: the first press selects "new".
   static constexpr int32_t kRightKey = 262;
-
-  void early() {
-    if (fixedTime_) return;
-    if (tovInstanceData* instance = fw::tovwrap::instance()) {
-      fw::tovwrap::setDeltaTickFixed(instance, true);
-      fixedTime_ = true;
-    }
-  }
 
   void late() {
     GameSystem* system = GameSystem::get();
@@ -105,7 +97,6 @@ private:
   const int width_;
   const int height_;
   std::function<void(AdventureView&)> inPlay_;
-  bool fixedTime_ = false;
   bool entered_ = false;
   int tapped_ = 0;
   int rested_ = 0;
