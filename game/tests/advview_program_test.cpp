@@ -703,25 +703,24 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
   EXPECT_GE(director.voiceSeconds(), 1.0);
   EXPECT_EQ(director.voiceTenthsHeard(), 10);
   const double offShare = 0.01;
+  // A frame of the run against its reference picture of that name in game/tests/data/views.
+  const auto expectFrame = [&](const fw::testing::ScreenFrame& frame, const char* name) {
+    ASSERT_EQ(frame.width, uint32_t(kWidth)) << name;
+    nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
+                                            std::string(QEL_SOURCE_ROOT "/game/tests/data/views/") + name, offShare);
+  };
   fw::testing::ScreenFrame first = director.firstPage(), branch = director.branchPage();
-  ASSERT_EQ(first.width, uint32_t(kWidth));
+  // The thumbnail and the resumed page below are read against the branch's page.
   ASSERT_EQ(branch.width, uint32_t(kWidth));
-  nutmeg::testing::expectMatchesReference(first.rgba, first.width, first.height,
-                                          QEL_SOURCE_ROOT "/game/tests/data/views/adventure_first_line.png", offShare);
-  nutmeg::testing::expectMatchesReference(branch.rgba, branch.width, branch.height,
-                                          QEL_SOURCE_ROOT "/game/tests/data/views/adventure_branch.png", offShare);
+  expectFrame(first, "adventure_first_line.png");
+  expectFrame(branch, "adventure_branch.png");
   // The sky scene after the choice: its first line over the sky and the HUD, and its gunfire after
   // 30 frames, the flares and sparks over the HUD. The scene's gauge setup puts the altitude at 1200 m,
   // which the demo's episode ("qel00") reads in tens of feet: 393.7, so the tape's rungs are 380 to
   // 410, each labelled with itself below and five more above; its pitch ladder stands at 12 degrees
   // (rungs 0 to 30).
-  const fw::testing::ScreenFrame &skyHud = director.skyHud(), &skyGunfire = director.skyGunfire();
-  ASSERT_EQ(skyHud.width, uint32_t(kWidth));
-  ASSERT_EQ(skyGunfire.width, uint32_t(kWidth));
-  nutmeg::testing::expectMatchesReference(skyHud.rgba, skyHud.width, skyHud.height,
-                                          QEL_SOURCE_ROOT "/game/tests/data/views/adventure_sky_hud.png", offShare);
-  nutmeg::testing::expectMatchesReference(skyGunfire.rgba, skyGunfire.width, skyGunfire.height,
-                                          QEL_SOURCE_ROOT "/game/tests/data/views/adventure_sky_gunfire.png", offShare);
+  expectFrame(director.skyHud(), "adventure_sky_hud.png");
+  expectFrame(director.skyGunfire(), "adventure_sky_gunfire.png");
   std::vector<std::string> altitude;
   for (int rung : {380, 390, 400, 410}) {
     for (int shown : {rung + 5, rung, rung + 5, rung}) altitude.push_back(std::to_string(shown));
