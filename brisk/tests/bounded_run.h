@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's run in this process with a bounded end: once `done` holds (or after 90 s) the window
-// is closed, and a run that has not ended 60 s later aborts the whole test program with a line saying
+// The program's run in this process with a bounded end: once `done` holds (or after `limit`, 90 s
+// unless given) the window is closed, and a run that has not ended 60 s later aborts the whole test program with a line saying
 // how far it got, rather than holding it up.
 
 #include <atomic>
@@ -19,10 +19,11 @@
 namespace brisk::fw::testing {
 
 // `doneLine` and `notDoneLine` say where a run that did not end stopped, with and without `done`.
-inline int runMainUntil(const std::function<bool()>& done, const char* doneLine, const char* notDoneLine) {
+inline int runMainUntil(const std::function<bool()>& done, const char* doneLine, const char* notDoneLine,
+                        std::chrono::seconds limit = std::chrono::seconds(90)) {
   std::atomic<bool> ended{false};
   std::thread closer([&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     platform::window::Window* window = tovwrap::window();

@@ -666,9 +666,11 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
                            return made;
                          },
                          &fw::frame::MainFrame::releaseInstance});
+  // The demo is played twice on fixed frame time, so the run lasts as many frames as it does; on a
+  // loaded machine llvmpipe's frames are slow enough to need more than the usual 90 s.
   const int status = fw::testing::runMainUntil([&] { return director.done(); },
                                                "the demo was played; the main frame's finalise never finished",
-                                               "the demo was never played to its end");
+                                               "the demo was never played to its end", std::chrono::seconds(300));
   fw::setMainFrameMaker({});
   fw::setLogOutput(nullptr);
   nutmeg::NmOsMemorySpace::instance()->setTracking(false);
