@@ -15,6 +15,7 @@
 #include "dataspec/adv_game_config.h"
 #include "scene/chara/adv_chara.h"
 #include "scene/chara/adv_effect_flash.h"
+#include "scene/chara/adv_effect_gaussian.h"
 #include "scene/objects/adv_animation.h"
 #include "scene/objects/adv_background.h"
 #include "script/image_commands.h"
@@ -196,6 +197,27 @@ TEST_F(AdvTimelineUpdateTest, EffectsAndGunfireAreSplitToTheLayers) {
   EXPECT_TRUE(lane->layer(1)->shooting()->isActive());
   ASSERT_NE(lane->layer(0)->background(), nullptr);
   EXPECT_EQ(lane->layer(0)->background()->command()->id, "room");
+}
+
+// Each gaussian track is read in its own window: half way through the second frame the background's
+// blur is the first frame's on layer 0 and the second's on layer 1, while the characters' blur, one
+// key alone, is that key on both.
+TEST_F(AdvTimelineUpdateTest, TheCharaGaussianTakesItsOwnTracksWindow) {
+  AdvTimeline* lane = makeLane();
+  lane->push(frameOf(1000), block(R"(<bg __line__="1" id="room"/><effect_gaussian __line__="2" apply_bg="true"/>)"),
+             false, nullptr);
+  lane->push(frameOf(1000), block(R"(<effect_gaussian __line__="3" apply_char="true"/>)"
+                                  R"(<effect_gaussian __line__="4" apply_bg="true"/>)"),
+             false, nullptr);
+  evaluateAt(*lane, 1500);
+  ASSERT_NE(lane->layer(0)->backgroundGaussian(), nullptr);
+  ASSERT_NE(lane->layer(1)->backgroundGaussian(), nullptr);
+  EXPECT_EQ(lane->layer(0)->backgroundGaussian()->command()->line, 2);
+  EXPECT_EQ(lane->layer(1)->backgroundGaussian()->command()->line, 4);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(lane->layer(i)->charaGaussian(), nullptr) << i;
+    EXPECT_EQ(lane->layer(i)->charaGaussian()->command()->line, 3) << i;
+  }
 }
 
 TEST_F(AdvTimelineUpdateTest, ValuesThatAreNoNumbersReachTheScenesAsTheirDefaults) {
