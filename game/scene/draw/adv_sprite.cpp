@@ -44,12 +44,17 @@ AdvSprite::AdvSprite(AdvPlayer* player, std::string debugName) : player_(player)
 
 AdvSprite::~AdvSprite() {
   model_.clear();
+  releaseObjects();
+}
+
+void AdvSprite::releaseObjects() {
   vertexBuffer_.reset();
   uniformBuffer_.reset();
   sampler_.reset();
   descriptorSet_.reset();
   renderPass_.reset();
   pipeline_.reset();
+  vertexCapacity_ = 0;
 }
 
 // ---- setters
@@ -189,14 +194,7 @@ void AdvSprite::rebuild() {
   AdvGpuPipeline pipeline = makeSpritePipeline(instance, descriptorSet.get(), renderPass.get(), state_.vertexShader,
                                                state_.fragmentShader, state_.blendMode, state_.topology);
   const bool whole = renderPass && sampler && uniformBuffer && vertexBuffer && descriptorSet && pipeline;
-  // The old objects go first, in the order the destructor keeps.
-  vertexBuffer_.reset();
-  uniformBuffer_.reset();
-  sampler_.reset();
-  descriptorSet_.reset();
-  renderPass_.reset();
-  pipeline_.reset();
-  vertexCapacity_ = 0;
+  releaseObjects();
   modelBuilt_ = model;
   if (!whole) return;
   pipeline_ = std::move(pipeline);

@@ -101,6 +101,8 @@ class AdvSprite : public AdvCounted {
 
  private:
   void rebuild();
+  // Destroys the graphics objects in the reverse of their order below.
+  void releaseObjects();
   void buildQuad();
 
   AdvPlayer* player_;

@@ -453,7 +453,7 @@ TEST_F(AdvTimelineDrawTest, ALaneWithoutATargetOwnsItsRenderTexture) {
 
 // Both factories hand out a lane held once; an earlier release only lowers the count, the last one
 // destroys the lane, through whichever holder type holds it last (its compositor is let go then).
-TEST_F(AdvTimelineDrawTest, TheLastReleaseOfEitherFactorysLaneDestroysItAndItsTexture) {
+TEST_F(AdvTimelineDrawTest, TheLastReleaseOfEitherFactorysLaneDestroysIt) {
   AdvLaneArgs args;
   args.player = &player;
   args.name = "over";

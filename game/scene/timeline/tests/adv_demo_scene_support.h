@@ -50,6 +50,18 @@ inline AdvTexture makeSceneTarget(uint32_t width, uint32_t height, const char* n
   return AdvTexture(texture);
 }
 
+// The player started on the engine of a demo-tree data root, its built-in images loaded, drawing into
+// a new width x height screen with shared textures of that size (false when the images did not load).
+inline bool startScenePlayer(AdvPlayer& player, AdvTexture& screen, uint32_t width, uint32_t height) {
+  player.initialize();
+  for (int i = 0; i < 2000 && !player.areBuiltinImagesReady(); ++i) advClock().sleepTicks(10 * kAdvTicksPerMillisecond);
+  if (!player.areBuiltinImagesReady()) return false;
+  screen = makeSceneTarget(width, height, "screen");
+  player.setRenderTarget(screen.get());
+  player.createSharedTextures(float(width), float(height));
+  return true;
+}
+
 // A demo script ("demo/scr/demo02.xml") in the player's engine, its nodes in document order.
 struct DemoScript {
   std::shared_ptr<ScenarioCommand> root;

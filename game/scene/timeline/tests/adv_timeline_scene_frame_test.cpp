@@ -37,12 +37,7 @@ class AdvTimelineSceneFrameTest : public ::testing::Test {
   void SetUp() override {
     engine = std::make_unique<testing::EngineInstance>(data);
     ASSERT_NE(engine->instance, nullptr);
-    player.initialize();
-    for (int i = 0; i < 2000 && !player.areBuiltinImagesReady(); ++i) advClock().sleepTicks(10 * kAdvTicksPerMillisecond);
-    ASSERT_TRUE(player.areBuiltinImagesReady());
-    screen = makeSceneTarget(kWidth, kHeight, "screen");
-    player.setRenderTarget(screen.get());
-    player.createSharedTextures(float(kWidth), float(kHeight));
+    ASSERT_TRUE(testing::startScenePlayer(player, screen, kWidth, kHeight));
     for (AdvTexture& lane : lanes) lane = makeSceneTarget(kWidth, kHeight, "lane");
   }
   void TearDown() override {
