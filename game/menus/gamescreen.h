@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "menus/cautionarea.h"
 #include "menus/saveslotlist.h"
 #include "menus/uicontroller.h"
 #include "menus/gallerylist.h"
@@ -167,37 +168,24 @@ private:
   UiTitleButton achievement_;
 };
 
-// One boot card: remembers a tap on it until the boot view reads it. Until the caution areas land
-// nothing taps a card, so each card waits out its time.
-class UiBootCard : public UiController {
-public:
-  // Reads and clears the pressed flag.
-  bool takePressed() {
-    const bool was = (pressed & 1u) != 0;
-    pressed &= ~1u;
-    return was;
-  }
-  uint8_t pressed = 0;
-};
-
-// The company, age and caution cards, one shown at a time.
+// The company, age and caution cards, one shown at a time; a click on the card shown or Enter ends it.
 class BootScreen : public GameScreen {
 public:
   explicit BootScreen(UiScreenManager* manager) : GameScreen(manager, 0, kImageLabels) {}
   UiScreen* asBootScreen() override { return this; }
   void showAges();
   void showCaution();
-  UiBootCard& corp() { return corp_; }
-  UiBootCard& ages() { return ages_; }
-  UiBootCard& caution() { return caution_; }
+  CautionAreaController& corp() { return corp_; }
+  CautionAreaController& ages() { return ages_; }
+  CautionAreaController& caution() { return caution_; }
 
 protected:
   void bindWidgets() override;
 
 private:
-  UiBootCard corp_;
-  UiBootCard ages_;
-  UiBootCard caution_;
+  CautionAreaController corp_;
+  CautionAreaController ages_;
+  CautionAreaController caution_;
 };
 
 }  // namespace brisk::game

@@ -69,15 +69,20 @@ TEST_F(BootViewRun, EachCardHoldsTwoSecondsAfterItsFadeInThenTheTitleFollows) {
   EXPECT_EQ(view->state(), 14);
 }
 
-TEST_F(BootViewRun, ATapDuringAFadeInEndsThatCardWhenItsWaitBegins) {
+// Enter released during a fade-in ends that card when its wait begins; every card hears the key, but
+// the next card shown does not keep it: the caution waits its time.
+TEST_F(BootViewRun, EnterDuringAFadeInEndsThatCardWhenItsWaitBegins) {
   runTo(6);  // the ages card fading in
   BootScreen* screen = view->screen();
   ASSERT_NE(screen, nullptr);
-  screen->ages().pressed = 1;
+  bool handled = false;
+  view->onInput9(CautionAreaController::kKeyEnter, 0, &handled);
   runTo(8);
   EXPECT_EQ(frames[7], 1);  // the wait's first frame ends it
-  EXPECT_EQ(screen->ages().pressed, 0);
+  EXPECT_FALSE(screen->ages().takeResult().has_value());
   EXPECT_EQ(frames[4], 40);
+  runTo(14);
+  EXPECT_EQ(frames[10], 40);
 }
 
 TEST_F(ScreensOnGui, ABootScreenThatCannotOpenHoldsTheBootView) {

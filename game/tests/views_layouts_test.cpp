@@ -63,7 +63,7 @@ TEST_F(GameLayouts, TheBootCardsBindAndTheCautionFollowsTheLanguage) {
     start(root.path(), language);
     auto* boot = static_cast<BootScreen*>(open("boot")->asBootScreen());
     ASSERT_NE(boot, nullptr);
-    for (UiBootCard* card : {&boot->corp(), &boot->ages(), &boot->caution()}) ASSERT_EQ(card->nodes().size(), 1u);
+    for (CautionAreaController* card : {&boot->corp(), &boot->ages(), &boot->caution()}) ASSERT_EQ(card->nodes().size(), 1u);
     EXPECT_TRUE(boot->corp().nodes()[0]->isVisible());
     EXPECT_FALSE(boot->ages().nodes()[0]->isVisible());
     EXPECT_FALSE(boot->caution().nodes()[0]->isVisible());

@@ -8,8 +8,8 @@ namespace brisk::game {
 
 BootView::BootView(GameViewManager* manager, UiScreenManager* screens) : AppView(manager), screens_(screens) {}
 
-bool BootView::cardWaitEnds(UiBootCard& card, float seconds) {
-  const bool tapped = card.takePressed();
+bool BootView::cardWaitEnds(CautionAreaController& card, float seconds) {
+  const bool tapped = card.takeResult().has_value();
   ticks_ += int64_t(seconds * float(kTicksPerSecond));
   return tapped || double(ticks_) / double(kTicksPerSecond) >= kCardSeconds;
 }
@@ -42,7 +42,7 @@ void BootView::update(float seconds) {
       case 4:
       case 7:
       case 10: {
-        UiBootCard& card = state_ == 4 ? screen_->corp() : state_ == 7 ? screen_->ages() : screen_->caution();
+        CautionAreaController& card = state_ == 4 ? screen_->corp() : state_ == 7 ? screen_->ages() : screen_->caution();
         if (cardWaitEnds(card, seconds)) {
           screens_->fadeOut(state_ == 10 ? 1.0f : 0.5f, 0, 0, 0);
           ++state_;
@@ -53,10 +53,13 @@ void BootView::update(float seconds) {
       case 8:
         if (screens_->isFading()) return;
         screens_->fadeIn(0.5f, 0, 0, 0);
+        // A key release reaches every card: one the card before took does not end the next.
         if (state_ == 5) {
           screen_->showAges();
+          screen_->ages().takeResult();
         } else {
           screen_->showCaution();
+          screen_->caution().takeResult();
         }
         ++state_;
         return;

@@ -7,7 +7,7 @@
 namespace brisk::game {
 
 class BootScreen;
-class UiBootCard;
+class CautionAreaController;
 class UiScreenManager;
 
 // The start-up cards: company, ages and caution, each faded in, held 2 s of frame time after its
@@ -30,7 +30,7 @@ public:
 
 private:
   // One frame of a card's wait; true when it ends (time up or tapped).
-  bool cardWaitEnds(UiBootCard& card, float seconds);
+  bool cardWaitEnds(CautionAreaController& card, float seconds);
 
   UiScreenManager* screens_;
   BootScreen* screen_ = nullptr;
