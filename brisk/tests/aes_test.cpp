@@ -85,8 +85,18 @@ TEST(Aes, CiphertextHasThePlaintextsLength) {
     const std::vector<uint8_t> plaintext(size, 0x5a);
     const std::vector<uint8_t> ciphertext = aes.encrypt(plaintext);
     EXPECT_EQ(ciphertext.size(), size);
-    if (size > 0) {
+    if (size >= 15) {
       EXPECT_NE(ciphertext, plaintext);
+    } else if (size > 0) {
+      // A short buffer comes out unchanged by chance under one random key in 256 a byte: of eight
+      // keys, some key changes it.
+      bool changed = ciphertext != plaintext;
+      for (int key = 0; key < 8 && !changed; ++key) {
+        Aes other;
+        ASSERT_TRUE(other.setRandomPasswordKey());
+        changed = other.encrypt(plaintext) != plaintext;
+      }
+      EXPECT_TRUE(changed);
     }
   }
   EXPECT_EQ(aes.lastError(), 0u);  // the empty buffer was no failure
