@@ -1,0 +1,365 @@
+// Builds of tests through the built program, cut short and whole. A copy of qel as a tester starts
+// it runs "-tdir tests -tctx ctx -tbuild <folder> 1 20 lab" over the demo: it plays by itself, and
+// every second of play the in-game menu saves through the save page into the recorder's next slot.
+// Killed (SIGKILL) at moments drawn from a fixed seed once its first test is written, five rounds
+// over the same save data file: after each, every used slot of that file is loaded as a player loads
+// it, in a child of this process running the fresh-start run with the file as its player's (the slot
+// the last saved): the title's load page, Enter on the slot's row, and play resumes at the slot's
+// saved position.
+// A build left alone ends with status 0, its tests listed with their save data beside them, and each
+// test replays through "-tname".
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../../brisk/tests/pack_fixture.h"
+#include "../../../brisk/tests/program_screen.h"
+#include "../../tests/fresh_start_support.h"
+#include "app/cloudsavefile.h"
+#include "app/gameapplication.h"
+#include "app/gamesystem.h"
+#include "brisk/fw/frame/logoutput.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/runnablemainframe.h"
+#include "brisk/fw/io/hid/hidsys.h"
+#include "brisk/fw/platform/tov/programentry.h"
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "menus/loadpage.h"
+#include "menus/saveslotlist.h"
+#include "player/adv_player.h"
+#include "program_copy.h"
+#include "save/savedocument.h"
+#include "tester/advtestlist.h"
+#include "views/advview.h"
+#include "views/bootview.h"
+#include "views/titleview.h"
+
+namespace brisk::game {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 640, kHeight = 360;
+constexpr int kRounds = 5;
+constexpr int32_t kEnterKey = 257, kRightKey = 262;
+
+// The line the player logs where it resumes a saved game.
+std::string reloadLine(const std::string& document) {
+  AdvValueStore values;
+  if (!loadPlayDataDocument(values, document)) return "(no save document)";
+  return "reload pos " + values.playValues["__script_path__"] + ":" + values.playValues["__script_pos__"];
+}
+
+AppView* currentView() {
+  GameSystem* system = GameSystem::get();
+  return system != nullptr && system->viewManager() != nullptr ? system->viewManager()->currentView() : nullptr;
+}
+
+std::mutex logMutex;
+std::vector<std::pair<int, std::string>>& loggedLines() {
+  static std::vector<std::pair<int, std::string>> lines;
+  return lines;
+}
+
+// The child's steering: through the boot cards to the title, its load page, Enter on the slot's row;
+// then the adventure's first frames of play. Its outcome: "resumed" and the player's reload line, or
+// what went wrong.
+class SlotLoadDirector {
+public:
+  SlotLoadDirector(int slot, std::string saveFile) : slot_(slot), saveFile_(std::move(saveFile)) {}
+
+  void early() {
+    if (!fixedTime_) {
+      if (tovInstanceData* instance = fw::tovwrap::instance()) {
+        fw::tovwrap::setDeltaTickFixed(instance, true);
+        fixedTime_ = true;
+      }
+    }
+  }
+
+  void late() {
+    if (!outcome_.empty()) return;
+    if (++frames_ > 3000) return end("the load took more than 3000 frames");
+    AppView* view = currentView();
+    if (view == nullptr) return;
+    if (auto* boot = dynamic_cast<BootView*>(view)) {
+      const int state = boot->state();
+      if ((state == 4 || state == 7 || state == 10) && state != tapped_ && ++rested_ >= 6) {
+        click(kWidth / 2, kHeight / 2);
+        tapped_ = state;
+        rested_ = 0;
+      }
+      return;
+    }
+    auto* title = dynamic_cast<TitleView*>(view);
+    switch (step_) {
+      case 0:  // the title: its second item, the load page
+        if (title == nullptr || title->state() != 4 || ++rested_ < 6) return;
+        if (CloudSaveFile::saveDataFilePath() != saveFile_)
+          return end("the save data file is " + CloudSaveFile::saveDataFilePath() + ", not " + saveFile_);
+        key(kRightKey);
+        key(kRightKey);
+        key(kEnterKey);
+        rested_ = 0;
+        step_ = 1;
+        return;
+      case 1: {  // the slot's row current (the last-saved slot's), then Enter
+        if (title == nullptr) return end("the title went before the slot was chosen");
+        LoadPage& page = title->page().loadPage();
+        SaveSlotList* list = page.slotList();
+        const auto* item = list != nullptr && list->list() != nullptr
+                               ? dynamic_cast<const SaveSlotItem*>(list->list()->itemAt(list->list()->currentIndex()))
+                               : nullptr;
+        if (title->pages().top() != &page || list->state() != SaveSlotList::kIdle || item == nullptr ||
+            !item->isLoaded()) {
+          rested_ = 0;
+          return;
+        }
+        if (++rested_ < 6) return;
+        if (item->slot() != slot_) return end("the load page's current row is slot " + std::to_string(item->slot()));
+        key(kEnterKey);
+        rested_ = 0;
+        step_ = 2;
+        return;
+      }
+      case 2: {  // play resumed: the reload line, then a second of play
+        if (title != nullptr) {
+          if (title->page().loadPage().state() == LoadPage::kFailed) return end("the load failed");
+          return;
+        }
+        auto* adventure = dynamic_cast<AdventureView*>(view);
+        if (adventure == nullptr || adventure->state() != 11) return;
+        if (++rested_ < 60) return;
+        std::string reload;
+        {
+          std::lock_guard<std::mutex> lock(logMutex);
+          for (const auto& [level, line] : loggedLines())
+            if (line.rfind("reload pos ", 0) == 0) reload = line;
+        }
+        return end(reload.empty() ? "play went on without a reload" : "resumed " + reload);
+      }
+      default:
+        return;
+    }
+  }
+
+  bool done() const { return !outcome_.empty(); }
+  const std::string& outcome() const { return outcome_; }
+  // Where the steering was, for a run that ended before it did.
+  std::string where() const { return "step " + std::to_string(step_) + ", " + std::to_string(frames_) + " frames"; }
+
+private:
+  void end(const std::string& outcome) { outcome_ = outcome; }
+  static void click(int32_t x, int32_t y) {
+    fw::io::hid::HidSys* hid = fw::io::hid::HidSys::instance();
+    hid->pushMouseMove(x, y);
+    hid->pushLeftButtonDown(x, y);
+    hid->pushLeftButtonUp(x, y);
+  }
+  static void key(int32_t code) {
+    fw::io::hid::HidSys::instance()->pushKeyDown(code, 0);
+    fw::io::hid::HidSys::instance()->pushKeyUp(code, 0);
+  }
+
+  const int slot_;
+  const std::string saveFile_;
+  std::string outcome_;
+  int64_t frames_ = 0;
+  int step_ = 0;
+  int rested_ = 0;
+  int tapped_ = 0;
+  bool fixedTime_ = false;
+};
+
+// Slot `slot` of the save data file `file` loaded through the title's load page by the fresh-start
+// run in a child process: its outcome, and the lines it logged at level 400 or above.
+std::pair<std::string, std::vector<std::string>> loadThroughTheTitle(const fs::path& file, int slot) {
+  FreshStart start;
+  start.prepare(kWidth, kHeight);
+  if (::testing::Test::HasFatalFailure()) return {"no fresh start", {}};
+  // The game's application is the one the program runs.
+  EXPECT_EQ(fw::getApplication(), &Application::instance());
+  const std::string saveFile = start.dataRoot + "/udat_rel.bin";
+  fs::copy_file(file, saveFile);
+  // The player last saved there: the load page opens on the slot's row.
+  testing::withSaveService(start.dataRoot, [&](fw::db::Database& database) {
+    EXPECT_EQ(database.containerPath(), saveFile);
+    SaveJobList jobs;
+    SystemDataJob system;
+    EXPECT_TRUE(system.queueLoad(jobs, SystemDataJob::kSlot));
+    testing::runJobs(jobs);
+    system.setLastSave(uint8_t(slot));
+    EXPECT_TRUE(system.queueSave(jobs, SystemDataJob::kSlot));
+    testing::runJobs(jobs);
+    EXPECT_FALSE(system.hasFailed());
+  });
+  int channel[2];
+  if (pipe(channel) != 0) return {"no pipe", {}};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(channel[0]);
+    loggedLines().clear();
+    fw::setLogOutput(+[](int level, const char* text) {
+      std::lock_guard<std::mutex> lock(logMutex);
+      loggedLines().emplace_back(level, text != nullptr ? text : "");
+    });
+    setAdvLogWriter([](int32_t level, const char* text) {
+      std::lock_guard<std::mutex> lock(logMutex);
+      loggedLines().emplace_back(level, text != nullptr ? text : "");
+    });
+    SlotLoadDirector director(slot, saveFile);
+    fw::setMainFrameMaker({[&](int width, int height, int flags) {
+                             std::shared_ptr<fw::frame::IRunnableMainFrame> made =
+                                 fw::frame::createRunnableMainFrame(width, height, flags);
+                             std::shared_ptr<fw::frame::MainFrame> main = fw::frame::MainFrame::getInstance();
+                             using fw::frame::CallbackList;
+                             main->input().callbacks().add<CallbackList::kUpdate>(-1000, true,
+                                                                                  [&](float) { director.early(); });
+                             main->input().callbacks().add<CallbackList::kUpdate>(1000, true,
+                                                                                  [&](float) { director.late(); });
+                             return made;
+                           },
+                           &fw::frame::MainFrame::releaseInstance});
+    fw::testing::runMainUntil([&] { return director.done(); }, "", "");
+    std::string report = director.outcome().empty() ? "the run ended first at " + director.where() : director.outcome();
+    {
+      std::lock_guard<std::mutex> lock(logMutex);
+      for (const auto& [level, line] : loggedLines())
+        if (level >= fw::kLogError) report += "\n" + line;
+    }
+    const char* bytes = report.data();
+    for (size_t left = report.size(); left > 0;) {
+      const ssize_t written = write(channel[1], bytes, left);
+      if (written <= 0) break;
+      bytes += written;
+      left -= size_t(written);
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+  close(channel[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::vector<std::string> errors;
+  std::string outcome = report.substr(0, report.find('\n'));
+  for (size_t at = report.find('\n'); at != std::string::npos;) {
+    const size_t next = report.find('\n', at + 1);
+    errors.push_back(report.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+    at = next;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) outcome += " (the child did not end cleanly)";
+  return {outcome, errors};
+}
+
+// The tests folder of a copy: its configuration (the 1280 x 750 of the tests, env "linux") and an
+// empty context "ctx".
+fs::path testsFolder(const testing::ProgramCopy& copy) {
+  const fs::path tests = copy.program / "tests";
+  fs::create_directories(tests / "ctx");
+  std::ofstream(tests / "tester-config.json") << R"({"width": 1280, "height": 750, "env": "linux"})";
+  return tests;
+}
+
+TEST(AdvTesterBuild, KilledBuildsLeaveSlotsThatLoadThroughTheTitle) {
+  fw::testing::PackFolder folder;
+  testing::ProgramCopy copy;
+  copy.make(folder.path());
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const fs::path tests = testsFolder(copy);
+  std::mt19937 random(58);
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Each round's tests go to a folder of their own; the player's save data file is the same.
+    const std::string builds = "round" + std::to_string(round);
+    std::optional<platform::os::Process> qel =
+        copy.start({"-tdir", "tests", "-tctx", "ctx", "-tbuild", builds, "1", "20", "lab"});
+    ASSERT_TRUE(qel);
+    const fs::path firstTest = tests / builds / "udat_0.bin";
+    std::string log = testing::readLogUntil(*qel, [&](const std::string&) { return fs::exists(firstTest); },
+                                            std::chrono::seconds(120));
+    const bool written = fs::exists(firstTest);
+    // A capture takes some seconds of saving beside its second of play: the moment falls among the
+    // next two or three.
+    const auto moment = std::chrono::steady_clock::now() + std::chrono::milliseconds(random() % 12000);
+    log += testing::readLogUntil(*qel, [&](const std::string&) { return std::chrono::steady_clock::now() >= moment; },
+                                 std::chrono::seconds(10));
+    qel->killTree();
+    const int status = qel->wait();
+    ASSERT_TRUE(written) << "the build never wrote its first test\n" << log;
+    ASSERT_EQ(status, platform::os::Process::kKilledExitCode) << "the build ended by itself\n" << log;
+
+    const std::map<int, std::string> slots =
+        testing::usedSlotsIn(copy.saveFile().string(), folder.path() + "/read/" + builds);
+    ASSERT_FALSE(slots.empty());
+    for (const auto& [slot, document] : slots) {
+      SCOPED_TRACE("slot " + std::to_string(slot));
+      AdvValueStore values;
+      ASSERT_TRUE(loadPlayDataDocument(values, document)) << "a used slot holds no whole save";
+      const auto [outcome, errors] = loadThroughTheTitle(copy.saveFile(), slot);
+      EXPECT_EQ(outcome, "resumed " + reloadLine(document));
+      EXPECT_EQ(errors, std::vector<std::string>{});
+    }
+  }
+}
+
+TEST(AdvTesterBuild, AWholeBuildEndsWithItsTestsListedAndEachReplays) {
+  fw::testing::PackFolder folder;
+  testing::ProgramCopy copy;
+  copy.make(folder.path());
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const fs::path tests = testsFolder(copy);
+  std::optional<platform::os::Process> qel =
+      copy.start({"-tdir", "tests", "-tctx", "ctx", "-tbuild", "whole", "1", "20", "lab"});
+  ASSERT_TRUE(qel);
+  const std::string log = testing::readLogUntil(*qel, [](const std::string&) { return false; }, std::chrono::seconds(240));
+  const std::optional<int> status = qel->waitFor(30000);
+  if (!status) qel->killTree();
+  ASSERT_EQ(status, std::optional<int>(0)) << log;
+
+  const AdvTestList list = readTestList((tests / "whole").string(), kTestListFile);
+  ASSERT_FALSE(list.empty()) << log;
+  fprintf(stderr, "DBG list %zu at %s\n%s\n", list.size(), std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()/1000000).c_str(), log.substr(log.size() > 3000 ? log.size() - 3000 : 0).c_str());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const AdvTestEntry& entry = list[i];
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(entry.name, "lab-" + std::to_string(i));
+    EXPECT_EQ(entry.original, "lab");
+    EXPECT_EQ(entry.data, int(i % 30));
+    EXPECT_FLOAT_EQ(entry.captureSeconds, 1.0f);
+    if (i > 0) {
+      EXPECT_GT(entry.headSeconds, list[i - 1].headSeconds);
+    }
+    const std::string document =
+        testing::playDataIn((tests / "whole" / entry.file).string(), folder.path() + "/read/" + entry.name, entry.data);
+    ASSERT_FALSE(document.empty()) << "the test's save data holds its slot";
+    std::optional<platform::os::Process> replay =
+        copy.start({"-tdir", "tests", "-tctx", "whole", "-tname", entry.name, "-ttime", "0.1"});
+    ASSERT_TRUE(replay);
+    const std::string replayed = testing::readLogUntil(*replay, [](const std::string&) { return false; },
+                                                       std::chrono::seconds(120));
+    const std::optional<int> ended = replay->waitFor(30000);
+    if (!ended) replay->killTree();
+    EXPECT_EQ(ended, std::optional<int>(0)) << replayed;
+    EXPECT_NE(replayed.find(reloadLine(document)), std::string::npos) << replayed;
+  }
+}
+
+}  // namespace
+}  // namespace brisk::game
