@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -80,9 +81,9 @@ protected:
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     game->viewManager()->requestView(3);
-    ASSERT_TRUE(frameUntil([&] { return galleryView() != nullptr && galleryView()->state() == 4; }, 1200));
+    ASSERT_TRUE(frameUntilLoaded([&] { return galleryView() != nullptr && galleryView()->state() == 4; }));
     // Input reaches the screen once its transition has ended.
-    ASSERT_TRUE(frameUntil([&] { return page().screen() != nullptr && page().screen()->isShown(); }));
+    ASSERT_TRUE(frameUntilLoaded([&] { return page().screen() != nullptr && page().screen()->isShown(); }));
     frames(5);
   }
   GalleryView* galleryView() const { return dynamic_cast<GalleryView*>(view()); }
@@ -163,6 +164,19 @@ TEST_F(Gallery, ThumbnailsLoadCroppedAndOnlyForUnlockedPictures) {
       EXPECT_EQ(thumb->textureHandle(), int64_t(reinterpret_cast<uintptr_t>(TextureInfo::getInternalTexture(texture))));
       EXPECT_EQ(TextureInfo::getWidth(texture), 64);
       EXPECT_EQ(TextureInfo::getHeight(texture), 16);
+      // The picture the thumbnail draws: within its crop only blue (the right half), or red then
+      // blue (the whole).
+      const std::vector<uint8_t> pixels = testing::readTexels(TextureInfo::getInternalTexture(texture));
+      ASSERT_EQ(pixels.size(), size_t(64 * 16 * 4));
+      const auto colourAt = [&](float u, float v) {
+        const size_t x = size_t(u * 64), y = size_t(v * 16), at = (y * 64 + x) * 4;
+        return std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]};
+      };
+      const std::array<float, 4>& uv = rows[i].uv;
+      const std::array<int, 3> blue{0, 0, 255}, red{255, 0, 0};
+      EXPECT_EQ(colourAt(uv[0] + 0.01f, uv[1] + 0.1f), uv[0] < 0.5f ? red : blue);
+      EXPECT_EQ(colourAt(uv[2] - 0.01f, uv[3] - 0.1f), blue);
+      EXPECT_EQ(colourAt((uv[0] + uv[2]) / 2 - 0.01f, 0.5f), uv[0] < 0.5f ? red : blue);
     } else {
       EXPECT_FALSE(thumb->isVisible());
       EXPECT_EQ(item->item()->texture(), nullptr) << "nothing held";
@@ -265,8 +279,9 @@ TEST_F(Gallery, OnlyUnlockedPicturesAreChosen) {
 }
 
 // The replay of the chosen scene: Enter before the player is ready is ignored; once playing Enter
-// plays the decide sound; the player moves on only in steps longer than 0.01 s; the scenario's end
-// closes the page and the gallery browses again, with Escape closing it.
+// plays the decide sound and Escape does nothing (the gallery is not in front); the player moves on
+// only in steps longer than 0.01 s; Enter in the frame the scenario has ended plays the cancel sound
+// as the page closes, and the gallery browses again, with Escape closing it.
 TEST_F(Gallery, TheChosenSceneIsReplayedToItsEnd) {
   openGallery();
   GalleryPlaybackPage& playback = page().playbackPage();
@@ -288,15 +303,50 @@ TEST_F(Gallery, TheChosenSceneIsReplayedToItsEnd) {
     gathered.push_back(playback.elapsedTicks());
   }
   EXPECT_EQ(gathered, (std::vector<int64_t>{300, 600, 0, 300, 600, 0}));
-  EXPECT_EQ(started([&] { key(GalleryPlaybackPage::kKeyEnter); }), Names{"enter01.kwd"});
   ASSERT_NE(playback.player(), nullptr);
-  EXPECT_EQ(playback.player()->getCurrentScriptPath().find("gallery.xml") != std::string::npos, true);
-  ASSERT_TRUE(frameUntil([&] { return galleryView()->pages().size() == 1; }, 1200));
+  EXPECT_NE(playback.player()->getCurrentScriptPath().find("gallery.xml"), std::string::npos);
+  EXPECT_EQ(started([&] { key(GalleryPage::kKeyEscape); }), Names{});
+  EXPECT_EQ(galleryView()->pages().size(), 2u);
+  EXPECT_EQ(page().state(), GalleryPage::kReplaying);
+  // Enter pressed and released within one frame, so the page hears it in the frame it came in.
+  const auto enter = [&] {
+    return started([&] {
+      hid->pushKeyDown(GalleryPlaybackPage::kKeyEnter, 0);
+      hid->pushKeyUp(GalleryPlaybackPage::kKeyEnter, 0);
+      frame();
+    });
+  };
+  EXPECT_EQ(enter(), Names{"enter01.kwd"});
+  // The frame after the scenario ended, the page sees its end.
+  ASSERT_TRUE(frameUntilLoaded([&] { return playback.player()->isScriptEnded(); }));
+  ASSERT_EQ(playback.closeState(), MenuPage::kNoClose);
+  EXPECT_EQ(enter(), Names{"cancel.kwd"});
+  EXPECT_NE(playback.closeState(), MenuPage::kNoClose);
+  ASSERT_TRUE(frameUntil([&] { return galleryView()->pages().size() == 1; }));
   frame();
   EXPECT_EQ(page().state(), GalleryPage::kBrowsing);
   EXPECT_TRUE(page().isActive());
   key(GalleryPage::kKeyEscape);
   ASSERT_TRUE(frameUntil([&] { return galleryView()->state() > 4; }));
+}
+
+// Each way out of the gallery closes it with the cancel sound and the view ends: its "back" button,
+// a two-finger tap, and Escape.
+TEST_F(Gallery, EachWayOutClosesTheGallery) {
+  enum Way { kBack, kTwoFingers, kEscape };
+  for (Way way : {kBack, kTwoFingers, kEscape}) {
+    SCOPED_TRACE(way);
+    openGallery();
+    const Names sounds = started([&] {
+      if (way == kBack) clickOn(shownOf(panel().backButton(), page().screen()));
+      if (way == kTwoFingers) twoFingerTap(640, 100);
+      if (way == kEscape) key(GalleryPage::kKeyEscape);
+      frames(2);
+    });
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "cancel.kwd"), 1);
+    ASSERT_TRUE(frameUntilLoaded([&] { return galleryView() == nullptr || galleryView()->state() > 4; }));
+    TearDown();
+  }
 }
 
 // The size queries read an integer as it is and truncate a float (the instance's time scale stands in
