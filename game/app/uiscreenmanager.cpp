@@ -130,7 +130,9 @@ UiScreen* UiScreenManager::openScreen(const char* name, bool show) {
   return screen;
 }
 
-void UiScreenManager::closeScreen(const NmQID& id) {
+void UiScreenManager::closeScreen(const NmQID& given) {
+  // A copy: the id given may be the screen's own (closeScreenOf), which the screen takes with it.
+  const NmQID id = given;
   Entry* entry = findEntry(id);
   if (entry == nullptr) return;
   if (entry->useCount > 0) --entry->useCount;
