@@ -1,0 +1,106 @@
+#pragma once
+
+// Steering the real program from its main frame's update hooks, as a user steers it: the view the
+// game shows, clicks and keys through the HID queue, the nodes a screen shows now, the level of one
+// sound's stream on the audio capture, and one run of the program with the steering hooks installed.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "../../brisk/tests/program_screen.h"
+#include "app/gamesystem.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/runnablemainframe.h"
+#include "brisk/fw/io/hid/hidsys.h"
+#include "brisk/fw/platform/tov/programentry.h"
+#include "menu/guimenu.h"
+#include "menus/uicontroller.h"
+#include "menus/uiscreen.h"
+#include "nodes/guinode.h"
+#include "nutmeg/nmmemory.h"
+#include "platform/audio/audio.h"
+#include "views/appview.h"
+
+namespace brisk::game::testing {
+
+inline AppView* currentView() {
+  GameSystem* system = GameSystem::get();
+  return system != nullptr && system->viewManager() != nullptr ? system->viewManager()->currentView() : nullptr;
+}
+
+// Of the handle's nodes, the one in the layer the screen shows now; null when none is.
+inline mk::gui::GuiNode* shownNode(const std::vector<mk::gui::GuiNode*>& nodes, const UiScreen* screen) {
+  mk::gui::GuiLayer* layer = screen != nullptr && screen->menu() != nullptr ? screen->menu()->currentLayer() : nullptr;
+  for (mk::gui::GuiNode* node : nodes)
+    if (node->getLayer() == layer) return node;
+  return nullptr;
+}
+inline mk::gui::GuiNode* shownNode(const UiNodeHandle& handle, const UiScreen* screen) {
+  return shownNode(handle.nodes(), screen);
+}
+
+// A press and release of the left button at the point, all in the next frame.
+inline void clickAt(int32_t x, int32_t y) {
+  fw::io::hid::HidSys* hid = fw::io::hid::HidSys::instance();
+  hid->pushMouseMove(x, y);
+  hid->pushLeftButtonDown(x, y);
+  hid->pushLeftButtonUp(x, y);
+}
+// A click on the node's centre; false without a node.
+inline bool clickOnNode(const mk::gui::GuiNode* node) {
+  if (node == nullptr || node->getBounds() == nullptr) return false;
+  const std::array<float, 4>& box = *node->getBounds();
+  clickAt(int32_t((box[0] + box[2]) / 2), int32_t((box[1] + box[3]) / 2));
+  return true;
+}
+inline void pressKey(int32_t code) {
+  fw::io::hid::HidSys* hid = fw::io::hid::HidSys::instance();
+  hid->pushKeyDown(code, 0);
+  hid->pushKeyUp(code, 0);
+}
+
+// The loudest sample of the capture's stream (one per mixer channel), 0 without one.
+inline float streamPeak(const platform::audio::Capture& capture, int channel) {
+  if (channel < 0 || channel >= capture.streamCount()) return 0.0f;
+  const std::vector<uint8_t> bytes = capture.streamBytes(channel);
+  float peak = 0.0f;
+  for (size_t at = 0; at + sizeof(float) <= bytes.size(); at += sizeof(float)) {
+    float value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    peak = std::max(peak, std::fabs(value));
+  }
+  return peak;
+}
+
+// Runs the program on fixed frame time (1/60 s a frame) until `done` or for at most `limit`: `early`
+// before everything of each frame, `late` after it. The program's exit status.
+inline int runProgramSteered(const std::function<void()>& early, const std::function<void(float)>& late,
+                             const std::function<bool()>& done, const char* doneLine, const char* notDoneLine,
+                             std::chrono::seconds limit = std::chrono::seconds(90)) {
+  fw::setMainFrameMaker({[&](int width, int height, int flags) {
+                           std::shared_ptr<fw::frame::IRunnableMainFrame> made =
+                               fw::frame::createRunnableMainFrame(width, height, flags);
+                           std::shared_ptr<fw::frame::MainFrame> main = fw::frame::MainFrame::getInstance();
+                           // The main frame hands its tick mode to the runtime every frame.
+                           main->input().setTickMode(1);
+                           using fw::frame::CallbackList;
+                           main->input().callbacks().add<CallbackList::kUpdate>(-1000, true, [&](float) { early(); });
+                           main->input().callbacks().add<CallbackList::kUpdate>(
+                               1000, true, [&](float frameTime) { late(frameTime); });
+                           return made;
+                         },
+                         &fw::frame::MainFrame::releaseInstance});
+  const int status = fw::testing::runMainUntil(done, doneLine, notDoneLine, limit);
+  fw::setMainFrameMaker({});
+  nutmeg::NmOsMemorySpace::instance()->setTracking(false);
+  return status;
+}
+
+}  // namespace brisk::game::testing
