@@ -6,19 +6,30 @@
 // and the go-to-title question, loaded with their pages), no input: the page stack's update and the
 // in-game screens' controllers. Goal: 1 % of a 60 fps frame, 0.17 ms (counter goal_ms).
 //
+// GalleryScroll/N: the gallery screen's thumbnail list over 100 unlocked entries (the demo's two
+// pictures in turn), scrolled from the first to the last a row every N frames (4 and 12) and back to
+// the first at once: each frame is the screen's controllers and the GUI's update, the thumbnails
+// loading on the engine's threads. Counters: the longest frame (goal: a 60 fps frame, 16.6 ms) and the
+// most thumbnails held at once (at most nine: the current one and four on each side).
+//
 // Further rows join as further menus are measured: each a function over `MenuBench` and a
 // BENCHMARK line.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/uiscreenmanager.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
 #include "menus/advmenupage.h"
+#include "menus/gallerylist.h"
+#include "menus/gamescreen.h"
 #include "menus/gamescreenfactory.h"
 #include "menus/ingamescreens.h"
 #include "menus/pagestack.h"
@@ -53,6 +64,9 @@ struct MenuBench {
     args.height = 720;
     args.asyncLoaderWorkers = 2;
     if (tovCreateInstance(&args, &instance) != tovSUCCESS) return false;
+    // The program's PNG and WebP decoder, for the pictures loaded as engine textures.
+    tov::Instance::castTo(instance)->setImageDecoder(
+        zuCallback<tov::ImageDecoderSignature>(&brisk::fw::tovwrap::decodeImage));
     AdvPlayer::setEngineInstance(instance);
     setAdvLogWriter([](int32_t, const char*) {});
     gui = new mk::gui::GuiSystem;
@@ -107,6 +121,69 @@ void InGameFrame(benchmark::State& state) {
   for (int i = 0; i < 120 && !page.unload(); ++i) menus.guiFrame();
 }
 BENCHMARK(InGameFrame)->Unit(benchmark::kMicrosecond);
+
+// The textures the rows hold now.
+int32_t heldThumbnails(const GalleryListModel& model) {
+  int32_t held = 0;
+  for (int32_t i = 0; i < model.size(); ++i) held += model.item(i)->texture() != nullptr ? 1 : 0;
+  return held;
+}
+
+void GalleryScroll(benchmark::State& state) {
+  MenuBench& menus = bench();
+  if (!menus.make()) {
+    state.SkipWithError("no engine instance");
+    return;
+  }
+  UiScreen* opened = menus.screens->openScreen("gallery", true);
+  auto* screen = opened != nullptr ? static_cast<GalleryScreen*>(opened->asGalleryScreen()) : nullptr;
+  if (screen == nullptr) {
+    state.SkipWithError("the gallery screen did not open");
+    return;
+  }
+  std::vector<GalleryEntry> entries(100);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].label = "cg_" + std::to_string(i);
+    entries[i].flag = entries[i].label;
+    entries[i].asset = i % 2 == 0 ? "gallery/cg_room.png" : "gallery/cg_street.png";
+    entries[i].w = 640;
+    entries[i].h = 360;
+  }
+  GalleryListModel model(entries);
+  UiGalleryPanel& panel = screen->gallery();
+  panel.setModel(&model);
+  panel.setItemCount(model.size());
+  panel.reload();
+  panel.setUnlockedCount(model.size());
+  const auto frame = [&] {
+    screen->update(kFrameSeconds);
+    menus.guiFrame();
+  };
+  // The screen's transition in has ended and the first rows have loaded.
+  for (int i = 0; i < 120; ++i) frame();
+  double longest = 0.0;
+  int32_t held = 0;
+  for (auto _ : state) {
+    for (int32_t row = 0; row < model.size(); ++row) {
+      panel.list()->setCurrentIndex(row);
+      for (int64_t i = 0; i < state.range(0); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        longest = std::max(longest, took.count());
+        held = std::max(held, heldThumbnails(model));
+      }
+    }
+    panel.list()->setCurrentIndex(0);
+    for (int i = 0; i < 8; ++i) frame();
+  }
+  state.counters["longest_ms"] = longest;
+  state.counters["goal_ms"] = 16.6;
+  state.counters["held_max"] = held;
+  menus.screens->closeScreenOf(screen);
+  for (int i = 0; i < 60; ++i) menus.guiFrame();
+}
+BENCHMARK(GalleryScroll)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
