@@ -13,14 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "brisk/fw/platform/tov/tovwrap.h"
+#include "adv_bench_instance.h"
 #include "player/adv_player.h"
-#include "player/adv_player_clock.h"
 #include "qel_build_paths.h"
 #include "scene/draw/adv_render_texture.h"
 #include "scene/draw/adv_sprite.h"
 #include "scene/timeline/adv_particle.h"
-#include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 #include "zu/zvk/zvk.h"
 
@@ -56,20 +54,9 @@ struct Bench {
   bool make() {
     if (player) return true;
     static const std::string ws = dataRoot().string();
-    tovCreateInstanceArgs args{};
-    args.version = tovCREATE_INSTANCE_ARGS_VERSION;
-    args.workspaceDir = ws.c_str();
-    args.width = 1280;
-    args.height = 720;
-    args.asyncLoaderWorkers = 2;
-    if (tovCreateInstance(&args, &instance) != tovSUCCESS) return false;
-    tov::Instance::castTo(instance)->setImageDecoder(
-        zuCallback<tov::ImageDecoderSignature>(&brisk::fw::tovwrap::decodeImage));
-    AdvPlayer::setEngineInstance(instance);
-    setAdvLogWriter([](int32_t, const char*) {});
-    player = new AdvPlayer();
-    player->initialize();
-    for (int i = 0; i < 2000 && !player->areBuiltinImagesReady(); ++i) advClock().sleepTicks(10 * kAdvTicksPerMillisecond);
+    instance = makeAdvBenchInstance(ws.c_str());
+    if (instance == nullptr) return false;
+    player = makeAdvBenchPlayer();
     target = makeTexture(kTargetSize, kTargetSize, true);
     image = makeTexture(16, 16, false);
     return target && image;

@@ -17,13 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "brisk/fw/platform/tov/tovwrap.h"
+#include "adv_bench_instance.h"
 #include "dataspec/adv_hud_specs.h"
 #include "gui_bench_support.h"
 #include "nutmeg/nmdwapi.h"
 #include "platform/os/crt_rand.h"
 #include "player/adv_player.h"
-#include "player/adv_player_clock.h"
 #include "qel_build_paths.h"
 #include "scene/objects/adv_camera.h"
 #include "script/adv_script_engine.h"
@@ -32,7 +31,6 @@
 #include "shooting/adv_shooting_hud.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
-#include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 #include "zu/zvk/zvk.h"
 
@@ -76,20 +74,9 @@ struct Bench {
   bool make() {
     if (player) return true;
     static const std::string ws = dataRoot().string();
-    tovCreateInstanceArgs args{};
-    args.version = tovCREATE_INSTANCE_ARGS_VERSION;
-    args.workspaceDir = ws.c_str();
-    args.width = 1280;
-    args.height = 720;
-    args.asyncLoaderWorkers = 2;
-    if (tovCreateInstance(&args, &instance) != tovSUCCESS) return false;
-    tov::Instance::castTo(instance)->setImageDecoder(
-        zuCallback<tov::ImageDecoderSignature>(&brisk::fw::tovwrap::decodeImage));
-    AdvPlayer::setEngineInstance(instance);
-    setAdvLogWriter([](int32_t, const char*) {});
-    player = new AdvPlayer();
-    player->initialize();
-    for (int i = 0; i < 2000 && !player->areBuiltinImagesReady(); ++i) advClock().sleepTicks(10 * kAdvTicksPerMillisecond);
+    instance = makeAdvBenchInstance(ws.c_str());
+    if (instance == nullptr) return false;
+    player = makeAdvBenchPlayer();
     player->random = std::make_unique<std::mt19937>(7u);
     platform::os::crtSrand(7);
     nutmeg::NmDwApi::initialize(advDrawInstance());

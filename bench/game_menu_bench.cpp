@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "adv_bench_instance.h"
 #include "app/uiscreenmanager.h"
-#include "brisk/fw/platform/tov/tovwrap.h"
 #include "core/guimanager.h"
 #include "core/guisystem.h"
 #include "menus/advmenupage.h"
@@ -36,7 +36,6 @@
 #include "menus/positionscreen.h"
 #include "player/adv_player.h"
 #include "qel_build_paths.h"
-#include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 
 namespace {
@@ -57,18 +56,8 @@ struct MenuBench {
     if (screens) return true;
     const fs::path assets = fs::path(DEMO_DATA_DIR) / "root" / "assets";
     static const std::string ws = assets.string();
-    tovCreateInstanceArgs args{};
-    args.version = tovCREATE_INSTANCE_ARGS_VERSION;
-    args.workspaceDir = ws.c_str();
-    args.width = 1280;
-    args.height = 720;
-    args.asyncLoaderWorkers = 2;
-    if (tovCreateInstance(&args, &instance) != tovSUCCESS) return false;
-    // The program's PNG and WebP decoder, for the pictures loaded as engine textures.
-    tov::Instance::castTo(instance)->setImageDecoder(
-        zuCallback<tov::ImageDecoderSignature>(&brisk::fw::tovwrap::decodeImage));
-    AdvPlayer::setEngineInstance(instance);
-    setAdvLogWriter([](int32_t, const char*) {});
+    instance = makeAdvBenchInstance(ws.c_str());
+    if (instance == nullptr) return false;
     gui = new mk::gui::GuiSystem;
     gui->initialize();
     UiScreenManager::GuiManagerSource source{[this] { return gui->createManager(); },
