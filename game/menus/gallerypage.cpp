@@ -124,7 +124,7 @@ void GalleryPlaybackPage::update(PageContext& context, float) {
 // ---- GalleryPage ----
 
 GalleryPage::GalleryPage(UiScreenManager* screens)
-    : MenuPage(screens), playback_(std::make_unique<GalleryPlaybackPage>(screens)) {}
+    : GestureMenuPage(screens), playback_(std::make_unique<GalleryPlaybackPage>(screens)) {}
 
 GalleryPage::~GalleryPage() = default;
 
@@ -209,22 +209,6 @@ void GalleryPage::update(PageContext& context, float seconds) {
     }
   }
   gesture_.clearEvent();
-}
-
-void GalleryPage::touchBegan(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t&) {
-  gesture_.began(xs, ys, count);
-}
-
-void GalleryPage::touchMoved(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count) {
-  gesture_.moved(xs, ys, count);
-}
-
-void GalleryPage::touchEnded(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t&) {
-  gesture_.ended(xs, ys, count);
-}
-
-void GalleryPage::touchCancelled(PageContext&, const int32_t*, const int32_t*, int32_t, uint8_t&) {
-  gesture_.cancelled();
 }
 
 void GalleryPage::keyUp(PageContext& context, int32_t key, uint32_t) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/gamedata.h"
+#include "menus/gesturemenupage.h"
 #include "menus/menupage.h"
 #include "menus/touchgesture.h"
 
@@ -69,7 +70,7 @@ private:
 // The gallery: the "gallery" screen's thumbnails of the gallery's scenes, of which the unlocked ones
 // (their flag in the gallery unlocks of save slot 3) are chosen by a click or Enter and replayed over
 // the gallery; "back", Escape or a two-finger tap leave it.
-class GalleryPage : public MenuPage {
+class GalleryPage : public GestureMenuPage {
 public:
   enum State : uint8_t { kBrowsing = 0, kChosen = 1, kReplaying = 2 };
   static constexpr char kGalleryPath[] = "ws://data_spec/gallery/gallery.json";
@@ -83,11 +84,6 @@ public:
   // The screen hides; the cancel sound plays.
   void onClose() override;
   void update(PageContext& context, float seconds) override;
-  void touchBegan(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t& handled) override;
-  void touchMoved(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count) override;
-  void touchEnded(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t& handled) override;
-  void touchCancelled(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count,
-                      uint8_t& handled) override;
   void keyUp(PageContext& context, int32_t key, uint32_t modifiers) override;
 
   GalleryScreen* screen() const { return screen_; }
@@ -104,7 +100,6 @@ private:
   std::unique_ptr<GalleryListModel> model_;
   std::vector<GalleryEntry> entries_;
   std::unique_ptr<IdSetRecord> unlocked_;
-  TouchGesture gesture_;
   GalleryScreen* screen_ = nullptr;
   uint8_t openStep_ = 0;
   uint8_t state_ = kBrowsing;

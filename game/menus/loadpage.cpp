@@ -22,7 +22,7 @@ constexpr int kSoundCancel = 0, kSoundEnter = 1, kSoundEnterAlt = 2;
 
 }  // namespace
 
-LoadPage::LoadPage(UiScreenManager* screens) : MenuPage(screens), nowLoading_(screens), confirmPage_(screens) {
+LoadPage::LoadPage(UiScreenManager* screens) : GestureMenuPage(screens), nowLoading_(screens), confirmPage_(screens) {
   confirmPage_.setScreenName(nutmeg::NmQID("query_loading"));
 }
 
@@ -172,20 +172,6 @@ void LoadPage::update(PageContext& context, float seconds) {
   }
   gesture_.clearEvent();
 }
-
-void LoadPage::touchBegan(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t&) {
-  gesture_.began(xs, ys, count);
-}
-
-void LoadPage::touchMoved(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count) {
-  gesture_.moved(xs, ys, count);
-}
-
-void LoadPage::touchEnded(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t&) {
-  gesture_.ended(xs, ys, count);
-}
-
-void LoadPage::touchCancelled(PageContext&, const int32_t*, const int32_t*, int32_t, uint8_t&) { gesture_.cancelled(); }
 
 void LoadPage::keyUp(PageContext& context, int32_t key, uint32_t) {
   if (!context.inFront || state_ != kBrowsing) return;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "menus/gesturemenupage.h"
 #include "menus/menupage.h"
 #include "menus/smallmenupages.h"
 #include "menus/touchgesture.h"
@@ -24,7 +25,7 @@ class SystemSounds;
 // adventure from it), the slot becomes the last-saved one, and the page raises its loaded flag; a
 // failed or empty read, or a damaged document, says "load_failed", changes nothing and the player
 // browses again. Escape, "back" or a two-finger tap leave while browsing.
-class LoadPage : public MenuPage {
+class LoadPage : public GestureMenuPage {
 public:
   enum State : uint8_t {
     kBrowsing = 0,
@@ -57,11 +58,6 @@ public:
   bool onLoad() override;
   void onOpen() override;
   void update(PageContext& context, float seconds) override;
-  void touchBegan(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t& handled) override;
-  void touchMoved(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count) override;
-  void touchEnded(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t& handled) override;
-  void touchCancelled(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count,
-                      uint8_t& handled) override;
   void keyUp(PageContext& context, int32_t key, uint32_t modifiers) override;
 
   // Chooses a slot (the list's decision or Enter's): a used one is loaded, after the question when
@@ -94,7 +90,6 @@ private:
   NowLoadingPage nowLoading_;
   NamedMenuPage confirmPage_;
   std::unique_ptr<PlayDataJob> record_;
-  TouchGesture gesture_;
   SaveJobList* jobs_ = nullptr;
   SystemDataJob* systemData_ = nullptr;
   SystemSounds* sounds_ = nullptr;

@@ -33,7 +33,7 @@ int32_t ticksOf(float seconds) {
 }  // namespace
 
 SavePage::SavePage(UiScreenManager* screens)
-    : MenuPage(screens), savingPage_(std::make_unique<NowSavingPage>(screens)), confirmPage_(screens) {
+    : GestureMenuPage(screens), savingPage_(std::make_unique<NowSavingPage>(screens)), confirmPage_(screens) {
   confirmPage_.setScreenName(nutmeg::NmQID("query_saving"));
 }
 
@@ -218,20 +218,6 @@ void SavePage::update(PageContext& context, float seconds) {
   }
   gesture_.clearEvent();
 }
-
-void SavePage::touchBegan(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t&) {
-  gesture_.began(xs, ys, count);
-}
-
-void SavePage::touchMoved(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count) {
-  gesture_.moved(xs, ys, count);
-}
-
-void SavePage::touchEnded(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t&) {
-  gesture_.ended(xs, ys, count);
-}
-
-void SavePage::touchCancelled(PageContext&, const int32_t*, const int32_t*, int32_t, uint8_t&) { gesture_.cancelled(); }
 
 void SavePage::keyUp(PageContext& context, int32_t key, uint32_t) {
   if (!context.inFront || state_ != kChoosing) return;

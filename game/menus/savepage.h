@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "menus/gesturemenupage.h"
 #include "menus/menupage.h"
 #include "menus/nowsavingpage.h"
 #include "menus/smallmenupages.h"
@@ -26,7 +27,7 @@ class SystemSounds;
 // chooses again. Escape, "back" or a two-finger tap leave while choosing. When the test mode's
 // recorder has a capture due, the page saves into its slot as soon as its list has read the slots;
 // a capture that cannot be saved is not tried again while it stays due.
-class SavePage : public MenuPage {
+class SavePage : public GestureMenuPage {
 public:
   enum State : uint8_t {
     kChoosing = 0,
@@ -55,11 +56,6 @@ public:
   void onOpen() override;
   void onClose() override;
   void update(PageContext& context, float seconds) override;
-  void touchBegan(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t& handled) override;
-  void touchMoved(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count) override;
-  void touchEnded(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t& handled) override;
-  void touchCancelled(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count,
-                      uint8_t& handled) override;
   void keyUp(PageContext& context, int32_t key, uint32_t modifiers) override;
 
   uint8_t state() const { return state_; }
@@ -84,7 +80,6 @@ private:
   std::unique_ptr<NowSavingPage> savingPage_;
   NamedMenuPage confirmPage_;
   std::unique_ptr<SaveSlotWriter> writer_;
-  TouchGesture gesture_;
   std::function<SaveSlotSources()> sources_;
   AdvTester* tester_ = nullptr;
   SystemSounds* sounds_ = nullptr;

@@ -65,22 +65,6 @@ void OptionPage::update(PageContext& context, float seconds) {
   gesture_.clearEvent();
 }
 
-void OptionPage::touchBegan(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t&) {
-  gesture_.began(xs, ys, count);
-}
-
-void OptionPage::touchMoved(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count) {
-  gesture_.moved(xs, ys, count);
-}
-
-void OptionPage::touchEnded(PageContext&, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t&) {
-  gesture_.ended(xs, ys, count);
-}
-
-void OptionPage::touchCancelled(PageContext&, const int32_t*, const int32_t*, int32_t, uint8_t&) {
-  gesture_.cancelled();
-}
-
 // Escape leaves as "back" does: the volumes set here were applied live, so they are saved too.
 void OptionPage::keyUp(PageContext& context, int32_t key, uint32_t) {
   if (context.inFront && key == kKeyEscape) leave();

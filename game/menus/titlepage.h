@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "menus/gesturemenupage.h"
 #include "menus/menupage.h"
 #include "menus/smallmenupages.h"
 #include "menus/touchgesture.h"
@@ -16,22 +17,17 @@ class TitleScreen;
 // The options page: the sound settings of the screen "option" and its "reset", "manual" and "back"
 // buttons. Leaving it ("back", a two-finger tap or Escape) saves the system data, so the volumes and
 // the scroll setting set on it are kept.
-class OptionPage : public MenuPage {
+class OptionPage : public GestureMenuPage {
 public:
   static constexpr int32_t kKeyEscape = 256;
 
-  explicit OptionPage(UiScreenManager* screens) : MenuPage(screens), manual_(screens) {}
+  explicit OptionPage(UiScreenManager* screens) : GestureMenuPage(screens), manual_(screens) {}
 
   bool onLoad() override;
   // The screen hides; the cancel sound plays.
   void onClose() override;
   // Every frame, in front or not (a two-finger tap under the manual closes the page after it).
   void update(PageContext& context, float seconds) override;
-  void touchBegan(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t& handled) override;
-  void touchMoved(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count) override;
-  void touchEnded(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count, uint8_t& handled) override;
-  void touchCancelled(PageContext& context, const int32_t* xs, const int32_t* ys, int32_t count,
-                      uint8_t& handled) override;
   void keyUp(PageContext& context, int32_t key, uint32_t modifiers) override;
 
   OptionScreen* screen() const { return screen_; }
@@ -42,7 +38,6 @@ private:
   void leave();
 
   ManualPage manual_;
-  TouchGesture gesture_;
   OptionScreen* screen_ = nullptr;
   uint8_t openStep_ = 0;
 };
