@@ -75,6 +75,20 @@ private:
   UiPartHandle filter_;
 };
 
+// A screen's panel that tells its screen when it starts opening, after its own opening steps.
+template <class PanelBase>
+class ScreenPanel : public PanelBase {
+public:
+  explicit ScreenPanel(InGameScreen& screen) : screen_(screen) {}
+  void onOpenStarted() override {
+    PanelBase::onOpenStarted();
+    screen_.onPanelOpening();
+  }
+
+private:
+  InGameScreen& screen_;
+};
+
 class MainScreen : public InGameScreen {
 public:
   explicit MainScreen(UiScreenManager* manager) : InGameScreen(manager, "main_wid", true) {}
@@ -86,15 +100,7 @@ protected:
   bool openPanel() override;
 
 private:
-  class Panel : public SystemMenuPanel {
-  public:
-    explicit Panel(InGameScreen& screen) : screen_(screen) {}
-    void onOpenStarted() override { screen_.onPanelOpening(); }
-
-  private:
-    InGameScreen& screen_;
-  };
-  Panel panel_{*this};
+  ScreenPanel<SystemMenuPanel> panel_{*this};
 };
 
 class ControlScreen : public InGameScreen {
@@ -113,18 +119,7 @@ protected:
   bool openPanel() override;
 
 private:
-  class Panel : public PlaybackPanel {
-  public:
-    explicit Panel(InGameScreen& screen) : screen_(screen) {}
-    void onOpenStarted() override {
-      PlaybackPanel::onOpenStarted();
-      screen_.onPanelOpening();
-    }
-
-  private:
-    InGameScreen& screen_;
-  };
-  Panel panel_{*this};
+  ScreenPanel<PlaybackPanel> panel_{*this};
 };
 
 class BacklogScreen : public InGameScreen {
@@ -140,15 +135,7 @@ protected:
   bool openPanel() override;
 
 private:
-  class Panel : public BacklogPanel {
-  public:
-    explicit Panel(InGameScreen& screen) : screen_(screen) {}
-    void onOpenStarted() override { screen_.onPanelOpening(); }
-
-  private:
-    InGameScreen& screen_;
-  };
-  Panel panel_{*this};
+  ScreenPanel<BacklogPanel> panel_{*this};
 };
 
 }  // namespace brisk::game
