@@ -11,6 +11,7 @@
 #include "script/adv_handler_call.h"
 #include "script/adv_script_engine.h"
 #include "script/message_commands.h"
+#include "script/scene_commands.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/tov.h"
 #include "zu/zvk/zvk.h"
@@ -123,6 +124,9 @@ std::function<AdvLaneResolver*(AdvPlayer*)>& AdvPlayer::laneResolverFactory() {
 void AdvPlayer::forgetNodes(const ScenarioScript* script) {
   currentMessage = nullptr;
   laneBatch.clear();
+  // The animations named for the script's commands go with it: a command made later at the same
+  // address must not find their play states.
+  forgetAnimationStates(script);
   if (!laneResolver) return;
   // The lanes keep their commands until reset; the scene they draw goes with the script it came from.
   std::set<ScenarioCommand*> held;
@@ -374,23 +378,38 @@ void AdvPlayer::endHold() {
   if (--holdDepth == 0 && holdEndHook) holdEndHook();
 }
 
-std::string AdvPlayer::registerAnimationState(const AdvAnimationState& state) {
+std::string AdvPlayer::registerAnimationState(const ScenarioCommand* command) {
   char name[16];
-  std::snprintf(name, sizeof name, "a%06u", animationStateCounter++);
-  animationStates[name] = state;
+  const uint32_t serial = animationStateCounter++;
+  std::snprintf(name, sizeof name, "a%06u", serial);
+  animationStates[name] = AdvAnimationState{command, AdvAnimState{}, serial};
   return name;
-}
-
-const AdvAnimationState* AdvPlayer::findAnimationState(const void* sceneObject) const {
-  for (const auto& [name, state] : animationStates) {
-    if (state.sceneObject == sceneObject) return &state;
-  }
-  return nullptr;
 }
 
 AdvAnimationState* AdvPlayer::getAnimationState(const std::string& name) {
   auto it = animationStates.find(name);
   return it == animationStates.end() ? nullptr : &it->second;
+}
+
+void AdvPlayer::forgetAnimationStates(const ScenarioScript* script) {
+  std::erase_if(animationStates, [script](const auto& entry) {
+    return !script || !entry.second.command || entry.second.command->script == script;
+  });
+}
+
+float AdvPlayer::scriptTime() const { return scriptEngine ? scriptEngine->getTime() : 0.0f; }
+
+std::shared_ptr<AdvAnimation> AdvPlayer::findAnimation(const std::string& name) const {
+  return scriptEngine ? scriptEngine->findAnimation(name) : nullptr;
+}
+
+AdvAnimState* AdvPlayer::findAnimationState(const AnimationCommand* command) {
+  // A command the script runs again is named again; objects that start it from then on start afresh.
+  AdvAnimationState* latest = nullptr;
+  for (auto& [name, state] : animationStates) {
+    if (command && state.command == command && (!latest || state.serial > latest->serial)) latest = &state;
+  }
+  return latest ? &latest->play : nullptr;
 }
 
 const std::string& AdvPlayer::lastNoteText() const {

@@ -193,8 +193,9 @@ std::string replaceExtension(const std::string& path, const std::string& extensi
 bool isSafeResourceName(const std::string& name);
 
 // The adventure player: owns one scenario script engine, receives every command through the
-// handlers it registers, and keeps the run-time state of a running scenario.
-class AdvPlayer {
+// handlers it registers, and keeps the run-time state of a running scenario. It is the host of the
+// scenes' animations: the script clock, the loaded animation data and the animations' play states.
+class AdvPlayer : public AdvAnimationHost {
  public:
   using Hook = std::function<void()>;
   using TextMap = std::function<std::string(const std::string&)>;
@@ -328,9 +329,20 @@ class AdvPlayer {
   bool checkInputAllowed();
   bool isPositionRecording() const;
   bool isScriptEnded() const;
-  std::string registerAnimationState(const AdvAnimationState& state);
-  const AdvAnimationState* findAnimationState(const void* sceneObject) const;
+  // Keeps the animation of the command, its play state new, under a new name ("a%06u", never used
+  // before) and returns the name.
+  std::string registerAnimationState(const ScenarioCommand* command);
+  // The animation kept under that name, or none.
   AdvAnimationState* getAnimationState(const std::string& name);
+  // Forgets the animations whose commands belong to the script (every one without a script).
+  void forgetAnimationStates(const ScenarioScript* script);
+
+  // ---- the animations' host
+  // The script clock (seconds); an animation moves on only in a frame in which it moved.
+  float scriptTime() const override;
+  std::shared_ptr<AdvAnimation> findAnimation(const std::string& name) const override;
+  // The play state of the animation command: that of the animation last named for it, or none.
+  AdvAnimState* findAnimationState(const AnimationCommand* command) override;
   const std::string& lastNoteText() const;
 
   float randomUnit() const;

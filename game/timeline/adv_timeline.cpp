@@ -446,6 +446,13 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
   }
 
   // 7. Charas.
+  const auto runsOnBackScene = [this](const AdvCommandSet& animations) {
+    const AdvTimelineScene* back = layers_[1].get();
+    return back && std::any_of(animations.begin(), animations.end(), [back](const ScenarioCommand* command) {
+      const auto* animation = dynamic_cast<const AnimationCommand*>(command);
+      return animation && back->isAnimationPlaying(animation);
+    });
+  };
   for (auto& [id, group] : charaGroups) {
     AdvCommandTrack& P = k.charaByName[id];
     AdvCommandTrack& Q = k.charaMotionByName[id];
@@ -475,7 +482,8 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
               Q.insertKey(L, 0, false, c);
             }
           }
-          if (!titleKeepsFog() && !A.empty()) A.insertEmptyKey(L, 0, false);
+          // A placement ends the object's animations unless one still runs on the back scene.
+          if (!titleKeepsFog() && !A.empty() && !runsOnBackScene(A.back().payload)) A.insertEmptyKey(L, 0, false);
         }
         P.insertKey(R, frame.duration, loop, c);
         X.insertKey(R, 0, loop, nullptr);
@@ -568,7 +576,7 @@ void AdvTimeline::pushTimelineFrame(const AdvFrameRecord& frame, const AdvFrameC
     } else if (kind == "animation") {
       if (player_) {
         // The instance is known by its name; a command naming a variable hands the name to the script.
-        const std::string instance = player_->registerAnimationState(AdvAnimationState{nullptr, command});
+        const std::string instance = player_->registerAnimationState(command);
         const std::string variable = attribute<std::string>(command, "pw_key_name", {});
         if (!variable.empty() && player_->scriptEngine) player_->scriptEngine->setVariable(variable, instance);
       }

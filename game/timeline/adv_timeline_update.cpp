@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <span>
 #include <string_view>
 
@@ -60,6 +61,15 @@ AdvVec3 splineOf(const AdvVec3* pp, const AdvVec3* p, const AdvVec3* n, const Ad
 float orElse(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
 
 AdvVec3 orZero(const AdvVec3& v) { return {orElse(v.x, 0.0f), orElse(v.y, 0.0f), orElse(v.z, 0.0f)}; }
+
+// The animation commands of a track's set, as a scene takes them.
+std::set<const AnimationCommand*> animationsOf(const AdvCommandSet& set) {
+  std::set<const AnimationCommand*> animations;
+  for (ScenarioCommand* command : set) {
+    if (const auto* animation = dynamic_cast<const AnimationCommand*>(command)) animations.insert(animation);
+  }
+  return animations;
+}
 
 }  // namespace
 
@@ -328,13 +338,22 @@ void AdvTimeline::applyAnimations() {
   AdvTimelineScene* layer0 = layers_[0].get();
   AdvTimelineScene* layer1 = layers_[1].get();
   if (!layer0 || !layer1) return;
+  // The player hosts the animations: its script clock moves them, and it keeps their play states. An
+  // object that already plays a command keeps its player; one made since gets its own.
   AdvKeyWindow<AdvCommandSet>& w = animationWindow_;
   for (const auto& [target, track] : keys_.animationByName) {
     track.evaluate(tick_, endTick_, loopStart_, w);
-    if (w.next.empty()) {
-      const BgCommand* background = layer1->background() ? layer1->background()->command() : nullptr;
-      if (!(background && background->inherit)) layer1->clearObjectAnimations(target);
+    if (!w.next.empty()) {
+      if (player_) {
+        const std::set<const AnimationCommand*> next = animationsOf(w.next);
+        layer0->attachObjectAnimations(target, *player_, next);
+        layer1->attachObjectAnimations(target, *player_, next);
+      }
+      continue;
     }
+    const BgCommand* background = layer1->background() ? layer1->background()->command() : nullptr;
+    if (!(background && background->inherit)) layer1->clearObjectAnimations(target);
+    if (player_ && !w.previous.empty()) layer0->attachObjectAnimations(target, *player_, animationsOf(w.previous));
   }
 }
 

@@ -231,7 +231,7 @@ TEST_F(AdvPlayerFrames, ClearingTheSceneResetsInOrderAndReportsImagesStillLoadin
   player.branchRecords.push_back({"a", "b"});
   player.lookAheadDepth = 3;
   player.messageLayout = 3;
-  player.registerAnimationState({nullptr});
+  player.registerAnimationState(nullptr);
   AdvLogCapture log;
   player.clearScene(false);
   tovDebugLoadResourceStop(0);

@@ -14,6 +14,7 @@
 #include "script/adv_handler_call.h"
 #include "script/adv_script_engine.h"
 #include "script/flow_commands.h"
+#include "script/scene_commands.h"
 
 namespace brisk::game {
 namespace {
@@ -117,13 +118,36 @@ TEST(AdvPlayerObject, ReplacingTheHeldPlayerDestroysTheOldOneFirst) {
 
 TEST(AdvPlayerObject, AnimationStateNamesGrowAndAreNeverReused) {
   AdvPlayer player;
-  int objects[3];
-  EXPECT_EQ(player.registerAnimationState({&objects[0]}), "a000000");
-  EXPECT_EQ(player.registerAnimationState({&objects[1]}), "a000001");
-  EXPECT_EQ(player.findAnimationState(&objects[1]), player.getAnimationState("a000001"));
+  AnimationCommand commands[3];
+  EXPECT_EQ(player.registerAnimationState(&commands[0]), "a000000");
+  EXPECT_EQ(player.registerAnimationState(&commands[1]), "a000001");
+  EXPECT_EQ(player.findAnimationState(&commands[1]), &player.getAnimationState("a000001")->play);
   player.animationStates.clear();
-  EXPECT_EQ(player.registerAnimationState({&objects[2]}), "a000002");
-  EXPECT_EQ(player.findAnimationState(&objects[0]), nullptr);
+  EXPECT_EQ(player.registerAnimationState(&commands[2]), "a000002");
+  EXPECT_EQ(player.findAnimationState(&commands[0]), nullptr);
+}
+
+// The play state of a command named twice (its lines run again) is that of its latest name; the
+// animations of a script are forgotten with the script, the others kept.
+TEST(AdvPlayerObject, ACommandPlaysTheStateOfItsLatestNameUntilItsScriptGoes) {
+  AdvPlayer player;
+  ScenarioScript first, second;
+  AnimationCommand sway, nod;
+  sway.script = &first;
+  nod.script = &second;
+  const std::string old = player.registerAnimationState(&sway);
+  player.registerAnimationState(&nod);
+  const std::string again = player.registerAnimationState(&sway);
+  EXPECT_EQ(player.findAnimationState(&sway), &player.getAnimationState(again)->play);
+  EXPECT_NE(player.findAnimationState(&sway), &player.getAnimationState(old)->play);
+  EXPECT_EQ(player.findAnimationState(nullptr), nullptr);
+
+  player.forgetAnimationStates(&first);
+  EXPECT_EQ(player.findAnimationState(&sway), nullptr);
+  EXPECT_EQ(player.getAnimationState(old), nullptr);
+  EXPECT_NE(player.findAnimationState(&nod), nullptr);
+  player.forgetAnimationStates(nullptr);
+  EXPECT_TRUE(player.animationStates.empty());
 }
 
 TEST(AdvPlayerObject, HoldHooksRunWhenTheDepthLeavesAndReturnsToZero) {

@@ -1,5 +1,6 @@
 // Script loading on a temporary data root: companion files, the script-path hook, reloads of saved
-// positions (and the saved paths refused), save and system data, scene jumps and labels.
+// positions (and the saved paths refused), save and system data, scene jumps and labels; a script's
+// animations on the scenes, and what a reload leaves of them.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@
 #include "adv_player_test_support.h"
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
+#include "scene/chara/adv_chara.h"
+#include "scene/timeline/adv_timeline_scene.h"
 #include "script/adv_script_engine.h"
+#include "timeline/adv_timeline.h"
 
 namespace brisk::game {
 namespace {
@@ -381,6 +385,99 @@ TEST_F(AdvPlayerScripts, AReloadOfTheRunningScriptMidSceneLeavesTheLanesNothingO
   const auto [heldAfter, scriptsAfter] = heldScripts();
   EXPECT_GT(heldAfter, 0u);
   EXPECT_EQ(scriptsAfter, (std::set<const ScenarioScript*>{after.get()}));
+}
+
+}  // namespace
+}  // namespace brisk::game
+
+namespace brisk::game {
+namespace {
+
+// A scene whose animation slides Mio 100 along x over a second (evenly: a key's path is a cubic
+// through its control points), the script waiting on the animation by the name it gave it.
+void writeSlidingScene(TempDataRoot& data) {
+  data.write("data_spec/adv/game/anim/slide.xml",
+             R"(<anim><channel id="position"><curve><key time="0" value="0,0,0"/>)"
+             R"(<key time="1000" value="100,0,0" control_point_0="33.33333,0,0" control_point_1="66.66667,0,0"/>)"
+             R"(</curve></channel></anim>)");
+  data.write("data_spec/adv/game/scr/slide.xml",
+             "<node __line__=\"1\">\n<chara __line__=\"2\" id=\"mio\" pos=\"0,0,0\"/>\n"
+             "<animation __line__=\"3\" id=\"mio\" animdata=\"slide\" pw_key_name=\"姿勢モーメント戻り値1\"/>\n"
+             "<resolve __line__=\"4\" time=\"100\"/>\n"
+             "<sync_media __line__=\"5\" media=\"姿勢モーメント戻り値1\" stop_by_user=\"false\"/>\n"
+             "<wait_user_input __line__=\"6\"/>\n<wait_user_input __line__=\"7\"/>\n</node>");
+}
+
+class AdvPlayerAnimations : public AdvPlayerScripts {
+ public:
+  void run(float seconds) {
+    for (; seconds > 1e-4f; seconds -= 1.0f / 60.0f) {
+      clock.step(kAdvTicksPerSecond / 60);
+      player.update(1.0f / 60.0f);
+      player.draw();
+    }
+  }
+  int32_t line() { return script().getCurrent() ? script().getCurrent()->line : -1; }
+  // Mio on the back lane's back scene (layer 1).
+  const AdvChara* mio() {
+    auto* lane = dynamic_cast<AdvTimeline*>(player.laneResolver->lane(1));
+    return lane && lane->layer(1) ? lane->layer(1)->chara("mio") : nullptr;
+  }
+};
+
+// The script's animation moves Mio on the scene by the script clock, and the wait on it lasts as long
+// as the animation, well past the lane's own tenth of a second.
+TEST_F(AdvPlayerAnimations, AScriptsAnimationMovesItsObjectAndItsWaitLastsAsLongAsIt) {
+  writeSlidingScene(data);
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/slide.xml", true));
+  run(0.5f);
+  ASSERT_NE(mio(), nullptr);
+  EXPECT_NEAR(mio()->currentPosition().x, 50.0f, 3.0f);
+  EXPECT_TRUE(player.laneResolver->isFinished());
+  EXPECT_EQ(line(), 5);  // still waiting
+  const AdvAnimationState* named = player.getAnimationState(script().getVariable("姿勢モーメント戻り値1"));
+  ASSERT_NE(named, nullptr);
+  EXPECT_TRUE(player.laneResolver->isAnimationPlaying(named->command));
+  run(0.6f);
+  EXPECT_EQ(line(), 6);
+  EXPECT_FALSE(player.laneResolver->isAnimationPlaying(named->command));
+  // The wait's end stopped the animation ("finish"), which took it out of the lane's set: the scene
+  // let go of it and Mio stands where she was placed.
+  ASSERT_NE(mio(), nullptr);
+  EXPECT_TRUE(mio()->animationKeys().empty());
+  EXPECT_NEAR(mio()->currentPosition().x, 0.0f, 1e-3f);
+}
+
+// The running script loaded again mid-animation (a saved position reloaded): the animations named for
+// the old script's commands go with it (under the address sanitizer, a read of a freed command by the
+// wait or the scenes fails); the scene brought back plays the new script's animation from its start.
+TEST_F(AdvPlayerAnimations, AReloadMidAnimationForgetsTheOldScriptsAnimations) {
+  writeSlidingScene(data);
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/slide.xml", true));
+  run(0.5f);
+  const std::string name = script().getVariable("姿勢モーメント戻り値1");
+  ASSERT_NE(player.getAnimationState(name), nullptr);
+  AdvValueStore saved = player.getScriptValues();
+  saved.systemValues["__script_path__"] = "game/scr/slide.xml";
+  saved.systemValues["__script_pos__"] = "5";
+  player.setSaveData(saved);
+  run(1.0f / 60.0f);  // the reload
+  ASSERT_FALSE(player.reloadRequested);
+  const std::shared_ptr<ScenarioScript> reloaded = script().findScript("game/scr/slide.xml");
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(player.getAnimationState(name), nullptr);
+  for (const auto& [kept, state] : player.animationStates) {
+    ASSERT_NE(state.command, nullptr) << kept;
+    EXPECT_EQ(state.command->script, reloaded.get()) << kept;
+  }
+  const std::string renamed = script().getVariable("姿勢モーメント戻り値1");
+  EXPECT_NE(renamed, name);
+  run(0.5f);
+  EXPECT_EQ(line(), 5);
+  ASSERT_NE(mio(), nullptr);
+  EXPECT_NEAR(mio()->currentPosition().x, 50.0f, 3.0f);
+  run(0.6f);
+  EXPECT_EQ(line(), 6);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "scene/draw/adv_compositor.h"
 #include "scene/draw/adv_lane.h"
 #include "scene/draw/adv_lane_frame.h"
+#include "scene/objects/adv_animation.h"
 
 struct zvkCommandBufferData;
 struct zvkTextureData;
@@ -21,11 +22,12 @@ namespace brisk::game {
 class AdvPlayer;
 class ScenarioCommand;
 
-// The animation state the player names ("a%06d") for a sync wait: the animation command that
-// runs, and the scene object it was given.
+// An animation as the player keeps it under the name it gave it ("a%06d"): the command that runs it
+// and the play state that every scene object playing the command shares.
 struct AdvAnimationState {
-  const void* sceneObject = nullptr;
   const ScenarioCommand* command = nullptr;
+  AdvAnimState play;
+  uint32_t serial = 0;  // the running number its name was made from
 };
 
 // Decides where the scenario's scene commands go. The player queues every resolve with the commands

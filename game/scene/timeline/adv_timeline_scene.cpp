@@ -201,8 +201,15 @@ bool AdvTimelineScene::isSettled() { return isBackgroundMovieDone() && isStaffRo
 
 void AdvTimelineScene::collectDefinitions(std::set<ScenarioCommand*>& into) const {
   if (background_ && background_->command()) into.insert(const_cast<BgCommand*>(background_->command()));
+  // The animations the objects play hold their commands too, after the lane has let go of them.
+  const auto animationsOf = [&into](const AdvObject& object) {
+    for (const AnimationCommand* animation : object.animationKeys()) into.insert(const_cast<AnimationCommand*>(animation));
+  };
+  animationsOf(camera_);
   for (const auto& [name, chara] : charas_) {
-    if (chara && chara->command()) into.insert(chara->command());
+    if (!chara) continue;
+    if (chara->command()) into.insert(chara->command());
+    animationsOf(*chara);
   }
 }
 

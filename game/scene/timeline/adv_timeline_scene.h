@@ -146,6 +146,8 @@ class AdvTimelineScene : public AdvCounted {
   bool isBackgroundMovieDone();
   bool isStaffRollDone() const;
   bool isSettled();
+  // The commands the background and the characters are made from, and those of the animations the
+  // camera and the characters play.
   void collectDefinitions(std::set<ScenarioCommand*>& into) const;
   // Looks every character's body image up again (a ready movie gets its texture).
   void resolveCharaImages();

@@ -17,6 +17,7 @@
 #include "nmdw_fixture.h"
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
+#include "dataspec/adv_scene_specs.h"
 #include "qel_build_paths.h"
 #include "scene/draw/adv_compositor.h"
 #include "scene/draw/adv_lane_resolver.h"
@@ -108,11 +109,13 @@ class AdvTimelineFrameTest : public ::testing::Test {
     for (const auto& [frame, commands] : frames) resolver().enqueue(frame, commands);
     return !frames.empty();
   }
-  // The lanes and their scenes stepped on by that many seconds, a 60th of a second a frame.
+  // The lanes and their scenes stepped on by that many seconds, a 60th of a second a frame, the script
+  // clock (the animations') with them.
   void play(float seconds) {
     while (seconds > 1e-6f) {
       const float step = std::min(seconds, kFrame);
       clock.step(int64_t(step * float(kAdvTicksPerSecond)));
+      player.scriptEngine->scriptTime += step;
       resolver().advance(step);
       resolver().update(step, true);
       seconds -= step;
@@ -246,6 +249,26 @@ TEST_F(AdvTimelineFrameTest, ALoopingFrameShowsTheSamePictureInEachLoop) {
   expectPicture(first, "lanes_loop_quarter.png");
   expectPicture(second, "lanes_loop_quarter.png");
   EXPECT_GT(nutmeg::testing::countOffPixels(first, other), size_t(kWidth * kHeight / 50));
+}
+
+// An animation slides Mio 400 to the right over a second (evenly: a key's path is a cubic through
+// its control points); the pictures a quarter and three quarters of the way.
+TEST_F(AdvTimelineFrameTest, AnAnimationSlidesMioAcrossTheRoom) {
+  ASSERT_TRUE(readAnimationSpec(*player.scriptEngine, "slide",
+                                R"(<anim><channel id="position"><curve><key time="0" value="0,0,0"/>)"
+                                R"(<key time="1000" value="400,0,0" control_point_0="133.3333,0,0" )"
+                                R"(control_point_1="266.6667,0,0"/></curve></channel></anim>)"));
+  ASSERT_TRUE(queue(R"(<bg __line__="2" id="room"/>)" + camera(3) + mio(4, -200) +
+                    R"(<animation __line__="5" id="mio" animdata="slide"/>)"
+                    R"(<resolve __line__="6" way="cross_fade" time="0"/>)"));
+  takeQueued();
+  play(0.25f);
+  const Rgba quarter = picture();
+  play(0.5f);
+  const Rgba threeQuarters = picture();
+  expectPicture(quarter, "lanes_animation_quarter.png");
+  expectPicture(threeQuarters, "lanes_animation_three_quarters.png");
+  EXPECT_GT(nutmeg::testing::countOffPixels(quarter, threeQuarters), size_t(kWidth * kHeight / 50));
 }
 
 // A lane on its own: its first scene is drawn only while the blend of its frame runs.

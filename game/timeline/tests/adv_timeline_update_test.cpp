@@ -13,6 +13,7 @@
 
 #include "../../scene/chara/tests/adv_effect_test_support.h"
 #include "dataspec/adv_game_config.h"
+#include "dataspec/adv_scene_specs.h"
 #include "scene/chara/adv_chara.h"
 #include "scene/chara/adv_effect_flash.h"
 #include "scene/chara/adv_effect_gaussian.h"
@@ -22,6 +23,7 @@
 #include "scene/timeline/adv_timeline_scene.h"
 #include "script/adv_script_engine.h"
 #include "script/scenario_command.h"
+#include "script/scene_commands.h"
 #include "shooting/adv_shooting.h"
 #include "timeline/adv_timeline.h"
 
@@ -356,6 +358,167 @@ TEST_F(AdvTimelineUpdateTest, InQel00ANewSceneCarriesOnTheAnimationsStillRunning
     EXPECT_EQ(track.back().payload, carries ? AdvCommandSet{running} : AdvCommandSet{});
   }
   player.getGameConfig()->setTitle("");
+}
+
+// ---- the animation sets on the scenes, the player their host
+
+// "slide" moves its object 100 along x over a second, evenly (a key's path is a cubic through its
+// two control points), and holds there; "sway" does the same again and again.
+#define QEL_SLIDE_KEYS \
+  R"(<key time="0" value="0,0,0"/>)" \
+  R"(<key time="1000" value="100,0,0" control_point_0="33.33333,0,0" control_point_1="66.66667,0,0"/>)"
+constexpr const char* kSlide = R"(<anim><channel id="position"><curve>)" QEL_SLIDE_KEYS "</curve></channel></anim>";
+constexpr const char* kSway =
+    R"(<anim><channel id="position" loop="true"><curve>)" QEL_SLIDE_KEYS "</curve></channel></anim>";
+#undef QEL_SLIDE_KEYS
+
+class AdvTimelineAnimationTest : public AdvTimelineUpdateTest {
+ public:
+  static constexpr float kFrame = 1.0f / 60.0f;
+
+  void SetUp() override {
+    AdvTimelineUpdateTest::SetUp();
+    ASSERT_TRUE(readAnimationSpec(*player.scriptEngine, "slide", kSlide));
+    ASSERT_TRUE(readAnimationSpec(*player.scriptEngine, "sway", kSway));
+  }
+  // A lane showing Mio in the room for two seconds, the animation of those attributes played on her.
+  AdvTimeline* laneWithMio(const std::string& animation) {
+    AdvTimeline* lane = makeLane();
+    AdvFrameCommands commands = block(R"(<bg __line__="1" id="room"/><chara __line__="2" id="mio" pos="0,0,100"/>)"
+                                      R"(<animation __line__="3" id="mio" )" + animation + "/>");
+    for (ScenarioCommand* command : commands.commands) {
+      if (auto* found = dynamic_cast<AnimationCommand*>(command)) this->animation = found;
+    }
+    lane->push(frameOf(2000), commands, false, nullptr);
+    return lane;
+  }
+  // Frames of a 60th of a second as the player runs them: the script clock, the lane's evaluation,
+  // then its scenes.
+  void play(float seconds, std::initializer_list<AdvTimeline*> lanes) {
+    for (; seconds > 1e-4f; seconds -= kFrame) {
+      const float step = std::min(seconds, kFrame);
+      player.scriptEngine->scriptTime += step;
+      for (AdvTimeline* lane : lanes) lane->update(step);
+      for (AdvTimeline* lane : lanes) lane->updateLayers(step, true);
+    }
+  }
+  static float mioX(const AdvTimeline& lane, int layer) {
+    const AdvChara* mio = lane.layer(layer)->chara("mio");
+    return mio ? mio->currentPosition().x : NAN;
+  }
+
+  AnimationCommand* animation = nullptr;
+};
+
+// Played on both scenes from the lane's first frame on, over one play state: its offset, its end,
+// and a looping one's count of passes.
+TEST_F(AdvTimelineAnimationTest, TheSetPlaysOnBothScenesOnTheScriptClock) {
+  struct Row {
+    const char* attributes;
+    float seconds;
+    float x;
+    bool running;
+    uint8_t looping;
+  };
+  const Row rows[] = {
+      {R"(animdata="slide")", kFrame, 1.0f, true, 0},                   // its first frame
+      {R"(animdata="slide")", 0.5f, 50.0f, true, 0},
+      {R"(animdata="slide")", 1.5f, 100.0f, false, 0},                  // ended, its last key held
+      {R"(animdata="slide" offsettime="500")", 0.25f, 0.0f, true, 0},   // not started yet
+      {R"(animdata="slide" offsettime="500")", 1.0f, 50.0f, true, 0},
+      {R"(animdata="sway")", 1.5f, 50.0f, true, 1},                     // the second pass
+      {R"(animdata="sway" repeat="2")", 1.5f, 50.0f, true, 1},
+      {R"(animdata="sway" repeat="2")", 2.5f, 100.0f, true, 1},         // two passes, then its end
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.attributes) + " after " + std::to_string(row.seconds));
+    AdvTimeline* lane = laneWithMio(row.attributes);
+    ASSERT_NE(animation, nullptr);
+    // Its play state is the player's from the push on, and still at its start.
+    const AdvAnimState* state = player.findAnimationState(animation);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->time, 0.0f);
+    play(row.seconds, {lane});
+    EXPECT_NEAR(state->time, row.seconds, 1e-4f);
+    for (int layer : {0, 1}) {
+      EXPECT_NEAR(mioX(*lane, layer), row.x, 1.0f) << "layer " << layer;
+      EXPECT_EQ(lane->layer(layer)->chara("mio")->animationKeys(), std::set<const AnimationCommand*>{animation});
+    }
+    uint8_t looping = 9;
+    EXPECT_EQ(lane->isAnimationRunning(animation, &looping), row.running);
+    EXPECT_EQ(looping, row.running ? row.looping : 0);
+  }
+}
+
+// Stopped half way: every animation of the scenes by the stop mode, their tracks dropped; one command
+// of one track, which its scene then lets go of at the next evaluation.
+TEST_F(AdvTimelineAnimationTest, StoppedHalfWayItEndsAsItsStopModeSays) {
+  struct Row {
+    const char* how;
+    int32_t mode;
+    float layer0X;  // a quarter of a second after the stop
+    float layer1X;
+  };
+  const Row rows[] = {
+      {"all", kAdvStopFinish, 100.0f, 100.0f},   // the final pose
+      {"all", kAdvStopStop, 50.0f, 50.0f},       // frozen
+      {"all", kAdvStopThrough, 75.0f, 75.0f},    // playing on
+      {"one", kAdvStopStop, 50.0f, 0.0f},        // its key gone: the back scene drops it
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.how) + " " + std::to_string(row.mode));
+    AdvTimeline* lane = laneWithMio(R"(animdata="slide")");
+    play(0.5f, {lane});
+    if (std::string(row.how) == "all") {
+      lane->setStopMode(row.mode);
+    } else {
+      lane->stopAnimation(animation, row.mode);
+    }
+    EXPECT_FALSE(lane->isAnimationRunning(animation, nullptr));
+    EXPECT_EQ(player.findAnimationState(animation)->stopMode, row.mode);
+    play(0.25f, {lane});
+    EXPECT_NEAR(mioX(*lane, 0), row.layer0X, 1.0f);
+    EXPECT_NEAR(mioX(*lane, 1), row.layer1X, 1.0f);
+  }
+}
+
+// A new placement of the object after its animation has ended files an empty set: the scene lets the
+// animation go and the object stands where placed. While the animation runs, it plays on.
+TEST_F(AdvTimelineAnimationTest, ANewPlacementResetsOnlyAnAnimationThatHasEnded) {
+  struct Row {
+    float before;  // seconds played before the new placement
+    bool kept;
+  };
+  for (const Row& row : {Row{1.5f, false}, Row{0.5f, true}}) {
+    SCOPED_TRACE(row.before);
+    AdvTimeline* lane = laneWithMio(R"(animdata="slide")");
+    // The placement's frame starts where the first ends (2000), however long the first had played.
+    play(row.before, {lane});
+    lane->push(frameOf(1000), block(R"(<chara __line__="5" id="mio" pos="300,0,100"/>)"), false, nullptr);
+    play(2.25f - row.before, {lane});
+    const AdvChara* mio = lane->layer(1)->chara("mio");
+    ASSERT_NE(mio, nullptr);
+    EXPECT_EQ(mio->animationKeys().empty(), !row.kept);
+    if (!row.kept) {
+      EXPECT_NEAR(mio->currentPosition().x, mio->basePosition().x, 1e-3f);
+    }
+  }
+}
+
+// The resolver's copy of a lane plays its running set on from the shared play state, after the lane
+// it was copied from is gone (under the address sanitizer, a read of the freed lane fails).
+TEST_F(AdvTimelineAnimationTest, ALaneCopyCarriesOnARunningSet) {
+  AdvTimeline* source = laneWithMio(R"(animdata="slide")");
+  play(0.5f, {source});
+  AdvTimeline* copy = makeLane();
+  copy->copyStateFrom(*source);
+  lanes.front() = AdvHolder<AdvTimeline>();  // the source released
+  play(0.25f, {copy});
+  EXPECT_NEAR(mioX(*copy, 1), 75.0f, 1.0f);
+  EXPECT_TRUE(copy->isAnimationRunning(animation, nullptr));
+  play(0.5f, {copy});
+  EXPECT_NEAR(mioX(*copy, 1), 100.0f, 1.0f);
+  EXPECT_FALSE(copy->isAnimationRunning(animation, nullptr));
 }
 
 }  // namespace
