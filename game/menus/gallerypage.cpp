@@ -41,7 +41,7 @@ GalleryPlaybackPage::~GalleryPlaybackPage() {
 bool GalleryPlaybackPage::onLoad() {
   if (openStep_ == 0) {
     UiScreen* screen = openScreen("cgviewer");
-    viewer_ = screen != nullptr ? static_cast<ViewerScreen*>(screen->asViewerScreen()) : nullptr;
+    viewer_ = screen != nullptr ? static_cast<CgViewerScreen*>(screen->asViewerScreen()) : nullptr;
     if (player_) player_->finalize();
     player_ = std::make_unique<AdvPlayer>();
     player_->initialize();

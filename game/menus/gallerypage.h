@@ -17,7 +17,7 @@ class AdvPlayer;
 class GalleryListModel;
 class GalleryScreen;
 class IdSetRecord;
-class ViewerScreen;
+class CgViewerScreen;
 
 // The gallery's entries from the file (the array "cg" of its JSON document); none when the file
 // cannot be read or is not JSON.
@@ -50,7 +50,7 @@ public:
   void setStartLabel(const std::string& label) { startLabel_ = label; }
   void setTickSource(TickSource ticks) { ticks_ = std::move(ticks); }
   AdvPlayer* player() const { return player_.get(); }
-  ViewerScreen* viewer() const { return viewer_; }
+  CgViewerScreen* viewer() const { return viewer_; }
   uint8_t playState() const { return playState_; }
   const std::string& startLabel() const { return startLabel_; }
   // Engine ticks not yet given to the player.
@@ -58,7 +58,7 @@ public:
 
 private:
   std::unique_ptr<AdvPlayer> player_;
-  ViewerScreen* viewer_ = nullptr;
+  CgViewerScreen* viewer_ = nullptr;
   TickSource ticks_;
   int64_t elapsedTicks_ = 0;
   std::string startLabel_;

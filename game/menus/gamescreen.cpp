@@ -46,12 +46,14 @@ void GameScreen::onButtonClicked(mk::gui::GuiNode*, const NmQID* id, int32_t, in
 
 void BackOnClickScreen::onClick(mk::gui::CollisionNode*, int32_t, int32_t) { setDecidedId(NmQID("back")); }
 
-void ViewerScreen::onClick(mk::gui::CollisionNode* node, int32_t x, int32_t y) {
-  BackOnClickScreen::onClick(node, x, y);
+void CgViewerScreen::update(float seconds) {
+  GameScreen::update(seconds);
+  if (!controller_.frameFlag() || !controller_.area().takeClick()) return;
+  controller_.clearFrameFlag();
   advance_ = true;
 }
 
-bool ViewerScreen::takeAdvanceRequest() {
+bool CgViewerScreen::takeAdvanceRequest() {
   const bool was = advance_;
   advance_ = false;
   return was;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "menus/cautionarea.h"
+#include "menus/cgviewercontroller.h"
 #include "menus/saveslotlist.h"
 #include "menus/uicontroller.h"
 #include "menus/gallerylist.h"
@@ -105,22 +106,25 @@ private:
   UiGalleryPanel gallery_;
 };
 
-// The picture of a gallery replay: the scene's texture shown on "main", and a click anywhere asking
-// the replay for its next line.
-class ViewerScreen : public BackOnClickScreen {
+// The picture of a gallery replay: its viewer controller on "main" (the scene's picture and the area
+// over it), whose clicks ask the replay for its next line; a click anywhere on its front layer also
+// decides it with "back".
+class CgViewerScreen : public BackOnClickScreen {
 public:
-  explicit ViewerScreen(UiScreenManager* manager) : BackOnClickScreen(manager, kPrimaryListener, 0) {}
+  explicit CgViewerScreen(UiScreenManager* manager) : BackOnClickScreen(manager, kPrimaryListener, 0) {}
   UiScreen* asViewerScreen() override { return this; }
-  void onClick(mk::gui::CollisionNode* node, int32_t x, int32_t y) override;
-  UiScreenViewer& viewer() { return viewer_; }
-  // Reads and clears the click's request.
+  // The controller, then a click on its area becomes the advance request.
+  void update(float seconds) override;
+  CgViewerController& controller() { return controller_; }
+  UiScreenViewer& viewer() { return controller_.viewer(); }
+  // Reads and clears the request.
   bool takeAdvanceRequest();
 
 protected:
-  void bindWidgets() override { bindWidget(&viewer_, "main"); }
+  void bindWidgets() override { bindWidget(&controller_, "main"); }
 
 private:
-  UiScreenViewer viewer_;
+  CgViewerController controller_;
   bool advance_ = false;
 };
 

@@ -34,7 +34,7 @@ const struct {
     {"save", make<SaveScreen>},
     {"load", make<LoadScreen>},
     {"gallery", make<GalleryScreen>},
-    {"cgviewer", make<ViewerScreen>},
+    {"cgviewer", make<CgViewerScreen>},
     {"boot", make<BootScreen>},
     {"manual", make<ManualScreen>},
     {"screen", make<PositionScreen>},

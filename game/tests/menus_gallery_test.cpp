@@ -330,6 +330,33 @@ TEST_F(Gallery, TheChosenSceneIsReplayedToItsEnd) {
   ASSERT_TRUE(frameUntil([&] { return galleryView()->state() > 4; }));
 }
 
+// The replay's screen on the demo layout: its viewer on "screen" shows its texture in "outer", and
+// the click area listens to the viewer's own "col"; a click on the playing scene asks for its next
+// line ("enter01"), which the page takes.
+TEST_F(Gallery, AClickOnTheReplaysPictureAsksForTheNextLine) {
+  openGallery();
+  GalleryPlaybackPage& playback = page().playbackPage();
+  CgViewerScreen* viewer = playback.viewer();
+  ASSERT_NE(viewer, nullptr);
+  CgViewerController& controller = viewer->controller();
+  mk::gui::GuiNode* screen = shownOf(viewer->viewer(), viewer);
+  mk::gui::GuiNode* outer = shownOf(viewer->viewer().outer(), viewer);
+  mk::gui::GuiNode* col = shownOf(controller.area(), viewer);
+  ASSERT_TRUE(screen != nullptr && outer != nullptr && col != nullptr);
+  EXPECT_EQ(*screen->getName(), nutmeg::NmQID("screen"));
+  EXPECT_EQ(col, shownOf(viewer->viewer().tracker(), viewer));
+  ASSERT_NE(outer->asImageNode(), nullptr);
+  EXPECT_EQ(outer->asImageNode()->textureHandle(), int64_t(reinterpret_cast<uintptr_t>(viewer->viewer().texture())));
+
+  panel().list()->setCurrentIndex(0);
+  key(GalleryPage::kKeyEnter);
+  ASSERT_TRUE(frameUntilLoaded([&] { return playback.playState() == GalleryPlaybackPage::kPlaying; }));
+  ASSERT_TRUE(frameUntil([&] { return viewer->isShown(); }));
+  EXPECT_EQ(started([&] { clickOn(col); }), Names{"enter01.kwd"});
+  // The page took the request.
+  EXPECT_FALSE(viewer->takeAdvanceRequest());
+}
+
 // Each way out of the gallery closes it with the cancel sound and the view ends: its "back" button,
 // a two-finger tap, and Escape.
 TEST_F(Gallery, EachWayOutClosesTheGallery) {

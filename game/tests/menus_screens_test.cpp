@@ -123,6 +123,38 @@ TEST(GameScreens, TheViewerAndTheManualAreDecidedWithBackByAClickOnTheirFront) {
   }
 }
 
+// The replay's picture: a click on its area is one advance request, read once; the screen takes a
+// click only while the controller's frame flag is set and clears it, and the controller's next
+// update sets it again (the screen's own update runs it first once the screen has its menu). A click
+// on the front alone decides "back" and asks for nothing.
+TEST(GameScreens, AClickOnTheViewersAreaIsOneAdvanceRequestAnUpdate) {
+  std::unique_ptr<UiScreen> made = make("cgviewer");
+  auto* screen = static_cast<CgViewerScreen*>(made->asViewerScreen());
+  ASSERT_NE(screen, nullptr);
+  CgViewerController& controller = screen->controller();
+  EXPECT_TRUE(controller.frameFlag());
+  screen->onClick(nullptr, 1, 2);
+  screen->update(1.0f / 30.0f);
+  EXPECT_FALSE(screen->takeAdvanceRequest());
+
+  controller.area().onNodeClicked(0, 10, 20);
+  screen->update(1.0f / 30.0f);
+  EXPECT_TRUE(screen->takeAdvanceRequest());
+  EXPECT_FALSE(screen->takeAdvanceRequest());
+  EXPECT_FALSE(controller.frameFlag());
+  controller.update(1.0f / 30.0f);
+  EXPECT_TRUE(controller.frameFlag());
+
+  // A click that comes while the flag is clear waits for the update that sets it.
+  controller.clearFrameFlag();
+  controller.area().onNodeClicked(0, 10, 20);
+  screen->update(1.0f / 30.0f);
+  EXPECT_FALSE(screen->takeAdvanceRequest());
+  controller.update(1.0f / 30.0f);
+  screen->update(1.0f / 30.0f);
+  EXPECT_TRUE(screen->takeAdvanceRequest());
+}
+
 // The message window's flag as the screen-position screen borrows it.
 class FakeWindow : public MessageWindowHiding {
 public:

@@ -8,7 +8,8 @@
 // end, which unlocks the scenes it showed. A second run of the program over the same folders plays the
 // music as loud as it was left and shows the slider there; the gallery shows the unlocked thumbnails
 // (frame compared), and a click on the first replays its scene from its label, the replay's player
-// drawing it into the viewer's picture (compared) until it ends and the gallery browses again.
+// drawing it into the viewer's picture (compared), which the window then shows in place of the gallery
+// (frame compared), until it ends and the gallery browses again.
 // QEL_UPDATE_GOLDEN=1 writes the references.
 
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ std::vector<std::pair<int, std::string>>& loggedLines() {
 struct Seen {
   fw::testing::ScreenFrame title, gallery;
   std::vector<uint8_t> replayScene;  // the viewer's picture of the replayed scene, 1280 x 750
+  fw::testing::ScreenFrame replayWindow;  // the window while the scene is shown
   float musicLevel = 0.0f;         // the title music's peak as the run found it
   float draggedMusicLevel = 0.0f;  // after the slider was dragged (first run)
   float musicVolume = 0.0f;        // category 4 after the drag (first run) or at the title (second)
@@ -224,20 +226,20 @@ public:
         // A click that only made the row current is given again.
         if (gallery->pages().size() == 1 && ++rested_ > 30) return next(kReplay);
         if (gallery->pages().size() != 2 || playback.playState() != GalleryPlaybackPage::kPlaying) return;
-        // The scene's picture once its cross-fade from black has ended (every pixel lit).
+        // The scene's picture once its cross-fade from black has ended (every pixel lit), and the
+        // window's frame once the viewer's screen has also ended its fade-in over the gallery.
         seen_.replayLabel = playback.startLabel();
-        for (UiScreen* screen : playback.screens()) {
-          if (auto* viewer = static_cast<ViewerScreen*>(screen->asViewerScreen())) {
-            seen_.replayScene = viewer->viewer().readScreenTexture();
-          }
-        }
+        CgViewerScreen* viewer = playback.viewer();
+        if (viewer == nullptr) return fail("no replay screen");
+        seen_.replayScene = viewer->viewer().readScreenTexture();
         size_t dark = 0;
         for (size_t i = 0; i + 3 < seen_.replayScene.size(); i += 4)
           dark += (seen_.replayScene[i] | seen_.replayScene[i + 1] | seen_.replayScene[i + 2]) == 0;
-        if (seen_.replayScene.empty() || dark != 0) {
+        if (seen_.replayScene.empty() || dark != 0 || !viewer->isShown()) {
           if (++rested_ > 300) return fail("the replay never showed its scene");
           return;
         }
+        pending_ = &seen_.replayWindow;
         next(kReplayEnds);
         return;
       }
@@ -431,6 +433,8 @@ TEST(TitleProgram, ANewUsersMusicLevelAndGalleryUnlocksStayForTheNextStart) {
   nutmeg::testing::expectMatchesReference(second.replayScene, UiScreenViewer::kTextureWidth,
                                           UiScreenViewer::kTextureHeight,
                                           QEL_SOURCE_ROOT "/game/tests/data/views/gallery_replay_scene.png", 0.01);
+  // The window shows that picture over the whole gallery.
+  expectFrame(second.replayWindow, "gallery_replay_window.png");
   EXPECT_TRUE(second.replayEnded);
 }
 
