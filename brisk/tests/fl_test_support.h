@@ -8,14 +8,13 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "brisk/flcore/fl_shared_ptr.h"
 #include "brisk/fw/frame/mainframe.h"
+#include "engine_block_counter.h"
 #include "fake_main_frame.h"
 #include "fl/fl_trace.h"
 #include "flcore/fl_ctor_dtor.h"
@@ -67,49 +66,7 @@ protected:
   }
 };
 
-// Counts the engine allocator's live blocks while it lives.
-class EngineBlockCounter {
-public:
-  EngineBlockCounter() {
-    zuMemoryProvider::setAllocationHook([this](zuMemoryHeap*, void* block, int32_t delta) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (delta > 0) {
-        ++allocations_;
-        live_[block] = delta;
-      } else {
-        ++releases_;
-        live_.erase(block);
-      }
-    });
-  }
-  ~EngineBlockCounter() { zuMemoryProvider::setAllocationHook(nullptr); }
-  EngineBlockCounter(const EngineBlockCounter&) = delete;
-  EngineBlockCounter& operator=(const EngineBlockCounter&) = delete;
-
-  int allocations() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return allocations_;
-  }
-  int releases() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return releases_;
-  }
-  // Blocks allocated while counting and not yet released.
-  size_t liveCount() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return live_.size();
-  }
-  bool isLive(const void* block) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return live_.count(const_cast<void*>(block)) != 0;
-  }
-
-private:
-  std::mutex mutex_;
-  int allocations_ = 0;
-  int releases_ = 0;
-  std::map<void*, int32_t> live_;
-};
+using fw::testing::EngineBlockCounter;
 
 // The assertion reports written while it lives (the debug switch on, standard error captured).
 class CapturedReports {

@@ -20,6 +20,7 @@
 #include "brisk/fw/platform/tov/windowlayer.h"
 #include "nutmeg/nmmemory.h"
 #include "nutmeg/nmdwapi.h"
+#include "engine_block_counter.h"
 #include "fake_main_frame.h"
 #include "pack_fixture.h"
 #include "platform/window/messages.h"
@@ -298,6 +299,28 @@ TEST_F(ProgramRunTest, WindowlessRunStepsTheMainFrameUntilItFinishes) {
     EXPECT_EQ(tovwrap::window(), nullptr);
     EXPECT_EQ(tovwrap::instance(), nullptr);
   }
+}
+
+TEST_F(ProgramRunTest, ALaterRunInTheProcessReleasesEveryBlockItTook) {
+  // The first run makes the engine's heap and what lives as long as the process; every block a later
+  // run takes is released by its end (what it kept would be reported as leaked at the process's exit).
+  const std::shared_ptr<ScriptedMainFrame> first = frame_;
+  std::thread closer = closeWhen([&first] { return first->updates.load() > 3; });
+  ASSERT_EQ(runMain(0, nullptr), kExitOk);
+  closer.join();
+  testing::EngineBlockCounter blocks;
+  {
+    frame_ = std::make_shared<ScriptedMainFrame>();
+    closer = closeWhen([this] { return frame_->updates.load() > 3; });
+    const int status = runMain(0, nullptr);
+    closer.join();
+    EXPECT_EQ(status, kExitOk);
+    // What the second run's frame and maker recorded, released.
+    frame_ = first;
+    std::string().swap(made_);
+  }
+  EXPECT_GT(blocks.allocations(), 0);
+  EXPECT_EQ(blocks.liveHeapCount(), 0u);
 }
 
 }  // namespace

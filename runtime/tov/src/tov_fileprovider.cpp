@@ -15,7 +15,8 @@ namespace {
 
 // The engine's hooks call into the host table given as their context. Each installed table gets a
 // record of its own that lives to the end of the process: a stream keeps the functions it was
-// opened with, and those must stay callable after a later installation.
+// opened with, and those must stay callable after a later installation. The same table installed
+// again reuses its record.
 void* hostOpen(void* c, const char* path) {
   auto* t = static_cast<const tovFileProviderOverrideArgs*>(c);
   return t->open(t->userData, path);
@@ -51,6 +52,11 @@ bool complete(const tovFileProviderOverrideArgs& t) {
   return t.open && t.close && t.read && t.seek && t.size && t.exists && t.isDirectory;
 }
 
+bool sameTable(const tovFileProviderOverrideArgs& a, const tovFileProviderOverrideArgs& b) {
+  return a.userData == b.userData && a.open == b.open && a.close == b.close && a.read == b.read &&
+         a.seek == b.seek && a.size == b.size && a.exists == b.exists && a.isDirectory == b.isDirectory;
+}
+
 void install(const tovFileProviderOverrideArgs& given) {
   if (!complete(given)) {
     zuFileHooks::install(zuFileHooks());   // refused with its log line; the installed table stays
@@ -58,11 +64,14 @@ void install(const tovFileProviderOverrideArgs& given) {
   }
   static std::mutex mutex;
   static std::deque<tovFileProviderOverrideArgs> tables;
-  const tovFileProviderOverrideArgs* table;
+  const tovFileProviderOverrideArgs* table = nullptr;
   {
+    // A table installed before (a host that starts the engine again) takes its earlier record.
     std::lock_guard<std::mutex> hold(mutex);
-    tables.push_back(given);
-    table = &tables.back();
+    for (const tovFileProviderOverrideArgs& earlier : tables) {
+      if (sameTable(earlier, given)) table = &earlier;
+    }
+    if (!table) table = &tables.emplace_back(given);
   }
   zuFileHooks hooks;
   hooks.context = const_cast<tovFileProviderOverrideArgs*>(table);

@@ -34,7 +34,10 @@ zu::gfw::zuRendererSettings* settingsOf(const Instance* self) {
 PackVar readInstanceProperty(const Instance* self, const char* key) {
   Memory* block = nullptr;
   if (tovReadProperty(tovResolveProperty(dataOf(self), nullptr, key), &block) != tovSUCCESS) return PackVar();
-  return tovHostValue(zuPackVar::fromBuffer(reinterpret_cast<zuMemoryBuffer*>(block)));
+  // The value takes a reference of its own on the block; the one the read handed over goes back.
+  PackVar value = tovHostValue(zuPackVar::fromBuffer(reinterpret_cast<zuMemoryBuffer*>(block)));
+  tovMemoryRelease(block);
+  return value;
 }
 
 int64_t readInteger(const Instance* self, const char* key) {

@@ -1,8 +1,12 @@
 // tov::Instance's switches, property accessors and forwarding members on a running instance.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "../src/tov_packcursor.h"
 #include "tov_test_support.h"
+#include "zu/foundation/memory.h"
 #include "zu/foundation/vector.h"
 #include "zu/pack/packwriter.h"
 #include "zu/tov/instance.h"
@@ -55,6 +59,24 @@ TEST_F(InstanceMethods, PropertiesRoundTripThroughTheirKeys) {
   instance_->callPropertyMethod(".clearLog", tov::PackVar());
   EXPECT_EQ(in_->logLineCount(), 0u);
   EXPECT_EQ(instance_->getTickPerSecond(), 60000);
+}
+
+TEST_F(InstanceMethods, AReadPropertyHoldsNoBlockOnceItsValueIsGone) {
+  // Blocks taken and not given back on this thread (the instance's own thread allocates beside it).
+  std::atomic<int> live{0};
+  const std::thread::id reader = std::this_thread::get_id();
+  zuMemoryProvider::setAllocationHook([&](zuMemoryHeap*, void*, int32_t delta) {
+    if (std::this_thread::get_id() == reader) live += delta > 0 ? 1 : -1;
+  });
+  instance_->setTargetFramerate(90);
+  live = 0;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(instance_->getTargetFramerate(), 90u);
+    EXPECT_FALSE(instance_->isDeltaTickFixed());
+    EXPECT_EQ(tovEngineValue(instance_->getPropertyValue(".targetFramerate")).toInt(), 90);
+  }
+  zuMemoryProvider::setAllocationHook(nullptr);
+  EXPECT_EQ(live.load(), 0);
 }
 
 TEST_F(InstanceMethods, SwitchesReachTheRendererAndTheRecord) {

@@ -336,7 +336,7 @@ int runMain(int argc, char** argv) {
   run().frame.reset();
   mainFrameMaker().release();
   if (tovwrap::instance()) onRenderThread([] { nutmeg::NmDwApi::finalize(); });
-  if (tovInstanceData* engine = tovwrap::takeInstance()) tovDestroyInstance(engine);
+  tovwrap::destroyInstance();
   if (tovwrap::window()) {
     if (windowLayer().destroyWindow) windowLayer().destroyWindow();
     tovwrap::setWindow(nullptr);

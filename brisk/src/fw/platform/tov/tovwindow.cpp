@@ -185,6 +185,7 @@ void destroyWindow() {
   closing.reset();
   // What belonged to the window goes with it; the next window sets it again.
   setWindowHooks({});
+  releaseWindowPlacement();
   std::vector<MonitorRecord>().swap(s.monitors);
   std::lock_guard<std::mutex> lock(s.titleMutex);
   std::string().swap(s.title);

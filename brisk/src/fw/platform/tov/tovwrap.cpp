@@ -103,7 +103,11 @@ std::string& workspaceRootText() {
 
 tovInstanceData* instance() { return instance_s.load(std::memory_order_acquire); }
 tov::Instance* itov() { return instance() ? tov::Instance::castTo(instance()) : nullptr; }
-tovInstanceData* takeInstance() { return instance_s.exchange(nullptr, std::memory_order_acq_rel); }
+void destroyInstance() {
+  if (tovInstanceData* held = instance_s.exchange(nullptr, std::memory_order_acq_rel)) tovDestroyInstance(held);
+  // The creation record's workspace root is not needed once the instance has gone.
+  std::string().swap(workspaceRootText());
+}
 platform::window::Window* window() { return window_s.load(std::memory_order_acquire); }
 void setWindow(platform::window::Window* window) { window_s.store(window, std::memory_order_release); }
 

@@ -150,6 +150,12 @@ void loadWindowPlacement(const std::string& workDirectory, int& width, int& heig
   }
 }
 
+void releaseWindowPlacement() {
+  PlacementGlobals& g = placementGlobals();
+  std::lock_guard<std::mutex> hold(g.mutex);
+  g.state.reset();
+}
+
 bool windowPlacementLoaded() {
   PlacementGlobals& g = placementGlobals();
   std::lock_guard<std::mutex> hold(g.mutex);

@@ -112,6 +112,9 @@ bool isCursorInClient();
 // change (`saveWindowPlacement` from the post-draw, on the render thread).
 // Loading: `width` and `height` (the default size) are replaced by a file's usable size.
 void loadWindowPlacement(const std::string& workDirectory, int& width, int& height);
+// The placement goes with the window (`destroyWindow`); the next window loads it again. A change not
+// yet saved is dropped with it.
+void releaseWindowPlacement();
 bool windowPlacementLoaded();
 WindowPlacement windowPlacement();
 // Position tracking on; the saved position restored when a monitor shows it, else the client area's

@@ -25,8 +25,8 @@ namespace brisk::fw::tovwrap {
 // The engine instance of the process: null before createInstance and after shutdown.
 tovInstanceData* instance();
 tov::Instance* itov();
-// Clears the handle and gives the instance it held (shutdown destroys it).
-tovInstanceData* takeInstance();
+// Shutdown: clears the handle and destroys the instance it held, and what its creation kept for it.
+void destroyInstance();
 // The window the instance renders into (null windowless, before creation and after shutdown).
 platform::window::Window* window();
 void setWindow(platform::window::Window* window);
