@@ -7,6 +7,8 @@
 // BM_ExitAfterSignal/Idle: frames at the default rate. Goal: under 200 ms.
 // BM_ExitAfterSignal/FramesAt5Fps: every present of the window takes 200 ms (a preloaded stand-in
 // for a slow machine), so frames come at 5 a second. Goal: under 1 s.
+// BM_ExitAfterSignal/Title: the boot cards pass by themselves to the title, whose music plays; the
+// signal comes 3 s after the title's screen was loaded. Goal: under 200 ms, as idle.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,7 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 fs::path buildFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
-// A program folder with a copy of qel and a "dev" inf.dat; gone with the object.
+// A program folder with a copy of qel, a "dev" inf.dat, the build's boot.dat (the demo, whose fonts
+// the start-up screens need) and a configuration without the boot menu; gone with the object.
 class ProgramCopy {
 public:
   ProgramCopy() {
@@ -43,6 +46,8 @@ public:
     uint8_t digest[16];
     brisk::fw::frame::environmentDigest(brisk::game::getApplicationId(), "dev", digest);
     std::ofstream(folder_ / "inf.dat", std::ios::binary) << std::string(reinterpret_cast<const char*>(digest), 16);
+    fs::copy_file(buildFolder() / "boot.dat", folder_ / "boot.dat");
+    std::ofstream(folder_ / "data/brisk.config") << "brisk {\ndisp_debug_menu: false\n}\n";
   }
   ~ProgramCopy() {
     std::error_code ignored;
@@ -79,7 +84,10 @@ bool readErrorUntil(platform::os::Process& process, const std::string& text, Clo
   }
 }
 
-void BM_ExitAfterSignal(benchmark::State& state, bool slowFrames) {
+// Where a run is signalled: at the start-up screens (3 s after the start-up lines), or at the title.
+enum class Scene { kStartUp, kTitle };
+
+void BM_ExitAfterSignal(benchmark::State& state, bool slowFrames, Scene scene) {
   setenv("LD_LIBRARY_PATH", buildFolder().c_str(), 1);
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (!display) setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -99,13 +107,17 @@ void BM_ExitAfterSignal(benchmark::State& state, bool slowFrames) {
       state.SkipWithError("qel did not start");
       break;
     }
-    if (!readErrorUntil(*qel, "appver: dev", Clock::now() + std::chrono::seconds(60))) {
+    // The start-up lines, or the title's screen loaded once the boot cards have passed.
+    const bool title = scene == Scene::kTitle;
+    if (!readErrorUntil(*qel, title ? "<load layer(title_h)>" : "appver: dev",
+                        Clock::now() + std::chrono::seconds(title ? 120 : 60))) {
       qel->killTree();
-      state.SkipWithError("qel did not get running");
+      state.SkipWithError(title ? "qel did not reach the title" : "qel did not get running");
       break;
     }
-    // At the default rate the start-up screens' fades are over by then and the program idles; at 5
-    // frames a second it is still making the screens that follow them.
+    // At the default rate the start-up screens' fades (or the title's, and its music's fade-in) are
+    // over by then and the program idles; at 5 frames a second it is still making the screens that
+    // follow them.
     readErrorUntil(*qel, "", Clock::now() + std::chrono::seconds(3));
     const Clock::time_point signalled = Clock::now();
     kill(qel->pid(), SIGTERM);
@@ -120,8 +132,12 @@ void BM_ExitAfterSignal(benchmark::State& state, bool slowFrames) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_ExitAfterSignal, Idle, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ExitAfterSignal, FramesAt5Fps, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExitAfterSignal, Idle, false, Scene::kStartUp)
+    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExitAfterSignal, FramesAt5Fps, true, Scene::kStartUp)
+    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExitAfterSignal, Title, false, Scene::kTitle)
+    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
