@@ -293,7 +293,7 @@ TEST(AdvTesterBuild, KilledBuildsLeaveSlotsThatLoadThroughTheTitle) {
     ASSERT_TRUE(qel);
     const fs::path firstTest = tests / builds / "udat_0.bin";
     std::string log = testing::readLogUntil(*qel, [&](const std::string&) { return fs::exists(firstTest); },
-                                            std::chrono::seconds(120));
+                                            std::chrono::seconds(300));
     const bool written = fs::exists(firstTest);
     // A capture takes some seconds of saving beside its second of play: the moment falls among the
     // next two or three.
@@ -328,14 +328,15 @@ TEST(AdvTesterBuild, AWholeBuildEndsWithItsTestsListedAndEachReplays) {
   std::optional<platform::os::Process> qel =
       copy.start({"-tdir", "tests", "-tctx", "ctx", "-tbuild", "whole", "1", "20", "lab"});
   ASSERT_TRUE(qel);
-  const std::string log = testing::readLogUntil(*qel, [](const std::string&) { return false; }, std::chrono::seconds(240));
+  // The log is read until the build closes it; the limit only ends a hung build (a build of twenty
+  // captures takes about 130 s alone and several times that on a loaded machine).
+  const std::string log = testing::readLogUntil(*qel, [](const std::string&) { return false; }, std::chrono::seconds(900));
   const std::optional<int> status = qel->waitFor(30000);
   if (!status) qel->killTree();
   ASSERT_EQ(status, std::optional<int>(0)) << log;
 
   const AdvTestList list = readTestList((tests / "whole").string(), kTestListFile);
   ASSERT_FALSE(list.empty()) << log;
-  fprintf(stderr, "DBG list %zu at %s\n%s\n", list.size(), std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()/1000000).c_str(), log.substr(log.size() > 3000 ? log.size() - 3000 : 0).c_str());
   for (size_t i = 0; i < list.size(); ++i) {
     const AdvTestEntry& entry = list[i];
     SCOPED_TRACE(entry.name);
