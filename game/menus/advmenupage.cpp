@@ -136,6 +136,8 @@ bool AdvMenuPage::canOpenMenu() const {
 bool AdvMenuPage::openSystemMenu() {
   if (state_ != kIdle || main_ == nullptr || !main_->panel().requestOpen()) return false;
   state_ = kOpenSystemMenu;
+  // The window still shows the play without the menu.
+  menuPicture_ = captureShownFrame();
   return true;
 }
 
@@ -264,6 +266,8 @@ void AdvMenuPage::onActiveChanged(bool active) {
   if (messageWindow_ != nullptr) messageWindow_->setLock(kWindowInputBit, active);
   // Keys released while another page was in front never reached this one.
   if (active) heldA_ = heldControl_ = false;
+  // The menus are gone: a picture for a later save is taken again.
+  if (active) menuPicture_ = false;
 }
 
 void AdvMenuPage::closeMenus() {
@@ -416,6 +420,7 @@ bool AdvMenuPage::takeSwipe() {
   swipe_.beginDrag(swipe_.swipeX(), swipe_.swipeY(), direction);
   panel->beginDragOpen();
   state_ = next;
+  if (next == kOpenSystemMenu) menuPicture_ = captureShownFrame();
   return true;
 }
 

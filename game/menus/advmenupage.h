@@ -36,7 +36,8 @@ class SystemMenuPage;
 //
 // The screen picture ("qel_screen") is the play screen's ("screen"), or the page's own when that
 // screen has no layout: it holds the scene's centre, is cleared at an in-game load and takes the
-// frame shown when a save asks for its thumbnail (captureShownFrame).
+// frame shown as the system menu is asked in (captureShownFrame), so that a save made under the menu
+// gets the play as the player saw it, without the menus, for its thumbnail.
 class AdvMenuPage : public MenuPage {
 public:
   enum State : uint8_t {
@@ -126,6 +127,9 @@ public:
   // Copies the frame last shown in the window into the screen picture, stretched to its size
   // (nearest pixel); false when there is no picture, no frame or the copy failed.
   bool captureShownFrame();
+  // The picture holds the frame shown as the system menu was asked in; false once this page is in
+  // front again.
+  bool hasMenuPicture() const { return menuPicture_; }
 
 private:
   // The key is down already (a held key's repeats act once).
@@ -156,6 +160,7 @@ private:
   // The picture when the play screen has none.
   UiScreenViewer ownViewer_;
   bool soundPaused_ = false;
+  bool menuPicture_ = false;
   uint8_t state_ = kNotLoaded;
   bool heldA_ = false;
   bool heldControl_ = false;

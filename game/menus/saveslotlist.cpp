@@ -181,13 +181,18 @@ bool SaveSlotItem::unloadStep(double) {
 
 // ---- the list
 
-// The list the slot list owns: its items are the slots, its clicks decide them.
+// The list the slot list owns: its items are the slots, its clicks decide them. The clicked row
+// becomes the current one first, so what the page acts on, the details beside the list and the row
+// refreshed after a save are the slot the player clicked.
 class SaveSlotList::Slots : public UiOwnedListController {
 public:
   explicit Slots(SaveSlotList& host) : UiOwnedListController(&host), host_(host) {}
   std::unique_ptr<UiNodeHandle> createItem(int32_t row) override { return host_.makeItem(row); }
-  void onItemClicked(UiNodeHandle* item, int32_t) override {
-    if (auto* slot = dynamic_cast<SaveSlotItem*>(item); slot != nullptr && slot->slot() < kSlots) host_.decide(slot->slot());
+  void onItemClicked(UiNodeHandle* item, int32_t position) override {
+    auto* slot = dynamic_cast<SaveSlotItem*>(item);
+    if (slot == nullptr || slot->slot() >= kSlots) return;
+    if (const int32_t row = slot->dataIndex(position); row >= 0) setCurrentIndex(row);
+    host_.decide(slot->slot());
   }
 
 private:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "brisk/fw/frame/logoutput.h"
+#include "menu/guimenu.h"
 #include "menus/gamescreen.h"
 #include "menus/nowsavingpage.h"
 #include "menus/savepage.h"
@@ -191,6 +192,29 @@ TEST_F(SavePageOnGui, AnEmptySlotSavesAtOnceAndTheNoticeStaysASecond) {
   EXPECT_EQ(page->selectedSlot(), 0);
   EXPECT_EQ(cloudLines(), 1) << "a save that went through goes to the cloud";
   EXPECT_TRUE(dialogIds().empty());
+}
+
+// A click saves into the clicked row's slot, not the row that was current.
+TEST_F(SavePageOnGui, AClickedRowIsTheSlotSaved) {
+  openPage();
+  ASSERT_EQ(current()->slot(), 0);
+  // The GUI drops touches while a transition runs (the thumbnails fade in).
+  ASSERT_TRUE(frameUntil([&] { return !screens->getGuiManager()->getTransitionManager()->isBusy(); }));
+  const UiNodeHandle* row = page->slotList()->list()->itemAt(2);
+  ASSERT_NE(row, nullptr);
+  const mk::gui::GuiLayer* shown = page->saveScreen()->menu()->currentLayer();
+  const mk::gui::GuiNode* node = nullptr;
+  for (const mk::gui::GuiNode* bound : row->nodes())
+    if (bound->getLayer() == shown && bound->getBounds() != nullptr) node = bound;
+  ASSERT_NE(node, nullptr);
+  const std::array<float, 4>& box = *node->getBounds();
+  click(int32_t((box[0] + box[2]) / 2), int32_t((box[1] + box[3]) / 2));
+  ASSERT_TRUE(frameUntil([&] { return page->hasSaved(); }));
+  EXPECT_FALSE(page->lastSaveFailed());
+  EXPECT_EQ(page->selectedSlot(), 2);
+  ASSERT_TRUE(frameUntil([&] { return stack.size() == 0; }));
+  EXPECT_TRUE(storedUsed(2));
+  EXPECT_FALSE(storedUsed(0));
 }
 
 TEST_F(SavePageOnGui, AUsedSlotIsOverwrittenOnlyAfterYes) {

@@ -181,11 +181,12 @@ TEST_F(SlotListsOnGui, TheLoadListShowsTheUsedSlotsAndSelectsTheLastSaved) {
   EXPECT_EQ(text("date"), "2026/12/19 18:30:00");
   EXPECT_EQ(text("chapter"), "") << "no UI text names the empty script";
 
-  // A click on the first row decides slot 3.
+  // A click on the first row decides slot 3, and the row becomes the current one with its details.
   EXPECT_FALSE(slots->isDecisionPending());
   click(100, 90);
   ASSERT_TRUE(slots->isDecisionPending());
   EXPECT_EQ(slots->decidedSlot(), 3);
+  EXPECT_EQ(slots->list()->currentIndex(), 0);
   slots->clearDecision();
   EXPECT_FALSE(slots->isDecisionPending());
 }

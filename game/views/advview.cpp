@@ -357,8 +357,11 @@ SaveSlotSources AdventureView::saveSources() {
   sources.systemData = game != nullptr ? game->systemData() : nullptr;
   sources.player = player_.get();
   AdvMenuPage* page = menuPage_.get();
+  // Under the system menu the picture holds the play as it was shown before the menu came in; a save
+  // made without it takes the frame shown now.
   sources.readScreen = [page] {
-    return page->captureShownFrame() ? page->screenViewer().readScreenTexture() : std::vector<uint8_t>{};
+    if (!page->hasMenuPicture() && !page->captureShownFrame()) return std::vector<uint8_t>{};
+    return page->screenViewer().readScreenTexture();
   };
   sources.saveSystemDocuments = [this] { saveSystemData(); };
   sources.systemDocumentsSaved = [this] { return isSaveIdle(); };
