@@ -3,19 +3,18 @@
 // build's boot.dat beside the program, an offscreen 640 x 360 window on the software GPU, the runtime
 // on fixed frame time (1/60 s a frame), the sound library on the audio capture (1/60 s of the device
 // taken a frame), and input only as a user gives it: clicks and keys through the HID queue. The boot
-// cards pass (tapped), the title shows, "new" (Right, then Enter) starts the configured script, and its first line
-// reveals up to its key-wait stop (the frame matches its reference) while its voice is heard for a
-// whole second; clicks page on, the second choice is clicked (the chosen branch's page matches its
-// reference) and the game is saved there in save slot 2 as the save page will save it (the slot record
-// with its thumbnail of the frame shown, the slot index and the last-saved slot as one grouped save,
-// on a fixed clock in Tokyo's time); the scenario plays on through the sky scene (its first line over
-// the HUD, and its gunfire after 30 frames, match their references; the HUD's altitude and pitch labels
-// are read back from its elements) to its end, saves, uploads the cloud copy and returns to the title.
-// There the title's load page (its second item) loads the slot, Enter on its row, and the saved page is
-// back (the frame compared with the one at the save) with the saved values and the read lines of the
-// first run; it plays on to the end again.
-// Before that load, the save and load screens are opened over the title: both list slot 2 with its
-// number, date, text and thumbnail (frames compared).
+// cards pass (tapped), the title shows, "new" (Right, then Enter) starts the configured script, and its
+// first line reveals up to its key-wait stop (the frame matches its reference) while its voice is heard
+// for a whole second; clicks page on, the second choice is clicked (the chosen branch's page matches
+// its reference). There the system menu comes in (Right), "save" is chosen (Down, Enter), and a click
+// on slot 4's row of the save page saves the game there (the page dated by a fixed clock in Tokyo's
+// time); the system menu's "title" (Up, Enter) and the question's "ok" go back to the title.
+// Over the title the save and load screens are opened: both list slot 4 with its number, date, text
+// and thumbnail (frames compared). Then the title's load page (its second item) loads the slot, Enter
+// on its row, and the saved page is back (the frame compared with the one at the save) with the saved
+// values; the scenario plays on through the sky scene (its first line over the HUD, and its gunfire
+// after 30 frames, match their references; the HUD's altitude and pitch labels are read back from its
+// elements) to its end, saves, uploads the cloud copy and returns to the title.
 // QEL_UPDATE_GOLDEN=1 writes the references.
 
 #include <gtest/gtest.h>
@@ -37,6 +36,7 @@
 #include "../../brisk/tests/pack_fixture.h"
 #include "demo_start_director.h"
 #include "fresh_start_support.h"
+#include "program_run_support.h"
 #include "../../brisk/tests/program_screen.h"
 #include "../../mkmedia/src/sound/platform/soundoutput.h"
 #include "../../mkmedia/src/sound/soundobjectbase.h"
@@ -53,8 +53,13 @@
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
+#include "core/guimanager.h"
 #include "menus/gamescreen.h"
+#include "menus/ingamepages.h"
+#include "menus/ingamescreens.h"
 #include "menus/loadpage.h"
+#include "menus/savepage.h"
+#include "menu/guitransitionmanager.h"
 #include "menus/saveslotlist.h"
 #include "nodes/numericalnode.h"
 #include "nodes/textnode.h"
@@ -93,6 +98,8 @@ constexpr int kSettleFrames = 6;
 constexpr int32_t kEnterKey = 257;
 // The title menu's next item on a landscape window: the first press selects "new".
 constexpr int32_t kRightKey = 262;
+// The system menu's cursor keys.
+constexpr int32_t kDownKey = 264, kUpKey = 265;
 // The capture device's rate; a frame takes 1/60 s of it.
 constexpr uint32_t kDeviceRate = 48000;
 constexpr uint32_t kDeviceFramesPerFrame = kDeviceRate / 60;
@@ -103,7 +110,7 @@ constexpr char kSkyScript[] = "demo/scr/shooting.xml";
 constexpr int kSkyLine = 18;
 constexpr int kGunfireFrames = 30;
 constexpr unsigned kSkySeed = 56;
-constexpr int kSaveSlot = 2;
+constexpr int kSaveSlot = 4;
 // 2026-12-19 09:30:00 UTC, 18:30 in Tokyo.
 constexpr int64_t kSaveClockMs = 1797672600000;
 
@@ -200,41 +207,104 @@ public:
         }
         clickToPageOn(*adventure);
         return;
-      case 4:  // the chosen branch's page, revealed whole: taken, and the game saved in slot 2
+      case 4:  // the chosen branch's page, revealed whole: taken, and the system menu opened (Right)
         if (adventure == nullptr) return fail("the adventure ended before the chosen branch");
         if (!wholePageShown(*adventure, 29)) return;
         branchLine_ = currentLine(*adventure);
         pending_ = &branchPage_;
         saved_ = adventure->player()->getScriptValues();
-        saveWriter_ = std::make_unique<SaveSlotWriter>(slotSources(*adventure));
-        if (!saveWriter_->start(kSaveSlot)) return fail("the save in slot 2 did not start");
-        step_ = 5;
+        key(kRightKey);
+        rested_ = 0;
+        step_ = 40;
         return;
-      case 5:  // on once the save is written
-        if (!saveWriter_->step()) return;
-        if (saveWriter_->hasFailed()) return fail("the save in slot 2 failed");
-        savedDocument_ = saveWriter_->record()->playData();
-        thumbnail_ = saveWriter_->thumbnail();
-        summary_ = *saveWriter_->index()->getSummary(kSaveSlot);
-        step_ = 6;
-        return;
-      case 6:  // on to the end (the sky scene's two pictures taken) and back to the title; there, slot 2 is loaded
-        if (adventure != nullptr) {
-          if (sky_ < 3) return watchTheSkyScene(*adventure);
-          clickToPageOn(*adventure);
+      case 40: {  // the system menu in, at rest: its cursor to "save" (Down), then Enter
+        if (adventure == nullptr) return fail("the adventure ended under the system menu");
+        AdvMenuPage& page = *adventure->menuPage();
+        if (adventure->pages().top() != &page.systemMenuPage() || !page.mainScreen()->panel().isShownIdle()) {
+          if (++rested_ > 600) return fail("the system menu never came in");
           return;
         }
-        if (sky_ < 3) return fail("the demo ended before the sky scene's gunfire was seen");
+        if (++rested_ < kSettleFrames) return;
+        key(kDownKey);
+        key(kEnterKey);
+        rested_ = 0;
+        step_ = 41;
+        return;
+      }
+      case 41: {  // the save page, its list showing the slots: its sources dated by the fixed clock, then a click on slot 4's row
+        if (adventure == nullptr) return fail("the adventure ended under the save page");
+        SavePage& page = adventure->menuPage()->systemMenuPage().savePage();
+        SaveSlotList* list = page.slotList();
+        const UiNodeHandle* row = list != nullptr && list->list() != nullptr ? list->list()->itemAt(kSaveSlot) : nullptr;
+        const mk::gui::GuiNode* rowNode = row != nullptr ? testing::shownNode(row->nodes(), page.saveScreen()) : nullptr;
+        if (adventure->pages().top() != &page || !page.saveScreen()->isShown() || list->state() != SaveSlotList::kIdle ||
+            rowNode == nullptr || !rowNode->isVisibleInTree() || guiInTransition()) {
+          if (++rested_ > 600) return fail("the save page never showed slot 4's row");
+          return;
+        }
+        if (++rested_ < kSettleFrames) return;
+        AdventureView* view = adventure;
+        page.setSources([view] { return slotSources(*view); });
+        rowBox_ = *rowNode->getBounds();
+        testing::clickOnNode(rowNode);
+        lastClick_ = frames_;
+        rested_ = 0;
+        step_ = 42;
+        return;
+      }
+      case 42: {  // the slot saved (an empty slot: no question), its summary taken
+        if (adventure == nullptr) return fail("the adventure ended while saving");
+        SavePage& page = adventure->menuPage()->systemMenuPage().savePage();
+        if (!page.hasSaved()) {
+          if (++rested_ > 1800) return fail("the save page never saved");
+          return;
+        }
+        if (page.lastSaveFailed()) return fail("the save in slot 4 failed");
+        savedSlot_ = page.selectedSlot();
+        if (const SaveSlotEntry* summary = page.slotList()->slotIndex()->getSummary(kSaveSlot)) summary_ = *summary;
+        // What the slot holds now, read back as any load reads it.
+        storedRecord_ = std::make_unique<PlayDataJob>(kSaveSlot);
+        if (!storedRecord_->queueLoad(*GameSystem::get()->jobList())) return fail("slot 4's record could not be read");
+        rested_ = 0;
+        step_ = 43;
+        return;
+      }
+      case 43:  // the save page gone, the system menu in front again: its cursor up to "title" (wrapping), Enter
+        if (adventure == nullptr) return fail("the adventure ended after the save");
+        if (storedRecord_->isBusy() || adventure->pages().top() != &adventure->menuPage()->systemMenuPage() ||
+            !adventure->menuPage()->mainScreen()->panel().isShownIdle()) {
+          if (++rested_ > 600) return fail("the system menu never came back after the save");
+          return;
+        }
+        if (++rested_ < kSettleFrames) return;
+        if (storedRecord_->hasFailed()) return fail("slot 4's record could not be read");
+        savedDocument_ = storedRecord_->playData();
+        storedRecord_.reset();
+        key(kUpKey);
+        key(kEnterKey);
+        rested_ = 0;
+        step_ = 44;
+        return;
+      case 44: {  // the question whether to go to the title: "ok"
+        if (adventure == nullptr) return fail("the adventure ended before the question");
+        GoTitlePage& page = adventure->menuPage()->goTitlePage();
+        const mk::gui::GuiNode* ok =
+            page.screen() != nullptr ? testing::shownNode(page.screen()->findNodesByName("ok"), page.screen()) : nullptr;
+        if (adventure->pages().top() != &page || !page.screen()->isShown() || ok == nullptr || guiInTransition()) {
+          if (++rested_ > 600) return fail("the question whether to go to the title never showed");
+          return;
+        }
+        if (++rested_ < kSettleFrames) return;
+        testing::clickOnNode(ok);
+        lastClick_ = frames_;
+        rested_ = 0;
+        step_ = 6;
+        return;
+      }
+      case 6:  // back at the title: the slot screens, then slot 4 loaded
+        if (adventure != nullptr) return;
         if (!titleShown) return;
         titleAgain_ = true;
-        saveFile_ = CloudSaveFile::saveDataFilePath();
-        saveBytes_ = platform::os::readFile(saveFile_).value_or("");
-        if (GameSystem::get()->systemData() != nullptr) achievements_ = GameSystem::get()->systemData()->achievements();
-        {
-          const std::string cloud = platform::steam::standInFolder(getApplicationNumber()) + "/cloud/";
-          cloudBytes_ = platform::os::readFile(cloud + CloudSaveFile::kDataName).value_or("");
-          cloudVersion_ = platform::os::readFile(cloud + CloudSaveFile::kVersionName).value_or("");
-        }
         rested_ = 0;
         slotScreen_ = 0;
         step_ = 20;
@@ -260,7 +330,7 @@ public:
         rested_ = 0;
         step_ = 22;
         return;
-      case 22: {  // its list shows slot 2 selected, its picture faded in: the frame is taken
+      case 22: {  // its list shows slot 4 selected, its picture faded in: the frame is taken
         SaveSlotList* list = slotList(*openedScreen_);
         if (list == nullptr) return fail("the slot screen holds no slot list");
         const auto* item = list->list() != nullptr
@@ -293,7 +363,7 @@ public:
         ++slotScreen_;
         step_ = 20;
         return;
-      case 7: {  // the load page over the title, slot 2 its current row: Enter
+      case 7: {  // the load page over the title, slot 4 its current row: Enter
         if (title == nullptr) return fail("the title went before the load page showed");
         LoadPage& page = title->page().loadPage();
         SaveSlotList* list = page.slotList();
@@ -302,11 +372,11 @@ public:
                                : nullptr;
         if (title->pages().top() != &page || page.loadScreen() == nullptr || !page.loadScreen()->isShown() ||
             list->state() != SaveSlotList::kIdle || item == nullptr || !item->isLoaded()) {
-          if (++waited_ > 600) return fail("the load page never showed slot 2");
+          if (++waited_ > 600) return fail("the load page never showed slot 4");
           rested_ = 0;
           return;
         }
-        if (item->slot() != kSaveSlot) return fail("the load page's current row is not slot 2");
+        if (item->slot() != kSaveSlot) return fail("the load page's current row is not slot 4");
         if (++rested_ < kSettleFrames) return;
         key(kEnterKey);
         loadStart_ = std::chrono::steady_clock::now();
@@ -315,7 +385,7 @@ public:
       }
       case 24:  // the slot's record handed to the game as the load page reads it
         if (title == nullptr) return fail("the title went before the load page handed its record over");
-        if (title->page().loadPage().state() == LoadPage::kFailed) return fail("the load of slot 2 failed");
+        if (title->page().loadPage().state() == LoadPage::kFailed) return fail("the load of slot 4 failed");
         if (const PlayDataJob* loaded = GameSystem::get()->pendingLoad()) {
           loadedDocument_ = loaded->playData();
           loadSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart_).count();
@@ -331,12 +401,23 @@ public:
         pending_ = &resumedPage_;
         step_ = 9;
         return;
-      case 9:  // on to the end again
+      case 9:  // on to the end (the sky scene's two pictures taken) and back to the title
         if (adventure != nullptr) {
+          if (sky_ < 3) return watchTheSkyScene(*adventure);
           clickToPageOn(*adventure);
           return;
         }
-        if (titleShown) done_.store(true);
+        if (sky_ < 3) return fail("the demo ended before the sky scene's gunfire was seen");
+        if (!titleShown) return;
+        saveFile_ = CloudSaveFile::saveDataFilePath();
+        saveBytes_ = platform::os::readFile(saveFile_).value_or("");
+        if (GameSystem::get()->systemData() != nullptr) achievements_ = GameSystem::get()->systemData()->achievements();
+        {
+          const std::string cloud = platform::steam::standInFolder(getApplicationNumber()) + "/cloud/";
+          cloudBytes_ = platform::os::readFile(cloud + CloudSaveFile::kDataName).value_or("");
+          cloudVersion_ = platform::os::readFile(cloud + CloudSaveFile::kVersionName).value_or("");
+        }
+        done_.store(true);
         return;
       default:
         return;
@@ -367,7 +448,9 @@ public:
   const AdvValueStore& saved() const { return saved_; }
   const AdvValueStore& resumed() const { return resumed_; }
   const std::string& savedDocument() const { return savedDocument_; }
-  const SaveThumbnail& thumbnail() const { return thumbnail_; }
+  // The slot the save page saved into, and where its row was clicked.
+  int savedSlot() const { return savedSlot_; }
+  const std::array<float, 4>& rowBox() const { return rowBox_; }
   const SaveSlotEntry& summary() const { return summary_; }
   const std::string& loadedDocument() const { return loadedDocument_; }
   // The time from Enter on the load page until its record was handed over.
@@ -458,6 +541,10 @@ private:
       default:
         return;
     }
+  }
+  // The GUI drops touches while any of its transitions runs.
+  static bool guiInTransition() {
+    return GameSystem::get()->screenManager()->getGuiManager()->getTransitionManager()->isBusy();
   }
   static SaveSlotList* slotList(UiScreen& screen) {
     if (auto* save = dynamic_cast<SaveScreen*>(screen.asSaveScreen())) return &save->slotList();
@@ -616,12 +703,13 @@ private:
   std::string saveFile_, saveBytes_, cloudBytes_, cloudVersion_;
   std::set<std::string> achievements_;
   AdvValueStore saved_, resumed_;
-  std::unique_ptr<SaveSlotWriter> saveWriter_;
+  std::unique_ptr<PlayDataJob> storedRecord_;
+  int savedSlot_ = -1;
+  std::array<float, 4> rowBox_{};
   int waited_ = 0;
   std::chrono::steady_clock::time_point loadStart_;
   double loadSeconds_ = 0.0;
   std::string savedDocument_, loadedDocument_;
-  SaveThumbnail thumbnail_;
   SaveSlotEntry summary_;
   int slotScreen_ = 0;
   UiScreen* openedScreen_ = nullptr;
@@ -743,9 +831,10 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
       platform::os::readFile(platform::steam::standInFolder(getApplicationNumber()) + "/achievements.json").value_or("");
   EXPECT_NE(unlocked.find("\"ACH_DEMO01\""), std::string::npos) << unlocked;
 
-  // Slot 2 gave back what was saved at the branch's page, and play resumed there: the same page (as
-  // the frame at the save showed it), the saved values, and the lines the first run read, of both
-  // scripts (the first's jump and the second's lines only that run can have read).
+  // Slot 4 gave back what was saved at the branch's page (the record the save page wrote, as it is
+  // stored), and play resumed there: the same page (as the frame at the save showed it), the saved
+  // values, and the lines read before the save (the first script up to the branch's line; the rest of
+  // it and the second script were not reached yet).
   EXPECT_FALSE(director.savedDocument().empty());
   EXPECT_EQ(director.loadedDocument(), director.savedDocument());
   EXPECT_GE(director.loadSeconds(), 1.0) << "the loading notice stays a second";
@@ -759,11 +848,12 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
     EXPECT_EQ(director.summary().script, saved.playValues.at("__script_path__"));
   }
   EXPECT_FALSE(director.summary().text.empty());
-  // The thumbnail is the frame shown at the save, stretched to the screen picture's 1280 x 750 and
-  // shrunk by 0.4: never black.
-  const SaveThumbnail& thumbnail = director.thumbnail();
-  ASSERT_EQ(thumbnail.width, 512);
-  ASSERT_EQ(thumbnail.height, 300);
+  // The slot was the one clicked.
+  EXPECT_EQ(director.savedSlot(), kSaveSlot);
+  // The thumbnail, as the save screen's row shows it over the title, is the frame shown at the save,
+  // stretched to the screen picture's 1280 x 750 and shrunk by 0.4: never black.
+  const SaveThumbnail thumbnail{director.slotScreen(0).thumbnail, 512, 300};
+  ASSERT_EQ(thumbnail.pixels.size(), size_t(512 * 300 * 4));
   {
     std::vector<uint8_t> expected(thumbnail.pixels.size());
     for (size_t row = 0; row < 300; ++row) {
@@ -785,7 +875,7 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
                                             offShare);
   }
   // Over the title after the run, the save screen (fifty slots) and the load screen (the one used)
-  // show slot 2 as saved: selected, numbered 3, its date and text beside the list, the count 1 and,
+  // show slot 4 as saved: selected, numbered 5, its date and text beside the list, the count 1 and,
   // in its row, the saved thumbnail, faded in and not black on the screen (its place's mean colour the
   // picture's).
   const auto meanColour = [](const std::vector<uint8_t>& rgba, uint32_t width, int left, int top, int right,
@@ -821,11 +911,13 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
     const Director::SlotScreenSeen& seen = director.slotScreen(which);
     EXPECT_EQ(seen.items, which == 0 ? 50 : 1);
     EXPECT_EQ(seen.slot, kSaveSlot);
-    EXPECT_EQ(seen.number, "3");
+    EXPECT_EQ(seen.number, "5");
     EXPECT_EQ(seen.date, "2026/12/19 18:30:00");
     EXPECT_EQ(seen.text, director.summary().text);
     EXPECT_EQ(seen.count, "1");
-    EXPECT_TRUE(seen.thumbnail == thumbnail.pixels) << "the row's picture is not the saved thumbnail";
+    if (which == 1) {
+      EXPECT_TRUE(seen.thumbnail == thumbnail.pixels) << "the row's picture is not the saved thumbnail";
+    }
     ASSERT_EQ(seen.frame.width, uint32_t(kWidth));
     nutmeg::testing::expectMatchesReference(
         seen.frame.rgba, seen.frame.width, seen.frame.height,
@@ -860,8 +952,9 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
     return std::set<int>();
   };
   const std::set<int> firstScript = readLines(kFirstScript), secondScript = readLines(kSecondScript);
-  for (int line : {13, 14, 19, 29, 35}) EXPECT_EQ(firstScript.count(line), 1u) << line;
-  for (int line : {9, 10}) EXPECT_EQ(secondScript.count(line), 1u) << line;
+  for (int line : {13, 14, 19, 29}) EXPECT_EQ(firstScript.count(line), 1u) << line;
+  EXPECT_EQ(firstScript.count(35), 0u);
+  EXPECT_TRUE(secondScript.empty());
 }
 
 }  // namespace
