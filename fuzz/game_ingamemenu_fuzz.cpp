@@ -21,6 +21,7 @@
 #include "menus/loadpage.h"
 #include "menus/savepage.h"
 #include "menus/titlepage.h"
+#include "menu_event_stream.h"
 #include "player/adv_player.h"
 #include "qel_build_paths.h"
 #include "views/advview.h"
@@ -33,7 +34,6 @@ namespace fs = std::filesystem;
 using namespace brisk::game;
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int32_t kKeys[] = {32, 65, 256, 257, 262, 263, 264, 265, 335, 341, 13, 0};
 
 struct Game {
   tovInstanceData* instance = nullptr;
@@ -105,44 +105,18 @@ Game& game() {
   return *made;
 }
 
-// The bytes as a stream of small numbers.
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool more() const { return at < size; }
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  int32_t coordinate(int32_t range) { return int32_t((uint32_t(byte()) << 8 | byte()) % uint32_t(range + 200)) - 100; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Game& g = game();
   if (g.view->state() != 11 && !g.play()) __builtin_trap();
   AdventureView& view = *g.view;
-  Reader in{data, size};
-  bool handled = false;
+  fuzzing::MenuEventReader in(data, size, 1280, 720);
   for (int events = 0; in.more() && events < 64 && view.state() == 11; ++events) {
-    const uint8_t op = in.byte();
-    const int32_t key = kKeys[in.byte() % (sizeof kKeys / sizeof kKeys[0])];
-    const int32_t count = 1 + in.byte() % 3;
-    int32_t xs[3], ys[3];
-    for (int i = 0; i < 3; ++i) {
-      xs[i] = in.coordinate(1280);
-      ys[i] = in.coordinate(720);
-    }
-    switch (op % 8) {
-      case 0: view.onInput8(key, 0, &handled); break;
-      case 1: view.onInput9(key, 0, &handled); break;
-      case 2: view.onInput0(xs, ys, count); break;
-      case 3: view.onInput3(xs, ys, count); break;
-      case 4: view.onInput1(xs, ys, count); break;
-      case 5: view.onInput2(xs, ys, count); break;
-      case 6: view.onInput5(float(int8_t(in.byte())) / 8.0f, &handled); break;
-      default: view.onInput4(xs[0], ys[0], in.byte() & 3); break;
-    }
-    for (int frames = op >> 6; frames >= 0; --frames) {
+    // To the view alone, as the application's listeners hand input over.
+    const fuzzing::MenuEvent event = in.next();
+    fuzzing::deliverMenuEvent(view, nullptr, event);
+    for (int frame = 0; frame < event.frames; ++frame) {
       g.frame();
       g.checkOneActive();
     }
