@@ -448,6 +448,24 @@ TEST_F(AdvPlayerAnimations, AScriptsAnimationMovesItsObjectAndItsWaitLastsAsLong
   EXPECT_NEAR(mio()->currentPosition().x, 0.0f, 1e-3f);
 }
 
+// The running script opened again mid-animation, the scene left as it is: the animations named for
+// its old commands go with them, so a wait by the old name finds nothing (under the address sanitizer,
+// a read of the freed command fails); another script's animations stay.
+TEST_F(AdvPlayerAnimations, AReplacedScriptTakesTheAnimationsNamedForItsCommands) {
+  writeSlidingScene(data);
+  writeScript("game/scr/other.xml");
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/slide.xml", true));
+  ASSERT_TRUE(player.openScriptRelative("game/scr/other.xml"));
+  const std::string other = player.registerAnimationState(script().findScript("game/scr/other.xml")->root.get());
+  run(0.5f);
+  const std::string name = script().getVariable("姿勢モーメント戻り値1");
+  ASSERT_NE(player.getAnimationState(name), nullptr);
+  ASSERT_TRUE(player.openScriptRelative("game/scr/slide.xml"));
+  EXPECT_EQ(player.getAnimationState(name), nullptr);
+  EXPECT_NE(player.getAnimationState(other), nullptr);
+  EXPECT_FALSE(player.isMediaPlaying(name, false, false, true));
+}
+
 // The running script loaded again mid-animation (a saved position reloaded): the animations named for
 // the old script's commands go with it (under the address sanitizer, a read of a freed command by the
 // wait or the scenes fails); the scene brought back plays the new script's animation from its start.
