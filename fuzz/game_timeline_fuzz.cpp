@@ -1,7 +1,8 @@
-// Scripts of scene commands made from the input (bg, camera, chara, chara_opacity, animation and
-// resolve with any way, times, loop and name, numbers of any size, "nan" and "inf"), loaded by the
-// script engine, pushed through the lane resolver into timeline lanes and evaluated for 300 frames:
-// nothing may crash and every value that reaches a lane's scenes or a compositor is a number.
+// Scripts of scene commands made from the input (bg, camera, chara, chara_opacity, animation with any
+// repeat, duration and offset, and resolve with any way, times, loop and name, numbers of any size,
+// "nan" and "inf"), loaded by the script engine, pushed through the lane resolver into timeline lanes
+// and evaluated for 300 frames with the animations playing on the script clock: nothing may crash and
+// every value that reaches a lane's scenes (the animated placements too) or a compositor is a number.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dataspec/adv_scene_specs.h"
 #include "player/adv_player.h"
 #include "scene/chara/adv_chara.h"
 #include "scene/draw/adv_lane_resolver.h"
@@ -87,7 +89,8 @@ std::string element(Values& in, int line) {
       return "<chara_opacity" + at + " id='" + in.pick({"mio", "ren", ""}) + "' opacity='" + in.number() +
              "' transition='" + in.pick({"", "immediate", "fade"}) + "'/>";
     case 4:
-      return "<animation" + at + " id='" + in.pick({"mio", "背景", "ren"}) + "' animdata='a'/>";
+      return "<animation" + at + " id='" + in.pick({"mio", "背景", "ren"}) + "' animdata='" + in.pick({"a", "b"}) +
+             "' repeat='" + in.number() + "' duration='" + in.number() + "' offsettime='" + in.number() + "'/>";
     default:
       return "<resolve" + at + " way='" + std::to_string(int(in.byte()) - 20) + "' time='" + in.number() +
              "' predelay='" + in.number() + "' postdelay='" + in.number() + "'" + (in.byte() & 1 ? " loop='true'" : "") +
@@ -124,12 +127,14 @@ void checkLane(const AdvLane* lane) {
     if (!scene) continue;
     const AdvCamera& camera = scene->camera();
     check(finite(camera.basePosition()) && finite(camera.baseRotation()) && std::isfinite(camera.distance()) &&
-              std::isfinite(camera.exposure()),
+              std::isfinite(camera.exposure()) && finite(camera.currentPosition()) &&
+              finite(camera.currentRotation()),
           "camera");
     for (const auto& [name, chara] : scene->charas()) {
       if (!chara) continue;
       check(finite(chara->basePosition()) && finite(chara->baseRotation()) && std::isfinite(chara->baseScale()) &&
-                std::isfinite(chara->opacity),
+                std::isfinite(chara->opacity) && finite(chara->currentPosition()) &&
+                finite(chara->currentRotation()) && finite(chara->currentScale()),
             "chara");
     }
   }
@@ -151,6 +156,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   player.random = std::make_unique<std::mt19937>(in.word());
   player.randomRange = std::make_unique<std::uniform_real_distribution<float>>(-1.0f, 1.0f);
 
+  // "a" moves, turns and stretches its object along curves; "b" loops a jump. Other names load nothing.
+  readAnimationSpec(*player.scriptEngine, "a",
+                    R"(<anim><channel id="position" scale="2"><curve><key time="0" value="0,0,0"/>)"
+                    R"(<key time="400" value="100,50,0" control_point_0="10,80,0" control_point_1="90,-40,0"/>)"
+                    R"(<key time="900" value="0,0,30" time_mod="pow2"/></curve></channel>)"
+                    R"(<channel id="rotation" mode="absolute"><curve><key time="0" value="0,0,0"/>)"
+                    R"(<key time="700" value="16384,0,-8192" time_mod="pow_div2"/></curve></channel>)"
+                    R"(<channel id="vertex_modifier_0"><curve><key time="0" value="0,0,0"/>)"
+                    R"(<key time="500" value="32768,-16384,0"/></curve></channel></anim>)");
+  readAnimationSpec(*player.scriptEngine, "b",
+                    R"(<anim><channel id="classic_position" loop="true"><curve><key time="0" value="0,0,0"/>)"
+                    R"(<key time="250" value="0,40,0" time_mod="bezier_up"/><key time="500" value="0,0,0"/>)"
+                    R"(<time_bezier id="bezier_up"><key time="0" value="0,0,0" control_point_1="0.3,0.9,0"/>)"
+                    R"(<key time="1" value="1,1,0" control_point_0="-0.2,0,0"/></time_bezier></curve></channel></anim>)");
   std::string body;
   for (int line = 1; line <= 40 && !in.done(); ++line) body += element(in, line);
   std::shared_ptr<ScenarioCommand> root =
@@ -171,6 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   for (int frame = 0; frame < 300; ++frame) {
+    player.scriptEngine->scriptTime += 1.0f / 60.0f;  // the animations' clock
     resolver->advance(1.0f / 60.0f);
     resolver->update(1.0f / 60.0f, true);
     checkCompositor(resolver->compositor());
