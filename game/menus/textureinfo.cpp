@@ -1,7 +1,5 @@
 #include "menus/textureinfo.h"
 
-#include <cstring>
-
 #include "zu/tov/instance.h"
 #include "zu/tov/memory.h"
 #include "zu/tov/pack.h"
@@ -10,23 +8,13 @@ namespace brisk::game {
 
 namespace {
 
-// The engine's answer to a property read or call: a block holding one packed value, without the end
-// marker a bare read looks at after the value. The value is copied beside an end marker and checked
-// whole before it is read, so a read never goes past the block.
-constexpr uint8_t kPackEnd = 0x85;
-constexpr uint32_t kLargestAnswer = 48;
-
+// The engine's answer to a property read or call: a block holding one packed value, which ends in
+// the end marker a read of the value looks at.
 bool readAnswer(tov::Memory* block, tovPackReadResult& read) {
   void* bytes = nullptr;
   if (block == nullptr || tovGetMemoryPointer(block, &bytes) != tovSUCCESS || bytes == nullptr) return false;
-  const uint32_t size = tovGetMemorySize(block);
-  if (size == 0 || size > kLargestAnswer) return false;
-  alignas(16) uint8_t copy[kLargestAnswer + 16] = {};
-  std::memcpy(copy, bytes, size);
-  copy[size] = kPackEnd;
-  const void* root = tovPackCheck(copy, size + 1);
-  if (root == nullptr) return false;
-  tovPackReadOne(root, &read);
+  if (tovGetMemorySize(block) == 0) return false;
+  tovPackReadOne(bytes, &read);
   return true;
 }
 

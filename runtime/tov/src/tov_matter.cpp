@@ -101,10 +101,10 @@ Memory* Matter::_getPropertyValue(Matter* matter, const Key& key) {
   if (!matter) return nullptr;
   zuPackVar v = matterOf(matter)->getProperty(zuKey::withHash(key.text, key.crc));
   if (!v.cursor()) return nullptr;
-  // A value at the root of its block is handed out with the block; any other gets a block of its own.
-  zuPackVar own = v.buffer() && zuPackVar::fromBuffer(v.buffer()).cursor() == v.cursor() ? v : v.copyToMemory();
-  zuMemoryBuffer* block = own.buffer();
-  if (!block) return nullptr;
+  // A value that is the whole pack of its block is handed out with the block; any other gets a block
+  // of its own, ending in the end marker as a pack does.
+  if (!tovIsWholePack(v)) return tovPackBlock(v);
+  zuMemoryBuffer* block = v.buffer();
   block->grab();
   return reinterpret_cast<Memory*>(block);
 }

@@ -70,6 +70,33 @@ tov::PackVar tovHostValue(const zuPackVar& v) {
   return tov::PackVar(block, v.cursor());
 }
 
+bool tovIsWholePack(const zuPackVar& value) {
+  const zuMemoryBuffer* buffer = value.buffer();
+  if (!buffer || !value.cursor()) return false;
+  const uint8_t* data = static_cast<const uint8_t*>(buffer->data());
+  const uint8_t* end = data + buffer->size();
+  if (value.cursor() != data || value.end() != end) return false;
+  const uint8_t* after = pack_skip_value(data, end);
+  return after && after + 1 == end && *after == zuPackCode::END;
+}
+
+tov::Memory* tovPackBlock(const zuPackVar& value) {
+  const uint8_t* from = value.cursor();
+  if (!from || pack_type(from, value.end()) == zuPackTypes::END) return nullptr;
+  const uint8_t* to = pack_skip_value(from, value.end());
+  if (pack_type(from, value.end()) == zuPackTypes::ANCHOR) from = pack_next(from, value.end());
+  if (!from || !to || from >= to) return nullptr;
+  const size_t size = size_t(to - from);
+  zuMemoryBuffer::Handle block;
+  if (size >= zuMemoryBuffer::kMaxSize || !zuMemoryBuffer::allocate(block, uint32_t(size + 1), 16)) return nullptr;
+  auto* bytes = static_cast<uint8_t*>(zuMemoryBuffer::lock(block));
+  if (!bytes) return nullptr;
+  std::memcpy(bytes, from, size);
+  bytes[size] = zuPackCode::END;
+  zuMemoryBuffer::unlock(block);
+  return hostBlock(block);
+}
+
 const void* tovPackReadOne(const void* cursor, tovPackReadResult* out) {
   tovPackReadResult scratch;
   if (!out) out = &scratch;

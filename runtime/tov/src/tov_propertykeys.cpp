@@ -36,23 +36,23 @@ zuKey propertyKey(const char* begin) {
   return length ? zuKey::fromHash(zuCrc32(begin, length)) : zuKey();
 }
 
-// Whether the value is all of a writable, 16-byte aligned buffer that nothing else holds: what a
-// getter's writer makes. Such a buffer can become the host's block as it is.
-bool fillsBufferOfItsOwn(const zuPackVar& value) {
+// Whether the value is the whole pack of a writable, 16-byte aligned buffer that nothing else holds:
+// what a getter's writer makes. Such a buffer can become the host's block as it is.
+bool ownsItsPack(const zuPackVar& value) {
   const zuMemoryBuffer* buffer = value.buffer();
   if (!buffer || buffer->referenceCount() != 1 || !buffer->ownsData() || buffer->isReadOnly() || buffer->isLocked())
     return false;
   const uint8_t* data = static_cast<const uint8_t*>(buffer->data());
-  if (value.cursor() != data || (reinterpret_cast<uintptr_t>(data) & 15) != 0) return false;
+  if ((reinterpret_cast<uintptr_t>(data) & 15) != 0) return false;
   if (pack_type(data, value.end()) == zuPackTypes::ANCHOR) return false;
-  return pack_skip_value(data, value.end()) == data + buffer->size();
+  return tovIsWholePack(value);
 }
 
-// The value in a block of the host's own: the getter's buffer when it is one already, else a copy.
+// The value in a block of the host's own, ending in the end marker: the getter's buffer when it is
+// one already, else a copy.
 tov::Memory* blockOf(zuPackVar value) {
-  if (!fillsBufferOfItsOwn(value)) value = value.copyToMemory();
+  if (!ownsItsPack(value)) return tovPackBlock(value);
   zuMemoryBuffer* buffer = value.buffer();
-  if (!buffer) return nullptr;
   buffer->grab();
   return reinterpret_cast<tov::Memory*>(buffer);
 }
@@ -111,6 +111,8 @@ tovStatus tovCallProperty(const zuPropertyAccessor& property, const void* packed
     *out = blockOf(std::move(result));
     if (*out) return tovSUCCESS;
   }
-  static const uint8_t kNull = 0x80;
-  return tovMemoryReference(&kNull, 1, out) == tovSUCCESS ? tovSUCCESS : tovERROR_NOT_FOUND;
+  // The block is the one byte of the pack's null; the end marker stored after it is what a read of
+  // the value looks at to tell that nothing follows.
+  static const uint8_t kNull[] = {zuPackCode::NIL, zuPackCode::END};
+  return tovMemoryReference(kNull, 1, out) == tovSUCCESS ? tovSUCCESS : tovERROR_NOT_FOUND;
 }

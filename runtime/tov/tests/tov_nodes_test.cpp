@@ -10,12 +10,15 @@
 #include "../src/tov_propertykeys.h"
 #include "tov_test_support.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/foundation/memorybuffer.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/node.h"
 #include "zu/sg/transformpiece.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/memory.h"
+#include "zu/tov/pack.h"
+#include "zu/tov/tov.h"
 
 namespace {
 
@@ -142,7 +145,7 @@ TEST_F(NodeHandles, ReadValuesAreBlocksOfTheHostsOwn) {
     ASSERT_EQ(tovReadProperty(property, &second), tovSUCCESS);
     EXPECT_NE(first, second);
     EXPECT_EQ(json(first), "7");
-    EXPECT_EQ(tovGetMemorySize(first), tovGetMemorySize(second)) << "the block holds the value alone";
+    EXPECT_EQ(tovGetMemorySize(first), tovGetMemorySize(second)) << "every read makes the same pack";
     // The host may write its block: neither the object's value nor another read sees it.
     void* bytes = nullptr;
     ASSERT_EQ(tovMemoryLock(first, &bytes), tovSUCCESS);
@@ -154,6 +157,144 @@ TEST_F(NodeHandles, ReadValuesAreBlocksOfTheHostsOwn) {
     tovMemoryRelease(second);
   }
   kept.reset();
+}
+
+// Getters of the kinds of value the host reads one at a time.
+zuPackVar integerValue(zu::sg::zuMatter*, const zu::sg::zuPropertyDescriptor*) {
+  return zuPackVar::fromWriter([](zuPackWriter& w) { w.writeInt(300); });
+}
+zuPackVar floatValue(zu::sg::zuMatter*, const zu::sg::zuPropertyDescriptor*) {
+  return zuPackVar::fromWriter([](zuPackWriter& w) { w.writeFloat(2.5f, zuPackPrecision::FLOAT32); });
+}
+zuPackVar stringValue(zu::sg::zuMatter*, const zu::sg::zuPropertyDescriptor*) {
+  return zuPackVar::fromWriter([](zuPackWriter& w) { w.writeString("abc"); });
+}
+zuPackVar listValue(zu::sg::zuMatter*, const zu::sg::zuPropertyDescriptor*) {
+  return zuPackVar::fromWriter([](zuPackWriter& w) {
+    w.beginList();
+    w.writeInt(7);
+    w.writeString("x");
+    w.end();
+  });
+}
+// A list that is an item's value: only the list is the property's value, the dictionary after it not.
+zuPackVar innerList(zu::sg::zuMatter*, const zu::sg::zuPropertyDescriptor*) {
+  return zuPackVar::fromWriter([](zuPackWriter& w) {
+           w.beginDict();
+           w.writeKey(zuKey("v"));
+           w.beginList();
+           w.writeInt(7);
+           w.writeString("x");
+           w.end();
+           w.writeKey(zuKey("w"));
+           w.writeInt(1);
+           w.end();
+         })
+      .find(zuKey("v"));
+}
+
+// A string under an anchor and a tag: the host's block leaves the anchor out and keeps the tag.
+zuPackVar anchoredValue(zu::sg::zuMatter*, const zu::sg::zuPropertyDescriptor*) {
+  return zuPackVar::fromWriter([](zuPackWriter& w) {
+    w.setAnchor(zuKey("here"));
+    w.setTag(zuKey("Name"));
+    w.writeString("abc");
+  });
+}
+
+// What the host's one-value read finds in a block the engine answered with: the value, and nothing
+// after it (the read returns null) without looking past the block.
+void expectOneValue(tov::Memory* block, uint8_t type, const std::string& what) {
+  ASSERT_NE(block, nullptr) << what;
+  void* data = nullptr;
+  ASSERT_EQ(tovGetMemoryPointer(block, &data), tovSUCCESS) << what;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  const uint32_t size = tovGetMemorySize(block);
+  // The block is a whole pack: checked within its size, the value is followed by the end marker.
+  EXPECT_EQ(tovPackCheck(bytes, size), bytes) << what;
+  tovPackReadResult r{};
+  const void* after = tovPackReadOne(bytes, &r);
+  EXPECT_EQ(r.type, type) << what;
+  if (type != 9) {
+    EXPECT_EQ(after, nullptr) << what;
+    return;
+  }
+  // A list: its elements one after the other, then nothing; stepped over whole, the end marker that
+  // closes the block.
+  EXPECT_EQ(r.value.i, 2) << what;
+  after = tovPackReadOne(after, &r);
+  EXPECT_EQ(r.type, 2) << what;
+  EXPECT_EQ(r.value.i, 7) << what;
+  EXPECT_EQ(tovPackReadOne(after, &r), nullptr) << what;
+  EXPECT_STREQ(static_cast<const char*>(r.value.p), "x") << what;
+  EXPECT_EQ(tovPackNext(bytes, 1), bytes + size - 1) << what;
+}
+
+TEST_F(NodeHandles, ReadValuesEndInTheEndMarker) {
+  struct Case {
+    const char* what;
+    zu::sg::zuPropertyGetterFn getter;
+    uint8_t type;
+  };
+  const Case cases[] = {
+      {"integer", integerValue, 2}, {"float", floatValue, 4},       {"string", stringValue, 6},
+      {"list", listValue, 9},       {"list inside", innerList, 9}, {"first item of a list", firstItem, 2},
+      {"anchored and tagged string", anchoredValue, 6},
+  };
+  for (const Case& c : cases) {
+    const zu::sg::zuPropertyDescriptor entry("v", zu::sg::zuPropertyType::COMPOUND, c.getter, nullptr);
+    const zu::sg::zuPropertyAccessor property(a_.get(), &entry);
+    tov::Memory* block = nullptr;
+    ASSERT_EQ(tovReadProperty(property, &block), tovSUCCESS) << c.what;
+    expectOneValue(block, c.type, c.what);
+    if (c.getter == anchoredValue) {
+      void* bytes = nullptr;
+      tovGetMemoryPointer(block, &bytes);
+      tov::Key key{};
+      tovPackGetAnchor(bytes, &key);
+      EXPECT_EQ(key.crc, 0u);
+      tovPackGetTag(bytes, &key);
+      EXPECT_EQ(key.crc, zuKey("Name").hash);
+    }
+    tovMemoryRelease(block);
+  }
+
+  // The engine's own properties, as the game reads them.
+  tovHandleData* self = instanceHandle();
+  struct Named {
+    tovHandleData* handle;
+    const char* key;
+    uint8_t type;
+  };
+  const Named named[] = {{self, ".targetFramerate", 2}, {self, ".deltaTick", 2}, {self, ".timeScale", 4},
+                         {root_, "a.name", 6}};
+  for (const Named& n : named) {
+    tov::Memory* block = nullptr;
+    ASSERT_EQ(tovGetPropertyValue(n.handle, n.key, &block), tovSUCCESS) << n.key;
+    expectOneValue(block, n.type, n.key);
+    tovMemoryRelease(block);
+  }
+
+  // The class API hands out the same blocks.
+  tov::Matter* node = reinterpret_cast<tov::Matter*>(static_cast<zu::sg::zuMatter*>(a_.get()));
+  tov::Memory* block = tov::Matter::_getPropertyValue(node, tov::Key("name"));
+  expectOneValue(block, 6, "Matter name");
+  tovMemoryRelease(block);
+  tov::PackVar frame = tov::Instance::castTo(in_)->getPropertyValue(".targetFramerate");
+  ASSERT_NE(frame.memory(), nullptr);
+  expectOneValue(frame.memory(), 2, "Instance targetFramerate");
+  EXPECT_EQ(reinterpret_cast<zuMemoryBuffer*>(frame.memory())->referenceCount(), 1) << "the value's alone";
+
+  // A call without a result answers with the pack's null alone, and reading it stops there too.
+  tov::Memory* none = nullptr;
+  ASSERT_EQ(tovCallPropertyMethod(self, ".clearLog", nullptr, &none), tovSUCCESS);
+  void* data = nullptr;
+  tovGetMemoryPointer(none, &data);
+  tovPackReadResult r{};
+  EXPECT_EQ(tovPackReadOne(data, &r), nullptr);
+  EXPECT_EQ(r.type, 0);
+  tovMemoryRelease(none);
+  tovReleaseReference(self);
 }
 
 TEST_F(NodeHandles, WritesAndCallsGoThroughTheSameKeys) {

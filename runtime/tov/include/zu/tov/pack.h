@@ -47,6 +47,8 @@ struct tovPackDictItem {
 
 // Fills *out (null: only steps over the value) and returns the cursor that follows: for a list or a
 // dictionary its first element, for an item the item itself; null at the end or for nothing readable.
+// To tell the end, it looks at the token after a value: a pack ends in the end marker, as every block
+// of a property value or a method's result does.
 ZU_API const void* tovPackReadOne(const void* cursor, tovPackReadResult* out);
 // The cursor n values on; stops at the end marker and returns the cursor on it.
 ZU_API const void* tovPackNext(const void* cursor, int32_t n);
