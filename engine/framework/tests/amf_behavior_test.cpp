@@ -147,6 +147,7 @@ TEST_F(Behaviours, AHookMayDestroyItsOwnNode) {
 
 // Notes its release in a trace: what a hook's captured state would be.
 struct Capture {
+  Capture(std::vector<std::string>* t, std::string n) : trace(t), name(std::move(n)) {}
   std::vector<std::string>* trace;
   std::string name;
   ~Capture() { trace->push_back(name + " released"); }
