@@ -215,13 +215,18 @@ TEST(SoundProductionThreads, MixerAndListenerSettingsWhileTheWorkThreadRuns) {
     manager->setEarRange(5.0f, 1.0f);
   });
   host.join();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_TRUE(placed->isPlaying());
-  // Three units to the right of a listener facing +z, hearing from 1 to 5: fully right at half volume.
+  // Three units to the right of a listener facing +z, hearing from 1 to 5: fully right at half volume,
+  // once a work pass has run over the last settings (on a loaded machine that may take a while).
+  const float settled = 0.5f * 0.5f * 0.8f * 0.5f;  // object, 3-D, category, master
   SoundStatus status;
-  placed->getStatus(&status);
+  for (int i = 0; i < 1000; ++i) {
+    placed->getStatus(&status);
+    if (status.pan == 1.0f && std::fabs(status.volume - settled) <= 1e-5f) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(placed->isPlaying());
   EXPECT_FLOAT_EQ(status.pan, 1.0f);
-  EXPECT_NEAR(status.volume, 0.5f * 0.5f * 0.8f * 0.5f, 1e-5f);  // object, 3-D, category, master
+  EXPECT_NEAR(status.volume, settled, 1e-5f);
 
   placed.reset();
   voice.reset();
