@@ -479,6 +479,11 @@ TEST_F(AdvTimelineAnimationTest, StoppedHalfWayItEndsAsItsStopModeSays) {
     play(0.25f, {lane});
     EXPECT_NEAR(mioX(*lane, 0), row.layer0X, 1.0f);
     EXPECT_NEAR(mioX(*lane, 1), row.layer1X, 1.0f);
+    // Its track no longer holds the command, a scene still plays it: a script replaced now finds the
+    // command among the lane's, and the lane goes with it.
+    std::set<ScenarioCommand*> held;
+    lane->collectCommands(held);
+    EXPECT_EQ(held.count(animation), 1u);
   }
 }
 
