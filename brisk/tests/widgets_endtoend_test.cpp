@@ -136,20 +136,21 @@ public:
           next(20);
         }
         return;
-      case 20:
-        if (clock_ > 0.1f) {
+      case 20:  // each move waits for the last to reach the game, or the wheel would turn where the
+                // pointer was before the window's pump handed its moves over together
+        if (pointerAt(600, 300) && clock_ > 0.1f) {
           desktop.motion(210, 75);
           next(21);
         }
         return;
       case 21:  // the wheel turned down over it steps to the next card
-        if (clock_ > 0.1f) {
+        if (pointerAt(210, 75) && clock_ > 0.1f) {
           desktop.wheel(0.0f, -1.0f);
           next(4);
         }
         return;
       case 4:  // the tab's third head, at design (535, 345)
-        if (clock_ > 0.3f) {
+        if (clock_ > 0.3f && !carousel_->isAnimating()) {
           selections.push_back(selected());
           desktop.motion(267, 172);
           desktop.button(SDL_BUTTON_LEFT, true, 267, 172);
@@ -236,6 +237,11 @@ private:
   static bool fingerAt(int32_t x) {
     const io::hid::HidSys* hid = io::hid::HidSys::instance();
     return hid != nullptr && hid->activeTouchCount() == 1 && hid->activeX(0) == x;
+  }
+  // Whether the game's pointer, no button held, is at (x, y).
+  static bool pointerAt(int32_t x, int32_t y) {
+    const io::hid::HidSys* hid = io::hid::HidSys::instance();
+    return hid != nullptr && hid->activeTouchCount() == 0 && hid->activeX(0) == x && hid->activeY(0) == y;
   }
   static bool noFinger() {
     const io::hid::HidSys* hid = io::hid::HidSys::instance();
