@@ -6,62 +6,33 @@
 // stream.
 //   build-fuzz/bin/game_ingamemenu_fuzz -max_total_time=60 $(mktemp -d) fuzz/corpus/game_ingamemenu
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/uiscreenmanager.h"
-#include "brisk/fw/platform/tov/tovwrap.h"
 #include "core/guimanager.h"
-#include "core/guisystem.h"
 #include "menus/advmenupage.h"
-#include "menus/gamescreenfactory.h"
 #include "menus/ingamepages.h"
 #include "menus/loadpage.h"
 #include "menus/savepage.h"
 #include "menus/titlepage.h"
 #include "menu_event_stream.h"
+#include "menu_fuzz_screens.h"
 #include "player/adv_player.h"
-#include "qel_build_paths.h"
 #include "views/advview.h"
-#include "zu/tov/instance.h"
-#include "zu/tov/tov.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace brisk::game;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct Game {
-  tovInstanceData* instance = nullptr;
-  mk::gui::GuiSystem* gui = nullptr;
-  std::unique_ptr<UiScreenManager> screens;
+struct Game : fuzzing::MenuFuzzScreens {
   std::unique_ptr<AdventureView> view;
 
   bool make() {
-    const fs::path assets = fs::path(DEMO_DATA_DIR) / "root" / "assets";
-    static const std::string ws = assets.string();
-    tovCreateInstanceArgs args{};
-    args.version = tovCREATE_INSTANCE_ARGS_VERSION;
-    args.workspaceDir = ws.c_str();
-    args.width = 1280;
-    args.height = 720;
-    args.asyncLoaderWorkers = 2;
-    if (tovCreateInstance(&args, &instance) != tovSUCCESS) return false;
-    tov::Instance::castTo(instance)->setImageDecoder(
-        zuCallback<tov::ImageDecoderSignature>(&brisk::fw::tovwrap::decodeImage));
-    AdvPlayer::setEngineInstance(instance);
+    if (!MenuFuzzScreens::make()) return false;
     setAdvLogWriter([](int32_t, const char*) {});
-    gui = new mk::gui::GuiSystem;
-    gui->initialize();
-    UiScreenManager::GuiManagerSource source{[this] { return gui->createManager(); },
-                                             [this](mk::gui::GuiManager* made) { gui->destroyManager(&made); }};
-    screens = std::make_unique<UiScreenManager>(source, gameScreenFactory());
-    screens->initialize((assets / "data" / "gui").string().c_str(), 1280, 720);
-    screens->getGuiManager()->setScreenRect(1280, 720, 0, 0);
     return play();
   }
   // A new adventure view in play on the demo's first script.
@@ -84,16 +55,11 @@ struct Game {
     AdvMenuPage* page = view->menuPage();
     if (page == nullptr) return;
     SystemMenuPage& menu = page->systemMenuPage();
-    const MenuPage* pages[] = {page, &menu, &page->backlogPage(), &page->controlPage(), &page->goTitlePage(),
-                               &menu.savePage(), &menu.savePage().savingPage(), &menu.savePage().confirmPage(),
-                               &menu.loadPage(), &menu.loadPage().nowLoadingPage(), &menu.loadPage().confirmPage(),
-                               &menu.optionPage(), &menu.optionPage().manualPage()};
-    int active = 0;
-    for (const MenuPage* each : pages) {
-      if (each->isActive() && each != view->pages().top()) __builtin_trap();
-      active += each->isActive() ? 1 : 0;
-    }
-    if (active > 1) __builtin_trap();
+    fuzzing::checkOnePageActive({page, &menu, &page->backlogPage(), &page->controlPage(), &page->goTitlePage(),
+                                 &menu.savePage(), &menu.savePage().savingPage(), &menu.savePage().confirmPage(),
+                                 &menu.loadPage(), &menu.loadPage().nowLoadingPage(), &menu.loadPage().confirmPage(),
+                                 &menu.optionPage(), &menu.optionPage().manualPage()},
+                                view->pages().top());
   }
 };
 
@@ -111,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Game& g = game();
   if (g.view->state() != 11 && !g.play()) __builtin_trap();
   AdventureView& view = *g.view;
-  fuzzing::MenuEventReader in(data, size, 1280, 720);
+  fuzzing::MenuEventReader in(data, size, Game::kWidth, Game::kHeight);
   for (int events = 0; in.more() && events < 64 && view.state() == 11; ++events) {
     // To the view alone, as the application's listeners hand input over.
     const fuzzing::MenuEvent event = in.next();

@@ -5,60 +5,27 @@
 // top; at the end of a stream the stack, asked to close, empties, and the next stream has a new view.
 //   build-fuzz/bin/game_titlemenu_fuzz -max_total_time=60 $(mktemp -d) fuzz/corpus/game_titlemenu
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "app/uiscreenmanager.h"
-#include "brisk/fw/platform/tov/tovwrap.h"
 #include "core/guimanager.h"
-#include "core/guisystem.h"
 #include "menu_event_stream.h"
-#include "menus/gamescreenfactory.h"
+#include "menu_fuzz_screens.h"
 #include "menus/loadpage.h"
 #include "menus/titlepage.h"
 #include "player/adv_player.h"
-#include "qel_build_paths.h"
 #include "views/titleview.h"
-#include "zu/tov/instance.h"
-#include "zu/tov/tov.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace brisk::game;
 
-constexpr int32_t kWidth = 1280, kHeight = 720;
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct Game {
-  tovInstanceData* instance = nullptr;
-  mk::gui::GuiSystem* gui = nullptr;
-  std::unique_ptr<UiScreenManager> screens;
+struct Game : fuzzing::MenuFuzzScreens {
   std::unique_ptr<TitleView> view;
 
-  bool make() {
-    const fs::path assets = fs::path(DEMO_DATA_DIR) / "root" / "assets";
-    static const std::string workspace = assets.string();
-    tovCreateInstanceArgs args{};
-    args.version = tovCREATE_INSTANCE_ARGS_VERSION;
-    args.workspaceDir = workspace.c_str();
-    args.width = kWidth;
-    args.height = kHeight;
-    args.asyncLoaderWorkers = 2;
-    if (tovCreateInstance(&args, &instance) != tovSUCCESS) return false;
-    tov::Instance::castTo(instance)->setImageDecoder(
-        zuCallback<tov::ImageDecoderSignature>(&brisk::fw::tovwrap::decodeImage));
-    AdvPlayer::setEngineInstance(instance);
-    gui = new mk::gui::GuiSystem;
-    gui->initialize();
-    UiScreenManager::GuiManagerSource source{[this] { return gui->createManager(); },
-                                             [this](mk::gui::GuiManager* made) { gui->destroyManager(&made); }};
-    screens = std::make_unique<UiScreenManager>(source, gameScreenFactory());
-    screens->initialize((assets / "data" / "gui").string().c_str(), kWidth, kHeight);
-    screens->getGuiManager()->setScreenRect(kWidth, kHeight, 0, 0);
-    return open();
-  }
+  bool make() { return MenuFuzzScreens::make() && open(); }
   // A new title view, shown and hearing input.
   bool open() {
     view.reset();
@@ -74,15 +41,9 @@ struct Game {
   void checkOneActive() const {
     TitlePage& title = view->page();
     LoadPage& load = title.loadPage();
-    const MenuPage* pages[] = {&title, &title.optionPage(), &title.optionPage().manualPage(), &load,
-                               &load.nowLoadingPage(), &load.confirmPage()};
-    int active = 0;
-    for (const MenuPage* page : pages) {
-      if (!page->isActive()) continue;
-      ++active;
-      if (page != view->pages().top()) __builtin_trap();
-    }
-    if (active > 1) __builtin_trap();
+    fuzzing::checkOnePageActive({&title, &title.optionPage(), &title.optionPage().manualPage(), &load,
+                                 &load.nowLoadingPage(), &load.confirmPage()},
+                                view->pages().top());
   }
 };
 
@@ -100,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Game& g = game();
   if (g.view->state() != 4 && !g.open()) __builtin_trap();
   TitleView& view = *g.view;
-  fuzzing::MenuEventReader in(data, size, kWidth, kHeight);
+  fuzzing::MenuEventReader in(data, size, Game::kWidth, Game::kHeight);
   for (int events = 0; in.more() && events < 64; ++events) {
     const fuzzing::MenuEvent event = in.next();
     fuzzing::deliverMenuEvent(view, g.screens->getGuiManager(), event);

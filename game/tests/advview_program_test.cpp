@@ -49,7 +49,6 @@
 #include "brisk/fw/frame/logoutput.h"
 #include "crypto/md5.h"
 #include "brisk/fw/frame/mainframe.h"
-#include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
@@ -738,30 +737,13 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
   // The sound library opens its streams on the capture device, which the director runs.
   platform::audio::Capture capture(platform::audio::makeWaveFormat(true, 2, kDeviceRate));
   Director director(capture);
-  fw::setMainFrameMaker({[&](int width, int height, int flags) {
-                           std::shared_ptr<fw::frame::IRunnableMainFrame> made =
-                               fw::frame::createRunnableMainFrame(width, height, flags);
-                           std::shared_ptr<fw::frame::MainFrame> main = fw::frame::MainFrame::getInstance();
-                           // The runtime on fixed frame time: the main frame hands its tick mode to
-                           // the runtime every frame (a release run reads no setting for it, and a
-                           // setting made on the runtime alone lasts one frame).
-                           main->input().setTickMode(1);
-                           using fw::frame::CallbackList;
-                           main->input().callbacks().add<CallbackList::kUpdate>(-1000, true,
-                                                                                [&](float) { director.early(); });
-                           main->input().callbacks().add<CallbackList::kUpdate>(1000, true,
-                                                                                [&](float) { director.late(); });
-                           return made;
-                         },
-                         &fw::frame::MainFrame::releaseInstance});
   // The demo is played twice on fixed frame time, so the run lasts as many frames as it does; on a
   // loaded machine llvmpipe's frames are slow enough to need more than the usual 90 s.
-  const int status = fw::testing::runMainUntil([&] { return director.done(); },
-                                               "the demo was played; the main frame's finalise never finished",
-                                               "the demo was never played to its end", std::chrono::seconds(300));
-  fw::setMainFrameMaker({});
+  const int status = testing::runProgramSteered([&] { director.early(); }, [&](float) { director.late(); },
+                                                [&] { return director.done(); },
+                                                "the demo was played; the main frame's finalise never finished",
+                                                "the demo was never played to its end", std::chrono::seconds(300));
   fw::setLogOutput(nullptr);
-  nutmeg::NmOsMemorySpace::instance()->setTracking(false);
 
   EXPECT_EQ(status, fw::kExitOk);
   ASSERT_EQ(director.failure(), "");
