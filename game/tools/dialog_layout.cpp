@@ -32,8 +32,8 @@ const std::vector<DialogLayout>& dialogLayouts() {
   static const std::vector<DialogLayout> dialogs = {
       {"now_saving", "cap_now_saving", false},
       {"now_loading", "cap_now_loading", false},
-      {"query_saving", "cap_query_saving", true},
-      {"query_loading", "cap_query_loading", true},
+      {"query_saving", "cap_query_save", true},
+      {"query_loading", "cap_query_load", true},
       {"go_title", "cap_go_title", true},
   };
   return dialogs;
