@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/savejob.h"
@@ -285,6 +286,16 @@ protected:
     mk::gui::GuiNode* number = shownOf(panel().slider(row), options().screen())->findByName(NmQID("pstg_num"));
     return number != nullptr && number->asNumericalNode() != nullptr ? number->asNumericalNode()->text() : "?";
   }
+  // The width of a row's filled bar (the gauge's front) and of its track.
+  std::pair<float, float> filled(size_t row) const {
+    mk::gui::GuiNode* slider = shownOf(panel().slider(row), options().screen())->findByName(NmQID("pstg_slider"));
+    mk::gui::GuiNode* bar = slider != nullptr ? slider->findByName(NmQID("bar")) : nullptr;
+    mk::gui::GuiNode* track = slider != nullptr ? slider->findByName(NmQID("track")) : nullptr;
+    float w = -1.0f, h = 0.0f, full = -1.0f;
+    if (bar != nullptr) bar->getSize(w, h);
+    if (track != nullptr) track->getSize(full, h);
+    return {w, full};
+  }
   mk::gui::GuiNode* button(const char* name) const {
     return shownOf(options().screen()->findNodesByName(name), options().screen());
   }
@@ -324,6 +335,12 @@ TEST_F(Options, TheSlidersShowTheVolumesInPercent) {
   EXPECT_EQ(shown(2), "30");
   EXPECT_EQ(shown(3), "50");
   EXPECT_EQ(switchOn(), !game->scroll);
+  // Each bar fills its share of the track: its borders (4 a side) and the share of the rest.
+  const float shares[] = {0.76f, 0.8f, 0.3f, 0.5f};
+  for (size_t row = 0; row < 4; ++row) {
+    const auto [bar, track] = filled(row);
+    EXPECT_NEAR(bar, 8.0f + (track - 8.0f) * shares[row], 0.5f) << "row " << row << " of a track of " << track;
+  }
 }
 
 // Dragging the voice slider's knob to the right end sets the scenario voices and the replayed ones.
