@@ -1,14 +1,21 @@
 #include "image_writer.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <png.h>
+#include <utf8.h>
 #include <webp/encode.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brisk::game::tools {
 
@@ -69,12 +76,55 @@ class NoiseSource {
   uint32_t state_;
 };
 
+// The face of the "text" lines, opened on first use.
+class TextFace {
+ public:
+  explicit TextFace(std::string file) : file_(std::move(file)) {}
+  ~TextFace() {
+    if (face_ != nullptr) FT_Done_Face(face_);
+    if (library_ != nullptr) FT_Done_FreeType(library_);
+  }
+  TextFace(const TextFace&) = delete;
+  TextFace& operator=(const TextFace&) = delete;
+
+  // The face at `size` pixels, or null with the reason in `error`.
+  FT_Face at(int64_t size, std::string& error) {
+    if (file_.empty()) {
+      error = "a \"text\" line needs a font";
+      return nullptr;
+    }
+    if (face_ == nullptr) {
+      if (library_ == nullptr && FT_Init_FreeType(&library_) != 0) {
+        library_ = nullptr;
+        error = "FreeType does not start";
+        return nullptr;
+      }
+      if (FT_New_Face(library_, file_.c_str(), 0, &face_) != 0) {
+        face_ = nullptr;
+        error = "cannot open the font " + file_;
+        return nullptr;
+      }
+    }
+    if (FT_Set_Pixel_Sizes(face_, 0, FT_UInt(size)) != 0) {
+      error = "the font has no size " + std::to_string(size);
+      return nullptr;
+    }
+    return face_;
+  }
+
+ private:
+  std::string file_;
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
 class DescriptionReader {
  public:
-  DescriptionReader(ImageRgba8& image, std::string& error) : image_(image), error_(error) {}
+  DescriptionReader(ImageRgba8& image, std::string& error, TextFace& face) : image_(image), error_(error), face_(face) {}
 
   bool line(int number, std::string_view text) {
     number_ = number;
+    raw_ = text;
     std::istringstream words{std::string(text)};
     std::string word;
     while (words >> word) words_.push_back(word);
@@ -169,7 +219,90 @@ class DescriptionReader {
       }
       return true;
     }
+    if (name == "text") return drawText(canvas);
     return fail("unknown command \"" + name + "\"");
+  }
+
+  // "text X Y SIZE COLOR ALIGN WORDS": the glyphs' advances (with the face's kerning) set the pen,
+  // each glyph's coverage scales the colour's alpha.
+  bool drawText(Canvas& canvas) {
+    int64_t x, y, size;
+    Color c;
+    if (!number(x) || !number(y) || !extent(size) || !color(c)) return false;
+    if (size < 1 || size > 1024) return fail("text size " + std::to_string(size) + " outside 1 to 1024");
+    if (next_ >= words_.size()) return fail("too few values");
+    const std::string align = words_[next_++];
+    if (align != "left" && align != "center" && align != "right") {
+      return fail("alignment \"" + align + "\" is not left, center or right");
+    }
+    const std::string words = rest(6);
+    if (words.empty()) return fail("no words to draw");
+    if (!utf8::is_valid(words.begin(), words.end())) return fail("the words are not UTF-8");
+    std::string why;
+    FT_Face face = face_.at(size, why);
+    if (face == nullptr) return fail(why);
+    std::vector<FT_UInt> glyphs;
+    for (auto at = words.begin(); at != words.end();) {
+      const uint32_t code = utf8::next(at, words.end());
+      const FT_UInt glyph = FT_Get_Char_Index(face, code);
+      if (glyph == 0) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", unsigned(code));
+        return fail(std::string("the font has no glyph for ") + hex);
+      }
+      glyphs.push_back(glyph);
+    }
+    // Pen positions in 26.6 units: a first pass measures, the second draws.
+    auto walk = [&](bool render, int64_t origin) -> int64_t {
+      int64_t pen = origin;
+      FT_UInt previous = 0;
+      for (FT_UInt glyph : glyphs) {
+        if (previous != 0 && FT_HAS_KERNING(face)) {
+          FT_Vector kern{};
+          if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kern) == 0) pen += kern.x;
+        }
+        previous = glyph;
+        if (FT_Load_Glyph(face, glyph, render ? FT_LOAD_RENDER : FT_LOAD_DEFAULT) != 0) continue;
+        const FT_GlyphSlot slot = face->glyph;
+        if (render) {
+          const FT_Bitmap& bitmap = slot->bitmap;
+          const int64_t left = (pen >> 6) + slot->bitmap_left, top = y - slot->bitmap_top;
+          for (unsigned row = 0; row < bitmap.rows; ++row) {
+            for (unsigned column = 0; column < bitmap.width; ++column) {
+              const int64_t px = left + column, py = top + row;
+              if (px < 0 || py < 0 || px >= int64_t(image_.width) || py >= int64_t(image_.height)) continue;
+              const uint8_t coverage = bitmap.buffer[row * unsigned(std::abs(bitmap.pitch)) + column];
+              if (coverage == 0) continue;
+              canvas.blend(px, py, {c.r, c.g, c.b, uint8_t((unsigned(c.a) * coverage + 127) / 255)});
+            }
+          }
+        }
+        pen += slot->advance.x;
+      }
+      return pen - origin;
+    };
+    const int64_t width = walk(false, 0);
+    int64_t origin = x * 64;
+    if (align == "center") origin -= width / 2;
+    if (align == "right") origin -= width;
+    walk(true, origin);
+    return true;
+  }
+
+  // The line after its first `words` words and the blanks behind them, as written.
+  std::string rest(size_t words) const {
+    size_t at = 0;
+    for (size_t i = 0; i < words; ++i) {
+      at = raw_.find_first_not_of(" \t", at);
+      at = at == std::string_view::npos ? raw_.size() : raw_.find_first_of(" \t", at);
+      if (at == std::string_view::npos) return {};
+    }
+    at = raw_.find_first_not_of(" \t", at);
+    if (at == std::string_view::npos) return {};
+    std::string_view words_left = raw_.substr(at);
+    while (!words_left.empty() && (words_left.back() == '\r' || words_left.back() == ' ' || words_left.back() == '\t'))
+      words_left.remove_suffix(1);
+    return std::string(words_left);
   }
 
   bool size() {
@@ -224,6 +357,8 @@ class DescriptionReader {
 
   ImageRgba8& image_;
   std::string& error_;
+  TextFace& face_;
+  std::string_view raw_;
   std::vector<std::string> words_;
   size_t next_ = 0;
   int number_ = 0;
@@ -231,9 +366,10 @@ class DescriptionReader {
 
 }  // namespace
 
-bool drawImageDescription(std::string_view text, ImageRgba8& image, std::string& error) {
+bool drawImageDescription(std::string_view text, ImageRgba8& image, std::string& error, const std::string& fontFile) {
   image = {};
-  DescriptionReader reader(image, error);
+  TextFace face(fontFile);
+  DescriptionReader reader(image, error, face);
   int number = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');

@@ -16,7 +16,10 @@
 //   circle CX CY R COLOR                       the pixels at most R from the centre pixel
 //   noise X Y W H AMOUNT SEED                  each pixel's red, green and blue moved by one random
 //                                              offset in [-AMOUNT, AMOUNT]; alpha kept
-// Shapes are clipped to the picture. The same description always gives the same pixels.
+//   text X Y SIZE COLOR left|center|right WORDS   the rest of the line (UTF-8, its spaces kept) in the
+//                                              font the drawing was given, SIZE pixels high, on the
+//                                              baseline Y, starting at X, centred on it or ending there
+// Shapes are clipped to the picture. The same description (and font file) always gives the same pixels.
 namespace brisk::game::tools {
 
 // 8-bit RGBA, rows top first, 4 bytes a pixel without padding.
@@ -28,8 +31,11 @@ struct ImageRgba8 {
 
 inline constexpr uint32_t kMaxImageSide = 8192;
 
-// Draws the description; false with "line N: <what>" in `error` when it is not understood.
-bool drawImageDescription(std::string_view text, ImageRgba8& image, std::string& error);
+// Draws the description; false with "line N: <what>" in `error` when it is not understood. `fontFile`
+// is the face of the "text" lines (a TrueType or OpenType file); a "text" line without one, or with a
+// character the face has no glyph for, is an error.
+bool drawImageDescription(std::string_view text, ImageRgba8& image, std::string& error,
+                          const std::string& fontFile = {});
 
 enum class ImageFormat { Png, Webp };
 // By the path's extension, in any case: ".png" or ".webp".

@@ -1,5 +1,6 @@
-// image_writer DESCRIPTION OUTPUT: draws the picture a text description gives (see image_writer.h)
-// and writes it as PNG or lossless WebP, by the output's extension.
+// image_writer [--font FILE] DESCRIPTION OUTPUT: draws the picture a text description gives (see
+// image_writer.h; FILE is the face of its "text" lines) and writes it as PNG or lossless WebP, by the
+// output's extension.
 #include <cstdio>
 #include <string>
 
@@ -9,8 +10,14 @@
 namespace tools = brisk::game::tools;
 
 int main(int argc, char** argv) {
+  std::string font;
+  if (argc == 5 && std::string(argv[1]) == "--font") {
+    font = argv[2];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: image_writer DESCRIPTION OUTPUT.png|OUTPUT.webp\n");
+    std::fprintf(stderr, "usage: image_writer [--font FILE] DESCRIPTION OUTPUT.png|OUTPUT.webp\n");
     return 2;
   }
   const auto format = tools::imageFormatForPath(argv[2]);
@@ -25,7 +32,7 @@ int main(int argc, char** argv) {
   }
   tools::ImageRgba8 image;
   std::string error;
-  if (!tools::drawImageDescription(*text, image, error)) {
+  if (!tools::drawImageDescription(*text, image, error, font)) {
     std::fprintf(stderr, "image_writer: %s: %s\n", argv[1], error.c_str());
     return 1;
   }

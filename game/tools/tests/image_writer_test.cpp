@@ -4,6 +4,7 @@
 #include <png.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -151,6 +152,79 @@ TEST(ImageWriter, DescriptionErrorsNameTheLine) {
     EXPECT_FALSE(drawImageDescription(text, image, error)) << text;
     EXPECT_EQ(error, message) << text;
     EXPECT_TRUE(image.pixels.empty()) << text;
+  }
+}
+
+constexpr char kGothic[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+// The first and last columns holding ink (alpha above 0), and whether every inked pixel carries the
+// text's colour; {-1, -1} for none.
+struct Ink {
+  int first = -1, last = -1;
+  bool colourOnly = true;
+};
+Ink inkOf(const ImageRgba8& image) {
+  Ink ink;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    for (uint32_t x = 0; x < image.width; ++x) {
+      const Pixel p = pixelAt(image, x, y);
+      if (p[3] == 0) continue;
+      if (ink.first < 0 || int(x) < ink.first) ink.first = int(x);
+      ink.last = std::max(ink.last, int(x));
+      if (p[0] != 0xf0 || p[1] != 0xe0 || p[2] != 0x10) ink.colourOnly = false;
+    }
+  }
+  return ink;
+}
+
+ImageRgba8 drawText(const std::string& line) {
+  ImageRgba8 image;
+  std::string error;
+  EXPECT_TRUE(drawImageDescription("size 400 60\n" + line, image, error, kGothic)) << error;
+  return image;
+}
+
+// Words in the face: left from X, centred on it, ending at it (the same ink moved by half and whole
+// its advance), coverage in the alpha of the text's colour; spaces kept, so a gap widens the ink.
+TEST(ImageWriter, TextIsDrawnInTheFontAlignedOnItsPoint) {
+  const Ink left = inkOf(drawText("text 200 40 24 #f0e010 left はじめから"));
+  const Ink centre = inkOf(drawText("text 200 40 24 #f0e010 center はじめから"));
+  const Ink right = inkOf(drawText("text 200 40 24 #f0e010 right はじめから"));
+  ASSERT_GE(left.first, 200);
+  EXPECT_LE(left.first, 204);
+  EXPECT_TRUE(left.colourOnly);
+  const int width = left.last - left.first;
+  EXPECT_GT(width, 5 * 20) << "five glyphs of 24 pixels";
+  EXPECT_NEAR(centre.first, left.first - 60, 1) << "an advance of 5 x 24 = 120, centred";
+  EXPECT_EQ(centre.last - centre.first, width);
+  EXPECT_NEAR(right.first, left.first - 120, 1);
+  const Ink tight = inkOf(drawText("text 10 40 24 #f0e010 left Ican"));
+  const Ink spaced = inkOf(drawText("text 10 40 24 #f0e010 left I  can"));
+  EXPECT_GT(spaced.last - spaced.first, tight.last - tight.first + 2 * 24 / 4);
+  // The same words give the same pixels.
+  EXPECT_EQ(drawText("text 10 40 24 #f0e010 left I  can").pixels, drawText("text 10 40 24 #f0e010 left I  can").pixels);
+}
+
+TEST(ImageWriter, TextErrorsNameTheLine) {
+  const struct {
+    const char* text;
+    const char* font;
+    const char* message;
+  } cases[] = {
+      {"size 4 4\ntext 0 2 2 #ffffff left a", "", "line 2: a \"text\" line needs a font"},
+      {"size 4 4\ntext 0 2 2 #ffffff left a", "/nonexistent/font.ttf", "line 2: cannot open the font /nonexistent/font.ttf"},
+      {"size 4 4\ntext 0 2 2 #ffffff middle a", kGothic, "line 2: alignment \"middle\" is not left, center or right"},
+      {"size 4 4\ntext 0 2 2 #ffffff left   ", kGothic, "line 2: no words to draw"},
+      {"size 4 4\ntext 0 2 0 #ffffff left a", kGothic, "line 2: text size 0 outside 1 to 1024"},
+      {"size 4 4\ntext 0 2 2 #ffffff left \xff", kGothic, "line 2: the words are not UTF-8"},
+      {"size 4 4\ntext 0 2 2 #ffffff left a\xf0\x9f\x98\x80", kGothic, "line 2: the font has no glyph for U+1F600"},
+  };
+  for (const auto& row : cases) {
+    ImageRgba8 image;
+    std::string error;
+    EXPECT_FALSE(drawImageDescription(row.text, image, error, row.font)) << row.text;
+    EXPECT_EQ(error, row.message) << row.text;
+    EXPECT_TRUE(image.pixels.empty()) << row.text;
   }
 }
 
