@@ -22,6 +22,8 @@ foreach(relative ${gui_layout_plain_files})
   list(APPEND gui_layout_archive_files ${output} ${relative})
 endforeach()
 
+# The pictures' words are drawn in the demo's face, IPA Gothic (Debian's fonts-ipafont-gothic).
+find_file(QEL_FONT_IPA_GOTHIC ipag.ttf PATHS /usr/share/fonts/opentype/ipafont-gothic REQUIRED NO_DEFAULT_PATH)
 file(GLOB gui_layout_pictures CONFIGURE_DEPENDS RELATIVE ${gui_layout_source_dir}/textures
   ${gui_layout_source_dir}/textures/*.txt)
 foreach(description ${gui_layout_pictures})
@@ -29,8 +31,8 @@ foreach(description ${gui_layout_pictures})
   set(output ${gui_layout_dir}/textures/${picture})
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${gui_layout_dir}/textures
-    COMMAND image_writer ${gui_layout_source_dir}/textures/${description} ${output}
-    DEPENDS image_writer ${gui_layout_source_dir}/textures/${description}
+    COMMAND image_writer --font ${QEL_FONT_IPA_GOTHIC} ${gui_layout_source_dir}/textures/${description} ${output}
+    DEPENDS image_writer ${gui_layout_source_dir}/textures/${description} ${QEL_FONT_IPA_GOTHIC}
     COMMENT "Drawing the layout picture textures/${picture}" VERBATIM)
   list(APPEND gui_layout_files ${output})
   list(APPEND gui_layout_archive_files ${output} textures/${picture})
