@@ -1,8 +1,9 @@
-// The built program with the demo, as a new user's copy runs it: qel, its libraries and boot.dat in a
-// folder of their own with a "dev" inf.dat written by inf_writer (and the boot menu turned off in its
-// configuration), a fresh HOME, headless. The first start unpacks the demo into the data root, the
-// game reads its UI strings, passes the boot cards and shows the title, and SIGTERM ends the run with
-// status 0; the second start finds the same digest and unpacks nothing.
+// The built program with the demo, as a new user's copy runs it: qel, its libraries, boot.dat and the
+// dep.dat of its version in a folder of their own with a "dev" inf.dat written by inf_writer (and the
+// boot menu turned off in its configuration), a fresh HOME, headless. The first start unpacks the demo
+// into the data root, the game reads its UI strings, labels itself with the version, passes the boot
+// cards and shows the title, and SIGTERM ends the run with status 0; the second start finds the same
+// digest and unpacks nothing.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -74,6 +75,7 @@ class DemoProcessTest : public ::testing::Test {
       if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), program_ / entry.path().filename());
     }
     fs::copy_file(DEMO_BOOT_DAT, program_ / "boot.dat");
+    fs::copy_file(buildFolder() / "dep.dat", program_ / "dep.dat");
     std::optional<platform::os::Process> writer = platform::os::Process::start(
         (buildFolder() / "inf_writer").string(), {"dev", (program_ / "inf.dat").string()});
     ASSERT_TRUE(writer);
@@ -126,6 +128,9 @@ TEST_F(DemoProcessTest, FirstStartUnpacksTheDemoAndTheSecondOnlyComparesItsDiges
   const std::string first = runUntilThenTerminate(title, status);
   EXPECT_EQ(status, std::optional<int>(0));
   EXPECT_LT(first.find(counted), first.find(title)) << first;
+  // The version the build wrote beside the program, in the label the title and the window show.
+  EXPECT_EQ(readAll(program_ / "dep.dat"), QEL_VERSION);
+  EXPECT_NE(first.find("appver: dev Ver " QEL_VERSION " ( "), std::string::npos) << first;
   const std::string opened = "read ok <" + (program_ / "boot.dat").string() + ">\nopened\n";
   EXPECT_NE(first.find(opened + "unpack to <" + root.string() + ">\n"), std::string::npos) << first;
   for (const common::ArchiveWriterEntry& entry : entries) {
