@@ -1,14 +1,20 @@
-// The shell's idle frame: the program run in this process as the "dev" environment in a 1280 x 720
-// window, showing the start-up screens and what follows them (little more than the debug rows on
-// black), its frames unpaced so that each one takes what it costs. Run it under a real X server to
-// measure a real window (for example `xvfb-run -s "-screen 0 1920x1080x24"`); without a display it
-// uses SDL's offscreen driver. The goal is under 8 ms a frame on the software GPU (over 120 fps), with
-// the main thread, which only pumps the window's events, under 5 % of a core.
+// The program's frames in a 1280 x 720 window, run in this process: the shell alone (the "dev"
+// environment, little more than the debug rows on black, frames unpaced), and the game as a new user
+// meets it (the release environment over the demo's boot.dat): the title at rest, the title with the
+// pointer on a menu item (its hover animating), and the first page of the demo (the room with Mio,
+// the rain heard, the message box with its whole page waiting for the reader), each at the game's
+// own frame pacing. Beside them, the floor of the same path: the shell's frame that also
+// draws N full-window textured, alpha-blended quads through the GUI's drawing layer and presents
+// (N = 1 and 2), unpaced. Run it under a real X server to measure a real window (for example
+// `xvfb-run -s "-screen 0 1920x1080x24"`); without a display it uses SDL's offscreen driver.
 //
 // Time is the mean frame over the measured frames (manual time). Counters:
-//   fps            frames per second over the measured span
-//   main_cpu_pct   the main thread's CPU time over the span, in percent of one core
+//   cpu_ms         CPU time of all threads of the process per frame (getrusage)
 //   gl_cpu_ms      CPU time of the GL driver's rasteriser threads per frame
+//   fps            frames per second over the measured span
+//   cpu_pct_mpx    CPU of all threads in percent of one core, per megapixel of window
+//   main_cpu_pct   the main thread's CPU time over the span, in percent of one core (it only pumps
+//                  the window's events)
 //   faults         minor page faults of the process per frame (memory taken and freed each frame)
 #include <benchmark/benchmark.h>
 
@@ -18,44 +24,66 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
+#include <array>
 #include <vector>
 
 #include "app/applicationinfo.h"
+#include "app/gameapplication.h"
+#include "app/gamesystem.h"
+#include "app/gameviewmanager.h"
 #include "brisk/fw/frame/framecallbacks.h"
+#include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/fileutil.h"
+#include "brisk/fw/vfx/vfxmanager.h"
+#include "menu/guimenu.h"
+#include "menus/gamescreen.h"
+#include "menus/titlepage.h"
+#include "menus/uicontroller.h"
+#include "nodes/guinode.h"
+#include "nutmeg/nmdwapi.h"
+#include "nutmeg/nmtexture.h"
 #include "overlaysheets.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
+#include "player/adv_player.h"
+#include "views/advview.h"
+#include "views/bootview.h"
+#include "views/titleview.h"
 
 namespace {
 
 using namespace brisk::fw;
+namespace fs = std::filesystem;
 
 constexpr int kWidth = 1280, kHeight = 720;
+constexpr double kMegapixels = kWidth * kHeight / 1e6;
 constexpr int kWarmUpFrames = 120;  // past the first frames' shader compiles and loads
 constexpr int kMeasuredFrames = 600;
-constexpr auto kLongest = std::chrono::seconds(20);  // a slow machine stops earlier
+constexpr int kGameMeasuredFrames = 300;
+constexpr auto kLongest = std::chrono::seconds(20);  // a slow machine stops a span earlier
 
 // Nanoseconds the threads of this process have run so far: the one with id `tid`, or those whose
 // name starts with `prefix`.
 double threadCpuNanoseconds(pid_t tid, const std::string& prefix) {
   double total = 0;
   std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+  for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
     if (prefix.empty()) {
       if (task.path().filename() != std::to_string(tid)) continue;
     } else {
@@ -71,146 +99,409 @@ double threadCpuNanoseconds(pid_t tid, const std::string& prefix) {
   return total;
 }
 
-long minorFaults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
-}
-
 struct Sample {
   std::chrono::steady_clock::time_point at;
-  double mainCpu = 0, glCpu = 0;
+  double processCpu = 0, mainCpu = 0, glCpu = 0;
   long faults = 0;
-};
 
-// In place of the game: the shell's frame alone, idle until the window closes (the game's frame has a
-// benchmark of its own, game_app_bench).
-class ShellOnlySubFrame final : public frame::FrameBase {
-public:
-  int onInitialize(float) override { return 1; }
-  int onUpdate(float) override { return 0; }
-  int onFinalize(float) override { return 1; }
-};
-
-// Counts the main frame's updates (render thread, one per engine frame) and samples the figures at
-// the start and the end of the measured span.
-class FrameCounter {
-public:
-  explicit FrameCounter(pid_t mainThread) : mainThread_(mainThread) {}
-
-  void onUpdate() {
-    const int frame = frames_++;
-    if (frame == kWarmUpFrames) first_ = sample();
-    if (frame > kWarmUpFrames &&
-        (frame == kWarmUpFrames + kMeasuredFrames || std::chrono::steady_clock::now() - first_.at > kLongest)) {
-      last_ = sample();
-      measured_ = frame - kWarmUpFrames;
-      done_.store(true);
-    }
+  static Sample now(pid_t mainThread) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e9 +
+                       (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) * 1e3;
+    return Sample{std::chrono::steady_clock::now(), cpu, threadCpuNanoseconds(mainThread, ""),
+                  threadCpuNanoseconds(0, "llvmpipe"), usage.ru_minflt};
   }
+};
 
-  bool done() const { return done_.load(); }
-  int measured() const { return measured_; }
-  const Sample& first() const { return first_; }
-  const Sample& last() const { return last_; }
+// One measured span: its first and last sample and the frames between them.
+struct Span {
+  Sample first, last;
+  int frames = 0;
+
+  double seconds() const { return std::chrono::duration<double>(last.at - first.at).count(); }
+  void report(benchmark::State& state) const {
+    const double s = seconds();
+    state.SetIterationTime(s / frames);
+    state.counters["cpu_ms"] = (last.processCpu - first.processCpu) / 1e6 / frames;
+    state.counters["gl_cpu_ms"] = (last.glCpu - first.glCpu) / 1e6 / frames;
+    state.counters["fps"] = frames / s;
+    state.counters["cpu_pct_mpx"] = (last.processCpu - first.processCpu) / 1e9 / s * 100.0 / kMegapixels;
+    state.counters["main_cpu_pct"] = (last.mainCpu - first.mainCpu) / 1e9 / s * 100.0;
+    state.counters["faults"] = double(last.faults - first.faults) / frames;
+  }
+};
+
+// Counts the frames of a span from the main frame's update (render thread, one per engine frame).
+class SpanCounter {
+public:
+  explicit SpanCounter(int measured) : measured_(measured) {}
+  void start() {
+    span_ = Span{Sample::now(getpid()), {}, 0};
+    running_ = true;
+  }
+  // True once the span has its frames (or has run as long as any may).
+  bool count() {
+    if (!running_) return false;
+    ++span_.frames;
+    if (span_.frames < measured_ && std::chrono::steady_clock::now() - span_.first.at < kLongest) return false;
+    span_.last = Sample::now(getpid());
+    running_ = false;
+    return true;
+  }
+  const Span& span() const { return span_; }
 
 private:
-  Sample sample() const {
-    return Sample{std::chrono::steady_clock::now(), threadCpuNanoseconds(mainThread_, ""),
-                  threadCpuNanoseconds(0, "llvmpipe"), minorFaults()};
-  }
-
-  pid_t mainThread_;
-  int frames_ = 0, measured_ = 0;
-  std::atomic<bool> done_{false};
-  Sample first_, last_;
+  int measured_;
+  bool running_ = false;
+  Span span_;
 };
 
-// A program folder of its own: the inf.dat of "dev", a saved 1280 x 720 window, the overlay files,
-// and a configuration that leaves the frames unpaced and skips the boot menu.
-std::string prepareFolders() {
-  char pattern[] = "/tmp/qel_idleframe_bench.XXXXXX";
-  const std::string root = mkdtemp(pattern) ? pattern : "";
-  if (root.empty()) return "";
-  if (!useProgramFolders(chooseProgramFolders(root, brisk::game::getApplicationId(), root + "/local")))
-    return "";
-  uint8_t digest[16];
-  frame::environmentDigest(brisk::game::getApplicationId(), "dev", digest);
-  const ProgramFolders& folders = programFolders();
+// The window's saved size in the work folder.
+bool writePlacement(const ProgramFolders& folders) {
   const std::string placement = formatWindowPlacement({kWidth, kHeight, 0, 0});
-  if (util::FileUtil::writeFile((folders.programDirectory + "/inf.dat").c_str(), digest, 16, 0644) != 0 ||
-      util::FileUtil::writeFile((folders.workDirectory + "/.win.bin").c_str(), placement.data(),
-                                int(placement.size()), 0644) != 0 ||
-      !brisk::tools::writeOverlayData(folders.workDirectory + "/data") ||
-      !brisk::tools::writeTextFile(folders.workDirectory + "/data/brisk.config", "brisk {\n  target_framerate: 0\n  disp_debug_menu: false\n}\n"))
-    return "";
-  return root;
+  return util::FileUtil::writeFile((folders.workDirectory + "/.win.bin").c_str(), placement.data(),
+                                   int(placement.size()), 0644) == 0;
 }
 
-void BM_IdleFrame(benchmark::State& state) {
+// A program folder of its own (removed at the end) with a saved 1280 x 720 window. `environment`
+// "dev" adds its inf.dat, the overlay files and a configuration that leaves the frames unpaced and
+// skips the boot menu; the release environment (empty) gets the build's boot.dat beside the program,
+// as a new user's first start has it, and a HOME of its own for the storefront stand-in's files.
+class ProgramFolder {
+public:
+  explicit ProgramFolder(const std::string& environment) {
+    char pattern[] = "/tmp/qel_idleframe_bench.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    root_ = pattern;
+    if (!useProgramFolders(chooseProgramFolders(root_, brisk::game::getApplicationId(), root_ + "/local"))) return;
+    const ProgramFolders& folders = programFolders();
+    if (!writePlacement(folders)) return;
+    if (environment.empty()) {
+      std::error_code error;
+      fs::copy_file(buildFolder() / "boot.dat", fs::path(folders.programDirectory) / "boot.dat", error);
+      fs::create_directories(root_ + "/home", error);
+      if (const char* home = std::getenv("HOME")) savedHome_ = home;
+      setenv("HOME", (root_ + "/home").c_str(), 1);
+      unsetenv("XDG_DATA_HOME");
+      unsetenv("XDG_CONFIG_HOME");
+      ready_ = !error;
+      return;
+    }
+    uint8_t digest[16];
+    frame::environmentDigest(brisk::game::getApplicationId(), environment.c_str(), digest);
+    ready_ = util::FileUtil::writeFile((folders.programDirectory + "/inf.dat").c_str(), digest, 16, 0644) == 0 &&
+             brisk::tools::writeOverlayData(folders.workDirectory + "/data") &&
+             brisk::tools::writeTextFile(folders.workDirectory + "/data/brisk.config",
+                                         "brisk {\n  target_framerate: 0\n  disp_debug_menu: false\n}\n");
+  }
+  ~ProgramFolder() {
+    if (!savedHome_.empty()) setenv("HOME", savedHome_.c_str(), 1);
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+  bool ready() const { return ready_; }
+
+private:
+  static fs::path buildFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+  std::string root_, savedHome_;
+  bool ready_ = false;
+};
+
+void useSoftwareDriver() {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   setenv("GALLIUM_DRIVER", "llvmpipe", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  const std::string root = prepareFolders();
-  if (root.empty()) {
-    state.SkipWithError("the program folders could not be prepared");
-    return;
-  }
+}
 
-  FrameCounter counter(getpid());
+// Runs the program with `onFrame` called at the end of every update (render thread) until it returns
+// true, then closes the window; `made` sees the main frame once it is made. The program's status.
+int runProgram(const std::function<void(frame::MainFrame&)>& made, const std::function<bool()>& onFrame,
+               bool unpaced) {
+  std::atomic<bool> done{false}, ended{false};
   setMainFrameMaker({[&](int width, int height, int flags) {
-                       std::shared_ptr<frame::IRunnableMainFrame> made =
+                       std::shared_ptr<frame::IRunnableMainFrame> runnable =
                            frame::createRunnableMainFrame(width, height, flags);
                        if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) {
                          main->input().callbacks().add<frame::CallbackList::kUpdate>(
-                             1000, true, [&](float) { counter.onUpdate(); });
-                         main->setSubFrameFactory(frame::SubFrameKind::Application,
-                                                  [] { return std::make_unique<ShellOnlySubFrame>(); });
+                             1000, true, [&](float) {
+                               if (!done.load() && onFrame()) done.store(true);
+                             });
+                         if (made) made(*main);
                        }
-                       return made;
+                       return runnable;
                      },
                      &frame::MainFrame::releaseInstance});
-
-  // Unpaces the frames once the engine runs (the instance starts at 30 fps and the configuration is
-  // applied only by the sub-frames that run a game), and closes the window once the span is measured
-  // (or the run is stuck).
-  std::atomic<bool> ended{false};
+  // Unpaces the frames once the engine runs when asked to (the instance starts at 30 fps and the
+  // configuration is applied only by the sub-frames that run a game), and closes the window once the
+  // frames are measured (or the run is stuck).
   std::thread closer([&] {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (!windowReady() && !ended.load() && std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    tovwrap::setTargetFramerate(tovwrap::instance(), 0);
-    while (!counter.done() && !ended.load() && std::chrono::steady_clock::now() < giveUp)
+    if (unpaced) tovwrap::setTargetFramerate(tovwrap::instance(), 0);
+    while (!done.load() && !ended.load() && std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (platform::window::Window* window = tovwrap::window()) window->postMessage(platform::window::kMsgClose);
   });
-  int status = kExitFailed;
-  for (auto _ : state) {
-    status = runMain(0, nullptr);
-    if (counter.measured() > 0)
-      state.SetIterationTime(std::chrono::duration<double>(counter.last().at - counter.first().at).count() /
-                             counter.measured());
-  }
+  const int status = runMain(0, nullptr);
   ended.store(true);
   closer.join();
   setMainFrameMaker({});
-  std::filesystem::remove_all(root);
+  return status;
+}
 
-  if (status != kExitOk || counter.measured() == 0) {
-    state.SkipWithError("the program did not run its frames to the end");
+// ---- the shell and its floor ------------------------------------------------------------------------
+
+// In place of the game: the shell's frame alone, idle until the window closes (the game's frame has a
+// benchmark of its own, game_app_bench); with `quads`, the screen faded in and that many full-window
+// textured quads (alpha-blended, a picture of the window's size) drawn in its draw.
+class ShellOnlySubFrame final : public frame::FrameBase {
+public:
+  explicit ShellOnlySubFrame(int quads) : quads_(quads) {}
+  int onInitialize(float) override {
+    if (quads_ > 0) {
+      // The screen faded in, as the game's views have it, so that the quads are what it shows.
+      if (vfx::VfxManager* vfx = vfx::VfxManager::instance()) vfx->fadeFromBlack(0.0f, nutmeg::NmQID());
+      std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+      for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xC0000000u | uint32_t(i * 2654435761u >> 8);
+      texture_ = nutmeg::dw::NmTexture::create(nutmeg::dw::NmPixelRGBA8, kWidth, kHeight, pixels.data(), true, false);
+    }
+    return 1;
+  }
+  int onUpdate(float) override { return 0; }
+  void onDraw() override {
+    if (texture_.get() == nullptr) return;
+    const float w = kWidth, h = kHeight;
+    const nutmeg::NmDwVertex quad[4] = {
+        {0, 0, 0, 0, 0, 255, 255, 255, 255}, {w, 0, 0, 1, 0, 255, 255, 255, 255},
+        {0, h, 0, 0, 1, 255, 255, 255, 255}, {w, h, 0, 1, 1, 255, 255, 255, 255}};
+    nutmeg::NmDwApi::setBlendFunc(zvk::DrawQueue::BLEND_ALPHA);
+    for (int i = 0; i < quads_; ++i) nutmeg::NmDwApi::drawTriStrip(quad, 4, texture_.get());
+    nutmeg::NmDwApi::flush();
+  }
+  int onFinalize(float) override {
+    texture_ = {};
+    return 1;
+  }
+
+private:
+  int quads_;
+  nutmeg::NmRefCounted<nutmeg::dw::NmTexture> texture_;
+};
+
+// The shell's frames, unpaced, after its warm-up; `quads` as the sub-frame above draws them.
+void runShell(benchmark::State& state, const char* environment, int quads) {
+  useSoftwareDriver();
+  ProgramFolder folder(environment);
+  if (!folder.ready()) {
+    state.SkipWithError("the program folders could not be prepared");
     return;
   }
-  const Sample& a = counter.first();
-  const Sample& b = counter.last();
-  const double frames = counter.measured();
-  const double seconds = std::chrono::duration<double>(b.at - a.at).count();
-  state.counters["fps"] = frames / seconds;
-  state.counters["main_cpu_pct"] = (b.mainCpu - a.mainCpu) / 1e9 / seconds * 100.0;
-  state.counters["gl_cpu_ms"] = (b.glCpu - a.glCpu) / 1e6 / frames;
-  state.counters["faults"] = double(b.faults - a.faults) / frames;
+  SpanCounter counter(kMeasuredFrames);
+  int frames = 0;
+  bool measured = false;
+  int status = kExitFailed;
+  for (auto _ : state) {
+    status = runProgram(
+        [&](frame::MainFrame& main) {
+          main.setSubFrameFactory(frame::SubFrameKind::Application,
+                                  [quads] { return std::make_unique<ShellOnlySubFrame>(quads); });
+        },
+        [&] {
+          if (++frames == kWarmUpFrames) counter.start();
+          return measured = counter.count();
+        },
+        true);
+    if (measured) counter.span().report(state);
+  }
+  if (status != kExitOk || !measured) state.SkipWithError("the program did not run its frames to the end");
 }
+
+void BM_IdleFrame(benchmark::State& state) { runShell(state, "dev", 0); }
 BENCHMARK(BM_IdleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FloorFrame(benchmark::State& state) { runShell(state, "", int(state.range(0))); }
+BENCHMARK(BM_FloorFrame)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the game ---------------------------------------------------------------------------------------
+
+using brisk::game::AdventureView;
+using brisk::game::AppView;
+using brisk::game::BootView;
+using brisk::game::GameSystem;
+using brisk::game::TitleView;
+
+// Steers one start of the game as a new user: each boot card tapped once it rests, the title measured
+// at rest and then with the pointer on its first item, that item ("new") clicked, and the first
+// page of the demo measured once it is whole and waits for the reader.
+class GameDirector {
+public:
+  enum Step { kBoot, kTitleRest, kTitleStill, kHoverRest, kTitleHover, kChoose, kPageWait, kPage, kDone };
+
+  bool frame() {
+    AppView* view = currentView();
+    if (view == nullptr) return false;
+    switch (step_) {
+      case kBoot:
+        if (auto* boot = dynamic_cast<BootView*>(view)) {
+          const int state = boot->state();
+          if ((state == 4 || state == 7 || state == 10) && state != tapped_ && ++rested_ >= kSettleFrames) {
+            click(kWidth / 2, kHeight / 2);
+            tapped_ = state;
+            rested_ = 0;
+          }
+          return false;
+        }
+        if (titleShown(view)) next(kTitleRest);
+        return false;
+      case kTitleRest:  // the title's fade-in and the pointer's last move well behind
+        if (!titleShown(view)) return fail();
+        if (++rested_ < kWarmUpFrames) return false;
+        counter_.start();
+        next(kTitleStill);
+        return false;
+      case kTitleStill:
+        if (!counter_.count()) return false;
+        titleStill_ = counter_.span();
+        if (!pointAtFirstItem(view)) return fail();
+        next(kHoverRest);
+        return false;
+      case kHoverRest:
+        if (++rested_ < kSettleFrames * 5) return false;
+        counter_.start();
+        next(kTitleHover);
+        return false;
+      case kTitleHover:
+        if (!counter_.count()) return false;
+        titleHover_ = counter_.span();
+        next(kChoose);
+        return false;
+      case kChoose:  // a click on the first item, "new"
+        click(itemX_, itemY_);
+        next(kPageWait);
+        return false;
+      case kPageWait: {  // the first page whole, its voice and reveal behind it
+        auto* adventure = dynamic_cast<AdventureView*>(view);
+        brisk::game::AdvPlayer* player = adventure != nullptr ? adventure->player() : nullptr;
+        if (player == nullptr || adventure->state() != 11 || !player->isWaitingForReader()) return false;
+        if (++rested_ < kSettleFrames * 10) return false;
+        counter_.start();
+        next(kPage);
+        return false;
+      }
+      case kPage:
+        if (!counter_.count()) return false;
+        page_ = counter_.span();
+        next(kDone);
+        return true;
+      default:
+        return true;
+    }
+  }
+
+  bool finished() const { return step_ == kDone && !failed_; }
+  int step() const { return int(step_); }
+  const Span& titleStill() const { return titleStill_; }
+  const Span& titleHover() const { return titleHover_; }
+  const Span& page() const { return page_; }
+
+private:
+  static constexpr int kSettleFrames = 6;
+
+  static AppView* currentView() {
+    GameSystem* system = GameSystem::get();
+    return system != nullptr && system->viewManager() != nullptr ? system->viewManager()->currentView() : nullptr;
+  }
+  static bool titleShown(AppView* view) {
+    auto* title = dynamic_cast<TitleView*>(view);
+    return title != nullptr && title->state() == 4 && title->page().screen() != nullptr &&
+           title->page().screen()->lockMask() == 0;
+  }
+  static void click(int32_t x, int32_t y) {
+    io::hid::HidSys* hid = io::hid::HidSys::instance();
+    hid->pushMouseMove(x, y);
+    hid->pushLeftButtonDown(x, y);
+    hid->pushLeftButtonUp(x, y);
+  }
+  // The pointer moved onto the centre of the title menu's first item ("new"), as the screen shows it.
+  bool pointAtFirstItem(AppView* view) {
+    auto* title = dynamic_cast<TitleView*>(view);
+    brisk::game::TitleScreen* screen = title != nullptr ? title->page().screen() : nullptr;
+    if (screen == nullptr || screen->menu() == nullptr) return false;
+    mk::gui::GuiLayer* layer = screen->menu()->currentLayer();
+    for (mk::gui::GuiNode* node : screen->titleMenu().item(0).nodes()) {
+      if (node->getLayer() != layer || node->getBounds() == nullptr) continue;
+      const std::array<float, 4>& box = *node->getBounds();
+      itemX_ = int32_t((box[0] + box[2]) / 2);
+      itemY_ = int32_t((box[1] + box[3]) / 2);
+      io::hid::HidSys::instance()->pushMouseMove(itemX_, itemY_);
+      return true;
+    }
+    return false;
+  }
+  void next(Step step) {
+    step_ = step;
+    rested_ = 0;
+  }
+  bool fail() {
+    failed_ = true;
+    return true;
+  }
+
+  Step step_ = kBoot;
+  int rested_ = 0;
+  int tapped_ = 0;
+  int32_t itemX_ = 0, itemY_ = 0;
+  bool failed_ = false;
+  SpanCounter counter_{kGameMeasuredFrames};
+  Span titleStill_, titleHover_, page_;
+};
+
+// The game's run, made once for every row that reports from it.
+const GameDirector* gameRun(std::string& failure) {
+  static std::unique_ptr<GameDirector> director;
+  static bool ran = false;
+  static std::string why;
+  failure = why;
+  if (ran) return director && director->finished() ? director.get() : nullptr;
+  ran = true;
+  useSoftwareDriver();
+  ProgramFolder folder("");
+  if (!folder.ready()) {
+    failure = why = "the program folders could not be prepared";
+    return nullptr;
+  }
+  // The game registers as the program's application.
+  brisk::game::Application::instance();
+  director = std::make_unique<GameDirector>();
+  // The program's warnings and errors go to standard error: a run that cannot be steered says why.
+  setLogOutput(+[](int level, const char* text) {
+    if (level >= 300 && text != nullptr) std::fprintf(stderr, "[%d] %s\n", level, text);
+  });
+  const int status = runProgram({}, [&] { return director->frame(); }, false);
+  setLogOutput(nullptr);
+  if (status == kExitOk && director->finished()) return director.get();
+  failure = why = "the game was not steered to its first page (status " + std::to_string(status) + ", step " +
+                  std::to_string(director->step()) + ")";
+  return nullptr;
+}
+
+void reportGame(benchmark::State& state, const Span& (GameDirector::*span)() const) {
+  std::string failure;
+  const GameDirector* run = gameRun(failure);
+  for (auto _ : state)
+    if (run != nullptr) (run->*span)().report(state);
+  if (run == nullptr) state.SkipWithError(failure.c_str());
+}
+
+void BM_TitleFrame_Still(benchmark::State& state) { reportGame(state, &GameDirector::titleStill); }
+void BM_TitleFrame_Hover(benchmark::State& state) { reportGame(state, &GameDirector::titleHover); }
+void BM_PageFrame(benchmark::State& state) { reportGame(state, &GameDirector::page); }
+BENCHMARK(BM_TitleFrame_Still)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleFrame_Hover)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
