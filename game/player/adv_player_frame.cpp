@@ -6,6 +6,7 @@
 
 #include "mkmedia/soundmanager.h"
 #include "player/adv_player.h"
+#include "scene/draw/adv_draw_state.h"
 #include "script/adv_script_engine.h"
 #include "timeline/adv_timeline.h"
 #include "zu/tov/instance.h"
@@ -45,13 +46,10 @@ void advDebugText(const std::string& text, uint32_t colour) {
 
 namespace {
 
+// To zero, every mip and layer; the drawers then know the texture holds transparent black.
 void clearTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* texture) {
   if (!texture) return;
-  zvkCmdClearTextureArgs args{};
-  args.code = zvkCMD_CLEAR_TEXTURE_ARGS_CODE;
-  args.texture = texture;
-  args.range = {0, ~0u, 0, ~0u};
-  zvkCmdClearTexture(commandBuffer, &args);
+  advgpu::clearTexture(commandBuffer, texture, zvkClearValue{});
 }
 
 void beginMarker(zvkCommandBufferData* commandBuffer, const char* label) {
@@ -275,6 +273,8 @@ void AdvPlayer::draw() {
   if (!commandBuffer) return;
   frameCommandBuffer = AdvCommandBuffer(commandBuffer);
   deferredRenderPasses.clear();
+  // The target is written outside the scene's drawers between frames (the engine clears the screen).
+  advgpu::forgetContents(renderTarget);
   beginMarker(commandBuffer, "ADV");
   if (!reloadRequested && laneResolver) laneResolver->draw(commandBuffer);
   zvkCmdDebugMarkerEnd(commandBuffer);
@@ -300,6 +300,8 @@ void AdvPlayer::setRenderTarget(zvkTextureData* texture) {
   recordCommands("Clear RenderTarget", [this](zvkCommandBufferData* commandBuffer) {
     clearTexture(commandBuffer, renderTarget);
   });
+  // Others write the target too (the engine clears the screen every frame): nothing is known of it.
+  advgpu::forgetContents(renderTarget);
 }
 
 int32_t AdvPlayer::getScreenWidth() const {
@@ -393,6 +395,7 @@ void AdvPlayer::clearScene(bool stopBgm) {
     clearTexture(commandBuffer, renderTarget);
     for (AdvTexture& texture : sharedRenderTextures) clearTexture(commandBuffer, texture.get());
   });
+  advgpu::forgetContents(renderTarget);
   // 4. Lane batch, images still loading.
   laneBatch.clear();
   for (auto& [name, source] : loadedImages) {

@@ -15,6 +15,7 @@
 #include "script/adv_handler_call.h"
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
+#include "scene/draw/adv_draw_state.h"
 #include "script/adv_script_engine.h"
 #include "script/image_commands.h"
 #include "script/scene_commands.h"
@@ -286,6 +287,33 @@ TEST(AdvPlayerFinalize, LeavesNoGraphicsObjectOfThePlayer) {
     after = objects();
   }
   EXPECT_EQ(after, before);
+}
+
+// A script that only waits, on the real lanes: nothing of the scene changes after its first frame,
+// so a frame then clears, composes and draws nothing (the textures hold what they held).
+TEST(AdvPlayerIdle, AnEmptySceneDrawsNothingAfterItsFirstFrame) {
+  TempDataRoot data;
+  data.installSystemShaders();
+  data.installBuiltinImages();
+  EngineInstance engine(data);
+  ASSERT_NE(engine.instance, nullptr);
+  AdvPlayer player;
+  player.initialize();
+  data.write("data_spec/adv/game/scr/idle.xml", "<node>\n<wait_user_input/>\n</node>");
+  ASSERT_TRUE(player.loadScriptRelative("game/scr/idle.xml", true));
+  for (int frame = 0; frame < 3; ++frame) {
+    player.update(1.0f / 60.0f);
+    player.draw();
+  }
+  AdvGpuCallTrace trace;
+  player.update(1.0f / 60.0f);
+  player.draw();
+  player.waitForFrame();
+  EXPECT_EQ(trace.count(AdvGpuCall::ClearTexture), 0u);
+  EXPECT_EQ(trace.count(AdvGpuCall::BeginRenderPass), 0u);
+  EXPECT_EQ(trace.count(AdvGpuCall::Draw), 0u);
+  EXPECT_FALSE(player.isScriptEnded());
+  player.finalize();
 }
 
 }  // namespace

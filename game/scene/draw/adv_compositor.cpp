@@ -134,6 +134,9 @@ void AdvCompositor::draw(zvkCommandBufferData* commandBuffer) {
   const auto [targetWidth, targetHeight] = advTextureSize(target_);
   const auto [sourceWidth, sourceHeight] = advTextureSize(sources_[0]);
   if (targetWidth == 0 || targetHeight == 0 || sourceWidth == 0 || sourceHeight == 0) return;
+  // Two transparent black pictures cross-faded are transparent black, which the Normal blend lays
+  // over the target without changing a bit of it: nothing to draw (what is due to upload waits).
+  if (crossFades() && advgpu::holdsTransparentBlack(sources_[0]) && advgpu::holdsTransparentBlack(sources_[1])) return;
   if (dirty_ & kDirtyRebuild) {
     rebuild();
     dirty_ &= ~kDirtyRebuild;
@@ -160,6 +163,12 @@ void AdvCompositor::draw(zvkCommandBufferData* commandBuffer) {
   drawFullPass(commandBuffer, debugName_.c_str(), viewportX, viewportY, targetWidth, targetHeight, scissorX, scissorY,
                static_cast<uint32_t>(std::max(scissorWidth, 0)), static_cast<uint32_t>(std::max(scissorHeight, 0)),
                renderPass_.get(), pipeline_.get(), descriptorSet_.get(), vertexBuffer_.get(), 4);
+}
+
+bool AdvCompositor::crossFades() const {
+  if (!player_ || !fragmentShader_) return false;
+  const auto found = player_->fragmentShaders.find(kAdvCrossFadeWay);
+  return found != player_->fragmentShaders.end() && found->second.get() == fragmentShader_;
 }
 
 AdvHolder<AdvCompositor> makeAdvCompositor(AdvPlayer* player, const std::string& debugName) {

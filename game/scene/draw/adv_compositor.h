@@ -45,6 +45,9 @@ static_assert(sizeof(AdvCompositorVertex) == 24 && offsetof(AdvCompositorVertex,
 
 using AdvCompositorQuad = std::array<AdvCompositorVertex, 4>;
 
+// The composition type id of the cross-fade, the lanes' own way.
+inline constexpr int32_t kAdvCrossFadeWay = 3;
+
 // Draws one composite a frame in a render pass of its own. Its graphics objects are made at the
 // first draw and remade or re-uploaded as the dirty bits say; setters store and mark without
 // comparing. Counted: every owner holds one count.
@@ -107,6 +110,8 @@ class AdvCompositor : public AdvCounted {
 
  private:
   void rebuild();
+  // Whether the composition shader is the player's cross-fade.
+  bool crossFades() const;
 
   AdvPlayer* player_;
   std::string debugName_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "player/adv_player.h"
 #include "zu/tov/instance.h"
@@ -18,6 +19,20 @@ zvkStatus counted(AdvGpuCall call, const void* object, zvkStatus status, uint32_
   ++gCounts.counts[static_cast<size_t>(call)];
   if (gTrace) gTrace->calls.push_back(AdvGpuCallRecord{call, object, status, size, rect});
   return status;
+}
+
+// The known contents (render thread only): the clear value of each texture known to hold one, with
+// the texture's serial, so that a texture made later at the same address is not taken for it.
+struct KnownClear {
+  uint64_t serial = 0;
+  zvkClearValue value{};
+};
+std::unordered_map<zvkTextureData*, KnownClear>& knownClears() {
+  static std::unordered_map<zvkTextureData*, KnownClear> known;
+  return known;
+}
+uint64_t liveSerial(zvkTextureData* texture) {
+  return zvkFindLiveTextureSerial(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(texture)));
 }
 
 constexpr uint32_t kVertexAndPixel = (1u << static_cast<uint32_t>(zvkShaderStage::VERTEX)) |
@@ -112,6 +127,12 @@ zvkStatus beginRenderPass(zvkCommandBufferData* commandBuffer, zvkRenderPassData
   zvkCmdBeginRenderPassArgs args{};
   args.code = zvkCMD_BEGIN_RENDER_PASS_ARGS_CODE;
   args.renderArea = {0, 0, 65535, 65535};
+  // Whatever the pass draws lands in its attachments.
+  int32_t count = 0;
+  const zvkRenderPassAttachment* colors = renderPass ? zvkGetRenderPassColorAttachments(renderPass, &count) : nullptr;
+  for (int32_t i = 0; colors && i < count; ++i) forgetContents(colors[i].texture);
+  if (const zvkRenderPassAttachment* depth = renderPass ? zvkGetRenderPassDepthAttachment(renderPass) : nullptr)
+    forgetContents(depth->texture);
   return counted(AdvGpuCall::BeginRenderPass, renderPass, zvkCmdBeginRenderPass(commandBuffer, renderPass, &args));
 }
 
@@ -165,12 +186,20 @@ zvkStatus markerEnd(zvkCommandBufferData* commandBuffer) {
 }
 
 zvkStatus clearTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* texture, const zvkClearValue& value) {
+  if (const zvkClearValue* known = knownClearValue(texture); known && std::memcmp(known, &value, sizeof value) == 0)
+    return zvkSUCCESS;
   zvkCmdClearTextureArgs args{};
   args.code = zvkCMD_CLEAR_TEXTURE_ARGS_CODE;
   args.texture = texture;
   args.value = value;
   args.range = {0, 65535, 0, 32767};
-  return counted(AdvGpuCall::ClearTexture, texture, zvkCmdClearTexture(commandBuffer, &args));
+  const zvkStatus status = zvkCmdClearTexture(commandBuffer, &args);
+  if (status == zvkSUCCESS && texture) {
+    knownClears()[texture] = KnownClear{liveSerial(texture), value};
+  } else {
+    forgetContents(texture);
+  }
+  return counted(AdvGpuCall::ClearTexture, texture, status);
 }
 
 zvkStatus copyTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* destination, zvkTextureData* source) {
@@ -178,7 +207,28 @@ zvkStatus copyTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* desti
   args.code = zvkCMD_COPY_TEXTURE_ARGS_CODE;
   args.srcTexture = source;
   args.dstTexture = destination;
+  forgetContents(destination);
   return counted(AdvGpuCall::CopyTexture, destination, zvkCmdCopyTexture(commandBuffer, &args));
+}
+
+const zvkClearValue* knownClearValue(zvkTextureData* texture) {
+  auto found = texture ? knownClears().find(texture) : knownClears().end();
+  if (found == knownClears().end()) return nullptr;
+  if (found->second.serial == 0 || found->second.serial != liveSerial(texture)) {
+    knownClears().erase(found);
+    return nullptr;
+  }
+  return &found->second.value;
+}
+
+bool holdsTransparentBlack(zvkTextureData* texture) {
+  const zvkClearValue* known = knownClearValue(texture);
+  return known && known->color[0] == 0.0f && known->color[1] == 0.0f && known->color[2] == 0.0f &&
+         known->color[3] == 0.0f;
+}
+
+void forgetContents(zvkTextureData* texture) {
+  if (texture) knownClears().erase(texture);
 }
 
 }  // namespace advgpu

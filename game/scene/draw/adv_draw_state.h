@@ -190,6 +190,16 @@ zvkStatus clearTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* text
 // The whole source into the destination.
 zvkStatus copyTexture(zvkCommandBufferData* commandBuffer, zvkTextureData* destination, zvkTextureData* source);
 
+// What a texture is known to hold: the value it was last cleared to through these calls, while
+// nothing has been drawn into it (a render pass begun here on it), copied into it or uploaded
+// since; null when that is not known. A clear to the value it is known to hold
+// records nothing. A texture written from outside these calls (the screen, which the engine clears
+// every frame) is forgotten by whoever hands it to the drawers, before each frame's drawing.
+const zvkClearValue* knownClearValue(zvkTextureData* texture);
+// Known to hold zero in every channel (transparent black).
+bool holdsTransparentBlack(zvkTextureData* texture);
+void forgetContents(zvkTextureData* texture);
+
 }  // namespace advgpu
 
 class AdvPlayer;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dataspec/adv_scene_specs.h"
+#include "scene/draw/adv_draw_state.h"
 #include "menus/textureinfo.h"
 #include "player/adv_player.h"
 #include "zu/tov/instance.h"
@@ -155,6 +156,7 @@ void AdvImageSource::createMovieTexture(AdvPlayer& player) {
     clear.texture = texture;
     clear.range = {0, 65535, 0, 32767};
     zvkCmdClearTexture(commandBuffer, &clear);
+    advgpu::forgetContents(texture);
   });
   if (!pendingPixels_.empty()) {
     upload(pendingPixels_.data(), pendingWidth_, pendingHeight_);
@@ -191,6 +193,7 @@ void AdvImageSource::upload(const uint8_t* pixels, int32_t width, int32_t height
   const zvkTextureSubresource subresource{0, 0, 1};
   const zvkOffset3D origin{0, 0, 0};
   const zvkExtent3D extent{static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1};
+  advgpu::forgetContents(movieTexture_.get());
   zvkUpdateTexture(movieTexture_.get(), &subresource, &origin, &extent,
                    static_cast<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 4), pixels);
 }

@@ -251,7 +251,7 @@ ZU_API zvkStatus zvkReadTexture(zvkTextureData* texture, const zvkTextureSubreso
 // Live textures by creation serial (each creation, a resize's included, takes a new serial). An
 // address that arrives as a number (a property value, a debug request) is only used once it is found
 // here: 0 when the address is no live texture. The serial gives the texture back while it lives.
-uint64_t zvkFindLiveTextureSerial(uint64_t address);
+ZU_API uint64_t zvkFindLiveTextureSerial(uint64_t address);
 zvkTextureData* zvkFindTextureBySerial(uint64_t serial);
 ZU_API zvkStatus zvkCheckFormatSupport(zvkInstanceData* instance, const zvkTextureDesc* desc);
 // Creates a texture from a `.txb` image: args->data and args->dataSize hold the file's bytes, the

@@ -16,6 +16,7 @@
 
 #include "adv_draw_test_support.h"
 #include "scene/draw/adv_compositor.h"
+#include "scene/draw/adv_render_texture.h"
 
 namespace brisk::game {
 namespace {
@@ -321,6 +322,49 @@ TEST_F(AdvCompositorTest, NothingIsDrawnWithoutProgressASourceOrASize) {
   draw(*compositor);
   EXPECT_EQ(compositor->dirtyBits(), 0u);
   EXPECT_EQ(pixel(read(target), 16, 8, 8), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+// Sources known to hold transparent black (cleared so, nothing drawn into them since): the cross-fade
+// of the two would leave the target as it is, so it is not drawn; any other way is, and so is the
+// cross-fade once a source holds a picture.
+TEST_F(AdvCompositorTest, TwoTransparentPicturesCrossFadedAreNotDrawn) {
+  zvkTextureData* target = makeSolid(16, 16, 0x102030FFu);
+  zvkTextureData* earlier = makeSolid(16, 16, 0xFF0000FFu);
+  zvkTextureData* later = makeSolid(16, 16, 0x0000FFFFu);
+  zvkTextureData* picture = makeSolid(16, 16, 0x00FF00FFu);
+  const auto clearSources = [&] {
+    submit([&](zvkCommandBufferData* commandBuffer) {
+      clearTextureToZero(&player, commandBuffer, earlier);
+      clearTextureToZero(&player, commandBuffer, later);
+    });
+  };
+  clearSources();
+  {
+    AdvHolder<AdvCompositor> compositor = composite(target, earlier, later);
+    AdvGpuCallTrace trace;
+    draw(*compositor);
+    EXPECT_TRUE(trace.calls.empty());
+    EXPECT_EQ(compositor->dirtyBits(), AdvCompositor::kDirtyAll);  // its objects wait for a real draw
+    EXPECT_EQ(read(target), solidPixels(16, 16, 0x102030FFu));
+  }
+  {
+    // The fade-out way draws black over the target whatever its sources hold.
+    AdvHolder<AdvCompositor> compositor = composite(target, earlier, later, 11);
+    AdvGpuCallTrace trace;
+    draw(*compositor);
+    EXPECT_EQ(trace.count(AdvGpuCall::Draw), 1u);
+  }
+  clearSources();
+  {
+    // A picture copied into the later source: the cross-fade at its end shows it.
+    AdvHolder<AdvCompositor> compositor = composite(target, earlier, later);
+    compositor->setEffect(1.0f);
+    submit([&](zvkCommandBufferData* commandBuffer) { copyTexture(&player, commandBuffer, later, picture); });
+    AdvGpuCallTrace trace;
+    draw(*compositor);
+    EXPECT_EQ(trace.count(AdvGpuCall::Draw), 1u);
+    EXPECT_EQ(read(target), solidPixels(16, 16, 0x00FF00FFu));
+  }
 }
 
 TEST_F(AdvCompositorTest, TheLastReleaseDestroysItsObjectsInOrder) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,6 +219,50 @@ TEST_F(AdvRenderTextureTest, CopiesAndClears) {
   EXPECT_EQ(read(smaller), solidPixels(4, 4, 0x00FF00FFu));
   submit([&](zvkCommandBufferData* commandBuffer) { clearTextureToZero(&player, commandBuffer, smaller); });
   EXPECT_EQ(read(smaller), solidPixels(4, 4, 0x00000000u));
+}
+
+// What the drawers know a texture holds: its last clear, until a pass draws into it, a copy lands in
+// it or it goes; a clear to that value again records nothing.
+TEST_F(AdvRenderTextureTest, AClearToTheValueATextureHoldsRecordsNothing) {
+  const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  zvkTextureData* texture = makeSolid(8, 8, 0x336699FFu);
+  zvkTextureData* source = makeSolid(8, 8, 0x445566FFu);
+  const auto clears = [&](const std::function<void(zvkCommandBufferData*)>& before, const float* colour) {
+    submit(before);
+    AdvGpuCallTrace trace;
+    submit([&](zvkCommandBufferData* commandBuffer) { clearTextureToColor(&player, commandBuffer, texture, colour); });
+    return trace.count(AdvGpuCall::ClearTexture);
+  };
+  const auto nothing = [](zvkCommandBufferData*) {};
+  const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  struct Row {
+    const char* what;
+    std::function<void(zvkCommandBufferData*)> before;
+    const float* colour;
+    size_t recorded;
+  };
+  const Row rows[] = {
+      {"first clear", nothing, white, 1},
+      {"the same value again", nothing, white, 0},
+      {"another value", nothing, zero, 1},
+      {"a copy into it", [&](zvkCommandBufferData* cb) { copyTexture(&player, cb, texture, source); }, zero, 1},
+      {"a pass drawing into it",
+       [&](zvkCommandBufferData* cb) {
+         renderToTexture(&player, cb, "probe", texture, source, nullptr, kAdvBlendNormal, false, 0, kAdvNoClip);
+       },
+       zero, 1},
+      {"after that clear", nothing, zero, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(clears(row.before, row.colour), row.recorded);
+  }
+  EXPECT_EQ(read(texture), solidPixels(8, 8, 0x00000000u));
+  ASSERT_NE(advgpu::knownClearValue(texture), nullptr);
+  // A texture gone is forgotten, whatever comes later at its address.
+  zvkDestroyTexture(texture);
+  textures.erase(std::find(textures.begin(), textures.end(), texture));
+  EXPECT_EQ(advgpu::knownClearValue(texture), nullptr);
 }
 
 // ---- the GPU layer's rules, as the drawers use them
