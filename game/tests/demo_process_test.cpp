@@ -3,7 +3,7 @@
 // boot menu turned off in its configuration), a fresh HOME, headless. The first start unpacks the demo
 // into the data root, the game reads its UI strings, labels itself with the version, passes the boot
 // cards and shows the title, and SIGTERM ends the run with status 0; the second start finds the same
-// digest and unpacks nothing.
+// digest and unpacks nothing. A second start while one runs ends at once.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -89,9 +89,8 @@ class DemoProcessTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  // One run with HOME and the library path set: SIGTERM once `line` is on standard error; all of
-  // standard error, and the exit status in `status`.
-  std::string runUntilThenTerminate(const std::string& line, std::optional<int>& status) {
+  // The program started with HOME and the library path set, its standard error on a pipe.
+  std::optional<platform::os::Process> start() {
     ScopedVariable home("HOME", home_.string());
     ScopedVariable libraries("LD_LIBRARY_PATH", program_.string());
     platform::os::ProcessOptions options;
@@ -99,6 +98,13 @@ class DemoProcessTest : public ::testing::Test {
     options.workingDirectory = program_.string();
     std::optional<platform::os::Process> qel = platform::os::Process::start((program_ / "qel").string(), {}, options);
     EXPECT_TRUE(qel);
+    return qel;
+  }
+
+  // One run: SIGTERM once `line` is on standard error; all of standard error, and the exit status in
+  // `status`.
+  std::string runUntilThenTerminate(const std::string& line, std::optional<int>& status) {
+    std::optional<platform::os::Process> qel = start();
     if (!qel) return {};
     std::string errors = readErrorUntil(*qel, line, std::chrono::seconds(90));
     EXPECT_NE(errors.find(line), std::string::npos) << errors;
@@ -152,6 +158,45 @@ TEST_F(DemoProcessTest, FirstStartUnpacksTheDemoAndTheSecondOnlyComparesItsDiges
   EXPECT_NE(second.find(opened + "hash exist\nequal hash\n"), std::string::npos) << second;
   EXPECT_EQ(second.find("unpack to <"), std::string::npos) << second;
   EXPECT_EQ(readAll(script), "edited");
+}
+
+// Two starts in one work folder would both write its save data: while one runs, a second start ends
+// at once with status 1 and a line saying why, having written nothing; a start after the first was
+// killed runs.
+TEST_F(DemoProcessTest, ASecondStartInTheSameWorkFolderEndsAtOnceWritingNothing) {
+  const std::string title = "<load layer(title_h)>";
+  std::optional<platform::os::Process> first = start();
+  ASSERT_TRUE(first);
+  const std::string firstLog = readErrorUntil(*first, title, std::chrono::seconds(90));
+  ASSERT_NE(firstLog.find(title), std::string::npos) << firstLog;
+  const fs::path saveData = program_ / "data/udat_dev.bin";
+  ASSERT_TRUE(fs::exists(saveData));
+  const std::string saved = readAll(saveData);
+  const fs::file_time_type savedAt = fs::last_write_time(saveData);
+
+  std::optional<platform::os::Process> second = start();
+  ASSERT_TRUE(second);
+  const std::string refused = readErrorUntil(*second, std::string(1, '\0'), std::chrono::seconds(30));
+  const std::optional<int> status = second->waitFor(10000);
+  if (!status) second->killTree();
+  EXPECT_EQ(status, std::optional<int>(1)) << refused;
+  EXPECT_NE(refused.find("the game is already running in " + program_.string() + ": this start ends"),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(readAll(saveData), saved);
+  EXPECT_EQ(fs::last_write_time(saveData), savedAt);
+
+  // The lock goes with the process, however it ends.
+  EXPECT_EQ(kill(first->pid(), SIGKILL), 0);
+  first->wait();
+  std::optional<platform::os::Process> third = start();
+  ASSERT_TRUE(third);
+  const std::string started = "system data loaded";
+  const std::string thirdLog = readErrorUntil(*third, started, std::chrono::seconds(90));
+  EXPECT_NE(thirdLog.find(started), std::string::npos) << thirdLog;
+  EXPECT_EQ(kill(third->pid(), SIGTERM), 0);
+  readErrorUntil(*third, std::string(1, '\0'), std::chrono::seconds(20));
+  if (!third->waitFor(20000)) third->killTree();
 }
 
 }  // namespace

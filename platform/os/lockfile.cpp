@@ -35,6 +35,7 @@ bool lockIfStillNamed(int fd, const char* path) {
 LockFile::~LockFile() { release(); }
 
 bool LockFile::acquire(const std::string& path) {
+  heldElsewhere_ = false;
   if (held() || path.empty()) return false;
   // A holder deletes the file before unlocking. Whoever opened the old file in between gets a lock on
   // a file that no longer has the name, so the lock only counts when the name still leads to the
@@ -49,7 +50,10 @@ bool LockFile::acquire(const std::string& path) {
     }
     const bool busy = errno == EWOULDBLOCK;
     close(fd);
-    if (busy) return false;
+    if (busy) {
+      heldElsewhere_ = true;
+      return false;
+    }
   }
   return false;
 }

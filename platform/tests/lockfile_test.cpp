@@ -24,8 +24,10 @@ TEST_F(LockFileTest, SecondHolderInThisProcessIsRefusedUntilRelease) {
   LockFile second;
   ASSERT_TRUE(first.acquire(path_));
   EXPECT_TRUE(first.held());
+  EXPECT_FALSE(first.heldElsewhere());
   EXPECT_FALSE(second.acquire(path_));
   EXPECT_FALSE(second.held());
+  EXPECT_TRUE(second.heldElsewhere());
 
   first.release();
   EXPECT_FALSE(platform::os::isFile(path_)) << "release deletes the lock file";
@@ -41,7 +43,7 @@ TEST_F(LockFileTest, HolderInAnotherProcessIsRefused) {
   if (child == 0) {
     // The child's copy of `mine` shares our open file; a fresh object opens the file anew.
     LockFile other;
-    _exit(other.acquire(path_) ? 1 : 0);
+    _exit(other.acquire(path_) ? 1 : other.heldElsewhere() ? 0 : 2);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -82,6 +84,7 @@ TEST_F(LockFileTest, LockOnAFileThatLostItsNameDoesNotCount) {
 TEST_F(LockFileTest, MissingFolderOrHeldObjectRefuses) {
   LockFile lock;
   EXPECT_FALSE(lock.acquire(folder_ / "missing/entry.lock"));
+  EXPECT_FALSE(lock.heldElsewhere()) << "no holder: the file cannot be made";
   EXPECT_FALSE(lock.acquire(""));
   ASSERT_TRUE(lock.acquire(path_));
   EXPECT_FALSE(lock.acquire(path_)) << "one object holds one lock";

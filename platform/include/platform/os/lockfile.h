@@ -13,8 +13,12 @@ class LockFile {
   LockFile& operator=(const LockFile&) = delete;
   ~LockFile();
 
-  // Creates or opens the file and locks it without waiting. False while another holder has it.
+  // Creates or opens the file and locks it without waiting. False while another holder has it, and
+  // when the file cannot be made or opened.
   bool acquire(const std::string& path);
+  // Whether the last acquire was refused because another holder has the lock (not for a file that
+  // could not be made or opened).
+  bool heldElsewhere() const { return heldElsewhere_; }
   // Deletes the file (while still holding it, so the next holder makes a fresh one) and unlocks.
   void release();
   bool held() const { return fd_ >= 0; }
@@ -23,6 +27,7 @@ class LockFile {
  private:
   std::string path_;
   int fd_ = -1;
+  bool heldElsewhere_ = false;
 };
 
 namespace detail {

@@ -24,6 +24,7 @@
 #include "image/nmimage.h"
 #include "nutmeg/nmdwapi.h"
 #include "nutmeg/nmmemory.h"
+#include "platform/os/lockfile.h"
 #include "platform/window/gamepad.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -354,6 +355,17 @@ int startProgram(int argc, char** argv) {
   if (!setupDirectories(brisk::game::getApplicationId())) {
     reportFailure("the program and work folders could not be set up");
     return kExitFailed;
+  }
+  // One start a work folder: a second one would write the save data, settings and data root that the
+  // first holds. The lock goes with the process, however it ends.
+  platform::os::LockFile workFolderLock;
+  const std::string lockPath = frame::workingFolder() + "/" + kWorkFolderLockName;
+  if (!workFolderLock.acquire(lockPath)) {
+    if (workFolderLock.heldElsewhere()) {
+      reportFailure("the game is already running in " + frame::workingFolder() + ": this start ends");
+      return kExitFailed;
+    }
+    logPrintfWarn("the work folder's lock %s could not be made: a second start would not be noticed", lockPath.c_str());
   }
   const int status = runMain(argc, argv);
   openExitPage();

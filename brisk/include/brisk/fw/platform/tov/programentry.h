@@ -28,7 +28,12 @@ struct MainFrameMaker {
 };
 void setMainFrameMaker(MainFrameMaker maker);
 
-// The process entry: folders, runMain, then the exit page. Returns the process status.
+// The lock file in the work folder that one start of the program holds while it runs.
+constexpr const char* kWorkFolderLockName = "instance.lock";
+
+// The process entry: folders, the work folder's lock (a second start in the same folder ends at once
+// with kExitFailed and a line on standard error), runMain, then the exit page. Returns the process
+// status.
 int startProgram(int argc, char** argv);
 // Start-up, main loop and shutdown; returns the process status.
 int runMain(int argc, char** argv);
