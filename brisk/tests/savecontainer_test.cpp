@@ -426,6 +426,86 @@ TEST_F(SaveContainerTest, RepairCarriesEveryIntactEntryWhateverTheCount) {
   }
 }
 
+// Each repair says once what it cost: the names of the damaged directory's entries that the new
+// container lacks, or that some could not be named; the damaged copy under the suffix asked for.
+TEST_F(SaveContainerTest, ARepairTellsOnceWhichEntriesItLost) {
+  const Bytes system = pattern(3000, 1);
+  const Bytes slot0 = pattern(4000, 2);
+  const Bytes slot1 = pattern(5000, 3);
+  uint64_t slot0Offset = 0, slot1Offset = 0;
+  {
+    SaveContainer make(path(), kKey);
+    make.writeEntry("savesys.dat", system.data(), system.size());
+    make.writeEntry("save00010.dat", slot0.data(), slot0.size());
+    make.writeEntry("save00011.dat", slot1.data(), slot1.size());
+    slot0Offset = make.directory().second[1].offset;
+    slot1Offset = make.directory().second[2].offset;
+  }
+  const Bytes good = readBytes(path());
+  struct Row {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    const char* suffix;  // null: the default
+    std::vector<std::string> lost;
+    bool unnamedLost;
+  };
+  const Row rows[] = {
+      {"cut in half", [&](Bytes& f) { f.resize(size_t(slot0Offset + (slot1Offset - slot0Offset) / 2)); }, nullptr,
+       {"save00010.dat", "save00011.dat"}, false},
+      {"a flipped byte in one entry", [&](Bytes& f) { f[slot1Offset + 20] ^= 0x40; }, nullptr, {"save00011.dat"}, false},
+      {"a flipped digest byte", [&](Bytes& f) { f[3] ^= 1; }, nullptr, {}, false},
+      {"another directory key",
+       [&](Bytes& f) {
+         unscrambleBytes(kKey, f.data() + 16, 4104);
+         scrambleBytes("00000000000000000000000000000000", f.data() + 16, 4104);
+         reseal(f);
+       },
+       nullptr, {}, true},
+      {"too short for a directory", [&](Bytes& f) { f.resize(100); }, nullptr, {}, true},
+      {"under another suffix", [&](Bytes& f) { f.resize(size_t(slot1Offset)); }, ".other-bad", {"save00011.dat"}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directories(folder.path());
+    Bytes damaged = good;
+    row.damage(damaged);
+    writeBytes(path(), damaged);
+    SaveContainer container(path(), kKey);
+    EXPECT_TRUE(container.takeRepairs().empty()) << "nothing repaired yet";
+    if (row.suffix) container.setDamagedCopySuffix(row.suffix);
+    ASSERT_EQ(container.repair(), SaveContainer::kWrittenAfterRepair);
+    const std::vector<SaveContainer::Repair> repairs = container.takeRepairs();
+    ASSERT_EQ(repairs.size(), 1u);
+    const std::string aside = path() + (row.suffix ? row.suffix : ".bad");
+    EXPECT_EQ(repairs[0].damagedCopy, aside);
+    EXPECT_EQ(readBytes(aside), damaged);
+    EXPECT_EQ(repairs[0].lost, row.lost);
+    EXPECT_EQ(repairs[0].unnamedLost, row.unnamedLost);
+    EXPECT_TRUE(container.takeRepairs().empty()) << "told once";
+    if (row.suffix) {
+      EXPECT_FALSE(exists(path() + ".bad"));
+    }
+  }
+
+  // A backup that verifies: what the damaged file held and the backup lacks is lost.
+  std::filesystem::remove_all(folder.path());
+  std::filesystem::create_directories(folder.path());
+  {
+    SaveContainer make(path(), kKey);
+    make.writeEntry("savesys.dat", system.data(), system.size());
+  }
+  writeBytes(path() + ".bck", readBytes(path()));
+  Bytes damaged = good;
+  damaged[slot0Offset + 20] ^= 0x40;
+  writeBytes(path(), damaged);
+  SaveContainer recovered(path(), kKey);
+  const std::vector<SaveContainer::Repair> repairs = recovered.takeRepairs();
+  ASSERT_EQ(repairs.size(), 1u);
+  EXPECT_EQ(repairs[0].lost, (std::vector<std::string>{"save00010.dat", "save00011.dat"}));
+  EXPECT_FALSE(repairs[0].unnamedLost);
+}
+
 // The format written out by hand from its description, with a scrambler of its own: a 16-byte MD5
 // of the rest of the file, then the big-endian count and 32-byte records (name, offset, size) scrambled
 // with the directory key, then each entry's big-endian length and its deflated bytes scrambled with

@@ -6,6 +6,7 @@
 #include "app/cloudsavefile.h"
 #include "app/gamesound.h"
 #include "app/language.h"
+#include "app/savedatarepairs.h"
 #include "app/savejob.h"
 #include "app/textmanager.h"
 #include "app/uistringtable.h"
@@ -261,6 +262,7 @@ void GameSystem::tearDown() {
 int GameSystem::update(float seconds) {
   if (fw::event::EventManager* events = fw::event::EventManager::instance()) events->update(seconds);
   if (jobList_) jobList_->step();
+  reportSaveDataRepairs(repairTold_);
   return viewManager_ ? viewManager_->exitStatus() : 0;
 }
 

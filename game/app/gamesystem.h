@@ -72,7 +72,8 @@ class GameSystem {
   // Tears everything down in one call; 1.
   int shutDown();
   // One frame: the event manager's step (view switch, view events, view update), one step of the
-  // job list; the current view's exit status (0 without a view).
+  // job list, what repairs of the save data lost told; the current view's exit status (0 without a
+  // view).
   int update(float seconds);
   void resize(int width, int height);
   void suspend();
@@ -146,6 +147,8 @@ class GameSystem {
   bool soundStarted_ = false;
   bool textManagerMade_ = false;
   bool eventsStarted_ = false;
+  // The player was told that a repair of the save data lost saves: once a process.
+  bool repairTold_ = false;
 };
 
 }  // namespace brisk::game

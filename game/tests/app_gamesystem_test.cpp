@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/os/file.h"
 #include "platform/steam/steam_api.h"
 #include "brisk/fw/event/event.h"
+#include "brisk/fw/frame/application/systemdialogqueue.h"
 
 namespace brisk::game {
 namespace {
@@ -277,6 +279,76 @@ TEST(GameSystemSound, ADeviceThatNeverStartsIsWaitedForFiveSeconds) {
   // Left to its owner's release, without the game's provider.
   EXPECT_EQ(mk::sound::SoundManager::getInstance(), sound);
   EXPECT_EQ(sound->getBase()->resources()->providerCount(), 1u);
+}
+
+// A save data file cut short is repaired when the start-up reads the system data, which the repair
+// carried over and the start-up applies: the repair and the slot it lost are logged as errors, and
+// the player is told once, by the system dialog "save_repaired", however many repairs follow.
+TEST(GameSystemFrame, ARepairedSaveDataFileIsToldOnceWithTheSlotsItLost) {
+  GameBench bench;
+  fw::frame::createSystemDialogQueue();
+  const auto run = [](SaveJobList& list) {
+    while (!list.empty()) {
+      list.step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  {
+    SaveJobList list;
+    SystemDataJob system;
+    system.setLastSave(3);
+    ASSERT_TRUE(system.queueSave(list, SystemDataJob::kSlot));
+    PlayDataJob kept(3), lost(4);
+    kept.setPlayData("chapter 2");
+    lost.setPlayData("chapter 3");
+    ASSERT_TRUE(kept.queueSave(list));
+    ASSERT_TRUE(lost.queueSave(list));
+    run(list);
+  }
+  const std::string file = fw::db::Database::instance()->containerPath();
+  const auto cut = [&file] { std::filesystem::resize_file(file, std::filesystem::file_size(file) - 10); };
+  cut();  // the entry written last, save slot 4's, loses its end
+  GameLog log;
+  GameSystem game(bench.parts());
+  GameBench::startUp(game);
+  for (int frame = 0; frame < 3; ++frame) game.update(1.0f / 60);
+  EXPECT_EQ(GameLog::count(400, "save data " + file + " was damaged and has been repaired"), 1);
+  EXPECT_EQ(GameLog::count(400, "save data repair lost save slot 4 (save00014.dat)"), 1);
+  EXPECT_EQ(GameLog::count(400, "save data repair lost"), 1) << "nothing else was lost";
+  const auto dialogs = [] {
+    std::vector<std::string> ids;
+    for (const nutmeg::NmQID& id : fw::frame::systemDialogQueue()->pendingIds()) ids.push_back(id.text);
+    return ids;
+  };
+  EXPECT_EQ(dialogs(), std::vector<std::string>{"save_repaired"});
+  EXPECT_TRUE(std::filesystem::exists(file + ".bad"));
+  // What the repair carried over is read as saved.
+  EXPECT_FALSE(game.systemData()->hasFailed());
+  EXPECT_EQ(game.systemData()->lastSave(), 3);
+
+  // Damaged again, save slot 5 lost: logged again, but told only once; save slot 3 is whole.
+  const auto runOnGame = [&game](DatabaseJob& job) {
+    for (int frame = 0; frame < 2000 && job.isBusy(); ++frame) {
+      game.update(1.0f / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    game.update(1.0f / 60);
+  };
+  PlayDataJob later(5);
+  later.setPlayData("chapter 4");
+  ASSERT_TRUE(later.queueSave(*game.jobList()));
+  runOnGame(later);
+  cut();
+  PlayDataJob load(3);
+  ASSERT_TRUE(load.queueLoad(*game.jobList()));
+  runOnGame(load);
+  EXPECT_FALSE(load.hasFailed());
+  EXPECT_EQ(load.playData(), "chapter 2");
+  EXPECT_EQ(GameLog::count(400, "was damaged and has been repaired"), 2);
+  EXPECT_EQ(GameLog::count(400, "save data repair lost save slot 5 (save00015.dat)"), 1);
+  EXPECT_EQ(dialogs(), std::vector<std::string>{"save_repaired"});
+  game.shutDown();
+  fw::frame::deleteSystemDialogQueue();
 }
 
 TEST(GameSystemFrame, QueuedJobsEndBeforeTheTeardown) {

@@ -68,6 +68,14 @@ bool Database::open(const std::string& playerFolder) {
   }
 }
 
+std::vector<SaveContainer::Repair> Database::takeRepairs() {
+  return container_ ? container_->takeRepairs() : std::vector<SaveContainer::Repair>{};
+}
+
+void Database::setDamagedCopySuffix(const std::string& suffix) {
+  if (container_) container_->setDamagedCopySuffix(suffix);
+}
+
 bool Database::close() {
   switch (closeStep_) {
     case 0:
@@ -375,13 +383,13 @@ int Database::load(int area, int contextNumber) {
   const std::string name = SaveContainer::entryName(contextNumber);
   SaveContainer::ReadStatus status;
   EntryData data = container_->readEntry(name, &status);
-  int result = kResultDone;
   if (status == SaveContainer::ReadStatus::kDamaged) {
+    // The load reads what the repaired container holds: the entry carried over, or none when the
+    // repair lost it (what it lost is told through takeRepairs).
     if (container_->repair() != SaveContainer::kWrittenAfterRepair) return kResultWriteFailed;
-    result = kResultRepaired;
     data = container_->readEntry(name, &status);
   }
-  if (!data) return result == kResultRepaired ? result : kResultNoEntry;
+  if (!data) return kResultNoEntry;
   std::vector<DatabaseObjectPtr> objects = readRecordList(data.data(), data.size());
   std::lock_guard lock(dataMutex_);
   live_[area].clear();
@@ -389,7 +397,7 @@ int Database::load(int area, int contextNumber) {
     std::string key = object->name();
     live_[area].try_emplace(std::move(key), std::move(object));  // the first of a repeated name stays
   }
-  return result;
+  return kResultDone;
 }
 
 namespace {

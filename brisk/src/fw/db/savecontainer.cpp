@@ -193,6 +193,20 @@ std::string recordName(const SaveContainer::Record& record) {
   return std::string(record.name, strnlen(record.name, SaveContainer::kNameBytes));
 }
 
+bool isFreeRecord(const SaveContainer::Record& record) {
+  for (char c : record.name)
+    if (c != 0) return false;
+  return record.offset == 0 && record.size == 0;
+}
+
+// A name a person can be shown: printable ASCII without spaces, as the writers' names are.
+bool isReadableName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (c < 0x21 || c > 0x7e) return false;
+  return true;
+}
+
 void* zlibAllocate(void* opaque, uInt items, uInt size) {
   const auto* allocator = static_cast<const SaveAllocator*>(opaque);
   if (size != 0 && items > SIZE_MAX / size) return nullptr;
@@ -346,17 +360,24 @@ int SaveContainer::findLocked(const std::string& name) const {
 }
 
 bool SaveContainer::verifies(const uint8_t* data, size_t size, const std::string& directoryKey) {
-  if (data == nullptr || size < kDirectoryEnd) return false;
+  return entryCount(data, size, directoryKey) >= 0;
+}
+
+int SaveContainer::entryCount(const uint8_t* data, size_t size, const std::string& directoryKey) {
+  if (data == nullptr || size < kDirectoryEnd) return -1;
   util::Md5 md5;
   util::md5UpdateAll(md5, data + kDigestBytes, size - kDigestBytes);
   uint8_t digest[kDigestBytes];
   md5.final(digest);
-  if (std::memcmp(digest, data, kDigestBytes) != 0) return false;
+  if (std::memcmp(digest, data, kDigestBytes) != 0) return -1;
   uint8_t directory[kDirectoryEnd];
   std::memcpy(directory, data, kDirectoryEnd);
   int count = 0;
   std::array<Record, kMaxEntries> records{};
-  return decodeDirectory(directoryKey, directory, uint64_t(size), &count, &records);
+  if (!decodeDirectory(directoryKey, directory, uint64_t(size), &count, &records)) return -1;
+  int used = 0;
+  for (const Record& record : records) used += record.name[0] != 0;
+  return used;
 }
 
 EntryData SaveContainer::readEntry(const std::string& name, ReadStatus* status) {
@@ -501,6 +522,16 @@ bool writeContainer(const std::string& path, const std::string& backup, const st
   return ok;
 }
 
+// The directory of the file at `path`, decoded as a whole; false when it does not read.
+bool readDirectoryOf(const std::string& path, const std::string& key, int* count,
+                     std::array<SaveContainer::Record, 128>* records) {
+  FileHandle in(openForReading(path));
+  const int64_t size = in.valid() ? fileSize(in.get()) : -1;
+  uint8_t bytes[SaveContainer::kDirectoryEnd];
+  return size >= int64_t(SaveContainer::kDirectoryEnd) && readAt(in.get(), bytes, sizeof bytes, 0) &&
+         decodeDirectory(key, bytes, uint64_t(size), count, records);
+}
+
 }  // namespace
 
 bool SaveContainer::createEmptyLocked() {
@@ -571,12 +602,13 @@ int SaveContainer::repairLocked() {
   verified_ = false;
   FileHandle damaged(openForReading(path_));
   int64_t size = damaged.valid() ? fileSize(damaged.get()) : -1;
+  Repair repair;
 
-  // Keep the damaged file beside, under the first ".bad" name not taken.
+  // Keep the damaged file beside, under the first name of its suffix not taken.
   if (size >= 0) {
     bool kept = false;
     for (int n = 0; n < kMaxDamagedCopies && !kept; ++n) {
-      std::string aside = path_ + ".bad" + (n == 0 ? std::string() : std::to_string(n));
+      std::string aside = path_ + damagedCopySuffix_ + (n == 0 ? std::string() : std::to_string(n));
       FileHandle copy(FileUtil::open(aside.c_str(), util::kCrtWriteCreate | util::kCrtExclusive, kFileMode));
       if (!copy.valid()) {
         // A name already taken (file or folder) is never overwritten: try the next.
@@ -597,23 +629,19 @@ int SaveContainer::repairLocked() {
         return kWriteFailed;  // the damaged file stays where it is
       }
       damagedCopyPath_ = aside;
+      repair.damagedCopy = aside;
       kept = true;
     }
     if (!kept) return kWriteFailed;
   }
 
-  if (fileVerifies(backupPath_, *allocator_) && replaceWith(backupPath_, path_)) return kWrittenAfterRepair;
-
-  // Carry every entry that still decodes completely into a fresh container.
-  std::array<Record, kMaxEntries> kept{};
-  std::vector<Piece> pieces;
-  int keptCount = 0;
-  uint8_t bytes[kDirectoryEnd];
+  // The damaged directory, each record on its own: a directory that does not decode as a whole may
+  // still hold good records. The count may be the damaged part, so every record is tried whatever it
+  // says; one that is not an entry fails the checks of the rebuild below.
   std::array<Record, kMaxEntries> found{};
-  if (size >= int64_t(kDirectoryEnd) && readAt(damaged.get(), bytes, kDirectoryEnd, 0)) {
-    // A directory that does not decode as a whole may still hold good records: take each on its own.
-    // The count may be the damaged part, so every record is tried whatever it says; one that is not
-    // an entry fails the checks below.
+  uint8_t bytes[kDirectoryEnd];
+  const bool directoryRead = size >= int64_t(kDirectoryEnd) && readAt(damaged.get(), bytes, kDirectoryEnd, 0);
+  if (directoryRead) {
     unscrambleBytes(directoryKey_, bytes + kCountOffset, kDirectoryEnd - kCountOffset);
     for (int i = 0; i < kMaxEntries; ++i) {
       const uint8_t* record = bytes + kRecordsOffset + size_t(i) * kRecordBytes;
@@ -622,6 +650,39 @@ int SaveContainer::repairLocked() {
       found[size_t(i)].size = getBig64(record + 24);
     }
   }
+  // A missing file had nothing to lose; one too short for its directory lost what nobody can name.
+  repair.unnamedLost = size >= 0 && !directoryRead;
+  const auto noteLost = [&](const std::array<Record, kMaxEntries>& carried, int carriedCount) {
+    for (int i = 0; directoryRead && i < kMaxEntries; ++i) {
+      const Record& record = found[size_t(i)];
+      if (isFreeRecord(record)) continue;
+      const std::string name = recordName(record);
+      if (!isReadableName(name)) {
+        repair.unnamedLost = true;
+        continue;
+      }
+      bool kept = false;
+      for (int k = 0; k < carriedCount && !kept; ++k) kept = recordName(carried[size_t(k)]) == name;
+      bool listed = false;
+      for (const std::string& lost : repair.lost) listed = listed || lost == name;
+      if (!kept && !listed) repair.lost.push_back(name);
+    }
+    repairs_.push_back(std::move(repair));
+  };
+
+  if (fileVerifies(backupPath_, *allocator_) && replaceWith(backupPath_, path_)) {
+    std::array<Record, kMaxEntries> recovered{};
+    int recoveredCount = 0;
+    if (!readDirectoryOf(path_, directoryKey_, &recoveredCount, &recovered)) recovered = {};
+    // The directory keeps its records in their places: every used one is looked at.
+    noteLost(recovered, kMaxEntries);
+    return kWrittenAfterRepair;
+  }
+
+  // Carry every entry that still decodes completely into a fresh container.
+  std::array<Record, kMaxEntries> kept{};
+  std::vector<Piece> pieces;
+  int keptCount = 0;
   uint64_t at = kDirectoryEnd;
   for (int i = 0; i < kMaxEntries; ++i) {
     const Record& record = found[size_t(i)];
@@ -640,7 +701,20 @@ int SaveContainer::repairLocked() {
     at += record.size;
   }
   if (!writeContainer(path_, backupPath_, directoryKey_, keptCount, kept, pieces, *allocator_)) return kWriteFailed;
+  noteLost(kept, keptCount);
   return kWrittenAfterRepair;
+}
+
+std::vector<SaveContainer::Repair> SaveContainer::takeRepairs() {
+  std::lock_guard lock(mutex_);
+  std::vector<Repair> taken;
+  taken.swap(repairs_);
+  return taken;
+}
+
+void SaveContainer::setDamagedCopySuffix(std::string suffix) {
+  std::lock_guard lock(mutex_);
+  damagedCopySuffix_ = suffix.empty() ? std::string(kDamagedCopySuffix) : std::move(suffix);
 }
 
 std::pair<int, std::array<SaveContainer::Record, SaveContainer::kMaxEntries>> SaveContainer::directory() {

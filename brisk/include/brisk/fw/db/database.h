@@ -35,7 +35,9 @@ class Database {
   static constexpr int kResultDone = 1;
   static constexpr int kResultUnknown = -1;         // no such request (or long forgotten)
   static constexpr int kResultNoEntry = -2;         // nothing saved there: the area keeps its values
-  static constexpr int kResultRepaired = -3;        // the container was damaged, kept aside and replaced
+  // A save that found the container damaged: it was kept aside and replaced, then written. (A load
+  // reads the repaired container: kResultDone, or kResultNoEntry for an entry the repair lost.)
+  static constexpr int kResultRepaired = -3;
   static constexpr int kResultContainerFull = -4;   // all 128 entries are used by other names
   static constexpr int kResultWriteFailed = -5;     // nothing was written; the container is as it was
   static constexpr int kResultRefused = -6;         // an area and save number that do not pair
@@ -92,6 +94,10 @@ class Database {
   int thumbnailCount() const { return int(thumbnails_.size()); }
   const ThumbnailInfo* thumbnails() const { return thumbnails_.data(); }
   const std::string& containerPath() const { return containerPath_; }
+  // The container's repairs since the last call, each handed out once; none before open.
+  std::vector<SaveContainer::Repair> takeRepairs();
+  // How the container names its damaged copies from now on (SaveContainer::setDamagedCopySuffix).
+  void setDamagedCopySuffix(const std::string& suffix);
 
  private:
   enum Operation : int {

@@ -101,10 +101,25 @@ class SaveContainer {
   // kWriteFailed. On failure the container file is as it was.
   int writeEntries(const std::vector<EntryWrite>& entries);
 
-  // Replaces a damaged container: it is kept beside under ".bad" (numbered, never overwritten) and
-  // recovered from the backup when that verifies, else rebuilt from every entry that still
-  // decodes. kWrittenAfterRepair, or kWriteFailed when no new container could be made.
+  // Replaces a damaged container: it is kept beside under the damaged-copy suffix (".bad" unless
+  // set otherwise; numbered, never overwritten) and recovered from the backup when that verifies,
+  // else rebuilt from every entry that still decodes. kWrittenAfterRepair, or kWriteFailed when no
+  // new container could be made.
   int repair();
+
+  // What one repair cost: the entries of the damaged file that the new container lacks.
+  struct Repair {
+    std::string damagedCopy;        // where the damaged file was kept ("" when it was missing)
+    std::vector<std::string> lost;  // the names read from the damaged directory, in its order
+    int unnamedLost = 0;            // lost records whose names could not be read
+    bool directoryLost = false;     // the damaged file held no directory: what was lost is unknown
+  };
+  // The repairs made since the last call, oldest first; each is handed out once.
+  std::vector<Repair> takeRepairs();
+
+  // The suffix of the next damaged copies' names (".bad" by default), for a caller that puts a file
+  // other than the player's in the container's place.
+  void setDamagedCopySuffix(std::string suffix);
 
   // The directory as last read: the count and the 128 records (free ones zero).
   std::pair<int, std::array<Record, kMaxEntries>> directory();
@@ -117,9 +132,13 @@ class SaveContainer {
   // "savesys.dat" for a number below 0, else "save%05d.dat".
   static std::string entryName(int contextNumber);
 
+  static constexpr const char* kDamagedCopySuffix = ".bad";
+
   // Whether the bytes are a whole container file under the directory key: its digest matches and
   // its directory reads.
   static bool verifies(const uint8_t* data, size_t size, const std::string& directoryKey);
+  // The number of entries such a file holds; -1 when it does not verify.
+  static int entryCount(const uint8_t* data, size_t size, const std::string& directoryKey);
 
  private:
   int refreshLocked();
@@ -142,6 +161,8 @@ class SaveContainer {
   std::string backupPath_;
   std::string directoryKey_;
   std::string damagedCopyPath_;
+  std::string damagedCopySuffix_ = kDamagedCopySuffix;
+  std::vector<Repair> repairs_;
   const SaveAllocator* allocator_;
   bool verified_ = false;
   int count_ = 0;
