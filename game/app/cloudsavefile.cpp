@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/gamesystem.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/db/savecontainer.h"
 #include "brisk/fw/frame/logoutput.h"
@@ -19,6 +20,13 @@ constexpr int kVersionBufferBytes = 512;
 constexpr size_t kVersionLength = 5;
 
 void loadError() { fw::logPrintfWarn("Cloud load error."); }
+
+// The test mode puts a test's save data, or a build's, in the player's file while it keeps the
+// player's own aside.
+bool saveDataIsTheTestModes() {
+  const GameSystem* game = GameSystem::get();
+  return game != nullptr && game->tester() != nullptr && game->tester()->keepsPlayerSaveDataAside();
+}
 
 }  // namespace
 
@@ -70,7 +78,7 @@ void CloudSaveFile::load() {
 
 void CloudSaveFile::save() {
   const std::string path = saveDataFilePath();
-  if (path.empty()) return;
+  if (path.empty() || saveDataIsTheTestModes()) return;
   const std::optional<std::string> data = platform::os::readFile(path);
   if (!data) return;
   if (data->size() > size_t(INT32_MAX)) {

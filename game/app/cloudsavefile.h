@@ -22,7 +22,8 @@ struct CloudSaveFile {
   // write nothing.
   static void load();
   // After save data was written: uploads the file, then the version ("ver.txt" only when the data
-  // went up).
+  // went up). Nothing while the test mode holds the player's save data aside: the file is then the
+  // test's.
   static void save();
   // Whether the cloud "ver.txt" holds exactly "1.0.0".
   static bool isCloudVersionCurrent();

@@ -9,6 +9,7 @@
 
 #include "app/cloudsavefile.h"
 #include "app/jsonvalues.h"
+#include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/gameengine.h"
@@ -99,6 +100,9 @@ AdvTesterHost AdvTesterHost::program() {
     if (tovInstanceData* engine = fw::getEngineInstance()) tovSaveScreenShot(engine, path.c_str());
   };
   host.requestQuit = [](int status) { fw::requestQuit(status); };
+  host.setDamagedCopySuffix = [](const std::string& suffix) {
+    if (fw::db::Database* database = fw::db::Database::instance()) database->setDamagedCopySuffix(suffix);
+  };
   return host;
 }
 
@@ -247,6 +251,12 @@ void AdvTester::prepareRun() {
     }
   } else {
     restoreSaveData();
+    if (isBuilding() && !copySaveDataAside()) {
+      recorder_.reset();
+      refused_ = quitRequested_ = true;
+      if (host_.requestQuit) host_.requestQuit(kCannotStart);
+      return;
+    }
   }
   frameCounter_ = 0;
 }
@@ -266,6 +276,7 @@ bool AdvTester::placeTestData() {
     return false;
   }
   placed_ = true;
+  if (host_.setDamagedCopySuffix) host_.setDamagedCopySuffix(kDamagedCopySuffix);
   if (!testfiles::copyFile(selected_->path, save)) {
     fw::logPrintfError("advtest: the test's save data %s could not be put in place: the run does not start",
                        selected_->path.c_str());
@@ -275,17 +286,34 @@ bool AdvTester::placeTestData() {
   return true;
 }
 
+bool AdvTester::copySaveDataAside() {
+  const std::string save = saveDataPath();
+  if (save.empty()) {
+    fw::logPrintfError("advtest: there is no save data file for the build to play on");
+    return false;
+  }
+  // The build saves into the slots of the player's file: a copy of it waits aside, whole or not at
+  // all, until the build has ended.
+  if (testfiles::exists(save) && !testfiles::copyFile(save, save + kBackupSuffix)) {
+    fw::logPrintfError("advtest: %s could not be copied aside: the build does not start", save.c_str());
+    return false;
+  }
+  copiedAside_ = true;
+  return true;
+}
+
 void AdvTester::restoreSaveData() {
   const std::string save = saveDataPath();
   if (save.empty()) return;
   const std::string backup = save + kBackupSuffix;
   if (testfiles::exists(backup)) {
     if (testfiles::moveFile(backup, save)) fw::logPrintf("advtest: the player's save data is back from %s", backup.c_str());
-  } else if (placed_) {
-    // The player had no save data before the run.
+  } else if (placed_ || copiedAside_) {
+    // The player had no save data before the run or build.
     testfiles::removeFile(save);
   }
-  placed_ = false;
+  if (placed_ && host_.setDamagedCopySuffix) host_.setDamagedCopySuffix(fw::db::SaveContainer::kDamagedCopySuffix);
+  placed_ = copiedAside_ = false;
 }
 
 void AdvTester::finish() {

@@ -39,6 +39,8 @@ struct AdvTesterHost {
   std::function<bool(int&, int&)> viewportSize;
   std::function<void(const std::string&)> saveScreenShot;
   std::function<void(int)> requestQuit;
+  // The suffix of the names the save service gives damaged copies of the save data file.
+  std::function<void(const std::string&)> setDamagedCopySuffix;
   static AdvTesterHost program();
 };
 
@@ -51,7 +53,8 @@ struct AdvTesterHost {
 //                      started at its save slot, every frame written as a PNG for its seconds
 //   -ttime S           the seconds of the run instead (after -tname)
 //   -tbuild F I D L    a build: play for D seconds, a test every I seconds into the list of R/F,
-//                      named L-0, L-1 ...
+//                      named L-0, L-1 ...; the player's save data is copied aside as
+//                      "<save>.advtest-backup" first and put back afterwards
 // Any test option sets auto play. A finished run or build ends the program through the main frame's
 // quit path with status 0; one that cannot start (a folder or name refused) with status 1. Render
 // thread only.
@@ -65,6 +68,9 @@ public:
   static constexpr int kCannotStart = 1;
   static constexpr char kConfigFile[] = "tester-config.json";
   static constexpr char kBackupSuffix[] = ".advtest-backup";
+  // While a test's save data is in the player's place, damaged copies of it are named apart from the
+  // player's own (".bad").
+  static constexpr char kDamagedCopySuffix[] = ".advtest-bad";
 
   // Reads the command line (program name first) and sets the folders, list and recorder up.
   explicit AdvTester(std::vector<std::string> commandLine, AdvTesterHost host = AdvTesterHost::program());
@@ -76,7 +82,8 @@ public:
   AdvTester& operator=(const AdvTester&) = delete;
 
   // Once, right after construction: the frame rate, the screen check, the selected test's save data
-  // in place (or a backup left by a run that was cut short put back).
+  // in place, or for a build the player's copied aside (and in any other start a backup left by a
+  // run or build that was cut short put back).
   virtual void prepareRun();
   // Every frame of play: auto play, the debug text off, the recorder advanced; true.
   bool onFrame(AdvPlayer* player, int32_t ticks);
@@ -94,6 +101,8 @@ public:
   bool isBuilding() const { return isActive() && recorder_ != nullptr; }
   // The selected test's save slot; -1 when no test is selected.
   virtual int getSelectedSaveSlot() const;
+  // Whether the player's save data is kept aside: the save data file is a test's, or a build's.
+  bool keepsPlayerSaveDataAside() const { return placed_ || copiedAside_; }
 
   const std::string& rootFolder() const { return root_; }
   const std::string& contextFolder() const { return contextFolder_; }
@@ -124,6 +133,7 @@ private:
                     const std::string& label);
   void refuse(const char* format, const std::string& value);
   bool placeTestData();
+  bool copySaveDataAside();
   void restoreSaveData();
   void finish();
 
@@ -143,6 +153,8 @@ private:
   bool quitRequested_ = false;
   // The test's save data replaced the player's file (which may not have existed).
   bool placed_ = false;
+  // A build plays on a copy of the player's file, which stays aside.
+  bool copiedAside_ = false;
 };
 
 }  // namespace brisk::game

@@ -1,7 +1,10 @@
 #include "tester/advtestfiles.h"
 
 #include <filesystem>
+#include <optional>
 #include <vector>
+
+#include "platform/os/file.h"
 
 namespace brisk::game::testfiles {
 namespace fs = std::filesystem;
@@ -50,10 +53,11 @@ void removeContents(const std::string& folder) {
 }
 
 bool copyFile(const std::string& from, const std::string& to) {
-  std::error_code error;
+  const std::optional<std::string> bytes = platform::os::readFile(from);
+  if (!bytes) return false;
   const fs::path target(to);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) && !error;
+  if (target.has_parent_path() && !makeFolders(target.parent_path().string())) return false;
+  return platform::os::replaceFile(to, bytes->data(), bytes->size());
 }
 
 bool moveFile(const std::string& from, const std::string& to) {

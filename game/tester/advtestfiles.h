@@ -14,7 +14,8 @@ bool liesDirectlyIn(const std::string& path, const std::string& folder);
 // Removes everything inside `folder` (files and links first, then sub-folders, deepest first); a
 // symbolic link is removed itself, never what it points at. The folder stays.
 void removeContents(const std::string& folder);
-// Copies `from` over `to` (the folders above `to` made as needed); false on failure.
+// Copies `from` over `to` (the folders above `to` made as needed) in one step: a crash leaves `to`
+// as it was or a whole copy; false on failure.
 bool copyFile(const std::string& from, const std::string& to);
 // Renames `from` over `to` in one step; false on failure.
 bool moveFile(const std::string& from, const std::string& to);

@@ -13,6 +13,7 @@
 #include "../../mkmedia/src/sound/resource/soundresourcemanager.h"
 #include "../../mkmedia/src/sound/soundmanagerbase.h"
 #include "../../mkmedia/src/sound/soundservices.h"
+#include "app/cloudsavefile.h"
 #include "app/gamesound.h"
 #include "app/gamesystem.h"
 #include "app/savejob.h"
@@ -147,6 +148,14 @@ TEST(GameSystemStartUp, ABuildStartsANewGameInTheAdventure) {
   EXPECT_TRUE(game.tester()->isBuilding());
   EXPECT_EQ(game.viewManager()->nextView, GameSystem::kAdventureView);
   EXPECT_EQ(game.takeStartupLoad(), nullptr);
+  // The build plays on the player's save data while a copy waits aside: what it saves never becomes
+  // the player's cloud copy.
+  EXPECT_TRUE(game.tester()->keepsPlayerSaveDataAside());
+  {
+    GameLog log;
+    CloudSaveFile::save();
+    EXPECT_EQ(GameLog::count(0, "Cloud save"), 0);
+  }
   game.shutDown();
 }
 

@@ -188,10 +188,7 @@ void AdventureView::update(float seconds) {
         break;
       case 15:
         if (!isSaveIdle()) break;
-        // A test run's save data is the test's, not the player's: it never becomes the cloud copy.
-        if (GameSystem* game = GameSystem::get(); game == nullptr || game->tester() == nullptr || !game->tester()->isTestSelected()) {
-          CloudSaveFile::save();
-        }
+        CloudSaveFile::save();
         state_ = 16;
         again = true;
         break;

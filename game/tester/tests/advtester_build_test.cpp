@@ -6,8 +6,9 @@
 // it, in a child of this process running the fresh-start run with the file as its player's (the slot
 // the last saved): the title's load page, Enter on the slot's row, and play resumes at the slot's
 // saved position.
-// A build left alone ends with status 0, its tests listed with their save data beside them, and each
-// test replays through "-tname".
+// A build left alone ends with status 0, its tests listed with their save data beside them, the
+// player's save data file as it was before, and each test replays through "-tname". A build cut short
+// leaves the player's file aside, for the next start to put back.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -40,6 +41,7 @@
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "menus/loadpage.h"
 #include "menus/saveslotlist.h"
+#include "platform/os/file.h"
 #include "player/adv_player.h"
 #include "program_copy.h"
 #include "save/savedocument.h"
@@ -304,6 +306,8 @@ TEST(AdvTesterBuild, KilledBuildsLeaveSlotsThatLoadThroughTheTitle) {
     const int status = qel->wait();
     ASSERT_TRUE(written) << "the build never wrote its first test\n" << log;
     ASSERT_EQ(status, platform::os::Process::kKilledExitCode) << "the build ended by itself\n" << log;
+    // The player's own save data waits aside for the next start.
+    EXPECT_TRUE(fs::exists(copy.saveFile().string() + AdvTester::kBackupSuffix));
 
     const std::map<int, std::string> slots =
         testing::usedSlotsIn(copy.saveFile().string(), folder.path() + "/read/" + builds);
@@ -325,6 +329,23 @@ TEST(AdvTesterBuild, AWholeBuildEndsWithItsTestsListedAndEachReplays) {
   copy.make(folder.path());
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   const fs::path tests = testsFolder(copy);
+  // The player's own save data: slot 7, which the build's slots 0 to 19 leave alone, and slot 0,
+  // which the build's first capture writes over.
+  AdvValueStore own;
+  own.playValues = {{"__script_path__", "demo/scr/demo01.xml"}, {"__script_pos__", "13"}};
+  const std::string ownDocument = makePlayDataDocument(own);
+  std::string playerSave;
+  testing::withSaveService(folder.path() + "/made/player", [&](fw::db::Database& database) {
+    SaveJobList list;
+    PlayDataJob seventh(7), first(0);
+    seventh.setPlayData(ownDocument);
+    first.setPlayData(ownDocument);
+    EXPECT_TRUE(seventh.queueSave(list));
+    EXPECT_TRUE(first.queueSave(list));
+    testing::runJobs(list);
+    playerSave = platform::os::readFile(database.containerPath()).value_or("");
+  });
+  std::ofstream(copy.saveFile(), std::ios::binary) << playerSave;
   std::optional<platform::os::Process> qel =
       copy.start({"-tdir", "tests", "-tctx", "ctx", "-tbuild", "whole", "1", "20", "lab"});
   ASSERT_TRUE(qel);
@@ -337,6 +358,12 @@ TEST(AdvTesterBuild, AWholeBuildEndsWithItsTestsListedAndEachReplays) {
 
   const AdvTestList list = readTestList((tests / "whole").string(), kTestListFile);
   ASSERT_FALSE(list.empty()) << log;
+  // The player's save data is back as it was: its slots, none of the build's.
+  EXPECT_FALSE(fs::exists(copy.saveFile().string() + AdvTester::kBackupSuffix));
+  const std::string back = copy.saveFile().string();
+  EXPECT_EQ(testing::playDataIn(back, folder.path() + "/read/player0", 0), ownDocument);
+  EXPECT_EQ(testing::playDataIn(back, folder.path() + "/read/player7", 7), ownDocument);
+  EXPECT_EQ(testing::playDataIn(back, folder.path() + "/read/player1", 1), "");
   for (size_t i = 0; i < list.size(); ++i) {
     const AdvTestEntry& entry = list[i];
     SCOPED_TRACE(entry.name);

@@ -51,6 +51,7 @@ struct TesterBench {
     };
     h.saveScreenShot = [this](const std::string& path) { shots.push_back(path); };
     h.requestQuit = [this](int status) { quits.push_back(status); };
+    h.setDamagedCopySuffix = [this](const std::string& suffix) { damagedCopySuffixes.push_back(suffix); };
     return h;
   }
   // A tester of the command line "qel" + `arguments`.
@@ -66,6 +67,7 @@ struct TesterBench {
   int width = 640, height = 360;
   std::vector<std::string> shots;
   std::vector<int> quits;
+  std::vector<std::string> damagedCopySuffixes;
 };
 
 }  // namespace brisk::game::testing

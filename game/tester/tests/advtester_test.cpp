@@ -263,6 +263,9 @@ TEST(AdvTesterSafety, LinksInTheTempFolderAreRemovedWithoutWhatTheyPointAt) {
   EXPECT_EQ(readText(linked.work() / "outside/keep.txt"), "outside");
 }
 
+// A run plays on the test's save data, the player's file moved aside; a build saves its tests into
+// the slots of the player's file, so it plays on a copy, the player's file whole aside. Either way
+// the player's file comes back when it ends (cut short, at the next start: below).
 TEST(AdvTesterSaveData, TheBackupIsKeptAndPutBack) {
   const struct {
     const char* name;
@@ -274,25 +277,43 @@ TEST(AdvTesterSaveData, TheBackupIsKeptAndPutBack) {
       {"no save", nullptr, nullptr, nullptr},
       {"a backup left by a run cut short", "a test's", "player's", "player's"},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    TesterBench bench;
-    if (row.save) bench.folder.write("player/udat.bin", row.save);
-    if (row.backup) bench.folder.write("player/udat.bin.advtest-backup", row.backup);
-    {
-      const auto tester = bench.tester({"-tdir", "root", "-tctx", "ctx", "-tname", "t1"});
-      tester->prepareRun();
-      EXPECT_EQ(readText(bench.save()), "test save data");
-      if (row.backup || row.save) {
-        EXPECT_EQ(readText(bench.backup()), row.backup ? row.backup : row.save);
+  for (const bool build : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(build ? "build, " : "run, ") + row.name);
+      TesterBench bench;
+      if (row.save) bench.folder.write("player/udat.bin", row.save);
+      if (row.backup) bench.folder.write("player/udat.bin.advtest-backup", row.backup);
+      {
+        const auto tester = build ? bench.tester({"-tdir", "root", "-tctx", "ctx", "-tbuild", "builds", "1", "20", "lab"})
+                                  : bench.tester({"-tdir", "root", "-tctx", "ctx", "-tname", "t1"});
+        tester->prepareRun();
+        EXPECT_TRUE(bench.quits.empty());
+        EXPECT_TRUE(tester->keepsPlayerSaveDataAside());
+        if (build) {
+          // The build starts from the player's save data.
+          EXPECT_EQ(readText(bench.save()), row.after ? row.after : "");
+          EXPECT_TRUE(bench.damagedCopySuffixes.empty()) << "the build's file is the player's, copied";
+          bench.folder.write("player/udat.bin", "the build's slots");
+        } else {
+          EXPECT_EQ(readText(bench.save()), "test save data");
+          // A damaged copy of the test's save data is not taken for the player's own.
+          EXPECT_EQ(bench.damagedCopySuffixes, std::vector<std::string>{".advtest-bad"});
+        }
+        if (row.after) {
+          EXPECT_EQ(readText(bench.backup()), row.after);
+        } else {
+          EXPECT_FALSE(fs::exists(bench.backup()));
+        }
       }
-      EXPECT_TRUE(bench.quits.empty());
-    }
-    EXPECT_FALSE(fs::exists(bench.backup()));
-    if (row.after) {
-      EXPECT_EQ(readText(bench.save()), row.after);
-    } else {
-      EXPECT_FALSE(fs::exists(bench.save()));
+      EXPECT_FALSE(fs::exists(bench.backup()));
+      if (row.after) {
+        EXPECT_EQ(readText(bench.save()), row.after);
+      } else {
+        EXPECT_FALSE(fs::exists(bench.save()));
+      }
+      if (!build) {
+        EXPECT_EQ(bench.damagedCopySuffixes, (std::vector<std::string>{".advtest-bad", ".bad"}));
+      }
     }
   }
 }
