@@ -1,8 +1,9 @@
 // The cloud restore at start on any cloud files. The input's first byte gives the length of
 // "ver.txt" (its bytes follow); when the second byte after it is odd, "udat.bin" is a whole save
 // container of this build with the rest of the input written over it from an offset (the next two
-// bytes), else the rest of the input itself. After the restore the local save file is either as it
-// was or holds exactly the cloud bytes, and then those bytes verify as a save container.
+// bytes), else the rest of the input itself. The local file is the one this machine last synced, so
+// a restore may replace it. After the restore the local save file is either as it was or holds
+// exactly the cloud bytes, and then those bytes verify as a save container.
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +31,7 @@ struct World {
   std::string local;
   std::string container;  // a whole container of this build, one entry
   std::string before;     // the local file before each run
+  std::string synced;     // its digest, as the record of the last upload holds it
 };
 
 World& world() {
@@ -82,6 +84,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   w.before = platform::os::readFile(w.folder + "/local.bin").value_or("");
   if (w.container.empty() || w.before.empty()) __builtin_trap();
+  // The record an upload of the local file leaves beside it.
+  putFile(w.local, w.before);
+  brisk::game::CloudSaveFile::save();
+  w.synced = platform::os::readFile(w.local + brisk::game::CloudSaveFile::kSyncedSuffix).value_or("");
+  if (w.synced.empty()) __builtin_trap();
   return 0;
 }
 
@@ -105,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   putFile(w.cloud + "/ver.txt", version);
   putFile(w.cloud + "/udat.bin", bytes);
   putFile(w.local, w.before);
+  putFile(w.local + brisk::game::CloudSaveFile::kSyncedSuffix, w.synced);
   brisk::game::CloudSaveFile::load();
   const std::string after = platform::os::readFile(w.local).value_or("(gone)");
   if (after == w.before) return 0;

@@ -1,6 +1,7 @@
 #include "app/cloudsavefile.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/util/fileutil.h"
 #include "brisk/fw/util/keysettings.h"
+#include "brisk/fw/util/md5.h"
 #include "brisk/hiscore/hiscore.h"
 #include "platform/os/file.h"
 
@@ -20,6 +22,36 @@ constexpr int kVersionBufferBytes = 512;
 constexpr size_t kVersionLength = 5;
 
 void loadError() { fw::logPrintfWarn("Cloud load error."); }
+
+std::string digestOf(const void* data, size_t size) {
+  fw::util::Md5 md5;
+  fw::util::md5UpdateAll(md5, data, size);
+  uint8_t digest[16];
+  md5.final(digest);
+  std::string text;
+  char two[3];
+  for (uint8_t byte : digest) {
+    std::snprintf(two, sizeof two, "%02x", byte);
+    text += two;
+  }
+  return text;
+}
+
+// What this machine last knew the cloud copy to hold: its uploads and restores. A failed write only
+// costs a later restore, which then keeps the local file.
+void markSynced(const std::string& path, const std::string& digest) {
+  platform::os::replaceFile(path + CloudSaveFile::kSyncedSuffix, digest.data(), digest.size());
+}
+
+// A local file holds writes the cloud copy lacks when it is a container with entries (an empty one,
+// as the save service makes it, holds nothing; a damaged one is no container) whose bytes are not
+// those of the last upload or restore.
+bool holdsUnsyncedWrites(const std::string& path, const std::string& local) {
+  const int entries = fw::db::SaveContainer::entryCount(reinterpret_cast<const uint8_t*>(local.data()), local.size(),
+                                                        fw::util::keySettings().saveDirectoryKeyText());
+  if (entries <= 0) return false;
+  return platform::os::readFile(path + CloudSaveFile::kSyncedSuffix).value_or("") != digestOf(local.data(), local.size());
+}
 
 // The test mode puts a test's save data, or a build's, in the player's file while it keeps the
 // player's own aside.
@@ -66,13 +98,21 @@ void CloudSaveFile::load() {
   const std::optional<std::string> local = platform::os::readFile(path);
   // A local file that is there but cannot be read cannot be kept aside.
   if (!local && localSize != fw::util::FileUtil::kNoSuchFile) return loadError();
+  const std::string cloudDigest = digestOf(buffer.get(), size_t(read));
   if (local && local->size() == size_t(read) && std::memcmp(local->data(), buffer.get(), local->size()) == 0) {
+    markSynced(path, cloudDigest);
     fw::logPrintf("Cloud load success.");
+    return;
+  }
+  // Saves made after the last upload (or whose upload failed) are newer than the cloud copy.
+  if (local && holdsUnsyncedWrites(path, *local)) {
+    fw::logPrintf("Cloud copy not restored: the local save data holds writes the cloud copy lacks.");
     return;
   }
   // The file the copy replaces stays beside it until the next restore replaces it.
   if (local && !platform::os::replaceFile(path + kKeptAsideSuffix, local->data(), local->size())) return loadError();
   if (!platform::os::replaceFile(path, buffer.get(), size_t(read))) return loadError();
+  markSynced(path, cloudDigest);
   fw::logPrintf("Cloud load success.");
 }
 
@@ -88,6 +128,7 @@ void CloudSaveFile::save() {
   const bool saved = hiscore::saveToCloud(kDataName, data->data(), int32_t(data->size())) &&
                      hiscore::saveToCloud(kVersionName, kVersion, int32_t(kVersionLength));
   if (saved) {
+    markSynced(path, digestOf(data->data(), data->size()));
     fw::logPrintf("Cloud save success.");
   } else {
     fw::logPrintfWarn("Cloud save error.");

@@ -1,11 +1,12 @@
 // The cloud copy of the save data over the storefront stand-in (cloud files in a temporary local
 // data folder) and the save service over a temporary player folder: restores taken and refused
-// (size limit, versions, damaged and foreign copies, equal bytes, the kept-aside file), uploads,
-// and a slot saved, uploaded, overwritten and brought back from the cloud.
+// (size limit, versions, damaged and foreign copies, equal bytes, the kept-aside file, local writes
+// the cloud copy lacks), uploads, and slots saved after the last upload that stay.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +100,12 @@ class CloudSave : public ::testing::Test {
     return platform::os::readFile(path + CloudSaveFile::kKeptAsideSuffix).value_or("(absent)");
   }
   void putLocal(const std::string& bytes) { ASSERT_TRUE(platform::os::replaceFile(path, bytes.data(), bytes.size())); }
+  // A local file this machine uploaded: the cloud files hold it too.
+  void putSyncedLocal(const std::string& bytes) {
+    putLocal(bytes);
+    CloudSaveFile::save();
+    ASSERT_TRUE(cloud("udat.bin") == bytes) << "the upload went through";
+  }
 
   // A whole container holding one entry, made under the key given (this build's by default).
   std::string container(const std::string& entry, const std::string& key = fw::util::keySettings().saveDirectoryKeyText()) {
@@ -125,6 +132,8 @@ const std::pair<int, std::string> kLoadSuccess{100, "Cloud load success."};
 const std::pair<int, std::string> kLoadError{300, "Cloud load error."};
 const std::pair<int, std::string> kMismatched{300, "Cloud version mismatched."};
 const std::pair<int, std::string> kRefused{300, "Cloud copy is not a save data file: the local save data is kept."};
+const std::pair<int, std::string> kKeptLocal{100,
+                                             "Cloud copy not restored: the local save data holds writes the cloud copy lacks."};
 
 TEST_F(CloudSave, ACurrentCopyReplacesAMissingOrSmallLocalFile) {
   const std::string copy = container("from the cloud");
@@ -217,18 +226,117 @@ TEST_F(CloudSave, EqualBytesWriteNothing) {
 }
 
 TEST_F(CloudSave, OnlyTheLatestReplacedFileIsKeptAside) {
+  // Each local file is what this machine uploaded; another machine's upload follows.
   const std::string first = container("first local");
   const std::string second = container("second local");
+  putSyncedLocal(first);
   putCloud("udat.bin", container("cloud one"));
-  putCloud("ver.txt", "1.0.0");
-  putLocal(first);
   CloudSaveFile::load();
   EXPECT_EQ(keptAside(), first);
 
+  putSyncedLocal(second);
   putCloud("udat.bin", container("cloud two"));
-  putLocal(second);
   CloudSaveFile::load();
   EXPECT_EQ(keptAside(), second);
+}
+
+// A restore takes the cloud copy only where the local file holds no write the copy lacks: no file, a
+// container with no entries (as the save service makes one), a damaged file, or the very bytes this
+// machine last uploaded or restored (then a newer copy is another machine's).
+TEST_F(CloudSave, ARestoreNeverReplacesWritesTheCloudCopyLacks) {
+  const std::string otherMachine = container("another machine's upload");
+  const auto save = [&](const std::string& text) {
+    DocumentRecord record;
+    record.setText(text);
+    ASSERT_TRUE(record.queueSave(jobs, DocumentRecord::kSystemDocumentSlot));
+    runJobs();
+  };
+  struct Row {
+    const char* what;
+    std::function<void()> prepare;  // the local file and the cloud files
+    bool restored;
+  };
+  const Row rows[] = {
+      {"a fresh machine: no local file",
+       [&] {
+         ASSERT_TRUE(platform::os::removeFile(path));
+         putCloud("udat.bin", otherMachine);
+       },
+       true},
+      {"an empty container",
+       [&] {
+         ASSERT_TRUE(platform::os::removeFile(path));
+         { SaveContainer made(path, fw::util::keySettings().saveDirectoryKeyText()); }
+         putCloud("udat.bin", otherMachine);
+       },
+       true},
+      {"a damaged local file",
+       [&] {
+         std::string cut = container("cut in half");
+         cut.resize(cut.size() / 2);
+         putLocal(cut);
+         putCloud("udat.bin", otherMachine);
+       },
+       true},
+      {"the bytes last uploaded, then another machine's upload",
+       [&] {
+         putSyncedLocal(container("uploaded here"));
+         putCloud("udat.bin", otherMachine);
+       },
+       true},
+      {"the bytes last restored, then another machine's upload",
+       [&] {
+         const std::string restored = container("restored here");
+         putLocal(restored);
+         putCloud("udat.bin", restored);
+         CloudSaveFile::load();
+         putCloud("udat.bin", otherMachine);
+       },
+       true},
+      {"a save after the last upload",
+       [&] {
+         save("uploaded");
+         CloudSaveFile::save();
+         save("saved after the upload");
+       },
+       false},
+      {"saves never uploaded",
+       [&] {
+         save("never uploaded");
+         putCloud("udat.bin", otherMachine);
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    platform::os::removeFile(path + CloudSaveFile::kSyncedSuffix);
+    platform::os::removeFile(path + CloudSaveFile::kKeptAsideSuffix);
+    putCloud("ver.txt", "1.0.0");
+    row.prepare();
+    const std::string before = local();
+    const std::string copy = cloud("udat.bin");
+    ASSERT_NE(before, copy);
+    // Which of the two a file holds, as a failure shows it.
+    const auto holds = [&](const std::string& bytes) {
+      return bytes == copy ? "the cloud copy" : bytes == before ? "the local file" : "other bytes";
+    };
+    loggedLines().clear();
+    CloudSaveFile::load();
+    if (row.restored) {
+      EXPECT_STREQ(holds(local()), "the cloud copy");
+      EXPECT_EQ(lines(), Lines{kLoadSuccess});
+      // What was replaced waits beside it.
+      if (before != "(absent)") {
+        EXPECT_STREQ(holds(keptAside()), "the local file");
+      }
+    } else {
+      EXPECT_STREQ(holds(local()), "the local file");
+      EXPECT_EQ(lines(), Lines{kKeptLocal});
+      EXPECT_EQ(keptAside(), "(absent)");
+    }
+    EXPECT_STREQ(holds(cloud("udat.bin")), "the cloud copy") << "the cloud files stay as they are";
+    EXPECT_EQ(cloud("ver.txt"), "1.0.0");
+  }
 }
 
 TEST_F(CloudSave, UploadWritesTheDataThenTheVersion) {
@@ -272,33 +380,54 @@ TEST_F(CloudSave, WithoutTheStorefrontNothingIsRestoredOrUploaded) {
   startService();
 }
 
-TEST_F(CloudSave, ASlotSavedAndUploadedComesBackFromTheCloud) {
-  DocumentRecord record;
-  record.setText("uploaded");
-  ASSERT_TRUE(record.queueSave(jobs, DocumentRecord::kSystemDocumentSlot));
-  runJobs();
-  CloudSaveFile::save();
-  const std::string uploaded = local();
+// A slot saved after the upload, its own upload held back (the program killed first) or failed (the
+// storefront's quota too small): the next start keeps it, and the slot loads as saved.
+TEST_F(CloudSave, ASlotWhoseUploadWasHeldBackOrFailedStaysAtTheNextStart) {
+  for (bool uploadFails : {false, true}) {
+    SCOPED_TRACE(uploadFails ? "the upload failed" : "the upload held back");
+    DocumentRecord record;
+    record.setText("uploaded");
+    ASSERT_TRUE(record.queueSave(jobs, DocumentRecord::kSystemDocumentSlot));
+    runJobs();
+    CloudSaveFile::save();
+    const std::string uploaded = local();
+    ASSERT_TRUE(cloud("udat.bin") == uploaded);
 
-  record.setText("overwritten later");
-  ASSERT_TRUE(record.queueSave(jobs, DocumentRecord::kSystemDocumentSlot));
-  runJobs();
-  const std::string overwritten = local();
-  ASSERT_NE(overwritten, uploaded);
+    record.setText("saved later");
+    ASSERT_TRUE(record.queueSave(jobs, DocumentRecord::kSystemDocumentSlot));
+    runJobs();
+    const std::string saved = local();
+    ASSERT_NE(saved, uploaded);
+    if (uploadFails) {
+      stopService();
+      steam::StandInSettings settings = steam::standInSettings();
+      settings.quotaBytes = 1000;  // smaller than any container
+      steam::setStandInSettings(settings);
+      startService();
+      loggedLines().clear();
+      CloudSaveFile::save();
+      EXPECT_EQ(lines(), (Lines{{300, "Cloud save error."}}));
+      ASSERT_TRUE(cloud("udat.bin") == uploaded) << "the failed upload left the copy as it was";
+      // The storefront as it was: the next start reads the whole copy.
+      stopService();
+      settings.quotaBytes = steam::StandInSettings{}.quotaBytes;
+      steam::setStandInSettings(settings);
+      startService();
+    }
 
-  closeDatabase();
-  CloudSaveFile::load();  // the path stays known only while the service is open
-  EXPECT_EQ(local(), overwritten);
-  openDatabase();
-  CloudSaveFile::load();
-  EXPECT_EQ(local(), uploaded);
-  EXPECT_EQ(keptAside(), overwritten);
-
-  DocumentRecord loaded;
-  ASSERT_TRUE(loaded.queueLoad(jobs, DocumentRecord::kSystemDocumentSlot));
-  runJobs();
-  EXPECT_FALSE(loaded.hasFailed());
-  EXPECT_EQ(loaded.text(), "uploaded");
+    // The next start.
+    closeDatabase();
+    openDatabase();
+    loggedLines().clear();
+    CloudSaveFile::load();
+    EXPECT_TRUE(local() == saved) << "the slot saved later is kept";
+    EXPECT_EQ(lines(), Lines{kKeptLocal});
+    DocumentRecord loaded;
+    ASSERT_TRUE(loaded.queueLoad(jobs, DocumentRecord::kSystemDocumentSlot));
+    runJobs();
+    EXPECT_FALSE(loaded.hasFailed());
+    EXPECT_EQ(loaded.text(), "saved later");
+  }
 }
 
 }  // namespace

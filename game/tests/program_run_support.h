@@ -1,32 +1,41 @@
 #pragma once
 
 // Steering the real program from its main frame's update hooks, as a user steers it: the view the
-// game shows, clicks and keys through the HID queue, the nodes a screen shows now, the level of one
-// sound's stream on the audio capture, and one run of the program with the steering hooks installed.
+// game shows, clicks and keys through the HID queue, the nodes a screen shows now, the boot cards
+// tapped, an options slider dragged and read, the run's log, the level of one sound's stream on the
+// audio capture, and one run of the program with the steering hooks installed.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "../../brisk/tests/program_screen.h"
 #include "app/gamesystem.h"
+#include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/mainframe.h"
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "menu/guimenu.h"
+#include "menus/optionscreen.h"
 #include "menus/uicontroller.h"
 #include "menus/uiscreen.h"
 #include "nodes/guinode.h"
+#include "nodes/numericalnode.h"
 #include "nutmeg/nmmemory.h"
 #include "platform/audio/audio.h"
 #include "views/appview.h"
+#include "views/bootview.h"
 
 namespace brisk::game::testing {
 
@@ -65,6 +74,106 @@ inline void pressKey(int32_t code) {
   hid->pushKeyDown(code, 0);
   hid->pushKeyUp(code, 0);
 }
+
+// Taps each boot card at the window's centre once it has rested `settle` frames, as a user ends its
+// wait.
+class BootCardTapper {
+public:
+  BootCardTapper(int width, int height, int settle) : x_(width / 2), y_(height / 2), settle_(settle) {}
+  // One frame: false when the view is no longer the boot view.
+  bool step(AppView* view) {
+    auto* boot = dynamic_cast<BootView*>(view);
+    if (boot == nullptr) return false;
+    const int state = boot->state();
+    if ((state == 4 || state == 7 || state == 10) && state != tapped_ && ++rested_ >= settle_) {
+      clickAt(x_, y_);
+      tapped_ = state;
+      rested_ = 0;
+    }
+    return true;
+  }
+
+private:
+  int32_t x_, y_;
+  int settle_;
+  int tapped_ = 0;
+  int rested_ = 0;
+};
+
+// An options slider's knob held and carried past its track's right end, a step a frame.
+class SliderDrag {
+public:
+  // Presses the knob of the slider row; false without its knob and track.
+  bool start(mk::gui::GuiNode* row) {
+    mk::gui::GuiNode* knob = row != nullptr ? row->findByName(nutmeg::NmQID("knob")) : nullptr;
+    mk::gui::GuiNode* track = row != nullptr ? row->findByName(nutmeg::NmQID("pstg_slider")) : nullptr;
+    if (knob == nullptr || track == nullptr) return false;
+    const std::array<float, 4> k = *knob->getBounds();
+    x_ = int32_t((k[0] + k[2]) / 2);
+    y_ = int32_t((k[1] + k[3]) / 2);
+    end_ = int32_t((*track->getBounds())[2]) + 10;
+    fw::io::hid::HidSys::instance()->pushMouseMove(x_, y_);
+    fw::io::hid::HidSys::instance()->pushLeftButtonDown(x_, y_);
+    return true;
+  }
+  // One frame of the drag: true once the button has been released at the end.
+  bool step() {
+    fw::io::hid::HidSys* hid = fw::io::hid::HidSys::instance();
+    if (x_ < end_) {
+      x_ = std::min(x_ + 12, end_);
+      hid->pushMouseMove(x_, y_);
+      return false;
+    }
+    hid->pushLeftButtonUp(x_, y_);
+    return true;
+  }
+
+private:
+  int32_t x_ = 0, y_ = 0, end_ = 0;
+};
+
+// The read-out of the options' sound slider `index` (0 the music) as the screen shows it; "?" without
+// one.
+inline std::string sliderPercent(OptionScreen& options, int index) {
+  mk::gui::GuiNode* row = shownNode(options.soundPanel().slider(index), &options);
+  mk::gui::GuiNode* number = row != nullptr ? row->findByName(nutmeg::NmQID("pstg_num")) : nullptr;
+  return number != nullptr && number->asNumericalNode() != nullptr ? number->asNumericalNode()->text() : "?";
+}
+
+// Every line the framework logs while it lives, from any thread.
+class RunLog {
+public:
+  RunLog() {
+    std::lock_guard<std::mutex> lock(mutex());
+    lines().clear();
+    fw::setLogOutput(+[](int level, const char* text) {
+      std::lock_guard<std::mutex> held(mutex());
+      lines().emplace_back(level, text ? text : "");
+    });
+  }
+  ~RunLog() { fw::setLogOutput(nullptr); }
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
+
+  // The lines logged at the error level (400) or above.
+  std::vector<std::string> errors() const {
+    std::lock_guard<std::mutex> lock(mutex());
+    std::vector<std::string> found;
+    for (const auto& [level, line] : lines())
+      if (level >= 400) found.push_back(line);
+    return found;
+  }
+
+private:
+  static std::mutex& mutex() {
+    static std::mutex made;
+    return made;
+  }
+  static std::vector<std::pair<int, std::string>>& lines() {
+    static std::vector<std::pair<int, std::string>> made;
+    return made;
+  }
+};
 
 // The loudest sample of the capture's stream (one per mixer channel), 0 without one.
 inline float streamPeak(const platform::audio::Capture& capture, int channel) {

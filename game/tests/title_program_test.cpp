@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +25,6 @@
 #include "app/gamesound.h"
 #include "app/gamesystem.h"
 #include "app/savejob.h"
-#include "brisk/fw/frame/logoutput.h"
 #include "fresh_start_support.h"
 #include "menus/gallerylist.h"
 #include "menus/gallerypage.h"
@@ -35,13 +33,11 @@
 #include "menus/uiscreenviewer.h"
 #include "menus/titlepage.h"
 #include "mkmedia/soundmanager.h"
-#include "nodes/numericalnode.h"
 #include "player/adv_player.h"
 #include "program_run_support.h"
 #include "qel_build_paths.h"
 #include "scene/message/adv_message_window.h"
 #include "views/advview.h"
-#include "views/bootview.h"
 #include "views/galleryview.h"
 #include "views/titleview.h"
 
@@ -66,11 +62,6 @@ constexpr int kFadeInFrames = 90, kListenFrames = 20;
 // The title menu's items, in its order.
 constexpr size_t kOptionItem = 3, kGalleryItem = 2, kNewItem = 0;
 
-std::mutex logMutex;
-std::vector<std::pair<int, std::string>>& loggedLines() {
-  static std::vector<std::pair<int, std::string>> lines;
-  return lines;
-}
 
 // What a run saw.
 struct Seen {
@@ -112,15 +103,7 @@ public:
                             title->page().screen()->lockMask() == 0;
     switch (step_) {
       case kBoot:  // each boot card tapped once it rests, then the title at rest is taken
-        if (auto* boot = dynamic_cast<BootView*>(view)) {
-          const int state = boot->state();
-          if ((state == 4 || state == 7 || state == 10) && state != tappedCard_ && ++rested_ >= kSettleFrames) {
-            clickAt(kWidth / 2, kHeight / 2);
-            tappedCard_ = state;
-            rested_ = 0;
-          }
-          return;
-        }
+        if (bootCards_.step(view)) return;
         if (!titleShown || ++rested_ < kSettleFrames) return;
         pending_ = &seen_.title;
         next(kListen);
@@ -139,41 +122,23 @@ public:
         OptionScreen* options = title != nullptr ? title->page().optionPage().screen() : nullptr;
         if (options == nullptr || !options->isShown() || ++rested_ < kSettleFrames) return;
         if (!firstRun_) {
-          seen_.musicPercent = musicPercent(*options);
+          seen_.musicPercent = testing::sliderPercent(*options, 0);
           next(kLeaveOptions);
           return;
         }
         // The music row's knob held and carried past the track's right end, a step a frame.
-        mk::gui::GuiNode* row = shownNode(options->soundPanel().slider(0), options);
-        mk::gui::GuiNode* knob = row != nullptr ? row->findByName(nutmeg::NmQID("knob")) : nullptr;
-        mk::gui::GuiNode* track = row != nullptr ? row->findByName(nutmeg::NmQID("pstg_slider")) : nullptr;
-        if (knob == nullptr || track == nullptr) return fail("no music slider");
-        const std::array<float, 4> k = *knob->getBounds();
-        dragY_ = int32_t((k[1] + k[3]) / 2);
-        dragX_ = int32_t((k[0] + k[2]) / 2);
-        dragEnd_ = int32_t((*track->getBounds())[2]) + 10;
-        fw::io::hid::HidSys* hid = fw::io::hid::HidSys::instance();
-        hid->pushMouseMove(dragX_, dragY_);
-        hid->pushLeftButtonDown(dragX_, dragY_);
+        if (!drag_.start(shownNode(options->soundPanel().slider(0), options))) return fail("no music slider");
         next(kDrag);
         return;
       }
-      case kDrag: {
-        fw::io::hid::HidSys* hid = fw::io::hid::HidSys::instance();
-        if (dragX_ < dragEnd_) {
-          dragX_ = std::min(dragX_ + 12, dragEnd_);
-          hid->pushMouseMove(dragX_, dragY_);
-          return;
-        }
-        hid->pushLeftButtonUp(dragX_, dragY_);
-        next(kDragged);
+      case kDrag:
+        if (drag_.step()) next(kDragged);
         return;
-      }
       case kDragged:  // the music at the dragged level
         if (title == nullptr) return fail("the title went away");
         if (seen_.musicPercent.empty()) {
           if (++rested_ < kSettleFrames) return;
-          seen_.musicPercent = musicPercent(*title->page().optionPage().screen());
+          seen_.musicPercent = testing::sliderPercent(*title->page().optionPage().screen(), 0);
           seen_.musicVolume = volume(4);
           rested_ = 0;
         }
@@ -304,11 +269,6 @@ private:
     TitleScreen* screen = title.page().screen();
     return screen != nullptr ? shownNode(screen->titleMenu().item(index), screen) : nullptr;
   }
-  static std::string musicPercent(OptionScreen& options) {
-    mk::gui::GuiNode* row = shownNode(options.soundPanel().slider(0), &options);
-    mk::gui::GuiNode* number = row != nullptr ? row->findByName(nutmeg::NmQID("pstg_num")) : nullptr;
-    return number != nullptr && number->asNumericalNode() != nullptr ? number->asNumericalNode()->text() : "?";
-  }
   // Once the music has had its fade-in: the peak of its stream over the next frames. False until
   // then.
   bool listenedTo(float& level) {
@@ -355,9 +315,9 @@ private:
   fw::testing::ScreenFrame* pending_ = nullptr;
   Step step_ = kBoot;
   int rested_ = 0;
-  int tappedCard_ = 0;
   int64_t frames_ = 0, lastClick_ = -100;
-  int32_t dragX_ = 0, dragY_ = 0, dragEnd_ = 0;
+  testing::BootCardTapper bootCards_{kWidth, kHeight, kSettleFrames};
+  testing::SliderDrag drag_;
   bool listening_ = false;
   bool playing_ = false;
 };
@@ -391,17 +351,12 @@ TEST(TitleProgram, ANewUsersMusicLevelAndGalleryUnlocksStayForTheNextStart) {
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   // The game registers as the program's application.
   ASSERT_EQ(fw::getApplication(), &Application::instance());
-  loggedLines().clear();
-  fw::setLogOutput(+[](int level, const char* text) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    loggedLines().emplace_back(level, text ? text : "");
-  });
-  const Seen first = runOnce(true);
-  const Seen second = runOnce(false);
-  fw::setLogOutput(nullptr);
+  Seen first, second;
   {
-    std::lock_guard<std::mutex> lock(logMutex);
-    for (const auto& [level, line] : loggedLines()) EXPECT_LT(level, 400) << line;
+    testing::RunLog log;
+    first = runOnce(true);
+    second = runOnce(false);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{});
   }
 
   // The title as a new user first sees it.
