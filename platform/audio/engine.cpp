@@ -21,6 +21,8 @@ std::atomic<int> gGeneration{0};
 
 std::mutex gClientsMutex;
 std::vector<NotificationClient*> gClients;
+// Held while the clients are told of a change, so an unregistration waits until that is over.
+std::mutex gDispatchMutex;
 
 std::mutex gTapMutex;
 DeviceTap gTap = nullptr;
@@ -64,6 +66,7 @@ void convertOut(const float* mix, uint8_t* out, uint32_t frames, const WaveForma
 }
 
 void notifyDefaultChanged(const std::string& id) {
+  std::lock_guard dispatch(gDispatchMutex);
   std::vector<NotificationClient*> clients;
   {
     std::lock_guard lock(gClientsMutex);
@@ -299,6 +302,7 @@ void registerNotificationClient(NotificationClient* client) {
 }
 
 void unregisterNotificationClient(NotificationClient* client) {
+  std::lock_guard dispatch(gDispatchMutex);
   std::lock_guard lock(gClientsMutex);
   std::erase(gClients, client);
   // The list outlives every client: its storage goes with the last one, not after the exit's leak report.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -212,6 +213,31 @@ TEST(AudioNotifications, DefaultChangeAndLostDeviceAreReported) {
   EXPECT_STREQ(audio::statusName(audio::kDeviceInvalidated), "AUDCLNT_E_DEVICE_INVALIDATED");
   EXPECT_STREQ(audio::statusName(0x12345), "UNKNOWN");
   audio::unregisterNotificationClient(&client);
+}
+
+// A client unregistered on another thread while it is being told of a change is called no more once
+// the unregistration has returned: its owner may then destroy it.
+struct SlowClient : audio::NotificationClient {
+  std::atomic<bool> entered{false}, gone{false};
+  std::atomic<int> lateCalls{0};
+  void onDefaultDeviceChanged(audio::Flow, audio::Role, const char*) override {
+    if (gone) ++lateCalls;
+    entered = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+};
+
+TEST(AudioNotifications, NoCallReachesAClientAfterItsUnregistrationReturned) {
+  audio::Capture capture(audio::makeWaveFormat(false, 2, 48000));
+  OpenStream s;
+  SlowClient client;
+  audio::registerNotificationClient(&client);
+  std::thread notifier([] { audio::simulateDefaultDeviceChange(); });  // three calls, one per role
+  while (!client.entered) std::this_thread::yield();
+  audio::unregisterNotificationClient(&client);
+  client.gone = true;
+  notifier.join();
+  EXPECT_EQ(client.lateCalls.load(), 0);
 }
 
 TEST(AudioEvents, WaitForAnyGivesTheLowestSetEvent) {

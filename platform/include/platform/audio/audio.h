@@ -78,7 +78,9 @@ enum Flow : int { kRender = 0, kCapture = 1 };
 enum Role : int { kConsole = 0, kMultimedia = 1, kCommunications = 2 };
 
 // Told when the default render endpoint changes; called on the thread that noticed the change,
-// with no lock of the engine held.
+// with no lock of the engine held. Once unregisterNotificationClient has returned, the client is
+// called no more and may go (an unregistration on another thread waits for a call under way; a
+// client is not unregistered from inside its own call).
 class NotificationClient {
 public:
   virtual ~NotificationClient() = default;
