@@ -16,12 +16,19 @@
 //                                    playing stream's ring ran dry, "device_underruns" the summings
 //                                    where the device took more than a stream held, "play_ms" the
 //                                    first object's play-to-device time
+//   MixThreadsCpu/<playing>          the CPU of every "mkmedia_mix" thread together over 3 s, as a
+//                                    share of one core (from /proc/self/task), with no sound playing
+//                                    (0) and with one looping music object (1), on the dummy driver;
+//                                    goals 2 % and 5 %. "passes_per_s" counts the mix threads' passes,
+//                                    "work_core_pct" is the work thread's share for comparison
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,6 +39,8 @@
 #include <tremor/ivorbisfile.h>
 
 #include "../mkmedia/src/sound/decoder/sounddecoderogg.h"
+#include "../mkmedia/src/sound/soundmixer.h"
+#include "../mkmedia/src/sound/util/soundthread.h"
 #include "../mkmedia/src/sound/soundobjectbase.h"
 #include "../mkmedia/src/sound/timestretch.h"
 #include "../mkmedia/tests/soundtest_support.h"
@@ -279,6 +288,53 @@ void SixtyFourVoices(benchmark::State& state) {
   state.counters["play_ms"] = playMs;
 }
 BENCHMARK(SixtyFourVoices)->ArgNames({"driver"})->DenseRange(0, 1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Nanoseconds the threads of this process named `name` have run so far.
+double threadsCpuNanoseconds(const std::string& name) {
+  double total = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm != name) continue;
+    double ran = 0;
+    if (std::ifstream(task.path() / "schedstat") >> ran) total += ran;
+  }
+  return total;
+}
+
+void MixThreadsCpu(benchmark::State& state) {
+  RealTimeSound sound(kDrivers[0]);
+  std::shared_ptr<SoundObject> music;
+  if (state.range(0) != 0) {
+    music = sound.ready(kSources[0]);
+    if (!music) return state.SkipWithError("the object never got ready");
+    music->play(loopUntilStopped());
+    if (!waitFor([&] { return sound.device.firstNonZero.load() != 0; }, 5000))
+      return state.SkipWithError("nothing reached the device");
+  }
+  // The start-up's passes settle first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  double mixNs = 0, workNs = 0, seconds = 0, passes = 0;
+  for (auto _ : state) {
+    const double mix0 = threadsCpuNanoseconds("mkmedia_mix"), work0 = threadsCpuNanoseconds("mkmedia_work");
+    const uint64_t passes0 = SoundMixer::instance()->mixPasses();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    mixNs += threadsCpuNanoseconds("mkmedia_mix") - mix0;
+    workNs += threadsCpuNanoseconds("mkmedia_work") - work0;
+    passes += double(SoundMixer::instance()->mixPasses() - passes0);
+    seconds += took;
+    state.SetIterationTime(took);
+  }
+  if (music) RealTimeSound::end(music);
+  state.counters["mix_core_pct"] = mixNs / 1e9 / seconds * 100.0;
+  state.counters["work_core_pct"] = workNs / 1e9 / seconds * 100.0;
+  state.counters["passes_per_s"] = passes / seconds;
+  state.counters["mix_threads"] = processorCount();
+}
+BENCHMARK(MixThreadsCpu)->ArgNames({"playing"})->DenseRange(0, 1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

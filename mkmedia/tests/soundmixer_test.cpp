@@ -1,4 +1,7 @@
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -168,6 +171,105 @@ TEST_F(MixerOnCapture, FlushDropsQueuedAudioButCountsItHandedOver) {
   EXPECT_EQ(mixer.submittedValues(channel), 300);
   EXPECT_TRUE(mixer.isChannelDrained(channel));
 }
+
+// The mixer with one real mix thread serving every channel; the test pulls the device and runs the
+// stream fills itself.
+class MixThreadOnCapture : public MixerOnCapture {
+protected:
+  void SetUp() override {
+    MixerOnCapture::SetUp();
+    thread = std::thread([this] { mixer.mixLoop(0, 1); });
+  }
+  void TearDown() override {
+    // The output's switches outlive the test.
+    setOutputSuspended(false);
+    for (int c = 0; c < kOutputVoices; ++c) setVoicePaused(c, false);
+    mixer.stopMixThreads();
+    thread.join();
+    MixerOnCapture::TearDown();
+  }
+  // Whether `done` came true within 5 s.
+  template <typename Done>
+  static bool within5s(Done done) {
+    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+  }
+  // Queues a block of 1024 stereo frames: one hand-over, one slot of the stream's ring.
+  void queue(int channel) {
+    ASSERT_EQ(mixer.queueBlock(channel, block(std::vector<int16_t>(kBlockValues, 1000)), kBlockValues, 2, 0.0f), 1);
+  }
+  // Hands over blocks until the stream's ring is full and refuses the next.
+  void fillStream(int channel) {
+    for (int i = 1; i <= kStreamSlots; ++i) {
+      queue(channel);
+      ASSERT_TRUE(within5s([&] { return mixer.submittedValues(channel) == i * kBlockValues; })) << i;
+    }
+  }
+
+  static constexpr int kBlockValues = 2048;
+  static constexpr int kStreamSlots = 7;  // a stream's ring of 8 holds 7
+  std::thread thread;
+};
+
+TEST_F(MixThreadOnCapture, AnIdleMixThreadMakesNoPassUntilWoken) {
+  ASSERT_TRUE(within5s([&] { return mixer.mixPasses() >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(mixer.mixPasses(), 1u);  // its first pass found nothing and it waits since
+  const int channel = mixer.allocateChannel(44100);
+  queue(channel);
+  EXPECT_TRUE(within5s([&] { return mixer.submittedValues(channel) == kBlockValues; }));
+}
+
+// What makes a stream refuse hand-overs, and what makes it take them again: the mix thread waiting
+// after the refusal is woken by the change alone.
+struct RefusalCase {
+  const char* name;
+  void (*refuse)(MixThreadOnCapture& test, int channel);
+  void (*release)(MixThreadOnCapture& test, int channel);
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MixThreadRefusal : public MixThreadOnCapture, public ::testing::WithParamInterface<RefusalCase> {
+public:
+  void fill(int channel) { fillStream(channel); }
+  // The device plays until a slot of the stream's ring has gone.
+  void drain(int channel) {
+    const int before = mixer.submittedValues(channel);
+    ASSERT_TRUE(within5s([&] {
+      capture.pull(441);
+      soundOutputFillPending();
+      return mixer.submittedValues(channel) > before;
+    }));
+  }
+};
+
+TEST_P(MixThreadRefusal, TheRefusedHandOverGoesOutOnceTheStreamTakesAgain) {
+  const RefusalCase& c = GetParam();
+  const int channel = mixer.allocateChannel(44100);
+  c.refuse(*this, channel);
+  const int handed = mixer.submittedValues(channel);
+  const uint64_t passes = mixer.mixPasses();
+  queue(channel);
+  ASSERT_TRUE(within5s([&] { return mixer.mixPasses() > passes; }));  // the thread tried
+  EXPECT_EQ(mixer.submittedValues(channel), handed);
+  c.release(*this, channel);
+  EXPECT_TRUE(within5s([&] { return mixer.submittedValues(channel) >= handed + kBlockValues; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MixThreadRefusal,
+    ::testing::Values(
+        RefusalCase{"Suspended", [](MixThreadOnCapture&, int) { setOutputSuspended(true); },
+                    [](MixThreadOnCapture&, int) { setOutputSuspended(false); }},
+        RefusalCase{"Paused", [](MixThreadOnCapture&, int channel) { setVoicePaused(channel, true); },
+                    [](MixThreadOnCapture&, int channel) { setVoicePaused(channel, false); }},
+        RefusalCase{"FullRingDrainedByTheDevice",
+                    [](MixThreadOnCapture& t, int channel) { static_cast<MixThreadRefusal&>(t).fill(channel); },
+                    [](MixThreadOnCapture& t, int channel) { static_cast<MixThreadRefusal&>(t).drain(channel); }},
+        RefusalCase{"FullRingOnAnEndpointNoLongerTheDefault",
+                    [](MixThreadOnCapture& t, int channel) { static_cast<MixThreadRefusal&>(t).fill(channel); },
+                    [](MixThreadOnCapture&, int) { audio::simulateDefaultDeviceChange(); }}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // Stereo frames whose two values are the frame index and its negative.
 std::vector<int16_t> indexFrames(int frames, int capacity) {

@@ -62,7 +62,7 @@ SoundManagerBase::~SoundManagerBase() {
   if (fileThread_.joinable()) fileThread_.join();
   while (tasks_->terminate() == 0) {
   }
-  mixer_->mixStop = 1;
+  mixer_->stopMixThreads();
   joinMixThreads();
   while (mixer_->terminate() == 0) {
   }

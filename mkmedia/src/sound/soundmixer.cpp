@@ -6,7 +6,6 @@
 
 #include "mkmedia/soundmemoryallocator.h"
 #include "platform/soundoutput.h"
-#include "util/soundclock.h"
 #include "util/soundthread.h"
 
 namespace mk::sound {
@@ -35,6 +34,7 @@ SoundMixer::SoundMixer() {
 }
 
 SoundMixer::~SoundMixer() {
+  removeOutputDemandListener(this);
   delete[] channels_;
   SoundMemoryAllocator::freeMem(stagingBlock_);
 }
@@ -51,6 +51,7 @@ int SoundMixer::initialize(int sampleRate) {
   switch (initStep_) {
     case 0:
       error_ = 0;
+      setOutputDemandListener([](void* self, int index) { static_cast<SoundMixer*>(self)->wake(index); }, this);
       initStep_ = 1;
       return 0;
     case 1: {
@@ -83,7 +84,7 @@ int SoundMixer::initialize(int sampleRate) {
 int SoundMixer::terminate() {
   switch (terminateStep_) {
     case 0:
-      mixStop = 1;
+      stopMixThreads();
       terminateStep_ = 1;
       return 0;
     case 1:
@@ -130,13 +131,15 @@ int SoundMixer::queueBlock(int index, WaveBufferPtr buffer, int valueCount, int 
   if (index < 0) return -2;
   MixerChannel* ch = channel(index);
   if (!ch || !buffer) return -2;
-  std::lock_guard lock(ch->mutex);
+  std::unique_lock lock(ch->mutex);
   if (ch->count >= MixerChannel::kSlots - 1) return 0;
   if (silentMode) std::memset(buffer->data(), 0, size_t(valueCount) * 2);
   ch->blocks[ch->tail] = ChannelBlock{std::move(buffer), valueCount, channels, pan, 0};
   ch->queuedValues += valueCount;
   ch->tail = uint16_t((ch->tail + 1) % MixerChannel::kSlots);
   ++ch->count;
+  lock.unlock();
+  wake(index);
   return 1;
 }
 
@@ -280,13 +283,39 @@ int SoundMixer::mixPass(int t, int n, int* attempted) {
   return failed;
 }
 
+void SoundMixer::stopMixThreads() {
+  mixStop = 1;
+  wake(-1);
+}
+
+void SoundMixer::wake(int channel) {
+  if (channel < 0) {
+    for (std::atomic<uint32_t>& word : wakes_) {
+      word.fetch_add(1);
+      word.notify_all();
+    }
+    return;
+  }
+  const int n = mixThreads_.load();
+  if (n <= 0) return;  // no mix thread yet: the first pass of each finds what is there
+  std::atomic<uint32_t>& word = wakeWord(channel % n);
+  word.fetch_add(1);
+  word.notify_all();
+}
+
 void SoundMixer::mixLoop(int t, int n) {
   setThreadName("mkmedia_mix");
+  mixThreads_ = n;
+  std::atomic<uint32_t>& word = wakeWord(t);
   ++activeMixThreads;
   while (!mixStop) {
+    // Read before the pass: a wake for anything the pass does not see changes it, so the wait below
+    // returns at once.
+    const uint32_t seen = word.load();
     int attempted = 0;
     const int failed = mixPass(t, n, &attempted);
-    if (failed == attempted) clock::sleepMilliseconds(1);
+    mixPasses_.fetch_add(1, std::memory_order_relaxed);
+    if (failed == attempted && !mixStop) word.wait(seen);
   }
   --activeMixThreads;
   mixExit = 0;

@@ -80,9 +80,16 @@ public:
   // One pass of mix thread t of n over its channels; returns the hand-overs that failed and sets
   // attempted to the number tried.
   int mixPass(int t, int n, int* attempted);
-  // The body of mix thread t of n: passes until the mix-stop flag, 1 ms sleep after a pass in which
-  // no hand-over succeeded.
+  // The body of mix thread t of n: passes until the mix-stop flag. After a pass in which no
+  // hand-over succeeded the thread waits until it is woken for one of its channels: a block queued
+  // there, room in the channel's output stream, or the stop.
   void mixLoop(int t, int n);
+  // Wakes the mix thread that serves the channel (every mix thread for -1).
+  void wake(int channel);
+  // Sets the mix-stop flag and wakes every mix thread, so each leaves its loop.
+  void stopMixThreads();
+  // Passes made by the mix threads so far.
+  uint64_t mixPasses() const { return mixPasses_.load(std::memory_order_relaxed); }
 
   int channelCount() const { return channelCount_.load(); }
   int lastAllocated() const { return lastAllocated_.load(); }
@@ -111,6 +118,14 @@ private:
   MixerChannel* channel(int index);
   void convertInto(MixerChannel& ch);
 
+  // A wake word per mix thread that serves a channel (thread t serves the channels c with
+  // c mod n = t, so only the first 20 serve any), the last one shared by the threads beyond.
+  static constexpr int kWakeWords = kChannels + 1;
+  std::atomic<uint32_t>& wakeWord(int thread) { return wakes_[thread < kChannels ? thread : kChannels]; }
+
+  std::atomic<uint32_t> wakes_[kWakeWords] = {};
+  std::atomic<int> mixThreads_{0};
+  std::atomic<uint64_t> mixPasses_{0};
   MixerChannel* channels_ = nullptr;
   uint8_t* stagingBlock_ = nullptr;
   std::atomic<int> channelCount_{0};

@@ -17,4 +17,7 @@ std::string newDefault();
 
 bool suspended();
 
+// Tells the demand listener that stream `index` (-1: every stream) may take a hand-over now.
+void notifyDemand(int index);
+
 }  // namespace mk::sound::output

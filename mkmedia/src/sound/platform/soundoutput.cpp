@@ -31,6 +31,9 @@ char gNewDefault[128] = {};
 // Fills and stream calls hold it shared; closing and reopening every stream holds it alone.
 std::shared_mutex gStreamsLock;
 std::thread gDeviceThread;
+std::mutex gDemandMutex;
+OutputDemandListener gDemandListener = nullptr;
+void* gDemandContext = nullptr;
 int gInitStep = 0;
 int gTerminateStep = 0;
 
@@ -99,10 +102,14 @@ audio::Event* eventFor(int index) {
 }
 
 void setNewDefault(const char* id) {
-  std::lock_guard lock(gNewDefaultMutex);
-  std::strncpy(gNewDefault, id, sizeof gNewDefault - 1);
-  gNewDefault[sizeof gNewDefault - 1] = 0;
-  gReopen = true;
+  {
+    std::lock_guard lock(gNewDefaultMutex);
+    std::strncpy(gNewDefault, id, sizeof gNewDefault - 1);
+    gNewDefault[sizeof gNewDefault - 1] = 0;
+    gReopen = true;
+  }
+  // The next hand-over reopens the streams, and a stream of the old endpoint takes nothing now.
+  notifyDemand(-1);
 }
 
 std::string newDefault() {
@@ -111,6 +118,11 @@ std::string newDefault() {
 }
 
 bool suspended() { return gSuspended; }
+
+void notifyDemand(int index) {
+  std::lock_guard lock(gDemandMutex);
+  if (gDemandListener) gDemandListener(gDemandContext, index);
+}
 
 }  // namespace output
 
@@ -188,6 +200,8 @@ int soundOutputSubmit(int channel, const int16_t* samples, int valueCount) {
     if (gWake) gWake->set();
   }
   gHandOverFree = 1;
+  // Every stream starts again with an empty ring.
+  if (reopen) output::notifyDemand(-1);
   std::shared_lock lock(gStreamsLock);
   return voice.submit(samples, valueCount);
 }
@@ -225,33 +239,56 @@ void setVoiceSourceRate(int index, int rate) {
   if (validIndex(index)) gVoices[index].sourceRate = rate;
 }
 
-void setOutputSuspended(bool suspended) { gSuspended = suspended; }
+void setOutputSuspended(bool suspended) {
+  gSuspended = suspended;
+  if (!suspended) output::notifyDemand(-1);
+}
 
 bool isVoicePaused(int index) { return validIndex(index) && gVoices[index].paused; }
 
 void setVoicePaused(int index, bool paused) {
   if (!validIndex(index)) return;
-  std::shared_lock lock(gStreamsLock);
-  SoundWaveVoice& voice = gVoices[index];
-  voice.paused = paused ? 1 : 0;
-  if (!voice.stream) return;
-  if (paused) {
-    voice.stream->stop();
-  } else {
-    voice.stream->start();
+  {
+    std::shared_lock lock(gStreamsLock);
+    SoundWaveVoice& voice = gVoices[index];
+    voice.paused = paused ? 1 : 0;
+    if (voice.stream) {
+      if (paused) {
+        voice.stream->stop();
+      } else {
+        voice.stream->start();
+      }
+    }
   }
+  if (!paused) output::notifyDemand(index);
 }
 
 void flushVoice(int index) {
   if (!validIndex(index)) return;
-  std::shared_lock lock(gStreamsLock);
-  SoundWaveVoice& voice = gVoices[index];
-  voice.emptyRing();
-  // As on the system this was designed for, a started stream refuses the reset; only the ring goes.
-  if (voice.stream) voice.stream->reset();
+  {
+    std::shared_lock lock(gStreamsLock);
+    SoundWaveVoice& voice = gVoices[index];
+    voice.emptyRing();
+    // As on the system this was designed for, a started stream refuses the reset; only the ring goes.
+    if (voice.stream) voice.stream->reset();
+  }
+  output::notifyDemand(index);
 }
 
 bool voiceHasQueued(int index) { return validIndex(index) && gVoices[index].hasQueued(); }
+
+void setOutputDemandListener(OutputDemandListener listener, void* context) {
+  std::lock_guard lock(gDemandMutex);
+  gDemandListener = listener;
+  gDemandContext = context;
+}
+
+void removeOutputDemandListener(void* context) {
+  std::lock_guard lock(gDemandMutex);
+  if (gDemandContext != context) return;
+  gDemandListener = nullptr;
+  gDemandContext = nullptr;
+}
 
 void soundOutputFillPending() {
   audio::Event* events[kOutputVoices];

@@ -44,4 +44,14 @@ int voiceGaps(int index);
 // Manual mode: fills every stream whose event is set, until none is.
 void soundOutputFillPending();
 
+// Told whenever a stream may take a hand-over it refused before: a slot of its ring has gone to the
+// device, its ring was emptied, it was resumed, or (index -1: every stream) the output was resumed or
+// the default endpoint changed. Called on the device thread and on the threads of the calls above,
+// possibly with locks of the output and of a mixer channel held: the listener takes no lock. Setting
+// another listener (or null) waits for a call under way to return.
+using OutputDemandListener = void (*)(void* context, int index);
+void setOutputDemandListener(OutputDemandListener listener, void* context);
+// Removes the listener set with this context (another one stays).
+void removeOutputDemandListener(void* context);
+
 }  // namespace mk::sound

@@ -270,6 +270,14 @@ int SoundWaveVoice::submit(const int16_t* samples, int valueCount) {
 }
 
 int SoundWaveVoice::readRing(uint8_t* dest, int want) {
+  int freed = 0;
+  const int done = readRingLocked(dest, want, freed);
+  // A freed slot is room for a hand-over the stream may have refused.
+  if (freed > 0) output::notifyDemand(index);
+  return done;
+}
+
+int SoundWaveVoice::readRingLocked(uint8_t* dest, int want, int& freed) {
   std::lock_guard lock(mutex);
   if (paused) return 0;
   if (client && client->changed && !isDefaultDevice()) return 0;
@@ -284,6 +292,7 @@ int SoundWaveVoice::readRing(uint8_t* dest, int want) {
       slot.readPosition = slot.size = 0;
       head = uint16_t((head + 1) % kSlots);
       --count;
+      ++freed;
     } else {
       slot.readPosition += take;
     }

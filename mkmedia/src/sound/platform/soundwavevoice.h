@@ -76,6 +76,8 @@ public:
   bool covered = false;
 
 private:
+  int readRingLocked(uint8_t* dest, int want, int& freed);
+
   std::unique_ptr<CMMNotificationClient> ownedClient_;
 };
 
