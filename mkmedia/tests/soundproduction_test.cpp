@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../src/sound/soundobjectbase.h"
+#include "mkmedia/moviemanager.h"
 #include "../src/sound/util/soundclock.h"
 #include "soundtest_support.h"
 
@@ -232,6 +234,57 @@ TEST(SoundProductionThreads, MixerAndListenerSettingsWhileTheWorkThreadRuns) {
   voice.reset();
   stopThreaded(manager);
 }
+
+// Registered before the library's managers are made, so it runs at exit after the library's own
+// exit step and before the library's static objects go: by then none of its threads may be left.
+void failWithLibraryThreadsLeft() {
+  int left = libraryThreads();
+  for (int i = 0; i < 400 && left > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    left = libraryThreads();
+  }
+  if (left == 0) return;
+  std::fprintf(stderr, "%d library threads left at exit\n", left);
+  std::_Exit(3);
+}
+
+struct ExitCase {
+  const char* name;
+  bool sound;  // a sound manager playing a looping sound
+  bool movie;  // a movie manager
+  friend void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExitWithManagersRunning : public ::testing::TestWithParam<ExitCase> {};
+
+// A host that exits with the library's managers still running: the process ends with status 0,
+// the library's threads ended before its static objects went.
+TEST_P(ExitWithManagersRunning, EndsTheLibrarysThreadsFirst) {
+  const ExitCase c = GetParam();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh, without this process's threads
+  EXPECT_EXIT(
+      {
+        std::atexit(failWithLibraryThreadsLeft);
+        std::shared_ptr<SoundObject> object;
+        if (c.sound) {
+          SoundManager* manager = startThreaded();
+          if (!manager) std::_Exit(4);
+          object = manager->create("sine_cipher_v2.kwd", kSoundCategory0);
+          SoundPlayInfo info;
+          info.flags = kSoundPlayLoop;
+          object->play(info);
+          for (int i = 0; i < 300 && !object->isPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (c.movie) mk::movie::MovieManager::createInstance();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, ExitWithManagersRunning,
+                         ::testing::Values(ExitCase{"Sound", true, false}, ExitCase{"SoundAndMovie", true, true},
+                                           ExitCase{"Movie", false, true}),
+                         [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SoundProduction,
                          ::testing::Values(DriverCase{"dummy", false}, DriverCase{"disk", true}));

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "../libraryexit.h"
 #include "../sound/soundmixer.h"
 #include "../sound/util/debuglog.h"
 #include "../theoraplayer/theoravideoclip.h"
@@ -49,6 +50,7 @@ MovieManager::~MovieManager() = default;
 void MovieManager::createInstance() {
   if (!mk::sound::SoundManager::getInstance()) mk::sound::debug::print("sound manager is not created!");
   if (gCreationCount == 0) {
+    endLibraryThreadsAtExit();
     gInstance = new MovieManagerImpl();
     gCreationCount = 1;
   } else {
@@ -71,6 +73,8 @@ MovieManagerImpl::MovieManagerImpl()
       video_(std::make_unique<mk::theora::TheoraVideoManager>()) {
   video_->setAudioInterfaceFactory(std::make_unique<DefaultAudioInterfaceFactory>());
 }
+
+void MovieManagerImpl::endThreads() { video_->endThreads(); }
 
 MovieManagerImpl::~MovieManagerImpl() {
   for (MovieClip*& clip : clips_) {

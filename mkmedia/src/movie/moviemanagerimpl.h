@@ -53,6 +53,8 @@ public:
 
   MovieManagerImpl();
   ~MovieManagerImpl() override;
+  // Stops and joins the decode and conversion threads; no clip decodes afterwards.
+  void endThreads();
 
   int lookupDeviceMode(const char* model, const char* deviceCode, const char* thirdName) override;
   void setDefaultOutputMode(int flags) override { defaultFlags_ = flags; }

@@ -6,6 +6,7 @@
 
 #include "mkmedia/soundmemoryallocator.h"
 #include "platform/soundoutput.h"
+#include "../libraryexit.h"
 #include "resource/soundfile.h"
 #include "resource/soundresourcemanager.h"
 #include "soundmanagerbase.h"
@@ -112,6 +113,7 @@ void SoundManager::createInstance(std::shared_ptr<ISoundResourceProvider> provid
     gPoolBlock = std::malloc(size_t(poolSize));
     if (gPoolBlock) SoundMemoryAllocator::createInstance(gPoolBlock, poolSize);
   }
+  endLibraryThreadsAtExit();
   auto* manager = new SoundManager;
   manager->base_ = new SoundManagerBase(std::move(provider));
   gInstance = manager;

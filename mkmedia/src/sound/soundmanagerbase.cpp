@@ -51,6 +51,23 @@ SoundManagerBase::SoundManagerBase(std::shared_ptr<ISoundResourceProvider> provi
 }
 
 SoundManagerBase::~SoundManagerBase() {
+  endThreads();
+  if (manual_) {
+    clock::setStepHook(nullptr, nullptr);
+    gManualManager = nullptr;
+  }
+  SoundMixer::setInstance(nullptr);
+  delete mixer_;
+  setResourceManager(nullptr);
+  delete resources_;
+  delete tasks_;
+  std::lock_guard lock(objectMutex_);
+  objects_.clear();
+}
+
+void SoundManagerBase::endThreads() {
+  if (threadsEnded_) return;
+  threadsEnded_ = true;
   // The terminate machine is stepped again (it is done at once after the host's own terminate);
   // where a step waits for one of the library's threads, the next step comes when a thread ends.
   while (doTerminate(1000) == 0) {
@@ -66,17 +83,6 @@ SoundManagerBase::~SoundManagerBase() {
   joinMixThreads();
   while (mixer_->terminate() == 0) {
   }
-  if (manual_) {
-    clock::setStepHook(nullptr, nullptr);
-    gManualManager = nullptr;
-  }
-  SoundMixer::setInstance(nullptr);
-  delete mixer_;
-  setResourceManager(nullptr);
-  delete resources_;
-  delete tasks_;
-  std::lock_guard lock(objectMutex_);
-  objects_.clear();
 }
 
 // The terminate machine's waits on threads (the rest of its steps need no waiting).

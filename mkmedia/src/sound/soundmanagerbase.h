@@ -27,6 +27,10 @@ public:
 
   explicit SoundManagerBase(std::shared_ptr<ISoundResourceProvider> provider);
   ~SoundManagerBase();
+  // Steps the terminate machine to its end and stops and joins every thread the construction
+  // started, however far the host got; the destruction and the library's exit step call it. The
+  // manager updates no object afterwards.
+  void endThreads();
   MK_SOUND_ALLOCATED
 
   int doInitialize(int sampleRate);
@@ -65,6 +69,7 @@ private:
 
   int initStep_ = 0;
   int terminateStep_ = 0;
+  bool threadsEnded_ = false;
   float clock_ = 0.0f;
   std::thread fileThread_;
   std::vector<std::thread> mixThreads_;

@@ -63,13 +63,17 @@ TheoraVideoManager::TheoraVideoManager() {
 }
 
 TheoraVideoManager::~TheoraVideoManager() {
-  delete gPool;
-  gPool = nullptr;
-  for (auto& w : workers_) w->stop();
+  endThreads();
   workers_.clear();
   for (TheoraVideoClip* clip : clips_) delete clip;
   clips_.clear();
   if (gManager == this) gManager = nullptr;
+}
+
+void TheoraVideoManager::endThreads() {
+  delete gPool;
+  gPool = nullptr;
+  for (auto& w : workers_) w->stop();
 }
 
 TheoraVideoManager* TheoraVideoManager::instance() { return gManager; }

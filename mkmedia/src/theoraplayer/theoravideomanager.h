@@ -47,6 +47,8 @@ public:
 
   TheoraVideoManager();
   ~TheoraVideoManager();
+  // Stops and joins the decode worker and the conversion workers (the destruction does too).
+  void endThreads();
   TheoraVideoManager(const TheoraVideoManager&) = delete;
   TheoraVideoManager& operator=(const TheoraVideoManager&) = delete;
 
