@@ -69,6 +69,20 @@ struct MenuBench {
   }
   // One frame of the GUI (its menus' transitions and fixed-step updates).
   void guiFrame() { screens->getGuiManager()->update(kFrameSeconds); }
+  // Everything made, in the order the game tears it down; called before exit, while the GUI's
+  // memory space and the engine's statics still exist.
+  void destroy() {
+    screens.reset();
+    if (gui != nullptr) {
+      gui->finalize();  // deletes the system
+      gui = nullptr;
+    }
+    if (instance != nullptr) {
+      AdvPlayer::setEngineInstance(nullptr);
+      tovDestroyInstance(instance);
+      instance = nullptr;
+    }
+  }
 };
 
 MenuBench& bench() {
@@ -176,4 +190,10 @@ BENCHMARK(GalleryScroll)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bench().destroy();
+  return 0;
+}

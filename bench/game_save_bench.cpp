@@ -158,12 +158,18 @@ struct SaveService {
   platform_test::TempFolder folder;
 };
 
+// One for the program: every row saves through it, and it closes the database once at exit.
+SaveService& saveService() {
+  static SaveService service;
+  return service;
+}
+
 // One system-data save as the frame sees it: `call` is the save's own call (the view's
 // saveSystemData), timed as the row's time; then the job list is stepped once a frame until the
 // worker is done, its largest step and the frame thread's total in the counters.
 template <typename Call>
 void frameThreadRow(benchmark::State& state, Call call) {
-  static SaveService service;
+  saveService();
   const AdvValueStore store = makeStore(int(state.range(0)));
   brisk::game::SaveJobList list;
   brisk::game::DocumentRecord record;
