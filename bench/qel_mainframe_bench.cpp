@@ -1,11 +1,19 @@
 // One frame of the main frame (update, draw and post-draw) with 100 update callbacks registered,
 // against the same 100 callables called in a loop. The frame allocates nothing once warm.
+//
+// BM_FinaliseAsTheProgramPollsIt: the main frame's finalise polled as the program's shutdown polls it
+// (a sleep of 14.285 ms between two polls), over the stand-in services with the hi-score service
+// started from its configuration (its worker running), the database's worker and the sound
+// library's own threads on SDL's dummy driver: the time from the first poll to the one that answers
+// done, and the polls ("polls") it took.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,22 +34,38 @@ constexpr int kCallbacks = 100;
 // application's stand-in sub-frame.
 class RunningMainFrame {
 public:
-  RunningMainFrame() {
+  // With `hiScoreConfiguration`, the hi-score service starts from a configuration file, with its
+  // worker.
+  explicit RunningMainFrame(bool hiScoreConfiguration = false) {
     char pattern[] = "/tmp/qel_mainframe_bench.XXXXXX";
     folder_ = mkdtemp(pattern) ? pattern : "/tmp";
     brisk::fw::frame::setWorkingFolder(folder_);
+    if (hiScoreConfiguration) {
+      const std::filesystem::path conf = std::filesystem::path(folder_) / "data/root/data/hiscore.conf";
+      std::filesystem::create_directories(conf.parent_path());
+      std::ofstream(conf) << "achievement {\n  TROPHY_01: ACH_FIRST_STEPS\n}\n";
+    }
     frame_ = std::make_unique<MainFrame>(1280, 750, 0, brisk::fw::frame::standInServices());
     while (frame_->onInitialize(0.016f) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 64; ++i) frame_->onUpdate(0.016f);
   }
   ~RunningMainFrame() {
-    while (frame_->onFinalize(0.016f) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    finalise(std::chrono::milliseconds(1));
     frame_.reset();
     std::filesystem::remove_all(folder_);
   }
   MainFrame& frame() { return *frame_; }
+  // Polls the finalise until done, sleeping `between` between two polls (once only); the polls made.
+  int finalise(std::chrono::nanoseconds between) {
+    int polls = 0;
+    if (finalised_) return polls;
+    finalised_ = true;
+    for (++polls; frame_->onFinalize(0.014285f) == 0; ++polls) std::this_thread::sleep_for(between);
+    return polls;
+  }
 
 private:
+  bool finalised_ = false;
   std::string folder_;
   std::unique_ptr<MainFrame> frame_;
 };
@@ -79,6 +103,19 @@ void BM_CallbacksInALoop(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_CallbacksInALoop);
+
+void BM_FinaliseAsTheProgramPollsIt(benchmark::State& state) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  double polls = 0;
+  for (auto _ : state) {
+    RunningMainFrame running(true);
+    const auto start = std::chrono::steady_clock::now();
+    polls += running.finalise(std::chrono::nanoseconds(14285000));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["polls"] = polls / double(state.iterations());
+}
+BENCHMARK(BM_FinaliseAsTheProgramPollsIt)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -67,6 +67,7 @@ struct Service {
   std::deque<Command> commands;
   std::unique_ptr<brisk::fw::Semaphore> semaphore;
   std::thread worker;
+  brisk::fw::Semaphore ended;  // posted by the worker as it ends
   std::atomic<bool> stopRequest{false};
   std::atomic<bool> workerStopped{false};
   std::atomic<bool> workerBusy{false};
@@ -168,6 +169,7 @@ void runWorker() {
     s.workerBusy = false;
   }
   s.workerStopped = true;
+  s.ended.post();
 }
 
 void queueCommand(Command command) {
@@ -299,7 +301,7 @@ void update() {
   }
 }
 
-int finalize() {
+int finalize(int waitMs) {
   Service& s = service();
   switch (s.shutdownStep) {
     case 0:
@@ -310,7 +312,7 @@ int finalize() {
       return 0;
     case 1:
       if (s.worker.joinable()) {
-        if (!s.workerStopped) return 0;
+        if (!s.ended.waitUntil(std::chrono::milliseconds(waitMs), [&s] { return s.workerStopped.load(); })) return 0;
         s.worker.join();
       }
       s.semaphore.reset();

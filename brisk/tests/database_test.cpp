@@ -257,6 +257,20 @@ TEST(DatabaseLifecycle, CloseFinishesQueuedSavesAndReturnsPromptly) {
   }
 }
 
+// A close polled with a wait goes on as soon as the worker has ended (after the save queued before
+// it): each poll is one step of the close, whenever the worker gets to run.
+TEST(DatabaseLifecycle, CloseWaitsForTheWorkersEndWithinAPoll) {
+  platform_test::TempFolder folder;
+  Database db;
+  openDatabase(db, folder.path());
+  db.setInteger(1, "v", 5);
+  const int save = db.requestSave(1, 3, thumbnail("three", 3));
+  int polls = 0;
+  while (!db.close(60000) && polls < 100) ++polls;
+  EXPECT_EQ(polls, 3) << "the stop asked, the worker's end, the areas emptied";
+  EXPECT_EQ(db.result(save), Database::kResultDone);
+}
+
 // Slots 0-2 are saved, the process dies while it saves again, and a restart finds every slot.
 TEST(DatabaseEndToEnd, KilledWhileSavingThenRestarted) {
   platform_test::TempFolder folder;

@@ -457,6 +457,19 @@ TEST_F(ServiceTest, AShutdownLeftHalfwayDoesNotHoldUpTheNextOne) {
   EXPECT_EQ(result, 1);
 }
 
+// A shutdown polled with a wait goes on as soon as the worker has ended: each poll is one step of
+// the shutdown, whenever the worker gets to run.
+TEST_F(ServiceTest, FinalizeWaitsForTheWorkersEndWithinAPoll) {
+  ASSERT_EQ(start(), 1);
+  unlockAchievement("TROPHY_01");
+  settle();  // the worker has loaded and saved the record
+  int polls = 0, result = 0;
+  while ((result = finalize(60000)) == 0 && polls < 100) ++polls;
+  started = false;
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(polls, 3) << "the stop asked, the worker's end, the back end's shutdown";
+}
+
 // The service over the storefront stand-in, as the main frame runs it.
 TEST_F(ServiceTest, StorefrontUnlockSurvivesARestart) {
   setBackEndFactory(nullptr);

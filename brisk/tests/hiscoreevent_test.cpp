@@ -149,7 +149,7 @@ TEST(StorefrontHiScoreService, ListenerLivesFromTheFirstStartWithAConfigurationT
     }
     EXPECT_EQ(service.listener(), nullptr);  // no configuration: no listener, no number
     EXPECT_EQ(applicationNumber, 0u);
-    while (!service.shutdownStep()) {
+    while (!service.shutdownStep(0)) {
     }
 
     while (service.start(true, "achievement {\n}\n") == 0) {
@@ -160,7 +160,7 @@ TEST(StorefrontHiScoreService, ListenerLivesFromTheFirstStartWithAConfigurationT
     EXPECT_TRUE(hiscore::isLogEnabled());
     ASSERT_NE(hiscore::instance(), nullptr);
     EXPECT_TRUE(hiscore::instance()->isLogEnabled());
-    while (!service.shutdownStep()) {
+    while (!service.shutdownStep(0)) {
     }
     EXPECT_EQ(service.listener(), nullptr);
   }

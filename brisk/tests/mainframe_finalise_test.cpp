@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "../../mkmedia/src/sound/util/soundclock.h"
@@ -56,13 +58,36 @@ TEST_F(MainFrameFinalise, EndsWithTheRealHiScoreServiceStartedFromItsConfigurati
   EXPECT_EQ(mk::sound::SoundManager::getInstance(), nullptr);
 }
 
-// A finalise polled for a few frames with no time between them stops while the hi-score service
-// waits for its worker; the next main frame must still start and end.
+// The stand-ins' hi-score service, whose shutdown asks its worker to stop and then never reports
+// done: the finalise stays in its hi-score step, as one the program stopped polling while the
+// service waited for its worker.
+class HiScoreShutdownLeftWaiting final : public frame::HiScoreService {
+public:
+  explicit HiScoreShutdownLeftWaiting(std::unique_ptr<frame::HiScoreService> real) : real_(std::move(real)) {}
+  int start(bool logSwitch, const std::string& configuration) override { return real_->start(logSwitch, configuration); }
+  bool present() const override { return real_->present(); }
+  int signIn() override { return real_->signIn(); }
+  void update() override { real_->update(); }
+  bool shutdownStep(int) override {
+    if (!asked_) real_->shutdownStep(0);  // the stop asked, the worker's end not waited for
+    asked_ = true;
+    return false;
+  }
+
+private:
+  std::unique_ptr<frame::HiScoreService> real_;
+  bool asked_ = false;
+};
+
+// A finalise polled for a few frames stops while the hi-score service waits for its worker; the
+// next main frame must still start and end.
 TEST_F(MainFrameFinalise, ASecondRunEndsAfterAFinaliseLeftHalfway) {
   {
-    testing::MainFrameFixture fixture;
+    frame::MainFrameServices services = frame::standInServices();
+    services.hiScore = std::make_unique<HiScoreShutdownLeftWaiting>(std::move(services.hiScore));
+    testing::MainFrameFixture fixture(std::move(services));
     ASSERT_EQ(fixture.initialise(), 1);
-    for (int i = 0; i < 20; ++i) fixture.frame().onFinalize(0.016f);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(fixture.frame().onFinalize(0.016f), 0) << i;
   }
   testing::MainFrameFixture fixture;
   ASSERT_EQ(fixture.initialise(), 1);

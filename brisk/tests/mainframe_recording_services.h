@@ -220,7 +220,7 @@ public:
     return 0;
   }
   void update() override { log_.push_back("hiscore.update"); }
-  bool shutdownStep() override {
+  bool shutdownStep(int) override {
     log_.push_back("hiscore.shutdown");
     return true;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,40 @@ TEST(Semaphore, CloseWakesWaitersAndLaterWaitsReturnAtOnce) {
   semaphore.wait();
   semaphore.wait();
   EXPECT_TRUE(semaphore.isClosed());
+}
+
+TEST(Semaphore, WaitForTakesAPostOrGivesUpWhenItsTimeRunsOut) {
+  using namespace std::chrono_literals;
+  Semaphore semaphore;
+  EXPECT_FALSE(semaphore.waitFor(1ms));
+  semaphore.post();
+  EXPECT_TRUE(semaphore.waitFor(0ms));
+  EXPECT_FALSE(semaphore.waitFor(0ms)) << "the post was taken";
+  std::thread poster([&] {
+    std::this_thread::sleep_for(5ms);
+    semaphore.post();
+  });
+  EXPECT_TRUE(semaphore.waitFor(60s));
+  poster.join();
+  semaphore.close();
+  EXPECT_TRUE(semaphore.waitFor(0ms));
+}
+
+// A post left over from an earlier state does not end the wait: the state is looked at again.
+TEST(Semaphore, WaitUntilLooksAgainAfterEachPost) {
+  using namespace std::chrono_literals;
+  Semaphore ended;
+  std::atomic<bool> done{false};
+  ended.post();  // an earlier thread's end
+  EXPECT_FALSE(ended.waitUntil(2ms, [&] { return done.load(); }));
+  std::thread worker([&] {
+    std::this_thread::sleep_for(5ms);
+    done = true;
+    ended.post();
+  });
+  EXPECT_TRUE(ended.waitUntil(60s, [&] { return done.load(); }));
+  worker.join();
+  EXPECT_TRUE(ended.waitUntil(0ms, [&] { return done.load(); }));
 }
 
 }  // namespace

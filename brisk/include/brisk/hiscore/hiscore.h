@@ -61,8 +61,8 @@ int initialize(bool logEnabled, const InitializeRecord& record);
 // Once per frame: advances the oldest request.
 void update();
 // Polled until non-zero: the back end's shutdown result (1 without a back end). Queued requests are
-// discarded.
-int finalize();
+// discarded. While the worker ends, a poll waits up to `waitMs` for it before answering.
+int finalize(int waitMs = 0);
 
 void unlockAchievement(const char* localName);
 // Asks the back end to show the player's achievements at the storefront name the achievement table

@@ -76,7 +76,7 @@ void Database::setDamagedCopySuffix(const std::string& suffix) {
   if (container_) container_->setDamagedCopySuffix(suffix);
 }
 
-bool Database::close() {
+bool Database::close(int waitMs) {
   switch (closeStep_) {
     case 0:
       stop_ = true;
@@ -84,8 +84,8 @@ bool Database::close() {
       closeStep_ = 1;
       return false;
     case 1:
-      // The worker finishes the requests already queued; the frame does not wait for it.
-      if (workerRunning_) return false;
+      // The worker finishes the requests already queued; the poll waits at most waitMs for that.
+      if (!ended_.waitUntil(std::chrono::milliseconds(waitMs), [this] { return !workerRunning_; })) return false;
       if (worker_.joinable()) worker_.join();
       closeStep_ = 2;
       return false;
@@ -345,6 +345,7 @@ void Database::workerMain() {
     }
   }
   workerRunning_ = false;
+  ended_.post();
 }
 
 void Database::handle(Request& request) {

@@ -121,8 +121,8 @@ bool StorefrontHiScoreService::present() const { return hiscore::instance() != n
 
 int StorefrontHiScoreService::signIn() { return hiscore::signIn(); }
 
-bool StorefrontHiScoreService::shutdownStep() {
-  if (hiscore::finalize() == 0) return false;
+bool StorefrontHiScoreService::shutdownStep(int waitMs) {
+  if (hiscore::finalize(waitMs) == 0) return false;
   listener_.reset();
   return true;
 }

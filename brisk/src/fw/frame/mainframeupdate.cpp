@@ -20,10 +20,11 @@ namespace brisk::fw::frame {
 namespace {
 
 constexpr int kMovieCategory = 3;
-// How long one finalise poll waits for a sound thread to end (about one poll interval): the sound
-// library's stop waits for its threads one after another, each of which ends within a few
-// milliseconds of being asked.
-constexpr int kSoundThreadWaitMs = 15;
+// How long one finalise poll waits for a service's thread to end (about one poll interval): the
+// database worker, the hi-score worker and the sound library's threads (one after another) each end
+// within a few milliseconds of being asked, so the step goes on as soon as one has, rather than at
+// the next poll.
+constexpr int kThreadEndWaitMs = 15;
 
 }  // namespace
 
@@ -263,8 +264,9 @@ void MainFrame::onNotify() {
 
 int MainFrame::onFinalize(float /*frameTime*/) {
   // The program polls the finalise between sleeps; steps that are done at once, and services that
-  // answer at once, need none: up to this many polls of the step machine run in one call.
-  constexpr int kStepsPerCall = 16;
+  // answer at once or within their step's wait, need none: up to this many polls of the step machine
+  // run in one call, enough for the whole machine (the sound library's stop alone takes some twenty).
+  constexpr int kStepsPerCall = 64;
   int r = 0;
   for (int step = 0; step < kStepsPerCall && r == 0; ++step) r = finalizeStep();
   return r;
@@ -299,7 +301,7 @@ int MainFrame::finalizeStep() {
       finalizeStep_ = 5;
       return 0;
     case 5:
-      if (db::Database* database = db::Database::instance(); !database || database->close()) finalizeStep_ = 7;
+      if (db::Database* database = db::Database::instance(); !database || database->close(kThreadEndWaitMs)) finalizeStep_ = 7;
       return 0;
     case 7:
       finalizeStep_ = 8;
@@ -316,11 +318,11 @@ int MainFrame::finalizeStep() {
       finalizeStep_ = 9;
       return 0;
     case 9:
-      if (services_.hiScore->shutdownStep()) finalizeStep_ = 10;
+      if (services_.hiScore->shutdownStep(kThreadEndWaitMs)) finalizeStep_ = 10;
       return 0;
     case 10: {
       mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance();
-      if (!sound || sound->doTerminate(kSoundThreadWaitMs) != 0) finalizeStep_ = 11;
+      if (!sound || sound->doTerminate(kThreadEndWaitMs) != 0) finalizeStep_ = 11;
       return 0;
     }
     case 11:

@@ -8,6 +8,13 @@ void Semaphore::wait() {
   if (count_ > 0) --count_;
 }
 
+bool Semaphore::waitFor(std::chrono::nanoseconds timeout) {
+  std::unique_lock lock(mutex_);
+  if (!wake_.wait_for(lock, timeout, [this] { return count_ != 0; })) return false;
+  if (count_ > 0) --count_;
+  return true;
+}
+
 void Semaphore::post() {
   {
     std::lock_guard lock(mutex_);

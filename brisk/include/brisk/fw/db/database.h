@@ -54,7 +54,8 @@ class Database {
   // Polled until true: opens the player's container (made when missing) and starts the worker.
   bool open(const std::string& playerFolder);
   // Polled until true: stops the worker once the queued requests are done and empties the areas.
-  bool close();
+  // While the worker finishes, a poll waits up to `waitMs` for its end before answering.
+  bool close(int waitMs = 0);
   bool isBusy() const;
 
   void setInteger(int area, const std::string& name, int64_t value);
@@ -145,6 +146,7 @@ class Database {
   std::atomic<bool> workerRunning_{false};
   std::thread worker_;
   Semaphore wake_;
+  Semaphore ended_;  // posted by the worker as it ends
 
   mutable std::mutex queueMutex_;  // the ring, the busy flag and the results
   Request ring_[kQueuePlaces];

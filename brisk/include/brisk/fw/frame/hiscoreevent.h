@@ -55,7 +55,7 @@ public:
   bool present() const override;
   int signIn() override;
   void update() override { hiscore::update(); }
-  bool shutdownStep() override;
+  bool shutdownStep(int waitMs) override;
   const HiScoreEvent* listener() const { return listener_.get(); }
 
 private:

@@ -209,7 +209,9 @@ public:
   // Polled: 0 while pending, then the sign-in's result.
   virtual int signIn() = 0;
   virtual void update() = 0;
-  virtual bool shutdownStep() = 0;  // polled until true; then the listener is gone
+  // Polled until true; then the listener is gone. A poll that waits for the service's worker to end
+  // waits up to `waitMs` for it.
+  virtual bool shutdownStep(int waitMs) = 0;
 };
 
 // The server content client with its allocator, the JSON and transfer managers and the local

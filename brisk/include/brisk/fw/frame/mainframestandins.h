@@ -94,7 +94,7 @@ public:
   bool present() const override { return false; }
   int signIn() override { return 0; }
   void update() override {}
-  bool shutdownStep() override { return true; }
+  bool shutdownStep(int) override { return true; }
 };
 
 class OfflineContentClient : public ContentClient {
