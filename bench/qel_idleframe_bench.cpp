@@ -319,9 +319,6 @@ void runShell(benchmark::State& state, const char* environment, int quads) {
   if (status != kExitOk || !measured) state.SkipWithError("the program did not run its frames to the end");
 }
 
-void BM_IdleFrame(benchmark::State& state) { runShell(state, "dev", 0); }
-BENCHMARK(BM_IdleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 void BM_FloorFrame(benchmark::State& state) { runShell(state, "", int(state.range(0))); }
 BENCHMARK(BM_FloorFrame)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -502,6 +499,11 @@ void BM_PageFrame(benchmark::State& state) { reportGame(state, &GameDirector::pa
 BENCHMARK(BM_TitleFrame_Still)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleFrame_Hover)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Last: the debug switch a "dev" start turns on stays with the process, and a release start after it
+// would stop at the message box of its missing inf.dat's assertion.
+void BM_IdleFrame(benchmark::State& state) { runShell(state, "dev", 0); }
+BENCHMARK(BM_IdleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
