@@ -104,6 +104,9 @@ int GameSystem::startUp() {
       case 6:
         jobList_->step();
         if (!startupLoad_ || !startupLoad_->isBusy()) {
+          // The boot and title views are passed over: the fader is left clear as the title leaves
+          // it for play, or its sheet would stand over the scene.
+          screenManager_->fadeIn(0.0f, 0, 0, 0);
           viewManager_->requestView(kAdventureView);
           step_ = 7;
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -23,6 +24,8 @@
 #include "../tester/tests/advtester_support.h"
 #include "../../platform/steam/tests/callback_recorder.h"
 #include "brisk/hiscore/hiscore.h"
+#include "menus/fadescreen.h"
+#include "nodes/guinode.h"
 #include "platform/os/file.h"
 #include "platform/steam/steam_api.h"
 #include "brisk/fw/event/event.h"
@@ -30,6 +33,17 @@
 
 namespace brisk::game {
 namespace {
+
+// Whether the fade screen's sheet stands over the screen: the boot and title views tint and hide it
+// before play; a start that passes them over must leave it clear as they do.
+bool fadeSheetShown(const GameSystem& game) {
+  auto* fade = dynamic_cast<FadeScreen*>(game.screenManager() != nullptr ? game.screenManager()->fadeScreen() : nullptr);
+  EXPECT_NE(fade, nullptr);
+  if (fade == nullptr) return false;
+  const std::vector<mk::gui::GuiNode*>& sheet = fade->panel().fadePart().nodes();
+  EXPECT_FALSE(sheet.empty()) << "the fade screen's sheet";
+  return std::any_of(sheet.begin(), sheet.end(), [](mk::gui::GuiNode* node) { return node->isVisible(); });
+}
 
 using testing::GameBench;
 using testing::GameLog;
@@ -110,6 +124,7 @@ TEST(GameSystemStartUp, ASelectedTestLoadsItsSlotThenAsksForTheAdventure) {
   }
   EXPECT_GT(views, 0) << "start-up waited for the load";
   EXPECT_EQ(game.viewManager()->nextView, GameSystem::kAdventureView);
+  EXPECT_FALSE(fadeSheetShown(game));
   std::unique_ptr<PlayDataJob> load = game.takeStartupLoad();
   ASSERT_NE(load, nullptr);
   EXPECT_EQ(game.takeStartupLoad(), nullptr) << "taken once";
@@ -147,6 +162,7 @@ TEST(GameSystemStartUp, ABuildStartsANewGameInTheAdventure) {
   ASSERT_NE(game.tester(), nullptr);
   EXPECT_TRUE(game.tester()->isBuilding());
   EXPECT_EQ(game.viewManager()->nextView, GameSystem::kAdventureView);
+  EXPECT_FALSE(fadeSheetShown(game));
   EXPECT_EQ(game.takeStartupLoad(), nullptr);
   // The build plays on the player's save data while a copy waits aside: what it saves never becomes
   // the player's cloud copy.

@@ -6,6 +6,9 @@
 // demo-2` plays it for its half second from the saved line, writes 15 numbered PNGs of the window
 // (the first matching its reference), ends with status 0 and leaves the player's own save data file
 // in place again (its own slot there, the test's not).
+// A replay run by the program in a child of this process, its captures set beside the picture the
+// window showed after the same frame's present: the same RGB, the room and Mio in both; the replay
+// over a data root without the room's picture writes another picture.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +33,16 @@
 #include "advtester_support.h"
 #include "program_copy.h"
 #include "app/gameapplication.h"
+#include "app/gamesystem.h"
+#include "brisk/fw/frame/mainframe.h"
+#include "brisk/fw/frame/runnablemainframe.h"
+#include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/platform/tov/programentry.h"
+#include "brisk/fw/platform/tov/tovwrap.h"
+#include "platform/gpu/image_save.h"
+#include "platform/gpu/swap_chain.h"
+#include "zu/tov/instance.h"
+#include "zu/zvk/zvk.h"
 #include "app/savejob.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/db/database.h"
@@ -89,6 +103,20 @@ std::string freshStartSave(int slot) {
   return path.empty() ? std::string() : readText(path);
 }
 
+// A PNG file's pixels, bytes r, g, b, a (empty when it cannot be read).
+std::vector<uint8_t> readPicture(const fs::path& path, uint32_t& width, uint32_t& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<uint8_t> rgba;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return rgba;
+  image.format = PNG_FORMAT_RGBA;
+  rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) rgba.clear();
+  width = image.width;
+  height = image.height;
+  return rgba;
+}
+
 TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   fw::testing::PackFolder folder;
   testing::ProgramCopy copy;
@@ -138,25 +166,13 @@ TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   EXPECT_TRUE(fs::exists(captures / "00014.png"));
   // The first picture is the first frame of play, before the page shows (QEL_UPDATE_GOLDEN=1 writes
   // its reference); by the last one the message window stands over the scene.
-  const auto picture = [](const fs::path& path, uint32_t& width, uint32_t& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> rgba;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return rgba;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) rgba.clear();
-    width = image.width;
-    height = image.height;
-    return rgba;
-  };
   uint32_t width = 0, height = 0;
-  const std::vector<uint8_t> first = picture(captures / "00000.png", width, height);
+  const std::vector<uint8_t> first = readPicture(captures / "00000.png", width, height);
   ASSERT_EQ(width, 1280u);
   ASSERT_EQ(height, 750u);
   nutmeg::testing::expectMatchesReference(first, width, height,
                                           QEL_SOURCE_ROOT "/game/tester/tests/data/first_capture.png", 0.01);
-  const std::vector<uint8_t> last = picture(captures / "00014.png", width, height);
+  const std::vector<uint8_t> last = readPicture(captures / "00014.png", width, height);
   ASSERT_EQ(last.size(), first.size());
   const std::array<int, 3> panel = nutmeg::testing::pixelAt(last, width, 640, 640);
   EXPECT_NEAR(panel[0], 23, 8);
@@ -166,6 +182,125 @@ TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   EXPECT_EQ(testing::playDataIn(saveFile.string(), folder.path() + "/read/own", 1), makePlayDataDocument(own));
   EXPECT_EQ(testing::playDataIn(saveFile.string(), folder.path() + "/read/test", kTestSlot), "");
   EXPECT_FALSE(fs::exists(saveFile.string() + AdvTester::kBackupSuffix));
+}
+
+// The picture the window showed after the present of the frame whose capture goes to `capture`,
+// written beside it as "<capture>.presented.png": read by a job of the render thread, which runs right
+// after that frame's present.
+void readPresentedAfterThisFrame(const std::string& capture) {
+  tovInvokeJobArgs args{};
+  args.version = tovINVOKE_JOB_ARGS_VERSION;
+  args.queue = 0;
+  args.data = nullptr;
+  args.wait = 0;
+  tovInvokeJob(tovJob([capture](void*) {
+                 zvk::Instance* gpu = tovGetDrawHandle(fw::tovwrap::instance());
+                 platform::gpu::SwapChain* chain = gpu != nullptr ? zvkGetNativeSwapchainDX11(gpu) : nullptr;
+                 std::vector<uint8_t> rgba;
+                 uint32_t width = 0, height = 0;
+                 if (chain != nullptr && chain->readPresentedImage(&rgba, &width, &height) == platform::gpu::kOk)
+                   platform::gpu::savePngRgba8((capture + ".presented.png").c_str(), width, height, rgba.data(),
+                                               size_t(width) * 4);
+               }),
+               &args);
+}
+
+// The program run in a child of this process as "qel" + `arguments` would run it, from a fresh start
+// whose data root is the demo's, less the files named in `removed` (paths below the data root's
+// "root/assets"); every screenshot the test mode asks for is followed by the read-back of the window.
+// The child's status.
+int runTestModeInChild(const std::vector<std::string>& arguments, const std::vector<std::string>& removed) {
+  constexpr int kWidth = 640, kHeight = 360;
+  FreshStart start;
+  start.prepare(kWidth, kHeight);
+  if (::testing::Test::HasFatalFailure()) return -1;
+  // Unpacked now, with its digest: the start-up finds it in place and leaves it as it is.
+  const std::string archive = readText(DEMO_BOOT_DAT);
+  EXPECT_TRUE(fw::frame::unpackIfChanged(start.dataRoot, "bootdat_app", archive.data(), archive.size()));
+  for (const std::string& name : removed) EXPECT_TRUE(fs::remove(fs::path(start.dataRoot) / "root/assets" / name)) << name;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    fw::setLogOutput(+[](int, const char*) {});
+    std::vector<std::string> commandLine = arguments;
+    commandLine.insert(commandLine.begin(), "qel");
+    static std::atomic<bool> quitAsked{false};
+    Application::instance().setSystemMaker([commandLine] {
+      GameSystemParts parts;
+      parts.tester = [commandLine] {
+        AdvTesterHost host = AdvTesterHost::program();
+        host.saveScreenShot = [shoot = host.saveScreenShot](const std::string& path) {
+          shoot(path);
+          readPresentedAfterThisFrame(path);
+        };
+        host.requestQuit = [quit = host.requestQuit](int status) {
+          quit(status);
+          quitAsked.store(true);
+        };
+        return std::make_unique<AdvTester>(commandLine, std::move(host));
+      };
+      return std::make_unique<GameSystem>(std::move(parts));
+    });
+    fw::setMainFrameMaker({&fw::frame::createRunnableMainFrame, &fw::frame::MainFrame::releaseInstance});
+    // The test mode ends the run itself.
+    _exit(fw::testing::runMainUntil([] { return quitAsked.load(); }, "the run did not end after the test mode's quit",
+                                    "the test mode never asked to quit", std::chrono::seconds(150)));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(AdvTesterProcess, ARunsCapturesHoldTheFrameTheWindowShows) {
+  fw::testing::PackFolder folder;
+  // The test: the demo's first line, in save slot 2 of a save data file of its own.
+  constexpr int kTestSlot = 2;
+  AdvValueStore page;
+  page.playValues = {{"__script_path__", "demo/scr/demo01.xml"}, {"__script_pos__", "13"}};
+  const std::string testSave = testing::saveDataFile(folder.path() + "/made/test", kTestSlot, makePlayDataDocument(page));
+  const fs::path tests = fs::path(folder.path()) / "tests";
+  fs::create_directories(tests / "ctx");
+  std::ofstream(tests / "ctx/udat_2.bin", std::ios::binary) << testSave;
+  std::ofstream(tests / "tester-config.json") << R"({"width": 640, "height": 360, "env": "linux"})";
+  AdvTestEntry entry;
+  entry.name = "first-page";
+  entry.file = "udat_2.bin";
+  entry.data = kTestSlot;
+  entry.captureSeconds = 1.0f;
+  ASSERT_TRUE(writeTestList({entry}, (tests / "ctx").string(), kTestListFile));
+  const std::vector<std::string> run = {"-tdir", tests.string(), "-tctx", "ctx", "-tname", "first-page"};
+  const fs::path captures = tests / "linux/_temp/ctx/captures";
+  // The last of the run's 30 pictures: the page over the room, Mio standing in it.
+  const fs::path last = captures / "00029.png";
+
+  ASSERT_EQ(runTestModeInChild(run, {}), 0);
+  uint32_t width = 0, height = 0, shownWidth = 0, shownHeight = 0;
+  const std::vector<uint8_t> captured = readPicture(last, width, height);
+  const std::vector<uint8_t> shown = readPicture(last.string() + ".presented.png", shownWidth, shownHeight);
+  ASSERT_EQ(width, 640u);
+  ASSERT_EQ(height, 360u);
+  ASSERT_EQ(shownWidth, width);
+  ASSERT_EQ(shownHeight, height);
+  // The window shows its frame opaque; the frame keeps the alpha its blending left, so only the colours
+  // are compared.
+  int worst = 0;
+  for (size_t i = 0; i < captured.size(); ++i)
+    if (i % 4 != 3) worst = std::max(worst, std::abs(int(captured[i]) - int(shown[i])));
+  EXPECT_LE(worst, 2) << "the capture is not the frame the window showed";
+  const std::array<int, 3> wall = nutmeg::testing::pixelAt(captured, width, 320, 100);
+  const std::array<int, 3> shirt = nutmeg::testing::pixelAt(captured, width, 190, 200);
+  EXPECT_NEAR(wall[0], 54, 12) << "the room's wall";
+  EXPECT_NEAR(wall[1], 65, 12);
+  EXPECT_NEAR(wall[2], 82, 12);
+  EXPECT_NEAR(shirt[0], 193, 12) << "Mio's shirt";
+  EXPECT_NEAR(shirt[1], 80, 12);
+  EXPECT_NEAR(shirt[2], 77, 12);
+
+  // Without the room's picture the same frame is another picture.
+  const std::vector<uint8_t> withRoom = captured;
+  ASSERT_EQ(runTestModeInChild(run, {"data_spec/adv/demo/bg/room.png"}), 0);
+  const std::vector<uint8_t> withoutRoom = readPicture(last, width, height);
+  ASSERT_EQ(withoutRoom.size(), withRoom.size());
+  EXPECT_NE(nutmeg::testing::pixelAt(withoutRoom, width, 320, 100), wall);
 }
 
 }  // namespace
