@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,40 @@ TEST(LogSink, DropsLinesUntilSwitchedOnThenForwardsThemWithoutTheirLineFeed) {
   EXPECT_EQ(sinkLines()[2].text, "b");
   EXPECT_EQ(sinkLines()[3].level, kLogError);
   EXPECT_EQ(sinkLines()[3].text, "from nutmeg");
+}
+
+// A failure the player is told of leaves its line in every build: the log takes it at level 400, and
+// while the sink drops lines (the release build) the start-up printer writes it as well.
+TEST(LogFailure, ReachesTheLogAndWhileTheSinkIsOffTheStartupPrinter) {
+  const struct {
+    const char* name;
+    bool sinkOn;
+    bool testOutput;
+    std::string printed;
+  } rows[] = {
+      {"release: the sink is off", false, false, "the scenario could not be read: a.xml line 3\n"},
+      {"dev: the sink takes it", true, false, ""},
+      {"a test has the output", false, true, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SinkRecorder recorder;
+    addLogSinkSlot();
+    setLogSinkEnabled(row.sinkOn);
+    std::unique_ptr<CapturedLog> log = row.testOutput ? std::make_unique<CapturedLog>() : nullptr;
+    setConsoleAttached(false);
+    ::testing::internal::CaptureStderr();
+    logPrintfFailure("the scenario could not be read: %s line %d\n", "a.xml", 3);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), row.printed);
+    if (log) {
+      ASSERT_EQ(log->lines().size(), 1u);
+      EXPECT_EQ(log->lines()[0].level, kLogError);
+      EXPECT_EQ(log->lines()[0].text, "the scenario could not be read: a.xml line 3");
+    } else if (row.sinkOn) {
+      ASSERT_EQ(sinkLines().size(), 1u);
+      EXPECT_EQ(sinkLines()[0].level, kLogError);
+    }
+  }
 }
 
 struct StartupCase {

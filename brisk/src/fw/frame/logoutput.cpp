@@ -70,13 +70,21 @@ void writeStartupText(const char* text, size_t length) {
   std::fflush(stream);
 }
 
-void printLevelled(int level, const char* format, va_list args) {
-  char line[kLineCapacity];
+void formatLine(char (&line)[kLineCapacity], const char* format, va_list args) {
   if (std::vsnprintf(line, sizeof line, format, args) < 0) line[0] = '\0';
   const size_t length = std::strlen(line);
   if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
+}
+
+void printLine(int level, const char* line) {
   std::lock_guard<std::mutex> lock(logMutex());
   output_s.load()(level, line);
+}
+
+void printLevelled(int level, const char* format, va_list args) {
+  char line[kLineCapacity];
+  formatLine(line, format, args);
+  printLine(level, line);
 }
 
 bool isCharacterStart(unsigned char byte) { return byte < 0x80 || byte >= 0xC0; }
@@ -94,6 +102,17 @@ BRISK_LOG_AT(logPrintf, kLogDebug)
 BRISK_LOG_AT(logPrintfWarn, kLogWarn)
 BRISK_LOG_AT(logPrintfError, kLogError)
 #undef BRISK_LOG_AT
+
+void logPrintfFailure(const char* format, ...) {
+  char line[kLineCapacity];
+  va_list args;
+  va_start(args, format);
+  formatLine(line, format, args);
+  va_end(args);
+  printLine(kLogError, line);
+  if (sinkEnabled_s.load() || output_s.load() != toLogSlots) return;
+  debugPrint((std::string(line) + "\n").c_str());
+}
 
 void writeLogLines(const char* text) {
   if (!text) text = "";

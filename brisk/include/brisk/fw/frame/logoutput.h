@@ -10,6 +10,11 @@ enum LogLevel : int { kLogDebug = 100, kLogInfo = 200, kLogDisp = 250, kLogWarn 
 void logPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logPrintfWarn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logPrintfError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A failure the player is told of (a dialog says so, or the program ends on it): logged at level 400
+// as logPrintfError does and, while the log sink is off (the release build's quiet log, or before
+// the configuration is read) and no test has the log output, also printed by the start-up printer,
+// so that every build leaves the line.
+void logPrintfFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Prints a long text line by line at debug level: each piece runs to the next line feed, and a piece
 // over 1008 bytes is cut at the start of the UTF-8 character holding byte 1008 (at byte 1008 itself
