@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -179,6 +180,14 @@ struct AdvRouteRedirect {
   std::string secondFlag;
 };
 
+// Where play could not go on: the script file (the path read), its line (0 when the whole file is at
+// fault) and why.
+struct AdvScenarioFault {
+  std::string file;
+  int32_t line = 0;
+  std::string reason;
+};
+
 // Owned zvk handles, destroyed (when held) on destruction and on replacement.
 using AdvShader = zvk::UniqueHandle<zvkShaderData, zvkDestroyShader>;
 using AdvTexture = zvk::UniqueHandle<zvkTextureData, zvkDestroyTexture>;
@@ -286,6 +295,10 @@ class AdvPlayer : public AdvAnimationHost {
   // that message as the position of play while the reader waits there.
   void setKeyWaitNode(int32_t position, ScenarioCommand* command);
   std::string getCurrentScriptPath() const;
+  // The first failure that ended this play, if one did: a script that could not be read or parsed
+  // where play was to start, resume or go on, or a jump to a label no script holds. The scenario then
+  // ends as if it had run out.
+  const std::optional<AdvScenarioFault>& scenarioFault() const { return scenarioFault_; }
   void requestStop();
   // The reader's scene skip: the music, effects and voices stop and the scene ends at the next update.
   void skipScene() { requestStop(); }
@@ -523,6 +536,9 @@ class AdvPlayer : public AdvAnimationHost {
   std::unique_ptr<AdvScriptEngine> scriptEngine;
   bool stopRequested = false;
   std::string jumpTarget;
+  // The script file and line of the jump command that set the target.
+  std::string jumpFile;
+  int32_t jumpLine = 0;
   bool inputRaw = false;
   bool inputPrevious = false;
   bool inputEdge = false;
@@ -649,6 +665,12 @@ class AdvPlayer : public AdvAnimationHost {
   // and the lane batch always, and the lanes' commands when they hold one of the script (null: any
   // script, as when the whole engine goes).
   void forgetNodes(const ScenarioScript* script = nullptr);
+  // Keeps the fault when play has none yet.
+  void failPlay(AdvScenarioFault fault);
+
+  std::optional<AdvScenarioFault> scenarioFault_;
+  // Why the last script open gave no script (the file, the parser's line and words).
+  std::optional<AdvScenarioFault> lastOpenFailure_;
 };
 
 // Level 100-400 lines through the engine log, formatted into 1024 bytes.

@@ -158,6 +158,11 @@ bool AdvPlayer::update(float dt) {
       advLog(200, "シーンジャンプ <%s>", target.c_str());
     } else {
       advLog(400, "ジャンプ先ノードが読み込まれていません <%s>", target.c_str());
+      // The script the scene-jump table names for the label could not be opened, or no script
+      // holds the label.
+      failPlay(lastOpenFailure_ ? *lastOpenFailure_
+                                : AdvScenarioFault{jumpFile, jumpLine,
+                                                   "the jump target <" + target + "> is a label of no script"});
     }
     jumpTarget.clear();
     if (!jumped) return true;

@@ -31,9 +31,12 @@ bool AdvPlayer::loadScript(const std::string& path, bool start) {
   std::shared_ptr<ScenarioCommand> root = openScript(path);
   if (!root) {
     advLog(400, "FAILED TO LOAD SCRIPT: %s", path.c_str());
+    // Play was to start or resume here and cannot.
+    if (start && lastOpenFailure_) failPlay(*lastOpenFailure_);
     return false;
   }
   if (start) {
+    scenarioFault_.reset();
     clearScene(false);
     if (root->engine == scriptEngine.get()) scriptEngine->setCurrentChecked(root.get());
     recreateTexturesWhenBothDiffer();
@@ -67,15 +70,28 @@ std::shared_ptr<ScenarioCommand> AdvPlayer::openScript(const std::string& reques
   const std::string name = toSpecRelative(path);
   // Replacing a script frees its nodes: the pointers the player keeps into it go first.
   if (std::shared_ptr<ScenarioScript> old = scriptEngine->findScript(name)) forgetNodes(old.get());
-  return scriptEngine->loadScript(name, text.c_str());
+  std::shared_ptr<ScenarioCommand> root = scriptEngine->loadScript(name, text.c_str());
+  if (root) {
+    lastOpenFailure_.reset();
+  } else if (text.empty()) {
+    lastOpenFailure_ = AdvScenarioFault{content, 0, fileExists(content) ? "the file is empty" : "there is no such file"};
+  } else {
+    lastOpenFailure_ = AdvScenarioFault{content, scriptEngine->lastLoadFailure.line, scriptEngine->lastLoadFailure.what};
+  }
+  return root;
 }
 
 bool AdvPlayer::openScriptRelative(const std::string& relativePath) {
   return openScript(absoluteSpecPath(relativePath)) != nullptr;
 }
 
+void AdvPlayer::failPlay(AdvScenarioFault fault) {
+  if (!scenarioFault_) scenarioFault_ = std::move(fault);
+}
+
 bool AdvPlayer::jumpToScene(const std::string& requested) {
   if (!scriptEngine) return false;
+  lastOpenFailure_.reset();
   ScenarioCommand* previous = scriptEngine->getCurrent();
   std::string previousScript = previous && previous->script ? previous->script->name : std::string();
   clearResources();

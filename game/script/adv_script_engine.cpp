@@ -309,8 +309,10 @@ void AdvScriptEngine::forgetScript(const ScenarioScript& script) {
 
 std::shared_ptr<ScenarioCommand> AdvScriptEngine::loadScript(const std::string& name, const char* xmlText) {
   tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+  lastLoadFailure = {};
   if (document.Parse(xmlText ? xmlText : "") != tinyxml2::XML_SUCCESS) {
     logError("%s", document.ErrorStr());
+    lastLoadFailure = {document.ErrorLineNum(), document.ErrorStr()};
     return nullptr;
   }
   if (auto old = scripts.find(name); old != scripts.end()) {
@@ -330,10 +332,12 @@ std::shared_ptr<ScenarioCommand> AdvScriptEngine::loadScript(const std::string& 
   lastParsedCamera = nullptr;
   const tinyxml2::XMLElement* element = document.FirstChildElement("node");
   if (!element) {
+    lastLoadFailure = {0, "no <node> element holds the script"};
     return nullptr;
   }
   ScenarioParseContext context{this, script.get(), nullptr, element};
-  if (!root->parse(context).empty()) {
+  if (std::string error = root->parse(context); !error.empty()) {
+    lastLoadFailure = {0, std::move(error)};
     return nullptr;
   }
   return root;

@@ -67,6 +67,13 @@ class AdvScriptEngine {
 
   // Scripts. loadScript returns the root or null (errors reach the error sink).
   std::shared_ptr<ScenarioCommand> loadScript(const std::string& name, const char* xmlText);
+  // Why the last loadScript gave no root: the XML parser's line (0 when no line is at fault) and its
+  // words; emptied by a load that gives one.
+  struct LoadFailure {
+    int32_t line = 0;
+    std::string what;
+  };
+  LoadFailure lastLoadFailure;
   bool registerLabel(const std::string& label, ScenarioCommand* node);
   ScenarioCommand* findLabel(const std::string& label) const;
   bool jumpToLabel(const std::string& label);

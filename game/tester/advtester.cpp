@@ -117,7 +117,7 @@ AdvTester::AdvTester(std::vector<std::string> commandLine, AdvTesterHost host) :
 AdvTester::~AdvTester() { restoreSaveData(); }
 
 void AdvTester::refuse(const char* format, const std::string& value) {
-  fw::logPrintfError(format, value.c_str());
+  fw::logPrintfFailure(format, value.c_str());
   refused_ = true;
 }
 
@@ -264,7 +264,7 @@ void AdvTester::prepareRun() {
 bool AdvTester::placeTestData() {
   const std::string save = saveDataPath();
   if (save.empty()) {
-    fw::logPrintfError("advtest: there is no save data file to put the test <%s> in", testName_.c_str());
+    fw::logPrintfFailure("advtest: there is no save data file to put the test <%s> in", testName_.c_str());
     return false;
   }
   const std::string backup = save + kBackupSuffix;
@@ -272,14 +272,14 @@ bool AdvTester::placeTestData() {
     // Left by a run that was cut short: it holds the player's own save data, which must not go.
     fw::logPrintf("advtest: %s is kept: the player's save data from before an earlier run", backup.c_str());
   } else if (testfiles::exists(save) && !testfiles::moveFile(save, backup)) {
-    fw::logPrintfError("advtest: %s could not be kept aside: the run does not start", save.c_str());
+    fw::logPrintfFailure("advtest: %s could not be kept aside: the run does not start", save.c_str());
     return false;
   }
   placed_ = true;
   if (host_.setDamagedCopySuffix) host_.setDamagedCopySuffix(kDamagedCopySuffix);
   if (!testfiles::copyFile(selected_->path, save)) {
-    fw::logPrintfError("advtest: the test's save data %s could not be put in place: the run does not start",
-                       selected_->path.c_str());
+    fw::logPrintfFailure("advtest: the test's save data %s could not be put in place: the run does not start",
+                         selected_->path.c_str());
     restoreSaveData();
     return false;
   }
@@ -316,11 +316,11 @@ void AdvTester::restoreSaveData() {
   placed_ = copiedAside_ = false;
 }
 
-void AdvTester::finish() {
+void AdvTester::finish(int status) {
   flags_ |= kFinished;
   if (quitRequested_) return;
   quitRequested_ = true;
-  if (host_.requestQuit) host_.requestQuit(kCompleted);
+  if (host_.requestQuit) host_.requestQuit(status);
 }
 
 bool AdvTester::onFrame(AdvPlayer* player, int32_t ticks) {
@@ -349,6 +349,15 @@ void AdvTester::endOfPlay() {
     return;
   }
   finish();
+}
+
+bool AdvTester::failPlay(const std::string& where) {
+  if (!isActive() || (!isTestSelected() && !recorder_)) return false;
+  if (isFinished()) return true;
+  fw::logPrintfFailure("advtest: the scenario could not be read: %s: the %s ends with status %d", where.c_str(),
+                       isTestSelected() ? "run" : "build", kScenarioUnreadable);
+  finish(kScenarioUnreadable);
+  return true;
 }
 
 void AdvTester::captureFrame() {

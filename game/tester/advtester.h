@@ -56,7 +56,8 @@ struct AdvTesterHost {
 //                      named L-0, L-1 ...; the player's save data is copied aside as
 //                      "<save>.advtest-backup" first and put back afterwards
 // Any test option sets auto play. A finished run or build ends the program through the main frame's
-// quit path with status 0; one that cannot start (a folder or name refused) with status 1. Render
+// quit path with status 0; one that cannot start (a folder or name refused) with status 1; one whose
+// scenario cannot be read with status 2. Each failure leaves an "advtest:" line in every build. Render
 // thread only.
 class AdvTester {
 public:
@@ -66,6 +67,7 @@ public:
   static constexpr int kFramesPerSecond = 30;
   static constexpr int kCompleted = 0;
   static constexpr int kCannotStart = 1;
+  static constexpr int kScenarioUnreadable = 2;
   static constexpr char kConfigFile[] = "tester-config.json";
   static constexpr char kBackupSuffix[] = ".advtest-backup";
   // While a test's save data is in the player's place, damaged copies of it are named apart from the
@@ -92,6 +94,10 @@ public:
   // The adventure view left play (the scenario ended): a run ends there, with the pictures it has,
   // and a build with the tests it has, rather than wait at the title for frames that never come.
   void endOfPlay();
+  // Play ended because the scenario could not be read (`where` names the file, its line and why): a
+  // run or a build ends there with status 2 and an "advtest:" line naming it. False when the test
+  // mode plays no test (no option, or -tdir alone): the game then goes on as it does without one.
+  bool failPlay(const std::string& where);
 
   virtual int flags() const { return flags_; }
   bool isActive() const { return (flags() & kActive) != 0; }
@@ -135,7 +141,7 @@ private:
   bool placeTestData();
   bool copySaveDataAside();
   void restoreSaveData();
-  void finish();
+  void finish(int status = kCompleted);
 
   AdvTesterHost host_;
   std::string root_, contextFolder_, outputFolder_, tempFolder_, contextTempFolder_;

@@ -21,6 +21,7 @@
 #include "app/savejob.h"
 #include "app/textmanager.h"
 #include "app/uiscreenmanager.h"
+#include "brisk/fw/frame/application/systemdialogqueue.h"
 #include "brisk/fw/io/gamepadmanager.h"
 #include "menu/guimenu.h"
 #include "menu/guilayerdefinition.h"
@@ -366,6 +367,92 @@ TEST_F(AdventureViewRun, AJumpOutOfAScriptUnlocksItsAchievementAndOpensTheMapped
   EXPECT_FALSE(game->systemData()->hasFailed());
   // A label that no table maps is the player's to handle.
   EXPECT_FALSE(view->onJumpOutOfScript(nullptr, "nowhere"));
+}
+
+// A damaged scenario root stops play with a fault the player is told of: the view asks the system
+// dialog queue for "scenario_failed", a level-400 line names the file and the line, and the view
+// leaves for the title as at the scenario's end (which stays usable).
+TEST_F(AdventureViewRun, ADamagedScenarioRootTellsThePlayerAndGoesBackToTheTitle) {
+  const std::string start(kStartScript);
+  const struct {
+    const char* name;
+    std::string file;
+    std::string text;  // empty: the file is removed
+    std::string logged;
+  } rows[] = {
+      {"the start script cut mid-tag", "data_spec/adv/qel00/qel00_000.xml", start.substr(0, start.find("text=\"Still")),
+       "qel00/qel00_000.xml line 5: "},
+      {"config.json's start a number", "data_spec/config.json", R"({"start": 12345})",
+       "data_spec/adv/12345: there is no such file"},
+      {"the start script missing", "data_spec/adv/qel00/qel00_000.xml", "",
+       "qel00/qel00_000.xml: there is no such file"},
+      {"a jump to a label no script holds", "data_spec/adv/qel00/qel00_000.xml",
+       R"(<node __line__="1"><message __line__="2" text="Hm."/><jump __line__="3" id="nowhere"/></node>)",
+       "qel00/qel00_000.xml line 3: the jump target <nowhere> is a label of no script"},
+      // The view reads the script's localised copy when there is one: that is the file named.
+      {"a jump to a script that cannot be read", "data_spec/adv/qel00/localized/qel00_001.xml",
+       R"(<node __line__="2">)" "\n" R"(  <message __line__="3" label="away" speaker="Ren" text="Over)",
+       "qel00/localized/qel00_001.xml line 2: "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    view.reset();
+    game->shutDown();
+    game.reset();
+    data().write("data_spec/adv/qel00/qel00_000.xml", kStartScript);
+    data().write("data_spec/adv/qel00/qel00_001.xml", kSecondScript);
+    data().write("data_spec/adv/qel00/localized/qel00_001.xml", kSecondScriptLocalized);
+    fs::copy_file(fs::path(QEL_SOURCE_ROOT) / "game/tests/data/gamesystem/config.json", data().root / "data_spec" / "config.json",
+                  fs::copy_options::overwrite_existing);
+    if (row.text.empty()) {
+      fs::remove(data().root / row.file);
+    } else {
+      data().write(row.file, row.text);
+    }
+    game = std::make_unique<GameSystem>(bench.parts());
+    GameBench::startUp(*game);
+    fw::frame::createSystemDialogQueue();
+    newView();
+    GameLog::lines().clear();
+    // The jumps come after the reader's clicks on the pages before them.
+    int frames = 0;
+    ASSERT_TRUE(framesUntil([&] {
+      // A click on every other frame: each is a new press.
+    if (view->player() != nullptr && view->player()->isWaitingForReader() && (++frames & 1) != 0)
+      view->player()->checkInputAllowed();
+      return view->state() == 17;
+    })) << "in state " << view->state();
+    ASSERT_NE(bench.lastView, nullptr);
+    EXPECT_EQ(bench.lastView->kind(), 2) << "the title";
+    fw::frame::SystemDialogQueue* dialogs = fw::frame::systemDialogQueue();
+    ASSERT_NE(dialogs, nullptr);
+    EXPECT_EQ(dialogs->pendingIds(), std::vector<nutmeg::NmQID>{nutmeg::NmQID("scenario_failed")});
+    fw::frame::deleteSystemDialogQueue();
+    EXPECT_EQ(GameLog::count(400, "the scenario could not be read: "), 1);
+    EXPECT_EQ(GameLog::count(400, row.logged), 1) << "the line names the file and the line: " << [] {
+      std::string said;
+      for (const auto& [level, line] : GameLog::lines())
+        if (line.find("could not be read") != std::string::npos) said += line + "\n";
+      return said;
+    }();
+  }
+}
+
+// A scenario that runs to its end is no fault: nothing is said.
+TEST_F(AdventureViewRun, AScenarioRunToItsEndAsksForNoDialog) {
+  data().write("data_spec/adv/qel00/qel00_000.xml", R"(<node __line__="1"><message __line__="2" text="Bye."/></node>)");
+  fw::frame::createSystemDialogQueue();
+  newView();
+  int frames = 0;
+  ASSERT_TRUE(framesUntil([&] {
+    // A click on every other frame: each is a new press.
+    if (view->player() != nullptr && view->player()->isWaitingForReader() && (++frames & 1) != 0)
+      view->player()->checkInputAllowed();
+    return view->state() == 17;
+  }));
+  EXPECT_TRUE(fw::frame::systemDialogQueue()->pendingIds().empty());
+  fw::frame::deleteSystemDialogQueue();
+  EXPECT_EQ(GameLog::count(0, "the scenario could not be read"), 0);
 }
 
 // The in-game load: states 4, 5, 8, 6, 7 and 9 in order; the pending load handed over by the load

@@ -9,6 +9,7 @@
 #include "app/savejob.h"
 #include "app/uiscreenmanager.h"
 #include "app/uistringtable.h"
+#include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/platform/tov/tovwrap.h"
 #include "brisk/fw/util/fileutil.h"
@@ -16,6 +17,7 @@
 #include "mkmedia/soundmanager.h"
 #include "menus/advmenupage.h"
 #include "menus/ingamepages.h"
+#include "menus/systemmessage.h"
 #include "platform/gpu/device.h"
 #include "player/adv_player.h"
 #include "save/savedocument.h"
@@ -132,8 +134,7 @@ void AdventureView::update(float seconds) {
         } else {
           menuPage_->resumeSounds();
           if (stepPlayer()) {
-            GameSystem* game = GameSystem::get();
-            if (AdvTester* tester = game != nullptr ? game->tester() : nullptr) tester->endOfPlay();
+            endOfScenario();
             state_ = 12;
           }
         }
@@ -230,6 +231,23 @@ bool AdventureView::stepPlayer() {
   tickAccumulator_ = 0;
   if (messageWindow_ != nullptr && !messageWindow_->update(player_.get(), float(seconds))) return false;
   return player_->update(float(seconds));
+}
+
+void AdventureView::endOfScenario() {
+  GameSystem* game = GameSystem::get();
+  AdvTester* tester = game != nullptr ? game->tester() : nullptr;
+  const std::optional<AdvScenarioFault>& fault = player_->scenarioFault();
+  if (!fault) {
+    if (tester != nullptr) tester->endOfPlay();
+    return;
+  }
+  std::string where = fault->file;
+  if (fault->line > 0) where += " line " + std::to_string(fault->line);
+  where += ": " + fault->reason;
+  // A test run or build ends on it; a player is told, and the title follows.
+  if (tester != nullptr && tester->failPlay(where)) return;
+  fw::logPrintfFailure("the scenario could not be read: %s", where.c_str());
+  showSystemMessage("scenario_failed");
 }
 
 int64_t AdventureView::ticksOfPackValue(const void* cursor) {

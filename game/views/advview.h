@@ -86,6 +86,10 @@ public:
   // ---- steps of the states
   // One frame of play; true once the scenario has ended.
   bool stepPlayer();
+  // The scenario has ended: when it ended on a fault (a script that could not be read, a jump to no
+  // label), a test run or build ends on it; otherwise the line goes to the log of every build and the
+  // system dialog "scenario_failed" tells the player before the title comes back.
+  void endOfScenario();
   // Polled: true once play has begun (from a start-up or pending load, else the start scenario).
   bool beginPlay();
   // Queues the gallery unlocks and the player's system values. A save asked while its record is

@@ -303,5 +303,55 @@ TEST(AdvTesterProcess, ARunsCapturesHoldTheFrameTheWindowShows) {
   EXPECT_NE(nutmeg::testing::pixelAt(withoutRoom, width, 320, 100), wall);
 }
 
+// A damaged scenario root ends a run or a build with status 2 and an "advtest:" line naming the file
+// and its line, in the release build too (whose log is otherwise quiet).
+TEST(AdvTesterProcess, ADamagedScenarioEndsARunOrABuildWithStatusTwoAndALineNamingTheFile) {
+  const struct {
+    const char* name;
+    bool dev;
+    std::vector<std::string> arguments;
+  } rows[] = {
+      {"a build", true, {"-tdir", "tests", "-tctx", "ctx", "-tbuild", "built", "1", "10", "lab"}},
+      {"a run of a page in the script", true, {"-tdir", "tests", "-tctx", "ctx", "-tname", "page"}},
+      {"a build of the release build", false, {"-tdir", "tests", "-tctx", "ctx", "-tbuild", "built", "1", "10", "lab"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fw::testing::PackFolder folder;
+    testing::ProgramCopy copy;
+    copy.make(folder.path(), row.dev);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // The start script cut in the middle of its first message's tag (line 13).
+    const fs::path script = copy.unpackDemo() / "root/assets/data_spec/adv/demo/scr/demo01.xml";
+    const std::string whole = readText(script);
+    const size_t cut = whole.find("text=\"この漢字");
+    ASSERT_NE(cut, std::string::npos);
+    std::ofstream(script, std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+    // The test "page": that first message, in save slot 2.
+    const fs::path tests = copy.program / "tests";
+    fs::create_directories(tests / "ctx");
+    std::ofstream(tests / "tester-config.json") << R"({"width": 1280, "height": 750, "env": "linux"})";
+    AdvValueStore page;
+    page.playValues = {{"__script_path__", "demo/scr/demo01.xml"}, {"__script_pos__", "13"}};
+    std::ofstream(tests / "ctx/udat_2.bin", std::ios::binary)
+        << testing::saveDataFile(folder.path() + "/made", 2, makePlayDataDocument(page));
+    AdvTestEntry entry;
+    entry.name = "page";
+    entry.file = "udat_2.bin";
+    entry.data = 2;
+    entry.captureSeconds = 1.0f;
+    ASSERT_TRUE(writeTestList({entry}, (tests / "ctx").string(), kTestListFile));
+
+    std::optional<platform::os::Process> qel = copy.start(row.arguments);
+    ASSERT_TRUE(qel);
+    const std::string log = testing::readLogUntil(*qel, [](const std::string&) { return false; }, std::chrono::seconds(120));
+    const std::optional<int> status = qel->waitFor(30000);
+    if (!status) qel->killTree();
+    EXPECT_EQ(status, std::optional<int>(AdvTester::kScenarioUnreadable)) << log;
+    EXPECT_NE(log.find("advtest: the scenario could not be read: " + script.string() + " line 13: "), std::string::npos)
+        << log;
+  }
+}
+
 }  // namespace
 }  // namespace brisk::game

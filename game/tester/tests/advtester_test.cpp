@@ -162,6 +162,33 @@ TEST(AdvTesterRun, AScenarioEndingEarlyEndsTheRunOrTheBuild) {
   EXPECT_EQ(bench.quits.size(), 2u);
 }
 
+// A scenario that cannot be read ends a run or a build with status 2 and an "advtest:" line naming
+// the file; with no test to play the game goes on (the player is told).
+TEST(AdvTesterRun, AnUnreadableScenarioEndsTheRunOrTheBuildWithStatusTwo) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool taken;
+  } rows[] = {
+      {"a run", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1"}, true},
+      {"a build", {"-tdir", "root", "-tbuild", "builds", "1", "20", "lab"}, true},
+      {"no test to play", {"-tdir", "root", "-tctx", "ctx"}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TesterBench bench;
+    fw::testing::CapturedLog log;
+    const auto tester = bench.tester(row.arguments);
+    tester->prepareRun();
+    EXPECT_EQ(tester->failPlay("/data/demo01.xml line 14: cut"), row.taken);
+    EXPECT_EQ(tester->failPlay("/data/demo01.xml line 14: cut"), row.taken) << "a second report changes nothing";
+    tester->endOfPlay();
+    EXPECT_EQ(tester->isFinished(), row.taken);
+    EXPECT_EQ(bench.quits, row.taken ? std::vector<int>{AdvTester::kScenarioUnreadable} : std::vector<int>{});
+    EXPECT_EQ(log.contains("advtest: the scenario could not be read: /data/demo01.xml line 14: cut"), row.taken);
+  }
+}
+
 TEST(AdvTesterRun, APictureUnderALongFolderKeepsItsWholePath) {
   TesterBench bench;
   std::string deep = "root";

@@ -22,6 +22,7 @@
 #include "../../../platform/tests/test_support.h"
 #include "app/savejob.h"
 #include "brisk/fw/db/database.h"
+#include "brisk/fw/frame/startupdata.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"
 #include "save/saveslotindex.h"
@@ -31,8 +32,9 @@ namespace brisk::game::testing {
 class ProgramCopy {
 public:
   // The copy in `folder`/program (its data folder holds the dev brisk.config), HOME `folder`/home; a
-  // fatal failure of the caller when it cannot be made.
-  void make(const std::string& folder) {
+  // fatal failure of the caller when it cannot be made. Without `dev` no inf.dat is written: the copy
+  // runs as the release build.
+  void make(const std::string& folder, bool dev = true) {
     namespace fs = std::filesystem;
     const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
     program = fs::path(folder) / "program";
@@ -43,11 +45,22 @@ public:
     for (const fs::directory_entry& entry : fs::directory_iterator(built))
       if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), program / entry.path().filename());
     fs::copy_file(DEMO_BOOT_DAT, program / "boot.dat");
+    std::ofstream(program / "data/brisk.config") << fw::testing::devConfigText();
+    if (!dev) return;
     std::optional<platform::os::Process> writer =
         platform::os::Process::start((built / "inf_writer").string(), {"dev", (program / "inf.dat").string()});
     ASSERT_TRUE(writer);
     ASSERT_EQ(writer->waitFor(30000), std::optional<int>(0));
-    std::ofstream(program / "data/brisk.config") << fw::testing::devConfigText();
+  }
+
+  // The program's data root with the demo unpacked into it now, as its first start would, its digest
+  // kept: the start-up then leaves the files as they are (a test may change them).
+  std::filesystem::path unpackDemo() const {
+    const std::filesystem::path root = program / "data";
+    std::ifstream in(DEMO_BOOT_DAT, std::ios::binary);
+    const std::string archive((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(fw::frame::unpackIfChanged(root.string(), "bootdat_app", archive.data(), archive.size()));
+    return root;
   }
 
   // The player's save data file of the dev environment.
