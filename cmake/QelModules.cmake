@@ -55,6 +55,18 @@ function(qel_build_paths target)
   set_property(TARGET ${target} APPEND PROPERTY QEL_BUILD_PATHS ${lines})
 endfunction()
 
+# The headers nearly every test source reads: GoogleTest's and the standard library's. A test binary
+# of a few sources or more parses them once, into a precompiled header that each of its sources
+# starts from (GCC; with a compiler cache, see CCACHE_SLOPPINESS in the top CMakeLists.txt). Parsing
+# them was about a quarter of a test source's compile time. The project's own headers stay out: a
+# change to one would compile every test source again.
+option(QEL_PRECOMPILE_TEST_HEADERS "Precompile the common headers of the test binaries (GCC)" ON)
+set(QEL_TEST_PRECOMPILED_HEADERS
+  <gtest/gtest.h>
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
+  <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
+set(QEL_TEST_PRECOMPILE_MIN_SOURCES 4)
+
 # qel_add_test_binary(<name> SOURCES ... LIBS ...): one GoogleTest binary; each test is its own
 # CTest case, run headless (offscreen video, dummy audio, software GL) whatever the shell says.
 function(qel_add_test_binary name)
@@ -64,6 +76,16 @@ function(qel_add_test_binary name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  list(LENGTH ARG_SOURCES source_count)
+  if(QEL_PRECOMPILE_TEST_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+     AND source_count GREATER_EQUAL QEL_TEST_PRECOMPILE_MIN_SOURCES)
+    target_precompile_headers(${name} PRIVATE ${QEL_TEST_PRECOMPILED_HEADERS})
+    # libstdc++ 12 turns these three warnings off around char_traits.h with diagnostic pragmas, for
+    # GCC 12's false positives in its string code; a precompiled header does not keep such pragmas,
+    # so they would be printed for every string concatenation of a test. Out-of-bounds accesses of
+    # the tests themselves are still caught at run time by the sanitizer build.
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
   # __FILE__ is relative to the source root; tests that find fixtures next to their source join the two.
   qel_build_paths(${name} QEL_SOURCE_ROOT "${PROJECT_SOURCE_DIR}")
   if(QEL_SANITIZE OR QEL_SANITIZE_THREAD)
@@ -91,3 +113,4 @@ function(qel_add_test_binary name)
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
+
