@@ -1,5 +1,6 @@
 // The draw queue's batching, state, culling and conversion rules, seen through its internal object.
-// Built into both engine test binaries: the game's build (TOV_RODUVA) lacks part of the interface.
+// Both engine test binaries run them from one compile: they use only the interface the two builds
+// share. What differs in the game's build is checked in zvk_drawqueue_build_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -13,98 +14,29 @@
 #include "../src/zvk_debugfont.h"
 #include "../src/zvk_drawqueue_internal.h"
 #include "zu/pack/packformat.h"
+#include "zvk_drawqueue_fixture.h"
 #include "zvk_fixture.h"
 
 namespace {
 
 using zvk::DrawQueue;
 using zvk::DrawQueueImpl;
+using zvk::testing::BatchRange;
+using zvk::testing::DrawQueueTest;
+using zvk::testing::kSizeOneLefts;
+using zvk::testing::kWhite;
+using zvk::testing::mainQuadLefts;
+using zvk::testing::quad;
 using zvk::testing::ZvkTest;
 using Vertex = DrawQueue::Vertex;
 
 constexpr uint16_t R = 0xFFFF;
-constexpr zvkColor kWhite{1, 1, 1, 1};
-
-// A small visible triangle strip of four vertices (identity view: inside the clip volume).
-std::array<Vertex, 4> quad(float x = 0.0f, float y = 0.0f) {
-  return {{{x, y, 0.5f, 0, 0, kWhite},
-           {x + 0.1f, y, 0.5f, 1, 0, kWhite},
-           {x, y + 0.1f, 0.5f, 0, 1, kWhite},
-           {x + 0.1f, y + 0.1f, 0.5f, 1, 1, kWhite}}};
-}
 
 std::vector<Vertex> strip(int count, float z = 0.5f) {
   std::vector<Vertex> v(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) v[size_t(i)] = {-0.5f + float(i % 2) * 0.1f, float(i % 3) * 0.1f, z, 0, 0, kWhite};
   return v;
 }
-
-struct BatchRange {
-  uint32_t first, count;
-  bool operator==(const BatchRange&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const BatchRange& b) { return os << "{" << b.first << "," << b.count << "}"; }
-
-class DrawQueueTest : public ZvkTest {
- public:
-  void SetUp() override {
-    ZvkTest::SetUp();
-    queue_ = DrawQueue::create(instance_);
-    ASSERT_TRUE(queue_);
-    q_ = DrawQueueImpl::of(queue_.get());
-    for (auto& t : textures_) {
-      zvkCreateTextureArgs args = zvk::testing::textureArgs(zvkFormat::R8G8B8A8_UNORM, 4, 4);
-      t = zvk::createUniqueTexture(instance_, &args);
-      ASSERT_TRUE(t);
-    }
-  }
-  void TearDown() override { queue_.reset(); }
-
-  void tri(zvkTextureData* texture = nullptr) {
-    auto v = quad();
-    queue_->drawTriStrip(v.data(), 4, texture);
-  }
-  void line() {
-    auto v = quad();
-    queue_->drawLineStrip(v.data(), 2);
-  }
-
-  // Closes the open batch and lists the index ranges of the current work set's batches.
-  std::vector<BatchRange> batches() {
-    q_->closeBatch(false);
-    const zvk::WorkSet& w = q_->workSets[q_->currentWorkSet];
-    std::vector<BatchRange> out;
-    for (uint32_t i = 0; i < w.batchCount; ++i) out.push_back({w.batches[i].firstIndex, w.batches[i].indexCount});
-    return out;
-  }
-  // The pixel stage of each batch of the current work set, read back from the pipeline cache.
-  std::vector<DrawQueueImpl::PixelStage> stages() {
-    q_->closeBatch(false);
-    const zvk::WorkSet& w = q_->workSets[q_->currentWorkSet];
-    std::vector<DrawQueueImpl::PixelStage> out;
-    for (uint32_t i = 0; i < w.batchCount; ++i)
-      for (const auto& [key, pipeline] : q_->pipelineCache)
-        if (pipeline == w.batches[i].pipeline) out.push_back(DrawQueueImpl::PixelStage(key.pixelStage));
-    return out;
-  }
-  std::vector<uint16_t> indices() const { return {q_->indices.begin(), q_->indices.end()}; }
-  // The texture slot of each queued vertex, every fourth one (one per quad).
-  std::vector<int> quadSlots() const {
-    std::vector<int> out;
-    for (size_t i = 0; i < q_->vertices.size(); i += 4) {
-      uint16_t h = q_->vertices[i].slot;
-      out.push_back(h == zuFloatToHalf(-2.0f) ? -2 : h == 0 ? 0 : h == zuFloatToHalf(1.0f) ? 1
-                                                          : h == zuFloatToHalf(2.0f) ? 2
-                                                          : h == zuFloatToHalf(3.0f) ? 3 : 99);
-    }
-    return out;
-  }
-
-  zvk::UniqueDrawQueue queue_;
-  DrawQueueImpl* q_ = nullptr;
-  zvk::UniqueTexture textures_[5];
-};
 
 // ---- batch breaks ----
 
@@ -959,13 +891,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- text ----
 
-// The main quad's left edge of each character (every eighth vertex from the fifth).
-std::vector<float> mainQuadLefts(const DrawQueueImpl& q) {
-  std::vector<float> out;
-  for (size_t i = 4; i < q.vertices.size(); i += 8) out.push_back(q.vertices[i].x);
-  return out;
-}
-
 struct LabelCase {
   float size;
   std::vector<float> lefts;   // "A", a double-byte character, "B" at x = 10
@@ -987,8 +912,6 @@ TEST_P(DrawQueueLabel, AdvancesHalfACellForSingleBytes) {
   EXPECT_EQ(q_->depthState, DrawQueue::DEPTH_TEST);
   EXPECT_EQ(q_->slotTextures[0], q_->fontTexture);
 }
-
-const std::vector<float> kSizeOneLefts = {8, 16, 32};
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrawQueueLabel,
                          ::testing::Values(LabelCase{1.0f, kSizeOneLefts}, LabelCase{2.0f, {8, 24, 56}}));
@@ -1055,28 +978,5 @@ TEST(DebugFont, TableHoldsDistinctCodesInDistinctCells) {
   EXPECT_EQ(a->utf8, uint32_t('A'));
   EXPECT_EQ(zvk::findDebugFontGlyph(0x82A0 >> 8 | (0x82A0 & 0xFF) << 8)->utf8, 0x8281E3u);   // "あ"
 }
-
-// ---- the game's build ----
-
-#ifdef TOV_RODUVA
-template <class Q>
-concept HasLineSegment = requires(Q q, zuVector v, zvkColor c) { q.drawLineSegment(v, v, c); };
-template <class Q>
-concept HasLabel3D = requires(Q q, zuVector v, zvkColor c) { q.drawTextLabel3D(v, "", 1.0f, c); };
-template <class Q>
-concept HasCamera = requires(Q q, zuVector3 p, zuRadian a) { q.setCamera(p, a); };
-template <class Q>
-concept HasSizedLabel = requires(Q q, zuVector v, zvkColor c) { q.drawTextLabel(v, "", 1.0f, c); };
-static_assert(!HasLineSegment<DrawQueue> && !HasLabel3D<DrawQueue> && !HasCamera<DrawQueue> &&
-              !HasSizedLabel<DrawQueue>);
-static_assert(sizeof(DrawQueue::Vertex) == 36);
-
-TEST_F(DrawQueueTest, GameLabelsAreDrawnAtSizeOne) {
-  queue_->setOrthoView();
-  queue_->drawTextLabel({10, 20, 0, 1}, "A\x82\xa0" "B", kWhite);
-  EXPECT_EQ(mainQuadLefts(*q_), kSizeOneLefts);
-  EXPECT_EQ(q_->vertices[5].x - q_->vertices[4].x, 16.0f);
-}
-#endif
 
 }  // namespace
