@@ -20,6 +20,7 @@
 #include "../../gfx/tests/gfx_scenefile_util.h"
 #include "../../gfx/tests/mesh_pass_frame.h"
 #include "../../zvk/tests/golden_image.h"
+#include "qel_build_paths.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/gfx/aabbcollector.h"
 #include "zu/gfx/model.h"

@@ -13,6 +13,7 @@
 #include "gfx_fixture.h"
 #include "gfx_customshader_util.h"
 #include "gfx_material_util.h"
+#include "qel_build_paths.h"
 #include "zu/gfx/custompbrmaterial.h"
 #include "zu/gfx/shader.h"
 #include "zu/sg/propertydatabase.h"

@@ -20,6 +20,7 @@
 
 #include "gfx_fixture.h"
 #include "gfx_geometrycache_util.h"
+#include "qel_build_paths.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/thread.h"

@@ -14,6 +14,7 @@
 #include "../../zvk/tests/golden_image.h"
 #include "gfx_model_util.h"
 #include "mesh_pass_frame.h"
+#include "qel_build_paths.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/mesh.h"

@@ -9,6 +9,7 @@
 
 #include "../../foundation/tests/captured_log.h"
 #include "gfx_model_util.h"
+#include "qel_build_paths.h"
 #include "zu/gfx/geometrycache.h"
 #include "zu/pack/packwriter.h"
 #include "zu/gfx/hierarchynode.h"

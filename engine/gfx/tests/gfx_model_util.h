@@ -15,6 +15,7 @@
 #include "flat_colour_render_context.h"
 #include "gfx_fixture.h"
 #include "gfx_resource_util.h"
+#include "qel_build_paths.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/sg/propertydatabase.h"

@@ -15,6 +15,7 @@
 #include "gfx_fixture.h"
 #include "gfx_resource_util.h"
 #include "gfx_scenefile_util.h"
+#include "qel_build_paths.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/pack/packstream.h"

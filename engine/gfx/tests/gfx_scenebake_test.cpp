@@ -14,6 +14,7 @@
 
 #include "gfx_fixture.h"
 #include "gfx_resource_util.h"
+#include "qel_build_paths.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/gfx/take.h"
 #include "zu/pack/packvar.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gfx_fuzz_loop.h"
+#include "qel_build_paths.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/fs/file.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "gfx_fuzz_loop.h"
+#include "qel_build_paths.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/modelresource.h"
