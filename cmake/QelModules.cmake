@@ -114,3 +114,21 @@ function(qel_add_test_binary name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
 
+# qel_long_tests(<binary> <test> <seconds> ...): tests of a binary that take minutes, with about how
+# long each takes on two cores. CTest starts its cases in order of their cost, longest first, so
+# `ctest -j` runs the short ones beside these instead of leaving them to run alone at the end. Once a
+# build folder has run its tests, CTest orders by the times it measured; a fresh clone has none.
+function(qel_long_tests binary)
+  if(NOT TARGET ${binary})
+    return()
+  endif()
+  set(lines)
+  while(ARGN)
+    list(POP_FRONT ARGN test seconds)
+    string(APPEND lines "list(FIND ${binary}_TESTS [==[${test}]==] at)\nif(NOT at EQUAL -1)\n"
+                        "  set_tests_properties([==[${test}]==] PROPERTIES COST ${seconds})\nendif()\n")
+  endwhile()
+  set(cost_file ${CMAKE_CURRENT_BINARY_DIR}/${binary}_costs.cmake)
+  file(WRITE ${cost_file} "${lines}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cost_file})
+endfunction()
