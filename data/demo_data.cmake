@@ -124,23 +124,41 @@ foreach(entry "data_spec/bgm/title|4|330|tone|--loop;176400;0" "data_spec/adv/de
   demo_data_record(root/assets/${path}.kwd)
 endforeach()
 
-# Voices by system_tones' speech mode (a syllable of formant tones per vowel, "-" a pause), each with
-# its voice information (speaker and lip-sync table): name, speaker, pitch, syllables.
+# Voices spoken by espeak-ng (voice_writer): every message naming a "voice" in the scripts of scr/ in
+# Japanese (<voice>.kwd, from its reading in voices.txt) and in the localised copies of scr/localized/
+# in English (<voice>_en.kwd, its text from the copy's text pack), each with its voice information
+# (the speaker's mouth and the lip-sync table). The scripts are read again whenever one changes.
+set(demo_scripts_dir ${demo_data_source}/data_spec/adv/demo/scr)
+file(GLOB demo_voiced_scripts CONFIGURE_DEPENDS ${demo_scripts_dir}/*.xml ${demo_scripts_dir}/localized/*.xml)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${demo_voiced_scripts})
 file(MAKE_DIRECTORY ${demo_assets_dir}/data_spec/adv/demo/voice)
-foreach(entry "mio001|澪|260|oaioeuu-aiaoeaoaa" "ren001|蓮|150|aaaioeoa-oaaaiaeu" "mio002|澪|270|oeeoiuu"
-              "ren002|蓮|150|aaaaeaai-oeeuo" "ren003|蓮|145|aeaaaa")
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 name)
-  list(GET parts 1 speaker)
-  list(GET parts 2 pitch)
-  list(GET parts 3 syllables)
-  set(voice ${demo_assets_dir}/data_spec/adv/demo/voice/${name})
-  add_custom_command(OUTPUT ${voice}.kwd ${voice}.xml
-    COMMAND system_tones --speech ${demo_wave_dir}/${name}.wav ${voice}.xml ${speaker} ${pitch} ${syllables}
-    COMMAND kwd_writer ${demo_wave_dir}/${name}.wav ${voice}.kwd
-    DEPENDS system_tones kwd_writer COMMENT "Making the demo's voice ${name}" VERBATIM)
-  demo_data_record(root/assets/data_spec/adv/demo/voice/${name}.kwd)
-  demo_data_record(root/assets/data_spec/adv/demo/voice/${name}.xml)
+foreach(script ${demo_voiced_scripts})
+  get_filename_component(folder ${script} DIRECTORY)
+  get_filename_component(stem ${script} NAME_WE)
+  if(folder STREQUAL ${demo_scripts_dir})
+    set(language ja)
+    set(suffix "")
+    set(pack_inputs)
+  else()
+    set(language en)
+    set(suffix _en)
+    set(pack_inputs ${demo_data_source}/texts/${stem}.json ${demo_data_source}/texts/__speakers__.json)
+  endif()
+  file(STRINGS ${script} voiced_lines REGEX "<message[^>]* voice=\"[^\"]+\"")
+  foreach(line ${voiced_lines})
+    string(REGEX MATCH " voice=\"([^\"]+)\"" found "${line}")
+    set(line_voice ${CMAKE_MATCH_1})
+    set(name ${line_voice}${suffix})
+    set(voice ${demo_assets_dir}/data_spec/adv/demo/voice/${name})
+    add_custom_command(OUTPUT ${voice}.kwd ${voice}.xml
+      COMMAND voice_writer --espeak ${QEL_ESPEAK_NG} --table ${demo_data_source}/voices.txt
+        --texts ${demo_data_source}/texts ${language} ${script} ${line_voice} ${demo_wave_dir}/${name}.wav ${voice}.xml
+      COMMAND kwd_writer ${demo_wave_dir}/${name}.wav ${voice}.kwd
+      DEPENDS voice_writer kwd_writer ${script} ${demo_data_source}/voices.txt ${pack_inputs}
+      COMMENT "Speaking the demo's voice ${name}" VERBATIM)
+    demo_data_record(root/assets/data_spec/adv/demo/voice/${name}.kwd)
+    demo_data_record(root/assets/data_spec/adv/demo/voice/${name}.xml)
+  endforeach()
 endforeach()
 
 # Text packs written by zupack from data/texts/, beside the localised scripts.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <utf8.h>
 
 #include "../../mkmedia/src/sound/kwd/kwdcontainer.h"
 #include "../../mkmedia/tests/soundtest_support.h"
@@ -37,6 +39,7 @@
 #include "script/scene_commands.h"
 #include "script/sound_commands.h"
 #include "script/timing_commands.h"
+#include "voice_writer.h"
 
 namespace brisk::game {
 namespace {
@@ -211,6 +214,7 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
   ASSERT_TRUE(jumps.contains("scripts"));
   std::set<std::string> shownImages;
   std::set<std::string> hudImages;
+  std::map<std::string, std::set<std::string>> voiceMouths;  // by speaker
 
   // The scripts in the player's engine, as the player names them; then the localised copy in place of
   // the script it stands for.
@@ -255,11 +259,19 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
             paths.push_back(player.buildVoicePath(message, voice));
             const std::string info = player.buildVoiceInfoPath(message, voice);
             paths.push_back(info);
-            // The voice belongs to the message's speaker (the localised copy names speakers by id).
-            AdvScriptEngine engine;
-            ASSERT_TRUE(readVoiceInfo(engine, voice, readAll(info).c_str())) << voice;
-            if (message->speaker[0].rfind("$", 0) != 0) {
-              EXPECT_EQ(engine.findVoiceInfo(voice)->targetName, message->speaker[0]) << voice;
+            // A localised copy's voice is spoken in English too, which the player takes first.
+            std::vector<std::string> infos = {info};
+            if (file.starts_with("demo/scr/localized/")) {
+              for (std::string path : {player.buildVoicePath(message, voice), info}) {
+                paths.push_back(path.insert(path.rfind('.'), "_en"));
+              }
+              infos.push_back(paths.back());
+            }
+            // The voice moves its speaker's mouth in either language (the copy names speakers by id).
+            for (const std::string& path : infos) {
+              AdvScriptEngine engine;
+              ASSERT_TRUE(readVoiceInfo(engine, voice, readAll(path).c_str())) << path;
+              voiceMouths[message->speaker[0]].insert(engine.findVoiceInfo(voice)->targetName);
             }
           }
         } else if (const std::string_view command = node.getName();
@@ -287,6 +299,16 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
     }
   }
   player.finalize();
+  // A speaker's voices move one mouth, the part of the name of a character picture the scenes show.
+  EXPECT_FALSE(voiceMouths.empty());
+  for (const auto& [speaker, mouths] : voiceMouths) {
+    SCOPED_TRACE(speaker);
+    ASSERT_EQ(mouths.size(), 1u);
+    EXPECT_FALSE(mouths.begin()->empty());
+    EXPECT_TRUE(std::any_of(shownImages.begin(), shownImages.end(), [&](const std::string& image) {
+      return image.find(*mouths.begin()) != std::string::npos;
+    }));
+  }
   // Every picture of the HUD's folder is one the sky scene shows, and the flare is the scene's own.
   std::set<std::string> hudPictures;
   for (const auto& item : fs::directory_iterator(scenario() / "hud")) {
@@ -355,6 +377,14 @@ std::vector<int16_t> waveSamples(const std::string& wave) {
   return samples;
 }
 
+// The samples of a voice's kwd file (a WAV inside); none when it is not one.
+std::vector<int16_t> voiceSamples(const fs::path& path) {
+  std::string kwd = readAll(path);
+  mk::sound::kwd::Prepared prepared;
+  if (!mk::sound::kwd::prepare(reinterpret_cast<uint8_t*>(kwd.data()), int(kwd.size()), &prepared)) return {};
+  return waveSamples(kwd.substr(size_t(prepared.payloadOffset)));
+}
+
 TEST(DemoData, LipSyncTablesFollowTheEnvelopeOfEachVoice) {
   constexpr size_t kStep = 4410;  // 0.1 s at 44100 Hz
   int voices = 0;
@@ -362,10 +392,7 @@ TEST(DemoData, LipSyncTablesFollowTheEnvelopeOfEachVoice) {
     if (item.path().extension() != ".kwd") continue;
     SCOPED_TRACE(item.path().filename().string());
     ++voices;
-    std::string kwd = readAll(item.path());
-    mk::sound::kwd::Prepared prepared;
-    ASSERT_TRUE(mk::sound::kwd::prepare(reinterpret_cast<uint8_t*>(kwd.data()), int(kwd.size()), &prepared));
-    const std::vector<int16_t> samples = waveSamples(kwd.substr(size_t(prepared.payloadOffset)));
+    const std::vector<int16_t> samples = voiceSamples(item.path());
     ASSERT_GT(samples.size(), 44100u / 2);
 
     fs::path info = item.path();
@@ -398,6 +425,99 @@ TEST(DemoData, LipSyncTablesFollowTheEnvelopeOfEachVoice) {
     }
   }
   EXPECT_GE(voices, 3);
+}
+
+// The letters a line speaks: its kana or Latin letters and digits, without spaces and punctuation.
+size_t spokenLetters(const std::string& words) {
+  std::u32string characters;
+  utf8::utf8to32(words.begin(), words.end(), std::back_inserter(characters));
+  return size_t(std::count_if(characters.begin(), characters.end(), [](char32_t c) {
+    return (c < 0x80 && std::isalnum(int(c))) || (c >= 0x3041 && c <= 0x30FF && c != U'・');
+  }));
+}
+
+// Each voice as espeak-ng spoke it, against the words of its line (the Japanese reading in
+// voices.txt, the English text of the localised copy's pack): it lasts as long as its words, begins
+// and ends in silence, and its table opens and shuts the mouth as the words come and go.
+TEST(DemoData, EachVoiceLastsAsLongAsItsWordsAndItsTableOpensAndShutsWithThem) {
+  std::string error;
+  const auto table = tools::parseVoiceTable(readAll(fs::path(DEMO_DATA_SOURCE_DIR) / "voices.txt"), error);
+  ASSERT_TRUE(table) << error;
+  struct Spoken {
+    std::string name;
+    size_t letters = 0;
+    double seconds = 0.0;
+  };
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Japanese");
+    const ScriptFiles& files = english ? kLocalized : kScripts;
+    LoadedScripts scripts(files);
+    std::vector<Spoken> spoken;
+    for (const auto& [name, file] : files) {
+      // A localised copy's texts are in its pack, of its name.
+      const bool copy = file.starts_with("demo/scr/localized/");
+      const nlohmann::json pack =
+          copy ? readJson(fs::path(DEMO_DATA_SOURCE_DIR) / "texts" / (fs::path(file).stem().string() + ".json"))
+               : nlohmann::json::array();
+      scripts.walk(name, [&](ScenarioCommand& node) {
+        auto* message = dynamic_cast<MessageCommand*>(&node);
+        if (!message || message->voice[0].empty()) return;
+        Spoken voice{message->voice[0] + (english ? "_en" : "")};
+        SCOPED_TRACE(voice.name);
+        std::string words;
+        if (!english) {
+          ASSERT_TRUE(table->readings.count(message->voice[0]));
+          words = table->readings.at(message->voice[0]);
+        }
+        for (const nlohmann::json& entry : pack) {
+          if ("$" + entry["id"].get<std::string>() == message->text[0]) words = tools::spokenWords(entry["en"].get<std::string>());
+        }
+        voice.letters = spokenLetters(words);
+        ASSERT_GT(voice.letters, 0u);
+
+        const std::vector<int16_t> samples = voiceSamples(scenario() / "voice" / (voice.name + ".kwd"));
+        constexpr size_t kQuiet = 44100 / 25;  // 40 ms
+        ASSERT_GT(samples.size(), 2 * kQuiet);
+        EXPECT_TRUE(std::all_of(samples.begin(), samples.begin() + kQuiet, [](int16_t v) { return v == 0; }));
+        EXPECT_TRUE(std::all_of(samples.end() - kQuiet, samples.end(), [](int16_t v) { return v == 0; }));
+        const auto heard = [](int16_t v) { return v != 0; };
+        const size_t first = size_t(std::find_if(samples.begin(), samples.end(), heard) - samples.begin());
+        const size_t last = size_t(samples.rend() - std::find_if(samples.rbegin(), samples.rend(), heard));
+        voice.seconds = double(last - first) / 44100.0;
+        // Spoken, neither a blip nor a drawl: 40 to 250 ms a letter.
+        EXPECT_GT(voice.seconds, 0.04 * double(voice.letters)) << words;
+        EXPECT_LT(voice.seconds, 0.25 * double(voice.letters)) << words;
+
+        // The mouth opens (above half the widest) and shuts again (below a quarter, or the end)
+        // at least once a second of sound.
+        AdvScriptEngine engine;
+        const fs::path info = scenario() / "voice" / (voice.name + ".xml");
+        ASSERT_TRUE(readVoiceInfo(engine, "v", readAll(info).c_str()));
+        const std::vector<uint8_t>& levels = engine.findVoiceInfo("v")->volumeHints;
+        ASSERT_FALSE(levels.empty());
+        const int widest = *std::max_element(levels.begin(), levels.end());
+        EXPECT_GE(widest, 200);
+        int openings = 0;
+        bool open = false;
+        for (uint8_t level : levels) {
+          if (!open && level * 2 > widest) open = true;
+          if (open && level * 4 < widest) open = false, ++openings;
+        }
+        openings += open;
+        EXPECT_GE(openings, std::max(1, int(voice.seconds))) << info.filename();
+        spoken.push_back(voice);
+      });
+    }
+    EXPECT_FALSE(spoken.empty());
+    // A line of half as many letters again or more lasts longer.
+    for (const Spoken& a : spoken) {
+      for (const Spoken& b : spoken) {
+        if (2 * a.letters >= 3 * b.letters) {
+          EXPECT_GT(a.seconds, b.seconds) << a.name << " (" << a.letters << ") against " << b.name << " (" << b.letters << ")";
+        }
+      }
+    }
+  }
 }
 
 // The demo through the real player, one run per choice: the sound library in manual mode on a
