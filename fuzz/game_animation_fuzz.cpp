@@ -28,6 +28,7 @@ std::vector<AdvTimeKey> readKeys(FuzzedDataProvider& input, int depth) {
     key.time = input.ConsumeIntegral<int32_t>();
     key.value = readVec(input);
     key.controlPoints = {readVec(input), readVec(input)};
+    key.controlPointGiven = {input.ConsumeBool(), input.ConsumeBool()};
     key.timeMod = input.ConsumeIntegralInRange<int32_t>(-1, 4);
     if (depth == 0 && input.ConsumeBool()) {
       key.timeCurve = std::make_shared<AdvTimeCurve>();

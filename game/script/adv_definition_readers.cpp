@@ -77,8 +77,11 @@ std::string readTimeCurve(const tinyxml2::XMLElement& element, AdvTimeCurve& des
     AdvTimeKey key;
     readElementInt(*child, "time", key.time);
     readElementVec3(*child, "value", key.value);
-    readElementVec3(*child, "control_point_0", key.controlPoints[0]);
-    readElementVec3(*child, "control_point_1", key.controlPoints[1]);
+    const char* const controlPointNames[] = {"control_point_0", "control_point_1"};
+    for (size_t i = 0; i < key.controlPoints.size(); ++i) {
+      key.controlPointGiven[i] = child->Attribute(controlPointNames[i]) != nullptr;
+      readElementVec3(*child, controlPointNames[i], key.controlPoints[i]);
+    }
     if (const char* mod = child->Attribute("time_mod")) {
       std::string text(mod);
       if (text.find("bezier") != std::string::npos) {

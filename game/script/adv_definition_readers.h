@@ -22,7 +22,11 @@ struct AdvTimeCurve;
 struct AdvTimeKey {
   int32_t time = 0;
   AdvVec3 value;
+  // "control_point_0" and "control_point_1" in their places, zero where the key gave none, and which
+  // of them the key gave. A path runs from the key before through the given ones in order (a straight
+  // line without any); a timing curve takes them as the handles into and out of the key.
   std::array<AdvVec3, 2> controlPoints{};
+  std::array<bool, 2> controlPointGiven{};
   int32_t timeMod = 0;  // timeModKeywords
   std::shared_ptr<AdvTimeCurve> timeCurve;  // the named "time_bezier" curve, shared by every key naming it
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "player/adv_player.h"
 #include "scene/adv_object_support.h"
@@ -146,8 +147,15 @@ AdvVec3 evaluateChannel(const std::vector<AdvTimeKey>& keys, int32_t ms, int32_t
     default:
       break;
   }
-  const AdvVec3 path[4] = {p.value, k.controlPoints[0], k.controlPoints[1], k.value};
-  return bezierPoint(path, u);
+  // The curve of degree count + 1 from p through the control points k gave to k; a line without any.
+  AdvVec3 path[4] = {p.value};
+  size_t count = 0;
+  for (size_t i = 0; i < k.controlPoints.size(); ++i) {
+    if (k.controlPointGiven[i]) path[1 + count++] = k.controlPoints[i];
+  }
+  if (count == 0) return vec3Add(p.value, vec3Scale(vec3Sub(k.value, p.value), u));
+  path[1 + count] = k.value;
+  return bezierPoint(std::span<const AdvVec3>(path, count + 2), u);
 }
 
 float evaluateTimingCurve(const std::vector<AdvTimeKey>& keys, float x) {

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "dataspec/adv_scene_specs.h"
 #include "player/tests/adv_player_test_support.h"
 #include "scene/objects/adv_animation.h"
 #include "scene/objects/adv_object.h"
+#include "script/adv_script_engine.h"
 #include "script/scene_commands.h"
 
 namespace brisk::game {
@@ -22,23 +24,28 @@ namespace {
 
 using Keys = std::vector<AdvTimeKey>;
 
-// A key whose path from the key before runs through the two control points (absolute values).
-AdvTimeKey key(int32_t time, AdvVec3 value, AdvVec3 control0 = {}, AdvVec3 control1 = {}, int32_t timeMod = 0) {
+// A key whose path from the key before runs through its control points (absolute values), a straight
+// line without any.
+AdvTimeKey key(int32_t time, AdvVec3 value, std::initializer_list<AdvVec3> controls = {}, int32_t timeMod = 0) {
   AdvTimeKey k;
   k.time = time;
   k.value = value;
-  k.controlPoints = {control0, control1};
+  size_t given = 0;
+  for (const AdvVec3& control : controls) {
+    k.controlPoints[given] = control;
+    k.controlPointGiven[given++] = true;
+  }
   k.timeMod = timeMod;
   return k;
 }
 
 // 0 to 96 over a second on a straight path: the value is 96 times the eased progress, exactly.
 Keys straight(int32_t timeMod = 0, int32_t end = 1000) {
-  return {key(0, {0, 0, 0}), key(end, {96, 0, 0}, {32, 0, 0}, {64, 0, 0}, timeMod)};
+  return {key(0, {0, 0, 0}), key(end, {96, 0, 0}, {}, timeMod)};
 }
 
 // A timing-curve key at (x, y) with its handles as offsets.
-AdvTimeKey curveKey(float x, float y, AdvVec3 in = {}, AdvVec3 out = {}) { return key(0, {x, y, 0}, in, out); }
+AdvTimeKey curveKey(float x, float y, AdvVec3 in = {}, AdvVec3 out = {}) { return key(0, {x, y, 0}, {in, out}); }
 
 TEST(AdvAnimationChannel, LoopsRepeatsAndEasing) {
   struct Row {
@@ -59,12 +66,11 @@ TEST(AdvAnimationChannel, LoopsRepeatsAndEasing) {
       {"pow_div2 three quarters", straight(2), 500, 0, false, 72},
       {"bezier easing without its curve", straight(3), 250, 0, false, 24},
       {"one key", {key(300, {7, 0, 0})}, 50, 0, false, 7},
-      {"two keys at one time: the later", {key(0, {5, 0, 0}), key(0, {20, 0, 0}, {20, 0, 0}, {20, 0, 0})}, 0, 0, false,
-       20},
-      {"last key at 0, looping without repeats: its value",
-       {key(0, {5, 0, 0}), key(0, {20, 0, 0}, {20, 0, 0}, {20, 0, 0})}, 700, 0, true, 20},
-      {"last key at 0 with a repeat", {key(0, {5, 0, 0}), key(0, {20, 0, 0}, {20, 0, 0}, {20, 0, 0})}, 700, 3, true,
-       20},
+      {"two keys at one time: the later", {key(0, {5, 0, 0}), key(0, {20, 0, 0})}, 0, 0, false, 20},
+      {"last key at 0, looping without repeats: its value", {key(0, {5, 0, 0}), key(0, {20, 0, 0})}, 700, 0, true, 20},
+      {"last key at 0 with a repeat", {key(0, {5, 0, 0}), key(0, {20, 0, 0})}, 700, 3, true, 20},
+      {"a cubic through its control points", {key(0, {0, 0, 0}), key(1000, {96, 0, 0}, {{0, 0, 0}, {96, 0, 0}})}, 250,
+       0, false, 96 * (3 * 0.75f * 0.0625f + 0.015625f)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -75,7 +81,7 @@ TEST(AdvAnimationChannel, LoopsRepeatsAndEasing) {
 
 TEST(AdvAnimationChannel, PathThroughControlPointsAndTimingCurve) {
   // An arc: the path rises to its control points' height and comes back.
-  const Keys arc{key(0, {0, 0, 0}), key(1000, {0, 0, 0}, {0, 80, 0}, {0, 80, 0})};
+  const Keys arc{key(0, {0, 0, 0}), key(1000, {0, 0, 0}, {{0, 80, 0}, {0, 80, 0}})};
   EXPECT_FLOAT_EQ(evaluateChannel(arc, 500, 0, false).y, 60.0f);
   // Easing through a named curve that holds still until half way and then jumps to the end.
   Keys eased = straight(3);
@@ -83,6 +89,57 @@ TEST(AdvAnimationChannel, PathThroughControlPointsAndTimingCurve) {
   eased[1].timeCurve->keys = {curveKey(0, 0), curveKey(0.5f, 0), curveKey(0.5f, 1), curveKey(1, 1)};
   EXPECT_EQ(evaluateChannel(eased, 250, 0, false).x, 0.0f);
   EXPECT_EQ(evaluateChannel(eased, 750, 0, false).x, 96.0f);
+}
+
+// Keys as an animation file gives them, read by the file's reader: a key without control points is a
+// straight line from the key before, one control point (either of the two) makes a quadratic, two a
+// cubic. A timing curve's key takes its two points as the handles into and out of it, so the first
+// key of a curve may give only the one out of it and the last only the one into it.
+TEST(AdvAnimationChannel, KeysReadFromAnAnimationFile) {
+  const std::string line = R"(<key time="0" value="0,0,0"/><key time="1000" value="100,0,0"/>)";
+  const std::string quadratic =
+      R"(<key time="0" value="0,0,0"/><key time="1000" value="100,0,0" control_point_0="0,80,0"/>)";
+  const std::string secondOnly =
+      R"(<key time="0" value="0,0,0"/><key time="1000" value="100,0,0" control_point_1="0,80,0"/>)";
+  const std::string cubic = R"(<key time="0" value="0,0,0"/>)"
+                            R"(<key time="1000" value="100,0,0" control_point_0="0,0,0" control_point_1="100,0,0"/>)";
+  // Rising at once, then easing into the end: (0, 0), out handle (0, 1), in handle (0, 0), (1, 1);
+  // at half the time the curve stands at 0.875.
+  const std::string eased = R"(<time_bezier id="rise_bezier"><key value="0,0,0" control_point_1="0,1,0"/>)"
+                            R"(<key value="1,1,0" control_point_0="0,0,0"/></time_bezier>)"
+                            R"(<key time="0" value="0,0,0"/><key time="1000" value="100,0,0" time_mod="rise_bezier"/>)";
+  struct Row {
+    const char* name;
+    const std::string& keys;
+    const char* loop;
+    int32_t ms, repeat;
+    AdvVec3 value;
+    float tolerance = 0.0f;
+  };
+  const std::vector<Row> rows{
+      {"line half way", line, "false", 500, 0, {50, 0, 0}},
+      {"line past the end", line, "false", 1500, 0, {100, 0, 0}},
+      {"line looped", line, "true", 1500, 0, {50, 0, 0}},
+      {"line after two repeats", line, "true", 2500, 2, {100, 0, 0}},
+      {"quadratic half way", quadratic, "false", 500, 0, {25, 40, 0}},
+      {"cubic a quarter of the way", cubic, "false", 250, 0, {15.625f, 0, 0}},
+      {"quadratic through the second point alone", secondOnly, "false", 500, 0, {25, 40, 0}},
+      {"timing curve with one handle at each end", eased, "false", 500, 0, {87.5f, 0, 0}, 0.5f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AdvScriptEngine engine;
+    const std::string text =
+        std::string(R"(<anim><channel id="position" loop=")") + row.loop + R"("><curve>)" + row.keys + "</curve></channel></anim>";
+    ASSERT_TRUE(readAnimationSpec(engine, "walk", text.c_str()));
+    const auto animation = engine.findAnimation("walk");
+    ASSERT_NE(animation, nullptr);
+    const AdvAnimChannel& channel = *animation->channels.at("position");
+    const AdvVec3 value = evaluateChannel(channel.curve->keys, row.ms, row.repeat, channel.loop);
+    EXPECT_NEAR(value.x, row.value.x, row.tolerance);
+    EXPECT_NEAR(value.y, row.value.y, row.tolerance);
+    EXPECT_NEAR(value.z, row.value.z, row.tolerance);
+  }
 }
 
 TEST(AdvAnimationTimingCurve, EdgesOfTheCurve) {
@@ -172,7 +229,7 @@ TEST_F(AdvAnimationPlayback, RelativeAndAbsolutePositions) {
   for (const auto& [mode, expected] : {std::pair{0, AdvVec3{148, -24, 30}}, std::pair{1, AdvVec3{48, -24, 0}}}) {
     FakeHost fresh;
     PlainObject placed;
-    fresh.addChannel("walk", "position", {key(0, {0, 0, 0}), key(1000, {96, 48, 0}, {32, 16, 0}, {64, 32, 0})}, mode);
+    fresh.addChannel("walk", "position", {key(0, {0, 0, 0}), key(1000, {96, 48, 0}, {{32, 16, 0}, {64, 32, 0}})}, mode);
     placed.setBasePosition({100, 0, 30});
     placed.attachAnimations(fresh, {&command});
     fresh.clock = 0.5f;
