@@ -144,6 +144,20 @@ void UiScreen::forEachFeature(bool attach, bool listOnly) {
     faceOnNodes(menu_, static_cast<IScrollviewListener*>(this), attach, &GuiObject::queryScrollviewComponentNode,
                 &IScrollviewComponentNode::addListener, &IScrollviewComponentNode::removeListener);
   }
+  if ((wanted & kSliderBarBehavior) != 0) {
+    faceOnNodes<mk::gui::SliderBarComponentNode, mk::gui::IGuiSliderBarBehavior>(
+        menu_, this, attach, &GuiObject::asSliderBarComponentNode, &mk::gui::ISliderBarComponentNode::addBehavior,
+        &mk::gui::ISliderBarComponentNode::removeBehavior);
+  }
+  if ((wanted & kGaugeListener) != 0) {
+    faceOnNodes(menu_, static_cast<mk::gui::IGaugeListener*>(this), attach, &GuiObject::queryGaugeComponentNode,
+                &mk::gui::IGaugeComponentNode::addListener, &mk::gui::IGaugeComponentNode::removeListener);
+  }
+  if ((wanted & kButtonSetBehavior) != 0) {
+    faceOnNodes<mk::gui::ButtonSetComponentNode, mk::gui::IGuiButtonSetBehavior>(
+        menu_, this, attach, &GuiObject::asButtonSetComponentNode, &mk::gui::IGuiButtonSet::addBehavior,
+        &mk::gui::IGuiButtonSet::removeBehavior);
+  }
   if ((wanted & kScrollbarListener) != 0) {
     faceOnNodes(menu_, static_cast<IScrollbarListener*>(this), attach, &GuiObject::queryScrollbarComponentNode,
                 &IScrollbarComponentNode::addListener, &IScrollbarComponentNode::removeListener);

@@ -9,9 +9,12 @@
 #include "nodes/widgetnode.h"
 #include "nutmeg/nmmemory.h"
 #include "nutmeg/nmqid.h"
+#include "widgets/buttonsetcomponentnode.h"
+#include "widgets/gaugecomponentnode.h"
 #include "widgets/guibuttonbehavior.h"
 #include "widgets/guilist.h"
 #include "widgets/guiscrollview.h"
+#include "widgets/sliderbarcomponentnode.h"
 
 namespace mk::gui {
 class GuiMenu;
@@ -34,16 +37,19 @@ class UiScreenManager;
 // Listener faces, by feature-mask bit: 0 (1) the menu's primary listener (the front collision of its
 // layers), 1 (2) the widget observer of every widget, 2 (4) the timeline listener of every node with a
 // timeline, 3 (8) the button behaviour of every button, 4 (16) the list behaviour of every list and
-// attachment list, 5 (32) the listener of every scroll view, 9 (512) the listener of every scroll bar.
-// Bits 6 to 8 name the value listeners of sliders and check boxes, which no node of the GUI offers
-// yet: they attach nothing. All but the list behaviour are attached at the open start; the list
-// behaviour when the menu is loaded.
+// attachment list, 5 (32) the listener of every scroll view, the value listeners of 6 (64) every
+// slider bar, 7 (128) every gauge and 8 (256) every button set, 9 (512) the listener of every scroll
+// bar. All but the list behaviour are attached at the open start; the list behaviour when the menu is
+// loaded.
 class UiScreen : public nutmeg::NmMemoryObjectAttrT<mk::gui::IGuiCollisionListener>,
                  public mk::gui::IGuiWidgetObserver,
                  public mk::gui::KeyFrameListener,
                  public mk::gui::IGuiButtonBehavior,
                  public mk::gui::IGuiListBehavior,
                  public mk::gui::IScrollviewListener,
+                 public mk::gui::IGuiSliderBarBehavior,
+                 public mk::gui::IGaugeListener,
+                 public mk::gui::IGuiButtonSetBehavior,
                  public mk::gui::IScrollbarListener {
 public:
   enum FeatureBit : uint32_t {
@@ -53,6 +59,9 @@ public:
     kButtonBehavior = 1u << 3,
     kListBehavior = 1u << 4,
     kScrollviewListener = 1u << 5,
+    kSliderBarBehavior = 1u << 6,
+    kGaugeListener = 1u << 7,
+    kButtonSetBehavior = 1u << 8,
     kScrollbarListener = 1u << 9,
   };
 
@@ -100,6 +109,8 @@ public:
   virtual UiScreen* asViewerScreen() { return nullptr; }
   virtual UiScreen* asBacklogScreen() { return nullptr; }
   virtual uint32_t featureMask() const { return 0; }
+  // The gauge's value listener; empty here like the other faces' callbacks.
+  void onValueChanged(mk::gui::GaugeComponentNode* /*gauge*/, float /*value*/) override {}
   // Every widget's detach with the menu; the screen manager calls it before destroying the screen.
   virtual void releaseWidgets();
   // Asks every widget to load its data again.

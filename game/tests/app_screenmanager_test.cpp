@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -30,6 +31,9 @@
 #include "nodes/widgetnode.h"
 #include "qel_build_paths.h"
 #include "widgets/buttoncomponentnode.h"
+#include "widgets/buttonsetcomponentnode.h"
+#include "widgets/gaugecomponentnode.h"
+#include "widgets/sliderbarcomponentnode.h"
 #include "widgets/collisionnode.h"
 #include "widgets/listcomponentnode.h"
 #include "widgets/scrollviewcomponentnode.h"
@@ -75,6 +79,15 @@ public:
     note("resize " + std::to_string(width) + "x" + std::to_string(height));
   }
   uint32_t featureMask() const override { return mask_; }
+  void onSliderValue(mk::gui::SliderBarComponentNode* slider, float value) override {
+    note(std::string("slider ") + slider->getName()->text + " " + std::to_string(value));
+  }
+  void onValueChanged(mk::gui::GaugeComponentNode* gauge, float value) override {
+    note(std::string("gauge ") + gauge->getName()->text + " " + std::to_string(value));
+  }
+  void onSelectionChanged(mk::gui::ButtonSetComponentNode* set, int32_t oldIndex, int32_t newIndex) override {
+    note(std::string("set ") + set->getName()->text + " " + std::to_string(oldIndex) + ">" + std::to_string(newIndex));
+  }
 
   int updates = 0;
   float lastStep = 0.0f;
@@ -387,6 +400,53 @@ TEST_F(Screens, ListsAttachWhenTheMenuIsLoadedAndScrollViewsAtTheOpenStart) {
   screen->hide(true, true);
   EXPECT_EQ(count(list->behaviors(), asList), 0) << "the close detaches the list behaviour as well";
   EXPECT_EQ(count(views[0]->listeners(), asView), 0);
+}
+
+// Bits 6 to 8: the value listeners of the slider bars, the gauges and the button sets, each attached
+// at the open start by its own bit and detached at the close.
+TEST_F(Screens, TheValueListenersFollowTheirBitsOfTheMask) {
+  const struct {
+    uint32_t mask;
+    Calls heard;
+  } rows[] = {
+      {0, {}},
+      {UiScreen::kSliderBarBehavior, {"values slider slider 0.500000"}},
+      {UiScreen::kGaugeListener, {"values gauge gauge 0.500000"}},
+      {UiScreen::kButtonSetBehavior, {"values set set 0>1"}},
+      {UiScreen::kSliderBarBehavior | UiScreen::kGaugeListener | UiScreen::kButtonSetBehavior,
+       {"values gauge gauge 0.500000", "values set set 0>1", "values slider slider 0.500000"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.mask);
+    mask = row.mask;
+    UiScreen* screen = screens->openScreen("values", false);
+    ASSERT_NE(screen, nullptr);
+    auto* slider = nodeNamed(screen->menu(), "slider")->asSliderBarComponentNode();
+    auto* set = nodeNamed(screen->menu(), "set")->asButtonSetComponentNode();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(set, nullptr);
+    // Before the open start nothing listens; open, the faces of the mask hear a change of each.
+    const auto changeBoth = [&](float value, int32_t index) {
+      calls.clear();
+      slider->setValue(value);
+      set->select(index);
+      Calls heard;
+      for (const std::string& call : calls)
+        if (call.rfind("values slider", 0) == 0 || call.rfind("values gauge", 0) == 0 || call.rfind("values set", 0) == 0)
+          heard.push_back(call);
+      std::sort(heard.begin(), heard.end());
+      return heard;
+    };
+    EXPECT_EQ(changeBoth(0.25f, 0), Calls{});
+    screen->show(true, true);
+    slider->setValue(0.0f);
+    set->select(0);
+    EXPECT_EQ(changeBoth(0.5f, 1), row.heard);
+    screen->hide(true, true);
+    EXPECT_EQ(changeBoth(0.75f, 0), Calls{}) << "detached at the close";
+    screens->closeScreenOf(screen);
+    settle();
+  }
 }
 
 TEST_F(Screens, TheMenuTakesInputOnlyWhileNoLockBitIsSet) {
