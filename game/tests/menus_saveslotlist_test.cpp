@@ -191,6 +191,17 @@ TEST_F(SlotListsOnGui, TheLoadListShowsTheUsedSlotsAndSelectsTheLastSaved) {
   EXPECT_FALSE(slots->isDecisionPending());
 }
 
+TEST_F(SlotListsOnGui, TheLoadListShowsASaveInTheLastSlot) {
+  save({0, 49});
+  showList(true);
+  ASSERT_EQ(slots->list()->itemCount(), 2);
+  EXPECT_EQ(item(0)->slot(), 0);
+  EXPECT_EQ(item(1)->slot(), 49);
+  EXPECT_EQ(number(item(1)->numberPart().nodeAt(0)), "50");
+  EXPECT_EQ(slots->list()->currentIndex(), 1);
+  EXPECT_EQ(text("date"), "2026/12/19 18:30:00");
+}
+
 TEST_F(SlotListsOnGui, TheSaveListShowsEverySlotFromOne) {
   save({3, 7});
   showList(false);

@@ -174,6 +174,30 @@ TEST_F(SaveSlots, GetSummaryTakesTheSlotAsAByte) {
   for (int slot : {50, 255, -1}) EXPECT_EQ(index.getSummary(slot), nullptr) << slot;
 }
 
+TEST_F(SaveSlots, EveryOneOfTheFiftySummariesComesBackThroughAFreshIndex) {
+  SaveSlotIndex index;
+  for (int slot = 0; slot < SaveSlotIndex::kEntryCount; ++slot) {
+    SaveSlotEntry& entry = index.entries()[size_t(slot)];
+    entry.flag = slot % 3 == 0 ? 0 : 1;
+    entry.date = "2026/01/" + std::to_string(slot);
+    entry.script = "scr/" + std::to_string(slot) + ".xml";
+    entry.text = "行" + std::to_string(slot);
+  }
+  ASSERT_TRUE(index.queueSave(list, SaveSlotIndex::kSlot));
+  run();
+  ASSERT_FALSE(index.hasFailed());
+  reopen();
+  const SaveSlotIndex::Entries stored = loadIndex();
+  for (int slot = 0; slot < SaveSlotIndex::kEntryCount; ++slot) {
+    SCOPED_TRACE(slot);
+    const SaveSlotEntry& expected = index.entries()[size_t(slot)];
+    EXPECT_EQ(stored[size_t(slot)].flag, expected.flag);
+    EXPECT_EQ(stored[size_t(slot)].date, expected.date);
+    EXPECT_EQ(stored[size_t(slot)].script, expected.script);
+    EXPECT_EQ(stored[size_t(slot)].text, expected.text);
+  }
+}
+
 TEST_F(SaveSlots, ALoadedIndexKeepsTextsWhoseKeysAreMissing) {
   database->setInteger(1, "flag_3", 1);
   database->setString(1, "text_3", "stored");

@@ -242,6 +242,23 @@ TEST_F(ScenarioParser, NodeLevelAttributes) {
   EXPECT_EQ(node->script, engine.findScript("test").get());
 }
 
+// A line is a whole integer in 32 bits or none (-1): trailing text, a blank, nothing at all or a
+// number too large for the line give none.
+TEST_F(ScenarioParser, ALineThatIsNoWholeIntegerIsNone) {
+  const struct {
+    const char* text;
+    int32_t line;
+  } rows[] = {{"12", 12}, {"-5", -5}, {"12abc", -1}, {"7 ", -1}, {"", -1}, {"99999999999", -1}, {"x", -1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::string text = std::string(R"(<node><comment __line__=")") + row.text + R"("/></node>)";
+    auto root = load(text.c_str());
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->getFirstChild(), nullptr);
+    EXPECT_EQ(root->getFirstChild()->line, row.line);
+  }
+}
+
 TEST_F(ScenarioParser, ATreeHeldPastItsScriptStaysWholeAndItsMemoryGoesWithTheLastNode) {
   auto kept = load(R"(<node><message text="kept"/><bg id="room"/></node>)", "s");
   ASSERT_NE(kept, nullptr);

@@ -187,6 +187,33 @@ TEST_F(GuiLayoutFileTest, TextRowsReadAlikeInBothForms) {
   }
 }
 
+// A vector is read from the first three children of its element in either form; missing ones are 0,
+// a fourth child is not read, w is always 1.
+TEST_F(GuiLayoutFileTest, VectorsReadTheirFirstThreeChildren) {
+  const struct {
+    const char* children;
+    std::vector<float> vector;
+  } rows[] = {
+      {"<X>1.5</X><Y>-2</Y><Z>7.25</Z>", {1.5f, -2, 7.25f, 1}},
+      {"<X>4</X><Y>5</Y>", {4, 5, 0, 1}},
+      {"<X>1</X><Y>2</Y><Z>-3</Z><W>9</W>", {1, 2, -3, 1}},
+      {"", {0, 0, 0, 1}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.children);
+    const std::string xml = std::string("<Layer><Position>") + row.children + "</Position></Layer>";
+    access.files["p.gut"] = xml;
+    access.files["p.gutb"] = twin(xml);
+    GuiLayoutFile binary;
+    ASSERT_EQ(file.load("p.gut", true), 0);
+    ASSERT_EQ(binary.load("p.gutb", true), 0);
+    for (const GuiLayoutFile* each : {&file, &binary}) {
+      const zuVector v = each->elements()->findChild("Position")->getVector();
+      EXPECT_EQ((std::vector<float>{v.x, v.y, v.z, v.w}), row.vector) << (each == &file ? "text" : "binary");
+    }
+  }
+}
+
 TEST_F(GuiLayoutFileTest, BinaryLeafValues) {
   const struct {
     uint16_t flags;

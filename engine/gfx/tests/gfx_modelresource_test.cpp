@@ -299,6 +299,33 @@ TEST_F(ModelResourceTest, NodesAndJointGroups) {
   }
 }
 
+// A node's group is one of the file's groups (0 to count - 1) or none (-1); any other number is
+// refused with the converter warning and the node takes its parent's group (255 without one).
+TEST_F(ModelResourceTest, AJointGroupIsOneOfTheGroupsOrNone) {
+  const SectionWriter groups =
+      listOf(4, [](zuPackWriter& w, size_t i) { w.writeString(("group" + std::to_string(i)).c_str()); });
+  const struct {
+    int64_t group;
+    int jointGroup;
+    int warnings;
+  } rows[] = {{0, 0, 0}, {3, 3, 0}, {4, 255, 1}, {-1, 255, 0}, {-2, 255, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.group);
+    const SectionWriter nodes = listOf(1, [&](zuPackWriter& w, size_t) {
+      nodeEntry(w, 0, 10, 0, [&](zuPackWriter& w) {
+        key(w, "jointGroup");
+        w.writeInt(row.group);
+      });
+    });
+    zuModelResource r;
+    CapturedLog log;
+    ASSERT_TRUE(load(r, sceneFile({{"jointGroups", groups}, {"nodes", nodes}})));
+    ASSERT_EQ(r.nodeHeaders().size(), 1u);
+    EXPECT_EQ(r.nodeHeaders()[0].jointGroup, row.jointGroup);
+    EXPECT_EQ(log.count(zuLOG_WARN, "ジョイントグループ指定が何かおかしい（コンバータバグの可能性があります）"), row.warnings);
+  }
+}
+
 TEST_F(ModelResourceTest, MeshesStreamsAndMaterials) {
   const SectionWriter materials = listOf(3, [](zuPackWriter& w, size_t i) {
     const std::vector<uint8_t> rec = gfx::testing::materialRecord(i == 2 ? 7 : int32_t(5 + i), i == 1 ? 0 : 2, {1, 2, 3}, {4});

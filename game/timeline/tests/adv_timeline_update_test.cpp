@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -524,6 +525,48 @@ TEST_F(AdvTimelineAnimationTest, ALaneCopyCarriesOnARunningSet) {
   play(0.5f, {copy});
   EXPECT_NEAR(mioX(*copy, 1), 100.0f, 1.0f);
   EXPECT_FALSE(copy->isAnimationRunning(animation, nullptr));
+}
+
+// A chara moving between two placements: every field runs from the first command's value to the
+// second's (y negated, fog read as 0-255).
+TEST(AdvCharaBlend, EveryFieldRunsFromTheFirstPlacementToTheSecond) {
+  CharaCommand from, to;
+  from.pos = {0, 100, -20};
+  to.pos = {80, -100, 20};
+  from.rot = {0, 0, 0};
+  to.rot = {40, 80, -120};
+  from.scale = 1.0f;
+  to.scale = 3.0f;
+  from.opacity = 1.0f;
+  to.opacity = 0.2f;
+  from.zsort = 0.0f;
+  to.zsort = 8.0f;
+  from.fog = {0, 0, 0, 255};
+  to.fog = {255, 255, 0, 0};
+  struct Row {
+    float f;
+    AdvVec3 position, rotation;
+    float scale, opacity, zsort;
+    std::array<float, 4> fog;
+  };
+  const Row rows[] = {
+      {0.25f, {20, -50, -10}, {10, 20, -30}, 1.5f, 0.8f, 2.0f, {0.25f, 0.25f, 0, 0.75f}},
+      {0.75f, {60, 50, 10}, {30, 60, -90}, 2.5f, 0.4f, 6.0f, {0.75f, 0.75f, 0, 0.25f}},
+  };
+  constexpr float kNear = 1e-4f;
+  const auto parts = [](const AdvVec3& v) { return std::array<float, 3>{v.x, v.y, v.z}; };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.f);
+    const AdvCharaState state = blendCharaState(&from, &to, row.f);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(parts(state.position)[i], parts(row.position)[i], kNear) << "position " << i;
+      EXPECT_NEAR(parts(state.rotation)[i], parts(row.rotation)[i], kNear) << "rotation " << i;
+    }
+    EXPECT_NEAR(state.scale, row.scale, kNear);
+    EXPECT_NEAR(state.opacity, row.opacity, kNear);
+    EXPECT_NEAR(state.zsort, row.zsort, kNear);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(state.fog[i], row.fog[i], kNear) << "fog " << i;
+  }
 }
 
 }  // namespace
