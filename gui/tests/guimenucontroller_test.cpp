@@ -276,6 +276,75 @@ TEST_F(GuiMenuControllerTest, ActionControllersListenToTheLayersButtonsWhileOpen
   EXPECT_TRUE(button->behaviors().empty());
 }
 
+// Showing, hiding and switching the widgets of an id: a widget without a timeline is shown or hidden
+// at once (a switch flips it); one with a timeline plays its in or out label, and a switch goes by its
+// current label: "in_start" and visible hides, "in_start" not visible or "out_start" shows, any other
+// label leaves it as it is. A widget action's lists run these on a click.
+TEST_F(GuiMenuControllerTest, WidgetsOfAnIdShowHideAndSwitch) {
+  std::string keys;
+  int frame = 0;
+  for (const char* label : {"in_start", "out_start", "idle"}) {
+    keys += "<AnimationKey><Frame>" + std::to_string(frame) + "</Frame><LabelType>Play</LabelType><Label>" + label +
+            "</Label></AnimationKey><AnimationKey><Frame>" + std::to_string(frame + 5) +
+            "</Frame><LabelType>Stop</LabelType><Label>" + label + "_end</Label></AnimationKey>";
+    frame += 10;
+  }
+  access.files["/gui/layers/tagged.gut"] =
+      "<Layer xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><ResolutionWidth>1280</ResolutionWidth>"
+      "<ResolutionHeight>720</ResolutionHeight><Widgets>"
+      "<WidgetNode><Name>timed</Name><Tag>t</Tag><Children></Children><TimeLine><Fps>30</Fps><KeyFrameListContainer>"
+      "<AnimationKeyFrameListBase xsi:type=\"AnimationKeyFrameListOfLabelKey\"><Keys>" +
+      keys +
+      "</Keys></AnimationKeyFrameListBase></KeyFrameListContainer></TimeLine></WidgetNode>"
+      "<WidgetNode><Name>plain</Name><Tag>t</Tag><Children></Children></WidgetNode>"
+      "<WidgetNode><Name>other</Name><Tag>u</Tag><Children></Children></WidgetNode></Widgets></Layer>";
+  addMenuFile("tagged", "<hLayer><layer>tagged</layer><triggers><trigger type=\"ActionController\"><actions>"
+                        "<action type=\"WidgetAction\"><switchWidget>t</switchWidget>"
+                        "<triggerAction>flip</triggerAction></action></actions></trigger></triggers></hLayer>");
+  GuiMenu* menu = load("tagged");
+  GuiLayer* layer = landscapeLayer(menu);
+  ASSERT_NE(layer, nullptr);
+  ASSERT_EQ(layer->widgets().size(), 3u);
+  WidgetNode* timed = layer->widgets()[0];
+  WidgetNode* plain = layer->widgets()[1];
+  WidgetNode* other = layer->widgets()[2];
+  ASSERT_NE(timed->getTimeline(), nullptr);
+  ASSERT_EQ(plain->getTimeline(), nullptr);
+  struct Row {
+    const char* what;
+    GuiWidgetChange change;
+    bool visible;        // before
+    const char* label;   // the label the timed widget plays before
+    const char* labelAfter;
+    bool plainAfter;     // the plain widget's visibility after
+  } rows[] = {
+      {"show", GuiWidgetChange::Show, false, "idle", "in_start", true},
+      {"hide", GuiWidgetChange::Hide, true, "idle", "out_start", false},
+      {"switch a shown widget in its in label: hide", GuiWidgetChange::Switch, true, "in_start", "out_start", false},
+      {"switch a hidden widget in its in label: show", GuiWidgetChange::Switch, false, "in_start", "in_start", true},
+      {"switch in the out label: show", GuiWidgetChange::Switch, true, "out_start", "in_start", false},
+      {"switch in another label: unchanged", GuiWidgetChange::Switch, true, "idle", "idle", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    timed->getTimeline()->stop();
+    for (WidgetNode* node : {timed, plain, other}) row.visible ? node->show() : node->hide();
+    ASSERT_TRUE(timed->getTimeline()->play(NmQID(row.label)));
+    guiChangeWidgets(menu, NmQID("t"), row.change);
+    EXPECT_EQ(timed->getTimeline()->getLabel(), NmQID(row.labelAfter));
+    EXPECT_EQ(plain->isVisible(), row.plainAfter);
+    EXPECT_EQ(other->isVisible(), row.visible) << "another id is left alone";
+  }
+  // The same switch through the action on a click.
+  for (WidgetNode* node : {timed, plain}) node->hide();
+  auto* controller = dynamic_cast<ActionController*>(menu->landscapeDefinition->controllers()[0].get());
+  ASSERT_NE(controller, nullptr);
+  const NmQID flip("flip");
+  controller->onButtonClicked(nullptr, &flip, 0, 0);
+  EXPECT_TRUE(plain->isVisible());
+  EXPECT_FALSE(timed->isVisible()) << "still in another label: left as it is";
+}
+
 // Flicks turn a set slide bit into their direction's bit; pops keep the flags as they are.
 TEST_F(GuiMenuControllerTest, FlickFlags) {
   addMenu("next");

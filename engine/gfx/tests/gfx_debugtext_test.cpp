@@ -200,6 +200,43 @@ TEST_P(DebugTextTest, TextBeyondTheCapacityIsDropped) {
   }
 }
 
+// The scale turns text pixels into screen pixels: 1/2 draws everything twice as large, and a scale
+// below 1/1000000 (0 among them) is taken as 1/1000000.
+TEST_P(DebugTextTest, TheScaleSizesTheText) {
+  struct Case {
+    int64_t numerator;
+    uint32_t denominator;
+    double pixels;  // screen pixels per text pixel: the scale's inverse
+  };
+  for (const Case& c : {Case{1, 1, 1}, Case{1, 2, 2}, Case{3, 6, 2}, Case{2, 1, 0.5}, Case{1, 1000000, 1e6},
+                        Case{1, 500000, 5e5}, Case{0, 1, 1e6}, Case{1, 0, 1e6}, Case{1, 2000000, 1e6}}) {
+    SCOPED_TRACE(testing::Message() << c.numerator << "/" << c.denominator);
+    const uint64_t packed = zuDebugTextScale{c.numerator, c.denominator}.packed();
+    text_.setScale(device_, packed);
+    EXPECT_EQ(text_.scale(), packed);
+    EXPECT_FLOAT_EQ(text_.screenConstant()[0], float(2.0 * c.pixels / kWidth));
+    EXPECT_FLOAT_EQ(text_.screenConstant()[1], float(2.0 * c.pixels / kHeight));
+  }
+  // The box of the glyph's red from the pen at (10, 10), then at half scale (the black shadow and the
+  // filtered edges left out).
+  const auto box = [&](uint64_t scale) {
+    text_.setScale(device_, scale);
+    text_.print(10, 10, kRed, "A");
+    const std::vector<uint32_t> got = frame();
+    int left = int(kWidth), top = int(kHeight), right = -1, bottom = -1;
+    for (size_t i = 0; i < got.size(); ++i) {
+      if ((got[i] & 0xFFu) < 0xC0u) continue;  // red well above the background's
+      const int x = int(i % kWidth), y = int(i / kWidth);
+      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+    return std::vector<int>{left, top, right + 1, bottom + 1};
+  };
+  const std::vector<int> whole = box(zuDebugTextScale{1, 1}.packed());
+  ASSERT_LT(whole[0], whole[2]);
+  const std::vector<int> doubled = box(zuDebugTextScale{1, 2}.packed());
+  for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(doubled[k], 2 * whole[k], 2) << k;
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, DebugTextTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "GeometryShader" : "VertexShaderOnly";

@@ -15,6 +15,7 @@
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
 #include "script/adv_script_engine.h"
+#include "zu/tov/tov.h"
 
 namespace brisk::game {
 namespace {
@@ -233,6 +234,33 @@ TEST(AdvLookAheadDepth, StepsTowardTheBaseAndShrinksUnderMemoryPressure) {
   player.hwSpecGeneration = 2;
   player.runLookAheadPass();
   EXPECT_TRUE(player.recoveryRequested);
+}
+
+// In low resolution the base (12) shrinks in proportion to the free share of the window: half of it
+// free looks 6 ahead. The depth, a step a pass, settles on the base.
+TEST(AdvLookAheadDepth, TheBaseShrinksWithTheFreeShareOfTheWindow) {
+  TempDataRoot data;
+  EngineInstance engine(data, true);
+  AdvPlayer player;
+  player.scriptEngine = std::make_unique<AdvScriptEngine>();
+  player.lowResolution = true;
+  tovMemoryUtilizationStatus status{};
+  status.version = tovMEMORY_UTILIZATION_STATUS_VERSION;
+  ASSERT_EQ(tovGetMemoryUtilizationStatus(AdvPlayer::engineInstance(), &status), tovSUCCESS);
+  const int64_t used = static_cast<int64_t>(status.graphicsBytes);
+  const int64_t window = player.memoryWindow;
+  // A hundredth of the window over each share, so that what the engine allocates meanwhile does not
+  // tip a truncation.
+  const struct {
+    double free;
+    int32_t base;
+  } rows[] = {{0.5, 6}, {0.25, 3}, {0.75, 9}, {2.0, 12}, {-1.0, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.free);
+    player.memoryBudget = used + static_cast<int64_t>((row.free + 0.01) * static_cast<double>(window));
+    for (int pass = 0; pass < 16; ++pass) player.runLookAheadPass();
+    EXPECT_EQ(player.lookAheadDepth, row.base);
+  }
 }
 
 TEST_F(AdvImageStreaming, FlushAndFinishEmptyTheQueues) {
