@@ -146,7 +146,7 @@ std::string seal(std::string payload, const std::string& key) {
   return payload;
 }
 
-// A main frame over the stand-in services in a folder of its own, with 64 files installed under its
+// A main frame over the program's services in a folder of its own, with 64 files installed under its
 // data root, their file list in its patch downloader, and four sealed archives holding them in its
 // patch folder. The files are words of a small vocabulary, so the archives compress as data does.
 class PatchFolder {
@@ -155,7 +155,7 @@ public:
     char pattern[] = "/tmp/qel_patch_bench.XXXXXX";
     folder_ = mkdtemp(pattern) ? pattern : "/tmp/qel_patch_bench";
     brisk::fw::frame::setWorkingFolder(folder_);
-    frame_ = std::make_shared<brisk::fw::frame::MainFrame>(640, 360, 0, brisk::fw::frame::standInServices());
+    frame_ = std::make_shared<brisk::fw::frame::MainFrame>(640, 360, 0, brisk::fw::frame::programServices());
     brisk::fw::frame::setMainFrame(frame_);
     downloader = frame_->services().versionCheck->downloader();
     downloader->setPauses(0, 0, 0);

@@ -2,7 +2,7 @@
 // against the same 100 callables called in a loop. The frame allocates nothing once warm.
 //
 // BM_FinaliseAsTheProgramPollsIt: the main frame's finalise polled as the program's shutdown polls it
-// (a sleep of 14.285 ms between two polls), over the stand-in services with the hi-score service
+// (a sleep of 14.285 ms between two polls), over the program's services with the hi-score service
 // started from its configuration (its worker running), the database's worker and the sound
 // library's own threads on SDL's dummy driver: the time from the first poll to the one that answers
 // done, and the polls ("polls") it took.
@@ -30,7 +30,7 @@ using brisk::fw::frame::MainFrame;
 
 constexpr int kCallbacks = 100;
 
-// A main frame over the stand-in services in a folder of its own, initialised and running the
+// A main frame over the program's services in a folder of its own, initialised and running the
 // application's stand-in sub-frame.
 class RunningMainFrame {
 public:
@@ -45,7 +45,7 @@ public:
       std::filesystem::create_directories(conf.parent_path());
       std::ofstream(conf) << "achievement {\n  TROPHY_01: ACH_FIRST_STEPS\n}\n";
     }
-    frame_ = std::make_unique<MainFrame>(1280, 750, 0, brisk::fw::frame::standInServices());
+    frame_ = std::make_unique<MainFrame>(1280, 750, 0, brisk::fw::frame::programServices());
     while (frame_->onInitialize(0.016f) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 64; ++i) frame_->onUpdate(0.016f);
   }

@@ -95,7 +95,7 @@ public:
     folder_ = mkdtemp(pattern) ? pattern : "/tmp";
     brisk::tools::writeOverlayData(folder_ + "/data");
     brisk::fw::frame::setWorkingFolder(folder_);
-    frame_ = std::make_unique<MainFrame>(kWidth, kHeight, 0, brisk::fw::frame::standInServices());
+    frame_ = std::make_unique<MainFrame>(kWidth, kHeight, 0, brisk::fw::frame::programServices());
     while (frame_->onInitialize(0.016f) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     frame_->onResolutionUpdated(kWidth, kHeight);
     for (int i = 0; i < 64; ++i) frame_->onUpdate(0.016f);

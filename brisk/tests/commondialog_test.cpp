@@ -78,7 +78,7 @@ TEST(CommonDialog, TheOverlayIsAHalfTransparentQuadOverTheScreenWhileShown) {
 
 TEST(CommonDialog, FlShutdownWithTheOverlayResetsItAndTheMainFramesMode) {
   testing::RecordingOverlayPainter painter;
-  testing::MainFrameFixture fixture(frame::standInServices(), 0, true);
+  testing::MainFrameFixture fixture(frame::programServices(), 0, true);
   auto* common = dynamic_cast<FrameCommonDialog*>(fixture.frame().services().commonDialog.get());
   ASSERT_NE(common, nullptr);
   ASSERT_EQ(flcore::fl_manager::createInstance(640, 360), 1);

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "brisk/fw/client/cliententry.h"
-#include "brisk/fw/frame/mainframestandins.h"
+#include "mainframe_standins.h"
 #include "client_test_application.h"
 #include "content_standin.h"
 

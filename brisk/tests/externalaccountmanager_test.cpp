@@ -558,7 +558,7 @@ TEST(AccountLinkInTheProgram, MoskIdEndsInLoginFailedThroughTheDesktopBrowser) {
   ContentStandin standin;
   ASSERT_TRUE(standin.ready());
   testing::ProgramFolderWithLabel program("dev");  // "brisk.config" is read outside the release build
-  testing::MainFrameFixture fixture(frame::standInServices(), 0, true);
+  testing::MainFrameFixture fixture(frame::programServices(), 0, true);
   // The system menus and strings as the boot archive brings them, and the account host setting.
   const fs::path data = fs::path(fixture.folder().path()) / "data";
   fs::create_directories(data / ".brisk/zpk");

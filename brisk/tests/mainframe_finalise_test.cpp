@@ -39,7 +39,7 @@ TEST_F(MainFrameFinalise, RunsToItsEndAndTakesTheServicesDown) {
 // shuts down within the finalise, polled as the program polls it (a sleep of 14.285 ms between
 // calls), well inside 400 calls.
 TEST_F(MainFrameFinalise, EndsWithTheRealHiScoreServiceStartedFromItsConfiguration) {
-  frame::MainFrameServices services = frame::standInServices();
+  frame::MainFrameServices services = frame::programServices();
   auto* hiScore = dynamic_cast<frame::StorefrontHiScoreService*>(services.hiScore.get());
   ASSERT_NE(hiScore, nullptr);
   testing::MainFrameFixture fixture(std::move(services));
@@ -83,7 +83,7 @@ private:
 // next main frame must still start and end.
 TEST_F(MainFrameFinalise, ASecondRunEndsAfterAFinaliseLeftHalfway) {
   {
-    frame::MainFrameServices services = frame::standInServices();
+    frame::MainFrameServices services = frame::programServices();
     services.hiScore = std::make_unique<HiScoreShutdownLeftWaiting>(std::move(services.hiScore));
     testing::MainFrameFixture fixture(std::move(services));
     ASSERT_EQ(fixture.initialise(), 1);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brisk/fw/frame/mainframe.h"
-#include "brisk/fw/frame/mainframestandins.h"
+#include "mainframe_standins.h"
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "core/guimanager.h"
@@ -299,7 +299,7 @@ private:
 // Every service recording into `log`; the game engine is the null plug-in with its bind, unbind and
 // world recorded.
 inline frame::MainFrameServices recordingServices(CallLog& log) {
-  frame::MainFrameServices services = frame::standInServices();
+  frame::MainFrameServices services = frame::programServices();
   services.makeGui = [&log] { return new RecordingGui(log); };
   services.moviePlayer = std::make_unique<RecordingMoviePlayer>(log);
   services.vfx = std::make_unique<RecordingVfx>(log);

@@ -16,7 +16,7 @@ using MainFrameRemoteLink = VadelLinkTest;
 
 TEST_F(MainFrameRemoteLink, KrvReplacesTheConfigurationAndTheMainFrameIsNotified) {
   ProgramFolderWithLabel program("dev");  // the direct link never starts in "rel"
-  frame::MainFrameServices services = frame::standInServices();
+  frame::MainFrameServices services = frame::programServices();
   auto* link = dynamic_cast<debug::VadelManager*>(services.vadel.get());
   ASSERT_NE(link, nullptr);
   MainFrameFixture fixture(std::move(services), 0, true);

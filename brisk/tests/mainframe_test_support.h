@@ -11,7 +11,7 @@
 
 #include "../../platform/tests/test_support.h"
 #include "brisk/fw/frame/mainframe.h"
-#include "brisk/fw/frame/mainframestandins.h"
+#include "mainframe_standins.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/logoutput.h"
 #include "brisk/fw/frame/startupdata.h"
@@ -100,7 +100,7 @@ private:
 class MainFrameFixture {
 public:
   // `singleton`: the frame is the process-wide one (MainFrame::getInstance) while the fixture lives.
-  explicit MainFrameFixture(frame::MainFrameServices services = frame::standInServices(), int flags = 0,
+  explicit MainFrameFixture(frame::MainFrameServices services = frame::programServices(), int flags = 0,
                             bool singleton = false)
       : previousFolder_(frame::workingFolder()), singleton_(singleton) {
     frame::setWorkingFolder(folder_.path());

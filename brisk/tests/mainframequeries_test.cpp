@@ -286,7 +286,7 @@ TEST(MainFrameWebView, OnlyTheLatestCallbackHearsTheViewsEvents) {
     ManualClock() { mk::sound::clock::setManual(true); }
     ~ManualClock() { mk::sound::clock::setManual(false); }
   } manualSound;
-  frame::MainFrameServices services = frame::standInServices();
+  frame::MainFrameServices services = frame::programServices();
   WebViewGui* made = nullptr;
   services.makeGui = [&made] { return made = new WebViewGui; };
   MainFrameFixture fixture(std::move(services));
@@ -323,7 +323,7 @@ TEST(MainFrameWebView, TheCompletionRunsOnceWhenTheBrowserHasThePage) {
     browser.push_back(url);
     return true;
   });
-  MainFrameFixture fixture(frame::standInServices());
+  MainFrameFixture fixture(frame::programServices());
   int r = 0;
   for (int i = 0; i < 100 && r == 0; ++i) r = fixture.frame().onInitialize(0.016f);
   ASSERT_EQ(r, 1);

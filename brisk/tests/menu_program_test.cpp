@@ -20,6 +20,7 @@
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/frame/subframes.h"
 #include "brisk/fw/frame/subframeservices.h"
+#include "mainframe_standins.h"
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "brisk/fw/platform/tov/programfolders.h"

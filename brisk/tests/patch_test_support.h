@@ -17,7 +17,7 @@
 
 #include "brisk/common/filearchiver.h"
 #include "brisk/fw/frame/mainframe.h"
-#include "brisk/fw/frame/mainframestandins.h"
+#include "mainframe_standins.h"
 #include "brisk/fw/frame/patchdownloader.h"
 #include "brisk/fw/net/servicelibraries.h"
 #include "brisk/fw/util/conductor.h"
@@ -150,7 +150,7 @@ public:
       previousFolder_ = frame::workingFolder();
       frame::setWorkingFolder(workingFolder);
     }
-    frame::MainFrameServices services = frame::standInServices();
+    frame::MainFrameServices services = frame::programServices();
     auto menus = std::make_unique<AnsweringMenuApi>();
     menuApi = menus.get();
     services.menuApi = std::move(menus);

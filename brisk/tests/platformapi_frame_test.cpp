@@ -25,9 +25,9 @@ namespace {
 using frame::CallbackList;
 using frame::MainFrame;
 
-// The process-wide main frame over stand-in services while the object lives.
+// The process-wide main frame over the program's services while the object lives.
 struct ProcessMainFrame {
-  explicit ProcessMainFrame(frame::MainFrameServices services = frame::standInServices())
+  explicit ProcessMainFrame(frame::MainFrameServices services = frame::programServices())
       : fixture(std::move(services), 0, true) {}
   MainFrame& frame() { return fixture.frame(); }
   frame::FrameCallbacks& callbacks() { return frame().input().callbacks(); }
@@ -166,7 +166,7 @@ TEST(PlatformGui, AManagerOnlyOnceTheGuiIsSetUp) {
     ManualClock() { mk::sound::clock::setManual(true); }
     ~ManualClock() { mk::sound::clock::setManual(false); }
   } manualSound;
-  ProcessMainFrame main(frame::standInServices());
+  ProcessMainFrame main(frame::programServices());
 
   EXPECT_EQ(createGuiManager(1, 2, 3), nullptr);  // the GUI is not set up before the initialise
   destroyGuiManager(nullptr);

@@ -6,7 +6,7 @@
 #include "../../mkmedia/src/sound/soundobjectbase.h"
 #include "../../mkmedia/tests/soundtest_support.h"
 #include "brisk/fw/frame/mainframe.h"
-#include "brisk/fw/frame/mainframestandins.h"
+#include "mainframe_standins.h"
 #include "brisk/fw/util/systemconfig.h"
 #include "brisk/fw/world/scene/scenecamera.h"
 #include "brisk/fw/world/world.h"
@@ -86,7 +86,7 @@ TEST_F(SceneSoundTest, SecondSoundLeavesTheFirstPlaying) {
 }
 
 TEST_F(SceneSoundTest, NothingPlaysWhileTheApplicationIsSuspended) {
-  frame::MainFrame mainFrame(640, 360, 0, frame::standInServices());
+  frame::MainFrame mainFrame(640, 360, 0, frame::programServices());
   mainFrame.onSuspend();
   SceneCamera object(&world);
   object.playSound("dc_mono.wav", mk::sound::kSoundCategory1, 0);

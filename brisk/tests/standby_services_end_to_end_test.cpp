@@ -107,7 +107,7 @@ TEST_F(StandbyEndToEnd, ContentClientConductorFallbackAndKrvInTheStandbysOrder) 
   client::clientSettings().requestWaitMs = 1000;
   client::clientSettings().keyWaitMs = 1000;
 
-  frame::MainFrameServices services = frame::standInServices();
+  frame::MainFrameServices services = frame::programServices();
   auto* vadel = dynamic_cast<debug::VadelManager*>(services.vadel.get());
   ASSERT_NE(vadel, nullptr);
   MainFrameFixture fixture(std::move(services), 0, true);

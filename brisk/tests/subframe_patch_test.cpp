@@ -14,7 +14,7 @@ using frame::patch::SubFramePatch;
 
 struct PatchFrameBench {
   explicit PatchFrameBench(bool online, std::string answer = {}) : reply(std::move(answer)) {
-    frame::MainFrameServices services = frame::standInServices();
+    frame::MainFrameServices services = frame::programServices();
     auto menus = std::make_unique<AnsweringMenuApi>();
     menuApi = menus.get();
     services.menuApi = std::move(menus);

@@ -34,7 +34,7 @@ TEST(SubFrameGui, SetUpHashesLongIdsAndRestoreGivesTheOrientationSwitchBack) {
 }
 
 TEST(SubFrameGui, WithoutAManagerNothingHappens) {
-  testing::MainFrameFixture fixture(frame::standInServices(), frame::MainFrame::kWindowless);
+  testing::MainFrameFixture fixture(frame::programServices(), frame::MainFrame::kWindowless);
   ASSERT_EQ(fixture.frame().guiManager(), nullptr);
   PlainSubFrame sub;
   sub.setupGui(fixture.frame());

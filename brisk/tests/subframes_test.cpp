@@ -20,7 +20,7 @@ using Log = std::vector<std::string>;
 // The stand-in services for tests that count frames through the chain: the standby would wait (in
 // time, not frames) for the remote debug link's own threads, and the content client stays offline.
 MainFrameServices chainServices() {
-  MainFrameServices services = standInServices();
+  MainFrameServices services = programServices();
   services.vadel = std::make_unique<NoRemoteDebugLink>();
   services.contentClient = std::make_unique<OfflineContentClient>();
   return services;
@@ -183,7 +183,7 @@ TEST(SubFrameDriver, DialogPausesFrameButNotSubFrameUpdate) {
   struct DialogUp final : ClosedCommonDialog {
     int state() const override { return 1; }
   };
-  MainFrameServices services = standInServices();
+  MainFrameServices services = programServices();
   services.commonDialog = std::make_unique<DialogUp>();
   MainFrameFixture fixture(std::move(services));
   MainFrame& frame = fixture.frame();

@@ -16,7 +16,7 @@ constexpr int64_t kSecond = 1'000'000'000;
 // query, the last repeating; a reply "error <code>" fails with that code) on a clock the test moves.
 struct CheckerBench {
   explicit CheckerBench(bool online = true) {
-    frame::MainFrameServices services = frame::standInServices();
+    frame::MainFrameServices services = frame::programServices();
     auto menus = std::make_unique<AnsweringMenuApi>();
     menuApi = menus.get();
     services.menuApi = std::move(menus);

@@ -203,7 +203,7 @@ int walk(fw::frame::FrameCallbacks& callbacks, bool above, bool paused, Args... 
 }
 
 TEST(GameApplication, TwelveHandlersBeforeTheSubFramesRemovedByHandle) {
-  fw::testing::MainFrameFixture main(fw::frame::standInServices(), 0, true);
+  fw::testing::MainFrameFixture main(fw::frame::programServices(), 0, true);
   GameBench bench;
   BenchApplication application(bench);
   Application& app = application.app;

@@ -71,7 +71,7 @@ void MainFrame::createInstance(int width, int height, int flags) {
     std::lock_guard<std::mutex> lock(stateMutex());
     if (instanceSlot()) return;
   }
-  createInstance(width, height, flags, standInServices());
+  createInstance(width, height, flags, programServices());
 }
 
 void MainFrame::createInstance(int width, int height, int flags, MainFrameServices services) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "brisk/fw/frame/mainframestandins.h"
+#include "brisk/fw/frame/mainframeservices.h"
 
 namespace brisk::fw::frame {
 
@@ -29,9 +29,9 @@ struct TextInputRequest {
 
 // The main frame's common dialog: one menu-API dialog whose answer goes to a callback (the main
 // frame's mode 1), or a full-screen overlay while an outside screen has the focus (mode 2), and the
-// text-input request beside it. The version checker's parts of the service stay those of the
-// stand-in.
-class FrameCommonDialog : public ClosedCommonDialog {
+// text-input request beside it. No version check runs through it (the version check is a service of
+// its own), so a tap or a suspension is not noted and there is no quality override.
+class FrameCommonDialog : public CommonDialog {
 public:
   FrameCommonDialog() = default;
   ~FrameCommonDialog() override;
@@ -39,6 +39,10 @@ public:
   // Start-up: no handle, no callback, the overlay reset and (unless the main frame runs without
   // GUI) its 8 x 8 texture made.
   void clearPending() override;
+  void noteTap() override {}
+  void noteSuspend(int64_t) override {}
+  void resumeCheck() override {}
+  void qualityOverride(int& count, int& level) const override { count = level = 0; }
   // Every frame: the text-input request.
   void stateStep() override { textInput_.update(); }
   // While the main frame's mode is 1: an answered dialog is closed and its result handed over.

@@ -106,7 +106,7 @@ public:
   static std::shared_ptr<MainFrame> getInstance();
   static void releaseInstance();
 
-  // The services as given (createInstance gives the stand-ins).
+  // The services as given (createInstance without them gives the program's).
   MainFrame(int width, int height, int flags, MainFrameServices services);
   ~MainFrame() override;
 

@@ -43,9 +43,8 @@ namespace brisk::fw::frame {
 class FlSystemData;
 
 // The services the main frame drives that live outside it: one interface each, holding only what
-// the main frame calls. Each has a stand-in (mainframestandins.h; for the GUI and the debug menus
-// their base classes) that creates and draws nothing and finishes its polled steps at once; the
-// services themselves replace them as they are built.
+// the main frame calls. programServices() gives the program's own; tests give doubles where the
+// real service is not what they look at.
 
 // The framework's movie player, which also owns the sound and movie managers.
 class MoviePlayer {
@@ -322,11 +321,12 @@ struct MainFrameServices {
 // The program's engine instance (the binding's), for the main frame's properties and debug text.
 std::unique_ptr<EngineInstance> boundEngineInstance();
 
-// Every service as its stand-in, except those built already: the movie player and system sounds
-// (mainframemedia.h), the VFX manager, the debug font, the engine instance (the binding's), the game engine (the null plug-in), the
-// scene world over it, the hi-score service (the hi-score library with the main frame's file
-// listener), the overlays (mainframeoverlays.h), the menu API (brisk/fw/menu/systemmenuapi.h) and
-// the common dialog (commondialog.h).
-MainFrameServices standInServices();
+// The program's services: the movie player and system sounds (mainframemedia.h), the VFX manager,
+// the debug font, the engine instance (the binding's), the game engine (the null plug-in), the scene
+// world over it, the hi-score service (the hi-score library with the main frame's file listener), the
+// overlays (mainframeoverlays.h), the remote debug link, the server content client
+// (servercontentclient.h), the common dialog (commondialog.h), the FL system store, the menu API
+// (brisk/fw/menu/systemmenuapi.h) and the version check (patchservice.h).
+MainFrameServices programServices();
 
 }  // namespace brisk::fw::frame

@@ -95,29 +95,4 @@ public:
   virtual PatchDownloader* downloader() { return nullptr; }
 };
 
-// A menu API that opens nothing: ready and done at once, no dialog opens.
-class NoMenuApi : public MenuApi {
-public:
-  bool initialize() override { return true; }
-  bool finalize() override { return true; }
-  void update(float) override {}
-  void registerLoadedMenu(mk::gui::GuiMenu*) override {}
-  int openPadConfig() override { return 0; }
-  bool hasOpenMenuObject() const override { return false; }
-  int openMessageDialog(const nutmeg::NmQID&) override { return 0; }
-  int openConfirmDialog(const nutmeg::NmQID&) override { return 0; }
-  int openChoiceDialog(const nutmeg::NmQID&) override { return 0; }
-  int openInputDialog(const nutmeg::NmQID&, const std::string&) override { return 0; }
-  int openMessageDialogText(const std::string&) override { return 0; }
-  int openConfirmDialogText(const std::string&) override { return 0; }
-  int openChoiceDialogText(const std::string&, bool) override { return 0; }
-  int openInputDialogText(const std::string&, const std::string&) override { return 0; }
-  int openCodeDialog(int) override { return 0; }
-  int openCodeDialogA(int) override { return 0; }
-  int openCodeDialogB(int) override { return 0; }
-  int getDialogResult(int) override { return -1; }
-  std::string getDialogText(int) override { return {}; }
-  void closeDialog(int) override {}
-};
-
 }  // namespace brisk::fw::frame

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "brisk/fw/frame/mainframeservices.h"
 #include "brisk/fw/client/cliententry.h"
+#include "brisk/fw/frame/mainframeservices.h"
+#include "brisk/fw/frame/subframeservices.h"
 #include "brisk/responder/responder.h"
 
 namespace brisk::fw::frame {
 
-// Stand-ins for the services the main frame drives that are not built yet: nothing is created or
-// drawn, polled steps are done at once.
+// Test doubles of the services the main frame and its sub-frames drive: nothing is created or drawn,
+// polled steps are done at once. Tests put them in the services where the real one is not what they
+// look at.
 
 // Plays no movie; creates and releases the real sound manager (no default provider, pool -1).
 class SoundOnlyMoviePlayer : public MoviePlayer {
@@ -111,14 +113,6 @@ public:
   void finalizeJson() override {}
 };
 
-// The process's server content client; its allocator and JSON manager are still the offline ones.
-class ServerContentClient : public OfflineContentClient {
-public:
-  // Sets the client's default file mode and starts it with the main frame as its application.
-  void initializeClient(::purchase::IPurchaseApplication& application, int fileMode) override;
-  void setArchiverLogging(bool on) override;
-};
-
 // Opens no dialog; no version check, so no quality override.
 class ClosedCommonDialog : public CommonDialog {
 public:
@@ -142,6 +136,31 @@ public:
   bool saveStep() override { return true; }
   void remountExpansionPack() override {}
   void unmountExpansionPack() override {}
+};
+
+// A menu API that opens nothing: ready and done at once, no dialog opens.
+class NoMenuApi : public MenuApi {
+public:
+  bool initialize() override { return true; }
+  bool finalize() override { return true; }
+  void update(float) override {}
+  void registerLoadedMenu(mk::gui::GuiMenu*) override {}
+  int openPadConfig() override { return 0; }
+  bool hasOpenMenuObject() const override { return false; }
+  int openMessageDialog(const nutmeg::NmQID&) override { return 0; }
+  int openConfirmDialog(const nutmeg::NmQID&) override { return 0; }
+  int openChoiceDialog(const nutmeg::NmQID&) override { return 0; }
+  int openInputDialog(const nutmeg::NmQID&, const std::string&) override { return 0; }
+  int openMessageDialogText(const std::string&) override { return 0; }
+  int openConfirmDialogText(const std::string&) override { return 0; }
+  int openChoiceDialogText(const std::string&, bool) override { return 0; }
+  int openInputDialogText(const std::string&, const std::string&) override { return 0; }
+  int openCodeDialog(int) override { return 0; }
+  int openCodeDialogA(int) override { return 0; }
+  int openCodeDialogB(int) override { return 0; }
+  int getDialogResult(int) override { return -1; }
+  std::string getDialogText(int) override { return {}; }
+  void closeDialog(int) override {}
 };
 
 }  // namespace brisk::fw::frame

@@ -1,8 +1,6 @@
-#include "brisk/fw/frame/mainframestandins.h"
+#include "brisk/fw/frame/mainframeservices.h"
 
 #include "app/applicationinfo.h"
-#include "brisk/fw/client/clientfile.h"
-#include "brisk/fw/client/contentclient.h"
 #include "brisk/fw/debug/debugwindow.h"
 #include "brisk/fw/debug/vadelmanager.h"
 #include "brisk/fw/frame/commondialog.h"
@@ -14,28 +12,15 @@
 #include "brisk/fw/frame/mainframeoverlays.h"
 #include "brisk/fw/frame/mainframeworld.h"
 #include "brisk/fw/frame/patchservice.h"
+#include "brisk/fw/frame/servercontentclient.h"
 #include "brisk/fw/gameengine.h"
 #include "brisk/fw/menu/systemmenuapi.h"
 #include "brisk/fw/vfx/vfxmanager.h"
 #include "core/guisystem.h"
-#include "mkmedia/soundmanager.h"
 
 namespace brisk::fw::frame {
 
-void SoundOnlyMoviePlayer::create(std::shared_ptr<mk::sound::ISoundResourceProvider> provider) {
-  if (!mk::sound::SoundManager::getInstance()) mk::sound::SoundManager::createInstance(std::move(provider), -1);
-}
-
-void SoundOnlyMoviePlayer::destroy() { mk::sound::SoundManager::releaseInstance(); }
-
-void ServerContentClient::initializeClient(::purchase::IPurchaseApplication& application, int fileMode) {
-  client::setClientFileMode(fileMode);
-  client::startClient(&application);
-}
-
-void ServerContentClient::setArchiverLogging(bool on) { client::ContentClient::instance().setArchiverLogging(on); }
-
-MainFrameServices standInServices() {
+MainFrameServices programServices() {
   MainFrameServices services;
   services.makeGui = [] { return new mk::gui::GuiSystem; };
   services.debugMenus = std::make_unique<debug::DebugMenuManager>();
