@@ -124,6 +124,33 @@ TEST_F(AdvPlayerFrames, FastForwardRunsTheLanesToTheEndOfTheirTransition) {
   EXPECT_TRUE(player.skipFlush || std::count(calls.begin(), calls.end(), "advance 10.000000") > 0);
 }
 
+// The choices stay while a branch_exec is the current command; another command clears them, the
+// selection and the chosen flag; with no command at all (the lanes still busy) nothing touches them.
+TEST_F(AdvPlayerFrames, TheChoicesStayOnlyUnderABranchExec) {
+  data.write("data_spec/adv/game/scr/exec.xml", "<node>\n<branch_exec/>\n</node>");
+  data.write("data_spec/adv/game/scr/empty.xml", "<node>\n</node>");
+  // (A selection under the branch_exec would be taken by it: it waits for one there.)
+  const struct {
+    const char* script;
+    int32_t selected;
+    bool kept;
+  } rows[] = {{"game/scr/a.xml", 0, false}, {"game/scr/exec.xml", -1, true}, {"game/scr/empty.xml", 0, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.script);
+    ASSERT_TRUE(player.loadScriptRelative(row.script, true));
+    player.resourcePassDone = true;
+    ASSERT_NE(lanes, nullptr);
+    lanes->idle = false;
+    player.branchRecords = {{"yes", "v"}};
+    player.selectedBranch = row.selected;
+    player.branchChosen = true;
+    player.update(0.016f);
+    EXPECT_EQ(player.branchRecords.size(), row.kept ? 1u : 0u);
+    EXPECT_EQ(player.selectedBranch, row.kept ? row.selected : -1);
+    EXPECT_EQ(player.branchChosen, row.kept);
+  }
+}
+
 TEST_F(AdvPlayerFrames, AStopWaitsForTheImageStillLoading) {
   data.writePng("data/adv/img.png");
   tovDebugLoadResourceStop(1);
