@@ -348,7 +348,11 @@ void TextNode::updateColor() {
 }
 
 uint32_t TextNode::baseRenderFlags() const {
-  uint32_t flags = 0;
+  // Laid out by the advances the glyphs are drawn with: the font manager's minimum advance (a glyph
+  // cell of size + 2) would make the image, its alignment and every measured width wider than the
+  // drawn text, by two pixels a Japanese glyph and about half the size a Latin one, so that words
+  // placed side by side by their measured widths stand apart.
+  uint32_t flags = GuiFontManager::kProportional;
   if ((styleFlags_ & kItalic) != 0) flags |= GuiFontManager::kItalic;
   if ((styleFlags_ & kBold) != 0) flags |= GuiFontManager::kBold;
   if ((styleFlags_ & kRulesOff) != 0) flags |= GuiFontManager::kRulesOff;
@@ -395,7 +399,7 @@ void TextNode::setText(const char* text) {
       std::string wrapped = wrapBySegments(working, w);
       if (!wrapped.empty()) {
         working = std::move(wrapped);
-        flags |= GuiFontManager::kRulesOff | GuiFontManager::kProportional;
+        flags |= GuiFontManager::kRulesOff;
       }
     }
     GuiManager* manager = getManager();

@@ -140,7 +140,7 @@ private:
   }
   // Renders a text with the node's settings and the extra flags.
   nutmeg::NmRefCounted<GuiTextImage> render(const std::string& text, uint32_t flags) const;
-  // The node's render flags without the pre-wrapped and coloured bits.
+  // The node's render flags without the pre-wrapped and coloured bits (proportional always).
   uint32_t baseRenderFlags() const;
   std::string wrapBySegments(const std::string& text, float width);
   std::string ellipsize(const std::string& text, float width);

@@ -60,7 +60,7 @@ TEST_F(TextNodeFramesTest, WrappedHangingAndEllipsisedText) {
       "<OutlineColorValue>402000</OutlineColorValue>",
       8, 6, 112, 44, "吾輩は猫である。名前はまだ無い。");
   add("<FontSize>14</FontSize><Wapping>true</Wapping><MultiLine>true</MultiLine><TextColorValue>80FFFF</TextColorValue>",
-      136, 6, 105, 40, "あいうえおかき。くけこ");
+      136, 6, 90, 40, "あいうえおかき。くけこ");
   add("<FontSize>16</FontSize><IsEllipsis>true</IsEllipsis><Alignment>CenterMiddle</Alignment>"
       "<TextColorValue>60D0FF</TextColorValue>",
       8, 54, 240, 20, "とても長い一行の文章はここで切られて省略されます");

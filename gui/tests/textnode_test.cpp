@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "freetype_advance.h"
 #include "nodes/elementgenerator.h"
 #include "nodes/textnode.h"
 #include "text/GuiFontManager.h"
@@ -361,6 +362,32 @@ TEST_F(TextNodeTest, SizesForLanguagesAndCopies) {
     EXPECT_EQ(copy->asTextNode()->color(), (Color{0, 255, 0}));
     ASSERT_NE(copy->asTextNode()->effects(), nullptr);
     EXPECT_EQ(copy->asTextNode()->effects()->outlineSize, 2);
+  }
+}
+
+// A text is measured, and its image made, as wide as its glyphs are drawn, whatever its alignment:
+// no glyph takes a cell of the size + 2 pixels (which would set Latin words far apart when placed by
+// their widths, and shift centred text off its centre).
+TEST_F(TextNodeTest, TextsAreAsWideAsTheAdvancesTheirGlyphsAreDrawnWith) {
+  const struct {
+    const char* text;
+    const char* alignment;
+  } rows[] = {
+      {"I can see", "LeftTop"}, {"can ", "LeftTop"}, {"Mio", "CenterMiddle"}, {"この漢字、", "LeftTop"},
+      {"Ren", "RightBottom"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    auto node = readNode(std::string("<FontSize>20</FontSize><Alignment>") + row.alignment + "</Alignment>");
+    node->setSize(300, 40);
+    const float e = node->renderScale();
+    const float drawn = float(testing::drawnAdvance(face, row.text, int32_t(20 * e))) / e;
+    float w = 0, h = 0;
+    node->measureText(row.text, w, h);
+    EXPECT_FLOAT_EQ(w, drawn);
+    node->setText(row.text);
+    node->getTextExtent(w, h);
+    EXPECT_FLOAT_EQ(w, drawn) << "the image is as wide as the glyphs";
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adv_message_fixture.h"
+#include "freetype_advance.h"
 
 namespace brisk::game {
 namespace {
@@ -93,6 +94,34 @@ TEST_F(AdvMessageTypeset, TheRevealCutsTextWithoutMovingTheLayout) {
     EXPECT_FALSE(line(3)->isVisible());
     EXPECT_EQ(r.nextLine, 3u);
     EXPECT_FLOAT_EQ(r.revealEndX, L::kLineX + w0 + w1 + (row.reveal == -1 ? measure("だ")[0] : 0.0f));
+  }
+}
+
+// Each word of a page starts where the glyphs of the word before it end: its x is the one before plus
+// FreeType's advances of that word's characters in the window's face at the line size (the space a
+// word keeps at its end included), in English as in Japanese.
+TEST_F(AdvMessageTypeset, EachWordStartsWhereTheGlyphsOfTheWordBeforeItEnd) {
+  const struct {
+    int32_t language;
+    const char* text;
+    std::vector<std::string> words;
+  } rows[] = {
+      {2, "I can see", {"I ", "can ", "see"}},
+      {0, "この漢字、読める？", {"この", "漢字、", "読める？"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const auto document = AdvMessageDocument::build({segment(row.text)}, row.language, 1);
+    ASSERT_EQ(document->blocks.size(), 1u);
+    typeset(document->blocks[0]);
+    const float e = AdvTextNode::textComponent(line(0))->renderScale();
+    float x = L::kLineX;
+    for (size_t i = 0; i < row.words.size(); ++i) {
+      EXPECT_EQ(textOf(line(i)), row.words[i]);
+      EXPECT_FLOAT_EQ(position(line(i))[0], x) << row.words[i];
+      x += float(mk::gui::testing::drawnAdvance(testing::ipaGothic(), row.words[i], int32_t(20 * e))) / e;
+    }
+    EXPECT_FALSE(line(row.words.size())->isVisible());
   }
 }
 
