@@ -123,6 +123,7 @@ std::function<AdvLaneResolver*(AdvPlayer*)>& AdvPlayer::laneResolverFactory() {
 
 void AdvPlayer::forgetNodes(const ScenarioScript* script) {
   currentMessage = nullptr;
+  restoredPage = nullptr;
   laneBatch.clear();
   // The animations named for the script's commands go with it: a command made later at the same
   // address must not find their play states.

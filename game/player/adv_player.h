@@ -582,6 +582,9 @@ class AdvPlayer : public AdvAnimationHost {
   float defaultTextSpeed = 0.0f;
   float waitMarkSeconds = 0.3f;
   ScenarioCommand* currentMessage = nullptr;
+  // The command a reload (or a restart at the current position) sought to: a message there comes back
+  // as it was, its page whole (cleared by the next message to start, whichever it is).
+  ScenarioCommand* restoredPage = nullptr;
   bool messageLocked = false;
   bool autoAdvanced = false;
   bool branchChosen = false;

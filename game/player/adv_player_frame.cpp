@@ -382,6 +382,7 @@ void AdvPlayer::resetMessageState() {
   messageLayout = 785;
   messageText.clear();
   currentMessage = nullptr;
+  restoredPage = nullptr;
 }
 
 void AdvPlayer::clearScene(bool stopBgm) {

@@ -89,7 +89,14 @@ void AdvPlayer::CommandMessage(ScenarioCommand* node, void* record) {
   messageState = 1;
   messageStateTicks = advClock().ticks();
   messageReady = false;
+  const bool restored = message == restoredPage;
+  restoredPage = nullptr;
   stepMessage(message);
+  // The saved page of a loaded game comes back whole, its key-wait stops passed, as when it was saved.
+  if (restored && messageListener) {
+    messageListener->replayShown(this);
+    messageListener->replayDone();
+  }
   if (messageState == 0 && call) call->finished = true;
 }
 

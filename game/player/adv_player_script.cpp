@@ -148,6 +148,7 @@ void AdvPlayer::reloadScript() {
   messageWindowVisible = false;
   messageLines.clear();
   scriptEngine->seekToLine(line);
+  restoredPage = scriptEngine->getPositionNode();
   recreateTexturesWhenBothDiffer();
   resourcePassDone = false;
   reloadRequested = false;
@@ -159,7 +160,10 @@ void AdvPlayer::restartAtCurrent() {
     if (node && node->script) {
       const std::string path = node->script->name;
       const int32_t line = node->line;
-      if (loadScriptRelative(path, true)) scriptEngine->seekToLine(line);
+      if (loadScriptRelative(path, true)) {
+        scriptEngine->seekToLine(line);
+        restoredPage = scriptEngine->getPositionNode();
+      }
     }
   }
   if (const AdvGameConfig* config = getGameConfig()) {

@@ -520,6 +520,26 @@ TEST(DemoData, EachVoiceLastsAsLongAsItsWordsAndItsTableOpensAndShutsWithThem) {
   }
 }
 
+// The demo's sounds served to the library by the paths the player asks for.
+void serveDemoSounds(const BuiltDataRoot& data, mk_test::ManualSound& sound) {
+  for (const auto& item : fs::recursive_directory_iterator(scenario())) {
+    if (item.path().extension() != ".kwd") continue;
+    const fs::path served = data.root / "data_spec/adv/demo" / fs::relative(item.path(), scenario());
+    sound.provider->files[served.string()] = testing::readWholeFile(item.path().string());
+  }
+}
+
+// One frame of 1/60 s: the player clock, the sound library, the player with its window's text side,
+// and every image it asked for loaded. True once the script has ended.
+bool demoFrame(AdvSteppingClock& clock, mk_test::ManualSound& sound, testing::DemoPlayer& demo) {
+  clock.step(kAdvTicksPerSecond / 60);
+  mk::sound::SoundManagerBase::manualStep(demo.frame % 3 == 2 ? 16 : 17);
+  sound.capture.pull(800);
+  const bool ended = demo.step(1.0f / 60.0f);
+  EXPECT_TRUE(demo.settleLoads());
+  return ended;
+}
+
 // The demo through the real player, one run per choice: the sound library in manual mode on a
 // capture, the player clock stepped 1/60 s a frame, the message window's presenter revealing the
 // text, the reader's input wherever the player waits for it, and the scene jump answered as the
@@ -543,22 +563,14 @@ TEST(DemoData, ThePlayerPlaysEachBranchThroughTheJumpToTheEnd) {
       demo.choice = c.choice;
       AdvPlayer& player = demo.player;
       ASSERT_TRUE(player.loadScriptRelative("demo/scr/demo01.xml", true));
-      for (const auto& item : fs::recursive_directory_iterator(scenario())) {
-        if (item.path().extension() != ".kwd") continue;
-        const fs::path served = data.root / "data_spec/adv/demo" / fs::relative(item.path(), scenario());
-        sound.provider->files[served.string()] = testing::readWholeFile(item.path().string());
-      }
+      serveDemoSounds(data, sound);
       player.sceneJumpHook = [&](ScenarioCommand*, std::string& label) {
         return jumps["scripts"].contains(label) && player.openScriptRelative(jumps["scripts"][label].get<std::string>());
       };
       std::set<std::pair<std::string, int>> shown;
       bool ended = false;
       while (!ended && demo.frame < 3000) {
-        clock.step(kAdvTicksPerSecond / 60);
-        mk::sound::SoundManagerBase::manualStep(demo.frame % 3 == 2 ? 16 : 17);
-        sound.capture.pull(800);
-        ended = demo.step(1.0f / 60.0f);
-        EXPECT_TRUE(demo.settleLoads());
+        ended = demoFrame(clock, sound, demo);
         if (player.currentMessage && player.currentMessage->script) {
           shown.insert({player.currentMessage->script->name, player.currentMessage->line});
         }
@@ -583,6 +595,63 @@ TEST(DemoData, ThePlayerPlaysEachBranchThroughTheJumpToTheEnd) {
     }
     setAdvClock(nullptr);
   }
+}
+
+// A save taken once the first page is whole (its key-wait stop passed, the page waiting for the
+// reader), loaded into a new player, brings that page back as it was saved: whole, not revealed again
+// from its start to its stop.
+TEST(DemoData, ASaveTakenAfterAPagesLastStopLoadsWithThePageWhole) {
+  BuiltDataRoot data;
+  mk_test::ManualSound sound(48000, true, 2);
+  AdvSteppingClock clock;
+  setAdvClock(&clock);
+  {
+    testing::EngineInstance instance(data);
+    testing::AdvLogCapture log;
+    serveDemoSounds(data, sound);
+    const auto atPage = [](const testing::DemoPlayer& demo) {
+      const AdvPlayer& player = demo.player;
+      return player.currentMessage && player.currentMessage->line == 13 && player.messageState == 4;
+    };
+    AdvValueStore saved;
+    bool stopped = false;
+    {
+      testing::DemoPlayer first;
+      first.giveInput = false;  // the reader leaves the stop, and no more
+      ASSERT_TRUE(first.player.loadScriptRelative("demo/scr/demo01.xml", true));
+      while (first.frame < 1200 && !(atPage(first) && !first.window.presenter->isAtKeyWait())) {
+        demoFrame(clock, sound, first);
+        if (first.window.presenter->isAtKeyWait()) {
+          stopped = true;
+          first.player.checkInputAllowed();
+        }
+      }
+      ASSERT_TRUE(stopped) << "the page has a key-wait stop";
+      ASSERT_TRUE(atPage(first)) << "after " << first.frame << " frames";
+      ASSERT_EQ(first.window.presenter->revealed, first.window.document->totalChars);
+      saved = first.player.getScriptValues();
+    }
+    ASSERT_EQ(saved.systemValues["__script_pos__"], "13");
+
+    testing::DemoPlayer loaded;
+    loaded.giveInput = false;
+    loaded.player.setSaveData(saved);
+    bool stoppedAgain = false;
+    while (loaded.frame < 600 && !atPage(loaded) && !stoppedAgain) {
+      demoFrame(clock, sound, loaded);
+      stoppedAgain = loaded.window.presenter->isAtKeyWait();
+    }
+    ASSERT_FALSE(stoppedAgain) << "the page's reveal began again and stood at its stop, frame " << loaded.frame;
+    ASSERT_TRUE(atPage(loaded)) << "after " << loaded.frame << " frames";
+    ASSERT_TRUE(loaded.window.document);
+    EXPECT_EQ(loaded.window.segments.at(0).text, "この漢字、読める？\\k古い本の表紙に書いてあるの。");
+    EXPECT_EQ(loaded.window.presenter->revealed, loaded.window.document->totalChars);
+    for (int i = 0; i < 60; ++i) demoFrame(clock, sound, loaded);  // and it stays whole, waiting for the reader
+    EXPECT_FALSE(loaded.window.presenter->isAtKeyWait());
+    EXPECT_EQ(loaded.window.presenter->revealed, loaded.window.document->totalChars);
+    EXPECT_TRUE(loaded.player.isWaitingForReader());
+  }
+  setAdvClock(nullptr);
 }
 
 }  // namespace

@@ -81,6 +81,20 @@ void AdvMessagePresenter::advance(AdvPlayer* player) {
   revealAll(player);
 }
 
-void AdvMessagePresenter::showAll(AdvPlayer* player) { revealAll(player); }
+void AdvMessagePresenter::showAll(AdvPlayer* player) {
+  if (!window_) return;
+  // The page the player holds now (its lines may not have reached the window yet), whole: every
+  // key-wait stop of it counts as passed, so the reveal does not go back to one.
+  window_->syncDocument(player);
+  revealAll(player);
+  if (window_->document) {
+    for (const AdvTextBlock& block : window_->document->blocks)
+      for (const auto& stop : block.pageStops) stopsTaken.insert(stop.first);
+  }
+  if (atKeyWait_) {
+    atKeyWait_ = false;
+    setKeyWaitNode(player, -1, nullptr);
+  }
+}
 
 }  // namespace brisk::game

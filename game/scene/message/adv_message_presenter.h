@@ -50,6 +50,7 @@ public:
   virtual void clearKeyWait() { atKeyWait_ = false; }
   virtual bool isPageDone(AdvPlayer* player);
   virtual void advance(AdvPlayer* player);
+  // The whole page at once, its key-wait stops passed: a restored or replayed page.
   virtual void showAll(AdvPlayer* player);
 
   // The player's listener calls.

@@ -106,6 +106,36 @@ TEST_F(AdvMessageReveal, AKeyWaitStopsTheRevealOnceAndHoldsThePage) {
   EXPECT_EQ(presenter->carry, 0.0f);
 }
 
+// Showing a page whole (a restored or replayed one) passes every key-wait stop of it: the reveal does
+// not go back to a stop, the page counts as done. From the start, at a stop, and with the player's
+// lines not yet in the window's document.
+TEST_F(AdvMessageReveal, ShowAllShowsThePageWholeWithEveryStopPassed) {
+  const struct {
+    const char* name;
+    int framesBefore;  // of 0.105 s (two characters each)
+    bool synced;
+  } rows[] = {{"from the start", 0, true}, {"at the first stop", 3, true}, {"lines not in the document yet", 0, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    page({segment("あいうえ\\kおかき\\kくけこ")});
+    for (int i = 0; i < row.framesBefore; ++i) frame(0.105f);
+    EXPECT_EQ(presenter->isAtKeyWait(), row.framesBefore > 0);
+    if (!row.synced) player->messageLines = {segment("さしす\\kせそ")};
+    presenter->replayShown(player.get());
+    presenter->replayDone();
+    const int32_t total = row.synced ? 10 : 5;
+    EXPECT_EQ(window->document->totalChars, total);
+    EXPECT_EQ(presenter->revealed, total);
+    EXPECT_FALSE(presenter->isAtKeyWait());
+    EXPECT_EQ(presenter->keyWaitPosition, -1);
+    for (int i = 0; i < 5; ++i) frame(0.105f);
+    EXPECT_EQ(presenter->revealed, total);
+    EXPECT_FALSE(presenter->isAtKeyWait());
+    EXPECT_TRUE(presenter->isPageDone(player.get()));
+    EXPECT_TRUE(player->messageReady);
+  }
+}
+
 TEST_F(AdvMessageReveal, SkipTwoSpeakersAndNoSpeedShowEverythingAtOnce) {
   const struct {
     const char* name;
