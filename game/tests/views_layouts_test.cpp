@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "brisk/fw/platform/tov/platformapi.h"
@@ -12,7 +14,12 @@
 #include "nodes/imagenode.h"
 #include "nodes/numericalnode.h"
 #include "nodes/textnode.h"
+#include "input/guitouchmanager.h"
+#include "player/adv_player.h"
+#include "qel_build_paths.h"
 #include "scene/message/adv_message_window.h"
+#include "script/adv_handler_call.h"
+#include "script/adv_script_engine.h"
 #include "views_layout_root.h"
 #include "widgets/buttoncomponentnode.h"
 
@@ -149,6 +156,177 @@ TEST_F(GameLayouts, TheMessageWindowLaysOutTheGeneratedLayout) {
   EXPECT_FALSE(window->isBacklogShown());
   for (const auto& [level, line] : log.lines) EXPECT_LT(level, 400) << line;
   EXPECT_EQ(log.startingWith("fullWindow[2/2]").size(), 1u);
+}
+
+// The message window over the generated layout with a player, for the rows below: a page is put in
+// the player's lines and begun as the player begins it.
+class GeneratedMessageWindow : public GameLayouts {
+protected:
+  void SetUp() override {
+    start(root.path());
+    window = dynamic_cast<AdvMessageWindow*>(open("adv_msg_wnd"));
+    ASSERT_NE(window, nullptr);
+    window->layout();
+    ASSERT_EQ(window->layoutSets.size(), 2u);
+    set = &window->layoutSets[1];
+    player.scriptEngine = std::make_unique<AdvScriptEngine>();
+  }
+  void TearDown() override {
+    player.setMessageListener(nullptr);
+    GameLayouts::TearDown();
+  }
+  void page(const std::string& text, const std::string& speaker = "", const std::string& ruby = "") {
+    AdvMessageSegment segment;
+    segment.colour = {255, 255, 255, 255};
+    segment.colour2 = {127, 127, 127, 255};
+    segment.speaker = speaker;
+    segment.text = segment.source = text;
+    segment.ruby = ruby;
+    player.messageTotalTime = 0;  // shown whole
+    player.messageWindowVisible = true;
+    window->presenter->begin(&player);
+    player.messageLines = {segment};
+    window->presenter->setWait(true);
+  }
+  // Window updates of a tenth of a second (the fades settle within two).
+  void run(int updates) {
+    for (int i = 0; i < updates; ++i) {
+      window->update(&player, 0.1f);
+      step();
+    }
+  }
+  static std::array<float, 2> screenPosition(mk::gui::GuiNode* node) {
+    std::array<float, 2> at{};
+    for (; node != nullptr; node = node->getParent()) {
+      float x = 0, y = 0;
+      node->getPosition(x, y);
+      at[0] += x;
+      at[1] += y;
+    }
+    return at;
+  }
+
+  AdvMessageWindow* window = nullptr;
+  AdvMessageLayoutSet* set = nullptr;
+  AdvPlayer player;
+};
+
+// The speaker's tag is part of the text it names: shown with a page, it moves with the text and
+// goes with it when the page's lines are gone (a question advanced), not left standing alone.
+TEST_F(GeneratedMessageWindow, TheSpeakersTagGoesWithItsText) {
+  page("それで、どうする？", "澪");
+  run(3);
+  ASSERT_TRUE(set->singleLines[0]->isVisibleInTree());
+  EXPECT_TRUE(set->singleSpeaker->isVisibleInTree());
+  EXPECT_EQ(std::string(AdvTextNode::textComponent(set->singleSpeaker)->getText()), "澪");
+  // Above the text's first line, however many lines the text has.
+  for (const char* text : {"それで、どうする？", "一行目\\n二行目\\n三行目"}) {
+    SCOPED_TRACE(text);
+    page(text, "澪");
+    run(3);
+    const float tagBottom = screenPosition(set->singleSpeaker)[1] + 44.0f;
+    EXPECT_LE(tagBottom, screenPosition(set->singleLines[0])[1]);
+    EXPECT_GT(tagBottom, screenPosition(set->singleLines[0])[1] - 20.0f);
+  }
+  player.messageLines.clear();
+  run(3);
+  EXPECT_FALSE(set->singleLines[0]->isVisibleInTree());
+  EXPECT_FALSE(set->singleSpeaker->isVisibleInTree()) << "the tag outlived its text";
+}
+
+// The choice buttons light up under the pointer, as a button shows its hover ("over_start"), and
+// return to their normal look when it leaves; a press darkens them.
+TEST_F(GeneratedMessageWindow, AChoiceLightsUpUnderThePointer) {
+  // The player waits at its branch with three records.
+  for (const char* label : {"ここで待つ", "傘を探す", "走って帰る"}) player.addBranchRecord(label, label);
+  player.branchChosen = true;
+  run(1);
+  ASSERT_TRUE(set->branches[0]->isVisibleInTree());
+  mk::gui::GuiNode* frame = set->branches[0]->findByName(nutmeg::NmQID("frame"));
+  ASSERT_NE(frame, nullptr);
+  const auto look = [&] {
+    float r = 0, g = 0, b = 0, mr = 0, mg = 0, mb = 0;
+    frame->getAddColor(r, g, b);
+    frame->getMulColor(mr, mg, mb);
+    return std::array<float, 6>{r, g, b, mr, mg, mb};
+  };
+  const auto normal = look();
+  // The first of three buttons 60 high stands 90 above the branch root's centre.
+  const auto at = screenPosition(set->branches[0]);
+  const auto pointer = [&](int32_t x, int32_t y, int32_t kind) {
+    const mk::gui::GuiInputEvent event{x, y, 0, kind};
+    screens->getGuiManager()->getTouchManager()->setTouch(&event, 1);
+    step();
+    step();
+  };
+  pointer(int32_t(at[0]) + 300, int32_t(at[1]) + 30, 7);
+  const auto hovered = look();
+  EXPECT_NE(hovered, normal) << "no hover look";
+  EXPECT_GT(hovered[2], normal[2]) << "brighter";
+  pointer(20, 20, 7);
+  EXPECT_EQ(look(), normal);
+  pointer(int32_t(at[0]) + 300, int32_t(at[1]) + 30, 7);
+  pointer(int32_t(at[0]) + 300, int32_t(at[1]) + 30, mk::gui::kGuiTouchBegan);
+  EXPECT_LT(look()[3], normal[3]) << "held: darker";
+}
+
+// Where the demo's text stands in landscape: demo01's message box, read as the player reads it, is the
+// command's default box (its four values are the defaults), so no box is set and the text anchors to
+// the layout's own: under the default layout mode (785) its last line ends at the single root's
+// design place plus the ruby band, inside the frame drawn at the bottom (the placement shown), and
+// the text grows upwards from there. The first line of a one-line page, and of a three-line page.
+TEST_F(GeneratedMessageWindow, TheDemosTextEndsAtTheBottomOfTheDrawnFrameAndGrowsUpwards) {
+  std::ifstream in(std::string(QEL_SOURCE_ROOT) + "/data/data_spec/adv/demo/scr/demo01.xml", std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::shared_ptr<ScenarioCommand> root = player.scriptEngine->loadScript("demo/scr/demo01.xml", script.c_str());
+  ASSERT_NE(root, nullptr);
+  for (ScenarioCommand* node = root.get(); node != nullptr; node = node->nextInDocument()) {
+    const std::string name = node->getName();
+    if (name != "message_box" && name != "message_layout") continue;
+    node->readParameters();
+    adv_call::Command record{node};
+    if (name == "message_box") player.CommandMessageBox(node, &record);
+    if (name == "message_layout") player.CommandMessageLayout(node, &record);
+  }
+  EXPECT_FALSE(player.messageBox) << "demo01's box is the default one";
+  EXPECT_EQ(player.messageLayout, 785);
+
+  mk::gui::GuiNode* drawn = set->fullWindow->findByName(nutmeg::NmQID("frame"));
+  ASSERT_NE(drawn, nullptr);
+  const float frameTop = screenPosition(drawn)[1];
+  float frameWidth = 0, frameHeight = 0;
+  drawn->getSize(frameWidth, frameHeight);
+  const float lineHeight = AdvTextNode::measure(*window->widthCache,
+                                                AdvTextNode::textComponent(set->singleLines[0]), "雨宿り")[1];
+  // The layout's single root stands at y 676, its ruby band 14 high: the text ends at 690.
+  const float textEnd = set->singleRootPosition[1] + set->singleRubyPosition[1];
+  EXPECT_EQ(textEnd, 690.0f);
+  EXPECT_EQ(lineHeight, 36.0f);
+  const struct {
+    const char* text;
+    const char* ruby;
+    float firstLineTop;
+  } rows[] = {{"この漢字、読める？古い本の表紙に書いてあるの。", "漢字:かんじ", 654.0f},
+              {"雨宿りの本だね。\\n外はまだ降ってる。\\n傘なら玄関にあったはず。", "", 582.0f}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    page(row.text, "澪", row.ruby);
+    run(3);
+    // The bottom placement is the box drawn.
+    EXPECT_TRUE(set->fullWindow->isVisibleInTree());
+    EXPECT_FALSE(set->fullWindowTop->isVisibleInTree());
+    std::vector<mk::gui::GuiNode*> shown;
+    for (mk::gui::GuiNode* line : set->singleLines)
+      if (line->isVisibleInTree()) shown.push_back(line);
+    ASSERT_FALSE(shown.empty());
+    // The first line's glyphs are drawn from its node's top left, one line high.
+    const float firstTop = screenPosition(shown.front())[1];
+    EXPECT_FLOAT_EQ(firstTop, row.firstLineTop);
+    EXPECT_FLOAT_EQ(screenPosition(shown.back())[1] + lineHeight, textEnd);
+    EXPECT_GE(firstTop, frameTop);
+    EXPECT_LE(textEnd, frameTop + frameHeight);
+    EXPECT_GE(screenPosition(shown.front())[0], screenPosition(drawn)[0]);
+  }
 }
 
 // The generated save and load screens, in both layers: the slot list, the details, the counts and

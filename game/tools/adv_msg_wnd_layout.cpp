@@ -16,7 +16,8 @@ struct Geometry {
   // The box's two placements (bottom and top) and its frame inside them.
   int boxY, boxTopY, boxHeight, frameInset;
   // One speaker: the root is where the text's last line ends in landscape (the text grows upwards
-  // from it) and where its first line starts in portrait.
+  // from it) and where its first line starts in portrait. The name tag is the root's child, placed
+  // from the root (above the text's first line), so it moves, fades and hides with the text.
   int singleX, singleY, lineX, lineWidth;
   int speakerX, speakerY, speakerWidth;
   // Several speakers: name tags in a column, their lines right of them.
@@ -26,9 +27,9 @@ struct Geometry {
   int backlogX, backlogY, backlogWidth, backlogHeight;
 };
 
-constexpr Geometry kLandscape{1280, 720, 500, 0, 220, 40, 100, 676, 40, 960, 80, 470, 260,
+constexpr Geometry kLandscape{1280, 720, 500, 0, 220, 40, 100, 676, 40, 960, -20, -42, 260,
                               100, 676, 200, 208, 840, 640, 300, 860, 470, 100, 70, 1080, 560};
-constexpr Geometry kPortrait{720, 1280, 960, 0, 320, 20, 40, 1000, 20, 600, 30, 930, 240,
+constexpr Geometry kPortrait{720, 1280, 960, 0, 320, 20, 40, 1000, 20, 600, -10, -70, 240,
                              40, 1000, 160, 168, 480, 360, 600, 300, 900, 40, 100, 640, 1040};
 
 constexpr int kLineHeight = 32, kLineSize = 24;
@@ -68,8 +69,8 @@ std::string messageRoot(const Geometry& g) {
   // The tap area lies under everything that takes touches of its own.
   children += collision("msgprog", 0, 0, g.width, g.height);
   children += group("single_root", g.singleX, g.singleY, g.lineX + g.lineWidth, 160,
-                    lines("single_msg", "single_ruby", g.lineX, g.lineWidth));
-  children += speaker("single_sp0", g.speakerX, g.speakerY, g.speakerWidth);
+                    lines("single_msg", "single_ruby", g.lineX, g.lineWidth) +
+                        speaker("single_sp0", g.speakerX, g.speakerY, g.speakerWidth));
   std::string multi;
   for (int i = 0; i < 6; ++i) multi += speaker("multi_sp" + num(i), 0, 0, g.multiSpeakerWidth);
   multi += lines("multi_msg", "multi_ruby", g.multiLineX, g.multiLineWidth);
@@ -80,7 +81,7 @@ std::string messageRoot(const Geometry& g) {
   children += picture("keywait", "mark_key", 4, kRubyBand + (kLineHeight - 24) / 2, 24, 24);
   std::string branches;
   for (int i = 0; i < 6; ++i)
-    branches += button("branch" + num(i), -kBranchWidth / 2, 0, kBranchWidth, kBranchHeight, "branch_button", true);
+    branches += stateButton("branch" + num(i), -kBranchWidth / 2, 0, kBranchWidth, kBranchHeight, "branch_button", true);
   children += group("branch_root", g.branchX, g.branchY, 0, 0, branches);
   return group("root_message", 0, 0, g.width, g.height, children);
 }

@@ -2,11 +2,11 @@
 
 // The message window's layout ("adv_msg_wnd"), written as the GUI's XML layout files: the menu
 // definition and its two layers. Each layer holds one "root_message" subtree (the two placements of
-// the box, the single and multi speaker sets with 128 line and 128 ruby text nodes each, the marks,
-// six choice buttons and the tap area "msgprog"), the backlog panel "root_backlog" (the list
-// "backlog" and its close area "backlog_cl"), the control buttons "root_control" and the scene list
-// "root_scenes". The menu names the portrait layer too, so the screen finds the portrait subtree
-// first and the landscape one second.
+// the box, the single and multi speaker sets with 128 line and 128 ruby text nodes each and their
+// name tags, the marks, six choice buttons that show their hover, press and click, and the tap area
+// "msgprog"), the backlog panel "root_backlog" (the list "backlog" and its close area "backlog_cl"),
+// the control buttons "root_control" and the scene list "root_scenes". The menu names the portrait
+// layer too, so the screen finds the portrait subtree first and the landscape one second.
 
 #include <string>
 

@@ -39,9 +39,9 @@ std::string sheet(const std::string& name, int x, int y, int w, int h, const cha
                   "</Y><Z>" + factor(b) + "</Z></MulColor>");
 }
 
-std::string frame(const std::string& name, const char* label, int x, int y, int w, int h) {
+std::string frame(const std::string& name, const char* label, int x, int y, int w, int h, const std::string& timeline) {
   return node("NineGridNode", name, x, y, w, h, "",
-              std::string("<ImageAssetLabel>") + label +
+              timeline + "<ImageAssetLabel>" + label +
                   "</ImageAssetLabel><RectOffset><L>8</L><T>8</T><R>8</R><B>8</B></RectOffset>");
 }
 
@@ -53,13 +53,70 @@ std::string text(const std::string& name, int x, int y, int w, int h, int size, 
                   "</Alignment>" + keys);
 }
 
-std::string button(const std::string& name, int x, int y, int w, int h, const char* frameLabel, bool labelled,
-                   int labelSize) {
-  std::string children = frame("frame", frameLabel, 0, 0, w, h);
+namespace {
+
+// A timeline of one key list of the kind ("LabelKey", "ColorKey") at 30 frames a second.
+std::string timeline(const char* kind, const std::string& keys) {
+  return std::string("<TimeLine><Fps>30</Fps><KeyFrameListContainer><AnimationKeyFrameListBase "
+                     "xsi:type=\"AnimationKeyFrameListOf") +
+         kind + "\"><Keys>" + keys + "</Keys></AnimationKeyFrameListBase></KeyFrameListContainer></TimeLine>";
+}
+std::string key(int frame, const std::string& fields, const char* interpolation = "None") {
+  return "<AnimationKey><Frame>" + num(frame) + "</Frame><InterpolationType>" + interpolation + "</InterpolationType>" +
+         fields + "</AnimationKey>";
+}
+std::string label(int frame, const char* type, const char* name) {
+  return key(frame, std::string("<LabelType>") + type + "</LabelType><Label>" + name + "</Label>");
+}
+std::string rgb(const char* element, float r, float g, float b) {
+  const auto f = [](float v) { return std::to_string(v); };
+  return std::string("<") + element + "><R>" + f(r) + "</R><G>" + f(g) + "</G><B>" + f(b) + "</B></" + element + ">";
+}
+
+// A button's look in one state: a colour added to its frame and one its frame is multiplied by.
+struct StateLook {
+  const char* label;
+  const char* end;  // the label that stops it
+  int frame, endFrame;
+  float add[3], mul[3];
+  float endAdd[3];  // the added colour it ends on (a click's flash fades out)
+};
+constexpr StateLook kStateLooks[] = {
+    {"off", "off_end", 0, 1, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}},
+    {"over_start", "over_end", 10, 11, {0.10f, 0.14f, 0.22f}, {1, 1, 1}, {0.10f, 0.14f, 0.22f}},
+    {"down_start", "down_end", 20, 21, {0, 0, 0}, {0.70f, 0.70f, 0.78f}, {0, 0, 0}},
+    {"on_start", "on_end", 30, 34, {0.25f, 0.30f, 0.40f}, {1, 1, 1}, {0, 0, 0}},
+};
+
+std::string buttonNode(const std::string& name, int x, int y, int w, int h, const std::string& frameNode, bool labelled,
+                       int labelSize, const std::string& labels) {
+  std::string children = frameNode;
   if (labelled) children += text("label", 0, 0, w, h, labelSize, "CenterMiddle");
   children += collision("hit", 0, 0, w, h);
   return node("ButtonComponentNode", name, x, y, w, h, children,
-              std::string("<Label/><TextName>") + (labelled ? "label" : "") + "</TextName><CollisionName>hit</CollisionName>");
+              labels + "<Label/><TextName>" + (labelled ? "label" : "") + "</TextName><CollisionName>hit</CollisionName>");
+}
+
+}  // namespace
+
+std::string button(const std::string& name, int x, int y, int w, int h, const char* frameLabel, bool labelled,
+                   int labelSize) {
+  return buttonNode(name, x, y, w, h, frame("frame", frameLabel, 0, 0, w, h), labelled, labelSize, "");
+}
+
+std::string stateButton(const std::string& name, int x, int y, int w, int h, const char* frameLabel, bool labelled,
+                        int labelSize) {
+  std::string labels, colours;
+  for (const StateLook& look : kStateLooks) {
+    labels += label(look.frame, "Play", look.label) + label(look.endFrame, "Stop", look.end);
+    colours += key(look.frame, rgb("AddColor", look.add[0], look.add[1], look.add[2]) +
+                                   rgb("MulColor", look.mul[0], look.mul[1], look.mul[2]),
+                   "Linear") +
+               key(look.endFrame, rgb("AddColor", look.endAdd[0], look.endAdd[1], look.endAdd[2]) +
+                                      rgb("MulColor", look.mul[0], look.mul[1], look.mul[2]));
+  }
+  return buttonNode(name, x, y, w, h, frame("frame", frameLabel, 0, 0, w, h, timeline("ColorKey", colours)), labelled,
+                    labelSize, timeline("LabelKey", labels));
 }
 
 std::string list(const std::string& name, const std::string& item, const char* itemName, int w, int h, bool masked) {

@@ -20,8 +20,9 @@ std::string collision(const std::string& name, int x, int y, int w, int h);
 std::string picture(const std::string& name, const char* label, int x, int y, int w, int h);
 // A plain rectangle of one colour ("r g b" factors of 0 to 1) and opacity.
 std::string sheet(const std::string& name, int x, int y, int w, int h, const char* colour, const char* alpha);
-// A nine-grid frame keeping 8-pixel borders.
-std::string frame(const std::string& name, const char* label, int x, int y, int w, int h);
+// A nine-grid frame keeping 8-pixel borders, with the timeline of its colours when given.
+std::string frame(const std::string& name, const char* label, int x, int y, int w, int h,
+                  const std::string& timeline = "");
 // A text of the "Common" face (IPA Gothic, IPA Mincho for what it lacks), white unless given
 // (colours are written blue, green, red).
 std::string text(const std::string& name, int x, int y, int w, int h, int size, const char* alignment = "LeftTop",
@@ -29,6 +30,11 @@ std::string text(const std::string& name, int x, int y, int w, int h, int size, 
 // A button: its frame, an optional label text, and the collision that takes its touches.
 std::string button(const std::string& name, int x, int y, int w, int h, const char* frameLabel, bool labelled,
                    int labelSize = 24);
+// A button that shows its states on its frame, through the state labels a button plays on itself:
+// brighter while the pointer is over it ("over_start"), darker while it is held ("down_start"), a
+// flash on its click ("on_start"), as it was drawn otherwise ("off").
+std::string stateButton(const std::string& name, int x, int y, int w, int h, const char* frameLabel, bool labelled,
+                        int labelSize = 24);
 // A one-column list of the item template in a scroll view of its own size; a masked view shows its
 // rows only inside it.
 std::string list(const std::string& name, const std::string& item, const char* itemName, int w, int h,
