@@ -208,7 +208,7 @@ public:
         return;
       case 4:  // the chosen branch's page, revealed whole: taken, and the system menu opened (Right)
         if (adventure == nullptr) return fail("the adventure ended before the chosen branch");
-        if (!wholePageShown(*adventure, 29)) return;
+        if (!wholePageShown(*adventure, 30)) return;
         branchLine_ = currentLine(*adventure);
         pending_ = &branchPage_;
         saved_ = adventure->player()->getScriptValues();
@@ -394,7 +394,7 @@ public:
       case 8:  // the saved page again, revealed whole
         if (title != nullptr) return;
         if (adventure == nullptr) return fail("no adventure after the load");
-        if (!wholePageShown(*adventure, 29)) return;
+        if (!wholePageShown(*adventure, 30)) return;
         resumedLine_ = currentLine(*adventure);
         resumed_ = adventure->player()->getScriptValues();
         pending_ = &resumedPage_;
@@ -762,7 +762,7 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
   }
   // The first line of the scene, at its key-wait stop; the chosen branch's voiced line.
   EXPECT_EQ(director.firstLine(), 13);
-  EXPECT_EQ(director.branchLine(), 29);
+  EXPECT_EQ(director.branchLine(), 30);
   EXPECT_TRUE(director.titleAgain());
   // The jump out of the first script unlocked its achievement.
   EXPECT_EQ(director.achievements(), (std::set<std::string>{"ACH_DEMO01"}));
@@ -915,7 +915,7 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
     EXPECT_GT(litShare(seen.frame.rgba, seen.frame.width, left, top, right, bottom), pictureLit / 2)
         << "the thumbnail shows black";
   }
-  EXPECT_EQ(director.resumedLine(), 29);
+  EXPECT_EQ(director.resumedLine(), 30);
   const fw::testing::ScreenFrame& resumed = director.resumedPage();
   ASSERT_EQ(resumed.rgba.size(), branch.rgba.size());
   EXPECT_LE(nutmeg::testing::countOffPixels(resumed.rgba, branch.rgba), size_t(kWidth * kHeight * offShare));
@@ -934,8 +934,8 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
     return std::set<int>();
   };
   const std::set<int> firstScript = readLines(kFirstScript), secondScript = readLines(kSecondScript);
-  for (int line : {13, 14, 19, 29}) EXPECT_EQ(firstScript.count(line), 1u) << line;
-  EXPECT_EQ(firstScript.count(35), 0u);
+  for (int line : {13, 14, 19, 30}) EXPECT_EQ(firstScript.count(line), 1u) << line;
+  EXPECT_EQ(firstScript.count(36), 0u);
   EXPECT_TRUE(secondScript.empty());
 }
 

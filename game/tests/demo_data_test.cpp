@@ -520,25 +520,41 @@ TEST(DemoData, EachVoiceLastsAsLongAsItsWordsAndItsTableOpensAndShutsWithThem) {
   }
 }
 
-// The demo's sounds served to the library by the paths the player asks for.
-void serveDemoSounds(const BuiltDataRoot& data, mk_test::ManualSound& sound) {
-  for (const auto& item : fs::recursive_directory_iterator(scenario())) {
-    if (item.path().extension() != ".kwd") continue;
-    const fs::path served = data.root / "data_spec/adv/demo" / fs::relative(item.path(), scenario());
-    sound.provider->files[served.string()] = testing::readWholeFile(item.path().string());
-  }
-}
+// What the demo's player runs in: the built data root, the sound library in manual mode on a capture
+// (the demo's sounds served by the paths the player asks for), the player clock stepped by hand, the
+// engine instance, the log kept out of the test's output.
+struct DemoRig {
+  // The player clock for the rig's life (after the instance has gone, none).
+  struct ClockInstall {
+    explicit ClockInstall(AdvClock* clock) { setAdvClock(clock); }
+    ~ClockInstall() { setAdvClock(nullptr); }
+  };
 
-// One frame of 1/60 s: the player clock, the sound library, the player with its window's text side,
-// and every image it asked for loaded. True once the script has ended.
-bool demoFrame(AdvSteppingClock& clock, mk_test::ManualSound& sound, testing::DemoPlayer& demo) {
-  clock.step(kAdvTicksPerSecond / 60);
-  mk::sound::SoundManagerBase::manualStep(demo.frame % 3 == 2 ? 16 : 17);
-  sound.capture.pull(800);
-  const bool ended = demo.step(1.0f / 60.0f);
-  EXPECT_TRUE(demo.settleLoads());
-  return ended;
-}
+  DemoRig() {
+    for (const auto& item : fs::recursive_directory_iterator(scenario())) {
+      if (item.path().extension() != ".kwd") continue;
+      const fs::path served = data.root / "data_spec/adv/demo" / fs::relative(item.path(), scenario());
+      sound.provider->files[served.string()] = testing::readWholeFile(item.path().string());
+    }
+  }
+  // One frame of 1/60 s: the player clock, the sound library, the player with its window's text
+  // side, and every image it asked for loaded. True once the script has ended.
+  bool frame(testing::DemoPlayer& demo) {
+    clock.step(kAdvTicksPerSecond / 60);
+    mk::sound::SoundManagerBase::manualStep(demo.frame % 3 == 2 ? 16 : 17);
+    sound.capture.pull(800);
+    const bool ended = demo.step(1.0f / 60.0f);
+    EXPECT_TRUE(demo.settleLoads());
+    return ended;
+  }
+
+  BuiltDataRoot data;
+  mk_test::ManualSound sound{48000, true, 2};
+  AdvSteppingClock clock;
+  ClockInstall installed{&clock};
+  testing::EngineInstance instance{data};
+  testing::AdvLogCapture log;
+};
 
 // The demo through the real player, one run per choice: the sound library in manual mode on a
 // capture, the player clock stepped 1/60 s a frame, the message window's presenter revealing the
@@ -549,28 +565,22 @@ TEST(DemoData, ThePlayerPlaysEachBranchThroughTheJumpToTheEnd) {
   const struct {
     int32_t choice;
     int branchLine;  // the message only this choice shows
-  } cases[] = {{0, 25}, {1, 29}, {2, 32}};
+  } cases[] = {{0, 26}, {1, 30}, {2, 33}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.choice);
-    BuiltDataRoot data;
-    mk_test::ManualSound sound(48000, true, 2);
-    AdvSteppingClock clock;
-    setAdvClock(&clock);
     {
-      testing::EngineInstance instance(data);
-      testing::AdvLogCapture log;
+      DemoRig rig;
       testing::DemoPlayer demo;
       demo.choice = c.choice;
       AdvPlayer& player = demo.player;
       ASSERT_TRUE(player.loadScriptRelative("demo/scr/demo01.xml", true));
-      serveDemoSounds(data, sound);
       player.sceneJumpHook = [&](ScenarioCommand*, std::string& label) {
         return jumps["scripts"].contains(label) && player.openScriptRelative(jumps["scripts"][label].get<std::string>());
       };
       std::set<std::pair<std::string, int>> shown;
       bool ended = false;
       while (!ended && demo.frame < 3000) {
-        ended = demoFrame(clock, sound, demo);
+        ended = rig.frame(demo);
         if (player.currentMessage && player.currentMessage->script) {
           shown.insert({player.currentMessage->script->name, player.currentMessage->line});
         }
@@ -587,71 +597,101 @@ TEST(DemoData, ThePlayerPlaysEachBranchThroughTheJumpToTheEnd) {
       for (int line : {9, 10}) EXPECT_TRUE(shown.count({"demo/scr/demo02.xml", line})) << line;
       // Nothing the demo or the player names is missing. (This player has no GUI, so the HUD's
       // texts have no text images here; the program test reads them.)
-      for (const auto& [level, line] : log.lines) {
+      for (const auto& [level, line] : rig.log.lines) {
         if (line != "テクスチャの生成に失敗しています.") {
           EXPECT_LT(level, 400) << line;
         }
       }
     }
-    setAdvClock(nullptr);
   }
 }
 
-// A save taken once the first page is whole (its key-wait stop passed, the page waiting for the
-// reader), loaded into a new player, brings that page back as it was saved: whole, not revealed again
-// from its start to its stop.
+// A save taken once a page is whole (its key-wait stop passed, the page waiting for the reader),
+// loaded into a new player, brings that page back as it was saved: whole, not revealed again from
+// its start to its stop. The first page; and the second choice's page (the messages before it, those
+// of the other choices too, replayed on the way) on a machine whose player starts over at its
+// position in low resolution once it has looked ahead, as the program's player does here.
 TEST(DemoData, ASaveTakenAfterAPagesLastStopLoadsWithThePageWhole) {
-  BuiltDataRoot data;
-  mk_test::ManualSound sound(48000, true, 2);
-  AdvSteppingClock clock;
-  setAdvClock(&clock);
-  {
-    testing::EngineInstance instance(data);
-    testing::AdvLogCapture log;
-    serveDemoSounds(data, sound);
-    const auto atPage = [](const testing::DemoPlayer& demo) {
-      const AdvPlayer& player = demo.player;
-      return player.currentMessage && player.currentMessage->line == 13 && player.messageState == 4;
-    };
-    AdvValueStore saved;
-    bool stopped = false;
+  const struct {
+    int line;
+    const char* text;
+    int32_t hardwareGeneration;
+  } rows[] = {{13, "この漢字、読める？\\k古い本の表紙に書いてあるの。", 0},
+              {30, "傘なら玄関にあったはず。\\k取ってくるよ。", 2}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.line) + (row.hardwareGeneration != 0 ? ", starting over in low resolution" : ""));
     {
-      testing::DemoPlayer first;
-      first.giveInput = false;  // the reader leaves the stop, and no more
-      ASSERT_TRUE(first.player.loadScriptRelative("demo/scr/demo01.xml", true));
-      while (first.frame < 1200 && !(atPage(first) && !first.window.presenter->isAtKeyWait())) {
-        demoFrame(clock, sound, first);
-        if (first.window.presenter->isAtKeyWait()) {
-          stopped = true;
-          first.player.checkInputAllowed();
+      DemoRig rig;
+      const auto onPage = [&](const testing::DemoPlayer& demo) {
+        return demo.player.currentMessage && demo.player.currentMessage->line == row.line;
+      };
+      const auto atPage = [&](const testing::DemoPlayer& demo) { return onPage(demo) && demo.player.messageState == 4; };
+      AdvValueStore saved;
+      bool stopped = false;
+      {
+        testing::DemoPlayer first;  // takes the second choice
+        ASSERT_TRUE(first.player.loadScriptRelative("demo/scr/demo01.xml", true));
+        while (first.frame < 2400 && !(atPage(first) && !first.window.presenter->isAtKeyWait())) {
+          first.giveInput = !onPage(first);  // on the page, the reader leaves its stop and no more
+          rig.frame(first);
+          if (onPage(first) && first.window.presenter->isAtKeyWait()) {
+            stopped = true;
+            first.player.checkInputAllowed();
+          }
         }
+        ASSERT_TRUE(stopped) << "the page has a key-wait stop";
+        ASSERT_TRUE(atPage(first)) << "after " << first.frame << " frames";
+        ASSERT_EQ(first.window.presenter->revealed, first.window.document->totalChars);
+        saved = first.player.getScriptValues();
       }
-      ASSERT_TRUE(stopped) << "the page has a key-wait stop";
-      ASSERT_TRUE(atPage(first)) << "after " << first.frame << " frames";
-      ASSERT_EQ(first.window.presenter->revealed, first.window.document->totalChars);
-      saved = first.player.getScriptValues();
-    }
-    ASSERT_EQ(saved.systemValues["__script_pos__"], "13");
+      ASSERT_EQ(saved.systemValues["__script_pos__"], std::to_string(row.line));
 
-    testing::DemoPlayer loaded;
-    loaded.giveInput = false;
-    loaded.player.setSaveData(saved);
-    bool stoppedAgain = false;
-    while (loaded.frame < 600 && !atPage(loaded) && !stoppedAgain) {
-      demoFrame(clock, sound, loaded);
-      stoppedAgain = loaded.window.presenter->isAtKeyWait();
+      testing::DemoPlayer loaded;
+      loaded.giveInput = false;
+      loaded.player.setHwSpecGen(row.hardwareGeneration);
+      loaded.player.setSaveData(saved);
+      bool stoppedAgain = false;
+      while (loaded.frame < 600 && !atPage(loaded) && !stoppedAgain) {
+        rig.frame(loaded);
+        stoppedAgain = onPage(loaded) && loaded.window.presenter->isAtKeyWait();
+      }
+      ASSERT_FALSE(stoppedAgain) << "the page's reveal began again and stood at its stop, frame " << loaded.frame;
+      ASSERT_TRUE(atPage(loaded)) << "after " << loaded.frame << " frames";
+      ASSERT_TRUE(loaded.window.document);
+      ASSERT_EQ(loaded.window.segments.size(), 1u);
+      EXPECT_EQ(loaded.window.segments[0].text, row.text);
+      EXPECT_EQ(loaded.window.presenter->revealed, loaded.window.document->totalChars);
+      for (int i = 0; i < 60; ++i) rig.frame(loaded);  // and it stays whole, waiting for the reader
+      EXPECT_FALSE(loaded.window.presenter->isAtKeyWait());
+      EXPECT_EQ(loaded.window.presenter->revealed, loaded.window.document->totalChars);
+      EXPECT_TRUE(loaded.player.isWaitingForReader());
     }
-    ASSERT_FALSE(stoppedAgain) << "the page's reveal began again and stood at its stop, frame " << loaded.frame;
-    ASSERT_TRUE(atPage(loaded)) << "after " << loaded.frame << " frames";
-    ASSERT_TRUE(loaded.window.document);
-    EXPECT_EQ(loaded.window.segments.at(0).text, "この漢字、読める？\\k古い本の表紙に書いてあるの。");
-    EXPECT_EQ(loaded.window.presenter->revealed, loaded.window.document->totalChars);
-    for (int i = 0; i < 60; ++i) demoFrame(clock, sound, loaded);  // and it stays whole, waiting for the reader
-    EXPECT_FALSE(loaded.window.presenter->isAtKeyWait());
-    EXPECT_EQ(loaded.window.presenter->revealed, loaded.window.document->totalChars);
-    EXPECT_TRUE(loaded.player.isWaitingForReader());
   }
-  setAdvClock(nullptr);
+}
+
+// demo01's question stays on its page while its three answers are offered (it does not wait for the
+// reader, so advancing it does not take its lines away), and once one is taken the answer starts a
+// page of its own.
+TEST(DemoData, TheQuestionStaysWhileItsChoicesShowAndTheAnswerStartsANewPage) {
+  {
+    DemoRig rig;
+    testing::DemoPlayer demo;
+    AdvPlayer& player = demo.player;
+    ASSERT_TRUE(player.loadScriptRelative("demo/scr/demo01.xml", true));
+    const auto texts = [&] {
+      std::vector<std::string> shown;
+      for (const AdvMessageSegment& line : player.getMessageLines()) shown.push_back(line.text);
+      return shown;
+    };
+    while (demo.frame < 2400 && !(player.isBranchChosen() && player.getBranchRecords().size() == 3)) rig.frame(demo);
+    ASSERT_TRUE(player.isBranchChosen()) << "after " << demo.frame << " frames";
+    ASSERT_EQ(texts(), (std::vector<std::string>{"それで、どうする？"}));
+    EXPECT_EQ(player.getMessageLines()[0].speaker, "澪");
+    // The next frame takes the second answer; its page holds its own line alone.
+    while (demo.frame < 2400 && !(player.currentMessage && player.currentMessage->line == 30)) rig.frame(demo);
+    ASSERT_TRUE(player.currentMessage && player.currentMessage->line == 30);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"傘なら玄関にあったはず。\\k取ってくるよ。"}));
+  }
 }
 
 }  // namespace
