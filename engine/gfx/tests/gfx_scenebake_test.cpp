@@ -154,4 +154,50 @@ TEST_F(SceneBakeTest, HalfPrecisionVerticesAndTxbTextures) {
   EXPECT_EQ(std::memcmp(level.blobData(), dds.data() + 148, 8 * 8 * 4), 0);
 }
 
+// Sources in the forms other tools write, baked into scenes/other/ by the SceneBake.Bakes rows.
+class SceneBakeFromOtherTools : public SceneBakeTest {
+protected:
+  const fs::path other_ = fs::path(QEL_BAKED_SCENES_DIR) / "other";
+  // The baked model (a failure when the file is missing or does not load).
+  ojson model(const char* name) {
+    const ojson m = loaded(other_ / (std::string(name) + ".scn"));
+    EXPECT_FALSE(m.is_null()) << name << ".scn is missing or does not load (the SceneBake.Bakes rows write it)";
+    return m;
+  }
+};
+
+void expectNear(const ojson& values, const std::array<double, 3>& expected, const char* what) {
+  ASSERT_EQ(values.size(), 3u) << what;
+  for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(values[k].get<double>(), expected[k], 1e-5) << what << " " << k;
+}
+
+// A node's matrix is baked as the translation, rotation (angles about X, Y and Z) and scale it is
+// made of: the hand-written move by 2 on X, a turned, scaled and moved cube, a mirror (a negative X
+// scale) and an axis scaled to nothing, which keeps the quarter turn of the other two.
+TEST_F(SceneBakeFromOtherTools, MatricesBakeAsTranslationRotationAndScale) {
+  struct Row {
+    const char* model;
+    size_t node;
+    const char* name;
+    std::array<double, 3> translation, rotation, scale;
+  };
+  const Row rows[] = {
+      {"matrix", 0, "moved", {2, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+      {"matrix_nodes", 0, "placed", {1, 2, 3}, {0, 0, M_PI / 6}, {1, 2, 3}},
+      {"matrix_nodes", 1, "mirrored", {0, 0, 0}, {0, 0, 0}, {-1, 1, 1}},
+      {"matrix_nodes", 2, "collapsed", {0, 0, 0}, {M_PI / 2, 0, 0}, {1, 0, 1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ojson m = model(row.model);
+    if (m.is_null()) continue;
+    ASSERT_GT(m["nodes"].size(), row.node);
+    const ojson& node = m["nodes"][row.node];
+    EXPECT_EQ(node["name"], row.name);
+    expectNear(node["localTranslation"], row.translation, "translation");
+    expectNear(node["localRotation"], row.rotation, "rotation");
+    expectNear(node["localScaling"], row.scale, "scale");
+  }
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // qel_scenebake: the project's scene baker.
 //
 //   qel_scenebake --make-sources DIR        writes the procedural test sources (glTF 2.0, OBJ, PNG and
-//                                           the side files)
+//                                           the side files), with the forms other tools write
 //   qel_scenebake [--dictionary] [--half] [--txb] IN.gltf|IN.glb|IN.obj OUT.scn
 //                                           bakes a model into a ".scn" model file, each PNG texture
 //                                           it names into an uncompressed ".dds" (or ".txb") beside it,
@@ -150,6 +150,98 @@ std::array<double, 3> eulerXYZ(const double q[4]) {
 }
 
 using scenebake::toHalf;
+
+using Vec3 = std::array<double, 3>;
+
+Vec3 cross(const Vec3& a, const Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// A rotation matrix (its columns the turned X, Y and Z axes) as a unit quaternion (x, y, z, w).
+std::array<double, 4> quaternionOf(const Vec3 axis[3]) {
+  const auto r = [axis](int row, int column) { return axis[column][size_t(row)]; };
+  std::array<double, 4> q;
+  const double trace = r(0, 0) + r(1, 1) + r(2, 2);
+  if (trace > 0) {
+    const double s = 2 * std::sqrt(trace + 1);
+    q = {(r(2, 1) - r(1, 2)) / s, (r(0, 2) - r(2, 0)) / s, (r(1, 0) - r(0, 1)) / s, s / 4};
+  } else if (r(0, 0) > r(1, 1) && r(0, 0) > r(2, 2)) {
+    const double s = 2 * std::sqrt(1 + r(0, 0) - r(1, 1) - r(2, 2));
+    q = {s / 4, (r(0, 1) + r(1, 0)) / s, (r(0, 2) + r(2, 0)) / s, (r(2, 1) - r(1, 2)) / s};
+  } else if (r(1, 1) > r(2, 2)) {
+    const double s = 2 * std::sqrt(1 + r(1, 1) - r(0, 0) - r(2, 2));
+    q = {(r(0, 1) + r(1, 0)) / s, s / 4, (r(1, 2) + r(2, 1)) / s, (r(0, 2) - r(2, 0)) / s};
+  } else {
+    const double s = 2 * std::sqrt(1 + r(2, 2) - r(0, 0) - r(1, 1));
+    q = {(r(0, 2) + r(2, 0)) / s, (r(1, 2) + r(2, 1)) / s, s / 4, (r(1, 0) - r(0, 1)) / s};
+  }
+  const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+  for (double& v : q) v /= length;
+  return q;
+}
+
+// A node's matrix (glTF's column-major form for column vectors) as the translation, rotation and
+// scale it is made of. A matrix has that form when its last row is (0, 0, 0, 1) and its three axes
+// stay at right angles to each other; a projective matrix or one that shears is refused. A mirror
+// becomes a negative X scale; an axis scaled to nothing takes the direction the other two leave it.
+void decomposeMatrix(const std::vector<double>& m, const std::string& name, double t[3], double r[4], double s[3]) {
+  const std::string node = "node " + name + ": ";
+  if (m.size() != 16) fail(node + "a matrix has 16 numbers, not " + std::to_string(m.size()));
+  for (double v : m)
+    if (!std::isfinite(v)) fail(node + "the matrix holds a number that is not finite");
+  constexpr double kRowTolerance = 1e-6, kRightAngleTolerance = 1e-4;
+  if (std::fabs(m[3]) > kRowTolerance || std::fabs(m[7]) > kRowTolerance || std::fabs(m[11]) > kRowTolerance ||
+      std::fabs(m[15] - 1) > kRowTolerance)
+    fail(node + "the matrix is projective, which translation, rotation and scale cannot hold");
+  Vec3 axis[3];
+  double largest = 0;
+  for (int j = 0; j < 3; ++j) {
+    axis[j] = {m[size_t(j) * 4], m[size_t(j) * 4 + 1], m[size_t(j) * 4 + 2]};
+    s[j] = std::sqrt(dot(axis[j], axis[j]));
+    largest = std::max(largest, s[j]);
+    t[j] = m[12 + size_t(j)];
+  }
+  std::vector<int> kept, collapsed;
+  for (int j = 0; j < 3; ++j) {
+    if (s[j] <= largest * 1e-9) {
+      s[j] = 0;
+      collapsed.push_back(j);
+      continue;
+    }
+    for (double& v : axis[j]) v /= s[j];
+    kept.push_back(j);
+  }
+  for (size_t a = 0; a < kept.size(); ++a)
+    for (size_t b = a + 1; b < kept.size(); ++b)
+      if (std::fabs(dot(axis[kept[a]], axis[kept[b]])) > kRightAngleTolerance)
+        fail(node + "the matrix shears, which translation, rotation and scale cannot hold");
+  if (kept.empty()) {
+    axis[0] = {1, 0, 0};
+    axis[1] = {0, 1, 0};
+    axis[2] = {0, 0, 1};
+  } else if (kept.size() == 1) {
+    const int k = kept[0];
+    const Vec3& a = axis[k];
+    // Any direction at right angles to the kept axis, then the third to make a right-handed frame.
+    const Vec3 away = std::fabs(a[0]) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+    Vec3 b = cross(a, away);
+    const double length = std::sqrt(dot(b, b));
+    for (double& v : b) v /= length;
+    axis[(k + 1) % 3] = b;
+    axis[(k + 2) % 3] = cross(a, b);
+  } else if (kept.size() == 2) {
+    const int c = collapsed[0];
+    axis[c] = cross(axis[(c + 1) % 3], axis[(c + 2) % 3]);
+  }
+  if (dot(axis[0], cross(axis[1], axis[2])) < 0) {
+    s[0] = -s[0];
+    for (double& v : axis[0]) v = -v;
+  }
+  const std::array<double, 4> q = quaternionOf(axis);
+  std::copy(q.begin(), q.end(), r);
+}
 
 // ---- the model the readers fill and the writer bakes ----
 
@@ -379,10 +471,13 @@ Model readGltf(const fs::path& path) {
     out.skin = node.skin;
     out.camera = node.camera;
     out.children = node.children;
-    if (!node.matrix.empty()) fail("node " + node.name + ": matrices are not baked, only translation, rotation and scale");
-    std::copy(node.translation.begin(), node.translation.end(), out.t);
-    std::copy(node.rotation.begin(), node.rotation.end(), out.r);
-    std::copy(node.scale.begin(), node.scale.end(), out.s);
+    if (!node.matrix.empty()) {
+      decomposeMatrix(node.matrix, node.name, out.t, out.r, out.s);
+    } else {
+      std::copy(node.translation.begin(), node.translation.end(), out.t);
+      std::copy(node.rotation.begin(), node.rotation.end(), out.r);
+      std::copy(node.scale.begin(), node.scale.end(), out.s);
+    }
     const auto light = node.extensions.find("KHR_lights_punctual");
     if (light != node.extensions.end() && light->second.Has("light"))
       out.light = light->second.Get("light").GetNumberAsInt();
@@ -1503,6 +1598,22 @@ void makeLitSet(const fs::path& dir) {
   writeText(dir / "lit_set.bake.json", side.dump(1));
 }
 
+// Nodes placed by matrices, as other tools write them: a turned, scaled and moved cube, a mirror and
+// an axis scaled to nothing (each matrix in glTF's column-major order).
+void makeMatrixNodes(const fs::path& dir) {
+  GltfBuilder g;
+  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+  // Scale (1, 2, 3), then a turn of 30 degrees about Z, then a move to (1, 2, 3).
+  const json placed = {c, s, 0, 0, -2 * s, 2 * c, 0, 0, 0, 0, 3, 0, 1, 2, 3, 1};
+  const json mirrored = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // Scale (1, 0, 1), then a quarter turn about X.
+  const json collapsed = {1, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1};
+  g.node({{"name", "placed"}, {"mesh", g.mesh("cube", cubeGeometry(0.5f), -1)}, {"matrix", placed}});
+  g.node({{"name", "mirrored"}, {"matrix", mirrored}});
+  g.node({{"name", "collapsed"}, {"matrix", collapsed}});
+  g.save(dir / "matrix_nodes.gltf", {0, 1, 2});
+}
+
 // A wedge in OBJ form with two materials (so two draw blocks), the checker on one of them.
 void makeObjWedge(const fs::path& dir) {
   writeText(dir / "wedge.obj",
@@ -1691,6 +1802,7 @@ int main(int argc, char** argv) {
     makeLodSphere(dir);
     makeLitSet(dir);
     makeObjWedge(dir);
+    makeMatrixNodes(dir);
     return 0;
   }
   if (args.size() == 2 && args[0] == "--make-bench-source") {
