@@ -200,4 +200,24 @@ TEST_F(SceneBakeFromOtherTools, MatricesBakeAsTranslationRotationAndScale) {
   }
 }
 
+// A strip and a fan are baked as triangle lists that face the way they did: the strip's every other
+// triangle takes its last two corners in turn, the fan's turn about its first vertex. Both meshes
+// share one index stream, the fan's after the strip's six vertices.
+TEST_F(SceneBakeFromOtherTools, StripsAndFansBakeAsTriangleLists) {
+  const ojson m = model("strip_fan");
+  if (m.is_null()) return;
+  ASSERT_EQ(m["meshes"].size(), 2u);
+  const std::vector<uint8_t> file = readFile(other_ / "strip_fan.scn");
+  const zuPackVar indices = zuPackVar::fromBytes(file.data(), file.size()).find(zuKey("indices")).at(0);
+  std::vector<uint32_t> got(size_t(indices.size()));
+  ASSERT_EQ(indices.copyTo(got.data(), 0, int(got.size())), int(got.size()));
+  const std::vector<uint32_t> strip = {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4};
+  const std::vector<uint32_t> fan = {1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7, 0};
+  std::vector<uint32_t> expected = strip;
+  for (uint32_t i : fan) expected.push_back(6 + i);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(m["meshes"][0]["batches"][0]["indexCount"], 12);
+  EXPECT_EQ(m["meshes"][1]["batches"][0]["indexCount"], 18);
+}
+
 }  // namespace

@@ -330,6 +330,23 @@ bool loadImage(tinygltf::Image* image, const int, std::string* err, std::string*
   return true;
 }
 
+// A primitive's indices as a triangle list, each triangle turned as the primitive draws it: a strip's
+// triangle i is (i, i + 1, i + 2) when i is even and (i, i + 2, i + 1) when it is odd, so every other
+// one is not drawn backwards; a fan's is (i + 1, i + 2, 0).
+std::vector<uint32_t> triangleList(int mode, const std::vector<uint32_t>& v) {
+  if (mode == TINYGLTF_MODE_TRIANGLES) return v;
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i + 2 < v.size(); ++i) {
+    if (mode == TINYGLTF_MODE_TRIANGLE_FAN)
+      out.insert(out.end(), {v[i + 1], v[i + 2], v[0]});
+    else if (i % 2 == 0)
+      out.insert(out.end(), {v[i], v[i + 1], v[i + 2]});
+    else
+      out.insert(out.end(), {v[i], v[i + 2], v[i + 1]});
+  }
+  return out;
+}
+
 // An accessor's elements as `components` numbers each (normalized integers scaled to 0-1 when asked).
 template <class T>
 std::vector<T> readAccessor(const tinygltf::Model& m, int index, int components, bool normalize = false) {
@@ -423,7 +440,9 @@ Model readGltf(const fs::path& path) {
       for (size_t k = 0; k < mesh.extras.Get("targetNames").ArrayLen(); ++k)
         out.targetNames.push_back(mesh.extras.Get("targetNames").Get(int(k)).Get<std::string>());
     for (const tinygltf::Primitive& prim : mesh.primitives) {
-      if (prim.mode != TINYGLTF_MODE_TRIANGLES) fail("only triangle primitives are baked");
+      if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
+          prim.mode != TINYGLTF_MODE_TRIANGLE_FAN)
+        fail("only triangle primitives are baked");
       const auto attribute = [&prim](const char* name) {
         const auto it = prim.attributes.find(name);
         return it == prim.attributes.end() ? -1 : it->second;
@@ -457,6 +476,7 @@ Model readGltf(const fs::path& path) {
       } else {
         for (size_t i = 0; i < count; ++i) p.indices.push_back(uint32_t(i));
       }
+      p.indices = triangleList(prim.mode, p.indices);
       for (uint32_t i : p.indices)
         if (i >= count) fail("an index is past its primitive's vertices");
       p.material = prim.material;
@@ -1307,8 +1327,10 @@ struct GltfBuilder {
     return int(doc["nodes"].size() - 1);
   }
 
-  int mesh(const std::string& name, const Primitive& p, int material, json extra = json::object()) {
+  // A mesh of one primitive; `mode` is glTF's (4 triangles, 5 a strip, 6 a fan).
+  int mesh(const std::string& name, const Primitive& p, int material, json extra = json::object(), int mode = 4) {
     json prim;
+    if (mode != 4) prim["mode"] = mode;
     prim["attributes"] = {{"POSITION", accessor(p.pos, 5126, "VEC3", 3)},
                           {"NORMAL", accessor(p.nrm, 5126, "VEC3", 3)},
                           {"TANGENT", accessor(p.tan, 5126, "VEC4", 4)},
@@ -1614,6 +1636,29 @@ void makeMatrixNodes(const fs::path& dir) {
   g.save(dir / "matrix_nodes.gltf", {0, 1, 2});
 }
 
+// A strip of four triangles along +X (its vertices zigzag between y = 0 and y = 1) and a fan of six
+// about the middle of a hexagon, both facing +Z.
+void makeStripAndFan(const fs::path& dir) {
+  GltfBuilder g;
+  const auto vertices = [](Primitive& p, const std::vector<std::array<float, 2>>& at) {
+    for (const auto& xy : at) {
+      p.pos.insert(p.pos.end(), {xy[0], xy[1], 0});
+      p.nrm.insert(p.nrm.end(), {0, 0, 1});
+      p.tan.insert(p.tan.end(), {1, 0, 0, 1});
+      p.uv.insert(p.uv.end(), {xy[0], xy[1]});
+      p.indices.push_back(uint32_t(p.indices.size()));
+    }
+  };
+  Primitive strip, fan;
+  vertices(strip, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}});
+  std::vector<std::array<float, 2>> hexagon = {{0, 0}};
+  for (int k = 0; k <= 6; ++k) hexagon.push_back({float(std::cos(M_PI * k / 3)), float(std::sin(M_PI * k / 3))});
+  vertices(fan, hexagon);
+  g.node({{"name", "strip"}, {"mesh", g.mesh("strip", strip, -1, json::object(), 5)}});
+  g.node({{"name", "fan"}, {"mesh", g.mesh("fan", fan, -1, json::object(), 6)}});
+  g.save(dir / "strip_fan.gltf", {0, 1});
+}
+
 // A wedge in OBJ form with two materials (so two draw blocks), the checker on one of them.
 void makeObjWedge(const fs::path& dir) {
   writeText(dir / "wedge.obj",
@@ -1803,6 +1848,7 @@ int main(int argc, char** argv) {
     makeLitSet(dir);
     makeObjWedge(dir);
     makeMatrixNodes(dir);
+    makeStripAndFan(dir);
     return 0;
   }
   if (args.size() == 2 && args[0] == "--make-bench-source") {
