@@ -2,6 +2,8 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,7 +188,19 @@ int32_t GuiElement::getInt() const {
     if (view->valueType() != 1) return view->integer();
   }
   const char* text = getText();
-  return text ? std::atoi(text) : 0;
+  if (text == nullptr) return 0;
+  const long long value = std::strtoll(text, nullptr, 10);
+  return int32_t(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+double GuiElement::getNumber(double fallback) const {
+  if (kind == 2) {
+    const GuiBinaryNodeView* view = viewOf(*this);
+    if (view->valueType() == 0) return fallback;
+    if (view->valueType() != 1) return double(view->integer());
+  }
+  const char* text = getText();
+  return text ? std::strtod(text, nullptr) : fallback;
 }
 
 float GuiElement::getFloat(float fallback) const {

@@ -60,8 +60,14 @@ struct GuiElement {
   const GuiElement* findNextSibling(const char* name) const;
   const char* name() const;
   const char* getText() const;
+  // The decimal integer at the start of the text (0 without one; beyond the int range, its nearest
+  // end), or a binary leaf's integer.
   int32_t getInt() const;
   float getFloat(float fallback) const;
+  // The number as written, for range checks: a binary leaf's integer, else the text read as a decimal
+  // number (the C library's reading: inf and nan pass, a value beyond a double's range is infinite);
+  // the fallback without a value.
+  double getNumber(double fallback) const;
   bool getBool(bool fallback) const;
   GuiAlignment getAlignment(GuiAlignment fallback) const;
   // The first three children as floats (missing: 0), w = 1.

@@ -123,7 +123,12 @@ GuiLayer* GuiResourceLoader::loadLayer(const char* name, const char* folder, boo
   if (layer == nullptr) return nullptr;
   layer->manager = manager_;
   if (layer->imageAssets.get() != nullptr) layer->imageAssets->setManager(manager_);
-  layer->load(tree->elements(), loadOnly);
+  const ReadingScope reading(reading_, tree->kind() == 2 ? path + "b" : path);
+  if (!layer->load(tree->elements(), loadOnly)) {
+    // Refused whole, as a file that cannot be read is.
+    delete layer;
+    return nullptr;
+  }
   return layer;
 }
 
@@ -143,6 +148,7 @@ ComponentNode* GuiResourceLoader::loadComponent(const char* name, GuiLayer* laye
   }
   ElementGenerator* generator = manager_->getElementGenerator();
   if (generator == nullptr) return nullptr;
+  const ReadingScope reading(reading_, tree.kind() == 2 ? path + "b" : path);
   const bool hasFilePath = component->findChild("FilePath") != nullptr;
   for (const GuiElementAttribute* attribute = component->attributes; attribute; attribute = attribute->next) {
     if (std::strcmp(attribute->name(), "xsi:type") != 0) continue;

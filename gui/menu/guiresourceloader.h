@@ -48,6 +48,10 @@ public:
   std::string layerPath(const std::string& name, const std::string& folder) const;
   std::string componentPath(const std::string& name) const;
 
+  // The layer or component file whose nodes are being read (empty between reads), for the lines of
+  // the readers that refuse a value.
+  const std::string& fileBeingRead() const { return reading_; }
+
   size_t cachedTreeCount() const { return cache_.size(); }
   // Layer and component files read from each form so far.
   uint16_t textTreeCount() const { return textTreeCount_; }
@@ -59,7 +63,21 @@ private:
   // Counts the form of a layer or component file and warns once both forms are in use.
   void countTree(const GuiLayoutFile& tree);
 
+  // Names the file being read while it lives (a component read for a layer nests in the layer's).
+  class ReadingScope {
+  public:
+    ReadingScope(std::string& slot, std::string file) : slot_(slot), previous_(std::move(slot)) { slot_ = std::move(file); }
+    ~ReadingScope() { slot_ = std::move(previous_); }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+
+  private:
+    std::string& slot_;
+    std::string previous_;
+  };
+
   GuiManager* manager_;
+  std::string reading_;
   std::map<std::string, std::shared_ptr<GuiLayoutFile>> cache_;
   uint16_t textTreeCount_ = 0;
   uint16_t binaryTreeCount_ = 0;

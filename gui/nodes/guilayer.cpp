@@ -11,6 +11,7 @@
 #include "core/guisystem.h"
 #include "layout/guilayoutfile.h"
 #include "layout/keyframetimeline.h"
+#include "menu/guiresourceloader.h"
 #include "nodes/guiobjectfactory.h"
 #include "nodes/guiplacement.h"
 #include "nodes/widgetnode.h"
@@ -72,11 +73,22 @@ bool GuiLayer::isHidden() const { return !isDrawable() || alpha <= 0.0f; }
 
 bool GuiLayer::hasResolution() const { return resolution[0] > 0.0f && resolution[1] > 0.0f; }
 
-void GuiLayer::load(const GuiElement* root, bool loadOnly) {
-  if (root == nullptr) return;
+bool GuiLayer::load(const GuiElement* root, bool loadOnly) {
+  if (root == nullptr) return true;
   const GuiElement* width = root->findChild("ResolutionWidth");
   // The height counts only after the width.
   const GuiElement* height = width != nullptr ? width->findNextSibling("ResolutionHeight") : nullptr;
+  for (const GuiElement* given : {width, height}) {
+    if (given == nullptr) continue;
+    const float value = given->getFloat(0.0f);
+    if (std::isfinite(value) && value > 0.0f) continue;
+    const GuiResourceLoader* loader = manager != nullptr ? manager->getResourceLoader() : nullptr;
+    const char* text = given->getText();
+    nutmeg::NmLogError("[mkgui] %s: layer %s: %s <%s> is not a finite number above 0: the layer is refused",
+                       loader != nullptr ? loader->fileBeingRead().c_str() : "", id_.text, given->name(),
+                       text != nullptr ? text : "");
+    return false;
+  }
   resolution = {width != nullptr ? width->getFloat(0.0f) : 0.0f, height != nullptr ? height->getFloat(0.0f) : 0.0f};
   const std::array<float, 2> aspect = manager != nullptr ? manager->aspectPair() : std::array<float, 2>{16.0f, 9.0f};
   resolutionScale = std::max(resolution[0], resolution[1]) / aspect[0] * aspect[1];
@@ -95,6 +107,7 @@ void GuiLayer::load(const GuiElement* root, bool loadOnly) {
     for (WidgetNode* widget : widgets_) resolveAssetsBelow(widget);
     assetsPending = false;
   }
+  return true;
 }
 
 // Image assets (owned by the picture nodes' side): each child is one asset, a label the table holds

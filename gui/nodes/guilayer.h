@@ -46,9 +46,12 @@ public:
 
   const nutmeg::NmQID& getId() const { return id_; }
 
-  // Reading: the resolution, the image assets, the layer timeline and the widgets. A resolution of 0
-  // (or less) either way is logged: such a layer is neither fitted nor drawn.
-  void load(const GuiElement* root, bool loadOnly);
+  // Reading: the resolution, the image assets, the layer timeline and the widgets. A resolution the
+  // file gives that is not a finite number above 0 refuses the layer (a level-400 line names the file,
+  // the layer and the element): false, and nothing else is read. A resolution the file leaves out (or
+  // a height before the width, which is not read) is 0: logged, and such a layer is neither fitted nor
+  // drawn.
+  bool load(const GuiElement* root, bool loadOnly);
   // Notes a shared component the layer asked for (also when it could not be loaded); the component
   // manager releases one use per noted name when the layer goes.
   void addComponentFile(const char* name) { componentFiles.emplace_back(name != nullptr ? name : ""); }

@@ -12,6 +12,7 @@
 #include "core/guimanager.h"
 #include "layout/guilayoutfile.h"
 #include "layout/keyframetimeline.h"
+#include "menu/guiresourceloader.h"
 #include "menu/keyframelist.h"
 #include "nodes/guilayer.h"
 #include "nodes/propertyreader.h"
@@ -79,6 +80,8 @@ int32_t thousandths(float value) {
 bool significant(float value) { return thousandths(value) != 0; }
 
 constexpr float kDegrees = 0.017453292f;
+// The largest size a layout may give a node: 2^24 design units either way.
+constexpr double kMaxDesignUnits = 16777216.0;
 
 std::array<int32_t, 4> intersect(const std::array<int32_t, 4>& a, const std::array<int32_t, 4>& b) {
   const int32_t x0 = std::max(std::min(a[0], a[2]), std::min(b[0], b[2]));
@@ -155,6 +158,25 @@ public:
     }
     return true;
   }
+  // Whether both parts of a size are finite and within ±2^24 design units; one that is not (no screen
+  // needs more, and the fit and placement arithmetic break beyond it) leaves the node at its default
+  // size, with a level-400 line naming the file, the layer and the node.
+  static bool sizeInRange(GuiNode* node, const GuiElement* element) {
+    bool inRange = true;
+    readChildren(element, 2, [&](int32_t, const GuiElement* child) {
+      const double value = child != nullptr ? child->getNumber(0.0) : 0.0;
+      if (!inRange || (std::isfinite(value) && std::fabs(value) <= kMaxDesignUnits)) return;
+      inRange = false;
+      const GuiManager* manager = node->getManager();
+      const GuiResourceLoader* loader = manager != nullptr ? manager->getResourceLoader() : nullptr;
+      const char* text = child->getText();
+      nutmeg::NmLogError("[mkgui] %s: layer %s: node %s: Size <%s> is not a finite number within ±%.0f design units: "
+                         "the node keeps its default size",
+                         loader != nullptr ? loader->fileBeingRead().c_str() : "", node->getLayerName()->text,
+                         node->getName()->text, text != nullptr ? text : "", kMaxDesignUnits);
+    });
+    return inRange;
+  }
   static void registerAll(PropertyReader& reader) {
     reader.add("Name", [](GuiNode* node, const GuiElement* e) { return node->name_ = readId(node, e), true; });
     reader.add("Tag", [](GuiNode* node, const GuiElement* e) { return node->tag_ = readId(node, e), true; });
@@ -164,6 +186,7 @@ public:
       return true;
     });
     reader.add("Size", [](GuiNode* node, const GuiElement* e) {
+      if (!sizeInRange(node, e)) return true;
       const auto v = readInt2(e);
       node->size_ = {float(v[0]), float(v[1])};
       node->designSize_ = node->size_;

@@ -114,6 +114,83 @@ TEST_F(GuiLayerTest, ResolutionAndItsScale) {
   }
 }
 
+// A resolution the file gives must be a finite number above 0: any other refuses the layer whole
+// (the manager then has no such layer), with a line naming the file, the layer and the element.
+TEST_F(GuiLayerTest, AGivenResolutionThatIsNoFiniteNumberAboveZeroRefusesTheLayer) {
+  const struct {
+    const char* what;
+    const char* width;
+    const char* height;
+    const char* element;
+  } rows[] = {
+      {"0 x -5", "0", "-5", "ResolutionWidth <0>"},
+      {"a negative height", "1280", "-5", "ResolutionHeight <-5>"},
+      {"not a number", "1280", "nan", "ResolutionHeight <nan>"},
+      {"infinite", "1e999", "720", "ResolutionWidth <1e999>"},
+      {"no number at all", "wide", "720", "ResolutionWidth <wide>"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string name = "r" + std::to_string(loads++);
+    nutmeg::testing::captureLog();
+    const std::string xml = layerFile(resolution(row.width, row.height) + widgets(widget("w")));
+    EXPECT_EQ(loadLayerFile(name, xml), nullptr);
+    EXPECT_EQ(loadLayerFile(name + "b", xml, true), nullptr);
+    EXPECT_EQ(countLines(400, "data/layers/" + name + ".gut: layer " + name + ": " + row.element +
+                                  " is not a finite number above 0: the layer is refused"),
+              1);
+    EXPECT_EQ(countLines(400, "data/layers/" + name + "b.gutb: layer " + name + "b: " + row.element), 1);
+  }
+}
+
+// A node size must be finite and within 2^24 design units either way: beyond, the node keeps its
+// default size, with a line naming the file, the layer and the node; the rest of the layer loads.
+TEST_F(GuiLayerTest, ANodeSizeBeyondTwoToTheTwentyFourthLeavesTheNodeAtItsDefaultSize) {
+  const struct {
+    const char* what;
+    const char* width;
+    const char* height;
+    std::array<float, 2> size;  // empty: the default size, as a node without "Size" has it
+    bool refused;
+  } rows[] = {
+      {"2^31-1 wide", "2147483647", "100", {}, true},
+      {"one beyond -2^24 high", "100", "-16777217", {}, true},
+      {"infinite", "1e999", "100", {}, true},
+      {"not a number", "100", "nan", {}, true},
+      {"2^24 itself", "16777216", "-16777216", {16777216, -16777216}, false},
+      {"an ordinary size, cut to whole units", "832.7", "160", {832, 160}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    nutmeg::testing::captureLog();
+    const std::string size = pair("Size", row.width, row.height);
+    const std::string child = "<ComponentNode><Name>box</Name>" + size + "<Children/></ComponentNode>";
+    const std::string plain = "<ComponentNode><Name>plain</Name><Children/></ComponentNode>";
+    const std::string xml = layerFile(resolution("1280", "720") + widgets(
+        "<WidgetNode><Name>w</Name>" + size + "<Children>" + child + plain + "</Children></WidgetNode>" + widget("other")));
+    const auto sizeOf = [](const GuiNode* node) {
+      float width = -1, height = -1;
+      node->getSize(width, height);
+      return std::array<float, 2>{width, height};
+    };
+    const std::array<GuiLayer*, 2> layers = loadBoth(xml);
+    for (GuiLayer* layer : layers) {
+      ASSERT_NE(layer, nullptr);
+      ASSERT_EQ(layer->widgets().size(), 2u) << "the layer loads";
+      GuiNode* w = layer->widgets()[0];
+      GuiNode* box = w->firstChild();
+      ASSERT_NE(box, nullptr);
+      ASSERT_NE(box->nextSibling(), nullptr);
+      EXPECT_EQ(sizeOf(w), row.refused ? sizeOf(layer->widgets()[1]) : row.size) << "the widget";
+      EXPECT_EQ(sizeOf(box), row.refused ? sizeOf(box->nextSibling()) : row.size) << "the node in it";
+    }
+    const std::string id = std::string(layers[0]->getId().text);
+    EXPECT_EQ(countLines(400, "the node keeps its default size"), row.refused ? 4 : 0);
+    EXPECT_EQ(countLines(400, "data/layers/" + id + ".gut: layer " + id + ": node box: Size"), row.refused ? 1 : 0);
+    EXPECT_EQ(countLines(400, "data/layers/" + id + "b.gutb: layer " + id + "b: node w: Size"), row.refused ? 1 : 0);
+  }
+}
+
 TEST_F(GuiLayerTest, ALayerWithoutResolutionIsNeitherFittedNorDrawn) {
   for (GuiLayer* layer : loadBoth(layerFile("<ResolutionHeight>720</ResolutionHeight>" + widgets(widget("w"))))) {
     ASSERT_NE(layer, nullptr);
