@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "../../../brisk/tests/pack_fixture.h"
 #include "../../../brisk/tests/program_screen.h"
 #include "../../tests/fresh_start_support.h"
+#include "advtester_support.h"
 #include "app/cloudsavefile.h"
 #include "app/gameapplication.h"
 #include "app/gamesystem.h"
@@ -387,6 +389,32 @@ TEST(AdvTesterBuild, AWholeBuildEndsWithItsTestsListedAndEachReplays) {
     EXPECT_EQ(ended, std::optional<int>(0)) << replayed;
     EXPECT_NE(replayed.find(reloadLine(document)), std::string::npos) << replayed;
   }
+}
+
+// Auto play waits at every key-wait stop ("\k") until a click, and a build plays in auto mode with no
+// one to click: over the demo it records its first line again and again. Over the same scenario
+// without the stops it plays on, its tests holding different lines.
+TEST(AdvTesterBuild, ABuildOverAScriptWithoutKeyWaitsRecordsItsLinesAsTheyCome) {
+  fw::testing::PackFolder folder;
+  testing::ProgramCopy copy;
+  copy.make(folder.path());
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const fs::path tests = testsFolder(copy);
+  const fs::path script = copy.unpackDemo() / "root/assets/data_spec/adv/demo/scr/demo01.xml";
+  std::string text = testing::readText(script);
+  for (size_t at; (at = text.find("\\k")) != std::string::npos;) text.erase(at, 2);
+  std::ofstream(script, std::ios::binary | std::ios::trunc) << text;
+  std::optional<platform::os::Process> qel =
+      copy.start({"-tdir", "tests", "-tctx", "ctx", "-tbuild", "lines", "1", "6", "lab"});
+  ASSERT_TRUE(qel);
+  const std::string log = testing::readLogUntil(*qel, [](const std::string&) { return false; }, std::chrono::seconds(600));
+  const std::optional<int> status = qel->waitFor(30000);
+  if (!status) qel->killTree();
+  ASSERT_EQ(status, std::optional<int>(0)) << log;
+  std::set<std::string> texts;
+  for (const AdvTestEntry& entry : readTestList((tests / "lines").string(), kTestListFile))
+    if (!entry.text.empty()) texts.insert(entry.text);
+  EXPECT_GE(texts.size(), 3u) << log;
 }
 
 }  // namespace

@@ -292,5 +292,70 @@ TEST_F(AdvMessageReveal, ThePresenterListensToARealPlayer) {
   setAdvClock(nullptr);
 }
 
+// Auto play keeps the rule of the key-wait stop: the reveal stands at a "\k" until a click, however
+// long it waits (only skip passes it); after the click the page ends by itself, and a page without a
+// stop is advanced once the advance is due: after the base wait and the per-character wait of its
+// first line, or the base wait alone when a voice started with it.
+TEST_F(AdvMessageReveal, AutoPlayWaitsAtAKeyWaitStopUntilAClick) {
+  AdvSteppingClock clock;
+  setAdvClock(&clock);
+  player->registerHandlers();
+  player->setMessageListener(window->presenter);
+  player->messageSpeedMs = 50;  // 20 characters a second
+  player->autoWaitBase = 0.5f;
+  player->autoWaitPerChar = 0.1f;
+  player->setAutoMode(true);
+  std::shared_ptr<ScenarioCommand> root = player->scriptEngine->loadScript(
+      "game/scr/test.xml",
+      "<node><message text=\"あいうえお\\kかきく\"/><message text=\"次のページ\"/>"
+      "<message text=\"声のある二十文字のページです、ここまでで二十\"/><message text=\"終\"/></node>");
+  ASSERT_NE(root, nullptr);
+  player->scriptEngine->setCurrentChecked(root->getFirstChild());
+  const auto step = [&](bool input) {
+    clock.step(kAdvTicksPerSecond / 10);
+    player->updatePlaybackState();
+    player->inputEdge = input;
+    player->advanceGuard = false;
+    if (player->currentMessage && !player->messageReady) player->stepMessage(player->currentMessage);
+    player->scriptEngine->step(0.1f);
+    player->countMessageFrame();
+    window->placeText(player.get());
+  };
+  const auto pageText = [&] { return player->getMessageLines().empty() ? std::string() : player->getMessageLines()[0].text; };
+  // Seconds from the step that finds the page's text whole until its lines go (the advance).
+  const auto secondsToAdvance = [&](const std::string& text) {
+    for (int i = 0; i < 100 && !(pageText() == text && player->messageReady); ++i) step(false);
+    EXPECT_EQ(pageText(), text);
+    int steps = 0;
+    while (steps < 100 && pageText() == text) {
+      step(false);
+      ++steps;
+    }
+    return steps / 10.0;
+  };
+  for (int i = 0; i < 20 && !window->presenter->isAtKeyWait(); ++i) step(false);
+  ASSERT_EQ(player->playbackState, kAdvPlaybackAuto);
+  ASSERT_TRUE(window->presenter->isAtKeyWait());
+  for (int i = 0; i < 200; ++i) step(false);  // 20 s
+  EXPECT_TRUE(window->presenter->isAtKeyWait()) << "auto play passed the stop";
+  EXPECT_EQ(window->presenter->revealed, 5);
+  EXPECT_EQ(player->currentMessage, root->getFirstChild());
+  EXPECT_EQ(pageText(), "あいうえお\\kかきく");
+
+  step(true);  // the click at the stop
+  EXPECT_FALSE(window->presenter->isAtKeyWait());
+  // The rest shows and the page goes by itself.
+  EXPECT_GT(secondsToAdvance("あいうえお\\kかきく"), 0.0);
+  // Five characters: due after 0.5 + 5 x 0.1 s, in the first step past it.
+  EXPECT_NEAR(secondsToAdvance("次のページ"), 1.1, 0.15);
+  // Twenty characters with a voice: due after the base wait alone.
+  for (int i = 0; i < 20 && pageText() != "声のある二十文字のページです、ここまでで二十"; ++i) step(false);
+  player->voiceStartedWithMessage = true;
+  EXPECT_NEAR(secondsToAdvance("声のある二十文字のページです、ここまでで二十"), 0.6, 0.15);
+  for (int i = 0; i < 20 && pageText().empty(); ++i) step(false);
+  EXPECT_EQ(pageText(), "終");
+  setAdvClock(nullptr);
+}
+
 }  // namespace
 }  // namespace brisk::game
