@@ -203,15 +203,7 @@ double GuiElement::getNumber(double fallback) const {
   return text ? std::strtod(text, nullptr) : fallback;
 }
 
-float GuiElement::getFloat(float fallback) const {
-  if (kind == 2) {
-    const GuiBinaryNodeView* view = viewOf(*this);
-    if (view->valueType() == 0) return fallback;
-    if (view->valueType() != 1) return float(view->integer());
-  }
-  const char* text = getText();
-  return text ? float(std::atof(text)) : fallback;
-}
+float GuiElement::getFloat(float fallback) const { return float(getNumber(fallback)); }
 
 bool GuiElement::getBool(bool fallback) const {
   if (kind == 2) {

@@ -348,14 +348,10 @@ TEST(AdvTesterBuild, AWholeBuildEndsWithItsTestsListedAndEachReplays) {
     playerSave = platform::os::readFile(database.containerPath()).value_or("");
   });
   std::ofstream(copy.saveFile(), std::ios::binary) << playerSave;
-  std::optional<platform::os::Process> qel =
-      copy.start({"-tdir", "tests", "-tctx", "ctx", "-tbuild", "whole", "1", "20", "lab"});
-  ASSERT_TRUE(qel);
   // The log is read until the build closes it; the limit only ends a hung build (a build of twenty
   // captures takes about 130 s alone and several times that on a loaded machine).
-  const std::string log = testing::readLogUntil(*qel, [](const std::string&) { return false; }, std::chrono::seconds(900));
-  const std::optional<int> status = qel->waitFor(30000);
-  if (!status) qel->killTree();
+  const auto [status, log] =
+      testing::runToEnd(copy, {"-tdir", "tests", "-tctx", "ctx", "-tbuild", "whole", "1", "20", "lab"}, std::chrono::seconds(900));
   ASSERT_EQ(status, std::optional<int>(0)) << log;
 
   const AdvTestList list = readTestList((tests / "whole").string(), kTestListFile);
@@ -379,13 +375,8 @@ TEST(AdvTesterBuild, AWholeBuildEndsWithItsTestsListedAndEachReplays) {
     const std::string document =
         testing::playDataIn((tests / "whole" / entry.file).string(), folder.path() + "/read/" + entry.name, entry.data);
     ASSERT_FALSE(document.empty()) << "the test's save data holds its slot";
-    std::optional<platform::os::Process> replay =
-        copy.start({"-tdir", "tests", "-tctx", "whole", "-tname", entry.name, "-ttime", "0.1"});
-    ASSERT_TRUE(replay);
-    const std::string replayed = testing::readLogUntil(*replay, [](const std::string&) { return false; },
-                                                       std::chrono::seconds(120));
-    const std::optional<int> ended = replay->waitFor(30000);
-    if (!ended) replay->killTree();
+    const auto [ended, replayed] = testing::runToEnd(
+        copy, {"-tdir", "tests", "-tctx", "whole", "-tname", entry.name, "-ttime", "0.1"}, std::chrono::seconds(120));
     EXPECT_EQ(ended, std::optional<int>(0)) << replayed;
     EXPECT_NE(replayed.find(reloadLine(document)), std::string::npos) << replayed;
   }
@@ -404,12 +395,8 @@ TEST(AdvTesterBuild, ABuildOverAScriptWithoutKeyWaitsRecordsItsLinesAsTheyCome) 
   std::string text = testing::readText(script);
   for (size_t at; (at = text.find("\\k")) != std::string::npos;) text.erase(at, 2);
   std::ofstream(script, std::ios::binary | std::ios::trunc) << text;
-  std::optional<platform::os::Process> qel =
-      copy.start({"-tdir", "tests", "-tctx", "ctx", "-tbuild", "lines", "1", "6", "lab"});
-  ASSERT_TRUE(qel);
-  const std::string log = testing::readLogUntil(*qel, [](const std::string&) { return false; }, std::chrono::seconds(600));
-  const std::optional<int> status = qel->waitFor(30000);
-  if (!status) qel->killTree();
+  const auto [status, log] =
+      testing::runToEnd(copy, {"-tdir", "tests", "-tctx", "ctx", "-tbuild", "lines", "1", "6", "lab"}, std::chrono::seconds(600));
   ASSERT_EQ(status, std::optional<int>(0)) << log;
   std::set<std::string> texts;
   for (const AdvTestEntry& entry : readTestList((tests / "lines").string(), kTestListFile))

@@ -342,11 +342,7 @@ TEST(AdvTesterProcess, ADamagedScenarioEndsARunOrABuildWithStatusTwoAndALineNami
     entry.captureSeconds = 1.0f;
     ASSERT_TRUE(writeTestList({entry}, (tests / "ctx").string(), kTestListFile));
 
-    std::optional<platform::os::Process> qel = copy.start(row.arguments);
-    ASSERT_TRUE(qel);
-    const std::string log = testing::readLogUntil(*qel, [](const std::string&) { return false; }, std::chrono::seconds(120));
-    const std::optional<int> status = qel->waitFor(30000);
-    if (!status) qel->killTree();
+    const auto [status, log] = testing::runToEnd(copy, row.arguments, std::chrono::seconds(120));
     EXPECT_EQ(status, std::optional<int>(AdvTester::kScenarioUnreadable)) << log;
     EXPECT_NE(log.find("advtest: the scenario could not be read: " + script.string() + " line 13: "), std::string::npos)
         << log;

@@ -98,6 +98,23 @@ inline std::string readLogUntil(platform::os::Process& process, const std::funct
   return seen;
 }
 
+// A run of the copy to its end: its exit status (none when it did not end within 30 s of its log's
+// end and was killed) and its log, read until the program closed it or `limit` passed.
+struct EndedRun {
+  std::optional<int> status;
+  std::string log;
+};
+inline EndedRun runToEnd(const ProgramCopy& copy, const std::vector<std::string>& arguments,
+                         std::chrono::seconds limit) {
+  std::optional<platform::os::Process> process = copy.start(arguments);
+  if (!process) return {std::nullopt, "the program did not start"};
+  EndedRun ended;
+  ended.log = readLogUntil(*process, [](const std::string&) { return false; }, limit);
+  ended.status = process->waitFor(30000);
+  if (!ended.status) process->killTree();
+  return ended;
+}
+
 // The save service of this process over `folder` for `use`, then closed again.
 inline void withSaveService(const std::string& folder, const std::function<void(fw::db::Database&)>& use) {
   std::filesystem::create_directories(folder);

@@ -39,8 +39,34 @@ protected:
     player->scriptEngine->scriptTime += seconds;
     window->advanceReveal(player.get());
   }
+  void TearDown() override { setAdvClock(nullptr); }
+
+  // A real player running the script `xml` from its first command with the presenter as its message
+  // listener, 20 characters a second, on the stepping clock.
+  std::shared_ptr<ScenarioCommand> playScript(const char* xml) {
+    setAdvClock(&clock);
+    player->registerHandlers();
+    player->setMessageListener(window->presenter);
+    player->messageSpeedMs = 50;
+    std::shared_ptr<ScenarioCommand> root = player->scriptEngine->loadScript("game/scr/test.xml", xml);
+    if (root) player->scriptEngine->setCurrentChecked(root->getFirstChild());
+    return root;
+  }
+  // A tenth of a second of that play, `input` the reader's click: the clock, the playback state from
+  // the mode flags, the message step, the engine step and the text's placement.
+  void playStep(bool input) {
+    clock.step(kAdvTicksPerSecond / 10);
+    player->updatePlaybackState();
+    player->inputEdge = input;
+    player->advanceGuard = false;
+    if (player->currentMessage && !player->messageReady) player->stepMessage(player->currentMessage);
+    player->scriptEngine->step(0.1f);
+    player->countMessageFrame();
+    window->placeText(player.get());
+  }
 
   AdvMessagePresenter* presenter = nullptr;
+  AdvSteppingClock clock;
 };
 
 TEST_F(AdvMessageReveal, TwentyCharactersASecondShowTheFirstInTheFourthFrame) {
@@ -244,25 +270,10 @@ TEST_F(AdvMessageReveal, BeginSwitchesTheLandscapeBoxPlacementOnlyWithTwoSets) {
 
 // A real player steps a short script with the presenter as its message listener.
 TEST_F(AdvMessageReveal, ThePresenterListensToARealPlayer) {
-  AdvSteppingClock clock;
-  setAdvClock(&clock);
-  player->registerHandlers();
-  player->setMessageListener(window->presenter);
-  player->messageSpeedMs = 50;  // 20 characters a second
-  std::shared_ptr<ScenarioCommand> root = player->scriptEngine->loadScript(
-      "game/scr/test.xml",
-      "<node><message text=\"あいうえお\\kかきく\"/><message text=\"次のページ\"/></node>");
+  std::shared_ptr<ScenarioCommand> root =
+      playScript("<node><message text=\"あいうえお\\kかきく\"/><message text=\"次のページ\"/></node>");
   ASSERT_NE(root, nullptr);
-  player->scriptEngine->setCurrentChecked(root->getFirstChild());
-  const auto step = [&](bool input) {
-    clock.step(kAdvTicksPerSecond / 10);
-    player->inputEdge = input;
-    player->advanceGuard = false;
-    if (player->currentMessage && !player->messageReady) player->stepMessage(player->currentMessage);
-    player->scriptEngine->step(0.1f);
-    player->countMessageFrame();
-    window->placeText(player.get());
-  };
+  const auto step = [&](bool input) { playStep(input); };
   for (int i = 0; i < 20 && !window->presenter->isAtKeyWait(); ++i) step(false);
   ASSERT_EQ(player->getMessageLines().size(), 1u);
   ASSERT_TRUE(window->presenter->isAtKeyWait());
@@ -289,7 +300,6 @@ TEST_F(AdvMessageReveal, ThePresenterListensToARealPlayer) {
   EXPECT_EQ(player->getMessageLines()[0].text, "次のページ");
   EXPECT_EQ(window->document->totalChars, 5);
   EXPECT_GT(window->presenter->revealed, 0);
-  setAdvClock(nullptr);
 }
 
 // Auto play keeps the rule of the key-wait stop: the reveal stands at a "\k" until a click, however
@@ -297,30 +307,14 @@ TEST_F(AdvMessageReveal, ThePresenterListensToARealPlayer) {
 // stop is advanced once the advance is due: after the base wait and the per-character wait of its
 // first line, or the base wait alone when a voice started with it.
 TEST_F(AdvMessageReveal, AutoPlayWaitsAtAKeyWaitStopUntilAClick) {
-  AdvSteppingClock clock;
-  setAdvClock(&clock);
-  player->registerHandlers();
-  player->setMessageListener(window->presenter);
-  player->messageSpeedMs = 50;  // 20 characters a second
   player->autoWaitBase = 0.5f;
   player->autoWaitPerChar = 0.1f;
   player->setAutoMode(true);
-  std::shared_ptr<ScenarioCommand> root = player->scriptEngine->loadScript(
-      "game/scr/test.xml",
-      "<node><message text=\"あいうえお\\kかきく\"/><message text=\"次のページ\"/>"
-      "<message text=\"声のある二十文字のページです、ここまでで二十\"/><message text=\"終\"/></node>");
+  std::shared_ptr<ScenarioCommand> root =
+      playScript("<node><message text=\"あいうえお\\kかきく\"/><message text=\"次のページ\"/>"
+                 "<message text=\"声のある二十文字のページです、ここまでで二十\"/><message text=\"終\"/></node>");
   ASSERT_NE(root, nullptr);
-  player->scriptEngine->setCurrentChecked(root->getFirstChild());
-  const auto step = [&](bool input) {
-    clock.step(kAdvTicksPerSecond / 10);
-    player->updatePlaybackState();
-    player->inputEdge = input;
-    player->advanceGuard = false;
-    if (player->currentMessage && !player->messageReady) player->stepMessage(player->currentMessage);
-    player->scriptEngine->step(0.1f);
-    player->countMessageFrame();
-    window->placeText(player.get());
-  };
+  const auto step = [&](bool input) { playStep(input); };
   const auto pageText = [&] { return player->getMessageLines().empty() ? std::string() : player->getMessageLines()[0].text; };
   // Seconds from the step that finds the page's text whole until its lines go (the advance).
   const auto secondsToAdvance = [&](const std::string& text) {
@@ -354,7 +348,6 @@ TEST_F(AdvMessageReveal, AutoPlayWaitsAtAKeyWaitStopUntilAClick) {
   EXPECT_NEAR(secondsToAdvance("声のある二十文字のページです、ここまでで二十"), 0.6, 0.15);
   for (int i = 0; i < 20 && pageText().empty(); ++i) step(false);
   EXPECT_EQ(pageText(), "終");
-  setAdvClock(nullptr);
 }
 
 }  // namespace
