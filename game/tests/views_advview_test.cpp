@@ -379,20 +379,23 @@ TEST_F(AdventureViewRun, ADamagedScenarioRootTellsThePlayerAndGoesBackToTheTitle
     std::string file;
     std::string text;  // empty: the file is removed
     std::string logged;
+    const char* alsoRemoved;  // null: nothing else
   } rows[] = {
       {"the start script cut mid-tag", "data_spec/adv/qel00/qel00_000.xml", start.substr(0, start.find("text=\"Still")),
-       "qel00/qel00_000.xml line 5: "},
+       "qel00/qel00_000.xml line 5: ", nullptr},
       {"config.json's start a number", "data_spec/config.json", R"({"start": 12345})",
-       "data_spec/adv/12345: there is no such file"},
+       "data_spec/adv/12345: there is no such file", nullptr},
       {"the start script missing", "data_spec/adv/qel00/qel00_000.xml", "",
-       "qel00/qel00_000.xml: there is no such file"},
+       "qel00/qel00_000.xml: there is no such file", nullptr},
       {"a jump to a label no script holds", "data_spec/adv/qel00/qel00_000.xml",
        R"(<node __line__="1"><message __line__="2" text="Hm."/><jump __line__="3" id="nowhere"/></node>)",
-       "qel00/qel00_000.xml line 3: the jump target <nowhere> is a label of no script"},
+       "qel00/qel00_000.xml line 3: the jump target <nowhere> is a label of no script", nullptr},
       // The view reads the script's localised copy when there is one: that is the file named.
       {"a jump to a script that cannot be read", "data_spec/adv/qel00/localized/qel00_001.xml",
        R"(<node __line__="2">)" "\n" R"(  <message __line__="3" label="away" speaker="Ren" text="Over)",
-       "qel00/localized/qel00_001.xml line 2: "},
+       "qel00/localized/qel00_001.xml line 2: ", nullptr},
+      {"a jump to a script that is missing", "data_spec/adv/qel00/localized/qel00_001.xml", "",
+       "qel00/qel00_001.xml: there is no such file", "data_spec/adv/qel00/qel00_001.xml"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -409,6 +412,7 @@ TEST_F(AdventureViewRun, ADamagedScenarioRootTellsThePlayerAndGoesBackToTheTitle
     } else {
       data().write(row.file, row.text);
     }
+    if (row.alsoRemoved != nullptr) fs::remove(data().root / row.alsoRemoved);
     game = std::make_unique<GameSystem>(bench.parts());
     GameBench::startUp(*game);
     fw::frame::createSystemDialogQueue();

@@ -304,16 +304,26 @@ TEST(AdvTesterProcess, ARunsCapturesHoldTheFrameTheWindowShows) {
 }
 
 // A damaged scenario root ends a run or a build with status 2 and an "advtest:" line naming the file
-// and its line, in the release build too (whose log is otherwise quiet).
+// and its line, in the release build too (whose log is otherwise quiet): the start script cut or
+// missing, or its first message turned into a jump to a label no script holds or to a script that is
+// missing.
 TEST(AdvTesterProcess, ADamagedScenarioEndsARunOrABuildWithStatusTwoAndALineNamingTheFile) {
+  enum class Damage { Cut, Missing, JumpToNoLabel, JumpToAMissingScript };
+  const std::vector<std::string> build = {"-tdir", "tests", "-tctx", "ctx", "-tbuild", "built", "1", "10", "lab"};
+  const std::vector<std::string> run = {"-tdir", "tests", "-tctx", "ctx", "-tname", "page"};
   const struct {
     const char* name;
     bool dev;
     std::vector<std::string> arguments;
+    Damage damage;
   } rows[] = {
-      {"a build", true, {"-tdir", "tests", "-tctx", "ctx", "-tbuild", "built", "1", "10", "lab"}},
-      {"a run of a page in the script", true, {"-tdir", "tests", "-tctx", "ctx", "-tname", "page"}},
-      {"a build of the release build", false, {"-tdir", "tests", "-tctx", "ctx", "-tbuild", "built", "1", "10", "lab"}},
+      {"a build over the cut script", true, build, Damage::Cut},
+      {"a run of a page in the cut script", true, run, Damage::Cut},
+      {"a build of the release build over the cut script", false, build, Damage::Cut},
+      {"a build without the start script", true, build, Damage::Missing},
+      {"a run of a page in a missing script", true, run, Damage::Missing},
+      {"a build over a jump to a label no script holds", true, build, Damage::JumpToNoLabel},
+      {"a build over a jump to a script that is missing", true, build, Damage::JumpToAMissingScript},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -321,12 +331,35 @@ TEST(AdvTesterProcess, ADamagedScenarioEndsARunOrABuildWithStatusTwoAndALineNami
     testing::ProgramCopy copy;
     copy.make(folder.path(), row.dev);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    // The start script cut in the middle of its first message's tag (line 13).
-    const fs::path script = copy.unpackDemo() / "root/assets/data_spec/adv/demo/scr/demo01.xml";
+    const fs::path scripts = copy.unpackDemo() / "root/assets/data_spec/adv/demo/scr";
+    const fs::path script = scripts / "demo01.xml";
     const std::string whole = readText(script);
-    const size_t cut = whole.find("text=\"この漢字");
-    ASSERT_NE(cut, std::string::npos);
-    std::ofstream(script, std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+    // The start script's first message, on line 13.
+    const size_t first = whole.find("<message __line__=\"13\"");
+    ASSERT_NE(first, std::string::npos);
+    const std::string firstMessage = whole.substr(first, whole.find('\n', first) - first);
+    std::string named;
+    switch (row.damage) {
+      case Damage::Cut:  // in the middle of the message's tag
+        std::ofstream(script, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.find("text=\"この漢字"));
+        named = script.string() + " line 13: ";
+        break;
+      case Damage::Missing:
+        fs::remove(script);
+        named = script.string() + ": there is no such file";
+        break;
+      case Damage::JumpToNoLabel:
+        std::ofstream(script, std::ios::binary | std::ios::trunc)
+            << std::string(whole).replace(first, firstMessage.size(), R"(<jump __line__="13" id="nowhere"/>)");
+        named = script.string() + " line 13: the jump target <nowhere> is a label of no script";
+        break;
+      case Damage::JumpToAMissingScript:  // the scene-jump table maps the label to shooting.xml
+        std::ofstream(script, std::ios::binary | std::ios::trunc)
+            << std::string(whole).replace(first, firstMessage.size(), R"(<jump __line__="13" id="shooting_start"/>)");
+        fs::remove(scripts / "shooting.xml");
+        named = (scripts / "shooting.xml").string() + ": there is no such file";
+        break;
+    }
     // The test "page": that first message, in save slot 2.
     const fs::path tests = copy.program / "tests";
     fs::create_directories(tests / "ctx");
@@ -344,8 +377,7 @@ TEST(AdvTesterProcess, ADamagedScenarioEndsARunOrABuildWithStatusTwoAndALineNami
 
     const auto [status, log] = testing::runToEnd(copy, row.arguments, std::chrono::seconds(120));
     EXPECT_EQ(status, std::optional<int>(AdvTester::kScenarioUnreadable)) << log;
-    EXPECT_NE(log.find("advtest: the scenario could not be read: " + script.string() + " line 13: "), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("advtest: the scenario could not be read: " + named), std::string::npos) << log;
   }
 }
 
