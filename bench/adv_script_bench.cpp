@@ -1,6 +1,11 @@
 // The scenario script engine: parsing a generated 50,000-command script against tinyxml2's parse of
 // the same text (alone, and with one read of every attribute), destroying it, one step over 1,000 instant commands, a seek to the last line and the
 // per-frame look-ahead over 5,000 commands.
+//
+// BM_MakeRecords is the floor the command records put under the parse: the same 50,000 commands made
+// in a script's node memory and linked as the parse links them, with nothing read into them (their
+// memory taken and touched for the first time). The parse's floor is tinyxml2's parse with every
+// attribute read plus this row.
 
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
@@ -8,7 +13,9 @@
 #include <cstring>
 #include <string>
 
+#include "script/adv_node_arena.h"
 #include "script/adv_script_engine.h"
+#include "script/scenario_factory.h"
 
 namespace {
 
@@ -95,6 +102,29 @@ void BM_Tinyxml2ParseAndReadAttributes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bigScript().size()));
 }
 BENCHMARK(BM_Tinyxml2ParseAndReadAttributes)->Unit(benchmark::kMillisecond);
+
+void BM_MakeRecords(benchmark::State& state) {
+  static const char* const kNames[] = {"message", "bg", "chara", "se_play", "compute", "value_save", "camera", "resolve"};
+  constexpr int kCommands = 50000;
+  for (auto _ : state) {
+    auto arena = std::make_shared<brisk::game::AdvNodeArena>();
+    std::shared_ptr<brisk::game::ScenarioCommand> root = brisk::game::createScenarioCommand("node", arena);
+    brisk::game::ScenarioCommand* last = nullptr;
+    for (int i = 0; i < kCommands; ++i) {
+      std::shared_ptr<brisk::game::ScenarioCommand> node = brisk::game::createScenarioCommand(kNames[i % 8], arena);
+      node->parent = root.get();
+      brisk::game::ScenarioCommand* linked = node.get();
+      (last ? last->nextSibling : root->firstChild) = std::move(node);
+      last = linked;
+    }
+    benchmark::DoNotOptimize(root.get());
+    state.PauseTiming();
+    root.reset();
+    arena.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MakeRecords)->Unit(benchmark::kMillisecond);
 
 void BM_DestroyScript(benchmark::State& state) {
   AdvScriptEngine engine;

@@ -12,13 +12,14 @@ std::string notFound(const char* name) {
   return std::string("attribute [") + name + "] not found";
 }
 
-template <typename T, typename Parser>
-std::string readWith(const tinyxml2::XMLElement& element, const char* name, T& dest, Parser parser) {
+template <typename T>
+std::string readWith(const tinyxml2::XMLElement& element, const char* name, T& dest,
+                     std::string (*parser)(const char*, T&)) {
   const char* text = element.Attribute(name);
   if (!text) {
     return notFound(name);
   }
-  return parser(std::string(text), dest);
+  return parser(text, dest);
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ std::string readElementVec4(const tinyxml2::XMLElement& element, const char* nam
 }
 
 std::string readElementString(const tinyxml2::XMLElement& element, const char* name, std::string& dest) {
-  return readWith(element, name, dest, [](const std::string& text, std::string& out) {
+  return readWith<std::string>(element, name, dest, [](const char* text, std::string& out) {
     out = text;
     return std::string();
   });

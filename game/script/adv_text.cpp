@@ -20,41 +20,48 @@ int32_t atoiClamped(const char* text) {
   return static_cast<int32_t>(value);
 }
 
-std::string parseInt(const std::string& text, int32_t& dest) {
-  dest = atoiClamped(text.c_str());
+std::string parseInt(const char* text, int32_t& dest) {
+  dest = atoiClamped(text);
   return {};
 }
 
-std::string parseFloat(const std::string& text, float& dest) {
-  dest = static_cast<float>(std::atof(text.c_str()));
+std::string parseFloat(const char* text, float& dest) {
+  dest = static_cast<float>(std::atof(text));
   return {};
 }
 
-std::string parseBool(const std::string& text, bool& dest) {
-  if (text == "false" || text == "False") {
+std::string parseBool(const char* text, bool& dest) {
+  if (std::strcmp(text, "false") == 0 || std::strcmp(text, "False") == 0) {
     dest = false;
-  } else if (text == "true" || text == "True") {
+  } else if (std::strcmp(text, "true") == 0 || std::strcmp(text, "True") == 0) {
     dest = true;
   } else {
-    dest = atoiClamped(text.c_str()) != 0;
+    dest = atoiClamped(text) != 0;
   }
   return {};
 }
 
-std::string parseVec2(const std::string& text, AdvVec2& dest) {
-  std::sscanf(text.c_str(), "%f,%f", &dest.x, &dest.y);
+std::string parseVec2(const char* text, AdvVec2& dest) {
+  std::sscanf(text, "%f,%f", &dest.x, &dest.y);
   return {};
 }
 
-std::string parseVec3(const std::string& text, AdvVec3& dest) {
-  std::sscanf(text.c_str(), "%f,%f,%f", &dest.x, &dest.y, &dest.z);
+std::string parseVec3(const char* text, AdvVec3& dest) {
+  std::sscanf(text, "%f,%f,%f", &dest.x, &dest.y, &dest.z);
   return {};
 }
 
-std::string parseVec4(const std::string& text, AdvVec4& dest) {
-  std::sscanf(text.c_str(), "%f,%f,%f,%f", &dest.x, &dest.y, &dest.z, &dest.w);
+std::string parseVec4(const char* text, AdvVec4& dest) {
+  std::sscanf(text, "%f,%f,%f,%f", &dest.x, &dest.y, &dest.z, &dest.w);
   return {};
 }
+
+std::string parseInt(const std::string& text, int32_t& dest) { return parseInt(text.c_str(), dest); }
+std::string parseFloat(const std::string& text, float& dest) { return parseFloat(text.c_str(), dest); }
+std::string parseBool(const std::string& text, bool& dest) { return parseBool(text.c_str(), dest); }
+std::string parseVec2(const std::string& text, AdvVec2& dest) { return parseVec2(text.c_str(), dest); }
+std::string parseVec3(const std::string& text, AdvVec3& dest) { return parseVec3(text.c_str(), dest); }
+std::string parseVec4(const std::string& text, AdvVec4& dest) { return parseVec4(text.c_str(), dest); }
 
 std::string replaceAll(std::string text, std::string_view pattern, std::string_view replacement) {
   if (pattern.empty()) {

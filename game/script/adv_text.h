@@ -19,6 +19,13 @@ std::string parseBool(const std::string& text, bool& dest);
 std::string parseVec2(const std::string& text, AdvVec2& dest);
 std::string parseVec3(const std::string& text, AdvVec3& dest);
 std::string parseVec4(const std::string& text, AdvVec4& dest);
+// The same reads over a text that ends in a zero byte.
+std::string parseInt(const char* text, int32_t& dest);
+std::string parseFloat(const char* text, float& dest);
+std::string parseBool(const char* text, bool& dest);
+std::string parseVec2(const char* text, AdvVec2& dest);
+std::string parseVec3(const char* text, AdvVec3& dest);
+std::string parseVec4(const char* text, AdvVec4& dest);
 
 // The int read of parseInt as a value.
 int32_t atoiClamped(const char* text);

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "script/adv_script_engine.h"
 #include "script/adv_text.h"
@@ -17,6 +19,17 @@ namespace {
 
 bool isReservedAttribute(const char* name) {
   return std::strcmp(name, "__line__") == 0;
+}
+
+// The attributes every node reads into its own fields.
+enum NodeField : unsigned { kLabel = 1, kNote = 2, kImmCond = 4, kCondition = 8 };
+
+unsigned nodeField(std::string_view name) {
+  if (name == "label") return kLabel;
+  if (name == "note") return kNote;
+  if (name == "imm_cond") return kImmCond;
+  if (name == "condition") return kCondition;
+  return 0;
 }
 
 bool isSkippedChild(const char* name) {
@@ -140,11 +153,12 @@ std::string ScenarioCommand::parseScenarioNode(const ScenarioParseContext& conte
     return {};
   }
   line = -1;
+  // The element's attributes as its document holds them; copied into the node at once below.
+  constexpr size_t kHeld = 16;
+  AdvAttributeMap::Pair held[kHeld];
+  std::vector<AdvAttributeMap::Pair> more;  // only for an element with more attributes than that
   size_t count = 0;
-  for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-    ++count;
-  }
-  attributes.reserve(count);
+  unsigned fields = 0;
   for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute;
        attribute = attribute->Next()) {
     const char* name = attribute->Name();
@@ -158,13 +172,25 @@ std::string ScenarioCommand::parseScenarioNode(const ScenarioParseContext& conte
         line = static_cast<int32_t>(value);
       }
     } else {
-      attributes.insert_or_assign(name, attribute->Value());
+      const AdvAttributeMap::Pair pair{name, attribute->Value()};
+      fields |= nodeField(pair.first);
+      if (count == kHeld) more.assign(held, held + kHeld);
+      if (count < kHeld) {
+        held[count] = pair;
+      } else {
+        more.push_back(pair);
+      }
+      ++count;
     }
   }
-  read("label", label);
-  read("note", note);
-  read("imm_cond", immediate);
-  read("condition", condition);
+  attributes.assign(count <= kHeld ? std::span<const AdvAttributeMap::Pair>(held, count)
+                                   : std::span<const AdvAttributeMap::Pair>(more),
+                    context.script ? context.script->arena.get() : nullptr);
+  // Only the fields the element carries are read (a node starts with the others' defaults).
+  if (fields & kLabel) read("label", label);
+  if (fields & kNote) read("note", note);
+  if (fields & kImmCond) read("imm_cond", immediate);
+  if (fields & kCondition) read("condition", condition);
   if (!label.empty() && engine) {
     engine->registerLabel(label, this);
   }
@@ -208,18 +234,18 @@ std::string ScenarioCommand::parseScenarioNode(const ScenarioParseContext& conte
   return {};
 }
 
-const std::string* ScenarioCommand::attributeText(std::string_view name, std::string& scratch) const {
+std::optional<std::string_view> ScenarioCommand::attributeText(std::string_view name, std::string& scratch) const {
   auto it = attributes.find(name);
   if (it == attributes.end()) {
-    return nullptr;
+    return std::nullopt;
   }
-  const std::string& text = it->second;
+  const std::string_view text = it->second;
   if (!text.empty() && text.front() == '%' && text.back() == '%') {
-    std::string argument = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+    const std::string argument(text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view());
     scratch = engine ? engine->getArgument(argument) : std::string();
-    return &scratch;
+    return scratch;
   }
-  return &text;
+  return text;
 }
 
 namespace {
@@ -228,13 +254,14 @@ std::string notFound(std::string_view name) {
   return "attribute [" + std::string(name) + "] not found";
 }
 
-void convert(const std::string& text, int32_t& dest) { dest = atoiClamped(text.c_str()); }
-void convert(const std::string& text, float& dest) { parseFloat(text, dest); }
-void convert(const std::string& text, bool& dest) { parseBool(text, dest); }
-void convert(const std::string& text, std::string& dest) { dest = text; }
-void convert(const std::string& text, AdvVec2& dest) { parseVec2(text, dest); }
-void convert(const std::string& text, AdvVec3& dest) { parseVec3(text, dest); }
-void convert(const std::string& text, AdvVec4& dest) { parseVec4(text, dest); }
+// The texts end in a zero byte behind their views (attributeText).
+void convert(std::string_view text, int32_t& dest) { dest = atoiClamped(text.data()); }
+void convert(std::string_view text, float& dest) { parseFloat(text.data(), dest); }
+void convert(std::string_view text, bool& dest) { parseBool(text.data(), dest); }
+void convert(std::string_view text, std::string& dest) { dest.assign(text); }
+void convert(std::string_view text, AdvVec2& dest) { parseVec2(text.data(), dest); }
+void convert(std::string_view text, AdvVec3& dest) { parseVec3(text.data(), dest); }
+void convert(std::string_view text, AdvVec4& dest) { parseVec4(text.data(), dest); }
 
 }  // namespace
 
@@ -248,7 +275,7 @@ std::string ScenarioCommand::getAttribute(std::string_view name, std::string& de
   }                                                                                     \
   bool ScenarioCommand::read(std::string_view name, Type& dest) const {                 \
     std::string scratch;                                                                \
-    const std::string* text = attributeText(name, scratch);                             \
+    const std::optional<std::string_view> text = attributeText(name, scratch);          \
     if (!text) {                                                                        \
       return false;                                                                     \
     }                                                                                   \
@@ -268,7 +295,7 @@ QEL_TYPED_READER(readVec4, AdvVec4)
 
 std::string ScenarioCommand::readKeyword(std::string_view name, const AdvKeywordTable& table, int32_t& dest) const {
   std::string scratch;
-  const std::string* text = attributeText(name, scratch);
+  const std::optional<std::string_view> text = attributeText(name, scratch);
   if (!text) {
     return notFound(name);
   }
@@ -277,7 +304,7 @@ std::string ScenarioCommand::readKeyword(std::string_view name, const AdvKeyword
 
 bool ScenarioCommand::read(std::string_view name, const AdvKeywordTable& table, int32_t& dest) const {
   std::string scratch;
-  const std::string* text = attributeText(name, scratch);
+  const std::optional<std::string_view> text = attributeText(name, scratch);
   if (!text) {
     return false;
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -116,8 +117,9 @@ class ScenarioCommand : public std::enable_shared_from_this<ScenarioCommand> {
   AdvAttributeMap attributes;  // every attribute but "__line__", name to raw text
 
  private:
-  // The stored text of an attribute after argument substitution (into scratch), null when missing.
-  const std::string* attributeText(std::string_view name, std::string& scratch) const;
+  // The stored text of an attribute after argument substitution (into scratch), ending in a zero byte
+  // behind the view; nothing when missing.
+  std::optional<std::string_view> attributeText(std::string_view name, std::string& scratch) const;
 };
 
 }  // namespace brisk::game

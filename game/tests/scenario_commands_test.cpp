@@ -325,7 +325,7 @@ TEST_F(ScenarioCommands, ResolveFixUps) {
   async->readParameters();
   EXPECT_EQ(async->way, 3);
   EXPECT_TRUE(async->async);
-  async->attributes["way"] = "fadeout";
+  async->attributes.insert_or_assign("way", "fadeout");
   async->readParameters();
   EXPECT_EQ(async->way, 11);
   EXPECT_TRUE(async->async);  // never cleared by a later read
