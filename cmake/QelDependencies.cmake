@@ -24,6 +24,8 @@ find_package(ZLIB REQUIRED)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 # The scene baker reads glTF 2.0 and OBJ models (host tool only).
 pkg_check_modules(TINYGLTF REQUIRED IMPORTED_TARGET tinygltf)
+# The scene baker's JPEG images (libjpeg-turbo).
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(TINYOBJLOADER REQUIRED IMPORTED_TARGET tinyobjloader)
 # The resource file provider reads zstd-compressed files.
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)

@@ -220,4 +220,34 @@ TEST_F(SceneBakeFromOtherTools, StripsAndFansBakeAsTriangleLists) {
   EXPECT_EQ(m["meshes"][1]["batches"][0]["indexCount"], 18);
 }
 
+// A JPEG texture is baked into the same uncompressed ".dds" as a PNG: each flat quadrant of the
+// quad's JPEG comes back within a few steps of its colour, opaque.
+TEST_F(SceneBakeFromOtherTools, JpegImagesBakeIntoDdsTextures) {
+  struct Row {
+    const char* model;
+    const char* texture;
+    uint32_t side;
+    std::vector<std::array<int, 5>> pixels;   // x, y and the RGB it holds
+  };
+  const Row rows[] = {
+      {"jpeg_quad", "quadrants.dds", 16, {{3, 3, 255, 0, 0}, {12, 4, 0, 255, 0}, {4, 12, 0, 0, 255}, {12, 12, 255, 255, 255}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.model);
+    const ojson m = model(row.model);
+    if (m.is_null()) continue;
+    ASSERT_EQ(m["textures"].size(), 1u);
+    EXPECT_EQ(m["textures"][0]["path"], std::string("/models/") + row.texture);
+    const std::vector<uint8_t> dds = readFile(other_ / row.texture);
+    ASSERT_EQ(dds.size(), 148u + row.side * row.side * 4);
+    for (const auto& [x, y, r, g, b] : row.pixels) {
+      const uint8_t* p = dds.data() + 148 + (size_t(y) * row.side + size_t(x)) * 4;
+      EXPECT_NEAR(p[0], r, 3) << x << "," << y;
+      EXPECT_NEAR(p[1], g, 3) << x << "," << y;
+      EXPECT_NEAR(p[2], b, 3) << x << "," << y;
+      EXPECT_EQ(p[3], 255) << x << "," << y;
+    }
+  }
+}
+
 }  // namespace

@@ -3,7 +3,7 @@
 //   qel_scenebake --make-sources DIR        writes the procedural test sources (glTF 2.0, OBJ, PNG and
 //                                           the side files), with the forms other tools write
 //   qel_scenebake [--dictionary] [--half] [--txb] IN.gltf|IN.glb|IN.obj OUT.scn
-//                                           bakes a model into a ".scn" model file, each PNG texture
+//                                           bakes a model into a ".scn" model file, each PNG or JPEG texture
 //                                           it names into an uncompressed ".dds" (or ".txb") beside it,
 //                                           and each glTF animation into "<OUT stem>_<name>.take"
 //   qel_scenebake --make-bench-source DIR   writes the load benchmark's model (200 meshes, 500,000
@@ -20,7 +20,7 @@
 //
 // Meshes and generic parameters are written as blobs unless --dictionary asks for the keyed forms;
 // --half writes the half-precision vertex formats (2, and 3 for skinned meshes) in place of 0 and 1.
-// glTF is read with tinygltf, OBJ with tinyobjloader. What a glTF cannot say (pivots, joint orient,
+// glTF is read with tinygltf, OBJ with tinyobjloader, JPEG images with libjpeg. What a glTF cannot say (pivots, joint orient,
 // rotation orders, segment-scale compensation, LOD levels, joint groups, the engine's other light
 // kinds, generic parameters, element IDs and extra data) comes from the side file IN's stem +
 // ".bake.json" when it exists.
@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,7 @@
 #include <vector>
 
 #include "geometrycache_writer.h"
+#include "platform/gpu/types.h"
 #include "shader_reflection.h"
 #include "take_writer.h"
 #include "zu/gfx/modelresource.h"
@@ -50,6 +52,9 @@
 #include "zu/gfx/texturesave.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
+
+// libjpeg's header needs <cstdio> before it, and its macros would clash with the engine's headers.
+#include <jpeglib.h>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -91,15 +96,112 @@ void writePng(const fs::path& path, const Image& img) {
   if (!png_image_write_to_file(&png, path.c_str(), 0, img.rgba.data(), 0, nullptr)) fail("cannot write " + path.string());
 }
 
-bool decodePng(const unsigned char* bytes, size_t size, Image& img) {
+// Images no texture can hold are refused before their pixels are sized.
+std::string tooLarge(uint32_t width, uint32_t height) {
+  const std::string most = std::to_string(platform::gpu::kMaxTextureSize);
+  if (width <= platform::gpu::kMaxTextureSize && height <= platform::gpu::kMaxTextureSize) return {};
+  return "an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is larger than a texture (" +
+         most + " x " + most + ")";
+}
+
+std::string decodePng(const unsigned char* bytes, size_t size, Image& img) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes, size)) return false;
+  if (!png_image_begin_read_from_memory(&png, bytes, size)) return std::string("a PNG cannot be read: ") + png.message;
+  if (std::string large = tooLarge(png.width, png.height); !large.empty()) {
+    png_image_free(&png);
+    return large;
+  }
   png.format = PNG_FORMAT_RGBA;
   img.width = png.width;
   img.height = png.height;
   img.rgba.resize(PNG_IMAGE_SIZE(png));
-  return png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr) != 0;
+  if (!png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr)) return std::string("a PNG cannot be read: ") + png.message;
+  return {};
+}
+
+// libjpeg reports a fatal error through error_exit, which must not return: it keeps the message and
+// jumps back to the decoder.
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf back;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr jpeg) {
+  JpegErrors* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
+  errors->manager.format_message(jpeg, errors->message);
+  std::longjmp(errors->back, 1);
+}
+
+// A JPEG's grey or YCbCr pixels as RGBA (no object with a destructor lives across the jump).
+std::string decodeJpeg(const unsigned char* bytes, size_t size, Image& img) {
+  jpeg_decompress_struct jpeg;
+  JpegErrors errors;
+  jpeg.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpegFailed;
+  errors.manager.output_message = [](j_common_ptr) {};   // warnings: a damaged file still decodes
+  if (setjmp(errors.back)) {
+    jpeg_destroy_decompress(&jpeg);
+    return std::string("a JPEG cannot be read: ") + errors.message;
+  }
+  jpeg_create_decompress(&jpeg);
+  jpeg_mem_src(&jpeg, bytes, static_cast<unsigned long>(size));
+  jpeg_read_header(&jpeg, TRUE);
+  const std::string large = tooLarge(jpeg.image_width, jpeg.image_height);
+  if (!large.empty()) {
+    jpeg_destroy_decompress(&jpeg);
+    return large;
+  }
+  jpeg.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&jpeg);
+  img.width = jpeg.output_width;
+  img.height = jpeg.output_height;
+  img.rgba.assign(size_t(img.width) * img.height * 4, 0);
+  while (jpeg.output_scanline < jpeg.output_height) {
+    JSAMPROW row = img.rgba.data() + size_t(jpeg.output_scanline) * img.width * 4;
+    jpeg_read_scanlines(&jpeg, &row, 1);
+  }
+  jpeg_finish_decompress(&jpeg);
+  jpeg_destroy_decompress(&jpeg);
+  return {};
+}
+
+// A texture's pixels from a PNG or a JPEG, the two kinds of image glTF names: what is wrong with
+// it, or nothing when it decoded.
+std::string decodeImage(const unsigned char* bytes, size_t size, Image& img) {
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size >= 8 && std::memcmp(bytes, kPng, 8) == 0) return decodePng(bytes, size, img);
+  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return decodeJpeg(bytes, size, img);
+  return "an image is neither a PNG nor a JPEG";
+}
+
+// A JPEG of the image, colours unsampled down so flat areas come back as they went in.
+void writeJpeg(const fs::path& path, const Image& img, bool grey) {
+  jpeg_compress_struct jpeg;
+  jpeg_error_mgr errors;
+  jpeg.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&jpeg);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&jpeg, &bytes, &size);
+  jpeg.image_width = img.width;
+  jpeg.image_height = img.height;
+  jpeg.input_components = 4;
+  jpeg.in_color_space = JCS_EXT_RGBA;
+  jpeg_set_defaults(&jpeg);
+  if (grey) jpeg_set_colorspace(&jpeg, JCS_GRAYSCALE);
+  jpeg_set_quality(&jpeg, 100, TRUE);
+  for (int c = 0; c < jpeg.num_components; ++c) jpeg.comp_info[c].h_samp_factor = jpeg.comp_info[c].v_samp_factor = 1;
+  jpeg_start_compress(&jpeg, TRUE);
+  while (jpeg.next_scanline < jpeg.image_height) {
+    JSAMPROW row = const_cast<unsigned char*>(img.rgba.data()) + size_t(jpeg.next_scanline) * img.width * 4;
+    jpeg_write_scanlines(&jpeg, &row, 1);
+  }
+  jpeg_finish_compress(&jpeg);
+  jpeg_destroy_compress(&jpeg);
+  writeFile(path, bytes, size);
+  std::free(bytes);
 }
 
 // One RGBA8 texture beside the model: an uncompressed DDS through the engine's DDS writer, or a
@@ -317,8 +419,9 @@ struct Model {
 bool loadImage(tinygltf::Image* image, const int, std::string* err, std::string*, int, int, const unsigned char* bytes,
                int size, void*) {
   Image decoded;
-  if (!decodePng(bytes, size_t(size), decoded)) {
-    if (err) *err += "an image is not a PNG";
+  const std::string wrong = decodeImage(bytes, size_t(size), decoded);
+  if (!wrong.empty()) {
+    if (err) *err += wrong;
     return false;
   }
   image->width = int(decoded.width);
@@ -571,7 +674,8 @@ Model readObj(const fs::path& path) {
       if (!imageOf.count(mat.diffuse_texname)) {
         const std::vector<uint8_t> bytes = readFile(path.parent_path() / mat.diffuse_texname);
         Image img;
-        if (!decodePng(bytes.data(), bytes.size(), img)) fail(mat.diffuse_texname + " is not a PNG");
+        const std::string wrong = decodeImage(bytes.data(), bytes.size(), img);
+        if (!wrong.empty()) fail(mat.diffuse_texname + ": " + wrong);
         imageOf[mat.diffuse_texname] = int(model.images.size());
         model.images.push_back(std::move(img));
         model.imageNames.push_back(fs::path(mat.diffuse_texname).stem().string());
@@ -1659,6 +1763,24 @@ void makeStripAndFan(const fs::path& dir) {
   g.save(dir / "strip_fan.gltf", {0, 1});
 }
 
+// A quad textured with a JPEG of four flat quadrants (red, green, blue and white, 8 x 8 pixels each:
+// one block of the JPEG each).
+void makeJpegQuad(const fs::path& dir) {
+  GltfBuilder g;
+  const int material = g.texturedMaterial("quadrants", "quadrants.jpg");
+  g.node({{"name", "quad"}, {"mesh", g.mesh("quad", gridGeometry(1, 1), material)}});
+  g.save(dir / "jpeg_quad.gltf", {0});
+  Image quadrants;
+  quadrants.width = quadrants.height = 16;
+  const uint8_t colours[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  for (uint32_t y = 0; y < 16; ++y)
+    for (uint32_t x = 0; x < 16; ++x) {
+      const uint8_t* c = colours[(y / 8) * 2 + x / 8];
+      quadrants.rgba.insert(quadrants.rgba.end(), c, c + 4);
+    }
+  writeJpeg(dir / "quadrants.jpg", quadrants, false);
+}
+
 // A wedge in OBJ form with two materials (so two draw blocks), the checker on one of them.
 void makeObjWedge(const fs::path& dir) {
   writeText(dir / "wedge.obj",
@@ -1849,6 +1971,7 @@ int main(int argc, char** argv) {
     makeObjWedge(dir);
     makeMatrixNodes(dir);
     makeStripAndFan(dir);
+    makeJpegQuad(dir);
     return 0;
   }
   if (args.size() == 2 && args[0] == "--make-bench-source") {
