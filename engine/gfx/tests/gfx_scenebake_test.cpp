@@ -221,7 +221,8 @@ TEST_F(SceneBakeFromOtherTools, StripsAndFansBakeAsTriangleLists) {
 }
 
 // A JPEG texture is baked into the same uncompressed ".dds" as a PNG: each flat quadrant of the
-// quad's JPEG comes back within a few steps of its colour, opaque.
+// quad's JPEG comes back within a few steps of its colour, opaque; an OBJ material's path with
+// backslashes finds its grey JPEG in the folder it names.
 TEST_F(SceneBakeFromOtherTools, JpegImagesBakeIntoDdsTextures) {
   struct Row {
     const char* model;
@@ -231,6 +232,8 @@ TEST_F(SceneBakeFromOtherTools, JpegImagesBakeIntoDdsTextures) {
   };
   const Row rows[] = {
       {"jpeg_quad", "quadrants.dds", 16, {{3, 3, 255, 0, 0}, {12, 4, 0, 255, 0}, {4, 12, 0, 0, 255}, {12, 12, 255, 255, 255}}},
+      // An OBJ material naming ".\textures\grey.jpg", a grey JPEG.
+      {"backslash", "grey.dds", 8, {{0, 0, 128, 128, 128}, {7, 7, 128, 128, 128}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.model);

@@ -671,16 +671,19 @@ Model readObj(const fs::path& path) {
     SourceMaterial out;
     out.name = mat.name;
     if (!mat.diffuse_texname.empty()) {
-      if (!imageOf.count(mat.diffuse_texname)) {
-        const std::vector<uint8_t> bytes = readFile(path.parent_path() / mat.diffuse_texname);
+      // Many tools separate the folders of a texture's path with backslashes (".\maps\wood.jpg").
+      std::string name = mat.diffuse_texname;
+      std::replace(name.begin(), name.end(), '\\', '/');
+      if (!imageOf.count(name)) {
+        const std::vector<uint8_t> bytes = readFile(path.parent_path() / name);
         Image img;
         const std::string wrong = decodeImage(bytes.data(), bytes.size(), img);
         if (!wrong.empty()) fail(mat.diffuse_texname + ": " + wrong);
-        imageOf[mat.diffuse_texname] = int(model.images.size());
+        imageOf[name] = int(model.images.size());
         model.images.push_back(std::move(img));
-        model.imageNames.push_back(fs::path(mat.diffuse_texname).stem().string());
+        model.imageNames.push_back(fs::path(name).stem().string());
       }
-      out.image = imageOf[mat.diffuse_texname];
+      out.image = imageOf[name];
     }
     model.materials.push_back(out);
   }
@@ -1798,6 +1801,24 @@ void makeObjWedge(const fs::path& dir) {
   writeChecker(dir / "cube.png");
 }
 
+// A square in OBJ form whose material names its grey JPEG with backslashes between the folders, as
+// many tools write it: ".\textures\grey.jpg".
+void makeObjBackslash(const fs::path& dir) {
+  writeText(dir / "backslash.obj",
+            "mtllib backslash.mtl\n"
+            "o square\n"
+            "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+            "usemtl grey\n"
+            "f 1/1 2/2 3/3 4/4\n");
+  writeText(dir / "backslash.mtl", "newmtl grey\nKd 1 1 1\nmap_Kd .\\textures\\grey.jpg\n");
+  Image grey;
+  grey.width = grey.height = 8;
+  for (int i = 0; i < 64; ++i) grey.rgba.insert(grey.rgba.end(), {128, 128, 128, 255});
+  fs::create_directories(dir / "textures");
+  writeJpeg(dir / "textures" / "grey.jpg", grey, true);
+}
+
 // The load benchmark's model: 200 meshes of 50 x 50 vertices (500,000 in all), each on its own node
 // in a 20 x 10 grid; the buffer lies beside the glTF.
 void makeBenchSource(const fs::path& dir) {
@@ -1972,6 +1993,7 @@ int main(int argc, char** argv) {
     makeMatrixNodes(dir);
     makeStripAndFan(dir);
     makeJpegQuad(dir);
+    makeObjBackslash(dir);
     return 0;
   }
   if (args.size() == 2 && args[0] == "--make-bench-source") {
