@@ -246,11 +246,19 @@ void SaveSlotList::release() {
   thumbnails_.reset();
 }
 
-void SaveSlotList::onListCurrentChanged(int32_t) {
+void SaveSlotList::onListCurrentChanged(int32_t index) {
   if (GameSystem* game = GameSystem::get(); game != nullptr && game->systemSounds() != nullptr) {
     game->systemSounds()->playListRotation();
   }
+  markCurrent(index);
   state_ = kRefresh;
+}
+
+void SaveSlotList::markCurrent(int32_t index) {
+  // The list's rows never report a selection of their own: their marks follow the current row.
+  UiListController* slots = list();
+  for (int32_t row = 0; row < slots->itemCount(); ++row)
+    if (auto* item = dynamic_cast<UiListItem*>(slots->itemAt(row))) item->onSelectedChanged(row == index);
 }
 
 void SaveSlotList::decide(uint8_t slot) {

@@ -76,7 +76,8 @@ private:
 
 // The save screen's and the load screen's slot list: every one of the fifty slots (save), or only
 // the used ones with a "nodata" mark when there is none (load), each with its number and thumbnail;
-// beside the list the chapter, date and text of the current slot, the number of used slots and 50.
+// beside the list the chapter, date and text of the current slot, whose row is marked, the number of
+// used slots and 50.
 // A reload reads the slot index and the thumbnails again; a click on a slot decides it for the page.
 class SaveSlotList : public ListHostController, public UiListOwner {
 public:
@@ -122,6 +123,8 @@ private:
 
   // The list's item for a row: the row's slot (the next used one, in the load list) or none.
   std::unique_ptr<UiNodeHandle> makeItem(int32_t row);
+  // Shows the "select" mark of the row the details are of, and only of it.
+  void markCurrent(int32_t index);
   void showDetails();
   SaveJobList* jobs() const;
   SystemDataJob* systemData() const;

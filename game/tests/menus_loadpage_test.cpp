@@ -14,6 +14,10 @@
 #include "menus/loadpage.h"
 #include "menus/saveslotlist.h"
 #include "menus_pages_fixture.h"
+#include "menu/guimenu.h"
+#include "nodes/guilayer.h"
+#include "nodes/guinode.h"
+#include "nodes/textnode.h"
 
 namespace brisk::game {
 namespace {
@@ -142,6 +146,50 @@ TEST_F(LoadPageOnGui, InPlayTheQuestionComesFirst) {
   framesUntilHandedOver();
   ASSERT_NE(received, nullptr);
   EXPECT_EQ(received->saveSlot(), 3);
+}
+
+// After saves the load list's current row is the last saved slot's: that row, and only it, carries the
+// list's mark, and the details beside the list are its slot's; a click on another row (answered "no")
+// moves both. Saves in slots 0, 2 and 5, a minute apart, the last one last.
+TEST_F(LoadPageOnGui, TheRowTheDetailsAreOfIsTheMarkedOne) {
+  int64_t saves = 0;
+  saveClock = [&saves] { return 1797672600000 + 60000 * saves++; };
+  save({0, 2, 5});
+  ASSERT_EQ(system.lastSave(), 5);
+  openPage(true);
+  mk::gui::GuiLayer* shown = page->loadScreen()->menu()->currentLayer();
+  const auto marked = [&] {
+    std::vector<int> rows;
+    UiListController* list = page->slotList()->list();
+    for (int32_t row = 0; row < list->itemCount(); ++row) {
+      auto* item = dynamic_cast<UiListItem*>(list->itemAt(row));
+      for (mk::gui::GuiNode* mark : item->selectPart().nodes())
+        if (mark->getLayer() == shown && mark->isVisibleInTree()) rows.push_back(row);
+    }
+    return rows;
+  };
+  const auto date = [&] {
+    for (mk::gui::WidgetNode* widget : shown->widgets())
+      if (mk::gui::GuiNode* node = widget->findByName(nutmeg::NmQID("date")); node != nullptr && node->asTextNode())
+        return std::string(node->asTextNode()->getText());
+    return std::string("<none>");
+  };
+  frames(2);
+  ASSERT_EQ(page->slotList()->list()->itemCount(), 3);
+  EXPECT_EQ(current()->slot(), 5);
+  EXPECT_EQ(marked(), std::vector<int>{2});
+  EXPECT_EQ(date(), "2026/12/19 18:32:00");
+
+  // The top row clicked: the question; "no" goes back to the list with that row current.
+  click(340, 125);
+  ASSERT_EQ(page->state(), LoadPage::kConfirming);
+  ASSERT_TRUE(frameUntil([&] { return page->confirmPage().screens()[0]->isShown(); }));
+  click(780, 418);
+  ASSERT_TRUE(frameUntil([&] { return stack.top() == page; }));
+  frames(2);
+  EXPECT_EQ(current()->slot(), 0);
+  EXPECT_EQ(marked(), std::vector<int>{0});
+  EXPECT_EQ(date(), "2026/12/19 18:30:00");
 }
 
 TEST_F(LoadPageOnGui, EnterWithoutASlotDoesNothingAndEscapeLeaves) {

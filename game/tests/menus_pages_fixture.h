@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,11 +157,13 @@ protected:
     SaveSlotSources made;
     made.jobs = &jobs;
     made.systemData = &system;
-    made.clockMs = [] { return int64_t(1797672600000); };
+    made.clockMs = [this] { return saveClock(); };
     made.readScreen = [] { return std::vector<uint8_t>(UiScreenViewer::kTextureBytes, 0x80); };
     return made;
   }
 
+  // The time each save is dated with.
+  std::function<int64_t()> saveClock = [] { return int64_t(1797672600000); };
   testing::GameLayoutRoot root;
   testing::EngineInstance engine{root.data};
   platform_test::TempFolder folder;
