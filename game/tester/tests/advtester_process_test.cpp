@@ -8,7 +8,8 @@
 // in place again (its own slot there, the test's not).
 // A replay run by the program in a child of this process, its captures set beside the picture the
 // window showed after the same frame's present: the same RGB, the room and Mio in both; the replay
-// over a data root without the room's picture writes another picture.
+// over a data root without the room's picture writes another picture. A replay of demo02's street
+// shows Mio where its script puts her.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
@@ -250,25 +251,36 @@ int runTestModeInChild(const std::vector<std::string>& arguments, const std::vec
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(AdvTesterProcess, ARunsCapturesHoldTheFrameTheWindowShows) {
-  fw::testing::PackFolder folder;
-  // The test: the demo's first line, in save slot 2 of a save data file of its own.
+// A test list in `folder`/tests/ctx with one test, `name`: the page at line `line` of `script`, saved
+// in slot 2 of a save data file of its own, run for `seconds`. The arguments that run it.
+std::vector<std::string> pageTest(const std::string& folder, const std::string& name, const std::string& script, int line,
+                                  float seconds) {
   constexpr int kTestSlot = 2;
   AdvValueStore page;
-  page.playValues = {{"__script_path__", "demo/scr/demo01.xml"}, {"__script_pos__", "13"}};
-  const std::string testSave = testing::saveDataFile(folder.path() + "/made/test", kTestSlot, makePlayDataDocument(page));
-  const fs::path tests = fs::path(folder.path()) / "tests";
+  page.playValues = {{"__script_path__", script}, {"__script_pos__", std::to_string(line)}};
+  const std::string testSave = testing::saveDataFile(folder + "/made/test", kTestSlot, makePlayDataDocument(page));
+  const fs::path tests = fs::path(folder) / "tests";
   fs::create_directories(tests / "ctx");
   std::ofstream(tests / "ctx/udat_2.bin", std::ios::binary) << testSave;
   std::ofstream(tests / "tester-config.json") << R"({"width": 640, "height": 360, "env": "linux"})";
   AdvTestEntry entry;
-  entry.name = "first-page";
+  entry.name = name;
   entry.file = "udat_2.bin";
   entry.data = kTestSlot;
-  entry.captureSeconds = 1.0f;
-  ASSERT_TRUE(writeTestList({entry}, (tests / "ctx").string(), kTestListFile));
-  const std::vector<std::string> run = {"-tdir", tests.string(), "-tctx", "ctx", "-tname", "first-page"};
-  const fs::path captures = tests / "linux/_temp/ctx/captures";
+  entry.captureSeconds = seconds;
+  EXPECT_TRUE(writeTestList({entry}, (tests / "ctx").string(), kTestListFile));
+  return {"-tdir", tests.string(), "-tctx", "ctx", "-tname", name};
+}
+
+// Where a run of pageTest's list writes its pictures.
+fs::path capturesOf(const std::string& folder) { return fs::path(folder) / "tests/linux/_temp/ctx/captures"; }
+
+TEST(AdvTesterProcess, ARunsCapturesHoldTheFrameTheWindowShows) {
+  fw::testing::PackFolder folder;
+  // The test: the demo's first line.
+  const std::vector<std::string> run = pageTest(folder.path(), "first-page", "demo/scr/demo01.xml", 13, 1.0f);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const fs::path captures = capturesOf(folder.path());
   // The last of the run's 30 pictures: the page over the room, Mio standing in it.
   const fs::path last = captures / "00029.png";
 
@@ -301,6 +313,51 @@ TEST(AdvTesterProcess, ARunsCapturesHoldTheFrameTheWindowShows) {
   const std::vector<uint8_t> withoutRoom = readPicture(last, width, height);
   ASSERT_EQ(withoutRoom.size(), withRoom.size());
   EXPECT_NE(nutmeg::testing::pixelAt(withoutRoom, width, 320, 100), wall);
+}
+
+// demo02's street after its two lines: Mio comes back in the rain, standing left of the middle at the
+// size she has in demo01's room. A run from a save at the scene's camera, its pictures searched for her
+// red dress (red well above green and blue, as nothing else in the street is) above the message box
+// and its name tag: the picture showing most of it holds a figure of her size, left of the middle.
+TEST(AdvTesterProcess, InDemo02sStreetMioStandsWhereTheScriptPutsHer) {
+  fw::testing::PackFolder folder;
+  const std::vector<std::string> run = pageTest(folder.path(), "street", "demo/scr/demo02.xml", 11, 3.0f);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  ASSERT_EQ(runTestModeInChild(run, {}), 0);
+
+  constexpr int kBoxTop = 230;  // the name tag's top, the message box below it
+  struct Dress {
+    int pixels = 0, left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+  } most;
+  for (const auto& file : fs::directory_iterator(capturesOf(folder.path()))) {
+    if (file.path().extension() != ".png" || file.path().filename().string().find(".presented") != std::string::npos)
+      continue;
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> picture = readPicture(file.path(), width, height);
+    ASSERT_EQ(width, 640u);
+    ASSERT_EQ(height, 360u);
+    Dress dress;
+    for (int y = 0; y < kBoxTop; ++y) {
+      for (int x = 0; x < int(width); ++x) {
+        const std::array<int, 3> p = nutmeg::testing::pixelAt(picture, width, x, y);
+        if (p[0] < p[1] + 60 || p[0] < p[2] + 60) continue;
+        ++dress.pixels;
+        dress.left = std::min(dress.left, x);
+        dress.right = std::max(dress.right, x);
+        dress.top = std::min(dress.top, y);
+        dress.bottom = std::max(dress.bottom, y);
+      }
+    }
+    if (dress.pixels > most.pixels) most = dress;
+  }
+  ASSERT_GE(most.pixels, 2000) << "Mio is in none of the street's pictures";
+  // In demo01's room, at the same place and depth, her dress stands at x 190 .. 250 of 640, from
+  // y 140 down behind the message box.
+  EXPECT_GT(most.left, 120);
+  EXPECT_LT(most.right, 320);
+  EXPECT_GE(most.right - most.left, 40);
+  EXPECT_LT(most.top, 160);
+  EXPECT_GE(most.bottom - most.top, 60);
 }
 
 // A damaged scenario root ends a run or a build with status 2 and an "advtest:" line naming the file

@@ -107,10 +107,14 @@ struct DemoScript {
   }
 };
 
+// A script's position as a lane gives it to the scene: y negated (up in the script is down on the
+// scene), for characters and cameras alike.
+inline AdvVec3 scenePosition(const AdvVec3& scripted) { return {scripted.x, -scripted.y, scripted.z}; }
+
 // The key a lane makes of a "chara" definition at rest.
 inline AdvCharaKey restingCharaKey(const CharaCommand& chara) {
   AdvCharaKey key;
-  key.position = chara.pos;
+  key.position = scenePosition(chara.pos);
   key.rotation = chara.rot;
   key.scale = chara.scale;
   key.opacity = chara.opacity;

@@ -84,7 +84,8 @@ TEST_F(AdvTimelineSceneFrameTest, TheDemosSecondResolveCrossFadesBetweenItsTwoSc
       makeAdvTimelineScene(&player, nullptr, &player.sharedRenderTextures[0], &player.sharedRenderTextures[1], nullptr);
   for (AdvTimelineScene* scene : {before.get(), after.get()}) {
     ASSERT_TRUE(scene->setBackground(street));
-    scene->placeCamera(1024.0f, 600.0f, camera->pos, camera->rot, camera->zoom, camera->exposure);
+    scene->placeCamera(1024.0f, 600.0f, testing::scenePosition(camera->pos), camera->rot, camera->zoom,
+                       camera->exposure);
   }
   const AdvCharaKey key = testing::restingCharaKey(*mio);
   for (int frame = 0; frame < 12; ++frame) {
