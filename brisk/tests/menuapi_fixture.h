@@ -66,8 +66,9 @@ class MenuApiFixture : public ::testing::Test, public mk::gui::IGuiBehavior {
 protected:
   static constexpr int kWidth = 1280, kHeight = 720;
 
-  // `font`: the GUI's font folder holds IPA P Gothic (the system's package) as "Common".
-  explicit MenuApiFixture(bool font = false) : previousFolder_(frame::workingFolder()) {
+  // `font`: the GUI's font folder holds that face of the system's IPA package as "Common" ("ipag.ttf"
+  // is the one the game's data root brings).
+  explicit MenuApiFixture(const char* font = nullptr) : previousFolder_(frame::workingFolder()) {
     namespace fs = std::filesystem;
     frame::setWorkingFolder(folder_.path());
     const fs::path data = fs::path(folder_.path()) / "data";
@@ -80,12 +81,12 @@ protected:
     fs::copy_file(fs::path(SYSTEM_STRING_DIR) / "us/brisksysteminternalstring.zpk",
                   data / ".brisk/locale/us/zpk/brisksysteminternalstring.zpk");
     guiRoot = (data / ".brisk/gui").string();
-    if (font) {
+    if (font != nullptr) {
       fs::create_directories(data / ".brisk/gui/font");
-      fs::copy_file("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", data / ".brisk/gui/font/ipagp.ttf");
+      fs::copy_file(fs::path("/usr/share/fonts/opentype/ipafont-gothic") / font, data / ".brisk/gui/font" / font);
       std::ofstream(data / ".brisk/gui/font/Font.cfg")
-          << "<FontSetting><FontParamList><FontParam><Label>Common</Label><File>ipagp.ttf</File></FontParam>"
-             "</FontParamList></FontSetting>";
+          << "<FontSetting><FontParamList><FontParam><Label>Common</Label><File>" << font
+          << "</File></FontParam></FontParamList></FontSetting>";
     }
 
     system = new mk::gui::GuiSystem;

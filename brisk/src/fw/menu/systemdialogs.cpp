@@ -93,6 +93,15 @@ void showNodes(GuiMenu* menu, const NmQID& name, bool show) {
   if (menu != nullptr) menu->setNodesVisible(show, name);
 }
 
+// Every text node that names a caption (its bind id) shows that system string: the dialog's
+// buttons carry their answers so.
+void setCaptions(GuiMenu* menu) {
+  for (mk::gui::TextNode* node : nodes(menu, NmQID(), &GuiObject::asTextNode)) {
+    const NmQID* caption = node->getBindDirect();
+    if (caption != nullptr && !caption->isEmpty()) node->setText(MenuApi::systemText(*caption).c_str());
+  }
+}
+
 // The text nodes "text" inside the buttons of a name.
 void setButtonTexts(GuiMenu* menu, const NmQID& button, const std::string& text) {
   for (mk::gui::ButtonComponentNode* node : nodes(menu, button, &GuiObject::asButtonComponentNode)) {
@@ -161,6 +170,7 @@ void MenuObject::layout() {
 void MenuObject::layoutMessageDialog() {
   const char* shown = windowOf(buttonMode);
   for (const char* window : kWindowNodes) showNodes(menu, NmQID(window), shown != nullptr && std::strcmp(shown, window) == 0);
+  setCaptions(menu);
   std::string message;
   if (code != 0)
     message = MenuApi::codeText(code);
