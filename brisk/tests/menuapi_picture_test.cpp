@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,20 +145,25 @@ TEST_F(DialogWordsTest, ASystemMessageWrapsBetweenWordsWithinItsBoxCentredAndIts
     const std::vector<mk::gui::GuiFontManager::LineRecord> lines = gui->getFontHolder()->fontManager->lines;
     ASSERT_GE(lines.size(), 2u) << "the text fits no line of the box";
     if (row.language == 1) {
-      // ASCII: a unit a character; a newline is the first unit of the line it begins. Every line after
-      // the first begins a word.
+      // ASCII: a unit a character, a newline the first unit of the line it begins. The lines hold the
+      // message's words whole and in order: cut inside one, a line would hold a piece of it.
+      const std::string& laid = comments[0]->renderedText();
+      const auto words = [](const std::string& from) {
+        std::vector<std::string> found;
+        std::istringstream in(from);
+        for (std::string word; in >> word;) found.push_back(word);
+        return found;
+      };
+      std::vector<std::string> onLines;
       size_t at = 0;
       for (const auto& line : lines) {
-        const std::string words = text.substr(at, size_t(line.count));
-        SCOPED_TRACE(words);
-        const size_t first = words.front() == '\n' ? at + 1 : at;
-        if (first > 0) {
-          EXPECT_TRUE(text[first - 1] == ' ' || text[first - 1] == '\n') << "a line begins inside a word";
-        }
-        EXPECT_NE(text[first], ' ');
+        const std::string shown = laid.substr(at, size_t(line.count));
+        SCOPED_TRACE(shown);
+        for (std::string& word : words(shown)) onLines.push_back(std::move(word));
         at += size_t(line.count);
       }
-      EXPECT_EQ(at, text.size());
+      EXPECT_EQ(at, laid.size());
+      EXPECT_EQ(onLines, words(text));
     }
 
     // What the frame shows: as many lines of ink as laid out, inside the box, centred on it (within

@@ -180,6 +180,9 @@ void MenuObject::layoutMessageDialog() {
     message = MenuApi::systemText(messageId);
   std::replace(message.begin(), message.end(), '\t', '\n');
   const NmQID comment("win_comment");
+  // The message wraps between the words or phrases of its language, as laid out at its glyphs' own
+  // widths, so that its lines fill and centre in the box.
+  for (mk::gui::TextNode* node : nodes(menu, comment, &GuiObject::asTextNode)) node->setSegmentWrap(true);
   setTexts(menu, comment, message);
   setTextColour(menu, comment, 255, 255, 255);
   if (buttonMode == 5) {
