@@ -67,8 +67,8 @@ void BM_SceneFrame(benchmark::State& state) {
     // Two more standing pictures beside Mio, drawn part by part.
     support::DemoScript others;
     if (!others.loadText(player, "demo/scr/bench.xml", R"(<node>
-        <chara id="left" img_base="mio_base" pos="-450,0,0" img_mouth="mio_mouth" img_eye_base="mio_eye_base"/>
-        <chara id="right" img_base="ren_base" pos="300,0,0"/></node>)")) {
+        <chara id="left" img_base="mio_base" pos="-450,-1550,0" img_mouth="mio_mouth" img_eye_base="mio_eye_base"/>
+        <chara id="right" img_base="ren_base" pos="300,-1550,0"/></node>)")) {
       return state.SkipWithError("the other characters did not load");
     }
     CharaCommand& left = *others.findChara("left");
@@ -77,7 +77,7 @@ void BM_SceneFrame(benchmark::State& state) {
     AdvHolder<AdvTimelineScene> scene =
         makeAdvTimelineScene(&player, nullptr, &player.sharedRenderTextures[0], &player.sharedRenderTextures[1], nullptr);
     scene->setBackground(street);
-    scene->placeCamera(1024.0f, 600.0f, camera->pos, camera->rot, camera->zoom, camera->exposure);
+    scene->placeCamera(1024.0f, 600.0f, support::scenePosition(camera->pos), camera->rot, camera->zoom, camera->exposure);
     const auto keys = [&]() {
       scene->applyCharaKey(mio, support::restingCharaKey(*mio), false, 0);
       scene->applyCharaKey(&left, support::restingCharaKey(left), false, 0);
