@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brisk::game {
 
@@ -13,8 +14,18 @@ float distance(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-// Squares in 64 bits: touch coordinates come from outside and may be anything.
-int64_t squared(int64_t dx, int64_t dy) { return dx * dx + dy * dy; }
+// Touch coordinates come from outside and may be anything: a difference of two takes 33 bits, its
+// square up to 64 bits unsigned, and the sum of two squares stops at the largest 64-bit value.
+uint64_t squared(int64_t dx, int64_t dy) {
+  const uint64_t ax = uint64_t(dx < 0 ? -dx : dx), ay = uint64_t(dy < 0 ? -dy : dy);
+  const uint64_t x2 = ax * ax, y2 = ay * ay;
+  return x2 > std::numeric_limits<uint64_t>::max() - y2 ? std::numeric_limits<uint64_t>::max() : x2 + y2;
+}
+
+// A drag or flick across more than the 32-bit range keeps its direction at the range's end.
+int32_t drag(int64_t d) {
+  return int32_t(std::clamp<int64_t>(d, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 }  // namespace
 
@@ -49,8 +60,8 @@ bool TouchGesture::began(const int32_t* x, const int32_t* y, int32_t count) {
 bool TouchGesture::moved(const int32_t* x, const int32_t* y, int32_t count) {
   if (!touching_ || event_ != kNone || !(time_ > pressTime_ + kMoveGuard)) return true;
   if (count == 1 && touchCount_ == 1) {
-    dragX_ = int32_t(int64_t(x[0]) - anchorX_);
-    dragY_ = int32_t(int64_t(y[0]) - anchorY_);
+    dragX_ = drag(int64_t(x[0]) - anchorX_);
+    dragY_ = drag(int64_t(y[0]) - anchorY_);
     if (dragX_ != 0 || dragY_ != 0) {
       anchorX_ = x[0];
       anchorY_ = y[0];
@@ -89,7 +100,7 @@ bool TouchGesture::ended(const int32_t* x, const int32_t* y, int32_t count) {
   }
   if (time_ < pressTime_ + kQuickRelease) {
     const int64_t dx = int64_t(x[0]) - firstX_, dy = int64_t(y[0]) - firstY_;
-    if (squared(dx, dy) < kTapRadiusSquared) {
+    if (squared(dx, dy) < uint64_t(kTapRadiusSquared)) {
       int32_t tap = kNone;
       if (count == 1 && touchCount_ == 1) {
         tap = kTap;
@@ -104,8 +115,8 @@ bool TouchGesture::ended(const int32_t* x, const int32_t* y, int32_t count) {
         touchCount_ = 0;
       }
     } else if (count == 1 && touchCount_ == 1) {
-      dragX_ = int32_t(dx);
-      dragY_ = int32_t(dy);
+      dragX_ = drag(dx);
+      dragY_ = drag(dy);
       touching_ = false;
       touchCount_ = 0;
       event_ = kFlick;
@@ -115,7 +126,7 @@ bool TouchGesture::ended(const int32_t* x, const int32_t* y, int32_t count) {
     return true;
   }
   if (count == 1 && touchCount_ == 1) {
-    if (squared(dragX_, dragY_) >= kTapRadiusSquared) {
+    if (squared(dragX_, dragY_) >= uint64_t(kTapRadiusSquared)) {
       event_ = kFlick;  // with the drag of the last drag step
       touching_ = false;
       touchCount_ = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ void run(TouchGesture& gesture, const std::vector<Step>& steps) {
 
 TEST(TouchGestures, SequencesOfTouchesMakeTheirEvents) {
   using G = TouchGesture;
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
   const struct Row {
     const char* name;
     std::vector<Step> steps;
@@ -88,6 +90,13 @@ TEST(TouchGestures, SequencesOfTouchesMakeTheirEvents) {
        {began({{100, 100}}), kUpdate, began({{200, 100}}), wait(0.2f), moved({{260, 100}})},
        G::kPinch, 60.0f},
       {"a release without touches", {began({{100, 100}}), kUpdate, ended({})}, G::kNone},
+      // Differences of coordinates at the ends of the 32-bit range: their squares take all 64 bits.
+      {"a quick release across the whole range", {began({{kMin, kMin}}), kUpdate, wait(0.2f), ended({{kMax, kMin}})},
+       G::kFlick, 0.0f, kMax},
+      {"a movement across the whole range", {began({{kMax, 0}}), kUpdate, wait(0.15f), moved({{kMin, 0}})}, G::kDrag, 0.0f,
+       kMin},
+      {"fingers at opposite corners, the one near the second moving alone: the first stood still",
+       {began({{kMin, kMin}}), kUpdate, began({{kMax, kMax}}), wait(0.2f), moved({{kMax - 10, kMax}})}, G::kPinch, 0.0f},
       {"a cancel forgets the touches", {began({{100, 100}}), kUpdate, {'c'}, wait(0.2f), ended({{100, 100}})}, G::kNone},
   };
   for (const Row& row : rows) {
