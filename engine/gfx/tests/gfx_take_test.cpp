@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -173,9 +174,34 @@ TEST(Take, LinearAndSteppedEvaluation) {
   EXPECT_EQ(q[0], 0.0f);
 }
 
+// Read as integers, values past the 32-bit range stop at its ends: floats beyond it, and the largest
+// integer, which reads as the float 2^31.
+TEST(Take, IntegerValuesStayInTheirRange) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+  TakeFields f;
+  f.curves = {{"a:p.float", 1, 1, {0, 1, 2, 3}, {3e9f, -3e9f, 2147483520.0f, -7.9f}}};
+  zuGrab<zuTake> take = loaded(f);
+  const zu::gfx::scene::zuTakeIntCurve integers(zuInternedString("a:p.int"), {0, 2000}, {kMax, kMin}, 0);
+  const struct {
+    const zu::gfx::scene::zuTakeCurve* curve;
+    int32_t tick;
+    int32_t value;
+  } rows[] = {{take->curves()[0].get(), 0, kMax},  {take->curves()[0].get(), 2000, kMin},
+              {take->curves()[0].get(), 4000, 2147483520}, {take->curves()[0].get(), 6000, -7},
+              {&integers, 0, kMax}, {&integers, 2000, kMin}, {&integers, 1000, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.curve->target().str() << " at " << r.tick);
+    int32_t i = 0;
+    r.curve->evaluateInt(r.tick, true, &i);
+    EXPECT_EQ(i, r.value);
+  }
+  EXPECT_EQ(zu::gfx::scene::zuTakeCurve::intOf(std::nanf("")), 0);
+}
+
 // Curves that cannot be read refuse the load with a line (a target without ':' or '.', no keys, fewer
 // values than keys, a frame rate of 0, an unknown type); curves read before stay.
 TEST(Take, RefusedCurves) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   const struct {
     const char* what;
     TakeCurveFields curve;
@@ -189,6 +215,9 @@ TEST(Take, RefusedCurves) {
       {"short values", {"a:b.c", 1, 0, {0, 1, 2}, {1, 2}}, {}, "<zuTake::load()> curve 1 (a:b.c) is refused: it has fewer values than keys"},
       {"fps 0", {"a:b.c", 1, 0, {0}, {1}}, 0, "<zuTake::load()> \"fps\" is 0: the key frames have no time"},
       {"type 2", {"a:b.c", 2, 0, {0}, {1}}, {}, "<DEBUG_ASSERT> false"},
+      {"infinite value", {"a:b.c", 1, 0, {0, 1}, {1, kInf}}, {}, "<zuTake::load()> curve 1 (a:b.c) is refused: a value is not a finite number"},
+      {"negative infinite value", {"a:b.c", 1, 0, {0}, {-kInf}}, {}, "<zuTake::load()> curve 1 (a:b.c) is refused: a value is not a finite number"},
+      {"NaN value", {"a:b.c", 1, 0, {0}, {std::nanf("")}}, {}, "<zuTake::load()> curve 1 (a:b.c) is refused: a value is not a finite number"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -225,6 +254,16 @@ TEST(Take, CurveEditing) {
   EXPECT_FALSE(take->updateCurveData(zuInternedString("x:y.z"), other));
   EXPECT_EQ(log.count(zuLOG_WARN, "[zuTake::updateCurveData] 指定のカーブが見つかりません x:y.z"), 1);
   EXPECT_TRUE(take->updateCurveData(zuInternedString("a:b.c"), other));
+  take->curves()[0]->evaluateFloat(3000, true, &v);
+  EXPECT_FLOAT_EQ(v, 5.0f);
+  const zuPackVar infinite = zuPackVar::fromWriter([](zuPackWriter& w) {
+    const float v[2] = {1, std::numeric_limits<float>::infinity()};
+    w.writeFloatArray(v, 2);
+  });
+  EXPECT_FALSE(take->updateCurveData(zuInternedString("a:b.c"), infinite));
+  EXPECT_EQ(log.count(zuLOG_WARN, "[zuTake::updateCurveData] a value for <a:b.c> is not a finite number"), 1);
+  EXPECT_FALSE(take->createCurveData(zuInternedString("a:b.e"), infinite));
+  EXPECT_EQ(log.count(zuLOG_WARN, "[zuTake::createCurveData] a value for <a:b.e> is not a finite number"), 1);
   take->curves()[0]->evaluateFloat(3000, true, &v);
   EXPECT_FLOAT_EQ(v, 5.0f);
   EXPECT_TRUE(take->destroyCurveData(zuInternedString("a:b.c")));

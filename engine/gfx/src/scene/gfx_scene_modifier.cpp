@@ -71,7 +71,7 @@ void zuIntPropertyModifier::accumulate(zuPropertyModifierState& state, const zuC
     float f = 0;
     sample.curve->evaluateFloat(sample.tick, state.interpolate, &f);
     // Halves away from zero.
-    value = int32_t(std::round(f));
+    value = zuTakeCurve::intOf(std::round(f));
   } else {
     zuLogError("<DEBUG_ASSERT> !\"カーブの型が想定外\"");
     ++state.count;

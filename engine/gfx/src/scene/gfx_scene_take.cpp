@@ -30,6 +30,10 @@ zuPackVar takeRoot(const void* data, size_t size) {
   return root;
 }
 
+bool allFinite(const std::vector<float>& values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
 bool endsWithNoCase(const char* text, const char* tail) {
   const size_t n = std::strlen(text), m = std::strlen(tail);
   return n >= m && strcasecmp(text + n - m, tail) == 0;
@@ -70,6 +74,14 @@ void zuTakeCurve::evaluateInt(int32_t, bool, int32_t* out) const {
   *out = 0;
 }
 
+int32_t zuTakeCurve::intOf(float value) {
+  // 2^31 is the first float past the range; every float below it truncates into the range.
+  if (!(value == value)) return 0;
+  if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return int32_t(value);
+}
+
 void zuTakeKeyedCurve::locate(int32_t t, bool interpolate, size_t* i, float* f) const {
   *f = 0.0f;
   const size_t n = keys_.size();
@@ -108,7 +120,7 @@ void zuTakeFloatCurve::evaluateFloat(int32_t tick, bool interpolate, float* out)
 void zuTakeFloatCurve::evaluateInt(int32_t tick, bool interpolate, int32_t* out) const {
   float v;
   evaluateFloat(tick, interpolate, &v);
-  *out = int32_t(v);
+  *out = intOf(v);
 }
 
 void zuTakeIntCurve::evaluateFloat(int32_t tick, bool interpolate, float* out) const {
@@ -120,7 +132,7 @@ void zuTakeIntCurve::evaluateFloat(int32_t tick, bool interpolate, float* out) c
 void zuTakeIntCurve::evaluateInt(int32_t tick, bool interpolate, int32_t* out) const {
   float v;
   evaluateFloat(tick, interpolate, &v);
-  *out = int32_t(v);
+  *out = intOf(v);
 }
 
 zuTakeRotationCurve::zuTakeRotationCurve(const zuInternedString& target, std::unique_ptr<zuTakeFloatCurve> x,
@@ -237,6 +249,11 @@ bool zuTake::load(const void* data, size_t size) {
     if (type == 1) {
       std::vector<float> v(static_cast<size_t>(keyCount));
       values.copyTo(v.data(), 0, int(keyCount));
+      if (!allFinite(v)) {
+        zuLogError("<zuTake::load()> curve %lld (%s) is refused: a value is not a finite number",
+                   static_cast<long long>(index), target.str());
+        return false;
+      }
       curves_.push_back(std::make_unique<zuTakeFloatCurve>(target, std::move(keys), std::move(v), interpolation));
     } else {
       std::vector<int32_t> v(static_cast<size_t>(keyCount));
@@ -314,6 +331,10 @@ std::unique_ptr<zuTakeCurve> zuTake::curveFromValues_(const zuInternedString& ta
   for (int64_t i = 0; i < count; ++i) keys[size_t(i)] = int32_t(i) * kTicksPerFrame;
   std::vector<float> v(static_cast<size_t>(count));
   values.copyTo(v.data(), 0, int(count));
+  if (!allFinite(v)) {
+    zuLogWarn("[zuTake::%s] a value for <%s> is not a finite number", operation, target.str());
+    return nullptr;
+  }
   return std::make_unique<zuTakeFloatCurve>(target, std::move(keys), std::move(v), 0);
 }
 

@@ -27,6 +27,8 @@ public:
   virtual void evaluateFloat4(int32_t tick, bool interpolate, float out[4]) const;
   virtual void evaluateFloat(int32_t tick, bool interpolate, float* out) const;
   virtual void evaluateInt(int32_t tick, bool interpolate, int32_t* out) const;
+  // A curve value as an integer: truncated toward zero and held to the 32-bit range (NaN reads 0).
+  static int32_t intOf(float value);
 
   const zuInternedString& target() const { return target_; }
   uint32_t targetCrc() const { return targetCrc_; }
