@@ -110,7 +110,7 @@ AdvTester::AdvTester() : AdvTester(platform::os::commandLine()) {}
 
 AdvTester::AdvTester(std::vector<std::string> commandLine, AdvTesterHost host) : host_(std::move(host)) {
   readCommandLine(commandLine);
-  if (refused_) flags_ &= ~kActive;
+  if (refused_) leaveTestMode();
   totalFrames_ = int32_t(double(kFramesPerSecond) * seconds_);
 }
 
@@ -119,6 +119,11 @@ AdvTester::~AdvTester() { restoreSaveData(); }
 void AdvTester::refuse(const char* format, const std::string& value) {
   fw::logPrintfFailure(format, value.c_str());
   refused_ = true;
+}
+
+void AdvTester::leaveTestMode() {
+  flags_ &= ~(kActive | kTestSelected);
+  selected_.reset();
 }
 
 void AdvTester::readCommandLine(const std::vector<std::string>& arguments) {
@@ -243,8 +248,7 @@ void AdvTester::prepareRun() {
                        config_->height);
   if (isTestSelected()) {
     if (!placeTestData()) {
-      flags_ &= ~(kActive | kTestSelected);
-      selected_.reset();
+      leaveTestMode();
       refused_ = quitRequested_ = true;
       if (host_.requestQuit) host_.requestQuit(kCannotStart);
       return;

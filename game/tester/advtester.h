@@ -138,6 +138,8 @@ private:
   void makeRecorder(const std::string& folder, const std::string& interval, const std::string& duration,
                     const std::string& label);
   void refuse(const char* format, const std::string& value);
+  // The test mode off and no test selected, as after a refused option.
+  void leaveTestMode();
   bool placeTestData();
   bool copySaveDataAside();
   void restoreSaveData();

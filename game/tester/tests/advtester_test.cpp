@@ -235,6 +235,10 @@ TEST(AdvTesterSafety, RefusedFoldersAndNamesTouchNothingAndEndWithStatusOne) {
       {"empty env", {"-tdir", "root", "-tctx", "ctx"}, "", "udat_0.bin"},
       {"test file outside its folder", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1"}, "env1", "../udat_0.bin"},
       {"absolute test file", {"-tdir", "root", "-tctx", "ctx", "-tname", "t1"}, "env1", "/etc/passwd"},
+      {"a test chosen, then a context climbing out",
+       {"-tdir", "root", "-tctx", "ctx", "-tname", "t1", "-tctx", "../x"}, "env1", "udat_0.bin"},
+      {"a test chosen, then a root that does not exist",
+       {"-tdir", "root", "-tctx", "ctx", "-tname", "t1", "-tdir", "nowhere"}, "env1", "udat_0.bin"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -249,6 +253,8 @@ TEST(AdvTesterSafety, RefusedFoldersAndNamesTouchNothingAndEndWithStatusOne) {
     EXPECT_TRUE(tester->refused());
     EXPECT_FALSE(tester->isActive());
     EXPECT_FALSE(tester->isTestSelected());
+    EXPECT_EQ(tester->selectedTest(), nullptr);
+    EXPECT_EQ(tester->getSelectedSaveSlot(), -1);
     bool logged = false;
     for (const auto& line : log.lines()) logged |= line.level == 400 && line.text.find("advtest: ") != std::string::npos;
     EXPECT_TRUE(logged);
