@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "core/guidraw.h"
@@ -55,6 +56,16 @@ bool opensQuote(std::string_view segment) {
 }
 
 bool hasCloseQuote(std::string_view segment) { return findCloseQuote(segment, 0) != std::string_view::npos; }
+
+// A length in pixels, rounded: a layout may give any size, so lengths beyond the 32-bit range stop
+// at its ends, and one that is no number is 0.
+int32_t roundedPixels(float value) {
+  const float rounded = value + 0.5f;
+  if (!(rounded == rounded)) return 0;
+  if (rounded >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (rounded <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return int32_t(rounded);
+}
 
 uint32_t colorWord(const std::array<uint8_t, 3>& c) {
   return 0xFF000000u | uint32_t(c[0]) | (uint32_t(c[1]) << 8) | (uint32_t(c[2]) << 16);
@@ -370,7 +381,7 @@ nutmeg::NmRefCounted<GuiTextImage> TextNode::render(const std::string& text, uin
   const float e = renderScale();
   float w = 0.0f, h = 0.0f;
   getSize(w, h);
-  const auto pixels = [e](float value) { return int32_t(value * e + 0.5f); };
+  const auto pixels = [e](float value) { return roundedPixels(value * e); };
   const int32_t outline = hasOutline() ? std::max(1, pixels(float(effects_->outlineSize))) : 0;
   const int32_t shadow = hasShadow() ? std::max(1, pixels(3.0f)) : 0;
   const int32_t blur = hasBlur() ? std::max(1, pixels(float(effects_->blurSize))) : 0;
@@ -572,7 +583,7 @@ void TextNode::fitHeightToText(bool roundToLines) {
       GuiManager* manager = getManager();
       const float fit = layer != nullptr ? layer->fitScale : 1.0f;
       const float low = manager != nullptr && manager->getTextureLowMode() != 0 ? 1.0f : 2.0f;
-      const float line = float(int32_t(float(fontSize_) * fit + 0.5f)) * low * 1.5f;
+      const float line = float(roundedPixels(float(fontSize_) * fit)) * low * 1.5f;
       if (line > 0.0f) d = std::ceil(d / line) * line;
     }
     h = d / renderScale();

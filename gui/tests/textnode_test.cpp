@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,6 +288,28 @@ TEST_F(TextNodeTest, WrappingKeepsAnOpenQuoteWithItsClosingSegmentAndDropsALeadi
   node->setSize(60, 200);
   node->setText("あいうえお\n　かきく");
   EXPECT_EQ(node->renderedText().find("\n　"), std::string::npos) << node->renderedText();
+}
+
+// A wrapping width beyond what the image's 32-bit pixel width holds wraps nothing, as a wide one does.
+TEST_F(TextNodeTest, AWidthBeyondThePixelRangeWrapsNothing) {
+  const char* text = "Words that fit on one line";
+  auto wide = readNode("<FontSize>20</FontSize><Wapping>true</Wapping>");
+  wide->setSize(1000, 40);
+  wide->setText(text);
+  ASSERT_NE(wide->getTextImage(), nullptr);
+  int32_t oneLineWidth = 0, oneLineHeight = 0;
+  wide->getTextImage()->getSize(&oneLineWidth, &oneLineHeight, false);
+  for (const float width : {3.6e9f, std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(width);
+    auto node = readNode("<FontSize>20</FontSize><Wapping>true</Wapping>");
+    node->setSize(width, 40);
+    node->setText(text);
+    ASSERT_NE(node->getTextImage(), nullptr);
+    int32_t w = 0, h = 0;
+    node->getTextImage()->getSize(&w, &h, false);
+    EXPECT_EQ(w, oneLineWidth);
+    EXPECT_EQ(h, oneLineHeight);
+  }
 }
 
 TEST_F(TextNodeTest, FitHeightToTextRoundsUpToWholeLines) {
