@@ -1,7 +1,6 @@
 #include "nodes/guiplacement.h"
 
 #include <cmath>
-#include <cstdint>
 
 #include "core/guifitting.h"
 
@@ -11,16 +10,20 @@ namespace {
 
 constexpr float kDegrees = 0.017453292f;
 
-bool turns(float degrees) { return int32_t(degrees * 1000.0f) != 0; }
+// The thousandths are compared as floats: a value given from outside may be beyond the 32-bit range.
+bool belowAThousandth(float value) { return std::fabs(value * 1000.0f) < 1.0f; }
+bool withinAThousandthOfOne(float value) { return value * 1000.0f >= 1000.0f && value * 1000.0f < 1001.0f; }
+// An angle that is no finite number turns nothing.
+bool turns(float degrees) { return std::isfinite(degrees) && !belowAThousandth(degrees); }
 
 GuiMatrix translation(float x, float y) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1}; }
 
 }  // namespace
 
 std::array<float, 16> placementMatrix(const GuiPlacement& p) {
-  const bool pivoted = int32_t(p.pivot[0] * 1000.0f) != 0 || int32_t(p.pivot[1] * 1000.0f) != 0;
+  const bool pivoted = !belowAThousandth(p.pivot[0]) || !belowAThousandth(p.pivot[1]);
   GuiMatrix m = pivoted ? translation(-p.pivot[0], -p.pivot[1]) : identityMatrix();
-  if (int32_t(p.scale[0] * 1000.0f) != 1000 || int32_t(p.scale[1] * 1000.0f) != 1000)
+  if (!withinAThousandthOfOne(p.scale[0]) || !withinAThousandthOfOne(p.scale[1]))
     m = multiplyMatrix(m, GuiMatrix{p.scale[0], 0, 0, 0, 0, p.scale[1], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
   if (turns(p.tiltX)) {
     const float c = std::cos(p.tiltX * kDegrees), s = std::sin(p.tiltX * kDegrees);

@@ -3,8 +3,8 @@
 // The placement transform that layers and perspective widgets build from their parameters: a point is
 // moved by -pivot, scaled, tilted about the horizontal axis, then about the vertical axis, turned in
 // the screen plane, moved back by the pivot and moved by the translation. Angles in degrees; a turn
-// below a thousandth of a degree, a scale within a thousandth of 1 and a pivot of (0, 0) to three
-// decimals are left out. Row-vector convention.
+// below a thousandth of a degree or that is no finite number, a scale within a thousandth of 1 and a
+// pivot of (0, 0) to three decimals are left out. Row-vector convention.
 
 #include <array>
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -375,8 +376,19 @@ TEST_F(GuiLayerTest, PlacementTransformOfTheLayer) {
   p = transformed(layer->worldMatrix, 100, 0);
   EXPECT_EQ(p[0], 111.0f);
   EXPECT_EQ(p[1], 22.0f);
-  // A turn of 90 degrees about the pivot.
+  // An angle that is no finite number turns nothing.
   layer->setScale(1.0f, 1.0f);
+  const float kInf = std::numeric_limits<float>::infinity(), kNaN = std::nanf("");
+  const std::array<float, 3> angles[] = {{kInf, 0, 0}, {-kInf, 0, 0}, {kNaN, 0, 0}, {0, kInf, 0}, {0, 0, kNaN}};
+  for (const auto& a : angles) {
+    SCOPED_TRACE(::testing::Message() << a[0] << " " << a[1] << " " << a[2]);
+    layer->setRotation(a[0], a[1], a[2]);
+    layer->update(0.0f, false);
+    p = transformed(layer->worldMatrix, 100, 0);
+    EXPECT_EQ(p[0], 111.0f);
+    EXPECT_EQ(p[1], 22.0f);
+  }
+  // A turn of 90 degrees about the pivot.
   layer->setRotation(90.0f, 0.0f, 0.0f);
   layer->update(0.0f, false);
   p = transformed(layer->worldMatrix, 640, 0);
