@@ -93,8 +93,8 @@ TEST(ProgramAllocation, TheProgramsModulesAreItsOwnCode) {
   }
 }
 
-// What a process of this binary does when the leak report test starts it: makes a debug-mode engine
-// instance (the graphics driver loads, and its compiler keeps the strings of its tables for the
+// What a process of this binary does when the leak report test starts it: makes an engine instance,
+// in debug mode unless the mode starts with "release", (the graphics driver loads, and its compiler keeps the strings of its tables for the
 // process's life), resolves a path through the file utility, takes and returns a block of the GUI's
 // memory space, starts and stops the GUI with a manager that reads a file from disk, reads the system
 // configuration and asks the window layer for its title: the state behind each stays for the process's
@@ -110,7 +110,8 @@ TEST(ProgramAllocationChild, MakesAnInstanceAndEnds) {
   args.workspaceDir = workspace.c_str();
   args.width = 64;
   args.height = 64;
-  args.debugMode = 1;
+  const bool release = std::string(mode).rfind("release", 0) == 0;
+  args.debugMode = release ? 0 : 1;
   args.asyncLoaderWorkers = 0;
   tovInstanceData* instance = nullptr;
   ASSERT_EQ(tovCreateInstance(&args, &instance), tovSUCCESS);
@@ -131,9 +132,11 @@ TEST(ProgramAllocationChild, MakesAnInstanceAndEnds) {
   EXPECT_EQ(brisk::fw::windowTitle(), "");
   tovDestroyInstance(instance);
   std::filesystem::remove_all(workspace);
-  if (std::string(mode) == "plant") {
+  if (std::string(mode).ends_with("plant")) {
     static volatile char* planted = nullptr;
+    zuSetMemoryBacktraceEnable(1);
     planted = new char[77];
+    zuSetMemoryBacktraceEnable(0);
     planted[0] = 1;
   }
 }
@@ -144,10 +147,13 @@ TEST(ProgramAllocationChild, MakesAnInstanceAndEnds) {
 TEST(ProgramAllocation, TheLeakReportNamesOnlyRealLeaks) {
   const struct {
     const char* mode;
-    const char* report;
+    const char* report;  // null: the output holds no line of the report
   } cases[] = {{"clean", "[tov] MEMORY LEAK: 0 blocks (0 bytes)\n"},
                // 77 bytes asked for, and the engine block's header of 32
-               {"plant", "[tov] MEMORY LEAK: 1 blocks (109 bytes)\n"}};
+               {"plant", "[tov] MEMORY LEAK: 1 blocks (109 bytes)\n"},
+               // Outside debug mode only a tracked leak is written: the banner and the listing.
+               {"release", nullptr},
+               {"release plant", "[tov]         *** MEMORY LEAK DETECTED!! ***\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     setenv("QEL_LEAK_REPORT_CHILD", c.mode, 1);
@@ -161,8 +167,20 @@ TEST(ProgramAllocation, TheLeakReportNamesOnlyRealLeaks) {
     EXPECT_EQ(child->wait(), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     const size_t report = output.find("[tov] MEMORY LEAK: ");
-    EXPECT_NE(output.find(c.report), std::string::npos)
-        << (report == std::string::npos ? output : output.substr(report, 200));
+    if (!std::string(c.mode).starts_with("release")) {
+      EXPECT_NE(output.find(c.report), std::string::npos)
+          << (report == std::string::npos ? output : output.substr(report, 200));
+      continue;
+    }
+    EXPECT_EQ(report, std::string::npos) << output.substr(report, 200);
+    EXPECT_EQ(output.find("MEMORY PEAK"), std::string::npos) << output;
+    if (c.report == nullptr) {
+      EXPECT_EQ(output.find("[tov] "), std::string::npos) << output;
+    } else {
+      EXPECT_NE(output.find(c.report), std::string::npos) << output;
+      EXPECT_NE(output.find(" (109 bytes)>\n"), std::string::npos) << output;
+      EXPECT_NE(output.find("[tov] MEMORY BACKTRACE = 1 blocks (109 bytes)\n"), std::string::npos) << output;
+    }
   }
 }
 

@@ -303,7 +303,8 @@ void zuSystemMemoryHeap::reportLeaks() {
         "[tov] ==============================================\n"
         "[tov]         *** MEMORY LEAK DETECTED!! ***\n"
         "[tov] ==============================================\n\n";
-    // The debugger output is the standard error stream here, so the banner is written once.
+    // The banner goes to the standard error stream and to the debugger output, which is the same
+    // stream in debug mode, so it is written once; the listing follows it there in either mode.
     platform::os::debuggerOutput(banner);
     uint64_t sum = 0;
     int count = 0;
@@ -345,13 +346,15 @@ void zuSystemMemoryHeap::reportLeaks() {
     for (HeapShard* shard = shards_; shard; shard = shard->next) shard->clearShare();
     generation_.fetch_add(1, std::memory_order_relaxed);
   }
-  char totals[256];
-  std::snprintf(totals, sizeof totals,
-                "[tov] MEMORY LEAK: %d blocks (%llu bytes)\n[tov] MEMORY PEAK: %d blocks (%llu bytes)\n",
-                int(t.liveBlocks), static_cast<unsigned long long>(t.liveBytes), int(t.peakBlocks),
-                static_cast<unsigned long long>(t.peakBytes));
-  platform::os::debuggerOutput(totals);
-  platform::os::debuggerOutput("\n\n");
+  if (debuggerOutput_.load(std::memory_order_relaxed)) {
+    char totals[256];
+    std::snprintf(totals, sizeof totals,
+                  "[tov] MEMORY LEAK: %d blocks (%llu bytes)\n[tov] MEMORY PEAK: %d blocks (%llu bytes)\n",
+                  int(t.liveBlocks), static_cast<unsigned long long>(t.liveBytes), int(t.peakBlocks),
+                  static_cast<unsigned long long>(t.peakBytes));
+    platform::os::debuggerOutput(totals);
+    platform::os::debuggerOutput("\n\n");
+  }
   --heapDepth_t;
 }
 

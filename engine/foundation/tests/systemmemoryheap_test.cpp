@@ -145,6 +145,42 @@ TEST_F(SystemHeap, ReportListsTrackedBlocksWithTheirStacks) {
   zuMemoryRelease(leaked);
 }
 
+// Outside debug mode the debugger output does not reach the standard error stream: the report
+// writes nothing there unless a tracked block leaked, and then the banner and the listing alone.
+TEST_F(SystemHeap, OutsideDebugModeTheReportWritesOnlyTrackedLeaks) {
+  const struct {
+    const char* name;
+    bool tracked;
+  } rows[] = {{"an untracked leak", false}, {"a tracked leak", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!provider_) SetUp();
+    heap_->setDebuggerOutput(false);
+    zuSetMemoryBacktraceEnable(row.tracked ? 1 : 0);
+    void* leaked = leakForTheReport(100);
+    void* freed = leakForTheReport(40);
+    zuMemoryRelease(freed);
+    zuSetMemoryBacktraceEnable(0);
+    const std::string report = finish();
+    if (!row.tracked) {
+      EXPECT_EQ(report, "");
+    } else {
+      EXPECT_EQ(report.rfind("[tov] ==============================================\n"
+                             "[tov]         *** MEMORY LEAK DETECTED!! ***\n",
+                             0),
+                0u)
+          << report;
+      EXPECT_TRUE(std::regex_search(report, std::regex(R"(\n<\[\d+\] 0x[0-9a-f]+ \(132 bytes\)>\n)"))) << report;
+      EXPECT_NE(report.find("leakForTheReport"), std::string::npos) << report;
+      EXPECT_NE(report.find("[tov] MEMORY BACKTRACE = 1 blocks (132 bytes)\n"), std::string::npos) << report;
+      EXPECT_EQ(report.find("[tov] MEMORY LEAK:"), std::string::npos) << report;
+      EXPECT_EQ(report.find("MEMORY PEAK"), std::string::npos) << report;
+    }
+    zuMemoryRelease(leaked);  // the heap goes with it
+    ASSERT_EQ(zuSystemMemoryHeap::instance(), nullptr);
+  }
+}
+
 TEST_F(SystemHeap, AvoidLeakTracerKeepsAThreadsBlocksOutOfTheTable) {
   zuSetMemoryBacktraceEnable(1);
   void* traced = zuMemoryAllocate(10, 0);

@@ -27,6 +27,7 @@
 #include "zu/foundation/log.h"
 #include "zu/foundation/process.h"
 #include "zu/foundation/stringcache.h"
+#include "zu/foundation/systemmemoryheap.h"
 #include "zu/foundation/thread.h"
 #include "zu/fs/path.h"
 #include "zu/sg/propertydatabase.h"
@@ -233,6 +234,8 @@ tovStatus checkAndBuild(const tovCreateInstanceArgs* given, InstanceOwner& out) 
     zuSetAssertionHook([](const char*, const char*, int) {});
   }
   tovResetAllocationCounters();
+  // The leak report's totals reach the standard error stream in debug mode only.
+  if (zuSystemMemoryHeap* heap = zuSystemMemoryHeap::instance()) heap->setDebuggerOutput(args.debugMode != 0);
   if (args.debugMode) {
     tovInstallAllocationCounting();
     zuSetLogSink(zuLogSink(debugModeSink));

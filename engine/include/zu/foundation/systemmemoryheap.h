@@ -64,10 +64,13 @@ public:
   void release(void* block) override;
   uint64_t blockCount() const override;
 
-  // Lists the tracked blocks with their stacks, prints the totals to the debugger output and resets
-  // the totals. Blocks alive at that point are no longer counted when released later. Called while
-  // no other thread allocates.
+  // Lists the tracked blocks with their stacks under the leak banner on the standard error stream,
+  // prints the totals to the debugger output and resets the totals. Blocks alive at that point are no
+  // longer counted when released later. Called while no other thread allocates.
   void reportLeaks();
+  // The debugger output is the standard error stream in debug mode only: outside it the report
+  // writes the listing of tracked blocks alone, and nothing when no block is tracked. On by default.
+  void setDebuggerOutput(bool on) { debuggerOutput_.store(on, std::memory_order_relaxed); }
 
   void setBacktraceEnable(bool enable) { backtrace_.store(enable, std::memory_order_relaxed); }
   bool isBacktraceEnabled() const { return backtrace_.load(std::memory_order_relaxed); }
@@ -118,6 +121,7 @@ private:
   // serial runs write; and the mutex with the table it guards, written by every tracked allocation.
   std::atomic<uint32_t> generation_{0};
   std::atomic<bool> backtrace_{false};
+  std::atomic<bool> debuggerOutput_{true};
 
   alignas(kCacheLine) std::atomic<uint32_t> nextSerial_{1};
   std::atomic<int64_t> liveBlocks_{0};
