@@ -42,6 +42,14 @@ Gui& gui() {
 
 volatile float sink_s;
 
+// The nodes of a tree, walked child by child: a component node's load also makes the nodes of its
+// element's children, which the loop below reads again as elements of their own.
+size_t nodeCount(const mk::gui::GuiNode* node) {
+  size_t count = 1;
+  for (const mk::gui::GuiNode* child = node->firstChild(); child; child = child->nextSibling()) count += nodeCount(child);
+  return count;
+}
+
 void run(const mk::gui::GuiLayoutFile& layout, bool variant) {
   Gui& g = gui();
   g.manager->setHashLongIds(variant ? 1 : 0);
@@ -71,7 +79,8 @@ void run(const mk::gui::GuiLayoutFile& layout, bool variant) {
   root->relayoutTree();
   std::vector<mk::gui::IGuiNode*> tagged;
   root->collectByTag(tagged, nutmeg::NmQID());
-  if (tagged.size() != size_t(read) + 1) __builtin_trap();
+  // An empty tag finds every node of the tree.
+  if (tagged.size() != nodeCount(root.get()) || tagged.size() < size_t(read) + 1) __builtin_trap();
   if (mk::gui::GuiNode* first = root->firstChild()) {
     mk::gui::IGuiNode* copy = root->duplicateAsChild(first, nutmeg::NmQID("dup"));
     root->playLabelRecursive(nutmeg::NmQID("in"));
