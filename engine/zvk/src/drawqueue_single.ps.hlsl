@@ -1,5 +1,7 @@
-// The draw queue's pixel stage for a batch with one texture, in slot 0: the vertex colour, times the
-// texel for vertices of slot 0 (any other slot is untextured), then as the four-slot stage.
+// The draw queue's pixel stage for one texture: the vertex colour, times the texel for textured
+// vertices (slots 0-3; any other slot is untextured), then as the four-slot stage. It draws a batch
+// whose textured vertices all take slot 0, and each run of one slot of a batch of several textures
+// with that slot's texture bound here.
 cbuffer DrawQueueConstants : register(b10)
 {
     row_major float4x4 g_ViewProjection;
@@ -21,7 +23,7 @@ float4 main(PixelIn input) : SV_Target0
 {
     int slot = (int)(input.uvSlot.z + 0.5);
     float4 c = input.color;
-    if (slot == 0)
+    if (slot >= 0 && slot <= 3)
         c *= gTexture0.Sample(gSampler0, input.uvSlot.xy);
     if (c.a * g_params.z < g_params.x)
         discard;

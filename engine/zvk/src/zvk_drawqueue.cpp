@@ -531,6 +531,20 @@ inline float DrawQueueImpl::takeSlot(Texture* texture) {
   return 0.0f;
 }
 
+// Inline: it runs for every primitive.
+inline void DrawQueueImpl::noteRun(float slot, uint32_t first, uint32_t end) {
+  const int16_t s = slot < 0.0f ? int16_t(-1) : int16_t(slot);
+  if (openRunCount > 0 && openRunCount <= uint32_t(kMaxSlotRuns) && openRuns[openRunCount - 1].slot == s) {
+    // The indices between the two (a strip's restart) go with the run.
+    SlotRun& run = openRuns[openRunCount - 1];
+    run.indexCount = uint16_t(end - run.firstIndex);
+    return;
+  }
+  if (openRunCount < uint32_t(kMaxSlotRuns))
+    openRuns[openRunCount] = {uint16_t(first), uint16_t(end - first), s};
+  if (openRunCount <= uint32_t(kMaxSlotRuns)) ++openRunCount;
+}
+
 template <class V>
 void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const V* points, int32_t count,
                                  const uint16_t* indexList, int32_t indexListCount, Texture* texture) {
@@ -562,7 +576,8 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const V* points, int
   topology = primitiveTopology;
 
   // The close a full slot table makes may have submitted and emptied the arrays.
-  const uint16_t halfSlot = zuFloatToHalf(takeSlot(texture));
+  const float slot = takeSlot(texture);
+  const uint16_t halfSlot = zuFloatToHalf(slot);
   restart = isStrip(topology) && !indices.empty();
 
   // Room the loops below fill whole.
@@ -580,6 +595,7 @@ void DrawQueueImpl::addPrimitive(int32_t primitiveTopology, const V* points, int
   } else {
     for (int32_t i = 0; i < count; ++i) idx[i] = uint16_t(base + uint32_t(i));
   }
+  noteRun(slot, first + (restart ? 1u : 0u), uint32_t(indices.size()));
 }
 
 // The quads of a joined strip as a triangle list, four vertices and six indices each: the repeated
@@ -594,7 +610,8 @@ void DrawQueueImpl::addJoinedQuads(const V* points, int32_t quads, Texture* text
   int32_t done = 0;
   bool submitted = false;
   while (done < quads) {
-    const uint16_t halfSlot = zuFloatToHalf(takeSlot(texture));
+    const float slot = takeSlot(texture);
+    const uint16_t halfSlot = zuFloatToHalf(slot);
     // After a batch break the next batch starts one index on (see addPrimitive): that index is
     // filled with a restart index which no draw covers.
     const WorkSet& w = workSets[currentWorkSet];
@@ -630,6 +647,7 @@ void DrawQueueImpl::addJoinedQuads(const V* points, int32_t quads, Texture* text
       idx[4] = uint16_t(v + 1);
       idx[5] = uint16_t(v + 3);
     }
+    noteRun(slot, first + uint32_t(gap), uint32_t(indices.size()));
     done += n;
   }
 }

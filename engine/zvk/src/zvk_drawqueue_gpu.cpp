@@ -231,6 +231,41 @@ zvkDescriptorSetData* DrawQueueImpl::getDescriptorSet(Batch& batch) {
   return batch.descriptorSet;
 }
 
+bool DrawQueueImpl::getSlotDescriptorSets(Batch& batch) {
+  bool ok = true;
+  uint32_t made = 0;
+  for (uint32_t r = 0; r < openRunCount && ok; ++r) {
+    const int32_t slot = openRuns[r].slot;
+    if (slot < 0 || made & (1u << slot)) continue;
+    made |= 1u << slot;
+    Texture* texture = slotTextures[slot];
+    zvkSamplerData* sampler = slotSamplers[slot];
+    zvkDescriptorItem items[2];
+    items[0].binding = 0;
+    items[0].count = 1;
+    items[0].stages = 1u << uint32_t(zvkShaderStage::PIXEL);
+    items[0].textures = &texture;
+    items[1].binding = 4;
+    items[1].count = 1;
+    items[1].stages = 1u << uint32_t(zvkShaderStage::PIXEL);
+    items[1].samplers = &sampler;
+    zvkCreateDescriptorSetArgs args{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, 2, items};
+    zvkDescriptorSetData*& set = batch.slotSets[slot];
+    if (set) {
+      zvkUpdateDescriptorSet(instance, &args, &set);
+    } else if (zvkCreateDescriptorSet(instance, &args, &set) != zvkSUCCESS) {
+      zuLogError("<zvk::DrawQueue> create descriptorSet is failed.");
+      set = nullptr;
+      ok = false;
+    }
+  }
+  for (int32_t i = 0; i < kTextureSlotCount; ++i) {
+    slotTextures[i] = nullptr;
+    slotSamplers[i] = nullptr;
+  }
+  return ok;
+}
+
 DrawQueueImpl::PixelStage DrawQueueImpl::slotsPixelStage() const {
   if (!slotTextures[0]) return kNoTexture;
   return slotTextures[1] ? kFourTextures : kOneTexture;
@@ -281,6 +316,7 @@ void DrawQueueImpl::dropOpenBatch(const char* why) {
   zuLogError("%s", why);
   vertices.truncate(openFirstVertex);
   indices.truncate(openFirstIndex);
+  openRunCount = 0;
   for (int32_t i = 0; i < kTextureSlotCount; ++i) {
     slotTextures[i] = nullptr;
     slotSamplers[i] = nullptr;
@@ -329,18 +365,26 @@ void DrawQueueImpl::closeBatch(bool force) {
   const int32_t t = queued - int32_t(w.nextFirst);
   if (t <= 0) {
     b.indexCount = 0;
+    b.runCount = 0;
   } else {
-    const PixelStage stage = slotsPixelStage();   // before the set takes the slots
-    zvkDescriptorSetData* set = getDescriptorSet(b);
-    if (!zuASSERT(set)) {
+    const PixelStage stage = slotsPixelStage();   // before the sets take the slots
+    const bool asRuns = stage == kFourTextures && openRunCount <= uint32_t(kMaxSlotRuns);
+    bool flatRuns = false;
+    for (uint32_t r = 0; asRuns && r < openRunCount; ++r) flatRuns = flatRuns || openRuns[r].slot < 0;
+    const bool sets = asRuns ? getSlotDescriptorSets(b) : getDescriptorSet(b) != nullptr;
+    if (!zuASSERT(sets)) {
       dropOpenBatch("<zvk::DrawQueue> the batch is dropped");
       return;
     }
-    zvkPipelineData* pipeline = getPipeline(stage);
-    if (!zuASSERT(pipeline)) {
+    zvkPipelineData* pipeline = getPipeline(asRuns ? kOneTexture : stage);
+    zvkPipelineData* flatPipeline = flatRuns ? getPipeline(kNoTexture) : nullptr;
+    if (!zuASSERT(pipeline && (flatPipeline || !flatRuns))) {
       dropOpenBatch("<zvk::DrawQueue> the batch is dropped");
       return;
     }
+    b.runCount = asRuns ? openRunCount : 0;
+    std::copy(openRuns, openRuns + b.runCount, b.runs);
+    b.flatPipeline = flatPipeline;
     w.lastCount = uint32_t(t);
     b.firstIndex = w.nextFirst;
     w.nextFirst = uint32_t(queued) + 1;
@@ -358,6 +402,7 @@ void DrawQueueImpl::closeBatch(bool force) {
   }
   openFirstVertex = uint32_t(vertices.size());
   openFirstIndex = uint32_t(indices.size());
+  openRunCount = 0;
   if (b.indexCount == 0 && !b.clearColorFlag && !b.clearDepthFlag) return;
   if (++w.batchCount == uint32_t(kBatchesPerWorkSet)) submitWorkSet();
 }
@@ -371,6 +416,41 @@ zvkRect2D appliedScissor(const zvkViewport& viewport, const zvkRect2D& scissor) 
   return {int32_t(left), int32_t(top), uint32_t(std::max<int64_t>(0, right - left)),
           uint32_t(std::max<int64_t>(0, bottom - top))};
 }
+
+namespace {
+
+// A batch of several textures, one draw a run in the batch's order: the runs' pixels are those the
+// batch would give, the same texel times the same colour, blended in the same order. A pipeline's
+// constants are its own, so each of the two takes the batch's block before its first draw.
+void recordRuns(zvkCommandBufferData* cb, const Batch& b) {
+  zvkPipelineData* bound = nullptr;
+  zvkDescriptorSetData* boundSet = nullptr;
+  bool pushed[2] = {false, false};
+  for (uint32_t r = 0; r < b.runCount; ++r) {
+    const SlotRun& run = b.runs[r];
+    const bool textured = run.slot >= 0;
+    zvkPipelineData* pipeline = textured ? b.pipeline : b.flatPipeline;
+    if (pipeline != bound) {
+      zvkCmdBindPipeline(cb, pipeline);
+      bound = pipeline;
+    }
+    // Texture bindings outlast a change of pipeline: an untextured run leaves them as they are.
+    if (textured && b.slotSets[run.slot] != boundSet) {
+      boundSet = b.slotSets[run.slot];
+      zvkCmdBindDescriptorSets(cb, 0, 1, &boundSet, 0, nullptr);
+    }
+    if (!pushed[textured]) {
+      zvkCmdPushConstantsArgs push{zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline, 0x11, 0, sizeof(ConstantBlock),
+                                   &b.constants};
+      zvkCmdPushConstants(cb, &push);
+      pushed[textured] = true;
+    }
+    zvkCmdDrawIndexedArgs draw{zvkCMD_DRAW_INDEXED_ARGS_CODE, run.indexCount, 1, run.firstIndex, 0, 0};
+    zvkCmdDrawIndexed(cb, &draw);
+  }
+}
+
+}  // namespace
 
 void DrawQueueImpl::submitWorkSet() {
   WorkSet& w = workSets[currentWorkSet];
@@ -413,6 +493,10 @@ void DrawQueueImpl::submitWorkSet() {
     zvkCmdSetViewport(cb, &b.viewport);
     zvkRect2D rect = appliedScissor(b.viewport, b.scissor);
     zvkCmdSetScissor(cb, &rect);
+    if (b.runCount) {
+      recordRuns(cb, b);
+      continue;
+    }
     zvkCmdBindPipeline(cb, b.pipeline);
     zvkCmdBindDescriptorSets(cb, 0, 1, &b.descriptorSet, 0, nullptr);
     zvkCmdPushConstantsArgs push{zvkCMD_PUSH_CONSTANTS_ARGS_CODE, b.pipeline, 0x11, 0, sizeof(ConstantBlock),
@@ -436,6 +520,7 @@ void DrawQueueImpl::advanceWorkSet() {
   waitCurrent();
   vertices.attach(workSets[currentWorkSet].uploadVertices);
   indices.attach(workSets[currentWorkSet].uploadIndices);
+  openRunCount = 0;
 }
 
 void DrawQueueImpl::waitCurrent() {
@@ -462,6 +547,10 @@ void DrawQueueImpl::destroyObjects() {
     for (Batch& b : w.batches) {
       if (b.descriptorSet) zvkDestroyDescriptorSet(b.descriptorSet);
       b.descriptorSet = nullptr;
+      for (zvkDescriptorSetData*& set : b.slotSets) {
+        if (set) zvkDestroyDescriptorSet(set);
+        set = nullptr;
+      }
     }
   }
   for (auto& [key, sampler] : samplerCache) zvkDestroySampler(sampler);

@@ -29,6 +29,8 @@ inline constexpr int32_t kBatchesPerWorkSet = 32;
 inline constexpr int32_t kTextureSlotCount = 4;
 inline constexpr uint16_t kRestartIndex = 0xFFFF;
 inline constexpr int32_t kRenderPassMaxAge = 10;   // presents without use before a pass is released
+// Runs of one texture slot a batch of several textures keeps; a batch of more is drawn whole.
+inline constexpr int32_t kMaxSlotRuns = 16;
 
 // The vertex-buffer layout: position, (u, v, slot, 0) as half floats, colour as bytes.
 struct GpuVertex {
@@ -162,6 +164,14 @@ class UploadArray {
   uint32_t size_ = 0;
 };
 
+// Consecutive primitives of a batch that read one texture slot (-1: none), as a range of its indices.
+struct SlotRun {
+  uint16_t firstIndex;
+  uint16_t indexCount;
+  int16_t slot;
+  bool operator==(const SlotRun&) const = default;
+};
+
 struct Batch {
   zvkDescriptorSetData* descriptorSet;
   zvkPipelineData* pipeline;
@@ -173,6 +183,14 @@ struct Batch {
   zvkRect2D scissor;
   zvkClearValue clearColor, clearDepth;
   uint8_t clearColorFlag, clearDepthFlag;
+  // A batch of several textures is drawn as its runs (runCount > 0), each by a stage that reads one
+  // texture or none: a software GPU runs every branch of the four-slot stage, reading all four
+  // textures for every pixel. `pipeline` then draws the textured runs, each over the set of its
+  // slot's texture, and `flatPipeline` the untextured ones.
+  SlotRun runs[kMaxSlotRuns];
+  uint32_t runCount;
+  zvkDescriptorSetData* slotSets[kTextureSlotCount];   // made on first use, kept as descriptorSet is
+  zvkPipelineData* flatPipeline;
 };
 
 struct WorkSet {
@@ -303,6 +321,9 @@ class DrawQueueImpl final : public DrawQueue {
   // Where the open batch's data begins in the arrays, for dropping it.
   uint32_t openFirstVertex = 0;
   uint32_t openFirstIndex = 0;
+  // The open batch's runs of one slot; kMaxSlotRuns + 1 once it has more.
+  SlotRun openRuns[kMaxSlotRuns] = {};
+  uint32_t openRunCount = 0;
   WorkSet workSets[kWorkSetCount] = {};
   int32_t currentWorkSet = 0;
   zuArray<AttribRecord, 16> attribStack;
@@ -341,6 +362,8 @@ class DrawQueueImpl final : public DrawQueue {
   // The texture slot of the open batch for `texture` (-2 without one), closing the batch when all
   // slots hold other textures.
   float takeSlot(Texture* texture);
+  // A primitive of `slot` (negative: untextured) queued at indices [first, end) of the open batch.
+  void noteRun(float slot, uint32_t first, uint32_t end);
   template <class V>
   void addJoinedQuads(const V* vertices, int32_t quads, Texture* texture);
   void closeBatch(bool force);
@@ -352,6 +375,9 @@ class DrawQueueImpl final : public DrawQueue {
   void waitCurrent();
   zvkSamplerData* getSampler(uint32_t filter, uint32_t addressMode);
   zvkDescriptorSetData* getDescriptorSet(Batch& batch);
+  // The one-texture sets of the slots the open batch's runs read, for the batch being closed; frees
+  // the slots as getDescriptorSet does. False when a set cannot be made.
+  bool getSlotDescriptorSets(Batch& batch);
   zvkPipelineData* getPipeline(PixelStage stage = kFourTextures);
   // The stage for the textures now in the slots (filled from slot 0 on).
   PixelStage slotsPixelStage() const;

@@ -35,6 +35,16 @@ inline std::ostream& operator<<(std::ostream& os, const BatchRange& b) {
   return os << "{" << b.first << "," << b.count << "}";
 }
 
+}  // namespace zvk::testing
+
+namespace zvk {
+inline std::ostream& operator<<(std::ostream& os, const SlotRun& r) {
+  return os << "{" << r.firstIndex << "," << r.indexCount << ",slot " << r.slot << "}";
+}
+}  // namespace zvk
+
+namespace zvk::testing {
+
 class DrawQueueTest : public ZvkTest {
  public:
   void SetUp() override {
@@ -75,6 +85,15 @@ class DrawQueueTest : public ZvkTest {
     for (uint32_t i = 0; i < w.batchCount; ++i)
       for (const auto& [key, pipeline] : q_->pipelineCache)
         if (pipeline == w.batches[i].pipeline) out.push_back(DrawQueueImpl::PixelStage(key.pixelStage));
+    return out;
+  }
+  // The runs of one slot of each batch of the current work set (none for a batch drawn whole).
+  std::vector<std::vector<SlotRun>> runs() {
+    q_->closeBatch(false);
+    const WorkSet& w = q_->workSets[q_->currentWorkSet];
+    std::vector<std::vector<SlotRun>> out;
+    for (uint32_t i = 0; i < w.batchCount; ++i)
+      out.emplace_back(w.batches[i].runs, w.batches[i].runs + w.batches[i].runCount);
     return out;
   }
   std::vector<uint16_t> indices() const { return {q_->indices.begin(), q_->indices.end()}; }

@@ -224,6 +224,52 @@ TEST_F(DrawQueueGolden, JoinedQuadsDrawExactlyAsSeparateQuads) {
   EXPECT_EQ(differing, 0u);
 }
 
+// A batch of four textures is drawn a run of one slot at a time; the frame must not change by a bit
+// against the same batch drawn whole by the four-slot stage. Translucent, overlapping quads at
+// fractional positions, linearly filtered textures of four different texels, untextured quads among
+// them, in alpha blending and in additive blending.
+TEST_F(DrawQueueGolden, ABatchDrawnAsItsRunsDrawsExactlyAsTheFourSlotStage) {
+  zvkTextureData* textures[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t texels[4] = {0xFF2060E0u + i * 0x30, 0x80E02040u, 0xC040E0A0u - i * 0x1000, 0x40FFFFFFu};
+    zvkCreateTextureArgs args = zvk::testing::textureArgs(zvkFormat::R8G8B8A8_UNORM, 2, 2);
+    args.dataSize = sizeof(texels);
+    args.data = texels;
+    textures_.push_back(zvk::createUniqueTexture(instance_, &args));
+    textures[i] = textures_.back().get();
+  }
+  zvk::DrawQueueImpl* q = zvk::DrawQueueImpl::of(queue_.get());
+  auto draw = [&](bool whole) {
+    const zvkClearValue clear{{0.1f, 0.2f, 0.3f, 1.0f}};
+    queue_->clear(&clear, nullptr);
+    queue_->setOrthoView();
+    queue_->setCullMode(zvkCullMode::NONE);
+    for (DrawQueue::BlendFunc func : {DrawQueue::BLEND_ALPHA, DrawQueue::BLEND_ADD_ALPHA}) {
+      queue_->setBlendFunc(func);
+      for (int i = 0; i < 14; ++i) {
+        const int slot = (i * 3) % 5 - 1;   // -1 untextured
+        const zvkColor c{0.4f + 0.04f * float(i), 0.9f - 0.05f * float(i), 0.7f, 0.35f + 0.04f * float(i)};
+        quad(3.3f + 9.7f * float(i), 5.6f + 6.1f * float(i % 7) + (func == DrawQueue::BLEND_ADD_ALPHA ? 40 : 0),
+             37.5f, 29.25f, c, slot < 0 ? nullptr : textures[slot]);
+      }
+      ASSERT_LE(q->openRunCount, uint32_t(zvk::kMaxSlotRuns));
+      if (whole) q->openRunCount = zvk::kMaxSlotRuns + 1;   // more runs than are kept
+    }
+  };
+  draw(false);
+  const std::vector<uint8_t> runs = frame();
+  draw(true);
+  const std::vector<uint8_t> whole = frame();
+  for (uint32_t b = 0; b < 2; ++b) {
+    EXPECT_EQ(q->workSets[0].batches[b].runCount, 14u);
+    EXPECT_EQ(q->workSets[1].batches[b].runCount, 0u);
+  }
+  ASSERT_FALSE(runs.empty());
+  size_t differing = 0;
+  for (size_t i = 0; i < runs.size(); ++i) differing += runs[i] != whole[i];
+  EXPECT_EQ(differing, 0u);
+}
+
 // Each work set's vertices and indices are read by its replay where they were queued, while the queue
 // goes on into the next sets: a frame of many more sets than the queue has, one pixel each for
 // 13640 quads of their own colour, must show every quad as queued.

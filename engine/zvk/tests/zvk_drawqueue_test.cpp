@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "../src/dx11/zvk_dx11_commandbufferdx11.h"
 #include "../src/zvk_debugfont.h"
 #include "../src/zvk_drawqueue_internal.h"
 #include "zu/pack/packformat.h"
@@ -188,7 +189,10 @@ struct SlotCase {
                                // point-sampling sampler state
   std::vector<BatchRange> batches;
   std::vector<int> slots;
-  std::vector<DrawQueueImpl::PixelStage> stages;   // per batch: only the textures it binds are read
+  // Per batch: the stage of its pipeline (only the textures it binds are read) and its runs of one
+  // slot, each drawn by itself (none: the batch is one draw).
+  std::vector<DrawQueueImpl::PixelStage> stages;
+  std::vector<std::vector<zvk::SlotRun>> runs;
 };
 
 class DrawQueueSlots : public DrawQueueTest, public ::testing::WithParamInterface<SlotCase> {};
@@ -202,23 +206,122 @@ TEST_P(DrawQueueSlots, SharesFourTexturesPerBatch) {
   EXPECT_EQ(quadSlots(), c.slots) << c.what;
   EXPECT_EQ(batches(), c.batches) << c.what;
   EXPECT_EQ(stages(), c.stages) << c.what;
+  EXPECT_EQ(runs(), c.runs) << c.what;
 }
 
 constexpr auto kFour = DrawQueueImpl::kFourTextures, kOne = DrawQueueImpl::kOneTexture,
                kNone = DrawQueueImpl::kNoTexture;
 
+// Quads of textures 0 and 1 in turn, as many as make `runs` runs.
+std::vector<int> alternating(int runs) {
+  std::vector<int> out;
+  for (int i = 0; i < runs; ++i) out.push_back(i % 2);
+  return out;
+}
+// Their runs, a quad each.
+std::vector<zvk::SlotRun> alternatingRuns(int runs) {
+  std::vector<zvk::SlotRun> out;
+  for (int i = 0; i < runs; ++i) out.push_back({uint16_t(5 * i), 4, int16_t(i % 2)});
+  return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawQueueSlots,
-    ::testing::Values(SlotCase{"untextured", {-1, -1}, {{0, 9}}, {-2, -2}, {kNone}},
-                      SlotCase{"one texture among untextured quads", {-1, 0, -1, 0}, {{0, 19}}, {-2, 0, -2, 0}, {kOne}},
-                      SlotCase{"four textures, one batch", {0, 1, 2, 3, 0}, {{0, 24}}, {0, 1, 2, 3, 0}, {kFour}},
+    ::testing::Values(SlotCase{"untextured", {-1, -1}, {{0, 9}}, {-2, -2}, {kNone}, {{}}},
+                      SlotCase{"one texture among untextured quads", {-1, 0, -1, 0}, {{0, 19}}, {-2, 0, -2, 0}, {kOne},
+                               {{}}},
+                      SlotCase{"four textures, one batch, one run a slot in turn",
+                               {0, 1, 2, 3, 0},
+                               {{0, 24}},
+                               {0, 1, 2, 3, 0},
+                               {kOne},
+                               {{{0, 4, 0}, {5, 4, 1}, {10, 4, 2}, {15, 4, 3}, {20, 4, 0}}}},
                       SlotCase{"the fifth texture opens a batch in slot 0",
                                {0, 1, 2, 3, 4},
                                {{0, 19}, {20, 4}},
                                {0, 1, 2, 3, 0},
-                               {kFour, kOne}},
-                      SlotCase{"another sampler takes a second slot", {0, 10}, {{0, 9}}, {0, 1}, {kFour}}),
+                               {kOne, kOne},
+                               {{{0, 4, 0}, {5, 4, 1}, {10, 4, 2}, {15, 4, 3}}, {}}},
+                      SlotCase{"another sampler takes a second slot", {0, 10}, {{0, 9}}, {0, 1}, {kOne},
+                               {{{0, 4, 0}, {5, 4, 1}}}},
+                      SlotCase{"consecutive quads of one slot are one run, their restart index in it; untextured "
+                               "quads run apart",
+                               {0, 0, -1, 1, 1, -1, 0},
+                               {{0, 34}},
+                               {0, 0, -2, 1, 1, -2, 0},
+                               {kOne},
+                               {{{0, 9, 0}, {10, 4, -1}, {15, 9, 1}, {25, 4, -1}, {30, 4, 0}}}},
+                      SlotCase{"as many runs as are kept", alternating(16), {{0, 79}}, alternating(16), {kOne},
+                               {alternatingRuns(16)}},
+                      SlotCase{"more runs than are kept: drawn whole by the four-slot stage",
+                               alternating(17),
+                               {{0, 84}},
+                               alternating(17),
+                               {kFour},
+                               {{}}}),
     [](const ::testing::TestParamInfo<SlotCase>& info) { return "Case" + std::to_string(info.index); });
+
+// One draw of a submitted work set as its replay makes it: the pixel stage and the texture bound
+// for it (-1 none; either as the draws before left it when the draw binds none), its index range,
+// and whether the batch's constants went to its pipeline just before it.
+struct ReplayedDraw {
+  DrawQueueImpl::PixelStage stage;
+  int texture;
+  uint32_t first, count;
+  bool pushed;
+  bool operator==(const ReplayedDraw&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ReplayedDraw& d) {
+  return os << "{stage " << d.stage << ", texture " << d.texture << ", " << d.first << "," << d.count
+            << (d.pushed ? ", pushed}" : "}");
+}
+
+TEST_F(DrawQueueTest, ABatchOfSeveralTexturesIsReplayedAsItsRunsOfOneSlot) {
+  for (int t : {0, 0, -1, 1, 2, 3, -1, 0}) tri(t < 0 ? nullptr : textures_[t].get());
+  const zvk::ConstantBlock constants = [&] {
+    q_->closeBatch(false);
+    return q_->workSets[0].batches[0].constants;
+  }();
+  queue_->flush();
+  queue_->waitAll();
+  const zvk::CommandStream& stream = q_->workSets[0].commandBuffer->dx11.stream;
+  std::vector<ReplayedDraw> draws;
+  const zvk::PipelineDX11* pipeline = nullptr;
+  int texture = -1;
+  bool pushed = false;
+  for (const zvk::Command& command : stream.commands()) {
+    if (const auto* push = std::get_if<zvk::CmdPushConstants>(&command)) {
+      EXPECT_EQ(std::memcmp(stream.resolve(push->data), &constants, sizeof(constants)), 0);
+      pushed = true;
+      pipeline = push->pipeline;   // checked against the draw's below
+      continue;
+    }
+    const auto* draw = std::get_if<zvk::CmdDrawIndexed>(&command);
+    if (!draw) continue;
+    const auto& setup = *reinterpret_cast<const zvk::DrawSetup*>(stream.resolve(draw->setup));
+    if (pushed) EXPECT_EQ(setup.pipeline, pipeline) << "constants pushed to another pipeline than drawn with";
+    if (setup.pipeline) pipeline = setup.pipeline;
+    if (setup.setCount) {
+      const zvkDescriptorItem& item = setup.sets[0].set->items()[0];
+      EXPECT_EQ(item.count, 1u);
+      texture = 99;
+      for (int i = 0; i < 5; ++i)
+        if (item.textures[0] == textures_[i].get()) texture = i;
+    }
+    DrawQueueImpl::PixelStage stage = DrawQueueImpl::kPixelStageCount;
+    for (const auto& [key, cached] : q_->pipelineCache)
+      if (&cached->dx11 == pipeline) stage = DrawQueueImpl::PixelStage(key.pixelStage);
+    draws.push_back({stage, texture, draw->firstIndex, draw->indexCount, pushed});
+    pushed = false;
+  }
+  const std::vector<ReplayedDraw> expected = {{kOne, 0, 0, 9, true},     // two quads of slot 0
+                                              {kNone, 0, 10, 4, true},   // untextured: no texture bound
+                                              {kOne, 1, 15, 4, false},  {kOne, 2, 20, 4, false},
+                                              {kOne, 3, 25, 4, false},  {kNone, 3, 30, 4, false},
+                                              {kOne, 0, 35, 4, false}};
+  EXPECT_EQ(draws, expected);
+}
 
 // ---- overflow and refusal ----
 
