@@ -78,7 +78,8 @@ void AdvPlayer::stepMessage(ScenarioCommand* node) {
       buildMessageLines(message);
       messageReady = getTextSpeed() <= 0.0f;
     }
-    if (inputEdge && isPositionRecording() && messageListener) messageListener->onAdvance(this);
+    // (A press that already advanced a message in this frame is not taken again by the next one.)
+    if (inputEdge && !advanceGuard && isPositionRecording() && messageListener) messageListener->onAdvance(this);
     if (messageReady) {
       if (message->wait || (messageListener && !messageListener->canFinishWithoutWait(this))) {
         messageState = 3;

@@ -341,6 +341,44 @@ TEST_F(AdvMessages, AMessageWaitsForTheReaderAndANoWaitMessageContinuesThePage) 
   EXPECT_TRUE(player->autoAdvanced);
 }
 
+// One press advances one message: the press that ends a message does not also advance the next one
+// when that one starts in the same frame; a press in the frame a message starts, that ended nothing,
+// still reaches the window.
+TEST_F(AdvMessages, APressAdvancesOneMessageWhenTheNextStartsInTheSameFrame) {
+  const struct {
+    const char* body;
+    bool endsOne;  // the press ends a message waiting for the reader
+    std::vector<std::string> afterPress;
+  } rows[] = {
+      {R"(<message text="first"/><message text="second"/>)", true, {"reset", "setWait(1)"}},
+      {R"(<comment/><message text="second"/>)", false, {"reset", "setWait(1)", "onAdvance"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.body);
+    SetUp();
+    auto listener = std::make_shared<RecordingListener>();
+    player->setMessageListener(listener);
+    load(row.body);
+    if (row.endsOne) {
+      for (int i = 0; i < 5; ++i) frame();
+      ASSERT_EQ(player->messageState, 4);
+    }
+    listener->calls.clear();
+    // The second message starts within the engine steps of the press's frame (its step and a step
+    // of 0 at a lane event), after the message progression of that frame.
+    clock.step(kAdvTicksPerSecond / 60);
+    player->inputEdge = true;
+    player->advanceGuard = false;
+    if (player->currentMessage && !player->messageReady) player->stepMessage(player->currentMessage);
+    engine().step(0.0f);
+    engine().step(0.0f);
+    auto* shown = dynamic_cast<MessageCommand*>(player->currentMessage);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text[0], "second");
+    EXPECT_EQ(listener->calls, row.afterPress);
+  }
+}
+
 TEST_F(AdvMessages, AutoPlayAdvancesAfterTheTextTimeAndSkipDoesNotWait) {
   struct Case {
     int32_t state;
