@@ -200,13 +200,24 @@ bool AdvPlayer::update(float dt) {
   // 16. Frame wait, the transient passes.
   waitForFrame();
   transientPasses.clear();
-  // 17. Lanes.
-  // (The resolver takes the queued resolves that are due itself, within its advance.)
+  // 17. Lanes. (The resolver takes the queued resolves that are due itself, within its advance.) When
+  // the back lane reaches its end within the step, the lanes stop there: they are settled, the script
+  // runs on at once (a step of 0) and the rest of the step goes to what it gave them.
   bool advanced = false;
-  if (laneResolver && t > 0.0f) {
-    laneResolver->advance(t);
-    autoAdvanced = false;
-    advanced = true;
+  if (laneResolver) {
+    float g = t;
+    while (g > 0.0f && !laneResolver->isBlocked()) {
+      const float toEvent = laneResolver->getDuration() - laneResolver->getTime();
+      laneResolver->advance(g);
+      autoAdvanced = false;
+      advanced = true;
+      if (!laneResolver->isBlocked()) break;
+      laneResolver->settleBackLane();
+      fastForward = false;
+      // (An event time the advance moved, by taking a resolve, leaves no rest.)
+      g = toEvent > 0.0f && toEvent < g ? g - toEvent : 0.0f;
+      scriptEngine->step(0.0f);
+    }
   }
   // 18. Delayed sounds.
   stepDelayedSounds(t);

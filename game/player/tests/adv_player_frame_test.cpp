@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,11 +43,16 @@ class ScriptedLanes : public AdvLaneResolver {
   void advance(float seconds) override {
     log->push_back("advance " + std::to_string(seconds));
     AdvLaneResolver::advance(seconds);
+    blocked = !blocks.empty() && blocks.front();
+    if (!blocks.empty()) blocks.pop_front();
   }
   void update(float seconds, bool advanced) override {
     log->push_back("update " + std::to_string(seconds) + (advanced ? " advanced" : ""));
   }
-  void settleBackLane() override { log->push_back("settle"); }
+  void settleBackLane() override {
+    log->push_back("settle");
+    blocked = false;
+  }
   void enqueue(const AdvFrameRecord& frame, const AdvFrameCommands& commands) override {
     log->push_back("request");
     AdvLaneResolver::enqueue(frame, commands);
@@ -58,6 +64,7 @@ class ScriptedLanes : public AdvLaneResolver {
     AdvLaneResolver::setTarget(texture);
   }
   bool isIdle() const override { return idle; }
+  bool isBlocked() const override { return blocked; }
   bool isRunning() const override { return running; }
   float getDuration() const override { return duration; }
   float getTime() const override { return time; }
@@ -66,6 +73,9 @@ class ScriptedLanes : public AdvLaneResolver {
   zvkTextureData* target = nullptr;
   bool idle = true;
   bool running = false;
+  // Whether each advance, in turn, leaves the lanes blocked; a settle lifts the block.
+  std::deque<bool> blocks;
+  bool blocked = false;
   float duration = 0.0f;
   float time = 0.0f;
 };
@@ -122,6 +132,56 @@ TEST_F(AdvPlayerFrames, FastForwardRunsTheLanesToTheEndOfTheirTransition) {
   player.update(0.016f);
   EXPECT_EQ(calls.front(), "advance 0.016000");
   EXPECT_TRUE(player.skipFlush || std::count(calls.begin(), calls.end(), "advance 10.000000") > 0);
+}
+
+// The lanes advance by the frame's step until they stand at an event: then they are settled, the
+// script steps by 0 and the rest of the step (past the event, 0.01 s away) goes on.
+TEST_F(AdvPlayerFrames, TheLanesGoOnPastAnEventWithTheRestOfTheStep) {
+  const struct {
+    const char* what;
+    bool blockedBefore;
+    std::deque<bool> blocks;
+    std::vector<std::string> calls;
+    float lastEngineStep;
+  } rows[] = {
+      {"no event", false, {false}, {"advance 0.050000", "update 0.050000 advanced"}, 0.05f},
+      {"an event",
+       false,
+       {true, false},
+       {"advance 0.050000", "settle", "advance 0.040000", "update 0.050000 advanced"},
+       0.0f},
+      {"an event in the rest too",
+       false,
+       {true, true, false},
+       {"advance 0.050000", "settle", "advance 0.040000", "settle", "advance 0.030000", "update 0.050000 advanced"},
+       0.0f},
+      {"standing at an event already", true, {}, {"update 0.050000"}, 0.05f},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    lanes->idle = false;
+    lanes->duration = 1.0f;
+    lanes->time = 0.99f;
+    lanes->blocked = row.blockedBefore;
+    lanes->blocks = row.blocks;
+    calls.clear();
+    player.update(0.05f);
+    EXPECT_EQ(calls, row.calls);
+    EXPECT_FLOAT_EQ(player.scriptEngine->frameDelta, row.lastEngineStep);
+  }
+}
+
+TEST_F(AdvPlayerFrames, AnEventForgetsTheFastForward) {
+  // Skipping to the end of the transition, which is the event: the lanes are settled there once, not
+  // again as the fast-forward would.
+  player.setSkipMode(true);
+  lanes->idle = false;
+  lanes->running = true;
+  lanes->duration = 2.0f;
+  lanes->time = 0.5f;
+  lanes->blocks = {true};
+  player.update(0.016f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"advance 1.500000", "settle", "update 1.500000 advanced"}));
 }
 
 // The choices stay while a branch_exec is the current command; another command clears them, the

@@ -57,6 +57,7 @@ void AdvLaneResolver::reset() { resetLanes(); }
 void AdvLaneResolver::resetLanes() {
   duration_ = 0.0f;
   elapsed_ = 0.0f;
+  blocked_ = false;
   queue_.clear();
   for (AdvHolder<AdvLane>& lane : baseLanes_) {
     AdvLaneArgs args;
@@ -120,6 +121,9 @@ void AdvLaneResolver::advance(float seconds) {
     queue_.erase(named);
     resolve(entry);
   }
+  const AdvLane* shown = baseLanes_[1].get();
+  const float end = shown ? static_cast<float>(shown->endTick()) * 0.001f : 0.0f;
+  blocked_ = shown && !shown->isLooping() && shown->time() < end && shown->time() + seconds > end;
   for (AdvHolder<AdvLane>& lane : baseLanes_) {
     if (lane) lane->update(seconds);
   }
@@ -345,6 +349,7 @@ bool AdvLaneResolver::lastResolveAsync() const { return baseLanes_[1] && baseLan
 bool AdvLaneResolver::isLooping() const { return baseLanes_[1] && baseLanes_[1]->isLooping(); }
 
 void AdvLaneResolver::settleBackLane() {
+  blocked_ = false;
   if (baseLanes_[1]) baseLanes_[1]->holdAtCurrent();
 }
 

@@ -59,11 +59,15 @@ class AdvLaneResolver : public AdvCounted {
   virtual float getDuration() const;
   virtual float getTime() const;
   virtual bool isRunning() const { return getDuration() > getTime(); }
+  // The last advance ran the back lane (not looping) past its end: the lanes stand at that event,
+  // the time beyond it unplayed, until the back lane is settled. The event's time is getDuration().
+  virtual bool isBlocked() const { return blocked_; }
   virtual bool isAnimationPlaying(const ScenarioCommand* animation, uint8_t* flagOut = nullptr) const;
   virtual bool areScenesIdle() const;
   virtual bool lastResolveAsync() const;
   virtual bool isLooping() const;
 
+  // Takes the back lane's clock as its base and lifts a block.
   virtual void settleBackLane();
   virtual void stopAll(int32_t mode);
   virtual void stopAnimation(const ScenarioCommand* animation, int32_t mode);
@@ -116,6 +120,7 @@ class AdvLaneResolver : public AdvCounted {
   AdvHolder<AdvCompositor> compositor_;  // "Resolved Image"
   int32_t resolvedWay_ = 3;
   int32_t waitingFrames_ = 0;
+  bool blocked_ = false;
 };
 
 }  // namespace brisk::game

@@ -341,6 +341,33 @@ TEST_F(AdvLaneResolverTest, QueriesAndStopsGoToTheBackLaneOrBoth) {
   EXPECT_TRUE(resolver->isRunning());
 }
 
+// An advance that runs the back lane past its end leaves the lanes blocked at that event until the
+// back lane is settled; one that stops at or before the end, a looping back lane and one already at
+// its end do not.
+TEST_F(AdvLaneResolverTest, AnAdvancePastTheBackLanesEndBlocksUntilItIsSettled) {
+  const struct {
+    const char* what;
+    float at;
+    bool looping;
+    bool blocked;
+  } rows[] = {
+      {"before the end", 0.5f, false, false},  {"past the end", 0.9f, false, true},
+      {"to the end exactly", 0.75f, false, false}, {"looping", 0.9f, true, false},
+      {"already at the end", 1.0f, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    SetUp();
+    lane(1)->length = 1000;
+    lane(1)->looping = row.looping;
+    lane(1)->update(row.at);
+    resolver->advance(0.25f);
+    EXPECT_EQ(resolver->isBlocked(), row.blocked);
+    resolver->settleBackLane();
+    EXPECT_FALSE(resolver->isBlocked());
+  }
+}
+
 // The command batch's split at a new background: by script line, the rest after the first later one.
 TEST(AdvFrameCommands, SplitsAtTheBackgroundsLine) {
   AdvScriptEngine engine;
