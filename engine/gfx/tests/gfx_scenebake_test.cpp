@@ -253,4 +253,14 @@ TEST_F(SceneBakeFromOtherTools, JpegImagesBakeIntoDdsTextures) {
   }
 }
 
+// A texture is written beside the baked model under a file name, whatever its image is named: the
+// image named "../../escaped" gives other/escaped.dds.
+TEST_F(SceneBakeFromOtherTools, AnImageNamedLikeAPathStaysBesideTheModel) {
+  const ojson m = model("named_image");
+  if (m.is_null()) return;
+  ASSERT_EQ(m["textures"].size(), 1u);
+  EXPECT_EQ(m["textures"][0]["path"], "/models/escaped.dds");
+  EXPECT_TRUE(fs::exists(other_ / "escaped.dds"));
+}
+
 }  // namespace

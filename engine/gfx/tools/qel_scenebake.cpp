@@ -20,19 +20,15 @@
 //
 // Meshes and generic parameters are written as blobs unless --dictionary asks for the keyed forms;
 // --half writes the half-precision vertex formats (2, and 3 for skinned meshes) in place of 0 and 1.
-// glTF is read with tinygltf, OBJ with tinyobjloader, JPEG images with libjpeg. What a glTF cannot say (pivots, joint orient,
-// rotation orders, segment-scale compensation, LOD levels, joint groups, the engine's other light
-// kinds, generic parameters, element IDs and extra data) comes from the side file IN's stem +
-// ".bake.json" when it exists.
-
-#include <png.h>
-#include <tiny_gltf.h>
-#include <tiny_obj_loader.h>
+// Sources are read by scene_sources.h (glTF with tinygltf, OBJ with tinyobjloader, images with libpng
+// and libjpeg). What a glTF cannot say (pivots, joint orient, rotation orders, segment-scale
+// compensation, LOD levels, joint groups, the engine's other light kinds, generic parameters,
+// element IDs and extra data) comes from the side file IN's stem + ".bake.json" when it exists. A
+// source that cannot be baked stops the baker with one line saying why (exit status 1).
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +40,7 @@
 #include <vector>
 
 #include "geometrycache_writer.h"
-#include "platform/gpu/types.h"
+#include "scene_sources.h"
 #include "shader_reflection.h"
 #include "take_writer.h"
 #include "zu/gfx/modelresource.h"
@@ -53,156 +49,14 @@
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
 
-// libjpeg's header needs <cstdio> before it, and its macros would clash with the engine's headers.
-#include <jpeglib.h>
-
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "qel_scenebake: %s\n", what.c_str());
-  std::exit(1);
-}
-
-std::vector<uint8_t> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail("cannot read " + path.string());
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-  if (!out) fail("cannot write " + path.string());
-}
+using namespace scenebake;
 
 void writeText(const fs::path& path, const std::string& text) { writeFile(path, text.data(), text.size()); }
-
-// ---- images ----
-
-struct Image {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-};
-
-void writePng(const fs::path& path, const Image& img) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = img.width;
-  png.height = img.height;
-  png.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, img.rgba.data(), 0, nullptr)) fail("cannot write " + path.string());
-}
-
-// Images no texture can hold are refused before their pixels are sized.
-std::string tooLarge(uint32_t width, uint32_t height) {
-  const std::string most = std::to_string(platform::gpu::kMaxTextureSize);
-  if (width <= platform::gpu::kMaxTextureSize && height <= platform::gpu::kMaxTextureSize) return {};
-  return "an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is larger than a texture (" +
-         most + " x " + most + ")";
-}
-
-std::string decodePng(const unsigned char* bytes, size_t size, Image& img) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes, size)) return std::string("a PNG cannot be read: ") + png.message;
-  if (std::string large = tooLarge(png.width, png.height); !large.empty()) {
-    png_image_free(&png);
-    return large;
-  }
-  png.format = PNG_FORMAT_RGBA;
-  img.width = png.width;
-  img.height = png.height;
-  img.rgba.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr)) return std::string("a PNG cannot be read: ") + png.message;
-  return {};
-}
-
-// libjpeg reports a fatal error through error_exit, which must not return: it keeps the message and
-// jumps back to the decoder.
-struct JpegErrors {
-  jpeg_error_mgr manager;
-  std::jmp_buf back;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void jpegFailed(j_common_ptr jpeg) {
-  JpegErrors* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
-  errors->manager.format_message(jpeg, errors->message);
-  std::longjmp(errors->back, 1);
-}
-
-// A JPEG's grey or YCbCr pixels as RGBA (no object with a destructor lives across the jump).
-std::string decodeJpeg(const unsigned char* bytes, size_t size, Image& img) {
-  jpeg_decompress_struct jpeg;
-  JpegErrors errors;
-  jpeg.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = jpegFailed;
-  errors.manager.output_message = [](j_common_ptr) {};   // warnings: a damaged file still decodes
-  if (setjmp(errors.back)) {
-    jpeg_destroy_decompress(&jpeg);
-    return std::string("a JPEG cannot be read: ") + errors.message;
-  }
-  jpeg_create_decompress(&jpeg);
-  jpeg_mem_src(&jpeg, bytes, static_cast<unsigned long>(size));
-  jpeg_read_header(&jpeg, TRUE);
-  const std::string large = tooLarge(jpeg.image_width, jpeg.image_height);
-  if (!large.empty()) {
-    jpeg_destroy_decompress(&jpeg);
-    return large;
-  }
-  jpeg.out_color_space = JCS_EXT_RGBA;
-  jpeg_start_decompress(&jpeg);
-  img.width = jpeg.output_width;
-  img.height = jpeg.output_height;
-  img.rgba.assign(size_t(img.width) * img.height * 4, 0);
-  while (jpeg.output_scanline < jpeg.output_height) {
-    JSAMPROW row = img.rgba.data() + size_t(jpeg.output_scanline) * img.width * 4;
-    jpeg_read_scanlines(&jpeg, &row, 1);
-  }
-  jpeg_finish_decompress(&jpeg);
-  jpeg_destroy_decompress(&jpeg);
-  return {};
-}
-
-// A texture's pixels from a PNG or a JPEG, the two kinds of image glTF names: what is wrong with
-// it, or nothing when it decoded.
-std::string decodeImage(const unsigned char* bytes, size_t size, Image& img) {
-  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (size >= 8 && std::memcmp(bytes, kPng, 8) == 0) return decodePng(bytes, size, img);
-  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return decodeJpeg(bytes, size, img);
-  return "an image is neither a PNG nor a JPEG";
-}
-
-// A JPEG of the image, colours unsampled down so flat areas come back as they went in.
-void writeJpeg(const fs::path& path, const Image& img, bool grey) {
-  jpeg_compress_struct jpeg;
-  jpeg_error_mgr errors;
-  jpeg.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&jpeg);
-  unsigned char* bytes = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&jpeg, &bytes, &size);
-  jpeg.image_width = img.width;
-  jpeg.image_height = img.height;
-  jpeg.input_components = 4;
-  jpeg.in_color_space = JCS_EXT_RGBA;
-  jpeg_set_defaults(&jpeg);
-  if (grey) jpeg_set_colorspace(&jpeg, JCS_GRAYSCALE);
-  jpeg_set_quality(&jpeg, 100, TRUE);
-  for (int c = 0; c < jpeg.num_components; ++c) jpeg.comp_info[c].h_samp_factor = jpeg.comp_info[c].v_samp_factor = 1;
-  jpeg_start_compress(&jpeg, TRUE);
-  while (jpeg.next_scanline < jpeg.image_height) {
-    JSAMPROW row = const_cast<unsigned char*>(img.rgba.data()) + size_t(jpeg.next_scanline) * img.width * 4;
-    jpeg_write_scanlines(&jpeg, &row, 1);
-  }
-  jpeg_finish_compress(&jpeg);
-  jpeg_destroy_compress(&jpeg);
-  writeFile(path, bytes, size);
-  std::free(bytes);
-}
 
 // One RGBA8 texture beside the model: an uncompressed DDS through the engine's DDS writer, or a
 // ".txb" through its texture-pack writer.
@@ -217,8 +71,6 @@ void writeTexture(const fs::path& path, const Image& img, bool txb) {
 }
 
 // ---- small maths ----
-
-using Mat4 = std::array<float, 16>;   // row by row, row vectors (translation in 12-14)
 
 Mat4 inverse(const Mat4& m) {
   double a[4][8];
@@ -252,474 +104,6 @@ std::array<double, 3> eulerXYZ(const double q[4]) {
 }
 
 using scenebake::toHalf;
-
-using Vec3 = std::array<double, 3>;
-
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// A rotation matrix (its columns the turned X, Y and Z axes) as a unit quaternion (x, y, z, w).
-std::array<double, 4> quaternionOf(const Vec3 axis[3]) {
-  const auto r = [axis](int row, int column) { return axis[column][size_t(row)]; };
-  std::array<double, 4> q;
-  const double trace = r(0, 0) + r(1, 1) + r(2, 2);
-  if (trace > 0) {
-    const double s = 2 * std::sqrt(trace + 1);
-    q = {(r(2, 1) - r(1, 2)) / s, (r(0, 2) - r(2, 0)) / s, (r(1, 0) - r(0, 1)) / s, s / 4};
-  } else if (r(0, 0) > r(1, 1) && r(0, 0) > r(2, 2)) {
-    const double s = 2 * std::sqrt(1 + r(0, 0) - r(1, 1) - r(2, 2));
-    q = {s / 4, (r(0, 1) + r(1, 0)) / s, (r(0, 2) + r(2, 0)) / s, (r(2, 1) - r(1, 2)) / s};
-  } else if (r(1, 1) > r(2, 2)) {
-    const double s = 2 * std::sqrt(1 + r(1, 1) - r(0, 0) - r(2, 2));
-    q = {(r(0, 1) + r(1, 0)) / s, s / 4, (r(1, 2) + r(2, 1)) / s, (r(0, 2) - r(2, 0)) / s};
-  } else {
-    const double s = 2 * std::sqrt(1 + r(2, 2) - r(0, 0) - r(1, 1));
-    q = {(r(0, 2) + r(2, 0)) / s, (r(1, 2) + r(2, 1)) / s, s / 4, (r(1, 0) - r(0, 1)) / s};
-  }
-  const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-  for (double& v : q) v /= length;
-  return q;
-}
-
-// A node's matrix (glTF's column-major form for column vectors) as the translation, rotation and
-// scale it is made of. A matrix has that form when its last row is (0, 0, 0, 1) and its three axes
-// stay at right angles to each other; a projective matrix or one that shears is refused. A mirror
-// becomes a negative X scale; an axis scaled to nothing takes the direction the other two leave it.
-void decomposeMatrix(const std::vector<double>& m, const std::string& name, double t[3], double r[4], double s[3]) {
-  const std::string node = "node " + name + ": ";
-  if (m.size() != 16) fail(node + "a matrix has 16 numbers, not " + std::to_string(m.size()));
-  for (double v : m)
-    if (!std::isfinite(v)) fail(node + "the matrix holds a number that is not finite");
-  constexpr double kRowTolerance = 1e-6, kRightAngleTolerance = 1e-4;
-  if (std::fabs(m[3]) > kRowTolerance || std::fabs(m[7]) > kRowTolerance || std::fabs(m[11]) > kRowTolerance ||
-      std::fabs(m[15] - 1) > kRowTolerance)
-    fail(node + "the matrix is projective, which translation, rotation and scale cannot hold");
-  Vec3 axis[3];
-  double largest = 0;
-  for (int j = 0; j < 3; ++j) {
-    axis[j] = {m[size_t(j) * 4], m[size_t(j) * 4 + 1], m[size_t(j) * 4 + 2]};
-    s[j] = std::sqrt(dot(axis[j], axis[j]));
-    largest = std::max(largest, s[j]);
-    t[j] = m[12 + size_t(j)];
-  }
-  std::vector<int> kept, collapsed;
-  for (int j = 0; j < 3; ++j) {
-    if (s[j] <= largest * 1e-9) {
-      s[j] = 0;
-      collapsed.push_back(j);
-      continue;
-    }
-    for (double& v : axis[j]) v /= s[j];
-    kept.push_back(j);
-  }
-  for (size_t a = 0; a < kept.size(); ++a)
-    for (size_t b = a + 1; b < kept.size(); ++b)
-      if (std::fabs(dot(axis[kept[a]], axis[kept[b]])) > kRightAngleTolerance)
-        fail(node + "the matrix shears, which translation, rotation and scale cannot hold");
-  if (kept.empty()) {
-    axis[0] = {1, 0, 0};
-    axis[1] = {0, 1, 0};
-    axis[2] = {0, 0, 1};
-  } else if (kept.size() == 1) {
-    const int k = kept[0];
-    const Vec3& a = axis[k];
-    // Any direction at right angles to the kept axis, then the third to make a right-handed frame.
-    const Vec3 away = std::fabs(a[0]) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-    Vec3 b = cross(a, away);
-    const double length = std::sqrt(dot(b, b));
-    for (double& v : b) v /= length;
-    axis[(k + 1) % 3] = b;
-    axis[(k + 2) % 3] = cross(a, b);
-  } else if (kept.size() == 2) {
-    const int c = collapsed[0];
-    axis[c] = cross(axis[(c + 1) % 3], axis[(c + 2) % 3]);
-  }
-  if (dot(axis[0], cross(axis[1], axis[2])) < 0) {
-    s[0] = -s[0];
-    for (double& v : axis[0]) v = -v;
-  }
-  const std::array<double, 4> q = quaternionOf(axis);
-  std::copy(q.begin(), q.end(), r);
-}
-
-// ---- the model the readers fill and the writer bakes ----
-
-struct Primitive {
-  std::vector<float> pos, nrm, tan, uv;   // 3, 3, 4 and 2 a vertex
-  std::vector<uint8_t> joints;            // 4 a vertex, skinned meshes only
-  std::vector<float> weights;             // 4 a vertex
-  std::vector<std::vector<float>> targets;   // per blend shape: position offsets, 3 a vertex
-  std::vector<uint32_t> indices;
-  bool wideIndices = false;               // the source kept 32-bit indices
-  int material = -1;
-};
-
-struct SourceMesh {
-  std::string name;
-  std::vector<Primitive> primitives;
-  std::vector<std::string> targetNames;
-};
-
-struct SourceNode {
-  std::string name;
-  int mesh = -1, skin = -1, camera = -1, light = -1;
-  std::vector<int> children;
-  double t[3] = {0, 0, 0}, r[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1};
-};
-
-struct SourceMaterial {
-  std::string name;
-  int image = -1;   // base colour
-};
-
-struct SourceSkin {
-  std::vector<int> joints;
-  std::vector<Mat4> inverseBind;
-};
-
-struct SourceCamera {
-  double yfov = 0, aspect = 0, znear = 1, zfar = 4096;
-};
-
-struct SourceLight {
-  std::string kind;   // the engine's tag name
-  double color[3] = {1, 1, 1};
-  double intensity = 1, range = 0, cone = 0;
-};
-
-struct Channel {
-  int node;
-  std::string path;   // "translation", "rotation", "scale"
-  bool step;
-  std::vector<float> times, values;
-};
-
-struct SourceAnimation {
-  std::string name;
-  std::vector<Channel> channels;
-};
-
-struct Model {
-  std::vector<SourceNode> nodes;
-  std::vector<SourceMesh> meshes;
-  std::vector<SourceMaterial> materials;
-  std::vector<std::string> imageNames;   // stem of the texture written for each image
-  std::vector<Image> images;
-  std::vector<SourceSkin> skins;
-  std::vector<SourceCamera> cameras;
-  std::vector<SourceLight> lights;
-  std::vector<SourceAnimation> animations;
-};
-
-// ---- glTF ----
-
-bool loadImage(tinygltf::Image* image, const int, std::string* err, std::string*, int, int, const unsigned char* bytes,
-               int size, void*) {
-  Image decoded;
-  const std::string wrong = decodeImage(bytes, size_t(size), decoded);
-  if (!wrong.empty()) {
-    if (err) *err += wrong;
-    return false;
-  }
-  image->width = int(decoded.width);
-  image->height = int(decoded.height);
-  image->component = 4;
-  image->bits = 8;
-  image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
-  image->image = std::move(decoded.rgba);
-  return true;
-}
-
-// A primitive's indices as a triangle list, each triangle turned as the primitive draws it: a strip's
-// triangle i is (i, i + 1, i + 2) when i is even and (i, i + 2, i + 1) when it is odd, so every other
-// one is not drawn backwards; a fan's is (i + 1, i + 2, 0).
-std::vector<uint32_t> triangleList(int mode, const std::vector<uint32_t>& v) {
-  if (mode == TINYGLTF_MODE_TRIANGLES) return v;
-  std::vector<uint32_t> out;
-  for (size_t i = 0; i + 2 < v.size(); ++i) {
-    if (mode == TINYGLTF_MODE_TRIANGLE_FAN)
-      out.insert(out.end(), {v[i + 1], v[i + 2], v[0]});
-    else if (i % 2 == 0)
-      out.insert(out.end(), {v[i], v[i + 1], v[i + 2]});
-    else
-      out.insert(out.end(), {v[i], v[i + 2], v[i + 1]});
-  }
-  return out;
-}
-
-// An accessor's elements as `components` numbers each (normalized integers scaled to 0-1 when asked).
-template <class T>
-std::vector<T> readAccessor(const tinygltf::Model& m, int index, int components, bool normalize = false) {
-  if (index < 0 || size_t(index) >= m.accessors.size()) fail("an accessor index is out of range");
-  const tinygltf::Accessor& a = m.accessors[size_t(index)];
-  if (a.sparse.isSparse) fail("sparse accessors are not baked");
-  if (tinygltf::GetNumComponentsInType(uint32_t(a.type)) != components) fail("an accessor has the wrong element type");
-  if (a.bufferView < 0) return std::vector<T>(a.count * size_t(components), T(0));
-  const tinygltf::BufferView& v = m.bufferViews.at(size_t(a.bufferView));
-  const std::vector<unsigned char>& buf = m.buffers.at(size_t(v.buffer)).data;
-  const size_t size = size_t(tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType)));
-  const int strideValue = a.ByteStride(v);
-  if (strideValue <= 0) fail("an accessor has no valid stride");
-  const size_t stride = size_t(strideValue);
-  const size_t offset = v.byteOffset + a.byteOffset;
-  if (a.count && (offset + (a.count - 1) * stride + size * size_t(components) > buf.size() ||
-                  offset + (a.count - 1) * stride + size * size_t(components) > v.byteOffset + v.byteLength))
-    fail("an accessor runs past its buffer");
-  std::vector<T> out;
-  out.reserve(a.count * size_t(components));
-  for (size_t i = 0; i < a.count; ++i)
-    for (int c = 0; c < components; ++c) {
-      const unsigned char* p = buf.data() + offset + i * stride + size_t(c) * size;
-      double value = 0, scale = 1;
-      switch (a.componentType) {
-      case TINYGLTF_COMPONENT_TYPE_FLOAT: {
-        float f;
-        std::memcpy(&f, p, 4);
-        value = f;
-        break;
-      }
-      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-        uint32_t u;
-        std::memcpy(&u, p, 4);
-        value = u;
-        scale = 4294967295.0;
-        break;
-      }
-      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-        uint16_t u;
-        std::memcpy(&u, p, 2);
-        value = u;
-        scale = 65535.0;
-        break;
-      }
-      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-        value = *p;
-        scale = 255.0;
-        break;
-      default: fail("an accessor has a component type that is not baked");
-      }
-      out.push_back(T(normalize && a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ? value / scale : value));
-    }
-  return out;
-}
-
-Model readGltf(const fs::path& path) {
-  tinygltf::Model m;
-  tinygltf::TinyGLTF loader;
-  loader.SetImageLoader(loadImage, nullptr);
-  std::string err, warn;
-  const bool binary = path.extension() == ".glb";
-  const bool ok = binary ? loader.LoadBinaryFromFile(&m, &err, &warn, path.string())
-                         : loader.LoadASCIIFromFile(&m, &err, &warn, path.string());
-  if (!ok) fail(path.string() + ": " + err);
-  if (m.asset.version.rfind("2.", 0) != 0) fail(path.string() + ": not a glTF 2.0 file (version \"" + m.asset.version + "\")");
-
-  Model model;
-  for (size_t i = 0; i < m.images.size(); ++i) {
-    const tinygltf::Image& img = m.images[i];
-    Image image;
-    image.width = uint32_t(img.width);
-    image.height = uint32_t(img.height);
-    image.rgba = img.image;
-    model.images.push_back(std::move(image));
-    model.imageNames.push_back(!img.uri.empty() ? fs::path(img.uri).stem().string()
-                               : !img.name.empty() ? img.name
-                                                   : path.stem().string() + "_" + std::to_string(i));
-  }
-  for (const tinygltf::Material& mat : m.materials) {
-    SourceMaterial out;
-    out.name = mat.name;
-    const int t = mat.pbrMetallicRoughness.baseColorTexture.index;
-    if (t >= 0) out.image = m.textures.at(size_t(t)).source;
-    model.materials.push_back(out);
-  }
-  for (const tinygltf::Mesh& mesh : m.meshes) {
-    SourceMesh out;
-    out.name = mesh.name;
-    if (mesh.extras.Has("targetNames"))
-      for (size_t k = 0; k < mesh.extras.Get("targetNames").ArrayLen(); ++k)
-        out.targetNames.push_back(mesh.extras.Get("targetNames").Get(int(k)).Get<std::string>());
-    for (const tinygltf::Primitive& prim : mesh.primitives) {
-      if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
-          prim.mode != TINYGLTF_MODE_TRIANGLE_FAN)
-        fail("only triangle primitives are baked");
-      const auto attribute = [&prim](const char* name) {
-        const auto it = prim.attributes.find(name);
-        return it == prim.attributes.end() ? -1 : it->second;
-      };
-      Primitive p;
-      p.pos = readAccessor<float>(m, attribute("POSITION"), 3);
-      const size_t count = p.pos.size() / 3;
-      p.nrm = attribute("NORMAL") >= 0 ? readAccessor<float>(m, attribute("NORMAL"), 3) : std::vector<float>(count * 3, 0);
-      p.tan = attribute("TANGENT") >= 0 ? readAccessor<float>(m, attribute("TANGENT"), 4) : std::vector<float>(count * 4, 0);
-      p.uv = attribute("TEXCOORD_0") >= 0 ? readAccessor<float>(m, attribute("TEXCOORD_0"), 2, true)
-                                          : std::vector<float>(count * 2, 0);
-      if (attribute("JOINTS_0") >= 0) {
-        for (double j : readAccessor<double>(m, attribute("JOINTS_0"), 4)) {
-          if (j > 255) fail("a vertex names a joint past 255");
-          p.joints.push_back(uint8_t(j));
-        }
-        p.weights = readAccessor<float>(m, attribute("WEIGHTS_0"), 4, true);
-      }
-      for (const std::map<std::string, int>& target : prim.targets) {
-        const auto it = target.find("POSITION");
-        p.targets.push_back(it == target.end() ? std::vector<float>(count * 3, 0) : readAccessor<float>(m, it->second, 3));
-      }
-      if (p.nrm.size() != count * 3 || p.tan.size() != count * 4 || p.uv.size() != count * 2 ||
-          (!p.joints.empty() && (p.joints.size() != count * 4 || p.weights.size() != count * 4)))
-        fail("attribute counts differ");
-      for (const auto& t : p.targets)
-        if (t.size() != count * 3) fail("a morph target's count differs from its primitive's");
-      if (prim.indices >= 0) {
-        p.indices = readAccessor<uint32_t>(m, prim.indices, 1);
-        p.wideIndices = m.accessors[size_t(prim.indices)].componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-      } else {
-        for (size_t i = 0; i < count; ++i) p.indices.push_back(uint32_t(i));
-      }
-      p.indices = triangleList(prim.mode, p.indices);
-      for (uint32_t i : p.indices)
-        if (i >= count) fail("an index is past its primitive's vertices");
-      p.material = prim.material;
-      out.primitives.push_back(std::move(p));
-    }
-    model.meshes.push_back(std::move(out));
-  }
-  for (const tinygltf::Node& node : m.nodes) {
-    SourceNode out;
-    out.name = node.name;
-    out.mesh = node.mesh;
-    out.skin = node.skin;
-    out.camera = node.camera;
-    out.children = node.children;
-    if (!node.matrix.empty()) {
-      decomposeMatrix(node.matrix, node.name, out.t, out.r, out.s);
-    } else {
-      std::copy(node.translation.begin(), node.translation.end(), out.t);
-      std::copy(node.rotation.begin(), node.rotation.end(), out.r);
-      std::copy(node.scale.begin(), node.scale.end(), out.s);
-    }
-    const auto light = node.extensions.find("KHR_lights_punctual");
-    if (light != node.extensions.end() && light->second.Has("light"))
-      out.light = light->second.Get("light").GetNumberAsInt();
-    model.nodes.push_back(out);
-  }
-  for (const tinygltf::Skin& skin : m.skins) {
-    SourceSkin out;
-    out.joints = skin.joints;
-    const std::vector<float> ibm = skin.inverseBindMatrices >= 0 ? readAccessor<float>(m, skin.inverseBindMatrices, 16)
-                                                                 : std::vector<float>();
-    for (size_t j = 0; j < skin.joints.size(); ++j) {
-      Mat4 mat = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-      // glTF stores columns of column-vector matrices: the same floats are the rows of row-vector ones.
-      if (ibm.size() >= (j + 1) * 16) std::copy(ibm.begin() + ptrdiff_t(j * 16), ibm.begin() + ptrdiff_t(j * 16 + 16), mat.begin());
-      out.inverseBind.push_back(mat);
-    }
-    model.skins.push_back(out);
-  }
-  for (const tinygltf::Camera& c : m.cameras) {
-    SourceCamera out;
-    if (c.type == "perspective") {
-      out.yfov = c.perspective.yfov;
-      out.aspect = c.perspective.aspectRatio;
-      out.znear = c.perspective.znear;
-      out.zfar = c.perspective.zfar > 0 ? c.perspective.zfar : 4096;
-    }
-    model.cameras.push_back(out);
-  }
-  for (const tinygltf::Light& l : m.lights) {
-    SourceLight out;
-    out.kind = l.type == "directional" ? "DirectionalLight" : l.type == "spot" ? "SpotLight" : "PointLight";
-    for (size_t k = 0; k < 3 && k < l.color.size(); ++k) out.color[k] = l.color[k];
-    out.intensity = l.intensity;
-    out.range = l.range;
-    out.cone = l.spot.outerConeAngle;
-    model.lights.push_back(out);
-  }
-  for (const tinygltf::Animation& a : m.animations) {
-    SourceAnimation out;
-    out.name = a.name.empty() ? "take" + std::to_string(model.animations.size()) : a.name;
-    for (const tinygltf::AnimationChannel& c : a.channels) {
-      if (c.target_path != "translation" && c.target_path != "rotation" && c.target_path != "scale") continue;
-      const tinygltf::AnimationSampler& s = a.samplers.at(size_t(c.sampler));
-      if (s.interpolation == "CUBICSPLINE") fail("cubic-spline animation is not baked");
-      Channel ch{c.target_node, c.target_path, s.interpolation == "STEP", readAccessor<float>(m, s.input, 1),
-                 readAccessor<float>(m, s.output, c.target_path == "rotation" ? 4 : 3)};
-      if (ch.times.empty() || ch.values.size() != ch.times.size() * (c.target_path == "rotation" ? 4 : 3))
-        fail("an animation channel's times and values differ");
-      out.channels.push_back(std::move(ch));
-    }
-    model.animations.push_back(std::move(out));
-  }
-  return model;
-}
-
-// ---- OBJ: one node per shape, one draw block per material ----
-
-Model readObj(const fs::path& path) {
-  tinyobj::ObjReaderConfig config;
-  config.triangulate = true;
-  config.mtl_search_path = path.parent_path().string();
-  tinyobj::ObjReader reader;
-  if (!reader.ParseFromFile(path.string(), config)) fail(path.string() + ": " + reader.Error());
-  const tinyobj::attrib_t& attrib = reader.GetAttrib();
-  Model model;
-  std::map<std::string, int> imageOf;
-  for (const tinyobj::material_t& mat : reader.GetMaterials()) {
-    SourceMaterial out;
-    out.name = mat.name;
-    if (!mat.diffuse_texname.empty()) {
-      // Many tools separate the folders of a texture's path with backslashes (".\maps\wood.jpg").
-      std::string name = mat.diffuse_texname;
-      std::replace(name.begin(), name.end(), '\\', '/');
-      if (!imageOf.count(name)) {
-        const std::vector<uint8_t> bytes = readFile(path.parent_path() / name);
-        Image img;
-        const std::string wrong = decodeImage(bytes.data(), bytes.size(), img);
-        if (!wrong.empty()) fail(mat.diffuse_texname + ": " + wrong);
-        imageOf[name] = int(model.images.size());
-        model.images.push_back(std::move(img));
-        model.imageNames.push_back(fs::path(name).stem().string());
-      }
-      out.image = imageOf[name];
-    }
-    model.materials.push_back(out);
-  }
-  for (const tinyobj::shape_t& shape : reader.GetShapes()) {
-    SourceMesh mesh;
-    mesh.name = shape.name;
-    std::map<int, Primitive> byMaterial;
-    for (size_t f = 0; f < shape.mesh.num_face_vertices.size(); ++f) {
-      Primitive& p = byMaterial[shape.mesh.material_ids.empty() ? -1 : shape.mesh.material_ids[f]];
-      for (size_t k = 0; k < 3; ++k) {
-        const tinyobj::index_t& ix = shape.mesh.indices[f * 3 + k];
-        if (ix.vertex_index < 0 || size_t(ix.vertex_index) * 3 + 2 >= attrib.vertices.size()) fail("a face names a missing vertex");
-        for (int c = 0; c < 3; ++c) p.pos.push_back(attrib.vertices[size_t(ix.vertex_index) * 3 + size_t(c)]);
-        for (int c = 0; c < 3; ++c)
-          p.nrm.push_back(ix.normal_index >= 0 && size_t(ix.normal_index) * 3 + 2 < attrib.normals.size()
-                              ? attrib.normals[size_t(ix.normal_index) * 3 + size_t(c)]
-                              : 0.0f);
-        p.tan.insert(p.tan.end(), {0, 0, 0, 0});
-        const bool uv = ix.texcoord_index >= 0 && size_t(ix.texcoord_index) * 2 + 1 < attrib.texcoords.size();
-        p.uv.push_back(uv ? attrib.texcoords[size_t(ix.texcoord_index) * 2] : 0.0f);
-        p.uv.push_back(uv ? 1.0f - attrib.texcoords[size_t(ix.texcoord_index) * 2 + 1] : 0.0f);   // OBJ's v points up
-        p.indices.push_back(uint32_t(p.indices.size()));
-      }
-    }
-    for (auto& [material, p] : byMaterial) {
-      p.material = material;
-      mesh.primitives.push_back(std::move(p));
-    }
-    SourceNode node;
-    node.name = shape.name;
-    node.mesh = int(model.meshes.size());
-    model.meshes.push_back(std::move(mesh));
-    model.nodes.push_back(node);
-  }
-  return model;
-}
 
 // ---- pack helpers ----
 
@@ -1976,10 +1360,7 @@ int sideCar(std::vector<std::string> args) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int run(std::vector<std::string> args) {
   if (args.size() == 2 && args[0] == "--make-sources") {
     const fs::path dir = args[1];
     fs::create_directories(dir);
@@ -2029,4 +1410,15 @@ int main(int argc, char** argv) {
   bake(args[0], args[1], opt);
   bakeTakes(args[0], args[1]);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run({argv + 1, argv + argc});
+  } catch (const scenebake::BakeError& e) {
+    std::fprintf(stderr, "qel_scenebake: %s\n", e.what());
+    return 1;
+  }
 }
