@@ -306,7 +306,7 @@ Model modelOf(const tinygltf::Model& m, const std::string& where, const std::str
                                           : std::vector<float>(count * 2, 0);
       if (attribute("JOINTS_0") >= 0) {
         for (double j : readAccessor<double>(m, attribute("JOINTS_0"), 4)) {
-          if (j > 255) fail("a vertex names a joint past 255");
+          if (!(j >= 0 && j <= 255)) fail("a vertex names a joint outside 0 to 255");
           p.joints.push_back(uint8_t(j));
         }
         p.weights = readAccessor<float>(m, attribute("WEIGHTS_0"), 4, true);
@@ -321,6 +321,10 @@ Model modelOf(const tinygltf::Model& m, const std::string& where, const std::str
       for (const auto& t : p.targets)
         if (t.size() != count * 3) fail("a morph target's count differs from its primitive's");
       if (prim.indices >= 0) {
+        const int type = element(m.accessors, prim.indices, "accessor").componentType;
+        if (type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT && type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+            type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE)
+          fail("a primitive's indices are not unsigned integers");
         p.indices = readAccessor<uint32_t>(m, prim.indices, 1);
         p.wideIndices = m.accessors[size_t(prim.indices)].componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
       } else {
