@@ -170,12 +170,18 @@ foreach(name demo02 __speakers__ __staffroll__)
   demo_data_record(root/assets/data_spec/adv/demo/scr/localized/${name}.zupack)
 endforeach()
 
-# The UI strings, sealed by zpk (the pack keeps its file name).
-file(MAKE_DIRECTORY ${demo_assets_dir}/data/zpk)
-add_custom_command(OUTPUT ${demo_assets_dir}/data/zpk/uistring.zpk
-  COMMAND zpk ${demo_data_source}/tables/uistring.txt ${demo_assets_dir}/data/zpk/uistring.zpk
-  DEPENDS zpk ${demo_data_source}/tables/uistring.txt COMMENT "Sealing the demo's UI strings" VERBATIM)
-demo_data_record(root/assets/data/zpk/uistring.zpk)
+# The UI strings, sealed by zpk (the pack keeps its file name): the Japanese table in data/zpk/, each
+# other language's in data/locale/<code>/zpk/, where the pack looks first for a game in that language.
+foreach(entry "tables/uistring.txt|data/zpk" "tables/locale/en/uistring.txt|data/locale/en/zpk")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 table)
+  list(GET parts 1 folder)
+  file(MAKE_DIRECTORY ${demo_assets_dir}/${folder})
+  add_custom_command(OUTPUT ${demo_assets_dir}/${folder}/uistring.zpk
+    COMMAND zpk ${demo_data_source}/${table} ${demo_assets_dir}/${folder}/uistring.zpk
+    DEPENDS zpk ${demo_data_source}/${table} COMMENT "Sealing the demo's UI strings ${folder}/uistring.zpk" VERBATIM)
+  demo_data_record(root/assets/${folder}/uistring.zpk)
+endforeach()
 
 # The player's system files: its shaders and built-in images as the build makes them.
 foreach(file ${adv_system_files})

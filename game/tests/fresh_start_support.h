@@ -2,8 +2,9 @@
 
 // A new user's first start of the program in this process: a fresh work folder and HOME (no data
 // root, saves or brisk.config of the user's), the release environment (no inf.dat), the build's
-// boot.dat beside the program, an offscreen window of the given size, and Tokyo's time zone for
-// the save dates.
+// boot.dat beside the program, an offscreen window of the given size, Tokyo's time zone for the save
+// dates, and the user's locale as LANG alone (Japanese unless given), which settles the game's
+// language.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ namespace brisk::game {
 
 class FreshStart {
 public:
+  explicit FreshStart(const char* locale = "ja_JP.UTF-8") : language_{"LANG", locale} {}
+
   // The folders and files; a fatal failure of the caller when they cannot be made.
   void prepare(int width, int height) {
     namespace fs = std::filesystem;
@@ -47,6 +50,9 @@ private:
   platform_test::ScopedEnv dataHome_{"XDG_DATA_HOME", nullptr};
   platform_test::ScopedEnv configHome_{"XDG_CONFIG_HOME", nullptr};
   platform_test::ScopedEnv zone_{"TZ", "Asia/Tokyo"};
+  platform_test::ScopedEnv allCategories_{"LC_ALL", nullptr};
+  platform_test::ScopedEnv messages_{"LC_MESSAGES", nullptr};
+  platform_test::ScopedEnv language_;
 };
 
 }  // namespace brisk::game

@@ -13,6 +13,7 @@
 #include "../../brisk/tests/pack_fixture.h"
 #include "../../brisk/tests/program_screen.h"
 #include "../../mkmedia/tests/soundtest_support.h"
+#include "../../platform/tests/test_support.h"
 #include "app/gameapplication.h"
 #include "app/gamesound.h"
 #include "app/gamesystem.h"
@@ -98,6 +99,9 @@ private:
 };
 
 TEST(ViewsProgram, TheCompanyCardAndTheTitleShowAndTheTitleMusicPlays) {
+  // The title's words follow the user's language: the reference is the Japanese title.
+  platform_test::ScopedEnv allCategories{"LC_ALL", nullptr}, messages{"LC_MESSAGES", nullptr},
+      language{"LANG", "ja_JP.UTF-8"};
   fw::testing::PackFolder folder;
   std::string dataRoot;
   fw::testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);

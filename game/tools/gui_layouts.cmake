@@ -38,6 +38,50 @@ foreach(description ${gui_layout_pictures})
   list(APPEND gui_layout_archive_files ${output} textures/${picture})
 endforeach()
 
+# The words of data/layouts/words.txt, a picture a language: each row's description written into
+# gui_words/ (rewritten only when it changes), then drawn as textures/<label>_ja.png and _en.png.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${gui_layout_source_dir}/words.txt)
+file(STRINGS ${gui_layout_source_dir}/words.txt gui_word_rows ENCODING UTF-8 REGEX "^[^#]")
+set(gui_word_dir ${CMAKE_BINARY_DIR}/gui_words)
+foreach(row ${gui_word_rows})
+  string(REPLACE "|" ";" cells "${row}")
+  list(LENGTH cells cell_count)
+  if(NOT cell_count EQUAL 8)
+    message(FATAL_ERROR "data/layouts/words.txt: a row needs 8 cells split at '|': ${row}")
+  endif()
+  list(GET cells 0 label)
+  list(GET cells 1 width)
+  list(GET cells 2 height)
+  list(GET cells 3 size)
+  list(GET cells 4 colour)
+  list(GET cells 5 alignment)
+  math(EXPR baseline "(${height} * 10 + ${size} * 7) / 20")
+  if(alignment STREQUAL "left")
+    set(x 0)
+  elseif(alignment STREQUAL "center")
+    math(EXPR x "${width} / 2")
+  else()
+    set(x ${width})
+  endif()
+  foreach(language ja en)
+    if(language STREQUAL "ja")
+      list(GET cells 6 words)
+    else()
+      list(GET cells 7 words)
+    endif()
+    set(description ${gui_word_dir}/${label}_${language}.txt)
+    file(CONFIGURE OUTPUT ${description} CONTENT "size ${width} ${height}\ntext ${x} ${baseline} ${size} ${colour} ${alignment} ${words}\n")
+    set(output ${gui_layout_dir}/textures/${label}_${language}.png)
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${gui_layout_dir}/textures
+      COMMAND image_writer --font ${QEL_FONT_IPA_GOTHIC} ${description} ${output}
+      DEPENDS image_writer ${description} ${QEL_FONT_IPA_GOTHIC}
+      COMMENT "Drawing the layout words textures/${label}_${language}.png" VERBATIM)
+    list(APPEND gui_layout_files ${output})
+    list(APPEND gui_layout_archive_files ${output} textures/${label}_${language}.png)
+  endforeach()
+endforeach()
+
 add_executable(adv_msg_wnd_layout ${CMAKE_CURRENT_SOURCE_DIR}/tools/adv_msg_wnd_layout_main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tools/adv_msg_wnd_layout.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/slot_screen_layout.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tools/dialog_layout.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/ingame_menu_layout.cpp

@@ -13,18 +13,15 @@ using namespace layout;
 constexpr int kEdge = 24;
 constexpr int kTabWidth = 56, kTabLength = 120;
 
-std::string dummyText(const std::string& name, int x, int y, int w, int h, int size, const char* words) {
-  return text(name, x, y, w, h, size, "CenterMiddle", "F0F0F0", std::string("<DummyText>") + words + "</DummyText>");
-}
-
-// A menu item or toggle: its face, the "select" and "tap" marks, its words and its touch area; the
+// A menu item or toggle: its face, the "select" and "tap" marks, its words (the picture "<words>_ja"
+// of data/layouts/words.txt, which the screen turns into its language's) and its touch area; the
 // button's id is its name.
 std::string item(const char* name, const char* words, int x, int y, int w, int h, bool toggle) {
   std::string children = frame("face", "ctrl_button", 0, 0, w, h) +
                          group("select", 0, 0, w, h, picture("mark", "title_item_select", 0, 0, w, h)) +
                          group("tap", 0, 0, w, h, picture("mark", "title_item_tap", 0, 0, w, h));
   if (toggle) children += group("on", 8, (h - 32) / 2, 32, 32, picture("mark", "option_check", 0, 0, 32, 32));
-  children += dummyText("caption", 0, 0, w, h, 24, words) + collision("hit", 0, 0, w, h);
+  children += picture("caption", (std::string(words) + "_ja").c_str(), 0, 0, w, h) + collision("hit", 0, 0, w, h);
   std::string keys = std::string("<Label/><TextName/><CollisionName>hit</CollisionName><ActionParam>") + name +
                      "</ActionParam>";
   if (toggle) keys += "<IsUseToggle>true</IsUseToggle>";
@@ -73,7 +70,7 @@ std::string systemMenuLayer(bool portrait) {
   const struct {
     const char* name;
     const char* words;
-  } items[] = {{"save", "セーブ"}, {"load", "ロード"}, {"option", "オプション"}, {"title", "タイトルへ"}};
+  } items[] = {{"save", "i_save"}, {"load", "i_load"}, {"option", "i_option"}, {"title", "i_title"}};
   const int column = 4 * itemHeight + 3 * gap;
   std::string panel = frame("frame", "ctrl_button", 0, 0, panelWidth, height) + collision("backcol", 0, 0, panelWidth, height);
   int y = (height - column) / 2;
@@ -83,7 +80,9 @@ std::string systemMenuLayer(bool portrait) {
   }
   // The panel slides by its own width; a click on its background (not on an item) closes it.
   const std::string content = group("main_wid", width - panelWidth, 0, panelWidth, height, panel);
-  return layer("main", width, height, assets({"ctrl_button", "title_item_select", "title_item_tap"}),
+  return layer("main", width, height,
+               assets({"ctrl_button", "title_item_select", "title_item_tap", "i_save_ja", "i_save_en", "i_load_ja",
+                       "i_load_en", "i_option_ja", "i_option_en", "i_title_ja", "i_title_en"}),
                dimming(width, height) + content + drawerAndTab(Edge::kRight, width, height));
 }
 
@@ -93,7 +92,7 @@ std::string controlLayer(bool portrait) {
   const struct {
     const char* name;
     const char* words;
-  } toggles[] = {{"auto", "オート"}, {"fast", "スキップ"}, {"skip", "既読スキップ"}};
+  } toggles[] = {{"auto", "i_auto"}, {"fast", "i_fast"}, {"skip", "i_skip"}};
   const int gap = (width - 3 * toggleWidth) / 4;
   std::string bar = frame("frame", "ctrl_button", 0, 0, width, barHeight) + collision("backcol", 0, 0, width, barHeight);
   int x = gap;
@@ -103,7 +102,9 @@ std::string controlLayer(bool portrait) {
   }
   // At the bottom edge, so that moved down by its height it is out of view.
   const std::string content = group("control_wid", 0, height - barHeight, width, barHeight, bar);
-  return layer("control", width, height, assets({"ctrl_button", "title_item_select", "title_item_tap", "option_check"}),
+  return layer("control", width, height,
+               assets({"ctrl_button", "title_item_select", "title_item_tap", "option_check", "i_auto_ja", "i_auto_en",
+                       "i_fast_ja", "i_fast_en", "i_skip_ja", "i_skip_en"}),
                content + drawerAndTab(Edge::kBottom, width, height));
 }
 
