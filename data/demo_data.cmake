@@ -162,7 +162,7 @@ foreach(script ${demo_voiced_scripts})
 endforeach()
 
 # Text packs written by zupack from data/texts/, beside the localised scripts.
-foreach(name demo02 __speakers__ __staffroll__)
+foreach(name demo01 shooting demo02 __speakers__ __staffroll__)
   set(pack ${demo_assets_dir}/data_spec/adv/demo/scr/localized/${name}.zupack)
   add_custom_command(OUTPUT ${pack}
     COMMAND zupack ${demo_data_source}/texts/${name}.json ${pack}

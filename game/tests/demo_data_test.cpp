@@ -26,7 +26,9 @@
 #include "app/textmanager.h"
 #include "brisk/common/archivelist.h"
 #include "brisk/common/filearchiver.h"
+#include "dataspec/adv_scene_specs.h"
 #include "dataspec/adv_sound_specs.h"
+#include "language_support.h"
 #include "player/adv_player.h"
 #include "player/adv_player_clock.h"
 #include "player/tests/adv_player_demo_support.h"
@@ -82,13 +84,18 @@ nlohmann::json readJson(const fs::path& path) {
 }
 
 // The scripts of the demo, by the names the player gives them (relative to data_spec/adv), and their
-// files. The localised copy is read under the name of the script it stands for.
+// files, the system script first. The game reads the localised copies (texts named by id), each under
+// the name of the script it stands for, with the system script of its language: the Japanese one, or
+// in English __system___en.xml (its own name).
 using ScriptFiles = std::vector<std::pair<std::string, std::string>>;
 const ScriptFiles kScripts = {{"demo/scr/__system__.xml", "demo/scr/__system__.xml"},
                               {"demo/scr/demo01.xml", "demo/scr/demo01.xml"},
                               {"demo/scr/shooting.xml", "demo/scr/shooting.xml"},
                               {"demo/scr/demo02.xml", "demo/scr/demo02.xml"}};
-const ScriptFiles kLocalized = {{"demo/scr/demo02.xml", "demo/scr/localized/demo02.xml"}};
+const ScriptFiles kLocalized = {{"demo/scr/__system___en.xml", "demo/scr/__system___en.xml"},
+                                {"demo/scr/demo01.xml", "demo/scr/localized/demo01.xml"},
+                                {"demo/scr/shooting.xml", "demo/scr/localized/shooting.xml"},
+                                {"demo/scr/demo02.xml", "demo/scr/localized/demo02.xml"}};
 
 // Every script loaded into one engine (its own, or the one given), with what its sinks reported.
 struct LoadedScripts {
@@ -140,8 +147,9 @@ TEST(DemoData, TheArchiveHoldsTheWholeTreeAndWhatTheGameReadsByName) {
   const char* const kFixed[] = {
       "data_spec/config.json", "data_spec/gallery/gallery.json", "data_spec/bgm/title.kwd",
       "data_spec/adv/scenejump.json", "data_spec/adv/scenecenter.json", "data_spec/adv/demo/config.xml",
-      "data_spec/adv/demo/scr/__system__.xml", "data_spec/adv/demo/scr/localized/__speakers__.zupack",
-      "data_spec/adv/demo/scr/localized/__staffroll__.zupack", "data/zpk/uistring.zpk", "data/se/cancel.kwd",
+      "data_spec/adv/demo/scr/__system__.xml", "data_spec/adv/demo/scr/__system___en.xml",
+      "data_spec/adv/demo/scr/localized/__speakers__.zupack",
+      "data_spec/adv/demo/scr/localized/__staffroll__.zupack", "data/zpk/uistring.zpk", "data/locale/en/zpk/uistring.zpk", "data/se/cancel.kwd",
       "data/se/enter01.kwd", "data/se/enter02.kwd", "data/se/listrotation.kwd", "data/se/menu.kwd",
       "data/se/window.kwd", "data/adv/sys/sprite.dx11.vso", "data/adv/sys/sprite.dx11.pso",
       "data/adv/sys/compositor.dx11.vso", "data/adv/sys/compositor_crossfade.dx11.pso", "data/adv/sys/error.png",
@@ -161,14 +169,32 @@ TEST(DemoData, ScriptsLoadThroughTheScenarioEngineInTheShapeThePlayRelies) {
   }
   LoadedScripts scripts;
 
-  // demo01: speakers, the ruby, the three control codes, voices, a wait and three choices.
+  // demo01: speakers, the ruby, the three control codes, voices, a wait and the call of its three
+  // answers, which the system script holds in each language: the same choices in the same order.
   std::vector<MessageCommand*> messages;
-  int choices = 0, waits = 0;
+  std::set<std::string> calls;
+  int waits = 0;
   scripts.walk("demo/scr/demo01.xml", [&](ScenarioCommand& node) {
     if (auto* message = dynamic_cast<MessageCommand*>(&node)) messages.push_back(message);
-    choices += dynamic_cast<BranchItemCommand*>(&node) != nullptr;
+    if (auto* call = dynamic_cast<CallCommand*>(&node)) calls.insert(call->id);
     waits += std::string_view(node.getName()) == "wait";
   });
+  EXPECT_TRUE(calls.count("demo01_choice"));
+  LoadedScripts english(kLocalized);
+  std::vector<std::string> choices[2], texts[2];
+  for (int i = 0; i < 2; ++i) {
+    const LoadedScripts& loaded = i == 0 ? scripts : english;
+    loaded.walk(i == 0 ? "demo/scr/__system__.xml" : "demo/scr/__system___en.xml", [&](ScenarioCommand& node) {
+      if (auto* item = dynamic_cast<BranchItemCommand*>(&node)) {
+        choices[i].push_back(item->select_id);
+        texts[i].push_back(item->text);
+      }
+    });
+  }
+  EXPECT_EQ(choices[0], (std::vector<std::string>{"choice_wait", "choice_umbrella", "choice_run"}));
+  EXPECT_EQ(choices[1], choices[0]);
+  EXPECT_EQ(texts[0], (std::vector<std::string>{"ここで待つ", "傘を探す", "走って帰る"}));
+  EXPECT_EQ(texts[1], (std::vector<std::string>{"Wait here", "Look for an umbrella", "Run home"}));
   ASSERT_FALSE(messages.empty());
   const MessageCommand& first = *messages.front();
   EXPECT_EQ(first.line, 13);
@@ -183,7 +209,6 @@ TEST(DemoData, ScriptsLoadThroughTheScenarioEngineInTheShapeThePlayRelies) {
   };
   EXPECT_TRUE(anyText("\\n"));
   EXPECT_TRUE(anyText("\\w"));
-  EXPECT_EQ(choices, 3);
   EXPECT_GE(waits, 1);
 }
 
@@ -284,7 +309,7 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
           paths.insert(paths.end(), images.begin(), images.end());
           hudImages.insert(images.begin(), images.end());
         } else if (auto* call = dynamic_cast<CallCommand*>(&node)) {
-          EXPECT_TRUE(scripts.labels("demo/scr/__system__.xml").count(call->id)) << call->id;
+          EXPECT_TRUE(scripts.labels(files.front().first).count(call->id)) << call->id;
         } else if (auto* jump = dynamic_cast<JumpCommand*>(&node); jump && !labels.count(jump->id)) {
           // A label this script lacks is opened through the scene-jump table, in a script holding it.
           ASSERT_TRUE(jumps["scripts"].contains(jump->id)) << jump->id;
@@ -341,31 +366,83 @@ TEST(DemoData, EveryFileTheScriptsAndTablesNameIsInTheTree) {
   }
 }
 
+// Each localised copy against its script: the same commands on the same lines, every text, speaker
+// and ruby named by an id its packs hold in Japanese and English (a ruby may be empty in English,
+// where no kanji stands), the Japanese being the script's own words; the English system script's
+// texts in English; the credits' lines by id in both languages.
 TEST(DemoData, TextPacksHoldEveryIdOfTheLocalisedScriptInJapaneseAndEnglish) {
-  TextManager texts;
-  std::vector<TextPackRef> packs;
-  for (const char* name : {"demo02", "__speakers__", "__staffroll__"}) {
-    packs.push_back(texts.loadTextPack((scenario() / "scr/localized" / (std::string(name) + ".zupack")).string()));
+  LoadedScripts original, localized(kLocalized);
+  for (const auto& [name, file] : kLocalized) {
+    SCOPED_TRACE(file);
+    if (!file.starts_with("demo/scr/localized/")) continue;
+    TextManager texts;
+    std::vector<TextPackRef> packs;
+    const std::string stem = fs::path(file).stem().string();
+    for (const std::string& pack : {stem, std::string("__speakers__"), std::string("__staffroll__")}) {
+      ASSERT_TRUE(fs::is_regular_file(scenario() / "scr/localized" / (pack + ".zupack"))) << pack;
+      packs.push_back(texts.loadTextPack((scenario() / "scr/localized" / (pack + ".zupack")).string()));
+    }
+    std::map<int, ScenarioCommand*> commands;
+    original.walk(name, [&](ScenarioCommand& node) { commands[node.line] = &node; });
+    size_t seen = 0, named = 0;
+    localized.walk(name, [&](ScenarioCommand& node) {
+      SCOPED_TRACE(node.line);
+      ++seen;
+      ASSERT_TRUE(commands.count(node.line));
+      const ScenarioCommand& own = *commands[node.line];
+      EXPECT_STREQ(node.getName(), own.getName());
+      auto* message = dynamic_cast<MessageCommand*>(&node);
+      if (message == nullptr) return;
+      const auto& words = static_cast<const MessageCommand&>(own);
+      const struct {
+        const std::string& id;
+        const std::string& japanese;
+        bool englishMayBeEmpty;
+      } fields[] = {{message->speaker[0], words.speaker[0], false},
+                    {message->text[0], words.text[0], false},
+                    {message->ruby[0], words.ruby[0], true}};
+      for (const auto& field : fields) {
+        if (field.id.empty() && field.japanese.empty()) continue;
+        ASSERT_EQ(field.id.rfind("$", 0), 0u) << field.id;  // every text of the copy is named by id
+        ++named;
+        const std::string id = field.id.substr(1);
+        EXPECT_EQ(texts.getText(id, false, 0), field.japanese) << id;
+        const std::string english = texts.getText(id, field.englishMayBeEmpty, 1);
+        EXPECT_EQ(english.find("***"), std::string::npos) << id << ": " << english;
+        if (!field.englishMayBeEmpty) {
+          EXPECT_FALSE(english.empty()) << id;
+        }
+        EXPECT_FALSE(testing::holdsJapanese(english)) << id << ": " << english;
+      }
+    });
+    EXPECT_EQ(seen, commands.size());
+    EXPECT_GT(named, 0u);
+    if (stem == "demo02") {
+      // The credits the second scene closes with.
+      AdvScriptEngine engine;
+      ASSERT_TRUE(readStaffrollSpec(engine, "credits", readAll(scenario() / "staffroll/credits.xml").c_str()));
+      const std::shared_ptr<AdvStaffrollSpec> roll = engine.findStaffroll("credits");
+      ASSERT_NE(roll, nullptr);
+      ASSERT_FALSE(roll->items.empty());
+      for (const AdvStaffrollItem& item : roll->items) {
+        ASSERT_EQ(item.data.rfind("$", 0), 0u) << item.data;
+        for (int32_t slot : {0, 1}) {
+          const std::string text = texts.getText(item.data.substr(1), false, slot);
+          EXPECT_EQ(text.find("***"), std::string::npos) << item.data << " in slot " << slot;
+          EXPECT_EQ(testing::holdsJapanese(text), slot == 0) << text;
+        }
+      }
+    }
   }
-  ASSERT_GT(texts.textCount(), 0u);
-  LoadedScripts scripts(kLocalized);
-  std::vector<std::string> ids;
-  scripts.walk("demo/scr/demo02.xml", [&](ScenarioCommand& node) {
-    auto* message = dynamic_cast<MessageCommand*>(&node);
-    if (!message) return;
-    for (const std::string& text : {message->speaker[0], message->text[0]}) {
-      EXPECT_EQ(text.rfind("$", 0), 0u) << text;  // every text of the copy is named by id
-      ids.push_back(text.substr(1));
+  // The system script in English: its texts in English, its speakers by id.
+  localized.walk("demo/scr/__system___en.xml", [&](ScenarioCommand& node) {
+    if (auto* message = dynamic_cast<MessageCommand*>(&node)) {
+      EXPECT_EQ(message->speaker[0].rfind("$", 0), 0u) << node.line;
+      EXPECT_FALSE(testing::holdsJapanese(message->text[0])) << message->text[0];
+    } else if (auto* item = dynamic_cast<BranchItemCommand*>(&node)) {
+      EXPECT_FALSE(testing::holdsJapanese(item->text)) << item->text;
     }
   });
-  ASSERT_FALSE(ids.empty());
-  for (const std::string& id : ids) {
-    for (int32_t slot : {0, 1}) {
-      const std::string text = texts.getText(id, false, slot);
-      EXPECT_FALSE(text.empty()) << id;
-      EXPECT_EQ(text.find("***"), std::string::npos) << id << " in slot " << slot << ": " << text;
-    }
-  }
 }
 
 // A 16-bit mono WAV's samples.

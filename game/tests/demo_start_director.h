@@ -31,8 +31,9 @@ public:
   DemoStartDirector(int width, int height, std::function<void(AdventureView&)> inPlay)
       : width_(width), height_(height), inPlay_(std::move(inPlay)) {}
 
-  // Runs the program under this director until it ends; its status.
-  int run(const char* finalizeFailure, const char* timeoutFailure) {
+  // Runs the program under this director until it ends, or until `done` says so (asked from another
+  // thread every few milliseconds); its status.
+  int run(const char* finalizeFailure, const char* timeoutFailure, std::function<bool()> done = {}) {
     fw::setMainFrameMaker({[this](int width, int height, int flags) {
                              std::shared_ptr<fw::frame::IRunnableMainFrame> made =
                                  fw::frame::createRunnableMainFrame(width, height, flags);
@@ -46,7 +47,7 @@ public:
                              return made;
                            },
                            &fw::frame::MainFrame::releaseInstance});
-    const int status = fw::testing::runMainUntil([] { return false; }, finalizeFailure, timeoutFailure);
+    const int status = fw::testing::runMainUntil([&done] { return done && done(); }, finalizeFailure, timeoutFailure);
     fw::setMainFrameMaker({});
     return status;
   }
