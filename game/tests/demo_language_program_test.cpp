@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
 
-// What a play under the locale showed: every page's speaker and text by its script and line, and the
-// choices' words.
+// What a play under the locale showed: every page's speaker and text by its script and line, the
+// choices' words and the lines shown with them.
 struct Shown {
   struct Page {
     std::string script;
@@ -31,7 +31,7 @@ struct Shown {
     std::string speaker, text;
   };
   std::vector<Page> pages;
-  std::vector<std::string> choices;
+  std::vector<std::string> choices, withChoices;
   bool reachedDemo02 = false;
 
   const Page* find(const char* script, int line) const {
@@ -65,6 +65,7 @@ Shown playUnder(const char* locale) {
     if (!shown.pages.empty() && !player.isSkipMode()) player.setSkipMode(true);
     if (player.isBranchChosen() && shown.choices.empty()) {
       for (const AdvBranchRecord& record : player.getBranchRecords()) shown.choices.push_back(record.text);
+      for (const AdvMessageLine& line : player.getMessageLines()) shown.withChoices.push_back(line.text);
       player.setSelectedBranch(0);
     }
   });
@@ -81,12 +82,14 @@ TEST(DemoLanguage, AJapaneseSystemPlaysTheDemoInJapaneseAndAnyOtherInEnglish) {
     const char* firstSpeaker;
     const char* firstText;  // the first page's opening words
     std::vector<std::string> choices;
+    const char* question;  // the page that stays while the choices show
     const char* demo02Speaker;
     const char* demo02Text;
   } rows[] = {
       {"C.UTF-8", false, "Mio", "Can you read these characters?", {"Wait here", "Look for an umbrella", "Run home"},
-       "Ren", "The rain has stopped."},
-      {"ja_JP.UTF-8", true, "澪", "この漢字、読める？", {"ここで待つ", "傘を探す", "走って帰る"}, "蓮", "雨が上がった。"},
+       "So, what shall we do?", "Ren", "The rain has stopped."},
+      {"ja_JP.UTF-8", true, "澪", "この漢字、読める？", {"ここで待つ", "傘を探す", "走って帰る"}, "それで、どうする？",
+       "蓮", "雨が上がった。"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.locale);
@@ -98,6 +101,7 @@ TEST(DemoLanguage, AJapaneseSystemPlaysTheDemoInJapaneseAndAnyOtherInEnglish) {
     EXPECT_EQ(first->speaker, row.firstSpeaker);
     EXPECT_EQ(first->text.rfind(row.firstText, 0), 0u) << first->text;
     EXPECT_EQ(shown.choices, row.choices);
+    EXPECT_EQ(shown.withChoices, std::vector<std::string>{row.question});
     const Shown::Page* demo02 = shown.find("demo/scr/demo02.xml", 9);
     ASSERT_NE(demo02, nullptr);
     EXPECT_EQ(demo02->speaker, row.demo02Speaker);
