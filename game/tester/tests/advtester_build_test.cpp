@@ -391,7 +391,11 @@ TEST(AdvTesterBuild, ABuildOverAScriptWithoutKeyWaitsRecordsItsLinesAsTheyCome) 
   copy.make(folder.path());
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   const fs::path tests = testsFolder(copy);
-  const fs::path script = copy.unpackDemo() / "root/assets/data_spec/adv/demo/scr/demo01.xml";
+  // The stops are in the words: the localised copy's stand in its text packs, so the copy goes and
+  // the game reads the script itself, whose words are in its file.
+  const fs::path scripts = copy.unpackDemo() / "root/assets/data_spec/adv/demo/scr";
+  ASSERT_TRUE(fs::remove(scripts / "localized/demo01.xml"));
+  const fs::path script = scripts / "demo01.xml";
   std::string text = testing::readText(script);
   for (size_t at; (at = text.find("\\k")) != std::string::npos;) text.erase(at, 2);
   std::ofstream(script, std::ios::binary | std::ios::trunc) << text;

@@ -388,8 +388,11 @@ TEST(AdvTesterProcess, ADamagedScenarioEndsARunOrABuildWithStatusTwoAndALineNami
     testing::ProgramCopy copy;
     copy.make(folder.path(), row.dev);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // The game reads each scene's localised copy (scr/localized/, the same commands on the same
+    // lines, its texts by id) and the script itself only where there is no copy: the damage is done
+    // to the copy, and a missing script is missing in both places.
     const fs::path scripts = copy.unpackDemo() / "root/assets/data_spec/adv/demo/scr";
-    const fs::path script = scripts / "demo01.xml";
+    const fs::path script = scripts / "localized/demo01.xml";
     const std::string whole = readText(script);
     // The start script's first message, on line 13.
     const size_t first = whole.find("<message __line__=\"13\"");
@@ -398,12 +401,13 @@ TEST(AdvTesterProcess, ADamagedScenarioEndsARunOrABuildWithStatusTwoAndALineNami
     std::string named;
     switch (row.damage) {
       case Damage::Cut:  // in the middle of the message's tag
-        std::ofstream(script, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.find("text=\"この漢字"));
+        std::ofstream(script, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.find("text=\"$demo01_0001"));
         named = script.string() + " line 13: ";
         break;
       case Damage::Missing:
         fs::remove(script);
-        named = script.string() + ": there is no such file";
+        fs::remove(scripts / "demo01.xml");
+        named = (scripts / "demo01.xml").string() + ": there is no such file";
         break;
       case Damage::JumpToNoLabel:
         std::ofstream(script, std::ios::binary | std::ios::trunc)
@@ -413,6 +417,7 @@ TEST(AdvTesterProcess, ADamagedScenarioEndsARunOrABuildWithStatusTwoAndALineNami
       case Damage::JumpToAMissingScript:  // the scene-jump table maps the label to shooting.xml
         std::ofstream(script, std::ios::binary | std::ios::trunc)
             << std::string(whole).replace(first, firstMessage.size(), R"(<jump __line__="13" id="shooting_start"/>)");
+        fs::remove(scripts / "localized/shooting.xml");
         fs::remove(scripts / "shooting.xml");
         named = (scripts / "shooting.xml").string() + ": there is no such file";
         break;
