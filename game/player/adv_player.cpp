@@ -313,7 +313,7 @@ void AdvPlayer::is_loaded_hud_option(ScenarioCommand* node, void* record) {
 void AdvPlayer::CommandJump(ScenarioCommand* node, void* record) {
   const char* name = static_cast<adv_call::Name*>(record)->name;
   jumpTarget = name ? name : "";
-  jumpFile = node != nullptr && node->script != nullptr ? absoluteSpecPath(node->script->name) : std::string();
+  jumpFile = node != nullptr && node->script != nullptr ? scriptFile(node->script->name) : std::string();
   jumpLine = node != nullptr ? node->line : 0;
 }
 

@@ -674,6 +674,10 @@ class AdvPlayer : public AdvAnimationHost {
   std::optional<AdvScenarioFault> scenarioFault_;
   // Why the last script open gave no script (the file, the parser's line and words).
   std::optional<AdvScenarioFault> lastOpenFailure_;
+  // The file each script was read from, by its name: a localised copy read in its place, or the
+  // script's own file. A fault of one of its commands names this file.
+  std::map<std::string, std::string> scriptFiles_;
+  std::string scriptFile(const std::string& name) const;
 };
 
 // Level 100-400 lines through the engine log, formatted into 1024 bytes.

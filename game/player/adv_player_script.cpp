@@ -73,12 +73,18 @@ std::shared_ptr<ScenarioCommand> AdvPlayer::openScript(const std::string& reques
   std::shared_ptr<ScenarioCommand> root = scriptEngine->loadScript(name, text.c_str());
   if (root) {
     lastOpenFailure_.reset();
+    scriptFiles_[name] = content;
   } else if (text.empty()) {
     lastOpenFailure_ = AdvScenarioFault{content, 0, fileExists(content) ? "the file is empty" : "there is no such file"};
   } else {
     lastOpenFailure_ = AdvScenarioFault{content, scriptEngine->lastLoadFailure.line, scriptEngine->lastLoadFailure.what};
   }
   return root;
+}
+
+std::string AdvPlayer::scriptFile(const std::string& name) const {
+  const auto found = scriptFiles_.find(name);
+  return found != scriptFiles_.end() ? found->second : absoluteSpecPath(name);
 }
 
 bool AdvPlayer::openScriptRelative(const std::string& relativePath) {

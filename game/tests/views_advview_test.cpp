@@ -391,6 +391,10 @@ TEST_F(AdventureViewRun, ADamagedScenarioRootTellsThePlayerAndGoesBackToTheTitle
        R"(<node __line__="1"><message __line__="2" text="Hm."/><jump __line__="3" id="nowhere"/></node>)",
        "qel00/qel00_000.xml line 3: the jump target <nowhere> is a label of no script", nullptr},
       // The view reads the script's localised copy when there is one: that is the file named.
+      {"a jump in a localised copy to a label no script holds", "data_spec/adv/qel00/localized/qel00_001.xml",
+       R"(<node __line__="2">)" "\n" R"(  <message __line__="3" label="away" speaker="$ren" text="$over_here"/>)" "\n"
+       R"(  <jump __line__="4" id="nowhere"/>)" "\n" R"(</node>)",
+       "qel00/localized/qel00_001.xml line 4: the jump target <nowhere> is a label of no script", nullptr},
       {"a jump to a script that cannot be read", "data_spec/adv/qel00/localized/qel00_001.xml",
        R"(<node __line__="2">)" "\n" R"(  <message __line__="3" label="away" speaker="Ren" text="Over)",
        "qel00/localized/qel00_001.xml line 2: ", nullptr},
