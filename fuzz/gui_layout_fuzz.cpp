@@ -1,5 +1,6 @@
 // Layout files as the GUI loads them: any bytes, read as the text form (".gut") and as the binary form
 // (".gutb"), give records or a clean failure; every record answers every accessor.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,15 +38,19 @@ public:
 
 volatile uint64_t sink_s;
 
+// A value read into the sum by its bits: a float of any value (negative, huge, not a number) has no
+// unsigned integer it converts to.
+uint64_t bits(float value) { return std::bit_cast<uint32_t>(value); }
+
 void walk(const mk::gui::GuiElement* records, size_t count) {
   uint64_t seen = 0;
   for (size_t i = 0; i < count; ++i) {
     const mk::gui::GuiElement& e = records[i];
     if (const char* name = e.name()) seen += std::strlen(name);
     if (const char* text = e.getText()) seen += std::strlen(text) + mk::gui::parseHexColor(text);
-    seen += uint64_t(e.getInt()) + uint64_t(e.getFloat(1.0f)) + e.getBool(true) + e.getAlignment(mk::gui::GuiAlignLeftTop);
+    seen += uint64_t(e.getInt()) + bits(e.getFloat(1.0f)) + e.getBool(true) + e.getAlignment(mk::gui::GuiAlignLeftTop);
     const zuVector v = e.getVector();
-    seen += uint64_t(v.x + v.y + v.z);
+    seen += bits(v.x) + bits(v.y) + bits(v.z);
     for (int16_t s : e.getShort4()) seen += uint64_t(s);
     if (const mk::gui::GuiElement* child = e.findChild(nullptr)) seen += child->kind;
     if (const mk::gui::GuiElement* child = e.findChild("Name")) seen += child->kind;

@@ -11,13 +11,15 @@
 #include "layout/guilayoutfile.h"
 #include "layout/keyframetimeline.h"
 #include "menu/keyframelist.h"
-#include "nodes/guinode.h"
+#include "nodes/imagenode.h"
+#include "tests/text_facet_stub.h"
 
 namespace {
 
-struct Node final : mk::gui::GuiNode, mk::gui::IImageNode, mk::gui::ITextNode {
-  Node() : GuiNode(nullptr, nullptr) {}
-  mk::gui::IImageNode* queryImageNode() override { return this; }
+// An image node with a text facet: the three facets a timeline's keys reach, summing what they are
+// given; text colour bytes outside 0-255 stop the run.
+struct Node final : mk::gui::ImageNode, mk::gui::testing::TextFacetStub {
+  Node() : ImageNode(nullptr, nullptr) {}
   mk::gui::ITextNode* queryTextNode() override { return this; }
   void setPosition(float x, float y) override { sum += x + y; }
   void setRotation(float a, float b) override { sum += a + b; }

@@ -14,6 +14,7 @@
 #include "nodes/guinode.h"
 #include "nmlog_capture.h"
 #include "nodes/imagenode.h"
+#include "text_facet_stub.h"
 
 namespace mk::gui {
 namespace {
@@ -22,7 +23,8 @@ using nutmeg::NmQID;
 using nutmeg::testing::countLines;
 
 // A node as a timeline sees it: every value it is given, and the order of the calls.
-struct Target final : ImageNode, ITextNode {
+// The rest of its text facet, which no key reaches, does nothing.
+struct Target final : ImageNode, testing::TextFacetStub {
   Target() : ImageNode(nullptr, nullptr) { setName(NmQID("anim_node")); }
   ITextNode* queryTextNode() override { return this; }
 
@@ -41,26 +43,6 @@ struct Target final : ImageNode, ITextNode {
     calls.push_back("text");
     textBytes = {a, b, c};
   }
-  // The rest of the text facet, which no key reaches.
-  void setText(const char*) override {}
-  void setTextWithImage(const char*, GuiTextImage*) override {}
-  const char* getText() const override { return ""; }
-  void setTextColor(float, float, float) override {}
-  GuiTextImage* getTextImage() const override { return nullptr; }
-  void releaseTextImage() override {}
-  const NmQID* getBindDirect() const override { return nullptr; }
-  void setBindDirect(const NmQID&) override {}
-  void fitHeightToText(bool) override {}
-  void measureText(const char*, float&, float&) override {}
-  void getTextExtent(float&, float&) const override {}
-  void setNoBreakRules(bool) override {}
-  void setOutlineColor(int32_t, int32_t, int32_t) override {}
-  void setShadowColor(int32_t, int32_t, int32_t) override {}
-  void setWrapping(bool) override {}
-  void setSegmentWrap(bool) override {}
-  uint8_t getFontSize() const override { return 0; }
-  void setFontSize(uint8_t) override {}
-  void setEllipsis(bool) override {}
 
   template <typename... V>
   void record(const char* name, float* out, V... values) {
