@@ -32,7 +32,12 @@ class Values {
   Values(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
   uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-  uint32_t word() { return uint32_t(byte()) | uint32_t(byte()) << 8 | uint32_t(byte()) << 16 | uint32_t(byte()) << 24; }
+  // Little-endian; the bytes are drawn in turn (the operands of | have no order of their own).
+  uint32_t word() {
+    uint32_t value = 0;
+    for (int shift = 0; shift < 32; shift += 8) value |= uint32_t(byte()) << shift;
+    return value;
+  }
   bool done() const { return at_ >= size_; }
   std::string number() {
     char text[64];
@@ -67,36 +72,78 @@ class Values {
   size_t at_ = 0;
 };
 
+// One command of the input, its values drawn one statement after another: in a chain of string
+// concatenations the compiler picks the order its operands are drawn in, and the same input would
+// make another script in another build.
 std::string element(Values& in, int line) {
-  const std::string at = " __line__='" + std::to_string(line) + "'";
+  std::string e;
+  const auto add = [&e](const char* name, const std::string& value) {
+    e += ' ';
+    e += name;
+    e += "='" + value + "'";
+  };
+  const auto open = [&e, line](const char* name) { e = std::string("<") + name + " __line__='" + std::to_string(line) + "'"; };
   switch (in.byte() % 6) {
     case 0:
-      return "<bg" + at + " id='" + in.pick({"room", "street", ""}) + "'" +
-             (in.byte() & 1 ? " inherit='true'" : "") + "/>";
+      open("bg");
+      add("id", in.pick({"room", "street", ""}));
+      if (in.byte() & 1) add("inherit", "true");
+      break;
     case 1:
-      return "<camera" + at + " pos='" + in.vector(3) + "' rot='" + in.vector(3) + "' zoom='" + in.number() +
-             "' exposure='" + in.number() + "' interp='" + in.pick({"none", "linear", "pow2", "pow3", "pow4",
-                                                                      "pow_div2", "pow_div3", "pow_div4"}) +
-             "' move_way='" + in.pick({"none", "in", "out", "blur"}) + "' duration='" + in.number() +
-             "' prewait='" + in.number() + "' smooth='" + in.number() + "'/>";
+      open("camera");
+      add("pos", in.vector(3));
+      add("rot", in.vector(3));
+      add("zoom", in.number());
+      add("exposure", in.number());
+      add("interp", in.pick({"none", "linear", "pow2", "pow3", "pow4", "pow_div2", "pow_div3", "pow_div4"}));
+      add("move_way", in.pick({"none", "in", "out", "blur"}));
+      add("duration", in.number());
+      add("prewait", in.number());
+      add("smooth", in.number());
+      break;
     case 2:
-      return "<chara" + at + " id='" + in.pick({"mio", "ren", "x"}) + "' pos='" + in.vector(3) + "' rot='" +
-             in.vector(3) + "' scale='" + in.number() + "' opacity='" + in.number() + "' zsort='" + in.number() +
-             "' fog='" + in.vector(4) + "' transition='" + in.pick({"fade", "move", "step"}) + "' mn_duration='" +
-             in.number() + "' mn_prewait='" + in.number() + "' mn_smooth='" + in.number() + "'" +
-             (in.byte() % 5 == 0 ? " rotation_only='true'" : "") + "/>";
+      open("chara");
+      add("id", in.pick({"mio", "ren", "x"}));
+      add("pos", in.vector(3));
+      add("rot", in.vector(3));
+      add("scale", in.number());
+      add("opacity", in.number());
+      add("zsort", in.number());
+      add("fog", in.vector(4));
+      add("transition", in.pick({"fade", "move", "step"}));
+      add("mn_duration", in.number());
+      add("mn_prewait", in.number());
+      add("mn_smooth", in.number());
+      if (in.byte() % 5 == 0) add("rotation_only", "true");
+      break;
     case 3:
-      return "<chara_opacity" + at + " id='" + in.pick({"mio", "ren", ""}) + "' opacity='" + in.number() +
-             "' transition='" + in.pick({"", "immediate", "fade"}) + "'/>";
+      open("chara_opacity");
+      add("id", in.pick({"mio", "ren", ""}));
+      add("opacity", in.number());
+      add("transition", in.pick({"", "immediate", "fade"}));
+      break;
     case 4:
-      return "<animation" + at + " id='" + in.pick({"mio", "背景", "ren"}) + "' animdata='" + in.pick({"a", "b"}) +
-             "' repeat='" + in.number() + "' duration='" + in.number() + "' offsettime='" + in.number() + "'/>";
+      open("animation");
+      add("id", in.pick({"mio", "背景", "ren"}));
+      add("animdata", in.pick({"a", "b"}));
+      add("repeat", in.number());
+      add("duration", in.number());
+      add("offsettime", in.number());
+      break;
     default:
-      return "<resolve" + at + " way='" + std::to_string(int(in.byte()) - 20) + "' time='" + in.number() +
-             "' predelay='" + in.number() + "' postdelay='" + in.number() + "'" + (in.byte() & 1 ? " loop='true'" : "") +
-             (in.byte() % 4 == 0 ? " name='" + in.pick({"over", "side", ""}) + "'" : "") + " eff_start='" +
-             in.number() + "' eff_end='" + in.number() + "' pos_start_x='" + in.number() + "'/>";
+      open("resolve");
+      add("way", std::to_string(int(in.byte()) - 20));
+      add("time", in.number());
+      add("predelay", in.number());
+      add("postdelay", in.number());
+      if (in.byte() & 1) add("loop", "true");
+      if (in.byte() % 4 == 0) add("name", in.pick({"over", "side", ""}));
+      add("eff_start", in.number());
+      add("eff_end", in.number());
+      add("pos_start_x", in.number());
+      break;
   }
+  return e + "/>";
 }
 
 bool finite(const AdvVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
