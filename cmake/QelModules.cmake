@@ -67,6 +67,11 @@ set(QEL_TEST_PRECOMPILED_HEADERS
   <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
 set(QEL_TEST_PRECOMPILE_MIN_SOURCES 4)
 
+# The environment of every test: headless (offscreen video, dummy audio, software GL) whatever the
+# shell says.
+set(QEL_HEADLESS_TEST_ENVIRONMENT
+  "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe")
+
 # qel_add_test_binary(<name> SOURCES ... LIBS ...): one GoogleTest binary; each test is its own
 # CTest case, run headless (offscreen video, dummy audio, software GL) whatever the shell says.
 function(qel_add_test_binary name)
@@ -107,7 +112,7 @@ function(qel_add_test_binary name)
   # Handed to gtest_discover_tests as a property, the list would be split at its semicolons on the
   # way and each case would get only its first entry.
   set(environment
-    "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;QEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    "${QEL_HEADLESS_TEST_ENVIRONMENT};QEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${environment_file}
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\nendif()\n")

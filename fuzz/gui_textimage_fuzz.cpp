@@ -4,8 +4,8 @@
 // 24 pixels), effect sizes, width, alignment, switches and flags taken from the first 12 bytes. The
 // textures are made on a windowless instance (software GL).
 //
-//   SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 build-fuzz/bin/gui_textimage_fuzz -max_total_time=60 \
-//       $(mktemp -d) fuzz/corpus/gui_textimage
+//   export SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1
+//   build-fuzz/bin/gui_textimage_fuzz -max_total_time=60 $(mktemp -d) fuzz/corpus/gui_textimage
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -4,8 +4,8 @@
 // the language (0 or 1); then measured, fitted to its text and released. IPA P Gothic is the face; the
 // textures are made on a windowless instance (software GL).
 //
-//   SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 build-fuzz/bin/gui_textnode_fuzz -max_total_time=60 \
-//       $(mktemp -d) fuzz/corpus/gui_textnode
+//   export SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1
+//   build-fuzz/bin/gui_textnode_fuzz -max_total_time=60 $(mktemp -d) fuzz/corpus/gui_textnode
 #include <cstddef>
 #include <cstdint>
 #include <fstream>

@@ -1,0 +1,62 @@
+// A fuzz target's entry point as a plain program, for the builds without libFuzzer: every file named
+// on the command line, and every file of every folder named (in name order), goes once to
+// LLVMFuzzerTestOneInput, after LLVMFuzzerInitialize when the target defines one. Each input is
+// handed over in a block of its own size, as libFuzzer does, so a read past it shows under the
+// address sanitizer. A crash names the input it happened on; no input at all is an error.
+//
+//   <target>_replay FILE|FOLDER...
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  std::vector<fs::path> inputs;
+  for (int i = 1; i < argc; ++i) {
+    const fs::path named = argv[i];
+    std::error_code error;
+    if (fs::is_directory(named, error)) {
+      std::vector<fs::path> files;
+      for (const fs::directory_entry& entry : fs::directory_iterator(named, error)) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+      }
+      std::sort(files.begin(), files.end());
+      inputs.insert(inputs.end(), files.begin(), files.end());
+    } else if (fs::is_regular_file(named, error)) {
+      inputs.push_back(named);
+    } else {
+      std::fprintf(stderr, "%s: no such file or folder: %s\n", argv[0], argv[i]);
+      return 1;
+    }
+  }
+  if (inputs.empty()) {
+    std::fprintf(stderr, "%s: no input to replay\n", argv[0]);
+    return 1;
+  }
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  for (const fs::path& path : inputs) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "%s: cannot read %s\n", argv[0], path.c_str());
+      return 1;
+    }
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::fprintf(stderr, "replaying %s (%zu bytes)\n", path.c_str(), bytes.size());
+    const std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
+    std::copy(bytes.begin(), bytes.end(), block.get());
+    LLVMFuzzerTestOneInput(block.get(), bytes.size());
+  }
+  std::fprintf(stderr, "%zu inputs replayed\n", inputs.size());
+  return 0;
+}
