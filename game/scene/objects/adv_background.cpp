@@ -147,7 +147,7 @@ void AdvBackground::applyCamera(AdvCamera& camera) {
   sprite_->setMatrix(&matrix.m[0][0]);
 }
 
-AdvMat4 AdvBackground::screenPlaneMatrix(AdvCamera& camera) const {
+AdvMat4 AdvBackground::screenPlaneMatrix(AdvCamera& camera) {
   const float tw = width_, th = height_;
   const float hw = camera.viewWidth() / 2.0f, hh = camera.viewHeight() / 2.0f;
   const float d = camera.distance();
@@ -214,14 +214,24 @@ AdvMat4 AdvBackground::screenPlaneMatrix(AdvCamera& camera) const {
       const float a = sy * kDegreesPerShift / (sdr * h);
       const float b = -sx * kDegreesPerShift / (sdr * h);
       const AdvVec2 applied = camera.appliedShift();
-      advLog(200, "camRot %5.2f,%5.2f", rx, ry);
-      advLog(200, "base %5.2f,%5.2f", applied.x, applied.y);
-      advLog(200, "shiftByBgClip %5.2f,%5.2f", sx, sy);
-      advLog(200, "distance %5.2f", h);
-      advLog(200, "sdr %5.2f", sdr);
-      advLog(200, "sftRotByBgClip %5.2f,%5.2f", a, b);
-      advLog(200, "-----------");
-      camera.setShift(applied.x + a, applied.y + b);
+      if (!std::isfinite(applied.x + a) || !std::isfinite(applied.y + b) || !std::isfinite(rx + a) ||
+          !std::isfinite(ry + b)) {
+        // A script's placement beyond what the correction can turn (a camera turned by 1e37 degrees,
+        // a picture at a depth that is no number): the camera keeps its own turn.
+        if (!correctionRefused_)
+          advLog(400, "bg <%s>: the camera's turn that keeps the picture's edges out of view is no number: it is not applied",
+                 command_->id.c_str());
+        correctionRefused_ = true;
+      } else {
+        advLog(200, "camRot %5.2f,%5.2f", rx, ry);
+        advLog(200, "base %5.2f,%5.2f", applied.x, applied.y);
+        advLog(200, "shiftByBgClip %5.2f,%5.2f", sx, sy);
+        advLog(200, "distance %5.2f", h);
+        advLog(200, "sdr %5.2f", sdr);
+        advLog(200, "sftRotByBgClip %5.2f,%5.2f", a, b);
+        advLog(200, "-----------");
+        camera.setShift(applied.x + a, applied.y + b);
+      }
     }
   }
   const AdvMat4 placement = mat4FromScaleRotateTranslate({w / tw, ht / th, 1.0f}, {}, {placedX, placedY, 0.0f});

@@ -81,7 +81,7 @@ class AdvBackground : public AdvObject {
   float animationScale() const { return animationScale_; }
 
  private:
-  AdvMat4 screenPlaneMatrix(AdvCamera& camera) const;
+  AdvMat4 screenPlaneMatrix(AdvCamera& camera);
   AdvMat4 billboardMatrix(const AdvCamera& camera) const;
   AdvMat4 modelPlaneMatrix(const AdvCamera& camera) const;
   void takeFrame();
@@ -91,6 +91,8 @@ class AdvBackground : public AdvObject {
   bool noHold_;
   AdvRef<AdvImagePlayer> imagePlayer_;
   bool holdTaken_ = false;
+  // A camera correction that came out no number was refused (its line is written once).
+  bool correctionRefused_ = false;
   std::array<float, 4> fogColor_{};
   float fogRatioNear_ = 0.0f;
   float fogRatioFar_ = 0.0f;

@@ -250,6 +250,48 @@ TEST_F(AdvTimelineUpdateTest, ValuesThatAreNoNumbersReachTheScenesAsTheirDefault
   EXPECT_TRUE(std::isfinite(lane->compositor()->uniforms().cameraValue));
 }
 
+// demo02's street and camera, values changed: the street's picture asks the camera to turn so that
+// its edges stay out of view, and a placement beyond what that turn can take (a camera turned by
+// 1e37 degrees, or far aside, over the picture at a depth that is no number) gives no turn: the line,
+// once for each scene, and the scenes' cameras keep finite placements.
+TEST_F(AdvTimelineUpdateTest, ACameraCorrectionThatIsNoNumberIsRefusedWithItsLine) {
+  const struct {
+    const char* bg;
+    const char* camera;
+  } rows[] = {{"", R"(pos="0,0,-720" rot="1e37,0,0" zoom="720")"},
+              {R"( pos="0,0,nan")", R"(pos="0,0,-720" rot="0,1e37,0" zoom="720")"},
+              {R"( pos="0,0,nan")", R"(pos="3e38,0,-720" zoom="720")"}};
+  data.writePng("bg/street.png", 1600, 900, 0x406080FFu);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.bg) + " " + row.camera);
+    AdvLogCapture log;
+    const AdvFrameCommands commands = block(std::string(R"(<bg __line__="7" id="street" light="sincurve")") + row.bg +
+                                            R"(/><camera __line__="11" )" + row.camera + "/>");
+    auto* street = dynamic_cast<BgCommand*>(roots.back()->getFirstChild());
+    ASSERT_NE(street, nullptr);
+    AdvRef<AdvImageSource> picture = loadImage("ws://bg/street.png");
+    ASSERT_TRUE(picture);
+    player.loadedImages[player.buildBackgroundPath(street)] = picture;
+    AdvTimeline* lane = makeLane();
+    lane->push(frameOf(1000), commands, false, nullptr);
+    for (int frame = 0; frame < 30; ++frame) {
+      lane->update(1.0f / 60.0f);
+      lane->updateLayers(1.0f / 60.0f, true);
+      for (int i = 0; i < 2; ++i) {
+        const AdvCamera& camera = lane->layer(i)->camera();
+        ASSERT_TRUE(std::isfinite(camera.currentRotation().x) && std::isfinite(camera.currentRotation().y))
+            << "frame " << frame << ", layer " << i;
+      }
+    }
+    EXPECT_EQ(log.count(400, "bg <street>: the camera's turn that keeps the picture's edges out of view is no number: "
+                             "it is not applied"),
+              2)
+        << "once for the background of each scene";
+    player.loadedImages.clear();
+    lanes.clear();
+  }
+}
+
 TEST_F(AdvTimelineUpdateTest, TheTracksAreAppliedInTheirOrder) {
   AdvLogCapture log;
   AdvTimeline::traceEvaluation = true;
