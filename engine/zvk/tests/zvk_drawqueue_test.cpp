@@ -300,7 +300,9 @@ TEST_F(DrawQueueTest, ABatchOfSeveralTexturesIsReplayedAsItsRunsOfOneSlot) {
     const auto* draw = std::get_if<zvk::CmdDrawIndexed>(&command);
     if (!draw) continue;
     const auto& setup = *reinterpret_cast<const zvk::DrawSetup*>(stream.resolve(draw->setup));
-    if (pushed) EXPECT_EQ(setup.pipeline, pipeline) << "constants pushed to another pipeline than drawn with";
+    if (pushed) {
+      EXPECT_EQ(setup.pipeline, pipeline) << "constants pushed to another pipeline than drawn with";
+    }
     if (setup.pipeline) pipeline = setup.pipeline;
     if (setup.setCount) {
       const zvkDescriptorItem& item = setup.sets[0].set->items()[0];
