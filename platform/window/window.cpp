@@ -181,6 +181,12 @@ void Window::refreshState() {
   minimised_.store((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0, std::memory_order_relaxed);
 }
 
+void Window::publishReported() {
+  publishedSize_.store(uint64_t(uint32_t(reportedWidth_)) | (uint64_t(uint32_t(reportedHeight_)) << 32),
+                       std::memory_order_relaxed);
+  minimised_.store(reportedMinimised_, std::memory_order_relaxed);
+}
+
 bool Window::setFullscreen(bool fullscreen, const DisplayMode* mode) {
   if (offscreen_) {
     if (!fullscreen) {

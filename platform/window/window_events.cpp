@@ -224,11 +224,13 @@ void Window::translateEvent(const ::SDL_Event& e, bool retired) {
       if (reportedMinimised_ || (e.window.data1 == reportedWidth_ && e.window.data2 == reportedHeight_)) break;
       reportedWidth_ = e.window.data1;
       reportedHeight_ = e.window.data2;
+      publishReported();
       queueMessage(kMsgSize, kSizeRestored, makeLParam(uint32_t(reportedWidth_), uint32_t(reportedHeight_)), time);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
       if (reportedMinimised_) break;
       reportedMinimised_ = true;
+      publishReported();
       queueMessage(kMsgSize, kSizeMinimized, 0, time);
       break;
     case SDL_WINDOWEVENT_RESTORED:
@@ -238,6 +240,7 @@ void Window::translateEvent(const ::SDL_Event& e, bool retired) {
       SDL_GetWindowSize(window_, &w, &h);
       reportedWidth_ = w;
       reportedHeight_ = h;
+      publishReported();
       const uint64_t kind = e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? kSizeMaximized : kSizeRestored;
       queueMessage(kMsgSize, kind, makeLParam(uint32_t(w), uint32_t(h)), time);
       break;

@@ -111,5 +111,52 @@ TEST(WindowEvents, WaitEndsForWhatArrivesWhileItSleeps) {
   }
 }
 
+
+// A resize by the user or the desktop, which reaches the window as an SDL event only, is published
+// with what its size message reports, so the threads that read the published size (the renderer's
+// back buffer follows it) see the size the window's procedure hears of. A minimised window keeps
+// its last size and says it is minimised until it is restored.
+TEST(WindowEvents, SizesTheDesktopGivesArePublishedAsTheirMessagesReportThem) {
+  auto window = Window::create({"published", 64, 48, true, true});
+  ASSERT_TRUE(window);
+  takeAll(*window);
+  const uint32_t id = SDL_GetWindowID(window->sdlWindow());
+  struct Row {
+    SDL_WindowEventID event;
+    int width, height;  // the event's data
+    uint32_t publishedWidth, publishedHeight;
+    bool minimised;
+  };
+  const Row rows[] = {
+      {SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600, 800, 600, false},
+      {SDL_WINDOWEVENT_RESIZED, 1920, 1080, 1920, 1080, false},
+      {SDL_WINDOWEVENT_MINIMIZED, 0, 0, 1920, 1080, true},
+      {SDL_WINDOWEVENT_RESTORED, 0, 0, 64, 48, false},  // the size SDL gives the window
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.publishedWidth);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = uint8_t(row.event);
+    e.window.data1 = row.width;
+    e.window.data2 = row.height;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    window->pumpEvents();
+    uint32_t w = 0, h = 0;
+    window->publishedClientSize(w, h);
+    EXPECT_EQ(w, row.publishedWidth);
+    EXPECT_EQ(h, row.publishedHeight);
+    EXPECT_EQ(window->isMinimised(), row.minimised);
+    const std::vector<MessageRecord> got = takeAll(*window);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].message, kMsgSize);
+    if (!row.minimised) {
+      EXPECT_EQ(lowWord(uint64_t(got[0].lParam)), w);
+      EXPECT_EQ(highWord(uint64_t(got[0].lParam)), h);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform::window

@@ -64,7 +64,8 @@ class Window {
   SDL_Window* sdlWindow() const { return window_; }
 
   // State that any thread may read: what the owning thread last published, at creation, at every
-  // size change made through this object and at refreshState().
+  // size change made through this object, at every size or minimise message the pump translates
+  // (a resize by the user or the desktop: the size that message reports) and at refreshState().
   void publishedClientSize(uint32_t& width, uint32_t& height) const;
   bool isEnabled() const { return enabled_.load(std::memory_order_relaxed); }
   bool isMinimised() const { return minimised_.load(std::memory_order_relaxed); }
@@ -115,6 +116,8 @@ class Window {
   void translateEvent(const ::SDL_Event& event, bool retired);
   void queueMessage(uint32_t message, uint64_t wParam, int64_t lParam, uint32_t time);
   void noteKeyMessage(const MessageRecord& m);
+  // Publishes the size and minimised state the last translated size message reported.
+  void publishReported();
   bool ownsWindowId(uint32_t id, bool& retired) const;
   friend void routeEvent(const ::SDL_Event& event, Window* pumping);
 
