@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -59,7 +58,7 @@ std::array<int, 2> facePoint(const std::array<float, 4>& box) {
   return {int(box[0] + (box[2] - box[0]) / 8), int((box[1] + box[3]) / 2)};
 }
 
-class Director {
+class Director : public fw::testing::DirectorSteps {
 public:
   void early() {
     if (pending_ == nullptr) return;
@@ -68,7 +67,7 @@ public:
   }
 
   void late() {
-    if (done_.load() || pending_ != nullptr) return;
+    if (done() || pending_ != nullptr) return;
     if (++frames_ > 20000) return fail("the run took more than 20000 frames");
     AppView* view = currentView();
     if (view == nullptr) return;
@@ -134,8 +133,6 @@ public:
     }
   }
 
-  bool done() const { return done_.load(); }
-  const std::string& failure() const { return failure_; }
   std::string progress() const { return "step " + std::to_string(int(step_)) + " at frame " + std::to_string(frames_); }
   const ScreenFrame& startFrame() const { return startFrame_; }
   const std::vector<std::array<float, 4>>& startItems() const { return items_; }
@@ -144,12 +141,8 @@ public:
 private:
   enum Step { kBoot, kResize, kResized, kClick, kGalleryShown, kTitleAgain };
   void next(Step step) {
-    step_ = step;
+    DirectorSteps::next(step);
     rested_ = 0;
-  }
-  void fail(const std::string& what) {
-    if (failure_.empty()) failure_ = what;
-    done_.store(true);
   }
   static std::vector<std::array<float, 4>> itemBoxes(TitleScreen& screen) {
     std::vector<std::array<float, 4>> boxes;
@@ -160,14 +153,11 @@ private:
     return boxes;
   }
 
-  std::atomic<bool> done_{false};
-  std::string failure_;
   ScreenFrame* pending_ = nullptr;
   ScreenFrame startFrame_;
   std::vector<std::array<float, 4>> items_;
   Shown shown_[std::size(kSizes)];
   size_t sizeIndex_ = 0;
-  Step step_ = kBoot;
   int rested_ = 0;
   int64_t frames_ = 0;
   testing::BootCardTapper bootCards_{kStartWidth, kStartHeight, kSettleFrames};
