@@ -305,6 +305,67 @@ TEST_F(InGameMenus, NoPanelOpensDuringAScriptedAutoplay) {
   EXPECT_TRUE(frameUntil([&] { return top() == &page().systemMenuPage(); }, 10));
 }
 
+// Each panel closes by a click on its background, the left button or the right (whose two-finger
+// touch the background takes as a click): on the system menu's below its items, on the backlog's in
+// its margin and below its rows, on the playback controls' between their toggles. No key closes a
+// panel, not even the one that opened it, nor does a click on the scene beside it.
+TEST_F(InGameMenus, EachPanelClosesByAClickOnItsBackgroundAndByNoKey) {
+  enum Panel { kSystemMenu, kBacklog, kPlayback };
+  enum Way { kClick, kRightClick, kEscape, kOpeningKey, kSceneClick };
+  const struct {
+    const char* name;
+    Panel panel;
+    Way way;
+    int32_t x, y;
+    bool closes;
+  } rows[] = {
+      {"system menu, click below the items", kSystemMenu, kClick, 1100, 650, true},
+      {"system menu, right click below the items", kSystemMenu, kRightClick, 1100, 650, true},
+      {"system menu, Escape", kSystemMenu, kEscape, 0, 0, false},
+      {"system menu, Right again", kSystemMenu, kOpeningKey, 0, 0, false},
+      {"system menu, click on the scene", kSystemMenu, kSceneClick, 300, 300, false},
+      {"backlog, click in the margin", kBacklog, kClick, 360, 710, true},
+      {"backlog, click below the rows", kBacklog, kClick, 360, 600, true},
+      {"backlog, right click below the rows", kBacklog, kRightClick, 360, 600, true},
+      {"backlog, Escape", kBacklog, kEscape, 0, 0, false},
+      {"backlog, Left again", kBacklog, kOpeningKey, 0, 0, false},
+      {"backlog, click on the scene", kBacklog, kSceneClick, 1000, 300, false},
+      {"playback, click between the toggles", kPlayback, kClick, 455, 700, true},
+      {"playback, right click between the toggles", kPlayback, kRightClick, 455, 700, true},
+      {"playback, Escape", kPlayback, kEscape, 0, 0, false},
+      {"playback, Down again", kPlayback, kOpeningKey, 0, 0, false},
+      {"playback, click on the scene", kPlayback, kSceneClick, 640, 300, false},
+  };
+  const int32_t openingKeys[] = {AdvMenuPage::kKeyRight, AdvMenuPage::kKeyLeft, AdvMenuPage::kKeyDown};
+  startPlay();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    UiSlidePanel& panel = row.panel == kSystemMenu ? static_cast<UiSlidePanel&>(systemMenu())
+                          : row.panel == kBacklog  ? static_cast<UiSlidePanel&>(backlog())
+                                                   : static_cast<UiSlidePanel&>(playback());
+    ASSERT_TRUE(frameUntil([&] { return page().canOpenMenu() && playback().isHidden(); }, 120));
+    press(openingKeys[row.panel]);
+    ASSERT_TRUE(settles(panel, true));
+    switch (row.way) {
+      case kClick:
+      case kSceneClick: click(row.x, row.y); break;
+      case kRightClick: twoFingerTap(row.x, row.y); break;
+      case kEscape: press(AdvMenuPage::kKeyEscape); break;
+      case kOpeningKey: press(openingKeys[row.panel]); break;
+    }
+    frames(30);
+    EXPECT_EQ(panel.isHidden(), row.closes);
+    EXPECT_EQ(pagesOpen(), row.closes || row.panel == kPlayback ? 1u : 2u);
+    if (!panel.isHidden()) {
+      panel.requestClose();
+      ASSERT_TRUE(settles(panel, false));
+      ASSERT_TRUE(frameUntil([&] { return pagesOpen() == 1; }));
+    }
+    // Escape in play hides the message window: it comes back for the next row.
+    adventure()->messageWindow()->showAgain();
+  }
+}
+
 // Space hides the message window; Enter then only shows it again, and the next Enter goes on past the
 // first message's key wait.
 TEST_F(InGameMenus, EnterWithTheWindowHiddenOnlyShowsIt) {

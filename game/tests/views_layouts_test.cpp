@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "brisk/fw/platform/tov/platformapi.h"
 #include "menus/gamescreen.h"
@@ -111,6 +114,67 @@ TEST_F(GameLayouts, TheTitleBindsItsMenuAndShowsTheVersion) {
     ASSERT_NE(node->asTextNode(), nullptr);
     EXPECT_EQ(std::string(node->asTextNode()->getText()), fw::getVersionLabel());
   }
+}
+
+// The manual tells the keys as play takes them, in both languages of its pictures' words: Space and
+// Escape hide the message window (only on a menu page does Escape go back), Right or a right click
+// open the system menu, Left or the wheel the backlog, Down the playback controls, and each of the
+// three closes by a click on its background or a swipe back towards its edge; no line says that
+// Escape opens a menu.
+TEST_F(GameLayouts, TheManualTellsHowThePanelsOpenAndClose) {
+  start(root.path());
+  UiScreen* manual = open("manual");
+  ASSERT_NE(manual, nullptr);
+  // The words of each picture label: Japanese, English.
+  std::map<std::string, std::pair<std::string, std::string>> words;
+  {
+    std::ifstream in(QEL_SOURCE_ROOT "/data/layouts/words.txt");
+    ASSERT_TRUE(in.good());
+    for (std::string row; std::getline(in, row);) {
+      if (row.empty() || row[0] == '#') continue;
+      std::vector<std::string> cells;
+      for (size_t from = 0, to; from <= row.size(); from = to + 1) {
+        to = row.find('|', from);
+        if (to == std::string::npos) to = row.size();
+        cells.push_back(row.substr(from, to - from));
+      }
+      if (cells.size() == 8) words[cells[0]] = {cells[6], cells[7]};
+    }
+  }
+  std::vector<std::string> japanese, english;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string name = "line" + std::to_string(i);
+    const std::vector<mk::gui::GuiNode*> nodes = manual->findNodesByName(name.c_str());
+    ASSERT_EQ(nodes.size(), 1u) << name;
+    std::string label = assetOf(nodes[0]);
+    ASSERT_GT(label.size(), 3u) << name;
+    label.resize(label.size() - 3);  // the language's "_ja" or "_en"
+    ASSERT_EQ(words.count(label), 1u) << label;
+    japanese.push_back(words[label].first);
+    english.push_back(words[label].second);
+  }
+  const auto told = [](const std::vector<std::string>& lines, const char* phrase) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(phrase) != std::string::npos; });
+  };
+  const struct {
+    const char* what;
+    const char* japanese;
+    const char* english;
+  } rows[] = {
+      {"advancing", "クリック・Enter：文章を進める", "Click or Enter: go on"},
+      {"hiding the window", "Space・Escape：ウィンドウを隠す", "Space or Escape: hide the window"},
+      {"the system menu", "→・右クリック：メニュー", "→ or right click: menu"},
+      {"the backlog", "←・ホイール：履歴", "← or wheel: log"},
+      {"the playback controls", "↓：オート・スキップ", "↓: auto and skip"},
+      {"closing a panel", "余白のクリックか、来た方へ払うと閉じる", "close by a click on their empty part or a swipe back"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_TRUE(told(japanese, row.japanese)) << row.what;
+    EXPECT_TRUE(told(english, row.english)) << row.what;
+  }
+  EXPECT_FALSE(told(japanese, "メニューを開く"));
+  EXPECT_FALSE(told(english, "open the menu"));
 }
 
 // The generated layout gives the window both sets whole (portrait first), their geometry, the
