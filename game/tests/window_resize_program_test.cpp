@@ -2,8 +2,9 @@
 // offscreen, on the software GPU and fixed frame time): at the title the window hears of a new size
 // as a desktop tells it (a size event), and the frame the program draws then has the window's size,
 // with the title laid out by the GUI's fit for it: the design scaled to cover the window and
-// centred, its longer side cut at both ends. Each title item that lies inside the window is drawn
-// where the GUI places it, and a click at the drawn centre of the gallery item opens the gallery.
+// centred, its longer side cut at both ends (at 4:3 an eighth of the width at each side, where the
+// title keeps nothing). Each title item is drawn whole where the GUI places it, and a click at the
+// drawn centre of the gallery item opens the gallery.
 
 #include <gtest/gtest.h>
 
@@ -213,8 +214,9 @@ TEST(WindowResizeProgram, AResizedWindowDrawsTheTitleFittedToItAndClicksLandOnTh
       EXPECT_TRUE(fw::testing::nearColour(fw::testing::screenPixel(shown.frame, at[0], at[1]), face))
           << "item " << item << " is not drawn at " << at[0] << "," << at[1];
     }
-    // 16:9 holds the whole row; 4:3 cuts the design's sides, the first and the last item with them.
-    EXPECT_EQ(whole, size.width * 9 == size.height * 16 ? kItemCount : kItemCount - 2);
+    // The title keeps its items inside the part of its design that a 4:3 window shows: every
+    // allowed aspect holds the whole row.
+    EXPECT_EQ(whole, kItemCount);
     EXPECT_TRUE(shown.galleryOpened) << "a click at the gallery item's drawn centre";
   }
 }
