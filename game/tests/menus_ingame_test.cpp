@@ -15,6 +15,7 @@
 #include "../../mkmedia/src/sound/soundobjectbase.h"
 #include "../../platform/tests/test_support.h"
 #include "menus/loadpage.h"
+#include "nodes/imagenode.h"
 #include "menus/savepage.h"
 #include "menus/titlepage.h"
 #include "mkmedia/soundmanager.h"
@@ -30,11 +31,33 @@ namespace {
 
 class InGameMenus : public testing::InPlay {
 protected:
+  // The panel's background as shown on its screen.
+  static mk::gui::GuiNode* backgroundOf(UiController& panel, UiScreen* screen) {
+    for (UiNodeHandle* part : panel.children())
+      if (part->name() == nutmeg::NmQID("backcol")) return shownOf(*part, screen);
+    return nullptr;
+  }
   // A click on the node's top left corner (a panel's background, away from its items).
   void clickNear(const mk::gui::GuiNode* node) {
     ASSERT_NE(node, nullptr);
     const std::array<float, 4>& box = *node->getBounds();
     click(int32_t(box[0]) + 8, int32_t(box[1]) + 8);
+  }
+  // The node and every parent up to `top` are visible.
+  static bool shownUnder(const mk::gui::GuiNode* node, const mk::gui::GuiNode* top) {
+    for (; node != nullptr; node = node->getParent()) {
+      if (!node->isVisible()) return false;
+      if (node == top) return true;
+    }
+    return false;
+  }
+  // The pictures below the node that show the image asset.
+  static void appendByAsset(mk::gui::GuiNode* node, const char* asset, std::vector<mk::gui::GuiNode*>& out) {
+    for (mk::gui::GuiNode* child = node->firstChild(); child != nullptr; child = child->nextSibling()) {
+      const mk::gui::ImageNode* image = child->asImageNode();
+      if (image != nullptr && std::string(image->getImageAssetId().text) == asset) out.push_back(child);
+      appendByAsset(child, asset, out);
+    }
   }
   // The panel's background told of a flick in the direction, as its collision tells it.
   static void flick(UiController& panel, UiScreen* screen, int32_t direction) {
@@ -129,7 +152,7 @@ TEST_F(InGameMenus, PanelsCloseOnTheirBackgroundByOrientation) {
     startPlay(window.width, window.height);
     press(AdvMenuPage::kKeyRight);
     ASSERT_TRUE(settles(systemMenu(), true));
-    clickNear(shownOf(systemMenu(), page().mainScreen()));
+    clickNear(backgroundOf(systemMenu(), page().mainScreen()));
     EXPECT_TRUE(settles(systemMenu(), false));
     EXPECT_TRUE(frameUntil([&] { return pagesOpen() == 1; }));
     // Flicks on the background, as its collision reports them: only the panel's own direction (right,
@@ -149,7 +172,7 @@ TEST_F(InGameMenus, PanelsCloseOnTheirBackgroundByOrientation) {
     if (window.controlCloses) press(AdvMenuPage::kKeyDown);
     ASSERT_TRUE(settles(playback(), true));
     EXPECT_EQ(pagesOpen(), 1u);
-    clickNear(shownOf(playback(), page().controlScreen()));
+    clickNear(backgroundOf(playback(), page().controlScreen()));
     frames(30);
     EXPECT_EQ(playback().isHidden(), window.controlCloses);
     EXPECT_EQ(playback().isShownIdle(), !window.controlCloses);
@@ -162,6 +185,60 @@ TEST_F(InGameMenus, PanelsCloseOnTheirBackgroundByOrientation) {
       frames(20);
       EXPECT_EQ(playback().isHidden(), window.controlCloses && direction != 3);
     }
+    TearDown();
+  }
+}
+
+// The playback bar, once out, stands above the message box, so the box's last line stays in view,
+// wide and upright; each toggle lights (its on look, the lit face with the check mark) exactly while
+// its mode is on, and an off toggle shows no check mark.
+TEST_F(InGameMenus, ThePlaybackBarStandsAboveTheBoxAndLightsTheModesThatAreOn) {
+  const struct {
+    const char* name;
+    int width, height;
+  } windows[] = {{"wide", 1280, 720}, {"upright", 720, 1280}};
+  for (const auto& window : windows) {
+    SCOPED_TRACE(window.name);
+    startPlay(window.width, window.height);
+    const bool upright = window.height > window.width;
+    if (!upright) press(AdvMenuPage::kKeyDown);
+    ASSERT_TRUE(settles(playback(), true));
+    frames(2);
+    mk::gui::GuiNode* bar = backgroundOf(playback(), page().controlScreen());
+    ASSERT_NE(bar, nullptr);
+    const AdvMessageLayoutSet& set = adventure()->messageWindow()->layoutSets.at(upright ? 0 : 1);
+    ASSERT_NE(set.fullWindow, nullptr);
+    ASSERT_NE(set.fullWindow->firstChild(), nullptr);
+    const std::array<float, 4> barBox = *bar->getBounds();
+    const std::array<float, 4> boxFrame = *set.fullWindow->firstChild()->getBounds();
+    EXPECT_LE(barBox[3], boxFrame[1]) << "the bar's bottom " << barBox[3] << ", the box's top " << boxFrame[1];
+    UiToggleButton* toggles[] = {&playback().autoToggle(), &playback().fastToggle(), &playback().skipToggle()};
+    const auto modeOn = [&](size_t i) {
+      return i == 0 ? player()->isAutoMode() : i == 1 ? player()->isSkipMode() : player()->isReadSkipMode();
+    };
+    for (size_t clicked = 0; clicked < 3; ++clicked) {
+      SCOPED_TRACE(clicked);
+      clickOn(shownOf(*toggles[clicked], page().controlScreen()));
+      hid->pushMouseMove(window.width / 2, 10);
+      frame();
+      frames(2);
+      EXPECT_TRUE(modeOn(clicked));
+      for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        mk::gui::GuiNode* toggle = shownOf(*toggles[i], page().controlScreen());
+        ASSERT_NE(toggle, nullptr);
+        std::vector<mk::gui::GuiNode*> checks;
+        appendByAsset(toggle, "option_check", checks);
+        ASSERT_FALSE(checks.empty());
+        for (mk::gui::GuiNode* check : checks) EXPECT_EQ(shownUnder(check, toggle), modeOn(i));
+        mk::gui::GuiNode* lit = shownOf(toggles[i]->selectPart(), page().controlScreen());
+        ASSERT_NE(lit, nullptr);
+        EXPECT_EQ(shownUnder(lit, toggle), modeOn(i));
+      }
+    }
+    player()->setAutoMode(false);
+    player()->setSkipMode(false);
+    player()->setReadSkipMode(false);
     TearDown();
   }
 }
@@ -330,8 +407,8 @@ TEST_F(InGameMenus, EachPanelClosesByAClickOnItsBackgroundAndByNoKey) {
       {"backlog, Escape", kBacklog, kEscape, 0, 0, false},
       {"backlog, Left again", kBacklog, kOpeningKey, 0, 0, false},
       {"backlog, click on the scene", kBacklog, kSceneClick, 1000, 300, false},
-      {"playback, click between the toggles", kPlayback, kClick, 455, 700, true},
-      {"playback, right click between the toggles", kPlayback, kRightClick, 455, 700, true},
+      {"playback, click between the toggles", kPlayback, kClick, 455, 444, true},
+      {"playback, right click between the toggles", kPlayback, kRightClick, 455, 444, true},
       {"playback, Escape", kPlayback, kEscape, 0, 0, false},
       {"playback, Down again", kPlayback, kOpeningKey, 0, 0, false},
       {"playback, click on the scene", kPlayback, kSceneClick, 640, 300, false},
@@ -433,7 +510,7 @@ TEST_F(InGameMenus, AMenuPausesTheScenariosSoundsOnlyWhileThePositionIsNotRecord
       EXPECT_EQ(underMenu[i], recording || !scenario) << "category " << categories[i];
     }
     ASSERT_TRUE(settles(systemMenu(), true));
-    clickNear(shownOf(systemMenu(), page().mainScreen()));
+    clickNear(backgroundOf(systemMenu(), page().mainScreen()));
     ASSERT_TRUE(frameUntil([&] { return pagesOpen() == 1; }));
     frame();
     EXPECT_FALSE(page().isSoundPaused());

@@ -128,6 +128,8 @@ std::string messageWindowLayer(bool portrait) {
                roots);
 }
 
+int messageBoxTop(bool portrait) { return (portrait ? kPortrait : kLandscape).boxY; }
+
 std::string messageWindowMenu() {
   return menu("adv_msg_wnd_h", "adv_msg_wnd_v");
 }

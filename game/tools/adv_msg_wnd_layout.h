@@ -14,6 +14,8 @@ namespace brisk::game::tools {
 
 // The layer's design: 1280 x 720 (landscape) or 720 x 1280 (portrait).
 std::string messageWindowLayer(bool portrait);
+// The top of the box's placement at the bottom of the layer ("full_window"), in design pixels.
+int messageBoxTop(bool portrait);
 // The menu definition, "frame/adv_msg_wnd.xml".
 std::string messageWindowMenu();
 

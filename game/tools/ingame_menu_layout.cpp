@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "adv_msg_wnd_layout.h"
 #include "layout_xml.h"
 
 namespace brisk::game::tools {
@@ -15,12 +16,14 @@ constexpr int kTabWidth = 56, kTabLength = 120;
 
 // A menu item or toggle: its face, the "select" and "tap" marks, its words (the picture "<words>_ja"
 // of data/layouts/words.txt, which the screen turns into its language's) and its touch area; the
-// button's id is its name.
+// button's id is its name. A toggle's "select" is its on look, which the toggle shows while on: the
+// whole face lit, with the check mark at its left; off, the face stays dark and bare.
 std::string item(const char* name, const char* words, int x, int y, int w, int h, bool toggle) {
-  std::string children = frame("face", "ctrl_button", 0, 0, w, h) +
-                         group("select", 0, 0, w, h, picture("mark", "title_item_select", 0, 0, w, h)) +
+  const std::string selected =
+      toggle ? frame("lit", "ctrl_toggle_on", 0, 0, w, h) + picture("mark", "option_check", 8, (h - 32) / 2, 32, 32)
+             : picture("mark", "title_item_select", 0, 0, w, h);
+  std::string children = frame("face", "ctrl_button", 0, 0, w, h) + group("select", 0, 0, w, h, selected) +
                          group("tap", 0, 0, w, h, picture("mark", "title_item_tap", 0, 0, w, h));
-  if (toggle) children += group("on", 8, (h - 32) / 2, 32, 32, picture("mark", "option_check", 0, 0, 32, 32));
   children += picture("caption", (std::string(words) + "_ja").c_str(), 0, 0, w, h) + collision("hit", 0, 0, w, h);
   std::string keys = std::string("<Label/><TextName/><CollisionName>hit</CollisionName><ActionParam>") + name +
                      "</ActionParam>";
@@ -100,10 +103,12 @@ std::string controlLayer(bool portrait) {
     bar += item(entry.name, entry.words, x, (barHeight - toggleHeight) / 2, toggleWidth, toggleHeight, true);
     x += toggleWidth + gap;
   }
-  // At the bottom edge, so that moved down by its height it is out of view.
-  const std::string content = group("control_wid", 0, height - barHeight, width, barHeight, bar);
+  // The bar stands just above the message box, so that the box's lines stay in view below it; its
+  // group is as tall as the screen, so that moved down by its height it is out of view.
+  const int barY = messageBoxTop(portrait) - barHeight;
+  const std::string content = group("control_wid", 0, 0, width, height, group("bar", 0, barY, width, barHeight, bar));
   return layer("control", width, height,
-               assets({"ctrl_button", "title_item_select", "title_item_tap", "option_check", "i_auto_ja", "i_auto_en",
+               assets({"ctrl_button", "ctrl_toggle_on", "title_item_tap", "option_check", "i_auto_ja", "i_auto_en",
                        "i_fast_ja", "i_fast_en", "i_skip_ja", "i_skip_en"}),
                content + drawerAndTab(Edge::kBottom, width, height));
 }
