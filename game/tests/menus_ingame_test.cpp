@@ -443,6 +443,43 @@ TEST_F(InGameMenus, EachPanelClosesByAClickOnItsBackgroundAndByNoKey) {
   }
 }
 
+// Hiding the message window (Space, then Escape) fades its text's roots out: the lines and the
+// speaker's tag, a child of the text's root, drawn at alpha 0, the marks with them; the box's
+// placement and its frame are no part of that fade and stay. Space again, or Escape, brings it back.
+TEST_F(InGameMenus, HidingTheWindowFadesTheTextAndTheSpeakersTagButNotTheBox) {
+  startPlay();
+  AdvMessageWindow* window = adventure()->messageWindow();
+  const AdvMessageLayoutSet& set = window->layoutSets.at(1);
+  ASSERT_NE(set.singleSpeaker, nullptr);
+  ASSERT_NE(set.fullWindow, nullptr);
+  ASSERT_NE(set.fullWindow->firstChild(), nullptr);
+  ASSERT_FALSE(set.singleSpeakerText.empty()) << "the first line has a speaker";
+  // The alpha a node is drawn with: its colour matrix's, which takes its parents' in.
+  const auto drawnAlpha = [](const mk::gui::GuiNode* node) {
+    const auto* matrix = node->getColorMatrix();
+    return matrix != nullptr ? (*matrix)[15] : -1.0f;
+  };
+  mk::gui::GuiNode* tag = set.singleSpeaker->firstChild();
+  ASSERT_NE(tag, nullptr);
+  mk::gui::GuiNode* box = set.fullWindow->firstChild();
+  EXPECT_FLOAT_EQ(drawnAlpha(tag), 1.0f);
+  for (int32_t key : {AdvMenuPage::kKeySpace, AdvMenuPage::kKeyEscape}) {
+    SCOPED_TRACE(key);
+    press(key);
+    frames(30);
+    ASSERT_TRUE(window->isHiddenByUser());
+    EXPECT_FLOAT_EQ(drawnAlpha(tag), 0.0f);
+    EXPECT_FLOAT_EQ(set.singleRoot->getAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(set.keyWait->getAlpha(), 0.0f);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FLOAT_EQ(drawnAlpha(box), 1.0f);
+    press(key);
+    frames(30);
+    EXPECT_FALSE(window->isHiddenByUser());
+    EXPECT_FLOAT_EQ(drawnAlpha(tag), 1.0f);
+  }
+}
+
 // Space hides the message window; Enter then only shows it again, and the next Enter goes on past the
 // first message's key wait.
 TEST_F(InGameMenus, EnterWithTheWindowHiddenOnlyShowsIt) {
