@@ -424,6 +424,11 @@ TEST(DemoData, TextPacksHoldEveryIdOfTheLocalisedScriptInJapaneseAndEnglish) {
       const std::shared_ptr<AdvStaffrollSpec> roll = engine.findStaffroll("credits");
       ASSERT_NE(roll, nullptr);
       ASSERT_FALSE(roll->items.empty());
+      // Each of its fonts is one the game's font settings name: the text factory knows a font only
+      // by its label there, letter for letter.
+      const std::string fonts = readAll(assets() / "data/gui/font/Font.cfg");
+      for (const AdvStaffrollFont& font : roll->fonts)
+        EXPECT_NE(fonts.find("<Label>" + font.name + "</Label>"), std::string::npos) << font.name;
       for (const AdvStaffrollItem& item : roll->items) {
         ASSERT_EQ(item.data.rfind("$", 0), 0u) << item.data;
         for (int32_t slot : {0, 1}) {

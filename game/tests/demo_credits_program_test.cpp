@@ -1,0 +1,133 @@
+// The demo's closing credits, as a new user meets them: the real program run in this process from a
+// fresh start on an English system, the title's "new" chosen, demo01 skipped through to demo02 (the
+// first answer taken), demo02 read on, a click on each page. Once its staff roll has scrolled for a second,
+// the frame shown holds the roll's first line, "Demo": light text in the roll's large font, a single
+// line about the middle of the picture, in the sky above the street.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "../../brisk/tests/program_screen.h"
+#include "app/gameapplication.h"
+#include "demo_start_director.h"
+#include "fresh_start_support.h"
+#include "program_run_support.h"
+#include "player/adv_player.h"
+#include "scene/draw/adv_lane_resolver.h"
+#include "scene/timeline/adv_staff_roll.h"
+#include "scene/timeline/adv_timeline_scene.h"
+#include "script/adv_script_engine.h"
+#include "timeline/adv_timeline.h"
+
+namespace brisk::game {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 360;
+// Frames of the roll (1/60 s each) before the frame is taken: its first line is then well inside the
+// picture.
+constexpr int kRollFrames = 50;
+
+// A staff roll of the player's lanes that runs (has its credits and has not ended), or null.
+const AdvStaffRoll* runningStaffRoll(const AdvPlayer& player) {
+  if (!player.laneResolver) return nullptr;
+  for (int index : {0, 1}) {
+    auto* lane = dynamic_cast<AdvTimeline*>(player.laneResolver->lane(index));
+    for (int layer : {0, 1}) {
+      const AdvTimelineScene* scene = lane != nullptr ? lane->layer(layer) : nullptr;
+      const AdvStaffRoll* roll = scene != nullptr ? scene->staffRoll() : nullptr;
+      if (roll != nullptr && roll->key() != nullptr && !roll->isDone()) return roll;
+    }
+  }
+  return nullptr;
+}
+
+// The box around the pixels of the sky band (rows `top` to `bottom`, columns `left` to `right`) that
+// stand out brighter than their row does: light text over the sky, whose rows are even.
+struct BrightBox {
+  int pixels = 0, left = kWidth, right = -1, top = kHeight, bottom = -1;
+};
+BrightBox brightInTheSky(const fw::testing::ScreenFrame& frame, int top, int bottom, int left, int right) {
+  BrightBox box;
+  const auto brightness = [&](int x, int y) {
+    const uint8_t* p = &frame.rgba[(size_t(y) * frame.width + size_t(x)) * 4];
+    return int(p[0]) + int(p[1]) + int(p[2]);
+  };
+  for (int y = top; y < bottom; ++y) {
+    std::vector<int> row;
+    for (int x = 0; x < int(frame.width); ++x) row.push_back(brightness(x, y));
+    std::nth_element(row.begin(), row.begin() + row.size() / 2, row.end());
+    const int middle = row[row.size() / 2];
+    for (int x = left; x < right; ++x) {
+      if (brightness(x, y) <= middle + 45) continue;
+      ++box.pixels;
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y);
+      box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+TEST(DemoCredits, Demo02EndsOnItsCreditsScrollingOverTheStreet) {
+  FreshStart start("C.UTF-8");
+  start.prepare(kWidth, kHeight);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  EXPECT_EQ(fw::getApplication(), &Application::instance());
+  std::atomic<bool> done{false};
+  bool inDemo02 = false;
+  int rolled = 0;
+  int idle = 0;
+  fw::testing::ScreenFrame frame;
+  std::string endedAt;
+  testing::DemoStartDirector director(kWidth, kHeight, [&](AdventureView& view) {
+    if (done) return;
+    AdvPlayer& player = *view.player();
+    const ScenarioCommand* position = player.scriptEngine ? player.scriptEngine->getPositionNode() : nullptr;
+    if (!inDemo02) {
+      for (const AdvMessageLine& line : player.getMessageLines()) {
+        if (line.message != nullptr && line.message->script != nullptr &&
+            line.message->script->name == "demo/scr/demo02.xml")
+          inDemo02 = true;
+      }
+      if (!inDemo02) {
+        if (!player.isSkipMode()) player.setSkipMode(true);
+        if (player.isBranchChosen()) player.setSelectedBranch(0);
+        return;
+      }
+      player.setSkipMode(false);
+    }
+    if (position != nullptr) endedAt = std::to_string(position->line);
+    // Each page read is clicked on, as a reader clicks.
+    if (player.isWaitingForReader() && ++idle % 20 == 0) testing::clickAt(kWidth / 2, kHeight - 20);
+    if (rolled == kRollFrames) {
+      // The frame drawn last, the roll's last update in it.
+      if (!fw::testing::readBackBuffer(frame)) frame = {};
+      done = true;
+      return;
+    }
+    if (runningStaffRoll(player) != nullptr) ++rolled;
+  });
+  EXPECT_EQ(director.run("the credits were seen; the main frame's finalise never finished",
+                         "the credits never ran for a second", [&done] { return done.load(); }),
+            fw::kExitOk);
+  ASSERT_TRUE(inDemo02);
+  ASSERT_EQ(rolled, kRollFrames) << "demo02's staff roll never ran for a second; the script stood at line " << endedAt;
+  ASSERT_EQ(frame.width, uint32_t(kWidth));
+  ASSERT_EQ(frame.height, uint32_t(kHeight));
+  // "Demo", in the roll's 40-point font on a 750-high logical screen: by now a single line in the
+  // clear sky between the top of the picture and the rainbow, about the middle.
+  const BrightBox line = brightInTheSky(frame, 10, 66, kWidth / 4, kWidth * 3 / 4);
+  EXPECT_GE(line.pixels, 100) << "no text in the sky";
+  EXPECT_NEAR((line.left + line.right) / 2, kWidth / 2, 40);
+  EXPECT_GE(line.right - line.left, 25);
+  EXPECT_LE(line.right - line.left, 90);
+  EXPECT_LE(line.bottom - line.top, 25) << "more than one line";
+}
+
+}  // namespace
+}  // namespace brisk::game
