@@ -413,6 +413,13 @@ TEST(DemoData, TextPacksHoldEveryIdOfTheLocalisedScriptInJapaneseAndEnglish) {
           EXPECT_FALSE(english.empty()) << id;
         }
         EXPECT_FALSE(testing::holdsJapanese(english)) << id << ": " << english;
+        // Sentences parted by a key-wait stop keep the space between them: the page and the
+        // backlog show the two halves side by side.
+        for (size_t at = english.find("\\k"); at != std::string::npos; at = english.find("\\k", at + 2)) {
+          const bool sentenceEnds = at > 0 && std::strchr(".?!", english[at - 1]) != nullptr;
+          const bool nextStartsAtOnce = at + 2 < english.size() && english[at + 2] != ' ';
+          EXPECT_FALSE(sentenceEnds && nextStartsAtOnce) << id << ": " << english;
+        }
       }
     });
     EXPECT_EQ(seen, commands.size());
