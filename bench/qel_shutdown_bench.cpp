@@ -95,7 +95,7 @@ void BM_ExitAfterSignal(benchmark::State& state, bool slowFrames, Scene scene) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   if (slowFrames) {
-    setenv("LD_PRELOAD", SLOW_PRESENT_PATH, 1);
+    setenv("LD_PRELOAD", SLOW_PRESENT_PATH.c_str(), 1);
     setenv("SLOW_PRESENT_MS", "200", 1);
   } else {
     unsetenv("LD_PRELOAD");

@@ -34,25 +34,36 @@ function(qel_split_by_variant sources shared_out variant_out)
 endfunction()
 
 # qel_build_paths(<target> <NAME> <path> ...): paths of the build machine a test or benchmark reads
-# (fixtures, helper programs), as macros of a header "qel_build_paths.h" made for the target; only the
-# sources that name them include it. As -D flags, the clone's folder would enter the compiler-cache
-# key of every source of the target, and a clone in another folder would compile them all again.
-# A path may be a generator expression ($<TARGET_FILE:...>).
+# (fixtures, helper programs). The target's header "qel_build_paths.h" declares one function per name
+# and a macro NAME for it that gives the path as a const std::string&; the paths themselves are in a
+# source made beside it and compiled into the target. The header holds no path, so it reads the same
+# in every clone and the sources that include it are found in the compiler cache by a clone in another
+# folder; only the small paths source is compiled anew there.
 function(qel_build_paths target)
   set(dir ${CMAKE_BINARY_DIR}/build_paths/${target})
+  string(MAKE_C_IDENTIFIER "qel_build_paths_${target}" space)
   get_property(started TARGET ${target} PROPERTY QEL_BUILD_PATHS SET)
   if(NOT started)
     target_include_directories(${target} PRIVATE ${dir})
+    target_sources(${target} PRIVATE ${dir}/qel_build_paths.cpp)
     # Written when generation starts, so paths added by later calls (other folders) are all in.
     file(GENERATE OUTPUT ${dir}/qel_build_paths.h CONTENT
-      "// Made by the build: paths of this build's folders.\n#pragma once\n$<JOIN:$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},QEL_BUILD_PATHS>>,\n>\n")
+      "// Made by the build: the paths of this build's folders, read at run time.\n#pragma once\n#include <string>\n\n#define QEL_BUILD_PATH(name) const std::string& name();\nnamespace ${space} {\n$<JOIN:$<TARGET_PROPERTY:${target},QEL_BUILD_PATH_NAMES>,\n>\n}\n#undef QEL_BUILD_PATH\n\n$<JOIN:$<TARGET_PROPERTY:${target},QEL_BUILD_PATH_MACROS>,\n>\n")
+    file(GENERATE OUTPUT ${dir}/qel_build_paths.cpp CONTENT
+      "// Made by the build: the paths of this build's folders.\n#include <string>\n\n#define QEL_BUILD_PATH(name, value) \\\n  const std::string& name() { \\\n    static const std::string path = value; \\\n    return path; \\\n  }\nnamespace ${space} {\n$<JOIN:$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},QEL_BUILD_PATHS>>,\n>\n}\n")
   endif()
-  set(lines)
+  set(definitions)
+  set(names)
+  set(macros)
   while(ARGN)
-    list(POP_FRONT ARGN macro path)
-    list(APPEND lines "#define ${macro} \"${path}\"")
+    list(POP_FRONT ARGN name path)
+    list(APPEND definitions "QEL_BUILD_PATH(${name}, \"${path}\")")
+    list(APPEND names "QEL_BUILD_PATH(${name})")
+    list(APPEND macros "#define ${name} (::${space}::${name}())")
   endwhile()
-  set_property(TARGET ${target} APPEND PROPERTY QEL_BUILD_PATHS ${lines})
+  set_property(TARGET ${target} APPEND PROPERTY QEL_BUILD_PATHS ${definitions})
+  set_property(TARGET ${target} APPEND PROPERTY QEL_BUILD_PATH_NAMES ${names})
+  set_property(TARGET ${target} APPEND PROPERTY QEL_BUILD_PATH_MACROS ${macros})
 endfunction()
 
 # The headers nearly every test source reads: GoogleTest's and the standard library's. A test binary

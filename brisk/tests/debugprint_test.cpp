@@ -165,7 +165,7 @@ TEST(DebugPrintFrames, TextInABox) {
   setEnabled(false);
   releaseFont();
   nutmeg::testing::expectMatchesReference(frame, nutmeg::testing::kTargetWidth, nutmeg::testing::kTargetHeight,
-                                          QEL_SOURCE_ROOT "/brisk/tests/data/frames/debugfont_hello.png");
+                                          QEL_SOURCE_ROOT + "/brisk/tests/data/frames/debugfont_hello.png");
 }
 
 }  // namespace

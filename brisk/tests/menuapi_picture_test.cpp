@@ -52,7 +52,7 @@ TEST_F(DialogPictureTest, AConfirmDialog) {
   ASSERT_EQ(MenuApi::find(handle)->state, 4);
   const std::vector<uint8_t> frame = drawFrame(gui, target);
   nutmeg::testing::expectMatchesReference(frame, kShotWidth, kShotHeight,
-                                          QEL_SOURCE_ROOT "/brisk/tests/data/screen/dialog.png");
+                                          QEL_SOURCE_ROOT + "/brisk/tests/data/screen/dialog.png");
 }
 
 // The rows of the frame's rectangle [x0, x1) x [y0, y1) that hold the text's white ink, in bands of

@@ -191,7 +191,7 @@ TEST_F(MoviePlaybackTest, AClipPlaysWithItsSubtitlesAndTheNextMovieShowsItsOwn) 
   const std::vector<uint8_t> picture = target.frame();
   // 160 x 90 inside 256 x 144 fills the target: none of the clear colour is left.
   EXPECT_NE(nutmeg::testing::pixelAt(picture, 256, 2, 2), (std::array<int, 3>{255, 0, 255}));
-  nutmeg::testing::expectMatchesReference(picture, 256, 144, QEL_SOURCE_ROOT "/brisk/tests/data/screen/movie_clip.png",
+  nutmeg::testing::expectMatchesReference(picture, 256, 144, QEL_SOURCE_ROOT + "/brisk/tests/data/screen/movie_clip.png",
                                           1.0 / 50);
 
   player.releaseClip();

@@ -188,7 +188,7 @@ inline void expectScreenReference(const ScreenFrame& frame, int width, int heigh
   ASSERT_EQ(frame.width, uint32_t(width));
   ASSERT_EQ(frame.height, uint32_t(height));
   nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
-                                          QEL_SOURCE_ROOT "/brisk/tests/data/screen/" + name + ".png", offShare);
+                                          QEL_SOURCE_ROOT + "/brisk/tests/data/screen/" + name + ".png", offShare);
 }
 
 }  // namespace brisk::fw::testing

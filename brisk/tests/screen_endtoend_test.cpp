@@ -264,7 +264,7 @@ TEST(ScreenEndToEnd, BlackStartFadeInDebugTextAndTapMarksAsConfigured) {
     ASSERT_EQ(frame.width, uint32_t(kWidth));
     ASSERT_EQ(frame.height, uint32_t(kHeight));
     nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
-                                            std::string(QEL_SOURCE_ROOT "/brisk/tests/data/screen/") + name + ".png",
+                                            std::string(QEL_SOURCE_ROOT + "/brisk/tests/data/screen/") + name + ".png",
                                             kOffShare);
   }
   // What the pictures show, checked where it matters.

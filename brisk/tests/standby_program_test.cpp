@@ -115,7 +115,7 @@ TEST(StandbyProgram, TheWaitForTheDebugLinkShowsAtTheLowerRightOfTheOverlay) {
   ASSERT_EQ(frame.width, uint32_t(kWidth));
   ASSERT_EQ(frame.height, uint32_t(kHeight));
   nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
-                                          std::string(QEL_SOURCE_ROOT "/brisk/tests/data/screen/standby_waiting.png"),
+                                          std::string(QEL_SOURCE_ROOT + "/brisk/tests/data/screen/standby_waiting.png"),
                                           kOffShare);
 }
 

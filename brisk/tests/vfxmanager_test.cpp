@@ -23,7 +23,7 @@ namespace {
 
 using nutmeg::NmQID;
 
-std::string referencePath(const char* name) { return std::string(QEL_SOURCE_ROOT "/brisk/tests/data/frames/") + name; }
+std::string referencePath(const char* name) { return std::string(QEL_SOURCE_ROOT + "/brisk/tests/data/frames/") + name; }
 
 // Writes an RGBA picture as PNG.
 void writePng(const std::string& path, const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height) {

@@ -779,7 +779,7 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
   const auto expectFrame = [&](const fw::testing::ScreenFrame& frame, const char* name) {
     ASSERT_EQ(frame.width, uint32_t(kWidth)) << name;
     nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
-                                            std::string(QEL_SOURCE_ROOT "/game/tests/data/views/") + name, offShare);
+                                            std::string(QEL_SOURCE_ROOT + "/game/tests/data/views/") + name, offShare);
   };
   fw::testing::ScreenFrame first = director.firstPage(), branch = director.branchPage();
   // The thumbnail and the resumed page below are read against the branch's page.
@@ -853,7 +853,7 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
     for (size_t i = 3; i < thumbnail.pixels.size(); i += 4) opaque += thumbnail.pixels[i] == 0xff;
     EXPECT_EQ(opaque, size_t(512 * 300));
     nutmeg::testing::expectMatchesReference(thumbnail.pixels, 512, 300,
-                                            QEL_SOURCE_ROOT "/game/tests/data/views/adventure_save_thumbnail.png",
+                                            QEL_SOURCE_ROOT + "/game/tests/data/views/adventure_save_thumbnail.png",
                                             offShare);
   }
   // Over the title after the run, the save screen (fifty slots) and the load screen (the one used)
@@ -903,8 +903,8 @@ TEST(AdventureProgram, ANewUserPlaysTheDemoFromTheTitleToItsEndAndBack) {
     ASSERT_EQ(seen.frame.width, uint32_t(kWidth));
     nutmeg::testing::expectMatchesReference(
         seen.frame.rgba, seen.frame.width, seen.frame.height,
-        which == 0 ? QEL_SOURCE_ROOT "/game/tests/data/views/slots_save.png"
-                   : QEL_SOURCE_ROOT "/game/tests/data/views/slots_load.png",
+        QEL_SOURCE_ROOT + (which == 0 ? "/game/tests/data/views/slots_save.png"
+                   : "/game/tests/data/views/slots_load.png"),
         offShare);
     const int left = int(seen.thumbBox[0]) + 1, top = int(seen.thumbBox[1]) + 1;
     const int right = int(seen.thumbBox[2]) - 1, bottom = int(seen.thumbBox[3]) - 1;

@@ -136,7 +136,7 @@ TEST_F(DemoProcessTest, FirstStartUnpacksTheDemoAndTheSecondOnlyComparesItsDiges
   EXPECT_LT(first.find(counted), first.find(title)) << first;
   // The version the build wrote beside the program, in the label the title and the window show.
   EXPECT_EQ(readAll(program_ / "dep.dat"), QEL_VERSION);
-  EXPECT_NE(first.find("appver: dev Ver " QEL_VERSION " ( "), std::string::npos) << first;
+  EXPECT_NE(first.find("appver: dev Ver " + QEL_VERSION + " ( "), std::string::npos) << first;
   const std::string opened = "read ok <" + (program_ / "boot.dat").string() + ">\nopened\n";
   EXPECT_NE(first.find(opened + "unpack to <" + root.string() + ">\n"), std::string::npos) << first;
   for (const common::ArchiveWriterEntry& entry : entries) {

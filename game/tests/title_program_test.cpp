@@ -342,7 +342,7 @@ Seen runOnce(bool firstRun) {
 void expectFrame(const fw::testing::ScreenFrame& frame, const char* reference) {
   ASSERT_EQ(frame.width, uint32_t(kWidth)) << reference;
   nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
-                                          std::string(QEL_SOURCE_ROOT "/game/tests/data/views/") + reference, 0.01);
+                                          std::string(QEL_SOURCE_ROOT + "/game/tests/data/views/") + reference, 0.01);
 }
 
 TEST(TitleProgram, ANewUsersMusicLevelAndGalleryUnlocksStayForTheNextStart) {
@@ -387,7 +387,7 @@ TEST(TitleProgram, ANewUsersMusicLevelAndGalleryUnlocksStayForTheNextStart) {
   ASSERT_EQ(second.replayScene.size(), size_t(UiScreenViewer::kTextureBytes));
   nutmeg::testing::expectMatchesReference(second.replayScene, UiScreenViewer::kTextureWidth,
                                           UiScreenViewer::kTextureHeight,
-                                          QEL_SOURCE_ROOT "/game/tests/data/views/gallery_replay_scene.png", 0.01);
+                                          QEL_SOURCE_ROOT + "/game/tests/data/views/gallery_replay_scene.png", 0.01);
   // The window shows that picture over the whole gallery.
   expectFrame(second.replayWindow, "gallery_replay_window.png");
   EXPECT_TRUE(second.replayEnded);

@@ -138,9 +138,9 @@ TEST(ViewsProgram, TheCompanyCardAndTheTitleShowAndTheTitleMusicPlays) {
   ASSERT_EQ(boot.width, uint32_t(kWidth));
   ASSERT_EQ(title.width, uint32_t(kWidth));
   nutmeg::testing::expectMatchesReference(boot.rgba, boot.width, boot.height,
-                                          QEL_SOURCE_ROOT "/game/tests/data/views/boot_corp.png", offShare);
+                                          QEL_SOURCE_ROOT + "/game/tests/data/views/boot_corp.png", offShare);
   nutmeg::testing::expectMatchesReference(title.rgba, title.width, title.height,
-                                          QEL_SOURCE_ROOT "/game/tests/data/views/title.png", offShare);
+                                          QEL_SOURCE_ROOT + "/game/tests/data/views/title.png", offShare);
   EXPECT_TRUE(director.musicObject()) << "the title holds its music";
   EXPECT_GT(director.musicPeak(), 0.0f) << "the title music reached the device";
 }

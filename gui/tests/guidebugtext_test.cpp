@@ -95,7 +95,7 @@ TEST_F(GuiDebugTextTest, LinesDrawAtTheLowerRight) {
   overlay().draw();
   nutmeg::testing::expectMatchesReference(drawing.frame(), nutmeg::testing::kTargetWidth,
                                           nutmeg::testing::kTargetHeight,
-                                          std::string(QEL_SOURCE_ROOT "/gui/tests/data/text/debug_overlay.png"));
+                                          std::string(QEL_SOURCE_ROOT + "/gui/tests/data/text/debug_overlay.png"));
 }
 
 class GuiDumpTest : public testing::MenuFixture {

@@ -23,7 +23,7 @@ using nutmeg::NmQID;
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-std::string referencePath(const char* name) { return std::string(QEL_SOURCE_ROOT "/gui/tests/data/text/") + name; }
+std::string referencePath(const char* name) { return std::string(QEL_SOURCE_ROOT + "/gui/tests/data/text/") + name; }
 
 class GuiTextPictureTest : public ::testing::Test {
 protected:

@@ -66,7 +66,7 @@ TEST_F(LogFramesTest, TwoOfThreeLinesShown) {
   log->drawTree();
   nutmeg::testing::expectMatchesReference(drawing.frame(), nutmeg::testing::kTargetWidth,
                                           nutmeg::testing::kTargetHeight,
-                                          std::string(QEL_SOURCE_ROOT "/gui/tests/data/frames/log_two_lines.png"));
+                                          std::string(QEL_SOURCE_ROOT + "/gui/tests/data/frames/log_two_lines.png"));
   log.reset();
 }
 

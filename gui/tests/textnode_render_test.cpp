@@ -74,7 +74,7 @@ TEST_F(TextNodeFramesTest, WrappedHangingAndEllipsisedText) {
   drawAll();
   nutmeg::testing::expectMatchesReference(drawing.frame(), nutmeg::testing::kTargetWidth,
                                           nutmeg::testing::kTargetHeight,
-                                          std::string(QEL_SOURCE_ROOT "/gui/tests/data/text/textnodes.png"));
+                                          std::string(QEL_SOURCE_ROOT + "/gui/tests/data/text/textnodes.png"));
 }
 
 }  // namespace

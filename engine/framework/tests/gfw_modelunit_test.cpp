@@ -62,13 +62,13 @@ TEST_F(ModelResourceCacheTest, AFileLoadsOnceAndGoesWithItsLastHolder) {
   zuFileKey key;
   zuFileProvider::findEntry(key, path.c_str());
   const zuPackVar pack = bakedScene("cube.scn");
-  zuGrab<zuModelResourceHolder> first = manager_.loadModelResource(key, pack, QEL_BAKED_SCENES_DIR, path.c_str());
+  zuGrab<zuModelResourceHolder> first = manager_.loadModelResource(key, pack, QEL_BAKED_SCENES_DIR.c_str(), path.c_str());
   ASSERT_TRUE(first);
   ASSERT_NE(first->waitReady(), nullptr);
   EXPECT_GT(first->resource()->getMeshElementCount(), 0u);
   {
     CapturedLog log;
-    zuGrab<zuModelResourceHolder> second = manager_.loadModelResource(key, pack, QEL_BAKED_SCENES_DIR, path.c_str());
+    zuGrab<zuModelResourceHolder> second = manager_.loadModelResource(key, pack, QEL_BAKED_SCENES_DIR.c_str(), path.c_str());
     EXPECT_EQ(second.get(), first.get());
     EXPECT_EQ(log.startingWith("<zuGraphicsManager::loadModelResource> '").size(), 1u);
     EXPECT_NE(log.startingWith("<zuGraphicsManager::loadModelResource> '")[0].second.find("is already loaded"),
@@ -80,7 +80,7 @@ TEST_F(ModelResourceCacheTest, AFileLoadsOnceAndGoesWithItsLastHolder) {
   first = nullptr;
   manager_.flip(true);
   EXPECT_FALSE(manager_.isModelResourceLoaded(key, path.c_str()));
-  zuGrab<zuModelResourceHolder> again = manager_.loadModelResource(key, pack, QEL_BAKED_SCENES_DIR, path.c_str());
+  zuGrab<zuModelResourceHolder> again = manager_.loadModelResource(key, pack, QEL_BAKED_SCENES_DIR.c_str(), path.c_str());
   ASSERT_TRUE(again);
   EXPECT_NE(again->waitReady(), nullptr);
   again = nullptr;
@@ -119,8 +119,8 @@ TEST_F(ModelResourceCacheTest, FilesSharingAKeyAreToldApartByTheirPaths) {
   }
   ASSERT_FALSE(a.empty());
   const zuFileKey key = zuFileKey::of(a.c_str());
-  zuGrab<zuModelResourceHolder> first = manager_.loadModelResource(key, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR, a.c_str());
-  zuGrab<zuModelResourceHolder> second = manager_.loadModelResource(key, bakedScene("wedge.scn"), QEL_BAKED_SCENES_DIR, b.c_str());
+  zuGrab<zuModelResourceHolder> first = manager_.loadModelResource(key, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR.c_str(), a.c_str());
+  zuGrab<zuModelResourceHolder> second = manager_.loadModelResource(key, bakedScene("wedge.scn"), QEL_BAKED_SCENES_DIR.c_str(), b.c_str());
   ASSERT_TRUE(first && second);
   EXPECT_NE(first.get(), second.get());
   EXPECT_NE(first->waitReady(), second->waitReady());
@@ -134,7 +134,7 @@ TEST_F(ModelResourceCacheTest, CollisionsAreReadAgainFromTheFileOnRequest) {
   zuFileKey key;
   zuFileProvider::findEntry(key, path.c_str());
   zuGrab<zuModelResourceHolder> holder =
-      manager_.loadModelResource(key, bakedScene("lit_set.scn"), QEL_BAKED_SCENES_DIR, path.c_str());
+      manager_.loadModelResource(key, bakedScene("lit_set.scn"), QEL_BAKED_SCENES_DIR.c_str(), path.c_str());
   ASSERT_TRUE(holder);
   ASSERT_NE(holder->waitReady(), nullptr);
   EXPECT_TRUE(holder->collisions().empty());
@@ -272,7 +272,7 @@ protected:
 TEST_F(ModelUnitTest, UnitsOfOneResourceAreIndependentModelsAndGoBeforeTheirHolder) {
   EXPECT_FALSE(manager_.createModelUnit(key_, path_.c_str()));   // nothing cached yet
   zuGrab<zuModelResourceHolder> holder =
-      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR, path_.c_str());
+      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR.c_str(), path_.c_str());
   ASSERT_TRUE(holder);
   zuGrab<zuModelUnit> a = manager_.createModelUnit(key_, path_.c_str());
   zuGrab<zuModelUnit> b = manager_.createModelUnit(key_, path_.c_str());
@@ -324,7 +324,7 @@ TEST_F(ModelUnitTest, UnitsAskedForDuringTheBuildWaitForIt) {
 
 TEST_F(ModelUnitTest, SlowCreationsAndDestructionsAreSaidAtInfo) {
   zuGrab<zuModelResourceHolder> holder =
-      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR, path_.c_str());
+      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR.c_str(), path_.c_str());
   struct Case {
     int64_t stepMs;
     int level;
@@ -346,7 +346,7 @@ TEST_F(ModelUnitTest, SlowCreationsAndDestructionsAreSaidAtInfo) {
 
 TEST_F(ModelUnitTest, AUnitLetGoWithoutDestroyFailsTheCheckAndStillCleansUp) {
   zuGrab<zuModelResourceHolder> holder =
-      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR, path_.c_str());
+      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR.c_str(), path_.c_str());
   zuGrab<zuModelUnit> unit = manager_.createModelUnit(key_, path_.c_str());
   ASSERT_TRUE(unit);
   ReturningAssertions assertions;
@@ -361,7 +361,7 @@ TEST_F(ModelUnitTest, AUnitLetGoWithoutDestroyFailsTheCheckAndStillCleansUp) {
 // as a model of the resource made by hand draws, the same silhouette.
 TEST_F(ModelUnitTest, AUnitOfTheCachedCubeDrawsItsSilhouette) {
   zuGrab<zuModelResourceHolder> holder =
-      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR, path_.c_str());
+      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR.c_str(), path_.c_str());
   ASSERT_TRUE(holder);
   holder = nullptr;   // the cache's reference keeps it until the unit holds it
   zuGrab<zuModelUnit> unit = manager_.createModelUnit(key_, path_.c_str());
@@ -395,7 +395,7 @@ TEST_F(ModelUnitTest, AUnitOfTheCachedCubeDrawsItsSilhouette) {
 
 TEST_F(ModelUnitTest, WithoutARenderContextNoUnitIsMade) {
   zuGrab<zuModelResourceHolder> holder =
-      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR, path_.c_str());
+      manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR.c_str(), path_.c_str());
   manager_.setModelRenderContext(nullptr);
   CapturedLog log;
   EXPECT_FALSE(manager_.createModelUnit(key_, path_.c_str()));

@@ -172,7 +172,7 @@ TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   ASSERT_EQ(width, 1280u);
   ASSERT_EQ(height, 750u);
   nutmeg::testing::expectMatchesReference(first, width, height,
-                                          QEL_SOURCE_ROOT "/game/tester/tests/data/first_capture.png", 0.01);
+                                          QEL_SOURCE_ROOT + "/game/tester/tests/data/first_capture.png", 0.01);
   const std::vector<uint8_t> last = readPicture(captures / "00014.png", width, height);
   ASSERT_EQ(last.size(), first.size());
   const std::array<int, 3> panel = nutmeg::testing::pixelAt(last, width, 640, 640);

@@ -144,7 +144,7 @@ class AdvTimelineFrameTest : public ::testing::Test {
   }
   void expectPicture(const Rgba& rgba, const std::string& reference) {
     nutmeg::testing::expectMatchesReference(rgba, kWidth, kHeight,
-                                            QEL_SOURCE_ROOT "/game/timeline/tests/data/" + reference);
+                                            QEL_SOURCE_ROOT + "/game/timeline/tests/data/" + reference);
   }
 
   testing::DemoTreeRoot data;

@@ -91,7 +91,7 @@ protected:
     NmDwApi::setScissor(false, 0, 0, 0, 0);
     const std::vector<uint8_t> rgba = drawing.frame();
     nutmeg::testing::expectMatchesReference(rgba, kWidth, kHeight,
-                                            std::string(QEL_SOURCE_ROOT "/game/scene/message/tests/data/") + name + ".png");
+                                            std::string(QEL_SOURCE_ROOT + "/game/scene/message/tests/data/") + name + ".png");
   }
 
   testing::GameLayoutRoot root;
