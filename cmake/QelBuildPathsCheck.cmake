@@ -1,0 +1,23 @@
+# Run by CTest (BuildPaths.HeadersNameNoFolderOfTheBuild): every "qel_build_paths.h" of the build must
+# read the same in a clone in another folder, so none may hold the source or the build folder; the
+# paths belong in the "qel_build_paths.cpp" beside it. Arguments: -DSOURCE_DIR=... -DBINARY_DIR=...
+file(GLOB headers ${BINARY_DIR}/build_paths/*/qel_build_paths.h)
+list(LENGTH headers count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no qel_build_paths.h under ${BINARY_DIR}/build_paths")
+endif()
+set(faults)
+foreach(header IN LISTS headers)
+  file(READ ${header} text)
+  foreach(folder ${SOURCE_DIR} ${BINARY_DIR})
+    string(FIND "${text}" "${folder}" at)
+    if(NOT at EQUAL -1)
+      list(APPEND faults "${header} names ${folder}")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  list(JOIN faults "\n" faults)
+  message(FATAL_ERROR "${faults}")
+endif()
+message(STATUS "${count} headers, none names the source or the build folder")
