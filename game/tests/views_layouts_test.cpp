@@ -128,7 +128,7 @@ TEST_F(GameLayouts, TheManualTellsHowThePanelsOpenAndClose) {
   // The words of each picture label: Japanese, English.
   std::map<std::string, std::pair<std::string, std::string>> words;
   {
-    std::ifstream in(QEL_SOURCE_ROOT "/data/layouts/words.txt");
+    std::ifstream in(QEL_SOURCE_ROOT + "/data/layouts/words.txt");
     ASSERT_TRUE(in.good());
     for (std::string row; std::getline(in, row);) {
       if (row.empty() || row[0] == '#') continue;
