@@ -22,8 +22,6 @@
 namespace {
 
 using gfx::testing::FlatColourRenderContext;
-using gfx::testing::RecordingRenderQueue;
-using gfx::testing::RecordingRenderQueueSet;
 using zu::gfx::scene::zuMesh;
 using zu::gfx::scene::zuModel;
 using zu::sg::zuMatrix;
@@ -47,8 +45,8 @@ struct Scene {
   std::unique_ptr<FlatColourRenderContext> context;
   zuModelResource resource;
   std::vector<std::unique_ptr<zuModel>> models;
-  RecordingRenderQueue registered{100000}, indirect{100000};
-  RecordingRenderQueueSet main;
+  zuRenderQueue registered{100000}, indirect{100000};
+  zuRenderQueueSet main{10000};
   zuRenderArgument arg;
   uint32_t frame = 0;
 
@@ -93,17 +91,17 @@ struct Scene {
   // One frame through the mesh's phases.
   void meshFrame() {
     arg.frameId = ++frame;
-    main.clear();
-    indirect.clear();
+    main.clearCounts();
+    indirect.clearCount();
     arg.indirectArgsOffset = 0;
     arg.drawIndirectIndex = 0;
     beginPass();
     arg.phase = zuPHASE_COLLECTING;
-    registered.draw(&arg);
+    registered.draw(&arg, false);
     arg.phase = zuPHASE_UPDATE_BUFFER;
-    indirect.draw(&arg);
+    indirect.draw(&arg, false);
     arg.phase = zuPHASE_RENDER_TO_GBUFFER;
-    main.draw(&arg);
+    main.drawAll(&arg, false);
     endPass();
   }
 
@@ -138,7 +136,7 @@ void MeshPhasesFrame(benchmark::State& state) {
   Scene& s = scene();
   s.meshFrame();
   for (auto _ : state) s.meshFrame();
-  state.counters["batches"] = double(s.registered.pushes.size());
+  state.counters["batches"] = double(s.registered.count());
 }
 BENCHMARK(MeshPhasesFrame)->Unit(benchmark::kMillisecond);
 

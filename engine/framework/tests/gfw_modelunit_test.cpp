@@ -372,7 +372,7 @@ TEST_F(ModelUnitTest, AUnitOfTheCachedCubeDrawsItsSilhouette) {
   gfx::testing::MeshPassFrame frame;
   frame.attach(manager_.device(), context_.get());
   frame.registerModel(unit->model());
-  EXPECT_EQ(frame.registered_.pushes.size(), unit->model()->getMeshCount());
+  EXPECT_EQ(frame.registered_.count(), unit->model()->getMeshCount());
   frame.recordFrame(1);
   EXPECT_EQ(frame.arg_.drawCount, 1u);
   EXPECT_EQ(frame.arg_.totalIndices, 36u);

@@ -20,47 +20,10 @@ using namespace zu::gfx::scene;
 // buffers are written whole.
 constexpr uint32_t kGlobalBytes = 80;
 
-// ---- Queues, views, lights ----------------------------------------------------------------------
+// ---- Views, lights ------------------------------------------------------------------------------
 
-void RecordingRenderQueue::push(const zuDrawItem& item, float sortValue) {
-  if (std::isnan(sortValue) || std::isinf(sortValue))
-    zuLogError("<DEBUG_ASSERT> !std::isnan(sortValue) && !std::isinf(sortValue)");
-  if (pushes.size() >= capacity_) {
-    zuLogError("<DEBUG_ASSERT> registeredCount_ < maxCount_");
-    return;
-  }
-  pushes.push_back({item, sortValue});
-}
-
-void RecordingRenderQueue::draw(zuRenderArgument* argument, bool sorted) const {
-  std::vector<Push> order = pushes;
-  if (sorted)
-    std::stable_sort(order.begin(), order.end(), [](const Push& a, const Push& b) { return a.sortValue < b.sortValue; });
-  for (const Push& p : order)
-    if (p.item.callback) p.item.callback(argument, &p.item);
-}
-
-void RecordingRenderQueueSet::push(const zuDrawItem& item, uint32_t index, float sortValue) {
-  ASSERT_LT(index, kQueueCount);
-  queues[index].push(item, sortValue);
-}
-
-void RecordingRenderQueueSet::clear() {
-  for (RecordingRenderQueue& q : queues) q.clear();
-}
-
-size_t RecordingRenderQueueSet::total() const {
-  size_t n = 0;
-  for (const RecordingRenderQueue& q : queues) n += q.pushes.size();
-  return n;
-}
-
-void RecordingRenderQueueSet::draw(zuRenderArgument* argument) const {
-  for (const RecordingRenderQueue& q : queues) q.draw(argument);
-}
-
-bool RecordingCullingView::isCulled(const float* centre, float radius, bool swept, uint32_t layer) const {
-  Question q{{centre[0], centre[1], centre[2]}, radius, swept, layer};
+bool RecordingCullingView::isCulled(const float* centre, float radius, bool useClipTest, uint32_t layer) const {
+  Question q{{centre[0], centre[1], centre[2]}, radius, useClipTest, layer};
   questions.push_back(q);
   return radius > 0 && culls && culls(q);
 }

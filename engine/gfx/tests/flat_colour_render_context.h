@@ -3,8 +3,8 @@
 // A render context over the real device for the scene tests: the shared states, constant buffers,
 // render passes (all over one 64 x 64 colour target with depth), default textures, input layouts and
 // the built-in mesh shaders by number, with one flat-colour pixel shader for every pixel number.
-// Queues, culling views, the light manager and the dynamic constants record what they are given,
-// so a test reads back what a drawable pushed, asked for and bound.
+// Culling views, the light manager and the dynamic constants record what they are given, so a test
+// reads back what a drawable asked for and bound; the drawables push into the real queues.
 
 #include <cstdint>
 #include <functional>
@@ -19,45 +19,16 @@
 
 namespace gfx::testing {
 
-// A queue that keeps every push in order; full at `capacity`, as the pass's queues are.
-class RecordingRenderQueue final : public zuRenderQueue {
-public:
-  struct Push {
-    zuDrawItem item;
-    float sortValue;
-  };
-  explicit RecordingRenderQueue(size_t capacity = 10000) : capacity_(capacity) {}
-  void push(const zuDrawItem& item, float sortValue) override;
-  void clear() { pushes.clear(); }
-  // Runs every item's callback with the argument, in push order (sorted by sort value when asked).
-  void draw(zuRenderArgument* argument, bool sorted = false) const;
-
-  std::vector<Push> pushes;
-
-private:
-  size_t capacity_;
-};
-
-class RecordingRenderQueueSet final : public zuRenderQueueSet {
-public:
-  void push(const zuDrawItem& item, uint32_t index, float sortValue) override;
-  void clear();
-  size_t total() const;
-  void draw(zuRenderArgument* argument) const;
-
-  RecordingRenderQueue queues[kQueueCount];
-};
-
 // Culls the spheres its predicate names (none by default) and remembers each question.
 class RecordingCullingView final : public zuCullingView {
 public:
   struct Question {
     float centre[3];
     float radius;
-    bool swept;
+    bool useClipTest;
     uint32_t layer;
   };
-  bool isCulled(const float* centre, float radius, bool swept, uint32_t layer) const override;
+  bool isCulled(const float* centre, float radius, bool useClipTest, uint32_t layer) const override;
 
   std::function<bool(const Question&)> culls;
   mutable std::vector<Question> questions;

@@ -31,8 +31,6 @@ using gfx::testing::rotationX;
 using gfx::testing::rotationY;
 using gfx::testing::translation;
 using gfx::testing::RecordingCullingView;
-using gfx::testing::RecordingRenderQueue;
-using gfx::testing::RecordingRenderQueueSet;
 using gfx::testing::SceneModelTest;
 using zu::gfx::scene::zuMaterialBase;
 using zu::gfx::scene::zuMesh;
@@ -100,7 +98,7 @@ TEST_F(MeshDrawTest, GatheringPushesEachBatchIntoItsQueues) {
       {"hidden model", "cube.scn", nullptr, [](MeshDrawTest&, zuModel& m) { m.setVisible(false); }, {}, 0, 0, 0},
   };
   for (const Row& row : rows) {
-    registered_.clear();
+    registered_.clearCount();
     view_.culls = nullptr;
     arg_.forcedLod = -1;
     zuModel* m = model(row.scene, row.patch);
@@ -111,13 +109,13 @@ TEST_F(MeshDrawTest, GatheringPushesEachBatchIntoItsQueues) {
     runAll(zuPHASE_COLLECTING);
     size_t mainTotal = 0;
     for (const auto& [index, count] : row.mainQueues) {
-      EXPECT_EQ(main_.queues[index].pushes.size(), count) << row.what << " queue " << index;
+      EXPECT_EQ(main_.queue(index).count(), count) << row.what << " queue " << index;
       mainTotal += count;
     }
-    EXPECT_EQ(main_.total(), mainTotal) << row.what;
-    EXPECT_EQ(transparent_.pushes.size(), row.transparent) << row.what;
-    EXPECT_EQ(shadows_[0].total() + shadows_[1].total(), row.shadowPushes) << row.what;
-    EXPECT_EQ(indirect_.pushes.size(), row.indirect) << row.what;
+    EXPECT_EQ(total(main_), mainTotal) << row.what;
+    EXPECT_EQ(transparent_.count(), row.transparent) << row.what;
+    EXPECT_EQ(total(shadows_[0]) + total(shadows_[1]), row.shadowPushes) << row.what;
+    EXPECT_EQ(indirect_.count(), row.indirect) << row.what;
     EXPECT_EQ(arg_.drawIndirectIndex, int32_t(row.indirect)) << row.what;
     EXPECT_EQ(arg_.indirectArgsOffset, 20u * row.indirect) << row.what;
   }
@@ -426,7 +424,7 @@ TEST_F(MeshDrawTest, DrawPhases) {
       {"blended A-buffer", true, 9, 2, false},
   };
   for (const Row& row : rows) {
-    registered_.clear();
+    registered_.clearCount();
     zuModel* wedge = model("wedge.scn", [&row](zuModelResource& r) {
       const_cast<zuNodeHeader&>(r.nodeHeaders()[0]).flags = 0x40 | 0x1 | (row.blended ? 0x4 : 0);
       // Dithered (blend type 0) batches are drawn one by one everywhere.
@@ -554,11 +552,11 @@ TEST_F(MeshDrawTest, DecalTargets) {
   sphere->clearDecalTextures();
   beginFrame(20);
   runAll(zuPHASE_COLLECTING);
-  EXPECT_EQ(decalClear_.pushes.size(), 2u);
+  EXPECT_EQ(decalClear_.count(), 2u);
   const std::string name = sphere->getMesh(0)->getDecalTextureName();
   device_->context()->beginCommand(nullptr, 0);
   arg_.phase = zuPHASE_CLEAR_DECALTEXTURE;
-  decalClear_.draw(&arg_);
+  decalClear_.draw(&arg_, false);
   device_->context()->endCommand();
   ASSERT_EQ(device_->context()->submit(), zvkSUCCESS);
   EXPECT_FALSE(sphere->isDecalTextureClearRequested(name, 0));
@@ -602,7 +600,7 @@ TEST_F(MeshDrawTest, TheGBufferPhaseOnlyReadsWhatItsFrameMade) {
   EXPECT_TRUE(mesh->transformDirty());
 
   // Instanced crates drawn in a frame that gathered nothing: last frame's instances, not this view's.
-  registered_.clear();
+  registered_.clearCount();
   zuModel* trio = model("instanced_trio.scn");
   ASSERT_NE(trio, nullptr);
   registerModel(trio);

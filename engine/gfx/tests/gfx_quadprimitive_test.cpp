@@ -17,6 +17,7 @@
 #include "sprite_quad_vs.spv.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/quadprimitive.h"
+#include "zu/gfx/renderqueue.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/shader.h"
 
@@ -79,7 +80,7 @@ protected:
 
   // One sprite frame: the gathering walk over the draw list, then the queued items recorded into the
   // context's target, cleared to black. The pass's matrices are the identity unless given.
-  void frame(zuSpriteDrawList& list, RecordingRenderQueue& queue, const zuMatrix& view = zuMatrix::identity()) {
+  void frame(zuSpriteDrawList& list, zuRenderQueue& queue, const zuMatrix& view = zuMatrix::identity()) {
     zuContext* c = device_->context();
     zuSpritePassContext pass;
     pass.context = c;
@@ -99,8 +100,10 @@ protected:
     const zvkRect2D scissor{0, 0, size, size};
     c->setScissors(1, &scissor);
     pass.recording = true;
-    for (const RecordingRenderQueue::Push& p : queue.pushes)
-      reinterpret_cast<zuSpriteDrawCallback>(p.item.callback)(&pass, &p.item);
+    for (uint32_t i = 0; i < queue.count(); ++i) {
+      const zuDrawItem& item = queue.items()[i].entry;
+      reinterpret_cast<zuSpriteDrawCallback>(item.callback)(&pass, &item);
+    }
     c->endRenderPass();
     c->endCommand();
     c->submit();
@@ -155,7 +158,7 @@ TEST_F(QuadPrimitiveTest, TheMatrixSizesAndPlacesTheRectangle) {
     q->setPivot(c.pivot[0], c.pivot[1]);
     CollectedDrawList list;
     q->gather(list);
-    RecordingRenderQueue queue;
+    zuRenderQueue queue{16};
     frame(list, queue);
     float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
     for (const auto& [x, y] : corners(q)) {
@@ -190,14 +193,14 @@ TEST_F(QuadPrimitiveTest, AVisibleQuadIsQueuedByDepthAndDrawsItsTintedTexture) {
   q->gather(list);
   ASSERT_EQ(list.entries.size(), 1u);
   EXPECT_EQ(list.entries[0].subject, q);
-  RecordingRenderQueue queue;
+  zuRenderQueue queue{16};
   zuMatrix view = zuMatrix::identity();
   view.at(3, 2) = 0.5f;
   frame(list, queue, view);
-  ASSERT_EQ(queue.pushes.size(), 1u);
-  EXPECT_EQ(queue.pushes[0].item.subject, q);
+  ASSERT_EQ(queue.count(), 1u);
+  EXPECT_EQ(queue.items()[0].entry.subject, q);
   // The quad's z (0.25) from a camera at the origin, through the view's z column (+0.5).
-  EXPECT_FLOAT_EQ(queue.pushes[0].sortValue, 0.75f);
+  EXPECT_FLOAT_EQ(queue.items()[0].sortValue, 0.75f);
   const std::vector<uint32_t> image = picture();
   const uint32_t size = FlatColourRenderContext::kSize;
   uint32_t inside = 0;
@@ -229,9 +232,9 @@ TEST_F(QuadPrimitiveTest, HiddenEmptyOrPipelineLessQuadsDrawNothing) {
   flat->setFixedWidth(1);
   CollectedDrawList list;
   for (zuQuadPrimitive* q : {hidden, empty, flat}) q->gather(list);
-  RecordingRenderQueue queue;
+  zuRenderQueue queue{16};
   frame(list, queue);
-  EXPECT_TRUE(queue.pushes.empty());
+  EXPECT_EQ(queue.count(), 0u);
   for (uint32_t texel : picture()) ASSERT_EQ(texel & 0x00FFFFFF, 0u);
 
   zuQuadPrimitive bare;
@@ -243,7 +246,7 @@ TEST_F(QuadPrimitiveTest, HiddenEmptyOrPipelineLessQuadsDrawNothing) {
   const zuDrawItem item{nullptr, &bare};
   zuQuadPrimitive::drawCallback(&pass, &item);
   EXPECT_EQ(log.count(zuLOG_ERROR, "<DEBUG_ASSERT> pipeline_"), 1);
-  EXPECT_TRUE(queue.pushes.empty());
+  EXPECT_EQ(queue.count(), 0u);
 }
 
 TEST_F(QuadPrimitiveTest, UvRectanglesFollowTheTextureSize) {

@@ -15,6 +15,7 @@
 #include "gfx_fixture.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/renderargument.h"
+#include "zu/gfx/renderqueue.h"
 #include "zu/gfx/rendertarget.h"
 
 namespace gfx::testing {
@@ -100,10 +101,10 @@ public:
   // A new frame: the queues emptied, the running offsets back at 0.
   void beginFrame(uint32_t frameId) {
     arg_.frameId = frameId;
-    main_.clear();
-    shadows_[0].clear();
-    shadows_[1].clear();
-    for (RecordingRenderQueue* q : {&transparent_, &late_, &decalClear_, &customOpaque_, &colorOnly_, &indirect_}) q->clear();
+    main_.clearCounts();
+    shadows_[0].clearCounts();
+    shadows_[1].clearCounts();
+    for (zuRenderQueue* q : {&transparent_, &late_, &decalClear_, &customOpaque_, &colorOnly_, &indirect_}) q->clearCount();
     arg_.indirectArgsOffset = 0;
     arg_.drawIndirectIndex = 0;
     arg_.drawRecordsOffset = 0;
@@ -113,12 +114,13 @@ public:
   // Runs a phase over every registered item (phases 0, 21, 22) or over a queue's items.
   void runAll(uint32_t phase) {
     arg_.phase = phase;
-    registered_.draw(&arg_);
+    registered_.draw(&arg_, false);
   }
-  void runQueueSet(RecordingRenderQueueSet& set, uint32_t phase) {
+  void runQueueSet(zuRenderQueueSet& set, uint32_t phase) {
     arg_.phase = phase;
-    set.draw(&arg_);
+    set.drawAll(&arg_, false);
   }
+  static uint32_t total(const zuRenderQueueSet& set) { return set.countStatic() + set.countDynamic(); }
 
   // The gathering and buffer phases of a frame, recorded and submitted.
   void gatherAndUpdate(uint32_t frameId) {
@@ -127,7 +129,7 @@ public:
     beginFrame(frameId);
     runAll(zuPHASE_COLLECTING);
     arg_.phase = zuPHASE_UPDATE_BUFFER;
-    indirect_.draw(&arg_);
+    indirect_.draw(&arg_, false);
     c->endCommand();
     ASSERT_EQ(c->submit(), zvkSUCCESS);
   }
@@ -140,7 +142,7 @@ public:
     beginFrame(frameId);
     runAll(zuPHASE_COLLECTING);
     arg_.phase = zuPHASE_UPDATE_BUFFER;
-    indirect_.draw(&arg_);
+    indirect_.draw(&arg_, false);
     zvkClearValue clears[2] = {};
     clears[1].depthStencil.depth = 1.0f;
     c->beginRenderPass(frameContext_->target()->currentRenderPass(), 2, clears, false);
@@ -161,9 +163,12 @@ public:
 
   zuRenderArgument arg_;
   RecordingCullingView view_, cascadeViews_[2];
-  RecordingRenderQueue registered_;
-  RecordingRenderQueueSet main_, shadows_[2];
-  RecordingRenderQueue transparent_, late_, decalClear_, customOpaque_, colorOnly_, indirect_;
+  static constexpr uint32_t kQueueCapacity = 10000;
+  zuRenderQueue registered_{kQueueCapacity};
+  zuRenderQueueSet main_{kQueueCapacity};
+  zuRenderQueueSet shadows_[2] = {zuRenderQueueSet{kQueueCapacity}, zuRenderQueueSet{kQueueCapacity}};
+  zuRenderQueue transparent_{kQueueCapacity}, late_{kQueueCapacity}, decalClear_{kQueueCapacity},
+      customOpaque_{kQueueCapacity}, colorOnly_{kQueueCapacity}, indirect_{kQueueCapacity};
   uint32_t indirectArgs_[kMaxDraws * 5] = {};
   float spheres_[kMaxDraws * 4] = {};
   uint8_t records_[(kMaxDraws + 1) * 32] = {};

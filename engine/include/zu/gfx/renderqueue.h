@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "zu/sg/transformpiece.h"
+
 struct zuRenderArgument;
 struct zuDrawItem;
 
@@ -22,34 +24,137 @@ struct zuDrawItem {
   void* subject = nullptr;   // a mesh's primitive, a quad ...
 };
 
+// A list of draw items with sort values, filled while a pass gathers and drained in the order a
+// step needs. The capacity is fixed at construction; the items are copies of what was pushed.
 class zuRenderQueue {
 public:
-  virtual ~zuRenderQueue() = default;
+  struct Item {
+    zuDrawItem entry;
+    float sortValue;
+  };
+
+  // An item array of `capacity` from the engine allocator; a size the allocator refuses leaves a
+  // queue of capacity 0.
+  explicit zuRenderQueue(uint32_t capacity);
+  ~zuRenderQueue();
+  zuRenderQueue(const zuRenderQueue&) = delete;
+  zuRenderQueue& operator=(const zuRenderQueue&) = delete;
+
   // Appends a copy of the item. A full queue logs "<DEBUG_ASSERT> registeredCount_ < maxCount_" and
-  // keeps what it has; a sort value that is not finite logs
-  // "<DEBUG_ASSERT> !std::isnan(sortValue) && !std::isinf(sortValue)".
-  virtual void push(const zuDrawItem& item, float sortValue) = 0;
+  // keeps what it has. A sort value that is not finite logs
+  // "<DEBUG_ASSERT> !std::isnan(sortValue) && !std::isinf(sortValue)" and is stored as -FLT_MAX or
+  // +FLT_MAX (a NaN as +FLT_MAX), so every stored value orders against every other.
+  void push(const zuDrawItem& entry, float sortValue);
+  // Ascending sort values; items of equal value in no particular order.
+  void sort();
+  // Calls every item's callback: last to first when the queue is reversed, else first to last. A
+  // forward walk reads the count again after each item, so an item pushed onto this queue while it is
+  // drawn is drawn in the same walk; a reversed walk draws the items there were at its start. With
+  // `clear` the queue is empty afterwards.
+  void draw(zuRenderArgument* context, bool clear);
+  // Draws the items at drawing positions begin to end - 1 (reversed, position p is the item
+  // count - 1 - p), then empties the queue when asked. Positions beyond the count are not drawn.
+  void drawRange(zuRenderArgument* context, uint32_t begin, uint32_t end, bool clear);
+
+  uint32_t count() const { return registeredCount_; }
+  uint32_t capacity() const { return maxCount_; }
+  bool reverse() const { return reverse_ != 0; }
+  void setReverse(bool value) { reverse_ = value ? 1 : 0; }
+  void clearCount() { registeredCount_ = 0; }
+  // The items in push order, or sorted after `sort`.
+  const Item* items() const { return items_; }
+
+private:
+  void drawItem(zuRenderArgument* context, uint32_t index) const;
+
+  uint8_t reverse_ = 0;
+  uint32_t registeredCount_ = 0;
+  uint32_t maxCount_ = 0;
+  Item* items_ = nullptr;
 };
 
+// Eleven queues of one capacity: 0-3 the static objects, 4-10 the others. A mask names queues by
+// bit (0x7FF all, 0xF the static group, 0x7F0 the other group); masked operations go in index order.
 class zuRenderQueueSet {
 public:
   static constexpr uint32_t kQueueCount = 11;
-  virtual ~zuRenderQueueSet() = default;
-  // Pushes into queue `index` (0-10) of the set.
-  virtual void push(const zuDrawItem& item, uint32_t index, float sortValue) = 0;
+  static constexpr uint32_t kAllMask = 0x7FF;
+  static constexpr uint32_t kStaticMask = 0xF;
+  static constexpr uint32_t kDynamicMask = 0x7F0;
+
+  explicit zuRenderQueueSet(uint32_t capacity);
+
+  // Pushes into queue `index` (0-10); another index logs "<DEBUG_ASSERT> index < kQueueCount" and
+  // stores nothing.
+  void push(const zuDrawItem& entry, uint32_t index, float sortValue);
+  // Sorts every queue that holds an item.
+  void sortAll();
+  void clearCounts();
+  void setReverse(bool value);
+  void drawAll(zuRenderArgument* context, bool clear) { drawMasked(context, kAllMask, clear); }
+  void drawStatic(zuRenderArgument* context, bool clear) { drawMasked(context, kStaticMask, clear); }
+  void drawDynamic(zuRenderArgument* context, bool clear) { drawMasked(context, kDynamicMask, clear); }
+  void drawStaticRange(zuRenderArgument* context, uint32_t begin, uint32_t end, bool clear) {
+    drawRangeMasked(context, kStaticMask, begin, end, clear);
+  }
+  void drawDynamicRange(zuRenderArgument* context, uint32_t begin, uint32_t end, bool clear) {
+    drawRangeMasked(context, kDynamicMask, begin, end, clear);
+  }
+  // Draws the items whose positions in the masked queues laid end to end (index order, each queue in
+  // its drawing order) lie in begin to end - 1. Only the queues holding such items are drawn, and
+  // only they are emptied with `clear`: parallel jobs each draw their own range with `clear` false.
+  void drawRangeMasked(zuRenderArgument* context, uint32_t mask, uint32_t begin, uint32_t end, bool clear);
+  uint32_t countStatic() const { return countMasked(kStaticMask); }
+  uint32_t countDynamic() const { return countMasked(kDynamicMask); }
+
+  zuRenderQueue& queue(uint32_t index) { return queues_[index]; }
+  const zuRenderQueue& queue(uint32_t index) const { return queues_[index]; }
+
+private:
+  void drawMasked(zuRenderArgument* context, uint32_t mask, bool clear);
+  uint32_t countMasked(uint32_t mask) const;
+
+  zuRenderQueue queues_[kQueueCount];
 };
 
 // The queue of a set a drawable with these flags goes to: 0-3 static objects, 4-10 the others.
 uint32_t zuSelectRenderQueueIndex(bool alphaTest, bool opaque, bool geometryCache, bool staticObject, bool skinned,
                                   bool instanced);
 
+// The view a drawable tests its bounding sphere against before it pushes itself: a transform to clip
+// space (row vectors), the viewer's place and direction, and the layers it shows.
 class zuCullingView {
 public:
+  // Disabled (culls nothing), every layer shown.
+  zuCullingView();
   virtual ~zuCullingView() = default;
-  // A disabled view culls nothing; a layer outside the view's mask is culled; a radius of 0 or less is
-  // never culled; otherwise the sphere is tested against the view (`swept`: the shadow cascades'
-  // clip test, else the camera's distance test).
-  virtual bool isCulled(const float* centre, float radius, bool swept, uint32_t layer) const = 0;
+
+  // Stores the transform, the viewer position and the layer mask, takes the direction from the
+  // position towards `aim` (x, y, z; none when they coincide) and enables the view.
+  void set(const zu::sg::zuMatrix& matrix, const float* position, const float* aim, uint32_t layerMask);
+
+  // A layer of 32 or more logs "<DEBUG_ASSERT> layerNum < 32" and stands for its bit (layer mod 32).
+  // A disabled view culls nothing; a layer whose bit is clear is culled; a radius of 0 or less is never
+  // culled. With `useClipTest` (orthographic views such as the shadow cascades) the sphere's extent
+  // along three axes is tested against the clip box; otherwise the sphere point nearest to the
+  // viewing axis is tested against the view's frustum, and a viewer inside the sphere culls nothing.
+  // Virtual so a test can stand in a view of its own.
+  virtual bool isCulled(const float* centre, float radius, bool useClipTest, uint32_t layer) const;
+
+  bool enabled() const { return enabled_ != 0; }
+  uint32_t layerMask() const { return layerMask_; }
+  const float* position() const { return position_; }
+  const float* direction() const { return direction_; }
+
+private:
+  bool distanceTestCulls(const float* centre, float radius) const;
+  bool clipTestCulls(const float* centre, float radius) const;
+
+  float matrix_[16];
+  float position_[4] = {0, 0, 0, 1};
+  float direction_[4] = {0, 0, 0, 0};
+  uint8_t enabled_ = 0;
+  uint32_t layerMask_ = 0xFFFFFFFFu;
 };
 
 // Receives every primitive a model or mesh holds (the renderer's after-frame walk).
