@@ -2,7 +2,9 @@
 
 #include <png.h>
 
-#include <cstdio>
+#include <vector>
+
+#include "platform/os/file.h"
 
 namespace platform::gpu {
 
@@ -13,10 +15,14 @@ bool savePngRgba8(const char* path, uint32_t width, uint32_t height, const uint8
   image.width = width;
   image.height = height;
   image.format = PNG_FORMAT_RGBA;
-  // libpng's simplified writer removes a partly written file itself when it fails.
-  const bool ok = png_image_write_to_file(&image, path, 0, pixels, static_cast<png_int_32>(stride), nullptr) != 0;
+  // Encoded in memory first, then put in place whole: a failure leaves the earlier file untouched.
+  png_alloc_size_t size = 0;
+  bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, pixels, static_cast<png_int_32>(stride), nullptr) != 0;
+  std::vector<uint8_t> bytes(ok ? size : 0);
+  ok = ok && png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, static_cast<png_int_32>(stride),
+                                       nullptr) != 0;
   png_image_free(&image);
-  return ok;
+  return ok && os::replaceFile(path, bytes.data(), size);
 }
 
 }  // namespace platform::gpu

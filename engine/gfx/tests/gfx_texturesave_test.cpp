@@ -1,8 +1,10 @@
 // Textures to ".png" and ".dds" files: what the files hold, what is refused, the save of a copy at a
 // given size, and capture file names.
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -103,8 +105,9 @@ TEST_F(TextureSave, PngFilesHoldRgbaWhateverTheByteOrder) {
   }
 }
 
-// Refused saves write nothing; a failed save leaves no file behind, not even one that was there.
-TEST_F(TextureSave, RefusedAndFailedSavesLeaveNoFile) {
+// Refused saves write nothing; a failed save leaves no file of its own behind and keeps the file that
+// was there.
+TEST_F(TextureSave, RefusedAndFailedSavesWriteNothingAndKeepTheEarlierFile) {
   zuGrab<zuTexture> rgba = counting(zvkFormat::R8G8B8A8_UNORM, 2, 2);
   zuGrab<zuTexture> floats = counting(zvkFormat::R32_FLOAT, 2, 2);
   struct Case {
@@ -121,12 +124,48 @@ TEST_F(TextureSave, RefusedAndFailedSavesLeaveNoFile) {
                         {none, nullptr, "<saveDDSTextureToFile> save '" + none + "' is failed."},
                         {unwritable, rgba.get(), "<saveDDSTextureToFile> save '" + unwritable + "' is failed."}}) {
     SCOPED_TRACE(c.path);
-    const bool stale = c.line.find("is failed") != std::string::npos;
-    if (stale) std::ofstream(c.path) << "stale";
+    const bool failed = c.line.find("is failed") != std::string::npos;
+    if (failed) std::ofstream(c.path) << "earlier";
+    const bool earlier = std::filesystem::exists(c.path);
     CapturedLog log;
     EXPECT_FALSE(device_->saveDDSTextureToFile(c.texture, c.path.c_str()));
     EXPECT_EQ(log.count(zuLOG_ERROR, c.line), 1);
-    EXPECT_FALSE(std::filesystem::exists(c.path));
+    if (earlier) {
+      EXPECT_EQ(fileBytes(c.path), std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
+    // Nothing written beside it stays either.
+    const std::filesystem::path folder = std::filesystem::path(c.path).parent_path();
+    if (std::filesystem::exists(folder)) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().rfind(c.path + ".", 0), std::string::npos) << entry.path();
+    }
+    std::filesystem::remove(c.path);
+  }
+}
+
+// A write cut short (here by the file-size limit) leaves the earlier file as it was.
+TEST_F(TextureSave, AWriteCutShortKeepsTheEarlierFile) {
+  zuGrab<zuTexture> texture = counting(zvkFormat::R8G8B8A8_UNORM, 16, 16);
+  for (const char* extension : {".dds", ".png"}) {
+    SCOPED_TRACE(extension);
+    const std::string path = tempPath(std::string("limited") + extension);
+    std::ofstream(path) << "earlier";
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    CapturedLog log;
+    const bool saved_ = device_->saveDDSTextureToFile(texture.get(), path.c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved_);
+    EXPECT_EQ(log.count(zuLOG_ERROR, "<saveDDSTextureToFile> save '" + path + "' is failed."), 1);
+    EXPECT_EQ(fileBytes(path), std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    std::remove(path.c_str());
   }
 }
 

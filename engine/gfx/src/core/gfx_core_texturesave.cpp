@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/gpu/image_save.h"
+#include "platform/os/file.h"
 #include "zu/foundation/log.h"
-#include "zu/fs/file.h"
 #include "zu/fs/path.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/texture.h"
@@ -37,16 +37,10 @@ bool submitRecording(zuContext* context) {
   return true;
 }
 
-bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
 enum class Kind { PNG, DDS };
 
-// The texture's first level, written as the kind asks.
+// The texture's first level, written as the kind asks. The file is replaced whole (a temporary file
+// beside it renamed over it), so a failed write leaves an earlier file at the path as it was.
 bool writeTexture(zuTexture* texture, const char* path, Kind kind) {
   zvkTextureData* native = texture ? texture->getZvkTexture() : nullptr;
   const zvkTextureDesc* desc = native ? zvkGetTextureDesc(native) : nullptr;
@@ -66,7 +60,8 @@ bool writeTexture(zuTexture* texture, const char* path, Kind kind) {
     return platform::gpu::savePngRgba8(path, w, h, pixels.data(), size_t(w) * 4);
   }
   std::vector<uint8_t> image;
-  return zuEncodeDDSImage(image, desc->format, w, h, pixels.data(), size / h) && writeFile(path, image);
+  return zuEncodeDDSImage(image, desc->format, w, h, pixels.data(), size / h) &&
+         platform::os::replaceFile(path, image.data(), image.size());
 }
 
 }  // namespace
@@ -94,10 +89,7 @@ bool zuDevice::saveDDSTextureToFile(zuTexture* texture, const char* path) {
   char absolute[kPathCapacity];
   const bool resolved = zuPath::absolute(absolute, cut, sizeof absolute) != nullptr;
   const bool saved = resolved && writeTexture(texture, absolute, kind);
-  if (!saved) {
-    zuLogError("<saveDDSTextureToFile> save '%s' is failed.", cut);
-    if (resolved) zuFile::remove(absolute);
-  }
+  if (!saved) zuLogError("<saveDDSTextureToFile> save '%s' is failed.", cut);
   for (int i = 0; i < 2; ++i)
     if (restart[i]) contexts[i]->beginCommand(nullptr, 0);
   return saved;
