@@ -15,6 +15,7 @@
 #include "zu/gfx/device.h"
 #include "zu/gfx/texture.h"
 #include "zu/gfx/texturesave.h"
+#include "zu/gfx/viewkind.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
 
@@ -143,15 +144,8 @@ bool saveTextureCopyToFile(zuDevice* device, zuTexture* texture, const char* pat
 
 int formatCaptureFileName(int32_t viewKind, char* buffer, size_t capacity, const char* folder, int32_t counter,
                           int32_t subCounter, const char* extension) {
-  static const char* const kNames[35] = {
-      "beauty",      "albedo",        "worldnormal",  "diffuse",     "specular",   "ssao",
-      "depth",       "sss",           "velocity",     "doffield",    "ambient",    "reflection",
-      "tangentspacenormal", "rawdiffuse", "rawspecular", "rawambient", "rawreflection", "ssr",
-      "worldpos",    "refraction",    "lightmap",     "id",          "dlightshadow", "shadow",
-      "staticshadow", nullptr,        "metallic",     "roughness",   "staticao",   "gbuffermask",
-      "parampack",   "alphablend",    "coloronlymask", "sraaedge",   "emissive"};
   char unnamed[24];
-  const char* name = viewKind >= 0 && viewKind < 35 ? kNames[viewKind] : nullptr;
+  const char* name = zuViewKindName(viewKind);
   if (!name) {
     std::snprintf(unnamed, sizeof unnamed, "view%d", viewKind);
     name = unnamed;
