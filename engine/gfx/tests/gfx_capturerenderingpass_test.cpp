@@ -1,7 +1,6 @@
 // Captures of the deferred pass on a small driver of its own: view-kind names, buffer-capture file
 // names and contents, a cube capture over seven frames, refused bases, directories and names, a failed
 // write keeping the earlier file, and the baking script in and out of debug mode.
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "gfx_texturesave_util.h"
 #include "zu/fs/path.h"
 #include "zu/gfx/capturerenderingpass.h"
 #include "zu/gfx/context.h"
@@ -24,6 +24,8 @@
 namespace {
 
 using gfx::testing::GfxDeviceTest;
+using gfx::testing::pngPixels;
+using gfx::testing::readBack;
 using gfx::testing::texture2D;
 namespace fs = std::filesystem;
 
@@ -32,39 +34,12 @@ std::string fileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<uint8_t> readBack(zuTexture* texture) {
-  const zvkExtent3D extent{texture->getWidth(), texture->getHeight(), 1};
-  std::vector<uint8_t> bytes(zvkGetFormatDataSize(texture->getFormat(), &extent, 1));
-  const zvkTextureSubresource sub{0, 0, 1};
-  const zvkOffset3D origin{0, 0, 0};
-  EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &origin, &extent, uint32_t(bytes.size()), bytes.data()),
-            zvkSUCCESS);
-  return bytes;
-}
-
-std::vector<uint8_t> pngPixels(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
-  return rgba;
-}
-
 // Copies the source's texels into the target's first colour texture, as the copy task draws it.
-class TexelCopyTask final : public zuTextureCopyTask {
+class TexelCopyTask final : public gfx::testing::RecordingCopyTask {
 public:
-  void setSource(zuTexture* texture) override { source = texture; }
-  void setVariant(uint32_t v) override { variant = int(v); }
-  void setOwnRenderPass(bool own) override { ownRenderPass = own; }
   void render(zuContext* context, zuFramebuffer* target) override {
-    zuTexture* colour = target && target->renderTargetGroup() ? target->renderTargetGroup()->colorAttachment(0) : nullptr;
-    if (colour && source) context->copyTexture(colour, source);
+    if (zuTexture* colour = targetColour(target); colour && source) context->copyTexture(colour, source);
   }
-  zuTexture* source = nullptr;
-  int variant = -1;
-  bool ownRenderPass = false;
 };
 
 // The pass's side of the captures: six "Cubemap Targets" of R32G32B32A32_FLOAT, the copy task and a

@@ -1,6 +1,5 @@
 // Textures to ".png" and ".dds" files: what the files hold, what is refused, the save of a copy at a
 // given size, and capture file names.
-#include <png.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,11 +12,14 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "gfx_texturesave_util.h"
 #include "zu/gfx/texturesave.h"
 
 namespace {
 
 using gfx::testing::GfxDeviceTest;
+using gfx::testing::pngPixels;
+using gfx::testing::readBack;
 using gfx::testing::texture2D;
 
 std::string tempPath(const std::string& name) {
@@ -27,29 +29,6 @@ std::string tempPath(const std::string& name) {
 std::vector<uint8_t> fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<uint8_t> readBack(zuTexture* texture) {
-  const zvkExtent3D extent{texture->getWidth(), texture->getHeight(), 1};
-  std::vector<uint8_t> bytes(zvkGetFormatDataSize(texture->getFormat(), &extent, 1));
-  const zvkTextureSubresource sub{0, 0, 1};
-  const zvkOffset3D origin{0, 0, 0};
-  EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &origin, &extent, uint32_t(bytes.size()), bytes.data()),
-            zvkSUCCESS);
-  return bytes;
-}
-
-// The PNG's pixels as RGBA bytes (empty when it cannot be read).
-std::vector<uint8_t> pngPixels(const std::string& path, uint32_t& w, uint32_t& h) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  w = image.width;
-  h = image.height;
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
-  return rgba;
 }
 
 class TextureSave : public GfxDeviceTest {
@@ -204,14 +183,10 @@ TEST_F(TextureSave, RecordedWorkReachesTheFileAndRecordingGoesOn) {
 }
 
 // Fills the target with one colour, as a copy task draws over the whole target.
-class FillingCopyTask final : public zuTextureCopyTask {
+class FillingCopyTask final : public gfx::testing::RecordingCopyTask {
 public:
-  void setSource(zuTexture* texture) override { source = texture; }
-  void setVariant(uint32_t v) override { variant = int(v); }
-  void setOwnRenderPass(bool own) override { ownRenderPass = own; }
   void render(zuContext* context, zuFramebuffer* target) override {
-    zuTexture* colour = target && target->renderTargetGroup() ? target->renderTargetGroup()->colorAttachment(0) : nullptr;
-    if (colour) {
+    if (zuTexture* colour = targetColour(target)) {
       targetSize = {colour->getWidth(), colour->getHeight()};
       zvkClearValue green{};
       green.color[1] = 1.0f;
@@ -219,9 +194,6 @@ public:
       context->clearTexture(colour, green, {0, 1, 0, 1});
     }
   }
-  zuTexture* source = nullptr;
-  int variant = -1;
-  bool ownRenderPass = false;
   std::pair<uint32_t, uint32_t> targetSize;
 };
 
