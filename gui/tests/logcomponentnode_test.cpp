@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/keyframetimeline.h"
 #include "nodes/elementgenerator.h"
 #include "nodes/textnode.h"
 #include "picture_fixture.h"
@@ -136,6 +137,53 @@ TEST_F(LogNodeTest, AClearDropsTheWaitingLines) {
   log->addLine("after", false);
   late(0.01f);
   EXPECT_EQ(shown(), std::vector<std::string>{"after"});
+}
+
+// An added line is set up as the rows of a list are: a label of its timeline plays on to its Stop key,
+// and a node fitted to its parent takes the parent's size once the parent has grown.
+TEST_F(LogNodeTest, AnAddedLinePlaysItsLabelsToTheirEndAndItsFittedNodesFollowTheirParent) {
+  const std::string labels =
+      "<TimeLine><Fps>30</Fps><KeyFrameListContainer><AnimationKeyFrameListBase "
+      "xsi:type=\"AnimationKeyFrameListOfLabelKey\"><Keys>"
+      "<AnimationKey><Frame>0</Frame><LabelType>Play</LabelType><Label>off</Label></AnimationKey>"
+      "<AnimationKey><Frame>1</Frame><LabelType>Stop</LabelType><Label>off_end</Label></AnimationKey>"
+      "<AnimationKey><Frame>10</Frame><LabelType>Play</LabelType><Label>lit</Label></AnimationKey>"
+      "<AnimationKey><Frame>40</Frame><LabelType>Stop</LabelType><Label>lit_end</Label></AnimationKey>"
+      "</Keys></AnimationKeyFrameListBase></KeyFrameListContainer></TimeLine>";
+  make("<LogComponentNode><Name>log</Name><Size><W>300</W><H>50</H></Size><Children>"
+       "<ListItemComponentNode><Name>line</Name><Size><W>300</W><H>20</H></Size><Children>"
+       "<ComponentNode><Name>box</Name><Size><W>300</W><H>20</H></Size><Children>"
+       "<CollisionNode><Name>hit</Name><Size><W>300</W><H>20</H></Size><IsFit>true</IsFit><Children/></CollisionNode>"
+       "</Children></ComponentNode></Children>" +
+       labels +
+       "</ListItemComponentNode>"
+       "<ScrollviewComponentNode><Name>view</Name><Size><W>300</W><H>50</H></Size><Children>"
+       "<ComponentNode><Name>content</Name><Size><W>300</W><H>50</H></Size></ComponentNode></Children>"
+       "<ViewName>content</ViewName></ScrollviewComponentNode></Children>"
+       "<ItemName>line</ItemName><ViewName>view</ViewName><AddInterval>0</AddInterval></LogComponentNode>");
+  ASSERT_NE(log->addLine("", false), nullptr);
+  GuiNode* line = log->scrollView()->item(0);
+  ASSERT_NE(line, nullptr);
+  line->findByName(NmQID("box"))->setSize(300.0f, 45.0f);
+  late(0.0f);
+  float w = 0.0f, h = 0.0f;
+  line->findByName(NmQID("hit"))->getSize(w, h);
+  EXPECT_FLOAT_EQ(w, 300.0f);
+  EXPECT_FLOAT_EQ(h, 45.0f);
+
+  ASSERT_NE(line->getTimeline(), nullptr);
+  ASSERT_TRUE(line->playLabel(NmQID("lit")));
+  const auto frame = [this](float dt) {
+    log->update(dt, false);
+    late(dt);
+  };
+  frame(0.5f);
+  EXPECT_TRUE(line->getTimeline()->isPlaying()) << "half a second of the label is left";
+  EXPECT_NEAR(line->getTimeline()->time(), 10.0f / 30.0f + 0.5f, 1e-5f);
+  frame(1.0f);
+  frame(0.1f);
+  EXPECT_FALSE(line->getTimeline()->isPlaying());
+  EXPECT_NEAR(line->getTimeline()->time(), 40.0f / 30.0f, 1e-5f) << "held at its Stop key";
 }
 
 // A template without text nodes tagged "logtext" still adds its (empty) lines; without a view or a

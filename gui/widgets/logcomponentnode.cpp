@@ -129,6 +129,8 @@ IGuiListItem* LogComponentNode::addLine(const char* text, bool flag) {
   if (scrollView_ == nullptr) return nullptr;
   GuiNode* item = scrollView_->addItem(template_, flag);
   if (item == nullptr) return nullptr;
+  // A line is set up as the rows of a list are: its timelines start and its nodes fit their parents.
+  item->setup();
   scratch_.clear();
   item->collectByTag(scratch_, kLogTextTag);
   for (IGuiNode* facet : scratch_) {
