@@ -452,6 +452,20 @@ TEST_F(AdvMessages, BacklogDropsRepeatsKeepsAHundredAndSkipsTheBlankFirstLine) {
   EXPECT_EQ(player->backlog.back().text, "m100");
 }
 
+// A message is recorded when it is taken, before the window has shown it: while the window stands at
+// the first key-wait stop, the backlog already holds the whole text, what follows the stop too.
+TEST_F(AdvMessages, ATakenMessageIsInTheBacklogWholeWhileItsWindowStandsAtAKeyWaitStop) {
+  auto listener = std::make_shared<RecordingListener>();
+  listener->holding = true;
+  player->setMessageListener(listener);
+  run(R"(<message text="I can see a rainbow. \kSee you tomorrow." speaker="Mio" text1="\kYes."/><comment/>)", 3);
+  EXPECT_EQ(current(), "message") << "the message still stands";
+  ASSERT_EQ(player->backlog.size(), 2u);
+  EXPECT_EQ(player->backlog[0].speaker, "Mio");
+  EXPECT_EQ(player->backlog[0].text, "I can see a rainbow. \\kSee you tomorrow.");
+  EXPECT_EQ(player->backlog[1].text, "\\kYes.");
+}
+
 // ---- message box, sync and replay
 
 TEST_F(AdvMessages, MessageBoxFractions) {
