@@ -34,7 +34,14 @@ void UiLogListController::setNodeRowCount(uint16_t count) {
     for (uint16_t row = 0; row < count; ++row) {
       mk::gui::IGuiListItem* line = log.addLine("", lineFlag_);
       mk::gui::GuiObject* object = line != nullptr ? line->getObject() : nullptr;
-      if (object != nullptr) onRowNode(object->asNode());
+      GuiNode* node = object != nullptr ? object->asNode() : nullptr;
+      if (node == nullptr) continue;
+      onRowNode(node);
+      // The row's item may have laid its contents out anew (a backlog row grows around its line):
+      // the row takes their size again, so that the next row is placed below it.
+      float width = 0.0f, height = 0.0f;
+      node->getContentsSize(width, height);
+      node->setSize(width, height);
     }
   });
 }

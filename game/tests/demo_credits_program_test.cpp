@@ -79,31 +79,18 @@ TEST(DemoCredits, Demo02EndsOnItsCreditsScrollingOverTheStreet) {
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   EXPECT_EQ(fw::getApplication(), &Application::instance());
   std::atomic<bool> done{false};
-  bool inDemo02 = false;
+  testing::Demo02Reader reader;
   int rolled = 0;
-  int idle = 0;
   fw::testing::ScreenFrame frame;
   std::string endedAt;
   testing::DemoStartDirector director(kWidth, kHeight, [&](AdventureView& view) {
     if (done) return;
     AdvPlayer& player = *view.player();
     const ScenarioCommand* position = player.scriptEngine ? player.scriptEngine->getPositionNode() : nullptr;
-    if (!inDemo02) {
-      for (const AdvMessageLine& line : player.getMessageLines()) {
-        if (line.message != nullptr && line.message->script != nullptr &&
-            line.message->script->name == "demo/scr/demo02.xml")
-          inDemo02 = true;
-      }
-      if (!inDemo02) {
-        if (!player.isSkipMode()) player.setSkipMode(true);
-        if (player.isBranchChosen()) player.setSelectedBranch(0);
-        return;
-      }
-      player.setSkipMode(false);
-    }
+    if (!reader.inDemo02(player)) return;
     if (position != nullptr) endedAt = std::to_string(position->line);
     // Each page read is clicked on, as a reader clicks.
-    if (player.isWaitingForReader() && ++idle % 20 == 0) testing::clickAt(kWidth / 2, kHeight - 20);
+    reader.clickEachPage(player, kWidth, kHeight);
     if (rolled == kRollFrames) {
       // The frame drawn last, the roll's last update in it.
       if (!fw::testing::readBackBuffer(frame)) frame = {};
@@ -115,7 +102,7 @@ TEST(DemoCredits, Demo02EndsOnItsCreditsScrollingOverTheStreet) {
   EXPECT_EQ(director.run("the credits were seen; the main frame's finalise never finished",
                          "the credits never ran for a second", [&done] { return done.load(); }),
             fw::kExitOk);
-  ASSERT_TRUE(inDemo02);
+  ASSERT_TRUE(reader.reached());
   ASSERT_EQ(rolled, kRollFrames) << "demo02's staff roll never ran for a second; the script stood at line " << endedAt;
   ASSERT_EQ(frame.width, uint32_t(kWidth));
   ASSERT_EQ(frame.height, uint32_t(kHeight));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../../brisk/tests/program_screen.h"
@@ -18,7 +19,11 @@
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/programentry.h"
 #include "menus/advmenupage.h"
+#include "player/adv_player.h"
+#include "program_run_support.h"
 #include "save/saveslotwriter.h"
+#include "script/adv_script_engine.h"
+#include "script/scenario_command.h"
 #include "views/advview.h"
 #include "views/bootview.h"
 #include "views/titleview.h"
@@ -101,6 +106,37 @@ private:
   bool entered_ = false;
   int tapped_ = 0;
   int rested_ = 0;
+};
+
+// demo01 skipped through (skip mode on, the first answer taken) until a line of demo02 shows, then
+// demo02 read on as a reader reads it.
+class Demo02Reader {
+public:
+  // Whether demo02 has shown a line; until it has, skip mode stays on and the first answer is taken.
+  bool inDemo02(AdvPlayer& player) {
+    if (reached_) return true;
+    for (const AdvMessageLine& line : player.getMessageLines()) {
+      if (line.message != nullptr && line.message->script != nullptr &&
+          line.message->script->name == "demo/scr/demo02.xml")
+        reached_ = true;
+    }
+    if (!reached_) {
+      if (!player.isSkipMode()) player.setSkipMode(true);
+      if (player.isBranchChosen()) player.setSelectedBranch(0);
+      return false;
+    }
+    player.setSkipMode(false);
+    return true;
+  }
+  bool reached() const { return reached_; }
+  // A click on the box every 20 frames that the player waits for the reader.
+  void clickEachPage(const AdvPlayer& player, int width, int height) {
+    if (player.isWaitingForReader() && ++idle_ % 20 == 0) clickAt(width / 2, height - 20);
+  }
+
+private:
+  bool reached_ = false;
+  int idle_ = 0;
 };
 
 }  // namespace brisk::game::testing

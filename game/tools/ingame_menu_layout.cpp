@@ -117,11 +117,23 @@ std::string backlogLayer(bool portrait) {
   const int width = portrait ? 720 : 1280, height = portrait ? 1280 : 720;
   const int panelWidth = portrait ? 680 : 720, margin = 20;
   const int listWidth = panelWidth - 2 * margin, listHeight = height - 2 * margin;
-  const std::string row = node(
-      "ListItemComponentNode", "line", 0, 0, listWidth, 64,
-      group("autobox", 0, 0, listWidth, 64,
-            frame("frame", "ctrl_button", 0, 0, listWidth, 64) + text("text", 12, 12, listWidth - 24, 40, 22)) +
-          collision("itemcol", 0, 0, listWidth, 64));
+  // A row's "autobox" grows by what its text grows when the line is laid in; its frame and its touch
+  // area fit it, so a line that wraps stays inside the frame, and the row is as tall as the box and the
+  // gap above it. A click on the row plays "play_st" on it: the box lights at once and fades back over
+  // three seconds while the row's voice plays.
+  constexpr int rowGap = 8, rowHeight = 64;
+  constexpr LabelLook kRowLooks[] = {
+      {"off", "off_end", 0, 1, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}},
+      {"play_st", "play_end", 10, 100, {0.16f, 0.22f, 0.34f}, {1, 1, 1}, {0, 0, 0}},
+  };
+  const LookTimelines looks = lookTimelines(kRowLooks);
+  const std::string fitted = "<IsFit>true</IsFit>";
+  const std::string box = node("NineGridNode", "frame", 0, 0, listWidth, rowHeight, "", frameKeys("ctrl_button"), fitted) +
+                          text("text", 12, 12, listWidth - 24, 40, 22) +
+                          node("CollisionNode", "itemcol", 0, 0, listWidth, rowHeight, "", "", fitted);
+  const std::string row = node("ListItemComponentNode", "line", 0, 0, listWidth, rowGap + rowHeight,
+                               node("ComponentNode", "autobox", 0, rowGap, listWidth, rowHeight, box, looks.colours),
+                               looks.labels);
   const std::string view = node("ScrollviewComponentNode", "logview", 0, 0, listWidth, listHeight,
                                 group("logcontent", 0, 0, listWidth, listHeight) + collision("drag", 0, 0, listWidth, listHeight),
                                 "<ViewName>logcontent</ViewName><CollisionName>drag</CollisionName>",

@@ -39,10 +39,13 @@ std::string sheet(const std::string& name, int x, int y, int w, int h, const cha
                   "</Y><Z>" + factor(b) + "</Z></MulColor>");
 }
 
+std::string frameKeys(const char* label) {
+  return std::string("<ImageAssetLabel>") + label +
+         "</ImageAssetLabel><RectOffset><L>8</L><T>8</T><R>8</R><B>8</B></RectOffset>";
+}
+
 std::string frame(const std::string& name, const char* label, int x, int y, int w, int h, const std::string& timeline) {
-  return node("NineGridNode", name, x, y, w, h, "",
-              timeline + "<ImageAssetLabel>" + label +
-                  "</ImageAssetLabel><RectOffset><L>8</L><T>8</T><R>8</R><B>8</B></RectOffset>");
+  return node("NineGridNode", name, x, y, w, h, "", timeline + frameKeys(label));
 }
 
 std::string text(const std::string& name, int x, int y, int w, int h, int size, const char* alignment,
@@ -73,15 +76,7 @@ std::string rgb(const char* element, float r, float g, float b) {
   return std::string("<") + element + "><R>" + f(r) + "</R><G>" + f(g) + "</G><B>" + f(b) + "</B></" + element + ">";
 }
 
-// A button's look in one state: a colour added to its frame and one its frame is multiplied by.
-struct StateLook {
-  const char* label;
-  const char* end;  // the label that stops it
-  int frame, endFrame;
-  float add[3], mul[3];
-  float endAdd[3];  // the added colour it ends on (a click's flash fades out)
-};
-constexpr StateLook kStateLooks[] = {
+constexpr LabelLook kStateLooks[] = {
     {"off", "off_end", 0, 1, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}},
     {"over_start", "over_end", 10, 11, {0.10f, 0.14f, 0.22f}, {1, 1, 1}, {0.10f, 0.14f, 0.22f}},
     {"down_start", "down_end", 20, 21, {0, 0, 0}, {0.70f, 0.70f, 0.78f}, {0, 0, 0}},
@@ -99,15 +94,9 @@ std::string buttonNode(const std::string& name, int x, int y, int w, int h, cons
 
 }  // namespace
 
-std::string button(const std::string& name, int x, int y, int w, int h, const char* frameLabel, bool labelled,
-                   int labelSize) {
-  return buttonNode(name, x, y, w, h, frame("frame", frameLabel, 0, 0, w, h), labelled, labelSize, "");
-}
-
-std::string stateButton(const std::string& name, int x, int y, int w, int h, const char* frameLabel, bool labelled,
-                        int labelSize) {
+LookTimelines lookTimelines(std::span<const LabelLook> looks) {
   std::string labels, colours;
-  for (const StateLook& look : kStateLooks) {
+  for (const LabelLook& look : looks) {
     labels += label(look.frame, "Play", look.label) + label(look.endFrame, "Stop", look.end);
     colours += key(look.frame, rgb("AddColor", look.add[0], look.add[1], look.add[2]) +
                                    rgb("MulColor", look.mul[0], look.mul[1], look.mul[2]),
@@ -115,8 +104,19 @@ std::string stateButton(const std::string& name, int x, int y, int w, int h, con
                key(look.endFrame, rgb("AddColor", look.endAdd[0], look.endAdd[1], look.endAdd[2]) +
                                       rgb("MulColor", look.mul[0], look.mul[1], look.mul[2]));
   }
-  return buttonNode(name, x, y, w, h, frame("frame", frameLabel, 0, 0, w, h, timeline("ColorKey", colours)), labelled,
-                    labelSize, timeline("LabelKey", labels));
+  return {timeline("LabelKey", labels), timeline("ColorKey", colours)};
+}
+
+std::string button(const std::string& name, int x, int y, int w, int h, const char* frameLabel, bool labelled,
+                   int labelSize) {
+  return buttonNode(name, x, y, w, h, frame("frame", frameLabel, 0, 0, w, h), labelled, labelSize, "");
+}
+
+std::string stateButton(const std::string& name, int x, int y, int w, int h, const char* frameLabel, bool labelled,
+                        int labelSize) {
+  const LookTimelines looks = lookTimelines(kStateLooks);
+  return buttonNode(name, x, y, w, h, frame("frame", frameLabel, 0, 0, w, h, looks.colours), labelled, labelSize,
+                    looks.labels);
 }
 
 std::string list(const std::string& name, const std::string& item, const char* itemName, int w, int h, bool masked) {
