@@ -75,6 +75,16 @@ inline void pressKey(int32_t code) {
   hid->pushKeyUp(code, 0);
 }
 
+// A press and release of the key as the desktop's window hands them over: besides the HID queue they
+// reach the game pad manager, which leaves its mouse-pad mode and gives the GUI the pad bits of its
+// action table (the arrows, Enter and Escape).
+inline void windowKey(int32_t code) {
+  std::shared_ptr<fw::frame::MainFrame> main = fw::frame::MainFrame::getInstance();
+  if (main == nullptr) return;
+  main->input().inputKey(1, code, 0);
+  main->input().inputKey(0, code, 0);
+}
+
 // Taps each boot card at the window's centre once it has rested `settle` frames, as a user ends its
 // wait.
 class BootCardTapper {
