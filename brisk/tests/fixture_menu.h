@@ -48,15 +48,14 @@ inline std::string fixtureLayer(const std::string& extra = "") {
          "</Children></WidgetNode></Widgets></Layer>";
 }
 
-// The program's cursor data with still pictures: the arrow while the focus moves, the first cell of
-// the ring once it rests (no bobbing, no turning), so that the frames do not depend on the time.
+// The program's cursor data held still: the arrow while the focus moves, the pointer inside the
+// button's left edge once it rests (no nudge), so that the frames do not depend on the time.
 constexpr char kStillCursor[] =
     "brisk {\n  base_screen_width: 1280\n  base_screen_height: 720\n  base_cursor_offset_x: 0\n"
     "  base_cursor_offset_y: 0\n  normal_texture: 0\n  normal_animation: -1\n  wait_texture: 1\n"
     "  wait_animation: -1\n  fade_in_sec: 0.2\n  fade_out_sec: 0.2\n  cursor_img_num: 2\n"
     "  image0_texture: root/system/cursor_arrow.png\n  image0_offset_x: 16\n  image0_offset_y: 16\n"
-    "  image1_texture: root/system/cursor_wait.png\n  image1_pattern_width: 32\n  image1_pattern_height: 32\n"
-    "  image1_pattern_sec: 0\n}\n";
+    "  image1_texture: root/system/cursor_wait.png\n  image1_offset_x: 12\n}\n";
 
 // The still cursor and the menu "buttons" of the layer under the data root.
 inline void writeFixtureMenu(const std::string& dataRoot, const std::string& layer) {

@@ -4,6 +4,7 @@
 // writes the references instead and fails, so that a rewrite never passes unseen.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,10 +40,17 @@ protected:
   void SetUp() override {
     ASSERT_NE(nutmeg::testing::sharedInstance(), nullptr);
     NmDwApi::initialize(nutmeg::testing::sharedInstance());
-    target_ = NmTexture::createForAttachment(nutmeg::dw::NmPixelRGBA8, kWidth, kHeight);
+    useTarget(kWidth, kHeight);
+  }
+  // A grey target of that size to draw into.
+  void useTarget(int width, int height) {
+    NmDwApi::setAttachment(nullptr);
+    target_.release();
+    target_ = NmTexture::createForAttachment(nutmeg::dw::NmPixelRGBA8, width, height);
     ASSERT_NE(target_.get(), nullptr);
     ASSERT_EQ(NmDwApi::setAttachment(target_.get()), zvkSUCCESS);
     NmDwApi::clear(0xFF808080u);  // grey
+    width_ = width;
   }
   void TearDown() override {
     NmDwApi::setAttachment(nullptr);
@@ -89,11 +97,12 @@ protected:
     NmDwApi::flush();
     NmDwApi::waitAll();
     const std::vector<uint8_t> pixels = nutmeg::testing::readRgba(target_->texture());
-    const uint8_t* p = &pixels[(size_t(y) * kWidth + size_t(x)) * 4];
+    const uint8_t* p = &pixels[(size_t(y) * size_t(width_) + size_t(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
 
   NmRefCounted<NmTexture> target_;
+  int width_ = kWidth;
   OverlayFolder folder_;
 };
 
@@ -149,6 +158,52 @@ TEST_F(OverlayRenderTest, CursorInWaitMode) {
   cursor.update(0.35f);
   cursor.draw();
   expectPicture("cursor_wait");
+}
+
+// The program's own cursor, as the GUI's focus leaves it on a focused button: placed at the middle of
+// the button's left edge, in its wait mode. On a 640 x 360 screen (the layouts at half size) it rests
+// with its pointer inside the button, at its left edge (a button's words start a few dozen pixels in),
+// and draws nothing beside the button, however far its nudge has gone.
+TEST_F(OverlayRenderTest, TheProgramsCursorRestsWithAPointerInsideTheFocusedButtonsLeftEdge) {
+  constexpr int kScreenWidth = 640, kScreenHeight = 360;
+  constexpr int kEdgeX = 300, kMiddleY = 180;
+  ASSERT_TRUE(tools::writeOverlayData(folder_.root()));
+  for (float nudge : {0.0f, 0.2f, 0.4f, 0.6f}) {
+    SCOPED_TRACE(nudge);
+    useTarget(kScreenWidth, kScreenHeight);
+    DrawCursor cursor;
+    cursor.setup("root/system/cursor.config", folder_.root().c_str(), kScreenWidth, kScreenHeight);
+    cursor.show(true);
+    cursor.update(0);
+    cursor.setWaitAnimation();
+    const std::array<float, 4> offset = cursor.getOffset();
+    const float point[2] = {kEdgeX + offset[0] * 0.5f, kMiddleY + offset[1] * 0.5f};
+    cursor.setPosition(point);
+    cursor.update(0.3f);
+    cursor.update(nudge);
+    cursor.draw();
+    NmDwApi::flush();
+    NmDwApi::waitAll();
+    const std::vector<uint8_t> pixels = nutmeg::testing::readRgba(target_->texture());
+    int drawn = 0, beside = 0, white = 0, dark = 0;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const uint8_t* p = &pixels[(size_t(y) * kScreenWidth + size_t(x)) * 4];
+        if (std::abs(p[0] - 0x80) + std::abs(p[1] - 0x80) + std::abs(p[2] - 0x80) <= 24) continue;
+        ++drawn;
+        white += p[0] > 0xe0 && p[1] > 0xe0 && p[2] > 0xe0;
+        dark += p[0] < 0x30 && p[1] < 0x30 && p[2] < 0x30;
+        // The button's left part: from its edge 20 pixels in, within 8 pixels of its middle row.
+        beside += x < kEdgeX || x >= kEdgeX + 20 || std::abs(y - kMiddleY) > 8;
+      }
+    }
+    EXPECT_GT(drawn, 30) << "the cursor shows";
+    EXPECT_EQ(beside, 0) << "the cursor is drawn beside the button's left part";
+    // A white pointer with a dark outline.
+    EXPECT_GT(white, drawn / 3);
+    EXPECT_GT(dark, drawn / 8);
+    DrawCursor::releaseShared();
+  }
 }
 
 }  // namespace

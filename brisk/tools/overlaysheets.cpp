@@ -173,6 +173,27 @@ Sheet arrowSheet(int cell) {
   return sheet;
 }
 
+Sheet pointerSheet(int cell) {
+  Sheet sheet(cell, cell);
+  // A triangle pointing right, white inside a black outline, in the cell's middle half.
+  const float left = float(cell) * 0.25f, right = float(cell) * 0.75f;
+  const float top = float(cell) * 0.19f, middle = float(cell) * 0.5f;
+  const auto inside = [&](float x, float y, float inset) {
+    // The half-height of the triangle at x, shrunk by the inset along its slanted edges.
+    const float reach = (right - x) / (right - left) * (middle - top);
+    return x >= left + inset && x <= right - inset * 2.0f && std::fabs(y - middle) <= reach - inset;
+  };
+  for (int y = 0; y < cell; ++y)
+    for (int x = 0; x < cell; ++x) {
+      const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+      if (inside(fx, fy, 1.5f))
+        sheet.set(x, y, {255, 255, 255, 255});
+      else if (inside(fx, fy, 0.0f))
+        sheet.set(x, y, {0, 0, 0, 255});
+    }
+  return sheet;
+}
+
 namespace {
 
 const char kWaitingConfig[] =
@@ -230,7 +251,8 @@ const char kTapActionConfig[] =
     "}\n";
 
 const char kCursorConfig[] =
-    "# The drawn cursor: an arrow, and a turning ring that bobs while waiting.\n"
+    "# The drawn cursor: an arrow at the pointer and while the focus slides; once it rests on a button,\n"
+    "# a pointer inside the button's left edge, nudging towards its words.\n"
     "brisk {\n"
     "  base_screen_width: 1280\n"
     "  base_screen_height: 720\n"
@@ -249,16 +271,14 @@ const char kCursorConfig[] =
     "  image0_offset_x: 16\n"
     "  image0_offset_y: 16\n"
     "  image1_texture: root/system/cursor_wait.png\n"
-    "  image1_pattern_width: 32\n"
-    "  image1_pattern_height: 32\n"
-    "  image1_pattern_sec: 0.1\n"
+    "  image1_offset_x: 12\n"
     "  cursor_anm_num: 1\n"
     "  anim0_move_num: 2\n"
-    "  anim0_move0_sec: 0.5\n"
-    "  anim0_move0_y: -4\n"
+    "  anim0_move0_sec: 0.4\n"
+    "  anim0_move0_x: 3\n"
     "  anim0_move0_type: 3\n"
-    "  anim0_move1_sec: 0.5\n"
-    "  anim0_move1_y: 4\n"
+    "  anim0_move1_sec: 0.4\n"
+    "  anim0_move1_x: -3\n"
     "  anim0_move1_type: 3\n"
     "  anim0_rotate_num: 0\n"
     "}\n";
@@ -284,7 +304,7 @@ bool writeOverlayData(const std::string& dataRoot) {
   ok = writePng(dir + "tap_burst.png", burstSheet(64, white)) && ok;
   ok = writePng(dir + "tap_ring.png", ringSheet(64, 1, 1, white)) && ok;
   ok = writePng(dir + "cursor_arrow.png", arrowSheet(32)) && ok;
-  ok = writePng(dir + "cursor_wait.png", ringSheet(32, 4, 2, white)) && ok;
+  ok = writePng(dir + "cursor_wait.png", pointerSheet(32)) && ok;
   return ok;
 }
 

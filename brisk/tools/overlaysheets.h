@@ -34,12 +34,13 @@ bool writeTextFile(const std::string& path, const std::string& text);
 Sheet numberedCells(int cellWidth, int cellHeight, int columns, int rows);
 Rgba cellColour(int index);
 
-// The program's pictures: a spinning ring (8 cells), three running dots (4 cells), a tap burst, the
-// pointer arrow and the wait ring of the cursor.
+// The program's pictures: a spinning ring (8 cells), three running dots (4 cells), a tap burst, and
+// the cursor's arrow and the pointer it rests with beside a focused button.
 Sheet ringSheet(int cell, int columns, int rows, Rgba colour);
 Sheet dotsSheet(int cellWidth, int cellHeight, int cells, Rgba colour);
 Sheet burstSheet(int cell, Rgba colour);
 Sheet arrowSheet(int cell);
+Sheet pointerSheet(int cell);
 
 // Writes the program's overlay files below the data root: "root/system/waiting.config",
 // "networking.config", "tapaction.config", "cursor.config" and their pictures.
