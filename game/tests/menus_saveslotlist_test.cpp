@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -213,6 +214,15 @@ TEST_F(SlotListsOnGui, TheSaveListShowsEverySlotFromOne) {
   EXPECT_EQ(item(7)->used(), 1);
   EXPECT_EQ(item(8)->used(), 0);
   EXPECT_EQ(text("date"), "2026/12/19 18:30:00");
+  // The list opens scrolled to the last saved slot's row, so that slot 1's row is above its window.
+  {
+    const std::array<float, 4> window = *slots->list()->nodeAt(0)->getBounds();
+    const auto rowBox = [&](int32_t row) { return *item(row)->nodeAt(0)->getBounds(); };
+    EXPECT_GE(rowBox(7)[1], window[1]);
+    EXPECT_LE(rowBox(7)[3], window[3]);
+    ASSERT_NE(item(0), nullptr);
+    EXPECT_LE(rowBox(0)[3], window[1]);
+  }
   // The current row moved to an empty slot: its details are empty.
   slots->list()->setCurrentIndex(8);
   step();
