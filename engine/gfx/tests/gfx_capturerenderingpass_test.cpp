@@ -14,6 +14,7 @@
 
 #include "gfx_fixture.h"
 #include "gfx_texturesave_util.h"
+#include "zu/foundation/configmanager.h"
 #include "zu/fs/path.h"
 #include "zu/gfx/capturerenderingpass.h"
 #include "zu/gfx/context.h"
@@ -150,8 +151,8 @@ protected:
     loaded.releaseNative();
     return texels;
   }
-  void writeScript(const std::string& body) {
-    const std::string path = tools_ + "cmft_sixface.bat";
+  void writeScript(const std::string& body, const char* name = "cmft_sixface.bat") {
+    const std::string path = tools_ + name;
     std::ofstream(path) << "#!/bin/sh\n" << body;
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
   }
@@ -445,6 +446,32 @@ TEST_F(CaptureTest, TheBakingScriptRunsInDebugModeOnly) {
   CapturedLog log;
   runCubeFrames();
   EXPECT_EQ(log.count(zuLOG_ERROR, "<zuCaptureRenderingPass> the baking script '" + script + "' ended with code 4"), 1);
+}
+
+// With the configuration's `cmft_use_iblbaker` set the other script runs under the other title. The
+// flag is read once per process, so this runs in a child that starts afresh.
+TEST_F(CaptureTest, TheIBLBakerFlagPicksItsOwnScript) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string config = root_ + "/tov.json";
+        std::ofstream(config) << "{\"cmft_use_iblbaker\": true}";
+        zuConfigManager manager(config.c_str());
+        const std::string marker = root_ + "/marker";
+        writeScript("printf '%s\\n' \"$1\" \"$2\" > '" + marker + "'\n", "iblbaker_sixface.bat");
+        writeScript("exit 5\n");
+        driver_->setDebugMode(true);
+        driver_->requestCubeCapture("env_", true);
+        CapturedLog log;
+        runCubeFrames();
+        const bool ran = fileText(marker) == captureRoot_ + "/env_\n" + tools_ + "\n";
+        const bool titled = log.count(zuLOG_INFO, "IBLBakerでCubeMapのradiance/irradianceを作成しています…") == 1;
+        fs::remove_all(root_);
+        std::exit(ran && titled ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(CaptureTest, TheOutputTextureIsSavedAtTheRenderSize) {
