@@ -310,6 +310,16 @@ zvkStatus zvkDeviceWaitIdle(zvkInstanceData* instance) {
 
 zvkStatus zvkQueueWaitIdle(zvkInstanceData* instance) { return zvkDeviceWaitIdle(instance); }
 
+namespace {
+
+// Whether a small 2-D texture of the format can be an attachment (and be sampled).
+bool attachable(zvkInstanceData* instance, zvkFormat format) {
+  const zvkTextureDesc desc{zvkTEXTURE_DESC_CODE, format, {64, 64, 1}, 1, 1, zvkTextureUsage::ATTACHMENT_BIT, 0};
+  return zvkCheckFormatSupport(instance, &desc) == zvkSUCCESS;
+}
+
+}  // namespace
+
 zvkStatus zvkGetDeviceCaps(zvkInstanceData* instance, zvkDeviceCaps* caps) {
   if (!instance || !caps) return zvkERROR_INVALID_ARGS;
   if (caps->code != zvkDEVICE_CAPS_CODE) return zvkERROR_VERSION_MISMATCH;
@@ -334,8 +344,10 @@ zvkStatus zvkGetDeviceCaps(zvkInstanceData* instance, zvkDeviceCaps* caps) {
   caps->caps[2] = 1;
   caps->caps[3] = 1;
   caps->context1 = dx.hasContext1() ? 1 : 0;
+  caps->snormColorAttachment = attachable(instance, zvkFormat::R8G8B8A8_SNORM) ? 1 : 0;
+  caps->depth24Stencil8Attachment = attachable(instance, zvkFormat::D24_UNORM_S8_UINT) ? 1 : 0;
   caps->reserved1 = 0;
-  caps->reserved2 = 256;
+  caps->constantBufferOffsetAlignment = 256;
   return zvkSUCCESS;
 }
 

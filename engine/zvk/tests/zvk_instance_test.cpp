@@ -74,7 +74,10 @@ TEST_F(ZvkTest, WindowlessInstanceHasAnOffscreenBackBuffer) {
   EXPECT_EQ(caps.caps[0], 1);
   EXPECT_EQ(caps.caps[1], 0);
   EXPECT_EQ(caps.context1, 1);
-  EXPECT_EQ(caps.reserved2, 256u);
+  EXPECT_EQ(caps.constantBufferOffsetAlignment, 256u);
+  // The software GPU renders both formats the G-buffer prefers.
+  EXPECT_EQ(caps.snormColorAttachment, 1);
+  EXPECT_EQ(caps.depth24Stencil8Attachment, 1);
 }
 
 TEST_F(ZvkTest, CapsCheckArgumentsWithoutLines) {

@@ -178,8 +178,12 @@ struct zvkDeviceCaps {
   uint64_t dedicatedMemoryBytes;
   uint8_t caps[4];
   uint8_t context1;
+  // 1 when a 2-D R8G8B8A8_SNORM texture can be a colour attachment, and when a 2-D D24_UNORM_S8_UINT
+  // one can be a depth attachment.
+  uint8_t snormColorAttachment;
+  uint8_t depth24Stencil8Attachment;
   uint32_t reserved1;
-  uint32_t reserved2;
+  uint32_t constantBufferOffsetAlignment;   // bytes between the starts of constant-buffer views
 };
 
 ZU_API zvkStatus zvkCreateInstance(const zvkCreateInstanceArgs* args, zvkInstanceData** instance);
