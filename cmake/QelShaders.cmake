@@ -44,19 +44,19 @@ function(qel_add_hlsl_shaders target)
   target_include_directories(${target} PRIVATE ${out_dir})
 endfunction()
 
-# qel_add_builtin_shaders(SHADERS <file>...)
+# qel_add_builtin_shaders(SHADERS <file>... [DEPENDS <file>...])
 #
 # Adds shaders to the engine's built-in shader table. Each file is named after its table entry plus
 # .hlsl (box.vso.hlsl is the entry "box.vso"); the extension names the stage: vso vertex, pso pixel,
 # gso geometry, hso hull, dso domain, cso compute. Sources compile as qel_add_hlsl_shaders compiles
-# them; pixel shaders are then wrapped into shader packs.
+# them; pixel shaders are then wrapped into shader packs. DEPENDS names the files they include.
 function(qel_add_builtin_shaders)
-  cmake_parse_arguments(ARG "" "" "SHADERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SHADERS;DEPENDS" ${ARGN})
   foreach(src IN LISTS ARG_SHADERS)
     get_filename_component(abs ${src} ABSOLUTE)
     get_filename_component(file ${abs} NAME)
     string(REGEX REPLACE "\\.hlsl$" "" name ${file})
-    qel_add_builtin_shader(NAME ${name} SOURCE ${abs})
+    qel_add_builtin_shader(NAME ${name} SOURCE ${abs} DEPENDS ${ARG_DEPENDS})
   endforeach()
 endfunction()
 

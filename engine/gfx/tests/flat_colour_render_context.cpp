@@ -101,26 +101,6 @@ zuRenderBuffer* FlatColourCommonResources::getRenderTarget(int32_t n) {
   return decalMask_.get();
 }
 
-// ---- Toolkit ------------------------------------------------------------------------------------
-
-RecordingToolkitResources::RecordingToolkitResources(zuDevice* device) : device_(device) {
-  const uint32_t texel = 0xFF808080u;
-  const zuTextureInitData init{&texel, 4, 4};
-  texture18_ = device->createTexture2D({1, 1, 1, 1, zvkFormat::R8G8B8A8_UNORM, zvkFormat::UNDEFINED, 1, 0,
-                                        zuTextureUsage::DEFAULT, zuBindFlags::SHADER_RESOURCE, 0, 0, "toolkit 18"},
-                                       &init);
-}
-
-zuTexture* RecordingToolkitResources::getTexture(int32_t n) { return n == 18 ? texture18_.get() : nullptr; }
-
-zuDynamicConstants RecordingToolkitResources::allocateConstants(uint32_t bytes, const void* data) {
-  allocations.emplace_back(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
-  zuGrab<zuConstantBuffer> block = device_->createConstantBuffer(bytes, nullptr, "dynamic constants");
-  device_->updateBuffer(block.get(), 0, bytes, data);
-  blocks_.push_back(block);
-  return {block.get(), 0};
-}
-
 // ---- Context ------------------------------------------------------------------------------------
 
 namespace {
@@ -173,7 +153,8 @@ zuBlendDesc blendOf(int32_t number) {
 
 }  // namespace
 
-FlatColourRenderContext::FlatColourRenderContext(zuDevice* device) : device_(device), lights_(device), toolkit_(device) {
+FlatColourRenderContext::FlatColourRenderContext(zuDevice* device) : device_(device), lights_(device) {
+  EXPECT_TRUE(toolkit_.create(device, kSize, kSize, 1.0f, 0.5f, kSize, kSize, 16));
   // One colour target with depth serves every pass target.
   zuTexture2DDesc depthDesc{kSize, kSize, 1, 1, zvkFormat::D24_UNORM_S8_UINT, zvkFormat::UNDEFINED, 1, 0,
                             zuTextureUsage::DEFAULT, zuBindFlags::DEPTH_STENCIL, 0, 0, "depth"};

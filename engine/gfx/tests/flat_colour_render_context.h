@@ -3,8 +3,9 @@
 // A render context over the real device for the scene tests: the shared states, constant buffers,
 // render passes (all over one 64 x 64 colour target with depth), default textures, input layouts and
 // the built-in mesh shaders by number, with one flat-colour pixel shader for every pixel number.
-// Culling views, the light manager and the dynamic constants record what they are given, so a test
-// reads back what a drawable asked for and bound; the drawables push into the real queues.
+// Culling views and the light manager record what they are given, so a test reads back what a
+// drawable asked for and bound; the drawables push into the real queues, and per-draw constants go to
+// a toolkit holder of the target's size.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "zu/gfx/rendercontext.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/spritepass.h"
+#include "zu/gfx/toolkitresourceholder.h"
 
 namespace gfx::testing {
 
@@ -77,22 +79,6 @@ private:
   std::unique_ptr<zuRenderBuffer> decalMask_;
 };
 
-// The dynamic constants: every allocation a constant buffer of its own, kept for the test (constant
-// buffers are written whole, so one ring buffer could not take them one by one).
-class RecordingToolkitResources final : public zuToolkitResourceHolder {
-public:
-  explicit RecordingToolkitResources(zuDevice* device);
-  zuTexture* getTexture(int32_t n) override;
-  zuDynamicConstants allocateConstants(uint32_t bytes, const void* data) override;
-
-  std::vector<std::vector<uint8_t>> allocations;   // each allocation's bytes, in order
-
-private:
-  zuDevice* device_;
-  std::vector<zuGrab<zuConstantBuffer>> blocks_;
-  zuGrab<zuTexture> texture18_;
-};
-
 class FlatColourRenderContext final : public zuRenderContext {
 public:
   static constexpr uint32_t kSize = 64;
@@ -127,7 +113,7 @@ public:
   zuRenderBuffer* target() const { return target_.get(); }
   FlatColourCommonResources& common() { return common_; }
   RecordingLightManager& lights() { return lights_; }
-  RecordingToolkitResources& toolkit() { return toolkit_; }
+  zuToolkitResourceHolder& toolkit() { return toolkit_; }
 
   int32_t rebuildRequest_ = 0;
   bool wireframe_ = false;
@@ -136,7 +122,7 @@ private:
   zuDevice* device_;
   FlatColourCommonResources common_;
   RecordingLightManager lights_;
-  RecordingToolkitResources toolkit_;
+  zuToolkitResourceHolder toolkit_;
   std::unique_ptr<zuRenderBuffer> target_;
   zuGrab<zuTexture> depth_;
   std::vector<zuDeviceObjectOwner<zuBlendState>> blends_;

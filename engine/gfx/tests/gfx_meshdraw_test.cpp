@@ -320,12 +320,16 @@ TEST_F(MeshDrawTest, SkinnedTransformBlock) {
     const zuMatrix skin = multiply(multiply(mesh->node()->worldMatrix(), inverseBind), mesh->joints()[j]->worldMatrix());
     expectMatrixNear(data[j + 1], transposed(skin), "joint " + std::to_string(j));
   }
-  // The whole 16 KiB block went to the frame's dynamic constants, as it stands.
-  const auto& allocations = context_->toolkit().allocations;
+  // The whole 16 KiB block went to the holder's per-draw constants, as it stands: a view of 16 KiB
+  // of a factory block, whose host copy holds the data at the view's offset.
   if (zuMesh::usesDynamicConstants(device_)) {
-    ASSERT_FALSE(allocations.empty());
-    ASSERT_EQ(allocations.back().size(), 16384u);
-    EXPECT_EQ(std::memcmp(allocations.back().data(), data.data(), 16384), 0);
+    zuConstantBuffer* view = mesh->dynamicTransforms();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->size(), 16384u);
+    EXPECT_EQ(view->offset(), mesh->transformBufferOffset());
+    zuConstantBufferFactory* factory = context_->toolkit().constantBufferFactory(0);
+    ASSERT_EQ(view->source(), factory->blockBuffer(0));
+    EXPECT_EQ(std::memcmp(factory->blockData(0) + view->offset(), data.data(), 16384), 0);
   }
   EXPECT_FALSE(mesh->transformDirty());
 }

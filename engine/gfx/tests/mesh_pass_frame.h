@@ -122,7 +122,8 @@ public:
   }
   static uint32_t total(const zuRenderQueueSet& set) { return set.countStatic() + set.countDynamic(); }
 
-  // The gathering and buffer phases of a frame, recorded and submitted.
+  // The gathering and buffer phases of a frame (the per-draw constants uploaded after them), recorded
+  // and submitted.
   void gatherAndUpdate(uint32_t frameId) {
     zuContext* c = frameDevice_->context();
     c->beginCommand(nullptr, 0);
@@ -130,6 +131,7 @@ public:
     runAll(zuPHASE_COLLECTING);
     arg_.phase = zuPHASE_UPDATE_BUFFER;
     indirect_.draw(&arg_, false);
+    frameContext_->toolkit().flushConstantBuffers(c);
     c->endCommand();
     ASSERT_EQ(c->submit(), zvkSUCCESS);
   }
@@ -143,6 +145,7 @@ public:
     runAll(zuPHASE_COLLECTING);
     arg_.phase = zuPHASE_UPDATE_BUFFER;
     indirect_.draw(&arg_, false);
+    frameContext_->toolkit().flushConstantBuffers(c);
     zvkClearValue clears[2] = {};
     clears[1].depthStencil.depth = 1.0f;
     c->beginRenderPass(frameContext_->target()->currentRenderPass(), 2, clears, false);

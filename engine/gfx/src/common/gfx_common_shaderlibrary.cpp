@@ -42,11 +42,14 @@ bool zuShaderLibraryAdd(const char* name, const void* code, uint32_t size) {
 size_t zuShaderLibraryCount() { return table().count; }
 const zuShaderLibraryEntry* zuShaderLibraryEntries() { return table().entries; }
 
-zuMemoryBuffer::Handle findShaderBinary(const char* name) {
+namespace {
+
+// With `quiet`, a shader neither built in nor in a file gives null without a line or assertion.
+zuMemoryBuffer::Handle find(const char* name, bool quiet) {
   zuMemoryBuffer::Handle block;
   const char* dot = name ? std::strrchr(name, '.') : nullptr;
   if (!dot) {
-    zuLogError("shader binary is not found. <%s>", name ? name : "");
+    if (!quiet) zuLogError("shader binary is not found. <%s>", name ? name : "");
     return block;
   }
   const char* file = zuPath::fileName(name);
@@ -65,13 +68,19 @@ zuMemoryBuffer::Handle findShaderBinary(const char* name) {
   else
     path = std::string(name, dot) + ".dx11" + dot;
   if (path.size() >= kFileNameRoom) {
-    zuLogError("shader binary is not found. <%s>", name);
+    if (!quiet) zuLogError("shader binary is not found. <%s>", name);
     return block;
   }
   zuFileProvider::open(block, path.c_str(), 0, 16);
   if (!(block && block->data())) {
-    zuAssertionFailure("mb", __FILE__, __LINE__);
+    if (!quiet) zuAssertionFailure("mb", __FILE__, __LINE__);
     block.reset();
   }
   return block;
 }
+
+}  // namespace
+
+zuMemoryBuffer::Handle findShaderBinary(const char* name) { return find(name, false); }
+
+zuMemoryBuffer::Handle findShaderBinaryIfPresent(const char* name) { return find(name, true); }

@@ -19,6 +19,7 @@
 #include "zu/gfx/renderargument.h"
 #include "zu/gfx/rendercontext.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/toolkitresourceholder.h"
 #include "zu/sg/node.h"
 
 namespace zu::gfx::scene {
@@ -135,7 +136,7 @@ void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
         pipeline->setVertexTexture(4, mesh->instanceBuffers_[p].get(), 0);
       } else if (zuMesh::usesDynamicConstants(arg->device) && mesh->dynamicTransforms_) {
         // The data went to the frame's dynamic constants, so those are what the draw reads.
-        pipeline->setVertexConstantBuffer(2, mesh->dynamicTransforms_, true, int32_t(mesh->transformOffset_));
+        pipeline->setVertexConstantBuffer(2, mesh->dynamicTransforms_.get(), true, int32_t(mesh->transformOffset_));
       } else {
         pipeline->setVertexConstantBuffer(2, mesh->transformBuffers_[p].get(), false, 0);
       }
@@ -335,7 +336,7 @@ void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
                (phase == 8 && kind == zuSHADER_CUSTOM2))) {
       if (zuLightManager* lights = rc->lightManager())
         for (uint32_t s : {3u, 6u, 7u, 8u, 9u, 10u}) pipeline->setPixelConstantBuffer(s, lights->getConstantBuffer(s), false, 0);
-      if (phase == 9 && arg->resourceHolder) pipeline->setPixelTexture(11, arg->resourceHolder->getTexture(18), 5);
+      if (phase == 9 && arg->resourceHolder) pipeline->setPixelTexture(11, arg->resourceHolder->getDefaultTexture(18), 5);
       if (phase == 8) {
         pipeline->setPixelTexture(4, rc->environmentTexture(0), 6);
         pipeline->setPixelTexture(5, rc->environmentTexture(1), 6);

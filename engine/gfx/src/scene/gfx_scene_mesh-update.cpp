@@ -18,6 +18,7 @@
 #include "zu/gfx/model.h"
 #include "zu/gfx/renderargument.h"
 #include "zu/gfx/rendercontext.h"
+#include "zu/gfx/toolkitresourceholder.h"
 
 namespace zu::gfx::scene {
 
@@ -263,9 +264,10 @@ void zuMesh::uploadTransforms(const zuRenderArgument& arg) {
   } else if (instancingReserveCount_ == 0 && transformBuffers_[0] && context) {
     const uint32_t bytes = uint32_t(palette_.size() * 64) & ~63u;
     if (usesDynamicConstants(arg.device) && arg.resourceHolder) {
-      const zuDynamicConstants made = arg.resourceHolder->allocateConstants(bytes, palette_.data());
-      dynamicTransforms_ = made.buffer;
-      transformOffset_ = made.offset;
+      uint32_t offset = 0;
+      dynamicTransforms_ =
+          arg.resourceHolder->allocateConstantBuffer(arg.device, 0, bytes, bytes, palette_.data(), &offset);
+      transformOffset_ = offset;
     } else {
       if (transformDirty_) context->updateBuffer(transformBuffers_[p].get(), 0, bytes, palette_.data());
       if (uploadBoth_) context->updateBuffer(transformBuffers_[1 - p].get(), 0, bytes, palette_.data());

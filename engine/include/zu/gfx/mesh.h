@@ -216,8 +216,9 @@ public:
   uint8_t stencilReference() const { return stencilReference_; }
   void setStencilReference(uint8_t v) { stencilReference_ = v; }
   uint32_t transformBufferOffset() const { return transformOffset_; }
-  // The frame's dynamic constants that hold the transforms, when the device binds them so.
-  zuBuffer* dynamicTransforms() const { return dynamicTransforms_; }
+  // The view of the toolkit holder's per-draw constants that holds the transforms, when the device
+  // binds them so.
+  zuConstantBuffer* dynamicTransforms() const { return dynamicTransforms_.get(); }
   uint32_t lastDrawnFrame() const { return lastFrame_; }
   void setLastDrawnFrame(uint32_t frame) { lastFrame_ = frame; }
   bool transformDirty() const { return transformDirty_; }
@@ -273,7 +274,7 @@ private:
   zuDeviceObjectOwner<zuPipeline> blendShapePipeline_;
   zuGrab<zuBuffer> transformBuffers_[2];
   uint32_t transformOffset_ = 0;
-  zuBuffer* dynamicTransforms_ = nullptr;   // the resource holder's, valid for the frame
+  zuGrab<zuConstantBuffer> dynamicTransforms_;   // valid until the holder's next flush
   zuGrab<zuConstantBuffer> blendShapeConstants_;
   zuGrab<zuBuffer> blendShapeVertices_;
   std::vector<zuBlendShapeInstance*> blendShapeInstances_;

@@ -2,8 +2,9 @@
 
 // The rendering pass's shared objects as scene drawables see them: the render context handed to model
 // creation, mesh set-up and the quad's pipeline; the scene's common resources fetched by number
-// (shaders, input layouts, default textures, shared buffers and targets); the toolkit holder with its
-// per-frame dynamic constant ring; and the light manager's constant buffers and local-light lists.
+// (shaders, input layouts, default textures, shared buffers and targets); and the light manager's
+// constant buffers and local-light lists. The toolkit holder (per-frame constant data, the pass's
+// textures) has a header of its own.
 // The pass implements them; every getter answers null for what it does not have, after its own line.
 
 #include <cstdint>
@@ -17,6 +18,7 @@ class zuRenderPass;
 class zuSampler;
 class zuShader;
 class zuTexture;
+class zuToolkitResourceHolder;   // zu/gfx/toolkitresourceholder.h
 class zuVertexFormat;
 
 // The shader lists hold, in this order, the mesh shaders the material kinds select by number.
@@ -47,21 +49,6 @@ public:
   virtual zuRenderBuffer* getRenderTarget(int32_t n) = 0;
   // The box drawer's "primitive.box.vertices": the 36 corners of a unit box, for occlusion queries.
   virtual zuBuffer* getBoxVertexBuffer() = 0;
-};
-
-// A copy of the caller's bytes in the frame's dynamic constant ring.
-struct zuDynamicConstants {
-  zuBuffer* buffer = nullptr;
-  uint32_t offset = 0;
-};
-
-class zuToolkitResourceHolder {
-public:
-  virtual ~zuToolkitResourceHolder() = default;
-  // The pass's lazily made textures by number (primitive rendering binds 18).
-  virtual zuTexture* getTexture(int32_t n) = 0;
-  // Valid for the current frame only.
-  virtual zuDynamicConstants allocateConstants(uint32_t bytes, const void* data) = 0;
 };
 
 // Up to four local lights of one list that touch a sphere.

@@ -31,3 +31,6 @@ const zuShaderLibraryEntry* zuShaderLibraryEntries();
 // The code of the named shader: a read-only block over the built-in entry, or the bytes of the file
 // (x.pso -> x.pso.zushader, x.vso -> x.dx11.vso). Null when the name has no "." or the file is missing.
 zuMemoryBuffer::Handle findShaderBinary(const char* name);
+// As findShaderBinary, but a shader neither built in nor in a file gives null without a line or an
+// assertion: for tables that hold entries not every build has.
+zuMemoryBuffer::Handle findShaderBinaryIfPresent(const char* name);
