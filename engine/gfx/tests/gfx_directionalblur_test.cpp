@@ -11,7 +11,7 @@
 
 #include "../../foundation/tests/returning_assertions.h"
 #include "gfx_fixture.h"
-#include "zu/gfw/textureloader.h"
+#include "gfx_named_textures.h"
 #include "zu/gfx/directionalblur.h"
 
 namespace {
@@ -19,32 +19,6 @@ namespace {
 using namespace gfx::testing;
 using zu::gfx::scene::zuDirectionalBlurParameters;
 using DirectionalBlurMaskTest = GfxDeviceTest;
-
-// Answers loads of the names it holds with one texture and notes every name asked for.
-class NamedTextures final : public zu::gfw::zuTextureLoader {
-public:
-  NamedTextures(zuTexture* texture, std::set<std::string> names) : texture_(texture), names_(std::move(names)) {
-    zuStonPtr<zu::gfw::zuTextureLoader>::set(this);
-  }
-  ~NamedTextures() override { zuStonPtr<zu::gfw::zuTextureLoader>::clear(this); }
-  zuGrab<zuTexture> loadTexture(const char* name) override {
-    asked.push_back(name);
-    return names_.count(name) ? zuGrab<zuTexture>(texture_) : zuGrab<zuTexture>();
-  }
-  zuGrab<zuTexture> findTexture(const char*) override { return {}; }
-  std::vector<zuGrab<zuTexture>> loadTextures(const char* const*, size_t) override { return {}; }
-  zuGrab<zuTexture> loadModelTexture(const zuFileKey&, const char*) override { return {}; }
-  void forgetTexture(zuTexture*) override {}
-  bool resolveModelTexturePath(char*, const char*, const zuFileKey&, size_t) override { return false; }
-  zu::gfw::zuImageDecoder getImageDecoder() override { return {}; }
-  void setImageDecoder(const zu::gfw::zuImageDecoder&) override {}
-
-  std::vector<std::string> asked;
-
-private:
-  zuTexture* texture_;
-  std::set<std::string> names_;
-};
 
 TEST(DirectionalBlur, DirectionAndScaleDecideWhetherTheBlurActs) {
   const float uv[4] = {0.1f, 0.2f, 2.0f, 3.0f};

@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "gfx_fixture.h"
-#include "zu/gfw/textureloader.h"
+#include "gfx_named_textures.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/texture.h"
 #include "zu/gfx/toolkitresourceholder.h"
@@ -23,29 +22,6 @@ namespace {
 
 constexpr zvkFormat U8 = zvkFormat::R8G8B8A8_UNORM, F16 = zvkFormat::R16G16B16A16_FLOAT, R32F = zvkFormat::R32_FLOAT,
                     R32U = zvkFormat::R32_UINT;
-
-// Answers loads of the paths it holds with its texture.
-class FileTextures final : public zu::gfw::zuTextureLoader {
-public:
-  FileTextures(zuTexture* texture, std::set<std::string> paths) : texture_(texture), paths_(std::move(paths)) {
-    zuStonPtr<zu::gfw::zuTextureLoader>::set(this);
-  }
-  ~FileTextures() override { zuStonPtr<zu::gfw::zuTextureLoader>::clear(this); }
-  zuGrab<zuTexture> loadTexture(const char* path) override {
-    return paths_.count(path) ? zuGrab<zuTexture>(texture_) : zuGrab<zuTexture>();
-  }
-  zuGrab<zuTexture> findTexture(const char*) override { return {}; }
-  std::vector<zuGrab<zuTexture>> loadTextures(const char* const*, size_t) override { return {}; }
-  zuGrab<zuTexture> loadModelTexture(const zuFileKey&, const char*) override { return {}; }
-  void forgetTexture(zuTexture*) override {}
-  bool resolveModelTexturePath(char*, const char*, const zuFileKey&, size_t) override { return false; }
-  zu::gfw::zuImageDecoder getImageDecoder() override { return {}; }
-  void setImageDecoder(const zu::gfw::zuImageDecoder&) override {}
-
-private:
-  zuTexture* texture_;
-  std::set<std::string> paths_;
-};
 
 class ToolkitHolderTest : public GfxDeviceTest {
  protected:
@@ -258,14 +234,14 @@ TEST_F(ToolkitHolderTest, BokehAndLensDirtFromTheirFilesOrBlack) {
   make();
   zuGrab<zuTexture> shape = device_->createTexture2D(texture2D(8, 8), nullptr);
   {
-    FileTextures files(shape.get(), {"ws://bokehshapes/bokehshape00.dds"});
+    NamedTextures files(shape.get(), {"ws://bokehshapes/bokehshape00.dds"});
     EXPECT_EQ(holder_.getDefaultTexture(7), shape.get());
     EXPECT_EQ(holder_.getDefaultTexture(8), holder_.getDefaultTexture(9));   // no lens dirt
   }
   holder_.release();
   make();
   {
-    FileTextures files(shape.get(), {"ws://lensdirt/lensdirt00.dds"});
+    NamedTextures files(shape.get(), {"ws://lensdirt/lensdirt00.dds"});
     EXPECT_EQ(holder_.getDefaultTexture(7), holder_.getDefaultTexture(9));
     EXPECT_EQ(holder_.getDefaultTexture(8), shape.get());
   }

@@ -52,40 +52,46 @@ zvkFormat zuToolkitResourceHolder::gbufferNormalFormat(const zuDevice* device) {
 
 // ---- Fetches ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The lazy fetch of both tables: the index checked, the slot's creator run when it is empty (else
+// `withoutCreator`, which may make the slot through another one), the slot checked again. The holder
+// keeps the object; it is handed out without a reference.
+template <class Slot, size_t N, class WithoutCreator>
+auto fetch(Slot (&slots)[N], std::function<void()> (&creators)[N], int32_t index, const char* rangeCheck,
+           const char* slotCheck, WithoutCreator withoutCreator) -> decltype(slots[0].get()) {
+  if (index < 0 || size_t(index) >= N) {
+    zuAssertionFailure(rangeCheck, __FILE__, __LINE__);
+    return nullptr;
+  }
+  if (!slots[index]) {
+    if (creators[index])
+      creators[index]();
+    else
+      withoutCreator();
+  }
+  if (!slots[index]) {
+    zuAssertionFailure(slotCheck, __FILE__, __LINE__);
+    return nullptr;
+  }
+  return slots[index].get();
+}
+
+}  // namespace
+
 zuTexture* zuToolkitResourceHolder::getDefaultTexture(int32_t index) {
-  if (index < 0 || index >= kTextureCount) {
-    zuAssertionFailure("0 <= index && index < zuARRAYSIZE(textures_)", __FILE__, __LINE__);
-    return nullptr;
-  }
-  if (!textures_[index]) {
-    if (textureCreators_[index])
-      textureCreators_[index]();
-    else if (index >= kFirstGBufferTexture && renderTargetCreators_[0] && !rts_[0])
-      renderTarget(0);   // the G-buffer's textures come with render target 0
-  }
-  if (!textures_[index]) {
-    zuAssertionFailure("textures_[index]", __FILE__, __LINE__);
-    return nullptr;
-  }
-  return textures_[index].get();
+  return fetch(textures_, textureCreators_, index, "0 <= index && index < zuARRAYSIZE(textures_)", "textures_[index]",
+               [&]() {
+                 // The G-buffer's textures come with render target 0.
+                 if (index >= kFirstGBufferTexture && renderTargetCreators_[0] && !rts_[0]) renderTarget(0);
+               });
 }
 
 zuRenderBuffer* zuToolkitResourceHolder::renderTarget(int32_t index) {
-  if (index < 0 || index >= kRenderTargetCount) {
-    zuAssertionFailure("0 <= index && index < zuARRAYSIZE(rts_)", __FILE__, __LINE__);
-    return nullptr;
-  }
-  if (!rts_[index]) {
-    if (renderTargetCreators_[index])
-      renderTargetCreators_[index]();
-    else if ((index == 30 || index == 32) && renderTargetCreators_[index - 1] && !rts_[index - 1])
-      renderTarget(index - 1);   // made together with the target before it
-  }
-  if (!rts_[index]) {
-    zuAssertionFailure("rts_[index]", __FILE__, __LINE__);
-    return nullptr;
-  }
-  return rts_[index].get();
+  return fetch(rts_, renderTargetCreators_, index, "0 <= index && index < zuARRAYSIZE(rts_)", "rts_[index]", [&]() {
+    // 30 and 32 are made together with the target before them.
+    if ((index == 30 || index == 32) && renderTargetCreators_[index - 1] && !rts_[index - 1]) renderTarget(index - 1);
+  });
 }
 
 // ---- Textures ---------------------------------------------------------------------------------------
