@@ -2,7 +2,11 @@
 // could see or disturb a queued replay waits for it first.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -220,6 +224,52 @@ TEST(ZvkSubmitQueueInstance, DestroyingTheInstanceReplaysWhatIsQueued) {
   EXPECT_EQ(gate.replays.load(), 4);
   // Their instance is gone: only their memory is left to free.
   for (zvkCommandBufferData* cb : buffers) zvk::freeObject(cb);
+}
+
+// Whether a thread of this process carries the submission thread's name.
+bool submitThreadRuns() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "zvk submit") return true;
+  }
+  return false;
+}
+
+std::atomic<bool> gSlowReplayDone{false};
+
+// Makes an instance, submits a replay that takes a while, and ends the process without destroying
+// anything. What was registered for the exit before the instance was made reports, as the exit
+// status, whether the submission thread still ran by then.
+[[noreturn]] void endWithAnInstanceAlive() {
+  std::atexit([] { std::_Exit(submitThreadRuns() ? 3 : gSlowReplayDone ? 0 : 4); });
+  zvkCreateInstanceArgs args = zvk::testing::windowlessArgs();
+  zvkInstanceData* instance = nullptr;
+  if (zvkCreateInstance(&args, &instance) != zvkSUCCESS) std::_Exit(5);
+  zvkCommandBufferData* cb = nullptr;
+  zvkCreateCommandBufferArgs create{zvkCREATE_COMMAND_BUFFER_ARGS_CODE, 0, 0};
+  zvkBeginCommandBufferArgs begin{zvkBEGIN_COMMAND_BUFFER_ARGS_CODE, nullptr, 0};
+  const auto slowReplay = [](uint32_t, void*) {
+    std::this_thread::sleep_for(200ms);
+    gSlowReplayDone = true;
+  };
+  if (zvkCreateCommandBuffer(instance, &create, &cb) != zvkSUCCESS || zvkBeginCommandBuffer(cb, &begin) != zvkSUCCESS ||
+      zvkCmdPushFunction(cb, slowReplay, 0, nullptr) != zvkSUCCESS || zvkEndCommandBuffer(cb) != zvkSUCCESS)
+    std::_Exit(6);
+  zvkSubmitCommandBufferArgs submit{};
+  submit.code = zvkSUBMIT_COMMAND_BUFFER_ARGS_CODE;
+  if (zvkSubmitCommandBuffer(cb, &submit) != zvkSUCCESS) std::_Exit(7);
+  std::exit(0);
+}
+
+// A process may end with an instance alive and a replay under way: the exit lets the replay finish
+// and ends the submission thread before it reaches the libraries' own teardown (the GL driver's and
+// the window system's), which the thread would otherwise race.
+TEST(ZvkSubmitQueueInstance, AProcessEndingWithTheInstanceAliveEndsTheSubmissionThreadFirst) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(endWithAnInstanceAlive(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

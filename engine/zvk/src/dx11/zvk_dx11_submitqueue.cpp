@@ -1,5 +1,7 @@
 #include "zvk_dx11_submitqueue.h"
 
+#include <cstdlib>
+
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_context.h"
 #include "platform/os/thread.h"
@@ -11,6 +13,14 @@ namespace zvk {
 namespace {
 // Set on a thread while it replays a submission.
 thread_local bool tReplaying = false;
+
+// The queues whose thread runs, linked through the queues themselves. A process may end with an
+// instance never destroyed (a program that keeps one for its whole life); its queue's thread must
+// not be replaying while the libraries under it (the GL driver, the window system) tear themselves
+// down after main, so the process's exit settles and ends every running queue first. Nothing here
+// is allocated or destroyed, so it serves whenever a queue starts or stops.
+constinit std::mutex gRunningMutex;
+constinit SubmitQueue* gRunningHead = nullptr;
 }  // namespace
 
 uint64_t SubmitQueue::push(CommandBufferDX11& buffer) {
@@ -19,6 +29,7 @@ uint64_t SubmitQueue::push(CommandBufferDX11& buffer) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!thread_.joinable()) {
       thread_ = std::thread(&SubmitQueue::run, this);
+      linkRunning();
     }
     if (count_ == ring_.size()) {
       std::vector<Entry> grown(ring_.size() * 2);
@@ -57,9 +68,41 @@ void SubmitQueue::stop() {
   settle();
   work_.notify_all();
   thread_.join();
+  unlinkRunning();
   std::lock_guard<std::mutex> lock(mutex_);
   thread_ = std::thread();
   stopping_ = false;
+}
+
+void SubmitQueue::linkRunning() {
+  static const bool registered = std::atexit(stopRunningAtExit) == 0;
+  (void)registered;
+  std::lock_guard<std::mutex> lock(gRunningMutex);
+  runningNext_ = gRunningHead;
+  if (gRunningHead) gRunningHead->runningPrev_ = this;
+  gRunningHead = this;
+}
+
+void SubmitQueue::unlinkRunning() {
+  std::lock_guard<std::mutex> lock(gRunningMutex);
+  if (runningPrev_) runningPrev_->runningNext_ = runningNext_;
+  else if (gRunningHead == this) gRunningHead = runningNext_;
+  if (runningNext_) runningNext_->runningPrev_ = runningPrev_;
+  runningPrev_ = runningNext_ = nullptr;
+}
+
+void SubmitQueue::stopRunningAtExit() {
+  // Each stop unlinks its queue; one that a replay starts again meanwhile is linked again and
+  // stopped in its turn.
+  for (;;) {
+    SubmitQueue* queue = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(gRunningMutex);
+      queue = gRunningHead;
+    }
+    if (queue == nullptr) return;
+    queue->stop();
+  }
 }
 
 void SubmitQueue::run() {

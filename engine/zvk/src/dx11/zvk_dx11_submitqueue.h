@@ -49,6 +49,10 @@ class SubmitQueue {
     uint64_t ticket;
   };
   void run();
+  // The process-wide list of queues whose thread runs, and its stop at the process's exit.
+  void linkRunning();
+  void unlinkRunning();
+  static void stopRunningAtExit();
   // Pops and replays entries in order until none is left or `ticket` is replayed; the caller holds
   // the instance lock, so nobody else replays meanwhile.
   void replayQueued(uint64_t ticket);
@@ -65,6 +69,8 @@ class SubmitQueue {
   bool stopping_ = false;
   bool idle_ = false;   // the thread waits for work (guarded by mutex_)
   std::thread thread_;
+  SubmitQueue* runningPrev_ = nullptr;  // guarded by the list's own lock
+  SubmitQueue* runningNext_ = nullptr;
 };
 
 }  // namespace zvk
