@@ -2,13 +2,15 @@
 // on the command line, and every file of every folder named (in name order), goes once to
 // LLVMFuzzerTestOneInput, after LLVMFuzzerInitialize when the target defines one. Each input is
 // handed over in a block of its own size, as libFuzzer does, so a read past it shows under the
-// address sanitizer. A crash names the input it happened on; no input at all is an error.
+// address sanitizer. A crash names the input it happened on; no input at all is an error. After the
+// last input the process ends at once (see the end of main).
 //
 //   <target>_replay FILE|FOLDER...
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// The sanitizer runtime's leak check, in a sanitizer build.
+extern "C" __attribute__((weak)) void __lsan_do_leak_check();
 
 namespace fs = std::filesystem;
 
@@ -58,5 +62,11 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(block.get(), bytes.size());
   }
   std::fprintf(stderr, "%zu inputs replayed\n", inputs.size());
-  return 0;
+  // A target keeps what it made for the whole process, as under the fuzzer: an engine instance, a
+  // GUI, and their threads (a texture load under way, a replay of the last frame). The exit's
+  // teardown of statics and libraries would run under those threads, so the process ends here,
+  // after the leak check a sanitizer build makes at exit.
+  if (__lsan_do_leak_check) __lsan_do_leak_check();
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
