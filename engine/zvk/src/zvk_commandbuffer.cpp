@@ -47,7 +47,7 @@ template <class Command>
 zvkStatus recordDrawLike(zvkCommandBufferData* cb, Command command) {
   zvk::CommandBufferDX11& b = cb->dx11;
   zvk::CommandStream::Mark mark = b.stream.mark();
-  if (!b.stream.copy(&b.drawSetup, sizeof(b.drawSetup), 16, command.setup) || !b.stream.append(command)) {
+  if (!b.stream.copyDrawSetup(b.drawSetup, command.setup) || !b.stream.append(command)) {
     b.stream.rollback(mark);
     return outOfMemory();
   }
@@ -219,6 +219,7 @@ zvkStatus zvkCmdBindDescriptorSets(zvkCommandBufferData* commandBuffer, uint32_t
     commandBuffer->dx11.boundSets.push_back(&sets[i]->dx11);
   }
   if (offsetCount) std::memcpy(setup.dynamicOffsets, dynamicOffsets, offsetCount * sizeof(uint32_t));
+  setup.dynamicOffsetCount = std::max(setup.dynamicOffsetCount, offsetCount);
   return zvkSUCCESS;
 }
 

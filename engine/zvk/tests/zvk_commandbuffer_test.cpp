@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -32,9 +33,9 @@ class ZvkCommandBufferTest : public zvk::testing::ZvkCommandBufferFixture {
     buffers_.push_back(b);
     return b;
   }
-  const zvk::DrawSetup& setupOf(size_t command) const {
+  zvk::DrawSetup setupOf(size_t command) const {
     const auto& draw = std::get<zvk::CmdDraw>(cb_->dx11.stream.commands()[command]);
-    return *reinterpret_cast<const zvk::DrawSetup*>(cb_->dx11.stream.resolve(draw.setup));
+    return cb_->dx11.stream.drawSetup(draw.setup).expand();
   }
 };
 
@@ -318,6 +319,79 @@ TEST_F(ZvkCommandBufferTest, DrawTakesAndClearsPendingBindings) {
   EXPECT_EQ(second.indexBuffer, nullptr);
   // Dynamic offsets are not part of what a draw clears.
   EXPECT_EQ(second.dynamicOffsets[1], 32u);
+}
+
+// A draw's copy of its setup holds every set, vertex binding and dynamic offset it took, in order,
+// and no entry it did not take: a table from none to all sixteen of each.
+TEST_F(ZvkCommandBufferTest, ADrawsSetupKeepsWhatItTookAndNothingMore) {
+  struct Case {
+    uint32_t sets, vertexBuffers, offsets;
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 1, 1}, {3, 2, 5}, {0, 4, 0}, {16, 16, 16}};
+  zvkBufferData* vertices = buffer(16, 4, zvkBufferUsage::VERTEX_BIT);
+  zvkBufferData* values = buffer(4, 4, zvkBufferUsage::STRUCTURED_BIT);
+  zvkDescriptorItem item;
+  item.binding = 0;
+  item.stages = kComputeBit;
+  item.buffer = values;
+  item.storage = zvkStorage::READ_WRITE;
+  zvkCreateDescriptorSetArgs setArgs{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, 1, &item};
+  zvkDescriptorSetData* set = nullptr;
+  ASSERT_EQ(zvkCreateDescriptorSet(instance_, &setArgs, &set), zvkSUCCESS);
+  zvkDescriptorSetData* sets[zvk::kMaxDrawSetupBindings];
+  for (zvkDescriptorSetData*& each : sets) each = set;
+  uint32_t offsets[zvk::kMaxDrawSetupBindings];
+  for (uint32_t i = 0; i < zvk::kMaxDrawSetupBindings; ++i) offsets[i] = 4 * (i + 1);
+  const zvkCmdDrawArgs draw{zvkCMD_DRAW_ARGS_CODE, 3, 0, 0, 0};
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sets << " sets, " << c.vertexBuffers << " vertex buffers, " << c.offsets
+                                    << " offsets");
+    // A fresh buffer: offsets given before stay with the one they were given to.
+    zvkDestroyCommandBuffer(cb_);
+    cb_ = nullptr;
+    zvkCreateCommandBufferArgs args{zvkCREATE_COMMAND_BUFFER_ARGS_CODE, 0, 0};
+    ASSERT_EQ(zvkCreateCommandBuffer(instance_, &args, &cb_), zvkSUCCESS);
+    ASSERT_EQ(begin(), zvkSUCCESS);
+    // One bind takes at most fifteen sets: the sixteenth comes with a second.
+    const uint32_t firstBind = std::min(c.sets, zvk::kMaxDrawSetupBindings - 1);
+    if (firstBind) {
+      ASSERT_EQ(zvkCmdBindDescriptorSets(cb_, 0, firstBind, sets, c.offsets, offsets), zvkSUCCESS);
+    }
+    if (c.sets > firstBind) {
+      ASSERT_EQ(zvkCmdBindDescriptorSets(cb_, firstBind, c.sets - firstBind, sets, 0, nullptr), zvkSUCCESS);
+    }
+    if (!firstBind && c.offsets) {
+      ASSERT_EQ(zvkCmdBindDescriptorSets(cb_, 0, 0, sets, c.offsets, offsets), zvkSUCCESS);
+    }
+    for (uint32_t i = 0; i < c.vertexBuffers; ++i) {
+      ASSERT_EQ(zvkCmdBindVertexBuffer(cb_, i, vertices, 16 * i), zvkSUCCESS);
+    }
+    ASSERT_EQ(zvkCmdDraw(cb_, &draw), zvkSUCCESS);
+    ASSERT_EQ(zvkEndCommandBuffer(cb_), zvkSUCCESS);
+
+    const zvk::DrawSetup setup = setupOf(0);
+    ASSERT_EQ(setup.setCount, c.sets);
+    for (uint32_t i = 0; i < c.sets; ++i) {
+      EXPECT_EQ(setup.sets[i].set, &set->dx11);
+      EXPECT_EQ(setup.sets[i].setIndex, i);
+    }
+    ASSERT_EQ(setup.vertexBufferCount, c.vertexBuffers);
+    for (uint32_t i = 0; i < c.vertexBuffers; ++i) {
+      EXPECT_EQ(setup.vertexBuffers[i].buffer, &vertices->dx11);
+      EXPECT_EQ(setup.vertexBuffers[i].binding, i);
+      EXPECT_EQ(setup.vertexBuffers[i].offset, 16 * i);
+    }
+    for (uint32_t i = 0; i < zvk::kMaxDrawSetupBindings; ++i) {
+      EXPECT_EQ(setup.dynamicOffsets[i], i < c.offsets ? offsets[i] : 0u) << "offset " << i;
+    }
+    // The stream holds the entries taken, none of the rest.
+    const auto& recorded = std::get<zvk::CmdDraw>(cb_->dx11.stream.commands()[0]);
+    EXPECT_EQ(recorded.setup.size, sizeof(zvk::DrawSetupRecord) + c.sets * sizeof(zvk::DrawSetup::SetBinding) +
+                                       c.vertexBuffers * sizeof(zvk::DrawSetup::VertexBinding) +
+                                       c.offsets * sizeof(uint32_t));
+  }
+  zvkDestroyDescriptorSet(set);
 }
 
 // A submit leaves nothing bound, whatever its commands bound.

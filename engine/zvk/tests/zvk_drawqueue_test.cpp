@@ -299,7 +299,7 @@ TEST_F(DrawQueueTest, ABatchOfSeveralTexturesIsReplayedAsItsRunsOfOneSlot) {
     }
     const auto* draw = std::get_if<zvk::CmdDrawIndexed>(&command);
     if (!draw) continue;
-    const auto& setup = *reinterpret_cast<const zvk::DrawSetup*>(stream.resolve(draw->setup));
+    const zvk::DrawSetup setup = stream.drawSetup(draw->setup).expand();
     if (pushed) {
       EXPECT_EQ(setup.pipeline, pipeline) << "constants pushed to another pipeline than drawn with";
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "../zvk_format.h"
@@ -37,19 +38,27 @@ struct Replay {
   }
 };
 
-void applyDrawSetup(const Replay& r, const DrawSetup& setup) {
+void applyDrawSetup(const Replay& r, const ScratchRef& ref) {
+  const DrawSetupRecord& setup = r.stream.drawSetup(ref);
   if (setup.pipeline) setup.pipeline->bind(r.context, r.instance.stencilReference());
-  // Each set consumes its dynamic offsets from where the previous one stopped.
-  uint32_t used = 0;
-  for (uint32_t i = 0; i < setup.setCount; ++i) {
-    const DescriptorSetDX11* set = setup.sets[i].set;
-    uint32_t n = set->dynamicOffsetCount();
-    uint32_t at = std::min(used, kMaxDrawSetupBindings);
-    set->bind(r.instance, r.context, std::min(n, kMaxDrawSetupBindings - at), setup.dynamicOffsets + at);
-    used += n;
+  if (setup.setCount) {
+    // The offsets never given are zero, as in the setup the draw took them from.
+    uint32_t offsets[kMaxDrawSetupBindings] = {};
+    std::copy_n(setup.dynamicOffsets(), std::min(setup.dynamicOffsetCount, kMaxDrawSetupBindings), offsets);
+    // Each set consumes its dynamic offsets from where the previous one stopped.
+    uint32_t used = 0;
+    const DrawSetup::SetBinding* sets = setup.sets();
+    for (uint32_t i = 0; i < setup.setCount; ++i) {
+      const DescriptorSetDX11* set = sets[i].set;
+      uint32_t n = set->dynamicOffsetCount();
+      uint32_t at = std::min(used, kMaxDrawSetupBindings);
+      set->bind(r.instance, r.context, std::min(n, kMaxDrawSetupBindings - at), offsets + at);
+      used += n;
+    }
   }
+  const DrawSetup::VertexBinding* vertexBuffers = setup.vertexBuffers();
   for (uint32_t i = 0; i < setup.vertexBufferCount; ++i) {
-    const DrawSetup::VertexBinding& b = setup.vertexBuffers[i];
+    const DrawSetup::VertexBinding& b = vertexBuffers[i];
     const PipelineDX11* pipeline = setup.pipeline ? setup.pipeline : b.pipeline;
     const zvkVertexBinding* vb = pipeline && pipeline->isGraphics() ? pipeline->findVertexBinding(b.binding) : nullptr;
     if (vb) b.buffer->bindVertexBuffer(r.context, b.binding, vb->stride, b.offset);
@@ -78,7 +87,7 @@ void run(const Replay& r, const CmdEndRenderPass&) {
 }
 
 void run(const Replay& r, const CmdDraw& c) {
-  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  applyDrawSetup(r, c.setup);
   if (c.instanceCount <= 1)
     r.context.draw(c.vertexCount, c.firstVertex);
   else
@@ -86,7 +95,7 @@ void run(const Replay& r, const CmdDraw& c) {
 }
 
 void run(const Replay& r, const CmdDrawIndexed& c) {
-  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  applyDrawSetup(r, c.setup);
   if (c.instanceCount <= 1)
     r.context.drawIndexed(c.indexCount, c.firstIndex, c.vertexOffset);
   else
@@ -94,7 +103,7 @@ void run(const Replay& r, const CmdDrawIndexed& c) {
 }
 
 void run(const Replay& r, const CmdDispatch& c) {
-  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  applyDrawSetup(r, c.setup);
   r.context.dispatch(c.x, c.y, c.z);
   unbindComputeViews(r);
 }
@@ -158,19 +167,19 @@ void run(const Replay& r, const CmdCopyQueryPoolResults& c) {
 }
 
 void run(const Replay& r, const CmdDrawIndirect& c) {
-  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  applyDrawSetup(r, c.setup);
   for (uint32_t i = 0, offset = c.offset; i < c.drawCount; ++i, offset += c.stride)
     r.context.drawInstancedIndirect(c.buffer, offset);
 }
 
 void run(const Replay& r, const CmdDrawIndexedIndirect& c) {
-  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  applyDrawSetup(r, c.setup);
   for (uint32_t i = 0, offset = c.offset; i < c.drawCount; ++i, offset += c.stride)
     r.context.drawIndexedInstancedIndirect(c.buffer, offset);
 }
 
 void run(const Replay& r, const CmdDispatchIndirect& c) {
-  applyDrawSetup(r, *r.data<DrawSetup>(c.setup));
+  applyDrawSetup(r, c.setup);
   r.context.dispatchIndirect(c.buffer, c.offset);
   unbindComputeViews(r);
 }
@@ -295,10 +304,12 @@ void run(const Replay& r, const CmdClearStorageView& c) { r.context.clearUnorder
 
 void run(const Replay& r, const CmdDebugMarkerBegin& c) {
   if (gpu::DeviceContext* annotation = r.instance.getAnnotation()) annotation->beginEvent(r.data<wchar_t>(c.name));
+  else r.context.beginEvent(r.data<wchar_t>(c.name));  // TRACE-HACK
 }
 
 void run(const Replay& r, const CmdDebugMarkerEnd&) {
   if (gpu::DeviceContext* annotation = r.instance.getAnnotation()) annotation->endEvent();
+  else r.context.endEvent();  // TRACE-HACK
 }
 
 }  // namespace
@@ -359,6 +370,49 @@ bool CommandStream::copy(const void* data, uint64_t size, uint32_t align, Scratc
   // Every byte is written by the copy: no zero fill first.
   if (!claim(size, align, out)) return false;
   if (size) std::memcpy(scratch_.buffer() + out.offset, data, size);
+  return true;
+}
+
+uint64_t DrawSetupRecord::bytesFor(const DrawSetup& setup) {
+  return sizeof(DrawSetupRecord) + uint64_t(setup.setCount) * sizeof(DrawSetup::SetBinding) +
+         uint64_t(setup.vertexBufferCount) * sizeof(DrawSetup::VertexBinding) +
+         uint64_t(setup.dynamicOffsetCount) * sizeof(uint32_t);
+}
+
+void DrawSetupRecord::write(const DrawSetup& setup, uint8_t* out) {
+  new (out) DrawSetupRecord{setup.pipeline, setup.indexBuffer,       setup.indexOffset,       setup.indexType,
+                            setup.setCount, setup.vertexBufferCount, setup.dynamicOffsetCount};
+  uint8_t* at = out + sizeof(DrawSetupRecord);
+  // The entries go in the order the accessors find them: sets, vertex bindings, offsets.
+  auto append = [&at](const auto* entries, uint32_t count) {
+    const size_t bytes = size_t(count) * sizeof(*entries);
+    if (bytes) std::memcpy(at, entries, bytes);
+    at += bytes;
+  };
+  append(setup.sets, setup.setCount);
+  append(setup.vertexBuffers, setup.vertexBufferCount);
+  append(setup.dynamicOffsets, setup.dynamicOffsetCount);
+}
+
+DrawSetup DrawSetupRecord::expand() const {
+  DrawSetup setup;
+  setup.pipeline = pipeline;
+  setup.indexBuffer = indexBuffer;
+  setup.indexOffset = indexOffset;
+  setup.indexType = indexType;
+  setup.setCount = setCount;
+  setup.vertexBufferCount = vertexBufferCount;
+  setup.dynamicOffsetCount = dynamicOffsetCount;
+  std::copy_n(sets(), setCount, setup.sets);
+  std::copy_n(vertexBuffers(), vertexBufferCount, setup.vertexBuffers);
+  std::copy_n(dynamicOffsets(), dynamicOffsetCount, setup.dynamicOffsets);
+  return setup;
+}
+
+bool CommandStream::copyDrawSetup(const DrawSetup& setup, ScratchRef& out) {
+  // Every byte is written by the record: no zero fill first.
+  if (!claim(DrawSetupRecord::bytesFor(setup), 16, out)) return false;
+  DrawSetupRecord::write(setup, scratch_.buffer() + out.offset);
   return true;
 }
 

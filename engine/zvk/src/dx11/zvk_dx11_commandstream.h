@@ -69,6 +69,8 @@ struct DrawSetup {
   uint32_t indexOffset = 0;
   uint32_t indexType = 0;
   uint32_t dynamicOffsets[kMaxDrawSetupBindings] = {};
+  // How many of the dynamic offsets were ever given (the most one bind gave); the rest are zero.
+  uint32_t dynamicOffsetCount = 0;
 
   // What a draw clears after taking its copy; dynamic offsets stay.
   void clearBindings() {
@@ -78,6 +80,38 @@ struct DrawSetup {
     indexBuffer = nullptr;
   }
 };
+
+// A draw's copy of its setup in the scratch heap, one block: this header, then the setup's
+// `setCount` sets, its `vertexBufferCount` vertex bindings and its `dynamicOffsetCount` offsets, no
+// entry beyond those.
+struct DrawSetupRecord {
+  const PipelineDX11* pipeline;
+  BufferDX11* indexBuffer;
+  uint32_t indexOffset;
+  uint32_t indexType;
+  uint32_t setCount;
+  uint32_t vertexBufferCount;
+  uint32_t dynamicOffsetCount;
+
+  static uint64_t bytesFor(const DrawSetup& setup);
+  // Writes the record of `setup` into `bytesFor(setup)` bytes at `out` (aligned for pointers).
+  static void write(const DrawSetup& setup, uint8_t* out);
+
+  const DrawSetup::SetBinding* sets() const {
+    return reinterpret_cast<const DrawSetup::SetBinding*>(reinterpret_cast<const uint8_t*>(this) + sizeof(*this));
+  }
+  const DrawSetup::VertexBinding* vertexBuffers() const {
+    return reinterpret_cast<const DrawSetup::VertexBinding*>(sets() + setCount);
+  }
+  const uint32_t* dynamicOffsets() const {
+    return reinterpret_cast<const uint32_t*>(vertexBuffers() + vertexBufferCount);
+  }
+  // The setup as it was when the draw took it.
+  DrawSetup expand() const;
+};
+static_assert(sizeof(DrawSetupRecord) % alignof(DrawSetup::SetBinding) == 0 &&
+              sizeof(DrawSetup::SetBinding) % alignof(DrawSetup::VertexBinding) == 0 &&
+              sizeof(DrawSetup::VertexBinding) % alignof(uint32_t) == 0);
 
 struct CmdBeginRenderPass {
   RenderPassDX11* renderPass;
@@ -278,6 +312,11 @@ class CommandStream {
   // (sizes are 64-bit so that a count times an element size cannot wrap on its way here).
   bool allocate(uint64_t size, uint32_t align, ScratchRef& out);
   bool copy(const void* data, uint64_t size, uint32_t align, ScratchRef& out);
+  // The record of a draw's setup (DrawSetupRecord), and the record a reference gives.
+  bool copyDrawSetup(const DrawSetup& setup, ScratchRef& out);
+  const DrawSetupRecord& drawSetup(const ScratchRef& ref) const {
+    return *reinterpret_cast<const DrawSetupRecord*>(resolve(ref));
+  }
   const uint8_t* resolve(const ScratchRef& ref) const { return scratch_.buffer() + ref.offset; }
   // Valid until the next allocation, which may move the heap.
   uint8_t* resolve(const ScratchRef& ref) { return scratch_.buffer() + ref.offset; }
