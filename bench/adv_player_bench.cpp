@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -267,7 +268,13 @@ BENCHMARK(BM_SequenceRequestCached)->Unit(benchmark::kMicrosecond);
 // The demo scenario in production mode (the sound library on its own threads over SDL's "disk"
 // driver, frames paced at 60 a second, played to the end and resumed from a save): the time of its
 // longest frame (update and draw) less the player clock's sleeps in it, which are the reload's; the
-// counters give the longest frame with them and the frame count.
+// counters give the longest frame with them, the frame count, the median frame (less its sleeps), the
+// median CPU of all the process's threads a frame (the renderer's threads drawing it among them) and
+// which frame the longest was (its number and the script line current at its start); a line after
+// the table tells each run's longest frame: the commands at its start and end and the handler calls
+// it made.
+std::vector<std::string> longestFrameLines;
+
 void BM_DemoLongestFrame(benchmark::State& state) {
   destroyInstance();
   for (auto _ : state) {
@@ -276,6 +283,17 @@ void BM_DemoLongestFrame(benchmark::State& state) {
     state.SetIterationTime(run.longestAwakeFrameMs / 1000.0);
     state.counters["with_sleeps_ms"] = run.longestFrameMs;
     state.counters["frames"] = run.frames;
+    const auto& at = run.longestAwakeFrame;
+    state.counters["longest_frame"] = at.frame;
+    state.counters["longest_line"] = at.startLine;
+    state.counters["median_ms"] = run.medianAwakeFrameMs;
+    state.counters["median_cpu_ms"] = run.medianFrameCpuMs;
+    std::string line = "longest frame " + std::to_string(run.longestAwakeFrameMs) + " ms: frame " +
+                       std::to_string(at.frame) + (at.resumed ? " (resumed)" : "") + ", from <" + at.startCommand +
+                       "> line " + std::to_string(at.startLine) + " to <" + at.endCommand + "> line " +
+                       std::to_string(at.endLine) + ", handler calls (id@line):";
+    for (const auto& raise : at.raises) line += " " + std::to_string(raise.id) + "@" + std::to_string(raise.line);
+    longestFrameLines.push_back(line);
   }
 }
 BENCHMARK(BM_DemoLongestFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -285,6 +303,7 @@ BENCHMARK(BM_DemoLongestFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  for (const std::string& line : longestFrameLines) std::printf("%s\n", line.c_str());
   benchmark::Shutdown();
   destroyInstance();
   std::error_code ignored;

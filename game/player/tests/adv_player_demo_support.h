@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <fstream>
 #include <iterator>
@@ -205,7 +206,21 @@ struct DemoRealTimeRun {
   int frames = 0;
   double longestFrameMs = 0.0;       // a frame's update and draw
   double longestAwakeFrameMs = 0.0;  // the same less the player clock's sleeps in it
+  double medianAwakeFrameMs = 0.0;   // the median of those, to read the longest against
+  double medianFrameCpuMs = 0.0;     // the median CPU of all the process's threads from a frame's start to the next's
   double sleptMs = 0.0;              // all the player clock's sleeps
+  // The longest frame less its sleeps: its number in the whole run (from 1), whether it was the
+  // resumed player's, and the command current at its start and at its end ("-" and -1 for none),
+  // with the handler calls it made.
+  struct FrameAt {
+    int frame = 0;
+    bool resumed = false;
+    std::string startCommand = "-";
+    int32_t startLine = -1;
+    std::string endCommand = "-";
+    int32_t endLine = -1;
+    std::vector<DemoRaise> raises;
+  } longestAwakeFrame;
   float themeVolume = 0.0f;          // the largest volume applied to the theme
   std::vector<float> written;        // what the driver wrote: 48000 Hz float stereo
   int libraryThreadsLeft = -1;
@@ -227,17 +242,44 @@ inline DemoRealTimeRun runDemoInRealTime() {
     EngineInstance engine(data);
     const auto period = std::chrono::nanoseconds(1000000000 / 60);
     auto next = std::chrono::steady_clock::now();
+    // The command the player is at, as its name and line.
+    auto commandAt = [](DemoPlayer& demo, std::string& name, int32_t& line) {
+      const ScenarioCommand* current = demo.player.scriptEngine ? demo.player.scriptEngine->getCurrent() : nullptr;
+      name = current ? current->getName() : "-";
+      line = current ? current->line : -1;
+    };
+    bool resumed = false;
+    std::vector<double> awakeFrames;
+    std::vector<double> frameCpu;
+    double cpuAtLastStart = -1.0;
     // One paced frame; true once the script has ended.
     auto frame = [&](DemoPlayer& demo) {
       std::this_thread::sleep_until(next);
       next = std::max(next + period, std::chrono::steady_clock::now() - period);
+      DemoRealTimeRun::FrameAt at;
+      commandAt(demo, at.startCommand, at.startLine);
+      const size_t raisesBefore = demo.raises.size();
       const int64_t sleptBefore = clock.slept;
+      timespec cpu{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+      const double cpuMs = double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
+      if (cpuAtLastStart >= 0.0) frameCpu.push_back(cpuMs - cpuAtLastStart);
+      cpuAtLastStart = cpuMs;
       const auto start = std::chrono::steady_clock::now();
       const bool ended = demo.step(1.0f / 60.0f);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      const double awakeMs = ms - double(clock.slept - sleptBefore) / 1e4;
+      awakeFrames.push_back(awakeMs);
       result.longestFrameMs = std::max(result.longestFrameMs, ms);
-      result.longestAwakeFrameMs = std::max(result.longestAwakeFrameMs, ms - double(clock.slept - sleptBefore) / 1e4);
       ++result.frames;
+      if (awakeMs > result.longestAwakeFrameMs) {
+        result.longestAwakeFrameMs = awakeMs;
+        at.frame = result.frames;
+        at.resumed = resumed;
+        commandAt(demo, at.endCommand, at.endLine);
+        at.raises.assign(demo.raises.begin() + long(raisesBefore), demo.raises.end());
+        result.longestAwakeFrame = std::move(at);
+      }
       auto theme = demo.player.bgmSounds.find("bgm01");
       if (theme != demo.player.bgmSounds.end() && theme->second.sound) {
         mk::sound::SoundStatus status;
@@ -262,10 +304,18 @@ inline DemoRealTimeRun runDemoInRealTime() {
       }
     }
     if (!saved.systemValues.empty()) {
+      resumed = true;
       DemoPlayer demo;
       demo.player.setSaveData(saved);
       while (!result.resumedToEnd && demo.frame < 3000) result.resumedToEnd = frame(demo);
     }
+    auto median = [](std::vector<double>& values) {
+      if (values.empty()) return 0.0;
+      std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+      return values[values.size() / 2];
+    };
+    result.medianAwakeFrameMs = median(awakeFrames);
+    result.medianFrameCpuMs = median(frameCpu);
   }
   setAdvClock(nullptr);
   result.sleptMs = double(clock.slept) / 1e4;
