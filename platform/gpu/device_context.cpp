@@ -901,7 +901,19 @@ void DeviceContext::copySubresourceRegion(Resource* dst, uint32_t dstSub, uint32
     return;
   }
   // Staging textures live in memory: the copy reads back or uploads now, which is what makes a
-  // following map of the staging texture see finished GPU work.
+  // following map of the staging texture see finished GPU work. A read back whose rows (and slices,
+  // when there are several) lie end to end in the staging memory goes straight into it.
+  if (d->usage() == Usage::STAGING && s->usage() != Usage::STAGING) {
+    const uint32_t dstRow = formatRowPitch(d->format(), d->mipWidth(to.mip));
+    const uint32_t dstSlice = formatSlicePitch(d->format(), d->mipWidth(to.mip), d->mipHeight(to.mip));
+    const bool wholeRows = to.x == 0 && formatRowPitch(d->format(), from.w) == dstRow;
+    const bool wholeSlices = from.d == 1 || (to.y == 0 && formatSlicePitch(d->format(), from.w, from.h) == dstSlice);
+    if (wholeRows && wholeSlices) {
+      readTexture(s, srcSub, box,
+                  d->cpu_[dstSub].data() + size_t(to.z) * dstSlice + size_t(to.y / ld.blockHeight) * dstRow);
+      return;
+    }
+  }
   std::vector<uint8_t> scratch(size_t(formatSlicePitch(s->format(), from.w, from.h)) * from.d);
   readTexture(s, srcSub, box, scratch.data());
   writeTexture(d, dstSub, dstBox, scratch.data(), 0, 0);

@@ -196,6 +196,69 @@ TEST_F(TextureTest, CopyRegionOutsideEitherTextureIsRefused) {
   EXPECT_EQ(readBack(dst.get()), expected);
 }
 
+// A read back into a staging texture lands at its place and nowhere else, whether its rows lie end
+// to end in the staging memory (whole rows, at a row or a level of their own) or not (a part of the
+// rows): a table of regions over an 8 x 8 texture of two levels.
+TEST_F(TextureTest, ACopyIntoAStagingTextureLandsOnlyInItsBox) {
+  struct Case {
+    const char* name;
+    Format format;
+    uint32_t mip;
+    Box source;
+    uint32_t dstX, dstY;
+  };
+  const Case cases[] = {
+      {"whole level", Format::R8G8B8A8_UNORM, 0, {0, 0, 0, 8, 8, 1}, 0, 0},
+      {"whole rows lower down", Format::R8G8B8A8_UNORM, 0, {0, 2, 0, 8, 5, 1}, 0, 4},
+      {"part of the rows", Format::R8G8B8A8_UNORM, 0, {1, 1, 0, 4, 3, 1}, 3, 5},
+      {"second level", Format::R8G8B8A8_UNORM, 1, {0, 0, 0, 4, 4, 1}, 0, 0},
+      {"block rows", Format::BC1_UNORM, 0, {0, 0, 0, 8, 4, 1}, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Texture2DDesc desc;
+    desc.width = 8;
+    desc.height = 8;
+    desc.mipLevels = 2;
+    desc.format = c.format;
+    desc.bindFlags = BIND_SHADER_RESOURCE;
+    Ref<Texture> source;
+    ASSERT_EQ(device_->createTexture2D(desc, nullptr, source.out()), kOk);
+    std::vector<std::vector<uint8_t>> levels;
+    for (uint32_t mip = 0; mip < 2; ++mip) {
+      const uint32_t side = 8 >> mip;
+      levels.push_back(pattern(formatSlicePitch(c.format, side, side)));
+      ctx_->updateSubresource(source.get(), mip, nullptr, levels.back().data(), formatRowPitch(c.format, side), 0);
+    }
+    Texture2DDesc stagingDesc = desc;
+    stagingDesc.usage = Usage::STAGING;
+    stagingDesc.bindFlags = 0;
+    stagingDesc.cpuAccessFlags = CPU_ACCESS_READ;
+    Ref<Texture> staging;
+    ASSERT_EQ(device_->createTexture2D(stagingDesc, nullptr, staging.out()), kOk);
+    ctx_->copySubresourceRegion(staging.get(), c.mip, c.dstX, c.dstY, 0, source.get(), c.mip, &c.source);
+
+    // What the level should hold: zero, with the box's rows of the source at the destination.
+    const uint32_t side = 8 >> c.mip;
+    const FormatLayout layout = formatLayout(c.format);
+    const uint32_t rowPitch = formatRowPitch(c.format, side);
+    std::vector<uint8_t> expected(formatSlicePitch(c.format, side, side), 0);
+    const uint32_t rows = (c.source.bottom - c.source.top) / layout.blockHeight;
+    const uint32_t rowBytes = formatRowPitch(c.format, c.source.right - c.source.left);
+    for (uint32_t r = 0; r < rows; ++r) {
+      std::memcpy(&expected[(c.dstY / layout.blockHeight + r) * rowPitch + formatRowPitch(c.format, c.dstX)],
+                  &levels[c.mip][(c.source.top / layout.blockHeight + r) * rowPitch +
+                                 formatRowPitch(c.format, c.source.left)],
+                  rowBytes);
+    }
+    MappedSubresource m;
+    ASSERT_EQ(ctx_->map(staging.get(), c.mip, Map::READ, 0, &m), kOk);
+    const std::vector<uint8_t> held(static_cast<uint8_t*>(m.data), static_cast<uint8_t*>(m.data) + expected.size());
+    ctx_->unmap(staging.get(), c.mip);
+    EXPECT_EQ(held, expected);
+  }
+}
+
 struct FormatSize {
   Format format;
   uint32_t width, height, slice;
