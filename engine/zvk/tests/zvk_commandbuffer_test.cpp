@@ -33,6 +33,18 @@ class ZvkCommandBufferTest : public zvk::testing::ZvkCommandBufferFixture {
     buffers_.push_back(b);
     return b;
   }
+  // A set of one storage buffer that compute shaders read and write at binding 0.
+  zvkDescriptorSetData* storageSet(zvkBufferData* values) {
+    zvkDescriptorItem item;
+    item.binding = 0;
+    item.stages = kComputeBit;
+    item.buffer = values;
+    item.storage = zvkStorage::READ_WRITE;
+    zvkCreateDescriptorSetArgs setArgs{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, 1, &item};
+    zvkDescriptorSetData* set = nullptr;
+    EXPECT_EQ(zvkCreateDescriptorSet(instance_, &setArgs, &set), zvkSUCCESS);
+    return set;
+  }
   zvk::DrawSetup setupOf(size_t command) const {
     const auto& draw = std::get<zvk::CmdDraw>(cb_->dx11.stream.commands()[command]);
     return cb_->dx11.stream.drawSetup(draw.setup).expand();
@@ -168,14 +180,8 @@ TEST_F(ZvkCommandBufferTest, TexturedQuadIsDrawnAndCounted) {
 TEST_F(ZvkCommandBufferTest, ComputeDispatchWritesStorageBuffer) {
   zvkBufferData* values = buffer(4, 4, zvkBufferUsage::STRUCTURED_BIT);
   ASSERT_NE(values, nullptr);
-  zvkDescriptorItem item;
-  item.binding = 0;
-  item.stages = kComputeBit;
-  item.buffer = values;
-  item.storage = zvkStorage::READ_WRITE;
-  zvkCreateDescriptorSetArgs setArgs{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, 1, &item};
-  zvkDescriptorSetData* set = nullptr;
-  ASSERT_EQ(zvkCreateDescriptorSet(instance_, &setArgs, &set), zvkSUCCESS);
+  zvkDescriptorSetData* set = storageSet(values);
+  ASSERT_NE(set, nullptr);
   zvkShaderData* cs = zvk::testing::makeShader(instance_, zvkShaderStage::COMPUTE, zvk_fill_cs);
   zvkCreateComputePipelineArgs pipelineArgs;
   pipelineArgs.shader = cs;
@@ -330,14 +336,8 @@ TEST_F(ZvkCommandBufferTest, ADrawsSetupKeepsWhatItTookAndNothingMore) {
   const Case cases[] = {{0, 0, 0}, {1, 1, 1}, {3, 2, 5}, {0, 4, 0}, {16, 16, 16}};
   zvkBufferData* vertices = buffer(16, 4, zvkBufferUsage::VERTEX_BIT);
   zvkBufferData* values = buffer(4, 4, zvkBufferUsage::STRUCTURED_BIT);
-  zvkDescriptorItem item;
-  item.binding = 0;
-  item.stages = kComputeBit;
-  item.buffer = values;
-  item.storage = zvkStorage::READ_WRITE;
-  zvkCreateDescriptorSetArgs setArgs{zvkCREATE_DESCRIPTOR_SET_ARGS_CODE, 1, &item};
-  zvkDescriptorSetData* set = nullptr;
-  ASSERT_EQ(zvkCreateDescriptorSet(instance_, &setArgs, &set), zvkSUCCESS);
+  zvkDescriptorSetData* set = storageSet(values);
+  ASSERT_NE(set, nullptr);
   zvkDescriptorSetData* sets[zvk::kMaxDrawSetupBindings];
   for (zvkDescriptorSetData*& each : sets) each = set;
   uint32_t offsets[zvk::kMaxDrawSetupBindings];
