@@ -1,8 +1,8 @@
 // Per-draw constant data through the constant-buffer factory: allocations of 256 bytes (a view made,
-// the data copied into the block's host copy under the factory's lock) from 1 and 8 threads sharing
-// one factory, against a plain memcpy of the same bytes into one mapped 64 KiB block. Every 128
-// allocations a thread rewinds the factory as a frame's flush would (no upload: the GPU's work is
-// not measured).
+// the data copied into the block's host copy under the factory's lock, the view dropped) from 1 and 8
+// threads sharing one factory, against a plain memcpy of the same bytes into one mapped 64 KiB block.
+// Every 128 allocations a thread rewinds the factory as a frame's flush would (no upload: the GPU's
+// work is not measured), and the first thread runs the collector that the dropped views went to.
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +31,10 @@ void BM_FactoryAllocate(benchmark::State& state) {
     uint32_t offset = 0;
     zuGrab<zuConstantBuffer> view = factory().allocate(d, kBytes, kBytes, data.data(), &offset);
     benchmark::DoNotOptimize(view.get());
-    if (++n % kPerFrame == 0) factory().flush(nullptr);
+    if (++n % kPerFrame == 0) {
+      factory().flush(nullptr);
+      if (state.thread_index() == 0) d->collector()->collect();
+    }
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
