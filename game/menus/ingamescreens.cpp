@@ -8,6 +8,12 @@ namespace brisk::game {
 void InGameScreen::bindWidgets() {
   bindWidget(&drawer_, "drawer_wid");
   bindWidget(&panel(), panelName_);
+  // The panel's own nodes are its content: they take input only while it is shown, so that neither a
+  // click nor the pad focus (whose decide key is Enter, the key that turns the page) reaches the
+  // buttons of a panel slid out of view.
+  content_.bindToNodes(panel().nodes());
+  panel().setContent(&content_);
+  content_.setEnabled(!panel().isHidden());
   bindWidget(&tab_, "_tab_wid");
   if (hasFilter_) bindWidget(&filter_, "filter_wid");
   tab_.hide();

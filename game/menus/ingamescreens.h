@@ -73,6 +73,7 @@ private:
   Drawer drawer_{*this};
   Tab tab_{*this};
   UiPartHandle filter_;
+  UiSlideContent content_;
 };
 
 // A screen's panel that tells its screen when it starts opening, after its own opening steps.

@@ -6,7 +6,8 @@
 // The title's menu alone answers the keyboard: its items are no place for the GUI's pad focus, so no
 // focus cursor rests on an item the menu has not lit, and Enter never chooses such an item. The title
 // opens with no item lit, at the first start and after play alike, and Enter then does nothing; the
-// first Right lights "new" and Enter chooses it.
+// first Right lights "new" and Enter chooses it. In play Enter goes on with the text: the in-game
+// panels slid out of view take no input, so the pad focus finds nothing there to press.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "program_run_support.h"
 #include "views/advview.h"
 #include "views/titleview.h"
+#include "script/scenario_command.h"
 #include "widgets/collisionnode.h"
 
 namespace brisk::game {
@@ -60,7 +62,16 @@ struct Seen {
   TitleSeen firstOpened, firstAfterRight, againOpened, againAfterEnter, againAfterRight;
   bool stayedAfterEnter = false;   // Enter with nothing lit left the title as it was
   bool newGameFromLitItem = false;  // Enter on the lit "new" started play
+  // In play, Enter at the first line's stop and again at the next one: the lines before and after,
+  // the playback modes on after the first Enter and whether the pad focus then held a node to press.
+  int lineBeforeEnter = -1, lineAfterEnter = -1, modesAfterEnter = -1;
+  bool padFocusInPlay = true;
 };
+
+int lineOf(AdventureView& view) {
+  const AdvPlayer* player = view.player();
+  return player->currentMessage != nullptr ? int(player->currentMessage->line) : -1;
+}
 
 class Director {
 public:
@@ -85,8 +96,22 @@ public:
         seen_.firstAfterRight = look(*title);
         windowKey(kEnter);
         return next(kFirstLine);
-      case kFirstLine:  // play, at the first line's stop: the system menu (Right)
+      case kFirstLine:  // play, at the first line's stop: Enter, which goes on with the text
         if (!playing || !adventure->player()->isWaitingForReader() || ++rested_ < kSettleFrames) return;
+        seen_.lineBeforeEnter = lineOf(*adventure);
+        windowKey(kEnter);
+        return next(kEnterInPlay);
+      case kEnterInPlay:  // the modes of the playback bar (out of view) as they were; Enter again
+        if (!playing || !adventure->player()->isWaitingForReader() || ++rested_ < kSettleFrames) return;
+        seen_.modesAfterEnter = int(adventure->player()->isAutoMode()) + int(adventure->player()->isSkipMode()) +
+                                int(adventure->player()->isReadSkipMode());
+        seen_.padFocusInPlay = padFocus() != nullptr && padFocus()->focusedNode() != nullptr &&
+                               padFocus()->isFocusedNodeFocusable();
+        windowKey(kEnter);
+        return next(kSecondEnterInPlay);
+      case kSecondEnterInPlay:  // the next line (the first one's key-wait stop passed); the system menu (Right)
+        if (!playing || !adventure->player()->isWaitingForReader() || ++rested_ < kSettleFrames) return;
+        seen_.lineAfterEnter = lineOf(*adventure);
         windowKey(kRight);
         return next(kSystemMenu);
       case kSystemMenu: {  // its item "title" (Up from the first, wrapping), Enter
@@ -139,7 +164,7 @@ public:
 
 private:
   enum Step {
-    kFirstTitle, kFirstRight, kFirstLine, kSystemMenu, kGoTitle, kTitleAgain, kEnterOnNothing, kRightAgain,
+    kFirstTitle, kFirstRight, kFirstLine, kEnterInPlay, kSecondEnterInPlay, kSystemMenu, kGoTitle, kTitleAgain, kEnterOnNothing, kRightAgain,
     kSecondPlay,
   };
   void next(Step step) {
@@ -186,7 +211,7 @@ void expectTitle(const TitleSeen& seen, int selected, const char* when) {
   EXPECT_FALSE(seen.cursorShown) << "a focus cursor is drawn over the title";
 }
 
-TEST(KeyboardProgram, TheTitleAfterPlayLightsNothingUntilRightAndEnterChoosesOnlyTheLitItem) {
+TEST(KeyboardProgram, EnterChoosesOnlyTheLitTitleItemAndInPlayPressesNoHiddenPanelsButton) {
   FreshStart start;
   start.prepare(kWidth, kHeight);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -209,6 +234,13 @@ TEST(KeyboardProgram, TheTitleAfterPlayLightsNothingUntilRightAndEnterChoosesOnl
   EXPECT_TRUE(seen.stayedAfterEnter);
   expectTitle(seen.againAfterRight, 0, "the title after play, after Right");
   EXPECT_TRUE(seen.newGameFromLitItem);
+
+  // In play Enter goes on with the text and nothing else: the playback bar, out of view, takes no
+  // input, so the pad focus has nothing to press there (it held the bar's "skip", and each Enter, also
+  // the pad's decide, turned read skip on or off).
+  EXPECT_GT(seen.lineAfterEnter, seen.lineBeforeEnter);
+  EXPECT_EQ(seen.modesAfterEnter, 0) << "Enter turned on a playback mode";
+  EXPECT_FALSE(seen.padFocusInPlay) << "the pad focus holds a button of a hidden panel";
 }
 
 }  // namespace
