@@ -413,12 +413,16 @@ TEST(DemoData, TextPacksHoldEveryIdOfTheLocalisedScriptInJapaneseAndEnglish) {
           EXPECT_FALSE(english.empty()) << id;
         }
         EXPECT_FALSE(testing::holdsJapanese(english)) << id << ": " << english;
-        // Sentences parted by a key-wait stop keep the space between them: the page and the
-        // backlog show the two halves side by side.
-        for (size_t at = english.find("\\k"); at != std::string::npos; at = english.find("\\k", at + 2)) {
-          const bool sentenceEnds = at > 0 && std::strchr(".?!", english[at - 1]) != nullptr;
-          const bool nextStartsAtOnce = at + 2 < english.size() && english[at + 2] != ' ';
-          EXPECT_FALSE(sentenceEnds && nextStartsAtOnce) << id << ": " << english;
+        // Sentences parted by a key-wait stop or a line break keep the space between them: the
+        // backlog joins the parts with nothing between, so they would read as one word there.
+        for (const char* join : {"\\k", "\\n"}) {
+          for (size_t at = english.find(join); at != std::string::npos; at = english.find(join, at + 2)) {
+            size_t before = at;
+            while (before >= 2 && english.compare(before - 2, 2, "\\w") == 0) before -= 2;  // a wait stop first
+            const bool sentenceEnds = before > 0 && std::strchr(".?!", english[before - 1]) != nullptr;
+            const bool nextStartsAtOnce = at + 2 < english.size() && english[at + 2] != ' ';
+            EXPECT_FALSE(sentenceEnds && nextStartsAtOnce) << id << ": " << english;
+          }
         }
       }
     });
