@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../engine/gfx/tests/flat_colour_render_context.h"
+#include "../engine/gfx/tests/registration_pass.h"
 #include "gfx_bench_device.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/hierarchynode.h"
@@ -45,7 +46,8 @@ struct Scene {
   std::unique_ptr<FlatColourRenderContext> context;
   zuModelResource resource;
   std::vector<std::unique_ptr<zuModel>> models;
-  zuRenderQueue registered{100000}, indirect{100000};
+  gfx::testing::RegistrationPass registered;
+  zuRenderQueue indirect{100000};
   zuRenderQueueSet main{10000};
   zuRenderArgument arg;
   uint32_t frame = 0;
@@ -97,7 +99,7 @@ struct Scene {
     arg.drawIndirectIndex = 0;
     beginPass();
     arg.phase = zuPHASE_COLLECTING;
-    registered.draw(&arg, false);
+    registered.drawRegistrations(&arg);
     arg.phase = zuPHASE_UPDATE_BUFFER;
     indirect.draw(&arg, false);
     arg.phase = zuPHASE_RENDER_TO_GBUFFER;

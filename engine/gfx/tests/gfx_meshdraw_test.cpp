@@ -98,7 +98,7 @@ TEST_F(MeshDrawTest, GatheringPushesEachBatchIntoItsQueues) {
       {"hidden model", "cube.scn", nullptr, [](MeshDrawTest&, zuModel& m) { m.setVisible(false); }, {}, 0, 0, 0},
   };
   for (const Row& row : rows) {
-    registered_.clearCount();
+    registered_.clear();
     view_.culls = nullptr;
     arg_.forcedLod = -1;
     zuModel* m = model(row.scene, row.patch);
@@ -129,23 +129,25 @@ TEST_F(MeshDrawTest, BufferPhaseWritesTheIndirectRecords) {
   zuMesh* mesh = wedge->getMesh(0);
   float centre[4], radius = 0;
   mesh->getBoundingSphere(centre, &radius);
+  // The pass walks the newest registration first, so batch 1 is gathered first (record 0).
   for (uint32_t b = 0; b < 2; ++b) {
+    const uint32_t g = 1 - b;
     const zuMesh::PipelineSet& set = mesh->pipelineSets()[b];
-    EXPECT_EQ(set.indirectDraw.index, int32_t(b));
-    EXPECT_EQ(set.indirectDraw.offset, int32_t(20 * b));
+    EXPECT_EQ(set.indirectDraw.index, int32_t(g));
+    EXPECT_EQ(set.indirectDraw.offset, int32_t(20 * g));
     const zuDrawBlock& block = mesh->getDrawBatch(b);
     const uint32_t expected[5] = {block.indexCount, 1, block.indexOffset, 0, 0};
-    EXPECT_EQ(std::memcmp(indirectArgs_ + 5 * b, expected, 20), 0) << b;
+    EXPECT_EQ(std::memcmp(indirectArgs_ + 5 * g, expected, 20), 0) << b;
     uint8_t record[32];
     mesh->writeIndirectMaterialParams(b, record, 0);
-    EXPECT_EQ(std::memcmp(records_ + 32 * (b + 1), record, 32), 0) << b;
+    EXPECT_EQ(std::memcmp(records_ + 32 * (g + 1), record, 32), 0) << b;
     uint32_t kind;
     std::memcpy(&kind, record, 4);
     EXPECT_EQ(kind, 1u);
-    EXPECT_EQ(objectIds_[b + 1], mesh->node()->header()->uid) << b;
-    EXPECT_EQ(idColors_[b + 1], mesh->node()->header()->idColor) << b;
-    EXPECT_FLOAT_EQ(spheres_[4 * b + 0], centre[0]);
-    EXPECT_FLOAT_EQ(spheres_[4 * b + 3], radius * 0.5f);
+    EXPECT_EQ(objectIds_[g + 1], mesh->node()->header()->uid) << b;
+    EXPECT_EQ(idColors_[g + 1], mesh->node()->header()->idColor) << b;
+    EXPECT_FLOAT_EQ(spheres_[4 * g + 0], centre[0]);
+    EXPECT_FLOAT_EQ(spheres_[4 * g + 3], radius * 0.5f);
   }
   // Object-id and id-colour overrides stand in for the node's.
   mesh->setObjectId(77);
@@ -428,7 +430,7 @@ TEST_F(MeshDrawTest, DrawPhases) {
       {"blended A-buffer", true, 9, 2, false},
   };
   for (const Row& row : rows) {
-    registered_.clearCount();
+    registered_.clear();
     zuModel* wedge = model("wedge.scn", [&row](zuModelResource& r) {
       const_cast<zuNodeHeader&>(r.nodeHeaders()[0]).flags = 0x40 | 0x1 | (row.blended ? 0x4 : 0);
       // Dithered (blend type 0) batches are drawn one by one everywhere.
@@ -604,7 +606,7 @@ TEST_F(MeshDrawTest, TheGBufferPhaseOnlyReadsWhatItsFrameMade) {
   EXPECT_TRUE(mesh->transformDirty());
 
   // Instanced crates drawn in a frame that gathered nothing: last frame's instances, not this view's.
-  registered_.clearCount();
+  registered_.clear();
   zuModel* trio = model("instanced_trio.scn");
   ASSERT_NE(trio, nullptr);
   registerModel(trio);

@@ -13,6 +13,7 @@
 
 #include "flat_colour_render_context.h"
 #include "gfx_fixture.h"
+#include "registration_pass.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/renderargument.h"
 #include "zu/gfx/renderqueue.h"
@@ -114,7 +115,7 @@ public:
   // Runs a phase over every registered item (phases 0, 21, 22) or over a queue's items.
   void runAll(uint32_t phase) {
     arg_.phase = phase;
-    registered_.draw(&arg_, false);
+    registered_.drawRegistrations(&arg_);
   }
   void runQueueSet(zuRenderQueueSet& set, uint32_t phase) {
     arg_.phase = phase;
@@ -167,7 +168,7 @@ public:
   zuRenderArgument arg_;
   RecordingCullingView view_, cascadeViews_[2];
   static constexpr uint32_t kQueueCapacity = 10000;
-  zuRenderQueue registered_{kQueueCapacity};
+  RegistrationPass registered_;
   zuRenderQueueSet main_{kQueueCapacity};
   zuRenderQueueSet shadows_[2] = {zuRenderQueueSet{kQueueCapacity}, zuRenderQueueSet{kQueueCapacity}};
   zuRenderQueue transparent_{kQueueCapacity}, late_{kQueueCapacity}, decalClear_{kQueueCapacity},

@@ -8,6 +8,7 @@
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/model.h"
+#include "zu/gfx/simplerenderingpass.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/propertydatabase.h"
 
@@ -241,9 +242,9 @@ void zuMesh::writeIndirectMaterialParams(uint32_t batch, void* record, uint32_t 
   std::memcpy(record, words, sizeof words);
 }
 
-void zuMesh::registerDraws(zuRenderQueue* queue) {
-  if (!queue || !element_ || !node_ || !node_->isVisible() || !isModelVisible()) return;
-  for (PipelineSet& set : pipelineSets_) queue->push({&zuPrimitive::render, &set.primitive}, 0.0f);
+void zuMesh::registerDraws(zuRenderingPass* pass) {
+  if (!pass || !element_ || !node_) return;
+  for (PipelineSet& set : pipelineSets_) pass->addDrawItem(&set.primitive, &zuPrimitive::render);
 }
 
 void zuMesh::visitPrimitives(zuPrimitiveVisitor* visitor) {

@@ -355,15 +355,15 @@ void zuModel::resetClips() {
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
-void zuModel::registerDraws(zuRenderQueue* queue) {
-  if (!queue || !visible_) return;
-  for (auto& m : meshes_) m->registerDraws(queue);
+void zuModel::registerDraws(zuRenderingPass* pass) {
+  if (!pass) return;
+  for (auto& m : meshes_) m->registerDraws(pass);
 }
 
-void zuModel::registerDrawsForLod(zuRenderQueue* queue, int32_t level) {
-  if (!queue || !visible_) return;
+void zuModel::registerDrawsOfLod(zuRenderingPass* pass, int32_t level) {
+  if (!pass) return;
   for (auto& m : meshes_)
-    if (m->getMeshElement() && m->getMeshElement()->lod() == level) m->registerDraws(queue);
+    if (m->getMeshElement() && m->getMeshElement()->lod() == level) m->registerDraws(pass);
 }
 
 void zuModel::visitPrimitives(zuPrimitiveVisitor* visitor) {

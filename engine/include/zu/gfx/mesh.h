@@ -27,6 +27,7 @@ class zuPackWriter;
 class zuSceneCommonResourceHolder;
 struct zuJoint;
 struct zuRenderArgument;
+class zuRenderingPass;
 
 namespace zu::gfx::scene {
 
@@ -156,7 +157,8 @@ public:
   const std::string& getDecalTextureName();
   void writeIndirectMaterialParams(uint32_t batch, void* record, uint32_t displayMode) const;
   bool isAllBlended() const;
-  void registerDraws(zuRenderQueue* queue);
+  // Registers each material entry with its draw function on the pass.
+  void registerDraws(zuRenderingPass* pass);
   void visitPrimitives(zuPrimitiveVisitor* visitor);
   bool replaceTexture(zuDevice* device, zuTexture* oldTexture, zuTexture* newTexture);
   void setGeometryCacheVisible(bool visible);

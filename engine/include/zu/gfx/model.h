@@ -144,8 +144,10 @@ public:
   void resetClips();
 
   // Drawing.
-  void registerDraws(zuRenderQueue* queue);
-  void registerDrawsForLod(zuRenderQueue* queue, int32_t level);
+  // Registers the material entries of every mesh (of the meshes of one level of detail) on the pass,
+  // once; whether an entry is drawn is asked each frame.
+  void registerDraws(zuRenderingPass* pass);
+  void registerDrawsOfLod(zuRenderingPass* pass, int32_t level);
   void visitPrimitives(zuPrimitiveVisitor* visitor);
   void collectBounds(zuAABBCollector& collector, bool onlyVisible, bool shadowCastersOnly);
   bool replaceTexture(zuDevice* device, zuTexture* oldTexture, zuTexture* newTexture);
