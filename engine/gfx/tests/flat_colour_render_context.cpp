@@ -10,6 +10,7 @@
 #include "zu/foundation/log.h"
 #include "zu/gfx/meshshaderfiles.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/gfx/shaderlibrary.h"
 
 namespace gfx::testing {
@@ -46,21 +47,6 @@ zuLocalLightList RecordingLightManager::queryLocalLights(uint32_t list, uint32_t
 
 // ---- Common resources ---------------------------------------------------------------------------
 
-zuShader* FlatColourCommonResources::pick(const std::vector<zuDeviceObjectOwner<zuShader>>& list, int32_t n,
-                                          const char* getter) {
-  if (n < 0 || size_t(n) >= list.size() || !list[size_t(n)]) {
-    zuLogError("<zuSceneCommonResourceHolder::%s(%d)> is failed.", getter, n);
-    return nullptr;
-  }
-  return list[size_t(n)].get();
-}
-
-zuShader* FlatColourCommonResources::getVertexShader(int32_t n) { return pick(vertex_, n, "getVertexShader"); }
-zuShader* FlatColourCommonResources::getGeometryShader(int32_t n) { return pick(geometry_, n, "getGeometryShader"); }
-zuShader* FlatColourCommonResources::getHullShader(int32_t n) { return pick(hull_, n, "getHullShader"); }
-zuShader* FlatColourCommonResources::getDomainShader(int32_t n) { return pick(domain_, n, "getDomainShader"); }
-zuShader* FlatColourCommonResources::getComputeShader(int32_t n) { return pick(compute_, n, "getComputeShader"); }
-
 zuShader* FlatColourCommonResources::getPixelShader(int32_t n) {
   if (n < 0 || n >= kPixelShaderCount) {
     zuLogError("<zuSceneCommonResourceHolder::getPixelShader(%d)> is failed.", n);
@@ -69,65 +55,9 @@ zuShader* FlatColourCommonResources::getPixelShader(int32_t n) {
   return flatPixel_.get();
 }
 
-zuVertexFormat* FlatColourCommonResources::getInputLayout(int32_t n) {
-  if (n < 0 || n >= kInputLayoutCount) {
-    zuLogError("<zuSceneCommonResourceHolder::getInputLayout(%d)> is failed.", n);
-    return nullptr;
-  }
-  return layouts_[n].get();
-}
-
-zuTexture* FlatColourCommonResources::getDefaultTexture(int32_t n) {
-  if (n < 0 || n >= kDefaultTextureCount) {
-    zuLogError("<zuSceneCommonResourceHolder::getDefaultTexture(%d)> is failed.", n);
-    return nullptr;
-  }
-  return defaults_[n].get();
-}
-
-zuBuffer* FlatColourCommonResources::getBuffer(int32_t n) {
-  if (n != 0) {
-    zuLogError("<zuSceneCommonResourceHolder::getBuffer(%d)> is failed.", n);
-    return nullptr;
-  }
-  return sharedBuffer_.get();
-}
-
-zuRenderBuffer* FlatColourCommonResources::getRenderTarget(int32_t n) {
-  if (n != 0) {
-    zuLogError("<zuSceneCommonResourceHolder::getRenderTarget(%d)> is failed.", n);
-    return nullptr;
-  }
-  return decalMask_.get();
-}
-
 // ---- Context ------------------------------------------------------------------------------------
 
 namespace {
-
-zuShader* loadShader(zuDevice* device, const char* file, zvkShaderStage stage) {
-  const std::string path = std::string("res://shaders/") + file;
-  zuMemoryBuffer::Handle code = findShaderBinary(path.c_str());
-  EXPECT_TRUE(code && code->data()) << "no built-in shader " << file;
-  if (!(code && code->data())) return nullptr;
-  const uint32_t size = uint32_t(code->size());
-  zuShader* shader = nullptr;
-  switch (stage) {
-  case zvkShaderStage::VERTEX: shader = device->createVertexShader(code->data(), size, file); break;
-  case zvkShaderStage::HULL: shader = device->createHullShader(code->data(), size, false, file); break;
-  case zvkShaderStage::DOMAIN: shader = device->createDomainShader(code->data(), size, false, file); break;
-  case zvkShaderStage::GEOMETRY: shader = device->createGeometryShader(code->data(), size, false, file); break;
-  default: shader = device->createComputeShader(code->data(), size, false, file); break;
-  }
-  EXPECT_TRUE(shader && shader->getZvkShader()) << "shader " << file << " was not made";
-  return shader;
-}
-
-template <size_t N>
-void loadAll(zuDevice* device, std::vector<zuDeviceObjectOwner<zuShader>>& out, const char* const (&files)[N],
-             zvkShaderStage stage) {
-  for (const char* file : files) out.emplace_back(loadShader(device, file, stage));
-}
 
 zuGrab<zuTexture> solidTexture(zuDevice* device, uint32_t rgba, const char* name) {
   const zuTextureInitData init{&rgba, 4, 4};
@@ -163,9 +93,7 @@ FlatColourRenderContext::FlatColourRenderContext(zuDevice* device) : device_(dev
   target_ = std::make_unique<zuRenderBuffer>();
   EXPECT_TRUE(target_->create(device, 1, kSize, kSize, kSize, kSize, formats, depth_.get(), 0, 1, 1, 1, 1, 0, 0, 1.0f,
                               nullptr, 0, false));
-  common_.decalMask_ = std::make_unique<zuRenderBuffer>();
-  EXPECT_TRUE(common_.decalMask_->create(device, 1, kSize, kSize, kSize, kSize, formats, nullptr, 0, 1, 1, 1, 0, 0, 0,
-                                         1.0f, nullptr, 0, false));
+  EXPECT_TRUE(common_.create(device));
 
   for (int32_t n = 0; n < 8; ++n) {
     blends_.emplace_back(device->createBlendState(blendOf(n)));
@@ -208,15 +136,6 @@ FlatColourRenderContext::FlatColourRenderContext(zuDevice* device) : device_(dev
   shadow_ = solidTexture(device, 0xFFFFFFFFu, "shadow");
   slot80_ = solidTexture(device, 0xFF000000u, "slot 80");
 
-  // Default textures: 0 black, 1 white, 2 grey, 3 mid albedo, 4 flat normal, 5 transparent, 6 the
-  // decal's empty mask.
-  static constexpr uint32_t kDefaults[7] = {0xFF000000u, 0xFFFFFFFFu, 0xFF808080u, 0xFF808080u,
-                                            0xFFFF8080u, 0x00000000u, 0x00000000u};
-  for (int32_t n = 0; n < zuSceneCommonResourceHolder::kDefaultTextureCount; ++n) common_.defaults_[n] = solidTexture(device, kDefaults[n], "default");
-  const uint32_t zeros[64] = {};
-  const zuBufferInitData sharedInit{zeros};
-  common_.sharedBuffer_ = device->createBuffer({zvkBUFFER_DESC_CODE, 16, 16, zvkBufferUsage::STRUCTURED_BIT, 0},
-                                               &sharedInit, "common buffer 0");
   common_.boxVertices_ = device->createConstantBuffer(36 * 16, nullptr, "primitive.box.vertices");
   {
     static constexpr float kFaces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -232,34 +151,9 @@ FlatColourRenderContext::FlatColourRenderContext(zuDevice* device) : device_(dev
           corners[f * 6 + c][k] = k == 3 ? 1.0f : 0.5f * (n[k] + kCorners[c][0] * u[k] + kCorners[c][1] * v[k]);
     }
     device->updateBuffer(common_.boxVertices_.get(), 0, sizeof(corners), corners);
+    common_.setBoxVertexBuffer(common_.boxVertices_.get());
   }
 
-  // Input layouts 0-3 of the mesh streams; the geometry caches' 68-byte vertices begin with the full
-  // layout and their 36-byte ones are the half layout. Shaders read element n as LOCATIONn.
-  const zuVertexElement full[6] = {{"POSITION", 0, zvkFormat::R32G32B32_FLOAT, 0, 0, 0, 0},
-                                   {"NORMAL", 0, zvkFormat::R32G32B32_FLOAT, 0, 12, 0, 0},
-                                   {"TANGENT", 0, zvkFormat::R32G32B32A32_FLOAT, 0, 24, 0, 0},
-                                   {"TEXCOORD", 0, zvkFormat::R32G32_FLOAT, 0, 40, 0, 0},
-                                   {"BLENDINDICES", 0, zvkFormat::R8G8B8A8_UINT, 0, 48, 0, 0},
-                                   {"BLENDWEIGHT", 0, zvkFormat::R32G32_FLOAT, 0, 52, 0, 0}};
-  const zuVertexElement half[6] = {{"POSITION", 0, zvkFormat::R32G32B32_FLOAT, 0, 0, 0, 0},
-                                   {"NORMAL", 0, zvkFormat::R16G16B16A16_FLOAT, 0, 12, 0, 0},
-                                   {"TANGENT", 0, zvkFormat::R16G16B16A16_FLOAT, 0, 20, 0, 0},
-                                   {"TEXCOORD", 0, zvkFormat::R32G32_FLOAT, 0, 28, 0, 0},
-                                   {"BLENDINDICES", 0, zvkFormat::R8G8B8A8_UINT, 0, 36, 0, 0},
-                                   {"BLENDWEIGHT", 0, zvkFormat::R16G16B16A16_FLOAT, 0, 40, 0, 0}};
-  common_.layouts_[zuSceneCommonResourceHolder::INPUT_FULL].reset(device->createVertexFormat(full, 4));
-  common_.layouts_[zuSceneCommonResourceHolder::INPUT_FULL_SKINNED].reset(device->createVertexFormat(full, 6));
-  common_.layouts_[zuSceneCommonResourceHolder::INPUT_HALF].reset(device->createVertexFormat(half, 4));
-  common_.layouts_[zuSceneCommonResourceHolder::INPUT_HALF_SKINNED].reset(device->createVertexFormat(half, 6));
-  common_.layouts_[zuSceneCommonResourceHolder::INPUT_GEOMETRY_CACHE].reset(device->createVertexFormat(full, 4));
-  common_.layouts_[zuSceneCommonResourceHolder::INPUT_GEOMETRY_CACHE_HALF].reset(device->createVertexFormat(half, 4));
-
-  loadAll(device, common_.vertex_, kMeshVertexShaderFiles, zvkShaderStage::VERTEX);
-  loadAll(device, common_.geometry_, kMeshGeometryShaderFiles, zvkShaderStage::GEOMETRY);
-  loadAll(device, common_.hull_, kMeshHullShaderFiles, zvkShaderStage::HULL);
-  loadAll(device, common_.domain_, kMeshDomainShaderFiles, zvkShaderStage::DOMAIN);
-  loadAll(device, common_.compute_, kMeshComputeShaderFiles, zvkShaderStage::COMPUTE);
   common_.flatPixel_.reset(device->createPixelShaderWithoutMeta(flat_colour_ps, sizeof(flat_colour_ps), false,
                                                                 "flat colour"));
   EXPECT_TRUE(common_.flatPixel_ && common_.flatPixel_->getZvkShader());

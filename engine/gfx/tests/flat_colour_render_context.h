@@ -1,8 +1,8 @@
 #pragma once
 
 // A render context over the real device for the scene tests: the shared states, constant buffers,
-// render passes (all over one 64 x 64 colour target with depth), default textures, input layouts and
-// the built-in mesh shaders by number, with one flat-colour pixel shader for every pixel number.
+// render passes (all over one 64 x 64 colour target with depth) and the scene's common resources,
+// with one flat-colour pixel shader for every pixel number.
 // Culling views and the light manager record what they are given, so a test reads back what a
 // drawable asked for and bound; the drawables push into the real queues, and per-draw constants go to
 // a toolkit holder of the target's size.
@@ -16,6 +16,7 @@
 #include "zu/gfx/device.h"
 #include "zu/gfx/rendercontext.h"
 #include "zu/gfx/renderqueue.h"
+#include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/gfx/spritepass.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
@@ -51,32 +52,17 @@ private:
 
 class FlatColourRenderContext;
 
-// The scene's common resources of the context.
+// The scene's common resources of the context: the real holder, with one flat-colour pixel shader
+// answered for every pixel-shader number, so a frame reads back as the drawn meshes' silhouette.
 class FlatColourCommonResources final : public zuSceneCommonResourceHolder {
 public:
-  zuShader* getVertexShader(int32_t n) override;
+  using zuSceneCommonResourceHolder::getPixelShader;
   zuShader* getPixelShader(int32_t n) override;
-  zuShader* getGeometryShader(int32_t n) override;
-  zuShader* getHullShader(int32_t n) override;
-  zuShader* getDomainShader(int32_t n) override;
-  zuShader* getComputeShader(int32_t n) override;
-  zuVertexFormat* getInputLayout(int32_t n) override;
-  zuTexture* getDefaultTexture(int32_t n) override;
-  zuBuffer* getBuffer(int32_t n) override;
-  zuRenderBuffer* getRenderTarget(int32_t n) override;
-  zuBuffer* getBoxVertexBuffer() override { return boxVertices_.get(); }
 
 private:
   friend class FlatColourRenderContext;
-  zuShader* pick(const std::vector<zuDeviceObjectOwner<zuShader>>& list, int32_t n, const char* getter);
-
-  std::vector<zuDeviceObjectOwner<zuShader>> vertex_, geometry_, hull_, domain_, compute_;
   zuDeviceObjectOwner<zuShader> flatPixel_;
-  zuDeviceObjectOwner<zuVertexFormat> layouts_[kInputLayoutCount];
-  zuGrab<zuTexture> defaults_[kDefaultTextureCount];
-  zuGrab<zuBuffer> sharedBuffer_;
   zuGrab<zuConstantBuffer> boxVertices_;
-  std::unique_ptr<zuRenderBuffer> decalMask_;
 };
 
 class FlatColourRenderContext final : public zuRenderContext {

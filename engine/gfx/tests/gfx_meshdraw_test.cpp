@@ -21,6 +21,7 @@
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/renderargument.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/scenecommonresourceholder.h"
 
 namespace {
 

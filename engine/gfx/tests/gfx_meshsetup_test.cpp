@@ -11,6 +11,7 @@
 #include "gfx_model_util.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/geometrycache.h"
+#include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/pack/packwriter.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/materialbase.h"

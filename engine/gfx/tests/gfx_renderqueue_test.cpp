@@ -12,6 +12,7 @@
 #include "gfx_fixture.h"
 #include "zu/gfx/renderargument.h"
 #include "zu/gfx/renderqueue.h"
+#include "zu/gfx/scenecommonresourceholder.h"
 
 namespace {
 

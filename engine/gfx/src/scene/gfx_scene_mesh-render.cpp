@@ -19,6 +19,7 @@
 #include "zu/gfx/renderargument.h"
 #include "zu/gfx/rendercontext.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/sg/node.h"
 

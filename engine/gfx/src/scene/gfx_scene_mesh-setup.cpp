@@ -15,6 +15,7 @@
 #include "zu/gfx/model.h"
 #include "zu/gfx/renderargument.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/sg/node.h"
 
 namespace zu::gfx::scene {

@@ -18,6 +18,7 @@
 #include "zu/gfx/moviematerial.h"
 #include "zu/gfx/pbrmaterial.h"
 #include "zu/gfx/renderargument.h"
+#include "zu/gfx/scenecommonresourceholder.h"
 
 namespace zu::gfx::scene {
 

@@ -3,8 +3,7 @@
 // The rendering pass's shared objects as scene drawables see them: the render context handed to model
 // creation, mesh set-up and the quad's pipeline; the scene's common resources fetched by number
 // (shaders, input layouts, default textures, shared buffers and targets); and the light manager's
-// constant buffers and local-light lists. The toolkit holder (per-frame constant data, the pass's
-// textures) has a header of its own.
+// constant buffers and local-light lists. The two resource holders have headers of their own.
 // The pass implements them; every getter answers null for what it does not have, after its own line.
 
 #include <cstdint>
@@ -16,40 +15,11 @@ class zuRasterizerState;
 class zuRenderBuffer;
 class zuRenderPass;
 class zuSampler;
+class zuSceneCommonResourceHolder;   // zu/gfx/scenecommonresourceholder.h
 class zuShader;
 class zuTexture;
 class zuToolkitResourceHolder;   // zu/gfx/toolkitresourceholder.h
 class zuVertexFormat;
-
-// The shader lists hold, in this order, the mesh shaders the material kinds select by number.
-class zuSceneCommonResourceHolder {
-public:
-  // Input layouts of mesh streams and geometry caches.
-  enum InputLayout : int32_t {
-    INPUT_FULL = 0, INPUT_FULL_SKINNED = 1, INPUT_HALF = 2, INPUT_HALF_SKINNED = 3, INPUT_GEOMETRY_CACHE = 4,
-    INPUT_GEOMETRY_CACHE_HALF = 5, kInputLayoutCount = 6
-  };
-  static constexpr int32_t kVertexShaderCount = 42, kPixelShaderCount = 23, kGeometryShaderCount = 1,
-                           kHullShaderCount = 2, kDomainShaderCount = 3, kComputeShaderCount = 4,
-                           kDefaultTextureCount = 7;
-
-  virtual ~zuSceneCommonResourceHolder() = default;
-  // Each logs "<zuSceneCommonResourceHolder::getVertexShader(%d)> is failed." (with its own name) and
-  // answers null for a number it has no object for.
-  virtual zuShader* getVertexShader(int32_t n) = 0;
-  virtual zuShader* getPixelShader(int32_t n) = 0;
-  virtual zuShader* getGeometryShader(int32_t n) = 0;
-  virtual zuShader* getHullShader(int32_t n) = 0;
-  virtual zuShader* getDomainShader(int32_t n) = 0;
-  virtual zuShader* getComputeShader(int32_t n) = 0;
-  virtual zuVertexFormat* getInputLayout(int32_t n) = 0;
-  virtual zuTexture* getDefaultTexture(int32_t n) = 0;
-  // Shared buffers (0: the one bound at pixel slot 15) and render targets (0: the decal mask's).
-  virtual zuBuffer* getBuffer(int32_t n) = 0;
-  virtual zuRenderBuffer* getRenderTarget(int32_t n) = 0;
-  // The box drawer's "primitive.box.vertices": the 36 corners of a unit box, for occlusion queries.
-  virtual zuBuffer* getBoxVertexBuffer() = 0;
-};
 
 // Up to four local lights of one list that touch a sphere.
 struct zuLocalLightList {

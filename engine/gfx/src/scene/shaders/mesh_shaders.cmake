@@ -1,8 +1,10 @@
-# The built-in mesh shaders: every entry of the mesh shader lists but the pixel stage (which belongs
-# to the passes' targets), compiled from one source per family with the defines of its variant.
-# Every material kind's vertex shaders hand on the same outputs; the pixel stage decides what it reads.
+# The built-in mesh shaders of the scene's common resources, compiled from one source per family with
+# the defines of its variant. Every material kind's vertex shaders hand on the same outputs; the pixel
+# stage decides what it reads. The shadow, movie, refraction and colour-only pixel stages are still to
+# come.
 set(mesh_shader_dir ${CMAKE_CURRENT_LIST_DIR})
-set(mesh_shader_includes ${mesh_shader_dir}/mesh_common.hlsli)
+set(mesh_shader_includes ${mesh_shader_dir}/mesh_common.hlsli ${mesh_shader_dir}/mesh_pixel_common.hlsli
+    ${mesh_shader_dir}/../../../shaders/shader_common.hlsli)
 function(qel_mesh_shader name source)
   qel_add_builtin_shader(NAME ${name} SOURCE ${mesh_shader_dir}/${source} DEFINES ${ARGN} DEPENDS ${mesh_shader_includes})
 endfunction()
@@ -59,3 +61,15 @@ qel_mesh_shader(mesh_blendshape.cso mesh_blendshape.cso.hlsl)
 qel_mesh_shader(meshskin_blendshape.cso mesh_blendshape.cso.hlsl SKIN)
 qel_mesh_shader(mesh_blendshape_half.cso mesh_blendshape.cso.hlsl HALF)
 qel_mesh_shader(meshskin_blendshape_half.cso mesh_blendshape.cso.hlsl SKIN HALF)
+
+qel_mesh_shader(mesh_decal.pso mesh_gbuffer.pso.hlsl)
+qel_mesh_shader(mesh_decal_alphatest.pso mesh_gbuffer.pso.hlsl ALPHATEST)
+qel_mesh_shader(mesh_decal_dither.pso mesh_gbuffer.pso.hlsl DITHER)
+qel_mesh_shader(mesh_forward.pso mesh_forward.pso.hlsl)
+qel_mesh_shader(mesh_zprepass.pso mesh_zprepass.pso.hlsl)
+qel_mesh_shader(mesh_zprepass_alphatest.pso mesh_zprepass.pso.hlsl ALPHATEST)
+qel_mesh_shader(mesh_zprepass_dither.pso mesh_zprepass.pso.hlsl DITHER)
+qel_mesh_shader(mesh_occlusionquery.pso mesh_occlusionquery.pso.hlsl)
+qel_mesh_shader(box_simple.pso mesh_occlusionquery.pso.hlsl)
+qel_mesh_shader(mesh_halflambert.pso mesh_halflambert.pso.hlsl)
+qel_mesh_shader(decallight_material.pso decallight_material.pso.hlsl)
