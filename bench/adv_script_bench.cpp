@@ -1,15 +1,20 @@
 // The scenario script engine: parsing a generated 50,000-command script against tinyxml2's parse of
-// the same text (alone, and with one read of every attribute), destroying it, one step over 1,000 instant commands, a seek to the last line and the
-// per-frame look-ahead over 5,000 commands.
+// the same text (alone, and with one read of every attribute), destroying it, one step over 1,000
+// instant commands, a seek to the last line and the per-frame look-ahead over 5,000 commands.
 //
 // BM_MakeRecords is the floor the command records put under the parse: the same 50,000 commands made
-// in a script's node memory and linked as the parse links them, with nothing read into them (their
-// memory taken and touched for the first time). The parse's floor is tinyxml2's parse with every
-// attribute read plus this row.
+// in a script's node memory and linked as the parse links them, with nothing read into them. The
+// parse's floor is tinyxml2's parse with every attribute read plus this row.
+//
+// "faults" counts the minor page faults of an iteration: memory the system maps for the first time.
+// The rows compare alike only when they take memory the process already holds (0 or near it): a row
+// whose memory went back to the system between iterations pays its first touch again each time.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -54,6 +59,27 @@ std::string makeInstantScript(int commands) {
   return text + "</node>";
 }
 
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Minor page faults of the process per iteration, the timed part only: memory touched for the first time.
+class FaultCounter {
+ public:
+  void pause() { counted_ += minorFaults() - from_; }
+  void resume() { from_ = minorFaults(); }
+  void report(benchmark::State& state) {
+    pause();
+    state.counters["faults"] = double(counted_) / double(std::max<int64_t>(state.iterations(), 1));
+  }
+
+ private:
+  long from_ = minorFaults();
+  long counted_ = 0;
+};
+
 const std::string& bigScript() {
   static const std::string text = makeScript(50000);
   return text;
@@ -61,21 +87,29 @@ const std::string& bigScript() {
 
 void BM_ParseScript(benchmark::State& state) {
   AdvScriptEngine engine;
+  bigScript();
+  FaultCounter faults;
   for (auto _ : state) {
     benchmark::DoNotOptimize(engine.loadScript("big", bigScript().c_str()));
     state.PauseTiming();
+    faults.pause();
     engine.scripts.clear();
+    faults.resume();
     state.ResumeTiming();
   }
+  faults.report(state);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bigScript().size()));
 }
 BENCHMARK(BM_ParseScript)->Unit(benchmark::kMillisecond);
 
 void BM_Tinyxml2ParseOnly(benchmark::State& state) {
+  bigScript();
+  FaultCounter faults;
   for (auto _ : state) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     benchmark::DoNotOptimize(document.Parse(bigScript().c_str()));
   }
+  faults.report(state);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bigScript().size()));
 }
 BENCHMARK(BM_Tinyxml2ParseOnly)->Unit(benchmark::kMillisecond);
@@ -92,6 +126,8 @@ void readAttributes(const tinyxml2::XMLElement& element, size_t& bytes) {
 }
 
 void BM_Tinyxml2ParseAndReadAttributes(benchmark::State& state) {
+  bigScript();
+  FaultCounter faults;
   for (auto _ : state) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     document.Parse(bigScript().c_str());
@@ -99,6 +135,7 @@ void BM_Tinyxml2ParseAndReadAttributes(benchmark::State& state) {
     readAttributes(*document.RootElement(), bytes);
     benchmark::DoNotOptimize(bytes);
   }
+  faults.report(state);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bigScript().size()));
 }
 BENCHMARK(BM_Tinyxml2ParseAndReadAttributes)->Unit(benchmark::kMillisecond);
@@ -106,6 +143,7 @@ BENCHMARK(BM_Tinyxml2ParseAndReadAttributes)->Unit(benchmark::kMillisecond);
 void BM_MakeRecords(benchmark::State& state) {
   static const char* const kNames[] = {"message", "bg", "chara", "se_play", "compute", "value_save", "camera", "resolve"};
   constexpr int kCommands = 50000;
+  FaultCounter faults;
   for (auto _ : state) {
     auto arena = std::make_shared<brisk::game::AdvNodeArena>();
     std::shared_ptr<brisk::game::ScenarioCommand> root = brisk::game::createScenarioCommand("node", arena);
@@ -119,10 +157,13 @@ void BM_MakeRecords(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(root.get());
     state.PauseTiming();
+    faults.pause();
     root.reset();
     arena.reset();
+    faults.resume();
     state.ResumeTiming();
   }
+  faults.report(state);
 }
 BENCHMARK(BM_MakeRecords)->Unit(benchmark::kMillisecond);
 

@@ -321,7 +321,7 @@ std::shared_ptr<ScenarioCommand> AdvScriptEngine::loadScript(const std::string& 
     }
     forgetScript(*old->second);
   }
-  auto arena = std::make_shared<AdvNodeArena>();
+  auto arena = std::make_shared<AdvNodeArena>(nodeBlocks);
   auto root = std::allocate_shared<ScenarioCommand>(AdvNodeAllocator<ScenarioCommand>(arena));
   auto script = std::make_shared<ScenarioScript>();
   script->engine = this;

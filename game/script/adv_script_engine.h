@@ -74,6 +74,8 @@ class AdvScriptEngine {
     std::string what;
   };
   LoadFailure lastLoadFailure;
+  // The memory of released scripts, for the next loads.
+  std::shared_ptr<AdvNodeBlockStore> nodeBlocks = std::make_shared<AdvNodeBlockStore>();
   bool registerLabel(const std::string& label, ScenarioCommand* node);
   ScenarioCommand* findLabel(const std::string& label) const;
   bool jumpToLabel(const std::string& label);

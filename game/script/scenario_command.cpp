@@ -2,9 +2,8 @@
 
 #include <tinyxml2.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -17,19 +16,36 @@ namespace brisk::game {
 
 namespace {
 
-bool isReservedAttribute(const char* name) {
-  return std::strcmp(name, "__line__") == 0;
-}
-
-// The attributes every node reads into its own fields.
-enum NodeField : unsigned { kLabel = 1, kNote = 2, kImmCond = 4, kCondition = 8 };
+// What an attribute is to every node: its line ("__line__", kept apart from the attributes), one of
+// the fields every node reads into its own members, or a parameter of the command (0).
+constexpr unsigned kLabel = 1, kNote = 2, kImmCond = 4, kCondition = 8, kLine = 16;
 
 unsigned nodeField(std::string_view name) {
-  if (name == "label") return kLabel;
-  if (name == "note") return kNote;
-  if (name == "imm_cond") return kImmCond;
-  if (name == "condition") return kCondition;
-  return 0;
+  switch (name.size()) {
+    case 4: return name == "note" ? kNote : 0;
+    case 5: return name == "label" ? kLabel : 0;
+    case 8: return name == "__line__" ? kLine : name == "imm_cond" ? kImmCond : 0;
+    case 9: return name == "condition" ? kCondition : 0;
+    default: return 0;
+  }
+}
+
+// A line is a whole base-10 integer within 32 bits, white space before it and a sign allowed (as the
+// C library's reading of a long gives it); anything else is no line (-1).
+int32_t lineNumber(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (*p < '0' || *p > '9') return -1;
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > int64_t(INT32_MAX) + 1) return -1;
+  }
+  if (*p != '\0') return -1;
+  value = negative ? -value : value;
+  return value <= INT32_MAX ? static_cast<int32_t>(value) : -1;
 }
 
 bool isSkippedChild(const char* name) {
@@ -161,19 +177,13 @@ std::string ScenarioCommand::parseScenarioNode(const ScenarioParseContext& conte
   unsigned fields = 0;
   for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute;
        attribute = attribute->Next()) {
-    const char* name = attribute->Name();
-    if (isReservedAttribute(name)) {
-      // A line that is not a whole integer counts as none.
-      const char* text = attribute->Value();
-      char* end = nullptr;
-      errno = 0;
-      long value = std::strtol(text, &end, 10);
-      if (end != text && *end == '\0' && errno == 0 && value >= INT32_MIN && value <= INT32_MAX) {
-        line = static_cast<int32_t>(value);
-      }
+    const std::string_view name = attribute->Name();
+    const unsigned field = nodeField(name);
+    if (field == kLine) {
+      line = lineNumber(attribute->Value());
     } else {
       const AdvAttributeMap::Pair pair{name, attribute->Value()};
-      fields |= nodeField(pair.first);
+      fields |= field;
       if (count == kHeld) more.assign(held, held + kHeld);
       if (count < kHeld) {
         held[count] = pair;

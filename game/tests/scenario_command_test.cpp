@@ -4,7 +4,10 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,6 +182,42 @@ TEST(ScenarioNodeArena, PiecesAreAlignedAndDisjointAndOversizedOnesGetABlockOfTh
   }
 }
 
+// An arena given a store hands its blocks to it at its end, and the next arena of the store carves
+// its pieces from them before it takes new memory; a node's block of its own is not kept.
+TEST(ScenarioNodeArena, AReleasedArenasBlocksServeTheNextArenaOfItsStore) {
+  auto store = std::make_shared<AdvNodeBlockStore>();
+  constexpr size_t kPiece = AdvNodeArena::kBlockSize - 64;
+  std::vector<uintptr_t> first;
+  {
+    AdvNodeArena arena(store);
+    for (int i = 0; i < 3; ++i) first.push_back(reinterpret_cast<uintptr_t>(arena.allocate(kPiece, 16)));
+    arena.allocate(AdvNodeArena::kBlockSize * 2, 16);
+  }
+  EXPECT_EQ(store->keptBlocks(), 3u);
+  {
+    AdvNodeArena arena(store);
+    for (int i = 0; i < 3; ++i) {
+      const auto piece = reinterpret_cast<uintptr_t>(arena.allocate(kPiece, 16));
+      EXPECT_TRUE(std::any_of(first.begin(), first.end(), [&](uintptr_t was) {
+        return piece >= was - 64 && piece < was + AdvNodeArena::kBlockSize;
+      })) << i;
+    }
+    EXPECT_EQ(store->keptBlocks(), 0u);
+    arena.allocate(kPiece, 16);  // the store is empty: new memory
+  }
+  EXPECT_EQ(store->keptBlocks(), 4u);
+}
+
+// The store keeps no more than its bound: the blocks beyond it are released.
+TEST(ScenarioNodeArena, TheStoreKeepsBlocksUpToItsBound) {
+  AdvNodeBlockStore store;
+  std::vector<std::unique_ptr<std::byte[]>> blocks;
+  for (int i = 0; i < 5; ++i) blocks.push_back(std::make_unique<std::byte[]>(8));
+  store.give(blocks, AdvNodeBlockStore::kKeptBytes / 2);  // as if each were half the bound
+  EXPECT_EQ(store.keptBlocks(), 2u);
+  EXPECT_EQ(std::count(blocks.begin(), blocks.end(), nullptr), 2);
+}
+
 class ScenarioParser : public ::testing::Test {
  protected:
   AdvScriptEngine engine;
@@ -242,13 +281,17 @@ TEST_F(ScenarioParser, NodeLevelAttributes) {
   EXPECT_EQ(node->script, engine.findScript("test").get());
 }
 
-// A line is a whole integer in 32 bits or none (-1): trailing text, a blank, nothing at all or a
-// number too large for the line give none.
+// A line is a whole integer in 32 bits or none (-1): trailing text, a blank, nothing at all, a sign
+// alone or a number too large for the line give none; white space before it and a sign are allowed.
 TEST_F(ScenarioParser, ALineThatIsNoWholeIntegerIsNone) {
   const struct {
     const char* text;
     int32_t line;
-  } rows[] = {{"12", 12}, {"-5", -5}, {"12abc", -1}, {"7 ", -1}, {"", -1}, {"99999999999", -1}, {"x", -1}};
+  } rows[] = {{"12", 12},          {"-5", -5},           {"12abc", -1},       {"7 ", -1},
+              {"", -1},            {"99999999999", -1},  {"x", -1},           {" 8", 8},
+              {"\t\n9", 9},        {"+3", 3},            {"-", -1},           {"+", -1},
+              {" ", -1},           {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+              {"2147483648", -1},  {"-2147483649", -1},  {"0x10", -1},        {"007", 7}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     const std::string text = std::string(R"(<node><comment __line__=")") + row.text + R"("/></node>)";
@@ -272,6 +315,23 @@ TEST_F(ScenarioParser, ATreeHeldPastItsScriptStaysWholeAndItsMemoryGoesWithTheLa
   EXPECT_STREQ(kept->getFirstChild()->getNextSibling()->getName(), "bg");
   kept.reset();
   EXPECT_TRUE(memory.expired());
+}
+
+// A released script's memory serves the engine's next load.
+TEST_F(ScenarioParser, AReleasedScriptsMemoryServesTheNextLoad) {
+  std::string text = "<node>";
+  for (int i = 0; i < 200; ++i) text += R"(<message text="a line of the scene" speaker="Mio"/>)";
+  text += "</node>";
+  ASSERT_NE(load(text.c_str(), "a"), nullptr);
+  EXPECT_EQ(engine.nodeBlocks->keptBlocks(), 0u);
+  engine.scripts.clear();
+  const size_t kept = engine.nodeBlocks->keptBlocks();
+  EXPECT_GT(kept, 1u);
+  ASSERT_NE(load(text.c_str(), "b"), nullptr);
+  EXPECT_EQ(engine.nodeBlocks->keptBlocks(), 0u);
+  std::string read;
+  EXPECT_EQ(engine.findScript("b")->root->getFirstChild()->getAttribute("speaker", read), "");
+  EXPECT_EQ(read, "Mio");
 }
 
 TEST_F(ScenarioParser, PercentTextsReadTheCurrentCallArgument) {
