@@ -1,5 +1,6 @@
 #include "scene/objects/adv_camera.h"
 
+#include <bit>
 #include <cmath>
 
 #include "scene/adv_object_support.h"
@@ -81,6 +82,7 @@ AdvCamera& AdvCamera::operator=(const AdvCamera& other) {
   viewHeight_ = other.viewHeight_;
   appliedShift_ = other.appliedShift_;
   requestedShift_ = other.requestedShift_;
+  sizedBuild_.reset();  // the other's matrices, made with its roll
   return *this;
 }
 
@@ -96,9 +98,14 @@ void AdvCamera::buildViewProjections(const AdvMat4& projection, float width, flo
 }
 
 void AdvCamera::setViewSize(float width, float height) {
+  // Called every frame with the same size: the matrices are rebuilt only when what they are made of
+  // (the size and the roll, to the bit) changed since they were built for a size.
+  const SizedBuild build{std::bit_cast<uint32_t>(width), std::bit_cast<uint32_t>(height), std::bit_cast<uint32_t>(roll_)};
+  if (sizedBuild_ == build) return;
   buildViewProjections(perspectiveMatrix(kVerticalFov, width, height, kNearPlane, kFarPlane), width, height);
   viewWidth_ = width;
   viewHeight_ = height;
+  sizedBuild_ = build;
 }
 
 void AdvCamera::setFieldOfView(float horizontalDegrees) {
@@ -112,6 +119,7 @@ void AdvCamera::setFieldOfView(float horizontalDegrees) {
   projection.m[2][3] = -1.0f;
   projection.m[3][2] = -0.02f;
   buildViewProjections(projection, viewWidth_, viewHeight_);
+  sizedBuild_.reset();
 }
 
 void AdvCamera::setShift(float x, float y) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "scene/draw/adv_geometry.h"
@@ -65,6 +67,13 @@ class AdvCamera : public AdvObject {
   float viewHeight_ = 600.0f;
   AdvVec2 appliedShift_;
   AdvVec2 requestedShift_;
+  // The bits of the size and the roll the matrices were last built from by setViewSize; none after
+  // setFieldOfView or an assignment.
+  struct SizedBuild {
+    uint32_t width, height, roll;
+    bool operator==(const SizedBuild&) const = default;
+  };
+  std::optional<SizedBuild> sizedBuild_;
 };
 
 }  // namespace brisk::game

@@ -118,6 +118,33 @@ TEST(AdvCamera, CopyTakesTheRolledMatricesButNotTheRoll) {
   EXPECT_NEAR(clip(plain.orthographicViewProjection(), {512, 300, 0}).x, 1.0f, 1e-6f);
 }
 
+// The view size given again rebuilds what changed since: a field of view, a roll, another size; the
+// matrices are always those a camera given only the last size (and roll) has.
+TEST(AdvCamera, TheSameViewSizeGivenAgainKeepsTheMatricesOfThatSizeAndRoll) {
+  const struct {
+    const char* what;
+    void (*between)(AdvCamera&);
+    float roll;
+  } rows[] = {{"nothing", [](AdvCamera&) {}, 0.0f},
+              {"a field of view", [](AdvCamera& c) { c.setFieldOfView(90); }, 0.0f},
+              {"a roll", [](AdvCamera& c) { c.setRoll(0.5f); }, 0.5f},
+              {"another size", [](AdvCamera& c) { c.setViewSize(800, 480); }, 0.0f},
+              {"a negative zero roll", [](AdvCamera& c) { c.setRoll(-0.0f); }, -0.0f}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    AdvCamera camera;
+    camera.setViewSize(1280, 720);
+    row.between(camera);
+    camera.setViewSize(1280, 720);
+    AdvCamera fresh;
+    fresh.setRoll(row.roll);
+    fresh.setViewSize(1280, 720);
+    EXPECT_TRUE(sameBytes(camera.perspectiveViewProjection(), fresh.perspectiveViewProjection()));
+    EXPECT_TRUE(sameBytes(camera.orthographicViewProjection(), fresh.orthographicViewProjection()));
+    EXPECT_EQ(camera.viewWidth(), 1280.0f);
+  }
+}
+
 TEST(AdvCamera, RotationChannelsAreNegatedInTiltAndAddedToTheBaseWhenRelative) {
   AdvCamera camera;
   const struct {
