@@ -36,8 +36,8 @@ static_assert(sizeof(AdvShootingUniforms) == 144);
 // The gunfire of the shooting game over a screen layer: bullets fly from each channel's muzzle
 // towards its target as glowing streaks with a flare, fall under gravity, and bullets of the impact
 // style burst into short sparks where they end. The timeline hands it the current "shooting_begin",
-// "shooting_end", "shooting_env" and per-channel "shooting_bullet" nodes; the layer calls update and
-// buildGeometry each frame and draw while it records. Three passes: streaks and sparks, flares, and
+// "shooting_end", "shooting_env" and per-channel "shooting_bullet" nodes; the layer calls update each
+// frame, buildGeometry each frame it is active and draw while it records. Three passes: streaks and sparks, flares, and
 // one that is set up but never given vertices. Counted.
 class AdvShooting : public AdvCounted {
  public:

@@ -279,7 +279,9 @@ void AdvTimelineScene::update(float deltaSeconds, int32_t mode, bool hold) {
 
   if (shooting_) {
     shooting_->update(dt, camera_);
-    shooting_->buildGeometry(camera_);
+    // Inactive gunfire draws nothing: its vertices are made again in the update of its first active
+    // frame, before that frame's draw.
+    if (shooting_->isActive()) shooting_->buildGeometry(camera_);
   }
   if (flash_) flash_->update(dt);
   if (tear_) tear_->update(dt);
