@@ -66,6 +66,9 @@ struct Seen {
   // the playback modes on after the first Enter and whether the pad focus then held a node to press.
   int lineBeforeEnter = -1, lineAfterEnter = -1, modesAfterEnter = -1;
   bool padFocusInPlay = true;
+  // The system menu's panel lights its items with Up and Down and gives Enter to the lit one: whether
+  // the pad focus also rested on one of its items, which Enter would then choose too.
+  bool padFocusOnSystemMenuItem = true;
 };
 
 int lineOf(AdventureView& view) {
@@ -118,6 +121,14 @@ public:
         AdvMenuPage& page = *adventure->menuPage();
         if (adventure->pages().top() != &page.systemMenuPage() || !page.mainScreen()->panel().isShownIdle()) return;
         if (++rested_ < kSettleFrames) return;
+        seen_.padFocusOnSystemMenuItem = false;
+        const mk::gui::CollisionNode* focused = padFocus() != nullptr ? padFocus()->focusedNode() : nullptr;
+        for (const char* name : {"save", "load", "option", "title"}) {
+          const mk::gui::GuiNode* button =
+              testing::shownNode(page.mainScreen()->findNodesByName(name), page.mainScreen());
+          if (focused != nullptr && button != nullptr && focused->getParent() == button)
+            seen_.padFocusOnSystemMenuItem = true;
+        }
         windowKey(kUp);
         windowKey(kEnter);
         return next(kGoTitle);
@@ -241,6 +252,8 @@ TEST(KeyboardProgram, EnterChoosesOnlyTheLitTitleItemAndInPlayPressesNoHiddenPan
   EXPECT_GT(seen.lineAfterEnter, seen.lineBeforeEnter);
   EXPECT_EQ(seen.modesAfterEnter, 0) << "Enter turned on a playback mode";
   EXPECT_FALSE(seen.padFocusInPlay) << "the pad focus holds a button of a hidden panel";
+  // The system menu answers the keys itself: no pad focus rests on its items.
+  EXPECT_FALSE(seen.padFocusOnSystemMenuItem) << "the pad focus rests on a system menu item";
 }
 
 }  // namespace

@@ -17,14 +17,19 @@ constexpr int kTabWidth = 56, kTabLength = 120;
 // A menu item or toggle: its face, the "select" and "tap" marks, its words (the picture "<words>_ja"
 // of data/layouts/words.txt, which the screen turns into its language's) and its touch area; the
 // button's id is its name. A toggle's "select" is its on look, which the toggle shows while on: the
-// whole face lit, with the check mark at its left; off, the face stays dark and bare.
-std::string item(const char* name, const char* words, int x, int y, int w, int h, bool toggle) {
+// whole face lit, with the check mark at its left; off, the face stays dark and bare. The items of a
+// panel that answers the keys itself (`ownKeys`: it lights an item with Up and Down and gives Enter
+// to the lit one) are no place for the GUI's pad focus, which would otherwise move over the same
+// items from a default of its own and have Enter choose an item the panel has not lit.
+std::string item(const char* name, const char* words, int x, int y, int w, int h, bool toggle, bool ownKeys = false) {
   const std::string selected =
       toggle ? frame("lit", "ctrl_toggle_on", 0, 0, w, h) + picture("mark", "option_check", 8, (h - 32) / 2, 32, 32)
              : picture("mark", "title_item_select", 0, 0, w, h);
   std::string children = frame("face", "ctrl_button", 0, 0, w, h) + group("select", 0, 0, w, h, selected) +
                          group("tap", 0, 0, w, h, picture("mark", "title_item_tap", 0, 0, w, h));
-  children += picture("caption", (std::string(words) + "_ja").c_str(), 0, 0, w, h) + collision("hit", 0, 0, w, h);
+  children += picture("caption", (std::string(words) + "_ja").c_str(), 0, 0, w, h) +
+              (ownKeys ? node("CollisionNode", "hit", 0, 0, w, h, "", "", "<IsCursorAnchorDisable>true</IsCursorAnchorDisable>")
+                       : collision("hit", 0, 0, w, h));
   std::string keys = std::string("<Label/><TextName/><CollisionName>hit</CollisionName><ActionParam>") + name +
                      "</ActionParam>";
   if (toggle) keys += "<IsUseToggle>true</IsUseToggle>";
@@ -78,7 +83,7 @@ std::string systemMenuLayer(bool portrait) {
   std::string panel = frame("frame", "ctrl_button", 0, 0, panelWidth, height) + collision("backcol", 0, 0, panelWidth, height);
   int y = (height - column) / 2;
   for (const auto& entry : items) {
-    panel += item(entry.name, entry.words, (panelWidth - itemWidth) / 2, y, itemWidth, itemHeight, false);
+    panel += item(entry.name, entry.words, (panelWidth - itemWidth) / 2, y, itemWidth, itemHeight, false, true);
     y += itemHeight + gap;
   }
   // The panel slides by its own width; a click on its background (not on an item) closes it.
