@@ -18,7 +18,7 @@
 #include "zu/gfx/mesh.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/modelresource.h"
-#include "zu/gfx/renderargument.h"
+#include "zu/gfx/drawcontext.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ struct Scene {
   gfx::testing::RegistrationPass registered;
   zuRenderQueue indirect{100000};
   zuRenderQueueSet main{10000};
-  zuRenderArgument arg;
+  zuDrawContext arg;
   uint32_t frame = 0;
 
   Scene() {
@@ -92,17 +92,18 @@ struct Scene {
 
   // One frame through the mesh's phases.
   void meshFrame() {
-    arg.frameId = ++frame;
+    arg.frameNumber = ++frame;
     main.clearCounts();
     indirect.clearCount();
     arg.indirectArgsOffset = 0;
     arg.drawIndirectIndex = 0;
+    arg.drawRecordsOffset = zuDrawContext::kReservedRecordBytes;
     beginPass();
-    arg.phase = zuPHASE_COLLECTING;
+    arg.drawMode = zuPHASE_COLLECTING;
     registered.drawRegistrations(&arg);
-    arg.phase = zuPHASE_UPDATE_BUFFER;
+    arg.drawMode = zuPHASE_UPDATE_BUFFER;
     indirect.draw(&arg, false);
-    arg.phase = zuPHASE_RENDER_TO_GBUFFER;
+    arg.drawMode = zuPHASE_RENDER_TO_GBUFFER;
     main.drawAll(&arg, false);
     endPass();
   }

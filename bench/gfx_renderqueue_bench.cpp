@@ -26,7 +26,7 @@ const std::vector<float>& keys() {
   return k;
 }
 
-void noDraw(zuRenderArgument*, const zuDrawItem*) {}
+void noDraw(zuDrawContext*, const zuDrawItem*) {}
 
 void QueueSort(benchmark::State& state) {
   zuRenderQueue queue(kItems);

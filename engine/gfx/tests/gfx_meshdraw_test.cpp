@@ -19,7 +19,7 @@
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/mesh.h"
 #include "zu/gfx/meshelement.h"
-#include "zu/gfx/renderargument.h"
+#include "zu/gfx/drawcontext.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/scenecommonresourceholder.h"
 
@@ -119,6 +119,7 @@ TEST_F(MeshDrawTest, GatheringPushesEachBatchIntoItsQueues) {
     EXPECT_EQ(indirect_.count(), row.indirect) << row.what;
     EXPECT_EQ(arg_.drawIndirectIndex, int32_t(row.indirect)) << row.what;
     EXPECT_EQ(arg_.indirectArgsOffset, 20u * row.indirect) << row.what;
+    EXPECT_EQ(arg_.drawRecordsOffset, 32u * (row.indirect + 1)) << row.what;
   }
 }
 
@@ -156,6 +157,28 @@ TEST_F(MeshDrawTest, BufferPhaseWritesTheIndirectRecords) {
   gatherAndUpdate(2);
   EXPECT_EQ(objectIds_[1], 77u);
   EXPECT_EQ(idColors_[2], 0xFF00FF00u);
+}
+
+// A recording job's copy of the draw context takes no room in the frame's arrays: a mesh gathered
+// through one (a misdirected draw mode) keeps no slot there and the copy's fills stay, so no two draws
+// share a record.
+TEST_F(MeshDrawTest, GatheringOnAJobCopyTakesNoSlotInTheFrameArrays) {
+  zuModel* wedge = model("wedge.scn");
+  ASSERT_NE(wedge, nullptr);
+  registerModel(wedge);
+  beginFrame(1);
+  zuDrawContext copy = arg_.jobCopy(arg_.context);
+  copy.drawMode = zuPHASE_COLLECTING;
+  CapturedLog log;
+  registered_.drawRegistrations(&copy);
+  EXPECT_EQ(log.count(zuLOG_ERROR, "<DEBUG_ASSERT> drawMode == zuPHASE_COLLECTING && !readOnly_"), 2);
+  EXPECT_EQ(copy.drawIndirectIndex, 0);
+  EXPECT_EQ(copy.indirectArgsOffset, 0u);
+  EXPECT_EQ(copy.drawRecordsOffset, zuDrawContext::kReservedRecordBytes);
+  for (const zuMesh::PipelineSet& set : wedge->getMesh(0)->pipelineSets()) {
+    EXPECT_EQ(set.indirectDraw.index, -1);
+    EXPECT_EQ(set.indirectDraw.offset, -1);
+  }
 }
 
 TEST_F(MeshDrawTest, PbrBlockCarriesThePerDrawValues) {
@@ -354,7 +377,7 @@ TEST_F(MeshDrawTest, InstanceListAndItsBuffers) {
   EXPECT_EQ(indirectArgs_[1], 2u);   // the instance count of the indirect draw
   // The frame's instance buffer holds {position, slots, first slot, 0}; its transform buffer each
   // visible instance's own transposed matrix.
-  const uint32_t parity = arg_.frameId & 1;
+  const uint32_t parity = arg_.frameNumber & 1;
   uint32_t records[8];
   ASSERT_EQ(zvkReadBuffer(first->instanceBuffer(parity)->getZvkBuffer(), 0, 32, records), zvkSUCCESS);
   const uint32_t expected[8] = {0, 1, 0, 0, 1, 1, 1, 0};
@@ -517,7 +540,7 @@ TEST_F(MeshDrawTest, DecalTargets) {
     zuMesh* mesh = sphere->getMesh(l.mesh);
     arg_.forcedLod = l.forced;
     beginFrame(uint32_t(10 + l.forced));
-    arg_.phase = zuPHASE_RENDER_TO_DECALTEXTURE_SETUP;
+    arg_.drawMode = zuPHASE_RENDER_TO_DECALTEXTURE_SETUP;
     arg_.decalPipelineOut = nullptr;
     zuDrawItem item{&zu::gfx::scene::zuPrimitive::render, &mesh->pipelineSets()[0].primitive};
     device_->context()->beginCommand(nullptr, 0);
@@ -536,21 +559,21 @@ TEST_F(MeshDrawTest, DecalTargets) {
                             f == zvkFormat::R8G8B8A8_UNORM))
           << t;
     }
-    arg_.phase = zuPHASE_RENDER_TO_DECALTEXTURE_DRAW;
+    arg_.drawMode = zuPHASE_RENDER_TO_DECALTEXTURE_DRAW;
     zu::gfx::scene::zuPrimitive::render(&arg_, &item);
     EXPECT_EQ(arg_.drawCount, 1u);
     device_->context()->endCommand();
     ASSERT_EQ(device_->context()->submit(), zvkSUCCESS);
     // A second preparation keeps the targets and the pipeline.
     zuPipeline* made = arg_.decalPipelineOut;
-    arg_.phase = zuPHASE_RENDER_TO_DECALTEXTURE_SETUP;
+    arg_.drawMode = zuPHASE_RENDER_TO_DECALTEXTURE_SETUP;
     zu::gfx::scene::zuPrimitive::render(&arg_, &item);
     EXPECT_EQ(arg_.decalPipelineOut, made);
     EXPECT_EQ(sphere->getDecalTexture(mesh->getDecalTextureName(), 0), targets);
   }
   // Another level's mesh gets no decal pipeline.
   arg_.forcedLod = 1;
-  arg_.phase = zuPHASE_RENDER_TO_DECALTEXTURE_SETUP;
+  arg_.drawMode = zuPHASE_RENDER_TO_DECALTEXTURE_SETUP;
   zuDrawItem fine{&zu::gfx::scene::zuPrimitive::render, &sphere->getMesh(0)->pipelineSets()[0].primitive};
   zu::gfx::scene::zuPrimitive::render(&arg_, &fine);
   EXPECT_EQ(arg_.decalPipelineOut, nullptr);
@@ -562,7 +585,7 @@ TEST_F(MeshDrawTest, DecalTargets) {
   EXPECT_EQ(decalClear_.count(), 2u);
   const std::string name = sphere->getMesh(0)->getDecalTextureName();
   device_->context()->beginCommand(nullptr, 0);
-  arg_.phase = zuPHASE_CLEAR_DECALTEXTURE;
+  arg_.drawMode = zuPHASE_CLEAR_DECALTEXTURE;
   decalClear_.draw(&arg_, false);
   device_->context()->endCommand();
   ASSERT_EQ(device_->context()->submit(), zvkSUCCESS);

@@ -10,7 +10,7 @@
 
 #include "flat_colour_render_context.h"
 #include "gfx_fixture.h"
-#include "zu/gfx/renderargument.h"
+#include "zu/gfx/drawcontext.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/scenecommonresourceholder.h"
 
@@ -22,7 +22,7 @@ using gfx::testing::GfxDeviceTest;
 // Draw items whose subjects are small numbers; drawing one appends its number to the draw record.
 std::vector<int> drawn;
 
-void recordDraw(zuRenderArgument*, const zuDrawItem* item) {
+void recordDraw(zuDrawContext*, const zuDrawItem* item) {
   drawn.push_back(int(reinterpret_cast<intptr_t>(item->subject)));
 }
 
@@ -90,7 +90,7 @@ TEST(RenderQueue, ReverseFlagAndClear) {
 // A forward walk draws what is pushed onto the queue while it walks; a reversed walk draws what there
 // was at its start.
 zuRenderQueue* growing = nullptr;
-void pushOnceMore(zuRenderArgument* a, const zuDrawItem* item) {
+void pushOnceMore(zuDrawContext* a, const zuDrawItem* item) {
   recordDraw(a, item);
   if (growing->count() < 3) growing->push(numbered(int(growing->count()) + 1), 0.0f);
 }

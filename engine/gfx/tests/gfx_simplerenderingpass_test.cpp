@@ -12,7 +12,7 @@ namespace {
 // The subjects' names in the order their draw functions were called.
 std::vector<char> gCalls;
 
-void recordCall(zuRenderArgument*, const zuDrawItem* item) { gCalls.push_back(*static_cast<char*>(item->subject)); }
+void recordCall(zuDrawContext*, const zuDrawItem* item) { gCalls.push_back(*static_cast<char*>(item->subject)); }
 
 // A pass whose list a test may take apart, to see the consistency check.
 class OpenPass : public zuSimpleRenderingPass {
@@ -88,7 +88,7 @@ TEST(SimpleRenderingPass, NullPairsAndSubjectsAreIgnored) {
 TEST(SimpleRenderingPass, TheRegistrationIsTheDrawnItem) {
   OpenPass pass;
   static const zuDrawItem* seen = nullptr;
-  pass.addDrawItem(subject('A'), [](zuRenderArgument*, const zuDrawItem* item) { seen = item; });
+  pass.addDrawItem(subject('A'), [](zuDrawContext*, const zuDrawItem* item) { seen = item; });
   pass.drawRegistrations(nullptr);
   EXPECT_EQ(seen, pass.activeList());
   EXPECT_EQ(seen->subject, subject('A'));

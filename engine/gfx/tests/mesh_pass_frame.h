@@ -15,7 +15,7 @@
 #include "gfx_fixture.h"
 #include "registration_pass.h"
 #include "zu/gfx/model.h"
-#include "zu/gfx/renderargument.h"
+#include "zu/gfx/drawcontext.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/rendertarget.h"
 
@@ -59,7 +59,7 @@ class MeshPassFrame {
 public:
   static constexpr uint32_t kMaxDraws = 16;
 
-  // Points the render argument at the device, the context and the frame's queues and arrays, with
+  // Points the draw context at the device, the context and the frame's queues and arrays, with
   // the camera 3 units back on +z.
   void attach(zuDevice* device, FlatColourRenderContext* context) {
     frameDevice_ = device;
@@ -101,24 +101,24 @@ public:
 
   // A new frame: the queues emptied, the running offsets back at 0.
   void beginFrame(uint32_t frameId) {
-    arg_.frameId = frameId;
+    arg_.frameNumber = frameId;
     main_.clearCounts();
     shadows_[0].clearCounts();
     shadows_[1].clearCounts();
     for (zuRenderQueue* q : {&transparent_, &late_, &decalClear_, &customOpaque_, &colorOnly_, &indirect_}) q->clearCount();
     arg_.indirectArgsOffset = 0;
     arg_.drawIndirectIndex = 0;
-    arg_.drawRecordsOffset = 0;
+    arg_.drawRecordsOffset = zuDrawContext::kReservedRecordBytes;
     arg_.drawCount = 0;
     arg_.totalIndices = 0;
   }
   // Runs a phase over every registered item (phases 0, 21, 22) or over a queue's items.
   void runAll(uint32_t phase) {
-    arg_.phase = phase;
+    arg_.drawMode = phase;
     registered_.drawRegistrations(&arg_);
   }
   void runQueueSet(zuRenderQueueSet& set, uint32_t phase) {
-    arg_.phase = phase;
+    arg_.drawMode = phase;
     set.drawAll(&arg_, false);
   }
   static uint32_t total(const zuRenderQueueSet& set) { return set.countStatic() + set.countDynamic(); }
@@ -130,7 +130,7 @@ public:
     c->beginCommand(nullptr, 0);
     beginFrame(frameId);
     runAll(zuPHASE_COLLECTING);
-    arg_.phase = zuPHASE_UPDATE_BUFFER;
+    arg_.drawMode = zuPHASE_UPDATE_BUFFER;
     indirect_.draw(&arg_, false);
     frameContext_->toolkit().flushConstantBuffers(c);
     c->endCommand();
@@ -144,7 +144,7 @@ public:
     c->beginCommand(nullptr, 0);
     beginFrame(frameId);
     runAll(zuPHASE_COLLECTING);
-    arg_.phase = zuPHASE_UPDATE_BUFFER;
+    arg_.drawMode = zuPHASE_UPDATE_BUFFER;
     indirect_.draw(&arg_, false);
     frameContext_->toolkit().flushConstantBuffers(c);
     zvkClearValue clears[2] = {};
@@ -165,7 +165,7 @@ public:
     return readTexels(frameContext_->target()->attachment(0)->getZvkTexture(), size, size);
   }
 
-  zuRenderArgument arg_;
+  zuDrawContext arg_;
   RecordingCullingView view_, cascadeViews_[2];
   static constexpr uint32_t kQueueCapacity = 10000;
   RegistrationPass registered_;

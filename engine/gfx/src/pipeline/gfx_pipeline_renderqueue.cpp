@@ -8,7 +8,7 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/memory.h"
-#include "zu/gfx/renderargument.h"
+#include "zu/gfx/drawcontext.h"
 
 // ---- zuRenderQueue ------------------------------------------------------------------------------
 
@@ -80,12 +80,12 @@ void zuRenderQueue::sort() {
   if (registeredCount_ > 1) sortItems(items_, 0, int64_t(registeredCount_) - 1);
 }
 
-void zuRenderQueue::drawItem(zuRenderArgument* context, uint32_t index) const {
+void zuRenderQueue::drawItem(zuDrawContext* context, uint32_t index) const {
   const zuDrawItem& entry = items_[index].entry;
   if (entry.callback) entry.callback(context, &entry);
 }
 
-void zuRenderQueue::draw(zuRenderArgument* context, bool clear) {
+void zuRenderQueue::draw(zuDrawContext* context, bool clear) {
   if (reverse_) {
     for (uint32_t n = registeredCount_; n > 0; --n) drawItem(context, n - 1);
   } else {
@@ -94,7 +94,7 @@ void zuRenderQueue::draw(zuRenderArgument* context, bool clear) {
   if (clear) registeredCount_ = 0;
 }
 
-void zuRenderQueue::drawRange(zuRenderArgument* context, uint32_t begin, uint32_t end, bool clear) {
+void zuRenderQueue::drawRange(zuDrawContext* context, uint32_t begin, uint32_t end, bool clear) {
   const uint32_t n = registeredCount_;
   if (n == 0) return;
   if (end > n) end = n;
@@ -127,12 +127,12 @@ void zuRenderQueueSet::setReverse(bool value) {
   for (zuRenderQueue& q : queues_) q.setReverse(value);
 }
 
-void zuRenderQueueSet::drawMasked(zuRenderArgument* context, uint32_t mask, bool clear) {
+void zuRenderQueueSet::drawMasked(zuDrawContext* context, uint32_t mask, bool clear) {
   for (uint32_t i = 0; i < kQueueCount; ++i)
     if (mask & (1u << i)) queues_[i].draw(context, clear);
 }
 
-void zuRenderQueueSet::drawRangeMasked(zuRenderArgument* context, uint32_t mask, uint32_t begin, uint32_t end,
+void zuRenderQueueSet::drawRangeMasked(zuDrawContext* context, uint32_t mask, uint32_t begin, uint32_t end,
                                        bool clear) {
   uint32_t s = 0;   // items of the masked queues before queue i
   for (uint32_t i = 0; i < kQueueCount && s < end; ++i) {

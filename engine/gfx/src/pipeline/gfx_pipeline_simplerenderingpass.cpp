@@ -38,7 +38,7 @@ void zuSimpleRenderingPass::removeDrawItem(void* subject) {
 
 void zuSimpleRenderingPass::execute(zuDevice*, zuJobGroup*) { zuASSERT(false); }
 
-void zuSimpleRenderingPass::drawRegistrations(zuRenderArgument* argument) {
+void zuSimpleRenderingPass::drawRegistrations(zuDrawContext* argument) {
   for (zuDrawRegistration* r = activeList_; r;) {
     zuDrawRegistration* next = r->next;   // a draw function may remove its own registration
     r->callback(argument, r);

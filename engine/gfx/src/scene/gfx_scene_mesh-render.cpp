@@ -16,7 +16,7 @@
 #include "zu/gfx/mesh.h"
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/model.h"
-#include "zu/gfx/renderargument.h"
+#include "zu/gfx/drawcontext.h"
 #include "zu/gfx/rendercontext.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/scenecommonresourceholder.h"
@@ -66,12 +66,12 @@ bool activeInHierarchy(const zuMesh* mesh) {
 
 }  // namespace
 
-void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
+void zuPrimitive::render(zuDrawContext* arg, const zuDrawItem* item) {
   auto* primitive = static_cast<zuPrimitive*>(item ? item->subject : nullptr);
   if (!arg || !primitive || !primitive->mesh) return;
   zuMesh* mesh = primitive->mesh;
   const uint32_t index = primitive->materialIndex;
-  const uint32_t phase = arg->phase;
+  const uint32_t phase = arg->drawMode;
   if (phase == zuPHASE_SETUP) {
     mesh->buildPipelines_(arg->device, arg->renderContext, index);
     return;
@@ -108,7 +108,7 @@ void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
     if (phase != zuPHASE_OCCLUSION_QUERY && phase != zuPHASE_UPDATE_BUFFER) {
       if (readOnly) {
         // The gathering and buffer phases of this frame have done the mesh's work already.
-        if ((instanced && mesh->opaqueListStamp_ != int32_t(arg->frameId)) || mesh->transformDirty_ || mesh->uploadBoth_)
+        if ((instanced && mesh->opaqueListStamp_ != int32_t(arg->frameNumber)) || mesh->transformDirty_ || mesh->uploadBoth_)
           zuLogError("<DEBUG_ASSERT> phase 7 found the mesh's per-frame data stale; it is drawn as it stands");
         if (instanced && mesh->visibleCount_ == 0) return;
       } else {
@@ -130,7 +130,7 @@ void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
     context->bindVertexBuffer(0, vertices, 0);
   };
   const auto bindTransforms = [&](zuPipeline* pipeline, bool markedForUpdate) {
-    const uint32_t p = arg->frameId & 1;
+    const uint32_t p = arg->frameNumber & 1;
     if (mesh->transformBuffers_[0]) {
       if (instanced && !mesh->geometryCache_) {
         pipeline->setVertexTexture(2, mesh->transformBuffers_[p].get(), 0);
@@ -153,7 +153,7 @@ void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
   const auto drawBatch = [&](bool allowMerge, bool indirect) {
     const uint32_t first = allowMerge ? uint32_t(mesh->firstIndex_) : block.indexOffset;
     const uint32_t count = allowMerge ? uint32_t(mesh->indexSpan_) : block.indexCount;
-    if (indirect && arg->indirectBuffer) {
+    if (indirect && arg->indirectBuffer && set.indirectDraw.offset >= 0) {
       context->drawIndexedIndirect(arg->indirectBuffer, uint32_t(set.indirectDraw.offset));
       return;
     }
@@ -179,12 +179,12 @@ void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
     float centre[4], radius = 0;
     mesh->getBoundingSphere(centre, &radius);
     if (instanced || mesh->geometryCache_) radius = -1;
-    const int32_t viewLod = model->selectLod(int32_t(arg->frameId), arg->cameraPosition, lodMatrix, false, arg->forcedLod,
+    const int32_t viewLod = model->selectLod(int32_t(arg->frameNumber), arg->cameraPosition, lodMatrix, false, arg->forcedLod,
                                              arg->viewLodBias, arg->shadowLodBias, true);
     bool culled = element->lod() != viewLod;
     if (!culled && arg->cullingView) culled = arg->cullingView->isCulled(centre, radius, false, mesh->layer_);
-    mesh->updateWorld(arg->frameId);
-    if (element->blendShapeSlotCount() > 0 && context) mesh->dispatchBlendShapes(context, arg->frameId);
+    mesh->updateWorld(arg->frameNumber);
+    if (element->blendShapeSlotCount() > 0 && context) mesh->dispatchBlendShapes(context, arg->frameNumber);
 
     bool pushed = false;
     if (!(flags & kNodeKind) && !culled) {
@@ -219,10 +219,10 @@ void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
     const bool shadowCaster = ((flags & kShadowCast) && !blended && material->shaderType() != zuSHADER_COLOR_ONLY) ||
                               (flags & kNodeKind);
     if (arg->shadowQueueSetCount > 0 && shadowCaster &&
-        model->selectLod(int32_t(arg->frameId), arg->cameraPosition, lodMatrix, true, arg->forcedLod, arg->viewLodBias,
+        model->selectLod(int32_t(arg->frameNumber), arg->cameraPosition, lodMatrix, true, arg->forcedLod, arg->viewLodBias,
                          arg->shadowLodBias, true) == element->lod()) {
       const float key = mesh->depthKey(arg->lightViewMatrix, arg->lightPosition);
-      for (uint32_t c = 0; c < arg->shadowQueueSetCount && c < zuRenderArgument::kMaxCascades; ++c) {
+      for (uint32_t c = 0; c < arg->shadowQueueSetCount && c < zuDrawContext::kMaxCascades; ++c) {
         if (!arg->shadowQueueSets[c]) continue;
         if (!instanced && c < arg->cascadeCount && arg->cascadeViews[c] &&
             arg->cascadeViews[c]->isCulled(centre, radius, true, mesh->layer_))
@@ -235,15 +235,16 @@ void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
     mesh->transformDirty_ = true;
     set.constantsDirty = true;
     if (!pushed) return;
-    set.indirectDraw.offset = int32_t(arg->indirectArgsOffset);
-    set.indirectDraw.index = arg->drawIndirectIndex;
+    // A draw without a slot in the frame's arrays (refused on a job's read-only copy) draws directly.
+    uint32_t argOffset = 0;
+    int32_t drawIndex = -1;
+    const bool slot = arg->appendDraw(20, &argOffset, &drawIndex);
+    set.indirectDraw.offset = slot ? int32_t(argOffset) : -1;
+    set.indirectDraw.index = slot ? drawIndex : -1;
     if (instanced) mesh->rebuildInstanceList(*arg, zuPHASE_COLLECTING, blended);
-    arg->indirectArgsOffset += 20;
-    primitive->firstThisFrame = arg->frameId != mesh->lastFrame_ ? 1 : 0;
+    primitive->firstThisFrame = arg->frameNumber != mesh->lastFrame_ ? 1 : 0;
     if (arg->indirectQueue) arg->indirectQueue->push(*item, 0.0f);
-    mesh->lastFrame_ = arg->frameId;
-    arg->drawRecordsOffset += 32;
-    arg->drawIndirectIndex += 1;
+    mesh->lastFrame_ = arg->frameNumber;
     return;
   }
 
@@ -369,7 +370,7 @@ void zuPrimitive::render(zuRenderArgument* arg, const zuDrawItem* item) {
 
   case zuPHASE_RENDER_TO_DECALTEXTURE_SETUP: {
     arg->decalPipelineOut = nullptr;
-    if (element->lod() != model->selectLod(int32_t(arg->frameId), arg->cameraPosition, zuMatrix::identity(), false,
+    if (element->lod() != model->selectLod(int32_t(arg->frameNumber), arg->cameraPosition, zuMatrix::identity(), false,
                                            arg->forcedLod, arg->viewLodBias, arg->shadowLodBias, false) ||
         !visible || (flags & kNodeKind) || !set.decalSetup)
       return;

@@ -13,7 +13,7 @@
 #include "zu/gfx/mesh.h"
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/model.h"
-#include "zu/gfx/renderargument.h"
+#include "zu/gfx/drawcontext.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/sg/node.h"

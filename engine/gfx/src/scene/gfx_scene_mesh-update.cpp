@@ -16,7 +16,7 @@
 #include "zu/gfx/mesh.h"
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/model.h"
-#include "zu/gfx/renderargument.h"
+#include "zu/gfx/drawcontext.h"
 #include "zu/gfx/rendercontext.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
@@ -202,7 +202,7 @@ void zuMesh::dispatchBlendShapes(zuContext* context, uint32_t frameId) {
   context->dispatch(element_->vertexCount() / 100 + 1, 1, 1);
 }
 
-bool zuMesh::rebuildInstanceList(const zuRenderArgument& arg, uint32_t phase, bool blendedBatch) {
+bool zuMesh::rebuildInstanceList(const zuDrawContext& arg, uint32_t phase, bool blendedBatch) {
   int32_t* stamp = nullptr;
   bool testAlpha = true;
   float sign = -1.0f;
@@ -218,8 +218,8 @@ bool zuMesh::rebuildInstanceList(const zuRenderArgument& arg, uint32_t phase, bo
   } else {
     return visibleCount_ > 0;
   }
-  if (*stamp == int32_t(arg.frameId)) return visibleCount_ > 0;
-  *stamp = int32_t(arg.frameId);
+  if (*stamp == int32_t(arg.frameNumber)) return visibleCount_ > 0;
+  *stamp = int32_t(arg.frameNumber);
   visibleCount_ = 0;
   for (uint32_t i = 0; i < instances_.size(); ++i) {
     zuMesh* instance = instances_[i];
@@ -237,9 +237,9 @@ bool zuMesh::rebuildInstanceList(const zuRenderArgument& arg, uint32_t phase, bo
   return visibleCount_ > 0;
 }
 
-void zuMesh::uploadTransforms(const zuRenderArgument& arg) {
+void zuMesh::uploadTransforms(const zuDrawContext& arg) {
   if (!transformDirty_ && !uploadBoth_) return;
-  const uint32_t p = arg.frameId & 1;
+  const uint32_t p = arg.frameNumber & 1;
   zuContext* context = arg.context;
   if (instancingReserveCount_ > 0 && visibleCount_ > 0 && context) {
     const uint32_t slots = uint32_t(joints_.size()) + 1;
@@ -277,9 +277,9 @@ void zuMesh::uploadTransforms(const zuRenderArgument& arg) {
   uploadBoth_ = false;
 }
 
-void zuMesh::uploadMaterialConstants(const zuRenderArgument& arg, uint32_t batch) {
+void zuMesh::uploadMaterialConstants(const zuDrawContext& arg, uint32_t batch) {
   PipelineSet& set = pipelineSets_.at(batch);
-  if (!set.constantsDirty || arg.phase == zuPHASE_OCCLUSION_QUERY) return;
+  if (!set.constantsDirty || arg.drawMode == zuPHASE_OCCLUSION_QUERY) return;
   set.constantsDirty = false;
   zuMaterialBase* m = getMaterial(batch);
   if (!m || !arg.context) return;

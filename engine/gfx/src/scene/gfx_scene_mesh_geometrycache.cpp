@@ -5,7 +5,7 @@
 #include "zu/foundation/singleton.h"
 #include "zu/gfx/geometrycache.h"
 #include "zu/gfx/mesh.h"
-#include "zu/gfx/renderargument.h"
+#include "zu/gfx/drawcontext.h"
 
 namespace zu::gfx::scene {
 
@@ -38,7 +38,7 @@ uint32_t zuMesh::geometryCacheIndexCount_() const { return geometryCache_ ? geom
 
 zuBuffer* zuMesh::geometryCacheVertexBuffer_() const { return geometryCache_ ? geometryCache_->vertexBuffer() : nullptr; }
 
-void zuMesh::drawGeometryCache_(zuRenderArgument& arg) {
+void zuMesh::drawGeometryCache_(zuDrawContext& arg) {
   zuGeometryCachePlayer* cache = geometryCache_;
   arg.context->bindIndexBuffer(cache->indexBuffer(), zvkFormat::R32_UINT, 0);
   arg.context->bindVertexBuffer(0, cache->vertexBuffer(), 0);

@@ -17,7 +17,7 @@
 #include "zu/gfx/model.h"
 #include "zu/gfx/moviematerial.h"
 #include "zu/gfx/pbrmaterial.h"
-#include "zu/gfx/renderargument.h"
+#include "zu/gfx/drawcontext.h"
 #include "zu/gfx/scenecommonresourceholder.h"
 
 namespace zu::gfx::scene {

@@ -26,7 +26,7 @@ class zuMeshElement;
 class zuPackWriter;
 class zuSceneCommonResourceHolder;
 struct zuJoint;
-struct zuRenderArgument;
+struct zuDrawContext;
 class zuRenderingPass;
 
 namespace zu::gfx::scene {
@@ -45,7 +45,7 @@ struct zuPrimitive {
   uint32_t materialIndex = 0;
   uint32_t firstThisFrame = 0;   // phase 0: the frame differs from the one the mesh saw last
 
-  static void render(zuRenderArgument* argument, const zuDrawItem* item);
+  static void render(zuDrawContext* argument, const zuDrawItem* item);
 };
 
 // Shader kinds of materials (their shader type).
@@ -176,9 +176,9 @@ public:
   void updateWorld(uint32_t frameId);
   void updateBillboard(const float (*cameraBasis)[4]);
   void dispatchBlendShapes(zuContext* context, uint32_t frameId);
-  bool rebuildInstanceList(const zuRenderArgument& argument, uint32_t phase, bool blended);
-  void uploadTransforms(const zuRenderArgument& argument);
-  void uploadMaterialConstants(const zuRenderArgument& argument, uint32_t batch);
+  bool rebuildInstanceList(const zuDrawContext& argument, uint32_t phase, bool blended);
+  void uploadTransforms(const zuDrawContext& argument);
+  void uploadMaterialConstants(const zuDrawContext& argument, uint32_t batch);
 
   // State the model, the actor piece and the draws read and write.
   std::vector<PipelineSet>& pipelineSets() { return pipelineSets_; }
@@ -266,7 +266,7 @@ private:
   uint32_t geometryCacheIndexCount_() const;
   zuBuffer* geometryCacheVertexBuffer_() const;
   // Binds the cache's buffers and draws its current frame.
-  void drawGeometryCache_(zuRenderArgument& argument);
+  void drawGeometryCache_(zuDrawContext& argument);
   // Whether the eye lies in the mesh's world box (edges included).
   bool cameraInsideBounds_(const float* eye) const;
   std::string decalTextureName_() const;

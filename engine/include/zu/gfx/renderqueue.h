@@ -9,7 +9,7 @@
 
 #include "zu/sg/transformpiece.h"
 
-struct zuRenderArgument;
+struct zuDrawContext;
 struct zuDrawItem;
 
 namespace zu::gfx::scene {
@@ -17,7 +17,7 @@ struct zuPrimitive;
 }
 
 // Called by the pass once per item and phase.
-using zuDrawCallback = void (*)(zuRenderArgument* argument, const zuDrawItem* item);
+using zuDrawCallback = void (*)(zuDrawContext* argument, const zuDrawItem* item);
 
 struct zuDrawItem {
   zuDrawCallback callback = nullptr;
@@ -51,10 +51,10 @@ public:
   // forward walk reads the count again after each item, so an item pushed onto this queue while it is
   // drawn is drawn in the same walk; a reversed walk draws the items there were at its start. With
   // `clear` the queue is empty afterwards.
-  void draw(zuRenderArgument* context, bool clear);
+  void draw(zuDrawContext* context, bool clear);
   // Draws the items at drawing positions begin to end - 1 (reversed, position p is the item
   // count - 1 - p), then empties the queue when asked. Positions beyond the count are not drawn.
-  void drawRange(zuRenderArgument* context, uint32_t begin, uint32_t end, bool clear);
+  void drawRange(zuDrawContext* context, uint32_t begin, uint32_t end, bool clear);
 
   uint32_t count() const { return registeredCount_; }
   uint32_t capacity() const { return maxCount_; }
@@ -65,7 +65,7 @@ public:
   const Item* items() const { return items_; }
 
 private:
-  void drawItem(zuRenderArgument* context, uint32_t index) const;
+  void drawItem(zuDrawContext* context, uint32_t index) const;
 
   uint8_t reverse_ = 0;
   uint32_t registeredCount_ = 0;
@@ -91,19 +91,19 @@ public:
   void sortAll();
   void clearCounts();
   void setReverse(bool value);
-  void drawAll(zuRenderArgument* context, bool clear) { drawMasked(context, kAllMask, clear); }
-  void drawStatic(zuRenderArgument* context, bool clear) { drawMasked(context, kStaticMask, clear); }
-  void drawDynamic(zuRenderArgument* context, bool clear) { drawMasked(context, kDynamicMask, clear); }
-  void drawStaticRange(zuRenderArgument* context, uint32_t begin, uint32_t end, bool clear) {
+  void drawAll(zuDrawContext* context, bool clear) { drawMasked(context, kAllMask, clear); }
+  void drawStatic(zuDrawContext* context, bool clear) { drawMasked(context, kStaticMask, clear); }
+  void drawDynamic(zuDrawContext* context, bool clear) { drawMasked(context, kDynamicMask, clear); }
+  void drawStaticRange(zuDrawContext* context, uint32_t begin, uint32_t end, bool clear) {
     drawRangeMasked(context, kStaticMask, begin, end, clear);
   }
-  void drawDynamicRange(zuRenderArgument* context, uint32_t begin, uint32_t end, bool clear) {
+  void drawDynamicRange(zuDrawContext* context, uint32_t begin, uint32_t end, bool clear) {
     drawRangeMasked(context, kDynamicMask, begin, end, clear);
   }
   // Draws the items whose positions in the masked queues laid end to end (index order, each queue in
   // its drawing order) lie in begin to end - 1. Only the queues holding such items are drawn, and
   // only they are emptied with `clear`: parallel jobs each draw their own range with `clear` false.
-  void drawRangeMasked(zuRenderArgument* context, uint32_t mask, uint32_t begin, uint32_t end, bool clear);
+  void drawRangeMasked(zuDrawContext* context, uint32_t mask, uint32_t begin, uint32_t end, bool clear);
   uint32_t countStatic() const { return countMasked(kStaticMask); }
   uint32_t countDynamic() const { return countMasked(kDynamicMask); }
 
@@ -111,7 +111,7 @@ public:
   const zuRenderQueue& queue(uint32_t index) const { return queues_[index]; }
 
 private:
-  void drawMasked(zuRenderArgument* context, uint32_t mask, bool clear);
+  void drawMasked(zuDrawContext* context, uint32_t mask, bool clear);
   uint32_t countMasked(uint32_t mask) const;
 
   zuRenderQueue queues_[kQueueCount];

@@ -55,7 +55,7 @@ public:
   void execute(zuDevice* device, zuJobGroup* jobs) override;
 
   // Calls every registration's draw function with the argument, newest first.
-  void drawRegistrations(zuRenderArgument* argument);
+  void drawRegistrations(zuDrawContext* argument);
 
   zuDrawRegistration* activeList() const { return activeList_; }
   const zuPool<zuDrawRegistration, kChunkSize>& pool() const { return pool_; }
