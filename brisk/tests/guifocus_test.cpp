@@ -222,6 +222,23 @@ TEST_F(FocusTest, OfTwoEquallyDistantCandidatesTheLowerOneWins) {
   }
 }
 
+// Distances are measured without overflow: a candidate 65,536 design pixels away (whose square, in 32
+// bits, would wrap round to nothing) is the farther, not the nearest.
+TEST_F(FocusTest, AFarCandidateIsFartherHoweverFarItLies) {
+  for (float farX : {100.0f + 65536.0f, 100.0f + 92682.0f, 100.0f + 5.0e6f}) {
+    SCOPED_TRACE(farX);
+    ButtonComponentNode* start = button("start", 100, 300);
+    button("far", farX, 300);
+    button("near", 700, 300);
+    manager->setFocus(entry(start));
+    frame();
+    frame(pressed(kRight));
+    EXPECT_EQ(focused(), "near");
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) delete *it;
+    roots.clear();
+  }
+}
+
 // Holding up (repeats only) at the top row stays; a fresh press wraps round to the bottom row, to the
 // button nearest by its left edge, and down at the bottom to the top.
 TEST_F(FocusTest, AFreshPressWrapsRoundAtTheEdgeAndAHeldOneStays) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "core/guicursor.h"
 #include "core/guimanager.h"
@@ -37,8 +38,13 @@ bool contains(const std::vector<CollisionNode*>& list, const CollisionNode* node
   return std::find(list.begin(), list.end(), node) != list.end();
 }
 
-// Squares are 32-bit products; their sum is taken to float before the root, which is truncated.
-int32_t distance(int32_t a, int32_t b) { return int32_t(std::sqrt(float(a * a + b * b))); }
+// The sum of the squares is taken to float before the root, which is truncated. The squares are
+// 64-bit products and the root is held to the 32-bit range: a 32-bit square of a side from 46,341
+// on would overflow (at 65,536 it wraps round to nothing, making the farthest candidate the nearest).
+int32_t distance(int32_t a, int32_t b) {
+  const float root = std::sqrt(float(int64_t(a) * a + int64_t(b) * b));
+  return root < 2147483520.0f ? int32_t(root) : INT32_MAX;
+}
 
 int32_t stretched(int32_t value) { return int32_t(2.5f * float(value)); }
 
