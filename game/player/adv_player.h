@@ -602,6 +602,9 @@ class AdvPlayer : public AdvAnimationHost {
   std::array<AdvShader, 6> spriteShaders;
   AdvShader compositorVertexShader;
   std::unordered_map<int32_t, AdvShader> fragmentShaders;
+  // The cross-fade's one-picture form ("sys/compositor_crossfade_later"): the later picture alone at
+  // the rate, which the compositors draw where the cross-fade's earlier picture adds nothing.
+  AdvShader crossFadeLaterShader;
   std::deque<std::string> imageRequests;
   std::unordered_map<std::string, AdvPendingLoad> pendingLoads;
   std::unordered_map<std::string, AdvRef<AdvImageSource>> loadedImages;

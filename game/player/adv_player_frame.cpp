@@ -512,6 +512,7 @@ void AdvPlayer::finalize() {
   for (AdvTexture& texture : workRenderTextures) texture.reset();
   builtinImages.clear();
   fragmentShaders.clear();
+  crossFadeLaterShader.reset();
   compositorVertexShader.reset();
   for (AdvShader& shader : spriteShaders) shader.reset();
   spriteVertexShader.reset();

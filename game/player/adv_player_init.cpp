@@ -126,6 +126,7 @@ void AdvPlayer::initialize() {
   for (int32_t id = 1; id <= 59; ++id) {
     fragmentShaders[id] = AdvShader(loadShader(systemPath(kCompositorShaders[id - 1]), 4));
   }
+  crossFadeLaterShader = AdvShader(loadShader(systemPath("sys/compositor_crossfade_later"), 4));
 
   // 5. Built-in images.
   tovHandleData* handles[3] = {};

@@ -20,6 +20,7 @@ AdvCompositor::~AdvCompositor() {
   descriptorSet_.reset();
   renderPass_.reset();
   pipeline_.reset();
+  laterAlonePipeline_.reset();
 }
 
 // ---- setters
@@ -97,6 +98,7 @@ void AdvCompositor::setFit16x9(bool fit) { fit16x9_ = fit; }
 
 void AdvCompositor::rebuild() {
   zvkInstanceData* instance = advDrawInstance();
+  laterAlonePipeline_.reset();
   renderPass_ = makeColorRenderPass(instance, target_);
   sampler_ = makeSampler(instance, 1, 2);
   uniformBuffer_ = makeCompositorUniformBuffer(instance, uniforms_);
@@ -150,6 +152,14 @@ void AdvCompositor::draw(zvkCommandBufferData* commandBuffer) {
     if (vertexBuffer_) advgpu::updateBuffer(commandBuffer, vertexBuffer_.get(), sizeof vertices_, vertices_.data());
     dirty_ &= ~kDirtyVertices;
   }
+  zvkPipelineData* pipeline = pipeline_.get();
+  if (showsLaterAlone()) {
+    if (!laterAlonePipeline_ && player_->crossFadeLaterShader) {
+      laterAlonePipeline_ = makeCompositorPipeline(advDrawInstance(), descriptorSet_.get(), renderPass_.get(),
+                                                   vertexShader_, player_->crossFadeLaterShader.get());
+    }
+    if (laterAlonePipeline_) pipeline = laterAlonePipeline_.get();
+  }
   const auto [left, top, right, bottom] = window_;
   const float width = static_cast<float>(targetWidth);
   const float height = static_cast<float>(targetHeight);
@@ -162,13 +172,21 @@ void AdvCompositor::draw(zvkCommandBufferData* commandBuffer) {
   const int32_t scissorHeight = static_cast<int32_t>(height * bottom) - scissorY;
   drawFullPass(commandBuffer, debugName_.c_str(), viewportX, viewportY, targetWidth, targetHeight, scissorX, scissorY,
                static_cast<uint32_t>(std::max(scissorWidth, 0)), static_cast<uint32_t>(std::max(scissorHeight, 0)),
-               renderPass_.get(), pipeline_.get(), descriptorSet_.get(), vertexBuffer_.get(), 4);
+               renderPass_.get(), pipeline, descriptorSet_.get(), vertexBuffer_.get(), 4);
 }
 
 bool AdvCompositor::crossFades() const {
   if (!player_ || !fragmentShader_) return false;
   const auto found = player_->fragmentShaders.find(kAdvCrossFadeWay);
   return found != player_->fragmentShaders.end() && found->second.get() == fragmentShader_;
+}
+
+bool AdvCompositor::showsLaterAlone() const {
+  if (!crossFades()) return false;
+  if (advgpu::holdsTransparentBlack(sources_[0])) return true;
+  if (!(uniforms_.effect >= 1.0f && uniforms_.progress >= 1.0f && uniforms_.cameraValue == 0.0f)) return false;
+  const zvkTextureDesc* desc = target_ ? zvkGetTextureDesc(target_) : nullptr;
+  return desc && (desc->format == zvkFormat::R8G8B8A8_UNORM || desc->format == zvkFormat::B8G8R8A8_UNORM);
 }
 
 AdvHolder<AdvCompositor> makeAdvCompositor(AdvPlayer* player, const std::string& debugName) {

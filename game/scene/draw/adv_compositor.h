@@ -85,7 +85,9 @@ class AdvCompositor : public AdvCounted {
   void setFit16x9(bool fit);
 
   // Records the composite. Nothing is drawn while the progress is 0 or below, a source is missing,
-  // or the target or source 0 has no size.
+  // or the target or source 0 has no size. A cross-fade whose earlier picture adds nothing to a pixel
+  // (`showsLaterAlone`) is drawn with the player's one-picture form of it, which reads only the later
+  // picture: the same pixels for one texture read a pixel less.
   void draw(zvkCommandBufferData* commandBuffer);
 
   // ---- reading
@@ -107,6 +109,14 @@ class AdvCompositor : public AdvCounted {
   zvkBufferData* vertexBuffer() const { return vertexBuffer_.get(); }
   zvkDescriptorSetData* descriptorSet() const { return descriptorSet_.get(); }
   zvkPipelineData* pipeline() const { return pipeline_.get(); }
+  // The pipeline of the cross-fade's one-picture form, made at its first use after a rebuild.
+  zvkPipelineData* laterAlonePipeline() const { return laterAlonePipeline_.get(); }
+  // The composite is the player's cross-fade and shows its later picture alone, to the bit: the
+  // earlier picture is known to be transparent black (the mix of zero and a texel is the texel times
+  // the rate), or the fade is at its end, nothing after the mix changes the colour (no exposure, full
+  // visibility) and the target stores 8 bits a channel (the mix at its end is the later texel within
+  // the last bit of a float, which such a target cannot hold).
+  bool showsLaterAlone() const;
 
  private:
   void rebuild();
@@ -124,6 +134,7 @@ class AdvCompositor : public AdvCounted {
   AdvGpuSampler sampler_;
   AdvGpuBuffer uniformBuffer_;
   AdvGpuBuffer vertexBuffer_;
+  AdvGpuPipeline laterAlonePipeline_;
   zvkShaderData* vertexShader_ = nullptr;
   zvkShaderData* fragmentShader_ = nullptr;
   zvkTextureData* sources_[2] = {nullptr, nullptr};

@@ -367,6 +367,151 @@ TEST_F(AdvCompositorTest, TwoTransparentPicturesCrossFadedAreNotDrawn) {
   }
 }
 
+// The picture with its alpha running through every value (so blends and rounding of translucent
+// texels show).
+Rgba translucent(Rgba pixels) {
+  for (size_t i = 0; i < pixels.size() / 4; ++i) pixels[i * 4 + 3] = uint8_t(i * 37 + i / 7);
+  return pixels;
+}
+
+// The bytes in which two pictures differ.
+size_t differingBytes(const Rgba& a, const Rgba& b) {
+  size_t count = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += a[i] != b[i];
+  return count;
+}
+
+// A composite as it sits in a frame: one look of the compositor's and the picture under it.
+struct CrossFadeCase {
+  const char* what;
+  bool earlierTransparent;  // the earlier picture transparent black, else a picture of its own
+  float effect;
+  float progress;
+  float cameraValue;
+};
+
+// The cross-fade's one-picture form against the cross-fade itself, both drawn on llvmpipe over the
+// same translucent target: where the earlier picture adds nothing, not one byte differs. The
+// cross-fade is a second load of its file, which the compositor does not take for the player's
+// cross-fade, so it always reads both pictures.
+TEST_F(AdvCompositorTest, TheLaterPictureAloneDrawsExactlyAsTheCrossFadeWhereTheEarlierAddsNothing) {
+  constexpr uint32_t kWidth = 64, kHeight = 36;
+  AdvShader crossFade(player.loadShader(player.systemPath("sys/compositor_crossfade"), 4));
+  ASSERT_NE(crossFade.get(), nullptr);
+  ASSERT_NE(player.crossFadeLaterShader.get(), nullptr);
+  const Rgba under = translucent(gradientPixels(kWidth, kHeight));
+  zvkTextureData* later = makeTexture(kWidth, kHeight, translucent(laterPixels(kWidth, kHeight)));
+  zvkTextureData* earlierPicture = makeTexture(kWidth, kHeight, translucent(earlierPixels(kWidth, kHeight)));
+  // Uploaded, so the drawers do not know it holds zeros.
+  zvkTextureData* transparent = makeSolid(kWidth, kHeight, 0x00000000u);
+  std::vector<CrossFadeCase> cases;
+  for (float effect : {0.0f, 0.25f, 0.5f, 0.77f, 1.0f, 1.5f}) {
+    for (float progress : {1.0f, 0.6f}) {
+      for (float cameraValue : {0.0f, 0.7f}) cases.push_back({"from transparent black", true, effect, progress, cameraValue});
+    }
+  }
+  for (float effect : {1.0f, 1.5f}) cases.push_back({"at the end", false, effect, 1.0f, 0.0f});
+  for (const CrossFadeCase& row : cases) {
+    SCOPED_TRACE(::testing::Message() << row.what << ", effect " << row.effect << ", progress " << row.progress
+                                    << ", exposure " << row.cameraValue);
+    zvkTextureData* earlier = row.earlierTransparent ? transparent : earlierPicture;
+    Rgba drawn[2];
+    for (int alone = 0; alone < 2; ++alone) {
+      zvkTextureData* target = makeTexture(kWidth, kHeight, under);
+      AdvHolder<AdvCompositor> compositor = composite(target, earlier, later);
+      compositor->setShaders(player.compositorVertexShader.get(),
+                             alone ? player.crossFadeLaterShader.get() : crossFade.get());
+      compositor->setEffect(row.effect);
+      compositor->setProgress(row.progress);
+      compositor->setCameraValue(row.cameraValue);
+      AdvGpuCallTrace trace;
+      draw(*compositor);
+      expectAllSucceeded(trace);
+      ASSERT_EQ(trace.count(AdvGpuCall::Draw), 1u);
+      drawn[alone] = read(target);
+    }
+    EXPECT_EQ(differingBytes(drawn[0], drawn[1]), 0u);
+    if (row.effect > 0.0f) {
+      EXPECT_GT(differingBytes(drawn[1], under), 0u);  // the composite showed
+    }
+  }
+}
+
+// Where the player's cross-fade shows its later picture alone, the compositor draws the one-picture
+// form (one texture read a pixel less) and the pixels are the cross-fade's; anywhere else it draws
+// the way's own shader.
+TEST_F(AdvCompositorTest, ACrossFadeShowingItsLaterPictureAloneReadsOnlyThatPicture) {
+  constexpr uint32_t kWidth = 64, kHeight = 36;
+  AdvShader crossFade(player.loadShader(player.systemPath("sys/compositor_crossfade"), 4));
+  ASSERT_NE(crossFade.get(), nullptr);
+  const Rgba under = translucent(gradientPixels(kWidth, kHeight));
+  const Rgba laterImage = translucent(laterPixels(kWidth, kHeight));
+  zvkTextureData* later = makeTexture(kWidth, kHeight, laterImage);
+  zvkTextureData* earlierPicture = makeTexture(kWidth, kHeight, translucent(earlierPixels(kWidth, kHeight)));
+  zvkTextureData* cleared = makeTexture(kWidth, kHeight, earlierPixels(kWidth, kHeight));
+  struct Row {
+    const char* what;
+    bool earlierCleared;  // the earlier picture cleared to transparent black through the drawers
+    float effect;
+    float progress;
+    float cameraValue;
+    int32_t way;
+    bool alone;
+  };
+  const Row rows[] = {
+      {"earlier cleared, half way", true, 0.5f, 1.0f, 0.0f, 3, true},
+      {"earlier cleared, fading in and exposed", true, 0.3f, 0.6f, 0.7f, 3, true},
+      {"at the end", false, 1.0f, 1.0f, 0.0f, 3, true},
+      {"past the end", false, 1.2f, 1.0f, 0.0f, 3, true},
+      {"just before the end", false, 0.99f, 1.0f, 0.0f, 3, false},
+      {"at the end, fading in", false, 1.0f, 0.6f, 0.0f, 3, false},
+      {"at the end, exposed", false, 1.0f, 1.0f, 0.7f, 3, false},
+      {"another way at its end", false, 1.0f, 1.0f, 0.0f, 4, false},
+      {"another way, earlier cleared", true, 0.5f, 1.0f, 0.0f, 4, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.earlierCleared) {
+      submit([&](zvkCommandBufferData* commandBuffer) { clearTextureToZero(&player, commandBuffer, cleared); });
+    }
+    zvkTextureData* earlier = row.earlierCleared ? cleared : earlierPicture;
+    Rgba drawn[2];
+    for (int reference = 0; reference < 2; ++reference) {
+      zvkTextureData* target = makeTexture(kWidth, kHeight, under);
+      AdvHolder<AdvCompositor> compositor = composite(target, earlier, later, row.way);
+      if (reference && row.way == 3) compositor->setShaders(player.compositorVertexShader.get(), crossFade.get());
+      compositor->setEffect(row.effect);
+      compositor->setProgress(row.progress);
+      compositor->setCameraValue(row.cameraValue);
+      AdvGpuCallTrace trace;
+      draw(*compositor);
+      ASSERT_EQ(trace.count(AdvGpuCall::BindPipeline), 1u);
+      const void* bound = nullptr;
+      for (const AdvGpuCallRecord& call : trace.calls) {
+        if (call.call == AdvGpuCall::BindPipeline) bound = call.object;
+      }
+      if (!reference) {
+        EXPECT_EQ(compositor->showsLaterAlone(), row.alone);
+        EXPECT_EQ(bound != compositor->pipeline(), row.alone);
+        EXPECT_EQ(bound == compositor->laterAlonePipeline(), row.alone);
+      }
+      drawn[reference] = read(target);
+    }
+    EXPECT_EQ(differingBytes(drawn[0], drawn[1]), 0u);
+  }
+  // The one-picture pipeline goes with a rebuild and is made again at its next use.
+  zvkTextureData* target = makeTexture(kWidth, kHeight, under);
+  AdvHolder<AdvCompositor> compositor = composite(target, earlierPicture, later);
+  compositor->setEffect(1.0f);
+  draw(*compositor);
+  ASSERT_NE(compositor->laterAlonePipeline(), nullptr);
+  compositor->setSourceTexture(0, earlierPicture);
+  AdvGpuCallTrace trace;
+  draw(*compositor);
+  expectCounts(trace, {{AdvGpuCall::CreatePipeline, 2}, {AdvGpuCall::DestroyPipeline, 2}, {AdvGpuCall::Draw, 1}});
+  EXPECT_NE(compositor->laterAlonePipeline(), nullptr);
+}
+
 TEST_F(AdvCompositorTest, TheLastReleaseDestroysItsObjectsInOrder) {
   zvkTextureData* target = makeSolid(16, 16, 0x000000FFu);
   zvkTextureData* source = makeSolid(16, 16, 0xFFFFFFFFu);
