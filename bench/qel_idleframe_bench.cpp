@@ -5,7 +5,10 @@
 // the rain heard, the message box with its whole page waiting for the reader), each at the game's
 // own frame pacing. Beside them, the floor of the same path: the shell's frame that also
 // draws N full-window textured, alpha-blended quads through the GUI's drawing layer and presents
-// (N = 1 and 2), unpaced. Run it under a real X server to measure a real window (for example
+// (N = 1 and 2), unpaced; and the page's floor, the same frame drawing the passes a page such as the
+// demo's first must draw (the room and a character into a layer's texture, that texture into a lane's,
+// the lane's into the screen, the message box), one texture read a pixel each. Run it under a real X
+// server to measure a real window (for example
 // `xvfb-run -s "-screen 0 1920x1080x24"`); without a display it uses SDL's offscreen driver.
 //
 // Time is the mean frame over the measured frames (manual time). Counters:
@@ -29,9 +32,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <array>
 #include <vector>
 
@@ -254,45 +259,85 @@ int runProgram(const std::function<void(frame::MainFrame&)>& made, const std::fu
 
 // ---- the shell and its floor ------------------------------------------------------------------------
 
+// One textured, alpha-blended quad of a floor frame: from the picture or a texture drawn before into
+// the screen or a texture, over a rectangle in fractions of the window.
+enum FloorTexture { kScreenOrPicture = 0, kLayer = 1, kLane = 2 };
+struct FloorQuad {
+  FloorTexture target, source;
+  float left, top, right, bottom;
+};
+
+// The page's floor: the passes the adventure's frame order draws for a page such as the demo's first
+// (the room and a character into the lane's layer, the layer composited into the lane's texture, the
+// lane composited into the screen, the message box over it), each reading one texture a pixel. The
+// character's body and the message box at the places and sizes the demo's page has them.
+constexpr FloorQuad kPageFloor[] = {
+    {kLayer, kScreenOrPicture, 0.0f, 0.0f, 1.0f, 1.0f},
+    {kLayer, kScreenOrPicture, 0.18f, 0.07f, 0.43f, 0.93f},
+    {kLane, kLayer, 0.0f, 0.0f, 1.0f, 1.0f},
+    {kScreenOrPicture, kLane, 0.0f, 0.0f, 1.0f, 1.0f},
+    {kScreenOrPicture, kScreenOrPicture, 40.0f / kWidth, 510.0f / kHeight, 1240.0f / kWidth, 710.0f / kHeight},
+};
+
 // In place of the game: the shell's frame alone, idle until the window closes (the game's frame has a
-// benchmark of its own, game_app_bench); with `quads`, the screen faded in and that many full-window
-// textured quads (alpha-blended, a picture of the window's size) drawn in its draw.
+// benchmark of its own, game_app_bench); with quads, the screen faded in and those quads drawn in its
+// draw (a picture of the window's size, two textures of that size to draw into).
 class ShellOnlySubFrame final : public frame::FrameBase {
 public:
-  explicit ShellOnlySubFrame(int quads) : quads_(quads) {}
+  explicit ShellOnlySubFrame(std::vector<FloorQuad> quads) : quads_(std::move(quads)) {}
   int onInitialize(float) override {
-    if (quads_ > 0) {
+    if (!quads_.empty()) {
       // The screen faded in, as the game's views have it, so that the quads are what it shows.
       if (vfx::VfxManager* vfx = vfx::VfxManager::instance()) vfx->fadeFromBlack(0.0f, nutmeg::NmQID());
       std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
       for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xC0000000u | uint32_t(i * 2654435761u >> 8);
-      texture_ = nutmeg::dw::NmTexture::create(nutmeg::dw::NmPixelRGBA8, kWidth, kHeight, pixels.data(), true, false);
+      picture_ = nutmeg::dw::NmTexture::create(nutmeg::dw::NmPixelRGBA8, kWidth, kHeight, pixels.data(), true, false);
+      for (auto& texture : textures_)
+        texture = nutmeg::dw::NmTexture::createForAttachment(nutmeg::dw::NmPixelRGBA8, kWidth, kHeight);
     }
     return 1;
   }
   int onUpdate(float) override { return 0; }
   void onDraw() override {
-    if (texture_.get() == nullptr) return;
-    const float w = kWidth, h = kHeight;
-    const nutmeg::NmDwVertex quad[4] = {
-        {0, 0, 0, 0, 0, 255, 255, 255, 255}, {w, 0, 0, 1, 0, 255, 255, 255, 255},
-        {0, h, 0, 0, 1, 255, 255, 255, 255}, {w, h, 0, 1, 1, 255, 255, 255, 255}};
+    if (picture_.get() == nullptr) return;
+    nutmeg::dw::NmTexture* const textures[] = {picture_.get(), textures_[0].get(), textures_[1].get()};
     nutmeg::NmDwApi::setBlendFunc(zvk::DrawQueue::BLEND_ALPHA);
-    for (int i = 0; i < quads_; ++i) nutmeg::NmDwApi::drawTriStrip(quad, 4, texture_.get());
+    FloorTexture target = kScreenOrPicture;
+    for (const FloorQuad& quad : quads_) {
+      if (quad.target != target) {
+        nutmeg::NmDwApi::flush();
+        nutmeg::NmDwApi::setAttachment(quad.target == kScreenOrPicture ? nullptr : textures[quad.target]);
+        target = quad.target;
+      }
+      const float l = quad.left * kWidth, t = quad.top * kHeight, r = quad.right * kWidth, b = quad.bottom * kHeight;
+      const nutmeg::NmDwVertex corners[4] = {{l, t, 0, quad.left, quad.top, 255, 255, 255, 255},
+                                             {r, t, 0, quad.right, quad.top, 255, 255, 255, 255},
+                                             {l, b, 0, quad.left, quad.bottom, 255, 255, 255, 255},
+                                             {r, b, 0, quad.right, quad.bottom, 255, 255, 255, 255}};
+      nutmeg::NmDwApi::drawTriStrip(corners, 4, textures[quad.source]);
+    }
     nutmeg::NmDwApi::flush();
+    if (target != kScreenOrPicture) nutmeg::NmDwApi::setAttachment(nullptr);
   }
   int onFinalize(float) override {
-    texture_ = {};
+    picture_ = {};
+    for (auto& texture : textures_) texture = {};
     return 1;
   }
 
 private:
-  int quads_;
-  nutmeg::NmRefCounted<nutmeg::dw::NmTexture> texture_;
+  std::vector<FloorQuad> quads_;
+  nutmeg::NmRefCounted<nutmeg::dw::NmTexture> picture_;
+  std::array<nutmeg::NmRefCounted<nutmeg::dw::NmTexture>, 2> textures_;
 };
 
+// N full-window quads of the picture into the screen.
+std::vector<FloorQuad> fullWindowQuads(int count) {
+  return std::vector<FloorQuad>(size_t(count), FloorQuad{kScreenOrPicture, kScreenOrPicture, 0.0f, 0.0f, 1.0f, 1.0f});
+}
+
 // The shell's frames, unpaced, after its warm-up; `quads` as the sub-frame above draws them.
-void runShell(benchmark::State& state, const char* environment, int quads) {
+void runShell(benchmark::State& state, const char* environment, const std::vector<FloorQuad>& quads) {
   useSoftwareDriver();
   ProgramFolder folder(environment);
   if (!folder.ready()) {
@@ -319,8 +364,12 @@ void runShell(benchmark::State& state, const char* environment, int quads) {
   if (status != kExitOk || !measured) state.SkipWithError("the program did not run its frames to the end");
 }
 
-void BM_FloorFrame(benchmark::State& state) { runShell(state, "", int(state.range(0))); }
+void BM_FloorFrame(benchmark::State& state) { runShell(state, "", fullWindowQuads(int(state.range(0)))); }
 BENCHMARK(BM_FloorFrame)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_FloorFrame_Page(benchmark::State& state) {
+  runShell(state, "", std::vector<FloorQuad>(std::begin(kPageFloor), std::end(kPageFloor)));
+}
+BENCHMARK(BM_FloorFrame_Page)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- the game ---------------------------------------------------------------------------------------
 
@@ -502,7 +551,7 @@ BENCHMARK(BM_PageFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillis
 
 // Last: the debug switch a "dev" start turns on stays with the process, and a release start after it
 // would stop at the message box of its missing inf.dat's assertion.
-void BM_IdleFrame(benchmark::State& state) { runShell(state, "dev", 0); }
+void BM_IdleFrame(benchmark::State& state) { runShell(state, "dev", {}); }
 BENCHMARK(BM_IdleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
