@@ -102,6 +102,12 @@ TEST(HidSys, DrainMergesAndDeliversInOrder) {
          h.pushMouseMove(7, 8);
          h.postTouchEnd();
        }, {"began 3,4", "moved 7,8", "move 7,8 b1", "ended 7,8"}},
+      {"a posted touch end after the touch's own end and another event adds nothing", [](HidSys& h) {
+         h.pushRightButtonDown(10, 10);
+         h.pushRightButtonUp(10, 10);
+         h.pushMouseMove(7, 8);
+         h.postTouchEnd();
+       }, {"began 9,9 11,11", "ended 9,9 11,11", "move 7,8 b0"}},
   };
   for (const QueueCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,6 +32,8 @@ TEST(InGamePanelsProgram, ARightClickInPlayOpensTheSystemMenuAndOneOnItsBackgrou
     int lineWithMenu = -1, lineAfter = -1;
     size_t pagesWithMenu = 0, pagesAfter = 0;
     bool menuShown = false, menuHidden = false, stillWaiting = false;
+    int lineWithMenuAgain = -1;
+    bool menuShownAgain = false;
   } seen;
   std::atomic<bool> done{false};
   int step = 0, wait = 0;
@@ -66,11 +68,17 @@ TEST(InGamePanelsProgram, ARightClickInPlayOpensTheSystemMenuAndOneOnItsBackgrou
         rightClick(550, 325);
         wait = kSettleFrames;
         return;
-      default:
+      case 2:
         seen.lineAfter = lineOf(view);
         seen.pagesAfter = view.pages().size();
         seen.menuHidden = menu.isHidden();
         seen.stillWaiting = view.player()->isWaitingForReader();
+        rightClick(kWidth / 2, kHeight / 2);
+        wait = kSettleFrames;
+        return;
+      default:
+        seen.lineWithMenuAgain = lineOf(view);
+        seen.menuShownAgain = menu.isShownIdle();
         done = true;
         return;
     }
@@ -86,6 +94,8 @@ TEST(InGamePanelsProgram, ARightClickInPlayOpensTheSystemMenuAndOneOnItsBackgrou
   EXPECT_EQ(seen.pagesAfter, 1u);
   EXPECT_EQ(seen.lineAfter, seen.line);
   EXPECT_TRUE(seen.stillWaiting);
+  EXPECT_TRUE(seen.menuShownAgain) << "a right click in play after the menu closed opens it again";
+  EXPECT_EQ(seen.lineWithMenuAgain, seen.line);
 }
 
 }  // namespace

@@ -385,7 +385,9 @@ TEST_F(InGameMenus, NoPanelOpensDuringAScriptedAutoplay) {
 // Each panel closes by a click on its background, the left button or the right (whose two-finger
 // touch the background takes as a click): on the system menu's below its items, on the backlog's in
 // its margin and below its rows, on the playback controls' between their toggles. No key closes a
-// panel, not even the one that opened it, nor does a click on the scene beside it.
+// panel, not even the one that opened it, nor does a click on the scene beside it. The playback
+// controls keep no menu from opening (only the system menu and the backlog do), so a right click on
+// them is also the play screen's two-finger tap, which opens the system menu as they close.
 TEST_F(InGameMenus, EachPanelClosesByAClickOnItsBackgroundAndByNoKey) {
   enum Panel { kSystemMenu, kBacklog, kPlayback };
   enum Way { kClick, kRightClick, kEscape, kOpeningKey, kSceneClick };
@@ -395,6 +397,7 @@ TEST_F(InGameMenus, EachPanelClosesByAClickOnItsBackgroundAndByNoKey) {
     Way way;
     int32_t x, y;
     bool closes;
+    bool opensSystemMenu = false;
   } rows[] = {
       {"system menu, click below the items", kSystemMenu, kClick, 1100, 650, true},
       {"system menu, right click below the items", kSystemMenu, kRightClick, 1100, 650, true},
@@ -408,7 +411,7 @@ TEST_F(InGameMenus, EachPanelClosesByAClickOnItsBackgroundAndByNoKey) {
       {"backlog, Left again", kBacklog, kOpeningKey, 0, 0, false},
       {"backlog, click on the scene", kBacklog, kSceneClick, 1000, 300, false},
       {"playback, click between the toggles", kPlayback, kClick, 455, 444, true},
-      {"playback, right click between the toggles", kPlayback, kRightClick, 455, 444, true},
+      {"playback, right click between the toggles", kPlayback, kRightClick, 455, 444, true, true},
       {"playback, Escape", kPlayback, kEscape, 0, 0, false},
       {"playback, Down again", kPlayback, kOpeningKey, 0, 0, false},
       {"playback, click on the scene", kPlayback, kSceneClick, 640, 300, false},
@@ -432,6 +435,13 @@ TEST_F(InGameMenus, EachPanelClosesByAClickOnItsBackgroundAndByNoKey) {
     }
     frames(30);
     EXPECT_EQ(panel.isHidden(), row.closes);
+    if (row.opensSystemMenu) {
+      EXPECT_EQ(top(), &page().systemMenuPage());
+      ASSERT_TRUE(settles(systemMenu(), true));
+      systemMenu().requestClose();
+      ASSERT_TRUE(settles(systemMenu(), false));
+      ASSERT_TRUE(frameUntil([&] { return pagesOpen() == 1; }));
+    }
     EXPECT_EQ(pagesOpen(), row.closes || row.panel == kPlayback ? 1u : 2u);
     if (!panel.isHidden()) {
       panel.requestClose();

@@ -191,6 +191,10 @@ void HidSys::postTouchEnd() {
     }
     return;
   }
+  // A touch is under way only while a button holds it down: once its own end is queued or delivered
+  // there is nothing left to end, and a further end would reach the receivers for a touch that never
+  // began (a gesture counting its fingers would then miss the next two-finger tap).
+  if (buttons_ == 0) return;
   appendPointsLocked(kHidTouchesEnded, lastX_, lastY_, false);
 }
 

@@ -93,8 +93,8 @@ public:
   void pushChar(int32_t character);
   void pushTouchesCancel(const float* x, const float* y, float time);
   // Ends a touch that was in progress when its receiver went away: the newest queued touch end takes
-  // the pointer's position, or (when the newest event is another) one touch end at the pointer's
-  // position is appended while the ring has room.
+  // the pointer's position, or (when the newest event is another and a button still holds a touch
+  // down) one touch end at the pointer's position is appended while the ring has room.
   void postTouchEnd();
 
   // Once per frame, on the render thread.
