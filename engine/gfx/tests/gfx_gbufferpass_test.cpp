@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "zu/foundation/jobmanager.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/gbufferpass.h"
+#include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/texture.h"
@@ -201,6 +204,20 @@ TEST_F(GBufferStepTest, OneThreadAndTheWorkersGiveTheSameGBuffer) {
   // The dynamic jobs replay last and sub-queue 10 (n % 11 == 10) last of theirs: its last item to clear
   // the depth target (n % 5 == 4) is 384.
   EXPECT_EQ(texel(4, 100, 100), floatBits(384.0f));
+}
+
+// The step and each posted job time themselves under their names.
+TEST_F(GBufferStepTest, TheStepAndItsJobsAreProfiledScopes) {
+  auto* profiler = new zuGpuProfiler(device_);
+  profiler->enabled = true;
+  for (int n = 0; n < 7; ++n) queues_.push(square(n), 0, float(n));
+  run(nullptr);
+  std::map<std::string, int> begun;
+  for (uint32_t i = 0; i < profiler->writeIndex(); ++i)
+    if (profiler->event(i).kind == zuGpuProfileEvent::SCOPE_BEGIN) ++begun[profiler->event(i).name.str()];
+  profiler->destroy();
+  // The dynamic class has no items, so its jobs are not posted.
+  EXPECT_EQ(begun, (std::map<std::string, int>{{"RenderToGBuffer", 1}, {"renderToGBuffer [StaticObjects]", 4}}));
 }
 
 TEST_F(GBufferStepTest, MissingPiecesAreRefusedWithALine) {

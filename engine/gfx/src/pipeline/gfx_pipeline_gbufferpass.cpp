@@ -4,6 +4,7 @@
 #include "zu/foundation/log.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/rendertarget.h"
 
@@ -25,8 +26,9 @@ void recordJob(GBufferJob& job) {
   zuContext* context = job.drawContext.context;
   context->beginCommand(job.renderPass, 0);
   {
-    zuDebugMarkerScope marker(context, job.dynamicObjects ? "renderToGBuffer [DynamicObjects]"
-                                                          : "renderToGBuffer [StaticObjects]");
+    const char* name = job.dynamicObjects ? "renderToGBuffer [DynamicObjects]" : "renderToGBuffer [StaticObjects]";
+    zuGpuProfileScope scope(context, name);
+    zuDebugMarkerScope marker(context, name);
     const uint32_t width = job.target->getViewportWidth(), height = job.target->getViewportHeight();
     context->setViewport({0, 0, width, height, 0.0f, 1.0f});
     const zvkRect2D scissor{0, 0, width, height};
@@ -64,6 +66,7 @@ bool zuRenderToGBuffer(const zuGBufferStep& step, zuGBufferStatistics* statistic
     }
   zuDrawContext& main = *step.drawContext;
   zuContext* frame = step.frameContext;
+  zuGpuProfileScope scope(frame, "RenderToGBuffer");
   zuDebugMarkerScope marker(frame, "RenderToGBuffer");
   zuRenderPass* renderPass = step.target->currentRenderPass();
   main.drawMode = zuPHASE_RENDER_TO_GBUFFER;
