@@ -148,6 +148,35 @@ TEST_F(GfxDeviceTest, ResizeGrowsSharedTexturesOnceAndKeepsTheBackBuffer) {
 
 // Without a swap chain a new size cannot be followed: the failure is reported once, no retries,
 // and the device keeps a back-buffer record of the old size.
+TEST_F(GfxDeviceTest, AResizeCallbackRunsInOrderUntilItsHandleTakesItOff) {
+  std::vector<int> calls;
+  const size_t before = device_->resizeCallbackCount();
+  const uint64_t a = device_->registerResizeCallback([&calls](zuDevice*, uint32_t, uint32_t) { calls.push_back(1); });
+  uint64_t b = 0;
+  // A callback that takes itself off while the callbacks run.
+  b = device_->registerResizeCallback([&calls, &b, this](zuDevice*, uint32_t, uint32_t) {
+    calls.push_back(2);
+    device_->removeResizeCallback(b);
+  });
+  const uint64_t c = device_->registerResizeCallback([&calls](zuDevice*, uint32_t, uint32_t) { calls.push_back(3); });
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_NE(b, c);
+  EXPECT_EQ(device_->resizeCallbackCount(), before + 3);
+  device_->resizeSwapchain(32, 32, 64, 64);
+  EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
+  device_->removeResizeCallback(a);
+  device_->removeResizeCallback(a);   // gone already: nothing
+  device_->removeResizeCallback(0);
+  device_->removeResizeCallback(c + 100);
+  EXPECT_EQ(device_->resizeCallbackCount(), before + 1);
+  calls.clear();
+  device_->resizeSwapchain(48, 48, 64, 64);
+  EXPECT_EQ(calls, (std::vector<int>{3}));
+  device_->removeResizeCallback(c);
+  EXPECT_EQ(device_->resizeCallbackCount(), before);
+}
+
 TEST_F(GfxDeviceTest, AFailedSwapChainResizeKeepsTheOldSize) {
   ReturningAssertions assertions;
   CapturedLog log;

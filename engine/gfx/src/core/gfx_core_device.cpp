@@ -333,7 +333,9 @@ void zuDevice::resizeSwapchain(uint32_t renderWidth, uint32_t renderHeight, uint
     for (auto& [pipeline, unused] : pipelines_) static_cast<zuPipeline*>(pipeline)->refreshBindings(this);
   }
 
-  for (const ResizeCallback& callback : resizeCallbacks_) callback(this, renderWidth, renderHeight);
+  // A snapshot: a callback may take itself (or another) off while they run.
+  const auto callbacks = resizeCallbacks_;
+  for (const auto& [handle, callback] : callbacks) callback(this, renderWidth, renderHeight);
 
   if (swapchainWidth != caps_.backBufferWidth || swapchainHeight != caps_.backBufferHeight) {
     for (auto& [texture, record] : backBuffers_) {
@@ -375,9 +377,20 @@ void zuDevice::resizeSwapchain(uint32_t renderWidth, uint32_t renderHeight, uint
 
 void zuDevice::setCapsOverride(void (*override)(zvkDeviceCaps& caps)) { gCapsOverride = override; }
 
-void zuDevice::registerResizeCallback(const ResizeCallback& callback) {
+uint64_t zuDevice::registerResizeCallback(const ResizeCallback& callback) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  resizeCallbacks_.push_back(callback);
+  resizeCallbacks_.emplace_back(++lastResizeHandle_, callback);
+  return lastResizeHandle_;
+}
+
+void zuDevice::removeResizeCallback(uint64_t handle) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::erase_if(resizeCallbacks_, [handle](const auto& entry) { return entry.first == handle; });
+}
+
+size_t zuDevice::resizeCallbackCount() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return resizeCallbacks_.size();
 }
 
 // ---- Own context and immediate updates --------------------------------------------------------

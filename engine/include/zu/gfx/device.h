@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zu/foundation/array.h"
 #include "zu/gfx/buffer.h"
@@ -80,7 +82,12 @@ public:
 
   void present(bool skipPresent);
   void resizeSwapchain(uint32_t renderWidth, uint32_t renderHeight, uint32_t swapchainWidth, uint32_t swapchainHeight);
-  void registerResizeCallback(const ResizeCallback& callback);
+  // Calls `callback` after every swap-chain resize, under the device mutex, in order of registration;
+  // the answer is the callback's handle (never 0), which takes it off again.
+  uint64_t registerResizeCallback(const ResizeCallback& callback);
+  // A handle that is not registered (0 among them) changes nothing.
+  void removeResizeCallback(uint64_t handle);
+  size_t resizeCallbackCount();
 
   zuContext* getBackBufferContext();
   zuTexture* getBackBufferTexture();
@@ -173,7 +180,8 @@ private:
   std::map<zuDeviceObject*, zuDeviceObject*> pipelines_;
   zuGraphicsPipelineEntries graphicsPipelineEntries_;
   zuComputePipelineEntries computePipelineEntries_;
-  zuArray<ResizeCallback, -1> resizeCallbacks_;
+  std::vector<std::pair<uint64_t, ResizeCallback>> resizeCallbacks_;
+  uint64_t lastResizeHandle_ = 0;
   std::recursive_mutex mutex_;
 };
 
