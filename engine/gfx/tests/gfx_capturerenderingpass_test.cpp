@@ -74,6 +74,10 @@ public:
   zuTexture* output = nullptr;
   int32_t missingFace = -1;   // a face whose target the pass does not have
 
+  // The sizing operations of a rendering pass: the captures take the render size above.
+  void resize(zuDevice*, uint32_t, uint32_t, uint32_t, uint32_t) override {}
+  void setRenderSize(zuDevice*, uint32_t, uint32_t) override {}
+
 protected:
   zuTextureCopyTask* captureCopyTask_() override { return &task; }
   void captureRenderSize_(uint32_t size[2]) const override {

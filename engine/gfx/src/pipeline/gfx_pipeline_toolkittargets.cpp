@@ -36,15 +36,15 @@ zuTexture2DDesc desc2D(uint32_t width, uint32_t height, uint32_t mips, uint32_t 
   return {width, height, mips, layers, format, zvkFormat::UNDEFINED, 1, 0, zuTextureUsage::DEFAULT, bind, 0, 0, name};
 }
 
-zvkFormat depthFormat(zuDevice* device, uint32_t width, uint32_t height) {
+}  // namespace
+
+zvkFormat zuToolkitResourceHolder::depthStencilFormat(zuDevice* device, uint32_t width, uint32_t height) {
   if (device->caps().depth24Stencil8Attachment) return zvkFormat::D24_UNORM_S8_UINT;
   const zvkTextureDesc query{zvkTEXTURE_DESC_CODE, zvkFormat::D32_FLOAT_S8_UINT, {width, height, 1}, 1, 1,
                              zvkTextureUsage::ATTACHMENT_BIT, 0};
   return zvkCheckFormatSupport(device->getZvkInstance(), &query) == zvkSUCCESS ? zvkFormat::D32_FLOAT_S8_UINT
                                                                                : zvkFormat::UNDEFINED;
 }
-
-}  // namespace
 
 zvkFormat zuToolkitResourceHolder::gbufferNormalFormat(const zuDevice* device) {
   return device && device->caps().snormColorAttachment ? zvkFormat::R8G8B8A8_SNORM : zvkFormat::R8G8B8A8_UNORM;
@@ -102,7 +102,7 @@ bool zuToolkitResourceHolder::createTextures_(zuDevice* device, uint32_t width, 
   auto store = [this](int32_t index, zuGrab<zuTexture> texture) { textures_[index] = std::move(texture); };
 
   textureCreators_[0] = [this, device, pw, ph, store]() {
-    const zvkFormat format = depthFormat(device, pw, ph);
+    const zvkFormat format = depthStencilFormat(device, pw, ph);
     if (format == zvkFormat::UNDEFINED) {
       zuAssertionFailure("zvkFormat::UNDEFINED != depthTextureDesc.format", __FILE__, __LINE__);
       return;

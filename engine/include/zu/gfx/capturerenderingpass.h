@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zu/gfx/simplerenderingpass.h"
 #include "zu/pack/packfile.h"
 
 class zuDevice;
@@ -28,7 +29,7 @@ class zuTexture;
 class zuRenderBuffer;
 class zuTextureCopyTask;
 
-class zuCaptureRenderingPass {
+class zuCaptureRenderingPass : public zuSimpleRenderingPass {
 public:
   static constexpr size_t kPathCapacity = 512;
   static constexpr int32_t kCubeFaceCount = 6;
@@ -40,9 +41,24 @@ public:
   static constexpr const char* kToolsFolder = "app://../../bin/";
 
   zuCaptureRenderingPass();
-  virtual ~zuCaptureRenderingPass() = default;
+  ~zuCaptureRenderingPass() override = default;
   zuCaptureRenderingPass(const zuCaptureRenderingPass&) = delete;
   zuCaptureRenderingPass& operator=(const zuCaptureRenderingPass&) = delete;
+
+  // The camera and light values a rendering pass is given each frame (the view index is accepted and
+  // not used); the capture base keeps none of them, the deferred pass replaces every one.
+  virtual void setEye(const float /*eye*/[4], int32_t /*view*/) {}
+  virtual void setShadowSwitchA(uint8_t /*on*/) {}
+  virtual void setShadowSwitchB(uint8_t /*on*/) {}
+  virtual void setAim(const float /*aim*/[4], int32_t /*view*/) {}
+  virtual void setFieldOfView(float /*radians*/, int32_t /*view*/) {}
+  virtual void setUpVector(const float /*up*/[4], int32_t /*view*/) {}
+  virtual void setLightDirection(const float /*direction*/[4]) {}
+  virtual void setLightColor(const float /*color*/[4]) {}
+  virtual void setLightWord(int32_t /*word*/) {}
+  virtual void clearLights() {}
+  virtual void addPointLight(const float /*position*/[4], const float /*color*/[4], float /*priority*/,
+                             bool /*castsShadow*/, float /*distanceLimit*/, uint32_t /*cullingMask*/) {}
 
   // Turns buffer capture on into the directory with the extension (".dds" or ".png", with its dot)
   // and restarts the counter at 0; the first argument and the flag have no effect. A missing, empty
@@ -55,6 +71,7 @@ public:
   // nothing.
   virtual void requestCubeCapture(const char* basePath, bool runBaker);
   virtual bool isCubeCaptureDone() const { return !cubeCaptureRunning_; }
+  virtual void setCullingMask(uint32_t /*mask*/, int32_t /*view*/) {}
 
   // The baking script runs only in debug mode; off until the pass is told otherwise.
   void setDebugMode(bool on) { debugMode_ = on; }

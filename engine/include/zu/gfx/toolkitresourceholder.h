@@ -70,6 +70,9 @@ public:
   // The G-buffer's normal target: R8G8B8A8_SNORM, or R8G8B8A8_UNORM holding n x 0.5 + 0.5 on a device
   // that cannot render the signed form (ZU_GBUFFER_NORMAL_UNORM of the shaders' shared include).
   static zvkFormat gbufferNormalFormat(const zuDevice* device);
+  // The depth-stencil format of a width x height depth texture: D24_UNORM_S8_UINT where the device
+  // renders it, else D32_FLOAT_S8_UINT where the device supports that at the size, else UNDEFINED.
+  static zvkFormat depthStencilFormat(zuDevice* device, uint32_t width, uint32_t height);
 
   zuToolkitResourceHolder();
   ~zuToolkitResourceHolder() override;

@@ -31,6 +31,15 @@ public:
   zuTexture* src() const { return src_.get(); }
 
   bool initialized() const { return initialized_; }
+  void setInitialized(bool value) { initialized_ = value; }
+
+  // The rectangle of the source the task samples: offset and scale of the texture coordinates.
+  void setTexCoordRect(float offsetX, float offsetY, float scaleX, float scaleY) {
+    uvOffset_[0] = offsetX, uvOffset_[1] = offsetY;
+    uvScale_[0] = scaleX, uvScale_[1] = scaleY;
+  }
+  const float* uvOffset() const { return uvOffset_; }
+  const float* uvScale() const { return uvScale_; }
 
 protected:
   zuGrab<zuTexture> src_;

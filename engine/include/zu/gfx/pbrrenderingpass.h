@@ -1,0 +1,385 @@
+#pragma once
+
+// The deferred physically based rendering pass: everything it owns and how it comes into being and
+// goes away. The graphics manager constructs one, calls `initialize` with the settings record, hands
+// it the scene common resource holder, and at shutdown calls `terminate` before deleting it.
+//
+// Set-up creates: the GPU profiler (shared: see below), the command contexts (two single primaries,
+// groups of 8 secondary, 5 + 5 secondary, 8, 4 and 12 primary), 32 semaphores, the render-state set's
+// objects, the toolkit resource holder, the four per-cascade shadow blocks, the two alpha buffers over
+// double buffer 0, the temporary main buffer ("Tmp Main Buffer", with a clearing and a loading render
+// pass and a framebuffer), the occlusion buffer, each render path's history resources, the table of
+// 43 post-effect tasks (only the deferred resolver, slot 29, and the copy task, slot 7, initialised;
+// the others on first use), and it clears the shared render targets. The shared resource table the
+// drawables read is filled from those objects.
+//
+// Render paths: path 0 (id 0) is made by `initialize`; more are added, selected and removed by id.
+// Each path's depth textures follow the device's resizes through a resize listener that the pass
+// removes when the path goes and at `terminate`, so no listener outlives its pass.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "zu/gfx/buffer.h"
+#include "zu/gfx/capturerenderingpass.h"
+#include "zu/gfx/deviceobject.h"
+#include "zu/gfx/pbrrenderpath.h"
+#include "zu/gfx/pbrsharedresources.h"
+#include "zu/gfx/renderqueue.h"
+#include "zu/gfx/renderstateset.h"
+#include "zu/gfx/rendertarget.h"
+#include "zu/gfx/texture.h"
+#include "zu/zvk/zvk.h"
+
+class zuContext;
+class zuDevice;
+class zuDoubleBuffer;
+class zuGpuProfiler;
+class zuJobGroup;
+class zuLightManager;
+class zuModifierStack;
+class zuPrimitiveBox;
+class zuSceneCommonResourceHolder;
+class zuToolkitResourceHolder;
+class zuToolkitTask;
+
+// The argument of `initialize` (the graphics manager's values: 2048, 32, 0.5, 1280, 720).
+struct zuPBRRenderingPassInitInfo {
+  zuDevice* device = nullptr;
+  int32_t shadowMapSize = 0;   // shadow map width and height
+  int32_t cubeMapSize = 0;     // edge of an environment-capture cube face
+  float ssrScale = 0.0f;       // reflection resolution scale
+  int32_t width = 0;           // render size
+  int32_t height = 0;
+};
+
+// One entry of the texture-copy cache: a render target around an outside texture, with its last use.
+struct zuPBRTextureCopyEntry {
+  int32_t lastUse = 0;
+  zuGrab<zuTexture> texture;
+  zuDeviceObjectOwner<zuRenderTargetGroup> group;
+  zuDeviceObjectOwner<zuRenderPass> renderPass;
+};
+
+// The eleven counters of `getStatistics`.
+struct zuPBRRenderingStatistics {
+  uint32_t values[11] = {};
+};
+
+class zuPBRRenderingPass : public zuCaptureRenderingPass {
+public:
+  static constexpr int32_t kTaskCount = 43;
+  static constexpr int32_t kQueueSetCount = 5;      // entries 0-4 of the queue table
+  static constexpr int32_t kSingleQueueCount = 9;   // entries 5-13
+  static constexpr uint32_t kQueueCapacity = 10000;
+  static constexpr int32_t kSemaphoreCount = 32;
+  static constexpr int32_t kCullingViewCount = 4;
+  static constexpr int32_t kCascadeCount = 4;
+  static constexpr uint32_t kSingleShadowBlockSize = 96;
+  static constexpr uint32_t kPostEffectParamsSize = 3072;
+  static constexpr uint32_t kOcclusionCount = 1024;
+  static constexpr uint32_t kToneCurveResolution = 1024;
+  static constexpr uint32_t kMaxReserve = 65536;
+  // Task slots named by their users.
+  enum TaskSlot : int32_t {
+    kCopyTask = 7, kDenoiseTask = 8, kDofTask = 10, kFogTask = 16, kLightShaftTask = 25, kMotionBlurTask = 26,
+    kDeferredResolverTask = 29, kShadowColorCorrectorTask = 30, kToneCurveTask = 38, kVolumetricFogTask = 41,
+  };
+  // The stem of each slot's task, in slot order.
+  static const char* const kTaskTypes[kTaskCount];
+
+  // The smallest power of two not below min(size, 65536).
+  static uint32_t reserveSize(uint32_t size);
+
+  zuPBRRenderingPass();
+  ~zuPBRRenderingPass() override;
+  zuPBRRenderingPass(const zuPBRRenderingPass&) = delete;
+  zuPBRRenderingPass& operator=(const zuPBRRenderingPass&) = delete;
+
+  // ---- Life ---------------------------------------------------------------------------------------
+  // Stores the device and the holder values, reads the surface size, makes render path 0 (id 0, both
+  // flags set, the record's size) and runs the set-up; true.
+  bool initialize(const zuPBRRenderingPassInitInfo& info);
+  // Releases every GPU object and sub-object the set-up made; no path, task or toolkit holder is left.
+  bool terminate() override;
+
+  // ---- Rendering-pass interface -------------------------------------------------------------------
+  // Renders the current path (the full frame, or the light-weight one in render mode 1).
+  void execute(zuDevice* device, zuJobGroup* jobs) override;
+  void resize(zuDevice* device, uint32_t surfaceWidth, uint32_t surfaceHeight, uint32_t width,
+              uint32_t height) override;
+  void setRenderSize(zuDevice* device, uint32_t width, uint32_t height) override;
+
+  // ---- Camera and light values of the current path (the view index is accepted and not used) ----
+  void setEye(const float eye[4], int32_t view) override;
+  void setShadowSwitchA(uint8_t on) override;
+  void setShadowSwitchB(uint8_t on) override;
+  void setAim(const float aim[4], int32_t view) override;
+  void setFieldOfView(float radians, int32_t view) override;
+  void setUpVector(const float up[4], int32_t view) override;
+  void setLightDirection(const float direction[4]) override;
+  void setLightColor(const float color[4]) override;
+  void setLightWord(int32_t word) override;
+  void clearLights() override;
+  void addPointLight(const float position[4], const float color[4], float priority, bool castsShadow,
+                     float distanceLimit, uint32_t cullingMask) override;
+  void setCullingMask(uint32_t mask, int32_t view) override;
+
+  // ---- Render paths ----------------------------------------------------------------------------------
+  int32_t addRenderPath(zuDevice* device, bool ssrEnabled, bool velocityEnabled);
+  bool removeRenderPath(int32_t id);
+  bool selectRenderPath(zuDevice* device, int32_t id);
+  // The entry's path; null for an empty entry or an index outside the table.
+  zuPBRRenderPath* renderPath(size_t index) const;
+  size_t renderPathCount() const { return renderPaths_.size(); }
+  int32_t currentRenderPath() const { return currentRenderPath_; }
+
+  // ---- Other operations ------------------------------------------------------------------------------
+  void setSceneCommonResources(zuSceneCommonResourceHolder* holder);
+  zuSceneCommonResourceHolder* sceneCommonResources() const { return sceneCommonResources_; }
+  // The temporary main buffer's texture, else the device's back-buffer texture.
+  zuTexture* getOutputTexture(zuDevice* device);
+  zuRenderBuffer* getRenderTarget0();
+  zuTexture* getDepthTexture();
+  zuLightManager* getLightManager() const { return lightManager_.get(); }
+  const float* getLightDirection() const;
+  const float* getLightColor() const;
+  const zu::sg::zuMatrix* getPreviousViewMatrix() const;
+  void getStatistics(zuPBRRenderingStatistics* statistics) const;
+  void getEffectStatistics(int32_t* a, int32_t* b, int32_t* c) const;
+  uint32_t getToneCurveResolution() const { return kToneCurveResolution; }
+  void setToneCurve(zuDevice* device, const float* samples);
+  void setDepthOfField(int32_t quality, float focusPosition, float focusRange, float fadeWidth, float cocSize);
+  void setMotionBlurQuality(uint32_t quality);
+  uint32_t motionBlurQuality() const { return motionBlurQuality_; }
+  zuToolkitTask* getDenoiseTask();
+  zuToolkitTask* getFogTask();
+  zuToolkitTask* getLightShaftTask();
+  zuToolkitTask* getShadowColorCorrectorTask();
+  zuToolkitTask* getVolumetricFogTask();
+  // The slot's task, initialised on first use; null outside the table or before set-up.
+  zuToolkitTask* getTask(int32_t slot);
+  // The slot's task as it is (no initialisation).
+  zuToolkitTask* task(int32_t slot) const;
+
+  // Light forwards to the light manager.
+  void addAreaLight(const float transform[16], const float size[2], const float color[4], float priority,
+                    bool castsShadow, float distanceLimit, uint32_t cullingMask);
+  void addDecalLight(bool oneShot, const float transform[16], const float startSize[2], const float endSize[3],
+                     const float uvOffsetScale[4], float thickness, zuTexture* const textures[4],
+                     const uint32_t textureColors[4], float priority, uint32_t cullingMask, void* const* models,
+                     uint32_t modelCount);
+  void addGamePointLight(const float position[4], float radius, float innerRadius, const float color[4],
+                         float priority, bool castsShadow, uint32_t cullingMask);
+  void addProjectiveSpotLight(const float transform[16], float coneDegrees, const float color[4], zuTexture* texture,
+                              float priority, bool castsShadow, float distanceLimit, uint32_t cullingMask);
+  void addSpotLight(const float position[4], const float direction[4], float coneRadians, const float color[4],
+                    float priority, bool castsShadow, float distanceLimit, uint32_t cullingMask);
+  void addHemisphereLight(const float position[4], const float direction[4], const float color[4], float priority,
+                          bool castsShadow, float distanceLimit, float radius, uint32_t cullingMask);
+  void addIESLight(const float transform[16], const float color[4], zuTexture* profile, float priority,
+                   bool castsShadow, float distanceLimit, uint32_t cullingMask);
+  // The camera's point-light and IES shadow switches, which keep the casts-shadow flag of the forwards.
+  void setLightShadowSwitches(bool pointLightShadows, bool iesShadows);
+
+  // ---- Read-back ---------------------------------------------------------------------------------------
+  zuDevice* device() const { return device_; }
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+  uint32_t surfaceWidth() const { return surfaceWidth_; }
+  uint32_t surfaceHeight() const { return surfaceHeight_; }
+  uint32_t reserveWidth() const { return reserveWidth_; }
+  uint32_t reserveHeight() const { return reserveHeight_; }
+  int32_t shadowMapSize() const { return shadowMapSize_; }
+  uint32_t cubeFaceSize() const { return cubeFaceSize_; }
+  float ssrScale() const { return ssrScale_; }
+  zuToolkitResourceHolder* toolkitResources() const { return toolkitResources_.get(); }
+  zuRenderStateSet& renderStates() { return renderStates_; }
+  zuPBRSharedResources& sharedResources() { return sharedResources_; }
+  zuGpuProfiler* gpuProfiler() const { return gpuProfiler_; }
+  zuRenderQueueSet* queueSet(int32_t index) const;   // entries 0-4
+  zuRenderQueue* queue(int32_t entry) const;         // entries 5-13
+  zuCullingView& cullingView(int32_t index) { return cullingViews_[index]; }
+  zuContext* contextA() const { return contextA_.get(); }
+  zuContext* contextB() const { return contextB_.get(); }
+  // The G-buffer jobs record on the 8 secondary contexts.
+  zuContext* gbufferContext(int32_t index) const { return secondaryContexts8_[index].get(); }
+  zuContext* mainContext(int32_t index) const { return mainContexts_[index].get(); }
+  zvkSemaphoreData* semaphore(int32_t index) const { return semaphores_[index]; }
+  zuTexture* tmpMainBuffer() const { return tmpMainBuffer_.get(); }
+  zuFramebuffer* tmpMainFramebuffer() const { return tmpMainFramebuffer_.get(); }
+  zuRenderPass* tmpMainLoadPass() const { return tmpMainLoadPass_.get(); }
+  zuRenderPass* tmpMainClearPass() const { return tmpMainClearPass_.get(); }
+  zuRenderTargetGroup* tmpMainGroup() const { return tmpMainGroup_.get(); }
+  zuBuffer* occlusionBuffer() const { return occlusionBuffer_.get(); }
+  const std::vector<uint32_t>& occlusionMirror() const { return occlusionMirror_; }
+  zuRenderBuffer* alphaBuffer(int32_t index) const { return alphaBuffers_ ? &alphaBuffers_[index] : nullptr; }
+  zuConstantBuffer* singleShadowConstants(int32_t cascade) const { return singleShadowConstants_[cascade].get(); }
+  bool ssrHistoryReset() const { return ssrHistoryReset_ != 0; }
+  bool historyReset() const { return historyReset_ != 0; }
+  void setSsrHistoryReset(bool on) { ssrHistoryReset_ = on ? 1 : 0; }
+  void setHistoryReset(bool on) { historyReset_ = on ? 1 : 0; }
+  uint8_t shadowSwitchA() const { return shadowSwitchA_; }
+  uint8_t shadowSwitchB() const { return shadowSwitchB_; }
+  float fieldOfView() const { return fieldOfView_; }
+  uint32_t renderMode() const { return renderMode_; }
+  void setRenderMode(uint32_t mode) { renderMode_ = mode; }
+  uint32_t rendererWord() const { return rendererWord_; }
+  void setRendererWord(uint32_t word) { rendererWord_ = word; }
+  const uint8_t* postEffectParams() const { return postEffectParams_; }
+  const float* ssaoSettings() const { return ssaoSettings_; }
+  const std::unordered_map<uint32_t, std::unique_ptr<zuPBRTextureCopyEntry>>& textureCache() const {
+    return textureCache_;
+  }
+
+protected:
+  // ---- Set-up steps ------------------------------------------------------------------------------------
+  bool setup_(zuDevice* device, uint32_t width, uint32_t height);
+  void createTasks_();
+  void releaseTasks_();
+  void createTmpMainBuffer_(zuDevice* device);
+  void updateSharedResources_(zuDevice* device);
+  void clearRenderTargets_(zuDevice* device);
+  void acquireGpuProfiler_(zuDevice* device);
+  void releaseGpuProfiler_();
+
+  // ---- Render path resources ---------------------------------------------------------------------------
+  void setupRenderPathResources_(zuDevice* device, size_t index);
+  void resetRenderPathDefaults_(size_t index);
+  void releaseRenderPathResources_(zuPBRRenderPath* path);
+  // The resize listener's work for the path in entry `index`: grows its depth textures to the reserve
+  // of the new size, never shrinking them; an empty entry is left alone.
+  void growRenderPathDepth_(size_t index, uint32_t width, uint32_t height);
+  void removeResizeListener_(zuPBRRenderPath* path);
+  // The current path, or null when its entry is empty.
+  zuPBRRenderPath* currentPath_() const;
+
+  // ---- Capture hooks -------------------------------------------------------------------------------------
+  zuTextureCopyTask* captureCopyTask_() override;
+  void captureRenderSize_(uint32_t size[2]) const override;
+  uint32_t captureCubeFaceSize_() const override { return cubeFaceSize_; }
+  zuRenderBuffer* captureCubeFaceTarget_(int32_t face) override;
+  zuTexture* captureOutputTexture_(zuDevice* device) override { return getOutputTexture(device); }
+
+  zuDevice* device_ = nullptr;
+
+  // Command contexts (levels: 0 primary, 1 secondary).
+  zuDeviceObjectOwner<zuContext> contextA_, contextB_;
+  zuDeviceObjectOwner<zuContext> secondaryContexts8_[8];
+  zuDeviceObjectOwner<zuContext> secondaryContexts5A_[5];
+  zuDeviceObjectOwner<zuContext> secondaryContexts5B_[5];
+  zuDeviceObjectOwner<zuContext> primaryContexts8_[8];
+  zuDeviceObjectOwner<zuContext> primaryContexts4_[4];
+  zuDeviceObjectOwner<zuContext> mainContexts_[12];
+  zvkSemaphoreData* semaphores_[kSemaphoreCount] = {};
+
+  // References taken from the toolkit holder at set-up.
+  zuGrab<zuTexture> randomTexture_;     // texture 1
+  zuGrab<zuTexture> randomTexture3D_;   // texture 2
+  zuGrab<zuTexture> lensDirtTexture_;   // texture 8
+  zuGrab<zuTexture> blackTexture_;      // texture 9
+  zuGrab<zuTexture> whiteTexture_;      // texture 12
+  zuGrab<zuTexture> depthTexture_;      // texture 0, the scene depth
+  zuDoubleBuffer* doubleBuffers_[7] = {};
+  zuGrab<zuConstantBuffer> everyFrameConstants_;   // constant buffer 0
+  zuGrab<zuConstantBuffer> shadowConstants_;       // 1
+  zuGrab<zuConstantBuffer> postEffectConstants_;   // 3
+  zuGrab<zuConstantBuffer> dofConstants_;          // 5
+  zuGrab<zuConstantBuffer> singleShadowConstants_[kCascadeCount];   // the pass's own, 96 bytes each
+
+  // Alpha objects are drawn into the two colour textures of double buffer 0.
+  std::unique_ptr<zuRenderBuffer[]> alphaBuffers_;
+
+  // The render-queue table: entries 0-4 queue sets, 5-13 single queues.
+  std::unique_ptr<zuRenderQueueSet> queueSets_[kQueueSetCount];
+  std::unique_ptr<zuRenderQueue> queues_[kSingleQueueCount];
+
+  zuRenderStateSet renderStates_;
+  zuSceneCommonResourceHolder* sceneCommonResources_ = nullptr;   // not owned
+
+  uint8_t postEffectParams_[kPostEffectParamsSize] = {};
+
+  // The box drawers are not built yet: these stay null until they are.
+  zuPrimitiveBox* boxA_ = nullptr;
+  zuPrimitiveBox* boxB_ = nullptr;
+  std::vector<zuPrimitiveBox*> boxes_;
+
+  // Sizes.
+  uint32_t width_ = 0, height_ = 0;
+  uint32_t surfaceWidth_ = 0, surfaceHeight_ = 0;
+  uint32_t reserveWidth_ = 0, reserveHeight_ = 0;
+
+  // Pass parameters (the renderer overwrites most of them before every frame).
+  float fieldOfView_ = 0.7853982f;
+  float zNear_ = 0.01f;
+  float zFar_ = 1000.0f;
+  int32_t frameTicks_ = 2000;
+  int32_t viewKind_ = 0;
+  float iblExposure_ = 0.5f;
+  float iblReflectionIntensity_ = 1.0f;
+  float iblAmbientIntensity_ = 1.0f;
+  float displayGamma_ = 2.2f;
+  float bloomBrightMax_ = 4000.0f;
+  float sssWidth_ = 0.00125f;
+  float sssBlurLimit_ = 0.01f;
+  float motionBlurShutterAngle_ = 180.0f;
+  int32_t motionBlurSampleCount_ = 15;
+  float shadowBlurLimit_ = 0.01f;
+  float shadowBlurWidth_ = 0.005f;
+  float shadowBiasScale_ = 0.001f;
+  uint8_t shadowsEnabled_ = 1;
+  uint8_t singleShadowMap_ = 0;
+  int32_t shadowFilterType_ = 0;
+  float softShadowMipBase_ = 0.0f;
+  float softShadowExponentScale_ = 10.0f;
+  float momentParameter_ = 0.25f;
+  float momentEpsilon_ = 1e-8f;
+  uint8_t rimLightSwitches_[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  int32_t shadowMapSize_ = 512;
+  uint32_t cubeFaceSize_ = 2048;
+  float ssrScale_ = 0.5f;
+  float ssaoSettings_[8] = {1.0f, 1.0f, 1.0f, 15.0f, 0.3f, 0.1f, 1.0f, 1.0f};
+  uint8_t shadowSwitchA_ = 0, shadowSwitchB_ = 0;
+  uint32_t motionBlurQuality_ = 0;
+  bool pointLightShadows_ = false, iesShadows_ = false;
+  uint8_t ssrHistoryReset_ = 0;
+  uint8_t historyReset_ = 0;
+
+  // The modifier stack is not built yet: it stays null until it is.
+  zuModifierStack* modifierStack_ = nullptr;
+  std::unique_ptr<zuLightManager> lightManager_;
+  zuPBRSharedResources sharedResources_{};
+  zuCullingView cullingViews_[kCullingViewCount];
+
+  // The temporary main buffer.
+  zuGrab<zuTexture> tmpMainBuffer_;
+  zuDeviceObjectOwner<zuRenderTargetGroup> tmpMainGroup_;
+  zuDeviceObjectOwner<zuRenderPass> tmpMainLoadPass_;    // keeps the contents (the first render pass)
+  zuDeviceObjectOwner<zuRenderPass> tmpMainClearPass_;   // clears them (the second)
+  zuDeviceObjectOwner<zuFramebuffer> tmpMainFramebuffer_;
+
+  zuGrab<zuBuffer> occlusionBuffer_;
+  std::vector<uint32_t> occlusionMirror_;
+  // Objects the frame steps make; released by terminate.
+  zuGrab<zuDeviceResource> frameObjects_[3];
+
+  std::unique_ptr<zuToolkitTask> tasks_[kTaskCount];
+
+  std::vector<std::unique_ptr<zuPBRRenderPath>> renderPaths_;
+  int32_t currentRenderPath_ = 0;
+  std::atomic<int32_t> renderPathIdCounter_{0};
+  int32_t currentView_ = 0;
+
+  std::unordered_map<uint32_t, std::unique_ptr<zuPBRTextureCopyEntry>> textureCache_;
+
+  zuGpuProfiler* gpuProfiler_ = nullptr;
+  bool ownsProfilerShare_ = false;   // counted among the passes that share the profiler
+  std::unique_ptr<zuToolkitResourceHolder> toolkitResources_;
+
+  uint32_t renderMode_ = 0;
+  uint32_t rendererWord_ = 0;
+  int32_t effectUpdateCounter_ = 128;
+};
