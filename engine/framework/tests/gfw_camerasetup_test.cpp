@@ -114,8 +114,8 @@ TEST_F(CameraSetup, TheStepsWriteInTheirOrder) {
   run();
   const std::vector<std::vector<std::string>> steps = {
       {"beginFrameSetUp"},
-      {"setFieldOfView", "setClipDistances", "setEyePosition", "setTargetPosition", "setUpVector", "setCullingMask"},
-      {"setMainLightDirection", "setMainLightColor", "setLightMask"},
+      {"setFieldOfView", "setClipDistances", "setEye", "setAim", "setUpVector", "setCullingMask"},
+      {"setLightDirection", "setLightColor", "setLightWord"},
       {"setRimLight", "setRimLightSwitches"},
       {"setImageBasedLighting"},
       {"setLightIntensityScales"},
@@ -191,7 +191,7 @@ TEST_F(CameraSetup, EachStepHandsItsValuesOver) {
          EXPECT_FLOAT_EQ(o.r.znear, 0.25f);
          EXPECT_FLOAT_EQ(o.r.zfar, 400.0f);
          EXPECT_EQ(xyz(o.r.eye), (std::vector<float>{1, 2, 3}));
-         EXPECT_EQ(xyz(o.r.target), (std::vector<float>{4, 5, 6}));
+         EXPECT_EQ(xyz(o.r.aim), (std::vector<float>{4, 5, 6}));
          EXPECT_EQ(xyz(o.r.up), (std::vector<float>{0, 0, 1}));
          EXPECT_EQ(o.r.cullingMask, 0x5u);
        }},
@@ -205,7 +205,7 @@ TEST_F(CameraSetup, EachStepHandsItsValuesOver) {
          EXPECT_EQ(v(o.r.lightDirection, 3), (std::vector<float>{1, -2, 3}));
          EXPECT_EQ(v(o.r.lightColor, 3), (std::vector<float>{0.5f, 0.25f, 1}));
          EXPECT_FLOAT_EQ(o.r.lightIntensity, 3.0f);
-         EXPECT_EQ(o.r.lightMask, 0xFFFFFFFFu);
+         EXPECT_EQ(o.r.lightWord, 0xFFFFFFFFu);
        }},
       {"4 rim light",
        [](Inputs& in) {

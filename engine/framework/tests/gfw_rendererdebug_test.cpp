@@ -250,8 +250,8 @@ TEST_F(RendererDebug, LightGizmoFrameMatchesItsReference) {
   pass->setRimLight(rim, 1.5f, 5.0f, 0.0f, 30.0f);
   pass->setRimLightSwitches(rimSwitches);
   const float mainLight[3] = {0.3f, -1.0f, 0.2f}, mainColour[3] = {1.0f, 0.6f, 0.2f};
-  pass->setMainLightDirection(mainLight);
-  pass->setMainLightColor(mainColour, 1.0f);
+  pass->setLightDirection(mainLight);
+  pass->setLightColor(mainColour, 1.0f);
   zu::amf::zuSceneBounds bounds{{-5, 0, -5, 1}, {5, 2, 5, 1}, {}};
   bounds.children.push_back({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, 0, 0, 1}, {-0.5f, 0, -0.5f, 1}, {0.5f, 1, 0.5f, 1}});
   bounds.children.push_back({{2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, 0, -3, 1}, {-0.5f, 0, -0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}});

@@ -54,16 +54,16 @@ void zuApplyCameraParameters(const zuCameraSetupTarget& target, const zuRenderer
   // 2. Camera.
   pass->setFieldOfView(camera.vfov());
   pass->setClipDistances(p.cameraNearClip, p.cameraFarClip);
-  pass->setEyePosition(camera.eye());
-  pass->setTargetPosition(camera.aim());
+  pass->setEye(camera.eye());
+  pass->setAim(camera.aim());
   pass->setUpVector(camera.upVector());
   pass->setCullingMask(camera.cullingMask());
 
   // 3. Main light.
-  pass->setMainLightDirection(p.lightDirection);
-  pass->setMainLightColor(p.lightColor,
-                          p.lightIntensity * p.globalLightIntensity * p.directionalLightIntesnsityScale);
-  pass->setLightMask(0xFFFFFFFFu);
+  pass->setLightDirection(p.lightDirection);
+  pass->setLightColor(p.lightColor,
+                      p.lightIntensity * p.globalLightIntensity * p.directionalLightIntesnsityScale);
+  pass->setLightWord(0xFFFFFFFFu);
 
   // 4. Rim light.
   const float rim[4] = {p.rimLightColor[0], p.rimLightColor[1], p.rimLightColor[2], p.rimLightIntensity};

@@ -165,14 +165,14 @@ void zuRecordingPassSetup::setClipDistances(float znear, float zfar) {
   record_.zfar = zfar;
 }
 
-void zuRecordingPassSetup::setEyePosition(const zuVector& eye) {
-  note("setEyePosition");
+void zuRecordingPassSetup::setEye(const zuVector& eye) {
+  note("setEye");
   record_.eye = eye;
 }
 
-void zuRecordingPassSetup::setTargetPosition(const zuVector& target) {
-  note("setTargetPosition");
-  record_.target = target;
+void zuRecordingPassSetup::setAim(const zuVector& aim) {
+  note("setAim");
+  record_.aim = aim;
 }
 
 void zuRecordingPassSetup::setUpVector(const zuVector& up) {
@@ -185,20 +185,20 @@ void zuRecordingPassSetup::setCullingMask(uint32_t mask) {
   record_.cullingMask = mask;
 }
 
-void zuRecordingPassSetup::setMainLightDirection(const float direction[3]) {
-  note("setMainLightDirection");
+void zuRecordingPassSetup::setLightDirection(const float direction[3]) {
+  note("setLightDirection");
   copyFloats(record_.lightDirection, direction);
 }
 
-void zuRecordingPassSetup::setMainLightColor(const float color[3], float intensity) {
-  note("setMainLightColor");
+void zuRecordingPassSetup::setLightColor(const float color[3], float intensity) {
+  note("setLightColor");
   copyFloats(record_.lightColor, color);
   record_.lightIntensity = intensity;
 }
 
-void zuRecordingPassSetup::setLightMask(uint32_t mask) {
-  note("setLightMask");
-  record_.lightMask = mask;
+void zuRecordingPassSetup::setLightWord(uint32_t word) {
+  note("setLightWord");
+  record_.lightWord = word;
 }
 
 void zuRecordingPassSetup::setRimLight(const float colorStrength[4], float ringRadius, float ringDistance,

@@ -117,15 +117,15 @@ public:
   // Camera.
   virtual void setFieldOfView(float vfov) = 0;
   virtual void setClipDistances(float znear, float zfar) = 0;
-  virtual void setEyePosition(const zuVector& eye) = 0;
-  virtual void setTargetPosition(const zuVector& target) = 0;
+  virtual void setEye(const zuVector& eye) = 0;
+  virtual void setAim(const zuVector& aim) = 0;
   virtual void setUpVector(const zuVector& up) = 0;
   virtual void setCullingMask(uint32_t mask) = 0;
 
   // Main light, rim light, image-based lighting, the light manager's intensity scales.
-  virtual void setMainLightDirection(const float direction[3]) = 0;
-  virtual void setMainLightColor(const float color[3], float intensity) = 0;
-  virtual void setLightMask(uint32_t mask) = 0;
+  virtual void setLightDirection(const float direction[3]) = 0;
+  virtual void setLightColor(const float color[3], float intensity) = 0;
+  virtual void setLightWord(uint32_t word) = 0;
   virtual void setRimLight(const float colorStrength[4], float ringRadius, float ringDistance, float lookAtOffset,
                            float ringAngle) = 0;
   virtual void setRimLightSwitches(const bool switches[8]) = 0;

@@ -74,13 +74,13 @@ struct zuPassSetupRecord {
   uint32_t cameraChanges = 0;
 
   float vfov = 0, znear = 0, zfar = 0;
-  zuVector eye{}, target{}, up{};
+  zuVector eye{}, aim{}, up{};
   uint32_t cullingMask = 0;
 
   float lightDirection[3] = {};
   float lightColor[3] = {};
   float lightIntensity = 0;
-  uint32_t lightMask = 0;
+  uint32_t lightWord = 0;
   float rimLight[4] = {};
   float rimRing[4] = {};           // radius, distance, look-at offset, angle
   bool rimSwitches[8] = {};
@@ -147,13 +147,13 @@ public:
   void setCameraChanged() override;
   void setFieldOfView(float vfov) override;
   void setClipDistances(float znear, float zfar) override;
-  void setEyePosition(const zuVector& eye) override;
-  void setTargetPosition(const zuVector& target) override;
+  void setEye(const zuVector& eye) override;
+  void setAim(const zuVector& aim) override;
   void setUpVector(const zuVector& up) override;
   void setCullingMask(uint32_t mask) override;
-  void setMainLightDirection(const float direction[3]) override;
-  void setMainLightColor(const float color[3], float intensity) override;
-  void setLightMask(uint32_t mask) override;
+  void setLightDirection(const float direction[3]) override;
+  void setLightColor(const float color[3], float intensity) override;
+  void setLightWord(uint32_t word) override;
   void setRimLight(const float colorStrength[4], float ringRadius, float ringDistance, float lookAtOffset,
                    float ringAngle) override;
   void setRimLightSwitches(const bool switches[8]) override;
