@@ -70,17 +70,21 @@ TEST(LayerTable, NamesListsAndNumbers) {
     uint32_t mask;
     const char* warning;   // the element named in a warning, or null
   };
+  // "#n" items name layers 0 to 31 by number; any other "#" item is an unknown name.
   for (const MaskCase& c : {MaskCase{"ground;#3", 0b1010u, nullptr}, {"ground;", 0b1010u, nullptr},
-                            {"sky", 0b10u, nullptr}, {"#35", 0b1000u, nullptr}, {"", 0u, nullptr},
-                            {"water;ground", 0b10u, "water"}}) {
+                            {"sky", 0b10u, nullptr}, {"", 0u, nullptr}, {"water;ground", 0b10u, "water"},
+                            {"ground;sky;#5", 0b100010u, nullptr}, {"#0;#31", 0x80000001u, nullptr},
+                            {"#35", 0u, "#35"}, {"#32", 0u, "#32"}, {"#-1", 0u, "#-1"},
+                            {"#4294967301", 0u, "#4294967301"}, {"#99999999999999999999999", 0u, "#99999999999999999999999"},
+                            {"#2x;ground", 0b10u, "#2x"}, {"#;ground", 0b10u, "#"}, {" ground", 0u, " ground"}}) {
     CapturedLog log;
-    EXPECT_EQ(table.maskOf(c.text), c.mask) << c.text;
+    EXPECT_EQ(table.getLayerMask(c.text), c.mask) << c.text;
     EXPECT_EQ(log.startingWith("レイヤーテーブル").size(), c.warning ? 1u : 0u) << c.text;
     if (c.warning) {
       EXPECT_EQ(log.count(zuLOG_WARN, unknownLayerLine(c.warning)), 1) << c.text;
     }
   }
-  EXPECT_EQ(table.maskOf(nullptr), 0u);
+  EXPECT_EQ(table.getLayerMask(nullptr), 0u);
 }
 
 TEST(LayerTable, WithoutLayersOnlyNumbersResolve) {
@@ -102,7 +106,7 @@ TEST(LayerTable, WithoutLayersOnlyNumbersResolve) {
     EXPECT_EQ(table.indexOf(zuKey("#12")), 12) << c.what;
     EXPECT_EQ(table.indexOf(zuKey("a")), -1) << c.what;
     EXPECT_EQ(table.indexOf(zuKey("")), -1) << c.what;
-    EXPECT_EQ(table.maskOf("a;#2"), 0b100u) << c.what;
+    EXPECT_EQ(table.getLayerMask("a;#2"), 0b100u) << c.what;
   }
   EXPECT_EQ(tovGetLayerIndexByName("#4"), -1);   // no table lives any more
 }

@@ -113,7 +113,7 @@ TEST_F(Camera2Test, CullingBitsByLayerName) {
   EXPECT_TRUE(camera_->getCullingBitByName("sky"));
   EXPECT_FALSE(camera_->getCullingBitByName("water"));
   // A mask from a layer list ('#N' items and names).
-  camera_->setCullingMask(layers_->maskOf("ground;#6"));
+  camera_->setCullingMask(layers_->getLayerMask("ground;#6"));
   EXPECT_EQ(camera_->cullingMask(), 0x42u);
   EXPECT_TRUE(camera_->getCullingBitByName("ground"));
   EXPECT_FALSE(camera_->getCullingBitByName("sky"));

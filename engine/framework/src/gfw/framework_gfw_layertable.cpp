@@ -1,5 +1,6 @@
 #include "zu/gfw/layertable.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,15 @@ void warnUnknown(const char* name) { zuLogWarn("レイヤーテーブルにレ�
 // The number after '#' as atoi reads it ("#x" is 0), without atoi's undefined overflow: a number
 // beyond 32 bits keeps its low 32 bits.
 int32_t layerNumber(const char* digits) { return static_cast<int32_t>(std::strtoll(digits, nullptr, 10)); }
+
+// A list item's "#n": the whole text after '#' a decimal number of a layer, 0 to 31; -1 otherwise.
+int32_t listedLayerNumber(const char* digits) {
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(digits, &end, 10);
+  if (end == digits || *end != '\0' || errno == ERANGE || n < 0 || n > 31) return -1;
+  return static_cast<int32_t>(n);
+}
 
 }  // namespace
 
@@ -52,7 +62,7 @@ int32_t zuLayerTableImpl::indexOf(const zuKey& key) {
   return -1;
 }
 
-uint32_t zuLayerTableImpl::maskOf(const char* text) {
+uint32_t zuLayerTableImpl::getLayerMask(const char* text) {
   if (!text || !*text) return 0;
   uint32_t mask = 0;
   const char* start = text;
@@ -60,7 +70,7 @@ uint32_t zuLayerTableImpl::maskOf(const char* text) {
     const char* end = std::strchr(start, ';');
     const size_t length = end ? size_t(end - start) : std::strlen(start);
     const std::string element(start, length);
-    const int32_t index = element[0] == '#' ? layerNumber(element.c_str() + 1)
+    const int32_t index = element[0] == '#' ? listedLayerNumber(element.c_str() + 1)
                                             : indexOf(zuKey::fromHash(length ? zuCrc32(start, length) : 0));
     if (index < 0)
       warnUnknown(element.c_str());

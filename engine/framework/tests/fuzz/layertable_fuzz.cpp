@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
   return gfx::fuzz::loop(argc, argv, seeds, [&](const std::vector<uint8_t>& input) {
     zu::gfw::zuLayerTableImpl table(framework::fuzz::packOf(input));
     for (const char* name : {"a", "b", "c", "d", "", "#5", "missing"}) table.indexOf(zuKey(name));
-    table.maskOf("a;b;;#40;c;missing;");
+    table.getLayerMask("a;b;;#40;c;missing;");
   });
 }

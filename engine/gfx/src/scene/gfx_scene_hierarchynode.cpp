@@ -74,7 +74,7 @@ void zuHierarchyNode::init(const zuNodeHeader* header, int32_t jointGroup) {
       if (index >= 0) layerIndex_ = index;
     }
     if (const char* cull = header->text(header->cullMask)) {
-      const uint32_t mask = layers->maskOf(cull);
+      const uint32_t mask = layers->getLayerMask(cull);
       if (mask != 0) layerMask_ = int32_t(mask);
     }
   }

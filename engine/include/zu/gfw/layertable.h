@@ -20,8 +20,9 @@ public:
 
   // The layer's index, or -1 (with a warning when the key has a text) for a name not in the table.
   virtual int32_t indexOf(const zuKey& key) = 0;
-  // The mask of a ';'-separated list of layer names: bit (index mod 32) of every known layer.
-  virtual uint32_t maskOf(const char* text) = 0;
+  // The mask of a ';'-separated list of layer names and "#n" items (n a layer number 0 to 31): bit
+  // (index mod 32) of every known layer. Other items are unknown names, skipped with a warning.
+  virtual uint32_t getLayerMask(const char* text) = 0;
 
 protected:
   zuLayerTable() { zuStonPtr<zuLayerTable>::set(this); }
@@ -39,7 +40,7 @@ public:
   explicit zuLayerTableImpl(zuMemoryBuffer::Handle pack);
 
   int32_t indexOf(const zuKey& key) override;
-  uint32_t maskOf(const char* text) override;
+  uint32_t getLayerMask(const char* text) override;
 
   bool hasLayers() const { return layers_.cursor() != nullptr; }
 
