@@ -315,9 +315,13 @@ TEST_F(PresetOnCamera, TheKeyLoadsANamedPresetOnce) {
   EXPECT_EQ(p->cameraNearClip, 0.5f);
   EXPECT_STREQ(fx_->pendingIblName().str(), "");
   EXPECT_STREQ(fx_->presetName().str(), "soft");
-  // A name without a file changes nothing but the key.
+  // A name without a file changes nothing and is not kept: set again once its file exists, it loads.
   fx_->setProperty(zuKey("preset"), text("missing"));
   EXPECT_EQ(p->exposure, 2.0f);
+  EXPECT_EQ(presetKey(), "soft");
+  ws_.write("presets/missing.yaml", "exposure: 3\n");
+  fx_->setProperty(zuKey("preset"), text("missing"));
+  EXPECT_EQ(p->exposure, 3.0f);
   EXPECT_EQ(presetKey(), "missing");
 }
 
@@ -331,6 +335,7 @@ TEST_F(PresetOnCamera, PathsFromDataAreRefused) {
     CapturedLog log;
     fx_->setProperty(zuKey("preset"), text(name.c_str()));
     EXPECT_EQ(fx_->parameters()->exposure, 2.5f) << name;
+    EXPECT_EQ(presetKey(), "") << name;   // stored nowhere
     EXPECT_EQ(log.startingWith("<zuPostEffectPiece::loadPreset()> refused preset name '").size(), 1u) << name;
   }
   zu::gfw::setDefaultCameraPreset(hostPath.c_str());

@@ -52,16 +52,25 @@ bool zuPostEffectPiece::loadPresetFile(const char* path, zu::gfw::zuRendererSett
 }
 
 void zuPostEffectPiece::setPreset(const char* name) {
-  const zuInternedString previous = params_->presetName;
-  params_->presetName = name && *name ? zuInternedString(name) : zuInternedString();
-  if (params_->presetName.hash() == previous.hash()) return;
-  if (name && *name) {
-    // A name from data names a preset; a path is only the one the host chose with loadSettings.
-    if (!zu::gfw::zuIsBarePresetName(name) && name == zu::gfw::getDefaultCameraPreset() && zuPath::isFile(name))
-      loadPresetFile(name, nullptr);
-    else
-      loadPreset(name, nullptr);
+  const size_t length = name ? std::strlen(name) : 0;
+  if (length == 0) {
+    params_->presetName = zuInternedString();
+    return;
   }
+  if (zuCrc32(name, length) == params_->presetName.hash()) return;   // the same preset: not loaded again
+  // A name from data names a preset; a path is only the one the host chose with loadSettings. A name
+  // that is refused, or names no readable file, is not stored: set again, it loads once the file is there.
+  std::string path;
+  if (!zu::gfw::zuIsBarePresetName(name) && name == zu::gfw::getDefaultCameraPreset() && zuPath::isFile(name))
+    path = name;
+  else
+    path = zu::gfw::zuPresetPathOf(name);
+  if (path.empty()) return;
+  if (!zuPath::isFile(path.c_str()) || !loadPresetFile(path.c_str(), nullptr)) {
+    zuLogWarn("<zuPostEffectPiece::setPreset()> no preset file for '%s' (%s): not set", name, path.c_str());
+    return;
+  }
+  params_->presetName = zuInternedString(name);
   params_->presetApplied = 1;
 }
 

@@ -79,7 +79,8 @@ public:
   // settings), the pending IBL name and tone curve; the camera's clip distances follow the block.
   // False, with nothing changed, when the file could not be read.
   bool loadPresetFile(const char* path, zu::gfw::zuRendererSettings* rendererSettings);
-  // What the "zuCAMERA_PRESET" key stores: the name, loaded when it differs from the one before.
+  // What the "zuCAMERA_PRESET" key stores: a name that differs from the one before is loaded and
+  // kept; one that is refused or names no readable preset file is neither ("" clears the name).
   void setPreset(const char* name);
   // A model camera's parameter list: its preset (or the default preset) first, then the values of
   // this piece's properties that it names.
