@@ -16,6 +16,7 @@
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/layertable.h"
+#include "zu/pack/packwriter.h"
 #include "zu/sg/propertydatabase.h"
 #include "zu/sg/transformpiece.h"
 #include "zu/tov/camera.h"
@@ -130,6 +131,17 @@ TEST_F(Camera2Test, TextsAndSettings) {
   camera_->setName("front");
   EXPECT_STREQ(camera_->name(), "front");
   EXPECT_EQ(camera_->preset(), "");
+  // The switches are the post-effect piece's keys.
+  EXPECT_TRUE(camera_->isSkyDomeEnable());
+  EXPECT_FALSE(camera_->isSSREnable());
+  camera_->setSSREnable(true);
+  camera_->setSkyDomeEnable(false);
+  camera_->setGammaEnable(false);
+  EXPECT_TRUE(camera_->isSSREnable());
+  EXPECT_FALSE(camera_->isSkyDomeEnable());
+  EXPECT_TRUE(block()->enableSSRefrection);
+  EXPECT_FALSE(block()->enableSky);
+  EXPECT_FALSE(block()->enableGamma);
 
   zuGrab<zuNode> bare = zuNode::create();
   zuGrab<zuCameraPiece> alone = zuCameraPiece::create();
@@ -218,6 +230,44 @@ TEST_F(CameraNodes, MadeUnderTheSceneRootAndMadeCurrent) {
   tovFrameLockGuard frame(in_);
   EXPECT_EQ(renderer->getCurrentCamera(), nullptr);
   renderer->setCurrentCamera(nullptr);
+}
+
+// Camera keys through the flat property functions, on the camera's post-effect piece.
+TEST_F(CameraNodes, CameraKeysByTheFlatFunctions) {
+  tovHandleData* node = nullptr;
+  ASSERT_EQ(tovCreateNode(in_, 1, &node), tovSUCCESS);
+  tov::Piece* piece = tovHandle_node(node)->_getPieceByTypeImpl(tov::POST_EFFECT_PIECE);
+  ASSERT_NE(piece, nullptr);
+  tovHandleData* fx = tovHandleOf(in_, tovResourceKind::ANYTHING, reinterpret_cast<zuMatter*>(piece), false);
+  const zuPackVar threshold = zuPackVar::fromWriter([](zuPackWriter& w) { w.writeFloat(3.5f); });
+  const zuPackVar on = zuPackVar::fromWriter([](zuPackWriter& w) { w.writeBool(true); });
+  struct Row {
+    const char* key;
+    const zuPackVar* value;   // null: a null pack
+    tovStatus status;
+  };
+  const Row writes[] = {
+      {".zuCAMERA_BLOOM_THRESHOLD", &threshold, tovSUCCESS},   {".zuCAMERA_BLOOM_THRESHOLD", nullptr, tovERROR_INVALID_ARGS},
+      {".zuCAMERA_NO_SUCH_KEY", &threshold, tovERROR_NOT_FOUND}, {".zuCAMERA_SSAO_ENABLE", &on, tovERROR_NOT_FOUND},
+      {".enableSSR", &on, tovSUCCESS},
+  };
+  for (const Row& r : writes)
+    EXPECT_EQ(tovSetPropertyValue(fx, r.key, r.value ? r.value->cursor() : nullptr), r.status) << r.key;
+  EXPECT_EQ(tovSetPropertyValue(nullptr, ".enableSSR", on.cursor()), tovERROR_NOT_FOUND);
+
+  tov::Memory* out = nullptr;
+  ASSERT_EQ(tovGetPropertyValue(fx, ".zuCAMERA_BLOOM_THRESHOLD", &out), tovSUCCESS);
+  EXPECT_EQ(zuPackVar::fromBuffer(reinterpret_cast<zuMemoryBuffer*>(out)).toFloat(0), 3.5f);
+  tovMemoryRelease(out);
+  ASSERT_EQ(tovGetPropertyValue(fx, ".zuCAMERA_SSAO_ENABLE", &out), tovSUCCESS);   // read-only, still read
+  EXPECT_FALSE(zuPackVar::fromBuffer(reinterpret_cast<zuMemoryBuffer*>(out)).toBool(true));
+  tovMemoryRelease(out);
+  EXPECT_EQ(tovGetPropertyValue(fx, ".zuCAMERA_NO_SUCH_KEY", &out), tovERROR_NOT_FOUND);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(tovGetPropertyValue(fx, ".enableSSR", nullptr), tovERROR_INVALID_ARGS);
+  EXPECT_TRUE(reinterpret_cast<tov::Camera2*>(tovHandle_node(node)->_getPieceByTypeImpl(tov::CAMERA_PIECE))->isSSREnable());
+  tovReleaseReference(fx);
+  tovReleaseReference(node);
 }
 
 }  // namespace

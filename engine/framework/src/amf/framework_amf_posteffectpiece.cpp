@@ -2,9 +2,9 @@
 #include "zu/amf/posteffectpiece.h"
 
 #include "zu/gfw/cameraparameters.h"
+#include "zu/gfw/cameraproperties.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/renderer.h"
-#include "zu/pack/packwriter.h"
 #include "zu/sg/node.h"
 #include "zu/sg/propertydatabase.h"
 
@@ -85,24 +85,9 @@ void zuPostEffectPiece::applyToneCurve(zuToneCurveTarget* target) {
   }
 }
 
-// The camera parameter keys (the block's fields by key) are registered with the post-effects.
-namespace {
-
-zuPackVar presetGetter(zu::sg::zuMatter* o, const zu::sg::zuPropertyDescriptor*) {
-  auto* fx = zu::sg::zuMatter::cast<zuPostEffectPiece>(o);
-  const char* name = fx ? fx->parameters()->presetName.str() : nullptr;
-  return zuPackVar::fromWriter([&](zuPackWriter& w) { w.writeString(name ? name : ""); });
-}
-void presetSetter(zu::sg::zuMatter* o, const zu::sg::zuPropertyDescriptor*, const zuPackVar& v) {
-  if (auto* fx = zu::sg::zuMatter::cast<zuPostEffectPiece>(o)) fx->setPreset(v.toString(""));
-}
-
-}  // namespace
-
 void zuPostEffectPiece::registerProperties(zu::sg::zuPropertyTable* table) {
-  // The rest of the block's keys come with the post-effects.
-  for (const char* key : {"zuCAMERA_PRESET", "preset"})
-    table->add(zu::sg::zuPropertyDescriptor(key, zu::sg::zuPropertyType::STRING, presetGetter, presetSetter));
+  zu::gfw::registerCameraProperties(table);
+  zu::gfw::registerCameraProperties2(table);
 }
 
 }  // namespace zu::amf

@@ -1,0 +1,359 @@
+// The camera parameter block by key: the 289 descriptors of the post-effect piece's table, what each
+// kind of key reads and writes, the keys that do more than store, and the modifiers they allow.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../foundation/tests/captured_log.h"
+#include "../../foundation/tests/sg_testutil.h"
+#include "temp_workspace.h"
+#include "zu/amf/posteffectpiece.h"
+#include "zu/gfw/cameraparameters.h"
+#include "zu/gfw/cameraproperties.h"
+#include "zu/pack/jsonserializer.h"
+#include "zu/pack/packwriter.h"
+#include "zu/pack/yamlserializer.h"
+#include "zu/sg/propertydatabase.h"
+
+namespace {
+
+using zu::amf::zuPostEffectPiece;
+using zu::gfw::zuCameraKeyRow;
+using zu::gfw::zuCameraParameters;
+using zu::sg::zuPropertyDescriptor;
+namespace Flags = zu::sg::zuPropertyFlags;
+namespace Type = zu::sg::zuPropertyType;
+
+zuPackVar yaml(const char* text) {
+  zuMemoryBuffer::Handle pack = zuPackYamlSerializer::load(text, int64_t(std::strlen(text)), true);
+  return zuPackVar::fromBuffer(pack.get()).copyToMemory();
+}
+zuPackVar integer(int64_t v) { return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeInt(v); }); }
+zuPackVar number(float v) { return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeFloat(v); }); }
+zuPackVar boolean(bool v) { return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeBool(v); }); }
+zuPackVar text(const char* s) { return zuPackVar::fromWriter([s](zuPackWriter& w) { w.writeString(s); }); }
+zuPackVar none() { return zuPackVar::fromWriter([](zuPackWriter& w) { w.writeNull(); }); }
+// Compact JSON with the typed forms of unsigned numbers and arrays, which tell the value's kind.
+std::string shown(const zuPackVar& v) {
+  std::string s;
+  zuPackJsonSerializer::dumpToString(s, v);
+  return s;
+}
+
+// A post-effect piece with the table of this database generation.
+class CameraKeys : public SgDatabaseTest {
+protected:
+  void SetUp() override {
+    SgDatabaseTest::SetUp();
+    fresh();
+  }
+  void TearDown() override {
+    fx_.reset();
+    SgDatabaseTest::TearDown();
+  }
+  void fresh() { fx_ = zuPostEffectPiece::create(); }
+  zuCameraParameters& p() { return *fx_->parameters(); }
+  std::string get(const char* key) { return shown(fx_->getProperty(zuKey(key))); }
+  bool set(const char* key, const zuPackVar& value) { return fx_->setProperty(zuKey(key), value); }
+  const zuPropertyDescriptor* descriptor(const char* key) { return fx_->findPropertyDescription(zuKey(key)); }
+
+  zuGrab<zuPostEffectPiece> fx_;
+};
+
+// Every descriptor as registered, one line each: key, type, flags, UI spec, the default a new piece reads.
+std::string dumpLine(const zuCameraKeyRow& row, const zuPropertyDescriptor* d, zuPostEffectPiece* fx) {
+  std::ostringstream line;
+  char flags[16];
+  std::snprintf(flags, sizeof flags, "0x%02x", d->flags);
+  line << row.key << '\t' << zu::sg::zuPropertyTypeName(d->type) << '\t' << flags << '\t'
+       << (d->uiSpec ? shown(d->uiSpec(fx, d)) : std::string("-")) << '\t'
+       << shown(d->getter(fx, d));
+  return line.str();
+}
+
+TEST_F(CameraKeys, TheDescriptorsMatchTheirList) {
+  std::string dump;
+  const zuCameraKeyRow* rows = zu::gfw::zuCameraKeyRows();
+  for (size_t i = 0; i < zu::gfw::kCameraKeyCount; ++i) {
+    const zuPropertyDescriptor* d = descriptor(rows[i].key);
+    ASSERT_NE(d, nullptr) << rows[i].key;
+    EXPECT_STREQ(d->name.str(), rows[i].key);
+    dump += dumpLine(rows[i], d, fx_.get()) + "\n";
+  }
+  // QEL_UPDATE_GOLDEN=1 (run from engine/, where the engine's tests run) writes the list anew and fails.
+  const std::string path = "framework/tests/data/camera_properties.txt";
+  if (std::getenv("QEL_UPDATE_GOLDEN")) {
+    std::ofstream(path, std::ios::binary) << dump;
+    FAIL() << "list written: " << path;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(dump, expected);
+}
+
+TEST_F(CameraKeys, TwoRegistrarsFillOneTable) {
+  zu::sg::zuPropertyTable first(zuInternedString("first")), both(zuInternedString("both"));
+  zu::gfw::registerCameraProperties(&first);
+  EXPECT_EQ(first.size(), 123u);
+  zu::gfw::registerCameraProperties(&both);
+  zu::gfw::registerCameraProperties2(&both);
+  EXPECT_EQ(both.size(), 289u);
+  const zuPropertyDescriptor* preset = first.find(zuKey("zuCAMERA_PRESET"));
+  const zuPropertyDescriptor* alias = first.find(zuKey("preset"));
+  ASSERT_TRUE(preset && alias);
+  EXPECT_EQ(alias->getter, preset->getter);
+  EXPECT_EQ(alias->setter, preset->setter);
+  EXPECT_EQ(alias->type, Type::COMPOUND);
+  // The two labelled switches, in Shift-JIS.
+  EXPECT_STREQ(descriptor("enableGamma")->label.str(), "\x83\x4b\x83\x93\x83\x7d\x95\xe2\x90\xb3");
+  EXPECT_STREQ(descriptor("enableSky")->label.str(), "\x93\x56\x8b\x85\x95\x5c\x8e\xa6");
+  EXPECT_TRUE(descriptor("zuCAMERA_FOG_START")->label.isNull());
+  // A second piece of the same generation registers nothing again.
+  zuGrab<zuPostEffectPiece> other = zuPostEffectPiece::create();
+  EXPECT_EQ(descriptor("zuCAMERA_FOG_START"), other->findPropertyDescription(zuKey("zuCAMERA_FOG_START")));
+}
+
+// One row per kind of key: the values written one after another from a new piece, then what a key
+// (the same one, or one sharing its storage) reads.
+TEST_F(CameraKeys, EveryKindOfKeyRoundTrips) {
+  struct Row {
+    const char* what;
+    const char* key;
+    std::vector<zuPackVar> writes;
+    const char* readKey;   // null: the key itself
+    const char* reads;
+  };
+  const Row rows[] = {
+      {"switch on", "zuCAMERA_FOG_ENABLE", {boolean(true)}, nullptr, "true"},
+      {"switch kept by a string", "zuCAMERA_FOG_ENABLE", {boolean(true), text("yes")}, nullptr, "true"},
+      {"switch from 2", "zuCAMERA_HSLFOG_ENABLE", {integer(2)}, nullptr, "true"},
+      {"switch from 0.0", "zuCAMERA_POINTLIGHTSHADOWMAP", {integer(1), number(0.0f)}, nullptr, "false"},
+      {"top switch off by a string", "enableSky", {text("yes")}, nullptr, "false"},
+      {"top switch off by null", "enableGamma", {none()}, nullptr, "false"},
+      {"top switch on", "enableSSR", {boolean(true)}, nullptr, "true"},
+      {"read-only switch", "zuCAMERA_SSAO_ENABLE", {boolean(true)}, nullptr, "false"},
+      {"signed from a float", "zuCAMERA_SHADOWMAP", {number(2.9f)}, nullptr, "2"},
+      {"signed negative", "zuCAMERA_BLOOM_GLARETYPE", {integer(-3)}, nullptr, "-3"},
+      {"signed low 32 bits", "zuCAMERA_SHADOWMAP", {integer(0x100000005ll)}, nullptr, "5"},
+      {"IBL index default", "zuCAMERA_IBL_TEXTUREINDEX", {}, nullptr, "-1"},
+      {"unsigned", "zuCAMERA_BLOOM_QUALITY", {integer(7)}, nullptr, "\"UINT(7)\""},
+      {"unsigned kept by a string", "zuCAMERA_DOF_QUALITY", {integer(2), text("x")}, nullptr, "\"UINT(2)\""},
+      {"exposure time x 6", "zuCAMERA_MOTIONBLUR_EXPOSURETIME", {integer(30)}, "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", "\"UINT(180)\""},
+      {"exposure time null rounds the angle", "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", {integer(185)}, nullptr, "\"UINT(185)\""},
+      {"exposure time reads the angle / 6", "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", {integer(359)},
+       "zuCAMERA_MOTIONBLUR_EXPOSURETIME", "\"UINT(59)\""},
+      {"exposure time of 5 degrees", "zuCAMERA_MOTIONBLUR_SHUTTERANGLE", {integer(5)}, "zuCAMERA_MOTIONBLUR_EXPOSURETIME",
+       "\"UINT(0)\""},
+      {"float from an integer", "zuCAMERA_BLOOM_THRESHOLD", {integer(3)}, nullptr, "3.0"},
+      {"float from true", "zuCAMERA_BLOOM_THRESHOLD", {boolean(true)}, nullptr, "1.0"},
+      {"float kept by a string", "zuCAMERA_RIMLIGHT_RINGANGLE", {text("7")}, nullptr, "90.0"},
+      {"second-table float", "zuCAMERA_VFOG_LIMIT", {number(12.5f)}, nullptr, "12.5"},
+      {"float array default", "zuCAMERA_VFOG_LAYER2_DIR", {}, nullptr, "\"FLOAT8(-1.0;0.0;-1.0;)\""},
+      {"colour from one element", "zuCAMERA_FOG_COLOR", {yaml("[0.5]")}, nullptr, "\"FLOAT8(0.5;1.0;1.0;)\""},
+      {"colour from four", "zuCAMERA_FOG_COLOR", {yaml("[0.25, 0.5, 0.75, 2]")}, nullptr, "\"FLOAT8(0.25;0.5;0.75;)\""},
+      {"colour part into the colour", "zuCAMERA_LENSFLARE_COLOR3.y", {number(9)}, "zuCAMERA_LENSFLARE_COLOR3",
+       "\"FLOAT32(0.69999998807907104492;9.0;1.0;)\""},
+      {"colour into its part", "zuCAMERA_LENSFLARE_COLOR3", {yaml("[1, 2, 3]")}, "zuCAMERA_LENSFLARE_COLOR3.y", "2.0"},
+      {"colour of zeros", "zuCAMERA_FOG_COLOR", {yaml("[0, 0, 0]")}, nullptr, "\"FLOAT8(0.0;0.0;0.0;)\""},
+      {"range vector, two", "zuCAMERA_GRADE_GAIN", {yaml("[2, 3]")}, nullptr, "\"FLOAT8(2.0;3.0;1.0;1.0;)\""},
+      {"range vector, its low part", "zuCAMERA_GRADE_GAIN", {yaml("[2, 3]")}, "zuCAMERA_GRADE_GAIN_LOW", "2.0"},
+      {"range vector, one number", "zuCAMERA_GRADE_GAIN", {number(5)}, nullptr, "\"FLOAT8(5.0;1.0;1.0;1.0;)\""},
+      {"range vector, five", "zuCAMERA_GRADE_GAIN", {yaml("[1, 2, 3, 4, 5]")}, nullptr, "\"FLOAT8(1.0;2.0;3.0;4.0;)\""},
+      {"range part into the vector", "zuCAMERA_GRADE_GAIN_HIGH", {number(7)}, "zuCAMERA_GRADE_GAIN", "\"FLOAT8(1.0;1.0;7.0;1.0;)\""},
+      {"switch set default", "zuCAMERA_RIMLIGHT_SWITCHES", {}, nullptr, "\"BOOL(true;true;true;true;true;true;true;true;)\""},
+      {"switch set, three", "zuCAMERA_RIMLIGHT_SWITCHES", {yaml("[false, 0, 1]")}, nullptr,
+       "\"BOOL(false;false;true;true;true;true;true;true;)\""},
+      {"switch set part", "zuCAMERA_RIMLIGHT_SWITCHES_1", {boolean(false)}, "zuCAMERA_RIMLIGHT_SWITCHES",
+       "\"BOOL(true;false;true;true;true;true;true;true;)\""},
+      {"curve pair default", "zuCAMERA_TONECURVE_RED_CP01", {}, nullptr, "\"FLOAT8(0.0;0.0;1.0;1.0;)\""},
+      {"curve pair into its points", "zuCAMERA_TONECURVE_GREEN_CP23", {yaml("[0.2, 0.3, 0.4, 0.5]")},
+       "zuCAMERA_TONECURVE_GREEN_CP3_X", "0.40000000596046447754"},
+      {"curve count default", "zuCAMERA_TONECURVE_RED_COUNT", {}, nullptr, "2"},
+      {"curve count kept to 4", "zuCAMERA_TONECURVE_RED_COUNT", {integer(9)}, nullptr, "4"},
+      {"curve count kept to 0", "zuCAMERA_TONECURVE_BLUE_COUNT", {integer(-2)}, nullptr, "0"},
+      {"preset default", "preset", {}, "zuCAMERA_PRESET", "\"\""},
+      {"mask texture default", "zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE", {}, nullptr, "\"\""},
+      {"mask texture", "zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE", {text("ws://masks/streak")}, nullptr,
+       "\"ws://masks/streak\""},
+      {"mask texture kept by a number", "zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE", {text("ws://masks/a"), integer(3)},
+       nullptr, "\"ws://masks/a\""},
+      {"mask texture cleared", "zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE", {text("ws://masks/a"), text("")}, nullptr,
+       "\"\""},
+  };
+  for (const Row& r : rows) {
+    fresh();
+    for (const zuPackVar& v : r.writes) set(r.key, v);
+    EXPECT_EQ(get(r.readKey ? r.readKey : r.key), r.reads) << r.what;
+  }
+  fresh();
+  // The exposure time given null stores the angle rounded down to a multiple of 6.
+  set("zuCAMERA_MOTIONBLUR_SHUTTERANGLE", integer(185));
+  set("zuCAMERA_MOTIONBLUR_EXPOSURETIME", none());
+  EXPECT_EQ(p().motionBlurShutterAngle, 180u);
+}
+
+TEST_F(CameraKeys, AValueReadIsTheCallersCopy) {
+  const zuPackVar before = fx_->getProperty(zuKey("zuCAMERA_FOG_COLOR"));
+  set("zuCAMERA_FOG_COLOR", yaml("[0.5, 0.5, 0.5]"));
+  EXPECT_EQ(shown(before), "\"FLOAT8(1.0;1.0;1.0;)\"");
+  EXPECT_EQ(get("zuCAMERA_FOG_COLOR"), "\"FLOAT8(0.5;0.5;0.5;)\"");
+}
+
+TEST_F(CameraKeys, ReadOnlySwitchesRefuseKeys) {
+  for (const char* key : {"zuCAMERA_SSAO_ENABLE", "zuCAMERA_SSS_ENABLE"}) {
+    EXPECT_FALSE(set(key, boolean(true))) << key;
+    CapturedLog log;
+    EXPECT_FALSE(fx_->findPropertyHandle(zuKey(key)).set(boolean(true))) << key;
+    EXPECT_EQ(log.count(zuLOG_DEBUG, "読み取り専用プロパティを変更しようとしています"), 1) << key;
+  }
+  EXPECT_FALSE(p().enableSSAO);
+  EXPECT_FALSE(p().enableSSS);
+  EXPECT_FALSE(set("zuCAMERA_NO_SUCH_KEY", integer(1)));
+}
+
+TEST_F(CameraKeys, ANewIblIndexDropsThePendingName) {
+  fx_->setPendingIblName(zuInternedString("studio"));
+  set("zuCAMERA_IBL_TEXTUREINDEX", integer(-1));   // the same index
+  EXPECT_STREQ(fx_->pendingIblName().str(), "studio");
+  set("zuCAMERA_IBL_TEXTUREINDEX", text("3"));     // unreadable: the same index
+  EXPECT_STREQ(fx_->pendingIblName().str(), "studio");
+  set("zuCAMERA_IBL_TEXTUREINDEX", integer(3));
+  EXPECT_TRUE(fx_->pendingIblName().isNull());
+  EXPECT_EQ(p().iblTextureIndex, 3);
+}
+
+// Counts and single coordinates raise the tone-curve flag when they change the curve; the pair keys
+// never do.
+TEST_F(CameraKeys, ToneCurveEditsRaiseTheFlag) {
+  struct Row {
+    const char* what;
+    const char* key;
+    zuPackVar value;
+    bool raised;
+  };
+  const Row rows[] = {
+      {"coordinate to its own value", "zuCAMERA_TONECURVE_GREEN_CP1_X", number(1), false},
+      {"coordinate to another", "zuCAMERA_TONECURVE_GREEN_CP1_X", number(0.5f), true},
+      {"coordinate to NaN", "zuCAMERA_TONECURVE_GREEN_CP1_X", number(std::numeric_limits<float>::quiet_NaN()), false},
+      {"coordinate kept by a string", "zuCAMERA_TONECURVE_RED_CP0_Y", text("1"), false},
+      {"pair", "zuCAMERA_TONECURVE_RED_CP01", yaml("[0.1, 0.2, 0.3, 0.4]"), false},
+      {"count", "zuCAMERA_TONECURVE_BLUE_COUNT", integer(3), true},
+      {"count to its own value", "zuCAMERA_TONECURVE_BLUE_COUNT", integer(3), false},
+      {"count past 4", "zuCAMERA_TONECURVE_RED_COUNT", integer(1000), true},
+  };
+  for (const Row& r : rows) {
+    p().toneCurveChanged = false;
+    set(r.key, r.value);
+    EXPECT_EQ(p().toneCurveChanged, r.raised) << r.what;
+  }
+  EXPECT_TRUE(std::isnan(p().toneCurve[1].points[2]));
+  EXPECT_EQ(p().toneCurve[0].count, 4);
+  // Cleared by the frame's update, the same count again leaves it clear.
+  set("zuCAMERA_TONECURVE_BLUE_COUNT", integer(3));
+  p().toneCurveChanged = false;
+  set("zuCAMERA_TONECURVE_BLUE_COUNT", integer(3));
+  EXPECT_FALSE(p().toneCurveChanged);
+}
+
+// The mask texture is loaded by name: only workspace names are taken.
+TEST_F(CameraKeys, TheMaskTextureTakesOnlyWorkspaceNames) {
+  set("zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE", text("ws://masks/streak"));
+  for (const char* name : {"/etc/passwd", "masks/streak", "ws://../secret", "ws://masks/../../secret", "ws:///etc/passwd",
+                           "ws://masks\\streak", "file://masks/streak", "ws://"}) {
+    CapturedLog log;
+    set("zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE", text(name));
+    EXPECT_EQ(get("zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE"), "\"ws://masks/streak\"") << name;
+    EXPECT_EQ(log.count(zuLOG_ERROR, std::string("<zuCAMERA_DIRECTIONAL_BLUR_MASK_TEXTURE> refused mask texture name '") +
+                                         name + "': only ws:// names"),
+              1)
+        << name;
+  }
+}
+
+// The renderer's low-quality mode writes into the block; the values stay after it ends.
+TEST_F(CameraKeys, LowQualityValuesStay) {
+  set("zuCAMERA_LIGHTSHAFT_ENABLE", boolean(true));
+  set("zuCAMERA_LENSFLARE_ENABLE", boolean(true));
+  set("zuCAMERA_DOF_QUALITY", integer(1));
+  fx_->setLowQuality(true);
+  EXPECT_EQ(get("zuCAMERA_LIGHTSHAFT_ENABLE"), "true");   // until the next frame
+  fx_->applyLowQuality();
+  fx_->setLowQuality(false);
+  fx_->applyLowQuality();
+  EXPECT_EQ(get("zuCAMERA_LIGHTSHAFT_ENABLE"), "false");
+  EXPECT_EQ(get("zuCAMERA_LENSFLARE_ENABLE"), "false");
+  EXPECT_EQ(get("zuCAMERA_DOF_QUALITY"), "\"UINT(3)\"");
+}
+
+// Property modifiers animate the modifiable keys: every INT and FLOAT key with a setter but the two
+// labelled switches; no COMPOUND key.
+TEST_F(CameraKeys, ModifiersTakeNumbersOnly) {
+  const zuCameraKeyRow* rows = zu::gfw::zuCameraKeyRows();
+  size_t accepted = 0;
+  for (size_t i = 0; i < zu::gfw::kCameraKeyCount; ++i) {
+    const std::string key = rows[i].key;
+    const zu::sg::zuPropertyAccessor property = fx_->findPropertyHandle(zuKey(rows[i].key));
+    CapturedLog log;
+    const zu::sg::zuPropertyModifierKind kind = zu::sg::zuMakePropertyModifier(property);
+    const bool numeric = rows[i].type == Type::INT || rows[i].type == Type::FLOAT;
+    const bool fixed = key == "enableGamma" || key == "enableSky" || key == "zuCAMERA_SSAO_ENABLE" ||
+                       key == "zuCAMERA_SSS_ENABLE";
+    if (numeric && !fixed) {
+      ++accepted;
+      EXPECT_EQ(kind, rows[i].type == Type::INT ? zu::sg::zuPropertyModifierKind::INT : zu::sg::zuPropertyModifierKind::FLOAT)
+          << key;
+    } else {
+      EXPECT_EQ(kind, zu::sg::zuPropertyModifierKind::NONE) << key;
+    }
+  }
+  EXPECT_EQ(accepted, 289u - 35u - 4u);   // 35 COMPOUND keys, 4 fixed switches
+}
+
+// Preset names by key: a bare name whose file exists is loaded once and kept; anything else is kept
+// nowhere, so the name can be set again once its file is there.
+TEST_F(CameraKeys, PresetsByName) {
+  TempWorkspace ws;
+  ws.write("presets/day.yaml", "exposure: 4\n");
+  ws.write("secret.yaml", "exposure: 7\n");
+  set("zuCAMERA_PRESET", text("day"));
+  EXPECT_EQ(get("preset"), "\"day\"");
+  EXPECT_EQ(p().exposure, 4.0f);
+  p().exposure = 1;
+  set("preset", text("day"));
+  EXPECT_EQ(p().exposure, 1.0f);   // not loaded again
+
+  for (const char* name : {"../secret", "/etc/passwd", "ws://secret.yaml", "presets/day", "a:b"}) {
+    CapturedLog log;
+    set("preset", text(name));
+    EXPECT_EQ(get("zuCAMERA_PRESET"), "\"day\"") << name;
+    EXPECT_EQ(log.count(zuLOG_ERROR, std::string("<zuPostEffectPiece::loadPreset()> refused preset name '") + name + "'"), 1)
+        << name;
+  }
+  {
+    CapturedLog log;
+    set("preset", text("night"));
+    EXPECT_EQ(get("preset"), "\"day\"");
+    EXPECT_EQ(log.count(zuLOG_WARN, "<zuPostEffectPiece::setPreset()> no preset file for 'night' "
+                                    "(ws://presets/night.yaml): not set"),
+              1);
+  }
+  ws.write("presets/night.yaml", "exposure: 6\n");
+  set("preset", text("night"));
+  EXPECT_EQ(get("preset"), "\"night\"");
+  EXPECT_EQ(p().exposure, 6.0f);
+  set("preset", integer(4));   // not a name: the same one
+  EXPECT_EQ(get("preset"), "\"night\"");
+  set("zuCAMERA_PRESET", text(""));
+  EXPECT_EQ(get("preset"), "\"\"");
+  EXPECT_TRUE(p().presetName.isNull());
+}
+
+}  // namespace
