@@ -1,4 +1,4 @@
-// Mesh drawing on the software GPU through the flat-colour render context: a frame of the gathering
+// Mesh drawing on the software GPU over the pass's real shared objects: a frame of the gathering
 // phase, the buffer phase and the G-buffer draws for 2000 batches (1000 models of the baked wedge, two
 // batches each), against the same draws written as bare zuContext calls over the same pipelines and
 // buffers; the same frame with every constant block changed (nothing skipped); LOD selection with and
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "../engine/gfx/tests/flat_colour_render_context.h"
+#include "../engine/gfx/tests/pass_resources.h"
 #include "../engine/gfx/tests/registration_pass.h"
 #include "gfx_bench_device.h"
 #include "qel_build_paths.h"
@@ -19,10 +19,11 @@
 #include "zu/gfx/model.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/gfx/drawcontext.h"
+#include "zu/gfx/gbufferpass.h"
 
 namespace {
 
-using gfx::testing::FlatColourRenderContext;
+using gfx::testing::PassResources;
 using zu::gfx::scene::zuMesh;
 using zu::gfx::scene::zuModel;
 using zu::sg::zuMatrix;
@@ -43,7 +44,7 @@ public:
 
 struct Scene {
   NoServices services;
-  std::unique_ptr<FlatColourRenderContext> context;
+  std::unique_ptr<PassResources> context;
   zuModelResource resource;
   std::vector<std::unique_ptr<zuModel>> models;
   gfx::testing::RegistrationPass registered;
@@ -54,13 +55,13 @@ struct Scene {
 
   Scene() {
     zuDevice* d = &device();
-    context = std::make_unique<FlatColourRenderContext>(d);
+    context = std::make_unique<PassResources>(d);
     std::ifstream in(std::string(QEL_BAKED_SCENES_DIR) + "/wedge.scn", std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
     resource.load(d, "wedge.scn", file.data(), file.size(), services);
     for (int i = 0; i < kModels; ++i) {
       auto m = std::make_unique<zuModel>();
-      m->create(d, &resource, context.get());
+      m->create(d, &resource, context->table());
       m->modelMatrix().at(3, 0) = float(i % 40) * 0.05f - 1.0f;
       m->modelMatrix().at(3, 1) = float(i / 40) * 0.08f - 1.0f;
       m->modelMatrix().at(3, 2) = -5.0f;
@@ -69,7 +70,9 @@ struct Scene {
     }
     arg.device = d;
     arg.context = d->context();
-    arg.renderContext = context.get();
+    arg.sharedResources = context->table();
+    arg.sceneCommonResources = &context->common();
+    arg.renderStates = &context->states();
     arg.resourceHolder = &context->toolkit();
     arg.mainQueueSet = &main;
     arg.indirectQueue = &indirect;
@@ -78,7 +81,9 @@ struct Scene {
   void beginPass() {
     zuContext* c = arg.context;
     c->beginCommand(nullptr, 0);
-    c->beginRenderPass(context->target()->currentRenderPass(), 0, nullptr, false);
+    zvkClearValue clears[kGBufferClearValueCount];
+    zuGBufferClearValues(clears);
+    c->beginRenderPass(context->gBuffer()->currentRenderPass(), kGBufferClearValueCount, clears, false);
     c->setViewport({0, 0, 64, 64, 0.0f, 1.0f});
     const zvkRect2D scissor{0, 0, 64, 64};
     c->setScissors(1, &scissor);

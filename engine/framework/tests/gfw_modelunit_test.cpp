@@ -16,13 +16,14 @@
 
 #include "../../foundation/tests/captured_log.h"
 #include "../../foundation/tests/returning_assertions.h"
-#include "../../gfx/tests/flat_colour_render_context.h"
 #include "../../gfx/tests/gfx_scenefile_util.h"
 #include "../../gfx/tests/mesh_pass_frame.h"
+#include "../../gfx/tests/pass_resources.h"
 #include "../../zvk/tests/golden_image.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/gfx/aabbcollector.h"
+#include "zu/gfx/materialbase.h"
 #include "zu/gfx/model.h"
 #include "gfw_modelunit_util.h"
 #include "zu/gfw/graphicsmanager.h"
@@ -252,8 +253,8 @@ class ModelUnitTest : public ModelResourceCacheTest {
 protected:
   void SetUp() override {
     ModelResourceCacheTest::SetUp();
-    context_ = std::make_unique<gfx::testing::FlatColourRenderContext>(manager_.device());
-    manager_.setModelRenderContext(context_.get());
+    context_ = std::make_unique<gfx::testing::PassResources>(manager_.device());
+    manager_.setModelSharedResources(context_->table());
     path_ = std::string(QEL_BAKED_SCENES_DIR) + "/cube.scn";
     zuFileProvider::findEntry(key_, path_.c_str());
   }
@@ -264,7 +265,7 @@ protected:
     ModelResourceCacheTest::TearDown();
   }
 
-  std::unique_ptr<gfx::testing::FlatColourRenderContext> context_;
+  std::unique_ptr<gfx::testing::PassResources> context_;
   std::string path_;
   zuFileKey key_;
 };
@@ -306,7 +307,7 @@ TEST_F(ModelUnitTest, UnitsAskedForDuringTheBuildWaitForIt) {
   std::vector<zuGrab<zuModelUnit>> units(2);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < 2; ++i)
-    threads.emplace_back([&, i] { units[i] = zuModelUnit::create(holder.get(), key_, manager_.device(), context_.get()); });
+    threads.emplace_back([&, i] { units[i] = zuModelUnit::create(holder.get(), key_, manager_.device(), context_->table()); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(units[0] || units[1]);
   ASSERT_TRUE(holder->build(key_, bakedScene("cube.scn"), manager_.device()));
@@ -319,7 +320,7 @@ TEST_F(ModelUnitTest, UnitsAskedForDuringTheBuildWaitForIt) {
   const uint8_t junk[8] = {};
   CapturedLog quiet;
   broken->build(key_, zuPackVar::copyOf(junk, sizeof junk), manager_.device());
-  EXPECT_FALSE(zuModelUnit::create(broken.get(), key_, manager_.device(), context_.get()));
+  EXPECT_FALSE(zuModelUnit::create(broken.get(), key_, manager_.device(), context_->table()));
 }
 
 TEST_F(ModelUnitTest, SlowCreationsAndDestructionsAreSaidAtInfo) {
@@ -356,8 +357,8 @@ TEST_F(ModelUnitTest, AUnitLetGoWithoutDestroyFailsTheCheckAndStillCleansUp) {
   EXPECT_EQ(holder->referenceCount(), 2);   // the cache and the test: the unit let its go
 }
 
-// The cube's file loaded through the manager's cache, a unit made of it with the render context the
-// manager was given, its draws registered and one frame recorded and submitted: the same turned cube
+// The cube's file loaded through the manager's cache, a unit made of it with the shared resource table
+// the manager was given, its draws registered and one frame recorded and submitted: the same turned cube
 // as a model of the resource made by hand draws, the same silhouette.
 TEST_F(ModelUnitTest, AUnitOfTheCachedCubeDrawsItsSilhouette) {
   zuGrab<zuModelResourceHolder> holder =
@@ -368,6 +369,7 @@ TEST_F(ModelUnitTest, AUnitOfTheCachedCubeDrawsItsSilhouette) {
   ASSERT_TRUE(unit);
   ASSERT_NE(unit->model(), nullptr);
   unit->model()->modelMatrix() = gfx::testing::multiply(gfx::testing::rotationY(0.6f), gfx::testing::rotationX(0.5f));
+  unit->model()->getMaterial(0)->setAlbedoColor(gfx::testing::kSilhouetteOrange);
 
   gfx::testing::MeshPassFrame frame;
   frame.attach(manager_.device(), context_.get());
@@ -377,7 +379,7 @@ TEST_F(ModelUnitTest, AUnitOfTheCachedCubeDrawsItsSilhouette) {
   EXPECT_EQ(frame.arg_.drawCount, 1u);
   EXPECT_EQ(frame.arg_.totalIndices, 36u);
   const std::vector<uint32_t> texels = frame.readTarget();
-  const uint32_t size = gfx::testing::FlatColourRenderContext::kSize;
+  const uint32_t size = gfx::testing::PassResources::kSize;
   std::vector<uint8_t> rgba(texels.size() * 4);
   std::memcpy(rgba.data(), texels.data(), rgba.size());
   zvk::testing::compareWithReference(rgba, size, size, std::string(QEL_GFX_TEST_DATA_DIR) + "/cube_silhouette.png",
@@ -393,13 +395,13 @@ TEST_F(ModelUnitTest, AUnitOfTheCachedCubeDrawsItsSilhouette) {
   EXPECT_FALSE(manager_.isModelResourceLoaded(key_, path_.c_str()));
 }
 
-TEST_F(ModelUnitTest, WithoutARenderContextNoUnitIsMade) {
+TEST_F(ModelUnitTest, WithoutASharedResourceTableNoUnitIsMade) {
   zuGrab<zuModelResourceHolder> holder =
       manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR.c_str(), path_.c_str());
-  manager_.setModelRenderContext(nullptr);
+  manager_.setModelSharedResources(nullptr);
   CapturedLog log;
   EXPECT_FALSE(manager_.createModelUnit(key_, path_.c_str()));
-  EXPECT_EQ(log.count(zuLOG_ERROR, "<zuGraphicsManager::createModelUnit> no render context to set models up with"), 1);
+  EXPECT_EQ(log.count(zuLOG_ERROR, "<zuGraphicsManager::createModelUnit> no shared resource table to set models up with"), 1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Drawing mesh batches through the phases of a pass on the flat-colour render context: what the
+// Drawing mesh batches through the phases of a pass on the pass's real shared objects: what the
 // gathering phase pushes into which queue, the indirect-draw records of the buffer phase, the per-draw
 // blocks the batches upload (byte for byte), the blend shapes blended on the GPU, the draws of each
 // phase, and a whole frame of the baked cube read back against its reviewed picture.
@@ -279,7 +279,7 @@ TEST_F(MeshDrawTest, LocalLightsOfABlendedBatch) {
   lights.answers[0].packedIndices = 0x01020000u;
   lights.answers[2].count = 6;
   lights.answers[2].packedIndices = 0x04030201u;
-  for (int k = 0; k < 8; ++k) lights.answers[2].textures[k] = context_->commonResources()->getDefaultTexture(k % 7);
+  for (int k = 0; k < 8; ++k) lights.answers[2].textures[k] = context_->common().getDefaultTexture(k % 7);
   registerModel(cube);
   CapturedLog log;
   gatherAndUpdate(1);
@@ -468,7 +468,7 @@ TEST_F(MeshDrawTest, DrawPhases) {
     c->beginCommand(nullptr, 0);
     beginFrame(row.phase);
     runAll(zuPHASE_COLLECTING);
-    c->beginRenderPass(context_->target()->currentRenderPass(), 0, nullptr, false);
+    beginTarget(c, row.phase);
     runAll(row.phase);
     c->endRenderPass();
     c->endCommand();
@@ -500,12 +500,7 @@ TEST_F(MeshDrawTest, OcclusionQueries) {
   c->beginCommand(nullptr, 0);
   beginFrame(1);
   runAll(zuPHASE_COLLECTING);
-  zvkClearValue clears[2] = {};
-  clears[1].depthStencil.depth = 1.0f;
-  c->beginRenderPass(context_->target()->currentRenderPass(), 2, clears, false);
-  c->setViewport({0, 0, 64, 64, 0.0f, 1.0f});
-  const zvkRect2D scissor{0, 0, 64, 64};
-  c->setScissors(1, &scissor);
+  beginTarget(c, zuPHASE_OCCLUSION_QUERY);
   runAll(zuPHASE_OCCLUSION_QUERY);
   EXPECT_TRUE(mesh->pipelineSets()[0].occlusionQueryIssued);
   runAll(zuPHASE_RENDER_TO_GBUFFER);   // recorded, not run: the result is not there, so it draws
@@ -602,7 +597,7 @@ TEST_F(MeshDrawTest, TheGBufferPhaseOnlyReadsWhatItsFrameMade) {
     c->beginCommand(nullptr, 0);
     beginFrame(frameId);
     if (gather) runAll(zuPHASE_COLLECTING);
-    c->beginRenderPass(context_->target()->currentRenderPass(), 0, nullptr, false);
+    beginTarget(c, zuPHASE_RENDER_TO_GBUFFER);
     runAll(zuPHASE_RENDER_TO_GBUFFER);
     c->endRenderPass();
     c->endCommand();
@@ -659,21 +654,23 @@ TEST_F(MeshDrawTest, ThreeInstancesDrawCount) {
     EXPECT_EQ(trio->getMesh(i)->visibleInstanceCount(), 3u) << i;
     expectMatrixNear(trio->getMesh(i)->worldMatrix(), trio->getHierarchyNode(i + 1)->worldMatrix(), "crate");
   }
-  size_t lit = 0;
-  for (uint32_t t : readTarget()) lit += (t & 0xFFFFFF) != 0;
-  EXPECT_GT(lit, 0u);
+  size_t drawn = 0;
+  for (uint32_t record : readTarget(3)) drawn += record != 0;   // the draw record of every drawn pixel
+  EXPECT_GT(drawn, 0u);
 }
 
 // The baked cube, turned so its silhouette is a hexagon, drawn through the gathering, buffer and
-// G-buffer phases with the flat-colour pixel shader, then read back.
+// G-buffer phases with the scene holder's G-buffer program, and its albedo target read back (the
+// baked material's albedo is black: it is given the picture's orange).
 TEST_F(MeshDrawTest, BakedCubeSilhouette) {
   zuModel* cube = model("cube.scn");
   ASSERT_NE(cube, nullptr);
   cube->modelMatrix() = multiply(rotationY(0.6f), rotationX(0.5f));
+  cube->getMaterial(0)->setAlbedoColor(gfx::testing::kSilhouetteOrange);
   registerModel(cube);
   recordFrame(1);
   std::vector<uint32_t> texels = readTarget();
-  const uint32_t size = gfx::testing::FlatColourRenderContext::kSize;
+  const uint32_t size = gfx::testing::PassResources::kSize;
   size_t lit = 0;
   for (uint32_t t : texels) lit += (t & 0xFFFFFF) != 0;
   EXPECT_GT(lit, size * size / 10);

@@ -62,7 +62,7 @@ const zuConstantBufferBinding* constantAt(const zuPipelineCreateInfo& info, zuSt
 
 class MeshSetupTest : public SceneModelTest {
 protected:
-  zuShader* vs(int32_t n) { return context_->commonResources()->getVertexShader(n); }
+  zuShader* vs(int32_t n) { return context_->common().getVertexShader(n); }
   const zuPipelineCreateInfo& info(zuModel* m, uint32_t mesh, uint32_t batch, uint32_t slot) {
     return *m->getMesh(mesh)->pipelineSets()[batch].pipelines[slot]->createInfo();
   }
@@ -156,14 +156,14 @@ TEST_F(MeshSetupTest, OpaqueCubeBindingsPerSlot) {
   // The test textures are not sRGB: one line for each pipeline that binds the albedo (main and
   // lightweight; an opaque material binds no textures in its depth passes).
   EXPECT_EQ(log.startingWith("アルベドテクスチャがsRGBとして読まれませんでした。").size(), 2u);
-  zuSceneCommonResourceHolder* common = context_->commonResources();
+  zuSceneCommonResourceHolder* common = &context_->common();
   zuMesh* mesh = m->getMesh(0);
   const zuMesh::PipelineSet& set = mesh->pipelineSets()[0];
 
   const zuPipelineCreateInfo& main = info(m, 0, 0, zuMesh::MAIN);
   EXPECT_EQ(main.shaders[zuSTAGE_VERTEX], vs(0));
   EXPECT_EQ(main.shaders[zuSTAGE_PIXEL], common->getPixelShader(0));
-  EXPECT_EQ(main.renderPass, context_->getRenderPass(zuRenderContext::GBUFFER));
+  EXPECT_EQ(main.renderPass, context_->table()->gBufferFramebuffer->renderPass());
   EXPECT_EQ(main.vertexFormat, common->getInputLayout(0));
   EXPECT_EQ(main.vertexStride, 48);
   EXPECT_EQ(textureSlots(main, zuSTAGE_PIXEL), "0,5,4,6,1,3,2,10,7,8,9,11,12,13");
@@ -177,16 +177,17 @@ TEST_F(MeshSetupTest, OpaqueCubeBindingsPerSlot) {
   EXPECT_EQ(textureAt(main, zuSTAGE_PIXEL, 4)->resource.get(), common->getDefaultTexture(4));
   EXPECT_EQ(textureAt(main, zuSTAGE_PIXEL, 13)->resource.get(), common->getDefaultTexture(1));
   const zuPipelineCreateInfo& noDepth = info(m, 0, 0, zuMesh::MAIN_NO_DEPTH_WRITE);
-  EXPECT_EQ(noDepth.depthStencilState, context_->getDepthStencilState(true, false, 0));
-  EXPECT_EQ(main.depthStencilState, context_->getDepthStencilState(true, true, 1));
+  EXPECT_EQ(noDepth.depthStencilState, context_->states().getDepthStencilState(true, false, false));
+  EXPECT_EQ(main.depthStencilState, context_->states().getDepthStencilState(true, true, true));
 
   for (uint32_t c = 0; c < 4; ++c) {
     const zuPipelineCreateInfo& shadow = info(m, 0, 0, zuMesh::SHADOW0 + c);
     EXPECT_EQ(shadow.shaders[zuSTAGE_VERTEX], vs(12)) << c;   // no textures for an opaque material
-    EXPECT_EQ(constantAt(shadow, zuSTAGE_VERTEX, 4)->buffer.get(), context_->cascadeConstants(int32_t(c))) << c;
+    EXPECT_EQ(constantAt(shadow, zuSTAGE_VERTEX, 4)->buffer.get(), context_->table()->singleShadowConstants[c]) << c;
     EXPECT_EQ(constantSlots(shadow, zuSTAGE_GEOMETRY), "0,4") << c;
     EXPECT_EQ(textureSlots(shadow, zuSTAGE_PIXEL), "") << c;
-    EXPECT_EQ(shadow.rasterizerState, context_->getRasterizerState(7)) << c;
+    EXPECT_EQ(shadow.rasterizerState, context_->states().getRasterizerState(7)) << c;
+    EXPECT_EQ(shadow.renderPass, context_->table()->varianceShadowFramebuffer->renderPass()) << c;
   }
   EXPECT_EQ(info(m, 0, 0, zuMesh::ZPREPASS).shaders[zuSTAGE_VERTEX], vs(31));
   const zuPipelineCreateInfo& occlusion = info(m, 0, 0, zuMesh::OCCLUSION);
@@ -196,9 +197,9 @@ TEST_F(MeshSetupTest, OpaqueCubeBindingsPerSlot) {
   EXPECT_EQ(occlusion.vertexFormat, nullptr);
   const zuPipelineCreateInfo& lightweight = info(m, 0, 0, zuMesh::LIGHTWEIGHT);
   EXPECT_EQ(lightweight.shaders[zuSTAGE_VERTEX], vs(36));
-  EXPECT_EQ(lightweight.renderPass, context_->getRenderPass(zuRenderContext::LIGHTWEIGHT));
+  EXPECT_EQ(lightweight.renderPass, context_->table()->tmpMainFramebuffer->renderPass());
   EXPECT_EQ(set.decalSetup->shaders[zuSTAGE_VERTEX], vs(38));
-  EXPECT_EQ(set.decalSetup->blendState, context_->getBlendState(7, 0));
+  EXPECT_EQ(set.decalSetup->blendState, context_->states().getBlendState(7, false));
   EXPECT_EQ(set.decalSetup->renderPass, nullptr);   // chosen when the decal targets exist
   EXPECT_EQ(set.decalZPrepass->createInfo()->shaders[zuSTAGE_VERTEX], vs(40));
 }
@@ -217,7 +218,7 @@ TEST_F(MeshSetupTest, TransformSourcesFollowTheMeshKind) {
   EXPECT_EQ(skinned->transformData().size(), 256u);
   const zuPipelineCreateInfo& main = info(bar, 0, 0, zuMesh::MAIN);
   EXPECT_EQ(main.shaders[zuSTAGE_VERTEX], vs(2));
-  EXPECT_EQ(main.vertexFormat, context_->commonResources()->getInputLayout(1));
+  EXPECT_EQ(main.vertexFormat, context_->common().getInputLayout(1));
   ASSERT_NE(constantAt(main, zuSTAGE_VERTEX, 2), nullptr);
   EXPECT_EQ(constantAt(main, zuSTAGE_VERTEX, 2)->buffer.get(), skinned->transformBuffer(0));
   EXPECT_EQ(constantAt(main, zuSTAGE_VERTEX, 2)->isDynamic, zuMesh::usesDynamicConstants(device_));
@@ -226,7 +227,7 @@ TEST_F(MeshSetupTest, TransformSourcesFollowTheMeshKind) {
 
   zuModel* half = model("half/skinned_bar.scn");
   ASSERT_NE(half, nullptr);
-  EXPECT_EQ(info(half, 0, 0, zuMesh::MAIN).vertexFormat, context_->commonResources()->getInputLayout(3));
+  EXPECT_EQ(info(half, 0, 0, zuMesh::MAIN).vertexFormat, context_->common().getInputLayout(3));
 
   // Instanced: per-instance transforms and records as vertex-stage structured buffers.
   zuModel* trio = model("instanced_trio.scn");
@@ -253,7 +254,7 @@ TEST_F(MeshSetupTest, TransformSourcesFollowTheMeshKind) {
   EXPECT_EQ(morph->blendShapeConstants()->hostCopySize(), 4112u);
   EXPECT_EQ(morph->blendedVertices()->getDataSize(), morph->getVertexCount() * morph->getVertexStride());
   EXPECT_EQ(morph->blendShapePipeline()->createInfo()->shaders[zuSTAGE_COMPUTE],
-            context_->commonResources()->getComputeShader(0));
+            context_->common().getComputeShader(0));
 }
 
 TEST_F(MeshSetupTest, WithoutDynamicOffsetsTheTransformBufferIsBoundPlain) {
@@ -333,7 +334,7 @@ TEST_F(MeshSetupTest, GeometryCacheMeshes) {
   ASSERT_NE(cache, nullptr);
   ASSERT_EQ(mesh->pipelineSets().size(), 1u);
   const zuPipelineCreateInfo& main = info(m, 0, 0, zuMesh::MAIN);
-  EXPECT_EQ(main.vertexFormat, context_->commonResources()->getInputLayout(zuSceneCommonResourceHolder::INPUT_GEOMETRY_CACHE));
+  EXPECT_EQ(main.vertexFormat, context_->common().getInputLayout(zuSceneCommonResourceHolder::INPUT_GEOMETRY_CACHE));
   EXPECT_EQ(main.vertexStride, int32_t(cache->vertexStride()));
   EXPECT_EQ(main.primitiveTopology, 4);
   // Stopped reads 1; 2 rewinds to the start and plays, read back as 0 through either name.

@@ -240,7 +240,7 @@ TEST_F(ModelTest, MeshReplacementDrawsWithTheSourcesMaterials) {
   ASSERT_NE(target, nullptr);
   ASSERT_NE(source, nullptr);
   zuMesh* fine = target->getMesh(0);
-  target->replaceMesh(source, "sphere_lod0", device_, context_.get());
+  target->replaceMesh(source, "sphere_lod0", device_, context_->table());
   EXPECT_EQ(fine->sourceMesh(), source->getMesh(0));
   EXPECT_EQ(fine->getMaterial(0), source->getMaterial(0));
   EXPECT_EQ(fine->node(), target->getHierarchyNode(1));
@@ -250,18 +250,18 @@ TEST_F(ModelTest, MeshReplacementDrawsWithTheSourcesMaterials) {
   EXPECT_EQ(target->getMesh(1)->sourceMesh(), nullptr);
   // The same source again changes nothing; none brings the mesh's own geometry back.
   zuPipeline* built = fine->pipelineSets()[0].pipelines[zuMesh::MAIN].get();
-  fine->replace(source->getMesh(0), device_, context_.get());
+  fine->replace(source->getMesh(0), device_, context_->table());
   EXPECT_EQ(fine->pipelineSets()[0].pipelines[zuMesh::MAIN].get(), built);
-  fine->replace(nullptr, device_, context_.get());
+  fine->replace(nullptr, device_, context_->table());
   EXPECT_EQ(fine->sourceMesh(), nullptr);
   EXPECT_EQ(fine->getMaterial(0), target->getMaterial(0));
   EXPECT_EQ(fine->getMeshElement(), target->resource()->getMeshElement(0));
 
   CapturedLog log;
-  target->replaceMesh(source, "nothing", device_, context_.get());
+  target->replaceMesh(source, "nothing", device_, context_->table());
   EXPECT_EQ(log.count(zuLOG_WARN, "<zuModel::replaceMesh>'nothing'で始まるメッシュが無い"), 1);
   zuModel* cube = model("cube.scn");
-  target->replaceMesh(cube, "SPHERE_LOD1", device_, context_.get());
+  target->replaceMesh(cube, "SPHERE_LOD1", device_, context_->table());
   EXPECT_EQ(log.count(zuLOG_WARN, "<zuModel::replaceMesh>コピー元に対応するメッシュが無い:sphere_lod1(lod=1)"), 1);
   EXPECT_EQ(target->getMesh(1)->sourceMesh(), nullptr);
 }
@@ -324,7 +324,7 @@ TEST_F(ModelTest, DestroyHandsEveryGpuObjectBack) {
     ASSERT_TRUE(resource.load(device_, "skinned_bar.scn", file.data(), file.size(), *services_));
     const auto loaded = liveTotals(device_->getZvkInstance());
     zuModel m;
-    m.create(device_, &resource, context_.get());
+    m.create(device_, &resource, context_->table());
     EXPECT_GT(liveTotals(device_->getZvkInstance()).second, loaded.second);
     m.destroy();
     collect();

@@ -1,7 +1,7 @@
 #pragma once
 
-// Models of the baked test scenes on the software GPU: a device, the flat-colour render context and
-// a model created from a loaded resource, destroyed in the model unit's order.
+// Models of the baked test scenes on the software GPU: a device, the pass's shared objects and a
+// model created from a loaded resource, destroyed in the model unit's order.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "flat_colour_render_context.h"
 #include "gfx_fixture.h"
 #include "gfx_resource_util.h"
+#include "pass_resources.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/modelresource.h"
@@ -44,7 +44,7 @@ protected:
     GfxDeviceTest::SetUp();
     db_ = new zu::sg::zuPropertyDatabase();
     services_ = std::make_unique<RecordingServices>(device_);
-    context_ = std::make_unique<FlatColourRenderContext>(device_);
+    context_ = std::make_unique<PassResources>(device_);
   }
   void TearDown() override {
     destroyModels();
@@ -65,7 +65,7 @@ protected:
     if (file.empty() || !l.resource->load(device_, name.c_str(), file.data(), file.size(), *services_)) return nullptr;
     if (patch) patch(*l.resource);
     l.model = std::make_unique<zu::gfx::scene::zuModel>();
-    l.model->create(device_, l.resource.get(), context_.get());
+    l.model->create(device_, l.resource.get(), context_->table());
     loaded_.push_back(std::move(l));
     return loaded_.back().model.get();
   }
@@ -81,7 +81,7 @@ protected:
   }
 
   std::unique_ptr<RecordingServices> services_;
-  std::unique_ptr<FlatColourRenderContext> context_;
+  std::unique_ptr<PassResources> context_;
   std::vector<Loaded> loaded_;
   zu::sg::zuPropertyDatabase* db_ = nullptr;   // the material and mesh property tables
 };

@@ -1,4 +1,4 @@
-// The quad primitive in a sprite pass over the flat-colour render context: where its matrix places
+// The quad primitive in a sprite pass over the pass's shared objects: where its matrix places
 // the rectangle (size, fixed width, pivot), its texture coordinates, what it queues and draws, and
 // the rectangles and quads that draw nothing.
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../../foundation/tests/captured_log.h"
-#include "flat_colour_render_context.h"
 #include "gfx_fixture.h"
 #include "gfx_shaderpack_util.h"
+#include "pass_resources.h"
 #include "sprite_quad_ps.spv.h"
 #include "sprite_quad_vs.spv.h"
 #include "zu/gfx/context.h"
@@ -41,7 +41,7 @@ class QuadPrimitiveTest : public GfxDeviceTest {
 protected:
   void SetUp() override {
     GfxDeviceTest::SetUp();
-    context_ = std::make_unique<FlatColourRenderContext>(device_);
+    context_ = std::make_unique<PassResources>(device_);
     const zuVertexElement elements[2] = {{"POSITION", 0, zvkFormat::R32G32B32A32_FLOAT, 0, 0, 0, 0},
                                          {"TEXCOORD", 0, zvkFormat::R32G32_FLOAT, 0, 16, 0, 0}};
     format_.reset(device_->createVertexFormat(elements, 2));
@@ -72,14 +72,14 @@ protected:
     q->setTexture(texture);
     if (texture) q->setTexelRect(0, 0, float(texture->getWidth()), float(texture->getHeight()));
     CapturedLog log;
-    q->createPipeline(device_, context_.get());
+    q->createPipeline(device_, context_->table());
     EXPECT_NE(q->pipeline(), nullptr);
     for (const auto& [level, line] : log.startingWith("")) ADD_FAILURE() << line;
     return q;
   }
 
   // One sprite frame: the gathering walk over the draw list, then the queued items recorded into the
-  // context's target, cleared to black. The pass's matrices are the identity unless given.
+  // pass's output (the temporary main buffer), cleared to black, its depth (the scene depth) to 1. The pass's matrices are the identity unless given.
   void frame(zuSpriteDrawList& list, zuRenderQueue& queue, const zuMatrix& view = zuMatrix::identity()) {
     zuContext* c = device_->context();
     zuSpritePassContext pass;
@@ -91,11 +91,13 @@ protected:
       const zuDrawItem item{nullptr, e.subject};
       e.callback(&pass, &item);
     }
-    zvkClearValue clear[2] = {};
-    clear[0].color[3] = 1.0f;
-    clear[1].depthStencil.depth = 1.0f;
-    c->beginRenderPass(context_->outputRenderPass(), 2, clear, false);
-    const uint32_t size = FlatColourRenderContext::kSize;
+    zvkClearValue black{}, far{};
+    black.color[3] = 1.0f;
+    far.depthStencil.depth = 1.0f;
+    c->clearTexture(context_->output()->attachment(0), black, {0, 1, 0, 1});
+    c->clearTexture(context_->output()->depthTexture(), far, {0, 1, 0, 1});
+    c->beginRenderPass(context_->table()->tmpMainFramebuffer->renderPass(), 0, nullptr, false);
+    const uint32_t size = PassResources::kSize;
     c->setViewport({0, 0, size, size, 0.0f, 1.0f});
     const zvkRect2D scissor{0, 0, size, size};
     c->setScissors(1, &scissor);
@@ -110,8 +112,8 @@ protected:
   }
 
   std::vector<uint32_t> picture() {
-    const uint32_t size = FlatColourRenderContext::kSize;
-    return readTexels(context_->target()->attachment(0)->getZvkTexture(), size, size);
+    const uint32_t size = PassResources::kSize;
+    return readTexels(context_->output()->attachment(0)->getZvkTexture(), size, size);
   }
 
   // The four corners the matrix buffer places, as (x, y).
@@ -128,7 +130,7 @@ protected:
     return out;
   }
 
-  std::unique_ptr<FlatColourRenderContext> context_;
+  std::unique_ptr<PassResources> context_;
   zuDeviceObjectOwner<zuVertexFormat> format_;
   zuDeviceObjectOwner<zuShader> vs_, ps_;
   zuGrab<zuTexture> white_;
@@ -202,7 +204,7 @@ TEST_F(QuadPrimitiveTest, AVisibleQuadIsQueuedByDepthAndDrawsItsTintedTexture) {
   // The quad's z (0.25) from a camera at the origin, through the view's z column (+0.5).
   EXPECT_FLOAT_EQ(queue.items()[0].sortValue, 0.75f);
   const std::vector<uint32_t> image = picture();
-  const uint32_t size = FlatColourRenderContext::kSize;
+  const uint32_t size = PassResources::kSize;
   uint32_t inside = 0;
   for (uint32_t y = 0; y < size; ++y)
     for (uint32_t x = 0; x < size; ++x) {

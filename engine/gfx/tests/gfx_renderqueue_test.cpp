@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "flat_colour_render_context.h"
 #include "gfx_fixture.h"
+#include "pass_resources.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/scenecommonresourceholder.h"
 
 namespace {
 
-using gfx::testing::FlatColourRenderContext;
+using gfx::testing::PassResources;
 using gfx::testing::GfxDeviceTest;
 
 // Draw items whose subjects are small numbers; drawing one appends its number to the draw record.
@@ -303,19 +303,34 @@ TEST(RenderPhaseName, NamesAndTheUndefined) {
   EXPECT_STREQ(zuRenderPhaseName(24), "(UNDEFINED)");
 }
 
-// The test context makes every built-in mesh shader on the device, and answers a number it lacks with
-// null and its line.
-using FlatColourContextTest = GfxDeviceTest;
+// The tests' pass objects make every built-in mesh shader on the device (the pixel shaders still to
+// come answered by their stand-ins), answer a number they lack with null and its line, and fill every
+// field of the shared resource table the pass fills.
+using PassResourcesTest = GfxDeviceTest;
 
-TEST_F(FlatColourContextTest, EveryMeshShaderIsMade) {
-  FlatColourRenderContext context(device_);
-  zuSceneCommonResourceHolder* common = context.commonResources();
+TEST_F(PassResourcesTest, EveryMeshShaderIsMadeAndEveryTableFieldFilled) {
+  PassResources resources(device_);
+  zuSceneCommonResourceHolder* common = resources.table()->sceneCommonResources;
+  ASSERT_EQ(common, &resources.common());
   for (int32_t n = 0; n < zuSceneCommonResourceHolder::kVertexShaderCount; ++n) EXPECT_NE(common->getVertexShader(n), nullptr) << n;
   for (int32_t n = 0; n < zuSceneCommonResourceHolder::kHullShaderCount; ++n) EXPECT_NE(common->getHullShader(n), nullptr) << n;
   for (int32_t n = 0; n < zuSceneCommonResourceHolder::kDomainShaderCount; ++n) EXPECT_NE(common->getDomainShader(n), nullptr) << n;
   for (int32_t n = 0; n < zuSceneCommonResourceHolder::kComputeShaderCount; ++n) EXPECT_NE(common->getComputeShader(n), nullptr) << n;
   EXPECT_NE(common->getGeometryShader(0), nullptr);
-  EXPECT_NE(common->getPixelShader(22), nullptr);
+  for (int32_t n = 0; n < zuSceneCommonResourceHolder::kPixelShaderCount; ++n) EXPECT_NE(common->getPixelShader(n), nullptr) << n;
+  EXPECT_EQ(common->getPixelShader(7), common->getPixelShader(4));   // a shadow pass as the depth-only one
+  EXPECT_EQ(common->getPixelShader(12), common->getPixelShader(3));  // colour-only as forward
+  // Every pointer field but the one the pass leaves null (24), in the table's order.
+  const zuPBRSharedResources& t = *resources.table();
+  const void* fields[] = {t.sceneCommonResources, t.renderStates, t.device, t.everyFrameConstants, t.shadowConstants,
+                          t.singleShadowConstants[0], t.singleShadowConstants[1], t.singleShadowConstants[2],
+                          t.singleShadowConstants[3], t.gBufferFramebuffer, t.compositeAlphaFramebuffer,
+                          t.varianceShadowFramebuffer, t.forwardFramebuffer, t.forwardWithIdFramebuffer,
+                          t.occlusionQueryFramebuffer[0], t.occlusionQueryFramebuffer[1], t.tmpMainFramebuffer,
+                          t.radianceCubeMap, t.irradianceCubeMap, t.refractionTexture, t.linearDepth, t.brdfLut,
+                          t.ssShadowTexture, t.ssaoTexture, t.lightManager};
+  for (size_t i = 0; i < std::size(fields); ++i) EXPECT_NE(fields[i], nullptr) << "field " << (i < 24 ? i : i + 1);
+  EXPECT_EQ(t.reserved, nullptr);
   CapturedLog log;
   EXPECT_EQ(common->getVertexShader(42), nullptr);
   EXPECT_EQ(log.count(zuLOG_ERROR, "<zuSceneCommonResourceHolder::getVertexShader(42)> is failed."), 1);

@@ -1,8 +1,8 @@
 #pragma once
 
-// One frame of a tiny pass over the flat-colour render context: the registered items, the queues of
-// every kind, two shadow cascades, the culling views and the indirect-draw arrays, run phase by phase
-// on a device's context, and the context's target read back.
+// One frame of a tiny pass over the pass's real shared objects (PassResources): the registered items,
+// the queues of every kind, two shadow cascades, the culling views and the indirect-draw arrays, run
+// phase by phase on a device's context, and the G-buffer's albedo target read back.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,12 @@
 #include <cstring>
 #include <vector>
 
-#include "flat_colour_render_context.h"
 #include "gfx_fixture.h"
+#include "pass_resources.h"
 #include "registration_pass.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/drawcontext.h"
+#include "zu/gfx/gbufferpass.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/rendertarget.h"
 
@@ -55,19 +56,24 @@ inline zuMatrix perspective(float fovY, float aspect, float zn, float zf) {
   return m;
 }
 
+// The albedo the cube silhouette picture (tests/data/cube_silhouette.png) is drawn in.
+inline constexpr float kSilhouetteOrange[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+
 class MeshPassFrame {
 public:
   static constexpr uint32_t kMaxDraws = 16;
 
-  // Points the draw context at the device, the context and the frame's queues and arrays, with
-  // the camera 3 units back on +z.
-  void attach(zuDevice* device, FlatColourRenderContext* context) {
+  // Points the draw context at the device, the context, the shared resource table and the frame's
+  // queues and arrays, with the camera 3 units back on +z.
+  void attach(zuDevice* device, PassResources* resources) {
     frameDevice_ = device;
-    frameContext_ = context;
+    resources_ = resources;
     arg_.device = device;
     arg_.context = device->context();
-    arg_.renderContext = context;
-    arg_.resourceHolder = &context->toolkit();
+    arg_.sharedResources = resources->table();
+    arg_.sceneCommonResources = &resources->common();
+    arg_.renderStates = &resources->states();
+    arg_.resourceHolder = &resources->toolkit();
     arg_.mainQueueSet = &main_;
     arg_.shadowQueueSets[0] = &shadows_[0];
     arg_.shadowQueueSets[1] = &shadows_[1];
@@ -94,7 +100,7 @@ public:
     arg_.viewMatrix = view;
     std::memcpy(arg_.cameraPosition, eye.data(), 16);
     const zuMatrix vp = multiply(view, perspective(0.9f, 1.0f, 0.1f, 100.0f));
-    frameContext_->setViewProjection(vp.m, eye.data());
+    resources_->setViewProjection(vp.m, eye.data());
   }
 
   void registerModel(zu::gfx::scene::zuModel* m) { m->registerDraws(&registered_); }
@@ -132,13 +138,13 @@ public:
     runAll(zuPHASE_COLLECTING);
     arg_.drawMode = zuPHASE_UPDATE_BUFFER;
     indirect_.draw(&arg_, false);
-    frameContext_->toolkit().flushConstantBuffers(c);
+    resources_->toolkit().flushConstantBuffers(c);
     c->endCommand();
     ASSERT_EQ(c->submit(), zvkSUCCESS);
   }
 
-  // Records the phases of a frame into the context's target: gathering, buffers, then the G-buffer
-  // draws of the main queues (cleared to black and depth 1 first).
+  // Records the phases of a frame into the G-buffer: gathering, buffers, then the G-buffer draws of
+  // the main queues (the five targets and depth at the G-buffer step's clear values first).
   void recordFrame(uint32_t frameId) {
     zuContext* c = frameDevice_->context();
     c->beginCommand(nullptr, 0);
@@ -146,23 +152,40 @@ public:
     runAll(zuPHASE_COLLECTING);
     arg_.drawMode = zuPHASE_UPDATE_BUFFER;
     indirect_.draw(&arg_, false);
-    frameContext_->toolkit().flushConstantBuffers(c);
-    zvkClearValue clears[2] = {};
-    clears[1].depthStencil.depth = 1.0f;
-    c->beginRenderPass(frameContext_->target()->currentRenderPass(), 2, clears, false);
-    const uint32_t size = FlatColourRenderContext::kSize;
-    c->setViewport({0, 0, size, size, 0.0f, 1.0f});
-    const zvkRect2D scissor{0, 0, size, size};
-    c->setScissors(1, &scissor);
+    resources_->toolkit().flushConstantBuffers(c);
+    beginTarget(c, zuPHASE_RENDER_TO_GBUFFER);
     runQueueSet(main_, zuPHASE_RENDER_TO_GBUFFER);
     c->endRenderPass();
     c->endCommand();
     ASSERT_EQ(c->submit(), zvkSUCCESS);
   }
 
-  std::vector<uint32_t> readTarget() {
-    const uint32_t size = FlatColourRenderContext::kSize;
-    return readTexels(frameContext_->target()->attachment(0)->getZvkTexture(), size, size);
+  // Begins the target the draw mode's pipelines are built for, viewport and scissor at its size: the
+  // G-buffer at the G-buffer step's clear values; any other target keeps its colours, its depth
+  // cleared to 1 first.
+  void beginTarget(zuContext* c, uint32_t drawMode) {
+    zuRenderBuffer* target = resources_->targetOf(drawMode);
+    if (target == resources_->gBuffer()) {
+      zvkClearValue clears[kGBufferClearValueCount];
+      zuGBufferClearValues(clears);
+      c->beginRenderPass(target->currentRenderPass(), kGBufferClearValueCount, clears, false);
+    } else {
+      zvkClearValue far{};
+      far.depthStencil.depth = 1.0f;
+      c->clearTexture(target->depthTexture(), far, {0, 1, 0, 1});
+      c->beginRenderPass(target->currentRenderPass(), 0, nullptr, false);
+    }
+    const uint32_t w = target->getViewportWidth(), h = target->getViewportHeight();
+    c->setViewport({0, 0, w, h, 0.0f, 1.0f});
+    const zvkRect2D scissor{0, 0, w, h};
+    c->setScissors(1, &scissor);
+  }
+
+  // A G-buffer target: 0 albedo (the flags in alpha), 1 normal, 2 AO/roughness/metallic/shadow, 3 the
+  // draw record, 4 linear depth; 32 bits a texel.
+  std::vector<uint32_t> readTarget(uint32_t index = 0) {
+    const uint32_t size = PassResources::kSize;
+    return readTexels(resources_->gBuffer()->attachment(index)->getZvkTexture(), size, size);
   }
 
   zuDrawContext arg_;
@@ -181,7 +204,7 @@ public:
 
 private:
   zuDevice* frameDevice_ = nullptr;
-  FlatColourRenderContext* frameContext_ = nullptr;
+  PassResources* resources_ = nullptr;
 };
 
 }  // namespace gfx::testing

@@ -228,11 +228,11 @@ zuGrab<zuModelUnit> zuGraphicsManager::createModelUnit(const zuFileKey& key, con
     holder = it->second.get();
     it->second->release();
   }
-  if (!modelContext_) {
-    zuLogError("<zuGraphicsManager::createModelUnit> no render context to set models up with");
+  if (!modelSharedResources_) {
+    zuLogError("<zuGraphicsManager::createModelUnit> no shared resource table to set models up with");
     return {};
   }
-  return zuModelUnit::create(holder.get(), key, device_.get(), modelContext_);
+  return zuModelUnit::create(holder.get(), key, device_.get(), modelSharedResources_);
 }
 
 void zuGraphicsManager::purgeModelResources() {

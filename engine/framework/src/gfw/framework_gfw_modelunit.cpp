@@ -216,7 +216,7 @@ std::vector<zuModelCollision> zuModelResourceHolder::collisions() {
 // ---- units ----
 
 zuGrab<zuModelUnit> zuModelUnit::create(zuModelResourceHolder* holder, const zuFileKey& key, zuDevice* device,
-                                        zuRenderContext* context) {
+                                        const zuPBRSharedResources* shared) {
   const int64_t start = zuFrameClock::current().now();
   if (!holder || !holder->waitReady()) return {};
   zuGrab<zuModelUnit> unit;
@@ -226,7 +226,7 @@ zuGrab<zuModelUnit> zuModelUnit::create(zuModelResourceHolder* holder, const zuF
     unit->key_ = key;
     unit->holder_ = holder;
     unit->model_ = std::make_unique<zu::gfx::scene::zuModel>();
-    unit->model_->create(device, holder->resource(), context);
+    unit->model_->create(device, holder->resource(), shared);
   }
   logTiming("<zuModelUnit::create()> = %d msec", millisecondsSince(start));
   return unit;

@@ -17,7 +17,8 @@
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/drawcontext.h"
-#include "zu/gfx/rendercontext.h"
+#include "zu/gfx/lightmanager.h"
+#include "zu/gfx/pbrsharedresources.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/gfx/toolkitresourceholder.h"
@@ -73,7 +74,7 @@ void zuPrimitive::render(zuDrawContext* arg, const zuDrawItem* item) {
   const uint32_t index = primitive->materialIndex;
   const uint32_t phase = arg->drawMode;
   if (phase == zuPHASE_SETUP) {
-    mesh->buildPipelines_(arg->device, arg->renderContext, index);
+    mesh->buildPipelines_(arg->device, arg->sharedResources, index);
     return;
   }
   zuMaterialBase* material = mesh->getMaterial(index);
@@ -333,21 +334,21 @@ void zuPrimitive::render(zuDrawContext* arg, const zuDrawItem* item) {
       }
     }
     const uint8_t kind = material->shaderType();
-    zuRenderContext* rc = arg->renderContext;
+    const zuPBRSharedResources* rc = arg->sharedResources;
     if (rc && ((phase == 9 && (kind == zuSHADER_PBR || kind == zuSHADER_CUSTOM || kind == zuSHADER_CUSTOM2)) ||
                (phase == 8 && kind == zuSHADER_CUSTOM2))) {
-      if (zuLightManager* lights = rc->lightManager())
-        for (uint32_t s : {3u, 6u, 7u, 8u, 9u, 10u}) pipeline->setPixelConstantBuffer(s, lights->getConstantBuffer(s), false, 0);
+      if (zuLightManager* lights = rc->lightManager)
+        for (uint32_t s : zuLightManager::kLightingSlots) pipeline->setPixelConstantBuffer(s, lights->getConstantBuffer(s), false, 0);
       if (phase == 9 && arg->resourceHolder) pipeline->setPixelTexture(11, arg->resourceHolder->getDefaultTexture(18), 5);
       if (phase == 8) {
-        pipeline->setPixelTexture(4, rc->environmentTexture(0), 6);
-        pipeline->setPixelTexture(5, rc->environmentTexture(1), 6);
+        pipeline->setPixelTexture(4, rc->radianceCubeMap, 6);
+        pipeline->setPixelTexture(5, rc->irradianceCubeMap, 6);
       }
       pipeline->setPixelTexture(15, arg->textureSlot15, 0);
-      pipeline->setPixelTexture(80, rc->slot80Texture(), 8);
+      pipeline->setPixelTexture(80, rc->brdfLut, 8);
       marked = true;
     } else if (rc && phase == 9 && kind == zuSHADER_REFRACTION) {
-      pipeline->setPixelTexture(80, rc->slot80Texture(), 8);
+      pipeline->setPixelTexture(80, rc->brdfLut, 8);
       marked = true;
     }
     bindTransforms(pipeline, marked);

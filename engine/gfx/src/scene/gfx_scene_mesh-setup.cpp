@@ -9,11 +9,14 @@
 #include "zu/foundation/log.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/hierarchynode.h"
+#include "zu/gfx/lightmanager.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/mesh.h"
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/model.h"
+#include "zu/gfx/pbrsharedresources.h"
 #include "zu/gfx/drawcontext.h"
+#include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/sg/node.h"
@@ -28,6 +31,8 @@ constexpr int32_t kViewTexture = 6;
 constexpr uint32_t kShadowCast = 1u << 0;
 constexpr uint32_t kNodeKind = 1u << 2;
 
+zuRenderPass* renderPassOf(const zuFramebuffer* framebuffer) { return framebuffer ? framebuffer->renderPass() : nullptr; }
+
 bool blendedType(uint8_t t) { return t >= 1 && t <= 3; }
 
 bool transparentMaterial(const zuMaterialBase* m) {
@@ -35,17 +40,17 @@ bool transparentMaterial(const zuMaterialBase* m) {
 }
 
 // The blend state of a material: 1-3 for the blend types, 0 for none and 4; null and a line for others.
-void setMaterialBlend(zuPipelineCreateInfo& info, zuRenderContext* context, const zuMaterialBase* m) {
+void setMaterialBlend(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, const zuMaterialBase* m) {
   const uint8_t t = m->alphaBlendType();
   if (t >= 5) {
     zuLogError("<DEBUG_ASSERT> !\"想定外のアルファブレンドタイプ\"");
     return;
   }
-  info.setBlendState(context->getBlendState(t >= 1 && t <= 3 ? t : 0, 0));
+  info.setBlendState(shared->renderStates->getBlendState(t >= 1 && t <= 3 ? t : 0, false));
 }
 
-void setGlobalConstants(zuPipelineCreateInfo& info, zuRenderContext* context, bool geometry) {
-  zuBuffer* global = context->globalConstants();
+void setGlobalConstants(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, bool geometry) {
+  zuBuffer* global = shared->everyFrameConstants;
   info.setVertexConstantBuffer(0, global, false, 0);
   info.setHullConstantBuffer(0, global, false, 0);
   info.setDomainConstantBuffer(0, global, false, 0);
@@ -53,23 +58,24 @@ void setGlobalConstants(zuPipelineCreateInfo& info, zuRenderContext* context, bo
   if (geometry) info.setGeometryConstantBuffer(0, global);
 }
 
-void setLightingBuffers(zuPipelineCreateInfo& info, zuRenderContext* context) {
-  static constexpr uint32_t kSlots[6] = {3, 6, 7, 8, 9, 10};
-  for (int i = 0; i < 6; ++i) info.setPixelConstantBuffer(kSlots[i], context->lightingConstants(i), false, 0);
+void setLightingBuffers(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared) {
+  zuLightManager* lights = shared->lightManager;
+  for (uint32_t slot : zuLightManager::kLightingSlots)
+    info.setPixelConstantBuffer(slot, lights ? lights->getConstantBuffer(slot) : nullptr, false, 0);
 }
 
-// Pixel textures 80 and 100-107 the lighting result, 108-115 the first environment texture.
-void setLocalLightTextures(zuPipelineCreateInfo& info, zuRenderContext* context) {
-  info.setPixelTexture(80, context->lightingResultTexture(), kViewTexture);
-  for (uint32_t s = 100; s <= 107; ++s) info.setPixelTexture(s, context->lightingResultTexture(), kViewTexture);
-  for (uint32_t s = 108; s <= 115; ++s) info.setPixelTexture(s, context->environmentTexture(0), kViewTexture);
+// Pixel textures 80 and 100-107 the scene colour (the refraction copy), 108-115 the radiance cube.
+void setLocalLightTextures(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared) {
+  info.setPixelTexture(80, shared->refractionTexture, kViewTexture);
+  for (uint32_t s = 100; s <= 107; ++s) info.setPixelTexture(s, shared->refractionTexture, kViewTexture);
+  for (uint32_t s = 108; s <= 115; ++s) info.setPixelTexture(s, shared->radianceCubeMap, kViewTexture);
 }
 
 }  // namespace
 
 bool zuMesh::usesDynamicConstants(const zuDevice* device) { return device && device->caps().context1 != 0; }
 
-void zuMesh::setup(zuDevice* device, zuMeshElement* element, zuModel* model, zuRenderContext* context) {
+void zuMesh::setup(zuDevice* device, zuMeshElement* element, zuModel* model, const zuPBRSharedResources* shared) {
   element_ = element;
   if (!node_ && model && element) node_ = model->getHierarchyNode(element->nodeIndex());
   model_ = model;
@@ -91,7 +97,7 @@ void zuMesh::setup(zuDevice* device, zuMeshElement* element, zuModel* model, zuR
   pipelineSets_.resize(getMaterialCount());
   createMaterialConstantBuffers_(device);
 
-  zuSceneCommonResourceHolder* common = context ? context->commonResources() : nullptr;
+  zuSceneCommonResourceHolder* common = shared ? shared->sceneCommonResources : nullptr;
   if (element->blendShapeSlotCount() > 0 && element->vertexBuffer() && model) {
     uint32_t count = element->blendShapeSlotCount();
     if (count > kMaxBlendShapes) {
@@ -125,7 +131,7 @@ void zuMesh::setup(zuDevice* device, zuMeshElement* element, zuModel* model, zuR
   createOcclusionQueries_(device);
   // A scene file stores 7 for an element without a billboard setting: such an element is no billboard.
   billboardType_ = element->billboardType() == 7 ? 0 : element->billboardType();
-  for (uint32_t i = 0; i < pipelineSets_.size(); ++i) buildPipelines_(device, context, i);
+  for (uint32_t i = 0; i < pipelineSets_.size(); ++i) buildPipelines_(device, shared, i);
 
   uint32_t lowest = 0xFFFFFFFFu, highest = 0;
   for (uint32_t i = 0; i < element->getMaterialCount(); ++i) {
@@ -246,18 +252,18 @@ void zuMesh::setupInputLayout_(zuPipelineCreateInfo& info, zuSceneCommonResource
   info.setVertexFormat(common->getInputLayout(layout), int32_t(element_->vertexStride()));
 }
 
-void zuMesh::buildPipelines_(zuDevice* device, zuRenderContext* context, uint32_t batch) {
+void zuMesh::buildPipelines_(zuDevice* device, const zuPBRSharedResources* shared, uint32_t batch) {
   PipelineSet& set = pipelineSets_.at(batch);
   zuMaterialBase* m = getMaterial(batch);
   // A batch without a material (an unsupported shader type) gets no pipelines and is never drawn.
-  if (!m || !context || m->shaderType() == zuSHADER_INVALID || m->shaderType() > zuSHADER_CUSTOM2) return;
-  zuSceneCommonResourceHolder* common = context->commonResources();
+  if (!m || !shared || !shared->renderStates || !shared->sceneCommonResources || m->shaderType() == zuSHADER_INVALID || m->shaderType() > zuSHADER_CUSTOM2) return;
+  zuSceneCommonResourceHolder* common = shared->sceneCommonResources;
   const uint8_t kind = m->shaderType();
   const bool transparent = transparentMaterial(m);
   const bool shadows = castsShadow_(m);
   const bool depthConstants = m->tessellation() || m->alphaBlendType() == 0 || m->alphaTest();
   const auto finish = [&](zuPipelineCreateInfo& info, uint32_t pass, bool allConstants) {
-    bindMaterialTextures_(info, context, pass, m);
+    bindMaterialTextures_(info, shared, pass, m);
     bindMaterialConstants_(info, batch, allConstants);
     setupInputLayout_(info, common, m);
     setupShaders_(info, common, pass, m);
@@ -265,7 +271,7 @@ void zuMesh::buildPipelines_(zuDevice* device, zuRenderContext* context, uint32_
   };
 
   // Main pipelines.
-  if (!set.pipelines[MAIN] || context->rebuildRequest() == 1) {
+  if (!set.pipelines[MAIN] || shared->rebuildRequest == 1) {
     set.pipelines[MAIN].reset();
     set.pipelines[MAIN_NO_DEPTH_WRITE].reset();
     zuPipelineCreateInfo info;
@@ -273,61 +279,61 @@ void zuMesh::buildPipelines_(zuDevice* device, zuRenderContext* context, uint32_
     zuRasterizerState* rasterizer;
     if (transparent) {
       pass = zuPHASE_RENDER_TO_ABUFFER;
-      setMaterialBlend(info, context, m);
-      info.setRenderPass(context->getRenderPass(zuRenderContext::ABUFFER));
-      rasterizer = context->getRasterizerState(3);
-      info.setPixelSampler(5, context->getSampler(0));
-      info.setPixelSampler(6, context->getSampler(1));
-      info.setPixelTexture(4, context->environmentTexture(0), kViewTexture);
-      info.setPixelTexture(12, context->environmentTexture(0), kViewTexture);
-      info.setPixelTexture(5, context->environmentTexture(1), kViewTexture);
-      info.setPixelTexture(13, context->environmentTexture(1), kViewTexture);
+      setMaterialBlend(info, shared, m);
+      info.setRenderPass(renderPassOf(shared->compositeAlphaFramebuffer));
+      rasterizer = shared->renderStates->getRasterizerState(3);
+      info.setPixelSampler(5, shared->renderStates->getSampler(0));
+      info.setPixelSampler(6, shared->renderStates->getSampler(1));
+      info.setPixelTexture(4, shared->radianceCubeMap, kViewTexture);
+      info.setPixelTexture(12, shared->radianceCubeMap, kViewTexture);
+      info.setPixelTexture(5, shared->irradianceCubeMap, kViewTexture);
+      info.setPixelTexture(13, shared->irradianceCubeMap, kViewTexture);
       info.setPixelTexture(11, common->getDefaultTexture(2), 5);
       if (kind == zuSHADER_PBR || kind == zuSHADER_CUSTOM || kind == zuSHADER_CUSTOM2) {
-        info.setPixelSampler(8, context->getSampler(5));
-        setLightingBuffers(info, context);
+        info.setPixelSampler(8, shared->renderStates->getSampler(5));
+        setLightingBuffers(info, shared);
         info.setPixelTexture(15, common->getBuffer(0), 0);
-        setLocalLightTextures(info, context);
+        setLocalLightTextures(info, shared);
       } else if (kind == zuSHADER_REFRACTION) {
-        info.setPixelSampler(8, context->getSampler(5));
-        info.setPixelTexture(10, context->lightingResultTexture(), 7);
-        info.setPixelTexture(80, context->lightingResultTexture(), kViewTexture);
+        info.setPixelSampler(8, shared->renderStates->getSampler(5));
+        info.setPixelTexture(10, shared->refractionTexture, 7);
+        info.setPixelTexture(80, shared->refractionTexture, kViewTexture);
       }
       if (kind == zuSHADER_CUSTOM || kind == zuSHADER_CUSTOM2) {
-        info.setPixelSampler(2, context->getSampler(6));
-        info.setPixelTexture(10, context->lightingResultTexture(), 7);
-        info.setPixelTexture(14, context->shadowTexture(), 2);
-        info.setPixelConstantBuffer(4, context->customConstants(), false, 0);
+        info.setPixelSampler(2, shared->renderStates->getSampler(6));
+        info.setPixelTexture(10, shared->refractionTexture, 7);
+        info.setPixelTexture(14, shared->ssShadowTexture, 2);
+        info.setPixelConstantBuffer(4, shared->shadowConstants, false, 0);
       }
-      info.setPixelSampler(7, context->getSampler(4));
-      info.setDepthStencilState(context->getDepthStencilState(true, false, 0), 0);
+      info.setPixelSampler(7, shared->renderStates->getSampler(4));
+      info.setDepthStencilState(shared->renderStates->getDepthStencilState(true, false, false), 0);
     } else {
       pass = zuPHASE_RENDER_TO_GBUFFER;
-      info.setBlendState(context->getBlendState(0, 0));
-      rasterizer = context->getRasterizerState(context->wireframe() ? 4 : 3);
-      info.setRenderPass(context->getRenderPass(kind == zuSHADER_COLOR_ONLY ? zuRenderContext::COLOR_ONLY
-                                                                            : zuRenderContext::GBUFFER));
-      info.setDepthStencilState(context->getDepthStencilState(true, true, 1), 0);
+      info.setBlendState(shared->renderStates->getBlendState(0, false));
+      rasterizer = shared->renderStates->getRasterizerState(shared->wireframe ? 4 : 3);
+      info.setRenderPass(renderPassOf(kind == zuSHADER_COLOR_ONLY ? shared->forwardWithIdFramebuffer
+                                                                 : shared->gBufferFramebuffer));
+      info.setDepthStencilState(shared->renderStates->getDepthStencilState(true, true, true), 0);
       if (kind == zuSHADER_CUSTOM2) {
-        info.setPixelTexture(4, context->environmentTexture(0), kViewTexture);
-        info.setPixelTexture(5, context->environmentTexture(1), kViewTexture);
-        info.setPixelSampler(7, context->getSampler(4));
-        info.setPixelSampler(8, context->getSampler(5));
-        info.setPixelSampler(2, context->getSampler(6));
-        info.setPixelTexture(10, context->lightingResultTexture(), 7);
-        info.setPixelTexture(14, context->customLightingTexture(0), 7);
-        info.setPixelTexture(16, context->customLightingTexture(1), 7);
-        info.setPixelConstantBuffer(4, context->customConstants(), false, 0);
-        setLightingBuffers(info, context);
+        info.setPixelTexture(4, shared->radianceCubeMap, kViewTexture);
+        info.setPixelTexture(5, shared->irradianceCubeMap, kViewTexture);
+        info.setPixelSampler(7, shared->renderStates->getSampler(4));
+        info.setPixelSampler(8, shared->renderStates->getSampler(5));
+        info.setPixelSampler(2, shared->renderStates->getSampler(6));
+        info.setPixelTexture(10, shared->refractionTexture, 7);
+        info.setPixelTexture(14, shared->ssShadowTexture, 7);
+        info.setPixelTexture(16, shared->ssaoTexture, 7);
+        info.setPixelConstantBuffer(4, shared->shadowConstants, false, 0);
+        setLightingBuffers(info, shared);
         info.setPixelTexture(15, common->getBuffer(0), 0);
-        setLocalLightTextures(info, context);
+        setLocalLightTextures(info, shared);
       }
     }
-    setGlobalConstants(info, context, false);
+    setGlobalConstants(info, shared, false);
     info.setRasterizerState(rasterizer);
     finish(info, pass, true);
     set.pipelines[MAIN].reset(device->createGraphicsPipeline(info));
-    info.setDepthStencilState(context->getDepthStencilState(true, false, 0), 0);
+    info.setDepthStencilState(shared->renderStates->getDepthStencilState(true, false, false), 0);
     if (pass == zuPHASE_RENDER_TO_GBUFFER) set.pipelines[MAIN_NO_DEPTH_WRITE].reset(device->createGraphicsPipeline(info));
   }
 
@@ -335,16 +341,16 @@ void zuMesh::buildPipelines_(zuDevice* device, zuRenderContext* context, uint32_
   for (uint32_t c = 0; c < 4 && shadows; ++c) {
     if (set.pipelines[SHADOW0 + c]) continue;
     zuPipelineCreateInfo info;
-    info.setBlendState(context->getBlendState(0, 0));
-    info.setRenderPass(context->getRenderPass(zuRenderContext::SHADOW));
-    setGlobalConstants(info, context, true);
-    zuBuffer* cascade = context->cascadeConstants(int32_t(c));
+    info.setBlendState(shared->renderStates->getBlendState(0, false));
+    info.setRenderPass(renderPassOf(shared->varianceShadowFramebuffer));
+    setGlobalConstants(info, shared, true);
+    zuBuffer* cascade = shared->singleShadowConstants[c];
     info.setGeometryConstantBuffer(4, cascade);
     info.setPixelConstantBuffer(4, cascade, false, 0);
     info.setVertexConstantBuffer(4, cascade, false, 0);
     info.setDomainConstantBuffer(4, cascade, false, 0);
-    info.setDepthStencilState(context->getDepthStencilState(true, true, 0), 0);
-    info.setRasterizerState(context->getRasterizerState(7));
+    info.setDepthStencilState(shared->renderStates->getDepthStencilState(true, true, false), 0);
+    info.setRasterizerState(shared->renderStates->getRasterizerState(7));
     finish(info, zuPHASE_RENDER_TO_SINGLE_SHADOWMAP_0 + c, depthConstants);
     set.pipelines[SHADOW0 + c].reset(device->createGraphicsPipeline(info));
   }
@@ -352,11 +358,11 @@ void zuMesh::buildPipelines_(zuDevice* device, zuRenderContext* context, uint32_
   // Depth pre-pass.
   if (!set.pipelines[ZPREPASS] && !transparent) {
     zuPipelineCreateInfo info;
-    info.setRenderPass(context->getRenderPass(zuRenderContext::ZPREPASS));
-    info.setBlendState(context->getBlendState(0, 0));
-    info.setDepthStencilState(context->getDepthStencilState(true, true, 0), 0);
-    setGlobalConstants(info, context, true);
-    info.setRasterizerState(context->getRasterizerState(3));
+    info.setRenderPass(renderPassOf(shared->occlusionQueryFramebuffer[0]));
+    info.setBlendState(shared->renderStates->getBlendState(0, false));
+    info.setDepthStencilState(shared->renderStates->getDepthStencilState(true, true, false), 0);
+    setGlobalConstants(info, shared, true);
+    info.setRasterizerState(shared->renderStates->getRasterizerState(3));
     finish(info, zuPHASE_ZPREPASS, depthConstants);
     set.pipelines[ZPREPASS].reset(device->createGraphicsPipeline(info));
   }
@@ -364,12 +370,12 @@ void zuMesh::buildPipelines_(zuDevice* device, zuRenderContext* context, uint32_
   // Occlusion query: the bounding box drawn with the shared box vertices.
   if (!set.pipelines[OCCLUSION]) {
     zuPipelineCreateInfo info;
-    info.setRenderPass(context->getRenderPass(zuRenderContext::ZPREPASS));
-    info.setRasterizerState(context->getRasterizerState(3));
-    info.setBlendState(context->getBlendState(0, 0));
-    info.setDepthStencilState(context->getDepthStencilState(true, false, 0), 0);
+    info.setRenderPass(renderPassOf(shared->occlusionQueryFramebuffer[1]));
+    info.setRasterizerState(shared->renderStates->getRasterizerState(3));
+    info.setBlendState(shared->renderStates->getBlendState(0, false));
+    info.setDepthStencilState(shared->renderStates->getDepthStencilState(true, false, false), 0);
     info.setPrimitiveTopology(4);
-    info.setVertexConstantBuffer(0, context->globalConstants(), false, 0);
+    info.setVertexConstantBuffer(0, shared->everyFrameConstants, false, 0);
     info.setVertexPushConstants(2, 64, 0);
     info.setVertexConstantBuffer(1, common->getBoxVertexBuffer(), false, 0);
     setupShaders_(info, common, zuPHASE_OCCLUSION_QUERY, m);
@@ -380,20 +386,20 @@ void zuMesh::buildPipelines_(zuDevice* device, zuRenderContext* context, uint32_
   if (!set.pipelines[LIGHTWEIGHT]) {
     zuPipelineCreateInfo info;
     if (transparent) {
-      setMaterialBlend(info, context, m);
-      info.setDepthStencilState(context->getDepthStencilState(true, false, 0), 0);
+      setMaterialBlend(info, shared, m);
+      info.setDepthStencilState(shared->renderStates->getDepthStencilState(true, false, false), 0);
     } else {
-      info.setBlendState(context->getBlendState(0, 0));
-      info.setDepthStencilState(context->getDepthStencilState(true, true, 0), 0);
+      info.setBlendState(shared->renderStates->getBlendState(0, false));
+      info.setDepthStencilState(shared->renderStates->getDepthStencilState(true, true, false), 0);
     }
-    info.setRenderPass(context->getRenderPass(zuRenderContext::LIGHTWEIGHT));
-    info.setPixelSampler(5, context->getSampler(0));
-    info.setPixelSampler(6, context->getSampler(1));
+    info.setRenderPass(renderPassOf(shared->tmpMainFramebuffer));
+    info.setPixelSampler(5, shared->renderStates->getSampler(0));
+    info.setPixelSampler(6, shared->renderStates->getSampler(1));
     info.setPixelTexture(0, common->getDefaultTexture(2), kViewTexture);
     info.setPixelTexture(1, common->getDefaultTexture(2), kViewTexture);
-    info.setVertexConstantBuffer(0, context->globalConstants(), false, 0);
-    info.setPixelConstantBuffer(0, context->globalConstants(), false, 0);
-    info.setRasterizerState(context->getRasterizerState(3));
+    info.setVertexConstantBuffer(0, shared->everyFrameConstants, false, 0);
+    info.setPixelConstantBuffer(0, shared->everyFrameConstants, false, 0);
+    info.setRasterizerState(shared->renderStates->getRasterizerState(3));
     finish(info, zuPHASE_RENDER_LIGHTWEIGHT, true);
     set.pipelines[LIGHTWEIGHT].reset(device->createGraphicsPipeline(info));
   }
@@ -403,17 +409,17 @@ void zuMesh::buildPipelines_(zuDevice* device, zuRenderContext* context, uint32_
   const bool receivesDecals = (kind == zuSHADER_PBR || kind == zuSHADER_CUSTOM) && !transparent;
   if (receivesDecals && !set.decalSetup) {
     auto info = std::make_unique<zuPipelineCreateInfo>();
-    info->setBlendState(context->getBlendState(7, 0));
-    info->setDepthStencilState(context->getDepthStencilState(false, false, 0), 0);
-    info->setPixelSampler(0, context->getSampler(0));
-    info->setPixelSampler(1, context->getSampler(1));
+    info->setBlendState(shared->renderStates->getBlendState(7, false));
+    info->setDepthStencilState(shared->renderStates->getDepthStencilState(false, false, false), 0);
+    info->setPixelSampler(0, shared->renderStates->getSampler(0));
+    info->setPixelSampler(1, shared->renderStates->getSampler(1));
     for (uint32_t s = 8; s <= 11; ++s) info->setPixelTexture(s, common->getDefaultTexture(1), 1);
-    info->setVertexConstantBuffer(0, context->globalConstants(), false, 0);
-    info->setPixelConstantBuffer(0, context->globalConstants(), false, 0);
+    info->setVertexConstantBuffer(0, shared->everyFrameConstants, false, 0);
+    info->setPixelConstantBuffer(0, shared->everyFrameConstants, false, 0);
     info->setVertexConstantBuffer(5, set.materialConstants.get(), false, 0);
     info->setPixelConstantBuffer(5, set.materialConstants.get(), false, 0);
     info->setPixelTexture(12, common->getDefaultTexture(6), 0);
-    info->setRasterizerState(context->getRasterizerState(0));
+    info->setRasterizerState(shared->renderStates->getRasterizerState(0));
     setupInputLayout_(*info, common, m);
     bindTransformBuffer_(device, *info);
     setupShaders_(*info, common, zuPHASE_RENDER_TO_DECALTEXTURE_SETUP, m);
@@ -423,20 +429,20 @@ void zuMesh::buildPipelines_(zuDevice* device, zuRenderContext* context, uint32_
     zuPipelineCreateInfo info;
     zuRenderBuffer* mask = common->getRenderTarget(0);
     info.setRenderPass(mask ? mask->currentRenderPass() : nullptr);
-    info.setBlendState(context->getBlendState(0, 0));
-    info.setDepthStencilState(context->getDepthStencilState(true, true, 0), 0);
-    info.setVertexConstantBuffer(0, context->globalConstants(), false, 0);
+    info.setBlendState(shared->renderStates->getBlendState(0, false));
+    info.setDepthStencilState(shared->renderStates->getDepthStencilState(true, true, false), 0);
+    info.setVertexConstantBuffer(0, shared->everyFrameConstants, false, 0);
     info.setVertexConstantBuffer(5, set.materialConstants.get(), false, 0);
-    info.setRasterizerState(context->getRasterizerState(3));
+    info.setRasterizerState(shared->renderStates->getRasterizerState(3));
     setupInputLayout_(info, common, m);
-    bindMaterialTextures_(info, context, zuPHASE_RENDER_TO_DECALTEXTURE_ZPREPASS, m);
+    bindMaterialTextures_(info, shared, zuPHASE_RENDER_TO_DECALTEXTURE_ZPREPASS, m);
     setupShaders_(info, common, zuPHASE_RENDER_TO_DECALTEXTURE_ZPREPASS, m);
     bindTransformBuffer_(device, info);
     set.decalZPrepass.reset(device->createGraphicsPipeline(info));
   }
 }
 
-void zuMesh::replace(zuMesh* source, zuDevice* device, zuRenderContext* context) {
+void zuMesh::replace(zuMesh* source, zuDevice* device, const zuPBRSharedResources* shared) {
   if (source == source_.get()) return;
   zuModel* model = model_;
   zuHierarchyNode* node = node_;
@@ -450,12 +456,12 @@ void zuMesh::replace(zuMesh* source, zuDevice* device, zuRenderContext* context)
   node_ = node;
   if (held) {
     source_ = held;
-    setup(device, held->element_, model, context);
+    setup(device, held->element_, model, shared);
     return;
   }
   for (uint32_t i = 0; model && i < model->getMeshCount(); ++i)
     if (model->getMesh(i) == this) {
-      setup(device, model->resource()->getMeshElement(i), model, context);
+      setup(device, model->resource()->getMeshElement(i), model, shared);
       return;
     }
 }

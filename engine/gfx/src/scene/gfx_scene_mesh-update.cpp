@@ -17,7 +17,8 @@
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/drawcontext.h"
-#include "zu/gfx/rendercontext.h"
+#include "zu/gfx/lightmanager.h"
+#include "zu/gfx/pbrsharedresources.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace zu::gfx::scene {
@@ -294,8 +295,7 @@ void zuMesh::uploadMaterialConstants(const zuDrawContext& arg, uint32_t batch) {
   // Local lights of forward batches: their textures bound to the pipeline, their counts and packed
   // indices in the block.
   const auto localLights = [&]() {
-    zuRenderContext* context = arg.renderContext;
-    zuLightManager* lights = context ? context->lightManager() : nullptr;
+    zuLightManager* lights = arg.sharedResources ? arg.sharedResources->lightManager : nullptr;
     if (!lights) return;
     float centre[4], radius = 0;
     getBoundingSphere(centre, &radius);

@@ -17,6 +17,8 @@
 #include "zu/gfx/model.h"
 #include "zu/gfx/moviematerial.h"
 #include "zu/gfx/pbrmaterial.h"
+#include "zu/gfx/pbrsharedresources.h"
+#include "zu/gfx/renderstateset.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/scenecommonresourceholder.h"
 
@@ -208,18 +210,18 @@ zuTexture* zuMesh::materialTexture_(zuMaterialBase* material, int32_t role) cons
   return t ? t->texture.get() : nullptr;
 }
 
-void zuMesh::bindMaterialTextures_(zuPipelineCreateInfo& info, zuRenderContext* context, uint32_t pass,
+void zuMesh::bindMaterialTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, uint32_t pass,
                                    zuMaterialBase* material) {
-  zuSceneCommonResourceHolder* common = context->commonResources();
+  zuSceneCommonResourceHolder* common = shared->sceneCommonResources;
   switch (material->shaderType()) {
   case zuSHADER_INVALID: zuLogError("%s", kInvalidKind); break;
   case zuSHADER_PBR:
-  case zuSHADER_PBR2: bindPBRTextures_(info, context, common, pass, material); break;
-  case zuSHADER_REFRACTION: bindRefractionTextures_(info, context, common, pass, material); break;
-  case zuSHADER_MOVIE: bindMovieTextures_(info, context, common, pass, material); break;
-  case zuSHADER_COLOR_ONLY: bindColorOnlyTextures_(info, context, common, pass, material); break;
+  case zuSHADER_PBR2: bindPBRTextures_(info, shared, common, pass, material); break;
+  case zuSHADER_REFRACTION: bindRefractionTextures_(info, shared, common, pass, material); break;
+  case zuSHADER_MOVIE: bindMovieTextures_(info, shared, common, pass, material); break;
+  case zuSHADER_COLOR_ONLY: bindColorOnlyTextures_(info, shared, common, pass, material); break;
   case zuSHADER_CUSTOM:
-  case zuSHADER_CUSTOM2: bindCustomTextures_(info, context, common, pass, material); break;
+  case zuSHADER_CUSTOM2: bindCustomTextures_(info, shared, common, pass, material); break;
   default: break;
   }
 }
@@ -237,12 +239,12 @@ bool blended(const zuMaterialBase* m) { return m->alphaBlendType() >= 1 && m->al
 
 }  // namespace
 
-void zuMesh::bindPBRTextures_(zuPipelineCreateInfo& info, zuRenderContext* context, zuSceneCommonResourceHolder* common,
+void zuMesh::bindPBRTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, zuSceneCommonResourceHolder* common,
                               uint32_t pass, zuMaterialBase* material) {
   const bool bind = binds(pass, material);
   if (bind) {
-    info.setPixelSampler(5, context->getSampler(0));
-    info.setPixelSampler(6, context->getSampler(1));
+    info.setPixelSampler(5, shared->renderStates->getSampler(0));
+    info.setPixelSampler(6, shared->renderStates->getSampler(1));
   }
   const zuPBRParameterBlock* p = nullptr;
   if (auto* pbr = zuMatter::cast<zuPBRMaterial>(material)) p = &pbr->params();
@@ -286,20 +288,20 @@ void zuMesh::bindPBRTextures_(zuPipelineCreateInfo& info, zuRenderContext* conte
     }
   }
   if (material->tessellation()) {
-    info.setDomainSampler(5, context->getSampler(0));
-    info.setDomainSampler(6, context->getSampler(1));
+    info.setDomainSampler(5, shared->renderStates->getSampler(0));
+    info.setDomainSampler(6, shared->renderStates->getSampler(1));
     info.setDomainTexture(4, normalMap ? normalMap : common->getDefaultTexture(2), kViewTexture);
   }
 }
 
-void zuMesh::bindRefractionTextures_(zuPipelineCreateInfo& info, zuRenderContext* context,
+void zuMesh::bindRefractionTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared,
                                      zuSceneCommonResourceHolder* common, uint32_t pass, zuMaterialBase* material) {
   const bool bind = binds(pass, material);
   if (bind) {
-    info.setPixelSampler(3, context->getSampler(3));
-    info.setPixelSampler(4, context->getSampler(5));
-    info.setPixelSampler(5, context->getSampler(0));
-    info.setPixelSampler(6, context->getSampler(1));
+    info.setPixelSampler(3, shared->renderStates->getSampler(3));
+    info.setPixelSampler(4, shared->renderStates->getSampler(5));
+    info.setPixelSampler(5, shared->renderStates->getSampler(0));
+    info.setPixelSampler(6, shared->renderStates->getSampler(1));
   }
   static constexpr int32_t kRoles[7] = {0, 1, 2, 3, 4, 6, 5};
   static constexpr uint32_t kSlots[7] = {0, 7, 6, 8, 1, 3, 2};
@@ -311,39 +313,39 @@ void zuMesh::bindRefractionTextures_(zuPipelineCreateInfo& info, zuRenderContext
     if (bind) info.setPixelTexture(kSlots[i], texture ? texture : common->getDefaultTexture(kDefaults[i]), kViewTexture);
   }
   if (material->tessellation()) {
-    info.setDomainSampler(5, context->getSampler(0));
-    info.setDomainSampler(6, context->getSampler(1));
+    info.setDomainSampler(5, shared->renderStates->getSampler(0));
+    info.setDomainSampler(6, shared->renderStates->getSampler(1));
     info.setDomainTexture(4, normalMap ? normalMap : common->getDefaultTexture(0), kViewTexture);
   }
 }
 
-void zuMesh::bindMovieTextures_(zuPipelineCreateInfo& info, zuRenderContext* context, zuSceneCommonResourceHolder* common,
+void zuMesh::bindMovieTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, zuSceneCommonResourceHolder* common,
                                 uint32_t pass, zuMaterialBase* material) {
   if (pass == 1) return;
-  info.setPixelSampler(5, context->getSampler(0));
-  info.setPixelSampler(6, context->getSampler(1));
+  info.setPixelSampler(5, shared->renderStates->getSampler(0));
+  info.setPixelSampler(6, shared->renderStates->getSampler(1));
   zuTexture* movie = nullptr;
   if (auto* m = zuMatter::cast<zuMovieMaterial>(material)) movie = m->getMovieTexture();
   info.setPixelTexture(0, movie ? movie : common->getDefaultTexture(3), kViewTexture);
 }
 
-void zuMesh::bindColorOnlyTextures_(zuPipelineCreateInfo& info, zuRenderContext* context,
+void zuMesh::bindColorOnlyTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared,
                                     zuSceneCommonResourceHolder* common, uint32_t pass, zuMaterialBase* material) {
   if (pass == 1) return;
   if (((pass >= 2 && pass <= 6) || pass == 17) && !(!blended(material) || material->alphaTest())) return;
-  info.setPixelSampler(5, context->getSampler(0));
-  info.setPixelSampler(6, context->getSampler(1));
+  info.setPixelSampler(5, shared->renderStates->getSampler(0));
+  info.setPixelSampler(6, shared->renderStates->getSampler(1));
   for (int32_t role = 0; role < 2; ++role) {
     zuTexture* texture = materialTexture_(material, role);
     info.setPixelTexture(uint32_t(role), texture ? texture : common->getDefaultTexture(3), kViewTexture);
   }
 }
 
-void zuMesh::bindCustomTextures_(zuPipelineCreateInfo& info, zuRenderContext* context, zuSceneCommonResourceHolder* common,
+void zuMesh::bindCustomTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, zuSceneCommonResourceHolder* common,
                                  uint32_t pass, zuMaterialBase* material) {
   if (pass == 1) return;
-  info.setPixelSampler(5, context->getSampler(0));
-  info.setPixelSampler(6, context->getSampler(1));
+  info.setPixelSampler(5, shared->renderStates->getSampler(0));
+  info.setPixelSampler(6, shared->renderStates->getSampler(1));
   for (uint32_t slot = 11; slot <= 13; ++slot) info.setPixelTexture(slot, common->getDefaultTexture(1), kViewTexture);
   auto* custom = zuMatter::cast<zuCustomPBRMaterial>(material);
   const zuCustomShaderMeta* meta = custom ? custom->meta() : nullptr;

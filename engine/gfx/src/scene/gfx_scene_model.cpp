@@ -16,6 +16,7 @@
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/moviematerial.h"
 #include "zu/gfx/pbrmaterial.h"
+#include "zu/gfx/pbrsharedresources.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/pack/packwriter.h"
 
@@ -91,7 +92,7 @@ zuModel::zuModel() : lodCacheKey_(kNoLodKey), decalTextures_(8) {
 
 zuModel::~zuModel() = default;
 
-void zuModel::create(zuDevice* device, zuModelResource* resource, zuRenderContext* context) {
+void zuModel::create(zuDevice* device, zuModelResource* resource, const zuPBRSharedResources* shared) {
   resource_ = resource;
   if (!resource) return;
   const std::vector<zuNodeHeader>& headers = resource->nodeHeaders();
@@ -117,7 +118,7 @@ void zuModel::create(zuDevice* device, zuModelResource* resource, zuRenderContex
 
   if (resource->getMaterialElementCount()) {
     materials_.resize(resource->getMaterialElementCount());
-    createMaterials(device, context);
+    createMaterials(device, shared);
   }
 
   for (uint32_t i = 0; i < resource->getBlendShapeCount(); ++i) {
@@ -135,7 +136,7 @@ void zuModel::create(zuDevice* device, zuModelResource* resource, zuRenderContex
       zuMeshElement* element = resource->getMeshElement(i);
       zuGrab<zuMesh> mesh(new zuMesh);
       meshes_.push_back(mesh);
-      mesh->setup(device, element, this, context);
+      mesh->setup(device, element, this, shared);
       if (zuHierarchyNode* node = getHierarchyNode(element->nodeIndex())) {
         const zuMatrix& w = node->worldMatrix();
         const float d = std::sqrt(w.at(3, 0) * w.at(3, 0) + w.at(3, 1) * w.at(3, 1) + w.at(3, 2) * w.at(3, 2));
@@ -191,11 +192,11 @@ void zuModel::create(zuDevice* device, zuModelResource* resource, zuRenderContex
       if (p.nodeId == camera.element->id) camera.params.push_back(&p);
 }
 
-void zuModel::createMaterials(zuDevice* device, zuRenderContext* context) {
+void zuModel::createMaterials(zuDevice* device, const zuPBRSharedResources* shared) {
   if (!resource_) zuLogError("<DEBUG_ASSERT> resource_");
   if (!moviePlayers_.empty()) zuLogError("<DEBUG_ASSERT> moviePlayers_.empty()");
   moviePlayers_.reserve(8);
-  void* common = context ? context->commonResources() : nullptr;
+  void* common = shared ? shared->sceneCommonResources : nullptr;
   for (uint32_t i = 0; resource_ && i < resource_->getMaterialElementCount(); ++i) {
     const zuMaterialElement* element = resource_->getMaterialElement(i);
     zuMaterialBase* made = nullptr;
@@ -524,7 +525,7 @@ void zuModel::eraseDecalTextures(const std::string& meshName) {
 
 // ---- Mesh replacement ---------------------------------------------------------------------------
 
-void zuModel::replaceMesh(zuModel* source, const char* prefix, zuDevice* device, zuRenderContext* context) {
+void zuModel::replaceMesh(zuModel* source, const char* prefix, zuDevice* device, const zuPBRSharedResources* shared) {
   bool matched = false;
   const char* p = prefix ? prefix : "";
   for (auto& m : meshes_) {
@@ -542,7 +543,7 @@ void zuModel::replaceMesh(zuModel* source, const char* prefix, zuDevice* device,
     }
     if (!from) zuLogWarn("<zuModel::replaceMesh>コピー元に対応するメッシュが無い:%s(lod=%d)", name.c_str(), int(lod));
     eraseDecalTextures(m->getDecalTextureName());
-    m->replace(from, device, context);
+    m->replace(from, device, shared);
   }
   if (!matched) zuLogWarn("<zuModel::replaceMesh>'%s'で始まるメッシュが無い", p);
 }

@@ -6,7 +6,9 @@
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/pipelinecreateinfo.h"
-#include "zu/gfx/rendercontext.h"
+#include "zu/gfx/pbrsharedresources.h"
+#include "zu/gfx/renderstateset.h"
+#include "zu/gfx/rendertarget.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/shader.h"
 
@@ -30,9 +32,9 @@ void zuQuadPrimitive::initialize(zuDevice* device, const ShaderSet& shaders) {
   geometryDirty_ = true;
 }
 
-void zuQuadPrimitive::createPipeline(zuDevice* device, zuRenderContext* context) {
+void zuQuadPrimitive::createPipeline(zuDevice* device, const zuPBRSharedResources* shared) {
   zuPipelineCreateInfo info;
-  info.setRenderPass(context->outputRenderPass());
+  info.setRenderPass(shared->tmpMainFramebuffer ? shared->tmpMainFramebuffer->renderPass() : nullptr);
   if (texture_) {
     info.setPixelTexture(0, texture_, shaders_.pixelShader ? shaders_.pixelShader->findSamplerSlot(0) : 0);
   }
@@ -41,10 +43,10 @@ void zuQuadPrimitive::createPipeline(zuDevice* device, zuRenderContext* context)
   info.setVertexFormat(shaders_.vertexFormat, sizeof(Vertex));
   info.setVertexShader(shaders_.vertexShader);
   info.setPixelShader(shaders_.pixelShader);
-  info.setPixelSampler(0, context->getSampler(5));
-  info.setDepthStencilState(context->getDepthStencilState(true, true, 0), 255);
-  info.setBlendState(context->getBlendState(blendMode_ == 0 ? 1 : 2, 0));
-  info.setRasterizerState(context->getRasterizerState(0));
+  info.setPixelSampler(0, shared->renderStates->getSampler(5));
+  info.setDepthStencilState(shared->renderStates->getDepthStencilState(true, true, false), 255);
+  info.setBlendState(shared->renderStates->getBlendState(blendMode_ == 0 ? 1 : 2, false));
+  info.setRasterizerState(shared->renderStates->getRasterizerState(0));
   info.setPrimitiveTopology(4);
   pipeline_.reset(device->createGraphicsPipeline(info));
 }

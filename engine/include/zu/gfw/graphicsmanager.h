@@ -20,7 +20,7 @@ namespace platform::window {
 class Window;
 }
 class zuDevice;
-class zuRenderContext;
+struct zuPBRSharedResources;
 
 namespace zu::gfw {
 
@@ -156,9 +156,10 @@ public:
 
   bool isModelResourceLoaded(const zuFileKey& key, const char* path = nullptr) override;
   zuGrab<zuModelUnit> createModelUnit(const zuFileKey& key, const char* path = nullptr) override;
-  // The render context model units are set up with (the rendering pass's); without one no unit is made.
-  void setModelRenderContext(zuRenderContext* context) { modelContext_ = context; }
-  zuRenderContext* modelRenderContext() const { return modelContext_; }
+  // The shared resource table model units are set up with (the rendering pass's); without one no
+  // unit is made.
+  void setModelSharedResources(const zuPBRSharedResources* shared) { modelSharedResources_ = shared; }
+  const zuPBRSharedResources* modelSharedResources() const { return modelSharedResources_; }
   zuGrab<zuModelResourceHolder> loadModelResource(const zuFileKey& key, const zuPackVar& pack, const char* name,
                                                   const char* path = nullptr) override;
 
@@ -176,7 +177,7 @@ private:
   std::unique_ptr<zuMotionSourceCache> motionSources_;
   zuJobManager jobs_;
   std::unique_ptr<zuJobGroup> jobGroup_;
-  zuRenderContext* modelContext_ = nullptr;
+  const zuPBRSharedResources* modelSharedResources_ = nullptr;
   std::mutex modelResourceCacheMutex_;
   std::map<zuFileIdentity, zuGrab<zuModelResourceHolder>> modelResourceCache_;
 };

@@ -20,7 +20,7 @@
 
 class zuDevice;
 class zuModelResource;
-class zuRenderContext;
+struct zuPBRSharedResources;
 
 namespace zu::gfx::scene {
 class zuAABBCollector;
@@ -113,7 +113,7 @@ public:
   // Waits until the holder is built, then sets a model up from its resource under the holder's
   // mutex; null when the resource did not load. Takes longer than 200 ms and it says so at INFO.
   static zuGrab<zuModelUnit> create(zuModelResourceHolder* holder, const zuFileKey& key, zuDevice* device,
-                                    zuRenderContext* context);
+                                    const zuPBRSharedResources* shared);
   // Tears the model down and lets the holder go.
   void destroy();
 

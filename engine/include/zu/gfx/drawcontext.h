@@ -14,7 +14,7 @@ class zuContext;
 class zuCullingView;
 class zuDevice;
 class zuPipeline;
-class zuRenderContext;
+struct zuPBRSharedResources;
 class zuRenderQueue;
 class zuRenderQueueSet;
 class zuRenderStateSet;
@@ -84,7 +84,7 @@ struct zuDrawContext {
   zuToolkitResourceHolder* resourceHolder = nullptr;
   zuSceneCommonResourceHolder* sceneCommonResources = nullptr;
   zuRenderStateSet* renderStates = nullptr;
-  zuRenderContext* renderContext = nullptr;   // the pass's shared resources
+  zuPBRSharedResources* sharedResources = nullptr;   // the pass's shared resource table
   zu::sg::zuMatrix viewMatrix = zu::sg::zuMatrix::identity();
   zu::sg::zuMatrix inverseViewMatrix = zu::sg::zuMatrix::identity();   // the camera's world transform
   zu::sg::zuMatrix projectionMatrix = zu::sg::zuMatrix::identity();

@@ -15,7 +15,6 @@
 #include "zu/gfx/context.h"
 #include "zu/gfx/pipeline.h"
 #include "zu/gfx/pipelinecreateinfo.h"
-#include "zu/gfx/rendercontext.h"
 #include "zu/gfx/scenefile.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/sg/piece.h"
@@ -27,6 +26,7 @@ class zuPackWriter;
 class zuSceneCommonResourceHolder;
 struct zuJoint;
 struct zuDrawContext;
+struct zuPBRSharedResources;
 class zuRenderingPass;
 
 namespace zu::gfx::scene {
@@ -166,10 +166,10 @@ public:
   void setGeometryCacheStatus(int32_t status);
 
   // Set-up.
-  void setup(zuDevice* device, zuMeshElement* element, zuModel* model, zuRenderContext* context);
+  void setup(zuDevice* device, zuMeshElement* element, zuModel* model, const zuPBRSharedResources* shared);
   void teardown();
-  void replace(zuMesh* source, zuDevice* device, zuRenderContext* context);
-  void buildPipelines_(zuDevice* device, zuRenderContext* context, uint32_t batch);
+  void replace(zuMesh* source, zuDevice* device, const zuPBRSharedResources* shared);
+  void buildPipelines_(zuDevice* device, const zuPBRSharedResources* shared, uint32_t batch);
 
   // Per-draw updates, run by the phases of the draw item.
   float depthKey(const zu::sg::zuMatrix& view, const float* eye) const;
@@ -243,17 +243,17 @@ private:
   void setupInputLayout_(zuPipelineCreateInfo& info, zuSceneCommonResourceHolder* common, zuMaterialBase* material);
   void setupShaders_(zuPipelineCreateInfo& info, zuSceneCommonResourceHolder* common, uint32_t pass,
                      zuMaterialBase* material);
-  void bindMaterialTextures_(zuPipelineCreateInfo& info, zuRenderContext* context, uint32_t pass,
+  void bindMaterialTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, uint32_t pass,
                              zuMaterialBase* material);
-  void bindPBRTextures_(zuPipelineCreateInfo& info, zuRenderContext* context, zuSceneCommonResourceHolder* common,
+  void bindPBRTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, zuSceneCommonResourceHolder* common,
                         uint32_t pass, zuMaterialBase* material);
-  void bindRefractionTextures_(zuPipelineCreateInfo& info, zuRenderContext* context,
+  void bindRefractionTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared,
                                zuSceneCommonResourceHolder* common, uint32_t pass, zuMaterialBase* material);
-  void bindMovieTextures_(zuPipelineCreateInfo& info, zuRenderContext* context, zuSceneCommonResourceHolder* common,
+  void bindMovieTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, zuSceneCommonResourceHolder* common,
                           uint32_t pass, zuMaterialBase* material);
-  void bindColorOnlyTextures_(zuPipelineCreateInfo& info, zuRenderContext* context,
+  void bindColorOnlyTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared,
                               zuSceneCommonResourceHolder* common, uint32_t pass, zuMaterialBase* material);
-  void bindCustomTextures_(zuPipelineCreateInfo& info, zuRenderContext* context, zuSceneCommonResourceHolder* common,
+  void bindCustomTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, zuSceneCommonResourceHolder* common,
                            uint32_t pass, zuMaterialBase* material);
   void bindMaterialConstants_(zuPipelineCreateInfo& info, uint32_t batch, bool all);
   zuTexture* materialTexture_(zuMaterialBase* material, int32_t role) const;

@@ -26,7 +26,7 @@
 class zuDevice;
 
 class zuRenderBuffer;
-class zuRenderContext;
+struct zuPBRSharedResources;
 class zuRenderQueue;
 class zuPrimitiveVisitor;
 
@@ -103,7 +103,7 @@ public:
   zuModel(const zuModel&) = delete;
   zuModel& operator=(const zuModel&) = delete;
 
-  void create(zuDevice* device, zuModelResource* resource, zuRenderContext* context);
+  void create(zuDevice* device, zuModelResource* resource, const zuPBRSharedResources* shared);
   void destroy();
 
   // Access.
@@ -170,7 +170,7 @@ public:
   size_t decalTextureEntryCount() const { return decalTextures_.size(); }
   size_t decalTextureSlotCount(const std::string& meshName) const;
 
-  void replaceMesh(zuModel* source, const char* prefix, zuDevice* device, zuRenderContext* context);
+  void replaceMesh(zuModel* source, const char* prefix, zuDevice* device, const zuPBRSharedResources* shared);
   // A modifier of the property a take's curve animates: the object is found by the target's type key
   // (a mesh or node, "movieDecoder", "material" or "blendShape") and name key; null when there is
   // none or it has no such property.
@@ -192,7 +192,7 @@ public:
   const std::vector<zuMoviePlayer*>& moviePlayers() const { return moviePlayers_; }
 
 private:
-  void createMaterials(zuDevice* device, zuRenderContext* context);
+  void createMaterials(zuDevice* device, const zuPBRSharedResources* shared);
   void prepareDecalTextureSlots();
   std::vector<zuDecalTextureSlot>* findDecalEntry(const std::string& meshName);
 

@@ -15,7 +15,7 @@
 #include "zu/sg/transformpiece.h"
 
 class zuDevice;
-class zuRenderContext;
+struct zuPBRSharedResources;
 class zuShader;
 class zuVertexFormat;
 struct zuDrawItem;
@@ -44,7 +44,7 @@ public:
   // Makes the constant blocks and the unit quad's buffers (replacing earlier ones).
   void initialize(zuDevice* device, const ShaderSet& shaders);
   // Builds the pipeline for the output target of the render context (replacing the earlier one).
-  void createPipeline(zuDevice* device, zuRenderContext* context);
+  void createPipeline(zuDevice* device, const zuPBRSharedResources* shared);
   // Hands the quad's draw callback to the draw list.
   void gather(zuSpriteDrawList& list);
   void draw(zuSpritePassContext* pass, const zuDrawItem* item);
