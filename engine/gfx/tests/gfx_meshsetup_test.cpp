@@ -148,6 +148,54 @@ TEST_F(MeshSetupTest, MaterialKindsBuildTheirPasses) {
   }
 }
 
+// The main pipelines of an opaque and a blended PBR batch are built for the render passes of their
+// fields of the shared resource table (the G-buffer, the composite alpha target) and bind the table's
+// inputs: the frame's block, the cube maps, the scene colour and the light manager's six buffers; the
+// depth pre-pass and the occlusion box draw into the occlusion target.
+TEST_F(MeshSetupTest, PipelinesAreBuiltForTheSharedTablesTargets) {
+  const zuPBRSharedResources& t = *context_->table();
+  zuLightManager* lights = t.lightManager;
+  struct Row {
+    const char* what;
+    uint8_t alphaBlendType;
+    zuFramebuffer* target;
+    bool forward;   // the cube maps at 4 and 5, the scene colour at 80, the lighting set at 3, 6-10
+  } rows[] = {
+      {"opaque", 4, t.gBufferFramebuffer, false},
+      {"blended", 1, t.compositeAlphaFramebuffer, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    zuModel* m = model("cube.scn", [&row](zuModelResource& r) {
+      materialBytes(r, 0)[zuMaterialBase::kAlphaBlendType] = row.alphaBlendType;
+    });
+    ASSERT_NE(m, nullptr);
+    const zuMesh::PipelineSet& set = m->getMesh(0)->pipelineSets()[0];
+    ASSERT_NE(set.pipelines[zuMesh::MAIN].get(), nullptr);
+    ASSERT_NE(set.pipelines[zuMesh::OCCLUSION].get(), nullptr);
+    const zuPipelineCreateInfo& main = info(m, 0, 0, zuMesh::MAIN);
+    EXPECT_EQ(main.renderPass, row.target->renderPass());
+    EXPECT_EQ(constantAt(main, zuSTAGE_PIXEL, 0)->buffer.get(), t.everyFrameConstants);
+    const auto textureIn = [&](uint32_t slot) {
+      const zuShaderResourceBinding* b = textureAt(main, zuSTAGE_PIXEL, slot);
+      return b ? static_cast<zuDeviceResource*>(b->resource.get()) : nullptr;
+    };
+    if (row.forward) {   // an opaque batch's 4 and 5 are material maps
+      EXPECT_EQ(textureIn(4), t.radianceCubeMap);
+      EXPECT_EQ(textureIn(5), t.irradianceCubeMap);
+    }
+    EXPECT_EQ(textureIn(80), row.forward ? t.refractionTexture : nullptr);
+    for (uint32_t slot : zuLightManager::kLightingSlots) {
+      const zuConstantBufferBinding* b = constantAt(main, zuSTAGE_PIXEL, slot);
+      EXPECT_EQ(b ? b->buffer.get() : nullptr, row.forward ? lights->getConstantBuffer(slot) : nullptr) << slot;
+    }
+    if (set.pipelines[zuMesh::ZPREPASS]) {   // a blended batch has no depth pre-pass
+      EXPECT_EQ(info(m, 0, 0, zuMesh::ZPREPASS).renderPass, t.occlusionQueryFramebuffer[0]->renderPass());
+    }
+    EXPECT_EQ(info(m, 0, 0, zuMesh::OCCLUSION).renderPass, t.occlusionQueryFramebuffer[1]->renderPass());
+  }
+}
+
 TEST_F(MeshSetupTest, OpaqueCubeBindingsPerSlot) {
   CapturedLog log;
   // The baker leaves the texture slots disabled; enabling the albedo slot uses the checker texture.
