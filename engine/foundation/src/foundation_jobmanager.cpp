@@ -310,7 +310,7 @@ void zuJobManager::destroyGlobal() {
 
 void zuJobGroup::post(zuJobFunction function, void* data) {
   count_.fetch_add(1);
-  zuJobManager* manager = zuJobManager::global();
+  zuJobManager* manager = manager_ ? manager_ : zuJobManager::global();
   if (!manager) {
     function(data);
     return;

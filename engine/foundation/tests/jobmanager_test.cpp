@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -485,6 +486,33 @@ TEST_F(JobGroupTest, JobsDroppedByAStoppedManagerAreNotCounted) {
       nullptr);
   group.wait();  // must not block on the dropped job
   EXPECT_FALSE(ran);
+}
+
+// A group given its own manager posts to that manager's workers, whatever the global one has.
+TEST_F(JobGroupTest, AGroupOverItsOwnManagerRunsOnThatManagersWorkers) {
+  zuJobManager two;
+  two.initialize("two", 16, 2);
+  zuJobGroup group(&two);
+  std::atomic<int> onTwo{0}, onGlobal{0};
+  std::mutex threadsMutex;
+  std::set<std::thread::id> threads;
+  for (int i = 0; i < 64; ++i) {
+    group.post(
+        [&](void*) {
+          onTwo += two.isWorkerThread() ? 1 : 0;
+          onGlobal += global_.isWorkerThread() ? 1 : 0;
+          {
+            std::lock_guard<std::mutex> hold(threadsMutex);
+            threads.insert(std::this_thread::get_id());
+          }
+          group.finishOne();
+        },
+        nullptr);
+  }
+  group.wait();
+  EXPECT_EQ(onTwo.load(), 64);
+  EXPECT_EQ(onGlobal.load(), 0);
+  EXPECT_LE(threads.size(), 2u);
 }
 
 TEST(JobGroup, WithoutAGlobalManagerJobsRunInline) {

@@ -61,7 +61,7 @@ inline constexpr float kSilhouetteOrange[4] = {1.0f, 0.5f, 0.25f, 1.0f};
 
 class MeshPassFrame {
 public:
-  static constexpr uint32_t kMaxDraws = 16;
+  static constexpr uint32_t kMaxDraws = 64;
 
   // Points the draw context at the device, the context, the shared resource table and the frame's
   // queues and arrays, with the camera 3 units back on +z.
@@ -99,7 +99,8 @@ public:
   void setCamera(const zuMatrix& view, std::array<float, 4> eye) {
     arg_.viewMatrix = view;
     std::memcpy(arg_.cameraPosition, eye.data(), 16);
-    const zuMatrix vp = multiply(view, perspective(0.9f, 1.0f, 0.1f, 100.0f));
+    const float aspect = float(resources_->width()) / float(resources_->height());
+    const zuMatrix vp = multiply(view, perspective(0.9f, aspect, 0.1f, 100.0f));
     resources_->setViewProjection(vp.m, eye.data());
   }
 
@@ -184,8 +185,8 @@ public:
   // A G-buffer target: 0 albedo (the flags in alpha), 1 normal, 2 AO/roughness/metallic/shadow, 3 the
   // draw record, 4 linear depth; 32 bits a texel.
   std::vector<uint32_t> readTarget(uint32_t index = 0) {
-    const uint32_t size = PassResources::kSize;
-    return readTexels(resources_->gBuffer()->attachment(index)->getZvkTexture(), size, size);
+    return readTexels(resources_->gBuffer()->attachment(index)->getZvkTexture(), resources_->width(),
+                      resources_->height());
   }
 
   zuDrawContext arg_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zu/foundation/log.h"
+#include "zu/gfx/toolkitsizes.h"
 
 namespace gfx::testing {
 
@@ -87,10 +88,11 @@ zuTexture* firstColourOf(zuRenderBuffer* target) { return target ? target->attac
 
 }  // namespace
 
-PassResources::PassResources(zuDevice* device) : device_(device), lights_(device) {
+PassResources::PassResources(zuDevice* device, uint32_t width, uint32_t height)
+    : device_(device), width_(width), height_(height), lights_(device) {
   EXPECT_TRUE(common_.create(device));
   EXPECT_TRUE(states_.create(device));
-  EXPECT_TRUE(toolkit_.create(device, kSize, kSize, 1.0f, 0.5f, kSize, kSize, 16));
+  EXPECT_TRUE(toolkit_.create(device, width, height, 1.0f, 0.5f, kSize, kSize, 16));
   for (auto& b : singleShadow_) b = device->createConstantBuffer(96, nullptr, "zuConstantBufferSingleShadow");
   boxVertices_ = device->createConstantBuffer(36 * 16, nullptr, "primitive.box.vertices");
   fillUnitBox(device, boxVertices_.get());
@@ -98,8 +100,8 @@ PassResources::PassResources(zuDevice* device) : device_(device), lights_(device
   // The temporary main buffer as the pass keeps it: its loading pass, toolkit texture 0 as depth.
   const zvkFormat format = zvkFormat::R8G8B8A8_UNORM;
   const char* const name = "Tmp Main Buffer";
-  EXPECT_TRUE(output_.create(device, 1, kSize, kSize, kSize, kSize, &format, toolkit_.getDefaultTexture(0), 0, 1, 1, 0,
-                             0, 0, 0, 1.0f, &name, 1, false));
+  EXPECT_TRUE(output_.create(device, 1, width, height, zuReserveSize(width), zuReserveSize(height), &format,
+                             toolkit_.getDefaultTexture(0), 0, 1, 1, 0, 0, 0, 0, 1.0f, &name, 1, false));
   fillTable_();
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   const float origin[4] = {0, 0, 0, 1};

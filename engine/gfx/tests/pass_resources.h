@@ -1,9 +1,10 @@
 #pragma once
 
 // The deferred pass's shared objects for the scene tests, made of the real classes as the pass makes
-// them: a toolkit resource holder of kSize x kSize, the render-state set, the scene common resource
-// holder, the four per-cascade shadow blocks and the temporary main buffer (toolkit texture 0 its
-// depth), with the shared resource table filled from them field by field as the pass fills it.
+// them: a toolkit resource holder of the render size (kSize x kSize unless given), the render-state
+// set, the scene common resource holder, the four per-cascade shadow blocks and the temporary main
+// buffer (toolkit texture 0 its depth), with the shared resource table filled from them field by
+// field as the pass fills it.
 // Culling views and the light manager record what they are given, so a test reads back what a
 // drawable asked for and bound.
 
@@ -68,7 +69,7 @@ public:
   static constexpr uint32_t kSize = 64;
 
   // Adds a test failure for every object it could not make.
-  explicit PassResources(zuDevice* device);
+  explicit PassResources(zuDevice* device, uint32_t width = kSize, uint32_t height = kSize);
   ~PassResources();
   PassResources(const PassResources&) = delete;
   PassResources& operator=(const PassResources&) = delete;
@@ -90,11 +91,14 @@ public:
   zuRenderBuffer* targetOf(uint32_t drawMode);
   zuRenderBuffer* gBuffer() { return toolkit_.renderTarget(0); }
   zuRenderBuffer* output() { return &output_; }
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
 
 private:
   void fillTable_();
 
   zuDevice* device_;
+  uint32_t width_, height_;
   PendingShadersStandIn common_;
   zuRenderStateSet states_;
   RecordingLightManager lights_;

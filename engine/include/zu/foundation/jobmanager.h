@@ -99,12 +99,16 @@ private:
   static std::atomic<zuJobManager*> instance_s;
 };
 
-// Counts a batch of jobs posted to the global job manager so that a thread can wait for all of them.
-// Each posted job calls finishOne when its work is done.
+// Counts a batch of jobs posted to the global job manager (or to the manager it is given, whose
+// worker count the caller chose) so that a thread can wait for all of them. Each posted job calls
+// finishOne when its work is done.
 class zuJobGroup : public zuMemoryAllocatable<zuJobGroup> {
 public:
-  // Runs the job inline when there is no global job manager. When the manager drops it (stopped), the
-  // job never runs and is not counted.
+  zuJobGroup() = default;
+  explicit zuJobGroup(zuJobManager* manager) : manager_(manager) {}
+
+  // Runs the job inline when there is no manager. When the manager drops it (stopped), the job never
+  // runs and is not counted.
   void post(zuJobFunction function, void* data);
   void finishOne();
   void wait();
@@ -113,4 +117,5 @@ private:
   std::condition_variable done_;
   std::mutex mutex_;
   std::atomic<int32_t> count_{0};
+  zuJobManager* manager_ = nullptr;   // null: the global job manager
 };
