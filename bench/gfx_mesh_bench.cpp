@@ -13,6 +13,7 @@
 #include "../engine/gfx/tests/pass_resources.h"
 #include "../engine/gfx/tests/registration_pass.h"
 #include "gfx_bench_device.h"
+#include "gfx_bench_no_services.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/mesh.h"
@@ -29,18 +30,6 @@ using zu::gfx::scene::zuModel;
 using zu::sg::zuMatrix;
 
 constexpr int kModels = 1000;
-
-// Texture and shader services that make nothing: the wedge's materials draw with default textures.
-class NoServices final : public zuModelResourceServices {
-public:
-  zuGrab<zuTexture> loadTexture(const zuFileKey&, const char*) override { return {}; }
-  void releaseTexture(zuTexture*) override {}
-  bool resolveTexturePath(char*, const char*, const zuFileKey&, size_t) override { return false; }
-  const void* loadShader(const zuFileKey&, const char*) override { return nullptr; }
-  size_t shaderSize(const void*) override { return 0; }
-  void releaseShader(const void*) override {}
-  bool resolveShaderPath(char*, const char*, const zuFileKey&, size_t) override { return false; }
-};
 
 struct Scene {
   NoServices services;

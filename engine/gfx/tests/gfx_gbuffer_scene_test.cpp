@@ -54,13 +54,16 @@ protected:
     SceneModelTest::TearDown();
   }
 
-  // The lit set, and two rows of cubes and wedges on its floor, each in its own colour.
+  // The lit set, and two rows of cubes and wedges on its floor, each in its own colour; the back row
+  // static (node flag bit 3), so that the static and the dynamic jobs both record.
   void buildScene() {
     zuModel* set = model("lit_set.scn");
     ASSERT_NE(set, nullptr);
     registerModel(set);
     for (int i = 0; i < 12; ++i) {
-      zuModel* m = model(i % 2 ? "wedge.scn" : "cube.scn");
+      zuModel* m = model(i % 2 ? "wedge.scn" : "cube.scn", [i](zuModelResource& r) {
+        if (i >= 6) const_cast<zuNodeHeader&>(r.nodeHeaders()[0]).flags |= 0x8;
+      });
       ASSERT_NE(m, nullptr);
       m->modelMatrix() = gfx::testing::multiply(gfx::testing::rotationY(0.4f * float(i)),
                                                 gfx::testing::translation(float(i % 6) * 1.3f - 3.25f, 0.5f,
@@ -143,7 +146,7 @@ TEST_F(GBufferSceneTest, OneWorkerAndEightGiveTheSameGBufferAndItsPictures) {
   EXPECT_GT(first.items, 12u);
   EXPECT_EQ(first.items, second.items);
   EXPECT_EQ(first.executed, second.executed);
-  EXPECT_GT(second.executed, 2u);   // the items spread over several jobs
+  EXPECT_GT(second.executed, 4u);   // the items spread over static and dynamic jobs
   for (uint32_t t = 0; t < 5; ++t) EXPECT_TRUE(single[t] == many[t]) << "target " << t;
 
   struct Reference {
