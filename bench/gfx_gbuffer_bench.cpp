@@ -61,12 +61,7 @@ struct Scene {
       int32_t level = 1;
       c.reset(d->createContext(&level));
     }
-    arg.device = d;
-    arg.context = d->context();
-    arg.sharedResources = resources->table();
-    arg.sceneCommonResources = &resources->common();
-    arg.renderStates = &resources->states();
-    arg.resourceHolder = &resources->toolkit();
+    resources->fillDrawContext(arg);
     arg.mainQueueSet = &main;
     arg.indirectQueue = &indirect;
     arg.useAltPipeline = true;

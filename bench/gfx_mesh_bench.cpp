@@ -57,12 +57,7 @@ struct Scene {
       m->registerDraws(&registered);
       models.push_back(std::move(m));
     }
-    arg.device = d;
-    arg.context = d->context();
-    arg.sharedResources = context->table();
-    arg.sceneCommonResources = &context->common();
-    arg.renderStates = &context->states();
-    arg.resourceHolder = &context->toolkit();
+    context->fillDrawContext(arg);
     arg.mainQueueSet = &main;
     arg.indirectQueue = &indirect;
   }

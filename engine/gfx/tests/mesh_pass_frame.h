@@ -68,12 +68,7 @@ public:
   void attach(zuDevice* device, PassResources* resources) {
     frameDevice_ = device;
     resources_ = resources;
-    arg_.device = device;
-    arg_.context = device->context();
-    arg_.sharedResources = resources->table();
-    arg_.sceneCommonResources = &resources->common();
-    arg_.renderStates = &resources->states();
-    arg_.resourceHolder = &resources->toolkit();
+    resources->fillDrawContext(arg_);
     arg_.mainQueueSet = &main_;
     arg_.shadowQueueSets[0] = &shadows_[0];
     arg_.shadowQueueSets[1] = &shadows_[1];

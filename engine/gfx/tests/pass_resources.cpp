@@ -165,6 +165,15 @@ void PassResources::setCascadeViewProjection(int32_t cascade, const float* viewP
   writeWhole(device_, singleShadow_[cascade].get(), start, sizeof(start));
 }
 
+void PassResources::fillDrawContext(zuDrawContext& context) {
+  context.device = device_;
+  context.context = device_->context();
+  context.sharedResources = &table_;
+  context.sceneCommonResources = &common_;
+  context.renderStates = &states_;
+  context.resourceHolder = &toolkit_;
+}
+
 zuRenderBuffer* PassResources::targetOf(uint32_t drawMode) {
   switch (drawMode) {
   case 1:

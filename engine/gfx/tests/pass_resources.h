@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zu/gfx/device.h"
+#include "zu/gfx/drawcontext.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/pbrsharedresources.h"
 #include "zu/gfx/renderqueue.h"
@@ -89,6 +90,8 @@ public:
   // and 8), the composite alpha target (9), the variance shadow maps (3-6), the occlusion target (1,
   // 2), the temporary main buffer (15, and the quads).
   zuRenderBuffer* targetOf(uint32_t drawMode);
+  // Points a draw context at the device and its context, the table, the holders and the state set.
+  void fillDrawContext(zuDrawContext& context);
   zuRenderBuffer* gBuffer() { return toolkit_.renderTarget(0); }
   zuRenderBuffer* output() { return &output_; }
   uint32_t width() const { return width_; }
