@@ -11,8 +11,8 @@
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/gpuprofiler.h"
+#include "zu/gfx/lightmanager.h"
 #include "zu/gfx/passthroughtask.h"
-#include "zu/gfx/rendercontext.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/toolkittask.h"
 
