@@ -20,6 +20,7 @@
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/lightmanager.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/toolkittask.h"
 
@@ -50,6 +51,7 @@ public:
   using zuPBRRenderingPass::captureCubeFaceTarget_;
   using zuPBRRenderingPass::captureOutputTexture_;
   using zuPBRRenderingPass::captureRenderSize_;
+  using zuPBRRenderingPass::lightManager_;
 };
 
 class PBRPassTest : public GfxDeviceTest {
@@ -504,6 +506,74 @@ TEST_F(PBRPassTest, TheFirstClearingLeavesEachTargetAtItsValue) {
     const std::vector<uint8_t> bytes = texels(texture);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), std::ptrdiff_t(bytes.size()));
   }
+}
+
+// ---- Light manager ---------------------------------------------------------------------------------------
+
+// Notes the calls that reach it, in order.
+class NotingLightManager final : public zuLightManager {
+public:
+  bool initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitResourceHolder* holder) override {
+    calls.push_back(states && holder ? "initialize" : "initialize without states or holder");
+    return zuLightManager::initialize(device, states, holder);
+  }
+  void terminate() override {
+    calls.push_back("terminate");
+    zuLightManager::terminate();
+  }
+  void clearLights() override { calls.push_back("clearLights"); }
+  void clearIESLights() override { calls.push_back("clearIESLights"); }
+  void clearProjectiveSpotLights() override { calls.push_back("clearProjectiveSpotLights"); }
+  void clearDecalLights() override { calls.push_back("clearDecalLights"); }
+  void addPointLight(const float* position, const float*, float priority, bool castsShadow, float distanceLimit,
+                     uint32_t mask) override {
+    calls.push_back("addPointLight " + std::to_string(int(position[0])) + " " + std::to_string(int(priority)) + " " +
+                    (castsShadow ? "shadow" : "no shadow") + " " + std::to_string(int(distanceLimit)) + " " +
+                    std::to_string(mask));
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(PBRPassTest, TheLightManagerLivesWithThePassAndTakesItsLights) {
+  pass_ = std::make_unique<InspectedPass>();
+  auto* lights = new NotingLightManager;
+  pass_->lightManager_.reset(lights);
+  zuPBRRenderingPassInitInfo info{device_, 256, 16, 0.5f, 64, 32};
+  ASSERT_TRUE(pass_->initialize(info));
+  EXPECT_TRUE(lights->initialized());
+  EXPECT_EQ(pass_->sharedResources().lightManager, lights);
+  // No cube map exists yet: the table's two stay empty.
+  EXPECT_EQ(pass_->sharedResources().radianceCubeMap, nullptr);
+  EXPECT_EQ(pass_->sharedResources().irradianceCubeMap, nullptr);
+
+  pass_->clearLights();
+  const float position[4] = {3, 0, 0, 1}, colour[4] = {1, 1, 1, 1};
+  pass_->addPointLight(position, colour, 5.0f, true, 20.0f, 6);   // point-light shadows off: no shadow
+  pass_->setLightShadowSwitches(true, false);
+  pass_->addPointLight(position, colour, 5.0f, true, 20.0f, 6);
+  pass_->addPointLight(position, colour, 5.0f, false, 20.0f, 6);
+  pass_->terminate();
+  EXPECT_FALSE(lights->initialized());
+  EXPECT_EQ(lights->calls,
+            (std::vector<std::string>{"initialize", "clearLights", "clearIESLights", "clearProjectiveSpotLights",
+                                      "clearDecalLights", "addPointLight 3 5 no shadow 20 6",
+                                      "addPointLight 3 5 shadow 20 6", "addPointLight 3 5 no shadow 20 6",
+                                      // terminate empties the lists as the clears do
+                                      "terminate", "clearLights", "clearIESLights", "clearProjectiveSpotLights",
+                                      "clearDecalLights"}));
+}
+
+TEST(LightManager, AnswersTheDrawablesWithNoBufferAndNoLocalLight) {
+  zuLightManager lights;
+  for (uint32_t slot : zuLightManager::kLightingSlots) EXPECT_EQ(lights.getConstantBuffer(slot), nullptr);
+  const float centre[3] = {0, 0, 0};
+  for (uint32_t list = 0; list < 3; ++list) {
+    const zuLocalLightList found = lights.queryLocalLights(list, 0, centre, 10.0f);
+    EXPECT_EQ(found.count, 0u);
+    EXPECT_EQ(found.packedIndices, 0u);
+  }
+  EXPECT_EQ(lights.getRadianceCubemap(), nullptr);
+  EXPECT_EQ(lights.getIrradianceCubemap(), nullptr);
 }
 
 // ---- Captures ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "zu/foundation/log.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/lightmanager.h"
 
 void zuPBRRenderingPass::execute(zuDevice*, zuJobGroup*) {
   // The frame sequence (G-buffer, lighting, post-effects into the output) is its own step, still to
@@ -78,11 +79,27 @@ void zuPBRRenderingPass::setCullingMask(uint32_t mask, int32_t) {
   if (zuPBRRenderPath* path = currentPath_()) path->views_[currentView_].cullingMask = mask;
 }
 
-void zuPBRRenderingPass::clearLights() {}
+void zuPBRRenderingPass::clearLights() {
+  if (!lightManager_) return;
+  lightManager_->clearLights();
+  lightManager_->clearIESLights();
+  lightManager_->clearProjectiveSpotLights();
+  lightManager_->clearDecalLights();
+}
 
-void zuPBRRenderingPass::addPointLight(const float*, const float*, float, bool, float, uint32_t) {}
+void zuPBRRenderingPass::addPointLight(const float position[4], const float color[4], float priority,
+                                       bool castsShadow, float distanceLimit, uint32_t cullingMask) {
+  if (lightManager_)
+    lightManager_->addPointLight(position, color, priority, castsShadow && pointLightShadows_, distanceLimit,
+                                 cullingMask);
+}
 
 zuTexture* zuPBRRenderingPass::getOutputTexture(zuDevice* device) {
   if (tmpMainBuffer_) return tmpMainBuffer_.get();
   return device ? device->getBackBufferTexture() : nullptr;
+}
+
+void zuPBRRenderingPass::setLightShadowSwitches(bool pointLightShadows, bool iesShadows) {
+  pointLightShadows_ = pointLightShadows;
+  iesShadows_ = iesShadows;
 }

@@ -75,6 +75,7 @@ zuPBRRenderingPass::zuPBRRenderingPass() {
     queue = std::make_unique<zuRenderQueue>(kQueueCapacity);
     queue->setReverse(entry == 8 || entry == 11);
   }
+  lightManager_ = std::make_unique<zuLightManager>();
   textureCache_.rehash(8);
 }
 
@@ -173,6 +174,8 @@ bool zuPBRRenderingPass::setup_(zuDevice* device, uint32_t width, uint32_t heigh
   for (auto& block : singleShadowConstants_)
     block = device->createConstantBuffer(kSingleShadowBlockSize, nullptr, "zuConstantBufferSingleShadow");
   dofConstants_ = toolkit.getConstantBuffer(5);
+
+  if (lightManager_) lightManager_->initialize(device, &renderStates_, &toolkit);
 
 
   for (int32_t i = 0; i < 7; ++i) doubleBuffers_[i] = toolkit.getDoubleBuffer(i);
@@ -319,6 +322,8 @@ void zuPBRRenderingPass::updateSharedResources_(zuDevice* device) {
     table.ssaoTexture = firstColourOf(toolkit->renderTarget(6));
   }
   table.tmpMainFramebuffer = tmpMainFramebuffer_.get();
+  table.radianceCubeMap = lightManager_ ? lightManager_->getRadianceCubemap() : nullptr;
+  table.irradianceCubeMap = lightManager_ ? lightManager_->getIrradianceCubemap() : nullptr;
   table.lightManager = lightManager_.get();
 }
 
@@ -403,6 +408,7 @@ bool zuPBRRenderingPass::terminate() {
   renderPaths_.clear();
   lensDirtTexture_ = nullptr;
   for (auto& buffer : doubleBuffers_) buffer = nullptr;
+  if (lightManager_) lightManager_->terminate();
   postEffectConstants_ = nullptr;
   shadowConstants_ = nullptr;
   for (auto& block : singleShadowConstants_) block = nullptr;

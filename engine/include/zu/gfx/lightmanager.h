@@ -1,13 +1,17 @@
 #pragma once
 
-// The light manager as the scene drawables see it: the constant buffers of the lighting set and the
-// local-light lists that touch a drawable's bounding sphere. The deferred pass owns it and lists it
-// in its shared resource table (zu/gfx/pbrsharedresources.h).
+// The light manager: as the scene drawables see it, the constant buffers of the lighting set and the
+// local-light lists that touch a drawable's bounding sphere; as the deferred pass sees it, the lights
+// of the frame it is handed. The pass owns it and lists it in its shared resource table
+// (zu/gfx/pbrsharedresources.h).
 
 #include <cstdint>
 
 class zuBuffer;
+class zuDevice;
+class zuRenderStateSet;
 class zuTexture;
+class zuToolkitResourceHolder;
 
 // Up to four local lights of one list that touch a sphere.
 struct zuLocalLightList {
@@ -22,10 +26,57 @@ public:
   // The pixel constant slots of the six buffers of the lighting set, in their order.
   static constexpr uint32_t kLightingSlots[6] = {3, 6, 7, 8, 9, 10};
 
-  virtual ~zuLightManager() = default;
-  // The buffer bound at pixel constant slot 3, 6, 7, 8, 9 or 10; null for other slots.
-  virtual zuBuffer* getConstantBuffer(uint32_t slot) = 0;
+  zuLightManager() = default;
+  virtual ~zuLightManager();
+  zuLightManager(const zuLightManager&) = delete;
+  zuLightManager& operator=(const zuLightManager&) = delete;
+
+  // The buffer bound at pixel constant slot 3, 6, 7, 8, 9 or 10; null for other slots. The lighting
+  // set's buffers are not made yet: null for every slot.
+  virtual zuBuffer* getConstantBuffer(uint32_t slot);
   // List 0, 1 or 2 of the lights of `layer` touching the sphere. More than four are cut to four
-  // with a line.
-  virtual zuLocalLightList queryLocalLights(uint32_t list, uint32_t layer, const float* centre, float radius) = 0;
+  // with a line. The lists hold no light yet: always empty.
+  virtual zuLocalLightList queryLocalLights(uint32_t list, uint32_t layer, const float* centre, float radius);
+
+  // The deferred pass's side: made with the pass, initialised by its set-up, terminated by its
+  // terminate. The light lists with their buffers, the decal lights and the built-in cube maps are not
+  // built yet, so every add is accepted and keeps nothing, and every clear has nothing to empty.
+  // Virtual, so a test can stand in a manager that notes what reaches it.
+  virtual bool initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitResourceHolder* holder);
+  virtual void terminate();
+  bool initialized() const { return device_ != nullptr; }
+
+  virtual void clearLights() {}
+  virtual void clearIESLights() {}
+  virtual void clearProjectiveSpotLights() {}
+  virtual void clearDecalLights() {}
+  virtual void addPointLight(const float* /*position*/, const float* /*color*/, float /*priority*/, bool /*castsShadow*/,
+                             float /*distanceLimit*/, uint32_t /*cullingMask*/) {}
+  virtual void addGamePointLight(const float* /*position*/, float /*radius*/, float /*innerRadius*/,
+                                 const float* /*color*/, float /*priority*/, bool /*castsShadow*/,
+                                 uint32_t /*cullingMask*/) {}
+  virtual void addHemiSphereLight(const float* /*position*/, const float* /*direction*/, const float* /*color*/,
+                                  float /*priority*/, bool /*castsShadow*/, float /*distanceLimit*/, float /*radius*/,
+                                  uint32_t /*cullingMask*/) {}
+  virtual void addAreaLight(const float* /*transform*/, const float* /*size*/, const float* /*color*/,
+                            float /*priority*/, bool /*castsShadow*/, float /*distanceLimit*/, uint32_t /*cullingMask*/) {}
+  virtual void addSpotLight(const float* /*position*/, const float* /*direction*/, float /*coneRadians*/,
+                            const float* /*color*/, float /*priority*/, bool /*castsShadow*/, float /*distanceLimit*/,
+                            bool /*rimLight*/, uint32_t /*cullingMask*/) {}
+  virtual void addIESLight(const float* /*transform*/, const float* /*color*/, zuTexture* /*profile*/,
+                           float /*priority*/, bool /*castsShadow*/, float /*distanceLimit*/, uint32_t /*cullingMask*/) {}
+  virtual void addProjectiveSpotLight(const float* /*transform*/, float /*coneDegrees*/, const float* /*color*/,
+                                      zuTexture* /*texture*/, float /*priority*/, bool /*castsShadow*/,
+                                      float /*distanceLimit*/, uint32_t /*cullingMask*/) {}
+  virtual void addDecalLight(bool /*oneShot*/, const float* /*transform*/, const float* /*startSize*/,
+                             const float* /*endSize*/, const float* /*uvOffsetScale*/, float /*thickness*/,
+                             zuTexture* const* /*textures*/, const uint32_t* /*textureColors*/, float /*priority*/,
+                             uint32_t /*cullingMask*/, void* const* /*models*/, uint32_t /*modelCount*/) {}
+
+  // The current image-based-lighting cube maps, else the built-in ones; neither exists yet: null.
+  virtual zuTexture* getRadianceCubemap() const { return nullptr; }
+  virtual zuTexture* getIrradianceCubemap() const { return nullptr; }
+
+protected:
+  zuDevice* device_ = nullptr;
 };

@@ -1,0 +1,23 @@
+// The light manager as far as it is built: it takes part in the deferred pass's life and answers the
+// drawables with no buffer and no local light; its lists and buffers come with their own step.
+
+#include "zu/gfx/lightmanager.h"
+
+zuLightManager::~zuLightManager() = default;
+
+zuBuffer* zuLightManager::getConstantBuffer(uint32_t) { return nullptr; }
+
+zuLocalLightList zuLightManager::queryLocalLights(uint32_t, uint32_t, const float*, float) { return {}; }
+
+bool zuLightManager::initialize(zuDevice* device, zuRenderStateSet*, zuToolkitResourceHolder*) {
+  device_ = device;
+  return true;
+}
+
+void zuLightManager::terminate() {
+  clearLights();
+  clearIESLights();
+  clearProjectiveSpotLights();
+  clearDecalLights();
+  device_ = nullptr;
+}
