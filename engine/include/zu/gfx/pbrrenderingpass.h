@@ -347,6 +347,10 @@ protected:
   bool pointLightShadows_ = false, iesShadows_ = false;
   uint8_t ssrHistoryReset_ = 0;
   uint8_t historyReset_ = 0;
+  // The frame totals, accumulated across frames: items drawn and their second counters for the
+  // G-buffer, alpha, forward and shadow draws, then the draw registrations called.
+  static constexpr int kFrameStatisticCount = 9;
+  uint32_t frameStatistics_[kFrameStatisticCount] = {};
 
   // The modifier stack is not built yet: it stays null until it is.
   zuModifierStack* modifierStack_ = nullptr;

@@ -1,0 +1,80 @@
+// What the rest of the engine reads of the deferred pass and the few values it hands over outside the
+// camera set-up: the scene common holder, the output, render target 0 and the scene depth, the current
+// path's main light and previous view, the statistics, the tone curve, depth of field, the motion-blur
+// quality and the post-effect tasks the renderer configures. The path's getters answer null while the
+// current entry is empty (its path was removed and no other selected yet).
+
+#include "zu/foundation/log.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/toolkitresourceholder.h"
+
+void zuPBRRenderingPass::setSceneCommonResources(zuSceneCommonResourceHolder* holder) {
+  sceneCommonResources_ = holder;
+  sharedResources_.sceneCommonResources = holder;
+}
+
+zuRenderBuffer* zuPBRRenderingPass::getRenderTarget0() {
+  return toolkitResources_ ? toolkitResources_->renderTarget(0) : nullptr;
+}
+
+zuTexture* zuPBRRenderingPass::getDepthTexture() {
+  return toolkitResources_ ? toolkitResources_->getDefaultTexture(0) : nullptr;
+}
+
+const float* zuPBRRenderingPass::getLightDirection() const {
+  const zuPBRRenderPath* path = currentPath_();
+  return path ? path->lightDirection_ : nullptr;
+}
+
+const float* zuPBRRenderingPass::getLightColor() const {
+  const zuPBRRenderPath* path = currentPath_();
+  return path ? path->lightColor_ : nullptr;
+}
+
+const zu::sg::zuMatrix* zuPBRRenderingPass::getPreviousViewMatrix() const {
+  const zuPBRRenderPath* path = currentPath_();
+  return path ? &path->views_[currentView_].previousViewMatrix : nullptr;
+}
+
+void zuPBRRenderingPass::getStatistics(zuPBRRenderingStatistics* statistics) const {
+  if (!statistics) return;
+  // The frame totals at 0-4 and 6-9; the effects kit's two counts at 5 and 10.
+  static constexpr int kPositions[kFrameStatisticCount] = {0, 1, 2, 3, 4, 6, 7, 8, 9};
+  for (int i = 0; i < kFrameStatisticCount; ++i) statistics->values[kPositions[i]] = frameStatistics_[i];
+  // The effects kit is not part of the engine yet: its counts read zero in either build.
+  statistics->values[5] = 0;
+  statistics->values[10] = 0;
+}
+
+void zuPBRRenderingPass::getEffectStatistics(int32_t* a, int32_t* b, int32_t* c) const {
+  // The effects kit is not part of this engine yet: its record reads zero in either build.
+  if (a) *a = 0;
+  if (b) *b = 0;
+  if (c) *c = 0;
+}
+
+void zuPBRRenderingPass::setToneCurve(zuDevice*, const float* /*samples*/) {
+  // The tone-curve task's slot holds a stand-in until the task itself lands; it is initialised here as
+  // the task will be, and the samples have nowhere to go yet.
+  getTask(kToneCurveTask);
+}
+
+void zuPBRRenderingPass::setDepthOfField(int32_t, float, float, float, float) {
+  // As for the tone curve: the slot is initialised, the stand-in takes no depth-of-field values.
+  getTask(kDofTask);
+}
+
+void zuPBRRenderingPass::setMotionBlurQuality(uint32_t quality) {
+  if (quality > 2) {
+    zuLogError("<DEBUG_ASSERT> false");
+    return;
+  }
+  motionBlurQuality_ = quality;
+}
+
+zuToolkitTask* zuPBRRenderingPass::getDenoiseTask() { return getTask(kDenoiseTask); }
+zuToolkitTask* zuPBRRenderingPass::getFogTask() { return getTask(kFogTask); }
+zuToolkitTask* zuPBRRenderingPass::getLightShaftTask() { return getTask(kLightShaftTask); }
+zuToolkitTask* zuPBRRenderingPass::getShadowColorCorrectorTask() { return getTask(kShadowColorCorrectorTask); }
+zuToolkitTask* zuPBRRenderingPass::getVolumetricFogTask() { return getTask(kVolumetricFogTask); }
