@@ -37,7 +37,8 @@ public:
   static const TypeInfo* getTypeInfoStatic();
   const TypeInfo* getTypeInfo() const override { return getTypeInfoStatic(); }
 
-  // The class's own creation from an element; `common` is the render context's shared resources.
+  // The class's own creation from an element; `common` is the shared resource table's scene common
+  // resource holder.
   virtual bool create(zuDevice* device, const zuMaterialElement* element, const zuModelResource* resource,
                       void* common) = 0;
   virtual void teardown() {}

@@ -43,7 +43,8 @@ public:
 
   // Makes the constant blocks and the unit quad's buffers (replacing earlier ones).
   void initialize(zuDevice* device, const ShaderSet& shaders);
-  // Builds the pipeline for the output target of the render context (replacing the earlier one).
+  // Builds the pipeline for the pass's output target, the shared resource table's temporary main buffer
+  // (replacing the earlier one).
   void createPipeline(zuDevice* device, const zuPBRSharedResources* shared);
   // Hands the quad's draw callback to the draw list.
   void gather(zuSpriteDrawList& list);
