@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "gfx_fixture.h"
 #include "gfx_named_textures.h"
+#include "zu/gfx/lightmanager.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/scenecommonresourceholder.h"
@@ -31,10 +33,72 @@ const char* const kNoSuchPath = "<DEBUG_ASSERT> false && \"設定した描画パ
 const char* const kNotFound = "<DEBUG_ASSERT> found";
 const char* const kPathZeroStays = "<removeRenderPath> render path 0 stays for the pass's life and cannot be removed.";
 
+// A light manager that notes each call that reaches it, with the shadow and rim flags it was given.
+class NotingLightManager : public zuLightManager {
+public:
+  std::vector<std::string> calls;
+  void clearLights() override { calls.push_back("clearLights"); }
+  void clearIESLights() override { calls.push_back("clearIESLights"); }
+  void clearProjectiveSpotLights() override { calls.push_back("clearProjectiveSpotLights"); }
+  void clearDecalLights() override { calls.push_back("clearDecalLights"); }
+  void addPointLight(const float* position, const float*, float priority, bool castsShadow, float limit,
+                     uint32_t mask) override {
+    note("addPointLight", position[0], priority, castsShadow, limit, mask);
+  }
+  void addGamePointLight(const float* position, float, float, const float*, float priority, bool castsShadow,
+                         uint32_t mask) override {
+    note("addGamePointLight", position[0], priority, castsShadow, 0, mask);
+  }
+  void addHemiSphereLight(const float* position, const float*, const float*, float priority, bool castsShadow,
+                          float limit, float, uint32_t mask) override {
+    note("addHemiSphereLight", position[0], priority, castsShadow, limit, mask);
+  }
+  void addAreaLight(const float* transform, const float*, const float*, float priority, bool castsShadow, float limit,
+                    uint32_t mask) override {
+    note("addAreaLight", transform[12], priority, castsShadow, limit, mask);
+  }
+  void addSpotLight(const float* position, const float*, float, const float*, float priority, bool castsShadow,
+                    float limit, bool rimLight, uint32_t mask) override {
+    note(rimLight ? "addSpotLight rim" : "addSpotLight", position[0], priority, castsShadow, limit, mask);
+  }
+  void addIESLight(const float* transform, const float*, zuTexture*, float priority, bool castsShadow, float limit,
+                   uint32_t mask) override {
+    note("addIESLight", transform[12], priority, castsShadow, limit, mask);
+  }
+  void addProjectiveSpotLight(const float* transform, float, const float*, zuTexture*, float priority,
+                              bool castsShadow, float limit, uint32_t mask) override {
+    note("addProjectiveSpotLight", transform[12], priority, castsShadow, limit, mask);
+  }
+  void addDecalLight(bool oneShot, const float* transform, const float*, const float*, const float*, float,
+                     zuTexture* const*, const uint32_t*, float priority, uint32_t mask, void* const*,
+                     uint32_t modelCount) override {
+    char line[160];
+    std::snprintf(line, sizeof(line), "addDecalLight oneShot=%d x=%g priority=%g mask=%x models=%u", int(oneShot),
+                  transform[12], priority, mask, modelCount);
+    calls.push_back(line);
+  }
+
+private:
+  void note(const char* what, float x, float priority, bool shadow, float limit, uint32_t mask) {
+    char line[160];
+    std::snprintf(line, sizeof(line), "%s x=%g priority=%g shadow=%d limit=%g mask=%x", what, x, priority,
+                  int(shadow), limit, mask);
+    calls.push_back(line);
+  }
+};
+
 class PathsPass : public zuPBRRenderingPass {
 public:
   using zuPBRRenderingPass::frameStatistics_;
   size_t pathCapacity() const { return renderPaths_.capacity(); }
+  // The set-up's light manager gives way to one that notes what reaches it.
+  NotingLightManager* noteLights() {
+    lightManager_->terminate();
+    auto noting = std::make_unique<NotingLightManager>();
+    NotingLightManager* raw = noting.get();
+    lightManager_ = std::move(noting);
+    return raw;
+  }
 };
 
 using Size = std::pair<uint32_t, uint32_t>;
@@ -381,6 +445,57 @@ TEST_F(RenderPathTest, WithTheCurrentPathRemovedTheSettersTouchNoPath) {
   ASSERT_TRUE(pass_->selectRenderPath(device_, id));
   setEverything(*pass_, 3.0f);
   EXPECT_EQ(valuesOf(*pass_->renderPath(1)).lightWord, 3);
+}
+
+// ---- Lights ------------------------------------------------------------------------------------------------
+
+TEST_F(RenderPathTest, TheLightAddsReachTheManagerWithTheCamerasShadowSwitches) {
+  NotingLightManager* lights = pass_->noteLights();
+  const float position[4] = {1, 2, 3, 1}, direction[4] = {0, -1, 0, 0}, color[4] = {1, 1, 1, 2}, size[2] = {2, 1};
+  float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+  const float endSize[3] = {1, 1, 1}, uv[4] = {0, 0, 1, 1};
+  zuTexture* const textures[4] = {};
+  const uint32_t textureColors[4] = {};
+  void* const models[1] = {nullptr};
+  auto addEvery = [&](zuPBRRenderingPass& pass) {
+    pass.clearLights();
+    pass.addPointLight(position, color, 1, true, 10, 0x1);
+    pass.addPointLight(position, color, 1.5f, false, 10, 0x1);
+    pass.addHemisphereLight(position, direction, color, 2, true, 11, 0.5f, 0x2);
+    pass.addIESLight(transform, color, nullptr, 3, true, 12, 0x4);
+    pass.addGamePointLight(position, 4, 1, color, 4, true, 0x8);
+    pass.addProjectiveSpotLight(transform, 30, color, nullptr, 5, true, 13, 0x10);
+    pass.addSpotLight(position, direction, 0.5f, color, 6, true, 14, 0x20);
+    pass.addAreaLight(transform, size, color, 7, true, 15, 0x40);
+    pass.addDecalLight(true, transform, size, endSize, uv, 0.1f, textures, textureColors, 8, 0x80, models, 1);
+  };
+  struct Row {
+    bool pointShadows, iesShadows;
+    int point, hemisphere, ies;   // the shadow flag each reaches the manager with
+  };
+  const std::vector<Row> rows = {{false, false, 0, 0, 0}, {true, false, 1, 1, 0}, {false, true, 0, 0, 1}, {true, true, 1, 1, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.pointShadows) + " " + std::to_string(row.iesShadows));
+    lights->calls.clear();
+    pass_->setLightShadowSwitches(row.pointShadows, row.iesShadows);
+    addEvery(*pass_);
+    const std::vector<std::string> expected = {
+        "clearLights",
+        "clearIESLights",
+        "clearProjectiveSpotLights",
+        "clearDecalLights",
+        "addPointLight x=1 priority=1 shadow=" + std::to_string(row.point) + " limit=10 mask=1",
+        "addPointLight x=1 priority=1.5 shadow=0 limit=10 mask=1",   // its own flag off stays off
+        "addHemiSphereLight x=1 priority=2 shadow=" + std::to_string(row.hemisphere) + " limit=11 mask=2",
+        "addIESLight x=5 priority=3 shadow=" + std::to_string(row.ies) + " limit=12 mask=4",
+        "addGamePointLight x=1 priority=4 shadow=1 limit=0 mask=8",   // the light's own flag
+        "addProjectiveSpotLight x=5 priority=5 shadow=1 limit=13 mask=10",
+        "addSpotLight x=1 priority=6 shadow=1 limit=14 mask=20",   // never a rim light from here
+        "addAreaLight x=5 priority=7 shadow=1 limit=15 mask=40",
+        "addDecalLight oneShot=1 x=5 priority=8 mask=80 models=1",
+    };
+    EXPECT_EQ(lights->calls, expected);
+  }
 }
 
 // ---- Other operations ------------------------------------------------------------------------------------
