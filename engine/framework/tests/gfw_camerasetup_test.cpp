@@ -671,7 +671,7 @@ TEST_F(RendererCameraSetup, ThePostEffectPieceGoesFirstAndTheGammaIsFixed) {
   // The tone curve went to the ToneCurve modifier of the pass's stack.
   auto* toneCurve = renderer_->getToneCurveModifier();
   ASSERT_NE(toneCurve, nullptr);
-  EXPECT_EQ(toneCurve->type(), zu::gfw::zuMODIFIER_TONECURVE);
+  EXPECT_EQ(toneCurve->getType(), zu::gfw::zuMODIFIER_TONECURVE);
   EXPECT_EQ(pass()->modifier(zu::gfw::zuMODIFIER_TONECURVE)->received().curveCounts[0], 3);
   const std::vector<std::string> calls = pass()->receivedCalls();
   EXPECT_EQ(calls.front(), "ToneCurve.setPointCount");

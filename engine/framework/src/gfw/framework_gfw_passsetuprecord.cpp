@@ -15,19 +15,7 @@ void copyFloats(float (&to)[N], const float* from) {
 
 // ---- modifiers -------------------------------------------------------------------------------------
 
-const char* zuRecordingModifier::typeName(int32_t type) {
-  switch (type) {
-    case zuMODIFIER_COLORCORRECT: return "ColorCorrect";
-    case zuMODIFIER_FXAA: return "FXAA";
-    case zuMODIFIER_GRADE: return "Grade";
-    case zuMODIFIER_TONECURVE: return "ToneCurve";
-    case zuMODIFIER_VIGNETTE: return "Vignette";
-    case zuMODIFIER_NOISE: return "Noise";
-    case zuMODIFIER_RADIALBLUR: return "RadialBlur";
-    case zuMODIFIER_DIRECTIONALBLUR: return "DirectionalBlur";
-    default: return nullptr;
-  }
-}
+const char* zuRecordingModifier::typeName(int32_t type) { return zuStaticModifier::stackName(type); }
 
 void zuRecordingModifier::note(const char* setter) {
   if (pass_) pass_->noteCall(typeName(type_), setter);
@@ -35,6 +23,7 @@ void zuRecordingModifier::note(const char* setter) {
 
 void zuRecordingModifier::setEnabled(bool enabled) {
   note("setEnabled");
+  zuStaticModifier::setEnabled(enabled);
   record_.enabled = enabled;
   ++record_.enabledWrites;
 }

@@ -12,6 +12,7 @@
 #include "zu/gfx/device.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/lightmanager.h"
+#include "zu/gfx/modifierstack.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/toolkittask.h"
@@ -75,6 +76,7 @@ zuPBRRenderingPass::zuPBRRenderingPass() {
     queue = std::make_unique<zuRenderQueue>(kQueueCapacity);
     queue->setReverse(entry == 8 || entry == 11);
   }
+  modifierStack_ = std::make_unique<zuModifierStack>();
   lightManager_ = std::make_unique<zuLightManager>();
   textureCache_.rehash(8);
 }
@@ -167,6 +169,7 @@ bool zuPBRRenderingPass::setup_(zuDevice* device, uint32_t width, uint32_t heigh
   toolkitResources_->create(device, width, height, 1.0f, ssrScale_, uint32_t(shadowMapSize_), uint32_t(shadowMapSize_),
                             cubeFaceSize_);
   zuToolkitResourceHolder& toolkit = *toolkitResources_;
+  if (modifierStack_) modifierStack_->initialize(device, &renderStates_, &toolkit);
 
   everyFrameConstants_ = toolkit.getConstantBuffer(0);
   postEffectConstants_ = toolkit.getConstantBuffer(3);
@@ -406,6 +409,10 @@ bool zuPBRRenderingPass::terminate() {
   for (auto& path : renderPaths_)
     if (path) releaseRenderPathResources_(path.get());
   renderPaths_.clear();
+  if (modifierStack_) {
+    modifierStack_->releaseAll();
+    modifierStack_.reset();
+  }
   lensDirtTexture_ = nullptr;
   for (auto& buffer : doubleBuffers_) buffer = nullptr;
   if (lightManager_) lightManager_->terminate();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "zu/amf/tonecurvetarget.h"
 #include "zu/foundation/internedstring.h"
 #include "zu/pack/packvar.h"
 #include "zu/sg/piece.h"
@@ -22,16 +23,6 @@ class zuIBLSelector;
 }  // namespace zu::gfw
 
 namespace zu::amf {
-
-// Where the per-frame tone-curve update hands a camera's curves: the renderer's tone-curve modifier.
-class zuToneCurveTarget {
-public:
-  virtual ~zuToneCurveTarget() = default;
-  // A curve left by a preset: per channel "red", "green", "blue" a list of points with "cx", "cy".
-  virtual void readToneCurve(const zuPackVar& curve) = 0;
-  virtual void setPointCount(int channel, int32_t count) = 0;
-  virtual void setPoint(int channel, int index, float x, float y) = 0;
-};
 
 class zuPostEffectPiece : public zu::sg::zuMatterTrait<zuPostEffectPiece, zu::sg::zuPiece> {
 public:

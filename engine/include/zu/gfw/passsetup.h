@@ -13,56 +13,17 @@
 
 #include "zu/amf/posteffectpiece.h"
 #include "zu/foundation/vector.h"
+#include "zu/gfx/staticmodifier.h"
 
 class zuDevice;
 
 namespace zu::gfw {
 
-// Type codes of the modifier stack's static modifiers.
-enum zuModifierType : int32_t {
-  zuMODIFIER_COLORCORRECT = 0,
-  zuMODIFIER_FXAA = 2,
-  zuMODIFIER_GRADE = 3,
-  zuMODIFIER_TONECURVE = 4,
-  zuMODIFIER_VIGNETTE = 5,
-  zuMODIFIER_NOISE = 6,
-  zuMODIFIER_RADIALBLUR = 8,
-  zuMODIFIER_DIRECTIONALBLUR = 9,
-};
-
-// A modifier of the final image. Every modifier can be switched on and off; the kind-specific setters
-// are declared here once, and a modifier of another kind ignores them. The tone-curve modifier is
-// also where a camera's post-effect piece hands its curves (zuToneCurveTarget).
-class zuStaticModifier : public zu::amf::zuToneCurveTarget {
-public:
-  ~zuStaticModifier() override = default;
-  virtual int32_t type() const = 0;
-  virtual void setEnabled(bool enabled) = 0;
-
-  // Colour correction: the limits between the low, middle and high ranges, then per range (low,
-  // middle, high, master) hue, saturation and brightness.
-  virtual void setColorCorrectLimits(float /*low*/, float /*middle*/) {}
-  virtual void setColorCorrectRange(int /*range*/, float /*hue*/, float /*saturation*/, float /*brightness*/) {}
-  // Grade: the same limits, then per range white point, black point, lift, gain, offset and gamma.
-  virtual void setGradeLimits(float /*low*/, float /*middle*/) {}
-  virtual void setGradeRange(int /*range*/, float /*whitepoint*/, float /*blackpoint*/, float /*lift*/,
-                             float /*gain*/, float /*offset*/, float /*gamma*/) {}
-  // Film-grain noise.
-  virtual void setNoise(float /*blendRatio*/, float /*scale*/, float /*lift*/) {}
-  virtual void setVignette(float /*start*/, float /*end*/, float /*power*/, float /*alpha*/) {}
-  // Radial blur: inner and outer radius, inner and outer scale, at the pass's render size.
-  virtual void setRadialBlur(const float /*params*/[4], uint32_t /*width*/, uint32_t /*height*/) {}
-  // Directional blur: direction x, y and scale; the mask's UV offset x, y and scale x, y; the render
-  // size. The mask is named apart (an empty name for none).
-  virtual void setDirectionalBlur(const float /*params*/[3], const float /*uvOffsetScale*/[4], uint32_t /*width*/,
-                                  uint32_t /*height*/) {}
-  virtual void setDirectionalBlurTexture(const char* /*name*/) {}
-
-  // Tone curve: a preset's curve as a pack, or a channel's point count and points.
-  void readToneCurve(const zuPackVar& /*curve*/) override {}
-  void setPointCount(int /*channel*/, int32_t /*count*/) override {}
-  void setPoint(int /*channel*/, int /*index*/, float /*x*/, float /*y*/) override {}
-};
+// The modifiers are the deferred pass's static modifiers (zu/gfx/staticmodifier.h), one class with
+// their kind codes.
+using ::zuModifierType;
+using enum ::zuModifierType;
+using ::zuStaticModifier;
 
 // The pass switches the camera set-up writes.
 enum class zuPassSwitch : int32_t {

@@ -39,7 +39,12 @@ class zuRecordingPassSetup;
 class zuRecordingModifier final : public zuStaticModifier {
 public:
   zuRecordingModifier(int32_t type, zuRecordingPassSetup* pass) : type_(type), pass_(pass) {}
-  int32_t type() const override { return type_; }
+  // Nothing to build, and nothing is drawn: the pass that records draws no scene.
+  bool initialize(zuDevice* /*device*/, zuRenderStateSet* /*states*/, zuToolkitResourceHolder* /*holder*/) override {
+    return true;
+  }
+  void render(zuDevice* /*device*/, zuContext* /*context*/, zuFramebuffer* /*destination*/) override {}
+  int32_t getType() const override { return type_; }
   void setEnabled(bool enabled) override;
   void setColorCorrectLimits(float low, float middle) override;
   void setColorCorrectRange(int range, float hue, float saturation, float brightness) override;

@@ -45,7 +45,6 @@ class zuIBLSelector;
 class zuColorProfile;
 class zuSceneLightManager;
 class zuToolUIPrimitive;
-class zuStaticModifier;
 class zuPBRRenderingPass;
 
 struct zuRendererSettings {

@@ -26,6 +26,9 @@ public:
   void setOwnRenderPass(bool own) override { ownRenderPass_ = own; }
   void render(zuContext* context, zuFramebuffer* target) override;
 
+  // Copies `source` into the first colour texture of `target` when there are both (and they differ).
+  static void copySource(zuContext* context, zuTexture* source, zuFramebuffer* target);
+
   const char* type() const { return type_; }
   uint32_t variant() const { return variant_; }
   bool ownRenderPass() const { return ownRenderPass_; }

@@ -352,8 +352,8 @@ protected:
   static constexpr int kFrameStatisticCount = 9;
   uint32_t frameStatistics_[kFrameStatisticCount] = {};
 
-  // The modifier stack is not built yet: it stays null until it is.
-  zuModifierStack* modifierStack_ = nullptr;
+  // Made at construction, initialised by the set-up, released and deleted by terminate.
+  std::unique_ptr<zuModifierStack> modifierStack_;
   std::unique_ptr<zuLightManager> lightManager_;
   zuPBRSharedResources sharedResources_{};
   zuCullingView cullingViews_[kCullingViewCount];

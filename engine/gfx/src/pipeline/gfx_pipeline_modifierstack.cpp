@@ -1,0 +1,66 @@
+#include "zu/gfx/modifierstack.h"
+
+#include "zu/gfx/device.h"
+#include "zu/gfx/gpuprofiler.h"
+#include "zu/gfx/rendertarget.h"
+#include "zu/gfx/toolkitresourceholder.h"
+
+zuModifierStack::~zuModifierStack() {
+  // A stack dropped without releaseAll still gives its modifiers back.
+  if (!modifiers_.empty()) releaseAll();
+}
+
+bool zuModifierStack::initialize(zuDevice*, zuRenderStateSet* states, zuToolkitResourceHolder* holder) {
+  stateSets_ = states;
+  resHolder_ = holder;
+  return true;
+}
+
+zuStaticModifier* zuModifierStack::createModifier(zuDevice* device, int32_t type) {
+  // Each kind's own modifier takes the place of its stand-in as it is built.
+  if (!zuStaticModifier::stackName(type)) return nullptr;
+  zuStaticModifier* modifier = new zuStandInModifier(type);
+  modifier->initialize(device, stateSets_, resHolder_);
+  return modifier;
+}
+
+zuStaticModifier* zuModifierStack::addModifier(zuDevice* device, int32_t type) {
+  zuStaticModifier* modifier = createModifier(device, type);
+  if (modifier) modifiers_.push_back(modifier);
+  return modifier;
+}
+
+zuTexture* zuModifierStack::render(zuDevice* device, zuContext* context, zuTexture* src) {
+  zuDoubleBuffer* buffer = resHolder_ ? resHolder_->getDoubleBuffer(0) : nullptr;
+  zuTexture* running = src;
+  if (!buffer) return running;
+  for (zuStaticModifier* modifier : modifiers_) {
+    if (!modifier->isEnabled() || !modifier->isEffective()) continue;
+    buffer->current_ = buffer->current_ == 0 ? 1 : 0;
+    zuRenderBuffer* target = buffer->buffers_[buffer->current_].get();
+    const char* name = zuStaticModifier::stackName(modifier->getType());
+    if (!name) name = "Unknown Static Modifier";
+    {
+      zuGpuProfileScope profile(context, name);
+      zuDebugMarkerScope marker(context, name);
+      if (modifier->getType() != zuMODIFIER_FXAA) modifier->setDrawParameter(drawParameter_);
+      modifier->apply(device, context, running, target ? target->framebuffer() : nullptr);
+    }
+    running = target ? target->attachment(0) : nullptr;
+  }
+  return running;
+}
+
+void zuModifierStack::writeGlobalValues(uint8_t* globalValues) {
+  for (zuStaticModifier* modifier : modifiers_)
+    if (modifier->isEnabled()) modifier->writeGlobalValues(globalValues);
+}
+
+bool zuModifierStack::releaseAll() {
+  for (zuStaticModifier* modifier : modifiers_) {
+    modifier->terminate();
+    delete modifier;
+  }
+  modifiers_.clear();
+  return true;
+}
