@@ -1,8 +1,7 @@
-// Copies the source texture.
-Texture2D source : register(t0);
-SamplerState pointSampler : register(s0);
+// The source's texel, point sampled.
+#include "copy_common.hlsli"
 
-float4 main(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Target0
+float4 main(CopyIn input) : SV_Target0
 {
-    return source.Sample(pointSampler, uv);
+    return src_Texture.Sample(samPoint_Sampler, input.uv.xy);
 }

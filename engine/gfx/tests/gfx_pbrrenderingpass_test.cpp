@@ -18,6 +18,7 @@
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/gpuprofiler.h"
+#include "zu/gfx/copytask.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/lightmanager.h"
@@ -260,10 +261,14 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
       zuToolkitTask* task = pass.task(slot);
       ASSERT_NE(task, nullptr);
       distinct.insert(task);
-      // Every slot holds the stand-in until its own task exists.
-      auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
-      ASSERT_NE(standIn, nullptr);
-      EXPECT_EQ(standIn->type(), types[size_t(slot)]);
+      // The copy task in its slot; every other slot holds the stand-in until its own task exists.
+      if (slot == zuPBRRenderingPass::kCopyTask) {
+        EXPECT_NE(dynamic_cast<zuCopyTask*>(task), nullptr);
+      } else {
+        auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_EQ(standIn->type(), types[size_t(slot)]);
+      }
       EXPECT_EQ(task->initialized(), slot == 7 || slot == 29);
       EXPECT_FLOAT_EQ(task->uvOffset()[0], 0.0f);
       EXPECT_FLOAT_EQ(task->uvOffset()[1], 0.0f);
@@ -580,7 +585,7 @@ TEST(LightManager, AnswersTheDrawablesWithNoBufferAndNoLocalLight) {
 
 TEST_F(PBRPassTest, TheCapturesTakeTheCopyTaskSizesCubeTargetsAndOutputOfThePass) {
   InspectedPass& pass = make({nullptr, 256, 16, 0.5f, 64, 32});
-  EXPECT_EQ(static_cast<zuPassThroughTask*>(pass.captureCopyTask_()), pass.task(zuPBRRenderingPass::kCopyTask));
+  EXPECT_EQ(static_cast<zuCopyTask*>(pass.captureCopyTask_()), pass.task(zuPBRRenderingPass::kCopyTask));
   EXPECT_TRUE(pass.task(zuPBRRenderingPass::kCopyTask)->initialized());
   uint32_t size[2] = {};
   pass.captureRenderSize_(size);

@@ -12,6 +12,7 @@ class NothingTask final : public zuToolkitTask {
 public:
   bool initialize(zuDevice*, zuRenderStateSet*, zuToolkitResourceHolder*) override { return initialized_ = true; }
   void render(zuDevice*, zuContext*, zuFramebuffer*) override {}
+  void terminate() override {}
 };
 
 using ToolkitTaskTest = GfxDeviceTest;

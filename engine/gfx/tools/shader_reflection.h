@@ -61,9 +61,13 @@ inline bool reflect(const std::vector<uint8_t>& code, Reflected& out) {
       break;
     spvc_resources resources = nullptr, active = nullptr;
     spvc_set activeSet = nullptr;
+    // A texture read without a sampler (Load) is paired with a made-up sampler, which is no sampler
+    // of the shader: such a texture keeps sampler index -1.
+    spvc_variable_id dummySampler = 0;
     if (spvc_compiler_create_shader_resources(compiler, &resources) != SPVC_SUCCESS ||
         spvc_compiler_get_active_interface_variables(compiler, &activeSet) != SPVC_SUCCESS ||
         spvc_compiler_create_shader_resources_for_active_variables(compiler, &active, activeSet) != SPVC_SUCCESS ||
+        spvc_compiler_build_dummy_sampler_for_combined_images(compiler, &dummySampler) != SPVC_SUCCESS ||
         spvc_compiler_build_combined_image_samplers(compiler) != SPVC_SUCCESS)
       break;
     const spvc_reflected_resource* list = nullptr;

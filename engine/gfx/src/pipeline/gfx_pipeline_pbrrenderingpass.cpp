@@ -12,6 +12,7 @@
 #include "zu/gfx/device.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/lightmanager.h"
+#include "zu/gfx/copytask.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/toolkitresourceholder.h"
@@ -234,7 +235,10 @@ void zuPBRRenderingPass::createTasks_() {
   order.push_back(29);
   order.push_back(28);
   for (int32_t slot = 30; slot < kTaskCount; ++slot) order.push_back(slot);
-  for (int32_t slot : order) tasks_[slot] = std::make_unique<zuPassThroughTask>(kTaskTypes[slot]);
+  for (int32_t slot : order) {
+    if (slot == kCopyTask) tasks_[slot].reset(new zuCopyTask);
+    else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
+  }
 
   float scaleX = 1.0f, scaleY = 1.0f;
   if (zuRenderBuffer* gbuffer = toolkitResources_ ? toolkitResources_->renderTarget(0) : nullptr)
@@ -459,7 +463,7 @@ zuRenderQueue* zuPBRRenderingPass::queue(int32_t entry) const {
 // ---- Capture hooks ----------------------------------------------------------------------------------------
 
 zuTextureCopyTask* zuPBRRenderingPass::captureCopyTask_() {
-  return static_cast<zuPassThroughTask*>(getTask(kCopyTask));
+  return static_cast<zuCopyTask*>(getTask(kCopyTask));
 }
 
 void zuPBRRenderingPass::captureRenderSize_(uint32_t size[2]) const {

@@ -1,8 +1,59 @@
 #include "zu/gfx/toolkittask.h"
 
+#include "zu/gfx/context.h"
+#include "zu/gfx/pipeline.h"
+#include "zu/gfx/pipelinecreateinfo.h"
+#include "zu/gfx/renderstateset.h"
+#include "zu/gfx/rendertarget.h"
+#include "zu/gfx/shader.h"
+#include "zu/gfx/toolkitresourceholder.h"
+
 zuToolkitTask::~zuToolkitTask() = default;
 
 void zuToolkitTask::setSrc(zuTexture* texture) {
   if (texture == src_.get()) return;
   src_ = texture;   // takes a reference on the new texture, gives back the old one's
+}
+
+zuRenderPass* zuToolkitTask::postEffectRenderPass(zuToolkitResourceHolder* holder) {
+  zuDoubleBuffer* buffers = holder ? holder->getDoubleBuffer(0) : nullptr;
+  return buffers && buffers->buffers_[0] ? buffers->buffers_[0]->currentRenderPass() : nullptr;
+}
+
+void zuToolkitTask::setupFullScreenPipeline(zuPipelineCreateInfo& info, zuRenderPass* renderPass,
+                                            zuRenderStateSet* states, zuShader* pixelShader,
+                                            zuToolkitResourceHolder* holder) {
+  info.setRenderPass(renderPass);
+  info.setBlendState(states->getBlendState(0, false));
+  info.setDepthStencilState(states->getDepthStencilState(false, false, false), 0);
+  info.setRasterizerState(states->getRasterizerState(0));
+  info.setPrimitiveTopology(4);
+  info.setVertexShader(holder->getVertexShader(kFullScreenVertexShader));
+  info.setVertexConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
+  info.setPixelShader(pixelShader);
+  static constexpr int32_t kSamplers[4] = {3, 5, 6, 3};
+  for (uint32_t slot = 0; slot < 4; ++slot) info.setPixelSampler(slot, states->getSampler(kSamplers[slot]));
+  bindGBufferTextures(info, pixelShader, holder);
+}
+
+void zuToolkitTask::bindGBufferTextures(zuPipelineCreateInfo& info, zuShader* pixelShader,
+                                        zuToolkitResourceHolder* holder) {
+  if (!pixelShader || !pixelShader->reflection()) return;
+  for (int32_t slot = 0; slot < kGBufferSlotCount; ++slot) {
+    if (!pixelShader->hasTextureSlot(slot)) continue;
+    zuTexture* texture = nullptr;
+    if (slot < kGBufferSlotCount - 1) {
+      zuRenderBuffer* gbuffer = holder->renderTarget(0);
+      texture = gbuffer ? gbuffer->attachment(uint32_t(slot)) : nullptr;
+    } else {
+      texture = holder->getDefaultTexture(0);
+    }
+    const int32_t sampler = pixelShader->findSamplerSlot(slot);
+    info.setPixelTexture(uint32_t(slot), texture, sampler < 0 ? 0 : sampler);
+  }
+}
+
+void zuToolkitTask::drawFullScreen(zuContext* context, zuPipeline* pipeline) {
+  context->bindPipeline(pipeline);
+  context->draw(3, 0);
 }

@@ -2,8 +2,8 @@
 
 // The stand-in that fills a slot of the deferred pass's task table until the slot's own post-effect
 // task exists: it keeps the name of the task it stands for, and renders by copying its source into
-// the destination's first colour texture when it has both (nothing otherwise). It is also a texture
-// copy task, so the slot of the copy task serves the captures and the saving of textures.
+// the destination's first colour texture when it has both (nothing otherwise). It is also
+// a texture copy task.
 
 #include <cstdint>
 
@@ -18,6 +18,8 @@ public:
   // Nothing to make: answers true (the owner sets the initialised flag).
   bool initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitResourceHolder* holder) override;
   void render(zuDevice* device, zuContext* context, zuFramebuffer* destination) override;
+  // Drops the source.
+  void terminate() override { setSrc(nullptr); }
 
   // zuTextureCopyTask: the source is the task's source; the variant and the render-pass switch are
   // kept (a copy needs neither).

@@ -32,6 +32,7 @@
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/texture.h"
+#include "zu/gfx/toolkittask.h"
 #include "zu/zvk/zvk.h"
 
 class zuContext;
@@ -370,7 +371,7 @@ protected:
   // Objects the frame steps make; released by terminate.
   zuGrab<zuDeviceResource> frameObjects_[3];
 
-  std::unique_ptr<zuToolkitTask> tasks_[kTaskCount];
+  zuDeviceObjectOwner<zuToolkitTask> tasks_[kTaskCount];   // each goes to the releaser
 
   std::vector<std::unique_ptr<zuPBRRenderPath>> renderPaths_;
   int32_t currentRenderPath_ = 0;

@@ -1,0 +1,7 @@
+// The source's colour, linearly sampled, with alpha 1.
+#include "copy_common.hlsli"
+
+float4 main(CopyIn input) : SV_Target0
+{
+    return float4(src_Texture.Sample(samLinear_Sampler, input.uv.xy).rgb, 1.0);
+}
