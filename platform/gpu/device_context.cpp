@@ -130,6 +130,7 @@ DeviceContext::~DeviceContext() {
   for (auto& [key, fbo] : framebuffers_) glDeleteFramebuffers(1, &fbo);
   for (auto& [target, texture] : zeroTextures_) glDeleteTextures(1, &texture);
   if (emptyFramebuffer_) glDeleteFramebuffers(1, &emptyFramebuffer_);
+  if (loadSampler_) glDeleteSamplers(1, &loadSampler_);
   if (pipeline_) glDeleteProgramPipelines(1, &pipeline_);
 }
 
@@ -396,6 +397,15 @@ uint32_t DeviceContext::zeroTexture(uint32_t glTarget) {
   return texture;
 }
 
+uint32_t DeviceContext::loadSampler() {
+  if (!loadSampler_) {
+    glCreateSamplers(1, &loadSampler_);
+    glSamplerParameteri(loadSampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(loadSampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  return loadSampler_;
+}
+
 void DeviceContext::applyStageBindings(uint32_t s) {
   const ContextState::Stage& st = state_.stages[s];
   const ShaderBindings& b = st.shader->bindings();
@@ -428,7 +438,7 @@ void DeviceContext::applyStageBindings(uint32_t s) {
     }
     SamplerState* sampler = p.sampler >= 0 ? st.samplers[p.sampler] : nullptr;
     glBindTextureUnit(p.unit, texture);
-    glBindSampler(p.unit, sampler ? sampler->glName() : 0);
+    glBindSampler(p.unit, sampler ? sampler->glName() : p.sampler < 0 ? loadSampler() : 0);
   }
   for (const ShaderBindings::StorageBuffer& sb : b.storageBuffers) {
     View* v = nullptr;

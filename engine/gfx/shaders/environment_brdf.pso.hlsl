@@ -25,7 +25,7 @@ float smithTerm(float cosine, float k)
     return cosine / (cosine * (1.0 - k) + k);
 }
 
-float2 main(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Target0
+float2 main(float4 position : SV_Position, float4 uv : TEXCOORD0) : SV_Target0
 {
     float NoV = uv.x;
     float roughness = uv.y;

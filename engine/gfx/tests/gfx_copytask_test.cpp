@@ -187,7 +187,7 @@ TEST_F(CopyTaskTest, TheDrawIsOneTriangleOfThreeVerticesInsideTheTargetsRenderPa
 
 // Each mode against the value computed here at every pixel; the source is an affine ramp with a
 // distinct float texel per pixel; the object mask has an object on the pixels with x + y odd.
-TEST_F(CopyTaskTest, TheSamplingAndChannelModesAsComputed) {
+TEST_F(CopyTaskTest, TheSevenModesAndTheirChannelsAsComputed) {
   zuCopyTask task;
   task.initialize(device_, &states_, &holder_);
   std::vector<float> texels(kSize * kSize * 4);
@@ -206,9 +206,7 @@ TEST_F(CopyTaskTest, TheSamplingAndChannelModesAsComputed) {
   const zuCopyTask::ChannelParams params{{0.1f, 0.2f, 0.3f, 0.4f}, {2.0f, 0.5f, -1.0f, 3.0f}, {9, 9, 9, 9}};
   task.setChannelParams(params);
   task.setSrc(source.get());
-  // The object-mask mode (6) reads alpha 0 on every pixel on the software GPU: its row waits for the
-  // G-buffer ID read through a Load to be bound there.
-  for (int32_t mode = 0; mode < zuCopyTask::MODE_OBJECT_MASK; ++mode) {
+  for (int32_t mode = 0; mode < zuCopyTask::kModeCount; ++mode) {
     SCOPED_TRACE(mode);
     auto dst = target(F32);
     task.setMode(mode);

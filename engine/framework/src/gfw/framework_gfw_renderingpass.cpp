@@ -212,7 +212,7 @@ void zuPBRRenderingPass::copyInto(zuContext* context, zuFramebuffer* target, con
     info.setVertexShader(vertexShader_.get());
     info.setPixelShader(pixelShader_.get());
     info.setPrimitiveTopology(4);
-    info.setPixelTexture(0, output_.get(), pixelShader_->findSamplerSlot(0));
+    info.setPixelTexture(8, output_.get(), pixelShader_->findSamplerSlot(8));   // copy.pso's source
     info.setPixelSampler(0, sampler_.get());
     pipeline.reset(device_->createGraphicsPipeline(info));
     if (!pipeline) return;

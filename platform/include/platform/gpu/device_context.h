@@ -139,6 +139,10 @@ class DeviceContext {
   // would give alpha 1).
   std::map<uint32_t, uint32_t> zeroTextures_;
   uint32_t zeroTexture(uint32_t glTarget);
+  // The sampler of a texture the code reads without one (Load): nearest filtering, without which GL
+  // takes an integer-format texture for incomplete and every read gives 0.
+  uint32_t loadSampler_ = 0;
+  uint32_t loadSampler();
 };
 
 }  // namespace platform::gpu
