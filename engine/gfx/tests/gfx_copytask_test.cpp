@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "gfx_shaderpack_util.h"
+#include "two_samplers_ps.spv.h"
 #include "../../zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
@@ -272,6 +274,40 @@ TEST_F(CopyTaskTest, OneSetPerFormatSignatureAndIntoARenderPassTheCallerHasOpen)
   EXPECT_EQ(kinds, std::vector<zvk::CommandKind>{zvk::CommandKind::Draw});
   for (float v : readFloats(b->attachment(0))) ASSERT_NEAR(v, 0.75f, 1e-3f);
   task.terminate();
+}
+
+// A G-buffer texture the shader reads through two samplers is one binding at its slot, and both of
+// the pairs the code makes of it read it.
+TEST_F(CopyTaskTest, AGBufferTextureReadThroughTwoSamplersIsReadByBoth) {
+  const auto* code = reinterpret_cast<const uint8_t*>(two_samplers_ps);
+  const std::vector<uint8_t> pack =
+      shaderPack(std::vector<uint8_t>(code, code + sizeof(two_samplers_ps)),
+                 {{"txGBuffer0_Texture", "Texture2D", 0, 0, true}},
+                 {{"samPoint_Sampler", "SamplerState", 0}, {"samLinear_Sampler", "SamplerState", 1}});
+  zuDeviceObjectOwner<zuShader> ps(device_->createPixelShader(pack.data(), uint32_t(pack.size()), false, "two"));
+  ASSERT_TRUE(ps);
+  zuTexture* albedo = holder_.renderTarget(0)->attachment(0);
+  ASSERT_NE(albedo, nullptr);
+  const std::vector<uint32_t> texels(size_t(albedo->getWidth()) * albedo->getHeight(), 0xCC996633u);
+  auto dst = target(F32);
+  zuPipelineCreateInfo info;
+  zuToolkitTask::setupFullScreenPipeline(info, dst->framebuffer()->renderPass(), &states_, ps.get(), &holder_);
+  ASSERT_EQ(info.getPixelTextureCount(), 1u);
+  EXPECT_EQ(info.getPixelTextureSlot(0), 0u);
+  EXPECT_EQ(info.getPixelTexture(0), albedo);
+  zuDeviceObjectOwner<zuPipeline> pipeline(device_->createGraphicsPipeline(info));
+  ASSERT_TRUE(pipeline);
+  run([&](zuContext* context) {
+    context->updateTexture(albedo, nullptr, texels.data());
+    pipeline->update(device_);
+    zuSetViewportAndScissor(&states_, context, 0, 0, kSize, kSize, 0.0f, 1.0f);
+    context->beginRenderPass(dst->framebuffer()->renderPass(), 0, nullptr, false);
+    zuToolkitTask::drawFullScreen(context, pipeline.get());
+    context->endRenderPass();
+  });
+  const float want[4] = {0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 0xCC / 255.0f};
+  const std::vector<float> got = readFloats(dst->attachment(0));
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i % 4], 1e-3f) << "texel " << i / 4;
 }
 
 }  // namespace
