@@ -57,10 +57,8 @@ void zuModifierStack::writeGlobalValues(uint8_t* globalValues) {
 }
 
 bool zuModifierStack::releaseAll() {
-  for (zuStaticModifier* modifier : modifiers_) {
-    modifier->terminate();
-    delete modifier;
-  }
+  // The collector runs each one's terminate and then its destructor.
+  for (zuStaticModifier* modifier : modifiers_) zuHandToReleaser(modifier);
   modifiers_.clear();
   return true;
 }

@@ -49,7 +49,7 @@ public:
   void setSource(zuTexture* texture) { setSrc(texture); }
   // Gives back the source and the draw parameters; a modifier with GPU objects of its own gives them
   // back too.
-  virtual void terminate();
+  void terminate() override;
 
   // Colour correction: the limits between the low, middle and high ranges, then per range (low,
   // middle, high, master) hue, saturation and brightness.
