@@ -252,6 +252,7 @@ TEST_F(ModifierStackTest, ReleaseAllTerminatesEachModifierBeforeItGoesAndEmpties
   EXPECT_EQ(drawParameter_->referenceCount(), 2);
   EXPECT_TRUE(stack_.releaseAll());
   EXPECT_EQ(stack_.modifierCount(), 0u);
+  EXPECT_TRUE(journal_.lifecycle.empty());   // with the releaser until the collector runs
   collect();
   EXPECT_EQ(journal_.lifecycle,
             (std::vector<std::string>{"terminate 6", "destroy 6", "terminate 2", "destroy 2"}));
