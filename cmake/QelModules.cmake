@@ -77,6 +77,7 @@ set(QEL_TEST_PRECOMPILED_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
   <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
 set(QEL_TEST_PRECOMPILE_MIN_SOURCES 4)
+option(QEL_OPTIMIZE_TESTS_LESS "Compile the test binaries' own sources at -O1 in optimised builds" ON)
 
 # The environment of every test: headless (offscreen video, dummy audio, software GL) whatever the
 # shell says.
@@ -101,6 +102,12 @@ function(qel_add_test_binary name)
     # so they would be printed for every string concatenation of a test. Out-of-bounds accesses of
     # the tests themselves are still caught at run time by the sanitizer build.
     target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+  # The tests' own sources are compiled at -O1: they are mostly GoogleTest macros and set-up code,
+  # compile in about 0.7 of the time -O2 takes (the larger half of a cold build is test sources), and
+  # the code they exercise, the libraries', stays at the build type's level.
+  if(QEL_OPTIMIZE_TESTS_LESS)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   endif()
   # __FILE__ is relative to the source root; tests that find fixtures next to their source join the two.
   qel_build_paths(${name} QEL_SOURCE_ROOT "${PROJECT_SOURCE_DIR}")
