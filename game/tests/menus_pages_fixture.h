@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,14 @@ protected:
     fw::db::Database::destroy();
   }
 
+  // A page the fixture owns: it lives until after TearDown has unloaded it. A page given to load()
+  // must outlive TearDown, so a test's own page is made here rather than on the test's stack.
+  template <class Page>
+  Page& own(std::unique_ptr<Page> page) {
+    Page& kept = *page;
+    owned_.push_back(std::move(page));
+    return kept;
+  }
   // Loads the page (polled as a view does) and keeps it to unload at the end.
   void load(MenuPage& page) {
     for (int i = 0; i < 200 && !page.load(); ++i) frame();
@@ -185,6 +194,7 @@ protected:
 
 private:
   std::vector<MenuPage*> loaded_;
+  std::vector<std::unique_ptr<MenuPage>> owned_;
 };
 
 }  // namespace brisk::game

@@ -150,7 +150,7 @@ protected:
 
 // The notice counts engine ticks only while it is in front: 1000 a frame of 1/60 s.
 TEST_F(PagesOnGui, TheSavingNoticeCountsTicksOnlyInFront) {
-  NowSavingPage notice(screens);
+  NowSavingPage& notice = own(std::make_unique<NowSavingPage>(screens));
   load(notice);
   ASSERT_NE(notice.screen(), nullptr);
   PageContext behind{&stack, false, false}, front{&stack, true, false};
