@@ -1,5 +1,5 @@
-// The frame's block (holder constant buffer 0, b0) up to the screen sizes: what the full-screen
-// triangle needs of it.
+// The frame's block (holder constant buffer 0, b0, 576 bytes), filled once per frame. Matrices are
+// stored transposed (see shader_common.hlsli): mul(row vector, matrix) applies them.
 #ifndef ZU_FRAME_CONSTANTS_HLSLI
 #define ZU_FRAME_CONSTANTS_HLSLI
 
@@ -16,6 +16,16 @@ cbuffer FrameConstants : register(b0)
     float4 lightColor_g;
     float4 screenSize_g;          // width, height, 1 / width, 1 / height
     float4 screenReserveSize_g;   // the same for the reserved render-target size
+    float4 time_g;                // y: time in seconds
+    float4 qualitySwitch_g;
+    float4 cameraParam_g;         // vertical field of view (radians), aspect, near and far of the linear depth
+    float4 motionBlurParam_g;
+    float4 cameraParamPreCalc_g;  // 1 / (far - near), tan(field of view / 2), 0, 1
+    float4x4 prevViewInverse_g;
+    uint4 deciamals_g;            // y: the frame counter
 };
+
+// The view distance of a linear depth d (0 at near, 1 at far; G-buffer RT4).
+float zuViewDistance(float d) { return cameraParam_g.z + d * (cameraParam_g.w - cameraParam_g.z); }
 
 #endif

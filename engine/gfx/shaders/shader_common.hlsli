@@ -49,14 +49,20 @@ float4 zuEncodeGBufferNormal(float3 n)
 #endif
 }
 
-float3 zuDecodeGBufferNormal(float4 stored)
+// The stored normal as a vector, not normalised (zero where nothing was drawn).
+float3 zuGBufferNormalVector(float4 stored)
 {
 #if ZU_GBUFFER_NORMAL_UNORM
-    return normalize(stored.xyz * 2.0 - 1.0);
+    return stored.xyz * 2.0 - 1.0;
 #else
-    return normalize(stored.xyz);
+    return stored.xyz;
 #endif
 }
+
+float3 zuDecodeGBufferNormal(float4 stored) { return normalize(zuGBufferNormalVector(stored)); }
+
+// RT0's alpha: the object's flag byte (0x2 colour only, 0x4 written by the lit G-buffer pass).
+uint zuGBufferFlags(float alpha) { return uint(alpha * 255.0 + 0.1); }
 
 // RT2: ambient occlusion, roughness, metallic and the static shadow, each 0 to 1.
 float4 zuEncodeGBufferSurface(float ao, float roughness, float metallic, float staticShadow)

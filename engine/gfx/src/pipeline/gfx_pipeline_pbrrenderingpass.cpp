@@ -13,6 +13,7 @@
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/copytask.h"
+#include "zu/gfx/finalresult.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/toolkitresourceholder.h"
@@ -237,6 +238,7 @@ void zuPBRRenderingPass::createTasks_() {
   for (int32_t slot = 30; slot < kTaskCount; ++slot) order.push_back(slot);
   for (int32_t slot : order) {
     if (slot == kCopyTask) tasks_[slot].reset(new zuCopyTask);
+    else if (slot == kFinalResultTask) tasks_[slot].reset(new zuFinalResult);
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 

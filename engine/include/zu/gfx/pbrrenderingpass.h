@@ -86,8 +86,8 @@ public:
   static constexpr uint32_t kMaxReserve = 65536;
   // Task slots named by their users.
   enum TaskSlot : int32_t {
-    kCopyTask = 7, kDenoiseTask = 8, kDofTask = 10, kFogTask = 16, kLightShaftTask = 25, kMotionBlurTask = 26,
-    kDeferredResolverTask = 29, kShadowColorCorrectorTask = 30, kToneCurveTask = 38, kVolumetricFogTask = 41,
+    kCopyTask = 7, kDenoiseTask = 8, kDofTask = 10, kFinalResultTask = 15, kFogTask = 16, kLightShaftTask = 25,
+    kMotionBlurTask = 26, kDeferredResolverTask = 29, kShadowColorCorrectorTask = 30, kToneCurveTask = 38, kVolumetricFogTask = 41,
   };
   // The stem of each slot's task, in slot order.
   static const char* const kTaskTypes[kTaskCount];
