@@ -270,8 +270,9 @@ TEST_F(StaticModifierTest, TheStackMakesTheEightKindsAndNothingElse) {
   struct Row {
     int32_t type;
     bool made;
+    bool own = false;   // the kind's own modifier, no longer a stand-in
   };
-  const Row rows[] = {{0, true},  {1, false}, {2, true}, {3, true},  {4, true},  {5, true},
+  const Row rows[] = {{0, true},  {1, false}, {2, true, true}, {3, true},  {4, true},  {5, true},
                       {6, true},  {7, false}, {8, true}, {9, true},  {10, false}, {-1, false}};
   size_t count = 0;
   for (const Row& row : rows) {
@@ -282,8 +283,10 @@ TEST_F(StaticModifierTest, TheStackMakesTheEightKindsAndNothingElse) {
     EXPECT_EQ(modifier->getType(), row.type);
     EXPECT_EQ(stack.modifier(count - 1), modifier);
     // Until each kind's own modifier exists a stand-in holds its place: on, but changing nothing.
+    // An own modifier is effective; switched off here, so that nothing below runs.
     EXPECT_TRUE(modifier->isEnabled());
-    EXPECT_FALSE(modifier->isEffective());
+    EXPECT_EQ(modifier->isEffective(), row.own) << row.type;
+    if (row.own) modifier->setEnabled(false);
   }
   EXPECT_EQ(stack.modifierCount(), count);
   zuContext* context = device_->getBackBufferContext();

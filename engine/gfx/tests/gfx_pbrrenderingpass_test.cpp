@@ -20,6 +20,7 @@
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/finalresult.h"
+#include "zu/gfx/sraa.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/lightmanager.h"
@@ -262,11 +263,13 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
       zuToolkitTask* task = pass.task(slot);
       ASSERT_NE(task, nullptr);
       distinct.insert(task);
-      // The copy task and the final result in their slots; every other slot holds the stand-in until its own task exists.
+      // The built tasks in their slots; every other slot holds the stand-in until its own task exists.
       if (slot == zuPBRRenderingPass::kCopyTask) {
         EXPECT_NE(dynamic_cast<zuCopyTask*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kFinalResultTask) {
         EXPECT_NE(dynamic_cast<zuFinalResult*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kSRAATask) {
+        EXPECT_NE(dynamic_cast<zuSRAA*>(task), nullptr);
       } else {
         auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
         ASSERT_NE(standIn, nullptr);

@@ -1,6 +1,7 @@
 #include "zu/gfx/modifierstack.h"
 
 #include "zu/gfx/device.h"
+#include "zu/gfx/fxaa.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/toolkitresourceholder.h"
@@ -19,7 +20,11 @@ bool zuModifierStack::initialize(zuDevice*, zuRenderStateSet* states, zuToolkitR
 zuStaticModifier* zuModifierStack::createModifier(zuDevice* device, int32_t type) {
   // Each kind's own modifier takes the place of its stand-in as it is built.
   if (!zuStaticModifier::stackName(type)) return nullptr;
-  zuStaticModifier* modifier = new zuStandInModifier(type);
+  zuStaticModifier* modifier = nullptr;
+  switch (type) {
+    case zuMODIFIER_FXAA: modifier = new zuFXAA; break;
+    default: modifier = new zuStandInModifier(type); break;
+  }
   modifier->initialize(device, stateSets_, resHolder_);
   return modifier;
 }

@@ -16,6 +16,7 @@
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/passthroughtask.h"
+#include "zu/gfx/sraa.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/toolkittask.h"
 
@@ -239,6 +240,7 @@ void zuPBRRenderingPass::createTasks_() {
   for (int32_t slot : order) {
     if (slot == kCopyTask) tasks_[slot].reset(new zuCopyTask);
     else if (slot == kFinalResultTask) tasks_[slot].reset(new zuFinalResult);
+    else if (slot == kSRAATask) tasks_[slot].reset(new zuSRAA);
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 

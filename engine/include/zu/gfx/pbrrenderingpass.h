@@ -88,6 +88,7 @@ public:
   enum TaskSlot : int32_t {
     kCopyTask = 7, kDenoiseTask = 8, kDofTask = 10, kFinalResultTask = 15, kFogTask = 16, kLightShaftTask = 25,
     kMotionBlurTask = 26, kDeferredResolverTask = 29, kShadowColorCorrectorTask = 30, kToneCurveTask = 38, kVolumetricFogTask = 41,
+    kSRAATask = 32,
   };
   // The stem of each slot's task, in slot order.
   static const char* const kTaskTypes[kTaskCount];
