@@ -5,13 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gfx_bench_device.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/finalresult.h"
+#include "zu/gfx/fxaa.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/sraa.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
@@ -102,6 +105,90 @@ void FinalResultOutput(benchmark::State& state) {
   d.present(true);
 }
 BENCHMARK(FinalResultOutput)->Arg(zuVIEW_BEAUTY)->Arg(zuVIEW_WORLDPOS)->Unit(benchmark::kMillisecond)->UseRealTime();
+// FXAA and SRAA, each from entry 0 of the double buffer into entry 1 as in the chain. SRAA's
+// G-buffer says every pixel takes it (one draw record with mask bit 0x400), so every pixel pays the
+// 16 geometry and 9 colour reads.
+class AntiAliasingBench {
+public:
+  AntiAliasingBench() : d_(device()) {
+    states_.create(&d_);
+    holder_.create(&d_, kWidth, kHeight, 1.0f, 0.5f, 256, 256, 16);
+    post_ = holder_.getDoubleBuffer(0);
+    zuTexture* source = post_->buffers_[0]->attachment(0);
+    const uint32_t rw = source->getWidth(), rh = source->getHeight();
+    uploadFrameBlock(d_, holder_);
+    float block[3072 / 4] = {};
+    block[zuSRAA::kRecord * 12] = block[zuSRAA::kEdgeRecord * 12] = 8.0f;
+    block[zuSRAA::kRecord * 12 + 1] = block[zuSRAA::kEdgeRecord * 12 + 1] = 20.0f;
+    const uint32_t records[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x400, 0, 0, 0, 0, 0};
+    drawParameters_ = d_.createBuffer({zvkBUFFER_DESC_CODE, 32, 2, zvkBufferUsage::STRUCTURED_BIT, 0}, nullptr, nullptr);
+    const size_t texels = size_t(rw) * rh;
+    std::vector<uint32_t> ids(texels, 1), normals(texels);
+    std::vector<float> depths(texels);
+    std::vector<uint16_t> colours(texels * 4);
+    for (size_t i = 0; i < texels; ++i) {
+      normals[i] = (i / 7) % 2 ? 0x007F00u : 0x5A005Au;
+      depths[i] = float(i % 977) / 977.0f;
+      for (size_t c = 0; c < 4; ++c) colours[i * 4 + c] = uint16_t(0x3000 + (i * 37 + c * 11) % 0x0C00);
+    }
+    zuRenderBuffer* gbuffer = holder_.renderTarget(0);
+    frame_([&](zuContext* context) {
+      context->updateBuffer(holder_.getConstantBuffer(3), 0, sizeof block, block);
+      context->updateBuffer(drawParameters_.get(), 0, sizeof records, records);
+      context->updateTexture(gbuffer->attachment(1), nullptr, normals.data());
+      context->updateTexture(gbuffer->attachment(3), nullptr, ids.data());
+      context->updateTexture(gbuffer->attachment(4), nullptr, depths.data());
+      context->updateTexture(source, nullptr, colours.data());
+    });
+  }
+  ~AntiAliasingBench() {
+    drawParameters_ = nullptr;
+    holder_.release();
+    states_.release();
+    d_.present(true);
+  }
+  template <class Task>
+  void run(benchmark::State& state, Task& task) {
+    task.initialize(&d_, &states_, &holder_);
+    task.setSrc(post_->buffers_[0]->attachment(0));
+    for (auto _ : state) frame_([&](zuContext* context) { task.render(&d_, context, post_->buffers_[1]->framebuffer()); });
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    task.terminate();
+  }
+  zuBuffer* drawParameters() const { return drawParameters_.get(); }
+
+private:
+  template <class Body>
+  void frame_(Body body) {
+    zuContext* context = d_.getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    body(context);
+    context->endCommand();
+    context->submit();
+    zvkQueueWaitIdle(d_.getZvkInstance());
+  }
+
+  zuDevice& d_;
+  zuRenderStateSet states_;
+  zuToolkitResourceHolder holder_;
+  zuDoubleBuffer* post_ = nullptr;
+  zuGrab<zuBuffer> drawParameters_;
+};
+
+void FXAAFullScreen(benchmark::State& state) {
+  AntiAliasingBench bench;
+  zuFXAA fxaa;
+  bench.run(state, fxaa);
+}
+BENCHMARK(FXAAFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SRAAFullScreen(benchmark::State& state) {
+  AntiAliasingBench bench;
+  zuSRAA sraa;
+  sraa.setDrawParameter(bench.drawParameters());
+  bench.run(state, sraa);
+}
+BENCHMARK(SRAAFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
