@@ -272,7 +272,7 @@ TEST_F(StaticModifierTest, TheStackMakesTheEightKindsAndNothingElse) {
     bool made;
     bool own = false;   // the kind's own modifier, no longer a stand-in
   };
-  const Row rows[] = {{0, true},  {1, false}, {2, true, true}, {3, true},  {4, true},  {5, true},
+  const Row rows[] = {{0, true},  {1, false}, {2, true, true}, {3, true},  {4, true},  {5, true, true},
                       {6, true},  {7, false}, {8, true}, {9, true},  {10, false}, {-1, false}};
   size_t count = 0;
   for (const Row& row : rows) {

@@ -21,11 +21,13 @@
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/sraa.h"
+#include "zu/gfx/gamma.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/toolkittask.h"
+#include "zu/gfx/tonemap.h"
 
 namespace gfx::testing {
 namespace {
@@ -270,6 +272,10 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         EXPECT_NE(dynamic_cast<zuFinalResult*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kSRAATask) {
         EXPECT_NE(dynamic_cast<zuSRAA*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kGammaTask) {
+        EXPECT_NE(dynamic_cast<zuGamma*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kToneMapTask) {
+        EXPECT_NE(dynamic_cast<zuToneMap*>(task), nullptr);
       } else {
         auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
         ASSERT_NE(standIn, nullptr);

@@ -5,6 +5,7 @@
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/toolkitresourceholder.h"
+#include "zu/gfx/vignette.h"
 
 zuModifierStack::~zuModifierStack() {
   // A stack dropped without releaseAll still gives its modifiers back.
@@ -23,6 +24,7 @@ zuStaticModifier* zuModifierStack::createModifier(zuDevice* device, int32_t type
   zuStaticModifier* modifier = nullptr;
   switch (type) {
     case zuMODIFIER_FXAA: modifier = new zuFXAA; break;
+    case zuMODIFIER_VIGNETTE: modifier = new zuVignette; break;
     default: modifier = new zuStandInModifier(type); break;
   }
   modifier->initialize(device, stateSets_, resHolder_);

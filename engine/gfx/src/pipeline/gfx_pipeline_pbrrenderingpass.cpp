@@ -14,11 +14,13 @@
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/finalresult.h"
+#include "zu/gfx/gamma.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/toolkittask.h"
+#include "zu/gfx/tonemap.h"
 
 const char* const zuPBRRenderingPass::kTaskTypes[kTaskCount] = {
     "bloomblur",         "bloomcomposite",       "bloomoverlay",   "blur16",       "calccurrentdepth",
@@ -241,6 +243,8 @@ void zuPBRRenderingPass::createTasks_() {
     if (slot == kCopyTask) tasks_[slot].reset(new zuCopyTask);
     else if (slot == kFinalResultTask) tasks_[slot].reset(new zuFinalResult);
     else if (slot == kSRAATask) tasks_[slot].reset(new zuSRAA);
+    else if (slot == kGammaTask) tasks_[slot].reset(new zuGamma);
+    else if (slot == kToneMapTask) tasks_[slot].reset(new zuToneMap);
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 

@@ -57,3 +57,14 @@ void zuToolkitTask::drawFullScreen(zuContext* context, zuPipeline* pipeline) {
   context->bindPipeline(pipeline);
   context->draw(3, 0);
 }
+
+void zuToolkitTask::renderFullScreen(zuRenderStateSet* states, zuContext* context, zuFramebuffer* destination,
+                                     zuPipeline* pipeline) {
+  zuRenderPass* renderPass = destination->renderPass();
+  zuRenderTargetGroup* group = renderPass ? renderPass->renderTargetGroup() : nullptr;
+  zuSetViewportAndScissor(states, context, 0, 0, group ? group->getViewportWidth() : 0,
+                          group ? group->getViewportHeight() : 0, 0.0f, 1.0f);
+  context->beginRenderPass(renderPass, 0, nullptr, false);
+  drawFullScreen(context, pipeline);
+  context->endRenderPass();
+}

@@ -89,6 +89,7 @@ public:
     kCopyTask = 7, kDenoiseTask = 8, kDofTask = 10, kFinalResultTask = 15, kFogTask = 16, kLightShaftTask = 25,
     kMotionBlurTask = 26, kDeferredResolverTask = 29, kShadowColorCorrectorTask = 30, kToneCurveTask = 38, kVolumetricFogTask = 41,
     kSRAATask = 32,
+    kGammaTask = 18, kToneMapTask = 39,
   };
   // The stem of each slot's task, in slot order.
   static const char* const kTaskTypes[kTaskCount];

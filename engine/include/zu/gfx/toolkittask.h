@@ -76,6 +76,11 @@ public:
   static void bindGBufferTextures(zuPipelineCreateInfo& info, zuShader* pixelShader, zuToolkitResourceHolder* holder);
   // Binds the pipeline and draws the three vertices of the full-screen triangle (no vertex buffer).
   static void drawFullScreen(zuContext* context, zuPipeline* pipeline);
+  // A full-screen task's draw into `destination`, its pipeline bound and updated: the viewport and
+  // scissor of the destination's render-target group (depth 0-1), its render pass begun without
+  // clearing, the triangle, the render pass ended.
+  static void renderFullScreen(zuRenderStateSet* states, zuContext* context, zuFramebuffer* destination,
+                               zuPipeline* pipeline);
 
 protected:
   zuGrab<zuTexture> src_;

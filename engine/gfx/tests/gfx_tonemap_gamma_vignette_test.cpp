@@ -1,0 +1,360 @@
+// Tone mapping, gamma and the vignette on the software GPU: each pixel of a float target against the
+// value computed here from the source texel, the post-effect block's record and, where the effect
+// reads it, the mask of the draw record the G-buffer's draw index selects.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/gamma.h"
+#include "zu/gfx/modifierstack.h"
+#include "zu/gfx/pipeline.h"
+#include "zu/gfx/pipelinecreateinfo.h"
+#include "zu/gfx/posteffectblock.h"
+#include "zu/gfx/renderstateset.h"
+#include "zu/gfx/rendertarget.h"
+#include "zu/gfx/tonemap.h"
+#include "zu/gfx/toolkitresourceholder.h"
+#include "zu/gfx/vignette.h"
+
+namespace gfx::testing {
+namespace {
+
+constexpr uint32_t kW = 16, kH = 8;
+constexpr zvkFormat F32 = zvkFormat::R32G32B32A32_FLOAT;
+constexpr uint32_t kToneMapBit = 0x10, kVignetteBit = 0x4000;
+
+// The draw records the rows' G-buffer selects: 0 the background (no bit), then tone map only,
+// vignette only, both, and every other bit.
+struct DrawRecord {
+  uint32_t param0[4];
+  float emissive[4];
+};
+static_assert(sizeof(DrawRecord) == 32);
+const DrawRecord kRecords[] = {{{0, 0, 0, 0}, {}},
+                               {{0, 0, kToneMapBit, 0}, {}},
+                               {{0, 0, kVignetteBit, 0}, {}},
+                               {{0, 0, kToneMapBit | kVignetteBit, 0}, {}},
+                               {{0, 0, 0x7FFFu & ~(kToneMapBit | kVignetteBit), 0}, {}}};
+constexpr uint32_t kRecordCount = sizeof(kRecords) / sizeof(kRecords[0]);
+uint32_t drawIndexAt(uint32_t x, uint32_t y) { return (x + 3 * y) % kRecordCount; }
+uint32_t maskAt(uint32_t x, uint32_t y) { return kRecords[drawIndexAt(x, y)].param0[2]; }
+
+// Source channels: around 1 and 0, negative, tiny, and large values; alpha distinct per pixel.
+const float kValues[] = {1.0f, 0.0f, -0.25f, 0.0000004f, 0.7f, 3.0f, 2.5f, -0.0000002f, 0.02f, 0.3f, 1.9f};
+constexpr uint32_t kValueCount = sizeof(kValues) / sizeof(kValues[0]);
+void sourceAt(uint32_t x, uint32_t y, float out[4]) {
+  out[0] = kValues[(x + y) % kValueCount];
+  out[1] = kValues[(x + 2 * y + 1) % kValueCount];
+  out[2] = kValues[(3 * x + y + 2) % kValueCount];
+  out[3] = 0.1f + 0.05f * float(x) - 0.02f * float(y);
+}
+
+class DisplayStepsTest : public GfxDeviceTest {
+protected:
+  void SetUp() override {
+    GfxDeviceTest::SetUp();
+    ASSERT_TRUE(states_.create(device_));
+    ASSERT_TRUE(holder_.create(device_, kW, kH, 1.0f, 0.5f, 64, 64, 16));
+    const zuBufferInitData init{kRecords};
+    records_ = zuGrab<zuBuffer>(device_->createBuffer(
+        {zvkBUFFER_DESC_CODE, sizeof(DrawRecord), kRecordCount, zvkBufferUsage::STRUCTURED_BIT, zvkBufferMemory::GPU},
+        &init, "drawParam_g"));
+    ASSERT_TRUE(records_);
+    std::vector<float> texels(size_t(kW) * kH * 4);
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x) sourceAt(x, y, &texels[(y * kW + x) * 4]);
+    source_ = zuGrab<zuTexture>(new zuTexture);
+    source_->create2DWithData(device_, F32, kW, kH, texels.data(), "source");
+    std::memset(&block_, 0, sizeof block_);
+  }
+  void TearDown() override {
+    records_ = nullptr;
+    source_ = nullptr;
+    holder_.release();
+    states_.release();
+    collect();
+    GfxDeviceTest::TearDown();
+  }
+  std::unique_ptr<zuRenderBuffer> target() {
+    auto buffer = std::make_unique<zuRenderBuffer>();
+    zvkFormat format = F32;
+    buffer->create(device_, 1, kW, kH, kW, kH, &format, nullptr, 0, 1, 1, 0, 0, 0, zuSIZE_RULE_FIXED, 1.0f, nullptr, 0,
+                   false);
+    return buffer;
+  }
+  // Records `body` after the frame block (screen sizes, no reserve), the post-effect block and the
+  // draw indices are written, and runs it.
+  template <class Body>
+  void run(Body body) {
+    zuContext* context = device_->getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    float frame[576 / 4] = {};
+    const float sizes[8] = {float(kW), float(kH), 1.0f / kW, 1.0f / kH, float(kW), float(kH), 1.0f / kW, 1.0f / kH};
+    std::memcpy(frame + 384 / 4, sizes, sizeof sizes);
+    context->updateBuffer(holder_.getConstantBuffer(0), 0, sizeof frame, frame);
+    context->updateBuffer(holder_.getConstantBuffer(3), 0, sizeof block_, &block_);
+    zuTexture* ids = holder_.renderTarget(0)->attachment(3);
+    std::vector<uint32_t> idTexels(size_t(ids->getWidth()) * ids->getHeight());
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x) idTexels[y * ids->getWidth() + x] = drawIndexAt(x, y);
+    context->updateTexture(ids, nullptr, idTexels.data());
+    body(context);
+    context->endCommand();
+    context->submit();
+    zvkQueueWaitIdle(device_->getZvkInstance());
+  }
+  std::vector<float> readFloats(zuTexture* texture) {
+    std::vector<float> out(size_t(kW) * kH * 4);
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D offset{0, 0, 0};
+    const zvkExtent3D extent{kW, kH, 1};
+    EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(out.size() * 4), out.data()),
+              zvkSUCCESS);
+    return out;
+  }
+  // Every pixel against `want(x, y, source, out)`, within 1e-3.
+  template <class Want>
+  void expectEveryPixel(zuTexture* result, Want want) {
+    const std::vector<float> got = readFloats(result);
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x) {
+        float c[4], w[4];
+        sourceAt(x, y, c);
+        want(x, y, c, w);
+        for (int i = 0; i < 4; ++i)
+          ASSERT_NEAR(got[(y * kW + x) * 4 + i], w[i], 1e-3f)
+              << "pixel " << x << ", " << y << " channel " << i << " source " << c[i];
+      }
+  }
+
+  zuRenderStateSet states_;
+  zuToolkitResourceHolder holder_;
+  zuGrab<zuBuffer> records_;
+  zuGrab<zuTexture> source_;
+  zuPostEffectPS block_;
+};
+
+// ---- Tone mapping ------------------------------------------------------------------------------------
+
+float toneMapped(float c, float k) { return 1.0f - std::exp(-k * c); }
+float clamp01(float c) { return std::fmin(std::fmax(c, 0.0f), 1.0f); }
+
+TEST_F(DisplayStepsTest, ToneMappingMapsTheFlaggedPixelsAndClampsTheOthers) {
+  zuToneMap task;
+  ASSERT_TRUE(task.initialize(device_, &states_, &holder_));
+  task.setSrc(source_.get());
+  task.setDrawParameter(records_.get());
+  for (const float k : {0.5f, 1.7f, 0.0f}) {
+    SCOPED_TRACE(k);
+    block_.pe_g[zuPostEffectPS::kToneMap].param0[0] = k;
+    block_.pe_g[zuPostEffectPS::kToneMap].param0[1] = 2.2f;   // the display gamma beside it, unread here
+    auto dst = target();
+    run([&](zuContext* context) { task.render(device_, context, dst->framebuffer()); });
+    expectEveryPixel(dst->attachment(0), [&](uint32_t x, uint32_t y, const float* c, float* w) {
+      const bool mapped = (maskAt(x, y) & kToneMapBit) != 0;
+      for (int i = 0; i < 3; ++i) w[i] = mapped ? toneMapped(c[i], k) : clamp01(c[i]);
+      w[3] = c[3];
+    });
+    // The values the curve is known by, at flagged pixels: 1 -> 0.3935 at k = 0.5, 0 -> 0, k = 0
+    // black, a negative colour negative; and an unflagged 3.0 clamped to 1.
+    const std::vector<float> got = readFloats(dst->attachment(0));
+    int seen = 0;
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x) {
+        float c[4];
+        sourceAt(x, y, c);
+        const float r = got[(y * kW + x) * 4];
+        float want = std::numeric_limits<float>::quiet_NaN();
+        if (!(maskAt(x, y) & kToneMapBit)) {
+          if (c[0] == 3.0f) want = 1.0f;
+        } else if (k == 0.0f || c[0] == 0.0f) {
+          want = 0.0f;
+        } else if (c[0] == 1.0f && k == 0.5f) {
+          want = 0.3935f;
+        } else if (c[0] < -0.1f) {
+          EXPECT_LT(r, -0.1f) << x << ", " << y;
+          ++seen;
+        }
+        if (std::isnan(want)) continue;
+        EXPECT_NEAR(r, want, 1e-3f) << x << ", " << y;
+        ++seen;
+      }
+    EXPECT_GT(seen, 4);
+  }
+  task.terminate();
+}
+
+TEST_F(DisplayStepsTest, ToneMappingOfACubeFaceClampsEveryPixelWithoutTheDrawRecords) {
+  zuToneMap task;
+  ASSERT_TRUE(task.initialize(device_, &states_, &holder_));
+  // The cube-map pipeline declares no draw records (slot 15) and takes none.
+  const zuPipelineCreateInfo* cube = task.tonemapForCubeMapPipeline()->createInfo();
+  const zuPipelineCreateInfo* normal = task.tonemapPipeline()->createInfo();
+  auto hasSlot = [](const zuPipelineCreateInfo* info, uint32_t slot) {
+    for (uint32_t i = 0; i < info->getPixelTextureCount(); ++i)
+      if (info->getPixelTextureSlot(i) == slot) return true;
+    return false;
+  };
+  EXPECT_FALSE(hasSlot(cube, 15));
+  EXPECT_FALSE(hasSlot(cube, 3));
+  EXPECT_TRUE(hasSlot(normal, 15));
+  EXPECT_TRUE(hasSlot(normal, 3));
+  task.setSrc(source_.get());
+  task.setForCubeMap(true);
+  ASSERT_EQ(task.drawParameter(), nullptr);
+  for (const float m : {4.0f, 1.5f}) {
+    SCOPED_TRACE(m);
+    block_.pe_g[zuPostEffectPS::kToneMap].param0[0] = m;
+    auto dst = target();
+    run([&](zuContext* context) { task.render(device_, context, dst->framebuffer()); });
+    expectEveryPixel(dst->attachment(0), [&](uint32_t, uint32_t, const float* c, float* w) {
+      for (int i = 0; i < 3; ++i) w[i] = std::fmin(std::fmax(c[i], 0.001f), m);
+      w[3] = c[3];
+    });
+  }
+  task.terminate();
+}
+
+// ---- Gamma -------------------------------------------------------------------------------------------
+
+TEST_F(DisplayStepsTest, GammaEncodesEveryChannelWithItsSignAndTheFloor) {
+  zuGamma task;
+  ASSERT_TRUE(task.initialize(device_, &states_, &holder_));
+  task.setSrc(source_.get());
+  for (const float g : {2.2f, 1.0f}) {
+    SCOPED_TRACE(g);
+    block_.pe_g[zuPostEffectPS::kGamma].param0[0] = 0.5f;   // the tone-map constant, unread here
+    block_.pe_g[zuPostEffectPS::kGamma].param0[1] = g;
+    auto dst = target();
+    run([&](zuContext* context) { task.render(device_, context, dst->framebuffer()); });
+    expectEveryPixel(dst->attachment(0), [&](uint32_t, uint32_t, const float* c, float* w) {
+      for (int i = 0; i < 3; ++i) w[i] = (c[i] < 0.0f ? -1.0f : 1.0f) * std::pow(std::fmax(std::fabs(c[i]), 0.00001f), 1.0f / g);
+      w[3] = c[3];
+    });
+    // At g = 1 the floor and the sign show below the 1e-3 of the pixel rows: zero and magnitudes
+    // under 0.00001 come out as 0.00001 with their sign (+ for zero).
+    const std::vector<float> got = readFloats(dst->attachment(0));
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x) {
+        float c[4];
+        sourceAt(x, y, c);
+        for (int i = 0; i < 3; ++i) {
+          if (std::fabs(c[i]) >= 0.00001f) continue;
+          const float want = (c[i] < 0.0f ? -1.0f : 1.0f) * std::pow(0.00001f, 1.0f / g);
+          EXPECT_NEAR(got[(y * kW + x) * 4 + i], want, std::fabs(want) * 0.01f) << x << ", " << y << " source " << c[i];
+        }
+      }
+  }
+  task.terminate();
+}
+
+// ---- Vignette ----------------------------------------------------------------------------------------
+
+// The factor at pixel (x, y) from the record the vignette wrote.
+float vignetteFactor(uint32_t x, uint32_t y, const zuPostEffectRecord& record) {
+  const float u = (float(x) + 0.5f) / kW - 0.5f, v = (float(y) + 0.5f) / kH - 0.5f;
+  const float r = 2.0f * std::sqrt(u * u + v * v);
+  const float* p = record.param0;
+  return std::pow(clamp01((r - p[0]) * p[1]), p[2]) * p[3];
+}
+
+TEST_F(DisplayStepsTest, TheVignetteDarkensTheFlaggedPixelsTowardsTheCorners) {
+  zuVignette vignette;
+  ASSERT_TRUE(vignette.initialize(device_, &states_, &holder_));
+  EXPECT_EQ(vignette.getType(), zuMODIFIER_VIGNETTE);
+  vignette.setDrawParameter(records_.get());
+  struct Row {
+    float start, end, power, alpha;
+  };
+  for (const Row& row : {Row{0.2f, 1.2f, 2.0f, 0.8f}, Row{0.5f, 1.414f, 1.0f, 1.0f}, Row{0.0f, 1.0f, 0.5f, 0.0f}}) {
+    SCOPED_TRACE(::testing::Message() << row.start << " " << row.end << " " << row.power << " " << row.alpha);
+    vignette.setParameters(row.start, row.end, row.power, row.alpha);
+    EXPECT_FLOAT_EQ(vignette.invRange(), 1.0f / (row.end - row.start));
+    std::memset(&block_, 0, sizeof block_);
+    vignette.writeGlobalValues(reinterpret_cast<uint8_t*>(&block_));
+    const zuPostEffectRecord& record = block_.pe_g[zuPostEffectPS::kVignette];
+    EXPECT_EQ(std::vector<float>(record.param0, record.param0 + 4),
+              (std::vector<float>{row.start, vignette.invRange(), row.power, row.alpha}));
+    auto dst = target();
+    run([&](zuContext* context) { vignette.apply(device_, context, source_.get(), dst->framebuffer()); });
+    expectEveryPixel(dst->attachment(0), [&](uint32_t x, uint32_t y, const float* c, float* w) {
+      const float f = (maskAt(x, y) & kVignetteBit) ? vignetteFactor(x, y, record) : 0.0f;
+      for (int i = 0; i < 3; ++i) w[i] = c[i] * (1.0f - f);
+      w[3] = c[3];
+    });
+    // The centre (r near 0, inside start) keeps its colour; a flagged corner pixel (r near 1.414)
+    // is darkened unless alpha is 0.
+    EXPECT_FLOAT_EQ(vignetteFactor(kW / 2, kH / 2, record), 0.0f);
+    EXPECT_EQ(vignetteFactor(kW - 1, kH - 1, record) > 0.5f * row.alpha, row.alpha > 0.0f);
+  }
+  vignette.terminate();
+}
+
+TEST_F(DisplayStepsTest, AVignetteWhoseEndEqualsItsStartHasAFiniteFactorAndASharpEdge) {
+  zuVignette vignette;
+  ASSERT_TRUE(vignette.initialize(device_, &states_, &holder_));
+  vignette.setDrawParameter(records_.get());
+  vignette.setParameters(0.6f, 0.6f, 1.0f, 0.75f);
+  EXPECT_TRUE(std::isfinite(vignette.invRange()));
+  EXPECT_FLOAT_EQ(vignette.invRange(), 1.0f / zuVignette::kMinRange);
+  vignette.writeGlobalValues(reinterpret_cast<uint8_t*>(&block_));
+  const zuPostEffectRecord& record = block_.pe_g[zuPostEffectPS::kVignette];
+  EXPECT_TRUE(std::isfinite(record.param0[1]));
+  auto dst = target();
+  run([&](zuContext* context) { vignette.apply(device_, context, source_.get(), dst->framebuffer()); });
+  // Inside start unchanged, beyond it the whole factor alpha; no pixel is left undefined.
+  expectEveryPixel(dst->attachment(0), [&](uint32_t x, uint32_t y, const float* c, float* w) {
+    const float u = (float(x) + 0.5f) / kW - 0.5f, v = (float(y) + 0.5f) / kH - 0.5f;
+    const float r = 2.0f * std::sqrt(u * u + v * v);
+    const float f = (maskAt(x, y) & kVignetteBit) && r > 0.6f ? 0.75f : 0.0f;
+    for (int i = 0; i < 3; ++i) w[i] = c[i] * (1.0f - f);
+    w[3] = c[3];
+  });
+  vignette.terminate();
+}
+
+// The real vignette in the stack: off, the stack answers its input; on, one pass into the entry the
+// flip chose, and the renderer's setter reaches the parameters.
+TEST_F(DisplayStepsTest, TheStackRunsTheVignetteOnlyWhileItIsOn) {
+  zuModifierStack stack;
+  stack.initialize(device_, &states_, &holder_);
+  zuStaticModifier* modifier = stack.addModifier(device_, zuMODIFIER_VIGNETTE);
+  auto* vignette = dynamic_cast<zuVignette*>(modifier);
+  ASSERT_NE(vignette, nullptr);
+  EXPECT_TRUE(vignette->isEnabled());
+  EXPECT_TRUE(vignette->isEffective());
+  modifier->setVignette(0.3f, 1.1f, 1.5f, 0.9f);
+  EXPECT_EQ(vignette->start(), 0.3f);
+  EXPECT_EQ(vignette->end(), 1.1f);
+  EXPECT_EQ(vignette->power(), 1.5f);
+  EXPECT_EQ(vignette->alpha(), 0.9f);
+  stack.drawParameter_ = records_.get();
+  zuDoubleBuffer* buffer = holder_.getDoubleBuffer(0);
+
+  modifier->setEnabled(false);
+  stack.writeGlobalValues(reinterpret_cast<uint8_t*>(&block_));
+  EXPECT_EQ(block_.pe_g[zuPostEffectPS::kVignette].param0[3], 0.0f);   // off: the record stays as it was
+  buffer->current_ = 0;
+  zuTexture* result = nullptr;
+  run([&](zuContext* context) { result = stack.render(device_, context, source_.get()); });
+  EXPECT_EQ(result, source_.get());
+  EXPECT_EQ(buffer->current_, 0u);
+
+  modifier->setEnabled(true);
+  stack.writeGlobalValues(reinterpret_cast<uint8_t*>(&block_));
+  EXPECT_EQ(block_.pe_g[zuPostEffectPS::kVignette].param0[3], 0.9f);
+  run([&](zuContext* context) { result = stack.render(device_, context, source_.get()); });
+  EXPECT_EQ(result, buffer->buffers_[1]->attachment(0));
+  EXPECT_EQ(vignette->drawParameter(), records_.get());
+  stack.releaseAll();
+}
+
+}  // namespace
+}  // namespace gfx::testing
