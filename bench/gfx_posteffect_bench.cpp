@@ -12,10 +12,14 @@
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/fxaa.h"
+#include "zu/gfx/gamma.h"
+#include "zu/gfx/posteffectblock.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/sraa.h"
+#include "zu/gfx/tonemap.h"
 #include "zu/gfx/toolkitresourceholder.h"
+#include "zu/gfx/vignette.h"
 
 namespace {
 
@@ -105,12 +109,14 @@ void FinalResultOutput(benchmark::State& state) {
   d.present(true);
 }
 BENCHMARK(FinalResultOutput)->Arg(zuVIEW_BEAUTY)->Arg(zuVIEW_WORLDPOS)->Unit(benchmark::kMillisecond)->UseRealTime();
-// FXAA and SRAA, each from entry 0 of the double buffer into entry 1 as in the chain. SRAA's
-// G-buffer says every pixel takes it (one draw record with mask bit 0x400), so every pixel pays the
-// 16 geometry and 9 colour reads.
-class AntiAliasingBench {
+// The single-pass filters, each from entry 0 of the double buffer into entry 1 as in the chain. The
+// G-buffer's one draw record asks for every effect (SRAA's mask bit 0x400 among them), so every pixel
+// of SRAA pays the 16 geometry and 9 colour reads. The post-effect block holds SRAA's records, the
+// tone map's constant 0.5, the display gamma 2.2 and the vignette's record (0 to 1.414, power 1.5,
+// alpha 0.8).
+class FilterBench {
 public:
-  AntiAliasingBench() : d_(device()) {
+  FilterBench() : d_(device()) {
     states_.create(&d_);
     holder_.create(&d_, kWidth, kHeight, 1.0f, 0.5f, 256, 256, 16);
     post_ = holder_.getDoubleBuffer(0);
@@ -120,7 +126,12 @@ public:
     float block[3072 / 4] = {};
     block[zuSRAA::kRecord * 12] = block[zuSRAA::kEdgeRecord * 12] = 8.0f;
     block[zuSRAA::kRecord * 12 + 1] = block[zuSRAA::kEdgeRecord * 12 + 1] = 20.0f;
-    const uint32_t records[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x400, 0, 0, 0, 0, 0};
+    block[zuPostEffectPS::kToneMap * 12] = 0.5f;
+    block[zuPostEffectPS::kGamma * 12 + 1] = 2.2f;
+    zuVignette vignette;
+    vignette.setParameters(0.0f, 1.414f, 1.5f, 0.8f);
+    vignette.writeGlobalValues(reinterpret_cast<uint8_t*>(block));
+    const uint32_t records[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7FFF, 0, 0, 0, 0, 0};
     drawParameters_ = d_.createBuffer({zvkBUFFER_DESC_CODE, 32, 2, zvkBufferUsage::STRUCTURED_BIT, 0}, nullptr, nullptr);
     const size_t texels = size_t(rw) * rh;
     std::vector<uint32_t> ids(texels, 1), normals(texels);
@@ -141,7 +152,7 @@ public:
       context->updateTexture(source, nullptr, colours.data());
     });
   }
-  ~AntiAliasingBench() {
+  ~FilterBench() {
     drawParameters_ = nullptr;
     holder_.release();
     states_.release();
@@ -176,19 +187,45 @@ private:
 };
 
 void FXAAFullScreen(benchmark::State& state) {
-  AntiAliasingBench bench;
+  FilterBench bench;
   zuFXAA fxaa;
   bench.run(state, fxaa);
 }
 BENCHMARK(FXAAFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SRAAFullScreen(benchmark::State& state) {
-  AntiAliasingBench bench;
+  FilterBench bench;
   zuSRAA sraa;
   sraa.setDrawParameter(bench.drawParameters());
   bench.run(state, sraa);
 }
 BENCHMARK(SRAAFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Tone mapping, gamma and the vignette on the same G-buffer: its one draw record asks for every
+// effect, so every pixel takes the mapped and darkened paths; the vignette's range runs from the
+// centre to the corners.
+void ToneMapFullScreen(benchmark::State& state) {
+  FilterBench bench;
+  zuToneMap task;
+  task.setDrawParameter(bench.drawParameters());
+  bench.run(state, task);
+}
+BENCHMARK(ToneMapFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void GammaFullScreen(benchmark::State& state) {
+  FilterBench bench;
+  zuGamma task;
+  bench.run(state, task);
+}
+BENCHMARK(GammaFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void VignetteFullScreen(benchmark::State& state) {
+  FilterBench bench;
+  zuVignette vignette;
+  vignette.setDrawParameter(bench.drawParameters());
+  bench.run(state, vignette);
+}
+BENCHMARK(VignetteFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
