@@ -15,6 +15,13 @@
 #include "zu/gfw/camerasetup.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: built in both engine builds; the set-up is the same in each
 #include "zu/gfw/renderingpass.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/modifierstack.h"
+#include "zu/gfx/posteffectblock.h"
+#include "zu/gfx/renderstateset.h"
+#include "zu/gfx/toolkitresourceholder.h"
+#include "zu/gfx/vignette.h"
 #include "zu/zvk/zvk.h"
 
 namespace {
@@ -618,6 +625,60 @@ TEST_F(CameraSetup, AFrameIsCountedOnceUntilThePassDraws) {
   EXPECT_TRUE(pass_->receivedCalls().empty());
   run();
   EXPECT_EQ(pass_->received().frameNumber, 2u);
+}
+
+// The camera's vignette through the set-up into the stack's own vignette on a device: its switch, its
+// four values and the record it writes of the pass's post-effect block; switched off, the stack
+// neither writes the record nor runs it.
+TEST_F(CameraSetup, TheStacksOwnVignetteTakesTheCamerasValues) {
+  auto* device = new zuDevice;
+  zuDeviceSettings settings;
+  settings.width = 64;
+  settings.height = 64;
+  ASSERT_TRUE(device->initialise(settings));
+  zuRenderStateSet states;
+  ASSERT_TRUE(states.create(device));
+  zuToolkitResourceHolder holder;
+  ASSERT_TRUE(holder.create(device, 16, 16, 1.0f, 0.5f, 16, 16, 16));
+  zuModifierStack stack;
+  stack.initialize(device, &states, &holder);
+  auto* vignette = dynamic_cast<zuVignette*>(stack.addModifier(device, zu::gfw::zuMODIFIER_VIGNETTE));
+  ASSERT_NE(vignette, nullptr);
+  target_.modifiers.vignette = vignette;
+
+  zuCameraParameters& p = block();
+  p.vignetteEnable = true;
+  p.vignetteStart = 0.25f, p.vignetteEnd = 1.25f, p.vignettePower = 2.0f, p.vignetteAlpha = 0.6f;
+  run();
+  EXPECT_TRUE(vignette->isEnabled());
+  EXPECT_EQ((std::vector<float>{vignette->start(), vignette->end(), vignette->power(), vignette->alpha()}),
+            (std::vector<float>{0.25f, 1.25f, 2.0f, 0.6f}));
+  zuPostEffectPS globals{};
+  stack.writeGlobalValues(reinterpret_cast<uint8_t*>(&globals));
+  EXPECT_EQ(v(globals.pe_g[zuPostEffectPS::kVignette].param0, 4), (std::vector<float>{0.25f, 1.0f, 2.0f, 0.6f}));
+
+  p.vignetteEnable = false;
+  p.vignetteAlpha = 0.9f;
+  run();
+  EXPECT_FALSE(vignette->isEnabled());
+  EXPECT_FLOAT_EQ(vignette->alpha(), 0.9f);   // the values still arrive
+  zuPostEffectPS untouched{};
+  stack.writeGlobalValues(reinterpret_cast<uint8_t*>(&untouched));
+  EXPECT_EQ(v(untouched.pe_g[zuPostEffectPS::kVignette].param0, 4), (std::vector<float>{0, 0, 0, 0}));
+  zuContext* context = device->getBackBufferContext();
+  zuTexture* input = holder.getDefaultTexture(12);
+  context->beginCommand(nullptr, 0);
+  EXPECT_EQ(stack.render(device, context, input), input);
+  context->endCommand();
+  context->submit();
+
+  target_.modifiers.vignette = nullptr;
+  stack.releaseAll();
+  holder.release();
+  states.release();
+  device->present(true);
+  device->terminate();
+  delete device;
 }
 
 // Through the renderer: the camera's post-effect piece applies what it keeps first, the pass gets a
