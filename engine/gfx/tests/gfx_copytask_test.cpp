@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "gfx_posteffect_util.h"
 #include "gfx_shaderpack_util.h"
 #include "two_samplers_ps.spv.h"
 #include "../../zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
@@ -52,26 +53,13 @@ protected:
   void run(Body body) {
     zuContext* context = device_->getBackBufferContext();
     context->beginCommand(nullptr, 0);
-    // A constant buffer is written whole: the 576-byte frame block, screen sizes at byte 384.
-    float frame[576 / 4] = {};
-    const float sizes[8] = {float(kSize), float(kSize), 1.0f / kSize, 1.0f / kSize,
-                            float(kSize), float(kSize), 1.0f / kSize, 1.0f / kSize};
-    std::memcpy(frame + 384 / 4, sizes, sizeof sizes);
-    context->updateBuffer(holder_.getConstantBuffer(0), 0, sizeof frame, frame);
+    writeScreenSizes(context, holder_, kSize, kSize);
     body(context);
     context->endCommand();
     context->submit();
     zvkQueueWaitIdle(device_->getZvkInstance());
   }
-  std::vector<float> readFloats(zuTexture* texture) {
-    std::vector<float> out(size_t(kSize) * kSize * 4);
-    const zvkTextureSubresource sub{0, 0, 1};
-    const zvkOffset3D offset{0, 0, 0};
-    const zvkExtent3D extent{kSize, kSize, 1};
-    EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(out.size() * 4), out.data()),
-              zvkSUCCESS);
-    return out;
-  }
+  std::vector<float> readFloats(zuTexture* texture) { return readFloatTexels(texture, kSize, kSize); }
 
   zuRenderStateSet states_;
   zuToolkitResourceHolder holder_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "gfx_posteffect_util.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/gamma.h"
@@ -95,10 +96,7 @@ protected:
   void run(Body body) {
     zuContext* context = device_->getBackBufferContext();
     context->beginCommand(nullptr, 0);
-    float frame[576 / 4] = {};
-    const float sizes[8] = {float(kW), float(kH), 1.0f / kW, 1.0f / kH, float(kW), float(kH), 1.0f / kW, 1.0f / kH};
-    std::memcpy(frame + 384 / 4, sizes, sizeof sizes);
-    context->updateBuffer(holder_.getConstantBuffer(0), 0, sizeof frame, frame);
+    writeScreenSizes(context, holder_, kW, kH);
     context->updateBuffer(holder_.getConstantBuffer(3), 0, sizeof block_, &block_);
     zuTexture* ids = holder_.renderTarget(0)->attachment(3);
     std::vector<uint32_t> idTexels(size_t(ids->getWidth()) * ids->getHeight());
@@ -110,15 +108,7 @@ protected:
     context->submit();
     zvkQueueWaitIdle(device_->getZvkInstance());
   }
-  std::vector<float> readFloats(zuTexture* texture) {
-    std::vector<float> out(size_t(kW) * kH * 4);
-    const zvkTextureSubresource sub{0, 0, 1};
-    const zvkOffset3D offset{0, 0, 0};
-    const zvkExtent3D extent{kW, kH, 1};
-    EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(out.size() * 4), out.data()),
-              zvkSUCCESS);
-    return out;
-  }
+  std::vector<float> readFloats(zuTexture* texture) { return readFloatTexels(texture, kW, kH); }
   // Every pixel against `want(x, y, source, out)`, within 1e-3.
   template <class Want>
   void expectEveryPixel(zuTexture* result, Want want) {

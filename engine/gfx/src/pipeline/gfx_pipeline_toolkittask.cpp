@@ -1,6 +1,7 @@
 #include "zu/gfx/toolkittask.h"
 
 #include "zu/gfx/context.h"
+#include "zu/gfx/device.h"
 #include "zu/gfx/pipeline.h"
 #include "zu/gfx/pipelinecreateinfo.h"
 #include "zu/gfx/renderstateset.h"
@@ -51,6 +52,27 @@ void zuToolkitTask::bindGBufferTextures(zuPipelineCreateInfo& info, zuShader* pi
     const int32_t sampler = pixelShader->findSamplerSlot(slot);
     info.setPixelTexture(uint32_t(slot), texture, sampler < 0 ? 0 : sampler);
   }
+}
+
+void zuToolkitTask::bindInputPlaceholders(zuPipelineCreateInfo& info, zuToolkitResourceHolder* holder,
+                                          bool drawParameters) {
+  static constexpr int32_t kBlackTexture = 9, kDrawParameterPlaceholder = 0;
+  info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kBlackTexture), 0);
+  if (drawParameters) info.setPixelTexture(kDrawParameterSlot, holder->getBuffer(kDrawParameterPlaceholder), 0);
+}
+
+zuPipeline* zuToolkitTask::createPostEffectPipeline(zuDevice* device, zuRenderStateSet* states,
+                                                    zuToolkitResourceHolder* holder, int32_t pixelShader,
+                                                    bool drawParameters) {
+  zuPipelineCreateInfo info;
+  setupFullScreenPipeline(info, postEffectRenderPass(holder), states, holder->getPixelShader(pixelShader), holder);
+  info.setPixelConstantBuffer(kPostEffectBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
+  bindInputPlaceholders(info, holder, drawParameters);
+  return device->createGraphicsPipeline(info);
+}
+
+zuBuffer* zuToolkitTask::drawParametersOrPlaceholder(zuBuffer* drawParameters, zuToolkitResourceHolder* holder) {
+  return drawParameters ? drawParameters : holder->getBuffer(0);
 }
 
 void zuToolkitTask::drawFullScreen(zuContext* context, zuPipeline* pipeline) {

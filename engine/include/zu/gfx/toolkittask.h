@@ -13,6 +13,7 @@
 #include "zu/gfx/deviceobject.h"
 #include "zu/gfx/texture.h"
 
+class zuBuffer;
 class zuContext;
 class zuDevice;
 class zuFramebuffer;
@@ -29,6 +30,9 @@ public:
   static constexpr int32_t kFullScreenVertexShader = 1;
   // Pixel texture slots: the G-buffer's RT0-RT4 at 0-4 and the scene depth at 5, the source at 8.
   static constexpr int32_t kGBufferSlotCount = 6, kSourceSlot = 8;
+  // The pass's draw records at pixel texture slot 15; its per-frame post-effect block (holder
+  // constant buffer 3) at pixel constant-buffer slot 2.
+  static constexpr int32_t kDrawParameterSlot = 15, kPostEffectBlockSlot = 2, kPostEffectBlock = 3;
 
   zuToolkitTask() = default;
   ~zuToolkitTask() override;
@@ -74,6 +78,18 @@ public:
   // attachments 0-4 (holder render target 0), slot 5 the scene depth (holder texture 0), each with the
   // sampler slot the reflection pairs it with (0 when none). Undeclared slots stay unbound.
   static void bindGBufferTextures(zuPipelineCreateInfo& info, zuShader* pixelShader, zuToolkitResourceHolder* holder);
+  // The inputs a task sets before each render, declared with placeholders: the source at slot 8 with
+  // the holder's black texture and, for a task that reads them, the draw records at slot 15 with the
+  // holder's buffer 0.
+  static void bindInputPlaceholders(zuPipelineCreateInfo& info, zuToolkitResourceHolder* holder, bool drawParameters);
+  // The pipeline of a full-screen task that reads the pass's post-effect block: the common set-up
+  // into the post-effect render pass with the holder's pixel shader `pixelShader`, the block at pixel
+  // constant-buffer slot 2 and the input placeholders.
+  static zuPipeline* createPostEffectPipeline(zuDevice* device, zuRenderStateSet* states,
+                                              zuToolkitResourceHolder* holder, int32_t pixelShader,
+                                              bool drawParameters);
+  // The draw records a render binds: `drawParameters`, or the holder's placeholder without them.
+  static zuBuffer* drawParametersOrPlaceholder(zuBuffer* drawParameters, zuToolkitResourceHolder* holder);
   // Binds the pipeline and draws the three vertices of the full-screen triangle (no vertex buffer).
   static void drawFullScreen(zuContext* context, zuPipeline* pipeline);
   // A full-screen task's draw into `destination`, its pipeline bound and updated: the viewport and

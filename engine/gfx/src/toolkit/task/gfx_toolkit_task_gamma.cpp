@@ -1,17 +1,7 @@
 #include "zu/gfx/gamma.h"
 
 #include "zu/foundation/assert.h"
-#include "zu/gfx/device.h"
 #include "zu/gfx/pipeline.h"
-#include "zu/gfx/pipelinecreateinfo.h"
-#include "zu/gfx/toolkitresourceholder.h"
-
-namespace {
-
-constexpr int32_t kBlackTexture = 9, kPostEffectBlock = 3;
-constexpr uint32_t kPostEffectBlockSlot = 2;
-
-}  // namespace
 
 zuGamma::zuGamma() = default;
 
@@ -21,11 +11,7 @@ bool zuGamma::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitRe
   zuASSERT(!pipeline_);
   stateSets_ = states;
   resHolder_ = holder;
-  zuPipelineCreateInfo info;
-  setupFullScreenPipeline(info, postEffectRenderPass(holder), states, holder->getPixelShader(kPixelShader), holder);
-  info.setPixelConstantBuffer(kPostEffectBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
-  info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kBlackTexture), 0);
-  pipeline_.reset(device->createGraphicsPipeline(info));
+  pipeline_.reset(createPostEffectPipeline(device, states, holder, kPixelShader, false));
   return true;
 }
 

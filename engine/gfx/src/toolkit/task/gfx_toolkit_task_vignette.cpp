@@ -3,18 +3,8 @@
 #include <cmath>
 
 #include "zu/foundation/assert.h"
-#include "zu/gfx/device.h"
 #include "zu/gfx/pipeline.h"
-#include "zu/gfx/pipelinecreateinfo.h"
 #include "zu/gfx/posteffectblock.h"
-#include "zu/gfx/toolkitresourceholder.h"
-
-namespace {
-
-constexpr int32_t kBlackTexture = 9, kDrawParameterPlaceholder = 0, kPostEffectBlock = 3;
-constexpr uint32_t kPostEffectBlockSlot = 2, kDrawParameterSlot = 15;
-
-}  // namespace
 
 zuVignette::zuVignette() = default;
 
@@ -24,20 +14,14 @@ bool zuVignette::initialize(zuDevice* device, zuRenderStateSet* states, zuToolki
   zuASSERT(!pipeline_);
   stateSets_ = states;
   resHolder_ = holder;
-  zuPipelineCreateInfo info;
-  setupFullScreenPipeline(info, postEffectRenderPass(holder), states, holder->getPixelShader(kPixelShader), holder);
-  info.setPixelConstantBuffer(kPostEffectBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
-  info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kBlackTexture), 0);
-  info.setPixelTexture(kDrawParameterSlot, holder->getBuffer(kDrawParameterPlaceholder), 0);
-  pipeline_.reset(device->createGraphicsPipeline(info));
+  pipeline_.reset(createPostEffectPipeline(device, states, holder, kPixelShader, true));
   return true;
 }
 
 void zuVignette::render(zuDevice* device, zuContext* context, zuFramebuffer* destination) {
   if (!zuASSERT(pipeline_ && src_)) return;
   pipeline_->setPixelTexture(kSourceSlot, src_.get(), 0);
-  zuBuffer* records = drawParameter_ ? drawParameter_.get() : resHolder_->getBuffer(kDrawParameterPlaceholder);
-  pipeline_->setPixelTexture(kDrawParameterSlot, records, 0);
+  pipeline_->setPixelTexture(kDrawParameterSlot, drawParametersOrPlaceholder(drawParameter_.get(), resHolder_), 0);
   pipeline_->update(device);
   renderFullScreen(stateSets_, context, destination, pipeline_.get());
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+// What the post-effect task rows share: the frame block's screen sizes that the full-screen triangle
+// reads, and the texels of a float target read back.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "zu/gfx/context.h"
+#include "zu/gfx/texture.h"
+#include "zu/gfx/toolkitresourceholder.h"
+
+namespace gfx::testing {
+
+// Records the 576-byte frame block (holder constant buffer 0), zero but for the screen sizes at byte
+// 384: width x height, no reserve beyond it.
+inline void writeScreenSizes(zuContext* context, zuToolkitResourceHolder& holder, uint32_t width, uint32_t height) {
+  float frame[576 / 4] = {};
+  const float sizes[8] = {float(width), float(height), 1.0f / float(width), 1.0f / float(height),
+                          float(width), float(height), 1.0f / float(width), 1.0f / float(height)};
+  std::memcpy(frame + 384 / 4, sizes, sizeof sizes);
+  context->updateBuffer(holder.getConstantBuffer(0), 0, sizeof frame, frame);
+}
+
+// The four floats a texel of the top-left width x height of an R32G32B32A32_FLOAT texture.
+inline std::vector<float> readFloatTexels(zuTexture* texture, uint32_t width, uint32_t height) {
+  std::vector<float> out(size_t(width) * height * 4);
+  const zvkTextureSubresource sub{0, 0, 1};
+  const zvkOffset3D offset{0, 0, 0};
+  const zvkExtent3D extent{width, height, 1};
+  EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(out.size() * 4), out.data()),
+            zvkSUCCESS);
+  return out;
+}
+
+}  // namespace gfx::testing
