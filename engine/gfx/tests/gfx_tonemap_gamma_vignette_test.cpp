@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "../../foundation/tests/returning_assertions.h"
 #include "gfx_fixture.h"
 #include "gfx_posteffect_util.h"
 #include "zu/gfx/context.h"
@@ -130,6 +132,37 @@ protected:
   zuGrab<zuTexture> source_;
   zuPostEffectPS block_;
 };
+
+// Each task's checks name the members they need: a render before initialise or without a source
+// (tone mapping with the cube-map switch set too), and a second initialise.
+TEST_F(DisplayStepsTest, TheChecksNameTheMembersEachTaskNeeds) {
+  zuToneMap toneMap;
+  zuGamma gamma;
+  zuVignette vignette;
+  struct Row {
+    zuToolkitTask* task;
+    const char* initialised;
+    const char* rendered;
+  };
+  toneMap.setForCubeMap(true);
+  for (const Row& row : {Row{&toneMap, "!tonemapPipeline_ && !tonemapForCubeMapPipeline_",
+                             "tonemapPipeline_ && tonemapForCubeMapPipeline_ && src_"},
+                         Row{&gamma, "!pipeline_", "pipeline_ && src_"},
+                         Row{&vignette, "!pipeline_", "pipeline_ && src_"}}) {
+    SCOPED_TRACE(row.rendered);
+    auto dst = target();
+    ReturningAssertions assertions;
+    row.task->setSrc(source_.get());
+    run([&](zuContext* context) { row.task->render(device_, context, dst->framebuffer()); });   // no pipeline
+    EXPECT_TRUE(row.task->initialize(device_, &states_, &holder_));
+    row.task->setSrc(nullptr);
+    run([&](zuContext* context) { row.task->render(device_, context, dst->framebuffer()); });   // no source
+    EXPECT_EQ(assertions.failures, (std::vector<std::string>{row.rendered, row.rendered}));
+    row.task->initialize(device_, &states_, &holder_);
+    EXPECT_EQ(assertions.failures, (std::vector<std::string>{row.rendered, row.rendered, row.initialised}));
+    row.task->terminate();
+  }
+}
 
 // ---- Tone mapping ------------------------------------------------------------------------------------
 
