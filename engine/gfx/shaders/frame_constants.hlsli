@@ -28,4 +28,14 @@ cbuffer FrameConstants : register(b0)
 // The view distance of a linear depth d (0 at near, 1 at far; G-buffer RT4).
 float zuViewDistance(float d) { return cameraParam_g.z + d * (cameraParam_g.w - cameraParam_g.z); }
 
+// The world position of a G-buffer pixel: the view-space point through its screen position (0 to 1
+// from the top left) at the view distance of its linear depth, then the inverse view.
+float3 zuWorldPositionFromLinearDepth(float2 screenUV, float linearDepth)
+{
+    float d = zuViewDistance(linearDepth);
+    float4 viewPos = float4(d * (2.0 * screenUV.x - 1.0) * cameraParamPreCalc_g.y * cameraParam_g.y,
+                            d * (1.0 - 2.0 * screenUV.y) * cameraParamPreCalc_g.y, -d, 1.0);
+    return mul(viewPos, viewInverse_g).xyz;
+}
+
 #endif

@@ -77,6 +77,42 @@ public:
   virtual zuTexture* getRadianceCubemap() const { return nullptr; }
   virtual zuTexture* getIrradianceCubemap() const { return nullptr; }
 
+  // What the deferred lighting and environment tasks read of the frame's lights. The lists are not
+  // built yet: every buffer is null and every list empty.
+  static constexpr uint32_t kMaxPointLights = 200, kMaxAreaLights = 8, kMaxSpotLights = 16, kMaxIESLights = 20,
+                            kMaxProjectiveSpotLights = 8, kMaxLocalEnvMaps = 200;
+  // The point, area and spot constant buffers (12816, 656 and 784 bytes): the count as a 32-bit
+  // unsigned value, 12 unwritten bytes, then the 64-, 80- and 48-byte records in slot order.
+  virtual zuBuffer* getPointLightBuffer() const { return nullptr; }
+  virtual zuBuffer* getAreaLightBuffer() const { return nullptr; }
+  virtual zuBuffer* getSpotLightBuffer() const { return nullptr; }
+
+  // An IES or projective spot light as its full-screen pass pushes it: 96 bytes (the transform's rows X
+  // axis, Y axis, Z axis and position; colour and intensity; four parameters) and its texture (the
+  // IES profile, or the projected image; may be null).
+  struct ExLight {
+    float data[24];
+    zuTexture* texture;
+  };
+  virtual uint32_t getIESLightCount() const { return 0; }
+  virtual const ExLight* getIESLights() const { return nullptr; }
+  virtual uint32_t getProjectiveSpotLightCount() const { return 0; }
+  virtual const ExLight* getProjectiveSpotLights() const { return nullptr; }
+
+  // A local environment map: its two cube maps, the centre (four floats as stored), the radius, the
+  // second value handed to the shaders unchanged, and the layers it lights.
+  struct LocalEnvMap {
+    zuTexture* radiance;
+    zuTexture* irradiance;
+    float centre[4];
+    float radius;
+    float second;
+    uint32_t layerMask;
+  };
+  // The maps as listed, in order; the count may exceed what a task draws.
+  virtual uint32_t getLocalEnvMapCount() const { return 0; }
+  virtual const LocalEnvMap* getLocalEnvMaps() const { return nullptr; }
+
 protected:
   zuDevice* device_ = nullptr;
 };
