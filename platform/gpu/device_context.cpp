@@ -437,8 +437,10 @@ void DeviceContext::applyStageBindings(uint32_t s) {
       else if (!depth) texture = v->glTexture();
     }
     SamplerState* sampler = p.sampler >= 0 ? st.samplers[p.sampler] : nullptr;
+    const bool cube = v && (v->glTarget() == GL_TEXTURE_CUBE_MAP || v->glTarget() == GL_TEXTURE_CUBE_MAP_ARRAY);
     glBindTextureUnit(p.unit, texture);
-    glBindSampler(p.unit, sampler ? sampler->glName() : p.sampler < 0 ? loadSampler() : 0);
+    const GLuint samplerName = sampler ? (cube ? sampler->glCubeName() : sampler->glName()) : 0;
+    glBindSampler(p.unit, sampler ? samplerName : p.sampler < 0 ? loadSampler() : 0);
   }
   for (const ShaderBindings::StorageBuffer& sb : b.storageBuffers) {
     View* v = nullptr;

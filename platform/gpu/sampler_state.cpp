@@ -5,7 +5,10 @@
 
 namespace platform::gpu {
 
-SamplerState::~SamplerState() { glDeleteSamplers(1, &name_); }
+SamplerState::~SamplerState() {
+  glDeleteSamplers(1, &name_);
+  if (cubeName_) glDeleteSamplers(1, &cubeName_);
+}
 
 void SamplerState::labelGlObject() { glObjectLabel(GL_SAMPLER, name_, -1, debugName().c_str()); }
 
@@ -34,25 +37,31 @@ Result Device::createSamplerState(const SamplerDesc& desc, SamplerState** state)
   bool anisotropic = (f & 0x40) != 0;
   bool minLinear = anisotropic || (f & 0x10), magLinear = anisotropic || (f & 0x4), mipLinear = anisotropic || (f & 0x1);
   GlScope scope(*gl_);
-  GLuint name = 0;
-  glCreateSamplers(1, &name);
-  glSamplerParameteri(name, GL_TEXTURE_MIN_FILTER,
-                      minLinear ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST));
-  glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-  glSamplerParameteri(name, GL_TEXTURE_WRAP_S, GLint(wrapU));
-  glSamplerParameteri(name, GL_TEXTURE_WRAP_T, GLint(wrapV));
-  glSamplerParameteri(name, GL_TEXTURE_WRAP_R, GLint(wrapW));
-  glSamplerParameterf(name, GL_TEXTURE_LOD_BIAS, desc.mipLODBias);
-  glSamplerParameterf(name, GL_TEXTURE_MAX_ANISOTROPY, anisotropic ? float(desc.maxAnisotropy ? desc.maxAnisotropy : 1) : 1.0f);
-  glSamplerParameterf(name, GL_TEXTURE_MIN_LOD, desc.minLOD);
-  glSamplerParameterf(name, GL_TEXTURE_MAX_LOD, desc.maxLOD);
-  glSamplerParameterfv(name, GL_TEXTURE_BORDER_COLOR, desc.borderColor);
-  if (f & 0x80) {
-    glSamplerParameteri(name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glSamplerParameteri(name, GL_TEXTURE_COMPARE_FUNC, GLint(glCompare(desc.comparisonFunc)));
-  }
-  *state = new SamplerState(this, desc, name);
+  const auto make = [&](float anisotropy) {
+    GLuint name = 0;
+    glCreateSamplers(1, &name);
+    glSamplerParameteri(name, GL_TEXTURE_MIN_FILTER,
+                        minLinear ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                  : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST));
+    glSamplerParameteri(name, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(name, GL_TEXTURE_WRAP_S, GLint(wrapU));
+    glSamplerParameteri(name, GL_TEXTURE_WRAP_T, GLint(wrapV));
+    glSamplerParameteri(name, GL_TEXTURE_WRAP_R, GLint(wrapW));
+    glSamplerParameterf(name, GL_TEXTURE_LOD_BIAS, desc.mipLODBias);
+    glSamplerParameterf(name, GL_TEXTURE_MAX_ANISOTROPY, anisotropy);
+    glSamplerParameterf(name, GL_TEXTURE_MIN_LOD, desc.minLOD);
+    glSamplerParameterf(name, GL_TEXTURE_MAX_LOD, desc.maxLOD);
+    glSamplerParameterfv(name, GL_TEXTURE_BORDER_COLOR, desc.borderColor);
+    if (f & 0x80) {
+      glSamplerParameteri(name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+      glSamplerParameteri(name, GL_TEXTURE_COMPARE_FUNC, GLint(glCompare(desc.comparisonFunc)));
+    }
+    return name;
+  };
+  const float anisotropy = anisotropic ? float(desc.maxAnisotropy ? desc.maxAnisotropy : 1) : 1.0f;
+  const GLuint name = make(anisotropy);
+  const GLuint cubeName = anisotropy > 1.0f ? make(1.0f) : 0;
+  *state = new SamplerState(this, desc, name, cubeName);
   return kOk;
 }
 
