@@ -19,6 +19,7 @@
 #include "zu/gfx/context.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/copytask.h"
+#include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/gamma.h"
@@ -268,6 +269,8 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
       // The built tasks in their slots; every other slot holds the stand-in until its own task exists.
       if (slot == zuPBRRenderingPass::kCopyTask) {
         EXPECT_NE(dynamic_cast<zuCopyTask*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kEnvMapTask) {
+        EXPECT_NE(dynamic_cast<zuEnvMap*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kFinalResultTask) {
         EXPECT_NE(dynamic_cast<zuFinalResult*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kSRAATask) {

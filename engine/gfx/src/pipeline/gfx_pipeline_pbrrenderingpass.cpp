@@ -13,6 +13,7 @@
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/copytask.h"
+#include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/modifierstack.h"
@@ -241,6 +242,7 @@ void zuPBRRenderingPass::createTasks_() {
   for (int32_t slot = 30; slot < kTaskCount; ++slot) order.push_back(slot);
   for (int32_t slot : order) {
     if (slot == kCopyTask) tasks_[slot].reset(new zuCopyTask);
+    else if (slot == kEnvMapTask) tasks_[slot].reset(new zuEnvMap(lightManager_.get()));
     else if (slot == kFinalResultTask) tasks_[slot].reset(new zuFinalResult);
     else if (slot == kSRAATask) tasks_[slot].reset(new zuSRAA);
     else if (slot == kGammaTask) tasks_[slot].reset(new zuGamma);

@@ -90,6 +90,7 @@ public:
     kMotionBlurTask = 26, kDeferredResolverTask = 29, kShadowColorCorrectorTask = 30, kToneCurveTask = 38, kVolumetricFogTask = 41,
     kSRAATask = 32,
     kGammaTask = 18, kToneMapTask = 39,
+    kEnvMapTask = 14,
   };
   // The stem of each slot's task, in slot order.
   static const char* const kTaskTypes[kTaskCount];
