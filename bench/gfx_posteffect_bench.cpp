@@ -4,16 +4,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "../engine/gfx/tests/synthetic_gbuffer.h"
 #include "gfx_bench_device.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
+#include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/fxaa.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/posteffectblock.h"
+#include "zu/gfx/renderqueue.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/sraa.h"
@@ -226,6 +231,47 @@ void VignetteFullScreen(benchmark::State& state) {
   bench.run(state, vignette);
 }
 BENCHMARK(VignetteFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The environment fill over the tests' synthetic G-buffer at 1280 x 720, with the argument's number
+// of local maps spread over the scene (each box covering part of the screen).
+void EnvMapFill(benchmark::State& state) {
+  zuDevice& d = device();
+  zuRenderStateSet states;
+  states.create(&d);
+  zuToolkitResourceHolder holder;
+  holder.create(&d, kWidth, kHeight, 1.0f, 0.5f, 256, 256, 16);
+  gfx::testing::SyntheticGBuffer scene(kWidth, kHeight);
+  scene.uploadAndWait(&d, &holder);
+  auto lights = std::make_unique<gfx::testing::TestLightManager>(&d);
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const float x = -2.0f + 4.0f * float(i) / float(std::max<int64_t>(state.range(0) - 1, 1));
+    lights->addLocalEnvMap({lights->sky().radiance(), lights->sky().irradiance(), {x, 0.5f, 0.0f, 1.0f}, 1.0f,
+                            0.4f, 0xFFFFFFFFu});
+  }
+  zuCullingView view;   // disabled: every map is visible
+  {
+    zuEnvMap task(lights.get());
+    task.initialize(&d, &states, &holder);
+    task.setDrawParameter(scene.drawParameterBuffer(&d));
+    task.setCullingView(&view);
+    zuContext* context = d.getBackBufferContext();
+    for (auto _ : state) {
+      context->beginCommand(nullptr, 0);
+      task.render(&d, context, nullptr);
+      context->endCommand();
+      context->submit();
+      zvkQueueWaitIdle(d.getZvkInstance());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    task.terminate();
+  }
+  lights.reset();
+  scene.release();
+  holder.release();
+  states.release();
+  d.present(true);
+}
+BENCHMARK(EnvMapFill)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
