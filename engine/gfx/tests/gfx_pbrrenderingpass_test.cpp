@@ -23,6 +23,7 @@
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/gamma.h"
+#include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/lightmanager.h"
@@ -279,6 +280,11 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         EXPECT_NE(dynamic_cast<zuGamma*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kToneMapTask) {
         EXPECT_NE(dynamic_cast<zuToneMap*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kDeferredResolverTask) {
+        auto* resolver = dynamic_cast<zuPBRDeferredResolver*>(task);
+        ASSERT_NE(resolver, nullptr);
+        EXPECT_EQ(resolver->copyTask(), pass.task(zuPBRRenderingPass::kCopyTask));
+        EXPECT_EQ(resolver->lightManager(), pass.getLightManager());
       } else {
         auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
         ASSERT_NE(standIn, nullptr);

@@ -16,6 +16,7 @@
 #include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/gamma.h"
+#include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/sraa.h"
@@ -247,6 +248,7 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kSRAATask) tasks_[slot].reset(new zuSRAA);
     else if (slot == kGammaTask) tasks_[slot].reset(new zuGamma);
     else if (slot == kToneMapTask) tasks_[slot].reset(new zuToneMap);
+    else if (slot == kDeferredResolverTask) tasks_[slot].reset(new zuPBRDeferredResolver(lightManager_.get()));
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 
@@ -266,6 +268,9 @@ void zuPBRRenderingPass::createTasks_() {
       t->setInitialized(true);
     }
   }
+  // The resolver borrows the copy task for its white albedo.
+  static_cast<zuPBRDeferredResolver*>(tasks_[kDeferredResolverTask].get())
+      ->setCopyTask(static_cast<zuCopyTask*>(tasks_[kCopyTask].get()));
 }
 
 void zuPBRRenderingPass::releaseTasks_() {
