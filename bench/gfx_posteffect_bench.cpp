@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "zu/gfx/fxaa.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/posteffectblock.h"
+#include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
@@ -272,6 +274,74 @@ void EnvMapFill(benchmark::State& state) {
   d.present(true);
 }
 BENCHMARK(EnvMapFill)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The deferred resolver over the synthetic G-buffer at 1280 x 720: mode 0 into the diffuse and
+// specular target with the first argument's number of point lights (each reaching the whole scene, no
+// contact shadows), or, with the second argument 1, mode 2 into the post-effect buffer inside a render
+// pass as the frame has it.
+void PBRDeferredResolver(benchmark::State& state) {
+  const int64_t points = state.range(0);
+  const bool imageLights = state.range(1) != 0;
+  zuDevice& d = device();
+  zuRenderStateSet states;
+  states.create(&d);
+  zuToolkitResourceHolder holder;
+  holder.create(&d, kWidth, kHeight, 1.0f, 0.5f, 256, 256, 16);
+  gfx::testing::SyntheticGBuffer scene(kWidth, kHeight);
+  scene.uploadAndWait(&d, &holder);
+  auto lights = std::make_unique<gfx::testing::TestLightManager>(&d);
+  const float all = gfx::testing::TestLightManager::layerBits(~0u);
+  for (int64_t i = 0; i < points; ++i) {
+    const float a = float(i) * 0.7f;
+    const float record[16] = {2.0f * std::cos(a), 1.5f, 1.0f + std::sin(a), 1.17549435e-38f, 1.0f, 0.8f, 0.6f, 2.0f,
+                              -50.0f, 0.1f, 0.0f, 0.0f, 4.0f, 4.0f, 4.0f, all};
+    lights->addPoint(record);
+  }
+  zuContext* context = d.getBackBufferContext();
+  context->beginCommand(nullptr, 0);
+  lights->upload(context);
+  context->endCommand();
+  context->submit();
+  zvkQueueWaitIdle(d.getZvkInstance());
+  {
+    zuCopyTask copy;
+    copy.initialize(&d, &states, &holder);
+    zuPBRDeferredResolver task(lights.get());
+    task.initialize(&d, &states, &holder);
+    task.setCopyTask(&copy);
+    task.setDrawParameter(scene.drawParameterBuffer(&d));
+    task.setMode(imageLights ? zuPBRDeferredResolver::MODE_IBL : zuPBRDeferredResolver::MODE_BASIC_LIGHTS);
+    zuRenderBuffer* target = imageLights ? holder.getDoubleBuffer(0)->buffers_[0].get() : holder.renderTarget(3);
+    for (auto _ : state) {
+      context->beginCommand(nullptr, 0);
+      if (imageLights) {
+        zuSetViewportAndScissor(&states, context, 0, 0, kWidth, kHeight, 0.0f, 1.0f);
+        context->beginRenderPass(target->currentRenderPass(), 0, nullptr, false);
+      }
+      task.render(&d, context, target->framebuffer());
+      if (imageLights) context->endRenderPass();
+      context->endCommand();
+      context->submit();
+      zvkQueueWaitIdle(d.getZvkInstance());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    task.terminate();
+    copy.terminate();
+  }
+  lights.reset();
+  scene.release();
+  holder.release();
+  states.release();
+  d.present(true);
+}
+BENCHMARK(PBRDeferredResolver)
+    ->ArgNames({"points", "ibl"})
+    ->Args({0, 0})
+    ->Args({16, 0})
+    ->Args({200, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
