@@ -13,6 +13,8 @@
 
 #include "deferred_lighting_eval.h"
 #include "gfx_fixture.h"
+#include "../../zvk/tests/golden_image.h"
+#include "qel_build_paths.h"
 #include "synthetic_gbuffer.h"
 #include "../../zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
 #include "zu/gfx/context.h"
@@ -232,15 +234,22 @@ protected:
     in_.areaBuffer = lights_->records(1);
     in_.spotBuffer = lights_->records(2);
   }
-  // The screen-space inputs keep one value over each 2 x 2 block: a pixel of the half-size target
-  // samples them on a texel corner, where either texel may be read.
-  static float aoValue(uint32_t x, uint32_t y) { return 0.5f + 0.04f * float((x / 2 + y / 2 * 2) % 10); }
-  static float shadowValue(uint32_t x, uint32_t) { return x % 5 == 0 ? 0.0f : 0.25f + 0.03f * float(x % 24); }
-  static Vec4 radianceValue(uint32_t x, uint32_t y) {
+  // The screen-space inputs: patterns over the screen (no directional shadow on every fifth column, a
+  // tiny irradiance weight on every third), or, for the reviewed pictures, plain values: no occlusion,
+  // no shadow, a sky-blue irradiance and radiance.
+  float aoValue(uint32_t x, uint32_t y) const {
+    return plain_ ? 1.0f : 0.5f + 0.04f * float((x / 2 + y / 2 * 2) % 10);
+  }
+  float shadowValue(uint32_t x, uint32_t) const {
+    return plain_ ? 1.0f : x % 5 == 0 ? 0.0f : 0.25f + 0.03f * float(x % 24);
+  }
+  Vec4 radianceValue(uint32_t x, uint32_t y) const {
+    if (plain_) return {0.5f, 0.6f, 0.8f, 1.0f};
     x /= 2, y /= 2;
     return {0.4f + 0.02f * float(x % 24), 0.3f, 0.2f + 0.05f * float(y % 12), 0.5f + 0.5f * float(x % 2)};
   }
-  static Vec4 irradianceValue(uint32_t x, uint32_t y) {
+  Vec4 irradianceValue(uint32_t x, uint32_t y) const {
+    if (plain_) return {0.25f, 0.3f, 0.4f, 1.0f};
     return {0.6f, 0.1f + 0.03f * float(y % 12), 0.2f + 0.01f * float(x % 24), x % 3 == 0 ? 0.0005f : 2.0f};
   }
   static Vec4 half(const Vec4& v) {
@@ -423,6 +432,7 @@ protected:
   GBufferImage gbuffer_;
   LightingInputs in_;
   zuGrab<zuBuffer> drawParameter_;
+  bool plain_ = false;
 };
 
 TEST_F(ResolverTest, InitialiseBuildsTheFivePipelinesOnceAndWantsALightManager) {
@@ -837,6 +847,103 @@ TEST_F(ResolverTest, View13LightsAWhiteSurface) {
     EXPECT_GT(lit, 50u);
     r->terminate();
   }
+}
+
+// The resolved image of each mode over the scene, against its reviewed reference (the colour shown as
+// c / (1 + c)): the basic lights' diffuse plus specular (directional, sky ambient, two point lights,
+// one of them with contact shadows, an area and a spot light), the extra lights' share alone (an IES
+// and a projective spot light), the image-light composite into the colour buffer (the holder's own
+// split-sum table, no reflections on) and its form for the reflections in the half-size target 13.
+TEST_F(ResolverTest, TheResolvedImageOfEachModeAsReviewed) {
+  plain_ = true;
+  lights_->clear();
+  lights_->addPoint({-0.9f, 1.4f, 1.3f}, {1.0f, 0.6f, 0.3f}, 3.0f, -10.0f, 0.3f, {4.0f, 4.0f, 4.0f});
+  lights_->addPoint({0.9f, 1.9f, 0.2f}, {0.4f, 0.7f, 1.0f}, 3.0f, 10.0f, 0.3f, {4.0f, 4.0f, 4.0f});
+  const float area[20] = {0.0f, 2.4f, 1.2f, asFloat(~0u), 0.0f, -1.0f, 0.0f, 8.0f, 1.0f, 0.95f, 0.8f, 2.0f,
+                          0.6f, 0.0f, 0.0f, 0.6f, 0.0f, 0.0f, 0.4f, 0.4f};
+  lights_->manager()->addArea(area);
+  const float spot[12] = {2.6f, 1.8f, 1.6f, asFloat(~0u), -0.66f, -0.45f, -0.6f, 0.9f, 0.2f, 1.0f, 0.4f, -6.0f};
+  lights_->manager()->addSpot(spot);
+  std::vector<float> profile;
+  zuGrab<zuTexture> ies = iesTexture(&profile);
+  zuGrab<zuTexture> image = spotImage();
+  const float all = asFloat(~0u);
+  const float iesData[24] = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, -1.6f, 1.8f, 1.0f, 1,
+                             1.0f, 0.85f, 0.6f, 0.25f, 0.0f, 8.0f, all, 0.0f};
+  const float spotData[24] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0.6f, 1.2f, 2.2f, 1,
+                              1.0f, 1.0f, 1.0f, 1.5f, 50.0f, 1.0f, all, -8.0f};
+  lights_->manager()->addIES(iesData, ies.get());
+  lights_->manager()->addProjectiveSpot(spotData, image.get());
+  auto r = resolver();
+  r->setSSAOColorBlendRatio(0.3f);
+  zuRenderBuffer* sums = holder_.renderTarget(3);
+  zuDoubleBuffer* post = holder_.getDoubleBuffer(0);
+  zuRenderBuffer* colour = post->buffers_[post->current_].get();
+  zuRenderBuffer* forSSR = holder_.renderTarget(13);
+  struct Picture {
+    std::vector<Vec4> a, b;   // summed
+    uint32_t width, height, stride;
+  };
+  const auto picture = [&](zuRenderBuffer* target, bool both) {
+    Picture p{readHalf(target->attachment(0)), both ? readHalf(target->attachment(1)) : std::vector<Vec4>{},
+              target->getViewportWidth(), target->getViewportHeight(), target->attachment(0)->getWidth()};
+    return p;
+  };
+  std::vector<Picture> pictures;
+  // The extra lights alone, onto zero.
+  r->setMode(zuPBRDeferredResolver::MODE_EX_LIGHTS);
+  run([&](zuContext* context) {
+    fillDiffuseSpecular(context, 0.0f);
+    r->setDrawParameter(drawParameter_.get());
+    r->render(device_, context, sums->framebuffer());
+  });
+  const Picture extra = picture(sums, true);
+  // The basic lights, then the extra ones onto them, then both composites.
+  r->setMode(zuPBRDeferredResolver::MODE_BASIC_LIGHTS);
+  run([&](zuContext* context) {
+    r->setDrawParameter(drawParameter_.get());
+    r->render(device_, context, sums->framebuffer());
+  });
+  const Picture basic = picture(sums, true);
+  run([&](zuContext* context) {
+    r->setDrawParameter(drawParameter_.get());
+    r->setMode(zuPBRDeferredResolver::MODE_BASIC_LIGHTS);
+    r->render(device_, context, sums->framebuffer());
+    r->setMode(zuPBRDeferredResolver::MODE_EX_LIGHTS);
+    r->render(device_, context, sums->framebuffer());
+    for (zuRenderBuffer* target : {colour, forSSR}) {
+      r->setMode(target == colour ? zuPBRDeferredResolver::MODE_IBL : zuPBRDeferredResolver::MODE_IBL_FOR_SSR);
+      zuSetViewportAndScissor(&states_, context, 0, 0, target->getViewportWidth(), target->getViewportHeight(), 0.0f,
+                              1.0f);
+      context->beginRenderPass(target->currentRenderPass(), 0, nullptr, false);
+      r->render(device_, context, target->framebuffer());
+      context->endRenderPass();
+    }
+  });
+  const Picture composite = picture(colour, false), composite1 = picture(forSSR, false);
+  struct Reviewed {
+    const Picture* picture;
+    const char* file;
+  };
+  for (const Reviewed& reviewed : {Reviewed{&basic, "deferred_resolver_basic_lights.png"},
+                                   Reviewed{&extra, "deferred_resolver_extra_lights.png"},
+                                   Reviewed{&composite, "deferred_resolver_image_lights.png"},
+                                   Reviewed{&composite1, "deferred_resolver_image_lights_for_ssr.png"}}) {
+    SCOPED_TRACE(reviewed.file);
+    const Picture& p = *reviewed.picture;
+    std::vector<uint8_t> rgba(size_t(p.width) * p.height * 4, 255);
+    for (uint32_t y = 0; y < p.height; ++y)
+      for (uint32_t x = 0; x < p.width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          float v = p.a[size_t(y) * p.stride + x][c];
+          if (!p.b.empty()) v += p.b[size_t(y) * p.stride + x][c];
+          v = std::max(v, 0.0f);
+          rgba[(size_t(y) * p.width + x) * 4 + c] = uint8_t(std::lround(v / (1.0f + v) * 255.0f));
+        }
+    zvk::testing::compareWithReference(rgba, p.width, p.height, std::string(QEL_GFX_TEST_DATA_DIR) + "/" + reviewed.file,
+                                       reviewed.file);
+  }
+  r->terminate();
 }
 
 }  // namespace
