@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "../../zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
+#include "../../zvk/tests/golden_image.h"
 #include "gfx_fixture.h"
+#include "qel_build_paths.h"
+#include "synthetic_gbuffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/pipeline.h"
@@ -57,9 +60,9 @@ struct Shares {
   float w[9];
 };
 template <class GeometryAt>
-Shares sraaShares(GeometryAt geometryAt, int x, int y, float s, float k) {
+Shares sraaShares(GeometryAt geometryAt, int width, int height, int x, int y, float s, float k) {
   auto at = [&](int dx, int dy, float n[3], float* d) {
-    const Geometry& g = geometryAt(std::clamp(x + dx, 0, int(kWidth) - 1), std::clamp(y + dy, 0, int(kHeight) - 1));
+    const Geometry g = geometryAt(std::clamp(x + dx, 0, width - 1), std::clamp(y + dy, 0, height - 1));
     decodeNormal(g.normal, n);
     *d = g.depth;
   };
@@ -291,8 +294,8 @@ TEST_F(SRAATest, TheReconstructionAndTheEdgeViewAsComputed) {
     float lowest = 1.0f, highest = 0.0f;
     for (const Pixel p : pixels) {
       ASSERT_TRUE(takesFilter(p.x, p.y)) << p.x << ", " << p.y;
-      const Shares shares =
-          sraaShares([&](int x, int y) -> const Geometry& { return geometryAt(x, y); }, p.x, p.y, record[0], record[1]);
+      const Shares shares = sraaShares([&](int x, int y) { return geometryAt(x, y); }, int(kWidth), int(kHeight), p.x,
+                                       p.y, record[0], record[1]);
       for (int c = 0; c < 4; ++c) {
         float want = 0.0f;
         for (int r = 0; r < 9; ++r)
@@ -308,6 +311,167 @@ TEST_F(SRAATest, TheReconstructionAndTheEdgeViewAsComputed) {
     EXPECT_GT(highest, 0.15f);
   }
   sraa.terminate();
+}
+
+// Over the synthetic G-buffer scene (three spheres on a floor) with a colour image of the scene's
+// hard silhouettes and a checker inside each object.
+class SRAASceneTest : public GfxDeviceTest {
+protected:
+  void SetUp() override {
+    GfxDeviceTest::SetUp();
+    ASSERT_TRUE(states_.create(device_));
+    ASSERT_TRUE(holder_.create(device_, scene_.width(), scene_.height(), 1.0f, 0.5f, 16, 16, 16));
+    post_ = holder_.getDoubleBuffer(0);
+    ASSERT_NE(post_, nullptr);
+    ASSERT_EQ(holder_.renderTarget(0)->attachment(1)->getFormat(), zvkFormat::R8G8B8A8_SNORM);
+    reserveW_ = post_->buffers_[0]->attachment(0)->getWidth();
+    reserveH_ = post_->buffers_[0]->attachment(0)->getHeight();
+    colour_.assign(size_t(reserveW_) * reserveH_ * 4, 0.0f);
+    for (uint32_t y = 0; y < scene_.height(); ++y)
+      for (uint32_t x = 0; x < scene_.width(); ++x) {
+        const SyntheticPixel& p = scene_.pixel(x, y);
+        const float shade = ((x / 3 + y / 3) % 2) ? 1.0f : 0.6f;
+        float* c = &colour_[(size_t(y) * reserveW_ + x) * 4];
+        for (int k = 0; k < 3; ++k) c[k] = p.drawIndex ? float(p.albedo[k]) / 255.0f * shade : 0.15f + 0.1f * float(k);
+        c[3] = 0.5f + 0.125f * float(x % 5);
+      }
+  }
+  void TearDown() override {
+    scene_.release();
+    holder_.release();
+    states_.release();
+    collect();
+    GfxDeviceTest::TearDown();
+  }
+  Geometry geometryAt(int x, int y) const {
+    const SyntheticPixel& p = scene_.pixel(uint32_t(x), uint32_t(y));
+    return Geometry{{p.normal[0], p.normal[1], p.normal[2]}, p.drawIndex, p.depth};
+  }
+  bool takesFilter(int x, int y) const {
+    return scene_.drawRecords()[scene_.pixel(uint32_t(x), uint32_t(y)).drawIndex].param0[2] & kSraaBit;
+  }
+  float colourAt(int x, int y, int channel) const {
+    return zuHalfToFloat(zuFloatToHalf(colour_[(size_t(y) * reserveW_ + size_t(x)) * 4 + size_t(channel)]));
+  }
+  // The scene and its frame block, records 25 and 26, the colour into entry 0; then entry 0 into 1.
+  std::vector<float> run(bool edges, const float record25[2], const float record26[2]) {
+    scene_.uploadAndWait(device_, &holder_);
+    zuSRAA sraa;
+    EXPECT_TRUE(sraa.initialize(device_, &states_, &holder_));
+    zuContext* context = device_->getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    float block[3072 / 4] = {};
+    std::memcpy(block + 25 * 12, record25, 2 * sizeof(float));
+    std::memcpy(block + 26 * 12, record26, 2 * sizeof(float));
+    context->updateBuffer(holder_.getConstantBuffer(3), 0, sizeof block, block);
+    std::vector<uint16_t> halves(colour_.size());
+    for (size_t i = 0; i < colour_.size(); ++i) halves[i] = zuFloatToHalf(colour_[i]);
+    zuTexture* source = post_->buffers_[0]->attachment(0);
+    context->updateTexture(source, nullptr, halves.data());
+    sraa.setSrc(source);
+    sraa.setDrawParameter(scene_.drawParameterBuffer(device_));
+    sraa.setShowEdges(edges);
+    sraa.render(device_, context, post_->buffers_[1]->framebuffer());
+    context->endCommand();
+    context->submit();
+    zvkQueueWaitIdle(device_->getZvkInstance());
+    sraa.terminate();
+    std::vector<uint16_t> got(size_t(reserveW_) * reserveH_ * 4);
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D offset{0, 0, 0};
+    const zvkExtent3D extent{reserveW_, reserveH_, 1};
+    EXPECT_EQ(zvkReadTexture(post_->buffers_[1]->attachment(0)->getZvkTexture(), &sub, &offset, &extent,
+                             uint32_t(got.size() * 2), got.data()),
+              zvkSUCCESS);
+    std::vector<float> out(got.size());
+    for (size_t i = 0; i < got.size(); ++i) out[i] = zuHalfToFloat(got[i]);
+    return out;
+  }
+  float resultAt(const std::vector<float>& got, int x, int y, int channel) const {
+    return got[(size_t(y) * reserveW_ + size_t(x)) * 4 + size_t(channel)];
+  }
+  // The used W x H of a result as 8-bit RGBA.
+  std::vector<uint8_t> pixels(const std::vector<float>& got) const {
+    std::vector<uint8_t> out(size_t(scene_.width()) * scene_.height() * 4);
+    for (uint32_t y = 0; y < scene_.height(); ++y)
+      for (uint32_t x = 0; x < scene_.width(); ++x)
+        for (int c = 0; c < 4; ++c)
+          out[(size_t(y) * scene_.width() + x) * 4 + size_t(c)] =
+              uint8_t(std::lround(std::clamp(resultAt(got, int(x), int(y), c), 0.0f, 1.0f) * 255.0f));
+    return out;
+  }
+
+  SyntheticGBuffer scene_;
+  zuRenderStateSet states_;
+  zuToolkitResourceHolder holder_;
+  zuDoubleBuffer* post_ = nullptr;
+  uint32_t reserveW_ = 0, reserveH_ = 0;
+  std::vector<float> colour_;
+};
+
+// At the middle of each sphere that takes the filter, on its silhouettes against the floor, the
+// background and the other sphere, and on the floor (which does not take it), both views against the
+// values computed here.
+TEST_F(SRAASceneTest, AtChosenPixelsOfTheSceneAsComputed) {
+  struct Pixel {
+    int x, y;
+  };
+  std::vector<Pixel> chosen;
+  for (uint32_t index : {uint32_t(SyntheticGBuffer::kSphereLeft), uint32_t(SyntheticGBuffer::kSphereMiddle),
+                         uint32_t(SyntheticGBuffer::kFloor)}) {
+    uint32_t x = 0, y = 0;
+    scene_.findPixel(index, &x, &y);
+    chosen.push_back({int(x), int(y)});
+  }
+  // Silhouette pixels: a filtered pixel whose right or lower neighbour is another object; a few of each
+  // kind of neighbour.
+  std::vector<uint32_t> seen;
+  for (int y = 0; y + 1 < int(scene_.height()); ++y)
+    for (int x = 0; x + 1 < int(scene_.width()); ++x) {
+      if (!takesFilter(x, y)) continue;
+      const uint32_t self = scene_.pixel(uint32_t(x), uint32_t(y)).drawIndex;
+      for (const Pixel n : {Pixel{x + 1, y}, Pixel{x, y + 1}}) {
+        const uint32_t other = scene_.pixel(uint32_t(n.x), uint32_t(n.y)).drawIndex;
+        if (other == self || std::count(seen.begin(), seen.end(), self * 16 + other) >= 2) continue;
+        seen.push_back(self * 16 + other);
+        chosen.push_back({x, y});
+        break;
+      }
+    }
+  ASSERT_GE(chosen.size(), 7u);
+  const float record[2] = {10.0f, 40.0f}, other[2] = {0.5f, 2.0f};
+  for (bool edges : {false, true}) {
+    SCOPED_TRACE(edges);
+    const std::vector<float> got = edges ? run(true, other, record) : run(false, record, other);
+    for (const Pixel p : chosen) {
+      float want[4];
+      if (!takesFilter(p.x, p.y)) {
+        for (int c = 0; c < 4; ++c) want[c] = edges || c == 3 ? 1.0f : colourAt(p.x, p.y, c);
+      } else {
+        const Shares shares = sraaShares([&](int x, int y) { return geometryAt(x, y); }, int(scene_.width()),
+                                         int(scene_.height()), p.x, p.y, record[0], record[1]);
+        for (int c = 0; c < 4; ++c) {
+          want[c] = 0.0f;
+          for (int r = 0; r < 9; ++r)
+            want[c] += shares.w[r] * colourAt(std::clamp(p.x + r % 3 - 1, 0, int(scene_.width()) - 1),
+                                              std::clamp(p.y + r / 3 - 1, 0, int(scene_.height()) - 1), c);
+          if (edges) want[c] = c == 3 ? 1.0f : shares.w[4];
+        }
+      }
+      for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(resultAt(got, p.x, p.y, c), want[c], 1e-3f) << p.x << ", " << p.y << " channel " << c;
+    }
+  }
+}
+
+// The filter and its edge view over the whole scene: sraa_scene.png and sraa_scene_edges.png.
+TEST_F(SRAASceneTest, TheFilteredSceneAndItsEdgesMatchTheReferences) {
+  const float record[2] = {10.0f, 40.0f};
+  const std::string data = QEL_GFX_TEST_DATA_DIR;
+  zvk::testing::compareWithReference(pixels(run(false, record, record)), scene_.width(), scene_.height(),
+                                     data + "/sraa_scene.png", "sraa_scene.png");
+  zvk::testing::compareWithReference(pixels(run(true, record, record)), scene_.width(), scene_.height(),
+                                     data + "/sraa_scene_edges.png", "sraa_scene_edges.png");
 }
 
 }  // namespace
