@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "gfx_posteffect_util.h"
 #include "../../zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/context.h"
@@ -260,15 +261,7 @@ protected:
     for (size_t i = 0; i < raw.size(); ++i) out[i] = zuHalfToFloat(raw[i]);
     return out;
   }
-  std::vector<float> readFloats(zuTexture* texture) {
-    std::vector<float> out(size_t(kSize) * kSize * 4);
-    const zvkTextureSubresource sub{0, 0, 1};
-    const zvkOffset3D offset{0, 0, 0};
-    const zvkExtent3D extent{kSize, kSize, 1};
-    EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(out.size() * 4), out.data()),
-              zvkSUCCESS);
-    return out;
-  }
+  static std::vector<float> readFloats(zuTexture* texture) { return readFloatTexels(texture, kSize, kSize); }
 
   zuRenderStateSet states_;
   zuToolkitResourceHolder holder_;
