@@ -20,6 +20,7 @@
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/ies.h"
 #include "gfx_ies_util.h"
 #include "zu/gfx/lightmanager.h"
@@ -449,9 +450,15 @@ TEST_F(ResolverTest, InitialiseBuildsTheFivePipelinesOnceAndWantsALightManager) 
     EXPECT_FALSE(orphan.initialize(device_, &states_, &holder_));
     r->setMode(4);
     run([&](zuContext* context) { r->render(device_, context, holder_.renderTarget(3)->framebuffer()); });
+    // Mode 0 without the pass's copy task.
+    zuPBRDeferredResolver alone(lights_->manager());
+    alone.initialize(device_, &states_, &holder_);
+    run([&](zuContext* context) { alone.render(device_, context, holder_.renderTarget(3)->framebuffer()); });
+    alone.terminate();
     EXPECT_EQ(assertions.failures,
               (std::vector<std::string>{"lightManager_ && !basicLightPipeline_ && !iblPipeline_",
-                                        "lightManager_ && !basicLightPipeline_ && !iblPipeline_", "false"}));
+                                        "lightManager_ && !basicLightPipeline_ && !iblPipeline_", "false",
+                                        "copyTask_"}));
   }
   r->terminate();
   EXPECT_EQ(r->basicLightPipeline(), nullptr);
@@ -944,6 +951,43 @@ TEST_F(ResolverTest, TheResolvedImageOfEachModeAsReviewed) {
                                        reviewed.file);
   }
   r->terminate();
+}
+
+// Each mode runs inside a profiler scope (while the profiler exists and is on) named after its
+// operation, as its debug marker is; mode 3 opens it even when it has no light to draw.
+TEST_F(ResolverTest, EachModeIsAProfilerScopeOfItsName) {
+  struct Row {
+    int32_t mode;
+    const char* name;
+  };
+  const Row rows[] = {{0, "zuPBRDeferredResolver::renderBasicLights_()"},
+                      {1, "zuPBRDeferredResolver::renderIBLForSSR_()"},
+                      {2, "zuPBRDeferredResolver::renderIBL_()"},
+                      {3, "zuPBRDeferredResolver::renderExLights_()"}};
+  zuGpuProfiler* profiler = new zuGpuProfiler(device_);
+  for (const bool enabled : {true, false}) {
+    profiler->enabled = enabled;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (enabled ? "" : ", profiler off"));
+      auto r = resolver();
+      r->setMode(row.mode);
+      const bool callerPass = row.mode == 1 || row.mode == 2;
+      zuRenderBuffer* dst = callerPass ? holder_.getDoubleBuffer(0)->buffers_[0].get() : holder_.renderTarget(3);
+      const uint32_t from = profiler->writeIndex();
+      run([&](zuContext* context) {
+        r->setDrawParameter(drawParameter_.get());
+        if (callerPass) context->beginRenderPass(dst->currentRenderPass(), 0, nullptr, false);
+        r->render(device_, context, dst->framebuffer());
+        if (callerPass) context->endRenderPass();
+      });
+      std::vector<std::string> scopes;
+      for (uint32_t i = from; i != profiler->writeIndex(); i = (i + 1) % zuGpuProfiler::kEventCount)
+        if (profiler->event(i).kind == zuGpuProfileEvent::SCOPE_BEGIN) scopes.push_back(profiler->event(i).name.str());
+      EXPECT_EQ(scopes, enabled ? std::vector<std::string>{row.name} : std::vector<std::string>{});
+      r->terminate();
+    }
+  }
+  profiler->destroy();
 }
 
 }  // namespace
