@@ -1,6 +1,6 @@
-// Tone mapping, gamma and the vignette on the software GPU: each pixel of a float target against the
-// value computed here from the source texel, the post-effect block's record and, where the effect
-// reads it, the mask of the draw record the G-buffer's draw index selects.
+// Tone mapping, gamma and the vignette on the software GPU over the synthetic G-buffer: each pixel of
+// a float target against the value computed here from the source texel, the post-effect block's
+// record and, where the effect reads it, the mask of the draw record the G-buffer's draw index selects.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "../../foundation/tests/returning_assertions.h"
 #include "gfx_fixture.h"
 #include "gfx_posteffect_util.h"
+#include "synthetic_gbuffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/gamma.h"
@@ -23,31 +24,18 @@
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/tonemap.h"
+#include "zu/gfx/toolkitsizes.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/vignette.h"
 
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kW = 16, kH = 8;
+// The synthetic G-buffer's screen, inside its reserve-size targets.
+constexpr uint32_t kW = 160, kH = 90;
+const uint32_t kRW = zuReserveSize(kW), kRH = zuReserveSize(kH);
 constexpr zvkFormat F32 = zvkFormat::R32G32B32A32_FLOAT;
 constexpr uint32_t kToneMapBit = 0x10, kVignetteBit = 0x4000;
-
-// The draw records the rows' G-buffer selects: 0 the background (no bit), then tone map only,
-// vignette only, both, and every other bit.
-struct DrawRecord {
-  uint32_t param0[4];
-  float emissive[4];
-};
-static_assert(sizeof(DrawRecord) == 32);
-const DrawRecord kRecords[] = {{{0, 0, 0, 0}, {}},
-                               {{0, 0, kToneMapBit, 0}, {}},
-                               {{0, 0, kVignetteBit, 0}, {}},
-                               {{0, 0, kToneMapBit | kVignetteBit, 0}, {}},
-                               {{0, 0, 0x7FFFu & ~(kToneMapBit | kVignetteBit), 0}, {}}};
-constexpr uint32_t kRecordCount = sizeof(kRecords) / sizeof(kRecords[0]);
-uint32_t drawIndexAt(uint32_t x, uint32_t y) { return (x + 3 * y) % kRecordCount; }
-uint32_t maskAt(uint32_t x, uint32_t y) { return kRecords[drawIndexAt(x, y)].param0[2]; }
 
 // Source channels: around 1 and 0, negative, tiny, and large values; alpha distinct per pixel.
 const float kValues[] = {1.0f, 0.0f, -0.25f, 0.0000004f, 0.7f, 3.0f, 2.5f, -0.0000002f, 0.02f, 0.3f, 1.9f};
@@ -59,32 +47,33 @@ void sourceAt(uint32_t x, uint32_t y, float out[4]) {
   out[3] = 0.1f + 0.05f * float(x) - 0.02f * float(y);
 }
 
+// The rows' scene: the synthetic G-buffer (its draw indices select draw records whose masks have
+// each effect's bit on some objects and not on others), and a float source over its screen.
 class DisplayStepsTest : public GfxDeviceTest {
 protected:
   void SetUp() override {
     GfxDeviceTest::SetUp();
     ASSERT_TRUE(states_.create(device_));
     ASSERT_TRUE(holder_.create(device_, kW, kH, 1.0f, 0.5f, 64, 64, 16));
-    const zuBufferInitData init{kRecords};
-    records_ = zuGrab<zuBuffer>(device_->createBuffer(
-        {zvkBUFFER_DESC_CODE, sizeof(DrawRecord), kRecordCount, zvkBufferUsage::STRUCTURED_BIT, zvkBufferMemory::GPU},
-        &init, "drawParam_g"));
-    ASSERT_TRUE(records_);
-    std::vector<float> texels(size_t(kW) * kH * 4);
+    records_ = scene_.drawParameterBuffer(device_);
+    ASSERT_NE(records_, nullptr);
+    // The source at the reserved size, as the pass's images are: the screen its top-left corner.
+    std::vector<float> texels(size_t(kRW) * kRH * 4);
     for (uint32_t y = 0; y < kH; ++y)
-      for (uint32_t x = 0; x < kW; ++x) sourceAt(x, y, &texels[(y * kW + x) * 4]);
+      for (uint32_t x = 0; x < kW; ++x) sourceAt(x, y, &texels[(y * kRW + x) * 4]);
     source_ = zuGrab<zuTexture>(new zuTexture);
-    source_->create2DWithData(device_, F32, kW, kH, texels.data(), "source");
+    source_->create2DWithData(device_, F32, kRW, kRH, texels.data(), "source");
     std::memset(&block_, 0, sizeof block_);
   }
   void TearDown() override {
-    records_ = nullptr;
+    scene_.release();
     source_ = nullptr;
     holder_.release();
     states_.release();
     collect();
     GfxDeviceTest::TearDown();
   }
+  uint32_t maskAt(uint32_t x, uint32_t y) const { return scene_.drawRecords()[scene_.pixel(x, y).drawIndex].param0[2]; }
   std::unique_ptr<zuRenderBuffer> target() {
     auto buffer = std::make_unique<zuRenderBuffer>();
     zvkFormat format = F32;
@@ -92,19 +81,14 @@ protected:
                    false);
     return buffer;
   }
-  // Records `body` after the frame block (screen sizes, no reserve), the post-effect block and the
-  // draw indices are written, and runs it.
+  // Records `body` after the scene (G-buffer and frame block) and the post-effect block are written,
+  // and runs it.
   template <class Body>
   void run(Body body) {
     zuContext* context = device_->getBackBufferContext();
     context->beginCommand(nullptr, 0);
-    writeScreenSizes(context, holder_, kW, kH);
+    scene_.upload(context, &holder_);
     context->updateBuffer(holder_.getConstantBuffer(3), 0, sizeof block_, &block_);
-    zuTexture* ids = holder_.renderTarget(0)->attachment(3);
-    std::vector<uint32_t> idTexels(size_t(ids->getWidth()) * ids->getHeight());
-    for (uint32_t y = 0; y < kH; ++y)
-      for (uint32_t x = 0; x < kW; ++x) idTexels[y * ids->getWidth() + x] = drawIndexAt(x, y);
-    context->updateTexture(ids, nullptr, idTexels.data());
     body(context);
     context->endCommand();
     context->submit();
@@ -126,9 +110,10 @@ protected:
       }
   }
 
+  SyntheticGBuffer scene_;
   zuRenderStateSet states_;
   zuToolkitResourceHolder holder_;
-  zuGrab<zuBuffer> records_;
+  zuBuffer* records_ = nullptr;   // the scene's
   zuGrab<zuTexture> source_;
   zuPostEffectPS block_;
 };
@@ -173,7 +158,7 @@ TEST_F(DisplayStepsTest, ToneMappingMapsTheFlaggedPixelsAndClampsTheOthers) {
   zuToneMap task;
   ASSERT_TRUE(task.initialize(device_, &states_, &holder_));
   task.setSrc(source_.get());
-  task.setDrawParameter(records_.get());
+  task.setDrawParameter(records_);
   for (const float k : {0.5f, 1.7f, 0.0f}) {
     SCOPED_TRACE(k);
     block_.pe_g[zuPostEffectPS::kToneMap].param0[0] = k;
@@ -292,7 +277,7 @@ TEST_F(DisplayStepsTest, TheVignetteDarkensTheFlaggedPixelsTowardsTheCorners) {
   zuVignette vignette;
   ASSERT_TRUE(vignette.initialize(device_, &states_, &holder_));
   EXPECT_EQ(vignette.getType(), zuMODIFIER_VIGNETTE);
-  vignette.setDrawParameter(records_.get());
+  vignette.setDrawParameter(records_);
   struct Row {
     float start, end, power, alpha;
   };
@@ -323,7 +308,7 @@ TEST_F(DisplayStepsTest, TheVignetteDarkensTheFlaggedPixelsTowardsTheCorners) {
 TEST_F(DisplayStepsTest, AVignetteWhoseEndEqualsItsStartHasAFiniteFactorAndASharpEdge) {
   zuVignette vignette;
   ASSERT_TRUE(vignette.initialize(device_, &states_, &holder_));
-  vignette.setDrawParameter(records_.get());
+  vignette.setDrawParameter(records_);
   vignette.setParameters(0.6f, 0.6f, 1.0f, 0.75f);
   EXPECT_TRUE(std::isfinite(vignette.invRange()));
   EXPECT_FLOAT_EQ(vignette.invRange(), 1.0f / zuVignette::kMinRange);
@@ -332,14 +317,33 @@ TEST_F(DisplayStepsTest, AVignetteWhoseEndEqualsItsStartHasAFiniteFactorAndAShar
   EXPECT_TRUE(std::isfinite(record.param0[1]));
   auto dst = target();
   run([&](zuContext* context) { vignette.apply(device_, context, source_.get(), dst->framebuffer()); });
-  // Inside start unchanged, beyond it the whole factor alpha; no pixel is left undefined.
-  expectEveryPixel(dst->attachment(0), [&](uint32_t x, uint32_t y, const float* c, float* w) {
-    const float u = (float(x) + 0.5f) / kW - 0.5f, v = (float(y) + 0.5f) / kH - 0.5f;
-    const float r = 2.0f * std::sqrt(u * u + v * v);
-    const float f = (maskAt(x, y) & kVignetteBit) && r > 0.6f ? 0.75f : 0.0f;
-    for (int i = 0; i < 3; ++i) w[i] = c[i] * (1.0f - f);
-    w[3] = c[3];
-  });
+  // Every pixel a number: inside start unchanged, from the range's end on the whole factor alpha,
+  // and inside the range of 0.0001 (where the shader's r and this one may fall on either side) between.
+  const std::vector<float> got = readFloats(dst->attachment(0));
+  int inside = 0, beyond = 0;
+  for (uint32_t y = 0; y < kH; ++y)
+    for (uint32_t x = 0; x < kW; ++x) {
+      float c[4];
+      sourceAt(x, y, c);
+      const float u = (float(x) + 0.5f) / kW - 0.5f, v = (float(y) + 0.5f) / kH - 0.5f;
+      const float r = 2.0f * std::sqrt(u * u + v * v);
+      const bool flagged = (maskAt(x, y) & kVignetteBit) != 0;
+      for (int i = 0; i < 4; ++i) {
+        const float g = got[(y * kW + x) * 4 + i];
+        ASSERT_TRUE(std::isfinite(g)) << x << ", " << y;
+        if (i == 3 || !flagged || r < 0.6f) {
+          ASSERT_NEAR(g, c[i], 1e-3f) << x << ", " << y << " channel " << i;
+          inside += i == 0 && flagged;
+        } else if (r > 0.6f + 2.0f * zuVignette::kMinRange) {
+          ASSERT_NEAR(g, c[i] * 0.25f, 1e-3f) << x << ", " << y << " channel " << i;
+          beyond += i == 0;
+        } else {
+          ASSERT_LE(std::fabs(g), std::fabs(c[i]) + 1e-3f) << x << ", " << y << " channel " << i;
+        }
+      }
+    }
+  EXPECT_GT(inside, 10);
+  EXPECT_GT(beyond, 10);
   vignette.terminate();
 }
 
@@ -358,7 +362,7 @@ TEST_F(DisplayStepsTest, TheStackRunsTheVignetteOnlyWhileItIsOn) {
   EXPECT_EQ(vignette->end(), 1.1f);
   EXPECT_EQ(vignette->power(), 1.5f);
   EXPECT_EQ(vignette->alpha(), 0.9f);
-  stack.drawParameter_ = records_.get();
+  stack.drawParameter_ = records_;
   zuDoubleBuffer* buffer = holder_.getDoubleBuffer(0);
 
   modifier->setEnabled(false);
@@ -375,7 +379,7 @@ TEST_F(DisplayStepsTest, TheStackRunsTheVignetteOnlyWhileItIsOn) {
   EXPECT_EQ(block_.pe_g[zuPostEffectPS::kVignette].param0[3], 0.9f);
   run([&](zuContext* context) { result = stack.render(device_, context, source_.get()); });
   EXPECT_EQ(result, buffer->buffers_[1]->attachment(0));
-  EXPECT_EQ(vignette->drawParameter(), records_.get());
+  EXPECT_EQ(vignette->drawParameter(), records_);
   stack.releaseAll();
 }
 
