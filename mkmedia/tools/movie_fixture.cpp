@@ -128,7 +128,7 @@ void fillPicture(const Movie& m, int frameW, int frameH, int picY, int n, std::v
       int luma = c.y;
       if (m.textured) {
         // A moving diagonal ripple with a little grain.
-        const unsigned h = unsigned(x * 73856093) ^ unsigned(y * 19349663) ^ unsigned(n * 83492791);
+        const unsigned h = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u ^ unsigned(n) * 83492791u;
         const int ripple = int(12.0 * std::sin((x + y + 4 * n) * 0.15));
         luma = std::clamp(luma + ripple + int(h % 5) - 2, 16, 235);
       }
