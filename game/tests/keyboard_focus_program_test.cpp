@@ -18,6 +18,7 @@
 #include "app/gameapplication.h"
 #include "app/uiscreenmanager.h"
 #include "core/guimanager.h"
+#include "core/guisystem.h"
 #include "fresh_start_support.h"
 #include "input/guifocusmanager.h"
 #include "menus/advmenupage.h"
@@ -45,6 +46,8 @@ mk::gui::GuiManager* gameGui() {
   UiScreenManager* screens = GameSystem::get()->screenManager();
   return screens != nullptr ? screens->getGuiManager() : nullptr;
 }
+// A menu transition of some manager runs: the frame's touches and pad bits do not reach the GUI.
+bool guiBusy() { return mk::gui::GuiSystem::instance()->isTransitionBusy(); }
 mk::gui::GuiFocusManager* padFocus() {
   mk::gui::GuiManager* gui = gameGui();
   return gui != nullptr ? gui->getFocusManager() : nullptr;
@@ -138,7 +141,9 @@ public:
         GoTitlePage& page = adventure->menuPage()->goTitlePage();
         const mk::gui::GuiNode* ok =
             page.screen() != nullptr ? testing::shownNode(page.screen()->findNodesByName("ok"), page.screen()) : nullptr;
-        if (adventure->pages().top() != &page || ok == nullptr || ++rested_ < kSettleFrames) return;
+        // A click while a menu transition runs is not handed to the GUI: the question's opening may
+        // still run when it is on top, so the frames are counted once the GUI is still.
+        if (adventure->pages().top() != &page || ok == nullptr || guiBusy() || ++rested_ < kSettleFrames) return;
         testing::clickOnNode(ok);
         return next(kTitleAgain);
       }
