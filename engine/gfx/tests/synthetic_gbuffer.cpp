@@ -127,7 +127,8 @@ void SyntheticGBuffer::build_() {
   record(kColourOnly, 5, 0, 0x0010, 0, 0, 0, 1);
   drawIds_.assign(kDrawCount, 0u);
   drawColors_.assign(kDrawCount, 0u);
-  const uint32_t colours[kDrawCount] = {0, 0xFF808080u, 0xFF3050E0u, 0xFF40C0F0u, 0xFF30C060u, 0xFFE0E0E0u};
+  // Red in bits 24-31, green 16-23, blue 8-15, as the object-id view reads them.
+  const uint32_t colours[kDrawCount] = {0, 0x808080FFu, 0xE05030FFu, 0xF0C040FFu, 0x60C030FFu, 0xE0E0E0FFu};
   for (uint32_t i = 1; i < kDrawCount; ++i) {
     drawIds_[i] = 1000u + 7u * i;
     drawColors_[i] = colours[i];
