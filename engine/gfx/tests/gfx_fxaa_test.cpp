@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
 #include "../../zvk/tests/golden_image.h"
 #include "gfx_fixture.h"
 #include "qel_build_paths.h"
@@ -173,7 +174,7 @@ protected:
   zuDoubleBuffer* post_ = nullptr;
 };
 
-TEST_F(FXAATest, TheStackMakesItAsKindTwoWithItsPipelineOnThePostEffectPass) {
+TEST_F(FXAATest, TheStackMakesItAsKindTwoWithItsPipelineAndItNeedsASource) {
   make(12, 10);
   zuModifierStack stack;
   stack.initialize(device_, &states_, &holder_);
@@ -187,6 +188,18 @@ TEST_F(FXAATest, TheStackMakesItAsKindTwoWithItsPipelineOnThePostEffectPass) {
   std::vector<uint8_t> block(3072, 0xA5);
   fxaa->writeGlobalValues(block.data());
   EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0xA5; }));
+  // Rendered without a source: the quoted assertion, and nothing is drawn.
+  {
+    ReturningAssertions assertions;
+    zuContext* context = device_->getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    const size_t before = context->getCurrentCommandBuffer()->dx11.stream.commands().size();
+    fxaa->render(device_, context, post_->buffers_[1]->framebuffer());
+    EXPECT_EQ(context->getCurrentCommandBuffer()->dx11.stream.commands().size(), before);
+    context->endCommand();
+    context->submit();
+    EXPECT_EQ(assertions.failures, std::vector<std::string>{"pipeline_ && src_"});
+  }
   fxaa->terminate();
   EXPECT_EQ(fxaa->pipeline(), nullptr);
   EXPECT_TRUE(stack.releaseAll());

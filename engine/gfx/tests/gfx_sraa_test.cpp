@@ -229,21 +229,31 @@ TEST_F(SRAATest, BothPipelinesReadTheNormalTheDrawIndexAndTheDepthOfTheGBuffer) 
   EXPECT_EQ(sraa.sraaEdgePipeline(), nullptr);
 }
 
-TEST_F(SRAATest, WithoutDrawParametersItIsAFailedAssertionAndNothingIsDrawn) {
+// Without the draw parameters (the quoted assertion) or without a source, nothing is drawn.
+TEST_F(SRAATest, WithoutDrawParametersOrSourceItIsAFailedAssertionAndNothingIsDrawn) {
+  makeScene();
   zuSRAA sraa;
   ASSERT_TRUE(sraa.initialize(device_, &states_, &holder_));
-  sraa.setSrc(entry(0));
-  ReturningAssertions assertions;
-  zuContext* context = device_->getBackBufferContext();
-  context->beginCommand(nullptr, 0);
-  const size_t before = context->getCurrentCommandBuffer()->dx11.stream.commands().size();
-  sraa.render(device_, context, post_->buffers_[1]->framebuffer());
-  const size_t after = context->getCurrentCommandBuffer()->dx11.stream.commands().size();
-  context->endCommand();
-  context->submit();
-  EXPECT_EQ(assertions.failures,
-            std::vector<std::string>{"sraaPipeline_ && sraaEdgePipeline_ && drawParameter_"});
-  EXPECT_EQ(after, before);
+  struct Row {
+    bool drawParameters, source;
+    const char* failure;
+  };
+  for (const Row& row : {Row{false, true, "sraaPipeline_ && sraaEdgePipeline_ && drawParameter_"},
+                         Row{true, false, "src_ && renderPass"}}) {
+    SCOPED_TRACE(row.failure);
+    sraa.setDrawParameter(row.drawParameters ? drawParameters_.get() : nullptr);
+    sraa.setSrc(row.source ? entry(0) : nullptr);
+    ReturningAssertions assertions;
+    zuContext* context = device_->getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    const size_t before = context->getCurrentCommandBuffer()->dx11.stream.commands().size();
+    sraa.render(device_, context, post_->buffers_[1]->framebuffer());
+    const size_t after = context->getCurrentCommandBuffer()->dx11.stream.commands().size();
+    context->endCommand();
+    context->submit();
+    EXPECT_EQ(assertions.failures, std::vector<std::string>{row.failure});
+    EXPECT_EQ(after, before);
+  }
   sraa.terminate();
 }
 
