@@ -16,6 +16,7 @@
 #include "synthetic_gbuffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/fxaa.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/pipeline.h"
@@ -380,6 +381,70 @@ TEST_F(DisplayStepsTest, TheStackRunsTheVignetteOnlyWhileItIsOn) {
   run([&](zuContext* context) { result = stack.render(device_, context, source_.get()); });
   EXPECT_EQ(result, buffer->buffers_[1]->attachment(0));
   EXPECT_EQ(vignette->drawParameter(), records_);
+  stack.releaseAll();
+}
+
+// The renderer's eight kinds in its order, the vignette and FXAA their own modifiers: the chain gives
+// what the two give applied by hand through the same two entries (the vignette into entry 1, FXAA
+// from there into entry 0), and with the vignette off what FXAA alone gives.
+TEST_F(DisplayStepsTest, InTheRenderersOrderTheVignetteRunsBeforeFXAA) {
+  zuModifierStack stack;
+  stack.initialize(device_, &states_, &holder_);
+  zuStaticModifier* vignette = nullptr;
+  for (int32_t type : {zuMODIFIER_RADIALBLUR, zuMODIFIER_DIRECTIONALBLUR, zuMODIFIER_GRADE, zuMODIFIER_COLORCORRECT,
+                       zuMODIFIER_TONECURVE, zuMODIFIER_VIGNETTE, zuMODIFIER_FXAA, zuMODIFIER_NOISE}) {
+    zuStaticModifier* modifier = stack.addModifier(device_, type);
+    ASSERT_NE(modifier, nullptr);
+    if (type == zuMODIFIER_VIGNETTE) vignette = modifier;
+  }
+  vignette->setVignette(0.2f, 1.2f, 2.0f, 0.8f);
+  vignette->writeGlobalValues(reinterpret_cast<uint8_t*>(&block_));
+  stack.drawParameter_ = records_;
+  zuDoubleBuffer* buffer = holder_.getDoubleBuffer(0);
+  auto halves = [&](uint32_t entry) {
+    std::vector<uint16_t> out(size_t(kW) * kH * 4);
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D offset{0, 0, 0};
+    const zvkExtent3D extent{kW, kH, 1};
+    EXPECT_EQ(zvkReadTexture(buffer->buffers_[entry]->attachment(0)->getZvkTexture(), &sub, &offset, &extent,
+                             uint32_t(out.size() * 2), out.data()),
+              zvkSUCCESS);
+    return out;
+  };
+  zuVignette byHandVignette;
+  zuFXAA byHandFXAA;
+  ASSERT_TRUE(byHandVignette.initialize(device_, &states_, &holder_));
+  ASSERT_TRUE(byHandFXAA.initialize(device_, &states_, &holder_));
+  byHandVignette.setParameters(0.2f, 1.2f, 2.0f, 0.8f);
+  byHandVignette.setDrawParameter(records_);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    vignette->setEnabled(on);
+    buffer->current_ = 0;
+    zuTexture* result = nullptr;
+    run([&](zuContext* context) { result = stack.render(device_, context, source_.get()); });
+    EXPECT_EQ(result, buffer->buffers_[on ? 0 : 1]->attachment(0));
+    const std::vector<uint16_t> chained = halves(on ? 0 : 1);
+    run([&](zuContext* context) {
+      zuTexture* fxaaSource = source_.get();
+      if (on) {
+        byHandVignette.apply(device_, context, source_.get(), buffer->buffers_[1]->framebuffer());
+        fxaaSource = buffer->buffers_[1]->attachment(0);
+      }
+      byHandFXAA.apply(device_, context, fxaaSource, buffer->buffers_[on ? 0 : 1]->framebuffer());
+    });
+    EXPECT_EQ(chained, halves(on ? 0 : 1));
+  }
+  // The vignette changed the image: the chain with it differs from the chain without it.
+  vignette->setEnabled(true);
+  buffer->current_ = 0;
+  run([&](zuContext* context) { stack.render(device_, context, source_.get()); });
+  const std::vector<uint16_t> with = halves(0);
+  vignette->setEnabled(false);
+  run([&](zuContext* context) { stack.render(device_, context, source_.get()); });
+  EXPECT_NE(with, halves(1));
+  byHandVignette.terminate();
+  byHandFXAA.terminate();
   stack.releaseAll();
 }
 
