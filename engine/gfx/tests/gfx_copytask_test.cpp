@@ -51,13 +51,10 @@ protected:
   // Records `body` with the frame's screen sizes (kSize, no reserve) in holder buffer 0, and runs it.
   template <class Body>
   void run(Body body) {
-    zuContext* context = device_->getBackBufferContext();
-    context->beginCommand(nullptr, 0);
-    writeScreenSizes(context, holder_, kSize, kSize);
-    body(context);
-    context->endCommand();
-    context->submit();
-    zvkQueueWaitIdle(device_->getZvkInstance());
+    recordAndWait(device_, [&](zuContext* context) {
+      writeScreenSizes(context, holder_, kSize, kSize);
+      body(context);
+    });
   }
   std::vector<float> readFloats(zuTexture* texture) { return readFloatTexels(texture, kSize, kSize); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "gfx_posteffect_util.h"
 #include "synthetic_gbuffer.h"
 #include "../../zvk/tests/golden_image.h"
 #include "qel_build_paths.h"
@@ -148,13 +149,10 @@ protected:
                            corner<uint16_t>(4, [&](uint32_t x, uint32_t y) { return emissive(x, y); }, h).data());
   }
   void run(const std::function<void(zuContext*)>& body) {
-    zuContext* context = device_->getBackBufferContext();
-    context->beginCommand(nullptr, 0);
-    uploadInputs(context);
-    body(context);
-    context->endCommand();
-    context->submit();
-    zvkQueueWaitIdle(device_->getZvkInstance());
+    recordAndWait(device_, [&](zuContext* context) {
+      uploadInputs(context);
+      body(context);
+    });
   }
   // One texel of a half-float entry.
   Rgba readEntry(zuTexture* texture, uint32_t x, uint32_t y) {

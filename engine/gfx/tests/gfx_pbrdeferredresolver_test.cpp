@@ -13,6 +13,7 @@
 
 #include "deferred_lighting_eval.h"
 #include "gfx_fixture.h"
+#include "gfx_posteffect_util.h"
 #include "../../zvk/tests/golden_image.h"
 #include "qel_build_paths.h"
 #include "synthetic_gbuffer.h"
@@ -262,13 +263,10 @@ protected:
   // Records `body` after the inputs and runs it.
   template <class Body>
   void run(Body body) {
-    zuContext* context = device_->getBackBufferContext();
-    context->beginCommand(nullptr, 0);
-    uploadInputs(context);
-    body(context);
-    context->endCommand();
-    context->submit();
-    zvkQueueWaitIdle(device_->getZvkInstance());
+    recordAndWait(device_, [&](zuContext* context) {
+      uploadInputs(context);
+      body(context);
+    });
   }
   // The resolver over the test lights, initialised, with the copy task and the records.
   std::unique_ptr<zuPBRDeferredResolver> resolver() {

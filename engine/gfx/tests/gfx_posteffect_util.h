@@ -9,10 +9,22 @@
 #include <vector>
 
 #include "zu/gfx/context.h"
+#include "zu/gfx/device.h"
 #include "zu/gfx/texture.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace gfx::testing {
+
+// Records `body` on the device's back-buffer context, submits it and waits until the GPU is done.
+template <class Body>
+void recordAndWait(zuDevice* device, Body&& body) {
+  zuContext* context = device->getBackBufferContext();
+  context->beginCommand(nullptr, 0);
+  body(context);
+  context->endCommand();
+  context->submit();
+  zvkQueueWaitIdle(device->getZvkInstance());
+}
 
 // Records the 576-byte frame block (holder constant buffer 0), zero but for the screen sizes at byte
 // 384: width x height, no reserve beyond it.

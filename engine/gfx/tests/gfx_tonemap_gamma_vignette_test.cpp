@@ -86,14 +86,11 @@ protected:
   // and runs it.
   template <class Body>
   void run(Body body) {
-    zuContext* context = device_->getBackBufferContext();
-    context->beginCommand(nullptr, 0);
-    scene_.upload(context, &holder_);
-    context->updateBuffer(holder_.getConstantBuffer(3), 0, sizeof block_, &block_);
-    body(context);
-    context->endCommand();
-    context->submit();
-    zvkQueueWaitIdle(device_->getZvkInstance());
+    recordAndWait(device_, [&](zuContext* context) {
+      scene_.upload(context, &holder_);
+      context->updateBuffer(holder_.getConstantBuffer(3), 0, sizeof block_, &block_);
+      body(context);
+    });
   }
   std::vector<float> readFloats(zuTexture* texture) { return readFloatTexels(texture, kW, kH); }
   // Every pixel against `want(x, y, source, out)`, within 1e-3.
