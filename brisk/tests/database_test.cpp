@@ -112,6 +112,17 @@ TEST_F(DatabaseTest, ScriptedSavesAndLoads) {
   EXPECT_EQ(db.getInteger(0, "sys_game_pad_name", 0), 3);
 }
 
+// A frame that sees the answer of the last queued request sees the database idle too: the
+// worker never leaves a moment where the answer is in but the busy mark still stands.
+TEST_F(DatabaseTest, AnAnsweredLastRequestLeavesTheDatabaseIdle) {
+  for (int round = 0; round < 500; ++round) {
+    const int number = db.requestThumbnailRelease();
+    while (db.result(number) == Database::kResultPending) {
+    }
+    ASSERT_FALSE(db.isBusy()) << "round " << round;
+  }
+}
+
 TEST_F(DatabaseTest, EachSaveWritesTheValuesOfItsOwnRequest) {
   db.setInteger(1, "hp", 1);
   int first = db.requestSave(1, 0, thumbnail("first", 1));

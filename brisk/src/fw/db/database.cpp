@@ -209,6 +209,10 @@ int Database::queue(Request request) {
 
 void Database::finish(int number, int result) {
   std::lock_guard lock(queueMutex_);
+  recordLocked(number, result);
+}
+
+void Database::recordLocked(int number, int result) {
   results_[number] = result;
   results_.erase(results_.begin(), results_.lower_bound(number - kRememberedResults));
 }
@@ -341,14 +345,19 @@ void Database::workerMain() {
         head_ = (head_ + 1) % kQueuePlaces;
         --count_;
       }
-      handle(request);
+      const int result = handle(request);
+      // The answer and the idle mark change under one lock: whoever reads the answer of the
+      // last queued request also reads the database as idle.
+      std::lock_guard lock(queueMutex_);
+      recordLocked(request.number, result);
+      if (count_ == 0) busy_ = false;
     }
   }
   workerRunning_ = false;
   ended_.post();
 }
 
-void Database::handle(Request& request) {
+int Database::handle(Request& request) {
   int result = kResultDone;
   switch (request.operation) {
     case kLoad:
@@ -377,7 +386,7 @@ void Database::handle(Request& request) {
   }
   request.snapshot.reset();
   request.group.clear();
-  finish(request.number, result);
+  return result;
 }
 
 int Database::load(int area, int contextNumber) {

@@ -124,8 +124,9 @@ class Database {
   int refuse(const char* condition);
   int refuseForMemory();
   void finish(int number, int result);
+  void recordLocked(int number, int result);  // queueMutex_ held
   void workerMain();
-  void handle(Request& request);
+  int handle(Request& request);  // the request's answer
   int load(int area, int contextNumber);
   int save(int contextNumber, const AreaMap& snapshot);
   int saveGroup(const std::vector<std::pair<int, std::unique_ptr<AreaMap>>>& group);
