@@ -21,3 +21,13 @@ void zuLightManager::terminate() {
   clearDecalLights();
   device_ = nullptr;
 }
+
+void zuLightManager::uploadLights(zuContext*) {}
+
+void zuLightManager::uploadNoLights(zuContext*) {}
+
+void zuLightManager::renderOneShotDecalLights(zuDrawContext&, zuSceneCommonResourceHolder*, zuConstantBuffer*) {}
+
+void zuLightManager::setIBLTextures(zuTexture*, zuTexture*) {}
+
+void zuLightManager::clearLocalEnvMaps() {}

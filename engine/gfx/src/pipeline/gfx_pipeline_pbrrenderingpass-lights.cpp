@@ -57,3 +57,11 @@ void zuPBRRenderingPass::addIESLight(const float transform[16], const float colo
     lightManager_->addIESLight(transform, color, profile, priority, castsShadow && iesShadows_, distanceLimit,
                                cullingMask);
 }
+
+void zuPBRRenderingPass::setIBLTextures(zuTexture* radiance, zuTexture* irradiance) {
+  if (lightManager_) lightManager_->setIBLTextures(radiance, irradiance);
+}
+
+void zuPBRRenderingPass::clearLightTextures() {
+  if (lightManager_) lightManager_->clearLocalEnvMaps();
+}

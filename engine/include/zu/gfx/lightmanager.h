@@ -8,6 +8,10 @@
 #include <cstdint>
 
 class zuBuffer;
+class zuConstantBuffer;
+class zuContext;
+class zuSceneCommonResourceHolder;
+struct zuDrawContext;
 class zuDevice;
 class zuRenderStateSet;
 class zuTexture;
@@ -72,6 +76,18 @@ public:
                              const float* /*endSize*/, const float* /*uvOffsetScale*/, float /*thickness*/,
                              zuTexture* const* /*textures*/, const uint32_t* /*textureColors*/, float /*priority*/,
                              uint32_t /*cullingMask*/, void* const* /*models*/, uint32_t /*modelCount*/) {}
+
+  // The frame's lists into their six buffers on `context` (whole-buffer updates), then the IES and
+  // projective-spot priority lists sorted; `uploadNoLights` sends the point, area and spot buffers
+  // with count 0 and leaves the rest.
+  virtual void uploadLights(zuContext* context);
+  virtual void uploadNoLights(zuContext* context);
+  // The frame's one-shot decal lights drawn over the G-buffer's inputs.
+  virtual void renderOneShotDecalLights(zuDrawContext& drawContext, zuSceneCommonResourceHolder* holder,
+                                        zuConstantBuffer* frameConstants);
+  // The renderer's cube maps (either may be null: the built-in ones answer); the local maps dropped.
+  virtual void setIBLTextures(zuTexture* radiance, zuTexture* irradiance);
+  virtual void clearLocalEnvMaps();
 
   // The current image-based-lighting cube maps, else the built-in ones; neither exists yet: null.
   virtual zuTexture* getRadianceCubemap() const { return nullptr; }

@@ -35,9 +35,14 @@
 #include "zu/gfx/toolkittask.h"
 #include "zu/zvk/zvk.h"
 
+namespace tov {
+struct UpdateEffectArg;
+}
+
 class zuContext;
 class zuDevice;
 class zuDoubleBuffer;
+struct zuDrawContext;
 class zuGpuProfiler;
 class zuJobGroup;
 class zuLightManager;
@@ -140,6 +145,17 @@ public:
   zuPBRRenderPath* renderPath(size_t index) const;
   size_t renderPathCount() const { return renderPaths_.size(); }
   int32_t currentRenderPath() const { return currentRenderPath_; }
+
+  // ---- Output copies (on the device's back-buffer context) ------------------------------------------
+  void copyToBackBuffer(zuDevice* device);
+  void copyToBackBuffer(zuDevice* device, int32_t x, int32_t y, int32_t width, int32_t height);
+  void copyToTexture(zuDevice* device, zvkTextureData* texture, bool flagA, bool flagB);
+  void copyToTexture(zuDevice* device, zvkTextureData* texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                     bool flagA, bool flagB);
+
+  // ---- Image-based light ---------------------------------------------------------------------------------
+  void setIBLTextures(zuTexture* radiance, zuTexture* irradiance);
+  void clearLightTextures();
 
   // ---- Other operations ------------------------------------------------------------------------------
   void setSceneCommonResources(zuSceneCommonResourceHolder* holder);
@@ -267,6 +283,35 @@ protected:
   uint32_t captureCubeFaceSize_() const override { return cubeFaceSize_; }
   zuRenderBuffer* captureCubeFaceTarget_(int32_t face) override;
   zuTexture* captureOutputTexture_(zuDevice* device) override { return getOutputTexture(device); }
+
+  // ---- The frame ---------------------------------------------------------------------------------------
+  // The full sequence for the current path: queues gathered, sorted and drawn, the G-buffer lit, the
+  // post-effect chain run, the image left in the temporary main buffer.
+  void render(zuDevice* device, zuJobGroup* jobs);
+
+  // Global shader values: the camera of the current view, the 576-byte frame block uploaded on
+  // `upload`, the draw context's matrices, the two depth tasks' hand-off.
+  void setupGlobalShaderValues_(zuContext* upload, zuDrawContext& drawContext);
+  // The effects kit's view of the current camera; advances the effect-update counter.
+  void updateEffectFromView();
+  void updateEffect(const tov::UpdateEffectArg& arg);
+
+  // The 3072-byte post-effect block rebuilt and uploaded; `shadowConstants` is the 408-byte shadow
+  // block the cascade set-up prepared.
+  void setupPostEffectValues_(zuDrawContext& drawContext, zuDevice* device, const void* shadowConstants);
+  // Screen-space reflection can run for the current path.
+  bool isSSRAvailable_() const;
+
+  // Lighting, lens and finishing steps; each returns the colour it leaves current.
+  zuTexture* renderLighting_(zuDrawContext& drawContext);
+  zuTexture* renderLensEffects_(zuDrawContext& drawContext, zuTexture* current);
+  zuTexture* finishImage_(zuDrawContext& drawContext, zuTexture* current);
+  // The alpha-queue routine: the scene-colour copies the two flags ask for, then the queue drawn into
+  // `target`; returns the target's colour.
+  zuTexture* renderAlphaQueue_(zuTexture* current, bool copyRefraction, bool copyComposite,
+                               zuDrawContext& drawContext, zuRenderQueue* queue, zuRenderBuffer* target);
+  // The effects kit's draw of `phase` (0 or 1) into `target` over the scene colour and depth given.
+  void drawEffects_(int32_t phase, zuRenderBuffer* target, zuTexture* sceneColor, zuTexture* depth);
 
   zuDevice* device_ = nullptr;
 
