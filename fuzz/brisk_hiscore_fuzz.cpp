@@ -11,13 +11,10 @@
 #include "brisk/fw/util/keysettings.h"
 #include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/secureblock.h"
+#include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/brisk_hiscore_fuzz.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
+  static const std::string folder = fuzzScratchFolder("brisk_hiscore_fuzz");
   std::string bytes(reinterpret_cast<const char*>(data), size);
   if (size >= brisk::fw::kSecureBlockTrailerBytes && (size & 1) == 0) {
     const size_t payload = size - brisk::fw::kSecureBlockTrailerBytes;

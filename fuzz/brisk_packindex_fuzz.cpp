@@ -7,11 +7,12 @@
 #include <string>
 
 #include "brisk/fw/util/packfile.h"
+#include "fuzz_scratch.h"
 
 using brisk::fw::util::PackFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/brisk_packindex_fuzz_" + std::to_string(getpid()) + ".bin";
+  static const std::string path = fuzzScratchFolder("brisk_packindex_fuzz") + "/pack.bin";
   static bool keystream = (brisk::fw::util::descramblePackKeystream("00000000000000000000000000000000"), true);
   (void)keystream;
   FILE* file = std::fopen(path.c_str(), "wb");

@@ -11,9 +11,10 @@
 #include "brisk/fw/db/savecontainer.h"
 #include "brisk/fw/util/md5.h"
 #include "brisk/fw/util/keysettings.h"
+#include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/brisk_savecontainer_fuzz." + std::to_string(getpid()) + ".bin";
+  static const std::string path = fuzzScratchFolder("brisk_savecontainer_fuzz") + "/save.bin";
   std::string bytes(reinterpret_cast<const char*>(data), size);
   if (size > 16) {
     brisk::fw::util::Md5 md5;

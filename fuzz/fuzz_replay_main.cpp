@@ -3,7 +3,8 @@
 // LLVMFuzzerTestOneInput, after LLVMFuzzerInitialize when the target defines one. Each input is
 // handed over in a block of its own size, as libFuzzer does, so a read past it shows under the
 // address sanitizer. A crash names the input it happened on; no input at all is an error. After the
-// last input the process ends at once (see the end of main).
+// last input the process ends at once (see the end of main). What the target writes in the temporary
+// folder lands in a folder of the run, removed at its end.
 //
 //   <target>_replay FILE|FOLDER...
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -48,6 +50,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: no input to replay\n", argv[0]);
     return 1;
   }
+  // The files a target writes go to a folder of this run, removed at the end.
+  std::string scratch = (fs::temp_directory_path() / "fuzz_replay.XXXXXX").string();
+  if (mkdtemp(scratch.data()) == nullptr) {
+    std::fprintf(stderr, "%s: cannot make a scratch folder in %s\n", argv[0], fs::temp_directory_path().c_str());
+    return 1;
+  }
+  setenv("TMPDIR", scratch.c_str(), 1);
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   for (const fs::path& path : inputs) {
     std::ifstream in(path, std::ios::binary);
@@ -67,6 +76,8 @@ int main(int argc, char** argv) {
   // teardown of statics and libraries would run under those threads, so the process ends here,
   // after the leak check a sanitizer build makes at exit.
   if (__lsan_do_leak_check) __lsan_do_leak_check();
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -20,6 +20,7 @@
 #include "brisk/hiscore/hiscore.h"
 #include "platform/os/file.h"
 #include "platform/steam/steam_api.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ void putFile(const std::string& path, const std::string& bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   World& w = world();
-  char pattern[] = "/tmp/game_cloudrestore_fuzz.XXXXXX";
-  w.folder = mkdtemp(pattern);
+  w.folder = fuzzScratchFolder("game_cloudrestore_fuzz");
   setenv("XDG_DATA_HOME", w.folder.c_str(), 1);
   brisk::fw::setLogOutput(+[](int, const char*) {});
   platform::steam::StandInSettings settings;

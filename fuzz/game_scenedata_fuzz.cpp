@@ -11,6 +11,7 @@
 
 #include "brisk/fw/frame/logoutput.h"
 #include "save/scenejumpdata.h"
+#include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The readers' warnings for unreadable files are expected here.
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const brisk::game::SceneCentreTable centres = brisk::game::parseSceneCentreTable(text);
   if (!nlohmann::json::accept(text) && (!jumps.empty() || !centres.empty())) __builtin_trap();
 
-  static const std::string path = "/tmp/game_scenedata_fuzz." + std::to_string(getpid()) + ".json";
+  static const std::string path = fuzzScratchFolder("game_scenedata_fuzz") + "/scene.json";
   if (FILE* file = std::fopen(path.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);

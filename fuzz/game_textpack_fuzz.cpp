@@ -9,15 +9,12 @@
 #include <string>
 
 #include "app/textmanager.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
 const std::string& packPath() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/game_textpack_fuzz.XXXXXX";
-    const char* made = mkdtemp(folder);
-    return std::string(made ? made : "/tmp") + "/texts.zupack";
-  }();
+  static const std::string path = fuzzScratchFolder("game_textpack_fuzz") + "/texts.zupack";
   return path;
 }
 

@@ -9,15 +9,12 @@
 
 #include "app/uistringtable.h"
 #include "brisk/fw/db/databasepackbase.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
 const std::string& tablePath() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/game_uistring_fuzz.XXXXXX";
-    const char* made = mkdtemp(folder);
-    return std::string(made ? made : "/tmp") + "/uistring.zpk";
-  }();
+  static const std::string path = fuzzScratchFolder("game_uistring_fuzz") + "/uistring.zpk";
   return path;
 }
 
