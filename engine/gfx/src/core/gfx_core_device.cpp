@@ -607,11 +607,27 @@ size_t zuDevice::renderPassCount() {
 
 // ---- Debug markers ---------------------------------------------------------------------------
 
-zuDebugMarkerScope::zuDebugMarkerScope(zuContext* context, const char* name) : context_(context) {
-  if (context_) context_->beginDebugMarker(name);
+namespace {
+std::atomic<zuDebugMarkerListener*> markerListener{nullptr};
+}
+
+void zuDebugMarkerScope::setListener(zuDebugMarkerListener* listener) {
+  markerListener.store(listener, std::memory_order_release);
+}
+
+zuDebugMarkerScope::zuDebugMarkerScope(zuContext* context, const char* name) : context_(context), name_(name) {
+  if (!context_) return;
+  context_->beginDebugMarker(name);
+  if (zuDebugMarkerListener* listener = markerListener.load(std::memory_order_acquire)) {
+    listener->markerOpened(context_, name);
+  }
 }
 
 zuDebugMarkerScope::~zuDebugMarkerScope() {
-  if (context_) context_->endDebugMarker();
+  if (!context_) return;
+  context_->endDebugMarker();
+  if (zuDebugMarkerListener* listener = markerListener.load(std::memory_order_acquire)) {
+    listener->markerClosed(context_, name_);
+  }
   context_ = nullptr;
 }

@@ -185,7 +185,18 @@ private:
   std::recursive_mutex mutex_;
 };
 
-// Opens a named debug marker on a context for its lifetime.
+// Told of every marker a zuDebugMarkerScope opens and closes, on the thread that records it (the
+// G-buffer jobs record on their own contexts side by side): tests read a frame's markers through it.
+class zuDebugMarkerListener {
+public:
+  virtual void markerOpened(zuContext* context, const char* name) = 0;
+  virtual void markerClosed(zuContext* context, const char* name) = 0;
+
+protected:
+  ~zuDebugMarkerListener() = default;
+};
+
+// Opens a named debug marker on a context for its lifetime. A scope without a context opens nothing.
 class zuDebugMarkerScope {
 public:
   zuDebugMarkerScope(zuContext* context, const char* name);
@@ -193,6 +204,10 @@ public:
   zuDebugMarkerScope(const zuDebugMarkerScope&) = delete;
   zuDebugMarkerScope& operator=(const zuDebugMarkerScope&) = delete;
 
+  // The one listener (nullptr: none, the default). Set and cleared while no scope is open.
+  static void setListener(zuDebugMarkerListener* listener);
+
 private:
   zuContext* context_;
+  const char* name_;
 };
