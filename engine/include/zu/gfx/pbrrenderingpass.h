@@ -62,12 +62,27 @@ struct zuPBRRenderingPassInitInfo {
   int32_t height = 0;
 };
 
-// One entry of the texture-copy cache: a render target around an outside texture, with its last use.
+// The texture-copy cache's key: the zvk texture's address and its creation serial, so a texture
+// made where a destroyed one lived (or the same texture re-created by a resize) is another key.
+struct zuPBRTextureCopyKey {
+  uint64_t handle = 0;
+  uint64_t serial = 0;
+  bool operator==(const zuPBRTextureCopyKey&) const = default;
+};
+// The CRC-32 (seed 0) of the two values laid end to end.
+struct zuPBRTextureCopyKeyHash {
+  size_t operator()(const zuPBRTextureCopyKey& key) const;
+};
+
+// One entry of the texture-copy cache: a render target around an outside texture, with its last use
+// (the low 32 bits of the engine tick count; ages are unsigned differences, so they hold across the
+// wrap).
 struct zuPBRTextureCopyEntry {
-  int32_t lastUse = 0;
-  zuGrab<zuTexture> texture;
+  uint32_t lastUse = 0;
+  zuGrab<zuTexture> texture;   // refers to the outside texture, does not own it
   zuDeviceObjectOwner<zuRenderTargetGroup> group;
   zuDeviceObjectOwner<zuRenderPass> renderPass;
+  zuDeviceObjectOwner<zuFramebuffer> framebuffer;
 };
 
 // The eleven counters of `getStatistics`.
@@ -251,9 +266,11 @@ public:
   void setRendererWord(uint32_t word) { rendererWord_ = word; }
   const uint8_t* postEffectParams() const { return postEffectParams_; }
   const float* ssaoSettings() const { return ssaoSettings_; }
-  const std::unordered_map<uint32_t, std::unique_ptr<zuPBRTextureCopyEntry>>& textureCache() const {
-    return textureCache_;
-  }
+  using TextureCopyCache =
+      std::unordered_map<zuPBRTextureCopyKey, std::unique_ptr<zuPBRTextureCopyEntry>, zuPBRTextureCopyKeyHash>;
+  const TextureCopyCache& textureCache() const { return textureCache_; }
+  // An entry unused for more than this many ticks (ten seconds) goes at the next copy into a texture.
+  static constexpr uint32_t kTextureCopyLifetime = 600000;
 
 protected:
   // ---- Set-up steps ------------------------------------------------------------------------------------
@@ -312,6 +329,14 @@ protected:
                                zuDrawContext& drawContext, zuRenderQueue* queue, zuRenderBuffer* target);
   // The effects kit's draw of `phase` (0 or 1) into `target` over the scene colour and depth given.
   void drawEffects_(int32_t phase, zuRenderBuffer* target, zuTexture* sceneColor, zuTexture* depth);
+
+  // Output copies: the cache entry of a live texture, made on first use (null when the texture can
+  // be no colour target); the entries of textures destroyed since and of those unused for longer than
+  // the lifetime dropped; task 7 drawn from the output into an open render pass.
+  zuPBRTextureCopyEntry* textureCopyEntry_(zuDevice* device, zvkTextureData* texture, uint64_t serial);
+  void evictTextureCopies_(uint32_t now);
+  void drawOutputCopy_(zuDevice* device, zuContext* context, zuFramebuffer* target, int32_t mode, int32_t x, int32_t y,
+                       int32_t width, int32_t height);
 
   zuDevice* device_ = nullptr;
 
@@ -426,7 +451,7 @@ protected:
   std::atomic<int32_t> renderPathIdCounter_{0};
   int32_t currentView_ = 0;
 
-  std::unordered_map<uint32_t, std::unique_ptr<zuPBRTextureCopyEntry>> textureCache_;
+  TextureCopyCache textureCache_;
 
   zuGpuProfiler* gpuProfiler_ = nullptr;
   bool ownsProfilerShare_ = false;   // counted among the passes that share the profiler
