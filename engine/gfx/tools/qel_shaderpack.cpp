@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_array_source.h"
 #include "shader_reflection.h"
 #include "zu/gfx/shader.h"
 #include "zu/pack/packstream.h"
@@ -68,12 +69,7 @@ int table(const char* output, int count, char** pairs) {
       return 1;
     }
     const std::string var = "kCode" + std::to_string(i / 2);
-    source += "alignas(16) const unsigned char " + var + "[] = {";
-    for (size_t b = 0; b < bytes.size(); ++b) {
-      if (b % 24 == 0) source += "\n ";
-      source += " " + std::to_string(bytes[b]) + ",";
-    }
-    source += "\n};\n\n";
+    source += tools::byteArraySource(var, bytes);
     adds += "    zuShaderLibraryAdd(\"" + std::string(pairs[i]) + "\", " + var + ", sizeof(" + var + "));\n";
   }
   source += "struct BuiltInShaders {\n  BuiltInShaders() {\n" + adds + "  }\n} builtInShaders;\n\n}  // namespace\n";

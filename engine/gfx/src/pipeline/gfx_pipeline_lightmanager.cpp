@@ -3,6 +3,12 @@
 
 #include "zu/gfx/lightmanager.h"
 
+#include <utility>
+
+#include "zu/foundation/reference.h"
+#include "zu/gfx/builtincubemaps.h"
+#include "zu/gfx/texture.h"
+
 zuLightManager::~zuLightManager() = default;
 
 zuBuffer* zuLightManager::getConstantBuffer(uint32_t) { return nullptr; }
@@ -11,6 +17,11 @@ zuLocalLightList zuLightManager::queryLocalLights(uint32_t, uint32_t, const floa
 
 bool zuLightManager::initialize(zuDevice* device, zuRenderStateSet*, zuToolkitResourceHolder*) {
   device_ = device;
+  zuRelease(std::exchange(defaultRadianceCubemap_, zuCreateBuiltinCubemap(device, zuBuiltinCubemap::RADIANCE,
+                                                                          "zuLightManager.defaultRadianceCubemap_")));
+  zuRelease(std::exchange(defaultIrradianceCubemap_,
+                          zuCreateBuiltinCubemap(device, zuBuiltinCubemap::IRRADIANCE,
+                                                 "zuLightManager.defaultIrradianceCubemap_")));
   return true;
 }
 
@@ -19,6 +30,8 @@ void zuLightManager::terminate() {
   clearIESLights();
   clearProjectiveSpotLights();
   clearDecalLights();
+  zuRelease(std::exchange(defaultRadianceCubemap_, nullptr));
+  zuRelease(std::exchange(defaultIrradianceCubemap_, nullptr));
   device_ = nullptr;
 }
 

@@ -131,4 +131,9 @@ public:
 
 protected:
   zuDevice* device_ = nullptr;
+
+  // The built-in image-based light (zu/gfx/builtincubemaps.h), one reference each: made by
+  // initialize, replacing and releasing earlier ones, and released by terminate.
+  zuTexture* defaultRadianceCubemap_ = nullptr;
+  zuTexture* defaultIrradianceCubemap_ = nullptr;
 };
