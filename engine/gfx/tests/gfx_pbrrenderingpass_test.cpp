@@ -568,9 +568,11 @@ TEST_F(PBRPassTest, TheLightManagerLivesWithThePassAndTakesItsLights) {
   ASSERT_TRUE(pass_->initialize(info));
   EXPECT_TRUE(lights->initialized());
   EXPECT_EQ(pass_->sharedResources().lightManager, lights);
-  // No cube map exists yet: the table's two stay empty.
-  EXPECT_EQ(pass_->sharedResources().radianceCubeMap, nullptr);
-  EXPECT_EQ(pass_->sharedResources().irradianceCubeMap, nullptr);
+  // No cube map is set: the table's two are the manager's built-in ones.
+  ASSERT_NE(pass_->sharedResources().radianceCubeMap, nullptr);
+  EXPECT_EQ(pass_->sharedResources().radianceCubeMap, lights->getRadianceCubemap());
+  EXPECT_EQ(pass_->sharedResources().irradianceCubeMap, lights->getIrradianceCubemap());
+  EXPECT_STREQ(pass_->sharedResources().radianceCubeMap->getName(), "zuLightManager.defaultRadianceCubemap_");
 
   pass_->clearLights();
   const float position[4] = {3, 0, 0, 1}, colour[4] = {1, 1, 1, 1};
