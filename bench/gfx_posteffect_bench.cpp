@@ -18,6 +18,7 @@
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/fxaa.h"
 #include "zu/gfx/gamma.h"
+#include "zu/gfx/lightmanager.h"
 #include "zu/gfx/posteffectblock.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/renderqueue.h"
@@ -244,11 +245,13 @@ void EnvMapFill(benchmark::State& state) {
   holder.create(&d, kWidth, kHeight, 1.0f, 0.5f, 256, 256, 16);
   gfx::testing::SyntheticGBuffer scene(kWidth, kHeight);
   scene.uploadAndWait(&d, &holder);
-  auto lights = std::make_unique<gfx::testing::TestLightManager>(&d);
+  auto sky = std::make_unique<gfx::testing::SkyCubes>(&d);
+  auto lights = std::make_unique<zuLightManager>();
+  lights->setIBLTextures(sky->radiance(), sky->irradiance());
   for (int64_t i = 0; i < state.range(0); ++i) {
     const float x = -2.0f + 4.0f * float(i) / float(std::max<int64_t>(state.range(0) - 1, 1));
-    lights->addLocalEnvMap({lights->sky().radiance(), lights->sky().irradiance(), {x, 0.5f, 0.0f, 1.0f}, 1.0f,
-                            0.4f, 0xFFFFFFFFu});
+    const float centre[4] = {x, 0.5f, 0.0f, 1.0f};
+    lights->addLocalEnvMap(sky->radiance(), sky->irradiance(), centre, 1.0f, 0.4f, 0xFFFFFFFFu);
   }
   zuCullingView view;   // disabled: every map is visible
   {
@@ -268,6 +271,7 @@ void EnvMapFill(benchmark::State& state) {
     task.terminate();
   }
   lights.reset();
+  sky.reset();
   scene.release();
   holder.release();
   states.release();
@@ -289,17 +293,16 @@ void PBRDeferredResolver(benchmark::State& state) {
   holder.create(&d, kWidth, kHeight, 1.0f, 0.5f, 256, 256, 16);
   gfx::testing::SyntheticGBuffer scene(kWidth, kHeight);
   scene.uploadAndWait(&d, &holder);
-  auto lights = std::make_unique<gfx::testing::TestLightManager>(&d);
-  const float all = gfx::testing::TestLightManager::layerBits(~0u);
+  auto lights = std::make_unique<zuLightManager>();
+  lights->initialize(&d, &states, &holder);
   for (int64_t i = 0; i < points; ++i) {
     const float a = float(i) * 0.7f;
-    const float record[16] = {2.0f * std::cos(a), 1.5f, 1.0f + std::sin(a), 1.17549435e-38f, 1.0f, 0.8f, 0.6f, 2.0f,
-                              -50.0f, 0.1f, 0.0f, 0.0f, 4.0f, 4.0f, 4.0f, all};
-    lights->addPoint(record);
+    const float position[4] = {2.0f * std::cos(a), 1.5f, 1.0f + std::sin(a), 1.0f}, colour[4] = {1.0f, 0.8f, 0.6f, 2.0f};
+    lights->addPointLight(position, colour, 0.0f, false, 50.0f, ~0u);
   }
   zuContext* context = d.getBackBufferContext();
   context->beginCommand(nullptr, 0);
-  lights->upload(context);
+  lights->uploadLights(context);
   context->endCommand();
   context->submit();
   zvkQueueWaitIdle(d.getZvkInstance());
@@ -328,6 +331,7 @@ void PBRDeferredResolver(benchmark::State& state) {
     task.terminate();
     copy.terminate();
   }
+  lights->terminate();
   lights.reset();
   scene.release();
   holder.release();

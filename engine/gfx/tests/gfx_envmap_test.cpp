@@ -1,6 +1,6 @@
 // The environment-map writing task over the synthetic G-buffer on the software GPU: the default fill
 // and the local boxes against the formulas evaluated here at every pixel whose cube reads stay on one
-// face, which maps are drawn (layers, the view, the 2.1 x r sphere, at most 200), and the picture of
+// face, which maps are drawn (layers, the view, the 2.1 x r sphere, at most 100), and the picture of
 // the fill with two local boxes.
 
 #include <gtest/gtest.h>
@@ -62,7 +62,9 @@ protected:
     GfxDeviceTest::SetUp();
     ASSERT_TRUE(states_.create(device_));
     ASSERT_TRUE(holder_.create(device_, scene_.width(), scene_.height(), 1.0f, 0.5f, 64, 64, 16));
-    lights_ = std::make_unique<TestLightManager>(device_);
+    sky_ = std::make_unique<SkyCubes>(device_);
+    lights_ = std::make_unique<zuLightManager>();
+    lights_->setIBLTextures(sky_->radiance(), sky_->irradiance());
     const float tint[3] = {1.5f, 0.6f, 0.9f}, tint2[3] = {0.4f, 1.2f, 1.6f};
     local_ = std::make_unique<SkyCubes>(device_, tint);
     local2_ = std::make_unique<SkyCubes>(device_, tint2);
@@ -70,6 +72,7 @@ protected:
   void TearDown() override {
     task_.reset();
     lights_.reset();
+    sky_.reset();
     local_.reset();
     local2_.reset();
     scene_.release();
@@ -80,9 +83,11 @@ protected:
   }
 
   void addMaps(const std::vector<MapSpec>& maps) {
-    for (const MapSpec& m : maps)
-      lights_->addLocalEnvMap({m.cubes->radiance(), m.cubes->irradiance(), {m.centre[0], m.centre[1], m.centre[2], 1},
-                               m.radius, m.fade, m.layerMask});
+    for (const MapSpec& m : maps) {
+      const float centre[4] = {m.centre[0], m.centre[1], m.centre[2], 1};
+      ASSERT_TRUE(lights_->addLocalEnvMap(m.cubes->radiance(), m.cubes->irradiance(), centre, m.radius, m.fade,
+                                          m.layerMask));
+    }
   }
   zuEnvMap& task() {
     if (!task_) {
@@ -142,8 +147,8 @@ protected:
     Expected want{};
     bool inR = true, inI = true;
     float r[4], i[4];
-    lights_->sky().radianceAt(s.R, level, r, &inR);
-    lights_->sky().irradianceAt(s.N, i, &inI);
+    sky_->radianceAt(s.R, level, r, &inR);
+    sky_->irradianceAt(s.N, i, &inI);
     want.comparable[0] = inR, want.comparable[1] = inI;
     for (int c = 0; c < 3; ++c) want.radiance[c] = r[c] * e * 0.001f, want.irradiance[c] = i[c] * e * 0.001f;
     want.radiance[3] = want.irradiance[3] = 0.001f;
@@ -199,7 +204,8 @@ protected:
   SyntheticGBuffer scene_;
   zuRenderStateSet states_;
   zuToolkitResourceHolder holder_;
-  std::unique_ptr<TestLightManager> lights_;
+  std::unique_ptr<SkyCubes> sky_;   // the current cube maps
+  std::unique_ptr<zuLightManager> lights_;
   std::unique_ptr<SkyCubes> local_, local2_;
   RecordingCullingView view_;
   std::unique_ptr<zuEnvMap> task_;
@@ -315,7 +321,7 @@ TEST_F(EnvMapTest, OnlyMapsSharingALayerWithTheViewAndInsideItAreDrawn) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    lights_->clearAll();
+    lights_->clearLocalEnvMaps();
     if (row.mapMask)
       addMaps({{{0.0f, 0.5f, 0.0f}, 0.8f, 0.3f, row.mapMask, local_.get()},
                {{1.5f, 0.2f, -0.5f}, 0.4f, 0.2f, row.mapMask, local_.get()}});
@@ -339,24 +345,42 @@ TEST_F(EnvMapTest, OnlyMapsSharingALayerWithTheViewAndInsideItAreDrawn) {
   }
 }
 
-// A list longer than 200: the maps past 200 are not drawn (entry 0 is not drawn again in their
+// A manager listing more maps than the task draws, as the light manager's own list (100 at most)
+// never does: the task's guard against it.
+class OverlongLightManager final : public zuLightManager {
+public:
+  uint32_t getLocalEnvMapCount() const override { return uint32_t(maps.size()); }
+  const LocalEnvMap* getLocalEnvMaps() const override { return maps.data(); }
+  std::vector<LocalEnvMap> maps;
+};
+
+// A list longer than 100: the maps past 100 are not drawn (entry 0 is not drawn again in their
 // place), and one line says so while the list stays that long.
-TEST_F(EnvMapTest, AtMostTwoHundredLocalMapsAreDrawnWithOneLineWhenMoreAreListed) {
+TEST_F(EnvMapTest, AtMostAHundredLocalMapsAreDrawnWithOneLineWhenMoreAreListed) {
+  static_assert(zuEnvMap::kMaxLocalEnvMaps == zuLightManager::kMaxLocalEnvMaps);
   const SyntheticGBuffer::Sphere& middle = SyntheticGBuffer::kSpheres[1];
   const MapSpec first{{middle.centre[0], middle.centre[1], middle.centre[2]}, 1.1f, 0.5f, 0x1u, local_.get()};
-  std::vector<MapSpec> maps(201, MapSpec{{50.0f, 0.0f, 0.0f}, 0.5f, 0.2f, 0x1u, local_.get()});
+  std::vector<MapSpec> maps(101, MapSpec{{50.0f, 0.0f, 0.0f}, 0.5f, 0.2f, 0x1u, local_.get()});
   maps[0] = first;
-  addMaps(maps);
+  addMaps(std::vector<MapSpec>(maps.begin(), maps.begin() + 100));
+  const float centre[4] = {50.0f, 0.0f, 0.0f, 1.0f};
+  EXPECT_FALSE(lights_->addLocalEnvMap(local_->radiance(), local_->irradiance(), centre, 0.5f, 0.2f, 0x1u));
+  OverlongLightManager overlong;
+  overlong.setIBLTextures(sky_->radiance(), sky_->irradiance());
+  overlong.maps.assign(lights_->getLocalEnvMaps(), lights_->getLocalEnvMaps() + 100);
+  overlong.maps.push_back(overlong.maps.back());
+  task().setLightManager(&overlong);
   // The view sees the first map only.
   view_.culls = [](const RecordingCullingView::Question& q) { return q.centre[0] > 10.0f; };
   CapturedLog log;
   std::vector<float> radiance, irradiance;
   EXPECT_EQ(render(&radiance, &irradiance), (std::vector<uint32_t>{3, 36}));
-  EXPECT_EQ(view_.questions.size(), 200u);
+  EXPECT_EQ(view_.questions.size(), 100u);
   EXPECT_TRUE(enough(compare({first}, radiance, irradiance)));
   render();
-  const std::string line = "zuEnvMap: 201 local environment maps listed; only the first 200 are drawn";
+  const std::string line = "zuEnvMap: 101 local environment maps listed; only the first 100 are drawn";
   EXPECT_EQ(log.count(zuLOG_ERROR, line), 1);
+  task().setLightManager(lights_.get());
 }
 
 TEST_F(EnvMapTest, InitialisingTwiceOrAfterTerminateWithoutALightManagerFailsItsAssertion) {

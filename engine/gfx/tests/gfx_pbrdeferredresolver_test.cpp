@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -45,42 +46,67 @@ float asFloat(uint32_t bits) {
   return f;
 }
 
-// The scene's test light manager with the records in the resolver's terms; `pointCount`, when set,
-// is written into the point buffer's header in place of the number of records it holds.
+// The scene's lights on the light manager, added through its operations and uploaded into its own
+// buffers; `pointCount`, when set, is written into the point buffer's header in place of the count
+// the manager uploads. Colours are given with the light's intensity (all scales 1).
 class Lights {
 public:
-  explicit Lights(zuDevice* device) : manager_(std::make_unique<TestLightManager>(device)) {}
-  TestLightManager* manager() const { return manager_.get(); }
+  explicit Lights(zuDevice* device) { manager_.initialize(device, nullptr, nullptr); }
+  ~Lights() { manager_.terminate(); }
+  zuLightManager* manager() { return &manager_; }
   void clear() {
-    manager_->clearAll();
+    manager_.clearLights();
+    manager_.clearIESLights();
+    manager_.clearProjectiveSpotLights();
     pointCount = -1;
   }
-  void addPoint(const Vec3& position, const Vec3& colour, float intensity, float range, float minDistance,
-                const Vec3& axis, float inverseRange = 1.17549435e-38f, uint32_t mask = ~0u) {
-    const float record[16] = {position[0], position[1], position[2], inverseRange, colour[0], colour[1], colour[2],
-                              intensity,   range,       minDistance, 0, 0, axis[0], axis[1], axis[2], asFloat(mask)};
-    manager_->addPoint(record);
+  static std::array<float, 4> rgbi(const Vec3& colour, float intensity) {
+    return {colour[0], colour[1], colour[2], intensity};
   }
-  // The bytes of list 0-2 as the GPU holds them.
+  // A point light whose negative range casts no shadow (no contact shadows).
+  void addPoint(const Vec3& position, const Vec3& colour, float intensity, float range, uint32_t mask = ~0u) {
+    const float p[4] = {position[0], position[1], position[2], 1.0f};
+    manager_.addPointLight(p, rgbi(colour, intensity).data(), 0.0f, range > 0.0f, std::fabs(range), mask);
+  }
+  // An IES or projective spot light given as the 96 bytes its pass pushes, through the add that makes
+  // them (shadow, reach and mask from its parameters); the entry made must hold those bytes.
+  void addIES(const float* data, zuTexture* profile) {
+    manager_.addIESLight(data, data + 16, profile, 0.0f, data[20] != 0.0f, data[21], bits(data[22]));
+    EXPECT_EQ(std::memcmp(manager_.getIESLights()[manager_.getIESLightCount() - 1].data, data, 96), 0);
+  }
+  void addProjectiveSpot(const float* data, zuTexture* image) {
+    manager_.addProjectiveSpotLight(data, data[20], data + 16, image, 0.0f, data[23] > 0.0f, std::fabs(data[23]),
+                                    bits(data[22]));
+    EXPECT_EQ(std::memcmp(manager_.getProjectiveSpotLights()[manager_.getProjectiveSpotLightCount() - 1].data, data,
+                          96),
+              0);
+  }
+  static uint32_t bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+  }
+  // The bytes of list 0-2 as the last upload sent them.
   std::vector<float> records(uint32_t list) const {
-    const std::vector<uint8_t>& bytes = manager_->bufferBytes(list);
-    std::vector<float> out(bytes.size() / 4);
-    std::memcpy(out.data(), bytes.data(), bytes.size());
+    const void* bytes[3] = {&manager_.pointLights(), &manager_.areaLights(), &manager_.spotLights()};
+    const size_t sizes[3] = {sizeof(zuLightManager::PointBuffer), sizeof(zuLightManager::AreaBuffer),
+                             sizeof(zuLightManager::SpotBuffer)};
+    std::vector<float> out(sizes[list] / 4);
+    std::memcpy(out.data(), bytes[list], sizes[list]);
     if (list == 0 && pointCount >= 0) std::memcpy(out.data(), &pointCount, 4);
     return out;
   }
-  void upload(zuContext* context) const {
-    manager_->upload(context);
+  void upload(zuContext* context) {
+    manager_.uploadLights(context);
     if (pointCount < 0) return;
     const std::vector<float> point = records(0);   // a constant buffer is written whole
-    context->updateBuffer(manager_->getPointLightBuffer(), 0, uint32_t(point.size() * 4), point.data());
+    context->updateBuffer(manager_.getPointLightBuffer(), 0, uint32_t(point.size() * 4), point.data());
   }
-  void release() { manager_.reset(); }
 
   int32_t pointCount = -1;
 
 private:
-  std::unique_ptr<TestLightManager> manager_;
+  zuLightManager manager_;
 };
 
 class ResolverTest : public GfxDeviceTest {
@@ -482,6 +508,7 @@ TEST_F(ResolverTest, BasicLightsAsComputedForEachLightKind) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     lights_->clear();
+    std::vector<float> spots;
     in_.frame = frame_;
     in_.frame.qualitySwitch = {1.0f, row.specularOn, 0.8f, row.ambient ? 7.0f : 0.0f};
     in_.colourBlend = 0.3f;
@@ -492,25 +519,37 @@ TEST_F(ResolverTest, BasicLightsAsComputedForEachLightKind) {
       in_.frame.lightColor = {1.0f, 0.9f, 0.8f, 12.0f};
     }
     if (row.points) {
-      const Vec3 none{4.0f, 4.0f, 4.0f};
-      lights_->addPoint({-1.0f, 0.5f, 2.0f}, {1.0f, 0.5f, 0.25f}, 30.0f, -20.0f, 0.5f, none);
-      lights_->addPoint({1.5f, -0.5f, 1.5f}, {0.2f, 0.6f, 1.0f}, 20.0f, -20.0f, 0.1f, none, 1.0f / 6.0f);
-      lights_->addPoint({0.0f, 1.0f, 2.5f}, {1.0f, 1.0f, 1.0f}, 40.0f, -20.0f, 0.2f, {1.0f, 0.0f, 0.0f});   // hemisphere
+      zuLightManager* m = lights_->manager();
+      lights_->addPoint({-1.0f, 0.5f, 2.0f}, {1.0f, 0.5f, 0.25f}, 30.0f, -20.0f);
+      const float game[4] = {1.5f, -0.5f, 1.5f, 1.0f}, hemi[4] = {0.0f, 1.0f, 2.5f, 1.0f}, down[4] = {1, 0, 0, 0};
+      m->addGamePointLight(game, 6.0f, 0.1f, Lights::rgbi({0.2f, 0.6f, 1.0f}, 20.0f).data(), 0.0f, false, ~0u);
+      m->addHemiSphereLight(hemi, down, Lights::rgbi({1.0f, 1.0f, 1.0f}, 40.0f).data(), 0.0f, false, 20.0f, 0.2f,
+                            ~0u);
       // Another layer's light, and one out of its range.
-      lights_->addPoint({0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 1.0f}, 50.0f, -20.0f, 0.2f, none, 1.0e-38f, 0x4);
-      lights_->addPoint({0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 1.0f}, 50.0f, -0.5f, 0.2f, none);
+      lights_->addPoint({0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 1.0f}, 50.0f, -20.0f, 0x4);
+      lights_->addPoint({0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 1.0f}, 50.0f, -0.5f);
     }
     if (row.area) {
-      const float q[20] = {0.5f, 0.5f, 2.5f, asFloat(~0u), 0.0f, 0.0f, 1.0f, 10.0f, 1.0f, 0.8f, 0.6f, 40.0f,
-                           0.6f, 0.0f, 0.0f, 0.6f, 0.0f, 0.3f, 0.0f, 0.3f};
-      lights_->manager()->addArea(q);
+      // Facing +z, 0.6 wide along x and 0.3 high along y.
+      const float transform[16] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0.5f, 0.5f, 2.5f, 1};
+      const float size[2] = {0.6f, 0.3f};
+      lights_->manager()->addAreaLight(transform, size, Lights::rgbi({1.0f, 0.8f, 0.6f}, 40.0f).data(), 0.0f, false,
+                                       10.0f, ~0u);
     }
     if (row.spots) {
+      // A rim light of intensity 2 (diffuse and specular) and an ordinary spot light (diffuse only).
       const float l = std::sqrt(0.1f * 0.1f + 1.0f);
-      const float s[24] = {0.0f, 0.0f, 3.0f, asFloat(~0u), 0.1f / l, 0.0f, -1.0f / l, 0.9f, 1.0f, 0.7f, 0.3f, -20.0f,
-                           -0.5f, 0.5f, 2.0f, asFloat(0x2), 0.0f, 0.0f, -1.0f, 0.8f, 0.3f, 0.9f, 0.4f, 15.0f};
-      lights_->manager()->addSpot(s);
-      lights_->manager()->addSpot(s + 12);
+      const float rimAt[4] = {0.0f, 0.0f, 3.0f, 1.0f}, rimDir[4] = {0.1f / l, 0.0f, -1.0f / l, 0.0f};
+      const float at[4] = {-0.5f, 0.5f, 2.0f, 1.0f}, dir[4] = {0.0f, 0.0f, -1.0f, 0.0f};
+      const float rimCone = 2.0f * std::acos(0.9f), cone = 2.0f * std::acos(0.8f);
+      lights_->manager()->addSpotLight(rimAt, rimDir, rimCone, Lights::rgbi({1.0f, 0.7f, 0.3f}, 2.0f).data(), 0.0f,
+                                       false, -1.0f, true, ~0u);
+      lights_->manager()->addSpotLight(at, dir, cone, Lights::rgbi({0.3f, 0.9f, 0.4f}, 15.0f).data(), 0.0f, false,
+                                       -1.0f, false, 0x2);
+      // What the lighting is computed from: the records as the lighting program reads them.
+      spots = {0.0f, 0.0f, 3.0f, asFloat(~0u), rimDir[0], 0.0f, rimDir[2], std::cos(rimCone * 0.5f), 1.0f, 0.7f, 0.3f,
+               -2.0f, -0.5f, 0.5f, 2.0f, asFloat(0x2), 0.0f, 0.0f, -1.0f, std::cos(cone * 0.5f), 0.3f, 0.9f, 0.4f,
+               15.0f};
     }
     auto r = resolver();
     in_.records[1].param0[1] = 1;   // light bit 0x2
@@ -519,6 +558,12 @@ TEST_F(ResolverTest, BasicLightsAsComputedForEachLightKind) {
       r->setDrawParameter(drawParameter_.get());
       r->render(device_, context, holder_.renderTarget(3)->framebuffer());
     });
+    if (!spots.empty()) {
+      uint32_t count;
+      std::memcpy(&count, in_.spotBuffer.data(), 4);
+      ASSERT_EQ(count, 2u);
+      std::copy(spots.begin(), spots.end(), in_.spotBuffer.begin() + 4);
+    }
     const std::vector<Vec4> diffuse = readHalf(holder_.renderTarget(3)->attachment(0));
     const std::vector<Vec4> specular = readHalf(holder_.renderTarget(3)->attachment(1));
     uint32_t lit = 0;
@@ -549,11 +594,9 @@ TEST_F(ResolverTest, IESAndProjectiveSpotLightsAddTheirShareAsComputed) {
   zuLightManager::ExLight spotLight{{1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, -0.3f, 0.1f, 4.0f, 1,
                                      0.9f, 1.0f, 0.7f, 4.0f, 60.0f, 1.0f, all, -8.0f},
                                     image.get()};
-  zuLightManager::ExLight untextured = iesLight;
-  untextured.texture = nullptr;
-  lights_->manager()->addIES(iesLight.data, iesLight.texture);
-  lights_->manager()->addIES(untextured.data, nullptr);
-  lights_->manager()->addProjectiveSpot(spotLight.data, spotLight.texture);
+  lights_->addIES(iesLight.data, iesLight.texture);
+  lights_->addIES(iesLight.data, nullptr);
+  lights_->addProjectiveSpot(spotLight.data, spotLight.texture);
   auto r = resolver();
   r->setMode(zuPBRDeferredResolver::MODE_EX_LIGHTS);
   run([&](zuContext* context) {
@@ -714,7 +757,7 @@ TEST_F(ResolverTest, AContactShadowKeepsWhatTheStepOfItsHitLeaves) {
       gbuffer_.at(uint32_t(sx), uint32_t(sy)).depth = frame_.storedDepth(Q) - gap;
     }
     lights_->clear();
-    lights_->addPoint(light, {1.0f, 0.9f, 0.8f}, 200.0f, row.range, 0.1f, {4.0f, 4.0f, 4.0f});
+    lights_->addPoint(light, {1.0f, 0.9f, 0.8f}, 200.0f, row.range);
     const std::vector<Vec4> diffuse = pointLightsAlone();
     if (row.range > 0.0f) {
       int hit = -1;
@@ -738,8 +781,7 @@ TEST_F(ResolverTest, OnlyTheFirst200PointLightsAreUsed) {
     SCOPED_TRACE(count);
     lights_->clear();
     for (int i = 0; i < 200; ++i)
-      lights_->addPoint({0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 1.0f}, 30.0f, i == 199 ? -20.0f : -1.0e-3f, 0.2f,
-                       {4.0f, 4.0f, 4.0f});
+      lights_->addPoint({0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 1.0f}, 30.0f, i == 199 ? -20.0f : -1.0e-3f);
     lights_->pointCount = count;
     const std::vector<Vec4> diffuse = pointLightsAlone();
     float brightest = 0.0f;
@@ -788,7 +830,7 @@ TEST_F(ResolverTest, WhatEachModeRecords) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     lights_->clear();
-    if (row.withLight) lights_->manager()->addProjectiveSpot(spot.data, spot.texture);
+    if (row.withLight) lights_->addProjectiveSpot(spot.data, spot.texture);
     auto r = resolver();
     r->setMode(row.mode);
     r->setDebugView(row.view);
@@ -822,8 +864,8 @@ TEST_F(ResolverTest, View13LightsAWhiteSurface) {
                                       0.9f, 1.0f, 0.7f, 4.0f, 60.0f, 1.0f, asFloat(~0u), -8.0f},
                                      image.get()};
   lights_->clear();
-  lights_->manager()->addProjectiveSpot(spot.data, spot.texture);
-  lights_->addPoint({-1.0f, 0.5f, 2.0f}, {1.0f, 0.5f, 0.25f}, 30.0f, -20.0f, 0.5f, {4.0f, 4.0f, 4.0f});
+  lights_->addProjectiveSpot(spot.data, spot.texture);
+  lights_->addPoint({-1.0f, 0.5f, 2.0f}, {1.0f, 0.5f, 0.25f}, 30.0f, -20.0f);
   in_.frame = frame_;
   in_.frame.qualitySwitch = {1.0f, 1.0f, 1.0f, 3.0f};
   const GBufferImage original = gbuffer_;
@@ -862,13 +904,17 @@ TEST_F(ResolverTest, View13LightsAWhiteSurface) {
 TEST_F(ResolverTest, TheResolvedImageOfEachModeAsReviewed) {
   plain_ = true;
   lights_->clear();
-  lights_->addPoint({-0.9f, 1.4f, 1.3f}, {1.0f, 0.6f, 0.3f}, 3.0f, -10.0f, 0.3f, {4.0f, 4.0f, 4.0f});
-  lights_->addPoint({0.9f, 1.9f, 0.2f}, {0.4f, 0.7f, 1.0f}, 3.0f, 10.0f, 0.3f, {4.0f, 4.0f, 4.0f});
-  const float area[20] = {0.0f, 2.4f, 1.2f, asFloat(~0u), 0.0f, -1.0f, 0.0f, 8.0f, 1.0f, 0.95f, 0.8f, 2.0f,
-                          0.6f, 0.0f, 0.0f, 0.6f, 0.0f, 0.0f, 0.4f, 0.4f};
-  lights_->manager()->addArea(area);
-  const float spot[12] = {2.6f, 1.8f, 1.6f, asFloat(~0u), -0.66f, -0.45f, -0.6f, 0.9f, 0.2f, 1.0f, 0.4f, -6.0f};
-  lights_->manager()->addSpot(spot);
+  lights_->addPoint({-0.9f, 1.4f, 1.3f}, {1.0f, 0.6f, 0.3f}, 3.0f, -10.0f);
+  lights_->addPoint({0.9f, 1.9f, 0.2f}, {0.4f, 0.7f, 1.0f}, 3.0f, 10.0f);
+  // Facing down, 0.6 wide along x and 0.4 deep along z.
+  const float area[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0.0f, 2.4f, 1.2f, 1};
+  const float areaSize[2] = {0.6f, 0.4f};
+  lights_->manager()->addAreaLight(area, areaSize, Lights::rgbi({1.0f, 0.95f, 0.8f}, 2.0f).data(), 0.0f, false, 8.0f,
+                                   ~0u);
+  // A rim light of intensity 6.
+  const float spotAt[4] = {2.6f, 1.8f, 1.6f, 1.0f}, spotDir[4] = {-0.66f, -0.45f, -0.6f, 0.0f};
+  lights_->manager()->addSpotLight(spotAt, spotDir, 2.0f * std::acos(0.9f),
+                                   Lights::rgbi({0.2f, 1.0f, 0.4f}, 6.0f).data(), 0.0f, false, -1.0f, true, ~0u);
   std::vector<float> profile;
   zuGrab<zuTexture> ies = iesTexture(&profile);
   zuGrab<zuTexture> image = spotImage();
@@ -877,8 +923,8 @@ TEST_F(ResolverTest, TheResolvedImageOfEachModeAsReviewed) {
                              1.0f, 0.85f, 0.6f, 0.25f, 0.0f, 8.0f, all, 0.0f};
   const float spotData[24] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0.6f, 1.2f, 2.2f, 1,
                               1.0f, 1.0f, 1.0f, 1.5f, 50.0f, 1.0f, all, -8.0f};
-  lights_->manager()->addIES(iesData, ies.get());
-  lights_->manager()->addProjectiveSpot(spotData, image.get());
+  lights_->addIES(iesData, ies.get());
+  lights_->addProjectiveSpot(spotData, image.get());
   auto r = resolver();
   r->setSSAOColorBlendRatio(0.3f);
   zuRenderBuffer* sums = holder_.renderTarget(3);

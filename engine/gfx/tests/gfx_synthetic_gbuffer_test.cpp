@@ -1,6 +1,6 @@
 // The synthetic G-buffer the post-effect rows draw over: its upload read back from the holder's
 // targets and frame block, the evaluator against a pixel worked out here on its own, the scene's
-// coverage of the draw-parameter bits, and the test light manager's buffer layout.
+// coverage of the draw-parameter bits.
 
 #include <gtest/gtest.h>
 
@@ -190,50 +190,6 @@ TEST(SyntheticGBuffer, EveryMaskBitIsOnSomeDrawsAndOffOthersAndTheRampsSpanTheir
   EXPECT_GT(roughMax, 215);
   EXPECT_LT(metalMin, 40);
   EXPECT_GT(metalMax, 215);
-}
-
-TEST_F(SyntheticGBufferTest, TheTestLightManagerWritesItsRecordsAfterTheCountHeader) {
-  TestLightManager lights(device_);
-  float point[16], area[20];
-  for (int i = 0; i < 16; ++i) point[i] = float(i) + 0.5f;
-  for (int i = 0; i < 20; ++i) area[i] = -float(i);
-  point[15] = TestLightManager::layerBits(0x80000001u);
-  lights.addPoint(point);
-  lights.addPoint(point);
-  lights.addArea(area);
-  zuContext* context = device_->getBackBufferContext();
-  context->beginCommand(nullptr, 0);
-  lights.upload(context);
-  context->endCommand();
-  context->submit();
-  zvkQueueWaitIdle(device_->getZvkInstance());
-  const uint32_t sizes[3] = {12816, 656, 784}, counts[3] = {2, 1, 0};
-  zuBuffer* buffers[3] = {lights.getPointLightBuffer(), lights.getAreaLightBuffer(), lights.getSpotLightBuffer()};
-  for (uint32_t l = 0; l < 3; ++l) {
-    SCOPED_TRACE(l);
-    ASSERT_NE(buffers[l], nullptr);
-    std::vector<uint8_t> bytes(sizes[l]);
-    ASSERT_EQ(zvkReadBuffer(buffers[l]->getZvkBuffer(), 0, sizes[l], bytes.data()), zvkSUCCESS);
-    EXPECT_EQ(bytes, lights.bufferBytes(l));
-    uint32_t count;
-    std::memcpy(&count, bytes.data(), 4);
-    EXPECT_EQ(count, counts[l]);
-  }
-  std::vector<uint8_t> bytes = lights.bufferBytes(0);
-  // The second point record starts at 16 + 64; its layer bits are the 32-bit pattern.
-  EXPECT_EQ(std::memcmp(bytes.data() + 16 + 64, point, 64), 0);
-  uint32_t bits;
-  std::memcpy(&bits, bytes.data() + 16 + 64 + 60, 4);
-  EXPECT_EQ(bits, 0x80000001u);
-  EXPECT_EQ(std::memcmp(lights.bufferBytes(1).data() + 16, area, 80), 0);
-  EXPECT_EQ(lights.getRadianceCubemap(), lights.sky().radiance());
-  EXPECT_EQ(lights.getRadianceCubemap()->getArrayLayers(), 6u);
-  EXPECT_EQ(lights.getRadianceCubemap()->getMipLevels(), SkyCubes::kRadianceLevels);
-  // The landed manager lists nothing yet.
-  zuLightManager empty;
-  EXPECT_EQ(empty.getPointLightBuffer(), nullptr);
-  EXPECT_EQ(empty.getLocalEnvMapCount(), 0u);
-  EXPECT_EQ(empty.getIESLightCount(), 0u);
 }
 
 }  // namespace

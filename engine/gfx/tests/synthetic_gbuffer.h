@@ -7,8 +7,7 @@
 // targets into the holder's G-buffer (render target 0, textures 14-18) and the frame block into holder
 // constant buffer 0.
 //
-// Also here: cube maps of a procedural sky gradient with the lookup a shader's trilinear sample gives,
-// and a light manager that answers the tasks' reads with test lights in the light buffers' layouts.
+// Also here: cube maps of a procedural sky gradient with the lookup a shader's trilinear sample gives.
 //
 // Matrices are 4 x 4 floats m[row * 4 + column] applied to row vectors (p x M, translation in row 3),
 // as the shaders' shared include has them; the frame block stores each one transposed. The pixel
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include "zu/gfx/buffer.h"
-#include "zu/gfx/lightmanager.h"
 #include "zu/gfx/texture.h"
 
 class zuContext;
@@ -176,54 +174,6 @@ private:
 
   Cube radianceTexels_, irradianceTexels_;
   zuGrab<zuTexture> radiance_, irradiance_;
-};
-
-// The light manager's read side with test lights: each add writes its record in the layout of the
-// manager's buffers, `upload` writes the point, area and spot buffers whole. The current cube maps
-// are the sky cubes.
-class TestLightManager final : public zuLightManager {
-public:
-  explicit TestLightManager(zuDevice* device);
-  ~TestLightManager() override;
-
-  zuTexture* getRadianceCubemap() const override { return sky_.radiance(); }
-  zuTexture* getIrradianceCubemap() const override { return sky_.irradiance(); }
-  zuBuffer* getPointLightBuffer() const override { return buffers_[0].get(); }
-  zuBuffer* getAreaLightBuffer() const override { return buffers_[1].get(); }
-  zuBuffer* getSpotLightBuffer() const override { return buffers_[2].get(); }
-  uint32_t getIESLightCount() const override { return uint32_t(ies_.size()); }
-  const ExLight* getIESLights() const override { return ies_.data(); }
-  uint32_t getProjectiveSpotLightCount() const override { return uint32_t(projectiveSpots_.size()); }
-  const ExLight* getProjectiveSpotLights() const override { return projectiveSpots_.data(); }
-  uint32_t getLocalEnvMapCount() const override { return uint32_t(envMaps_.size()); }
-  const LocalEnvMap* getLocalEnvMaps() const override { return envMaps_.data(); }
-
-  // Records of four, five and three float4 (p0..p3, q0..q4, s0..s2); the layer bits go in as floats
-  // holding the 32-bit pattern (use layerBits()).
-  void addPoint(const float record[16]);
-  void addArea(const float record[20]);
-  void addSpot(const float record[12]);
-  void addIES(const float data[24], zuTexture* profile) { ies_.push_back(exLight(data, profile)); }
-  void addProjectiveSpot(const float data[24], zuTexture* image) { projectiveSpots_.push_back(exLight(data, image)); }
-  void addLocalEnvMap(const LocalEnvMap& map) { envMaps_.push_back(map); }
-  void clearAll();
-  static float layerBits(uint32_t bits);
-
-  // The bytes of the point, area and spot buffers as upload writes them.
-  const std::vector<uint8_t>& bufferBytes(uint32_t list) const { return staging_[list]; }
-  void upload(zuContext* context) const;
-
-  SkyCubes& sky() { return sky_; }
-
-private:
-  static ExLight exLight(const float data[24], zuTexture* texture);
-  void add(uint32_t list, const float* record, uint32_t floats, uint32_t capacity);
-
-  SkyCubes sky_;
-  zuGrab<zuConstantBuffer> buffers_[3];
-  std::vector<uint8_t> staging_[3];
-  std::vector<ExLight> ies_, projectiveSpots_;
-  std::vector<LocalEnvMap> envMaps_;
 };
 
 }  // namespace gfx::testing

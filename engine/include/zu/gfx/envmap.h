@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "zu/gfx/buffer.h"
+#include "zu/gfx/lightmanager.h"
 #include "zu/gfx/toolkittask.h"
 
 class zuBuffer;
 class zuConstantBuffer;
 class zuCullingView;
-class zuLightManager;
 class zuRenderStateSet;
 
 class zuEnvMap final : public zuToolkitTask {
 public:
-  // Local maps beyond this many are not drawn.
-  static constexpr uint32_t kMaxLocalEnvMaps = 200;
+  // Local maps beyond this many are not drawn: as many as the light manager lists.
+  static constexpr uint32_t kMaxLocalEnvMaps = zuLightManager::kMaxLocalEnvMaps;
   // The holder's shaders: the full-screen fill and the box (vertex and pixel).
   static constexpr int32_t kFillPixelShader = 0, kBoxVertexShader = 2, kBoxPixelShader = 1;
   static constexpr int32_t kTarget = 5;   // holder render target "Radiance" / "Irradiance"
