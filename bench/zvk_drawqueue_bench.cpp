@@ -13,23 +13,9 @@
 #include <vector>
 
 #include "../engine/zvk/src/zvk_drawqueue_internal.h"
+#include "counting_new.h"
 #include "zu/foundation/memory.h"
 #include "zu/pack/packformat.h"
-
-namespace {
-
-std::atomic<uint64_t> gAllocations{0};
-
-}  // namespace
-
-__attribute__((noinline)) void* operator new(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// Out of line, so the compiler does not pair the free with the new it sees inlined.
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
