@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+class zuBuffer;
+class zuRenderBuffer;
+
 #include "zu/gfx/texturesave.h"
 #include "zu/gfx/toolkittask.h"
 
@@ -31,6 +34,25 @@ public:
   // Copies `source` into the first colour texture of `target` when there are both (and they differ).
   static void copySource(zuContext* context, zuTexture* source, zuFramebuffer* target);
 
+  // A task that is not built yet is off: the frame skips the steps that run only when their task
+  // reports itself enabled. A test turns it on to see such a step run.
+  bool isEnabled() const override { return enabled_; }
+  void setEnabled(bool on) { enabled_ = on; }
+
+  // What the frame hands the task this slot stands for beside its source, kept as it was given (all
+  // borrowed) until that task's own class takes it.
+  struct FrameInputs {
+    zuBuffer* drawParameter = nullptr;        // the draw records
+    zuRenderBuffer* work = nullptr;           // depth of field: the work buffer
+    zuRenderBuffer* result = nullptr;         // reflections: this frame's result
+    zuRenderBuffer* previousResult = nullptr; // reflections: the last frame's
+    zuTexture* previousDepth = nullptr;       // reflections: the last frame's depth
+    uint32_t width = 0, height = 0;           // depth of field: the render size; mip building: the level drawn
+    uint32_t level = 0;                       // mip building: the level read
+    bool hsl = false;                         // fog: the HSL layer
+  };
+  FrameInputs frameInputs;
+
   const char* type() const { return type_; }
   uint32_t variant() const { return variant_; }
   bool ownRenderPass() const { return ownRenderPass_; }
@@ -39,4 +61,5 @@ private:
   const char* type_;
   uint32_t variant_ = 0;
   bool ownRenderPass_ = false;
+  bool enabled_ = false;
 };
