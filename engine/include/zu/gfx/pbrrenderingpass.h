@@ -109,6 +109,7 @@ public:
     kCopyTask = 7, kDenoiseTask = 8, kDofTask = 10, kFinalResultTask = 15, kFogTask = 16, kLightShaftTask = 25,
     kMotionBlurTask = 26, kDeferredResolverTask = 29, kShadowColorCorrectorTask = 30, kToneCurveTask = 38, kVolumetricFogTask = 41,
     kSRAATask = 32,
+    kDownsampleSSRTask = 13, kSSRTask = 35,
     kGammaTask = 18, kToneMapTask = 39,
     kEnvMapTask = 14,
   };
@@ -337,6 +338,37 @@ protected:
   void evictTextureCopies_(uint32_t now);
   void drawOutputCopy_(zuDevice* device, zuContext* context, zuFramebuffer* target, int32_t mode, int32_t x, int32_t y,
                        int32_t width, int32_t height);
+
+  // ---- Lighting, lens and finishing steps: their helpers and switches ------------------------------
+  // `renderLighting_` with screen-space reflection available or not (it asks `isSSRAvailable_`).
+  zuTexture* renderLighting_(zuDrawContext& drawContext, bool ssrAvailable);
+  // The reflection step: the resolve's mips, the reflection task, the result index advanced.
+  void renderSSReflection_(zuDrawContext& drawContext, zuPBRRenderPath* path);
+  // The normal resolve into the first buffer of the post-effect ping-pong; its colour.
+  zuTexture* renderDeferred_(zuDrawContext& drawContext, bool ssrAvailable, zuTexture* ssrResult);
+  // The renderer's ez rendering mode is in force: set, no capture running, the final image shown.
+  bool ezRenderingModeInForce_() const;
+  // What a null texture input stands for: the holder's black texture.
+  zuTexture* defaultTexture_() const { return blackTexture_.get(); }
+
+public:
+  // The switches of these steps (the renderer's camera set-up writes them before every frame).
+  void setEzRenderingMode(bool on) { ezRenderingMode_ = on; }
+  void setDepthOfFieldEnabled(bool on) { dofEnabled_ = on; }
+  void setGammaEnabled(bool on) { gammaEnabled_ = on; }
+  void setSRAAEnabled(bool on) { sraaEnabled_ = on; }
+  void setFogEnabled(bool on) { fogEnabled_ = on; }
+  void setHSLFogEnabled(bool on) { hslFogEnabled_ = on; }
+  void setSSAOColorBlendRatio(float ratio) { ssaoColorBlendRatio_ = ratio; }
+
+protected:
+  bool ezRenderingMode_ = false;
+  bool dofEnabled_ = false;
+  bool gammaEnabled_ = false;
+  bool sraaEnabled_ = false;
+  bool fogEnabled_ = false;
+  bool hslFogEnabled_ = false;
+  float ssaoColorBlendRatio_ = 0.0f;
 
   zuDevice* device_ = nullptr;
 

@@ -1,0 +1,502 @@
+// The deferred pass's lighting, lens and finishing steps on the software GPU, driven one by one on a
+// set-up pass over the synthetic G-buffer: the marker texts each records (read from the command
+// stream of a diagnostic device, nested markers of the tasks included), what each hands its tasks, which post-effect buffer ends current, and the pixels
+// where a step's choice of target shows. Tasks not built yet are the pass's stand-ins, which keep what
+// the step hands them and copy their source into their target; the effects kit is the host's test
+// stand-in.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "gfx_named_textures.h"
+#include "gfx_posteffect_util.h"
+#include "synthetic_gbuffer.h"
+#include "../../zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
+#include "zu/fx/spfx.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/drawcontext.h"
+#include "zu/gfx/passthroughtask.h"
+#include "zu/gfx/pbrdeferredresolver.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/sraa.h"
+#include "zu/gfx/tonemap.h"
+#include "zu/gfx/toolkitresourceholder.h"
+#include "zu/pack/packformat.h"
+
+namespace gfx::testing {
+namespace {
+
+constexpr uint32_t kWidth = 160, kHeight = 90;
+// The resolver's own markers, inside the step that runs it.
+constexpr const char* kResolve = "zuPBRDeferredResolver::renderIBL_()";
+constexpr const char* kResolveForSSR = "zuPBRDeferredResolver::renderIBLForSSR_()";
+
+class StepsPass : public zuPBRRenderingPass {
+public:
+  using zuPBRRenderingPass::bufferCaptureEnabled_;
+  using zuPBRRenderingPass::cubeCaptureRunning_;
+  using zuPBRRenderingPass::doubleBuffers_;
+  using zuPBRRenderingPass::drawEffects_;
+  using zuPBRRenderingPass::effectUpdateCounter_;
+  using zuPBRRenderingPass::finishImage_;
+  using zuPBRRenderingPass::frameStatistics_;
+  using zuPBRRenderingPass::renderAlphaQueue_;
+  using zuPBRRenderingPass::renderLensEffects_;
+  using zuPBRRenderingPass::renderLighting_;
+  using zuPBRRenderingPass::ssrScale_;
+  using zuPBRRenderingPass::viewKind_;
+
+  zuPassThroughTask* standIn(int32_t slot) { return dynamic_cast<zuPassThroughTask*>(getTask(slot)); }
+  zuDoubleBuffer& post() { return *doubleBuffers_[0]; }
+  zuTexture* postColour(uint32_t index) { return post().buffers_[index]->attachment(0); }
+};
+
+// The effects kit as a test sees it: which phases are visible, and each call in order, those made
+// while the frame records apart from those made when the command buffer replays.
+class FakeEffectsHost final : public zu::fx::spfx::TestHook {
+public:
+  FakeEffectsHost() { zu::fx::spfx::setTestHook(this); }
+  ~FakeEffectsHost() override { zu::fx::spfx::setTestHook(nullptr); }
+
+  bool hasVisibleEffects(int32_t phase) override { return phase >= 0 && phase < 6 && visible[phase]; }
+  void beginRenderRecord(zvkRenderPassData* renderPass, zvkCommandBufferData* commandBuffer, uint64_t frameCounter,
+                         uint64_t previousFrameCounter) override {
+    calls.push_back("begin");
+    beginRenderPass = renderPass, beginCommandBuffer = commandBuffer;
+    counters[0] = frameCounter, counters[1] = previousFrameCounter;
+  }
+  void endRenderRecord() override { calls.push_back("end"); }
+  void setColorSource(zuTexture* texture) override {
+    calls.push_back("colour");
+    colour = texture;
+  }
+  void setDepthSource(zuTexture* texture) override {
+    calls.push_back("depth");
+    depth = texture;
+  }
+  void render(int32_t phase) override { calls.push_back("render " + std::to_string(phase)); }
+
+  bool visible[6] = {};
+  std::vector<std::string> calls;
+  zvkRenderPassData* beginRenderPass = nullptr;
+  zvkCommandBufferData* beginCommandBuffer = nullptr;
+  uint64_t counters[2] = {};
+  zuTexture* colour = nullptr;
+  zuTexture* depth = nullptr;
+};
+
+// An item of a queue that notes the draw mode it was drawn in and counts itself.
+struct NotedDraws {
+  std::vector<uint32_t> modes;
+  static void draw(zuDrawContext* context, const zuDrawItem* item) {
+    static_cast<NotedDraws*>(item->subject)->modes.push_back(context->drawMode);
+    context->drawCount += 1;
+    context->totalIndices += 36;
+  }
+};
+
+std::vector<float> readHalves(zuTexture* texture, uint32_t width = kWidth, uint32_t height = kHeight) {
+  std::vector<uint16_t> raw(size_t(width) * height * 4);
+  const zvkTextureSubresource sub{0, 0, 1};
+  const zvkOffset3D offset{0, 0, 0};
+  const zvkExtent3D extent{width, height, 1};
+  EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(raw.size() * 2), raw.data()),
+            zvkSUCCESS);
+  std::vector<float> out(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) out[i] = zuHalfToFloat(raw[i]);
+  return out;
+}
+
+bool allTexels(const std::vector<float>& texels, float r, float g, float b, float a) {
+  for (size_t i = 0; i < texels.size(); i += 4)
+    if (texels[i] != r || texels[i + 1] != g || texels[i + 2] != b || texels[i + 3] != a) return false;
+  return true;
+}
+
+class PBRPassStepsTest : public GfxDeviceTest {
+protected:
+  void SetUp() override {
+    // A diagnostic device, whose command streams keep the debug markers.
+    device_ = new zuDevice;
+    zuDeviceSettings settings;
+    settings.width = 64;
+    settings.height = 64;
+    settings.diagnostics = true;
+    ASSERT_TRUE(device_->initialise(settings));
+    pass_ = std::make_unique<StepsPass>();
+    ASSERT_TRUE(pass_->initialize({device_, 512, 32, 0.5f, int32_t(kWidth), int32_t(kHeight)}));
+    scene_.uploadAndWait(device_, pass_->toolkitResources());
+    drawContext_.device = device_;
+    drawContext_.context = device_->getBackBufferContext();
+    drawContext_.resourceHolder = pass_->toolkitResources();
+    drawContext_.renderStates = &pass_->renderStates();
+    drawContext_.drawParameterBuffer = scene_.drawParameterBuffer(device_);
+  }
+  void TearDown() override {
+    scene_.release();
+    if (pass_) pass_->terminate();
+    pass_.reset();
+    collect();
+    GfxDeviceTest::TearDown();
+  }
+
+  // Records `body` on the back-buffer context, submits and waits; answers the debug markers it
+  // opened, in order.
+  std::vector<std::string> record(const std::function<void(zuContext*)>& body) {
+    std::vector<std::string> markers;
+    recordAndWait(device_, [&](zuContext* context) {
+      const auto& stream = context->getCurrentCommandBuffer()->dx11.stream;
+      const size_t before = stream.commands().size();
+      body(context);
+      const auto& commands = stream.commands();
+      for (size_t i = before; i < commands.size(); ++i)
+        if (const auto* marker = std::get_if<zvk::CmdDebugMarkerBegin>(&commands[i])) {
+          std::string name;
+          for (auto* c = reinterpret_cast<const wchar_t*>(stream.resolve(marker->name)); *c; ++c) name += char(*c);
+          markers.push_back(name);
+        }
+    });
+    return markers;
+  }
+  void clear(zuRenderBuffer* target, float r, float g, float b, float a) {
+    recordAndWait(device_, [&](zuContext* context) {
+      zvkClearValue value{};
+      value.color[0] = r, value.color[1] = g, value.color[2] = b, value.color[3] = a;
+      context->clearRenderTarget(target->renderTargetGroup(), 0, value, {0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu});
+    });
+  }
+  zuRenderBuffer* rt(int32_t index) { return pass_->toolkitResources()->renderTarget(index); }
+  zuPBRDeferredResolver* resolver() {
+    return static_cast<zuPBRDeferredResolver*>(pass_->task(zuPBRRenderingPass::kDeferredResolverTask));
+  }
+  zuPBRRenderPath* path() { return pass_->renderPath(0); }
+
+  NamedTextures noFiles_{nullptr, {}};   // bokeh and lens dirt: black stands in
+  SyntheticGBuffer scene_{kWidth, kHeight};
+  std::unique_ptr<StepsPass> pass_;
+  zuDrawContext drawContext_;
+};
+
+// ---- Lighting --------------------------------------------------------------------------------------------
+
+TEST_F(PBRPassStepsTest, TheNormalResolveDrawsIntoTheFirstPostBufferAndTheSpecularViewsCopyItIntoRT4) {
+  const struct {
+    int32_t kind;
+    bool copied;
+  } cases[] = {{0, false}, {3, false}, {4, true}, {11, true}, {13, false}, {14, true}, {16, true}, {34, true}, {12, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    pass_->viewKind_ = c.kind;
+    clear(rt(4), 0.25f, 0.5f, 0.75f, 1.0f);
+    pass_->post().current_ = 1;
+    zuTexture* current = nullptr;
+    const auto markers = record([&](zuContext*) { current = pass_->renderLighting_(drawContext_, false); });
+    EXPECT_EQ(markers, (std::vector<std::string>{"renderSSReflection()", "renderDeferred()[normal]", kResolve}));
+    EXPECT_EQ(current, pass_->postColour(0));
+    // The views without albedo draw their white albedo into the other buffer; the image's stays current.
+    EXPECT_EQ(pass_->post().current_, 0u);
+    EXPECT_EQ(resolver()->mode(), zuPBRDeferredResolver::MODE_IBL);
+    EXPECT_EQ(resolver()->debugView(), c.kind);
+    EXPECT_FALSE(resolver()->ssrEnabled());
+    EXPECT_EQ(resolver()->ssr(), pass_->toolkitResources()->getDefaultTexture(9));
+    EXPECT_EQ(resolver()->forward(), rt(34)->attachment(0));
+    const std::vector<float> image = readHalves(current), specular = readHalves(rt(4)->attachment(0));
+    if (c.copied) {
+      EXPECT_EQ(specular, image);
+    } else {
+      EXPECT_TRUE(allTexels(specular, 0.25f, 0.5f, 0.75f, 1.0f));
+    }
+  }
+}
+
+TEST_F(PBRPassStepsTest, ViewKind31ClearsTheReflectionScratchAndTheResolveTargetAndTheScaleAbove08MovesTheScratch) {
+  pass_->viewKind_ = 31;
+  const struct {
+    float scale;
+    bool scratchInPost;
+  } cases[] = {{0.5f, false}, {0.8f, false}, {0.81f, true}, {1.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    pass_->ssrScale_ = c.scale;
+    zuRenderBuffer* half0 = pass_->doubleBuffers_[1]->buffers_[0].get();
+    for (zuRenderBuffer* target : {half0, pass_->post().buffers_[0].get(), pass_->post().buffers_[1].get()})
+      clear(target, 0.5f, 0.5f, 0.5f, 0.5f);
+    const auto markers = record([&](zuContext*) { pass_->renderLighting_(drawContext_, true); });
+    EXPECT_EQ(markers, (std::vector<std::string>{"renderDeferred()[SSR]", "renderSSReflection()", "SSR DownSample",
+                                                 "renderDeferred()[normal]"}));
+    EXPECT_EQ(pass_->post().current_, 0u);
+    EXPECT_TRUE(allTexels(readHalves(pass_->postColour(0)), 0, 0, 0, 1));
+    EXPECT_EQ(allTexels(readHalves(pass_->postColour(1)), 0, 0, 0, 1), c.scratchInPost);
+    EXPECT_EQ(allTexels(readHalves(half0->attachment(0), kWidth / 2, kHeight / 2), 0, 0, 0, 1), !c.scratchInPost);
+  }
+}
+
+TEST_F(PBRPassStepsTest, TheReflectionStepsBuildFourMipsHandTheTaskBothResultsAndSwapThemEachFrame) {
+  zuPassThroughTask* ssr = pass_->standIn(zuPBRRenderingPass::kSSRTask);
+  zuPassThroughTask* downsample = pass_->standIn(zuPBRRenderingPass::kDownsampleSSRTask);
+  ASSERT_TRUE(ssr && downsample);
+  path()->ssrResultIndex_ = 0;
+  for (uint32_t frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    const auto markers = record([&](zuContext*) { pass_->renderLighting_(drawContext_, true); });
+    EXPECT_EQ(markers, (std::vector<std::string>{"renderDeferred()[SSR]", kResolveForSSR, "renderSSReflection()",
+                                                 "SSR DownSample", "renderDeferred()[normal]", kResolve}));
+    EXPECT_EQ(ssr->frameInputs.result, path()->ssrResults_[frame].get());
+    EXPECT_EQ(ssr->frameInputs.previousResult, path()->ssrResults_[1 - frame].get());
+    EXPECT_EQ(ssr->frameInputs.previousDepth, path()->previousDepth_.get());
+    EXPECT_EQ(ssr->frameInputs.drawParameter, drawContext_.drawParameterBuffer);
+    EXPECT_EQ(path()->ssrResultIndex_, frame + 1);
+    // The last level built: mip 3 of the half-size result read, mip 4 drawn.
+    EXPECT_EQ(downsample->src(), rt(13)->attachment(0));
+    EXPECT_EQ(downsample->frameInputs.level, 3u);
+    EXPECT_EQ(downsample->frameInputs.width, (kWidth / 2) >> 4);
+    EXPECT_EQ(downsample->frameInputs.height, (kHeight / 2) >> 4);
+    // The normal resolve reads this frame's result.
+    EXPECT_TRUE(resolver()->ssrEnabled());
+    EXPECT_EQ(resolver()->ssr(), path()->ssrResults_[frame]->attachment(0));
+  }
+
+  // The ez rendering mode has no reflections: the step's scope alone, and the results stay.
+  pass_->setEzRenderingMode(true);
+  const auto markers = record([&](zuContext*) { pass_->renderLighting_(drawContext_, true); });
+  EXPECT_EQ(markers, (std::vector<std::string>{"renderSSReflection()", "renderDeferred()[normal]", kResolve}));
+  EXPECT_EQ(path()->ssrResultIndex_, 2u);
+  EXPECT_FALSE(resolver()->ssrEnabled());
+  // During a buffer capture the mode is not in force.
+  pass_->bufferCaptureEnabled_ = 1;
+  record([&](zuContext*) { pass_->renderLighting_(drawContext_, true); });
+  EXPECT_EQ(path()->ssrResultIndex_, 3u);
+}
+
+TEST_F(PBRPassStepsTest, TheForwardQueueAndTheModifiersOfTheFinalImageRunInTheirOrderEachIntoTheNextBuffer) {
+  for (int32_t slot : {zuPBRRenderingPass::kDenoiseTask, zuPBRRenderingPass::kShadowColorCorrectorTask,
+                       zuPBRRenderingPass::kVolumetricFogTask})
+    pass_->standIn(slot)->setEnabled(true);
+  pass_->setFogEnabled(true);
+  pass_->setHSLFogEnabled(true);
+  NotedDraws forward;
+  pass_->queue(8)->push({NotedDraws::draw, &forward}, 0.0f);
+  zuTexture* current = nullptr;
+  std::vector<float> resolved;
+  auto markers = record([&](zuContext*) { current = pass_->renderLighting_(drawContext_, false); });
+  EXPECT_EQ(markers, (std::vector<std::string>{"renderSSReflection()", "renderDeferred()[normal]", kResolve,
+                                               "renderingForward()",
+                                               "denoiseModifier_->apply()", "shadowColorCorrectModifier_->apply()",
+                                               "hslFogModifier_->apply()", "fogModifier_->apply()",
+                                               "volumetricFogModifier_->apply()"}));
+  EXPECT_EQ(forward.modes, std::vector<uint32_t>{zuPHASE_RENDER_TO_FORWARD});
+  EXPECT_EQ(pass_->queue(8)->count(), 0u);
+  // Five steps from buffer 0: the image ends in buffer 1, and each stand-in copied what it was given.
+  EXPECT_EQ(pass_->post().current_, 1u);
+  EXPECT_EQ(current, pass_->postColour(1));
+  EXPECT_EQ(pass_->standIn(zuPBRRenderingPass::kVolumetricFogTask)->src(), pass_->postColour(0));
+  EXPECT_EQ(readHalves(pass_->postColour(1)), readHalves(pass_->postColour(0)));
+  EXPECT_EQ(pass_->standIn(zuPBRRenderingPass::kShadowColorCorrectorTask)->frameInputs.drawParameter,
+            drawContext_.drawParameterBuffer);
+  EXPECT_EQ(pass_->standIn(zuPBRRenderingPass::kVolumetricFogTask)->frameInputs.drawParameter, nullptr);
+  EXPECT_FALSE(pass_->standIn(zuPBRRenderingPass::kFogTask)->frameInputs.hsl);
+
+  // Another view: the denoise alone.
+  pass_->viewKind_ = 3;
+  markers = record([&](zuContext*) { current = pass_->renderLighting_(drawContext_, false); });
+  EXPECT_EQ(markers, (std::vector<std::string>{"renderSSReflection()", "renderDeferred()[normal]", kResolve,
+                                               "denoiseModifier_->apply()"}));
+  EXPECT_EQ(current, pass_->postColour(1));
+}
+
+// ---- Lens effects -----------------------------------------------------------------------------------------
+
+TEST_F(PBRPassStepsTest, DepthOfFieldDrawsIntoTheBufferThatIsNotItsSourceAndMakesItCurrent) {
+  pass_->setDepthOfFieldEnabled(true);
+  zuPassThroughTask* dof = pass_->standIn(zuPBRRenderingPass::kDofTask);
+  for (uint32_t start : {0u, 1u}) {
+    SCOPED_TRACE(start);
+    clear(pass_->post().buffers_[start].get(), 0.25f, 0.5f, 1.0f, 1.0f);
+    clear(pass_->post().buffers_[start ^ 1u].get(), 0, 0, 0, 0);
+    pass_->post().current_ = start;
+    zuTexture* current = nullptr;
+    const auto markers =
+        record([&](zuContext*) { current = pass_->renderLensEffects_(drawContext_, pass_->postColour(start)); });
+    EXPECT_EQ(markers, (std::vector<std::string>{"bloom()", "dof()"}));
+    EXPECT_EQ(dof->src(), pass_->postColour(start));
+    EXPECT_EQ(current, pass_->postColour(start ^ 1u));
+    EXPECT_EQ(pass_->post().current_, start ^ 1u);
+    ASSERT_NE(dof->frameInputs.work, nullptr);
+    EXPECT_NE(dof->frameInputs.work->attachment(0), pass_->postColour(0));
+    EXPECT_NE(dof->frameInputs.work->attachment(0), pass_->postColour(1));
+    EXPECT_EQ(dof->frameInputs.width, kWidth);
+    EXPECT_EQ(dof->frameInputs.height, kHeight);
+    EXPECT_EQ(dof->frameInputs.drawParameter, drawContext_.drawParameterBuffer);
+    EXPECT_TRUE(allTexels(readHalves(current), 0.25f, 0.5f, 1.0f, 1.0f));
+  }
+}
+
+TEST_F(PBRPassStepsTest, TheLensEffectsRunBloomAlwaysTheLightShaftWhenEnabledAndDepthOfFieldOnlyOutsideCapturesAndEzMode) {
+  pass_->setDepthOfFieldEnabled(true);
+  pass_->standIn(zuPBRRenderingPass::kLightShaftTask)->setEnabled(true);
+  const auto run = [&] {
+    pass_->post().current_ = 0;
+    return record([&](zuContext*) { pass_->renderLensEffects_(drawContext_, pass_->postColour(0)); });
+  };
+  EXPECT_EQ(run(), (std::vector<std::string>{"bloom()", "lightShaft", "dof()"}));
+  EXPECT_EQ(pass_->post().current_, 0u);   // two steps, each into the other buffer
+  pass_->cubeCaptureRunning_ = 1;
+  EXPECT_EQ(run(), (std::vector<std::string>{"bloom()", "lightShaft"}));
+  pass_->cubeCaptureRunning_ = 0;
+  pass_->setEzRenderingMode(true);
+  EXPECT_EQ(run(), (std::vector<std::string>{"bloom()", "lightShaft"}));
+  pass_->bufferCaptureEnabled_ = 1;
+  EXPECT_EQ(run(), (std::vector<std::string>{"bloom()", "lightShaft", "dof()"}));
+  pass_->standIn(zuPBRRenderingPass::kLightShaftTask)->setEnabled(false);
+  pass_->setDepthOfFieldEnabled(false);
+  EXPECT_EQ(run(), (std::vector<std::string>{"bloom()"}));
+}
+
+// ---- Finishing ---------------------------------------------------------------------------------------------
+
+TEST_F(PBRPassStepsTest, TheFinalImagesChainEndsAtItsLastEnabledStepAndACubeCaptureSkipsTheStack) {
+  const struct {
+    bool gamma, sraa, toneCurve, cube;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {true, true, true, false,
+       {"copyDepthBuffer", "toneMapping()", "modifierStack_->render()", "applyGamma()", "applySRAA()", "ColorProfile"}},
+      {true, true, false, false, {"copyDepthBuffer", "toneMapping()", "modifierStack_->render()", "applyGamma()", "applySRAA()"}},
+      {true, false, false, false, {"copyDepthBuffer", "toneMapping()", "modifierStack_->render()", "applyGamma()"}},
+      {false, false, false, false, {"copyDepthBuffer", "toneMapping()", "modifierStack_->render()"}},
+      {false, false, false, true, {"copyDepthBuffer", "toneMapping()"}},
+      {true, false, true, true, {"copyDepthBuffer", "toneMapping()", "applyGamma()", "ColorProfile"}},
+  };
+  auto* toneMap = static_cast<zuToneMap*>(pass_->getTask(zuPBRRenderingPass::kToneMapTask));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps.back() + (c.cube ? " (cube capture)" : ""));
+    pass_->setGammaEnabled(c.gamma);
+    pass_->setSRAAEnabled(c.sraa);
+    pass_->standIn(zuPBRRenderingPass::kToneCurveTask)->setEnabled(c.toneCurve);
+    pass_->cubeCaptureRunning_ = c.cube ? 1 : 0;
+    pass_->post().current_ = 0;
+    zuTexture* final = nullptr;
+    const auto markers = record([&](zuContext*) { final = pass_->finishImage_(drawContext_, pass_->postColour(0)); });
+    EXPECT_EQ(markers, c.steps);
+    EXPECT_EQ(toneMap->forCubeMap(), c.cube);
+    EXPECT_EQ(toneMap->src(), pass_->postColour(0));
+    // Each step drew into the other buffer (the empty stack draws nothing): the final colour is current.
+    const uint32_t flips = 1 + (c.gamma ? 1 : 0) + (c.sraa ? 1 : 0) + (c.toneCurve ? 1 : 0);
+    EXPECT_EQ(pass_->post().current_, flips % 2);
+    EXPECT_EQ(final, pass_->postColour(flips % 2));
+  }
+}
+
+TEST_F(PBRPassStepsTest, TheRefractionAlphaAndEdgeViewsReplaceTheChain) {
+  clear(pass_->post().buffers_[0].get(), 0.25f, 0.5f, 1.0f, 1.0f);
+  zuTexture* composite = rt(29)->attachment(0);
+  const auto finish = [&](int32_t kind, zuTexture** final) {
+    pass_->viewKind_ = kind;
+    pass_->post().current_ = 0;
+    return record([&](zuContext*) { *final = pass_->finishImage_(drawContext_, pass_->postColour(0)); });
+  };
+  zuTexture* final = nullptr;
+  // Refraction: the composite target cleared, the queues drawn into it.
+  NotedDraws alpha;
+  pass_->queue(6)->push({NotedDraws::draw, &alpha}, 0.0f);
+  pass_->queue(7)->push({NotedDraws::draw, &alpha}, 0.0f);
+  EXPECT_EQ(finish(19, &final), std::vector<std::string>{"copyDepthBuffer"});
+  EXPECT_EQ(final, composite);
+  EXPECT_EQ(alpha.modes, (std::vector<uint32_t>{zuPHASE_RENDER_TO_ABUFFER, zuPHASE_RENDER_TO_ABUFFER}));
+  EXPECT_EQ(drawContext_.refractionOnly & 1u, 1u);
+  EXPECT_TRUE(allTexels(readHalves(composite), 0, 0, 0, 1));
+  // The refraction copy took the current colour.
+  EXPECT_EQ(readHalves(rt(32)->attachment(0)), readHalves(pass_->postColour(0)));
+  // Alpha: the current colour copied into the composite target, which ends the view.
+  EXPECT_EQ(finish(31, &final), std::vector<std::string>{"copyDepthBuffer"});
+  EXPECT_EQ(final, composite);
+  EXPECT_EQ(pass_->post().current_, 1u);
+  EXPECT_TRUE(allTexels(readHalves(composite), 0.25f, 0.5f, 1.0f, 1.0f));
+  // Edges: SRAA's edge view into the other buffer.
+  EXPECT_EQ(finish(33, &final), std::vector<std::string>{"copyDepthBuffer"});
+  auto* sraa = static_cast<zuSRAA*>(pass_->task(zuPBRRenderingPass::kSRAATask));
+  EXPECT_TRUE(sraa->showEdges());
+  EXPECT_EQ(sraa->src(), pass_->postColour(0));
+  EXPECT_EQ(final, pass_->postColour(1));
+  // Any other view: the colour unchanged.
+  EXPECT_EQ(finish(5, &final), std::vector<std::string>{"copyDepthBuffer"});
+  EXPECT_EQ(final, pass_->postColour(0));
+  EXPECT_EQ(pass_->post().current_, 0u);
+}
+
+TEST_F(PBRPassStepsTest, TheAlphaQueueRoutineCopiesWhatItsFlagsAskDrawsAndCountsTheQueueAndEmptiesIt) {
+  clear(pass_->post().buffers_[0].get(), 0.25f, 0.5f, 1.0f, 1.0f);
+  for (int32_t slot : {30, 32}) clear(rt(slot), 0, 0, 0, 0);
+  NotedDraws alpha;
+  pass_->queue(9)->push({NotedDraws::draw, &alpha}, 0.0f);
+  pass_->queue(9)->push({NotedDraws::draw, &alpha}, 1.0f);
+  zuRenderBuffer* target = pass_->alphaBuffer(0);
+  zuTexture* result = nullptr;
+  record([&](zuContext*) {
+    result = pass_->renderAlphaQueue_(pass_->postColour(0), false, true, drawContext_, pass_->queue(9), target);
+  });
+  EXPECT_EQ(result, target->attachment(0));
+  EXPECT_EQ(alpha.modes, (std::vector<uint32_t>{zuPHASE_RENDER_TO_ABUFFER, zuPHASE_RENDER_TO_ABUFFER}));
+  EXPECT_EQ(pass_->queue(9)->count(), 0u);
+  EXPECT_EQ(pass_->frameStatistics_[2], 2u);
+  EXPECT_EQ(pass_->frameStatistics_[3], 72u);
+  EXPECT_TRUE(allTexels(readHalves(rt(30)->attachment(0)), 0.25f, 0.5f, 1.0f, 1.0f));
+  EXPECT_TRUE(allTexels(readHalves(rt(32)->attachment(0)), 0, 0, 0, 0));
+}
+
+// ---- The effects draw ----------------------------------------------------------------------------------------
+
+TEST_F(PBRPassStepsTest, TheEffectsDrawBracketsItsPhaseWhileRecordingAndHandsTheKitItsTexturesOnReplay) {
+  FakeEffectsHost host;
+  zuTexture* black = pass_->toolkitResources()->getDefaultTexture(9);
+  zuTexture* scene = pass_->postColour(1);
+  zuTexture* depth = path()->copiedDepth_.get();
+  const struct {
+    int32_t phase;
+    zuTexture* colour;
+    zuTexture* depth;
+    int32_t counter;
+    uint64_t previous;
+  } cases[] = {
+      {0, scene, depth, 128, 120},
+      {1, nullptr, depth, 8, 0},   // phase 1 without phase 0: no scene-colour copy
+      {1, nullptr, nullptr, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phase);
+    host.calls.clear();
+    pass_->effectUpdateCounter_ = c.counter;
+    zuRenderBuffer* target = pass_->alphaBuffer(0);
+    std::vector<std::string> whileRecording;
+    record([&](zuContext* context) {
+      pass_->drawEffects_(c.phase, target, c.colour, c.depth);
+      whileRecording = host.calls;
+      EXPECT_EQ(host.beginCommandBuffer, context->getCurrentCommandBuffer());
+    });
+    EXPECT_EQ(whileRecording, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin", "end", "colour", "depth", "render " + std::to_string(c.phase)}));
+    EXPECT_EQ(host.beginRenderPass, target->currentRenderPass()->getZvkRenderPass());
+    EXPECT_EQ(host.counters[0], uint64_t(c.counter));
+    EXPECT_EQ(host.counters[1], c.previous);
+    EXPECT_EQ(host.colour, c.colour ? c.colour : black);
+    EXPECT_EQ(host.depth, c.depth ? c.depth : black);
+  }
+  EXPECT_TRUE(zu::fx::spfx::hasVisibleEffects(1) == false);
+  host.visible[1] = true;
+  EXPECT_TRUE(zu::fx::spfx::hasVisibleEffects(1));
+  EXPECT_FALSE(zu::fx::spfx::hasVisibleEffects(0));
+}
+
+TEST(EffectsHost, WithoutAKitNoPhaseHasVisibleEffects) {
+  for (int32_t phase = 0; phase < 6; ++phase) EXPECT_FALSE(zu::fx::spfx::hasVisibleEffects(phase));
+}
+
+}  // namespace
+}  // namespace gfx::testing
