@@ -250,17 +250,7 @@ protected:
     const uint32_t ids[Scene::kRecords] = {0, 11, 12, 13, 14};
     context->updateBuffer(drawIds_.get(), 0, sizeof ids, ids);
   }
-  std::vector<float> readHalves(zuTexture* texture) {
-    std::vector<uint16_t> raw(size_t(kSize) * kSize * 4);
-    const zvkTextureSubresource sub{0, 0, 1};
-    const zvkOffset3D offset{0, 0, 0};
-    const zvkExtent3D extent{kSize, kSize, 1};
-    EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(raw.size() * 2), raw.data()),
-              zvkSUCCESS);
-    std::vector<float> out(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) out[i] = zuHalfToFloat(raw[i]);
-    return out;
-  }
+  std::vector<float> readHalves(zuTexture* texture) { return readHalfTexels(texture, kSize, kSize); }
   static std::vector<float> readFloats(zuTexture* texture) { return readFloatTexels(texture, kSize, kSize); }
 
   zuRenderStateSet states_;

@@ -303,16 +303,10 @@ protected:
   }
   // An RGBA16F attachment read back.
   std::vector<Vec4> readHalf(zuTexture* texture) {
-    const uint32_t w = texture->getWidth(), h = texture->getHeight();
-    std::vector<uint16_t> raw(size_t(w) * h * 4);
-    const zvkTextureSubresource sub{0, 0, 1};
-    const zvkOffset3D offset{0, 0, 0};
-    const zvkExtent3D extent{w, h, 1};
-    EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(raw.size() * 2), raw.data()),
-              zvkSUCCESS);
-    std::vector<Vec4> out(size_t(w) * h);
+    const std::vector<float> texels = readHalfTexels(texture, texture->getWidth(), texture->getHeight());
+    std::vector<Vec4> out(texels.size() / 4);
     for (size_t i = 0; i < out.size(); ++i)
-      for (int c = 0; c < 4; ++c) out[i][c] = zuHalfToFloat(raw[i * 4 + c]);
+      for (int c = 0; c < 4; ++c) out[i][c] = texels[i * 4 + c];
     return out;
   }
   // A half-float target holds the value to its rounding: 1e-3, or two of its steps (1/512 of the value).

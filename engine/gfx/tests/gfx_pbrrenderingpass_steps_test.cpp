@@ -1,6 +1,6 @@
 // The deferred pass's lighting, lens and finishing steps on the software GPU, driven one by one on a
-// set-up pass over the synthetic G-buffer: the marker texts each records (read from the command
-// stream of a diagnostic device, nested markers of the tasks included), what each hands its tasks, which post-effect buffer ends current, and the pixels
+// set-up pass over the synthetic G-buffer: the marker texts each opens (the tasks' own markers inside
+// them included), what each hands its tasks, which post-effect buffer ends current, and the pixels
 // where a step's choice of target shows. Tasks not built yet are the pass's stand-ins, which keep what
 // the step hands them and copy their source into their target; the effects kit is the host's test
 // stand-in.
@@ -16,8 +16,8 @@
 #include "gfx_fixture.h"
 #include "gfx_named_textures.h"
 #include "gfx_posteffect_util.h"
+#include "marker_trace.h"
 #include "synthetic_gbuffer.h"
-#include "../../zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
 #include "zu/fx/spfx.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
@@ -28,7 +28,6 @@
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/tonemap.h"
 #include "zu/gfx/toolkitresourceholder.h"
-#include "zu/pack/packformat.h"
 
 namespace gfx::testing {
 namespace {
@@ -103,15 +102,7 @@ struct NotedDraws {
 };
 
 std::vector<float> readHalves(zuTexture* texture, uint32_t width = kWidth, uint32_t height = kHeight) {
-  std::vector<uint16_t> raw(size_t(width) * height * 4);
-  const zvkTextureSubresource sub{0, 0, 1};
-  const zvkOffset3D offset{0, 0, 0};
-  const zvkExtent3D extent{width, height, 1};
-  EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(raw.size() * 2), raw.data()),
-            zvkSUCCESS);
-  std::vector<float> out(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) out[i] = zuHalfToFloat(raw[i]);
-  return out;
+  return readHalfTexels(texture, width, height);
 }
 
 bool allTexels(const std::vector<float>& texels, float r, float g, float b, float a) {
@@ -123,13 +114,7 @@ bool allTexels(const std::vector<float>& texels, float r, float g, float b, floa
 class PBRPassStepsTest : public GfxDeviceTest {
 protected:
   void SetUp() override {
-    // A diagnostic device, whose command streams keep the debug markers.
-    device_ = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = 64;
-    settings.height = 64;
-    settings.diagnostics = true;
-    ASSERT_TRUE(device_->initialise(settings));
+    GfxDeviceTest::SetUp();
     pass_ = std::make_unique<StepsPass>();
     ASSERT_TRUE(pass_->initialize({device_, 512, 32, 0.5f, int32_t(kWidth), int32_t(kHeight)}));
     scene_.uploadAndWait(device_, pass_->toolkitResources());
@@ -148,22 +133,13 @@ protected:
   }
 
   // Records `body` on the back-buffer context, submits and waits; answers the debug markers it
-  // opened, in order.
+  // opened, in order (each closed again).
   std::vector<std::string> record(const std::function<void(zuContext*)>& body) {
-    std::vector<std::string> markers;
-    recordAndWait(device_, [&](zuContext* context) {
-      const auto& stream = context->getCurrentCommandBuffer()->dx11.stream;
-      const size_t before = stream.commands().size();
-      body(context);
-      const auto& commands = stream.commands();
-      for (size_t i = before; i < commands.size(); ++i)
-        if (const auto* marker = std::get_if<zvk::CmdDebugMarkerBegin>(&commands[i])) {
-          std::string name;
-          for (auto* c = reinterpret_cast<const wchar_t*>(stream.resolve(marker->name)); *c; ++c) name += char(*c);
-          markers.push_back(name);
-        }
-    });
-    return markers;
+    MarkerTrace trace;
+    recordAndWait(device_, body);
+    zuContext* context = device_->getBackBufferContext();
+    EXPECT_TRUE(trace.balanced(context));
+    return trace.opened(context);
   }
   void clear(zuRenderBuffer* target, float r, float g, float b, float a) {
     recordAndWait(device_, [&](zuContext* context) {

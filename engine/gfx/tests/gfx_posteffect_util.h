@@ -12,6 +12,7 @@
 #include "zu/gfx/device.h"
 #include "zu/gfx/texture.h"
 #include "zu/gfx/toolkitresourceholder.h"
+#include "zu/pack/packformat.h"
 
 namespace gfx::testing {
 
@@ -36,14 +37,29 @@ inline void writeScreenSizes(zuContext* context, zuToolkitResourceHolder& holder
   context->updateBuffer(holder.getConstantBuffer(0), 0, sizeof frame, frame);
 }
 
-// The four floats a texel of the top-left width x height of an R32G32B32A32_FLOAT texture.
-inline std::vector<float> readFloatTexels(zuTexture* texture, uint32_t width, uint32_t height) {
-  std::vector<float> out(size_t(width) * height * 4);
+// The four channels of each texel of the top-left width x height of a texture, as stored.
+template <class Channel>
+std::vector<Channel> readChannels(zuTexture* texture, uint32_t width, uint32_t height) {
+  std::vector<Channel> out(size_t(width) * height * 4);
   const zvkTextureSubresource sub{0, 0, 1};
   const zvkOffset3D offset{0, 0, 0};
   const zvkExtent3D extent{width, height, 1};
-  EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(out.size() * 4), out.data()),
+  EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(out.size() * sizeof(Channel)),
+                           out.data()),
             zvkSUCCESS);
+  return out;
+}
+
+// The four floats a texel of the top-left width x height of an R32G32B32A32_FLOAT texture.
+inline std::vector<float> readFloatTexels(zuTexture* texture, uint32_t width, uint32_t height) {
+  return readChannels<float>(texture, width, height);
+}
+
+// The same of an R16G16B16A16_FLOAT texture.
+inline std::vector<float> readHalfTexels(zuTexture* texture, uint32_t width, uint32_t height) {
+  const std::vector<uint16_t> raw = readChannels<uint16_t>(texture, width, height);
+  std::vector<float> out(raw.size());
+  zuHalfToFloatArray(raw.data(), out.data(), raw.size());
   return out;
 }
 

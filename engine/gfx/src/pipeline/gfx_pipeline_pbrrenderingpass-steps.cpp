@@ -59,6 +59,17 @@ zuRenderBuffer* flip(zuDoubleBuffer* buffers) {
   return buffers->buffers_[buffers->current_].get();
 }
 
+// One step of the ping-pong under its scope: the task from `current` into the buffer that becomes
+// current; answers that buffer's colour.
+zuTexture* renderToNext(zuDevice* device, zuContext* context, zuDoubleBuffer* buffers, zuToolkitTask* task,
+                        zuTexture* current, const char* name) {
+  StepScope step(context, name);
+  zuRenderBuffer* target = flip(buffers);
+  task->setSrc(current);
+  task->render(device, context, framebufferOf(target));
+  return colourOf(target);
+}
+
 void clearColour(zuContext* context, zuRenderBuffer* target) {
   if (!target || !target->renderTargetGroup()) return;
   zvkClearValue black{};
@@ -151,25 +162,16 @@ zuTexture* zuPBRRenderingPass::renderLighting_(zuDrawContext& drawContext, bool 
   }
 
   zuToolkitTask* denoise = getTask(kDenoiseTask);
-  if (denoise && denoise->isEnabled()) {
-    StepScope step(frame, "denoiseModifier_->apply()");
-    zuRenderBuffer* target = flip(post);
-    denoise->setSrc(current);
-    denoise->render(device_, frame, framebufferOf(target));
-    current = colourOf(target);
-  }
+  if (denoise && denoise->isEnabled())
+    current = renderToNext(device_, frame, post, denoise, current, "denoiseModifier_->apply()");
 
   if (viewKind_ != 0) return current;
 
   // The modifiers of the lit image, each from the current colour into the next buffer.
   const auto apply = [&](zuToolkitTask* task, const char* name, bool withDrawParameters) {
-    StepScope step(frame, name);
-    zuRenderBuffer* target = flip(post);
     if (zuPassThroughTask* pending = standIn(task))
       pending->frameInputs.drawParameter = withDrawParameters ? drawContext.drawParameterBuffer : nullptr;
-    task->setSrc(current);
-    task->render(device_, frame, framebufferOf(target));
-    current = colourOf(target);
+    current = renderToNext(device_, frame, post, task, current, name);
   };
   zuToolkitTask* corrector = getTask(kShadowColorCorrectorTask);
   if (corrector && corrector->isEnabled()) apply(corrector, "shadowColorCorrectModifier_->apply()", true);
@@ -320,13 +322,7 @@ zuTexture* zuPBRRenderingPass::renderLensEffects_(zuDrawContext& drawContext, zu
     StepScope step(frame, "bloom()");
   }
   zuToolkitTask* shaft = getTask(kLightShaftTask);
-  if (shaft && shaft->isEnabled()) {
-    StepScope step(frame, "lightShaft");
-    zuRenderBuffer* target = flip(post);
-    shaft->setSrc(current);
-    shaft->render(device_, frame, framebufferOf(target));
-    current = colourOf(target);
-  }
+  if (shaft && shaft->isEnabled()) current = renderToNext(device_, frame, post, shaft, current, "lightShaft");
   if (dofEnabled_ && !cubeCaptureRunning_ && !ezRenderingModeInForce_()) {
     StepScope step(frame, "dof()");
     // The result goes into the buffer that does not hold the source, which becomes current; the work
@@ -358,13 +354,8 @@ zuTexture* zuPBRRenderingPass::finishImage_(zuDrawContext& drawContext, zuTextur
     StepScope step(frame, "copyDepthBuffer");
     frame->copyTexture(path->previousDepth_.get(), toolkitResources_->getDefaultTexture(kLinearDepthTexture));
   }
-  // One step of the chain: the task from the current colour into the next buffer.
   const auto run = [&](zuToolkitTask* task, const char* name) {
-    StepScope step(frame, name);
-    zuRenderBuffer* target = flip(post);
-    task->setSrc(current);
-    task->render(device_, frame, framebufferOf(target));
-    current = colourOf(target);
+    current = renderToNext(device_, frame, post, task, current, name);
   };
   zuBuffer* drawParameters = drawContext.drawParameterBuffer;
   switch (viewKind_) {
