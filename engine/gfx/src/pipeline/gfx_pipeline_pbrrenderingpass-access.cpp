@@ -60,7 +60,7 @@ void zuPBRRenderingPass::setToneCurve(zuDevice*, const float* /*samples*/) {
   getTask(kToneCurveTask);
 }
 
-void zuPBRRenderingPass::setDepthOfField(int32_t, float, float, float, float) {
+void zuPBRRenderingPass::setDepthOfField(uint32_t, float, float, float, float) {
   // As for the tone curve: the slot is initialised, the stand-in takes no depth-of-field values.
   getTask(kDofTask);
 }

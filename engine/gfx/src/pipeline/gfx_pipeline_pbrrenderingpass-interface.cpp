@@ -63,8 +63,12 @@ void zuPBRRenderingPass::setUpVector(const float up[4], int32_t) {
   if (zuPBRRenderPath* path = currentPath_()) std::copy(up, up + 4, path->views_[currentView_].up);
 }
 
+// The camera set-up hands three floats: only x, y and z are read.
 void zuPBRRenderingPass::setLightDirection(const float direction[4]) {
-  if (zuPBRRenderPath* path = currentPath_()) std::copy(direction, direction + 4, path->lightDirection_);
+  if (zuPBRRenderPath* path = currentPath_()) {
+    std::copy(direction, direction + 3, path->lightDirection_);
+    path->lightDirection_[3] = 0.0f;
+  }
 }
 
 void zuPBRRenderingPass::setLightColor(const float color[4]) {

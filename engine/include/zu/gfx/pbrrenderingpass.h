@@ -33,6 +33,7 @@
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/texture.h"
 #include "zu/gfx/toolkittask.h"
+#include "zu/gfw/passsetup.h"
 #include "zu/zvk/zvk.h"
 
 namespace tov {
@@ -90,7 +91,7 @@ struct zuPBRRenderingStatistics {
   uint32_t values[11] = {};
 };
 
-class zuPBRRenderingPass : public zuCaptureRenderingPass {
+class zuPBRRenderingPass : public zuCaptureRenderingPass, public zu::gfw::zuIPBRPassSetup {
 public:
   static constexpr int32_t kTaskCount = 43;
   static constexpr int32_t kQueueSetCount = 5;      // entries 0-4 of the queue table
@@ -145,6 +146,7 @@ public:
   void setAim(const float aim[4], int32_t view) override;
   void setFieldOfView(float radians, int32_t view) override;
   void setUpVector(const float up[4], int32_t view) override;
+  // The direction's x, y and z; the fourth value is 0, as for any direction.
   void setLightDirection(const float direction[4]) override;
   void setLightColor(const float color[4]) override;
   void setLightWord(int32_t word) override;
@@ -188,7 +190,8 @@ public:
   void getEffectStatistics(int32_t* a, int32_t* b, int32_t* c) const;
   uint32_t getToneCurveResolution() const { return kToneCurveResolution; }
   void setToneCurve(zuDevice* device, const float* samples);
-  void setDepthOfField(int32_t quality, float focusPosition, float focusRange, float fadeWidth, float cocSize);
+  void setDepthOfField(uint32_t quality, float focusPosition, float focusRange, float fadeWidth,
+                       float cocSize) override;
   void setMotionBlurQuality(uint32_t quality);
   uint32_t motionBlurQuality() const { return motionBlurQuality_; }
   zuToolkitTask* getDenoiseTask();
@@ -492,4 +495,121 @@ protected:
   uint32_t renderMode_ = 0;
   uint32_t rendererWord_ = 0;
   int32_t effectUpdateCounter_ = 128;
+
+  // ---- The camera set-up (zuIPBRPassSetup) -------------------------------------------------------------
+  // The renderer's camera set-up writes the pass through the interface: the camera, the main light
+  // and the view values into the current render path's view 0 as the path setters do, the rest into
+  // the members below or the pass's own. Values of tasks whose slot still holds a stand-in initialise
+  // the slot, as the tone curve does, and have nowhere to go yet.
+public:
+  bool frameSetUp() const override { return newFrame_; }
+  void beginFrameSetUp() override;
+  void setCameraChanged() override;
+  void setFieldOfView(float vfov) override { setFieldOfView(vfov, 0); }
+  void setClipDistances(float znear, float zfar) override;
+  void setEye(const zuVector& eye) override;
+  void setAim(const zuVector& aim) override;
+  void setUpVector(const zuVector& up) override;
+  void setCullingMask(uint32_t mask) override { setCullingMask(mask, 0); }
+  // setLightDirection is the one of the path setters: both interfaces hand a direction in xyz.
+  void setLightColor(const float color[3], float intensity) override;
+  void setLightWord(uint32_t word) override { setLightWord(int32_t(word)); }
+  void setRimLight(const float colorStrength[4], float ringRadius, float ringDistance, float lookAtOffset,
+                   float ringAngle) override;
+  void setRimLightSwitches(const bool switches[8]) override;
+  void setImageBasedLighting(bool enabled, bool specular, float ambientIntensity, float reflectionIntensity) override;
+  void setLightIntensityScales(float global, float directional, float point, float spot, float area, float ies,
+                               float projectiveSpot) override;
+  void setGamma(float gamma) override { displayGamma_ = gamma; }
+  void setExposure(float exposure) override { iblExposure_ = exposure; }
+  void setShadowFilterMode(int32_t mode) override { shadowFilterType_ = mode; }
+  void setShadowBlurEnabled(bool enabled) override { shadowBlurEnabled_ = enabled; }
+  void setShadows(bool enabled, bool singleCascade) override;
+  void setShadowBlur(float limit, float width, float biasScale, const float softShadow[3]) override;
+  void setSwitch(zu::gfw::zuPassSwitch which, bool on) override;
+  void setPassFlag(int32_t index, bool on) override;
+  void setViewCulling(bool on) override { viewCulling_ = on; }
+  void setObjectIdPick(bool on) override { objectIdPick_ = on; }
+  void setSkyEnabled(bool on) override { skyEnabled_ = on; }
+  void setEzRenderingMode(bool on) override { ezRenderingMode_ = on; }
+  void setHistogram(bool show, float min, float max) override;
+  void setRenderKind(uint32_t kind, uint32_t param0, uint32_t param1) override;
+  void setPickerUV(float u, float v) override;
+  void setSceneBounds(const float min[4], const float max[4]) override;
+  void setShadowColorCorrect(float hue, float saturation, float brightness) override;
+  void setDenoise(bool enabled, float limit) override;
+  void setLightShaft(bool enabled, float start, const float endDensityIntensityDistance[4], float alpha,
+                     float spare) override;
+  void setFogLayer(int32_t layer, const zu::gfw::zuFogLayerValues& values) override;
+  void setVolumetricFog(const zu::gfw::zuVolumetricFogValues& values) override;
+  void getSSAOSettings(float out[zu::gfw::zuSSAOSettingsCount]) const override;
+  void setSSAOSettings(const float values[zu::gfw::zuSSAOSettingsCount]) override;
+  void setBloomValues(const float values[7]) override;
+  void setLensFlareColors(const float colors[8][3]) override;
+  void setBloomQuality(uint32_t quality) override { bloomQuality_ = quality; }
+  void setGlareType(int32_t type) override;
+  void setGlareScale(float scale) override;
+  void setGlareBrightScale(float scale) override;
+  void setBrightMax(float value) override { bloomBrightMax_ = value; }
+  void setSSS(float blurLimit, float width) override;
+  void setAOColorBlendRatio(float ratio) override { aoColorBlendRatio_ = ratio; }
+  void setFrameTime(int32_t time) override { frameTicks_ = time; }
+  void setMotionBlur(uint32_t shutterAngle, uint32_t sampleCount, uint32_t quality, bool frontBlur) override;
+  void setSRAA(float scale, float depthScale, bool enabled) override;
+  void setLevelOfDetail(int32_t select, float offset, float shadowOffset) override;
+  void setLensDirt(bool enabled, float scale, int32_t index) override;
+  void setColorProfile(zuDevice* device, const uint32_t* lut, uint32_t count) override;
+  zuStaticModifier* addModifier(int32_t type) override;
+
+  // What the set-up left for the frame's steps.
+  int32_t frameNumber() const { return frameNumber_; }
+  float zNear() const { return zNear_; }
+  float zFar() const { return zFar_; }
+  bool switchOn(zu::gfw::zuPassSwitch which) const { return switches_[int32_t(which)]; }
+  bool passFlag(int32_t index) const { return index >= 0 && index < 7 && passFlags_[index]; }
+  int32_t viewKind() const { return viewKind_; }
+  const float* pickScales() const { return pickScales_; }
+  const float* histogramRange() const { return histogramRange_; }
+  bool histogramShown() const { return histogramShown_; }
+  const float* rimLightColor() const { return rimLightColor_; }
+  const uint8_t* rimLightSwitches() const { return rimLightSwitches_; }
+  int32_t lodSelect() const { return lodSelect_; }
+  uint8_t shadowsOn() const { return shadowsEnabled_; }
+  uint8_t singleShadowMapOn() const { return singleShadowMap_; }
+  int32_t shadowFilterType() const { return shadowFilterType_; }
+  float shadowBlurLimit() const { return shadowBlurLimit_; }
+  float shadowBlurWidth() const { return shadowBlurWidth_; }
+  float shadowBiasScale() const { return shadowBiasScale_; }
+
+protected:
+  // Set by the first camera set-up of a frame, which also advances the frame number; cleared when the
+  // frame's global shader values are uploaded.
+  bool newFrame_ = false;
+  int32_t frameNumber_ = 0;
+  bool iblEnabled_ = true, specularEnabled_ = true;
+  float rimLightColor_[4] = {};   // r, g, b, intensity
+  float rimLightRingRadius_ = 0.0f, rimLightRingDistance_ = 0.0f, rimLightLookAtOffset_ = 0.0f;
+  float rimLightRingAngle_ = 0.0f;   // degrees
+  // Global, directional, point, spot, area, IES and projective-spot intensity scales.
+  float lightIntensityScales_[7] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  bool shadowBlurEnabled_ = false;
+  bool switches_[zu::gfw::zuPassSwitchCount] = {};
+  bool passFlags_[7] = {};
+  bool viewCulling_ = false, objectIdPick_ = false, skyEnabled_ = false, ezRenderingMode_ = false;
+  bool histogramShown_ = false;
+  float histogramRange_[2] = {};
+  // The two values of the renderer's settings the output step passes through unchanged.
+  uint32_t renderKindParams_[2] = {};
+  float pickScales_[2] = {};
+  float bloomValues_[7] = {};   // bloom threshold and scale; lens-flare halo, offset, threshold, scale, intensity
+  float lensFlareColors_[8][3] = {};
+  uint32_t bloomQuality_ = 0;
+  float aoColorBlendRatio_ = 0.0f;
+  bool motionBlurFront_ = false;
+  float sraaValues_[2] = {};    // scale, depth scale
+  int32_t lodSelect_ = 0;       // the camera's mode less one
+  float lodOffset_ = 0.0f, shadowLodOffset_ = 0.0f;
+  bool lensDirtEnabled_ = false;
+  float lensDirtScale_ = 0.0f;
+  int32_t lensDirtIndex_ = 0;
 };

@@ -1,0 +1,193 @@
+// The renderer's camera set-up into the deferred pass: each value of the interface lands where the
+// frame reads it (the current path's view 0 and main light, the pass's camera, shadow, switch and
+// effect values, the SSAO record, the modifier stack). Values of tasks whose slot still holds a
+// stand-in initialise the slot and are not kept, as the tone curve and depth of field are not.
+
+#include <algorithm>
+
+#include "zu/gfx/modifierstack.h"
+#include "zu/gfx/pbrrenderingpass.h"
+
+namespace {
+
+constexpr int32_t kGlareTask = 19;
+
+}  // namespace
+
+void zuPBRRenderingPass::beginFrameSetUp() {
+  newFrame_ = true;
+  ++frameNumber_;
+}
+
+// A camera cut: the histories of the previous frame are not to be used.
+void zuPBRRenderingPass::setCameraChanged() {
+  historyReset_ = 1;
+  ssrHistoryReset_ = 1;
+}
+
+void zuPBRRenderingPass::setClipDistances(float znear, float zfar) {
+  zNear_ = znear;
+  zFar_ = zfar;
+}
+
+void zuPBRRenderingPass::setEye(const zuVector& eye) {
+  const float point[4] = {eye.x, eye.y, eye.z, 1.0f};
+  setEye(point, 0);
+}
+
+void zuPBRRenderingPass::setAim(const zuVector& aim) {
+  const float point[4] = {aim.x, aim.y, aim.z, 1.0f};
+  setAim(point, 0);
+}
+
+void zuPBRRenderingPass::setUpVector(const zuVector& up) {
+  const float direction[4] = {up.x, up.y, up.z, 0.0f};
+  setUpVector(direction, 0);
+}
+
+void zuPBRRenderingPass::setLightColor(const float color[3], float intensity) {
+  const float value[4] = {color[0], color[1], color[2], intensity};
+  setLightColor(value);
+}
+
+void zuPBRRenderingPass::setRimLight(const float colorStrength[4], float ringRadius, float ringDistance,
+                                     float lookAtOffset, float ringAngle) {
+  std::copy(colorStrength, colorStrength + 4, rimLightColor_);
+  rimLightRingRadius_ = ringRadius;
+  rimLightRingDistance_ = ringDistance;
+  rimLightLookAtOffset_ = lookAtOffset;
+  rimLightRingAngle_ = ringAngle;
+}
+
+void zuPBRRenderingPass::setRimLightSwitches(const bool switches[8]) {
+  for (int i = 0; i < 8; ++i) rimLightSwitches_[i] = switches[i] ? 1 : 0;
+}
+
+void zuPBRRenderingPass::setImageBasedLighting(bool enabled, bool specular, float ambientIntensity,
+                                               float reflectionIntensity) {
+  iblEnabled_ = enabled;
+  specularEnabled_ = specular;
+  iblAmbientIntensity_ = ambientIntensity;
+  iblReflectionIntensity_ = reflectionIntensity;
+}
+
+void zuPBRRenderingPass::setLightIntensityScales(float global, float directional, float point, float spot, float area,
+                                                 float ies, float projectiveSpot) {
+  const float scales[7] = {global, directional, point, spot, area, ies, projectiveSpot};
+  std::copy(scales, scales + 7, lightIntensityScales_);
+}
+
+void zuPBRRenderingPass::setShadows(bool enabled, bool singleCascade) {
+  shadowsEnabled_ = enabled ? 1 : 0;
+  singleShadowMap_ = singleCascade ? 1 : 0;
+}
+
+// The soft-shadow values: the mip base, the exponent scale and the moment parameter.
+void zuPBRRenderingPass::setShadowBlur(float limit, float width, float biasScale, const float softShadow[3]) {
+  shadowBlurLimit_ = limit;
+  shadowBlurWidth_ = width;
+  shadowBiasScale_ = biasScale;
+  softShadowMipBase_ = softShadow[0];
+  softShadowExponentScale_ = softShadow[1];
+  momentParameter_ = softShadow[2];
+}
+
+void zuPBRRenderingPass::setSwitch(zu::gfw::zuPassSwitch which, bool on) {
+  const int32_t index = int32_t(which);
+  if (index >= 0 && index < zu::gfw::zuPassSwitchCount) switches_[index] = on;
+}
+
+void zuPBRRenderingPass::setPassFlag(int32_t index, bool on) {
+  if (index >= 0 && index < 7) passFlags_[index] = on;
+}
+
+void zuPBRRenderingPass::setHistogram(bool show, float min, float max) {
+  histogramShown_ = show;
+  histogramRange_[0] = min;
+  histogramRange_[1] = max;
+}
+
+void zuPBRRenderingPass::setRenderKind(uint32_t kind, uint32_t param0, uint32_t param1) {
+  viewKind_ = int32_t(kind);
+  renderKindParams_[0] = param0;
+  renderKindParams_[1] = param1;
+}
+
+void zuPBRRenderingPass::setPickerUV(float u, float v) {
+  pickScales_[0] = u;
+  pickScales_[1] = v;
+}
+
+void zuPBRRenderingPass::setSceneBounds(const float min[4], const float max[4]) {
+  zuPBRRenderPath* path = currentPath_();
+  if (!path) return;
+  std::copy(min, min + 4, path->sceneMin_);
+  std::copy(max, max + 4, path->sceneMax_);
+}
+
+void zuPBRRenderingPass::setShadowColorCorrect(float, float, float) { getTask(kShadowColorCorrectorTask); }
+void zuPBRRenderingPass::setDenoise(bool, float) { getTask(kDenoiseTask); }
+void zuPBRRenderingPass::setLightShaft(bool, float, const float*, float, float) { getTask(kLightShaftTask); }
+void zuPBRRenderingPass::setFogLayer(int32_t, const zu::gfw::zuFogLayerValues&) { getTask(kFogTask); }
+void zuPBRRenderingPass::setVolumetricFog(const zu::gfw::zuVolumetricFogValues&) { getTask(kVolumetricFogTask); }
+
+void zuPBRRenderingPass::getSSAOSettings(float out[zu::gfw::zuSSAOSettingsCount]) const {
+  std::copy(ssaoSettings_, ssaoSettings_ + zu::gfw::zuSSAOSettingsCount, out);
+}
+
+void zuPBRRenderingPass::setSSAOSettings(const float values[zu::gfw::zuSSAOSettingsCount]) {
+  std::copy(values, values + zu::gfw::zuSSAOSettingsCount, ssaoSettings_);
+}
+
+void zuPBRRenderingPass::setBloomValues(const float values[7]) { std::copy(values, values + 7, bloomValues_); }
+
+void zuPBRRenderingPass::setLensFlareColors(const float colors[8][3]) {
+  for (int i = 0; i < 8; ++i) std::copy(colors[i], colors[i] + 3, lensFlareColors_[i]);
+}
+
+void zuPBRRenderingPass::setGlareType(int32_t) { getTask(kGlareTask); }
+void zuPBRRenderingPass::setGlareScale(float) { getTask(kGlareTask); }
+void zuPBRRenderingPass::setGlareBrightScale(float) { getTask(kGlareTask); }
+
+void zuPBRRenderingPass::setSSS(float blurLimit, float width) {
+  sssBlurLimit_ = blurLimit;
+  sssWidth_ = width;
+}
+
+void zuPBRRenderingPass::setMotionBlur(uint32_t shutterAngle, uint32_t sampleCount, uint32_t quality, bool frontBlur) {
+  motionBlurShutterAngle_ = float(shutterAngle);
+  motionBlurSampleCount_ = int32_t(sampleCount);
+  setMotionBlurQuality(quality);
+  motionBlurFront_ = frontBlur;
+}
+
+// The switch is the camera's SRAA switch, which setSwitch has already written.
+void zuPBRRenderingPass::setSRAA(float scale, float depthScale, bool enabled) {
+  sraaValues_[0] = scale;
+  sraaValues_[1] = depthScale;
+  switches_[int32_t(zu::gfw::zuPassSwitch::SRAA)] = enabled;
+}
+
+void zuPBRRenderingPass::setLevelOfDetail(int32_t select, float offset, float shadowOffset) {
+  lodSelect_ = select;
+  lodOffset_ = offset;
+  shadowLodOffset_ = shadowOffset;
+}
+
+void zuPBRRenderingPass::setLensDirt(bool enabled, float scale, int32_t index) {
+  lensDirtEnabled_ = enabled;
+  lensDirtScale_ = scale;
+  lensDirtIndex_ = index;
+}
+
+// The colour profile is the tone-curve task's table.
+void zuPBRRenderingPass::setColorProfile(zuDevice*, const uint32_t*, uint32_t) { getTask(kToneCurveTask); }
+
+// The stack's modifier of the kind, added on the first ask; null for a kind the stack has none for,
+// and before set-up or after terminate.
+zuStaticModifier* zuPBRRenderingPass::addModifier(int32_t type) {
+  if (!modifierStack_ || !toolkitResources_) return nullptr;
+  for (size_t i = 0; i < modifierStack_->modifierCount(); ++i)
+    if (zuStaticModifier* modifier = modifierStack_->modifier(i); modifier->getType() == type) return modifier;
+  return modifierStack_->addModifier(device_, type);
+}
