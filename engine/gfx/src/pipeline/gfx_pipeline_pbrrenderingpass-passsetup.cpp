@@ -93,8 +93,17 @@ void zuPBRRenderingPass::setShadowBlur(float limit, float width, float biasScale
 }
 
 void zuPBRRenderingPass::setSwitch(zu::gfw::zuPassSwitch which, bool on) {
+  if (which == zu::gfw::zuPassSwitch::DOF) return setDepthOfFieldEnabled(on);
+  if (which == zu::gfw::zuPassSwitch::SRAA) return setSRAAEnabled(on);
   const int32_t index = int32_t(which);
   if (index >= 0 && index < zu::gfw::zuPassSwitchCount) switches_[index] = on;
+}
+
+bool zuPBRRenderingPass::switchOn(zu::gfw::zuPassSwitch which) const {
+  if (which == zu::gfw::zuPassSwitch::DOF) return dofEnabled_;
+  if (which == zu::gfw::zuPassSwitch::SRAA) return sraaEnabled_;
+  const int32_t index = int32_t(which);
+  return index >= 0 && index < zu::gfw::zuPassSwitchCount && switches_[index];
 }
 
 void zuPBRRenderingPass::setPassFlag(int32_t index, bool on) {
@@ -128,7 +137,12 @@ void zuPBRRenderingPass::setSceneBounds(const float min[4], const float max[4]) 
 void zuPBRRenderingPass::setShadowColorCorrect(float, float, float) { getTask(kShadowColorCorrectorTask); }
 void zuPBRRenderingPass::setDenoise(bool, float) { getTask(kDenoiseTask); }
 void zuPBRRenderingPass::setLightShaft(bool, float, const float*, float, float) { getTask(kLightShaftTask); }
-void zuPBRRenderingPass::setFogLayer(int32_t, const zu::gfw::zuFogLayerValues&) { getTask(kFogTask); }
+// The layers' switches are the finishing steps'; the fog task still stands in and takes no values.
+void zuPBRRenderingPass::setFogLayer(int32_t layer, const zu::gfw::zuFogLayerValues& values) {
+  if (layer == 0) setFogEnabled(values.enabled);
+  if (layer == 1) setHSLFogEnabled(values.enabled);
+  getTask(kFogTask);
+}
 void zuPBRRenderingPass::setVolumetricFog(const zu::gfw::zuVolumetricFogValues&) { getTask(kVolumetricFogTask); }
 
 void zuPBRRenderingPass::getSSAOSettings(float out[zu::gfw::zuSSAOSettingsCount]) const {
@@ -165,7 +179,7 @@ void zuPBRRenderingPass::setMotionBlur(uint32_t shutterAngle, uint32_t sampleCou
 void zuPBRRenderingPass::setSRAA(float scale, float depthScale, bool enabled) {
   sraaValues_[0] = scale;
   sraaValues_[1] = depthScale;
-  switches_[int32_t(zu::gfw::zuPassSwitch::SRAA)] = enabled;
+  setSRAAEnabled(enabled);
 }
 
 void zuPBRRenderingPass::setLevelOfDetail(int32_t select, float offset, float shadowOffset) {

@@ -356,7 +356,7 @@ protected:
 
 public:
   // The switches of these steps (the renderer's camera set-up writes them before every frame).
-  void setEzRenderingMode(bool on) { ezRenderingMode_ = on; }
+  void setEzRenderingMode(bool on) override { ezRenderingMode_ = on; }
   void setDepthOfFieldEnabled(bool on) { dofEnabled_ = on; }
   void setGammaEnabled(bool on) { gammaEnabled_ = on; }
   void setSRAAEnabled(bool on) { sraaEnabled_ = on; }
@@ -531,7 +531,6 @@ public:
   void setViewCulling(bool on) override { viewCulling_ = on; }
   void setObjectIdPick(bool on) override { objectIdPick_ = on; }
   void setSkyEnabled(bool on) override { skyEnabled_ = on; }
-  void setEzRenderingMode(bool on) override { ezRenderingMode_ = on; }
   void setHistogram(bool show, float min, float max) override;
   void setRenderKind(uint32_t kind, uint32_t param0, uint32_t param1) override;
   void setPickerUV(float u, float v) override;
@@ -552,7 +551,7 @@ public:
   void setGlareBrightScale(float scale) override;
   void setBrightMax(float value) override { bloomBrightMax_ = value; }
   void setSSS(float blurLimit, float width) override;
-  void setAOColorBlendRatio(float ratio) override { aoColorBlendRatio_ = ratio; }
+  void setAOColorBlendRatio(float ratio) override { setSSAOColorBlendRatio(ratio); }
   void setFrameTime(int32_t time) override { frameTicks_ = time; }
   void setMotionBlur(uint32_t shutterAngle, uint32_t sampleCount, uint32_t quality, bool frontBlur) override;
   void setSRAA(float scale, float depthScale, bool enabled) override;
@@ -565,7 +564,7 @@ public:
   int32_t frameNumber() const { return frameNumber_; }
   float zNear() const { return zNear_; }
   float zFar() const { return zFar_; }
-  bool switchOn(zu::gfw::zuPassSwitch which) const { return switches_[int32_t(which)]; }
+  bool switchOn(zu::gfw::zuPassSwitch which) const;
   bool passFlag(int32_t index) const { return index >= 0 && index < 7 && passFlags_[index]; }
   int32_t viewKind() const { return viewKind_; }
   const float* pickScales() const { return pickScales_; }
@@ -593,9 +592,10 @@ protected:
   // Global, directional, point, spot, area, IES and projective-spot intensity scales.
   float lightIntensityScales_[7] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
   bool shadowBlurEnabled_ = false;
+  // The camera's switches but depth of field and SRAA, which the finishing steps keep.
   bool switches_[zu::gfw::zuPassSwitchCount] = {};
   bool passFlags_[7] = {};
-  bool viewCulling_ = false, objectIdPick_ = false, skyEnabled_ = false, ezRenderingMode_ = false;
+  bool viewCulling_ = false, objectIdPick_ = false, skyEnabled_ = false;
   bool histogramShown_ = false;
   float histogramRange_[2] = {};
   // The two values of the renderer's settings the output step passes through unchanged.
@@ -604,7 +604,6 @@ protected:
   float bloomValues_[7] = {};   // bloom threshold and scale; lens-flare halo, offset, threshold, scale, intensity
   float lensFlareColors_[8][3] = {};
   uint32_t bloomQuality_ = 0;
-  float aoColorBlendRatio_ = 0.0f;
   bool motionBlurFront_ = false;
   float sraaValues_[2] = {};    // scale, depth scale
   int32_t lodSelect_ = 0;       // the camera's mode less one
