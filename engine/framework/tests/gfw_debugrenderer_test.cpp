@@ -116,8 +116,8 @@ TEST(DebugRenderer, DrawsItsLinesIntoTheFramebuffer) {
   ASSERT_TRUE(manager.initialize(settings));
   zuDevice* device = manager.device();
   if (!device->caps().caps[2]) GTEST_SKIP() << "no geometry stage";
-  zu::gfw::zuConstantBufferEvryFrame frame{};
-  std::copy(kIdentity, kIdentity + 16, frame.viewProjection);
+  zuConstantBufferEvryFrame frame{};
+  std::copy(kIdentity, kIdentity + 16, frame.viewProjection_g);
   const zuBufferInitData init{&frame};
   zuGrab<zuConstantBuffer> constants = device->createConstantBuffer(sizeof(frame), &init, "test frame");
   zuDebugRenderingPass pass;
@@ -208,8 +208,8 @@ TEST(DebugRenderer, DrawsItsLinesIntoTheFramebuffer) {
     m[14] = z;
     return m;
   };
-  frame.eyePosition[2] = -1;   // looking along +z, as clip space does
-  frame.eyePosition[3] = frame.lookAtPosition[3] = 1;
+  frame.eye_g[2] = -1;   // looking along +z, as clip space does
+  frame.eye_g[3] = frame.lookAt_g[3] = 1;
   manager.beginFrame();
   device->getBackBufferContext()->updateBuffer(constants.get(), 0, sizeof(frame), &frame);
   manager.endFrame();

@@ -1,12 +1,7 @@
 // A point of a tessellated box face, blended by the roundness towards the sphere of radius 0.5 (its
 // height partly kept by the third shape value), placed by the instance's rows and projected; the
 // normal follows the same blend.
-cbuffer zuConstantBufferEvryFrame : register(b0)
-{
-    row_major float4x4 viewProjection_g;
-    float4 eyePosition_g;
-    float4 lookAtPosition_g;
-};
+#include "frame_constants.hlsli"
 
 struct ControlPoint
 {

@@ -1,10 +1,5 @@
 // Box faces shaded by how squarely they face the view (towards the eye from the look-at point).
-cbuffer zuConstantBufferEvryFrame : register(b0)
-{
-    row_major float4x4 viewProjection_g;
-    float4 eyePosition_g;
-    float4 lookAtPosition_g;
-};
+#include "frame_constants.hlsli"
 
 struct PixelIn
 {
@@ -15,7 +10,7 @@ struct PixelIn
 
 float4 main(PixelIn input) : SV_Target0
 {
-    float3 toEye = normalize(eyePosition_g.xyz - lookAtPosition_g.xyz);
+    float3 toEye = normalize(eye_g.xyz - lookAt_g.xyz);
     float facing = dot(normalize(input.normal), toEye);
     return float4(input.color.rgb * facing, input.color.a);
 }

@@ -1,11 +1,6 @@
 // Points of the split faces pushed out to the sphere of radius 0.5, placed by the instance's rows and
 // projected.
-cbuffer zuConstantBufferEvryFrame : register(b0)
-{
-    row_major float4x4 viewProjection_g;
-    float4 eyePosition_g;
-    float4 lookAtPosition_g;
-};
+#include "frame_constants.hlsli"
 
 struct ControlPoint
 {

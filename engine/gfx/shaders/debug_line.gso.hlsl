@@ -1,12 +1,7 @@
 // One debug line record becomes line strips: kind 0 a wire box (the unit cube's 12 edges), 1 a wire
 // sphere (three circles of radius 0.5), 2 a wire cylinder (two circles and 10 sides), each placed by
 // the rows a, b, c, d; 3 a world-space segment from a to b; 4 a clip-space segment from a to b.
-cbuffer zuConstantBufferEvryFrame : register(b0)
-{
-    row_major float4x4 viewProjection_g;
-    float4 eyePosition_g;
-    float4 lookAtPosition_g;
-};
+#include "frame_constants.hlsli"
 
 struct LineIn
 {

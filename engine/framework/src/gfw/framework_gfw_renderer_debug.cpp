@@ -143,10 +143,10 @@ void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const 
 
   zuConstantBufferEvryFrame frame{};
   const zu::sg::zuMatrix viewProjection = zu::sg::zuMatrixMultiply(view, camera->projectionMatrix());
-  std::copy(viewProjection.m, viewProjection.m + 16, frame.viewProjection);
-  frame.eyePosition[0] = eye.x, frame.eyePosition[1] = eye.y, frame.eyePosition[2] = eye.z, frame.eyePosition[3] = 1;
-  frame.lookAtPosition[0] = aim.x, frame.lookAtPosition[1] = aim.y, frame.lookAtPosition[2] = aim.z;
-  frame.lookAtPosition[3] = 1;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) frame.viewProjection_g[c * 4 + r] = viewProjection.at(r, c);   // transposed
+  frame.eye_g[0] = eye.x, frame.eye_g[1] = eye.y, frame.eye_g[2] = eye.z, frame.eye_g[3] = 1;
+  frame.lookAt_g[0] = aim.x, frame.lookAt_g[1] = aim.y, frame.lookAt_g[2] = aim.z, frame.lookAt_g[3] = 1;
   context->updateBuffer(debugFrameConstants_.get(), 0, sizeof(frame), &frame);
 
   DebugTarget* target = debugTargetFor(p->outputTexture());

@@ -14,15 +14,12 @@
 #include <vector>
 
 #include "zu/gfx/device.h"
+#include "zu/gfx/frameconstants.h"
 
 namespace zu::gfw {
 
-// The per-frame values the debug shaders read (geometry, domain and pixel stage slot 0).
-struct zuConstantBufferEvryFrame {
-  float viewProjection[16];   // row vector x matrix
-  float eyePosition[4];
-  float lookAtPosition[4];
-};
+// The debug shaders read the frame block (`zuConstantBufferEvryFrame`, geometry, domain and pixel
+// stage slot 0): its view-projection, eye and aim.
 
 struct zuDebugLineRecord {
   float a[4], b[4], c[4], d[4];
