@@ -21,6 +21,8 @@ zuMatrix zuMatrixMultiply(const zuMatrix& a, const zuMatrix& b);
 // The affine inverse (upper 3x3 inverted, translation row brought back, fourth column 0,0,0,1); false
 // and the output untouched when the 3x3 part is singular or the result is not finite.
 bool zuMatrixAffineInverse(const zuMatrix& a, zuMatrix* out);
+// The general inverse by cofactors (in double precision); a singular matrix gives the identity.
+void zuMatrixInverse(const zuMatrix& a, zuMatrix* out);
 
 class zuTransformPiece : public zuMatterTrait<zuTransformPiece, zuPiece> {
 public:
