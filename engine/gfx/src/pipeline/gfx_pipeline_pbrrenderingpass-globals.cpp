@@ -1,11 +1,284 @@
 // The frame's global shader values: the current view's camera, the frame block every shader of the
 // pass reads at constant slot 0, and the effects kit's view of the camera.
+//
+// Previous matrices: each path remembers the renderer frame it was last rendered in, so the first
+// rendering of a path in a frame moves its current matrices into the previous ones, whichever paths
+// were rendered before it in that frame, and a second rendering in the same frame moves nothing. The
+// previous view-projection and the previous inverse view both describe that previous frame.
+//
+// Time: the ticks accumulate in 64 bits once per renderer frame; the shaders get the seconds within
+// the current hour, which keep a float's precision (the value jumps back to 0 once an hour).
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zu/fx/spfx.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/drawcontext.h"
+#include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/posteffectinputs.h"
+#include "zu/gfx/projection.h"
+#include "zu/gfx/rendertarget.h"
 #include "zu/tov/tov.h"
 
-void zuPBRRenderingPass::setupGlobalShaderValues_(zuContext*, zuDrawContext&) {}
+using zu::sg::zuMatrix;
 
-void zuPBRRenderingPass::updateEffectFromView() {}
+namespace {
 
-void zuPBRRenderingPass::updateEffect(const tov::UpdateEffectArg&) {}
+constexpr float kPi = 3.14159265358979f;
+
+struct Vec3 {
+  float x, y, z;
+};
+Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 normalize(Vec3 a) {
+  const float length = std::sqrt(dot(a, a));
+  return length > 0.0f ? Vec3{a.x / length, a.y / length, a.z / length} : Vec3{0.0f, 0.0f, 0.0f};
+}
+Vec3 vec3(const float* v) { return {v[0], v[1], v[2]}; }
+
+// Right-handed look-at: the camera looks along -z.
+zuMatrix lookAt(Vec3 eye, Vec3 aim, Vec3 up) {
+  const Vec3 f = normalize(sub(aim, eye));
+  const Vec3 r = normalize(cross(f, up));
+  const Vec3 u = cross(r, f);
+  zuMatrix m = zuMatrix::identity();
+  m.at(0, 0) = r.x, m.at(0, 1) = u.x, m.at(0, 2) = -f.x;
+  m.at(1, 0) = r.y, m.at(1, 1) = u.y, m.at(1, 2) = -f.y;
+  m.at(2, 0) = r.z, m.at(2, 1) = u.z, m.at(2, 2) = -f.z;
+  m.at(3, 0) = -dot(r, eye), m.at(3, 1) = -dot(u, eye), m.at(3, 2) = dot(f, eye);
+  return m;
+}
+
+void transposeInto(const zuMatrix& m, float* out) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out[c * 4 + r] = m.at(r, c);
+}
+
+void copy4(const float* from, float* to) { std::memcpy(to, from, 16); }
+
+// Cube-capture faces: the direction the face looks along and its up vector.
+struct CubeFace {
+  Vec3 direction, up;
+};
+constexpr CubeFace kCubeFaces[6] = {
+    {{-1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}},  {{0, 1, 0}, {0, 0, -1}},
+    {{0, -1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}},
+};
+
+bool isOneOf(int32_t kind, std::initializer_list<int32_t> kinds) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+}  // namespace
+
+void zuPBRRenderingPass::singleCascadeLightMatrices_(const zuPBRRenderPath& path, zuMatrix* lightView,
+                                                     zuMatrix* cascade, float lightPosition[4]) const {
+  // One orthographic cascade over the whole scene box, seen from outside the box along the light.
+  Vec3 l = normalize(vec3(path.lightDirection_));
+  if (dot(l, l) == 0.0f) l = {0.0f, -1.0f, 0.0f};
+  Vec3 up = {0.0f, 1.0f, 0.0f};
+  if (std::fabs(dot(up, l)) > 0.99999f) up = {1.0f, 0.0f, 0.0f};
+  Vec3 lo = vec3(path.sceneMin_), hi = vec3(path.sceneMax_);
+  if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) lo = {-0.5f, -0.5f, -0.5f}, hi = {0.5f, 0.5f, 0.5f};
+  const Vec3 centre = {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
+  const float radius = std::sqrt(dot(sub(hi, centre), sub(hi, centre)));
+  const Vec3 eye = {centre.x - (radius + 1.0f) * l.x, centre.y - (radius + 1.0f) * l.y, centre.z - (radius + 1.0f) * l.z};
+  *lightView = lookAt(eye, {eye.x + l.x, eye.y + l.y, eye.z + l.z}, up);
+  lightPosition[0] = eye.x, lightPosition[1] = eye.y, lightPosition[2] = eye.z, lightPosition[3] = 1.0f;
+
+  // The orthographic projection fitted to the box's corners in light space: x and y over -1 to 1,
+  // depth 0 at the corner nearest the light and 1 at the farthest.
+  float mn[3] = {INFINITY, INFINITY, INFINITY}, mx[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (int corner = 0; corner < 8; ++corner) {
+    const float p[3] = {corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
+    for (int c = 0; c < 3; ++c) {
+      const float v = p[0] * lightView->at(0, c) + p[1] * lightView->at(1, c) + p[2] * lightView->at(2, c) +
+                      lightView->at(3, c);
+      mn[c] = std::min(mn[c], v), mx[c] = std::max(mx[c], v);
+    }
+  }
+  const float width = std::max(mx[0] - mn[0], 1e-4f), height = std::max(mx[1] - mn[1], 1e-4f);
+  const float nearest = -mx[2], depth = std::max(mx[2] - mn[2], 1e-4f);
+  zuMatrix projection = zuMatrix::identity();
+  projection.at(0, 0) = 2.0f / width;
+  projection.at(1, 1) = 2.0f / height;
+  projection.at(2, 2) = -1.0f / depth;
+  projection.at(3, 0) = -(mx[0] + mn[0]) / width;
+  projection.at(3, 1) = -(mx[1] + mn[1]) / height;
+  projection.at(3, 2) = -nearest / depth;
+  *cascade = zu::sg::zuMatrixMultiply(*lightView, projection);
+}
+
+void zuPBRRenderingPass::setupGlobalShaderValues_(zuContext* upload, zuDrawContext& drawContext) {
+  zuPBRRenderPath* path = currentPath_();
+  if (!path) return;
+  zuPBRPathView& view = path->views_[currentView_];
+
+  // The camera of the frame.
+  Vec3 eye = vec3(view.eye), aim = vec3(view.aim), up = vec3(view.up);
+  float fieldOfView = fieldOfView_;
+  float aspect = height_ ? float(width_) / float(height_) : 1.0f;
+  if (cubeCaptureRunning_) {
+    fieldOfView = 1.5707964f;
+    aspect = 1.0f;
+    if (cubeFace_ >= 0 && cubeFace_ < kCubeFaceCount) {
+      const CubeFace& face = kCubeFaces[cubeFace_];
+      aim = {eye.x + face.direction.x, eye.y + face.direction.y, eye.z + face.direction.z};
+      up = face.up;
+    }
+  }
+  const zuMatrix V = lookAt(eye, aim, up);
+  zuMatrix P;
+  zuMakePerspective(&P, fieldOfView, aspect, zNear_, zFar_);
+
+  const bool firstInFrame = path->lastFrameNumber_ != int64_t(frameNumber_);
+  if (firstInFrame) {
+    view.previousViewMatrix = view.viewMatrix;
+    view.previousProjectionMatrix = view.projectionMatrix;
+    path->lastFrameNumber_ = frameNumber_;
+  }
+  view.viewMatrix = V;
+  view.projectionMatrix = P;
+
+  const zuMatrix VP = zu::sg::zuMatrixMultiply(V, P);
+  zuMatrix Vinv;
+  zu::sg::zuMatrixInverse(V, &Vinv);
+  zuMatrix previousVP = VP, previousVinv = Vinv;
+  if (!historyReset_) {
+    previousVP = zu::sg::zuMatrixMultiply(view.previousViewMatrix, view.previousProjectionMatrix);
+    zu::sg::zuMatrixInverse(view.previousViewMatrix, &previousVinv);
+  }
+
+  // The block, in its fields' order.
+  zuConstantBufferEvryFrame block{};
+  block.deciamals_g[0] = shadowsEnabled_ ? 1u : 0u;
+  transposeInto(V, block.view_g);
+  transposeInto(P, block.projection_g);
+  transposeInto(VP, block.viewProjection_g);
+  transposeInto(Vinv, block.viewInverse_g);
+  transposeInto(previousVP, block.prevViewProjection_g);
+  transposeInto(previousVinv, block.prevViewInverse_g);
+  copy4(view.eye, block.eye_g);
+  copy4(view.aim, block.lookAt_g);
+  const Vec3 towardLight = normalize(vec3(path->lightDirection_));
+  block.lightDir_g[0] = -towardLight.x, block.lightDir_g[1] = -towardLight.y, block.lightDir_g[2] = -towardLight.z;
+  std::memcpy(&block.lightDir_g[3], &path->lightWord_, 4);
+  if (!isOneOf(viewKind_, {10, 11, 15, 16})) copy4(path->lightColor_, block.lightColor_g);
+  const float w = float(width_), h = float(height_), rw = float(reserveWidth_), rh = float(reserveHeight_);
+  block.screenSize_g[0] = w, block.screenSize_g[1] = h, block.screenSize_g[2] = 1.0f / w, block.screenSize_g[3] = 1.0f / h;
+  block.screenReserveSize_g[0] = rw, block.screenReserveSize_g[1] = rh;
+  block.screenReserveSize_g[2] = 1.0f / rw, block.screenReserveSize_g[3] = 1.0f / rh;
+  const int64_t withinHour = ((totalTicks_ % kShaderTimePeriodTicks) + kShaderTimePeriodTicks) % kShaderTimePeriodTicks;
+  block.time_g[0] = float(double(frameTicks_) * (1.0 / 60000.0));
+  block.time_g[1] = float(double(withinHour) * (1.0 / 60000.0));
+  if (tickedFrame_ != int64_t(frameNumber_)) {
+    totalTicks_ += frameTicks_;
+    tickedFrame_ = frameNumber_;
+  }
+  block.deciamals_g[1] = uint32_t(renderCounter_);
+  ++renderCounter_;
+  block.qualitySwitch_g[0] = isOneOf(viewKind_, {3, 4, 13, 14}) ? 0.0f : 1.0f;
+  block.qualitySwitch_g[1] = specularEnabled_ ? 1.0f : 0.0f;
+  block.qualitySwitch_g[2] = iblReflectionIntensity_;
+  block.qualitySwitch_g[3] = iblAmbientIntensity_;
+  block.cameraParam_g[0] = fieldOfView, block.cameraParam_g[1] = aspect;
+  block.cameraParam_g[2] = zNear_, block.cameraParam_g[3] = zFar_;
+  block.cameraParamPreCalc_g[0] = 1.0f / (zFar_ - zNear_);
+  block.cameraParamPreCalc_g[1] = std::tan(fieldOfView * 0.5f);
+  block.cameraParamPreCalc_g[3] = 1.0f;
+  static constexpr float kBlurSamples[3] = {20.0f, 15.0f, 10.0f};
+  block.motionBlurParam_g[0] = kBlurSamples[std::min(motionBlurQuality_, 2u)] * h * (1.0f / 720.0f);
+  block.motionBlurParam_g[1] = historyReset_ ? 0.0f : std::min(motionBlurShutterAngle_ * (1.0f / 360.0f), 1.0f);
+
+  // The draw context's camera and light.
+  zuMatrix lightView, cascade, lightViewInverse;
+  float lightPosition[4];
+  singleCascadeLightMatrices_(*path, &lightView, &cascade, lightPosition);
+  zu::sg::zuMatrixInverse(lightView, &lightViewInverse);
+  drawContext.frameNumber = uint32_t(frameNumber_);
+  drawContext.sceneCommonResources = sceneCommonResources_;
+  drawContext.renderStates = &renderStates_;
+  drawContext.viewMatrix = V;
+  drawContext.inverseViewMatrix = Vinv;
+  drawContext.projectionMatrix = P;
+  drawContext.lightViewMatrix = lightView;
+  drawContext.inverseLightViewMatrix = lightViewInverse;
+  drawContext.lightToCascadeMatrix = zu::sg::zuMatrixMultiply(lightViewInverse, cascade);
+  copy4(view.eye, drawContext.cameraPosition);
+  copy4(lightPosition, drawContext.lightPosition);
+
+  if (!upload) return;
+  upload->beginCommand(nullptr, 0);
+  {
+    zuGpuProfileScope scope(upload, "zuPBRRenderingPass.setupGlobalShaderValues_.updateBuffer");
+    if (everyFrameConstants_) upload->updateBuffer(everyFrameConstants_.get(), 0, sizeof block, &block);
+
+    // The depth tasks' hand-off, with the scaled-depth projection.
+    zuMatrix scaled;
+    zuMakePerspectiveScaledDepthUpright(&scaled, fieldOfView, aspect, zNear_, zFar_);
+    float viewScaled[16], viewT[16], scaledT[16];
+    transposeInto(zu::sg::zuMatrixMultiply(V, scaled), viewScaled);
+    transposeInto(V, viewT);
+    transposeInto(scaled, scaledT);
+    if (auto* depth = dynamic_cast<zuCurrentDepthInputs*>(getTask(4)))
+      depth->setReprojection(block.prevViewInverse_g, viewScaled, path->previousCamera_, width_, height_);
+    if (auto* culling = dynamic_cast<zuHiZCullingInputs*>(task(23))) culling->setMatrices(viewT, scaledT);
+
+    if (historyReset_ && path->velocityMap_)
+      if (zuRenderTargetGroup* group = path->velocityMap_->renderTargetGroup()) {
+        zvkClearValue clear{};
+        clear.color[0] = 0.5f, clear.color[1] = 0.5f, clear.color[2] = 1.0f, clear.color[3] = 1.0f;
+        upload->clearRenderTarget(group, 0, clear, zvkTextureSubresourceRange{0, 65535, 0, 32767});
+      }
+  }
+  upload->endCommand();
+  upload->submit();
+
+  path->previousCamera_[0] = std::tan(fieldOfView * 0.5f);
+  path->previousCamera_[1] = aspect;
+  path->previousCamera_[2] = zNear_;
+  path->previousCamera_[3] = zFar_;
+  newFrame_ = false;
+}
+
+void zuPBRRenderingPass::updateEffectFromView() {
+  const zuPBRRenderPath* path = currentPath_();
+  if (!path) return;
+  const zuPBRPathView& view = path->views_[currentView_];
+  tov::UpdateEffectArg arg;
+  std::memcpy(arg.view, view.viewMatrix.m, 64);
+  std::memcpy(arg.projection, view.projectionMatrix.m, 64);
+  const float w = float(width_), h = float(height_);
+  const float a = std::min(h / w, 0.5625f);
+  const float b = h / w >= 0.5625f ? std::min(0.5625f * w / h, 1.0f) : 1.0f;
+  const float screen[16] = {0.25f * a, 0, 0, 0, 0, 0.25f * b, 0, 0, 0, 0, -0.01f, 0, 0, 0, 0, 1};
+  std::memcpy(arg.screen, screen, 64);
+  copy4(path->lightDirection_, arg.lightDirection);
+  copy4(path->lightColor_, arg.lightColor);
+  const float ambient[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+  copy4(ambient, arg.ambientColor);
+  updateEffect(arg);
+}
+
+void zuPBRRenderingPass::updateEffect(const tov::UpdateEffectArg& arg) {
+  namespace spfx = zu::fx::spfx;
+  spfx::setViewMatrix(arg.view);
+  spfx::setProjectionMatrix(arg.projection);
+  spfx::setScreenProjectionMatrix(arg.screen);
+  const float scale[4] = {float(width_) / float(reserveWidth_), float(height_) / float(reserveHeight_), 0.0f, 0.0f};
+  spfx::setViewportScale(scale);
+  spfx::setScreenSize(int32_t(width_), int32_t(height_));
+  spfx::setLightDirection(arg.lightDirection);
+  const float* c = arg.lightColor;
+  const float color[4] = {c[0] * c[3], c[1] * c[3], c[2] * c[3], 1.0f};
+  spfx::setLightColor(color);
+  spfx::setAmbientColor(arg.ambientColor);
+  spfx::update(frameTicks_);
+  ++effectUpdateCounter_;
+}

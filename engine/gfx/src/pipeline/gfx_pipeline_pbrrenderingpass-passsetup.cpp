@@ -8,12 +8,6 @@
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/pbrrenderingpass.h"
 
-namespace {
-
-constexpr int32_t kGlareTask = 19;
-
-}  // namespace
-
 void zuPBRRenderingPass::beginFrameSetUp() {
   newFrame_ = true;
   ++frameNumber_;
@@ -158,10 +152,6 @@ void zuPBRRenderingPass::setBloomValues(const float values[7]) { std::copy(value
 void zuPBRRenderingPass::setLensFlareColors(const float colors[8][3]) {
   for (int i = 0; i < 8; ++i) std::copy(colors[i], colors[i] + 3, lensFlareColors_[i]);
 }
-
-void zuPBRRenderingPass::setGlareType(int32_t) { getTask(kGlareTask); }
-void zuPBRRenderingPass::setGlareScale(float) { getTask(kGlareTask); }
-void zuPBRRenderingPass::setGlareBrightScale(float) { getTask(kGlareTask); }
 
 void zuPBRRenderingPass::setSSS(float blurLimit, float width) {
   sssBlurLimit_ = blurLimit;

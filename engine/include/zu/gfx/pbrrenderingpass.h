@@ -26,6 +26,7 @@
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/capturerenderingpass.h"
 #include "zu/gfx/deviceobject.h"
+#include "zu/gfx/frameconstants.h"
 #include "zu/gfx/pbrrenderpath.h"
 #include "zu/gfx/pbrsharedresources.h"
 #include "zu/gfx/renderqueue.h"
@@ -224,6 +225,17 @@ public:
   // The camera's point-light and IES shadow switches, which keep the casts-shadow flag of the forwards.
   void setLightShadowSwitches(bool pointLightShadows, bool iesShadows);
 
+  // ---- Frame values: global shader values and the post-effect block ---------------------------------
+  int64_t totalTicks() const { return totalTicks_; }
+  int32_t frameTime() const { return frameTicks_; }
+  int32_t renderCounter() const { return renderCounter_; }
+  uint64_t effectUpdateCounter() const { return effectUpdateCounter_; }
+  // The renderer's colour picking and the object-id view's value.
+  void setColorPicking(bool on) { colorPicking_ = on; }
+  void setIdViewValue(int32_t value) { idViewValue_ = value; }
+  // The frame's shadow block, which the cascade set-up fills (zeros until it does).
+  uint8_t* shadowBlock() { return shadowBlock_; }
+
   // ---- Read-back ---------------------------------------------------------------------------------------
   zuDevice* device() const { return device_; }
   uint32_t width() const { return width_; }
@@ -322,6 +334,14 @@ protected:
   void setupPostEffectValues_(zuDrawContext& drawContext, zuDevice* device, const void* shadowConstants);
   // Screen-space reflection can run for the current path.
   bool isSSRAvailable_() const;
+  // The shadow block the frame uploads: unfrozen, this frame's block, which the pass keeps; frozen,
+  // the one kept from the last unfrozen frame.
+  const void* frameShadowBlock_(bool frozen);
+  // The light matrices of the draw context for the current path: the light view (from outside the
+  // scene box, looking along the light), the light position and the view-projection of one cascade
+  // fitted to the whole scene box. The shadow cascades' own computation takes its place once it exists.
+  void singleCascadeLightMatrices_(const zuPBRRenderPath& path, zu::sg::zuMatrix* lightView,
+                                   zu::sg::zuMatrix* cascade, float lightPosition[4]) const;
 
   // Lighting, lens and finishing steps; each returns the colour it leaves current.
   zuTexture* renderLighting_(zuDrawContext& drawContext);
@@ -494,7 +514,6 @@ protected:
 
   uint32_t renderMode_ = 0;
   uint32_t rendererWord_ = 0;
-  int32_t effectUpdateCounter_ = 128;
 
   // ---- The camera set-up (zuIPBRPassSetup) -------------------------------------------------------------
   // The renderer's camera set-up writes the pass through the interface: the camera, the main light
@@ -582,7 +601,8 @@ public:
 
 protected:
   // Set by the first camera set-up of a frame, which also advances the frame number; cleared when the
-  // frame's global shader values are uploaded.
+  // frame's global shader values are uploaded. Each path keeps the frame number it was last rendered
+  // in, so every path rendered in a frame advances its previous matrices once.
   bool newFrame_ = false;
   int32_t frameNumber_ = 0;
   bool iblEnabled_ = true, specularEnabled_ = true;
@@ -611,4 +631,14 @@ protected:
   bool lensDirtEnabled_ = false;
   float lensDirtScale_ = 0.0f;
   int32_t lensDirtIndex_ = 0;
+
+  // Global shader values and the post-effect block.
+  uint64_t effectUpdateCounter_ = 128;
+  int64_t tickedFrame_ = -1;   // the frame whose ticks totalTicks_ holds
+  int64_t totalTicks_ = 0;
+  int32_t renderCounter_ = 0;
+  bool colorPicking_ = false;
+  int32_t idViewValue_ = 0;
+  uint8_t shadowBlock_[kShadowBlockSize] = {};
+  uint8_t keptShadowBlock_[kShadowBlockSize] = {};
 };

@@ -48,6 +48,7 @@ public:
   uint32_t width_ = 0, height_ = 0;   // the size last used with this path
   zuPBRPathView views_[kViewCount];   // only view 0 is rendered
   float previousCamera_[4] = {};      // tan(fov / 2), aspect, near, far of its last frame
+  int64_t lastFrameNumber_ = -1;      // the renderer frame it was last rendered in
 
   // History resources (the pass's reserve size).
   zuGrab<zuTexture> previousDepth_;   // "Previous Depth"

@@ -18,10 +18,20 @@ static_assert(offsetof(zuPostEffectRecord, param1) == 16 && offsetof(zuPostEffec
 
 struct zuPostEffectPS {
   static constexpr int32_t kRecordCount = 64;
-  // Records named by the effects that read them.
-  static constexpr int32_t kGamma = 16;      // y display gamma (x the tone-map constant, unread)
-  static constexpr int32_t kToneMap = 35;    // x the curve constant, or the upper clamp of a cube face
-  static constexpr int32_t kVignette = 39;   // start, 1 / (end - start), power, alpha
+  // Records named by the effects that read them; the pass itself writes all but the vignette's.
+  static constexpr int32_t kColorPick = 6;         // xy the pick area over the reserve size
+  static constexpr int32_t kScreenSpace = 9;       // x 1 while reflections run, y the SSAO colour blend ratio
+  static constexpr int32_t kGamma = 16;            // y display gamma (x the exposure, unread)
+  static constexpr int32_t kHistogram = 17;        // xy the histogram's range
+  static constexpr int32_t kObjectIdView = 18;     // x the object-id view's value
+  static constexpr int32_t kLensDirt = 19;         // x the lens dirt's scale
+  static constexpr int32_t kLensFlare = 20;        // halo, offset, the half size over the half reserve
+  static constexpr int32_t kObjectIdPick = 24;     // xy the pick area over the reserve size
+  static constexpr int32_t kSRAA = 25;             // x scale, y depth scale (the filter)
+  static constexpr int32_t kSRAAEdge = 26;         // the same for the edge view
+  static constexpr int32_t kToneMap = 35;          // x the curve constant (the exposure), y the gamma
+  static constexpr int32_t kCubeFaceToneMap = 36;  // x the upper clamp of a cube face
+  static constexpr int32_t kVignette = 39;         // start, 1 / (end - start), power, alpha
 
   zuPostEffectRecord pe_g[kRecordCount];
 
@@ -39,3 +49,13 @@ static_assert(sizeof(zuPostEffectPS) == 3072);
 static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kGamma * sizeof(zuPostEffectRecord) == 768);
 static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kToneMap * sizeof(zuPostEffectRecord) == 1680);
 static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kVignette * sizeof(zuPostEffectRecord) == 1872);
+static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kColorPick * sizeof(zuPostEffectRecord) == 288);
+static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kScreenSpace * sizeof(zuPostEffectRecord) == 432);
+static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kHistogram * sizeof(zuPostEffectRecord) == 816);
+static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kObjectIdView * sizeof(zuPostEffectRecord) == 864);
+static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kLensDirt * sizeof(zuPostEffectRecord) == 912);
+static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kLensFlare * sizeof(zuPostEffectRecord) == 960);
+static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kObjectIdPick * sizeof(zuPostEffectRecord) == 1152);
+static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kSRAA * sizeof(zuPostEffectRecord) == 1200);
+static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kSRAAEdge * sizeof(zuPostEffectRecord) == 1248);
+static_assert(offsetof(zuPostEffectPS, pe_g) + zuPostEffectPS::kCubeFaceToneMap * sizeof(zuPostEffectRecord) == 1728);

@@ -8,6 +8,7 @@
 
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/deviceobject.h"
+#include "zu/gfx/posteffectblock.h"
 #include "zu/gfx/toolkittask.h"
 
 class zuPipeline;
@@ -17,7 +18,7 @@ public:
   // The holder's pixel shaders "sraa" and "sraaedge".
   static constexpr int32_t kPixelShader = 71, kEdgePixelShader = 72;
   // Records of the global post-effect block the two read: x scale, y depth scale.
-  static constexpr int32_t kRecord = 25, kEdgeRecord = 26;
+  static constexpr int32_t kRecord = zuPostEffectPS::kSRAA, kEdgeRecord = zuPostEffectPS::kSRAAEdge;
 
   zuSRAA() = default;
   ~zuSRAA() override;
