@@ -215,9 +215,12 @@ TEST_F(DisplayStepsTest, ToneMappingOfACubeFaceClampsEveryPixelWithoutTheDrawRec
   task.setSrc(source_.get());
   task.setForCubeMap(true);
   ASSERT_EQ(task.drawParameter(), nullptr);
+  // The clamp is the cube face's record, as the pass writes it during a capture; the tone map's own
+  // record is zero then.
+  block_.pe_g[zuPostEffectPS::kToneMap].param0[0] = 0.0f;
   for (const float m : {4.0f, 1.5f}) {
     SCOPED_TRACE(m);
-    block_.pe_g[zuPostEffectPS::kToneMap].param0[0] = m;
+    block_.pe_g[zuPostEffectPS::kCubeFaceToneMap].param0[0] = m;
     auto dst = target();
     run([&](zuContext* context) { task.render(device_, context, dst->framebuffer()); });
     expectEveryPixel(dst->attachment(0), [&](uint32_t, uint32_t, const float* c, float* w) {

@@ -3,8 +3,9 @@
 // Tone mapping, the head of the pass's last post-effect step: turns the high-range colour into display
 // range with 1 - e^(-k c) on the pixels whose object's mask asks for it (the others clamped to 0-1),
 // k in x of the post-effect block's tone-map record. While the pass captures a cube map it draws
-// with its second pipeline, which clamps every pixel between 0.001 and the record's x and reads no
-// draw records. The pass fills the record; the task uploads nothing.
+// with its second pipeline, which clamps every pixel between 0.001 and x of the cube face's record
+// (the tone-map record is zero then) and reads no draw records. The pass fills both records; the task
+// uploads nothing.
 
 #include <cstdint>
 
