@@ -359,7 +359,10 @@ TEST_F(ModelUnitTest, AUnitLetGoWithoutDestroyFailsTheCheckAndStillCleansUp) {
 
 // The cube's file loaded through the manager's cache, a unit made of it with the shared resource table
 // the manager was given, its draws registered and one frame recorded and submitted: the same turned cube
-// as a model of the resource made by hand draws, the same silhouette.
+// as a model of the resource made by hand draws, the same silhouette. Its colour is the orange times
+// the scene holder's grey: no file provider names the test's key, so the resource's textures do not
+// resolve, and the albedo slot the baker enabled takes the holder's default texture (the hand-made
+// model draws its baked checker).
 TEST_F(ModelUnitTest, AUnitOfTheCachedCubeDrawsItsSilhouette) {
   zuGrab<zuModelResourceHolder> holder =
       manager_.loadModelResource(key_, bakedScene("cube.scn"), QEL_BAKED_SCENES_DIR.c_str(), path_.c_str());
@@ -370,6 +373,8 @@ TEST_F(ModelUnitTest, AUnitOfTheCachedCubeDrawsItsSilhouette) {
   ASSERT_NE(unit->model(), nullptr);
   unit->model()->modelMatrix() = gfx::testing::multiply(gfx::testing::rotationY(0.6f), gfx::testing::rotationX(0.5f));
   unit->model()->getMaterial(0)->setAlbedoColor(gfx::testing::kSilhouetteOrange);
+  ASSERT_NE(unit->model()->resource()->getTextureElement(0), nullptr);
+  EXPECT_EQ(unit->model()->resource()->getTextureElement(0)->texture, nullptr);
 
   gfx::testing::MeshPassFrame frame;
   frame.attach(manager_.device(), context_.get());
@@ -382,8 +387,9 @@ TEST_F(ModelUnitTest, AUnitOfTheCachedCubeDrawsItsSilhouette) {
   const uint32_t size = gfx::testing::PassResources::kSize;
   std::vector<uint8_t> rgba(texels.size() * 4);
   std::memcpy(rgba.data(), texels.data(), rgba.size());
-  zvk::testing::compareWithReference(rgba, size, size, std::string(QEL_GFX_TEST_DATA_DIR) + "/cube_silhouette.png",
-                                     "cube_silhouette.png");
+  zvk::testing::compareWithReference(rgba, size, size,
+                                     std::string(QEL_GFX_TEST_DATA_DIR) + "/cube_silhouette_untextured.png",
+                                     "cube_silhouette_untextured.png");
 
   // A flip while the unit holds the resource keeps it; destroyed and let go, the next flip drops it.
   manager_.flip(true);

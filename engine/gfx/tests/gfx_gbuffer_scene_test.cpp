@@ -36,6 +36,7 @@ class GBufferSceneTest : public SceneModelTest, public MeshPassFrame {
 protected:
   void SetUp() override {
     SceneModelTest::SetUp();
+    bakedTextures_ = true;   // the lit set's floor and the cubes with their baked textures
     context_ = std::make_unique<PassResources>(device_, kWidth, kHeight);
     attach(device_, context_.get());
     arg_.useAltPipeline = true;   // no depth pre-pass: the G-buffer draws write depth

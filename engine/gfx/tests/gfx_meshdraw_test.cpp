@@ -660,9 +660,11 @@ TEST_F(MeshDrawTest, ThreeInstancesDrawCount) {
 }
 
 // The baked cube, turned so its silhouette is a hexagon, drawn through the gathering, buffer and
-// G-buffer phases with the scene holder's G-buffer program, and its albedo target read back (the
-// baked material's albedo is black: it is given the picture's orange).
+// G-buffer phases with the scene holder's G-buffer program, and its albedo target read back: its
+// baked checker in the albedo slot, times the picture's orange (the baked material's albedo colour is
+// black).
 TEST_F(MeshDrawTest, BakedCubeSilhouette) {
+  bakedTextures_ = true;
   zuModel* cube = model("cube.scn");
   ASSERT_NE(cube, nullptr);
   cube->modelMatrix() = multiply(rotationY(0.6f), rotationX(0.5f));

@@ -59,6 +59,8 @@ protected:
   zu::gfx::scene::zuModel* model(const std::string& name,
                                  const std::function<void(zuModelResource&)>& patch = nullptr) {
     const std::vector<uint8_t> file = readBakedScene(name);
+    services_->textureFolder =
+        bakedTextures_ ? (std::filesystem::path(QEL_BAKED_SCENES_DIR) / name).parent_path() : std::filesystem::path();
     Loaded l;
     l.resource = std::make_unique<zuModelResource>();
     EXPECT_FALSE(file.empty()) << name;
@@ -83,6 +85,8 @@ protected:
   std::unique_ptr<RecordingServices> services_;
   std::unique_ptr<PassResources> context_;
   std::vector<Loaded> loaded_;
+  // Whether models load the baked texture files beside them (else each texture is a white texel).
+  bool bakedTextures_ = false;
   zu::sg::zuPropertyDatabase* db_ = nullptr;   // the material and mesh property tables
 };
 

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,19 +17,33 @@
 #include "gfx_fixture.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/modelresource.h"
+#include "zu/gfx/texture.h"
 #include "zu/pack/packvar.h"
 
 namespace gfx::testing {
 
 // Texture and shader services that record what a load asks for: every texture name but "missing.dds"
-// loads as a 1 x 1 texture; paths resolve under "/models/".
+// loads, from the baked DDS file under `textureFolder` when one is set and the file is there (a
+// ".txb" name through its ".txb.dds" companion), else as one white texel; paths resolve under
+// "/models/".
 class RecordingServices final : public zuModelResourceServices {
 public:
   explicit RecordingServices(zuDevice* device) : device_(device) {}
   zuGrab<zuTexture> loadTexture(const zuFileKey&, const char* name) override {
     textures.push_back(name);
     if (std::string(name) == "missing.dds") return {};
-    return device_->createTexture2D(texture2D(1, 1), nullptr);
+    if (!textureFolder.empty()) {
+      std::filesystem::path file = textureFolder / name;
+      if (file.extension() == ".txb") file += ".dds";
+      std::ifstream in(file, std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      zuGrab<zuTexture> texture(new zuTexture);
+      if (!bytes.empty() && texture->createFromDDSMemory(device_, bytes.data(), uint32_t(bytes.size()), 0, name))
+        return texture;
+    }
+    const uint32_t white = 0xFFFFFFFF;
+    const zuTextureInitData texel{&white, 4, 4};
+    return device_->createTexture2D(texture2D(1, 1), &texel);
   }
   void releaseTexture(zuTexture*) override { ++texturesReleased; }
   bool resolveTexturePath(char* buffer, const char* name, const zuFileKey&, size_t size) override {
@@ -44,6 +61,7 @@ public:
     return true;
   }
 
+  std::filesystem::path textureFolder;
   std::vector<std::string> textures, shaders;
   int texturesReleased = 0, shadersReleased = 0;
 
@@ -127,9 +145,18 @@ inline ojson resourceJson(const zuModelResource& r) {
   out["materials"] = ojson::array();
   for (uint32_t i = 0; i < r.getMaterialElementCount(); ++i) {
     const zuMaterialElement* m = r.getMaterialElement(i);
-    int32_t albedo;
-    std::memcpy(&albedo, m->bytes + 448, 4);
-    out["materials"].push_back({{"id", m->materialID()}, {"shaderType", m->shaderType()}, {"albedoTexture", albedo},
+    // The albedo colour's four 8-bit channels (red first), the texture coordinates' scales (channels 0
+    // to 3, two each), the texture IDs of slots 0 to 10 and the mask of the slots that may be assigned.
+    int32_t ids[11];
+    uint32_t mask;
+    float scales[8];
+    std::memcpy(ids, m->bytes + 448, sizeof ids);
+    std::memcpy(&mask, m->bytes + 264, 4);
+    std::memcpy(scales, m->bytes + 364, sizeof scales);
+    out["materials"].push_back({{"id", m->materialID()}, {"shaderType", m->shaderType()},
+                                {"albedoColor", std::vector<uint8_t>(m->bytes + 260, m->bytes + 264)},
+                                {"uvScales", numbers(scales, 8)},
+                                {"textureIDs", std::vector<int32_t>(ids, ids + 11)}, {"textureEnableMask", mask},
                                 {"tails", {m->tail1.size(), m->tail2.size()}}});
   }
   out["textures"] = ojson::array();

@@ -154,6 +154,92 @@ TEST_F(SceneBakeTest, HalfPrecisionVerticesAndTxbTextures) {
   EXPECT_EQ(std::memcmp(level.blobData(), dds.data() + 148, 8 * 8 * 4), 0);
 }
 
+// The texels of a baked RGBA8 texture: after the 148 header bytes of a ".dds", the first level of a
+// ".txb"'s first alternative; empty when the file is missing or of another size.
+std::vector<uint8_t> bakedTexels(const fs::path& path, uint32_t width, uint32_t height) {
+  const std::vector<uint8_t> file = readFile(path);
+  const size_t size = size_t(width) * height * 4;
+  if (path.extension() == ".dds")
+    return file.size() == 148 + size ? std::vector<uint8_t>(file.begin() + 148, file.end()) : std::vector<uint8_t>{};
+  if (file.empty()) return {};
+  const zuPackVar level = zuPackVar::fromBytes(file.data(), file.size()).find(zuKey("pixels")).at(0).find(zuKey("levels")).at(0);
+  if (!level.isBlob() || size_t(level.size()) != size) return {};
+  const uint8_t* bytes = static_cast<const uint8_t*>(level.blobData());
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+// Each texture is written under the name the model file gives and under the name the other build's
+// rule makes of it (the game's build appends ".dds" to a name without it, the engine's ".txb"), with
+// the same texels.
+TEST(SceneBakeTextures, EachHasTheCompanionTheOtherBuildReads) {
+  const fs::path baked = QEL_BAKED_SCENES_DIR;
+  const struct {
+    const char* named;
+    const char* companion;
+    uint32_t side;
+  } rows[] = {
+      {"cube.dds", "cube.dds.txb", 8},
+      {"floor_normal.dds", "floor_normal.dds.txb", 64},
+      {"dict/floor_surface_roughness.dds", "dict/floor_surface_roughness.dds.txb", 64},
+      {"half/cube.txb", "half/cube.txb.dds", 8},
+      {"half/floor_occlusion.txb", "half/floor_occlusion.txb.dds", 64},
+      {"projector_pattern.dds", "projector_pattern.dds.txb", 32},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.named);
+    const std::vector<uint8_t> named = bakedTexels(baked / row.named, row.side, row.side);
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ(bakedTexels(baked / row.companion, row.side, row.side), named);
+  }
+}
+
+// The lit set's floor names its textures in the PBR material's slots, each enabled: the checker as
+// albedo (slot 0), the normal map (2), the occlusion map (4), and the metallic (5) and roughness (6)
+// channels of its metallic-roughness map, split into images of their own that hold the channel in
+// red, green and blue.
+TEST(SceneBakeTextures, TheLitSetsFloorFillsThePbrSlots) {
+  const fs::path baked = QEL_BAKED_SCENES_DIR;
+  for (const char* file : {"lit_set.scn", "dict/lit_set.scn", "half/lit_set.scn"}) {
+    SCOPED_TRACE(file);
+    const std::vector<uint8_t> bytes = readFile(baked / file);
+    const zuPackVar root = zuPackVar::fromBytes(bytes.data(), bytes.size());
+    const zuPackVar material = root.find(zuKey("materials")).at(0);
+    ASSERT_TRUE(material.isBlob());
+    const uint8_t* record = static_cast<const uint8_t*>(material.blobData());
+    int32_t ids[11];
+    uint32_t mask;
+    std::memcpy(ids, record + 448, sizeof ids);
+    std::memcpy(&mask, record + 264, 4);
+    EXPECT_EQ(std::vector<int32_t>(ids, ids + 11), (std::vector<int32_t>{0, -1, 1, -1, 3, 4, 5, -1, -1, -1, -1}));
+    EXPECT_EQ(mask, 0x75u);
+    const zuPackVar textures = root.find(zuKey("textures"));
+    const char* names[] = {"cube", "floor_normal", "floor_surface", "floor_occlusion", "floor_surface_metallic",
+                           "floor_surface_roughness"};
+    ASSERT_EQ(textures.size(), 6);
+    for (int t = 0; t < 6; ++t) {
+      EXPECT_STREQ(textures.at(t).find(zuKey("name")).toString(""), names[t]);
+      EXPECT_EQ(textures.at(t).find(zuKey("id")).toUInt(99), uint64_t(t));
+    }
+  }
+  const std::vector<uint8_t> surface = bakedTexels(baked / "floor_surface.dds", 64, 64);
+  const std::vector<uint8_t> metallic = bakedTexels(baked / "floor_surface_metallic.dds", 64, 64);
+  const std::vector<uint8_t> roughness = bakedTexels(baked / "floor_surface_roughness.dds", 64, 64);
+  ASSERT_FALSE(surface.empty() || metallic.empty() || roughness.empty());
+  for (size_t i = 0; i < surface.size(); i += 4) {
+    ASSERT_EQ(std::vector<uint8_t>(metallic.begin() + long(i), metallic.begin() + long(i) + 4),
+              (std::vector<uint8_t>{surface[i + 2], surface[i + 2], surface[i + 2], 255})) << i / 4;
+    ASSERT_EQ(std::vector<uint8_t>(roughness.begin() + long(i), roughness.begin() + long(i) + 4),
+              (std::vector<uint8_t>{surface[i + 1], surface[i + 1], surface[i + 1], 255})) << i / 4;
+  }
+  // A light square is smooth, a dark one rough with a metal inlay at its middle.
+  const auto at = [](const std::vector<uint8_t>& t, int x, int y) { return t[size_t(y * 64 + x) * 4]; };
+  EXPECT_EQ(at(roughness, 4, 4), 89);
+  EXPECT_EQ(at(metallic, 4, 4), 0);
+  EXPECT_EQ(at(roughness, 12, 4), 204);
+  EXPECT_EQ(at(metallic, 12, 4), 255);
+  EXPECT_EQ(at(metallic, 9, 1), 0);
+}
+
 // Sources in the forms other tools write, baked into scenes/other/ by the SceneBake.Bakes rows.
 class SceneBakeFromOtherTools : public SceneBakeTest {
 protected:

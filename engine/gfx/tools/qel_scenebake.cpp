@@ -4,8 +4,12 @@
 //                                           the side files), with the forms other tools write
 //   qel_scenebake [--dictionary] [--half] [--txb] IN.gltf|IN.glb|IN.obj OUT.scn
 //                                           bakes a model into a ".scn" model file, each PNG or JPEG texture
-//                                           it names into an uncompressed ".dds" (or ".txb") beside it,
-//                                           and each glTF animation into "<OUT stem>_<name>.take"
+//                                           it names into an uncompressed ".dds" (or ".txb") beside it
+//                                           (with the ".dds.txb" or ".txb.dds" companion the other
+//                                           build's name rule asks for), and each glTF animation into
+//                                           "<OUT stem>_<name>.take"; the PBR material's slots take the
+//                                           base colour, normal, occlusion, metallic and roughness
+//                                           textures a glTF material names
 //   qel_scenebake --make-bench-source DIR   writes the load benchmark's model (200 meshes, 500,000
 //                                           vertices: grid200.gltf and grid200.bin)
 //   qel_scenebake --custom-shader IN.spv OUT
@@ -17,6 +21,9 @@
 //                                           vertices with --small, else raw frames of 68-byte vertices
 //   qel_scenebake --side-car OUT.zpk [--path P] [--start T] [--end T] [--loop 0|1] [--offset A[,B]]
 //                                           writes a geometry cache's side-car pack (times in ticks)
+//   qel_scenebake --projector-pattern OUT.dds|OUT.txb
+//                                           writes the image a projective spot light casts in the
+//                                           tests (projectorPattern), with its companion
 //   qel_scenebake --builtin-cubemaps OUT.cpp
 //                                           writes the source of the light manager's built-in cube
 //                                           maps (cubemap_images.h): their DDS images in both forms,
@@ -41,6 +48,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "byte_array_source.h"
@@ -50,6 +58,7 @@
 #include "shader_reflection.h"
 #include "take_writer.h"
 #include "zu/gfx/modelresource.h"
+#include "zu/gfx/pbrmaterial.h"
 #include "zu/gfx/scenefile.h"
 #include "zu/gfx/texturesave.h"
 #include "zu/pack/packstream.h"
@@ -64,9 +73,9 @@ using namespace scenebake;
 
 void writeText(const fs::path& path, const std::string& text) { writeFile(path, text.data(), text.size()); }
 
-// One RGBA8 texture beside the model: an uncompressed DDS through the engine's DDS writer, or a
-// ".txb" through its texture-pack writer.
-void writeTexture(const fs::path& path, const Image& img, bool txb) {
+// One RGBA8 texture file: an uncompressed DDS through the engine's DDS writer, or a ".txb" through
+// its texture-pack writer.
+void writeTextureFile(const fs::path& path, const Image& img, bool txb) {
   std::vector<uint8_t> out;
   if (txb) {
     out = zuEncodeTxbImage("R8G8B8A8_UNORM", img.width, img.height, {img.rgba});
@@ -74,6 +83,83 @@ void writeTexture(const fs::path& path, const Image& img, bool txb) {
     fail("cannot encode " + path.string());
   }
   writeFile(path, out.data(), out.size());
+}
+
+// A texture beside the model under `name` ("<stem>.txb" or "<stem>.dds"), with the companion each
+// build's name rule makes of that name: the game's build reads a model texture "<name>.dds" unless the
+// name ends in ".dds", the engine's build "<name>.txb" unless it ends in ".txb".
+void writeTexture(const fs::path& dir, const std::string& name, const Image& img, bool txb) {
+  writeTextureFile(dir / name, img, txb);
+  writeTextureFile(dir / (name + (txb ? ".dds" : ".txb")), img, !txb);
+}
+
+// The textures of a bake: each source image under its own name, then for each image a material uses
+// as metallic-roughness, its metallic (blue) and roughness (green) channels as images of their own,
+// since the PBR material reads each from the red channel of a texture in its own slot.
+struct BakedTextures {
+  std::vector<std::string> stems;
+  std::vector<Image> derived;          // the split images, after the source ones
+  std::map<int, int> metallicOf, roughnessOf;   // source image -> texture id
+
+  explicit BakedTextures(const Model& model) : stems(model.imageNames) {
+    for (const SourceMaterial& material : model.materials) {
+      const int source = material.metallicRoughness;
+      if (source < 0 || metallicOf.count(source)) continue;
+      for (const auto& [channel, suffix, ids] :
+           {std::tuple{2, "_metallic", &metallicOf}, std::tuple{1, "_roughness", &roughnessOf}}) {
+        const Image& from = model.images[size_t(source)];
+        Image split;
+        split.width = from.width;
+        split.height = from.height;
+        for (size_t i = 0; i < from.rgba.size(); i += 4) {
+          const uint8_t v = from.rgba[i + size_t(channel)];
+          split.rgba.insert(split.rgba.end(), {v, v, v, 255});
+        }
+        (*ids)[source] = int(stems.size());
+        stems.push_back(model.imageNames[size_t(source)] + suffix);
+        derived.push_back(std::move(split));
+      }
+    }
+  }
+  const Image& image(const Model& model, size_t id) const {
+    return id < model.images.size() ? model.images[id] : derived[id - model.images.size()];
+  }
+};
+
+// A PBR material record: the source's base colour (four 8-bit channels, red in the lowest byte),
+// texture coordinates as they stand (scale 1 on every channel), and the slots of the textures the
+// source names, each enabled in the mask.
+std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, const BakedTextures& textures) {
+  using Slot = zu::gfx::scene::zuMaterialBase;
+  std::vector<uint8_t> record = zuMaterialElement::record(id, 1);
+  uint32_t colour = 0;
+  for (int k = 0; k < 4; ++k)
+    colour |= uint32_t(std::lround(std::clamp(source.baseColour[size_t(k)], 0.0, 1.0) * 255.0)) << (8 * k);
+  std::memcpy(record.data() + Slot::kAlbedoColor, &colour, 4);
+  const float ones[4] = {1, 1, 1, 1};
+  std::memcpy(record.data() + zu::gfx::scene::zuPBRElement::kUVScale01, ones, 16);
+  std::memcpy(record.data() + zu::gfx::scene::zuPBRElement::kUVScale23, ones, 16);
+  uint32_t mask = 0;
+  const auto assign = [&record, &mask](int slot, int texture) {
+    if (texture < 0) return;
+    const int32_t value = texture;
+    std::memcpy(record.data() + Slot::kTextureIds + 4 * size_t(slot), &value, 4);
+    mask |= 1u << slot;
+  };
+  const auto split = [&source](const std::map<int, int>& ids) {
+    const auto found = ids.find(source.metallicRoughness);
+    return found == ids.end() ? -1 : found->second;
+  };
+  assign(Slot::ALBEDO, source.image);
+  assign(Slot::NORMAL, source.normal);
+  assign(Slot::AMBIENT_OCCLUSION, source.occlusion);
+  assign(Slot::METALLIC, split(textures.metallicOf));
+  assign(Slot::ROUGHNESS, split(textures.roughnessOf));
+  std::memcpy(record.data() + zu::gfx::scene::zuPBRElement::kTextureEnableMask, &mask, 4);
+  if (source.emissive >= 0)
+    std::fprintf(stderr, "qel_scenebake: material %s: the PBR material has no slot for an emissive texture; it is left out\n",
+                 source.name.c_str());
+  return record;
 }
 
 // ---- small maths ----
@@ -222,11 +308,13 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     fail("the side file names a node the model lacks: " + name);
   };
 
-  // Textures: every image becomes "<stem>.dds" (or ".txb") beside the output.
+  // Textures: every image (and every split metallic-roughness image) becomes "<stem>.dds" (or
+  // ".txb") beside the output, with its companion.
+  const BakedTextures baked(model);
   std::vector<std::string> textureNames;
-  for (size_t i = 0; i < model.images.size(); ++i) {
-    const std::string name = model.imageNames[i] + (opt.txb ? ".txb" : ".dds");
-    writeTexture(outDir / name, model.images[i], opt.txb);
+  for (size_t i = 0; i < baked.stems.size(); ++i) {
+    const std::string name = baked.stems[i] + (opt.txb ? ".txb" : ".dds");
+    writeTexture(outDir, name, baked.image(model, i), opt.txb);
     textureNames.push_back(name);
   }
 
@@ -408,9 +496,7 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     {
       zuPackWriter::ListScope list(w);
       for (size_t m = 0; m < model.materials.size(); ++m) {
-        std::vector<uint8_t> record = zuMaterialElement::record(int32_t(m), 1);
-        const int32_t albedo = model.materials[m].image;
-        std::memcpy(record.data() + 448, &albedo, 4);
+        const std::vector<uint8_t> record = materialRecord(int32_t(m), model.materials[m], baked);
         w.writeBlob(record.data(), uint32_t(record.size()));
       }
     }
@@ -425,7 +511,7 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
         w.writeKey(zuKey("id"));
         w.writeUInt(t);
         w.writeKey(zuKey("name"));
-        w.writeString(model.imageNames[t].c_str());
+        w.writeString(baked.stems[t].c_str());
       }
     }
 
@@ -850,11 +936,17 @@ struct GltfBuilder {
     return int(doc["meshes"].size() - 1);
   }
 
-  int texturedMaterial(const std::string& name, const std::string& png) {
-    doc["images"].push_back({{"uri", png}});
+  // A texture of its own image file.
+  int texture(const std::string& uri) {
+    doc["images"].push_back({{"uri", uri}});
     doc["textures"].push_back({{"source", doc["images"].size() - 1}});
+    return int(doc["textures"].size() - 1);
+  }
+
+  int texturedMaterial(const std::string& name, const std::string& png) {
+    const int baseColour = texture(png);
     json m = {{"name", name}};
-    m["pbrMetallicRoughness"]["baseColorTexture"]["index"] = doc["textures"].size() - 1;
+    m["pbrMetallicRoughness"]["baseColorTexture"]["index"] = baseColour;
     doc["materials"].push_back(m);
     return int(doc["materials"].size() - 1);
   }
@@ -1071,11 +1163,42 @@ void makeLodSphere(const fs::path& dir) {
   writeText(dir / "lod_sphere.bake.json", side.dump(1));
 }
 
+// The floor's textures, one texel block of 8 x 8 for each square of the checker (64 x 64 texels): a
+// groove along the squares' edges (the normal map bevels it, the occlusion darkens it), rough dark
+// squares with a metal inlay at their middle and smooth light squares (metallic in blue, roughness in
+// green).
+void writeFloorTextures(const fs::path& dir) {
+  Image normal, surface, occlusion;
+  for (Image* img : {&normal, &surface, &occlusion}) img->width = img->height = 64;
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      const uint32_t u = x % 8, v = y % 8;
+      const bool dark = ((x / 8) ^ (y / 8)) & 1, groove = u == 0 || u == 7 || v == 0 || v == 7;
+      const float nx = u == 0 ? -0.6f : u == 7 ? 0.6f : 0.0f, ny = v == 0 ? -0.6f : v == 7 ? 0.6f : 0.0f;
+      const float length = std::sqrt(nx * nx + ny * ny + 1.0f);
+      const auto unit = [](float c) { return uint8_t(std::lround((c * 0.5f + 0.5f) * 255.0f)); };
+      normal.rgba.insert(normal.rgba.end(), {unit(nx / length), unit(ny / length), unit(1.0f / length), 255});
+      const bool inlay = dark && u >= 2 && u <= 5 && v >= 2 && v <= 5;
+      surface.rgba.insert(surface.rgba.end(), {255, uint8_t(dark ? 204 : 89), uint8_t(inlay ? 255 : 0), 255});
+      const uint8_t ao = groove ? 150 : 255;
+      occlusion.rgba.insert(occlusion.rgba.end(), {ao, ao, ao, 255});
+    }
+  writePng(dir / "floor_normal.png", normal);
+  writePng(dir / "floor_surface.png", surface);
+  writePng(dir / "floor_occlusion.png", occlusion);
+}
+
 // A floor with a camera and a light of each of the nine kinds (three from the glTF's punctual lights,
-// six from the side file), a light-textured floor, generic parameters, element IDs and extra data.
+// six from the side file), a textured floor (the checker as base colour, with normal,
+// metallic-roughness and occlusion maps), generic parameters, element IDs and extra data.
 void makeLitSet(const fs::path& dir) {
   GltfBuilder g;
-  const int floor = g.mesh("floor", gridGeometry(2, 5), g.texturedMaterial("floor", "cube.png"));
+  const int floorMaterial = g.texturedMaterial("floor", "cube.png");
+  json& m = g.doc["materials"][size_t(floorMaterial)];
+  m["normalTexture"]["index"] = g.texture("floor_normal.png");
+  m["pbrMetallicRoughness"]["metallicRoughnessTexture"]["index"] = g.texture("floor_surface.png");
+  m["occlusionTexture"]["index"] = g.texture("floor_occlusion.png");
+  const int floor = g.mesh("floor", gridGeometry(2, 5), floorMaterial);
   g.node({{"name", "set"}, {"children", {1, 2, 3, 4, 5, 6, 7}}});
   g.node({{"name", "floor"}, {"mesh", floor}});
   g.node({{"name", "camera"}, {"camera", 0}, {"translation", {0, 2, 8}}});
@@ -1098,6 +1221,7 @@ void makeLitSet(const fs::path& dir) {
        json{{"name", "spot"}, {"type", "spot"}, {"intensity", 40}, {"spot", {{"innerConeAngle", 0.2}, {"outerConeAngle", 0.5}}}}});
   g.save(dir / "lit_set.gltf", {0});
   writeChecker(dir / "cube.png");
+  writeFloorTextures(dir);
 
   json side;
   side["lights"] = json::array(
@@ -1366,6 +1490,27 @@ int sideCar(std::vector<std::string> args) {
   return 0;
 }
 
+// The image a projective spot light casts in the tests, 32 x 32 texels whose orientation the eye can
+// check: red, green, blue and white quadrants (top left, top right, bottom left, bottom right), a
+// black frame two texels wide and a black arrow along the red and green quadrants' edge, pointing up.
+Image projectorPattern() {
+  Image img;
+  img.width = img.height = 32;
+  for (uint32_t y = 0; y < 32; ++y)
+    for (uint32_t x = 0; x < 32; ++x) {
+      const bool left = x < 16, top = y < 16;
+      std::array<uint8_t, 4> c = top ? (left ? std::array<uint8_t, 4>{230, 40, 40, 255} : std::array<uint8_t, 4>{40, 200, 60, 255})
+                                     : (left ? std::array<uint8_t, 4>{50, 80, 230, 255} : std::array<uint8_t, 4>{240, 240, 240, 255});
+      const bool frame = x < 2 || x > 29 || y < 2 || y > 29;
+      // The arrow: a shaft four texels wide from row 6 to row 14, a head widening from row 3 to row 7.
+      const int dx = std::abs(int(x) * 2 - 31);   // twice the distance from the middle, odd
+      const bool shaft = dx <= 3 && y >= 6 && y <= 14, head = y >= 3 && y <= 7 && dx <= 2 * int(y - 3) + 1;
+      if (frame || shaft || head) c = {0, 0, 0, 255};
+      img.rgba.insert(img.rgba.end(), c.begin(), c.end());
+    }
+  return img;
+}
+
 // The generated source of the built-in cube maps. The file is rewritten only when its text changes,
 // so a rebuilt baker does not recompile the engine's images.
 int builtinCubemaps(const fs::path& out) {
@@ -1419,6 +1564,12 @@ int run(std::vector<std::string> args) {
   if (args.size() >= 2 && args[0] == "--geometry-cache") return geometryCache({args.begin() + 1, args.end()});
   if (args.size() >= 2 && args[0] == "--side-car") return sideCar({args.begin() + 1, args.end()});
   if (args.size() == 2 && args[0] == "--builtin-cubemaps") return builtinCubemaps(args[1]);
+  if (args.size() == 2 && args[0] == "--projector-pattern") {
+    const fs::path out = args[1];
+    writeTexture(out.parent_path().empty() ? fs::path(".") : out.parent_path(), out.filename().string(),
+                 projectorPattern(), out.extension() == ".txb");
+    return 0;
+  }
   Options opt;
   while (!args.empty() && args[0].rfind("--", 0) == 0) {
     if (args[0] == "--dictionary")
@@ -1439,7 +1590,8 @@ int run(std::vector<std::string> args) {
                  "       qel_scenebake --custom-shader IN.spv OUT\n"
                  "       qel_scenebake --geometry-cache [--lz4] [--small] [--grid N] [--frames N] OUT.cba\n"
                  "       qel_scenebake --side-car OUT.zpk [--path P] [--start T] [--end T] [--loop 0|1] [--offset A[,B]]\n"
-                 "       qel_scenebake --builtin-cubemaps OUT.cpp\n");
+                 "       qel_scenebake --builtin-cubemaps OUT.cpp\n"
+                 "       qel_scenebake --projector-pattern OUT.dds|OUT.txb\n");
     return 2;
   }
   bake(args[0], args[1], opt);

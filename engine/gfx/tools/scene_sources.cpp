@@ -145,7 +145,9 @@ void checkReferences(const Model& model) {
   }
   for (const SourceMesh& mesh : model.meshes)
     for (const Primitive& p : mesh.primitives) check(p.material, model.materials.size(), "material");
-  for (const SourceMaterial& material : model.materials) check(material.image, model.images.size(), "image");
+  for (const SourceMaterial& material : model.materials)
+    for (int image : {material.image, material.normal, material.metallicRoughness, material.occlusion, material.emissive})
+      check(image, model.images.size(), "image");
   for (const SourceSkin& skin : model.skins)
     for (int joint : skin.joints) check(joint, model.nodes.size(), "node", false);
   for (const SourceAnimation& animation : model.animations)
@@ -279,8 +281,14 @@ Model modelOf(const tinygltf::Model& m, const std::string& where, const std::str
   for (const tinygltf::Material& mat : m.materials) {
     SourceMaterial out;
     out.name = mat.name;
-    const int t = mat.pbrMetallicRoughness.baseColorTexture.index;
-    if (t >= 0) out.image = element(m.textures, t, "texture").source;
+    const auto imageOf = [&m](int texture) { return texture < 0 ? -1 : element(m.textures, texture, "texture").source; };
+    out.image = imageOf(mat.pbrMetallicRoughness.baseColorTexture.index);
+    out.normal = imageOf(mat.normalTexture.index);
+    out.metallicRoughness = imageOf(mat.pbrMetallicRoughness.metallicRoughnessTexture.index);
+    out.occlusion = imageOf(mat.occlusionTexture.index);
+    out.emissive = imageOf(mat.emissiveTexture.index);
+    const std::vector<double>& factor = mat.pbrMetallicRoughness.baseColorFactor;
+    for (size_t k = 0; k < 4 && k < factor.size(); ++k) out.baseColour[k] = factor[k];
     model.materials.push_back(out);
   }
   for (const tinygltf::Mesh& mesh : m.meshes) {
@@ -465,6 +473,7 @@ Model readObj(const fs::path& path) {
   for (const tinyobj::material_t& mat : reader.GetMaterials()) {
     SourceMaterial out;
     out.name = mat.name;
+    out.baseColour = {mat.diffuse[0], mat.diffuse[1], mat.diffuse[2], mat.dissolve};
     if (!mat.diffuse_texname.empty()) {
       // Many tools separate the folders of a texture's path with backslashes (".\maps\wood.jpg").
       std::string name = mat.diffuse_texname;

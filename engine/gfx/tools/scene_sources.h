@@ -48,9 +48,13 @@ struct SourceNode {
   double t[3] = {0, 0, 0}, r[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1};
 };
 
+// A material's base colour and the images it names, -1 for none: glTF's base colour, normal, metallic-roughness (metallic
+// in blue, roughness in green), occlusion (red) and emissive textures; OBJ's diffuse map as base colour.
 struct SourceMaterial {
   std::string name;
   int image = -1;   // base colour
+  int normal = -1, metallicRoughness = -1, occlusion = -1, emissive = -1;
+  std::array<double, 4> baseColour{1, 1, 1, 1};   // glTF's base colour factor, OBJ's diffuse colour
 };
 
 struct SourceSkin {
