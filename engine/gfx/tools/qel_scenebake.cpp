@@ -133,8 +133,10 @@ std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, co
   using Slot = zu::gfx::scene::zuMaterialBase;
   std::vector<uint8_t> record = zuMaterialElement::record(id, 1);
   uint32_t colour = 0;
-  for (int k = 0; k < 4; ++k)
-    colour |= uint32_t(std::lround(std::clamp(source.baseColour[size_t(k)], 0.0, 1.0) * 255.0)) << (8 * k);
+  for (int k = 0; k < 4; ++k) {
+    const double c = source.baseColour[size_t(k)];   // a component that is not a number counts as 1
+    colour |= uint32_t(std::lround((std::isfinite(c) ? std::clamp(c, 0.0, 1.0) : 1.0) * 255.0)) << (8 * k);
+  }
   std::memcpy(record.data() + Slot::kAlbedoColor, &colour, 4);
   const float ones[4] = {1, 1, 1, 1};
   std::memcpy(record.data() + zu::gfx::scene::zuPBRElement::kUVScale01, ones, 16);
