@@ -34,6 +34,17 @@ using zu::gfw::zuRenderFrameParams;
 
 std::vector<float> v(const float* values, size_t n) { return std::vector<float>(values, values + n); }
 
+// The switches the finishing steps keep, in reach of the rows.
+class InspectedPass final : public zuPBRRenderingPass {
+public:
+  using zuPBRRenderingPass::dofEnabled_;
+  using zuPBRRenderingPass::ezRenderingMode_;
+  using zuPBRRenderingPass::fogEnabled_;
+  using zuPBRRenderingPass::hslFogEnabled_;
+  using zuPBRRenderingPass::sraaEnabled_;
+  using zuPBRRenderingPass::ssaoColorBlendRatio_;
+};
+
 // A camera node set up into an engine pass that is set up on a windowless device.
 class EnginePassCameraSetup : public SgDatabaseTest {
 protected:
@@ -45,7 +56,7 @@ protected:
     settings.width = 64;
     settings.height = 64;
     ASSERT_TRUE(device_->initialise(settings));
-    pass_ = std::make_unique<zuPBRRenderingPass>();
+    pass_ = std::make_unique<InspectedPass>();
     ASSERT_TRUE(pass_->initialize({device_, 256, 16, 0.5f, 64, 32}));
     node_ = zu::gfw::createCameraNode("camera");
     camera_ = node_->getPiece<zuCameraPiece>();
@@ -71,7 +82,7 @@ protected:
 
   gfx::testing::NamedTextures noFiles_{nullptr, {}};
   zuDevice* device_ = nullptr;
-  std::unique_ptr<zuPBRRenderingPass> pass_;
+  std::unique_ptr<InspectedPass> pass_;
   zuGrab<zu::sg::zuNode> node_;
   zuCameraPiece* camera_ = nullptr;
   zu::gfw::zuCameraSetupTarget target_;
@@ -155,6 +166,34 @@ TEST_F(EnginePassCameraSetup, TheCamerasValuesLandWhereTheFrameReadsThem) {
          EXPECT_TRUE(pass_->switchOn(zuPassSwitch::SSAO));
          EXPECT_FALSE(pass_->switchOn(zuPassSwitch::DOF));
          EXPECT_FALSE(pass_->switchOn(zuPassSwitch::MOTION_BLUR));
+       }},
+      {"the finishing steps' own switches: ez mode, depth of field, SRAA, both fog layers, the blend ratio",
+       [](zuCameraParameters& p, zuRendererSettings& s) {
+         s.enableEzRenderingMode = 1;
+         p.enableDOF = true, p.enableSRAA = true, p.enableFog = true, p.enableHSLFog = true;
+         p.aoColorBlendRatio = 0.375f;
+       },
+       [&] {
+         EXPECT_TRUE(pass_->ezRenderingMode_);
+         EXPECT_TRUE(pass_->dofEnabled_);
+         EXPECT_TRUE(pass_->sraaEnabled_);
+         EXPECT_TRUE(pass_->fogEnabled_);
+         EXPECT_TRUE(pass_->hslFogEnabled_);
+         EXPECT_FLOAT_EQ(pass_->ssaoColorBlendRatio_, 0.375f);
+         EXPECT_TRUE(pass_->switchOn(zuPassSwitch::DOF));
+         EXPECT_TRUE(pass_->switchOn(zuPassSwitch::SRAA));
+       }},
+      {"and off again",
+       [](zuCameraParameters& p, zuRendererSettings& s) {
+         s.enableEzRenderingMode = 0;
+         p.enableDOF = false, p.enableSRAA = false, p.enableFog = false, p.enableHSLFog = false;
+       },
+       [&] {
+         EXPECT_FALSE(pass_->ezRenderingMode_);
+         EXPECT_FALSE(pass_->dofEnabled_);
+         EXPECT_FALSE(pass_->sraaEnabled_);
+         EXPECT_FALSE(pass_->fogEnabled_);
+         EXPECT_FALSE(pass_->hslFogEnabled_);
        }},
       {"SSAO over the pass's own record",
        [](zuCameraParameters& p, zuRendererSettings&) {
