@@ -19,6 +19,7 @@
 #include "zu/gfw/camerasetup.h"
 #include "zu/gfw/renderer.h"
 #include "zu/gfx/fxaa.h"
+#include "zu/gfx/lightmanager.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/pbrrenderpath.h"
@@ -125,6 +126,17 @@ TEST_F(EnginePassCameraSetup, TheCamerasValuesLandWhereTheFrameReadsThem) {
          EXPECT_EQ(v(pass_->getLightDirection(), 4), (std::vector<float>{1, -2, 3, 0}));
          EXPECT_EQ(v(pass_->getLightColor(), 4), (std::vector<float>{0.5f, 0.25f, 1, 3}));
          EXPECT_EQ(pass_->renderPath(0)->lightWord_, -1);
+       }},
+      {"the light manager's scales: a point light added after the set-up is premultiplied with them",
+       [](zuCameraParameters& p, zuRendererSettings&) {
+         p.globalLightIntensity = 2, p.pointLightIntesnsityScale = 3, p.spotLightIntesnsityScale = 5;
+       },
+       [&] {
+         pass_->clearLights();
+         const float position[4] = {0, 1, 0, 1}, colour[4] = {1, 1, 1, 0.5f};
+         pass_->addPointLight(position, colour, 0.0f, false, 4.0f, ~0u);   // the first slot after clearing
+         EXPECT_FLOAT_EQ(pass_->getLightManager()->pointLights().records[0].intensity, 2 * 0.5f * 3);
+         pass_->clearLights();
        }},
       {"rim light colour and switches",
        [](zuCameraParameters& p, zuRendererSettings&) {

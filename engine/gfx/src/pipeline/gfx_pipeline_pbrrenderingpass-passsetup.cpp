@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "zu/gfx/lightmanager.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/pbrrenderingpass.h"
 
@@ -65,10 +66,10 @@ void zuPBRRenderingPass::setImageBasedLighting(bool enabled, bool specular, floa
   iblReflectionIntensity_ = reflectionIntensity;
 }
 
+// The light manager premultiplies the lights it is given with them.
 void zuPBRRenderingPass::setLightIntensityScales(float global, float directional, float point, float spot, float area,
                                                  float ies, float projectiveSpot) {
-  const float scales[7] = {global, directional, point, spot, area, ies, projectiveSpot};
-  std::copy(scales, scales + 7, lightIntensityScales_);
+  if (lightManager_) lightManager_->setIntensityScales(global, directional, point, spot, area, ies, projectiveSpot);
 }
 
 void zuPBRRenderingPass::setShadows(bool enabled, bool singleCascade) {

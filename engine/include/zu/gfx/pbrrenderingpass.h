@@ -609,8 +609,6 @@ protected:
   float rimLightColor_[4] = {};   // r, g, b, intensity
   float rimLightRingRadius_ = 0.0f, rimLightRingDistance_ = 0.0f, rimLightLookAtOffset_ = 0.0f;
   float rimLightRingAngle_ = 0.0f;   // degrees
-  // Global, directional, point, spot, area, IES and projective-spot intensity scales.
-  float lightIntensityScales_[7] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
   bool shadowBlurEnabled_ = false;
   // The camera's switches but depth of field and SRAA, which the finishing steps keep.
   bool switches_[zu::gfw::zuPassSwitchCount] = {};
