@@ -4,14 +4,25 @@
 
 #include <algorithm>
 
+#include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/lightmanager.h"
 
-void zuPBRRenderingPass::execute(zuDevice*, zuJobGroup*) {
-  // The frame sequence (G-buffer, lighting, post-effects into the output) is its own step, still to
-  // come; until then a frame records nothing.
+void zuPBRRenderingPass::execute(zuDevice* device, zuJobGroup* jobs) {
+  if (!currentPath_()) {
+    zuLogError("<DEBUG_ASSERT> !\"設定した描画パスIDは存在しません\"");
+    return;
+  }
+  if (renderMode_ == 0) render(device, jobs);
+  else if (renderMode_ == 1) renderSimple_(device, jobs);
+  for (uint32_t i = 0; i < std::size(mainContexts_); ++i) {
+    zuContext* context = mainContexts_[i].get();
+    if (context && context->work(context->currentIndex()).recording)
+      zuAssertionFailure("!mainContext_[Li]->isCommandBufferRecording()", __FILE__, __LINE__);
+  }
 }
 
 void zuPBRRenderingPass::resize(zuDevice* device, uint32_t surfaceWidth, uint32_t surfaceHeight, uint32_t width,

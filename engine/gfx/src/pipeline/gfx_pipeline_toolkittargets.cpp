@@ -182,38 +182,49 @@ zuGrab<zuTexture> zuToolkitResourceHolder::makeBrdfTable(zuDevice* device) {
     zuLogError("<DEBUG_ASSERT> table && vs && ps \"BRDF_LUT is not drawn\"");
     return table;
   }
-  zuRenderBuffer target;
-  zuTexture* colour = table.get();
-  target.setup(device, kBrdfSize, kBrdfSize, 1, &colour, nullptr, 0, 1, DONT_CARE, DONT_CARE, 0, zuSIZE_RULE_FIXED,
-               1.0f);
   zuRenderStateSet states;
   states.create(device);
+  const int32_t primary = 0;
+  zuDeviceObjectOwner<zuContext> context(device->createContext(&primary));
+  if (!context) {
+    zuLogError("<DEBUG_ASSERT> pipeline && context \"BRDF_LUT is not drawn\"");
+    states.release();
+    return table;
+  }
+  context->beginCommand(nullptr, 0);
+  const bool drawn = drawBrdfTable(device, context.get(), &states, table.get());
+  context->endCommand();
+  context->submit();
+  zvkQueueWaitIdle(device->getZvkInstance());
+  if (!drawn) zuLogError("<DEBUG_ASSERT> pipeline && context \"BRDF_LUT is not drawn\"");
+  states.release();
+  return table;
+}
+
+bool zuToolkitResourceHolder::drawBrdfTable(zuDevice* device, zuContext* context, zuRenderStateSet* states,
+                                            zuTexture* table) {
+  zuShader* vs = vertexShaders_[0].get();
+  zuShader* ps = pixelShaders_[kBrdfPixelShader].get();
+  if (!table || !vs || !ps || !context) return false;
+  zuRenderBuffer target;
+  target.setup(device, table->getWidth(), table->getHeight(), 1, &table, nullptr, 0, 1, DONT_CARE, DONT_CARE, 0,
+               zuSIZE_RULE_FIXED, 1.0f);
   zuPipelineCreateInfo info;
   info.setRenderPass(target.currentRenderPass());
-  info.setDepthStencilState(states.getDepthStencilState(false, false, false), 0);
-  info.setRasterizerState(states.getRasterizerState(0));
-  info.setBlendState(states.getBlendState(0, false));
+  info.setDepthStencilState(states->getDepthStencilState(false, false, false), 0);
+  info.setRasterizerState(states->getRasterizerState(0));
+  info.setBlendState(states->getBlendState(0, false));
   info.setVertexShader(vs);
   info.setPixelShader(ps);
   info.setPrimitiveTopology(4);
   zuDeviceObjectOwner<zuPipeline> pipeline(device->createGraphicsPipeline(info));
-  const int32_t primary = 0;
-  zuDeviceObjectOwner<zuContext> context(device->createContext(&primary));
-  if (!pipeline || !context) {
-    zuLogError("<DEBUG_ASSERT> pipeline && context \"BRDF_LUT is not drawn\"");
-    return table;
-  }
-  context->beginCommand(nullptr, 0);
+  if (!pipeline) return false;
   context->beginRenderPass(target.currentRenderPass(), 0, nullptr, false);
-  zuSetViewportAndScissor(&states, context.get(), 0, 0, kBrdfSize, kBrdfSize, 0.0f, 1.0f);
+  zuSetViewportAndScissor(states, context, 0, 0, table->getWidth(), table->getHeight(), 0.0f, 1.0f);
   context->bindPipeline(pipeline.get());
   context->draw(3, 0);
   context->endRenderPass();
-  context->endCommand();
-  context->submit();
-  zvkQueueWaitIdle(device->getZvkInstance());
-  states.release();
-  return table;
+  return true;
 }
 
 // ---- Render targets ---------------------------------------------------------------------------------

@@ -322,6 +322,80 @@ protected:
   // post-effect chain run, the image left in the temporary main buffer.
   void render(zuDevice* device, zuJobGroup* jobs);
 
+  // ---- The frame's switches, data buffers and hooks (frame sequence) ----------------------------------
+public:
+  // The switches the renderer sets before each frame (camera parameter block and renderer settings).
+  struct FrameSwitches {
+    bool sky = true;
+    bool ssr = false;
+    bool ssao = false;
+    bool shadowBlur = false;
+    bool bloom = false;
+    bool lensFlare = false;
+    bool dof = false;
+    bool gamma = true;
+    bool sraa = false;
+    bool ezRenderingMode = false;
+    bool viewCulling = true;
+    bool histogram = false;
+    bool colorPick = false;
+    bool objectIdPick = false;
+    int32_t lodMode = -1;   // the camera's LOD mode less one
+    float lodOffset = 0.0f;
+    float shadowLodOffset = 0.0f;
+    int32_t outputValue = 0;       // passed through to the final result unchanged
+    int32_t objectIdView = 0;      // the object-ID view value, passed through likewise
+  };
+  FrameSwitches& frameSwitches() { return frameSwitches_; }
+  const FrameSwitches& frameSwitches() const { return frameSwitches_; }
+  void setViewKind(int32_t kind) { viewKind_ = kind; }
+  int32_t viewKind() const { return viewKind_; }
+  // Whether the ez rendering mode is in force: its switch on, no buffer or cube capture, view kind 0.
+  bool ezRenderingModeInForce() const;
+  // The per-frame data buffers A-D (A the indirect arguments, B the draw records, C the object ids,
+  // D the id colours) and their CPU arrays; they only grow.
+  zuBuffer* frameDataBuffer(int32_t index) const { return frameData_[index].buffer.get(); }
+  uint32_t frameDataElements(int32_t index) const { return frameData_[index].elements; }
+  // The element count a need gives: need / element size rounded up, raised to a multiple of 1024.
+  static uint32_t frameDataCapacity(uint32_t bytesNeeded, uint32_t elementSize);
+  // The clock the histogram's missing-task line is timed by, in whole seconds (the wall clock unless a
+  // test sets one; null restores it).
+  void setHistogramClock(int64_t (*seconds)()) { histogramClock_ = seconds; }
+  // Draws the BRDF table once per process; how many times a frame has drawn it.
+  static uint32_t brdfTableDraws();
+  // Makes every drawable rebind the shared resources: mode 1 always, mode 2 only when the light
+  // manager's current cube maps differ from those the shared table names.
+  void refreshSharedBindings_(int32_t mode);
+
+protected:
+  // The light-weight frame (render mode 1); it draws nothing yet.
+  void renderSimple_(zuDevice* device, zuJobGroup* jobs);
+  zuContext* takeMainContext_();
+  void growFrameData_(zuDrawContext& drawContext);
+  void uploadFrameData_(zuContext* frame);
+  void renderDeferredWithoutEnv(zuContext* frame, zuDrawContext& drawContext);
+  void renderEXLights(zuContext* frame);
+  void renderOutput_(zuContext* frame, zuTexture* finalColor);
+  void renderCapture_(zuContext* frame);
+  void renderHistogram(zuContext* frame);
+  void colorPick(zuContext* frame);
+  void objIDPick(zuContext* frame);
+  void emptyQueues_();
+
+  struct FrameData {
+    zuGrab<zuBuffer> buffer;
+    uint32_t elements = 0;
+    std::vector<uint32_t> words;   // A, C, D: one word an element; B: eight
+  };
+  FrameSwitches frameSwitches_;
+  FrameData frameData_[4];
+  uint32_t currMainContextIndex_ = 0;
+  uint32_t frameNumber_ = 0;
+  int64_t (*histogramClock_)() = nullptr;
+  int64_t histogramLogged_ = INT64_MIN;
+  zuTexture* vfxSceneColor_ = nullptr;   // the scene-colour copy "vfx[pre dof]" made this frame
+  // ---- end of the frame's block ------------------------------------------------------------------------
+
   // Global shader values: the camera of the current view, the 576-byte frame block uploaded on
   // `upload`, the draw context's matrices, the two depth tasks' hand-off.
   void setupGlobalShaderValues_(zuContext* upload, zuDrawContext& drawContext);

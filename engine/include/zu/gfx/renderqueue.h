@@ -142,6 +142,7 @@ public:
   virtual bool isCulled(const float* centre, float radius, bool useClipTest, uint32_t layer) const;
 
   bool enabled() const { return enabled_ != 0; }
+  void setEnabled(bool on) { enabled_ = on ? 1 : 0; }
   uint32_t layerMask() const { return layerMask_; }
   const float* position() const { return position_; }
   const float* direction() const { return direction_; }

@@ -32,6 +32,7 @@
 class zuContext;
 class zuDevice;
 class zuRenderBuffer;
+class zuRenderStateSet;
 class zuShader;
 class zuTexture;
 
@@ -105,6 +106,9 @@ public:
   // A view of per-draw constant data from factory `index` (0-2), valid until the next flush.
   zuGrab<zuConstantBuffer> allocateConstantBuffer(zuDevice* device, int32_t index, uint32_t bufferSize,
                                                   uint32_t dataSize, const void* data, uint32_t* offset);
+  // Records the split-sum BRDF table's full-screen draw into `table` on `context` (a primary one,
+  // recording, outside a render pass); false, nothing recorded, without the table's shaders.
+  bool drawBrdfTable(zuDevice* device, zuContext* context, zuRenderStateSet* states, zuTexture* table);
   // Uploads what each factory holds and starts them again.
   void flushConstantBuffers(zuContext* context);
   zuConstantBufferFactory* constantBufferFactory(int32_t index);

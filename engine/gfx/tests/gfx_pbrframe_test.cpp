@@ -1,0 +1,382 @@
+// The deferred pass's frame on a recording context: the steps each view kind, switch and the ez
+// rendering mode run (read as the markers the frame context records), what the frame hands its tasks
+// and the light manager, the per-frame data buffers' growth, the capture set, the histogram's line,
+// and the render entry's checks.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "gfx_named_textures.h"
+#include "gfx_posteffect_util.h"
+#include "marker_trace.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/drawcontext.h"
+#include "zu/gfx/finalresult.h"
+#include "zu/gfx/lightmanager.h"
+#include "zu/gfx/pbrdeferredresolver.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/renderqueue.h"
+#include "zu/gfx/toolkitresourceholder.h"
+
+namespace gfx::testing {
+namespace {
+
+constexpr const char* kFrame = "zuPBRRenderingPass::render()";
+
+// Notes which light upload a frame asks for.
+class UploadNotingLightManager final : public zuLightManager {
+public:
+  void uploadLights(zuContext*) override { uploads.push_back("lights"); }
+  void uploadNoLights(zuContext*) override { uploads.push_back("no lights"); }
+  std::vector<std::string> uploads;
+};
+
+// The final result, counting its renders and noting the kind of each.
+class CountingFinalResult final : public zuFinalResult {
+public:
+  void render(zuDevice* device, zuContext* context, zuFramebuffer* destination) override {
+    kinds.push_back(outputKind());
+    zuFinalResult::render(device, context, destination);
+  }
+  std::vector<int32_t> kinds;
+};
+
+class FramePass : public zuPBRRenderingPass {
+public:
+  using zuPBRRenderingPass::captureCounter_;
+  using zuPBRRenderingPass::bufferCaptureEnabled_;
+  using zuPBRRenderingPass::currMainContextIndex_;
+  using zuPBRRenderingPass::frameData_;
+  using zuPBRRenderingPass::lightManager_;
+  using zuPBRRenderingPass::shadowFilterType_;
+  using zuPBRRenderingPass::shadowsEnabled_;
+  using zuPBRRenderingPass::tasks_;
+};
+
+// A drawable: notes the draw modes it is called in, and at gathering takes room in the frame's arrays.
+struct NotingDrawable {
+  std::vector<uint32_t> modes;
+  uint32_t argBytes = 0;   // taken from buffer A at gathering (0: nothing taken)
+  static void draw(zuDrawContext* context, const zuDrawItem* item) {
+    auto* self = static_cast<NotingDrawable*>(item->subject);
+    self->modes.push_back(context->drawMode);
+    if (context->drawMode == zuPHASE_COLLECTING && self->argBytes) context->appendDraw(self->argBytes, nullptr, nullptr);
+  }
+  zuDrawItem item() { return {&NotingDrawable::draw, this}; }
+};
+
+class PBRFrameTest : public GfxDeviceTest {
+protected:
+  void SetUp() override {
+    GfxDeviceTest::SetUp();
+    pass_ = std::make_unique<FramePass>();
+    lights_ = new UploadNotingLightManager;
+    pass_->lightManager_.reset(lights_);
+    ASSERT_TRUE(pass_->initialize({device_, 256, 16, 0.5f, 64, 64}));
+    finalResult_ = new CountingFinalResult;
+    finalResult_->setTexCoordRect(0, 0, 1, 1);
+    pass_->tasks_[zuPBRRenderingPass::kFinalResultTask].reset(finalResult_);
+  }
+  void TearDown() override {
+    for (NotingDrawable* d : registered_) pass_->removeDrawItem(d);
+    registered_.clear();
+    pass_->terminate();
+    pass_.reset();
+    collect();
+    GfxDeviceTest::TearDown();
+  }
+  void frame() {
+    recordAndWait(device_, [&](zuContext*) { pass_->execute(device_, nullptr); });
+  }
+  // The steps the frame context opened directly inside the frame's marker, in order.
+  std::vector<std::string> steps() const {
+    std::vector<std::string> out;
+    const std::string prefix = std::string(kFrame) + "/";
+    for (const std::string& path : trace_.paths(device_->getBackBufferContext()))
+      if (path.rfind(prefix, 0) == 0 && path.find('/', prefix.size()) == std::string::npos)
+        out.push_back(path.substr(prefix.size()));
+    return out;
+  }
+  size_t nestedUnder(const std::string& step) const {
+    const std::string prefix = std::string(kFrame) + "/" + step + "/";
+    size_t n = 0;
+    for (const std::string& path : trace_.paths(device_->getBackBufferContext())) n += path.rfind(prefix, 0) == 0;
+    return n;
+  }
+  void registerDrawable(NotingDrawable* d) {
+    pass_->addDrawItem(d, &NotingDrawable::draw);
+    registered_.push_back(d);
+  }
+
+  NamedTextures noFiles_{nullptr, {}};   // bokeh and lens dirt: black stands in
+  std::unique_ptr<FramePass> pass_;
+  UploadNotingLightManager* lights_ = nullptr;
+  CountingFinalResult* finalResult_ = nullptr;
+  MarkerTrace trace_;
+  std::vector<NotingDrawable*> registered_;
+};
+
+TEST_F(PBRFrameTest, EachViewKindSwitchAndQueueRunsItsStepsInOrder) {
+  const std::vector<std::string> plain = {"RenderToGBuffer",  "copyNonLinearDepthBuffer", "Render ColorOnly",
+                                          "renderToEnvMap()", "SSAO",
+                                          "Resolve Shadow",   "renderDeferredWithoutEnv()",
+                                          "renderEXLights()", "output",
+                                          "renderHistogram()", "colorPick()",
+                                          "objIDPick()"};
+  auto with = [&](std::vector<std::pair<size_t, std::string>> inserts) {
+    std::vector<std::string> out = plain;
+    for (auto it = inserts.rbegin(); it != inserts.rend(); ++it) out.insert(out.begin() + long(it->first), it->second);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    int32_t kind;
+    bool skyItem, alphaItem, shadowBlur;
+    int32_t filterType;
+    bool shadowsOn;
+    std::vector<std::string> steps;
+    const char* upload;
+    bool exLights;
+  };
+  const std::vector<Case> cases = {
+      {"beauty", 0, false, false, false, 0, true, plain, "lights", true},
+      {"beauty with sky and alpha", 0, true, true, false, 0, true,
+       with({{2, "Render Sky"}, {8, "forwardAlphaObjects()[pre Alpha]"}}), "lights", true},
+      {"diffuse: no sky, no alpha", 3, true, true, false, 0, true, plain, "lights", true},
+      {"ambient: no lights", 10, false, false, false, 0, true, plain, "no lights", false},
+      {"tangent-space normal draws the sky", 12, true, false, false, 0, true, with({{2, "Render Sky"}}), "lights",
+       true},
+      {"refraction", 19, false, true, false, 0, true, plain, "lights", true},
+      {"static shadow", 24, false, false, false, 0, true, plain, "lights", true},
+      {"capture set", 25, false, false, false, 0, true, plain, "lights", true},
+      {"alpha blend", 31, false, false, false, 0, true, plain, "lights", true},
+      {"SRAA edges", 33, false, false, false, 0, true, plain, "lights", true},
+      {"shadow blur and moments", 0, false, false, true, 3, true,
+       with({{5, "Make Shadow Variance Moment and Soft Shadow"}, {6, "Shadow Blur"}}), "lights", true},
+      {"shadows off: neither", 0, false, false, true, 3, false, plain, "lights", true},
+  };
+  NotingDrawable sky, alpha;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trace_.clear();
+    lights_->uploads.clear();
+    pass_->setViewKind(c.kind);
+    pass_->frameSwitches().shadowBlur = c.shadowBlur;
+    pass_->shadowFilterType_ = c.filterType;
+    pass_->shadowsEnabled_ = c.shadowsOn ? 1 : 0;
+    if (c.skyItem) pass_->queue(5)->push(sky.item(), 0.0f);
+    if (c.alphaItem) pass_->queue(9)->push(alpha.item(), 0.0f);
+    frame();
+    EXPECT_EQ(steps(), c.steps);
+    EXPECT_TRUE(trace_.balanced(device_->getBackBufferContext()));
+    EXPECT_EQ(lights_->uploads, std::vector<std::string>{c.upload});
+    // The resolver's extra-light mode runs inside its step only when the kind has lights.
+    EXPECT_EQ(nestedUnder("renderEXLights()") != 0, c.exLights);
+    auto* resolver = static_cast<zuPBRDeferredResolver*>(pass_->task(zuPBRRenderingPass::kDeferredResolverTask));
+    EXPECT_EQ(resolver->mode(), c.exLights ? zuPBRDeferredResolver::MODE_EX_LIGHTS
+                                           : zuPBRDeferredResolver::MODE_BASIC_LIGHTS);
+    EXPECT_EQ(resolver->debugView(), c.kind);
+    ASSERT_FALSE(finalResult_->kinds.empty());
+    EXPECT_EQ(finalResult_->kinds.front(), c.kind);
+    finalResult_->kinds.clear();
+    // Every queue is empty after the frame, whether drawn or not.
+    for (int32_t entry = 5; entry <= 13; ++entry) EXPECT_EQ(pass_->queue(entry)->count(), 0u) << entry;
+  }
+  // The sky item was drawn in draw mode 10 by the two kinds that show the sky, never by "diffuse".
+  EXPECT_EQ(sky.modes, (std::vector<uint32_t>{zuPHASE_RENDER_TO_SKY, zuPHASE_RENDER_TO_SKY}));
+}
+
+TEST_F(PBRFrameTest, TheFrameHandsItsTasksTheDrawBuffersAndLeavesAnImageInTheOutput) {
+  // The output starts magenta; an empty frame overwrites every texel with the output copy.
+  zuTexture* output = pass_->tmpMainBuffer();
+  ASSERT_NE(output, nullptr);
+  recordAndWait(device_, [&](zuContext* context) {
+    context->clearTexture(output, zvkClearValue{{1.0f, 0.0f, 1.0f, 1.0f}}, {0, 1, 0, 1});
+  });
+  frame();
+  EXPECT_EQ(finalResult_->kinds, std::vector<int32_t>{0});
+  EXPECT_EQ(finalResult_->presented(), finalResult_->src());
+  const std::vector<uint32_t> texels = readTexels(output->getZvkTexture(), 64, 64);
+  size_t magenta = 0;
+  for (uint32_t t : texels) magenta += t == 0xFFFF00FFu;
+  EXPECT_EQ(magenta, 0u);
+}
+
+// Half-float texels of an R16G16B16A16_FLOAT texture.
+std::vector<uint16_t> readHalfTexels(zuTexture* texture, uint32_t width, uint32_t height) {
+  std::vector<uint16_t> out(size_t(width) * height * 4);
+  const zvkTextureSubresource sub{0, 0, 1};
+  const zvkOffset3D offset{0, 0, 0};
+  const zvkExtent3D extent{width, height, 1};
+  EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(out.size() * 2), out.data()),
+            zvkSUCCESS);
+  return out;
+}
+
+TEST_F(PBRFrameTest, SkyOnWithAnEmptySkyQueueClearsTheColourOnlyTargetToOpaqueBlack) {
+  zuRenderBuffer* colorOnly = pass_->toolkitResources()->renderTarget(35);
+  ASSERT_NE(colorOnly, nullptr);
+  zuTexture* colour = colorOnly->attachment(0);
+  ASSERT_EQ(colour->getFormat(), zvkFormat::R16G16B16A16_FLOAT);
+  for (bool skyItem : {false, true}) {
+    SCOPED_TRACE(skyItem ? "a sky item: no clear" : "no sky item: cleared");
+    recordAndWait(device_, [&](zuContext* context) {
+      context->clearTexture(colour, zvkClearValue{{0.5f, 0.5f, 0.5f, 0.5f}}, {0, 1, 0, 1});
+    });
+    NotingDrawable sky;   // draws nothing: the target keeps its grey where the sky pass ran
+    if (skyItem) pass_->queue(5)->push(sky.item(), 0.0f);
+    trace_.clear();
+    frame();
+    const std::vector<uint16_t> halves = readHalfTexels(colour, 64, 64);
+    const uint16_t expected[4] = {uint16_t(skyItem ? 0x3800 : 0), uint16_t(skyItem ? 0x3800 : 0),
+                                  uint16_t(skyItem ? 0x3800 : 0), uint16_t(skyItem ? 0x3800 : 0x3C00)};
+    size_t off = 0;
+    for (size_t t = 0; t < halves.size(); t += 4) off += std::memcmp(&halves[t], expected, 8) != 0;
+    EXPECT_EQ(off, 0u);
+  }
+}
+
+TEST_F(PBRFrameTest, StaticShadowViewStillEmptiesTheFourShadowQueueSets) {
+  NotingDrawable d;
+  pass_->setViewKind(24);
+  for (int32_t c = 0; c < 4; ++c) pass_->queueSet(c)->push(d.item(), 0, 0.0f);
+  pass_->queueSet(4)->push(d.item(), 5, 0.0f);
+  frame();
+  for (int32_t c = 0; c < 5; ++c) EXPECT_EQ(pass_->queueSet(c)->countStatic() + pass_->queueSet(c)->countDynamic(), 0u);
+  // Only the G-buffer drew the item; the shadow sets were emptied without drawing.
+  EXPECT_EQ(d.modes, std::vector<uint32_t>{zuPHASE_RENDER_TO_GBUFFER});
+}
+
+TEST_F(PBRFrameTest, TheEzModeIsAnnouncedOnceWhenItChangesAndNotDuringACapture) {
+  NotingDrawable d;
+  registerDrawable(&d);
+  pass_->frameSwitches().ezRenderingMode = true;
+  frame();
+  frame();
+  EXPECT_EQ(pass_->sharedResources().ezMode, 1);
+  EXPECT_EQ(pass_->sharedResources().rebindReason, 1u);
+  // Gathering each frame, one rebind (draw mode 21) before the first frame's gathering.
+  EXPECT_EQ(d.modes, (std::vector<uint32_t>{zuPHASE_SETUP, zuPHASE_COLLECTING, zuPHASE_COLLECTING}));
+  d.modes.clear();
+  pass_->bufferCaptureEnabled_ = 1;   // a capture renders the full frame: the mode goes
+  frame();
+  EXPECT_FALSE(pass_->ezRenderingModeInForce());
+  pass_->bufferCaptureEnabled_ = 0;
+  EXPECT_EQ(pass_->sharedResources().ezMode, 0);
+  EXPECT_EQ(d.modes, (std::vector<uint32_t>{zuPHASE_SETUP, zuPHASE_COLLECTING}));
+  pass_->setViewKind(3);   // any view but the final image: not in force either
+  EXPECT_FALSE(pass_->ezRenderingModeInForce());
+  pass_->setViewKind(0);
+  EXPECT_TRUE(pass_->ezRenderingModeInForce());
+}
+
+TEST_F(PBRFrameTest, BufferAGrowsToTheNextMultipleOf1024ElementsAndRecordZeroOfBIsReset) {
+  struct Row {
+    uint32_t bytes, elements;
+  };
+  for (const Row& row : {Row{0, 1024}, Row{4096, 1024}, Row{4100, 2048}, Row{8192, 2048}, Row{8196, 3072}})
+    EXPECT_EQ(zuPBRRenderingPass::frameDataCapacity(row.bytes, 4), row.elements) << row.bytes;
+  EXPECT_EQ(zuPBRRenderingPass::frameDataCapacity(32 * 1025, 32), 2048u);
+
+  NotingDrawable d;
+  registerDrawable(&d);
+  d.argBytes = 4096;
+  frame();
+  EXPECT_EQ(pass_->frameDataElements(0), 1024u);
+  zuBuffer* first = pass_->frameDataBuffer(0);
+  d.argBytes = 4100;
+  frame();
+  EXPECT_EQ(pass_->frameDataElements(0), 2048u);
+  EXPECT_NE(pass_->frameDataBuffer(0), nullptr);
+  zuBuffer* grown = pass_->frameDataBuffer(0);
+  d.argBytes = 4;   // less again: the buffer stays
+  frame();
+  EXPECT_EQ(pass_->frameDataElements(0), 2048u);
+  EXPECT_EQ(pass_->frameDataBuffer(0), grown);
+  EXPECT_NE(first, nullptr);
+  for (int32_t i = 1; i < 4; ++i) EXPECT_EQ(pass_->frameDataElements(i), 1024u) << i;
+
+  const uint32_t* record = pass_->frameData_[1].words.data();
+  float floats[5];
+  std::memcpy(floats, record + 3, sizeof floats);
+  EXPECT_EQ(record[0], 0u);
+  EXPECT_EQ(record[1], 0u);
+  EXPECT_EQ(int32_t(record[2]), -1);
+  EXPECT_EQ(floats[0], 1.0f);
+  EXPECT_EQ(floats[1], 0.0f);
+  EXPECT_EQ(floats[2], 0.0f);
+  EXPECT_EQ(floats[3], 0.0f);
+  EXPECT_EQ(floats[4], 1.0f);
+}
+
+TEST_F(PBRFrameTest, TheCaptureSetRunsTheFinalResultElevenTimesAndAdvancesTheCounterOnce) {
+  pass_->setViewKind(25);
+  const int32_t before = pass_->captureCounter_;
+  frame();
+  EXPECT_EQ(finalResult_->kinds, (std::vector<int32_t>{25, 1, 2, 18, 20, 9, 12, 6, 17, 8, 30}));
+  EXPECT_EQ(pass_->captureCounter_, before + 1);
+  finalResult_->kinds.clear();
+  pass_->setViewKind(6);   // any other kind: once, and the counter is the capture's own business
+  frame();
+  EXPECT_EQ(finalResult_->kinds, std::vector<int32_t>{6});
+  EXPECT_EQ(pass_->captureCounter_, before + 1);
+}
+
+TEST_F(PBRFrameTest, TheBrdfTableIsDrawnOncePerProcessAndLaterFramesTakeNoMainContext) {
+  frame();
+  const uint32_t draws = zuPBRRenderingPass::brdfTableDraws();
+  EXPECT_LE(draws, 1u);
+  for (int i = 0; i < 3; ++i) {
+    frame();
+    EXPECT_EQ(pass_->currMainContextIndex_, 0u);
+  }
+  EXPECT_EQ(zuPBRRenderingPass::brdfTableDraws(), draws);
+  for (int32_t i = 0; i < 12; ++i) EXPECT_FALSE(pass_->mainContext(i)->work(pass_->mainContext(i)->currentIndex()).recording);
+}
+
+int64_t fakeSeconds = 0;
+int64_t fakeClock() { return fakeSeconds; }
+
+TEST_F(PBRFrameTest, TheMissingHistogramIsSaidAtMostOnceEveryThirtySeconds) {
+  pass_->setHistogramClock(&fakeClock);
+  pass_->frameSwitches().histogram = true;
+  struct Step {
+    int64_t seconds;
+    int lines;
+  };
+  int total = 0;
+  for (const Step& step : {Step{1000, 1}, Step{1010, 0}, Step{1030, 0}, Step{1031, 1}, Step{1031, 0}, Step{1100, 1}}) {
+    fakeSeconds = step.seconds;
+    CapturedLog log;
+    frame();
+    EXPECT_EQ(log.count(zuLOG_ERROR, "ヒストグラム表示がサポートされていません"), step.lines) << step.seconds;
+    total += step.lines;
+  }
+  EXPECT_EQ(total, 3);
+}
+
+TEST_F(PBRFrameTest, TheRenderEntryChecksThePathAndRendersOnlyModeZero) {
+  // Mode 1 (the light-weight frame, drawing nothing yet) and any other mode record no step.
+  for (uint32_t mode : {1u, 2u}) {
+    trace_.clear();
+    pass_->setRenderMode(mode);
+    frame();
+    EXPECT_TRUE(trace_.opened(device_->getBackBufferContext()).empty()) << mode;
+  }
+  pass_->setRenderMode(0);
+  const int32_t id = pass_->addRenderPath(device_, false, false);
+  ASSERT_TRUE(pass_->selectRenderPath(device_, id));
+  ASSERT_TRUE(pass_->removeRenderPath(id));
+  trace_.clear();
+  CapturedLog log;
+  frame();
+  EXPECT_EQ(log.count(zuLOG_ERROR, "<DEBUG_ASSERT> !\"設定した描画パスIDは存在しません\""), 1);
+  EXPECT_TRUE(trace_.opened(device_->getBackBufferContext()).empty());
+}
+
+}  // namespace
+}  // namespace gfx::testing
