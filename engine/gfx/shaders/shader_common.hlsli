@@ -70,9 +70,8 @@ float4 zuEncodeGBufferSurface(float ao, float roughness, float metallic, float s
     return saturate(float4(ao, roughness, metallic, staticShadow));
 }
 
-// RT3: draw records are numbered from 1; 0 says that no object covers the pixel.
-uint zuEncodeGBufferDrawIndex(uint drawRecord) { return drawRecord + 1; }
+// RT3: the index of the draw's record in the draw-parameter buffer, whose records are numbered from 1
+// (record 0 is the empty one); 0 says that no object covers the pixel.
 bool zuGBufferHasDraw(uint stored) { return stored != 0; }
-uint zuDecodeGBufferDrawIndex(uint stored) { return stored - 1; }
 
 #endif

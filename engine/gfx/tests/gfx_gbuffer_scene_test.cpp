@@ -127,9 +127,10 @@ std::vector<uint8_t> picture(uint32_t target, const std::vector<uint32_t>& texel
       break;
     }
     case 4: {
-      float depth;
+      float depth;   // 0 to 1 between the camera's near and far distances
       std::memcpy(&depth, &t, 4);
-      p[0] = p[1] = p[2] = uint8_t(std::lround(std::clamp(depth / 16.0f, 0.0f, 1.0f) * 255.0f));
+      const float distance = MeshPassFrame::kNear + depth * (MeshPassFrame::kFar - MeshPassFrame::kNear);
+      p[0] = p[1] = p[2] = uint8_t(std::lround(std::clamp(distance / 16.0f, 0.0f, 1.0f) * 255.0f));
       break;
     }
     default: break;

@@ -685,3 +685,30 @@ TEST_F(MeshDrawTest, BakedCubeSilhouette) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the G-buffer program leaves where the cube covers the middle of the view: the draw's record
+// number in buffer B (records from 1, as the draw's block says) and the view distance of its front
+// face as 0 to 1 between the camera's near and far distances, as every task reads RT4.
+TEST_F(MeshDrawTest, TheGBufferHoldsTheDrawsRecordAndItsDepthBetweenNearAndFar) {
+  zuModel* cube = model("cube.scn");
+  ASSERT_NE(cube, nullptr);
+  registerModel(cube);
+  recordFrame(1);
+  float centre[4] = {}, radius = 0;
+  cube->getMesh(0)->getBoundingSphere(centre, &radius);
+  const float halfSide = radius / std::sqrt(3.0f);   // the sphere around an axis-aligned cube
+  const float distance = 3.0f - (centre[2] + halfSide);   // the camera stands 3 units back on +z
+  const uint32_t size = gfx::testing::PassResources::kSize, middle = (size / 2) * size + size / 2;
+  const std::vector<uint32_t> records = readTarget(3), depths = readTarget(4);
+  EXPECT_EQ(records[middle], 1u);
+  EXPECT_EQ(records[0], 0u);   // the corner shows no object
+  float depth = 0;
+  std::memcpy(&depth, &depths[middle], 4);
+  EXPECT_NEAR(depth, (distance - kNear) / (kFar - kNear), 1e-5f);
+  std::memcpy(&depth, &depths[0], 4);
+  EXPECT_EQ(depth, 1.0f);   // the clear value: at the far distance
+}
+
+}  // namespace

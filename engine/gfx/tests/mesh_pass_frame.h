@@ -62,6 +62,8 @@ inline constexpr float kSilhouetteOrange[4] = {1.0f, 0.5f, 0.25f, 1.0f};
 class MeshPassFrame {
 public:
   static constexpr uint32_t kMaxDraws = 64;
+  // The camera's near and far distances: G-buffer RT4 holds the view distance as 0 to 1 between them.
+  static constexpr float kNear = 0.1f, kFar = 100.0f;
 
   // Points the draw context at the device, the context, the shared resource table and the frame's
   // queues and arrays, with the camera 3 units back on +z.
@@ -95,8 +97,8 @@ public:
     arg_.viewMatrix = view;
     std::memcpy(arg_.cameraPosition, eye.data(), 16);
     const float aspect = float(resources_->width()) / float(resources_->height());
-    const zuMatrix vp = multiply(view, perspective(0.9f, aspect, 0.1f, 100.0f));
-    resources_->setViewProjection(vp.m, eye.data());
+    const zuMatrix vp = multiply(view, perspective(0.9f, aspect, kNear, kFar));
+    resources_->setViewProjection(vp.m, eye.data(), kNear, kFar);
   }
 
   void registerModel(zu::gfx::scene::zuModel* m) { m->registerDraws(&registered_); }

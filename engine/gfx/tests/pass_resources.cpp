@@ -152,11 +152,16 @@ void writeWhole(zuDevice* device, zuBuffer* buffer, const float* start, uint32_t
 
 }  // namespace
 
-void PassResources::setViewProjection(const float* viewProjection, const float* cameraPosition) {
-  float start[20] = {};
-  transposed(viewProjection, start);
-  std::memcpy(start + 16, cameraPosition, 16);
-  writeWhole(device_, table_.everyFrameConstants, start, sizeof(start));
+void PassResources::setViewProjection(const float* viewProjection, const float* cameraPosition, float zNear,
+                                      float zFar) {
+  float block[576 / 4] = {};
+  transposed(viewProjection, block + 128 / 4);
+  std::memcpy(block + 320 / 4, cameraPosition, 16);
+  block[448 / 4 + 2] = zNear;
+  block[448 / 4 + 3] = zFar;
+  block[480 / 4] = 1.0f / (zFar - zNear);
+  block[480 / 4 + 3] = 1.0f;
+  writeWhole(device_, table_.everyFrameConstants, block, sizeof(block));
 }
 
 void PassResources::setCascadeViewProjection(int32_t cascade, const float* viewProjection) {

@@ -81,9 +81,11 @@ public:
   zuRenderStateSet& states() { return states_; }
   RecordingLightManager& lights() { return lights_; }
 
-  // The frame's block (toolkit constant buffer 0) with this view-projection (row vectors) and camera
-  // position, as the mesh programs read its start; a cascade's block likewise.
-  void setViewProjection(const float* viewProjection, const float* cameraPosition);
+  // The frame's 576-byte block (toolkit constant buffer 0) with what the mesh programs read of it: this
+  // view-projection (row vectors) at 128, the camera position at 320 and the near and far distances of
+  // the linear depth at 448 and 480 (zeros elsewhere); a cascade's block likewise.
+  void setViewProjection(const float* viewProjection, const float* cameraPosition, float zNear = 0.0f,
+                         float zFar = 1.0f);
   void setCascadeViewProjection(int32_t cascade, const float* viewProjection);
 
   // The target a draw mode's pipelines are built for, as the frame begins it: the G-buffer (modes 7

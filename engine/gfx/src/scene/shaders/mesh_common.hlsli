@@ -1,4 +1,5 @@
-// What every mesh shader shares: the frame's block at b0, the shadow cascade's block at b4, and the
+// What every mesh shader shares: the frame's block at b0 (the pass's 576-byte block, through the
+// post-effects' own declaration of it), the shadow cascade's block at b4, and the
 // transforms of a draw, which come from one of three places:
 //   instanced            t2: the visible instances' 64-byte slots, t4: one record per instance
 //                        {position in the visible list, slots per instance, first slot, 0};
@@ -7,11 +8,7 @@
 // Every matrix is stored transposed: its columns one after another, so a point's coordinate k is the
 // dot product with the k-th stored row. Row vectors throughout (p x M).
 
-cbuffer zuGlobalConstants : register(b0)
-{
-    float4 zuViewProjection[4];
-    float4 zuCameraPosition;
-};
+#include "../../../shaders/frame_constants.hlsli"
 
 cbuffer zuCascadeConstants : register(b4)
 {
@@ -58,7 +55,7 @@ float3 zuSlotDirection(uint slot, float3 d)
 
 float4 zuProject(float4 world)
 {
-    return zuTransformPoint(world, zuViewProjection[0], zuViewProjection[1], zuViewProjection[2], zuViewProjection[3]);
+    return mul(world, viewProjection_g);
 }
 
 float4 zuProjectCascade(float4 world)

@@ -22,7 +22,7 @@ GBufferOutput main(zuMeshPixelInput input)
     output.albedo = float4(s.albedo.rgb, flags / 255.0);
     output.normal = zuEncodeGBufferNormal(s.normal);
     output.surface = zuEncodeGBufferSurface(s.ao, s.roughness, s.metallic, s.staticShadow);
-    output.drawIndex = zuEncodeGBufferDrawIndex(zuDrawRecord() - 1);
+    output.drawIndex = zuDrawRecord();
     output.linearDepth = zuLinearDepth(input.world);
     return output;
 }

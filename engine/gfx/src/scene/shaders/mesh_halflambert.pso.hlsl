@@ -42,7 +42,7 @@ float4 main(PixelInput input) : SV_Target0
     }
     if (zuLightSwitches.x > 0.5) clip(albedo.a - zuLightAlphaTest.x);
     float3 n = normalize(input.normal);
-    float3 toEye = normalize(zuCameraPosition.xyz - input.world.xyz);
+    float3 toEye = normalize(eye_g.xyz - input.world.xyz);
     float halfLambert = dot(n, toEye) * 0.5 + 0.5;
     return float4(albedo.rgb * halfLambert * halfLambert + zuLightEmissive.rgb * zuLightEmissive.a, albedo.a);
 }

@@ -115,5 +115,6 @@ void zuApplyAlphaRule(float alpha, float2 pixel)
 // The draw's record in buffer B (records are numbered from 1 in the block).
 uint zuDrawRecord() { return zuDrawTail.y; }
 
-// The view-space distance along the viewing direction (the clip w of a perspective projection).
-float zuLinearDepth(float4 world) { return zuProject(world).w; }
+// G-buffer RT4: the view-space distance along the viewing direction (the clip w of a perspective
+// projection) as 0 at the near and 1 at the far distance of the frame's block, as every task reads it.
+float zuLinearDepth(float4 world) { return (zuProject(world).w - cameraParam_g.z) * cameraParamPreCalc_g.x; }
