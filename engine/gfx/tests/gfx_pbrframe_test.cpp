@@ -13,6 +13,7 @@
 #include "gfx_named_textures.h"
 #include "gfx_posteffect_util.h"
 #include "marker_trace.h"
+#include "zu/foundation/jobmanager.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/finalresult.h"
@@ -238,6 +239,24 @@ TEST_F(PBRFrameTest, SkyOnWithAnEmptySkyQueueClearsTheColourOnlyTargetToOpaqueBl
     for (size_t t = 0; t < halves.size(); t += 4) off += std::memcmp(&halves[t], expected, 8) != 0;
     EXPECT_EQ(off, 0u);
   }
+}
+
+TEST_F(PBRFrameTest, TheGBufferJobsMarkersAreReadOnTheirOwnContexts) {
+  zuJobManager manager;
+  manager.initialize("frame jobs", 64, 4);
+  zuJobGroup jobs{&manager};
+  NotingDrawable items[16];   // eight static (sub-queue 0), eight dynamic (sub-queue 5): two a job
+  for (int i = 0; i < 16; ++i) pass_->queueSet(4)->push(items[i].item(), i < 8 ? 0 : 5, float(i));
+  recordAndWait(device_, [&](zuContext*) { pass_->execute(device_, &jobs); });
+  for (int32_t j = 0; j < 8; ++j) {
+    zuContext* job = pass_->gbufferContext(j);
+    EXPECT_EQ(trace_.opened(job), std::vector<std::string>{j < 4 ? "renderToGBuffer [StaticObjects]"
+                                                                 : "renderToGBuffer [DynamicObjects]"})
+        << j;
+    EXPECT_TRUE(trace_.balanced(job)) << j;
+  }
+  for (const NotingDrawable& item : items) EXPECT_EQ(item.modes, std::vector<uint32_t>{zuPHASE_RENDER_TO_GBUFFER});
+  EXPECT_EQ(steps().front(), "RenderToGBuffer");
 }
 
 TEST_F(PBRFrameTest, StaticShadowViewStillEmptiesTheFourShadowQueueSets) {

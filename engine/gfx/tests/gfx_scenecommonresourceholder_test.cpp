@@ -343,9 +343,15 @@ TEST_F(SceneCommonHolderTest, GBufferProgramsWriteTheSurfaceAsTheSharedEncodings
                               {{-3, 9, 1.5f}, {0, 0, 1}, {1, 0, 0, 1}, {0, 1}}};
   const zuBufferInitData vertexData{triangle};
   zuGrab<zuVertexBuffer> vertices(device_->createVertexBuffer(sizeof(Vertex), 3, 0, &vertexData));
-  // The frame's block: the view-projection (identity but w = 3) and the camera; the draw's world
-  // matrix and its previous one.
-  const float frame[20] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 1};
+  // The frame's 576-byte block: the view-projection (identity but w = 3) at 128, the camera at 320, near
+  // 1 and far 5 (with 1 / (far - near)) at 448 and 480, so the linear depth is (3 - 1) / 4; the draw's
+  // world matrix and its previous one.
+  float frame[576 / 4] = {};
+  const float viewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3};
+  std::memcpy(frame + 128 / 4, viewProjection, sizeof viewProjection);
+  frame[320 / 4 + 3] = 1.0f;
+  frame[448 / 4 + 2] = 1.0f, frame[448 / 4 + 3] = 5.0f;
+  frame[480 / 4] = 0.25f, frame[480 / 4 + 3] = 1.0f;
   const zuBufferInitData frameData{frame};
   zuGrab<zuConstantBuffer> global = device_->createConstantBuffer(sizeof frame, &frameData, "frame");
   const float world[32] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
@@ -445,7 +451,7 @@ TEST_F(SceneCommonHolderTest, GBufferProgramsWriteTheSurfaceAsTheSharedEncodings
       for (int k = 0; k < 4; ++k) EXPECT_NEAR(byte(targets[2][p], k), surfaceBytes[k], 1) << row.what << " rt2." << k;
       float depth;
       std::memcpy(&depth, &targets[4][p], 4);
-      EXPECT_FLOAT_EQ(depth, 3.0f) << row.what;
+      EXPECT_FLOAT_EQ(depth, 0.5f) << row.what;
     }
     EXPECT_EQ(covered, row.covered) << row.what;
   }

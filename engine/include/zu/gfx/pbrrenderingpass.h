@@ -343,8 +343,6 @@ public:
     int32_t lodMode = -1;   // the camera's LOD mode less one
     float lodOffset = 0.0f;
     float shadowLodOffset = 0.0f;
-    int32_t outputValue = 0;       // passed through to the final result unchanged
-    int32_t objectIdView = 0;      // the object-ID view value, passed through likewise
   };
   FrameSwitches& frameSwitches() { return frameSwitches_; }
   const FrameSwitches& frameSwitches() const { return frameSwitches_; }
