@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/lightmanager.h"
+#include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/renderqueue.h"
@@ -51,10 +53,13 @@ public:
   using zuPBRRenderingPass::captureCounter_;
   using zuPBRRenderingPass::bufferCaptureEnabled_;
   using zuPBRRenderingPass::currMainContextIndex_;
+  using zuPBRRenderingPass::ezRenderingModeInForce_;
   using zuPBRRenderingPass::frameData_;
   using zuPBRRenderingPass::lightManager_;
   using zuPBRRenderingPass::shadowFilterType_;
   using zuPBRRenderingPass::shadowsEnabled_;
+  using zuPBRRenderingPass::singleShadowMap_;
+  using zuPBRRenderingPass::ssaoSettings_;
   using zuPBRRenderingPass::tasks_;
 };
 
@@ -122,15 +127,19 @@ protected:
 };
 
 TEST_F(PBRFrameTest, EachViewKindSwitchAndQueueRunsItsStepsInOrder) {
-  const std::vector<std::string> plain = {"RenderToGBuffer",  "copyNonLinearDepthBuffer", "Render ColorOnly",
-                                          "renderToEnvMap()", "SSAO",
-                                          "Resolve Shadow",   "renderDeferredWithoutEnv()",
-                                          "renderEXLights()", "output",
-                                          "renderHistogram()", "colorPick()",
-                                          "objIDPick()"};
-  auto with = [&](std::vector<std::pair<size_t, std::string>> inserts) {
-    std::vector<std::string> out = plain;
-    for (auto it = inserts.rbegin(); it != inserts.rend(); ++it) out.insert(out.begin() + long(it->first), it->second);
+  // The final image's steps with empty queues and the default switches; the debug views leave out the
+  // bloom step, tone mapping and the modifier stack.
+  const std::vector<std::string> beauty = {
+      "RenderToGBuffer", "copyNonLinearDepthBuffer", "Render ColorOnly", "renderToEnvMap()", "SSAO",
+      "Resolve Shadow", "renderDeferredWithoutEnv()", "renderEXLights()", "renderSSReflection()",
+      "renderDeferred()[normal]", "bloom()", "copyDepthBuffer", "toneMapping()", "modifierStack_->render()",
+      "output", "renderHistogram()", "colorPick()", "objIDPick()"};
+  std::vector<std::string> view = beauty;
+  for (const char* beautyOnly : {"bloom()", "toneMapping()", "modifierStack_->render()"})
+    view.erase(std::find(view.begin(), view.end(), beautyOnly));
+  // The list with each pair's step put in after the step named first.
+  auto with = [](std::vector<std::string> out, std::vector<std::pair<std::string, std::string>> after) {
+    for (const auto& [where, step] : after) out.insert(std::find(out.begin(), out.end(), where) + 1, step);
     return out;
   };
   struct Case {
@@ -144,21 +153,24 @@ TEST_F(PBRFrameTest, EachViewKindSwitchAndQueueRunsItsStepsInOrder) {
     bool exLights;
   };
   const std::vector<Case> cases = {
-      {"beauty", 0, false, false, false, 0, true, plain, "lights", true},
+      {"beauty", 0, false, false, false, 0, true, beauty, "lights", true},
       {"beauty with sky and alpha", 0, true, true, false, 0, true,
-       with({{2, "Render Sky"}, {8, "forwardAlphaObjects()[pre Alpha]"}}), "lights", true},
-      {"diffuse: no sky, no alpha", 3, true, true, false, 0, true, plain, "lights", true},
-      {"ambient: no lights", 10, false, false, false, 0, true, plain, "no lights", false},
-      {"tangent-space normal draws the sky", 12, true, false, false, 0, true, with({{2, "Render Sky"}}), "lights",
-       true},
-      {"refraction", 19, false, true, false, 0, true, plain, "lights", true},
-      {"static shadow", 24, false, false, false, 0, true, plain, "lights", true},
-      {"capture set", 25, false, false, false, 0, true, plain, "lights", true},
-      {"alpha blend", 31, false, false, false, 0, true, plain, "lights", true},
-      {"SRAA edges", 33, false, false, false, 0, true, plain, "lights", true},
+       with(beauty, {{"copyNonLinearDepthBuffer", "Render Sky"},
+                     {"renderDeferred()[normal]", "forwardAlphaObjects()[pre Alpha]"}}),
+       "lights", true},
+      {"diffuse: no sky, no alpha", 3, true, true, false, 0, true, view, "lights", true},
+      {"ambient: no lights", 10, false, false, false, 0, true, view, "no lights", false},
+      {"tangent-space normal draws the sky", 12, true, false, false, 0, true,
+       with(view, {{"copyNonLinearDepthBuffer", "Render Sky"}}), "lights", true},
+      {"refraction", 19, false, true, false, 0, true, view, "lights", true},
+      {"static shadow", 24, false, false, false, 0, true, view, "lights", true},
+      {"capture set", 25, false, false, false, 0, true, view, "lights", true},
+      {"alpha blend", 31, false, false, false, 0, true, view, "lights", true},
+      {"SRAA edges", 33, false, false, false, 0, true, view, "lights", true},
       {"shadow blur and moments", 0, false, false, true, 3, true,
-       with({{5, "Make Shadow Variance Moment and Soft Shadow"}, {6, "Shadow Blur"}}), "lights", true},
-      {"shadows off: neither", 0, false, false, true, 3, false, plain, "lights", true},
+       with(beauty, {{"SSAO", "Make Shadow Variance Moment and Soft Shadow"}, {"Resolve Shadow", "Shadow Blur"}}),
+       "lights", true},
+      {"shadows off: neither", 0, false, false, true, 3, false, beauty, "lights", true},
   };
   NotingDrawable sky, alpha;
   for (const Case& c : cases) {
@@ -175,11 +187,11 @@ TEST_F(PBRFrameTest, EachViewKindSwitchAndQueueRunsItsStepsInOrder) {
     EXPECT_EQ(steps(), c.steps);
     EXPECT_TRUE(trace_.balanced(device_->getBackBufferContext()));
     EXPECT_EQ(lights_->uploads, std::vector<std::string>{c.upload});
-    // The resolver's extra-light mode runs inside its step only when the kind has lights.
+    // The resolver's base-light mode runs inside its step every frame, the extra-light mode inside its
+    // own only when the kind has lights; both with the view kind.
+    EXPECT_NE(nestedUnder("renderDeferredWithoutEnv()"), 0u);
     EXPECT_EQ(nestedUnder("renderEXLights()") != 0, c.exLights);
     auto* resolver = static_cast<zuPBRDeferredResolver*>(pass_->task(zuPBRRenderingPass::kDeferredResolverTask));
-    EXPECT_EQ(resolver->mode(), c.exLights ? zuPBRDeferredResolver::MODE_EX_LIGHTS
-                                           : zuPBRDeferredResolver::MODE_BASIC_LIGHTS);
     EXPECT_EQ(resolver->debugView(), c.kind);
     ASSERT_FALSE(finalResult_->kinds.empty());
     EXPECT_EQ(finalResult_->kinds.front(), c.kind);
@@ -207,17 +219,6 @@ TEST_F(PBRFrameTest, TheFrameHandsItsTasksTheDrawBuffersAndLeavesAnImageInTheOut
   EXPECT_EQ(magenta, 0u);
 }
 
-// Half-float texels of an R16G16B16A16_FLOAT texture.
-std::vector<uint16_t> readHalfTexels(zuTexture* texture, uint32_t width, uint32_t height) {
-  std::vector<uint16_t> out(size_t(width) * height * 4);
-  const zvkTextureSubresource sub{0, 0, 1};
-  const zvkOffset3D offset{0, 0, 0};
-  const zvkExtent3D extent{width, height, 1};
-  EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(out.size() * 2), out.data()),
-            zvkSUCCESS);
-  return out;
-}
-
 TEST_F(PBRFrameTest, SkyOnWithAnEmptySkyQueueClearsTheColourOnlyTargetToOpaqueBlack) {
   zuRenderBuffer* colorOnly = pass_->toolkitResources()->renderTarget(35);
   ASSERT_NE(colorOnly, nullptr);
@@ -232,13 +233,49 @@ TEST_F(PBRFrameTest, SkyOnWithAnEmptySkyQueueClearsTheColourOnlyTargetToOpaqueBl
     if (skyItem) pass_->queue(5)->push(sky.item(), 0.0f);
     trace_.clear();
     frame();
-    const std::vector<uint16_t> halves = readHalfTexels(colour, 64, 64);
-    const uint16_t expected[4] = {uint16_t(skyItem ? 0x3800 : 0), uint16_t(skyItem ? 0x3800 : 0),
-                                  uint16_t(skyItem ? 0x3800 : 0), uint16_t(skyItem ? 0x3800 : 0x3C00)};
+    const std::vector<float> channels = readHalfTexels(colour, 64, 64);
+    const float grey = skyItem ? 0.5f : 0.0f, alpha = skyItem ? 0.5f : 1.0f;
     size_t off = 0;
-    for (size_t t = 0; t < halves.size(); t += 4) off += std::memcmp(&halves[t], expected, 8) != 0;
+    for (size_t t = 0; t < channels.size(); t += 4)
+      off += channels[t] != grey || channels[t + 1] != grey || channels[t + 2] != grey || channels[t + 3] != alpha;
     EXPECT_EQ(off, 0u);
   }
+}
+
+TEST_F(PBRFrameTest, TheStandInsOfTheShadowAmbientAndPickTasksKeepWhatTheFrameHandsThem) {
+  auto standIn = [&](int32_t slot) { return dynamic_cast<zuPassThroughTask*>(pass_->task(slot)); };
+  pass_->ssaoSettings_[6] = 0.25f, pass_->ssaoSettings_[7] = 0.75f;
+  pass_->frameSwitches().ssao = true;
+  pass_->frameSwitches().colorPick = true;
+  frame();
+  ASSERT_NE(standIn(33), nullptr);
+  EXPECT_TRUE(standIn(33)->isEnabled());   // its enable flag is the SSAO switch
+  EXPECT_EQ(standIn(34)->frameInputs.blurWidth, 0.25f);
+  EXPECT_EQ(standIn(34)->frameInputs.blurLimit, 0.75f);
+  EXPECT_EQ(standIn(34)->frameInputs.drawParameter, pass_->frameDataBuffer(1));
+  EXPECT_EQ(standIn(34)->src(), pass_->toolkitResources()->renderTarget(6)->attachment(0));
+  EXPECT_EQ(standIn(31)->frameInputs.shadowsOn, true);
+  EXPECT_EQ(standIn(6)->frameInputs.pickMode, 0u);
+  EXPECT_EQ(standIn(6)->src(), finalResult_->presented());
+
+  pass_->frameSwitches().ssao = false;
+  pass_->frameSwitches().shadowBlur = true;
+  pass_->frameSwitches().objectIdPick = true;
+  pass_->shadowFilterType_ = 4;
+  pass_->singleShadowMap_ = 1;
+  pass_->setViewKind(12);
+  frame();
+  EXPECT_FALSE(standIn(33)->isEnabled());
+  EXPECT_EQ(standIn(34)->frameInputs.blurWidth, 0.005f);   // the shadow blur's width and limit
+  EXPECT_EQ(standIn(34)->frameInputs.blurLimit, 0.01f);
+  EXPECT_EQ(standIn(34)->src(), pass_->toolkitResources()->renderTarget(7)->attachment(0));
+  EXPECT_EQ(standIn(42)->frameInputs.cascadeCount, 1u);
+  EXPECT_EQ(standIn(31)->frameInputs.filterType, 4);
+  EXPECT_EQ(standIn(31)->frameInputs.viewKind, 12);
+  EXPECT_EQ(standIn(6)->frameInputs.pickMode, 1u);   // the object-ID pick comes last
+  EXPECT_EQ(standIn(6)->frameInputs.ids, pass_->frameData_[2].words.data());
+  EXPECT_EQ(standIn(6)->frameInputs.idCount, 1024u);
+  EXPECT_EQ(standIn(6)->src(), pass_->toolkitResources()->getDefaultTexture(17));
 }
 
 TEST_F(PBRFrameTest, TheGBufferJobsMarkersAreReadOnTheirOwnContexts) {
@@ -273,7 +310,7 @@ TEST_F(PBRFrameTest, StaticShadowViewStillEmptiesTheFourShadowQueueSets) {
 TEST_F(PBRFrameTest, TheEzModeIsAnnouncedOnceWhenItChangesAndNotDuringACapture) {
   NotingDrawable d;
   registerDrawable(&d);
-  pass_->frameSwitches().ezRenderingMode = true;
+  pass_->setEzRenderingMode(true);
   frame();
   frame();
   EXPECT_EQ(pass_->sharedResources().ezMode, 1);
@@ -283,14 +320,14 @@ TEST_F(PBRFrameTest, TheEzModeIsAnnouncedOnceWhenItChangesAndNotDuringACapture) 
   d.modes.clear();
   pass_->bufferCaptureEnabled_ = 1;   // a capture renders the full frame: the mode goes
   frame();
-  EXPECT_FALSE(pass_->ezRenderingModeInForce());
+  EXPECT_FALSE(pass_->ezRenderingModeInForce_());
   pass_->bufferCaptureEnabled_ = 0;
   EXPECT_EQ(pass_->sharedResources().ezMode, 0);
   EXPECT_EQ(d.modes, (std::vector<uint32_t>{zuPHASE_SETUP, zuPHASE_COLLECTING}));
   pass_->setViewKind(3);   // any view but the final image: not in force either
-  EXPECT_FALSE(pass_->ezRenderingModeInForce());
+  EXPECT_FALSE(pass_->ezRenderingModeInForce_());
   pass_->setViewKind(0);
-  EXPECT_TRUE(pass_->ezRenderingModeInForce());
+  EXPECT_TRUE(pass_->ezRenderingModeInForce_());
 }
 
 TEST_F(PBRFrameTest, BufferAGrowsToTheNextMultipleOf1024ElementsAndRecordZeroOfBIsReset) {

@@ -79,10 +79,6 @@ uint32_t zuPBRRenderingPass::frameDataCapacity(uint32_t bytesNeeded, uint32_t el
   return uint32_t(steps * kElementStep);
 }
 
-bool zuPBRRenderingPass::ezRenderingModeInForce() const {
-  return frameSwitches_.ezRenderingMode && !bufferCaptureEnabled_ && !cubeCaptureRunning_ && viewKind_ == 0;
-}
-
 zuContext* zuPBRRenderingPass::takeMainContext_() {
   if (currMainContextIndex_ >= std::size(mainContexts_)) {
     zuAssertionFailure("currMainContextIndex_ < zuARRAYSIZE(mainContext_)", __FILE__, __LINE__);
@@ -163,7 +159,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   StepScope frameScope(frame, "zuPBRRenderingPass::render()");
 
   // 3. The ez rendering mode, announced to the drawables when it changes.
-  const bool ez = ezRenderingModeInForce();
+  const bool ez = ezRenderingModeInForce_();
   if (uint8_t(ez) != sharedResources_.ezMode) {
     sharedResources_.ezMode = uint8_t(ez);
     refreshSharedBindings_(1);
@@ -435,37 +431,57 @@ void zuPBRRenderingPass::renderSimple_(zuDevice*, zuJobGroup*) {
 
 void zuPBRRenderingPass::renderDeferredWithoutEnv(zuContext* frame, zuDrawContext&) {
   zuToolkitResourceHolder* holder = toolkitResources_.get();
+  zuBuffer* drawParameter = frameData_[1].buffer.get();
+  // Tasks not built yet take their inputs in their stand-in's record.
+  const auto blur = [&](zuRenderBuffer* target, float width, float limit) {
+    zuToolkitTask* task = getTask(34);
+    if (!task) return;
+    if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(task)) {
+      standIn->frameInputs.blurWidth = width;
+      standIn->frameInputs.blurLimit = limit;
+      standIn->frameInputs.drawParameter = drawParameter;
+    }
+    task->setSrc(firstColourOf(target));
+    task->render(device_, frame, framebufferOf(target));
+  };
   {
     StepScope scope(frame, "SSAO");
-    if (zuToolkitTask* ssao = getTask(33)) ssao->render(device_, frame, nullptr);
-    if (frameSwitches_.ssao)
-      if (zuToolkitTask* blur = getTask(34)) {
-        blur->setSrc(firstColourOf(holder->renderTarget(6)));
-        blur->render(device_, frame, framebufferOf(holder->renderTarget(6)));
-      }
+    if (zuToolkitTask* ssao = getTask(33)) {
+      if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(ssao)) standIn->setEnabled(frameSwitches_.ssao);
+      ssao->render(device_, frame, nullptr);
+    }
+    if (frameSwitches_.ssao) blur(holder->renderTarget(6), ssaoSettings_[6], ssaoSettings_[7]);
   }
   const bool shadows = shadowsEnabled_ != 0;
   if (shadows && shadowFilterType_ > 2) {
     StepScope scope(frame, "Make Shadow Variance Moment and Soft Shadow");
-    if (zuToolkitTask* moments = getTask(42)) moments->render(device_, frame, nullptr);
+    if (zuToolkitTask* moments = getTask(42)) {
+      if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(moments))
+        standIn->frameInputs.cascadeCount = singleShadowMap_ ? 1 : 4;
+      moments->render(device_, frame, nullptr);
+    }
   }
   {
     StepScope scope(frame, "Resolve Shadow");
-    if (zuToolkitTask* resolve = getTask(31)) resolve->render(device_, frame, nullptr);
+    if (zuToolkitTask* resolve = getTask(31)) {
+      if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(resolve)) {
+        standIn->frameInputs.shadowsOn = shadows;
+        standIn->frameInputs.filterType = shadowFilterType_;
+        standIn->frameInputs.viewKind = viewKind_;
+      }
+      resolve->render(device_, frame, nullptr);
+    }
   }
   if (frameSwitches_.shadowBlur && shadows) {
     StepScope scope(frame, "Shadow Blur");
-    if (zuToolkitTask* blur = getTask(34)) {
-      blur->setSrc(firstColourOf(holder->renderTarget(7)));
-      blur->render(device_, frame, framebufferOf(holder->renderTarget(7)));
-    }
+    blur(holder->renderTarget(7), shadowBlurWidth_, shadowBlurLimit_);
   }
   {
     StepScope scope(frame, "renderDeferredWithoutEnv()");
     if (auto* resolver = dynamic_cast<zuPBRDeferredResolver*>(getTask(kDeferredResolverTask))) {
       resolver->setMode(zuPBRDeferredResolver::MODE_BASIC_LIGHTS);
       resolver->setDebugView(viewKind_);
-      resolver->setDrawParameter(frameData_[1].buffer.get());
+      resolver->setDrawParameter(drawParameter);
       resolver->render(device_, frame, framebufferOf(holder->renderTarget(3)));
     }
   }
@@ -539,9 +555,9 @@ void zuPBRRenderingPass::renderHistogram(zuContext* frame) {
 void zuPBRRenderingPass::colorPick(zuContext* frame) {
   StepScope scope(frame, "colorPick()");
   if (!frameSwitches_.colorPick) return;
-  // The picker's pick modes come with its task; the stand-in takes the final image as its source.
   auto* finalResult = dynamic_cast<zuFinalResult*>(task(kFinalResultTask));
   if (zuToolkitTask* picker = getTask(6)) {
+    if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(picker)) standIn->frameInputs.pickMode = 0;
     picker->setSrc(finalResult ? finalResult->presented() : nullptr);
     picker->render(device_, frame, nullptr);
   }
@@ -550,8 +566,12 @@ void zuPBRRenderingPass::colorPick(zuContext* frame) {
 void zuPBRRenderingPass::objIDPick(zuContext* frame) {
   StepScope scope(frame, "objIDPick()");
   if (!frameSwitches_.objectIdPick) return;
-  // The id list (buffer C's array) and the G-buffer's id texture go to the picker with its task.
   if (zuToolkitTask* picker = getTask(6)) {
+    if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(picker)) {
+      standIn->frameInputs.pickMode = 1;
+      standIn->frameInputs.ids = frameData_[2].words.data();
+      standIn->frameInputs.idCount = uint32_t(frameData_[2].words.size());
+    }
     picker->setSrc(toolkitResources_->getDefaultTexture(17));
     picker->render(device_, frame, nullptr);
   }

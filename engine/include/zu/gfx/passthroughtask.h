@@ -50,6 +50,15 @@ public:
     uint32_t width = 0, height = 0;           // depth of field: the render size; mip building: the level drawn
     uint32_t level = 0;                       // mip building: the level read
     bool hsl = false;                         // fog: the HSL layer
+    // The frame's own steps:
+    float blurWidth = 0.0f, blurLimit = 0.0f;  // SSAO and shadow blur: the width and the limit
+    uint32_t cascadeCount = 0;                 // shadow moments: 1 (single shadow) or 4
+    bool shadowsOn = false;                    // shadow resolve
+    int32_t filterType = 0;                    // shadow resolve: the shadow filter type
+    int32_t viewKind = 0;                      // shadow resolve
+    uint32_t pickMode = 0;                     // colour picker: 0 colour, 1 object id
+    const uint32_t* ids = nullptr;             // colour picker, mode 1: the object ids by draw index
+    uint32_t idCount = 0;                      //   and their count (the array's size)
   };
   FrameInputs frameInputs;
 

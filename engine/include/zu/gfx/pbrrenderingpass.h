@@ -324,18 +324,12 @@ protected:
 
   // ---- The frame's switches, data buffers and hooks (frame sequence) ----------------------------------
 public:
-  // The switches the renderer sets before each frame (camera parameter block and renderer settings).
+  // The switches the renderer sets before each frame (camera parameter block and renderer settings)
+  // that the frame's own steps read (the lighting and finishing steps keep theirs below).
   struct FrameSwitches {
     bool sky = true;
-    bool ssr = false;
     bool ssao = false;
     bool shadowBlur = false;
-    bool bloom = false;
-    bool lensFlare = false;
-    bool dof = false;
-    bool gamma = true;
-    bool sraa = false;
-    bool ezRenderingMode = false;
     bool viewCulling = true;
     bool histogram = false;
     bool colorPick = false;
@@ -348,8 +342,6 @@ public:
   const FrameSwitches& frameSwitches() const { return frameSwitches_; }
   void setViewKind(int32_t kind) { viewKind_ = kind; }
   int32_t viewKind() const { return viewKind_; }
-  // Whether the ez rendering mode is in force: its switch on, no buffer or cube capture, view kind 0.
-  bool ezRenderingModeInForce() const;
   // The per-frame data buffers A-D (A the indirect arguments, B the draw records, C the object ids,
   // D the id colours) and their CPU arrays; they only grow.
   zuBuffer* frameDataBuffer(int32_t index) const { return frameData_[index].buffer.get(); }
