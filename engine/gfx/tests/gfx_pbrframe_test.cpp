@@ -86,6 +86,7 @@ protected:
     finalResult_ = new CountingFinalResult;
     finalResult_->setTexCoordRect(0, 0, 1, 1);
     pass_->tasks_[zuPBRRenderingPass::kFinalResultTask].reset(finalResult_);
+    pass_->setSkyEnabled(true);
   }
   void TearDown() override {
     for (NotingDrawable* d : registered_) pass_->removeDrawItem(d);
@@ -177,8 +178,8 @@ TEST_F(PBRFrameTest, EachViewKindSwitchAndQueueRunsItsStepsInOrder) {
     SCOPED_TRACE(c.name);
     trace_.clear();
     lights_->uploads.clear();
-    pass_->setViewKind(c.kind);
-    pass_->frameSwitches().shadowBlur = c.shadowBlur;
+    pass_->setRenderKind(uint32_t(c.kind), 0, 0);
+    pass_->setShadowBlurEnabled(c.shadowBlur);
     pass_->shadowFilterType_ = c.filterType;
     pass_->shadowsEnabled_ = c.shadowsOn ? 1 : 0;
     if (c.skyItem) pass_->queue(5)->push(sky.item(), 0.0f);
@@ -245,8 +246,8 @@ TEST_F(PBRFrameTest, SkyOnWithAnEmptySkyQueueClearsTheColourOnlyTargetToOpaqueBl
 TEST_F(PBRFrameTest, TheStandInsOfTheShadowAmbientAndPickTasksKeepWhatTheFrameHandsThem) {
   auto standIn = [&](int32_t slot) { return dynamic_cast<zuPassThroughTask*>(pass_->task(slot)); };
   pass_->ssaoSettings_[6] = 0.25f, pass_->ssaoSettings_[7] = 0.75f;
-  pass_->frameSwitches().ssao = true;
-  pass_->frameSwitches().colorPick = true;
+  pass_->setSwitch(zu::gfw::zuPassSwitch::SSAO, true);
+  pass_->setColorPicking(true);
   frame();
   ASSERT_NE(standIn(33), nullptr);
   EXPECT_TRUE(standIn(33)->isEnabled());   // its enable flag is the SSAO switch
@@ -258,12 +259,12 @@ TEST_F(PBRFrameTest, TheStandInsOfTheShadowAmbientAndPickTasksKeepWhatTheFrameHa
   EXPECT_EQ(standIn(6)->frameInputs.pickMode, 0u);
   EXPECT_EQ(standIn(6)->src(), finalResult_->presented());
 
-  pass_->frameSwitches().ssao = false;
-  pass_->frameSwitches().shadowBlur = true;
-  pass_->frameSwitches().objectIdPick = true;
+  pass_->setSwitch(zu::gfw::zuPassSwitch::SSAO, false);
+  pass_->setShadowBlurEnabled(true);
+  pass_->setObjectIdPick(true);
   pass_->shadowFilterType_ = 4;
   pass_->singleShadowMap_ = 1;
-  pass_->setViewKind(12);
+  pass_->setRenderKind(12, 0, 0);
   frame();
   EXPECT_FALSE(standIn(33)->isEnabled());
   EXPECT_EQ(standIn(34)->frameInputs.blurWidth, 0.005f);   // the shadow blur's width and limit
@@ -276,6 +277,26 @@ TEST_F(PBRFrameTest, TheStandInsOfTheShadowAmbientAndPickTasksKeepWhatTheFrameHa
   EXPECT_EQ(standIn(6)->frameInputs.ids, pass_->frameData_[2].words.data());
   EXPECT_EQ(standIn(6)->frameInputs.idCount, 1024u);
   EXPECT_EQ(standIn(6)->src(), pass_->toolkitResources()->getDefaultTexture(17));
+}
+
+TEST_F(PBRFrameTest, WithShadowsFrozenTheFrameUploadsTheLastUnfrozenShadowBlock) {
+  zuBuffer* shadowConstants = pass_->toolkitResources()->getConstantBuffer(1);
+  auto uploaded = [&] {
+    uint8_t first = 0;
+    EXPECT_EQ(zvkReadBuffer(shadowConstants->getZvkBuffer(), 0, 1, &first), zvkSUCCESS);
+    return first;
+  };
+  pass_->shadowBlock()[0] = 7;
+  frame();
+  EXPECT_EQ(uploaded(), 7);
+  pass_->setShadowSwitchA(1);   // one switch alone freezes nothing
+  pass_->shadowBlock()[0] = 8;
+  frame();
+  EXPECT_EQ(uploaded(), 8);
+  pass_->setShadowSwitchB(1);
+  pass_->shadowBlock()[0] = 9;
+  frame();
+  EXPECT_EQ(uploaded(), 8);
 }
 
 TEST_F(PBRFrameTest, TheGBufferJobsMarkersAreReadOnTheirOwnContexts) {
@@ -298,7 +319,7 @@ TEST_F(PBRFrameTest, TheGBufferJobsMarkersAreReadOnTheirOwnContexts) {
 
 TEST_F(PBRFrameTest, StaticShadowViewStillEmptiesTheFourShadowQueueSets) {
   NotingDrawable d;
-  pass_->setViewKind(24);
+  pass_->setRenderKind(24, 0, 0);
   for (int32_t c = 0; c < 4; ++c) pass_->queueSet(c)->push(d.item(), 0, 0.0f);
   pass_->queueSet(4)->push(d.item(), 5, 0.0f);
   frame();
@@ -324,9 +345,9 @@ TEST_F(PBRFrameTest, TheEzModeIsAnnouncedOnceWhenItChangesAndNotDuringACapture) 
   pass_->bufferCaptureEnabled_ = 0;
   EXPECT_EQ(pass_->sharedResources().ezMode, 0);
   EXPECT_EQ(d.modes, (std::vector<uint32_t>{zuPHASE_SETUP, zuPHASE_COLLECTING}));
-  pass_->setViewKind(3);   // any view but the final image: not in force either
+  pass_->setRenderKind(3, 0, 0);   // any view but the final image: not in force either
   EXPECT_FALSE(pass_->ezRenderingModeInForce_());
-  pass_->setViewKind(0);
+  pass_->setRenderKind(0, 0, 0);
   EXPECT_TRUE(pass_->ezRenderingModeInForce_());
 }
 
@@ -370,13 +391,13 @@ TEST_F(PBRFrameTest, BufferAGrowsToTheNextMultipleOf1024ElementsAndRecordZeroOfB
 }
 
 TEST_F(PBRFrameTest, TheCaptureSetRunsTheFinalResultElevenTimesAndAdvancesTheCounterOnce) {
-  pass_->setViewKind(25);
+  pass_->setRenderKind(25, 0, 0);
   const int32_t before = pass_->captureCounter_;
   frame();
   EXPECT_EQ(finalResult_->kinds, (std::vector<int32_t>{25, 1, 2, 18, 20, 9, 12, 6, 17, 8, 30}));
   EXPECT_EQ(pass_->captureCounter_, before + 1);
   finalResult_->kinds.clear();
-  pass_->setViewKind(6);   // any other kind: once, and the counter is the capture's own business
+  pass_->setRenderKind(6, 0, 0);   // any other kind: once, and the counter is the capture's own business
   frame();
   EXPECT_EQ(finalResult_->kinds, std::vector<int32_t>{6});
   EXPECT_EQ(pass_->captureCounter_, before + 1);
@@ -399,7 +420,7 @@ int64_t fakeClock() { return fakeSeconds; }
 
 TEST_F(PBRFrameTest, TheMissingHistogramIsSaidAtMostOnceEveryThirtySeconds) {
   pass_->setHistogramClock(&fakeClock);
-  pass_->frameSwitches().histogram = true;
+  pass_->setHistogram(true, 0.0f, 1.0f);
   struct Step {
     int64_t seconds;
     int lines;

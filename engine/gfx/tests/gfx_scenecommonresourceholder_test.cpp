@@ -9,6 +9,7 @@
 #include "gfx_fixture.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/context.h"
+#include "zu/gfx/frameconstants.h"
 #include "zu/gfx/meshshaderfiles.h"
 #include "zu/gfx/pipeline.h"
 #include "zu/gfx/pipelinecreateinfo.h"
@@ -343,16 +344,15 @@ TEST_F(SceneCommonHolderTest, GBufferProgramsWriteTheSurfaceAsTheSharedEncodings
                               {{-3, 9, 1.5f}, {0, 0, 1}, {1, 0, 0, 1}, {0, 1}}};
   const zuBufferInitData vertexData{triangle};
   zuGrab<zuVertexBuffer> vertices(device_->createVertexBuffer(sizeof(Vertex), 3, 0, &vertexData));
-  // The frame's 576-byte block: the view-projection (identity but w = 3) at 128, the camera at 320, near
-  // 1 and far 5 (with 1 / (far - near)) at 448 and 480, so the linear depth is (3 - 1) / 4; the draw's
-  // world matrix and its previous one.
-  float frame[576 / 4] = {};
+  // The frame block: the view-projection (identity but w = 3), the camera, near 1 and far 5 (with
+  // 1 / (far - near)), so the linear depth is (3 - 1) / 4; the draw's world matrix and its previous one.
+  zuConstantBufferEvryFrame frame{};
   const float viewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3};
-  std::memcpy(frame + 128 / 4, viewProjection, sizeof viewProjection);
-  frame[320 / 4 + 3] = 1.0f;
-  frame[448 / 4 + 2] = 1.0f, frame[448 / 4 + 3] = 5.0f;
-  frame[480 / 4] = 0.25f, frame[480 / 4 + 3] = 1.0f;
-  const zuBufferInitData frameData{frame};
+  std::memcpy(frame.viewProjection_g, viewProjection, sizeof viewProjection);
+  frame.eye_g[3] = 1.0f;
+  frame.cameraParam_g[2] = 1.0f, frame.cameraParam_g[3] = 5.0f;
+  frame.cameraParamPreCalc_g[0] = 0.25f, frame.cameraParamPreCalc_g[3] = 1.0f;
+  const zuBufferInitData frameData{&frame};
   zuGrab<zuConstantBuffer> global = device_->createConstantBuffer(sizeof frame, &frameData, "frame");
   const float world[32] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
                            1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

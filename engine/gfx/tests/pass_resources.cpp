@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zu/foundation/log.h"
+#include "zu/gfx/frameconstants.h"
 #include "zu/gfx/toolkitsizes.h"
 
 namespace gfx::testing {
@@ -154,14 +155,14 @@ void writeWhole(zuDevice* device, zuBuffer* buffer, const float* start, uint32_t
 
 void PassResources::setViewProjection(const float* viewProjection, const float* cameraPosition, float zNear,
                                       float zFar) {
-  float block[576 / 4] = {};
-  transposed(viewProjection, block + 128 / 4);
-  std::memcpy(block + 320 / 4, cameraPosition, 16);
-  block[448 / 4 + 2] = zNear;
-  block[448 / 4 + 3] = zFar;
-  block[480 / 4] = 1.0f / (zFar - zNear);
-  block[480 / 4 + 3] = 1.0f;
-  writeWhole(device_, table_.everyFrameConstants, block, sizeof(block));
+  zuConstantBufferEvryFrame block{};
+  transposed(viewProjection, block.viewProjection_g);
+  std::memcpy(block.eye_g, cameraPosition, 16);
+  block.cameraParam_g[2] = zNear;
+  block.cameraParam_g[3] = zFar;
+  block.cameraParamPreCalc_g[0] = 1.0f / (zFar - zNear);
+  block.cameraParamPreCalc_g[3] = 1.0f;
+  writeWhole(device_, table_.everyFrameConstants, block.view_g, sizeof block);
 }
 
 void PassResources::setCascadeViewProjection(int32_t cascade, const float* viewProjection) {

@@ -12,6 +12,7 @@
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/log.h"
 #include "zu/fx/spfx.h"
+#include "zu/gfw/passsetup.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/device.h"
@@ -174,7 +175,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   // 6. The draw context.
   zuDrawContext drawContext;
   drawContext.device = device;
-  drawContext.frameNumber = frameNumber_++;
+  drawContext.frameNumber = uint32_t(frameNumber_);
   drawContext.context = frame;
   drawContext.renderWidth = width_;
   drawContext.renderHeight = height_;
@@ -198,16 +199,16 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   drawContext.renderStates = &renderStates_;
   sharedResources_.brdfLut = holder->getDefaultTexture(13);
   drawContext.sharedResources = &sharedResources_;
-  drawContext.forcedLod = frameSwitches_.lodMode;
-  drawContext.viewLodBias = frameSwitches_.lodOffset;
-  drawContext.shadowLodBias = frameSwitches_.shadowLodOffset;
+  drawContext.forcedLod = lodSelect_;
+  drawContext.viewLodBias = lodOffset_;
+  drawContext.shadowLodBias = shadowLodOffset_;
 
   // 7. Global values, then the frame's culling view from the current view.
-  setupGlobalShaderValues_(frame, drawContext);
+  setupGlobalShaderValues_(contextA_.get(), drawContext);
   const zuPBRPathView& view = path->views_[currentView_];
   cullingViews_[0].set(zu::sg::zuMatrixMultiply(drawContext.viewMatrix, drawContext.projectionMatrix), view.eye,
                        view.aim, view.cullingMask);
-  cullingViews_[0].setEnabled(frameSwitches_.viewCulling);
+  cullingViews_[0].setEnabled(viewCulling_);
   drawContext.cullingView = &cullingViews_[0];
 
   // 8-9. Rim lights and the shadow cascades come with the shadow set-up; until then a frame has none.
@@ -241,7 +242,8 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   }
 
   // 14-15.
-  setupPostEffectValues_(drawContext, device, nullptr);
+  const bool frozen = shadowSwitchA_ && shadowSwitchB_;
+  setupPostEffectValues_(drawContext, device, frameShadowBlock_(frozen));
   uploadFrameData_(frame);
   zuBuffer* drawParameter = frameData_[1].buffer.get();
 
@@ -297,7 +299,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
 
   // 23. Sky.
   bool skyDrawn = false;
-  if (frameSwitches_.sky && !anyOf(viewKind_, {3, 4, 13, 14}) && queue(5)->count() != 0) {
+  if (skyEnabled_ && !anyOf(viewKind_, {3, 4, 13, 14}) && queue(5)->count() != 0) {
     StepScope scope(frame, "Render Sky");
     zuRenderBuffer* target = holder->renderTarget(34);
     beginTarget(frame, &renderStates_, target);
@@ -447,10 +449,10 @@ void zuPBRRenderingPass::renderDeferredWithoutEnv(zuContext* frame, zuDrawContex
   {
     StepScope scope(frame, "SSAO");
     if (zuToolkitTask* ssao = getTask(33)) {
-      if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(ssao)) standIn->setEnabled(frameSwitches_.ssao);
+      if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(ssao)) standIn->setEnabled(switchOn(zu::gfw::zuPassSwitch::SSAO));
       ssao->render(device_, frame, nullptr);
     }
-    if (frameSwitches_.ssao) blur(holder->renderTarget(6), ssaoSettings_[6], ssaoSettings_[7]);
+    if (switchOn(zu::gfw::zuPassSwitch::SSAO)) blur(holder->renderTarget(6), ssaoSettings_[6], ssaoSettings_[7]);
   }
   const bool shadows = shadowsEnabled_ != 0;
   if (shadows && shadowFilterType_ > 2) {
@@ -472,7 +474,7 @@ void zuPBRRenderingPass::renderDeferredWithoutEnv(zuContext* frame, zuDrawContex
       resolve->render(device_, frame, nullptr);
     }
   }
-  if (frameSwitches_.shadowBlur && shadows) {
+  if (shadowBlurEnabled_ && shadows) {
     StepScope scope(frame, "Shadow Blur");
     blur(holder->renderTarget(7), shadowBlurWidth_, shadowBlurLimit_);
   }
@@ -536,7 +538,7 @@ void zuPBRRenderingPass::renderCapture_(zuContext* frame) {
 
 void zuPBRRenderingPass::renderHistogram(zuContext* frame) {
   StepScope scope(frame, "renderHistogram()");
-  if (!frameSwitches_.histogram) return;
+  if (!histogramShown_) return;
   zuToolkitTask* histogram = task(21);
   if (!histogram || dynamic_cast<zuPassThroughTask*>(histogram)) {
     const int64_t now = histogramClock_ ? histogramClock_() : wallClockSeconds();
@@ -554,7 +556,7 @@ void zuPBRRenderingPass::renderHistogram(zuContext* frame) {
 
 void zuPBRRenderingPass::colorPick(zuContext* frame) {
   StepScope scope(frame, "colorPick()");
-  if (!frameSwitches_.colorPick) return;
+  if (!colorPicking_) return;
   auto* finalResult = dynamic_cast<zuFinalResult*>(task(kFinalResultTask));
   if (zuToolkitTask* picker = getTask(6)) {
     if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(picker)) standIn->frameInputs.pickMode = 0;
@@ -565,7 +567,7 @@ void zuPBRRenderingPass::colorPick(zuContext* frame) {
 
 void zuPBRRenderingPass::objIDPick(zuContext* frame) {
   StepScope scope(frame, "objIDPick()");
-  if (!frameSwitches_.objectIdPick) return;
+  if (!objectIdPick_) return;
   if (zuToolkitTask* picker = getTask(6)) {
     if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(picker)) {
       standIn->frameInputs.pickMode = 1;

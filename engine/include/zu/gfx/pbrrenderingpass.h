@@ -322,26 +322,8 @@ protected:
   // post-effect chain run, the image left in the temporary main buffer.
   void render(zuDevice* device, zuJobGroup* jobs);
 
-  // ---- The frame's switches, data buffers and hooks (frame sequence) ----------------------------------
+  // ---- The frame's data buffers and hooks (frame sequence) -------------------------------------------
 public:
-  // The switches the renderer sets before each frame (camera parameter block and renderer settings)
-  // that the frame's own steps read (the lighting and finishing steps keep theirs below).
-  struct FrameSwitches {
-    bool sky = true;
-    bool ssao = false;
-    bool shadowBlur = false;
-    bool viewCulling = true;
-    bool histogram = false;
-    bool colorPick = false;
-    bool objectIdPick = false;
-    int32_t lodMode = -1;   // the camera's LOD mode less one
-    float lodOffset = 0.0f;
-    float shadowLodOffset = 0.0f;
-  };
-  FrameSwitches& frameSwitches() { return frameSwitches_; }
-  const FrameSwitches& frameSwitches() const { return frameSwitches_; }
-  void setViewKind(int32_t kind) { viewKind_ = kind; }
-  int32_t viewKind() const { return viewKind_; }
   // The per-frame data buffers A-D (A the indirect arguments, B the draw records, C the object ids,
   // D the id colours) and their CPU arrays; they only grow.
   zuBuffer* frameDataBuffer(int32_t index) const { return frameData_[index].buffer.get(); }
@@ -377,10 +359,8 @@ protected:
     uint32_t elements = 0;
     std::vector<uint32_t> words;   // A, C, D: one word an element; B: eight
   };
-  FrameSwitches frameSwitches_;
   FrameData frameData_[4];
   uint32_t currMainContextIndex_ = 0;
-  uint32_t frameNumber_ = 0;
   int64_t (*histogramClock_)() = nullptr;
   int64_t histogramLogged_ = INT64_MIN;
   zuTexture* vfxSceneColor_ = nullptr;   // the scene-colour copy "vfx[pre dof]" made this frame
