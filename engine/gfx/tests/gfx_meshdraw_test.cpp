@@ -711,4 +711,27 @@ TEST_F(MeshDrawTest, TheGBufferHoldsTheDrawsRecordAndItsDepthBetweenNearAndFar) 
   EXPECT_EQ(depth, 1.0f);   // the clear value: at the far distance
 }
 
+// The flag byte the G-buffer program writes in RT0's alpha where the cube covers the middle of the
+// view: 0x4, the pixel is lit by the deferred lights (the resolver's composite and its extra lights
+// light no other), with 0x1 when the object receives shadows (node flag bit 1).
+TEST_F(MeshDrawTest, TheGBufferFlagsMarkTheDrawLitAndWhetherItReceivesShadows) {
+  const struct {
+    uint32_t nodeFlags, flagByte;
+  } rows[] = {{0x40 | 0x1 | 0x2, 0x5}, {0x40 | 0x1, 0x4}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.nodeFlags);
+    zuModel* cube = model("cube.scn", [&row](zuModelResource& r) {
+      const_cast<zuNodeHeader&>(r.nodeHeaders()[0]).flags = row.nodeFlags;
+    });
+    ASSERT_NE(cube, nullptr);
+    registerModel(cube);
+    recordFrame(1);
+    const uint32_t size = gfx::testing::PassResources::kSize, middle = (size / 2) * size + size / 2;
+    const std::vector<uint32_t> albedo = readTarget(0);
+    EXPECT_EQ(albedo[middle] >> 24, row.flagByte);
+    registered_.clear();
+    destroyModels();
+  }
+}
+
 }  // namespace

@@ -444,7 +444,7 @@ TEST_F(SceneCommonHolderTest, GBufferProgramsWriteTheSurfaceAsTheSharedEncodings
       }
       ++covered;
       EXPECT_EQ(targets[3][p], drawRecord) << row.what << " " << p;
-      const int albedoBytes[4] = {64, 128, 191, 1};
+      const int albedoBytes[4] = {64, 128, 191, 0x4 | 0x1};   // the flags: lit, receives shadows
       for (int k = 0; k < 4; ++k) EXPECT_NEAR(byte(targets[0][p], k), albedoBytes[k], 1) << row.what << " rt0." << k;
       EXPECT_EQ(targets[1][p], 0x007F0000u) << row.what << " normal +z";
       const int surfaceBytes[4] = {255, 102, 153, 255};

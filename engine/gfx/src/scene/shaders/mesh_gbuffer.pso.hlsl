@@ -17,8 +17,8 @@ GBufferOutput main(zuMeshPixelInput input)
     zuMeshSurface s = zuReadMeshSurface(input);
     zuApplyAlphaRule(s.albedo.a, input.position.xy);
     GBufferOutput output;
-    // Flags: bit 0, the object receives shadows.
-    float flags = zuUses(zuUseTextures2.z) ? 1.0 : 0.0;
+    // Flags: 0x4, the pixel is lit by the deferred lights; 0x1, the object receives shadows.
+    float flags = 4.0 + (zuUses(zuUseTextures2.z) ? 1.0 : 0.0);
     output.albedo = float4(s.albedo.rgb, flags / 255.0);
     output.normal = zuEncodeGBufferNormal(s.normal);
     output.surface = zuEncodeGBufferSurface(s.ao, s.roughness, s.metallic, s.staticShadow);
