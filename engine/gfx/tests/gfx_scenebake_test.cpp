@@ -240,6 +240,35 @@ TEST(SceneBakeTextures, TheLitSetsFloorFillsThePbrSlots) {
   EXPECT_EQ(at(metallic, 9, 1), 0);
 }
 
+// Every baked material keeps the scales a material made without a record has: the lit colour, the
+// emissive intensity, add-blend and bloom at 1, no depth fade and every post-effect bit of its culling
+// mask. (Records of zeros there scaled every baked object's lit colour to black and kept it out of
+// tone mapping and every other effect.)
+TEST(SceneBakeMaterials, EachRecordKeepsTheMaterialsOwnScalesAndEveryPostEffect) {
+  const fs::path baked = QEL_BAKED_SCENES_DIR;
+  for (const char* form : {"", "dict/", "half/"})
+    for (const char* model : {"cube", "skinned_bar", "morph_plane", "instanced_trio", "lod_sphere", "lit_set", "wedge"}) {
+      const std::string file = std::string(form) + model + ".scn";
+      if (*form && !fs::exists(baked / file)) continue;   // the other forms bake only some models
+      SCOPED_TRACE(file);
+      const std::vector<uint8_t> bytes = readFile(baked / file);
+      const zuPackVar materials = zuPackVar::fromBytes(bytes.data(), bytes.size()).find(zuKey("materials"));
+      ASSERT_TRUE(materials.isList());
+      ASSERT_GT(materials.size(), 0);
+      for (int m = 0; m < materials.size(); ++m) {
+        ASSERT_TRUE(materials.at(m).isBlob());
+        const uint8_t* record = static_cast<const uint8_t*>(materials.at(m).blobData());
+        float scales[4];   // add-blend 416, bloom 420; emissive intensity 440, scale 444
+        std::memcpy(scales, record + 416, 8);
+        std::memcpy(scales + 2, record + 440, 8);
+        EXPECT_EQ(std::vector<float>(scales, scales + 4), (std::vector<float>{1, 1, 1, 1})) << m;
+        uint32_t fadeAndCulling;
+        std::memcpy(&fadeAndCulling, record + 308, 4);
+        EXPECT_EQ(fadeAndCulling, 0xFFFFFFFEu) << m;
+      }
+    }
+}
+
 // Sources in the forms other tools write, baked into scenes/other/ by the SceneBake.Bakes rows.
 class SceneBakeFromOtherTools : public SceneBakeTest {
 protected:

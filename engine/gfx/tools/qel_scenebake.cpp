@@ -127,8 +127,8 @@ struct BakedTextures {
 };
 
 // A PBR material record: the source's base colour (four 8-bit channels, red in the lowest byte),
-// texture coordinates as they stand (scale 1 on every channel), and the slots of the textures the
-// source names, each enabled in the mask.
+// texture coordinates as they stand (scale 1 on every channel), the material's own scales and every
+// post-effect, and the slots of the textures the source names, each enabled in the mask.
 std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, const BakedTextures& textures) {
   using Slot = zu::gfx::scene::zuMaterialBase;
   std::vector<uint8_t> record = zuMaterialElement::record(id, 1);
@@ -138,9 +138,17 @@ std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, co
     colour |= uint32_t(std::lround((std::isfinite(c) ? std::clamp(c, 0.0, 1.0) : 1.0) * 255.0)) << (8 * k);
   }
   std::memcpy(record.data() + Slot::kAlbedoColor, &colour, 4);
+  namespace pbr = zu::gfx::scene::zuPBRElement;
   const float ones[4] = {1, 1, 1, 1};
-  std::memcpy(record.data() + zu::gfx::scene::zuPBRElement::kUVScale01, ones, 16);
-  std::memcpy(record.data() + zu::gfx::scene::zuPBRElement::kUVScale23, ones, 16);
+  std::memcpy(record.data() + pbr::kUVScale01, ones, 16);
+  std::memcpy(record.data() + pbr::kUVScale23, ones, 16);
+  // The lit colour, emissive intensity, add-blend and bloom at their own scale (1), no depth fade and
+  // every post-effect bit of the culling mask (held above the depth-fade bit), as a material made
+  // without a record has them.
+  for (const size_t at : {pbr::kEmissiveScale, pbr::kEmissiveColorIntensity, pbr::kAddBlendScale, pbr::kBloomScale})
+    std::memcpy(record.data() + at, ones, 4);
+  const uint32_t everyPostEffect = 0xFFFFFFFEu;
+  std::memcpy(record.data() + pbr::kDepthFadeAndCulling, &everyPostEffect, 4);
   uint32_t mask = 0;
   const auto assign = [&record, &mask](int slot, int texture) {
     if (texture < 0) return;
@@ -157,7 +165,7 @@ std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, co
   assign(Slot::AMBIENT_OCCLUSION, source.occlusion);
   assign(Slot::METALLIC, split(textures.metallicOf));
   assign(Slot::ROUGHNESS, split(textures.roughnessOf));
-  std::memcpy(record.data() + zu::gfx::scene::zuPBRElement::kTextureEnableMask, &mask, 4);
+  std::memcpy(record.data() + pbr::kTextureEnableMask, &mask, 4);
   if (source.emissive >= 0)
     std::fprintf(stderr, "qel_scenebake: material %s: the PBR material has no slot for an emissive texture; it is left out\n",
                  source.name.c_str());
