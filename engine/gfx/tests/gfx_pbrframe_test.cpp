@@ -243,6 +243,38 @@ TEST_F(PBRFrameTest, SkyOnWithAnEmptySkyQueueClearsTheColourOnlyTargetToOpaqueBl
   }
 }
 
+// Until their own tasks exist, the ambient-occlusion and shadow-resolve stand-ins leave the two targets
+// the lighting multiplies by (6 "SSAO Target", 7 "SS Shadow Target") white, as those tasks do while
+// they are off: with SSAO and shadows on or off, nothing is occluded or in shadow. (Left as they were
+// made, both read 0 and the directional light lit nothing.)
+TEST_F(PBRFrameTest, TheAmbientOcclusionAndShadowStandInsLeaveTheirTargetsWhite) {
+  zuToolkitResourceHolder* holder = pass_->toolkitResources();
+  for (int32_t target : {6, 7}) {
+    zuTexture* factor = holder->renderTarget(target)->attachment(0);
+    ASSERT_EQ(factor->getFormat(), zvkFormat::R32_FLOAT);
+    recordAndWait(device_, [&](zuContext* context) {
+      context->clearTexture(factor, zvkClearValue{{0.0f, 0.0f, 0.0f, 0.0f}}, {0, 1, 0, 1});
+    });
+  }
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "SSAO and shadows on" : "off");
+    pass_->setSwitch(zu::gfw::zuPassSwitch::SSAO, on);
+    pass_->shadowsEnabled_ = on ? 1 : 0;
+    frame();
+    for (int32_t target : {6, 7}) {
+      std::vector<float> texels(64 * 64);   // one float a texel
+      const zvkTextureSubresource level0{0, 0, 1};
+      const zvkOffset3D origin{0, 0, 0};
+      const zvkExtent3D extent{64, 64, 1};
+      ASSERT_EQ(zvkReadTexture(holder->renderTarget(target)->attachment(0)->getZvkTexture(), &level0, &origin, &extent,
+                               uint32_t(texels.size() * 4), texels.data()),
+                zvkSUCCESS);
+      const size_t off = size_t(std::count_if(texels.begin(), texels.end(), [](float v) { return v != 1.0f; }));
+      EXPECT_EQ(off, 0u) << "target " << target;
+    }
+  }
+}
+
 TEST_F(PBRFrameTest, TheStandInsOfTheShadowAmbientAndPickTasksKeepWhatTheFrameHandsThem) {
   auto standIn = [&](int32_t slot) { return dynamic_cast<zuPassThroughTask*>(pass_->task(slot)); };
   pass_->ssaoSettings_[6] = 0.25f, pass_->ssaoSettings_[7] = 0.75f;
