@@ -1,0 +1,150 @@
+#pragma once
+
+// The baker's lit set drawn through the deferred pass's own frame: a pass set up at a render size on
+// a device, the scene holder it draws with, the lit set (its floor with the baked textures) made a
+// model over the pass's shared table and registered on the pass, so the frame gathers its items
+// through the draw registration, and the lit set's camera (2 up and 8 back, looking at the origin)
+// with a directional light set through the camera set-up. Other baked models can stand on the floor.
+// A frame is `render()`: the camera set-up's frame mark, then the pass's frame recorded on the
+// device's back-buffer context, submitted and waited for. The pass's own operations stay open to the
+// caller (lights, view kinds, switches, copies).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx_named_textures.h"
+#include "gfx_resource_util.h"
+#include "pass_resources.h"
+#include "qel_build_paths.h"
+#include "zu/gfw/passsetup.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/model.h"
+#include "zu/gfx/modelresource.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/renderqueue.h"
+#include "zu/sg/transformpiece.h"
+#include "zu/sg/propertydatabase.h"
+
+namespace gfx::testing {
+
+class LitSetFrame {
+public:
+  // The lit set's camera and its clip distances.
+  static constexpr float kEye[3] = {0.0f, 2.0f, 8.0f};
+  static constexpr float kFieldOfView = 0.8f;
+  static constexpr float kNear = 0.1f, kFar = 100.0f;
+
+  // The pass at width x height on the device (whose back buffer is best that size), the lit set loaded,
+  // made and registered. Adds a test failure for whatever it could not make.
+  LitSetFrame(zuDevice* device, uint32_t width, uint32_t height) : device_(device), services_(device) {
+    db_ = new zu::sg::zuPropertyDatabase();
+    EXPECT_TRUE(common_.create(device));
+    pass_ = std::make_unique<zuPBRRenderingPass>();
+    EXPECT_TRUE(pass_->initialize({device, 256, 16, 0.5f, int32_t(width), int32_t(height)}));
+    pass_->setSceneCommonResources(&common_);
+    EXPECT_NE(addModel("lit_set.scn", zu::sg::zuMatrix::identity()), nullptr);
+    setLitSetCamera();
+    const float down[4] = {-0.3f, -1.0f, -0.4f, 0.0f};
+    const float sun[3] = {1.0f, 0.95f, 0.9f};
+    pass_->setLightDirection(down);
+    pass_->setLightColor(sun, 3.0f);
+  }
+  ~LitSetFrame() {
+    for (Loaded& l : loaded_) {
+      Unregister unregister{pass_.get()};
+      l.model->visitPrimitives(&unregister);
+      l.model->destroy();
+      l.model.reset();
+      l.resource.reset();
+    }
+    pass_->terminate();
+    pass_.reset();
+    common_.release();
+    db_->destroy();
+    device_->present(true);   // the collector frees what the objects gave back
+  }
+  LitSetFrame(const LitSetFrame&) = delete;
+  LitSetFrame& operator=(const LitSetFrame&) = delete;
+
+  zuPBRRenderingPass& pass() { return *pass_; }
+  zuDevice* device() const { return device_; }
+
+  // A baked model ("cube.scn", "lod_sphere.scn" ...) with its baked textures, placed by `placement` (row
+  // vectors), made over the pass's shared table and registered on the pass (only the meshes of level
+  // of detail `lod` when it is not negative); null when it did not load.
+  zu::gfx::scene::zuModel* addModel(const std::string& name, const zu::sg::zuMatrix& placement, int32_t lod = -1) {
+    const std::filesystem::path file = std::filesystem::path(QEL_BAKED_SCENES_DIR) / name;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(bytes.empty()) << file;
+    services_.textureFolder = file.parent_path();
+    Loaded l;
+    l.resource = std::make_unique<zuModelResource>();
+    if (bytes.empty() || !l.resource->load(device_, name.c_str(), bytes.data(), bytes.size(), services_)) {
+      ADD_FAILURE() << name << " did not load";
+      return nullptr;
+    }
+    l.model = std::make_unique<zu::gfx::scene::zuModel>();
+    l.model->create(device_, l.resource.get(), &pass_->sharedResources());
+    l.model->modelMatrix() = placement;
+    if (lod < 0) l.model->registerDraws(pass_.get());
+    else l.model->registerDrawsOfLod(pass_.get(), lod);
+    loaded_.push_back(std::move(l));
+    return loaded_.back().model.get();
+  }
+
+  // The lit set's camera through the camera set-up: eye (0, 2, 8) looking at the origin, y up.
+  void setLitSetCamera() {
+    zu::gfw::zuIPBRPassSetup& setup = *pass_;
+    setup.setEye({kEye[0], kEye[1], kEye[2], 1.0f});
+    setup.setAim({0.0f, 0.0f, 0.0f, 1.0f});
+    setup.setUpVector({0.0f, 1.0f, 0.0f, 0.0f});
+    setup.setFieldOfView(kFieldOfView);
+    setup.setClipDistances(kNear, kFar);
+  }
+
+  // One frame: the frame mark, the pass's frame recorded on the back-buffer context, submitted, waited.
+  void render(zuJobGroup* jobs = nullptr) {
+    pass_->beginFrameSetUp();
+    record([&](zuContext*) { pass_->execute(device_, jobs); });
+  }
+  // Records `body` on the back-buffer context, submits and waits.
+  template <class Body>
+  void record(Body&& body) {
+    zuContext* context = device_->getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    body(context);
+    context->endCommand();
+    EXPECT_EQ(context->submit(), zvkSUCCESS);
+    zvkQueueWaitIdle(device_->getZvkInstance());
+  }
+
+private:
+  // Takes each primitive's draw registration off the pass.
+  struct Unregister final : zuPrimitiveVisitor {
+    explicit Unregister(zuPBRRenderingPass* pass) : pass(pass) {}
+    void visitPrimitive(zu::gfx::scene::zuPrimitive* primitive) override { pass->removeDrawItem(primitive); }
+    zuPBRRenderingPass* pass;
+  };
+  struct Loaded {
+    std::unique_ptr<zuModelResource> resource;
+    std::unique_ptr<zu::gfx::scene::zuModel> model;
+  };
+
+  zuDevice* device_;
+  NamedTextures noFiles_{nullptr, {}};   // the toolkit's bokeh and lens dirt: black stands in
+  zu::sg::zuPropertyDatabase* db_ = nullptr;   // the material and mesh property tables
+  RecordingServices services_;
+  PendingShadersStandIn common_;
+  std::unique_ptr<zuPBRRenderingPass> pass_;
+  std::vector<Loaded> loaded_;
+};
+
+}  // namespace gfx::testing
