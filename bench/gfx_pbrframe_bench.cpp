@@ -1,0 +1,298 @@
+// The deferred pass's frame on a windowless device (llvmpipe) at 1280 x 720.
+// GPU: the plain frame of the baked lit set (its floor textured) under the built-in image-based light
+// and the camera's directional light: shadows, SSAO, reflections, bloom and depth of field off; the
+// G-buffer, the resolves, tone mapping, gamma and the output copy to the back buffer on; recorded,
+// submitted and waited for. Beside it the unit every post-effect is measured in: one full-screen
+// RGBA16F copy by the copy task from one half of the pass's post-effect double buffer into the other.
+// CPU: `render` for 1k, 5k and 10k baked cubes registered with the pass (one draw item each) on the
+// back buffer's recording context, each frame submitted and waited for outside the timing, against
+// the same G-buffer draws written as bare zuContext calls over the same pipelines and buffers. Heap
+// allocations (global new and engine blocks) are counted over the timed frames.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../engine/gfx/tests/gfx_model_util.h"
+#include "../engine/gfx/tests/gfx_named_textures.h"
+#include "../engine/gfx/tests/pass_resources.h"
+#include "counting_new.h"
+#include "qel_build_paths.h"
+#include "zu/foundation/log.h"
+#include "zu/foundation/memory.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/copytask.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/gbufferpass.h"
+#include "zu/gfx/mesh.h"
+#include "zu/gfx/model.h"
+#include "zu/gfx/modelresource.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/rendertarget.h"
+#include "zu/gfx/toolkitresourceholder.h"
+
+namespace {
+
+using zu::gfx::scene::zuMesh;
+using zu::gfx::scene::zuModel;
+
+constexpr uint32_t kWidth = 1280, kHeight = 720;
+
+// A 1280 x 720 offscreen device, made on first use, with the log silenced.
+zuDevice& frameDevice() {
+  static zuDevice* d = [] {
+    zuSetLogSink(zuLogSink([](int, const char*) {}));
+    zuLogSetLevelThreshold(100000);
+    auto* made = new zuDevice;
+    zuDeviceSettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    made->initialise(settings);
+    return made;
+  }();
+  return *d;
+}
+
+void finishFrame(zuDevice& d) {
+  zuContext* context = d.getBackBufferContext();
+  context->submit();
+  zvkQueueWaitIdle(d.getZvkInstance());
+  d.present(true);
+}
+
+// The pass at the render size over the scene holder (the tests' one: its shaders still to come answered
+// by the nearest there), the camera 2 up and 8 back looking at the origin, the main light from above
+// and in front, the built-in image-based light; every optional effect off but tone mapping and gamma.
+class FrameScene {
+public:
+  FrameScene() : d_(frameDevice()), services_(&d_) {
+    common_.create(&d_);
+    pass_.initialize({&d_, 256, 16, 0.5f, int32_t(kWidth), int32_t(kHeight)});
+    pass_.setSceneCommonResources(&common_);
+    zu::gfw::zuIPBRPassSetup& setup = pass_;
+    setup.setFieldOfView(0.9f);
+    setup.setClipDistances(0.1f, 100.0f);
+    setup.setEye({0.0f, 2.0f, 8.0f, 1.0f});
+    setup.setAim({0.0f, 0.0f, 0.0f, 1.0f});
+    setup.setUpVector({0.0f, 1.0f, 0.0f, 0.0f});
+    setup.setCullingMask(~0u);
+    const float direction[3] = {-0.3f, -0.8f, -0.5f}, white[3] = {1.0f, 1.0f, 1.0f};
+    setup.setLightDirection(direction);
+    setup.setLightColor(white, 3.0f);
+    setup.setImageBasedLighting(true, true, 1.0f, 1.0f);
+    setup.setLightIntensityScales(1, 1, 1, 1, 1, 1, 1);
+    setup.setExposure(1.0f);
+    setup.setGamma(2.2f);
+    setup.setShadows(false, true);
+    setup.setSkyEnabled(false);
+    pass_.setGammaEnabled(true);
+  }
+  ~FrameScene() {
+    while (zuDrawRegistration* r = pass_.activeList()) pass_.removeDrawItem(r->subject);
+    for (auto& m : models_) m->destroy();
+    models_.clear();
+    resources_.clear();
+    pass_.terminate();
+    common_.release();
+    d_.present(true);
+  }
+
+  // A model of the baked scene registered with the pass; `textured` loads the texture files beside it.
+  zuModel* add(const std::string& name, bool textured) {
+    if (resources_.empty() || resources_.back().first != name) {
+      services_.textureFolder = textured ? std::filesystem::path(QEL_BAKED_SCENES_DIR) : std::filesystem::path();
+      const std::vector<uint8_t> file = gfx::testing::readBakedScene(name);
+      auto resource = std::make_unique<zuModelResource>();
+      if (file.empty() || !resource->load(&d_, name.c_str(), file.data(), file.size(), services_)) return nullptr;
+      resources_.emplace_back(name, std::move(resource));
+    }
+    auto m = std::make_unique<zuModel>();
+    m->create(&d_, resources_.back().second.get(), &pass_.sharedResources());
+    m->registerDraws(&pass_);
+    models_.push_back(std::move(m));
+    return models_.back().get();
+  }
+  // Cubes of a tenth of a unit in rows of 100 over the floor, 100 rows deep.
+  void addCubes(int count) {
+    for (int i = 0; i < count; ++i) {
+      zuModel* m = add("cube.scn", false);
+      if (!m) return;
+      zu::sg::zuMatrix& t = m->modelMatrix();
+      t.at(0, 0) = t.at(1, 1) = t.at(2, 2) = 0.05f;
+      t.at(3, 0) = float(i % 100) * 0.08f - 4.0f;
+      t.at(3, 1) = 0.05f;
+      t.at(3, 2) = 2.0f - float(i / 100) * 0.08f;
+    }
+  }
+
+  // One frame as the renderer makes it: the set-up's frame mark, `execute` on the back buffer's
+  // recording context, and the output drawn over the back buffer.
+  void record() {
+    zuContext* context = d_.getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    pass_.beginFrameSetUp();
+    pass_.execute(&d_, nullptr);
+    pass_.copyToBackBuffer(&d_);
+    context->endCommand();
+  }
+
+  // The same G-buffer draws as bare context calls: the G-buffer begun at its clear values, then per
+  // batch the pipeline, the pushed transforms, the buffers and the draw.
+  void recordBare() {
+    zuContext* c = d_.getBackBufferContext();
+    c->beginCommand(nullptr, 0);
+    zuRenderBuffer* gbuffer = pass_.toolkitResources()->renderTarget(0);
+    zvkClearValue clears[kGBufferClearValueCount];
+    zuGBufferClearValues(clears);
+    c->beginRenderPass(gbuffer->currentRenderPass(), kGBufferClearValueCount, clears, false);
+    c->setViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
+    const zvkRect2D scissor{0, 0, kWidth, kHeight};
+    c->setScissors(1, &scissor);
+    for (auto& m : models_) {
+      for (uint32_t k = 0; k < m->getMeshCount(); ++k) {
+        zuMesh* mesh = m->getMesh(k);
+        for (uint32_t b = 0; b < mesh->pipelineSets().size(); ++b) {
+          zuPipeline* p = mesh->pipelineSets()[b].pipelines[zuMesh::MAIN_NO_DEPTH_WRITE].get();
+          const zu::sg::zuMatrix pushed[2] = {mesh->transformData()[0], mesh->previousTransform()};
+          c->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, p->getZvkPipeline(), 1, 0, sizeof pushed, pushed});
+          c->bindPipeline(p);
+          c->setStencilReference(0);
+          c->bindIndexBuffer(mesh->getIndexBuffer(b), zvkFormat(mesh->getIndexFormat(b)), 0);
+          c->bindVertexBuffer(0, mesh->getVertexBuffer(), 0);
+          const zuDrawBlock& block = mesh->getDrawBatch(b);
+          c->drawIndexed(block.indexCount, block.indexOffset, 0);
+        }
+      }
+    }
+    c->endRenderPass();
+    c->endCommand();
+  }
+
+  // Draw batches of the registered models: the items the frame gathers into its queues.
+  size_t batches() const {
+    size_t n = 0;
+    for (auto& m : models_)
+      for (uint32_t k = 0; k < m->getMeshCount(); ++k) n += m->getMesh(k)->pipelineSets().size();
+    return n;
+  }
+
+  // The back buffer's mean of red, green and blue (0-255): a frame that drew nothing reads black.
+  double backBufferMean() {
+    std::vector<uint32_t> texels(size_t(kWidth) * kHeight);
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D offset{0, 0, 0};
+    const zvkExtent3D extent{kWidth, kHeight, 1};
+    zvkReadTexture(zvkGetSwapchainTexture(d_.getZvkInstance()), &sub, &offset, &extent,
+                   uint32_t(texels.size() * 4), texels.data());
+    double sum = 0;
+    for (uint32_t t : texels) sum += double(t & 0xFF) + double((t >> 8) & 0xFF) + double((t >> 16) & 0xFF);
+    return sum / (3.0 * double(texels.size()));
+  }
+
+  zuDevice& device() { return d_; }
+  zuPBRRenderingPass& pass() { return pass_; }
+
+private:
+  zuDevice& d_;
+  gfx::testing::NamedTextures noFiles_{nullptr, {}};   // bokeh and lens dirt: black stands in
+  gfx::testing::RecordingServices services_;
+  gfx::testing::PendingShadersStandIn common_;
+  zuPBRRenderingPass pass_;
+  std::vector<std::pair<std::string, std::unique_ptr<zuModelResource>>> resources_;
+  std::vector<std::unique_ptr<zuModel>> models_;
+};
+
+void PlainDeferredFrame(benchmark::State& state) {
+  FrameScene scene;
+  if (!scene.add("lit_set.scn", true)) {
+    state.SkipWithError("no lit set");
+    return;
+  }
+  for (int warm = 0; warm < 3; ++warm) {
+    scene.record();
+    finishFrame(scene.device());
+  }
+  for (auto _ : state) {
+    scene.record();
+    finishFrame(scene.device());
+  }
+  state.counters["back buffer mean"] = scene.backBufferMean();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(PlainDeferredFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The unit: the copy task over the pass's own holder, after one frame has uploaded the frame block.
+void CopyTaskFullScreenRgba16f(benchmark::State& state) {
+  FrameScene scene;
+  scene.record();
+  finishFrame(scene.device());
+  zuDevice& d = scene.device();
+  zuToolkitResourceHolder* holder = scene.pass().toolkitResources();
+  zuDoubleBuffer* post = holder->getDoubleBuffer(0);
+  zuCopyTask task;
+  task.initialize(&d, &scene.pass().renderStates(), holder);
+  task.setSrc(post->buffers_[0]->attachment(0));
+  zuFramebuffer* target = post->buffers_[1]->framebuffer();
+  zuContext* context = d.getBackBufferContext();
+  for (auto _ : state) {
+    context->beginCommand(nullptr, 0);
+    task.render(&d, context, target);
+    context->endCommand();
+    finishFrame(d);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+  task.terminate();
+}
+BENCHMARK(CopyTaskFullScreenRgba16f)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// CPU time of the recording alone; the submission and the wait are outside the timing.
+template <class Record>
+void timeRecordings(benchmark::State& state, FrameScene& scene, Record record) {
+  for (int warm = 0; warm < 3; ++warm) {
+    record();
+    finishFrame(scene.device());
+  }
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    const uint64_t before = gAllocations.load(std::memory_order_relaxed);
+    record();
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    state.PauseTiming();
+    finishFrame(scene.device());
+    state.ResumeTiming();
+  }
+  state.counters["items"] = double(scene.batches());
+  state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
+}
+
+void RenderRecording(benchmark::State& state) {
+  FrameScene scene;
+  scene.addCubes(int(state.range(0)));
+  timeRecordings(state, scene, [&] { scene.record(); });
+}
+BENCHMARK(RenderRecording)->ArgName("items")->Arg(0)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BareContextRecording(benchmark::State& state) {
+  FrameScene scene;
+  scene.addCubes(int(state.range(0)));
+  scene.record();   // one frame brings the meshes' transforms and pipelines up to date
+  finishFrame(scene.device());
+  timeRecordings(state, scene, [&] { scene.recordBare(); });
+}
+BENCHMARK(BareContextRecording)->ArgName("items")->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zuMemoryProvider::setAllocationHook([](zuMemoryHeap*, void*, int32_t delta) {
+    if (delta > 0) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  });
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
