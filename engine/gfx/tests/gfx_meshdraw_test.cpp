@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "gfx_model_util.h"
 #include "mesh_pass_frame.h"
 #include "qel_build_paths.h"
+#include "zu/foundation/memory.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/mesh.h"
@@ -735,3 +737,35 @@ TEST_F(MeshDrawTest, TheGBufferFlagsMarkTheDrawLitAndWhetherItReceivesShadows) {
 }
 
 }  // namespace
+
+// A steady frame's gathering, buffer and G-buffer phases take no engine block: a frame draws thousands
+// of batches, and each asks for its decal target's name at gathering and at its G-buffer draw.
+TEST_F(MeshDrawTest, ASteadyFramesPhasesTakeNoEngineBlock) {
+  for (int i = 0; i < 4; ++i) {
+    zuModel* m = model("cube.scn");
+    ASSERT_NE(m, nullptr);
+    m->modelMatrix() = translation(float(i) - 1.5f, 0, 0);
+    registerModel(m);
+  }
+  // Every entry of the context's ring has recorded a frame and holds the room it needs.
+  for (uint32_t frame = 1; frame <= 8; ++frame) recordFrame(frame);
+  zvkQueueWaitIdle(device_->getZvkInstance());
+  std::atomic<int> blocks{0};
+  zuContext* c = device_->context();
+  c->beginCommand(nullptr, 0);
+  zuMemoryProvider::setAllocationHook([&blocks](zuMemoryHeap*, void*, int32_t delta) {
+    if (delta > 0) ++blocks;
+  });
+  beginFrame(9);
+  runAll(zuPHASE_COLLECTING);
+  arg_.drawMode = zuPHASE_UPDATE_BUFFER;
+  indirect_.draw(&arg_, false);
+  beginTarget(c, zuPHASE_RENDER_TO_GBUFFER);
+  runQueueSet(main_, zuPHASE_RENDER_TO_GBUFFER);
+  c->endRenderPass();
+  zuMemoryProvider::setAllocationHook(nullptr);
+  c->endCommand();
+  ASSERT_EQ(c->submit(), zvkSUCCESS);
+  EXPECT_EQ(total(main_), 4u);
+  EXPECT_EQ(blocks.load(), 0);
+}

@@ -326,7 +326,10 @@ void zuPrimitive::render(zuDrawContext* arg, const zuDrawItem* item) {
     }
     bool marked = false;
     if (phase == 7) {
-      if (zuRenderBuffer* targets = model->findDecalTexture(mesh->decalTextureName_(), index)) {
+      // The G-buffer jobs draw on several threads: each builds the name in a string of its own.
+      thread_local std::string decalName;
+      mesh->decalTextureName_(decalName);
+      if (zuRenderBuffer* targets = model->findDecalTexture(decalName, index)) {
         for (uint32_t t = 0; t < 3; ++t) pipeline->setPixelTexture(11 + t, targets->attachment(t), 6);
         set.constantsDirty = true;
         mesh->uploadMaterialConstants(*arg, index);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr uint32_t kShadowReceive = 1u << 1;
 constexpr uint32_t kMaxLocalLights = zuLocalLightList::kMaxLights;
+// The largest material constant block built on the stack (the PBR block is 304 bytes).
+constexpr uint32_t kStackParameterBlock = 1024;
 
 zuMatrix transposed(const zuMatrix& m) {
   zuMatrix t;
@@ -285,7 +288,13 @@ void zuMesh::uploadMaterialConstants(const zuDrawContext& arg, uint32_t batch) {
   zuMaterialBase* m = getMaterial(batch);
   if (!m || !arg.context) return;
   const uint32_t size = m->parameterBlockSize();
-  std::vector<uint8_t> block(std::max<uint32_t>(size, 304), 0);
+  // Built on the stack, as a frame uploads thousands of these; a block larger than any material's
+  // today would take the heap.
+  const uint32_t blockSize = std::max<uint32_t>(size, 304);
+  uint8_t stackBlock[kStackParameterBlock];
+  std::vector<uint8_t> heapBlock(blockSize > kStackParameterBlock ? blockSize : 0);
+  const std::span<uint8_t> block(blockSize > kStackParameterBlock ? heapBlock.data() : stackBlock, blockSize);
+  std::memset(block.data(), 0, block.size());
   if (m->parameterBlock() && size) std::memcpy(block.data(), m->parameterBlock(), size);
   const float alpha = node_ ? node_->alpha() : 1.0f;
   const uint32_t flags = node_ && node_->header() ? node_->header()->flags : 0;

@@ -1,5 +1,6 @@
 #include "zu/gfx/mesh.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -192,15 +193,22 @@ bool zuMesh::castsShadow_(zuMaterialBase* material) const {
          (flags & (1u << 2));
 }
 
-std::string zuMesh::decalTextureName_() const {
-  if (!node_) return {};
-  const std::string name = node_->name().str();
-  if (model_ && model_->getUseCommonDecalTexture()) return name;
-  return name + std::to_string(element_ ? element_->lod() : 0);
+// Written into `out`, which keeps its capacity: every frame asks for the name at each draw. The node
+// header's text is read as it stands (an interned copy of it would be made and given back each time).
+void zuMesh::decalTextureName_(std::string& out) const {
+  out.clear();
+  if (!node_) return;
+  const zuNodeHeader* header = node_->header();
+  const char* text = header ? header->text(header->name) : nullptr;
+  if (text) out.append(text);
+  if (model_ && model_->getUseCommonDecalTexture()) return;
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, element_ ? element_->lod() : 0).ptr;
+  out.append(digits, end);
 }
 
 const std::string& zuMesh::getDecalTextureName() {
-  decalName_ = decalTextureName_();
+  decalTextureName_(decalName_);
   return decalName_;
 }
 

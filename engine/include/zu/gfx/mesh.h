@@ -269,7 +269,7 @@ private:
   void drawGeometryCache_(zuDrawContext& argument);
   // Whether the eye lies in the mesh's world box (edges included).
   bool cameraInsideBounds_(const float* eye) const;
-  std::string decalTextureName_() const;
+  void decalTextureName_(std::string& out) const;
 
   std::vector<PipelineSet> pipelineSets_;
   zuGrab<zuMesh> source_;
