@@ -179,14 +179,14 @@ public:
     return n;
   }
 
-  // The back buffer's mean of red, green and blue (0-255): a frame that drew nothing reads black.
-  double backBufferMean() {
-    std::vector<uint32_t> texels(size_t(kWidth) * kHeight);
+  // The output's mean of red, green and blue (0-255): a frame that drew nothing reads black.
+  double outputMean() {
+    zuTexture* output = pass_.getOutputTexture(&d_);
+    std::vector<uint32_t> texels(size_t(output->getWidth()) * output->getHeight());
     const zvkTextureSubresource sub{0, 0, 1};
     const zvkOffset3D offset{0, 0, 0};
-    const zvkExtent3D extent{kWidth, kHeight, 1};
-    zvkReadTexture(zvkGetSwapchainTexture(d_.getZvkInstance()), &sub, &offset, &extent,
-                   uint32_t(texels.size() * 4), texels.data());
+    const zvkExtent3D extent{output->getWidth(), output->getHeight(), 1};
+    zvkReadTexture(output->getZvkTexture(), &sub, &offset, &extent, uint32_t(texels.size() * 4), texels.data());
     double sum = 0;
     for (uint32_t t : texels) sum += double(t & 0xFF) + double((t >> 8) & 0xFF) + double((t >> 16) & 0xFF);
     return sum / (3.0 * double(texels.size()));
@@ -219,7 +219,7 @@ void PlainDeferredFrame(benchmark::State& state) {
     scene.record();
     finishFrame(scene.device());
   }
-  state.counters["back buffer mean"] = scene.backBufferMean();
+  state.counters["output mean"] = scene.outputMean();
   state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
 }
 BENCHMARK(PlainDeferredFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
