@@ -4,10 +4,11 @@
 // G-buffer, the resolves, tone mapping, gamma and the output copy to the back buffer on; recorded,
 // submitted and waited for. Beside it the unit every post-effect is measured in: one full-screen
 // RGBA16F copy by the copy task from one half of the pass's post-effect double buffer into the other.
-// CPU: `render` for 1k, 5k and 10k baked cubes registered with the pass (one draw item each) on the
-// back buffer's recording context, each frame submitted and waited for outside the timing, against
-// the same G-buffer draws written as bare zuContext calls over the same pipelines and buffers. Heap
-// allocations (global new and engine blocks) are counted over the timed frames.
+// CPU: `render` for 1k, 5k and 10k baked cubes registered with the pass (one draw item each, beside
+// the lit set's own) on the back buffer's recording context, each frame submitted and waited for
+// outside the timing, against the same G-buffer draws of the cubes written as bare zuContext calls
+// over the same pipelines and buffers. Heap allocations (global new and engine blocks) are counted
+// over the timed frames.
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +18,8 @@
 #include <vector>
 
 #include "../engine/gfx/tests/gfx_model_util.h"
-#include "../engine/gfx/tests/gfx_named_textures.h"
-#include "../engine/gfx/tests/pass_resources.h"
+#include "../engine/gfx/tests/lit_set_frame.h"
+#include "gfx_bench_no_services.h"
 #include "counting_new.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/log.h"
@@ -63,68 +64,50 @@ void finishFrame(zuDevice& d) {
   d.present(true);
 }
 
-// The pass at the render size over the scene holder (the tests' one: its shaders still to come answered
-// by the nearest there), the camera 2 up and 8 back looking at the origin, the main light from above
-// and in front, the built-in image-based light; every optional effect off but tone mapping and gamma.
+// The tests' lit set drawn through the pass (the pass at the render size, the lit set with its baked
+// textures registered on it, its camera and directional light), with the image-based light on, exposure
+// 1 and the gamma step at 2.2; every optional effect off (shadows, SSAO, reflections, bloom, depth of
+// field, sky). Cubes added for the CPU rows share one resource.
 class FrameScene {
 public:
-  FrameScene() : d_(frameDevice()), services_(&d_) {
-    common_.create(&d_);
-    pass_.initialize({&d_, 256, 16, 0.5f, int32_t(kWidth), int32_t(kHeight)});
-    pass_.setSceneCommonResources(&common_);
-    zu::gfw::zuIPBRPassSetup& setup = pass_;
-    setup.setFieldOfView(0.9f);
-    setup.setClipDistances(0.1f, 100.0f);
-    setup.setEye({0.0f, 2.0f, 8.0f, 1.0f});
-    setup.setAim({0.0f, 0.0f, 0.0f, 1.0f});
-    setup.setUpVector({0.0f, 1.0f, 0.0f, 0.0f});
+  FrameScene() : d_(frameDevice()), frame_(&d_, kWidth, kHeight) {
+    zu::gfw::zuIPBRPassSetup& setup = frame_.pass();
     setup.setCullingMask(~0u);
-    const float direction[3] = {-0.3f, -0.8f, -0.5f}, white[3] = {1.0f, 1.0f, 1.0f};
-    setup.setLightDirection(direction);
-    setup.setLightColor(white, 3.0f);
     setup.setImageBasedLighting(true, true, 1.0f, 1.0f);
     setup.setLightIntensityScales(1, 1, 1, 1, 1, 1, 1);
     setup.setExposure(1.0f);
     setup.setGamma(2.2f);
     setup.setShadows(false, true);
     setup.setSkyEnabled(false);
-    pass_.setGammaEnabled(true);
+    frame_.pass().setGammaEnabled(true);
   }
   ~FrameScene() {
-    while (zuDrawRegistration* r = pass_.activeList()) pass_.removeDrawItem(r->subject);
-    for (auto& m : models_) m->destroy();
-    models_.clear();
-    resources_.clear();
-    pass_.terminate();
-    common_.release();
-    d_.present(true);
+    for (auto& m : cubes_) {
+      for (uint32_t k = 0; k < m->getMeshCount(); ++k)
+        for (auto& set : m->getMesh(k)->pipelineSets()) pass().removeDrawItem(&set.primitive);
+      m->destroy();
+    }
+    cubes_.clear();
+    cube_.reset();
   }
 
-  // A model of the baked scene registered with the pass; `textured` loads the texture files beside it.
-  zuModel* add(const std::string& name, bool textured) {
-    if (resources_.empty() || resources_.back().first != name) {
-      services_.textureFolder = textured ? std::filesystem::path(QEL_BAKED_SCENES_DIR) : std::filesystem::path();
-      const std::vector<uint8_t> file = gfx::testing::readBakedScene(name);
-      auto resource = std::make_unique<zuModelResource>();
-      if (file.empty() || !resource->load(&d_, name.c_str(), file.data(), file.size(), services_)) return nullptr;
-      resources_.emplace_back(name, std::move(resource));
-    }
-    auto m = std::make_unique<zuModel>();
-    m->create(&d_, resources_.back().second.get(), &pass_.sharedResources());
-    m->registerDraws(&pass_);
-    models_.push_back(std::move(m));
-    return models_.back().get();
-  }
-  // Cubes of a tenth of a unit in rows of 100 over the floor, 100 rows deep.
+  // Cubes of a tenth of a unit in rows of 100 over the floor, 100 rows deep, made of one resource.
   void addCubes(int count) {
+    if (count == 0) return;
+    NoServices services;
+    const std::vector<uint8_t> file = gfx::testing::readBakedScene("cube.scn");
+    cube_ = std::make_unique<zuModelResource>();
+    if (file.empty() || !cube_->load(&d_, "cube.scn", file.data(), file.size(), services)) return;
     for (int i = 0; i < count; ++i) {
-      zuModel* m = add("cube.scn", false);
-      if (!m) return;
+      auto m = std::make_unique<zuModel>();
+      m->create(&d_, cube_.get(), &pass().sharedResources());
       zu::sg::zuMatrix& t = m->modelMatrix();
       t.at(0, 0) = t.at(1, 1) = t.at(2, 2) = 0.05f;
       t.at(3, 0) = float(i % 100) * 0.08f - 4.0f;
       t.at(3, 1) = 0.05f;
       t.at(3, 2) = 2.0f - float(i / 100) * 0.08f;
+      m->registerDraws(&pass());
+      cubes_.push_back(std::move(m));
     }
   }
 
@@ -133,9 +116,9 @@ public:
   void record() {
     zuContext* context = d_.getBackBufferContext();
     context->beginCommand(nullptr, 0);
-    pass_.beginFrameSetUp();
-    pass_.execute(&d_, nullptr);
-    pass_.copyToBackBuffer(&d_);
+    pass().beginFrameSetUp();
+    pass().execute(&d_, nullptr);
+    pass().copyToBackBuffer(&d_);
     context->endCommand();
   }
 
@@ -144,14 +127,14 @@ public:
   void recordBare() {
     zuContext* c = d_.getBackBufferContext();
     c->beginCommand(nullptr, 0);
-    zuRenderBuffer* gbuffer = pass_.toolkitResources()->renderTarget(0);
+    zuRenderBuffer* gbuffer = pass().toolkitResources()->renderTarget(0);
     zvkClearValue clears[kGBufferClearValueCount];
     zuGBufferClearValues(clears);
     c->beginRenderPass(gbuffer->currentRenderPass(), kGBufferClearValueCount, clears, false);
     c->setViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
     const zvkRect2D scissor{0, 0, kWidth, kHeight};
     c->setScissors(1, &scissor);
-    for (auto& m : models_) {
+    for (auto& m : cubes_) {
       for (uint32_t k = 0; k < m->getMeshCount(); ++k) {
         zuMesh* mesh = m->getMesh(k);
         for (uint32_t b = 0; b < mesh->pipelineSets().size(); ++b) {
@@ -174,14 +157,14 @@ public:
   // Draw batches of the registered models: the items the frame gathers into its queues.
   size_t batches() const {
     size_t n = 0;
-    for (auto& m : models_)
+    for (auto& m : cubes_)
       for (uint32_t k = 0; k < m->getMeshCount(); ++k) n += m->getMesh(k)->pipelineSets().size();
     return n;
   }
 
   // The output's mean of red, green and blue (0-255): a frame that drew nothing reads black.
   double outputMean() {
-    zuTexture* output = pass_.getOutputTexture(&d_);
+    zuTexture* output = pass().getOutputTexture(&d_);
     std::vector<uint32_t> texels(size_t(output->getWidth()) * output->getHeight());
     const zvkTextureSubresource sub{0, 0, 1};
     const zvkOffset3D offset{0, 0, 0};
@@ -193,24 +176,17 @@ public:
   }
 
   zuDevice& device() { return d_; }
-  zuPBRRenderingPass& pass() { return pass_; }
+  zuPBRRenderingPass& pass() { return frame_.pass(); }
 
 private:
   zuDevice& d_;
-  gfx::testing::NamedTextures noFiles_{nullptr, {}};   // bokeh and lens dirt: black stands in
-  gfx::testing::RecordingServices services_;
-  gfx::testing::PendingShadersStandIn common_;
-  zuPBRRenderingPass pass_;
-  std::vector<std::pair<std::string, std::unique_ptr<zuModelResource>>> resources_;
-  std::vector<std::unique_ptr<zuModel>> models_;
+  gfx::testing::LitSetFrame frame_;
+  std::unique_ptr<zuModelResource> cube_;
+  std::vector<std::unique_ptr<zuModel>> cubes_;
 };
 
 void PlainDeferredFrame(benchmark::State& state) {
   FrameScene scene;
-  if (!scene.add("lit_set.scn", true)) {
-    state.SkipWithError("no lit set");
-    return;
-  }
   for (int warm = 0; warm < 3; ++warm) {
     scene.record();
     finishFrame(scene.device());
