@@ -249,7 +249,8 @@ void RenderRecording(benchmark::State& state) {
   scene.addCubes(int(state.range(0)));
   timeRecordings(state, scene, [&] { scene.record(); });
 }
-BENCHMARK(RenderRecording)->ArgName("items")->Arg(0)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// A fixed count of frames: each frame's GPU work (outside the timing) costs far more than its recording.
+BENCHMARK(RenderRecording)->ArgName("items")->Arg(0)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BareContextRecording(benchmark::State& state) {
   FrameScene scene;
@@ -258,7 +259,7 @@ void BareContextRecording(benchmark::State& state) {
   finishFrame(scene.device());
   timeRecordings(state, scene, [&] { scene.recordBare(); });
 }
-BENCHMARK(BareContextRecording)->ArgName("items")->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareContextRecording)->ArgName("items")->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
