@@ -208,7 +208,8 @@ public:
   // with count 0 and leaves the rest.
   virtual void uploadLights(zuContext* context);
   virtual void uploadNoLights(zuContext* context);
-  // The frame's one-shot decal lights drawn over the G-buffer's inputs.
+  // The frame's one-shot decal lights drawn over the G-buffer's inputs; records nothing until the one-shot
+  // decal lighting pass exists.
   virtual void renderOneShotDecalLights(zuDrawContext& drawContext, zuSceneCommonResourceHolder* holder,
                                         zuConstantBuffer* frameConstants);
   // The renderer's cube maps (either may be null: the built-in ones answer); each gains a reference,
