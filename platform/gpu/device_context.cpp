@@ -406,6 +406,24 @@ uint32_t DeviceContext::loadSampler() {
   return loadSampler_;
 }
 
+namespace {
+
+// Views read through an anisotropic sampler's twin without anisotropy: cube maps (the programs read
+// them at an explicit level) and views of one mip level. A one-level view is what the screen-space
+// passes read, at footprints as wide as they are high, where anisotropic filtering and the plain
+// linear filter give the same value; the software rasteriser's anisotropic path does not (a 1:1 read
+// of one-texel stripes comes back blurred), so the plain filter keeps such reads exact.
+bool readsWithoutAnisotropy(const ShaderResourceView& view) {
+  if (view.glTarget() == GL_TEXTURE_CUBE_MAP || view.glTarget() == GL_TEXTURE_CUBE_MAP_ARRAY) return true;
+  const Texture* texture = view.texture();
+  if (!texture) return false;
+  const uint32_t first = view.desc().mostDetailedMip;
+  const uint32_t available = texture->mipLevels() > first ? texture->mipLevels() - first : 0;
+  return std::min(view.desc().mipLevels, available) == 1;
+}
+
+}  // namespace
+
 void DeviceContext::applyStageBindings(uint32_t s) {
   const ContextState::Stage& st = state_.stages[s];
   const ShaderBindings& b = st.shader->bindings();
@@ -437,9 +455,8 @@ void DeviceContext::applyStageBindings(uint32_t s) {
       else if (!depth) texture = v->glTexture();
     }
     SamplerState* sampler = p.sampler >= 0 ? st.samplers[p.sampler] : nullptr;
-    const bool cube = v && (v->glTarget() == GL_TEXTURE_CUBE_MAP || v->glTarget() == GL_TEXTURE_CUBE_MAP_ARRAY);
     glBindTextureUnit(p.unit, texture);
-    const GLuint samplerName = sampler ? (cube ? sampler->glCubeName() : sampler->glName()) : 0;
+    const GLuint samplerName = sampler ? (v && readsWithoutAnisotropy(*v) ? sampler->glPlainName() : sampler->glName()) : 0;
     glBindSampler(p.unit, sampler ? samplerName : p.sampler < 0 ? loadSampler() : 0);
   }
   for (const ShaderBindings::StorageBuffer& sb : b.storageBuffers) {

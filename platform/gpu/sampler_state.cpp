@@ -7,7 +7,7 @@ namespace platform::gpu {
 
 SamplerState::~SamplerState() {
   glDeleteSamplers(1, &name_);
-  if (cubeName_) glDeleteSamplers(1, &cubeName_);
+  if (plainName_) glDeleteSamplers(1, &plainName_);
 }
 
 void SamplerState::labelGlObject() { glObjectLabel(GL_SAMPLER, name_, -1, debugName().c_str()); }
@@ -60,8 +60,8 @@ Result Device::createSamplerState(const SamplerDesc& desc, SamplerState** state)
   };
   const float anisotropy = anisotropic ? float(desc.maxAnisotropy ? desc.maxAnisotropy : 1) : 1.0f;
   const GLuint name = make(anisotropy);
-  const GLuint cubeName = anisotropy > 1.0f ? make(1.0f) : 0;
-  *state = new SamplerState(this, desc, name, cubeName);
+  const GLuint plainName = anisotropy > 1.0f ? make(1.0f) : 0;
+  *state = new SamplerState(this, desc, name, plainName);
   return kOk;
 }
 

@@ -204,10 +204,6 @@ TEST_F(CopyTaskTest, TheSevenModesAndTheirChannelsAsComputed) {
     const std::vector<float> got = readFloats(dst->attachment(0));
     for (uint32_t y = 0; y < kSize; ++y)
       for (uint32_t x = 0; x < kSize; ++x) {
-        // The linear sampler filters anisotropically: over an affine image that gives the texel
-        // exactly, but not on the border row and column, where clamping breaks the symmetry.
-        const bool linear = mode == 1 || mode == 4;
-        if (linear && (x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1)) continue;
         const float* t = &texels[(y * kSize + x) * 4];
         float want[4];
         for (int c = 0; c < 4; ++c) {

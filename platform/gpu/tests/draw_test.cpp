@@ -185,6 +185,42 @@ TEST_F(DrawTest, TexturedBlendedDepthTestedStripMatchesReference) {
   EXPECT_FLOAT_EQ(right, 0.5f);
 }
 
+// A one-level image read 1:1 through an anisotropic sampler gives its texels exactly: a
+// checkerboard of single texels comes back black and white, not blurred towards grey.
+TEST_F(DrawTest, AnisotropicSamplerReadsAOneLevelImageExactlyAtOneToOne) {
+  uint8_t texels[kSize * kSize * 4];
+  for (uint32_t y = 0; y < kSize; ++y)
+    for (uint32_t x = 0; x < kSize; ++x)
+      for (int c = 0; c < 4; ++c) texels[(y * kSize + x) * 4 + c] = c == 3 || (x + y) % 2 ? 255 : 0;
+  Texture2DDesc td;
+  td.width = td.height = kSize;
+  td.format = Format::R8G8B8A8_UNORM;
+  td.bindFlags = BIND_SHADER_RESOURCE;
+  SubresourceData init{texels, kSize * 4, 0};
+  ASSERT_EQ(device_->createTexture2D(td, &init, image_.out()), kOk);
+  ASSERT_EQ(device_->createShaderResourceView(image_.get(), nullptr, srv_.out()), kOk);
+  SamplerDesc sd;
+  sd.filter = Filter::ANISOTROPIC;
+  sd.maxAnisotropy = 16;
+  sd.addressU = sd.addressV = sd.addressW = TextureAddressMode::CLAMP;
+  ASSERT_EQ(device_->createSamplerState(sd, sampler_.out()), kOk);
+  // The left quad stretched over the whole target: one texel per pixel.
+  float constants[128] = {};
+  const float placement[8] = {1, 0, 2, 1, 1, 1, 1, 1};
+  std::memcpy(&constants[16 * 4], placement, sizeof placement);
+  ASSERT_EQ(makeBuffer(BIND_CONSTANT_BUFFER, constants, sizeof constants, constants_), kOk);
+
+  const float black[4] = {0, 0, 0, 1};
+  ctx_->clearRenderTargetView(rtv_.get(), black);
+  ctx_->clearDepthStencilView(dsv_.get(), CLEAR_DEPTH, 1.0f, 0);
+  bindAll();
+  ctx_->drawIndexed(4, 0, 0);
+  const std::vector<uint8_t> pixels = readBack(target_.get());
+  ASSERT_EQ(pixels.size(), sizeof texels);
+  for (uint32_t i = 0; i < kSize * kSize; ++i)
+    ASSERT_EQ(int(pixels[i * 4]), int(texels[i * 4])) << "pixel " << i % kSize << "," << i / kSize;
+}
+
 // A point list draws one pixel per vertex (GL_POINTS is mode 0, which once read as "no mode").
 TEST_F(DrawTest, PointListDrawsAPixelPerVertex) {
   float constants[128] = {};

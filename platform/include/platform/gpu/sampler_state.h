@@ -6,25 +6,26 @@
 namespace platform::gpu {
 
 // A GL sampler object made complete at creation. An anisotropic sampler also has a twin without
-// anisotropy, bound with cube maps: the software rasteriser's anisotropic cube path reads a face's
-// corner texel wherever the direction varies across a pixel quad, and what a cube read wants is the
-// trilinear value (the programs read cubes at an explicit level).
+// anisotropy, bound with the views that anisotropic filtering must not read (the device context
+// says which: cube maps and one-level views). The software rasteriser's anisotropic cube path reads
+// a face's corner texel wherever the direction varies across a pixel quad, and its 2-D path blurs
+// a read at a 1:1 footprint.
 class SamplerState final : public Object {
  public:
   const SamplerDesc& desc() const { return desc_; }
   uint32_t glName() const { return name_; }
-  // The sampler to bind with a cube-map view.
-  uint32_t glCubeName() const { return cubeName_ ? cubeName_ : name_; }
+  // The twin without anisotropy (the sampler itself when it has no anisotropy).
+  uint32_t glPlainName() const { return plainName_ ? plainName_ : name_; }
 
  private:
   friend class Device;
-  SamplerState(Device* device, const SamplerDesc& desc, uint32_t name, uint32_t cubeName)
-      : Object(device), desc_(desc), name_(name), cubeName_(cubeName) {}
+  SamplerState(Device* device, const SamplerDesc& desc, uint32_t name, uint32_t plainName)
+      : Object(device), desc_(desc), name_(name), plainName_(plainName) {}
   ~SamplerState() override;
   void labelGlObject() override;
   SamplerDesc desc_;
   uint32_t name_;
-  uint32_t cubeName_;   // 0: the sampler itself serves
+  uint32_t plainName_;   // 0: the sampler itself serves
 };
 
 }  // namespace platform::gpu
