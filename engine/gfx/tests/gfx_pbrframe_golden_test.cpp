@@ -1,8 +1,8 @@
 // Golden frames of the deferred pass's own frame on the software GPU at 320 x 180: the baker's lit
 // set (its textured floor) with two cubes and a sphere standing on it, drawn through the frame and
 // copied onto the device's back buffer, which is read back and compared with its reviewed picture.
-// One table of frames that differ only in their lights and view kind; then the scaled copy into a
-// 128 x 128 texture.
+// One table of frames that differ only in their lights and view kind; then a screenshot against the
+// back buffer and the scaled copy into a 128 x 128 texture.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "../../zvk/tests/golden_image.h"
 #include "gfx_fixture.h"
@@ -165,6 +167,29 @@ TEST_F(LitSetGoldenTest, EachFrameOfTheLitSetMatchesItsPicture) {
     frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
     zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference(c.file), c.file);
   }
+}
+
+// A screenshot of the frame (the pass's output saved as a PNG) holds exactly what the copy put on
+// the back buffer.
+TEST_F(LitSetGoldenTest, TheScreenshotEqualsTheBackBuffer) {
+  addLocalLights();
+  frame_->render();
+  frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("lit_set_screenshot_" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(frame_->pass().saveOutputTexture(device_, path.string().c_str()));
+  std::vector<uint8_t> shot;
+  uint32_t width = 0, height = 0;
+  const bool read = zvk::testing::readPng(path.string(), shot, width, height);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(width, kWidth);
+  ASSERT_EQ(height, kHeight);
+  const std::vector<uint8_t> back = backBuffer();
+  ASSERT_EQ(shot.size(), back.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < back.size(); ++i) differing += shot[i] != back[i];
+  EXPECT_EQ(differing, 0u);
 }
 
 // The lit frame copied into a 128 x 128 texture: the whole output scaled into it.
