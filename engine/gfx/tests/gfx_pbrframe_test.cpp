@@ -468,14 +468,19 @@ TEST_F(PBRFrameTest, TheMissingHistogramIsSaidAtMostOnceEveryThirtySeconds) {
   EXPECT_EQ(total, 3);
 }
 
-TEST_F(PBRFrameTest, TheRenderEntryChecksThePathAndRendersOnlyModeZero) {
-  // Mode 1 (the light-weight frame, drawing nothing yet) and any other mode record no step.
-  for (uint32_t mode : {1u, 2u}) {
-    trace_.clear();
-    pass_->setRenderMode(mode);
-    frame();
-    EXPECT_TRUE(trace_.opened(device_->getBackBufferContext()).empty()) << mode;
-  }
+TEST_F(PBRFrameTest, TheRenderEntryChecksThePathAndRendersModesZeroAndOneOnly) {
+  // Mode 1 runs the light-weight frame in place of the full one; any other mode records no step.
+  trace_.clear();
+  pass_->setRenderMode(1);
+  frame();
+  const std::vector<std::string> opened = trace_.opened(device_->getBackBufferContext());
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.front(), "zuPBRRenderingPass::renderSimple_()");
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), std::string(kFrame)), 0);
+  trace_.clear();
+  pass_->setRenderMode(2);
+  frame();
+  EXPECT_TRUE(trace_.opened(device_->getBackBufferContext()).empty());
   pass_->setRenderMode(0);
   const int32_t id = pass_->addRenderPath(device_, false, false);
   ASSERT_TRUE(pass_->selectRenderPath(device_, id));

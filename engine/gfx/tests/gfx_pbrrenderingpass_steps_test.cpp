@@ -16,6 +16,7 @@
 #include "gfx_fixture.h"
 #include "gfx_named_textures.h"
 #include "gfx_posteffect_util.h"
+#include "fake_effects_host.h"
 #include "marker_trace.h"
 #include "synthetic_gbuffer.h"
 #include "zu/fx/spfx.h"
@@ -55,40 +56,6 @@ public:
   zuPassThroughTask* standIn(int32_t slot) { return dynamic_cast<zuPassThroughTask*>(getTask(slot)); }
   zuDoubleBuffer& post() { return *doubleBuffers_[0]; }
   zuTexture* postColour(uint32_t index) { return post().buffers_[index]->attachment(0); }
-};
-
-// The effects kit as a test sees it: which phases are visible, and each call in order, those made
-// while the frame records apart from those made when the command buffer replays.
-class FakeEffectsHost final : public zu::fx::spfx::TestHook {
-public:
-  FakeEffectsHost() { zu::fx::spfx::setTestHook(this); }
-  ~FakeEffectsHost() override { zu::fx::spfx::setTestHook(nullptr); }
-
-  bool hasVisibleEffects(int32_t phase) override { return phase >= 0 && phase < 6 && visible[phase]; }
-  void beginRenderRecord(zvkRenderPassData* renderPass, zvkCommandBufferData* commandBuffer, uint64_t frameCounter,
-                         uint64_t previousFrameCounter) override {
-    calls.push_back("begin");
-    beginRenderPass = renderPass, beginCommandBuffer = commandBuffer;
-    counters[0] = frameCounter, counters[1] = previousFrameCounter;
-  }
-  void endRenderRecord() override { calls.push_back("end"); }
-  void setColorSource(zuTexture* texture) override {
-    calls.push_back("colour");
-    colour = texture;
-  }
-  void setDepthSource(zuTexture* texture) override {
-    calls.push_back("depth");
-    depth = texture;
-  }
-  void render(int32_t phase) override { calls.push_back("render " + std::to_string(phase)); }
-
-  bool visible[6] = {};
-  std::vector<std::string> calls;
-  zvkRenderPassData* beginRenderPass = nullptr;
-  zvkCommandBufferData* beginCommandBuffer = nullptr;
-  uint64_t counters[2] = {};
-  zuTexture* colour = nullptr;
-  zuTexture* depth = nullptr;
 };
 
 // An item of a queue that notes the draw mode it was drawn in and counts itself.

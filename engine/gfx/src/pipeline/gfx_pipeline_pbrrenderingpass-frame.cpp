@@ -211,7 +211,10 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   cullingViews_[0].setEnabled(viewCulling_);
   drawContext.cullingView = &cullingViews_[0];
 
-  // 8-9. Rim lights and the shadow cascades come with the shadow set-up; until then a frame has none.
+  // 8. Rim lights.
+  addRimLights_(drawContext.inverseViewMatrix);
+
+  // 9. The shadow cascades come with the shadow set-up; until then a frame has none.
 
   // 10. Gathering.
   drawContext.drawMode = zuPHASE_COLLECTING;
@@ -425,10 +428,6 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   zuSetViewportAndScissor(&renderStates_, frame, 0, 0, width_, height_, 0.0f, 1.0f);
   historyReset_ = 0;
   ssrHistoryReset_ = 0;
-}
-
-void zuPBRRenderingPass::renderSimple_(zuDevice*, zuJobGroup*) {
-  // The light-weight frame is built with the light-weight render path; until then it draws nothing.
 }
 
 void zuPBRRenderingPass::renderDeferredWithoutEnv(zuContext* frame, zuDrawContext&) {

@@ -302,13 +302,19 @@ void zuPBRRenderingPass::drawEffects_(int32_t phase, zuRenderBuffer* target, zuT
   zuContext* frame = device_->getBackBufferContext();
   zuRenderPass* renderPass = target->currentRenderPass();
   frame->beginRenderPass(renderPass, 0, nullptr, false);
+  recordEffects_(phase, renderPass, sceneColor, depth);
+  frame->endRenderPass();
+}
+
+void zuPBRRenderingPass::recordEffects_(int32_t phase, zuRenderPass* renderPass, zuTexture* sceneColor,
+                                        zuTexture* depth) {
+  zuContext* frame = device_->getBackBufferContext();
   const uint64_t counter = uint64_t(effectUpdateCounter_);
   zu::fx::spfx::beginRenderRecord(renderPass ? renderPass->getZvkRenderPass() : nullptr,
                                   frame->getCurrentCommandBuffer(), counter, counter < 8 ? 0 : counter - 8);
   auto* sources = new EffectSources{sceneColor ? sceneColor : defaultTexture_(), depth ? depth : defaultTexture_()};
   zvkCmdPushFunction(frame->getCurrentCommandBuffer(), drawEffectPhase, uint32_t(phase), sources);
   zu::fx::spfx::endRenderRecord();
-  frame->endRenderPass();
 }
 
 // ---- Lens effects ---------------------------------------------------------------------------------------

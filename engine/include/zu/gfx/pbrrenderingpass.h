@@ -340,7 +340,8 @@ public:
   void refreshSharedBindings_(int32_t mode);
 
 protected:
-  // The light-weight frame (render mode 1); it draws nothing yet.
+  // The light-weight frame (render mode 1): the queues drawn straight into the temporary main buffer,
+  // each item shading itself; no G-buffer, shadow maps, lighting passes or post effects.
   void renderSimple_(zuDevice* device, zuJobGroup* jobs);
   zuContext* takeMainContext_();
   void growFrameData_(zuDrawContext& drawContext);
@@ -365,6 +366,11 @@ protected:
   int64_t histogramLogged_ = INT64_MIN;
   zuTexture* vfxSceneColor_ = nullptr;   // the scene-colour copy "vfx[pre dof]" made this frame
   // ---- end of the frame's block ------------------------------------------------------------------------
+
+  // ---- Rim lights (the frame adds them before the lights are uploaded) ---------------------------------
+  // The enabled rim lights as spot lights on the ring in front of the camera whose world transform
+  // (rows right, up, back, eye) is `inverseView`; none while the rim intensity is below 0.001.
+  void addRimLights_(const zu::sg::zuMatrix& inverseView);
 
   // Global shader values: the camera of the current view, the 576-byte frame block uploaded on
   // `upload`, the draw context's matrices, the two depth tasks' hand-off.
@@ -397,6 +403,8 @@ protected:
                                zuDrawContext& drawContext, zuRenderQueue* queue, zuRenderBuffer* target);
   // The effects kit's draw of `phase` (0 or 1) into `target` over the scene colour and depth given.
   void drawEffects_(int32_t phase, zuRenderBuffer* target, zuTexture* sceneColor, zuTexture* depth);
+  // The same draw pushed into the render pass open on the frame context (null textures: the defaults).
+  void recordEffects_(int32_t phase, zuRenderPass* renderPass, zuTexture* sceneColor, zuTexture* depth);
 
   // Output copies: the cache entry of a live texture, made on first use (null when the texture can
   // be no colour target); the entries of textures destroyed since and of those unused for longer than
