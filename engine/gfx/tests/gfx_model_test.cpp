@@ -339,3 +339,48 @@ TEST_F(ModelTest, DestroyHandsEveryGpuObjectBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The material board makes a material of every kind its records name: PBR for the floor and box, the
+// refraction material and five colour-only ones, each set up from its record.
+TEST_F(ModelTest, MaterialBoardMakesRefractionAndColourOnlyMaterials) {
+  CapturedLog log;
+  zuModel* m = model("material_board.scn");
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->getMaterialCount(), 8u);
+  const struct {
+    uint8_t kind;
+    const char* type;
+    uint8_t blend;
+    bool alphaTest, depthFade, albedo, detail;
+  } rows[] = {
+      {1, "PBRMaterial", 4, false, false, false, false},      {1, "PBRMaterial", 4, false, false, false, false},
+      {3, "RefractionMaterial", 4, false, false, false, false}, {5, "ColorOnlyMaterial", 4, false, false, false, false},
+      {5, "ColorOnlyMaterial", 4, true, false, true, false},  {5, "ColorOnlyMaterial", 0, false, false, false, false},
+      {5, "ColorOnlyMaterial", 2, false, true, false, false}, {5, "ColorOnlyMaterial", 4, false, false, false, true},
+  };
+  for (uint32_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const zu::gfx::scene::zuMaterialBase* material = m->getMaterial(i);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->shaderType(), rows[i].kind);
+    EXPECT_STREQ(material->getTypeInfo()->name(), rows[i].type);
+    EXPECT_EQ(material->alphaBlendType(), rows[i].blend);
+    EXPECT_EQ(material->alphaTest(), rows[i].alphaTest);
+    EXPECT_EQ(material->usesDepthFade(), rows[i].depthFade);
+    if (rows[i].kind == 5) {
+      EXPECT_EQ(material->usesAlbedoTexture(), rows[i].albedo);
+      EXPECT_EQ(material->usesAlbedoDetailTexture(), rows[i].detail);
+    }
+  }
+  EXPECT_FLOAT_EQ(m->getMaterial(2)->getRefractionRatio(), 0.9f);
+  EXPECT_FLOAT_EQ(m->getMaterial(4)->alphaTestThreshold(), 0.5f);
+  EXPECT_FLOAT_EQ(m->getMaterial(6)->getAddBlendScale(), 1.5f);
+  EXPECT_FLOAT_EQ(m->getMaterial(6)->getDepthFadeStart(), 0.5f);
+  EXPECT_NEAR(m->getMaterial(5)->getAlbedoColor()[3], 0.5f, 0.003f);
+  EXPECT_TRUE(log.startingWith("<zuModel::createMaterials>").empty());
+  EXPECT_EQ(m->getMeshCount(), 8u);
+}
+
+}  // namespace

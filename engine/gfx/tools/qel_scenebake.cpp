@@ -58,7 +58,9 @@
 #include "shader_reflection.h"
 #include "take_writer.h"
 #include "zu/gfx/modelresource.h"
+#include "zu/gfx/coloronlymaterial.h"
 #include "zu/gfx/pbrmaterial.h"
+#include "zu/gfx/refractionmaterial.h"
 #include "zu/gfx/scenefile.h"
 #include "zu/gfx/texturesave.h"
 #include "zu/pack/packstream.h"
@@ -70,6 +72,7 @@ using json = nlohmann::json;
 namespace {
 
 using namespace scenebake;
+using zu::gfx::scene::zuMaterialBase;
 
 void writeText(const fs::path& path, const std::string& text) { writeFile(path, text.data(), text.size()); }
 
@@ -126,18 +129,88 @@ struct BakedTextures {
   }
 };
 
-// A PBR material record: the source's base colour (four 8-bit channels, red in the lowest byte),
-// texture coordinates as they stand (scale 1 on every channel), the material's own scales and every
-// post-effect, and the slots of the textures the source names, each enabled in the mask.
-std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, const BakedTextures& textures) {
-  using Slot = zu::gfx::scene::zuMaterialBase;
-  std::vector<uint8_t> record = zuMaterialElement::record(id, 1);
+// The source's base colour as four 8-bit channels, red in the lowest byte (a component that is not a
+// number counts as 1).
+uint32_t packedColour(const SourceMaterial& source) {
   uint32_t colour = 0;
   for (int k = 0; k < 4; ++k) {
-    const double c = source.baseColour[size_t(k)];   // a component that is not a number counts as 1
+    const double c = source.baseColour[size_t(k)];
     colour |= uint32_t(std::lround((std::isfinite(c) ? std::clamp(c, 0.0, 1.0) : 1.0) * 255.0)) << (8 * k);
   }
-  std::memcpy(record.data() + Slot::kAlbedoColor, &colour, 4);
+  return colour;
+}
+
+void putRecordU32(std::vector<uint8_t>& record, size_t at, uint32_t v) { std::memcpy(record.data() + at, &v, 4); }
+void putRecordF32(std::vector<uint8_t>& record, size_t at, float v) { std::memcpy(record.data() + at, &v, 4); }
+
+// The texture ids of a record's slots (each enabled in the mask) and the mask at its offset.
+struct RecordTextures {
+  std::vector<uint8_t>& record;
+  uint32_t mask = 0;
+  void assign(int slot, int texture) {
+    if (texture < 0) return;
+    putRecordU32(record, zuMaterialBase::kTextureIds + 4 * size_t(slot), uint32_t(texture));
+    mask |= 1u << slot;
+  }
+};
+
+// A side file's "materials" entry gives what a glTF material cannot say: "shader" ("refraction" or
+// "colorOnly"; else the PBR material), "blendMode" (the record's code: 0 dithered, 1 blended, 2 and 3
+// additive, 4 opaque, the default), "alphaTest" (the threshold; the test is on), and for the
+// colour-only material "detail" (an image's name: the albedo detail texture), "depthFade" ([start,
+// power]) and "addBlendScale", for the refraction material "refractionRatio" and "roughness".
+void applyCommonSettings(std::vector<uint8_t>& record, const json& settings) {
+  record[zuMaterialBase::kAlphaBlendType] = uint8_t(settings.value("blendMode", 4));
+  if (settings.contains("alphaTest")) {
+    record[zuMaterialBase::kAlphaTest] = 1;
+    putRecordF32(record, zuMaterialBase::kAlphaTestThreshold, settings["alphaTest"].get<float>());
+  }
+}
+
+int imageNamed(const Model& model, const json& settings, const char* key) {
+  if (!settings.contains(key)) return -1;
+  const std::string name = settings[key].get<std::string>();
+  for (size_t i = 0; i < model.imageNames.size(); ++i)
+    if (model.imageNames[i] == name) return int(i);
+  fail("the side file names an image the model lacks: " + name);
+}
+
+// A refraction material record: the base colour and normal map, unit texture-coordinate scales, the
+// emissive intensity and scale at 1, every post-effect bit, a tessellation factor of 1 and the side
+// file's ratio and roughness.
+std::vector<uint8_t> refractionRecord(int32_t id, const SourceMaterial& source, const json& settings) {
+  namespace rf = zu::gfx::scene::zuRefractionElement;
+  std::vector<uint8_t> record = zuMaterialElement::record(id, 3);
+  putRecordU32(record, zuMaterialBase::kAlbedoColor, packedColour(source));
+  const float ones[4] = {1, 1, 1, 1};
+  std::memcpy(record.data() + rf::kUVScale01, ones, 16);
+  std::memcpy(record.data() + rf::kUVScale23, ones, 16);
+  for (const size_t at : {rf::kEmissiveScale, rf::kEmissiveColorIntensity, rf::kTessellationFactor})
+    putRecordF32(record, at, 1.0f);
+  putRecordU32(record, rf::kCulling, 0xFFFFFFFEu);
+  putRecordF32(record, rf::kRefractionRatio, settings.value("refractionRatio", 0.0f));
+  putRecordF32(record, rf::kRoughness, settings.value("roughness", 0.0f));
+  RecordTextures textures{record};
+  textures.assign(zuMaterialBase::ALBEDO, source.image);
+  textures.assign(zuMaterialBase::NORMAL, source.normal);
+  putRecordU32(record, rf::kTextureEnableMask, textures.mask);
+  applyCommonSettings(record, settings);
+  return record;
+}
+
+// A PBR material record: the source's base colour, texture coordinates as they stand (scale 1 on
+// every channel), the material's own scales and every post-effect, and the slots of the textures the
+// source names, each enabled in the mask. A colour-only record shares the layout, with its shader
+// type, the albedo and detail textures only, and the side file's depth fade and add-blend scale.
+std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, const BakedTextures& textures,
+                                    const Model& model, const json& settings) {
+  const std::string shader = settings.value("shader", "");
+  if (shader == "refraction") return refractionRecord(id, source, settings);
+  const bool colorOnly = shader == "colorOnly";
+  if (!colorOnly && !shader.empty()) fail("material " + source.name + ": no shader \"" + shader + "\"");
+  using Slot = zu::gfx::scene::zuMaterialBase;
+  std::vector<uint8_t> record = zuMaterialElement::record(id, colorOnly ? 5 : 1);
+  putRecordU32(record, Slot::kAlbedoColor, packedColour(source));
   namespace pbr = zu::gfx::scene::zuPBRElement;
   const float ones[4] = {1, 1, 1, 1};
   std::memcpy(record.data() + pbr::kUVScale01, ones, 16);
@@ -147,28 +220,34 @@ std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, co
   // without a record has them.
   for (const size_t at : {pbr::kEmissiveScale, pbr::kEmissiveColorIntensity, pbr::kAddBlendScale, pbr::kBloomScale})
     std::memcpy(record.data() + at, ones, 4);
-  const uint32_t everyPostEffect = 0xFFFFFFFEu;
-  std::memcpy(record.data() + pbr::kDepthFadeAndCulling, &everyPostEffect, 4);
-  uint32_t mask = 0;
-  const auto assign = [&record, &mask](int slot, int texture) {
-    if (texture < 0) return;
-    const int32_t value = texture;
-    std::memcpy(record.data() + Slot::kTextureIds + 4 * size_t(slot), &value, 4);
-    mask |= 1u << slot;
-  };
-  const auto split = [&source](const std::map<int, int>& ids) {
-    const auto found = ids.find(source.metallicRoughness);
-    return found == ids.end() ? -1 : found->second;
-  };
-  assign(Slot::ALBEDO, source.image);
-  assign(Slot::NORMAL, source.normal);
-  assign(Slot::AMBIENT_OCCLUSION, source.occlusion);
-  assign(Slot::METALLIC, split(textures.metallicOf));
-  assign(Slot::ROUGHNESS, split(textures.roughnessOf));
-  std::memcpy(record.data() + pbr::kTextureEnableMask, &mask, 4);
+  uint32_t fadeAndCulling = 0xFFFFFFFEu;
+  RecordTextures slots{record};
+  if (colorOnly) {
+    slots.assign(Slot::ALBEDO, source.image);
+    slots.assign(Slot::ALBEDO_DETAIL, imageNamed(model, settings, "detail"));
+    if (settings.contains("depthFade")) {
+      fadeAndCulling |= 1u;
+      putRecordF32(record, pbr::kDepthFadeStart, settings["depthFade"][0].get<float>());
+      putRecordF32(record, pbr::kDepthFadePower, settings["depthFade"][1].get<float>());
+    }
+    putRecordF32(record, pbr::kAddBlendScale, settings.value("addBlendScale", 1.0f));
+  } else {
+    const auto split = [&source](const std::map<int, int>& ids) {
+      const auto found = ids.find(source.metallicRoughness);
+      return found == ids.end() ? -1 : found->second;
+    };
+    slots.assign(Slot::ALBEDO, source.image);
+    slots.assign(Slot::NORMAL, source.normal);
+    slots.assign(Slot::AMBIENT_OCCLUSION, source.occlusion);
+    slots.assign(Slot::METALLIC, split(textures.metallicOf));
+    slots.assign(Slot::ROUGHNESS, split(textures.roughnessOf));
+  }
+  putRecordU32(record, pbr::kDepthFadeAndCulling, fadeAndCulling);
+  putRecordU32(record, pbr::kTextureEnableMask, slots.mask);
   if (source.emissive >= 0)
     std::fprintf(stderr, "qel_scenebake: material %s: the PBR material has no slot for an emissive texture; it is left out\n",
                  source.name.c_str());
+  applyCommonSettings(record, settings);
   return record;
 }
 
@@ -310,6 +389,7 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     if (side.is_discarded() || !side.is_object()) fail(sidePath.string() + " is not a JSON object");
   }
   const json sideNodes = side.value("nodes", json::object());
+  const json sideMaterials = side.value("materials", json::object());
   const fs::path outDir = output.parent_path().empty() ? fs::path(".") : output.parent_path();
 
   const auto nodeByName = [&model](const std::string& name) -> uint32_t {
@@ -506,7 +586,8 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     {
       zuPackWriter::ListScope list(w);
       for (size_t m = 0; m < model.materials.size(); ++m) {
-        const std::vector<uint8_t> record = materialRecord(int32_t(m), model.materials[m], baked);
+        const std::vector<uint8_t> record = materialRecord(
+            int32_t(m), model.materials[m], baked, model, sideMaterials.value(model.materials[m].name, json::object()));
         w.writeBlob(record.data(), uint32_t(record.size()));
       }
     }
@@ -1251,6 +1332,108 @@ void makeLitSet(const fs::path& dir) {
   writeText(dir / "lit_set.bake.json", side.dump(1));
 }
 
+// The material board's procedural images, 64 x 64: a checker whose dark cells carry a round cut-out of
+// alpha 0 (the rest opaque), detail noise (grey values from a fixed hash, alpha 128), a bump normal
+// map (a raised dome in each 16 x 16 cell) and two decal images (a red ring on clear, a blue arrow
+// pointing up on clear, alpha 0 outside the shape).
+void writeBoardTextures(const fs::path& dir) {
+  Image checker, noise, bump, ring, arrow;
+  for (Image* img : {&checker, &noise, &bump, &ring, &arrow}) img->width = img->height = 64;
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      const bool dark = ((x / 16) ^ (y / 16)) & 1;
+      const float cu = float(x % 16) - 7.5f, cv = float(y % 16) - 7.5f;
+      const bool hole = dark && cu * cu + cv * cv < 25.0f;
+      checker.rgba.insert(checker.rgba.end(),
+                          {uint8_t(dark ? 40 : 235), uint8_t(dark ? 90 : 225), uint8_t(dark ? 170 : 200), uint8_t(hole ? 0 : 255)});
+      uint32_t h = x * 374761393u + y * 668265263u;
+      h = (h ^ (h >> 13)) * 1274126177u;
+      const uint8_t grey = uint8_t(96 + ((h >> 16) & 127));
+      noise.rgba.insert(noise.rgba.end(), {grey, grey, grey, 128});
+      // The dome's height is 1 - r^2 inside radius 6; its normal leans along the slope.
+      const float r2 = (cu * cu + cv * cv) / 36.0f;
+      const float nx = r2 < 1.0f ? cu / 6.0f : 0.0f, ny = r2 < 1.0f ? cv / 6.0f : 0.0f;
+      const float length = std::sqrt(nx * nx + ny * ny + 1.0f);
+      const auto unit = [](float c) { return uint8_t(std::lround((c * 0.5f + 0.5f) * 255.0f)); };
+      bump.rgba.insert(bump.rgba.end(), {unit(nx / length), unit(ny / length), unit(1.0f / length), 255});
+      const float dx = float(x) - 31.5f, dy = float(y) - 31.5f, d = std::sqrt(dx * dx + dy * dy);
+      const bool onRing = d > 18.0f && d < 28.0f;
+      ring.rgba.insert(ring.rgba.end(), {230, 40, 30, uint8_t(onRing ? 255 : 0)});
+      const bool head = y < 28 && std::fabs(dx) < float(y) - 4.0f;
+      const bool shaft = y >= 28 && y < 58 && std::fabs(dx) < 7.0f;
+      arrow.rgba.insert(arrow.rgba.end(), {40, 80, 230, uint8_t(head || shaft ? 255 : 0)});
+    }
+  writePng(dir / "board_checker.png", checker);
+  writePng(dir / "board_noise.png", noise);
+  writePng(dir / "board_bump.png", bump);
+  writePng(dir / "board_decal_ring.png", ring);
+  writePng(dir / "board_decal_arrow.png", arrow);
+}
+
+// The material board: a floor (PBR, grey with the bump map), a box (PBR, orange with the bump map) and
+// a row of six spheres along X at y = 0.5: refraction (the bump map, ratio 0.9), colour-only opaque
+// (red), alpha-tested (the cut-out checker, threshold 0.5), dithered (cyan at alpha 0.5), additive with
+// a depth fade (yellow, blend mode 2, start 0.5, power 1, add-blend scale 1.5) and one with the detail
+// noise over a green colour. The two decal images ride along as textures of their own; a camera looks
+// at the row and the sun lights it.
+void makeMaterialBoard(const fs::path& dir) {
+  GltfBuilder g;
+  const int bump = g.texture("board_bump.png");
+  const int checker = g.texture("board_checker.png");
+  g.texture("board_noise.png");
+  g.texture("board_decal_ring.png");
+  g.texture("board_decal_arrow.png");
+  const auto material = [&g](const std::string& name, std::array<double, 4> colour, int base = -1, int normal = -1) {
+    json m = {{"name", name}};
+    m["pbrMetallicRoughness"]["baseColorFactor"] = colour;
+    if (base >= 0) m["pbrMetallicRoughness"]["baseColorTexture"]["index"] = base;
+    if (normal >= 0) m["normalTexture"]["index"] = normal;
+    g.doc["materials"].push_back(m);
+    return int(g.doc["materials"].size() - 1);
+  };
+  const int floorMaterial = material("board_floor", {0.6, 0.6, 0.6, 1}, -1, bump);
+  const int boxMaterial = material("board_box", {0.9, 0.5, 0.2, 1}, -1, bump);
+  const int spheres[6] = {material("board_refraction", {0.9, 0.95, 1.0, 1}, -1, bump),
+                          material("board_opaque", {0.9, 0.15, 0.1, 1}),
+                          material("board_alphatest", {1, 1, 1, 1}, checker),
+                          material("board_dither", {0.1, 0.8, 0.9, 0.5}),
+                          material("board_additive", {0.9, 0.8, 0.1, 0.8}),
+                          material("board_detail", {0.2, 0.7, 0.3, 1})};
+  std::vector<int> children;
+  children.push_back(g.node({{"name", "board_floor"}, {"mesh", g.mesh("board_floor", gridGeometry(8, 4), floorMaterial)}}));
+  children.push_back(g.node({{"name", "board_box"}, {"mesh", g.mesh("board_box", cubeGeometry(0.5f), boxMaterial)},
+                             {"translation", {0, 0.5, -1.5}}}));
+  static const char* const kSphereNames[6] = {"sphere_refraction", "sphere_opaque", "sphere_alphatest",
+                                              "sphere_dither", "sphere_additive", "sphere_detail"};
+  for (int i = 0; i < 6; ++i)
+    children.push_back(g.node({{"name", kSphereNames[i]},
+                               {"mesh", g.mesh(kSphereNames[i], sphereGeometry(12, 24, 0.45f), spheres[i])},
+                               {"translation", {-2.5 + i, 0.5, 0.5}}}));
+  children.push_back(g.node({{"name", "camera"}, {"camera", 0}, {"translation", {0, 2.5, 5}},
+                             {"rotation", {-0.2297529, 0, 0, 0.9732489}}}));
+  json sun = {{"name", "sun"}, {"rotation", {-0.3826834, 0, 0, 0.9238795}}};
+  sun["extensions"]["KHR_lights_punctual"]["light"] = 0;
+  children.push_back(g.node(sun));
+  const int root = g.node({{"name", "board"}, {"children", children}});
+  g.doc["cameras"] = json::array({json{{"type", "perspective"},
+                                       {"perspective", {{"yfov", 0.8}, {"aspectRatio", 1.7778}, {"znear", 0.1}, {"zfar", 100}}}}});
+  g.doc["extensionsUsed"] = {"KHR_lights_punctual"};
+  g.doc["extensions"]["KHR_lights_punctual"]["lights"] =
+      json::array({json{{"name", "sun"}, {"type", "directional"}, {"color", {1, 0.97, 0.92}}, {"intensity", 3}}});
+  g.save(dir / "material_board.gltf", {root});
+  writeBoardTextures(dir);
+
+  json side;
+  side["materials"] = {
+      {"board_refraction", {{"shader", "refraction"}, {"refractionRatio", 0.9}, {"roughness", 0.1}}},
+      {"board_opaque", {{"shader", "colorOnly"}}},
+      {"board_alphatest", {{"shader", "colorOnly"}, {"alphaTest", 0.5}}},
+      {"board_dither", {{"shader", "colorOnly"}, {"blendMode", 0}}},
+      {"board_additive", {{"shader", "colorOnly"}, {"blendMode", 2}, {"depthFade", {0.5, 1.0}}, {"addBlendScale", 1.5}}},
+      {"board_detail", {{"shader", "colorOnly"}, {"detail", "board_noise"}}}};
+  writeText(dir / "material_board.bake.json", side.dump(1));
+}
+
 // Nodes placed by matrices, as other tools write them: a turned, scaled and moved cube, a mirror and
 // an axis scaled to nothing (each matrix in glTF's column-major order).
 void makeMatrixNodes(const fs::path& dir) {
@@ -1558,6 +1741,7 @@ int run(std::vector<std::string> args) {
     makeInstancedTrio(dir);
     makeLodSphere(dir);
     makeLitSet(dir);
+    makeMaterialBoard(dir);
     makeObjWedge(dir);
     makeMatrixNodes(dir);
     makeStripAndFan(dir);

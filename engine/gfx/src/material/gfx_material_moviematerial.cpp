@@ -18,14 +18,6 @@ using M = zuMovieMaterial;
 using props::f32At;
 using props::u32At;
 
-// Keys of the PBR vocabulary the movie material has no use for: empty on read, a line on write.
-zuPackVar getIgnored(zuMatter*, const zuPropertyDescriptor*) {
-  return zuPackVar::fromWriter([](zuPackWriter&) {});
-}
-void setIgnored(zuMatter*, const zuPropertyDescriptor* d, const zuPackVar&) {
-  zuLogDebug("%sへの変更を無視します", d ? d->name.str() : "");
-}
-
 }  // namespace
 
 const zu::sg::zuMatter::TypeInfo* zuMovieMaterial::getTypeInfoStatic() {
@@ -156,15 +148,8 @@ void zuMovieMaterial::registerProperties(zu::sg::zuPropertyTable* table) {
   using P = zuMovieParameterBlock;
   constexpr size_t kAlbedo = offsetof(P, albedoColor);
   const auto add = [table](const zuPropertyDescriptor& d) { table->add(d); };
-  const auto ignore = [table](const char* key) {
-    zuPropertyDescriptor d;
-    d.name = zuInternedString(key);
-    d.type = COMPOUND;
-    d.getter = getIgnored;
-    d.setter = setIgnored;
-    d.flags = zu::sg::zuPropertyFlags::HIDDEN;
-    table->add(d);
-  };
+  // Keys of the PBR vocabulary the movie material has no use for: empty on read, a line on write.
+  const auto ignore = [table](const char* key) { table->add(ignoredKey(key)); };
 
   add(typed("AlbedoColor", COMPOUND, getVector<M, &B::getAlbedoColor, &B::setAlbedoColor>,
             setVector<M, &B::getAlbedoColor, &B::setAlbedoColor>));

@@ -1,5 +1,6 @@
 #include "zu/gfx/materialproperties.h"
 
+#include "zu/foundation/log.h"
 #include "zu/pack/packformat.h"
 #include "zu/pack/uispec.h"
 
@@ -51,6 +52,25 @@ zuPropertyDescriptor useTexture(const char* name, zu::sg::zuPropertyGetterFn get
   zuPropertyDescriptor d(name, zu::sg::zuPropertyType::INT, get, set);
   d.uiSpec = checkboxSpec;
   d.flags |= zu::sg::zuPropertyFlags::ANIMATABLE | zu::sg::zuPropertyFlags::HIDDEN;
+  return d;
+}
+
+namespace {
+zuPackVar getIgnored(zuMatter*, const zuPropertyDescriptor*) {
+  return zuPackVar::fromWriter([](zuPackWriter&) {});
+}
+void setIgnored(zuMatter*, const zuPropertyDescriptor* d, const zuPackVar&) {
+  zuLogDebug("%sへの変更を無視します", d ? d->name.str() : "");
+}
+}  // namespace
+
+zuPropertyDescriptor ignoredKey(const char* name) {
+  zuPropertyDescriptor d;
+  d.name = zuInternedString(name);
+  d.type = zu::sg::zuPropertyType::COMPOUND;
+  d.getter = getIgnored;
+  d.setter = setIgnored;
+  d.flags = zu::sg::zuPropertyFlags::HIDDEN;
   return d;
 }
 

@@ -202,9 +202,8 @@ void zuMesh::setupShaders_(zuPipelineCreateInfo& info, zuSceneCommonResourceHold
 }
 
 zuTexture* zuMesh::materialTexture_(zuMaterialBase* material, int32_t role) const {
-  const zuPBRMaterial* pbr = zuMatter::cast<zuPBRMaterial>(material);
-  if (!pbr || role < 0 || role >= zuMaterialBase::kTextureSlots || !element_ || !element_->resource()) return nullptr;
-  const int32_t index = pbr->textureIndices()[role];
+  if (!material || !element_ || !element_->resource()) return nullptr;
+  const int32_t index = material->textureIndex(role);
   if (index < 0) return nullptr;
   const zuTextureElement* t = element_->resource()->getTextureElement(uint32_t(index));
   return t ? t->texture.get() : nullptr;

@@ -9,6 +9,7 @@
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/stringutil.h"
+#include "zu/gfx/coloronlymaterial.h"
 #include "zu/gfx/custompbrmaterial.h"
 #include "zu/gfx/geometrycache.h"
 #include "zu/gfx/hierarchynode.h"
@@ -17,6 +18,7 @@
 #include "zu/gfx/moviematerial.h"
 #include "zu/gfx/pbrmaterial.h"
 #include "zu/gfx/pbrsharedresources.h"
+#include "zu/gfx/refractionmaterial.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/pack/packwriter.h"
 
@@ -207,10 +209,8 @@ void zuModel::createMaterials(zuDevice* device, const zuPBRSharedResources* shar
     case zuSHADER_MOVIE: made = new zuMovieMaterial; break;
     case zuSHADER_CUSTOM:
     case zuSHADER_CUSTOM2: made = new zuCustomPBRMaterial; break;
-    case zuSHADER_REFRACTION:
-    case zuSHADER_COLOR_ONLY:
-      zuLogWarn("<zuModel::createMaterials> material %u: shader type %u has no material here", i, element->shaderType());
-      break;
+    case zuSHADER_REFRACTION: made = new zuRefractionMaterial; break;
+    case zuSHADER_COLOR_ONLY: made = new zuColorOnlyMaterial; break;
     default: zuLogError("<DEBUG_ASSERT> false"); break;
     }
     if (!made) continue;

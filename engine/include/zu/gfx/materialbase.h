@@ -50,6 +50,9 @@ public:
   virtual uint32_t constantDataSize() const { return 0; }
   virtual const void* constantData() const { return nullptr; }
   virtual const zuMaterialElement* getElement() const { return element_; }
+  // The position in the model resource's texture list of the texture in a slot (TextureSlot), -1 for
+  // none or a slot the class does not have.
+  virtual int32_t textureIndex(int32_t) const { return -1; }
   virtual void setDepthFadeStart(float) {}
   virtual float getDepthFadeStart() const { return 0.0f; }
   virtual void setDepthFadePower(float) {}

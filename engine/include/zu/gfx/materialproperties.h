@@ -53,6 +53,10 @@ zuPropertyDescriptor typed(const char* name, uint8_t type, zu::sg::zuPropertyGet
                            zu::sg::zuPropertySetterFn set);
 // A use-texture switch: INT, a checkbox spec, animatable and without a UI spec once added.
 zuPropertyDescriptor useTexture(const char* name, zu::sg::zuPropertyGetterFn get, zu::sg::zuPropertySetterFn set);
+// A key of the material family that the class accepts by name but has no use for: COMPOUND and
+// hidden, never animatable; it reads as an empty value, and a write changes nothing but logs the
+// key's name followed by "への変更を無視します" at debug level.
+zuPropertyDescriptor ignoredKey(const char* name);
 
 template <class T>
 T* as(zuMatter* object) {

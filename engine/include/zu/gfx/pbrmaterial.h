@@ -94,6 +94,9 @@ public:
   bool needsSubsurface() const override;
   uint32_t parameterBlockSize() const override { return sizeof(zuPBRParameterBlock); }
   const void* parameterBlock() const override { return &params_; }
+  int32_t textureIndex(int32_t slot) const override {
+    return slot >= 0 && slot < kTextureSlots ? textureIndices_[slot] : -1;
+  }
   void setDepthFadeStart(float v) override { params_.depthFadeStart = v; }
   float getDepthFadeStart() const override { return params_.depthFadeStart; }
   void setDepthFadePower(float v) override { params_.depthFadePower = v; }
