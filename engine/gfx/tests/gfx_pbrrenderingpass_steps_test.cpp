@@ -23,6 +23,7 @@
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/drawcontext.h"
+#include "zu/gfx/fog.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pbrrenderingpass.h"
@@ -244,7 +245,10 @@ TEST_F(PBRPassStepsTest, TheForwardQueueAndTheModifiersOfTheFinalImageRunInTheir
   EXPECT_EQ(pass_->standIn(zuPBRRenderingPass::kShadowColorCorrectorTask)->frameInputs.drawParameter,
             drawContext_.drawParameterBuffer);
   EXPECT_EQ(pass_->standIn(zuPBRRenderingPass::kVolumetricFogTask)->frameInputs.drawParameter, nullptr);
-  EXPECT_FALSE(pass_->standIn(zuPBRRenderingPass::kFogTask)->frameInputs.hsl);
+  // The fog draws its HSL layer, then the normal one (left selected), with buffer B.
+  auto* fog = static_cast<zuFog*>(pass_->getTask(zuPBRRenderingPass::kFogTask));
+  EXPECT_FALSE(fog->hslMode());
+  EXPECT_EQ(fog->drawParameter(), drawContext_.drawParameterBuffer);
 
   // Another view: the denoise alone.
   pass_->viewKind_ = 3;

@@ -21,6 +21,7 @@
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
+#include "zu/gfx/fog.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/pbrdeferredresolver.h"
@@ -280,6 +281,8 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         EXPECT_NE(dynamic_cast<zuGamma*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kToneMapTask) {
         EXPECT_NE(dynamic_cast<zuToneMap*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kFogTask) {
+        EXPECT_NE(dynamic_cast<zuFog*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kDeferredResolverTask) {
         auto* resolver = dynamic_cast<zuPBRDeferredResolver*>(task);
         ASSERT_NE(resolver, nullptr);

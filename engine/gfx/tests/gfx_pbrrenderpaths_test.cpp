@@ -568,7 +568,9 @@ TEST_F(RenderPathTest, TheTaskGettersInitialiseTheirSlotOnFirstUse) {
     }
     EXPECT_EQ(pass_->task(row.slot), slotTask);
     EXPECT_TRUE(slotTask->initialized());
-    EXPECT_STREQ(static_cast<zuPassThroughTask*>(slotTask)->type(), zuPBRRenderingPass::kTaskTypes[row.slot]);
+    if (auto* standIn = dynamic_cast<zuPassThroughTask*>(slotTask)) {
+      EXPECT_STREQ(standIn->type(), zuPBRRenderingPass::kTaskTypes[row.slot]);
+    }
     // A second use finds it initialised and keeps it.
     if (answered) {
       EXPECT_EQ(row.run(*pass_, device_), slotTask);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "zu/gfx/fog.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/pbrrenderingpass.h"
@@ -132,11 +133,19 @@ void zuPBRRenderingPass::setSceneBounds(const float min[4], const float max[4]) 
 void zuPBRRenderingPass::setShadowColorCorrect(float, float, float) { getTask(kShadowColorCorrectorTask); }
 void zuPBRRenderingPass::setDenoise(bool, float) { getTask(kDenoiseTask); }
 void zuPBRRenderingPass::setLightShaft(bool, float, const float*, float, float) { getTask(kLightShaftTask); }
-// The layers' switches are the finishing steps'; the fog task still stands in and takes no values.
+// The layers' switches are the finishing steps'; the values go into the fog task's half of the layer
+// (layer 0 the normal fog and its colour, 1 the HSL fog and its hue change), which is left selected.
 void zuPBRRenderingPass::setFogLayer(int32_t layer, const zu::gfw::zuFogLayerValues& values) {
+  if (layer != 0 && layer != 1) return;
   if (layer == 0) setFogEnabled(values.enabled);
-  if (layer == 1) setHSLFogEnabled(values.enabled);
-  getTask(kFogTask);
+  else setHSLFogEnabled(values.enabled);
+  auto* fog = static_cast<zuFog*>(getTask(kFogTask));
+  if (!fog) return;
+  fog->setHSLMode(layer == 1);
+  fog->setParameters(values.start, values.end, values.power, values.heightStart, values.heightEnd,
+                     values.heightPower, values.skyRatio, values.blendRatio);
+  if (layer == 0) fog->setColor(values.color, values.intensity);
+  else fog->setHSL(values.hue, values.saturation, values.brightness);
 }
 void zuPBRRenderingPass::setVolumetricFog(const zu::gfw::zuVolumetricFogValues&) { getTask(kVolumetricFogTask); }
 

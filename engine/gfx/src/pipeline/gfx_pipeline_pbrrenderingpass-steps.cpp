@@ -14,6 +14,7 @@
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/drawcontext.h"
+#include "zu/gfx/fog.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/passthroughtask.h"
@@ -175,16 +176,12 @@ zuTexture* zuPBRRenderingPass::renderLighting_(zuDrawContext& drawContext, bool 
   };
   zuToolkitTask* corrector = getTask(kShadowColorCorrectorTask);
   if (corrector && corrector->isEnabled()) apply(corrector, "shadowColorCorrectModifier_->apply()", true);
-  if (zuToolkitTask* fog = getTask(kFogTask)) {
-    zuPassThroughTask* pending = standIn(fog);
-    if (hslFogEnabled_) {
-      if (pending) pending->frameInputs.hsl = true;
-      apply(fog, "hslFogModifier_->apply()", true);
-    }
-    if (fogEnabled_) {
-      if (pending) pending->frameInputs.hsl = false;
-      apply(fog, "fogModifier_->apply()", true);
-    }
+  if (auto* fog = static_cast<zuFog*>(getTask(kFogTask))) {
+    fog->setDrawParameter(drawContext.drawParameterBuffer);
+    fog->setHSLMode(true);
+    if (hslFogEnabled_) apply(fog, "hslFogModifier_->apply()", true);
+    fog->setHSLMode(false);
+    if (fogEnabled_) apply(fog, "fogModifier_->apply()", true);
   }
   zuToolkitTask* volumetric = getTask(kVolumetricFogTask);
   if (volumetric && volumetric->isEnabled()) apply(volumetric, "volumetricFogModifier_->apply()", false);

@@ -15,6 +15,7 @@
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
+#include "zu/gfx/fog.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/modifierstack.h"
@@ -248,6 +249,7 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kSRAATask) tasks_[slot].reset(new zuSRAA);
     else if (slot == kGammaTask) tasks_[slot].reset(new zuGamma);
     else if (slot == kToneMapTask) tasks_[slot].reset(new zuToneMap);
+    else if (slot == kFogTask) tasks_[slot].reset(new zuFog);
     else if (slot == kDeferredResolverTask) tasks_[slot].reset(new zuPBRDeferredResolver(lightManager_.get()));
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }

@@ -57,7 +57,6 @@ public:
     zuTexture* previousDepth = nullptr;       // reflections: the last frame's depth
     uint32_t width = 0, height = 0;           // depth of field: the render size; mip building: the level drawn
     uint32_t level = 0;                       // mip building: the level read
-    bool hsl = false;                         // fog: the HSL layer
     // The frame's own steps:
     float blurWidth = 0.0f, blurLimit = 0.0f;  // SSAO and shadow blur: the width and the limit
     uint32_t cascadeCount = 0;                 // shadow moments: 1 (single shadow) or 4
