@@ -1,10 +1,15 @@
+#include <atomic>
+
 #include "gfx_fixture.h"
+#include "global_new_count.h"
+#include "zu/foundation/memory.h"
 #include "zu/gfx/pipeline.h"
 #include "zu/gfx/shaderlibrary.h"
 
 namespace {
 
 using gfx::testing::GfxDeviceTest;
+using gfx::testing::globalNewCount;
 using gfx::testing::liveTotals;
 using gfx::testing::readTexels;
 using gfx::testing::texture2D;
@@ -82,6 +87,27 @@ TEST_F(GfxContextTest, ChecksRefuseOrLogAsTheTableSays) {
   EXPECT_EQ(log.count(zuLOG_ERROR, "<DEBUG_ASSERT> index < zuRenderTargetCountMax"), 1);
   context->endCommand();
   context->submit();
+}
+
+// A block whose size is not a multiple of 16 is padded in a copy the context keeps with its room: once
+// it has held the largest block, updates take no heap block (engine or global operator new).
+TEST_F(GfxContextTest, OddSizedConstantUpdatesReuseThePaddedCopy) {
+  zuContext* context = newContext();
+  zuGrab<zuConstantBuffer> block = device_->createConstantBuffer(416, nullptr, nullptr);
+  std::vector<uint8_t> data(408, 7);
+  context->beginCommand(nullptr, 0);
+  context->updateBuffer(block.get(), 0, 408, data.data());
+  std::atomic<int> engine{0};
+  const uint64_t before = globalNewCount();
+  zuMemoryProvider::setAllocationHook([&engine](zuMemoryHeap*, void*, int32_t delta) {
+    if (delta > 0) ++engine;
+  });
+  for (int i = 0; i < 8; ++i) context->updateBuffer(block.get(), 0, 408, data.data());
+  zuMemoryProvider::setAllocationHook(nullptr);
+  EXPECT_EQ(globalNewCount() - before, 0u);
+  EXPECT_EQ(engine.load(), 0);
+  context->endCommand();
+  EXPECT_EQ(context->submit(), zvkSUCCESS);
 }
 
 TEST_F(GfxContextTest, UpdateTextureWritesTheFirstLevel) {

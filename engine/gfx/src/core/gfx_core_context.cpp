@@ -1,7 +1,6 @@
 #include "zu/gfx/context.h"
 
 #include <cstring>
-#include <vector>
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
@@ -265,7 +264,6 @@ void zuContext::copyTexture(zuTexture* destination, zuTexture* source) {
 void zuContext::updateBuffer(zuBuffer* buffer, uint32_t dstOffset, uint32_t dataSize, const void* data) {
   zvkBufferData* handle = buffer ? buffer->getZvkBuffer() : nullptr;
   const zvkBufferDesc* desc = handle ? zvkGetBufferDesc(handle) : nullptr;
-  std::vector<uint8_t> padded;
   if (desc && (desc->usage & zvkBufferUsage::CONSTANT_BIT) && dataSize <= 0xFFFFFFF0u) {
     const uint32_t rounded = (dataSize + 15) & ~15u;
     if (dstOffset != 0 || (rounded != 0 && desc->elementSize != rounded))
@@ -273,9 +271,13 @@ void zuContext::updateBuffer(zuBuffer* buffer, uint32_t dstOffset, uint32_t data
                  "\"CONSTANTバッファは部分更新不可\"");
     if (rounded != dataSize && data) {
       // The caller's block is `dataSize` bytes long: the padding comes from a zeroed copy.
-      padded.assign(rounded, 0);
-      std::memcpy(padded.data(), data, dataSize);
-      data = padded.data();
+      if (paddedBlock_.size() < rounded && !paddedBlock_.resize(rounded)) {
+        zuLogError("<zuContext::updateBuffer> no room for the padded constant block.");
+        return;
+      }
+      std::memcpy(paddedBlock_.data(), data, dataSize);
+      std::memset(paddedBlock_.data() + dataSize, 0, rounded - dataSize);
+      data = paddedBlock_.data();
     }
     dataSize = rounded;
   }

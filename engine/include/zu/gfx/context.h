@@ -106,4 +106,7 @@ private:
   uint32_t current_ = 0;
   zvkPipelineData* boundPipeline_ = nullptr;
   uint32_t timestampIndex_ = 0;
+  // The zero-padded copy of a constant block whose size is not a multiple of 16; the command stream
+  // copies it as it records, so one buffer serves every update and keeps its room between frames.
+  zuArray<uint8_t, -1> paddedBlock_;
 };
