@@ -185,9 +185,13 @@ private:
   std::vector<std::unique_ptr<zuModel>> cubes_;
 };
 
+// The frames before the timed ones: one more than the contexts' ring of recordings, so every entry
+// has recorded a frame and holds the room it needs (an entry's first frame grows its storage).
+constexpr uint32_t kWarmFrames = zuContext::kRingSize + 1;
+
 void PlainDeferredFrame(benchmark::State& state) {
   FrameScene scene;
-  for (int warm = 0; warm < 3; ++warm) {
+  for (uint32_t warm = 0; warm < kWarmFrames; ++warm) {
     scene.record();
     finishFrame(scene.device());
   }
@@ -227,7 +231,7 @@ BENCHMARK(CopyTaskFullScreenRgba16f)->Unit(benchmark::kMillisecond)->UseRealTime
 // CPU time of the recording alone; the submission and the wait are outside the timing.
 template <class Record>
 void timeRecordings(benchmark::State& state, FrameScene& scene, Record record) {
-  for (int warm = 0; warm < 3; ++warm) {
+  for (uint32_t warm = 0; warm < kWarmFrames; ++warm) {
     record();
     finishFrame(scene.device());
   }
