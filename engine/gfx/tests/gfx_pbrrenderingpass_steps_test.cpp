@@ -28,6 +28,7 @@
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/sraa.h"
+#include "zu/gfx/staticmodifier.h"
 #include "zu/gfx/tonemap.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
@@ -287,7 +288,8 @@ TEST_F(PBRPassStepsTest, DepthOfFieldDrawsIntoTheBufferThatIsNotItsSourceAndMake
 
 TEST_F(PBRPassStepsTest, TheLensEffectsRunBloomAlwaysTheLightShaftWhenEnabledAndDepthOfFieldOnlyOutsideCapturesAndEzMode) {
   pass_->setDepthOfFieldEnabled(true);
-  pass_->standIn(zuPBRRenderingPass::kLightShaftTask)->setEnabled(true);
+  auto* shaft = static_cast<zuStaticModifier*>(pass_->getTask(zuPBRRenderingPass::kLightShaftTask));
+  shaft->setEnabled(true);
   const auto run = [&] {
     pass_->post().current_ = 0;
     return record([&](zuContext*) { pass_->renderLensEffects_(drawContext_, pass_->postColour(0)); });
@@ -301,7 +303,7 @@ TEST_F(PBRPassStepsTest, TheLensEffectsRunBloomAlwaysTheLightShaftWhenEnabledAnd
   EXPECT_EQ(run(), (std::vector<std::string>{"bloom()", "lightShaft"}));
   pass_->bufferCaptureEnabled_ = 1;
   EXPECT_EQ(run(), (std::vector<std::string>{"bloom()", "lightShaft", "dof()"}));
-  pass_->standIn(zuPBRRenderingPass::kLightShaftTask)->setEnabled(false);
+  shaft->setEnabled(false);
   pass_->setDepthOfFieldEnabled(false);
   EXPECT_EQ(run(), (std::vector<std::string>{"bloom()"}));
 }

@@ -16,6 +16,9 @@
 #include "gfx_named_textures.h"
 #include "zu/foundation/memory.h"
 #include "zu/gfw/graphicsmanager.h"
+#include "zu/gfx/bloomchain.h"
+#include "zu/gfx/bloomcomposite.h"
+#include "zu/gfx/blur16.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/copytask.h"
@@ -24,6 +27,9 @@
 #include "zu/gfx/fog.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/gamma.h"
+#include "zu/gfx/glare.h"
+#include "zu/gfx/lensflare.h"
+#include "zu/gfx/lightshaft.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrrenderingpass.h"
@@ -288,6 +294,24 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         ASSERT_NE(resolver, nullptr);
         EXPECT_EQ(resolver->copyTask(), pass.task(zuPBRRenderingPass::kCopyTask));
         EXPECT_EQ(resolver->lightManager(), pass.getLightManager());
+      } else if (slot == zuPBRRenderingPass::kBloomBlurTask) {
+        EXPECT_NE(dynamic_cast<zuBloomBlur*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kBloomCompositeTask) {
+        EXPECT_NE(dynamic_cast<zuBloomComposite*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kBloomOverlayTask) {
+        EXPECT_NE(dynamic_cast<zuBloomOverlay*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kBlur16Task) {
+        EXPECT_NE(dynamic_cast<zuBlur16*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kDetectBrightPixelsTask) {
+        EXPECT_NE(dynamic_cast<zuDetectBrightPixels*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kDownsampleBloomTask) {
+        EXPECT_NE(dynamic_cast<zuDownsampleBloom*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kGlareTask) {
+        EXPECT_NE(dynamic_cast<zuGlare*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kLensFlareTask) {
+        EXPECT_NE(dynamic_cast<zuLensFlare*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kLightShaftTask) {
+        EXPECT_NE(dynamic_cast<zuLightShaft*>(task), nullptr);
       } else {
         auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
         ASSERT_NE(standIn, nullptr);

@@ -7,6 +7,7 @@
 
 #include "zu/gfx/fog.h"
 #include "zu/gfx/lightmanager.h"
+#include "zu/gfx/lightshaft.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/pbrrenderingpass.h"
 
@@ -132,7 +133,14 @@ void zuPBRRenderingPass::setSceneBounds(const float min[4], const float max[4]) 
 
 void zuPBRRenderingPass::setShadowColorCorrect(float, float, float) { getTask(kShadowColorCorrectorTask); }
 void zuPBRRenderingPass::setDenoise(bool, float) { getTask(kDenoiseTask); }
-void zuPBRRenderingPass::setLightShaft(bool, float, const float*, float, float) { getTask(kLightShaftTask); }
+void zuPBRRenderingPass::setLightShaft(bool enabled, float start, const float endDensityIntensityDistance[4],
+                                       float alpha, float) {
+  auto* shaft = dynamic_cast<zuLightShaft*>(getTask(kLightShaftTask));
+  if (!shaft) return;
+  shaft->setEnabled(enabled);
+  const float* v = endDensityIntensityDistance;
+  shaft->setParameters(start, v[0], v[1], v[2], v[3], alpha);
+}
 // The layers' switches are the finishing steps'; the values go into the fog task's half of the layer
 // (layer 0 the normal fog and its colour, 1 the HSL fog and its hue change), which is left selected.
 void zuPBRRenderingPass::setFogLayer(int32_t layer, const zu::gfw::zuFogLayerValues& values) {

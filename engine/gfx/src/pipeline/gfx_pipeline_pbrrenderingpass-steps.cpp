@@ -321,8 +321,10 @@ zuTexture* zuPBRRenderingPass::renderLensEffects_(zuDrawContext& drawContext, zu
   zuDoubleBuffer* post = doubleBuffers_[0];
   zuSetViewportAndScissor(&renderStates_, frame, 0, 0, width_, height_, 0.0f, 1.0f);
   {
-    // The bloom chain's tasks come with the post-effects that build them; the step is kept in its place.
     StepScope step(frame, "bloom()");
+    zuRenderBuffer* source = post->buffers_[post->current_].get();
+    if (colourOf(source) == current)
+      bloom(frame, device_, source, post->buffers_[post->current_ ^ 1u].get(), drawContext.drawParameterBuffer);
   }
   zuToolkitTask* shaft = getTask(kLightShaftTask);
   if (shaft && shaft->isEnabled()) current = renderToNext(device_, frame, post, shaft, current, "lightShaft");

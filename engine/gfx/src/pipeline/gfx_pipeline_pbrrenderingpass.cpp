@@ -12,11 +12,17 @@
 #include "zu/gfx/device.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/lightmanager.h"
+#include "zu/gfx/bloomchain.h"
+#include "zu/gfx/bloomcomposite.h"
+#include "zu/gfx/blur16.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/fog.h"
 #include "zu/gfx/gamma.h"
+#include "zu/gfx/glare.h"
+#include "zu/gfx/lensflare.h"
+#include "zu/gfx/lightshaft.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/passthroughtask.h"
@@ -251,6 +257,15 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kToneMapTask) tasks_[slot].reset(new zuToneMap);
     else if (slot == kFogTask) tasks_[slot].reset(new zuFog);
     else if (slot == kDeferredResolverTask) tasks_[slot].reset(new zuPBRDeferredResolver(lightManager_.get()));
+    else if (slot == kBloomBlurTask) tasks_[slot].reset(new zuBloomBlur);
+    else if (slot == kBloomCompositeTask) tasks_[slot].reset(new zuBloomComposite);
+    else if (slot == kBloomOverlayTask) tasks_[slot].reset(new zuBloomOverlay);
+    else if (slot == kBlur16Task) tasks_[slot].reset(new zuBlur16);
+    else if (slot == kDetectBrightPixelsTask) tasks_[slot].reset(new zuDetectBrightPixels);
+    else if (slot == kDownsampleBloomTask) tasks_[slot].reset(new zuDownsampleBloom);
+    else if (slot == kGlareTask) tasks_[slot].reset(new zuGlare);
+    else if (slot == kLensFlareTask) tasks_[slot].reset(new zuLensFlare);
+    else if (slot == kLightShaftTask) tasks_[slot].reset(new zuLightShaft);
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 

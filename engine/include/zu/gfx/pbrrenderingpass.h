@@ -691,4 +691,22 @@ protected:
   int32_t idViewValue_ = 0;
   uint8_t shadowBlock_[kShadowBlockSize] = {};
   uint8_t keptShadowBlock_[kShadowBlockSize] = {};
+
+  // ---- The bloom chain (the lens step's first part) ---------------------------------------------------
+public:
+  // The chain's task slots.
+  enum BloomSlot : int32_t {
+    kBloomBlurTask = 0, kBloomCompositeTask = 1, kBloomOverlayTask = 2, kBlur16Task = 3, kDetectBrightPixelsTask = 9,
+    kDownsampleBloomTask = 11, kGlareTask = 19, kLensFlareTask = 24,
+  };
+  // The bloom blur's step on levels 4, 8, 16 and 32.
+  static constexpr float kBloomBlurSteps[4] = {0.42f, 0.25f, 0.15f, 0.10f};
+
+protected:
+  // Extracts the bright parts of `source`'s colour, builds the smaller levels, blurs four of them,
+  // adds the glare and, when it is on, the lens flare, and overlays the result (with the lens dirt
+  // when that is on) onto `source`, which it returns; `work` is the other full-size buffer. With the
+  // bloom off or a cube capture running it returns `source` at once.
+  zuRenderBuffer* bloom(zuContext* context, zuDevice* device, zuRenderBuffer* source, zuRenderBuffer* work,
+                        zuBuffer* drawParameters);
 };

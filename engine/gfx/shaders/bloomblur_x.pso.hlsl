@@ -1,0 +1,4 @@
+// A bloom level's horizontal Gaussian (see bloomblur_common.hlsli).
+#include "bloomblur_common.hlsli"
+
+float4 main(BloomIn input) : SV_Target0 { return zuBloomBlurAlong(input, float2(1.0, 0.0)); }
