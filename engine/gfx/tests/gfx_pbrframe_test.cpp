@@ -18,6 +18,7 @@
 #include "zu/gfx/context.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/finalresult.h"
+#include "zu/gfx/frameconstants.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrdeferredresolver.h"
@@ -128,9 +129,11 @@ protected:
 };
 
 TEST_F(PBRFrameTest, EachViewKindSwitchAndQueueRunsItsStepsInOrder) {
-  // The final image's steps with empty queues and the default switches; the debug views leave out the
-  // bloom step, tone mapping and the modifier stack.
+  // The final image's steps with empty queues and the default switches (four shadow cascades); the
+  // debug views leave out the bloom step, tone mapping and the modifier stack, the static-shadow view
+  // and a frame with shadows off the shadow maps.
   const std::vector<std::string> beauty = {
+      "renderToShadowMap 0", "renderToShadowMap 1", "renderToShadowMap 2", "renderToShadowMap 3",
       "RenderToGBuffer", "copyNonLinearDepthBuffer", "Render ColorOnly", "renderToEnvMap()", "SSAO",
       "Resolve Shadow", "renderDeferredWithoutEnv()", "renderEXLights()", "renderSSReflection()",
       "renderDeferred()[normal]", "bloom()", "copyDepthBuffer", "toneMapping()", "modifierStack_->render()",
@@ -138,6 +141,10 @@ TEST_F(PBRFrameTest, EachViewKindSwitchAndQueueRunsItsStepsInOrder) {
   std::vector<std::string> view = beauty;
   for (const char* beautyOnly : {"bloom()", "toneMapping()", "modifierStack_->render()"})
     view.erase(std::find(view.begin(), view.end(), beautyOnly));
+  const auto withoutShadowMaps = [](std::vector<std::string> out) {
+    out.erase(out.begin(), out.begin() + 4);
+    return out;
+  };
   // The list with each pair's step put in after the step named first.
   auto with = [](std::vector<std::string> out, std::vector<std::pair<std::string, std::string>> after) {
     for (const auto& [where, step] : after) out.insert(std::find(out.begin(), out.end(), where) + 1, step);
@@ -164,14 +171,14 @@ TEST_F(PBRFrameTest, EachViewKindSwitchAndQueueRunsItsStepsInOrder) {
       {"tangent-space normal draws the sky", 12, true, false, false, 0, true,
        with(view, {{"copyNonLinearDepthBuffer", "Render Sky"}}), "lights", true},
       {"refraction", 19, false, true, false, 0, true, view, "lights", true},
-      {"static shadow", 24, false, false, false, 0, true, view, "lights", true},
+      {"static shadow", 24, false, false, false, 0, true, withoutShadowMaps(view), "lights", true},
       {"capture set", 25, false, false, false, 0, true, view, "lights", true},
       {"alpha blend", 31, false, false, false, 0, true, view, "lights", true},
       {"SRAA edges", 33, false, false, false, 0, true, view, "lights", true},
       {"shadow blur and moments", 0, false, false, true, 3, true,
        with(beauty, {{"SSAO", "Make Shadow Variance Moment and Soft Shadow"}, {"Resolve Shadow", "Shadow Blur"}}),
        "lights", true},
-      {"shadows off: neither", 0, false, false, true, 3, false, beauty, "lights", true},
+      {"shadows off: neither", 0, false, false, true, 3, false, withoutShadowMaps(beauty), "lights", true},
   };
   NotingDrawable sky, alpha;
   for (const Case& c : cases) {
@@ -314,21 +321,32 @@ TEST_F(PBRFrameTest, TheStandInsOfTheShadowAmbientAndPickTasksKeepWhatTheFrameHa
 TEST_F(PBRFrameTest, WithShadowsFrozenTheFrameUploadsTheLastUnfrozenShadowBlock) {
   zuBuffer* shadowConstants = pass_->toolkitResources()->getConstantBuffer(1);
   auto uploaded = [&] {
-    uint8_t first = 0;
-    EXPECT_EQ(zvkReadBuffer(shadowConstants->getZvkBuffer(), 0, 1, &first), zvkSUCCESS);
-    return first;
+    std::vector<uint8_t> bytes(kShadowBlockSize);
+    EXPECT_EQ(zvkReadBuffer(shadowConstants->getZvkBuffer(), 0, kShadowBlockSize, bytes.data()), zvkSUCCESS);
+    return bytes;
   };
-  pass_->shadowBlock()[0] = 7;
-  frame();
-  EXPECT_EQ(uploaded(), 7);
+  auto made = [&] { return std::vector<uint8_t>(pass_->shadowBlock(), pass_->shadowBlock() + kShadowBlockSize); };
+  const float aim[4] = {0, 0, 0, 1}, up[4] = {0, 1, 0, 0};
+  pass_->setAim(aim, 0);
+  pass_->setUpVector(up, 0);
+  // Each unfrozen frame fits the cascades to its camera: the camera moves between the frames.
+  const auto frameFrom = [&](float x) {
+    const float eye[4] = {x, 2, 5, 1};
+    pass_->setEye(eye, 0);
+    frame();
+  };
+  frameFrom(1);
+  const std::vector<uint8_t> first = uploaded();
+  EXPECT_EQ(first, made());
   pass_->setShadowSwitchA(1);   // one switch alone freezes nothing
-  pass_->shadowBlock()[0] = 8;
-  frame();
-  EXPECT_EQ(uploaded(), 8);
+  frameFrom(2);
+  const std::vector<uint8_t> second = uploaded();
+  EXPECT_EQ(second, made());
+  EXPECT_NE(second, first);
   pass_->setShadowSwitchB(1);
-  pass_->shadowBlock()[0] = 9;
-  frame();
-  EXPECT_EQ(uploaded(), 8);
+  frameFrom(3);
+  EXPECT_EQ(uploaded(), second);
+  EXPECT_EQ(made(), second);   // the set-up left the block as it was
 }
 
 TEST_F(PBRFrameTest, TheGBufferJobsMarkersAreReadOnTheirOwnContexts) {
@@ -346,7 +364,7 @@ TEST_F(PBRFrameTest, TheGBufferJobsMarkersAreReadOnTheirOwnContexts) {
     EXPECT_TRUE(trace_.balanced(job)) << j;
   }
   for (const NotingDrawable& item : items) EXPECT_EQ(item.modes, std::vector<uint32_t>{zuPHASE_RENDER_TO_GBUFFER});
-  EXPECT_EQ(steps().front(), "RenderToGBuffer");
+  EXPECT_EQ(steps().at(4), "RenderToGBuffer");   // after the four shadow maps
 }
 
 TEST_F(PBRFrameTest, StaticShadowViewStillEmptiesTheFourShadowQueueSets) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -476,17 +477,24 @@ TEST_F(FrameValuesTest, TheDrawContextTakesTheCameraAndALightViewLookingAlongThe
   EXPECT_GT(d.lightPosition[1], 2.0f);
   expectNear(zu::sg::zuMatrixMultiply(d.lightViewMatrix, d.inverseLightViewMatrix), zuMatrix::identity(), 1e-5f,
              "Lv x Lv^-1");
-  // The scene box's corners fall inside the cascade's clip volume.
+  // The one cascade covers what the camera sees of the scene box (the aim point inside it), and its
+  // depth starts at the box's side toward the light: no corner lies in front of depth 0.
   const zuMatrix cascade = zu::sg::zuMatrixMultiply(d.lightViewMatrix, d.lightToCascadeMatrix);
+  const float aim[4] = {0, 0, 0, 1};
+  float aimClip[4];
+  transform(aim, cascade, aimClip);
+  EXPECT_LE(std::fabs(aimClip[0]), 1.0f);
+  EXPECT_LE(std::fabs(aimClip[1]), 1.0f);
+  EXPECT_GE(aimClip[2], 0.0f);
+  EXPECT_LE(aimClip[2], 1.0f);
+  float nearest = INFINITY;
   for (int corner = 0; corner < 8; ++corner) {
     const float p[4] = {corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2], 1};
     float clip[4];
     transform(p, cascade, clip);
-    EXPECT_LE(std::fabs(clip[0]), 1.0001f) << corner;
-    EXPECT_LE(std::fabs(clip[1]), 1.0001f) << corner;
-    EXPECT_GE(clip[2], -0.0001f) << corner;
-    EXPECT_LE(clip[2], 1.0001f) << corner;
+    nearest = std::min(nearest, clip[2]);
   }
+  EXPECT_NEAR(nearest, 0.0f, 1e-4f);
 }
 
 TEST_F(FrameValuesTest, TheDepthTasksGetTheScaledDepthProjectionAndTheLastFramesCamera) {

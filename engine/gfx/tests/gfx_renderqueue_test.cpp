@@ -318,7 +318,7 @@ TEST_F(PassResourcesTest, EveryMeshShaderIsMadeAndEveryTableFieldFilled) {
   for (int32_t n = 0; n < zuSceneCommonResourceHolder::kComputeShaderCount; ++n) EXPECT_NE(common->getComputeShader(n), nullptr) << n;
   EXPECT_NE(common->getGeometryShader(0), nullptr);
   for (int32_t n = 0; n < zuSceneCommonResourceHolder::kPixelShaderCount; ++n) EXPECT_NE(common->getPixelShader(n), nullptr) << n;
-  EXPECT_EQ(common->getPixelShader(7), common->getPixelShader(4));   // a shadow pass as the depth-only one
+  EXPECT_NE(common->getPixelShader(7), common->getPixelShader(4));   // the shadow passes have their own
   EXPECT_EQ(common->getPixelShader(12), common->getPixelShader(3));  // colour-only as forward
   // Every pointer field but the one the pass leaves null (24), in the table's order.
   const zuPBRSharedResources& t = *resources.table();

@@ -52,8 +52,8 @@ zuLocalLightList RecordingLightManager::queryLocalLights(uint32_t list, uint32_t
 
 zuShader* PendingShadersStandIn::getPixelShader(int32_t n) {
   if (!isPendingPixelShader(n)) return zuSceneCommonResourceHolder::getPixelShader(n);
-  // Shadow 7-9 as depth-only 4-6 (plain, alpha-tested, dithered); movie, refraction, colour-only as forward.
-  return zuSceneCommonResourceHolder::getPixelShader(n <= 9 ? n - 3 : 3);
+  // Movie, refraction and colour-only as forward.
+  return zuSceneCommonResourceHolder::getPixelShader(3);
 }
 
 // ---- The pass's objects -------------------------------------------------------------------------

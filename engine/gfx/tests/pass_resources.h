@@ -56,9 +56,8 @@ private:
   zuGrab<zuConstantBuffer> buffers_[6];
 };
 
-// The real holder, whose pixel shaders still to come (shadow, movie, refraction, colour-only) are
-// answered by the nearest program that is there: the depth-only one for the shadow passes, the
-// forward one for the others. Every other slot is the holder's own.
+// The real holder, whose pixel shaders still to come (movie, refraction, colour-only) are answered by
+// the forward program. Every other slot is the holder's own.
 class PendingShadersStandIn final : public zuSceneCommonResourceHolder {
 public:
   using zuSceneCommonResourceHolder::getPixelShader;

@@ -25,6 +25,7 @@
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/shadowcascades.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
@@ -206,15 +207,20 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   // 7. Global values, then the frame's culling view from the current view.
   setupGlobalShaderValues_(contextA_.get(), drawContext);
   const zuPBRPathView& view = path->views_[currentView_];
-  cullingViews_[0].set(zu::sg::zuMatrixMultiply(drawContext.viewMatrix, drawContext.projectionMatrix), view.eye,
-                       view.aim, view.cullingMask);
-  cullingViews_[0].setEnabled(viewCulling_);
-  drawContext.cullingView = &cullingViews_[0];
+  frameCullingView_.set(zu::sg::zuMatrixMultiply(drawContext.viewMatrix, drawContext.projectionMatrix), view.eye,
+                        view.aim, view.cullingMask);
+  frameCullingView_.setEnabled(viewCulling_);
+  drawContext.cullingView = &frameCullingView_;
 
   // 8. Rim lights.
   addRimLights_(drawContext.inverseViewMatrix);
 
-  // 9. The shadow cascades come with the shadow set-up; until then a frame has none.
+  // 9. The shadow cascades.
+  const bool frozen = shadowSwitchA_ && shadowSwitchB_;
+  zuConstantBufferShadow shadowBlock;
+  std::memcpy(&shadowBlock, shadowBlock_, sizeof shadowBlock);
+  setupShadowCascades_(drawContext, &shadowBlock, frozen);
+  std::memcpy(shadowBlock_, &shadowBlock, sizeof shadowBlock);
 
   // 10. Gathering.
   drawContext.drawMode = zuPHASE_COLLECTING;
@@ -245,7 +251,6 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   }
 
   // 14-15.
-  const bool frozen = shadowSwitchA_ && shadowSwitchB_;
   setupPostEffectValues_(drawContext, device, frameShadowBlock_(frozen));
   uploadFrameData_(frame);
   zuBuffer* drawParameter = frameData_[1].buffer.get();
@@ -272,9 +277,10 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   // 18. One-shot decal lights.
   if (lightManager_) lightManager_->renderOneShotDecalLights(drawContext, sceneCommonResources_, everyFrameConstants_.get());
 
-  // 19. Shadow maps: drawn with the shadow set-up; until then (as with shadows frozen or off, the ez
-  // rendering mode or view kind 24) the four shadow queue sets are only emptied.
-  for (int32_t c = 0; c < kCascadeCount; ++c) queueSet(c)->clearCounts();
+  // 19. Shadow maps (frozen, off, in the ez rendering mode or view kind 24 the four shadow queue sets
+  // are only emptied).
+  renderShadowMaps_(device, frame, drawContext, frozen, shadowBlock);
+  drawContext.context = frame;
 
   // 20. The G-buffer.
   {
@@ -346,7 +352,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   {
     StepScope scope(frame, "renderToEnvMap()");
     if (auto* envMap = dynamic_cast<zuEnvMap*>(getTask(kEnvMapTask))) {
-      envMap->setCullingView(&cullingViews_[0]);
+      envMap->setCullingView(&frameCullingView_);
       envMap->setDrawParameter(drawParameter);
       envMap->render(device, frame, nullptr);
     }

@@ -33,8 +33,6 @@ constexpr float kPi = 3.14159265358979f;
 struct Vec3 {
   float x, y, z;
 };
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 normalize(Vec3 a) {
   const float length = std::sqrt(dot(a, a));
@@ -44,14 +42,8 @@ Vec3 vec3(const float* v) { return {v[0], v[1], v[2]}; }
 
 // Right-handed look-at: the camera looks along -z.
 zuMatrix lookAt(Vec3 eye, Vec3 aim, Vec3 up) {
-  const Vec3 f = normalize(sub(aim, eye));
-  const Vec3 r = normalize(cross(f, up));
-  const Vec3 u = cross(r, f);
-  zuMatrix m = zuMatrix::identity();
-  m.at(0, 0) = r.x, m.at(0, 1) = u.x, m.at(0, 2) = -f.x;
-  m.at(1, 0) = r.y, m.at(1, 1) = u.y, m.at(1, 2) = -f.y;
-  m.at(2, 0) = r.z, m.at(2, 1) = u.z, m.at(2, 2) = -f.z;
-  m.at(3, 0) = -dot(r, eye), m.at(3, 1) = -dot(u, eye), m.at(3, 2) = dot(f, eye);
+  zuMatrix m;
+  zuMakeLookAt(&m, &eye.x, &aim.x, &up.x);
   return m;
 }
 
@@ -76,44 +68,6 @@ bool isOneOf(int32_t kind, std::initializer_list<int32_t> kinds) {
 }
 
 }  // namespace
-
-void zuPBRRenderingPass::singleCascadeLightMatrices_(const zuPBRRenderPath& path, zuMatrix* lightView,
-                                                     zuMatrix* cascade, float lightPosition[4]) const {
-  // One orthographic cascade over the whole scene box, seen from outside the box along the light.
-  Vec3 l = normalize(vec3(path.lightDirection_));
-  if (dot(l, l) == 0.0f) l = {0.0f, -1.0f, 0.0f};
-  Vec3 up = {0.0f, 1.0f, 0.0f};
-  if (std::fabs(dot(up, l)) > 0.99999f) up = {1.0f, 0.0f, 0.0f};
-  Vec3 lo = vec3(path.sceneMin_), hi = vec3(path.sceneMax_);
-  if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) lo = {-0.5f, -0.5f, -0.5f}, hi = {0.5f, 0.5f, 0.5f};
-  const Vec3 centre = {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
-  const float radius = std::sqrt(dot(sub(hi, centre), sub(hi, centre)));
-  const Vec3 eye = {centre.x - (radius + 1.0f) * l.x, centre.y - (radius + 1.0f) * l.y, centre.z - (radius + 1.0f) * l.z};
-  *lightView = lookAt(eye, {eye.x + l.x, eye.y + l.y, eye.z + l.z}, up);
-  lightPosition[0] = eye.x, lightPosition[1] = eye.y, lightPosition[2] = eye.z, lightPosition[3] = 1.0f;
-
-  // The orthographic projection fitted to the box's corners in light space: x and y over -1 to 1,
-  // depth 0 at the corner nearest the light and 1 at the farthest.
-  float mn[3] = {INFINITY, INFINITY, INFINITY}, mx[3] = {-INFINITY, -INFINITY, -INFINITY};
-  for (int corner = 0; corner < 8; ++corner) {
-    const float p[3] = {corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
-    for (int c = 0; c < 3; ++c) {
-      const float v = p[0] * lightView->at(0, c) + p[1] * lightView->at(1, c) + p[2] * lightView->at(2, c) +
-                      lightView->at(3, c);
-      mn[c] = std::min(mn[c], v), mx[c] = std::max(mx[c], v);
-    }
-  }
-  const float width = std::max(mx[0] - mn[0], 1e-4f), height = std::max(mx[1] - mn[1], 1e-4f);
-  const float nearest = -mx[2], depth = std::max(mx[2] - mn[2], 1e-4f);
-  zuMatrix projection = zuMatrix::identity();
-  projection.at(0, 0) = 2.0f / width;
-  projection.at(1, 1) = 2.0f / height;
-  projection.at(2, 2) = -1.0f / depth;
-  projection.at(3, 0) = -(mx[0] + mn[0]) / width;
-  projection.at(3, 1) = -(mx[1] + mn[1]) / height;
-  projection.at(3, 2) = -nearest / depth;
-  *cascade = zu::sg::zuMatrixMultiply(*lightView, projection);
-}
 
 void zuPBRRenderingPass::setupGlobalShaderValues_(zuContext* upload, zuDrawContext& drawContext) {
   zuPBRRenderPath* path = currentPath_();
@@ -198,8 +152,9 @@ void zuPBRRenderingPass::setupGlobalShaderValues_(zuContext* upload, zuDrawConte
 
   // The draw context's camera and light.
   zuMatrix lightView, cascade, lightViewInverse;
-  float lightPosition[4];
-  singleCascadeLightMatrices_(*path, &lightView, &cascade, lightPosition);
+  float lightPosition[4], splits[2], diagonal, nearDistance, farDistance, ones[4], origin[4];
+  computeShadowMatrices_(1, &lightView, &cascade, splits, &diagonal, &nearDistance, &farDistance, lightPosition, ones,
+                         origin);
   zu::sg::zuMatrixInverse(lightView, &lightViewInverse);
   drawContext.frameNumber = uint32_t(frameNumber_);
   drawContext.sceneCommonResources = sceneCommonResources_;

@@ -4,12 +4,15 @@
 // data buffers, the post-effect block, the light manager and the render path's history are left as
 // the last full frame left them.
 
+#include <cstring>
+
 #include "zu/fx/spfx.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/shadowcascades.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
@@ -61,15 +64,19 @@ void zuPBRRenderingPass::renderSimple_(zuDevice* device, zuJobGroup*) {
 
   setupGlobalShaderValues_(contextA_.get(), drawContext);
   const zuPBRPathView& view = path->views_[currentView_];
-  cullingViews_[0].set(zu::sg::zuMatrixMultiply(drawContext.viewMatrix, drawContext.projectionMatrix), view.eye,
-                       view.aim, view.cullingMask);
-  cullingViews_[0].setEnabled(viewCulling_);
-  drawContext.cullingView = &cullingViews_[0];
+  frameCullingView_.set(zu::sg::zuMatrixMultiply(drawContext.viewMatrix, drawContext.projectionMatrix), view.eye,
+                        view.aim, view.cullingMask);
+  frameCullingView_.setEnabled(viewCulling_);
+  drawContext.cullingView = &frameCullingView_;
   drawContext.forcedLod = lodSelect_;
   drawContext.viewLodBias = lodOffset_;
   drawContext.shadowLodBias = shadowLodOffset_;
 
-  // The cascades are computed with the shadow set-up (this path renders no shadow map).
+  // The cascades are set up (this path renders no shadow map).
+  zuConstantBufferShadow shadowBlock;
+  std::memcpy(&shadowBlock, shadowBlock_, sizeof shadowBlock);
+  setupShadowCascades_(drawContext, &shadowBlock, shadowSwitchA_ && shadowSwitchB_);
+  std::memcpy(shadowBlock_, &shadowBlock, sizeof shadowBlock);
 
   // Gathering, newest registration first.
   drawContext.drawMode = zuPHASE_COLLECTING;

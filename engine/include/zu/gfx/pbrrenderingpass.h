@@ -53,6 +53,8 @@ class zuPrimitiveBox;
 class zuSceneCommonResourceHolder;
 class zuToolkitResourceHolder;
 class zuToolkitTask;
+struct zuConstantBufferShadow;
+struct zuShadowBox;
 
 // The argument of `initialize` (the graphics manager's values: 2048, 32, 0.5, 1280, 720).
 struct zuPBRRenderingPassInitInfo {
@@ -114,6 +116,7 @@ public:
     kDownsampleSSRTask = 13, kSSRTask = 35,
     kGammaTask = 18, kToneMapTask = 39,
     kEnvMapTask = 14,
+    kShadowResolverTask = 31, kShadowVarianceMomentTask = 42,
   };
   // The stem of each slot's task, in slot order.
   static const char* const kTaskTypes[kTaskCount];
@@ -387,12 +390,6 @@ protected:
   // The shadow block the frame uploads: unfrozen, this frame's block, which the pass keeps; frozen,
   // the one kept from the last unfrozen frame.
   const void* frameShadowBlock_(bool frozen);
-  // The light matrices of the draw context for the current path: the light view (from outside the
-  // scene box, looking along the light), the light position and the view-projection of one cascade
-  // fitted to the whole scene box. The shadow cascades' own computation takes its place once it exists.
-  void singleCascadeLightMatrices_(const zuPBRRenderPath& path, zu::sg::zuMatrix* lightView,
-                                   zu::sg::zuMatrix* cascade, float lightPosition[4]) const;
-
   // Lighting, lens and finishing steps; each returns the colour it leaves current.
   zuTexture* renderLighting_(zuDrawContext& drawContext);
   zuTexture* renderLensEffects_(zuDrawContext& drawContext, zuTexture* current);
@@ -709,4 +706,47 @@ protected:
   // bloom off or a cube capture running it returns `source` at once.
   zuRenderBuffer* bloom(zuContext* context, zuDevice* device, zuRenderBuffer* source, zuRenderBuffer* work,
                         zuBuffer* drawParameters);
+
+  // ---- Shadow cascades (gfx_pipeline_pbrrenderingpass-shadows.cpp) ------------------------------------
+  // Up to four orthographic views of the current path's light fitted to slices of the camera frustum,
+  // their culling views (cullingView 0-3), the shadow block, and each cascade's queue set drawn into its
+  // layer of holder target 28.
+public:
+  // The cascades kept for the renderer's debug display: set by each unfrozen set-up while shadow switch
+  // B is on (0 otherwise). Kept cascade `index` (untransposed view-projection); null, with the line
+  // "<DEBUG_ASSERT> index < shadowSplitCount_", at or beyond the count.
+  uint32_t shadowSplitCount() const { return shadowSplitCount_; }
+  const float* shadowCascade(uint32_t index) const;
+  // The renderer's cascade-debug switch: the resolve shows the cascade index in place of the shadow.
+  void setCascadeDebug(bool on) { cascadeDebug_ = on; }
+  // The camera's own culling view of the frame (the cascades have theirs in cullingView 0-3).
+  zuCullingView& frameCullingView() { return frameCullingView_; }
+
+protected:
+  // Shadows are made this frame: on, the ez rendering mode not in force, not the static-shadow view.
+  bool shadowsProduced_() const;
+  // The per-frame set-up: culling views and the draw context's cascade views, then (unless frozen)
+  // the shadow block and the kept copy.
+  void setupShadowCascades_(zuDrawContext& drawContext, zuConstantBufferShadow* block, bool freeze);
+  // Each cascade's queue set drawn into its layer on `context`; frozen or without shadows the queue
+  // sets are only emptied.
+  void renderShadowMaps_(zuDevice* device, zuContext*& context, zuDrawContext drawContext, bool freeze,
+                         const zuConstantBufferShadow& block);
+  // The light view and position, `count` (1 or 4) cascade view-projections, count + 1 splits, the
+  // slices' diagonals and each cascade's near and far distance along the light; (1, 1, 1, 1) and
+  // (0, 0, 0, 1).
+  void computeShadowMatrices_(uint32_t count, zu::sg::zuMatrix* lightView, zu::sg::zuMatrix* cascades, float* splits,
+                              float* diagonals, float* nearDistances, float* farDistances, float lightPosition[4],
+                              float ones[4], float origin[4]) const;
+  // The camera frustum slice from nearDistance to farDistance transformed by `matrix`: its bounds in
+  // `box`, its diagonal over x and y returned.
+  float computeSliceBounds_(float nearDistance, float farDistance, const zu::sg::zuMatrix& matrix,
+                            zuShadowBox* box) const;
+
+  uint32_t shadowSplitCount_ = 0;
+  float keptCascades_[kCascadeCount][16] = {};
+  bool cascadeDebug_ = false;
+  bool cascadeSkipped_[kCascadeCount] = {};   // this frame's cascades without room (nothing drawn)
+  zuCullingView frameCullingView_;
+  // ---- end of the shadow cascades' block ------------------------------------------------------------------
 };

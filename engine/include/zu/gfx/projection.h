@@ -14,3 +14,8 @@ void zuMakePerspectiveScaledDepth(zu::sg::zuMatrix* out, float fieldOfView, floa
 // The same with a positive y scale.
 void zuMakePerspectiveScaledDepthUpright(zu::sg::zuMatrix* out, float fieldOfView, float aspect, float zNear,
                                          float zFar);
+
+// The right-handed look-at view from `eye` towards `aim` (x, y, z of each): f = normalize(aim - eye),
+// s = normalize(f x up), t = s x f; rows (s.x, t.x, -f.x, 0), (s.y, t.y, -f.y, 0), (s.z, t.z, -f.z, 0),
+// (-s.eye, -t.eye, f.eye, 1). A direction of no length normalizes to zero.
+void zuMakeLookAt(zu::sg::zuMatrix* out, const float eye[3], const float aim[3], const float up[3]);

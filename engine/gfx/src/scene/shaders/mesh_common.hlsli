@@ -10,9 +10,13 @@
 
 #include "../../../shaders/frame_constants.hlsli"
 
+// The cascade's draw block: its view-projection, the map size, and how the moments are written (z: the
+// exponent of exponential moments, -1 for plain ones).
 cbuffer zuCascadeConstants : register(b4)
 {
     float4 zuCascadeViewProjection[4];
+    float4 zuShadowBufferSize;
+    float4 zuCascadeShadowParam;
 };
 
 #if defined(NO_MESH_TRANSFORMS)

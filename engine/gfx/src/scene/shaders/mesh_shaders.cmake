@@ -1,7 +1,6 @@
 # The built-in mesh shaders of the scene's common resources, compiled from one source per family with
 # the defines of its variant. Every material kind's vertex shaders hand on the same outputs; the pixel
-# stage decides what it reads. The shadow, movie, refraction and colour-only pixel stages are still to
-# come.
+# stage decides what it reads. The movie, refraction and colour-only pixel stages are still to come.
 set(mesh_shader_dir ${CMAKE_CURRENT_LIST_DIR})
 set(mesh_shader_includes ${mesh_shader_dir}/mesh_common.hlsli ${mesh_shader_dir}/mesh_pixel_common.hlsli
     ${mesh_shader_dir}/../../../shaders/shader_common.hlsli)
@@ -66,6 +65,9 @@ qel_mesh_shader(mesh_decal.pso mesh_gbuffer.pso.hlsl)
 qel_mesh_shader(mesh_decal_alphatest.pso mesh_gbuffer.pso.hlsl ALPHATEST)
 qel_mesh_shader(mesh_decal_dither.pso mesh_gbuffer.pso.hlsl DITHER)
 qel_mesh_shader(mesh_forward.pso mesh_forward.pso.hlsl)
+qel_mesh_shader(mesh_shadow.pso mesh_shadow.pso.hlsl)
+qel_mesh_shader(mesh_shadow_alphatest.pso mesh_shadow.pso.hlsl ALPHATEST)
+qel_mesh_shader(mesh_shadow_dither.pso mesh_shadow.pso.hlsl DITHER)
 qel_mesh_shader(mesh_zprepass.pso mesh_zprepass.pso.hlsl)
 qel_mesh_shader(mesh_zprepass_alphatest.pso mesh_zprepass.pso.hlsl ALPHATEST)
 qel_mesh_shader(mesh_zprepass_dither.pso mesh_zprepass.pso.hlsl DITHER)
