@@ -14,10 +14,13 @@ struct zuPostEffectRecord
     float4 param2;
 };
 
+// A program with a parameter block of its own at b2 defines ZU_POSTEFFECT_OWN_BLOCK first.
+#ifndef ZU_POSTEFFECT_OWN_BLOCK
 cbuffer zuPostEffectPS : register(b2)
 {
     zuPostEffectRecord pe_g[64];
 };
+#endif
 
 Texture2D<uint> txGBuffer3_Texture : register(t3);
 

@@ -15,6 +15,7 @@
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/tonecurve.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace gfx::testing {
@@ -270,10 +271,11 @@ TEST_F(StaticModifierTest, TheStackMakesTheEightKindsAndNothingElse) {
   struct Row {
     int32_t type;
     bool made;
-    bool own = false;   // the kind's own modifier, no longer a stand-in
+    bool effective = false;   // as made: the directional blur has no direction yet
   };
-  const Row rows[] = {{0, true},  {1, false}, {2, true, true}, {3, true},  {4, true},  {5, true, true},
-                      {6, true},  {7, false}, {8, true}, {9, true},  {10, false}, {-1, false}};
+  const Row rows[] = {{0, true, true}, {1, false}, {2, true, true}, {3, true, true},  {4, true, true},
+                      {5, true, true}, {6, true, true}, {7, false}, {8, true, true}, {9, true, false},
+                      {10, false}, {-1, false}};
   size_t count = 0;
   for (const Row& row : rows) {
     zuStaticModifier* modifier = stack.addModifier(device_, row.type);
@@ -282,11 +284,13 @@ TEST_F(StaticModifierTest, TheStackMakesTheEightKindsAndNothingElse) {
     ++count;
     EXPECT_EQ(modifier->getType(), row.type);
     EXPECT_EQ(stack.modifier(count - 1), modifier);
-    // Until each kind's own modifier exists a stand-in holds its place: on, but changing nothing.
-    // An own modifier is effective; switched off here, so that nothing below runs.
+    // Each kind is its own modifier, on as made (the tone curve while its first table is pending);
+    // switched off here, so that nothing below runs.
+    EXPECT_EQ(dynamic_cast<zuStandInModifier*>(modifier), nullptr) << row.type;
     EXPECT_TRUE(modifier->isEnabled());
-    EXPECT_EQ(modifier->isEffective(), row.own) << row.type;
-    if (row.own) modifier->setEnabled(false);
+    EXPECT_EQ(modifier->isEffective(), row.effective) << row.type;
+    modifier->setEnabled(false);
+    if (auto* curve = dynamic_cast<zuToneCurve*>(modifier)) curve->rebuildLut();   // identity: off
   }
   EXPECT_EQ(stack.modifierCount(), count);
   zuContext* context = device_->getBackBufferContext();

@@ -129,15 +129,15 @@ protected:
 };
 
 TEST_F(PBRFrameTest, EachViewKindSwitchAndQueueRunsItsStepsInOrder) {
-  // The final image's steps with empty queues and the default switches (four shadow cascades); the
-  // debug views leave out the bloom step, tone mapping and the modifier stack, the static-shadow view
-  // and a frame with shadows off the shadow maps.
+  // The final image's steps with empty queues and the default switches (four shadow cascades, denoise
+  // on as it is made); the debug views leave out the bloom step, tone mapping and the modifier stack,
+  // the static-shadow view and a frame with shadows off the shadow maps.
   const std::vector<std::string> beauty = {
       "renderToShadowMap 0", "renderToShadowMap 1", "renderToShadowMap 2", "renderToShadowMap 3",
       "RenderToGBuffer", "copyNonLinearDepthBuffer", "Render ColorOnly", "renderToEnvMap()", "SSAO",
       "Resolve Shadow", "renderDeferredWithoutEnv()", "renderEXLights()", "renderSSReflection()",
-      "renderDeferred()[normal]", "bloom()", "copyDepthBuffer", "toneMapping()", "modifierStack_->render()",
-      "output", "renderHistogram()", "colorPick()", "objIDPick()"};
+      "renderDeferred()[normal]", "denoiseModifier_->apply()", "bloom()", "copyDepthBuffer", "toneMapping()",
+      "modifierStack_->render()", "output", "renderHistogram()", "colorPick()", "objIDPick()"};
   std::vector<std::string> view = beauty;
   for (const char* beautyOnly : {"bloom()", "toneMapping()", "modifierStack_->render()"})
     view.erase(std::find(view.begin(), view.end(), beautyOnly));
@@ -164,7 +164,7 @@ TEST_F(PBRFrameTest, EachViewKindSwitchAndQueueRunsItsStepsInOrder) {
       {"beauty", 0, false, false, false, 0, true, beauty, "lights", true},
       {"beauty with sky and alpha", 0, true, true, false, 0, true,
        with(beauty, {{"copyNonLinearDepthBuffer", "Render Sky"},
-                     {"renderDeferred()[normal]", "forwardAlphaObjects()[pre Alpha]"}}),
+                     {"denoiseModifier_->apply()", "forwardAlphaObjects()[pre Alpha]"}}),
        "lights", true},
       {"diffuse: no sky, no alpha", 3, true, true, false, 0, true, view, "lights", true},
       {"ambient: no lights", 10, false, false, false, 0, true, view, "no lights", false},
@@ -181,6 +181,11 @@ TEST_F(PBRFrameTest, EachViewKindSwitchAndQueueRunsItsStepsInOrder) {
       {"shadows off: neither", 0, false, false, true, 3, false, withoutShadowMaps(beauty), "lights", true},
   };
   NotingDrawable sky, alpha;
+  // The colour profile's first frame applies its table once (its rebuild is pending); with no profile
+  // handed over the table is the identity, and the step is skipped from then on.
+  frame();
+  const std::vector<std::string> first = steps();
+  EXPECT_NE(std::find(first.begin(), first.end(), "ColorProfile"), first.end());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     trace_.clear();

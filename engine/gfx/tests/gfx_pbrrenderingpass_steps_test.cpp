@@ -20,6 +20,7 @@
 #include "marker_trace.h"
 #include "synthetic_gbuffer.h"
 #include "zu/fx/spfx.h"
+#include "zu/gfx/colorcorrector.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/drawcontext.h"
@@ -29,6 +30,7 @@
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/staticmodifier.h"
+#include "zu/gfx/tonecurve.h"
 #include "zu/gfx/tonemap.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
@@ -86,6 +88,8 @@ protected:
     GfxDeviceTest::SetUp();
     pass_ = std::make_unique<StepsPass>();
     ASSERT_TRUE(pass_->initialize({device_, 512, 32, 0.5f, int32_t(kWidth), int32_t(kHeight)}));
+    // Denoise is on as it is made; the rows that want it switch it on again.
+    pass_->setDenoise(false, 0.0f);
     scene_.uploadAndWait(device_, pass_->toolkitResources());
     drawContext_.device = device_;
     drawContext_.context = device_->getBackBufferContext();
@@ -221,9 +225,9 @@ TEST_F(PBRPassStepsTest, TheReflectionStepsBuildFourMipsHandTheTaskBothResultsAn
 }
 
 TEST_F(PBRPassStepsTest, TheForwardQueueAndTheModifiersOfTheFinalImageRunInTheirOrderEachIntoTheNextBuffer) {
-  for (int32_t slot : {zuPBRRenderingPass::kDenoiseTask, zuPBRRenderingPass::kShadowColorCorrectorTask,
-                       zuPBRRenderingPass::kVolumetricFogTask})
-    pass_->standIn(slot)->setEnabled(true);
+  pass_->setDenoise(true, 0.01f);
+  pass_->setShadowColorCorrect(20.0f, 0.0f, 0.0f);   // a hue makes the shadow correction active
+  pass_->standIn(zuPBRRenderingPass::kVolumetricFogTask)->setEnabled(true);
   pass_->setFogEnabled(true);
   pass_->setHSLFogEnabled(true);
   NotedDraws forward;
@@ -238,12 +242,13 @@ TEST_F(PBRPassStepsTest, TheForwardQueueAndTheModifiersOfTheFinalImageRunInTheir
                                                "volumetricFogModifier_->apply()"}));
   EXPECT_EQ(forward.modes, std::vector<uint32_t>{zuPHASE_RENDER_TO_FORWARD});
   EXPECT_EQ(pass_->queue(8)->count(), 0u);
-  // Five steps from buffer 0: the image ends in buffer 1, and each stand-in copied what it was given.
+  // Five steps from buffer 0: the image ends in buffer 1, the last a stand-in that copied what it was given.
   EXPECT_EQ(pass_->post().current_, 1u);
   EXPECT_EQ(current, pass_->postColour(1));
   EXPECT_EQ(pass_->standIn(zuPBRRenderingPass::kVolumetricFogTask)->src(), pass_->postColour(0));
   EXPECT_EQ(readHalves(pass_->postColour(1)), readHalves(pass_->postColour(0)));
-  EXPECT_EQ(pass_->standIn(zuPBRRenderingPass::kShadowColorCorrectorTask)->frameInputs.drawParameter,
+  EXPECT_EQ(static_cast<zuShadowColorCorrector*>(pass_->task(zuPBRRenderingPass::kShadowColorCorrectorTask))
+                ->drawParameter(),
             drawContext_.drawParameterBuffer);
   EXPECT_EQ(pass_->standIn(zuPBRRenderingPass::kVolumetricFogTask)->frameInputs.drawParameter, nullptr);
   // The fog draws its HSL layer, then the normal one (left selected), with buffer B.
@@ -328,7 +333,11 @@ TEST_F(PBRPassStepsTest, TheFinalImagesChainEndsAtItsLastEnabledStepAndACubeCapt
     SCOPED_TRACE(c.steps.back() + (c.cube ? " (cube capture)" : ""));
     pass_->setGammaEnabled(c.gamma);
     pass_->setSRAAEnabled(c.sraa);
-    pass_->standIn(zuPBRRenderingPass::kToneCurveTask)->setEnabled(c.toneCurve);
+    // The colour profile runs while its table is not the identity: a darkening one, or the identity.
+    std::vector<float> table(4 * zuToneCurve::kLutSize);
+    for (int32_t i = 0; i < zuToneCurve::kLutSize; ++i)
+      for (int ch = 0; ch < 4; ++ch) table[4 * i + ch] = ch == 3 ? 1.0f : float(i) * zuToneCurve::kStep * (c.toneCurve ? 0.5f : 1.0f);
+    pass_->setColorProfile(device_, reinterpret_cast<const uint32_t*>(table.data()), uint32_t(table.size()));
     pass_->cubeCaptureRunning_ = c.cube ? 1 : 0;
     pass_->post().current_ = 0;
     zuTexture* final = nullptr;

@@ -19,6 +19,9 @@
 #include "zu/gfx/bloomchain.h"
 #include "zu/gfx/bloomcomposite.h"
 #include "zu/gfx/blur16.h"
+#include "zu/gfx/colorcorrector.h"
+#include "zu/gfx/denoise.h"
+#include "zu/gfx/tonecurve.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/copytask.h"
@@ -289,6 +292,14 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         EXPECT_NE(dynamic_cast<zuToneMap*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kFogTask) {
         EXPECT_NE(dynamic_cast<zuFog*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kDenoiseTask) {
+        EXPECT_NE(dynamic_cast<zuDenoise*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kShadowColorCorrectorTask) {
+        EXPECT_NE(dynamic_cast<zuShadowColorCorrector*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kToneCurveTask) {
+        auto* profile = dynamic_cast<zuToneCurve*>(task);
+        ASSERT_NE(profile, nullptr);
+        EXPECT_TRUE(profile->lutMode());   // the colour profile: the table applied to every pixel
       } else if (slot == zuPBRRenderingPass::kDeferredResolverTask) {
         auto* resolver = dynamic_cast<zuPBRDeferredResolver*>(task);
         ASSERT_NE(resolver, nullptr);

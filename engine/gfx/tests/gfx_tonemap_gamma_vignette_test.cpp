@@ -24,6 +24,7 @@
 #include "zu/gfx/posteffectblock.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/tonecurve.h"
 #include "zu/gfx/tonemap.h"
 #include "zu/gfx/toolkitsizes.h"
 #include "zu/gfx/toolkitresourceholder.h"
@@ -396,6 +397,9 @@ TEST_F(DisplayStepsTest, InTheRenderersOrderTheVignetteRunsBeforeFXAA) {
     zuStaticModifier* modifier = stack.addModifier(device_, type);
     ASSERT_NE(modifier, nullptr);
     if (type == zuMODIFIER_VIGNETTE) vignette = modifier;
+    // The other kinds switched off (the tone curve is off once its table is found the identity).
+    if (type != zuMODIFIER_VIGNETTE && type != zuMODIFIER_FXAA) modifier->setEnabled(false);
+    if (auto* curve = dynamic_cast<zuToneCurve*>(modifier)) curve->rebuildLut();
   }
   vignette->setVignette(0.2f, 1.2f, 2.0f, 0.8f);
   vignette->writeGlobalValues(reinterpret_cast<uint8_t*>(&block_));

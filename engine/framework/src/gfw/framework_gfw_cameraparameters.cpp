@@ -2,15 +2,11 @@
 
 namespace zu::gfw {
 
-namespace {
-
 int32_t clampPointCount(int64_t count) {
   if (count < 0) return 0;
   if (count > zuToneCurveChannel::kMaxPoints) return zuToneCurveChannel::kMaxPoints;
   return static_cast<int32_t>(count);
 }
-
-}  // namespace
 
 void zuCameraParameters::setToneCurveCount(int channel, int64_t count) {
   if (channel < 0 || channel > 2) return;

@@ -1,9 +1,15 @@
 #include "zu/gfx/modifierstack.h"
 
+#include "zu/gfx/colorcorrector.h"
+#include "zu/gfx/colorgrade.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/directionalblurmodifier.h"
 #include "zu/gfx/fxaa.h"
 #include "zu/gfx/gpuprofiler.h"
+#include "zu/gfx/noise.h"
+#include "zu/gfx/radialblur.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/tonecurve.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/vignette.h"
 
@@ -23,8 +29,14 @@ zuStaticModifier* zuModifierStack::createModifier(zuDevice* device, int32_t type
   if (!zuStaticModifier::stackName(type)) return nullptr;
   zuStaticModifier* modifier = nullptr;
   switch (type) {
+    case zuMODIFIER_COLORCORRECT: modifier = new zuColorCorrector; break;
     case zuMODIFIER_FXAA: modifier = new zuFXAA; break;
+    case zuMODIFIER_GRADE: modifier = new zuColorGrade; break;
+    case zuMODIFIER_TONECURVE: modifier = new zuToneCurve(false); break;
     case zuMODIFIER_VIGNETTE: modifier = new zuVignette; break;
+    case zuMODIFIER_NOISE: modifier = new zuNoise; break;
+    case zuMODIFIER_RADIALBLUR: modifier = new zuRadialBlur; break;
+    case zuMODIFIER_DIRECTIONALBLUR: modifier = new zuDirectionalBlur; break;
     default: modifier = new zuStandInModifier(type); break;
   }
   modifier->initialize(device, stateSets_, resHolder_);

@@ -4,12 +4,17 @@
 // stand-in initialise the slot and are not kept, as the tone curve and depth of field are not.
 
 #include <algorithm>
+#include <cstring>
 
+#include "zu/foundation/log.h"
+#include "zu/gfx/colorcorrector.h"
+#include "zu/gfx/denoise.h"
 #include "zu/gfx/fog.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/lightshaft.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/tonecurve.h"
 
 void zuPBRRenderingPass::beginFrameSetUp() {
   newFrame_ = true;
@@ -131,8 +136,19 @@ void zuPBRRenderingPass::setSceneBounds(const float min[4], const float max[4]) 
   std::copy(max, max + 4, path->sceneMax_);
 }
 
-void zuPBRRenderingPass::setShadowColorCorrect(float, float, float) { getTask(kShadowColorCorrectorTask); }
-void zuPBRRenderingPass::setDenoise(bool, float) { getTask(kDenoiseTask); }
+void zuPBRRenderingPass::setShadowColorCorrect(float hue, float saturation, float brightness) {
+  auto* corrector = static_cast<zuShadowColorCorrector*>(getTask(kShadowColorCorrectorTask));
+  if (!corrector) return;
+  corrector->setHue(hue);
+  corrector->setSaturation(saturation);
+  corrector->setBrightness(brightness);
+}
+void zuPBRRenderingPass::setDenoise(bool enabled, float limit) {
+  auto* denoise = static_cast<zuDenoise*>(getTask(kDenoiseTask));
+  if (!denoise) return;
+  denoise->setEnabled(enabled);
+  denoise->setLimit(limit);
+}
 void zuPBRRenderingPass::setLightShaft(bool enabled, float start, const float endDensityIntensityDistance[4],
                                        float alpha, float) {
   auto* shaft = dynamic_cast<zuLightShaft*>(getTask(kLightShaftTask));
@@ -202,8 +218,20 @@ void zuPBRRenderingPass::setLensDirt(bool enabled, float scale, int32_t index) {
   lensDirtIndex_ = index;
 }
 
-// The colour profile is the tone-curve task's table.
-void zuPBRRenderingPass::setColorProfile(zuDevice*, const uint32_t*, uint32_t) { getTask(kToneCurveTask); }
+// The colour profile is the tone-curve task's table: 1024 RGBA entries of 32-bit floats, as words. A
+// table of another length is refused with an error line and changes nothing.
+void zuPBRRenderingPass::setColorProfile(zuDevice*, const uint32_t* lut, uint32_t count) {
+  auto* profile = static_cast<zuToneCurve*>(getTask(kToneCurveTask));
+  if (!profile) return;
+  if (lut && count != 4 * uint32_t(zuToneCurve::kLutSize)) {
+    zuLogError("<zuPBRRenderingPass::setColorProfile()> a table of %u values, not %d", count,
+               4 * zuToneCurve::kLutSize);
+    return;
+  }
+  float table[4 * zuToneCurve::kLutSize];
+  if (lut) std::memcpy(table, lut, sizeof table);
+  profile->setLut(lut ? table : nullptr);
+}
 
 // The stack's modifier of the kind, added on the first ask; null for a kind the stack has none for,
 // and before set-up or after terminate.

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "zu/fx/spfx.h"
+#include "zu/gfx/colorcorrector.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/device.h"
@@ -174,8 +175,11 @@ zuTexture* zuPBRRenderingPass::renderLighting_(zuDrawContext& drawContext, bool 
       pending->frameInputs.drawParameter = withDrawParameters ? drawContext.drawParameterBuffer : nullptr;
     current = renderToNext(device_, frame, post, task, current, name);
   };
-  zuToolkitTask* corrector = getTask(kShadowColorCorrectorTask);
-  if (corrector && corrector->isEnabled()) apply(corrector, "shadowColorCorrectModifier_->apply()", true);
+  auto* corrector = static_cast<zuShadowColorCorrector*>(getTask(kShadowColorCorrectorTask));
+  if (corrector && corrector->isActive()) {
+    corrector->setDrawParameter(drawContext.drawParameterBuffer);
+    apply(corrector, "shadowColorCorrectModifier_->apply()", true);
+  }
   if (auto* fog = static_cast<zuFog*>(getTask(kFogTask))) {
     fog->setDrawParameter(drawContext.drawParameterBuffer);
     fog->setHSLMode(true);

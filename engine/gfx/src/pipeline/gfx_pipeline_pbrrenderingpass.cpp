@@ -15,7 +15,9 @@
 #include "zu/gfx/bloomchain.h"
 #include "zu/gfx/bloomcomposite.h"
 #include "zu/gfx/blur16.h"
+#include "zu/gfx/colorcorrector.h"
 #include "zu/gfx/copytask.h"
+#include "zu/gfx/denoise.h"
 #include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/fog.h"
@@ -27,6 +29,7 @@
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/sraa.h"
+#include "zu/gfx/tonecurve.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/toolkittask.h"
 #include "zu/gfx/tonemap.h"
@@ -266,6 +269,9 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kGlareTask) tasks_[slot].reset(new zuGlare);
     else if (slot == kLensFlareTask) tasks_[slot].reset(new zuLensFlare);
     else if (slot == kLightShaftTask) tasks_[slot].reset(new zuLightShaft);
+    else if (slot == kDenoiseTask) tasks_[slot].reset(new zuDenoise);
+    else if (slot == kShadowColorCorrectorTask) tasks_[slot].reset(new zuShadowColorCorrector);
+    else if (slot == kToneCurveTask) tasks_[slot].reset(new zuToneCurve(true));
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 

@@ -24,6 +24,9 @@ struct zuToneCurveChannel {
   float points[2 * kMaxPoints] = {0, 0, 1, 1, 0, 0, 0, 0};
 };
 
+// A tone-curve point count as every use takes it: within 0 to kMaxPoints.
+int32_t clampPointCount(int64_t count);
+
 struct zuCameraParameters {
   // Near clip of a block that no camera wrote; a camera's own near clip (0.001) replaces it when the
   // block is made for that camera.
