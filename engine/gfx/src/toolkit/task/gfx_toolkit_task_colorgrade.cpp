@@ -10,8 +10,8 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 float zuColorGrade::awayFromZero(float value) {
-  if (!(std::fabs(value) >= kMinMagnitude)) return std::signbit(value) && !std::isnan(value) ? -kMinMagnitude : kMinMagnitude;
-  return value;
+  if (std::fabs(value) >= kMinMagnitude) return value;
+  return std::signbit(value) && !std::isnan(value) ? -kMinMagnitude : kMinMagnitude;
 }
 
 zuColorGrade::zuColorGrade() { writeDefaults(); }
@@ -63,7 +63,8 @@ void zuColorGrade::setRange(int range, float whitepoint, float blackpoint, float
   if (range < 0 || range > 3) return;
   // The shader divides by the white point, by 1 - black point and by the gamma.
   block_.param0[range][0] = awayFromZero(whitepoint);
-  block_.param0[range][1] = 1.0f - awayFromZero(1.0f - blackpoint);
+  const float oneMinusBlack = 1.0f - blackpoint;
+  block_.param0[range][1] = std::fabs(oneMinusBlack) >= kMinMagnitude ? blackpoint : 1.0f - awayFromZero(oneMinusBlack);
   block_.param0[range][2] = lift;
   block_.param0[range][3] = gain;
   block_.param1[range][0] = offset;
