@@ -22,7 +22,7 @@
 #include "zu/gfx/denoise.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/directionalblurmodifier.h"
-#include "zu/gfx/huerotation.h"
+#include "zu/gfx/luminanceranges.h"
 #include "zu/gfx/noise.h"
 #include "zu/gfx/radialblur.h"
 #include "zu/gfx/renderstateset.h"

@@ -1,4 +1,4 @@
-// The colour modifiers' values on the CPU: the hue rotation, the luminance ranges' weights, the
+// The colour modifiers' values on the CPU: the correctors' block, the luminance ranges' weights, the
 // grade's guarded divisors, the tone curve's tables and its numbered values, the line blurs' blocks,
 // and the stack's chain with every kind on, effective or not.
 
@@ -19,6 +19,7 @@
 #include "zu/gfx/denoise.h"
 #include "zu/gfx/directionalblurmodifier.h"
 #include "zu/gfx/huerotation.h"
+#include "zu/gfx/luminanceranges.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/noise.h"
 #include "zu/gfx/radialblur.h"
@@ -31,7 +32,6 @@
 namespace gfx::testing {
 namespace {
 
-using zu::gfx::zuHueRotationMatrix;
 using zu::gfx::zuRangeWeights;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -42,41 +42,7 @@ bool isIdentityMatrix(const float m[16]) {
   return true;
 }
 
-// ---- Hue rotation -------------------------------------------------------------------------------------
-
-TEST(HueRotation, ZeroAndNaNAreTheIdentityNinetyTurnsAndAFullTurnComesCloseToTheIdentity) {
-  const struct {
-    float degrees;
-    bool exactIdentity;
-    float rows[3][3];   // the 3 x 3 part, when not the identity
-    float tolerance;
-  } cases[] = {
-      {0.0f, true, {}, 0.0f},
-      {kNaN, true, {}, 0.0f},
-      // cos 0, sin 1: the table's s column alone.
-      {90.0f, false, {{0.0f, 0.0f, 1.0f}, {0.356f, 0.855f, -0.211f}, {-0.574f, 1.43f, 0.144f}}, 1e-6f},
-      {360.0f, false, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1e-5f},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.degrees);
-    float m[16];
-    zuHueRotationMatrix(c.degrees, m);
-    EXPECT_EQ(isIdentityMatrix(m), c.exactIdentity);
-    // The fourth column is zero and the fourth row (0, 0, 0, 1) whatever the angle.
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(m[4 * r + 3], 0.0f);
-    EXPECT_EQ(m[12], 0.0f);
-    EXPECT_EQ(m[13], 0.0f);
-    EXPECT_EQ(m[14], 0.0f);
-    EXPECT_EQ(m[15], 1.0f);
-    if (c.exactIdentity) continue;
-    for (int r = 0; r < 3; ++r)
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[4 * r + k], c.rows[r][k], c.tolerance) << r << ", " << k;
-  }
-  // A rotation keeps grey grey: each row sums to 1.
-  float m[16];
-  zuHueRotationMatrix(37.0f, m);
-  for (int r = 0; r < 3; ++r) EXPECT_NEAR(m[4 * r] + m[4 * r + 1] + m[4 * r + 2], 1.0f, 1e-6f);
-}
+// ---- Colour-correction block (the hue rotation itself: the fog's rows) --------------------------------------
 
 TEST(ColorCorrectBlock, AHueRecomputesItsRangeOnlyWhenItChangesAndNaNNeverCountsAsAChange) {
   zuColorCorrectBlock block;
@@ -90,7 +56,7 @@ TEST(ColorCorrectBlock, AHueRecomputesItsRangeOnlyWhenItChangesAndNaNNeverCounts
   block.setHue(2, 90.0f);
   EXPECT_TRUE(block.dirty());
   float want[16];
-  zuHueRotationMatrix(90.0f, want);
+  zu::gfx::hueRotationMatrix(90.0f, want);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(block.block().huematrix[2][i], want[i]);
   EXPECT_TRUE(isIdentityMatrix(block.block().huematrix[1]));
   block.setDirty(false);
