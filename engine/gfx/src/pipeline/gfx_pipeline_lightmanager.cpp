@@ -13,6 +13,7 @@
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/builtincubemaps.h"
 #include "zu/gfx/context.h"
+#include "zu/gfx/decallightingpass.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/texture.h"
 
@@ -88,6 +89,7 @@ zuLightManager::zuLightManager() {
 }
 
 zuLightManager::~zuLightManager() {
+  clearDecalLights();
   clearExLights(ies_, iesCount_, iesOrder_);
   clearExLights(projectiveSpots_, projectiveSpotCount_, projectiveSpotOrder_);
   clearLocalEnvMaps();
@@ -97,7 +99,7 @@ zuLightManager::~zuLightManager() {
 
 // ---- Lifecycle ------------------------------------------------------------------------------------------
 
-bool zuLightManager::initialize(zuDevice* device, zuRenderStateSet*, zuToolkitResourceHolder*) {
+bool zuLightManager::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitResourceHolder* holder) {
   device_ = device;
   if (!device) return false;
   for (uint32_t i = 0; i < BUFFER_COUNT; ++i)
@@ -107,6 +109,8 @@ bool zuLightManager::initialize(zuDevice* device, zuRenderStateSet*, zuToolkitRe
   zuRelease(std::exchange(defaultIrradianceCubemap_,
                           zuCreateBuiltinCubemap(device, zuBuiltinCubemap::IRRADIANCE,
                                                  "zuLightManager.defaultIrradianceCubemap_")));
+  initializeDecals_(device, states, holder);
+  decalLightingPass_ = std::make_unique<zuDecalLightingPass>();
   return true;
 }
 
@@ -118,7 +122,8 @@ void zuLightManager::terminate() {
   clearLights();
   clearIESLights();
   clearProjectiveSpotLights();
-  clearDecalLights();
+  terminateDecals_();
+  decalLightingPass_.reset();
   zuRelease(std::exchange(defaultRadianceCubemap_, nullptr));
   zuRelease(std::exchange(defaultIrradianceCubemap_, nullptr));
   radianceCubemap_ = nullptr;
@@ -367,4 +372,3 @@ void zuLightManager::uploadNoLights(zuContext* context) {
   update_(context, SPOT, &spot_);
 }
 
-void zuLightManager::renderOneShotDecalLights(zuDrawContext&, zuSceneCommonResourceHolder*, zuConstantBuffer*) {}

@@ -297,8 +297,9 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
     frameStatistics_[1] += uint32_t(statistics.secondary);
   }
 
-  // 21. Decal lights draw over the G-buffer with the decal set-up; the viewport is back at the render size.
+  // 21. The viewport back at the render size; decal lights over the G-buffer.
   zuSetViewportAndScissor(&renderStates_, frame, 0, 0, width_, height_, 0.0f, 1.0f);
+  if (lightManager_) lightManager_->renderDecalLights(this, holder, drawContext);
 
   // 22.
   if (path->copiedDepth_) {

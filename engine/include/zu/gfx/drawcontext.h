@@ -132,9 +132,11 @@ struct zuDrawContext {
   uint32_t renderWidth = 0;
   uint32_t renderHeight = 0;
 
-  // The decal pass (draw modes 16-18): the current decal's matrices, and the pipeline mode 16 chose.
+  // The decal pass (draw modes 16-18): the current decal's matrices, and the pipeline mode 16 chose;
+  // the one-shot decal pass's sub-pass (0, or 0 to 2 when a model has decal textures of its own).
   uint8_t decalData[96] = {};
   zuPipeline* decalPipelineOut = nullptr;
+  int32_t decalSubPass = 0;
 
   // A recording job's copy: every member as it is, on the job's context, marked read-only.
   zuDrawContext jobCopy(zuContext* jobContext) const;

@@ -9,11 +9,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <memory>
+#include <vector>
+
 #include "zu/foundation/array.h"
 #include "zu/foundation/reference.h"
+#include "zu/gfx/deviceobject.h"
+#include "zu/sg/transformpiece.h"
 
+class zuBlendState;
 class zuBuffer;
 class zuConstantBuffer;
+class zuDecalLightingPass;
+class zuDepthStencilState;
+class zuFramebuffer;
+class zuPBRRenderingPass;
+class zuPipeline;
+class zuRasterizerState;
+class zuRenderBuffer;
+class zuRenderPass;
+class zuRenderTargetGroup;
+class zuShader;
+class zuVertexFormat;
 class zuContext;
 class zuSceneCommonResourceHolder;
 struct zuDrawContext;
@@ -175,7 +192,7 @@ public:
   virtual void clearLights();
   virtual void clearIESLights();
   virtual void clearProjectiveSpotLights();
-  virtual void clearDecalLights() {}
+  virtual void clearDecalLights();
   // Colours are red, green, blue and the light's intensity; transforms are the rows X axis, Y axis, Z
   // axis and position. A light that finds no slot is dropped.
   virtual void addPointLight(const float* position, const float* color, float priority, bool castsShadow,
@@ -194,10 +211,11 @@ public:
   virtual void addProjectiveSpotLight(const float* transform, float coneDegrees, const float* color,
                                       zuTexture* texture, float priority, bool castsShadow, float distanceLimit,
                                       uint32_t cullingMask);
-  virtual void addDecalLight(bool /*oneShot*/, const float* /*transform*/, const float* /*startSize*/,
-                             const float* /*endSize*/, const float* /*uvOffsetScale*/, float /*thickness*/,
-                             zuTexture* const* /*textures*/, const uint32_t* /*textureColors*/, float /*priority*/,
-                             uint32_t /*cullingMask*/, void* const* /*models*/, uint32_t /*modelCount*/) {}
+  // A decal light of the frame (see the decal block below); `models` only for a one-shot light.
+  virtual void addDecalLight(bool oneShot, const float* transform, const float* startSize, const float* endSize,
+                             const float* uvOffsetScale, float thickness, zuTexture* const* textures,
+                             const uint32_t* textureColors, float priority, uint32_t cullingMask,
+                             void* const* models, uint32_t modelCount);
   // A local environment map for the forward draws and the environment task (centre, radius, second
   // value, layers; each cube map gains a reference). False, and nothing kept, when 100 are listed.
   bool addLocalEnvMap(zuTexture* radiance, zuTexture* irradiance, const float* centre, float radius, float second,
@@ -208,10 +226,14 @@ public:
   // with count 0 and leaves the rest.
   virtual void uploadLights(zuContext* context);
   virtual void uploadNoLights(zuContext* context);
-  // The frame's one-shot decal lights drawn over the G-buffer's inputs; records nothing until the one-shot
-  // decal lighting pass exists.
+  // The frame's one-shot decal lights applied once to the models each names, through the decal lighting
+  // pass: the models' meshes draw the decal into their own decal textures.
   virtual void renderOneShotDecalLights(zuDrawContext& drawContext, zuSceneCommonResourceHolder* holder,
                                         zuConstantBuffer* frameConstants);
+  // The frame's other decal lights drawn over the G-buffer's albedo, normal, roughness and metallic,
+  // each as one screen rectangle covering its volume (`drawContext` gives the camera, the render size
+  // and the draw records; the pass its copy task).
+  virtual void renderDecalLights(zuPBRRenderingPass* pass, zuToolkitResourceHolder* holder, zuDrawContext& drawContext);
   // The renderer's cube maps (either may be null: the built-in ones answer); each gains a reference,
   // the one it replaces loses one.
   virtual void setIBLTextures(zuTexture* radiance, zuTexture* irradiance);
@@ -246,6 +268,49 @@ public:
   uint32_t iesOrderSize() const { return uint32_t(iesOrder_.size()); }
   const PriorityPair* projectiveSpotOrder() const { return projectiveSpotOrder_.data(); }
   uint32_t projectiveSpotOrderSize() const { return uint32_t(projectiveSpotOrder_.size()); }
+
+  // ---- Decal lights (gfx_pipeline_lightmanager-decals.cpp) -------------------------------------------
+  // A decal light carries up to four textures and a volume shaped like a truncated pyramid: its near face
+  // centred on the transform's position with half extents start width / 2 along X and start height / 2
+  // along Z, its far face at position + Y x (-end depth) with the end's half extents. The frame's entries
+  // are kept in an array that never shrinks (an entry past the count keeps its vertex buffer and model
+  // list storage for reuse).
+  static constexpr uint32_t kDecalParamsSize = 96;
+  static constexpr int32_t kDecalKeepAliveFrames = 128;
+  // Offsets in the 96-byte block the decal program is pushed.
+  enum DecalParam : uint32_t {
+    kDecalPosition = 0, kDecalCullingMask = 12, kDecalXAxis = 16, kDecalWidthRatio = 28, kDecalZAxis = 32,
+    kDecalHeightRatio = 44, kDecalProjection = 48, kDecalInverseDepth = 60, kDecalUVOffsetScale = 64,
+    kDecalColor0 = 80, kDecalColor1 = 84, kDecalTextureBits = 88, kDecalColor2First = 89, kDecalColor3First = 90,
+    kDecalColor2Fourth = 91, kDecalThickness = 92,
+  };
+  struct DecalEntry {
+    uint8_t oneShot = 0;
+    float transform[16] = {};     // rows X axis, Y axis, Z axis, position
+    float screenRect[4] = {};     // left, top, right, bottom in normalised device coordinates
+    uint8_t params[kDecalParamsSize] = {};
+    zuTexture* textures[4] = {};  // one reference each, or none
+    zuGrab<zuBuffer> vertexBuffer;   // the rectangle's six 4-byte vertices, made on the first draw
+    std::vector<void*> models;       // the models a one-shot light applies to
+  };
+  // The screen rectangle (left, top, right, bottom) that covers a block's volume widened by 1 % of its
+  // depth at both ends, under `viewProjection` (row vectors): the full screen when a corner lies in the
+  // eye's plane; the full width (height) when the volume holds the eye across that axis.
+  static void decalScreenRectangle(const uint8_t* params, const zu::sg::zuMatrix& viewProjection, float out[4]);
+  // A coordinate as a signed normalised 16-bit value: trunc(32767 x min(|v|, 1) + 0.5), negative when
+  // v is not above 0.
+  static int16_t decalSnorm16(float v);
+  int32_t decalCount() const { return decalCount_; }
+  const DecalEntry& decalEntry(int32_t index) const { return decals_[size_t(index)]; }
+  size_t decalCapacity() const { return decals_.size(); }
+  // The decal program's pipeline and states (null before `initialize` or without its shaders).
+  zuPipeline* decalPipeline() const { return decalPipeline_.get(); }
+  zuBlendState* decalBlendState() const { return decalBlend_.get(); }
+  // The copy of the normal target the decal program reads while it writes that target, kept while
+  // decals are drawn and released after 128 frames without one.
+  zuTexture* decalNormalCopy() const { return decalNormalCopy_.get(); }
+  int32_t decalKeepAlive() const { return decalKeepAlive_; }
+  zuDecalLightingPass* decalLightingPass() const { return decalLightingPass_.get(); }
 
 protected:
   zuDevice* device_ = nullptr;
@@ -296,6 +361,26 @@ private:
 
   zuGrab<zuConstantBuffer> buffers_[BUFFER_COUNT];
   zuGrab<zuTexture> radianceCubemap_, irradianceCubemap_;
+
+  // Decal lights: the frame's entries, the program's objects, the normal copy and the one-shot pass.
+  void initializeDecals_(zuDevice* device, zuRenderStateSet* states, zuToolkitResourceHolder* holder);
+  void terminateDecals_();
+  void releaseNormalCopy_();
+  std::vector<DecalEntry> decals_;
+  int32_t decalCount_ = 0;
+  zuDeviceObjectOwner<zuShader> decalVertexShader_, decalPixelShader_;
+  zuDeviceObjectOwner<zuVertexFormat> decalVertexFormat_;
+  zuDeviceObjectOwner<zuDepthStencilState> decalDepthStencil_;
+  zuDeviceObjectOwner<zuBlendState> decalBlend_;
+  zuDeviceObjectOwner<zuRasterizerState> decalRasterizer_;
+  zuDeviceObjectOwner<zuPipeline> decalPipeline_;
+  zuRenderBuffer* decalTarget_ = nullptr;   // the holder's RT0-RT2 target the program draws into
+  zuGrab<zuTexture> decalNormalCopy_;
+  zuDeviceObjectOwner<zuRenderTargetGroup> decalNormalGroup_;
+  zuDeviceObjectOwner<zuRenderPass> decalNormalPass_;
+  zuDeviceObjectOwner<zuFramebuffer> decalNormalFramebuffer_;
+  int32_t decalKeepAlive_ = 0;
+  std::unique_ptr<zuDecalLightingPass> decalLightingPass_;
 };
 
 static_assert(sizeof(zuLightManager::PointRecord) == 64 && offsetof(zuLightManager::PointRecord, inverseRadius) == 12 &&

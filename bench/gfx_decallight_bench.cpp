@@ -1,0 +1,124 @@
+// Decal lights and the light-weight path on a windowless device (llvmpipe) at 1280 x 720, each beside
+// the plain deferred frame they are measured against (the lit set through the pass, every optional
+// effect off: see gfx_pbrframe_bench.cpp), in the same program and run:
+// - DecalLightFrame: the plain frame with one decal light over the floor and the back cube (its albedo,
+//   normal and roughness-metallic textures), drawn every frame as its screen rectangle;
+// - LightweightFrame: the same scene in render mode 1 (the queues straight into the output, no
+//   G-buffer, lighting passes or post effects).
+// Each frame is recorded, submitted and waited for; the output copied to the back buffer.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "../engine/gfx/tests/lit_set_frame.h"
+#include "zu/foundation/log.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/lightmanager.h"
+#include "zu/gfx/pbrrenderingpass.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 1280, kHeight = 720;
+
+zuDevice& frameDevice() {
+  static zuDevice* d = [] {
+    zuSetLogSink(zuLogSink([](int, const char*) {}));
+    zuLogSetLevelThreshold(100000);
+    auto* made = new zuDevice;
+    zuDeviceSettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    made->initialise(settings);
+    return made;
+  }();
+  return *d;
+}
+
+// The plain frame's scene and switches; the decal's textures made here.
+class DecalScene {
+public:
+  DecalScene() : d_(frameDevice()), frame_(&d_, kWidth, kHeight) {
+    zu::gfw::zuIPBRPassSetup& setup = frame_.pass();
+    setup.setCullingMask(~0u);
+    setup.setImageBasedLighting(true, true, 1.0f, 1.0f);
+    setup.setLightIntensityScales(1, 1, 1, 1, 1, 1, 1);
+    setup.setExposure(1.0f);
+    setup.setGamma(2.2f);
+    setup.setShadows(false, true);
+    setup.setSkyEnabled(false);
+    frame_.pass().setGammaEnabled(true);
+    textures_[0] = solid(0xC0206080u);
+    textures_[1] = solid(0xFFFF8080u);
+    textures_[2] = solid(0xFF00FF40u);
+  }
+
+  // A decal 3 wide over the floor and the back cube, projected down 2 units from 1.5 above the floor.
+  void addDecal() {
+    const float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.2f, 1.5f, -1.2f, 1};
+    const float start[2] = {3, 3}, end[3] = {3, 3, 2}, uv[4] = {0, 0, 1, 1};
+    const uint32_t colors[4] = {~0u, ~0u, ~0u, ~0u};
+    zuTexture* textures[4] = {textures_[0].get(), textures_[1].get(), textures_[2].get(), nullptr};
+    frame_.pass().addDecalLight(false, transform, start, end, uv, 0.1f, textures, colors, 0, ~0u, nullptr, 0);
+  }
+
+  void frame() {
+    zuContext* context = d_.getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    frame_.pass().beginFrameSetUp();
+    frame_.pass().execute(&d_, nullptr);
+    frame_.pass().copyToBackBuffer(&d_);
+    context->endCommand();
+    context->submit();
+    zvkQueueWaitIdle(d_.getZvkInstance());
+    d_.present(true);
+  }
+
+  zuPBRRenderingPass& pass() { return frame_.pass(); }
+
+private:
+  zuGrab<zuTexture> solid(uint32_t texel) {
+    std::vector<uint32_t> texels(16, texel);
+    const zuTextureInitData init{texels.data(), 16, 64};
+    return d_.createTexture2D({4, 4, 1, 1, zvkFormat::R8G8B8A8_UNORM, zvkFormat::UNDEFINED, 1, 0,
+                               zuTextureUsage::DEFAULT, zuBindFlags::SHADER_RESOURCE, 0, 0, "decal"},
+                              &init);
+  }
+
+  zuDevice& d_;
+  gfx::testing::LitSetFrame frame_;
+  zuGrab<zuTexture> textures_[3];
+};
+
+void timeFrames(benchmark::State& state, DecalScene& scene) {
+  for (int warm = 0; warm < 3; ++warm) scene.frame();
+  for (auto _ : state) scene.frame();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+
+void PlainDeferredFrame(benchmark::State& state) {
+  DecalScene scene;
+  timeFrames(state, scene);
+}
+BENCHMARK(PlainDeferredFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DecalLightFrame(benchmark::State& state) {
+  DecalScene scene;
+  scene.addDecal();   // kept: the frame does not clear the lights
+  timeFrames(state, scene);
+  state.counters["decals"] = double(scene.pass().getLightManager()->decalCount());
+}
+BENCHMARK(DecalLightFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LightweightFrame(benchmark::State& state) {
+  DecalScene scene;
+  scene.pass().setRenderMode(1);
+  timeFrames(state, scene);
+}
+BENCHMARK(LightweightFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
