@@ -62,10 +62,12 @@ struct GatheringDrawable {
   LoggedItem staticItem, dynamicItem, colourOnly, sky, alphaPre, alphaPost, preparation, early;
   bool sawForwardOrShadowQueues = false;
   uint32_t renderMode = 99;
+  bool lightweightConstants = false;
   static void draw(zuDrawContext* context, const zuDrawItem* item) {
     auto* self = static_cast<GatheringDrawable*>(item->subject);
     if (context->drawMode != zuPHASE_COLLECTING) return;
     self->renderMode = context->renderMode;
+    self->lightweightConstants = context->lightweightConstants;
     self->sawForwardOrShadowQueues = context->forwardQueue || context->customPickQueue1 ||
                                      context->customPickQueue2 || context->shadowQueueSetCount != 0;
     context->mainQueueSet->push(self->dynamicItem.item(), 5, 0.0f);
@@ -139,6 +141,7 @@ TEST_F(PBRLightweightTest, TheQueuesAndBothEffectPhasesAreDrawnInOrderInsideOneR
   registered_ = &scene;
   frame();
   EXPECT_EQ(scene.renderMode, 1u);
+  EXPECT_TRUE(scene.lightweightConstants);   // the items upload the light-weight material block
   EXPECT_FALSE(scene.sawForwardOrShadowQueues);
   // The preparation queue in draw mode 22, then the light-weight draws (15): the G-buffer set's
   // sub-queue 0 before 5, colour-only, sky, alpha before depth of field, both effect phases, alpha

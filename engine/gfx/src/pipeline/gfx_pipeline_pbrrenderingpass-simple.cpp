@@ -48,6 +48,7 @@ void zuPBRRenderingPass::renderSimple_(zuDevice* device, zuJobGroup*) {
   drawContext.renderHeight = height_;
   drawContext.viewKind = uint32_t(viewKind_);
   drawContext.renderMode = renderMode_;
+  drawContext.lightweightConstants = true;   // the items upload the light-weight material block
   drawContext.drawRecordsOffset = zuDrawContext::kReservedRecordBytes;
   drawContext.mainQueueSet = queueSet(4);
   drawContext.colorOnlyQueue = queue(11);
