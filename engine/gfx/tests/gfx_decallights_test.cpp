@@ -53,6 +53,14 @@ struct Decal {
   }
 };
 
+// A 2 x 2 texture of one texel value, kept in `kept`.
+zuTexture* solidTexture(zuDevice* device, uint32_t texel, std::vector<zuGrab<zuTexture>>& kept) {
+  std::vector<uint32_t> texels(4, texel);
+  const zuTextureInitData init{texels.data(), 2 * 4, 2 * 2 * 4};
+  kept.push_back(device->createTexture2D(texture2D(2, 2), &init));
+  return kept.back().get();
+}
+
 class DecalLightTest : public GfxDeviceTest {
 protected:
   void TearDown() override {
@@ -61,12 +69,7 @@ protected:
     collect();
     GfxDeviceTest::TearDown();
   }
-  zuTexture* solid(uint32_t texel) {
-    std::vector<uint32_t> texels(4, texel);
-    const zuTextureInitData init{texels.data(), 2 * 4, 2 * 2 * 4};
-    textures_.push_back(device_->createTexture2D(texture2D(2, 2), &init));
-    return textures_.back().get();
-  }
+  zuTexture* solid(uint32_t texel) { return solidTexture(device_, texel, textures_); }
   LM lights_;
   std::vector<zuGrab<zuTexture>> textures_;
 };
@@ -231,12 +234,7 @@ protected:
     collect();
     GfxDeviceTest::TearDown();
   }
-  zuTexture* solid(uint32_t texel) {
-    std::vector<uint32_t> texels(4, texel);
-    const zuTextureInitData init{texels.data(), 2 * 4, 2 * 2 * 4};
-    textures_.push_back(device_->createTexture2D(texture2D(2, 2), &init));
-    return textures_.back().get();
-  }
+  zuTexture* solid(uint32_t texel) { return solidTexture(device_, texel, textures_); }
   // The draw context of one frame over the synthetic camera, at `width` x `height`.
   zuDrawContext frameContext(zuContext* context, uint32_t width = kW, uint32_t height = kH) {
     zuDrawContext c;

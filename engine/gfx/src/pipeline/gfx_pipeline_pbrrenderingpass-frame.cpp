@@ -151,6 +151,51 @@ void zuPBRRenderingPass::uploadFrameData_(zuContext* frame) {
   }
 }
 
+// ---- What the full and the light-weight frame share ----------------------------------------------------
+
+void zuPBRRenderingPass::beginFrameDrawContext_(zuDrawContext& drawContext, zuDevice* device, zuContext* frame) {
+  zuToolkitResourceHolder* holder = toolkitResources_.get();
+  drawContext.device = device;
+  drawContext.frameNumber = uint32_t(frameNumber_);
+  drawContext.context = frame;
+  drawContext.renderWidth = width_;
+  drawContext.renderHeight = height_;
+  drawContext.viewKind = uint32_t(viewKind_);
+  drawContext.renderMode = renderMode_;
+  drawContext.drawRecordsOffset = zuDrawContext::kReservedRecordBytes;
+  drawContext.resourceHolder = holder;
+  drawContext.sceneCommonResources = sceneCommonResources_;
+  drawContext.renderStates = &renderStates_;
+  sharedResources_.brdfLut = holder->getDefaultTexture(13);
+  drawContext.sharedResources = &sharedResources_;
+  drawContext.forcedLod = lodSelect_;
+  drawContext.viewLodBias = lodOffset_;
+  drawContext.shadowLodBias = shadowLodOffset_;
+}
+
+void zuPBRRenderingPass::setupFrameView_(zuDrawContext& drawContext, const zuPBRPathView& view) {
+  setupGlobalShaderValues_(contextA_.get(), drawContext);
+  frameCullingView_.set(zu::sg::zuMatrixMultiply(drawContext.viewMatrix, drawContext.projectionMatrix), view.eye,
+                        view.aim, view.cullingMask);
+  frameCullingView_.setEnabled(viewCulling_);
+  drawContext.cullingView = &frameCullingView_;
+}
+
+void zuPBRRenderingPass::gatherDrawItems_(zuDrawContext& drawContext) {
+  drawContext.drawMode = zuPHASE_COLLECTING;
+  uint32_t calls = 0;
+  for (zuDrawRegistration* r = activeList(); r; r = r->next) ++calls;
+  drawRegistrations(&drawContext);
+  frameStatistics_[8] += calls;
+}
+
+void zuPBRRenderingPass::drawPreparationQueue_(zuDrawContext& drawContext, zuContext* frame) {
+  if (queue(12)->count() == 0) return;
+  drawContext.drawMode = zuPHASE_UPDATE_BUFFER;
+  queue(12)->draw(&drawContext, true);
+  toolkitResources_->flushConstantBuffers(frame);
+}
+
 // ---- The frame ------------------------------------------------------------------------------------------
 
 void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
@@ -175,14 +220,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
 
   // 6. The draw context.
   zuDrawContext drawContext;
-  drawContext.device = device;
-  drawContext.frameNumber = uint32_t(frameNumber_);
-  drawContext.context = frame;
-  drawContext.renderWidth = width_;
-  drawContext.renderHeight = height_;
-  drawContext.viewKind = uint32_t(viewKind_);
-  drawContext.renderMode = renderMode_;
-  drawContext.drawRecordsOffset = zuDrawContext::kReservedRecordBytes;
+  beginFrameDrawContext_(drawContext, device, frame);
   drawContext.mainQueueSet = queueSet(4);
   for (uint32_t c = 0; c < kCascadeCount; ++c) drawContext.shadowQueueSets[c] = queueSet(int32_t(c));
   drawContext.shadowQueueSetCount = kCascadeCount;
@@ -195,22 +233,9 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   drawContext.colorOnlyQueue = queue(11);
   drawContext.indirectQueue = queue(12);
   drawContext.decalClearQueue = queue(13);
-  drawContext.resourceHolder = holder;
-  drawContext.sceneCommonResources = sceneCommonResources_;
-  drawContext.renderStates = &renderStates_;
-  sharedResources_.brdfLut = holder->getDefaultTexture(13);
-  drawContext.sharedResources = &sharedResources_;
-  drawContext.forcedLod = lodSelect_;
-  drawContext.viewLodBias = lodOffset_;
-  drawContext.shadowLodBias = shadowLodOffset_;
 
   // 7. Global values, then the frame's culling view from the current view.
-  setupGlobalShaderValues_(contextA_.get(), drawContext);
-  const zuPBRPathView& view = path->views_[currentView_];
-  frameCullingView_.set(zu::sg::zuMatrixMultiply(drawContext.viewMatrix, drawContext.projectionMatrix), view.eye,
-                        view.aim, view.cullingMask);
-  frameCullingView_.setEnabled(viewCulling_);
-  drawContext.cullingView = &frameCullingView_;
+  setupFrameView_(drawContext, path->views_[currentView_]);
 
   // 8. Rim lights.
   addRimLights_(drawContext.inverseViewMatrix);
@@ -223,11 +248,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   std::memcpy(shadowBlock_, &shadowBlock, sizeof shadowBlock);
 
   // 10. Gathering.
-  drawContext.drawMode = zuPHASE_COLLECTING;
-  uint32_t calls = 0;
-  for (zuDrawRegistration* r = activeList(); r; r = r->next) ++calls;
-  drawRegistrations(&drawContext);
-  frameStatistics_[8] += calls;
+  gatherDrawItems_(drawContext);
 
   // 11. Sorting.
   queueSet(4)->sortAll();
@@ -244,11 +265,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   for (auto& set : drawContext.shadowQueueSets) set = nullptr;
   drawContext.shadowQueueSetCount = 0;
   drawContext.early = 0;
-  if (queue(12)->count() != 0) {
-    drawContext.drawMode = zuPHASE_UPDATE_BUFFER;
-    queue(12)->draw(&drawContext, true);
-    holder->flushConstantBuffers(frame);
-  }
+  drawPreparationQueue_(drawContext, frame);
 
   // 14-15.
   setupPostEffectValues_(drawContext, device, frameShadowBlock_(frozen));

@@ -31,7 +31,6 @@ constexpr zvkClearValue kBackground{{0.2f, 0.2f, 0.25f, 1.0f}};
 void zuPBRRenderingPass::renderSimple_(zuDevice* device, zuJobGroup*) {
   zuPBRRenderPath* path = currentPath_();
   if (!path || !toolkitResources_) return;
-  zuToolkitResourceHolder* holder = toolkitResources_.get();
   zuContext* frame = device->getBackBufferContext();
   StepScope frameScope(frame, "zuPBRRenderingPass::renderSimple_()");
 
@@ -41,15 +40,8 @@ void zuPBRRenderingPass::renderSimple_(zuDevice* device, zuJobGroup*) {
   // The draw context: no per-frame data arrays (only the draw records' reserved first record counted),
   // no forward, forward-alpha or shadow queues.
   zuDrawContext drawContext;
-  drawContext.device = device;
-  drawContext.frameNumber = uint32_t(frameNumber_);
-  drawContext.context = frame;
-  drawContext.renderWidth = width_;
-  drawContext.renderHeight = height_;
-  drawContext.viewKind = uint32_t(viewKind_);
-  drawContext.renderMode = renderMode_;
+  beginFrameDrawContext_(drawContext, device, frame);
   drawContext.lightweightConstants = true;   // the items upload the light-weight material block
-  drawContext.drawRecordsOffset = zuDrawContext::kReservedRecordBytes;
   drawContext.mainQueueSet = queueSet(4);
   drawContext.colorOnlyQueue = queue(11);
   drawContext.skyQueue = queue(5);
@@ -57,21 +49,7 @@ void zuPBRRenderingPass::renderSimple_(zuDevice* device, zuJobGroup*) {
   drawContext.transparentLateQueue = queue(7);
   drawContext.indirectQueue = queue(12);
   drawContext.decalClearQueue = queue(13);
-  drawContext.resourceHolder = holder;
-  drawContext.sceneCommonResources = sceneCommonResources_;
-  drawContext.renderStates = &renderStates_;
-  sharedResources_.brdfLut = holder->getDefaultTexture(13);
-  drawContext.sharedResources = &sharedResources_;
-
-  setupGlobalShaderValues_(contextA_.get(), drawContext);
-  const zuPBRPathView& view = path->views_[currentView_];
-  frameCullingView_.set(zu::sg::zuMatrixMultiply(drawContext.viewMatrix, drawContext.projectionMatrix), view.eye,
-                        view.aim, view.cullingMask);
-  frameCullingView_.setEnabled(viewCulling_);
-  drawContext.cullingView = &frameCullingView_;
-  drawContext.forcedLod = lodSelect_;
-  drawContext.viewLodBias = lodOffset_;
-  drawContext.shadowLodBias = shadowLodOffset_;
+  setupFrameView_(drawContext, path->views_[currentView_]);
 
   // The cascades are set up (this path renders no shadow map).
   zuConstantBufferShadow shadowBlock;
@@ -79,13 +57,7 @@ void zuPBRRenderingPass::renderSimple_(zuDevice* device, zuJobGroup*) {
   setupShadowCascades_(drawContext, &shadowBlock, shadowSwitchA_ && shadowSwitchB_);
   std::memcpy(shadowBlock_, &shadowBlock, sizeof shadowBlock);
 
-  // Gathering, newest registration first.
-  drawContext.drawMode = zuPHASE_COLLECTING;
-  uint32_t calls = 0;
-  for (zuDrawRegistration* r = activeList(); r; r = r->next) ++calls;
-  drawRegistrations(&drawContext);
-  frameStatistics_[8] += calls;
-
+  gatherDrawItems_(drawContext);
   queueSet(4)->sortAll();
   for (int32_t entry : {5, 6, 7, 11}) queue(entry)->sort();
 
@@ -93,11 +65,7 @@ void zuPBRRenderingPass::renderSimple_(zuDevice* device, zuJobGroup*) {
   drawContext.skyQueue = nullptr;
   drawContext.indirectQueue = nullptr;
   drawContext.early = 0;
-  if (queue(12)->count() != 0) {
-    drawContext.drawMode = zuPHASE_UPDATE_BUFFER;
-    queue(12)->draw(&drawContext, true);
-    holder->flushConstantBuffers(frame);
-  }
+  drawPreparationQueue_(drawContext, frame);
 
   {
     StepScope scope(frame, "LightweightDraw()");

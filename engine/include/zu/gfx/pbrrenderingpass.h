@@ -370,6 +370,18 @@ protected:
   zuTexture* vfxSceneColor_ = nullptr;   // the scene-colour copy "vfx[pre dof]" made this frame
   // ---- end of the frame's block ------------------------------------------------------------------------
 
+  // ---- What the full and the light-weight frame share -----------------------------------------------
+  // The draw context's frame fields: device, frame number, recording context, size, view kind, render
+  // mode, buffer B's reserved record, the holders, the state set, the shared table (its BRDF table set)
+  // and the level-of-detail values; the queues are each frame's own.
+  void beginFrameDrawContext_(zuDrawContext& drawContext, zuDevice* device, zuContext* frame);
+  // The global values uploaded, then the frame's camera culling view from `view`, enabled by the view-culling switch.
+  void setupFrameView_(zuDrawContext& drawContext, const zuPBRPathView& view);
+  // Every registration's draw function in draw mode 0, newest first; the calls counted.
+  void gatherDrawItems_(zuDrawContext& drawContext);
+  // The preparation queue in draw mode 22, emptied, and the constant data its items took flushed.
+  void drawPreparationQueue_(zuDrawContext& drawContext, zuContext* frame);
+
   // ---- Rim lights (the frame adds them before the lights are uploaded) ---------------------------------
   // The enabled rim lights as spot lights on the ring in front of the camera whose world transform
   // (rows right, up, back, eye) is `inverseView`; none while the rim intensity is below 0.001.
