@@ -230,20 +230,25 @@ protected:
 };
 
 TEST_F(OneShotDecalTest, ModelsWithTheirOwnDecalTexturesTakeThreeSubPassesAndCommonOnesOne) {
-  zu::gfx::scene::zuModel* cube = frame_->addModel("cube.scn", zu::sg::zuMatrix::identity());
+  // The material board: of its floor, box and six spheres only the floor and the box (PBR) take decals;
+  // the refraction and colour-only spheres answer no pipeline.
+  zu::gfx::scene::zuModel* board = frame_->addModel("material_board.scn", zu::sg::zuMatrix::identity());
   zu::gfx::scene::zuModel* sphere = frame_->addModel("lod_sphere.scn", zu::sg::zuMatrix::identity());
-  ASSERT_NE(cube, nullptr);
+  ASSERT_NE(board, nullptr);
   ASSERT_NE(sphere, nullptr);
+  ASSERT_EQ(board->getMeshCount(), 8u);
   frame_->render();
-  // The cube's one mesh, three times.
-  EXPECT_EQ(apply({cube}), 3u);
-  // With the common decal texture: the level-0 mesh alone, once.
+  // The board's own decal textures: three sub-passes over its two decal-taking meshes.
+  EXPECT_EQ(apply({board}), 3u * 2u);
+  // With the common decal texture: one sub-pass.
+  board->setUseCommonDecalTexture(true);
+  EXPECT_EQ(apply({board}), 2u);
+  // Of a model with levels of detail only the level-0 mesh takes part.
   sphere->setUseCommonDecalTexture(true);
   EXPECT_EQ(apply({sphere}), 1u);
-  // One model with its own decal textures among them: three sub-passes over every draw.
-  cube->setUseCommonDecalTexture(true);
+  // One model with decal textures of its own among them: three sub-passes over every draw.
   sphere->setUseCommonDecalTexture(false);
-  EXPECT_EQ(apply({cube, nullptr, sphere}), 3u * 2u);
+  EXPECT_EQ(apply({board, nullptr, sphere}), 3u * 3u);
   // No model, or none but null: nothing.
   EXPECT_EQ(apply({}), 0u);
   EXPECT_EQ(apply({nullptr}), 0u);

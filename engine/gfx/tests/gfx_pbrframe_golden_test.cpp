@@ -209,23 +209,15 @@ TEST_F(LitSetGoldenTest, TheCopyIntoA128TextureIsTheWholeFrameScaled) {
 
 // ---- The camera's rim lights, a decal light and the light-weight path -----------------------------------
 
-// Square textures drawn here, `side` texels a side, from a function of the texel's centre (u, v in 0-1)
-// to its RGBA bytes.
-zuGrab<zuTexture> drawnTexture(zuDevice* device, uint32_t side, const std::function<uint32_t(float, float)>& texel,
-                               const char* name) {
-  std::vector<uint32_t> texels(size_t(side) * side);
-  for (uint32_t y = 0; y < side; ++y)
-    for (uint32_t x = 0; x < side; ++x)
-      texels[size_t(y) * side + x] = texel((float(x) + 0.5f) / float(side), (float(y) + 0.5f) / float(side));
-  const zuTextureInitData init{texels.data(), side * 4, side * side * 4};
-  return device->createTexture2D({side, side, 1, 1, zvkFormat::R8G8B8A8_UNORM, zvkFormat::UNDEFINED, 1, 0,
-                                  zuTextureUsage::DEFAULT, zuBindFlags::SHADER_RESOURCE, 0, 0, name},
-                                 &init);
-}
-
-uint32_t rgba(float r, float g, float b, float a) {
-  const auto byte = [](float v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); };
-  return byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
+// A texture the scene baker made (a DDS image in the baked scenes' folder), kept in `kept`; null when
+// it cannot be read.
+zuTexture* bakedTexture(zuDevice* device, const char* file, std::vector<zuGrab<zuTexture>>& kept) {
+  std::ifstream in(std::filesystem::path(QEL_BAKED_SCENES_DIR) / file, std::ios::binary);
+  const std::vector<uint8_t> dds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  zuGrab<zuTexture> texture(new zuTexture);
+  if (dds.empty() || !texture->createFromDDSMemory(device, dds.data(), uint32_t(dds.size()), 0, file)) return nullptr;
+  kept.push_back(texture);
+  return texture.get();
 }
 
 // A warm ring of rim lights behind the scene: all eight, 3 out from a centre 10 in front of the eye,
@@ -237,36 +229,33 @@ void addRimLights(zuPBRRenderingPass& pass) {
   pass.setRimLightSwitches(all);
 }
 
-// A round decal 3 across, projected straight down from 2 above the floor onto the floor and the back
-// cube's top: a red disc with a white ring (no coverage outside the disc), a raised ring in its normal
-// map, and a smooth metal centre. The textures are drawn here and kept in `textures`.
-void addDecalLight(zuDevice* device, zuPBRRenderingPass& pass, std::vector<zuGrab<zuTexture>>& textures) {
-  textures.push_back(drawnTexture(device, 64, [](float u, float v) {
-    const float r = std::hypot(u - 0.5f, v - 0.5f) * 2.0f;
-    const bool ring = r > 0.7f && r < 0.85f;
-    return rgba(ring ? 1.0f : 0.85f, ring ? 1.0f : 0.1f, ring ? 1.0f : 0.05f, r < 1.0f ? 1.0f : 0.0f);
-  }, "decal albedo"));
-  textures.push_back(drawnTexture(device, 64, [](float u, float v) {
-    const float dx = u - 0.5f, dy = v - 0.5f, r = std::hypot(dx, dy) * 2.0f;
-    const float slope = std::fabs(r - 0.775f) < 0.075f ? (r < 0.775f ? 0.6f : -0.6f) : 0.0f;
-    const float nx = r > 0 ? slope * dx / (r * 0.5f) : 0, ny = r > 0 ? slope * dy / (r * 0.5f) : 0;
-    const float len = std::sqrt(nx * nx + ny * ny + 1.0f);
-    return rgba(nx / len * 0.5f + 0.5f, ny / len * 0.5f + 0.5f, 1.0f / len * 0.5f + 0.5f, 1.0f);
-  }, "decal normal"));
-  textures.push_back(drawnTexture(device, 64, [](float u, float v) {
-    const float r = std::hypot(u - 0.5f, v - 0.5f) * 2.0f;
-    return rgba(r < 0.5f ? 0.15f : 0.6f, r < 0.5f ? 1.0f : 0.0f, 0.0f, 1.0f);
-  }, "decal surface"));
-  const float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.3f, 2.0f, -1.1f, 1};
-  const float start[2] = {3, 3}, end[3] = {3, 3, 2.5f}, uv[4] = {0, 0, 1, 1};
+// Two decal lights with the material board's decal images, projected straight down: the red ring 2.6
+// across centred on the back cube (over its top's corners and the floor round it), with the board's bump
+// map as its normals; the blue arrow 2.4 across on the floor in front, its albedo alone.
+void addDecalLights(zuDevice* device, zuPBRRenderingPass& pass, std::vector<zuGrab<zuTexture>>& textures) {
+  zuTexture* ring = bakedTexture(device, "board_decal_ring.dds", textures);
+  zuTexture* bump = bakedTexture(device, "board_bump.dds", textures);
+  zuTexture* arrow = bakedTexture(device, "board_decal_arrow.dds", textures);
+  ASSERT_TRUE(ring && bump && arrow);
   const uint32_t colors[4] = {~0u, ~0u, ~0u, ~0u};
-  zuTexture* const used[4] = {textures[0].get(), textures[1].get(), textures[2].get(), nullptr};
-  pass.addDecalLight(false, transform, start, end, uv, 0.05f, used, colors, 0.0f, ~0u, nullptr, 0);
+  const float uv[4] = {0, 0, 1, 1};
+  {
+    const float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.4f, 2.5f, -1.6f, 1};
+    const float start[2] = {2.6f, 2.6f}, end[3] = {2.6f, 2.6f, 3.0f};
+    zuTexture* const used[4] = {ring, bump, nullptr, nullptr};
+    pass.addDecalLight(false, transform, start, end, uv, 0.05f, used, colors, 0.0f, ~0u, nullptr, 0);
+  }
+  {
+    const float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.0f, 1.0f, 2.6f, 1};
+    const float start[2] = {2.4f, 2.4f}, end[3] = {2.4f, 2.4f, 2.0f};
+    zuTexture* const used[4] = {arrow, nullptr, nullptr, nullptr};
+    pass.addDecalLight(false, transform, start, end, uv, 0.05f, used, colors, 0.0f, ~0u, nullptr, 0);
+  }
 }
 
-// The rim lights' ring, a decal light over the floor and the back cube, and the light-weight path (render
+// The rim lights' ring, two decal lights over the floor and the two cubes, and the light-weight path (render
 // mode 1) drawing the same scene straight into the output.
-TEST_F(LitSetGoldenTest, TheRimLightsADecalLightAndTheLightWeightPathMatchTheirPictures) {
+TEST_F(LitSetGoldenTest, TheRimLightsDecalLightsAndTheLightWeightPathMatchTheirPictures) {
   std::vector<zuGrab<zuTexture>> textures;
   struct Case {
     const char* file;
@@ -276,7 +265,7 @@ TEST_F(LitSetGoldenTest, TheRimLightsADecalLightAndTheLightWeightPathMatchTheirP
   zuPBRRenderingPass& pass = frame_->pass();
   const Case cases[] = {
       {"lit_set_rim_lights.png", [&] { addRimLights(pass); }, 0},
-      {"lit_set_decal_light.png", [&] { addDecalLight(device_, pass, textures); }, 0},
+      {"lit_set_decal_light.png", [&] { addDecalLights(device_, pass, textures); }, 0},
       {"lit_set_lightweight.png", nullptr, 1},
   };
   for (const Case& c : cases) {
