@@ -375,7 +375,8 @@ protected:
   // mode, buffer B's reserved record, the holders, the state set, the shared table (its BRDF table set)
   // and the level-of-detail values; the queues are each frame's own.
   void beginFrameDrawContext_(zuDrawContext& drawContext, zuDevice* device, zuContext* frame);
-  // The global values uploaded, then the frame's camera culling view from `view`, enabled by the view-culling switch.
+  // The global values uploaded, then the frame's camera culling view from `view`, enabled by the
+  // view-culling switch.
   void setupFrameView_(zuDrawContext& drawContext, const zuPBRPathView& view);
   // Every registration's draw function in draw mode 0, newest first; the calls counted.
   void gatherDrawItems_(zuDrawContext& drawContext);
