@@ -10,13 +10,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "zu/amf/scenegraphpiece.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
-#include "zu/gfw/renderingpass.h"
+#include "zu/gfx/lightmanager.h"
+#include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/device.h"
 #include "zu/zvk/drawqueue.h"
 
@@ -28,10 +30,10 @@ zu::gfw::zuRendererInitArgs initArgs() {
   zu::gfw::zuRendererInitArgs args;
   args.renderWidth = kWidth;
   args.renderHeight = kHeight;
-  args.param0 = 1024;
+  args.withResourceManagers = 1;
+  args.param0 = 1024;   // the pass's shadow map, cube face and reflection scale, as the runtime gives them
   args.param1 = 32;
   args.param2 = 0.5f;
-  args.withResourceManagers = 1;
   return args;
 }
 
@@ -93,35 +95,28 @@ void RendererWithoutModuleFrame(benchmark::State& state) {
 }
 BENCHMARK(RendererWithoutModuleFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Lights for the light gizmos, as a scene would hand them to the pass, and the entries of the bounds.
+// Lights for the light gizmos, as a scene would hand them to the pass's light manager, and the
+// entries of the bounds.
 void fillLights(zu::gfw::zuRenderer* renderer, zu::amf::zuSceneBounds& bounds) {
   renderer->getSettings()->showLights = renderer->getSettings()->showSceneBounds = 1;
-  zu::gfw::zuPBRRenderingPass* pass = renderer->getGraphicsManager()->renderingPass();
-  if (!pass) return;
-  zu::gfw::zuPassLightLists& lights = pass->lights();
+  ::zuPBRRenderingPass* pass = renderer->getGraphicsManager()->renderingPass();
+  zuLightManager* lights = pass ? pass->getLightManager() : nullptr;
+  if (!lights) return;
+  const float white[4] = {1, 1, 1, 1};
   for (int i = 0; i < 16; ++i) {
-    zu::gfw::zuPassPointLight point;
-    point.position[0] = float(i % 4) - 1.5f;
-    point.position[1] = 0.5f;
-    point.position[2] = float(i / 4) - 1.5f;
-    point.radius = 0.3f;
-    point.direction[0] = 0.5f;
-    lights.points.push_back(point);
+    const float position[4] = {float(i % 4) - 1.5f, 0.5f, float(i / 4) - 1.5f, 1};
+    const float direction[4] = {0.5f, 0, std::sqrt(0.75f), 0};
+    lights->addHemiSphereLight(position, direction, white, 1, false, 2, 0.3f, ~0u);
   }
   for (int i = 0; i < 3; ++i) {
-    zu::gfw::zuPassSpotLight spot;
-    spot.position[0] = float(i) - 1;
-    spot.position[1] = 2;
-    spot.coneAngle = 0.6f;
-    lights.spots.push_back(spot);
+    const float position[4] = {float(i) - 1, 2, 0, 1};
+    const float down[4] = {0, -1, 0, 0};
+    lights->addSpotLight(position, down, 0.6f, white, 1, false, 5, false, ~0u);
   }
-  zu::gfw::zuPassRectLight rect;
-  rect.halfAxis[0][0] = rect.halfAxis[1][2] = 0.5f;
-  lights.rects.push_back(rect);
-  lights.projectives.push_back(zu::gfw::zuPassProjectiveLight{});
-  lights.decals.push_back(zu::gfw::zuPassDecalLight{});
-  const float cascade[1][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, -1, 0, 1}};
-  pass->keepShadowCascades(1, cascade);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float size[2] = {1, 1};
+  lights->addAreaLight(identity, size, white, 1, false, 0, ~0u);
+  lights->addProjectiveSpotLight(identity, 0, white, nullptr, 1, false, 5, ~0u);
   bounds.children.push_back({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 1}, {-0.5f, 0, -0.5f, 1}, {0.5f, 1, 0.5f, 1}});
   bounds.children.push_back({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}, {-0.5f, 0, -0.5f, 1}, {0.5f, 1, 0.5f, 1}});
 }

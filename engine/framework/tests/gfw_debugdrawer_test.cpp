@@ -349,6 +349,9 @@ TEST(DebugDrawer, TheRenderersQueueDrawsIntoTheBackBuffer) {
   renderer->terminate();
 
   args.withResourceManagers = 1;
+  args.param0 = 1024;   // the pass's shadow map, cube face and reflection scale, as the runtime gives them
+  args.param1 = 32;
+  args.param2 = 0.5f;
   renderer.reset();
   renderer.reset(new zu::gfw::zuRenderer());
   ASSERT_EQ(renderer->initialize(args), 0);

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
 
 #include "zu/gfw/debuggizmos.h"
-#include "zu/gfw/passlights.h"
+#include "zu/gfx/lightmanager.h"
 
 namespace {
 
@@ -163,36 +164,39 @@ P placedAt(const float rows[16]) { return {rows[12], rows[13], rows[14]}; }
 constexpr float kFov = 1.0f, kScale = 0.05f;
 float gizmoAt(float distance) { return distance * std::tan(kFov / 2) * kScale; }
 
-void drawLights(zuDebugRenderer& r, const zu::gfw::zuPassLightLists& lights, float eyeZ = 10) {
+void drawLights(zuDebugRenderer& r, const zuLightManager& lights, float eyeZ = 10) {
   zu::gfw::zuDrawDebugLights(r, lights, {0, 0, eyeZ}, {0, 0, 0}, kFov, kScale);
 }
 
-// Point lists of 0, 1 and 201 lights: a marker of size g for each of at most 200 (the 201st is not
-// drawn, nor is record 0 drawn again); with a radius a sphere across it; with a direction a line of
-// length g ending in a sphere of g / 4.
+constexpr uint32_t kAllLayers = ~0u;
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// Point records of 0, 1 and 201 lights: a marker of size g for each of at most 200 (the list keeps
+// 200: the 201st finds no slot); a game point light's sphere across its radius; a hemisphere light's
+// line of length g along its axis ending in a sphere of g / 4; a plain point light the marker alone.
 TEST(DebugGizmos, PointLights) {
+  enum Kind { POINT, GAME_POINT, HEMISPHERE };
   struct Case {
+    const char* name;
     size_t count;
-    float radius, direction[2];
+    Kind kind;
     size_t markers, spheres, lines;
   };
-  const Case cases[] = {{0, 0, {100, 0}, 0, 0, 0},
-                        {1, 2, {0.6f, 0}, 1, 2, 1},
-                        {1, 0, {100, 0}, 1, 0, 0},
-                        {201, 0, {100, 0}, 200, 0, 0}};
+  const Case cases[] = {{"none", 0, POINT, 0, 0, 0},
+                        {"game point of radius 2", 1, GAME_POINT, 1, 1, 0},
+                        {"hemisphere along (0.6, 0, 0.8)", 1, HEMISPHERE, 1, 1, 1},
+                        {"point", 1, POINT, 1, 0, 0},
+                        {"201 points", 201, POINT, 200, 0, 0}};
+  const float colour[4] = {1.0f, 0.5f, 0.0f, 1.0f};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.count);
-    zu::gfw::zuPassLightLists lights;
+    SCOPED_TRACE(c.name);
+    zuLightManager lights;
     for (size_t i = 0; i < c.count; ++i) {
-      zu::gfw::zuPassPointLight light;
-      light.position[0] = float(i) * 0.01f;
-      light.radius = c.radius;
-      light.direction[0] = c.direction[0];
-      light.direction[1] = c.direction[1];
-      light.colour[0] = 1.0f;
-      light.colour[1] = 0.5f;
-      light.colour[2] = 0.0f;
-      lights.points.push_back(light);
+      const float position[4] = {float(i) * 0.01f, 0, 0, 1};
+      const float axis[4] = {0.6f, 0, 0.8f, 0};
+      if (c.kind == POINT) lights.addPointLight(position, colour, 1, false, 5, kAllLayers);
+      if (c.kind == GAME_POINT) lights.addGamePointLight(position, 2, 1, colour, 1, false, kAllLayers);
+      if (c.kind == HEMISPHERE) lights.addHemiSphereLight(position, axis, colour, 1, false, 5, 3, kAllLayers);
     }
     zuDebugRenderer r;
     drawLights(r, lights);
@@ -205,80 +209,74 @@ TEST(DebugGizmos, PointLights) {
       EXPECT_NEAR(r.boxes()[i].rows[0], gizmoAt(10), 1e-6f);
       EXPECT_NEAR(r.boxes()[i].rows[12], float(i) * 0.01f, 1e-6f);   // the last is light 199
     }
-    if (c.lines) {
-      const float g = gizmoAt(10);
-      EXPECT_NEAR(r.spheres()[0].rows[0], 2 * c.radius, 1e-6f);
+    const float g = gizmoAt(10);
+    if (c.kind == GAME_POINT) {
+      EXPECT_NEAR(r.spheres()[0].rows[0], 4.0f, 1e-5f);
+    }
+    if (c.kind == HEMISPHERE) {
       EXPECT_POINT(end(r.lines()[0]), 0.6f * g, 0, 0.8f * g);
-      EXPECT_NEAR(r.spheres()[1].rows[0], g * 0.25f, 1e-6f);
-      EXPECT_POINT(placedAt(r.spheres()[1].rows), 0.6f * g, 0, 0.8f * g);
+      EXPECT_NEAR(r.spheres()[0].rows[0], g * 0.25f, 1e-6f);
+      EXPECT_POINT(placedAt(r.spheres()[0].rows), 0.6f * g, 0, 0.8f * g);
     }
   }
 }
 
 // The gizmos keep their size on screen: twice as far, twice as large, for every kind.
 TEST(DebugGizmos, LightGizmosGrowWithTheirDistance) {
-  zu::gfw::zuPassLightLists lights;
-  lights.points.resize(1);
-  lights.spots.resize(1);
-  lights.spots[0].coneAngle = 1.0f;
-  lights.projectives.resize(1);
-  lights.projectives[0].coneAngle = 60.0f;
+  zuLightManager lights;
+  const float origin[4] = {0, 0, 0, 1}, down[4] = {0, -1, 0, 0}, white[4] = {1, 1, 1, 1};
+  lights.addPointLight(origin, white, 1, false, 5, kAllLayers);
+  lights.addSpotLight(origin, down, 1.0f, white, 1, false, 5, false, kAllLayers);
+  lights.addProjectiveSpotLight(kIdentity, 60.0f, white, nullptr, 1, false, 5, kAllLayers);
+  lights.addIESLight(kIdentity, white, nullptr, 1, false, 5, kAllLayers);
   zuDebugRenderer near, far;
   drawLights(near, lights, 5);
   drawLights(far, lights, 10);
   ASSERT_EQ(near.boxes().size(), 1u);
   ASSERT_EQ(far.boxes().size(), 1u);
   EXPECT_NEAR(far.boxes()[0].rows[0], 2 * near.boxes()[0].rows[0], 1e-6f);
+  ASSERT_EQ(near.lines().size(), 4u + 4u * 19u);
   ASSERT_EQ(near.lines().size(), far.lines().size());
   for (size_t i = 0; i < near.lines().size(); ++i)
     EXPECT_NEAR(distance(start(far.lines()[i]), end(far.lines()[i])),
                 2 * distance(start(near.lines()[i]), end(near.lines()[i])), 1e-5f);
 }
 
-// Rectangular lights (at most 8): a unit box, the outline through the four corners and a sphere across
-// the distance limit when there is one; spot lights (at most 3) and projective spots (all): two cones
-// of 15 g and 7.5 g, spots along their direction in their colour, projective spots white along the
-// negative Y axis of their transform.
-TEST(DebugGizmos, RectangularSpotAndProjectiveLights) {
-  zu::gfw::zuPassLightLists lights;
+// Area lights (at most 8): a unit box, the outline through the four corners and a sphere across the
+// distance limit when there is one; spot lights (at most 3) and projective spots (all): two cones of
+// 15 g and 7.5 g, spots along their direction with half their cone in their colour, projective spots
+// white along the negative Y axis of their transform with half their cone in degrees.
+TEST(DebugGizmos, AreaSpotAndProjectiveLights) {
+  zuLightManager lights;
+  const float white[4] = {1, 1, 1, 1};
   for (int i = 0; i < 9; ++i) {
-    zu::gfw::zuPassRectLight rect;
-    rect.position[1] = 2;
-    rect.halfAxis[0][0] = 1;
-    rect.halfAxis[1][2] = 0.5f;
-    rect.distanceLimit = i == 0 ? 3.0f : 0.0f;
-    lights.rects.push_back(rect);
+    // At (0, 2, 0): 2 wide along X, 1 high along Z.
+    const float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1};
+    const float size[2] = {2, 1};
+    lights.addAreaLight(transform, size, white, 1, false, i == 0 ? 3.0f : 0.0f, kAllLayers);
   }
-  zuDebugRenderer rects;
-  drawLights(rects, lights);
-  ASSERT_EQ(rects.boxes().size(), 8u);
-  EXPECT_EQ(rects.boxes()[0].rows[0], 1.0f);
-  EXPECT_EQ(rects.boxes()[0].shape[0], 1.0f);
-  EXPECT_POINT(placedAt(rects.boxes()[0].rows), 0, 2, 0);
-  ASSERT_EQ(rects.lines().size(), 32u);
+  zuDebugRenderer areas;
+  drawLights(areas, lights);
+  ASSERT_EQ(areas.boxes().size(), 8u);
+  EXPECT_EQ(areas.boxes()[0].rows[0], 1.0f);
+  EXPECT_EQ(areas.boxes()[0].shape[0], 1.0f);
+  EXPECT_POINT(placedAt(areas.boxes()[0].rows), 0, 2, 0);
+  ASSERT_EQ(areas.lines().size(), 32u);
   const P corners[4] = {{1, 2, 0.5f}, {1, 2, -0.5f}, {-1, 2, -0.5f}, {-1, 2, 0.5f}};
   for (int k = 0; k < 4; ++k) {
-    EXPECT_POINT(start(rects.lines()[k]), corners[k].x, corners[k].y, corners[k].z);
-    EXPECT_POINT(end(rects.lines()[k]), corners[(k + 1) % 4].x, corners[(k + 1) % 4].y, corners[(k + 1) % 4].z);
+    EXPECT_POINT(start(areas.lines()[k]), corners[k].x, corners[k].y, corners[k].z);
+    EXPECT_POINT(end(areas.lines()[k]), corners[(k + 1) % 4].x, corners[(k + 1) % 4].y, corners[(k + 1) % 4].z);
   }
-  ASSERT_EQ(rects.spheres().size(), 1u);
-  EXPECT_EQ(rects.spheres()[0].rows[0], 6.0f);
+  ASSERT_EQ(areas.spheres().size(), 1u);
+  EXPECT_EQ(areas.spheres()[0].rows[0], 6.0f);
 
-  lights.rects.clear();
-  for (int i = 0; i < 4; ++i) {
-    zu::gfw::zuPassSpotLight spot;
-    spot.direction[0] = 0;
-    spot.direction[1] = 0;
-    spot.direction[2] = 1;
-    spot.coneAngle = 1.0f;
-    spot.colour[0] = spot.colour[1] = spot.colour[2] = 0;
-    spot.colour[0] = 1;
-    lights.spots.push_back(spot);
-  }
-  zu::gfw::zuPassProjectiveLight projective;
-  projective.transform[12] = 1;   // at (1, 0, 0), shining along -Y
-  projective.coneAngle = 90;
-  lights.projectives.push_back(projective);
+  lights.clearLights();
+  const float red[4] = {1, 0, 0, 1}, origin[4] = {0, 0, 0, 1}, forward[4] = {0, 0, 1, 0};
+  for (int i = 0; i < 4; ++i) lights.addSpotLight(origin, forward, 1.0f, red, 1, false, 5, false, kAllLayers);
+  float projective[16];
+  std::copy(kIdentity, kIdentity + 16, projective);
+  projective[12] = 1;   // at (1, 0, 0), shining along -Y
+  lights.addProjectiveSpotLight(projective, 90, white, nullptr, 1, false, 5, kAllLayers);
   zuDebugRenderer cones;
   drawLights(cones, lights);
   ASSERT_EQ(cones.lines().size(), 8u * 19u);   // three spots and one projective spot, two cones each
@@ -300,23 +298,18 @@ TEST(DebugGizmos, RectangularSpotAndProjectiveLights) {
   }
 }
 
-// Spherical lights: a white sphere across each (at most 200); oriented lights: the outline of their
-// quad with its axes scaled by the gizmo size, in their colour.
-TEST(DebugGizmos, SphericalAndOrientedLights) {
-  zu::gfw::zuPassLightLists lights;
-  lights.spheres.resize(201);
-  lights.spheres[0].radius = 1.5f;
-  lights.spheres[0].position[0] = 2;
-  zu::gfw::zuPassOrientedLight oriented;
-  oriented.transform[12] = 1;
-  oriented.colour[1] = oriented.colour[2] = 0;
-  lights.oriented.push_back(oriented);
+// IES lights (all of them): the outline of their quad, the transform's X and Y axes scaled by the
+// gizmo size, in their colour.
+TEST(DebugGizmos, IESLights) {
+  zuLightManager lights;
+  float transform[16];
+  std::copy(kIdentity, kIdentity + 16, transform);
+  transform[12] = 1;
+  const float red[4] = {1, 0, 0, 1};
+  lights.addIESLight(transform, red, nullptr, 1, false, 5, kAllLayers);
   zuDebugRenderer r;
   drawLights(r, lights);
-  ASSERT_EQ(r.spheres().size(), 200u);
-  EXPECT_EQ(r.spheres()[0].rows[0], 3.0f);
-  EXPECT_POINT(placedAt(r.spheres()[0].rows), 2, 0, 0);
-  EXPECT_EQ(r.spheres()[0].colour, 0xFFFFFFFFu);
+  EXPECT_TRUE(r.spheres().empty());
   ASSERT_EQ(r.lines().size(), 4u);
   const float h = gizmoAt(10) * 0.5f;
   EXPECT_POINT(start(r.lines()[0]), 1 + h, h, 0);
@@ -358,7 +351,7 @@ TEST(DebugGizmos, RimLightRing) {
 // A decal volume: its near face (extents along X and Y) 0.01 before the position, its far face 1.02
 // further along Z with unscaled axes, the edges joining them, and its screen rectangle, in blue.
 TEST(DebugGizmos, DecalVolumes) {
-  zu::gfw::zuPassDecalLight decal;
+  zu::gfw::zuDebugDecal decal;
   decal.transform[12] = 1;
   decal.transform[13] = 2;
   decal.transform[14] = 3;

@@ -14,7 +14,9 @@
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/camerapreset.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
-#include "zu/gfw/renderingpass.h"
+#include "zu/gfx/lightmanager.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/rendertarget.h"
 #include "zu/tov/instance.h"
 #include "zu/gfx/device.h"
 #include "zu/zvk/drawqueue.h"
@@ -342,12 +344,15 @@ protected:
     args.renderWidth = kWidth;
     args.renderHeight = kHeight;
     args.withResourceManagers = 1;
+    args.param0 = 1024;   // the pass's shadow map, cube face and reflection scale, as the runtime gives them
+    args.param1 = 32;
+    args.param2 = 0.5f;
     ASSERT_EQ(renderer_->initialize(args), 0);
   }
   void TearDown() override {
     if (renderer_) renderer_->terminate();
   }
-  zu::gfw::zuPBRRenderingPass* pass() { return renderer_->getGraphicsManager()->renderingPass(); }
+  ::zuPBRRenderingPass* pass() { return renderer_->getGraphicsManager()->renderingPass(); }
   // The back buffer's texels as R, G, B, A bytes, low byte first.
   std::vector<uint32_t> backBuffer() {
     zvkTextureData* back = zvkGetSwapchainTexture(renderer_->getZvkInstance());
@@ -385,17 +390,42 @@ TEST_F(RenderModule, BuiltOnceOnlyWithResourceManagersAndAfterInitialize) {
     EXPECT_EQ(early->getGraphicsManager()->renderingPass(), nullptr);
     early->terminate();
   }
+  {
+    // Without the pass's sizes (a shadow map of no size) no pass is made, with the line that says so.
+    zu::gfw::zuRenderer unsized;
+    zu::gfw::zuRendererInitArgs args;
+    args.renderWidth = kWidth;
+    args.renderHeight = kHeight;
+    args.withResourceManagers = 1;
+    args.param1 = 32;
+    args.param2 = 0.5f;
+    ASSERT_EQ(unsized.initialize(args), 0);
+    CapturedLog log;
+    unsized.enableRenderModule();
+    EXPECT_EQ(unsized.getGraphicsManager()->renderingPass(), nullptr);
+    EXPECT_EQ(log.count(zuLOG_ERROR, "<zuGraphicsManager::createRenderingPass> no rendering pass for a shadow map of 0, "
+                                     "cube faces of 32, a reflection scale of 0.5 and a render size of 32 x 16"),
+              1);
+    unsized.terminate();
+  }
   SetUp();
   renderer_->enableRenderModule();
-  zu::gfw::zuPBRRenderingPass* first = pass();
+  ::zuPBRRenderingPass* first = pass();
   ASSERT_NE(first, nullptr);
   renderer_->enableRenderModule();
   EXPECT_EQ(pass(), first);
-  EXPECT_EQ(first->renderWidth(), kWidth);
-  EXPECT_EQ(first->renderHeight(), kHeight);
-  EXPECT_EQ(first->outputTexture()->getFormat(), zvkFormat::R8G8B8A8_UNORM);
-  EXPECT_EQ(first->depthBuffer()->getFormat(), zvkFormat::D24_UNORM_S8_UINT);
-  EXPECT_EQ(first->objectIdTarget()->getFormat(), zvkFormat::R32_UINT);
+  EXPECT_EQ(first->width(), kWidth);
+  EXPECT_EQ(first->height(), kHeight);
+  // The pass takes the scene common resources the graphics manager made, and model units its table.
+  zu::gfw::zuGraphicsManager* manager = renderer_->getGraphicsManager();
+  ASSERT_NE(manager->sceneCommonResources(), nullptr);
+  EXPECT_EQ(first->sceneCommonResources(), manager->sceneCommonResources());
+  EXPECT_EQ(manager->modelSharedResources(), &first->sharedResources());
+  zuDevice* device = manager->device();
+  EXPECT_EQ(first->getOutputTexture(device)->getFormat(), device->getBackBufferTexture()->getFormat());
+  EXPECT_EQ(first->getDepthTexture()->getFormat(), zvkFormat::D24_UNORM_S8_UINT);
+  ASSERT_NE(first->getRenderTarget0(), nullptr);
+  EXPECT_EQ(first->getRenderTarget0()->attachment(3)->getFormat(), zvkFormat::R32_UINT);   // the object ids
 }
 
 // Building the module chooses the default camera preset: the first of the presets folder.
@@ -435,12 +465,17 @@ TEST_F(RenderModule, Views) {
     EXPECT_EQ(renderer_->releaseView(step.release), step.released);
     EXPECT_EQ(log.count(zuLOG_ERROR, "<DEBUG_ASSERT> found"), step.released ? 0 : 1);
   }
-  ASSERT_EQ(pass()->views().size(), 3u);
-  EXPECT_EQ(pass()->views()[1].id, 4u);   // the entry of view 2
+  // Path 0 is the main view and stays first.
+  ASSERT_EQ(pass()->renderPathCount(), 4u);
+  EXPECT_EQ(pass()->renderPath(2)->id_, 4);   // the entry of view 2
   EXPECT_TRUE(renderer_->selectView(4, size));
   EXPECT_EQ(renderer_->getCurrentView(), 4u);
-  EXPECT_EQ(pass()->views()[1].width, 8u);
-  EXPECT_FALSE(renderer_->selectView(2, size));
+  EXPECT_EQ(pass()->width(), 8u);
+  EXPECT_EQ(pass()->renderPath(2)->width_, 8u);
+  {
+    CapturedLog log;
+    EXPECT_FALSE(renderer_->selectView(2, size));
+  }
   EXPECT_EQ(renderer_->getCurrentView(), 4u);
   EXPECT_TRUE(renderer_->selectView(0, size));
   EXPECT_EQ(renderer_->currentView(), 0u);
@@ -455,8 +490,8 @@ TEST_F(RenderModule, SelectIBLWithoutAListLeavesNoRequest) {
   }
 }
 
-// Statistics of a pass that draws nothing: nine zero counters, eleven zero values, three zero pool
-// figures; the record keeps its version; the 3-D draw mode is the pass's.
+// Statistics of a pass that has drawn nothing: eleven zero values, three zero pool figures; the record
+// keeps its version; the 3-D draw mode is kept by the renderer, only with a pass.
 TEST_F(RenderModule, DrawAndMemoryStatusAndTheDrawMode) {
   renderer_->enableRenderModule();
   tovDrawStatus status;
@@ -475,34 +510,21 @@ TEST_F(RenderModule, DrawAndMemoryStatusAndTheDrawMode) {
   EXPECT_EQ(c, 0u);
   renderer_->set3DDrawMode(tov3DDrawMode(2));
   EXPECT_EQ(renderer_->get3DDrawMode(), tov3DDrawMode(2));
-  EXPECT_EQ(pass()->drawMode3D(), 2);
 }
 
-// The pass keeps the lights it is given until they are dropped, and at most four shadow cascades
-// until it keeps others; a cascade at or past the count is refused with its line.
+// The lights handed to the pass land in its light manager's lists, which the light gizmos read, and
+// stay until they are cleared. (The shadow cascades come with the shadow set-up.)
 TEST_F(RenderModule, LightsAndShadowCascadesKeptByThePass) {
   renderer_->enableRenderModule();
-  zu::gfw::zuPBRRenderingPass* p = pass();
+  ::zuPBRRenderingPass* p = pass();
   ASSERT_NE(p, nullptr);
-  p->lights().points.resize(3);
-  p->lights().decals.resize(1);
-  EXPECT_EQ(p->lightCount(), 4u);
-  float cascades[5][16] = {};
-  for (int i = 0; i < 5; ++i) cascades[i][0] = float(i + 1);
-  p->keepShadowCascades(5, cascades);
-  EXPECT_EQ(p->shadowSplitCount(), 4u);
-  ASSERT_NE(p->shadowCascade(3), nullptr);
-  EXPECT_EQ(p->shadowCascade(3)[0], 4.0f);
-  {
-    CapturedLog log;
-    EXPECT_EQ(p->shadowCascade(4), nullptr);
-    EXPECT_EQ(log.count(zuLOG_ERROR, "<DEBUG_ASSERT> index < shadowSplitCount_"), 1);
-  }
-  p->dropLights();
-  EXPECT_EQ(p->lightCount(), 0u);
-  EXPECT_EQ(p->shadowSplitCount(), 4u);
-  p->keepShadowCascades(0, cascades);
-  EXPECT_EQ(p->shadowSplitCount(), 0u);
+  zuLightManager* lights = p->getLightManager();
+  ASSERT_NE(lights, nullptr);
+  const float position[4] = {0, 1, 0, 1}, colour[4] = {1, 1, 1, 1};
+  for (int i = 0; i < 3; ++i) p->addPointLight(position, colour, 1, false, 5, ~0u);
+  EXPECT_EQ(lights->getPointLightCount(), 3u);
+  p->clearLights();
+  EXPECT_EQ(lights->getPointLightCount(), 0u);
 }
 
 // With the pass, the clear colour lands in its output, which is copied over the back buffer; a
@@ -540,13 +562,18 @@ TEST_F(RenderModule, TheOutputReachesTheBackBufferAndTextures) {
   ASSERT_TRUE(target);
   renderer_->beginFrame();
   renderer_->clear(0, 255, 0, 255);
-  renderer_->copyToTexture(target->getZvkTexture(), uint8_t(1), 0);
+  renderer_->copyToTexture(target->getZvkTexture(), uint8_t(0), 0);
   renderer_->clear(0, 0, 255, 255);
   renderer_->copyToTexture(target->getZvkTexture(), 0, 0, 4, 8, 0, 0);
   renderer_->endFrame();
   const std::vector<uint32_t> copied = texels(target->getZvkTexture());
   EXPECT_EQ(copied[0], 0xFFFF0000u);       // the rectangle: the later colour
-  EXPECT_EQ(copied[7], 0xFF00FF00u);       // outside it: the whole copy
+  EXPECT_EQ(copied[7], 0xFF00FF00u);       // outside it: the whole copy, opaque
+  // With the capture's write mask the alpha is the object mask: no object was drawn.
+  renderer_->beginFrame();
+  renderer_->copyToTexture(target->getZvkTexture(), uint8_t(1), 0);
+  renderer_->endFrame();
+  EXPECT_EQ(texels(target->getZvkTexture())[7], 0x00FF0000u);
   {
     CapturedLog log;
     renderer_->copyToTexture(nullptr, uint8_t(1), 0);

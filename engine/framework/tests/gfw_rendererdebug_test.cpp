@@ -14,8 +14,9 @@
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/debugrenderer.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
-#include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/lightmanager.h"
+#include "zu/gfx/pbrrenderingpass.h"
 #include "zu/zvk/zvk.h"
 
 namespace {
@@ -35,6 +36,9 @@ protected:
     args.renderWidth = int32_t(width);
     args.renderHeight = int32_t(height);
     args.withResourceManagers = 1;
+    args.param0 = 1024;   // the pass's shadow map, cube face and reflection scale, as the runtime gives them
+    args.param1 = 32;
+    args.param2 = 0.5f;
     ASSERT_EQ(renderer_->initialize(args), 0);
     renderer_->enableRenderModule();
     camera_ = zu::gfw::zuCameraPiece::create();
@@ -139,10 +143,11 @@ protected:
 };
 
 // The grid switch puts white lines over the output; the axes gizmo its red, green and blue; all
-// switches off draw nothing over the cleared output but the shadow cascades the pass kept.
+// switches off draw nothing over the output.
 TEST_F(RendererDebug, OverlaysFollowTheirSwitches) {
   ASSERT_NE(renderer_->debugRenderer(), nullptr);
-  EXPECT_EQ(count(frame(), 0xFFFFFF), 0u);
+  const std::vector<uint32_t> plain = frame();
+  EXPECT_EQ(count(plain, 0xFFFFFF), 0u);
   renderer_->getSettings()->enableRenderGrid = 1;
   const std::vector<uint32_t> grid = frame();
   EXPECT_GT(count(grid, 0xFFFFFF), size_t(width_));
@@ -152,14 +157,8 @@ TEST_F(RendererDebug, OverlaysFollowTheirSwitches) {
   EXPECT_EQ(count(axes, 0xFFFFFF), 0u);
   EXPECT_GT(count(axes, 0x0000FF) + count(axes, 0x00FF00) + count(axes, 0xFF0000), 0u);
   EXPECT_TRUE(renderer_->debugRenderer()->lines().empty());   // the frame's shapes are gone after it
-  // With every switch off, the cascades the pass kept still draw (white, half translucent).
   renderer_->getSettings()->showAxisGizmo = 0;
-  const float cascade[1][16] = {{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0.5f, 1}};
-  renderer_->getGraphicsManager()->renderingPass()->keepShadowCascades(1, cascade);
-  const std::vector<uint32_t> cascades = frame();
-  size_t grey = 0;
-  for (uint32_t v : cascades) grey += (v & 0xFF) > 0x20 && (v & 0xFF) == ((v >> 8) & 0xFF) && (v & 0xFF) == (v >> 16);
-  EXPECT_GT(grey, size_t(width_));
+  EXPECT_EQ(frame(), plain);
 }
 
 // The overlays against a reference picture (each channel within 8, at most 0.5 % of the pixels off):
@@ -184,67 +183,32 @@ TEST_F(RendererDebug, OverlayFrameMatchesItsReference) {
 #endif
 }
 
-// Light gizmos from filled lists, the main light's direction, the rim lights' ring, a kept shadow
-// cascade and scene bounds with two entries, against their reference: point lights (one with a reach
-// and a direction), a spherical, an oriented, a spot, a rectangular and a projective spot light, and a
-// decal volume with its screen rectangle.
+// Light gizmos from the light manager's lists, the main light's direction, the rim lights' ring and
+// scene bounds with two entries, against their reference: a game point light with its reach and a
+// hemisphere light with its direction at one place, a plain point light, a spot, an area, an IES and a
+// projective spot light.
 TEST_F(RendererDebug, LightGizmoFrameMatchesItsReference) {
   make(128, 96);
   zu::gfw::zuRendererSettings* s = renderer_->getSettings();
   s->showLights = s->showSceneBounds = 1;
-  zu::gfw::zuPBRRenderingPass* pass = renderer_->getGraphicsManager()->renderingPass();
+  ::zuPBRRenderingPass* pass = renderer_->getGraphicsManager()->renderingPass();
   ASSERT_NE(pass, nullptr);
-  zu::gfw::zuPassLightLists& lights = pass->lights();
-  zu::gfw::zuPassPointLight point;
-  point.position[0] = -3;
-  point.position[1] = 1;
-  point.radius = 1.5f;
-  point.direction[0] = 0.6f;
-  point.direction[1] = 0;
-  point.colour[2] = 0;   // yellow
-  lights.points.push_back(point);
-  point.position[2] = 3;
-  point.radius = 0;
-  point.direction[0] = zu::gfw::zuPassPointLight::kNoDirection;
-  point.colour[1] = 0;   // red
-  lights.points.push_back(point);
-  zu::gfw::zuPassSpotLight spot;
-  spot.position[1] = 3;
-  spot.coneAngle = 0.8f;
-  spot.colour[0] = 0;   // cyan
-  lights.spots.push_back(spot);
-  zu::gfw::zuPassRectLight rect;
-  rect.position[0] = 3;
-  rect.position[1] = 1;
-  rect.halfAxis[0][0] = 1;
-  rect.halfAxis[1][2] = 0.5f;
-  rect.colour[0] = rect.colour[2] = 0;   // green
-  lights.rects.push_back(rect);
-  zu::gfw::zuPassProjectiveLight projective;
-  projective.transform[13] = 2;
-  projective.transform[14] = -3;
-  projective.coneAngle = 50;
-  lights.projectives.push_back(projective);
-  zu::gfw::zuPassDecalLight decal;
-  const float decalRows[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 3, 0, 3, 1};   // projecting up
-  std::copy(decalRows, decalRows + 16, decal.transform);
-  decal.extent[0] = decal.extent[1] = 0.5f;
-  const float rectangle[4] = {-0.9f, -0.9f, -0.6f, -0.6f};
-  std::copy(rectangle, rectangle + 4, decal.screenRect);
-  lights.decals.push_back(decal);
-  // A cascade over x -1 to 1, y 0 to 1, z 2 to 4.
-  const float cascade[1][16] = {{1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0.5f, 0, 0, -1, -1, 1}};
-  pass->keepShadowCascades(1, cascade);
-  zu::gfw::zuPassSphereLight sphere;
-  sphere.position[0] = 2;
-  sphere.position[2] = -3;
-  sphere.radius = 0.7f;
-  lights.spheres.push_back(sphere);
-  zu::gfw::zuPassOrientedLight oriented;
-  const float orientedRows[16] = {6, 0, 0, 0, 0, 0, 6, 0, 0, -6, 0, 0, -2, 0.05f, -3, 1};   // lying on the ground
-  std::copy(orientedRows, orientedRows + 16, oriented.transform);
-  oriented.colour[2] = 0;   // yellow
-  lights.oriented.push_back(oriented);
+  zuLightManager& lights = *pass->getLightManager();
+  constexpr uint32_t kAll = ~0u;
+  const float yellow[4] = {1, 1, 0, 1}, red[4] = {1, 0, 0, 1}, cyan[4] = {0, 1, 1, 1}, green[4] = {0, 1, 0, 1},
+              white[4] = {1, 1, 1, 1};
+  const float pointAt[4] = {-3, 1, 0, 1}, axis[4] = {0.6f, 0, 0.8f, 0}, redAt[4] = {-3, 1, 3, 1};
+  lights.addGamePointLight(pointAt, 1.5f, 0.5f, yellow, 1, false, kAll);
+  lights.addHemiSphereLight(pointAt, axis, yellow, 1, false, 5, 1, kAll);
+  lights.addPointLight(redAt, red, 1, false, 5, kAll);
+  const float spotAt[4] = {0, 3, 0, 1}, down[4] = {0, -1, 0, 0};
+  lights.addSpotLight(spotAt, down, 0.8f, cyan, 1, false, 5, false, kAll);
+  const float areaRows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 1, 0, 1}, areaSize[2] = {2, 1};
+  lights.addAreaLight(areaRows, areaSize, green, 1, false, 0, kAll);
+  const float projectiveRows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, -3, 1};
+  lights.addProjectiveSpotLight(projectiveRows, 50, white, nullptr, 1, false, 5, kAll);
+  const float iesRows[16] = {6, 0, 0, 0, 0, 0, 6, 0, 0, -6, 0, 0, -2, 0.05f, -3, 1};   // lying on the ground
+  lights.addIESLight(iesRows, yellow, nullptr, 1, false, 5, kAll);
   const float rim[4] = {1.0f, 0.3f, 1.0f, 0.5f};
   const bool rimSwitches[8] = {true, false, false, true, false, false, true, false};
   pass->setRimLight(rim, 1.5f, 5.0f, 0.0f, 30.0f);

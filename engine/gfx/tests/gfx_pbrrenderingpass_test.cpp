@@ -159,8 +159,10 @@ TEST_F(PBRPassTest, InitializeMakesEveryMemberOfTheSetUp) {
   EXPECT_EQ(pass.height(), 720u);
   EXPECT_EQ(pass.reserveWidth(), 2048u);
   EXPECT_EQ(pass.reserveHeight(), 1024u);
-  EXPECT_EQ(pass.surfaceWidth(), device_->caps().surfaceWidth);
-  EXPECT_EQ(pass.surfaceHeight(), device_->caps().surfaceHeight);
+  // The device is windowless: without a surface the pass takes the back buffer's size as its surface.
+  ASSERT_EQ(device_->caps().surfaceWidth, 0u);
+  EXPECT_EQ(pass.surfaceWidth(), device_->caps().backBufferWidth);
+  EXPECT_EQ(pass.surfaceHeight(), device_->caps().backBufferHeight);
   EXPECT_EQ(pass.shadowMapSize(), 2048);
   EXPECT_EQ(pass.cubeFaceSize(), 32u);
   EXPECT_FLOAT_EQ(pass.ssrScale(), 0.5f);

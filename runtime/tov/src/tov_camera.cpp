@@ -12,7 +12,7 @@
 #include "zu/foundation/log.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/graphicsmanager.h"
-#include "zu/gfw/renderingpass.h"
+#include "zu/gfx/pbrrenderingpass.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/node.h"
 #include "zu/tov/camera.h"
@@ -198,18 +198,20 @@ void SceneRenderer2::setCurrentCamera(Camera2* camera) {
 }
 
 namespace {
-// The rendering pass's render size (it allocates exactly that); 0 without a pass.
-uint32_t passSize(bool height) {
+// The rendering pass's render size, or the reserve its targets are made at; 0 without a pass.
+uint32_t passSize(bool height, bool reserved) {
   zu::gfw::zuGraphicsManager* manager = zu::gfw::zuGraphicsManager::singleton();
-  const zu::gfw::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr;
-  return pass ? (height ? pass->renderHeight() : pass->renderWidth()) : 0;
+  const ::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr;
+  if (!pass) return 0;
+  if (reserved) return height ? pass->reserveHeight() : pass->reserveWidth();
+  return height ? pass->height() : pass->width();
 }
 }  // namespace
 
-uint32_t SceneRenderer2::getPBRScreenWidth() const { return passSize(false); }
-uint32_t SceneRenderer2::getPBRScreenHeight() const { return passSize(true); }
-uint32_t SceneRenderer2::getPBRScreenReservedWidth() const { return passSize(false); }
-uint32_t SceneRenderer2::getPBRScreenReservedHeight() const { return passSize(true); }
+uint32_t SceneRenderer2::getPBRScreenWidth() const { return passSize(false, false); }
+uint32_t SceneRenderer2::getPBRScreenHeight() const { return passSize(true, false); }
+uint32_t SceneRenderer2::getPBRScreenReservedWidth() const { return passSize(false, true); }
+uint32_t SceneRenderer2::getPBRScreenReservedHeight() const { return passSize(true, true); }
 
 SceneRenderer2* Instance::getSceneRenderer() {
   tovInstanceData* in = handle();

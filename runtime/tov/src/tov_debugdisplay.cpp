@@ -10,7 +10,6 @@
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/process.h"
 #include "zu/gfw/renderer.h"
-#include "zu/gfw/renderingpass.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 

@@ -20,8 +20,9 @@
 #include "zu/foundation/log.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/renderer.h"
-#include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/rendertarget.h"
 #include "zu/zvk/drawqueue.h"
 
 using zu::gfw::zuCameraPiece;
@@ -42,7 +43,7 @@ void resizeRenderer(tovInstanceData* in, int32_t w, int32_t h) {
   if (in->m.renderer) in->m.renderer->resize(uint32_t(w), uint32_t(h), w, uint64_t(uint32_t(h)));
 }
 
-zu::gfw::zuPBRRenderingPass* passOf(zuIRenderer* r) {
+::zuPBRRenderingPass* passOf(zuIRenderer* r) {
   zu::gfw::zuGraphicsManager* manager = r ? r->getGraphicsManager() : nullptr;
   return manager ? manager->renderingPass() : nullptr;
 }
@@ -126,8 +127,8 @@ void drawCaptures(tovInstanceData* in, int32_t delta) {
     }
     entries.push_back(found);
   }
-  zu::gfw::zuPBRRenderingPass* pass = passOf(r);
-  const uint32_t mainSize[2] = {pass->renderWidth(), pass->renderHeight()};
+  ::zuPBRRenderingPass* pass = passOf(r);
+  const uint32_t mainSize[2] = {pass->width(), pass->height()};
   const uint32_t mainView = r->getCurrentView();
   for (tovInstanceData::Members::CaptureEntry* entry : entries) {
     const zvkTextureDesc* desc = zvkGetTextureDesc(entry->target);
@@ -161,8 +162,10 @@ void drawCaptures(tovInstanceData* in, int32_t delta) {
 // texture, read when the id is next asked for; outside the target the pending copy is dropped.
 void pickReadBack(tovInstanceData* in) {
   tovInstanceData::Members& m = in->m;
-  zu::gfw::zuPBRRenderingPass* pass = passOf(m.renderer);
-  zuTexture* ids = pass ? pass->objectIdTarget() : nullptr;
+  ::zuPBRRenderingPass* pass = passOf(m.renderer);
+  // The G-buffer's object-id target (its fourth colour target).
+  zuRenderBuffer* gbuffer = pass ? pass->getRenderTarget0() : nullptr;
+  zuTexture* ids = gbuffer ? gbuffer->attachment(3) : nullptr;
   if (!in->rpcListener || !ids) return;
   const zu::gfw::zuRendererSettings* settings = m.renderer->getSettings();
   const uint32_t w = ids->getWidth(), h = ids->getHeight();

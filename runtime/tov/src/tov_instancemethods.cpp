@@ -9,7 +9,7 @@
 #include "zu/foundation/configmanager.h"
 #include "zu/fs/path.h"
 #include "zu/gfw/renderer.h"
-#include "zu/gfw/renderingpass.h"
+#include "zu/gfx/pbrrenderingpass.h"
 #include "zu/pack/packvar.h"
 #include "zu/pack/packwriter.h"
 #include "zu/tov/instance.h"
@@ -109,12 +109,7 @@ void Instance::updateEffectExternal(const UpdateEffectArg& arg) {
   tovFrameLockGuard frame(handle());
   zu::gfw::zuIRenderer* r = handle()->m.renderer;
   zu::gfw::zuGraphicsManager* manager = r ? r->getGraphicsManager() : nullptr;
-  zu::gfw::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr;
-  if (!pass) return;
-  static_assert(sizeof(UpdateEffectArg) == sizeof(zu::gfw::zuExternalEffectArg));
-  zu::gfw::zuExternalEffectArg copy;
-  std::memcpy(&copy, &arg, sizeof(copy));
-  pass->updateEffectExternal(copy);
+  if (::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr) pass->updateEffect(arg);
 }
 #endif
 

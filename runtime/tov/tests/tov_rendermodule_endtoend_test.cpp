@@ -23,7 +23,8 @@
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/renderer.h"
-#include "zu/gfw/renderingpass.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/rendertarget.h"
 #include "zu/tov/camera.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/matter.h"
@@ -273,9 +274,16 @@ TEST_F(RenderModuleFrames, ACameraOverTheHostsShapesWindowless) {
 
   tov::SceneRenderer2* sceneRenderer = tov::Instance::castTo(in_)->getSceneRenderer();
   EXPECT_EQ(sceneRenderer->getPBRScreenWidth(), 320u);
-  EXPECT_EQ(sceneRenderer->getPBRScreenReservedHeight(), 180u);
+  EXPECT_EQ(sceneRenderer->getPBRScreenHeight(), 180u);
+  EXPECT_EQ(sceneRenderer->getPBRScreenReservedWidth(), 512u);    // the targets' reserve: powers of two
+  EXPECT_EQ(sceneRenderer->getPBRScreenReservedHeight(), 256u);
 
-  // The host's external-effect record reaches the pass as a copy.
+  // The host's external-effect record reaches the pass, which hands it to the effects kit.
+  uint64_t updatesBefore = 0;
+  {
+    tovFrameLockGuard frame(in_);
+    updatesBefore = zu::gfw::zuGraphicsManager::singleton()->renderingPass()->effectUpdateCounter();
+  }
   tov::UpdateEffectArg effect;
   EXPECT_FLOAT_EQ(effect.ambientColor[0], 0.3f);
   EXPECT_FLOAT_EQ(effect.lightDirection[1], -1.0f);
@@ -284,18 +292,18 @@ TEST_F(RenderModuleFrames, ACameraOverTheHostsShapesWindowless) {
   effect.lightColor[3] = 0.0f;
   {
     tovFrameLockGuard frame(in_);
-    const zu::gfw::zuPBRRenderingPass* pass = zu::gfw::zuGraphicsManager::singleton()->renderingPass();
+    const ::zuPBRRenderingPass* pass = zu::gfw::zuGraphicsManager::singleton()->renderingPass();
     ASSERT_NE(pass, nullptr);
-    EXPECT_FLOAT_EQ(pass->externalEffect().lightColor[3], 4.0f);
-    EXPECT_FLOAT_EQ(pass->externalEffect().view[15], 1.0f);
+    EXPECT_EQ(pass->effectUpdateCounter(), updatesBefore + 1);
     // Every frame set the pass up from the current camera and its parameter block.
-    const zu::gfw::zuPassSetupRecord& setup = pass->received();
-    EXPECT_GE(setup.frameNumber, 8u);
-    EXPECT_FLOAT_EQ(setup.eye.y, 3.0f);
-    EXPECT_FLOAT_EQ(setup.eye.z, 5.0f);
-    EXPECT_FLOAT_EQ(setup.znear, 0.001f);
-    EXPECT_FLOAT_EQ(setup.exposure, 2.5f);
-    EXPECT_FLOAT_EQ(setup.gamma, 2.2f);
+    EXPECT_GE(pass->frameNumber(), 8);
+    const zuPBRRenderPath* path = pass->renderPath(size_t(pass->currentRenderPath()));
+    ASSERT_NE(path, nullptr);
+    EXPECT_FLOAT_EQ(path->views_[0].eye[1], 3.0f);
+    EXPECT_FLOAT_EQ(path->views_[0].eye[2], 5.0f);
+    EXPECT_FLOAT_EQ(pass->zNear(), 0.001f);
+    EXPECT_FLOAT_EQ(pass->exposure(), 2.5f);
+    EXPECT_FLOAT_EQ(pass->displayGamma(), 2.2f);
   }
 
   zuVector eye{}, aim{}, up{};
@@ -351,13 +359,14 @@ TEST_F(RuntimeTest, ThePickedObjectIdIsReadBackAFrameLater) {
     b->setOnPostRender([&frames] {
       ++frames;
       zu::gfw::zuGraphicsManager* manager = zu::gfw::zuGraphicsManager::singleton();
-      zu::gfw::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr;
+      ::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr;
       zuContext* context = manager && manager->device() ? manager->device()->getBackBufferContext() : nullptr;
-      if (!pass || !context) return;
+      zuRenderBuffer* gbuffer = pass ? pass->getRenderTarget0() : nullptr;
+      if (!gbuffer || !context) return;
       context->beginCommand(nullptr, 0);
       const int32_t texel[6] = {16, 16, 0, 17, 17, 1};   // (16, 16) of 64 x 32: u 0.25, v 0.5
       const uint32_t id = 0x80000000u | 42u;
-      context->updateTexture(pass->objectIdTarget(), texel, &id);
+      context->updateTexture(gbuffer->attachment(3), texel, &id);   // the G-buffer's object ids
       context->endCommand();
       context->submit();
     });
@@ -438,10 +447,11 @@ TEST_F(RuntimeTest, CaptureCamerasRenderIntoTheirTextures) {
   ASSERT_TRUE(waitFor([&] { return frames.load() >= 9; }, 20s));
   tovDestroyInstance(in);
   zuSetLogSink(saved);
-  // The grey texture is wholly overwritten by the pass's output of the capture camera: the pass
-  // clears to opaque black and the host draws nothing into captures.
+  // The grey texture is wholly overwritten by the pass's output of the capture camera: black where no
+  // object was drawn, and the capture's own flag copies the output's alpha with it (no object: 0); the
+  // host draws nothing into captures.
   ASSERT_EQ(captured.width, 128u);
-  EXPECT_EQ(std::vector<uint8_t>(captured.at(0, 0), captured.at(0, 0) + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(captured.at(0, 0), captured.at(0, 0) + 4), (std::vector<uint8_t>{0, 0, 0, 0}));
   compareWithReference(captured, "rendermodule_capture.png");
   // Frames 4, 5 and 6 had both cameras on the texture: each names its camera every frame.
   EXPECT_EQ(warnings.load(), 6);

@@ -2,6 +2,7 @@
 #include "zu/gfw/debuggizmos.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace zu::gfw {
@@ -85,6 +86,8 @@ zu::sg::zuMatrix spanning(const float* min, const float* max) {
 }
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
+// A round point light's stored axis components (a hemisphere light's axis is a unit vector).
+constexpr float kRoundPointLightAxis = 4.0f;
 constexpr uint32_t kBright[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
 constexpr uint32_t kDark[3] = {0xFF000080u, 0xFF008000u, 0xFF800000u};
 constexpr V3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -208,55 +211,55 @@ void conePair(zuDebugRenderer& out, V3 apex, V3 axis, uint32_t colour, float hal
 
 }  // namespace
 
-void zuDrawDebugLights(zuDebugRenderer& out, const zuPassLightLists& lights, const zuVector3& eyeIn,
+void zuDrawDebugLights(zuDebugRenderer& out, const zuLightManager& lights, const zuVector3& eyeIn,
                        const zuVector3& targetIn, float fov, float gizmoScale) {
   const V3 eye = of(eyeIn), forward = normalised(of(targetIn) - eye);
   const float t = std::tan(fov / 2);
   auto gizmoSize = [&](V3 at) { return std::fabs(dot(forward, eye - at)) * t * gizmoScale; };
   float m[16];
 
-  const size_t points = std::min<size_t>(lights.points.size(), kMaxPointLightGizmos);
-  for (size_t i = 0; i < points; ++i) {
-    const zuPassPointLight& light = lights.points[i];
+  // Point records: a game point light's radius is the inverse of its stored one; a hemisphere light
+  // has an axis, the round ones (4, 4, 4).
+  const zuLightManager::PointBuffer& points = lights.pointLights();
+  const uint32_t pointCount = std::min<uint32_t>(lights.getPointLightCount(), kMaxPointLightGizmos);
+  for (uint32_t i = 0; i < pointCount; ++i) {
+    const zuLightManager::PointRecord& light = points.records[i];
     const V3 at = of4(light.position);
     const float g = gizmoSize(at);
-    const uint32_t colour = zuGammaEncodedColour(light.colour);
+    const uint32_t colour = zuGammaEncodedColour(light.color);
     placement(m, at, g);
     out.addRoundBox(m, colour);
-    if (light.radius > 0) {
-      placement(m, at, 2 * light.radius);
+    if (light.inverseRadius > FLT_MIN) {
+      placement(m, at, 2 / light.inverseRadius);
       out.addSphere(m, colour);
     }
-    if (light.direction[0] < zuPassPointLight::kNoDirection) {
-      const float x = light.direction[0], y = light.direction[1];
-      const V3 direction{x, y, std::sqrt(std::max(0.0f, 1 - x * x - y * y))};
-      const V3 end = at + direction * g;
+    if (light.axis[0] < kRoundPointLightAxis) {
+      const V3 end = at + normalised(of4(light.axis)) * g;
       line(out, at, end, colour);
       placement(m, end, g * 0.25f);
       out.addSphere(m, colour);
     }
   }
 
-  const size_t spheres = std::min<size_t>(lights.spheres.size(), kMaxPointLightGizmos);
-  for (size_t i = 0; i < spheres; ++i) {
-    placement(m, of4(lights.spheres[i].position), 2 * lights.spheres[i].radius);
-    out.addSphere(m, kWhite);
-  }
-
-  for (const zuPassOrientedLight& light : lights.oriented) {
-    const V3 at = of4(light.transform + 12);
+  const uint32_t iesCount = lights.getIESLightCount();
+  const zuLightManager::ExLight* ies = lights.getIESLights();
+  for (uint32_t i = 0; i < iesCount; ++i) {
+    const float* transform = ies[i].data;
+    const V3 at = of4(transform + 12);
     const float g = gizmoSize(at);
-    const V3 x = of4(light.transform) * (0.5f * g), y = of4(light.transform + 4) * (0.5f * g);
+    const V3 x = of4(transform) * (0.5f * g), y = of4(transform + 4) * (0.5f * g);
     const V3 corners[4] = {at + x + y, at + x - y, at - x - y, at - x + y};
-    const uint32_t colour = zuGammaEncodedColour(light.colour);
+    const uint32_t colour = zuGammaEncodedColour(transform + zuLightManager::kExColor);
     for (int k = 0; k < 4; ++k) line(out, corners[k], corners[(k + 1) % 4], colour);
   }
 
-  const size_t rects = std::min<size_t>(lights.rects.size(), kMaxRectLightGizmos);
-  for (size_t i = 0; i < rects; ++i) {
-    const zuPassRectLight& light = lights.rects[i];
-    const V3 at = of4(light.position), a = of4(light.halfAxis[0]), b = of4(light.halfAxis[1]);
-    const uint32_t colour = zuGammaEncodedColour(light.colour);
+  // Area records: the width and height vectors span the whole rectangle.
+  const zuLightManager::AreaBuffer& areas = lights.areaLights();
+  const uint32_t areaCount = std::min<uint32_t>(lights.getAreaLightCount(), kMaxRectLightGizmos);
+  for (uint32_t i = 0; i < areaCount; ++i) {
+    const zuLightManager::AreaRecord& light = areas.records[i];
+    const V3 at = of4(light.position), a = of4(light.width) * 0.5f, b = of4(light.height) * 0.5f;
+    const uint32_t colour = zuGammaEncodedColour(light.color);
     placement(m, at, 1.0f);
     out.addBox(m, colour);
     const V3 corners[4] = {at + a + b, at + a - b, at - a - b, at - a + b};
@@ -267,19 +270,25 @@ void zuDrawDebugLights(zuDebugRenderer& out, const zuPassLightLists& lights, con
     }
   }
 
-  const size_t spots = std::min<size_t>(lights.spots.size(), kMaxSpotLightGizmos);
-  for (size_t i = 0; i < spots; ++i) {
-    const zuPassSpotLight& light = lights.spots[i];
+  const zuLightManager::SpotBuffer& spots = lights.spotLights();
+  const uint32_t spotCount = std::min<uint32_t>(lights.getSpotLightCount(), kMaxSpotLightGizmos);
+  for (uint32_t i = 0; i < spotCount; ++i) {
+    const zuLightManager::SpotRecord& light = spots.records[i];
     const V3 at = of4(light.position);
     const float g = gizmoSize(at);
-    const uint32_t colour = zuGammaEncodedColour(light.colour);
-    conePair(out, at, of4(light.direction), colour, light.coneAngle * 0.5f, g * 15);
+    const uint32_t colour = zuGammaEncodedColour(light.color);
+    const float halfCone = std::acos(std::clamp(light.cosHalfCone, -1.0f, 1.0f));
+    conePair(out, at, of4(light.direction), colour, halfCone, g * 15);
   }
 
-  for (const zuPassProjectiveLight& light : lights.projectives) {
-    const V3 at = of4(light.transform + 12);
+  const uint32_t projectiveCount = lights.getProjectiveSpotLightCount();
+  const zuLightManager::ExLight* projectives = lights.getProjectiveSpotLights();
+  for (uint32_t i = 0; i < projectiveCount; ++i) {
+    const float* transform = projectives[i].data;
+    const V3 at = of4(transform + 12);
     const float g = gizmoSize(at);
-    conePair(out, at, of4(light.transform + 4) * -1.0f, kWhite, light.coneAngle * 0.017453292f * 0.5f, g * 15);
+    const float coneDegrees = transform[zuLightManager::kExParams];
+    conePair(out, at, of4(transform + 4) * -1.0f, kWhite, coneDegrees * 0.017453292f * 0.5f, g * 15);
   }
 }
 
@@ -305,9 +314,9 @@ void zuDrawDebugRimLightRing(zuDebugRenderer& out, const float colour[4], const 
   }
 }
 
-void zuDrawDebugDecals(zuDebugRenderer& out, const std::vector<zuPassDecalLight>& decals) {
+void zuDrawDebugDecals(zuDebugRenderer& out, const std::vector<zuDebugDecal>& decals) {
   constexpr uint32_t kBlue = 0xFFFF0000u;
-  for (const zuPassDecalLight& decal : decals) {
+  for (const zuDebugDecal& decal : decals) {
     const V3 x = of4(decal.transform), y = of4(decal.transform + 4), z = of4(decal.transform + 8);
     const V3 near = of4(decal.transform + 12) - z * 0.01f, far = near + z * 1.02f;
     const V3 nx = x * decal.extent[0], ny = y * decal.extent[1];

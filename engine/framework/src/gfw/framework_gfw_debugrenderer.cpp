@@ -45,8 +45,9 @@ void zuDebugRenderingPass::render(zuDevice* device) {
   for (const Entry& e : drawers_) e.callback(e.owner, stage);
   context->beginRenderPass(frameBuffer_->renderPass(), 0, nullptr, false);
   if (zuRenderTargetGroup* group = frameBuffer_->renderTargetGroup()) {
-    if (zuTexture* colour = group->colorAttachment(0)) {
-      const uint32_t w = colour->getWidth(), h = colour->getHeight();
+    if (group->colorAttachment(0)) {
+      // The group's viewport: a target larger than the picture (a reserve) is drawn over its corner.
+      const uint32_t w = group->getViewportWidth(), h = group->getViewportHeight();
       context->setViewport({0, 0, w, h, 0.0f, 1.0f});
       const zvkRect2D scissor{0, 0, w, h};
       context->setScissors(1, &scissor);

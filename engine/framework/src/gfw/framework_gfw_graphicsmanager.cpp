@@ -8,9 +8,10 @@
 #include "zu/gfw/motionsource.h"
 #include "zu/gfw/shaderloader.h"
 #include "zu/gfw/textureloader.h"
-#include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/modelresource.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/scenecommonresourceholder.h"
 
 namespace zu::gfw {
 
@@ -34,7 +35,7 @@ bool zuGraphicsManager::initialize(const zuGraphicsManagerSettings& settings) {
   releaseLoaders();
   shaderLoader_.reset(new zuShaderLoaderImpl);
   layerTable_.reset(new zuLayerTableImpl("wsconfig://tov.conf"));
-  renderingPass_.reset();
+  releaseRenderingPass();
   if (device_) device_->terminate();
   textureLoader_.reset();
   device_.reset(new zuDevice);
@@ -63,22 +64,58 @@ void zuGraphicsManager::setup() {
 bool zuGraphicsManager::createRenderingPass() {
   if (renderingPass_) return true;
   if (!device_) return false;
-  renderingPass_.reset(new zuPBRRenderingPass);
-  if (!renderingPass_->initialize(device_.get(), settings_.shadowMapSize, settings_.passSecondarySize,
-                                  settings_.passFactor, settings_.renderWidth, settings_.renderHeight)) {
-    zuLogError("<zuGraphicsManager::createRenderingPass> the rendering pass could not be made");
-    renderingPass_.reset();
+  // The pass's targets are made at these sizes: one of no size cannot be made.
+  if (settings_.shadowMapSize <= 0 || settings_.passSecondarySize <= 0 || !(settings_.passFactor > 0) ||
+      settings_.renderWidth <= 0 || settings_.renderHeight <= 0) {
+    zuLogError("<zuGraphicsManager::createRenderingPass> no rendering pass for a shadow map of %d, cube faces of %d, "
+               "a reflection scale of %g and a render size of %d x %d",
+               settings_.shadowMapSize, settings_.passSecondarySize, double(settings_.passFactor),
+               settings_.renderWidth, settings_.renderHeight);
     return false;
   }
+  sceneCommonResources_.reset(new zuSceneCommonResourceHolder);
+  if (!sceneCommonResources_->create(device_.get())) {
+    zuLogError("<zuGraphicsManager::createRenderingPass> the scene common resources could not be made");
+    sceneCommonResources_.reset();
+    return false;
+  }
+  renderingPass_.reset(new ::zuPBRRenderingPass);
+  zuPBRRenderingPassInitInfo info;
+  info.device = device_.get();
+  info.shadowMapSize = settings_.shadowMapSize;
+  info.cubeMapSize = settings_.passSecondarySize;
+  info.ssrScale = settings_.passFactor;
+  info.width = settings_.renderWidth;
+  info.height = settings_.renderHeight;
+  if (!renderingPass_->initialize(info)) {
+    zuLogError("<zuGraphicsManager::createRenderingPass> the rendering pass could not be made");
+    releaseRenderingPass();
+    return false;
+  }
+  renderingPass_->setSceneCommonResources(sceneCommonResources_.get());
+  // Model units are set up with the pass's shared resource table.
+  modelSharedResources_ = &renderingPass_->sharedResources();
   return true;
 }
 
+// The pass first (it still refers to the holder while it terminates), then the holder.
+void zuGraphicsManager::releaseRenderingPass() {
+  if (renderingPass_) {
+    if (modelSharedResources_ == &renderingPass_->sharedResources()) modelSharedResources_ = nullptr;
+    renderingPass_->terminate();
+    renderingPass_.reset();
+  }
+  if (sceneCommonResources_) {
+    sceneCommonResources_->release();
+    sceneCommonResources_.reset();
+  }
+}
+
 void zuGraphicsManager::render() {
-  if (renderingPass_) renderingPass_->draw(device_.get(), jobGroup_.get());
+  if (renderingPass_) renderingPass_->execute(device_.get(), jobGroup_.get());
 }
 
 void zuGraphicsManager::beginFrame() {
-  if (renderingPass_) renderingPass_->beginFrame();
   zuContext* context = device_ ? device_->getBackBufferContext() : nullptr;
   if (!context) return;
   context->beginCommand(nullptr, 0);
@@ -125,7 +162,7 @@ void zuGraphicsManager::waitRenderJobs() {
 void zuGraphicsManager::terminate() {
   jobGroup_.reset();
   jobs_.stop();
-  renderingPass_.reset();
+  releaseRenderingPass();
   purgeModelResources();
   zuASSERT(modelResourceCount() == 0 && "modelResourceCache_.empty()");
   if (device_) {

@@ -11,8 +11,9 @@
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/debugdrawer.h"
 #include "zu/gfw/debugrenderer.h"
-#include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/lightmanager.h"
+#include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/shaderlibrary.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
@@ -99,7 +100,7 @@ int32_t zuRenderer::initialize(const zuRendererInitArgs& args) {
 void zuRenderer::enableRenderModule() {
   if (!withResourceManagers_ || !device() || pass()) return;
   gfxManager_.createRenderingPass();
-  if (zuPBRRenderingPass* p = pass()) {
+  if (::zuPBRRenderingPass* p = pass()) {
     modifiers_.radialBlur = p->addModifier(zuMODIFIER_RADIALBLUR);
     modifiers_.directionalBlur = p->addModifier(zuMODIFIER_DIRECTIONALBLUR);
     modifiers_.grade = p->addModifier(zuMODIFIER_GRADE);
@@ -117,13 +118,13 @@ void zuRenderer::terminate() {
   releaseDebugDrawers();
   drawQueue_.reset();
   releaseDebugFont();
-  if (zuPBRRenderingPass* p = pass()) p->dropLights();
+  if (::zuPBRRenderingPass* p = pass()) p->clearLights();
   gfxManager_.terminate();
   modifiers_ = zuCameraSetupModifiers{};
   toneCurve_ = nullptr;
 }
 
-zuPBRRenderingPass* zuRenderer::pass() const { return gfxManager_.renderingPass(); }
+::zuPBRRenderingPass* zuRenderer::pass() const { return gfxManager_.renderingPass(); }
 
 // ---- frame ----------------------------------------------------------------------------------------
 
@@ -131,7 +132,7 @@ zuPBRRenderingPass* zuRenderer::pass() const { return gfxManager_.renderingPass(
 // frame (low-quality switches, the IBL choice, tone curves); the block of a camera without one is a
 // default block made for the call. The camera then reaches the pass with a gamma of 2.2.
 void zuRenderer::prepareFrame(const zuRenderFrameParams& params) {
-  zuPBRRenderingPass* p = pass();
+  ::zuPBRRenderingPass* p = pass();
   if (!p || !params.camera) return;
   zuCameraPiece* camera = params.camera;
   zu::sg::zuNode* node = camera->owner();
@@ -151,12 +152,12 @@ void zuRenderer::prepareFrame(const zuRenderFrameParams& params) {
   requestedIBL_ = -1;
   if (params.cameraChanged) p->setCameraChanged();
   if (settings_.colorLut.empty()) {
-    settings_.colorLut.resize(4 * p->lutSize());
+    settings_.colorLut.resize(4 * p->getToneCurveResolution());
     settings_.colorLutDirty = 0;
   }
   const float gamma = settings_.gamma;
   settings_.gamma = 2.2f;
-  const zuCameraSetupTarget target{device(), p, p->renderWidth(), p->renderHeight(), modifiers_};
+  const zuCameraSetupTarget target{device(), p, p->width(), p->height(), modifiers_};
   zuApplyCameraParameters(target, settings_, *block, *camera, params);
   settings_.gamma = gamma;
   settings_.colorLutDirty = 0;
@@ -170,8 +171,8 @@ void zuRenderer::flip(bool hidden) { gfxManager_.flip(hidden); }
 void zuRenderer::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   zuDevice* d = device();
   zuContext* context = d ? d->getBackBufferContext() : nullptr;
-  zuPBRRenderingPass* p = pass();
-  zuTexture* back = p ? p->outputTexture() : d ? d->getBackBufferTexture() : nullptr;
+  ::zuPBRRenderingPass* p = pass();
+  zuTexture* back = p ? p->getOutputTexture(d) : d ? d->getBackBufferTexture() : nullptr;
   if (p) a = 255;
   if (!context || !back || !context->work(context->currentIndex()).recording) return;
   zvkClearValue value{};
@@ -198,9 +199,9 @@ void zuRenderer::draw3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void*
   }
   drawDebug3D(camera, root, extraBounds);
   if (!drawQueue_) return;
-  zuPBRRenderingPass* p = pass();
-  zuTexture* output = p ? p->outputTexture() : nullptr;
-  zuTexture* depth = p ? p->depthBuffer() : nullptr;
+  ::zuPBRRenderingPass* p = pass();
+  zuTexture* output = p ? p->getOutputTexture(device()) : nullptr;
+  zuTexture* depth = p ? p->getDepthTexture() : nullptr;
   drawQueue_->setAttachment(output ? output->getZvkTexture() : nullptr, depth ? depth->getZvkTexture() : nullptr);
   zvkTextureData* swap = getZvkInstance() ? zvkGetSwapchainTexture(getZvkInstance()) : nullptr;
   const zvkTextureDesc* desc = swap ? zvkGetTextureDesc(swap) : nullptr;
@@ -275,9 +276,9 @@ void zuRenderer::drawEffect(uint32_t layer) {
 void zuRenderer::copyToBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height) {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
   zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToBackBuffer");
-  zuPBRRenderingPass* p = pass();
+  ::zuPBRRenderingPass* p = pass();
   if (!p) return;
-  p->copyToBackBuffer(x, y, width, height);
+  p->copyToBackBuffer(device(), x, y, width, height);
   if (context && context->work(context->currentIndex()).recording) {
     context->endCommand();
     context->submit();
@@ -288,20 +289,20 @@ void zuRenderer::copyToBackBuffer(int32_t x, int32_t y, int32_t width, int32_t h
 void zuRenderer::copyToBackBuffer() {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
   zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToBackBuffer");
-  if (zuPBRRenderingPass* p = pass()) p->copyToBackBuffer();
+  if (::zuPBRRenderingPass* p = pass()) p->copyToBackBuffer(device());
 }
 
 void zuRenderer::copyToTexture(zvkTextureData* texture, int32_t x, int32_t y, int32_t width, int32_t height, int32_t a,
                                int32_t b) {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
   zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToTexture");
-  if (zuPBRRenderingPass* p = pass()) p->copyToTexture(texture, x, y, width, height, a, b);
+  if (::zuPBRRenderingPass* p = pass()) p->copyToTexture(device(), texture, x, y, width, height, a != 0, b != 0);
 }
 
 void zuRenderer::copyToTexture(zvkTextureData* texture, uint8_t flag, int32_t value) {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
   zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::copyToTexture");
-  if (zuPBRRenderingPass* p = pass()) p->copyToTexture(texture, flag, value);
+  if (::zuPBRRenderingPass* p = pass()) p->copyToTexture(device(), texture, flag != 0, value != 0);
 }
 
 // With a pass, its output at the render size; without one, the back buffer as it stands. The format
@@ -309,8 +310,8 @@ void zuRenderer::copyToTexture(zvkTextureData* texture, uint8_t flag, int32_t va
 // the file was written.
 bool zuRenderer::saveScreenShot(const char* path) {
   if (!path) return false;
-  if (zuPBRRenderingPass* p = pass()) return p->saveScreenShot(path);
   zuDevice* d = device();
+  if (::zuPBRRenderingPass* p = pass()) return p->saveOutputTexture(d, path);
   zuTexture* back = d ? d->getBackBufferTexture() : nullptr;
   return back && d->saveDDSTextureToFile(back, path);
 }
@@ -318,25 +319,27 @@ bool zuRenderer::saveScreenShot(const char* path) {
 // ---- views, IBL, statistics ---------------------------------------------------------------------------
 
 uint32_t zuRenderer::createView(uint8_t flag0, uint8_t flag1) {
-  zuPBRRenderingPass* p = pass();
-  return p ? p->createView(flag0, flag1) : 0;
+  ::zuPBRRenderingPass* p = pass();
+  const int32_t id = p ? p->addRenderPath(device(), flag0 != 0, flag1 != 0) : 0;
+  return id > 0 ? uint32_t(id) : 0;
 }
 
 bool zuRenderer::releaseView(uint32_t id) {
-  zuPBRRenderingPass* p = pass();
-  return p && p->releaseView(id);
+  ::zuPBRRenderingPass* p = pass();
+  return p && p->removeRenderPath(int32_t(id));
 }
 
 uint32_t zuRenderer::getCurrentView() {
-  zuPBRRenderingPass* p = pass();
-  return p ? p->currentViewIndex() : 0;
+  ::zuPBRRenderingPass* p = pass();
+  const zuPBRRenderPath* path = p ? p->renderPath(size_t(p->currentRenderPath())) : nullptr;
+  return path ? uint32_t(path->id_) : 0;
 }
 
 bool zuRenderer::selectView(uint32_t index, const uint32_t size[2]) {
-  zuPBRRenderingPass* p = pass();
-  if (!p || !p->makeViewCurrent(index)) return false;
+  ::zuPBRRenderingPass* p = pass();
+  if (!p || !p->selectRenderPath(device(), int32_t(index))) return false;
   currentView_ = index;
-  if (size) p->setViewSize(size[0], size[1]);
+  if (size) p->setRenderSize(device(), size[0], size[1]);
   return true;
 }
 
@@ -347,12 +350,11 @@ void zuRenderer::selectIBL(int32_t index) {
 }
 
 tov3DDrawMode zuRenderer::get3DDrawMode() {
-  zuPBRRenderingPass* p = pass();
-  return p ? tov3DDrawMode(p->drawMode3D()) : tov3DDRAW_MODE_DEFAULT;
+  return pass() ? tov3DDrawMode(drawMode3D_) : tov3DDRAW_MODE_DEFAULT;
 }
 
 void zuRenderer::set3DDrawMode(tov3DDrawMode mode) {
-  if (zuPBRRenderingPass* p = pass()) p->setDrawMode3D(int32_t(mode));
+  if (pass()) drawMode3D_ = int32_t(mode);
 }
 
 void zuRenderer::getDrawStatus(tovDrawStatus* status) {
@@ -360,13 +362,22 @@ void zuRenderer::getDrawStatus(tovDrawStatus* status) {
   const uint32_t version = status->version;
   std::memset(status, 0, sizeof(*status));
   status->version = version;
-  if (zuPBRRenderingPass* p = pass()) p->getStatistics(status->counters);
+  if (::zuPBRRenderingPass* p = pass()) {
+    zuPBRRenderingStatistics statistics;
+    p->getStatistics(&statistics);
+    static_assert(sizeof(statistics.values) == sizeof(status->counters));
+    std::memcpy(status->counters, statistics.values, sizeof(statistics.values));
+  }
 }
 
 uint32_t zuRenderer::getMemoryStatus(int32_t* a, int32_t* b, uint32_t* c) {
   int32_t first = 0, second = 0;
   uint32_t third = 0;
-  if (zuPBRRenderingPass* p = pass()) p->getPoolFigures(&first, &second, &third);
+  if (::zuPBRRenderingPass* p = pass()) {
+    int32_t effects = 0;
+    p->getEffectStatistics(&first, &second, &effects);
+    third = uint32_t(effects);
+  }
   if (a) *a = first;
   if (b) *b = second;
   if (c) *c = third;
@@ -374,12 +385,13 @@ uint32_t zuRenderer::getMemoryStatus(int32_t* a, int32_t* b, uint32_t* c) {
 }
 
 void zuRenderer::resetDrawStatus() {
-  if (zuPBRRenderingPass* p = pass()) p->resetDrawCounters();
+  if (::zuPBRRenderingPass* p = pass()) p->resetStatistics();
 }
 
-void zuRenderer::resize(uint32_t width, uint32_t height, int32_t a, uint64_t b) {
+void zuRenderer::resize(uint32_t width, uint32_t height, int32_t, uint64_t) {
   debugTargets_.clear();
-  if (zuPBRRenderingPass* p = pass()) p->resize(width, height, a, b);
+  // The pass's surface and render size both follow the window.
+  if (::zuPBRRenderingPass* p = pass()) p->resize(device(), width, height, width, height);
   if (zuDevice* d = device()) {
     d->resizeSwapchain(width, height, width, height);
     // The back buffer's render pass was made anew: the text pipeline is built for the new one.

@@ -9,8 +9,10 @@
 #include "zu/gfw/debuggizmos.h"
 #include "zu/gfw/debugrenderer.h"
 #include "zu/gfw/renderer.h"
-#include "zu/gfw/renderingpass.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/lightmanager.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/rendertarget.h"
 
 namespace zu::gfw {
 
@@ -19,9 +21,9 @@ namespace zu::gfw {
 // geometry stage and a rendering pass.
 void zuRenderer::createDebugDrawers() {
   zuDevice* d = device();
-  zuPBRRenderingPass* p = pass();
+  ::zuPBRRenderingPass* p = pass();
   if (d && p && d->caps().caps[2] != 0 && !debugRenderer_) {
-    DebugTarget* target = debugTargetFor(p->outputTexture());
+    DebugTarget* target = debugTargetFor(p->getOutputTexture(d));
     zuConstantBufferEvryFrame frame{};
     const zuBufferInitData init{&frame};
     debugFrameConstants_ = d->createConstantBuffer(sizeof(frame), &init, "zuConstantBufferEvryFrame");
@@ -53,16 +55,22 @@ void zuRenderer::releaseDebugDrawers() {
 
 zuRenderer::DebugTarget* zuRenderer::debugTargetFor(zuTexture* output) {
   zuDevice* d = device();
-  zuPBRRenderingPass* p = pass();
+  ::zuPBRRenderingPass* p = pass();
   if (!d || !p || !output) return nullptr;
+  // The pass's picture is the render-size corner of its output (the texture has the reserve's size):
+  // the overlays are drawn over that corner, so a target is made again when the render size changed.
+  const uint32_t w = p->width(), h = p->height();
   auto found = debugTargets_.find(output);
-  if (found != debugTargets_.end()) return &found->second;
+  if (found != debugTargets_.end() && found->second.width == w && found->second.height == h) return &found->second;
+  if (found != debugTargets_.end()) debugTargets_.erase(found);
   DebugTarget& target = debugTargets_[output];
-  const uint32_t w = output->getWidth(), h = output->getHeight();
+  target.width = w;
+  target.height = h;
   target.group.reset(d->createRenderTargetGroup(zuSIZE_RULE_FIXED, 1.0f, {0, 0, w, h, 0.0f, 1.0f}));
   target.group->setColorAttachment(0, output, 0, 0);
-  target.group->setColorAttachment(1, p->renderTarget0(), 0, 0);
-  target.group->setDepthAttachment(p->depthBuffer(), 0, 0);
+  zuRenderBuffer* target0 = p->getRenderTarget0();
+  target.group->setColorAttachment(1, target0 ? target0->attachment(0) : nullptr, 0, 0);
+  target.group->setDepthAttachment(p->getDepthTexture(), 0, 0);
   target.renderPass.reset(d->createRenderPass(target.group.get(), {0, 0, 1}));
   target.framebuffer.reset(d->createFramebuffer(target.renderPass.get(), target.group.get()));
   return &target;
@@ -90,30 +98,32 @@ void zuRenderer::drawSceneBounds(zu::sg::zuNode* root, const void* extraBounds) 
 }
 
 void zuRenderer::drawLights_(zuCameraPiece* camera) {
-  zuPBRRenderingPass* p = pass();
+  ::zuPBRRenderingPass* p = pass();
   if (!settings_.showLights || !debugRenderer_ || !camera || !p) return;
   zuDebugMarkerScope scope(device() ? device()->getBackBufferContext() : nullptr, "zu::gfw::zuRenderer::drawLights_");
   const zuVector& eye = camera->eye();
   const zuVector& aim = camera->aim();
-  zuDrawDebugLights(*debugRenderer_, p->lights(), {eye.x, eye.y, eye.z}, {aim.x, aim.y, aim.z}, camera->vfov(),
-                    settings_.lightGizmoScale);
+  if (const zuLightManager* lights = p->getLightManager())
+    zuDrawDebugLights(*debugRenderer_, *lights, {eye.x, eye.y, eye.z}, {aim.x, aim.y, aim.z}, camera->vfov(),
+                      settings_.lightGizmoScale);
   zu::sg::zuMatrix inverseView = zu::sg::zuMatrix::identity();
   zu::sg::zuMatrixAffineInverse(camera->viewMatrix(), &inverseView);
-  const zuPassSetupRecord& received = p->received();
-  zuDrawDebugRimLightRing(*debugRenderer_, received.rimLight, received.rimRing, received.rimSwitches, inverseView,
-                          camera->vfov(), settings_.lightGizmoScale);
+  float ring[4];
+  p->getRimLightRing(ring);
+  bool switches[8];
+  for (int i = 0; i < 8; ++i) switches[i] = p->rimLightSwitches()[i] != 0;
+  zuDrawDebugRimLightRing(*debugRenderer_, p->rimLightColor(), ring, switches, inverseView, camera->vfov(),
+                          settings_.lightGizmoScale);
 }
 
-void zuRenderer::drawDecalLights_() {
-  zuPBRRenderingPass* p = pass();
-  if (!settings_.showLights || !debugRenderer_ || !p) return;
-  zuDrawDebugDecals(*debugRenderer_, p->lights().decals);
-}
+// The light manager keeps no decal lights yet (its decal adds are empty forms until the decal-light
+// steps land), so there is no volume to draw.
+void zuRenderer::drawDecalLights_() {}
 
 // The overlays the settings ask for, drawn over the pass's output with depth against its depth buffer.
 void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void* extraBounds) {
   zuDevice* d = device();
-  zuPBRRenderingPass* p = pass();
+  ::zuPBRRenderingPass* p = pass();
   if (!debugRenderer_ || !debugRenderingPass_ || !camera || !d || !p) return;
   zuContext* context = d->getBackBufferContext();
   if (!context || !context->work(context->currentIndex()).recording) return;
@@ -122,7 +132,7 @@ void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const 
   zu::sg::zuMatrix inverseView = zu::sg::zuMatrix::identity();
   zu::sg::zuMatrixAffineInverse(view, &inverseView);
   const float fov = camera->vfov(), nearClip = camera->znear();
-  const float aspect = p->renderHeight() ? float(p->renderWidth()) / float(p->renderHeight()) : 1.0f;
+  const float aspect = p->height() ? float(p->width()) / float(p->height()) : 1.0f;
   const zuVector& eye = camera->eye();
   const zuVector& aim = camera->aim();
   if (settings_.showSceneBounds) drawSceneBounds(root, extraBounds);
@@ -131,14 +141,14 @@ void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const 
     zuDrawDebugCameraTarget(*debugRenderer_, {eye.x, eye.y, eye.z}, {aim.x, aim.y, aim.z}, inverseView, fov, nearClip);
   if (settings_.showLights) {
     // The main light as the camera's set-up handed it over; a direction of no length has no gizmo.
-    const zuPassSetupRecord& received = p->received();
-    const float* d = received.lightDirection;
-    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const float* d = p->getLightDirection();
+    const float* colour = p->getLightColor();
+    const float length = d ? std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) : 0.0f;
     if (length > 0 && std::isfinite(length))
-      zuDrawDebugLightDirection(*debugRenderer_, {d[0] / length, d[1] / length, d[2] / length}, received.lightColor,
-                                inverseView, fov, aspect, nearClip);
+      zuDrawDebugLightDirection(*debugRenderer_, {d[0] / length, d[1] / length, d[2] / length}, colour, inverseView,
+                                fov, aspect, nearClip);
   }
-  for (uint32_t i = 0; i < p->shadowSplitCount(); ++i) zuDrawDebugShadowCascade(*debugRenderer_, i, p->shadowCascade(i));
+  // The shadow cascades come with the shadow set-up, which keeps none yet: no cascade is shown.
   if (settings_.enableRenderGrid) zuDrawDebugGrid(*debugRenderer_);
 
   zuConstantBufferEvryFrame frame{};
@@ -149,7 +159,7 @@ void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const 
   frame.lookAt_g[0] = aim.x, frame.lookAt_g[1] = aim.y, frame.lookAt_g[2] = aim.z, frame.lookAt_g[3] = 1;
   context->updateBuffer(debugFrameConstants_.get(), 0, sizeof(frame), &frame);
 
-  DebugTarget* target = debugTargetFor(p->outputTexture());
+  DebugTarget* target = debugTargetFor(p->getOutputTexture(d));
   if (!target) return;
   zuDebugMarkerScope render(context, "debugRenderingPass_->render()");
   debugRenderingPass_->setFrameBuffer(target->framebuffer.get());

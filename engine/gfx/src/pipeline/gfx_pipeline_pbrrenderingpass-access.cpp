@@ -47,6 +47,10 @@ void zuPBRRenderingPass::getStatistics(zuPBRRenderingStatistics* statistics) con
   statistics->values[10] = 0;
 }
 
+void zuPBRRenderingPass::resetStatistics() {
+  for (uint32_t& total : frameStatistics_) total = 0;
+}
+
 void zuPBRRenderingPass::getEffectStatistics(int32_t* a, int32_t* b, int32_t* c) const {
   // The effects kit is not part of this engine yet: its record reads zero in either build.
   if (a) *a = 0;

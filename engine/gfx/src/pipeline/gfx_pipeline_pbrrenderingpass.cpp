@@ -121,6 +121,12 @@ bool zuPBRRenderingPass::initialize(const zuPBRRenderingPassInitInfo& info) {
   }
   surfaceWidth_ = device_->caps().surfaceWidth;
   surfaceHeight_ = device_->caps().surfaceHeight;
+  // A windowless device has no surface: its back buffer is what the swap chain keeps (a render size
+  // change would otherwise ask for a swap chain of no size).
+  if (surfaceWidth_ == 0 || surfaceHeight_ == 0) {
+    surfaceWidth_ = device_->caps().backBufferWidth;
+    surfaceHeight_ = device_->caps().backBufferHeight;
+  }
 
   renderPaths_.clear();
   renderPaths_.push_back(std::make_unique<zuPBRRenderPath>(true, true, 0));

@@ -12,7 +12,7 @@
 #include "zu/amf/scenegraphpiece.h"
 #include "zu/foundation/vector.h"
 #include "zu/gfw/debugrenderer.h"
-#include "zu/gfw/passlights.h"
+#include "zu/gfx/lightmanager.h"
 #include "zu/sg/transformpiece.h"
 
 namespace zu::gfw {
@@ -43,21 +43,22 @@ void zuDrawDebugLightDirection(zuDebugRenderer& out, const zuVector3& direction,
 void zuDrawDebugCone(zuDebugRenderer& out, const zuVector3& apex, const zuVector3& axis, uint32_t colour,
                      float halfAngle, float length);
 
-// The light gizmos of a pass's lists, each kept the same size on screen: g = |forward . (eye - light)|
-// x tan(fov / 2) x gizmoScale, forward the unit direction from the eye to the target.
-// - point lights (the first kMaxPointLightGizmos): a marker of scale g, a sphere of twice the radius
-//   when it has one, and with a direction a line of length g along it ending in a sphere of g / 4;
-// - spherical lights (the first kMaxPointLightGizmos): a white sphere across each;
-// - oriented lights (all): the outline of the light's quad, its axes scaled by g;
-// - rectangular lights (the first 8): a unit box at the light, the rectangle's outline, and a sphere
-//   of twice its distance limit when it has one;
+// The light gizmos of the light manager's lists as the adds left them, each kept the same size on
+// screen: g = |forward . (eye - light)| x tan(fov / 2) x gizmoScale, forward the unit direction from
+// the eye to the target.
+// - point records (the first kMaxPointLightGizmos): a marker of scale g; a game point light also a
+//   sphere of twice its radius; a hemisphere light a line of length g along its axis ending in a
+//   sphere of g / 4;
+// - IES lights (all): the outline of the light's quad (its transform's X and Y axes) scaled by g;
+// - area lights (the first 8): a unit box at the light, the rectangle's outline, and a sphere of
+//   twice its distance limit when it has one;
 // - spot lights (the first 3): cones of lengths 15 g and 7.5 g along the direction;
 // - projective spot lights (all): white cones along the negative Y axis of the light's transform.
 // Colours are the lights' colours gamma-encoded.
 constexpr uint32_t kMaxPointLightGizmos = 200;
 constexpr uint32_t kMaxRectLightGizmos = 8;
 constexpr uint32_t kMaxSpotLightGizmos = 3;
-void zuDrawDebugLights(zuDebugRenderer& out, const zuPassLightLists& lights, const zuVector3& eye,
+void zuDrawDebugLights(zuDebugRenderer& out, const zuLightManager& lights, const zuVector3& eye,
                        const zuVector3& target, float fov, float gizmoScale);
 
 // The rim lights' ring, while the rim light's intensity (its colour's fourth value) passes 0.01: four
@@ -69,10 +70,17 @@ void zuDrawDebugLights(zuDebugRenderer& out, const zuPassLightLists& lights, con
 void zuDrawDebugRimLightRing(zuDebugRenderer& out, const float colour[4], const float ring[4], const bool switches[8],
                              const zu::sg::zuMatrix& inverseView, float fov, float gizmoScale);
 
+// A decal volume as its gizmo reads it.
+struct zuDebugDecal {
+  float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};   // projects along +Z
+  float extent[2] = {1, 1};             // the near face's half width and height along X and Y
+  float screenRect[4] = {0, 0, 0, 0};   // left, top, right, bottom in normalised device coordinates
+};
+
 // Each decal volume in blue: its near face (the extents along X and Y, just before the position), its
 // far face 1.02 further along Z (unscaled axes), the four edges joining them, and the decal's
 // rectangle on the screen.
-void zuDrawDebugDecals(zuDebugRenderer& out, const std::vector<zuPassDecalLight>& decals);
+void zuDrawDebugDecals(zuDebugRenderer& out, const std::vector<zuDebugDecal>& decals);
 
 // A shadow cascade's clip volume (x and y from -1 to 1, depth 0 to 1) as a translucent box in the
 // world: white, red, green, blue for cascades 0 to 3.

@@ -20,6 +20,8 @@ namespace platform::window {
 class Window;
 }
 class zuDevice;
+class zuPBRRenderingPass;
+class zuSceneCommonResourceHolder;
 struct zuPBRSharedResources;
 
 namespace zu::gfw {
@@ -27,7 +29,6 @@ namespace zu::gfw {
 class zuShaderLoaderImpl;
 class zuLayerTableImpl;
 class zuMotionSourceCache;
-class zuPBRRenderingPass;
 class zuModelResourceHolder;
 class zuModelUnit;
 
@@ -112,13 +113,13 @@ public:
   bool initialize(const zuGraphicsManagerSettings& settings);
   // Starts the "gfw" job queue (capacity 32, run by the render thread only) and the job group.
   void setup();
-  // Makes the rendering pass at the render size, once; false when there is no device or the pass
-  // could not be made (it is then dropped).
+  // Makes, once, the scene common resource holder and then the deferred rendering pass at the render
+  // size, which takes the holder; false when there is no device or either could not be made (both
+  // are then dropped).
   bool createRenderingPass();
-  // Lets the rendering pass reset its per-frame state, then begins a command buffer on the device's
-  // back-buffer context; nothing without one.
+  // Begins a command buffer on the device's back-buffer context; nothing without one.
   void beginFrame();
-  // The rendering pass draws into its targets; nothing without one.
+  // The rendering pass renders its current render path; nothing without one.
   void render();
   // Ends and submits it: the submit's status (0 when it went through), 0 without a back-buffer context.
   int32_t endFrame();
@@ -134,7 +135,8 @@ public:
   // Ends the render thread's waitForJobs (any thread).
   void wake();
   void waitRenderJobs();
-  // Stops the job queue, drops the model resources (every one must have been let go), and destroys
+  // Stops the job queue, terminates and deletes the rendering pass and then releases the scene common
+  // resource holder, drops the model resources (every one must have been let go), and destroys
   // the device, the shader loader, the layer table and, last, the texture loader; safe to call twice.
   void terminate();
   // Drops the cache entries nobody else holds (and empty ones); their holders go outside the lock.
@@ -142,7 +144,8 @@ public:
   size_t modelResourceCount();
 
   zuDevice* device() const { return device_.get(); }
-  zuPBRRenderingPass* renderingPass() const { return renderingPass_.get(); }
+  ::zuPBRRenderingPass* renderingPass() const { return renderingPass_.get(); }
+  zuSceneCommonResourceHolder* sceneCommonResources() const { return sceneCommonResources_.get(); }
   zuShaderLoaderImpl* shaderLoader() const { return shaderLoader_.get(); }
   zuLayerTableImpl* layerTable() const { return layerTable_.get(); }
   zuTextureLoaderImpl* textureLoader() const { return textureLoader_.get(); }
@@ -168,9 +171,11 @@ private:
 
   zuGraphicsManagerSettings settings_;
   void releaseLoaders();
+  void releaseRenderingPass();
 
   std::unique_ptr<zuDevice> device_;
-  std::unique_ptr<zuPBRRenderingPass> renderingPass_;
+  std::unique_ptr<zuSceneCommonResourceHolder> sceneCommonResources_;
+  std::unique_ptr<::zuPBRRenderingPass> renderingPass_;
   std::unique_ptr<zuShaderLoaderImpl> shaderLoader_;
   std::unique_ptr<zuLayerTableImpl> layerTable_;
   std::unique_ptr<zuTextureLoaderImpl> textureLoader_;

@@ -3,8 +3,8 @@
 // The camera set-up as a pass that draws no scene receives it: every value is kept as it arrived, the
 // names of the setters called since the pass last drew are listed in call order, and the modifier
 // stack answers the eight modifier type codes with modifiers that keep what they are given. The
-// output-only rendering pass is one (renderingpass.h); tests and the debug interface read back what
-// a camera handed over.
+// camera set-up's table rows set cameras up into one and read back what each handed over (the
+// renderer's own pass is the deferred pass, zu/gfx/pbrrenderingpass.h).
 
 #include <array>
 #include <cstdint>
@@ -214,9 +214,7 @@ public:
   const zuRecordingModifier* modifier(int32_t type) const;
   // One call, by the receiver's name (null for the pass itself) and the setter's; both are literals.
   void noteCall(const char* receiver, const char* setter);
-
-protected:
-  // The pass drew: its global shader values are uploaded, which ends the frame's set-up.
+  // The pass rendered: its global shader values are uploaded, which ends the frame's set-up.
   void endFrameSetUp();
 
 private:

@@ -31,6 +31,7 @@ class zuPostEffectPiece;
 struct zvkInstanceData;
 struct zvkTextureData;
 struct tovDrawStatus;
+class zuPBRRenderingPass;
 enum tov3DDrawMode : int32_t;
 
 namespace zu::gfw {
@@ -45,7 +46,6 @@ class zuIBLSelector;
 class zuColorProfile;
 class zuSceneLightManager;
 class zuToolUIPrimitive;
-class zuPBRRenderingPass;
 
 struct zuRendererSettings {
   float sceneBoundsMin[4] = {-1, -1, -1, 1};
@@ -259,7 +259,7 @@ public:
 
 private:
   zuDevice* device() const { return gfxManager_.device(); }
-  zuPBRRenderingPass* pass() const;
+  ::zuPBRRenderingPass* pass() const;
   void drawEffect(uint32_t layer);
   void createDebugFont();
   void releaseDebugFont();
@@ -274,6 +274,7 @@ private:
   // The targets the debug shapes draw into over an output texture: the output, the pass's render
   // target 0 and its depth buffer.
   struct DebugTarget {
+    uint32_t width = 0, height = 0;   // the render size it draws over
     zuDeviceObjectOwner<zuRenderTargetGroup> group;
     zuDeviceObjectOwner<zuRenderPass> renderPass;
     zuDeviceObjectOwner<zuFramebuffer> framebuffer;
@@ -286,6 +287,8 @@ private:
   zuGraphicsManager gfxManager_;
   zuRendererSettings settings_;
   uint32_t currentView_ = 0;
+  // The 3-D draw mode the host set; only answered back.
+  int32_t drawMode3D_ = 0;
   struct {
     std::unique_ptr<zuDebugText> renderer;
     std::unique_ptr<zuDebugFontDataAccessor> dataAccessor;

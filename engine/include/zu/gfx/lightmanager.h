@@ -259,7 +259,11 @@ public:
   virtual uint32_t getLocalEnvMapCount() const { return uint32_t(localEnvMapCount_); }
   virtual const LocalEnvMap* getLocalEnvMaps() const { return localEnvMaps_; }
 
-  // What the adds left for the next upload, as the buffers will hold it.
+  // What the adds left for the next upload, as the buffers will hold it (their count headers are
+  // written by the upload; the counts of the lists are these).
+  uint32_t getPointLightCount() const { return uint32_t(pointCount_); }
+  uint32_t getAreaLightCount() const { return uint32_t(areaCount_); }
+  uint32_t getSpotLightCount() const { return uint32_t(spotCount_); }
   const PointBuffer& pointLights() const { return point_; }
   const AreaBuffer& areaLights() const { return area_; }
   const SpotBuffer& spotLights() const { return spot_; }

@@ -191,6 +191,10 @@ public:
   const float* getLightColor() const;
   const zu::sg::zuMatrix* getPreviousViewMatrix() const;
   void getStatistics(zuPBRRenderingStatistics* statistics) const;
+  // The frame totals back to zero (the renderer's draw-status reset).
+  void resetStatistics();
+  // The host's effect values (the runtime's external effect update) to the effects kit.
+  void updateEffect(const tov::UpdateEffectArg& arg);
   void getEffectStatistics(int32_t* a, int32_t* b, int32_t* c) const;
   uint32_t getToneCurveResolution() const { return kToneCurveResolution; }
   void setToneCurve(zuDevice* device, const float* samples);
@@ -393,7 +397,6 @@ protected:
   void setupGlobalShaderValues_(zuContext* upload, zuDrawContext& drawContext);
   // The effects kit's view of the current camera; advances the effect-update counter.
   void updateEffectFromView();
-  void updateEffect(const tov::UpdateEffectArg& arg);
 
   // The 3072-byte post-effect block rebuilt and uploaded; `shadowConstants` is the 408-byte shadow
   // block the cascade set-up prepared.
@@ -653,6 +656,11 @@ public:
   bool histogramShown() const { return histogramShown_; }
   const float* rimLightColor() const { return rimLightColor_; }
   const uint8_t* rimLightSwitches() const { return rimLightSwitches_; }
+  // The rim light's ring: radius, distance, look-at offset and angle in degrees.
+  void getRimLightRing(float ring[4]) const {
+    ring[0] = rimLightRingRadius_, ring[1] = rimLightRingDistance_, ring[2] = rimLightLookAtOffset_,
+    ring[3] = rimLightRingAngle_;
+  }
   int32_t lodSelect() const { return lodSelect_; }
   uint8_t shadowsOn() const { return shadowsEnabled_; }
   uint8_t singleShadowMapOn() const { return singleShadowMap_; }
@@ -660,6 +668,10 @@ public:
   float shadowBlurLimit() const { return shadowBlurLimit_; }
   float shadowBlurWidth() const { return shadowBlurWidth_; }
   float shadowBiasScale() const { return shadowBiasScale_; }
+  float displayGamma() const { return displayGamma_; }
+  float exposure() const { return iblExposure_; }
+  uint32_t bloomQuality() const { return bloomQuality_; }
+  bool skyOn() const { return skyEnabled_; }
 
 protected:
   // Set by the first camera set-up of a frame, which also advances the frame number; cleared when the
