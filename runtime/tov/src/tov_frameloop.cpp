@@ -158,8 +158,9 @@ void drawCaptures(tovInstanceData* in, int32_t delta) {
   r->prepareFrame(params);
 }
 
-// With a debug listener, the texel of the object-id target under the picker is copied into a 1 x 1
-// texture, read when the id is next asked for; outside the target the pending copy is dropped.
+// With a debug listener, the texel of the G-buffer's id target under the picker (u and v over the
+// render size, the corner of the target's reserve the frame draws) is copied into a 1 x 1 texture,
+// read when the id is next asked for; outside the render size the pending copy is dropped.
 void pickReadBack(tovInstanceData* in) {
   tovInstanceData::Members& m = in->m;
   ::zuPBRRenderingPass* pass = passOf(m.renderer);
@@ -168,7 +169,7 @@ void pickReadBack(tovInstanceData* in) {
   zuTexture* ids = gbuffer ? gbuffer->attachment(3) : nullptr;
   if (!in->rpcListener || !ids) return;
   const zu::gfw::zuRendererSettings* settings = m.renderer->getSettings();
-  const uint32_t w = ids->getWidth(), h = ids->getHeight();
+  const uint32_t w = pass->width(), h = pass->height();
   const uint32_t x = uint32_t(int64_t(float(w) * settings->pickerU));
   const uint32_t y = uint32_t(int64_t(float(h) * settings->pickerV));
   std::lock_guard<std::mutex> hold(m.pickMutex);

@@ -17,6 +17,7 @@
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/debugdrawer.h"
 #include "zu/gfw/layertable.h"
+#include "zu/gfx/pbrrenderingpass.h"
 #include "zu/zvk/zvk.h"
 
 namespace win = platform::window;
@@ -179,8 +180,8 @@ void tovGetPickerUV(tovInstanceData* in, float* u, float* v) {
   if (v) *v = r ? r->getSettings()->pickerV : 0.0f;
 }
 
-// The texel the last frame copied from the object-id target under the picker: ids carry their top
-// bit, which is cleared; a texel without it (nothing there) gives 0, as does no copy at all.
+// The object under the picker: the texel a frame copied from the G-buffer's id target is a draw
+// record, which the pass names the object of (0: nothing drawn there); no copy at all gives 0.
 uint32_t tovGetPickedObjID(tovInstanceData* in) {
   if (!in) return 0;
   tovFrameLockGuard frame(in);
@@ -196,7 +197,9 @@ uint32_t tovGetPickedObjID(tovInstanceData* in) {
     zvkDestroyTexture(m.pickResult);
     m.pickResult = nullptr;
   }
-  return (m.pickValue & 0x80000000u) ? (m.pickValue & 0x7FFFFFFFu) : 0;
+  zu::gfw::zuGraphicsManager* manager = m.renderer ? m.renderer->getGraphicsManager() : nullptr;
+  const ::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr;
+  return pass ? pass->objectIdOfRecord(m.pickValue) : 0;
 }
 
 // The graphics manager's layer table; without one no name has a layer.

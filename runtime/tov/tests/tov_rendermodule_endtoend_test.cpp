@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 
 #include "platform/gpu/image_save.h"
+#include "qel_build_paths.h"
 #include "platform/window/window.h"
 #include "tov_test_support.h"
 #include "zu/amf/behavior.h"
@@ -22,6 +24,8 @@
 #include "zu/gfx/texture.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/graphicsmanager.h"
+#include "zu/gfw/modelunit.h"
+#include "zu/gfx/model.h"
 #include "zu/gfw/renderer.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/rendertarget.h"
@@ -31,6 +35,7 @@
 #include "zu/zvk/drawqueue.h"
 
 #ifndef TOV_RODUVA
+
 namespace {
 
 using tovtest::RuntimeTest;
@@ -120,6 +125,58 @@ struct Host {
   // Rows of the host's own debug text after the strip; the engine's status rows, which follow the
   // frame timing, are switched off then.
   bool debugText = false;
+  // The host's boxes and strip (off: the frame shows the scene alone).
+  bool shapes = true;
+  // Called on the render thread at the start of each frame's update with the frame's number (from 1).
+  std::function<void(int)> onFrame;
+};
+
+// A baked model (a ".scn" of the baker) loaded through the graphics manager's model cache, made a
+// model unit on the pass's shared table and drawn by the pass (its draws registered there, as an
+// actor's would be), each mesh with one object id. On the render thread.
+class BakedModel {
+public:
+  bool load(const char* name, uint32_t objectId) {
+    zu::gfw::zuGraphicsManager* manager = zu::gfw::zuGraphicsManager::singleton();
+    pass_ = manager ? manager->renderingPass() : nullptr;
+    if (!pass_) return false;
+    const std::string path = std::string(QEL_BAKED_SCENES_DIR) + "/" + name;
+    zuFileProvider::findEntry(key_, path.c_str());
+    path_ = path;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    const zuPackVar pack = zuPackVar::copyOf(bytes.data(), bytes.size());
+    holder_ = manager->loadModelResource(key_, pack, QEL_BAKED_SCENES_DIR.c_str(), path_.c_str());
+    unit_ = holder_ ? manager->createModelUnit(key_, path_.c_str()) : nullptr;
+    if (!unit_) return false;
+    zu::gfx::scene::zuModel* model = unit_->model();
+    for (uint32_t i = 0; i < model->getMeshCount(); ++i) model->getMesh(i)->setObjectId(objectId);
+    model->registerDraws(pass_);
+    return true;
+  }
+  // Takes the draws off the pass, tears the unit down and lets it and the resource go (the cache
+  // drops the resource at its next purge, the device the GPU objects at its next collection).
+  void drop() {
+    if (unit_) {
+      struct Unregister final : zuPrimitiveVisitor {
+        explicit Unregister(::zuPBRRenderingPass* pass) : pass(pass) {}
+        void visitPrimitive(zu::gfx::scene::zuPrimitive* primitive) override { pass->removeDrawItem(primitive); }
+        ::zuPBRRenderingPass* pass;
+      } unregister{pass_};
+      unit_->model()->visitPrimitives(&unregister);
+      unit_->destroy();
+    }
+    unit_ = nullptr;
+    holder_ = nullptr;
+  }
+  bool loaded() const { return bool(unit_); }
+
+private:
+  ::zuPBRRenderingPass* pass_ = nullptr;
+  zuFileKey key_;
+  std::string path_;
+  zuGrab<zu::gfw::zuModelResourceHolder> holder_;
+  zuGrab<zu::gfw::zuModelUnit> unit_;
 };
 
 void attachHost(tovInstanceData* in, Host* host) {
@@ -127,14 +184,15 @@ void attachHost(tovInstanceData* in, Host* host) {
   zuGrab<zu::amf::zuBehavior> b(new zu::amf::zuBehavior());
   b->setOnUpdate([host](int32_t) {
     const int n = host->frames + 1;
+    if (host->onFrame) host->onFrame(n);
     if (host->window && n == host->resizeAt.load()) host->window->resize(640, 360);
     ++host->frames;
     const float away = n < 4 ? float(4 - n) : 0.0f;
     if (host->camera) host->camera->lookAt({0, 3, 5 + away, 1}, {0, 0, 0, 1}, {0, 1, 0, 0});
   });
-  b->setOnPostRender([in] {
+  b->setOnPostRender([in, host] {
     zvk::DrawQueue* queue = tovGetDrawQueue(in);
-    if (!queue) return;
+    if (!queue || !host->shapes) return;
     zu::sg::zuMatrix box = zu::sg::zuMatrix::identity();
     queue->drawBox(box, {1, 0, 0, 1}, true);
     box.at(0, 0) = box.at(1, 1) = box.at(2, 2) = 3;
@@ -143,7 +201,7 @@ void attachHost(tovInstanceData* in, Host* host) {
   });
   b->setOnPostDraw([in, host] {
     zvk::DrawQueue* queue = tovGetDrawQueue(in);
-    if (!queue) return;
+    if (!queue || !host->shapes) return;
     queue->setCullMode(zvkCullMode::NONE);
     const zvkColor white{1, 1, 1, 1};
     const zvk::DrawQueue::Vertex strip[4] = {
@@ -343,44 +401,31 @@ TEST_F(RenderModuleFrames, ACameraInAWindowResizedOnce) {
   stop();   // before the window goes
 }
 
-// The object id written under the picker is read back one frame later, its marker bit cleared.
-TEST_F(RuntimeTest, ThePickedObjectIdIsReadBackAFrameLater) {
-  tovCreateInstanceArgs a = args(64, 32);
+// The object under the picker, read back a frame later: the G-buffer's id target holds the draw's
+// record, which the pass names the model's object id; where nothing was drawn, 0.
+TEST_F(RenderModuleFrames, ThePickedObjectIsTheModelUnderThePicker) {
+  BakedModel cube;
+  std::atomic<bool> loaded{false};
+  host_.shapes = false;
+  host_.onFrame = [&](int n) {
+    if (n == 1) loaded = cube.load("cube.scn", 42);
+  };
+  tovCreateInstanceArgs a = args(320, 180);
   a.debugMode = 1;
   a.enableRpc = 1;
-  tovInstanceData* in = nullptr;
-  ASSERT_EQ(tovCreateInstance(&a, &in), tovSUCCESS);
-  tov::Instance::castTo(in)->enableRenderModule();
-  std::atomic<int> frames{0};
+  ASSERT_NO_FATAL_FAILURE(start(a));
+  ASSERT_TRUE(waitFor([&] { return host_.frames.load() >= 4; }));
+  ASSERT_TRUE(loaded.load());
+  tovSetPickerUV(in_, 0.5f, 0.5f);
+  EXPECT_TRUE(waitFor([&] { return tovGetPickedObjID(in_) == 42u; }, 5s));
+  tovSetPickerUV(in_, 0.02f, 0.02f);   // the pass's black corner
+  const int from = host_.frames.load();
+  EXPECT_TRUE(waitFor([&] { return host_.frames.load() >= from + 2; }));
+  EXPECT_TRUE(waitFor([&] { return tovGetPickedObjID(in_) == 0u; }, 5s));
   {
-    tovFrameLockGuard guard(in);
-    zuGrab<zu::sg::zuNode> node = zu::sg::zuNode::create();
-    zuGrab<zu::amf::zuBehavior> b(new zu::amf::zuBehavior());
-    b->setOnPostRender([&frames] {
-      ++frames;
-      zu::gfw::zuGraphicsManager* manager = zu::gfw::zuGraphicsManager::singleton();
-      ::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr;
-      zuContext* context = manager && manager->device() ? manager->device()->getBackBufferContext() : nullptr;
-      zuRenderBuffer* gbuffer = pass ? pass->getRenderTarget0() : nullptr;
-      if (!gbuffer || !context) return;
-      context->beginCommand(nullptr, 0);
-      const int32_t texel[6] = {16, 16, 0, 17, 17, 1};   // (16, 16) of 64 x 32: u 0.25, v 0.5
-      const uint32_t id = 0x80000000u | 42u;
-      context->updateTexture(gbuffer->attachment(3), texel, &id);   // the G-buffer's object ids
-      context->endCommand();
-      context->submit();
-    });
-    b->setOwner(node.get());
-    in->m.sceneManager->addNode(node.get());
+    tovFrameLockGuard frame(in_);
+    cube.drop();
   }
-  tovSetPickerUV(in, 0.25f, 0.5f);
-  EXPECT_TRUE(waitFor([&] { return frames.load() >= 3; }));
-  EXPECT_TRUE(waitFor([&] { return tovGetPickedObjID(in) == 42u; }, 5s));
-  tovSetPickerUV(in, 0.0f, 0.0f);   // a texel without an id
-  const int from = frames.load();
-  EXPECT_TRUE(waitFor([&] { return frames.load() >= from + 2; }));
-  EXPECT_TRUE(waitFor([&] { return tovGetPickedObjID(in) == 0u; }, 5s));
-  tovDestroyInstance(in);
 }
 
 // Cameras with a capture target render into it before the main view, each through a view of its

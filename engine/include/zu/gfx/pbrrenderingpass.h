@@ -392,6 +392,15 @@ protected:
   // (rows right, up, back, eye) is `inverseView`; none while the rim intensity is below 0.001.
   void addRimLights_(const zu::sg::zuMatrix& inverseView);
 
+  // ---- Picking: the G-buffer's id target names a draw record, buffer C the record's object ---------
+public:
+  // The object id of a draw record (the texel of the G-buffer's id target): its entry in buffer C as
+  // the last frame left it; 0 for record 0 (nothing drawn there) and for a record past the buffer.
+  uint32_t objectIdOfRecord(uint32_t record) const;
+
+protected:
+  // ---- end of the picking block ------------------------------------------------------------------------
+
   // Global shader values: the camera of the current view, the 576-byte frame block uploaded on
   // `upload`, the draw context's matrices, the two depth tasks' hand-off.
   void setupGlobalShaderValues_(zuContext* upload, zuDrawContext& drawContext);
