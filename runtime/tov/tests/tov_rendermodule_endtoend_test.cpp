@@ -35,6 +35,7 @@
 #include "zu/zvk/drawqueue.h"
 
 #ifndef TOV_RODUVA
+#include "../../../engine/gfx/tests/gfx_fixture.h"
 
 namespace {
 
@@ -130,6 +131,13 @@ struct Host {
   // Called on the render thread at the start of each frame's update with the frame's number (from 1).
   std::function<void(int)> onFrame;
 };
+
+// The zvk objects of the instance's device: bytes and count over every kind.
+std::pair<uint64_t, uint32_t> liveTotals() {
+  zu::gfw::zuGraphicsManager* manager = zu::gfw::zuGraphicsManager::singleton();
+  zvkInstanceData* zvk = manager && manager->device() ? manager->device()->getZvkInstance() : nullptr;
+  return zvk ? gfx::testing::liveTotals(zvk) : std::pair<uint64_t, uint32_t>{};
+}
 
 // A baked model (a ".scn" of the baker) loaded through the graphics manager's model cache, made a
 // model unit on the pass's shared table and drawn by the pass (its draws registered there, as an
@@ -398,6 +406,62 @@ TEST_F(RenderModuleFrames, ACameraInAWindowResizedOnce) {
   ASSERT_EQ(resized.width, 640u);
   EXPECT_GT(resized.at(320, 190)[0], 150);   // the red box, still at the centre
   EXPECT_LT(resized.at(320, 190)[1], 80);
+  stop();   // before the window goes
+}
+
+// End to end with a baked model: the cube made a model unit through the graphics manager's cache and
+// drawn by the pass under the camera node's camera, in an offscreen window resized once (the pass
+// renders at the window's new size). The screenshot is the pass's output and the back buffer its copy;
+// torn down, the unit leaves the device's objects as they were before it.
+TEST_F(RenderModuleFrames, ABakedModelUnitInAWindowResizedOnce) {
+  auto window = platform::window::Window::create(platform::window::WindowDesc{"render module", 320, 180, true});
+  ASSERT_TRUE(window);
+  BakedModel cube;
+  std::atomic<bool> loaded{false}, measured{false};
+  std::atomic<int> dropAt{0};
+  std::pair<uint64_t, uint32_t> before, withModel, after;
+  host_.shapes = false;
+  host_.window = window.get();
+  host_.resizeAt = 2;
+  host_.onFrame = [&](int n) {
+    // A first unit drawn and torn down: what the pass makes for its first drawn object stays with it.
+    if (n == 4) cube.load("cube.scn", 42);
+    if (n == 6) cube.drop();
+    if (n == 9) {
+      before = liveTotals();
+      loaded = cube.load("cube.scn", 42);
+      withModel = liveTotals();
+    }
+    if (dropAt.load() && n == dropAt.load()) cube.drop();
+    if (dropAt.load() && n == dropAt.load() + 3) {
+      after = liveTotals();
+      measured = true;
+    }
+  };
+  tovCreateInstanceArgs a = args(320, 180);
+  a.hwnd = window.get();
+  ASSERT_NO_FATAL_FAILURE(start(a));
+  ASSERT_TRUE(waitFor([&] { return host_.frames.load() >= 12; }));
+  ASSERT_TRUE(loaded.load());
+  EXPECT_GT(withModel.second, before.second);   // the model's buffers and textures
+
+  const std::string png = (workspace_ / "model.png").string();
+  ASSERT_TRUE(screenshot(png));
+  tovtest::Picture shot = tovtest::readPng(png);
+  for (size_t i = 3; i < shot.rgba.size(); i += 4) shot.rgba[i] = 255;
+  ASSERT_EQ(shot.width, 640u);
+  ASSERT_EQ(shot.height, 360u);
+  compareWithReference(shot, "rendermodule_model.png");
+  const tovtest::Picture frame = backBuffer(in_);
+  comparePictures(frame, shot, "the back buffer against the screenshot");
+  // The lit cube stands at the centre over the pass's black.
+  const uint8_t* centre = frame.at(320, 180);
+  EXPECT_GT(int(centre[0]) + centre[1] + centre[2], 60);
+  EXPECT_EQ(int(frame.at(4, 4)[0]) + frame.at(4, 4)[1] + frame.at(4, 4)[2], 0);
+
+  dropAt = host_.frames.load() + 1;
+  ASSERT_TRUE(waitFor([&] { return measured.load(); }));
+  EXPECT_EQ(after, before);
   stop();   // before the window goes
 }
 
