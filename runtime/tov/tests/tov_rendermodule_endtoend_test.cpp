@@ -388,8 +388,8 @@ TEST_F(RenderModuleFrames, TheHostsDebugTextOverTheCameraFrame) {
   compareWithReference(backBuffer(in_), "rendermodule_camera_text.png");
 }
 
-// The same in an offscreen window resized once: the back buffer follows the window, the pass keeps
-// the render size and its output is stretched over the back buffer.
+// The same in an offscreen window resized once: the back buffer follows the window, and so does the
+// pass's render size (the red box stays at the centre).
 TEST_F(RenderModuleFrames, ACameraInAWindowResizedOnce) {
   auto window = platform::window::Window::create(platform::window::WindowDesc{"render module", 320, 180, true});
   ASSERT_TRUE(window);
