@@ -3,6 +3,7 @@
 // effect off: see gfx_pbrframe_bench.cpp), in the same program and run:
 // - DecalLightFrame: the plain frame with one decal light over the floor and the back cube (its albedo,
 //   normal and roughness-metallic textures), drawn every frame as its screen rectangle;
+// - DecalLightStep: that decal's step alone (the normal copy and its rectangle) after one such frame;
 // - LightweightFrame: the same scene in render mode 1 (the queues straight into the output, no
 //   G-buffer, lighting passes or post effects).
 // Each frame is recorded, submitted and waited for; the output copied to the back buffer.
@@ -16,8 +17,10 @@
 #include "zu/foundation/log.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/drawcontext.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/pbrrenderpath.h"
 
 namespace {
 
@@ -111,6 +114,35 @@ void DecalLightFrame(benchmark::State& state) {
   state.counters["decals"] = double(scene.pass().getLightManager()->decalCount());
 }
 BENCHMARK(DecalLightFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The decal step alone (the normal copy and the one rectangle) on the back buffer's context, after one
+// frame left the G-buffer, the frame block and the draw records in place.
+void DecalLightStep(benchmark::State& state) {
+  DecalScene scene;
+  scene.addDecal();
+  scene.frame();
+  zuPBRRenderingPass& pass = scene.pass();
+  zuDevice* device = pass.device();
+  const zuPBRPathView& view = pass.renderPath(0)->views_[0];
+  zuContext* context = device->getBackBufferContext();
+  zuDrawContext c;
+  c.device = device;
+  c.context = context;
+  c.renderWidth = kWidth, c.renderHeight = kHeight;
+  c.viewMatrix = view.viewMatrix;
+  c.projectionMatrix = view.projectionMatrix;
+  c.drawParameterBuffer = pass.frameDataBuffer(1);
+  for (auto _ : state) {
+    context->beginCommand(nullptr, 0);
+    pass.getLightManager()->renderDecalLights(&pass, pass.toolkitResources(), c);
+    context->endCommand();
+    context->submit();
+    zvkQueueWaitIdle(device->getZvkInstance());
+    device->present(true);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(DecalLightStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LightweightFrame(benchmark::State& state) {
   DecalScene scene;

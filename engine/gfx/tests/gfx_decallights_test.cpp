@@ -415,6 +415,8 @@ TEST_F(DecalDrawTest, TheFrameDrawsItsDecalsRightAfterTheGBuffer) {
         out.push_back(path.substr(frame.size()));
     return out;
   };
+  recordAndWait(device_, [&](zuContext*) { pass_->execute(device_, nullptr); });   // first-frame work done
+  trace_.clear();
   recordAndWait(device_, [&](zuContext*) { pass_->execute(device_, nullptr); });
   const std::vector<std::string> without = steps();
   EXPECT_EQ(std::count(without.begin(), without.end(), std::string("RenderDecalLight")), 0);
@@ -426,7 +428,9 @@ TEST_F(DecalDrawTest, TheFrameDrawsItsDecalsRightAfterTheGBuffer) {
   ASSERT_NE(gbuffer, with.end());
   ASSERT_NE(gbuffer + 1, with.end());
   EXPECT_EQ(*(gbuffer + 1), "RenderDecalLight");
-  EXPECT_EQ(with.size(), without.size() + 1);
+  std::vector<std::string> withoutDecals = with;
+  withoutDecals.erase(withoutDecals.begin() + (gbuffer - with.begin()) + 1);
+  EXPECT_EQ(withoutDecals, without);
   EXPECT_NE(lights_->decalNormalCopy(), nullptr);
 }
 

@@ -103,9 +103,8 @@ void zuLightManager::addDecalLight(bool oneShot, const float* transform, const f
   put3(p, kDecalZAxis, zAxis, endSize[1] * 0.5f);
   put(p, kDecalHeightRatio, startSize[1] / endSize[1]);
   put3(p, kDecalProjection, yAxis, -endSize[2]);
-  const float* projection = reinterpret_cast<const float*>(p + kDecalProjection);
   float v[3];
-  std::memcpy(v, projection, sizeof v);
+  std::memcpy(v, p + kDecalProjection, sizeof v);
   put(p, kDecalInverseDepth, 1.0f / std::max(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 0.0001f));
   std::memcpy(p + kDecalUVOffsetScale, uvOffsetScale, 16);
   // Colours: red, green, blue and alpha bytes as the caller packed them.
