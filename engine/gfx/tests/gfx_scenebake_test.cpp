@@ -184,6 +184,8 @@ TEST(SceneBakeTextures, EachHasTheCompanionTheOtherBuildReads) {
       {"half/cube.txb", "half/cube.txb.dds", 8},
       {"half/floor_occlusion.txb", "half/floor_occlusion.txb.dds", 64},
       {"projector_pattern.dds", "projector_pattern.dds.txb", 32},
+      {"ws/bokehshapes/bokehshape00.dds", "ws/bokehshapes/bokehshape00.dds.txb", 64},
+      {"ws/lensdirt/lensdirt00.dds", "ws/lensdirt/lensdirt00.dds.txb", 128},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.named);
@@ -191,6 +193,43 @@ TEST(SceneBakeTextures, EachHasTheCompanionTheOtherBuildReads) {
     ASSERT_FALSE(named.empty());
     EXPECT_EQ(bakedTexels(baked / row.companion, row.side, row.side), named);
   }
+}
+
+// The tests' workspace lens images. The bokeh shape: a white hexagon, solid in the middle and along
+// the axes out to its flat sides, softened at its outline (colour and alpha alike), empty in the
+// corners; one corner points up, so straight above the middle it reaches further than straight to the
+// side. The lens dirt: opaque, black between blots, warmer than grey where it is lit.
+TEST(SceneBakeTextures, TheLensImagesAreASoftHexagonAndASmudgePattern) {
+  const fs::path baked = QEL_BAKED_SCENES_DIR;
+  const std::vector<uint8_t> shape = bakedTexels(baked / "ws/bokehshapes/bokehshape00.dds", 64, 64);
+  ASSERT_EQ(shape.size(), 64u * 64u * 4u);
+  const auto at = [&](uint32_t x, uint32_t y) { return &shape[(y * 64 + x) * 4]; };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(at(32, 32)[i], 255) << i;
+  EXPECT_EQ(at(0, 0)[3], 0);
+  EXPECT_EQ(at(63, 63)[3], 0);
+  EXPECT_EQ(at(32, 6)[3], 255);    // towards the top corner
+  EXPECT_LT(at(4, 32)[3], 64);     // the flat side ends nearer the middle
+  size_t soft = 0, transparent = 0;
+  for (size_t i = 0; i < shape.size(); i += 4) {
+    EXPECT_EQ(shape[i], shape[i + 3]);
+    EXPECT_EQ(shape[i + 1], shape[i + 3]);
+    if (shape[i + 3] > 0 && shape[i + 3] < 255) ++soft;
+    if (shape[i + 3] == 0) ++transparent;
+  }
+  EXPECT_GT(soft, 400u);
+  EXPECT_GT(transparent, 500u);
+  const std::vector<uint8_t> dirt = bakedTexels(baked / "ws/lensdirt/lensdirt00.dds", 128, 128);
+  ASSERT_EQ(dirt.size(), 128u * 128u * 4u);
+  size_t dark = 0, lit = 0;
+  for (size_t i = 0; i < dirt.size(); i += 4) {
+    EXPECT_EQ(dirt[i + 3], 255);
+    EXPECT_GE(dirt[i], dirt[i + 1]);
+    EXPECT_GE(dirt[i + 1], dirt[i + 2]);
+    if (dirt[i] == 0) ++dark;
+    if (dirt[i] > 64) ++lit;
+  }
+  EXPECT_GT(dark, 2000u);
+  EXPECT_GT(lit, 1000u);
 }
 
 // The lit set's floor names its textures in the PBR material's slots, each enabled: the checker as

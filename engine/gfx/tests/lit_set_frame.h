@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx_named_textures.h"
 #include "gfx_resource_util.h"
+#include "lens_images.h"
 #include "pass_resources.h"
 #include "qel_build_paths.h"
 #include "zu/gfw/passsetup.h"
@@ -42,8 +42,11 @@ public:
   static constexpr float kNear = 0.1f, kFar = 100.0f;
 
   // The pass at width x height on the device (whose back buffer is best that size), the lit set loaded,
-  // made and registered. Adds a test failure for whatever it could not make.
-  LitSetFrame(zuDevice* device, uint32_t width, uint32_t height) : device_(device), services_(device) {
+  // made and registered; with `lensImages`, the pass's bokeh shape and lens dirt are the baker's images
+  // of the tests' workspace (lens_images.h), else the black stand-in. Adds a test failure for
+  // whatever it could not make.
+  LitSetFrame(zuDevice* device, uint32_t width, uint32_t height, bool lensImages = false)
+      : device_(device), lensImages_(device, lensImages), services_(device) {
     db_ = new zu::sg::zuPropertyDatabase();
     EXPECT_TRUE(common_.create(device));
     pass_ = std::make_unique<zuPBRRenderingPass>();
@@ -139,7 +142,7 @@ private:
   };
 
   zuDevice* device_;
-  NamedTextures noFiles_{nullptr, {}};   // the toolkit's bokeh and lens dirt: black stands in
+  LensImages lensImages_;   // the toolkit's bokeh shape and lens dirt
   zu::sg::zuPropertyDatabase* db_ = nullptr;   // the material and mesh property tables
   RecordingServices services_;
   PendingShadersStandIn common_;

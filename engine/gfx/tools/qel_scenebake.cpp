@@ -24,6 +24,9 @@
 //   qel_scenebake --projector-pattern OUT.dds|OUT.txb
 //                                           writes the image a projective spot light casts in the
 //                                           tests (projectorPattern), with its companion
+//   qel_scenebake --lens-images DIR        writes the tests' workspace lens images (lens_images.h):
+//                                           DIR/bokehshapes/bokehshape00.dds and
+//                                           DIR/lensdirt/lensdirt00.dds, each with its companion
 //   qel_scenebake --builtin-cubemaps OUT.cpp
 //                                           writes the source of the light manager's built-in cube
 //                                           maps (cubemap_images.h): their DDS images in both forms,
@@ -54,6 +57,7 @@
 #include "byte_array_source.h"
 #include "cubemap_images.h"
 #include "geometrycache_writer.h"
+#include "lens_images.h"
 #include "scene_sources.h"
 #include "shader_reflection.h"
 #include "take_writer.h"
@@ -1758,6 +1762,14 @@ int run(std::vector<std::string> args) {
   if (args.size() >= 2 && args[0] == "--geometry-cache") return geometryCache({args.begin() + 1, args.end()});
   if (args.size() >= 2 && args[0] == "--side-car") return sideCar({args.begin() + 1, args.end()});
   if (args.size() == 2 && args[0] == "--builtin-cubemaps") return builtinCubemaps(args[1]);
+  if (args.size() == 2 && args[0] == "--lens-images") {
+    const fs::path dir = args[1];
+    fs::create_directories(dir / "bokehshapes");
+    fs::create_directories(dir / "lensdirt");
+    writeTexture(dir / "bokehshapes", "bokehshape00.dds", bokehShape(), false);
+    writeTexture(dir / "lensdirt", "lensdirt00.dds", lensDirt(), false);
+    return 0;
+  }
   if (args.size() == 2 && args[0] == "--projector-pattern") {
     const fs::path out = args[1];
     writeTexture(out.parent_path().empty() ? fs::path(".") : out.parent_path(), out.filename().string(),
@@ -1784,6 +1796,7 @@ int run(std::vector<std::string> args) {
                  "       qel_scenebake --custom-shader IN.spv OUT\n"
                  "       qel_scenebake --geometry-cache [--lz4] [--small] [--grid N] [--frames N] OUT.cba\n"
                  "       qel_scenebake --side-car OUT.zpk [--path P] [--start T] [--end T] [--loop 0|1] [--offset A[,B]]\n"
+                 "       qel_scenebake --lens-images DIR\n"
                  "       qel_scenebake --builtin-cubemaps OUT.cpp\n"
                  "       qel_scenebake --projector-pattern OUT.dds|OUT.txb\n");
     return 2;

@@ -1,0 +1,67 @@
+#pragma once
+
+// The pass's lens images for the tests: a texture loader, registered in the loader's slot while it
+// lives, that answers the two names the toolkit holder loads, "ws://bokehshapes/bokehshape00.dds"
+// and "ws://lensdirt/lensdirt00.dds", with the baker's images of the tests' workspace
+// (QEL_BAKED_SCENES_DIR/ws/, made at build time), or with nothing, so the black stand-in shows.
+// Other names get nothing. Each name asked for is noted.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "qel_build_paths.h"
+#include "zu/gfw/textureloader.h"
+#include "zu/gfx/texture.h"
+
+namespace gfx::testing {
+
+class LensImages final : public zu::gfw::zuTextureLoader {
+public:
+  static constexpr const char* kBokehShape = "ws://bokehshapes/bokehshape00.dds";
+  static constexpr const char* kLensDirt = "ws://lensdirt/lensdirt00.dds";
+
+  // `baked`: answer with the baker's images (a test failure when one cannot be read); otherwise none.
+  LensImages(zuDevice* device, bool baked) : device_(device), baked_(baked) {
+    zuStonPtr<zu::gfw::zuTextureLoader>::set(this);
+  }
+  ~LensImages() override { zuStonPtr<zu::gfw::zuTextureLoader>::clear(this); }
+  LensImages(const LensImages&) = delete;
+  LensImages& operator=(const LensImages&) = delete;
+
+  // The baked file behind a workspace name.
+  static std::filesystem::path file(const std::string& name) {
+    return std::filesystem::path(QEL_BAKED_SCENES_DIR) / "ws" / name.substr(5);
+  }
+
+  zuGrab<zuTexture> loadTexture(const char* name) override {
+    asked.push_back(name);
+    const std::string n = name;
+    if (!baked_ || (n != kBokehShape && n != kLensDirt)) return {};
+    std::ifstream in(file(n), std::ios::binary);
+    const std::vector<uint8_t> dds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    zuGrab<zuTexture> texture(new zuTexture);
+    const bool made = !dds.empty() && texture->createFromDDSMemory(device_, dds.data(), uint32_t(dds.size()), 0, name);
+    EXPECT_TRUE(made) << file(n);
+    return made ? texture : zuGrab<zuTexture>();
+  }
+  zuGrab<zuTexture> findTexture(const char*) override { return {}; }
+  std::vector<zuGrab<zuTexture>> loadTextures(const char* const*, size_t) override { return {}; }
+  zuGrab<zuTexture> loadModelTexture(const zuFileKey&, const char*) override { return {}; }
+  void forgetTexture(zuTexture*) override {}
+  bool resolveModelTexturePath(char*, const char*, const zuFileKey&, size_t) override { return false; }
+  zu::gfw::zuImageDecoder getImageDecoder() override { return {}; }
+  void setImageDecoder(const zu::gfw::zuImageDecoder&) override {}
+
+  std::vector<std::string> asked;
+
+private:
+  zuDevice* device_;
+  bool baked_;
+};
+
+}  // namespace gfx::testing
