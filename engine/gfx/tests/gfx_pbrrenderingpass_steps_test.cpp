@@ -23,10 +23,13 @@
 #include "zu/gfx/colorcorrector.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/dof.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/fog.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrdeferredresolver.h"
+#include "zu/gfx/pipeline.h"
+#include "zu/gfx/pipelinecreateinfo.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/staticmodifier.h"
@@ -268,7 +271,7 @@ TEST_F(PBRPassStepsTest, TheForwardQueueAndTheModifiersOfTheFinalImageRunInTheir
 
 TEST_F(PBRPassStepsTest, DepthOfFieldDrawsIntoTheBufferThatIsNotItsSourceAndMakesItCurrent) {
   pass_->setDepthOfFieldEnabled(true);
-  zuPassThroughTask* dof = pass_->standIn(zuPBRRenderingPass::kDofTask);
+  auto* dof = static_cast<zuDof*>(pass_->getTask(zuPBRRenderingPass::kDofTask));
   for (uint32_t start : {0u, 1u}) {
     SCOPED_TRACE(start);
     clear(pass_->post().buffers_[start].get(), 0.25f, 0.5f, 1.0f, 1.0f);
@@ -281,13 +284,51 @@ TEST_F(PBRPassStepsTest, DepthOfFieldDrawsIntoTheBufferThatIsNotItsSourceAndMake
     EXPECT_EQ(dof->src(), pass_->postColour(start));
     EXPECT_EQ(current, pass_->postColour(start ^ 1u));
     EXPECT_EQ(pass_->post().current_, start ^ 1u);
-    ASSERT_NE(dof->frameInputs.work, nullptr);
-    EXPECT_NE(dof->frameInputs.work->attachment(0), pass_->postColour(0));
-    EXPECT_NE(dof->frameInputs.work->attachment(0), pass_->postColour(1));
-    EXPECT_EQ(dof->frameInputs.width, kWidth);
-    EXPECT_EQ(dof->frameInputs.height, kHeight);
-    EXPECT_EQ(dof->frameInputs.drawParameter, drawContext_.drawParameterBuffer);
-    EXPECT_TRUE(allTexels(readHalves(current), 0.25f, 0.5f, 1.0f, 1.0f));
+    ASSERT_NE(dof->work(), nullptr);
+    EXPECT_NE(dof->work()->attachment(0), pass_->postColour(0));
+    EXPECT_NE(dof->work()->attachment(0), pass_->postColour(1));
+    EXPECT_EQ(dof->width(), kWidth);
+    EXPECT_EQ(dof->height(), kHeight);
+    EXPECT_EQ(dof->drawParameter(), drawContext_.drawParameterBuffer);
+    // No draw of the task reads the texture it writes: the focus and sprite draws go into the work
+    // target, the resolve into the new current buffer, and none of their pipelines binds its target.
+    struct Draw {
+      const char* what;
+      zuPipeline* pipeline;
+      zuTexture* target;
+    };
+    for (const Draw& draw : {Draw{"focus", dof->focusPipeline(), dof->work()->attachment(0)},
+                             Draw{"sprites", dof->spritePipeline(), dof->work()->attachment(0)},
+                             Draw{"resolve", dof->dofPipeline(), current}}) {
+      SCOPED_TRACE(draw.what);
+      ASSERT_NE(draw.pipeline, nullptr);
+      const zuPipelineCreateInfo& info = *draw.pipeline->createInfo();
+      int bound = 0;
+      for (zuStage stage : {zuSTAGE_VERTEX, zuSTAGE_PIXEL})
+        for (uint32_t i = 0; i < info.getTextureCount(stage); ++i, ++bound)
+          EXPECT_NE(info.getTextureBinding(stage, i).resource.get(), static_cast<zuDeviceResource*>(draw.target))
+              << "slot " << info.getTextureBinding(stage, i).slot;
+      EXPECT_GT(bound, 0);
+    }
+    // The resolve read the work target the first two wrote.
+    const zuPipelineCreateInfo& resolve = *dof->dofPipeline()->createInfo();
+    bool readsWork = false;
+    for (uint32_t i = 0; i < resolve.getTextureCount(zuSTAGE_PIXEL); ++i)
+      readsWork |= resolve.getTextureBinding(zuSTAGE_PIXEL, i).resource.get() ==
+                   static_cast<zuDeviceResource*>(dof->work()->attachment(0));
+    EXPECT_TRUE(readsWork);
+    // The pixels of objects that take no part in depth of field (the background among them) come
+    // through as they were; the others are blurred (with the black bokeh stand-in, darkened).
+    const std::vector<float> texels = readHalves(current);
+    int kept = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        if (scene_.drawRecords()[scene_.pixel(x, y).drawIndex].param0[2] & 0x8u) continue;
+        const float* t = &texels[(size_t(y) * kWidth + x) * 4];
+        ASSERT_EQ(std::vector<float>(t, t + 4), (std::vector<float>{0.25f, 0.5f, 1.0f, 1.0f})) << x << ", " << y;
+        ++kept;
+      }
+    EXPECT_GT(kept, int(kWidth * kHeight / 2));
   }
 }
 

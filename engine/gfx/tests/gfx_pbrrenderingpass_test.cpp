@@ -26,6 +26,7 @@
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/envmap.h"
+#include "zu/gfx/dof.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/fog.h"
 #include "zu/gfx/sraa.h"
@@ -302,6 +303,8 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         auto* profile = dynamic_cast<zuToneCurve*>(task);
         ASSERT_NE(profile, nullptr);
         EXPECT_TRUE(profile->lutMode());   // the colour profile: the table applied to every pixel
+      } else if (slot == zuPBRRenderingPass::kDofTask) {
+        EXPECT_NE(dynamic_cast<zuDof*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kDeferredResolverTask) {
         auto* resolver = dynamic_cast<zuPBRDeferredResolver*>(task);
         ASSERT_NE(resolver, nullptr);

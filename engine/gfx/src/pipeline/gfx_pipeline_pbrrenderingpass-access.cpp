@@ -6,6 +6,7 @@
 
 #include "zu/foundation/log.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/dof.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
@@ -64,9 +65,10 @@ void zuPBRRenderingPass::setToneCurve(zuDevice*, const float* /*samples*/) {
   getTask(kToneCurveTask);
 }
 
-void zuPBRRenderingPass::setDepthOfField(uint32_t, float, float, float, float) {
-  // As for the tone curve: the slot is initialised, the stand-in takes no depth-of-field values.
-  getTask(kDofTask);
+void zuPBRRenderingPass::setDepthOfField(uint32_t quality, float focusPosition, float focusRange, float fadeWidth,
+                                         float cocSize) {
+  if (auto* dof = static_cast<zuDof*>(getTask(kDofTask)))
+    dof->setParameters(quality, focusPosition, focusRange, fadeWidth, cocSize);
 }
 
 void zuPBRRenderingPass::setMotionBlurQuality(uint32_t quality) {

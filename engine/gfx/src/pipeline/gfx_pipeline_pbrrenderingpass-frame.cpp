@@ -16,6 +16,7 @@
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/dof.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
@@ -27,6 +28,7 @@
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/shadowcascades.h"
 #include "zu/gfx/toolkitresourceholder.h"
+#include "zu/gfx/viewkind.h"
 
 namespace {
 
@@ -531,7 +533,9 @@ void zuPBRRenderingPass::renderOutput_(zuContext* frame, zuTexture* finalColor) 
   if (path && path->ssrResults_[path->ssrResultIndex_ & 1])
     if (zuTexture* result = firstColourOf(path->ssrResults_[path->ssrResultIndex_ & 1].get())) ssr = result;
   finalResult->setSsrResult(ssr);
-  // The depth of field's own block before its focus view comes with that task.
+  // The focus view shows the current depth-of-field settings, whether or not the effect runs.
+  if (viewKind_ == zuVIEW_DOFFIELD)
+    if (auto* dof = static_cast<zuDof*>(getTask(kDofTask))) dof->uploadConstants(frame);
   StepScope scope(frame, "output");
   finalResult->setDrawParameter(frameData_[1].buffer.get());
   finalResult->setOutputKind(viewKind_);

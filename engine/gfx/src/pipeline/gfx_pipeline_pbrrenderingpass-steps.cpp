@@ -14,6 +14,7 @@
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/dof.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/fog.h"
 #include "zu/gfx/gpuprofiler.h"
@@ -337,15 +338,11 @@ zuTexture* zuPBRRenderingPass::renderLensEffects_(zuDrawContext& drawContext, zu
     // The result goes into the buffer that does not hold the source, which becomes current; the work
     // buffer is the specular sum, free once the image is resolved, so no draw of the task reads the
     // texture it writes.
-    zuToolkitTask* dof = getTask(kDofTask);
+    auto* dof = static_cast<zuDof*>(getTask(kDofTask));
     zuRenderBuffer* target = flip(post);
-    zuRenderBuffer* work = toolkitResources_->renderTarget(kSpecular);
-    if (zuPassThroughTask* pending = standIn(dof)) {
-      pending->frameInputs.work = work;
-      pending->frameInputs.width = width_;
-      pending->frameInputs.height = height_;
-      pending->frameInputs.drawParameter = drawContext.drawParameterBuffer;
-    }
+    dof->setWork(toolkitResources_->renderTarget(kSpecular));
+    dof->setSize(width_, height_);
+    dof->setDrawParameter(drawContext.drawParameterBuffer);
     dof->setSrc(current);
     dof->render(device_, frame, framebufferOf(target));
     current = colourOf(target);

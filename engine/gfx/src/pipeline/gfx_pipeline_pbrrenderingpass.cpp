@@ -18,6 +18,7 @@
 #include "zu/gfx/colorcorrector.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/denoise.h"
+#include "zu/gfx/dof.h"
 #include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/fog.h"
@@ -265,6 +266,7 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kGammaTask) tasks_[slot].reset(new zuGamma);
     else if (slot == kToneMapTask) tasks_[slot].reset(new zuToneMap);
     else if (slot == kFogTask) tasks_[slot].reset(new zuFog);
+    else if (slot == kDofTask) tasks_[slot].reset(new zuDof);
     else if (slot == kDeferredResolverTask) tasks_[slot].reset(new zuPBRDeferredResolver(lightManager_.get()));
     else if (slot == kBloomBlurTask) tasks_[slot].reset(new zuBloomBlur);
     else if (slot == kBloomCompositeTask) tasks_[slot].reset(new zuBloomComposite);

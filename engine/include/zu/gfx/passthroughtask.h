@@ -51,11 +51,10 @@ public:
   // borrowed) until that task's own class takes it.
   struct FrameInputs {
     zuBuffer* drawParameter = nullptr;        // the draw records
-    zuRenderBuffer* work = nullptr;           // depth of field: the work buffer
     zuRenderBuffer* result = nullptr;         // reflections: this frame's result
     zuRenderBuffer* previousResult = nullptr; // reflections: the last frame's
     zuTexture* previousDepth = nullptr;       // reflections: the last frame's depth
-    uint32_t width = 0, height = 0;           // depth of field: the render size; mip building: the level drawn
+    uint32_t width = 0, height = 0;           // mip building: the level drawn
     uint32_t level = 0;                       // mip building: the level read
     // The frame's own steps:
     float blurWidth = 0.0f, blurLimit = 0.0f;  // SSAO and shadow blur: the width and the limit
