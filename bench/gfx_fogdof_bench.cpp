@@ -1,0 +1,160 @@
+// The fog layers and the depth of field on a windowless device (llvmpipe) at 1280 x 720, each as the
+// pass's own task draws it over the lit set's G-buffer after one plain frame, recorded, submitted and
+// waited for: the normal fog layer, the HSL layer, and the depth of field at qualities 1 and 0 (its
+// focus pass, sprites and resolve). Beside them the two units they are measured against: the plain
+// deferred frame of the lit set (as gfx_pbrframe_bench draws it) and one full-screen RGBA16F copy by
+// the copy task between the halves of the pass's post-effect double buffer.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "../engine/gfx/tests/lit_set_frame.h"
+#include "zu/foundation/log.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/copytask.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/dof.h"
+#include "zu/gfx/fog.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/rendertarget.h"
+#include "zu/gfx/toolkitresourceholder.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 1280, kHeight = 720;
+
+zuDevice& frameDevice() {
+  static zuDevice* d = [] {
+    zuSetLogSink(zuLogSink([](int, const char*) {}));
+    zuLogSetLevelThreshold(100000);
+    auto* made = new zuDevice;
+    zuDeviceSettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    made->initialise(settings);
+    return made;
+  }();
+  return *d;
+}
+
+void finishFrame(zuDevice& d) {
+  zuContext* context = d.getBackBufferContext();
+  context->submit();
+  zvkQueueWaitIdle(d.getZvkInstance());
+  d.present(true);
+}
+
+// The lit set with the plain frame's settings (image-based light, exposure 1, gamma 2.2; shadows,
+// SSAO, reflections, bloom, depth of field and sky off), the baker's lens images loaded.
+class Scene {
+public:
+  Scene() : d_(frameDevice()), frame_(&d_, kWidth, kHeight, true) {
+    zu::gfw::zuIPBRPassSetup& setup = frame_.pass();
+    setup.setCullingMask(~0u);
+    setup.setImageBasedLighting(true, true, 1.0f, 1.0f);
+    setup.setLightIntensityScales(1, 1, 1, 1, 1, 1, 1);
+    setup.setExposure(1.0f);
+    setup.setGamma(2.2f);
+    setup.setShadows(false, true);
+    setup.setSkyEnabled(false);
+    frame_.pass().setGammaEnabled(true);
+  }
+  void frame() {
+    zuContext* context = d_.getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    pass().beginFrameSetUp();
+    pass().execute(&d_, nullptr);
+    pass().copyToBackBuffer(&d_);
+    context->endCommand();
+    finishFrame(d_);
+  }
+  // Times `draw` (recorded on the back buffer's context, submitted and waited for) after one frame
+  // has filled the G-buffer and the frame block.
+  void time(benchmark::State& state, const std::function<void(zuContext*)>& draw) {
+    frame();
+    zuContext* context = d_.getBackBufferContext();
+    for (int warm = 0; warm < 2; ++warm) {
+      context->beginCommand(nullptr, 0);
+      draw(context);
+      context->endCommand();
+      finishFrame(d_);
+    }
+    for (auto _ : state) {
+      context->beginCommand(nullptr, 0);
+      draw(context);
+      context->endCommand();
+      finishFrame(d_);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+  }
+  zuDevice& device() { return d_; }
+  zuPBRRenderingPass& pass() { return frame_.pass(); }
+  zuRenderBuffer* post(uint32_t index) { return pass().toolkitResources()->getDoubleBuffer(0)->buffers_[index].get(); }
+
+private:
+  zuDevice& d_;
+  gfx::testing::LitSetFrame frame_;
+};
+
+void PlainDeferredFrame(benchmark::State& state) {
+  Scene scene;
+  for (int warm = 0; warm < 3; ++warm) scene.frame();
+  for (auto _ : state) scene.frame();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(PlainDeferredFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CopyTaskFullScreenRgba16f(benchmark::State& state) {
+  Scene scene;
+  zuCopyTask task;
+  task.initialize(&scene.device(), &scene.pass().renderStates(), scene.pass().toolkitResources());
+  task.setSrc(scene.post(0)->attachment(0));
+  scene.time(state, [&](zuContext* context) { task.render(&scene.device(), context, scene.post(1)->framebuffer()); });
+  task.terminate();
+}
+BENCHMARK(CopyTaskFullScreenRgba16f)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One fog layer over the whole frame (every lit-set object takes fog), from one post-effect buffer
+// into the other, with the pass's draw records.
+void Fog(benchmark::State& state) {
+  Scene scene;
+  const bool hsl = state.range(0) != 0;
+  zu::gfw::zuFogLayerValues values;
+  values.enabled = true;
+  values.start = 5, values.end = 8, values.power = 1, values.heightStart = 0, values.heightEnd = 4;
+  values.heightPower = 1, values.blendRatio = 0.9f, values.color[0] = values.color[1] = values.color[2] = 0.8f;
+  values.color[3] = 1, values.intensity = 1, values.hue = 120, values.saturation = 0.5f, values.brightness = 0.1f;
+  scene.pass().setFogLayer(hsl ? 1 : 0, values);
+  auto* fog = static_cast<zuFog*>(scene.pass().getFogTask());
+  fog->setHSLMode(hsl);
+  fog->setSrc(scene.post(0)->attachment(0));
+  scene.time(state, [&](zuContext* context) {
+    fog->setDrawParameter(scene.pass().frameDataBuffer(1));
+    fog->render(&scene.device(), context, scene.post(1)->framebuffer());
+  });
+}
+BENCHMARK(Fog)->ArgName("hsl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The depth of field's three passes at a quality, focused on the lit set's middle, with the bokeh
+// shape: from one post-effect buffer through the specular sum (its work target) into the other.
+void DepthOfField(benchmark::State& state) {
+  Scene scene;
+  const uint32_t quality = uint32_t(state.range(0));
+  scene.pass().setDepthOfField(quality, 8.0f, 0.6f, 3.0f, 0.04f);
+  auto* dof = static_cast<zuDof*>(scene.pass().getTask(zuPBRRenderingPass::kDofTask));
+  dof->setSize(kWidth, kHeight);
+  dof->setWork(scene.pass().toolkitResources()->renderTarget(4));
+  dof->setSrc(scene.post(0)->attachment(0));
+  scene.time(state, [&](zuContext* context) {
+    dof->setDrawParameter(scene.pass().frameDataBuffer(1));
+    dof->render(&scene.device(), context, scene.post(1)->framebuffer());
+  });
+  state.counters["sprites"] = double(dof->spriteColumns()) * double(dof->spriteRows());
+}
+BENCHMARK(DepthOfField)->ArgName("quality")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
