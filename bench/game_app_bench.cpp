@@ -87,6 +87,28 @@ struct Services {
                          [this](mk::gui::GuiManager* manager) { gui->destroyManager(&manager); }};
     return parts;
   }
+  // Everything made, torn down before exit while the engine's threads and the GL library still run:
+  // an engine instance left to the exit handlers ended the process, now and then, in the GL
+  // library's dispatch assertion.
+  void destroy() {
+    if (gui != nullptr) {
+      gui->finalize();  // deletes the system
+      gui = nullptr;
+    }
+    if (mk::sound::SoundManager* sound = mk::sound::SoundManager::getInstance()) {
+      while (sound->doTerminate(10) == 0) {
+      }
+      mk::sound::SoundManager::releaseInstance();
+    }
+    if (brisk::fw::db::Database* db = brisk::fw::db::Database::instance()) {
+      while (!db->close()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      brisk::fw::db::Database::destroy();
+    }
+    if (instance != nullptr) {
+      tovDestroyInstance(instance);
+      instance = nullptr;
+    }
+  }
   tovInstanceData* instance = nullptr;
   mk::gui::GuiSystem* gui = nullptr;
 };
@@ -155,6 +177,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  services().destroy();
   std::error_code ignored;
   fs::remove_all(dataRoot(), ignored);
   return 0;
