@@ -20,6 +20,8 @@
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/mesh.h"
+#include "zu/gfx/pipeline.h"
+#include "zu/gfx/pipelinecreateinfo.h"
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/rendertarget.h"
@@ -587,6 +589,41 @@ TEST_F(MeshDrawTest, DecalTargets) {
   device_->context()->endCommand();
   ASSERT_EQ(device_->context()->submit(), zvkSUCCESS);
   EXPECT_FALSE(sphere->isDecalTextureClearRequested(name, 0));
+}
+
+// The G-buffer draw binds a batch's three decal targets at pixel slots 11-13 from the frame after the
+// batch's targets are made (none of the model's batches had any before).
+TEST_F(MeshDrawTest, TheGBufferDrawBindsTheDecalTargetsOnceTheBatchHasThem) {
+  zuModel* cube = model("cube.scn");
+  ASSERT_NE(cube, nullptr);
+  registerModel(cube);
+  zuMesh* mesh = cube->getMesh(0);
+  zuPipeline* draw = mesh->pipelineSets()[0].pipelines[zuMesh::MAIN_NO_DEPTH_WRITE].get();
+  ASSERT_NE(draw, nullptr);
+  const auto boundAt = [&](uint32_t slot) -> zuDeviceResource* {
+    const zuPipelineCreateInfo& info = *draw->createInfo();
+    for (uint32_t i = 0; i < info.getTextureCount(zuSTAGE_PIXEL); ++i)
+      if (info.getTextureBinding(zuSTAGE_PIXEL, i).slot == slot) return info.getTextureBinding(zuSTAGE_PIXEL, i).resource.get();
+    return nullptr;
+  };
+  recordFrame(1);
+  EXPECT_FALSE(cube->holdsDecalTextures());
+  zuDeviceResource* before = boundAt(11);
+
+  beginFrame(2);
+  arg_.drawMode = zuPHASE_RENDER_TO_DECALTEXTURE_SETUP;
+  zuDrawItem item{&zu::gfx::scene::zuPrimitive::render, &mesh->pipelineSets()[0].primitive};
+  device_->context()->beginCommand(nullptr, 0);
+  zu::gfx::scene::zuPrimitive::render(&arg_, &item);
+  device_->context()->endCommand();
+  ASSERT_EQ(device_->context()->submit(), zvkSUCCESS);
+  zuRenderBuffer* targets = cube->getDecalTexture(mesh->getDecalTextureName(), 0);
+  ASSERT_NE(targets, nullptr);
+  for (uint32_t t = 0; t < 3; ++t) EXPECT_NE(boundAt(11 + t), targets->attachment(t)) << "before the frame, " << t;
+  EXPECT_NE(before, targets->attachment(0));
+
+  recordFrame(3);
+  for (uint32_t t = 0; t < 3; ++t) EXPECT_EQ(boundAt(11 + t), targets->attachment(t)) << t;
 }
 
 // The G-buffer phase draws what the gathering and buffer phases of its frame prepared and changes

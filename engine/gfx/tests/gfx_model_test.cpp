@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "../../foundation/tests/captured_log.h"
 #include "gfx_model_util.h"
@@ -232,6 +233,43 @@ TEST_F(ModelTest, DecalTextureSlots) {
   EXPECT_EQ(mesh->getDecalTextureName(), mesh->node()->name().str());
   EXPECT_EQ(wedge->getDecalTexture(mesh->getDecalTextureName(), 0), nullptr);
   EXPECT_EQ(wedge->decalTextureSlotCount(mesh->getDecalTextureName()), 2u);
+}
+
+// What the frame's draws ask before they look a mesh's name up: whether a slot holds targets, and
+// whether a slot waits for its clear, through every change of the slots.
+TEST_F(ModelTest, DecalQueriesFollowTheSlots) {
+  zuModel* wedge = model("wedge.scn");
+  ASSERT_NE(wedge, nullptr);
+  const std::string name = wedge->getMesh(0)->getDecalTextureName();
+  const auto state = [&] { return std::pair{wedge->holdsDecalTextures(), wedge->hasDecalClearRequests()}; };
+  EXPECT_EQ(state(), std::pair(false, false)) << "made";
+  wedge->setDecalTexture(name, 1, std::make_unique<zuRenderBuffer>());
+  EXPECT_EQ(state(), std::pair(true, false)) << "targets set";
+  wedge->setDecalTexture(name, 1, std::make_unique<zuRenderBuffer>());
+  wedge->setDecalTexture(name, 1, nullptr);
+  EXPECT_EQ(state(), std::pair(false, false)) << "targets replaced, then taken away";
+  wedge->setDecalTexture(name, 0, std::make_unique<zuRenderBuffer>());
+  wedge->setDecalTextureClearRequested(name, 1, true);
+  wedge->setDecalTextureClearRequested(name, 1, true);
+  EXPECT_EQ(state(), std::pair(true, true)) << "one clear asked twice";
+  wedge->setDecalTextureClearRequested(name, 1, false);
+  EXPECT_EQ(state(), std::pair(true, false)) << "that clear done";
+  wedge->clearDecalTextures();
+  for (uint32_t slot = 0; slot < 2; ++slot) {
+    EXPECT_TRUE(wedge->hasDecalClearRequests()) << slot;
+    wedge->setDecalTextureClearRequested(name, slot, false);
+  }
+  EXPECT_EQ(state(), std::pair(true, false)) << "every clear done";
+  wedge->clearDecalTextures();
+  wedge->eraseDecalTextures(name);
+  EXPECT_EQ(state(), std::pair(false, false)) << "the entry erased";
+
+  // Clearing before any draw asked for the slots marks every mesh's slots.
+  zuModel* fresh = model("wedge.scn");
+  ASSERT_NE(fresh, nullptr);
+  fresh->clearDecalTextures();
+  EXPECT_TRUE(fresh->hasDecalClearRequests());
+  EXPECT_TRUE(fresh->isDecalTextureClearRequested(name, 0));
 }
 
 TEST_F(ModelTest, MeshReplacementDrawsWithTheSourcesMaterials) {

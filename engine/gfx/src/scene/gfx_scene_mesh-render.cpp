@@ -170,8 +170,9 @@ void zuPrimitive::render(zuDrawContext* arg, const zuDrawItem* item) {
 
   switch (phase) {
   case zuPHASE_COLLECTING: {
-    const std::string& decalName = mesh->getDecalTextureName();
-    if (model->isDecalTextureClearRequested(decalName, index) && arg->decalClearQueue)
+    // The name is built and looked up only while some slot of the model waits for its clear.
+    if (model->hasDecalClearRequests() && model->isDecalTextureClearRequested(mesh->getDecalTextureName(), index) &&
+        arg->decalClearQueue)
       arg->decalClearQueue->push(*item, 0.0f);
     set.occlusionQueryIssued = false;
     if ((!mesh->geometryCache_ && !mesh->getVertexBuffer()) || !visible) return;
@@ -325,7 +326,7 @@ void zuPrimitive::render(zuDrawContext* arg, const zuDrawItem* item) {
       return;
     }
     bool marked = false;
-    if (phase == 7) {
+    if (phase == 7 && model->holdsDecalTextures()) {
       // The G-buffer jobs draw on several threads: each builds the name in a string of its own.
       thread_local std::string decalName;
       mesh->decalTextureName_(decalName);

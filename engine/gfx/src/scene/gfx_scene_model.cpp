@@ -228,6 +228,7 @@ void zuModel::destroy() {
       if (slot.renderBuffer) slot.renderBuffer->release();
   decalTextures_.clear();
   decalTextures_.rehash(8);
+  heldDecalTextures_ = requestedDecalClears_ = 0;
   for (zuGrab<zuMaterialBase>& m : materials_)
     if (m) m->teardown();
   postEffectParams_.clear();
@@ -502,25 +503,42 @@ void zuModel::setDecalTexture(const std::string& meshName, uint32_t slot, std::u
         break;
       }
   }
-  slots->at(slot).renderBuffer = std::move(renderBuffer);
+  zuDecalTextureSlot& entry = slots->at(slot);
+  heldDecalTextures_ += uint32_t(renderBuffer != nullptr) - uint32_t(entry.renderBuffer != nullptr);
+  entry.renderBuffer = std::move(renderBuffer);
 }
 
 void zuModel::setDecalTextureClearRequested(const std::string& meshName, uint32_t slot, bool flag) {
   prepareDecalTextureSlots();
   std::vector<zuDecalTextureSlot>& slots = decalTextures_[meshName];
-  if (slot < slots.size())
+  if (slot < slots.size()) {
+    requestedDecalClears_ += uint32_t(flag) - uint32_t(slots[slot].clearRequested);
     slots[slot].clearRequested = flag;
-  else
+  } else {
     zuLogError("指定の名前のメッシュが初期化されていませんでした: %s", meshName.c_str());
+  }
 }
 
 void zuModel::clearDecalTextures() {
+  // Every mesh's slots, made now if no draw has asked for them yet.
+  prepareDecalTextureSlots();
+  requestedDecalClears_ = 0;
   for (auto& [name, slots] : decalTextures_)
-    for (zuDecalTextureSlot& slot : slots) slot.clearRequested = true;
+    for (zuDecalTextureSlot& slot : slots) {
+      slot.clearRequested = true;
+      ++requestedDecalClears_;
+    }
 }
 
 void zuModel::eraseDecalTextures(const std::string& meshName) {
-  if (decalTextures_.erase(meshName)) decalSlotsStale_[0] = decalSlotsStale_[1] = 1;
+  auto it = decalTextures_.find(meshName);
+  if (it == decalTextures_.end()) return;
+  for (const zuDecalTextureSlot& slot : it->second) {
+    heldDecalTextures_ -= uint32_t(slot.renderBuffer != nullptr);
+    requestedDecalClears_ -= uint32_t(slot.clearRequested);
+  }
+  decalTextures_.erase(it);
+  decalSlotsStale_[0] = decalSlotsStale_[1] = 1;
 }
 
 // ---- Mesh replacement ---------------------------------------------------------------------------

@@ -168,6 +168,10 @@ public:
   void clearDecalTextures();
   void eraseDecalTextures(const std::string& meshName);
   size_t decalTextureEntryCount() const { return decalTextures_.size(); }
+  // Whether any slot holds its targets, and whether any slot's clear is requested: the frame's draws
+  // ask these before they build a mesh's name and look it up.
+  bool holdsDecalTextures() const { return heldDecalTextures_ != 0; }
+  bool hasDecalClearRequests() const { return requestedDecalClears_ != 0; }
   size_t decalTextureSlotCount(const std::string& meshName) const;
 
   void replaceMesh(zuModel* source, const char* prefix, zuDevice* device, const zuPBRSharedResources* shared);
@@ -221,6 +225,9 @@ private:
   std::unordered_map<std::string, std::vector<zuDecalTextureSlot>, zuDecalNameHash> decalTextures_;
   bool useCommonDecalTexture_ = false;
   uint8_t decalSlotsStale_[2] = {1, 1};
+  // Slots of decalTextures_ holding targets and slots whose clear is requested.
+  uint32_t heldDecalTextures_ = 0;
+  uint32_t requestedDecalClears_ = 0;
   uint32_t decalWidth_[kLodLevels];
   uint32_t decalHeight_[kLodLevels];
 };
