@@ -243,13 +243,4 @@ BENCHMARK(SelectPerObjectByPartialSort)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  zuMemoryProvider::setAllocationHook([](zuMemoryHeap*, void*, int32_t delta) {
-    if (delta > 0) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  });
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksCountingEngineBlocks(argc, argv); }

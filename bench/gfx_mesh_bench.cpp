@@ -12,6 +12,7 @@
 
 #include "../engine/gfx/tests/pass_resources.h"
 #include "../engine/gfx/tests/registration_pass.h"
+#include "gfx_bare_draws.h"
 #include "gfx_bench_device.h"
 #include "gfx_bench_no_services.h"
 #include "qel_build_paths.h"
@@ -25,7 +26,6 @@
 namespace {
 
 using gfx::testing::PassResources;
-using zu::gfx::scene::zuMesh;
 using zu::gfx::scene::zuModel;
 using zu::sg::zuMatrix;
 
@@ -97,24 +97,11 @@ struct Scene {
     endPass();
   }
 
-  // The same draws as bare context calls: pipeline, pushed transforms, buffers, draw.
+  // The same draws as bare context calls (gfx_bare_draws.h).
   void bareFrame() {
     beginPass();
     zuContext* c = arg.context;
-    for (auto& m : models) {
-      zuMesh* mesh = m->getMesh(0);
-      for (uint32_t b = 0; b < mesh->pipelineSets().size(); ++b) {
-        zuPipeline* p = mesh->pipelineSets()[b].pipelines[zuMesh::MAIN_NO_DEPTH_WRITE].get();
-        const zuMatrix pushed[2] = {mesh->transformData()[0], mesh->previousTransform()};
-        c->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, p->getZvkPipeline(), 1, 0, sizeof pushed, pushed});
-        c->bindPipeline(p);
-        c->setStencilReference(0);
-        c->bindIndexBuffer(mesh->getIndexBuffer(b), zvkFormat(mesh->getIndexFormat(b)), 0);
-        c->bindVertexBuffer(0, mesh->getVertexBuffer(), 0);
-        const zuDrawBlock& block = mesh->getDrawBatch(b);
-        c->drawIndexed(block.indexCount, block.indexOffset, 0);
-      }
-    }
+    for (auto& m : models) recordBareBatches(c, m->getMesh(0));
     endPass();
   }
 };

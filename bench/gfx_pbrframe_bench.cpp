@@ -19,6 +19,7 @@
 
 #include "../engine/gfx/tests/gfx_model_util.h"
 #include "../engine/gfx/tests/lit_set_frame.h"
+#include "gfx_bare_draws.h"
 #include "gfx_bench_no_services.h"
 #include "counting_new.h"
 #include "qel_build_paths.h"
@@ -37,7 +38,6 @@
 
 namespace {
 
-using zu::gfx::scene::zuMesh;
 using zu::gfx::scene::zuModel;
 
 constexpr uint32_t kWidth = 1280, kHeight = 720;
@@ -122,8 +122,8 @@ public:
     context->endCommand();
   }
 
-  // The same G-buffer draws as bare context calls: the G-buffer begun at its clear values, then per
-  // batch the pipeline, the pushed transforms, the buffers and the draw.
+  // The same G-buffer draws as bare context calls: the G-buffer begun at its clear values, then each
+  // cube's batches (gfx_bare_draws.h).
   void recordBare() {
     zuContext* c = d_.getBackBufferContext();
     c->beginCommand(nullptr, 0);
@@ -134,22 +134,8 @@ public:
     c->setViewport({0, 0, kWidth, kHeight, 0.0f, 1.0f});
     const zvkRect2D scissor{0, 0, kWidth, kHeight};
     c->setScissors(1, &scissor);
-    for (auto& m : cubes_) {
-      for (uint32_t k = 0; k < m->getMeshCount(); ++k) {
-        zuMesh* mesh = m->getMesh(k);
-        for (uint32_t b = 0; b < mesh->pipelineSets().size(); ++b) {
-          zuPipeline* p = mesh->pipelineSets()[b].pipelines[zuMesh::MAIN_NO_DEPTH_WRITE].get();
-          const zu::sg::zuMatrix pushed[2] = {mesh->transformData()[0], mesh->previousTransform()};
-          c->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, p->getZvkPipeline(), 1, 0, sizeof pushed, pushed});
-          c->bindPipeline(p);
-          c->setStencilReference(0);
-          c->bindIndexBuffer(mesh->getIndexBuffer(b), zvkFormat(mesh->getIndexFormat(b)), 0);
-          c->bindVertexBuffer(0, mesh->getVertexBuffer(), 0);
-          const zuDrawBlock& block = mesh->getDrawBatch(b);
-          c->drawIndexed(block.indexCount, block.indexOffset, 0);
-        }
-      }
-    }
+    for (auto& m : cubes_)
+      for (uint32_t k = 0; k < m->getMeshCount(); ++k) recordBareBatches(c, m->getMesh(k));
     c->endRenderPass();
     c->endCommand();
   }
@@ -267,13 +253,4 @@ BENCHMARK(BareContextRecording)->ArgName("items")->Arg(1000)->Arg(5000)->Arg(100
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  zuMemoryProvider::setAllocationHook([](zuMemoryHeap*, void*, int32_t delta) {
-    if (delta > 0) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  });
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksCountingEngineBlocks(argc, argv); }
