@@ -87,8 +87,10 @@ void zuPrimitive::render(zuDrawContext* arg, const zuDrawItem* item) {
   if (!element || !model) return;
   const uint32_t flags = node && node->header() ? node->header()->flags : 0;
   const bool visible = node && node->isVisible() && mesh->isModelVisible() && activeInHierarchy(mesh);
-  const bool merged = mesh->isAllBlended() && !mesh->geometryCache_;
-  if (merged && phase >= 2 && phase <= 6 && index != 0) return;
+  // Only the depth pre-pass and the shadow phases draw a wholly blended mesh's batches as one; no
+  // other phase asks whether it is (a walk over every batch's material).
+  const bool merged = phase >= 2 && phase <= 6 && !mesh->geometryCache_ && mesh->isAllBlended();
+  if (merged && index != 0) return;
   const bool instanced = mesh->instancingReserveCount_ > 0;
   const bool blended = blendedBatch(material);
   const uint32_t queueIndex =
