@@ -53,21 +53,10 @@ protected:
   std::vector<std::unique_ptr<zuModelResource>> resources_;
 };
 
-std::vector<uint8_t> bytesOf(const zuColorOnlyParameterBlock& p) {
-  const auto* b = reinterpret_cast<const uint8_t*>(&p);
-  return std::vector<uint8_t>(b, b + sizeof p);
-}
-
-enum Form { FLOAT_AT, UINT_AT, SWITCH_AT, FLAG_AT, IGNORED, OWN_RULE };
-
-struct KeyRow {
-  const char* key;
-  Form form;   // SWITCH_AT: a general INT switch; FLAG_AT: a texture switch in the flag form
-  int offset;
-  float def;
-};
 
 // Every key of the table in registration order.
+constexpr KeyForm FLOAT_AT = KeyForm::FLOAT_AT, UINT_AT = KeyForm::UINT_AT, SWITCH_AT = KeyForm::SWITCH_AT,
+                  FLAG_AT = KeyForm::FLAG_AT, IGNORED = KeyForm::IGNORED, OWN_RULE = KeyForm::OWN_RULE;
 const KeyRow kKeys[] = {
     {"AlbedoColor", OWN_RULE, 16, 0},        {"AlbedoColor.x", FLOAT_AT, 16, 1},
     {"AlbedoColor.y", FLOAT_AT, 20, 1},      {"AlbedoColor.z", FLOAT_AT, 24, 1},
@@ -121,63 +110,10 @@ TEST_F(ColorOnlyMaterialTest, EveryKeyByItsForm) {
   int ignored = 0, acting = 0, textureSwitches = 0;
   float value = 0.125f;
   for (const KeyRow& r : kKeys) {
-    SCOPED_TRACE(r.key);
-    const zu::sg::zuPropertyDescriptor* d = m_->findPropertyDescription(zuKey(r.key));
-    ASSERT_NE(d, nullptr);
-    const std::vector<uint8_t> before = blockBytes(m_);
-    std::vector<uint8_t> expected = before;
-    switch (r.form) {
-    case IGNORED: {
-      ++ignored;
-      EXPECT_EQ(d->type, zu::sg::zuPropertyType::COMPOUND);
-      EXPECT_EQ(d->flags, 0x0Bu);
-      EXPECT_FALSE(m_->getProperty(zuKey(r.key)).isok());
-      CapturedLog log;
-      EXPECT_TRUE(m_->setProperty(zuKey(r.key), floatArg(5)));
-      EXPECT_EQ(log.count(zuLOG_DEBUG, std::string(r.key) + "への変更を無視します"), 1);
-      break;
-    }
-    case FLOAT_AT: {
-      ++acting;
-      EXPECT_EQ(d->type, zu::sg::zuPropertyType::FLOAT);
-      EXPECT_EQ(d->flags, 0x23u);
-      EXPECT_NE(d->uiSpec, nullptr);
-      EXPECT_FLOAT_EQ(m_->getProperty(zuKey(r.key)).toFloat(-1), r.def);
-      value += 0.25f;
-      ASSERT_TRUE(m_->setProperty(zuKey(r.key), floatArg(value)));
-      EXPECT_FLOAT_EQ(m_->getProperty(zuKey(r.key)).toFloat(-1), value);
-      std::memcpy(expected.data() + r.offset, &value, 4);
-      break;
-    }
-    case UINT_AT: {
-      ++acting;
-      EXPECT_EQ(d->type, zu::sg::zuPropertyType::INT);
-      EXPECT_EQ(d->flags, 0x23u);
-      EXPECT_EQ(m_->getProperty(zuKey(r.key)).toUInt(99), 0u);
-      m_->setProperty(zuKey(r.key), intArg(-1));
-      EXPECT_EQ(m_->getProperty(zuKey(r.key)).toUInt(0), 4294967295u);
-      m_->setProperty(zuKey(r.key), intArg(3));
-      const int32_t three = 3;
-      std::memcpy(expected.data() + r.offset, &three, 4);
-      break;
-    }
-    case SWITCH_AT:
-    case FLAG_AT: {
-      if (r.form == FLAG_AT) ++textureSwitches; else ++acting;
-      EXPECT_EQ(d->type, zu::sg::zuPropertyType::INT);
-      EXPECT_EQ(d->flags, r.form == FLAG_AT ? 0x2Bu : 0x23u);
-      EXPECT_EQ(d->uiSpec != nullptr, r.form == SWITCH_AT);
-      EXPECT_TRUE(m_->getProperty(zuKey(r.key)).isBool());
-      EXPECT_FALSE(m_->getProperty(zuKey(r.key)).toBool(true));
-      m_->setProperty(zuKey(r.key), boolArg(true));
-      EXPECT_TRUE(m_->getProperty(zuKey(r.key)).toBool(false));
-      const float one = 1.0f;
-      std::memcpy(expected.data() + r.offset, &one, 4);
-      break;
-    }
-    case OWN_RULE: ++acting; break;
-    }
-    EXPECT_EQ(blockBytes(m_), expected);
+    ignored += r.form == IGNORED;
+    textureSwitches += r.form == FLAG_AT;
+    acting += r.form != IGNORED && r.form != FLAG_AT;
+    expectKeyByItsForm(m_, r, value);
   }
   EXPECT_EQ(ignored, 39);
   EXPECT_EQ(textureSwitches, 2);
@@ -317,11 +253,7 @@ TEST_F(ColorOnlyMaterialTest, CreateFillsTheBlockFromTheElement) {
 TEST_F(ColorOnlyMaterialTest, EachSetterWritesItsFields) {
   const float v4[4] = {0.25f, 0.5f, 0.75f, 2.0f};
   using P = zuColorOnlyParameterBlock;
-  const struct {
-    const char* name;
-    std::function<void(zuColorOnlyMaterial*)> set;
-    std::function<void(P&)> expect;
-  } rows[] = {
+  expectEachSetterWritesItsFields<zuColorOnlyMaterial, P>({
       {"setUVOffset01", [&](auto* m) { m->setUVOffset01(v4); }, [&](P& p) { std::memcpy(p.uvOffset01, v4, 16); }},
       {"setUVOffset23", [&](auto* m) { m->setUVOffset23(v4); }, [&](P& p) { std::memcpy(p.uvOffset23, v4, 16); }},
       {"setUVScale01", [&](auto* m) { m->setUVScale01(v4); }, [&](P& p) { std::memcpy(p.uvScale01, v4, 16); }},
@@ -340,16 +272,7 @@ TEST_F(ColorOnlyMaterialTest, EachSetterWritesItsFields) {
       {"setEmissiveScale", [](auto* m) { m->setEmissiveScale(2); }, [](P& p) { p.emissiveScale = 2; }},
       {"setPosteffectCullingMask", [](auto* m) { m->setPosteffectCullingMask(5); }, [](P&) {}},
       {"setMetallic (not this class's)", [](auto* m) { m->setMetallic(1); }, [](P&) {}},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.name);
-    zuColorOnlyMaterial* m = make();
-    r.set(m);
-    P want;
-    r.expect(want);
-    EXPECT_EQ(bytesOf(m->params()), bytesOf(want));
-    m->release();
-  }
+  });
 }
 
 }  // namespace

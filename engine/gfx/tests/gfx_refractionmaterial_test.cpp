@@ -20,7 +20,6 @@ namespace {
 using namespace gfx::testing;
 using zu::gfx::scene::zuRefractionMaterial;
 using zu::gfx::scene::zuRefractionParameterBlock;
-namespace flags = zu::sg::zuPropertyFlags;
 
 class RefractionMaterialTest : public SgDatabaseTest {
 protected:
@@ -40,24 +39,10 @@ protected:
   zuRefractionMaterial* m_ = nullptr;
 };
 
-std::vector<uint8_t> bytesOf(const zuRefractionParameterBlock& p) {
-  const auto* b = reinterpret_cast<const uint8_t*>(&p);
-  return std::vector<uint8_t>(b, b + sizeof p);
-}
-
-// The key forms: a general float or number of the block, a texture switch (flag form), a key the
-// class ignores, and the keys whose rules the next test checks (colour, emissive, culling, alpha test,
-// triangle size).
-enum Form { FLOAT_AT, UINT_AT, SWITCH_AT, IGNORED, OWN_RULE };
-
-struct KeyRow {
-  const char* key;
-  Form form;
-  int offset;
-  float def;
-};
 
 // Every key of the table in registration order.
+constexpr KeyForm FLOAT_AT = KeyForm::FLOAT_AT, UINT_AT = KeyForm::UINT_AT, FLAG_AT = KeyForm::FLAG_AT,
+                  IGNORED = KeyForm::IGNORED, OWN_RULE = KeyForm::OWN_RULE;
 const KeyRow kKeys[] = {
     {"AlbedoColor", OWN_RULE, 16, 0},          {"AlbedoColor.x", FLOAT_AT, 16, 0.5f},
     {"AlbedoColor.y", FLOAT_AT, 20, 0.5f},     {"AlbedoColor.z", FLOAT_AT, 24, 0.5f},
@@ -93,12 +78,12 @@ const KeyRow kKeys[] = {
     {"normalDetailMap", IGNORED, -1, 0},       {"normalMap", IGNORED, -1, 0},
     {"roughnessMap", IGNORED, -1, 0},          {"sssMap", IGNORED, -1, 0},
     {"sssUVChannel", IGNORED, -1, 0},          {"staticShadowMap", IGNORED, -1, 0},
-    {"staticShadowMapUVChannel", IGNORED, -1, 0}, {"useAOTexture", SWITCH_AT, 128, 1},
-    {"useAlbedoDetailTexture", SWITCH_AT, 116, 0}, {"useAlbedoTexture", SWITCH_AT, 112, 1},
+    {"staticShadowMapUVChannel", IGNORED, -1, 0}, {"useAOTexture", FLAG_AT, 128, 1},
+    {"useAlbedoDetailTexture", FLAG_AT, 116, 0}, {"useAlbedoTexture", FLAG_AT, 112, 1},
     {"useAnisoTexture", IGNORED, -1, 0},       {"useDepthFade", IGNORED, -1, 0},
-    {"useLightMapTexture", IGNORED, -1, 0},    {"useMetallicTexture", SWITCH_AT, 136, 1},
-    {"useMetaricTexture", SWITCH_AT, 136, 1},  {"useNormalDetailTexture", SWITCH_AT, 124, 0},
-    {"useNormalTexture", SWITCH_AT, 120, 1},   {"useRoughnessTexture", SWITCH_AT, 132, 1},
+    {"useLightMapTexture", IGNORED, -1, 0},    {"useMetallicTexture", FLAG_AT, 136, 1},
+    {"useMetaricTexture", FLAG_AT, 136, 1},  {"useNormalDetailTexture", FLAG_AT, 124, 0},
+    {"useNormalTexture", FLAG_AT, 120, 1},   {"useRoughnessTexture", FLAG_AT, 132, 1},
     {"useSSSTexture", IGNORED, -1, 0},         {"useStaticShadowMapTexture", IGNORED, -1, 0},
 };
 
@@ -112,69 +97,12 @@ TEST_F(RefractionMaterialTest, EveryKeyByItsForm) {
   int ignored = 0, general = 0, switches = 0;
   float value = 0.125f;
   for (const KeyRow& r : kKeys) {
-    SCOPED_TRACE(r.key);
-    const zu::sg::zuPropertyDescriptor* d = m_->findPropertyDescription(zuKey(r.key));
-    ASSERT_NE(d, nullptr);
-    const std::vector<uint8_t> before = blockBytes(m_);
-    switch (r.form) {
-    case IGNORED: {
-      ++ignored;
-      EXPECT_EQ(d->type, zu::sg::zuPropertyType::COMPOUND);
-      EXPECT_EQ(d->flags, 0x0Bu);
-      EXPECT_FALSE(m_->getProperty(zuKey(r.key)).isok());
-      CapturedLog log;
-      EXPECT_TRUE(m_->setProperty(zuKey(r.key), floatArg(5)));
-      EXPECT_EQ(log.count(zuLOG_DEBUG, std::string(r.key) + "への変更を無視します"), 1);
-      EXPECT_EQ(blockBytes(m_), before);
-      break;
-    }
-    case FLOAT_AT: {
-      ++general;
-      EXPECT_EQ(d->type, zu::sg::zuPropertyType::FLOAT);
-      EXPECT_EQ(d->flags, 0x23u);
-      EXPECT_NE(d->uiSpec, nullptr);
-      EXPECT_FLOAT_EQ(m_->getProperty(zuKey(r.key)).toFloat(-1), r.def);
-      value += 0.25f;
-      ASSERT_TRUE(m_->setProperty(zuKey(r.key), floatArg(value)));
-      EXPECT_FLOAT_EQ(m_->getProperty(zuKey(r.key)).toFloat(-1), value);
-      EXPECT_FLOAT_EQ(blockFloat(m_, size_t(r.offset)), value);
-      std::vector<uint8_t> expected = before;
-      std::memcpy(expected.data() + r.offset, &value, 4);
-      EXPECT_EQ(blockBytes(m_), expected);
-      break;
-    }
-    case UINT_AT: {
-      ++general;
-      EXPECT_EQ(d->type, zu::sg::zuPropertyType::INT);
-      EXPECT_EQ(d->flags, 0x23u);
-      EXPECT_EQ(m_->getProperty(zuKey(r.key)).toUInt(99), 0u);
-      m_->setProperty(zuKey(r.key), intArg(-1));
-      EXPECT_EQ(m_->getProperty(zuKey(r.key)).toUInt(0), 4294967295u);
-      m_->setProperty(zuKey(r.key), intArg(3));
-      std::vector<uint8_t> expected = before;
-      const int32_t three = 3;
-      std::memcpy(expected.data() + r.offset, &three, 4);
-      EXPECT_EQ(blockBytes(m_), expected);
-      break;
-    }
-    case SWITCH_AT: {
-      ++switches;
-      EXPECT_EQ(d->type, zu::sg::zuPropertyType::INT);
-      EXPECT_EQ(d->flags, 0x2Bu);
-      EXPECT_EQ(d->uiSpec, nullptr);
-      EXPECT_TRUE(m_->getProperty(zuKey(r.key)).isBool());
-      EXPECT_EQ(m_->getProperty(zuKey(r.key)).toBool(r.def == 0), r.def > 0);
-      m_->setProperty(zuKey(r.key), boolArg(r.def == 0));
-      EXPECT_EQ(blockFloat(m_, size_t(r.offset)), r.def == 0 ? 1.0f : 0.0f);
-      std::vector<uint8_t> expected = before;
-      const float flipped = r.def == 0 ? 1.0f : 0.0f;
-      std::memcpy(expected.data() + r.offset, &flipped, 4);
-      EXPECT_EQ(blockBytes(m_), expected);
-      m_->setProperty(zuKey(r.key), boolArg(r.def > 0));
-      break;
-    }
-    case OWN_RULE: ++general; break;
-    }
+    ignored += r.form == IGNORED;
+    switches += r.form == FLAG_AT;
+    general += r.form != IGNORED && r.form != FLAG_AT;
+    expectKeyByItsForm(m_, r, value);
+    // Each switch back as made, for the rows after it.
+    if (r.form == FLAG_AT) m_->setProperty(zuKey(r.key), boolArg(r.def > 0));
   }
   EXPECT_EQ(ignored, 28);
   EXPECT_EQ(switches, 8);
@@ -328,11 +256,7 @@ TEST_F(RefractionMaterialTest, CreateFillsTheBlockFromTheElement) {
 TEST_F(RefractionMaterialTest, EachSetterWritesItsFields) {
   const float v4[4] = {0.25f, 0.5f, 0.75f, 2.0f};
   using P = zuRefractionParameterBlock;
-  const struct {
-    const char* name;
-    std::function<void(zuRefractionMaterial*)> set;
-    std::function<void(P&)> expect;
-  } rows[] = {
+  expectEachSetterWritesItsFields<zuRefractionMaterial, P>({
       {"setUVOffset01", [&](auto* m) { m->setUVOffset01(v4); }, [&](P& p) { std::memcpy(p.uvOffset01, v4, 16); }},
       {"setUVOffset23", [&](auto* m) { m->setUVOffset23(v4); }, [&](P& p) { std::memcpy(p.uvOffset23, v4, 16); }},
       {"setUVScale01", [&](auto* m) { m->setUVScale01(v4); }, [&](P& p) { std::memcpy(p.uvScale01, v4, 16); }},
@@ -355,16 +279,7 @@ TEST_F(RefractionMaterialTest, EachSetterWritesItsFields) {
       {"setEmissiveColorIntensity", [](auto* m) { m->setEmissiveColorIntensity(3); }, [](P&) {}},
       {"setEmissiveScale", [](auto* m) { m->setEmissiveScale(2); }, [](P& p) { p.emissiveScale = 2; }},
       {"setPosteffectCullingMask", [](auto* m) { m->setPosteffectCullingMask(5); }, [](P&) {}},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.name);
-    zuRefractionMaterial* m = make();
-    r.set(m);
-    P want;
-    r.expect(want);
-    EXPECT_EQ(bytesOf(m->params()), bytesOf(want));
-    m->release();
-  }
+  });
 }
 
 }  // namespace

@@ -23,33 +23,8 @@ int32_t zuColorOnlyMaterial::textureIndex(int32_t slot) const {
   return slot >= 0 && slot < kTextureCount ? textureIndices_[slot] : -1;
 }
 
-void zuColorOnlyMaterial::setAlphaTest(bool on) {
-  alphaTest_ = on;
-  params_.alphaTestSign = on ? 1.0f : -1.0f;
-}
-
-void zuColorOnlyMaterial::setAlphaTestThreshold(float threshold) {
-  params_.alphaTestThreshold = threshold;
-  alphaTestThreshold_ = threshold;
-}
-
 void zuColorOnlyMaterial::setAddBlendScale(float v) {
   if (alphaBlendType_ == 2 || alphaBlendType_ == 3) params_.addBlendScale = v;
-}
-
-void zuColorOnlyMaterial::setEmissiveColor(const float* rgb) {
-  zuMaterialBase::setEmissiveColor(rgb);
-  for (int i = 0; i < 3; ++i) params_.emissive[i] = emissive_[i] * emissive_[3];
-}
-
-void zuColorOnlyMaterial::setEmissiveColorIntensity(float v) {
-  emissive_[3] = v;
-  for (int i = 0; i < 3; ++i) params_.emissive[i] = emissive_[i] * v;
-}
-
-void zuColorOnlyMaterial::setEmissiveScale(float v) {
-  emissiveScale_ = v;
-  params_.emissiveScale = v;
 }
 
 bool zuColorOnlyMaterial::create(zuDevice*, const zuMaterialElement* element, const zuModelResource* resource,
@@ -61,14 +36,7 @@ bool zuColorOnlyMaterial::create(zuDevice*, const zuMaterialElement* element, co
   float v[4];
   props::unpackColor(u32At(b, kAlbedoColor), v);
   setAlbedoColor(v);
-  std::memcpy(v, b + kUVOffset01, 16);
-  setUVOffset01(v);
-  std::memcpy(v, b + kUVOffset23, 16);
-  setUVOffset23(v);
-  std::memcpy(v, b + kUVScale01, 16);
-  setUVScale01(v);
-  std::memcpy(v, b + kUVScale23, 16);
-  setUVScale23(v);
+  setUVVectorsFromElement(b, kUVOffset01, kUVOffset23, kUVScale01, kUVScale23);
   setAlphaTest(b[kAlphaTest] != 0);
   setAlphaTestThreshold(f32At(b, kAlphaTestThreshold));
   params_.useAlbedoTexture = textureIndices_[0] != -1 ? 1.0f : 0.0f;
@@ -83,11 +51,7 @@ bool zuColorOnlyMaterial::create(zuDevice*, const zuMaterialElement* element, co
   params_.addBlendScale = 1.0f;
   setAddBlendScale(f32At(b, kAddBlendScale));
   setBloomScale(f32At(b, kBloomScale));
-  std::memcpy(v, getEmissiveColor(), 16);
-  std::memcpy(v, b + kEmissiveColor, 12);
-  setEmissiveColor(v);
-  setEmissiveColorIntensity(f32At(b, kEmissiveColorIntensity));
-  setEmissiveScale(f32At(b, kEmissiveScale));
+  setEmissiveFromElement(b);
   return true;
 }
 

@@ -22,6 +22,30 @@ void zuMaterialBase::setPosteffectCullingMask(uint32_t kind) { posteffectCulling
 
 void zuMaterialBase::setEmissiveColor(const float* rgb) { std::memcpy(emissive_, rgb, 3 * sizeof(float)); }
 
+void zuMaterialBase::setEmissiveFromElement(const uint8_t* b) {
+  float v[4], intensity, scale;
+  std::memcpy(v, getEmissiveColor(), 16);
+  std::memcpy(v, b + kEmissiveColorRGB, 12);
+  std::memcpy(&intensity, b + kEmissiveIntensity, 4);
+  std::memcpy(&scale, b + kEmissiveScaleValue, 4);
+  setEmissiveColor(v);
+  setEmissiveColorIntensity(intensity);
+  setEmissiveScale(scale);
+}
+
+void zuMaterialBase::setUVVectorsFromElement(const uint8_t* b, size_t offset01, size_t offset23, size_t scale01,
+                                             size_t scale23) {
+  float v[4];
+  std::memcpy(v, b + offset01, 16);
+  setUVOffset01(v);
+  std::memcpy(v, b + offset23, 16);
+  setUVOffset23(v);
+  std::memcpy(v, b + scale01, 16);
+  setUVScale01(v);
+  std::memcpy(v, b + scale23, 16);
+  setUVScale23(v);
+}
+
 void zuMaterialBase::create(const zuMaterialElement* element, const zuModelResource* resource, int32_t* out, int count,
                             uint32_t enableMask) {
   if (!element) return;

@@ -29,16 +29,6 @@ zuMovieMaterial::zuMovieMaterial() { initPropertyTable<zuMovieMaterial>(); }
 
 zuMovieMaterial::~zuMovieMaterial() { movieTexture_ = nullptr; }
 
-void zuMovieMaterial::setAlphaTest(bool on) {
-  alphaTest_ = on;
-  params_.alphaTestSign = on ? 1.0f : -1.0f;
-}
-
-void zuMovieMaterial::setAlphaTestThreshold(float t) {
-  params_.alphaTestThreshold = t;
-  alphaTestThreshold_ = t;
-}
-
 void zuMovieMaterial::setAddBlendScale(float v) {
   if (alphaBlendType_ == 2 || alphaBlendType_ == 3) params_.addBlendScale = v;
 }
@@ -48,21 +38,6 @@ void zuMovieMaterial::setAlbedoColor(const float* v) { std::memcpy(params_.albed
 void zuMovieMaterial::setVisible(bool visible) {
   visible_ = visible;
   if (moviePlayer_) moviePlayer_->setVisible(visible);
-}
-
-void zuMovieMaterial::setEmissiveColor(const float* rgb) {
-  zuMaterialBase::setEmissiveColor(rgb);
-  for (int i = 0; i < 3; ++i) params_.emissive[i] = emissive_[i] * emissive_[3];
-}
-
-void zuMovieMaterial::setEmissiveColorIntensity(float v) {
-  emissive_[3] = v;
-  for (int i = 0; i < 3; ++i) params_.emissive[i] = emissive_[i] * v;
-}
-
-void zuMovieMaterial::setEmissiveScale(float v) {
-  emissiveScale_ = v;
-  params_.emissiveScale = v;
 }
 
 zuTexture* zuMovieMaterial::getMovieTexture() const {
@@ -90,12 +65,7 @@ bool zuMovieMaterial::create(zuDevice* device, const zuMaterialElement* element,
   params_.depthFadePower = f32At(b, kDepthFadePower);
   params_.addBlendScale = 1.0f;
   if (alphaBlendType_ == 2 || alphaBlendType_ == 3) params_.addBlendScale = f32At(b, kAddBlendScale);
-  float emissive[4];
-  std::memcpy(emissive, getEmissiveColor(), 16);
-  std::memcpy(emissive, b + kEmissiveColor, 12);
-  setEmissiveColor(emissive);
-  setEmissiveColorIntensity(f32At(b, kEmissiveColorIntensity));
-  setEmissiveScale(f32At(b, kEmissiveScale));
+  setEmissiveFromElement(b);
 
   const zuTextureElement* texture =
       textureIndex != -1 && resource ? resource->getTextureElement(uint32_t(textureIndex)) : nullptr;

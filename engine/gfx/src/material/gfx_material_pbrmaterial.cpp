@@ -22,16 +22,6 @@ zuPBRMaterial::zuPBRMaterial() {
   for (int32_t& i : textureIndices_) i = -1;
 }
 
-void zuPBRMaterial::setAlphaTest(bool on) {
-  alphaTest_ = on;
-  params_.alphaTestSign = on ? 1.0f : -1.0f;
-}
-
-void zuPBRMaterial::setAlphaTestThreshold(float threshold) {
-  params_.alphaTestThreshold = threshold;
-  alphaTestThreshold_ = threshold;
-}
-
 bool zuPBRMaterial::needsSubsurface() const { return params_.useSSSTexture > 0.5f || params_.sss > 0.0001f; }
 
 void zuPBRMaterial::setAddBlendScale(float v) {
@@ -41,22 +31,6 @@ void zuPBRMaterial::setAddBlendScale(float v) {
 void zuPBRMaterial::setDisplacementDesiredTriangleSize(float v) {
   displacementDesiredTriangleSize_ = v;
   params_.displacementInverseTriangleSize = v == 0.0f ? std::numeric_limits<float>::infinity() : 1.0f / v;
-}
-
-void zuPBRMaterial::setEmissiveColor(const float* rgb) {
-  zuMaterialBase::setEmissiveColor(rgb);
-  const float intensity = getEmissiveColorIntensity();
-  for (int i = 0; i < 3; ++i) params_.emissive[i] = emissive_[i] * intensity;
-}
-
-void zuPBRMaterial::setEmissiveColorIntensity(float v) {
-  emissive_[3] = v;
-  for (int i = 0; i < 3; ++i) params_.emissive[i] = emissive_[i] * v;
-}
-
-void zuPBRMaterial::setEmissiveScale(float v) {
-  emissiveScale_ = v;
-  params_.emissiveScale = v;
 }
 
 bool zuPBRMaterial::create(zuDevice*, const zuMaterialElement* element, const zuModelResource* resource, void*) {
@@ -88,14 +62,7 @@ void zuPBRMaterial::applyElement(const zuMaterialElement* element) {
   setAlphaTestThreshold(f32At(b, kAlphaTestThreshold));
   unpackColor(u32At(b, kSSSColor), v);
   setSSSColor(v);
-  std::memcpy(v, b + kUVOffset01, 16);
-  setUVOffset01(v);
-  std::memcpy(v, b + kUVOffset23, 16);
-  setUVOffset23(v);
-  std::memcpy(v, b + kUVScale01, 16);
-  setUVScale01(v);
-  std::memcpy(v, b + kUVScale23, 16);
-  setUVScale23(v);
+  setUVVectorsFromElement(b, kUVOffset01, kUVOffset23, kUVScale01, kUVScale23);
   std::memcpy(params_.uvChannels, b + kUVChannels, 40);
   std::memcpy(&params_.uvChannels[10], b + kAnisoMapUVChannel, 4);
   setDisplacementDesiredTriangleSize(f32At(b, kDisplacementDesiredTriangleSize));
@@ -109,11 +76,7 @@ void zuPBRMaterial::applyElement(const zuMaterialElement* element) {
   params_.addBlendScale = 1.0f;
   setAddBlendScale(f32At(b, kAddBlendScale));
   setBloomScale(f32At(b, kBloomScale));
-  std::memcpy(v, getEmissiveColor(), 16);
-  std::memcpy(v, b + kEmissiveColor, 12);
-  setEmissiveColor(v);
-  setEmissiveColorIntensity(f32At(b, kEmissiveColorIntensity));
-  setEmissiveScale(f32At(b, kEmissiveScale));
+  setEmissiveFromElement(b);
 }
 
 void zuPBRMaterial::registerProperties(zu::sg::zuPropertyTable* table) {

@@ -24,34 +24,9 @@ int32_t zuRefractionMaterial::textureIndex(int32_t slot) const {
   return slot >= 0 && slot < kTextureCount ? textureIndices_[slot] : -1;
 }
 
-void zuRefractionMaterial::setAlphaTest(bool on) {
-  alphaTest_ = on;
-  params_.alphaTestSign = on ? 1.0f : -1.0f;
-}
-
-void zuRefractionMaterial::setAlphaTestThreshold(float threshold) {
-  params_.alphaTestThreshold = threshold;
-  alphaTestThreshold_ = threshold;
-}
-
 void zuRefractionMaterial::setDisplacementDesiredTriangleSize(float v) {
   desiredTriangleSize_ = v;
   params_.tessellationFactor = v > 0.0f ? 1.0f / v : 0.0f;
-}
-
-void zuRefractionMaterial::setEmissiveColor(const float* rgb) {
-  zuMaterialBase::setEmissiveColor(rgb);
-  for (int i = 0; i < 3; ++i) params_.emissive[i] = emissive_[i] * emissive_[3];
-}
-
-void zuRefractionMaterial::setEmissiveColorIntensity(float v) {
-  emissive_[3] = v;
-  for (int i = 0; i < 3; ++i) params_.emissive[i] = emissive_[i] * v;
-}
-
-void zuRefractionMaterial::setEmissiveScale(float v) {
-  emissiveScale_ = v;
-  params_.emissiveScale = v;
 }
 
 bool zuRefractionMaterial::create(zuDevice*, const zuMaterialElement* element, const zuModelResource* resource,
@@ -74,14 +49,7 @@ bool zuRefractionMaterial::create(zuDevice*, const zuMaterialElement* element, c
   setMetallic(f32At(b, kMetallic));
   setAlphaTest(b[kAlphaTest] != 0);
   setAlphaTestThreshold(f32At(b, kAlphaTestThreshold));
-  std::memcpy(v, b + kUVOffset01, 16);
-  setUVOffset01(v);
-  std::memcpy(v, b + kUVOffset23, 16);
-  setUVOffset23(v);
-  std::memcpy(v, b + kUVScale01, 16);
-  setUVScale01(v);
-  std::memcpy(v, b + kUVScale23, 16);
-  setUVScale23(v);
+  setUVVectorsFromElement(b, kUVOffset01, kUVOffset23, kUVScale01, kUVScale23);
   std::memcpy(params_.uvChannels, b + kUVChannels, sizeof params_.uvChannels);
   // The element keeps the factor; the material the size it stands for.
   setDisplacementDesiredTriangleSize(1.0f / f32At(b, kTessellationFactor));
@@ -89,11 +57,7 @@ bool zuRefractionMaterial::create(zuDevice*, const zuMaterialElement* element, c
   setDisplacementHeightOffset(f32At(b, kHeightOffset));
   setRefractionRatio(f32At(b, kRefractionRatio));
   setPosteffectCullingMask(u32At(b, kCulling) >> 1);
-  std::memcpy(v, getEmissiveColor(), 16);
-  std::memcpy(v, b + kEmissiveColor, 12);
-  setEmissiveColor(v);
-  setEmissiveColorIntensity(f32At(b, kEmissiveColorIntensity));
-  setEmissiveScale(f32At(b, kEmissiveScale));
+  setEmissiveFromElement(b);
   return true;
 }
 

@@ -70,8 +70,8 @@ public:
 
   bool create(zuDevice* device, const zuMaterialElement* element, const zuModelResource* resource,
               void* common) override;
-  void setAlphaTest(bool on) override;
-  void setAlphaTestThreshold(float threshold) override;
+  void setAlphaTest(bool on) override { setAlphaTestIn(on, &params_.alphaTestSign); }
+  void setAlphaTestThreshold(float t) override { setAlphaTestThresholdIn(t, &params_.alphaTestThreshold); }
   uint32_t parameterBlockSize() const override { return sizeof(zuColorOnlyParameterBlock); }
   const void* parameterBlock() const override { return &params_; }
   int32_t textureIndex(int32_t slot) const override;
@@ -94,9 +94,9 @@ public:
   const float* getAlbedoColor() const override { return params_.albedoColor; }
   void setBloomScale(float v) override { params_.bloomScale = v; }
   float getBloomScale() const override { return params_.bloomScale; }
-  void setEmissiveColor(const float* rgb) override;
-  void setEmissiveColorIntensity(float v) override;
-  void setEmissiveScale(float v) override;
+  void setEmissiveColor(const float* rgb) override { setEmissiveColorIn(rgb, params_.emissive); }
+  void setEmissiveColorIntensity(float v) override { setEmissiveColorIntensityIn(v, params_.emissive); }
+  void setEmissiveScale(float v) override { setEmissiveScaleIn(v, &params_.emissiveScale); }
   bool usesAlbedoTexture() const override { return params_.useAlbedoTexture > 0; }
   bool usesAlbedoDetailTexture() const override { return params_.useAlbedoDetailTexture > 0; }
   bool usesDepthFade() const override { return params_.useDepthFade > 0; }

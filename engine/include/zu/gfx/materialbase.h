@@ -29,7 +29,8 @@ public:
   // Offsets of the element's common fields.
   static constexpr size_t kAlphaBlendType = 257, kAlphaTest = 258, kTessellation = 259, kAlbedoColor = 260,
                           kParameterArea = 264, kTextureIds = 448, kAlphaTestThreshold = 492, kShaderName = 496,
-                          kShaderIndex = 528;
+                          kShaderIndex = 528, kEmissiveColorRGB = 428, kEmissiveIntensity = 440,
+                          kEmissiveScaleValue = 444;
 
   zuMaterialBase() = default;
   ~zuMaterialBase() override = default;
@@ -132,6 +133,37 @@ protected:
   // slots whose ID is -1 keep what the caller put there).
   void create(const zuMaterialElement* element, const zuModelResource* resource, int32_t* textureIndices, int count,
               uint32_t enableMask);
+
+  // What every class keeps in step with its block: the alpha-test switch with the block's sign (1 on,
+  // -1 off), the threshold with the block's copy, and the emissive colour, its intensity and scale
+  // with the block's premultiplied colour (rgb x intensity) and scale.
+  void setAlphaTestIn(bool on, float* sign) {
+    alphaTest_ = on;
+    *sign = on ? 1.0f : -1.0f;
+  }
+  void setAlphaTestThresholdIn(float threshold, float* blockThreshold) {
+    *blockThreshold = threshold;
+    alphaTestThreshold_ = threshold;
+  }
+  void setEmissiveColorIn(const float* rgb, float* premultiplied) {
+    zuMaterialBase::setEmissiveColor(rgb);
+    premultiplyEmissive(premultiplied);
+  }
+  void setEmissiveColorIntensityIn(float v, float* premultiplied) {
+    emissive_[3] = v;
+    premultiplyEmissive(premultiplied);
+  }
+  void setEmissiveScaleIn(float v, float* blockScale) { emissiveScale_ = *blockScale = v; }
+  void premultiplyEmissive(float* rgb) const {
+    for (int i = 0; i < 3; ++i) rgb[i] = emissive_[i] * emissive_[3];
+  }
+  // The element's emissive colour (bytes 428-439, the intensity kept), intensity (440) and scale (444),
+  // at the same place in every class's element, through the class's setters.
+  void setEmissiveFromElement(const uint8_t* bytes);
+  // The element's four UV vectors (offsets of sets 0-1 and 2-3, then the scales, at the class's
+  // offsets) through the class's setters.
+  void setUVVectorsFromElement(const uint8_t* bytes, size_t offset01, size_t offset23, size_t scale01,
+                               size_t scale23);
 
   static constexpr float kZero[4] = {0, 0, 0, 0};
 

@@ -52,8 +52,8 @@ public:
   bool create(zuDevice* device, const zuMaterialElement* element, const zuModelResource* resource,
               void* common) override;
   void teardown() override;
-  void setAlphaTest(bool on) override;
-  void setAlphaTestThreshold(float t) override;
+  void setAlphaTest(bool on) override { setAlphaTestIn(on, &params_.alphaTestSign); }
+  void setAlphaTestThreshold(float t) override { setAlphaTestThresholdIn(t, &params_.alphaTestThreshold); }
   uint32_t parameterBlockSize() const override { return sizeof(zuMovieParameterBlock); }
   const void* parameterBlock() const override { return &params_; }
   void setDepthFadeStart(float v) override { params_.depthFadeStart = v; }
@@ -65,9 +65,9 @@ public:
   void setAlbedoColor(const float* v) override;
   const float* getAlbedoColor() const override { return params_.albedoColor; }
   void setVisible(bool visible) override;
-  void setEmissiveColor(const float* rgb) override;
-  void setEmissiveColorIntensity(float v) override;
-  void setEmissiveScale(float v) override;
+  void setEmissiveColor(const float* rgb) override { setEmissiveColorIn(rgb, params_.emissive); }
+  void setEmissiveColorIntensity(float v) override { setEmissiveColorIntensityIn(v, params_.emissive); }
+  void setEmissiveScale(float v) override { setEmissiveScaleIn(v, &params_.emissiveScale); }
   bool usesDepthFade() const override { return params_.useDepthFade > 0; }
   int32_t getAlbedoUVChannel() const override { return params_.albedoUVChannel; }
 

@@ -89,8 +89,8 @@ public:
 
   bool create(zuDevice* device, const zuMaterialElement* element, const zuModelResource* resource,
               void* common) override;
-  void setAlphaTest(bool on) override;
-  void setAlphaTestThreshold(float threshold) override;
+  void setAlphaTest(bool on) override { setAlphaTestIn(on, &params_.alphaTestSign); }
+  void setAlphaTestThreshold(float t) override { setAlphaTestThresholdIn(t, &params_.alphaTestThreshold); }
   bool needsSubsurface() const override;
   uint32_t parameterBlockSize() const override { return sizeof(zuPBRParameterBlock); }
   const void* parameterBlock() const override { return &params_; }
@@ -132,9 +132,9 @@ public:
   // The block holds the reciprocal (0 gives positive infinity).
   void setDisplacementDesiredTriangleSize(float v) override;
   float getDisplacementDesiredTriangleSize() const override { return displacementDesiredTriangleSize_; }
-  void setEmissiveColor(const float* rgb) override;
-  void setEmissiveColorIntensity(float v) override;
-  void setEmissiveScale(float v) override;
+  void setEmissiveColor(const float* rgb) override { setEmissiveColorIn(rgb, params_.emissive); }
+  void setEmissiveColorIntensity(float v) override { setEmissiveColorIntensityIn(v, params_.emissive); }
+  void setEmissiveScale(float v) override { setEmissiveScaleIn(v, &params_.emissiveScale); }
   bool usesAlbedoTexture() const override { return params_.useAlbedoTexture > 0; }
   bool usesAlbedoDetailTexture() const override { return params_.useAlbedoDetailTexture > 0; }
   bool usesDepthFade() const override { return params_.useDepthFade > 0; }

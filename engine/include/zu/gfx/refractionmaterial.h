@@ -70,8 +70,8 @@ public:
 
   bool create(zuDevice* device, const zuMaterialElement* element, const zuModelResource* resource,
               void* common) override;
-  void setAlphaTest(bool on) override;
-  void setAlphaTestThreshold(float threshold) override;
+  void setAlphaTest(bool on) override { setAlphaTestIn(on, &params_.alphaTestSign); }
+  void setAlphaTestThreshold(float t) override { setAlphaTestThresholdIn(t, &params_.alphaTestThreshold); }
   uint32_t parameterBlockSize() const override { return sizeof(zuRefractionParameterBlock); }
   const void* parameterBlock() const override { return &params_; }
   int32_t textureIndex(int32_t slot) const override;
@@ -99,9 +99,9 @@ public:
   float getDisplacementDesiredTriangleSize() const override { return desiredTriangleSize_; }
   void setRefractionRatio(float v) override { params_.refractionRatio = v; }
   float getRefractionRatio() const override { return params_.refractionRatio; }
-  void setEmissiveColor(const float* rgb) override;
-  void setEmissiveColorIntensity(float v) override;
-  void setEmissiveScale(float v) override;
+  void setEmissiveColor(const float* rgb) override { setEmissiveColorIn(rgb, params_.emissive); }
+  void setEmissiveColorIntensity(float v) override { setEmissiveColorIntensityIn(v, params_.emissive); }
+  void setEmissiveScale(float v) override { setEmissiveScaleIn(v, &params_.emissiveScale); }
   bool usesAlbedoTexture() const override { return params_.useAlbedoTexture > 0; }
   bool usesAlbedoDetailTexture() const override { return params_.useAlbedoDetailTexture > 0; }
   int32_t getAlbedoUVChannel() const override { return params_.uvChannels[0]; }
