@@ -83,6 +83,9 @@ TEST_F(MeshSetupTest, EveryBakedModelGetsThePipelinesOfItsPasses) {
       {"wedge.scn", 1, 2, 12, "111000011SZ"},
       {"half/lit_set.scn", 1, 1, 6, "111000011SZ"},
       {"half/skinned_bar.scn", 1, 1, 6, "111000011SZ"},
+      // PBR floor and box (6 each), refraction (3), opaque colour-only (5 each: no shadows, no decals)
+      // and the additive one (3: the A-buffer only).
+      {"material_board.scn", 8, 8, 38, "111000011SZ"},
   };
   for (const Row& row : rows) {
     zuModel* m = model(row.model);
@@ -124,6 +127,12 @@ TEST_F(MeshSetupTest, MaterialKindsBuildTheirPasses) {
       {"tessellated", 1, 4, 0, 1, "111111111SZ", 12},
       {"blended", 1, 1, 0, 0, "110000001--", 4},   // drawn in the A-buffer pass only, never into shadows
       {"movie", 4, 4, 0, 0, "110000001--", 4},
+      {"refraction", 3, 4, 0, 0, "110000001--", 4},   // see-through: the A-buffer only
+      {"tessellated refraction", 3, 4, 0, 1, "110000001--", 12},
+      {"colour-only", 5, 4, 0, 0, "111000011--", 4},   // casts no shadow
+      {"colour-only alpha test", 5, 4, 1, 0, "111000011--", 4},
+      {"colour-only dithered", 5, 0, 0, 0, "111000011--", 4},
+      {"colour-only additive", 5, 2, 0, 0, "110000001--", 4},
       {"invalid", 0, 4, 0, 0, "000000000--", 0},   // no material: no pipelines
       {"beyond the kinds", 9, 4, 0, 0, "000000000--", 0},
   };
@@ -303,6 +312,51 @@ TEST_F(MeshSetupTest, TransformSourcesFollowTheMeshKind) {
   EXPECT_EQ(morph->blendedVertices()->getDataSize(), morph->getVertexCount() * morph->getVertexStride());
   EXPECT_EQ(morph->blendShapePipeline()->createInfo()->shaders[zuSTAGE_COMPUTE],
             context_->common().getComputeShader(0));
+}
+
+// The refraction and colour-only programs of each kind's main pipeline; tessellated refraction takes
+// the refraction hull and domain programs, and on a device without the tessellation stages its
+// untessellated programs as triangles.
+TEST_F(MeshSetupTest, RefractionAndColourOnlyTakeTheirPrograms) {
+  zuSceneCommonResourceHolder& common = context_->common();
+  const auto made = [this](uint8_t kind, uint8_t blend, uint8_t tessellation) {
+    return model("cube.scn", [=](zuModelResource& r) {
+      uint8_t* b = materialBytes(r, 0);
+      b[zuMaterialElement::kShaderType] = kind;
+      b[zuMaterialBase::kAlphaBlendType] = blend;
+      b[zuMaterialBase::kTessellation] = tessellation;
+    });
+  };
+  const zuPipelineCreateInfo& refraction = info(made(3, 4, 0), 0, 0, zuMesh::MAIN);
+  EXPECT_EQ(refraction.shaders[zuSTAGE_VERTEX], vs(22));
+  EXPECT_EQ(refraction.shaders[zuSTAGE_PIXEL], common.getPixelShader(11));
+  const zuPipelineCreateInfo& tessellated = info(made(3, 4, 1), 0, 0, zuMesh::MAIN);
+  EXPECT_EQ(tessellated.shaders[zuSTAGE_VERTEX], vs(16));
+  EXPECT_EQ(tessellated.shaders[zuSTAGE_HULL], common.getHullShader(2));
+  EXPECT_EQ(tessellated.shaders[zuSTAGE_DOMAIN], common.getDomainShader(3));
+  EXPECT_EQ(tessellated.shaders[zuSTAGE_PIXEL], common.getPixelShader(11));
+  const zuPipelineCreateInfo& opaque = info(made(5, 4, 0), 0, 0, zuMesh::MAIN);
+  EXPECT_EQ(opaque.shaders[zuSTAGE_VERTEX], vs(29));
+  EXPECT_EQ(opaque.shaders[zuSTAGE_PIXEL], common.getPixelShader(13));
+  const zuPipelineCreateInfo& additive = info(made(5, 2, 0), 0, 0, zuMesh::MAIN);
+  EXPECT_EQ(additive.shaders[zuSTAGE_VERTEX], vs(27));
+  EXPECT_EQ(additive.shaders[zuSTAGE_PIXEL], common.getPixelShader(12));
+  // The blended program's depth fade reads the frame's linear depth at t11.
+  ASSERT_NE(textureAt(additive, zuSTAGE_PIXEL, 11), nullptr);
+  EXPECT_EQ(textureAt(additive, zuSTAGE_PIXEL, 11)->resource.get(), context_->table()->linearDepth);
+
+  zuDevice::setCapsOverride([](zvkDeviceCaps& caps) { caps.caps[3] = 0; });
+  TearDown();
+  SetUp();
+  zuModel* flat = made(3, 4, 1);
+  zuDevice::setCapsOverride(nullptr);
+  ASSERT_NE(flat, nullptr);
+  const zuPipelineCreateInfo& untessellated = info(flat, 0, 0, zuMesh::MAIN);
+  EXPECT_EQ(untessellated.primitiveTopology, 4);
+  EXPECT_EQ(untessellated.shaders[zuSTAGE_VERTEX], vs(22));
+  EXPECT_EQ(untessellated.shaders[zuSTAGE_HULL], nullptr);
+  EXPECT_EQ(untessellated.shaders[zuSTAGE_DOMAIN], nullptr);
+  EXPECT_EQ(untessellated.shaders[zuSTAGE_PIXEL], context_->common().getPixelShader(11));
 }
 
 TEST_F(MeshSetupTest, WithoutDynamicOffsetsTheTransformBufferIsBoundPlain) {

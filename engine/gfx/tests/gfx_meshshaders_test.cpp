@@ -81,7 +81,9 @@ TEST(MeshShaderSelection, KindPassAndFlags) {
       {3, 9, "", "Refraction", 22, 11, -1, -1, nullptr},
       {3, 9, "i", "Refraction", 24, 11, -1, -1, nullptr},
       {3, 9, "si", "Refraction", 23, 11, -1, -1, nullptr},
-      {3, 9, "t", "PBR", 16, 3, 0, 0, "Refractionシェーダが未対応(res:mat:RENDER_TO_ABUFFER,tess)"},
+      {3, 9, "t", "Refraction", 16, 11, 2, 3, nullptr},   // the refraction hull and domain programs
+      {3, 9, "ts", "Refraction", 18, 11, 2, 3, nullptr},
+      {3, 9, "ti", "Refraction", 17, 11, 2, 3, nullptr},
       {3, 7, "", "PBR", 0, 0, -1, -1, "Refractionシェーダが未対応(res:mat:RENDER_TO_GBUFFER)"},
       // Movie
       {4, 1, "i", "Movie", 32, 20, -1, -1, nullptr},

@@ -52,7 +52,7 @@ zuLocalLightList RecordingLightManager::queryLocalLights(uint32_t list, uint32_t
 
 zuShader* PendingShadersStandIn::getPixelShader(int32_t n) {
   if (!isPendingPixelShader(n)) return zuSceneCommonResourceHolder::getPixelShader(n);
-  // Movie, refraction and colour-only as forward.
+  // The movie's as forward.
   return zuSceneCommonResourceHolder::getPixelShader(3);
 }
 
@@ -162,6 +162,10 @@ void PassResources::setViewProjection(const float* viewProjection, const float* 
   block.cameraParam_g[3] = zFar;
   block.cameraParamPreCalc_g[0] = 1.0f / (zFar - zNear);
   block.cameraParamPreCalc_g[3] = 1.0f;
+  writeWhole(device_, table_.everyFrameConstants, block.view_g, sizeof block);
+}
+
+void PassResources::writeFrameBlock(const zuConstantBufferEvryFrame& block) {
   writeWhole(device_, table_.everyFrameConstants, block.view_g, sizeof block);
 }
 

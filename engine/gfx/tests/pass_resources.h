@@ -20,6 +20,7 @@
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/frameconstants.h"
 #include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
@@ -56,7 +57,7 @@ private:
   zuGrab<zuConstantBuffer> buffers_[6];
 };
 
-// The real holder, whose pixel shaders still to come (movie, refraction, colour-only) are answered by
+// The real holder, whose pixel shader still to come (the movie's) is answered by
 // the forward program. Every other slot is the holder's own.
 class PendingShadersStandIn final : public zuSceneCommonResourceHolder {
 public:
@@ -86,6 +87,8 @@ public:
   void setViewProjection(const float* viewProjection, const float* cameraPosition, float zNear = 0.0f,
                          float zFar = 1.0f);
   void setCascadeViewProjection(int32_t cascade, const float* viewProjection);
+  // The whole frame block as given (its matrices already transposed), for programs that read more of it.
+  void writeFrameBlock(const zuConstantBufferEvryFrame& block);
 
   // The target a draw mode's pipelines are built for, as the frame begins it: the G-buffer (modes 7
   // and 8), the composite alpha target (9), the variance shadow maps (3-6), the occlusion target (1,

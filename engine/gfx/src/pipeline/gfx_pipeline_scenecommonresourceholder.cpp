@@ -12,8 +12,8 @@
 #include "zu/gfx/shaderlibrary.h"
 #include "zu/gfx/texture.h"
 
-// The movie's program (10), the refraction's (11) and the colour-only ones (12-18) are still to come.
-bool zuSceneCommonResourceHolder::isPendingPixelShader(int32_t index) { return index >= 10 && index <= 18; }
+// The movie's program (10) is still to come.
+bool zuSceneCommonResourceHolder::isPendingPixelShader(int32_t index) { return index == 10; }
 
 namespace {
 

@@ -74,9 +74,11 @@ const char* const kMeshPixelShaderFiles[23] = {
 };
 
 const char* const kMeshGeometryShaderFiles[1] = {"mesh_shadow.gso"};
-const char* const kMeshHullShaderFiles[2] = {"mesh_tessellation.hso", "mesh_tessellation_shadow.hso"};
-const char* const kMeshDomainShaderFiles[3] = {"mesh_tessellation.dso", "mesh_tessellation_shadow.dso",
-                                               "mesh_tessellation_singleshadow.dso"};
+const char* const kMeshHullShaderFiles[3] = {"mesh_tessellation.hso", "mesh_tessellation_shadow.hso",
+                                             "mesh_tessellation_refraction.hso"};
+const char* const kMeshDomainShaderFiles[4] = {"mesh_tessellation.dso", "mesh_tessellation_shadow.dso",
+                                               "mesh_tessellation_singleshadow.dso",
+                                               "mesh_tessellation_refraction.dso"};
 const char* const kMeshComputeShaderFiles[4] = {"mesh_blendshape.cso", "meshskin_blendshape.cso",
                                                 "mesh_blendshape_half.cso", "meshskin_blendshape_half.cso"};
 

@@ -52,11 +52,14 @@ void set(zuShaderSelection* out, int32_t vertex, int32_t pixel, int32_t hull = -
   out->domain = domain;
 }
 
+// Tessellated refraction goes through the tessellation vertex stage and the refraction hull (2) and
+// domain (3) programs, which read the refraction block's factor and heights.
 void selectRefraction(zuShaderSelection* out, const zuShaderVariant& v) {
   out->name = "Refraction";
-  if (v.tess) return;
   if (v.pass == 1)
     set(out, 32, 20);
+  else if (v.pass == 9 && v.tess)
+    set(out, t3(v, 16, 17, 18), 11, 2, 3);
   else if (v.pass == 9)
     set(out, v.skin ? 23 : v.instancing ? 24 : 22, 11);
 }
@@ -176,6 +179,12 @@ void zuMesh::setupShaders_(zuPipelineCreateInfo& info, zuSceneCommonResourceHold
   v.dither = material->alphaBlendType() == 0;
   v.alphaTest = material->alphaTest();
   v.halfgeocache = geometryCacheHalf_();
+  // Without the device's tessellation stages (the holder then makes no hull or domain programs) a
+  // tessellated material draws its untessellated programs as triangles.
+  if (v.tess && !common->getHullShader(0)) {
+    v.tess = false;
+    info.setPrimitiveTopology(4);
+  }
   const uint8_t kind = pass == zuPHASE_RENDER_LIGHTWEIGHT ? uint8_t(zuSHADER_PBR) : material->shaderType();
   const zuMaterialElement* element = material->getElement();
   const zuShaderSelection s = zuSelectMeshShaders(kind, v, material->resourceKey(),
@@ -338,6 +347,8 @@ void zuMesh::bindColorOnlyTextures_(zuPipelineCreateInfo& info, const zuPBRShare
     zuTexture* texture = materialTexture_(material, role);
     info.setPixelTexture(uint32_t(role), texture ? texture : common->getDefaultTexture(3), kViewTexture);
   }
+  // The blended program's depth fade reads the frame's linear depth.
+  if (blended(material) && shared->linearDepth) info.setPixelTexture(11, shared->linearDepth, kViewTexture);
 }
 
 void zuMesh::bindCustomTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, zuSceneCommonResourceHolder* common,

@@ -10,8 +10,8 @@ namespace zu::gfx::scene {
 extern const char* const kMeshVertexShaderFiles[42];
 extern const char* const kMeshPixelShaderFiles[23];
 extern const char* const kMeshGeometryShaderFiles[1];
-extern const char* const kMeshHullShaderFiles[2];
-extern const char* const kMeshDomainShaderFiles[3];
+extern const char* const kMeshHullShaderFiles[3];
+extern const char* const kMeshDomainShaderFiles[4];
 extern const char* const kMeshComputeShaderFiles[4];
 
 }  // namespace zu::gfx::scene

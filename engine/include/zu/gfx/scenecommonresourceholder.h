@@ -30,7 +30,7 @@ public:
     INPUT_GEOMETRY_CACHE_HALF = 5, kInputLayoutCount = 6
   };
   static constexpr int32_t kVertexShaderCount = 42, kPixelShaderCount = 23, kGeometryShaderCount = 1,
-                           kHullShaderCount = 2, kDomainShaderCount = 3, kComputeShaderCount = 4,
+                           kHullShaderCount = 3, kDomainShaderCount = 4, kComputeShaderCount = 4,
                            kDefaultTextureCount = 7, kBufferCount = 7, kRenderTargetCount = 1;
   // The decal-light target's edge.
   static constexpr uint32_t kDecalLightSize = 1024;

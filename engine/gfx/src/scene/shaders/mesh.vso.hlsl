@@ -4,13 +4,19 @@
 //   ZPREPASS         the clip position alone;
 //   SINGLESHADOW     the position in the cascade's clip space (b4), texture coordinates unless NOTEXTURE;
 //   SHADOW           world position for the shadow geometry stage, which projects per cascade;
-//   TESSELLATION     a control point in world space for the hull stage.
+//   TESSELLATION     a control point in world space for the hull stage;
+//   COLORONLY        the colour-only surface: world position, the albedo and detail coordinates by the
+//                    material's UV vectors and channels (its block at b5), a white vertex colour and,
+//                    with BLENDED, the clip position once more.
 // Inputs are the input layout's elements by position (LOCATIONn is element n): position, normal,
 // tangent, texture coordinates, then joints and weights. Both vertex precisions read through the same
 // inputs (the input layout widens half floats). A skinned
 // vertex carries four joints and two weights; the third weight is what the two leave of 1.
 
 #include "mesh_common.hlsli"
+#if defined(COLORONLY)
+#include "mesh_coloronly.hlsli"
+#endif
 
 struct VertexInput
 {
@@ -29,6 +35,8 @@ struct VertexInput
 
 #if defined(TESSELLATION) || defined(SHADOW)
 typedef zuMeshControlPoint VertexOutput;
+#elif defined(COLORONLY)
+typedef zuColorOnlySurface VertexOutput;
 #elif defined(ZPREPASS) || (defined(SINGLESHADOW) && defined(NOTEXTURE))
 struct VertexOutput
 {
@@ -79,6 +87,15 @@ VertexOutput main(VertexInput input)
     output.uv = input.uv;
     output.normal = normal;
     output.world = world;
+#elif defined(COLORONLY)
+    output.position = zuProject(world);
+    output.world = float4(world.xyz, 1.0);
+    output.uv = float4(zuColorOnlyUV(input.uv, colorOnlyAlbedoUVChannel),
+                       zuColorOnlyUV(input.uv, colorOnlyAlbedoDetailUVChannel));
+    output.color = float4(1, 1, 1, 1);
+#if defined(BLENDED)
+    output.clip = output.position;
+#endif
 #elif defined(ZPREPASS)
     output.position = zuProject(world);
 #elif defined(SINGLESHADOW)
