@@ -41,18 +41,19 @@ public:
   static constexpr float kFieldOfView = 0.8f;
   static constexpr float kNear = 0.1f, kFar = 100.0f;
 
-  // The pass at width x height on the device (whose back buffer is best that size), the lit set loaded,
-  // made and registered; with `lensImages`, the pass's bokeh shape and lens dirt are the baker's images
-  // of the tests' workspace (lens_images.h), else the black stand-in. Adds a test failure for
-  // whatever it could not make.
-  LitSetFrame(zuDevice* device, uint32_t width, uint32_t height, bool lensImages = false)
+  // The pass at width x height on the device (whose back buffer is best that size), the lit set (or
+  // another baked set standing in its place, "material_board.scn") loaded, made and registered; with
+  // `lensImages`, the pass's bokeh shape and lens dirt are the baker's images of the tests' workspace
+  // (lens_images.h), else the black stand-in. Adds a test failure for whatever it could not make.
+  LitSetFrame(zuDevice* device, uint32_t width, uint32_t height, bool lensImages = false,
+              const std::string& set = "lit_set.scn")
       : device_(device), lensImages_(device, lensImages), services_(device) {
     db_ = new zu::sg::zuPropertyDatabase();
     EXPECT_TRUE(common_.create(device));
     pass_ = std::make_unique<zuPBRRenderingPass>();
     EXPECT_TRUE(pass_->initialize({device, 256, 16, 0.5f, int32_t(width), int32_t(height)}));
     pass_->setSceneCommonResources(&common_);
-    EXPECT_NE(addModel("lit_set.scn", zu::sg::zuMatrix::identity()), nullptr);
+    EXPECT_NE(addModel(set, zu::sg::zuMatrix::identity()), nullptr);
     setLitSetCamera();
     const float down[4] = {-0.3f, -1.0f, -0.4f, 0.0f};
     const float sun[3] = {1.0f, 0.95f, 0.9f};

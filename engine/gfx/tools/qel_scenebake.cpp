@@ -1403,6 +1403,8 @@ void makeMaterialBoard(const fs::path& dir) {
                           material("board_dither", {0.1, 0.8, 0.9, 0.5}),
                           material("board_additive", {0.9, 0.8, 0.1, 0.8}),
                           material("board_detail", {0.2, 0.7, 0.3, 1})};
+  // The root first: the nodes are listed parents before children.
+  const int root = g.node({{"name", "board"}});
   std::vector<int> children;
   children.push_back(g.node({{"name", "board_floor"}, {"mesh", g.mesh("board_floor", gridGeometry(8, 4), floorMaterial)}}));
   children.push_back(g.node({{"name", "board_box"}, {"mesh", g.mesh("board_box", cubeGeometry(0.5f), boxMaterial)},
@@ -1418,7 +1420,7 @@ void makeMaterialBoard(const fs::path& dir) {
   json sun = {{"name", "sun"}, {"rotation", {-0.3826834, 0, 0, 0.9238795}}};
   sun["extensions"]["KHR_lights_punctual"]["light"] = 0;
   children.push_back(g.node(sun));
-  const int root = g.node({{"name", "board"}, {"children", children}});
+  g.doc["nodes"][size_t(root)]["children"] = children;
   g.doc["cameras"] = json::array({json{{"type", "perspective"},
                                        {"perspective", {{"yfov", 0.8}, {"aspectRatio", 1.7778}, {"znear", 0.1}, {"zfar", 100}}}}});
   g.doc["extensionsUsed"] = {"KHR_lights_punctual"};

@@ -1,0 +1,96 @@
+// Golden frames of the baker's material board drawn through the deferred pass's own frame on the
+// software GPU at 320 x 180: its floor and box (PBR), the refraction sphere and the five colour-only
+// spheres (opaque, alpha-tested, dithered, additive with a depth fade, with a detail texture) under
+// the built-in image light and the directional light, in the final image and in the refraction view.
+// The pass's output texture is read back and compared with its reviewed picture.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../zvk/tests/golden_image.h"
+#include "gfx_fixture.h"
+#include "lit_set_frame.h"
+#include "qel_build_paths.h"
+#include "zu/gfx/texture.h"
+#include "zu/gfx/viewkind.h"
+#include "zu/pack/packformat.h"
+
+namespace gfx::testing {
+namespace {
+
+constexpr uint32_t kWidth = 320, kHeight = 180;
+
+class MaterialBoardGoldenTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    device_ = new zuDevice;
+    zuDeviceSettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    ASSERT_TRUE(device_->initialise(settings));
+    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight, false, "material_board.scn");
+    // Closer than the lit set's camera: 5 back and 2.2 up, looking at the row of spheres.
+    zu::gfw::zuIPBRPassSetup& setup = frame_->pass();
+    setup.setEye({0.0f, 2.2f, 5.0f, 1.0f});
+    setup.setAim({0.0f, 0.4f, 0.0f, 1.0f});
+  }
+  void TearDown() override {
+    frame_.reset();
+    if (device_) device_->terminate();
+    delete device_;
+  }
+
+  // The pass's output as RGBA bytes (8-bit, or half floats clamped to 0-1 and rounded).
+  std::vector<uint8_t> output() {
+    zuTexture* out = frame_->pass().tmpMainBuffer();
+    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+    if (out->getFormat() == zvkFormat::R16G16B16A16_FLOAT) {
+      std::vector<uint16_t> raw(rgba.size());
+      const zvkTextureSubresource sub{0, 0, 1};
+      const zvkOffset3D offset{0, 0, 0};
+      const zvkExtent3D extent{kWidth, kHeight, 1};
+      EXPECT_EQ(zvkReadTexture(out->getZvkTexture(), &sub, &offset, &extent, uint32_t(raw.size() * 2), raw.data()),
+                zvkSUCCESS);
+      std::vector<float> f(raw.size());
+      zuHalfToFloatArray(raw.data(), f.data(), raw.size());
+      for (size_t i = 0; i < f.size(); ++i)
+        rgba[i] = uint8_t(std::lround(std::clamp(i % 4 == 3 ? 1.0f : f[i], 0.0f, 1.0f) * 255.0f));
+      return rgba;
+    }
+    const std::vector<uint32_t> texels = readTexels(out->getZvkTexture(), kWidth, kHeight);
+    const bool bgra = out->getFormat() == zvkFormat::B8G8R8A8_UNORM;
+    for (size_t i = 0; i < texels.size(); ++i) {
+      uint8_t b[4];
+      std::memcpy(b, &texels[i], 4);
+      const uint8_t px[4] = {bgra ? b[2] : b[0], b[1], bgra ? b[0] : b[2], 255};
+      std::memcpy(&rgba[i * 4], px, 4);
+    }
+    return rgba;
+  }
+
+  zuDevice* device_ = nullptr;
+  std::unique_ptr<LitSetFrame> frame_;
+};
+
+std::string reference(const char* name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }
+
+TEST_F(MaterialBoardGoldenTest, TheBoardAndItsRefractionViewMatchTheirPictures) {
+  const struct {
+    const char* file;
+    int32_t viewKind;
+  } cases[] = {{"material_board_frame.png", zuVIEW_BEAUTY}, {"material_board_refraction.png", zuVIEW_REFRACTION}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    frame_->pass().setRenderKind(uint32_t(c.viewKind), 0, 0);
+    frame_->render();
+    frame_->render();   // the second frame has the first one's history (the refraction copy among it)
+    zvk::testing::compareWithReference(output(), kWidth, kHeight, reference(c.file), c.file);
+  }
+}
+
+}  // namespace
+}  // namespace gfx::testing
