@@ -92,7 +92,6 @@ TEST(DofSprites, TheBlockStartsAtItsDefaultsAndTakesTheCamerasFourValues) {
 
 constexpr uint32_t kW = 160, kH = 90;
 const uint32_t kRW = zuReserveSize(kW), kRH = zuReserveSize(kH);
-constexpr zvkFormat F32 = zvkFormat::R32G32B32A32_FLOAT;
 constexpr uint32_t kDofBit = 0x8;
 const char* const kBokehName = "ws://bokehshapes/bokehshape00.dds";
 
@@ -120,11 +119,7 @@ protected:
     ASSERT_TRUE(states_.create(device_));
     ASSERT_TRUE(holder_.create(device_, kW, kH, 1.0f, 0.5f, 64, 64, 16));
     records_ = scene_.drawParameterBuffer(device_);
-    std::vector<float> texels(size_t(kRW) * kRH * 4);
-    for (uint32_t y = 0; y < kH; ++y)
-      for (uint32_t x = 0; x < kW; ++x) sourceAt(x, y, &texels[(y * kRW + x) * 4]);
-    source_ = zuGrab<zuTexture>(new zuTexture);
-    source_->create2DWithData(device_, F32, kRW, kRH, texels.data(), "source");
+    source_ = floatSource(device_, kW, kH, kRW, kRH, sourceAt);
   }
   void TearDown() override {
     scene_.release();
@@ -138,13 +133,7 @@ protected:
   }
   // A float target at the reserved size drawn over the screen's part, as the pass's targets are (the
   // resolve reads its source there).
-  std::unique_ptr<zuRenderBuffer> target() {
-    auto buffer = std::make_unique<zuRenderBuffer>();
-    zvkFormat format = F32;
-    buffer->create(device_, 1, kW, kH, kRW, kRH, &format, nullptr, 0, 1, 1, 0, 0, 0, zuSIZE_RULE_FIXED, 1.0f, nullptr,
-                   0, false);
-    return buffer;
-  }
+  std::unique_ptr<zuRenderBuffer> target() { return floatTarget(device_, kW, kH, kRW, kRH); }
   bool flagged(uint32_t x, uint32_t y) const {
     return (scene_.drawRecords()[scene_.pixel(x, y).drawIndex].param0[2] & kDofBit) != 0;
   }

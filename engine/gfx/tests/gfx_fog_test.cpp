@@ -154,7 +154,6 @@ TEST(HueRotation, ZeroAndNotANumberGiveTheIdentityAndOtherAnglesTurnTheHueAboutG
 
 constexpr uint32_t kW = 160, kH = 90;
 const uint32_t kRW = zuReserveSize(kW), kRH = zuReserveSize(kH);
-constexpr zvkFormat F32 = zvkFormat::R32G32B32A32_FLOAT;
 constexpr uint32_t kFogBit = 0x20;
 
 // The source: smooth colours over the screen with some channels above 1; alpha not 1, as the fog
@@ -233,11 +232,7 @@ protected:
         {zvkBUFFER_DESC_CODE, uint32_t(sizeof(SyntheticDrawRecord)), uint32_t(all.size()), zvkBufferUsage::STRUCTURED_BIT,
          zvkBufferMemory::GPU},
         &init, "fog drawParam_g"));
-    std::vector<float> texels(size_t(kRW) * kRH * 4);
-    for (uint32_t y = 0; y < kH; ++y)
-      for (uint32_t x = 0; x < kW; ++x) sourceAt(x, y, &texels[(y * kRW + x) * 4]);
-    source_ = zuGrab<zuTexture>(new zuTexture);
-    source_->create2DWithData(device_, F32, kRW, kRH, texels.data(), "source");
+    source_ = floatSource(device_, kW, kH, kRW, kRH, sourceAt);
   }
   void TearDown() override {
     scene_.release();
@@ -248,13 +243,7 @@ protected:
     collect();
     GfxDeviceTest::TearDown();
   }
-  std::unique_ptr<zuRenderBuffer> target() {
-    auto buffer = std::make_unique<zuRenderBuffer>();
-    zvkFormat format = F32;
-    buffer->create(device_, 1, kW, kH, kW, kH, &format, nullptr, 0, 1, 1, 0, 0, 0, zuSIZE_RULE_FIXED, 1.0f, nullptr, 0,
-                   false);
-    return buffer;
-  }
+  std::unique_ptr<zuRenderBuffer> target() { return floatTarget(device_, kW, kH); }
   void setLayer(zuFog& fog, const Layer& l, bool hsl) {
     fog.setHSLMode(hsl);
     fog.setParameters(l.start, l.end, l.power, l.heightStart, l.heightEnd, l.heightPower, l.skyRatio, l.blend);

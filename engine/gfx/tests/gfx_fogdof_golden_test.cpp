@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +15,6 @@
 #include "../../zvk/tests/golden_image.h"
 #include "gfx_fixture.h"
 #include "lit_set_frame.h"
-#include "mesh_pass_frame.h"
 #include "qel_build_paths.h"
 #include "zu/gfw/passsetup.h"
 #include "zu/gfx/texture.h"
@@ -27,13 +25,6 @@ namespace {
 
 constexpr uint32_t kWidth = 320, kHeight = 180;
 
-zu::sg::zuMatrix placed(float turn, float scale, float x, float y, float z) {
-  zu::sg::zuMatrix m = rotationY(turn);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) m.at(r, c) *= scale;
-  return multiply(m, translation(x, y, z));
-}
-
 class FogDofGoldenTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -43,27 +34,12 @@ protected:
     settings.height = kHeight;
     ASSERT_TRUE(device_->initialise(settings));
     frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight, true);
-    ASSERT_NE(frame_->addModel("cube.scn", placed(0.5f, 1.0f, -1.8f, 0.5f, 0.6f)), nullptr);
-    ASSERT_NE(frame_->addModel("cube.scn", placed(-0.3f, 1.2f, 0.4f, 0.6f, -1.6f)), nullptr);
-    ASSERT_NE(frame_->addModel("lod_sphere.scn", placed(0.0f, 0.8f, 1.9f, 0.8f, 0.4f), 0), nullptr);
+    frame_->addCubesAndSphere();
   }
   void TearDown() override {
     frame_.reset();
     if (device_) device_->terminate();
     delete device_;
-  }
-  std::vector<uint8_t> backBuffer() {
-    zuTexture* texture = device_->getBackBufferTexture();
-    const std::vector<uint32_t> texels = readTexels(texture->getZvkTexture(), kWidth, kHeight);
-    const bool bgra = texture->getFormat() == zvkFormat::B8G8R8A8_UNORM;
-    std::vector<uint8_t> rgba(texels.size() * 4);
-    for (size_t i = 0; i < texels.size(); ++i) {
-      uint8_t b[4];
-      std::memcpy(b, &texels[i], 4);
-      const uint8_t out[4] = {bgra ? b[2] : b[0], b[1], bgra ? b[0] : b[2], b[3]};
-      std::memcpy(&rgba[i * 4], out, 4);
-    }
-    return rgba;
   }
 
   zuDevice* device_ = nullptr;
@@ -121,7 +97,7 @@ TEST_F(FogDofGoldenTest, EachFrameMatchesItsPicture) {
     pass.setRenderKind(uint32_t(c.viewKind), 0, 0);
     frame_->render();
     frame_->record([&](zuContext*) { pass.copyToBackBuffer(device_); });
-    zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference(c.file), c.file);
+    zvk::testing::compareWithReference(frame_->backBuffer(kWidth, kHeight), kWidth, kHeight, reference(c.file), c.file);
   }
 }
 

@@ -33,14 +33,6 @@ namespace {
 
 constexpr uint32_t kWidth = 320, kHeight = 180;
 
-// A row-vector placement: turned about y, scaled, then moved.
-zu::sg::zuMatrix placed(float turn, float scale, float x, float y, float z) {
-  zu::sg::zuMatrix m = rotationY(turn);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) m.at(r, c) *= scale;
-  return multiply(m, translation(x, y, z));
-}
-
 // A light's transform: its x, y and z axes as rows, then its position.
 struct Transform {
   float m[16];
@@ -57,9 +49,7 @@ protected:
     ASSERT_TRUE(device_->initialise(settings));
     frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
     // Two cubes (the checker on every face) and the fine sphere on the floor.
-    ASSERT_NE(frame_->addModel("cube.scn", placed(0.5f, 1.0f, -1.8f, 0.5f, 0.6f)), nullptr);
-    ASSERT_NE(frame_->addModel("cube.scn", placed(-0.3f, 1.2f, 0.4f, 0.6f, -1.6f)), nullptr);
-    ASSERT_NE(frame_->addModel("lod_sphere.scn", placed(0.0f, 0.8f, 1.9f, 0.8f, 0.4f), 0), nullptr);
+    frame_->addCubesAndSphere();
   }
   void TearDown() override {
     frame_.reset();
@@ -70,19 +60,7 @@ protected:
   }
 
   // The back buffer's colours, as RGBA bytes.
-  std::vector<uint8_t> backBuffer() { return rgbaOf(device_->getBackBufferTexture(), kWidth, kHeight); }
-  static std::vector<uint8_t> rgbaOf(zuTexture* texture, uint32_t width, uint32_t height) {
-    const std::vector<uint32_t> texels = readTexels(texture->getZvkTexture(), width, height);
-    const bool bgra = texture->getFormat() == zvkFormat::B8G8R8A8_UNORM;
-    std::vector<uint8_t> rgba(texels.size() * 4);
-    for (size_t i = 0; i < texels.size(); ++i) {
-      uint8_t b[4];
-      std::memcpy(b, &texels[i], 4);
-      const uint8_t out[4] = {bgra ? b[2] : b[0], b[1], bgra ? b[0] : b[2], b[3]};
-      std::memcpy(&rgba[i * 4], out, 4);
-    }
-    return rgba;
-  }
+  std::vector<uint8_t> backBuffer() { return frame_->backBuffer(kWidth, kHeight); }
 
   // Three point lights (red, green, blue) low over the floor, a white spot from above and in front
   // onto the back cube and a pale blue area light over the left, through the pass's light operations.
@@ -203,7 +181,7 @@ TEST_F(LitSetGoldenTest, TheCopyIntoA128TextureIsTheWholeFrameScaled) {
   addLocalLights();
   frame_->render();
   frame_->record([&](zuContext*) { frame_->pass().copyToTexture(device_, small->getZvkTexture(), false, false); });
-  zvk::testing::compareWithReference(rgbaOf(small.get(), 128, 128), 128, 128, reference("lit_set_frame_copy_128.png"),
+  zvk::testing::compareWithReference(LitSetFrame::rgbaOf(small.get(), 128, 128), 128, 128, reference("lit_set_frame_copy_128.png"),
                                      "lit_set_frame_copy_128.png");
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 
 // What the post-effect task rows share: the frame block's screen sizes that the full-screen triangle
-// reads, and the texels of a float target read back.
+// reads, a float source and a float target over a screen inside the reserved size, and the texels of
+// a float target read back.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/rendertarget.h"
 #include "zu/gfx/texture.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/pack/packformat.h"
@@ -35,6 +38,30 @@ inline void writeScreenSizes(zuContext* context, zuToolkitResourceHolder& holder
                           float(width), float(height), 1.0f / float(width), 1.0f / float(height)};
   std::memcpy(frame + 384 / 4, sizes, sizeof sizes);
   context->updateBuffer(holder.getConstantBuffer(0), 0, sizeof frame, frame);
+}
+
+// An R32G32B32A32_FLOAT texture of reserveWidth x reserveHeight whose top-left width x height texels
+// are `texel(x, y, rgba)`, the rest zero: a source as the pass's images are, the screen in its corner.
+template <class Texel>
+zuGrab<zuTexture> floatSource(zuDevice* device, uint32_t width, uint32_t height, uint32_t reserveWidth,
+                              uint32_t reserveHeight, Texel texel) {
+  std::vector<float> texels(size_t(reserveWidth) * reserveHeight * 4);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) texel(x, y, &texels[(size_t(y) * reserveWidth + x) * 4]);
+  zuGrab<zuTexture> source(new zuTexture);
+  source->create2DWithData(device, zvkFormat::R32G32B32A32_FLOAT, reserveWidth, reserveHeight, texels.data(), "source");
+  return source;
+}
+
+// A fixed-size R32G32B32A32_FLOAT render buffer drawn over width x height of a reserveWidth x
+// reserveHeight texture (the reserve the screen size itself when not given).
+inline std::unique_ptr<zuRenderBuffer> floatTarget(zuDevice* device, uint32_t width, uint32_t height,
+                                                   uint32_t reserveWidth = 0, uint32_t reserveHeight = 0) {
+  auto buffer = std::make_unique<zuRenderBuffer>();
+  zvkFormat format = zvkFormat::R32G32B32A32_FLOAT;
+  buffer->create(device, 1, width, height, reserveWidth ? reserveWidth : width, reserveHeight ? reserveHeight : height,
+                 &format, nullptr, 0, 1, 1, 0, 0, 0, zuSIZE_RULE_FIXED, 1.0f, nullptr, 0, false);
+  return buffer;
 }
 
 // The four channels of each texel of the top-left width x height of a texture, as stored.

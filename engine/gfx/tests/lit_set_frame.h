@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "zu/gfx/modelresource.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/renderqueue.h"
+#include "zu/gfx/texture.h"
 #include "zu/sg/transformpiece.h"
 #include "zu/sg/propertydatabase.h"
 
@@ -79,6 +81,37 @@ public:
 
   zuPBRRenderingPass& pass() { return *pass_; }
   zuDevice* device() const { return device_; }
+
+  // A placement (row vectors): turned by `turn` radians about y, scaled, then moved to (x, y, z).
+  static zu::sg::zuMatrix placement(float turn, float scale, float x, float y, float z) {
+    zu::sg::zuMatrix m = zu::sg::zuMatrix::identity();
+    const float c = std::cos(turn), s = std::sin(turn);
+    m.at(0, 0) = c * scale, m.at(0, 2) = -s * scale, m.at(1, 1) = scale, m.at(2, 0) = s * scale, m.at(2, 2) = c * scale;
+    m.at(3, 0) = x, m.at(3, 1) = y, m.at(3, 2) = z;
+    return m;
+  }
+  // What the golden frames stand on the floor: a cube at (-1.8, 0.5, 0.6) turned 0.5, one scaled 1.2
+  // at (0.4, 0.6, -1.6) turned -0.3, and the fine level of the sphere scaled 0.8 at (1.9, 0.8, 0.4).
+  void addCubesAndSphere() {
+    EXPECT_NE(addModel("cube.scn", placement(0.5f, 1.0f, -1.8f, 0.5f, 0.6f)), nullptr);
+    EXPECT_NE(addModel("cube.scn", placement(-0.3f, 1.2f, 0.4f, 0.6f, -1.6f)), nullptr);
+    EXPECT_NE(addModel("lod_sphere.scn", placement(0.0f, 0.8f, 1.9f, 0.8f, 0.4f), 0), nullptr);
+  }
+  // The top-left width x height of an 8-bit RGBA or BGRA texture (the back buffer's) as RGBA bytes.
+  static std::vector<uint8_t> rgbaOf(zuTexture* texture, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D offset{0, 0, 0};
+    const zvkExtent3D extent{width, height, 1};
+    EXPECT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &offset, &extent, uint32_t(rgba.size()), rgba.data()),
+              zvkSUCCESS);
+    if (texture->getFormat() == zvkFormat::B8G8R8A8_UNORM)
+      for (size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+    return rgba;
+  }
+  std::vector<uint8_t> backBuffer(uint32_t width, uint32_t height) const {
+    return rgbaOf(device_->getBackBufferTexture(), width, height);
+  }
 
   // A baked model ("cube.scn", "lod_sphere.scn" ...) with its baked textures, placed by `placement` (row
   // vectors), made over the pass's shared table and registered on the pass (only the meshes of level
