@@ -24,6 +24,8 @@
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/renderqueue.h"
+#include "zu/gfx/shadowresolver.h"
+#include "zu/gfx/shadowvariancemoment.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace gfx::testing {
@@ -255,11 +257,12 @@ TEST_F(PBRFrameTest, SkyOnWithAnEmptySkyQueueClearsTheColourOnlyTargetToOpaqueBl
   }
 }
 
-// Until their own tasks exist, the ambient-occlusion and shadow-resolve stand-ins leave the two targets
-// the lighting multiplies by (6 "SSAO Target", 7 "SS Shadow Target") white, as those tasks do while
-// they are off: with SSAO and shadows on or off, nothing is occluded or in shadow. (Left as they were
-// made, both read 0 and the directional light lit nothing.)
-TEST_F(PBRFrameTest, TheAmbientOcclusionAndShadowStandInsLeaveTheirTargetsWhite) {
+// The two targets the lighting multiplies by (6 "SSAO Target", 7 "SS Shadow Target") are white after a
+// frame that draws nothing: the ambient-occlusion stand-in (until its own task exists) leaves its
+// target white as that task does while it is off, and the shadow resolve finds nothing in shadow with
+// shadows on and clears its target to fully lit with them off. (Left as they were made, both read 0
+// and the directional light lit nothing.)
+TEST_F(PBRFrameTest, AnEmptyFrameLeavesTheOcclusionAndShadowTargetsWhite) {
   zuToolkitResourceHolder* holder = pass_->toolkitResources();
   for (int32_t target : {6, 7}) {
     zuTexture* factor = holder->renderTarget(target)->attachment(0);
@@ -287,7 +290,7 @@ TEST_F(PBRFrameTest, TheAmbientOcclusionAndShadowStandInsLeaveTheirTargetsWhite)
   }
 }
 
-TEST_F(PBRFrameTest, TheStandInsOfTheShadowAmbientAndPickTasksKeepWhatTheFrameHandsThem) {
+TEST_F(PBRFrameTest, TheShadowAmbientAndPickTasksGetWhatTheFrameHandsThem) {
   auto standIn = [&](int32_t slot) { return dynamic_cast<zuPassThroughTask*>(pass_->task(slot)); };
   pass_->ssaoSettings_[6] = 0.25f, pass_->ssaoSettings_[7] = 0.75f;
   pass_->setSwitch(zu::gfw::zuPassSwitch::SSAO, true);
@@ -299,7 +302,9 @@ TEST_F(PBRFrameTest, TheStandInsOfTheShadowAmbientAndPickTasksKeepWhatTheFrameHa
   EXPECT_EQ(standIn(34)->frameInputs.blurLimit, 0.75f);
   EXPECT_EQ(standIn(34)->frameInputs.drawParameter, pass_->frameDataBuffer(1));
   EXPECT_EQ(standIn(34)->src(), pass_->toolkitResources()->renderTarget(6)->attachment(0));
-  EXPECT_EQ(standIn(31)->frameInputs.shadowsOn, true);
+  auto* resolver = dynamic_cast<zuShadowResolver*>(pass_->task(zuPBRRenderingPass::kShadowResolverTask));
+  ASSERT_NE(resolver, nullptr);
+  EXPECT_TRUE(resolver->enabled());
   EXPECT_EQ(standIn(6)->frameInputs.pickMode, 0u);
   EXPECT_EQ(standIn(6)->src(), finalResult_->presented());
 
@@ -314,9 +319,11 @@ TEST_F(PBRFrameTest, TheStandInsOfTheShadowAmbientAndPickTasksKeepWhatTheFrameHa
   EXPECT_EQ(standIn(34)->frameInputs.blurWidth, 0.005f);   // the shadow blur's width and limit
   EXPECT_EQ(standIn(34)->frameInputs.blurLimit, 0.01f);
   EXPECT_EQ(standIn(34)->src(), pass_->toolkitResources()->renderTarget(7)->attachment(0));
-  EXPECT_EQ(standIn(42)->frameInputs.cascadeCount, 1u);
-  EXPECT_EQ(standIn(31)->frameInputs.filterType, 4);
-  EXPECT_EQ(standIn(31)->frameInputs.viewKind, 12);
+  auto* moments = dynamic_cast<zuShadowVarianceMoment*>(pass_->task(zuPBRRenderingPass::kShadowVarianceMomentTask));
+  ASSERT_NE(moments, nullptr);
+  EXPECT_EQ(moments->layerCount(), 1u);
+  EXPECT_EQ(resolver->shadowType(), 4);
+  EXPECT_EQ(resolver->viewKind(), 12);
   EXPECT_EQ(standIn(6)->frameInputs.pickMode, 1u);   // the object-ID pick comes last
   EXPECT_EQ(standIn(6)->frameInputs.ids, pass_->frameData_[2].words.data());
   EXPECT_EQ(standIn(6)->frameInputs.idCount, 1024u);

@@ -29,6 +29,8 @@
 #include "zu/gfx/dof.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/fog.h"
+#include "zu/gfx/shadowresolver.h"
+#include "zu/gfx/shadowvariancemoment.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/glare.h"
@@ -328,6 +330,10 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         EXPECT_NE(dynamic_cast<zuLensFlare*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kLightShaftTask) {
         EXPECT_NE(dynamic_cast<zuLightShaft*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kShadowResolverTask) {
+        EXPECT_NE(dynamic_cast<zuShadowResolver*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kShadowVarianceMomentTask) {
+        EXPECT_NE(dynamic_cast<zuShadowVarianceMoment*>(task), nullptr);
       } else {
         auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
         ASSERT_NE(standIn, nullptr);

@@ -4,7 +4,8 @@
 // a device, the scene holder it draws with, the lit set (its floor with the baked textures) made a
 // model over the pass's shared table and registered on the pass, so the frame gathers its items
 // through the draw registration, and the lit set's camera (2 up and 8 back, looking at the origin)
-// with a directional light set through the camera set-up. Other baked models can stand on the floor.
+// with a directional light set through the camera set-up, its shadows off. Other baked models can
+// stand on the floor.
 // A frame is `render()`: the camera set-up's frame mark, then the pass's frame recorded on the
 // device's back-buffer context, submitted and waited for. The pass's own operations stay open to the
 // caller (lights, view kinds, switches, copies).
@@ -61,6 +62,8 @@ public:
     const float sun[3] = {1.0f, 0.95f, 0.9f};
     pass_->setLightDirection(down);
     pass_->setLightColor(sun, 3.0f);
+    // The sun casts no shadows unless a row turns them on (the pictures without them stay as taken).
+    pass_->setShadows(false, false);
   }
   ~LitSetFrame() {
     for (Loaded& l : loaded_) {

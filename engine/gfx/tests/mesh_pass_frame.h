@@ -44,6 +44,14 @@ inline zuMatrix rotationY(float a) {
   return m;
 }
 
+// A row-vector placement: turned about y, scaled, then moved.
+inline zuMatrix placed(float turn, float scale, float x, float y, float z) {
+  zuMatrix m = rotationY(turn);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m.at(r, c) *= scale;
+  return multiply(m, translation(x, y, z));
+}
+
 // Looking down -z, depth 0 to 1, row vectors.
 inline zuMatrix perspective(float fovY, float aspect, float zn, float zf) {
   const float f = 1.0f / std::tan(fovY / 2);

@@ -1284,8 +1284,8 @@ void writeFloorTextures(const fs::path& dir) {
 }
 
 // A floor with a camera and a light of each of the nine kinds (three from the glTF's punctual lights,
-// six from the side file), a textured floor (the checker as base colour, with normal,
-// metallic-roughness and occlusion maps), generic parameters, element IDs and extra data.
+// six from the side file), a textured floor that receives shadows (the checker as base colour, with
+// normal, metallic-roughness and occlusion maps), generic parameters, element IDs and extra data.
 void makeLitSet(const fs::path& dir) {
   GltfBuilder g;
   const int floorMaterial = g.texturedMaterial("floor", "cube.png");
@@ -1333,6 +1333,7 @@ void makeLitSet(const fs::path& dir) {
                                        json{{"name", "count"}, {"value", 3}, {"unsigned", true}}});
   side["elementIDs"] = {{"eye", "camera"}, {"key", {{"target", "sun"}, {"offset", {0, 1, 0}}, {"rotation", {0, 0.5, 0}}}}};
   side["extradata"] = {{"author", "qel_scenebake"}, {"frames", 30}};
+  side["nodes"]["floor"] = {{"shadowReceive", true}};   // the sun's shadows fall on it
   writeText(dir / "lit_set.bake.json", side.dump(1));
 }
 

@@ -1,5 +1,6 @@
 #include "zu/gfx/texture.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "zu/foundation/assert.h"
@@ -315,6 +316,14 @@ uint32_t zuTexture::getArrayLayers() const {
   return byDimension(dimension_, [&] { return desc_.d1.arrayLayers; }, [&] { return desc_.d2.arrayLayers; },
                      [] { return 1u; }, 1u);
 }
+void zuTexture::setViewRange(uint32_t baseMip, uint32_t mipCount, uint32_t baseLayer, uint32_t layerCount) {
+  const uint32_t levels = std::max(getMipLevels(), 1u), layers = std::max(getArrayLayers(), 1u);
+  range_.baseMip = std::min(baseMip, levels - 1);
+  range_.mipCount = std::max(std::min(mipCount, levels - range_.baseMip), 1u);
+  range_.baseLayer = std::min(baseLayer, layers - 1);
+  range_.layerCount = std::max(std::min(layerCount, layers - range_.baseLayer), 1u);
+}
+
 uint32_t zuTexture::getMipLevels() const {
   return byDimension(dimension_, [&] { return desc_.d1.mipLevels; }, [&] { return desc_.d2.mipLevels; },
                      [&] { return desc_.d3.mipLevels; }, 1u);

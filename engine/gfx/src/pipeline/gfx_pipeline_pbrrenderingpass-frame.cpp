@@ -27,6 +27,8 @@
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/shadowcascades.h"
+#include "zu/gfx/shadowresolver.h"
+#include "zu/gfx/shadowvariancemoment.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/viewkind.h"
 
@@ -480,21 +482,22 @@ void zuPBRRenderingPass::renderDeferredWithoutEnv(zuContext* frame, zuDrawContex
     if (switchOn(zu::gfw::zuPassSwitch::SSAO)) blur(holder->renderTarget(6), ssaoSettings_[6], ssaoSettings_[7]);
   }
   const bool shadows = shadowsEnabled_ != 0;
-  if (shadows && shadowFilterType_ > 2) {
+  // The moment filters (3-5) read the moment maps' levels; a filter type outside 0-5 is shadows off.
+  if (shadows && shadowFilterType_ > 2 && shadowFilterType_ <= 5) {
     StepScope scope(frame, "Make Shadow Variance Moment and Soft Shadow");
-    if (zuToolkitTask* moments = getTask(42)) {
-      if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(moments))
-        standIn->frameInputs.cascadeCount = singleShadowMap_ ? 1 : 4;
+    if (zuToolkitTask* moments = getTask(kShadowVarianceMomentTask)) {
+      if (auto* builder = dynamic_cast<zuShadowVarianceMoment*>(moments)) builder->setLayerCount(singleShadowMap_ ? 1 : 4);
       moments->render(device_, frame, nullptr);
     }
   }
   {
     StepScope scope(frame, "Resolve Shadow");
-    if (zuToolkitTask* resolve = getTask(31)) {
-      if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(resolve)) {
-        standIn->frameInputs.shadowsOn = shadows;
-        standIn->frameInputs.filterType = shadowFilterType_;
-        standIn->frameInputs.viewKind = viewKind_;
+    if (zuToolkitTask* resolve = getTask(kShadowResolverTask)) {
+      if (auto* resolver = dynamic_cast<zuShadowResolver*>(resolve)) {
+        resolver->setEnabled(shadows);
+        resolver->setShadowType(shadowFilterType_);
+        resolver->setViewKind(viewKind_);
+        resolver->setPcfPower(softShadowMipBase_);
       }
       resolve->render(device_, frame, nullptr);
     }

@@ -23,6 +23,7 @@
 #include "zu/gfx/projection.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/shadowcascades.h"
+#include "zu/gfx/shadowvariancemoment.h"
 #include "zu/gfx/texture.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
@@ -319,6 +320,8 @@ void zuPBRRenderingPass::setupShadowCascades_(zuDrawContext& drawContext, zuCons
     }
     out.shadowParam_g[0] = momentEpsilon_;
     out.shadowParam_g[1] = momentParameter_;
+    if (auto* builder = dynamic_cast<zuShadowVarianceMoment*>(getTask(kShadowVarianceMomentTask)))
+      builder->setMipLevels(out.shadowMipLevel_g);
     break;
   }
   default: break;

@@ -29,6 +29,8 @@
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/passthroughtask.h"
+#include "zu/gfx/shadowresolver.h"
+#include "zu/gfx/shadowvariancemoment.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/tonecurve.h"
 #include "zu/gfx/toolkitresourceholder.h"
@@ -280,6 +282,8 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kDenoiseTask) tasks_[slot].reset(new zuDenoise);
     else if (slot == kShadowColorCorrectorTask) tasks_[slot].reset(new zuShadowColorCorrector);
     else if (slot == kToneCurveTask) tasks_[slot].reset(new zuToneCurve(true));
+    else if (slot == kShadowResolverTask) tasks_[slot].reset(new zuShadowResolver);
+    else if (slot == kShadowVarianceMomentTask) tasks_[slot].reset(new zuShadowVarianceMoment);
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 

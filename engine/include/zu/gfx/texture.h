@@ -102,6 +102,12 @@ public:
   // Resizes a 2-D texture in place through zvk.
   zvkStatus resize2D(uint32_t width, uint32_t height);
 
+  // What binding the texture shows from now on, shader and unordered-access views alike: levels
+  // baseMip to baseMip + mipCount - 1 and layers baseLayer to baseLayer + layerCount - 1, each clamped
+  // to the texture (a base beyond it shows its last level or layer). An unordered-access binding keeps
+  // the range it was bound with.
+  void setViewRange(uint32_t baseMip, uint32_t mipCount, uint32_t baseLayer, uint32_t layerCount);
+
   uint32_t getWidth() const;
   uint32_t getHeight() const;
   uint32_t getDepth() const;

@@ -1,0 +1,147 @@
+// The sun's shadows on a windowless device (llvmpipe) at 1280 x 720.
+// GPU: the lit set's frame (the tests' lit set with two cubes and a sphere, as the shadow pictures
+// have it) with shadows off, the plain deferred frame the lighting issues measure against, and with
+// the sun's shadows on for 1 and 4 cascades and each filter type 0-5: recorded, submitted and waited
+// for, the output drawn over the back buffer.
+// CPU: the cascade set-up for 4 cascades (fitting the light view, the splits, each cascade's slice and
+// crop, the four culling views and the shadow block) on a pass without a device.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "../engine/gfx/tests/lit_set_frame.h"
+#include "../engine/gfx/tests/mesh_pass_frame.h"
+#include "zu/foundation/log.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/drawcontext.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/shadowcascades.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 1280, kHeight = 720;
+
+zuDevice& frameDevice() {
+  static zuDevice* d = [] {
+    zuSetLogSink(zuLogSink([](int, const char*) {}));
+    zuLogSetLevelThreshold(100000);
+    auto* made = new zuDevice;
+    zuDeviceSettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    made->initialise(settings);
+    return made;
+  }();
+  return *d;
+}
+
+using gfx::testing::placed;
+
+// The lit set with what stands on it, the scene bounds and the sun of the shadow pictures, every
+// other optional effect off as in the plain frame.
+class ShadowScene {
+public:
+  ShadowScene() : d_(frameDevice()), frame_(&d_, kWidth, kHeight) {
+    frame_.addModel("cube.scn", placed(0.5f, 1.0f, -1.8f, 0.5f, 0.6f));
+    frame_.addModel("cube.scn", placed(-0.3f, 1.2f, 0.4f, 0.6f, -1.6f));
+    frame_.addModel("lod_sphere.scn", placed(0.0f, 0.8f, 1.9f, 0.8f, 0.4f), 0);
+    zu::gfw::zuIPBRPassSetup& setup = frame_.pass();
+    setup.setCullingMask(~0u);
+    setup.setImageBasedLighting(true, true, 1.0f, 1.0f);
+    setup.setLightIntensityScales(1, 1, 1, 1, 1, 1, 1);
+    setup.setExposure(1.0f);
+    setup.setGamma(2.2f);
+    setup.setSkyEnabled(false);
+    frame_.pass().setGammaEnabled(true);
+    zuPBRRenderPath* path = frame_.pass().renderPath(0);
+    const float lo[3] = {-6.0f, -0.05f, -6.0f}, hi[3] = {6.0f, 2.0f, 6.0f};
+    for (int c = 0; c < 3; ++c) path->sceneMin_[c] = lo[c], path->sceneMax_[c] = hi[c];
+    const float sun[4] = {0.8f, -0.45f, 0.3f, 0.0f};
+    frame_.pass().setLightDirection(sun);
+  }
+  void shadows(bool on, bool single, int32_t filter) {
+    zu::gfw::zuIPBRPassSetup& setup = frame_.pass();
+    setup.setShadows(on, single);
+    setup.setShadowFilterMode(filter);
+  }
+  void frame() {
+    zuContext* context = d_.getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    frame_.pass().beginFrameSetUp();
+    frame_.pass().execute(&d_, nullptr);
+    frame_.pass().copyToBackBuffer(&d_);
+    context->endCommand();
+    context->submit();
+    zvkQueueWaitIdle(d_.getZvkInstance());
+    d_.present(true);
+  }
+
+private:
+  zuDevice& d_;
+  gfx::testing::LitSetFrame frame_;
+};
+
+void timeFrames(benchmark::State& state, ShadowScene& scene) {
+  for (int warm = 0; warm < 3; ++warm) scene.frame();
+  for (auto _ : state) scene.frame();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+
+void PlainDeferredFrame(benchmark::State& state) {
+  ShadowScene scene;
+  scene.shadows(false, false, 2);
+  timeFrames(state, scene);
+}
+BENCHMARK(PlainDeferredFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ShadowedFrame(benchmark::State& state) {
+  ShadowScene scene;
+  scene.shadows(true, state.range(0) == 1, int32_t(state.range(1)));
+  timeFrames(state, scene);
+}
+BENCHMARK(ShadowedFrame)
+    ->ArgNames({"cascades", "filter"})
+    ->ArgsProduct({{1, 4}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The cascade set-up alone: a pass with one path and the camera values it reads, no device.
+class FittingPass : public zuPBRRenderingPass {
+public:
+  FittingPass() {
+    renderPaths_.push_back(std::make_unique<zuPBRRenderPath>(true, true, 0));
+    currentRenderPath_ = 0;
+    width_ = kWidth, height_ = kHeight;
+    shadowFilterType_ = 2;
+    zuPBRRenderPath& path = *renderPaths_[0];
+    const float eye[3] = {0, 2, 8}, lo[3] = {-6.0f, -0.05f, -6.0f}, hi[3] = {6.0f, 2.0f, 6.0f};
+    const float sun[3] = {0.8f, -0.45f, 0.3f};
+    for (int c = 0; c < 3; ++c) {
+      path.views_[0].eye[c] = eye[c];
+      path.views_[0].aim[c] = 0.0f;
+      path.views_[0].up[c] = c == 1 ? 1.0f : 0.0f;
+      path.sceneMin_[c] = lo[c], path.sceneMax_[c] = hi[c];
+      path.lightDirection_[c] = sun[c];
+    }
+  }
+  void setUp(zuDrawContext& drawContext, zuConstantBufferShadow* block) { setupShadowCascades_(drawContext, block, false); }
+};
+
+void CascadeFitting(benchmark::State& state) {
+  FittingPass pass;
+  zuDrawContext drawContext;
+  zuConstantBufferShadow block;
+  for (auto _ : state) {
+    pass.setUp(drawContext, &block);
+    benchmark::DoNotOptimize(block);
+  }
+  state.counters["cascades"] = double(drawContext.cascadeCount);
+}
+BENCHMARK(CascadeFitting)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,135 @@
+// Golden frames of the lit set under the sun's shadows on the software GPU at 320 x 180: two cubes and
+// a sphere on the textured floor, the sun from above, behind and to the left, drawn through the
+// pass's frame with four cascades for each of the six filters and with one cascade, copied onto the
+// back buffer and compared with their reviewed pictures; and the four layers of the shadow depth
+// array read back after a frame, side by side.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../zvk/tests/golden_image.h"
+#include "gfx_fixture.h"
+#include "lit_set_frame.h"
+#include "mesh_pass_frame.h"
+#include "qel_build_paths.h"
+#include "zu/gfx/texture.h"
+#include "zu/gfx/toolkitresourceholder.h"
+
+namespace gfx::testing {
+namespace {
+
+constexpr uint32_t kWidth = 320, kHeight = 180;
+
+class ShadowGoldenTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    device_ = new zuDevice;
+    zuDeviceSettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    ASSERT_TRUE(device_->initialise(settings));
+    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
+    ASSERT_NE(frame_->addModel("cube.scn", placed(0.5f, 1.0f, -1.8f, 0.5f, 0.6f)), nullptr);
+    ASSERT_NE(frame_->addModel("cube.scn", placed(-0.3f, 1.2f, 0.4f, 0.6f, -1.6f)), nullptr);
+    ASSERT_NE(frame_->addModel("lod_sphere.scn", placed(0.0f, 0.8f, 1.9f, 0.8f, 0.4f), 0), nullptr);
+    // The scene's bounds as the renderer copies them: the floor and what stands on it.
+    zuPBRRenderPath* path = frame_->pass().renderPath(0);
+    const float lo[3] = {-6.0f, -0.05f, -6.0f}, hi[3] = {6.0f, 2.0f, 6.0f};
+    for (int c = 0; c < 3; ++c) path->sceneMin_[c] = lo[c], path->sceneMax_[c] = hi[c];
+    // A low sun from the left, a little behind the camera, so the casters throw long shadows to the right
+    // across the floor.
+    const float sun[4] = {0.8f, -0.45f, 0.3f, 0.0f};
+    frame_->pass().setLightDirection(sun);
+    // The sun brighter and the image-based light dimmer than the lit set's own, so what the sun does
+    // not reach stands out.
+    zu::gfw::zuIPBRPassSetup& setup = frame_->pass();
+    const float white[3] = {1.0f, 0.95f, 0.9f};
+    setup.setLightColor(white, 6.0f);
+    setup.setImageBasedLighting(true, true, 0.3f, 0.3f);
+  }
+  void TearDown() override {
+    frame_.reset();
+    if (device_) device_->terminate();
+    delete device_;
+  }
+  std::vector<uint8_t> backBuffer() {
+    const std::vector<uint32_t> texels = readTexels(device_->getBackBufferTexture()->getZvkTexture(), kWidth, kHeight);
+    const bool bgra = device_->getBackBufferTexture()->getFormat() == zvkFormat::B8G8R8A8_UNORM;
+    std::vector<uint8_t> rgba(texels.size() * 4);
+    for (size_t i = 0; i < texels.size(); ++i) {
+      uint8_t b[4];
+      std::memcpy(b, &texels[i], 4);
+      const uint8_t out[4] = {bgra ? b[2] : b[0], b[1], bgra ? b[0] : b[2], b[3]};
+      std::memcpy(&rgba[i * 4], out, 4);
+    }
+    return rgba;
+  }
+  void shadows(int32_t filter, bool single) {
+    zu::gfw::zuIPBRPassSetup& setup = frame_->pass();
+    setup.setShadows(true, single);
+    setup.setShadowFilterMode(filter);
+  }
+
+  zuDevice* device_ = nullptr;
+  std::unique_ptr<LitSetFrame> frame_;
+};
+
+std::string reference(const std::string& name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }
+
+TEST_F(ShadowGoldenTest, TheLitSetUnderTheSunsShadowsForEachFilterAndCascadeCount) {
+  const struct {
+    const char* file;
+    int32_t filter;
+    bool single;
+  } cases[] = {
+      {"shadow_frame_hard.png", 0, false},  {"shadow_frame_silhouette.png", 1, false},
+      {"shadow_frame_pcf.png", 2, false},   {"shadow_frame_esm.png", 3, false},
+      {"shadow_frame_vsm.png", 4, false},   {"shadow_frame_evsm.png", 5, false},
+      {"shadow_frame_pcf_single.png", 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    shadows(c.filter, c.single);
+    frame_->render();
+    frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
+    zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference(c.file), c.file);
+  }
+}
+
+// The shadow depth array after a frame with four cascades: each layer as grey (depth 0 black, 1
+// white), the four side by side at half size.
+TEST_F(ShadowGoldenTest, TheFourCascadeLayersReadBack) {
+  shadows(2, false);
+  frame_->render();
+  zuTexture* depth = frame_->pass().toolkitResources()->getDefaultTexture(6);
+  ASSERT_NE(depth, nullptr);
+  const uint32_t size = depth->getWidth(), half = size / 2;
+  std::vector<uint8_t> tiled(size_t(half) * 4 * half * 4);
+  for (uint32_t k = 0; k < 4; ++k) {
+    std::vector<float> layer(size_t(size) * size);
+    const zvkTextureSubresource sub{0, k, 1};
+    const zvkOffset3D at{0, 0, 0};
+    const zvkExtent3D extent{size, size, 1};
+    ASSERT_EQ(zvkReadTexture(depth->getZvkTexture(), &sub, &at, &extent, uint32_t(layer.size() * 4), layer.data()),
+              zvkSUCCESS);
+    for (uint32_t y = 0; y < half; ++y)
+      for (uint32_t x = 0; x < half; ++x) {
+        const float d = layer[size_t(y * 2) * size + x * 2];
+        const uint8_t grey = uint8_t(std::lround(std::clamp(d, 0.0f, 1.0f) * 255.0f));
+        uint8_t* out = &tiled[(size_t(y) * half * 4 + k * half + x) * 4];
+        out[0] = out[1] = out[2] = grey;
+        out[3] = 255;
+      }
+  }
+  zvk::testing::compareWithReference(tiled, half * 4, half, reference("shadow_cascade_layers.png"),
+                                     "shadow_cascade_layers.png");
+}
+
+}  // namespace
+}  // namespace gfx::testing
