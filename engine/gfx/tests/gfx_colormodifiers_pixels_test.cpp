@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "colormodifier_eval.h"
 #include "gfx_fixture.h"
 #include "gfx_named_textures.h"
 #include "gfx_posteffect_util.h"
@@ -42,8 +43,6 @@ constexpr uint32_t kColorCorrectBit = 0x4, kGradeBit = 0x40, kGrainBit = 0x100, 
 
 using Texel = std::function<void(uint32_t x, uint32_t y, float out[4])>;
 
-float clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 // Channel values around 0 and 1, a few beyond; alpha distinct per pixel.
 const float kValues[] = {0.0f, 1.0f, 0.45f, 0.8f, 0.12f, 1.3f, -0.1f, 0.66f, 0.3f, 0.95f, 0.05f, 0.55f, 0.2f};
@@ -156,19 +155,6 @@ protected:
 
 // ---- Colour correction -----------------------------------------------------------------------------------
 
-// One correction step of range k, as the rule reads.
-void correct(const float x[4], const zuConstantBufferColorCorrect& b, int k, float h[4]) {
-  const float* m = b.huematrix[k];
-  const float brightest = std::max({x[0], x[1], x[2]});
-  for (int r = 0; r < 3; ++r) h[r] = x[0] * m[4 * r] + x[1] * m[4 * r + 1] + x[2] * m[4 * r + 2] + x[3] * m[4 * r + 3];
-  h[3] = clamp01(x[0] * m[12] + x[1] * m[13] + x[2] * m[14] + x[3] * m[15]);
-  const float hb = std::max({h[0], h[1], h[2]});
-  for (int r = 0; r < 3; ++r) h[r] = clamp01(h[r] + (brightest - hb));
-  const float luminance = 0.299f * h[0] + 0.587f * h[1] + 0.114f * h[2];
-  for (int i = 0; i < 4; ++i) h[i] = h[i] + (h[i] - luminance) * b.param[k][0];
-  for (int r = 0; r < 3; ++r) h[r] += b.param[k][1];
-}
-
 TEST_F(ModifierPixelsTest, ColourCorrectionBlendsItsThreeRangesThenTheMasterOnTheFlaggedPixels) {
   makeSource(cycling);
   zuColorCorrector corrector;
@@ -193,11 +179,11 @@ TEST_F(ModifierPixelsTest, ColourCorrectionBlendsItsThreeRangesThenTheMasterOnTh
     ++flagged;
     const auto weights = zu::gfx::zuRangeWeights((c[0] + c[1] + c[2]) / 3.0f, b.ratio[0], b.ratio[1]);
     float lo[4], mid[4], hi[4], r[4];
-    correct(c, b, 0, lo);
-    correct(c, b, 1, mid);
-    correct(c, b, 2, hi);
+    correctColor(c, b, 0, lo);
+    correctColor(c, b, 1, mid);
+    correctColor(c, b, 2, hi);
     for (int i = 0; i < 4; ++i) r[i] = lerp(lerp(lo[i], mid[i], weights.toMiddle), hi[i], weights.toHigh);
-    correct(r, b, 3, w);
+    correctColor(r, b, 3, w);
   });
   EXPECT_GT(flagged, 100);
   corrector.terminate();
@@ -232,7 +218,7 @@ TEST_F(ModifierPixelsTest, TheShadowCorrectionShowsWhereTheShadowMaskMarksShadow
       return;
     }
     float h[4];
-    correct(c, b, 0, h);
+    correctColor(c, b, 0, h);
     const float s = clamp01(maskValue(x));
     shaded += s < 1.0f;
     for (int i = 0; i < 4; ++i) w[i] = lerp(h[i], c[i], s);
@@ -242,14 +228,6 @@ TEST_F(ModifierPixelsTest, TheShadowCorrectionShowsWhereTheShadowMaskMarksShadow
 }
 
 // ---- Grade -----------------------------------------------------------------------------------------------
-
-float gradeChannel(float v, const float p0[4], const float p1[4]) {
-  v = ((v / p0[0]) - p0[1]) / (1.0f - p0[1]);
-  v = v * (1.0f - p0[2]) + p0[2];
-  v = v * p0[3] + p1[0];
-  const float s = v == 0.0f ? 1.0f : (v > 0.0f ? 1.0f : -1.0f);
-  return s * std::pow(std::fabs(v), 1.0f / p1[1]);
-}
 
 TEST_F(ModifierPixelsTest, TheGradeBlendsItsThreeRangesThenTheMasterOnTheFlaggedPixels) {
   makeSource(cycling);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../foundation/tests/returning_assertions.h"
+#include "colormodifier_eval.h"
 #include "gfx_fixture.h"
 #include "marker_trace.h"
 #include "zu/foundation/random.h"
@@ -105,15 +106,6 @@ TEST(LuminanceRanges, TheWeightsRiseAcrossTheLimits) {
 }
 
 // ---- Grade --------------------------------------------------------------------------------------------
-
-// The grade of one channel as the program computes it, from the stored values.
-float gradeChannel(float v, const float p0[4], const float p1[4]) {
-  v = ((v / p0[0]) - p0[1]) / (1.0f - p0[1]);
-  v = v * (1.0f - p0[2]) + p0[2];
-  v = v * p0[3] + p1[0];
-  const float s = v == 0.0f ? 1.0f : (v > 0.0f ? 1.0f : -1.0f);
-  return s * std::pow(std::fabs(v), 1.0f / p1[1]);
-}
 
 TEST(ColorGrade, DefaultsLeaveAColourAsItIs) {
   zuColorGrade grade;

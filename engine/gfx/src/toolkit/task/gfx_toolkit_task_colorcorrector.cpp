@@ -16,8 +16,19 @@ namespace {
 // Compared with NaN a value never differs.
 bool differs(float a, float b) { return a < b || a > b; }
 
-zuGrab<zuConstantBuffer> createBlock(zuDevice* device) {
-  return device->createConstantBuffer(sizeof(zuConstantBufferColorCorrect), nullptr, "zuConstantBufferColorCorrect");
+// Both correctors' set-up: the defaults, their own block's buffer and the pipeline that reads it at
+// slot 2, with the draw records and, for the shadow corrector, the shadow mask at slot 9.
+zuPipeline* buildCorrector(zuDevice* device, zuRenderStateSet* states, zuToolkitResourceHolder* holder,
+                           int32_t pixelShader, zuTexture* mask, zuColorCorrectBlock& values,
+                           zuGrab<zuConstantBuffer>& constants) {
+  values.reset();
+  constants = device->createConstantBuffer(sizeof(zuConstantBufferColorCorrect), nullptr, "zuConstantBufferColorCorrect");
+  zuModifierPipelineDesc desc;
+  desc.pixelShader = pixelShader;
+  desc.parameters = constants.get();
+  desc.drawParameters = true;
+  desc.extraTexture = mask;
+  return zuCreateModifierPipeline(device, states, holder, desc);
 }
 
 void uploadWhenDirty(zuContext* context, zuConstantBuffer* buffer, zuColorCorrectBlock& values) {
@@ -61,13 +72,7 @@ bool zuColorCorrector::initialize(zuDevice* device, zuRenderStateSet* states, zu
   if (!zuASSERT(!pipeline_)) return false;
   stateSets_ = states;
   resHolder_ = holder;
-  values_.reset();
-  constants_ = createBlock(device);
-  zuModifierPipelineDesc desc;
-  desc.pixelShader = kPixelShader;
-  desc.parameters = constants_.get();
-  desc.drawParameters = true;
-  pipeline_.reset(zuCreateModifierPipeline(device, states, holder, desc));
+  pipeline_.reset(buildCorrector(device, states, holder, kPixelShader, nullptr, values_, constants_));
   return true;
 }
 
@@ -106,15 +111,9 @@ bool zuShadowColorCorrector::initialize(zuDevice* device, zuRenderStateSet* stat
   if (!zuASSERT(!pipeline_)) return false;
   stateSets_ = states;
   resHolder_ = holder;
-  values_.reset();
-  constants_ = createBlock(device);
-  zuModifierPipelineDesc desc;
-  desc.pixelShader = kPixelShader;
-  desc.parameters = constants_.get();
-  desc.drawParameters = true;
   zuRenderBuffer* shadowMask = holder->renderTarget(kShadowMaskTarget);
-  desc.extraTexture = shadowMask ? shadowMask->attachment(0) : nullptr;
-  pipeline_.reset(zuCreateModifierPipeline(device, states, holder, desc));
+  pipeline_.reset(buildCorrector(device, states, holder, kPixelShader, shadowMask ? shadowMask->attachment(0) : nullptr,
+                                 values_, constants_));
   return true;
 }
 
