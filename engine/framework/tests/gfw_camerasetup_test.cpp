@@ -16,10 +16,15 @@
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: built in both engine builds; the set-up is the same in each
 #include "zu/gfw/passsetuprecord.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/colorcorrector.h"
+#include "zu/gfx/colorgrade.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/directionalblurmodifier.h"
 #include "zu/gfx/modifierstack.h"
+#include "zu/gfx/noise.h"
 #include "zu/gfx/posteffectblock.h"
+#include "zu/gfx/radialblur.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/vignette.h"
@@ -628,21 +633,40 @@ TEST_F(CameraSetup, AFrameIsCountedOnceUntilThePassDraws) {
   EXPECT_EQ(pass_->received().frameNumber, 2u);
 }
 
+// A device with render states, a toolkit holder and a modifier stack on them, for the rows that hand a
+// camera's values to the stack's own modifiers; the stack's modifiers go back before the device.
+struct StackOnDevice {
+  StackOnDevice() : device(new zuDevice) {
+    zuDeviceSettings settings;
+    settings.width = 64;
+    settings.height = 64;
+    EXPECT_TRUE(device->initialise(settings));
+    EXPECT_TRUE(states.create(device));
+    EXPECT_TRUE(holder.create(device, 16, 16, 1.0f, 0.5f, 16, 16, 16));
+    stack.initialize(device, &states, &holder);
+  }
+  ~StackOnDevice() {
+    stack.releaseAll();
+    holder.release();
+    states.release();
+    device->present(true);
+    device->terminate();
+    delete device;
+  }
+  zuDevice* device;
+  zuRenderStateSet states;
+  zuToolkitResourceHolder holder;
+  zuModifierStack stack;
+};
+
 // The camera's vignette through the set-up into the stack's own vignette on a device: its switch, its
 // four values and the record it writes of the pass's post-effect block; switched off, the stack
 // neither writes the record nor runs it.
 TEST_F(CameraSetup, TheStacksOwnVignetteTakesTheCamerasValues) {
-  auto* device = new zuDevice;
-  zuDeviceSettings settings;
-  settings.width = 64;
-  settings.height = 64;
-  ASSERT_TRUE(device->initialise(settings));
-  zuRenderStateSet states;
-  ASSERT_TRUE(states.create(device));
-  zuToolkitResourceHolder holder;
-  ASSERT_TRUE(holder.create(device, 16, 16, 1.0f, 0.5f, 16, 16, 16));
-  zuModifierStack stack;
-  stack.initialize(device, &states, &holder);
+  StackOnDevice on;
+  zuDevice* device = on.device;
+  zuToolkitResourceHolder& holder = on.holder;
+  zuModifierStack& stack = on.stack;
   auto* vignette = dynamic_cast<zuVignette*>(stack.addModifier(device, zu::gfw::zuMODIFIER_VIGNETTE));
   ASSERT_NE(vignette, nullptr);
   target_.modifiers.vignette = vignette;
@@ -674,12 +698,76 @@ TEST_F(CameraSetup, TheStacksOwnVignetteTakesTheCamerasValues) {
   context->submit();
 
   target_.modifiers.vignette = nullptr;
-  stack.releaseAll();
-  holder.release();
-  states.release();
-  device->present(true);
-  device->terminate();
-  delete device;
+}
+
+// The camera's colour correction, grade, grain and line blurs through the set-up into the stack's own
+// modifiers on a device: each value lands where the modifier keeps it (the scales of the blurs in
+// units of 1/1024, the grade's divisors as they are, away from zero), and the switches of the grain
+// and the blurs reach them; the blurs take their values only while they are on.
+TEST_F(CameraSetup, TheStacksOwnColourModifiersTakeTheCamerasValues) {
+  StackOnDevice on;
+  zuDevice* device = on.device;
+  zuModifierStack& stack = on.stack;
+  auto* radial = dynamic_cast<zuRadialBlur*>(stack.addModifier(device, zu::gfw::zuMODIFIER_RADIALBLUR));
+  auto* directional = dynamic_cast<zuDirectionalBlur*>(stack.addModifier(device, zu::gfw::zuMODIFIER_DIRECTIONALBLUR));
+  auto* grade = dynamic_cast<zuColorGrade*>(stack.addModifier(device, zu::gfw::zuMODIFIER_GRADE));
+  auto* corrector = dynamic_cast<zuColorCorrector*>(stack.addModifier(device, zu::gfw::zuMODIFIER_COLORCORRECT));
+  auto* noise = dynamic_cast<zuNoise*>(stack.addModifier(device, zu::gfw::zuMODIFIER_NOISE));
+  ASSERT_TRUE(radial && directional && grade && corrector && noise);
+  zu::gfw::zuCameraSetupModifiers& m = target_.modifiers;
+  m.radialBlur = radial, m.directionalBlur = directional, m.grade = grade, m.colorCorrect = corrector, m.noise = noise;
+
+  zuCameraParameters& p = block();
+  p.colorCorrectLowLimit = 0.2f, p.colorCorrectMiddleLimit = 0.7f;
+  p.colorGradeLowLimit = 0.25f, p.colorGradeMiddleLimit = 0.6f;
+  for (int i = 0; i < 4; ++i) {
+    p.hue[i] = 10.0f * float(i + 1), p.saturation[i] = 0.1f * float(i), p.brightness[i] = -0.01f * float(i);
+    p.gradeWhitepoint[i] = 1.0f + 0.1f * float(i), p.gradeBlackpoint[i] = 0.01f * float(i);
+    p.gradeLift[i] = 0.02f, p.gradeGain[i] = 1.1f, p.gradeOffset[i] = -0.01f, p.gradeGamma[i] = 2.0f;
+  }
+  p.gradeWhitepoint[3] = 0.0f, p.gradeGamma[3] = 0.0f;   // kept away from zero
+  p.enableNoise = true, p.noiseBlendRatio = 0.3f, p.noiseScale = 2.0f, p.noiseLift = 0.1f;
+  p.radialBlurEnable = true, p.radialBlurInnerRadius = 0.1f, p.radialBlurOuterRadius = 0.4f;
+  p.radialBlurInnerScale = 4.0f, p.radialBlurOuterScale = 64.0f;
+  p.directionalBlurEnable = true, p.directionalBlurDirX = 3.0f, p.directionalBlurDirY = 4.0f, p.directionalBlurScale = 20.0f;
+  p.directionalBlurUvOffsetX = 0.1f, p.directionalBlurUvScaleY = 2.0f;
+  run();
+
+  const zuConstantBufferColorCorrect& cc = corrector->values().block();
+  EXPECT_EQ(v(cc.ratio, 2), (std::vector<float>{0.2f, 0.7f}));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(corrector->values().hue(i), 10.0f * float(i + 1));
+    EXPECT_EQ(v(cc.param[i], 2), (std::vector<float>{0.1f * float(i), -0.01f * float(i)}));
+  }
+  const zuConstantBufferColorGrade& g = grade->block();
+  EXPECT_EQ((std::vector<float>{g.param1[3][2], g.param1[3][3]}), (std::vector<float>{0.25f, 0.6f}));
+  EXPECT_EQ(v(g.param0[1], 4), (std::vector<float>{1.1f, 0.01f, 0.02f, 1.1f}));
+  EXPECT_EQ(v(g.param1[1], 2), (std::vector<float>{-0.01f, 2.0f}));
+  EXPECT_EQ(g.param0[3][0], zuColorGrade::kMinMagnitude);
+  EXPECT_EQ(g.param1[3][1], zuColorGrade::kMinMagnitude);
+  EXPECT_TRUE(noise->isEnabled());
+  EXPECT_EQ((std::vector<float>{noise->block().param0_g[0], noise->block().param0_g[1], noise->block().param1_g[0]}),
+            (std::vector<float>{0.3f, 2.0f, 0.1f}));
+  EXPECT_TRUE(radial->isEnabled());
+  EXPECT_EQ((std::vector<float>{radial->innerRadius(), radial->outerRadius(), radial->innerScale(), radial->outerScale()}),
+            (std::vector<float>{0.1f, 0.4f, 4.0f / 1024, 64.0f / 1024}));
+  EXPECT_TRUE(directional->isEnabled());
+  EXPECT_TRUE(directional->isEffective());
+  EXPECT_EQ(v(directional->parameters().direction(), 2), (std::vector<float>{0.6f, 0.8f}));
+  EXPECT_FLOAT_EQ(directional->parameters().strength(), 20.0f / 1024);
+  EXPECT_EQ(v(directional->parameters().uvOffsetScale(), 4), (std::vector<float>{0.1f, 0.0f, 1.0f, 2.0f}));
+
+  // Switched off: the grain and the blurs are off, and the blurs keep the values they had.
+  p.enableNoise = false, p.radialBlurEnable = false, p.directionalBlurEnable = false;
+  p.radialBlurOuterScale = 8.0f, p.directionalBlurScale = 50.0f;
+  run();
+  EXPECT_FALSE(noise->isEnabled());
+  EXPECT_FALSE(radial->isEnabled());
+  EXPECT_FALSE(directional->isEnabled());
+  EXPECT_FLOAT_EQ(radial->outerScale(), 64.0f / 1024);
+  EXPECT_FLOAT_EQ(directional->parameters().strength(), 20.0f / 1024);
+
+  m = zu::gfw::zuCameraSetupModifiers{};
 }
 
 // Through the renderer into its deferred pass: the camera's post-effect piece applies what it keeps
