@@ -21,6 +21,7 @@
 #include "../engine/gfx/tests/lit_set_frame.h"
 #include "gfx_bare_draws.h"
 #include "gfx_bench_no_services.h"
+#include "gfx_plain_frame.h"
 #include "counting_new.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/log.h"
@@ -40,22 +41,9 @@ namespace {
 
 using zu::gfx::scene::zuModel;
 
-constexpr uint32_t kWidth = 1280, kHeight = 720;
+constexpr uint32_t kWidth = kPlainFrameWidth, kHeight = kPlainFrameHeight;
 
-// A 1280 x 720 offscreen device, made on first use, with the log silenced.
-zuDevice& frameDevice() {
-  static zuDevice* d = [] {
-    zuSetLogSink(zuLogSink([](int, const char*) {}));
-    zuLogSetLevelThreshold(100000);
-    auto* made = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    made->initialise(settings);
-    return made;
-  }();
-  return *d;
-}
+zuDevice& frameDevice() { return plainFrameDevice(); }
 
 void finishFrame(zuDevice& d) {
   zuContext* context = d.getBackBufferContext();
@@ -70,17 +58,7 @@ void finishFrame(zuDevice& d) {
 // field, sky). Cubes added for the CPU rows share one resource.
 class FrameScene {
 public:
-  FrameScene() : d_(frameDevice()), frame_(&d_, kWidth, kHeight) {
-    zu::gfw::zuIPBRPassSetup& setup = frame_.pass();
-    setup.setCullingMask(~0u);
-    setup.setImageBasedLighting(true, true, 1.0f, 1.0f);
-    setup.setLightIntensityScales(1, 1, 1, 1, 1, 1, 1);
-    setup.setExposure(1.0f);
-    setup.setGamma(2.2f);
-    setup.setShadows(false, true);
-    setup.setSkyEnabled(false);
-    frame_.pass().setGammaEnabled(true);
-  }
+  FrameScene() : d_(frameDevice()), frame_(&d_, kWidth, kHeight) { setPlainFrameSwitches(frame_.pass()); }
   ~FrameScene() {
     for (auto& m : cubes_) {
       for (uint32_t k = 0; k < m->getMeshCount(); ++k)

@@ -1,0 +1,189 @@
+// The colour modifiers, noise, denoise and the line blurs on a windowless device (llvmpipe) at
+// 1280 x 720, over the deferred pass's own frame of the baked lit set: after one frame has filled the
+// G-buffer, the frame block and the draw records, each modifier draws from one half of the pass's
+// post-effect double buffer into the other, recorded, submitted and waited for. Beside them, in the
+// same run, the two measures they are read against: the plain deferred frame (the lit set with the
+// optional effects off, as gfx_pbrframe_bench draws it) and one full-screen RGBA16F copy by the copy
+// task (the floor). The line blurs run at the lengths that take their 32 taps over most of the screen.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "../engine/gfx/tests/lit_set_frame.h"
+#include "gfx_plain_frame.h"
+#include "qel_build_paths.h"
+#include "zu/gfx/colorcorrector.h"
+#include "zu/gfx/colorgrade.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/copytask.h"
+#include "zu/gfx/denoise.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/directionalblurmodifier.h"
+#include "zu/gfx/noise.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/radialblur.h"
+#include "zu/gfx/rendertarget.h"
+#include "zu/gfx/tonecurve.h"
+#include "zu/gfx/toolkitresourceholder.h"
+
+namespace {
+
+constexpr uint32_t kWidth = kPlainFrameWidth, kHeight = kPlainFrameHeight;
+
+void submitAndWait(zuDevice& d) {
+  d.getBackBufferContext()->submit();
+  zvkQueueWaitIdle(d.getZvkInstance());
+  d.present(true);
+}
+
+// The lit set through the pass with the plain frame's switches.
+class LitFrame {
+public:
+  LitFrame() : d_(plainFrameDevice()), frame_(&d_, kWidth, kHeight) { setPlainFrameSwitches(frame_.pass()); }
+  void frame() {
+    zuContext* context = d_.getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    pass().beginFrameSetUp();
+    pass().execute(&d_, nullptr);
+    pass().copyToBackBuffer(&d_);
+    context->endCommand();
+    submitAndWait(d_);
+  }
+  zuDevice& device() { return d_; }
+  zuPBRRenderingPass& pass() { return frame_.pass(); }
+
+private:
+  zuDevice& d_;
+  gfx::testing::LitSetFrame frame_;
+};
+
+void PlainDeferredFrame(benchmark::State& state) {
+  LitFrame scene;
+  for (int warm = 0; warm < 3; ++warm) scene.frame();
+  for (auto _ : state) scene.frame();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(PlainDeferredFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One task drawn from the double buffer's first half into its second, after a frame of the lit set.
+template <class Prepare>
+void drawAfterAFrame(benchmark::State& state, zuToolkitTask& task, Prepare prepare) {
+  LitFrame scene;
+  scene.frame();
+  zuDevice& d = scene.device();
+  zuToolkitResourceHolder* holder = scene.pass().toolkitResources();
+  task.initialize(&d, &scene.pass().renderStates(), holder);
+  zuDoubleBuffer* post = holder->getDoubleBuffer(0);
+  task.setSrc(post->buffers_[0]->attachment(0));
+  prepare(scene.pass().frameDataBuffer(1));
+  zuFramebuffer* target = post->buffers_[1]->framebuffer();
+  zuContext* context = d.getBackBufferContext();
+  for (auto _ : state) {
+    context->beginCommand(nullptr, 0);
+    task.render(&d, context, target);
+    context->endCommand();
+    submitAndWait(d);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+  task.terminate();
+}
+
+void CopyTaskFullScreenRgba16f(benchmark::State& state) {
+  zuCopyTask task;
+  drawAfterAFrame(state, task, [](zuBuffer*) {});
+}
+BENCHMARK(CopyTaskFullScreenRgba16f)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ColorCorrect(benchmark::State& state) {
+  zuColorCorrector task;
+  drawAfterAFrame(state, task, [&](zuBuffer* records) {
+    task.setDrawParameter(records);
+    for (int range = 0; range < 4; ++range) task.setColorCorrectRange(range, 20.0f * float(range + 1), 0.2f, 0.01f);
+  });
+}
+BENCHMARK(ColorCorrect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ShadowColorCorrect(benchmark::State& state) {
+  zuShadowColorCorrector task;
+  drawAfterAFrame(state, task, [&](zuBuffer* records) {
+    task.setDrawParameter(records);
+    task.setHue(30.0f);
+  });
+}
+BENCHMARK(ShadowColorCorrect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Grade(benchmark::State& state) {
+  zuColorGrade task;
+  drawAfterAFrame(state, task, [&](zuBuffer* records) {
+    task.setDrawParameter(records);
+    for (int range = 0; range < 4; ++range) task.setRange(range, 1.1f, 0.02f, 0.01f, 1.05f, 0.0f, 1.2f);
+  });
+}
+BENCHMARK(Grade)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ToneCurve(benchmark::State& state) {
+  zuToneCurve task;
+  drawAfterAFrame(state, task, [&](zuBuffer* records) {
+    task.setDrawParameter(records);
+    for (int channel = 0; channel < 3; ++channel) {
+      task.setPointCount(channel, 3);
+      task.setPoint(channel, 0, 0.0f, 0.0f);
+      task.setPoint(channel, 1, 0.5f, 0.6f);
+      task.setPoint(channel, 2, 1.0f, 1.0f);
+    }
+  });
+}
+BENCHMARK(ToneCurve)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ColorProfile(benchmark::State& state) {
+  zuToneCurve task(true);
+  std::vector<float> table(4 * zuToneCurve::kLutSize);
+  for (int32_t i = 0; i < zuToneCurve::kLutSize; ++i)
+    for (int c = 0; c < 4; ++c) table[4 * i + c] = c == 3 ? 1.0f : 0.9f * float(i) * zuToneCurve::kStep;
+  drawAfterAFrame(state, task, [&](zuBuffer*) { task.setLut(table.data()); });
+}
+BENCHMARK(ColorProfile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Noise(benchmark::State& state) {
+  zuNoise task;
+  drawAfterAFrame(state, task, [&](zuBuffer* records) {
+    task.setDrawParameter(records);
+    task.setNoise(0.15f, 1.0f, 0.2f);
+  });
+}
+BENCHMARK(Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Denoise(benchmark::State& state) {
+  zuDenoise task;
+  drawAfterAFrame(state, task, [&](zuBuffer*) { task.setLimit(0.01f); });
+}
+BENCHMARK(Denoise)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Lengths past 15 texel diagonals (32 taps) from a quarter of the way out.
+void RadialBlur(benchmark::State& state) {
+  zuRadialBlur task;
+  drawAfterAFrame(state, task, [&](zuBuffer*) {
+    const float params[4] = {0.0f, 0.3f, 16.0f, 64.0f};
+    task.setRadialBlur(params, kWidth, kHeight);
+    task.writeGlobalValues(nullptr);
+  });
+}
+BENCHMARK(RadialBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The white default mask: the full length, 32 taps, everywhere.
+void DirectionalBlur(benchmark::State& state) {
+  zuDirectionalBlur task;
+  drawAfterAFrame(state, task, [&](zuBuffer*) {
+    const float params[3] = {1.0f, 0.3f, 64.0f}, uv[4] = {0, 0, 1, 1};
+    task.setDirectionalBlur(params, uv, kWidth, kHeight);
+    task.writeGlobalValues(nullptr);
+  });
+}
+BENCHMARK(DirectionalBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
