@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +14,6 @@
 #include "../../zvk/tests/golden_image.h"
 #include "gfx_fixture.h"
 #include "lit_set_frame.h"
-#include "mesh_pass_frame.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/random.h"
 #include "zu/gfx/staticmodifier.h"
@@ -41,13 +39,8 @@ protected:
     settings.height = kHeight;
     ASSERT_TRUE(device_->initialise(settings));
     frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
-    zu::sg::zuMatrix cube = rotationY(0.5f);
-    cube.at(3, 0) = -1.6f, cube.at(3, 1) = 0.5f, cube.at(3, 2) = 0.4f;
-    ASSERT_NE(frame_->addModel("cube.scn", cube), nullptr);
-    zu::sg::zuMatrix sphere = zu::sg::zuMatrix::identity();
-    for (int i = 0; i < 3; ++i) sphere.at(i, i) = 0.8f;
-    sphere.at(3, 0) = 1.5f, sphere.at(3, 1) = 0.8f, sphere.at(3, 2) = 0.3f;
-    ASSERT_NE(frame_->addModel("lod_sphere.scn", sphere, 0), nullptr);
+    ASSERT_NE(frame_->addModel("cube.scn", LitSetFrame::placement(0.5f, 1.0f, -1.6f, 0.5f, 0.4f)), nullptr);
+    ASSERT_NE(frame_->addModel("lod_sphere.scn", LitSetFrame::placement(0.0f, 0.8f, 1.5f, 0.8f, 0.3f), 0), nullptr);
     for (int32_t kind : kKinds) {
       modifiers_[kind] = frame_->pass().addModifier(kind);
       ASSERT_NE(modifiers_[kind], nullptr) << kind;
@@ -124,16 +117,8 @@ protected:
     zuRandom::global().seed(78);
     frame_->render();
     frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
-    const std::vector<uint32_t> texels = readTexels(device_->getBackBufferTexture()->getZvkTexture(), kWidth, kHeight);
-    const bool bgra = device_->getBackBufferTexture()->getFormat() == zvkFormat::B8G8R8A8_UNORM;
-    std::vector<uint8_t> rgba(texels.size() * 4);
-    for (size_t i = 0; i < texels.size(); ++i) {
-      uint8_t b[4];
-      std::memcpy(b, &texels[i], 4);
-      const uint8_t out[4] = {bgra ? b[2] : b[0], b[1], bgra ? b[0] : b[2], b[3]};
-      std::memcpy(&rgba[i * 4], out, 4);
-    }
-    zvk::testing::compareWithReference(rgba, kWidth, kHeight, std::string(QEL_GFX_TEST_DATA_DIR) + "/" + file, file);
+    zvk::testing::compareWithReference(frame_->backBuffer(kWidth, kHeight), kWidth, kHeight,
+                                       std::string(QEL_GFX_TEST_DATA_DIR) + "/" + file, file);
   }
 
   zuDevice* device_ = nullptr;
