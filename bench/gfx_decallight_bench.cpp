@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../engine/gfx/tests/lit_set_frame.h"
+#include "gfx_plain_frame.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
@@ -24,35 +25,13 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 1280, kHeight = 720;
-
-zuDevice& frameDevice() {
-  static zuDevice* d = [] {
-    zuSetLogSink(zuLogSink([](int, const char*) {}));
-    zuLogSetLevelThreshold(100000);
-    auto* made = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    made->initialise(settings);
-    return made;
-  }();
-  return *d;
-}
+constexpr uint32_t kWidth = kPlainFrameWidth, kHeight = kPlainFrameHeight;
 
 // The plain frame's scene and switches; the decal's textures made here.
 class DecalScene {
 public:
-  DecalScene() : d_(frameDevice()), frame_(&d_, kWidth, kHeight) {
-    zu::gfw::zuIPBRPassSetup& setup = frame_.pass();
-    setup.setCullingMask(~0u);
-    setup.setImageBasedLighting(true, true, 1.0f, 1.0f);
-    setup.setLightIntensityScales(1, 1, 1, 1, 1, 1, 1);
-    setup.setExposure(1.0f);
-    setup.setGamma(2.2f);
-    setup.setShadows(false, true);
-    setup.setSkyEnabled(false);
-    frame_.pass().setGammaEnabled(true);
+  DecalScene() : d_(plainFrameDevice()), frame_(&d_, kWidth, kHeight) {
+    setPlainFrameSwitches(frame_.pass());
     textures_[0] = solid(0xC0206080u);
     textures_[1] = solid(0xFFFF8080u);
     textures_[2] = solid(0xFF00FF40u);
@@ -67,17 +46,7 @@ public:
     frame_.pass().addDecalLight(false, transform, start, end, uv, 0.1f, textures, colors, 0, ~0u, nullptr, 0);
   }
 
-  void frame() {
-    zuContext* context = d_.getBackBufferContext();
-    context->beginCommand(nullptr, 0);
-    frame_.pass().beginFrameSetUp();
-    frame_.pass().execute(&d_, nullptr);
-    frame_.pass().copyToBackBuffer(&d_);
-    context->endCommand();
-    context->submit();
-    zvkQueueWaitIdle(d_.getZvkInstance());
-    d_.present(true);
-  }
+  void frame() { drawPassFrame(d_, frame_.pass()); }
 
   zuPBRRenderingPass& pass() { return frame_.pass(); }
 

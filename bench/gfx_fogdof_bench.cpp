@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "../engine/gfx/tests/lit_set_frame.h"
+#include "gfx_plain_frame.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
@@ -23,53 +24,16 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 1280, kHeight = 720;
-
-zuDevice& frameDevice() {
-  static zuDevice* d = [] {
-    zuSetLogSink(zuLogSink([](int, const char*) {}));
-    zuLogSetLevelThreshold(100000);
-    auto* made = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    made->initialise(settings);
-    return made;
-  }();
-  return *d;
-}
-
-void finishFrame(zuDevice& d) {
-  zuContext* context = d.getBackBufferContext();
-  context->submit();
-  zvkQueueWaitIdle(d.getZvkInstance());
-  d.present(true);
-}
+constexpr uint32_t kWidth = kPlainFrameWidth, kHeight = kPlainFrameHeight;
 
 // The lit set with the plain frame's settings (image-based light, exposure 1, gamma 2.2; shadows,
 // SSAO, reflections, bloom, depth of field and sky off), the baker's lens images loaded.
 class Scene {
 public:
-  Scene() : d_(frameDevice()), frame_(&d_, kWidth, kHeight, true) {
-    zu::gfw::zuIPBRPassSetup& setup = frame_.pass();
-    setup.setCullingMask(~0u);
-    setup.setImageBasedLighting(true, true, 1.0f, 1.0f);
-    setup.setLightIntensityScales(1, 1, 1, 1, 1, 1, 1);
-    setup.setExposure(1.0f);
-    setup.setGamma(2.2f);
-    setup.setShadows(false, true);
-    setup.setSkyEnabled(false);
-    frame_.pass().setGammaEnabled(true);
+  Scene() : d_(plainFrameDevice()), frame_(&d_, kWidth, kHeight, true) {
+    setPlainFrameSwitches(frame_.pass());
   }
-  void frame() {
-    zuContext* context = d_.getBackBufferContext();
-    context->beginCommand(nullptr, 0);
-    pass().beginFrameSetUp();
-    pass().execute(&d_, nullptr);
-    pass().copyToBackBuffer(&d_);
-    context->endCommand();
-    finishFrame(d_);
-  }
+  void frame() { drawPassFrame(d_, frame_.pass()); }
   // Times `draw` (recorded on the back buffer's context, submitted and waited for) after one frame
   // has filled the G-buffer and the frame block.
   void time(benchmark::State& state, const std::function<void(zuContext*)>& draw) {
@@ -79,13 +43,13 @@ public:
       context->beginCommand(nullptr, 0);
       draw(context);
       context->endCommand();
-      finishFrame(d_);
+      submitAndPresent(d_);
     }
     for (auto _ : state) {
       context->beginCommand(nullptr, 0);
       draw(context);
       context->endCommand();
-      finishFrame(d_);
+      submitAndPresent(d_);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
   }

@@ -33,25 +33,11 @@ namespace {
 
 constexpr uint32_t kWidth = kPlainFrameWidth, kHeight = kPlainFrameHeight;
 
-void submitAndWait(zuDevice& d) {
-  d.getBackBufferContext()->submit();
-  zvkQueueWaitIdle(d.getZvkInstance());
-  d.present(true);
-}
-
 // The lit set through the pass with the plain frame's switches.
 class LitFrame {
 public:
   LitFrame() : d_(plainFrameDevice()), frame_(&d_, kWidth, kHeight) { setPlainFrameSwitches(frame_.pass()); }
-  void frame() {
-    zuContext* context = d_.getBackBufferContext();
-    context->beginCommand(nullptr, 0);
-    pass().beginFrameSetUp();
-    pass().execute(&d_, nullptr);
-    pass().copyToBackBuffer(&d_);
-    context->endCommand();
-    submitAndWait(d_);
-  }
+  void frame() { drawPassFrame(d_, frame_.pass()); }
   zuDevice& device() { return d_; }
   zuPBRRenderingPass& pass() { return frame_.pass(); }
 
@@ -85,7 +71,7 @@ void drawAfterAFrame(benchmark::State& state, zuToolkitTask& task, Prepare prepa
     context->beginCommand(nullptr, 0);
     task.render(&d, context, target);
     context->endCommand();
-    submitAndWait(d);
+    submitAndPresent(d);
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
   task.terminate();

@@ -43,22 +43,13 @@ using zu::gfx::scene::zuModel;
 
 constexpr uint32_t kWidth = kPlainFrameWidth, kHeight = kPlainFrameHeight;
 
-zuDevice& frameDevice() { return plainFrameDevice(); }
-
-void finishFrame(zuDevice& d) {
-  zuContext* context = d.getBackBufferContext();
-  context->submit();
-  zvkQueueWaitIdle(d.getZvkInstance());
-  d.present(true);
-}
-
 // The tests' lit set drawn through the pass (the pass at the render size, the lit set with its baked
 // textures registered on it, its camera and directional light), with the image-based light on, exposure
 // 1 and the gamma step at 2.2; every optional effect off (shadows, SSAO, reflections, bloom, depth of
 // field, sky). Cubes added for the CPU rows share one resource.
 class FrameScene {
 public:
-  FrameScene() : d_(frameDevice()), frame_(&d_, kWidth, kHeight) { setPlainFrameSwitches(frame_.pass()); }
+  FrameScene() : d_(plainFrameDevice()), frame_(&d_, kWidth, kHeight) { setPlainFrameSwitches(frame_.pass()); }
   ~FrameScene() {
     for (auto& m : cubes_) {
       for (uint32_t k = 0; k < m->getMeshCount(); ++k)
@@ -91,14 +82,7 @@ public:
 
   // One frame as the renderer makes it: the set-up's frame mark, `execute` on the back buffer's
   // recording context, and the output drawn over the back buffer.
-  void record() {
-    zuContext* context = d_.getBackBufferContext();
-    context->beginCommand(nullptr, 0);
-    pass().beginFrameSetUp();
-    pass().execute(&d_, nullptr);
-    pass().copyToBackBuffer(&d_);
-    context->endCommand();
-  }
+  void record() { recordPassFrame(d_, pass()); }
 
   // The same G-buffer draws as bare context calls: the G-buffer begun at its clear values, then each
   // cube's batches (gfx_bare_draws.h).
@@ -157,11 +141,11 @@ void PlainDeferredFrame(benchmark::State& state) {
   FrameScene scene;
   for (uint32_t warm = 0; warm < kWarmFrames; ++warm) {
     scene.record();
-    finishFrame(scene.device());
+    submitAndPresent(scene.device());
   }
   for (auto _ : state) {
     scene.record();
-    finishFrame(scene.device());
+    submitAndPresent(scene.device());
   }
   state.counters["output mean"] = scene.outputMean();
   state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
@@ -172,7 +156,7 @@ BENCHMARK(PlainDeferredFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 void CopyTaskFullScreenRgba16f(benchmark::State& state) {
   FrameScene scene;
   scene.record();
-  finishFrame(scene.device());
+  submitAndPresent(scene.device());
   zuDevice& d = scene.device();
   zuToolkitResourceHolder* holder = scene.pass().toolkitResources();
   zuDoubleBuffer* post = holder->getDoubleBuffer(0);
@@ -185,7 +169,7 @@ void CopyTaskFullScreenRgba16f(benchmark::State& state) {
     context->beginCommand(nullptr, 0);
     task.render(&d, context, target);
     context->endCommand();
-    finishFrame(d);
+    submitAndPresent(d);
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
   task.terminate();
@@ -197,7 +181,7 @@ template <class Record>
 void timeRecordings(benchmark::State& state, FrameScene& scene, Record record) {
   for (uint32_t warm = 0; warm < kWarmFrames; ++warm) {
     record();
-    finishFrame(scene.device());
+    submitAndPresent(scene.device());
   }
   uint64_t allocations = 0;
   for (auto _ : state) {
@@ -205,7 +189,7 @@ void timeRecordings(benchmark::State& state, FrameScene& scene, Record record) {
     record();
     allocations += gAllocations.load(std::memory_order_relaxed) - before;
     state.PauseTiming();
-    finishFrame(scene.device());
+    submitAndPresent(scene.device());
     state.ResumeTiming();
   }
   state.counters["items"] = double(scene.batches());
@@ -224,7 +208,7 @@ void BareContextRecording(benchmark::State& state) {
   FrameScene scene;
   scene.addCubes(int(state.range(0)));
   scene.record();   // one frame brings the meshes' transforms and pipelines up to date
-  finishFrame(scene.device());
+  submitAndPresent(scene.device());
   timeRecordings(state, scene, [&] { scene.recordBare(); });
 }
 BENCHMARK(BareContextRecording)->ArgName("items")->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,15 @@
 #pragma once
 
 // What the benchmarks of the deferred pass's frame share: the 1280 x 720 offscreen device (made on
-// first use, with the log silenced) and the switches of the plain frame, the unit the post-effect and
-// lighting figures are read against: image-based light on, exposure 1, the gamma step at 2.2;
-// shadows, SSAO, reflections, bloom, depth of field and the sky off.
+// first use, with the log silenced), the switches of the plain frame, the unit the post-effect and
+// lighting figures are read against (image-based light on, exposure 1, the gamma step at 2.2;
+// shadows, SSAO, reflections, bloom, depth of field and the sky off), and one frame recorded,
+// submitted and waited for.
 
 #include <cstdint>
 
 #include "zu/foundation/log.h"
+#include "zu/gfx/context.h"
 #include "zu/gfw/passsetup.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/pbrrenderingpass.h"
@@ -38,4 +40,27 @@ inline void setPlainFrameSwitches(zuPBRRenderingPass& pass) {
   setup.setShadows(false, true);
   setup.setSkyEnabled(false);
   pass.setGammaEnabled(true);
+}
+
+// Submits the back buffer's context, waits for the GPU and presents.
+inline void submitAndPresent(zuDevice& d) {
+  d.getBackBufferContext()->submit();
+  zvkQueueWaitIdle(d.getZvkInstance());
+  d.present(true);
+}
+
+// Records the pass's frame and its copy onto the back buffer.
+inline void recordPassFrame(zuDevice& d, zuPBRRenderingPass& pass) {
+  zuContext* context = d.getBackBufferContext();
+  context->beginCommand(nullptr, 0);
+  pass.beginFrameSetUp();
+  pass.execute(&d, nullptr);
+  pass.copyToBackBuffer(&d);
+  context->endCommand();
+}
+
+// One frame of the pass on the device, recorded, submitted and waited for.
+inline void drawPassFrame(zuDevice& d, zuPBRRenderingPass& pass) {
+  recordPassFrame(d, pass);
+  submitAndPresent(d);
 }

@@ -13,6 +13,7 @@
 
 #include "../engine/gfx/tests/lit_set_frame.h"
 #include "../engine/gfx/tests/mesh_pass_frame.h"
+#include "gfx_plain_frame.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
@@ -22,21 +23,7 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 1280, kHeight = 720;
-
-zuDevice& frameDevice() {
-  static zuDevice* d = [] {
-    zuSetLogSink(zuLogSink([](int, const char*) {}));
-    zuLogSetLevelThreshold(100000);
-    auto* made = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    made->initialise(settings);
-    return made;
-  }();
-  return *d;
-}
+constexpr uint32_t kWidth = kPlainFrameWidth, kHeight = kPlainFrameHeight;
 
 using gfx::testing::placed;
 
@@ -44,18 +31,11 @@ using gfx::testing::placed;
 // other optional effect off as in the plain frame.
 class ShadowScene {
 public:
-  ShadowScene() : d_(frameDevice()), frame_(&d_, kWidth, kHeight) {
+  ShadowScene() : d_(plainFrameDevice()), frame_(&d_, kWidth, kHeight) {
     frame_.addModel("cube.scn", placed(0.5f, 1.0f, -1.8f, 0.5f, 0.6f));
     frame_.addModel("cube.scn", placed(-0.3f, 1.2f, 0.4f, 0.6f, -1.6f));
     frame_.addModel("lod_sphere.scn", placed(0.0f, 0.8f, 1.9f, 0.8f, 0.4f), 0);
-    zu::gfw::zuIPBRPassSetup& setup = frame_.pass();
-    setup.setCullingMask(~0u);
-    setup.setImageBasedLighting(true, true, 1.0f, 1.0f);
-    setup.setLightIntensityScales(1, 1, 1, 1, 1, 1, 1);
-    setup.setExposure(1.0f);
-    setup.setGamma(2.2f);
-    setup.setSkyEnabled(false);
-    frame_.pass().setGammaEnabled(true);
+    setPlainFrameSwitches(frame_.pass());
     zuPBRRenderPath* path = frame_.pass().renderPath(0);
     const float lo[3] = {-6.0f, -0.05f, -6.0f}, hi[3] = {6.0f, 2.0f, 6.0f};
     for (int c = 0; c < 3; ++c) path->sceneMin_[c] = lo[c], path->sceneMax_[c] = hi[c];
@@ -67,17 +47,7 @@ public:
     setup.setShadows(on, single);
     setup.setShadowFilterMode(filter);
   }
-  void frame() {
-    zuContext* context = d_.getBackBufferContext();
-    context->beginCommand(nullptr, 0);
-    frame_.pass().beginFrameSetUp();
-    frame_.pass().execute(&d_, nullptr);
-    frame_.pass().copyToBackBuffer(&d_);
-    context->endCommand();
-    context->submit();
-    zvkQueueWaitIdle(d_.getZvkInstance());
-    d_.present(true);
-  }
+  void frame() { drawPassFrame(d_, frame_.pass()); }
 
 private:
   zuDevice& d_;
