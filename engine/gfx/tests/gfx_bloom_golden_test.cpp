@@ -1,0 +1,114 @@
+// Golden frames of the deferred pass's lens effects on the software GPU at 320 x 180: the baker's lit
+// set with two cubes and a sphere, drawn through the frame with the bloom chain on (with the baker's
+// lens dirt of the tests' workspace), with the glare's diagonal and chromatic horizontal streaks, with the lens flare,
+// and with the light shaft; each copied onto the back buffer and compared with its reviewed picture.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../zvk/tests/golden_image.h"
+#include "gfx_fixture.h"
+#include "lit_set_frame.h"
+#include "mesh_pass_frame.h"
+#include "qel_build_paths.h"
+#include "zu/gfw/passsetup.h"
+#include "zu/gfx/texture.h"
+
+namespace gfx::testing {
+namespace {
+
+constexpr uint32_t kWidth = 320, kHeight = 180;
+using zu::gfw::zuPassSwitch;
+
+class BloomGoldenTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    device_ = new zuDevice;
+    zuDeviceSettings settings;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    ASSERT_TRUE(device_->initialise(settings));
+    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight, true);   // the baker's lens dirt
+    const auto placed = [](float turn, float scale, float x, float y, float z) {
+      zu::sg::zuMatrix m = rotationY(turn);
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m.at(r, c) *= scale;
+      return multiply(m, translation(x, y, z));
+    };
+    ASSERT_NE(frame_->addModel("cube.scn", placed(0.5f, 1.0f, -1.8f, 0.5f, 0.6f)), nullptr);
+    ASSERT_NE(frame_->addModel("cube.scn", placed(-0.3f, 1.2f, 0.4f, 0.6f, -1.6f)), nullptr);
+    ASSERT_NE(frame_->addModel("lod_sphere.scn", placed(0.0f, 0.8f, 1.9f, 0.8f, 0.4f), 0), nullptr);
+    // Bloom above 0.25 at three times the excess, the lens flare above 0.3 at four times it with a
+    // halo of 0.35, offset 0.6 and intensity 3.
+    const float values[7] = {0.25f, 3.0f, 0.35f, 0.6f, 0.3f, 4.0f, 3.0f};
+    setup().setBloomValues(values);
+    setup().setBrightMax(4.0f);
+    float colours[8][3];
+    for (int i = 0; i < 8; ++i) colours[i][0] = 0.9f - 0.08f * i, colours[i][1] = 0.4f + 0.05f * i, colours[i][2] = 0.3f + 0.08f * i;
+    setup().setLensFlareColors(colours);
+    setup().setGlareScale(1.0f);
+  }
+  void TearDown() override {
+    frame_.reset();
+    if (device_) device_->terminate();
+    delete device_;
+  }
+  zu::gfw::zuIPBRPassSetup& setup() { return frame_->pass(); }
+  std::vector<uint8_t> backBuffer() {
+    const std::vector<uint32_t> texels = readTexels(device_->getBackBufferTexture()->getZvkTexture(), kWidth, kHeight);
+    const bool bgra = device_->getBackBufferTexture()->getFormat() == zvkFormat::B8G8R8A8_UNORM;
+    std::vector<uint8_t> rgba(texels.size() * 4);
+    for (size_t i = 0; i < texels.size(); ++i) {
+      uint8_t b[4];
+      std::memcpy(b, &texels[i], 4);
+      const uint8_t out[4] = {bgra ? b[2] : b[0], b[1], bgra ? b[0] : b[2], b[3]};
+      std::memcpy(&rgba[i * 4], out, 4);
+    }
+    return rgba;
+  }
+
+  zuDevice* device_ = nullptr;
+  std::unique_ptr<LitSetFrame> frame_;
+};
+
+std::string reference(const char* name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }
+
+// Each frame from the switches of its row, after a frame that settles the tasks' inputs.
+TEST_F(BloomGoldenTest, EachLensEffectOfTheLitSetMatchesItsPicture) {
+  struct Case {
+    const char* file;
+    bool lensDirt, lensFlare;
+    int32_t glareType;
+    float glareBrightness;   // the three-pass diagonals gain less a pass than the four-pass streaks
+    bool lightShaft;
+  };
+  const Case cases[] = {
+      {"lit_set_bloom_lens_dirt.png", true, false, 0, 1.0f, false},
+      {"lit_set_bloom_glare_1.png", false, false, 1, 3.0f, false},
+      {"lit_set_bloom_glare_5.png", false, false, 5, 1.0f, false},
+      {"lit_set_bloom_lens_flare.png", false, true, 0, 1.0f, false},
+      {"lit_set_light_shaft.png", false, false, 0, 1.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    setup().setSwitch(zuPassSwitch::BLOOM, !c.lightShaft);
+    setup().setSwitch(zuPassSwitch::LENS_FLARE, c.lensFlare);
+    setup().setLensDirt(c.lensDirt, 2.0f, 0);
+    setup().setGlareType(c.glareType);
+    setup().setGlareBrightScale(c.glareBrightness);
+    const float shaft[4] = {30.0f, 2.0f, 6.0f, 10.0f};   // end, density, intensity, distance
+    setup().setLightShaft(c.lightShaft, 0.5f, shaft, 0.6f, 0.0f);
+    frame_->render();
+    frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
+    zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference(c.file), c.file);
+  }
+}
+
+}  // namespace
+}  // namespace gfx::testing
