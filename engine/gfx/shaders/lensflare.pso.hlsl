@@ -13,7 +13,13 @@ cbuffer zuLensFlarePushConstant : register(b3)
 
 static const uint kLensFlareRecord = 20;
 
-float zuFlareWeight(float2 p) { return pow(1.0 - min(length(float2(0.5, 0.5) - p), 1.0), 10.0); }
+// (1 - min(|(0.5, 0.5) - p|, 1))^10, by products.
+float zuFlareWeight(float2 p)
+{
+    float x = 1.0 - min(length(float2(0.5, 0.5) - p), 1.0);
+    float x2 = x * x, x4 = x2 * x2;
+    return x4 * x4 * x2;
+}
 
 float4 main(float4 position : SV_Position, float4 uv : TEXCOORD0) : SV_Target0
 {
