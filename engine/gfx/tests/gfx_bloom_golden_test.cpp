@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +14,6 @@
 #include "../../zvk/tests/golden_image.h"
 #include "gfx_fixture.h"
 #include "lit_set_frame.h"
-#include "mesh_pass_frame.h"
 #include "qel_build_paths.h"
 #include "zu/gfw/passsetup.h"
 #include "zu/gfx/texture.h"
@@ -35,15 +33,7 @@ protected:
     settings.height = kHeight;
     ASSERT_TRUE(device_->initialise(settings));
     frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight, true);   // the baker's lens dirt
-    const auto placed = [](float turn, float scale, float x, float y, float z) {
-      zu::sg::zuMatrix m = rotationY(turn);
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) m.at(r, c) *= scale;
-      return multiply(m, translation(x, y, z));
-    };
-    ASSERT_NE(frame_->addModel("cube.scn", placed(0.5f, 1.0f, -1.8f, 0.5f, 0.6f)), nullptr);
-    ASSERT_NE(frame_->addModel("cube.scn", placed(-0.3f, 1.2f, 0.4f, 0.6f, -1.6f)), nullptr);
-    ASSERT_NE(frame_->addModel("lod_sphere.scn", placed(0.0f, 0.8f, 1.9f, 0.8f, 0.4f), 0), nullptr);
+    frame_->addCubesAndSphere();
     // Bloom above 0.25 at three times the excess, the lens flare above 0.3 at four times it with a
     // halo of 0.35, offset 0.6 and intensity 3.
     const float values[7] = {0.25f, 3.0f, 0.35f, 0.6f, 0.3f, 4.0f, 3.0f};
@@ -60,18 +50,6 @@ protected:
     delete device_;
   }
   zu::gfw::zuIPBRPassSetup& setup() { return frame_->pass(); }
-  std::vector<uint8_t> backBuffer() {
-    const std::vector<uint32_t> texels = readTexels(device_->getBackBufferTexture()->getZvkTexture(), kWidth, kHeight);
-    const bool bgra = device_->getBackBufferTexture()->getFormat() == zvkFormat::B8G8R8A8_UNORM;
-    std::vector<uint8_t> rgba(texels.size() * 4);
-    for (size_t i = 0; i < texels.size(); ++i) {
-      uint8_t b[4];
-      std::memcpy(b, &texels[i], 4);
-      const uint8_t out[4] = {bgra ? b[2] : b[0], b[1], bgra ? b[0] : b[2], b[3]};
-      std::memcpy(&rgba[i * 4], out, 4);
-    }
-    return rgba;
-  }
 
   zuDevice* device_ = nullptr;
   std::unique_ptr<LitSetFrame> frame_;
@@ -106,7 +84,7 @@ TEST_F(BloomGoldenTest, EachLensEffectOfTheLitSetMatchesItsPicture) {
     setup().setLightShaft(c.lightShaft, 0.5f, shaft, 0.6f, 0.0f);
     frame_->render();
     frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
-    zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference(c.file), c.file);
+    zvk::testing::compareWithReference(frame_->backBuffer(kWidth, kHeight), kWidth, kHeight, reference(c.file), c.file);
   }
 }
 

@@ -1,0 +1,104 @@
+// The lens effects of the deferred pass on a windowless device (llvmpipe) at 1280 x 720: the tests'
+// lit set drawn through the frame as the plain deferred frame draws it (shadows, SSAO, reflections,
+// depth of field and sky off; the output copied to the back buffer), then the same frame with the
+// bloom chain (glare type 0, no lens flare, no dirt), with glare types 1 and 5 beside it, with the
+// lens flare, and with the light shaft alone. Each effect's cost is its frame less the plain frame,
+// read as a ratio to the plain frame and in full-screen RGBA16F copies (the unit row here: one copy
+// by the copy task between the halves of the pass's post-effect double buffer).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "../engine/gfx/tests/lit_set_frame.h"
+#include "gfx_plain_frame.h"
+#include "zu/gfw/passsetup.h"
+#include "zu/gfx/context.h"
+#include "zu/gfx/copytask.h"
+#include "zu/gfx/device.h"
+#include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/rendertarget.h"
+#include "zu/gfx/toolkitresourceholder.h"
+
+namespace {
+
+constexpr uint32_t kWidth = kPlainFrameWidth, kHeight = kPlainFrameHeight;
+using zu::gfw::zuPassSwitch;
+
+// Which lens effects a row turns on.
+struct Effects {
+  bool bloom = false, lensFlare = false, lightShaft = false;
+  int32_t glareType = 0;
+};
+
+// The plain frame's settings, then the row's effects with the values of the lens-effect goldens.
+class LensScene {
+public:
+  explicit LensScene(const Effects& effects) : d_(plainFrameDevice()), frame_(&d_, kWidth, kHeight) {
+    setPlainFrameSwitches(frame_.pass());
+    zu::gfw::zuIPBRPassSetup& setup = frame_.pass();
+    const float values[7] = {0.25f, 3.0f, 0.35f, 0.6f, 0.3f, 4.0f, 3.0f};
+    setup.setBloomValues(values);
+    setup.setBrightMax(4.0f);
+    setup.setGlareType(effects.glareType);
+    setup.setGlareBrightScale(effects.glareType == 1 ? 3.0f : 1.0f);
+    setup.setSwitch(zuPassSwitch::BLOOM, effects.bloom);
+    setup.setSwitch(zuPassSwitch::LENS_FLARE, effects.lensFlare);
+    const float shaft[4] = {30.0f, 2.0f, 6.0f, 10.0f};
+    setup.setLightShaft(effects.lightShaft, 0.5f, shaft, 0.6f, 0.0f);
+  }
+  void frame() { drawPassFrame(d_, frame_.pass()); }
+  zuDevice& device() { return d_; }
+  zuPBRRenderingPass& pass() { return frame_.pass(); }
+
+private:
+  zuDevice& d_;
+  gfx::testing::LitSetFrame frame_;
+};
+
+void timeFrames(benchmark::State& state, const Effects& effects) {
+  LensScene scene(effects);
+  for (uint32_t warm = 0; warm < zuContext::kRingSize + 1; ++warm) scene.frame();
+  for (auto _ : state) scene.frame();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+
+void PlainDeferredFrame(benchmark::State& state) { timeFrames(state, {}); }
+BENCHMARK(PlainDeferredFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BloomChainFrame(benchmark::State& state) { timeFrames(state, {true, false, false, 0}); }
+BENCHMARK(BloomChainFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BloomGlareFrame(benchmark::State& state) { timeFrames(state, {true, false, false, int32_t(state.range(0))}); }
+BENCHMARK(BloomGlareFrame)->ArgName("type")->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BloomLensFlareFrame(benchmark::State& state) { timeFrames(state, {true, true, false, 0}); }
+BENCHMARK(BloomLensFlareFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LightShaftFrame(benchmark::State& state) { timeFrames(state, {false, false, true, 0}); }
+BENCHMARK(LightShaftFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The unit: one full-screen RGBA16F copy over the pass's own holder, after a frame.
+void CopyTaskFullScreenRgba16f(benchmark::State& state) {
+  LensScene scene({});
+  scene.frame();
+  zuDevice& d = scene.device();
+  zuToolkitResourceHolder* holder = scene.pass().toolkitResources();
+  zuDoubleBuffer* post = holder->getDoubleBuffer(0);
+  zuCopyTask task;
+  task.initialize(&d, &scene.pass().renderStates(), holder);
+  task.setSrc(post->buffers_[0]->attachment(0));
+  zuContext* context = d.getBackBufferContext();
+  for (auto _ : state) {
+    context->beginCommand(nullptr, 0);
+    task.render(&d, context, post->buffers_[1]->framebuffer());
+    context->endCommand();
+    submitAndPresent(d);
+  }
+  task.terminate();
+}
+BENCHMARK(CopyTaskFullScreenRgba16f)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
