@@ -21,17 +21,14 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = 320, kHeight = 180;
+constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
 using zu::gfw::zuPassSwitch;
 
-class BloomGoldenTest : public ::testing::Test {
+class BloomGoldenTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
-    device_ = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    ASSERT_TRUE(device_->initialise(settings));
+    LitSetFrameTest::SetUp();
+    if (HasFatalFailure()) return;
     frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight, true);   // the baker's lens dirt
     frame_->addCubesAndSphere();
     // Bloom above 0.25 at three times the excess, the lens flare above 0.3 at four times it with a
@@ -44,15 +41,8 @@ protected:
     setup().setLensFlareColors(colours);
     setup().setGlareScale(1.0f);
   }
-  void TearDown() override {
-    frame_.reset();
-    if (device_) device_->terminate();
-    delete device_;
-  }
   zu::gfw::zuIPBRPassSetup& setup() { return frame_->pass(); }
 
-  zuDevice* device_ = nullptr;
-  std::unique_ptr<LitSetFrame> frame_;
 };
 
 std::string reference(const char* name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }

@@ -23,27 +23,17 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = 320, kHeight = 180;
+constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
 
-class FogDofGoldenTest : public ::testing::Test {
+class FogDofGoldenTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
-    device_ = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    ASSERT_TRUE(device_->initialise(settings));
+    LitSetFrameTest::SetUp();
+    if (HasFatalFailure()) return;
     frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight, true);
     frame_->addCubesAndSphere();
   }
-  void TearDown() override {
-    frame_.reset();
-    if (device_) device_->terminate();
-    delete device_;
-  }
 
-  zuDevice* device_ = nullptr;
-  std::unique_ptr<LitSetFrame> frame_;
 };
 
 std::string reference(const char* name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }

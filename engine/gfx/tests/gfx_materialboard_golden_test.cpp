@@ -22,26 +22,18 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = 320, kHeight = 180;
+constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
 
-class MaterialBoardGoldenTest : public ::testing::Test {
+class MaterialBoardGoldenTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
-    device_ = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    ASSERT_TRUE(device_->initialise(settings));
+    LitSetFrameTest::SetUp();
+    if (HasFatalFailure()) return;
     frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight, false, "material_board.scn");
     // Closer than the lit set's camera: 5 back and 2.2 up, looking at the row of spheres.
     zu::gfw::zuIPBRPassSetup& setup = frame_->pass();
     setup.setEye({0.0f, 2.2f, 5.0f, 1.0f});
     setup.setAim({0.0f, 0.4f, 0.0f, 1.0f});
-  }
-  void TearDown() override {
-    frame_.reset();
-    if (device_) device_->terminate();
-    delete device_;
   }
 
   // The pass's output as RGBA bytes (8-bit, or half floats clamped to 0-1 and rounded).
@@ -72,8 +64,6 @@ protected:
     return rgba;
   }
 
-  zuDevice* device_ = nullptr;
-  std::unique_ptr<LitSetFrame> frame_;
 };
 
 std::string reference(const char* name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }

@@ -23,21 +23,18 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = 320, kHeight = 180;
+constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
 
 // The stack's kinds in the renderer's order.
 const int32_t kKinds[8] = {zuMODIFIER_RADIALBLUR, zuMODIFIER_DIRECTIONALBLUR, zuMODIFIER_GRADE,
                            zuMODIFIER_COLORCORRECT, zuMODIFIER_TONECURVE, zuMODIFIER_VIGNETTE,
                            zuMODIFIER_FXAA, zuMODIFIER_NOISE};
 
-class ModifierGoldenTest : public ::testing::Test {
+class ModifierGoldenTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
-    device_ = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    ASSERT_TRUE(device_->initialise(settings));
+    LitSetFrameTest::SetUp();
+    if (HasFatalFailure()) return;
     frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
     ASSERT_NE(frame_->addModel("cube.scn", LitSetFrame::placement(0.5f, 1.0f, -1.6f, 0.5f, 0.4f)), nullptr);
     ASSERT_NE(frame_->addModel("lod_sphere.scn", LitSetFrame::placement(0.0f, 0.8f, 1.5f, 0.8f, 0.3f), 0), nullptr);
@@ -45,11 +42,6 @@ protected:
       modifiers_[kind] = frame_->pass().addModifier(kind);
       ASSERT_NE(modifiers_[kind], nullptr) << kind;
     }
-  }
-  void TearDown() override {
-    frame_.reset();
-    if (device_) device_->terminate();
-    delete device_;
   }
 
   // Every kind off: the tone curve by an identity curve (it is on while its table is not the identity).
@@ -121,8 +113,6 @@ protected:
                                        std::string(QEL_GFX_TEST_DATA_DIR) + "/" + file, file);
   }
 
-  zuDevice* device_ = nullptr;
-  std::unique_ptr<LitSetFrame> frame_;
   zuStaticModifier* modifiers_[10] = {};
 };
 

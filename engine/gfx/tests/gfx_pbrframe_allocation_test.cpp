@@ -20,16 +20,13 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = 320, kHeight = 180;
+constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
 
-class PBRFrameAllocationTest : public ::testing::Test {
+class PBRFrameAllocationTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
-    device_ = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    ASSERT_TRUE(device_->initialise(settings));
+    LitSetFrameTest::SetUp();
+    if (HasFatalFailure()) return;
     frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
     // The plain frame: the image-based light, tone mapping and gamma; the optional effects off.
     zu::gfw::zuIPBRPassSetup& setup = frame_->pass();
@@ -46,11 +43,6 @@ protected:
       m.at(3, 2) = float(i / 4) * 0.6f - 0.6f;
       ASSERT_NE(frame_->addModel("cube.scn", m), nullptr);
     }
-  }
-  void TearDown() override {
-    frame_.reset();
-    if (device_) device_->terminate();
-    delete device_;
   }
 
   // One frame as the renderer draws it: the frame mark, the pass's frame and the copy onto the back buffer.
@@ -86,8 +78,6 @@ protected:
     zvkQueueWaitIdle(device_->getZvkInstance());
     return blocks;
   }
-  zuDevice* device_ = nullptr;
-  std::unique_ptr<LitSetFrame> frame_;
 };
 
 TEST_F(PBRFrameAllocationTest, ASteadyFrameTakesNoHeapBlock) {

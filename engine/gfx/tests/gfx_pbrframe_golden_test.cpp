@@ -31,7 +31,7 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = 320, kHeight = 180;
+constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
 
 // A light's transform: its x, y and z axes as rows, then its position.
 struct Transform {
@@ -39,24 +39,18 @@ struct Transform {
 };
 Transform at(float x, float y, float z) { return {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}}; }
 
-class LitSetGoldenTest : public ::testing::Test {
+class LitSetGoldenTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
-    device_ = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    ASSERT_TRUE(device_->initialise(settings));
+    LitSetFrameTest::SetUp();
+    if (HasFatalFailure()) return;
     frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
     // Two cubes (the checker on every face) and the fine sphere on the floor.
     frame_->addCubesAndSphere();
   }
-  void TearDown() override {
-    frame_.reset();
+  void releaseBeforeDevice() override {
     profile_.reset();
     projector_.reset();
-    if (device_) device_->terminate();
-    delete device_;
   }
 
   // The back buffer's colours, as RGBA bytes.
@@ -110,8 +104,6 @@ protected:
     pass.addProjectiveSpotLight(projectorAt.m, 110.0f, white, projector_.get(), 1.0f, false, 6.0f, ~0u);
   }
 
-  zuDevice* device_ = nullptr;
-  std::unique_ptr<LitSetFrame> frame_;
   zuGrab<zuTexture> profile_, projector_;
 };
 

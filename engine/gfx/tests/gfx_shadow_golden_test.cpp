@@ -24,16 +24,13 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = 320, kHeight = 180;
+constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
 
-class ShadowGoldenTest : public ::testing::Test {
+class ShadowGoldenTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
-    device_ = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    ASSERT_TRUE(device_->initialise(settings));
+    LitSetFrameTest::SetUp();
+    if (HasFatalFailure()) return;
     frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
     ASSERT_NE(frame_->addModel("cube.scn", placed(0.5f, 1.0f, -1.8f, 0.5f, 0.6f)), nullptr);
     ASSERT_NE(frame_->addModel("cube.scn", placed(-0.3f, 1.2f, 0.4f, 0.6f, -1.6f)), nullptr);
@@ -53,31 +50,13 @@ protected:
     setup.setLightColor(white, 6.0f);
     setup.setImageBasedLighting(true, true, 0.3f, 0.3f);
   }
-  void TearDown() override {
-    frame_.reset();
-    if (device_) device_->terminate();
-    delete device_;
-  }
-  std::vector<uint8_t> backBuffer() {
-    const std::vector<uint32_t> texels = readTexels(device_->getBackBufferTexture()->getZvkTexture(), kWidth, kHeight);
-    const bool bgra = device_->getBackBufferTexture()->getFormat() == zvkFormat::B8G8R8A8_UNORM;
-    std::vector<uint8_t> rgba(texels.size() * 4);
-    for (size_t i = 0; i < texels.size(); ++i) {
-      uint8_t b[4];
-      std::memcpy(b, &texels[i], 4);
-      const uint8_t out[4] = {bgra ? b[2] : b[0], b[1], bgra ? b[0] : b[2], b[3]};
-      std::memcpy(&rgba[i * 4], out, 4);
-    }
-    return rgba;
-  }
+  std::vector<uint8_t> backBuffer() { return frame_->backBuffer(kWidth, kHeight); }
   void shadows(int32_t filter, bool single) {
     zu::gfw::zuIPBRPassSetup& setup = frame_->pass();
     setup.setShadows(true, single);
     setup.setShadowFilterMode(filter);
   }
 
-  zuDevice* device_ = nullptr;
-  std::unique_ptr<LitSetFrame> frame_;
 };
 
 std::string reference(const std::string& name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }

@@ -187,4 +187,32 @@ private:
   std::vector<Loaded> loaded_;
 };
 
+// A test over the lit set on a windowless device of the golden frames' size (320 x 180), made in
+// SetUp; the test's own SetUp makes the frame. At the end the frame goes first, then what the test
+// keeps on the device (`releaseBeforeDevice`), then the device.
+class LitSetFrameTest : public ::testing::Test {
+public:
+  static constexpr uint32_t kFrameWidth = 320, kFrameHeight = 180;
+
+protected:
+  void SetUp() override {
+    device_ = new zuDevice;
+    zuDeviceSettings settings;
+    settings.width = kFrameWidth;
+    settings.height = kFrameHeight;
+    ASSERT_TRUE(device_->initialise(settings));
+  }
+  void TearDown() override {
+    frame_.reset();
+    releaseBeforeDevice();
+    if (device_) device_->terminate();
+    delete device_;
+    device_ = nullptr;
+  }
+  virtual void releaseBeforeDevice() {}
+
+  zuDevice* device_ = nullptr;
+  std::unique_ptr<LitSetFrame> frame_;
+};
+
 }  // namespace gfx::testing
