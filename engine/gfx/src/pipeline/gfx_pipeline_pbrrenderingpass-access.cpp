@@ -60,8 +60,9 @@ void zuPBRRenderingPass::getEffectStatistics(int32_t* a, int32_t* b, int32_t* c)
 }
 
 void zuPBRRenderingPass::setToneCurve(zuDevice*, const float* /*samples*/) {
-  // The tone-curve task's slot holds a stand-in until the task itself lands; it is initialised here as
-  // the task will be, and the samples have nowhere to go yet.
+  // The slot's task (the tone curve in table mode) is initialised; the samples are not used. The
+  // renderer hands its colour table through setColorProfile, and nothing says how these 1024 floats
+  // would map onto the task's RGBA table, so they are not guessed at.
   getTask(kToneCurveTask);
 }
 
