@@ -38,6 +38,7 @@ std::vector<float> v(const float* values, size_t n) { return std::vector<float>(
 // The switches the finishing steps keep, in reach of the rows.
 class InspectedPass final : public zuPBRRenderingPass {
 public:
+  using zuPBRRenderingPass::cascadeDebug_;
   using zuPBRRenderingPass::dofEnabled_;
   using zuPBRRenderingPass::ezRenderingMode_;
   using zuPBRRenderingPass::fogEnabled_;
@@ -164,6 +165,12 @@ TEST_F(EnginePassCameraSetup, TheCamerasValuesLandWhereTheFrameReadsThem) {
       {"no shadow map turns shadows off",
        [](zuCameraParameters& p, zuRendererSettings&) { p.shadowMapNum = 0; },
        [&] { EXPECT_EQ(pass_->shadowsOn(), 0); }},
+      {"the renderer's cascade-debug switch (pass flag 6) on",
+       [](zuCameraParameters&, zuRendererSettings& s) { s.passFlag6 = 1; },
+       [&] { EXPECT_TRUE(pass_->cascadeDebug_); }},
+      {"and off",
+       [](zuCameraParameters&, zuRendererSettings& s) { s.passFlag6 = 0; },
+       [&] { EXPECT_FALSE(pass_->cascadeDebug_); }},
       {"switches, and SSS and motion blur kept off",
        [](zuCameraParameters& p, zuRendererSettings&) {
          p.enableBloom = true, p.enableLensFlare = false, p.enableSRAA = true, p.enableSSRefrection = true;

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -224,6 +226,80 @@ TEST_F(RendererDebug, LightGizmoFrameMatchesItsReference) {
 #else
   expectReference(overlayFrame(&bounds), "debug_lights_roduva.png");
 #endif
+}
+
+// What the shape renderer holds when its pass begins to draw: the frame's boxes, before the flush
+// empties the lists. Registered last, it is called first at every stage.
+struct QueuedBoxes {
+  std::vector<zu::gfw::zuDebugBoxInstance> boxes;
+  bool seen = false;
+  static void callback(void* owner, const zu::gfw::zuDebugStageContext& stage) {
+    auto* self = static_cast<QueuedBoxes*>(owner);
+    if (stage.stage != 0 || self->seen) return;
+    self->seen = true;
+    self->boxes = self->renderer->boxes();
+  }
+  zu::gfw::zuDebugRenderer* renderer = nullptr;
+};
+
+// Row vector times a row-major 4 x 4 matrix.
+void transformPoint(const float in[4], const float* m, float out[4]) {
+  for (int c = 0; c < 4; ++c) out[c] = in[0] * m[c] + in[1] * m[4 + c] + in[2] * m[8 + c] + in[3] * m[12 + c];
+}
+
+// With the sun's shadows on, the cascades the pass keeps while its shadow switch B is on are drawn
+// as one box each in the cascade's colour, spanning the cascade's clip volume: every corner of the
+// box, taken through the kept view-projection, lands on a corner of x, y in -1..1 and depth 0..1.
+// With the switch off the pass keeps none and no box is queued.
+TEST_F(RendererDebug, ShadowCascadesAreDrawnWhileThePassKeepsThem) {
+  ASSERT_NE(renderer_->debugRenderer(), nullptr);
+  ASSERT_NE(renderer_->debugRenderingPass(), nullptr);
+  ::zuPBRRenderingPass* pass = renderer_->getGraphicsManager()->renderingPass();
+  ASSERT_NE(pass, nullptr);
+  zu::gfw::zuRendererSettings* s = renderer_->getSettings();
+  const float lo[4] = {-6, -0.05f, -6, 1}, hi[4] = {6, 2, 6, 1};
+  std::copy(lo, lo + 4, s->sceneBoundsMin);
+  std::copy(hi, hi + 4, s->sceneBoundsMax);
+  zu::gfw::zuRenderFrameParams params;
+  params.camera = camera_.get();
+  const float sun[3] = {0.8f, -0.45f, 0.3f};
+  constexpr uint32_t kColours[4] = {0x80FFFFFFu, 0x800000FFu, 0x8000FF00u, 0x80FF0000u};
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "switch B on" : "switch B off");
+    QueuedBoxes queued;
+    queued.renderer = renderer_->debugRenderer();
+    renderer_->debugRenderingPass()->addDrawer(&queued, &QueuedBoxes::callback);
+    renderer_->prepareFrame(params);   // the default camera block: four cascades
+    pass->setLightDirection(sun);
+    pass->setShadowSwitchB(keep ? 1 : 0);
+    frame();
+    renderer_->debugRenderingPass()->removeDrawer(&queued);
+    ASSERT_TRUE(queued.seen);
+    if (!keep) {
+      EXPECT_EQ(pass->shadowSplitCount(), 0u);
+      EXPECT_TRUE(queued.boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(pass->shadowSplitCount(), 4u);
+    ASSERT_EQ(queued.boxes.size(), 4u);
+    for (uint32_t k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      const zu::gfw::zuDebugBoxInstance& box = queued.boxes[k];
+      EXPECT_EQ(box.colour, kColours[k]);
+      const float* cascade = pass->shadowCascade(k);
+      for (int corner = 0; corner < 8; ++corner) {
+        // The box's own corners are at -0.5 and 0.5.
+        const float unit[4] = {corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f, 1.0f};
+        float world[4], clip[4];
+        transformPoint(unit, box.rows, world);
+        transformPoint(world, cascade, clip);
+        ASSERT_GT(std::abs(clip[3]), 1e-6f);
+        EXPECT_NEAR(clip[0] / clip[3], 2.0f * unit[0], 1e-3f);
+        EXPECT_NEAR(clip[1] / clip[3], 2.0f * unit[1], 1e-3f);
+        EXPECT_NEAR(clip[2] / clip[3], corner & 4 ? 1.0f : 0.0f, 1e-3f);
+      }
+    }
+  }
 }
 
 #ifndef TOV_RODUVA

@@ -148,7 +148,9 @@ void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const 
       zuDrawDebugLightDirection(*debugRenderer_, {d[0] / length, d[1] / length, d[2] / length}, colour, inverseView,
                                 fov, aspect, nearClip);
   }
-  // The shadow cascades come with the shadow set-up, which keeps none yet: no cascade is shown.
+  // The cascades the pass kept this frame (it keeps them while its shadow switch B is on).
+  for (uint32_t i = 0; i < p->shadowSplitCount(); ++i)
+    zuDrawDebugShadowCascade(*debugRenderer_, i, p->shadowCascade(i));
   if (settings_.enableRenderGrid) zuDrawDebugGrid(*debugRenderer_);
 
   zuConstantBufferEvryFrame frame{};

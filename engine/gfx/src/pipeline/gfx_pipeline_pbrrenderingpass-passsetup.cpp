@@ -108,8 +108,10 @@ bool zuPBRRenderingPass::switchOn(zu::gfw::zuPassSwitch which) const {
   return index >= 0 && index < zu::gfw::zuPassSwitchCount && switches_[index];
 }
 
+// Flag 6 is the renderer's cascade-debug switch: the resolve shows the cascades in place of the shadow.
 void zuPBRRenderingPass::setPassFlag(int32_t index, bool on) {
   if (index >= 0 && index < 7) passFlags_[index] = on;
+  if (index == kCascadeDebugFlag) setCascadeDebug(on);
 }
 
 void zuPBRRenderingPass::setHistogram(bool show, float min, float max) {

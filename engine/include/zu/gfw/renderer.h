@@ -256,6 +256,8 @@ public:
   uint32_t currentView() const { return currentView_; }
   // The debug shape renderer; null without a render module or a geometry stage.
   zuDebugRenderer* debugRenderer() const { return debugRenderer_.get(); }
+  // The pass the shape renderer draws through (its drawers); null when the shape renderer is.
+  zuDebugRenderingPass* debugRenderingPass() const { return debugRenderingPass_.get(); }
 
 private:
   zuDevice* device() const { return gfxManager_.device(); }

@@ -751,7 +751,9 @@ public:
   // "<DEBUG_ASSERT> index < shadowSplitCount_", at or beyond the count.
   uint32_t shadowSplitCount() const { return shadowSplitCount_; }
   const float* shadowCascade(uint32_t index) const;
-  // The renderer's cascade-debug switch: the resolve shows the cascade index in place of the shadow.
+  // The renderer's cascade-debug switch (its pass flag 6): the resolve shows the cascade index in place
+  // of the shadow.
+  static constexpr int32_t kCascadeDebugFlag = 6;
   void setCascadeDebug(bool on) { cascadeDebug_ = on; }
   // The camera's own culling view of the frame (the cascades have theirs in cullingView 0-3).
   zuCullingView& frameCullingView() { return frameCullingView_; }
