@@ -1,8 +1,8 @@
 // Golden frames of the lit set under the sun's shadows on the software GPU at 320 x 180: two cubes and
 // a sphere on the textured floor, the sun from above, behind and to the left, drawn through the
 // pass's frame with four cascades for each of the six filters and with one cascade, copied onto the
-// back buffer and compared with their reviewed pictures; and the four layers of the shadow depth
-// array read back after a frame, side by side.
+// back buffer and compared with their reviewed pictures; the light shaft through those shadow maps;
+// and the four layers of the shadow depth array read back after a frame, side by side.
 
 #include <gtest/gtest.h>
 
@@ -79,6 +79,20 @@ TEST_F(ShadowGoldenTest, TheLitSetUnderTheSunsShadowsForEachFilterAndCascadeCoun
     frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
     zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference(c.file), c.file);
   }
+}
+
+// The light shaft over the same frame with the sun's shadow maps (PCF, four cascades): the march
+// counts a point only where the sun reaches it, so the cubes' shadows cut dark gaps into the glow.
+TEST_F(ShadowGoldenTest, TheLightShaftIsBrokenByTheCubesShadows) {
+  shadows(2, false);
+  // Denser and stronger than the lens-effect golden's shaft, so the short rays over the floor gather
+  // enough to show where they end in shadow.
+  const float shaft[4] = {30.0f, 4.0f, 12.0f, 10.0f};   // end, density, intensity, distance
+  frame_->pass().setLightShaft(true, 0.5f, shaft, 0.6f, 0.0f);
+  frame_->render();
+  frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
+  zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference("lit_set_light_shaft_shadowed.png"),
+                                     "lit_set_light_shaft_shadowed.png");
 }
 
 // The shadow depth array after a frame with four cascades: each layer as grey (depth 0 black, 1
