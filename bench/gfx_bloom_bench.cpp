@@ -2,7 +2,8 @@
 // lit set drawn through the frame as the plain deferred frame draws it (shadows, SSAO, reflections,
 // depth of field and sky off; the output copied to the back buffer), then the same frame with the
 // bloom chain (glare type 0, no lens flare, no dirt), with glare types 1 and 5 beside it, with the
-// lens flare, and with the light shaft alone. Each effect's cost is its frame less the plain frame,
+// lens flare, and with the light shaft alone, without and with the sun's shadow maps (beside the
+// shadowed frame without it). Each effect's cost is its frame less the plain frame,
 // read as a ratio to the plain frame and in full-screen RGBA16F copies (the unit row here: one copy
 // by the copy task between the halves of the pass's post-effect double buffer).
 
@@ -29,6 +30,7 @@ using zu::gfw::zuPassSwitch;
 struct Effects {
   bool bloom = false, lensFlare = false, lightShaft = false;
   int32_t glareType = 0;
+  bool shadows = false;   // the sun's shadow maps (PCF, four cascades) over the cubes and sphere
 };
 
 // The plain frame's settings, then the row's effects with the values of the lens-effect goldens.
@@ -46,6 +48,15 @@ public:
     setup.setSwitch(zuPassSwitch::LENS_FLARE, effects.lensFlare);
     const float shaft[4] = {30.0f, 2.0f, 6.0f, 10.0f};
     setup.setLightShaft(effects.lightShaft, 0.5f, shaft, 0.6f, 0.0f);
+    if (effects.shadows) {
+      // The shadow goldens' casters and scene bounds, so the maps hold what the march compares with.
+      frame_.addCubesAndSphere();
+      zuPBRRenderPath* path = frame_.pass().renderPath(0);
+      const float lo[3] = {-6.0f, -0.05f, -6.0f}, hi[3] = {6.0f, 2.0f, 6.0f};
+      for (int c = 0; c < 3; ++c) path->sceneMin_[c] = lo[c], path->sceneMax_[c] = hi[c];
+      setup.setShadows(true, false);
+      setup.setShadowFilterMode(2);
+    }
   }
   void frame() { drawPassFrame(d_, frame_.pass()); }
   zuDevice& device() { return d_; }
@@ -77,6 +88,14 @@ BENCHMARK(BloomLensFlareFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LightShaftFrame(benchmark::State& state) { timeFrames(state, {false, false, true, 0}); }
 BENCHMARK(LightShaftFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The light shaft through the sun's shadow maps: its cost is this frame less the shadowed frame
+// without it; without the maps (above) every marched point falls outside them and takes no sample.
+void ShadowedFrame(benchmark::State& state) { timeFrames(state, {false, false, false, 0, true}); }
+BENCHMARK(ShadowedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LightShaftShadowedFrame(benchmark::State& state) { timeFrames(state, {false, false, true, 0, true}); }
+BENCHMARK(LightShaftShadowedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The unit: one full-screen RGBA16F copy over the pass's own holder, after a frame.
 void CopyTaskFullScreenRgba16f(benchmark::State& state) {
