@@ -1,18 +1,21 @@
 // Golden frames of the colour modifiers on the deferred pass's own frame at 320 x 180: the baker's lit
 // set with a cube and the sphere, each of the stack's colour, grain and blur modifiers switched on
-// alone with the values of its case, then the whole stack at once, and the pass's colour profile;
-// each frame copied onto the back buffer, read back and compared with its reviewed picture.
+// alone with the values of its case, then the whole stack at once, the directional blur through a mask,
+// and the pass's colour profile; each frame copied onto the back buffer, read back and compared with its
+// reviewed picture.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../../zvk/tests/golden_image.h"
 #include "gfx_fixture.h"
+#include "gfx_named_textures.h"
 #include "lit_set_frame.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/random.h"
@@ -67,6 +70,30 @@ protected:
     const float params[3] = {1.0f, 0.2f, 40.0f}, uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     blur->setDirectionalBlur(params, uv, kWidth, kHeight);   // no mask: the white texture, the full length
   }
+  // The directional blur's length scaled by the "streaks" mask, loaded as "streaks.txb" through a loader
+  // chained behind the frame's: the mask's red rises from 0 at the left edge to 1 at the right.
+  void directionalWithMask() {
+    constexpr uint32_t kMaskSize = 32;
+    std::vector<float> texels(size_t(kMaskSize) * kMaskSize * 4);
+    for (uint32_t y = 0; y < kMaskSize; ++y)
+      for (uint32_t x = 0; x < kMaskSize; ++x) {
+        float* t = &texels[(size_t(y) * kMaskSize + x) * 4];
+        t[0] = float(x) / float(kMaskSize - 1);
+        t[1] = t[2] = 0.0f;
+        t[3] = 1.0f;
+      }
+    mask_ = zuGrab<zuTexture>(new zuTexture);
+    mask_->create2DWithData(device_, zvkFormat::R32G32B32A32_FLOAT, kMaskSize, kMaskSize, texels.data(), "streaks");
+    maskLoader_ = std::make_unique<NamedTextures>(mask_.get(), std::set<std::string>{"streaks.txb"}, false);
+    frame_->chainTextureLoader(maskLoader_.get());
+    directional();
+    modifiers_[zuMODIFIER_DIRECTIONALBLUR]->setDirectionalBlurTexture("streaks");
+    EXPECT_EQ(maskLoader_->asked, std::vector<std::string>{"streaks.txb"});
+  }
+  void releaseBeforeDevice() override {
+    maskLoader_.reset();
+    mask_ = {};
+  }
   void grade() {
     zuStaticModifier* g = modifiers_[zuMODIFIER_GRADE];
     g->setEnabled(true);
@@ -114,6 +141,8 @@ protected:
   }
 
   zuStaticModifier* modifiers_[10] = {};
+  zuGrab<zuTexture> mask_;                       // the directional blur's "streaks" mask
+  std::unique_ptr<NamedTextures> maskLoader_;    // answers "streaks.txb" with it
 };
 
 // Each modifier alone over the lit set, then all eight together in the renderer's order.
@@ -140,6 +169,8 @@ TEST_F(ModifierGoldenTest, EachModifierAloneAndTheWholeStackMatchTheirPictures) 
          fxaa();
          noise();
        }},
+      // Last: the mask stays on the modifier.
+      {"modifier_directional_blur_mask.png", [this] { directionalWithMask(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

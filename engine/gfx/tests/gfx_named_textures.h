@@ -1,7 +1,8 @@
 #pragma once
 
-// A texture loader for the tests, registered in the loader's slot while it lives: it answers loads
-// of the names it holds with one texture, nothing for other names, and notes every name asked for.
+// A texture loader for the tests, registered in the loader's slot while it lives (or, made unregistered,
+// chained behind the loader that holds the slot): it answers loads of the names it holds with one
+// texture, nothing for other names, and notes every name asked for.
 
 #include <set>
 #include <string>
@@ -13,8 +14,9 @@ namespace gfx::testing {
 
 class NamedTextures final : public zu::gfw::zuTextureLoader {
 public:
-  NamedTextures(zuTexture* texture, std::set<std::string> names) : texture_(texture), names_(std::move(names)) {
-    zuStonPtr<zu::gfw::zuTextureLoader>::set(this);
+  NamedTextures(zuTexture* texture, std::set<std::string> names, bool registered = true)
+      : texture_(texture), names_(std::move(names)) {
+    if (registered) zuStonPtr<zu::gfw::zuTextureLoader>::set(this);
   }
   ~NamedTextures() override { zuStonPtr<zu::gfw::zuTextureLoader>::clear(this); }
   zuGrab<zuTexture> loadTexture(const char* name) override {

@@ -4,7 +4,8 @@
 // lives, that answers the two names the toolkit holder loads, "ws://bokehshapes/bokehshape00.dds"
 // and "ws://lensdirt/lensdirt00.dds", with the baker's images of the tests' workspace
 // (QEL_BAKED_SCENES_DIR/ws/, made at build time), or with nothing, so the black stand-in shows.
-// Other names get nothing. Each name asked for is noted.
+// Other loads go to the loader chained behind it, when a test chains one, else get nothing. Each name
+// asked for is noted.
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,14 @@ public:
     return std::filesystem::path(QEL_BAKED_SCENES_DIR) / "ws" / name.substr(5);
   }
 
+  // Loads of the names this loader does not answer go to `next` (borrowed; null: none).
+  void chain(zu::gfw::zuTextureLoader* next) { next_ = next; }
+
   zuGrab<zuTexture> loadTexture(const char* name) override {
     asked.push_back(name);
     const std::string n = name;
-    if (!baked_ || (n != kBokehShape && n != kLensDirt)) return {};
+    if (n != kBokehShape && n != kLensDirt) return next_ ? next_->loadTexture(name) : zuGrab<zuTexture>();
+    if (!baked_) return {};
     std::ifstream in(file(n), std::ios::binary);
     const std::vector<uint8_t> dds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     zuGrab<zuTexture> texture(new zuTexture);
@@ -62,6 +67,7 @@ public:
 private:
   zuDevice* device_;
   bool baked_;
+  zu::gfw::zuTextureLoader* next_ = nullptr;
 };
 
 }  // namespace gfx::testing

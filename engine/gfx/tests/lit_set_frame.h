@@ -84,6 +84,9 @@ public:
 
   zuPBRRenderingPass& pass() { return *pass_; }
   zuDevice* device() const { return device_; }
+  // The frame holds the texture loader's slot (for the lens images); loads of other names go to
+  // `loader` (borrowed, kept while the frame lives; null: none), so a test can hand textures of its own.
+  void chainTextureLoader(zu::gfw::zuTextureLoader* loader) { lensImages_.chain(loader); }
 
   // A placement (row vectors): turned by `turn` radians about y, scaled, then moved to (x, y, z).
   static zu::sg::zuMatrix placement(float turn, float scale, float x, float y, float z) {
