@@ -1,8 +1,9 @@
 // Golden frames of the lit set under the sun's shadows on the software GPU at 320 x 180: two cubes and
 // a sphere on the textured floor, the sun from above, behind and to the left, drawn through the
 // pass's frame with four cascades for each of the six filters and with one cascade, copied onto the
-// back buffer and compared with their reviewed pictures; the light shaft through those shadow maps;
-// and the four layers of the shadow depth array read back after a frame, side by side.
+// back buffer and compared with their reviewed pictures; the light shaft through those shadow maps and
+// the shadow colour correction through their resolve; and the four layers of the shadow depth array
+// read back after a frame, side by side.
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,17 @@ TEST_F(ShadowGoldenTest, TheLightShaftIsBrokenByTheCubesShadows) {
   frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
   zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference("lit_set_light_shaft_shadowed.png"),
                                      "lit_set_light_shaft_shadowed.png");
+}
+
+// The shadow colour correction over the same frame: its mask is the shadow resolve's screen-space
+// target (PCF, four cascades), so only what the sun does not reach is turned, saturated and lifted.
+TEST_F(ShadowGoldenTest, TheShadowColourCorrectionTurnsOnlyWhatTheResolveMarksShadow) {
+  shadows(2, false);
+  frame_->pass().setShadowColorCorrect(150.0f, 0.8f, 0.08f);   // hue, saturation, brightness
+  frame_->render();
+  frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
+  zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference("shadow_frame_color_correct.png"),
+                                     "shadow_frame_color_correct.png");
 }
 
 // The shadow depth array after a frame with four cascades: each layer as grey (depth 0 black, 1
