@@ -22,6 +22,7 @@
 #include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/toolkittask.h"
+#include "zu/gfx/tonecurve.h"
 
 namespace gfx::testing {
 namespace {
@@ -544,7 +545,7 @@ TEST_F(RenderPathTest, TheTaskGettersInitialiseTheirSlotOnFirstUse) {
       {"getVolumetricFogTask", [](PathsPass& p, zuDevice*) { return p.getVolumetricFogTask(); }, 41},
       {"setToneCurve",
        [](PathsPass& p, zuDevice* d) {
-         const std::vector<float> samples(p.getToneCurveResolution(), 0.5f);
+         const std::vector<float> samples(4 * p.getToneCurveResolution(), 0.5f);
          p.setToneCurve(d, samples.data());
          return static_cast<zuToolkitTask*>(nullptr);
        },
@@ -580,6 +581,41 @@ TEST_F(RenderPathTest, TheTaskGettersInitialiseTheirSlotOnFirstUse) {
       EXPECT_EQ(pass_->task(slot)->initialized(),
                 std::find(initialised.begin(), initialised.end(), slot) != initialised.end())
           << slot;
+  }
+}
+
+// The renderer's curve (1024 samples of red, green, blue and alpha) becomes the colour-profile task's
+// table whole, uploaded at its next render: a bend as handed in, the identity found as such, and no
+// samples a table of zeros.
+TEST_F(RenderPathTest, SetToneCurveHandsTheRenderersSamplesToTheColourProfileTable) {
+  const uint32_t n = pass_->getToneCurveResolution();
+  ASSERT_EQ(n, uint32_t(zuToneCurve::kLutSize));
+  auto* profile = dynamic_cast<zuToneCurve*>(pass_->task(zuPBRRenderingPass::kToneCurveTask));
+  ASSERT_NE(profile, nullptr);
+  ASSERT_TRUE(profile->lutMode());
+  const struct {
+    const char* what;
+    float gain;        // each channel's sample i is gain x i / 1023 (0: a table of zeros by null)
+    bool identity;
+  } cases[] = {{"a bend", 0.6f, false}, {"the identity", 1.0f, true}, {"null", 0.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> samples(4 * size_t(n));
+    for (uint32_t i = 0; i < n; ++i) {
+      const float v = float(i) / float(n - 1);
+      samples[4 * i] = c.gain * v, samples[4 * i + 1] = c.gain * v * v, samples[4 * i + 2] = c.gain * v;
+      samples[4 * i + 3] = 1.0f;
+      if (c.identity) samples[4 * i + 1] = v;
+    }
+    pass_->setToneCurve(device_, c.gain > 0.0f ? samples.data() : nullptr);
+    EXPECT_TRUE(profile->initialized());
+    if (c.gain > 0.0f) {
+      EXPECT_EQ(std::vector<float>(profile->lut(), profile->lut() + 4 * n), samples);
+    } else {
+      EXPECT_EQ(std::vector<float>(profile->lut(), profile->lut() + 4 * n), std::vector<float>(4 * n, 0.0f));
+    }
+    EXPECT_EQ(profile->identity(), c.identity);
+    EXPECT_TRUE(profile->uploadPending());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "zu/gfx/device.h"
 #include "zu/gfx/dof.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/tonecurve.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 void zuPBRRenderingPass::setSceneCommonResources(zuSceneCommonResourceHolder* holder) {
@@ -59,11 +60,10 @@ void zuPBRRenderingPass::getEffectStatistics(int32_t* a, int32_t* b, int32_t* c)
   if (c) *c = 0;
 }
 
-void zuPBRRenderingPass::setToneCurve(zuDevice*, const float* /*samples*/) {
-  // The slot's task (the tone curve in table mode) is initialised; the samples are not used. The
-  // renderer hands its colour table through setColorProfile, and nothing says how these 1024 floats
-  // would map onto the task's RGBA table, so they are not guessed at.
-  getTask(kToneCurveTask);
+void zuPBRRenderingPass::setToneCurve(zuDevice*, const float* samples) {
+  // The renderer's curve is getToneCurveResolution() samples of four floats (red, green, blue, alpha),
+  // the table the tone-curve task (table mode) takes whole; null clears it, as the task's own rule says.
+  if (auto* curve = static_cast<zuToneCurve*>(getTask(kToneCurveTask))) curve->setLut(samples);
 }
 
 void zuPBRRenderingPass::setDepthOfField(uint32_t quality, float focusPosition, float focusRange, float fadeWidth,

@@ -197,6 +197,7 @@ public:
   void updateEffect(const tov::UpdateEffectArg& arg);
   void getEffectStatistics(int32_t* a, int32_t* b, int32_t* c) const;
   uint32_t getToneCurveResolution() const { return kToneCurveResolution; }
+  // The renderer's curve, getToneCurveResolution() RGBA float entries, into the tone-curve task (slot 38).
   void setToneCurve(zuDevice* device, const float* samples);
   void setDepthOfField(uint32_t quality, float focusPosition, float focusRange, float fadeWidth,
                        float cocSize) override;
