@@ -1,7 +1,5 @@
-// A decal light over the G-buffer. The decal's volume is a truncated pyramid: its near face centred on
-// `position` with half extents `xAxis` x widthRatio and `zAxis` x heightRatio, its far face at
-// position + `projection` with half extents `xAxis` and `zAxis`. A surface point inside it, on an
-// object whose light layer the culling mask holds, takes the decal's textures at the point's place
+// A decal light over the G-buffer. A surface point inside the decal's volume (decal_volume.hlsli), on
+// an object whose light layer the culling mask holds, takes the decal's textures at the point's place
 // across the volume:
 //   texture 0 (t8)  albedo in rgb and coverage in a, times colour 0, into RT0's rgb;
 //   texture 1 (t9)  a normal in the decal's own frame (x along X, y along Z, z against the projection;
@@ -9,13 +7,12 @@
 //   texture 2 (t10) roughness in r and metallic in g, times colour 2's red, blended by colour 2's
 //                   alpha, into RT2's green and blue;
 //   texture 3 (t11) a mask in r, times colour 3's red, over all three.
-// A missing texture (white in its slot) leaves its target as it was. The coverage fades over the
-// first and last `thickness` of the depth, and with the surface turning away from the projection
-// (read from the copy of the normal target, t12, while RT1 is written). The targets blend by the
-// outputs' alpha; their write masks keep RT0's flags, RT1's fourth value and RT2's occlusion and
-// static shadow.
+// A missing texture (white in its slot) leaves its target as it was. The surface's facing is read
+// from the copy of the normal target, t12, while RT1 is written. The targets blend by the outputs'
+// alpha; their write masks keep RT0's flags, RT1's fourth value and RT2's occlusion and static shadow.
 #include "frame_constants.hlsli"
 #include "draw_parameters.hlsli"
+#include "decal_volume.hlsli"
 
 cbuffer zuDecalLightBlock : register(b7)   // pushed, 96 bytes
 {
@@ -57,13 +54,6 @@ struct DecalOut
     float4 surface : SV_Target2;
 };
 
-float4 zuUnpackColor(uint packed)
-{
-    return float4(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF, packed >> 24) / 255.0;
-}
-
-float zuByte(uint packed, uint index) { return float((packed >> (index * 8)) & 0xFF) / 255.0; }
-
 DecalOut main(DecalIn input)
 {
     int2 pixel = int2(input.position.xy);
@@ -74,28 +64,20 @@ DecalOut main(DecalIn input)
 
     float2 screenUV = input.position.xy * screenSize_g.zw;
     float3 P = zuWorldPositionFromLinearDepth(screenUV, txGBuffer4_Texture.Load(int3(pixel, 0)));
-    float3 local = P - position;
-    float t = dot(local, projection) * inverseDepth * inverseDepth;
-    if (t < 0.0 || t > 1.0) discard;
-    float2 extent = float2(lerp(widthRatio, 1.0, t), lerp(heightRatio, 1.0, t));
-    float2 across = float2(dot(local, xAxis) / dot(xAxis, xAxis), dot(local, zAxis) / dot(zAxis, zAxis)) / extent;
-    if (any(abs(across) > 1.0)) discard;
-    float2 uv = (across * 0.5 + 0.5) * uvOffsetScale.zw + uvOffsetScale.xy;
+    zuDecalVolume v = {position, xAxis, widthRatio, zAxis, heightRatio, projection, inverseDepth, uvOffsetScale, thickness};
+    float t;
+    float2 uv;
+    if (!zuDecalPlace(v, P, t, uv)) discard;
 
-    float3 towards = -projection * inverseDepth;   // from the far face back to the position
     float3 original = zuDecodeGBufferNormal(txNormalCopy_Texture.Load(int3(pixel, 0)));
-    float facing = saturate(dot(original, towards) * 2.0);
-    float ends = thickness > 0.0 ? saturate(min(t, 1.0 - t) / thickness) : 1.0;
     float mask = (textureBits & 0x8) != 0 ? txDecal3_Texture.Sample(samLinear_Sampler, uv).r * zuByte(textureBits, 2) : 1.0;
-    float coverage = facing * ends * mask;
+    float coverage = zuDecalCoverage(v, t, original) * mask;
 
     DecalOut o;
     float4 albedo = txDecal0_Texture.Sample(samLinear_Sampler, uv) * zuUnpackColor(color0);
     o.albedo = float4(albedo.rgb, (textureBits & 0x1) != 0 ? albedo.a * coverage : 0.0);
 
-    float3 n = txDecal1_Texture.Sample(samLinear_Sampler, uv).xyz * 2.0 - 1.0;
-    float3 X = normalize(xAxis), Z = normalize(zAxis);
-    float3 N = normalize(n.x * X + n.y * Z + n.z * towards);
+    float3 N = zuDecalNormal(v, txDecal1_Texture.Sample(samLinear_Sampler, uv).xyz);
     o.normal = float4(zuEncodeGBufferNormal(N).xyz, (textureBits & 0x2) != 0 ? zuUnpackColor(color1).a * coverage : 0.0);
 
     float2 rm = txDecal2_Texture.Sample(samLinear_Sampler, uv).rg * zuByte(textureBits, 1);

@@ -100,24 +100,33 @@ TEST_F(SceneCommonHolderTest, MaterialPixelShadersSampleTheMaterialTexturesWithT
   Holder holder;
   ASSERT_TRUE(holder.create(device_));
   // The G-buffer programs read every surface map (albedo t0, AO t1, metallic t2, roughness t3, normal
-  // t4, the detail maps t5 and t6, static shadow t8) with sampler 5, the forward one albedo, AO and
-  // detail, the coverage tests the albedo, the light-weight one albedo and detail, the decal set-up
-  // albedo and normal; the depth-only and occlusion ones nothing.
+  // t4, the detail maps t5 and t6, static shadow t8) and the mesh's three decal targets (t11-t13) with
+  // sampler 5, the forward one albedo, AO and detail, the coverage tests the albedo, the light-weight
+  // one albedo and detail; the decal set-up reads the decal's four textures (t8-t11) with sampler 1, as
+  // the decal pass binds them, and no material map; the depth-only and occlusion ones nothing.
   struct Row {
     int32_t index;
     std::vector<int32_t> slots;
+    int32_t sampler;
   };
-  const Row rows[] = {{0, {0, 1, 2, 3, 4, 5, 6, 8}}, {1, {0, 4, 8}}, {2, {0, 4, 8}}, {3, {0, 1, 5}},
-                      {5, {0}},                       {6, {0}},       {21, {0, 5}},    {22, {0, 4}}};
+  const Row rows[] = {{0, {0, 1, 2, 3, 4, 5, 6, 8, 11, 12, 13}, 5},
+                      {1, {0, 4, 8, 11, 12, 13}, 5},
+                      {2, {0, 4, 8, 11, 12, 13}, 5},
+                      {3, {0, 1, 5}, 5},
+                      {5, {0}, 5},
+                      {6, {0}, 5},
+                      {21, {0, 5}, 5},
+                      {22, {8, 9, 10, 11}, 1}};
   for (const Row& row : rows) {
     zuShader* shader = holder.getPixelShader(row.index);
     ASSERT_NE(shader, nullptr) << row.index;
     for (int32_t slot : row.slots) {
       EXPECT_TRUE(shader->hasTextureSlot(slot)) << zu::gfx::scene::kMeshPixelShaderFiles[row.index] << " t" << slot;
-      EXPECT_EQ(shader->findSamplerSlot(slot), 5) << zu::gfx::scene::kMeshPixelShaderFiles[row.index] << " t" << slot;
+      EXPECT_EQ(shader->findSamplerSlot(slot), row.sampler)
+          << zu::gfx::scene::kMeshPixelShaderFiles[row.index] << " t" << slot;
     }
   }
-  for (int32_t index : {4, 19, 20}) EXPECT_FALSE(holder.getPixelShader(index)->hasTextureSlot(0)) << index;
+  for (int32_t index : {4, 19, 20, 22}) EXPECT_FALSE(holder.getPixelShader(index)->hasTextureSlot(0)) << index;
 }
 
 TEST_F(SceneCommonHolderTest, GettersRefuseIndicesOutsideTheirTablesWithTheirLine) {
@@ -417,6 +426,10 @@ TEST_F(SceneCommonHolderTest, GBufferProgramsWriteTheSurfaceAsTheSharedEncodings
     for (int32_t slot : {0, 1, 2, 3, 4, 5, 6, 8})
       if (ps->hasTextureSlot(slot))
         info.setPixelTexture(uint32_t(slot), holder.getDefaultTexture(2), ps->findSamplerSlot(slot));
+    // The decal targets' slots as a mesh without decal targets binds them: clear black.
+    for (int32_t slot : {11, 12, 13})
+      if (ps->hasTextureSlot(slot))
+        info.setPixelTexture(uint32_t(slot), holder.getDefaultTexture(1), ps->findSamplerSlot(slot));
     info.setPixelSampler(5, sampler.get());
     zuDeviceObjectOwner<zuPipeline> pipeline(device_->createGraphicsPipeline(info));
     ASSERT_TRUE(pipeline) << row.what;

@@ -143,6 +143,9 @@ public:
     return loaded_.back().model.get();
   }
 
+  // The set's own model (the lit set, or the set that stands in its place); null when it did not load.
+  zu::gfx::scene::zuModel* setModel() const { return loaded_.empty() ? nullptr : loaded_.front().model.get(); }
+
   // The lit set's camera through the camera set-up: eye (0, 2, 8) looking at the origin, y up.
   void setLitSetCamera() {
     zu::gfw::zuIPBRPassSetup& setup = *pass_;

@@ -396,7 +396,9 @@ void zuPrimitive::render(zuDrawContext* arg, const zuDrawItem* item) {
       const char* const labels[3] = {"[DECAL]RT0 |RGB5: albedo |A1: use_decal", "[DECAL]RT1 |RG8: normal",
                                      "[DECAL]RT2 |R8: roughness |G8: metallic"};
       auto made = std::make_unique<zuRenderBuffer>();
-      made->create(device, 3, width, height, width, height, formats, nullptr, 0, 1, 1, 1, 0, 0, 1, 1.0f, labels, 3,
+      // The targets keep what they hold when a decal draw begins on them (load operation 0): each decal
+      // lies over the ones before it, and only a clear request empties them.
+      made->create(device, 3, width, height, width, height, formats, nullptr, 0, 1, 1, 0, 0, 0, 1, 1.0f, labels, 3,
                    false);
       if (context) clearDecalTargets(context, made.get());
       targets = made.get();

@@ -1,7 +1,51 @@
-// The decal set-up: the mesh's surface into its decal render buffer, whose three targets the decal
-// lights read: RT0 albedo with the "use decal" mark in alpha, RT1 the world normal's x and y
-// (n x 0.5 + 0.5), RT2 roughness and metallic.
-#include "mesh_pixel_common.hlsli"
+// A one-shot decal into a mesh's decal targets (mesh_decal.hlsli). The mesh is drawn at its texture
+// coordinates (mesh_decal.vso), so each texel of the targets is a point of the surface; where that
+// point lies in the decal's volume (decal_volume.hlsli, the rule of the screen-space decal lights) it
+// takes the decal's textures as a decal light takes them:
+//   texture 0 (t8)  albedo in rgb and coverage in a, times colour 0, into RT0 (alpha the mark);
+//   texture 1 (t9)  a normal in the decal's own frame, blended by colour 1's alpha, into RT1;
+//   texture 2 (t10) roughness in r and metallic in g, times colour 2's red, blended by colour 2's
+//                   alpha, into RT2;
+//   texture 3 (t11) a mask in r, times colour 3's red, over all three.
+// A missing texture leaves its target as it was. The facing is the mesh's interpolated normal. The
+// targets blend by the outputs' alpha (blend state 7), so each decal lies over the ones before it.
+#include "../../../shaders/decal_volume.hlsli"
+#include "mesh_decal.hlsli"
+
+// The material's block as the decal set-up uploads it: the decal's 96 bytes in the two places the
+// set-up copies them to (bytes 32-79 and 144-191), the material's texture offsets and scales between.
+cbuffer zuDecalMaterial : register(b5)
+{
+    uint4 zuDrawHead[2];
+    float3 position;
+    uint cullingMask;
+    float3 xAxis;
+    float widthRatio;
+    float3 zAxis;
+    float heightRatio;
+    float4 zuMaterialUV[4];
+    float3 projection;
+    float inverseDepth;
+    float4 uvOffsetScale;
+    uint color0;           // red, green, blue, alpha bytes from the lowest
+    uint color1;
+    uint textureBits;      // byte 0: textures 0-3 present; byte 1 colour 2's red, 2 colour 3's red, 3 colour 2's alpha
+    float thickness;
+};
+
+Texture2D txDecal0_Texture : register(t8);
+Texture2D txDecal1_Texture : register(t9);
+Texture2D txDecal2_Texture : register(t10);
+Texture2D txDecal3_Texture : register(t11);
+SamplerState samLinear_Sampler : register(s1);
+
+struct DecalInput
+{
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+    float3 normal : TEXCOORD1;
+    float4 world : TEXCOORD2;
+};
 
 struct DecalOutput
 {
@@ -10,12 +54,27 @@ struct DecalOutput
     float4 surface : SV_Target2;
 };
 
-DecalOutput main(zuMeshPixelInput input)
+DecalOutput main(DecalInput input)
 {
-    zuMeshSurface s = zuReadMeshSurface(input);
-    DecalOutput output;
-    output.albedo = float4(s.albedo.rgb, 1.0);
-    output.normal = float4(s.normal.xy * 0.5 + 0.5, 0.0, 0.0);
-    output.surface = float4(s.roughness, s.metallic, 0.0, 0.0);
-    return output;
+    float3 n = normalize(input.normal);
+    float3 T, B;
+    zuTextureAxes(n, input.world.xyz, input.uv, T, B);   // before any discard: derivatives
+
+    zuDecalVolume v = {position, xAxis, widthRatio, zAxis, heightRatio, projection, inverseDepth, uvOffsetScale, thickness};
+    float t;
+    float2 uv;
+    if (!zuDecalPlace(v, input.world.xyz, t, uv)) discard;
+    float mask = (textureBits & 0x8) != 0 ? txDecal3_Texture.Sample(samLinear_Sampler, uv).r * zuByte(textureBits, 2) : 1.0;
+    float coverage = zuDecalCoverage(v, t, n) * mask;
+
+    DecalOutput o;
+    float4 albedo = txDecal0_Texture.Sample(samLinear_Sampler, uv) * zuUnpackColor(color0);
+    o.albedo = float4(albedo.rgb, (textureBits & 0x1) != 0 ? albedo.a * coverage : 0.0);
+
+    float3 N = zuDecalNormal(v, txDecal1_Texture.Sample(samLinear_Sampler, uv).xyz);
+    o.normal = float4(zuEncodeDecalNormal(N, T, B), 0.0, (textureBits & 0x2) != 0 ? zuUnpackColor(color1).a * coverage : 0.0);
+
+    float2 rm = txDecal2_Texture.Sample(samLinear_Sampler, uv).rg * zuByte(textureBits, 1);
+    o.surface = float4(rm, 0.0, (textureBits & 0x4) != 0 ? zuByte(textureBits, 3) * coverage : 0.0);
+    return o;
 }

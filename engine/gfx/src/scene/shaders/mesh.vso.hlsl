@@ -5,6 +5,8 @@
 //   SINGLESHADOW     the position in the cascade's clip space (b4), texture coordinates unless NOTEXTURE;
 //   SHADOW           world position for the shadow geometry stage, which projects per cascade;
 //   TESSELLATION     a control point in world space for the hull stage;
+//   DECAL            the surface drawn at its texture coordinates (u across, v down the target) for
+//                    its decal targets, with the world normal and position;
 //   COLORONLY        the colour-only surface: world position, the albedo and detail coordinates by the
 //                    material's UV vectors and channels (its block at b5), a white vertex colour and,
 //                    with BLENDED, the clip position once more.
@@ -104,7 +106,11 @@ VertexOutput main(VertexInput input)
     output.uv = input.uv;
 #endif
 #else
+#if defined(DECAL)
+    output.position = float4(input.uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.0, 1.0);
+#else
     output.position = zuProject(world);
+#endif
     output.uv = input.uv;
     output.normal = normal;
     output.world = world;

@@ -4,7 +4,8 @@
 # still to come.
 set(mesh_shader_dir ${CMAKE_CURRENT_LIST_DIR})
 set(mesh_shader_includes ${mesh_shader_dir}/mesh_common.hlsli ${mesh_shader_dir}/mesh_pixel_common.hlsli
-    ${mesh_shader_dir}/mesh_coloronly.hlsli
+    ${mesh_shader_dir}/mesh_coloronly.hlsli ${mesh_shader_dir}/mesh_decal.hlsli
+    ${mesh_shader_dir}/../../../shaders/decal_volume.hlsli
     ${mesh_shader_dir}/../../../shaders/shader_common.hlsli)
 function(qel_mesh_shader name source)
   qel_add_builtin_shader(NAME ${name} SOURCE ${mesh_shader_dir}/${source} DEFINES ${ARGN} DEPENDS ${mesh_shader_includes})
@@ -47,8 +48,8 @@ qel_mesh_shader(mesh_instancing_zprepass.vso mesh.vso.hlsl ZPREPASS INSTANCING)
 qel_mesh_shader(meshskin_instancing_zprepass.vso mesh.vso.hlsl ZPREPASS SKIN INSTANCING)
 qel_mesh_shader(mesh_halflambert.vso mesh.vso.hlsl)
 qel_mesh_shader(meshskin_halflambert.vso mesh.vso.hlsl SKIN)
-qel_mesh_shader(mesh_decal.vso mesh.vso.hlsl)
-qel_mesh_shader(meshskin_decal.vso mesh.vso.hlsl SKIN)
+qel_mesh_shader(mesh_decal.vso mesh.vso.hlsl DECAL)
+qel_mesh_shader(meshskin_decal.vso mesh.vso.hlsl DECAL SKIN)
 qel_mesh_shader(mesh_decal_zprepass.vso mesh.vso.hlsl ZPREPASS)
 qel_mesh_shader(meshskin_decal_zprepass.vso mesh.vso.hlsl ZPREPASS SKIN)
 qel_mesh_shader(box_simple.vso box_simple.vso.hlsl)
