@@ -26,6 +26,8 @@
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/shadowresolver.h"
 #include "zu/gfx/shadowvariancemoment.h"
+#include "zu/gfx/ssao.h"
+#include "zu/gfx/ssaoblur.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace gfx::testing {
@@ -258,10 +260,10 @@ TEST_F(PBRFrameTest, SkyOnWithAnEmptySkyQueueClearsTheColourOnlyTargetToOpaqueBl
 }
 
 // The two targets the lighting multiplies by (6 "SSAO Target", 7 "SS Shadow Target") are white after a
-// frame that draws nothing: the ambient-occlusion stand-in (until its own task exists) leaves its
-// target white as that task does while it is off, and the shadow resolve finds nothing in shadow with
-// shadows on and clears its target to fully lit with them off. (Left as they were made, both read 0
-// and the directional light lit nothing.)
+// frame that draws nothing: the ambient occlusion finds no lit pixel with SSAO on (its blur keeps
+// pixels of no object) and clears its target to white with it off, and the shadow resolve finds
+// nothing in shadow with shadows on and clears its target to fully lit with them off. (Left as they
+// were made, both read 0 and the directional light lit nothing.)
 TEST_F(PBRFrameTest, AnEmptyFrameLeavesTheOcclusionAndShadowTargetsWhite) {
   zuToolkitResourceHolder* holder = pass_->toolkitResources();
   for (int32_t target : {6, 7}) {
@@ -296,12 +298,15 @@ TEST_F(PBRFrameTest, TheShadowAmbientAndPickTasksGetWhatTheFrameHandsThem) {
   pass_->setSwitch(zu::gfw::zuPassSwitch::SSAO, true);
   pass_->setColorPicking(true);
   frame();
-  ASSERT_NE(standIn(33), nullptr);
-  EXPECT_TRUE(standIn(33)->isEnabled());   // its enable flag is the SSAO switch
-  EXPECT_EQ(standIn(34)->frameInputs.blurWidth, 0.25f);
-  EXPECT_EQ(standIn(34)->frameInputs.blurLimit, 0.75f);
-  EXPECT_EQ(standIn(34)->frameInputs.drawParameter, pass_->frameDataBuffer(1));
-  EXPECT_EQ(standIn(34)->src(), pass_->toolkitResources()->renderTarget(6)->attachment(0));
+  auto* ssao = dynamic_cast<zuSSAO*>(pass_->task(zuPBRRenderingPass::kSSAOTask));
+  auto* blur = dynamic_cast<zuSSAOBlur*>(pass_->task(zuPBRRenderingPass::kSSAOBlurTask));
+  ASSERT_NE(ssao, nullptr);
+  ASSERT_NE(blur, nullptr);
+  EXPECT_TRUE(ssao->isEnabled());   // its enable flag is the SSAO switch
+  EXPECT_EQ(blur->blurWidth(), 0.25f);
+  EXPECT_EQ(blur->blurLimit(), 0.75f);
+  EXPECT_EQ(blur->drawParameter(), pass_->frameDataBuffer(1));
+  EXPECT_EQ(blur->source(), pass_->toolkitResources()->renderTarget(6)->attachment(0));
   auto* resolver = dynamic_cast<zuShadowResolver*>(pass_->task(zuPBRRenderingPass::kShadowResolverTask));
   ASSERT_NE(resolver, nullptr);
   EXPECT_TRUE(resolver->enabled());
@@ -315,10 +320,10 @@ TEST_F(PBRFrameTest, TheShadowAmbientAndPickTasksGetWhatTheFrameHandsThem) {
   pass_->singleShadowMap_ = 1;
   pass_->setRenderKind(12, 0, 0);
   frame();
-  EXPECT_FALSE(standIn(33)->isEnabled());
-  EXPECT_EQ(standIn(34)->frameInputs.blurWidth, 0.005f);   // the shadow blur's width and limit
-  EXPECT_EQ(standIn(34)->frameInputs.blurLimit, 0.01f);
-  EXPECT_EQ(standIn(34)->src(), pass_->toolkitResources()->renderTarget(7)->attachment(0));
+  EXPECT_FALSE(ssao->isEnabled());
+  EXPECT_EQ(blur->blurWidth(), 0.005f);   // the shadow blur's width and limit
+  EXPECT_EQ(blur->blurLimit(), 0.01f);
+  EXPECT_EQ(blur->source(), pass_->toolkitResources()->renderTarget(7)->attachment(0));
   auto* moments = dynamic_cast<zuShadowVarianceMoment*>(pass_->task(zuPBRRenderingPass::kShadowVarianceMomentTask));
   ASSERT_NE(moments, nullptr);
   EXPECT_EQ(moments->layerCount(), 1u);

@@ -31,6 +31,8 @@
 #include "zu/gfx/fog.h"
 #include "zu/gfx/shadowresolver.h"
 #include "zu/gfx/shadowvariancemoment.h"
+#include "zu/gfx/ssao.h"
+#include "zu/gfx/ssaoblur.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/glare.h"
@@ -334,6 +336,10 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         EXPECT_NE(dynamic_cast<zuShadowResolver*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kShadowVarianceMomentTask) {
         EXPECT_NE(dynamic_cast<zuShadowVarianceMoment*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kSSAOTask) {
+        EXPECT_NE(dynamic_cast<zuSSAO*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kSSAOBlurTask) {
+        EXPECT_NE(dynamic_cast<zuSSAOBlur*>(task), nullptr);
       } else {
         auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
         ASSERT_NE(standIn, nullptr);

@@ -24,6 +24,8 @@
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/passthroughtask.h"
+#include "zu/gfx/ssao.h"
+#include "zu/gfx/ssaoblur.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/shadowcascades.h"
@@ -461,22 +463,20 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
 void zuPBRRenderingPass::renderDeferredWithoutEnv(zuContext* frame, zuDrawContext&) {
   zuToolkitResourceHolder* holder = toolkitResources_.get();
   zuBuffer* drawParameter = frameData_[1].buffer.get();
-  // Tasks not built yet take their inputs in their stand-in's record.
+  // The depth-aware blur of a one-channel target in place (the ambient occlusion's, the shadow's).
   const auto blur = [&](zuRenderBuffer* target, float width, float limit) {
-    zuToolkitTask* task = getTask(34);
+    auto* task = dynamic_cast<zuSSAOBlur*>(getTask(kSSAOBlurTask));
     if (!task) return;
-    if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(task)) {
-      standIn->frameInputs.blurWidth = width;
-      standIn->frameInputs.blurLimit = limit;
-      standIn->frameInputs.drawParameter = drawParameter;
-    }
-    task->setSrc(firstColourOf(target));
+    task->setSource(firstColourOf(target));
+    task->setBlurWidth(width);
+    task->setBlurLimit(limit);
+    task->setDrawParameter(drawParameter);
     task->render(device_, frame, framebufferOf(target));
   };
   {
     StepScope scope(frame, "SSAO");
-    if (zuToolkitTask* ssao = getTask(33)) {
-      if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(ssao)) standIn->setEnabled(switchOn(zu::gfw::zuPassSwitch::SSAO));
+    if (auto* ssao = dynamic_cast<zuSSAO*>(getTask(kSSAOTask))) {
+      ssao->setEnabled(switchOn(zu::gfw::zuPassSwitch::SSAO));
       ssao->render(device_, frame, nullptr);
     }
     if (switchOn(zu::gfw::zuPassSwitch::SSAO)) blur(holder->renderTarget(6), ssaoSettings_[6], ssaoSettings_[7]);

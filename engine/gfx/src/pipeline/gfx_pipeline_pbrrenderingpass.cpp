@@ -29,6 +29,8 @@
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/passthroughtask.h"
+#include "zu/gfx/ssao.h"
+#include "zu/gfx/ssaoblur.h"
 #include "zu/gfx/shadowresolver.h"
 #include "zu/gfx/shadowvariancemoment.h"
 #include "zu/gfx/sraa.h"
@@ -284,6 +286,8 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kToneCurveTask) tasks_[slot].reset(new zuToneCurve(true));
     else if (slot == kShadowResolverTask) tasks_[slot].reset(new zuShadowResolver);
     else if (slot == kShadowVarianceMomentTask) tasks_[slot].reset(new zuShadowVarianceMoment);
+    else if (slot == kSSAOTask) tasks_[slot].reset(new zuSSAO);
+    else if (slot == kSSAOBlurTask) tasks_[slot].reset(new zuSSAOBlur);
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 

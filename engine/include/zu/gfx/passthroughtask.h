@@ -4,10 +4,6 @@
 // task exists: it keeps the name of the task it stands for, and renders by copying its source into
 // the destination's first colour texture when it has both (nothing otherwise). It is also
 // a texture copy task.
-// The stand-ins of the ambient occlusion ("ssao") and the shadow resolve ("shadowresolver") instead
-// leave the holder target their task writes and the lighting reads as a factor (6 "SSAO Target", 7
-// "SS Shadow Target") as that task does while it is off: cleared to white once (no occlusion, fully
-// lit).
 
 #include <cstdint>
 
@@ -23,14 +19,10 @@ public:
   explicit zuPassThroughTask(const char* type) : type_(type) {}
 
   // Nothing to make: answers true (the owner sets the initialised flag).
-  // Keeps the holder.
   bool initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitResourceHolder* holder) override;
   void render(zuDevice* device, zuContext* context, zuFramebuffer* destination) override;
-  // Drops the source and the holder.
-  void terminate() override {
-    setSrc(nullptr);
-    holder_ = nullptr;
-  }
+  // Drops the source.
+  void terminate() override { setSrc(nullptr); }
 
   // zuTextureCopyTask: the source is the task's source; the variant and the render-pass switch are
   // kept (a copy needs neither).
@@ -57,7 +49,6 @@ public:
     uint32_t width = 0, height = 0;           // mip building: the level drawn
     uint32_t level = 0;                       // mip building: the level read
     // The frame's own steps:
-    float blurWidth = 0.0f, blurLimit = 0.0f;  // SSAO and shadow blur: the width and the limit
     uint32_t cascadeCount = 0;                 // shadow moments: 1 (single shadow) or 4
     bool shadowsOn = false;                    // shadow resolve
     int32_t filterType = 0;                    // shadow resolve: the shadow filter type
@@ -74,8 +65,6 @@ public:
 
 private:
   const char* type_;
-  zuToolkitResourceHolder* holder_ = nullptr;
-  bool targetWhite_ = false;   // the factor target has been cleared to white
   uint32_t variant_ = 0;
   bool ownRenderPass_ = false;
   bool enabled_ = false;

@@ -117,6 +117,8 @@ public:
     kGammaTask = 18, kToneMapTask = 39,
     kEnvMapTask = 14,
     kShadowResolverTask = 31, kShadowVarianceMomentTask = 42,
+    // The ambient occlusion and the depth-aware blur of it and of the screen-space shadow.
+    kSSAOTask = 33, kSSAOBlurTask = 34,
   };
   // The stem of each slot's task, in slot order.
   static const char* const kTaskTypes[kTaskCount];
