@@ -1,25 +1,12 @@
-// A box vertex: a position transformed by the object's matrix, and a texture coordinate.
-cbuffer Transform : register(b0)
-{
-    float4x4 worldViewProjection;
-};
+// A box's control point: corner `vertex` of the unit box's table, passed on to the tessellation.
+#include "box_common.hlsli"
 
-struct VertexIn
+zuBoxControlPoint main(uint vertex : SV_VertexID)
 {
-    float3 position : LOCATION0;
-    float2 uv : LOCATION1;
-};
-
-struct VertexOut
-{
-    float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
-};
-
-VertexOut main(VertexIn input)
-{
-    VertexOut output;
-    output.position = mul(float4(input.position, 1.0), worldViewProjection);
-    output.uv = input.uv;
+    zuBoxVertex v = vertices_g[vertex % 36];
+    zuBoxControlPoint output;
+    output.position = v.pos.xyz;
+    output.normal = v.normal.xyz;
+    output.uv = v.uv.xy;
     return output;
 }

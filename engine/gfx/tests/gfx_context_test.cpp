@@ -4,6 +4,9 @@
 #include "global_new_count.h"
 #include "zu/foundation/memory.h"
 #include "zu/gfx/pipeline.h"
+#include "gfx_placed_vs.spv.h"
+#include "gfx_shaderpack_util.h"
+#include "gfx_tinted_ps.spv.h"
 #include "zu/gfx/shaderlibrary.h"
 
 namespace {
@@ -12,6 +15,7 @@ using gfx::testing::GfxDeviceTest;
 using gfx::testing::globalNewCount;
 using gfx::testing::liveTotals;
 using gfx::testing::readTexels;
+using gfx::testing::shaderPack;
 using gfx::testing::texture2D;
 
 class GfxContextTest : public GfxDeviceTest {
@@ -140,18 +144,21 @@ TEST_F(GfxContextTest, ReclaimResetsSecondaryEntriesWithoutWaiting) {
   EXPECT_TRUE(context->work(context->currentIndex()).retainedObjects.empty());
 }
 
-// The whole road of one frame: a render buffer's worth of objects, a pipeline of the built-in box
-// shaders with a constant buffer and a texture, recorded on the back-buffer context, submitted and
+// The whole road of one frame: a render buffer's worth of objects, a pipeline of a placed vertex stage
+// and a tinted texture's pixel stage (packed as the built-in ones are) with a constant buffer and a
+// texture, recorded on the back-buffer context, submitted and
 // presented; the picture read back; everything released and collected.
 TEST_F(GfxContextTest, AFrameFromDeviceToBackBuffer) {
   zvkInstanceData* instance = device_->getZvkInstance();
   const auto baseline = liveTotals(instance);
   {
-    zuMemoryBuffer::Handle vsCode = findShaderBinary("res://shaders/box.vso");
-    zuMemoryBuffer::Handle psCode = findShaderBinary("res://shaders/box.pso");
-    ASSERT_TRUE(vsCode && psCode);
-    zuDeviceObjectOwner<zuShader> vs(device_->createVertexShader(vsCode->data(), vsCode->size(), nullptr));
-    zuDeviceObjectOwner<zuShader> ps(device_->createPixelShader(psCode->data(), psCode->size(), false, nullptr));
+    const auto* psCode = reinterpret_cast<const uint8_t*>(gfx_tinted_ps);
+    const std::vector<uint8_t> pack =
+        shaderPack(std::vector<uint8_t>(psCode, psCode + sizeof(gfx_tinted_ps)),
+                   {{"albedo", "Texture2D", 8, 0, true}}, {{"linearSampler", "SamplerState", 0}});
+    zuDeviceObjectOwner<zuShader> vs(device_->createVertexShader(gfx_placed_vs, sizeof(gfx_placed_vs), nullptr));
+    zuDeviceObjectOwner<zuShader> ps(device_->createPixelShader(pack.data(), uint32_t(pack.size()), false, nullptr));
+    ASSERT_TRUE(vs && ps);
     const zuVertexElement elements[2] = {{"LOCATION", 0, zvkFormat::R32G32B32_FLOAT, 0, 0, 0, 0},
                                          {"LOCATION", 1, zvkFormat::R32G32_FLOAT, 0, 12, 0, 0}};
     zuDeviceObjectOwner<zuVertexFormat> format(device_->createVertexFormat(elements, 2));
