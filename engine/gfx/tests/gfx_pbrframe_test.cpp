@@ -23,6 +23,7 @@
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/primitivebox.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/shadowresolver.h"
 #include "zu/gfx/shadowvariancemoment.h"
@@ -92,6 +93,8 @@ protected:
     finalResult_->setTexCoordRect(0, 0, 1, 1);
     pass_->tasks_[zuPBRRenderingPass::kFinalResultTask].reset(finalResult_);
     pass_->setSkyEnabled(true);
+    // The pass's own sky box takes no part: the rows queue the sky items they need.
+    pass_->skyBox()->visibility = 0.0f;
   }
   void TearDown() override {
     for (NotingDrawable* d : registered_) pass_->removeDrawItem(d);

@@ -309,8 +309,8 @@ TEST_F(RenderModuleFrames, ACameraOverTheHostsShapesWindowless) {
   ASSERT_EQ(frame.width, 320u);
   ASSERT_EQ(frame.height, 180u);
   compareWithReference(frame, "rendermodule_camera.png");
-  // The red box stands at the centre, the green one behind it shows around it, the clear colour
-  // of the pass is black; the strip is the host's 2-D drawing over the copy.
+  // The red box stands at the centre, the green one behind it shows around it, the sky box's
+  // environment around both; the strip is the host's 2-D drawing over the copy.
   EXPECT_GT(frame.at(160, 95)[0], 150);
   EXPECT_LT(frame.at(160, 95)[1], 80);
   EXPECT_GT(frame.at(160, 20)[1], 150);   // the green box behind, above the red one
@@ -454,10 +454,11 @@ TEST_F(RenderModuleFrames, ABakedModelUnitInAWindowResizedOnce) {
   compareWithReference(shot, "rendermodule_model.png");
   const tovtest::Picture frame = backBuffer(in_);
   comparePictures(frame, shot, "the back buffer against the screenshot");
-  // The lit cube stands at the centre over the pass's black.
+  // The lit cube stands at the centre over the sky box's environment (no longer the black of an
+  // empty target).
   const uint8_t* centre = frame.at(320, 180);
   EXPECT_GT(int(centre[0]) + centre[1] + centre[2], 60);
-  EXPECT_EQ(int(frame.at(4, 4)[0]) + frame.at(4, 4)[1] + frame.at(4, 4)[2], 0);
+  EXPECT_GT(int(frame.at(4, 4)[0]) + frame.at(4, 4)[1] + frame.at(4, 4)[2], 150);
 
   dropAt = host_.frames.load() + 1;
   ASSERT_TRUE(waitFor([&] { return measured.load(); }));
@@ -482,7 +483,7 @@ TEST_F(RenderModuleFrames, ThePickedObjectIsTheModelUnderThePicker) {
   ASSERT_TRUE(loaded.load());
   tovSetPickerUV(in_, 0.5f, 0.5f);
   EXPECT_TRUE(waitFor([&] { return tovGetPickedObjID(in_) == 42u; }, 5s));
-  tovSetPickerUV(in_, 0.02f, 0.02f);   // the pass's black corner
+  tovSetPickerUV(in_, 0.02f, 0.02f);   // the corner, where no object is drawn
   const int from = host_.frames.load();
   EXPECT_TRUE(waitFor([&] { return host_.frames.load() >= from + 2; }));
   EXPECT_TRUE(waitFor([&] { return tovGetPickedObjID(in_) == 0u; }, 5s));
@@ -556,11 +557,12 @@ TEST_F(RuntimeTest, CaptureCamerasRenderIntoTheirTextures) {
   ASSERT_TRUE(waitFor([&] { return frames.load() >= 9; }, 20s));
   tovDestroyInstance(in);
   zuSetLogSink(saved);
-  // The grey texture is wholly overwritten by the pass's output of the capture camera: black where no
-  // object was drawn, and the capture's own flag copies the output's alpha with it (no object: 0); the
-  // host draws nothing into captures.
+  // The grey texture is wholly overwritten by the pass's output of the capture camera: the sky box's
+  // environment where no object was drawn (not black), and the capture's own flag copies
+  // the output's alpha with it (no object: 0); the host draws nothing into captures.
   ASSERT_EQ(captured.width, 128u);
-  EXPECT_EQ(std::vector<uint8_t>(captured.at(0, 0), captured.at(0, 0) + 4), (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_GT(int(captured.at(0, 0)[0]) + captured.at(0, 0)[1] + captured.at(0, 0)[2], 150);
+  EXPECT_EQ(captured.at(0, 0)[3], 0);
   compareWithReference(captured, "rendermodule_capture.png");
   // Frames 4, 5 and 6 had both cameras on the texture: each names its camera every frame.
   EXPECT_EQ(warnings.load(), 6);

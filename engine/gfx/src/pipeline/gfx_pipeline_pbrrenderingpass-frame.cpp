@@ -110,7 +110,7 @@ void zuPBRRenderingPass::refreshSharedBindings_(int32_t mode) {
   drawContext.sharedResources = &sharedResources_;
   drawContext.drawMode = zuPHASE_SETUP;
   drawRegistrations(&drawContext);
-  // The box drawers rebind with the same context once they exist.
+  rebindBoxes_(drawContext);
 }
 
 // ---- Per-frame data buffers ------------------------------------------------------------------------------

@@ -56,8 +56,8 @@ void zuPBRRenderingPass::setupPostEffectValues_(zuDrawContext& drawContext, zuDe
       ssr->writeGlobalValues(block, reserveWidth_, reserveHeight_, path->ssrResultIndex_, ssrHistoryReset_ != 0);
   }
 
-  // The sky box follows the eye (scale 15 x near, or 1 below a near of 0.1) once the box drawer
-  // exists; until then the pass has no sky box to place.
+  // The sky box follows the eye (scale 15 x near, or 1 below a near of 0.1).
+  if (skyEnabled_ && viewKind_ != 3 && viewKind_ != 4 && viewKind_ != 13 && viewKind_ != 14) placeSkyBox_(drawContext);
 
   const bool capture = cubeCaptureRunning_ != 0;
   if (viewKind_ == 0) {

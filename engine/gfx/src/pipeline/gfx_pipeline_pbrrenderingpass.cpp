@@ -36,6 +36,7 @@
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/tonecurve.h"
 #include "zu/gfx/toolkitresourceholder.h"
+#include "zu/gfx/primitivebox.h"
 #include "zu/gfx/toolkittask.h"
 #include "zu/gfx/tonemap.h"
 
@@ -98,6 +99,7 @@ zuPBRRenderingPass::zuPBRRenderingPass() {
     queue = std::make_unique<zuRenderQueue>(kQueueCapacity);
     queue->setReverse(entry == 8 || entry == 11);
   }
+  createBoxes_();
   modifierStack_ = std::make_unique<zuModifierStack>();
   lightManager_ = std::make_unique<zuLightManager>();
   textureCache_.rehash(8);
@@ -232,6 +234,7 @@ bool zuPBRRenderingPass::setup_(zuDevice* device, uint32_t width, uint32_t heigh
   }
 
   createTmpMainBuffer_(device);
+  setupBoxes_(device);
 
   if (!occlusionBuffer_) {
     occlusionBuffer_ = device->createBuffer(
@@ -442,6 +445,7 @@ void zuPBRRenderingPass::clearRenderTargets_(zuDevice* device) {
 // ---- Terminate -------------------------------------------------------------------------------------------
 
 bool zuPBRRenderingPass::terminate() {
+  releaseBoxes_();
   textureCache_.clear();
   textureCache_.rehash(8);
   contextA_.reset();

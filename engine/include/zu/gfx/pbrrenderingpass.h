@@ -508,10 +508,29 @@ protected:
 
   uint8_t postEffectParams_[kPostEffectParamsSize] = {};
 
-  // The box drawers are not built yet: these stay null until they are.
-  zuPrimitiveBox* boxA_ = nullptr;
-  zuPrimitiveBox* boxB_ = nullptr;
-  std::vector<zuPrimitiveBox*> boxes_;
+  // ---- Boxes (gfx_pipeline_pbrrenderingpass-boxes.cpp) -------------------------------------------
+  // Made at construction; set up with the shared table, the sky box registered for drawing: the sky
+  // box `boxA_` (placed around the eye every frame), the second box `boxB_` and the list of four
+  // forward boxes, which rebuild with every rebinding of the shared table.
+public:
+  static constexpr int32_t kForwardBoxCount = 4;
+  zuPrimitiveBox* skyBox() const { return boxA_.get(); }
+  zuPrimitiveBox* secondBox() const { return boxB_.get(); }
+  zuPrimitiveBox* forwardBox(int32_t index) const;
+
+protected:
+  void createBoxes_();
+  void setupBoxes_(zuDevice* device);
+  void releaseBoxes_();
+  // The sky box around the eye: scale 15 x near (1 below a near of 0.1), its constants again.
+  void placeSkyBox_(zuDrawContext& drawContext);
+  // The list's boxes rebuilt with the context of a rebinding.
+  void rebindBoxes_(zuDrawContext& drawContext);
+  std::unique_ptr<zuPrimitiveBox> boxA_;
+  std::unique_ptr<zuPrimitiveBox> boxB_;
+  std::vector<std::unique_ptr<zuPrimitiveBox>> boxes_;
+  zuDevice* boxDevice_ = nullptr;   // the device the box programs were counted on
+  // ---- end of the boxes' block --------------------------------------------------------------------
 
   // Sizes.
   uint32_t width_ = 0, height_ = 0;
