@@ -11,6 +11,8 @@
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/debugdrawer.h"
 #include "zu/gfw/debugrenderer.h"
+#include "zu/gfw/testprimitiveset.h"
+#include "zu/gfw/tooluiprimitive.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/pbrrenderingpass.h"
@@ -111,10 +113,16 @@ void zuRenderer::enableRenderModule() {
     modifiers_.noise = p->addModifier(zuMODIFIER_NOISE);
   }
   createDebugDrawers();
+  if (withTestPrimitives_ && pass()) {
+    testPrimitives_ = std::make_unique<zuTestPrimitiveSet>();
+    testPrimitives_->initialize(device(), pass());
+  }
   selectDefaultPreset();
 }
 
 void zuRenderer::terminate() {
+  if (testPrimitives_) testPrimitives_->terminate(pass());
+  testPrimitives_.reset();
   releaseDebugDrawers();
   drawQueue_.reset();
   releaseDebugFont();
@@ -161,6 +169,11 @@ void zuRenderer::prepareFrame(const zuRenderFrameParams& params) {
   zuApplyCameraParameters(target, settings_, *block, *camera, params);
   settings_.gamma = gamma;
   settings_.colorLutDirty = 0;
+  if (testPrimitives_) {
+    const zuVector& aim = camera->aim();
+    const float at[3] = {aim.x, aim.y, aim.z};
+    testPrimitives_->update(settings_, at);
+  }
 }
 
 void zuRenderer::beginFrame() { gfxManager_.beginFrame(); }

@@ -9,6 +9,7 @@
 #include "zu/gfw/debuggizmos.h"
 #include "zu/gfw/debugrenderer.h"
 #include "zu/gfw/renderer.h"
+#include "zu/gfw/tooluiprimitive.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/pbrrenderingpass.h"
@@ -32,6 +33,10 @@ void zuRenderer::createDebugDrawers() {
     if (!target || !debugRenderer_->initialize(d, debugFrameConstants_.get(), target->renderPass.get()))
       zuLogError("<zuRenderer::enableRenderModule> zuDebugRenderer の初期化に失敗");
     debugRenderer_->registerOn(*debugRenderingPass_);
+    toolUIRenderer_.reset(new zuToolUIPrimitive);
+    if (!target || !toolUIRenderer_->initialize(d, debugFrameConstants_.get(), target->renderPass.get()))
+      zuLogError("<zuRenderer::enableRenderModule> zuToolUIPrimitive の初期化に失敗");
+    toolUIRenderer_->registerOn(*debugRenderingPass_);
   }
 #ifndef TOV_RODUVA
   debugDrawer_.reset();
@@ -43,6 +48,11 @@ void zuRenderer::releaseDebugDrawers() {
 #ifndef TOV_RODUVA
   debugDrawer_.reset();
 #endif
+  if (toolUIRenderer_) {
+    if (debugRenderingPass_) toolUIRenderer_->unregisterFrom(*debugRenderingPass_);
+    toolUIRenderer_->terminate();
+  }
+  toolUIRenderer_.reset();
   if (debugRenderer_) {
     if (debugRenderingPass_) debugRenderer_->unregisterFrom(*debugRenderingPass_);
     debugRenderer_->terminate();
@@ -68,8 +78,12 @@ zuRenderer::DebugTarget* zuRenderer::debugTargetFor(zuTexture* output) {
   target.height = h;
   target.group.reset(d->createRenderTargetGroup(zuSIZE_RULE_FIXED, 1.0f, {0, 0, w, h, 0.0f, 1.0f}));
   target.group->setColorAttachment(0, output, 0, 0);
-  zuRenderBuffer* target0 = p->getRenderTarget0();
-  target.group->setColorAttachment(1, target0 ? target0->attachment(0) : nullptr, 0, 0);
+  target.toolUIIds = d->createTexture2D({output->getWidth(), output->getHeight(), 1, 1, zvkFormat::R32G32_UINT,
+                                         zvkFormat::UNDEFINED, 1, 0, zuTextureUsage::DEFAULT,
+                                         zuBindFlags::SHADER_RESOURCE | zuBindFlags::RENDER_TARGET, 0, 0,
+                                         "zuRenderer.toolUIIds"},
+                                        nullptr);
+  target.group->setColorAttachment(1, target.toolUIIds.get(), 0, 0);
   target.group->setDepthAttachment(p->getDepthTexture(), 0, 0);
   target.renderPass.reset(d->createRenderPass(target.group.get(), {0, 0, 1}));
   target.framebuffer.reset(d->createFramebuffer(target.renderPass.get(), target.group.get()));
@@ -163,6 +177,7 @@ void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const 
 
   DebugTarget* target = debugTargetFor(p->getOutputTexture(d));
   if (!target) return;
+  if (target->toolUIIds) context->clearTexture(target->toolUIIds.get(), zvkClearValue{}, {0, 1, 0, 1});
   zuDebugMarkerScope render(context, "debugRenderingPass_->render()");
   debugRenderingPass_->setFrameBuffer(target->framebuffer.get());
   debugRenderingPass_->render(d);

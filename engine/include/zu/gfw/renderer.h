@@ -46,6 +46,7 @@ class zuIBLSelector;
 class zuColorProfile;
 class zuSceneLightManager;
 class zuToolUIPrimitive;
+class zuTestPrimitiveSet;
 
 struct zuRendererSettings {
   float sceneBoundsMin[4] = {-1, -1, -1, 1};
@@ -231,7 +232,9 @@ public:
   zuIBLSelector* getIBLList() override { return nullptr; }
   zuColorProfile* getColorProfiles() override { return nullptr; }
   zuSceneLightManager* getLightManager() override { return nullptr; }
-  zuToolUIPrimitive* getToolUIRenderer() override { return nullptr; }
+  zuToolUIPrimitive* getToolUIRenderer() override { return toolUIRenderer_.get(); }
+  // The five test boxes (made with the render module when the renderer was initialised with them).
+  zuTestPrimitiveSet* testPrimitives() const { return testPrimitives_.get(); }
   bool saveScreenShot(const char* path) override;
   void resize(uint32_t width, uint32_t height, int32_t a, uint64_t b) override;
   void selectIBL(int32_t index) override;
@@ -280,6 +283,7 @@ private:
     zuDeviceObjectOwner<zuRenderTargetGroup> group;
     zuDeviceObjectOwner<zuRenderPass> renderPass;
     zuDeviceObjectOwner<zuFramebuffer> framebuffer;
+    zuGrab<zuTexture> toolUIIds;   // the tool UI's part identifiers (two 32-bit channels), the second attachment
   };
   DebugTarget* debugTargetFor(zuTexture* output);
 
@@ -304,6 +308,10 @@ private:
   // Made with the render module when the device has a geometry stage.
   std::unique_ptr<zuDebugRenderingPass> debugRenderingPass_;
   std::unique_ptr<zuDebugRenderer> debugRenderer_;
+  // The viewer's gizmos, drawn by the debug rendering pass into the output and the tool-UI identifier
+  // target (the debug targets' second attachment, cleared to 0 every frame).
+  std::unique_ptr<zuToolUIPrimitive> toolUIRenderer_;
+  std::unique_ptr<zuTestPrimitiveSet> testPrimitives_;
   zuGrab<zuConstantBuffer> debugFrameConstants_;
   std::map<zuTexture*, DebugTarget> debugTargets_;
   int32_t requestedIBL_ = -1;
