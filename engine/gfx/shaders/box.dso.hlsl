@@ -2,15 +2,6 @@
 // world normal, the texture coordinate and the clip w (for the linear depth) passed on.
 #include "box_common.hlsli"
 
-struct zuBoxPixelIn
-{
-    float4 position : SV_Position;
-    float3 normal : TEXCOORD0;
-    float2 uv : TEXCOORD1;
-    float clipW : TEXCOORD2;
-    float3 world : TEXCOORD3;
-};
-
 [domain("tri")]
 zuBoxPixelIn main(zuBoxPatchConstants constants, float3 uvw : SV_DomainLocation,
                   const OutputPatch<zuBoxControlPoint, 3> patch)

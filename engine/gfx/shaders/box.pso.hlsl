@@ -4,15 +4,6 @@
 #include "box_common.hlsli"
 #include "shader_common.hlsli"
 
-struct zuBoxPixelIn
-{
-    float4 position : SV_Position;
-    float3 normal : TEXCOORD0;
-    float2 uv : TEXCOORD1;
-    float clipW : TEXCOORD2;
-    float3 world : TEXCOORD3;
-};
-
 struct GBufferOutput
 {
     float4 albedo : SV_Target0;

@@ -1,21 +1,10 @@
-// What the box programs share: the unit box's 36 corners (b1, "primitive.box.vertices"), the box's
-// pushed parameter block (b2), its colour block (b5) and the tessellated control point.
+// What the box programs share: the unit box's table (b1), the box's pushed parameter block (b2), its
+// colour block (b5), the tessellated control point and what the pixel programs receive.
 #ifndef ZU_BOX_COMMON_HLSLI
 #define ZU_BOX_COMMON_HLSLI
 
+#include "box_table.hlsli"
 #include "frame_constants.hlsli"
-
-struct zuBoxVertex
-{
-    float4 pos;
-    float4 normal;
-    float4 uv;
-};
-
-cbuffer zuBoxCB : register(b1)
-{
-    zuBoxVertex vertices_g[36];
-};
 
 // x: 1 - roundness (1 the cube, 0 the sphere), y: the tessellation factor.
 cbuffer zuBoxParam : register(b2)
@@ -38,6 +27,17 @@ struct zuBoxControlPoint
     float3 position : TEXCOORD0;
     float3 normal : TEXCOORD1;
     float2 uv : TEXCOORD2;
+};
+
+// What the domain program hands the pixel programs: the world normal, the texture coordinate, the
+// clip w (for the linear depth) and the world position.
+struct zuBoxPixelIn
+{
+    float4 position : SV_Position;
+    float3 normal : TEXCOORD0;
+    float2 uv : TEXCOORD1;
+    float clipW : TEXCOORD2;
+    float3 world : TEXCOORD3;
 };
 
 struct zuBoxPatchConstants

@@ -9,15 +9,6 @@ Texture2D txBrdf_Texture : register(t80);
 SamplerState samLinear_Sampler : register(s1);
 SamplerState samClamp_Sampler : register(s3);
 
-struct zuBoxPixelIn
-{
-    float4 position : SV_Position;
-    float3 normal : TEXCOORD0;
-    float2 uv : TEXCOORD1;
-    float clipW : TEXCOORD2;
-    float3 world : TEXCOORD3;
-};
-
 float4 main(zuBoxPixelIn input) : SV_Target0
 {
     float3 N = normalize(input.normal);

@@ -1,18 +1,7 @@
 // The sky box's corner: the unit box's vertex placed by the pushed transform (b2) and projected; the
 // direction from the box's centre passed on.
+#include "box_table.hlsli"
 #include "frame_constants.hlsli"
-
-struct zuBoxVertex
-{
-    float4 pos;
-    float4 normal;
-    float4 uv;
-};
-
-cbuffer zuBoxCB : register(b1)
-{
-    zuBoxVertex vertices_g[36];
-};
 
 cbuffer zuBoxSky : register(b2)
 {
