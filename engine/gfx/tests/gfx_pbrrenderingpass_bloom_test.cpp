@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "gfx_fixture.h"
 #include "gfx_named_textures.h"
 #include "gfx_posteffect_util.h"
+#include "lit_set_frame.h"
 #include "marker_trace.h"
 #include "synthetic_gbuffer.h"
 #include "zu/gfx/bloomchain.h"
@@ -19,10 +21,12 @@
 #include "zu/gfx/blur16.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
+#include "zu/foundation/assert.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/glare.h"
 #include "zu/gfx/lensflare.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/posteffectblock.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
@@ -194,6 +198,52 @@ TEST_F(PBRBloomTest, TheLevelsAreLeftAtIndexZeroAndTheSourceStaysCurrent) {
   run();
   for (int32_t i = 2; i <= 6; ++i) EXPECT_EQ(pass_->doubleBuffers_[i]->current_, 0u) << i;
   EXPECT_EQ(pass_->doubleBuffers_[0]->current_, 0u);
+}
+
+// The whole frame at a render of 1 to 4 pixels a side with the bloom and the lens flare on: below
+// 2 x 2 the lens flare is left out (no steps, no blur records in the post-effect block), as its blur
+// works at half the render size; from 2 x 2 on it runs. No render trips the blur's size check. (The
+// chain's smaller levels have no target at these sizes; what their tasks check is not this row's.)
+class LensFlareRenderSizeTest : public LitSetFrameTest {};
+
+TEST_F(LensFlareRenderSizeTest, TheLensFlareRunsFromATwoByTwoRenderOn) {
+  const struct {
+    uint32_t width, height;
+    bool lensFlare;
+  } cases[] = {{1, 1, false}, {2, 1, false}, {1, 2, false}, {2, 2, true}, {4, 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    frame_.reset();
+    frame_ = std::make_unique<LitSetFrame>(device_, c.width, c.height);
+    frame_->addCubesAndSphere();
+    zu::gfw::zuIPBRPassSetup& setup = frame_->pass();
+    setup.setSwitch(zuPassSwitch::BLOOM, true);
+    setup.setSwitch(zuPassSwitch::LENS_FLARE, true);
+    std::vector<std::string> failed;
+    zuSetAssertionHook([&](const char* expression, const char* file, int line) {
+      if (std::string(file).find("blur16") != std::string::npos)
+        failed.push_back(std::string(file) + ":" + std::to_string(line) + " " + expression);
+    });
+    std::vector<std::string> paths;
+    {
+      MarkerTrace trace;
+      frame_->render();
+      paths = trace.paths(device_->getBackBufferContext());
+    }
+    zuSetAssertionHook({});
+    EXPECT_EQ(failed, std::vector<std::string>{});
+    const auto ran = [&](const std::string& step) {
+      return std::count_if(paths.begin(), paths.end(), [&](const std::string& path) {
+               return path.size() >= step.size() && path.compare(path.size() - step.size(), step.size(), step) == 0;
+             }) == 1;
+    };
+    EXPECT_EQ(ran("bloom()/Lens Flare Blur/zuBlur16::render()"), c.lensFlare);
+    EXPECT_EQ(ran("bloom()/Lens Flare"), c.lensFlare);
+    EXPECT_TRUE(ran("bloom()/Overlay"));   // the rest of the chain runs at every size
+    for (int32_t record = zuBlur16::kRecord; record <= zuBlur16::kRecord + 1; ++record)
+      EXPECT_EQ(zuPostEffectPS::read(frame_->pass().postEffectParams(), record).param1[0] != 0.0f, c.lensFlare)
+          << record;
+  }
 }
 
 }  // namespace

@@ -36,11 +36,15 @@ zuTexture* colourOf(zuRenderBuffer* buffer) { return buffer ? buffer->attachment
 
 }  // namespace
 
+bool zuPBRRenderingPass::lensFlareRuns_() const {
+  return switchOn(zu::gfw::zuPassSwitch::LENS_FLARE) && width_ >= 2 && height_ >= 2;
+}
+
 zuRenderBuffer* zuPBRRenderingPass::bloom(zuContext* context, zuDevice* device, zuRenderBuffer* source,
                                           zuRenderBuffer* work, zuBuffer* drawParameters) {
   using zu::gfw::zuPassSwitch;
   if (!switchOn(zuPassSwitch::BLOOM) || cubeCaptureRunning_ || !source || !work) return source;
-  const bool lensFlare = switchOn(zuPassSwitch::LENS_FLARE);
+  const bool lensFlare = lensFlareRuns_();
   zuDoubleBuffer* half = doubleBuffers_[kHalf];
   const auto level = [&](int32_t index, int32_t buffer) { return doubleBuffers_[index]->buffers_[buffer].get(); };
 

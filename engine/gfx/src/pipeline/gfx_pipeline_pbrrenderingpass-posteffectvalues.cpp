@@ -62,7 +62,7 @@ void zuPBRRenderingPass::setupPostEffectValues_(zuDrawContext& drawContext, zuDe
   const bool capture = cubeCaptureRunning_ != 0;
   if (viewKind_ == 0) {
     if (switchOn(zuPassSwitch::BLOOM) && !capture) {
-      if (switchOn(zuPassSwitch::LENS_FLARE)) {
+      if (lensFlareRuns_()) {
         if (auto* blur = dynamic_cast<zuHalfSizeBlurParameters*>(getTask(3))) {
           blur->setHalfSize(width_ / 2, height_ / 2);
           blur->writeGlobalValues(block, true);

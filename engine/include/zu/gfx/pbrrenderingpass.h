@@ -763,6 +763,13 @@ protected:
   zuRenderBuffer* bloom(zuContext* context, zuDevice* device, zuRenderBuffer* source, zuRenderBuffer* work,
                         zuBuffer* drawParameters);
 
+  // ---- The lens flare's size guard (gfx_pipeline_pbrrenderingpass-bloom.cpp) ------------------------
+  // The lens flare runs (its steps in the bloom chain, its blur's records in the post-effect block)
+  // when its switch is on and the render is at least 2 x 2: its blur works at half the render size,
+  // which is nothing below that.
+  bool lensFlareRuns_() const;
+  // ---- end of the lens flare's size guard ------------------------------------------------------------
+
   // ---- Shadow cascades (gfx_pipeline_pbrrenderingpass-shadows.cpp) ------------------------------------
   // Up to four orthographic views of the current path's light fitted to slices of the camera frustum,
   // their culling views (cullingView 0-3), the shadow block, and each cascade's queue set drawn into its
