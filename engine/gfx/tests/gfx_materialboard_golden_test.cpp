@@ -82,5 +82,24 @@ TEST_F(MaterialBoardGoldenTest, TheBoardAndItsRefractionViewMatchTheirPictures) 
   }
 }
 
+// The refraction sphere of the final image bends the scene behind it: in the pass's first frame (no
+// view has written "Refraction Temp" before) the middle of the sphere shows the grey floor, not the
+// black of a target nothing wrote (its mean is about 100 of 255 a channel; black about 3).
+TEST_F(MaterialBoardGoldenTest, TheRefractionSphereOfTheFinalImageShowsTheSceneBehindIt) {
+  frame_->pass().setRenderKind(uint32_t(zuVIEW_BEAUTY), 0, 0);
+  frame_->render();
+  const std::vector<uint8_t> rgba = output();
+  constexpr int kCentreX = 48, kCentreY = 95, kRadius = 12;   // inside the leftmost sphere
+  double sum[3] = {};
+  int count = 0;
+  for (int y = kCentreY - kRadius; y <= kCentreY + kRadius; ++y)
+    for (int x = kCentreX - kRadius; x <= kCentreX + kRadius; ++x) {
+      if ((x - kCentreX) * (x - kCentreX) + (y - kCentreY) * (y - kCentreY) >= kRadius * kRadius) continue;
+      for (int c = 0; c < 3; ++c) sum[c] += rgba[(size_t(y) * kWidth + size_t(x)) * 4 + size_t(c)];
+      ++count;
+    }
+  for (int c = 0; c < 3; ++c) EXPECT_GT(sum[c] / count, 50.0) << "channel " << c;
+}
+
 }  // namespace
 }  // namespace gfx::testing

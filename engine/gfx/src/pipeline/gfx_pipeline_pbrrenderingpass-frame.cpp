@@ -404,9 +404,12 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
       StepScope scope(frame, "forwardAlphaObjects()[pre Alpha]");
       current = renderAlphaQueue_(current, false, false, drawContext, queue(9), alphaTarget());
     }
+    // The composited alpha objects (refraction among them, and the custom materials) sample the scene
+    // colour behind them from "Refraction Temp": each queue copies the image it is drawn over there
+    // first. Without the copy they would read a target nothing in the final image writes.
     if (queue(6)->count() != 0) {
       StepScope scope(frame, "compositeAlphaObjects_()[pre dof]");
-      current = renderAlphaQueue_(current, false, false, drawContext, queue(6), alphaTarget());
+      current = renderAlphaQueue_(current, true, false, drawContext, queue(6), alphaTarget());
     }
     updateEffectFromView();
     if (zu::fx::spfx::hasVisibleEffects(0) && db0) {
@@ -428,7 +431,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
     current = renderLensEffects_(drawContext, current);
     if (queue(7)->count() != 0) {
       StepScope scope(frame, "compositeAlphaObjects_()[post dof]");
-      current = renderAlphaQueue_(current, false, false, drawContext, queue(7), alphaTarget());
+      current = renderAlphaQueue_(current, true, false, drawContext, queue(7), alphaTarget());
     }
     if (queue(10)->count() != 0) {
       StepScope scope(frame, "forwardAlphaObjects()[post Alpha]");
