@@ -2,8 +2,10 @@
 // sky box showing the environment and six boxes 1.4 wide standing on the floor (a cube, a box half way
 // to a sphere and a sphere, once in the G-buffer and once drawn forward), each box tessellated by the
 // default factor of 7. Beside it the unit it is read against, the plain deferred frame (as
-// gfx_pbrframe_bench draws it), and the frame's steps one at a time: the sky alone, the three G-buffer
-// boxes alone and the three forward boxes alone, each the plain frame with that step added.
+// gfx_pbrframe_bench draws it), the frame's steps one at a time (the sky alone, the three G-buffer boxes
+// alone and the three forward boxes alone, each the plain frame with that step added), the sky box's own
+// pass timed by itself (one full-screen cube read a pixel into the forward target) and one full-screen
+// RGBA16F copy by the copy task, the post-effect unit.
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +14,12 @@
 
 #include "../engine/gfx/tests/lit_set_frame.h"
 #include "gfx_plain_frame.h"
+#include "zu/gfx/copytask.h"
+#include "zu/gfx/drawcontext.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/primitivebox.h"
+#include "zu/gfx/rendertarget.h"
+#include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
 
@@ -47,6 +53,17 @@ public:
     for (auto& box : boxes_) box->remove(&frame_.pass());
   }
   void frame() { drawPassFrame(d_, frame_.pass()); }
+  // Records `draw` on the back buffer's context, submits and waits.
+  template <class Draw>
+  void once(Draw&& draw) {
+    zuContext* context = d_.getBackBufferContext();
+    context->beginCommand(nullptr, 0);
+    draw(context);
+    context->endCommand();
+    submitAndPresent(d_);
+  }
+  zuDevice& device() { return d_; }
+  zuPBRRenderingPass& pass() { return frame_.pass(); }
 
 private:
   zuDevice& d_;
@@ -89,6 +106,42 @@ void ForwardBoxesAlone(benchmark::State& state) {
   timeFrames(state, scene);
 }
 BENCHMARK(ForwardBoxesAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sky box's pass alone after a frame placed it: the forward target's render pass, the sky box's
+// draw of 36 corners, every pixel one read of the environment cube's top level.
+void SkyPassOnly(benchmark::State& state) {
+  Scene scene(true, false, false);
+  scene.frame();
+  zuRenderBuffer* target = scene.pass().toolkitResources()->renderTarget(34);
+  const auto draw = [&](zuContext* context) {
+    zuSetViewportAndScissor(&scene.pass().renderStates(), context, 0, 0, kWidth, kHeight, 0.0f, 1.0f);
+    context->beginRenderPass(target->currentRenderPass(), 0, nullptr, false);
+    zuDrawContext sky;
+    sky.context = context;
+    sky.drawMode = zuPHASE_RENDER_TO_SKY;
+    scene.pass().skyBox()->stage(&sky);
+    context->endRenderPass();
+  };
+  for (int warm = 0; warm < 2; ++warm) scene.once(draw);
+  for (auto _ : state) scene.once(draw);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(SkyPassOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CopyTaskFullScreenRgba16f(benchmark::State& state) {
+  Scene scene(false, false, false);
+  scene.frame();
+  zuDoubleBuffer* post = scene.pass().toolkitResources()->getDoubleBuffer(0);
+  zuCopyTask task;
+  task.initialize(&scene.device(), &scene.pass().renderStates(), scene.pass().toolkitResources());
+  task.setSrc(post->buffers_[0]->attachment(0));
+  const auto draw = [&](zuContext* context) { task.render(&scene.device(), context, post->buffers_[1]->framebuffer()); };
+  for (int warm = 0; warm < 2; ++warm) scene.once(draw);
+  for (auto _ : state) scene.once(draw);
+  task.terminate();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(CopyTaskFullScreenRgba16f)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
