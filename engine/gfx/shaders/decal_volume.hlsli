@@ -65,4 +65,34 @@ float4 zuUnpackColor(uint packed)
 
 float zuByte(uint packed, uint index) { return float((packed >> (index * 8)) & 0xFF) / 255.0; }
 
+// What a point of the volume at depth t takes of the decal's four textures (one sampler), each with
+// the weight its target blends it by: texture 0's albedo x colour 0 (weight its alpha x coverage),
+// texture 1's normal turned into the world (weight colour 1's alpha x coverage), texture 2's roughness
+// and metallic x colour 2's red (weight colour 2's alpha x coverage), texture 3's mask x colour 3's
+// red over all three. A missing texture weighs 0, so its target keeps what it holds.
+struct zuDecalTexels
+{
+    float4 albedo;         // a: the weight
+    float3 normal;
+    float normalWeight;
+    float2 surface;        // roughness, metallic
+    float surfaceWeight;
+};
+
+zuDecalTexels zuTakeDecal(zuDecalVolume v, float t, float2 uv, float3 surfaceNormal, uint color0, uint color1,
+                          uint textureBits, Texture2D albedoTexture, Texture2D normalTexture, Texture2D surfaceTexture,
+                          Texture2D maskTexture, SamplerState s)
+{
+    float mask = (textureBits & 0x8) != 0 ? maskTexture.Sample(s, uv).r * zuByte(textureBits, 2) : 1.0;
+    float coverage = zuDecalCoverage(v, t, surfaceNormal) * mask;
+    zuDecalTexels d;
+    float4 albedo = albedoTexture.Sample(s, uv) * zuUnpackColor(color0);
+    d.albedo = float4(albedo.rgb, (textureBits & 0x1) != 0 ? albedo.a * coverage : 0.0);
+    d.normal = zuDecalNormal(v, normalTexture.Sample(s, uv).xyz);
+    d.normalWeight = (textureBits & 0x2) != 0 ? zuUnpackColor(color1).a * coverage : 0.0;
+    d.surface = surfaceTexture.Sample(s, uv).rg * zuByte(textureBits, 1);
+    d.surfaceWeight = (textureBits & 0x4) != 0 ? zuByte(textureBits, 3) * coverage : 0.0;
+    return d;
+}
+
 #endif

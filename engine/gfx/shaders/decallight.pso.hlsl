@@ -70,17 +70,11 @@ DecalOut main(DecalIn input)
     if (!zuDecalPlace(v, P, t, uv)) discard;
 
     float3 original = zuDecodeGBufferNormal(txNormalCopy_Texture.Load(int3(pixel, 0)));
-    float mask = (textureBits & 0x8) != 0 ? txDecal3_Texture.Sample(samLinear_Sampler, uv).r * zuByte(textureBits, 2) : 1.0;
-    float coverage = zuDecalCoverage(v, t, original) * mask;
-
+    zuDecalTexels d = zuTakeDecal(v, t, uv, original, color0, color1, textureBits, txDecal0_Texture, txDecal1_Texture,
+                                  txDecal2_Texture, txDecal3_Texture, samLinear_Sampler);
     DecalOut o;
-    float4 albedo = txDecal0_Texture.Sample(samLinear_Sampler, uv) * zuUnpackColor(color0);
-    o.albedo = float4(albedo.rgb, (textureBits & 0x1) != 0 ? albedo.a * coverage : 0.0);
-
-    float3 N = zuDecalNormal(v, txDecal1_Texture.Sample(samLinear_Sampler, uv).xyz);
-    o.normal = float4(zuEncodeGBufferNormal(N).xyz, (textureBits & 0x2) != 0 ? zuUnpackColor(color1).a * coverage : 0.0);
-
-    float2 rm = txDecal2_Texture.Sample(samLinear_Sampler, uv).rg * zuByte(textureBits, 1);
-    o.surface = float4(0.0, rm, (textureBits & 0x4) != 0 ? zuByte(textureBits, 3) * coverage : 0.0);
+    o.albedo = d.albedo;
+    o.normal = float4(zuEncodeGBufferNormal(d.normal).xyz, d.normalWeight);
+    o.surface = float4(0.0, d.surface, d.surfaceWeight);
     return o;
 }

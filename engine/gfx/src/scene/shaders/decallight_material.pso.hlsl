@@ -64,17 +64,11 @@ DecalOutput main(DecalInput input)
     float t;
     float2 uv;
     if (!zuDecalPlace(v, input.world.xyz, t, uv)) discard;
-    float mask = (textureBits & 0x8) != 0 ? txDecal3_Texture.Sample(samLinear_Sampler, uv).r * zuByte(textureBits, 2) : 1.0;
-    float coverage = zuDecalCoverage(v, t, n) * mask;
-
+    zuDecalTexels d = zuTakeDecal(v, t, uv, n, color0, color1, textureBits, txDecal0_Texture, txDecal1_Texture,
+                                  txDecal2_Texture, txDecal3_Texture, samLinear_Sampler);
     DecalOutput o;
-    float4 albedo = txDecal0_Texture.Sample(samLinear_Sampler, uv) * zuUnpackColor(color0);
-    o.albedo = float4(albedo.rgb, (textureBits & 0x1) != 0 ? albedo.a * coverage : 0.0);
-
-    float3 N = zuDecalNormal(v, txDecal1_Texture.Sample(samLinear_Sampler, uv).xyz);
-    o.normal = float4(zuEncodeDecalNormal(N, T, B), 0.0, (textureBits & 0x2) != 0 ? zuUnpackColor(color1).a * coverage : 0.0);
-
-    float2 rm = txDecal2_Texture.Sample(samLinear_Sampler, uv).rg * zuByte(textureBits, 1);
-    o.surface = float4(rm, 0.0, (textureBits & 0x4) != 0 ? zuByte(textureBits, 3) * coverage : 0.0);
+    o.albedo = d.albedo;
+    o.normal = float4(zuEncodeDecalNormal(d.normal, T, B), 0.0, d.normalWeight);
+    o.surface = float4(d.surface, 0.0, d.surfaceWeight);
     return o;
 }
