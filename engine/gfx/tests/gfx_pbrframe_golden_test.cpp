@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "../../zvk/tests/golden_image.h"
+#include "baked_texture.h"
 #include "gfx_fixture.h"
 #include "gfx_ies_util.h"
 #include "lit_set_frame.h"
@@ -178,17 +179,6 @@ TEST_F(LitSetGoldenTest, TheCopyIntoA128TextureIsTheWholeFrameScaled) {
 }
 
 // ---- The camera's rim lights, a decal light and the light-weight path -----------------------------------
-
-// A texture the scene baker made (a DDS image in the baked scenes' folder), kept in `kept`; null when
-// it cannot be read.
-zuTexture* bakedTexture(zuDevice* device, const char* file, std::vector<zuGrab<zuTexture>>& kept) {
-  std::ifstream in(std::filesystem::path(QEL_BAKED_SCENES_DIR) / file, std::ios::binary);
-  const std::vector<uint8_t> dds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  zuGrab<zuTexture> texture(new zuTexture);
-  if (dds.empty() || !texture->createFromDDSMemory(device, dds.data(), uint32_t(dds.size()), 0, file)) return nullptr;
-  kept.push_back(texture);
-  return texture.get();
-}
 
 // A warm ring of rim lights behind the scene: all eight, 3 out from a centre 10 in front of the eye,
 // aimed back at the eye.

@@ -1082,7 +1082,10 @@ struct GltfBuilder {
 
 // A unit cube with its own four corners per face (so normals and uvs are per face): 24 vertices and
 // 36 indices.
-Primitive cubeGeometry(float half) {
+// A cube of half side `half`; every face over the whole texture, or with `ownTexels` each face over a
+// part of its own (a 3 x 2 grid of cells, each face inset a little in its cell), as a mesh that takes
+// one-shot decals at its texture coordinates needs.
+Primitive cubeGeometry(float half, bool ownTexels = false) {
   struct Face {
     float n[3], u[3], v[3];
   };
@@ -1091,14 +1094,22 @@ Primitive cubeGeometry(float half) {
       {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
   };
   Primitive p;
-  for (const Face& f : faces) {
+  for (int face = 0; face < 6; ++face) {
+    const Face& f = faces[face];
     const uint32_t base = uint32_t(p.pos.size() / 3);
     const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (const auto& c : corners) {
       for (int k = 0; k < 3; ++k) p.pos.push_back(half * (f.n[k] + c[0] * f.u[k] + c[1] * f.v[k]));
       p.nrm.insert(p.nrm.end(), {f.n[0], f.n[1], f.n[2]});
       p.tan.insert(p.tan.end(), {f.u[0], f.u[1], f.u[2], 1.0f});
-      p.uv.insert(p.uv.end(), {0.5f * (c[0] + 1), 0.5f * (1 - c[1])});
+      const float u = 0.5f * (c[0] + 1), v = 0.5f * (1 - c[1]);
+      if (!ownTexels) {
+        p.uv.insert(p.uv.end(), {u, v});
+        continue;
+      }
+      constexpr float kInset = 0.02f;
+      const float cu = float(face % 3), cv = float(face / 3);
+      p.uv.insert(p.uv.end(), {(cu + kInset + u * (1 - 2 * kInset)) / 3, (cv + kInset + v * (1 - 2 * kInset)) / 2});
     }
     p.indices.insert(p.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   }
@@ -1163,6 +1174,18 @@ void makeCube(const fs::path& dir) {
   side["nodes"]["cube"] = {{"shadowCast", true}, {"shadowReceive", true}};
   writeText(dir / "cube.bake.json", side.dump(1));
   writeChecker(dir / "cube.png");
+}
+
+// A box for one-shot decals: the cube with each face over texels of its own, plain orange PBR.
+void makeDecalBox(const fs::path& dir) {
+  GltfBuilder g;
+  json m = {{"name", "decal_box"}};
+  m["pbrMetallicRoughness"]["baseColorFactor"] = {0.9, 0.5, 0.2, 1};
+  m["pbrMetallicRoughness"]["roughnessFactor"] = 0.6;
+  m["pbrMetallicRoughness"]["metallicFactor"] = 0.0;
+  g.doc["materials"].push_back(m);
+  g.node({{"name", "decal_box"}, {"mesh", g.mesh("decal_box", cubeGeometry(0.5f, true), 0)}});
+  g.save(dir / "decal_box.gltf", {0});
 }
 
 // A bar along +X from 0 to 2, eight segments of square rings, skinned to two bones (the second at
@@ -1749,6 +1772,7 @@ int run(std::vector<std::string> args) {
     makeLodSphere(dir);
     makeLitSet(dir);
     makeMaterialBoard(dir);
+    makeDecalBox(dir);
     makeObjWedge(dir);
     makeMatrixNodes(dir);
     makeStripAndFan(dir);
