@@ -107,6 +107,22 @@ TEST_F(ShadowGoldenTest, TheShadowColourCorrectionTurnsOnlyWhatTheResolveMarksSh
                                      "shadow_frame_color_correct.png");
 }
 
+// The hard-edged shadows softened by the depth-aware blur of the screen-space shadow: width 0.2 (a few
+// pixels at the casters' distance) and limit 0.5 (taps along the floor's slope count, the casters'
+// edges against the floor do not), the pass's own bias and soft-shadow values kept. The frames above
+// keep the camera's default, the blur off.
+TEST_F(ShadowGoldenTest, TheHardShadowsThroughTheShadowBlur) {
+  shadows(0, false);
+  zuPBRRenderingPass& pass = frame_->pass();
+  const float softShadow[3] = {0.0f, 10.0f, 0.25f};
+  pass.setShadowBlur(0.5f, 0.2f, pass.shadowBiasScale(), softShadow);
+  pass.setShadowBlurEnabled(true);
+  frame_->render();
+  frame_->record([&](zuContext*) { pass.copyToBackBuffer(device_); });
+  zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference("shadow_frame_hard_blur.png"),
+                                     "shadow_frame_hard_blur.png");
+}
+
 // The shadow depth array after a frame with four cascades: each layer as grey (depth 0 black, 1
 // white), the four side by side at half size.
 TEST_F(ShadowGoldenTest, TheFourCascadeLayersReadBack) {
