@@ -38,20 +38,7 @@ public:
   // has filled the G-buffer and the frame block.
   void time(benchmark::State& state, const std::function<void(zuContext*)>& draw) {
     frame();
-    zuContext* context = d_.getBackBufferContext();
-    for (int warm = 0; warm < 2; ++warm) {
-      context->beginCommand(nullptr, 0);
-      draw(context);
-      context->endCommand();
-      submitAndPresent(d_);
-    }
-    for (auto _ : state) {
-      context->beginCommand(nullptr, 0);
-      draw(context);
-      context->endCommand();
-      submitAndPresent(d_);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    timeRecordedDraw(state, d_, draw);
   }
   zuDevice& device() { return d_; }
   zuPBRRenderingPass& pass() { return frame_.pass(); }

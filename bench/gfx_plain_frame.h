@@ -3,8 +3,10 @@
 // What the benchmarks of the deferred pass's frame share: the 1280 x 720 offscreen device (made on
 // first use, with the log silenced), the switches of the plain frame, the unit the post-effect and
 // lighting figures are read against (image-based light on, exposure 1, the gamma step at 2.2;
-// shadows, SSAO, reflections, bloom, depth of field and the sky off), and one frame recorded,
-// submitted and waited for.
+// shadows, SSAO, reflections, bloom, depth of field and the sky off), one frame recorded, submitted
+// and waited for, and the timing of one recorded draw.
+
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 
@@ -63,4 +65,20 @@ inline void recordPassFrame(zuDevice& d, zuPBRRenderingPass& pass) {
 inline void drawPassFrame(zuDevice& d, zuPBRRenderingPass& pass) {
   recordPassFrame(d, pass);
   submitAndPresent(d);
+}
+
+// Times `draw(context)` recorded on the back buffer's context, submitted and waited for, after two
+// untimed runs; each run counts the plain frame's pixels.
+template <class Draw>
+void timeRecordedDraw(benchmark::State& state, zuDevice& d, Draw&& draw) {
+  zuContext* context = d.getBackBufferContext();
+  const auto once = [&] {
+    context->beginCommand(nullptr, 0);
+    draw(context);
+    context->endCommand();
+    submitAndPresent(d);
+  };
+  for (int warm = 0; warm < 2; ++warm) once();
+  for (auto _ : state) once();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPlainFrameWidth * kPlainFrameHeight);
 }
