@@ -5,6 +5,9 @@
 // same run, the two measures they are read against: the plain deferred frame (the lit set with the
 // optional effects off, as gfx_pbrframe_bench draws it) and one full-screen RGBA16F copy by the copy
 // task (the floor). The line blurs run at the lengths that take their 32 taps over most of the screen.
+// Under them, the steps their cost splits into: an empty command (what every row holds beside its
+// draw), the source and mask read every masked modifier makes, and the directional blur at each of
+// its four tap counts.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include "../engine/gfx/tests/lit_set_frame.h"
 #include "gfx_plain_frame.h"
 #include "qel_build_paths.h"
+#include "zu/gfx/bloomchain.h"
 #include "zu/gfx/colorcorrector.h"
 #include "zu/gfx/colorgrade.h"
 #include "zu/gfx/context.h"
@@ -169,6 +173,51 @@ void DirectionalBlur(benchmark::State& state) {
   });
 }
 BENCHMARK(DirectionalBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Steps under the modifiers ---------------------------------------------------------------------
+
+// What every row holds beside its draw: a command recorded with nothing in it, submitted, waited for
+// and presented.
+void EmptyCommand(benchmark::State& state) {
+  LitFrame scene;
+  scene.frame();
+  zuDevice& d = scene.device();
+  zuContext* context = d.getBackBufferContext();
+  for (auto _ : state) {
+    context->beginCommand(nullptr, 0);
+    context->endCommand();
+    submitAndPresent(d);
+  }
+}
+BENCHMARK(EmptyCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read every masked modifier makes before its own arithmetic: the source texel and the pixel's
+// draw record (its RT3 index, then the record's mask word from the structured buffer), as the bloom
+// overlay draws them (added onto the target where the mask bit is set).
+void SourceAndMaskRead(benchmark::State& state) {
+  zuBloomOverlay task;
+  drawAfterAFrame(state, task, [&](zuBuffer* records) {
+    task.setDrawParameter(records);
+    task.setOverlay(task.src());
+    task.setDrawOverlay(true);
+    task.setDrawLensDirt(false);
+  });
+}
+BENCHMARK(SourceAndMaskRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The directional blur at the lengths of its four tap counts (4, 8, 16 and 32 filtered reads a pixel).
+void DirectionalBlurTaps(benchmark::State& state) {
+  zuDirectionalBlur task;
+  const float length = float(state.range(0));
+  drawAfterAFrame(state, task, [&](zuBuffer*) {
+    const float params[3] = {1.0f, 0.0f, length}, uv[4] = {0, 0, 1, 1};
+    task.setDirectionalBlur(params, uv, kWidth, kHeight);
+    task.writeGlobalValues(nullptr);
+  });
+  const float len = task.block().param0_g[2], d = task.block().param2_g[1];
+  state.counters["taps"] = len <= d / 16 ? 0 : len <= 3 * d ? 4 : len <= 7 * d ? 8 : len <= 15 * d ? 16 : 32;
+}
+BENCHMARK(DirectionalBlurTaps)->ArgName("length")->Arg(2)->Arg(6)->Arg(14)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
