@@ -1,7 +1,8 @@
 // The fog layers and the depth of field on a windowless device (llvmpipe) at 1280 x 720, each as the
 // pass's own task draws it over the lit set's G-buffer after one plain frame, recorded, submitted and
 // waited for: the normal fog layer, the HSL layer, and the depth of field at qualities 1 and 0 (its
-// focus pass, sprites and resolve). Beside them the two units they are measured against: the plain
+// focus pass, sprites and resolve), then at qualities 2 and 3 and with sprites of no size, which
+// split its cost into the sprites' rasterising, their vertices and the two full-screen passes. Beside them the two units they are measured against: the plain
 // deferred frame of the lit set (as gfx_pbrframe_bench draws it) and one full-screen RGBA16F copy by
 // the copy task between the halves of the pass's post-effect double buffer.
 
@@ -93,7 +94,10 @@ BENCHMARK(Fog)->ArgName("hsl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->U
 void DepthOfField(benchmark::State& state) {
   Scene scene;
   const uint32_t quality = uint32_t(state.range(0));
-  scene.pass().setDepthOfField(quality, 8.0f, 0.6f, 3.0f, 0.04f);
+  // Circle-of-confusion size in thousandths (40: the goldens' 0.04; 0: sprites of no size, so the
+  // sprite draw's vertices run and nothing is rasterised).
+  const float coc = float(state.range(1)) / 1000.0f;
+  scene.pass().setDepthOfField(quality, 8.0f, 0.6f, 3.0f, coc);
   auto* dof = static_cast<zuDof*>(scene.pass().getTask(zuPBRRenderingPass::kDofTask));
   dof->setSize(kWidth, kHeight);
   dof->setWork(scene.pass().toolkitResources()->renderTarget(4));
@@ -104,7 +108,15 @@ void DepthOfField(benchmark::State& state) {
   });
   state.counters["sprites"] = double(dof->spriteColumns()) * double(dof->spriteRows());
 }
-BENCHMARK(DepthOfField)->ArgName("quality")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DepthOfField)
+    ->ArgNames({"quality", "coc"})
+    ->Args({1, 40})
+    ->Args({0, 40})
+    ->Args({2, 40})
+    ->Args({3, 40})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
