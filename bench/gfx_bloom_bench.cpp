@@ -118,14 +118,7 @@ zuFramebuffer* otherPost(LensScene& scene, zuToolkitTask* task) {
 void timeStep(benchmark::State& state, const Effects& effects, const std::function<void(LensScene&, zuContext*)>& step) {
   LensScene scene(effects);
   for (uint32_t warm = 0; warm < zuContext::kRingSize + 1; ++warm) scene.frame();
-  zuDevice& d = scene.device();
-  zuContext* context = d.getBackBufferContext();
-  for (auto _ : state) {
-    context->beginCommand(nullptr, 0);
-    step(scene, context);
-    context->endCommand();
-    submitAndPresent(d);
-  }
+  timeRecordedDraw(state, scene.device(), [&](zuContext* context) { step(scene, context); });
 }
 
 // What every step row holds beside its draws: a command recorded with nothing in it, submitted,

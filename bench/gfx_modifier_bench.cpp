@@ -181,13 +181,7 @@ BENCHMARK(DirectionalBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
 void EmptyCommand(benchmark::State& state) {
   LitFrame scene;
   scene.frame();
-  zuDevice& d = scene.device();
-  zuContext* context = d.getBackBufferContext();
-  for (auto _ : state) {
-    context->beginCommand(nullptr, 0);
-    context->endCommand();
-    submitAndPresent(d);
-  }
+  timeRecordedDraw(state, scene.device(), [](zuContext*) {});
 }
 BENCHMARK(EmptyCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
