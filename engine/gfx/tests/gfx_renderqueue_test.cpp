@@ -319,9 +319,9 @@ TEST_F(PassResourcesTest, EveryMeshShaderIsMadeAndEveryTableFieldFilled) {
   EXPECT_NE(common->getGeometryShader(0), nullptr);
   for (int32_t n = 0; n < zuSceneCommonResourceHolder::kPixelShaderCount; ++n) EXPECT_NE(common->getPixelShader(n), nullptr) << n;
   EXPECT_NE(common->getPixelShader(7), common->getPixelShader(4));   // the shadow passes have their own
-  EXPECT_EQ(common->getPixelShader(10), common->getPixelShader(3));  // the movie's as forward
-  EXPECT_NE(common->getPixelShader(12), common->getPixelShader(3));  // colour-only and refraction have
-  EXPECT_NE(common->getPixelShader(11), common->getPixelShader(3));  // their own
+  EXPECT_NE(common->getPixelShader(10), common->getPixelShader(3));  // the movie, colour-only and
+  EXPECT_NE(common->getPixelShader(12), common->getPixelShader(3));  // refraction have their own
+  EXPECT_NE(common->getPixelShader(11), common->getPixelShader(3));
   // Every pointer field but the one the pass leaves null (24), in the table's order.
   const zuPBRSharedResources& t = *resources.table();
   const void* fields[] = {t.sceneCommonResources, t.renderStates, t.device, t.everyFrameConstants, t.shadowConstants,

@@ -277,9 +277,11 @@ TEST_F(SceneCommonHolderTest, InputLayoutsAsTheDeviceReceivedThem) {
 }
 
 TEST_F(SceneCommonHolderTest, AMissingShaderEmptiesTheHolder) {
-  // Built entries of every stage, each hidden in turn: create fails with nothing held, and the
-  // holder is filled again once the binary is back.
-  for (const char* hidden : {"res://shaders/mesh.vso", "res://shaders/mesh_decal.pso", "res://shaders/mesh_shadow.gso",
+  // Built entries of every stage, each hidden in turn (the movie's program among them, the table's
+  // last pixel program to be built): create fails with nothing held, and the holder is filled again
+  // once the binary is back.
+  for (const char* hidden : {"res://shaders/mesh.vso", "res://shaders/mesh_decal.pso", "res://shaders/mesh_movie.pso",
+                             "res://shaders/mesh_shadow.gso",
                              "res://shaders/mesh_tessellation_singleshadow.dso",
                              "res://shaders/meshskin_blendshape_half.cso"}) {
     gHidden = hidden;

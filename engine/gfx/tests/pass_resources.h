@@ -57,8 +57,8 @@ private:
   zuGrab<zuConstantBuffer> buffers_[6];
 };
 
-// The real holder, whose pixel shader still to come (the movie's) is answered by
-// the forward program. Every other slot is the holder's own.
+// The real holder, whose pixel shaders still to come (none now) are answered by the forward
+// program. Every other slot is the holder's own.
 class PendingShadersStandIn final : public zuSceneCommonResourceHolder {
 public:
   using zuSceneCommonResourceHolder::getPixelShader;

@@ -62,6 +62,7 @@
 #include "shader_reflection.h"
 #include "take_writer.h"
 #include "zu/gfx/modelresource.h"
+#include "zu/gfx/moviematerial.h"
 #include "zu/gfx/coloronlymaterial.h"
 #include "zu/gfx/pbrmaterial.h"
 #include "zu/gfx/refractionmaterial.h"
@@ -158,8 +159,8 @@ struct RecordTextures {
   }
 };
 
-// A side file's "materials" entry gives what a glTF material cannot say: "shader" ("refraction" or
-// "colorOnly"; else the PBR material), "blendMode" (the record's code: 0 dithered, 1 blended, 2 and 3
+// A side file's "materials" entry gives what a glTF material cannot say: "shader" ("refraction",
+// "colorOnly" or "movie" with the movie file's name in "movie"; else the PBR material), "blendMode" (the record's code: 0 dithered, 1 blended, 2 and 3
 // additive, 4 opaque, the default), "alphaTest" (the threshold; the test is on), and for the
 // colour-only material "detail" (an image's name: the albedo detail texture), "depthFade" ([start,
 // power]) and "addBlendScale", for the refraction material "refractionRatio" and "roughness".
@@ -199,6 +200,20 @@ std::vector<uint8_t> refractionRecord(int32_t id, const SourceMaterial& source, 
   textures.assign(zuMaterialBase::NORMAL, source.normal);
   putRecordU32(record, rf::kTextureEnableMask, textures.mask);
   applyCommonSettings(record, settings);
+  return record;
+}
+
+// A movie material record: the base colour, opaque, the emissive intensity and scale at 1, every
+// post-effect bit, and the movie's texture (a movie file's name the baker lists with the textures;
+// the engine's player, not the texture loader, opens it).
+std::vector<uint8_t> movieRecord(int32_t id, const SourceMaterial& source, int32_t movieTexture) {
+  namespace mv = zu::gfx::scene::zuMovieElement;
+  std::vector<uint8_t> record = zuMaterialElement::record(id, 4);
+  putRecordU32(record, zuMaterialBase::kAlbedoColor, packedColour(source));
+  record[zuMaterialBase::kAlphaBlendType] = 4;
+  putRecordU32(record, mv::kDepthFadeAndCulling, 0xFFFFFFFEu);
+  for (const size_t at : {mv::kEmissiveColorIntensity, mv::kEmissiveScale}) putRecordF32(record, at, 1.0f);
+  putRecordU32(record, zuMaterialBase::kTextureIds, uint32_t(movieTexture));
   return record;
 }
 
@@ -405,11 +420,22 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
   // Textures: every image (and every split metallic-roughness image) becomes "<stem>.dds" (or
   // ".txb") beside the output, with its companion.
   const BakedTextures baked(model);
-  std::vector<std::string> textureNames;
+  std::vector<std::string> textureNames, textureStems = baked.stems;
   for (size_t i = 0; i < baked.stems.size(); ++i) {
     const std::string name = baked.stems[i] + (opt.txb ? ".txb" : ".dds");
     writeTexture(outDir, name, baked.image(model, i), opt.txb);
     textureNames.push_back(name);
+  }
+  // The movie materials' files follow, listed as they are named: nothing is written for them.
+  std::map<size_t, int32_t> movieTextureOf;
+  for (size_t m = 0; m < model.materials.size(); ++m) {
+    const json settings = sideMaterials.value(model.materials[m].name, json::object());
+    if (settings.value("shader", "") != "movie") continue;
+    const std::string movie = settings.value("movie", "");
+    if (movie.empty()) fail("material " + model.materials[m].name + ": a movie material names no \"movie\"");
+    movieTextureOf[m] = int32_t(textureNames.size());
+    textureNames.push_back(movie);
+    textureStems.push_back(fs::path(movie).stem().string());
   }
 
   // Geometry: the vertices and indices of each source mesh, shared by every node that uses it (such
@@ -590,8 +616,12 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     {
       zuPackWriter::ListScope list(w);
       for (size_t m = 0; m < model.materials.size(); ++m) {
-        const std::vector<uint8_t> record = materialRecord(
-            int32_t(m), model.materials[m], baked, model, sideMaterials.value(model.materials[m].name, json::object()));
+        const auto movie = movieTextureOf.find(m);
+        const std::vector<uint8_t> record =
+            movie != movieTextureOf.end()
+                ? movieRecord(int32_t(m), model.materials[m], movie->second)
+                : materialRecord(int32_t(m), model.materials[m], baked, model,
+                                 sideMaterials.value(model.materials[m].name, json::object()));
         w.writeBlob(record.data(), uint32_t(record.size()));
       }
     }
@@ -606,7 +636,7 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
         w.writeKey(zuKey("id"));
         w.writeUInt(t);
         w.writeKey(zuKey("name"));
-        w.writeString(baked.stems[t].c_str());
+        w.writeString(textureStems[t].c_str());
       }
     }
 
@@ -1464,6 +1494,19 @@ void makeMaterialBoard(const fs::path& dir) {
   writeText(dir / "material_board.bake.json", side.dump(1));
 }
 
+// A movie screen: a box 1.6 wide, 0.9 high and 0.05 deep standing 1.2 above the origin, its movie
+// material showing "screen.mp4" (its front face, towards +Z, shows the frame upright).
+void makeMovieScreen(const fs::path& dir) {
+  GltfBuilder g;
+  const int material = g.plainMaterial("screen", {1, 1, 1, 1});
+  g.node({{"name", "screen"}, {"mesh", g.mesh("screen", cubeGeometry(0.5f), material)},
+          {"translation", {0, 1.2, 0}}, {"scale", {1.6, 0.9, 0.05}}});
+  g.save(dir / "movie_screen.gltf", {0});
+  json side;
+  side["materials"] = {{"screen", {{"shader", "movie"}, {"movie", "screen.mp4"}}}};
+  writeText(dir / "movie_screen.bake.json", side.dump(1));
+}
+
 // Nodes placed by matrices, as other tools write them: a turned, scaled and moved cube, a mirror and
 // an axis scaled to nothing (each matrix in glTF's column-major order).
 void makeMatrixNodes(const fs::path& dir) {
@@ -1773,6 +1816,7 @@ int run(std::vector<std::string> args) {
     makeLitSet(dir);
     makeMaterialBoard(dir);
     makeDecalBox(dir);
+    makeMovieScreen(dir);
     makeObjWedge(dir);
     makeMatrixNodes(dir);
     makeStripAndFan(dir);

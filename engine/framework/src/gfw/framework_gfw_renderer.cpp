@@ -14,6 +14,7 @@
 #include "zu/gfw/testprimitiveset.h"
 #include "zu/gfw/tooluiprimitive.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/externalmovieplayer.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/shaderlibrary.h"
@@ -68,7 +69,12 @@ int32_t zuRenderer::initialize(const zuRendererInitArgs& args) {
   window_ = args.window;
   withResourceManagers_ = args.withResourceManagers;
   withTestPrimitives_ = args.withTestPrimitives;
+  if (withResourceManagers_) {
+    movies_.reset();
+    movies_ = std::make_unique<zu::gfx::scene::zuMoviePlayerManager>();
+  }
   zuGraphicsManagerSettings settings;
+  settings.moviePlayerManager = movies_.get();
   settings.window = args.window;
   settings.validationLayer = args.validationLayer;
   settings.frameCapture = args.renderDoc;
@@ -111,6 +117,7 @@ void zuRenderer::enableRenderModule() {
     modifiers_.vignette = p->addModifier(zuMODIFIER_VIGNETTE);
     modifiers_.fxaa = p->addModifier(zuMODIFIER_FXAA);
     modifiers_.noise = p->addModifier(zuMODIFIER_NOISE);
+    if (movies_) movies_->initialise(new zu::gfx::scene::zuExternalMoviePlayerFactory);
   }
   createDebugDrawers();
   if (withTestPrimitives_ && pass()) {
@@ -126,6 +133,10 @@ void zuRenderer::terminate() {
   releaseDebugDrawers();
   drawQueue_.reset();
   releaseDebugFont();
+  if (movies_) {
+    movies_->shutdown();
+    movies_.reset();
+  }
   if (::zuPBRRenderingPass* p = pass()) p->clearLights();
   gfxManager_.terminate();
   modifiers_ = zuCameraSetupModifiers{};
@@ -136,12 +147,24 @@ void zuRenderer::terminate() {
 
 // ---- frame ----------------------------------------------------------------------------------------
 
+// The frame's preparation: the movies' decodes are scheduled, the camera (when there is one) sets
+// the pass up, then the movies' finished frames are uploaded on the back buffer's context and the
+// players handed back are collected.
+void zuRenderer::prepareFrame(const zuRenderFrameParams& params) {
+  ::zuPBRRenderingPass* p = pass();
+  if (!p) return;
+  if (movies_) movies_->scheduleDecodes();
+  if (params.camera) setUpCamera_(p, params);
+  if (movies_) {
+    movies_->syncDecode(device()->getBackBufferContext());
+    movies_->collectRetired();
+  }
+}
+
 // The camera set-up of the pass. A camera's post-effect piece first applies what it keeps for the
 // frame (low-quality switches, the IBL choice, tone curves); the block of a camera without one is a
 // default block made for the call. The camera then reaches the pass with a gamma of 2.2.
-void zuRenderer::prepareFrame(const zuRenderFrameParams& params) {
-  ::zuPBRRenderingPass* p = pass();
-  if (!p || !params.camera) return;
+void zuRenderer::setUpCamera_(::zuPBRRenderingPass* p, const zuRenderFrameParams& params) {
   zuCameraPiece* camera = params.camera;
   zu::sg::zuNode* node = camera->owner();
   zu::amf::zuPostEffectPiece* piece = node ? node->getPiece<zu::amf::zuPostEffectPiece>() : nullptr;

@@ -12,8 +12,8 @@
 #include "zu/gfx/shaderlibrary.h"
 #include "zu/gfx/texture.h"
 
-// The movie's program (10) is still to come.
-bool zuSceneCommonResourceHolder::isPendingPixelShader(int32_t index) { return index == 10; }
+// Every pixel program of the table is built now.
+bool zuSceneCommonResourceHolder::isPendingPixelShader(int32_t) { return false; }
 
 namespace {
 

@@ -339,11 +339,20 @@ void zuModel::updateHierarchyNodeVisibilities() {
 void zuModel::advanceClips(int32_t delta) {
   for (auto& m : meshes_)
     if (zuGeometryCachePlayer* cache = m->geometryCache()) cache->advance(delta);
+  for (zuMoviePlayer* player : moviePlayers_) player->advance(delta);
 }
 
 void zuModel::resetClipMarks() {
+  for (zuMoviePlayer* player : moviePlayers_) player->resetFrame();
   for (auto& m : meshes_)
     if (zuGeometryCachePlayer* cache = m->geometryCache()) cache->setState(zuGeometryCachePlayer::STATE_STOPPED);
+}
+
+void zuModel::syncMovies() {
+  for (zuMoviePlayer* player : moviePlayers_) {
+    player->seek(player->currentFrame());
+    player->resetFrame();
+  }
 }
 
 void zuModel::resetClips() {
@@ -572,6 +581,7 @@ std::unique_ptr<zuPropertyModifier> zuModel::makePropertyModifier(const zuProper
   static const uint32_t kNode = 0x1897706b;
   static const uint32_t kMaterial = zuCrc32("material", 8, 0);
   static const uint32_t kBlendShape = zuCrc32("blendShape", 10, 0);
+  static const uint32_t kMovieDecoder = zuCrc32("movieDecoder", 12, 0);
   const uint32_t type = target.type.hash, name = target.name.hash;
   const zuKey& property = target.property;
   const auto modifierOf = [&property](zu::sg::zuMatter* object) -> std::unique_ptr<zuPropertyModifier> {
@@ -598,7 +608,10 @@ std::unique_ptr<zuPropertyModifier> zuModel::makePropertyModifier(const zuProper
       if (uint32_t(b->id) == name) return modifierOf(b.get());
     return nullptr;
   }
-  // "movieDecoder" would animate a movie player's decoder, which the players here do not have.
+  if (type == kMovieDecoder) {
+    zuMoviePlayer* player = findMoviePlayer(name);
+    return player ? modifierOf(player->decoder()) : nullptr;
+  }
   return nullptr;
 }
 

@@ -104,6 +104,15 @@ void zuMoviePlayerManager::syncDecode(zuContext* context) {
       if (e->ready && e->texture) {
         e->pixels = frame.pixels;
         e->pixelBytes = frame.size;
+        // A frame of another size resizes the target here, on the render thread, before its upload.
+        zuTexture* t = e->texture.get();
+        if (frame.width && frame.height && t->getZvkTexture() &&
+            (frame.width != t->getWidth() || frame.height != t->getHeight()) &&
+            t->resize2D(frame.width, frame.height) != zvkSUCCESS) {
+          zuLogError("<zuMoviePlayerManager::syncDecode> the movie texture could not take a %u x %u frame", frame.width,
+                     frame.height);
+          e->pixels = nullptr;
+        }
       }
     }
     for (auto& e : activeArray_) {

@@ -28,6 +28,9 @@ class zuNode;
 namespace zu::amf {
 class zuPostEffectPiece;
 }
+namespace zu::gfx::scene {
+class zuMoviePlayerManager;
+}
 struct zvkInstanceData;
 struct zvkTextureData;
 struct tovDrawStatus;
@@ -261,10 +264,15 @@ public:
   zuDebugRenderer* debugRenderer() const { return debugRenderer_.get(); }
   // The pass the shape renderer draws through (its drawers); null when the shape renderer is.
   zuDebugRenderingPass* debugRenderingPass() const { return debugRenderingPass_.get(); }
+  // The movie-player manager, made with the resource managers; its players are the host-fed ones
+  // once the render module is built. Null otherwise.
+  zu::gfx::scene::zuMoviePlayerManager* moviePlayerManager() const { return movies_.get(); }
 
 private:
   zuDevice* device() const { return gfxManager_.device(); }
   ::zuPBRRenderingPass* pass() const;
+  // The camera set-up of prepareFrame.
+  void setUpCamera_(::zuPBRRenderingPass* p, const zuRenderFrameParams& params);
   void drawEffect(uint32_t layer);
   void createDebugFont();
   void releaseDebugFont();
@@ -290,6 +298,8 @@ private:
   platform::window::Window* window_ = nullptr;
   uint8_t withResourceManagers_ = 0;
   uint8_t withTestPrimitives_ = 0;
+  // Made before the graphics manager, so the pass's materials find it; stepped in prepareFrame.
+  std::unique_ptr<zu::gfx::scene::zuMoviePlayerManager> movies_;
   zuGraphicsManager gfxManager_;
   zuRendererSettings settings_;
   uint32_t currentView_ = 0;

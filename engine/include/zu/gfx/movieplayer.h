@@ -21,13 +21,20 @@
 
 class zuContext;
 class zuDevice;
+namespace zu::sg {
+class zuMatter;
+}
 
 namespace zu::gfx::scene {
 
 // A finished frame a player hands over: its pixels and their byte count, valid until frameConsumed.
+// A frame that gives its size (both non-zero) is tightly packed 32-bit texels: the manager sizes the
+// target texture to it on the render thread before the upload. Without one the frame fills the
+// target texture as it stands.
 struct zuMovieFrame {
   const void* pixels = nullptr;
   uint32_t size = 0;
+  uint32_t width = 0, height = 0;
 };
 
 struct zuMoviePlayerEntry;
@@ -52,6 +59,16 @@ public:
   // A texture the player writes itself; null when the manager is to upload its frames.
   virtual zuTexture* ownTexture() const { return nullptr; }
   virtual void setVisible(bool) {}
+  // The clip steps of the model that shows the movie (zuModel::advanceClips, resetClipMarks and
+  // syncMovies): the clock moved by `delta` ticks (60000 a second), the per-frame reset before the
+  // clocks move, the current frame number and a seek to a frame. A player whose frames come from
+  // elsewhere keeps to its own pace and leaves them as they are.
+  virtual void advance(int32_t /*delta*/) {}
+  virtual void resetFrame() {}
+  virtual int32_t currentFrame() const { return 0; }
+  virtual void seek(int32_t /*frame*/) {}
+  // The object a take's "movieDecoder" curves animate; null when the player has none.
+  virtual zu::sg::zuMatter* decoder() { return nullptr; }
 };
 
 class zuMoviePlayerFactory {

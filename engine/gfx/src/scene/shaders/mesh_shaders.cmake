@@ -1,7 +1,6 @@
 # The built-in mesh shaders of the scene's common resources, compiled from one source per family with
 # the defines of its variant. Every material kind's vertex shaders hand on the same outputs (the
-# colour-only ones their own surface); the pixel stage decides what it reads. The movie pixel stage is
-# still to come.
+# colour-only ones their own surface); the pixel stage decides what it reads.
 set(mesh_shader_dir ${CMAKE_CURRENT_LIST_DIR})
 set(mesh_shader_includes ${mesh_shader_dir}/mesh_common.hlsli ${mesh_shader_dir}/mesh_pixel_common.hlsli
     ${mesh_shader_dir}/mesh_coloronly.hlsli ${mesh_shader_dir}/mesh_decal.hlsli
@@ -88,3 +87,4 @@ qel_mesh_shader(mesh_coloronly_opaque_zprepass.pso mesh_coloronly.pso.hlsl ZPREP
 qel_mesh_shader(mesh_coloronly_opaque_zprepass_alphatest.pso mesh_coloronly.pso.hlsl ZPREPASS ALPHATEST)
 qel_mesh_shader(mesh_coloronly_opaque_zprepass_dither.pso mesh_coloronly.pso.hlsl ZPREPASS ALPHATEST DITHER)
 qel_mesh_shader(mesh_refraction.pso mesh_refraction.pso.hlsl)
+qel_mesh_shader(mesh_movie.pso mesh_movie.pso.hlsl)
