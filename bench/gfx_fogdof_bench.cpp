@@ -2,7 +2,9 @@
 // pass's own task draws it over the lit set's G-buffer after one plain frame, recorded, submitted and
 // waited for: the normal fog layer, the HSL layer, and the depth of field at qualities 1 and 0 (its
 // focus pass, sprites and resolve), then at qualities 2 and 3 and with sprites of no size, which
-// split its cost into the sprites' rasterising, their vertices and the two full-screen passes. Beside them the two units they are measured against: the plain
+// split its cost into the sprites' rasterising, their vertices and the two full-screen passes, and the
+// volumetric fog alone and in the frame with the sun's shadows. Beside them the two units they are
+// measured against: the plain
 // deferred frame of the lit set (as gfx_pbrframe_bench draws it) and one full-screen RGBA16F copy by
 // the copy task between the halves of the pass's post-effect double buffer.
 
@@ -22,6 +24,7 @@
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/toolkitresourceholder.h"
+#include "zu/gfx/volumetricfog.h"
 
 namespace {
 
@@ -117,6 +120,48 @@ BENCHMARK(DepthOfField)
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Volumetric fog over the whole frame, from one post-effect buffer into the other: its one pass
+// marches 128 steps a pixel, each with three linear reads of the 3-D noise and one comparison read of
+// the cascaded shadow map (four cascades, the sun's maps drawn by the plain frame with shadows on).
+// Beside it the whole frame with the fog on, to set against the plain frame.
+zu::gfw::zuVolumetricFogValues benchFog() {
+  zu::gfw::zuVolumetricFogValues fog;
+  fog.enabled = true;
+  fog.start = 0, fog.end = 12, fog.power = 1, fog.heightStart = 3, fog.heightEnd = 0, fog.heightPower = 1;
+  fog.limit = 20, fog.ratio = 0.85f;
+  for (int k = 0; k < 3; ++k) {
+    fog.color[k][0] = fog.color[k][1] = fog.color[k][2] = fog.color[k][3] = 1;
+    fog.layers[k].direction[0] = 1, fog.layers[k].speed = 1, fog.layers[k].frequency = 0.1f * float(k + 1);
+    fog.layers[k].density = 0.5f, fog.layers[k].shadowEffect = 1;
+  }
+  return fog;
+}
+
+void VolumetricFog(benchmark::State& state) {
+  Scene scene;
+  zu::gfw::zuIPBRPassSetup& setup = scene.pass();
+  setup.setShadows(true, false);
+  setup.setVolumetricFog(benchFog());
+  auto* fog = static_cast<zuVolumetricFog*>(scene.pass().getVolumetricFogTask());
+  fog->setSrc(scene.post(0)->attachment(0));
+  scene.time(state, [&](zuContext* context) { fog->render(&scene.device(), context, scene.post(1)->framebuffer()); });
+}
+BENCHMARK(VolumetricFog)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame with the sun's shadows, without and with the fog (the shadows are the fog's input).
+void ShadowedFrame(benchmark::State& state) {
+  Scene scene;
+  zu::gfw::zuIPBRPassSetup& setup = scene.pass();
+  setup.setShadows(true, false);
+  zu::gfw::zuVolumetricFogValues fog = benchFog();
+  fog.enabled = state.range(0) != 0;
+  setup.setVolumetricFog(fog);
+  for (int warm = 0; warm < 3; ++warm) scene.frame();
+  for (auto _ : state) scene.frame();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(ShadowedFrame)->ArgName("volumetricFog")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

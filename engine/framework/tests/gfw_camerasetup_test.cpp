@@ -341,7 +341,7 @@ TEST_F(CameraSetup, EachStepHandsItsValuesOver) {
                                        f.skyRatio, f.blendRatio, f.hue, f.saturation, f.brightness}),
                    (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 0.1f, 0.2f, 0.3f}));
        }},
-      {"17 volumetric fog: unit directions, a zero direction keeps its layer's default",
+      {"17 volumetric fog: unit directions, a zero direction a still layer (0, 0, 0)",
        [](Inputs& in) {
          in.p.enableVolumetricFog = true, in.p.vlFogStart = 1, in.p.vlFogEnd = 2, in.p.vlFogPower = 3;
          in.p.vlHeightFogStart = 4, in.p.vlHeightFogEnd = 5, in.p.vlHeightFogPower = 6;
@@ -362,7 +362,7 @@ TEST_F(CameraSetup, EachStepHandsItsValuesOver) {
                                        f.ratio}),
                    (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
          const float h = std::sqrt(0.5f);
-         const std::vector<std::vector<float>> dirs = {{0, 0.6f, 0.8f}, {0, 0, 1}, {-h, 0, -h}};
+         const std::vector<std::vector<float>> dirs = {{0, 0.6f, 0.8f}, {0, 0, 0}, {-h, 0, -h}};
          for (int n = 0; n < 3; ++n) {
            EXPECT_EQ(v(f.color[n], 4), (std::vector<float>{0.1f * float(n + 1), 1, 1, 1})) << n;
            for (int i = 0; i < 3; ++i) EXPECT_NEAR(f.layers[n].direction[i], dirs[n][i], 1e-6f) << n << " " << i;

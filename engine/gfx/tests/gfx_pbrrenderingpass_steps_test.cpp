@@ -34,6 +34,7 @@
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/staticmodifier.h"
 #include "zu/gfx/tonecurve.h"
+#include "zu/gfx/volumetricfog.h"
 #include "zu/gfx/tonemap.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
@@ -230,7 +231,8 @@ TEST_F(PBRPassStepsTest, TheReflectionStepsBuildFourMipsHandTheTaskBothResultsAn
 TEST_F(PBRPassStepsTest, TheForwardQueueAndTheModifiersOfTheFinalImageRunInTheirOrderEachIntoTheNextBuffer) {
   pass_->setDenoise(true, 0.01f);
   pass_->setShadowColorCorrect(20.0f, 0.0f, 0.0f);   // a hue makes the shadow correction active
-  pass_->standIn(zuPBRRenderingPass::kVolumetricFogTask)->setEnabled(true);
+  auto* volumetric = static_cast<zuVolumetricFog*>(pass_->getTask(zuPBRRenderingPass::kVolumetricFogTask));
+  volumetric->setEnabled(true);
   pass_->setFogEnabled(true);
   pass_->setHSLFogEnabled(true);
   NotedDraws forward;
@@ -245,15 +247,15 @@ TEST_F(PBRPassStepsTest, TheForwardQueueAndTheModifiersOfTheFinalImageRunInTheir
                                                "volumetricFogModifier_->apply()"}));
   EXPECT_EQ(forward.modes, std::vector<uint32_t>{zuPHASE_RENDER_TO_FORWARD});
   EXPECT_EQ(pass_->queue(8)->count(), 0u);
-  // Five steps from buffer 0: the image ends in buffer 1, the last a stand-in that copied what it was given.
+  // Five steps from buffer 0: the image ends in buffer 1, the last the volumetric fog, which at its
+  // defaults (the fog starts 500 away, the march ends at 100) leaves what it was given as it was.
   EXPECT_EQ(pass_->post().current_, 1u);
   EXPECT_EQ(current, pass_->postColour(1));
-  EXPECT_EQ(pass_->standIn(zuPBRRenderingPass::kVolumetricFogTask)->src(), pass_->postColour(0));
+  EXPECT_EQ(volumetric->src(), pass_->postColour(0));
   EXPECT_EQ(readHalves(pass_->postColour(1)), readHalves(pass_->postColour(0)));
   EXPECT_EQ(static_cast<zuShadowColorCorrector*>(pass_->task(zuPBRRenderingPass::kShadowColorCorrectorTask))
                 ->drawParameter(),
             drawContext_.drawParameterBuffer);
-  EXPECT_EQ(pass_->standIn(zuPBRRenderingPass::kVolumetricFogTask)->frameInputs.drawParameter, nullptr);
   // The fog draws its HSL layer, then the normal one (left selected), with buffer B.
   auto* fog = static_cast<zuFog*>(pass_->getTask(zuPBRRenderingPass::kFogTask));
   EXPECT_FALSE(fog->hslMode());

@@ -45,6 +45,7 @@
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/toolkittask.h"
 #include "zu/gfx/tonemap.h"
+#include "zu/gfx/volumetricfog.h"
 
 namespace gfx::testing {
 namespace {
@@ -340,6 +341,8 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         EXPECT_NE(dynamic_cast<zuSSAO*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kSSAOBlurTask) {
         EXPECT_NE(dynamic_cast<zuSSAOBlur*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kVolumetricFogTask) {
+        EXPECT_NE(dynamic_cast<zuVolumetricFog*>(task), nullptr);
       } else {
         auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
         ASSERT_NE(standIn, nullptr);

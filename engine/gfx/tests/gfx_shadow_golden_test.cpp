@@ -1,9 +1,9 @@
 // Golden frames of the lit set under the sun's shadows on the software GPU at 320 x 180: two cubes and
 // a sphere on the textured floor, the sun from above, behind and to the left, drawn through the
 // pass's frame with four cascades for each of the six filters and with one cascade, copied onto the
-// back buffer and compared with their reviewed pictures; the light shaft through those shadow maps and
-// the shadow colour correction through their resolve; and the four layers of the shadow depth array
-// read back after a frame, side by side.
+// back buffer and compared with their reviewed pictures; the light shaft through those shadow maps,
+// the shadow colour correction through their resolve and the volumetric fog in their light; and the
+// four layers of the shadow depth array read back after a frame, side by side.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,46 @@ TEST_F(ShadowGoldenTest, TheHardShadowsThroughTheShadowBlur) {
   frame_->record([&](zuContext*) { pass.copyToBackBuffer(device_); });
   zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference("shadow_frame_hard_blur.png"),
                                      "shadow_frame_hard_blur.png");
+}
+
+// Volumetric fog over the lit set with the sun's shadows (four cascades, PCF): three layers of noise
+// thickest at the floor, each losing all of its density where the casters shade it.
+TEST_F(ShadowGoldenTest, VolumetricFogWithTheSunsShadows) {
+  shadows(2, false);
+  zu::gfw::zuVolumetricFogValues fog;
+  fog.enabled = true;
+  fog.start = 0.0f, fog.end = 12.0f, fog.power = 1.0f;
+  fog.heightStart = 3.0f, fog.heightEnd = 0.0f, fog.heightPower = 1.0f;
+  fog.limit = 20.0f, fog.ratio = 0.85f;
+  const float colours[3][3] = {{0.85f, 0.9f, 1.0f}, {1.0f, 0.8f, 0.6f}, {0.7f, 0.7f, 0.75f}};
+  const float frequencies[3] = {0.05f, 0.2f, 0.6f}, densities[3] = {0.9f, 0.6f, 0.4f};
+  for (int k = 0; k < 3; ++k) {
+    std::copy(colours[k], colours[k] + 3, fog.color[k]);
+    fog.color[k][3] = 1.0f;
+    fog.layers[k].direction[k == 1 ? 2 : 0] = 1.0f;
+    fog.layers[k].speed = 1.0f;
+    fog.layers[k].frequency = frequencies[k];
+    fog.layers[k].density = densities[k];
+    fog.layers[k].shadowEffect = 1.0f;
+  }
+  zu::gfw::zuIPBRPassSetup& setup = frame_->pass();
+  setup.setVolumetricFog(fog);
+  // The holder's noise draws on the process's random numbers, which earlier rows have used: the
+  // picture takes noise of its own, the same every run.
+  std::vector<uint8_t> noise(64 * 64 * 64);
+  std::mt19937 random(79);
+  for (uint8_t& n : noise) n = uint8_t(random() >> 24);
+  zuTexture* noiseTexture = frame_->pass().toolkitResources()->getDefaultTexture(2);
+  ASSERT_NE(noiseTexture, nullptr);
+  const zvkTextureSubresource sub{0, 0, 1};
+  const zvkOffset3D origin{0, 0, 0};
+  const zvkExtent3D extent{64, 64, 64};
+  ASSERT_EQ(zvkUpdateTexture(noiseTexture->getZvkTexture(), &sub, &origin, &extent, uint32_t(noise.size()), noise.data()),
+            zvkSUCCESS);
+  frame_->render();
+  frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
+  zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference("shadow_frame_volumetric_fog.png"),
+                                     "shadow_frame_volumetric_fog.png");
 }
 
 // The shadow depth array after a frame with four cascades: each layer as grey (depth 0 black, 1

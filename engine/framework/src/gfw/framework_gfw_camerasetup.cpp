@@ -20,18 +20,12 @@ bool motionBlurWarned = false;
 
 float length3(const float d[3]) { return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]); }
 
-// Layer n's direction of unit length; a direction without length (or not finite) keeps the layer's
-// default direction.
-void unitDirection(const float in[3], int n, float out[3]) {
-  float length = length3(in);
-  if (length > 0.0f && std::isfinite(length)) {
-    for (int i = 0; i < 3; ++i) out[i] = in[i] / length;
-    return;
-  }
-  const zuCameraParameters defaults;
-  const float* d = defaults.vlFogDir[n];
-  length = length3(d);
-  for (int i = 0; i < 3; ++i) out[i] = d[i] / length;
+// A layer's direction of unit length; a direction without length (or not finite) is (0, 0, 0): the
+// layer stands still.
+void unitDirection(const float in[3], float out[3]) {
+  const float length = length3(in);
+  const bool usable = length > 0.0f && std::isfinite(length);
+  for (int i = 0; i < 3; ++i) out[i] = usable ? in[i] / length : 0.0f;
 }
 
 }  // namespace
@@ -158,7 +152,7 @@ void zuApplyCameraParameters(const zuCameraSetupTarget& target, const zuRenderer
   vl.limit = p.vlFogLimit;
   vl.ratio = p.vlFogRatio;
   for (int n = 0; n < 3; ++n) {
-    unitDirection(p.vlFogDir[n], n, vl.layers[n].direction);
+    unitDirection(p.vlFogDir[n], vl.layers[n].direction);
     vl.layers[n].speed = p.vlFogSpeed[n];
     vl.layers[n].frequency = p.vlFogFrequency[n];
     vl.layers[n].density = p.vlFogDensity[n];

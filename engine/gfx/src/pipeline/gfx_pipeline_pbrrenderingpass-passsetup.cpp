@@ -15,6 +15,7 @@
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/tonecurve.h"
+#include "zu/gfx/volumetricfog.h"
 
 void zuPBRRenderingPass::beginFrameSetUp() {
   newFrame_ = true;
@@ -173,7 +174,9 @@ void zuPBRRenderingPass::setFogLayer(int32_t layer, const zu::gfw::zuFogLayerVal
   if (layer == 0) fog->setColor(values.color, values.intensity);
   else fog->setHSL(values.hue, values.saturation, values.brightness);
 }
-void zuPBRRenderingPass::setVolumetricFog(const zu::gfw::zuVolumetricFogValues&) { getTask(kVolumetricFogTask); }
+void zuPBRRenderingPass::setVolumetricFog(const zu::gfw::zuVolumetricFogValues& values) {
+  if (auto* fog = static_cast<zuVolumetricFog*>(getTask(kVolumetricFogTask))) fog->setValues(values);
+}
 
 void zuPBRRenderingPass::getSSAOSettings(float out[zu::gfw::zuSSAOSettingsCount]) const {
   std::copy(ssaoSettings_, ssaoSettings_ + zu::gfw::zuSSAOSettingsCount, out);

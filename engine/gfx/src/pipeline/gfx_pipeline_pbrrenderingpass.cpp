@@ -31,6 +31,7 @@
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/ssao.h"
 #include "zu/gfx/ssaoblur.h"
+#include "zu/gfx/volumetricfog.h"
 #include "zu/gfx/shadowresolver.h"
 #include "zu/gfx/shadowvariancemoment.h"
 #include "zu/gfx/sraa.h"
@@ -291,6 +292,7 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kShadowVarianceMomentTask) tasks_[slot].reset(new zuShadowVarianceMoment);
     else if (slot == kSSAOTask) tasks_[slot].reset(new zuSSAO);
     else if (slot == kSSAOBlurTask) tasks_[slot].reset(new zuSSAOBlur);
+    else if (slot == kVolumetricFogTask) tasks_[slot].reset(new zuVolumetricFog);
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 
