@@ -35,6 +35,7 @@
 #include "zu/gfx/staticmodifier.h"
 #include "zu/gfx/tonecurve.h"
 #include "zu/gfx/volumetricfog.h"
+#include "zu/gfx/motionblur.h"
 #include "zu/gfx/tonemap.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
@@ -226,6 +227,27 @@ TEST_F(PBRPassStepsTest, TheReflectionStepsBuildFourMipsHandTheTaskBothResultsAn
   pass_->bufferCaptureEnabled_ = 1;
   record([&](zuContext*) { pass_->renderLighting_(drawContext_, true); });
   EXPECT_EQ(path()->ssrResultIndex_, 3u);
+}
+
+// With its switch on (which the renderer never does) the motion blur follows the volumetric fog, from
+// the current colour into the next buffer, with the path's velocity map and previous depth.
+TEST_F(PBRPassStepsTest, TheMotionBlurRunsLastOfTheFiltersWhenItsSwitchIsOn) {
+  ASSERT_TRUE(path()->velocityMap_ && path()->previousDepth_);
+  zu::gfw::zuIPBRPassSetup& setup = *pass_;
+  setup.setSwitch(zu::gfw::zuPassSwitch::MOTION_BLUR, true);
+  static_cast<zuVolumetricFog*>(pass_->getTask(zuPBRRenderingPass::kVolumetricFogTask))->setEnabled(true);
+  auto* blur = static_cast<zuMotionBlur*>(pass_->getTask(zuPBRRenderingPass::kMotionBlurTask));
+  zuTexture* current = nullptr;
+  auto markers = record([&](zuContext*) { current = pass_->renderLighting_(drawContext_, false); });
+  ASSERT_GE(markers.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(markers.end() - 2, markers.end()),
+            (std::vector<std::string>{"volumetricFogModifier_->apply()", "renderMotionBlur()"}));
+  EXPECT_EQ(blur->src(), pass_->postColour(1));
+  EXPECT_EQ(current, pass_->postColour(0));
+  EXPECT_EQ(blur->velocityMap(), path()->velocityMap_.get());
+  setup.setSwitch(zu::gfw::zuPassSwitch::MOTION_BLUR, false);
+  markers = record([&](zuContext*) { pass_->renderLighting_(drawContext_, false); });
+  EXPECT_EQ(markers.back(), "volumetricFogModifier_->apply()");
 }
 
 TEST_F(PBRPassStepsTest, TheForwardQueueAndTheModifiersOfTheFinalImageRunInTheirOrderEachIntoTheNextBuffer) {

@@ -45,6 +45,7 @@
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/toolkittask.h"
 #include "zu/gfx/tonemap.h"
+#include "zu/gfx/motionblur.h"
 #include "zu/gfx/volumetricfog.h"
 
 namespace gfx::testing {
@@ -343,6 +344,8 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         EXPECT_NE(dynamic_cast<zuSSAOBlur*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kVolumetricFogTask) {
         EXPECT_NE(dynamic_cast<zuVolumetricFog*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kMotionBlurTask) {
+        EXPECT_NE(dynamic_cast<zuMotionBlur*>(task), nullptr);
       } else {
         auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
         ASSERT_NE(standIn, nullptr);

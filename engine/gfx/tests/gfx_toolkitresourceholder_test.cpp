@@ -56,7 +56,7 @@ TEST_F(ToolkitHolderTest, LandedShadersAreUsedAndMissingOnesLeaveANullSlotWithOn
   EXPECT_NE(holder_.getVertexShader(2), nullptr);    // localcubemap
   EXPECT_NE(holder_.getPixelShader(0), nullptr);     // filldefaultenvmap
   EXPECT_EQ(holder_.getVertexShader(4), nullptr);    // histogram: not written yet
-  EXPECT_EQ(holder_.getPixelShader(47), nullptr);    // motionblur_gather_bilinear: not written yet
+  EXPECT_EQ(holder_.getPixelShader(67), nullptr);    // mono: not written yet
   EXPECT_EQ(holder_.getComputeShader(0), nullptr);
   for (const char* line : {"zuToolkitResourceHolder::createVertexShaders_() failed.",
                            "zuToolkitResourceHolder::createPixelShaders_() failed.",
@@ -65,7 +65,7 @@ TEST_F(ToolkitHolderTest, LandedShadersAreUsedAndMissingOnesLeaveANullSlotWithOn
   // A shader table entry that no build has is looked up without the library's not-found line.
   EXPECT_TRUE(log.startingWith("shader binary is not found.").empty());
   // Fetching an empty slot adds no line.
-  EXPECT_EQ(holder_.getPixelShader(47), nullptr);
+  EXPECT_EQ(holder_.getPixelShader(67), nullptr);
   EXPECT_EQ(log.count(zuLOG_ERROR, "zuToolkitResourceHolder::createPixelShaders_() failed."), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "zu/gfx/device.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/modifierstack.h"
+#include "zu/gfx/motionblur.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/posteffectblock.h"
 #include "zu/gfx/posteffectinputs.h"
@@ -33,6 +34,13 @@ const void* zuPBRRenderingPass::frameShadowBlock_(bool frozen) {
 bool zuPBRRenderingPass::isSSRAvailable_() const {
   const zuPBRRenderPath* path = currentPath_();
   return switchOn(zu::gfw::zuPassSwitch::SS_REFRACTION) && path && path->ssrResults_[path->ssrResultIndex_ & 1] && path->previousDepth_;
+}
+
+// The motion blur runs with its switch on and a view that keeps the previous frame's depth and a
+// velocity map (the renderer keeps the switch off).
+bool zuPBRRenderingPass::motionBlurRuns_() const {
+  const zuPBRRenderPath* path = currentPath_();
+  return switchOn(zu::gfw::zuPassSwitch::MOTION_BLUR) && path && path->previousDepth_ && path->velocityMap_;
 }
 
 void zuPBRRenderingPass::setupPostEffectValues_(zuDrawContext& drawContext, zuDevice* device,
@@ -73,6 +81,13 @@ void zuPBRRenderingPass::setupPostEffectValues_(zuDrawContext& drawContext, zuDe
       if (lensDirtEnabled_) writeParam0(block, zuPostEffectPS::kLensDirt, lensDirtScale_, 0.0f);
     }
     if (auto* shaft = dynamic_cast<zuLightShaftParameters*>(getTask(kLightShaftTask))) shaft->writeGlobalValues(block);
+    if (motionBlurRuns_()) {
+      auto* blur = static_cast<zuMotionBlur*>(getTask(kMotionBlurTask));
+      blur->setQuality(device, int32_t(motionBlurQuality_));
+      blur->setVelocityMap(device, currentPath_()->velocityMap_.get());
+      blur->writeGlobalValues(block, motionBlurSampleCount_, motionBlurFront_, historyReset_ != 0, width_, height_,
+                              reserveWidth_, reserveHeight_);
+    }
     if (capture) writeParam0(block, zuPostEffectPS::kCubeFaceToneMap, 4.0f, 0.0f);
     else writeParam0(block, zuPostEffectPS::kToneMap, iblExposure_, displayGamma_);
     if (modifierStack_) modifierStack_->writeGlobalValues(block);

@@ -19,6 +19,7 @@
 #include "zu/gfx/fog.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/modifierstack.h"
+#include "zu/gfx/motionblur.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/sraa.h"
@@ -190,6 +191,14 @@ zuTexture* zuPBRRenderingPass::renderLighting_(zuDrawContext& drawContext, bool 
   }
   zuToolkitTask* volumetric = getTask(kVolumetricFogTask);
   if (volumetric && volumetric->isEnabled()) apply(volumetric, "volumetricFogModifier_->apply()", false);
+  if (motionBlurRuns_()) {
+    auto* blur = static_cast<zuMotionBlur*>(getTask(kMotionBlurTask));
+    blur->setQuality(device_, int32_t(motionBlurQuality_));
+    blur->setVelocityMap(device_, path->velocityMap_.get());
+    blur->setPrevDepth(path->previousDepth_.get());
+    blur->setDrawParameter(drawContext.drawParameterBuffer);
+    apply(blur, "renderMotionBlur()", true);
+  }
   return current;
 }
 

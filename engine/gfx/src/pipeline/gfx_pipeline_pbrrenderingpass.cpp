@@ -28,6 +28,7 @@
 #include "zu/gfx/lightshaft.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/modifierstack.h"
+#include "zu/gfx/motionblur.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/ssao.h"
 #include "zu/gfx/ssaoblur.h"
@@ -293,6 +294,7 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kSSAOTask) tasks_[slot].reset(new zuSSAO);
     else if (slot == kSSAOBlurTask) tasks_[slot].reset(new zuSSAOBlur);
     else if (slot == kVolumetricFogTask) tasks_[slot].reset(new zuVolumetricFog);
+    else if (slot == kMotionBlurTask) tasks_[slot].reset(new zuMotionBlur);
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 

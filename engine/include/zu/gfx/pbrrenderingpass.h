@@ -415,6 +415,9 @@ protected:
   void setupPostEffectValues_(zuDrawContext& drawContext, zuDevice* device, const void* shadowConstants);
   // Screen-space reflection can run for the current path.
   bool isSSRAvailable_() const;
+  // Motion blur (task 26): its switch is on and the current path keeps the previous depth and a
+  // velocity map; the values step fills its records and the lighting step's filters run it.
+  bool motionBlurRuns_() const;
   // The shadow block the frame uploads: unfrozen, this frame's block, which the pass keeps; frozen,
   // the one kept from the last unfrozen frame.
   const void* frameShadowBlock_(bool frozen);

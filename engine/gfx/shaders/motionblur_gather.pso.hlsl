@@ -1,0 +1,2 @@
+// The motion blur's gather reading each sample's texel.
+#include "motionblur_gather_common.hlsli"
