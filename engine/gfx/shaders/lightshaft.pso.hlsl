@@ -7,6 +7,7 @@
 // than start are left as they are.
 #include "frame_constants.hlsli"
 #include "posteffect_common.hlsli"
+#include "shadow_cascade_common.hlsli"
 
 Texture2D txColor_Texture : register(t8);
 Texture2D<float> txGBuffer4_Texture : register(t4);
@@ -14,27 +15,12 @@ Texture2DArray<float> txShadowDepth_Texture : register(t9);
 SamplerState samPoint_Sampler : register(s0);
 SamplerComparisonState cmpSampler_CmpState : register(s2);
 
-cbuffer zuConstantBufferShadow : register(b4)
-{
-    float4x4 shadow_viewProjection_g;
-    float4x4 lightViewProjection_g[4];
-    float4 shadowSplitDistance_g;
-    float4 shadowBias_g;
-    float4 shadowMipLevel_g;
-    float4 shadowParam_g;
-    float4 shadowExpFactor_g;
-    uint isSingleShadow_g;
-    uint debugCascadeView_g;
-};
-
 static const uint kLightShaftRecord = 21;
 
 // 1 where the light reaches X, 0 in its shadow (compared in the cascade X falls in); 1 outside the map.
 float zuShaftShadow(float3 X)
 {
-    float w = mul(float4(X, 1.0), shadow_viewProjection_g).w;
-    uint k = w < shadowSplitDistance_g.x ? 0 : w < shadowSplitDistance_g.y ? 1 : w < shadowSplitDistance_g.z ? 2 : 3;
-    if (isSingleShadow_g != 0) k = 0;
+    uint k = zuShadowCascade(X);
     float4 p = mul(float4(X, 1.0), lightViewProjection_g[k]);
     float width, height, layers;
     txShadowDepth_Texture.GetDimensions(width, height, layers);

@@ -7,6 +7,7 @@
 // factor from the start. The layers' colours mix by what each gathered; the output is the colour
 // moved toward that mix by min(F, 1) x ratio.
 #include "frame_constants.hlsli"
+#include "shadow_cascade_common.hlsli"
 
 Texture2D<float> txGBuffer4_Texture : register(t4);
 Texture2D txColor_Texture : register(t8);
@@ -30,19 +31,6 @@ cbuffer zuConstantBufferVolumetricFog : register(b2)
     float4 color2;
 };
 
-cbuffer zuConstantBufferShadow : register(b4)
-{
-    float4x4 shadow_viewProjection_g;
-    float4x4 lightViewProjection_g[4];
-    float4 shadowSplitDistance_g;
-    float4 shadowBias_g;
-    float4 shadowMipLevel_g;
-    float4 shadowParam_g;
-    float4 shadowExpFactor_g;
-    uint isSingleShadow_g;
-    uint debugCascadeView_g;
-};
-
 // x^p with 0^p = 0 for p other than 0 and x^0 = 1 for every x, as the CPU's pow has them.
 float zuFogPow(float x, float p)
 {
@@ -53,9 +41,7 @@ float zuFogPow(float x, float p)
 // 1 where the light reaches X, 0 in its shadow, compared in the cascade X falls in (edge: 1 - one texel).
 float zuFogShadow(float3 X, float edge)
 {
-    float w = mul(float4(X, 1.0), shadow_viewProjection_g).w;
-    uint k = w < shadowSplitDistance_g.x ? 0 : w < shadowSplitDistance_g.y ? 1 : w < shadowSplitDistance_g.z ? 2 : 3;
-    if (isSingleShadow_g != 0) k = 0;
+    uint k = zuShadowCascade(X);
     float4 p = mul(float4(X, 1.0), lightViewProjection_g[k]);
     float2 n = p.xy / p.w;
     if (abs(n.x) > edge || abs(n.y) > edge)

@@ -211,15 +211,7 @@ TEST_F(MotionBlurTest, TheGatherOnASyntheticVelocityMapMatchesItsEvaluation) {
       ++changed;
     }
   EXPECT_GT(changed, int(kW * kH / 2));
-  const std::vector<float> got = readFloatTexels(dst->attachment(0), kW, kH);
-  ASSERT_EQ(got.size(), want.size());
-  int failures = 0;
-  for (size_t i = 0; i < got.size() && failures < 8; ++i)
-    if (!(std::fabs(got[i] - want[i]) <= 1e-3f)) {
-      ADD_FAILURE() << "pixel " << (i / 4) % kW << ", " << (i / 4) / kW << " channel " << i % 4 << " got " << got[i]
-                    << " want " << want[i];
-      ++failures;
-    }
+  expectTexelsNear(readFloatTexels(dst->attachment(0), kW, kH), want, kW);
   task.terminate();
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -62,6 +63,20 @@ inline std::unique_ptr<zuRenderBuffer> floatTarget(zuDevice* device, uint32_t wi
   buffer->create(device, 1, width, height, reserveWidth ? reserveWidth : width, reserveHeight ? reserveHeight : height,
                  &format, nullptr, 0, 1, 1, 0, 0, 0, zuSIZE_RULE_FIXED, 1.0f, nullptr, 0, false);
   return buffer;
+}
+
+// Each value of `got` within `tolerance` of `want`, both the RGBA floats of a `width`-wide image; the
+// first eight that are not each make a failure naming the pixel and the channel.
+inline void expectTexelsNear(const std::vector<float>& got, const std::vector<float>& want, uint32_t width,
+                             float tolerance = 1e-3f) {
+  ASSERT_EQ(got.size(), want.size());
+  int failures = 0;
+  for (size_t i = 0; i < got.size() && failures < 8; ++i)
+    if (!(std::fabs(got[i] - want[i]) <= tolerance)) {
+      ADD_FAILURE() << "pixel " << (i / 4) % width << ", " << (i / 4) / width << " channel " << i % 4 << " got "
+                    << got[i] << " want " << want[i];
+      ++failures;
+    }
 }
 
 // The four channels of each texel of the top-left width x height of a texture, as stored.
