@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "../engine/gfx/tests/lit_set_frame.h"
@@ -138,6 +139,8 @@ zu::gfw::zuVolumetricFogValues benchFog() {
   return fog;
 }
 
+// offMap 1: the fog's step split, its shadow block replaced by one cascade that puts every point past
+// the map's edge, so no step makes its comparison read (the march and the noise reads alone).
 void VolumetricFog(benchmark::State& state) {
   Scene scene;
   zu::gfw::zuIPBRPassSetup& setup = scene.pass();
@@ -145,9 +148,17 @@ void VolumetricFog(benchmark::State& state) {
   setup.setVolumetricFog(benchFog());
   auto* fog = static_cast<zuVolumetricFog*>(scene.pass().getVolumetricFogTask());
   fog->setSrc(scene.post(0)->attachment(0));
-  scene.time(state, [&](zuContext* context) { fog->render(&scene.device(), context, scene.post(1)->framebuffer()); });
+  float offMap[102] = {};
+  offMap[16 + 3] = 2.0f, offMap[16 + 7] = 2.0f, offMap[16 + 15] = 1.0f;   // lightViewProjection_g[0]
+  const uint32_t single = 1;
+  std::memcpy(&offMap[100], &single, 4);   // isSingleShadow_g
+  const bool skipShadow = state.range(0) != 0;
+  scene.time(state, [&](zuContext* context) {
+    if (skipShadow) context->updateBuffer(scene.pass().toolkitResources()->getConstantBuffer(1), 0, sizeof offMap, offMap);
+    fog->render(&scene.device(), context, scene.post(1)->framebuffer());
+  });
 }
-BENCHMARK(VolumetricFog)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VolumetricFog)->ArgName("offMap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The frame with the sun's shadows, without and with the fog (the shadows are the fog's input).
 void ShadowedFrame(benchmark::State& state) {
