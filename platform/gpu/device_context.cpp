@@ -85,6 +85,30 @@ void swapDepth24Stencil8(void* data, size_t bytes, bool toGl) {
 }
 
 // Clears every texel of a texture view's level and layers with one value in `format` and `type`.
+// Whether a shader-resource view and a render-target view of one texture cover a common mip level
+// and layer (a volume's slices all count as one).
+bool sharesSubresource(const ShaderResourceView& read, const RenderTargetView& write) {
+  if (read.resource() != write.resource()) return false;
+  const Texture* texture = read.texture();
+  if (!texture) return true;
+  const ShaderResourceViewDesc& r = read.desc();
+  const RenderTargetViewDesc& w = write.desc();
+  const uint32_t levels = r.mipLevels == ~0u ? texture->mipLevels() - std::min(r.mostDetailedMip, texture->mipLevels())
+                                             : r.mipLevels;
+  if (w.mipSlice < r.mostDetailedMip || w.mipSlice >= r.mostDetailedMip + levels) return false;
+  if (texture->is3D()) return true;
+  const auto layersOf = [&](uint32_t first, uint32_t count, bool arrayed) -> std::pair<uint32_t, uint32_t> {
+    if (!arrayed) return {0, texture->arraySize()};
+    return {first, count == ~0u ? texture->arraySize() - std::min(first, texture->arraySize()) : count};
+  };
+  const bool readArrayed = r.viewDimension == SrvDimension::TEXTURE2DARRAY ||
+                           r.viewDimension == SrvDimension::TEXTURECUBEARRAY;
+  const bool writeArrayed = w.viewDimension == RtvDimension::TEXTURE2DARRAY;
+  const auto [r0, rn] = layersOf(r.firstArraySlice, r.arraySize, readArrayed);
+  const auto [w0, wn] = layersOf(w.firstArraySlice, w.arraySize, writeArrayed);
+  return r0 < w0 + wn && w0 < r0 + rn;
+}
+
 void clearTextureView(const UnorderedAccessView& view, GLenum format, GLenum type, const void* value) {
   const Texture* t = view.texture();
   uint32_t level = view.level();
@@ -447,9 +471,10 @@ void DeviceContext::applyStageBindings(uint32_t s) {
     ShaderResourceView* v = st.resources[p.texture];
     GLuint texture = 0;
     if (v && v->texture()) {
-      // A texture also bound for writing reads as nothing: zeros where it is a colour target.
+      // A texture also bound for writing reads as nothing where the two views share a subresource:
+      // zeros where it is a colour target. Another level or layer of it reads as it is.
       bool drawnInto = false;
-      for (RenderTargetView* rt : state_.renderTargets) drawnInto |= rt && rt->resource() == v->resource();
+      for (RenderTargetView* rt : state_.renderTargets) drawnInto |= rt && sharesSubresource(*v, *rt);
       const bool depth = state_.depthTarget && state_.depthTarget->resource() == v->resource();
       if (drawnInto) texture = zeroTexture(v->glTarget());
       else if (!depth) texture = v->glTexture();

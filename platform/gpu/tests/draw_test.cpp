@@ -348,6 +348,54 @@ TEST_F(DrawTest, TextureBoundAsTargetReadsAsNothing) {
   EXPECT_NEAR(pixels[(4 * kSize + 4) * 4 + 3], 0, 2);   // the alpha written (ONE, ZERO): the texel's 0
 }
 
+TEST_F(DrawTest, AnotherLevelOfTheTargetTextureReadsAsItIs) {
+  // A two-level texture: level 0 solid green, level 1 drawn into while a view of level 0 (or of
+  // both levels) is sampled. The level-0 view reads green; the view that covers the drawn level
+  // reads as nothing, as the whole texture does.
+  Texture2DDesc td;
+  td.width = td.height = kSize;
+  td.mipLevels = 2;
+  td.format = Format::R8G8B8A8_UNORM;
+  td.bindFlags = BIND_RENDER_TARGET | BIND_SHADER_RESOURCE;
+  Ref<Texture> pyramid;
+  ASSERT_EQ(device_->createTexture2D(td, nullptr, pyramid.out()), kOk);
+  RenderTargetViewDesc level0{Format::R8G8B8A8_UNORM, RtvDimension::TEXTURE2D, 0, 0, 1};
+  RenderTargetViewDesc level1{Format::R8G8B8A8_UNORM, RtvDimension::TEXTURE2D, 1, 0, 1};
+  Ref<RenderTargetView> rtv0, rtv1;
+  ASSERT_EQ(device_->createRenderTargetView(pyramid.get(), &level0, rtv0.out()), kOk);
+  ASSERT_EQ(device_->createRenderTargetView(pyramid.get(), &level1, rtv1.out()), kOk);
+  const struct {
+    const char* name;
+    uint32_t mostDetailedMip, mipLevels;
+    uint8_t red;   // level 1's red after the half-transparent quad over its white
+  } rows[] = {{"level 0 alone", 0, 1, 128}, {"both levels", 0, ~0u, 255}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ShaderResourceViewDesc sd;
+    sd.format = Format::R8G8B8A8_UNORM;
+    sd.viewDimension = SrvDimension::TEXTURE2D;
+    sd.mostDetailedMip = r.mostDetailedMip;
+    sd.mipLevels = r.mipLevels;
+    ASSERT_EQ(device_->createShaderResourceView(pyramid.get(), &sd, srv_.out()), kOk);
+    const float green[4] = {0, 1, 0, 1}, white[4] = {1, 1, 1, 1};
+    ctx_->clearRenderTargetView(rtv0.get(), green);
+    ctx_->clearRenderTargetView(rtv1.get(), white);
+    bindAll();
+    RenderTargetView* target = rtv1.get();
+    ctx_->omSetRenderTargets(1, &target, nullptr);
+    Viewport vp{0, 0, float(kSize / 2), float(kSize / 2), 0, 1};
+    ctx_->rsSetViewports(1, &vp);
+    ctx_->drawIndexed(4, 0, 0);
+    ctx_->omSetRenderTargets(0, nullptr, nullptr);
+    const std::vector<uint8_t> pixels = readBack(pyramid.get(), 1);
+    // The left quad at texel (1, 1) of the 8 x 8 level: green at alpha 0.5 over white halves the
+    // red; a texel read as nothing has alpha 0 and leaves the white.
+    const uint8_t* texel = &pixels[(1 * (kSize / 2) + 1) * 4];
+    EXPECT_NEAR(texel[0], r.red, 2);
+    EXPECT_NEAR(texel[1], 255, 2);
+  }
+}
+
 TEST_F(DrawTest, ClearStateUnbindsEverything) {
   bindAll();
   ctx_->clearState();
