@@ -27,6 +27,7 @@
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/envmap.h"
 #include "zu/gfx/dof.h"
+#include "zu/gfx/downsampledepth.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/fog.h"
 #include "zu/gfx/shadowresolver.h"
@@ -36,6 +37,7 @@
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/glare.h"
+#include "zu/gfx/hizbuilder.h"
 #include "zu/gfx/lensflare.h"
 #include "zu/gfx/lightshaft.h"
 #include "zu/gfx/pbrdeferredresolver.h"
@@ -346,6 +348,12 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         EXPECT_NE(dynamic_cast<zuVolumetricFog*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kMotionBlurTask) {
         EXPECT_NE(dynamic_cast<zuMotionBlur*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kDownsampleDepthTask) {
+        EXPECT_NE(dynamic_cast<zuDownsampleDepth*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kHiZBuilderTask) {
+        auto* builder = dynamic_cast<zuHiZBuilder*>(task);
+        ASSERT_NE(builder, nullptr);
+        EXPECT_EQ(builder->target(), pass.toolkitResources()->renderTarget(9));
       } else {
         auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
         ASSERT_NE(standIn, nullptr);

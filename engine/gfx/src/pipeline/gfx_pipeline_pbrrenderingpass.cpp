@@ -19,11 +19,13 @@
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/denoise.h"
 #include "zu/gfx/dof.h"
+#include "zu/gfx/downsampledepth.h"
 #include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/fog.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/glare.h"
+#include "zu/gfx/hizbuilder.h"
 #include "zu/gfx/lensflare.h"
 #include "zu/gfx/lightshaft.h"
 #include "zu/gfx/pbrdeferredresolver.h"
@@ -295,6 +297,8 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kSSAOBlurTask) tasks_[slot].reset(new zuSSAOBlur);
     else if (slot == kVolumetricFogTask) tasks_[slot].reset(new zuVolumetricFog);
     else if (slot == kMotionBlurTask) tasks_[slot].reset(new zuMotionBlur);
+    else if (slot == kDownsampleDepthTask) tasks_[slot].reset(new zuDownsampleDepth);
+    else if (slot == kHiZBuilderTask) tasks_[slot].reset(new zuHiZBuilder(toolkitResources_->renderTarget(9)));
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 

@@ -120,6 +120,13 @@ public:
     // The ambient occlusion and the depth-aware blur of it and of the screen-space shadow.
     kSSAOTask = 33, kSSAOBlurTask = 34,
   };
+  // The depth pyramid's, the reflections' and the occlusion culling's slots (the reflections' two
+  // are in TaskSlot): the depth reprojection, the depth reduction, the Hi-Z builder (over holder
+  // render target 9), the culling, the reflections' mip blur and the subsurface blur.
+  enum DepthPyramidSlot : int32_t {
+    kCalcCurrentDepthTask = 4, kDownsampleDepthTask = 12, kHiZBuilderTask = 22, kHiZOcclusionCullingTask = 23,
+    kSSRBlurTask = 36, kSSSTask = 37,
+  };
   // The stem of each slot's task, in slot order.
   static const char* const kTaskTypes[kTaskCount];
 

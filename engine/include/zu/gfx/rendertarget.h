@@ -108,6 +108,8 @@ public:
 
   zvkRenderPassData* getZvkRenderPass() const { return renderPass_; }
   zuRenderTargetGroup* renderTargetGroup() const { return group_; }
+  // The mip level the pass draws into (its group's viewport is that of level 0).
+  uint32_t mipLevel() const { return subresource_ ? subresource_->mip : 0; }
 
 private:
   zuRenderTargetGroup* group_ = nullptr;
