@@ -1,7 +1,8 @@
 // Golden frames of the baker's material board drawn through the deferred pass's own frame on the
 // software GPU at 320 x 180: its floor and box (PBR), the refraction sphere and the five colour-only
 // spheres (opaque, alpha-tested, dithered, additive with a depth fade, with a detail texture) under
-// the built-in image light and the directional light, in the final image and in the refraction view.
+// the built-in image light and the directional light, in the final image, in the refraction view
+// and with the screen-space reflections on.
 // The pass's output texture is read back and compared with its reviewed picture.
 
 #include <gtest/gtest.h>
@@ -72,10 +73,14 @@ TEST_F(MaterialBoardGoldenTest, TheBoardAndItsRefractionViewMatchTheirPictures) 
   const struct {
     const char* file;
     int32_t viewKind;
-  } cases[] = {{"material_board_frame.png", zuVIEW_BEAUTY}, {"material_board_refraction.png", zuVIEW_REFRACTION}};
+    bool reflections;   // screen-space reflections on (the floor mirrors what stands on it)
+  } cases[] = {{"material_board_frame.png", zuVIEW_BEAUTY, false},
+               {"material_board_refraction.png", zuVIEW_REFRACTION, false},
+               {"material_board_ssr.png", zuVIEW_BEAUTY, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     frame_->pass().setRenderKind(uint32_t(c.viewKind), 0, 0);
+    frame_->pass().setSwitch(zu::gfw::zuPassSwitch::SS_REFRACTION, c.reflections);
     frame_->render();
     frame_->render();   // the second frame has the first one's history (the refraction copy among it)
     zvk::testing::compareWithReference(output(), kWidth, kHeight, reference(c.file), c.file);

@@ -27,6 +27,7 @@
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/fog.h"
 #include "zu/gfx/passthroughtask.h"
+#include "zu/gfx/ssr.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pipeline.h"
 #include "zu/gfx/pipelinecreateinfo.h"
@@ -184,7 +185,7 @@ TEST_F(PBRPassStepsTest, ViewKind31ClearsTheReflectionScratchAndTheResolveTarget
       clear(target, 0.5f, 0.5f, 0.5f, 0.5f);
     const auto markers = record([&](zuContext*) { pass_->renderLighting_(drawContext_, true); });
     EXPECT_EQ(markers, (std::vector<std::string>{"renderDeferred()[SSR]", "renderSSReflection()", "SSR DownSample",
-                                                 "renderDeferred()[normal]"}));
+                                                 "SSR RayTrace", "SSR Resolve", "renderDeferred()[normal]"}));
     EXPECT_EQ(pass_->post().current_, 0u);
     EXPECT_TRUE(allTexels(readHalves(pass_->postColour(0)), 0, 0, 0, 1));
     EXPECT_EQ(allTexels(readHalves(pass_->postColour(1)), 0, 0, 0, 1), c.scratchInPost);
@@ -193,25 +194,31 @@ TEST_F(PBRPassStepsTest, ViewKind31ClearsTheReflectionScratchAndTheResolveTarget
 }
 
 TEST_F(PBRPassStepsTest, TheReflectionStepsBuildFourMipsHandTheTaskBothResultsAndSwapThemEachFrame) {
-  zuPassThroughTask* ssr = pass_->standIn(zuPBRRenderingPass::kSSRTask);
-  zuPassThroughTask* downsample = pass_->standIn(zuPBRRenderingPass::kDownsampleSSRTask);
+  auto* ssr = dynamic_cast<zuSSR*>(pass_->task(zuPBRRenderingPass::kSSRTask));
+  auto* downsample = dynamic_cast<zuDownsampleSSR*>(pass_->task(zuPBRRenderingPass::kDownsampleSSRTask));
   ASSERT_TRUE(ssr && downsample);
   path()->ssrResultIndex_ = 0;
+  zuTexture* chain = rt(13)->attachment(0);
   for (uint32_t frame = 0; frame < 2; ++frame) {
     SCOPED_TRACE(frame);
     const auto markers = record([&](zuContext*) { pass_->renderLighting_(drawContext_, true); });
     EXPECT_EQ(markers, (std::vector<std::string>{"renderDeferred()[SSR]", kResolveForSSR, "renderSSReflection()",
-                                                 "SSR DownSample", "renderDeferred()[normal]", kResolve}));
-    EXPECT_EQ(ssr->frameInputs.result, path()->ssrResults_[frame].get());
-    EXPECT_EQ(ssr->frameInputs.previousResult, path()->ssrResults_[1 - frame].get());
-    EXPECT_EQ(ssr->frameInputs.previousDepth, path()->previousDepth_.get());
-    EXPECT_EQ(ssr->frameInputs.drawParameter, drawContext_.drawParameterBuffer);
+                                                 "SSR DownSample", "SSR RayTrace", "SSR Resolve",
+                                                 "renderDeferred()[normal]", kResolve}));
+    EXPECT_EQ(ssr->currentResult(), path()->ssrResults_[frame].get());
+    EXPECT_EQ(ssr->previousResult(), path()->ssrResults_[1 - frame].get());
+    EXPECT_EQ(ssr->previousDepth(), path()->previousDepth_.get());
+    EXPECT_EQ(ssr->drawParameter(), drawContext_.drawParameterBuffer);
+    EXPECT_EQ(ssr->getResultTexture(), path()->ssrResults_[frame]->attachment(0));
     EXPECT_EQ(path()->ssrResultIndex_, frame + 1);
-    // The last level built: mip 3 of the half-size result read, mip 4 drawn.
-    EXPECT_EQ(downsample->src(), rt(13)->attachment(0));
-    EXPECT_EQ(downsample->frameInputs.level, 3u);
-    EXPECT_EQ(downsample->frameInputs.width, (kWidth / 2) >> 4);
-    EXPECT_EQ(downsample->frameInputs.height, (kHeight / 2) >> 4);
+    // The last level built: mip 3 of the half-size result read, mip 4 drawn; the chain shows all
+    // its levels again.
+    EXPECT_EQ(downsample->src(), chain);
+    EXPECT_EQ(downsample->inWidth(), (kWidth / 2) >> 3);
+    EXPECT_EQ(downsample->outWidth(), (kWidth / 2) >> 4);
+    EXPECT_EQ(downsample->outHeight(), (kHeight / 2) >> 4);
+    EXPECT_EQ(chain->range().baseMip, 0u);
+    EXPECT_EQ(chain->range().mipCount, chain->getMipLevels());
     // The normal resolve reads this frame's result.
     EXPECT_TRUE(resolver()->ssrEnabled());
     EXPECT_EQ(resolver()->ssr(), path()->ssrResults_[frame]->attachment(0));

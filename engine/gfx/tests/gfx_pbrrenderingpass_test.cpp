@@ -35,9 +35,14 @@
 #include "zu/gfx/ssao.h"
 #include "zu/gfx/ssaoblur.h"
 #include "zu/gfx/sraa.h"
+#include "zu/gfx/ssr.h"
+#include "zu/gfx/ssrblur.h"
+#include "zu/gfx/sss.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/glare.h"
+#include "zu/gfx/calccurrentdepth.h"
 #include "zu/gfx/hizbuilder.h"
+#include "zu/gfx/hizocclusionculling.h"
 #include "zu/gfx/lensflare.h"
 #include "zu/gfx/lightshaft.h"
 #include "zu/gfx/pbrdeferredresolver.h"
@@ -348,6 +353,20 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         EXPECT_NE(dynamic_cast<zuVolumetricFog*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kMotionBlurTask) {
         EXPECT_NE(dynamic_cast<zuMotionBlur*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kDownsampleSSRTask) {
+        EXPECT_NE(dynamic_cast<zuDownsampleSSR*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kSSRTask) {
+        EXPECT_NE(dynamic_cast<zuSSR*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kCalcCurrentDepthTask) {
+        EXPECT_NE(dynamic_cast<zuCalcCurrentDepthTask*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kHiZOcclusionCullingTask) {
+        auto* culling = dynamic_cast<zuHiZOcclusionCulling*>(task);
+        ASSERT_NE(culling, nullptr);
+        EXPECT_EQ(culling->indirectBuffer(), pass.occlusionBuffer());
+      } else if (slot == zuPBRRenderingPass::kSSRBlurTask) {
+        EXPECT_NE(dynamic_cast<zuSSRBlur*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kSSSTask) {
+        EXPECT_NE(dynamic_cast<zuSSS*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kDownsampleDepthTask) {
         EXPECT_NE(dynamic_cast<zuDownsampleDepth*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kHiZBuilderTask) {
@@ -897,6 +916,29 @@ TEST_F(PBRPassTest, ASecondPassSharesTheProfilerUntilTheLastOneGoes) {
   EXPECT_EQ(zuGpuProfiler::instance(), own);
   own->destroy();
   EXPECT_TRUE(assertions.failures.empty());
+}
+
+TEST_F(PBRPassTest, ThePassHandsTheOcclusionCullingTheIndirectBufferItGrowsInto) {
+  InspectedPass* pass = &make({nullptr, 256, 16, 0.5f, 64, 64});
+  auto* culling = dynamic_cast<zuHiZOcclusionCulling*>(pass->task(zuPBRRenderingPass::kHiZOcclusionCullingTask));
+  ASSERT_NE(culling, nullptr);
+  zuGrab<zuBuffer> before(pass->occlusionBuffer());
+  ASSERT_TRUE(before);
+  EXPECT_EQ(culling->indirectBuffer(), before.get());
+  EXPECT_EQ(before->referenceCount(), 3);   // the pass, the task and this row
+  // Within its size nothing changes.
+  EXPECT_TRUE(pass->growOcclusionBuffer(device_, zuPBRRenderingPass::kOcclusionCount));
+  EXPECT_EQ(pass->occlusionBuffer(), before.get());
+  // Beyond it the pass makes a buffer of the next multiple of 1024 elements and hands it on.
+  EXPECT_TRUE(pass->growOcclusionBuffer(device_, 1500));
+  zuBuffer* grown = pass->occlusionBuffer();
+  ASSERT_NE(grown, before.get());
+  EXPECT_EQ(pass->occlusionMirror().size(), 2048u);
+  EXPECT_EQ(culling->indirectBuffer(), grown);
+  EXPECT_EQ(before->referenceCount(), 1);   // this row's alone
+  EXPECT_EQ(grown->referenceCount(), 2);
+  pass->terminate();
+  before = nullptr;
 }
 
 }  // namespace

@@ -181,9 +181,10 @@ void zuPBRRenderingPass::setupGlobalShaderValues_(zuContext* upload, zuDrawConte
     transposeInto(zu::sg::zuMatrixMultiply(V, scaled), viewScaled);
     transposeInto(V, viewT);
     transposeInto(scaled, scaledT);
-    if (auto* depth = dynamic_cast<zuCurrentDepthInputs*>(getTask(4)))
+    if (auto* depth = dynamic_cast<zuCurrentDepthInputs*>(getTask(kCalcCurrentDepthTask)))
       depth->setReprojection(block.prevViewInverse_g, viewScaled, path->previousCamera_, width_, height_);
-    if (auto* culling = dynamic_cast<zuHiZCullingInputs*>(task(23))) culling->setMatrices(viewT, scaledT);
+    if (auto* culling = dynamic_cast<zuHiZCullingInputs*>(getTask(kHiZOcclusionCullingTask)))
+      culling->setMatrices(viewT, scaledT);
 
     if (historyReset_ && path->velocityMap_)
       if (zuRenderTargetGroup* group = path->velocityMap_->renderTargetGroup()) {

@@ -21,6 +21,7 @@
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/motionblur.h"
 #include "zu/gfx/passthroughtask.h"
+#include "zu/gfx/ssr.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/tonemap.h"
@@ -208,30 +209,27 @@ void zuPBRRenderingPass::renderSSReflection_(zuDrawContext& drawContext, zuPBRRe
   if (!source) return;
   {
     StepScope step(frame, "SSR DownSample");
-    zuToolkitTask* downsample = getTask(kDownsampleSSRTask);
+    auto* downsample = static_cast<zuDownsampleSSR*>(getTask(kDownsampleSSRTask));
+    zuTexture* chain = colourOf(source);
     const uint32_t width = source->getViewportWidth(), height = source->getViewportHeight();
     for (uint32_t level = 0; level < kMipsBuiltForSSR; ++level) {
       source->getRenderPass(device_, zuSubresource{level + 1, 0, 1});
-      const uint32_t w = std::max(width >> (level + 1), 1u), h = std::max(height >> (level + 1), 1u);
-      zuSetViewportAndScissor(&renderStates_, frame, 0, 0, w, h, 0.0f, 1.0f);
-      if (zuPassThroughTask* pending = standIn(downsample)) {
-        pending->frameInputs.level = level;
-        pending->frameInputs.width = w;
-        pending->frameInputs.height = h;
-      }
-      downsample->setSrc(colourOf(source));
+      chain->setViewRange(level, 1, 0, 1);
+      downsample->setSrc(chain);
+      downsample->setSizes(std::max(width >> level, 1u), std::max(height >> level, 1u),
+                           std::max(width >> (level + 1), 1u), std::max(height >> (level + 1), 1u));
       downsample->render(device_, frame, source->framebuffer());
     }
+    chain->setViewRange(0, chain->getMipLevels(), 0, 1);
     source->getRenderPass(device_, zuSubresource{0, 0, 1});
   }
   const uint32_t index = path->ssrResultIndex_ & 1u;
-  if (zuPassThroughTask* pending = standIn(getTask(kSSRTask))) {
-    pending->frameInputs.result = path->ssrResults_[index].get();
-    pending->frameInputs.previousResult = path->ssrResults_[index ^ 1u].get();
-    pending->frameInputs.previousDepth = path->previousDepth_.get();
-    pending->frameInputs.drawParameter = drawContext.drawParameterBuffer;
-  }
-  getTask(kSSRTask)->render(device_, frame, nullptr);
+  auto* ssr = static_cast<zuSSR*>(getTask(kSSRTask));
+  ssr->setResults(path->ssrResults_[index].get(), path->ssrResults_[index ^ 1u].get());
+  ssr->setPreviousDepth(path->previousDepth_.get());
+  ssr->setDrawParameter(zuToolkitTask::drawParametersOrPlaceholder(drawContext.drawParameterBuffer,
+                                                                   toolkitResources_.get()));
+  ssr->render(device_, frame, nullptr);
   ++path->ssrResultIndex_;
 }
 

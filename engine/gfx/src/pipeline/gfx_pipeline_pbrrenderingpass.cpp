@@ -14,6 +14,7 @@
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/bloomchain.h"
 #include "zu/gfx/bloomcomposite.h"
+#include "zu/gfx/calccurrentdepth.h"
 #include "zu/gfx/blur16.h"
 #include "zu/gfx/colorcorrector.h"
 #include "zu/gfx/copytask.h"
@@ -26,6 +27,7 @@
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/glare.h"
 #include "zu/gfx/hizbuilder.h"
+#include "zu/gfx/hizocclusionculling.h"
 #include "zu/gfx/lensflare.h"
 #include "zu/gfx/lightshaft.h"
 #include "zu/gfx/pbrdeferredresolver.h"
@@ -38,6 +40,9 @@
 #include "zu/gfx/shadowresolver.h"
 #include "zu/gfx/shadowvariancemoment.h"
 #include "zu/gfx/sraa.h"
+#include "zu/gfx/ssr.h"
+#include "zu/gfx/ssrblur.h"
+#include "zu/gfx/sss.h"
 #include "zu/gfx/tonecurve.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/primitivebox.h"
@@ -298,6 +303,12 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kVolumetricFogTask) tasks_[slot].reset(new zuVolumetricFog);
     else if (slot == kMotionBlurTask) tasks_[slot].reset(new zuMotionBlur);
     else if (slot == kDownsampleDepthTask) tasks_[slot].reset(new zuDownsampleDepth);
+    else if (slot == kDownsampleSSRTask) tasks_[slot].reset(new zuDownsampleSSR);
+    else if (slot == kSSRTask) tasks_[slot].reset(new zuSSR);
+    else if (slot == kCalcCurrentDepthTask) tasks_[slot].reset(new zuCalcCurrentDepthTask);
+    else if (slot == kHiZOcclusionCullingTask) tasks_[slot].reset(new zuHiZOcclusionCulling(occlusionBuffer_.get()));
+    else if (slot == kSSRBlurTask) tasks_[slot].reset(new zuSSRBlur);
+    else if (slot == kSSSTask) tasks_[slot].reset(new zuSSS);
     else if (slot == kHiZBuilderTask) tasks_[slot].reset(new zuHiZBuilder(toolkitResources_->renderTarget(9)));
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "zu/gfx/deviceobject.h"
+#include "zu/gfx/downsampledepth.h"
 #include "zu/gfx/toolkittask.h"
 
-class zuDownsampleDepth;
 class zuRenderBuffer;
 
 class zuHiZBuilder final : public zuToolkitTask {

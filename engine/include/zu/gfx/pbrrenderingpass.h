@@ -283,6 +283,10 @@ public:
   zuRenderPass* tmpMainClearPass() const { return tmpMainClearPass_.get(); }
   zuRenderTargetGroup* tmpMainGroup() const { return tmpMainGroup_.get(); }
   zuBuffer* occlusionBuffer() const { return occlusionBuffer_.get(); }
+  // The occlusion culling's indirect arguments: replaces the occlusion buffer by one of at least
+  // `elementCount` four-byte elements (in steps of kOcclusionCount) when it holds fewer, keeping its
+  // mirror's size, and hands the culling task (slot 23) the new buffer. False when none could be made.
+  bool growOcclusionBuffer(zuDevice* device, uint32_t elementCount);
   const std::vector<uint32_t>& occlusionMirror() const { return occlusionMirror_; }
   zuRenderBuffer* alphaBuffer(int32_t index) const { return alphaBuffers_ ? &alphaBuffers_[index] : nullptr; }
   zuConstantBuffer* singleShadowConstants(int32_t cascade) const { return singleShadowConstants_[cascade].get(); }
