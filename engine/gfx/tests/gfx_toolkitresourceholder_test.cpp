@@ -57,7 +57,8 @@ TEST_F(ToolkitHolderTest, LandedShadersAreUsedAndMissingOnesLeaveANullSlotWithOn
   EXPECT_NE(holder_.getPixelShader(0), nullptr);     // filldefaultenvmap
   EXPECT_EQ(holder_.getVertexShader(4), nullptr);    // histogram: not written yet
   EXPECT_EQ(holder_.getPixelShader(67), nullptr);    // mono: not written yet
-  EXPECT_EQ(holder_.getComputeShader(0), nullptr);
+  EXPECT_NE(holder_.getComputeShader(0), nullptr);   // clear_current_depth
+  EXPECT_EQ(holder_.getComputeShader(8), nullptr);   // clear_id_count: not written yet
   for (const char* line : {"zuToolkitResourceHolder::createVertexShaders_() failed.",
                            "zuToolkitResourceHolder::createPixelShaders_() failed.",
                            "zuToolkitResourceHolder::createComputeShaders_() failed."})
