@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "gfx_fixture.h"
+#include "holder_device_test.h"
 #include "gfx_posteffect_util.h"
 #include "zu/gfx/downsampledepth.h"
 #include "zu/gfx/hizbuilder.h"
@@ -40,21 +40,17 @@ TEST(HiZLevels, EachLevelHalvesBothSidesAndStopsAtOne) {
   EXPECT_FLOAT_EQ(p.p[3], 0.0f);
 }
 
-class HiZBuilderTest : public GfxDeviceTest {
+class HiZBuilderTest : public HolderDeviceTest {
 protected:
   static constexpr uint32_t kSize = 8, kLevels = 4;
   void SetUp() override {
-    GfxDeviceTest::SetUp();
-    ASSERT_TRUE(states_.create(device_));
-    ASSERT_TRUE(holder_.create(device_, 16, 16, 1.0f, 0.5f, 64, 64, 16));
+    HolderDeviceTest::SetUp();
+    makeHolder(16, 16);
   }
   void TearDown() override {
     pyramid_.release();
     texture_ = nullptr;
-    holder_.release();
-    states_.release();
-    collect();
-    GfxDeviceTest::TearDown();
+    HolderDeviceTest::TearDown();
   }
   // An R32_FLOAT pyramid of `levels` levels over kSize x kSize, level 0 `depth(x, y)`, every level
   // above it -1.
@@ -112,8 +108,6 @@ protected:
     recordAndWait(device_, [&](zuContext* context) { builder.render(device_, context, nullptr); });
   }
 
-  zuRenderStateSet states_;
-  zuToolkitResourceHolder holder_;
   zuGrab<zuTexture> texture_;
   zuRenderBuffer pyramid_;
   std::vector<float> level0_;

@@ -15,7 +15,7 @@
 #include <set>
 #include <vector>
 
-#include "gfx_fixture.h"
+#include "holder_device_test.h"
 #include "gfx_posteffect_util.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/calccurrentdepth.h"
@@ -42,18 +42,8 @@ TEST(OcclusionSizes, DispatchesRoundUpAndTheSphereCapacityGrowsInThousands) {
   }
 }
 
-class OcclusionTest : public GfxDeviceTest {
+class OcclusionTest : public HolderDeviceTest {
 protected:
-  void make(uint32_t width, uint32_t height) {
-    ASSERT_TRUE(states_.create(device_));
-    ASSERT_TRUE(holder_.create(device_, width, height, 1.0f, 0.5f, 64, 64, 16));
-  }
-  void TearDown() override {
-    holder_.release();
-    states_.release();
-    collect();
-    GfxDeviceTest::TearDown();
-  }
   template <class T>
   std::vector<T> readLevel(zuTexture* texture, uint32_t level) {
     const uint32_t w = std::max(texture->getWidth() >> level, 1u), h = std::max(texture->getHeight() >> level, 1u);
@@ -75,9 +65,6 @@ protected:
                                texels.data()),
               zvkSUCCESS);
   }
-
-  zuRenderStateSet states_;
-  zuToolkitResourceHolder holder_;
 };
 
 // ---- The depth reprojection ----------------------------------------------------------------------------
@@ -98,7 +85,7 @@ TEST_F(OcclusionTest, TheReprojectionKeepsTheNearestWordOfEachTexelWholeTilesAnd
               {"20 x 16, a partial column of tiles", 20, 16, 1.0f}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    make(r.width, r.height);
+    makeHolder(r.width, r.height);
     zuTexture* words = holder_.getDefaultTexture(zuCalcCurrentDepthTask::kDepthWords);
     zuTexture* hiZ = holder_.getDefaultTexture(3);
     zuRenderBuffer* previous = holder_.renderTarget(zuCalcCurrentDepthTask::kPreviousDepth);
@@ -178,15 +165,14 @@ TEST_F(OcclusionTest, TheReprojectionKeepsTheNearestWordOfEachTexelWholeTilesAnd
       EXPECT_GT(lastColumns, 4u * 16u * 3u);
     }
     task.terminate();
-    holder_.release();
-    states_.release();
+    releaseHolder();
   }
 }
 
 // ---- The occlusion culling ---------------------------------------------------------------------------
 
 TEST_F(OcclusionTest, HiddenSpheresGetTheirIndirectCountsZeroedAndTheOthersKeepThem) {
-  make(64, 64);
+  makeHolder(64, 64);
   zuTexture* hiZ = holder_.getDefaultTexture(zuHiZOcclusionCulling::kHiZ);
   ASSERT_NE(hiZ, nullptr);
   // A wall at depth 0.5 over the left half of every level, the far plane over the right half.

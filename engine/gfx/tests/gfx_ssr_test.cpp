@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "gfx_fixture.h"
+#include "holder_device_test.h"
 #include "gfx_posteffect_util.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/context.h"
@@ -220,12 +220,11 @@ struct MirrorScene {
   }
 };
 
-class SSRMarchTest : public GfxDeviceTest {
+class SSRMarchTest : public HolderDeviceTest {
 protected:
   void SetUp() override {
-    GfxDeviceTest::SetUp();
-    ASSERT_TRUE(states_.create(device_));
-    ASSERT_TRUE(holder_.create(device_, MirrorScene::W, MirrorScene::H, 1.0f, 1.0f, 64, 64, 16));
+    HolderDeviceTest::SetUp();
+    makeHolder(MirrorScene::W, MirrorScene::H, 1.0f);
   }
   void TearDown() override {
     task_.terminate();
@@ -233,10 +232,7 @@ protected:
     previousDepth_ = nullptr;
     results_[0].release();
     results_[1].release();
-    holder_.release();
-    states_.release();
-    collect();
-    GfxDeviceTest::TearDown();
+    HolderDeviceTest::TearDown();
   }
   void upload(MirrorScene& scene) {
     zuRenderBuffer* gbuffer = holder_.renderTarget(0);
@@ -271,8 +267,6 @@ protected:
     float emissive[4] = {0, 0, 0, 1};
   };
 
-  zuRenderStateSet states_;
-  zuToolkitResourceHolder holder_;
   zuSSR task_;
   zuGrab<zuBuffer> records_;
   zuGrab<zuTexture> previousDepth_;

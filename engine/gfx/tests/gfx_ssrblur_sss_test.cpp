@@ -11,7 +11,7 @@
 #include <numeric>
 #include <vector>
 
-#include "gfx_fixture.h"
+#include "holder_device_test.h"
 #include "gfx_posteffect_util.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/renderstateset.h"
@@ -52,22 +52,13 @@ TEST(SSRBlurKernels, EachLevelTakesAWiderKernelThatSumsToOne) {
   EXPECT_EQ(y.limit[0], x.limit[0]);
 }
 
-class SSRBlurPassTest : public GfxDeviceTest {
+class SSRBlurPassTest : public HolderDeviceTest {
 protected:
   static constexpr uint32_t kW = 64, kH = 64;   // the chain: 32 x 32 at level 0
   void SetUp() override {
-    GfxDeviceTest::SetUp();
-    ASSERT_TRUE(states_.create(device_));
-    ASSERT_TRUE(holder_.create(device_, kW, kH, 1.0f, 0.5f, 64, 64, 16));
+    HolderDeviceTest::SetUp();
+    makeHolder(kW, kH);
   }
-  void TearDown() override {
-    holder_.release();
-    states_.release();
-    collect();
-    GfxDeviceTest::TearDown();
-  }
-  zuRenderStateSet states_;
-  zuToolkitResourceHolder holder_;
 };
 
 // Each level one colour (some channels above 5), so every tap of a level reads it whatever texel a
