@@ -3,6 +3,12 @@
 // have it) with shadows off, the plain deferred frame the lighting issues measure against, and with
 // the sun's shadows on for 1 and 4 cascades and each filter type 0-5: recorded, submitted and waited
 // for, the output drawn over the back buffer.
+// The steps of the frame with 4 cascades and PCF (filter type 2), each timed on its own: the frame
+// with the maps frozen (the four shadow-map renders left out, the resolve reading the maps the last
+// frame drew), so the maps cost the whole frame less that one; the resolve alone and, for the moment
+// filters (3-5; PCF has none), the moment builder alone, each recorded, submitted and waited for on the
+// frame's own resources after the frames before it; and the PCF frame at the shadow-map sizes of the
+// runtime (1024) and the graphics manager's default (2048) beside the tests' 256 of the rows above.
 // CPU: the cascade set-up for 4 cascades (fitting the light view, the splits, each cascade's slice and
 // crop, the four culling views and the shadow block) on a pass without a device.
 
@@ -20,6 +26,7 @@
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/shadowcascades.h"
+#include "zu/gfx/toolkittask.h"
 
 namespace {
 
@@ -31,7 +38,8 @@ using gfx::testing::placed;
 // other optional effect off as in the plain frame.
 class ShadowScene {
 public:
-  ShadowScene() : d_(plainFrameDevice()), frame_(&d_, kWidth, kHeight) {
+  explicit ShadowScene(int32_t mapSize = 256)
+      : d_(plainFrameDevice()), frame_(&d_, kWidth, kHeight, false, "lit_set.scn", mapSize) {
     frame_.addModel("cube.scn", placed(0.5f, 1.0f, -1.8f, 0.5f, 0.6f));
     frame_.addModel("cube.scn", placed(-0.3f, 1.2f, 0.4f, 0.6f, -1.6f));
     frame_.addModel("lod_sphere.scn", placed(0.0f, 0.8f, 1.9f, 0.8f, 0.4f), 0);
@@ -48,6 +56,12 @@ public:
     setup.setShadowFilterMode(filter);
   }
   void frame() { drawPassFrame(d_, frame_.pass()); }
+  // The pass's task in `slot` timed alone (it writes its own targets).
+  void timeTaskAlone(benchmark::State& state, int32_t slot) {
+    zuToolkitTask* task = frame_.pass().getTask(slot);
+    timeRecordedDraw(state, d_, [&](zuContext* context) { task->render(&d_, context, nullptr); });
+  }
+  zuPBRRenderingPass& pass() { return frame_.pass(); }
 
 private:
   zuDevice& d_;
@@ -77,6 +91,45 @@ BENCHMARK(ShadowedFrame)
     ->ArgsProduct({{1, 4}, {0, 1, 2, 3, 4, 5}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void PcfFrameAtMapSize(benchmark::State& state) {
+  ShadowScene scene(int32_t(state.range(0)));
+  scene.shadows(true, false, 2);
+  timeFrames(state, scene);
+}
+BENCHMARK(PcfFrameAtMapSize)->ArgName("map")->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both shadow switches on after the warm frames: the cascades are set up and gathered, nothing is
+// drawn into the maps, the resolve reads what the last unfrozen frame drew.
+void PcfFrameWithMapsFrozen(benchmark::State& state) {
+  ShadowScene scene(int32_t(state.range(0)));
+  scene.shadows(true, false, 2);
+  for (int warm = 0; warm < 3; ++warm) scene.frame();
+  scene.pass().setShadowSwitchA(1);
+  scene.pass().setShadowSwitchB(1);
+  timeFrames(state, scene);
+}
+BENCHMARK(PcfFrameWithMapsFrozen)->ArgName("map")->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int32_t kShadowResolverSlot = 31, kMomentBuilderSlot = 42;
+
+// The resolve of the frame's G-buffer against the four cascades, for the filter of the frames before.
+void ShadowResolveAlone(benchmark::State& state) {
+  ShadowScene scene;
+  scene.shadows(true, false, int32_t(state.range(0)));
+  for (int warm = 0; warm < 3; ++warm) scene.frame();
+  scene.timeTaskAlone(state, kShadowResolverSlot);
+}
+BENCHMARK(ShadowResolveAlone)->ArgName("filter")->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The moment maps' levels for the four layers (the moment filters only).
+void MomentBuilderAlone(benchmark::State& state) {
+  ShadowScene scene;
+  scene.shadows(true, false, 4);
+  for (int warm = 0; warm < 3; ++warm) scene.frame();
+  scene.timeTaskAlone(state, kMomentBuilderSlot);
+}
+BENCHMARK(MomentBuilderAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The cascade set-up alone: a pass with one path and the camera values it reads, no device.
 class FittingPass : public zuPBRRenderingPass {

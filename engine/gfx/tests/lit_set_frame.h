@@ -47,14 +47,15 @@ public:
   // The pass at width x height on the device (whose back buffer is best that size), the lit set (or
   // another baked set standing in its place, "material_board.scn") loaded, made and registered; with
   // `lensImages`, the pass's bokeh shape and lens dirt are the baker's images of the tests' workspace
-  // (lens_images.h), else the black stand-in. Adds a test failure for whatever it could not make.
+  // (lens_images.h), else the black stand-in. The sun's shadow maps are `shadowMapSize` texels a side.
+  // Adds a test failure for whatever it could not make.
   LitSetFrame(zuDevice* device, uint32_t width, uint32_t height, bool lensImages = false,
-              const std::string& set = "lit_set.scn")
+              const std::string& set = "lit_set.scn", int32_t shadowMapSize = 256)
       : device_(device), lensImages_(device, lensImages), services_(device) {
     db_ = new zu::sg::zuPropertyDatabase();
     EXPECT_TRUE(common_.create(device));
     pass_ = std::make_unique<zuPBRRenderingPass>();
-    EXPECT_TRUE(pass_->initialize({device, 256, 16, 0.5f, int32_t(width), int32_t(height)}));
+    EXPECT_TRUE(pass_->initialize({device, shadowMapSize, 16, 0.5f, int32_t(width), int32_t(height)}));
     pass_->setSceneCommonResources(&common_);
     EXPECT_NE(addModel(set, zu::sg::zuMatrix::identity()), nullptr);
     setLitSetCamera();
