@@ -15,6 +15,7 @@
 #include "gfx_posteffect_util.h"
 #include "marker_trace.h"
 #include "zu/foundation/jobmanager.h"
+#include "zu/gfx/colorpicker.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/finalresult.h"
@@ -296,7 +297,6 @@ TEST_F(PBRFrameTest, AnEmptyFrameLeavesTheOcclusionAndShadowTargetsWhite) {
 }
 
 TEST_F(PBRFrameTest, TheShadowAmbientAndPickTasksGetWhatTheFrameHandsThem) {
-  auto standIn = [&](int32_t slot) { return dynamic_cast<zuPassThroughTask*>(pass_->task(slot)); };
   pass_->ssaoSettings_[6] = 0.25f, pass_->ssaoSettings_[7] = 0.75f;
   pass_->setSwitch(zu::gfw::zuPassSwitch::SSAO, true);
   pass_->setColorPicking(true);
@@ -313,8 +313,11 @@ TEST_F(PBRFrameTest, TheShadowAmbientAndPickTasksGetWhatTheFrameHandsThem) {
   auto* resolver = dynamic_cast<zuShadowResolver*>(pass_->task(zuPBRRenderingPass::kShadowResolverTask));
   ASSERT_NE(resolver, nullptr);
   EXPECT_TRUE(resolver->enabled());
-  EXPECT_EQ(standIn(6)->frameInputs.pickMode, 0u);
-  EXPECT_EQ(standIn(6)->src(), finalResult_->presented());
+  auto* picker = dynamic_cast<zuColorPicker*>(pass_->task(zuPBRRenderingPass::kColorPickerTask));
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->mode, 0);
+  EXPECT_EQ(picker->finalResult_, finalResult_->presented());
+  EXPECT_EQ(picker->frame, pass_->frameNumber());
 
   pass_->setSwitch(zu::gfw::zuPassSwitch::SSAO, false);
   pass_->setShadowBlurEnabled(true);
@@ -332,10 +335,11 @@ TEST_F(PBRFrameTest, TheShadowAmbientAndPickTasksGetWhatTheFrameHandsThem) {
   EXPECT_EQ(moments->layerCount(), 1u);
   EXPECT_EQ(resolver->shadowType(), 4);
   EXPECT_EQ(resolver->viewKind(), 12);
-  EXPECT_EQ(standIn(6)->frameInputs.pickMode, 1u);   // the object-ID pick comes last
-  EXPECT_EQ(standIn(6)->frameInputs.ids, pass_->frameData_[2].words.data());
-  EXPECT_EQ(standIn(6)->frameInputs.idCount, 1024u);
-  EXPECT_EQ(standIn(6)->src(), pass_->toolkitResources()->getDefaultTexture(17));
+  EXPECT_EQ(picker->mode, 1);   // the object-ID pick comes last
+  EXPECT_EQ(picker->idData_, pass_->frameData_[2].words.data());
+  EXPECT_EQ(picker->idCount, 1024u);
+  EXPECT_EQ(picker->idChannel_, pass_->toolkitResources()->getDefaultTexture(17));
+  EXPECT_EQ(picker->frame, pass_->frameNumber());
 }
 
 TEST_F(PBRFrameTest, WithShadowsFrozenTheFrameUploadsTheLastUnfrozenShadowBlock) {

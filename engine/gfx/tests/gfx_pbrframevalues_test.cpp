@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "gfx_fixture.h"
@@ -695,6 +696,27 @@ TEST_F(FrameValuesTest, TheSlotsThePassWritesBySwitchAndViewKind) {
     EXPECT_EQ(std::memcmp(r.param0, row.want, 16), 0)
         << row.what << ": " << r.param0[0] << " " << r.param0[1] << " " << r.param0[2] << " " << r.param0[3];
     EXPECT_EQ(std::memcmp(r.param1, zuPostEffectRecord{}.param1, 32), 0) << row.what;
+  }
+}
+
+// The picker's texel positions lie inside the render size whatever (u, v) the host set: u and v are
+// clamped to [0, 1) with NaN as 0 before they are turned into pixels.
+TEST_F(FrameValuesTest, ThePickPositionsStayInsideTheRenderSizeForUAndVBelowZeroAtOneAndNaN) {
+  RecordingTask* picker = installTask(6);
+  setSize(300, 100, 512, 128);
+  pass_->setColorPicking(true);
+  pass_->setObjectIdPick(true);
+  const float nan = std::nanf("");
+  const struct {
+    float u, v;
+    int32_t x, y;
+  } rows[] = {{0.5f, 0.25f, 150, 25}, {-1.0f, -1.0f, 0, 0}, {nan, nan, 0, 0}, {1.0f, 1.0f, 299, 99}, {nan, 1.0f, 0, 99}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.u) + ", " + std::to_string(r.v));
+    picker->pickSizes.clear();
+    pass_->setPickerUV(r.u, r.v);
+    postEffects();
+    EXPECT_EQ(picker->pickSizes, (std::vector<std::vector<int32_t>>{{0, r.x, r.y}, {1, r.x, r.y}}));
   }
 }
 

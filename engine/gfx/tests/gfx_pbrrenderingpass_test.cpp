@@ -16,6 +16,7 @@
 #include "gfx_named_textures.h"
 #include "zu/foundation/memory.h"
 #include "zu/gfw/graphicsmanager.h"
+#include "zu/gfx/colorpicker.h"
 #include "zu/gfx/bloomchain.h"
 #include "zu/gfx/bloomcomposite.h"
 #include "zu/gfx/blur16.h"
@@ -269,7 +270,7 @@ zuPBRRenderingPassInitInfo fromManagerSettings() {
           settings.renderHeight};
 }
 
-TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskInitialised) {
+TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverTheCopyTaskAndThePickerInitialised) {
   const std::vector<std::string> types = {
       "bloomblur",  "bloomcomposite", "bloomoverlay", "blur16",     "calccurrentdepth",  "colorcorrector",
       "colorpicker", "copytask",      "denoise",      "detectbrightpixels", "dof",       "downsamplebloom",
@@ -373,18 +374,23 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverAndTheCopyTaskI
         auto* builder = dynamic_cast<zuHiZBuilder*>(task);
         ASSERT_NE(builder, nullptr);
         EXPECT_EQ(builder->target(), pass.toolkitResources()->renderTarget(9));
+      } else if (slot == zuPBRRenderingPass::kColorPickerTask) {
+        EXPECT_NE(dynamic_cast<zuColorPicker*>(task), nullptr);
       } else {
         auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
         ASSERT_NE(standIn, nullptr);
         EXPECT_EQ(standIn->type(), types[size_t(slot)]);
       }
-      EXPECT_EQ(task->initialized(), slot == 7 || slot == 29);
+      // The picker too: its result is read from other threads, never initialising it.
+      EXPECT_EQ(task->initialized(), slot == 7 || slot == 29 || slot == zuPBRRenderingPass::kColorPickerTask);
       EXPECT_FLOAT_EQ(task->uvOffset()[0], 0.0f);
       EXPECT_FLOAT_EQ(task->uvOffset()[1], 0.0f);
       EXPECT_FLOAT_EQ(task->uvScale()[0], gbuffer->getViewportScaleX());
       EXPECT_FLOAT_EQ(task->uvScale()[1], gbuffer->getViewportScaleY());
     }
     EXPECT_EQ(distinct.size(), 43u);
+    ASSERT_NE(pass.pickResult(), nullptr);
+    EXPECT_EQ(pass.pickResult(), dynamic_cast<zuColorPicker*>(pass.task(6))->result());
     EXPECT_EQ(pass.task(-1), nullptr);
     EXPECT_EQ(pass.task(43), nullptr);
 

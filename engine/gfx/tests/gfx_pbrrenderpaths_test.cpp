@@ -343,12 +343,13 @@ TEST_F(RenderPathTest, ResizeGrowsTheReserveAndNeverShrinksIt) {
                              std::to_string(step.reserve.second);
     EXPECT_EQ(log.count(zuLOG_DEBUG, line), 1);
     // The temporary main buffer is made again at the reserve; the tasks are made again, only the
-    // resolver and the copy task initialised.
+    // resolver, the copy task and the picker initialised.
     ASSERT_NE(pass_->tmpMainBuffer(), nullptr);
     EXPECT_EQ(Size(pass_->tmpMainBuffer()->getWidth(), pass_->tmpMainBuffer()->getHeight()), step.reserve);
     for (int32_t slot = 0; slot < zuPBRRenderingPass::kTaskCount; ++slot) {
       ASSERT_NE(pass_->task(slot), nullptr);
-      EXPECT_EQ(pass_->task(slot)->initialized(), slot == 7 || slot == 29) << slot;
+      EXPECT_EQ(pass_->task(slot)->initialized(), slot == 7 || slot == 29 || slot == zuPBRRenderingPass::kColorPickerTask)
+          << slot;
     }
     EXPECT_TRUE(swapChainResizes_.empty());   // resize leaves the swap chain to setRenderSize
   }
@@ -557,7 +558,7 @@ TEST_F(RenderPathTest, TheTaskGettersInitialiseTheirSlotOnFirstUse) {
        },
        10},
   };
-  std::vector<int32_t> initialised = {7, 29};
+  std::vector<int32_t> initialised = {7, 29, zuPBRRenderingPass::kColorPickerTask};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     zuToolkitTask* slotTask = pass_->task(row.slot);

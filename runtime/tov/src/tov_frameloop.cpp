@@ -158,41 +158,14 @@ void drawCaptures(tovInstanceData* in, int32_t delta) {
   r->prepareFrame(params);
 }
 
-// With a debug listener, the texel of the G-buffer's id target under the picker (u and v over the
-// render size, the corner of the target's reserve the frame draws) is copied into a 1 x 1 texture,
-// read when the id is next asked for; outside the render size the pending copy is dropped.
-void pickReadBack(tovInstanceData* in) {
+// The pass's picker result, for tovGetPickedObjID on the host's threads; the pass's own when it has
+// one (a pass set up again has a new picker).
+void takePickResult(tovInstanceData* in) {
   tovInstanceData::Members& m = in->m;
-  ::zuPBRRenderingPass* pass = passOf(m.renderer);
-  // The G-buffer's object-id target (its fourth colour target).
-  zuRenderBuffer* gbuffer = pass ? pass->getRenderTarget0() : nullptr;
-  zuTexture* ids = gbuffer ? gbuffer->attachment(3) : nullptr;
-  if (!in->rpcListener || !ids) return;
-  const zu::gfw::zuRendererSettings* settings = m.renderer->getSettings();
-  const uint32_t w = pass->width(), h = pass->height();
-  const uint32_t x = uint32_t(int64_t(float(w) * settings->pickerU));
-  const uint32_t y = uint32_t(int64_t(float(h) * settings->pickerV));
+  const ::zuPBRRenderingPass* pass = passOf(m.renderer);
+  std::shared_ptr<zuColorPicker::Result> result = pass ? pass->pickResult() : nullptr;
   std::lock_guard<std::mutex> hold(m.pickMutex);
-  if (x >= w || y >= h) {
-    if (m.pickResult) zvkDestroyTexture(m.pickResult);
-    m.pickResult = nullptr;
-    return;
-  }
-  if (!m.pickResult) {
-    zvkCreateTextureArgs args{};
-    args.code = zvkCREATE_TEXTURE_ARGS_CODE;
-    args.desc = {zvkTEXTURE_DESC_CODE, ids->getFormat(), {1, 1, 1}, 1, 1, 0, 0};
-    args.name = "tov.pickresult";
-    zvkCreateTexture(m.renderer->getZvkInstance(), &args, &m.pickResult);
-    if (!zuASSERT(m.pickResult && "m.pick.result")) return;
-  }
-  m.renderer->beginFrame();
-  zuContext* context = m.renderer->getGraphicsManager()->device()->getBackBufferContext();
-  zvkTextureCopyRegion region;
-  region.srcOffset = {x, y, 0};
-  const zvkCmdCopyTextureArgs copy{zvkCMD_COPY_TEXTURE_ARGS_CODE, ids->getZvkTexture(), m.pickResult, 1, &region};
-  if (context) zvkCmdCopyTexture(context->getCurrentCommandBuffer(), &copy);
-  m.renderer->endFrame();
+  if (result != m.pickResult) m.pickResult = std::move(result);
 }
 
 // Without a rendering pass the frame shows the clear colour only. With one, the camera captures, the
@@ -229,7 +202,7 @@ void drawFrame(tovInstanceData* in, int32_t delta) {
   r->setDrawQueueToScreen();
   r->copyToBackBuffer();
   r->endFrame();
-  pickReadBack(in);
+  takePickResult(in);
 }
 
 void takeScreenshot(tovInstanceData* in) {
@@ -364,13 +337,12 @@ void endLoop(tovInstanceData* in, const zuLogSink& savedSink) {
     tovRunPendingDestructions(in);
   }
   {
-    // The frame's references to cameras and the pick copy go before the scene and the renderer.
+    // The frame's references to cameras and the pick result go before the scene and the renderer.
     std::lock_guard<tovFrameLock> hold(m.frameLock);
     m.frameCamera = nullptr;
     m.previousCamera = nullptr;
     m.captures.clear();
     std::lock_guard<std::mutex> pick(m.pickMutex);
-    if (m.pickResult) zvkDestroyTexture(m.pickResult);
     m.pickResult = nullptr;
   }
   {

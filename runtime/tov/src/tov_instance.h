@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 #include <functional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "zu/sg/matter.h"
 #include "zu/sg/transformpiece.h"
 #include "zu/gfw/camerapiece.h"
+#include "zu/gfx/colorpicker.h"
 #include "zu/gfx/device.h"
 #include "zu/tov/providers.h"
 #include "zu/tov/tov.h"
@@ -196,11 +198,10 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
       uint32_t view = 0;
     };
     std::vector<CaptureEntry> captures;
-    // The object id under the picker: the texel copied at the end of a frame into a 1 x 1 texture,
-    // read by the next request for it.
+    // What the pass's picker read back last: taken from the pass on the render thread after each
+    // frame, read by any thread (both under pickMutex); the result has a lock of its own.
     std::mutex pickMutex;
-    zvkTextureData* pickResult = nullptr;
-    uint32_t pickValue = 0;
+    std::shared_ptr<zuColorPicker::Result> pickResult;
 
     zu::gfw::zuIRenderer* renderer = nullptr;
     zu::amf::zuSceneManager* sceneManager = nullptr;

@@ -180,26 +180,18 @@ void tovGetPickerUV(tovInstanceData* in, float* u, float* v) {
   if (v) *v = r ? r->getSettings()->pickerV : 0.0f;
 }
 
-// The object under the picker: the texel a frame copied from the G-buffer's id target is a draw
-// record, which the pass names the object of (0: nothing drawn there); no copy at all gives 0.
+// The object under the picker as the pass's picker last read it back (a frame after the frame that
+// copied it); 0 before any pick. Neither the pass nor the device is touched, nor the frame lock taken.
 uint32_t tovGetPickedObjID(tovInstanceData* in) {
   if (!in) return 0;
-  tovFrameLockGuard frame(in);
-  tovInstanceData::Members& m = in->m;
-  std::lock_guard<std::mutex> hold(m.pickMutex);
-  if (m.pickResult) {
-    uint32_t texel[2] = {};
-    const zvkTextureSubresource sub{0, 0, 1};
-    const zvkOffset3D offset{0, 0, 0};
-    const zvkExtent3D extent{1, 1, 1};
-    if (zvkReadTexture(m.pickResult, &sub, &offset, &extent, sizeof(uint32_t), texel) == zvkSUCCESS)
-      m.pickValue = texel[0];
-    zvkDestroyTexture(m.pickResult);
-    m.pickResult = nullptr;
+  std::shared_ptr<zuColorPicker::Result> result;
+  {
+    std::lock_guard<std::mutex> hold(in->m.pickMutex);
+    result = in->m.pickResult;
   }
-  zu::gfw::zuGraphicsManager* manager = m.renderer ? m.renderer->getGraphicsManager() : nullptr;
-  const ::zuPBRRenderingPass* pass = manager ? manager->renderingPass() : nullptr;
-  return pass ? pass->objectIdOfRecord(m.pickValue) : 0;
+  if (!result) return 0;
+  std::lock_guard<std::mutex> hold(result->mutex);
+  return result->objectId;
 }
 
 // The graphics manager's layer table; without one no name has a layer.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gpu/image_save.h"
 #include "qel_build_paths.h"
@@ -130,6 +132,8 @@ struct Host {
   bool shapes = true;
   // Called on the render thread at the start of each frame's update with the frame's number (from 1).
   std::function<void(int)> onFrame;
+  // Where the camera stays after its first frames (looking at the origin).
+  float eye[3] = {0, 3, 5};
 };
 
 // The zvk objects of the instance's device: bytes and count over every kind.
@@ -196,7 +200,7 @@ void attachHost(tovInstanceData* in, Host* host) {
     if (host->window && n == host->resizeAt.load()) host->window->resize(640, 360);
     ++host->frames;
     const float away = n < 4 ? float(4 - n) : 0.0f;
-    if (host->camera) host->camera->lookAt({0, 3, 5 + away, 1}, {0, 0, 0, 1}, {0, 1, 0, 0});
+    if (host->camera) host->camera->lookAt({host->eye[0], host->eye[1], host->eye[2] + away, 1}, {0, 0, 0, 1}, {0, 1, 0, 0});
   });
   b->setOnPostRender([in, host] {
     zvk::DrawQueue* queue = tovGetDrawQueue(in);
@@ -487,6 +491,54 @@ TEST_F(RenderModuleFrames, ThePickedObjectIsTheModelUnderThePicker) {
   const int from = host_.frames.load();
   EXPECT_TRUE(waitFor([&] { return host_.frames.load() >= from + 2; }));
   EXPECT_TRUE(waitFor([&] { return tovGetPickedObjID(in_) == 0u; }, 5s));
+  {
+    tovFrameLockGuard frame(in_);
+    cube.drop();
+  }
+}
+
+// The picker end to end, without a debug listener: tovSetPickerUV and enableObjIDPick in frame 6,
+// whose draw copies the id texel; frame 7's draw reads it back, so the host sees the box's id from
+// frame 8 on. With the box filling the view, (u, v) at -1, NaN and 1.0 pick texels of the frame (its
+// corners), never outside it. A host thread reads the id all the while.
+TEST_F(RenderModuleFrames, ThePickedIdArrivesAFrameAfterItsCopyAndAnyUVPicksInsideTheFrame) {
+  BakedModel cube;
+  std::atomic<bool> loaded{false};
+  constexpr int kLast = 24;
+  std::vector<uint32_t> seen(kLast + 1, 0xFFFFFFFFu);   // at the start of each frame's update
+  host_.shapes = false;
+  host_.eye[0] = 0, host_.eye[1] = 0, host_.eye[2] = 0.7f;   // inside 0.2 of the box's face
+  const float nan = std::nanf("");
+  const struct {
+    int frame;
+    float u, v;
+  } picks[] = {{6, 0.5f, 0.5f}, {10, -1.0f, -1.0f}, {14, nan, nan}, {18, 1.0f, 1.0f}, {22, 0.0f, 1.0f}};
+  host_.onFrame = [&](int n) {
+    tovInstanceData* in = ready_.instance.load();
+    if (n == 1) loaded = cube.load("cube.scn", 42);
+    if (n <= kLast) seen[size_t(n)] = tovGetPickedObjID(in);
+    for (const auto& p : picks)
+      if (n == p.frame) {
+        tovSetPickerUV(in, p.u, p.v);
+        tov::Instance::castTo(in)->enableObjIDPick(true);
+      }
+  };
+  ASSERT_NO_FATAL_FAILURE(start(args(320, 180)));
+  std::atomic<bool> reading{true};
+  std::atomic<uint32_t> strays{0};
+  std::thread reader([&] {
+    while (reading.load())
+      if (uint32_t id = tovGetPickedObjID(in_); id != 0 && id != 42) ++strays;
+  });
+  // Frames are slow under the thread sanitizer.
+  const bool ran = waitFor([&] { return host_.frames.load() > kLast; }, 120s);
+  reading = false;
+  reader.join();
+  ASSERT_TRUE(ran);
+  ASSERT_TRUE(loaded.load());
+  EXPECT_EQ(strays.load(), 0u);
+  for (int n = 1; n <= 7; ++n) EXPECT_EQ(seen[size_t(n)], 0u) << "frame " << n;
+  for (int n = 8; n <= kLast; ++n) EXPECT_EQ(seen[size_t(n)], 42u) << "frame " << n;
   {
     tovFrameLockGuard frame(in_);
     cube.drop();

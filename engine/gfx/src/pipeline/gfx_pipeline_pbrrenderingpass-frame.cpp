@@ -13,6 +13,7 @@
 #include "zu/foundation/log.h"
 #include "zu/fx/spfx.h"
 #include "zu/gfw/passsetup.h"
+#include "zu/gfx/colorpicker.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/device.h"
@@ -591,25 +592,25 @@ void zuPBRRenderingPass::colorPick(zuContext* frame) {
   StepScope scope(frame, "colorPick()");
   if (!colorPicking_) return;
   auto* finalResult = dynamic_cast<zuFinalResult*>(task(kFinalResultTask));
-  if (zuToolkitTask* picker = getTask(6)) {
-    if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(picker)) standIn->frameInputs.pickMode = 0;
-    picker->setSrc(finalResult ? finalResult->presented() : nullptr);
-    picker->render(device_, frame, nullptr);
-  }
+  auto* picker = dynamic_cast<zuColorPicker*>(getTask(kColorPickerTask));
+  if (!picker) return;
+  picker->finalResult_ = finalResult ? finalResult->presented() : nullptr;
+  picker->mode = 0;
+  picker->frame = frameNumber_;
+  picker->render(device_, frame, nullptr);
 }
 
 void zuPBRRenderingPass::objIDPick(zuContext* frame) {
   StepScope scope(frame, "objIDPick()");
   if (!objectIdPick_) return;
-  if (zuToolkitTask* picker = getTask(6)) {
-    if (zuPassThroughTask* standIn = dynamic_cast<zuPassThroughTask*>(picker)) {
-      standIn->frameInputs.pickMode = 1;
-      standIn->frameInputs.ids = frameData_[2].words.data();
-      standIn->frameInputs.idCount = uint32_t(frameData_[2].words.size());
-    }
-    picker->setSrc(toolkitResources_->getDefaultTexture(17));
-    picker->render(device_, frame, nullptr);
-  }
+  auto* picker = dynamic_cast<zuColorPicker*>(getTask(kColorPickerTask));
+  if (!picker) return;
+  picker->idData_ = frameData_[2].words.data();
+  picker->idCount = uint32_t(frameData_[2].words.size());
+  picker->idChannel_ = toolkitResources_->getDefaultTexture(17);
+  picker->mode = 1;
+  picker->frame = frameNumber_;
+  picker->render(device_, frame, nullptr);
 }
 
 void zuPBRRenderingPass::emptyQueues_() {

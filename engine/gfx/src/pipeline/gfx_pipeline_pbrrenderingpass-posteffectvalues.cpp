@@ -4,8 +4,10 @@
 // The shadow block of the frame goes up with it; with shadows frozen that is the block of the last
 // unfrozen frame, which the pass keeps.
 
+#include <array>
 #include <cstring>
 
+#include "zu/gfx/colorpicker.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/drawcontext.h"
@@ -101,15 +103,17 @@ void zuPBRRenderingPass::setupPostEffectValues_(zuDrawContext& drawContext, zuDe
 
   const float pickX = float(width_) * pickScales_[0], pickY = float(height_) * pickScales_[1];
   const float pickU = pickX / float(reserveWidth_), pickV = pickY / float(reserveHeight_);
+  // The picked texel lies inside the render size whatever (u, v) the host gave.
+  const std::array<uint32_t, 2> pickAt = zuColorPicker::pickPosition(pickScales_[0], pickScales_[1], width_, height_);
   if (colorPicking_) {
     writeParam0(block, zuPostEffectPS::kColorPick, pickU, pickV);
     if (auto* picker = dynamic_cast<zuColorPickerInputs*>(getTask(6)))
-      picker->setPickSize(0, int32_t(pickX), int32_t(pickY));
+      picker->setPickSize(0, int32_t(pickAt[0]), int32_t(pickAt[1]));
   }
   if (objectIdPick_) {
     writeParam0(block, zuPostEffectPS::kObjectIdPick, pickU, pickV);
     if (auto* picker = dynamic_cast<zuColorPickerInputs*>(getTask(6)))
-      picker->setPickSize(1, int32_t(pickX), int32_t(pickY));
+      picker->setPickSize(1, int32_t(pickAt[0]), int32_t(pickAt[1]));
   }
   if (histogramShown_) writeParam0(block, zuPostEffectPS::kHistogram, histogramRange_[0], histogramRange_[1]);
 

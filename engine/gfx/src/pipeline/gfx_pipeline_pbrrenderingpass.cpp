@@ -17,6 +17,7 @@
 #include "zu/gfx/calccurrentdepth.h"
 #include "zu/gfx/blur16.h"
 #include "zu/gfx/colorcorrector.h"
+#include "zu/gfx/colorpicker.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/denoise.h"
 #include "zu/gfx/dof.h"
@@ -310,6 +311,7 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kSSRBlurTask) tasks_[slot].reset(new zuSSRBlur);
     else if (slot == kSSSTask) tasks_[slot].reset(new zuSSS);
     else if (slot == kHiZBuilderTask) tasks_[slot].reset(new zuHiZBuilder(toolkitResources_->renderTarget(9)));
+    else if (slot == kColorPickerTask) tasks_[slot].reset(new zuColorPicker);
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 
@@ -322,7 +324,8 @@ void zuPBRRenderingPass::createTasks_() {
   for (auto& slot : tasks_)
     if (slot) slot->setTexCoordRect(0.0f, 0.0f, scaleX, scaleY);
 
-  for (int32_t slot : {int32_t(kDeferredResolverTask), int32_t(kCopyTask)}) {
+  // The picker is made ready here, not on first use, as its result is read from other threads.
+  for (int32_t slot : {int32_t(kDeferredResolverTask), int32_t(kCopyTask), int32_t(kColorPickerTask)}) {
     zuToolkitTask* t = tasks_[slot].get();
     if (t && !t->initialized()) {
       t->initialize(device_, &renderStates_, toolkitResources_.get());

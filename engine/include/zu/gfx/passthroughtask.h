@@ -53,9 +53,6 @@ public:
     bool shadowsOn = false;                    // shadow resolve
     int32_t filterType = 0;                    // shadow resolve: the shadow filter type
     int32_t viewKind = 0;                      // shadow resolve
-    uint32_t pickMode = 0;                     // colour picker: 0 colour, 1 object id
-    const uint32_t* ids = nullptr;             // colour picker, mode 1: the object ids by draw index
-    uint32_t idCount = 0;                      //   and their count (the array's size)
   };
   FrameInputs frameInputs;
 

@@ -25,6 +25,7 @@
 
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/capturerenderingpass.h"
+#include "zu/gfx/colorpicker.h"
 #include "zu/gfx/deviceobject.h"
 #include "zu/gfx/frameconstants.h"
 #include "zu/gfx/pbrrenderpath.h"
@@ -828,4 +829,12 @@ protected:
   bool cascadeSkipped_[kCascadeCount] = {};   // this frame's cascades without room (nothing drawn)
   zuCullingView frameCullingView_;
   // ---- end of the shadow cascades' block ------------------------------------------------------------------
+
+  // ---- The colour and object-id picker (task slot 6) ------------------------------------------------
+public:
+  enum PickerSlot : int32_t { kColorPickerTask = 6 };
+  // What the picker read back last (the picked colour and object id), shared with its readers on any
+  // thread; null before the pass is set up.
+  std::shared_ptr<zuColorPicker::Result> pickResult() const;
+  // ---- end of the picker's block ----------------------------------------------------------------------
 };
