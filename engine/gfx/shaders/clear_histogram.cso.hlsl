@@ -1,8 +1,10 @@
-// Zeroes the luminance histogram's bins.
-RWStructuredBuffer<uint> histogram : register(u0);
+// Zeroes the histogram's 256 bins (red, green, blue and luma counters each), one thread a bin in
+// one group.
+RWStructuredBuffer<uint4> histogramBuffer : register(u0);
 
-[numthreads(64, 1, 1)]
+[numthreads(256, 1, 1)]
 void main(uint3 id : SV_DispatchThreadID)
 {
-    histogram[id.x] = 0;
+    if (id.x < 256)
+        histogramBuffer[id.x] = uint4(0, 0, 0, 0);
 }

@@ -20,6 +20,7 @@
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/finalresult.h"
 #include "zu/gfx/frameconstants.h"
+#include "zu/gfx/histogram.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrdeferredresolver.h"
@@ -492,9 +493,20 @@ TEST_F(PBRFrameTest, TheBrdfTableIsDrawnOncePerProcessAndLaterFramesTakeNoMainCo
 int64_t fakeSeconds = 0;
 int64_t fakeClock() { return fakeSeconds; }
 
-TEST_F(PBRFrameTest, TheMissingHistogramIsSaidAtMostOnceEveryThirtySeconds) {
+TEST_F(PBRFrameTest, TheHistogramIsDrawnByItsTaskAndAMissingOneIsSaidAtMostOnceEveryThirtySeconds) {
   pass_->setHistogramClock(&fakeClock);
   pass_->setHistogram(true, 0.0f, 1.0f);
+  auto* histogram = dynamic_cast<zuHistogram*>(pass_->task(zuPBRRenderingPass::kHistogramTask));
+  ASSERT_NE(histogram, nullptr);
+  {
+    CapturedLog log;
+    frame();
+    EXPECT_EQ(log.count(zuLOG_ERROR, "ヒストグラム表示がサポートされていません"), 0);
+    EXPECT_EQ(histogram->src(), finalResult_->presented());
+    EXPECT_EQ(histogram->lastGroupsX(), zuHistogram::groupsFor(pass_->width()));
+    EXPECT_EQ(histogram->lastGroupsY(), zuHistogram::groupsFor(pass_->height()));
+  }
+  pass_->tasks_[zuPBRRenderingPass::kHistogramTask].reset();   // a pass without the task
   struct Step {
     int64_t seconds;
     int lines;

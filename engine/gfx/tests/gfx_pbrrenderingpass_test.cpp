@@ -17,6 +17,7 @@
 #include "zu/foundation/memory.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfx/colorpicker.h"
+#include "zu/gfx/histogram.h"
 #include "zu/gfx/bloomchain.h"
 #include "zu/gfx/bloomcomposite.h"
 #include "zu/gfx/blur16.h"
@@ -376,6 +377,8 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverTheCopyTaskAndT
         EXPECT_EQ(builder->target(), pass.toolkitResources()->renderTarget(9));
       } else if (slot == zuPBRRenderingPass::kColorPickerTask) {
         EXPECT_NE(dynamic_cast<zuColorPicker*>(task), nullptr);
+      } else if (slot == zuPBRRenderingPass::kHistogramTask) {
+        EXPECT_NE(dynamic_cast<zuHistogram*>(task), nullptr);
       } else {
         auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
         ASSERT_NE(standIn, nullptr);

@@ -55,14 +55,16 @@ TEST_F(ToolkitHolderTest, LandedShadersAreUsedAndMissingOnesLeaveANullSlotWithOn
   EXPECT_NE(holder_.getComputeShader(3), nullptr);   // clear_histogram
   EXPECT_NE(holder_.getVertexShader(2), nullptr);    // localcubemap
   EXPECT_NE(holder_.getPixelShader(0), nullptr);     // filldefaultenvmap
-  EXPECT_EQ(holder_.getVertexShader(4), nullptr);    // histogram: not written yet
+  EXPECT_NE(holder_.getVertexShader(4), nullptr);    // histogram
   EXPECT_EQ(holder_.getPixelShader(67), nullptr);    // mono: not written yet
   EXPECT_NE(holder_.getComputeShader(0), nullptr);   // clear_current_depth
-  EXPECT_EQ(holder_.getComputeShader(8), nullptr);   // clear_id_count: not written yet
-  for (const char* line : {"zuToolkitResourceHolder::createVertexShaders_() failed.",
-                           "zuToolkitResourceHolder::createPixelShaders_() failed.",
+  EXPECT_NE(holder_.getComputeShader(8), nullptr);   // clear_id_count
+  EXPECT_EQ(holder_.getComputeShader(5), nullptr);   // colorpick: not written yet
+  for (const char* line : {"zuToolkitResourceHolder::createPixelShaders_() failed.",
                            "zuToolkitResourceHolder::createComputeShaders_() failed."})
     EXPECT_EQ(log.count(zuLOG_ERROR, line), 1) << line;
+  // Every vertex shader of the table is written.
+  EXPECT_EQ(log.count(zuLOG_ERROR, "zuToolkitResourceHolder::createVertexShaders_() failed."), 0);
   // A shader table entry that no build has is looked up without the library's not-found line.
   EXPECT_TRUE(log.startingWith("shader binary is not found.").empty());
   // Fetching an empty slot adds no line.

@@ -573,7 +573,7 @@ void zuPBRRenderingPass::renderCapture_(zuContext* frame) {
 void zuPBRRenderingPass::renderHistogram(zuContext* frame) {
   StepScope scope(frame, "renderHistogram()");
   if (!histogramShown_) return;
-  zuToolkitTask* histogram = task(21);
+  zuToolkitTask* histogram = task(kHistogramTask);
   if (!histogram || dynamic_cast<zuPassThroughTask*>(histogram)) {
     const int64_t now = histogramClock_ ? histogramClock_() : wallClockSeconds();
     if (histogramLogged_ == INT64_MIN || now - histogramLogged_ > 30) {
@@ -583,7 +583,7 @@ void zuPBRRenderingPass::renderHistogram(zuContext* frame) {
     return;
   }
   auto* finalResult = dynamic_cast<zuFinalResult*>(task(kFinalResultTask));
-  histogram = getTask(21);
+  histogram = getTask(kHistogramTask);
   histogram->setSrc(finalResult ? finalResult->presented() : nullptr);
   histogram->render(device_, frame, tmpMainFramebuffer_.get());
 }

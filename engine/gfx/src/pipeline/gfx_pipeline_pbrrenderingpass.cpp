@@ -29,6 +29,7 @@
 #include "zu/gfx/glare.h"
 #include "zu/gfx/hizbuilder.h"
 #include "zu/gfx/hizocclusionculling.h"
+#include "zu/gfx/histogram.h"
 #include "zu/gfx/lensflare.h"
 #include "zu/gfx/lightshaft.h"
 #include "zu/gfx/pbrdeferredresolver.h"
@@ -312,6 +313,7 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kSSSTask) tasks_[slot].reset(new zuSSS);
     else if (slot == kHiZBuilderTask) tasks_[slot].reset(new zuHiZBuilder(toolkitResources_->renderTarget(9)));
     else if (slot == kColorPickerTask) tasks_[slot].reset(new zuColorPicker);
+    else if (slot == kHistogramTask) tasks_[slot].reset(new zuHistogram);
     else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
   }
 

@@ -837,4 +837,9 @@ public:
   // thread; null before the pass is set up.
   std::shared_ptr<zuColorPicker::Result> pickResult() const;
   // ---- end of the picker's block ----------------------------------------------------------------------
+
+  // ---- The histogram overlay (task slot 21) -----------------------------------------------------------
+public:
+  enum HistogramSlot : int32_t { kHistogramTask = 21 };
+  // ---- end of the histogram's block -------------------------------------------------------------------
 };
