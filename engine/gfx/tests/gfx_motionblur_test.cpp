@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "gfx_fixture.h"
 #include "gfx_posteffect_util.h"
+#include "holder_device_test.h"
 #include "synthetic_gbuffer.h"
 #include "zu/gfx/motionblur.h"
 #include "zu/gfx/posteffectblock.h"
@@ -23,23 +23,19 @@
 namespace gfx::testing {
 namespace {
 
-class MotionBlurTest : public GfxDeviceTest {
+class MotionBlurTest : public HolderDeviceTest {
 protected:
   static constexpr uint32_t kW = 160, kH = 90;
   void SetUp() override {
-    GfxDeviceTest::SetUp();
-    ASSERT_TRUE(states_.create(device_));
-    ASSERT_TRUE(holder_.create(device_, kW, kH, 1.0f, 0.5f, 64, 64, 16));
+    HolderDeviceTest::SetUp();
+    makeHolder(kW, kH);
   }
   void TearDown() override {
     velocity_.reset();
     textures_.clear();
     records_ = nullptr;
     scene_.release();
-    holder_.release();
-    states_.release();
-    collect();
-    GfxDeviceTest::TearDown();
+    HolderDeviceTest::TearDown();
   }
   // An R16G16_UNORM velocity map of the screen size holding `encoded` (x, y) at every texel.
   zuRenderBuffer* velocityMap(float encodedX, float encodedY) {
@@ -59,8 +55,6 @@ protected:
     return velocity_.get();
   }
 
-  zuRenderStateSet states_;
-  zuToolkitResourceHolder holder_;
   SyntheticGBuffer scene_{kW, kH};
   std::unique_ptr<zuRenderBuffer> velocity_;
   std::vector<zuGrab<zuTexture>> textures_;

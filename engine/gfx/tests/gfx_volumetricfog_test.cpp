@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx_fixture.h"
 #include "gfx_posteffect_util.h"
+#include "holder_device_test.h"
 #include "synthetic_gbuffer.h"
 #include "zu/gfw/passsetup.h"
 #include "zu/gfx/renderstateset.h"
@@ -98,25 +98,19 @@ struct Noise {
 
 float fogPow(float x, float p) { return p == 0.0f ? 1.0f : x > 0.0f ? std::pow(x, p) : 0.0f; }
 
-class VolumetricFogPixelsTest : public GfxDeviceTest {
+class VolumetricFogPixelsTest : public HolderDeviceTest {
 protected:
   static constexpr uint32_t kW = 160, kH = 90;
   void SetUp() override {
-    GfxDeviceTest::SetUp();
-    ASSERT_TRUE(states_.create(device_));
-    ASSERT_TRUE(holder_.create(device_, kW, kH, 1.0f, 0.5f, 64, 64, 16));
+    HolderDeviceTest::SetUp();
+    makeHolder(kW, kH);
   }
   void TearDown() override {
     source_ = nullptr;
     scene_.release();
-    holder_.release();
-    states_.release();
-    collect();
-    GfxDeviceTest::TearDown();
+    HolderDeviceTest::TearDown();
   }
 
-  zuRenderStateSet states_;
-  zuToolkitResourceHolder holder_;
   SyntheticGBuffer scene_{kW, kH};
   zuGrab<zuTexture> source_;
 };
