@@ -442,9 +442,14 @@ TEST_F(JsonRpcServerTest, NotificationRunsAfterEmptyReply) {
 }  // namespace
 
 TEST(JsonRpcListener, TakenPortMakesItTryTheNextOne) {
-  const int first = basePort() + 200;
-  std::optional<platform::net::Socket> taken =
-      platform::net::listenTcp(platform::net::SocketAddress::loopback(uint16_t(first)));
+  // The port this test takes itself: the first free one from its process's own range (another test
+  // process, whose range overlaps this one, can hold a port of it).
+  const auto listenAt = [](int port) {
+    return platform::net::listenTcp(platform::net::SocketAddress::loopback(uint16_t(port)));
+  };
+  int first = basePort() + 200;
+  std::optional<platform::net::Socket> taken = listenAt(first);
+  for (int tries = 1; tries < 50 && !taken; ++tries) taken = listenAt(++first);
   ASSERT_TRUE(taken.has_value());
   zuJsonRpcServer server;
   {
