@@ -17,14 +17,10 @@ SamplerComparisonState cmpSampler_CmpState : register(s2);
 
 static const uint kLightShaftRecord = 21;
 
-// 1 where the light reaches X, 0 in its shadow (compared in the cascade X falls in); 1 outside the map.
-float zuShaftShadow(float3 X)
+// 1 where the light reaches the point at p (its position through cascade k's view-projection), 0 in
+// its shadow; 1 outside the map (past `edge` in x or y).
+float zuShaftShadow(float4 p, uint k, float edge)
 {
-    uint k = zuShadowCascade(X);
-    float4 p = mul(float4(X, 1.0), lightViewProjection_g[k]);
-    float width, height, layers;
-    txShadowDepth_Texture.GetDimensions(width, height, layers);
-    float edge = 1.0 - 1.0 / width;
     if (abs(p.x) > edge || abs(p.y) > edge)
         return 1.0;
     float reference = saturate(abs(p.z) - shadowBias_g[k]);
@@ -45,14 +41,31 @@ float4 main(float4 position : SV_Position, float4 uv : TEXCOORD0) : SV_Target0
     float3 V = (P - e) / dist;
     float stepLength = (min(dist, end) - start) / 128.0;
     float d = density / 128.0;
-    float3 X = e + V * start;
+    float3 X0 = e + V * start;
+    float3 dX = V * stepLength;
     float3 Lp = float3(lookAt_g.x + lightDistance * lightDir_g.x, 1.0 + lightDistance * lightDir_g.y,
                        lookAt_g.y + lightDistance * lightDir_g.z);
+    // The march is a straight line, and so are its points through the shadow view-projections: the
+    // cascade's w and each cascade's map position are taken at the first point and per step once, and
+    // the step's own values follow from them.
+    float w0 = mul(float4(X0, 1.0), shadow_viewProjection_g).w;
+    float dw = mul(float4(dX, 0.0), shadow_viewProjection_g).w;
+    float4 p00 = mul(float4(X0, 1.0), lightViewProjection_g[0]), dp0 = mul(float4(dX, 0.0), lightViewProjection_g[0]);
+    float4 p01 = mul(float4(X0, 1.0), lightViewProjection_g[1]), dp1 = mul(float4(dX, 0.0), lightViewProjection_g[1]);
+    float4 p02 = mul(float4(X0, 1.0), lightViewProjection_g[2]), dp2 = mul(float4(dX, 0.0), lightViewProjection_g[2]);
+    float4 p03 = mul(float4(X0, 1.0), lightViewProjection_g[3]), dp3 = mul(float4(dX, 0.0), lightViewProjection_g[3]);
+    float width, height, layers;
+    txShadowDepth_Texture.GetDimensions(width, height, layers);
+    float edge = 1.0 - 1.0 / width;
     float sum = 0.0;
     for (int i = 1; i < 128; ++i) {
+        float t = float(i - 1);
+        float3 X = X0 + dX * t;
+        uint k = zuShadowCascadeOfW(w0 + dw * t);
         float g = max(-dot(lightDir_g.xyz, X - Lp), 0.001);
-        sum += zuShaftShadow(X) * float(i * i) * d * intensity / (g * g);
-        X += V * stepLength;
+        // Chosen by selects, not by indexing a local array (which a software GPU keeps in memory).
+        float4 p = k == 0 ? p00 + dp0 * t : k == 1 ? p01 + dp1 * t : k == 2 ? p02 + dp2 * t : p03 + dp3 * t;
+        sum += zuShaftShadow(p, k, edge) * float(i * i) * d * intensity / (g * g);
     }
     float a = saturate(sum / 690880.0 * dist * dist * intensity);
     return c + lightColor_g * a * alpha;

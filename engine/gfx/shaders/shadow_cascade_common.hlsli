@@ -16,13 +16,18 @@ cbuffer zuConstantBufferShadow : register(b4)
     uint debugCascadeView_g;
 };
 
-// The cascade of X: by the w of its shadow view-projection against the split distances; 0 with a
-// single map.
-uint zuShadowCascade(float3 X)
+// The cascade of a point whose shadow view-projection has this w, against the split distances; 0 with
+// a single map.
+uint zuShadowCascadeOfW(float w)
 {
-    float w = mul(float4(X, 1.0), shadow_viewProjection_g).w;
     uint k = w < shadowSplitDistance_g.x ? 0 : w < shadowSplitDistance_g.y ? 1 : w < shadowSplitDistance_g.z ? 2 : 3;
     return isSingleShadow_g != 0 ? 0 : k;
+}
+
+// The cascade of X.
+uint zuShadowCascade(float3 X)
+{
+    return zuShadowCascadeOfW(mul(float4(X, 1.0), shadow_viewProjection_g).w);
 }
 
 #endif
