@@ -70,14 +70,7 @@ void drawAfterAFrame(benchmark::State& state, zuToolkitTask& task, Prepare prepa
   task.setSrc(post->buffers_[0]->attachment(0));
   prepare(scene.pass().frameDataBuffer(1));
   zuFramebuffer* target = post->buffers_[1]->framebuffer();
-  zuContext* context = d.getBackBufferContext();
-  for (auto _ : state) {
-    context->beginCommand(nullptr, 0);
-    task.render(&d, context, target);
-    context->endCommand();
-    submitAndPresent(d);
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+  timeRecordedDraw(state, d, [&](zuContext* context) { task.render(&d, context, target); });
   task.terminate();
 }
 

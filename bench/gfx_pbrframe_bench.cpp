@@ -164,14 +164,7 @@ void CopyTaskFullScreenRgba16f(benchmark::State& state) {
   task.initialize(&d, &scene.pass().renderStates(), holder);
   task.setSrc(post->buffers_[0]->attachment(0));
   zuFramebuffer* target = post->buffers_[1]->framebuffer();
-  zuContext* context = d.getBackBufferContext();
-  for (auto _ : state) {
-    context->beginCommand(nullptr, 0);
-    task.render(&d, context, target);
-    context->endCommand();
-    submitAndPresent(d);
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+  timeRecordedDraw(state, d, [&](zuContext* context) { task.render(&d, context, target); });
   task.terminate();
 }
 BENCHMARK(CopyTaskFullScreenRgba16f)->Unit(benchmark::kMillisecond)->UseRealTime();

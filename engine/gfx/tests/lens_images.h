@@ -16,23 +16,18 @@
 #include <vector>
 
 #include "qel_build_paths.h"
-#include "zu/gfw/textureloader.h"
+#include "test_texture_loader.h"
 #include "zu/gfx/texture.h"
 
 namespace gfx::testing {
 
-class LensImages final : public zu::gfw::zuTextureLoader {
+class LensImages final : public TestTextureLoader {
 public:
   static constexpr const char* kBokehShape = "ws://bokehshapes/bokehshape00.dds";
   static constexpr const char* kLensDirt = "ws://lensdirt/lensdirt00.dds";
 
   // `baked`: answer with the baker's images (a test failure when one cannot be read); otherwise none.
-  LensImages(zuDevice* device, bool baked) : device_(device), baked_(baked) {
-    zuStonPtr<zu::gfw::zuTextureLoader>::set(this);
-  }
-  ~LensImages() override { zuStonPtr<zu::gfw::zuTextureLoader>::clear(this); }
-  LensImages(const LensImages&) = delete;
-  LensImages& operator=(const LensImages&) = delete;
+  LensImages(zuDevice* device, bool baked) : device_(device), baked_(baked) {}
 
   // The baked file behind a workspace name.
   static std::filesystem::path file(const std::string& name) {
@@ -54,15 +49,6 @@ public:
     EXPECT_TRUE(made) << file(n);
     return made ? texture : zuGrab<zuTexture>();
   }
-  zuGrab<zuTexture> findTexture(const char*) override { return {}; }
-  std::vector<zuGrab<zuTexture>> loadTextures(const char* const*, size_t) override { return {}; }
-  zuGrab<zuTexture> loadModelTexture(const zuFileKey&, const char*) override { return {}; }
-  void forgetTexture(zuTexture*) override {}
-  bool resolveModelTexturePath(char*, const char*, const zuFileKey&, size_t) override { return false; }
-  zu::gfw::zuImageDecoder getImageDecoder() override { return {}; }
-  void setImageDecoder(const zu::gfw::zuImageDecoder&) override {}
-
-  std::vector<std::string> asked;
 
 private:
   zuDevice* device_;
