@@ -62,6 +62,27 @@ int32_t zuLayerTableImpl::indexOf(const zuKey& key) {
   return -1;
 }
 
+int32_t zuLayerTableImpl::find(const zuKey& key) {
+  if (key.hash != 0 && key.text && key.text[0] == '#') return layerNumber(key.text + 1);
+  const zuPackVar entry = hasLayers() && key.hash != 0 ? layers_.findValue(key) : zuPackVar();
+  if (!entry.cursor()) return kMissing;
+  const zuPackVar index = entry.findValue("layerIndex");
+  return index.cursor() ? int32_t(index.toInt(-1)) : -1;
+}
+
+zuInternedString zuLayerTableImpl::nameOf(int32_t index) {
+  if (!hasLayers()) return zuInternedString();
+  for (zuPackVar item = layers_.begin(); item.isok(); ++item) {
+    const zuPackVar entry = item.value();
+    const zuPackVar number = entry.isDict() ? entry.findValue("layerIndex") : zuPackVar();
+    if (number.cursor() && number.toInt(-1) == index) {
+      const zuKey key = item.key();
+      return key.text ? zuInternedString(key.text) : zuInternedString();
+    }
+  }
+  return zuInternedString();
+}
+
 uint32_t zuLayerTableImpl::getLayerMask(const char* text) {
   if (!text || !*text) return 0;
   uint32_t mask = 0;

@@ -115,8 +115,9 @@ void zuModel::create(zuDevice* device, zuModelResource* resource, const zuPBRSha
   }
   root_ = nodes_.empty() ? nullptr : nodes_[0].get();
   updateHierarchyTransforms();
-  if (root_)
-    for (zuHierarchyNode* child : root_->children()) child->propagateVisibility(1);
+  for (const zuGrab<zuHierarchyNode>& top : nodes_)
+    if (!top->parent())
+      for (zuHierarchyNode* child : top->children()) child->propagateVisibility(1);
 
   if (resource->getMaterialElementCount()) {
     materials_.resize(resource->getMaterialElementCount());
@@ -329,11 +330,14 @@ void zuModel::updateHierarchyTransforms() {
     zuAssertionFailure("node", __FILE__, __LINE__);
     return;
   }
-  root_->updateWorldMatrices();
+  // A model written without one root node above the others has several top nodes: each is a root.
+  for (const zuGrab<zuHierarchyNode>& top : nodes_)
+    if (!top->parent()) top->updateWorldMatrices();
 }
 
 void zuModel::updateHierarchyNodeVisibilities() {
-  if (root_) root_->refreshVisibility();
+  for (const zuGrab<zuHierarchyNode>& top : nodes_)
+    if (!top->parent()) top->refreshVisibility();
 }
 
 void zuModel::advanceClips(int32_t delta) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "zu/foundation/internedstring.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/foundation/singleton.h"
 #include "zu/pack/packvar.h"
@@ -23,6 +24,12 @@ public:
   // The mask of a ';'-separated list of layer names and "#n" items (n a layer number 0 to 31): bit
   // (index mod 32) of every known layer. Other items are unknown names, skipped with a warning.
   virtual uint32_t getLayerMask(const char* text) = 0;
+  // indexOf without the warning: kMissing for a name not in the table, an entry's "layerIndex" (-1
+  // when it has none), N for "#N".
+  static constexpr int32_t kMissing = INT32_MIN;
+  virtual int32_t find(const zuKey& key) = 0;
+  // The name of the first entry whose "layerIndex" is `index`; null when none is.
+  virtual zuInternedString nameOf(int32_t index) = 0;
 
 protected:
   zuLayerTable() { zuStonPtr<zuLayerTable>::set(this); }
@@ -41,6 +48,8 @@ public:
 
   int32_t indexOf(const zuKey& key) override;
   uint32_t getLayerMask(const char* text) override;
+  int32_t find(const zuKey& key) override;
+  zuInternedString nameOf(int32_t index) override;
 
   bool hasLayers() const { return layers_.cursor() != nullptr; }
 

@@ -49,6 +49,13 @@ public:
   const zuMatrix& localMatrix() const { return localMatrix_; }
   zuSRT& transform() { return transform_; }
   void markLocalDirty() { localDirty_ = 1; }
+  // Stores the local matrix as it stands (no rebuild from the SRT until the SRT is marked again); the
+  // world matrices follow at the next update.
+  void setLocalMatrix(const zuMatrix& m) {
+    localMatrix_ = m;
+    localDirty_ = 0;
+  }
+  bool localDirty() const { return localDirty_ != 0; }
   const zuNodeHeader* header() const { return header_; }
   zuHierarchyNode* parent() const { return parent_; }
   const std::vector<zuHierarchyNode*>& children() const { return children_; }

@@ -1,0 +1,130 @@
+#pragma once
+
+// The piece that puts one instance of a loaded model into the scene graph. It sits on the actor's own
+// transform node and holds the instance's model unit; the model's skeleton hangs below that node as
+// nodes with joint pieces. Each frame the scene-graph piece hands every actor to a job, whose update
+// advances the model's clips, takes the root-transform joint's motion out as root motion, copies the
+// node's world matrix into the model, updates the actor's cameras and sets the model's visibility.
+//
+// An update touches only its actor, the pieces of the actor's node and its model, so updates of
+// different actors run side by side; nothing else of the actor may run while they do.
+
+#include <cstdint>
+#include <vector>
+
+#include "zu/foundation/internedstring.h"
+#include "zu/foundation/vector.h"
+#include "zu/pack/packvar.h"
+#include "zu/sg/node.h"
+#include "zu/sg/piece.h"
+#include "zu/sg/transformpiece.h"
+
+namespace zu::gfw {
+class zuCameraPiece;
+class zuModelUnit;
+}  // namespace zu::gfw
+
+namespace zu::gfx::scene {
+class zuAABBCollector;
+class zuModel;
+}  // namespace zu::gfx::scene
+
+namespace zu::amf {
+
+class zuJointPiece;
+
+class zuActorPiece : public zu::sg::zuMatterTrait<zuActorPiece, zu::sg::zuPiece> {
+public:
+  zuActorPiece();
+  ~zuActorPiece() override;
+  static zuGrab<zuActorPiece> create();
+
+  // Drops the root-transform joint, tears the model unit down and lets it go, then leaves the node.
+  void destroy() override;
+  void dump(zuPackWriter& writer, int depth) override;
+
+  // The model instance the actor shows (a previous one is torn down). Null leaves the actor without
+  // a model.
+  void setModelUnit(zuGrab<zu::gfw::zuModelUnit> unit);
+  zu::gfw::zuModelUnit* modelUnit() const { return modelUnit_.get(); }
+  // The unit's model, or null.
+  zu::gfx::scene::zuModel* model() const;
+
+  // One frame of `delta` ticks (60000 a second). Runs on a worker while the render thread waits.
+  void update(int32_t delta);
+  // The bounds of the models of every actor below `node` (the node itself left out), depth first.
+  static void accumulateBounds(zu::gfx::scene::zuAABBCollector& collector, zu::sg::zuNode* node, bool activeOnly,
+                               bool shadowCastersOnly);
+
+  // The node's active bit (hide clears it), then the model's visibility.
+  void setHide(bool hide);
+  bool isHide() const;
+  // The world matrix of the node's first transform piece; the identity without one.
+  const zu::sg::zuMatrix& worldMatrix() const;
+  // Places the node's transform (and the transforms below it), copies the matrix into the model and
+  // updates the actor's cameras.
+  void setWorldMatrix(const zu::sg::zuMatrix& world);
+  void setLocalMatrix(const zu::sg::zuMatrix& local);
+  void updateHierarchyNodeTransforms();
+  // Every mesh of the model, visible or not; the empty box without a model.
+  zuAABB aabb() const;
+  bool hasObjID(uint32_t id) const;
+  zuPackVar extradata() const;
+
+  // The first joint below the node, depth first, whose node's name has the CRC-32 of `name`.
+  zuJointPiece* findJoint(const char* name) const;
+  // False (and no joint) for a joint without hierarchy node, one on the skeleton's root or its
+  // direct children (logged), or one that is not below the actor's node; null clears and is true.
+  bool setRootTransformJoint(zuJointPiece* joint);
+  bool setRootTransformJointByName(const char* name);
+  zuJointPiece* rootTransformJoint() const { return rootTransformJoint_.get(); }
+  zuInternedString getRootTransformJointName() const;
+  const zuVector& getRootMovement() const { return rootMovement_; }
+  const zuVector& getRootRotation() const { return rootRotation_; }   // x, y, z, w
+  float getRootScale() const;
+  void setRootScale(float scale);
+
+  // Render layers: 0 to 31, by number or by a name of the "layers" table ("#N" names N).
+  int32_t layerIndex() const;
+  void setLayerIndex(int32_t index);
+  void setLayerIndexByName(const char* name);
+  // The name of the model's layer in the table; null without one.
+  zuInternedString layerName() const;
+
+  const zuInternedString& filename() const { return filename_; }
+  void setFilename(const zuInternedString& name) { filename_ = name; }
+  float getDeltaTimeScale() const { return deltaTimeScale_; }
+  void setDeltaTimeScale(float scale) { deltaTimeScale_ = scale; }
+  bool isPaused() const { return paused_; }
+  void setPaused(bool paused) { paused_ = paused; }
+
+  // The camera pieces made for the model's cameras; each is updated with the actor.
+  void addCamera(zu::gfw::zuCameraPiece* camera);
+  const std::vector<zuGrab<zu::gfw::zuCameraPiece>>& cameras() const { return cameras_; }
+
+  // The name of the model resource's joint group `index`; the empty string when there is none.
+  const zuInternedString& jointGroupName(int32_t index) const;
+
+  // Read by every update: whether the root-transform joint's motion becomes root movement.
+  static void setRootMovementEnable(bool on);
+  static bool rootMovementEnable();
+
+  static void registerProperties(zu::sg::zuPropertyTable* table);
+
+private:
+  bool rootTransformStep_();
+  void visibilityStep_();
+  void updateCameras_();
+
+  zuGrab<zu::gfw::zuModelUnit> modelUnit_;
+  zuInternedString filename_;
+  float deltaTimeScale_ = 1.0f;
+  bool paused_ = false;
+  zuGrab<zuJointPiece> rootTransformJoint_;
+  zuVector rootMovement_{0, 0, 0, 0};
+  zuVector rootRotation_{0, 0, 0, 1};
+  float rootScale_ = 1.0f;
+  std::vector<zuGrab<zu::gfw::zuCameraPiece>> cameras_;
+};
+
+}  // namespace zu::amf
