@@ -13,11 +13,20 @@ cbuffer zuConstantBufferExLight : register(b7)
     float4 param;
 };
 
+// The separate programs add the light to the diffuse and specular targets; a program that defines
+// ZU_EXLIGHT_ONE_TARGET first adds their sum to one target.
+#ifdef ZU_EXLIGHT_ONE_TARGET
+struct ExLightOut
+{
+    float4 light : SV_Target0;
+};
+#else
 struct ExLightOut
 {
     float4 diffuse : SV_Target0;
     float4 specular : SV_Target1;
 };
+#endif
 
 // The lit surface and where the light lies from it. Pixels without the lit flag, whose light bit the
 // light lacks (the mask in param.z) or farther than `limit` from the light are discarded.
@@ -50,8 +59,12 @@ ExLightSurface zuExLightSurface(DeferredIn input, float limit)
 ExLightOut zuExLightResult(float3 diffuse, float3 specular)
 {
     ExLightOut o;
+#ifdef ZU_EXLIGHT_ONE_TARGET
+    o.light = float4(diffuse + specular, 0.0);
+#else
     o.diffuse = float4(diffuse, 0.0);
     o.specular = float4(specular, 0.0);
+#endif
     return o;
 }
 

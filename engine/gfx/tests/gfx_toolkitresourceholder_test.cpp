@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "gfx_fixture.h"
 #include "gfx_named_textures.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/gfx/shaderlibrary.h"
 #include "zu/gfx/texture.h"
 #include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/toolkitsizes.h"
@@ -46,30 +48,65 @@ class ToolkitHolderTest : public GfxDeviceTest {
 
 // ---- Shaders, constant buffers, buffers, double buffers ---------------------------------------------
 
-TEST_F(ToolkitHolderTest, LandedShadersAreUsedAndMissingOnesLeaveANullSlotWithOneLine) {
+// The error lines logged so far.
+std::vector<std::string> errorLines(CapturedLog& log) {
+  std::vector<std::string> lines;
+  for (const auto& [level, line] : log.startingWith(""))
+    if (level == zuLOG_ERROR) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(ToolkitHolderTest, EveryNameOfTheThreeShaderTablesLoads) {
   CapturedLog log;
   make();
-  EXPECT_NE(holder_.getVertexShader(0), nullptr);    // fullscreen
-  EXPECT_NE(holder_.getPixelShader(76), nullptr);    // copy
-  EXPECT_NE(holder_.getPixelShader(94), nullptr);    // environment_brdf
-  EXPECT_NE(holder_.getComputeShader(3), nullptr);   // clear_histogram
-  EXPECT_NE(holder_.getVertexShader(2), nullptr);    // localcubemap
-  EXPECT_NE(holder_.getPixelShader(0), nullptr);     // filldefaultenvmap
-  EXPECT_NE(holder_.getVertexShader(4), nullptr);    // histogram
-  EXPECT_EQ(holder_.getPixelShader(67), nullptr);    // mono: not written yet
-  EXPECT_NE(holder_.getComputeShader(0), nullptr);   // clear_current_depth
-  EXPECT_NE(holder_.getComputeShader(8), nullptr);   // clear_id_count
-  EXPECT_EQ(holder_.getComputeShader(5), nullptr);   // colorpick: not written yet
-  for (const char* line : {"zuToolkitResourceHolder::createPixelShaders_() failed.",
-                           "zuToolkitResourceHolder::createComputeShaders_() failed."})
-    EXPECT_EQ(log.count(zuLOG_ERROR, line), 1) << line;
-  // Every vertex shader of the table is written.
-  EXPECT_EQ(log.count(zuLOG_ERROR, "zuToolkitResourceHolder::createVertexShaders_() failed."), 0);
-  // A shader table entry that no build has is looked up without the library's not-found line.
-  EXPECT_TRUE(log.startingWith("shader binary is not found.").empty());
-  // Fetching an empty slot adds no line.
-  EXPECT_EQ(holder_.getPixelShader(67), nullptr);
-  EXPECT_EQ(log.count(zuLOG_ERROR, "zuToolkitResourceHolder::createPixelShaders_() failed."), 1);
+  for (int32_t i = 0; i < zuToolkitResourceHolder::kVertexShaderCount; ++i)
+    EXPECT_NE(holder_.getVertexShader(i), nullptr) << zuToolkitResourceHolder::kVertexShaderNames[i];
+  for (int32_t i = 0; i < zuToolkitResourceHolder::kPixelShaderCount; ++i)
+    EXPECT_NE(holder_.getPixelShader(i), nullptr) << zuToolkitResourceHolder::kPixelShaderNames[i];
+  for (int32_t i = 0; i < zuToolkitResourceHolder::kComputeShaderCount; ++i)
+    EXPECT_NE(holder_.getComputeShader(i), nullptr) << zuToolkitResourceHolder::kComputeShaderNames[i];
+  EXPECT_EQ(errorLines(log), std::vector<std::string>{});
+}
+
+// The lookup that finds every binary but the one named here.
+const char* gHiddenShader = nullptr;
+zuMemoryBuffer::Handle lookupHiding(const char* path) {
+  if (gHiddenShader && std::strcmp(path, gHiddenShader) == 0) return {};
+  return findShaderBinary(path);
+}
+
+TEST_F(ToolkitHolderTest, AMissingBinaryReleasesTheHolderAndFailsCreateWithItsTablesLine) {
+  struct Case {
+    const char* hidden;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"res://shaders/dofsprite.vso", "zuToolkitResourceHolder::createVertexShaders_() failed."},
+      {"res://shaders/mono.pso", "zuToolkitResourceHolder::createPixelShaders_() failed."},
+      {"res://shaders/objidpick.cso", "zuToolkitResourceHolder::createComputeShaders_() failed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hidden);
+    gHiddenShader = c.hidden;
+    CapturedLog log;
+    zuToolkitResourceHolder holder(&lookupHiding);
+    EXPECT_FALSE(holder.create(device_, 320, 180, 1.0f, 0.5f, 256, 128, 16));
+    gHiddenShader = nullptr;
+    EXPECT_EQ(errorLines(log), std::vector<std::string>{c.line});
+    // What was loaded before is given back, and nothing after the shaders was made.
+    EXPECT_EQ(holder.getVertexShader(0), nullptr);
+    EXPECT_EQ(holder.getPixelShader(0), nullptr);
+    EXPECT_EQ(holder.getComputeShader(0), nullptr);
+    EXPECT_EQ(holder.getConstantBuffer(0), nullptr);
+    EXPECT_EQ(holder.getDoubleBuffer(0), nullptr);
+    EXPECT_EQ(holder.getBuffer(0), nullptr);
+    EXPECT_EQ(holder.constantBufferFactory(0), nullptr);
+    // With every binary there again, the same holder is created whole.
+    EXPECT_TRUE(holder.create(device_, 320, 180, 1.0f, 0.5f, 256, 128, 16));
+    EXPECT_NE(holder.getComputeShader(6), nullptr);
+    holder.release();
+  }
+  collect();
 }
 
 TEST_F(ToolkitHolderTest, IndexChecksAndTheOperationsItDoesNotHave) {

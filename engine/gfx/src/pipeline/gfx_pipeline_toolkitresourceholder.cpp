@@ -56,19 +56,15 @@ zuShader* notImplemented() {
 
 enum class Stage { VERTEX, PIXEL, COMPUTE };
 
-// Loads one shader table; entries no build has yet stay null. False when any entry is missing.
+// Loads one shader table through `lookup`, in order. False at the first entry it does not find (the
+// caller releases the holder); the entries before it are loaded.
 template <size_t N>
-bool loadShaders(zuDevice* device, zuDeviceObjectOwner<zuShader> (&slots)[N], const char* const (&names)[N],
-                 const char* extension, Stage stage) {
-  bool complete = true;
+bool loadShaders(zuDevice* device, zuToolkitResourceHolder::ShaderLookup lookup, zuDeviceObjectOwner<zuShader> (&slots)[N],
+                 const char* const (&names)[N], const char* extension, Stage stage) {
   for (size_t i = 0; i < N; ++i) {
     const std::string path = std::string("res://shaders/") + names[i] + extension;
-    zuMemoryBuffer::Handle code = findShaderBinaryIfPresent(path.c_str());
-    if (!(code && code->data())) {
-      complete = false;
-      slots[i].reset();
-      continue;
-    }
+    zuMemoryBuffer::Handle code = lookup(path.c_str());
+    if (!(code && code->data())) return false;
     if (stage == Stage::VERTEX && slots[i]) {
       zuAssertionFailure("!vertexShaders_[i]", __FILE__, __LINE__);
       continue;
@@ -82,7 +78,7 @@ bool loadShaders(zuDevice* device, zuDeviceObjectOwner<zuShader> (&slots)[N], co
     }
     slots[i].reset(shader);
   }
-  return complete;
+  return true;
 }
 
 }  // namespace
@@ -113,7 +109,9 @@ void zuDoubleBuffer::release() {
 
 // ---- Holder -----------------------------------------------------------------------------------------
 
-zuToolkitResourceHolder::zuToolkitResourceHolder() = default;
+zuToolkitResourceHolder::zuToolkitResourceHolder() : lookup_(&findShaderBinary) {}
+zuToolkitResourceHolder::zuToolkitResourceHolder(ShaderLookup lookup)
+    : lookup_(lookup ? lookup : &findShaderBinary) {}
 
 // Members go in reverse order of declaration: creators, factories, buffers, double buffers, render
 // targets, textures, constant buffers, then the compute, pixel and vertex shaders.
@@ -123,8 +121,6 @@ bool zuToolkitResourceHolder::create(zuDevice* device, uint32_t width, uint32_t 
                                      float ssrScale, uint32_t shadowWidth, uint32_t shadowHeight,
                                      uint32_t cubeSize) {
   for (auto& factory : cbFactories_) factory = std::make_unique<zuConstantBufferFactory>();
-  // The shader tables list entries that later work brings: until every build has them, a missing
-  // entry leaves its slot null and the step's line is logged once, and the holder goes on.
   struct Step {
     bool (zuToolkitResourceHolder::*run)(zuDevice*);
     const char* failed;
@@ -134,7 +130,10 @@ bool zuToolkitResourceHolder::create(zuDevice* device, uint32_t width, uint32_t 
       {&zuToolkitResourceHolder::createPixelShaders_, "zuToolkitResourceHolder::createPixelShaders_() failed."},
       {&zuToolkitResourceHolder::createComputeShaders_, "zuToolkitResourceHolder::createComputeShaders_() failed."}};
   for (const Step& step : shaderSteps)
-    if (!(this->*step.run)(device)) zuLogError("%s", step.failed);
+    if (!(this->*step.run)(device)) {
+      zuLogError("%s", step.failed);
+      return false;
+    }
 
   if (!createConstantBuffers_(device)) {
     zuLogError("zuToolkitResourceHolder::createConstantBuffers_() failed.");
@@ -160,15 +159,21 @@ bool zuToolkitResourceHolder::create(zuDevice* device, uint32_t width, uint32_t 
 }
 
 bool zuToolkitResourceHolder::createVertexShaders_(zuDevice* device) {
-  return loadShaders(device, vertexShaders_, kVertexShaderNames, ".vso", Stage::VERTEX);
+  if (loadShaders(device, lookup_, vertexShaders_, kVertexShaderNames, ".vso", Stage::VERTEX)) return true;
+  release();
+  return false;
 }
 
 bool zuToolkitResourceHolder::createPixelShaders_(zuDevice* device) {
-  return loadShaders(device, pixelShaders_, kPixelShaderNames, ".pso", Stage::PIXEL);
+  if (loadShaders(device, lookup_, pixelShaders_, kPixelShaderNames, ".pso", Stage::PIXEL)) return true;
+  release();
+  return false;
 }
 
 bool zuToolkitResourceHolder::createComputeShaders_(zuDevice* device) {
-  return loadShaders(device, computeShaders_, kComputeShaderNames, ".cso", Stage::COMPUTE);
+  if (loadShaders(device, lookup_, computeShaders_, kComputeShaderNames, ".cso", Stage::COMPUTE)) return true;
+  release();
+  return false;
 }
 
 bool zuToolkitResourceHolder::createConstantBuffers_(zuDevice* device) {

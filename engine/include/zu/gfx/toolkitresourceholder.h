@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "zu/foundation/memorybuffer.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/constantbufferfactory.h"
 #include "zu/gfx/deviceobject.h"
@@ -75,13 +76,17 @@ public:
   // renders it, else D32_FLOAT_S8_UINT where the device supports that at the size, else UNDEFINED.
   static zvkFormat depthStencilFormat(zuDevice* device, uint32_t width, uint32_t height);
 
+  // Where the shader tables' binaries come from: the built-in table, else the workspace file.
+  using ShaderLookup = zuMemoryBuffer::Handle (*)(const char* path);
   zuToolkitResourceHolder();
+  // Another lookup (null: the default one).
+  explicit zuToolkitResourceHolder(ShaderLookup lookup);
   ~zuToolkitResourceHolder() override;
   zuToolkitResourceHolder(const zuToolkitResourceHolder&) = delete;
   zuToolkitResourceHolder& operator=(const zuToolkitResourceHolder&) = delete;
 
-  // Builds everything that is not made on request, for a screen of width x height. A shader table
-  // with entries no build has yet leaves their slots null and logs the step's line once.
+  // Builds everything that is not made on request, for a screen of width x height. A shader binary
+  // that is not found releases the holder: the step's line is logged and the answer is false.
   bool create(zuDevice* device, uint32_t width, uint32_t height, float ssaoScale, float ssrScale, uint32_t shadowWidth,
               uint32_t shadowHeight, uint32_t cubeSize);
   // Gives every GPU object back and empties the holder; it can be created again.
@@ -143,4 +148,5 @@ private:
   std::function<void()> textureCreators_[kTextureCount];
   std::function<void()> renderTargetCreators_[kRenderTargetCount];
   std::string velocityNames_[3][2];   // the velocity targets' names, formatted with their level
+  ShaderLookup lookup_;
 };
