@@ -122,23 +122,4 @@ TEST(PropertyTypeName, NamesEveryCode) {
   EXPECT_STREQ(zuPropertyTypeName(-1), "(unknown)");
 }
 
-TEST(PropertyModifier, OnlyAnimatableEntriesOfSupportedKinds) {
-  zuPropertyTable t(zuInternedString("Mod"));
-  zuPropertyDescriptor i("i", zuPropertyType::INT, intGetter, anySetter);
-  i.flags |= zuPropertyFlags::ANIMATABLE;
-  t.add(i);
-  t.add(zuPropertyDescriptor("c", intGetter, anySetter));  // compound, animatable, an integer value
-  t.add(zuPropertyDescriptor("s", zuPropertyType::STRING, intGetter, anySetter));
-  zuPropertyDescriptor bad("b", [](zuMatter*, const zuPropertyDescriptor*) {
-    return zuPackVar::fromWriter([](zuPackWriter& w) { w.writeString("x"); });
-  }, anySetter);
-  t.add(bad);
-  EXPECT_EQ(zuMakePropertyModifier(zuPropertyAccessor(nullptr, t.find(zuKey("i")))), zuPropertyModifierKind::INT);
-  EXPECT_EQ(zuMakePropertyModifier(zuPropertyAccessor(nullptr, t.find(zuKey("c")))), zuPropertyModifierKind::VALUE);
-  EXPECT_EQ(zuMakePropertyModifier(zuPropertyAccessor(nullptr, t.find(zuKey("s")))), zuPropertyModifierKind::NONE);
-  CapturedLog log;
-  EXPECT_EQ(zuMakePropertyModifier(zuPropertyAccessor(nullptr, t.find(zuKey("b")))), zuPropertyModifierKind::NONE);
-  EXPECT_EQ(log.count(zuLOG_WARN, "<zuMakePropertyModifier> プロパティ(b)が非対応のzuPropertyType(6)/zuPackTypes(6)"), 1);
-}
-
 }  // namespace

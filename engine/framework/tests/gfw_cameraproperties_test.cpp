@@ -17,6 +17,7 @@
 #include "zu/amf/posteffectpiece.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/cameraproperties.h"
+#include "zu/gfx/modifier.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/pack/packwriter.h"
 #include "zu/pack/yamlserializer.h"
@@ -302,16 +303,20 @@ TEST_F(CameraKeys, ModifiersTakeNumbersOnly) {
     const std::string key = rows[i].key;
     const zu::sg::zuPropertyAccessor property = fx_->findPropertyHandle(zuKey(rows[i].key));
     CapturedLog log;
-    const zu::sg::zuPropertyModifierKind kind = zu::sg::zuMakePropertyModifier(property);
+    const std::unique_ptr<zu::gfx::scene::zuPropertyModifier> made =
+        zu::gfx::scene::zuMakePropertyModifier(std::make_unique<zu::sg::zuPropertyAccessor>(property));
+    const std::string kind = !made                                                               ? "none"
+                             : dynamic_cast<zu::gfx::scene::zuIntPropertyModifier*>(made.get())   ? "int"
+                             : dynamic_cast<zu::gfx::scene::zuFloatPropertyModifier*>(made.get()) ? "float"
+                                                                                                : "other";
     const bool numeric = rows[i].type == Type::INT || rows[i].type == Type::FLOAT;
     const bool fixed = key == "enableGamma" || key == "enableSky" || key == "zuCAMERA_SSAO_ENABLE" ||
                        key == "zuCAMERA_SSS_ENABLE";
     if (numeric && !fixed) {
       ++accepted;
-      EXPECT_EQ(kind, rows[i].type == Type::INT ? zu::sg::zuPropertyModifierKind::INT : zu::sg::zuPropertyModifierKind::FLOAT)
-          << key;
+      EXPECT_EQ(kind, rows[i].type == Type::INT ? "int" : "float") << key;
     } else {
-      EXPECT_EQ(kind, zu::sg::zuPropertyModifierKind::NONE) << key;
+      EXPECT_EQ(kind, "none") << key;
     }
   }
   EXPECT_EQ(accepted, 289u - 35u - 4u);   // 35 COMPOUND keys, 4 fixed switches

@@ -9,6 +9,7 @@
 #include "platform/window/window.h"
 #include "tov_instance.h"
 #include "tov_memorycounters.h"
+#include "zu/amf/animator.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/fs/fileprovider.h"
@@ -25,7 +26,6 @@ using zu::gfw::zuIRenderer;
 
 namespace {
 
-std::atomic<bool> animationLinearInterpolation{false};
 std::atomic<tovEffectPlaySoundProc> effectPlaySoundProc{nullptr};
 
 // The loop's thread deletes the renderer under the frame lock; calls from host threads that reach
@@ -40,7 +40,7 @@ bool tovVersionMatches(uint32_t expected, uint32_t found) {
   return false;
 }
 
-bool zuAnimationLinearInterpolation() { return animationLinearInterpolation.load(std::memory_order_relaxed); }
+bool zuAnimationLinearInterpolation() { return zu::amf::zuAnimator::linearInterpolationEnable(); }
 tovEffectPlaySoundProc tovEffectPlaySound() { return effectPlaySoundProc.load(std::memory_order_relaxed); }
 
 // ---- window and frame ---------------------------------------------------------------------------
@@ -275,9 +275,7 @@ void tovSetSendUdpEnable(bool enable) { zuLogSetUdpOutput(enable); }
 int32_t tovSetSendUdpServer(const char* host, int32_t port) { return zuLogSetUdpServer(host, port); }
 void tovSetConsoleOutputEnable(bool enable) { zuLogSetConsoleOutput(enable ? 1 : 0); }
 
-void tovSetAnimationLinearInterpolationEnable(bool enable) {
-  animationLinearInterpolation.store(enable, std::memory_order_relaxed);
-}
+void tovSetAnimationLinearInterpolationEnable(bool enable) { zu::amf::zuAnimator::setLinearInterpolationEnable(enable); }
 
 #ifndef TOV_RODUVA
 void tovSetEffectPlaySoundProc(tovEffectPlaySoundProc proc) {

@@ -134,30 +134,4 @@ zuPackVar zuPropertyAccessor::call(const zuPackVar& arg) const {
   return desc_->method(object_, desc_, arg);
 }
 
-zuPropertyModifierKind zuMakePropertyModifier(const zuPropertyAccessor& accessor) {
-  const zuPropertyDescriptor* d = accessor.descriptor();
-  if (!d || !(d->flags & zuPropertyFlags::ANIMATABLE)) return zuPropertyModifierKind::NONE;
-  switch (d->type) {
-    case zuPropertyType::INT: return zuPropertyModifierKind::INT;
-    case zuPropertyType::FLOAT: return zuPropertyModifierKind::FLOAT;
-    case zuPropertyType::FLOAT4: return zuPropertyModifierKind::FLOAT4;
-    default: break;
-  }
-  const zuPackVar value = accessor.get();
-  const int packType = value.type();
-  switch (packType) {
-    case zuPackTypes::INT:
-    case zuPackTypes::UINT:
-    case zuPackTypes::FLOAT:
-    case zuPackTypes::VECTOR:
-    case zuPackTypes::ARRAY:
-      return zuPropertyModifierKind::VALUE;
-    default:
-      break;
-  }
-  zuLog(zuLOG_WARN, "<zuMakePropertyModifier> プロパティ(%s)が非対応のzuPropertyType(%d)/zuPackTypes(%d)",
-        d->name.str(), int(d->type), packType);
-  return zuPropertyModifierKind::NONE;
-}
-
 }  // namespace zu::sg

@@ -5,6 +5,7 @@
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
 
 namespace zu::gfx::scene {
@@ -25,6 +26,18 @@ bool isIntValue(const zuPackVar& v) {
   const int t = v.type();
   return t == zuPackTypes::INT || t == zuPackTypes::UINT || (t == zuPackTypes::ARRAY &&
          (v.subtype() == zuPackSubTypes::INT || v.subtype() == zuPackSubTypes::UINT));
+}
+
+// Hands the setter a value written on the stack: a frame's apply allocates nothing. The value lives
+// for the call only (a setter that keeps a value copies it).
+template <class F>
+bool setFromStack(const zuPropertyAccessor& accessor, F&& write) {
+  zuPackWriterInline<64, 16> out;
+  {
+    zuPackWriter w(&out);
+    write(w);
+  }
+  return accessor.set(zuPackVar::fromBytes(out.data(), size_t(out.position())));
 }
 
 bool isFloatValue(const zuPackVar& v) {
@@ -85,7 +98,7 @@ void zuIntPropertyModifier::accumulate(zuPropertyModifierState& state, const zuC
 bool zuIntPropertyModifier::apply(const zuPropertyModifierState& state) {
   uint8_t token[5] = {zuPackCode::INT32};
   std::memcpy(token + 1, &state.intValue, 4);
-  return accessor_->set(zuPackVar::copyOf(token, sizeof token));
+  return accessor_->set(zuPackVar::fromBytes(token, sizeof token));
 }
 
 // ---- floats ----
@@ -127,7 +140,7 @@ void zuFloatPropertyModifier::accumulate(zuPropertyModifierState& state, const z
 
 bool zuFloatPropertyModifier::apply(const zuPropertyModifierState& state) {
   const float value = state.value[0];
-  return accessor_->set(zuPackVar::fromWriter([value](zuPackWriter& w) { w.writeFloat(value, zuPackPrecision::FLOAT32); }));
+  return setFromStack(*accessor_, [value](zuPackWriter& w) { w.writeFloat(value, zuPackPrecision::FLOAT32); });
 }
 
 // ---- rotations ----
@@ -188,8 +201,7 @@ void zuQuatPropertyModifier::accumulate(zuPropertyModifierState& state, const zu
 
 bool zuQuatPropertyModifier::apply(const zuPropertyModifierState& state) {
   const float* q = state.value;
-  return accessor_->set(
-      zuPackVar::fromWriter([q](zuPackWriter& w) { w.writeFloatArray(q, 4, zuPackPrecision::FLOAT32); }));
+  return setFromStack(*accessor_, [q](zuPackWriter& w) { w.writeFloatArray(q, 4, zuPackPrecision::FLOAT32); });
 }
 
 }  // namespace zu::gfx::scene

@@ -135,10 +135,4 @@ private:
   const zuPropertyDescriptor* desc_ = nullptr;
 };
 
-// What a property modifier would drive: the typed kinds, or a whole pack value.
-enum class zuPropertyModifierKind { NONE, INT, FLOAT, FLOAT4, VALUE };
-// Which modifier an animatable entry gets; NONE for an entry without the animatable flag or of an
-// unsupported kind (that case is logged).
-zuPropertyModifierKind zuMakePropertyModifier(const zuPropertyAccessor& accessor);
-
 }  // namespace zu::sg
