@@ -525,4 +525,91 @@ TEST_F(AnimatorTest, ASteadyUpdateAllocatesNothing) {
   EXPECT_GT(probe_->writes, 60);
 }
 
+// ---- the mended rows ----
+
+TEST_F(AnimatorTest, EachNodeLowersTheBusyCountOfTheSourceItRaised) {
+  zuGrab<zuMotionSource> first = source("first", 10, {constant("bone:joint.translate.x", 1)});
+  zuGrab<zuMotionSource> second = source("second", 10, {constant("bone:joint.translate.x", 2)});
+  ReturningAssertions assertions;
+  add("m", first.get());
+  animator_->playMotion(name16("m"), 0, 1.0f, 1.0f);
+  add("m", second.get());   // registered again while a node plays it
+  animator_->playMotion(name16("m"), 0, 1.0f, 1.0f);
+  EXPECT_EQ(first->busyCount(), 1);
+  EXPECT_EQ(second->busyCount(), 1);
+  animator_->update(0);
+  EXPECT_FLOAT_EQ(probe_->translateX, 2);   // both nodes sample the entry's new source
+  animator_->stopMotion(zuAnimator::StopRequest{});
+  EXPECT_EQ(first->busyCount(), 0);
+  EXPECT_EQ(second->busyCount(), 0);
+  EXPECT_TRUE(assertions.failures.empty());
+}
+
+TEST_F(AnimatorTest, DurationsBelowOneFrameWrapAndHoldWithinTheMotion) {
+  struct Case {
+    const char* name;
+    int32_t duration;   // asked at registration
+    bool repeat;
+    int32_t entryDuration;
+    int32_t executeTick;   // after updates of 0 and 3000 ticks, start 500
+  };
+  const Case cases[] = {
+      {"0 repeating: clamped to 1, every tick wraps to 0", 0, true, 1, 500},
+      {"-40 holding: clamped to 1, held at tick 0", -40, false, 1, 500},
+      {"1000 holding: the last frame is tick 0, not 1000 before it", 1000, false, 1000, 500},
+      {"3000 holding: the last frame starts 2000 before the end", 3000, false, 3000, 1500},
+      {"1000 repeating", 1000, true, 1000, 500},
+  };
+  zuGrab<zuMotionSource> s = source("s", 10, {tickRamp("bone:joint.translate.x", 10)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    add("m", s.get(), 500, c.duration, c.repeat ? 1 : 0);
+    EXPECT_EQ(animator_->findMotion(name16("m"))->duration, c.entryDuration);
+    animator_->playMotion(name16("m"), 0, -1.0f, 1.0f);
+    animator_->update(0);
+    animator_->update(3000);
+    EXPECT_EQ(nodeAt(0)->executeTick, c.executeTick);
+    EXPECT_EQ(animator_->getMotionStatus(name16("m")), c.repeat ? Status::PLAY : Status::PLAYEND);
+    animator_->stopLayer(0, 0, true);
+  }
+}
+
+TEST_F(AnimatorTest, StopLayerOutsideZeroToThreeIsIgnoredWithAWarning) {
+  zuGrab<zuMotionSource> s = source("s", 10, {constant("bone:joint.translate.x", 1)}, true, 3);
+  add("m", s.get());
+  animator_->playMotion(name16("m"), 0, -1.0f, 1.0f);
+  for (int32_t layer : {4, -1, 1000}) {
+    SCOPED_TRACE(layer);
+    CapturedLog log;
+    animator_->stopLayer(layer, 0, true);
+    EXPECT_EQ(log.count(zuLOG_WARN, "不正なアニメーションレイヤー番号は無視しました: layerId=" + std::to_string(layer) +
+                                        ", /actor:animator"),
+              1);
+    EXPECT_EQ(nodesOn(3), 1);
+  }
+  animator_->stopLayer(3, 0, true);
+  EXPECT_EQ(nodesOn(3), 0);
+}
+
+TEST_F(AnimatorTest, ATargetThatFailedToBindIsBoundByALaterPlay) {
+  zuGrab<zuMotionSource> s = source("s", 10, {constant("late:joint.translate.x", 9)});
+  add("m", s.get());
+  {
+    CapturedLog log;
+    animator_->playMotion(name16("m"), 0, -1.0f, 1.0f);
+    EXPECT_EQ(log.count(zuLOG_WARN, "プロパティ(/actor/late:joint.translate.x)が見つかりません"), 1);
+  }
+  const int32_t id = int32_t(zuCrc32("late:joint.translate.x", 22));
+  EXPECT_EQ(animator_->modifierOf(id), nullptr);
+  zuGrab<ProbePiece> late(new ProbePiece);
+  late->setOwner(sgChild(actor_, "late"));
+  animator_->playMotion(name16("m"), 0, -1.0f, 1.0f);
+  EXPECT_NE(animator_->modifierOf(id), nullptr);
+  animator_->update(0);
+  EXPECT_FLOAT_EQ(late->translateX, 9);
+  CapturedLog quiet;
+  animator_->playMotion(name16("m"), 0, -1.0f, 1.0f);
+  EXPECT_TRUE(quiet.startingWith("プロパティ").empty());
+}
+
 }  // namespace

@@ -76,11 +76,13 @@ struct zuAnimator::Scratch {
 #endif
   uint64_t count = 0;
   int32_t buckets[kBuckets];
+  bool overflowed = false;   // a target or a contribution was dropped this update
   Scratch* nextInChain = nullptr;
   Scratch** owner = nullptr;
 
   void reset() {
     count = 0;
+    overflowed = false;
     std::fill(std::begin(buckets), std::end(buckets), -1);
   }
 
@@ -93,7 +95,7 @@ struct zuAnimator::Scratch {
       if (count == entries.size()) entries.emplace_back();
 #else
       if (count >= uint64_t(kMaxTargets)) {
-        zuAssertionFailure("固定長バッファをオーバーしました", __FILE__, __LINE__);
+        overflowed = true;
         return;
       }
 #endif
@@ -113,7 +115,7 @@ struct zuAnimator::Scratch {
     e.contributions.push_back(c);
 #else
     if (e.contributionCount >= uint64_t(kMaxContributions)) {
-      zuAssertionFailure("固定長バッファをオーバーしました", __FILE__, __LINE__);
+      overflowed = true;
       return;
     }
     e.contributions[e.contributionCount++] = c;
@@ -214,6 +216,7 @@ uint32_t zuAnimator::AnimLayer::createNode(const PlayRequest& request) {
   if (!node) return 0;
   node->name = request.name;
   node->entry = request.entry;
+  node->busySource = request.entry->source;
   node->delay = request.delay;
   node->mode = request.customBlendRate >= 0 ? MODE_CUSTOM : request.delay != 0 ? MODE_FADEIN : MODE_PLAY;
   node->customBlendRate = request.customBlendRate;
@@ -228,13 +231,13 @@ uint32_t zuAnimator::AnimLayer::createNode(const PlayRequest& request) {
   }
   node->prev = last;
   *link = node;
-  node->entry->source->beginUse();
+  if (node->busySource) node->busySource->beginUse();
   return node->playId;
 }
 
 zuAnimator::AnimNode* zuAnimator::AnimLayer::removeNode(AnimNode* node) {
   std::lock_guard<std::mutex> hold(mutex_);
-  node->entry->source->endUse();
+  if (node->busySource) node->busySource->endUse();
   AnimNode* next = node->next;
   if (node->prev)
     node->prev->next = next;
@@ -293,7 +296,8 @@ void zuAnimator::registerMotion(const zuShortName16& name, const MotionDesc& des
   MotionEntry& e = *slot;
   e.source = desc.source;
   e.startTick = desc.startTick;
-  e.duration = std::min(desc.source->durationTick(), desc.duration);
+  // The wrap needs a positive length.
+  e.duration = std::max(std::min(desc.source->durationTick(), desc.duration), 1);
   e.repeat = desc.repeat < 0 ? int32_t(desc.source->repeat()) : desc.repeat != 0 ? 1 : 0;
 }
 
@@ -389,6 +393,10 @@ void zuAnimator::stopMotion(const StopRequest& request) {
 }
 
 void zuAnimator::stopLayer(int32_t layerId, int32_t blendTicks, bool fade) {
+  if (uint32_t(layerId) >= uint32_t(kLayerCount)) {
+    zuLogWarn("不正なアニメーションレイヤー番号は無視しました: layerId=%d, %s", layerId, path().str());
+    return;
+  }
   for (AnimNode* n = layers_.head(layerId); n;) n = stopNode_(n, blendTicks, fade);
 }
 
@@ -409,11 +417,11 @@ zuAnimator::AnimNode* zuAnimator::stepNode_(AnimNode* node, int32_t delta, Scrat
     node->elapsed += d;
   }
   const MotionEntry& entry = *node->entry;
-  const int32_t duration = entry.duration;
+  const int32_t duration = std::max(entry.duration, 1);
   const auto inRange = [&](int32_t tick) {
     if (tick < duration) return tick;
     // A motion that does not repeat holds its last frame.
-    return entry.repeat ? tick % duration : duration - kTicksPerFrame;
+    return entry.repeat ? tick % duration : std::max(duration - kTicksPerFrame, 0);
   };
   const int32_t sample = entry.startTick + inRange(node->tick);
   const int32_t previousSample = entry.startTick + inRange(previous);
@@ -440,6 +448,11 @@ bool zuAnimator::update(int32_t deltaTicks) {
   scratch->reset();
   for (int32_t layer = 0; layer < kLayerCount; ++layer) {
     for (AnimNode* n = layers_.head(layer); n;) n = stepNode_(n, deltaTicks, *scratch);
+  }
+  if (scratch->overflowed) {
+    // Only the fixed table can overflow: the extra targets and samples are dropped for this update.
+    zuLogWarn("固定長バッファをオーバーしました<%s>: %d targets, %d samples per target", path().str(), kMaxTargets,
+              kMaxContributions);
   }
   if (scratch->count == 0) return false;
   bool many = false;
@@ -480,7 +493,11 @@ void zuAnimator::bindCurves_(zuMotionSource* source) {
     }
     std::unique_ptr<zuPropertyModifier> m = bindCurve_(*curve);
     if (m) m->captureBaseValue();
-    if (found == bindings_.end()) bindings_.emplace(id, std::move(m));
+    // A target that failed before keeps its entry; a later bind that succeeds fills it.
+    if (found != bindings_.end())
+      found->second = std::move(m);
+    else
+      bindings_.emplace(id, std::move(m));
   }
 }
 

@@ -33,7 +33,7 @@ public:
   struct MotionEntry : public zuGrabbable<MotionEntry> {
     zuGrab<zu::gfw::zuMotionSource> source;
     int32_t startTick = 0;             // added to every sampled tick
-    int32_t duration = kWholeSource;   // the tick wraps or holds after it
+    int32_t duration = kWholeSource;   // at least 1: the tick wraps or holds after it
     int32_t repeat = -1;               // 0 or 1 once a source is set
   };
 
@@ -64,6 +64,9 @@ public:
   struct AnimNode {
     zuShortName16 name;
     zuGrab<MotionEntry> entry;
+    // The source whose busy count this node raised; lowered again on removal even when the name was
+    // registered with another source meanwhile.
+    zuGrab<zu::gfw::zuMotionSource> busySource;
     int32_t tick = 0;          // ticks since the node started, never wrapped
     int32_t executeTick = 0;   // the tick sampled last (start + wrapped tick)
     int32_t elapsed = 0;       // ticks since the current blend phase began
@@ -123,6 +126,7 @@ public:
   void seekMotion(const zuShortName16& name, int32_t tick, uint32_t playId);
   void setBlendRate(const zuShortName16& name, float rate);
   void stopMotion(const StopRequest& request);
+  // A layer id outside 0 to 3 is refused with a warning.
   void stopLayer(int32_t layerId, int32_t blendTicks, bool fade);
   // True while any layer holds a node (a motion holding its last frame counts).
   bool isAnimationPlaying() const { return !layers_.empty(); }
