@@ -23,7 +23,6 @@
 #include "zu/gfx/glare.h"
 #include "zu/gfx/lensflare.h"
 #include "zu/gfx/lightshaft.h"
-#include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/posteffectblock.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
@@ -302,7 +301,7 @@ TEST_F(BloomPixelsTest, TheBloomBlurIsTheGaussianOfItsPairsInsideTheViewport) {
     task.setWork(work.get());
     task.setStep(step);
     run(kW, kH, kW, kH, [&](zuContext* context) {
-      zuPassThroughTask::copySource(context, initial, level->framebuffer());
+      context->copyTexture(level->attachment(0), initial);
       task.render(device_, context, level->framebuffer());
     });
     const zuBloomBlur::Block b = zuBloomBlur::block(step, vw, vh, aw, ah);

@@ -286,7 +286,6 @@ TEST_F(StaticModifierTest, TheStackMakesTheEightKindsAndNothingElse) {
     EXPECT_EQ(stack.modifier(count - 1), modifier);
     // Each kind is its own modifier, on as made (the tone curve while its first table is pending);
     // switched off here, so that nothing below runs.
-    EXPECT_EQ(dynamic_cast<zuStandInModifier*>(modifier), nullptr) << row.type;
     EXPECT_TRUE(modifier->isEnabled());
     EXPECT_EQ(modifier->isEffective(), row.effective) << row.type;
     modifier->setEnabled(false);
@@ -305,7 +304,8 @@ TEST_F(StaticModifierTest, TheStackMakesTheEightKindsAndNothingElse) {
 }
 
 TEST_F(StaticModifierTest, SourceAndDrawParametersAreHeldOnceWhateverTheyAreSetTo) {
-  zuStandInModifier modifier(zuMODIFIER_VIGNETTE);
+  Journal journal;
+  MarkModifier modifier(zuMODIFIER_VIGNETTE, &journal);
   zuGrab<zuConstantBuffer> other = device_->createConstantBuffer(256, nullptr, "other");
   zuContext* context = device_->getBackBufferContext();
   context->beginCommand(nullptr, 0);

@@ -22,7 +22,6 @@
 #include "zu/gfx/frameconstants.h"
 #include "zu/gfx/histogram.h"
 #include "zu/gfx/lightmanager.h"
-#include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/primitivebox.h"

@@ -26,7 +26,6 @@
 #include "zu/gfx/dof.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/fog.h"
-#include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/ssr.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pipeline.h"
@@ -63,7 +62,6 @@ public:
   using zuPBRRenderingPass::ssrScale_;
   using zuPBRRenderingPass::viewKind_;
 
-  zuPassThroughTask* standIn(int32_t slot) { return dynamic_cast<zuPassThroughTask*>(getTask(slot)); }
   zuDoubleBuffer& post() { return *doubleBuffers_[0]; }
   zuTexture* postColour(uint32_t index) { return post().buffers_[index]->attachment(0); }
 };

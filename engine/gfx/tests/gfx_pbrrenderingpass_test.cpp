@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,6 +23,11 @@
 #include "zu/gfx/bloomcomposite.h"
 #include "zu/gfx/blur16.h"
 #include "zu/gfx/colorcorrector.h"
+#include "zu/gfx/colorgrade.h"
+#include "zu/gfx/fxaa.h"
+#include "zu/gfx/noise.h"
+#include "zu/gfx/radialblur.h"
+#include "zu/gfx/vignette.h"
 #include "zu/gfx/denoise.h"
 #include "zu/gfx/tonecurve.h"
 #include "zu/gfx/context.h"
@@ -48,7 +54,6 @@
 #include "zu/gfx/lensflare.h"
 #include "zu/gfx/lightshaft.h"
 #include "zu/gfx/pbrdeferredresolver.h"
-#include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/toolkitresourceholder.h"
@@ -271,17 +276,64 @@ zuPBRRenderingPassInitInfo fromManagerSettings() {
           settings.renderHeight};
 }
 
+// Whether a task is of class T.
+template <class T>
+bool isA(zuToolkitTask* task) {
+  return dynamic_cast<T*>(task) != nullptr;
+}
+
 TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverTheCopyTaskAndThePickerInitialised) {
-  const std::vector<std::string> types = {
-      "bloomblur",  "bloomcomposite", "bloomoverlay", "blur16",     "calccurrentdepth",  "colorcorrector",
-      "colorpicker", "copytask",      "denoise",      "detectbrightpixels", "dof",       "downsamplebloom",
-      "downsampledepth", "downsamplessr", "envmap",   "finalresult", "fog",             "fxaa",
-      "gamma",      "glare",          "grade",        "histogram",  "hizbuilder",        "hizocclusionculling",
-      "lensflare",  "lightshaft",     "motionblur",   "noise",      "radialblur",        "pbrdeferredresolver",
-      "shadowcolorcorrector", "shadowresolver", "sraa", "ssao",     "ssaoblur",          "ssr",
-      "ssrblur",    "sss",            "tonecurve",    "tonemap",    "vignette",          "volumetricfog",
-      "shadowvariancemoment"};
-  ASSERT_EQ(types.size(), size_t(zuPBRRenderingPass::kTaskCount));
+  // Every slot its type and its own task's class.
+  struct Slot {
+    const char* type;
+    bool (*holds)(zuToolkitTask*);
+  };
+  const Slot slots[] = {
+      {"bloomblur", isA<zuBloomBlur>},
+      {"bloomcomposite", isA<zuBloomComposite>},
+      {"bloomoverlay", isA<zuBloomOverlay>},
+      {"blur16", isA<zuBlur16>},
+      {"calccurrentdepth", isA<zuCalcCurrentDepthTask>},
+      {"colorcorrector", isA<zuColorCorrector>},
+      {"colorpicker", isA<zuColorPicker>},
+      {"copytask", isA<zuCopyTask>},
+      {"denoise", isA<zuDenoise>},
+      {"detectbrightpixels", isA<zuDetectBrightPixels>},
+      {"dof", isA<zuDof>},
+      {"downsamplebloom", isA<zuDownsampleBloom>},
+      {"downsampledepth", isA<zuDownsampleDepth>},
+      {"downsamplessr", isA<zuDownsampleSSR>},
+      {"envmap", isA<zuEnvMap>},
+      {"finalresult", isA<zuFinalResult>},
+      {"fog", isA<zuFog>},
+      {"fxaa", isA<zuFXAA>},
+      {"gamma", isA<zuGamma>},
+      {"glare", isA<zuGlare>},
+      {"grade", isA<zuColorGrade>},
+      {"histogram", isA<zuHistogram>},
+      {"hizbuilder", isA<zuHiZBuilder>},
+      {"hizocclusionculling", isA<zuHiZOcclusionCulling>},
+      {"lensflare", isA<zuLensFlare>},
+      {"lightshaft", isA<zuLightShaft>},
+      {"motionblur", isA<zuMotionBlur>},
+      {"noise", isA<zuNoise>},
+      {"radialblur", isA<zuRadialBlur>},
+      {"pbrdeferredresolver", isA<zuPBRDeferredResolver>},
+      {"shadowcolorcorrector", isA<zuShadowColorCorrector>},
+      {"shadowresolver", isA<zuShadowResolver>},
+      {"sraa", isA<zuSRAA>},
+      {"ssao", isA<zuSSAO>},
+      {"ssaoblur", isA<zuSSAOBlur>},
+      {"ssr", isA<zuSSR>},
+      {"ssrblur", isA<zuSSRBlur>},
+      {"sss", isA<zuSSS>},
+      {"tonecurve", isA<zuToneCurve>},
+      {"tonemap", isA<zuToneMap>},
+      {"vignette", isA<zuVignette>},
+      {"volumetricfog", isA<zuVolumetricFog>},
+      {"shadowvariancemoment", isA<zuShadowVarianceMoment>},
+  };
+  ASSERT_EQ(std::size(slots), size_t(zuPBRRenderingPass::kTaskCount));
   for (const zuPBRRenderingPassInitInfo& record : {kManagerValues, fromManagerSettings()}) {
     SCOPED_TRACE(std::to_string(record.shadowMapSize) + ", " + std::to_string(record.cubeMapSize) + ", " +
                  std::to_string(record.ssrScale) + ", " + std::to_string(record.width) + ", " +
@@ -295,96 +347,21 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverTheCopyTaskAndT
       zuToolkitTask* task = pass.task(slot);
       ASSERT_NE(task, nullptr);
       distinct.insert(task);
-      // The built tasks in their slots; every other slot holds the stand-in until its own task exists.
-      if (slot == zuPBRRenderingPass::kCopyTask) {
-        EXPECT_NE(dynamic_cast<zuCopyTask*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kEnvMapTask) {
-        EXPECT_NE(dynamic_cast<zuEnvMap*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kFinalResultTask) {
-        EXPECT_NE(dynamic_cast<zuFinalResult*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kSRAATask) {
-        EXPECT_NE(dynamic_cast<zuSRAA*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kGammaTask) {
-        EXPECT_NE(dynamic_cast<zuGamma*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kToneMapTask) {
-        EXPECT_NE(dynamic_cast<zuToneMap*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kFogTask) {
-        EXPECT_NE(dynamic_cast<zuFog*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kDenoiseTask) {
-        EXPECT_NE(dynamic_cast<zuDenoise*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kShadowColorCorrectorTask) {
-        EXPECT_NE(dynamic_cast<zuShadowColorCorrector*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kToneCurveTask) {
-        auto* profile = dynamic_cast<zuToneCurve*>(task);
-        ASSERT_NE(profile, nullptr);
-        EXPECT_TRUE(profile->lutMode());   // the colour profile: the table applied to every pixel
-      } else if (slot == zuPBRRenderingPass::kDofTask) {
-        EXPECT_NE(dynamic_cast<zuDof*>(task), nullptr);
+      EXPECT_STREQ(zuPBRRenderingPass::kTaskTypes[slot], slots[slot].type);
+      EXPECT_TRUE(slots[slot].holds(task)) << slots[slot].type;
+      // What some tasks are made with.
+      if (slot == zuPBRRenderingPass::kToneCurveTask) {
+        EXPECT_TRUE(static_cast<zuToneCurve*>(task)->lutMode());   // the colour profile: the table on every pixel
       } else if (slot == zuPBRRenderingPass::kDeferredResolverTask) {
-        auto* resolver = dynamic_cast<zuPBRDeferredResolver*>(task);
-        ASSERT_NE(resolver, nullptr);
+        auto* resolver = static_cast<zuPBRDeferredResolver*>(task);
         EXPECT_EQ(resolver->copyTask(), pass.task(zuPBRRenderingPass::kCopyTask));
         EXPECT_EQ(resolver->lightManager(), pass.getLightManager());
-      } else if (slot == zuPBRRenderingPass::kBloomBlurTask) {
-        EXPECT_NE(dynamic_cast<zuBloomBlur*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kBloomCompositeTask) {
-        EXPECT_NE(dynamic_cast<zuBloomComposite*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kBloomOverlayTask) {
-        EXPECT_NE(dynamic_cast<zuBloomOverlay*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kBlur16Task) {
-        EXPECT_NE(dynamic_cast<zuBlur16*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kDetectBrightPixelsTask) {
-        EXPECT_NE(dynamic_cast<zuDetectBrightPixels*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kDownsampleBloomTask) {
-        EXPECT_NE(dynamic_cast<zuDownsampleBloom*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kGlareTask) {
-        EXPECT_NE(dynamic_cast<zuGlare*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kLensFlareTask) {
-        EXPECT_NE(dynamic_cast<zuLensFlare*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kLightShaftTask) {
-        EXPECT_NE(dynamic_cast<zuLightShaft*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kShadowResolverTask) {
-        EXPECT_NE(dynamic_cast<zuShadowResolver*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kShadowVarianceMomentTask) {
-        EXPECT_NE(dynamic_cast<zuShadowVarianceMoment*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kSSAOTask) {
-        EXPECT_NE(dynamic_cast<zuSSAO*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kSSAOBlurTask) {
-        EXPECT_NE(dynamic_cast<zuSSAOBlur*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kVolumetricFogTask) {
-        EXPECT_NE(dynamic_cast<zuVolumetricFog*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kMotionBlurTask) {
-        EXPECT_NE(dynamic_cast<zuMotionBlur*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kDownsampleSSRTask) {
-        EXPECT_NE(dynamic_cast<zuDownsampleSSR*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kSSRTask) {
-        EXPECT_NE(dynamic_cast<zuSSR*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kCalcCurrentDepthTask) {
-        EXPECT_NE(dynamic_cast<zuCalcCurrentDepthTask*>(task), nullptr);
       } else if (slot == zuPBRRenderingPass::kHiZOcclusionCullingTask) {
-        auto* culling = dynamic_cast<zuHiZOcclusionCulling*>(task);
-        ASSERT_NE(culling, nullptr);
-        EXPECT_EQ(culling->indirectBuffer(), pass.occlusionBuffer());
-      } else if (slot == zuPBRRenderingPass::kSSRBlurTask) {
-        EXPECT_NE(dynamic_cast<zuSSRBlur*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kSSSTask) {
-        EXPECT_NE(dynamic_cast<zuSSS*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kDownsampleDepthTask) {
-        EXPECT_NE(dynamic_cast<zuDownsampleDepth*>(task), nullptr);
+        EXPECT_EQ(static_cast<zuHiZOcclusionCulling*>(task)->indirectBuffer(), pass.occlusionBuffer());
       } else if (slot == zuPBRRenderingPass::kHiZBuilderTask) {
-        auto* builder = dynamic_cast<zuHiZBuilder*>(task);
-        ASSERT_NE(builder, nullptr);
-        EXPECT_EQ(builder->target(), pass.toolkitResources()->renderTarget(9));
-      } else if (slot == zuPBRRenderingPass::kColorPickerTask) {
-        EXPECT_NE(dynamic_cast<zuColorPicker*>(task), nullptr);
-      } else if (slot == zuPBRRenderingPass::kHistogramTask) {
-        EXPECT_NE(dynamic_cast<zuHistogram*>(task), nullptr);
-      } else {
-        auto* standIn = dynamic_cast<zuPassThroughTask*>(task);
-        ASSERT_NE(standIn, nullptr);
-        EXPECT_EQ(standIn->type(), types[size_t(slot)]);
+        EXPECT_EQ(static_cast<zuHiZBuilder*>(task)->target(), pass.toolkitResources()->renderTarget(9));
       }
-      // The picker too: its result is read from other threads, never initialising it.
+    // The picker too: its result is read from other threads, never initialising it.
       EXPECT_EQ(task->initialized(), slot == 7 || slot == 29 || slot == zuPBRRenderingPass::kColorPickerTask);
       EXPECT_FLOAT_EQ(task->uvOffset()[0], 0.0f);
       EXPECT_FLOAT_EQ(task->uvOffset()[1], 0.0f);
@@ -404,38 +381,6 @@ TEST_F(PBRPassTest, TheTaskTableHoldsEverySlotWithOnlyTheResolverTheCopyTaskAndT
     EXPECT_EQ(pass.getTask(43), nullptr);
     pass.terminate();
   }
-}
-
-TEST_F(PBRPassTest, TheStandInCopiesItsSourceIntoTheDestinationWhenItHasBoth) {
-  make({nullptr, 256, 16, 0.5f, 64, 32});
-  zuPassThroughTask task("fog");
-  zuRenderBuffer destination;
-  const zvkFormat format = zvkFormat::R8G8B8A8_UNORM;
-  destination.create(device_, 1, 4, 4, 4, 4, &format, nullptr, 0, 1, 1, 0, 0, 0, zuSIZE_RULE_FIXED, 1.0f, nullptr, 0,
-                     false);
-  const std::vector<uint32_t> texels(16, 0x11223344u);
-  zuGrab<zuTexture> source(new zuTexture);
-  source->create2DWithData(device_, format, 4, 4, texels.data(), "source");
-
-  zuContext* context = device_->getBackBufferContext();
-  auto run = [&](zuFramebuffer* target) {
-    context->beginCommand(nullptr, 0);
-    task.render(device_, context, target);
-    context->endCommand();
-    context->submit();
-    zvkQueueWaitIdle(device_->getZvkInstance());
-  };
-  // Without a source nothing is drawn; with one the destination takes its texels.
-  run(destination.framebuffer());
-  EXPECT_NE(readTexels(destination.attachment(0)->getZvkTexture(), 4, 4), texels);
-  task.setSource(source.get());
-  EXPECT_EQ(task.src(), source.get());
-  run(nullptr);   // no destination: nothing
-  EXPECT_NE(readTexels(destination.attachment(0)->getZvkTexture(), 4, 4), texels);
-  run(destination.framebuffer());
-  EXPECT_EQ(readTexels(destination.attachment(0)->getZvkTexture(), 4, 4), texels);
-  task.setSource(nullptr);
-  destination.release();
 }
 
 TEST_F(PBRPassTest, RenderPathZeroHasItsResourcesAndDefaults) {

@@ -17,7 +17,6 @@
 #include "gfx_fixture.h"
 #include "gfx_named_textures.h"
 #include "zu/gfx/lightmanager.h"
-#include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/gfx/toolkitresourceholder.h"
@@ -570,9 +569,6 @@ TEST_F(RenderPathTest, TheTaskGettersInitialiseTheirSlotOnFirstUse) {
     }
     EXPECT_EQ(pass_->task(row.slot), slotTask);
     EXPECT_TRUE(slotTask->initialized());
-    if (auto* standIn = dynamic_cast<zuPassThroughTask*>(slotTask)) {
-      EXPECT_STREQ(standIn->type(), zuPBRRenderingPass::kTaskTypes[row.slot]);
-    }
     // A second use finds it initialised and keeps it.
     if (answered) {
       EXPECT_EQ(row.run(*pass_, device_), slotTask);

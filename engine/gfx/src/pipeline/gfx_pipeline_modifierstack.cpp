@@ -25,7 +25,6 @@ bool zuModifierStack::initialize(zuDevice*, zuRenderStateSet* states, zuToolkitR
 }
 
 zuStaticModifier* zuModifierStack::createModifier(zuDevice* device, int32_t type) {
-  // Each kind's own modifier takes the place of its stand-in as it is built.
   if (!zuStaticModifier::stackName(type)) return nullptr;
   zuStaticModifier* modifier = nullptr;
   switch (type) {
@@ -37,7 +36,7 @@ zuStaticModifier* zuModifierStack::createModifier(zuDevice* device, int32_t type
     case zuMODIFIER_NOISE: modifier = new zuNoise; break;
     case zuMODIFIER_RADIALBLUR: modifier = new zuRadialBlur; break;
     case zuMODIFIER_DIRECTIONALBLUR: modifier = new zuDirectionalBlur; break;
-    default: modifier = new zuStandInModifier(type); break;
+    default: return nullptr;
   }
   modifier->initialize(device, stateSets_, resHolder_);
   return modifier;

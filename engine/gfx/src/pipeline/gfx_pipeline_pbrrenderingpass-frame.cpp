@@ -24,7 +24,6 @@
 #include "zu/gfx/gbufferpass.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/lightmanager.h"
-#include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/ssao.h"
 #include "zu/gfx/ssaoblur.h"
 #include "zu/gfx/pbrdeferredresolver.h"
@@ -574,7 +573,7 @@ void zuPBRRenderingPass::renderHistogram(zuContext* frame) {
   StepScope scope(frame, "renderHistogram()");
   if (!histogramShown_) return;
   zuToolkitTask* histogram = task(kHistogramTask);
-  if (!histogram || dynamic_cast<zuPassThroughTask*>(histogram)) {
+  if (!histogram) {
     const int64_t now = histogramClock_ ? histogramClock_() : wallClockSeconds();
     if (histogramLogged_ == INT64_MIN || now - histogramLogged_ > 30) {
       zuLogError("ヒストグラム表示がサポートされていません");

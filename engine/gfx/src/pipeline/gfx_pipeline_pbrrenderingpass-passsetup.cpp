@@ -1,7 +1,6 @@
 // The renderer's camera set-up into the deferred pass: each value of the interface lands where the
 // frame reads it (the current path's view 0 and main light, the pass's camera, shadow, switch and
-// effect values, the SSAO record, the modifier stack). Values of tasks whose slot still holds a
-// stand-in initialise the slot and are not kept, as the tone curve and depth of field are not.
+// effect values, the SSAO record, the modifier stack); a task's values initialise its slot first.
 
 #include <algorithm>
 #include <cstring>

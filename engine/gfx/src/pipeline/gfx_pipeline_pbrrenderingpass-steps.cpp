@@ -20,7 +20,6 @@
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/motionblur.h"
-#include "zu/gfx/passthroughtask.h"
 #include "zu/gfx/ssr.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/sraa.h"
@@ -81,9 +80,6 @@ void clearColour(zuContext* context, zuRenderBuffer* target) {
   black.color[3] = 1.0f;
   context->clearRenderTarget(target->renderTargetGroup(), 0, black, {0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu});
 }
-
-// The stand-in of a slot whose task is not built yet (null for a built task).
-zuPassThroughTask* standIn(zuToolkitTask* task) { return dynamic_cast<zuPassThroughTask*>(task); }
 
 // What the effects draw hands the kit when the command buffer replays: the phase comes as the value.
 struct EffectSources {
@@ -173,32 +169,30 @@ zuTexture* zuPBRRenderingPass::renderLighting_(zuDrawContext& drawContext, bool 
   if (viewKind_ != 0) return current;
 
   // The modifiers of the lit image, each from the current colour into the next buffer.
-  const auto apply = [&](zuToolkitTask* task, const char* name, bool withDrawParameters) {
-    if (zuPassThroughTask* pending = standIn(task))
-      pending->frameInputs.drawParameter = withDrawParameters ? drawContext.drawParameterBuffer : nullptr;
+  const auto apply = [&](zuToolkitTask* task, const char* name) {
     current = renderToNext(device_, frame, post, task, current, name);
   };
   auto* corrector = static_cast<zuShadowColorCorrector*>(getTask(kShadowColorCorrectorTask));
   if (corrector && corrector->isActive()) {
     corrector->setDrawParameter(drawContext.drawParameterBuffer);
-    apply(corrector, "shadowColorCorrectModifier_->apply()", true);
+    apply(corrector, "shadowColorCorrectModifier_->apply()");
   }
   if (auto* fog = static_cast<zuFog*>(getTask(kFogTask))) {
     fog->setDrawParameter(drawContext.drawParameterBuffer);
     fog->setHSLMode(true);
-    if (hslFogEnabled_) apply(fog, "hslFogModifier_->apply()", true);
+    if (hslFogEnabled_) apply(fog, "hslFogModifier_->apply()");
     fog->setHSLMode(false);
-    if (fogEnabled_) apply(fog, "fogModifier_->apply()", true);
+    if (fogEnabled_) apply(fog, "fogModifier_->apply()");
   }
   zuToolkitTask* volumetric = getTask(kVolumetricFogTask);
-  if (volumetric && volumetric->isEnabled()) apply(volumetric, "volumetricFogModifier_->apply()", false);
+  if (volumetric && volumetric->isEnabled()) apply(volumetric, "volumetricFogModifier_->apply()");
   if (motionBlurRuns_()) {
     auto* blur = static_cast<zuMotionBlur*>(getTask(kMotionBlurTask));
     blur->setQuality(device_, int32_t(motionBlurQuality_));
     blur->setVelocityMap(device_, path->velocityMap_.get());
     blur->setPrevDepth(path->previousDepth_.get());
     blur->setDrawParameter(drawContext.drawParameterBuffer);
-    apply(blur, "renderMotionBlur()", true);
+    apply(blur, "renderMotionBlur()");
   }
   return current;
 }

@@ -17,6 +17,7 @@
 #include "zu/gfx/calccurrentdepth.h"
 #include "zu/gfx/blur16.h"
 #include "zu/gfx/colorcorrector.h"
+#include "zu/gfx/colorgrade.h"
 #include "zu/gfx/colorpicker.h"
 #include "zu/gfx/copytask.h"
 #include "zu/gfx/denoise.h"
@@ -24,6 +25,7 @@
 #include "zu/gfx/downsampledepth.h"
 #include "zu/gfx/envmap.h"
 #include "zu/gfx/finalresult.h"
+#include "zu/gfx/fxaa.h"
 #include "zu/gfx/fog.h"
 #include "zu/gfx/gamma.h"
 #include "zu/gfx/glare.h"
@@ -33,9 +35,10 @@
 #include "zu/gfx/lensflare.h"
 #include "zu/gfx/lightshaft.h"
 #include "zu/gfx/pbrdeferredresolver.h"
+#include "zu/gfx/radialblur.h"
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/motionblur.h"
-#include "zu/gfx/passthroughtask.h"
+#include "zu/gfx/noise.h"
 #include "zu/gfx/ssao.h"
 #include "zu/gfx/ssaoblur.h"
 #include "zu/gfx/volumetricfog.h"
@@ -50,6 +53,7 @@
 #include "zu/gfx/primitivebox.h"
 #include "zu/gfx/toolkittask.h"
 #include "zu/gfx/tonemap.h"
+#include "zu/gfx/vignette.h"
 
 const char* const zuPBRRenderingPass::kTaskTypes[kTaskCount] = {
     "bloomblur",         "bloomcomposite",       "bloomoverlay",   "blur16",       "calccurrentdepth",
@@ -314,7 +318,12 @@ void zuPBRRenderingPass::createTasks_() {
     else if (slot == kHiZBuilderTask) tasks_[slot].reset(new zuHiZBuilder(toolkitResources_->renderTarget(9)));
     else if (slot == kColorPickerTask) tasks_[slot].reset(new zuColorPicker);
     else if (slot == kHistogramTask) tasks_[slot].reset(new zuHistogram);
-    else tasks_[slot].reset(new zuPassThroughTask(kTaskTypes[slot]));
+    else if (slot == kColorCorrectorTask) tasks_[slot].reset(new zuColorCorrector);
+    else if (slot == kFXAATask) tasks_[slot].reset(new zuFXAA);
+    else if (slot == kGradeTask) tasks_[slot].reset(new zuColorGrade);
+    else if (slot == kNoiseTask) tasks_[slot].reset(new zuNoise);
+    else if (slot == kRadialBlurTask) tasks_[slot].reset(new zuRadialBlur);
+    else if (slot == kVignetteTask) tasks_[slot].reset(new zuVignette);
   }
 
   float scaleX = 1.0f, scaleY = 1.0f;

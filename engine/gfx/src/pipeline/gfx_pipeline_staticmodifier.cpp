@@ -1,7 +1,5 @@
 #include "zu/gfx/staticmodifier.h"
 
-#include "zu/gfx/passthroughtask.h"
-
 const char* zuStaticModifier::stackName(int32_t type) {
   switch (type) {
     case zuMODIFIER_COLORCORRECT: return "ColorCorrect";
@@ -31,10 +29,4 @@ void zuStaticModifier::setDrawParameter(zuBuffer* buffer) {
 void zuStaticModifier::terminate() {
   setSrc(nullptr);
   drawParameter_ = nullptr;
-}
-
-bool zuStandInModifier::initialize(zuDevice*, zuRenderStateSet*, zuToolkitResourceHolder*) { return true; }
-
-void zuStandInModifier::render(zuDevice*, zuContext* context, zuFramebuffer* destination) {
-  zuPassThroughTask::copySource(context, src(), destination);
 }

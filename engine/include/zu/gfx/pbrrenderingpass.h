@@ -629,8 +629,7 @@ protected:
   // ---- The camera set-up (zuIPBRPassSetup) -------------------------------------------------------------
   // The renderer's camera set-up writes the pass through the interface: the camera, the main light
   // and the view values into the current render path's view 0 as the path setters do, the rest into
-  // the members below or the pass's own. Values of tasks whose slot still holds a stand-in initialise
-  // the slot, as the tone curve does, and have nowhere to go yet.
+  // the members below or the pass's own; a task's values initialise its slot first.
 public:
   bool frameSetUp() const override { return newFrame_; }
   void beginFrameSetUp() override;
@@ -842,4 +841,12 @@ public:
 public:
   enum HistogramSlot : int32_t { kHistogramTask = 21 };
   // ---- end of the histogram's block -------------------------------------------------------------------
+
+  // ---- The picture modifiers' slots (the modifier stack's kinds, each its own task here) -------------
+public:
+  enum ModifierSlot : int32_t {
+    kColorCorrectorTask = 5, kFXAATask = 17, kGradeTask = 20, kNoiseTask = 27, kRadialBlurTask = 28,
+    kVignetteTask = 40
+  };
+  // ---- end of the picture modifiers' block ------------------------------------------------------------
 };

@@ -81,16 +81,3 @@ protected:
   zuGrab<zuBuffer> drawParameter_;
 };
 
-// What stands in a kind's place in the stack until its own modifier exists: it changes nothing, so
-// it says it is not effective and the stack skips it; applied directly it copies its source into the
-// destination's first colour texture.
-class zuStandInModifier final : public zuStaticModifier {
-public:
-  explicit zuStandInModifier(int32_t type) : type_(type) { effective_ = false; }
-  bool initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitResourceHolder* holder) override;
-  void render(zuDevice* device, zuContext* context, zuFramebuffer* destination) override;
-  int32_t getType() const override { return type_; }
-
-private:
-  int32_t type_;
-};
