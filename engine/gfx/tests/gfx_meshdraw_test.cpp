@@ -525,6 +525,42 @@ TEST_F(MeshDrawTest, OcclusionQueries) {
   EXPECT_FALSE(mesh->pipelineSets()[0].occlusionQueryIssued);
 }
 
+// The box of a query is the unit-box table of the box drawers placed by the batch's bounding sphere:
+// seen along -z through an orthographic projection that maps the box's x and y to [-0.5, 0.5], its
+// front face covers exactly the middle half of the target in each direction.
+TEST_F(MeshDrawTest, TheQueryBoxIsTheUnitBoxPlacedByTheBoundingSphere) {
+  zuModel* cube = model("cube.scn");
+  ASSERT_NE(cube, nullptr);
+  registerModel(cube);
+  zuMesh* mesh = cube->getMesh(0);
+  zuContext* context = device_->context();
+  context->beginCommand(nullptr, 0);
+  beginFrame(1);
+  runAll(zuPHASE_COLLECTING);
+  float c[4] = {}, r = 0;
+  mesh->getBoundingSphere(c, &r);
+  ASSERT_GT(r, 0.0f);
+  // p x M: x' = (x - cx) / r, y' = (y - cy) / r, z' = (z - cz) / (4 r) + 0.5.
+  const float ortho[16] = {1 / r, 0, 0, 0, 0, 1 / r, 0, 0, 0, 0, 1 / (4 * r), 0,
+                           -c[0] / r, -c[1] / r, 0.5f - c[2] / (4 * r), 1};
+  const float eye[4] = {c[0], c[1], c[2] + 10 * r, 1};
+  context_->setViewProjection(ortho, eye, kNear, kFar);
+  std::memcpy(arg_.cameraPosition, eye, sizeof eye);
+  beginTarget(context, zuPHASE_OCCLUSION_QUERY);
+  runAll(zuPHASE_OCCLUSION_QUERY);
+  ASSERT_TRUE(mesh->pipelineSets()[0].occlusionQueryIssued);
+  context->endRenderPass();
+  context->endCommand();
+  ASSERT_EQ(context->submit(), zvkSUCCESS);
+  uint64_t samples = 0;
+  ASSERT_TRUE(context->getQueryResults(mesh->pipelineSets()[0].occlusionQuery.get(), &samples, sizeof samples));
+  zuRenderBuffer* target = context_->targetOf(zuPHASE_OCCLUSION_QUERY);
+  const uint32_t w = target->getViewportWidth(), h = target->getViewportHeight();
+  ASSERT_EQ(w % 4, 0u);
+  ASSERT_EQ(h % 4, 0u);
+  EXPECT_EQ(samples, uint64_t(w / 2) * (h / 2));
+}
+
 // Phase 16 makes a batch's three decal targets on first need, at its level's size, and the decal
 // draw pipeline over them; 18 draws into them; a clear request is queued by phase 0 and run by 19.
 TEST_F(MeshDrawTest, DecalTargets) {

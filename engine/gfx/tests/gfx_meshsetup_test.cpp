@@ -14,6 +14,7 @@
 #include "zu/gfx/scenecommonresourceholder.h"
 #include "zu/pack/packwriter.h"
 #include "zu/gfx/hierarchynode.h"
+#include "zu/gfx/primitivebox.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/mesh.h"
 #include "zu/gfx/meshelement.h"
@@ -250,7 +251,8 @@ TEST_F(MeshSetupTest, OpaqueCubeBindingsPerSlot) {
   const zuPipelineCreateInfo& occlusion = info(m, 0, 0, zuMesh::OCCLUSION);
   EXPECT_EQ(occlusion.shaders[zuSTAGE_VERTEX], vs(32));
   EXPECT_EQ(occlusion.pushConstants[zuSTAGE_VERTEX].size, 64u);
-  EXPECT_EQ(constantAt(occlusion, zuSTAGE_VERTEX, 1)->buffer.get(), common->getBoxVertexBuffer());
+  ASSERT_NE(zuPrimitive::shared(device_), nullptr);
+  EXPECT_EQ(constantAt(occlusion, zuSTAGE_VERTEX, 1)->buffer.get(), zuPrimitive::shared(device_)->vertexTable);
   EXPECT_EQ(occlusion.vertexFormat, nullptr);
   const zuPipelineCreateInfo& lightweight = info(m, 0, 0, zuMesh::LIGHTWEIGHT);
   EXPECT_EQ(lightweight.shaders[zuSTAGE_VERTEX], vs(36));

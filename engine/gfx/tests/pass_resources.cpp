@@ -8,6 +8,7 @@
 
 #include "zu/foundation/log.h"
 #include "zu/gfx/frameconstants.h"
+#include "zu/gfx/primitivebox.h"
 #include "zu/gfx/toolkitsizes.h"
 
 namespace gfx::testing {
@@ -66,24 +67,6 @@ void transposed(const float* m, float* out) {
     for (int c = 0; c < 4; ++c) out[c * 4 + r] = m[r * 4 + c];
 }
 
-// The shared unit box of the box drawers: 36 corners, two triangles a face, at vertex slot 1 of the
-// meshes' occlusion pipelines.
-void fillUnitBox(zuDevice* device, zuConstantBuffer* buffer) {
-  static constexpr float kFaces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  static constexpr float kAcross[6][3] = {{0, 1, 0}, {0, 0, 1}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-  static constexpr float kCorners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-  float corners[36][4];
-  for (int f = 0; f < 6; ++f) {
-    const float* n = kFaces[f];
-    const float* u = kAcross[f];
-    const float v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
-    for (int c = 0; c < 6; ++c)
-      for (int k = 0; k < 4; ++k)
-        corners[f * 6 + c][k] = k == 3 ? 1.0f : 0.5f * (n[k] + kCorners[c][0] * u[k] + kCorners[c][1] * v[k]);
-  }
-  device->updateBuffer(buffer, 0, sizeof(corners), corners);
-}
-
 zuFramebuffer* framebufferOf(zuRenderBuffer* target) { return target ? target->framebuffer() : nullptr; }
 zuTexture* firstColourOf(zuRenderBuffer* target) { return target ? target->attachment(0) : nullptr; }
 
@@ -95,9 +78,8 @@ PassResources::PassResources(zuDevice* device, uint32_t width, uint32_t height)
   EXPECT_TRUE(states_.create(device));
   EXPECT_TRUE(toolkit_.create(device, width, height, 1.0f, 0.5f, kSize, kSize, 16));
   for (auto& b : singleShadow_) b = device->createConstantBuffer(96, nullptr, "zuConstantBufferSingleShadow");
-  boxVertices_ = device->createConstantBuffer(36 * 16, nullptr, "primitive.box.vertices");
-  fillUnitBox(device, boxVertices_.get());
-  common_.setBoxVertexBuffer(boxVertices_.get());
+  // The box drawers' programs and unit-box table of the device, which the meshes' occlusion pipelines read.
+  EXPECT_TRUE(zuPrimitive::initialize(device));
   // The temporary main buffer as the pass keeps it: its loading pass, toolkit texture 0 as depth.
   const zvkFormat format = zvkFormat::R8G8B8A8_UNORM;
   const char* const name = "Tmp Main Buffer";
@@ -111,6 +93,7 @@ PassResources::PassResources(zuDevice* device, uint32_t width, uint32_t height)
 }
 
 PassResources::~PassResources() {
+  zuPrimitive::terminate(device_);
   output_.release();
   toolkit_.release();
   states_.release();

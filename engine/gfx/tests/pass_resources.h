@@ -110,7 +110,7 @@ private:
   zuRenderStateSet states_;
   RecordingLightManager lights_;
   zuToolkitResourceHolder toolkit_;
-  zuGrab<zuConstantBuffer> singleShadow_[4], boxVertices_;
+  zuGrab<zuConstantBuffer> singleShadow_[4];
   zuRenderBuffer output_;
   zuPBRSharedResources table_;
 };

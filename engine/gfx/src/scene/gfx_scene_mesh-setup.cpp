@@ -15,6 +15,7 @@
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/pbrsharedresources.h"
+#include "zu/gfx/primitivebox.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
@@ -367,7 +368,7 @@ void zuMesh::buildPipelines_(zuDevice* device, const zuPBRSharedResources* share
     set.pipelines[ZPREPASS].reset(device->createGraphicsPipeline(info));
   }
 
-  // Occlusion query: the bounding box drawn with the shared box vertices.
+  // Occlusion query: the bounding box drawn with the box drawer's unit-box table of the device.
   if (!set.pipelines[OCCLUSION]) {
     zuPipelineCreateInfo info;
     info.setRenderPass(renderPassOf(shared->occlusionQueryFramebuffer[1]));
@@ -377,7 +378,8 @@ void zuMesh::buildPipelines_(zuDevice* device, const zuPBRSharedResources* share
     info.setPrimitiveTopology(4);
     info.setVertexConstantBuffer(0, shared->everyFrameConstants, false, 0);
     info.setVertexPushConstants(2, 64, 0);
-    info.setVertexConstantBuffer(1, common->getBoxVertexBuffer(), false, 0);
+    const ::zuPrimitive::Shared* boxes = ::zuPrimitive::shared(device);
+    info.setVertexConstantBuffer(1, boxes ? boxes->vertexTable : nullptr, false, 0);
     setupShaders_(info, common, zuPHASE_OCCLUSION_QUERY, m);
     set.pipelines[OCCLUSION].reset(device->createGraphicsPipeline(info));
   }

@@ -72,11 +72,6 @@ public:
   zuTexture* getDefaultTexture(int32_t index) override;
   zuRenderBuffer* getRenderTarget(int32_t index);
 
-  // The box drawer's unit-box corners ("primitive.box.vertices"), which the meshes' occlusion
-  // pipelines read; handed in by the box drawer, null until then.
-  zuBuffer* getBoxVertexBuffer() const { return boxVertices_.get(); }
-  void setBoxVertexBuffer(zuBuffer* buffer) { boxVertices_ = buffer; }
-
 private:
   // A 32-byte pixel-shader key, ordered by its four 64-bit words in turn, each unsigned.
   struct Key {
@@ -102,5 +97,4 @@ private:
   zuGrab<zuTexture> defaultTextures_[kDefaultTextureCount];
   zuGrab<zuBuffer> buffers_[kBufferCount];
   std::unique_ptr<zuRenderBuffer> renderTargets_[kRenderTargetCount];
-  zuGrab<zuBuffer> boxVertices_;
 };

@@ -5,7 +5,8 @@ set(mesh_shader_dir ${CMAKE_CURRENT_LIST_DIR})
 set(mesh_shader_includes ${mesh_shader_dir}/mesh_common.hlsli ${mesh_shader_dir}/mesh_pixel_common.hlsli
     ${mesh_shader_dir}/mesh_coloronly.hlsli ${mesh_shader_dir}/mesh_decal.hlsli
     ${mesh_shader_dir}/../../../shaders/decal_volume.hlsli
-    ${mesh_shader_dir}/../../../shaders/shader_common.hlsli)
+    ${mesh_shader_dir}/../../../shaders/shader_common.hlsli
+    ${mesh_shader_dir}/../../../shaders/box_table.hlsli)
 function(qel_mesh_shader name source)
   qel_add_builtin_shader(NAME ${name} SOURCE ${mesh_shader_dir}/${source} DEFINES ${ARGN} DEPENDS ${mesh_shader_includes})
 endfunction()
