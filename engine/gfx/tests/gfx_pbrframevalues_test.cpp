@@ -699,6 +699,28 @@ TEST_F(FrameValuesTest, TheSlotsThePassWritesBySwitchAndViewKind) {
   }
 }
 
+// The subsurface blur's two records, written while the pass's switch is on: the width and the blur
+// limit, and the diffuse light's viewport over its texture (48 x 40 of 64 x 64 here).
+TEST_F(FrameValuesTest, TheSubsurfaceRecordsWhileThePassSwitchIsOn) {
+  pass_ = std::make_unique<InspectedPass>();
+  ASSERT_TRUE(pass_->initialize({device_, 256, 32, 0.5f, 48, 40}));
+  pass_->setSSS(0.02f, 0.004f);
+  EXPECT_TRUE(isZero(record(postEffects(), zuPostEffectPS::kSubsurfaceX)));
+  pass_->setSwitch(zuPassSwitch::SSS, true);
+  const std::vector<uint8_t> block = postEffects();
+  zuRenderBuffer* lighting = pass_->toolkitResources()->renderTarget(3);
+  ASSERT_EQ(lighting->getViewportWidth(), 48u);
+  ASSERT_EQ(lighting->attachment(0)->getWidth(), 64u);
+  ASSERT_EQ(lighting->attachment(0)->getHeight(), 64u);
+  const zuPostEffectRecord want{{0.004f, 0.02f, 0, 0}, {48 / 64.0f, 40 / 64.0f, 47 / 64.0f, 39 / 64.0f}, {}};
+  for (int32_t slot : {zuPostEffectPS::kSubsurfaceX, zuPostEffectPS::kSubsurfaceY}) {
+    const zuPostEffectRecord r = record(block, slot);
+    EXPECT_EQ(std::memcmp(&r, &want, sizeof r), 0) << slot << ": " << r.param0[0] << " " << r.param0[1] << " "
+                                                      << r.param1[0] << " " << r.param1[1] << " " << r.param1[2]
+                                                      << " " << r.param1[3];
+  }
+}
+
 // The picker's texel positions lie inside the render size whatever (u, v) the host set: u and v are
 // clamped to [0, 1) with NaN as 0 before they are turned into pixels.
 TEST_F(FrameValuesTest, ThePickPositionsStayInsideTheRenderSizeForUAndVBelowZeroAtOneAndNaN) {

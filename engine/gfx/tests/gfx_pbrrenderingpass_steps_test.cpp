@@ -34,6 +34,7 @@
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/staticmodifier.h"
 #include "zu/gfx/tonecurve.h"
+#include "zu/gfx/sss.h"
 #include "zu/gfx/volumetricfog.h"
 #include "zu/gfx/motionblur.h"
 #include "zu/gfx/tonemap.h"
@@ -167,6 +168,35 @@ TEST_F(PBRPassStepsTest, TheNormalResolveDrawsIntoTheFirstPostBufferAndTheSpecul
       EXPECT_TRUE(allTexels(specular, 0.25f, 0.5f, 0.75f, 1.0f));
     }
   }
+}
+
+// With the pass's subsurface switch on (the renderer keeps it off), the subsurface blur runs in the
+// normal resolve before the image-based light reads the diffuse light: its x pass into the post
+// buffer that is not current, its y pass back into "Diffuse" (its programs write 1); the current
+// buffer stays the first.
+TEST_F(PBRPassStepsTest, TheSubsurfaceBlurRunsBeforeTheImageLightWhileThePassSwitchIsOn) {
+  zu::gfw::zuIPBRPassSetup& setup = *pass_;
+  zuTexture* diffuse = rt(3)->attachment(0);
+  const auto diffuseIsWhite = [&] { return allTexels(readHalves(diffuse), 1.0f, 1.0f, 1.0f, 1.0f); };
+  clear(rt(3), 0.25f, 0.5f, 0.75f, 1.0f);
+  pass_->post().current_ = 0;
+  setup.setSwitch(zu::gfw::zuPassSwitch::SSS, true);
+  auto markers = record([&](zuContext*) { pass_->renderLighting_(drawContext_, false); });
+  EXPECT_EQ(markers, (std::vector<std::string>{"renderSSReflection()", "renderDeferred()[normal]", "zuSSS::render()",
+                                               kResolve}));
+  auto* sss = static_cast<zuSSS*>(pass_->task(zuPBRRenderingPass::kSSSTask));
+  EXPECT_TRUE(sss->initialized());
+  EXPECT_EQ(sss->diffuseTarget()->attachment(0), diffuse);
+  EXPECT_EQ(pass_->post().current_, 0u);
+  EXPECT_TRUE(diffuseIsWhite());
+  EXPECT_TRUE(allTexels(readHalves(pass_->postColour(1)), 1.0f, 1.0f, 1.0f, 1.0f));   // the x pass's target
+
+  // Switched off, the resolve reads the diffuse light as it is.
+  setup.setSwitch(zu::gfw::zuPassSwitch::SSS, false);
+  clear(rt(3), 0.25f, 0.5f, 0.75f, 1.0f);
+  markers = record([&](zuContext*) { pass_->renderLighting_(drawContext_, false); });
+  EXPECT_EQ(markers, (std::vector<std::string>{"renderSSReflection()", "renderDeferred()[normal]", kResolve}));
+  EXPECT_FALSE(diffuseIsWhite());
 }
 
 TEST_F(PBRPassStepsTest, ViewKind31ClearsTheReflectionScratchAndTheResolveTargetAndTheScaleAbove08MovesTheScratch) {

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "zu/gfx/colorpicker.h"
+#include "zu/gfx/sss.h"
+#include "zu/gfx/toolkitresourceholder.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/drawcontext.h"
@@ -57,6 +59,20 @@ void zuPBRRenderingPass::setupPostEffectValues_(zuDrawContext& drawContext, zuDe
 
   if (switchOn(zuPassSwitch::SSAO) && !ez)
     if (auto* ssao = dynamic_cast<zuSSAOParameters*>(getTask(33))) ssao->writeGlobalValues(block, ssaoSettings_);
+
+  // The subsurface blur's two records while its switch is on (the renderer keeps it off): the width
+  // and blur limit, and the diffuse light's viewport over its texture.
+  if (switchOn(zuPassSwitch::SSS))
+    if (zuRenderBuffer* lighting = toolkitResources_ ? toolkitResources_->renderTarget(zuSSS::kDiffuseTarget) : nullptr)
+      if (zuTexture* diffuse = lighting->attachment(0)) {
+        const float w = float(lighting->getViewportWidth()), h = float(lighting->getViewportHeight());
+        const float tw = float(diffuse->getWidth()), th = float(diffuse->getHeight());
+        const zuPostEffectRecord record{{sssWidth_, sssBlurLimit_, 0.0f, 0.0f},
+                                        {w / tw, h / th, (w - 1.0f) / tw, (h - 1.0f) / th},
+                                        {}};
+        zuPostEffectPS::write(block, zuPostEffectPS::kSubsurfaceX, record);
+        zuPostEffectPS::write(block, zuPostEffectPS::kSubsurfaceY, record);
+      }
 
   const bool reflections = isSSRAvailable_() && !ez;
   writeParam0(block, zuPostEffectPS::kScreenSpace, reflections ? 1.0f : 0.0f, ssaoColorBlendRatio_);

@@ -21,6 +21,7 @@
 #include "zu/gfx/modifierstack.h"
 #include "zu/gfx/motionblur.h"
 #include "zu/gfx/ssr.h"
+#include "zu/gfx/sss.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/sraa.h"
 #include "zu/gfx/tonemap.h"
@@ -237,6 +238,15 @@ zuTexture* zuPBRRenderingPass::renderDeferred_(zuDrawContext& drawContext, bool 
     clearColour(frame, target);
     return colourOf(target);
   }
+  // The subsurface blur of the diffuse light, before the image-based light reads it, through the post
+  // buffer that is not current (the renderer keeps its switch off).
+  if (switchOn(zu::gfw::zuPassSwitch::SSS))
+    if (auto* sss = static_cast<zuSSS*>(getTask(kSSSTask))) {
+      post->current_ = 1 - post->current_;
+      sss->setWork(post->buffers_[post->current_].get());
+      sss->render(device_, frame, nullptr);
+      post->current_ = 1 - post->current_;
+    }
   auto* resolver = static_cast<zuPBRDeferredResolver*>(getTask(kDeferredResolverTask));
   zuSetViewportAndScissor(&renderStates_, frame, 0, 0, target->getViewportWidth(), target->getViewportHeight(), 0.0f,
                           1.0f);

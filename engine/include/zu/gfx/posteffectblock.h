@@ -29,6 +29,8 @@ struct zuPostEffectPS {
   static constexpr int32_t kObjectIdPick = 24;     // xy the pick area over the reserve size
   static constexpr int32_t kSRAA = 25;             // x scale, y depth scale (the filter)
   static constexpr int32_t kSRAAEdge = 26;         // the same for the edge view
+  static constexpr int32_t kSubsurfaceX = 33;      // both: x the width, y the blur limit; param1 the
+  static constexpr int32_t kSubsurfaceY = 34;      //   diffuse light's viewport over its texture
   static constexpr int32_t kToneMap = 35;          // x the curve constant (the exposure), y the gamma
   static constexpr int32_t kCubeFaceToneMap = 36;  // x the upper clamp of a cube face
   static constexpr int32_t kVignette = 39;         // start, 1 / (end - start), power, alpha
