@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,24 @@ protected:
   void TearDown() override {
     device_->context()->reclaim();
     SceneModelTest::TearDown();
+  }
+  // The baked cube registered, a frame begun and gathered, then (after `camera`, which may move the
+  // camera once the batch's bounds are known) its occlusion queries recorded into the begun query
+  // target; the command stays open. Answers the cube's mesh.
+  zuMesh* beginCubeQuery(const std::function<void(zuMesh*)>& camera = nullptr) {
+    zuModel* cube = model("cube.scn");
+    EXPECT_NE(cube, nullptr);
+    if (!cube) return nullptr;
+    registerModel(cube);
+    zuMesh* mesh = cube->getMesh(0);
+    zuContext* c = device_->context();
+    c->beginCommand(nullptr, 0);
+    beginFrame(1);
+    runAll(zuPHASE_COLLECTING);
+    if (camera) camera(mesh);
+    beginTarget(c, zuPHASE_OCCLUSION_QUERY);
+    runAll(zuPHASE_OCCLUSION_QUERY);
+    return mesh;
   }
 };
 
@@ -496,16 +515,10 @@ TEST_F(MeshDrawTest, DrawPhases) {
 // Phase 1 draws the batch's bounding box into its query; the draws read the result without waiting
 // (a result not there yet counts as visible), and a camera inside the box issues no query.
 TEST_F(MeshDrawTest, OcclusionQueries) {
-  zuModel* cube = model("cube.scn");
-  ASSERT_NE(cube, nullptr);
-  registerModel(cube);
-  zuMesh* mesh = cube->getMesh(0);
+  zuMesh* mesh = nullptr;
+  ASSERT_NO_FATAL_FAILURE(mesh = beginCubeQuery());
+  ASSERT_NE(mesh, nullptr);
   zuContext* c = device_->context();
-  c->beginCommand(nullptr, 0);
-  beginFrame(1);
-  runAll(zuPHASE_COLLECTING);
-  beginTarget(c, zuPHASE_OCCLUSION_QUERY);
-  runAll(zuPHASE_OCCLUSION_QUERY);
   EXPECT_TRUE(mesh->pipelineSets()[0].occlusionQueryIssued);
   runAll(zuPHASE_RENDER_TO_GBUFFER);   // recorded, not run: the result is not there, so it draws
   EXPECT_EQ(arg_.drawCount, 1u);
@@ -529,25 +542,20 @@ TEST_F(MeshDrawTest, OcclusionQueries) {
 // seen along -z through an orthographic projection that maps the box's x and y to [-0.5, 0.5], its
 // front face covers exactly the middle half of the target in each direction.
 TEST_F(MeshDrawTest, TheQueryBoxIsTheUnitBoxPlacedByTheBoundingSphere) {
-  zuModel* cube = model("cube.scn");
-  ASSERT_NE(cube, nullptr);
-  registerModel(cube);
-  zuMesh* mesh = cube->getMesh(0);
+  zuMesh* mesh = nullptr;
+  ASSERT_NO_FATAL_FAILURE(mesh = beginCubeQuery([&](zuMesh* m) {
+    float c[4] = {}, r = 0;
+    m->getBoundingSphere(c, &r);
+    ASSERT_GT(r, 0.0f);
+    // p x M: x' = (x - cx) / r, y' = (y - cy) / r, z' = (z - cz) / (4 r) + 0.5.
+    const float ortho[16] = {1 / r, 0, 0, 0, 0, 1 / r, 0, 0, 0, 0, 1 / (4 * r), 0,
+                             -c[0] / r, -c[1] / r, 0.5f - c[2] / (4 * r), 1};
+    const float eye[4] = {c[0], c[1], c[2] + 10 * r, 1};
+    context_->setViewProjection(ortho, eye, kNear, kFar);
+    std::memcpy(arg_.cameraPosition, eye, sizeof eye);
+  }));
+  ASSERT_NE(mesh, nullptr);
   zuContext* context = device_->context();
-  context->beginCommand(nullptr, 0);
-  beginFrame(1);
-  runAll(zuPHASE_COLLECTING);
-  float c[4] = {}, r = 0;
-  mesh->getBoundingSphere(c, &r);
-  ASSERT_GT(r, 0.0f);
-  // p x M: x' = (x - cx) / r, y' = (y - cy) / r, z' = (z - cz) / (4 r) + 0.5.
-  const float ortho[16] = {1 / r, 0, 0, 0, 0, 1 / r, 0, 0, 0, 0, 1 / (4 * r), 0,
-                           -c[0] / r, -c[1] / r, 0.5f - c[2] / (4 * r), 1};
-  const float eye[4] = {c[0], c[1], c[2] + 10 * r, 1};
-  context_->setViewProjection(ortho, eye, kNear, kFar);
-  std::memcpy(arg_.cameraPosition, eye, sizeof eye);
-  beginTarget(context, zuPHASE_OCCLUSION_QUERY);
-  runAll(zuPHASE_OCCLUSION_QUERY);
   ASSERT_TRUE(mesh->pipelineSets()[0].occlusionQueryIssued);
   context->endRenderPass();
   context->endCommand();
