@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,8 @@
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/pbrdeferredresolver.h"
 #include "zu/gfx/pipeline.h"
+#include "zu/gfx/pipelinecreateinfo.h"
+#include "zu/gfx/toolkittask.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/toolkitresourceholder.h"
@@ -623,6 +626,72 @@ TEST_F(ResolverTest, IESAndProjectiveSpotLightsAddTheirShareAsComputed) {
   r->terminate();
 }
 
+
+// The one-target forms of the two light programs (holder pixel shaders 11 and 13, which the resolver
+// does not use) add a light's diffuse and specular share together into one target, drawn as the
+// resolver draws the separate ones (additive, the light's block pushed, its texture at slot 8).
+TEST_F(ResolverTest, TheOneTargetLightProgramsAddTheDiffuseAndSpecularShareIntoOneTarget) {
+  std::vector<float> profile;
+  zuGrab<zuTexture> ies = iesTexture(&profile);
+  zuGrab<zuTexture> image = spotImage();
+  const float all = asFloat(~0u);
+  const zuLightManager::ExLight iesLight{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.3f, 0.2f, 2.0f, 1,
+                                          1.0f, 0.8f, 0.6f, 0.3f, 0.0f, 10.0f, all, 0.0f},
+                                         ies.get()};
+  const zuLightManager::ExLight spotLight{{1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, -0.3f, 0.1f, 4.0f, 1,
+                                           0.9f, 1.0f, 0.7f, 4.0f, 60.0f, 1.0f, all, -8.0f},
+                                          image.get()};
+  const auto profileAt = [&](float u, float v) { return Vec4{bilinear(profile, 32, u, v), 0.0f, 0.0f, 1.0f}; };
+  struct Case {
+    int32_t shader;
+    const char* name;
+    const zuLightManager::ExLight* light;
+    std::function<bool(uint32_t, uint32_t, Lit*)> share;
+  };
+  const Case cases[] = {
+      {11, "ieslight", &iesLight,
+       [&](uint32_t x, uint32_t y, Lit* lit) { return gfx::testing::iesLight(in_, iesLight.data, profileAt, x, y, lit); }},
+      {13, "projectivespotlight", &spotLight,
+       [&](uint32_t x, uint32_t y, Lit* lit) {
+         return projectiveSpotLight(in_, spotLight.data, spotImageAt, x, y, lit);
+       }},
+  };
+  zuRenderBuffer* target = holder_.getDoubleBuffer(0)->buffers_[0].get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_STREQ(zuToolkitResourceHolder::kPixelShaderNames[c.shader], c.name);
+    zuPipelineCreateInfo info;
+    zuToolkitTask::setupFullScreenPipeline(info, zuToolkitTask::postEffectRenderPass(&holder_), &states_,
+                                           holder_.getPixelShader(c.shader), &holder_);
+    info.setBlendState(states_.getBlendState(3, true));   // added onto the target
+    info.setPixelConstantBuffer(0, holder_.getConstantBuffer(0), false, 0);
+    info.setPixelPushConstants(7, 96, 0);
+    info.setPixelTexture(8, c.light->texture, 1);
+    info.setPixelTexture(15, drawParameter_.get(), 0);
+    zuDeviceObjectOwner<zuPipeline> pipeline(device_->createGraphicsPipeline(info));
+    ASSERT_TRUE(pipeline);
+    run([&](zuContext* context) {
+      const uint32_t n = target->attachment(0)->getWidth() * target->attachment(0)->getHeight();
+      const std::vector<uint16_t> texels(size_t(n) * 4, zuFloatToHalf(0.125f));
+      context->updateTexture(target->attachment(0), nullptr, texels.data());
+      context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), 16, 0, 96, c.light->data});
+      zuToolkitTask::renderFullScreen(&states_, context, target->framebuffer(), pipeline.get());
+    });
+    const std::vector<Vec4> got = readHalf(target->attachment(0));
+    uint32_t lit = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        Lit share;
+        const bool drawn = c.share(x, y, &share);
+        if (!drawn) share = Lit{};   // discarded: the target keeps its value
+        lit += drawn && share.diffuse[0] > 0.01f;
+        Vec3 want;
+        for (int k = 0; k < 3; ++k) want[k] = 0.125f + share.diffuse[k] + share.specular[k];
+        expectNear(rgb(got[size_t(y) * reserveWidth() + x]), want, "light", x, y);
+      }
+    EXPECT_GE(lit, 10u);
+  }
+}
 
 // The image-light block by view: the reflection weight only with the reflections on and outside views
 // 4 and 14; a (the lit colour's offset) on the lighting-only views and 34; b (no emissive colour) on the
