@@ -38,16 +38,16 @@ float zuFogPow(float x, float p)
     return x > 0.0 ? pow(x, p) : 0.0;
 }
 
-// 1 where the light reaches X, 0 in its shadow, compared in the cascade X falls in (edge: 1 - one texel).
-float zuFogShadow(float3 X, float edge)
+// 1 where the light reaches the point at p (its position through cascade k's view-projection, the
+// cascade's depth bias beside it), 0 in its shadow; 1 for a point more than a texel off the cascade's
+// map (edge: 1 - one texel).
+float zuFogShadow(float4 p, uint k, float bias, float edge)
 {
-    uint k = zuShadowCascade(X);
-    float4 p = mul(float4(X, 1.0), lightViewProjection_g[k]);
     float2 n = p.xy / p.w;
     if (abs(n.x) > edge || abs(n.y) > edge)
         return 1.0;
     float2 t = saturate(float2(n.x + 1.0, 1.0 - n.y) * 0.5);
-    float reference = saturate(abs(p.z / p.w) - shadowBias_g[k]);
+    float reference = saturate(abs(p.z / p.w) - bias);
     return shadowMap_Texture.SampleCmpLevelZero(cmpSampler_CmpState, float3(t, k), reference);
 }
 
@@ -73,11 +73,28 @@ float4 main(float4 position : SV_Position, float4 uv : TEXCOORD0) : SV_Target0
     shadowMap_Texture.GetDimensions(width, height, layers);
     float edge = 1.0 - 1.0 / width;
 
-    float3 X = eye_g.xyz;
-    float t = 0.0, F = 0.0;
+    // The march is a straight line from the eye, and so are its points through the shadow
+    // view-projections: the cascade's w and each cascade's map position are taken at the eye and per
+    // step once, and each step's own values follow from them.
+    float3 X0 = eye_g.xyz, dX = D * h;
+    float w0 = mul(float4(X0, 1.0), shadow_viewProjection_g).w;
+    float dw = mul(float4(dX, 0.0), shadow_viewProjection_g).w;
+    float4 p00 = mul(float4(X0, 1.0), lightViewProjection_g[0]), dp0 = mul(float4(dX, 0.0), lightViewProjection_g[0]);
+    float4 p01 = mul(float4(X0, 1.0), lightViewProjection_g[1]), dp1 = mul(float4(dX, 0.0), lightViewProjection_g[1]);
+    float4 p02 = mul(float4(X0, 1.0), lightViewProjection_g[2]), dp2 = mul(float4(dX, 0.0), lightViewProjection_g[2]);
+    float4 p03 = mul(float4(X0, 1.0), lightViewProjection_g[3]), dp3 = mul(float4(dX, 0.0), lightViewProjection_g[3]);
+
+    float F = 0.0;
     float3 A = 0.0;
     for (int i = 0; i < 128; ++i) {
-        float s = zuFogShadow(X, edge);
+        float j = float(i);
+        float3 X = X0 + dX * j;
+        float t = h * j;
+        uint k = zuShadowCascadeOfW(w0 + dw * j);
+        // Chosen by selects, not by indexing a local array (which a software GPU keeps in memory).
+        float4 p = k == 0 ? p00 + dp0 * j : k == 1 ? p01 + dp1 * j : k == 2 ? p02 + dp2 * j : p03 + dp3 * j;
+        float bias = k == 0 ? shadowBias_g.x : k == 1 ? shadowBias_g.y : k == 2 ? shadowBias_g.z : shadowBias_g.w;
+        float s = zuFogShadow(p, k, bias, edge);
         float3 n = q * float3(tx3DNoise_Texture.SampleLevel(samLinear_Sampler, X * frequency.x + o0, 0),
                               tx3DNoise_Texture.SampleLevel(samLinear_Sampler, X * frequency.y + o1, 0),
                               tx3DNoise_Texture.SampleLevel(samLinear_Sampler, X * frequency.z + o2, 0));
@@ -87,8 +104,6 @@ float4 main(float4 position : SV_Position, float4 uv : TEXCOORD0) : SV_Target0
         float3 na = n * a;
         F += (na.x + na.y + na.z) * G * H / 3.0;
         A += na;
-        t += h;
-        X += D * h;
     }
     float4 K = (A.x * color0 + A.y * color1 + A.z * color2) / max(A.x + A.y + A.z, 0.001);
     return c + min(F, 1.0) * param4.x * (K - c);
