@@ -5,6 +5,7 @@
 #include "zu/gfw/cameraproperties.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/renderer.h"
+#include "zu/gfw/tonecurvepreset.h"
 #include "zu/sg/node.h"
 #include "zu/sg/propertydatabase.h"
 
@@ -71,7 +72,8 @@ int32_t zuPostEffectPiece::resolveIblSelection(zu::gfw::zuIBLSelector* list) {
 void zuPostEffectPiece::applyToneCurve(zuToneCurveTarget* target) {
   if (!target) return;
   if (pendingToneCurve_.isok()) {
-    target->readToneCurve(pendingToneCurve_);
+    // A null curve stands for none: the effect keeps its own.
+    if (!pendingToneCurve_.isNull()) zu::gfw::applyPresetToneCurve(target, pendingToneCurve_);
     pendingToneCurve_ = zuPackVar();
   }
   zuCameraParameters& p = *params_;

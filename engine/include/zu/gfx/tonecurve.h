@@ -60,8 +60,9 @@ public:
   // Copies 1024 RGBA entries (null: zeros); answers whether the table is the identity.
   bool setLut(const float* table);
 
-  // The renderer's hand-over: a preset's curve as a pack (counts limited to 4, coordinates times
-  // 1024, then rebuilt), and the per-frame counts and points (coordinates 0-1).
+  // The renderer's hand-over: a preset's curve as a pack (counts limited to 4, a channel it does not
+  // name given no points, coordinates times 1024, then rebuilt), and the per-frame counts and points
+  // (coordinates 0-1).
   void readToneCurve(const zuPackVar& curve) override;
   void setPointCount(int channel, int32_t count) override;
   void setPoint(int channel, int index, float x, float y) override;

@@ -151,12 +151,11 @@ bool zuToneCurve::setLut(const float* table) {
 }
 
 void zuToneCurve::readToneCurve(const zuPackVar& curve) {
-  // Channels the curve does not name keep their count of -1 here and are left as they are.
+  // A channel the curve does not name gets no points.
   zu::gfw::zuToneCurveChannel channels[3];
-  for (zu::gfw::zuToneCurveChannel& channel : channels) channel.count = -1;
+  for (zu::gfw::zuToneCurveChannel& channel : channels) channel.count = 0;
   zu::gfw::zuReadToneCurve(curve, channels);
   for (int c = 0; c < 3; ++c) {
-    if (channels[c].count < 0) continue;
     const int32_t count = usedCount(channels[c].count);
     setCurveValue(c, float(count), 1.0f);
     for (int32_t k = 0; k < count; ++k) {
