@@ -4,6 +4,7 @@
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/cameraproperties.h"
 #include "zu/gfw/camerapiece.h"
+#include "zu/gfw/iblselector.h"
 #include "zu/gfw/renderer.h"
 #include "zu/gfw/tonecurvepreset.h"
 #include "zu/sg/node.h"
@@ -62,9 +63,8 @@ void zuPostEffectPiece::applyIblSelection(zu::gfw::zuIRenderer* renderer) {
 }
 
 int32_t zuPostEffectPiece::resolveIblSelection(zu::gfw::zuIBLSelector* list) {
-  // Names are looked up in the image-based-lighting list, which arrives with the lighting
-  // resources; until then no renderer has one, and the index stays as it is.
-  (void)list;
+  // A preset's IBL name becomes the index of its entry (-1 for none) once there is a list.
+  if (list && !pendingIblName_.isNull()) params_->iblTextureIndex = list->findIndex(pendingIblName_.str());
   pendingIblName_ = zuInternedString();
   return params_->iblTextureIndex;
 }

@@ -3,14 +3,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"
+#include "zu/gfw/colorprofile.h"
 #include "zu/gfw/debugdrawer.h"
 #include "zu/gfw/debugrenderer.h"
+#include "zu/gfw/iblselector.h"
 #include "zu/gfw/testprimitiveset.h"
 #include "zu/gfw/tooluiprimitive.h"
 #include "zu/gfx/device.h"
@@ -103,8 +106,8 @@ int32_t zuRenderer::initialize(const zuRendererInitArgs& args) {
   return 0;
 }
 
-// Builds the rendering pass once, then the debug drawers. The IBL list, the colour profiles and the
-// scene light manager join it with their own subsystems.
+// Builds the rendering pass once with the workspace's IBL sets and colour profiles, then the debug
+// drawers. The scene light manager joins it with its own subsystem.
 void zuRenderer::enableRenderModule() {
   if (!withResourceManagers_ || !device() || pass()) return;
   gfxManager_.createRenderingPass();
@@ -118,6 +121,11 @@ void zuRenderer::enableRenderModule() {
     modifiers_.fxaa = p->addModifier(zuMODIFIER_FXAA);
     modifiers_.noise = p->addModifier(zuMODIFIER_NOISE);
     if (movies_) movies_->initialise(new zu::gfx::scene::zuExternalMoviePlayerFactory);
+    ibl_ = std::make_unique<zuIBLSelector>();
+    ibl_->load(zuIBLSelector::kListPath);
+    currentIBL_ = -1;
+    colorProfiles_ = std::make_unique<zuColorProfile>();
+    colorProfiles_->scan();
   }
   createDebugDrawers();
   if (withTestPrimitives_ && pass()) {
@@ -137,7 +145,13 @@ void zuRenderer::terminate() {
     movies_->shutdown();
     movies_.reset();
   }
-  if (::zuPBRRenderingPass* p = pass()) p->clearLights();
+  if (::zuPBRRenderingPass* p = pass()) {
+    p->clearLights();
+    p->setIBLTextures(nullptr, nullptr);
+  }
+  ibl_.reset();   // its textures go before the device
+  currentIBL_ = -1;
+  colorProfiles_.reset();
   gfxManager_.terminate();
   modifiers_ = zuCameraSetupModifiers{};
   toneCurve_ = nullptr;
@@ -179,13 +193,13 @@ void zuRenderer::setUpCamera_(::zuPBRRenderingPass* p, const zuRenderFrameParams
     piece->applyIblSelection(this);
     if (toneCurve_) piece->applyToneCurve(toneCurve_);
   }
-  // Without an IBL list no request can be made; one left over is dropped.
-  requestedIBL_ = -1;
+  switchIBL_(p);
   if (params.cameraChanged) p->setCameraChanged();
   if (settings_.colorLut.empty()) {
     settings_.colorLut.resize(4 * p->getToneCurveResolution());
     settings_.colorLutDirty = 0;
   }
+  loadColorProfile_();
   const float gamma = settings_.gamma;
   settings_.gamma = 2.2f;
   const zuCameraSetupTarget target{device(), p, p->width(), p->height(), modifiers_};
@@ -379,10 +393,35 @@ bool zuRenderer::selectView(uint32_t index, const uint32_t size[2]) {
   return true;
 }
 
-// Without an IBL list there is no entry to ask for: every request is ignored.
+// An index outside the IBL list is ignored; the last request before a camera set-up wins.
 void zuRenderer::selectIBL(int32_t index) {
-  const int32_t entries = 0;
+  const int32_t entries = ibl_ ? ibl_->size() : 0;
   if (index >= 0 && index < entries) requestedIBL_ = index;
+}
+
+// A request for another entry than the current one gives the pass that entry's two cube maps when
+// both could be loaded; the request is used up either way.
+void zuRenderer::switchIBL_(::zuPBRRenderingPass* p) {
+  const int32_t index = requestedIBL_;
+  requestedIBL_ = -1;
+  if (index < 0 || index == currentIBL_ || !ibl_ || index >= ibl_->size()) return;
+  currentIBL_ = index;
+  zuTexture* radiance = nullptr;
+  zuTexture* irradiance = nullptr;
+  ibl_->get(index, &radiance, &irradiance);
+  if (radiance && irradiance) p->setIBLTextures(radiance, irradiance);
+}
+
+// The colour curve is read from the selected profile once after the render module was built; a
+// profile that could not be read leaves the curve as it was.
+void zuRenderer::loadColorProfile_() {
+  if (!colorProfiles_ || !colorProfiles_->pending()) return;
+  colorProfiles_->clearPending();
+  std::vector<float> table(settings_.colorLut.size());
+  std::memcpy(table.data(), settings_.colorLut.data(), table.size() * sizeof(float));
+  if (!colorProfiles_->load(table.data(), uint32_t(table.size()))) return;
+  std::memcpy(settings_.colorLut.data(), table.data(), table.size() * sizeof(float));
+  settings_.colorLutDirty = 1;
 }
 
 tov3DDrawMode zuRenderer::get3DDrawMode() {

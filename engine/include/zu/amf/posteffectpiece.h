@@ -53,7 +53,8 @@ public:
   // Resolves a pending image-based-lighting name (the renderer's list, ignoring case; -1 when no
   // entry matches), then hands the block's index to the renderer's selection.
   void applyIblSelection(zu::gfw::zuIRenderer* renderer);
-  // The resolving step: drops the pending name and gives the index to select. Without a list the
+  // The resolving step: a pending name becomes the block's index of the list's entry of that name
+  // (any letter case; -1 for none), then is dropped; gives the index to select. Without a list the
   // block's index stays.
   int32_t resolveIblSelection(zu::gfw::zuIBLSelector* list);
   // Hands a pending preset curve to the target once, then the block's curves when they changed

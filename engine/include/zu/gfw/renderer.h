@@ -232,8 +232,8 @@ public:
 #ifndef TOV_RODUVA
   zuDebugDrawer* getDebugDrawer() override { return debugDrawer_.get(); }
 #endif
-  zuIBLSelector* getIBLList() override { return nullptr; }
-  zuColorProfile* getColorProfiles() override { return nullptr; }
+  zuIBLSelector* getIBLList() override { return ibl_.get(); }
+  zuColorProfile* getColorProfiles() override { return colorProfiles_.get(); }
   zuSceneLightManager* getLightManager() override { return nullptr; }
   zuToolUIPrimitive* getToolUIRenderer() override { return toolUIRenderer_.get(); }
   // The five test boxes (made with the render module when the renderer was initialised with them).
@@ -251,6 +251,8 @@ public:
 
   // The request selectIBL left for the next camera set-up; -1 for none.
   int32_t requestedIBL() const { return requestedIBL_; }
+  // The IBL entry whose textures the pass was last given; -1 before the first.
+  int32_t currentIBL() const { return currentIBL_; }
 
   // The default camera preset becomes the first preset of "ws://presets/" (or none); run when the
   // render module is built.
@@ -273,6 +275,8 @@ private:
   ::zuPBRRenderingPass* pass() const;
   // The camera set-up of prepareFrame.
   void setUpCamera_(::zuPBRRenderingPass* p, const zuRenderFrameParams& params);
+  void switchIBL_(::zuPBRRenderingPass* p);
+  void loadColorProfile_();
   void drawEffect(uint32_t layer);
   void createDebugFont();
   void releaseDebugFont();
@@ -325,6 +329,10 @@ private:
   zuGrab<zuConstantBuffer> debugFrameConstants_;
   std::map<zuTexture*, DebugTarget> debugTargets_;
   int32_t requestedIBL_ = -1;
+  int32_t currentIBL_ = -1;
+  // The workspace's IBL sets and colour profiles, read when the render module is built.
+  std::unique_ptr<zuIBLSelector> ibl_;
+  std::unique_ptr<zuColorProfile> colorProfiles_;
   // The pass's modifiers, taken from its modifier stack with the render module; not owned.
   zuCameraSetupModifiers modifiers_;
   zuStaticModifier* toneCurve_ = nullptr;
