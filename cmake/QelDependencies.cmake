@@ -31,5 +31,8 @@ pkg_check_modules(TINYOBJLOADER REQUIRED IMPORTED_TARGET tinyobjloader)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 # Compressed geometry-cache frames are LZ4 blocks (the scene baker compresses them too).
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
+# The physics world: Bullet built in double precision (its pkg-config file defines
+# BT_USE_DOUBLE_PRECISION for every unit that includes Bullet and names only the -float64 libraries).
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet-float64)
 # The game program's own image decoders: WebP with its container reader.
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)

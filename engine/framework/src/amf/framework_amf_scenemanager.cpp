@@ -1,5 +1,6 @@
 #include "zu/amf/scenemanager.h"
 
+#include "zu/amf/physicslinesink.h"
 #include "zu/amf/scenerendererpiece.h"
 
 namespace zu::amf {
@@ -17,12 +18,14 @@ zuSceneManager::zuSceneManager() {
 }
 
 zuSceneManager::~zuSceneManager() {
+  zuPhyDestroyWorld();
   // Tearing the tree down while holding the passes' lock: no pass sees half a tree.
   sceneGraph_->lock();
   root_->destroy();
   sceneGraph_->unlock();
   sceneGraph_.reset();
   root_.reset();
+  physicsLines_.reset();
 }
 
 void zuSceneManager::addNode(zuNode* node) {
@@ -33,11 +36,26 @@ void zuSceneManager::addNode(zuNode* node) {
   node->setParent(root_.get(), false);
 }
 
-void zuSceneManager::setupPhysics(zvk::DrawQueue*, bool) {}
+void zuSceneManager::setupPhysics(zvk::DrawQueue* drawQueue, bool enable) {
+  if (!enable) return;
+  zuPhyCreateWorld();
+  if (!drawQueue) return;
+  physicsLines_ = zuMakePhysicsLineSink(drawQueue);
+  zuPhySetDebugLineSink(physicsLines_.get());
+}
 
-void zuSceneManager::update(int32_t delta) { sceneGraph_->update(delta); }
-void zuSceneManager::lateUpdate() { sceneGraph_->lateUpdate(); }
-void zuSceneManager::postRender() { sceneGraph_->postRender(); }
+void zuSceneManager::update(int32_t delta) {
+  sceneGraph_->update(delta);
+  zuPhyPrepareStep(delta);
+}
+void zuSceneManager::lateUpdate() {
+  sceneGraph_->lateUpdate();
+  zuPhyStep();
+}
+void zuSceneManager::postRender() {
+  sceneGraph_->postRender();
+  zuPhyFinishFrame();
+}
 void zuSceneManager::postDraw() { sceneGraph_->postDraw(); }
 void zuSceneManager::getStatistics(zuSceneStatistics* out) { sceneGraph_->getStatistics(out); }
 zuSceneBounds* zuSceneManager::getBounds(zuSceneBounds* out) { return sceneGraph_->copyBounds(out); }

@@ -4,10 +4,12 @@
 // per-frame calls turned into the scene-graph piece's passes.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "zu/amf/scenegraphpiece.h"
 #include "zu/foundation/reference.h"
+#include "zu/phy/world.h"
 #include "zu/sg/node.h"
 
 namespace zvk {
@@ -27,8 +29,11 @@ public:
   virtual zu::sg::zuNode* getRoot() { return root_.get(); }
   // Links the node at the head of the root's children.
   virtual void addNode(zu::sg::zuNode* node);
-  // The physics world arrives with its subsystem; until then this only keeps nothing.
+  // With enable: (re)creates the process's physics world and, for a draw queue, gives it a line sink
+  // over that queue for its debug lines. The manager's destruction destroys the world.
   virtual void setupPhysics(zvk::DrawQueue* drawQueue, bool enable);
+  // Each pass, then the physics world's step of that pass: its new objects enter after update, it
+  // steps after lateUpdate, and finishes its frame (debug lines) after postRender.
   virtual void update(int32_t delta);
   virtual void lateUpdate();
   virtual void postRender();
@@ -47,6 +52,7 @@ public:
 private:
   zuGrab<zu::sg::zuNode> root_;
   zuGrab<zuSceneGraphPiece> sceneGraph_;
+  std::unique_ptr<zuPhyDebugLineSink> physicsLines_;
 };
 
 }  // namespace zu::amf
