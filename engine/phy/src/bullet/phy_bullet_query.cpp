@@ -105,8 +105,12 @@ bool sweepable(const tovConvexSweepTestParam& param) {
     zuLogWarn("<zuPhyBulletWorld::convexSweepTest>no shape to sweep");
     return false;
   }
-  return zuASSERT(zuPhyIsConvexShapeType(param.shape->getShapeType()) &&
-                  "凸形状ではないコリジョンでzuPhyBulletWorld::convexSweepTestを実行しました");
+  if (zuPhyIsConvexShapeType(param.shape->getShapeType())) return true;
+  zuAssertionFailure(
+      "_isConvexShapeType(param.shape->getShapeType()) && "
+      "\"凸形状ではないコリジョンでzuPhyBulletWorld::convexSweepTestを実行しました\"",
+      __FILE__, __LINE__);
+  return false;
 }
 
 }  // namespace
