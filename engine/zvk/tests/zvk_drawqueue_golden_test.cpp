@@ -58,20 +58,7 @@ class DrawQueueGolden : public ::testing::Test {
   std::vector<uint8_t> frame() {
     queue_->flush();
     queue_->waitAll();
-    zvkTextureData* back = zvkGetSwapchainTexture(instance_);
-    const zvkTextureDesc* desc = zvkGetTextureDesc(back);
-    std::vector<uint8_t> pixels(kWidth * kHeight * 4);
-    zvkTextureSubresource sub{0, 0, 1};
-    zvkOffset3D offset{0, 0, 0};
-    zvkExtent3D extent{kWidth, kHeight, 1};
-    if (desc->extent.width != kWidth ||
-        zvkReadTexture(back, &sub, &offset, &extent, uint32_t(pixels.size()), pixels.data()) != zvkSUCCESS) {
-      ADD_FAILURE() << "the back buffer could not be read";
-      return {};
-    }
-    if (desc->format == zvkFormat::B8G8R8A8_UNORM)
-      for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
-    return pixels;
+    return zvk::testing::readBackBuffer(instance_, kWidth, kHeight);
   }
 
   // Flushes, reads the back buffer and compares it with the reference.

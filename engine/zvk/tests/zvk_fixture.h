@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../foundation/tests/captured_log.h"
@@ -19,6 +20,24 @@ inline zvkCreateInstanceArgs windowlessArgs(uint16_t width = 64, uint16_t height
   args.width = width;
   args.height = height;
   return args;
+}
+
+// The instance's back buffer as RGBA rows (empty, with a failure, when it cannot be read).
+inline std::vector<uint8_t> readBackBuffer(zvkInstanceData* instance, uint32_t width, uint32_t height) {
+  zvkTextureData* back = zvkGetSwapchainTexture(instance);
+  const zvkTextureDesc* desc = zvkGetTextureDesc(back);
+  std::vector<uint8_t> pixels(size_t(width) * height * 4);
+  zvkTextureSubresource sub{0, 0, 1};
+  zvkOffset3D offset{0, 0, 0};
+  zvkExtent3D extent{width, height, 1};
+  if (desc->extent.width != width ||
+      zvkReadTexture(back, &sub, &offset, &extent, uint32_t(pixels.size()), pixels.data()) != zvkSUCCESS) {
+    ADD_FAILURE() << "the back buffer could not be read";
+    return {};
+  }
+  if (desc->format == zvkFormat::B8G8R8A8_UNORM)
+    for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+  return pixels;
 }
 
 inline zvkCreateTextureArgs textureArgs(zvkFormat format, uint32_t width, uint32_t height, uint32_t depth = 1,
