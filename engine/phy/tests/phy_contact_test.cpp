@@ -24,9 +24,11 @@ TEST_F(PhyContact, ABallOnTheBoxBeginsAndStaysInOneFrameStaysThenEndsWhenLifted)
   RecordingListener ground, ball(translation(0, 1.49f, 0));
   auto box = staticBox(&ground);
   auto body = sphere(&ball);
-  frame();
+  // A frame of no ticks steps nothing, and still gathers and reports the contacts.
+  frame(0);
   EXPECT_EQ(ground.take(), (Calls{"resolve", "begin", "stay"}));
   EXPECT_EQ(ball.take(), (Calls{"resolve", "begin", "stay"}));
+  EXPECT_FLOAT_EQ(ball.y(), 1.49f);
   for (int n = 0; n < 3; ++n) {
     frame();
     EXPECT_EQ(ground.take(), (Calls{"stay"}));
