@@ -6,15 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "../../foundation/tests/captured_log.h"
 #include "../../foundation/tests/sg_testutil.h"
-#include "../../gfx/tests/gfx_fixture.h"
-#include "../../gfx/tests/test_texture_loader.h"
+#include "gated_texture_loader.h"
+#include "zu/amf/actorpiece.h"
 #include "zu/amf/lightpiece.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/gfx/device.h"
@@ -29,47 +27,7 @@ using zu::sg::zuMatter;
 using zu::sg::zuNode;
 using zu::sg::zuTransformPiece;
 
-// Answers every name but ".txb" with a 1 x 1 texture of its own; with the gate closed, a load waits
-// until it opens.
-class GatedLoader final : public gfx::testing::TestTextureLoader {
-public:
-  explicit GatedLoader(zuDevice* device) : device_(device) {}
-  zuGrab<zuTexture> loadTexture(const char* name) override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    asked.emplace_back(name);
-    ++started_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-    if (std::string(name) == ".txb") return {};
-    const uint32_t white = 0xFFFFFFFF;
-    const zuTextureInitData texel{&white, 4, 4};
-    zuGrab<zuTexture> t = device_->createTexture2D(gfx::testing::texture2D(1, 1), &texel);
-    loaded.push_back(t);
-    return t;
-  }
-  void close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = false;
-  }
-  void open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  void waitForStarts(int n) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return started_ >= n; });
-  }
-
-  std::vector<zuGrab<zuTexture>> loaded;
-
-private:
-  zuDevice* device_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = true;
-  int started_ = 0;
-};
+using GatedLoader = amf::testing::GatedTextureLoader;
 
 class LightPieceTest : public SgDatabaseTest {
 protected:
@@ -499,12 +457,11 @@ TEST_F(LightPieceTest, ALightFromAModelRecordTakesItsValues) {
 TEST_F(LightPieceTest, TeardownReleasesTexturesActorsAndThePlacementSource) {
   ASSERT_TRUE(light_->setTexture("a", 0));
   zuGrab<zuTexture> texture(light_->texture(0));
-  zuGrab<zuTransformPiece> made = zuTransformPiece::create();
-  zuGrab<zu::sg::zuPiece> actor(made.get());
-  made.reset();
+  zuGrab<zu::amf::zuActorPiece> actor = zu::amf::zuActorPiece::create();
   light_->appendActor(actor.get());
   light_->appendActor(actor.get());
-  EXPECT_EQ(light_->actors().size(), 2u);
+  ASSERT_EQ(light_->actorCount(), 2u);
+  EXPECT_EQ(light_->actor(1), actor.get());
   EXPECT_EQ(actor->referenceCount(), 3);
   zu::sg::zuPiece* source = light_->placementSource();
   const int32_t sourceCount = source->referenceCount();
@@ -512,7 +469,7 @@ TEST_F(LightPieceTest, TeardownReleasesTexturesActorsAndThePlacementSource) {
   light_->destroy();
   EXPECT_EQ(light_->owner(), nullptr);
   EXPECT_EQ(node_->getPiece<zuLightPiece>(), nullptr);
-  EXPECT_TRUE(light_->actors().empty());
+  EXPECT_EQ(light_->actorCount(), 0u);
   EXPECT_EQ(actor->referenceCount(), 1);
   EXPECT_EQ(light_->texture(0), nullptr);
   EXPECT_EQ(texture->referenceCount(), 2);   // the loader's record and this row

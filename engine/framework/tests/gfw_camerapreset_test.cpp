@@ -155,16 +155,20 @@ TEST_F(CameraPreset, OldExposureTimeBecomesTheShutterAngle) {
   }
 }
 
+// The old switch also stays in the block as the main light's shadow switch.
 TEST_F(CameraPreset, OldShadowSwitchOverridesTheShadowMapCount) {
   struct Case {
     const char* yaml;
     int32_t shadowMapNum;
+    bool enableShadowMap;
   };
-  for (const Case& c : {Case{"enableShadowMap: true\nshadowMapNum: 4\n", 2}, {"enableShadowMap: false\nshadowMapNum: 4\n", 0},
-                        {"shadowMapNum: 4\n", 4}, {"enableShadowMap: 1\n", 2}, {"enableShadowMap: 0\n", 0}}) {
+  for (const Case& c : {Case{"enableShadowMap: true\nshadowMapNum: 4\n", 2, true},
+                        {"enableShadowMap: false\nshadowMapNum: 4\n", 0, false}, {"shadowMapNum: 4\n", 4, false},
+                        {"enableShadowMap: 1\n", 2, true}, {"enableShadowMap: 0\n", 0, false}}) {
     params_ = block();
     ASSERT_TRUE(load("shadow.yaml", c.yaml));
     EXPECT_EQ(params_->shadowMapNum, c.shadowMapNum) << c.yaml;
+    EXPECT_EQ(params_->enableShadowMap, c.enableShadowMap) << c.yaml;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "tov_instance.h"
 #include "tov_nodes.h"
 #include "tov_rpc.h"
+#include "zu/amf/frameworklightmanager.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/amf/scenerendererpiece.h"
 #include "zu/foundation/assert.h"
@@ -55,6 +56,8 @@ void chooseCamera(tovInstanceData* in, int32_t delta) {
   zuIRenderer* r = m.renderer;
   if (!zuASSERT(r && "m.renderer")) return;
   zu::sg::zuNode* root = m.sceneManager ? m.sceneManager->getRoot() : nullptr;
+  // The scene's lights for every camera this frame draws.
+  if (zu::amf::zuFrameworkLightManager* lights = r->getLightManager()) lights->collect(root);
   zu::amf::zuSceneRendererPiece* sceneRenderer = root ? root->getPiece<zu::amf::zuSceneRendererPiece>() : nullptr;
   zuCameraPiece* camera = sceneRenderer ? sceneRenderer->getCurrentCamera() : nullptr;
   if (!camera && in->rpcListener && root) camera = root->getPiece<zuCameraPiece>();

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "zu/amf/actorpiece.h"
+#include "zu/amf/jointpiece.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/log.h"
@@ -98,7 +100,7 @@ zuLightPiece::zuLightPiece() {
 zuLightPiece::~zuLightPiece() { releaseAll_(); }
 
 void zuLightPiece::releaseAll_() {
-  actors_.clear();
+  clearActors();
   for (int slot = 0; slot < kTextureSlots; ++slot) textures_[slot].reset();
   transformSource_.reset();
 }
@@ -279,11 +281,19 @@ bool zuLightPiece::setTextureAsync(const char* path, int slot) {
 
 // ---- actors ------------------------------------------------------------------------------------------
 
-void zuLightPiece::appendActor(zuPiece* actor) {
-  if (actor) actors_.emplace_back(actor);
+void zuLightPiece::appendActor(zuActorPiece* actor) {
+  if (!actor) return;
+  actor->grab();
+  actors_.push_back(actor);
 }
 
-void zuLightPiece::clearActors() { actors_.clear(); }
+void zuLightPiece::clearActors() {
+  std::vector<zuPiece*> held;
+  held.swap(actors_);
+  for (zuPiece* a : held) a->release();
+}
+
+zuActorPiece* zuLightPiece::actor(size_t index) const { return static_cast<zuActorPiece*>(actors_[index]); }
 
 // ---- placement -----------------------------------------------------------------------------------------
 
@@ -292,17 +302,28 @@ zuPiece* zuLightPiece::placementSource() {
   if (transformSource_ && transformSource_->owner() == node && node) return transformSource_.get();
   transformSource_.reset();
   if (!node) return nullptr;
-  if (zuTransformPiece* t = node->getPiece<zuTransformPiece>()) transformSource_ = zuGrab<zuPiece>(t);
+  if (zuJointPiece* j = node->getPiece<zuJointPiece>()) {
+    transformSource_ = zuGrab<zuPiece>(j);
+  } else if (zuTransformPiece* t = node->getPiece<zuTransformPiece>()) {
+    transformSource_ = zuGrab<zuPiece>(t);
+  }
   return transformSource_.get();
 }
 
 zuMatrix zuLightPiece::getWorldMatrix() {
-  if (zuTransformPiece* t = zuMatter::cast<zuTransformPiece>(placementSource())) return t->worldMatrix();
+  zuPiece* source = placementSource();
+  if (zuJointPiece* j = zuMatter::cast<zuJointPiece>(source)) return j->worldMatrix();
+  if (zuTransformPiece* t = zuMatter::cast<zuTransformPiece>(source)) return t->worldMatrix();
   return zuMatrix::identity();
 }
 
 void zuLightPiece::setWorldMatrix(const zuMatrix& m) {
-  if (zuTransformPiece* t = zuMatter::cast<zuTransformPiece>(placementSource())) t->setWorldMatrix(m);
+  zuPiece* source = placementSource();
+  if (zuJointPiece* j = zuMatter::cast<zuJointPiece>(source)) {
+    j->setWorldMatrix(m);
+  } else if (zuTransformPiece* t = zuMatter::cast<zuTransformPiece>(source)) {
+    t->setWorldMatrix(m);
+  }
 }
 
 void zuLightPiece::position(float out[4]) {

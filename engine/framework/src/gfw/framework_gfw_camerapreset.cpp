@@ -277,7 +277,10 @@ bool zuApplyCameraPreset(const zuPackVar& root, const char* fileName, zuCameraPa
     const zuPackVar v = find(k.key);
     if (!v.isok()) continue;
     if (k.kind == Kind::OLD_SHADOW_SWITCH) {
-      if (isNumber(v)) oldShadowSwitch = int32_t(v.toInt());
+      if (isNumber(v)) {
+        oldShadowSwitch = int32_t(v.toInt());
+        params.enableShadowMap = oldShadowSwitch != 0;
+      }
     } else if (k.kind == Kind::IBL_NAME) {
       const char* name = v.toString(nullptr);
       extras.iblTextureName = name ? name : "";

@@ -18,6 +18,7 @@
 #include "zu/gfw/tooluiprimitive.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/externalmovieplayer.h"
+#include "zu/amf/frameworklightmanager.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/shaderlibrary.h"
@@ -106,8 +107,8 @@ int32_t zuRenderer::initialize(const zuRendererInitArgs& args) {
   return 0;
 }
 
-// Builds the rendering pass once with the workspace's IBL sets and colour profiles, then the debug
-// drawers. The scene light manager joins it with its own subsystem.
+// Builds the rendering pass once with the workspace's IBL sets and colour profiles, then the scene's
+// light manager and the debug drawers.
 void zuRenderer::enableRenderModule() {
   if (!withResourceManagers_ || !device() || pass()) return;
   gfxManager_.createRenderingPass();
@@ -126,6 +127,7 @@ void zuRenderer::enableRenderModule() {
     currentIBL_ = -1;
     colorProfiles_ = std::make_unique<zuColorProfile>();
     colorProfiles_->scan();
+    lightManager_ = std::make_unique<zu::amf::zuFrameworkLightManager>();
   }
   createDebugDrawers();
   if (withTestPrimitives_ && pass()) {
@@ -152,6 +154,7 @@ void zuRenderer::terminate() {
   ibl_.reset();   // its textures go before the device
   currentIBL_ = -1;
   colorProfiles_.reset();
+  lightManager_.reset();
   gfxManager_.terminate();
   modifiers_ = zuCameraSetupModifiers{};
   toneCurve_ = nullptr;
@@ -200,6 +203,8 @@ void zuRenderer::setUpCamera_(::zuPBRRenderingPass* p, const zuRenderFrameParams
     settings_.colorLutDirty = 0;
   }
   loadColorProfile_();
+  // The scene's lights for this camera; its main light may come from them.
+  if (params.collectLights && lightManager_) lightManager_->submit(p, block, true);
   const float gamma = settings_.gamma;
   settings_.gamma = 2.2f;
   const zuCameraSetupTarget target{device(), p, p->width(), p->height(), modifiers_};

@@ -23,6 +23,8 @@ class zuModelLight;
 
 namespace zu::amf {
 
+class zuActorPiece;
+
 class zuLightPiece : public zu::sg::zuMatterTrait<zuLightPiece, zu::sg::zuPiece> {
 public:
   enum Type : uint8_t {
@@ -119,13 +121,15 @@ public:
 
   // ---- One-shot decal actors --------------------------------------------------------------------
   // Appends a counted reference (the same actor twice gives two entries).
-  void appendActor(zu::sg::zuPiece* actor);
+  void appendActor(zuActorPiece* actor);
   void clearActors();
-  const std::vector<zuGrab<zu::sg::zuPiece>>& actors() const { return actors_; }
+  size_t actorCount() const { return actors_.size(); }
+  zuActorPiece* actor(size_t index) const;
 
   // ---- Placement -------------------------------------------------------------------------------
   // The node's first joint piece, else its first transform piece, else none (identity). The piece
-  // found is kept while it stays on this light's node.
+  // found is kept while it stays on this light's node. A light on a joint follows the joint's world
+  // matrix, whose axis rows carry the factor 100 the renderer's values take out again.
   zu::sg::zuPiece* placementSource();
   zu::sg::zuMatrix getWorldMatrix();
   void setWorldMatrix(const zu::sg::zuMatrix& m);
@@ -174,7 +178,7 @@ private:
   bool oneshotFired_ = false;
   bool oneshot_ = false;
   std::atomic<uint8_t> textureBusy_[kTextureSlots] = {};
-  std::vector<zuGrab<zu::sg::zuPiece>> actors_;
+  std::vector<zu::sg::zuPiece*> actors_;   // each holds one reference
 };
 
 }  // namespace zu::amf

@@ -41,6 +41,8 @@ struct zuCameraParameters {
   float lightDirection[3] = {7.5f, -5.0f, -5.0f};
   float lightColor[3] = {1.0f, 1.0f, 0.75f};
   float lightIntensity = 3.0f;
+  // Whether the main light casts shadows: the scene's lights hand it to the pass with the main light.
+  bool enableShadowMap = false;
   int32_t shadowMapNum = 2;
   int32_t shadowFilterMode = 2;
   bool enablePointLightShadowMap = false;

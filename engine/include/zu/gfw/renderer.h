@@ -27,6 +27,7 @@ class zuNode;
 }
 namespace zu::amf {
 class zuPostEffectPiece;
+class zuFrameworkLightManager;
 }
 namespace zu::gfx::scene {
 class zuMoviePlayerManager;
@@ -47,7 +48,6 @@ class zuDebugRenderer;
 class zuDebugRenderingPass;
 class zuIBLSelector;
 class zuColorProfile;
-class zuSceneLightManager;
 class zuToolUIPrimitive;
 class zuTestPrimitiveSet;
 
@@ -157,7 +157,7 @@ public:
 #endif
   virtual zuIBLSelector* getIBLList() = 0;
   virtual zuColorProfile* getColorProfiles() = 0;
-  virtual zuSceneLightManager* getLightManager() = 0;
+  virtual zu::amf::zuFrameworkLightManager* getLightManager() = 0;
   virtual zuToolUIPrimitive* getToolUIRenderer() = 0;
   virtual bool saveScreenShot(const char* path) = 0;
   virtual void resize(uint32_t width, uint32_t height, int32_t a, uint64_t b) = 0;
@@ -234,7 +234,8 @@ public:
 #endif
   zuIBLSelector* getIBLList() override { return ibl_.get(); }
   zuColorProfile* getColorProfiles() override { return colorProfiles_.get(); }
-  zuSceneLightManager* getLightManager() override { return nullptr; }
+  // The scene's lights, made with the render module; null before.
+  zu::amf::zuFrameworkLightManager* getLightManager() override { return lightManager_.get(); }
   zuToolUIPrimitive* getToolUIRenderer() override { return toolUIRenderer_.get(); }
   // The five test boxes (made with the render module when the renderer was initialised with them).
   zuTestPrimitiveSet* testPrimitives() const { return testPrimitives_.get(); }
@@ -333,6 +334,7 @@ private:
   // The workspace's IBL sets and colour profiles, read when the render module is built.
   std::unique_ptr<zuIBLSelector> ibl_;
   std::unique_ptr<zuColorProfile> colorProfiles_;
+  std::unique_ptr<zu::amf::zuFrameworkLightManager> lightManager_;
   // The pass's modifiers, taken from its modifier stack with the render module; not owned.
   zuCameraSetupModifiers modifiers_;
   zuStaticModifier* toneCurve_ = nullptr;

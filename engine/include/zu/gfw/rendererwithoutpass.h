@@ -48,7 +48,7 @@ public:
 #endif
   zuIBLSelector* getIBLList() override { return nullptr; }
   zuColorProfile* getColorProfiles() override { return nullptr; }
-  zuSceneLightManager* getLightManager() override { return nullptr; }
+  zu::amf::zuFrameworkLightManager* getLightManager() override { return nullptr; }
   zuToolUIPrimitive* getToolUIRenderer() override { return nullptr; }
   bool saveScreenShot(const char*) override { return false; }
   void resize(uint32_t, uint32_t, int32_t, uint64_t) override {}
