@@ -121,8 +121,8 @@ TEST_F(LightPieceTest, EachKindAnswersItsRecordAndItsProperties) {
     EXPECT_EQ(has("oneshot"), r.oneshot);
     EXPECT_EQ(has("uvOffsetScale.w"), r.oneshot);
     EXPECT_EQ(has("endSize.z"), r.oneshot);
-    const char* name = light_->getProperty(zuKey("lightTypeAsName")).toString("");
-    EXPECT_STREQ(name, r.name);
+    const zuPackVar name = light_->getProperty(zuKey("lightTypeAsName"));   // holds the text it points into
+    EXPECT_STREQ(name.toString(""), r.name);
   }
 }
 
