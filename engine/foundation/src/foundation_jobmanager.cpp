@@ -295,11 +295,11 @@ void zuJobManager::yieldCurrent() {
   zuThread::yield();
 }
 
-void zuJobManager::createGlobal(int capacity) {
+void zuJobManager::createGlobal(int capacity, int workerCount) {
   zuJobManager* expected = nullptr;
   if (!zuASSERT(nullptr == instance_s)) return;
   if (!instance_s.compare_exchange_strong(expected, this)) return;
-  initialize("global job", capacity, -1);
+  initialize("global job", capacity, workerCount);
 }
 
 void zuJobManager::destroyGlobal() {

@@ -238,7 +238,7 @@ void zuActorPiece::accumulateBounds(zu::gfx::scene::zuAABBCollector& collector, 
   zu::sg::zuTraverser walk(node);
   while (zuActorPiece* actor = walk.nextPiece<zuActorPiece>()) {
     if (activeOnly && !(actor->owner() && actor->owner()->isActive())) continue;
-    if (actor->modelUnit_) actor->modelUnit_->collectMeshes(collector, activeOnly, shadowCastersOnly);
+    if (actor->modelUnit_) actor->modelUnit_->collectMeshes(collector, true, shadowCastersOnly);
   }
 }
 

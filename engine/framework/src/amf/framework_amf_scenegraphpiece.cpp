@@ -5,10 +5,13 @@
 #include <cstdint>
 
 #include "platform/os/thread.h"
+#include "zu/foundation/assert.h"
+#include "zu/amf/actorpiece.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/geometrycachepiece.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
+#include "zu/gfx/aabbcollector.h"
 #include "zu/sg/transformpiece.h"
 #include "zu/sg/traverser.h"
 
@@ -84,6 +87,7 @@ void zuSceneGraphPiece::invalidate_() {
   std::vector<zuBehavior*> held;
   held.swap(behaviors_);
   topTransforms_.clear();
+  actors_.clear();
   nodeCount_ = 0;
   pieceCount_ = 0;
   geometryCacheCount_ = 0;
@@ -99,6 +103,7 @@ void zuSceneGraphPiece::invalidate_() {
 
 void zuSceneGraphPiece::collect_() {
   if (cached_ || !owner()) return;
+  const zu::sg::zuMatter::TypeInfo* actorType = zuActorPiece::getTypeInfoStatic();
   const zu::sg::zuMatter::TypeInfo* behaviorType = zuBehavior::getTypeInfoStatic();
   const zu::sg::zuMatter::TypeInfo* geometryCacheType = zuGeometryCachePiece::getTypeInfoStatic();
   zuTraverser walk(owner());
@@ -107,7 +112,9 @@ void zuSceneGraphPiece::collect_() {
     for (zuPiece* p = n->firstPiece(); p; p = p->next()) {
       ++pieceCount_;
       if (zu::sg::zuIsKindOf(p, geometryCacheType)) ++geometryCacheCount_;
-      if (zu::sg::zuIsKindOf(p, behaviorType)) {
+      if (zu::sg::zuIsKindOf(p, actorType)) {
+        actors_.push_back(static_cast<zuActorPiece*>(p));
+      } else if (zu::sg::zuIsKindOf(p, behaviorType)) {
         p->grab();
         behaviors_.push_back(static_cast<zuBehavior*>(p));
       }
@@ -234,8 +241,29 @@ void zuSceneGraphPiece::update(int32_t delta) {
     runBehaviorPass_(Pass::UPDATE, delta);
     collect_();
   }
+  if (!actors_.empty()) updateActors_(delta);
   // Transforms below the root follow their parents.
   for (zu::sg::zuTransformPiece* t : topTransforms_) t->updateHierarchy();
+}
+
+void zuSceneGraphPiece::updateActors_(int32_t delta) {
+  if (!zuASSERT(cached_)) return;
+  // Each job touches its actor alone; the records stay put until every job has run.
+  actorJobs_.clear();
+  for (zuActorPiece* actor : actors_)
+    if (actor->owner()) actorJobs_.push_back({actor, delta, &actorGroup_});
+  for (ActorJob& job : actorJobs_) {
+    actorGroup_.post(
+        [](void* data) {
+          ActorJob* j = static_cast<ActorJob*>(data);
+          j->actor->update(j->delta);
+          j->group->finishOne();
+        },
+        &job);
+  }
+  // Re-checked under the group's mutex before each wait: no wake-up is lost, and a count that already
+  // reached zero (every job run inline) does not wait.
+  actorGroup_.wait();
 }
 
 void zuSceneGraphPiece::lateUpdate() {
@@ -245,7 +273,27 @@ void zuSceneGraphPiece::lateUpdate() {
     runBehaviorPass_(Pass::LATE_UPDATE, 0);
     collect_();
   }
+  // The scene box: the visible meshes of every active actor below the root.
   emptyBox(bounds_);
+  if (actors_.empty()) return;
+  boundsCollector_.clear();
+  zuActorPiece::accumulateBounds(boundsCollector_, owner(), true, false);
+  const std::vector<zu::gfx::scene::zuAABBCollector::Entry>& entries = boundsCollector_.entries();
+  if (entries.empty()) return;
+  boundsCollector_.compute();
+  const zuAABB& box = boundsCollector_.result();
+  const float min[4] = {box.min.x, box.min.y, box.min.z, box.min.w}, max[4] = {box.max.x, box.max.y, box.max.z, box.max.w};
+  std::copy(min, min + 4, bounds_.min);
+  std::copy(max, max + 4, bounds_.max);
+  bounds_.children.resize(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    zuSceneBoundsEntry& e = bounds_.children[i];
+    std::copy(entries[i].matrix.m, entries[i].matrix.m + 16, e.matrix);
+    const zuAABB& b = entries[i].box;
+    const float bmin[4] = {b.min.x, b.min.y, b.min.z, b.min.w}, bmax[4] = {b.max.x, b.max.y, b.max.z, b.max.w};
+    std::copy(bmin, bmin + 4, e.min);
+    std::copy(bmax, bmax + 4, e.max);
+  }
 }
 
 void zuSceneGraphPiece::postRender() {
@@ -268,6 +316,9 @@ void zuSceneGraphPiece::getStatistics(zuSceneStatistics* out) {
   collect_();
   *out = zuSceneStatistics{};
   out->behaviors = int32_t(behaviors_.size());
+  out->actors = int32_t(actors_.size());
+  for (const zuActorPiece* actor : actors_)
+    if (actor->owner() && actor->owner()->activeInHierarchy()) ++out->activeActors;
   out->nodes = nodeCount_;
   out->pieces = pieceCount_;
   out->geometryCaches = geometryCacheCount_;

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "zu/amf/jointpiece.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
@@ -101,15 +102,18 @@ void zuCameraPiece::lookAt(const zuVector& eye, const zuVector& aim, const zuVec
   const uint32_t hash = zuCameraLookAtHash(eye, aim, up);
   if (lookAtHash_ != 0 && lookAtHash_ == hash) return;
   lookAtHash_ = hash;
-  zuTransformPiece* transform = getRelatedTransform();
-  if (!transform) return;
+  zu::sg::zuPiece* related = getRelatedTransform();
+  if (!related) return;
   // The inverse of the view matrix: the camera's axes and its position.
   zuMatrix m;
   setRow(m, 0, s, 0);
   setRow(m, 1, u, 0);
   setRow(m, 2, scaled(f, -1.0f), 0);
   setRow(m, 3, v3(eye), 1);
-  transform->setWorldMatrix(m);
+  if (zu::amf::zuJointPiece* joint = zuMatter::cast<zu::amf::zuJointPiece>(related))
+    joint->setWorldMatrix(m);
+  else
+    static_cast<zuTransformPiece*>(related)->setWorldMatrix(m);
 }
 
 void zuCameraPiece::setZNear(float value) {
@@ -156,17 +160,22 @@ bool zuCameraPiece::setCaptureTargetAddress(uint64_t address) {
   return true;
 }
 
-zuTransformPiece* zuCameraPiece::getRelatedTransform() {
+zu::sg::zuPiece* zuCameraPiece::getRelatedTransform() {
   if (relatedTransform_ && relatedTransform_->owner() == owner() && owner()) return relatedTransform_.get();
   relatedTransform_.reset();
   if (!owner()) return nullptr;
-  relatedTransform_ = zuGrab<zuTransformPiece>(owner()->getPiece<zuTransformPiece>());
+  if (zu::amf::zuJointPiece* joint = owner()->getPiece<zu::amf::zuJointPiece>())
+    relatedTransform_ = zuGrab<zu::sg::zuPiece>(joint);
+  else
+    relatedTransform_ = zuGrab<zu::sg::zuPiece>(owner()->getPiece<zuTransformPiece>());
   return relatedTransform_.get();
 }
 
 zuMatrix zuCameraPiece::worldMatrix() {
-  zuTransformPiece* t = getRelatedTransform();
-  return t ? t->worldMatrix() : zuMatrix::identity();
+  zu::sg::zuPiece* related = getRelatedTransform();
+  if (!related) return zuMatrix::identity();
+  if (zu::amf::zuJointPiece* joint = zuMatter::cast<zu::amf::zuJointPiece>(related)) return joint->worldMatrix();
+  return static_cast<zuTransformPiece*>(related)->worldMatrix();
 }
 
 void zuCameraPiece::setAimTargetTransform(zuTransformPiece* target) { aimTarget_ = zuGrab<zuTransformPiece>(target); }

@@ -52,7 +52,8 @@ public:
 
   // One frame of `delta` ticks (60000 a second). Runs on a worker while the render thread waits.
   void update(int32_t delta);
-  // The bounds of the models of every actor below `node` (the node itself left out), depth first.
+  // The visible meshes' bounds of the model of every actor below `node` (the node itself left out),
+  // depth first; with `activeOnly` only actors whose own node is active.
   static void accumulateBounds(zu::gfx::scene::zuAABBCollector& collector, zu::sg::zuNode* node, bool activeOnly,
                                bool shadowCastersOnly);
 

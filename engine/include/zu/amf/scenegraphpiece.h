@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "zu/foundation/jobmanager.h"
+#include "zu/gfx/aabbcollector.h"
 #include "zu/sg/rootpiece.h"
 
 namespace zu::sg {
@@ -19,6 +21,7 @@ class zuTransformPiece;
 
 namespace zu::amf {
 
+class zuActorPiece;
 class zuBehavior;
 class zuSceneManager;
 
@@ -87,6 +90,8 @@ private:
   void collect_();
   void invalidate_();
   void runBehaviorPass_(Pass pass, int32_t delta);
+  // One job per listed actor on the global job manager (inline without one); returns when all ran.
+  void updateActors_(int32_t delta);
 
   zuSceneManager* manager_;
   bool cached_ = false;
@@ -94,11 +99,20 @@ private:
   std::vector<zuBehavior*> heldForPass_;   // lists dropped while a pass runs, held until it ends
   std::vector<zu::sg::zuTransformPiece*> topTransforms_;
   std::vector<zuBehavior*> selection_;   // the running pass's behaviours
+  std::vector<zuActorPiece*> actors_;    // in tree order; valid while cached_
+  struct ActorJob {
+    zuActorPiece* actor;
+    int32_t delta;
+    zuJobGroup* group;
+  };
+  std::vector<ActorJob> actorJobs_;   // the running update's jobs (storage kept from frame to frame)
+  zuJobGroup actorGroup_;             // counts them; the render thread waits on it
   bool passRunning_ = false;
   int32_t nodeCount_ = 0;
   int32_t pieceCount_ = 0;
   int32_t geometryCacheCount_ = 0;
   zuSceneBounds bounds_;
+  zu::gfx::scene::zuAABBCollector boundsCollector_;   // the late update's, storage kept
   std::recursive_mutex mutex_;
   std::atomic<uint32_t> owner_{0};
   int depth_ = 0;   // touched only by the owner

@@ -66,8 +66,9 @@ public:
   static void yieldCurrent();
 
   // Registers this (freshly constructed) manager as the process-wide "global job" manager with one
-  // worker per hardware thread; destroyGlobal unregisters and stops it. The caller owns the object.
-  void createGlobal(int capacity);
+  // worker per hardware thread (or `workerCount` workers when that is not negative); destroyGlobal
+  // unregisters and stops it. The caller owns the object.
+  void createGlobal(int capacity, int workerCount = -1);
   void destroyGlobal();
   // The global job manager, or null outside its lifetime.
   static zuJobManager* global() { return instance_s.load(std::memory_order_acquire); }

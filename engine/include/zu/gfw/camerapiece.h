@@ -86,8 +86,9 @@ public:
   // target; an address that is no live texture is refused with an error line and changes nothing.
   bool setCaptureTargetAddress(uint64_t address);
 
-  // The transform piece that carries the camera's placement: the first of its node (cached).
-  zu::sg::zuTransformPiece* getRelatedTransform();
+  // The piece that carries the camera's placement (cached): the first joint of its node (a camera on
+  // a bone of an actor), failing that the node's first transform piece.
+  zu::sg::zuPiece* getRelatedTransform();
   zu::sg::zuMatrix worldMatrix();
   // Re-reads eye, aim and up from the related transform (turned toward the aim target when set).
   void syncFromTransform();
@@ -101,7 +102,7 @@ public:
   static void registerProperties(zu::sg::zuPropertyTable* table);
 
 private:
-  zuGrab<zu::sg::zuTransformPiece> relatedTransform_;
+  zuGrab<zu::sg::zuPiece> relatedTransform_;   // a joint or a transform piece
   zuGrab<zu::sg::zuTransformPiece> aimTarget_;
   zuVector eye_{0, 0, 0, 1};
   zuVector aim_{0, 0, -1, 1};

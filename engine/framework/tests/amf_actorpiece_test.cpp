@@ -1,0 +1,412 @@
+// Actors over the baker's models: the "filename" and "hide" properties, render layers by number,
+// name and "#N", the delta-time scale and the pause as the model's clips see them, the root-transform
+// joint's motion taken out as root movement (x 0.01), rotation and forced scale, the camera list, an
+// actor without a model, and the dump.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../foundation/tests/captured_log.h"
+#include "actor_scene.h"
+#include "matrix_convention_table.h"
+#include "temp_workspace.h"
+#include "zu/amf/actorpiece.h"
+#include "zu/amf/jointpiece.h"
+#include "zu/gfw/camerapiece.h"
+#include "zu/gfx/hierarchynode.h"
+#include "zu/gfx/model.h"
+#include "zu/gfx/movieplayer.h"
+#include "zu/pack/packwriter.h"
+#include "zu/sg/transformpiece.h"
+
+namespace {
+
+using zu::amf::zuActorPiece;
+using zu::amf::zuJointPiece;
+using zu::sg::zuMatrix;
+using zu::sg::zuNode;
+
+zuPackVar intValue(int64_t v) {
+  return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeInt(v); });
+}
+zuPackVar floatValue(float v) {
+  return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeFloat(v); });
+}
+
+class ActorTest : public amf::testing::ActorSceneTest {};
+
+TEST_F(ActorTest, FilenameIsReadOnlyAndReadsEmptyWithoutAName) {
+  zuActorPiece* actor = nullptr;
+  scene_.actorNode("skinned_bar.scn", &actor);
+  EXPECT_STREQ(actor->getProperty(zuKey("filename")).toString(), "");
+  actor->setFilename(zuInternedString("chara/hero"));
+  EXPECT_STREQ(actor->getProperty(zuKey("filename")).toString(), "chara/hero");
+  EXPECT_FALSE(actor->setProperty(zuKey("filename"), zuPackVar::fromWriter([](zuPackWriter& w) { w.writeString("x"); })));
+  EXPECT_STREQ(actor->filename().str(), "chara/hero");
+  const zu::sg::zuPropertyDescriptor* d = actor->findPropertyDescription(zuKey("filename"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->type, zu::sg::zuPropertyType::STRING);
+  EXPECT_STREQ(d->label.str(), "ファイル名");
+  EXPECT_EQ(d->order, 13);
+  EXPECT_EQ(d->flags & (zu::sg::zuPropertyFlags::WRITABLE | zu::sg::zuPropertyFlags::ANIMATABLE), 0u);
+  EXPECT_STREQ(actor->name().str(), "actor");
+  EXPECT_STREQ(actor->getTypeInfo()->name(), "ActorPiece");
+}
+
+// "hide" is the node's active bit: writing it sets the model's visibility; an active actor under an
+// inactive parent is not hidden, yet not visible.
+TEST_F(ActorTest, HideIsTheNodesActiveBitAndSetsTheModelsVisibility) {
+  zuActorPiece* actor = nullptr;
+  zuNode* node = scene_.actorNode("skinned_bar.scn", &actor);
+  const zu::sg::zuPropertyDescriptor* d = actor->findPropertyDescription(zuKey("hide"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->type, zu::sg::zuPropertyType::INT);
+  EXPECT_STREQ(d->label.str(), "隠す");
+  EXPECT_EQ(d->order, 15);
+  using namespace zu::sg::zuPropertyFlags;
+  EXPECT_EQ(d->flags & (READABLE | WRITABLE | ANIMATABLE), READABLE | WRITABLE | ANIMATABLE);
+
+  EXPECT_FALSE(actor->getProperty(zuKey("hide")).toBool(true));
+  EXPECT_TRUE(actor->setProperty(zuKey("hide"), intValue(1)));
+  EXPECT_FALSE(node->isActive());
+  EXPECT_TRUE(actor->isHide());
+  EXPECT_TRUE(actor->getProperty(zuKey("hide")).toBool(false));
+  EXPECT_FALSE(actor->model()->isVisible());
+  actor->setHide(false);
+  EXPECT_TRUE(node->isActive());
+  EXPECT_TRUE(actor->model()->isVisible());
+
+  zuGrab<zuNode> parent = zuNode::create();
+  parent->setActive(false);
+  node->setParent(parent.get());
+  actor->update(1000);
+  EXPECT_FALSE(actor->isHide());
+  EXPECT_FALSE(actor->model()->isVisible());
+  EXPECT_FALSE(zu::sg::zuMatter::dumpToPack(actor, 1).findValue(zuKey("visible")).toBool(true));
+  node->setParent(nullptr);
+
+  zuGrab<zuActorPiece> loose = zuActorPiece::create();
+  EXPECT_TRUE(loose->isHide());
+  EXPECT_TRUE(loose->getProperty(zuKey("hide")).toBool(false));
+}
+
+// The layers of the workspace's configuration: by number (0 to 31), by name, by "#N"; a missing name
+// and a number outside 0 to 31 are refused with their lines and change nothing.
+class ActorLayerTest : public ActorTest {
+protected:
+  ActorLayerTest() {
+    ws_.write("tov.conf",
+              "layers:\n"
+              "  defaultLayer: {layerIndex: 0}\n"
+              "  ground: {layerIndex: 4}\n"
+              "  sky: {layerIndex: 40}\n"
+              "  nameless: {}\n",
+              true);
+  }
+  TempWorkspace ws_;
+};
+
+TEST_F(ActorLayerTest, LayersByNumberNameAndHashNumber) {
+  zuActorPiece* actor = nullptr;
+  scene_.actorNode("skinned_bar.scn", &actor);
+  const auto badNumber = [](int n) {
+    return "actorに設定しようとしているレイヤー番号(" + std::to_string(n) + ")は不正なため無視します。";
+  };
+  struct Row {
+    const char* what;
+    const char* name;   // null: by number
+    int32_t number;
+    int32_t layer;       // the layer afterwards
+    std::string line;    // the warning, or empty
+  } rows[] = {
+      {"a number", nullptr, 7, 7, ""},
+      {"a name", "ground", 0, 4, ""},
+      {"#N", "#12", 0, 12, ""},
+      {"a missing name", "water", 0, 12, "アクターに設定しようとしているレイヤー名(water)は不正なため無視します。"},
+      {"32", nullptr, 32, 12, badNumber(32)},
+      {"-1", nullptr, -1, 12, badNumber(-1)},
+      {"a name whose index is 40", "sky", 0, 12, badNumber(40)},
+      {"a name without an index", "nameless", 0, 12, badNumber(-1)},
+      {"#31", "#31", 0, 31, ""},
+  };
+  for (const Row& r : rows) {
+    CapturedLog log;
+    if (r.name)
+      actor->setLayerIndexByName(r.name);
+    else
+      actor->setLayerIndex(r.number);
+    EXPECT_EQ(actor->layerIndex(), r.layer) << r.what;
+    EXPECT_EQ(log.count(zuLOG_WARN, r.line), r.line.empty() ? 0 : 1) << r.what;
+    if (r.line.empty()) {
+      EXPECT_TRUE(log.startingWith("").empty()) << r.what;
+    }
+  }
+  actor->setLayerIndexByName("ground");
+  EXPECT_STREQ(actor->layerName().str(), "ground");
+  actor->setLayerIndex(9);
+  EXPECT_EQ(actor->layerName().length(), 0u);
+  const zuPackVar layer = zu::sg::zuMatter::dumpToPack(actor, 1).findValue(zuKey("layer"));
+  EXPECT_EQ(layer.findValue(zuKey("index")).toInt(), 9);
+  EXPECT_TRUE(layer.findValue(zuKey("name")).isNull());
+}
+
+// A recording movie player: the movie screen's clips show what the actor's update gives its model.
+class ClipTicks final : public zu::gfx::scene::zuMoviePlayer {
+public:
+  explicit ClipTicks(std::vector<int32_t>* ticks) : ticks_(ticks) {}
+  int32_t state() const override { return 6; }
+  void close() override {}
+  bool needsDecode() override { return false; }
+  void decode(zu::gfx::scene::zuMoviePlayerEntry*) override {}
+  bool takeFrame(zu::gfx::scene::zuMovieFrame*) override { return false; }
+  void frameConsumed() override {}
+  bool open(const char*) override { return true; }
+  void play() override {}
+  uint32_t width() const override { return 4; }
+  uint32_t height() const override { return 4; }
+  zvkFormat format() const override { return zvkFormat::R8G8B8A8_UNORM; }
+  void advance(int32_t delta) override { ticks_->push_back(delta); }
+
+private:
+  std::vector<int32_t>* ticks_;
+};
+
+struct ClipTicksFactory final : zu::gfx::scene::zuMoviePlayerFactory {
+  std::vector<int32_t>* ticks = nullptr;
+  zu::gfx::scene::zuMoviePlayer* createPlayer(const zuShortName16&, zuDevice*, void*) override {
+    return new ClipTicks(ticks);
+  }
+};
+
+class ActorClipTest : public ActorTest {
+protected:
+  void SetUp() override {
+    auto* factory = new ClipTicksFactory;
+    factory->ticks = &ticks_;
+    movies_.initialise(factory, 1);
+    ActorTest::SetUp();
+  }
+  void TearDown() override {
+    ActorTest::TearDown();
+    movies_.shutdown();
+  }
+  zu::gfx::scene::zuMoviePlayerManager movies_;
+  std::vector<int32_t> ticks_;
+};
+
+TEST_F(ActorClipTest, TheClipsAdvanceByTheScaledTicksAndNotWhilePaused) {
+  zuActorPiece* actor = nullptr;
+  scene_.actorNode("movie_screen.scn", &actor);
+  ASSERT_EQ(actor->model()->moviePlayers().size(), 1u);
+  struct Row {
+    float scale;
+    bool paused;
+    int32_t delta;
+    int32_t ticks;
+  } rows[] = {{1.0f, false, 2000, 2000}, {0.5f, false, 1001, 500}, {-0.5f, false, 1001, -500},
+              {2.0f, false, 3, 6},       {1.0f, true, 2000, 0},    {0.0f, false, 2000, 0}};
+  for (const Row& r : rows) {
+    ticks_.clear();
+    actor->setDeltaTimeScale(r.scale);
+    actor->setPaused(r.paused);
+    actor->update(r.delta);
+    EXPECT_EQ(ticks_, std::vector<int32_t>{r.ticks}) << r.scale << " " << r.paused << " " << r.delta;
+  }
+  EXPECT_EQ(actor->getDeltaTimeScale(), 0.0f);
+  EXPECT_FALSE(actor->isPaused());
+}
+
+// The lit set's bones are the root's direct children; a bone grafted below "props" is deep enough
+// to carry root motion.
+class ActorRootTest : public ActorTest {
+protected:
+  void SetUp() override {
+    ActorTest::SetUp();
+    node_ = scene_.actorNode("lit_set.scn", &actor_);
+    props_ = actor_->findJoint("props");
+    ASSERT_NE(props_, nullptr);
+    const float at[3] = {0, 1, 0};
+    mover_ = amf::testing::ActorScene::graftBone(actor_, props_, "mover", at);
+    ASSERT_NE(mover_, nullptr);
+    ASSERT_EQ(actor_->findJoint("mover"), mover_);
+  }
+  void move(float x, float y, float z) {
+    mover_->setProperty(zuKey("translate.x"), floatValue(x));
+    mover_->setProperty(zuKey("translate.y"), floatValue(y));
+    mover_->setProperty(zuKey("translate.z"), floatValue(z));
+  }
+  zuNode* node_ = nullptr;
+  zuActorPiece* actor_ = nullptr;
+  zuJointPiece* props_ = nullptr;
+  zuJointPiece* mover_ = nullptr;
+};
+
+TEST_F(ActorRootTest, OnlyAJointBelowTheRootsChildrenAndBelowTheActorBecomesTheRootTransform) {
+  const std::string unitScale = "単位スケールノードはルート骨に設定できません";
+  CapturedLog log;
+  EXPECT_FALSE(actor_->setRootTransformJointByName("props"));
+  EXPECT_EQ(log.count(zuLOG_WARN, unitScale), 1);
+  EXPECT_EQ(actor_->rootTransformJoint(), nullptr);
+  EXPECT_FALSE(actor_->setRootTransformJointByName("nobody"));
+  EXPECT_EQ(log.count(zuLOG_WARN, unitScale), 1);
+  EXPECT_TRUE(actor_->setRootTransformJointByName("mover"));
+  EXPECT_EQ(actor_->rootTransformJoint(), mover_);
+  EXPECT_STREQ(actor_->getRootTransformJointName().str(), "mover");
+  // A refusal leaves the actor without one.
+  zuActorPiece* other = nullptr;
+  scene_.actorNode("lit_set.scn", &other);
+  const float at[3] = {1, 0, 0};
+  zuJointPiece* foreign = amf::testing::ActorScene::graftBone(other, other->findJoint("props"), "mover", at);
+  EXPECT_FALSE(actor_->setRootTransformJoint(foreign));
+  EXPECT_EQ(actor_->rootTransformJoint(), nullptr);
+  EXPECT_TRUE(actor_->setRootTransformJoint(mover_));
+  EXPECT_TRUE(actor_->setRootTransformJoint(nullptr));
+  EXPECT_EQ(actor_->rootTransformJoint(), nullptr);
+  EXPECT_EQ(actor_->getRootTransformJointName().length(), 0u);
+}
+
+// Each update takes the joint's translation (x 0.01) and rotation out as root movement and puts the
+// joint back at rest, scaled by the root scale; with the switch off only the reset remains.
+TEST_F(ActorRootTest, TheRootJointsMotionBecomesRootMovementAndTheJointComesBackToRest) {
+  ASSERT_TRUE(actor_->setRootTransformJoint(mover_));
+  move(150, -20, 40);
+  const double one[3] = {1, 1, 1}, euler[3] = {0, 0.5, 0}, none[3] = {0, 0, 0};
+  mover_->setProperty(zuKey("rotate.y"), floatValue(0.5f));
+  actor_->update(2000);
+  EXPECT_FLOAT_EQ(actor_->getRootMovement().x, 1.5f);
+  EXPECT_FLOAT_EQ(actor_->getRootMovement().y, -0.2f);
+  EXPECT_FLOAT_EQ(actor_->getRootMovement().z, 0.4f);
+  EXPECT_EQ(actor_->getRootMovement().w, 0.0f);
+  const zuVector& r = actor_->getRootRotation();
+  const float q[4] = {r.x, r.y, r.z, r.w};
+  double want[4];
+  amf::testing::rotationQuaternion(amf::testing::placement(one, euler, none), want);
+  EXPECT_TRUE(amf::testing::quaternionsNear(q, want));
+  for (const char* key : {"translate.x", "translate.y", "translate.z"})
+    EXPECT_EQ(mover_->getProperty(zuKey(key)).toFloat(-1), 0.0f) << key;
+  float rest[4];
+  ASSERT_EQ(mover_->getProperty(zuKey("rotate")).copyTo(rest, 0, 4), 4);
+  EXPECT_EQ(std::vector<float>(rest, rest + 4), (std::vector<float>{0, 0, 0, 1}));
+  // Nothing moved it since: the next update finds nothing.
+  actor_->update(2000);
+  EXPECT_EQ(actor_->getRootMovement().x, 0.0f);
+  EXPECT_EQ(actor_->getRootRotation().w, 1.0f);
+
+  zuActorPiece::setRootMovementEnable(false);
+  move(10, 10, 10);
+  actor_->update(2000);
+  zuActorPiece::setRootMovementEnable(true);
+  EXPECT_EQ(actor_->getRootMovement().x, 0.0f);
+  EXPECT_EQ(mover_->getProperty(zuKey("translate.x")).toFloat(-1), 0.0f);
+}
+
+TEST_F(ActorRootTest, TheRootScaleIsForcedOntoTheJointAndTheModel) {
+  actor_->setRootScale(3.0f);   // no root joint yet: nothing
+  EXPECT_EQ(actor_->getRootScale(), 1.0f);
+  ASSERT_TRUE(actor_->setRootTransformJoint(mover_));
+  actor_->setRootScale(2.0f);
+  EXPECT_EQ(actor_->getRootScale(), 2.0f);
+  const zuMatrix before = mover_->hierarchyNode()->worldMatrix();
+  actor_->update(2000);
+  EXPECT_EQ(mover_->getProperty(zuKey("scale.y")).toFloat(), 2.0f);
+  EXPECT_EQ(actor_->model()->uniformScale(), 2.0f);
+  // The scale differed: the hierarchy was brought up to date, the joint's axes twice as long.
+  EXPECT_NEAR(mover_->hierarchyNode()->worldMatrix().at(1, 1), 2.0f * before.at(1, 1), 1e-5);
+  const zuPackVar root = zu::sg::zuMatter::dumpToPack(actor_, 1).findValue(zuKey("rootTransform"));
+  EXPECT_EQ(root.findValue(zuKey("scale")).toFloat(), 2.0f);
+  EXPECT_STREQ(root.findValue(zuKey("joint")).findValue(zuKey("name")).toString(), "joint");
+  EXPECT_STREQ(root.find(zuKey("rotate")).value().tag().text, "Quat");
+}
+
+// The camera of the lit set on its joint: placed through the joint (under the actor's matrix), and
+// following the actor with each update and each placement.
+TEST_F(ActorTest, ACameraOnAJointFollowsTheActor) {
+  zuActorPiece* actor = nullptr;
+  scene_.actorNode("lit_set.scn", &actor);
+  zuJointPiece* joint = actor->findJoint("camera");
+  ASSERT_NE(joint, nullptr);
+  zu::gfw::zuCameraPiece* camera = zu::gfw::createCameraPieces(joint->owner(), nullptr);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->getRelatedTransform(), joint);
+  actor->addCamera(camera);
+  ASSERT_EQ(actor->cameras().size(), 1u);
+
+  const amf::testing::ActorPlacement& p = amf::testing::actorPlacements()[3];
+  actor->setWorldMatrix(amf::testing::toFloat(p.matrix()));
+  EXPECT_TRUE(amf::testing::matricesNear(camera->worldMatrix(), amf::testing::toDouble(joint->worldMatrix())));
+  const zuMatrix w = joint->worldMatrix();
+  EXPECT_NEAR(camera->eye().x, w.at(3, 0), 1e-4);
+  EXPECT_NEAR(camera->eye().y, w.at(3, 1), 1e-4);
+  EXPECT_NEAR(camera->eye().z, w.at(3, 2), 1e-4);
+
+  // The joint moves (its model space 0.5 up); the actor's update carries the camera along.
+  joint->setProperty(zuKey("translate.y"), floatValue(joint->getProperty(zuKey("translate.y")).toFloat() + 0.5f));
+  actor->updateHierarchyNodeTransforms();
+  actor->update(2000);
+  EXPECT_NEAR(camera->eye().y, joint->worldMatrix().at(3, 1), 1e-4);
+  EXPECT_GT(std::fabs(camera->eye().y - w.at(3, 1)), 1.0f);
+
+  // lookAt places the joint: the camera's matrix becomes the joint's world matrix.
+  camera->lookAt({1, 2, 3, 1}, {1, 2, -10, 1}, {0, 1, 0, 1});
+  EXPECT_NEAR(joint->worldMatrix().at(3, 0), 1.0f, 1e-4);
+  EXPECT_NEAR(joint->worldMatrix().at(3, 1), 2.0f, 1e-4);
+  EXPECT_NEAR(joint->worldMatrix().at(3, 2), 3.0f, 1e-4);
+  EXPECT_NEAR(joint->worldMatrix().at(2, 2), 1.0f, 1e-4);   // looking down -z
+  EXPECT_TRUE(amf::testing::matricesNear(joint->hierarchyNode()->worldMatrix(), amf::testing::jointModelFromWorld(
+                                                                 amf::testing::toDouble(joint->worldMatrix()), p.matrix())));
+}
+
+TEST_F(ActorTest, AnActorWithoutAModelStepsAndDumpsEmpty) {
+  zuActorPiece* actor = nullptr;
+  zuNode* node = scene_.actorNode(nullptr, &actor);
+  EXPECT_EQ(actor->model(), nullptr);
+  actor->update(2000);
+  actor->setLayerIndex(3);
+  EXPECT_EQ(actor->layerIndex(), -1);
+  EXPECT_FALSE(actor->hasObjID(1));
+  actor->setHide(true);
+  EXPECT_FALSE(node->isActive());
+  const zuAABB box = actor->aabb();
+  EXPECT_GT(box.min.x, box.max.x);
+  const zuPackVar dump = zu::sg::zuMatter::dumpToPack(actor, 1);
+  EXPECT_EQ(dump.findValue(zuKey("layer")).findValue(zuKey("index")).toInt(), -1);
+  EXPECT_TRUE(dump.findValue(zuKey("layer")).findValue(zuKey("name")).isNull());
+  float b[8];
+  ASSERT_EQ(dump.findValue(zuKey("boundingBox")).copyTo(b, 0, 8), 8);
+  EXPECT_GT(b[0], b[4]);
+  EXPECT_FALSE(dump.findValue(zuKey("rootTransform")).isok());
+  EXPECT_FALSE(dump.findValue(zuKey("filename")).isok());
+}
+
+// The dump's keys in their order, with the values of an actor that has a model.
+TEST_F(ActorTest, TheDumpWritesItsKeysInOrder) {
+  zuActorPiece* actor = nullptr;
+  scene_.actorNode("skinned_bar.scn", &actor);
+  actor->setFilename(zuInternedString("bar"));
+  actor->setDeltaTimeScale(0.25f);
+  actor->setPaused(true);
+  const zuPackVar dump = zu::sg::zuMatter::dumpToPack(actor, 2);
+  std::vector<std::string> keys;
+  for (zuPackVar item = dump.begin(); item.isok(); ++item) keys.push_back(item.key().text ? item.key().text : "?");
+  const std::vector<std::string> own(keys.end() - 8, keys.end());
+  EXPECT_EQ(own, (std::vector<std::string>{"modelUnit", "filename", "deltaTimeScale", "visible", "hide", "layer",
+                                           "paused", "boundingBox"}))
+      << ::testing::PrintToString(keys);
+  EXPECT_EQ(dump.findValue(zuKey("modelUnit")).findValue(zuKey("this")).toUInt(),
+            uint64_t(reinterpret_cast<uintptr_t>(actor->modelUnit())));
+  EXPECT_STREQ(dump.find(zuKey("modelUnit")).value().tag().text, "zuModelUnit");
+  EXPECT_STREQ(dump.findValue(zuKey("filename")).toString(), "bar");
+  EXPECT_FLOAT_EQ(dump.findValue(zuKey("deltaTimeScale")).toFloat(), 0.25f);
+  EXPECT_TRUE(dump.findValue(zuKey("visible")).toBool(false));
+  EXPECT_FALSE(dump.findValue(zuKey("hide")).toBool(true));
+  EXPECT_TRUE(dump.findValue(zuKey("paused")).toBool(false));
+  float b[8];
+  ASSERT_EQ(dump.findValue(zuKey("boundingBox")).copyTo(b, 0, 8), 8);
+  EXPECT_LE(b[0], b[4]);
+  // The bar runs from x = 0 to 2 in its model: at least that long.
+  EXPECT_GE(b[4] - b[0], 1.9f);
+  EXPECT_FALSE(zu::sg::zuMatter::dumpToPack(actor, 1).findValue(zuKey("modelUnit")).isok());
+}
+
+}  // namespace
