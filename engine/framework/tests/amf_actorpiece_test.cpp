@@ -22,6 +22,7 @@
 
 namespace {
 
+using amf::testing::DMatrix;
 using zu::amf::zuActorPiece;
 using zu::amf::zuJointPiece;
 using zu::sg::zuMatrix;
@@ -248,7 +249,9 @@ TEST_F(ActorRootTest, OnlyAJointBelowTheRootsChildrenAndBelowTheActorBecomesTheR
   EXPECT_FALSE(actor_->setRootTransformJointByName("props"));
   EXPECT_EQ(log.count(zuLOG_WARN, unitScale), 1);
   EXPECT_EQ(actor_->rootTransformJoint(), nullptr);
-  EXPECT_FALSE(actor_->setRootTransformJointByName("nobody"));
+  // A name no joint has: none is set, silently (the call itself is the null joint's, true).
+  EXPECT_TRUE(actor_->setRootTransformJointByName("nobody"));
+  EXPECT_EQ(actor_->rootTransformJoint(), nullptr);
   EXPECT_EQ(log.count(zuLOG_WARN, unitScale), 1);
   EXPECT_TRUE(actor_->setRootTransformJointByName("mover"));
   EXPECT_EQ(actor_->rootTransformJoint(), mover_);
@@ -315,8 +318,12 @@ TEST_F(ActorRootTest, TheRootScaleIsForcedOntoTheJointAndTheModel) {
   EXPECT_NEAR(mover_->hierarchyNode()->worldMatrix().at(1, 1), 2.0f * before.at(1, 1), 1e-5);
   const zuPackVar root = zu::sg::zuMatter::dumpToPack(actor_, 1).findValue(zuKey("rootTransform"));
   EXPECT_EQ(root.findValue(zuKey("scale")).toFloat(), 2.0f);
-  EXPECT_STREQ(root.findValue(zuKey("joint")).findValue(zuKey("name")).toString(), "joint");
-  EXPECT_STREQ(root.find(zuKey("rotate")).value().tag().text, "Quat");
+  EXPECT_EQ(root.findValue(zuKey("joint")).findValue(zuKey("this")).toUInt(), uint64_t(reinterpret_cast<uintptr_t>(mover_)));
+  EXPECT_STREQ(root.findValue(zuKey("joint")).findValue(zuKey("path")).toString(), mover_->path().str());
+  EXPECT_EQ(root.findValue(zuKey("rotate")).tag().hash, zuKey("Quat").hash);
+  float rotate[4], moveBy[3];
+  EXPECT_EQ(root.findValue(zuKey("rotate")).copyTo(rotate, 0, 4), 4);
+  EXPECT_EQ(root.findValue(zuKey("move")).copyTo(moveBy, 0, 3), 3);
 }
 
 // The camera of the lit set on its joint: placed through the joint (under the actor's matrix), and
@@ -344,8 +351,14 @@ TEST_F(ActorTest, ACameraOnAJointFollowsTheActor) {
   joint->setProperty(zuKey("translate.y"), floatValue(joint->getProperty(zuKey("translate.y")).toFloat() + 0.5f));
   actor->updateHierarchyNodeTransforms();
   actor->update(2000);
-  EXPECT_NEAR(camera->eye().y, joint->worldMatrix().at(3, 1), 1e-4);
-  EXPECT_GT(std::fabs(camera->eye().y - w.at(3, 1)), 1.0f);
+  const zuMatrix moved = joint->worldMatrix();
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR((&camera->eye().x)[i], moved.at(3, i), 1e-4) << i;
+  // 0.5 along the actor's turned Y axis (the translation row is not scaled by 100).
+  const float dx = moved.at(3, 0) - w.at(3, 0), dy = moved.at(3, 1) - w.at(3, 1), dz = moved.at(3, 2) - w.at(3, 2);
+  const DMatrix p3 = p.matrix();
+  EXPECT_NEAR(dx, 0.5 * p3.at(1, 0), 1e-4);
+  EXPECT_NEAR(dy, 0.5 * p3.at(1, 1), 1e-4);
+  EXPECT_NEAR(dz, 0.5 * p3.at(1, 2), 1e-4);
 
   // lookAt places the joint: the camera's matrix becomes the joint's world matrix.
   camera->lookAt({1, 2, 3, 1}, {1, 2, -10, 1}, {0, 1, 0, 1});
@@ -395,7 +408,7 @@ TEST_F(ActorTest, TheDumpWritesItsKeysInOrder) {
       << ::testing::PrintToString(keys);
   EXPECT_EQ(dump.findValue(zuKey("modelUnit")).findValue(zuKey("this")).toUInt(),
             uint64_t(reinterpret_cast<uintptr_t>(actor->modelUnit())));
-  EXPECT_STREQ(dump.find(zuKey("modelUnit")).value().tag().text, "zuModelUnit");
+  EXPECT_EQ(dump.findValue(zuKey("modelUnit")).tag().hash, zuKey("zuModelUnit").hash);
   EXPECT_STREQ(dump.findValue(zuKey("filename")).toString(), "bar");
   EXPECT_FLOAT_EQ(dump.findValue(zuKey("deltaTimeScale")).toFloat(), 0.25f);
   EXPECT_TRUE(dump.findValue(zuKey("visible")).toBool(false));

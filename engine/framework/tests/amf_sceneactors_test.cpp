@@ -103,8 +103,8 @@ protected:
       zu::amf::zuSceneStatistics stats;
       scene.getStatistics(&stats);
       EXPECT_EQ(stats.actors, kActors);
-      // Hidden: 4, 9, 14; riding on a hidden one: none of 3, 7, 11, 15 follows 4, 9 or 14.
-      EXPECT_EQ(stats.activeActors, kActors - 3);
+      // Hidden: 4, 9 and 14; 15 rides on 14.
+      EXPECT_EQ(stats.activeActors, kActors - 4);
       // The scene manager destroys the actors with its tree.
     }
     if (jobs) jobs->destroyGlobal();

@@ -39,9 +39,16 @@ zuPackVar floatValue(float v) {
   return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeFloat(v); });
 }
 
-// A value that holds fewer numbers than the matrix changes only the elements it holds.
-zuMatrix matrixOver(const zuMatrix& current, const zuPackVar& value) {
-  zuMatrix m = current;
+// A value that holds fewer numbers than the matrix changes only the elements it holds; the current
+// matrix is asked for only then (the world matrix is a product each time).
+template <class Current>
+zuMatrix matrixOver(Current current, const zuPackVar& value) {
+  zuMatrix m;
+  if ((value.isArray() || value.isList()) && value.size() >= 16) {
+    m = zuMatrix::identity();
+  } else {
+    m = current();
+  }
   value.copyTo(m.m, 0, 16);
   return m;
 }
@@ -51,7 +58,7 @@ zuPackVar worldGet(zuMatter* o, const zuPropertyDescriptor*) {
   return j ? matrixValue(j->worldMatrix()) : zuPackVar();
 }
 void worldSet(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
-  if (zuJointPiece* j = asJoint(o)) j->setWorldMatrix(matrixOver(j->worldMatrix(), v));
+  if (zuJointPiece* j = asJoint(o)) j->setWorldMatrix(matrixOver([j] { return j->worldMatrix(); }, v));
 }
 
 zuPackVar localGet(zuMatter* o, const zuPropertyDescriptor*) {
@@ -60,7 +67,7 @@ zuPackVar localGet(zuMatter* o, const zuPropertyDescriptor*) {
 }
 void localSet(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
   zuJointPiece* j = asJoint(o);
-  if (j && j->hierarchyNode()) j->setLocalMatrix(matrixOver(j->localMatrix(), v), true);
+  if (j && j->hierarchyNode()) j->setLocalMatrix(matrixOver([j] { return j->localMatrix(); }, v), true);
 }
 
 zuPackVar visibilityGet(zuMatter* o, const zuPropertyDescriptor*) {
