@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "zu/amf/animator.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
@@ -189,8 +190,8 @@ void zuActorPiece::update(int32_t delta) {
   const int32_t dt = paused_ ? 0 : delta;
   if (modelUnit_) modelUnit_->prepareUpdate();
   // What the animator changed this frame brings the model's hierarchy up to date.
-  const bool animated = false;
-  (void)dt;
+  zuAnimator* animator = getAnimator(false);
+  const bool animated = animator && animator->update(dt);
   zu::gfx::scene::zuModel* m = model();
   if (m) {
     const bool rootChanged = rootTransformStep_();
@@ -201,6 +202,16 @@ void zuActorPiece::update(int32_t delta) {
   }
   updateCameras_();
   if (m) visibilityStep_();
+}
+
+zuAnimator* zuActorPiece::getAnimator(bool create) {
+  zu::sg::zuNode* node = owner();
+  if (!node) return nullptr;
+  if (zuAnimator* found = node->getPiece<zuAnimator>()) return found;
+  if (!create) return nullptr;
+  zuGrab<zuAnimator> made = zuAnimator::create();
+  made->setOwner(node);
+  return made.get();
 }
 
 bool zuActorPiece::rootTransformStep_() {

@@ -1,14 +1,20 @@
 #include "zu/amf/animator.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
+#include "zu/amf/actorpiece.h"
+#include "zu/amf/jointpiece.h"
+
 #include "zu/foundation/assert.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
 #include "zu/fs/path.h"
+#include "zu/gfx/model.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/traverser.h"
 
@@ -46,6 +52,8 @@ bool isAnyName(const zuShortName16& name) {
 
 // Ticks multiplied by a time scale as floats, truncated.
 int32_t scaled(int32_t ticks, float scale) { return int32_t(float(ticks) * scale); }
+
+zuActorPiece* actorOf(const zu::sg::zuNode* node) { return node ? node->getPiece<zuActorPiece>() : nullptr; }
 
 }  // namespace
 
@@ -443,6 +451,7 @@ zuAnimator::AnimNode* zuAnimator::stepNode_(AnimNode* node, int32_t delta, Scrat
 
 bool zuAnimator::update(int32_t deltaTicks) {
   if (layers_.empty()) return false;
+  if (const zuActorPiece* actor = actorOf(owner())) deltaTicks = scaled(deltaTicks, actor->getDeltaTimeScale());
   Scratch* scratch = threadScratch();
   if (!scratch) return false;
   scratch->reset();
@@ -520,7 +529,14 @@ std::unique_ptr<zuPropertyModifier> zuAnimator::bindCurve_(const zuTakeCurve& cu
   }
   zu::sg::zuPiece* piece = node ? node->getPiece(zuKey(pieceName)) : nullptr;
   zu::sg::zuPropertyAccessor handle = piece ? piece->findPropertyHandle(zuKey(propertyName)) : zu::sg::zuPropertyAccessor();
+  zuActorPiece* actor = actorOf(ownerNode);
   if (!handle) {
+    // The model's own animatable parts (materials, movie decoders, blend shapes) by name.
+    if (zu::gfx::scene::zuModel* model = actor ? actor->model() : nullptr) {
+      const zu::gfx::scene::zuPropertyModifierTarget target{zuKey(curve.nodeName()), zuKey(curve.pieceName()),
+                                                            zuKey(curve.propertyName())};
+      if (std::unique_ptr<zuPropertyModifier> m = model->makePropertyModifier(target)) return m;
+    }
     zuLogWarn("プロパティ(%s/%s:%s.%s)が見つかりません", ownerNode->path().str(), nodeName, pieceName, propertyName);
     return nullptr;
   }
@@ -530,6 +546,11 @@ std::unique_ptr<zuPropertyModifier> zuAnimator::bindCurve_(const zuTakeCurve& cu
     zuLogWarn("プロパティ(%s/%s:%s.%s)はアニメできません", ownerNode->path().str(), nodeName, pieceName, propertyName);
     return nullptr;
   }
+  // The actor's root joint takes root movement: the change since the previous tick.
+  const uint8_t kind = curve.valueType();
+  if (actor && piece == actor->rootTransformJoint() && (kind == 1 || kind == 9) &&
+      (strncasecmp(propertyName, "translate", 9) == 0 || strncasecmp(propertyName, "rotate", 6) == 0))
+    m->setUseDifferenceValue();
   return m;
 }
 

@@ -31,6 +31,7 @@ class zuModel;
 
 namespace zu::amf {
 
+class zuAnimator;
 class zuJointPiece;
 
 class zuActorPiece : public zu::sg::zuMatterTrait<zuActorPiece, zu::sg::zuPiece> {
@@ -52,6 +53,9 @@ public:
 
   // One frame of `delta` ticks (60000 a second). Runs on a worker while the render thread waits.
   void update(int32_t delta);
+  // The first animator on the node; with `create`, one is made at the head of the node's pieces
+  // (the node holds it) when there is none. Null without a node.
+  zuAnimator* getAnimator(bool create);
   // The visible meshes' bounds of the model of every actor below `node` (the node itself left out),
   // depth first; with `activeOnly` only actors whose own node is active.
   static void accumulateBounds(zu::gfx::scene::zuAABBCollector& collector, zu::sg::zuNode* node, bool activeOnly,
