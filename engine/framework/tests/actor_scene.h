@@ -3,7 +3,7 @@
 // Actors over the baker's models, as the actor loader will make them: a graphics manager with its
 // deferred pass (the pass's shared table sets the models up), a property database, and per actor a
 // transform node holding an actor piece with a model unit from the manager's model cache, and below
-// it the joint subtrees of the model's bones, in the model's order.
+// it the joint subtree of each of the model's top nodes, in the model's order.
 //
 // The skinned bar ("skinned_bar.scn"): top nodes "bar" (the mesh) and "bone0" (joint group "arm")
 // with its child "bone1" at x = 1. The lit set
@@ -90,25 +90,24 @@ public:
     return node.get();
   }
 
-  // The joint subtrees of the root's children (the lit set: "set"'s children) at the tail of the
-  // node's children, in the model's order. The baker writes the skinned bar without a root node
-  // above its two top nodes: there each top node stands for a child of the root.
+  // The joint subtrees of the model's top nodes, at the tail of the node's children in the model's
+  // order. The baker writes no root node above a model's nodes: its top nodes stand for the root's
+  // children, which the loader mirrors (the lit set's "set" is such a node, with the floor, the
+  // camera, the lights and two empty nodes below it).
   static void attachJoints(zu::sg::zuNode* node, zu::amf::zuActorPiece* actor) {
     zu::gfx::scene::zuModel* m = actor->model();
     if (!m) return;
-    std::vector<zu::gfx::scene::zuHierarchyNode*> tops;
-    for (uint32_t i = 0; i < m->getHierarchyNodeCount(); ++i)
-      if (!m->getHierarchyNode(i)->parent()) tops.push_back(m->getHierarchyNode(i));
-    const std::vector<zu::gfx::scene::zuHierarchyNode*> mirrored = tops.size() == 1 ? tops[0]->children() : tops;
-    for (zu::gfx::scene::zuHierarchyNode* h : mirrored) {
-      zuGrab<zu::sg::zuNode> joints = zu::amf::zuJointPiece::createJointNodeTree(h);
+    for (uint32_t i = 0; i < m->getHierarchyNodeCount(); ++i) {
+      zu::gfx::scene::zuHierarchyNode* top = m->getHierarchyNode(i);
+      if (top->parent()) continue;
+      zuGrab<zu::sg::zuNode> joints = zu::amf::zuJointPiece::createJointNodeTree(top);
       joints->setParent(node, true);
     }
   }
 
   // A bone made at run time below `parent`'s bone, named `name`, at `translate` from it, with its
-  // joint node below the parent's joint node: a model's hierarchy one level deeper than the baked
-  // ones, for the rows of the root-transform joint.
+  // joint node below the parent's joint node: a hierarchy one level deeper than the baked models'
+  // (whose bones are top nodes or their children), for the rows of the root-transform joint.
   static zu::amf::zuJointPiece* graftBone(zu::amf::zuActorPiece* actor, zu::amf::zuJointPiece* parent, const char* name,
                                           const float translate[3]) {
     zuNodeHeaderBlock block = *parent->hierarchyNode()->header();

@@ -218,8 +218,8 @@ TEST_F(ActorClipTest, TheClipsAdvanceByTheScaledTicksAndNotWhilePaused) {
   EXPECT_FALSE(actor->isPaused());
 }
 
-// The lit set's bones are the root's direct children; a bone grafted below "props" is deep enough
-// to carry root motion.
+// The lit set's bones are a top node ("set") and its children; a bone grafted below "props" is deep
+// enough to carry root motion.
 class ActorRootTest : public ActorTest {
 protected:
   void SetUp() override {
