@@ -103,6 +103,13 @@ public:
   // The rotation curve of motion m for target j (each take merges its three angle curves per target).
   const zu::gfx::scene::zuTakeCurve* curve(int m, int j) const { return sources_[m]->take()->curves()[size_t(j)].get(); }
   int32_t duration() const { return sources_[0]->durationTick(); }
+  // The modifiers an owned animator bound for the 40 targets, in target order.
+  std::vector<zu::gfx::scene::zuPropertyModifier*> boundModifiers() {
+    zuAnimator& animator = play(true);
+    std::vector<zu::gfx::scene::zuPropertyModifier*> modifiers;
+    for (int j = 0; j < kTargets; ++j) modifiers.push_back(animator.modifierOf(int32_t(curve(0, j)->targetCrc())));
+    return modifiers;
+  }
 
 private:
   // Three angle curves per target, a key every frame; each motion turns its own way.
@@ -205,9 +212,7 @@ BENCHMARK(AnimatorGatherOnly);
 void ModifierFoldWithoutWrite(benchmark::State& state) {
   Database db;
   Scene scene;
-  zuAnimator& animator = scene.play(true);
-  std::vector<zu::gfx::scene::zuPropertyModifier*> modifiers;
-  for (int j = 0; j < kTargets; ++j) modifiers.push_back(animator.modifierOf(int32_t(scene.curve(0, j)->targetCrc())));
+  const std::vector<zu::gfx::scene::zuPropertyModifier*> modifiers = scene.boundModifiers();
   zu::gfx::scene::zuPropertyModifierState st;
   int32_t tick = 0;
   for (auto _ : state) {
@@ -228,9 +233,7 @@ BENCHMARK(ModifierFoldWithoutWrite);
 void ModifierWriteOnly(benchmark::State& state) {
   Database db;
   Scene scene;
-  zuAnimator& animator = scene.play(true);
-  std::vector<zu::gfx::scene::zuPropertyModifier*> modifiers;
-  for (int j = 0; j < kTargets; ++j) modifiers.push_back(animator.modifierOf(int32_t(scene.curve(0, j)->targetCrc())));
+  const std::vector<zu::gfx::scene::zuPropertyModifier*> modifiers = scene.boundModifiers();
   zu::gfx::scene::zuPropertyModifierState st;
   st.value[2] = 0.6f;
   st.value[3] = 0.8f;
