@@ -25,7 +25,7 @@ using gfx::testing::GfxDeviceTest;
 using gfx::testing::readTexels;
 using Holder = zuSceneCommonResourceHolder;
 
-const std::string kPending = "<zuSceneCommonResourceHolder::create> shader binary is not found. <";
+const std::string kNotFound = "<zuSceneCommonResourceHolder::create> shader binary is not found. <";
 
 // The built-in shaders, with one path made to be missing.
 const char* gHidden = nullptr;
@@ -63,7 +63,7 @@ class SceneCommonHolderTest : public GfxDeviceTest {
 
 }  // namespace
 
-TEST_F(SceneCommonHolderTest, ShaderTablesHoldEveryBuiltEntryAndNameTheMissingOnesOnce) {
+TEST_F(SceneCommonHolderTest, ShaderTablesHoldEveryEntry) {
   CapturedLog log;
   Holder holder;
   ASSERT_TRUE(holder.create(device_));
@@ -77,20 +77,9 @@ TEST_F(SceneCommonHolderTest, ShaderTablesHoldEveryBuiltEntryAndNameTheMissingOn
   for (int32_t i = 0; i < Holder::kHullShaderCount; ++i) EXPECT_NE(holder.getHullShader(i), nullptr) << i;
   for (int32_t i = 0; i < Holder::kDomainShaderCount; ++i) EXPECT_NE(holder.getDomainShader(i), nullptr) << i;
   for (int32_t i = 0; i < Holder::kComputeShaderCount; ++i) EXPECT_NE(holder.getComputeShader(i), nullptr) << i;
-  // The pixel shaders built now, and those still to come: a null slot and one line each.
-  for (int32_t i = 0; i < Holder::kPixelShaderCount; ++i) {
-    const std::string line = kPending + "res://shaders/" + zu::gfx::scene::kMeshPixelShaderFiles[i] + ">";
-    if (Holder::isPendingPixelShader(i)) {
-      EXPECT_EQ(holder.getPixelShader(i), nullptr) << zu::gfx::scene::kMeshPixelShaderFiles[i];
-      EXPECT_EQ(log.count(zuLOG_ERROR, line), 1) << line;
-    } else {
-      EXPECT_NE(holder.getPixelShader(i), nullptr) << zu::gfx::scene::kMeshPixelShaderFiles[i];
-      EXPECT_EQ(log.count(zuLOG_ERROR, line), 0) << line;
-    }
-  }
-  size_t pending = 0;
-  for (int32_t i = 0; i < Holder::kPixelShaderCount; ++i) pending += Holder::isPendingPixelShader(i) ? 1 : 0;
-  EXPECT_EQ(log.startingWith(kPending).size(), pending);
+  for (int32_t i = 0; i < Holder::kPixelShaderCount; ++i)
+    EXPECT_NE(holder.getPixelShader(i), nullptr) << zu::gfx::scene::kMeshPixelShaderFiles[i];
+  EXPECT_EQ(log.startingWith(kNotFound).size(), 0u);
   EXPECT_EQ(log.startingWith("<zuSceneCommonResourceHolder::get").size(), 0u);
   EXPECT_EQ(std::string(zu::gfx::scene::kMeshVertexShaderFiles[41]), "meshskin_decal_zprepass.vso");
   EXPECT_EQ(std::string(zu::gfx::scene::kMeshPixelShaderFiles[22]), "decallight_material.pso");
@@ -289,7 +278,7 @@ TEST_F(SceneCommonHolderTest, AMissingShaderEmptiesTheHolder) {
     CapturedLog log;
     EXPECT_FALSE(holder.create(device_)) << hidden;
     for (const void* slot : everySlot(holder)) EXPECT_EQ(slot, nullptr) << hidden;
-    EXPECT_EQ(log.count(zuLOG_ERROR, kPending + hidden + ">"), 0) << hidden;
+    EXPECT_EQ(log.count(zuLOG_ERROR, kNotFound + hidden + ">"), 0) << hidden;
     gHidden = nullptr;
     EXPECT_TRUE(holder.create(device_)) << hidden;
     EXPECT_NE(holder.getVertexShader(0), nullptr) << hidden;

@@ -189,7 +189,7 @@ private:
   LensImages lensImages_;   // the toolkit's bokeh shape and lens dirt
   zu::sg::zuPropertyDatabase* db_ = nullptr;   // the material and mesh property tables
   RecordingServices services_;
-  PendingShadersStandIn common_;
+  zuSceneCommonResourceHolder common_;
   std::unique_ptr<zuPBRRenderingPass> pass_;
   std::vector<Loaded> loaded_;
 };

@@ -49,14 +49,6 @@ zuLocalLightList RecordingLightManager::queryLocalLights(uint32_t list, uint32_t
   return list < 3 ? answers[list] : zuLocalLightList{};
 }
 
-// ---- Common resources ---------------------------------------------------------------------------
-
-zuShader* PendingShadersStandIn::getPixelShader(int32_t n) {
-  if (!isPendingPixelShader(n)) return zuSceneCommonResourceHolder::getPixelShader(n);
-  // The movie's as forward.
-  return zuSceneCommonResourceHolder::getPixelShader(3);
-}
-
 // ---- The pass's objects -------------------------------------------------------------------------
 
 namespace {

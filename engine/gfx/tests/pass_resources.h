@@ -57,14 +57,6 @@ private:
   zuGrab<zuConstantBuffer> buffers_[6];
 };
 
-// The real holder, whose pixel shaders still to come (none now) are answered by the forward
-// program. Every other slot is the holder's own.
-class PendingShadersStandIn final : public zuSceneCommonResourceHolder {
-public:
-  using zuSceneCommonResourceHolder::getPixelShader;
-  zuShader* getPixelShader(int32_t n) override;
-};
-
 class PassResources {
 public:
   static constexpr uint32_t kSize = 64;
@@ -106,7 +98,7 @@ private:
 
   zuDevice* device_;
   uint32_t width_, height_;
-  PendingShadersStandIn common_;
+  zuSceneCommonResourceHolder common_;
   zuRenderStateSet states_;
   RecordingLightManager lights_;
   zuToolkitResourceHolder toolkit_;

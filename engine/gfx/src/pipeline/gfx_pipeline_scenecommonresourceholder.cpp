@@ -13,8 +13,6 @@
 #include "zu/gfx/texture.h"
 
 // Every pixel program of the table is built now.
-bool zuSceneCommonResourceHolder::isPendingPixelShader(int32_t) { return false; }
-
 namespace {
 
 constexpr const char* kPrefix = "res://shaders/";
@@ -63,20 +61,12 @@ bool zuSceneCommonResourceHolder::createShaders_(zuDevice* device) {
   const zvkDeviceCaps& caps = device->caps();
   const bool geometry = caps.caps[2] != 0;
   const bool tessellation = caps.caps[3] != 0;
-  // One table: every path is found and made into its slot, or the whole holder fails. A pending pixel
-  // shader without a binary leaves its slot null with its line.
+  // One table: every path is found and made into its slot, or the whole holder fails.
   const auto load = [&](auto& slots, const char* const* names, int32_t count, Stage stage) {
     for (int32_t i = 0; i < count; ++i) {
       const std::string path = std::string(kPrefix) + names[i];
       zuMemoryBuffer::Handle code = lookup_(path.c_str());
-      if (!(code && code->data() && code->size())) {
-        if (stage == Stage::PIXEL && isPendingPixelShader(i)) {
-          zuLogError("<zuSceneCommonResourceHolder::create> shader binary is not found. <%s>", path.c_str());
-          slots[i].reset();
-          continue;
-        }
-        return false;
-      }
+      if (!(code && code->data() && code->size())) return false;
       slots[i].reset(makeShader(device, stage, code->data(), uint32_t(code->size()), path.c_str()));
     }
     return true;

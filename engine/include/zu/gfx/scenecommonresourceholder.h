@@ -36,9 +36,6 @@ public:
   static constexpr uint32_t kDecalLightSize = 1024;
 
   // The shader tables hold, in index order, the files of zu/gfx/meshshaderfiles.h.
-  // Whether a pixel shader of the table is still to come in a later build: such an entry, when no
-  // binary is found, leaves its slot null with one line at each create instead of failing it.
-  static bool isPendingPixelShader(int32_t index);
 
   // Finds a shader binary by its "res://shaders/..." path; null when there is none.
   using ShaderLookup = zuMemoryBuffer::Handle (*)(const char* path);
