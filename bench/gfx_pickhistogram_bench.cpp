@@ -6,6 +6,8 @@
 // frame less the plain frame, read as a ratio to the plain frame. The steps alone, after a frame: the
 // histogram task's clear, count, panels and lines recorded over the frame's output into the back
 // buffer, and the picker's two copies with the last frame's read-backs, each submitted and waited for.
+// The histogram's steps one by one: its clear alone, and the clear with the count, through the
+// holder's two programs over the task's own bins (the task alone less these is the panels and lines).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,10 @@
 #include "zu/gfx/device.h"
 #include "zu/gfx/histogram.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/pipeline.h"
+#include "zu/gfx/pipelinecreateinfo.h"
+#include "zu/gfx/renderstateset.h"
+#include "zu/gfx/texture.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
@@ -74,6 +80,45 @@ void HistogramTaskAlone(benchmark::State& state) {
   });
 }
 BENCHMARK(HistogramTaskAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// step 0: the clear's one 256-thread group; step 1: the clear and the count over the frame's output
+// (ceil(w / 16) x ceil(h / 16) groups of 16 x 16), as the task dispatches them, into its own bins.
+void HistogramSteps(benchmark::State& state) {
+  const bool count = state.range(0) != 0;
+  zuDevice& d = plainFrameDevice();
+  gfx::testing::LitSetFrame frame(&d, kWidth, kHeight);
+  zuPBRRenderingPass& pass = frame.pass();
+  setPlainFrameSwitches(pass);
+  drawPassFrame(d, pass);
+  auto* histogram = static_cast<zuHistogram*>(pass.getTask(zuPBRRenderingPass::kHistogramTask));
+  histogram->setSrc(pass.getOutputTexture(&d));
+  {
+    zuContext* context = d.getBackBufferContext();   // the task made ready, its bins made
+    context->beginCommand(nullptr, 0);
+    histogram->render(&d, context, d.getBackBufferFramebuffer());
+    context->endCommand();
+    submitAndPresent(d);
+  }
+  zuToolkitResourceHolder* holder = pass.toolkitResources();
+  zuPipelineCreateInfo clearInfo;
+  clearInfo.setComputeShader(holder->getComputeShader(zuHistogram::kClearShader));
+  clearInfo.setComputeUnorderedAccess(0, histogram->histogramBuffer());
+  zuDeviceObjectOwner<zuPipeline> clear(d.createComputePipeline(clearInfo));
+  zuPipelineCreateInfo countInfo;
+  countInfo.setComputeShader(holder->getComputeShader(zuHistogram::kCountShader));
+  countInfo.setComputeConstantBuffer(0, holder->getConstantBuffer(0));
+  countInfo.setComputeTexture(0, pass.getOutputTexture(&d), 0);
+  countInfo.setComputeUnorderedAccess(0, histogram->histogramBuffer());
+  zuDeviceObjectOwner<zuPipeline> counter(d.createComputePipeline(countInfo));
+  timeRecordedDraw(state, d, [&](zuContext* context) {
+    context->bindPipeline(clear.get());
+    context->dispatch(1, 1, 1);
+    if (!count) return;
+    context->bindPipeline(counter.get());
+    context->dispatch(zuHistogram::groupsFor(kWidth), zuHistogram::groupsFor(kHeight), 1);
+  });
+}
+BENCHMARK(HistogramSteps)->ArgName("count")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PickerAlone(benchmark::State& state) {
   static const std::vector<uint32_t> ids(1024, 7);
