@@ -45,15 +45,7 @@ float4 main(float4 position : SV_Position, float4 uv : TEXCOORD0) : SV_Target0
     float3 dX = V * stepLength;
     float3 Lp = float3(lookAt_g.x + lightDistance * lightDir_g.x, 1.0 + lightDistance * lightDir_g.y,
                        lookAt_g.y + lightDistance * lightDir_g.z);
-    // The march is a straight line, and so are its points through the shadow view-projections: the
-    // cascade's w and each cascade's map position are taken at the first point and per step once, and
-    // the step's own values follow from them.
-    float w0 = mul(float4(X0, 1.0), shadow_viewProjection_g).w;
-    float dw = mul(float4(dX, 0.0), shadow_viewProjection_g).w;
-    float4 p00 = mul(float4(X0, 1.0), lightViewProjection_g[0]), dp0 = mul(float4(dX, 0.0), lightViewProjection_g[0]);
-    float4 p01 = mul(float4(X0, 1.0), lightViewProjection_g[1]), dp1 = mul(float4(dX, 0.0), lightViewProjection_g[1]);
-    float4 p02 = mul(float4(X0, 1.0), lightViewProjection_g[2]), dp2 = mul(float4(dX, 0.0), lightViewProjection_g[2]);
-    float4 p03 = mul(float4(X0, 1.0), lightViewProjection_g[3]), dp3 = mul(float4(dX, 0.0), lightViewProjection_g[3]);
+    zuShadowMarch march = zuShadowMarchAlong(X0, dX);
     float width, height, layers;
     txShadowDepth_Texture.GetDimensions(width, height, layers);
     float edge = 1.0 - 1.0 / width;
@@ -61,10 +53,9 @@ float4 main(float4 position : SV_Position, float4 uv : TEXCOORD0) : SV_Target0
     for (int i = 1; i < 128; ++i) {
         float t = float(i - 1);
         float3 X = X0 + dX * t;
-        uint k = zuShadowCascadeOfW(w0 + dw * t);
+        uint k;
+        float4 p = zuShadowMarchPoint(march, t, k);
         float g = max(-dot(lightDir_g.xyz, X - Lp), 0.001);
-        // Chosen by selects, not by indexing a local array (which a software GPU keeps in memory).
-        float4 p = k == 0 ? p00 + dp0 * t : k == 1 ? p01 + dp1 * t : k == 2 ? p02 + dp2 * t : p03 + dp3 * t;
         sum += zuShaftShadow(p, k, edge) * float(i * i) * d * intensity / (g * g);
     }
     float a = saturate(sum / 690880.0 * dist * dist * intensity);

@@ -30,4 +30,33 @@ uint zuShadowCascade(float3 X)
     return zuShadowCascadeOfW(mul(float4(X, 1.0), shadow_viewProjection_g).w);
 }
 
+// A march along a straight line X0 + dX t: its points are straight lines through every shadow
+// view-projection too, so the cascade's w and each cascade's map position are taken once, at X0 and
+// for the step dX, and each step's own values follow from them.
+struct zuShadowMarch
+{
+    float w0, dw;
+    float4 p0, dp0, p1, dp1, p2, dp2, p3, dp3;
+};
+
+zuShadowMarch zuShadowMarchAlong(float3 X0, float3 dX)
+{
+    zuShadowMarch m;
+    m.w0 = mul(float4(X0, 1.0), shadow_viewProjection_g).w;
+    m.dw = mul(float4(dX, 0.0), shadow_viewProjection_g).w;
+    m.p0 = mul(float4(X0, 1.0), lightViewProjection_g[0]), m.dp0 = mul(float4(dX, 0.0), lightViewProjection_g[0]);
+    m.p1 = mul(float4(X0, 1.0), lightViewProjection_g[1]), m.dp1 = mul(float4(dX, 0.0), lightViewProjection_g[1]);
+    m.p2 = mul(float4(X0, 1.0), lightViewProjection_g[2]), m.dp2 = mul(float4(dX, 0.0), lightViewProjection_g[2]);
+    m.p3 = mul(float4(X0, 1.0), lightViewProjection_g[3]), m.dp3 = mul(float4(dX, 0.0), lightViewProjection_g[3]);
+    return m;
+}
+
+// The cascade k of the march's point at t, and the point's position through k's view-projection,
+// chosen by selects, not by indexing a local array (which a software GPU keeps in memory).
+float4 zuShadowMarchPoint(zuShadowMarch m, float t, out uint k)
+{
+    k = zuShadowCascadeOfW(m.w0 + m.dw * t);
+    return k == 0 ? m.p0 + m.dp0 * t : k == 1 ? m.p1 + m.dp1 * t : k == 2 ? m.p2 + m.dp2 * t : m.p3 + m.dp3 * t;
+}
+
 #endif

@@ -73,16 +73,9 @@ float4 main(float4 position : SV_Position, float4 uv : TEXCOORD0) : SV_Target0
     shadowMap_Texture.GetDimensions(width, height, layers);
     float edge = 1.0 - 1.0 / width;
 
-    // The march is a straight line from the eye, and so are its points through the shadow
-    // view-projections: the cascade's w and each cascade's map position are taken at the eye and per
-    // step once, and each step's own values follow from them.
+    // The march is a straight line from the eye.
     float3 X0 = eye_g.xyz, dX = D * h;
-    float w0 = mul(float4(X0, 1.0), shadow_viewProjection_g).w;
-    float dw = mul(float4(dX, 0.0), shadow_viewProjection_g).w;
-    float4 p00 = mul(float4(X0, 1.0), lightViewProjection_g[0]), dp0 = mul(float4(dX, 0.0), lightViewProjection_g[0]);
-    float4 p01 = mul(float4(X0, 1.0), lightViewProjection_g[1]), dp1 = mul(float4(dX, 0.0), lightViewProjection_g[1]);
-    float4 p02 = mul(float4(X0, 1.0), lightViewProjection_g[2]), dp2 = mul(float4(dX, 0.0), lightViewProjection_g[2]);
-    float4 p03 = mul(float4(X0, 1.0), lightViewProjection_g[3]), dp3 = mul(float4(dX, 0.0), lightViewProjection_g[3]);
+    zuShadowMarch march = zuShadowMarchAlong(X0, dX);
 
     float F = 0.0;
     float3 A = 0.0;
@@ -90,9 +83,8 @@ float4 main(float4 position : SV_Position, float4 uv : TEXCOORD0) : SV_Target0
         float j = float(i);
         float3 X = X0 + dX * j;
         float t = h * j;
-        uint k = zuShadowCascadeOfW(w0 + dw * j);
-        // Chosen by selects, not by indexing a local array (which a software GPU keeps in memory).
-        float4 p = k == 0 ? p00 + dp0 * j : k == 1 ? p01 + dp1 * j : k == 2 ? p02 + dp2 * j : p03 + dp3 * j;
+        uint k;
+        float4 p = zuShadowMarchPoint(march, j, k);
         float bias = k == 0 ? shadowBias_g.x : k == 1 ? shadowBias_g.y : k == 2 ? shadowBias_g.z : shadowBias_g.w;
         float s = zuFogShadow(p, k, bias, edge);
         float3 n = q * float3(tx3DNoise_Texture.SampleLevel(samLinear_Sampler, X * frequency.x + o0, 0),
