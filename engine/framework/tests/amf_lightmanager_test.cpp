@@ -343,8 +343,9 @@ TEST_F(FrameworkLightManagerTest, ADecalWaitsForItsTexturesToLoad) {
   jobs.createGlobal(16);
   zuLightPiece* decal = addLight(zuLightPiece::DECAL, placedAt(0, 0, 0, 0));
   loader_->close();
+  const int started = loader_->starts();
   ASSERT_TRUE(decal->setTextureAsync("albedo", 0));
-  loader_->waitForStarts(1);
+  loader_->waitForStarts(started + 1);
   manager_.collect(root_.get());
   submit();
   EXPECT_EQ(lists_->decalCount(), 0);

@@ -40,7 +40,12 @@ public:
     open_ = true;
     changed_.notify_all();
   }
-  // Returns once `n` loads have begun.
+  // Loads begun so far.
+  int starts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+  }
+  // Returns once `n` loads have begun in all.
   void waitForStarts(int n) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return started_ >= n; });

@@ -21,8 +21,10 @@
 #include "platform/window/window.h"
 #include "tov_test_support.h"
 #include "zu/amf/behavior.h"
+#include "zu/amf/lightpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/lightmanager.h"
 #include "zu/gfx/texture.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/graphicsmanager.h"
@@ -31,6 +33,7 @@
 #include "zu/gfw/renderer.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/sg/transformpiece.h"
 #include "zu/tov/camera.h"
 #include "zu/tov/instance.h"
 #include "zu/tov/matter.h"
@@ -618,6 +621,74 @@ TEST_F(RuntimeTest, CaptureCamerasRenderIntoTheirTextures) {
   compareWithReference(captured, "rendermodule_capture.png");
   // Frames 4, 5 and 6 had both cameras on the texture: each names its camera every frame.
   EXPECT_EQ(warnings.load(), 6);
+}
+
+
+// The scene's lights in a running instance: a point light and a spot light added to the scene reach
+// the pass's light lists every frame, and with the renderer's light switch on their gizmos are drawn
+// over the frame (in the lights' colours); the lights alone change nothing over the sky.
+TEST_F(RenderModuleFrames, TheScenesLightsReachThePassAndTheirGizmosAreDrawn) {
+  host_.shapes = false;
+  ASSERT_NO_FATAL_FAILURE(start(args(320, 180)));
+  ASSERT_TRUE(waitFor([&] { return host_.frames.load() >= 6; }));
+  const tovtest::Picture sky = backBuffer(in_);
+  const auto lightNode = [](uint8_t kind, const float colour[4], float x, float y, float z) {
+    zuGrab<zu::sg::zuNode> node = zu::amf::zuLightPiece::createWithNode();
+    zu::amf::zuLightPiece* light = node->getPiece<zu::amf::zuLightPiece>();
+    light->setLightType(kind);
+    light->setColor(colour);
+    light->setIntensity(2);
+    light->setDistanceLimit(4);
+    light->setConeAngle(0.8f);
+    zu::sg::zuMatrix m = zu::sg::zuMatrix::identity();
+    m.at(3, 0) = x, m.at(3, 1) = y, m.at(3, 2) = z;
+    node->getPiece<zu::sg::zuTransformPiece>()->setWorldMatrix(m);
+    return node;
+  };
+  const float magenta[4] = {1, 0, 1, 1}, cyan[4] = {0, 1, 1, 1};
+  zuGrab<zu::sg::zuNode> point = lightNode(zu::amf::zuLightPiece::POINT, magenta, 1.0f, 0.5f, 0.0f);
+  zuGrab<zu::sg::zuNode> spot = lightNode(zu::amf::zuLightPiece::SPOT, cyan, -1.0f, 1.0f, 0.0f);
+  {
+    tovFrameLockGuard frame(in_);
+    in_->m.sceneManager->addNode(point.get());
+    in_->m.sceneManager->addNode(spot.get());
+  }
+  int from = host_.frames.load();
+  ASSERT_TRUE(waitFor([&] { return host_.frames.load() >= from + 4; }));
+  {
+    tovFrameLockGuard frame(in_);
+    const zuLightManager* lists = zu::gfw::zuGraphicsManager::singleton()->renderingPass()->getLightManager();
+    EXPECT_EQ(lists->getPointLightCount(), 1u);
+    EXPECT_EQ(lists->getSpotLightCount(), 1u);
+    EXPECT_EQ(lists->pointLights().records[0].position[0], 1.0f);
+  }
+  const tovtest::Picture lit = backBuffer(in_);
+  comparePictures(lit, sky, "lights without gizmos");
+  {
+    tovFrameLockGuard frame(in_);
+    in_->m.renderer->getSettings()->showLights = 1;
+  }
+  from = host_.frames.load();
+  ASSERT_TRUE(waitFor([&] { return host_.frames.load() >= from + 4; }));
+  const tovtest::Picture gizmos = backBuffer(in_);
+  ASSERT_EQ(gizmos.width, sky.width);
+  size_t magentaPixels = 0, cyanPixels = 0;
+  for (uint32_t y = 0; y < gizmos.height; ++y)
+    for (uint32_t x = 0; x < gizmos.width; ++x) {
+      const uint8_t* g = gizmos.at(x, y);
+      const uint8_t* s = sky.at(x, y);
+      const bool changed = std::abs(int(g[0]) - s[0]) + std::abs(int(g[1]) - s[1]) + std::abs(int(g[2]) - s[2]) > 60;
+      if (!changed) continue;
+      magentaPixels += g[0] > 150 && g[1] < 100 && g[2] > 150;
+      cyanPixels += g[0] < 100 && g[1] > 150 && g[2] > 150;
+    }
+  EXPECT_GT(magentaPixels, 10u);
+  EXPECT_GT(cyanPixels, 10u);
+  {
+    tovFrameLockGuard frame(in_);
+    point->destroy();
+    spot->destroy();
+  }
 }
 
 }  // namespace

@@ -224,7 +224,10 @@ void zuLightPiece::getTextureColor(int slot, float out[4]) const {
 }
 
 zuTexture* zuLightPiece::texture(int slot) const {
-  return slot >= 0 && slot < kTextureSlots ? textures_[slot].get() : nullptr;
+  if (slot < 0 || slot >= kTextureSlots) return nullptr;
+  // While a load holds the slot, its worker may be writing it.
+  if (textureBusy_[slot].load(std::memory_order_acquire)) return nullptr;
+  return textures_[slot].get();
 }
 
 zvkTextureData* zuLightPiece::getTexture(int slot) const {

@@ -107,7 +107,7 @@ public:
   void getTextureColor(int slot, float out[4]) const;
 
   // ---- Textures --------------------------------------------------------------------------------
-  // The slot's texture (null for an empty slot or a slot outside 0 to 3).
+  // The slot's texture (null for an empty slot, a slot outside 0 to 3, or a slot whose load runs).
   zuTexture* texture(int slot) const;
   zvkTextureData* getTexture(int slot) const;
   // Loads "path" (".txb" appended unless it ends so, in any case) through the texture loader into the
