@@ -14,7 +14,7 @@
 
 #include "../../foundation/tests/returning_assertions.h"
 #include "../../foundation/tests/sg_testutil.h"
-#include "gated_texture_loader.h"
+#include "light_device_test.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/amf/lightpiece.h"
 #include "zu/foundation/jobmanager.h"
@@ -49,18 +49,11 @@ zuMatrix placedAt(float angle, float x, float y, float z) {
 std::vector<float> v3(const float* f) { return {f[0], f[1], f[2]}; }
 std::vector<float> v4(const float* f) { return {f[0], f[1], f[2], f[3]}; }
 
-class FrameworkLightManagerTest : public SgDatabaseTest {
+class FrameworkLightManagerTest : public amf::testing::LightDeviceTest {
 protected:
   void SetUp() override {
-    SgDatabaseTest::SetUp();
-    device_ = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = 64;
-    settings.height = 64;
-    ASSERT_TRUE(device_->initialise(settings));
-    loader_ = std::make_unique<amf::testing::GatedTextureLoader>(device_);   // the pass's set-up loads textures
-    pass_ = std::make_unique<::zuPBRRenderingPass>();
-    ASSERT_TRUE(pass_->initialize({device_, 256, 16, 0.5f, 64, 32}));
+    LightDeviceTest::SetUp();
+    makePass();
     lists_ = pass_->getLightManager();
     ASSERT_NE(lists_, nullptr);
     root_ = zuNode::create();
@@ -69,14 +62,7 @@ protected:
     manager_.collect(nullptr);
     root_->destroy();
     root_.reset();
-    pass_->clearLights();
-    pass_->terminate();
-    pass_.reset();
-    loader_.reset();
-    device_->present(true);
-    device_->terminate();
-    delete device_;
-    SgDatabaseTest::TearDown();
+    LightDeviceTest::TearDown();
   }
   // A light of the kind on a new transform node under `parent` (the root by default), placed at `w`,
   // with intensity 2 and colour (1, 0.5, 0.25).
@@ -100,10 +86,7 @@ protected:
            lists_->getIESLightCount() + lists_->getProjectiveSpotLightCount() + uint32_t(lists_->decalCount());
   }
 
-  zuDevice* device_ = nullptr;
-  std::unique_ptr<::zuPBRRenderingPass> pass_;
   zuLightManager* lists_ = nullptr;
-  std::unique_ptr<amf::testing::GatedTextureLoader> loader_;
   zuGrab<zuNode> root_;
   zuFrameworkLightManager manager_;
   zuCameraParameters block_;

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/sg_testutil.h"
-#include "gated_texture_loader.h"
+#include "light_device_test.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/lightpiece.h"
 #include "zu/foundation/jobmanager.h"
@@ -27,18 +26,10 @@ using zu::sg::zuMatter;
 using zu::sg::zuNode;
 using zu::sg::zuTransformPiece;
 
-using GatedLoader = amf::testing::GatedTextureLoader;
-
-class LightPieceTest : public SgDatabaseTest {
+class LightPieceTest : public amf::testing::LightDeviceTest {
 protected:
   void SetUp() override {
-    SgDatabaseTest::SetUp();
-    device_ = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = 64;
-    settings.height = 64;
-    ASSERT_TRUE(device_->initialise(settings));
-    loader_ = std::make_unique<GatedLoader>(device_);
+    LightDeviceTest::SetUp();
     node_ = zuLightPiece::createWithNode();
     ASSERT_TRUE(node_);
     light_ = node_->getPiece<zuLightPiece>();
@@ -47,16 +38,10 @@ protected:
   void TearDown() override {
     if (node_) node_->destroy();
     node_.reset();
-    loader_.reset();
-    device_->present(true);
-    device_->terminate();
-    delete device_;
-    SgDatabaseTest::TearDown();
+    LightDeviceTest::TearDown();
   }
   bool has(const char* key) { return light_->findPropertyDescription(zuKey(key)) != nullptr; }
 
-  zuDevice* device_ = nullptr;
-  std::unique_ptr<GatedLoader> loader_;
   zuGrab<zuNode> node_;
   zuLightPiece* light_ = nullptr;
 };

@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "../../foundation/tests/sg_testutil.h"
-#include "gated_texture_loader.h"
+#include "light_device_test.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/amf/lightpiece.h"
 #include "zu/foundation/jobmanager.h"
@@ -24,18 +23,11 @@ using zu::amf::zuFrameworkLightManager;
 using zu::amf::zuLightPiece;
 using zu::sg::zuNode;
 
-class LightTextureThreads : public SgDatabaseTest {
+class LightTextureThreads : public amf::testing::LightDeviceTest {
 protected:
   void SetUp() override {
-    SgDatabaseTest::SetUp();
-    device_ = new zuDevice;
-    zuDeviceSettings settings;
-    settings.width = 64;
-    settings.height = 64;
-    ASSERT_TRUE(device_->initialise(settings));
-    loader_ = std::make_unique<amf::testing::GatedTextureLoader>(device_);
-    pass_ = std::make_unique<::zuPBRRenderingPass>();
-    ASSERT_TRUE(pass_->initialize({device_, 256, 16, 0.5f, 64, 32}));
+    LightDeviceTest::SetUp();
+    makePass();
     jobs_.createGlobal(64);
     root_ = zuNode::create();
   }
@@ -45,19 +37,9 @@ protected:
     manager_.collect(nullptr);
     root_->destroy();
     root_.reset();
-    pass_->clearLights();
-    pass_->terminate();
-    pass_.reset();
-    loader_.reset();
-    device_->present(true);
-    device_->terminate();
-    delete device_;
-    SgDatabaseTest::TearDown();
+    LightDeviceTest::TearDown();
   }
 
-  zuDevice* device_ = nullptr;
-  std::unique_ptr<amf::testing::GatedTextureLoader> loader_;
-  std::unique_ptr<::zuPBRRenderingPass> pass_;
   zuJobManager jobs_;
   zuGrab<zuNode> root_;
   zuFrameworkLightManager manager_;
