@@ -53,10 +53,14 @@ TEST_F(GfxContextTest, RecordingsRotateAndSubmitOnce) {
   zvkQueueWaitIdle(device_->getZvkInstance());   // replays run on the instance's submission thread
   EXPECT_EQ(replays, 1);
 
+  // Ending a recording that is not open logs and goes on: the ended recording is submitted again and
+  // replays once more. Wait for it, as it writes to this frame's counter.
   CapturedLog log;
   context->endCommand();
   EXPECT_EQ(log.count(zuLOG_ERROR, "<DEBUG_ASSERT> getCurrCommand_()->recording"), 1);
   context->submit();
+  zvkQueueWaitIdle(device_->getZvkInstance());
+  EXPECT_EQ(replays, 2);
 }
 
 TEST_F(GfxContextTest, TimestampsWrapAfterSixtyFour) {
