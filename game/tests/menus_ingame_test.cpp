@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ protected:
     }
     FAIL() << "no background";
   }
+
+  // The work folder of a row's test mode. A member, so that it outlives the game: the tester puts the
+  // player's save data back into it when the game ends in TearDown.
+  std::optional<platform_test::TempFolder> testerWork;
 };
 
 // The system menu's cursor: Down and Up wrap through the four items from none, the item under the
@@ -645,7 +650,7 @@ TEST_F(InGameMenus, GoingBackToTheTitleAsksFirst) {
 // the save page; the save goes into the recorder's slot, the recorder writes its test and goes on,
 // and the menu closes again for play to go on.
 TEST_F(InGameMenus, ADueCaptureIsSavedThroughTheSystemMenu) {
-  platform_test::TempFolder work;
+  platform_test::TempFolder& work = testerWork.emplace();
   std::filesystem::create_directories(std::filesystem::path(work.path()) / "root");
   std::ofstream(std::filesystem::path(work.path()) / "root" / AdvTester::kConfigFile)
       << R"({"width": 1280, "height": 720, "env": "env1"})";
