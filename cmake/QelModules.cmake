@@ -77,12 +77,24 @@ set(QEL_TEST_PRECOMPILED_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
   <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
 set(QEL_TEST_PRECOMPILE_MIN_SOURCES 4)
-option(QEL_OPTIMIZE_TESTS_LESS "Compile the test binaries' own sources at -O1 in optimised builds" ON)
+option(QEL_OPTIMIZE_TESTS_LESS "Compile the test binaries' own sources at -Og in optimised builds" ON)
 
 # The environment of every test: headless (offscreen video, dummy audio, software GL) whatever the
 # shell says.
 set(QEL_HEADLESS_TEST_ENVIRONMENT
   "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe")
+
+# qel_test_sources_optimization(<target>): the optimisation of a target of test sources (a test binary,
+# or objects of test sources that test binaries link). The tests' own sources are compiled at -Og:
+# they are mostly GoogleTest macros and set-up code, compile in about 0.6 of the time -O2 takes (0.86
+# of -O1's; the larger half of a cold build is test sources), keep the warnings that need the
+# optimiser's flow analysis (-O0 loses some), and the code they exercise, the libraries', stays at the
+# build type's level.
+function(qel_test_sources_optimization target)
+  if(QEL_OPTIMIZE_TESTS_LESS)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+  endif()
+endfunction()
 
 # qel_add_test_binary(<name> SOURCES ... LIBS ...): one GoogleTest binary; each test is its own
 # CTest case, run headless (offscreen video, dummy audio, software GL) whatever the shell says.
@@ -103,12 +115,7 @@ function(qel_add_test_binary name)
     # the tests themselves are still caught at run time by the sanitizer build.
     target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
-  # The tests' own sources are compiled at -O1: they are mostly GoogleTest macros and set-up code,
-  # compile in about 0.7 of the time -O2 takes (the larger half of a cold build is test sources), and
-  # the code they exercise, the libraries', stays at the build type's level.
-  if(QEL_OPTIMIZE_TESTS_LESS)
-    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
-  endif()
+  qel_test_sources_optimization(${name})
   # __FILE__ is relative to the source root; tests that find fixtures next to their source join the two.
   qel_build_paths(${name} QEL_SOURCE_ROOT "${PROJECT_SOURCE_DIR}")
   if(QEL_SANITIZE OR QEL_SANITIZE_THREAD)
