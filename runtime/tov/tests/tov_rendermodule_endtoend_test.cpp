@@ -277,6 +277,12 @@ protected:
     stop();
     RuntimeTest::TearDown();
   }
+  // Stops the loop when it leaves scope. A test whose frame hook or window refers to its own locals
+  // declares one after them, so a failed assertion ends the frames before those locals go.
+  struct StopAtExit {
+    RenderModuleFrames* frames;
+    ~StopAtExit() { frames->stop(); }
+  };
   // Ends the loop and waits for its thread.
   void stop() {
     if (in_) {
@@ -400,6 +406,7 @@ TEST_F(RenderModuleFrames, TheHostsDebugTextOverTheCameraFrame) {
 TEST_F(RenderModuleFrames, ACameraInAWindowResizedOnce) {
   auto window = platform::window::Window::create(platform::window::WindowDesc{"render module", 320, 180, true});
   ASSERT_TRUE(window);
+  const StopAtExit stopAtExit{this};
   host_.window = window.get();
   tovCreateInstanceArgs a = args(320, 180);
   a.hwnd = window.get();
@@ -413,7 +420,6 @@ TEST_F(RenderModuleFrames, ACameraInAWindowResizedOnce) {
   ASSERT_EQ(resized.width, 640u);
   EXPECT_GT(resized.at(320, 190)[0], 150);   // the red box, still at the centre
   EXPECT_LT(resized.at(320, 190)[1], 80);
-  stop();   // before the window goes
 }
 
 // End to end with a baked model: the cube made a model unit through the graphics manager's cache and
@@ -427,6 +433,7 @@ TEST_F(RenderModuleFrames, ABakedModelUnitInAWindowResizedOnce) {
   std::atomic<bool> loaded{false}, measured{false};
   std::atomic<int> dropAt{0};
   std::pair<uint64_t, uint32_t> before, withModel, after;
+  const StopAtExit stopAtExit{this};
   host_.shapes = false;
   host_.window = window.get();
   host_.resizeAt = 2;
@@ -470,7 +477,6 @@ TEST_F(RenderModuleFrames, ABakedModelUnitInAWindowResizedOnce) {
   dropAt = host_.frames.load() + 1;
   ASSERT_TRUE(waitFor([&] { return measured.load(); }));
   EXPECT_EQ(after, before);
-  stop();   // before the window goes
 }
 
 // The object under the picker, read back a frame later: the G-buffer's id target holds the draw's
@@ -478,6 +484,7 @@ TEST_F(RenderModuleFrames, ABakedModelUnitInAWindowResizedOnce) {
 TEST_F(RenderModuleFrames, ThePickedObjectIsTheModelUnderThePicker) {
   BakedModel cube;
   std::atomic<bool> loaded{false};
+  const StopAtExit stopAtExit{this};
   host_.shapes = false;
   host_.onFrame = [&](int n) {
     if (n == 1) loaded = cube.load("cube.scn", 42);
@@ -516,6 +523,7 @@ TEST_F(RenderModuleFrames, ThePickedIdArrivesAFrameAfterItsCopyAndAnyUVPicksInsi
     int frame;
     float u, v;
   } picks[] = {{6, 0.5f, 0.5f}, {10, -1.0f, -1.0f}, {14, nan, nan}, {18, 1.0f, 1.0f}, {22, 0.0f, 1.0f}};
+  const StopAtExit stopAtExit{this};
   host_.onFrame = [&](int n) {
     tovInstanceData* in = ready_.instance.load();
     if (n == 1) loaded = cube.load("cube.scn", 42);

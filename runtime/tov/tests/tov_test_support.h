@@ -245,9 +245,10 @@ inline Picture readBackBuffer(tovInstanceData* in) {
   return out;
 }
 
-// Polls until `done` answers true (true) or the limit passes (false).
+// Polls until `done` answers true (true) or the limit passes (false). Only a failing wait reaches the
+// limit, so it is generous: on a crowded machine a software-rendered frame can take over a second.
 template <class F>
-bool waitFor(F&& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+bool waitFor(F&& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
