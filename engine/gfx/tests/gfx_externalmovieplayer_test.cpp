@@ -99,6 +99,24 @@ TEST(ExternalMoviePlayer, AFrameSentDuringAnUploadWaitsForTheNextTake) {
   EXPECT_EQ(player.state(), 6);   // finished: the manager may free it
 }
 
+// Stopped, the player keeps the host's frames but hands none over (its texture keeps its picture);
+// played again, the latest one goes through. The scene's frames arrive as the host's do.
+TEST(ExternalMoviePlayer, AStoppedPlayerHoldsItsPictureUntilItPlays) {
+  zuExternalMoviePlayer player;
+  const std::vector<uint32_t> a = texels(2, 2, 10), b = texels(2, 2, 20);
+  player.stop();
+  EXPECT_EQ(player.state(), zu::gfx::scene::zuMoviePlayer::kStateStopped);
+  ASSERT_TRUE(player.bindFrame(2, 2, a.data()));
+  ASSERT_TRUE(player.setFrame(2, 2, b.data()));
+  zuMovieFrame frame;
+  EXPECT_FALSE(player.takeFrame(&frame));
+  player.play();
+  EXPECT_EQ(player.state(), 1);
+  ASSERT_TRUE(player.takeFrame(&frame));
+  EXPECT_EQ(std::memcmp(frame.pixels, b.data(), 16), 0);
+  EXPECT_FALSE(player.bindFrame(2, 2, nullptr));
+}
+
 class ExternalMovieFramesTest : public GfxDeviceTest {
 protected:
   void SetUp() override {

@@ -9,6 +9,7 @@
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/geometrycachepiece.h"
+#include "zu/amf/moviedecoderpiece.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/aabbcollector.h"
@@ -91,6 +92,7 @@ void zuSceneGraphPiece::invalidate_() {
   nodeCount_ = 0;
   pieceCount_ = 0;
   geometryCacheCount_ = 0;
+  movieCount_ = 0;
   emptyBox(bounds_);
   cached_ = false;
   // The running pass calls from lists of these: they stay until it ends.
@@ -112,6 +114,7 @@ void zuSceneGraphPiece::collect_() {
     for (zuPiece* p = n->firstPiece(); p; p = p->next()) {
       ++pieceCount_;
       if (zu::sg::zuIsKindOf(p, geometryCacheType)) ++geometryCacheCount_;
+      if (zu::sg::zuIsKindOf(p, zuMovieDecoderPiece::getTypeInfoStatic())) ++movieCount_;
       if (zu::sg::zuIsKindOf(p, actorType)) {
         actors_.push_back(static_cast<zuActorPiece*>(p));
       } else if (zu::sg::zuIsKindOf(p, behaviorType)) {
@@ -322,6 +325,7 @@ void zuSceneGraphPiece::getStatistics(zuSceneStatistics* out) {
   out->nodes = nodeCount_;
   out->pieces = pieceCount_;
   out->geometryCaches = geometryCacheCount_;
+  out->movies = movieCount_;
 }
 
 zuSceneBounds* zuSceneGraphPiece::copyBounds(zuSceneBounds* out) const {

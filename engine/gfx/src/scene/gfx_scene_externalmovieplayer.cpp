@@ -33,7 +33,17 @@ bool zuExternalMoviePlayer::getFrame(const void** pixels, uint32_t* pitch) {
 
 int32_t zuExternalMoviePlayer::state() const {
   std::lock_guard<std::mutex> hold(mutex_);
-  return closed_ ? 6 : 1;
+  return closed_ ? 6 : stopped_ ? kStateStopped : 1;
+}
+
+void zuExternalMoviePlayer::play() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  stopped_ = false;
+}
+
+void zuExternalMoviePlayer::stop() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  stopped_ = true;
 }
 
 void zuExternalMoviePlayer::close() {
@@ -43,7 +53,7 @@ void zuExternalMoviePlayer::close() {
 
 bool zuExternalMoviePlayer::takeFrame(zuMovieFrame* frame) {
   std::lock_guard<std::mutex> hold(mutex_);
-  if (!frame || !available_ || latest_ < 0) return false;
+  if (!frame || !available_ || latest_ < 0 || stopped_) return false;
   read_ = latest_;
   const Buffer& b = buffers_[read_];
   frame->pixels = b.texels.data();

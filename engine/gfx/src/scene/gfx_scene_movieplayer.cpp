@@ -15,6 +15,19 @@ bool finished(const zuMoviePlayer* player) {
 }
 }  // namespace
 
+void zuMoviePlayer::setOwnerPiece(zu::sg::zuMatter* owner, OwnerReleased released) {
+  owner_ = zuGrab<zu::sg::zuMatter>(owner);
+  released_ = owner ? released : nullptr;
+}
+
+void zuMoviePlayer::releaseOwnerPiece() {
+  // Taken out first: the owner may go with the last reference, and must not find itself still held.
+  zuGrab<zu::sg::zuMatter> owner = std::move(owner_);
+  const OwnerReleased released = released_;
+  released_ = nullptr;
+  if (owner && released) released(owner.get(), this);
+}
+
 zuMoviePlayerManager::zuMoviePlayerManager() { zuStonPtr<zuMoviePlayerManager>::set(this); }
 
 zuMoviePlayerManager::~zuMoviePlayerManager() {
@@ -50,6 +63,9 @@ zuMoviePlayerEntry* zuMoviePlayerManager::findEntry_(zuMoviePlayer* player) {
 
 void zuMoviePlayerManager::destroyPlayer(zuMoviePlayer* player) {
   if (!player) return;
+  // The scene's piece lets go of the player before the player leaves the active list (outside the
+  // manager's mutex: the piece may be freed here).
+  player->releaseOwnerPiece();
   std::lock_guard<std::mutex> hold(mutex_);
   for (auto it = activeArray_.begin(); it != activeArray_.end(); ++it) {
     if ((*it)->player != player) continue;

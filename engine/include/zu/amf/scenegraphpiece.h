@@ -111,6 +111,7 @@ private:
   int32_t nodeCount_ = 0;
   int32_t pieceCount_ = 0;
   int32_t geometryCacheCount_ = 0;
+  int32_t movieCount_ = 0;
   zuSceneBounds bounds_;
   zu::gfx::scene::zuAABBCollector boundsCollector_;   // the late update's, storage kept
   std::recursive_mutex mutex_;

@@ -4,6 +4,8 @@
 // setFrame (from any thread), the player copies it into one of its own two buffers under its mutex,
 // and the manager's frame step on the render thread takes the last whole frame from the other one.
 // The player decodes nothing itself; its clock is the host's, so the clip steps leave it as it is.
+// Stopped, it keeps receiving the host's frames but hands none to the manager, so its texture holds
+// the picture it showed; play lets the latest frame through again.
 
 #include <cstdint>
 #include <mutex>
@@ -39,7 +41,10 @@ public:
   void frameConsumed() override;
   // The movie material's side: the host opens nothing, so any path opens.
   bool open(const char*) override { return true; }
-  void play() override {}
+  void play() override;
+  // The scene's side: stop, and the host's frames through the movie decoder piece (as setFrame).
+  void stop() override;
+  bool bindFrame(uint32_t width, uint32_t height, const void* pixels) override { return setFrame(width, height, pixels); }
   uint32_t width() const override;
   uint32_t height() const override;
   zvkFormat format() const override { return zvkFormat::R8G8B8A8_UNORM; }
@@ -63,6 +68,7 @@ private:
   uint32_t width_ = kInitialSize, height_ = kInitialSize;
   bool enabled_ = true;
   bool closed_ = false;
+  bool stopped_ = false;
 };
 
 // What the renderer gives the manager: every player it makes is an external one, whatever the

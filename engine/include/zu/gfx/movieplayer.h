@@ -18,12 +18,10 @@
 #include "zu/foundation/singleton.h"
 #include "zu/gfx/texture.h"
 #include "zu/pack/packfile.h"
+#include "zu/sg/matter.h"
 
 class zuContext;
 class zuDevice;
-namespace zu::sg {
-class zuMatter;
-}
 
 namespace zu::gfx::scene {
 
@@ -41,8 +39,14 @@ struct zuMoviePlayerEntry;
 
 class zuMoviePlayer {
 public:
-  virtual ~zuMoviePlayer() = default;
-  // 0 and 6: finished (a retired player is freed once it reads so).
+  // Told when the player's model lets it go (zuMoviePlayerManager::destroyPlayer), just before the
+  // player drops its reference to the owner: from then on the owner must not reach the player.
+  using OwnerReleased = void (*)(zu::sg::zuMatter* owner, zuMoviePlayer* player);
+  // A player that reads stopped (4) shows the frame it has and takes no new one until it plays.
+  static constexpr int32_t kStateStopped = 4;
+
+  virtual ~zuMoviePlayer() { releaseOwnerPiece(); }
+  // 0 and 6: finished (a retired player is freed once it reads so); 4: stopped.
   virtual int32_t state() const = 0;
   virtual void close() = 0;
   virtual bool needsDecode() = 0;
@@ -67,8 +71,25 @@ public:
   virtual void resetFrame() {}
   virtual int32_t currentFrame() const { return 0; }
   virtual void seek(int32_t /*frame*/) {}
-  // The object a take's "movieDecoder" curves animate; null when the player has none.
-  virtual zu::sg::zuMatter* decoder() { return nullptr; }
+  // The scene's playback controls (the movie decoder piece): stop, the position a rewind seeks to,
+  // and a frame the host hands in (width x height 32-bit texels, copied before the call returns).
+  // A player without such controls ignores them; bindFrame then answers false.
+  virtual void stop() {}
+  virtual uint32_t startPosition() const { return 0; }
+  virtual bool bindFrame(uint32_t /*width*/, uint32_t /*height*/, const void* /*pixels*/) { return false; }
+  // The object a take's "movieDecoder" curves animate: the owner piece; null when the player has none.
+  virtual zu::sg::zuMatter* decoder() { return owner_.get(); }
+
+  // The scene object that drives the player: held by a counted reference until the player is let go
+  // (releaseOwnerPiece, run by the manager's destroyPlayer and by the destructor), which tells it
+  // through `released` first. A new owner replaces the old one without telling it.
+  void setOwnerPiece(zu::sg::zuMatter* owner, OwnerReleased released);
+  zu::sg::zuMatter* ownerPiece() const { return owner_.get(); }
+  void releaseOwnerPiece();
+
+private:
+  zuGrab<zu::sg::zuMatter> owner_;
+  OwnerReleased released_ = nullptr;
 };
 
 class zuMoviePlayerFactory {
