@@ -9,6 +9,7 @@
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/geometrycachepiece.h"
+#include "zu/amf/meshquadpiece.h"
 #include "zu/amf/moviedecoderpiece.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
@@ -34,6 +35,14 @@ void emptyBox(zuSceneBounds& b) {
 }
 
 
+
+// True when a node between the node's parent and the root holds a quad.
+bool isBelowQuad(const zuNode* node, const zuNode* root) {
+  for (const zuNode* a = node->parent(); a && a != root; a = a->parent())
+    for (const zuPiece* p = a->firstPiece(); p; p = p->next())
+      if (zu::sg::zuIsKindOf(p, zuMeshQuadPiece::getTypeInfoStatic())) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -89,6 +98,7 @@ void zuSceneGraphPiece::invalidate_() {
   held.swap(behaviors_);
   topTransforms_.clear();
   actors_.clear();
+  meshQuads_.clear();
   nodeCount_ = 0;
   pieceCount_ = 0;
   geometryCacheCount_ = 0;
@@ -109,12 +119,20 @@ void zuSceneGraphPiece::collect_() {
   const zu::sg::zuMatter::TypeInfo* behaviorType = zuBehavior::getTypeInfoStatic();
   const zu::sg::zuMatter::TypeInfo* geometryCacheType = zuGeometryCachePiece::getTypeInfoStatic();
   zuTraverser walk(owner());
+  bool quadSeen = false;
   while (zuNode* n = walk.next()) {
     ++nodeCount_;
+    // Nothing below a quad's node is listed (its nodes and pieces are still counted).
+    const bool belowQuad = quadSeen && isBelowQuad(n, owner());
     for (zuPiece* p = n->firstPiece(); p; p = p->next()) {
       ++pieceCount_;
       if (zu::sg::zuIsKindOf(p, geometryCacheType)) ++geometryCacheCount_;
       if (zu::sg::zuIsKindOf(p, zuMovieDecoderPiece::getTypeInfoStatic())) ++movieCount_;
+      if (belowQuad) continue;
+      if (zu::sg::zuIsKindOf(p, zuMeshQuadPiece::getTypeInfoStatic())) {
+        meshQuads_.push_back(static_cast<zuMeshQuadPiece*>(p));
+        quadSeen = true;
+      }
       if (zu::sg::zuIsKindOf(p, actorType)) {
         actors_.push_back(static_cast<zuActorPiece*>(p));
       } else if (zu::sg::zuIsKindOf(p, behaviorType)) {
@@ -244,6 +262,8 @@ void zuSceneGraphPiece::update(int32_t delta) {
     runBehaviorPass_(Pass::UPDATE, delta);
     collect_();
   }
+  for (zuMeshQuadPiece* q : meshQuads_)
+    if (q->owner()) q->update();
   if (!actors_.empty()) updateActors_(delta);
   // Transforms below the root follow their parents.
   for (zu::sg::zuTransformPiece* t : topTransforms_) t->updateHierarchy();
@@ -320,6 +340,7 @@ void zuSceneGraphPiece::getStatistics(zuSceneStatistics* out) {
   *out = zuSceneStatistics{};
   out->behaviors = int32_t(behaviors_.size());
   out->actors = int32_t(actors_.size());
+  out->meshQuads = int32_t(meshQuads_.size());
   for (const zuActorPiece* actor : actors_)
     if (actor->owner() && actor->owner()->activeInHierarchy()) ++out->activeActors;
   out->nodes = nodeCount_;

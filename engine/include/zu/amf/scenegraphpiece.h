@@ -23,6 +23,7 @@ namespace zu::amf {
 
 class zuActorPiece;
 class zuBehavior;
+class zuMeshQuadPiece;
 class zuSceneManager;
 
 struct zuSceneStatistics {
@@ -100,6 +101,7 @@ private:
   std::vector<zu::sg::zuTransformPiece*> topTransforms_;
   std::vector<zuBehavior*> selection_;   // the running pass's behaviours
   std::vector<zuActorPiece*> actors_;    // in tree order; valid while cached_
+  std::vector<zuMeshQuadPiece*> meshQuads_;   // in tree order; valid while cached_
   struct ActorJob {
     zuActorPiece* actor;
     int32_t delta;
