@@ -1,17 +1,23 @@
 // The scene's actors in the update pass: one job per actor on the global job manager, or one after
 // the other on the calling thread without one. Sixteen actors (some nested, some hidden) stepped for
-// a few frames come out the same inline and on one and four workers; the statistics count them.
+// a few frames come out the same inline and on one and four workers; the statistics count them. So do
+// sixteen actors of the 40-bone chain whose animators play three motions shared by all of them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "actor_scene.h"
 #include "matrix_convention_table.h"
 #include "zu/amf/actorpiece.h"
+#include "zu/amf/animator.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/jobmanager.h"
+#include "zu/gfw/motionsource.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/model.h"
 #include "zu/pack/packwriter.h"
@@ -131,6 +137,80 @@ TEST_F(SceneActorsTest, SixteenActorsComeOutTheSameInlineAndOnOneAndFourWorkers)
       for (int k = 0; k < kActors; ++k)
         EXPECT_TRUE(threaded[size_t(f)][size_t(k)] == inline_[size_t(f)][size_t(k)])
             << workers << " workers, frame " << f << ", actor " << k;
+  }
+}
+
+// Every joint of the chain of each actor after each frame, the actors' animators playing "sway",
+// "twist" and "curl" on layers 0 to 2 (weights 1, 0.5 and 0.3) from the same three motion sources.
+class AnimatedActorsTest : public amf::testing::ActorSceneTest {
+protected:
+  static constexpr int kActors = 16;
+  static constexpr int kFrames = 4;
+  static constexpr int kBones = 40;
+
+  std::vector<zuMatrix> run(int workers) {
+    std::unique_ptr<zuJobManager> jobs;
+    if (workers > 0) {
+      jobs = std::make_unique<zuJobManager>();
+      jobs->createGlobal(64, workers);
+    }
+    std::vector<zuGrab<zu::gfw::zuMotionSource>> sources;
+    for (const char* take : {"sway", "twist", "curl"}) {
+      const std::string path = std::string(QEL_BAKED_SCENES_DIR) + "/skinned_chain_" + take + ".take";
+      sources.push_back(zu::gfw::zuMotionSource::load(path.c_str()));
+      EXPECT_TRUE(sources.back()) << path;
+      if (!sources.back()) return {};
+      sources.back()->setLayerId(int32_t(sources.size() - 1));
+    }
+    std::vector<zuMatrix> joints;
+    {
+      zu::amf::zuSceneManager scene;
+      std::vector<zuActorPiece*> actors;
+      for (int k = 0; k < kActors; ++k) {
+        zuActorPiece* actor = nullptr;
+        scene.addNode(scene_.actorNode("skinned_chain.scn", &actor));
+        zu::amf::zuAnimator* animator = actor->getAnimator(true);
+        for (size_t m = 0; m < sources.size(); ++m) {
+          zuShortName16 name;
+          name.assign(("m" + std::to_string(m)).c_str());
+          zu::amf::zuAnimator::MotionDesc d;
+          d.source = sources[m].get();
+          animator->registerMotion(name, d);
+          animator->playMotion(name, 0, m == 0 ? -1.0f : m == 1 ? 0.5f : 0.3f, 1.0f + 0.25f * float(k % 4));
+        }
+        actors.push_back(actor);
+      }
+      for (int f = 0; f < kFrames; ++f) {
+        scene.update(2000);
+        for (zuActorPiece* a : actors)
+          for (int b = 0; b < kBones; ++b) {
+            char name[8];
+            std::snprintf(name, sizeof name, "bone%02d", b);
+            joints.push_back(a->findJoint(name)->worldMatrix());
+          }
+      }
+    }
+    if (jobs) jobs->destroyGlobal();
+    return joints;
+  }
+};
+
+TEST_F(AnimatedActorsTest, SixteenAnimatedChainsComeOutTheSameInlineAndOnOneAndFourWorkers) {
+  const std::vector<zuMatrix> inline_ = run(0);
+  ASSERT_EQ(inline_.size(), size_t(kFrames * kActors * kBones));
+  // The first update samples tick 0, where the chain lies straight along +X; three frames later the
+  // motions have bent it, and its last bone has left that line.
+  amf::testing::DMatrix straight = amf::testing::DMatrix::identity();
+  for (int a = 0; a < 3; ++a) straight.at(a, a) = amf::testing::kWorldPerModel;
+  straight.at(3, 0) = 0.25 * (kBones - 1);
+  EXPECT_TRUE(amf::testing::matricesNear(inline_[kBones - 1], straight));
+  const zuMatrix& tip = inline_[size_t((kFrames - 1) * kActors * kBones + kBones - 1)];
+  EXPECT_GT(std::fabs(tip.at(3, 1)) + std::fabs(tip.at(3, 2)), 1.0f);
+  for (int workers : {1, 4}) {
+    const std::vector<zuMatrix> threaded = run(workers);
+    ASSERT_EQ(threaded.size(), inline_.size()) << workers;
+    for (size_t i = 0; i < inline_.size(); ++i)
+      ASSERT_TRUE(threaded[i] == inline_[i]) << workers << " workers, joint record " << i;
   }
 }
 

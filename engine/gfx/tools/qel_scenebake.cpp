@@ -1269,6 +1269,67 @@ void makeSkinnedBar(const fs::path& dir) {
   writeText(dir / "skinned_bar.bake.json", side.dump(1));
 }
 
+// A chain of 40 bones ("bone00" ... "bone39", each 0.25 along +X from its parent) under a skinned
+// square tube, each ring of the tube on one bone, and three motions of 30 frames that turn every bone
+// a little: "sway" about Z, "twist" about X and "curl" about Y, each bone by its own amount. The
+// scene-update benchmark plays all three on many actors at once.
+void makeSkinnedChain(const fs::path& dir) {
+  GltfBuilder g;
+  Primitive p;
+  constexpr int kBones = 40;
+  constexpr float kStep = 0.25f;
+  const float ring[4][2] = {{0.05f, 0.05f}, {-0.05f, 0.05f}, {-0.05f, -0.05f}, {0.05f, -0.05f}};
+  for (int b = 0; b < kBones; ++b) {
+    for (const auto& c : ring) {
+      p.pos.insert(p.pos.end(), {kStep * float(b), c[0], c[1]});
+      p.nrm.insert(p.nrm.end(), {0, float(M_SQRT1_2) * (c[0] > 0 ? 1 : -1), float(M_SQRT1_2) * (c[1] > 0 ? 1 : -1)});
+      p.tan.insert(p.tan.end(), {1, 0, 0, 1});
+      p.uv.insert(p.uv.end(), {float(b) / (kBones - 1), 0});
+      p.joints.insert(p.joints.end(), {uint8_t(b), 0, 0, 0});
+      p.weights.insert(p.weights.end(), {1, 0, 0, 0});
+    }
+  }
+  for (uint32_t s = 0; s + 1 < kBones; ++s)
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t a = s * 4 + k, b = s * 4 + (k + 1) % 4, c = a + 4, d = b + 4;
+      p.indices.insert(p.indices.end(), {a, c, b, b, c, d});
+    }
+  g.node({{"name", "chain"}, {"mesh", g.mesh("chain", p, g.plainMaterial("chain", {0.3, 0.6, 0.8, 1}))}, {"skin", 0}});
+  std::vector<int> joints;
+  std::vector<float> ibm;
+  for (int b = 0; b < kBones; ++b) {
+    char name[8];
+    std::snprintf(name, sizeof name, "bone%02d", b);
+    json n = {{"name", name}};
+    if (b > 0) n["translation"] = {kStep, 0, 0};
+    if (b + 1 < kBones) n["children"] = {b + 2};
+    joints.push_back(g.node(n));
+    const std::vector<float> inverse = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -kStep * float(b), 0, 0, 1};
+    ibm.insert(ibm.end(), inverse.begin(), inverse.end());
+  }
+  g.doc["skins"] = json::array({json{{"joints", joints}, {"skeleton", 1}, {"inverseBindMatrices", g.accessor(ibm, 5126, "MAT4", 16)}}});
+  const int times = g.accessor(std::vector<float>{0, 0.5f, 1}, 5126, "SCALAR", 1);
+  json animations = json::array();
+  const char* names[3] = {"sway", "twist", "curl"};
+  for (int axis = 0; axis < 3; ++axis) {
+    json samplers = json::array(), channels = json::array();
+    for (int b = 0; b < kBones; ++b) {
+      // About X for "twist", Y for "curl", Z for "sway": there and back, up to 0.2 rad a bone.
+      const int component = axis == 0 ? 2 : axis == 1 ? 0 : 1;
+      const double half = 0.04 * (1 + b % 5) / 2;
+      std::vector<float> turns(12, 0);
+      turns[3] = turns[11] = 1;
+      turns[4 + size_t(component)] = float(std::sin(half));
+      turns[7] = float(std::cos(half));
+      samplers.push_back({{"input", times}, {"output", g.accessor(turns, 5126, "VEC4", 4)}, {"interpolation", "LINEAR"}});
+      channels.push_back({{"sampler", b}, {"target", {{"node", joints[size_t(b)]}, {"path", "rotation"}}}});
+    }
+    animations.push_back({{"name", names[axis]}, {"samplers", samplers}, {"channels", channels}});
+  }
+  g.doc["animations"] = animations;
+  g.save(dir / "skinned_chain.gltf", {0, 1});
+}
+
 // A 4 x 4 plane with two morph targets: "bulge" raises the middle, "tilt" lifts the +X edge.
 void makeMorphPlane(const fs::path& dir) {
   GltfBuilder g;
@@ -1810,6 +1871,7 @@ int run(std::vector<std::string> args) {
     fs::create_directories(dir);
     makeCube(dir);
     makeSkinnedBar(dir);
+    makeSkinnedChain(dir);
     makeMorphPlane(dir);
     makeInstancedTrio(dir);
     makeLodSphere(dir);
