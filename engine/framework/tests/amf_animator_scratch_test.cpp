@@ -2,7 +2,7 @@
 // the full build drops the extra with one warning per update (and never asserts, being run on job
 // workers), where the game's build (TOV_RODUVA) grows its lists and applies everything; each thread's
 // buffer goes when the thread ends (a job manager's workers when it stops) or when every buffer is
-// released at once.
+// released at once, as the renderer's shutdown does.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "../../foundation/tests/returning_assertions.h"
 #include "animator_fixture.h"
 #include "zu/foundation/jobmanager.h"
+#include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
 
 namespace {
 
@@ -84,6 +85,35 @@ TEST_F(AnimatorScratchTest, AThreadsBufferGoesWithTheThreadOrWithTheRelease) {
   animator_->update(2000);   // a new buffer for this thread
   EXPECT_EQ(zuAnimator::threadScratchCount(), 1u);
   EXPECT_FLOAT_EQ(probe_->translateX, 4000);
+}
+
+// The frame loop's thread keeps its buffer when it outlives the instance (a host that runs the loop
+// on its own thread); the renderer's shutdown, which comes after the last update, frees it and every
+// worker's, and a later update on either thread makes a new one.
+TEST_F(AnimatorScratchTest, TheRenderersShutdownFreesEveryThreadsBuffer) {
+  zuGrab<zuMotionSource> s = source("s", 10, {tickRamp("bone:joint.translate.x", 10)});
+  add("m", s.get());
+  animator_->playMotion(name16("m"), 0, -1.0f, 1.0f);
+  zuAnimator::releaseThreadScratch();
+  zu::gfw::zuRenderer renderer;
+  zu::gfw::zuRendererInitArgs args;
+  args.renderWidth = 16;
+  args.renderHeight = 8;
+  ASSERT_EQ(renderer.initialize(args), 0);
+  zuJobManager workers;
+  workers.initialize("animator test", 8, 1);
+  animator_->update(0);   // the render thread's
+  workers.invokeAndWait([this](void*) { animator_->update(2000); }, nullptr);
+  EXPECT_EQ(zuAnimator::threadScratchCount(), 2u);
+
+  renderer.terminate();
+  EXPECT_EQ(zuAnimator::threadScratchCount(), 0u);
+  workers.invokeAndWait([this](void*) { animator_->update(2000); }, nullptr);
+  animator_->update(2000);
+  EXPECT_EQ(zuAnimator::threadScratchCount(), 2u);
+  EXPECT_FLOAT_EQ(probe_->translateX, 6000);
+  workers.stop();
+  zuAnimator::releaseThreadScratch();
 }
 
 }  // namespace

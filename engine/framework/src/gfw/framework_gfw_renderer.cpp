@@ -7,6 +7,7 @@
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/amf/animator.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"
@@ -158,6 +159,10 @@ void zuRenderer::terminate() {
   gfxManager_.terminate();
   modifiers_ = zuCameraSetupModifiers{};
   toneCurve_ = nullptr;
+  // The animators' per-thread buffers, the render thread's own among them (a worker's also goes when
+  // its thread ends). Safe only after the last update: the frame loop destroys the scene and joins
+  // the global job manager before it shuts the renderer down.
+  zu::amf::zuAnimator::releaseThreadScratch();
 }
 
 ::zuPBRRenderingPass* zuRenderer::pass() const { return gfxManager_.renderingPass(); }
