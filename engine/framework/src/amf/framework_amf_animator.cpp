@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zu/amf/actorpiece.h"
@@ -140,8 +141,10 @@ struct ScratchChain {
 };
 
 // Never destroyed: threads that end after the process's static objects still unlink their buffers.
+// Made in static storage, not on the heap, so the engine's leak report at exit never counts it.
 ScratchChain& chain() {
-  static ScratchChain* c = new ScratchChain;
+  alignas(ScratchChain) static unsigned char storage[sizeof(ScratchChain)];
+  static ScratchChain* c = ::new (storage) ScratchChain;
   return *c;
 }
 
