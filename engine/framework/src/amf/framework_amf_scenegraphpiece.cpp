@@ -8,6 +8,7 @@
 #include "zu/foundation/assert.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/behavior.h"
+#include "zu/amf/collisionpiece.h"
 #include "zu/amf/geometrycachepiece.h"
 #include "zu/amf/meshquadpiece.h"
 #include "zu/amf/moviedecoderpiece.h"
@@ -103,6 +104,8 @@ void zuSceneGraphPiece::invalidate_() {
   pieceCount_ = 0;
   geometryCacheCount_ = 0;
   movieCount_ = 0;
+  collisionCount_ = 0;
+  activeCollisionCount_ = 0;
   emptyBox(bounds_);
   cached_ = false;
   // The running pass calls from lists of these: they stay until it ends.
@@ -118,6 +121,7 @@ void zuSceneGraphPiece::collect_() {
   const zu::sg::zuMatter::TypeInfo* actorType = zuActorPiece::getTypeInfoStatic();
   const zu::sg::zuMatter::TypeInfo* behaviorType = zuBehavior::getTypeInfoStatic();
   const zu::sg::zuMatter::TypeInfo* geometryCacheType = zuGeometryCachePiece::getTypeInfoStatic();
+  const zu::sg::zuMatter::TypeInfo* collisionType = zuCollisionPiece::getTypeInfoStatic();
   zuTraverser walk(owner());
   bool quadSeen = false;
   while (zuNode* n = walk.next()) {
@@ -128,6 +132,10 @@ void zuSceneGraphPiece::collect_() {
       ++pieceCount_;
       if (zu::sg::zuIsKindOf(p, geometryCacheType)) ++geometryCacheCount_;
       if (zu::sg::zuIsKindOf(p, zuMovieDecoderPiece::getTypeInfoStatic())) ++movieCount_;
+      if (zu::sg::zuIsKindOf(p, collisionType)) {
+        ++collisionCount_;
+        if (static_cast<zuCollisionPiece*>(p)->isActive()) ++activeCollisionCount_;
+      }
       if (belowQuad) continue;
       if (zu::sg::zuIsKindOf(p, zuMeshQuadPiece::getTypeInfoStatic())) {
         meshQuads_.push_back(static_cast<zuMeshQuadPiece*>(p));
@@ -347,6 +355,8 @@ void zuSceneGraphPiece::getStatistics(zuSceneStatistics* out) {
   out->pieces = pieceCount_;
   out->geometryCaches = geometryCacheCount_;
   out->movies = movieCount_;
+  out->collisions = collisionCount_;
+  out->activeCollisions = activeCollisionCount_;
 }
 
 zuSceneBounds* zuSceneGraphPiece::copyBounds(zuSceneBounds* out) const {

@@ -1,7 +1,9 @@
 #include "zu/amf/scenemanager.h"
 
+#include "zu/amf/collisionpiece.h"
 #include "zu/amf/physicslinesink.h"
 #include "zu/amf/scenerendererpiece.h"
+#include "zu/gfw/modelunit.h"
 
 namespace zu::amf {
 
@@ -15,6 +17,9 @@ zuSceneManager::zuSceneManager() {
   // The node alone holds the scene renderer; the root's pieces are the scene renderer, then the
   // scene-graph piece.
   zuSceneRendererPiece::create()->setOwner(root_.get(), false);
+  // Models name their collisions' groups by the collision pieces' table.
+  zu::gfw::zuModelResourceHolder::setCollisionGroupLookup(
+      [](const char* name) { return uint32_t(zuCollisionPiece::getCollisionGroupBitset(name)); });
 }
 
 zuSceneManager::~zuSceneManager() {

@@ -10,6 +10,7 @@
 // different actors run side by side; nothing else of the actor may run while they do.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "zu/foundation/internedstring.h"
@@ -32,6 +33,7 @@ class zuModel;
 namespace zu::amf {
 
 class zuAnimator;
+class zuCollisionPiece;
 class zuJointPiece;
 
 class zuActorPiece : public zu::sg::zuMatterTrait<zuActorPiece, zu::sg::zuPiece> {
@@ -75,6 +77,14 @@ public:
   zuAABB aabb() const;
   bool hasObjID(uint32_t id) const;
   zuPackVar extradata() const;
+
+  // The first collision piece below the node, depth first, whose piece name is `name` exactly (a null
+  // or empty name finds a piece without a name); null when none. (With the collision piece's code.)
+  zuCollisionPiece* getCollision(const char* name) const;
+  // Every collision piece below the node, depth first (all of them are found before the first call,
+  // so the callback may destroy them; one destroyed meanwhile is left out); the second form only those whose name is `name`, as above.
+  void eachCollision(const std::function<void(zuCollisionPiece*)>& callback) const;
+  void eachCollision(const char* name, const std::function<void(zuCollisionPiece*)>& callback) const;
 
   // The first joint below the node, depth first, whose node's name has the CRC-32 of `name`.
   zuJointPiece* findJoint(const char* name) const;

@@ -114,6 +114,8 @@ private:
   int32_t pieceCount_ = 0;
   int32_t geometryCacheCount_ = 0;
   int32_t movieCount_ = 0;
+  int32_t collisionCount_ = 0;
+  int32_t activeCollisionCount_ = 0;   // of those, the ones active at the collection
   zuSceneBounds bounds_;
   zu::gfx::scene::zuAABBCollector boundsCollector_;   // the late update's, storage kept
   std::recursive_mutex mutex_;
