@@ -160,6 +160,7 @@ int32_t zuCollisionPiece::getCollisionGroupBitset(const char* name) {
 
 void zuCollisionPiece::destroy() {
   target_.reset();
+  targetKind_ = TargetKind::NONE;
   if (object_) {
     zuPhyReleaseObject(object_.get());
     object_.reset();
@@ -175,31 +176,43 @@ void zuCollisionPiece::destroy() {
 zuPiece* zuCollisionPiece::target() {
   if (target_ && target_->owner() && target_->owner() == owner()) return target_.get();
   target_.reset();
+  targetKind_ = TargetKind::NONE;
   zuNode* node = owner();
   if (!node) return nullptr;
   if (zuJointPiece* joint = node->getPiece<zuJointPiece>()) {
     target_ = joint;
+    targetKind_ = TargetKind::JOINT;
   } else if (zuTransformPiece* transform = node->getPiece<zuTransformPiece>()) {
     target_ = transform;
+    targetKind_ = TargetKind::TRANSFORM;
   }
   return target_.get();
 }
 
-zuJointPiece* zuCollisionPiece::getJoint() { return zu::sg::zuMatter::cast<zuJointPiece>(target()); }
+zuJointPiece* zuCollisionPiece::getJoint() {
+  zuPiece* t = target();
+  return targetKind_ == TargetKind::JOINT ? static_cast<zuJointPiece*>(t) : nullptr;
+}
 
 zuMatrix zuCollisionPiece::worldMatrix() {
   zuPiece* t = target();
-  if (zuJointPiece* joint = zu::sg::zuMatter::cast<zuJointPiece>(t)) return joint->worldMatrix();
-  if (zuTransformPiece* transform = zu::sg::zuMatter::cast<zuTransformPiece>(t)) return transform->worldMatrix();
+  switch (targetKind_) {
+    case TargetKind::JOINT:
+      return static_cast<zuJointPiece*>(t)->worldMatrix();
+    case TargetKind::TRANSFORM:
+      return static_cast<zuTransformPiece*>(t)->worldMatrix();
+    case TargetKind::NONE:
+      break;
+  }
   return zuMatrix::identity();
 }
 
 void zuCollisionPiece::setWorldMatrix(const zuMatrix& world) {
   zuPiece* t = target();
-  if (zuJointPiece* joint = zu::sg::zuMatter::cast<zuJointPiece>(t)) {
-    joint->setWorldMatrix(world);
-  } else if (zuTransformPiece* transform = zu::sg::zuMatter::cast<zuTransformPiece>(t)) {
-    transform->setWorldMatrix(world);
+  if (targetKind_ == TargetKind::JOINT) {
+    static_cast<zuJointPiece*>(t)->setWorldMatrix(world);
+  } else if (targetKind_ == TargetKind::TRANSFORM) {
+    static_cast<zuTransformPiece*>(t)->setWorldMatrix(world);
   }
 }
 
@@ -239,13 +252,18 @@ void zuCollisionPiece::dispatch_(uint16_t kind, const zuPhyContactInfo& info) {
   result.otherCollision = other.get();
   result.pointOnThis = info.pointOnSelf;
   result.pointOnOther = info.pointOnOther;
-  const std::vector<std::shared_ptr<const Entry>> entries = callbacks_;
+  // The copy lives in storage the piece keeps; a report made from inside another one (none is, as
+  // the world's reports do not nest) gets a copy of its own.
+  std::vector<std::shared_ptr<const Entry>> nested;
+  std::vector<std::shared_ptr<const Entry>>& entries = dispatching_ ? nested : walk_;
+  entries.assign(callbacks_.begin(), callbacks_.end());
   ++dispatching_;
   const zuPhyObjectListener* owner = this;
   for (const std::shared_ptr<const Entry>& entry : entries) {
     if (!info.self || info.self->listener() != owner) break;
     entry->callback(result);
   }
+  entries.clear();
   if (--dispatching_ == 0 && !pendingRemovals_.empty()) {
     const std::vector<const void*> keys = std::move(pendingRemovals_);
     pendingRemovals_.clear();

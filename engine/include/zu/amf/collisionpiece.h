@@ -139,11 +139,14 @@ private:
   void removeNow_(const void* key);
 
   zuGrab<zu::sg::zuPiece> target_;
+  enum class TargetKind : uint8_t { NONE, JOINT, TRANSFORM };
+  TargetKind targetKind_ = TargetKind::NONE;   // what target_ is
   zuGrab<zuPhyObject> object_;
   std::string targetLabel_;
   // Shared with the copies that running reports walk, so an entry removed or destroyed meanwhile
   // lives until its call returns.
   std::vector<std::shared_ptr<const Entry>> callbacks_;
+  std::vector<std::shared_ptr<const Entry>> walk_;   // the running report's copy (storage kept)
   std::vector<const void*> pendingRemovals_;
   uint8_t dispatching_ = 0;
   zuMemoryBuffer::Handle extraData_;
