@@ -7,8 +7,9 @@
 //
 // Under them, the steps of a pass that bound its speed-up: the actors' updates called one after the
 // other without the pass (the work that is spread over the jobs), the transforms' propagation after
-// the jobs (serial, on the calling thread), and as many empty jobs posted and waited for as there are
-// actors (what the job manager and the waiter cost alone).
+// the jobs (serial, on the calling thread), as many empty jobs posted and waited for as there are
+// actors (what the job manager and the waiter cost alone), and those jobs queued on a manager without
+// workers and run by the posting thread (the queue and its step aside after each post, no wake-up).
 
 #include <benchmark/benchmark.h>
 
@@ -203,6 +204,31 @@ void EmptyJobs(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 BENCHMARK(EmptyJobs)->Args({64, 1})->Args({64, 4})->Args({64, -1})->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Step: the same empty jobs queued on a manager without workers and run by the posting thread: the
+// queue's lock and the step aside after each post, without a worker to wake.
+void EmptyJobsQueuedAndRunHere(benchmark::State& state) {
+  zuJobManager manager;
+  manager.initialize("scene bench", 1024, 0);
+  const int count = int(state.range(0));
+  zuJobGroup group(&manager);
+  std::vector<int> data(size_t(count), 0);
+  for (auto _ : state) {
+    for (int& d : data)
+      group.post(
+          [&group](void* p) {
+            ++*static_cast<int*>(p);
+            group.finishOne();
+          },
+          &d);
+    manager.runPending();
+    group.wait();
+  }
+  manager.stop();
+  benchmark::DoNotOptimize(data);
+  state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(EmptyJobsQueuedAndRunHere)->Arg(64)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
