@@ -9,7 +9,8 @@
 // other without the pass (the work that is spread over the jobs), the transforms' propagation after
 // the jobs (serial, on the calling thread), as many empty jobs posted and waited for as there are
 // actors (what the job manager and the waiter cost alone), and those jobs queued on a manager without
-// workers and run by the posting thread (the queue and its step aside after each post, no wake-up).
+// workers and run by the posting thread (the queue and its step aside after each post, no wake-up),
+// and jobs of plain arithmetic as long as an actor's update inline and on 4 workers.
 
 #include <benchmark/benchmark.h>
 
@@ -229,6 +230,37 @@ void EmptyJobsQueuedAndRunHere(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 BENCHMARK(EmptyJobsQueuedAndRunHere)->Arg(64)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Step: 64 jobs of plain arithmetic of about an actor's length (a 25 us update) and no memory, inline
+// and on the workers: the speed-up the job manager allows work of that grain, actors or not.
+void ArithmeticJobs(benchmark::State& state) {
+  const int workers = workerCount(state.range(1));
+  Workers jobs(workers);
+  const int count = int(state.range(0));
+  zuJobGroup group;
+  struct Job {
+    zuJobGroup* group;
+    double value;
+  };
+  std::vector<Job> data(size_t(count), Job{&group, 0.0});
+  for (auto _ : state) {
+    for (Job& d : data)
+      group.post(
+          [](void* p) {
+            Job* j = static_cast<Job*>(p);
+            double x = j->value;
+            for (int i = 0; i < 12000; ++i) x = x * 0.999999 + 1e-6;
+            j->value = x;
+            j->group->finishOne();
+          },
+          &d);
+    group.wait();
+  }
+  benchmark::DoNotOptimize(data);
+  label(state, workers);
+  state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(ArithmeticJobs)->Args({64, 0})->Args({64, 4})->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
