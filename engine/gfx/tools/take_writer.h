@@ -31,6 +31,7 @@ struct TakeFields {
   uint64_t layerId = 0;
   std::vector<TakeCurveFields> curves;
   bool extradata = false;   // {"note": "extra"}
+  zuPackVar extradataValue;  // written as the extradata instead, when it is a value
 };
 
 inline std::vector<uint8_t> takeFile(const TakeFields& f) {
@@ -61,7 +62,10 @@ inline std::vector<uint8_t> takeFile(const TakeFields& f) {
     }
     w.writeKey(zuKey("layerId"));
     w.writeUInt(f.layerId);
-    if (f.extradata) {
+    if (f.extradataValue.isok()) {
+      w.writeKey(zuKey("extradata"));
+      w.writePackVar(f.extradataValue);
+    } else if (f.extradata) {
       w.writeKey(zuKey("extradata"));
       zuPackWriter::DictScope extra(w);
       w.writeKey(zuKey("note"));

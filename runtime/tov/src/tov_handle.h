@@ -78,9 +78,11 @@ struct tovResourceBuilder {
 };
 
 // Installs the builder of a loadable kind (actor, cut-scene, texture, timeline); an empty builder
-// puts the kind's own back: texture resources for textures, none yet for the others (whose loads
-// then finish without an object).
+// puts the kind's own back: texture resources for textures, timeline sources for timelines (none in
+// the game's build), none yet for the others (whose loads then finish without an object).
 void tovSetResourceBuilder(int32_t kind, tovResourceBuilder builder);
+// The timeline kind's own builder (tov_timelinesource.cpp).
+tovResourceBuilder tovTimelineSourceBuilder();
 
 // The kind the automatic kind stands for with this path's extension; AUTOMATIC when none.
 int32_t tovResourceKindOfPath(const char* path);

@@ -20,6 +20,7 @@
 #include "zu/fs/path.h"
 #include "zu/gfw/renderer.h"
 #include "zu/sg/node.h"
+#include "zu/tml/timelinesource.h"
 
 using zu::sg::zuMatter;
 using zu::sg::zuNode;
@@ -30,9 +31,11 @@ namespace {
 
 std::atomic<uint8_t> debugStop_s{0};
 
-// Textures are texture resources made through the texture loader; the other kinds join with their
-// subsystems.
+// Textures are texture resources made through the texture loader, timelines timeline sources read
+// by their loader (none in the game's build, whose timeline loads end without an object); the other
+// kinds join with their subsystems.
 tovResourceBuilder ownBuilder(int32_t k) {
+  if (k == kind::TIMELINE) return tovTimelineSourceBuilder();
   if (k != kind::TEXTURE) return {};
   return tovResourceBuilder{[](tovInstanceData*, const char* path) -> zuGrab<zuMatter> {
                               zuGrab<zu::amf::zuTextureResource> resource = zu::amf::zuTextureResource::load(path);
@@ -42,7 +45,8 @@ tovResourceBuilder ownBuilder(int32_t k) {
 }
 
 std::mutex buildersMutex;
-tovResourceBuilder builders[14] = {{}, {}, {}, {}, {}, {}, {}, ownBuilder(kind::TEXTURE)};
+tovResourceBuilder builders[14] = {{}, {}, {}, {}, {}, {}, {}, ownBuilder(kind::TEXTURE), {}, {}, {}, {}, {},
+                                   ownBuilder(kind::TIMELINE)};
 
 tovResourceBuilder builderOf(int32_t k) {
   std::lock_guard<std::mutex> hold(buildersMutex);
@@ -335,7 +339,8 @@ bool tovIsResourceOfKind(zuMatter* object, int32_t k) {
     case kind::CUT_SCENE:
     case kind::BEHAVIOR: return nodeHasPiece(object, pieceClassOf(k));
     case kind::TEXTURE: return zuMatter::cast<zu::amf::zuTextureResource>(object) != nullptr;
-    default: return false;   // timeline sources have no test
+    case kind::TIMELINE: return zuMatter::cast<zu::tml::zuTimelineSource>(object) != nullptr;
+    default: return false;
   }
 }
 

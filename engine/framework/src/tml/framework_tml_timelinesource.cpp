@@ -3,8 +3,7 @@
 // build keeps the records and the notify-clip operations only (TOV_RODUVA).
 #include "zu/tml/timelinesource.h"
 
-#include <algorithm>
-#include <limits>
+#include <iterator>
 
 #include "zu/gfw/motionsource.h"
 #include "zu/pack/packwriter.h"
@@ -22,10 +21,6 @@ template <class T>
 const zuTimelineClipClass* recordOf() {
   static const zuTimelineClipClass record{zuTimelineClip::staticClassRecord(), sizeof(T), &T::staticClassRecord};
   return &record;
-}
-
-int32_t saturated(int64_t value) {
-  return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -197,7 +192,7 @@ void zuTimelineSource::setData(zuTimelineData* data) {
 }
 
 int32_t zuTimelineSource::getDurationTick() const {
-  return data_ ? saturated(int64_t(data_->duration) * kTimelineFrameTicks) : 0;
+  return data_ ? zuTimelineSaturate(int64_t(data_->duration) * kTimelineFrameTicks) : 0;
 }
 
 void zuTimelineSource::addNotifyClip(const zuPackVar& param) {

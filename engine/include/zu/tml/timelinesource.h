@@ -35,6 +35,11 @@ namespace zu::tml {
 // Ticks of one timeline frame.
 inline constexpr int32_t kTimelineFrameTicks = 2000;
 
+// Frame and tick sums are made in 64 bits and kept within 32 (no wrap-around from large values).
+inline int32_t zuTimelineSaturate(int64_t value) {
+  return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+}
+
 namespace zuTimelineSourceTrackKind {
 enum Value : int32_t { NONE = 0, ACTOR = 1, EFFECT = 2, AUDIOSOURCE = 3 };
 }
