@@ -182,6 +182,17 @@ void PropagationAlone(benchmark::State& state) {
 }
 BENCHMARK(PropagationAlone)->Arg(64)->Arg(256)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// One empty job for each counter (it counts it up), posted through the group.
+void postEmptyJobs(zuJobGroup& group, std::vector<int>& counters) {
+  for (int& c : counters)
+    group.post(
+        [&group](void* p) {
+          ++*static_cast<int*>(p);
+          group.finishOne();
+        },
+        &c);
+}
+
 // Step: as many empty jobs as actors, posted to the global job manager and waited for as the pass
 // does (the job group's count and its waiter).
 void EmptyJobs(benchmark::State& state) {
@@ -191,13 +202,7 @@ void EmptyJobs(benchmark::State& state) {
   zuJobGroup group;
   std::vector<int> data(size_t(count), 0);
   for (auto _ : state) {
-    for (int& d : data)
-      group.post(
-          [&group](void* p) {
-            ++*static_cast<int*>(p);
-            group.finishOne();
-          },
-          &d);
+    postEmptyJobs(group, data);
     group.wait();
   }
   benchmark::DoNotOptimize(data);
@@ -215,13 +220,7 @@ void EmptyJobsQueuedAndRunHere(benchmark::State& state) {
   zuJobGroup group(&manager);
   std::vector<int> data(size_t(count), 0);
   for (auto _ : state) {
-    for (int& d : data)
-      group.post(
-          [&group](void* p) {
-            ++*static_cast<int*>(p);
-            group.finishOne();
-          },
-          &d);
+    postEmptyJobs(group, data);
     manager.runPending();
     group.wait();
   }
