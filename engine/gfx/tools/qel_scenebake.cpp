@@ -21,6 +21,9 @@
 //                                           vertices with --small, else raw frames of 68-byte vertices
 //   qel_scenebake --side-car OUT.zpk [--path P] [--start T] [--end T] [--loop 0|1] [--offset A[,B]]
 //                                           writes a geometry cache's side-car pack (times in ticks)
+//   qel_scenebake --timeline-pack IN.json OUT.zutimeline.zpk
+//                                           writes a timeline piece's pack: the JSON object as its
+//                                           root (arrays of numbers as float arrays)
 //   qel_scenebake --projector-pattern OUT.dds|OUT.txb
 //                                           writes the image a projective spot light casts in the
 //                                           tests (projectorPattern), with its companion
@@ -1817,6 +1820,23 @@ int sideCar(std::vector<std::string> args) {
   return 0;
 }
 
+// A timeline piece's pack: the document's object as the root dictionary.
+int timelinePack(const fs::path& input, const fs::path& output) {
+  const std::vector<uint8_t> bytes = readFile(input);
+  const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) fail(input.string() + " is not a JSON object");
+  zuPackWriterInline<65536, 16> out;
+  zuPackFileHeaderWriter file(out);
+  {
+    zuPackWriter w(&out);
+    writeJson(w, doc);
+  }
+  file.finish();
+  if (out.overflowed()) fail("the timeline does not fit in memory");
+  writeFile(output, out.data(), size_t(out.position()));
+  return 0;
+}
+
 // The image a projective spot light casts in the tests, 32 x 32 texels whose orientation the eye can
 // check: red, green, blue and white quadrants (top left, top right, bottom left, bottom right), a
 // black frame two texels wide and a black arrow along the red and green quadrants' edge, pointing up.
@@ -1894,6 +1914,7 @@ int run(std::vector<std::string> args) {
   if (args.size() == 3 && args[0] == "--custom-shader") return customShader(args[1], args[2]);
   if (args.size() >= 2 && args[0] == "--geometry-cache") return geometryCache({args.begin() + 1, args.end()});
   if (args.size() >= 2 && args[0] == "--side-car") return sideCar({args.begin() + 1, args.end()});
+  if (args.size() == 3 && args[0] == "--timeline-pack") return timelinePack(args[1], args[2]);
   if (args.size() == 2 && args[0] == "--builtin-cubemaps") return builtinCubemaps(args[1]);
   if (args.size() == 2 && args[0] == "--lens-images") {
     const fs::path dir = args[1];
@@ -1929,6 +1950,7 @@ int run(std::vector<std::string> args) {
                  "       qel_scenebake --custom-shader IN.spv OUT\n"
                  "       qel_scenebake --geometry-cache [--lz4] [--small] [--grid N] [--frames N] OUT.cba\n"
                  "       qel_scenebake --side-car OUT.zpk [--path P] [--start T] [--end T] [--loop 0|1] [--offset A[,B]]\n"
+                 "       qel_scenebake --timeline-pack IN.json OUT.zutimeline.zpk\n"
                  "       qel_scenebake --lens-images DIR\n"
                  "       qel_scenebake --builtin-cubemaps OUT.cpp\n"
                  "       qel_scenebake --projector-pattern OUT.dds|OUT.txb\n");

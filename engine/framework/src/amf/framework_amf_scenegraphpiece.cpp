@@ -12,6 +12,7 @@
 #include "zu/amf/geometrycachepiece.h"
 #include "zu/amf/meshquadpiece.h"
 #include "zu/amf/moviedecoderpiece.h"
+#include "zu/amf/timelinepiece.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/aabbcollector.h"
@@ -100,6 +101,7 @@ void zuSceneGraphPiece::invalidate_() {
   topTransforms_.clear();
   actors_.clear();
   meshQuads_.clear();
+  timelinePieces_.clear();
   nodeCount_ = 0;
   pieceCount_ = 0;
   geometryCacheCount_ = 0;
@@ -122,6 +124,7 @@ void zuSceneGraphPiece::collect_() {
   const zu::sg::zuMatter::TypeInfo* behaviorType = zuBehavior::getTypeInfoStatic();
   const zu::sg::zuMatter::TypeInfo* geometryCacheType = zuGeometryCachePiece::getTypeInfoStatic();
   const zu::sg::zuMatter::TypeInfo* collisionType = zuCollisionPiece::getTypeInfoStatic();
+  const zu::sg::zuMatter::TypeInfo* timelineType = zuTimelinePiece::getTypeInfoStatic();
   zuTraverser walk(owner());
   bool quadSeen = false;
   while (zuNode* n = walk.next()) {
@@ -141,6 +144,7 @@ void zuSceneGraphPiece::collect_() {
         meshQuads_.push_back(static_cast<zuMeshQuadPiece*>(p));
         quadSeen = true;
       }
+      if (zu::sg::zuIsKindOf(p, timelineType)) timelinePieces_.push_back(static_cast<zuTimelinePiece*>(p));
       if (zu::sg::zuIsKindOf(p, actorType)) {
         actors_.push_back(static_cast<zuActorPiece*>(p));
       } else if (zu::sg::zuIsKindOf(p, behaviorType)) {
@@ -272,6 +276,11 @@ void zuSceneGraphPiece::update(int32_t delta) {
   }
   for (zuMeshQuadPiece* q : meshQuads_)
     if (q->owner()) q->update();
+  // Timelines before the actors, so that what they set plays in this frame.
+  if (!timelinePieces_.empty()) {
+    zuTimelinePiece::updatePieces(timelinePieces_, timelineWalk_, delta);
+    collect_();
+  }
   if (!actors_.empty()) updateActors_(delta);
   // Transforms below the root follow their parents.
   for (zu::sg::zuTransformPiece* t : topTransforms_) t->updateHierarchy();
@@ -357,6 +366,7 @@ void zuSceneGraphPiece::getStatistics(zuSceneStatistics* out) {
   out->movies = movieCount_;
   out->collisions = collisionCount_;
   out->activeCollisions = activeCollisionCount_;
+  out->timelinePieces = int32_t(timelinePieces_.size());
 }
 
 zuSceneBounds* zuSceneGraphPiece::copyBounds(zuSceneBounds* out) const {

@@ -25,6 +25,7 @@ class zuActorPiece;
 class zuBehavior;
 class zuMeshQuadPiece;
 class zuSceneManager;
+class zuTimelinePiece;
 
 struct zuSceneStatistics {
   int32_t behaviors = 0;
@@ -102,6 +103,8 @@ private:
   std::vector<zuBehavior*> selection_;   // the running pass's behaviours
   std::vector<zuActorPiece*> actors_;    // in tree order; valid while cached_
   std::vector<zuMeshQuadPiece*> meshQuads_;   // in tree order; valid while cached_
+  std::vector<zuTimelinePiece*> timelinePieces_;   // in tree order; valid while cached_
+  std::vector<zuGrab<zuTimelinePiece>> timelineWalk_;   // the running walk's references (storage kept)
   struct ActorJob {
     zuActorPiece* actor;
     int32_t delta;
