@@ -18,6 +18,7 @@
 #include "zu/gfx/aabbcollector.h"
 #include "zu/sg/transformpiece.h"
 #include "zu/sg/traverser.h"
+#include "zu/tml/timelineplayer.h"
 
 namespace zu::amf {
 
@@ -102,6 +103,7 @@ void zuSceneGraphPiece::invalidate_() {
   actors_.clear();
   meshQuads_.clear();
   timelinePieces_.clear();
+  timelinePlayers_.clear();
   nodeCount_ = 0;
   pieceCount_ = 0;
   geometryCacheCount_ = 0;
@@ -147,6 +149,8 @@ void zuSceneGraphPiece::collect_() {
       if (zu::sg::zuIsKindOf(p, timelineType)) timelinePieces_.push_back(static_cast<zuTimelinePiece*>(p));
       if (zu::sg::zuIsKindOf(p, actorType)) {
         actors_.push_back(static_cast<zuActorPiece*>(p));
+      } else if (zu::tml::zuTimelinePlayer* player = zu::sg::zuMatter::cast<zu::tml::zuTimelinePlayer>(p)) {
+        timelinePlayers_.emplace_back(player);
       } else if (zu::sg::zuIsKindOf(p, behaviorType)) {
         p->grab();
         behaviors_.push_back(static_cast<zuBehavior*>(p));
@@ -281,6 +285,7 @@ void zuSceneGraphPiece::update(int32_t delta) {
     zuTimelinePiece::updatePieces(timelinePieces_, timelineWalk_, delta);
     collect_();
   }
+  if (!timelinePlayers_.empty()) zu::tml::zuTimelinePlayer::updateListed(timelinePlayers_, delta);
   if (!actors_.empty()) updateActors_(delta);
   // Transforms below the root follow their parents.
   for (zu::sg::zuTransformPiece* t : topTransforms_) t->updateHierarchy();
@@ -358,6 +363,7 @@ void zuSceneGraphPiece::getStatistics(zuSceneStatistics* out) {
   out->behaviors = int32_t(behaviors_.size());
   out->actors = int32_t(actors_.size());
   out->meshQuads = int32_t(meshQuads_.size());
+  out->timelinePlayers = int32_t(timelinePlayers_.size());
   for (const zuActorPiece* actor : actors_)
     if (actor->owner() && actor->owner()->activeInHierarchy()) ++out->activeActors;
   out->nodes = nodeCount_;

@@ -18,6 +18,9 @@
 namespace zu::sg {
 class zuTransformPiece;
 }
+namespace zu::tml {
+class zuTimelinePlayer;
+}
 
 namespace zu::amf {
 
@@ -105,6 +108,7 @@ private:
   std::vector<zuMeshQuadPiece*> meshQuads_;   // in tree order; valid while cached_
   std::vector<zuTimelinePiece*> timelinePieces_;   // in tree order; valid while cached_
   std::vector<zuGrab<zuTimelinePiece>> timelineWalk_;   // the running walk's references (storage kept)
+  std::vector<zuGrab<zu::tml::zuTimelinePlayer>> timelinePlayers_;   // in tree order, held while listed
   struct ActorJob {
     zuActorPiece* actor;
     int32_t delta;
