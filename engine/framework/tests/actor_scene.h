@@ -6,8 +6,9 @@
 // it the joint subtree of each of the model's top nodes, in the model's order.
 //
 // The skinned bar ("skinned_bar.scn"): top nodes "bar" (the mesh) and "bone0" (joint group "arm")
-// with its child "bone1" at x = 1. The lit set
-// ("lit_set.scn"): a floor, objects and a camera.
+// with its child "bone1" at x = 1. The lit bar ("lit_bar.scn"): the same bar and bend with a spot
+// light on "spot" below "bone0", a point light on "lamp" below "bone1" and a "floor" under it. The
+// lit set ("lit_set.scn"): a floor, objects and a camera.
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,16 @@
 #include "qel_build_paths.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/jointpiece.h"
+#include "zu/amf/lightpiece.h"
 #include "zu/fs/fileprovider.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/modelunit.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/model.h"
+#include "zu/gfx/modellight.h"
 #include "zu/sg/node.h"
 #include "zu/sg/propertydatabase.h"
+#include "zu/sg/traverser.h"
 #include "zu/sg/transformpiece.h"
 
 namespace amf::testing {
@@ -37,6 +41,28 @@ inline zuPackVar bakedScene(const char* name) {
   std::ifstream in(std::filesystem::path(QEL_BAKED_SCENES_DIR) / name, std::ios::binary);
   const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
   return zuPackVar::copyOf(bytes.data(), bytes.size());
+}
+
+// The joint below `actorNode` bound to the model's hierarchy node `id`; null when none is.
+inline zu::amf::zuJointPiece* jointFor(zu::sg::zuNode* actorNode, zu::amf::zuActorPiece* actor, int32_t id) {
+  const zu::gfx::scene::zuHierarchyNode* wanted = actor->model()->findHierarchyNodeById(uint32_t(id));
+  zu::sg::zuTraverser walk(actorNode);
+  while (zu::amf::zuJointPiece* j = walk.nextPiece<zu::amf::zuJointPiece>())
+    if (j->hierarchyNode() == wanted) return j;
+  return nullptr;
+}
+
+// A light piece for every light record of the actor's model, on the joint that carries it (as the
+// actor loader places them).
+inline std::vector<zu::amf::zuLightPiece*> placeModelLights(zu::sg::zuNode* actorNode, zu::amf::zuActorPiece* actor) {
+  std::vector<zu::amf::zuLightPiece*> lights;
+  zu::gfx::scene::zuModel* model = actor->model();
+  for (uint32_t i = 0; i < model->getLightCount(); ++i) {
+    const zu::gfx::scene::zuModelLight* record = model->getLight(i);
+    zu::amf::zuJointPiece* joint = jointFor(actorNode, actor, record->nodeID);
+    if (joint) lights.push_back(zu::amf::zuLightPiece::create(joint->owner(), record));
+  }
+  return lights;
 }
 
 class ActorScene {

@@ -21,7 +21,6 @@
 #include "zu/gfx/model.h"
 #include "zu/gfx/modellight.h"
 #include "zu/gfx/pbrrenderingpass.h"
-#include "zu/sg/traverser.h"
 
 namespace {
 
@@ -32,27 +31,6 @@ using zu::amf::zuLightPiece;
 using zu::sg::zuMatrix;
 using zu::sg::zuNode;
 using zu::sg::zuTransformPiece;
-
-// The joint below `actorNode` bound to the model's hierarchy node `id`; null when none is.
-zuJointPiece* jointFor(zuNode* actorNode, zuActorPiece* actor, int32_t id) {
-  const zu::gfx::scene::zuHierarchyNode* wanted = actor->model()->findHierarchyNodeById(uint32_t(id));
-  zu::sg::zuTraverser walk(actorNode);
-  while (zuJointPiece* j = walk.nextPiece<zuJointPiece>())
-    if (j->hierarchyNode() == wanted) return j;
-  return nullptr;
-}
-
-// A light piece for every light record of the actor's model, on the joint that carries it.
-std::vector<zuLightPiece*> placeModelLights(zuNode* actorNode, zuActorPiece* actor) {
-  std::vector<zuLightPiece*> lights;
-  zu::gfx::scene::zuModel* model = actor->model();
-  for (uint32_t i = 0; i < model->getLightCount(); ++i) {
-    const zu::gfx::scene::zuModelLight* record = model->getLight(i);
-    zuJointPiece* joint = jointFor(actorNode, actor, record->nodeID);
-    if (joint) lights.push_back(zuLightPiece::create(joint->owner(), record));
-  }
-  return lights;
-}
 
 void expectDerivedValues(zuLightPiece* light, const zuMatrix& w) {
   double W[16];
@@ -96,7 +74,7 @@ protected:
     m.at(3, 0) = 1.5f, m.at(3, 1) = -0.5f, m.at(3, 2) = 4;
     actorNode_->getPiece<zuTransformPiece>()->setWorldMatrix(m);
     actorNode_->getPiece<zuTransformPiece>()->updateHierarchy();
-    lights_ = placeModelLights(actorNode_, actor_);
+    lights_ = amf::testing::placeModelLights(actorNode_, actor_);
   }
   void TearDown() override {
     manager_.collect(nullptr);

@@ -1222,9 +1222,9 @@ void makeDecalBox(const fs::path& dir) {
 }
 
 // A bar along +X from 0 to 2, eight segments of square rings, skinned to two bones (the second at
-// x = 1), which bends the second bone a quarter turn about Z over 30 frames.
-void makeSkinnedBar(const fs::path& dir) {
-  GltfBuilder g;
+// x = 1), which bends the second bone a quarter turn about Z over 30 frames. Nodes 0 "bar", 1 "bone0"
+// and 2 "bone1"; `side` gets the bar's side file.
+void buildSkinnedBar(GltfBuilder& g, json& side) {
   Primitive p;
   constexpr int kSegments = 8;
   const float ring[4][2] = {{0.1f, 0.1f}, {-0.1f, 0.1f}, {-0.1f, -0.1f}, {0.1f, -0.1f}};
@@ -1262,13 +1262,18 @@ void makeSkinnedBar(const fs::path& dir) {
                                            {"output", g.accessor(turns, 5126, "VEC4", 4)},
                                            {"interpolation", "LINEAR"}}})},
             {"channels", json::array({json{{"sampler", 0}, {"target", {{"node", 2}, {"path", "rotation"}}}}})}}});
-  g.save(dir / "skinned_bar.gltf", {0, 1});
-  json side;
   side["rootJoint"] = "bone0";
   side["jointGroups"] = {"arm"};
   side["nodes"]["bone0"] = {{"jointGroup", 0}, {"rotationOrder", 0}};
   side["nodes"]["bone1"] = {{"jointOrient", {0, 0, 0.25}}, {"rotationOrder", 3}, {"segmentScaleCompensate", true},
                             {"rotatePivot", {0.1, 0, 0}}, {"scalePivot", {0.1, 0, 0}}};
+}
+
+void makeSkinnedBar(const fs::path& dir) {
+  GltfBuilder g;
+  json side;
+  buildSkinnedBar(g, side);
+  g.save(dir / "skinned_bar.gltf", {0, 1});
   writeText(dir / "skinned_bar.bake.json", side.dump(1));
 }
 
@@ -1331,6 +1336,34 @@ void makeSkinnedChain(const fs::path& dir) {
   }
   g.doc["animations"] = animations;
   g.save(dir / "skinned_chain.gltf", {0, 1});
+}
+
+// The skinned bar with a light on each bone, over a plain floor that shows where they shine: a
+// bluish spot on "bone0" (its node "spot", up and in front of the bar, pointing down) and an orange
+// point light on "bone1" (its node "lamp", which swings with the bend).
+void makeLitBar(const fs::path& dir) {
+  GltfBuilder g;
+  json side;
+  buildSkinnedBar(g, side);
+  const auto lightNode = [&g](const char* name, int light, std::array<double, 3> at) {
+    json n = {{"name", name}, {"translation", at}};
+    n["extensions"]["KHR_lights_punctual"]["light"] = light;
+    return g.node(n);
+  };
+  const int spot = lightNode("spot", 0, {0.3, 1.6, 0.9});
+  g.doc["nodes"][size_t(spot)]["rotation"] = {-std::sqrt(0.5), 0, 0, std::sqrt(0.5)};   // -Z turned to -Y
+  g.doc["nodes"][1]["children"].push_back(spot);
+  g.doc["nodes"][2]["children"] = {lightNode("lamp", 1, {0.6, 0.3, -0.7})};
+  const int floor = g.node({{"name", "floor"},
+                            {"mesh", g.mesh("floor", gridGeometry(4, 3), g.plainMaterial("floor", {0.7, 0.7, 0.7, 1}))},
+                            {"translation", {1, -0.4, 0}}});
+  g.doc["extensionsUsed"] = {"KHR_lights_punctual"};
+  g.doc["extensions"]["KHR_lights_punctual"]["lights"] = json::array(
+      {json{{"name", "spot"}, {"type", "spot"}, {"color", {0.6, 0.8, 1}}, {"intensity", 8}, {"range", 6},
+            {"spot", {{"innerConeAngle", 0.3}, {"outerConeAngle", 0.6}}}},
+       json{{"name", "lamp"}, {"type", "point"}, {"color", {1, 0.55, 0.2}}, {"intensity", 6}, {"range", 1.6}}});
+  g.save(dir / "lit_bar.gltf", {0, 1, floor});
+  writeText(dir / "lit_bar.bake.json", side.dump(1));
 }
 
 // A 4 x 4 plane with two morph targets: "bulge" raises the middle, "tilt" lifts the +X edge.
@@ -1892,6 +1925,7 @@ int run(std::vector<std::string> args) {
     makeCube(dir);
     makeSkinnedBar(dir);
     makeSkinnedChain(dir);
+    makeLitBar(dir);
     makeMorphPlane(dir);
     makeInstancedTrio(dir);
     makeLodSphere(dir);
