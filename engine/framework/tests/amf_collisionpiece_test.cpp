@@ -1,10 +1,10 @@
 // Collision pieces: the node createCollisionNode gives (with and without a physics world, for each
-// kind of record, a rigid body's piece in both builds), targets on joints and transforms, a dynamic
-// body driving its transform, the "collisionGroup" table, a model's "Collision" definitions read
-// through the model holder and turned into pieces on an actor's joints, contact reports between two
-// actors stepped by the scene manager (began and continues in one step, continues, ended after
-// separation or deactivation), callbacks that destroy their own node or load an actor, the callback
-// list's removal rules, the extra data, and a piece dropped without destroy.
+// kind of record, a rigid body's piece in both builds), targets on joints and transforms, dynamic
+// bodies driving their transform or joint, the "collisionGroup" table, a model's "Collision"
+// definitions read through the model holder and turned into pieces on an actor's joints, contact
+// reports between two actors stepped by the scene manager (began and continues in one step,
+// continues, ended after separation or deactivation), callbacks that destroy their own node or load an
+// actor, the callback list's removal rules, the extra data, and a piece dropped without destroy.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -377,6 +377,22 @@ TEST_F(CollisionSceneTest, TargetsAreJointsAndTransforms) {
   EXPECT_EQ(piece->getJoint(), nullptr);
   EXPECT_EQ(piece->worldMatrix(), placedAt(-7, 0, 0));
   plain->destroy();
+}
+
+// A dynamic body on a joint drives the joint: the bone falls with it, the actor stays.
+TEST_F(CollisionSceneTest, ADynamicBodyOnAJointDrivesTheJoint) {
+  zuActorPiece* actor = actorAt(0);
+  zuJointPiece* bone1 = actor->findJoint("bone1");
+  zuPhyCreateRigidBodyArgs args;
+  args.mass = 1;
+  zuCollisionPiece* piece = zuCollisionPiece::createCollisionNode(args, bone1->owner())->getPiece<zuCollisionPiece>();
+  ASSERT_NE(piece, nullptr);
+  piece->addShape(sphereShape(1));
+  piece->setActive(true);
+  const float startY = bone1->worldMatrix().at(3, 1);
+  for (int i = 0; i < 10; ++i) frame();
+  EXPECT_LT(bone1->worldMatrix().at(3, 1), startY - 0.05f);
+  EXPECT_EQ(actor->worldMatrix(), placedAt(0, 0, 0));
 }
 
 // A callback that destroys its own collision's node: the piece's later callbacks are not called, its
