@@ -28,9 +28,14 @@ TEST_F(PhyThreads, HostThreadsChangeObjectsAndQueryDuringUnpacedFrames) {
   zuGrab<zuPhyShape> probe = zuPhyCreateShape({zuPHY_SHAPE_SPHERE, {0.5f, 0.5f, 0.5f, 0}, zuMatrix::identity()});
   std::atomic<bool> running{true};
   std::atomic<int> frames{0}, rayHits{0}, sweeps{0}, made{0};
+  std::atomic<int> settingsRounds{0}, forcesRounds{0}, queryRounds{0};
 
+  // At least 400 frames, and on until every host thread has had its turns among them: on a crowded
+  // machine a thread can start after 400 frames have already run.
   std::thread render([&] {
-    while (frames.load() < 400) {
+    constexpr int kRounds = 20;
+    while (frames.load() < 400 || settingsRounds.load() < kRounds || forcesRounds.load() < kRounds ||
+           queryRounds.load() < kRounds || made.load() < kRounds) {
       frame();
       frames.fetch_add(1);
     }
@@ -45,6 +50,7 @@ TEST_F(PhyThreads, HostThreadsChangeObjectsAndQueryDuringUnpacedFrames) {
       ball->setActive(true);
       zuPhySetDebugDraw(n % 7 == 0);
       ball->aabb();
+      settingsRounds.fetch_add(1);
     }
   });
   std::thread forces([&] {
@@ -53,6 +59,7 @@ TEST_F(PhyThreads, HostThreadsChangeObjectsAndQueryDuringUnpacedFrames) {
       ball->applyCentralForce({0, 5, 0});
       ball->applyForce({1, 0, 0}, {0, 0.1f, 0});
       if (n % 11 == 0) ball->clearForce();
+      forcesRounds.fetch_add(1);
     }
   });
   std::thread queries([&] {
@@ -64,6 +71,7 @@ TEST_F(PhyThreads, HostThreadsChangeObjectsAndQueryDuringUnpacedFrames) {
       zuPhyAllHitRaycast({{x, 20, 0, 1}, {x, -20, 0, 1}, -1, -1}, [](const tovRaycastResult&) {});
       if (zuPhyConvexSweepTest({probe.get(), {x, 20, 0, 1}, {x, -20, 0, 1}, -1, -1}, nullptr)) sweeps.fetch_add(1);
       zuPhyAllHitConvexSweepTest({probe.get(), {x, 20, 0, 1}, {x, -20, 0, 1}, -1, -1}, [](const tovRaycastResult&) {});
+      queryRounds.fetch_add(1);
     }
   });
   std::thread makers([&] {
@@ -80,7 +88,7 @@ TEST_F(PhyThreads, HostThreadsChangeObjectsAndQueryDuringUnpacedFrames) {
   forces.join();
   queries.join();
   makers.join();
-  EXPECT_EQ(frames.load(), 400);
+  EXPECT_GE(frames.load(), 400);
   EXPECT_GT(rayHits.load(), 0);
   EXPECT_GT(sweeps.load(), 0);
   EXPECT_GT(made.load(), 0);
