@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,30 @@ TEST_F(TimelineWalk, TheClipKindMaskStopsStartsOnly) {
   player_->setClipKindMask(~uint64_t(0) & ~(uint64_t(1) << 1));   // no notify clip starts
   player_->update(8000);
   EXPECT_EQ(take(), "B2@1 B2@2 B3@3");   // the running one ends as before; C never starts
+}
+
+// The handler runs under the player's lock, which is recursive: it may ask its player. Trigger id 0
+// is never set.
+TEST_F(TimelineWalk, AHandlerMayQueryItsPlayer) {
+  SourceBuilder b(10, false);
+  b.notify('A', b.track({"actor:actor"}), 2, 2);
+  player_->bindTimeline(name("t"), b.source.get());
+  player_->setNotifyHandler(zuTimelinePlayer::NotifyHandler([this](tov::NotifyEvent e, const tov::NotifyCallbackArgs& a) {
+    zuShortName16 timeline;
+    std::memcpy(timeline.bytes, a.timeline, 16);
+    log_.push_back(std::to_string(int(e)) + "@" + std::to_string(player_->getCurrentTick(timeline)) +
+                   (player_->hasTrigger(timeline, 5) ? "+5" : ""));
+  }));
+  player_->playTimeline(name("t"), 0);
+  player_->setTrigger(name("t"), 0);
+  EXPECT_FALSE(player_->hasTrigger(name("t"), 0));
+  player_->update(0);
+  player_->update(4000);
+  player_->setTrigger(name("t"), 5);
+  player_->update(2000);
+  player_->resetTrigger(name("t"), 5);
+  player_->update(2000);
+  EXPECT_EQ(take(), "1@4000 2@4000 2@6000+5 3@8000");
 }
 
 TEST_F(TimelineWalk, TheSceneGraphPieceUpdatesAttachedPlayers) {
