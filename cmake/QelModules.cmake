@@ -77,6 +77,33 @@ set(QEL_TEST_PRECOMPILED_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
   <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
 set(QEL_TEST_PRECOMPILE_MIN_SOURCES 4)
+
+# The standard headers the libraries' own sources start from, precompiled once per library (GCC).
+# Only headers that do not bring in <bits/char_traits.h> are in the set (check a new one with
+# `echo '#include <h>' | g++ -std=c++20 -x c++ -H -fsyntax-only - 2>&1 | grep char_traits`):
+# libstdc++ 12 turns -Warray-bounds and -Wstringop-overflow/-overread off inside char_traits.h with diagnostic
+# pragmas, and GCC 12 keeps no diagnostic pragma in a precompiled header, so with it inside, string
+# code inlined into the library would warn falsely. <string>, <memory>, <mutex> and the other headers
+# that read it are parsed with each source as before, its pragmas in force. Every header of the set
+# compiles to the same warnings with or without the precompiled header (its own pragmas only touch
+# front-end warnings, which system headers never print). A source still includes what it uses: the
+# fuzz build (clang) and QEL_PRECOMPILE_LIBRARY_HEADERS=OFF compile without the header.
+option(QEL_PRECOMPILE_LIBRARY_HEADERS "Precompile the common standard headers of the libraries (GCC)" ON)
+set(QEL_LIBRARY_PRECOMPILED_HEADERS
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <deque> <functional>
+  <limits> <map> <optional> <set> <tuple> <unordered_map> <utility> <variant> <vector>)
+
+# qel_precompile_library_headers(<target>): a library target of four sources or more starts each of
+# its sources from the precompiled QEL_LIBRARY_PRECOMPILED_HEADERS.
+function(qel_precompile_library_headers target)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources source_count)
+  if(QEL_PRECOMPILE_LIBRARY_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+     AND source_count GREATER_EQUAL QEL_TEST_PRECOMPILE_MIN_SOURCES)
+    target_precompile_headers(${target} PRIVATE ${QEL_LIBRARY_PRECOMPILED_HEADERS})
+  endif()
+endfunction()
+
 option(QEL_OPTIMIZE_TESTS_LESS "Compile the test binaries' own sources at -Og in optimised builds" ON)
 
 # The environment of every test: headless (offscreen video, dummy audio, software GL) whatever the
