@@ -8,7 +8,7 @@
 
 namespace brisk::fw::testing {
 
-namespace net = platform::net;
+namespace pnet = platform::net;
 
 namespace {
 
@@ -29,10 +29,10 @@ std::string fieldText(const uint8_t* p, size_t size) {
   return std::string(text, strnlen(text, size));
 }
 
-std::optional<net::Socket> boundUdp(uint16_t port) {
-  auto socket = net::openUdp(AF_INET);
+std::optional<pnet::Socket> boundUdp(uint16_t port) {
+  auto socket = pnet::openUdp(AF_INET);
   if (!socket) return std::nullopt;
-  const net::SocketAddress address = net::SocketAddress::loopback(port);
+  const pnet::SocketAddress address = pnet::SocketAddress::loopback(port);
   if (::bind(socket->fd(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0) return std::nullopt;
   return socket;
 }
@@ -68,7 +68,7 @@ KrvStandin::KrvStandin(std::string serial, unsigned answeringFlushPorts)
   std::mt19937 random(std::random_device{}());
   for (int attempt = 0; attempt < 100 && basePort_ == 0; ++attempt) {
     const int base = 20000 + int(random() % 20000) * 2;
-    std::vector<net::Socket> sockets;
+    std::vector<pnet::Socket> sockets;
     for (int i = 0; i < kPorts; ++i) {
       auto socket = boundUdp(uint16_t(base + i));
       if (!socket) break;
@@ -90,17 +90,17 @@ KrvStandin::~KrvStandin() {
 }
 
 void KrvStandin::serve() {
-  std::vector<const net::Socket*> all;
-  for (const net::Socket& socket : ports_) all.push_back(&socket);
-  for (const net::Socket& socket : clients_) all.push_back(&socket);
+  std::vector<const pnet::Socket*> all;
+  for (const pnet::Socket& socket : ports_) all.push_back(&socket);
+  for (const pnet::Socket& socket : clients_) all.push_back(&socket);
   std::vector<uint8_t> buffer(65536);
   while (!stop_.load()) {
     bool ready[16] = {};
-    if (net::waitReadableAny(all.data(), all.size(), ready, 20) <= 0) continue;
+    if (pnet::waitReadableAny(all.data(), all.size(), ready, 20) <= 0) continue;
     for (size_t i = 0; i < all.size(); ++i) {
       if (!ready[i]) continue;
-      net::SocketAddress from;
-      const ptrdiff_t n = net::receiveDatagram(*all[i], buffer.data(), buffer.size(), &from);
+      pnet::SocketAddress from;
+      const ptrdiff_t n = pnet::receiveDatagram(*all[i], buffer.data(), buffer.size(), &from);
       if (n < 0) continue;
       const std::vector<uint8_t> bytes(buffer.begin(), buffer.begin() + n);
       if (i < ports_.size()) onHost(int(i), bytes, from);
@@ -109,7 +109,7 @@ void KrvStandin::serve() {
   }
 }
 
-void KrvStandin::onHost(int index, const std::vector<uint8_t>& bytes, const net::SocketAddress& from) {
+void KrvStandin::onHost(int index, const std::vector<uint8_t>& bytes, const pnet::SocketAddress& from) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (index % 2 == 1) {
     logLines_.emplace_back(bytes.begin(), bytes.end());
@@ -124,7 +124,7 @@ void KrvStandin::onHost(int index, const std::vector<uint8_t>& bytes, const net:
     packetIndex_ = index;
     game_ = from;
     const auto ack = encode(serial_, "_ack", datagram.sequence, {});
-    net::sendDatagram(ports_[size_t(index)], from, ack.data(), ack.size());
+    pnet::sendDatagram(ports_[size_t(index)], from, ack.data(), ack.size());
     return;
   }
   if (index != packetIndex_) return;
@@ -135,10 +135,10 @@ void KrvStandin::onHost(int index, const std::vector<uint8_t>& bytes, const net:
   hostRequests_.push_back(datagram);
   if (!acknowledging_) return;
   const auto ack = encode(serial_, "_ack", datagram.sequence, {});
-  net::sendDatagram(ports_[size_t(index)], from, ack.data(), ack.size());
+  pnet::sendDatagram(ports_[size_t(index)], from, ack.data(), ack.size());
 }
 
-void KrvStandin::onDirect(int client, const std::vector<uint8_t>& bytes, const net::SocketAddress& from) {
+void KrvStandin::onDirect(int client, const std::vector<uint8_t>& bytes, const pnet::SocketAddress& from) {
   std::lock_guard<std::mutex> lock(mutex_);
   Datagram datagram;
   if (!decode(bytes.data(), bytes.size(), &datagram)) return;
@@ -151,7 +151,7 @@ void KrvStandin::onDirect(int client, const std::vector<uint8_t>& bytes, const n
   std::vector<uint8_t> body(directAckBody_.begin(), directAckBody_.end());
   body.push_back(0);
   const auto ack = encode("#VADEL-DIRECT#", "_ack", datagram.sequence, body);
-  net::sendDatagram(clients_[size_t(client)], from, ack.data(), ack.size());
+  pnet::sendDatagram(clients_[size_t(client)], from, ack.data(), ack.size());
 }
 
 std::vector<int> KrvStandin::flushArrivals() const {
@@ -193,7 +193,7 @@ void KrvStandin::sendHostRequest(const std::string& name, int32_t sequence, cons
   std::lock_guard<std::mutex> lock(mutex_);
   if (packetIndex_ < 0) return;
   const auto bytes = encode(serial_, name, sequence, body);
-  net::sendDatagram(ports_[size_t(packetIndex_)], game_, bytes.data(), bytes.size());
+  pnet::sendDatagram(ports_[size_t(packetIndex_)], game_, bytes.data(), bytes.size());
 }
 
 void KrvStandin::sendDirect(int directPort, const std::string& name, int32_t sequence,
@@ -202,8 +202,8 @@ void KrvStandin::sendDirect(int directPort, const std::string& name, int32_t seq
 }
 
 void KrvStandin::sendDirectRaw(int directPort, const std::vector<uint8_t>& bytes, int client) {
-  const net::SocketAddress to = net::SocketAddress::loopback(uint16_t(directPort));
-  net::sendDatagram(clients_[size_t(client)], to, bytes.data(), bytes.size());
+  const pnet::SocketAddress to = pnet::SocketAddress::loopback(uint16_t(directPort));
+  pnet::sendDatagram(clients_[size_t(client)], to, bytes.data(), bytes.size());
 }
 
 std::vector<KrvStandin::Datagram> KrvStandin::directAcks() const {

@@ -90,7 +90,7 @@ class KeyTable final : public IPacketEncryptKeyAccess {
   }
 };
 
-class PacketTest : public testing::Test {
+class PacketTest : public ::testing::Test {
  protected:
   void SetUp() override { setPacketEncryptKeyAccess(&keys); }
   void TearDown() override { setPacketEncryptKeyAccess(nullptr); }

@@ -28,8 +28,8 @@
 namespace brisk::fw {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 360;
-constexpr double kOffShare = 60.0 / (kWidth * kHeight);
+constexpr int kPadFocusWidth = 640, kPadFocusHeight = 360;
+constexpr double kPadFocusOffShare = 60.0 / (kPadFocusWidth * kPadFocusHeight);
 
 std::vector<std::string>* sClicks = nullptr;
 
@@ -40,7 +40,7 @@ struct Capture : testing::ScreenFrame {
 
 // Steps the run from the main frame's update callbacks (render thread): the late callback acts and
 // asks for a capture, the early one of the next update reads that frame back.
-class Director : public testing::DirectorSteps {
+class PadFocusDirector : public testing::DirectorSteps {
 public:
   void early() {
     if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) main->config().dispDebugString = false;
@@ -132,14 +132,14 @@ private:
 TEST(PadFocusEndToEnd, TheDpadMovesTheFocusTheCursorSlidesAndDecideClicks) {
   testing::PackFolder folder;
   std::string dataRoot;
-  testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
+  testing::prepareGuiMenuRun(folder.path(), kPadFocusWidth, kPadFocusHeight, dataRoot);
   if (HasFatalFailure()) return;
   testing::writeFixtureMenu(dataRoot, testing::fixtureLayer());
   if (HasFatalFailure()) return;
 
   std::vector<std::string> clicks;
   sClicks = &clicks;
-  Director director;
+  PadFocusDirector director;
   testing::runDirected(
       [] {
         return std::make_unique<testing::FixtureMenuSubFrame>([](mk::gui::GuiManager* manager) {
@@ -167,7 +167,7 @@ TEST(PadFocusEndToEnd, TheDpadMovesTheFocusTheCursorSlidesAndDecideClicks) {
     EXPECT_EQ(capture.focused, rows[i].focused);
     EXPECT_FLOAT_EQ(capture.cursorX, rows[i].cursorX);
     EXPECT_FLOAT_EQ(capture.cursorY, 180.0f);
-    testing::expectScreenReference(capture, kWidth, kHeight, std::string("padfocus_") + name, kOffShare);
+    testing::expectScreenReference(capture, kPadFocusWidth, kPadFocusHeight, std::string("padfocus_") + name, kPadFocusOffShare);
   }
   EXPECT_EQ(clicks, std::vector<std::string>{"middle"});
 }

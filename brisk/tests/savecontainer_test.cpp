@@ -82,7 +82,7 @@ Bytes read(SaveContainer& container, const std::string& name) {
   return data ? Bytes(data.data(), data.data() + data.size()) : Bytes{};
 }
 
-class SaveContainerTest : public testing::Test {
+class SaveContainerTest : public ::testing::Test {
  protected:
   std::string path() const { return folder / "udat_dev.bin"; }
   platform_test::TempFolder folder;

@@ -49,7 +49,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 640, kHeight = 360;
+constexpr int kScreenWidth = 640, kScreenHeight = 360;
 // The tap mark's second picture ends after one pattern period, its first after two: a tap shows both,
 // then the first alone, then nothing.
 constexpr float kCellSeconds = 0.8f;
@@ -59,14 +59,14 @@ constexpr int32_t kFirstX = 160, kFirstY = 200, kSecondX = 470, kSecondY = 120;
 
 // The frames are drawn by one software GPU on every machine: colours within 8, and at most 60 pixels
 // off, well below what a missing tap mark (48 x 48) or a line of text would change.
-constexpr double kOffShare = 60.0 / (kWidth * kHeight);
+constexpr double kOffShare = 60.0 / (kScreenWidth * kScreenHeight);
 
 // The "dev" data set: the inf.dat that makes the program run as "dev", the saved window size, the
 // program's overlay files from the overlay data tool, and in place of the program's turning, growing
 // tap mark one of two plain pictures that each end after a pattern period, so that what a frame shows
 // depends on which period it falls in and not on the exact frame times.
 void writeDevDataSet(const ProgramFolders& folders, const std::string& dataRoot) {
-  testing::writeDevScreenData(folders, dataRoot, kWidth, kHeight);
+  testing::writeDevScreenData(folders, dataRoot, kScreenWidth, kScreenHeight);
   if (::testing::Test::HasFatalFailure()) return;
   // The mouse-pad cursor stays off: these pictures are of the screens and the tap marks (the pad
   // cursor has a picture test of its own).
@@ -108,9 +108,9 @@ private:
 // Drives the run from the main frame's update callbacks (render thread). The late callback, after
 // everything of the update, sees the state that frame draws and asks for a capture; the early one,
 // in the next update before anything is drawn, reads that frame back from the back buffer.
-class Director {
+class ScreenDirector {
 public:
-  explicit Director(std::atomic<int>* clicks) : clicks_(clicks) {}
+  explicit ScreenDirector(std::atomic<int>* clicks) : clicks_(clicks) {}
 
   void early() {
     // The main frame reads its debug-line switch after this callback, in the same update.
@@ -230,12 +230,12 @@ private:
 };
 
 // A pixel of a captured frame, bytes r, g, b.
-tools::Rgba pixelAt(const Director::Frame& frame, int x, int y) {
+tools::Rgba pixelAt(const ScreenDirector::Frame& frame, int x, int y) {
   const uint8_t* p = &frame.rgba[(size_t(y) * frame.width + size_t(x)) * 4];
   return {p[0], p[1], p[2], 255};
 }
 
-void expectColour(const Director::Frame& frame, int x, int y, tools::Rgba want, const char* what) {
+void expectColour(const ScreenDirector::Frame& frame, int x, int y, tools::Rgba want, const char* what) {
   const tools::Rgba got = pixelAt(frame, x, y);
   EXPECT_NEAR(got.r, want.r, 8) << what;
   EXPECT_NEAR(got.g, want.g, 8) << what;
@@ -252,32 +252,32 @@ TEST(ScreenEndToEnd, BlackStartFadeInDebugTextAndTapMarksAsConfigured) {
   if (HasFatalFailure()) return;
 
   std::atomic<int> clicks{0};
-  Director director(&clicks);
+  ScreenDirector director(&clicks);
   testing::runDirected([&] { return std::make_unique<ScreenSubFrame>(&clicks); }, director);
   if (HasFatalFailure()) return;
-  const std::map<std::string, Director::Frame>& frames = director.frames();
+  const std::map<std::string, ScreenDirector::Frame>& frames = director.frames();
   const tools::Rgba black{0, 0, 0, 255}, grey{128, 128, 128, 255};
   for (const char* name : {"start_black", "standby", "tap_first", "tap_both", "taps_ended"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(frames.count(name), 1u);
-    const Director::Frame& frame = frames.at(name);
-    ASSERT_EQ(frame.width, uint32_t(kWidth));
-    ASSERT_EQ(frame.height, uint32_t(kHeight));
+    const ScreenDirector::Frame& frame = frames.at(name);
+    ASSERT_EQ(frame.width, uint32_t(kScreenWidth));
+    ASSERT_EQ(frame.height, uint32_t(kScreenHeight));
     nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
                                             std::string(QEL_SOURCE_ROOT + "/brisk/tests/data/screen/") + name + ".png",
                                             kOffShare);
   }
   // What the pictures show, checked where it matters.
-  expectColour(frames.at("start_black"), kWidth / 2, kHeight / 2, black, "the black start");
+  expectColour(frames.at("start_black"), kScreenWidth / 2, kScreenHeight / 2, black, "the black start");
   expectColour(frames.at("start_black"), 4, 4, black, "the black start reaches the corners");
-  expectColour(frames.at("standby"), kWidth / 2, kHeight / 2, grey, "no black once the standby faded in");
+  expectColour(frames.at("standby"), kScreenWidth / 2, kScreenHeight / 2, grey, "no black once the standby faded in");
   // The second picture is drawn over the first; at 640 x 360 the 1280 x 720 base halves both.
-  const Director::Frame& first = frames.at("tap_first");
+  const ScreenDirector::Frame& first = frames.at("tap_first");
   expectColour(first, kFirstX, kFirstY, tools::cellColour(0), "first tap: the short picture on top");
   expectColour(first, kFirstX + 24, kFirstY, tools::cellColour(1), "first tap: the long picture around it");
   expectColour(first, kFirstX + 40, kFirstY, grey, "first tap: nothing beyond the long picture");
   expectColour(first, kSecondX, kSecondY, grey, "no second tap yet");
-  const Director::Frame& both = frames.at("tap_both");
+  const ScreenDirector::Frame& both = frames.at("tap_both");
   expectColour(both, kFirstX, kFirstY, tools::cellColour(1), "first tap: the long picture alone");
   expectColour(both, kSecondX, kSecondY, tools::cellColour(0), "second tap: both pictures");
   expectColour(frames.at("taps_ended"), kFirstX, kFirstY, grey, "the first tap ended");
@@ -288,17 +288,17 @@ TEST(ScreenEndToEnd, BlackStartFadeInDebugTextAndTapMarksAsConfigured) {
   // changes each frame, so it is counted rather than compared: the frame without them has no such
   // pixels in that band.
   ASSERT_EQ(frames.count("debug_lines"), 1u);
-  const Director::Frame& shown = frames.at("debug_lines");
-  const Director::Frame& hidden = frames.at("taps_ended");
-  ASSERT_EQ(shown.width, uint32_t(kWidth));
-  ASSERT_EQ(shown.height, uint32_t(kHeight));
+  const ScreenDirector::Frame& shown = frames.at("debug_lines");
+  const ScreenDirector::Frame& hidden = frames.at("taps_ended");
+  ASSERT_EQ(shown.width, uint32_t(kScreenWidth));
+  ASSERT_EQ(shown.height, uint32_t(kScreenHeight));
   struct Band {
     int text, shadowed;
   };
-  const auto count = [](const Director::Frame& frame, int top, int bottom) {
+  const auto count = [](const ScreenDirector::Frame& frame, int top, int bottom) {
     Band band{0, 0};
     for (int y = top; y < bottom; ++y)
-      for (int x = 0; x + 1 < kWidth; ++x) {
+      for (int x = 0; x + 1 < kScreenWidth; ++x) {
         const tools::Rgba p = pixelAt(frame, x, y);
         if (p.r < 180 || p.g < 180 || p.b < 180) continue;
         ++band.text;

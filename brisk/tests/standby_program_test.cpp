@@ -32,8 +32,8 @@
 namespace brisk::fw {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 360;
-constexpr double kOffShare = 60.0 / (kWidth * kHeight);
+constexpr int kStandbyWidth = 640, kStandbyHeight = 360;
+constexpr double kStandbyOffShare = 60.0 / (kStandbyWidth * kStandbyHeight);
 
 int64_t overlayLines(frame::MainFrame& main) {
   mk::gui::GuiManager* gui = main.guiManager();
@@ -41,7 +41,7 @@ int64_t overlayLines(frame::MainFrame& main) {
 }
 
 // Captures the standby once its line has shown for half a second; the run is then closed.
-class Director {
+class StandbyDirector {
 public:
   void early() {
     if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) main->config().dispDebugString = false;
@@ -75,7 +75,7 @@ TEST(StandbyProgram, TheWaitForTheDebugLinkShowsAtTheLowerRightOfTheOverlay) {
   const ProgramFolders folders = chooseProgramFolders(folder.path(), "jp.pvto.qel03", folder.path() + "/local");
   ASSERT_TRUE(useProgramFolders(folders));
   const std::string dataRoot = programFolders().workDirectory + "/data";
-  testing::writeDevScreenData(programFolders(), dataRoot, kWidth, kHeight);
+  testing::writeDevScreenData(programFolders(), dataRoot, kStandbyWidth, kStandbyHeight);
   if (HasFatalFailure()) return;
   testing::writeCommonFont(dataRoot);
   if (HasFatalFailure()) return;
@@ -88,7 +88,7 @@ TEST(StandbyProgram, TheWaitForTheDebugLinkShowsAtTheLowerRightOfTheOverlay) {
   debug::vadelSettings().failurePauseMs = 5;
 
   nutmeg::testing::captureLog();
-  Director director;
+  StandbyDirector director;
   setMainFrameMaker({[&](int width, int height, int flags) {
                        std::shared_ptr<frame::IRunnableMainFrame> made =
                            frame::createRunnableMainFrame(width, height, flags);
@@ -112,11 +112,11 @@ TEST(StandbyProgram, TheWaitForTheDebugLinkShowsAtTheLowerRightOfTheOverlay) {
   ASSERT_TRUE(director.done()) << "the standby never showed its line";
   ASSERT_EQ(director.failure(), "");
   const testing::ScreenFrame& frame = director.frame();
-  ASSERT_EQ(frame.width, uint32_t(kWidth));
-  ASSERT_EQ(frame.height, uint32_t(kHeight));
+  ASSERT_EQ(frame.width, uint32_t(kStandbyWidth));
+  ASSERT_EQ(frame.height, uint32_t(kStandbyHeight));
   nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
                                           std::string(QEL_SOURCE_ROOT + "/brisk/tests/data/screen/standby_waiting.png"),
-                                          kOffShare);
+                                          kStandbyOffShare);
 }
 
 }  // namespace

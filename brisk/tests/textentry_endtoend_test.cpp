@@ -25,13 +25,13 @@
 namespace brisk::fw {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 360;
+constexpr int kTextEntryRunWidth = 640, kTextEntryRunHeight = 360;
 // How long a step waits, in the frames' own time, for what it sent to arrive. The desktop's events are
 // routed by the window's pump on the main thread, apart from the frames, and handed to the dialog once a
 // frame: on a loaded machine a single slow frame can use up a short wait before they are through.
 constexpr float kPatience = 10.0f;
 
-class Director : public testing::DirectorSteps {
+class TextEntryRunDirector : public testing::DirectorSteps {
 public:
   void early() {
     if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) main->config().dispDebugString = false;
@@ -97,11 +97,11 @@ TEST(TextEntryEndToEnd, TheCallerReceivesTypedJapaneseText) {
   ASSERT_TRUE(useProgramFolders(folders));
   const std::string dataRoot = programFolders().workDirectory + "/data";
   std::filesystem::create_directories(dataRoot);
-  testing::writeDevScreenData(folders, dataRoot, kWidth, kHeight);
+  testing::writeDevScreenData(folders, dataRoot, kTextEntryRunWidth, kTextEntryRunHeight);
   if (HasFatalFailure()) return;
   mk::gui::testing::setTextInputDpi(96.0f, 96.0f);
 
-  Director director;
+  TextEntryRunDirector director;
   testing::runDirected([] { return std::make_unique<testing::PlainSubFrame>(); }, director);
   mk::gui::testing::setTextInputDpi(0.0f, 0.0f);
   if (HasFatalFailure()) return;
@@ -111,8 +111,8 @@ TEST(TextEntryEndToEnd, TheCallerReceivesTypedJapaneseText) {
   EXPECT_EQ(director.received, "日本語");
   // The dialog (300 x 100, centred) is drawn over the game: its light face at the centre, the grey
   // clear colour outside it.
-  ASSERT_EQ(director.composing.width, uint32_t(kWidth));
-  const std::array<int, 3> face = testing::screenPixel(director.composing, kWidth / 2, kHeight / 2 + 45);
+  ASSERT_EQ(director.composing.width, uint32_t(kTextEntryRunWidth));
+  const std::array<int, 3> face = testing::screenPixel(director.composing, kTextEntryRunWidth / 2, kTextEntryRunHeight / 2 + 45);
   for (int channel : face) EXPECT_NEAR(channel, 0xF0, 3);
   const std::array<int, 3> outside = testing::screenPixel(director.composing, 20, 20);
   EXPECT_NEAR(outside[0], 128, 16);

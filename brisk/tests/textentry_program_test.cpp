@@ -28,8 +28,8 @@
 namespace brisk::fw {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 360;
-constexpr double kOffShare = 60.0 / (kWidth * kHeight);
+constexpr int kTextEntryProgramWidth = 640, kTextEntryProgramHeight = 360;
+constexpr double kOffShare = 60.0 / (kTextEntryProgramWidth * kTextEntryProgramHeight);
 
 // A list 400 x 200 at (440, 40) above the buttons: rows 400 x 60 in a view that clips them.
 std::string smallList() {
@@ -51,7 +51,7 @@ std::string smallList() {
 
 // Steps the run from the main frame's update callbacks (render thread): the late callback acts and
 // asks for the capture, the early one of the next update reads that frame back.
-class Director : public testing::DirectorSteps {
+class TextEntryProgramDirector : public testing::DirectorSteps {
 public:
   void early() {
     if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) main->config().dispDebugString = false;
@@ -127,7 +127,7 @@ private:
 TEST(TextEntryProgram, TypedTextShowsInTheDialogOverTheMenuAndEnterAnswersOnce) {
   testing::PackFolder folder;
   std::string dataRoot;
-  testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
+  testing::prepareGuiMenuRun(folder.path(), kTextEntryProgramWidth, kTextEntryProgramHeight, dataRoot);
   if (HasFatalFailure()) return;
   testing::writeFixtureMenu(dataRoot, testing::fixtureLayer(smallList()));
   if (HasFatalFailure()) return;
@@ -135,7 +135,7 @@ TEST(TextEntryProgram, TypedTextShowsInTheDialogOverTheMenuAndEnterAnswersOnce) 
   if (HasFatalFailure()) return;
   mk::gui::testing::setTextInputDpi(96.0f, 96.0f);
 
-  Director director;
+  TextEntryProgramDirector director;
   testing::runDirected([] { return std::make_unique<testing::FixtureMenuSubFrame>(nullptr); }, director);
   mk::gui::testing::setTextInputDpi(0.0f, 0.0f);
   if (HasFatalFailure()) return;
@@ -144,9 +144,9 @@ TEST(TextEntryProgram, TypedTextShowsInTheDialogOverTheMenuAndEnterAnswersOnce) 
   EXPECT_EQ(director.answer, 1);
   EXPECT_EQ(director.received, "abc日本語");
   EXPECT_TRUE(director.closed);
-  testing::expectScreenReference(director.typed, kWidth, kHeight, "textentry_typed", kOffShare);
+  testing::expectScreenReference(director.typed, kTextEntryProgramWidth, kTextEntryProgramHeight, "textentry_typed", kOffShare);
   // The dialog's black labels leave the game's next frame its own colours: the left button stays red.
-  ASSERT_EQ(director.typed.width, uint32_t(kWidth));
+  ASSERT_EQ(director.typed.width, uint32_t(kTextEntryProgramWidth));
   EXPECT_TRUE(testing::nearColour(testing::screenPixel(director.typed, 80, 180), {204, 51, 51}));
 }
 

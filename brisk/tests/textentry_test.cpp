@@ -22,7 +22,7 @@ namespace {
 using mk::gui::GuiTextInputDialog;
 using mk::gui::GuiTextInputHost;
 
-constexpr int32_t kWidth = 640, kHeight = 480;
+constexpr int32_t kTextEntryWidth = 640, kTextEntryHeight = 480;
 
 struct Answer {
   int32_t result = -1;
@@ -35,14 +35,14 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(platform::window::acquireVideo());
     platform::window::WindowDesc desc;
-    desc.width = kWidth;
-    desc.height = kHeight;
+    desc.width = kTextEntryWidth;
+    desc.height = kTextEntryHeight;
     window = platform::window::Window::create(desc);
     ASSERT_NE(window, nullptr);
     system = new mk::gui::GuiSystem;
     system->initialize();
     system->createManager();
-    system->setScreenRect(kWidth, kHeight, 0, 0);
+    system->setScreenRect(kTextEntryWidth, kTextEntryHeight, 0, 0);
     mk::gui::testing::setTextInputDpi(96.0f, 96.0f);
   }
   void TearDown() override {

@@ -78,7 +78,7 @@ const FormatCase kFormatCases[] = {
     {int64_t(1) << 62, 0, 10, "invalid"},
 };
 
-class DateTimeFormat : public testing::TestWithParam<FormatCase> {};
+class DateTimeFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(DateTimeFormat, PrintsTheFieldsAtTheOffset) {
   const FormatCase& c = GetParam();
@@ -91,7 +91,7 @@ TEST_P(DateTimeFormat, PrintsTheFieldsAtTheOffset) {
   EXPECT_EQ(value.format(c.code), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DateTimeFormat, testing::ValuesIn(kFormatCases));
+INSTANTIATE_TEST_SUITE_P(Table, DateTimeFormat, ::testing::ValuesIn(kFormatCases));
 
 TEST(DateTime, InvalidValueClearsEveryField) {
   DateTime value;
@@ -162,7 +162,7 @@ const BiasCase kBiasCases[] = {
     {"EST5EDT,M3.2.0,M11.1.0", kWinter, 300, 300},
 };
 
-class TimeZoneBias : public testing::TestWithParam<BiasCase> {};
+class TimeZoneBias : public ::testing::TestWithParam<BiasCase> {};
 
 TEST_P(TimeZoneBias, StandardBiasLeavesDaylightSavingOut) {
   const BiasCase& c = GetParam();
@@ -171,7 +171,7 @@ TEST_P(TimeZoneBias, StandardBiasLeavesDaylightSavingOut) {
   EXPECT_EQ(Time::getLocalBias(c.pointMs), c.localBias);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TimeZoneBias, testing::ValuesIn(kBiasCases));
+INSTANTIATE_TEST_SUITE_P(Table, TimeZoneBias, ::testing::ValuesIn(kBiasCases));
 
 }  // namespace
 }  // namespace brisk::fw

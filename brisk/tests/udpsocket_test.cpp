@@ -61,7 +61,7 @@ TEST(SocketAddress, ResolvesNumericAddressesOfBothFamilies) {
 }
 
 // A bound loopback pair: `receiver` listens on `port`.
-class UdpPair : public testing::Test {
+class UdpPair : public ::testing::Test {
  protected:
   void SetUp() override {
     receiver = createsocket_l(false);

@@ -39,8 +39,8 @@
 namespace brisk::fw {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 360;
-constexpr double kOffShare = 60.0 / (kWidth * kHeight);
+constexpr int kWidgetsWidth = 640, kWidgetsHeight = 360;
+constexpr double kWidgetsOffShare = 60.0 / (kWidgetsWidth * kWidgetsHeight);
 
 using nutmeg::NmQID;
 
@@ -68,7 +68,7 @@ private:
   }
 };
 
-class Director : public testing::DirectorSteps {
+class WidgetsDirector : public testing::DirectorSteps {
 public:
   void early() {
     if (std::shared_ptr<frame::MainFrame> main = frame::MainFrame::getInstance()) main->config().dispDebugString = false;
@@ -265,7 +265,7 @@ private:
 TEST(WidgetsEndToEnd, TheDemoLayerAnswersTheDesktopsMouseWheelAndKeys) {
   testing::PackFolder folder;
   std::string dataRoot;
-  testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
+  testing::prepareGuiMenuRun(folder.path(), kWidgetsWidth, kWidgetsHeight, dataRoot);
   if (HasFatalFailure()) return;
   testing::writeFixtureMenu(dataRoot, mk::gui::testing::demo::layer());
   if (HasFatalFailure()) return;
@@ -276,7 +276,7 @@ TEST(WidgetsEndToEnd, TheDemoLayerAnswersTheDesktopsMouseWheelAndKeys) {
   if (HasFatalFailure()) return;
   mk::gui::testing::setTextInputDpi(96.0f, 96.0f);
 
-  Director director;
+  WidgetsDirector director;
   testing::runDirected([] { return std::make_unique<testing::FixtureMenuSubFrame>(nullptr); }, director);
   mk::gui::testing::setTextInputDpi(0.0f, 0.0f);
   if (HasFatalFailure()) return;
@@ -284,7 +284,7 @@ TEST(WidgetsEndToEnd, TheDemoLayerAnswersTheDesktopsMouseWheelAndKeys) {
   EXPECT_EQ(director.heard.calls, (std::vector<std::string>{"card 0", "volume", "card 1", "card 2", "tab 0>2",
                                                              "volume", "text abc accepted"}));
   EXPECT_NEAR(director.knobX, 400.0f, 2.0f) << "260 and the drag's 140";
-  testing::expectScreenReference(director.shot, kWidth, kHeight, "widgets_demo", kOffShare);
+  testing::expectScreenReference(director.shot, kWidgetsWidth, kWidgetsHeight, "widgets_demo", kWidgetsOffShare);
 }
 
 }  // namespace

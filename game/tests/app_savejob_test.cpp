@@ -22,7 +22,7 @@ namespace {
 using fw::db::Database;
 using namespace std::chrono_literals;
 
-std::vector<std::pair<int, std::string>>& loggedLines() {
+std::vector<std::pair<int, std::string>>& saveJobLoggedLines() {
   static std::vector<std::pair<int, std::string>> lines;
   return lines;
 }
@@ -33,8 +33,8 @@ class SaveJobs : public ::testing::Test {
     Database::create();
     database = Database::instance();
     ASSERT_NE(database, nullptr);
-    loggedLines().clear();
-    fw::setLogOutput(+[](int level, const char* text) { loggedLines().emplace_back(level, text); });
+    saveJobLoggedLines().clear();
+    fw::setLogOutput(+[](int level, const char* text) { saveJobLoggedLines().emplace_back(level, text); });
   }
   void TearDown() override {
     fw::setLogOutput(nullptr);
@@ -287,12 +287,12 @@ TEST_F(SaveJobs, FailedRequestsEndTheJobAsFailed) {
   EXPECT_FALSE(job.autoSave());
   EXPECT_EQ(job.achievements(), (std::set<std::string>{"kept"}));
   // A save that fails says so in the log.
-  loggedLines().clear();
+  saveJobLoggedLines().clear();
   ASSERT_TRUE(job.queueSave(list, Database::SAVE_CONTEXT_MAX_NUM));
   runFrames();
   EXPECT_TRUE(job.hasFailed());
   int errors = 0;
-  for (const auto& [level, text] : loggedLines())
+  for (const auto& [level, text] : saveJobLoggedLines())
     errors += level == 400 && text.find("save of slot 300 failed") != std::string::npos;
   EXPECT_EQ(errors, 1);
   // The next good run clears the failure.

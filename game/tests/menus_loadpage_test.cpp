@@ -24,8 +24,8 @@ namespace {
 
 constexpr int32_t kEscape = 256, kEnter = 257;
 
-std::mutex logMutex;
-std::vector<std::pair<int, std::string>>& loggedLines() {
+std::mutex loadPageLogMutex;
+std::vector<std::pair<int, std::string>>& loadPageLoggedLines() {
   static std::vector<std::pair<int, std::string>> lines;
   return lines;
 }
@@ -38,10 +38,10 @@ protected:
     page = made.get();
     page->setSaveServices(&jobs, &system);
     page->setReceiver([this](std::unique_ptr<PlayDataJob> record) { received = std::move(record); });
-    loggedLines().clear();
+    loadPageLoggedLines().clear();
     fw::setLogOutput(+[](int level, const char* text) {
-      std::lock_guard<std::mutex> lock(logMutex);
-      loggedLines().emplace_back(level, text != nullptr ? text : "");
+      std::lock_guard<std::mutex> lock(loadPageLogMutex);
+      loadPageLoggedLines().emplace_back(level, text != nullptr ? text : "");
     });
   }
   void TearDown() override {
@@ -214,9 +214,9 @@ TEST_F(LoadPageOnGui, ASlotOtherThanTheListsIsReported) {
   page->select(context, 5);
   EXPECT_EQ(page->state(), LoadPage::kConfirmed);
   EXPECT_EQ(page->selectedSlot(), 5);
-  std::lock_guard<std::mutex> lock(logMutex);
+  std::lock_guard<std::mutex> lock(loadPageLogMutex);
   std::vector<std::string> reported;
-  for (const auto& [level, line] : loggedLines())
+  for (const auto& [level, line] : loadPageLoggedLines())
     if (line.rfind("load index mismatched!", 0) == 0 && level >= 400) reported.push_back(line);
   EXPECT_EQ(reported, (std::vector<std::string>{"load index mismatched! (7 != 3)", "load index mismatched! (5 != 3)"}));
 }

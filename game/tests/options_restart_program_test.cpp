@@ -38,7 +38,7 @@ using testing::clickOnNode;
 using testing::currentView;
 using testing::shownNode;
 
-constexpr int kWidth = 640, kHeight = 360;
+constexpr int kRestartWidth = 640, kRestartHeight = 360;
 constexpr int kSettleFrames = 6;
 constexpr size_t kOptionItem = 3;  // the title menu's options item
 
@@ -128,7 +128,7 @@ private:
   Step step_ = kTitle;
   int rested_ = 0;
   int64_t frames_ = 0;
-  testing::BootCardTapper boot_{kWidth, kHeight, kSettleFrames};
+  testing::BootCardTapper boot_{kRestartWidth, kRestartHeight, kSettleFrames};
   testing::SliderDrag sliderDrag_;
 };
 
@@ -152,7 +152,7 @@ Outcome runOnce(bool drag) {
 
 TEST(OptionsRestartProgram, SettingsLeftWithBackStayAtTheNextStartThoughTheCloudCopyIsOlder) {
   FreshStart start;
-  start.prepare(kWidth, kHeight);
+  start.prepare(kRestartWidth, kRestartHeight);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ASSERT_EQ(fw::getApplication(), &Application::instance());
 

@@ -51,7 +51,7 @@ using testing::currentView;
 using testing::pressKey;
 using testing::shownNode;
 
-constexpr int kWidth = 640, kHeight = 360;
+constexpr int kTitleWidth = 640, kTitleHeight = 360;
 constexpr int kSettleFrames = 6;
 constexpr int32_t kEscapeKey = 256;
 constexpr uint32_t kDeviceRate = 48000;
@@ -300,7 +300,7 @@ private:
     if (!player->getBranchRecords().empty() && choice != nullptr && choice->isVisible()) {
       clickOnNode(choice);
     } else if (player->isWaitingForReader()) {
-      clickAt(kWidth / 2, kHeight - 20);
+      clickAt(kTitleWidth / 2, kTitleHeight - 20);
     } else {
       return;
     }
@@ -316,7 +316,7 @@ private:
   Step step_ = kBoot;
   int rested_ = 0;
   int64_t frames_ = 0, lastClick_ = -100;
-  testing::BootCardTapper bootCards_{kWidth, kHeight, kSettleFrames};
+  testing::BootCardTapper bootCards_{kTitleWidth, kTitleHeight, kSettleFrames};
   testing::SliderDrag drag_;
   bool listening_ = false;
   bool playing_ = false;
@@ -340,14 +340,14 @@ Seen runOnce(bool firstRun) {
 }
 
 void expectFrame(const fw::testing::ScreenFrame& frame, const char* reference) {
-  ASSERT_EQ(frame.width, uint32_t(kWidth)) << reference;
+  ASSERT_EQ(frame.width, uint32_t(kTitleWidth)) << reference;
   nutmeg::testing::expectMatchesReference(frame.rgba, frame.width, frame.height,
                                           std::string(QEL_SOURCE_ROOT + "/game/tests/data/views/") + reference, 0.01);
 }
 
 TEST(TitleProgram, ANewUsersMusicLevelAndGalleryUnlocksStayForTheNextStart) {
   FreshStart start;
-  start.prepare(kWidth, kHeight);
+  start.prepare(kTitleWidth, kTitleHeight);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   // The game registers as the program's application.
   ASSERT_EQ(fw::getApplication(), &Application::instance());

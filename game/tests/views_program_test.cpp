@@ -32,9 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 640, kHeight = 360;
+constexpr int kViewsWidth = 640, kViewsHeight = 360;
 // Frames a view rests in its waiting state before its picture is taken.
-constexpr int kSettleFrames = 6;
+constexpr int kViewsSettleFrames = 6;
 
 // Takes the company card and the title once each has rested after its fade-in, then listens to the
 // title music for a second.
@@ -56,7 +56,7 @@ public:
     AppView* view = system != nullptr && system->viewManager() != nullptr ? system->viewManager()->currentView() : nullptr;
     if (done_.load() || pending_ != nullptr || view == nullptr) return;
     if (auto* boot = dynamic_cast<BootView*>(view); boot != nullptr && boot->state() == 4 && boot_.width == 0) {
-      if (++rested_ == kSettleFrames) {
+      if (++rested_ == kViewsSettleFrames) {
         pending_ = &boot_;
         rested_ = 0;
       }
@@ -65,7 +65,7 @@ public:
     auto* title = dynamic_cast<TitleView*>(view);
     if (title == nullptr || title->state() != 4) return;
     if (title_.width == 0) {
-      if (++rested_ == kSettleFrames) {
+      if (++rested_ == kViewsSettleFrames) {
         pending_ = &title_;
         listener_.restart();
       }
@@ -104,7 +104,7 @@ TEST(ViewsProgram, TheCompanyCardAndTheTitleShowAndTheTitleMusicPlays) {
       language{"LANG", "ja_JP.UTF-8"};
   fw::testing::PackFolder folder;
   std::string dataRoot;
-  fw::testing::prepareGuiMenuRun(folder.path(), kWidth, kHeight, dataRoot);
+  fw::testing::prepareGuiMenuRun(folder.path(), kViewsWidth, kViewsHeight, dataRoot);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   fs::copy(fs::path(DEMO_DATA_DIR) / "root", fs::path(dataRoot) / "root", fs::copy_options::recursive);
   Application& app = Application::instance();
@@ -135,8 +135,8 @@ TEST(ViewsProgram, TheCompanyCardAndTheTitleShowAndTheTitleMusicPlays) {
   ASSERT_EQ(director.failure(), "");
   const double offShare = 0.01;
   fw::testing::ScreenFrame boot = director.boot(), title = director.title();
-  ASSERT_EQ(boot.width, uint32_t(kWidth));
-  ASSERT_EQ(title.width, uint32_t(kWidth));
+  ASSERT_EQ(boot.width, uint32_t(kViewsWidth));
+  ASSERT_EQ(title.width, uint32_t(kViewsWidth));
   nutmeg::testing::expectMatchesReference(boot.rgba, boot.width, boot.height,
                                           QEL_SOURCE_ROOT + "/game/tests/data/views/boot_corp.png", offShare);
   nutmeg::testing::expectMatchesReference(title.rgba, title.width, title.height,

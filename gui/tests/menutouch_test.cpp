@@ -30,7 +30,7 @@ public:
   Calls calls;
 };
 
-std::string place(int x, int y, int w, int h) {
+std::string placeMenuTouch(int x, int y, int w, int h) {
   return "<Position><X>" + std::to_string(x) + "</X><Y>" + std::to_string(y) + "</Y></Position><Size><X>" +
          std::to_string(w) + "</X><Y>" + std::to_string(h) + "</Y></Size>";
 }
@@ -54,8 +54,8 @@ TEST_F(MenuTouchTest, AButtonClickPushesTheNextMenuAndAFlickPopsIt) {
   access.files["/gui/layers/home_h.gut"] =
       "<Layer xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><ResolutionWidth>1280</ResolutionWidth>"
       "<ResolutionHeight>720</ResolutionHeight><Widgets><WidgetNode><Name>page</Name>" +
-      place(0, 0, 1280, 720) + "<Children><ButtonComponentNode><Name>ok</Name>" + place(100, 100, 200, 100) +
-      "<Children><CollisionNode><Name>hit</Name>" + place(0, 0, 200, 100) +
+      placeMenuTouch(0, 0, 1280, 720) + "<Children><ButtonComponentNode><Name>ok</Name>" + placeMenuTouch(100, 100, 200, 100) +
+      "<Children><CollisionNode><Name>hit</Name>" + placeMenuTouch(0, 0, 200, 100) +
       "<Children/></CollisionNode></Children><Label/><TextName/><CollisionName>hit</CollisionName>"
       "<ActionParam>go</ActionParam><SeNo>3</SeNo></ButtonComponentNode></Children></WidgetNode></Widgets></Layer>";
   addMenuFile("home", "<hLayer><layer>home_h</layer><triggers><trigger type=\"ActionController\"><actions>"

@@ -41,7 +41,7 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-void writeFile(const fs::path& path, const std::string& text) {
+void writeLogTestFile(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
 }
@@ -120,8 +120,6 @@ protected:
   int savedThreshold_ = 0;
   bool savedFile_ = false, savedUdp_ = false;
 };
-
-}  // namespace
 
 struct LevelNameCase {
   int level;
@@ -254,7 +252,7 @@ TEST_F(LogTest, FileOutputOffWritesNothing) {
 
 TEST_F(LogTest, UnusableLogFolderDropsFileOutputOnly) {
   // The workspace lies under a plain file, so its "logs" sibling cannot be made.
-  writeFile(root_ / "blocker", "not a folder");
+  writeLogTestFile(root_ / "blocker", "not a folder");
   zuPath::setSchemeDir("ws", (root_ / "blocker" / "assets/").c_str());
   zuLogInfo("still reaches the sink");
   EXPECT_FALSE(fs::exists(root_ / "blocker" / "logs"));
@@ -272,11 +270,11 @@ class LogRotation : public LogTest, public ::testing::WithParamInterface<Rotatio
 TEST_P(LogRotation, LinePastFourMiBMovesTheFileToSuffixOne) {
   const RotationCase& c = GetParam();
   fs::create_directories(folder_);
-  for (int n = 1; n <= 49; ++n) writeFile(logPath(n), "old " + std::to_string(n));
+  for (int n = 1; n <= 49; ++n) writeLogTestFile(logPath(n), "old " + std::to_string(n));
   // One line makes up the difference: separator + "YYYY-MM-DD HH:MM.SS|INFO|" + text + "\n".
   const long lineOverhead = long(kSeparator.size()) + 19 + 6 + 1;
   const long textLength = 100;
-  writeFile(logPath(), std::string(size_t(kFourMiB + c.extraBytes - lineOverhead - textLength), 'p'));
+  writeLogTestFile(logPath(), std::string(size_t(kFourMiB + c.extraBytes - lineOverhead - textLength), 'p'));
   zuLogInfo("%s", std::string(size_t(textLength), 'L').c_str());
 
   if (!c.rotates) {
@@ -314,9 +312,9 @@ TEST_F(LogTest, RotationPastFourMiBByLoggingAlone) {
 
 TEST_F(LogTest, ClearFilesDeletesTheFileAndRotationsUpToTheFirstGap) {
   zuLogInfo("first");
-  writeFile(logPath(1), "one");
-  writeFile(logPath(2), "two");
-  writeFile(logPath(4), "four, after a gap");
+  writeLogTestFile(logPath(1), "one");
+  writeLogTestFile(logPath(2), "two");
+  writeLogTestFile(logPath(4), "four, after a gap");
   zuLogClearFiles();
   EXPECT_FALSE(fs::exists(logPath(1)));
   EXPECT_FALSE(fs::exists(logPath(2)));
@@ -446,8 +444,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogRootPid,
                                            RootPidCase{"garbage", RootPidCase::GARBAGE, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-namespace {
-
 // "id|level|message" of a received record; "" when the datagram is no pack file.
 std::string summary(const std::string& datagram) {
   if (!zuPackHasFileHeader(datagram.data(), datagram.size())) return "";
@@ -483,8 +479,6 @@ private:
   int fd_ = -1;
   int port_ = 0;
 };
-
-}  // namespace
 
 TEST(LogUdp, RecordsAreOffAtStartAndGoToLoopbackWithIdsFromOne) {
   // A fresh process: the start values and the first record id are those of a new program.
@@ -588,3 +582,5 @@ TEST(LogRecord, PackHoldsTheTenFieldsInOrderWithShiftJisMadeUtf8) {
     item = item.next();
   }
 }
+
+}  // namespace

@@ -54,15 +54,15 @@ TEST(Thread, NumbersAreSequentialAndStablePerThread) {
   EXPECT_EQ(first + 1, second);
 }
 
-struct NameCase {
+struct ThreadNameCase {
   const char* name;
   const char* systemPrefix;  // what the system keeps: the first 15 bytes of "<name> #<n>"
 };
 
-class ThreadName : public ::testing::TestWithParam<NameCase> {};
+class ThreadName : public ::testing::TestWithParam<ThreadNameCase> {};
 
 TEST_P(ThreadName, FullNameInContextFifteenBytesToSystem) {
-  const NameCase& c = GetParam();
+  const ThreadNameCase& c = GetParam();
   std::string contextName, systemName, expected;
   onEngineThread([&] {
     zuThreadContext* context = zuThread::current();
@@ -78,9 +78,9 @@ TEST_P(ThreadName, FullNameInContextFifteenBytesToSystem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ThreadName,
-    ::testing::Values(NameCase{"tov.render", "tov.render #"},
-                      NameCase{"global job [3] <zuJobManager>", "global job [3] "},
-                      NameCase{"a-name-much-longer-than-the-sixty-four-byte-context-can-hold-at-all",
+    ::testing::Values(ThreadNameCase{"tov.render", "tov.render #"},
+                      ThreadNameCase{"global job [3] <zuJobManager>", "global job [3] "},
+                      ThreadNameCase{"a-name-much-longer-than-the-sixty-four-byte-context-can-hold-at-all",
                                "a-name-much-lon"}));
 
 TEST(Thread, PriorityLowersAndRefusedRaiseIsIgnored) {

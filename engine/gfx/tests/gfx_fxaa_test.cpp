@@ -27,7 +27,7 @@
 namespace gfx::testing {
 namespace {
 
-struct Rgba {
+struct FxaaRgba {
   float c[4];
 };
 
@@ -36,22 +36,22 @@ struct Rgba {
 class HalfImage {
 public:
   HalfImage(uint32_t width, uint32_t height) : width_(width), height_(height), halves_(size_t(width) * height * 4) {}
-  void set(uint32_t x, uint32_t y, const Rgba& value) {
+  void set(uint32_t x, uint32_t y, const FxaaRgba& value) {
     for (int k = 0; k < 4; ++k) halves_[(size_t(y) * width_ + x) * 4 + k] = zuFloatToHalf(value.c[k]);
   }
-  Rgba texel(int x, int y) const {
+  FxaaRgba texel(int x, int y) const {
     x = std::clamp(x, 0, int(width_) - 1), y = std::clamp(y, 0, int(height_) - 1);
-    Rgba out;
+    FxaaRgba out;
     for (int k = 0; k < 4; ++k) out.c[k] = zuHalfToFloat(halves_[(size_t(y) * width_ + x) * 4 + k]);
     return out;
   }
-  Rgba point(float u, float v) const { return texel(int(std::floor(u * width_)), int(std::floor(v * height_))); }
-  Rgba linear(float u, float v) const {
+  FxaaRgba point(float u, float v) const { return texel(int(std::floor(u * width_)), int(std::floor(v * height_))); }
+  FxaaRgba linear(float u, float v) const {
     const float x = u * width_ - 0.5f, y = v * height_ - 0.5f;
     const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     const float fx = x - float(x0), fy = y - float(y0);
-    const Rgba a = texel(x0, y0), b = texel(x0 + 1, y0), c = texel(x0, y0 + 1), d = texel(x0 + 1, y0 + 1);
-    Rgba out;
+    const FxaaRgba a = texel(x0, y0), b = texel(x0 + 1, y0), c = texel(x0, y0 + 1), d = texel(x0 + 1, y0 + 1);
+    FxaaRgba out;
     for (int k = 0; k < 4; ++k)
       out.c[k] = (a.c[k] * (1 - fx) + b.c[k] * fx) * (1 - fy) + (c.c[k] * (1 - fx) + d.c[k] * fx) * fy;
     return out;
@@ -65,10 +65,10 @@ private:
   std::vector<uint16_t> halves_;
 };
 
-float luma(const Rgba& c) { return c.c[0] * 0.299f + c.c[1] * 0.587f + c.c[2] * 0.114f; }
+float luma(const FxaaRgba& c) { return c.c[0] * 0.299f + c.c[1] * 0.587f + c.c[2] * 0.114f; }
 
 // The filter at pixel (x, y) of a screen of `screenW` x `screenH` inside the image's reserved size.
-Rgba fxaaAt(const HalfImage& image, uint32_t screenW, uint32_t screenH, uint32_t x, uint32_t y) {
+FxaaRgba fxaaAt(const HalfImage& image, uint32_t screenW, uint32_t screenH, uint32_t x, uint32_t y) {
   const float tx = 1.0f / float(image.width()), ty = 1.0f / float(image.height());
   const float usedX = float(screenW) * tx, usedY = float(screenH) * ty;
   const float limitX = usedX - tx, limitY = usedY - ty;
@@ -84,7 +84,7 @@ Rgba fxaaAt(const HalfImage& image, uint32_t screenW, uint32_t screenH, uint32_t
   float u = su * usedX, v = sv * usedY;
   const float cu = u - tx * 0.125f, cv = v - ty * 0.125f;
   clampTex(u, v);
-  const Rgba m = image.point(u, v);
+  const FxaaRgba m = image.point(u, v);
   const float nw = luma(linear(cu - tx, cv - ty)), ne = luma(linear(cu + tx, cv - ty));
   const float sw = luma(linear(cu - tx, cv + ty)), se = luma(linear(cu + tx, cv + ty));
   const float lm = luma(m);
@@ -94,9 +94,9 @@ Rgba fxaaAt(const HalfImage& image, uint32_t screenW, uint32_t screenH, uint32_t
   const float scale = 1.0f / (std::min(std::fabs(dx), std::fabs(dy)) + reduce);
   dx = std::clamp(dx * scale, -8.0f, 8.0f) / float(screenW);
   dy = std::clamp(dy * scale, -8.0f, 8.0f) / float(screenH);
-  const Rgba a0 = screenLinear(su - dx / 6.0f, sv - dy / 6.0f), a1 = screenLinear(su + dx / 6.0f, sv + dy / 6.0f);
-  const Rgba b0 = screenLinear(su - dx * 0.5f, sv - dy * 0.5f), b1 = screenLinear(su + dx * 0.5f, sv + dy * 0.5f);
-  Rgba a, b;
+  const FxaaRgba a0 = screenLinear(su - dx / 6.0f, sv - dy / 6.0f), a1 = screenLinear(su + dx / 6.0f, sv + dy / 6.0f);
+  const FxaaRgba b0 = screenLinear(su - dx * 0.5f, sv - dy * 0.5f), b1 = screenLinear(su + dx * 0.5f, sv + dy * 0.5f);
+  FxaaRgba a, b;
   for (int k = 0; k < 4; ++k) {
     a.c[k] = 0.5f * (a0.c[k] + a1.c[k]);
     b.c[k] = 0.5f * a.c[k] + 0.25f * (b0.c[k] + b1.c[k]);
@@ -107,9 +107,9 @@ Rgba fxaaAt(const HalfImage& image, uint32_t screenW, uint32_t screenH, uint32_t
 
 // A hard edge: inside the half-plane left of a line through (cx, cy) at a slant, one colour;
 // outside another (alpha differs too, so all four channels are seen).
-Rgba hardEdge(float x, float y, float cx, float cy) {
+FxaaRgba hardEdge(float x, float y, float cx, float cy) {
   const bool inside = (x - cx) * 0.94f - (y - cy) * 0.34f < 0.0f;
-  return inside ? Rgba{{0.95f, 0.85f, 0.20f, 1.0f}} : Rgba{{0.05f, 0.15f, 0.55f, 0.25f}};
+  return inside ? FxaaRgba{{0.95f, 0.85f, 0.20f, 1.0f}} : FxaaRgba{{0.05f, 0.15f, 0.55f, 0.25f}};
 }
 
 class FXAATest : public GfxDeviceTest {
@@ -159,7 +159,7 @@ protected:
               zvkSUCCESS);
     for (uint32_t y = 0; y < out.height(); ++y)
       for (uint32_t x = 0; x < out.width(); ++x) {
-        Rgba value;
+        FxaaRgba value;
         for (int k = 0; k < 4; ++k) value.c[k] = zuHalfToFloat(halves[(size_t(y) * out.width() + x) * 4 + k]);
         out.set(x, y, value);
       }
@@ -212,7 +212,7 @@ TEST_F(FXAATest, AFlatImageComesBackUnchangedAndNothingBeyondTheUsedAreaIsRead) 
   HalfImage image = reservedImage();
   ASSERT_GT(image.width(), width_);
   ASSERT_GT(image.height(), height_);
-  const Rgba flat{{0.3f, 0.6f, 0.45f, 0.8f}}, beyond{{4.0f, 0.0f, 9.0f, 0.0f}};
+  const FxaaRgba flat{{0.3f, 0.6f, 0.45f, 0.8f}}, beyond{{4.0f, 0.0f, 9.0f, 0.0f}};
   for (uint32_t y = 0; y < image.height(); ++y)
     for (uint32_t x = 0; x < image.width(); ++x) image.set(x, y, x < width_ && y < height_ ? flat : beyond);
   zuFXAA fxaa;
@@ -243,9 +243,9 @@ TEST_F(FXAATest, AHardEdgeAsComputed) {
   int changed = 0;
   for (const Pixel p : {Pixel{5, 3}, Pixel{6, 5}, Pixel{6, 6}, Pixel{7, 8}, Pixel{4, 2}, Pixel{1, 5}, Pixel{10, 5},
                         Pixel{11, 9}, Pixel{0, 0}}) {
-    const Rgba want = fxaaAt(image, width_, height_, p.x, p.y);
-    const Rgba source = image.texel(int(p.x), int(p.y));
-    const Rgba have = got.texel(int(p.x), int(p.y));
+    const FxaaRgba want = fxaaAt(image, width_, height_, p.x, p.y);
+    const FxaaRgba source = image.texel(int(p.x), int(p.y));
+    const FxaaRgba have = got.texel(int(p.x), int(p.y));
     bool differs = false;
     for (int k = 0; k < 4; ++k) {
       EXPECT_NEAR(have.c[k], want.c[k], 1e-3f) << "pixel " << p.x << ", " << p.y << " channel " << k;
@@ -264,10 +264,10 @@ TEST_F(FXAATest, AHardEdgedSquareAndDiscMatchTheReference) {
   for (uint32_t y = 0; y < image.height(); ++y)
     for (uint32_t x = 0; x < image.width(); ++x) {
       const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-      Rgba c{{0.08f, 0.10f, 0.22f, 1.0f}};
+      FxaaRgba c{{0.08f, 0.10f, 0.22f, 1.0f}};
       const float rx = (px - 52.0f) * 0.866f + (py - 45.0f) * 0.5f, ry = -(px - 52.0f) * 0.5f + (py - 45.0f) * 0.866f;
-      if (std::fabs(rx) < 26.0f && std::fabs(ry) < 26.0f) c = Rgba{{0.95f, 0.90f, 0.80f, 1.0f}};
-      if ((px - 118.0f) * (px - 118.0f) + (py - 42.0f) * (py - 42.0f) < 28.0f * 28.0f) c = Rgba{{0.95f, 0.45f, 0.10f, 1.0f}};
+      if (std::fabs(rx) < 26.0f && std::fabs(ry) < 26.0f) c = FxaaRgba{{0.95f, 0.90f, 0.80f, 1.0f}};
+      if ((px - 118.0f) * (px - 118.0f) + (py - 42.0f) * (py - 42.0f) < 28.0f * 28.0f) c = FxaaRgba{{0.95f, 0.45f, 0.10f, 1.0f}};
       image.set(x, y, c);
     }
   zuFXAA fxaa;

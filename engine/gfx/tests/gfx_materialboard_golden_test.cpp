@@ -23,14 +23,14 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
+constexpr uint32_t kBoardGoldenWidth = LitSetFrameTest::kFrameWidth, kBoardGoldenHeight = LitSetFrameTest::kFrameHeight;
 
 class MaterialBoardGoldenTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
     LitSetFrameTest::SetUp();
     if (HasFatalFailure()) return;
-    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight, false, "material_board.scn");
+    frame_ = std::make_unique<LitSetFrame>(device_, kBoardGoldenWidth, kBoardGoldenHeight, false, "material_board.scn");
     // Closer than the lit set's camera: 5 back and 2.2 up, looking at the row of spheres.
     zu::gfw::zuIPBRPassSetup& setup = frame_->pass();
     setup.setEye({0.0f, 2.2f, 5.0f, 1.0f});
@@ -40,12 +40,12 @@ protected:
   // The pass's output as RGBA bytes (8-bit, or half floats clamped to 0-1 and rounded).
   std::vector<uint8_t> output() {
     zuTexture* out = frame_->pass().tmpMainBuffer();
-    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+    std::vector<uint8_t> rgba(size_t(kBoardGoldenWidth) * kBoardGoldenHeight * 4);
     if (out->getFormat() == zvkFormat::R16G16B16A16_FLOAT) {
       std::vector<uint16_t> raw(rgba.size());
       const zvkTextureSubresource sub{0, 0, 1};
       const zvkOffset3D offset{0, 0, 0};
-      const zvkExtent3D extent{kWidth, kHeight, 1};
+      const zvkExtent3D extent{kBoardGoldenWidth, kBoardGoldenHeight, 1};
       EXPECT_EQ(zvkReadTexture(out->getZvkTexture(), &sub, &offset, &extent, uint32_t(raw.size() * 2), raw.data()),
                 zvkSUCCESS);
       std::vector<float> f(raw.size());
@@ -54,7 +54,7 @@ protected:
         rgba[i] = uint8_t(std::lround(std::clamp(i % 4 == 3 ? 1.0f : f[i], 0.0f, 1.0f) * 255.0f));
       return rgba;
     }
-    const std::vector<uint32_t> texels = readTexels(out->getZvkTexture(), kWidth, kHeight);
+    const std::vector<uint32_t> texels = readTexels(out->getZvkTexture(), kBoardGoldenWidth, kBoardGoldenHeight);
     const bool bgra = out->getFormat() == zvkFormat::B8G8R8A8_UNORM;
     for (size_t i = 0; i < texels.size(); ++i) {
       uint8_t b[4];
@@ -83,7 +83,7 @@ TEST_F(MaterialBoardGoldenTest, TheBoardAndItsRefractionViewMatchTheirPictures) 
     frame_->pass().setSwitch(zu::gfw::zuPassSwitch::SS_REFRACTION, c.reflections);
     frame_->render();
     frame_->render();   // the second frame has the first one's history (the refraction copy among it)
-    zvk::testing::compareWithReference(output(), kWidth, kHeight, reference(c.file), c.file);
+    zvk::testing::compareWithReference(output(), kBoardGoldenWidth, kBoardGoldenHeight, reference(c.file), c.file);
   }
 }
 
@@ -100,7 +100,7 @@ TEST_F(MaterialBoardGoldenTest, TheRefractionSphereOfTheFinalImageShowsTheSceneB
   for (int y = kCentreY - kRadius; y <= kCentreY + kRadius; ++y)
     for (int x = kCentreX - kRadius; x <= kCentreX + kRadius; ++x) {
       if ((x - kCentreX) * (x - kCentreX) + (y - kCentreY) * (y - kCentreY) >= kRadius * kRadius) continue;
-      for (int c = 0; c < 3; ++c) sum[c] += rgba[(size_t(y) * kWidth + size_t(x)) * 4 + size_t(c)];
+      for (int c = 0; c < 3; ++c) sum[c] += rgba[(size_t(y) * kBoardGoldenWidth + size_t(x)) * 4 + size_t(c)];
       ++count;
     }
   for (int c = 0; c < 3; ++c) EXPECT_GT(sum[c] / count, 50.0) << "channel " << c;

@@ -817,8 +817,6 @@ TEST_F(MeshDrawTest, TheGBufferFlagsMarkTheDrawLitAndWhetherItReceivesShadows) {
   }
 }
 
-}  // namespace
-
 // A steady frame's gathering, buffer and G-buffer phases take no engine block: a frame draws thousands
 // of batches, and each asks for its decal target's name at gathering and at its G-buffer draw.
 TEST_F(MeshDrawTest, ASteadyFramesPhasesTakeNoEngineBlock) {
@@ -850,3 +848,5 @@ TEST_F(MeshDrawTest, ASteadyFramesPhasesTakeNoEngineBlock) {
   EXPECT_EQ(total(main_), 4u);
   EXPECT_EQ(blocks.load(), 0);
 }
+
+}  // namespace

@@ -14,6 +14,9 @@
 #include "zu/pack/packwriter.h"
 
 namespace {
+// A namespace of its own keeps the using-directives to this file where test files are compiled in
+// groups.
+namespace modifier_rows {
 
 using namespace zu::gfx::scene;
 using namespace zu::sg;
@@ -244,4 +247,5 @@ TEST_F(PropertyModifierTest, QuaternionsBlendTheShortWayAndCompoundChangesInDiff
   for (int i = 0; i < 4; ++i) EXPECT_EQ(state.value[i], before[i]);
 }
 
+}  // namespace modifier_rows
 }  // namespace

@@ -90,7 +90,7 @@ constexpr int32_t kRendererOrder[] = {zuMODIFIER_RADIALBLUR, zuMODIFIER_DIRECTIO
 constexpr uint32_t kSize = 8;
 
 // Half floats of the double buffer's RGBA16F texels, four a texel.
-std::vector<uint16_t> readHalfTexels(zuTexture* texture) {
+std::vector<uint16_t> readModifierStackHalves(zuTexture* texture) {
   std::vector<uint16_t> halves(size_t(kSize) * kSize * 4);
   const zvkTextureSubresource sub{0, 0, 1};
   const zvkOffset3D offset{0, 0, 0};
@@ -188,7 +188,7 @@ TEST_F(ModifierStackTest, RunsInListOrderThroughTheTwoEntriesEachReadingTheLastR
   EXPECT_EQ(scopesSince(from), (std::vector<std::string>{"RadialBlur", "DirectionalBlur", "Grade", "ColorCorrect",
                                                         "ToneCurve", "Vignette", "FXAA", "Noise"}));
   // The value the first wrote came through the seven copies.
-  const std::vector<uint16_t> halves = readHalfTexels(result);
+  const std::vector<uint16_t> halves = readModifierStackHalves(result);
   const uint16_t texel[4] = {0x3400, 0x3800, 0x3A00, 0x3C00};   // 0.25, 0.5, 0.75, 1.0
   for (size_t i = 0; i < halves.size(); ++i) ASSERT_EQ(halves[i], texel[i % 4]) << i;
 }

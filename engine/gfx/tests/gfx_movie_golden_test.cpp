@@ -25,7 +25,7 @@ using zu::gfx::scene::zuMoviePlayerEntry;
 using zu::gfx::scene::zuMoviePlayerFactory;
 using zu::gfx::scene::zuMoviePlayerManager;
 
-constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
+constexpr uint32_t kMovieGoldenWidth = LitSetFrameTest::kFrameWidth, kMovieGoldenHeight = LitSetFrameTest::kFrameHeight;
 
 // Writes down the clip steps it is given; its current frame is 7.
 class ClipStepPlayer final : public zuMoviePlayer {
@@ -64,7 +64,7 @@ protected:
   void makeFrame(zuMoviePlayerFactory* factory) {
     manager_ = std::make_unique<zuMoviePlayerManager>();
     manager_->initialise(factory, 1);
-    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
+    frame_ = std::make_unique<LitSetFrame>(device_, kMovieGoldenWidth, kMovieGoldenHeight);
     screen_ = frame_->addModel("movie_screen.scn", LitSetFrame::placement(0.0f, 2.0f, 0.0f, -1.2f, 0.5f));
   }
   void releaseBeforeDevice() override {
@@ -125,7 +125,7 @@ TEST_F(MovieFrameTest, AGeneratedSequenceShowsOnTheMovieScreen) {
   }
   frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
   const char* file = "lit_set_movie_screen.png";
-  zvk::testing::compareWithReference(frame_->backBuffer(kWidth, kHeight), kWidth, kHeight,
+  zvk::testing::compareWithReference(frame_->backBuffer(kMovieGoldenWidth, kMovieGoldenHeight), kMovieGoldenWidth, kMovieGoldenHeight,
                                      std::string(QEL_GFX_TEST_DATA_DIR) + "/" + file, file);
 }
 

@@ -22,7 +22,7 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kW = 160, kH = 90;
+constexpr uint32_t kDecalPixelsW = 160, kDecalPixelsH = 90;
 
 // The decal's four quadrant colours (RGBA bytes from the lowest; a 64 x 64 texture, a colour a
 // quarter), its tilted normal in the decal's own
@@ -113,7 +113,7 @@ class OneShotDecalPixelsTest : public GfxDeviceTest {
 protected:
   void SetUp() override {
     GfxDeviceTest::SetUp();
-    frame_ = std::make_unique<LitSetFrame>(device_, kW, kH, false, "material_board.scn");
+    frame_ = std::make_unique<LitSetFrame>(device_, kDecalPixelsW, kDecalPixelsH, false, "material_board.scn");
     std::vector<uint32_t> texels(64 * 64);
     for (uint32_t y = 0; y < 64; ++y)
       for (uint32_t x = 0; x < 64; ++x) texels[y * 64 + x] = kQuadrants[(y < 32 ? 0 : 2) + (x < 32 ? 0 : 1)];
@@ -147,7 +147,7 @@ protected:
     lights->addDecalLight(true, transform, start, end, uv, 0.0f, textures, colors, 0.0f, ~0u, models, 1);
   }
   std::vector<uint8_t> gbuffer(uint32_t target) {
-    return readChannels<uint8_t>(frame_->pass().toolkitResources()->renderTarget(0)->attachment(target), kW, kH);
+    return readChannels<uint8_t>(frame_->pass().toolkitResources()->renderTarget(0)->attachment(target), kDecalPixelsW, kDecalPixelsH);
   }
 
   std::unique_ptr<LitSetFrame> frame_;
@@ -204,8 +204,8 @@ void floorPixel(float x, float z, int& px, int& py) {
   const float vx = d[0] * r[0] + d[1] * r[1] + d[2] * r[2], vy = d[0] * u[0] + d[1] * u[1] + d[2] * u[2];
   const float vz = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
   const float c = 1.0f / std::tan(LitSetFrame::kFieldOfView * 0.5f);
-  const float ndcX = vx / vz * c / (float(kW) / float(kH)), ndcY = vy / vz * c;
-  px = int((ndcX + 1) * 0.5f * kW), py = int((1 - ndcY) * 0.5f * kH);
+  const float ndcX = vx / vz * c / (float(kDecalPixelsW) / float(kDecalPixelsH)), ndcY = vy / vz * c;
+  px = int((ndcX + 1) * 0.5f * kDecalPixelsW), py = int((1 - ndcY) * 0.5f * kDecalPixelsH);
 }
 
 TEST_F(OneShotDecalPixelsTest, TheGBufferTakesTheDecalWhereTheTargetsCarryItAndKeepsItsOwnValuesElsewhere) {
@@ -224,8 +224,8 @@ TEST_F(OneShotDecalPixelsTest, TheGBufferTakesTheDecalWhereTheTargetsCarryItAndK
   for (int q = 0; q < 4; ++q) {
     int px, py;
     floorPixel(kCentre[0] + quadrant[q][0], kCentre[2] + quadrant[q][1], px, py);
-    ASSERT_TRUE(px >= 0 && px < int(kW) && py >= 0 && py < int(kH)) << px << ", " << py;
-    const size_t i = (size_t(py) * kW + px) * 4;
+    ASSERT_TRUE(px >= 0 && px < int(kDecalPixelsW) && py >= 0 && py < int(kDecalPixelsH)) << px << ", " << py;
+    const size_t i = (size_t(py) * kDecalPixelsW + px) * 4;
     for (int c = 0; c < 3; ++c)
       EXPECT_NEAR(after[0][i + c] / 255.0f, byteOf(kQuadrants[q], c), step + 1.0f / 255 + 1e-3f)
           << "quadrant " << q << " channel " << c << " at (" << px << ", " << py << ")";
@@ -246,9 +246,9 @@ TEST_F(OneShotDecalPixelsTest, TheGBufferTakesTheDecalWhereTheTargetsCarryItAndK
     return true;
   };
   uint32_t kept = 0, changed = 0;
-  for (uint32_t py = 0; py < kH; ++py)
-    for (uint32_t px = 0; px < kW; ++px) {
-      const size_t i = (size_t(py) * kW + px) * 4;
+  for (uint32_t py = 0; py < kDecalPixelsH; ++py)
+    for (uint32_t px = 0; px < kDecalPixelsW; ++px) {
+      const size_t i = (size_t(py) * kDecalPixelsW + px) * 4;
       const bool same = std::memcmp(&after[0][i], &before[0][i], 4) == 0 && std::memcmp(&after[1][i], &before[1][i], 4) == 0 &&
                         std::memcmp(&after[2][i], &before[2][i], 4) == 0;
       if (!same) ++changed;
@@ -256,7 +256,7 @@ TEST_F(OneShotDecalPixelsTest, TheGBufferTakesTheDecalWhereTheTargetsCarryItAndK
       ++kept;
       if (!same && changed < 8) ADD_FAILURE() << "pixel (" << px << ", " << py << ") changed away from the decal";
     }
-  EXPECT_GT(kept, kW * kH / 2);
+  EXPECT_GT(kept, kDecalPixelsW * kDecalPixelsH / 2);
   EXPECT_GT(changed, 100u);
 }
 

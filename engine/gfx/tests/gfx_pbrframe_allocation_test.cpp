@@ -20,14 +20,14 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
+constexpr uint32_t kAllocationFrameWidth = LitSetFrameTest::kFrameWidth, kAllocationFrameHeight = LitSetFrameTest::kFrameHeight;
 
 class PBRFrameAllocationTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
     LitSetFrameTest::SetUp();
     if (HasFatalFailure()) return;
-    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
+    frame_ = std::make_unique<LitSetFrame>(device_, kAllocationFrameWidth, kAllocationFrameHeight);
     // The plain frame: the image-based light, tone mapping and gamma; the optional effects off.
     zu::gfw::zuIPBRPassSetup& setup = frame_->pass();
     setup.setImageBasedLighting(true, true, 1.0f, 1.0f);

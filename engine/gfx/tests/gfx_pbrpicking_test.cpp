@@ -19,7 +19,7 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = 96, kHeight = 64;
+constexpr uint32_t kPickingWidth = 96, kPickingHeight = 64;
 constexpr uint32_t kLeftCube = 0x1234, kRightCube = 0x5678;
 
 void giveObjectId(zu::gfx::scene::zuModel* model, uint32_t id) {
@@ -29,11 +29,11 @@ void giveObjectId(zu::gfx::scene::zuModel* model, uint32_t id) {
 TEST(PBRPassPicking, TheIdTargetsRecordsNameTheirObjectsThroughBufferC) {
   zuDevice device;
   zuDeviceSettings settings;
-  settings.width = kWidth;
-  settings.height = kHeight;
+  settings.width = kPickingWidth;
+  settings.height = kPickingHeight;
   ASSERT_TRUE(device.initialise(settings));
   {
-    LitSetFrame frame(&device, kWidth, kHeight);
+    LitSetFrame frame(&device, kPickingWidth, kPickingHeight);
     zu::gfx::scene::zuModel* left = frame.addModel("cube.scn", translation(-1.5f, 0.5f, 1.0f));
     zu::gfx::scene::zuModel* right = frame.addModel("cube.scn", translation(1.5f, 0.5f, 1.0f));
     ASSERT_TRUE(left && right);
@@ -48,8 +48,8 @@ TEST(PBRPassPicking, TheIdTargetsRecordsNameTheirObjectsThroughBufferC) {
     const std::vector<uint32_t> records = readTexels(ids->getZvkTexture(), ids->getWidth(), ids->getHeight());
     // Each object id over the render size, with the records that gave it.
     std::map<uint32_t, std::set<uint32_t>> recordsOf;
-    for (uint32_t y = 0; y < kHeight; ++y)
-      for (uint32_t x = 0; x < kWidth; ++x) {
+    for (uint32_t y = 0; y < kPickingHeight; ++y)
+      for (uint32_t x = 0; x < kPickingWidth; ++x) {
         const uint32_t record = records[size_t(y) * ids->getWidth() + x];
         recordsOf[pass.objectIdOfRecord(record)].insert(record);
       }

@@ -43,7 +43,7 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = 160, kHeight = 90;
+constexpr uint32_t kStepsWidth = 160, kStepsHeight = 90;
 // The resolver's own markers, inside the step that runs it.
 constexpr const char* kResolve = "zuPBRDeferredResolver::renderIBL_()";
 constexpr const char* kResolveForSSR = "zuPBRDeferredResolver::renderIBLForSSR_()";
@@ -77,7 +77,7 @@ struct NotedDraws {
   }
 };
 
-std::vector<float> readHalves(zuTexture* texture, uint32_t width = kWidth, uint32_t height = kHeight) {
+std::vector<float> readHalves(zuTexture* texture, uint32_t width = kStepsWidth, uint32_t height = kStepsHeight) {
   return readHalfTexels(texture, width, height);
 }
 
@@ -92,7 +92,7 @@ protected:
   void SetUp() override {
     GfxDeviceTest::SetUp();
     pass_ = std::make_unique<StepsPass>();
-    ASSERT_TRUE(pass_->initialize({device_, 512, 32, 0.5f, int32_t(kWidth), int32_t(kHeight)}));
+    ASSERT_TRUE(pass_->initialize({device_, 512, 32, 0.5f, int32_t(kStepsWidth), int32_t(kStepsHeight)}));
     // Denoise is on as it is made; the rows that want it switch it on again.
     pass_->setDenoise(false, 0.0f);
     scene_.uploadAndWait(device_, pass_->toolkitResources());
@@ -133,7 +133,7 @@ protected:
   zuPBRRenderPath* path() { return pass_->renderPath(0); }
 
   NamedTextures noFiles_{nullptr, {}};   // bokeh and lens dirt: black stands in
-  SyntheticGBuffer scene_{kWidth, kHeight};
+  SyntheticGBuffer scene_{kStepsWidth, kStepsHeight};
   std::unique_ptr<StepsPass> pass_;
   zuDrawContext drawContext_;
 };
@@ -217,7 +217,7 @@ TEST_F(PBRPassStepsTest, ViewKind31ClearsTheReflectionScratchAndTheResolveTarget
     EXPECT_EQ(pass_->post().current_, 0u);
     EXPECT_TRUE(allTexels(readHalves(pass_->postColour(0)), 0, 0, 0, 1));
     EXPECT_EQ(allTexels(readHalves(pass_->postColour(1)), 0, 0, 0, 1), c.scratchInPost);
-    EXPECT_EQ(allTexels(readHalves(half0->attachment(0), kWidth / 2, kHeight / 2), 0, 0, 0, 1), !c.scratchInPost);
+    EXPECT_EQ(allTexels(readHalves(half0->attachment(0), kStepsWidth / 2, kStepsHeight / 2), 0, 0, 0, 1), !c.scratchInPost);
   }
 }
 
@@ -242,9 +242,9 @@ TEST_F(PBRPassStepsTest, TheReflectionStepsBuildFourMipsHandTheTaskBothResultsAn
     // The last level built: mip 3 of the half-size result read, mip 4 drawn; the chain shows all
     // its levels again.
     EXPECT_EQ(downsample->src(), chain);
-    EXPECT_EQ(downsample->inWidth(), (kWidth / 2) >> 3);
-    EXPECT_EQ(downsample->outWidth(), (kWidth / 2) >> 4);
-    EXPECT_EQ(downsample->outHeight(), (kHeight / 2) >> 4);
+    EXPECT_EQ(downsample->inWidth(), (kStepsWidth / 2) >> 3);
+    EXPECT_EQ(downsample->outWidth(), (kStepsWidth / 2) >> 4);
+    EXPECT_EQ(downsample->outHeight(), (kStepsHeight / 2) >> 4);
     EXPECT_EQ(chain->range().baseMip, 0u);
     EXPECT_EQ(chain->range().mipCount, chain->getMipLevels());
     // The normal resolve reads this frame's result.
@@ -346,8 +346,8 @@ TEST_F(PBRPassStepsTest, DepthOfFieldDrawsIntoTheBufferThatIsNotItsSourceAndMake
     ASSERT_NE(dof->work(), nullptr);
     EXPECT_NE(dof->work()->attachment(0), pass_->postColour(0));
     EXPECT_NE(dof->work()->attachment(0), pass_->postColour(1));
-    EXPECT_EQ(dof->width(), kWidth);
-    EXPECT_EQ(dof->height(), kHeight);
+    EXPECT_EQ(dof->width(), kStepsWidth);
+    EXPECT_EQ(dof->height(), kStepsHeight);
     EXPECT_EQ(dof->drawParameter(), drawContext_.drawParameterBuffer);
     // No draw of the task reads the texture it writes: the focus and sprite draws go into the work
     // target, the resolve into the new current buffer, and none of their pipelines binds its target.
@@ -380,14 +380,14 @@ TEST_F(PBRPassStepsTest, DepthOfFieldDrawsIntoTheBufferThatIsNotItsSourceAndMake
     // through as they were; the others are blurred (with the black bokeh stand-in, darkened).
     const std::vector<float> texels = readHalves(current);
     int kept = 0;
-    for (uint32_t y = 0; y < kHeight; ++y)
-      for (uint32_t x = 0; x < kWidth; ++x) {
+    for (uint32_t y = 0; y < kStepsHeight; ++y)
+      for (uint32_t x = 0; x < kStepsWidth; ++x) {
         if (scene_.drawRecords()[scene_.pixel(x, y).drawIndex].param0[2] & 0x8u) continue;
-        const float* t = &texels[(size_t(y) * kWidth + x) * 4];
+        const float* t = &texels[(size_t(y) * kStepsWidth + x) * 4];
         ASSERT_EQ(std::vector<float>(t, t + 4), (std::vector<float>{0.25f, 0.5f, 1.0f, 1.0f})) << x << ", " << y;
         ++kept;
       }
-    EXPECT_GT(kept, int(kWidth * kHeight / 2));
+    EXPECT_GT(kept, int(kStepsWidth * kStepsHeight / 2));
   }
 }
 

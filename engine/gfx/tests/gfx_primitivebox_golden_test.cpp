@@ -20,7 +20,7 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
+constexpr uint32_t kBoxGoldenWidth = LitSetFrameTest::kFrameWidth, kBoxGoldenHeight = LitSetFrameTest::kFrameHeight;
 
 std::string reference(const char* name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }
 
@@ -29,7 +29,7 @@ protected:
   void SetUp() override {
     LitSetFrameTest::SetUp();
     if (HasFatalFailure()) return;
-    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
+    frame_ = std::make_unique<LitSetFrame>(device_, kBoxGoldenWidth, kBoxGoldenHeight);
   }
   // A box of the pass's device over its shared table, registered for drawing.
   std::unique_ptr<zuPrimitiveBox> addBox(bool forward, float roundness, const zu::sg::zuMatrix& placement,
@@ -68,7 +68,7 @@ TEST_F(PrimitiveBoxFrameTest, BoxesAtThreeRoundnessesInBothPathsWithTheSky) {
           addBox(c.forward, roundness[i], LitSetFrame::placement(0.4f, 1.4f, -2.2f + 2.2f * i, 0.7f, 1.0f), colours[i]));
     frame_->render();
     frame_->record([&](zuContext*) { pass.copyToBackBuffer(device_); });
-    zvk::testing::compareWithReference(frame_->backBuffer(kWidth, kHeight), kWidth, kHeight, reference(c.file), c.file);
+    zvk::testing::compareWithReference(frame_->backBuffer(kBoxGoldenWidth, kBoxGoldenHeight), kBoxGoldenWidth, kBoxGoldenHeight, reference(c.file), c.file);
     for (auto& box : boxes) box->remove(&pass);
   }
 }
@@ -84,7 +84,7 @@ TEST_F(PrimitiveBoxFrameTest, TheGBufferHoldsTheBoxsColourFlagsAndRecord) {
     frame_->render();
     zuToolkitResourceHolder* holder = pass.toolkitResources();
     const uint32_t w = holder->getDefaultTexture(14)->getWidth(), h = holder->getDefaultTexture(14)->getHeight();
-    const size_t centre = size_t(kHeight / 2) * w + kWidth / 2;
+    const size_t centre = size_t(kBoxGoldenHeight / 2) * w + kBoxGoldenWidth / 2;
     const uint32_t rt0 = readTexels(holder->getDefaultTexture(14)->getZvkTexture(), w, h)[centre];
     const uint32_t record = readTexels(holder->getDefaultTexture(17)->getZvkTexture(), w, h)[centre];
     EXPECT_EQ(rt0 & 0xFF, 255u);

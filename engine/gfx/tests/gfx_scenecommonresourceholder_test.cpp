@@ -61,7 +61,6 @@ class SceneCommonHolderTest : public GfxDeviceTest {
   }
 };
 
-}  // namespace
 
 TEST_F(SceneCommonHolderTest, ShaderTablesHoldEveryEntry) {
   CapturedLog log;
@@ -462,3 +461,5 @@ TEST_F(SceneCommonHolderTest, GBufferProgramsWriteTheSurfaceAsTheSharedEncodings
     EXPECT_EQ(covered, row.covered) << row.what;
   }
 }
+
+}  // namespace

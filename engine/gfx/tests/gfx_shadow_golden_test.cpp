@@ -26,14 +26,14 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
+constexpr uint32_t kShadowGoldenWidth = LitSetFrameTest::kFrameWidth, kShadowGoldenHeight = LitSetFrameTest::kFrameHeight;
 
 class ShadowGoldenTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
     LitSetFrameTest::SetUp();
     if (HasFatalFailure()) return;
-    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
+    frame_ = std::make_unique<LitSetFrame>(device_, kShadowGoldenWidth, kShadowGoldenHeight);
     ASSERT_NE(frame_->addModel("cube.scn", placed(0.5f, 1.0f, -1.8f, 0.5f, 0.6f)), nullptr);
     ASSERT_NE(frame_->addModel("cube.scn", placed(-0.3f, 1.2f, 0.4f, 0.6f, -1.6f)), nullptr);
     ASSERT_NE(frame_->addModel("lod_sphere.scn", placed(0.0f, 0.8f, 1.9f, 0.8f, 0.4f), 0), nullptr);
@@ -52,7 +52,7 @@ protected:
     setup.setLightColor(white, 6.0f);
     setup.setImageBasedLighting(true, true, 0.3f, 0.3f);
   }
-  std::vector<uint8_t> backBuffer() { return frame_->backBuffer(kWidth, kHeight); }
+  std::vector<uint8_t> backBuffer() { return frame_->backBuffer(kShadowGoldenWidth, kShadowGoldenHeight); }
   void shadows(int32_t filter, bool single) {
     zu::gfw::zuIPBRPassSetup& setup = frame_->pass();
     setup.setShadows(true, single);
@@ -79,7 +79,7 @@ TEST_F(ShadowGoldenTest, TheLitSetUnderTheSunsShadowsForEachFilterAndCascadeCoun
     shadows(c.filter, c.single);
     frame_->render();
     frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
-    zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference(c.file), c.file);
+    zvk::testing::compareWithReference(backBuffer(), kShadowGoldenWidth, kShadowGoldenHeight, reference(c.file), c.file);
   }
 }
 
@@ -93,7 +93,7 @@ TEST_F(ShadowGoldenTest, TheLightShaftIsBrokenByTheCubesShadows) {
   frame_->pass().setLightShaft(true, 0.5f, shaft, 0.6f, 0.0f);
   frame_->render();
   frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
-  zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference("lit_set_light_shaft_shadowed.png"),
+  zvk::testing::compareWithReference(backBuffer(), kShadowGoldenWidth, kShadowGoldenHeight, reference("lit_set_light_shaft_shadowed.png"),
                                      "lit_set_light_shaft_shadowed.png");
 }
 
@@ -104,7 +104,7 @@ TEST_F(ShadowGoldenTest, TheShadowColourCorrectionTurnsOnlyWhatTheResolveMarksSh
   frame_->pass().setShadowColorCorrect(150.0f, 0.8f, 0.08f);   // hue, saturation, brightness
   frame_->render();
   frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
-  zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference("shadow_frame_color_correct.png"),
+  zvk::testing::compareWithReference(backBuffer(), kShadowGoldenWidth, kShadowGoldenHeight, reference("shadow_frame_color_correct.png"),
                                      "shadow_frame_color_correct.png");
 }
 
@@ -120,7 +120,7 @@ TEST_F(ShadowGoldenTest, TheHardShadowsThroughTheShadowBlur) {
   pass.setShadowBlurEnabled(true);
   frame_->render();
   frame_->record([&](zuContext*) { pass.copyToBackBuffer(device_); });
-  zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference("shadow_frame_hard_blur.png"),
+  zvk::testing::compareWithReference(backBuffer(), kShadowGoldenWidth, kShadowGoldenHeight, reference("shadow_frame_hard_blur.png"),
                                      "shadow_frame_hard_blur.png");
 }
 
@@ -160,7 +160,7 @@ TEST_F(ShadowGoldenTest, VolumetricFogWithTheSunsShadows) {
             zvkSUCCESS);
   frame_->render();
   frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
-  zvk::testing::compareWithReference(backBuffer(), kWidth, kHeight, reference("shadow_frame_volumetric_fog.png"),
+  zvk::testing::compareWithReference(backBuffer(), kShadowGoldenWidth, kShadowGoldenHeight, reference("shadow_frame_volumetric_fog.png"),
                                      "shadow_frame_volumetric_fog.png");
 }
 

@@ -28,7 +28,7 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = 12, kHeight = 10;
+constexpr uint32_t kSraaWidth = 12, kSraaHeight = 10;
 constexpr uint32_t kSraaBit = 0x400;
 
 struct DrawRecord {
@@ -89,11 +89,11 @@ protected:
   void SetUp() override {
     GfxDeviceTest::SetUp();
     ASSERT_TRUE(states_.create(device_));
-    ASSERT_TRUE(holder_.create(device_, kWidth, kHeight, 1.0f, 0.5f, 16, 16, 16));
+    ASSERT_TRUE(holder_.create(device_, kSraaWidth, kSraaHeight, 1.0f, 0.5f, 16, 16, 16));
     post_ = holder_.getDoubleBuffer(0);
     ASSERT_NE(post_, nullptr);
     reserveW_ = entry(0)->getWidth(), reserveH_ = entry(0)->getHeight();
-    ASSERT_GT(reserveW_, kWidth);
+    ASSERT_GT(reserveW_, kSraaWidth);
   }
   void TearDown() override {
     drawParameters_ = nullptr;
@@ -114,8 +114,8 @@ protected:
         {zvkBUFFER_DESC_CODE, sizeof(DrawRecord), uint32_t(records_.size()), zvkBufferUsage::STRUCTURED_BIT, 0},
         nullptr, "drawParam_g");
     geometry_.assign(size_t(reserveW_) * reserveH_, Geometry{{0, 0, 0}, 0, 1.0f});
-    for (uint32_t y = 0; y < kHeight; ++y)
-      for (uint32_t x = 0; x < kWidth; ++x) {
+    for (uint32_t y = 0; y < kSraaHeight; ++y)
+      for (uint32_t x = 0; x < kSraaWidth; ++x) {
         Geometry& g = geometry_[y * reserveW_ + x];
         const bool left = float(x) * 0.9f + float(y) * 0.45f < 7.0f;
         if (left) g = Geometry{{0, 0, 127}, 1, 0.30f + 0.004f * float(x)};
@@ -127,7 +127,7 @@ protected:
     for (uint32_t y = 0; y < reserveH_; ++y)
       for (uint32_t x = 0; x < reserveW_; ++x) {
         float* c = &colour_[(y * reserveW_ + x) * 4];
-        const bool used = x < kWidth && y < kHeight;
+        const bool used = x < kSraaWidth && y < kSraaHeight;
         const uint32_t index = geometry_[y * reserveW_ + x].drawIndex;
         c[0] = used ? (index == 1 ? 0.9f : 0.1f) : 7.0f;
         c[1] = used ? 0.25f + 0.05f * float((x + 2 * y) % 5) : 7.0f;
@@ -146,7 +146,7 @@ protected:
     zuContext* context = device_->getBackBufferContext();
     context->beginCommand(nullptr, 0);
     float frame[576 / 4] = {};
-    const float sizes[8] = {float(kWidth), float(kHeight), 1.0f / kWidth, 1.0f / kHeight,
+    const float sizes[8] = {float(kSraaWidth), float(kSraaHeight), 1.0f / kSraaWidth, 1.0f / kSraaHeight,
                             float(reserveW_), float(reserveH_), 1.0f / float(reserveW_), 1.0f / float(reserveH_)};
     std::memcpy(frame + 384 / 4, sizes, sizeof sizes);
     context->updateBuffer(holder_.getConstantBuffer(0), 0, sizeof frame, frame);
@@ -270,8 +270,8 @@ TEST_F(SRAATest, PixelsWithoutTheMaskBitPassWithAlphaOneAndShowWhiteInTheEdgeVie
     run(sraa, edges ? other : record, edges ? record : other);
     const std::vector<float> got = result();
     int passed = 0;
-    for (int y = 0; y < int(kHeight); ++y)
-      for (int x = 0; x < int(kWidth); ++x) {
+    for (int y = 0; y < int(kSraaHeight); ++y)
+      for (int x = 0; x < int(kSraaWidth); ++x) {
         if (takesFilter(x, y)) continue;
         ++passed;
         for (int c = 0; c < 4; ++c) {
@@ -304,13 +304,13 @@ TEST_F(SRAATest, TheReconstructionAndTheEdgeViewAsComputed) {
     float lowest = 1.0f, highest = 0.0f;
     for (const Pixel p : pixels) {
       ASSERT_TRUE(takesFilter(p.x, p.y)) << p.x << ", " << p.y;
-      const Shares shares = sraaShares([&](int x, int y) { return geometryAt(x, y); }, int(kWidth), int(kHeight), p.x,
+      const Shares shares = sraaShares([&](int x, int y) { return geometryAt(x, y); }, int(kSraaWidth), int(kSraaHeight), p.x,
                                        p.y, record[0], record[1]);
       for (int c = 0; c < 4; ++c) {
         float want = 0.0f;
         for (int r = 0; r < 9; ++r)
-          want += shares.w[r] * colourAt(std::clamp(p.x + r % 3 - 1, 0, int(kWidth) - 1),
-                                         std::clamp(p.y + r / 3 - 1, 0, int(kHeight) - 1), c);
+          want += shares.w[r] * colourAt(std::clamp(p.x + r % 3 - 1, 0, int(kSraaWidth) - 1),
+                                         std::clamp(p.y + r / 3 - 1, 0, int(kSraaHeight) - 1), c);
         if (edges) want = c == 3 ? 1.0f : shares.w[4];
         EXPECT_NEAR(resultAt(got, p.x, p.y, c), want, 1e-3f) << p.x << ", " << p.y << " channel " << c;
       }

@@ -20,19 +20,19 @@
 namespace gfx::testing {
 namespace {
 
-constexpr uint32_t kWidth = LitSetFrameTest::kFrameWidth, kHeight = LitSetFrameTest::kFrameHeight;
+constexpr uint32_t kSsaoGoldenWidth = LitSetFrameTest::kFrameWidth, kSsaoGoldenHeight = LitSetFrameTest::kFrameHeight;
 
 class SSAOGoldenTest : public LitSetFrameTest {
 protected:
   void SetUp() override {
     LitSetFrameTest::SetUp();
     if (HasFatalFailure()) return;
-    frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight);
+    frame_ = std::make_unique<LitSetFrame>(device_, kSsaoGoldenWidth, kSsaoGoldenHeight);
     frame_->addCubesAndSphere();
   }
 };
 
-std::string reference(const char* name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }
+std::string ssaoReference(const char* name) { return std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name; }
 
 TEST_F(SSAOGoldenTest, OffOnAndOnWithTheBlur) {
   const struct {
@@ -56,7 +56,7 @@ TEST_F(SSAOGoldenTest, OffOnAndOnWithTheBlur) {
     frame_->pass().setRenderKind(uint32_t(c.viewKind), 0, 0);
     frame_->render();
     frame_->record([&](zuContext*) { frame_->pass().copyToBackBuffer(device_); });
-    zvk::testing::compareWithReference(frame_->backBuffer(kWidth, kHeight), kWidth, kHeight, reference(c.file), c.file);
+    zvk::testing::compareWithReference(frame_->backBuffer(kSsaoGoldenWidth, kSsaoGoldenHeight), kSsaoGoldenWidth, kSsaoGoldenHeight, ssaoReference(c.file), c.file);
   }
 }
 

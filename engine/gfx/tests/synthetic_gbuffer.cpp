@@ -20,9 +20,9 @@ void cross(const float* a, const float* b, float* out) {
   out[1] = a[2] * b[0] - a[0] * b[2];
   out[2] = a[0] * b[1] - a[1] * b[0];
 }
-float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float syntheticDot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 void normalize3(float* v) {
-  const float l = std::sqrt(dot3(v, v));
+  const float l = std::sqrt(syntheticDot3(v, v));
   if (l > 0)
     for (int i = 0; i < 3; ++i) v[i] /= l;
 }
@@ -90,7 +90,7 @@ SyntheticGBuffer::SyntheticGBuffer(uint32_t width, uint32_t height) : width_(wid
       c.view[i * 4 + k] = sign * axes[k][i];
       c.viewInverse[k * 4 + i] = sign * axes[k][i];
     }
-    c.view[12 + k] = -sign * dot3(eye, axes[k]);
+    c.view[12 + k] = -sign * syntheticDot3(eye, axes[k]);
     c.view[k * 4 + 3] = 0.0f;
     c.viewInverse[k * 4 + 3] = 0.0f;
     c.viewInverse[12 + k] = eye[k];
@@ -165,7 +165,7 @@ void SyntheticGBuffer::build_() {
         for (uint32_t s = 0; s < 3; ++s) {
           const Sphere& sp = kSpheres[s];
           float oc[3] = {c.eye[0] - sp.centre[0], c.eye[1] - sp.centre[1], c.eye[2] - sp.centre[2]};
-          const float a = dot3(dir, dir), b = dot3(oc, dir), cc = dot3(oc, oc) - sp.radius * sp.radius;
+          const float a = syntheticDot3(dir, dir), b = syntheticDot3(oc, dir), cc = syntheticDot3(oc, oc) - sp.radius * sp.radius;
           const float disc = b * b - a * cc;
           if (disc < 0) continue;
           const float d = (-b - std::sqrt(disc)) / a;
@@ -256,7 +256,7 @@ SyntheticSurface SyntheticGBuffer::surface(uint32_t x, uint32_t y) const {
     s.N[i] = normalUnorm_ ? float(unorm8(n * 0.5f + 0.5f)) / 255.0f * 2.0f - 1.0f : n;
   }
   normalize3(s.N);
-  const float vn = dot3(s.V, s.N);
+  const float vn = syntheticDot3(s.V, s.N);
   for (int i = 0; i < 3; ++i) s.R[i] = -s.V[i] + 2.0f * vn * s.N[i];
   return s;
 }
