@@ -123,6 +123,60 @@ function(qel_test_sources_optimization target)
   endif()
 endfunction()
 
+# Unity groups of the test binaries: the test sources of one folder fall into 16 groups, and each
+# group of two or more is compiled as one source that includes its members, so GoogleTest's and the
+# project's headers are parsed and their templates instantiated once a group instead of once a file
+# (a group of five took 0.6 of its members' time). A source's group is its folder and the first hex
+# digit of the MD5 of its file name: a new file joins one group and moves no other file. The rule for
+# a test source: a name it declares at namespace scope (in an anonymous namespace or static too:
+# helpers, fixtures, constants, namespace aliases, a `namespace testing` under the project's
+# namespaces) must not be declared by another source of its group, so give a file's helpers names
+# of that file; a clash shows at once in the build of the file that brings it, as a redefinition or
+# an ambiguous name, except for functions of one name with different parameters, which overload
+# (never give a helper the name of another test file's helper). A using-directive at namespace scope
+# reaches the rest of the group: keep it inside a namespace of the file's own. Keep a fixture of an
+# anonymous namespace and its tests in that namespace (GCC warns of a class outside it deriving from
+# it, -Wsubobject-linkage, in a group's member as in a header), and #undef a macro at the end of the
+# file that defines it. Sources with their own compile options stay alone (CMake leaves them out),
+# and QEL_UNITY_TESTS=OFF compiles every source alone.
+option(QEL_UNITY_TESTS "Compile the test binaries' sources in groups (unity groups)" ON)
+
+# qel_unity_test_groups(<target>): puts the target's sources under tests/ folders into their groups;
+# run at the end of the target's folder (every source added by then).
+function(qel_unity_test_groups target)
+  get_target_property(sources ${target} SOURCES)
+  set(groups)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(path ${src} ABSOLUTE)
+    if(NOT path MATCHES "/tests/[^/]+\\.cpp$")
+      continue()
+    endif()
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+    get_filename_component(folder ${relative} DIRECTORY)
+    get_filename_component(file_name ${relative} NAME)
+    string(MD5 digest ${file_name})
+    string(SUBSTRING ${digest} 0 1 digit)
+    string(MAKE_C_IDENTIFIER "${folder}_${digit}" group)
+    list(APPEND groups ${group})
+    list(APPEND members_${group} ${path})
+  endforeach()
+  list(REMOVE_DUPLICATES groups)
+  set(grouped OFF)
+  foreach(group IN LISTS groups)
+    list(LENGTH members_${group} count)
+    if(count GREATER 1)
+      set_source_files_properties(${members_${group}} PROPERTIES UNITY_GROUP ${group})
+      set(grouped ON)
+    endif()
+  endforeach()
+  if(grouped)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  endif()
+endfunction()
+
 # qel_add_test_binary(<name> SOURCES ... LIBS ...): one GoogleTest binary; each test is its own
 # CTest case, run headless (offscreen video, dummy audio, software GL) whatever the shell says.
 function(qel_add_test_binary name)
@@ -143,6 +197,9 @@ function(qel_add_test_binary name)
     target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
   qel_test_sources_optimization(${name})
+  if(QEL_UNITY_TESTS)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qel_unity_test_groups [[${name}]])")
+  endif()
   # __FILE__ is relative to the source root; tests that find fixtures next to their source join the two.
   qel_build_paths(${name} QEL_SOURCE_ROOT "${PROJECT_SOURCE_DIR}")
   if(QEL_SANITIZE OR QEL_SANITIZE_THREAD)
