@@ -28,7 +28,7 @@ using zu::gfx::scene::zuMovieFrame;
 using zu::gfx::scene::zuMoviePlayer;
 using zu::sg::zuNode;
 
-zuPackVar intValue(int64_t v) {
+zuPackVar movieIntValue(int64_t v) {
   return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeInt(v); });
 }
 zuPackVar textValue(const char* text) {
@@ -112,12 +112,12 @@ TEST_F(MovieDecoderTest, ReadsAskThePlayerAndWritesActOnItAtOnce) {
     zuPackVar value;
     std::vector<std::string> calls;
   } writes[] = {
-      {"0 stops", intValue(0), {"stop"}},
-      {"1 plays", intValue(1), {"play"}},
-      {"2 rewinds to the start position and stops", intValue(2), {"start", "seek 37", "stop"}},
-      {"258 is 2 in its low eight bits", intValue(258), {"start", "seek 37", "stop"}},
-      {"-255 is 1 in its low eight bits", intValue(-255), {"play"}},
-      {"3 does nothing", intValue(3), {}},
+      {"0 stops", movieIntValue(0), {"stop"}},
+      {"1 plays", movieIntValue(1), {"play"}},
+      {"2 rewinds to the start position and stops", movieIntValue(2), {"start", "seek 37", "stop"}},
+      {"258 is 2 in its low eight bits", movieIntValue(258), {"start", "seek 37", "stop"}},
+      {"-255 is 1 in its low eight bits", movieIntValue(-255), {"play"}},
+      {"3 does nothing", movieIntValue(3), {}},
       {"a text reads as 0", textValue("1"), {"stop"}},
   };
   for (const Write& w : writes) {
@@ -139,7 +139,7 @@ TEST_F(MovieDecoderTest, APieceWithoutPlayerReadsPlayAndIgnoresWritesAndFrames) 
   zuGrab<zuMovieDecoderPiece> piece = zuMovieDecoderPiece::create();
   EXPECT_EQ(piece->player(), nullptr);
   EXPECT_EQ(piece->getProperty(kStatus).toInt(-1), 1);
-  EXPECT_TRUE(piece->setProperty(kStatus, intValue(0)));
+  EXPECT_TRUE(piece->setProperty(kStatus, movieIntValue(0)));
   EXPECT_EQ(piece->getProperty(kStatus).toInt(-1), 1);
   const uint32_t texel = 0xFFFFFFFFu;
   piece->bindFrame(1, 1, &texel);
@@ -202,16 +202,16 @@ TEST_F(MovieScreenTest, GeneratedFramesReachTheMovieTextureUntilTheMovieStops) {
   EXPECT_EQ(upload(), first);
 
   // Stopped, the host's frames are kept but the texture holds its picture.
-  EXPECT_TRUE(piece_->setProperty(kStatus, intValue(0)));
+  EXPECT_TRUE(piece_->setProperty(kStatus, movieIntValue(0)));
   EXPECT_EQ(piece_->getProperty(kStatus).toInt(-1), 0);
   piece_->bindFrame(8, 4, second.data());
   EXPECT_EQ(upload(), first);
-  EXPECT_TRUE(piece_->setProperty(kStatus, intValue(1)));
+  EXPECT_TRUE(piece_->setProperty(kStatus, movieIntValue(1)));
   EXPECT_EQ(piece_->getProperty(kStatus).toInt(-1), 1);
   EXPECT_EQ(upload(), second);
 
   // A rewind leaves the host's player stopped (it keeps the host's pace, so there is nothing to seek).
-  EXPECT_TRUE(piece_->setProperty(kStatus, intValue(2)));
+  EXPECT_TRUE(piece_->setProperty(kStatus, movieIntValue(2)));
   EXPECT_EQ(piece_->getProperty(kStatus).toInt(-1), 0);
   piece_->bindFrame(8, 4, third.data());
   EXPECT_EQ(upload(), second);
@@ -226,7 +226,7 @@ TEST_F(MovieScreenTest, TwoPiecesOnANodeEachDriveTheirOwnPlayer) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(node_->firstPiece(), second);   // the newest at the head
   EXPECT_EQ(second->next(), piece_.get());
-  EXPECT_TRUE(second->setProperty(kStatus, intValue(0)));
+  EXPECT_TRUE(second->setProperty(kStatus, movieIntValue(0)));
   EXPECT_EQ(other->state(), zuMoviePlayer::kStateStopped);
   EXPECT_EQ(player_->state(), 1);
   EXPECT_EQ(piece_->getProperty(kStatus).toInt(-1), 1);
@@ -246,8 +246,8 @@ TEST_F(MovieScreenTest, ThePieceLetsGoOfThePlayerWhenTheModelDestroysIt) {
   movies_.collectRetired();   // the retired player is freed here
   EXPECT_EQ(movies_.retiredCount(), 0u);
   EXPECT_EQ(piece_->getProperty(kStatus).toInt(-1), 1);
-  EXPECT_TRUE(piece_->setProperty(kStatus, intValue(0)));
-  EXPECT_TRUE(piece_->setProperty(kStatus, intValue(2)));
+  EXPECT_TRUE(piece_->setProperty(kStatus, movieIntValue(0)));
+  EXPECT_TRUE(piece_->setProperty(kStatus, movieIntValue(2)));
   const std::vector<uint32_t> frame = generatedFrame(1);
   piece_->bindFrame(8, 4, frame.data());
   EXPECT_EQ(piece_->getProperty(kStatus).toInt(-1), 1);
