@@ -19,7 +19,7 @@
 
 namespace {
 
-zuShortName16 name16(const char* text) {
+zuShortName16 actorRowName16(const char* text) {
   zuShortName16 n;
   n.assign(text);
   return n;
@@ -61,8 +61,8 @@ TEST_F(TimelineOnActor, TheBakedBendPlaysFrameByFrame) {
 
   zuGrab<zu::tml::zuTimelinePlayer> player = zu::tml::zuTimelinePlayer::create();
   player->setOwner(node, true);
-  player->bindTimeline(name16("bend"), source.get());
-  ASSERT_GT(player->playTimeline(name16("bend"), 0), 0);
+  player->bindTimeline(actorRowName16("bend"), source.get());
+  ASSERT_GT(player->playTimeline(actorRowName16("bend"), 0), 0);
   player->update(0);
   for (int frame = 1; frame <= 36; ++frame) {
     player->update(2000);
