@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "engine_allocator_main.h"
 #include "zu/foundation/memory.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/fs/path.h"
@@ -75,17 +76,4 @@ BENCHMARK(PlainPackRead)->Name("Preset/plainPackRead")->Unit(benchmark::kMicrose
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  auto provider = std::make_unique<zuMemoryProvider>();
-  zuSetMemoryBacktraceEnable(0);
-  {
-    Workspace ws;
-    workspace_ = &ws;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    workspace_ = nullptr;
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksWithEngineAllocator(argc, argv, workspace_); }

@@ -18,6 +18,7 @@
 
 #include "../engine/gfx/tools/take_writer.h"
 #include "zu/amf/resourcefileprovider.h"
+#include "engine_allocator_main.h"
 #include "zu/foundation/memory.h"
 #include "zu/fs/fileprovider.h"
 #include "zu/fs/path.h"
@@ -131,17 +132,4 @@ BENCHMARK(CheckedPackRead)->Name("TimelineSource/checkedPackReadFromPack")->Unit
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  auto provider = std::make_unique<zuMemoryProvider>();
-  zuSetMemoryBacktraceEnable(0);
-  {
-    Workspace ws;
-    workspace_ = &ws;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    workspace_ = nullptr;
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksWithEngineAllocator(argc, argv, workspace_); }
