@@ -387,7 +387,8 @@ TEST_F(SpriteQuadTest, TextureReferencesResolveThroughLiveMattersAndTheShownOneI
       w.end();
     });
     EXPECT_TRUE(quad->setProperty(zuKey("texture"), stray));
-    EXPECT_EQ(log.count(zuLOG_WARN, "<zuMeshQuadPiece.texture> refused a reference to an address that is no live matter"), 1);
+    EXPECT_EQ(
+        log.count(zuLOG_WARN, "<zuMeshQuadPiece.texture> refused a reference to an address that is no live matter"), 1);
     EXPECT_EQ(quad->shownTexture(), shown);
   }
   // A live matter that is no texture resource clears the quad to white; the rectangle stays.

@@ -200,51 +200,30 @@ void hideSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
   if (zuMeshQuadPiece* q = asQuad(m)) q->setHidden(v.toBool(false));
 }
 
-// The colour as the bytes it is kept in.
-zuPackVar colorGetter(zuMatter* m, const zuPropertyDescriptor*) {
+// The four floats a read gives: the drawer's, zeros without drawer.
+void colorOf(const zuQuadPrimitive& d, float out[4]) {
+  // The colour as the bytes it is kept in.
+  for (int i = 0; i < 4; ++i) out[i] = float(uint8_t(int(255.0f * d.getColor()[i]))) / 255.0f;
+}
+void rectOf(const zuQuadPrimitive& d, float out[4]) { std::memcpy(out, d.getTexelRect(), 4 * sizeof(float)); }
+void uvOf(const zuQuadPrimitive& d, float out[4]) { d.getUvRect(out); }
+
+template <void (*read)(const zuQuadPrimitive&, float*)>
+zuPackVar fourFloatGetter(zuMatter* m, const zuPropertyDescriptor*) {
   zuMeshQuadPiece* q = asQuad(m);
   if (!q) return zuPackVar();
-  float c[4] = {0, 0, 0, 0};
-  if (q->drawer())
-    for (int i = 0; i < 4; ++i) c[i] = float(uint8_t(int(255.0f * q->drawer()->getColor()[i]))) / 255.0f;
-  return floats(c);
-}
-void colorSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
-  zuMeshQuadPiece* q = asQuad(m);
-  if (!q) return;
-  float c[4];
-  fourFloats(v, c);
-  q->setColor(c);
+  float f[4] = {0, 0, 0, 0};
+  if (q->drawer()) read(*q->drawer(), f);
+  return floats(f);
 }
 
-zuPackVar rectGetter(zuMatter* m, const zuPropertyDescriptor*) {
-  zuMeshQuadPiece* q = asQuad(m);
-  if (!q) return zuPackVar();
-  float r[4] = {0, 0, 0, 0};
-  if (q->drawer()) std::memcpy(r, q->drawer()->getTexelRect(), sizeof r);
-  return floats(r);
-}
-void rectSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
+template <void (zuMeshQuadPiece::*write)(const float*)>
+void fourFloatSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
   zuMeshQuadPiece* q = asQuad(m);
   if (!q) return;
-  float r[4];
-  fourFloats(v, r);
-  q->setRect(r);
-}
-
-zuPackVar uvGetter(zuMatter* m, const zuPropertyDescriptor*) {
-  zuMeshQuadPiece* q = asQuad(m);
-  if (!q) return zuPackVar();
-  float uv[4] = {0, 0, 0, 0};
-  if (q->drawer()) q->drawer()->getUvRect(uv);
-  return floats(uv);
-}
-void uvSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
-  zuMeshQuadPiece* q = asQuad(m);
-  if (!q) return;
-  float uv[4];
-  fourFloats(v, uv);
-  q->setUV(uv);
+  float f[4];
+  fourFloats(v, f);
+  (q->*write)(f);
 }
 
 zuPackVar textureGetter(zuMatter* m, const zuPropertyDescriptor*) {
@@ -277,14 +256,17 @@ void blendSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
 
 zuPackVar checkboxSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::checkbox(); }
 zuPackVar rgbSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::rgb(); }
-zuPackVar rectSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::doubleRect(FLT_MIN, FLT_MAX, FLT_MIN, FLT_MAX); }
+// Its lower bounds are the smallest positive normal float, not the lowest float.
+zuPackVar rectSpec(zuMatter*, const zuPropertyDescriptor*) {
+  return zuUiSpec::doubleRect(FLT_MIN, FLT_MAX, FLT_MIN, FLT_MAX);
+}
 zuPackVar blendSpec(zuMatter*, const zuPropertyDescriptor*) {
   const zuInternedString items[2] = {zuInternedString("MODULATE"), zuInternedString("ADD")};
   return zuUiSpec::comboBox(items, 2);
 }
 
-zuPropertyDescriptor entry(const char* key, uint8_t type, zu::sg::zuPropertyGetterFn get, zu::sg::zuPropertySetterFn set,
-                           const char* label, zu::sg::zuPropertyUiSpecFn spec) {
+zuPropertyDescriptor entry(const char* key, uint8_t type, zu::sg::zuPropertyGetterFn get,
+                           zu::sg::zuPropertySetterFn set, const char* label, zu::sg::zuPropertyUiSpecFn spec) {
   zuPropertyDescriptor d(key, type, get, set);
   if (label) d.label = zuInternedString(label);
   d.uiSpec = spec;
@@ -298,9 +280,10 @@ void zuMeshQuadPiece::registerProperties(zu::sg::zuPropertyTable* table) {
   zuPropertyDescriptor hide = entry("hide", INT, hideGetter, hideSetter, "隠す", checkboxSpec);
   hide.flags |= zu::sg::zuPropertyFlags::ANIMATABLE;
   table->add(hide);
-  table->add(entry("color", COMPOUND, colorGetter, colorSetter, "Color", rgbSpec));
-  table->add(entry("rect", COMPOUND, rectGetter, rectSetter, "RECT", rectSpec));
-  table->add(entry("uv", COMPOUND, uvGetter, uvSetter, nullptr, nullptr));
+  using Q = zuMeshQuadPiece;
+  table->add(entry("color", COMPOUND, fourFloatGetter<colorOf>, fourFloatSetter<&Q::setColor>, "Color", rgbSpec));
+  table->add(entry("rect", COMPOUND, fourFloatGetter<rectOf>, fourFloatSetter<&Q::setRect>, "RECT", rectSpec));
+  table->add(entry("uv", COMPOUND, fourFloatGetter<uvOf>, fourFloatSetter<&Q::setUV>, nullptr, nullptr));
   table->add(entry("texture", MATTER, textureGetter, textureSetter, nullptr, nullptr));
   table->add(entry("blend", COMPOUND, blendGetter, blendSetter, "Blend", blendSpec));
 }
