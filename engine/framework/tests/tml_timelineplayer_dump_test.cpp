@@ -18,11 +18,12 @@ namespace {
 
 using namespace timeline_testing;
 
-// Addresses (the dump's only unsigned values) change from run to run, play ids with the rows run
-// before: both become 0.
+// Addresses change from run to run, play ids with the rows run before: both become 0. A play id is
+// masked first, as the value form keeps ids of 128-255 and 32768-65535 as unsigned ("UINT(200)").
 std::string masked(const std::string& text) {
-  static const std::regex address(R"re(UINT\(\d+\))re"), playId(R"re(("?playId"?\s*:\s*)\d+)re");
-  return std::regex_replace(std::regex_replace(text, address, "UINT(0)"), playId, "$010");
+  static const std::regex address(R"re(UINT\(\d+\))re"),
+      playId(R"re(("?playId"?\s*:\s*)(?:"?UINT\(\d+\)"?|\d+))re");
+  return std::regex_replace(std::regex_replace(text, playId, "$010"), address, "UINT(0)");
 }
 
 
