@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
 
 #include <memory>
 #include <string>
@@ -27,6 +26,7 @@
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/thread.h"
 #include "zu/gfw/motionsource.h"
 #include "zu/sg/transformpiece.h"
 
@@ -40,15 +40,8 @@ constexpr int kMotions = 3;
 constexpr const char* kTakes[kMotions] = {"skinned_chain_sway.take", "skinned_chain_twist.take", "skinned_chain_curl.take"};
 constexpr float kWeights[kMotions] = {1.0f, 0.5f, 0.3f};
 
-// The processors this process may run on (taskset's set), the "all workers" count.
-int usableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return CPU_COUNT(&set);
-}
-
-int workerCount(int64_t arg) { return arg < 0 ? usableProcessors() : int(arg); }
+// "All workers": one per processor this process may run on (taskset's set).
+int workerCount(int64_t arg) { return arg < 0 ? zuThread::hardwareConcurrency() : int(arg); }
 
 // A global job manager of `workers` workers for the length of a row; none at 0.
 class Workers {

@@ -24,12 +24,6 @@ uint zuShadowCascadeOfW(float w)
     return isSingleShadow_g != 0 ? 0 : k;
 }
 
-// The cascade of X.
-uint zuShadowCascade(float3 X)
-{
-    return zuShadowCascadeOfW(mul(float4(X, 1.0), shadow_viewProjection_g).w);
-}
-
 // A march along a straight line X0 + dX t: its points are straight lines through every shadow
 // view-projection too, so the cascade's w and each cascade's map position are taken once, at X0 and
 // for the step dX, and each step's own values follow from them.

@@ -108,7 +108,6 @@ public:
   virtual void createBulletObject() {}
   // Trigger objects and kinematic bodies take their place from their owner before each step.
   virtual void syncFromOwner() {}
-  virtual void postStep() {}
 
 #ifndef TOV_RODUVA
   // Rigid bodies only (nothing on other objects, or before the Bullet body exists); a force lasts

@@ -272,10 +272,6 @@ void zuPhyBulletWorld::step() {
 
 void zuPhyBulletWorld::finishFrame() {
   Lock hold(this);
-  for (auto& object : activeObjects_) {
-    uint32_t flags = object->flags();
-    if (!(flags & zuPhyObject::RELEASED) && (flags & zuPhyObject::ACTIVE)) object->postStep();
-  }
   removeReleasedObjects_();
   dynamicsWorld_->debugDrawWorld();
 }
