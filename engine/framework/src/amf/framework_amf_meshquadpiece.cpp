@@ -120,11 +120,7 @@ void zuMeshQuadPiece::rebuildPipeline_() { drawer_->createPipeline(sprites_.devi
 
 void zuMeshQuadPiece::update() {
   if (!drawer_ || !owner()) return;
-  for (zu::sg::zuPiece* p = owner()->firstPiece(); p; p = p->next())
-    if (auto* t = zuMatter::cast<zu::sg::zuTransformPiece>(p)) {
-      drawer_->setWorldMatrix(t->worldMatrix());
-      return;
-    }
+  if (auto* t = owner()->getPiece<zu::sg::zuTransformPiece>()) drawer_->setWorldMatrix(t->worldMatrix());
 }
 
 void zuMeshQuadPiece::releaseDrawer_() {

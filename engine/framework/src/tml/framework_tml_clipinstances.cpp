@@ -44,7 +44,7 @@ ClipInstance::ClipInstance(const ClipInstanceArgs& args)
 namespace {
 
 // Frames as ticks, saturated.
-int32_t frameTicks(int64_t frames) { return zuSaturateTicks64(frames * 2000); }
+int32_t frameTicks(int64_t frames) { return zuTimelineSaturate(frames * 2000); }
 
 template <class T>
 T* make(const ClipInstanceArgs& args) {
@@ -470,7 +470,7 @@ private:
       write(w);
     }
     if (out.overflowed()) return;
-    piece->setProperty(zuKey(clip_->target.str()), zuPackVar::fromBytes(out.data(), size_t(out.position())));
+    piece->setProperty(zuKey(clip_->target), zuPackVar::fromBytes(out.data(), size_t(out.position())));
   }
   void setFloat(float v) {
     set([v](zuPackWriter& w) { w.writeFloat(v, zuPackPrecision::FLOAT32); });
@@ -640,7 +640,7 @@ ClipInstance* zuStartClipInstance(const ClipInstanceArgs& args, int32_t frame) {
   switch (args.data->kind) {
     case 0: {
       ClipInstanceArgs motion = args;
-      motion.blendTick = zuSaturateTicks64(std::max<int64_t>(0, int64_t(args.record->blendTick) - int64_t(frame) * 2000));
+      motion.blendTick = zuTimelineSaturate(std::max<int64_t>(0, int64_t(args.record->blendTick) - int64_t(frame) * 2000));
       motion.timeScale = timeScaleOf(args.record->source.get());
       return startMotion(motion);
     }

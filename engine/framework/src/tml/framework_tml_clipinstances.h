@@ -26,9 +26,6 @@ const T* clipAs(const zuTimelineClip* clip) {
 
 // Ticks as 32 bits: saturated at both ends, NaN as 0 (never undefined behaviour).
 int32_t zuSaturateTicks(double ticks);
-inline int32_t zuSaturateTicks64(int64_t ticks) {
-  return ticks > INT32_MAX ? INT32_MAX : ticks < INT32_MIN ? INT32_MIN : int32_t(ticks);
-}
 
 struct zuTimelinePlayer::ClipInstanceArgs {
   zuTimelinePlayer* player = nullptr;

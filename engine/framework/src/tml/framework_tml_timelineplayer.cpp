@@ -284,7 +284,7 @@ void zuTimelinePlayer::advance_(PlayRecord* record, int32_t delta) {
     record->seek = false;
     now = record->seekTick;
   } else {
-    now = zuSaturateTicks64(int64_t(old) + d);
+    now = zuTimelineSaturate(int64_t(old) + d);
   }
   record->currentTick = now;
 
@@ -302,7 +302,7 @@ void zuTimelinePlayer::advance_(PlayRecord* record, int32_t delta) {
   // advance): its frame 0 runs once.
   const bool repeat = data->repeat && data->duration > 0;
   if (!repeat) {
-    const int32_t last = zuSaturateTicks64(std::max<int64_t>(int64_t(data->duration) * 2000 - 1, 0));
+    const int32_t last = zuTimelineSaturate(std::max<int64_t>(int64_t(data->duration) * 2000 - 1, 0));
     old = std::min(old, last);
     now = std::min(now, last);
   }
@@ -317,7 +317,7 @@ void zuTimelinePlayer::advance_(PlayRecord* record, int32_t delta) {
     if (record->loopJump != 0) {
       f += record->loopJump;
       newFrame += record->loopJump;
-      record->currentTick = zuSaturateTicks64(int64_t(record->currentTick) + int64_t(record->loopJump) * 2000);
+      record->currentTick = zuTimelineSaturate(int64_t(record->currentTick) + int64_t(record->loopJump) * 2000);
       record->loopJump = 0;
     }
   }
@@ -358,7 +358,7 @@ void zuTimelinePlayer::executeFrame_(PlayRecord* record, int32_t frame) {
     startClip_(record, clip, int32_t(i), frame);
   }
 
-  for (size_t i = 0; i < clips.size(); ++i) clips[i]->update(zuSaturateTicks64(int64_t(w) - clips[i]->clip()->frame));
+  for (size_t i = 0; i < clips.size(); ++i) clips[i]->update(zuTimelineSaturate(int64_t(w) - clips[i]->clip()->frame));
 }
 
 void zuTimelinePlayer::startClip_(PlayRecord* record, const zuTimelineClip* clip, int32_t index, int32_t frame) {
