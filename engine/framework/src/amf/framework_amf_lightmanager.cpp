@@ -39,15 +39,9 @@ zuFrameworkLightManager::~zuFrameworkLightManager() = default;
 void zuFrameworkLightManager::collect(zuNode* root) {
   lights_.clear();
   if (!root) return;
-  const zu::sg::zuMatter::TypeInfo* lightType = zuLightPiece::getTypeInfoStatic();
   zu::sg::zuTraverser walk(root);
-  while (zuNode* node = walk.next()) {
-    for (zuPiece* p = node->firstPiece(); p; p = p->next()) {
-      if (!zu::sg::zuIsKindOf(p, lightType)) continue;
-      zuLightPiece* light = static_cast<zuLightPiece*>(p);
-      if (actorLets(light)) lights_.emplace_back(light);
-    }
-  }
+  while (zuLightPiece* light = walk.nextPiece<zuLightPiece>())
+    if (actorLets(light)) lights_.emplace_back(light);
 }
 
 void zuFrameworkLightManager::submit(::zuPBRRenderingPass* pass, zu::gfw::zuCameraParameters* pbrOption,

@@ -46,8 +46,6 @@ public:
     zuGrab<zu::sg::zuPiece> target;
 
     zu::amf::zuActorPiece* actor() const;
-    // The engine has no effect piece class: no binding is one.
-    zu::sg::zuPiece* effect() const { return nullptr; }
     zu::sg::zuPiece* piece() const { return target.get(); }
     // A key without '/' or ':' is the piece's own property; any other is a value path from the
     // piece's node. Empty without a piece or a key.
