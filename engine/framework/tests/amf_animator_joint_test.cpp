@@ -12,6 +12,7 @@
 
 #include "../../gfx/tests/gfx_take_util.h"
 #include "actor_scene.h"
+#include "animator_fixture.h"
 #include "matrix_convention_table.h"
 #include "qel_build_paths.h"
 #include "temp_workspace.h"
@@ -31,21 +32,8 @@ using zu::amf::zuAnimator;
 using zu::amf::zuJointPiece;
 using zu::gfw::zuMotionSource;
 
-zuShortName16 name16(const char* text) {
-  zuShortName16 n;
-  n.assign(text);
-  return n;
-}
-
-// A float curve with a key every frame: `perFrame` times the frame.
-TakeCurveFields ramp(const std::string& target, float perFrame, uint32_t frames = 30) {
-  TakeCurveFields c{target, 1, 0, {}, {}};
-  for (uint32_t f = 0; f < frames; ++f) {
-    c.keyFrames.push_back(f);
-    c.values.push_back(perFrame * float(f));
-  }
-  return c;
-}
+using animator_testing::name16;
+using animator_testing::ramp;
 
 // The upper 3 x 3 part (the translation row cleared).
 DMatrix rotationPart(DMatrix m) {

@@ -94,16 +94,19 @@ inline zuShortName16 name16(const char* text) {
   return n;
 }
 
-// A float curve with a key on every frame up to `frames` - 1 whose value is the frame's tick, so
-// the property reads the tick last sampled (frames at 2000 ticks).
-inline TakeCurveFields tickRamp(const std::string& target, uint32_t frames) {
+// A float curve with a key on every frame up to `frames` - 1: `perFrame` times the frame.
+inline TakeCurveFields ramp(const std::string& target, float perFrame, uint32_t frames = 30) {
   TakeCurveFields c{target, 1, 0, {}, {}};
   for (uint32_t f = 0; f < frames; ++f) {
     c.keyFrames.push_back(f);
-    c.values.push_back(float(f) * 2000.0f);
+    c.values.push_back(perFrame * float(f));
   }
   return c;
 }
+
+// The same with the frame's tick as its value, so the property reads the tick last sampled (frames
+// at 2000 ticks).
+inline TakeCurveFields tickRamp(const std::string& target, uint32_t frames) { return ramp(target, 2000.0f, frames); }
 
 // A curve that holds one value.
 inline TakeCurveFields constant(const std::string& target, float value, uint64_t valueType = 1) {
