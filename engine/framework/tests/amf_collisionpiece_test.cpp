@@ -17,6 +17,7 @@
 
 #include "../../foundation/tests/captured_log.h"
 #include "../../gfx/tests/gfx_scenefile_util.h"
+#include "../../phy/tests/phy_test_world.h"
 #include "actor_scene.h"
 #include "temp_workspace.h"
 #include "zu/amf/actorpiece.h"
@@ -40,28 +41,11 @@ using zu::sg::zuMatrix;
 using zu::sg::zuNode;
 using zu::sg::zuTransformPiece;
 
-zuMatrix placedAt(float x, float y, float z) {
-  zuMatrix m = zuMatrix::identity();
-  m.at(3, 0) = x;
-  m.at(3, 1) = y;
-  m.at(3, 2) = z;
-  return m;
-}
 
 zuPhyCreateShapeArgs sphereShape(float diameter) { return {zuPHY_SHAPE_SPHERE, {diameter, diameter, diameter, 0}, zuMatrix::identity()}; }
 
-// One frame of the physics world alone.
-void stepPhysics() {
-  zuPhyPrepareStep(1000);
-  zuPhyStep();
-  zuPhyFinishFrame();
-}
-
-class CollisionWorldTest : public ::testing::Test {
-protected:
-  void SetUp() override { zuPhyCreateWorld(); }
-  void TearDown() override { zuPhyDestroyWorld(); }
-};
+// Each row in a world of its own.
+class CollisionWorldTest : public phy_test::PhysicsWorld {};
 
 // ---- creation ----
 
@@ -90,10 +74,10 @@ TEST_F(CollisionWorldTest, ANewTransformNodeCarriesThePieceAheadOfItsTarget) {
   EXPECT_FALSE(piece->isActive());
 
   // The target's world matrix both ways.
-  transform->setWorldMatrix(placedAt(1, 2, 3));
-  EXPECT_EQ(piece->worldMatrix(), placedAt(1, 2, 3));
-  piece->setWorldMatrix(placedAt(4, 5, 6));
-  EXPECT_EQ(transform->worldMatrix(), placedAt(4, 5, 6));
+  transform->setWorldMatrix(phy_test::translation(1, 2, 3));
+  EXPECT_EQ(piece->worldMatrix(), phy_test::translation(1, 2, 3));
+  piece->setWorldMatrix(phy_test::translation(4, 5, 6));
+  EXPECT_EQ(transform->worldMatrix(), phy_test::translation(4, 5, 6));
   node->destroy();
 }
 
@@ -157,10 +141,10 @@ TEST_F(CollisionWorldTest, ADynamicBodyDrivesItsTransform) {
   args.mass = 1;
   zuGrab<zuNode> node = zuCollisionPiece::createCollisionNode(args, nullptr);
   zuCollisionPiece* piece = node->getPiece<zuCollisionPiece>();
-  node->getPiece<zuTransformPiece>()->setWorldMatrix(placedAt(0, 5, 0));
+  node->getPiece<zuTransformPiece>()->setWorldMatrix(phy_test::translation(0, 5, 0));
   ASSERT_TRUE(piece->addShape(sphereShape(1)));
   piece->setActive(true);
-  for (int i = 0; i < 10; ++i) stepPhysics();
+  for (int i = 0; i < 10; ++i) phy_test::frame();
   const zuMatrix& world = node->getPiece<zuTransformPiece>()->worldMatrix();
   EXPECT_LT(world.at(3, 1), 4.95f);
   EXPECT_NEAR(world.at(3, 0), 0.0f, 1e-4f);
@@ -170,7 +154,7 @@ TEST_F(CollisionWorldTest, ADynamicBodyDrivesItsTransform) {
   ASSERT_NE(body, nullptr);
   for (int i = 0; i < 5; ++i) {
     body->applyCentralForce({600, 0, 0});
-    stepPhysics();
+    phy_test::frame();
   }
   EXPECT_GT(node->getPiece<zuTransformPiece>()->worldMatrix().at(3, 0), 0.5f);
 #endif
@@ -248,7 +232,7 @@ protected:
     zuActorPiece* actor = nullptr;
     zuNode* node = scene_.actorNode("skinned_bar.scn", &actor);
     manager_->addNode(node);
-    actor->setWorldMatrix(placedAt(x, 0, 0));
+    actor->setWorldMatrix(phy_test::translation(x, 0, 0));
     return actor;
   }
 
@@ -309,7 +293,7 @@ TEST_F(CollisionSceneTest, TwoActorsReportBeganContinuesAndEnded) {
   frame();
   EXPECT_TRUE(seen.empty());
 
-  actorB->setWorldMatrix(placedAt(0.8f, 0, 0));
+  actorB->setWorldMatrix(phy_test::translation(0.8f, 0, 0));
   frame();
   ASSERT_EQ(kindsOf(seen, a), (Kinds{1, 2}));
   ASSERT_EQ(kindsOf(seen, b), (Kinds{1, 2}));
@@ -328,7 +312,7 @@ TEST_F(CollisionSceneTest, TwoActorsReportBeganContinuesAndEnded) {
   EXPECT_EQ(kindsOf(seen, b), (Kinds{2}));
 
   seen.clear();
-  actorB->setWorldMatrix(placedAt(10, 0, 0));
+  actorB->setWorldMatrix(phy_test::translation(10, 0, 0));
   frame();
   EXPECT_EQ(kindsOf(seen, a), (Kinds{3}));
   EXPECT_EQ(kindsOf(seen, b), (Kinds{3}));
@@ -336,7 +320,7 @@ TEST_F(CollisionSceneTest, TwoActorsReportBeganContinuesAndEnded) {
   frame();
   EXPECT_TRUE(seen.empty());
 
-  actorB->setWorldMatrix(placedAt(0.8f, 0, 0));
+  actorB->setWorldMatrix(phy_test::translation(0.8f, 0, 0));
   frame();
   seen.clear();
   b->setActive(false);
@@ -360,7 +344,7 @@ TEST_F(CollisionSceneTest, TargetsAreJointsAndTransforms) {
   piece->setActive(true);
   EXPECT_EQ(piece->target(), bone1);
   EXPECT_EQ(piece->getJoint(), bone1);
-  actor->setWorldMatrix(placedAt(3, 4, 5));
+  actor->setWorldMatrix(phy_test::translation(3, 4, 5));
   frame();
   const zuMatrix joint = bone1->worldMatrix();
   EXPECT_EQ(piece->worldMatrix(), joint);
@@ -371,11 +355,11 @@ TEST_F(CollisionSceneTest, TargetsAreJointsAndTransforms) {
   EXPECT_NEAR(max[0] - min[0], 2.0f, 0.01f);
 
   zuGrab<zuNode> plain = zuTransformPiece::createTransformNode();
-  plain->getPiece<zuTransformPiece>()->setWorldMatrix(placedAt(-7, 0, 0));
+  plain->getPiece<zuTransformPiece>()->setWorldMatrix(phy_test::translation(-7, 0, 0));
   piece->setOwner(plain.get());
   EXPECT_EQ(piece->target(), plain->getPiece<zuTransformPiece>());
   EXPECT_EQ(piece->getJoint(), nullptr);
-  EXPECT_EQ(piece->worldMatrix(), placedAt(-7, 0, 0));
+  EXPECT_EQ(piece->worldMatrix(), phy_test::translation(-7, 0, 0));
   plain->destroy();
 }
 
@@ -392,7 +376,7 @@ TEST_F(CollisionSceneTest, ADynamicBodyOnAJointDrivesTheJoint) {
   const float startY = bone1->worldMatrix().at(3, 1);
   for (int i = 0; i < 10; ++i) frame();
   EXPECT_LT(bone1->worldMatrix().at(3, 1), startY - 0.05f);
-  EXPECT_EQ(actor->worldMatrix(), placedAt(0, 0, 0));
+  EXPECT_EQ(actor->worldMatrix(), phy_test::translation(0, 0, 0));
 }
 
 // A callback that destroys its own collision's node: the piece's later callbacks are not called, its
@@ -749,7 +733,7 @@ TEST_F(CollisionWorldTest, ADestroyedPieceHoldsNothingAndAnswersEmpty) {
   piece->setActive(true);
   piece->addCallback(nullptr, [](const tov::tovContactResult&) {});
   piece->setExtraData(zuPackVar::fromWriter([](zuPackWriter& w) { w.writeInt(1); }).buffer());
-  stepPhysics();
+  phy_test::frame();
   zuGrab<zuPhyObject> object(piece->object());
   EXPECT_EQ(object->referenceCount(), 3);   // the piece, the world and this row
   node->destroy();
@@ -772,7 +756,7 @@ TEST_F(CollisionWorldTest, ADestroyedPieceHoldsNothingAndAnswersEmpty) {
   EXPECT_EQ(piece->getUserData(), nullptr);
   EXPECT_FALSE(piece->addShape(sphereShape(1)));
   EXPECT_EQ(piece->worldMatrix(), zuMatrix::identity());
-  stepPhysics();
+  phy_test::frame();
   EXPECT_EQ(object->referenceCount(), 1);   // out of the world
 }
 
@@ -783,12 +767,12 @@ TEST_F(CollisionWorldTest, APieceDroppedWithoutDestroyReleasesItsObject) {
   zuCollisionPiece* piece = node->getPiece<zuCollisionPiece>();
   piece->addShape(sphereShape(1));
   piece->setActive(true);
-  stepPhysics();
+  phy_test::frame();
   zuGrab<zuPhyObject> object(piece->object());
   piece->setOwner(nullptr);   // the node held the only reference
   EXPECT_EQ(object->listener(), nullptr);
   EXPECT_TRUE(object->flags() & zuPhyObject::RELEASED);
-  stepPhysics();
+  phy_test::frame();
   EXPECT_EQ(object->referenceCount(), 1);   // out of the world
   node->destroy();
 }
