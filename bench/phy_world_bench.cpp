@@ -179,14 +179,14 @@ void BM_BareStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BareStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
-tovRaycastParam rayFor(int64_t n) {
+zuPhyRaycastParam rayFor(int64_t n) {
   const float x = float(n * 7 % 40) - 19.5f, z = float(n * 13 % 40) - 19.5f;
-  return tovRaycastParam{{x, 20, z, 1}, {x, -5, z, 1}, -1, -1};
+  return zuPhyRaycastParam{{x, 20, z, 1}, {x, -5, z, 1}, -1, -1};
 }
 
 void BM_WorldRaycast(benchmark::State& state) {
   int64_t n = state.thread_index() * 1000, hits = 0;
-  for (auto _ : state) hits += zuPhyRaycast(rayFor(n++), [](const tovRaycastResult&) {});
+  for (auto _ : state) hits += zuPhyRaycast(rayFor(n++), [](const zuPhyHitResult&) {});
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations());
 }
@@ -195,7 +195,7 @@ BENCHMARK(BM_WorldRaycast)->Threads(1)->Threads(4)->UseRealTime();
 void BM_BareRayTest(benchmark::State& state) {
   int64_t n = state.thread_index() * 1000, hits = 0;
   for (auto _ : state) {
-    const tovRaycastParam ray = rayFor(n++);
+    const zuPhyRaycastParam ray = rayFor(n++);
     const btVector3 from(ray.from.x, ray.from.y, ray.from.z), to(ray.to.x, ray.to.y, ray.to.z);
     btCollisionWorld::ClosestRayResultCallback result(from, to);
     std::lock_guard<std::mutex> hold(bareLock_s);

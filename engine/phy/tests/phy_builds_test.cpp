@@ -76,7 +76,7 @@ template <class T>
 concept MakesStandaloneShapes = requires(T& world) { world.createShape(zuPhyCreateShapeArgs{}); };
 template <class T>
 concept SweepsForEveryHit = requires(T& world) {
-  world.allHitConvexSweepTest(tovConvexSweepTestParam{}, zuPhyHitCallback{});
+  world.allHitConvexSweepTest(zuPhySweepParam{}, zuPhyHitCallback{});
 };
 
 TEST(PhyBuilds, TheGameBuildHasNoShapeScalingForcesStandaloneShapesOrAllHitSweep) {

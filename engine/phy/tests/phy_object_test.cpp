@@ -108,7 +108,7 @@ TEST_F(PhyObject, AShapeGivenAfterTheBulletObjectExistsTakesEffectAtTheNextFrame
   zuPhyStep();
   zuPhyFinishFrame();
   // The new part answers queries.
-  bool hit = zuPhyRaycast({{0, 10, 0, 1}, {0, -10, 0, 1}, -1, -1}, [&](const tovRaycastResult& result) {
+  bool hit = zuPhyRaycast({{0, 10, 0, 1}, {0, -10, 0, 1}, -1, -1}, [&](const zuPhyHitResult& result) {
     EXPECT_NEAR(result.point.y, 4.0f, 1e-3f);
   });
   EXPECT_TRUE(hit);

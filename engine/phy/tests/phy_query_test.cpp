@@ -16,13 +16,13 @@ using namespace phy_test;
 
 class PhyQuery : public PhysicsWorld {};
 
-using Hits = std::vector<tovRaycastResult>;
+using Hits = std::vector<zuPhyHitResult>;
 
 zuPhyHitCallback into(Hits* hits) {
-  return [hits](const tovRaycastResult& hit) { hits->push_back(hit); };
+  return [hits](const zuPhyHitResult& hit) { hits->push_back(hit); };
 }
 
-const tovRaycastParam kDown{{0, 10, 0, 1}, {0, -10, 0, 1}, -1, -1};
+const zuPhyRaycastParam kDown{{0, 10, 0, 1}, {0, -10, 0, 1}, -1, -1};
 
 TEST_F(PhyQuery, ARayDownHitsTheBoxTopWithItsNormal) {
   RecordingListener ground;
@@ -63,14 +63,14 @@ TEST_F(PhyQuery, RaysAndSweepsConsiderOnlyObjectsTheirGroupAndMaskMatch) {
     box->setGroup(row.objectGroup);
     box->setMask(row.objectMask);
     const int32_t group = row.queryGroup & ~1024, mask = row.queryMask & ~1024;
-    tovRaycastParam ray = kDown;
+    zuPhyRaycastParam ray = kDown;
     ray.from.y = 2.5f;  // between the two boxes
     ray.group = group;
     ray.mask = mask;
     Hits closest, all, swept, successive;
     EXPECT_EQ(zuPhyRaycast(ray, into(&closest)), row.hit);
     zuPhyAllHitRaycast(ray, into(&all));
-    tovConvexSweepTestParam sweep{ball.get(), ray.from, ray.to, group, mask};
+    zuPhySweepParam sweep{ball.get(), ray.from, ray.to, group, mask};
     EXPECT_EQ(zuPhyConvexSweepTest(sweep, into(&swept)), row.hit);
     EXPECT_EQ(zuPhyAllHitConvexSweepTest(sweep, into(&successive)), row.hit);
     for (const Hits* hits : {&closest, &all, &swept}) EXPECT_EQ(hits->size(), row.hit ? 1u : 0u);
@@ -109,7 +109,7 @@ TEST_F(PhyQuery, SweepsReportWhereTheShapeFirstTouchesAndEverCloserHits) {
   auto b = staticBox(&upper, {0.2f, 0.2f, 0.2f, 0});
   zuGrab<zuPhyShape> ball = zuPhyCreateShape({zuPHY_SHAPE_SPHERE, {1, 1, 1, 0}, translation(5, 5, 5)});
   frame();
-  tovConvexSweepTestParam sweep{ball.get(), {0, 10, 0, 1}, {0, -10, 0, 1}, -1, -1};
+  zuPhySweepParam sweep{ball.get(), {0, 10, 0, 1}, {0, -10, 0, 1}, -1, -1};
   Hits hits;
   EXPECT_TRUE(zuPhyConvexSweepTest(sweep, into(&hits)));
   ASSERT_EQ(hits.size(), 1u);
@@ -120,7 +120,7 @@ TEST_F(PhyQuery, SweepsReportWhereTheShapeFirstTouchesAndEverCloserHits) {
   EXPECT_EQ(ray.at(0).object, a.get());
   b->setGroup(2);
   hits.clear();
-  tovConvexSweepTestParam past = sweep;
+  zuPhySweepParam past = sweep;
   past.mask = 1;
   EXPECT_TRUE(zuPhyConvexSweepTest(past, into(&hits)));
   ASSERT_EQ(hits.size(), 1u);
@@ -141,7 +141,7 @@ TEST_F(PhyQuery, DegenerateOrShapelessQueriesWarnAndReportNothing) {
   auto box = staticBox(&ground);
   frame();
   CapturedLog log;
-  tovRaycastParam still{{0, 2, 0, 1}, {0, 2, 0, 1}, -1, -1};
+  zuPhyRaycastParam still{{0, 2, 0, 1}, {0, 2, 0, 1}, -1, -1};
   Hits hits;
   EXPECT_FALSE(zuPhyRaycast(still, into(&hits)));
   EXPECT_EQ(log.count(zuLOG_WARN, "<zuPhyBulletWorld::raycast>レイキャスト情報が不正です"), 1);
@@ -167,7 +167,7 @@ TEST_F(PhyQuery, AClosestHitHoldsItsObjectWhileItIsReported) {
   frame();
   ASSERT_EQ(box->referenceCount(), 1);
   int seen = 0;
-  EXPECT_TRUE(zuPhyRaycast(kDown, [&](const tovRaycastResult& hit) {
+  EXPECT_TRUE(zuPhyRaycast(kDown, [&](const zuPhyHitResult& hit) {
     seen = hit.object->referenceCount();
     // Outside the lock: the callback may query again.
     EXPECT_TRUE(zuPhyRaycast(kDown, nullptr));
@@ -175,7 +175,7 @@ TEST_F(PhyQuery, AClosestHitHoldsItsObjectWhileItIsReported) {
   EXPECT_EQ(seen, 2);
   zuGrab<zuPhyShape> ball = zuPhyCreateShape({zuPHY_SHAPE_SPHERE, {1, 1, 1, 0}, zuMatrix::identity()});
   EXPECT_TRUE(zuPhyConvexSweepTest({ball.get(), kDown.from, kDown.to, -1, -1},
-                                   [&](const tovRaycastResult& hit) { seen = hit.object->referenceCount() + 10; }));
+                                   [&](const zuPhyHitResult& hit) { seen = hit.object->referenceCount() + 10; }));
   EXPECT_EQ(seen, 12);
   EXPECT_EQ(box->referenceCount(), 1);
 }

@@ -65,12 +65,12 @@ TEST_F(PhyThreads, HostThreadsChangeObjectsAndQueryDuringUnpacedFrames) {
   std::thread queries([&] {
     for (int n = 0; running; ++n) {
       float x = float(n % 8) - 4;
-      zuPhyRaycast({{x, 20, 0, 1}, {x, -20, 0, 1}, -1, -1}, [&](const tovRaycastResult& hit) {
+      zuPhyRaycast({{x, 20, 0, 1}, {x, -20, 0, 1}, -1, -1}, [&](const zuPhyHitResult& hit) {
         if (hit.object) rayHits.fetch_add(1);
       });
-      zuPhyAllHitRaycast({{x, 20, 0, 1}, {x, -20, 0, 1}, -1, -1}, [](const tovRaycastResult&) {});
+      zuPhyAllHitRaycast({{x, 20, 0, 1}, {x, -20, 0, 1}, -1, -1}, [](const zuPhyHitResult&) {});
       if (zuPhyConvexSweepTest({probe.get(), {x, 20, 0, 1}, {x, -20, 0, 1}, -1, -1}, nullptr)) sweeps.fetch_add(1);
-      zuPhyAllHitConvexSweepTest({probe.get(), {x, 20, 0, 1}, {x, -20, 0, 1}, -1, -1}, [](const tovRaycastResult&) {});
+      zuPhyAllHitConvexSweepTest({probe.get(), {x, 20, 0, 1}, {x, -20, 0, 1}, -1, -1}, [](const zuPhyHitResult&) {});
       queryRounds.fetch_add(1);
     }
   });

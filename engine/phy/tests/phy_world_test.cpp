@@ -130,7 +130,7 @@ TEST_F(PhyWorld, DestroyingTheWorldLetsLiveObjectsGoWithoutOwnerCalls) {
   EXPECT_NEAR(bounds.max.y, 4.0f, 1e-3f);
   // Without a world every entry function is empty.
   EXPECT_EQ(zuPhyCreateObject(args), nullptr);
-  EXPECT_FALSE(zuPhyRaycast({{0, 10, 0, 1}, {0, -10, 0, 1}, -1, -1}, [](const tovRaycastResult&) { FAIL(); }));
+  EXPECT_FALSE(zuPhyRaycast({{0, 10, 0, 1}, {0, -10, 0, 1}, -1, -1}, [](const zuPhyHitResult&) { FAIL(); }));
   frame();
   zuPhyReleaseObject(box.get());
   EXPECT_EQ(box->flags() & zuPhyObject::RELEASED, 0u);

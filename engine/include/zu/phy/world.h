@@ -26,15 +26,16 @@ public:
   virtual void drawLine(const zuVector& from, const zuVector& to, const zuVector& color) = 0;
 };
 
-// Query records. An object is considered when (its group & mask) != 0 and (group & its mask) != 0.
-struct tovRaycastParam {
+// Query records (the host's own records are turned into these by the runtime). An object is
+// considered when (its group & mask) != 0 and (group & its mask) != 0.
+struct zuPhyRaycastParam {
   zuVector from{0, 0, 0, 1};
   zuVector to{0, 0, 0, 1};
   int32_t group = -1;
   int32_t mask = -1;
 };
 
-struct tovConvexSweepTestParam {
+struct zuPhySweepParam {
   zuPhyShape* shape = nullptr;
   zuVector from{0, 0, 0, 1};
   zuVector to{0, 0, 0, 1};
@@ -43,14 +44,13 @@ struct tovConvexSweepTestParam {
 };
 
 // One hit: world-space point and normal (w = 1) and the object hit.
-struct tovRaycastResult {
+struct zuPhyHitResult {
   zuVector point{0, 0, 0, 1};
   zuVector normal{0, 0, 0, 1};
   zuPhyObject* object = nullptr;
 };
-using tovConvexSweepTestResult = tovRaycastResult;
 
-using zuPhyHitCallback = std::function<void(const tovRaycastResult&)>;
+using zuPhyHitCallback = std::function<void(const zuPhyHitResult&)>;
 
 void zuPhyCreateWorld();
 void zuPhyDestroyWorld();
@@ -70,15 +70,15 @@ void zuPhyReleaseObject(zuPhyObject* object);
 zuGrab<zuPhyShape> zuPhyCreateShape(const zuPhyCreateShapeArgs& args);
 #endif
 // The closest hit, reported after the world lock is released; true when there was one.
-bool zuPhyRaycast(const tovRaycastParam& param, zuPhyHitCallback callback);
+bool zuPhyRaycast(const zuPhyRaycastParam& param, zuPhyHitCallback callback);
 // Every hit, in the order found, reported after the world lock is released.
-void zuPhyAllHitRaycast(const tovRaycastParam& param, zuPhyHitCallback callback);
+void zuPhyAllHitRaycast(const zuPhyRaycastParam& param, zuPhyHitCallback callback);
 // The closest hit of the shape swept from `from` to `to` (its local rotation kept); false with a
 // warning for no shape or a degenerate sweep.
-bool zuPhyConvexSweepTest(const tovConvexSweepTestParam& param, zuPhyHitCallback callback);
+bool zuPhyConvexSweepTest(const zuPhySweepParam& param, zuPhyHitCallback callback);
 #ifndef TOV_RODUVA
 // Each ever closer hit as the sweep finds it, under the world lock; true when one was found.
-bool zuPhyAllHitConvexSweepTest(const tovConvexSweepTestParam& param, zuPhyHitCallback callback);
+bool zuPhyAllHitConvexSweepTest(const zuPhySweepParam& param, zuPhyHitCallback callback);
 #endif
 // Blocks Bullet holds from the engine allocator now (0 in the game's build, which keeps no count).
 int32_t zuPhyBulletAllocationCount();

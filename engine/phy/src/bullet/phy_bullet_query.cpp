@@ -35,7 +35,7 @@ void setFilter(Callback& callback, int32_t group, int32_t mask) {
 
 }  // namespace
 
-bool zuPhyBulletWorld::raycast(const tovRaycastParam& param, zuPhyHitCallback callback) {
+bool zuPhyBulletWorld::raycast(const zuPhyRaycastParam& param, zuPhyHitCallback callback) {
   const float dx = param.to.x - param.from.x, dy = param.to.y - param.from.y, dz = param.to.z - param.from.z;
   if (!(dx * dx + dy * dy + dz * dz > kSmallestNormal)) {
     zuLogWarn("<zuPhyBulletWorld::raycast>レイキャスト情報が不正です");
@@ -44,7 +44,7 @@ bool zuPhyBulletWorld::raycast(const tovRaycastParam& param, zuPhyHitCallback ca
   const btVector3 from = toBullet(param.from), to = toBullet(param.to);
   btCollisionWorld::ClosestRayResultCallback result(from, to);
   setFilter(result, param.group, param.mask);
-  tovRaycastResult hit;
+  zuPhyHitResult hit;
   zuGrab<zuPhyObject> held;
   {
     Lock hold(this);
@@ -64,13 +64,13 @@ namespace {
 
 // Every hit of a ray, with the objects held until they are reported.
 struct HeldHits {
-  std::vector<tovRaycastResult> hits;
+  std::vector<zuPhyHitResult> hits;
   std::vector<zuGrab<zuPhyObject>> held;
 };
 
 }  // namespace
 
-void zuPhyBulletWorld::allHitRaycast(const tovRaycastParam& param, zuPhyHitCallback callback) {
+void zuPhyBulletWorld::allHitRaycast(const zuPhyRaycastParam& param, zuPhyHitCallback callback) {
   const btVector3 from = toBullet(param.from), to = toBullet(param.to);
   btCollisionWorld::AllHitsRayResultCallback result(from, to);
   setFilter(result, param.group, param.mask);
@@ -94,7 +94,7 @@ void zuPhyBulletWorld::allHitRaycast(const tovRaycastParam& param, zuPhyHitCallb
 namespace {
 
 // Why a sweep cannot run, logged; true when it can.
-bool sweepable(const tovConvexSweepTestParam& param) {
+bool sweepable(const zuPhySweepParam& param) {
   const float dx = param.to.x - param.from.x, dy = param.to.y - param.from.y, dz = param.to.z - param.from.z,
               dw = param.to.w - param.from.w;
   if (!(dx * dx + dy * dy + dz * dz + dw * dw > kSmallestNormal)) {
@@ -115,12 +115,12 @@ bool sweepable(const tovConvexSweepTestParam& param) {
 
 }  // namespace
 
-bool zuPhyBulletWorld::convexSweepTest(const tovConvexSweepTestParam& param, zuPhyHitCallback callback) {
+bool zuPhyBulletWorld::convexSweepTest(const zuPhySweepParam& param, zuPhyHitCallback callback) {
   if (!sweepable(param)) return false;
   const btTransform start = sweepTransform(*param.shape, param.from), end = sweepTransform(*param.shape, param.to);
   btCollisionWorld::ClosestConvexResultCallback result(start.getOrigin(), end.getOrigin());
   setFilter(result, param.group, param.mask);
-  tovConvexSweepTestResult hit;
+  zuPhyHitResult hit;
   zuGrab<zuPhyObject> held;
   {
     Lock hold(this);
@@ -153,7 +153,7 @@ struct SuccessiveHits : btCollisionWorld::ClosestConvexResultCallback {
 
 }  // namespace
 
-bool zuPhyBulletWorld::allHitConvexSweepTest(const tovConvexSweepTestParam& param, zuPhyHitCallback callback) {
+bool zuPhyBulletWorld::allHitConvexSweepTest(const zuPhySweepParam& param, zuPhyHitCallback callback) {
   if (!sweepable(param)) return false;
   const btTransform start = sweepTransform(*param.shape, param.from), end = sweepTransform(*param.shape, param.to);
   SuccessiveHits result(start.getOrigin(), end.getOrigin(), callback);
@@ -166,22 +166,22 @@ bool zuPhyBulletWorld::allHitConvexSweepTest(const tovConvexSweepTestParam& para
 
 // ---- entry functions ----
 
-bool zuPhyRaycast(const tovRaycastParam& param, zuPhyHitCallback callback) {
+bool zuPhyRaycast(const zuPhyRaycastParam& param, zuPhyHitCallback callback) {
   auto* world = zuPhyCurrentWorld();
   return world ? world->raycast(param, std::move(callback)) : false;
 }
 
-void zuPhyAllHitRaycast(const tovRaycastParam& param, zuPhyHitCallback callback) {
+void zuPhyAllHitRaycast(const zuPhyRaycastParam& param, zuPhyHitCallback callback) {
   if (auto* world = zuPhyCurrentWorld()) world->allHitRaycast(param, std::move(callback));
 }
 
-bool zuPhyConvexSweepTest(const tovConvexSweepTestParam& param, zuPhyHitCallback callback) {
+bool zuPhyConvexSweepTest(const zuPhySweepParam& param, zuPhyHitCallback callback) {
   auto* world = zuPhyCurrentWorld();
   return world ? world->convexSweepTest(param, std::move(callback)) : false;
 }
 
 #ifndef TOV_RODUVA
-bool zuPhyAllHitConvexSweepTest(const tovConvexSweepTestParam& param, zuPhyHitCallback callback) {
+bool zuPhyAllHitConvexSweepTest(const zuPhySweepParam& param, zuPhyHitCallback callback) {
   auto* world = zuPhyCurrentWorld();
   return world ? world->allHitConvexSweepTest(param, std::move(callback)) : false;
 }

@@ -36,11 +36,11 @@ public:
 #ifndef TOV_RODUVA
   zuGrab<zuPhyShape> createShape(const zuPhyCreateShapeArgs& args);
 #endif
-  bool raycast(const tovRaycastParam& param, zuPhyHitCallback callback);
-  void allHitRaycast(const tovRaycastParam& param, zuPhyHitCallback callback);
-  bool convexSweepTest(const tovConvexSweepTestParam& param, zuPhyHitCallback callback);
+  bool raycast(const zuPhyRaycastParam& param, zuPhyHitCallback callback);
+  void allHitRaycast(const zuPhyRaycastParam& param, zuPhyHitCallback callback);
+  bool convexSweepTest(const zuPhySweepParam& param, zuPhyHitCallback callback);
 #ifndef TOV_RODUVA
-  bool allHitConvexSweepTest(const tovConvexSweepTestParam& param, zuPhyHitCallback callback);
+  bool allHitConvexSweepTest(const zuPhySweepParam& param, zuPhyHitCallback callback);
 #endif
 
   // Holds the world lock for its life, unless the calling thread holds it already (a call from a
