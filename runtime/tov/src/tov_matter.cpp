@@ -4,16 +4,24 @@
 #include "tov_instance.h"
 #include "tov_packcursor.h"
 #include "tov_userbehavior.h"
+#include "zu/amf/actorpiece.h"
+#include "zu/amf/animator.h"
+#include "zu/amf/collisionpiece.h"
+#include "zu/amf/jointpiece.h"
+#include "zu/amf/lightpiece.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/amf/scenerendererpiece.h"
+#include "zu/amf/textureresource.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/gfw/camerapiece.h"
+#include "zu/gfx/mesh.h"
 #include "zu/pack/packapi.h"
 #include "zu/sg/node.h"
 #include "zu/sg/transformpiece.h"
+#include "zu/tml/timelineplayer.h"
 
 #include <cstring>
 
@@ -57,8 +65,27 @@ const zuMatter::TypeInfo* kindInfo(int kind) {
       zu::gfw::zuCameraPiece::getTypeInfoStatic(),         // CAMERA_PIECE
       zu::amf::zuPostEffectPiece::getTypeInfoStatic(),     // POST_EFFECT_PIECE
       zu::amf::zuSceneRendererPiece::getTypeInfoStatic(),  // SCENE_RENDERER_PIECE
-      nullptr,                                             // light
-      zu::sg::zuTransformPiece::getTypeInfoStatic(),   // TRANSFORM_PIECE
+      zu::amf::zuLightPiece::getTypeInfoStatic(),          // LIGHT_PIECE
+      zu::sg::zuTransformPiece::getTypeInfoStatic(),       // TRANSFORM_PIECE
+      zu::amf::zuJointPiece::getTypeInfoStatic(),          // JOINT_PIECE
+      zu::amf::zuAnimator::getTypeInfoStatic(),            // ANIMATOR
+      zu::amf::zuActorPiece::getTypeInfoStatic(),          // ACTOR_PIECE
+      nullptr,                                             // 12: no class
+      zu::amf::zuTextureResource::getTypeInfoStatic(),     // TEXTURE_RESOURCE
+      nullptr,                                             // sprite
+      nullptr,                                             // sprite renderer
+      nullptr,                                             // effect
+      zu::amf::zuCollisionPiece::getTypeInfoStatic(),      // COLLISION_PIECE
+#ifdef TOV_RODUVA
+      zu::amf::zuCollisionPiece::getTypeInfoStatic(),      // RIGID_BODY_PIECE: the game's build has no other
+#else
+      zu::amf::zuRigidBodyPiece::getTypeInfoStatic(),      // RIGID_BODY_PIECE
+#endif
+      zu::tml::zuTimelinePlayer::getTypeInfoStatic(),      // TIMELINE_PLAYER
+      nullptr,                                             // cut-scene
+#ifndef TOV_RODUVA
+      zu::gfx::scene::zuMesh::getTypeInfoStatic(),         // MESH
+#endif
   };
   return table[kind];
 }

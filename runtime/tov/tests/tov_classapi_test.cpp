@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "zu/amf/actorpiece.h"
+#include "zu/amf/animator.h"
+#include "zu/amf/collisionpiece.h"
+#include "zu/amf/jointpiece.h"
+#include "zu/amf/lightpiece.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/amf/textureresource.h"
+#include "zu/gfx/mesh.h"
 #include "zu/pack/packvar.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/propertydatabase.h"
 #include "zu/sg/transformpiece.h"
+#include "zu/tml/timelineplayer.h"
 #include "zu/tov/behavior.h"
 #include "zu/tov/pack.h"
 
@@ -56,6 +65,38 @@ protected:
   zu::sg::zuPropertyDatabase* db_ = nullptr;
   zu::amf::zuSceneManager* scene_ = new zu::amf::zuSceneManager();
 };
+
+// Each kind stands for its engine class; a rigid body is a collision too (and in the game's build,
+// which has no class of its own for it, kind 18 is the collision piece).
+TEST_F(ClassApi, KindsTestTheirEngineClasses) {
+  zuGrab<zu::sg::zuMatter> objects[] = {
+      zuGrab<zu::sg::zuMatter>(new zu::amf::zuLightPiece()),  zuGrab<zu::sg::zuMatter>(new zu::amf::zuJointPiece()),
+      zu::amf::zuAnimator::create(),                           zu::amf::zuActorPiece::create(),
+      zu::amf::zuTextureResource::create(),                    zu::amf::zuCollisionPiece::create(),
+      zu::tml::zuTimelinePlayer::create(),
+  };
+  const tov::MatterType kinds[] = {tov::LIGHT_PIECE,      tov::JOINT_PIECE,     tov::ANIMATOR,       tov::ACTOR_PIECE,
+                                   tov::TEXTURE_RESOURCE, tov::COLLISION_PIECE, tov::TIMELINE_PLAYER};
+  for (size_t i = 0; i < std::size(objects); ++i) {
+    tov::Matter* m = reinterpret_cast<tov::Matter*>(objects[i].get());
+    for (size_t k = 0; k < std::size(kinds); ++k) EXPECT_EQ(tov::Matter::_isKindOf(m, kinds[k]), i == k) << i << " " << k;
+    EXPECT_TRUE(tov::Matter::_isKindOf(m, tov::MATTER));
+  }
+  tov::Matter* collision = reinterpret_cast<tov::Matter*>(objects[5].get());
+#ifdef TOV_RODUVA
+  EXPECT_TRUE(tov::Matter::_isKindOf(collision, tov::RIGID_BODY_PIECE));
+#else
+  EXPECT_FALSE(tov::Matter::_isKindOf(collision, tov::RIGID_BODY_PIECE));
+  zuGrab<zu::amf::zuRigidBodyPiece> body = zu::amf::zuRigidBodyPiece::create();
+  EXPECT_TRUE(tov::Matter::_isKindOf(reinterpret_cast<tov::Matter*>(static_cast<zu::sg::zuMatter*>(body.get())),
+                                     tov::RIGID_BODY_PIECE));
+  EXPECT_TRUE(tov::Matter::_isKindOf(reinterpret_cast<tov::Matter*>(static_cast<zu::sg::zuMatter*>(body.get())),
+                                     tov::COLLISION_PIECE));
+  zuGrab<zu::sg::zuMatter> mesh(new zu::gfx::scene::zuMesh());
+  EXPECT_TRUE(tov::Matter::_isKindOf(reinterpret_cast<tov::Matter*>(mesh.get()), tov::MESH));
+  EXPECT_FALSE(tov::Matter::_isKindOf(reinterpret_cast<tov::Matter*>(mesh.get()), tov::ACTOR_PIECE));
+#endif
+}
 
 TEST_F(ClassApi, TextsInABlock) {
   tov::String text("path/to");
