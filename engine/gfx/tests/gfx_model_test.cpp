@@ -1,15 +1,18 @@
 // Models of the baked scenes: what creation makes of each resource, LOD selection by camera distance,
-// instance tables, decal textures, mesh replacement and the destruction that hands everything back.
+// instance tables, decal textures, mesh replacement, bounds collection and the destruction that hands
+// everything back.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../../foundation/tests/captured_log.h"
 #include "gfx_model_util.h"
 #include "zu/foundation/crc.h"
+#include "zu/gfx/aabbcollector.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/mesh.h"
@@ -419,6 +422,62 @@ TEST_F(ModelTest, MaterialBoardMakesRefractionAndColourOnlyMaterials) {
   EXPECT_NEAR(m->getMaterial(5)->getAlbedoColor()[3], 0.5f, 0.003f);
   EXPECT_TRUE(log.startingWith("<zuModel::createMaterials>").empty());
   EXPECT_EQ(m->getMeshCount(), 8u);
+}
+
+}  // namespace
+
+namespace {
+
+// The trio's crates (boxes of half size 0.25 at x = -1, 0 and 1 on their nodes) into a bounds
+// collector, with the model placed 2 up: a hidden model adds nothing only when visible boxes are
+// wanted, a crate whose node is faded out likewise, and a crate whose node casts no shadow is left
+// out of the shadow casters. Every box is the crate's own, placed by the model and its node.
+TEST_F(ModelTest, BoundsOfTheMeshesFollowTheVisibilityAndShadowFilters) {
+  zuModel* trio = model("instanced_trio.scn", [](zuModelResource& r) {
+    for (size_t i = 1; i <= 3; ++i) {   // crate0 and crate1 cast shadows, crate2 none
+      uint32_t& flags = const_cast<zuNodeHeader&>(r.nodeHeaders()[i]).flags;
+      flags = i < 3 ? flags | 1u : flags & ~1u;
+    }
+  });
+  ASSERT_NE(trio, nullptr);
+  ASSERT_EQ(trio->getMeshCount(), 3u);
+  trio->modelMatrix().at(3, 1) = 2.0f;
+  const struct Row {
+    const char* name;
+    bool hideModel;
+    int fadedMesh;   // the mesh whose node's alpha is 0, or -1
+    bool onlyVisible, shadowCastersOnly;
+    std::vector<uint32_t> meshes;
+  } rows[] = {
+      {"all visible", false, -1, true, false, {0, 1, 2}},
+      {"hidden, visible only", true, -1, true, false, {}},
+      {"hidden, every box", true, -1, false, false, {0, 1, 2}},
+      {"crate1 faded, visible only", false, 1, true, false, {0, 2}},
+      {"crate1 faded, every box", false, 1, false, false, {0, 1, 2}},
+      {"shadow casters", false, -1, false, true, {0, 1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    trio->setVisible(!row.hideModel);
+    for (uint32_t i = 0; i < 3; ++i) trio->getMesh(i)->node()->setAlpha(int(i) == row.fadedMesh ? 0.0f : 1.0f);
+    zu::gfx::scene::zuAABBCollector collector;
+    trio->collectBounds(collector, row.onlyVisible, row.shadowCastersOnly);
+    ASSERT_EQ(collector.entries().size(), row.meshes.size());
+    for (size_t k = 0; k < row.meshes.size(); ++k) {
+      const zu::gfx::scene::zuAABBCollector::Entry& e = collector.entries()[k];
+      EXPECT_FLOAT_EQ(e.box.min.x, -0.25f);
+      EXPECT_FLOAT_EQ(e.box.max.z, 0.25f);
+      EXPECT_FLOAT_EQ(e.matrix.at(3, 0), float(row.meshes[k]) - 1.0f) << k;
+      EXPECT_FLOAT_EQ(e.matrix.at(3, 1), 2.0f) << k;
+    }
+    if (row.meshes.size() == 3) {
+      collector.compute();
+      EXPECT_FLOAT_EQ(collector.result().min.x, -1.25f);
+      EXPECT_FLOAT_EQ(collector.result().max.x, 1.25f);
+      EXPECT_FLOAT_EQ(collector.result().min.y, 1.75f);
+      EXPECT_FLOAT_EQ(collector.result().max.y, 2.25f);
+    }
+  }
 }
 
 }  // namespace

@@ -258,9 +258,7 @@ bool zuModelUnit::release() {
 }
 
 void zuModelUnit::collectMeshes(zu::gfx::scene::zuAABBCollector& collector, bool visibleOnly, bool shadowCastersOnly) {
-  if (!model_ || (visibleOnly && !model_->isVisible())) return;
-  for (uint32_t i = 0; i < model_->getMeshCount(); ++i)
-    model_->getMesh(i)->collectBounds(collector, visibleOnly, shadowCastersOnly);
+  if (model_) model_->collectBounds(collector, visibleOnly, shadowCastersOnly);
 }
 
 bool zuModelUnit::hasMeshWithObjectId(uint32_t id) const { return model_ && model_->findMeshByObjectId(id); }

@@ -386,6 +386,13 @@ void zuModel::visitPrimitives(zuPrimitiveVisitor* visitor) {
   for (auto& m : meshes_) m->visitPrimitives(visitor);
 }
 
+// A hidden model adds nothing when only visible boxes are wanted; otherwise each mesh adds its own
+// box under the same two filters.
+void zuModel::collectBounds(zuAABBCollector& collector, bool onlyVisible, bool shadowCastersOnly) {
+  if (onlyVisible && !isVisible()) return;
+  for (auto& m : meshes_) m->collectBounds(collector, onlyVisible, shadowCastersOnly);
+}
+
 bool zuModel::replaceTexture(zuDevice* device, zuTexture* oldTexture, zuTexture* newTexture) {
   if (oldTexture == newTexture) return false;
   int changed = 0;
