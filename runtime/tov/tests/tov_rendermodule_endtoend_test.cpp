@@ -675,6 +675,8 @@ TEST_F(RenderModuleFrames, TheScenesLightsReachThePassAndTheirGizmosAreDrawn) {
   {
     tovFrameLockGuard frame(in_);
     in_->m.renderer->getSettings()->showLights = 1;
+    // Gizmos twice their usual size: at this distance the point light's is a handful of pixels.
+    in_->m.renderer->getSettings()->lightGizmoScale *= 2;
   }
   from = host_.frames.load();
   ASSERT_TRUE(waitFor([&] { return host_.frames.load() >= from + 4; }));

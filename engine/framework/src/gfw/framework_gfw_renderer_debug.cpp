@@ -167,8 +167,12 @@ void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const 
     zuDrawDebugShadowCascade(*debugRenderer_, i, p->shadowCascade(i));
   if (settings_.enableRenderGrid) zuDrawDebugGrid(*debugRenderer_);
 
+  // The pass draws the camera's view with the render size's aspect: the shapes take the same, so
+  // they lie over the scene they mark.
+  zu::sg::zuMatrix projection = camera->projectionMatrix();
+  projection.at(0, 0) /= aspect;
   zuConstantBufferEvryFrame frame{};
-  const zu::sg::zuMatrix viewProjection = zu::sg::zuMatrixMultiply(view, camera->projectionMatrix());
+  const zu::sg::zuMatrix viewProjection = zu::sg::zuMatrixMultiply(view, projection);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) frame.viewProjection_g[c * 4 + r] = viewProjection.at(r, c);   // transposed
   frame.eye_g[0] = eye.x, frame.eye_g[1] = eye.y, frame.eye_g[2] = eye.z, frame.eye_g[3] = 1;
