@@ -5,6 +5,11 @@
 #include <cfloat>
 #include <cmath>
 
+#include "zu/gfx/aabbcollector.h"
+#include "zu/gfx/hierarchynode.h"
+#include "zu/gfx/mesh.h"
+#include "zu/gfx/model.h"
+
 namespace zu::gfw {
 
 namespace {
@@ -356,6 +361,39 @@ std::vector<zuDebugBox> zuDebugBoundsBoxes(const zu::amf::zuSceneBounds& bounds)
     boxes.push_back({zu::sg::zuMatrixMultiply(spanning(entry.min, entry.max), placed), kEntry});
   }
   return boxes;
+}
+
+std::vector<zuDebugBox> zuDebugMeshBoundsBoxes(const zu::gfx::scene::zuModel& model) {
+  constexpr uint32_t kMagenta = 0xFFFF00FFu;
+  std::vector<zuDebugBox> boxes;
+  for (uint32_t i = 0; i < model.getMeshCount(); ++i) {
+    const zu::gfx::scene::zuMesh* mesh = model.getMesh(i);
+    if (mesh->node() && !mesh->node()->isVisible()) continue;
+    zu::gfx::scene::zuAABBCollector collector;
+    mesh->collectBounds(collector, false, false);
+    for (const zu::gfx::scene::zuAABBCollector::Entry& e : collector.entries()) {
+      const zuAABB world = zu::gfx::scene::zuAABBCollector::transformAABB(e.box, e.matrix);
+      boxes.push_back({spanning(&world.min.x, &world.max.x), kMagenta});
+    }
+  }
+  return boxes;
+}
+
+void zuDrawDebugNodeAxes(zuDebugRenderer& out, const zu::gfx::scene::zuModel& model, float axisLength) {
+  // The nodes' matrices are the model's own space; the model's matrix (with its uniform scale, as
+  // the meshes are placed) takes them into the world.
+  zu::sg::zuMatrix placed = model.modelMatrix();
+  for (int i = 0; i < 12; ++i) placed.m[i] *= model.uniformScale();
+  for (uint32_t i = 0; i < model.getHierarchyNodeCount(); ++i) {
+    const zu::sg::zuMatrix world = zu::sg::zuMatrixMultiply(model.getHierarchyNode(i)->worldMatrix(), placed);
+    const V3 origin = row(world, 3);
+    for (int axis = 0; axis < 3; ++axis) {
+      const V3 direction = row(world, axis);
+      const float l = length(direction);
+      if (!(l > 0) || !std::isfinite(l)) continue;
+      line(out, origin, origin + direction * (axisLength / l), kBright[axis]);
+    }
+  }
 }
 
 }  // namespace zu::gfw

@@ -2,6 +2,7 @@
 // debug-shape queue).
 #include <cmath>
 
+#include "zu/amf/actorpiece.h"
 #include "zu/amf/scenegraphpiece.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/camerapiece.h"
@@ -12,8 +13,10 @@
 #include "zu/gfw/tooluiprimitive.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/lightmanager.h"
+#include "zu/gfx/model.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/rendertarget.h"
+#include "zu/sg/traverser.h"
 
 namespace zu::gfw {
 
@@ -111,6 +114,35 @@ void zuRenderer::drawSceneBounds(zu::sg::zuNode* root, const void* extraBounds) 
   }
 }
 
+// Each visible mesh's world box of every actor below root, as the scene's bounds are drawn.
+void zuRenderer::drawMeshBounds(zu::sg::zuNode* root) {
+  if (!root) return;
+  zu::sg::zuTraverser walk(root);
+  while (zu::amf::zuActorPiece* actor = walk.nextPiece<zu::amf::zuActorPiece>()) {
+    const zu::gfx::scene::zuModel* model = actor->model();
+    if (!model || model->getMeshCount() == 0) continue;
+    for (const zuDebugBox& box : zuDebugMeshBoundsBoxes(*model)) {
+#ifndef TOV_RODUVA
+      zu::sg::zuMatrix halfAxes = box.placement;
+      for (int i = 0; i < 12; ++i) halfAxes.m[i] *= 0.5f;
+      if (debugDrawer_) debugDrawer_->drawBox(halfAxes, false, box.colour, 0);
+#else
+      debugRenderer_->addWireBox(box.placement.m, box.colour);
+#endif
+    }
+  }
+}
+
+void zuRenderer::drawNodeAxes(zu::sg::zuNode* root) {
+  if (!root) return;
+  zu::sg::zuTraverser walk(root);
+  while (zu::amf::zuActorPiece* actor = walk.nextPiece<zu::amf::zuActorPiece>()) {
+    const zu::gfx::scene::zuModel* model = actor->model();
+    if (model && model->getHierarchyNodeCount() > 0)
+      zuDrawDebugNodeAxes(*debugRenderer_, *model, settings_.jointAxisLength);
+  }
+}
+
 void zuRenderer::drawLights_(zuCameraPiece* camera) {
   ::zuPBRRenderingPass* p = pass();
   if (!settings_.showLights || !debugRenderer_ || !camera || !p) return;
@@ -150,6 +182,8 @@ void zuRenderer::drawDebug3D(zuCameraPiece* camera, zu::sg::zuNode* root, const 
   const zuVector& eye = camera->eye();
   const zuVector& aim = camera->aim();
   if (settings_.showSceneBounds) drawSceneBounds(root, extraBounds);
+  if (settings_.enableRenderAABB) drawMeshBounds(root);
+  if (settings_.showJointAxes) drawNodeAxes(root);
   if (settings_.showAxisGizmo) zuDrawDebugAxesGizmo(*debugRenderer_, inverseView, fov, aspect, nearClip);
   if (settings_.showCameraTarget)
     zuDrawDebugCameraTarget(*debugRenderer_, {eye.x, eye.y, eye.z}, {aim.x, aim.y, aim.z}, inverseView, fov, nearClip);

@@ -2,7 +2,7 @@
 
 // The renderer's debug gizmos as shapes for the debug shape renderer: the ground grid, the world-axes
 // gizmo in the lower left of the view, the camera-target cross, the main-light direction gizmo and
-// the cone glyph of spot lights. Points are world space; a view's inverse matrix takes view space
+// the cone glyph of spot lights, and the boxes and node axes of a model. Points are world space; a view's inverse matrix takes view space
 // (x right, y up, looking down -z) to the world.
 
 #include <cstdint>
@@ -14,6 +14,10 @@
 #include "zu/gfw/debugrenderer.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/sg/transformpiece.h"
+
+namespace zu::gfx::scene {
+class zuModel;
+}
 
 namespace zu::gfw {
 
@@ -94,5 +98,13 @@ struct zuDebugBox {
   uint32_t colour;
 };
 std::vector<zuDebugBox> zuDebugBoundsBoxes(const zu::amf::zuSceneBounds& bounds);
+
+// The world box (axis aligned) of every mesh of the model whose hierarchy node is absent or visible,
+// in magenta, each as a placement of the unit cube; a mesh without geometry gives none.
+std::vector<zuDebugBox> zuDebugMeshBoundsBoxes(const zu::gfx::scene::zuModel& model);
+
+// From the world position of each of the model's hierarchy nodes, its X, Y and Z axes (each
+// normalised, then `length` long) in red, green and blue; an axis of no length is left out.
+void zuDrawDebugNodeAxes(zuDebugRenderer& out, const zu::gfx::scene::zuModel& model, float length);
 
 }  // namespace zu::gfw

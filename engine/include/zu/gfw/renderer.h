@@ -288,6 +288,9 @@ private:
   // The light gizmos of the pass's lists (before it draws) and its decal volumes (after).
   void drawLights_(zuCameraPiece* camera);
   void drawSceneBounds(zu::sg::zuNode* root, const void* extraBounds);
+  // The boxes of the actors' meshes and the axes of their models' nodes, for every actor below root.
+  void drawMeshBounds(zu::sg::zuNode* root);
+  void drawNodeAxes(zu::sg::zuNode* root);
   void drawDecalLights_();
   // The targets the debug shapes draw into over an output texture: the output, the pass's render
   // target 0 and its depth buffer.
