@@ -13,6 +13,7 @@
 #include "tov_instance.h"
 #include "tov_nodes.h"
 #include "tov_rpc.h"
+#include "tov_rpclistener.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/amf/scenerendererpiece.h"
@@ -220,6 +221,7 @@ void takeScreenshot(tovInstanceData* in) {
   if (r->saveScreenShot(name->text().c_str())) {
     zuLog(zuLOG_NOTICE, "スクリーンショットを %s に保存", name->text().c_str());
   } else {
+    in->m.screenshotFailures.fetch_add(1, relaxed());
     zuLogError("スクリーンショットが保存できませんでした");
   }
   r->endFrame();
@@ -280,6 +282,9 @@ void checkSize(tovInstanceData* in) {
       m.hwnd->publishedClientSize(cw, ch);
       m.currentSize[0] = int32_t(cw);
       m.currentSize[1] = int32_t(ch);
+    } else if (m.requestedSize[0] > 0 && m.requestedSize[1] > 0) {
+      m.currentSize[0] = m.requestedSize[0];
+      m.currentSize[1] = m.requestedSize[1];
     } else {
       m.currentSize[0] = m.appliedSize[0];
       m.currentSize[1] = m.appliedSize[1];
@@ -435,9 +440,13 @@ bool tovRunFrameLoop(tovInstanceData* in, tovStartHandshake* handshake) {
     m.elapsedTicks.store(int32_t(zuCounterToTick(frameStart - previousStart)), relaxed());
     previousStart = frameStart;
 
+    // The debug listener's methods wait for this point to work between frames; while one holds the
+    // scene, or while the listener is inactive and no single step is asked for, the frame neither
+    // updates nor draws.
+    const bool updates = !in->debugListener || in->debugListener->onFrameStart(m.singleFrameStep.load(relaxed()) != 0);
     checkSize(in);
     m.frameLock.lock();
-    runFrame(in);
+    if (updates) runFrame(in);
     m.frameLock.unlock();
     if (m.createArgs.asyncLoaderWorkers == 0) m.asyncLoader.runPending();
     if (m.renderer) m.renderer->flip(!windowShown(m.hwnd));

@@ -41,6 +41,9 @@ class zuPropertyDatabase;
 namespace zu::gfw {
 class zuIRenderer;
 }
+namespace tov {
+class RpcListener;
+}
 namespace zu::amf {
 class zuSceneManager;
 class zuResourceFileProvider;
@@ -147,6 +150,7 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
   zuGrab<InstanceMatter> matter;
   zuJsonRpcServer* rpcServer = nullptr;       // debug mode
   zuJsonRpcListener* rpcListener = nullptr;   // while the render loop runs, when RPC is asked for
+  tov::RpcListener* debugListener = nullptr;  // the same; made, woken and deleted by the render thread
 
   struct Members {
     platform::window::Window* hwnd = nullptr;
@@ -173,6 +177,7 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     int32_t sleepCarry = 0;
     std::mutex screenshotMutex;
     zuGrab<zuSharedText> screenshotPath;
+    std::atomic<uint32_t> screenshotFailures{0};   // screenshots the renderer could not save
     std::atomic<uint32_t> clearColor{0xFF000000u};   // r in the lowest byte
     std::atomic<uint8_t> enableRenderUI{1};
     std::atomic<uint8_t> displayDebugText{1};
@@ -224,6 +229,8 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     std::mutex sizeMutex;
     int32_t currentSize[2] = {0, 0};
     int32_t appliedSize[2] = {0, 0};
+    // The frame size asked for without a shown window (the debug tool's resize); 0 x 0 for none.
+    int32_t requestedSize[2] = {0, 0};
     std::atomic<uint8_t> sizeMoving{0};
 
     tov::ISoundProvider* soundProvider = nullptr;

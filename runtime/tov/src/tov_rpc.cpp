@@ -5,6 +5,7 @@
 
 #include "tov_instance.h"
 #include "tov_packcursor.h"
+#include "tov_rpclistener.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/socket.h"
@@ -23,17 +24,29 @@ void tovDestroyRpcServer(tovInstanceData* in) {
 }
 
 void tovStartRpcListener(tovInstanceData* in) {
+  if (!in->rpcServer || !in->m.createArgs.enableRpc || in->debugListener) return;
+  in->debugListener = new tov::RpcListener(in);
+  in->debugListener->startServer();
+}
+
+void tovStartRpcServerThread(tovInstanceData* in) {
   tovInstanceData::Members& m = in->m;
-  if (!in->rpcServer || !m.createArgs.enableRpc || in->rpcListener) return;
+  if (!in->rpcServer || in->rpcListener) return;
   in->rpcListener = new zuJsonRpcListener(*in->rpcServer);
   in->rpcListener->start(int(m.rpcPort), m.rpcPortSearch == 0);
 }
 
 void tovStopRpcListener(tovInstanceData* in) {
-  if (!in->rpcListener) return;
-  in->rpcListener->stop();
-  delete in->rpcListener;
-  in->rpcListener = nullptr;
+  // A method waiting for a frame that will not come answers at once, so the server's stop, which
+  // lets running methods finish, does not wait on it.
+  if (in->debugListener) in->debugListener->shutdown();
+  if (in->rpcListener) {
+    in->rpcListener->stop();
+    delete in->rpcListener;
+    in->rpcListener = nullptr;
+  }
+  delete in->debugListener;
+  in->debugListener = nullptr;
 }
 
 int tovRpcServerPort(tovInstanceData* in) {

@@ -1,0 +1,115 @@
+// Loopback round trips to the debug listener of a running debug-mode instance (windowless, no GPU,
+// unpaced frames), one HTTP POST per call as a tool sends them: "runtime.isPause" (no hold) and
+// "scenegraph.getNode" (holds the frame: two frame starts) against the server's own "system.echo";
+// p50 and p99 in microseconds as counters. TOV_RODUVA: built against the full engine's interface.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../runtime/tov/src/tov_instance.h"
+#include "platform/net/socket.h"
+#include "zu/foundation/log.h"
+#include "zu/gfw/rendererwithoutpass.h"
+#include "zu/tov/instance.h"
+
+namespace {
+
+struct ListenerInstance {
+  tovInstanceData* in = nullptr;
+  int port = 0;
+  ListenerInstance() {
+    zuLogSetLevelThreshold(400);
+    tovSetRendererFactoryForTesting([]() -> zu::gfw::zuIRenderer* { return new zu::gfw::zuRendererWithoutPass(); });
+    tovCreateInstanceArgs a{};
+    a.version = 1013;
+    a.width = 64;
+    a.height = 64;
+    a.asyncLoaderWorkers = 0;
+    a.asyncLoaderQueueCapacity = 16;
+    a.debugMode = 1;
+    a.enableRpc = 1;
+    if (tovCreateInstance(&a, &in) != tovSUCCESS) return;
+    in->m.targetFramerate.store(10000);
+    for (int i = 0; i < 5000 && port == 0; ++i) {
+      port = tov::Instance::castTo(in)->getRPCServerPort();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+};
+
+ListenerInstance& running() {
+  static ListenerInstance* s = new ListenerInstance();
+  return *s;
+}
+
+bool postOnce(int port, const std::string& bytes) {
+  std::optional<platform::net::Socket> s =
+      platform::net::connectTcp(platform::net::SocketAddress::loopback(uint16_t(port)), 2000);
+  if (!s) return false;
+  platform::net::setNoDelay(*s, true);
+  if (!platform::net::sendAll(*s, bytes.data(), bytes.size())) return false;
+  char buffer[1024];
+  size_t total = 0;
+  for (;;) {
+    const ptrdiff_t n = platform::net::receiveSome(*s, buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (n == 0) break;
+    total += size_t(n);
+  }
+  return total > 0;
+}
+
+void roundTrips(benchmark::State& state, const char* body) {
+  ListenerInstance& li = running();
+  if (li.port == 0) {
+    state.SkipWithError("no debug server");
+    return;
+  }
+  const std::string text(body);
+  const std::string request = "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(text.size()) +
+                              "\r\n\r\n" + text;
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!postOnce(li.port, request)) {
+      state.SkipWithError("round trip failed");
+      return;
+    }
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(us.begin(), us.end());
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+void BM_RpcEcho(benchmark::State& state) {
+  roundTrips(state, R"({"jsonrpc":"2.0","id":1,"method":"system.echo","params":[1]})");
+}
+void BM_RpcIsPause(benchmark::State& state) {
+  roundTrips(state, R"({"jsonrpc":"2.0","id":1,"method":"runtime.isPause"})");
+}
+void BM_RpcGetNodeHolding(benchmark::State& state) {
+  roundTrips(state, R"({"jsonrpc":"2.0","id":1,"method":"scenegraph.getNode","params":["/"]})");
+}
+
+BENCHMARK(BM_RpcEcho)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RpcIsPause)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RpcGetNodeHolding)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// The instance goes before the process ends, so its memory report shows what the calls left.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (tovInstanceData* in = running().in) tovDestroyInstance(in);
+  tovSetRendererFactoryForTesting({});
+  return 0;
+}
