@@ -78,8 +78,9 @@ struct tovResourceBuilder {
 };
 
 // Installs the builder of a loadable kind (actor, cut-scene, texture, timeline); an empty builder
-// puts the kind's own back: texture resources for textures, timeline sources for timelines (none in
-// the game's build), none yet for the others (whose loads then finish without an object).
+// puts the kind's own back: hidden actor nodes for actors, texture resources for textures, timeline
+// sources for timelines (none in the game's build), none yet for cut-scenes (whose loads then finish
+// without an object).
 void tovSetResourceBuilder(int32_t kind, tovResourceBuilder builder);
 // The timeline kind's own builder (tov_timelinesource.cpp).
 tovResourceBuilder tovTimelineSourceBuilder();

@@ -10,6 +10,7 @@
 
 #include "platform/os/clock.h"
 #include "tov_handle.h"
+#include "zu/amf/actorpiece.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/textureresource.h"
 #include "zu/amf/scenemanager.h"
@@ -31,10 +32,21 @@ namespace {
 
 std::atomic<uint8_t> debugStop_s{0};
 
-// Textures are texture resources made through the texture loader, timelines timeline sources read
-// by their loader (none in the game's build, whose timeline loads end without an object); the other
-// kinds join with their subsystems.
+// Actors are the actor loader's nodes, hidden before they join the scene; textures are texture
+// resources made through the texture loader, timelines timeline sources read by their loader (none in
+// the game's build, whose timeline loads end without an object); the other kinds join with their
+// subsystems.
 tovResourceBuilder ownBuilder(int32_t k) {
+  if (k == kind::ACTOR)
+    return tovResourceBuilder{[](tovInstanceData*, const char* path) -> zuGrab<zuMatter> {
+                                zuGrab<zuNode> node = zu::amf::zuActorPiece::createActorNode(path);
+                                return zuGrab<zuMatter>(node.get());
+                              },
+                              [](zuMatter* object) {
+                                zuNode* node = zuMatter::cast<zuNode>(object);
+                                if (zu::amf::zuActorPiece* actor = node ? node->getPiece<zu::amf::zuActorPiece>() : nullptr)
+                                  actor->setHide(true);
+                              }};
   if (k == kind::TIMELINE) return tovTimelineSourceBuilder();
   if (k != kind::TEXTURE) return {};
   return tovResourceBuilder{[](tovInstanceData*, const char* path) -> zuGrab<zuMatter> {
@@ -45,8 +57,8 @@ tovResourceBuilder ownBuilder(int32_t k) {
 }
 
 std::mutex buildersMutex;
-tovResourceBuilder builders[14] = {{}, {}, {}, {}, {}, {}, {}, ownBuilder(kind::TEXTURE), {}, {}, {}, {}, {},
-                                   ownBuilder(kind::TIMELINE)};
+tovResourceBuilder builders[14] = {{}, {}, ownBuilder(kind::ACTOR), {}, {}, {}, {}, ownBuilder(kind::TEXTURE), {}, {}, {}, {},
+                                   {}, ownBuilder(kind::TIMELINE)};
 
 tovResourceBuilder builderOf(int32_t k) {
   std::lock_guard<std::mutex> hold(buildersMutex);
@@ -71,7 +83,8 @@ const zuMatter::TypeInfo* pieceClassOf(int32_t k) {
   switch (k) {
     case kind::BEHAVIOR: return zu::amf::zuBehavior::getTypeInfoStatic();
     case kind::CAMERA: return zu::gfw::zuCameraPiece::getTypeInfoStatic();
-    // The actor, cut-scene and texture classes join the engine with their subsystems.
+    case kind::ACTOR: return zu::amf::zuActorPiece::getTypeInfoStatic();
+    // The cut-scene class joins the engine with its subsystem.
     default: return nullptr;
   }
 }

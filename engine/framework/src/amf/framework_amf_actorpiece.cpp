@@ -346,6 +346,9 @@ float zuActorPiece::getRootScale() const { return rootTransformJoint_ ? rootScal
 void zuActorPiece::setRootScale(float scale) {
   if (!rootTransformJoint_ || scale == rootScale_) return;
   rootScale_ = scale;
+  // The collision shapes scale with the root.
+  collisionDataHash_ = 0;
+  rebuildCollisions();
 }
 
 // ---- Layers ----

@@ -244,6 +244,7 @@ void zuModel::destroy() {
   blendShapes_.clear();
   lights_.clear();
   root_ = nullptr;
+  cullingCentre_ = nullptr;
   resource_ = nullptr;
 }
 

@@ -9,12 +9,17 @@
 // An update touches only its actor, the pieces of the actor's node and its model, so updates of
 // different actors run side by side; nothing else of the actor may run while they do.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "zu/foundation/internedstring.h"
 #include "zu/foundation/vector.h"
+#include "zu/gfw/modelunit.h"
+#include "zu/gfx/elementid.h"
 #include "zu/pack/packvar.h"
 #include "zu/sg/node.h"
 #include "zu/sg/piece.h"
@@ -23,6 +28,7 @@
 namespace zu::gfw {
 class zuCameraPiece;
 class zuModelUnit;
+struct zuModelCollision;
 }  // namespace zu::gfw
 
 namespace zu::gfx::scene {
@@ -38,9 +44,70 @@ class zuJointPiece;
 
 class zuActorPiece : public zu::sg::zuMatterTrait<zuActorPiece, zu::sg::zuPiece> {
 public:
+  // A named attachment point: a node path relative to the actor's node (or a node name found anywhere
+  // below it), an offset from that node and angles about X, Y and Z in radians, applied X first. The
+  // model's element IDs are the same records.
+  using ElementID = ::zuElementID;
+  // What an empty actor is made with: each element names a new node below the actor's and itself.
+  struct ElementRecord {
+    zuInternedString name;
+    float offset[3] = {0, 0, 0};
+    float rotation[3] = {0, 0, 0};
+  };
+
   zuActorPiece();
   ~zuActorPiece() override;
   static zuGrab<zuActorPiece> create();
+
+  // ---- Loading (framework_amf_actorloading.cpp) ----
+
+  // The actor of the model `name` + ".scn" (a workspace path; "hero.ma" reads "hero.ma.scn"): a node
+  // named after the file (up to its first '.') carrying the actor, inactive, with the model's joints,
+  // meshes, cameras, lights, movie decoders, geometry caches and collisions. The file is read once and
+  // its resource shared through the graphics manager's model cache; each call makes its own model.
+  // Null without the cache, for a name that forms no path (logged), for a file that cannot be read
+  // (logged) or whose model cannot be made.
+  static zuGrab<zu::sg::zuNode> createActorNode(const char* name);
+  // The node tree of an actor that holds its model unit: a transform node carrying the actor (its
+  // active bit cleared) and, for the model, its movie decoders and geometry caches, its joint tree,
+  // its root-transform joint, its meshes on their joints' nodes, its cameras and its lights.
+  static zuGrab<zu::sg::zuNode> loadFromFile(zuActorPiece* actor);
+  // A transform node carrying a new actor without a model (named `pieceName` unless null or empty),
+  // with a node per element record (one already there is kept) and the element ID naming it. The node
+  // stays active.
+  static zuGrab<zu::sg::zuNode> createEmptyActorNode(const char* pieceName, const ElementRecord* elements, int count);
+
+  // Creates or replaces the actor's own element ID `name` (a null target or offset or rotation reads
+  // as empty or zero).
+  void addElementID(const char* name, const char* target, const float offset[3], const float rotation[3]);
+  // The actor's own element ID, else the model's; null when neither has one. The record stays valid
+  // while its entry exists.
+  const ElementID* findElementID(const char* name) const;
+  // The node the element ID names; null without an element, an owner node or such a node.
+  zu::sg::zuNode* getElementIDNode(const char* name) const;
+  // Rx x Ry x Rz x T of the element's rotation and offset, times the world matrix of the joint on its
+  // node (else of the node's first transform); without such a node only the first part; the identity
+  // without an element.
+  zu::sg::zuMatrix getElementIDMatrix(const char* name) const;
+
+  // Makes the collision pieces of the actor's collision definitions again when the model's extra data
+  // differs from that they were made for (the CRC-32 of its bytes): the old pieces go, and a new piece
+  // of the same name takes the old one's user data and active state. True when it rebuilt.
+  bool rebuildCollisions();
+  // Only for an actor whose own node is active: the model file's element IDs and extra data are read
+  // again, the collision definitions with them; when that rebuilt the pieces, every one is made active.
+  void reloadCollisions();
+  // The collision definitions the actor's pieces are made of (the actor's own copies).
+  const std::vector<zu::gfw::zuModelCollision>& collisionData() const { return collisionData_; }
+  void setCollisionData(std::vector<zu::gfw::zuModelCollision> definitions);
+  uint32_t collisionDataHash() const { return collisionDataHash_; }
+  // The next rebuildCollisions rebuilds whatever the extra data.
+  void resetCollisionDataHash() { collisionDataHash_ = 0; }
+
+  // The counter that numbers loaded meshes (their object id is the counter times 8); rows set it to
+  // look at its wrap.
+  static uint32_t objectIdCounter();
+  static void setObjectIdCounter(uint32_t value);
 
   // Drops the root-transform joint, tears the model unit down and lets it go, then leaves the node.
   void destroy() override;
@@ -130,11 +197,22 @@ private:
   bool rootTransformStep_();
   void visibilityStep_();
   void updateCameras_();
+  zu::sg::zuNode* elementNode_(const ElementID& element) const;
+
+  struct InternedLess {
+    bool operator()(const zuInternedString& a, const zuInternedString& b) const {
+      return zuInternedString::compare(a, b) < 0;
+    }
+  };
 
   zuGrab<zu::gfw::zuModelUnit> modelUnit_;
   zuInternedString filename_;
   float deltaTimeScale_ = 1.0f;
   bool paused_ = false;
+  mutable std::mutex elementIDMutex_;
+  std::map<zuInternedString, ElementID, InternedLess> elementIDMap_;
+  uint32_t collisionDataHash_ = 0;
+  std::vector<zu::gfw::zuModelCollision> collisionData_;
   zuGrab<zuJointPiece> rootTransformJoint_;
   zuVector rootMovement_{0, 0, 0, 0};
   zuVector rootRotation_{0, 0, 0, 1};

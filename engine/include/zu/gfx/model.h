@@ -189,8 +189,10 @@ public:
   const zu::sg::zuMatrix& modelMatrix() const { return modelMatrix_; }
   float uniformScale() const { return uniformScale_; }
   void setUniformScale(float s) { uniformScale_ = s; }
-  zu::sg::zuTransformPiece* cullingCentre() const { return cullingCentre_; }
-  void setCullingCentre(zu::sg::zuTransformPiece* t) { cullingCentre_ = t; }
+  // The node whose model-space matrix places the meshes' bounds in place of their own nodes; null
+  // when none.
+  zuHierarchyNode* cullingCentre() const { return cullingCentre_; }
+  void setCullingCentre(zuHierarchyNode* node) { cullingCentre_ = node; }
   zuModelResource* resource() const { return resource_; }
   zuHierarchyNode* root() const { return root_; }
   float boundingRadius() const { return boundingRadius_; }
@@ -209,7 +211,7 @@ private:
   std::vector<zuGrab<zuHierarchyNode>> nodes_;
   std::vector<std::unique_ptr<zuNodeHeader>> addedNodeDescriptions_;
   zuHierarchyNode* root_ = nullptr;
-  zu::sg::zuTransformPiece* cullingCentre_ = nullptr;
+  zuHierarchyNode* cullingCentre_ = nullptr;
   std::vector<zuGrab<zuMesh>> meshes_;
   std::vector<zuModelCamera> cameras_;
   std::vector<zuGrab<zuBlendShapeInstance>> blendShapes_;

@@ -16,6 +16,7 @@
 #include "zu/foundation/reference.h"
 #include "zu/fs/fileprovider.h"
 #include "zu/gfx/buffer.h"
+#include "zu/gfx/elementid.h"
 #include "zu/gfx/meshelement.h"
 #include "zu/gfx/scenefile.h"
 #include "zu/gfx/texture.h"
@@ -127,12 +128,6 @@ struct zuDecalLightElement {
   float thickness = 0;
   uint32_t oneshot = 0;
   zuGrab<zuTexture> albedo, normal, roughness, metallic;
-};
-
-struct zuElementID {
-  zuInternedString target;
-  float offset[3] = {};
-  float rotation[3] = {};
 };
 
 // The texture and shader services a load uses. By default the graphics framework's loaders (when they
