@@ -9,6 +9,7 @@
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/collisionpiece.h"
+#include "zu/amf/fxpiece.h"
 #include "zu/amf/geometrycachepiece.h"
 #include "zu/amf/meshquadpiece.h"
 #include "zu/amf/moviedecoderpiece.h"
@@ -104,6 +105,7 @@ void zuSceneGraphPiece::invalidate_() {
   meshQuads_.clear();
   timelinePieces_.clear();
   timelinePlayers_.clear();
+  effects_.clear();
   nodeCount_ = 0;
   pieceCount_ = 0;
   geometryCacheCount_ = 0;
@@ -127,6 +129,7 @@ void zuSceneGraphPiece::collect_() {
   const zu::sg::zuMatter::TypeInfo* geometryCacheType = zuGeometryCachePiece::getTypeInfoStatic();
   const zu::sg::zuMatter::TypeInfo* collisionType = zuCollisionPiece::getTypeInfoStatic();
   const zu::sg::zuMatter::TypeInfo* timelineType = zuTimelinePiece::getTypeInfoStatic();
+  const zu::sg::zuMatter::TypeInfo* fxType = zuFXPiece::getTypeInfoStatic();
   zuTraverser walk(owner());
   bool quadSeen = false;
   while (zuNode* n = walk.next()) {
@@ -154,6 +157,8 @@ void zuSceneGraphPiece::collect_() {
       } else if (zu::sg::zuIsKindOf(p, behaviorType)) {
         p->grab();
         behaviors_.push_back(static_cast<zuBehavior*>(p));
+      } else if (zu::sg::zuIsKindOf(p, fxType)) {
+        effects_.push_back(static_cast<zuFXPiece*>(p));
       }
     }
   }
@@ -318,6 +323,7 @@ void zuSceneGraphPiece::lateUpdate() {
     runBehaviorPass_(Pass::LATE_UPDATE, 0);
     collect_();
   }
+  if (!effects_.empty()) lateUpdateEffects_();
   // The scene box: the visible meshes of every active actor below the root.
   emptyBox(bounds_);
   if (actors_.empty()) return;
@@ -338,6 +344,28 @@ void zuSceneGraphPiece::lateUpdate() {
     const float bmin[4] = {b.min.x, b.min.y, b.min.z, b.min.w}, bmax[4] = {b.max.x, b.max.y, b.max.z, b.max.w};
     std::copy(bmin, bmin + 4, e.min);
     std::copy(bmax, bmax + 4, e.max);
+  }
+}
+
+void zuSceneGraphPiece::lateUpdateEffects_() {
+  // The list is emptied and refilled with the effects that keep their node, so one that lost it
+  // during its own step (a finished effect killing itself) leaves without a rebuild. Each is held
+  // for the walk.
+  std::vector<zuGrab<zuFXPiece>> walk;
+  walk.swap(effectWalk_);
+  walk.assign(effects_.begin(), effects_.end());
+  effects_.clear();
+  for (zuGrab<zuFXPiece>& fx : walk) {
+    if (!fx->owner()) continue;
+    fx->lateUpdate();
+    if (fx->owner()) effects_.push_back(fx.get());
+  }
+  walk.clear();
+  walk.swap(effectWalk_);
+  // A step that changed the tree dropped the lists: what was refilled would be listed twice.
+  if (!cached_) {
+    effects_.clear();
+    collect_();
   }
 }
 
@@ -373,6 +401,7 @@ void zuSceneGraphPiece::getStatistics(zuSceneStatistics* out) {
   out->collisions = collisionCount_;
   out->activeCollisions = activeCollisionCount_;
   out->timelinePieces = int32_t(timelinePieces_.size());
+  out->effects = int32_t(effects_.size());
 }
 
 zuSceneBounds* zuSceneGraphPiece::copyBounds(zuSceneBounds* out) const {

@@ -26,6 +26,7 @@ namespace zu::amf {
 
 class zuActorPiece;
 class zuBehavior;
+class zuFXPiece;
 class zuMeshQuadPiece;
 class zuSceneManager;
 class zuTimelinePiece;
@@ -97,6 +98,8 @@ private:
   void runBehaviorPass_(Pass pass, int32_t delta);
   // One job per listed actor on the global job manager (inline without one); returns when all ran.
   void updateActors_(int32_t delta);
+  // The effects' late step, over a held copy of the list.
+  void lateUpdateEffects_();
 
   zuSceneManager* manager_;
   bool cached_ = false;
@@ -109,6 +112,8 @@ private:
   std::vector<zuTimelinePiece*> timelinePieces_;   // in tree order; valid while cached_
   std::vector<zuGrab<zuTimelinePiece>> timelineWalk_;   // the running walk's references (storage kept)
   std::vector<zuGrab<zu::tml::zuTimelinePlayer>> timelinePlayers_;   // in tree order, held while listed
+  std::vector<zuFXPiece*> effects_;   // in tree order; valid while cached_
+  std::vector<zuGrab<zuFXPiece>> effectWalk_;   // the late step's references (storage kept)
   struct ActorJob {
     zuActorPiece* actor;
     int32_t delta;
