@@ -24,6 +24,9 @@
 //   qel_scenebake --timeline-pack IN.json OUT.zutimeline.zpk
 //                                           writes a timeline piece's pack: the JSON object as its
 //                                           root (arrays of numbers as float arrays)
+//   qel_scenebake --cutscene-pack IN.json OUT.zucutscene.zpk
+//                                           writes a cut-scene file the same way (its "CUTSCENE"
+//                                           dictionary with "ACTOR" and "CUTINFO")
 //   qel_scenebake --projector-pattern OUT.dds|OUT.txb
 //                                           writes the image a projective spot light casts in the
 //                                           tests (projectorPattern), with its companion
@@ -1853,8 +1856,8 @@ int sideCar(std::vector<std::string> args) {
   return 0;
 }
 
-// A timeline piece's pack: the document's object as the root dictionary.
-int timelinePack(const fs::path& input, const fs::path& output) {
+// A timeline piece's pack or a cut-scene file: the document's object as the root dictionary.
+int jsonPack(const fs::path& input, const fs::path& output, const char* what) {
   const std::vector<uint8_t> bytes = readFile(input);
   const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) fail(input.string() + " is not a JSON object");
@@ -1865,7 +1868,7 @@ int timelinePack(const fs::path& input, const fs::path& output) {
     writeJson(w, doc);
   }
   file.finish();
-  if (out.overflowed()) fail("the timeline does not fit in memory");
+  if (out.overflowed()) fail(std::string("the ") + what + " does not fit in memory");
   writeFile(output, out.data(), size_t(out.position()));
   return 0;
 }
@@ -1948,7 +1951,8 @@ int run(std::vector<std::string> args) {
   if (args.size() == 3 && args[0] == "--custom-shader") return customShader(args[1], args[2]);
   if (args.size() >= 2 && args[0] == "--geometry-cache") return geometryCache({args.begin() + 1, args.end()});
   if (args.size() >= 2 && args[0] == "--side-car") return sideCar({args.begin() + 1, args.end()});
-  if (args.size() == 3 && args[0] == "--timeline-pack") return timelinePack(args[1], args[2]);
+  if (args.size() == 3 && args[0] == "--timeline-pack") return jsonPack(args[1], args[2], "timeline");
+  if (args.size() == 3 && args[0] == "--cutscene-pack") return jsonPack(args[1], args[2], "cut-scene");
   if (args.size() == 2 && args[0] == "--builtin-cubemaps") return builtinCubemaps(args[1]);
   if (args.size() == 2 && args[0] == "--lens-images") {
     const fs::path dir = args[1];
@@ -1985,6 +1989,7 @@ int run(std::vector<std::string> args) {
                  "       qel_scenebake --geometry-cache [--lz4] [--small] [--grid N] [--frames N] OUT.cba\n"
                  "       qel_scenebake --side-car OUT.zpk [--path P] [--start T] [--end T] [--loop 0|1] [--offset A[,B]]\n"
                  "       qel_scenebake --timeline-pack IN.json OUT.zutimeline.zpk\n"
+                 "       qel_scenebake --cutscene-pack IN.json OUT.zucutscene.zpk\n"
                  "       qel_scenebake --lens-images DIR\n"
                  "       qel_scenebake --builtin-cubemaps OUT.cpp\n"
                  "       qel_scenebake --projector-pattern OUT.dds|OUT.txb\n");
