@@ -141,6 +141,11 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
   void clearLog();
   size_t logLineCount();
 
+  // The scene dump (tov_scenedump.cpp): the document of the scene graph built under the instance
+  // mutex, and the dump of it into the workspace.
+  zuPackVar buildSceneGraphPack();
+  void dumpSceneGraph();
+
   // Owned services, null until the creation path fills them; destroyed by shutdown.
   zuConfigManager* configManager = nullptr;
   zu::amf::zuResourceFileProvider* resourceFileProvider = nullptr;

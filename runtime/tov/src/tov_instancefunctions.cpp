@@ -45,7 +45,7 @@ tovEffectPlaySoundProc tovEffectPlaySound() { return effectPlaySoundProc.load(st
 
 // ---- window and frame ---------------------------------------------------------------------------
 
-bool tovWindowProc(tovInstanceData* in, win::Window* window, uint32_t message, uint64_t, int64_t) {
+bool tovWindowProc(tovInstanceData* in, win::Window* window, uint32_t message, uint64_t wParam, int64_t) {
   if (!in || window != in->m.hwnd) return false;
   tovInstanceData::Members& m = in->m;
   switch (message) {
@@ -64,8 +64,17 @@ bool tovWindowProc(tovInstanceData* in, win::Window* window, uint32_t message, u
       }
       return false;
     }
+    case win::kMsgKeyDown:
+    case win::kMsgKeyUp:
+      // Debug mode without a listener: F3 is the scene dump's, released while paused it dumps the
+      // scene on the render thread after the frame.
+      if (wParam != win::kVkF3 || !m.createArgs.debugMode || in->rpcListener) return false;
+      if (message == win::kMsgKeyUp && m.paused.load(std::memory_order_relaxed))
+        if (zu::gfw::zuIGraphicsJobQueue* jobs = zuStonPtr<zu::gfw::zuIGraphicsJobQueue>::slot())
+          jobs->postJob([in](void*) { in->dumpSceneGraph(); }, nullptr);
+      return true;
     default:
-      // The debug input routes (listener and viewer camera) come with the debug interface.
+      // The other debug input routes (listener and viewer camera) come with the debug interface.
       return false;
   }
 }
