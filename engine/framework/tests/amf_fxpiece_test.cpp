@@ -422,9 +422,10 @@ TEST_F(FXPieceActorTest, AnEmptyOrDetachedSlotFallsBackToTheActorAbove) {
   node->destroy();
 }
 
-// The lit set's element "key": rotated 0.5 about Y and lifted by 1 on its target "sun", under the
-// sun's joint; a name the actor lacks gives the identity; without any actor there is no answer. Each
-// kind answers in its own buffer, and another thread in its own.
+// The lit set's element "key" (from the model): rotated 0.5 about Y and lifted by 1 on its target
+// "sun", under the sun's joint; one the actor adds at run time; a name the actor lacks gives the
+// identity; without any actor there is no answer. Each kind answers in its own buffer, and another
+// thread in its own.
 TEST_F(FXPieceActorTest, SenderAndReceiverMatricesAreTheBoundActorsElementMatrices) {
   zuActorPiece* set = nullptr;
   zuNode* setNode = actors_.actorNode("lit_set.scn", &set);
@@ -454,6 +455,10 @@ TEST_F(FXPieceActorTest, SenderAndReceiverMatricesAreTheBoundActorsElementMatric
   std::thread([&] { elsewhere = piece->senderMatrix("none"); }).join();
   EXPECT_NE(elsewhere, sender);
   expectFxMatrixNear(key, sender);
+
+  const float lift[3] = {0, 0, 4}, still[3] = {0, 0, 0};
+  set->addElementID("top", "sun", lift, still);
+  expectFxMatrixNear(zuMatrixMultiply(fxTranslation(0, 0, 4), sun->worldMatrix()), piece->receiverMatrix("top"));
 }
 
 TEST_F(FXPieceActorTest, TeardownLetsTheBoundActorsAndTheJointGo) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -12,8 +11,6 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/fs/path.h"
-#include "zu/gfx/model.h"
-#include "zu/gfx/modelresource.h"
 #include "zu/sg/traverser.h"
 
 namespace zu::amf {
@@ -241,52 +238,10 @@ void zuFXPiece::clearAllCache() { zuFXInstanceSPFX::clearAllCache(); }
 
 namespace {
 
-// The node an element ID names below the actor: its target as a path from the actor's node, else
-// the first node below whose name is the target's last part.
-zuNode* elementNode(const zuActorPiece* actor, const zuElementID& element) {
-  zuNode* base = actor->owner();
-  const char* target = element.target.str();
-  if (!base || !target) return nullptr;
-  if (zuNode* n = base->getNodeByPath(target)) return n;
-  const uint32_t crc = zuKey(zuPath::fileName(target)).hash;
-  zu::sg::zuTraverser walk(base);
-  while (zuNode* n = walk.next())
-    if (n->name().hash() == crc) return n;
-  return nullptr;
-}
-
-// Rx x Ry x Rz x T of the model's element ID, under the world matrix of its node's joint (or first
-// transform); the identity for a name the model lacks.
-zuMatrix elementIDMatrix(const zuActorPiece* actor, const char* name) {
-  const zu::gfx::scene::zuModel* model = actor->model();
-  const zuModelResource* resource = model ? model->resource() : nullptr;
-  const zuElementID* element = resource ? resource->findElementID(name) : nullptr;
-  zuMatrix m = zuMatrix::identity();
-  if (!element) return m;
-  for (int i = 0; i < 3; ++i) m.at(3, i) = element->offset[i];
-  for (int axis = 2; axis >= 0; --axis) {
-    const float angle = element->rotation[axis];
-    if (angle == 0) continue;
-    const float c = std::cos(angle), s = std::sin(angle);
-    zuMatrix r = zuMatrix::identity();
-    const int a = (axis + 1) % 3, b = (axis + 2) % 3;
-    r.at(a, a) = c;
-    r.at(a, b) = s;
-    r.at(b, a) = -s;
-    r.at(b, b) = c;
-    m = zuMatrixMultiply(r, m);
-  }
-  zuNode* node = elementNode(actor, *element);
-  if (!node) return m;
-  if (const zuJointPiece* joint = node->getPiece<zuJointPiece>()) return zuMatrixMultiply(m, joint->worldMatrix());
-  if (const zuTransformPiece* t = node->getPiece<zuTransformPiece>()) return zuMatrixMultiply(m, t->worldMatrix());
-  return m;
-}
-
 // One answer per thread and kind: it stays valid until the next query of the same kind there.
 const float* elementMatrixInto(float (&buffer)[16], const zuActorPiece* actor, const char* elementName) {
   if (!actor) return nullptr;
-  const zuMatrix m = elementIDMatrix(actor, elementName);
+  const zuMatrix m = actor->getElementIDMatrix(elementName);
   std::copy(m.m, m.m + 16, buffer);
   return buffer;
 }
