@@ -1,10 +1,12 @@
 // Loopback round trips to the debug listener of a running debug-mode instance (windowless, no GPU,
 // unpaced frames), one HTTP POST per call as a tool sends them: "runtime.isPause" (no hold) and
 // "scenegraph.getNode" (holds the frame: two frame starts) against the server's own "system.echo";
-// p50 and p99 in microseconds as counters. TOV_RODUVA: built against the full engine's interface.
+// p50 and p99 in microseconds as counters. Then the unpaced frame's cost, quiet (argument 0) and while a
+// client calls "runtime.isPause" in a loop (1). TOV_RODUVA: built against the full engine's interface.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -97,9 +99,45 @@ void BM_RpcGetNodeHolding(benchmark::State& state) {
   roundTrips(state, R"({"jsonrpc":"2.0","id":1,"method":"scenegraph.getNode","params":["/"]})");
 }
 
+// Frames the instance runs in half a second, with or without a client calling a method that does not
+// hold the frame, as nanoseconds per frame.
+void BM_RpcFrameCostUnderCalls(benchmark::State& state) {
+  ListenerInstance& li = running();
+  if (li.port == 0) {
+    state.SkipWithError("no debug server");
+    return;
+  }
+  const bool calling = state.range(0) != 0;
+  const std::string text = R"({"jsonrpc":"2.0","id":1,"method":"runtime.isPause"})";
+  const std::string request = "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(text.size()) +
+                              "\r\n\r\n" + text;
+  double frames = 0, seconds = 0;
+  int64_t calls = 0;
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    std::thread client;
+    if (calling)
+      client = std::thread([&] {
+        while (!stop.load())
+          if (postOnce(li.port, request)) ++calls;
+      });
+    const uint32_t f0 = li.in->m.frameCounter.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const uint32_t f1 = li.in->m.frameCounter.load();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    frames += double(f1 - f0);
+    stop = true;
+    if (client.joinable()) client.join();
+  }
+  state.counters["ns_per_frame"] = frames > 0 ? seconds * 1e9 / frames : 0;
+  state.counters["calls"] = double(calls);
+}
+
 BENCHMARK(BM_RpcEcho)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RpcIsPause)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RpcGetNodeHolding)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RpcFrameCostUnderCalls)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -169,9 +169,6 @@ protected:
 inline std::string okResult(const std::string& value) {
   return R"("result":{"value":)" + value + R"(,"status":0,"message":""})";
 }
-inline std::string statusResult(int status, const std::string& message) {
-  return R"("result":{"status":)" + std::to_string(status) + R"(,"message":")" + message + "\"}";
-}
 inline const char* kInvalidParamsError = R"("error":{"code":-32602,"message":"method is failed."})";
 
 }  // namespace tovrpctest

@@ -20,7 +20,6 @@ using tovrpctest::kInvalidParamsError;
 using tovrpctest::ListenerInstance;
 using tovrpctest::LogCapture;
 using tovrpctest::okResult;
-using namespace std::chrono_literals;
 
 // A piece whose "busy" property is read by "scenegraph.getPiecesFromNode" inside the hold: it
 // counts the readers inside at once and notes an update that runs meanwhile.
@@ -36,7 +35,7 @@ public:
           const int inside = ++probe->probesInside;
           if (inside > 1) self->concurrent = true;
           if (probe->inUpdate) probe->overlap = true;
-          std::this_thread::sleep_for(1ms);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
           if (probe->inUpdate) probe->overlap = true;
           --probe->probesInside;
           ++self->reads;
@@ -73,7 +72,7 @@ TEST_P(RpcListenerParamTable, AnswersAsTheConventionsSay) {
   }
 }
 
-const std::string kTrue = okResult("true");
+const std::string kListenerTrue = okResult("true");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RpcListenerParamTable,
@@ -84,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "tov::RpcListener::method_scenegraph_getNode_ >> invalid number of parameters"},
         RpcConventionCase{"NullParamsCountAsNone", "runtime.waveout", "null", kInvalidParamsError,
                           "tov::RpcListener::method_runtime_waveOut_ >> invalid number of parameters"},
-        RpcConventionCase{"ExtraParamsAreIgnored", "runtime.waveout", "[1,2,3,4]", kTrue, ""},
+        RpcConventionCase{"ExtraParamsAreIgnored", "runtime.waveout", "[1,2,3,4]", kListenerTrue, ""},
         RpcConventionCase{"NotFoundIsAStatusNotAnError", "scenegraph.getNode", R"(["/stage/box"])",
                           R"("result":{"status":1,"message":"Node not found: /stage/box"})", ""},
         RpcConventionCase{"MethodsWithoutChecksTakeAnything", "runtime.isPause", R"({"x":1})",
@@ -209,7 +208,7 @@ TEST_F(RpcListenerHold, ShutdownEndsTheStepWaitWithAFailedStatus) {
   tovDestroyInstance(in_);
   in_ = nullptr;
   client.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(answer, R"("result":{"status":4,"message":"Operation failed: the instance is shutting down"})");
 }
 
@@ -221,13 +220,13 @@ TEST_F(RpcListenerHold, ShutdownEndsAWaitForTheHold) {
   tovInstanceData* in = in_;
   piece->gate = [&inside, in] {
     inside = true;
-    while (in->m.running.load() != 0) std::this_thread::sleep_for(1ms);
+    while (in->m.running.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   std::string first, second;
   std::thread holder([&] { first = call("scenegraph.getPiecesFromNode", R"(["/held"])"); });
   ASSERT_TRUE(tovtest::waitFor([&] { return inside.load(); }));
   std::thread waiter([&] { second = call("scenegraph.getAllNodes"); });
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // The holder lets go once the teardown has begun; the teardown stops the server, which lets the
   // running methods finish.
   tovDestroyInstance(in_);

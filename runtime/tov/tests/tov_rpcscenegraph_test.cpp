@@ -164,9 +164,9 @@ std::string rpcEntry(const char* path, const char* parent, const char* type = "N
   return e + "}";
 }
 
-const std::string kStage = rpcEntry("/stage", "/"), kBox = rpcEntry("/stage/box", "/stage"),
-                  kUnnamed = rpcEntry("/stage/", "/stage"), kKid = rpcEntry("/stage//kid", "/stage/"),
-                  kLamp = rpcEntry("/lamp", "/"), kProbe = rpcEntry("/probe", "/"), kRoot = rpcEntry("/", nullptr);
+const std::string kSceneStage = rpcEntry("/stage", "/"), kSceneBox = rpcEntry("/stage/box", "/stage"),
+                  kSceneUnnamed = rpcEntry("/stage/", "/stage"), kSceneKid = rpcEntry("/stage//kid", "/stage/"),
+                  kSceneLamp = rpcEntry("/lamp", "/"), kSceneProbe = rpcEntry("/probe", "/"), kSceneRoot = rpcEntry("/", nullptr);
 
 struct RpcSceneCase {
   const char* name;
@@ -185,34 +185,34 @@ TEST_P(RpcSceneQueryTable, Answers) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RpcSceneQueryTable,
     ::testing::Values(
-        RpcSceneCase{"NodeBySlash", "scenegraph.getNode", R"(["/"])", okResult(kRoot)},
-        RpcSceneCase{"NodeByRootName", "scenegraph.getNode", R"(["node"])", okResult(kRoot)},
-        RpcSceneCase{"NodeByPath", "scenegraph.getNode", R"(["/stage/box"])", okResult(kBox)},
-        RpcSceneCase{"NodeByDoubleSlash", "scenegraph.getNode", R"(["//stage/box"])", okResult(kBox)},
-        RpcSceneCase{"NodeByAnyPrefix", "scenegraph.getNode", R"(["x/stage/box"])", okResult(kBox)},
-        RpcSceneCase{"NodeByDot", "scenegraph.getNode", R"(["/./stage"])", okResult(kStage)},
+        RpcSceneCase{"NodeBySlash", "scenegraph.getNode", R"(["/"])", okResult(kSceneRoot)},
+        RpcSceneCase{"NodeByRootName", "scenegraph.getNode", R"(["node"])", okResult(kSceneRoot)},
+        RpcSceneCase{"NodeByPath", "scenegraph.getNode", R"(["/stage/box"])", okResult(kSceneBox)},
+        RpcSceneCase{"NodeByDoubleSlash", "scenegraph.getNode", R"(["//stage/box"])", okResult(kSceneBox)},
+        RpcSceneCase{"NodeByAnyPrefix", "scenegraph.getNode", R"(["x/stage/box"])", okResult(kSceneBox)},
+        RpcSceneCase{"NodeByDot", "scenegraph.getNode", R"(["/./stage"])", okResult(kSceneStage)},
         RpcSceneCase{"NodeOtherName", "scenegraph.getNode", R"(["stage"])",
                      R"("result":{"status":1,"message":"Node not found: stage"})"},
         RpcSceneCase{"NodeNotAString", "scenegraph.getNode", R"([5])",
                      R"("result":{"status":1,"message":"Node not found: "})"},
-        RpcSceneCase{"ChildrenDirect", "scenegraph.getChildren", R"(["/stage"])", okResult("[" + kBox + "," + kKid + "]")},
+        RpcSceneCase{"ChildrenDirect", "scenegraph.getChildren", R"(["/stage"])", okResult("[" + kSceneBox + "," + kSceneKid + "]")},
         RpcSceneCase{"ChildrenRecursive", "scenegraph.getChildren", R"(["/", true])",
-                     okResult("[" + kProbe + "," + kStage + "," + kBox + "," + kKid + "," + kLamp + "]")},
+                     okResult("[" + kSceneProbe + "," + kSceneStage + "," + kSceneBox + "," + kSceneKid + "," + kSceneLamp + "]")},
         RpcSceneCase{"ChildrenOfALeaf", "scenegraph.getChildren", R"(["/stage/box", true])", okResult("[]")},
         RpcSceneCase{"ChildrenWithoutParams", "scenegraph.getChildren", "[]", kInvalidParamsError},
         RpcSceneCase{"ChildrenNotFound", "scenegraph.getChildren", R"(["/none"])",
                      R"("result":{"status":1,"message":"Node not found: /none"})"},
         RpcSceneCase{"AllNodes", "scenegraph.getAllNodes", "",
-                     okResult("[" + kRoot + "," + kProbe + "," + kStage + "," + kBox + "," + kUnnamed + "," + kKid + "," +
-                              kLamp + "]")},
+                     okResult("[" + kSceneRoot + "," + kSceneProbe + "," + kSceneStage + "," + kSceneBox + "," + kSceneUnnamed + "," + kSceneKid + "," +
+                              kSceneLamp + "]")},
         RpcSceneCase{"ByPieceType", "scenegraph.getNodesByPieceType", R"(["RpcSceneSpecsPiece"])",
-                     okResult("[" + kBox + "]")},
+                     okResult("[" + kSceneBox + "]")},
         RpcSceneCase{"ByBasePieceType", "scenegraph.getNodesByPieceType", R"(["Piece"])",
-                     okResult("[" + kRoot + "," + kProbe + "," + kBox + "," + kLamp + "]")},
+                     okResult("[" + kSceneRoot + "," + kSceneProbe + "," + kSceneBox + "," + kSceneLamp + "]")},
         RpcSceneCase{"ByUnknownType", "scenegraph.getNodesByPieceType", R"(["NoSuchPiece"])", okResult("[]")},
         RpcSceneCase{"ByTypeWithoutParams", "scenegraph.getNodesByPieceType", "", kInvalidParamsError},
         RpcSceneCase{"Ancestors", "scenegraph.getAncestorsByPieceType", R"(["/stage//kid", "Piece"])",
-                     okResult("[" + kRoot + "]")},
+                     okResult("[" + kSceneRoot + "]")},
         RpcSceneCase{"AncestorsNotTheNodeItself", "scenegraph.getAncestorsByPieceType",
                      R"(["/stage/box", "RpcSceneSpecsPiece"])", okResult("[]")},
         RpcSceneCase{"AncestorsWithOneParam", "scenegraph.getAncestorsByPieceType", R"(["/stage/box"])",

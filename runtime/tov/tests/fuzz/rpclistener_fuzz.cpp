@@ -1,0 +1,212 @@
+// Calls the debug listener's methods through the server's dispatcher with random parameters, against
+// a running debug-mode instance (windowless, no GPU, unpaced frames) over a small scene:
+//
+//   rpclistener_fuzz [seconds=60] [seed]
+//
+// Parameters are random pack trees (lists, dictionaries, strings from a pool of paths and type
+// names, numbers, bools, nulls, tags) handed over as binary packs, or the JSON text of one mutated
+// and read back. Every answer must be a result dictionary with a status, or an error. A method that
+// takes more than 30 s is a hang: the run stops.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../src/tov_instance.h"
+#include "zu/amf/scenemanager.h"
+#include "zu/foundation/jsonrpc.h"
+#include "zu/foundation/log.h"
+#include "zu/gfw/camerapiece.h"
+#include "zu/gfw/rendererwithoutpass.h"   // TOV_RODUVA: built against the full engine's interface
+#include "zu/pack/jsonserializer.h"
+#include "zu/pack/packstream.h"
+#include "zu/pack/packwriter.h"
+#include "zu/sg/node.h"
+
+namespace {
+
+const char* const kMethods[] = {
+    "deubg.sceneDump",        "runtime.active",           "runtime.frameForward",
+    "runtime.isPause",        "runtime.pause",            "runtime.resize",
+    "runtime.renderParam",    "runtime.setRenderParam",   "runtime.waveout",
+    "scenegraph.getAllNodes", "scenegraph.getAncestorsByPieceType", "scenegraph.getChildren",
+    "scenegraph.getNode",     "scenegraph.getNodesByPieceType",     "scenegraph.getPiecesFromNode",
+    "scenegraph.getPieceUISpecs",
+};
+
+const char* const kTexts[] = {
+    "/", "node", "/stage", "/stage/box", "//stage/box", "x/stage", "/stage/..", "/./stage", "/missing", "", ":",
+    "/stage/box:props", "Piece", "CameraPiece", "Node", "Matter", "enableRenderUI", "enableRenderGrid",
+    "enableRenderSky", "ws://fuzz_step.png", "ws://fuzz_step.dds", "nosuch://x", "ws://", "\xff\xfe",
+};
+
+void writeRandom(zuPackWriter& w, std::mt19937_64& rng, int depth) {
+  if (rng() % 8 == 0) w.setTag(zuKey(kTexts[rng() % std::size(kTexts)]));
+  switch (rng() % (depth > 3 ? 6 : 8)) {
+    case 0: w.writeNull(); break;
+    case 1: w.writeBool(rng() % 2 != 0); break;
+    case 2: w.writeInt(int64_t(rng() % 4 == 0 ? rng() : rng() % 4096) - 1024); break;
+    case 3: w.writeFloat(float(int64_t(rng() % 20001) - 10000) / 7.0f); break;
+    case 4:
+    case 5: w.writeString(kTexts[rng() % std::size(kTexts)]); break;
+    case 6: {
+      w.beginList();
+      for (int i = int(rng() % 5); i > 0; --i) writeRandom(w, rng, depth + 1);
+      w.end();
+      break;
+    }
+    default: {
+      w.beginDict();
+      for (int i = int(rng() % 5); i > 0; --i) {
+        w.writeKey(zuKey(kTexts[rng() % std::size(kTexts)]));
+        writeRandom(w, rng, depth + 1);
+      }
+      w.end();
+      break;
+    }
+  }
+}
+
+std::string mutate(std::string text, std::mt19937_64& rng) {
+  for (int e = 1 + int(rng() % 4); e > 0; --e) {
+    const size_t n = text.size();
+    static const char special[] = "{}[]\",:0-.etrufaln \\";
+    switch (rng() % 3) {
+      case 0:
+        if (n) text[rng() % n] = special[rng() % (sizeof special - 1)];
+        break;
+      case 1: text.insert(rng() % (n + 1), 1, special[rng() % (sizeof special - 1)]); break;
+      default:
+        if (n) text.erase(rng() % n, 1 + rng() % 4);
+        break;
+    }
+  }
+  return text;
+}
+
+void buildScene(tovInstanceData* in) {
+  tovFrameLockGuard guard(in);
+  zu::sg::zuNode* root = in->m.sceneManager->getRoot();
+  zuGrab<zu::sg::zuNode> stage = zu::sg::zuNode::create();
+  stage->setName(zuInternedString("stage"));
+  stage->setParent(root, true);
+  zuGrab<zu::sg::zuNode> box = zu::sg::zuNode::create();
+  box->setName(zuInternedString("box"));
+  box->setParent(stage.get(), true);
+  zuGrab<zu::sg::zuNode> nameless = zu::sg::zuNode::create();
+  nameless->setName(zuInternedString());
+  nameless->setParent(stage.get(), true);
+  zuGrab<zu::sg::zuNode> camera = zu::gfw::createCameraNode("lamp");
+  camera->setParent(root, true);
+}
+
+bool isAnswer(const std::string& reply) {
+  return reply.find("\"status\":") != std::string::npos || reply.find("\"error\":") != std::string::npos;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : uint64_t(std::random_device()());
+  std::printf("rpclistener_fuzz: seed %llu\n", static_cast<unsigned long long>(seed));
+  std::fflush(stdout);
+  std::mt19937_64 rng(seed);
+
+  zuSetLogSink(zuLogSink([](int, const char*) {}));
+  zuLogSetLevelThreshold(100000);
+  tovSetRendererFactoryForTesting([]() -> zu::gfw::zuIRenderer* { return new zu::gfw::zuRendererWithoutPass(); });
+  const std::string workspace = "/tmp/rpclistener_fuzz_" + std::to_string(::getpid());
+  std::filesystem::create_directories(workspace);
+  tovCreateInstanceArgs a{};
+  a.version = 1013;
+  a.workspaceDir = workspace.c_str();
+  a.width = 64;
+  a.height = 64;
+  a.asyncLoaderWorkers = 0;
+  a.asyncLoaderQueueCapacity = 16;
+  a.debugMode = 1;
+  a.enableRpc = 1;
+  tovInstanceData* in = nullptr;
+  if (tovCreateInstance(&a, &in) != tovSUCCESS || !in->rpcServer) {
+    std::fprintf(stderr, "rpclistener_fuzz: no debug-mode instance\n");
+    return 1;
+  }
+  // Debug mode turned the log on again; the methods' refusals are expected by the thousand.
+  zuLogSetLevelThreshold(100000);
+  zuLogSetConsoleOutput(0);
+  zuLogSetFileOutput(false);
+  in->m.targetFramerate.store(10000);
+  buildScene(in);
+
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  uint64_t runs = 0;
+  int failures = 0;
+  while (std::chrono::steady_clock::now() < end && failures == 0) {
+    const char* method = kMethods[rng() % std::size(kMethods)];
+    zuPackVar params = zuPackVar::fromWriter([&](zuPackWriter& w) {
+      if (rng() % 6 == 0) {
+        writeRandom(w, rng, 0);
+        return;
+      }
+      w.beginList();
+      for (int i = int(rng() % 4); i > 0; --i) writeRandom(w, rng, 1);
+      w.end();
+    });
+    zuMemoryBuffer::Handle fromJson;
+    if (rng() % 3 == 0) {
+      std::string text;
+      zuPackJsonSerializer::dumpToString(text, params, nullptr, false);
+      text = mutate(text, rng);
+      fromJson = zuPackJsonSerializer::load(text.c_str(), int64_t(text.size()), false);
+      params = fromJson ? zuPackVar::fromBuffer(fromJson.get()) : zuPackVar();
+    }
+    const zuPackVar request = zuPackVar::fromWriter([&](zuPackWriter& w) {
+      w.beginDict();
+      w.writeKey(zuKey("jsonrpc"));
+      w.writeString("2.0");
+      w.writeKey(zuKey("id"));
+      w.writeInt(int64_t(runs));
+      w.writeKey(zuKey("method"));
+      w.writeString(method);
+      if (params.isok()) {
+        w.writeKey(zuKey("params"));
+        w.writePackVar(params);
+      }
+      w.end();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    zuPackWriterInline<4096, 16> replyStream;
+    {
+      zuPackWriter reply(replyStream);
+      in->rpcServer->dispatch_(reply, request);
+    }
+    const zuPackVar replyValue(replyStream.data(), replyStream.data() + replyStream.tell());
+    std::string text;
+    zuPackJsonSerializer::dumpToString(text, replyValue, nullptr, false);
+    if (!isAnswer(text)) {
+      std::fprintf(stderr, "rpclistener_fuzz: %s gave no answer: %s\n", method, text.c_str());
+      ++failures;
+    }
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(30)) {
+      std::fprintf(stderr, "rpclistener_fuzz: %s took over 30 s\n", method);
+      ++failures;
+    }
+    ++runs;
+  }
+  tovDestroyInstance(in);
+  tovSetRendererFactoryForTesting({});
+  std::error_code ec;
+  std::filesystem::remove_all(workspace, ec);
+  std::printf("rpclistener_fuzz: %llu calls, %d failures\n", static_cast<unsigned long long>(runs), failures);
+  return failures == 0 ? 0 : 1;
+}
