@@ -78,7 +78,7 @@ public:
       data->clips.push_back(std::move(clip));
     }
     source_->setData(data);
-    const zuTimelinePlayer::NotifyHandler handler([this](tov::NotifyEvent, const tov::NotifyCallbackArgs&) { ++events_; });
+    const zuTimelinePlayer::NotifyHandler handler([this](tov::NotifyEvent, const zu::tml::zuNotifyRecord&) { ++events_; });
     for (int i = 0; i < players; ++i) {
       zuGrab<zu::sg::zuNode> node = zu::sg::zuNode::create();
       zuGrab<ValuePiece> value(new ValuePiece);

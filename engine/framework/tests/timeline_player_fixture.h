@@ -87,7 +87,7 @@ protected:
 
   // Installs the recording handler: each event is "<letter><event>@<frame>".
   void record() {
-    player_->setNotifyHandler(zuTimelinePlayer::NotifyHandler([this](tov::NotifyEvent e, const tov::NotifyCallbackArgs& a) {
+    player_->setNotifyHandler(zuTimelinePlayer::NotifyHandler([this](tov::NotifyEvent e, const zu::tml::zuNotifyRecord& a) {
       const zuPackVar param = a.param ? zuPackVar::fromBytes(a.param, 16) : zuPackVar();
       const char letter = param.cursor() ? char('A' + param.toInt(-1)) : '-';
       log_.push_back(std::string(1, letter) + std::to_string(int(e)) + "@" + std::to_string(a.frame));

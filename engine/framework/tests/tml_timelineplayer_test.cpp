@@ -216,7 +216,7 @@ TEST_F(TimelineWalk, AHandlerMayQueryItsPlayer) {
   SourceBuilder b(10, false);
   b.notify('A', b.track({"actor:actor"}), 2, 2);
   player_->bindTimeline(name("t"), b.source.get());
-  player_->setNotifyHandler(zuTimelinePlayer::NotifyHandler([this](tov::NotifyEvent e, const tov::NotifyCallbackArgs& a) {
+  player_->setNotifyHandler(zuTimelinePlayer::NotifyHandler([this](tov::NotifyEvent e, const zu::tml::zuNotifyRecord& a) {
     zuShortName16 timeline;
     std::memcpy(timeline.bytes, a.timeline, 16);
     log_.push_back(std::to_string(int(e)) + "@" + std::to_string(player_->getCurrentTick(timeline)) +

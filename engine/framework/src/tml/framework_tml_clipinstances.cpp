@@ -147,7 +147,7 @@ ClipInstance* startMotion(const ClipInstanceArgs& args) {
 
 void invoke(zuICallback<zuTimelinePlayer::NotifySignature>* handler, tov::NotifyEvent event, const zuShortName16& name,
             const zuPackVar& param, int32_t duration, int32_t frame) {
-  tov::NotifyCallbackArgs args;
+  zu::tml::zuNotifyRecord args;
   std::memcpy(args.timeline, name.bytes, 16);
   args.param = param.cursor();
   args.duration = duration;

@@ -31,9 +31,17 @@ namespace zu::tml {
 class zuTimelineSource;
 class zuTimelineClip;
 
+// What the notify handler receives for each event of a notify clip.
+struct zuNotifyRecord {
+  char timeline[16];    // the name the timeline plays under (16 bytes, zero-filled)
+  const void* param;    // cursor on the clip's parameter value; null when the clip has none
+  int32_t duration;     // frames
+  int32_t frame;        // frames since the clip's first frame
+};
+
 class zuTimelinePlayer : public zu::sg::zuMatterTrait<zuTimelinePlayer, zu::sg::zuPiece> {
 public:
-  using NotifySignature = void(tov::NotifyEvent, const tov::NotifyCallbackArgs&);
+  using NotifySignature = void(tov::NotifyEvent, const zuNotifyRecord&);
   using NotifyHandler = zuCallback<NotifySignature>;
 
   // getTimelineStatus: nothing plays under the name, it plays, it blends from the one before, or it
