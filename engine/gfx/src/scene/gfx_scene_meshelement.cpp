@@ -35,7 +35,12 @@ void zuMeshElement::setHeader(const zuMeshHeader& header, zuModelResource* resou
   std::memcpy(file, header.geometryCacheFile, 255);
   file[255] = 0;
   if (file[0]) {
-    zuPath::concat(geometryCachePath_, directory ? directory : "", file, sizeof geometryCachePath_);
+    // Relative to the model's folder (named without its closing separator).
+    if (directory && *directory) {
+      zuPath::combine(geometryCachePath_, directory, file, sizeof geometryCachePath_);
+    } else {
+      zuPath::concat(geometryCachePath_, "", file, sizeof geometryCachePath_);
+    }
     nodeAttach_ = (header.flags >> 4) & 1;
   }
   lod_ = header.lod <= 127 ? header.lod : 0;
