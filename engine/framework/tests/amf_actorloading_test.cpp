@@ -227,6 +227,19 @@ TEST_F(ActorLoadingTest, ElementIdsComeFromTheActorFirstThenTheModel) {
   EXPECT_EQ(actor->getElementIDNode("key"), node->getNodeByPath("set/lamp"));
   EXPECT_EQ(actor->findElementID("nothing"), nullptr);
   EXPECT_EQ(actor->getElementIDNode("nothing"), nullptr);
+
+  // The dump lists the actor's own element IDs (offset and rotation with a fourth 1), and at detail 2
+  // the hash of the extra data the collisions were made for.
+  const zuPackVar dump = zu::sg::zuMatter::dumpToPack(actor, 2);
+  const zuPackVar own = dump.findValue(zuKey("elementIDMap")).findValue(zuKey("key"));
+  EXPECT_STREQ(own.findValue(zuKey("target")).toString(), "set/lamp");
+  float values[4] = {};
+  ASSERT_EQ(own.findValue(zuKey("offset")).copyTo(values, 0, 4), 4);
+  EXPECT_EQ(std::vector<float>(values, values + 4), (std::vector<float>{0.5f, -1, 2, 1}));
+  EXPECT_FALSE(dump.findValue(zuKey("elementIDMap")).findValue(zuKey("eye")).isok());   // the model's are not listed
+  EXPECT_NE(actor->collisionDataHash(), 0u);
+  EXPECT_EQ(dump.findValue(zuKey("collisionDataHash")).toUInt(), actor->collisionDataHash());
+  EXPECT_FALSE(zu::sg::zuMatter::dumpToPack(actor, 1).findValue(zuKey("collisionDataHash")).isok());
 }
 
 TEST_F(ActorLoadingTest, ElementMatrixIsRotationThenOffsetThenTheTargetsWorld) {

@@ -552,6 +552,10 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
     h.flags = 7;   // no billboard
     const int lod = sideNodes.value(node.name, json::object()).value("lod", -1);
     h.lod = lod >= 0 && lod < 16 ? uint8_t(lod) : 255;
+    // A geometry cache the mesh plays, named relative to the model's folder.
+    const std::string cache = sideNodes.value(node.name, json::object()).value("geometryCache", "");
+    if (cache.size() >= sizeof h.geometryCacheFile) fail("node " + node.name + ": the geometry cache's name is too long");
+    std::memcpy(h.geometryCacheFile, cache.c_str(), cache.size());
     for (zuDrawBlock b : s.blocks) {
       b.iStreamIndex = int32_t(packOf[size_t(node.mesh)]);
       b.indexOffset += indexBaseOf[size_t(node.mesh)];
@@ -744,6 +748,12 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
         w.writeUInt(h.blendShapeCount);
         w.writeKey(zuKey("vertexCount"));
         w.writeUInt(h.vertexCount);
+        if (h.geometryCacheFile[0]) {
+          w.writeKey(zuKey("geometryCache"));
+          zuPackWriter::DictScope cache(w);
+          w.writeKey(zuKey("filename"));
+          w.writeString(h.geometryCacheFile);
+        }
       }
     }
 
@@ -910,10 +920,22 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
         }
       }
     }
+    // Extra data: a JSON object, or a list of one-key objects for a dictionary that repeats a key (a
+    // model's "Collision" items), written in the list's order.
     if (side.contains("extradata")) {
       w.writeKey(zuKey("extradata"));
       w.setTag(zuKey("ExtraData"));
-      writeJson(w, side["extradata"]);
+      const json& extra = side["extradata"];
+      if (extra.is_array()) {
+        zuPackWriter::DictScope d(w);
+        for (const json& item : extra) {
+          if (!item.is_object() || item.size() != 1) fail("an extradata list holds one-key objects only");
+          w.writeKey(zuKey(item.begin().key().c_str()));
+          writeJson(w, item.begin().value());
+        }
+      } else {
+        writeJson(w, extra);
+      }
     }
   }
   file.finish();
@@ -1607,6 +1629,98 @@ void makeMovieScreen(const fs::path& dir) {
   writeText(dir / "movie_screen.bake.json", side.dump(1));
 }
 
+// The actor model of the loader's rows, under the name the game's loads give it ("hero.fbx"): below
+// the top node "hero", "root" and the five joints "hips" (the root-transform joint, 1 up), "spine"
+// (0.5 above it) with "head" (0.5 above that), and "arm" (0.3 to the side, 0.4 up from the hips) with
+// "hand" (0.4 further out); the joint group "upper" holds spine, head, arm and hand. A PBR column
+// "body" skinned to hips, spine and head; an orange point light "glow" on the hand; a camera "eye" on
+// the head looking forward; a small box "badge" on the spine whose movie material shows "badge.mp4";
+// element IDs "CULLING_CENTER" (by path: the hips) and "grip" (the hand, moved 0.1 along X and turned
+// 0.5 about Z); and the extra data's two "Collision" items: "body" on the spine (a sphere of size 0.3,
+// group "player", mask "enemy", enabled, with extra data {"sound": "thud"}) and "fist" on the hand (a
+// box 0.1 x 0.2 x 0.3 turned 90 degrees about Z and offset 0.1 along X, target "enemy", group "enemy",
+// mask "player" and "enemy", disabled), then "author".
+void makeHero(const fs::path& dir) {
+  GltfBuilder g;
+  Primitive p;
+  constexpr int kRings = 12;
+  const float ring[4][2] = {{0.15f, 0.1f}, {-0.15f, 0.1f}, {-0.15f, -0.1f}, {0.15f, -0.1f}};
+  for (int r = 0; r <= kRings; ++r) {
+    const float y = 1.0f + 1.2f * float(r) / kRings;
+    const uint8_t joint = y < 1.5f ? 0 : y < 2.0f ? 1 : 2;   // hips, spine, head
+    for (const auto& c : ring) {
+      p.pos.insert(p.pos.end(), {c[0], y, c[1]});
+      const float len = std::sqrt(c[0] * c[0] + c[1] * c[1]);
+      p.nrm.insert(p.nrm.end(), {c[0] / len, 0, c[1] / len});
+      p.tan.insert(p.tan.end(), {0, 1, 0, 1});
+      p.uv.insert(p.uv.end(), {0, float(r) / kRings});
+      p.joints.insert(p.joints.end(), {joint, 0, 0, 0});
+      p.weights.insert(p.weights.end(), {1, 0, 0, 0});
+    }
+  }
+  for (uint32_t r = 0; r < kRings; ++r)
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t a = r * 4 + k, b = r * 4 + (k + 1) % 4, c = a + 4, d = b + 4;
+      p.indices.insert(p.indices.end(), {a, b, c, b, d, c});
+    }
+  const int body = g.mesh("body", p, g.plainMaterial("skin", {0.3, 0.6, 0.9, 1}));
+  const int badge = g.mesh("badge", cubeGeometry(0.08f), g.plainMaterial("badge", {1, 1, 1, 1}));
+  g.node({{"name", "hero"}, {"children", {1, 8}}});                                     // 0
+  g.node({{"name", "root"}, {"children", {2}}});                                         // 1
+  g.node({{"name", "hips"}, {"translation", {0, 1, 0}}, {"children", {3, 5}}});          // 2
+  g.node({{"name", "spine"}, {"translation", {0, 0.5, 0}}, {"children", {4, 9}}});       // 3
+  g.node({{"name", "head"}, {"translation", {0, 0.5, 0}}, {"children", {10}}});          // 4
+  g.node({{"name", "arm"}, {"translation", {0.3, 0.4, 0}}, {"children", {6}}});          // 5
+  g.node({{"name", "hand"}, {"translation", {0.4, 0, 0}}, {"children", {7}}});           // 6
+  json glow = {{"name", "glow"}, {"translation", {0.1, 0, 0}}};                          // 7
+  glow["extensions"]["KHR_lights_punctual"]["light"] = 0;
+  g.node(glow);
+  g.node({{"name", "body"}, {"mesh", body}, {"skin", 0}});                               // 8
+  g.node({{"name", "badge"}, {"mesh", badge}, {"translation", {0, 0.2, 0.15}}});         // 9
+  g.node({{"name", "eye"}, {"camera", 0}, {"translation", {0, 0.1, 0.2}}});              // 10
+  // Inverse bind matrices (column-major): the joints' rest positions taken out.
+  const float rest[5][3] = {{0, 1, 0}, {0, 1.5f, 0}, {0, 2, 0}, {0.3f, 1.4f, 0}, {0.7f, 1.4f, 0}};
+  std::vector<float> ibm;
+  for (const auto& at : rest) ibm.insert(ibm.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -at[0], -at[1], -at[2], 1});
+  g.doc["skins"] = json::array({json{{"joints", {2, 3, 4, 5, 6}}, {"skeleton", 2}, {"inverseBindMatrices", g.accessor(ibm, 5126, "MAT4", 16)}}});
+  g.doc["cameras"] = json::array({json{{"type", "perspective"},
+                                       {"perspective", {{"yfov", 0.9}, {"aspectRatio", 1.5}, {"znear", 0.05}, {"zfar", 200}}}}});
+  g.doc["extensionsUsed"] = {"KHR_lights_punctual"};
+  g.doc["extensions"]["KHR_lights_punctual"]["lights"] =
+      json::array({json{{"name", "glow"}, {"type", "point"}, {"color", {1, 0.6, 0.2}}, {"intensity", 5}, {"range", 2}}});
+  g.save(dir / "hero.fbx.gltf", {0});
+
+  json side;
+  side["rootJoint"] = "hips";
+  side["jointGroups"] = {"upper"};
+  for (const char* joint : {"spine", "head", "arm", "hand"}) side["nodes"][joint] = {{"jointGroup", 0}};
+  side["materials"] = {{"badge", {{"shader", "movie"}, {"movie", "badge.mp4"}}}};
+  side["elementIDs"] = {{"CULLING_CENTER", "hero/root/hips"},
+                        {"grip", {{"target", "hand"}, {"offset", {0.1, 0, 0}}, {"rotation", {0, 0, 0.5}}}}};
+  side["extradata"] = json::array(
+      {json{{"Collision", {{"name", "body"}, {"attach", "spine"}, {"group", "player"}, {"mask", "enemy"}, {"enable", true},
+                           {"shapes", json::array({json{{"type", "sphere"}, {"size", {0.3}}}})},
+                           {"extraData", {{"sound", "thud"}}}}}},
+       json{{"Collision", {{"name", "fist"}, {"attach", "hand"}, {"target", "enemy"}, {"group", "enemy"},
+                           {"mask", {"player", "enemy"}}, {"enable", false},
+                           {"shapes", json::array({json{{"type", "box"}, {"size", {0.1, 0.2, 0.3}},
+                                                        {"rotate", {0, 0, 90}}, {"offset", {0.1, 0, 0}}}})}}}},
+       json{{"author", "qel_scenebake"}}});
+  writeText(dir / "hero.fbx.bake.json", side.dump(1));
+}
+
+// An actor model whose one mesh "cape" (a 15 x 15 grid, the waving grid's vertices) plays the
+// geometry cache "cache/wave.cba", under the name "cape.fbx". Kept apart from the hero: a model with a
+// cache needs the geometry-cache manager wherever it is loaded.
+void makeCape(const fs::path& dir) {
+  GltfBuilder g;
+  g.node({{"name", "cape"}, {"mesh", g.mesh("cape", gridGeometry(15, 1), g.plainMaterial("cape", {0.8, 0.2, 0.3, 1}))}});
+  g.save(dir / "cape.fbx.gltf", {0});
+  json side;
+  side["nodes"]["cape"] = {{"geometryCache", "cache/wave.cba"}};
+  writeText(dir / "cape.fbx.bake.json", side.dump(1));
+}
+
 // Nodes placed by matrices, as other tools write them: a turned, scaled and moved cube, a mirror and
 // an axis scaled to nothing (each matrix in glTF's column-major order).
 void makeMatrixNodes(const fs::path& dir) {
@@ -1936,6 +2050,8 @@ int run(std::vector<std::string> args) {
     makeMaterialBoard(dir);
     makeDecalBox(dir);
     makeMovieScreen(dir);
+    makeHero(dir);
+    makeCape(dir);
     makeObjWedge(dir);
     makeMatrixNodes(dir);
     makeStripAndFan(dir);

@@ -1,6 +1,7 @@
 // The actor's reflected properties ("filename", read-only, and the animatable "hide") and its dump.
 
 #include <cstdint>
+#include <mutex>
 
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/jointpiece.h"
@@ -65,6 +66,10 @@ void zuActorPiece::dump(zuPackWriter& w, int depth) {
     w.writeKey(zuKey("this"));
     w.writeUInt(uint64_t(reinterpret_cast<uintptr_t>(modelUnit_.get())));
   }
+  if (depth == 2) {
+    w.writeKey(zuKey("collisionDataHash"));
+    w.writeUInt(collisionDataHash_);
+  }
   if (filename_.length()) {
     w.writeKey(zuKey("filename"));
     w.writeString(filename_.str());
@@ -89,6 +94,22 @@ void zuActorPiece::dump(zuPackWriter& w, int depth) {
   }
   w.writeKey(zuKey("paused"));
   w.writeBool(paused_);
+  // From the element IDs through the root transform under the element-ID lock.
+  std::lock_guard<std::mutex> hold(elementIDMutex_);
+  if (!elementIDMap_.empty()) {
+    w.writeKey(zuKey("elementIDMap"));
+    zuPackWriter::DictScope map(w);
+    for (const auto& [name, element] : elementIDMap_) {
+      w.writeKey(zuKey(name.str() ? name.str() : ""));
+      zuPackWriter::DictScope entry(w);
+      w.writeKey(zuKey("target"));
+      w.writeString(element.target.str() ? element.target.str() : "");
+      const float offset[4] = {element.offset[0], element.offset[1], element.offset[2], 1.0f};
+      const float rotation[4] = {element.rotation[0], element.rotation[1], element.rotation[2], 1.0f};
+      writeFloats(w, "offset", offset, 4);
+      writeFloats(w, "rotation", rotation, 4);
+    }
+  }
   // The visible meshes' box; the empty box when nothing is shown.
   zuAABB box = zuAABB::empty();
   if (modelUnit_ && model()) {
