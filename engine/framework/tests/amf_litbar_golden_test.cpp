@@ -36,6 +36,7 @@
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/texturesave.h"
 #include "zu/sg/transformpiece.h"
+#include "zu/sg/traverser.h"
 #include "zu/zvk/zvk.h"
 
 namespace {
@@ -78,8 +79,10 @@ protected:
     SgDatabaseTest::TearDown();
   }
 
-  // The workspace, the renderer reading it, the camera, and the actor with its lights playing the bend.
-  void start(Look look) {
+  // The workspace, the renderer reading it, the camera, and the actor with its lights playing the bend:
+  // built by hand on a unit of the model, or (`loaded`) loaded by the actor loader as the runtime's
+  // loads make it, hidden before it joins the scene and then shown.
+  void start(Look look, bool loaded = false) {
     ws_ = std::make_unique<TempWorkspace>();
     if (look == Look::Graded) writeGradedWorkspace(*ws_);
     renderer_ = std::make_unique<zu::gfw::zuRenderer>();
@@ -109,16 +112,27 @@ protected:
     if (look == Look::Graded) fx->setPendingIblName(zuInternedString("studio"));
 
     scene_ = std::make_unique<zu::amf::zuSceneManager>();
-    zuGrab<zu::sg::zuNode> node = zu::sg::zuTransformPiece::createTransformNode();
-    node->setName(zuInternedString("actor"));
-    zuGrab<zuActorPiece> actor = zuActorPiece::create();
-    actor->setOwner(node.get());
-    actor->setModelUnit(unit("lit_bar.scn"));
-    ASSERT_NE(actor->model(), nullptr);
-    amf::testing::ActorScene::attachJoints(node.get(), actor.get());
-    scene_->addNode(node.get());
-    actor_ = actor.get();
-    lights_ = amf::testing::placeModelLights(node.get(), actor_);
+    if (loaded) {
+      zuGrab<zu::sg::zuNode> node = zuActorPiece::createActorNode((std::string(QEL_BAKED_SCENES_DIR) + "/lit_bar").c_str());
+      ASSERT_NE(node, nullptr);
+      actor_ = node->getPiece<zuActorPiece>();
+      actor_->setHide(true);
+      scene_->addNode(node.get());
+      actor_->setHide(false);
+      zu::sg::zuTraverser walk(node.get());
+      while (zuLightPiece* light = walk.nextPiece<zuLightPiece>()) lights_.push_back(light);
+    } else {
+      zuGrab<zu::sg::zuNode> node = zu::sg::zuTransformPiece::createTransformNode();
+      node->setName(zuInternedString("actor"));
+      zuGrab<zuActorPiece> actor = zuActorPiece::create();
+      actor->setOwner(node.get());
+      actor->setModelUnit(unit("lit_bar.scn"));
+      ASSERT_NE(actor->model(), nullptr);
+      amf::testing::ActorScene::attachJoints(node.get(), actor.get());
+      scene_->addNode(node.get());
+      actor_ = actor.get();
+      lights_ = amf::testing::placeModelLights(node.get(), actor_);
+    }
     ASSERT_EQ(lights_.size(), 2u);
     for (zuLightPiece* light : lights_) {
       const bool spot = light->lightType() == zuLightPiece::SPOT;
@@ -274,6 +288,17 @@ TEST_F(LitBarFrames, TheBendLitByItsJointLightsMatchesTheReferences) {
         EXPECT_GT(pixelsApart(frames[i], plain[i], 16), size_t(kWidth) * kHeight / 2) << i;
     }
     stop();
+  }
+}
+
+// The bar as the actor loader makes it (its meshes on their joints' nodes, its lights made from the
+// model's records) draws the same frames as the bar built by hand.
+TEST_F(LitBarFrames, TheLoadedBarMatchesTheSameReferences) {
+  ASSERT_NO_FATAL_FAILURE(start(Look::Plain, true));
+  for (int frame : {0, 15, 29}) {
+    stepTo(frame);
+    const std::string name = "litbar_plain_" + std::to_string(frame) + ".png";
+    zvk::testing::compareWithReference(draw(), kWidth, kHeight, referencePath(name), name.c_str());
   }
 }
 
