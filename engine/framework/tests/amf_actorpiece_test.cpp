@@ -402,9 +402,9 @@ TEST_F(ActorTest, TheDumpWritesItsKeysInOrder) {
   const zuPackVar dump = zu::sg::zuMatter::dumpToPack(actor, 2);
   std::vector<std::string> keys;
   for (zuPackVar item = dump.begin(); item.isok(); ++item) keys.push_back(item.key().text ? item.key().text : "?");
-  const std::vector<std::string> own(keys.end() - 8, keys.end());
-  EXPECT_EQ(own, (std::vector<std::string>{"modelUnit", "filename", "deltaTimeScale", "visible", "hide", "layer",
-                                           "paused", "boundingBox"}))
+  const std::vector<std::string> own(keys.end() - 9, keys.end());
+  EXPECT_EQ(own, (std::vector<std::string>{"modelUnit", "collisionDataHash", "filename", "deltaTimeScale", "visible",
+                                           "hide", "layer", "paused", "boundingBox"}))
       << ::testing::PrintToString(keys);
   EXPECT_EQ(dump.findValue(zuKey("modelUnit")).findValue(zuKey("this")).toUInt(),
             uint64_t(reinterpret_cast<uintptr_t>(actor->modelUnit())));
