@@ -627,11 +627,15 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
       zuPackWriter::ListScope list(w);
       for (size_t m = 0; m < model.materials.size(); ++m) {
         const auto movie = movieTextureOf.find(m);
-        const std::vector<uint8_t> record =
+        std::vector<uint8_t> record =
             movie != movieTextureOf.end()
                 ? movieRecord(int32_t(m), model.materials[m], movie->second)
                 : materialRecord(int32_t(m), model.materials[m], baked, model,
                                  sideMaterials.value(model.materials[m].name, json::object()));
+        // The record opens with the material's name, zero-terminated in its first 256 bytes.
+        const std::string& name = model.materials[m].name;
+        if (name.size() > 255) fail("material " + name + ": a name is longer than 255 bytes");
+        std::memcpy(record.data(), name.data(), name.size());
         w.writeBlob(record.data(), uint32_t(record.size()));
       }
     }

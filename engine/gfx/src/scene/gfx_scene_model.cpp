@@ -360,6 +360,13 @@ void zuModel::syncMovies() {
   }
 }
 
+void zuModel::restartMoviePlayers() {
+  for (zuMoviePlayer* player : moviePlayers_) {
+    player->seek(int32_t(player->startPosition()));
+    player->play();
+  }
+}
+
 void zuModel::resetClips() {
   for (auto& m : meshes_)
     if (zuGeometryCachePlayer* cache = m->geometryCache()) {

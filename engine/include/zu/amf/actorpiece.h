@@ -25,6 +25,8 @@
 #include "zu/sg/piece.h"
 #include "zu/sg/transformpiece.h"
 
+struct zvkTextureData;
+
 namespace zu::gfw {
 class zuCameraPiece;
 class zuModelUnit;
@@ -186,6 +188,51 @@ public:
 
   // The name of the model resource's joint group `index`; the empty string when there is none.
   const zuInternedString& jointGroupName(int32_t index) const;
+
+  // ---- What a loaded actor shows: textures, material parameters, clip restarts ----
+  // Every one does nothing (or answers false) on an actor without a model.
+
+  // Swaps the loaded texture `name` for the file `newName`, or for the caller's zvk texture, in every
+  // mesh of the model. Both names are made absolute and take ".txb" unless they end in it (any case);
+  // a null `name` replaces every texture the meshes bind. The swap runs as a job of the graphics
+  // queue on the render thread, the caller waiting. True when a mesh now uses the replacement; false
+  // with a line when `name` is not loaded, a name cannot form a path or the zvk texture is not a
+  // live one, and false without one when the replacement cannot be loaded.
+  bool replaceTexture(const char* name, const char* newName);
+  bool replaceTexture(const char* name, zvkTextureData* texture);
+
+  // Writes the parameter on every distinct material of the model's meshes (each once, however many
+  // meshes share it) whose name is `materialName` exactly; a null or empty name reaches them all.
+  // What a parameter does is the material's property table's business. The key form takes the key
+  // as given; the text form keys by the name and its CRC-32.
+  void setMaterialParameter(const char* materialName, const zuKey& parameter, const zuPackVar& value);
+  void setMaterialParameter(const char* materialName, const char* parameterName, const zuPackVar& value);
+  // The typed forms: a 32-bit integer, a 32-bit float, a bool; two, three or four floats become a
+  // list of four 32-bit floats, the missing ones 1.0.
+  void setMaterialParameter(const char* materialName, const char* parameterName, int32_t value);
+  void setMaterialParameter(const char* materialName, const char* parameterName, float value);
+  void setMaterialParameter(const char* materialName, const char* parameterName, bool value);
+  void setMaterialParameter(const char* materialName, const char* parameterName, float x, float y);
+  void setMaterialParameter(const char* materialName, const char* parameterName, float x, float y, float z);
+  void setMaterialParameter(const char* materialName, const char* parameterName, float x, float y, float z,
+                            float w);
+
+  // Each passes the value to the setter of the same name of every material of the model's material
+  // table, in order (the emissive colour with intensity 1.0).
+  void setAlbedoColor(float r, float g, float b, float a);
+  void setAlphaTest(bool on);
+  void setAlphaTestThreshold(float threshold);
+  void setEmissiveColor(float r, float g, float b);
+  void setEmissiveScale(float scale);
+  void setRoughness(float roughness);
+  void setUVOffset0(const zuVector& offset);
+  void setUVScale0(const zuVector& scale);
+  void setPostEffectCullingMaskFlags(uint32_t mask);
+
+  // For the cut-scene player at a cut: the model's geometry caches back at their start, restarted and
+  // left for the next frame to play; its movie players sought to their start position and played.
+  void restartGeometryCaches();
+  void restartMoviePlayers();
 
   // Read by every update: whether the root-transform joint's motion becomes root movement.
   static void setRootMovementEnable(bool on);

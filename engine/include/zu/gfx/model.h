@@ -141,11 +141,13 @@ public:
   // The clocks of the meshes' geometry caches (60000 ticks a second) and of the movie players of the
   // movie materials: advanceClips moves both, resetClipMarks runs the movies' per-frame reset and
   // stops the caches, resetClips rewinds the caches; syncMovies seeks every movie to its current
-  // frame and resets it.
+  // frame and resets it; restartMoviePlayers seeks every movie to the start position it reports and
+  // plays it.
   void advanceClips(int32_t delta);
   void resetClipMarks();
   void resetClips();
   void syncMovies();
+  void restartMoviePlayers();
 
   // Drawing.
   // Registers the material entries of every mesh (of the meshes of one level of detail) on the pass,
