@@ -1,6 +1,7 @@
 // The renderer's overlays of the actors below the drawn root: each visible mesh's world box
 // (enableRenderAABB) and the axes of every node of the actors' models (showJointAxes), as shapes the
-// renderer queues and, for the baked skinned bar bent by its take, as a frame against its reference.
+// renderer queues and, for the baked skinned bar loaded as an actor and bent by its take, as a frame
+// against its reference.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 
 #include "../../foundation/tests/sg_testutil.h"
 #include "../../zvk/tests/golden_image.h"
-#include "actor_scene.h"
 #include "qel_build_paths.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
@@ -84,7 +84,7 @@ struct ActorOverlayBox {
   uint32_t colour;
 };
 
-// A renderer drawing a scene root with actors on units of the baked models, seen from the front and
+// A renderer drawing a scene root with actors loaded from the baked models, seen from the front and
 // above.
 class ActorOverlays : public SgDatabaseTest {
 protected:
@@ -122,7 +122,6 @@ protected:
     scene_.reset();
     camera_ = nullptr;
     bend_ = nullptr;
-    holders_.clear();
     if (renderer_) {
       renderer_->getGraphicsManager()->purgeModelResources();
       renderer_->terminate();
@@ -131,32 +130,28 @@ protected:
     SgDatabaseTest::TearDown();
   }
 
-  // An actor node of the baked model (none for null) below the scene's root, with its joints, placed
-  // by `world`; with `drawn` its meshes are registered on the pass.
-  zuActorPiece* addActor(const char* name, const zu::sg::zuMatrix& world, bool drawn = false) {
-    zuGrab<zu::sg::zuNode> node = zu::sg::zuTransformPiece::createTransformNode();
-    node->setName(zuInternedString("actor"));
-    zuGrab<zuActorPiece> actor = zuActorPiece::create();
-    actor->setOwner(node.get());
-    if (name) {
-      zu::gfw::zuGraphicsManager* manager = renderer_->getGraphicsManager();
-      const std::string path = std::string(QEL_BAKED_SCENES_DIR) + "/" + name;
-      zuFileKey key;
-      zuFileProvider::findEntry(key, path.c_str());
-      if (!manager->isModelResourceLoaded(key, path.c_str()))
-        holders_.push_back(
-            manager->loadModelResource(key, amf::testing::bakedScene(name), QEL_BAKED_SCENES_DIR.c_str(), path.c_str()));
-      actor->setModelUnit(manager->createModelUnit(key, path.c_str()));
-      EXPECT_NE(actor->model(), nullptr) << name;
-      amf::testing::ActorScene::attachJoints(node.get(), actor.get());
+  // An actor loaded from the baked model `stem` (an actor without a model for null) below the
+  // scene's root, shown and placed by `world`; with `drawn` its meshes are registered on the pass.
+  zuActorPiece* addActor(const char* stem, const zu::sg::zuMatrix& world, bool drawn = false) {
+    zuGrab<zu::sg::zuNode> node;
+    if (stem) {
+      node = zuActorPiece::createActorNode((std::string(QEL_BAKED_SCENES_DIR) + "/" + stem).c_str());
+    } else {
+      node = zu::sg::zuTransformPiece::createTransformNode();
+      zuActorPiece::create()->setOwner(node.get());
     }
+    EXPECT_TRUE(node) << stem;
+    if (!node) return nullptr;
+    zuActorPiece* actor = node->getPiece<zuActorPiece>();
+    EXPECT_EQ(actor->model() != nullptr, stem != nullptr) << stem;
     scene_->addNode(node.get());
+    actor->setHide(false);
     actor->setWorldMatrix(world);
     if (drawn && actor->model()) {
       actor->model()->registerDraws(pass_);
-      drawn_.push_back(actor.get());
+      drawn_.push_back(actor);
     }
-    return actor.get();
+    return actor;
   }
 
   // One frame of the root's overlays: the shape renderer's lines as the pass begins to draw, and (in
@@ -267,7 +262,6 @@ protected:
   ::zuPBRRenderingPass* pass_ = nullptr;
   zuGrab<zu::gfw::zuCameraPiece> camera_;
   std::unique_ptr<zu::amf::zuSceneManager> scene_;
-  std::vector<zuGrab<zu::gfw::zuModelResourceHolder>> holders_;
   std::vector<zuActorPiece*> drawn_;
   zuGrab<zu::gfw::zuMotionSource> bend_;
   std::vector<zu::gfw::zuDebugLineRecord> lines_;
@@ -285,7 +279,7 @@ protected:
 // from each node's world position a red, a green and a blue line of the axis length along the node's
 // turned axes. An actor without a model adds nothing; the switch off, no line.
 TEST_F(ActorOverlays, NodeAxesRunFromEachNodeAlongItsAxes) {
-  addActor("instanced_trio.scn", turnedAbout(90, 0, 1, 0));
+  addActor("instanced_trio", turnedAbout(90, 0, 1, 0));
   addActor(nullptr, zu::sg::zuMatrix::identity());
   zu::gfw::zuRendererSettings* s = renderer_->getSettings();
   s->showJointAxes = 1;
@@ -314,7 +308,7 @@ TEST_F(ActorOverlays, NodeAxesRunFromEachNodeAlongItsAxes) {
 // box, axis aligned around the turned crate (0.5 x (cos 45 + sin 45) wide on x and z), in magenta;
 // a crate whose node is hidden gives none, and a hidden model's boxes go with its meshes' nodes.
 TEST_F(ActorOverlays, MeshBoundsAreTheVisibleMeshesWorldBoxes) {
-  zuActorPiece* trio = addActor("instanced_trio.scn", turnedAbout(45, 2, 0, 0));
+  zuActorPiece* trio = addActor("instanced_trio", turnedAbout(45, 2, 0, 0));
   renderer_->getSettings()->enableRenderAABB = 1;
   const float wide = 0.5f * std::sqrt(2.0f), d = std::sqrt(0.5f);
   struct Row {
@@ -345,7 +339,7 @@ TEST_F(ActorOverlays, MeshBoundsAreTheVisibleMeshesWorldBoxes) {
 // The skinned bar at frame 15 of its bend, drawn with its bar's world box and the axes of its three
 // nodes, against its reference. QEL_UPDATE_GOLDEN=1 (run from engine/) rewrites the reference.
 TEST_F(ActorOverlays, BoundsAndAxesOfABentBarMatchTheReference) {
-  zuActorPiece* bar = addActor("skinned_bar.scn", zu::sg::zuMatrix::identity(), true);
+  zuActorPiece* bar = addActor("skinned_bar", zu::sg::zuMatrix::identity(), true);
   bend_ = zu::gfw::zuMotionSource::load((std::string(QEL_BAKED_SCENES_DIR) + "/skinned_bar_bend.take").c_str());
   ASSERT_TRUE(bend_);
   zu::amf::zuAnimator* animator = bar->getAnimator(true);
