@@ -9,7 +9,9 @@
 
 #include "platform/os/file.h"
 #include "tov_instance.h"
+#include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
+#include "zu/amf/fxpiece.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenemanager.h"
@@ -172,6 +174,13 @@ void dumpMatterItem(zuMatter* m, zuPackWriter& w, DumpVisited& visited);
 void dumpPieceKeys(zu::sg::zuPiece* piece, zuPackWriter& w, DumpVisited& visited) {
   if (auto* animator = zuMatter::cast<zu::amf::zuAnimator>(piece)) {
     dumpBool(animator->isAnimationPlaying(), w, "playing");
+  } else if (auto* effect = zuMatter::cast<zu::amf::zuFXPiece>(piece)) {
+    dumpString(effect->filename(), w, "filename");
+    dumpBool(effect->isPlaying(), w, "playing");
+    w.writeKey(zuKey("sender"));
+    dumpMatterItem(effect->bindActor(zu::amf::zuFXPiece::kSender), w, visited);
+    w.writeKey(zuKey("reciever"));   // the tools read it spelled so
+    dumpMatterItem(effect->bindActor(zu::amf::zuFXPiece::kReceiver), w, visited);
   } else if (auto* camera = zuMatter::cast<zu::gfw::zuCameraPiece>(piece)) {
     dumpVector(camera->eye(), w, "eye");
     dumpVector(camera->aim(), w, "aim");

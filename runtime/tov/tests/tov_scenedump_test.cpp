@@ -19,7 +19,9 @@
 #include "../src/tov_scenedump.h"
 #include "platform/window/messages.h"
 #include "tov_test_support.h"
+#include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
+#include "zu/amf/fxpiece.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenemanager.h"
@@ -148,6 +150,36 @@ TEST_F(SceneDumpDocument, TheDocumentReadsBackEntryByEntry) {
   EXPECT_EQ(leaf.findValue("pieces").size(), 0);
   EXPECT_EQ(leaf.findValue("children").size(), 0);
   EXPECT_FALSE(leaf.find("parent").isok());
+}
+
+// An effect below an actor's node: its sender and receiver (the actor, found on its ancestors) are
+// written as aliases to the actor piece already in the document; without an actor both are null.
+TEST_F(SceneDumpDocument, AnEffectsActorsAreAliasesToTheActorWrittenBefore) {
+  zuGrab<zu::sg::zuNode> hero = zu::sg::zuTransformPiece::createTransformNode();
+  hero->setName(zuInternedString("hero"));
+  hero->setParent(root_.get(), true);
+  zuGrab<zu::amf::zuActorPiece> actor = zu::amf::zuActorPiece::create();
+  actor->setOwner(hero.get(), true);
+  for (zu::sg::zuNode* parent : {hero.get(), root_.get()}) {
+    zuGrab<zu::sg::zuNode> spark = zu::sg::zuTransformPiece::createTransformNode();
+    spark->setName(zuInternedString("spark"));
+    spark->setParent(parent, true);
+    zu::amf::zuFXPiece::create()->setOwner(spark.get(), true);
+  }
+  const zuPackVar doc = document(root_.get());
+  ASSERT_EQ(doc.size(), 5);
+  const zuPackVar heroEntry = doc.at(3);
+  const zuPackVar actorEntry = heroEntry.findValue("pieces").at(1);
+  EXPECT_STREQ(actorEntry.tag().text, "ActorPiece");
+  const zuPackVar effect = heroEntry.findValue("children").at(0).findValue("pieces").at(1);
+  EXPECT_STREQ(effect.tag().text, "FXPiece");
+  EXPECT_FALSE(effect.findValue("playing").toBool(true));
+  EXPECT_STREQ(effect.findValue("filename").toString(), "");
+  EXPECT_STREQ(effect.findValue("sender").alias().text, actorEntry.anchor().text);
+  EXPECT_STREQ(effect.findValue("reciever").alias().text, actorEntry.anchor().text);
+  const zuPackVar alone = doc.at(4).findValue("pieces").at(1);
+  EXPECT_TRUE(alone.findValue("sender").isNull());
+  EXPECT_TRUE(alone.findValue("reciever").isNull());
 }
 
 // A root without children: the tag and an empty list.
