@@ -132,7 +132,27 @@ void routeEvent(const ::SDL_Event& event, Window* pumping) {
   }
 }
 
+bool Window::setClipboardText(std::string text) {
+  if (offscreen_) return false;
+  {
+    std::lock_guard<std::mutex> hold(clipboardMutex_);
+    clipboardText_ = std::move(text);
+    clipboardPending_ = true;
+  }
+  SDL_Event wake{};
+  wake.type = wakeEventType();
+  wake.user.data1 = this;
+  SDL_PushEvent(&wake);
+  return true;
+}
+
 void Window::pumpEvents() {
+  {
+    std::lock_guard<std::mutex> hold(clipboardMutex_);
+    if (clipboardPending_) SDL_SetClipboardText(clipboardText_.c_str());
+    clipboardPending_ = false;
+    clipboardText_.clear();
+  }
   // A text-entry session takes the keyboard, text and mouse buttons while it runs.
   syncTextEntryInput();
   SDL_PumpEvents();

@@ -74,6 +74,14 @@ TEST(WindowEvents, MessagesCarryTheProcedureParameters) {
 
 // A wait ends for what arrives while it sleeps: a post from another thread, and an input event that
 // reaches SDL from another thread, which only the wait's own pumping turns into a message.
+// Headless (the tests' offscreen driver) a window has no clipboard: the text is refused.
+TEST(WindowEvents, AnOffscreenWindowHasNoClipboard) {
+  auto window = Window::create({"clipboard", 32, 32, true, false});
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(window->setClipboardText("scene"));
+  window->pumpEvents();
+}
+
 TEST(WindowEvents, WaitEndsForWhatArrivesWhileItSleeps) {
   auto window = Window::create({"wait", 32, 32, true, false});
   ASSERT_TRUE(window);

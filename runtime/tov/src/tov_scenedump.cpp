@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/os/file.h"
+#include "platform/window/window.h"
 #include "tov_instance.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
@@ -332,12 +333,15 @@ std::string tovSceneDumpText(const std::string& yaml) {
 }
 
 void tovWriteSceneDumpFiles(tovInstanceData* in, const zuPackVar& document) {
-  (void)in;
   char path[zuPath::kCapacity];
 #if !defined(TOV_RODUVA)
   if (zuPath::absolute(path, "ws://sgdump.zpk", sizeof path)) writeDocumentBytes(path, document);
 #endif
   const std::string yaml = zuPackYamlSerializer::dumpToString(document);
+  // The desktop's clipboard takes the text from the window's own thread; a headless window has none.
+  platform::window::Window* window = in ? in->m.hwnd : nullptr;
+  if (!window || !window->setClipboardText(yaml))
+    zuLogDebug("<tovInstanceData::dumpSceneGraph> クリップボードが無いのでファイルにだけダンプします");
 #if defined(TOV_RODUVA)
   zuLogWarn("クリップボードにシーングラフツリーをダンプしました");
 #endif

@@ -84,6 +84,11 @@ class Window {
   // The SDL event type of the wake-up a post pushes (registered once per process).
   static uint32_t wakeEventType();
 
+  // Any thread: puts the text on the desktop's clipboard, from the owning thread at its next pump
+  // (the latest text wins when several come between two pumps). Headless (SDL's offscreen driver)
+  // there is no clipboard: false, and nothing is kept.
+  bool setClipboardText(std::string text);
+
   // ---- the message loop (owning thread) ----
   // Turns SDL's pending events into messages, queued after what is there, each for the window it
   // belongs to: keys as kMsgKeyDown/kMsgKeyUp (kMsgSys... while Alt is held without Control, and for
@@ -136,6 +141,9 @@ class Window {
   int32_t reportedWidth_ = 0, reportedHeight_ = 0;
   bool reportedMinimised_ = false;
   uint8_t keyDown_[256] = {};
+  std::mutex clipboardMutex_;
+  std::string clipboardText_;     // waiting for the owning thread's next pump
+  bool clipboardPending_ = false;
 };
 
 // Modes of one display, largest first as SDL lists them; empty when there is no such display.
