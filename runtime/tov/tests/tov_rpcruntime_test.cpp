@@ -194,6 +194,30 @@ TEST_F(RpcRuntimeMethods, TheRawFrameClientGetsTheSameAnswers) {
   EXPECT_EQ(callBinary("runtime.waveout", nullptr), "error -32602");
 }
 
+// A renderer whose image writes stop half-way: some bytes reach the file, then the write fails.
+class RpcHalfWritingRenderer final : public zu::gfw::zuRendererWithoutPass {
+public:
+  bool saveScreenShot(const char* path) override {
+    std::ofstream(path) << "half";
+    return false;
+  }
+};
+
+TEST_F(RpcRuntimeMethods, AWriteThatFailsHalfWayKeepsTheEarlierFile) {
+  tovSetRendererFactoryForTesting([]() -> zu::gfw::zuIRenderer* { return new RpcHalfWritingRenderer(); });
+  startInstance(false);
+  const std::filesystem::path kept = workspace_ / "kept.png";
+  std::ofstream(kept) << "earlier";
+  EXPECT_EQ(call("runtime.frameForward", "[\"" + kept.string() + "\"]"), kRuntimeTrue);
+  std::ifstream in(kept);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "earlier");
+  // Nothing of the failed write is left beside it.
+  for (const auto& entry : std::filesystem::directory_iterator(workspace_))
+    EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << entry.path();
+}
+
 // ---- the single step's image (software GPU) ------------------------------------------------------
 
 class RpcFrameForwardImage : public RpcRuntimeMethods {
