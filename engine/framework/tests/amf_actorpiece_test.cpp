@@ -326,6 +326,33 @@ TEST_F(ActorRootTest, TheRootScaleIsForcedOntoTheJointAndTheModel) {
   EXPECT_EQ(root.findValue(zuKey("move")).copyTo(moveBy, 0, 3), 3);
 }
 
+// The same with an actor the loader made of the baked hero: the model's "rootJoint" (the hips) is its
+// root-transform joint, and its camera, made from the model's record on the head's "eye", follows it.
+TEST_F(ActorTest, ALoadedActorsRootJointAndCameraWorkTheSameWay) {
+  zuGrab<zuNode> node = zuActorPiece::createActorNode((std::string(QEL_BAKED_SCENES_DIR) + "/hero.fbx").c_str());
+  ASSERT_NE(node, nullptr);
+  zuActorPiece* actor = node->getPiece<zuActorPiece>();
+  zuJointPiece* hips = actor->findJoint("hips");
+  ASSERT_NE(hips, nullptr);
+  EXPECT_EQ(actor->rootTransformJoint(), hips);
+  hips->setProperty(zuKey("translate.x"), floatValue(150));
+  hips->setProperty(zuKey("translate.z"), floatValue(-40));
+  actor->update(2000);
+  EXPECT_FLOAT_EQ(actor->getRootMovement().x, 1.5f);
+  EXPECT_FLOAT_EQ(actor->getRootMovement().z, -0.4f);
+  EXPECT_EQ(hips->getProperty(zuKey("translate.x")).toFloat(-1), 0.0f);
+
+  ASSERT_EQ(actor->cameras().size(), 1u);
+  zu::gfw::zuCameraPiece* camera = actor->cameras()[0].get();
+  zuJointPiece* eye = actor->findJoint("eye");
+  EXPECT_EQ(camera->getRelatedTransform(), eye);
+  const amf::testing::ActorPlacement& p = amf::testing::actorPlacements()[3];
+  actor->setWorldMatrix(amf::testing::toFloat(p.matrix()));
+  const zuMatrix w = eye->worldMatrix();
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR((&camera->eye().x)[i], w.at(3, i), 1e-4) << i;
+  node->destroy();
+}
+
 // The camera of the lit set on its joint: placed through the joint (under the actor's matrix), and
 // following the actor with each update and each placement.
 TEST_F(ActorTest, ACameraOnAJointFollowsTheActor) {

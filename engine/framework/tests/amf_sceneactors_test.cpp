@@ -1,7 +1,8 @@
 // The scene's actors in the update pass: one job per actor on the global job manager, or one after
 // the other on the calling thread without one. Sixteen actors (some nested, some hidden) stepped for
 // a few frames come out the same inline and on one and four workers; the statistics count them. So do
-// sixteen actors of the 40-bone chain whose animators play three motions shared by all of them.
+// sixteen actors of the 40-bone chain whose animators play three motions shared by all of them, and
+// sixteen actors loaded from the baked hero.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,6 +139,68 @@ TEST_F(SceneActorsTest, SixteenActorsComeOutTheSameInlineAndOnOneAndFourWorkers)
         EXPECT_TRUE(threaded[size_t(f)][size_t(k)] == inline_[size_t(f)][size_t(k)])
             << workers << " workers, frame " << f << ", actor " << k;
   }
+}
+
+// Sixteen actors the loader made of the baked hero (hidden before they join, shown after), each placed
+// and its hips (the model's root joint) moved every frame: inline and on four workers alike.
+class LoadedActorsTest : public amf::testing::ActorSceneTest {
+protected:
+  static constexpr int kActors = 16;
+  static constexpr int kFrames = 3;
+
+  std::vector<ActorState> run(int workers) {
+    std::unique_ptr<zuJobManager> jobs;
+    if (workers > 0) {
+      jobs = std::make_unique<zuJobManager>();
+      jobs->createGlobal(64, workers);
+    }
+    std::vector<ActorState> states;
+    {
+      zu::amf::zuSceneManager scene;
+      std::vector<zuActorPiece*> actors;
+      for (int k = 0; k < kActors; ++k) {
+        zuGrab<zuNode> node = zuActorPiece::createActorNode((std::string(QEL_BAKED_SCENES_DIR) + "/hero.fbx").c_str());
+        EXPECT_NE(node, nullptr);
+        if (!node) return {};
+        zuActorPiece* actor = node->getPiece<zuActorPiece>();
+        actor->setHide(true);
+        scene.addNode(node.get());
+        actor->setHide(k % 5 == 4);
+        const amf::testing::ActorPlacement& p = amf::testing::actorPlacements()[size_t(k) % amf::testing::actorPlacements().size()];
+        node->getPiece<zu::sg::zuTransformPiece>()->setLocalMatrix(amf::testing::toFloat(p.matrix()));
+        actors.push_back(actor);
+      }
+      for (int f = 0; f < kFrames; ++f) {
+        for (int k = 0; k < kActors; ++k) actors[size_t(k)]->findJoint("hips")->setProperty(zuKey("translate.x"), floatValue(float(k + f)));
+        scene.update(2000);
+        for (zuActorPiece* a : actors) {
+          ActorState s{};
+          const zuVector& m = a->getRootMovement();
+          s.rootMovement[0] = m.x;
+          s.rootMovement[1] = m.y;
+          s.rootMovement[2] = m.z;
+          s.rootMovement[3] = m.w;
+          s.modelMatrix = a->model()->modelMatrix();
+          s.cameraJoint = a->findJoint("eye")->worldMatrix();
+          s.visible = a->model()->isVisible();
+          states.push_back(s);
+        }
+      }
+    }
+    if (jobs) jobs->destroyGlobal();
+    return states;
+  }
+};
+
+TEST_F(LoadedActorsTest, SixteenLoadedActorsComeOutTheSameInlineAndOnFourWorkers) {
+  const std::vector<ActorState> inline_ = run(0);
+  ASSERT_EQ(inline_.size(), size_t(kFrames * kActors));
+  EXPECT_FLOAT_EQ(inline_.back().rootMovement[0], 0.01f * float(kActors - 1 + kFrames - 1));
+  EXPECT_FALSE(inline_[4].visible);
+  EXPECT_TRUE(inline_[5].visible);
+  const std::vector<ActorState> threaded = run(4);
+  ASSERT_EQ(threaded.size(), inline_.size());
+  for (size_t i = 0; i < inline_.size(); ++i) EXPECT_TRUE(threaded[i] == inline_[i]) << i;
 }
 
 // Every joint of the chain of each actor after each frame, the actors' animators playing "sway",

@@ -1634,8 +1634,9 @@ void makeMovieScreen(const fs::path& dir) {
 }
 
 // The actor model of the loader's rows, under the name the game's loads give it ("hero.fbx"): below
-// the top node "hero", "root" and the five joints "hips" (the root-transform joint, 1 up), "spine"
-// (0.5 above it) with "head" (0.5 above that), and "arm" (0.3 to the side, 0.4 up from the hips) with
+// the top node "hero", "root" (1 up) and the five joints "hips" (the root-transform joint, at rest on
+// the root, so the motion taken out of it leaves it where it stands), "spine" (0.5 above it) with
+// "head" (0.5 above that), and "arm" (0.3 to the side, 0.4 up from the hips) with
 // "hand" (0.4 further out); the joint group "upper" holds spine, head, arm and hand. A PBR column
 // "body" skinned to hips, spine and head; an orange point light "glow" on the hand; a camera "eye" on
 // the head looking forward; a small box "badge" on the spine whose movie material shows "badge.mp4";
@@ -1670,8 +1671,8 @@ void makeHero(const fs::path& dir) {
   const int body = g.mesh("body", p, g.plainMaterial("skin", {0.3, 0.6, 0.9, 1}));
   const int badge = g.mesh("badge", cubeGeometry(0.08f), g.plainMaterial("badge", {1, 1, 1, 1}));
   g.node({{"name", "hero"}, {"children", {1, 8}}});                                     // 0
-  g.node({{"name", "root"}, {"children", {2}}});                                         // 1
-  g.node({{"name", "hips"}, {"translation", {0, 1, 0}}, {"children", {3, 5}}});          // 2
+  g.node({{"name", "root"}, {"translation", {0, 1, 0}}, {"children", {2}}});            // 1
+  g.node({{"name", "hips"}, {"children", {3, 5}}});                                      // 2
   g.node({{"name", "spine"}, {"translation", {0, 0.5, 0}}, {"children", {4, 9}}});       // 3
   g.node({{"name", "head"}, {"translation", {0, 0.5, 0}}, {"children", {10}}});          // 4
   g.node({{"name", "arm"}, {"translation", {0.3, 0.4, 0}}, {"children", {6}}});          // 5
