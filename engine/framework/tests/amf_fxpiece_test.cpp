@@ -371,6 +371,21 @@ TEST_F(FXPieceTest, AttachBeyondThirtyTwoPendingSiblingsReportsAndStillFinds) {
   top->destroy();
 }
 
+// An actor finds the effects below it by the CRC-32 of their piece names, depth first.
+TEST_F(FXPieceActorTest, AnActorFindsTheEffectsBelowItByPieceName) {
+  zuFXPiece *onBone = nullptr, *renamed = nullptr, *outside = nullptr;
+  zuGrab<zuNode> a = loadSpark(&onBone), b = loadSpark(&renamed), c = loadSpark(&outside);
+  a->setParent(bone1_->owner());
+  b->setParent(actorNode_, true);
+  renamed->setName(zuInternedString("trail"));
+  outside->setName(zuInternedString("halo"));
+  EXPECT_EQ(actor_->findEffect(zuKey("effect")), onBone);
+  EXPECT_EQ(actor_->findEffect(zuKey("trail")), renamed);
+  EXPECT_EQ(actor_->findEffect(zuKey("halo")), nullptr);
+  EXPECT_EQ(zuActorPiece::create()->findEffect(zuKey("effect")), nullptr);
+  for (zuNode* n : {a.get(), b.get(), c.get()}) n->destroy();
+}
+
 // ---- bound actors ----
 
 TEST_F(FXPieceActorTest, BindTargetsFillTheirSlotsAndOthersAreRefused) {

@@ -233,6 +233,14 @@ void zuFXPiece::lateUpdate() {
   if (instance_ && shown != instance_->visibility()) instance_->setVisibility(shown);
 }
 
+zuFXPiece* zuActorPiece::findEffect(const zuKey& key) const {
+  if (!owner()) return nullptr;
+  zu::sg::zuTraverser walk(owner());
+  while (zuFXPiece* fx = walk.nextPiece<zuFXPiece>())
+    if (fx->name().hash() == key.hash) return fx;
+  return nullptr;
+}
+
 void zuFXPiece::preload(const char* path) { zuFXInstanceSPFX::preload(path); }
 void zuFXPiece::clearAllCache() { zuFXInstanceSPFX::clearAllCache(); }
 

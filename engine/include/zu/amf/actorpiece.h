@@ -42,6 +42,7 @@ namespace zu::amf {
 
 class zuAnimator;
 class zuCollisionPiece;
+class zuFXPiece;
 class zuJointPiece;
 
 class zuActorPiece : public zu::sg::zuMatterTrait<zuActorPiece, zu::sg::zuPiece> {
@@ -154,6 +155,9 @@ public:
   // so the callback may destroy them; one destroyed meanwhile is left out); the second form only those whose name is `name`, as above.
   void eachCollision(const std::function<void(zuCollisionPiece*)>& callback) const;
   void eachCollision(const char* name, const std::function<void(zuCollisionPiece*)>& callback) const;
+  // The first effect piece below the node, depth first, whose piece name has the key's CRC-32; null
+  // when none. (With the effect piece's code.)
+  zuFXPiece* findEffect(const zuKey& key) const;
 
   // The first joint below the node, depth first, whose node's name has the CRC-32 of `name`.
   zuJointPiece* findJoint(const char* name) const;
