@@ -218,6 +218,13 @@ TEST_F(FXPieceTest, KillDestroysTheNodeOrThePieceAlone) {
   EXPECT_EQ(node->firstPiece(), nullptr);
   EXPECT_EQ(held->owner(), nullptr);
 
+  // Called directly, the late step of a finished effect outlives the kill of the node that held it.
+  zuFXPiece* direct = nullptr;
+  zuGrab<zuNode> directNode = loadSpark(&direct);
+  direct->play(false, true, 1.0f);
+  direct->lateUpdate();
+  EXPECT_EQ(directNode->firstPiece(), nullptr);
+
   // A piece of no node: its own teardown, which lets the bound actor go.
   zuGrab<zuActorPiece> actor = zuActorPiece::create();
   zuGrab<zuFXPiece> loose = zuFXPiece::create();

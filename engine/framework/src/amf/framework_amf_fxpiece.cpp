@@ -223,6 +223,8 @@ void zuFXPiece::kill() {
 }
 
 void zuFXPiece::lateUpdate() {
+  // A kill may drop the node's count, the last one a direct caller relies on.
+  zuGrab<zuFXPiece> keep(this);
   if (instance_ && instance_->isPlaying()) {
     instance_->setWorldMatrix(placement().m);
   } else if (destroyWhenFinished_) {
