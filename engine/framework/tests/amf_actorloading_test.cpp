@@ -162,6 +162,30 @@ TEST(ActorLoadingWithoutCache, NothingLoadsAndNothingIsSaid) {
   EXPECT_TRUE(log.startingWith("").empty());
 }
 
+// The model's "rootJoint" is looked up as an element ID first (the hero names "hips"; an element of
+// that name on the spine wins), then as a path and a name below the actor; a model without one (the lit
+// set) leaves the actor without a root-transform joint and says nothing.
+TEST_F(ActorLoadingTest, RootJointIsAnElementFirstThenAJointOfThatName) {
+  zuGrab<zuActorPiece> actor = zuActorPiece::create();
+  actor->setModelUnit(scene_.unit("hero.fbx.scn"));
+  actor->addElementID("hips", "hero/root/hips/spine", nullptr, nullptr);
+  zuGrab<zuNode> tree = zuActorPiece::loadFromFile(actor.get());
+  loaded_.push_back(tree);
+  EXPECT_EQ(actor->rootTransformJoint(), tree->getNodeByPath("hero/root/hips/spine")->getPiece<zuJointPiece>());
+
+  zuActorPiece* hero = nullptr;
+  load(bakedModel("hero.fbx"), &hero);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_STREQ(hero->getRootTransformJointName().str(), "hips");
+
+  CapturedLog log;
+  zuActorPiece* set = nullptr;
+  load(bakedModel("lit_set"), &set);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->rootTransformJoint(), nullptr);
+  EXPECT_TRUE(log.startingWith("<zuActorPiece::loadFromFile()>").empty());
+}
+
 TEST_F(ActorLoadingTest, CamerasAreMadeFromTheModelsRecordsOnTheirJoints) {
   zuActorPiece* actor = nullptr;
   zuNode* node = load(bakedModel("lit_set"), &actor);
