@@ -1,7 +1,8 @@
 // qel_scenebake: the project's scene baker.
 //
 //   qel_scenebake --make-sources DIR        writes the procedural test sources (glTF 2.0, OBJ, PNG and
-//                                           the side files), with the forms other tools write
+//                                           the side files), with the forms other tools write, and
+//                                           the scene viewer's sky scene (sky_sources.h)
 //   qel_scenebake [--dictionary] [--half] [--txb] IN.gltf|IN.glb|IN.obj OUT.scn
 //                                           bakes a model into a ".scn" model file, each PNG or JPEG texture
 //                                           it names into an uncompressed ".dds" (or ".txb") beside it
@@ -66,6 +67,7 @@
 #include "lens_images.h"
 #include "scene_sources.h"
 #include "shader_reflection.h"
+#include "sky_sources.h"
 #include "take_writer.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/gfx/moviematerial.h"
@@ -165,9 +167,10 @@ struct RecordTextures {
   }
 };
 
-// A side file's "materials" entry gives what a glTF material cannot say: "shader" ("refraction",
+// A side file's "materials" entry gives what a glTF or MTL material cannot say: "shader" ("refraction",
 // "colorOnly" or "movie" with the movie file's name in "movie"; else the PBR material), "blendMode" (the record's code: 0 dithered, 1 blended, 2 and 3
-// additive, 4 opaque, the default), "alphaTest" (the threshold; the test is on), and for the
+// additive, 4 opaque, the default), "alphaTest" (the threshold; the test is on), for the PBR material
+// "emissiveIntensity" (the emitted colour's intensity, 1 unless given), for the
 // colour-only material "detail" (an image's name: the albedo detail texture), "depthFade" ([start,
 // power]) and "addBlendScale", for the refraction material "refractionRatio" and "roughness".
 void applyCommonSettings(std::vector<uint8_t>& record, const json& settings) {
@@ -223,9 +226,9 @@ std::vector<uint8_t> movieRecord(int32_t id, const SourceMaterial& source, int32
   return record;
 }
 
-// A PBR material record: the source's base colour, texture coordinates as they stand (scale 1 on
-// every channel), the material's own scales and every post-effect, and the slots of the textures the
-// source names, each enabled in the mask. A colour-only record shares the layout, with its shader
+// A PBR material record: the source's base colour, roughness, metalness and emitted colour, texture
+// coordinates as they stand (scale 1 on every channel), the material's own scales and every
+// post-effect, and the slots of the textures the source names, each enabled in the mask. A colour-only record shares the layout, with its shader
 // type, the albedo and detail textures only, and the side file's depth fade and add-blend scale.
 std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, const BakedTextures& textures,
                                     const Model& model, const json& settings) {
@@ -266,6 +269,10 @@ std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, co
     slots.assign(Slot::AMBIENT_OCCLUSION, source.occlusion);
     slots.assign(Slot::METALLIC, split(textures.metallicOf));
     slots.assign(Slot::ROUGHNESS, split(textures.roughnessOf));
+    putRecordF32(record, pbr::kRoughness, float(source.roughness));
+    putRecordF32(record, pbr::kMetallic, float(source.metallic));
+    for (size_t k = 0; k < 3; ++k) putRecordF32(record, pbr::kEmissiveColor + 4 * k, float(source.emissiveColour[k]));
+    putRecordF32(record, pbr::kEmissiveColorIntensity, settings.value("emissiveIntensity", 1.0f));
   }
   putRecordU32(record, pbr::kDepthFadeAndCulling, fadeAndCulling);
   putRecordU32(record, pbr::kTextureEnableMask, slots.mask);
@@ -1818,6 +1825,19 @@ void makeObjBackslash(const fs::path& dir) {
   writeJpeg(dir / "textures" / "grey.jpg", grey, true);
 }
 
+// The scene viewer's sky scene (sky_sources.h): the craft and the ground, each an OBJ with its
+// material file, texture and side file.
+void makeSkyScene(const fs::path& dir) {
+  writeText(dir / "sky_craft.obj", skyCraftObj());
+  writeText(dir / "sky_craft.mtl", skyCraftMtl());
+  writeText(dir / "sky_craft.bake.json", skyCraftSide());
+  writePng(dir / "sky_craft.png", skyCraftTexture());
+  writeText(dir / "sky_ground.obj", skyGroundObj());
+  writeText(dir / "sky_ground.mtl", skyGroundMtl());
+  writeText(dir / "sky_ground.bake.json", skyGroundSide());
+  writePng(dir / "sky_ground.png", skyGroundTexture());
+}
+
 // The load benchmark's model: 200 meshes of 50 x 50 vertices (500,000 in all), each on its own node
 // in a 20 x 10 grid; the buffer lies beside the glTF.
 void makeBenchSource(const fs::path& dir) {
@@ -2062,6 +2082,7 @@ int run(std::vector<std::string> args) {
     makeStripAndFan(dir);
     makeJpegQuad(dir);
     makeObjBackslash(dir);
+    makeSkyScene(dir);
     return 0;
   }
   if (args.size() == 2 && args[0] == "--make-bench-source") {

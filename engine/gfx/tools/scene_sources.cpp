@@ -474,6 +474,9 @@ Model readObj(const fs::path& path) {
     SourceMaterial out;
     out.name = mat.name;
     out.baseColour = {mat.diffuse[0], mat.diffuse[1], mat.diffuse[2], mat.dissolve};
+    out.roughness = mat.roughness;
+    out.metallic = mat.metallic;
+    out.emissiveColour = {mat.emission[0], mat.emission[1], mat.emission[2]};
     if (!mat.diffuse_texname.empty()) {
       // Many tools separate the folders of a texture's path with backslashes (".\maps\wood.jpg").
       std::string name = mat.diffuse_texname;

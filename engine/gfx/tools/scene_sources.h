@@ -49,12 +49,16 @@ struct SourceNode {
 };
 
 // A material's base colour and the images it names, -1 for none: glTF's base colour, normal, metallic-roughness (metallic
-// in blue, roughness in green), occlusion (red) and emissive textures; OBJ's diffuse map as base colour.
+// in blue, roughness in green), occlusion (red) and emissive textures; OBJ's diffuse map as base colour. OBJ's
+// material also gives the roughness, metalness and emitted colour of MTL's PBR lines (Pr, Pm, Ke); a glTF's
+// factors are not read (they stay 0).
 struct SourceMaterial {
   std::string name;
   int image = -1;   // base colour
   int normal = -1, metallicRoughness = -1, occlusion = -1, emissive = -1;
   std::array<double, 4> baseColour{1, 1, 1, 1};   // glTF's base colour factor, OBJ's diffuse colour
+  double roughness = 0, metallic = 0;
+  std::array<double, 3> emissiveColour{0, 0, 0};
 };
 
 struct SourceSkin {

@@ -1,0 +1,308 @@
+// The scene viewer: its scene-file reader (what it takes, what it refuses and the line it says), and
+// the program itself run as a process on the baked sky scene: exit statuses, bad input, the frames
+// it writes and nothing else, and the end on SIGTERM.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../../engine/zvk/tests/golden_image.h"
+#include "qel_build_paths.h"
+#include "view_scene.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- the reader ----
+
+TEST(ViewSceneReader, TakesEveryKeyAndFillsTheDefaults) {
+  tovview::Scene scene;
+  std::string error;
+  ASSERT_TRUE(tovview::parseScene(R"({
+      "models": [{"file": "ground.fbx"},
+                 {"file": "sub/craft.fbx", "position": [1, -2.5, 3], "turnRate": -45}],
+      "camera": {"eye": [0, 4, 12], "aim": [0, 2, 0], "fov": 40},
+      "preset": "sky3d"})",
+                                  "s.json", scene, error))
+      << error;
+  ASSERT_EQ(scene.models.size(), 2u);
+  EXPECT_EQ(scene.models[0].file, "ground.fbx");
+  EXPECT_EQ(scene.models[0].position, (std::array<float, 3>{0, 0, 0}));
+  EXPECT_EQ(scene.models[0].turnRate, 0);
+  EXPECT_EQ(scene.models[1].file, "sub/craft.fbx");
+  EXPECT_EQ(scene.models[1].position, (std::array<float, 3>{1, -2.5f, 3}));
+  EXPECT_EQ(scene.models[1].turnRate, -45);
+  EXPECT_EQ(scene.eye, (std::array<float, 3>{0, 4, 12}));
+  EXPECT_EQ(scene.aim, (std::array<float, 3>{0, 2, 0}));
+  EXPECT_EQ(scene.fov, 40);
+  EXPECT_EQ(scene.preset, "sky3d");
+
+  // No models and no preset: a camera over nothing, with the engine's settings.
+  ASSERT_TRUE(tovview::parseScene(R"({"models": [], "camera": {"eye": [0, 0, 1], "aim": [0, 0, 0], "fov": 1}})",
+                                  "s.json", scene, error))
+      << error;
+  EXPECT_TRUE(scene.models.empty());
+  EXPECT_TRUE(scene.preset.empty());
+}
+
+struct ViewSceneRefusal {
+  const char* what;
+  std::string text;
+  const char* line;
+};
+
+TEST(ViewSceneReader, RefusesWithALineNamingTheFileAndTheKey) {
+  const char* camera = R"("camera": {"eye": [0, 0, 1], "aim": [0, 0, 0], "fov": 40})";
+  const std::string good = std::string("{\"models\": [], ") + camera;
+  const ViewSceneRefusal rows[] = {
+      {"not JSON", "{\"models\": [", "s.json: not JSON: "},
+      {"no object", "[1, 2]", "s.json: (top): an object is expected"},
+      {"unknown key at the top", "{\"model\": []}", "s.json: model: unknown key"},
+      {"models missing", "{\"camera\": {}}", "s.json: models: missing"},
+      {"models not a list", "{\"models\": {}}", "s.json: models: a list is expected"},
+      {"a model not an object", "{\"models\": [3]}", "s.json: models[0]: an object is expected"},
+      {"unknown model key", "{\"models\": [{\"file\": \"a\", \"colour\": 1}]}", "s.json: models[0].colour: unknown key"},
+      {"file missing", "{\"models\": [{\"position\": [0, 0, 0]}]}", "s.json: models[0].file: missing"},
+      {"file not a text", "{\"models\": [{\"file\": 7}]}", "s.json: models[0].file: a text is expected"},
+      {"file empty", "{\"models\": [{\"file\": \"\"}]}", "s.json: models[0].file: the text is empty"},
+      {"position of two", "{\"models\": [{\"file\": \"a\", \"position\": [1, 2]}]}",
+       "s.json: models[0].position: a list of 3 numbers is expected"},
+      {"position holds a text", "{\"models\": [{\"file\": \"a\", \"position\": [1, \"2\", 3]}]}",
+       "s.json: models[0].position[1]: a number is expected"},
+      {"turn rate a text", "{\"models\": [{\"file\": \"a\", \"turnRate\": \"fast\"}]}",
+       "s.json: models[0].turnRate: a number is expected"},
+      {"turn rate beyond a float", "{\"models\": [{\"file\": \"a\", \"turnRate\": 1e300}]}",
+       "s.json: models[0].turnRate: the number is out of range"},
+      {"camera missing", "{\"models\": []}", "s.json: camera: missing"},
+      {"camera not an object", "{\"models\": [], \"camera\": [0]}", "s.json: camera: an object is expected"},
+      {"unknown camera key", "{\"models\": [], \"camera\": {\"up\": [0, 1, 0]}}", "s.json: camera.up: unknown key"},
+      {"eye missing", "{\"models\": [], \"camera\": {\"aim\": [0, 0, 0], \"fov\": 40}}", "s.json: camera.eye: missing"},
+      {"fov missing", "{\"models\": [], \"camera\": {\"eye\": [0, 0, 1], \"aim\": [0, 0, 0]}}",
+       "s.json: camera.fov: missing"},
+      {"fov of 180", "{\"models\": [], \"camera\": {\"eye\": [0, 0, 1], \"aim\": [0, 0, 0], \"fov\": 180}}",
+       "s.json: camera.fov: a number above 0 and below 180 is expected"},
+      {"fov of 0", "{\"models\": [], \"camera\": {\"eye\": [0, 0, 1], \"aim\": [0, 0, 0], \"fov\": 0}}",
+       "s.json: camera.fov: a number above 0 and below 180 is expected"},
+      {"aim on the eye", "{\"models\": [], \"camera\": {\"eye\": [1, 2, 3], \"aim\": [1, 2, 3], \"fov\": 40}}",
+       "s.json: camera.aim: the aim is the eye's own point"},
+      {"preset not a text", good + ", \"preset\": 1}", "s.json: preset: a text is expected"},
+      {"preset a path", good + ", \"preset\": \"../sky3d\"}", "s.json: preset: a preset's name is expected, not a path"},
+  };
+  for (const ViewSceneRefusal& row : rows) {
+    tovview::Scene scene;
+    scene.preset = "untouched";
+    std::string error;
+    EXPECT_FALSE(tovview::parseScene(row.text, "s.json", scene, error)) << row.what;
+    EXPECT_EQ(error.rfind(row.line, 0), 0u) << row.what << ": " << error;
+    EXPECT_EQ(scene.preset, "untouched") << row.what;   // a refused file changes nothing
+  }
+}
+
+TEST(ViewSceneReader, RefusesAMissingFileAndAFolder) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("view_reader_" + std::to_string(getpid()));
+  fs::create_directories(dir / "folder.json");
+  tovview::Scene scene;
+  std::string error;
+  EXPECT_FALSE(tovview::readSceneFile(dir / "none.json", scene, error));
+  EXPECT_EQ(error, (dir / "none.json").string() + ": no such file");
+  EXPECT_FALSE(tovview::readSceneFile(dir / "folder.json", scene, error));
+  EXPECT_EQ(error, (dir / "folder.json").string() + ": not a file");
+  std::ofstream(dir / "bad.json") << "{\"models\": [], \"camera\": 5}";
+  EXPECT_FALSE(tovview::readSceneFile(dir / "bad.json", scene, error));
+  EXPECT_EQ(error, (dir / "bad.json").string() + ": camera: an object is expected");
+  fs::remove_all(dir);
+}
+
+// ---- the program ----
+
+struct ViewRun {
+  int status = -1;   // the exit status; -1 when it did not exit by itself
+  std::string out, err;
+};
+
+std::string viewFileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every file below the folder, as paths relative to it.
+std::set<std::string> viewFilesBelow(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) out.insert(fs::relative(e.path(), dir).string());
+  return out;
+}
+
+// Each case runs the viewer on a copy of the sky scene's folder, so that what it writes (its log in
+// debug mode lies beside the workspace) stays in the case's own folder.
+class ViewerProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = fs::path(::testing::TempDir()) / ("view_program_" + std::to_string(getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    fs::copy(QEL_VIEW_DATA_DIR, root_ / "view", fs::copy_options::recursive);
+    scene_ = root_ / "view" / "sky3d.scene.json";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Starts the viewer with the arguments (and extra environment entries); its pid, or -1.
+  pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> all{QEL_VIEW_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    envText_.clear();
+    for (char** e = environ; *e; ++e) envText_.push_back(*e);
+    envText_.insert(envText_.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& e : envText_) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (root_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+  // Waits for the process (killing it past the limit) and reads what it said.
+  ViewRun finish(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(600)) {
+    ViewRun run;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        status = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.out = viewFileText(root_ / "stdout.txt");
+    run.err = viewFileText(root_ / "stderr.txt");
+    return run;
+  }
+  ViewRun run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    const pid_t pid = start(args, env);
+    EXPECT_GT(pid, 0);
+    return pid > 0 ? finish(pid) : ViewRun{};
+  }
+  // The files of the output folder (the case's root holds the process's own two).
+  std::vector<std::string> written() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(root_ / "out")) out.push_back(e.path().filename().string());
+    return out;
+  }
+  fs::path outDir() {
+    fs::create_directories(root_ / "out");
+    return root_ / "out";
+  }
+  void writeScene(const std::string& text) { std::ofstream(scene_, std::ios::trunc) << text; }
+
+  fs::path root_, scene_;
+  std::vector<std::string> envText_;
+};
+
+TEST_F(ViewerProgram, WrongCommandLinesEndWithStatusTwoAndTheUsage) {
+  const std::vector<std::vector<std::string>> rows = {
+      {},
+      {scene_.string(), "--frames"},
+      {scene_.string(), "--frames", "0", "--out", "a.png"},
+      {scene_.string(), "--frames", "x", "--out", "a.png"},
+      {scene_.string(), "--frames", "3"},
+      {scene_.string(), "--out", "a.png"},
+      {scene_.string(), "--frames", "3", "--out", "a.bmp"},
+      {scene_.string(), "--fullscreen"},
+      {scene_.string(), scene_.string()},
+  };
+  for (const auto& args : rows) {
+    const ViewRun r = run(args);
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_NE(r.err.find("usage: tov_view SCENE.json"), std::string::npos) << line << r.err;
+  }
+}
+
+TEST_F(ViewerProgram, ARefusedSceneFileEndsWithStatusOneAndWritesNothing) {
+  const fs::path out = outDir() / "frame.png";
+  const struct {
+    const char* text;
+    std::string line;
+  } rows[] = {
+      {nullptr, "tov_view: " + (root_ / "view" / "none.json").string() + ": no such file\n"},
+      {"{\"models\": [], \"camera\": {\"eye\": [0, 0, 1], \"aim\": [0, 0, 0], \"fov\": 40}, \"sky\": 1}",
+       "tov_view: " + scene_.string() + ": sky: unknown key\n"},
+      {"{\"models\": [{\"file\": 3}], \"camera\": {}}", "tov_view: " + scene_.string() + ": models[0].file: a text is expected\n"},
+  };
+  for (const auto& row : rows) {
+    fs::path scene = root_ / "view" / "none.json";
+    if (row.text) {
+      writeScene(row.text);
+      scene = scene_;
+    }
+    const ViewRun r = run({scene.string(), "--frames", "2", "--out", out.string()});
+    EXPECT_EQ(r.status, 1) << row.line;
+    EXPECT_EQ(r.err, row.line);
+    EXPECT_TRUE(written().empty());
+  }
+}
+
+TEST_F(ViewerProgram, AModelThatFailsIsLeftOutWithOneLineAndTheRestDraws) {
+  writeScene(R"({"models": [{"file": "nowhere.fbx"}],
+                 "camera": {"eye": [0, 4.5, 10], "aim": [0, 3.2, -6], "fov": 40}, "preset": "sky3d"})");
+  const fs::path out = outDir() / "frame.png";
+  const ViewRun r = run({scene_.string(), "--frames", "2", "--out", out.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "tov_view: the model nowhere.fbx could not be loaded; it is left out\n");
+  // The frame is there, and nothing else: the temporary file became it.
+  EXPECT_EQ(written(), std::vector<std::string>{"frame.png"});
+  std::vector<uint8_t> rgba;
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(zvk::testing::readPng(out.string(), rgba, w, h));
+  EXPECT_EQ(w, 1280u);
+  EXPECT_EQ(h, 720u);
+  EXPECT_EQ(viewFilesBelow(root_ / "view"), viewFilesBelow(QEL_VIEW_DATA_DIR));
+}
+
+TEST_F(ViewerProgram, SigtermEndsARunningViewerWithNothingWritten) {
+  // In debug mode, so that its log (beside the workspace) tells when frames are being drawn.
+  const pid_t pid = start({scene_.string(), "--debug"});
+  ASSERT_GT(pid, 0);
+  const fs::path log = root_ / "logs" / "tov.log";
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (viewFileText(log).find("<camera changed>") == std::string::npos && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  const ViewRun r = finish(pid, std::chrono::seconds(30));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::printf("the viewer ended %.2f s after SIGTERM\n", seconds);
+  EXPECT_EQ(viewFilesBelow(root_ / "view"), viewFilesBelow(QEL_VIEW_DATA_DIR));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+# The scene viewer tov_view: a program over libtov.so and the platform's window, its scene-file reader
+# (a library of its own, which the viewer's rows and fuzz driver link too) and its sky scene in
+# bin/view/: the baker's sky sources baked there with their ".dds" textures, the lens images, and the
+# scene file and camera preset of data/view/. Included by engine/CMakeLists.txt once the baker and the test binaries
+# are defined.
+set(view_tool_dir ${CMAKE_SOURCE_DIR}/runtime/tov/tools/view)
+set(view_data_dir ${CMAKE_BINARY_DIR}/bin/view)
+
+add_library(tov_view_scene STATIC ${view_tool_dir}/view_scene.cpp)
+target_include_directories(tov_view_scene PUBLIC ${view_tool_dir})
+
+set(view_scene_files)
+foreach(model sky_craft sky_ground)
+  set(baked ${view_data_dir}/${model}.fbx.scn)
+  add_custom_command(OUTPUT ${baked}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${view_data_dir}
+    COMMAND qel_scenebake ${qel_baked_scenes_dir}/src/${model}.obj ${baked}
+    DEPENDS qel_scenebake ${qel_scene_sources} COMMENT "Baking the viewer's ${model}" VERBATIM)
+  list(APPEND view_scene_files ${baked})
+endforeach()
+# The lens images the deferred pass reads from every workspace.
+set(view_lens_images ${view_data_dir}/bokehshapes/bokehshape00.dds ${view_data_dir}/bokehshapes/bokehshape00.dds.txb
+  ${view_data_dir}/lensdirt/lensdirt00.dds ${view_data_dir}/lensdirt/lensdirt00.dds.txb)
+add_custom_command(OUTPUT ${view_lens_images}
+  COMMAND qel_scenebake --lens-images ${view_data_dir}
+  DEPENDS qel_scenebake COMMENT "Writing the viewer's lens images" VERBATIM)
+list(APPEND view_scene_files ${view_lens_images})
+foreach(file sky3d.scene.json presets/sky3d.yaml)
+  add_custom_command(OUTPUT ${view_data_dir}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/view/${file} ${view_data_dir}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/data/view/${file} VERBATIM)
+  list(APPEND view_scene_files ${view_data_dir}/${file})
+endforeach()
+add_custom_target(tov_view_data DEPENDS ${view_scene_files})
+
+add_executable(tov_view ${view_tool_dir}/tov_view.cpp)
+target_link_libraries(tov_view PRIVATE tov qel_platform_gpu qel_platform tov_view_scene)
+add_dependencies(tov_view tov_view_data)
+
+if(TARGET tov_tests)
+  target_link_libraries(tov_tests PRIVATE tov_view_scene)
+  add_dependencies(tov_tests tov_view)
+  qel_build_paths(tov_tests QEL_VIEW_PROGRAM "${CMAKE_BINARY_DIR}/bin/tov_view" QEL_VIEW_DATA_DIR "${view_data_dir}")
+endif()
+# The scene-file reader's fuzz driver (`viewscene_fuzz [seconds=60] [seed]`, run 2 s by CTest), one of
+# the engine's fuzz drivers, links the reader.
+if(TARGET viewscene_fuzz)
+  target_include_directories(viewscene_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/gfx/tests/fuzz)
+  target_link_libraries(viewscene_fuzz PRIVATE tov_view_scene)
+endif()
