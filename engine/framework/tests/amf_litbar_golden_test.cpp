@@ -139,7 +139,6 @@ protected:
       ASSERT_TRUE(spot || light->lightType() == zuLightPiece::POINT);
       EXPECT_STREQ(light->owner()->name().str(), spot ? "spot" : "lamp");
     }
-    actor_->model()->registerDraws(pass_);
 
     bend_ = zu::gfw::zuMotionSource::load((std::string(QEL_BAKED_SCENES_DIR) + "/lit_bar_bend.take").c_str());
     ASSERT_TRUE(bend_);
@@ -153,16 +152,8 @@ protected:
     frame_ = -1;
   }
 
-  // Takes the bar's draws off the pass, then the scene, the camera and the renderer go.
+  // The scene (whose shown actor the renderer draws each frame), the camera and the renderer go.
   void stop() {
-    if (actor_ && pass_) {
-      struct Unregister final : zuPrimitiveVisitor {
-        explicit Unregister(::zuPBRRenderingPass* pass) : pass(pass) {}
-        void visitPrimitive(zu::gfx::scene::zuPrimitive* primitive) override { pass->removeDrawItem(primitive); }
-        ::zuPBRRenderingPass* pass;
-      } unregister{pass_};
-      actor_->model()->visitPrimitives(&unregister);
-    }
     actor_ = nullptr;
     lights_.clear();
     if (renderer_ && renderer_->getLightManager()) renderer_->getLightManager()->collect(nullptr);

@@ -111,14 +111,6 @@ protected:
   }
 
   void TearDown() override {
-    // The drawn models' primitives leave the pass before the scene goes.
-    struct Unregister final : zuPrimitiveVisitor {
-      explicit Unregister(::zuPBRRenderingPass* pass) : pass(pass) {}
-      void visitPrimitive(zu::gfx::scene::zuPrimitive* primitive) override { pass->removeDrawItem(primitive); }
-      ::zuPBRRenderingPass* pass;
-    } unregister{pass_};
-    for (zuActorPiece* actor : drawn_) actor->model()->visitPrimitives(&unregister);
-    drawn_.clear();
     scene_.reset();
     camera_ = nullptr;
     bend_ = nullptr;
@@ -131,8 +123,8 @@ protected:
   }
 
   // An actor loaded from the baked model `stem` (an actor without a model for null) below the
-  // scene's root, shown and placed by `world`; with `drawn` its meshes are registered on the pass.
-  zuActorPiece* addActor(const char* stem, const zu::sg::zuMatrix& world, bool drawn = false) {
+  // scene's root, shown and placed by `world` (the renderer draws its meshes with the scene).
+  zuActorPiece* addActor(const char* stem, const zu::sg::zuMatrix& world) {
     zuGrab<zu::sg::zuNode> node;
     if (stem) {
       node = zuActorPiece::createActorNode((std::string(QEL_BAKED_SCENES_DIR) + "/" + stem).c_str());
@@ -147,10 +139,6 @@ protected:
     scene_->addNode(node.get());
     actor->setHide(false);
     actor->setWorldMatrix(world);
-    if (drawn && actor->model()) {
-      actor->model()->registerDraws(pass_);
-      drawn_.push_back(actor);
-    }
     return actor;
   }
 
@@ -262,7 +250,6 @@ protected:
   ::zuPBRRenderingPass* pass_ = nullptr;
   zuGrab<zu::gfw::zuCameraPiece> camera_;
   std::unique_ptr<zu::amf::zuSceneManager> scene_;
-  std::vector<zuActorPiece*> drawn_;
   zuGrab<zu::gfw::zuMotionSource> bend_;
   std::vector<zu::gfw::zuDebugLineRecord> lines_;
   std::vector<ActorOverlayBox> wireBoxes_;
@@ -339,7 +326,7 @@ TEST_F(ActorOverlays, MeshBoundsAreTheVisibleMeshesWorldBoxes) {
 // The skinned bar at frame 15 of its bend, drawn with its bar's world box and the axes of its three
 // nodes, against its reference. QEL_UPDATE_GOLDEN=1 (run from engine/) rewrites the reference.
 TEST_F(ActorOverlays, BoundsAndAxesOfABentBarMatchTheReference) {
-  zuActorPiece* bar = addActor("skinned_bar", zu::sg::zuMatrix::identity(), true);
+  zuActorPiece* bar = addActor("skinned_bar", zu::sg::zuMatrix::identity());
   bend_ = zu::gfw::zuMotionSource::load((std::string(QEL_BAKED_SCENES_DIR) + "/skinned_bar_bend.take").c_str());
   ASSERT_TRUE(bend_);
   zu::amf::zuAnimator* animator = bar->getAnimator(true);

@@ -7,6 +7,7 @@
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/gfw/cameraparameters.h"
@@ -21,8 +22,11 @@
 #include "zu/gfx/externalmovieplayer.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/gfx/lightmanager.h"
+#include "zu/gfx/model.h"
 #include "zu/gfx/pbrrenderingpass.h"
+#include "zu/gfx/renderqueue.h"
 #include "zu/gfx/shaderlibrary.h"
+#include "zu/sg/traverser.h"
 #include "zu/tov/instance.h"
 #include "zu/zvk/zvk.h"
 
@@ -244,17 +248,55 @@ void zuRenderer::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   context->clearTexture(back, value, all);
 }
 
-// The pass draws the camera's view; the draw queue then takes the host's 3-D overlays into the pass's
-// output, depth-tested against its depth buffer, with the camera's view and a projection without
-// aspect ratio (the same scale on both axes).
+namespace {
+
+// Whether the node and every node above it are active and visible.
+bool shownUpward(const zu::sg::zuNode* node) {
+  for (; node; node = node->parent())
+    if (!node->isActive() || !node->isVisible()) return false;
+  return true;
+}
+
+// The models of the shown actors below root (an actor whose node and ancestors are active and
+// visible, with a model unit), in traversal order.
+void collectShownModels(zu::sg::zuNode* root, std::vector<zu::gfx::scene::zuModel*>& out) {
+  zu::sg::zuTraverser walk(root);
+  while (zu::amf::zuActorPiece* actor = walk.nextPiece<zu::amf::zuActorPiece>())
+    if (actor->modelUnit() && actor->model() && shownUpward(actor->owner())) out.push_back(actor->model());
+}
+
+// Takes one draw item of each primitive off the pass: the one the frame registered, as the pass
+// removes the newest registration of a subject first.
+struct WithdrawDraws final : zuPrimitiveVisitor {
+  explicit WithdrawDraws(::zuPBRRenderingPass* p) : pass(p) {}
+  void visitPrimitive(zu::gfx::scene::zuPrimitive* primitive) override { pass->removeDrawItem(primitive); }
+  ::zuPBRRenderingPass* pass;
+};
+
+}  // namespace
+
+// The pass draws the camera's view of the shown actors below root (the camera's scene root when
+// none is given), whose models register their draws for this frame; the draw queue then takes the
+// host's 3-D overlays into the pass's output, depth-tested against its depth buffer, with the
+// camera's view and a projection without aspect ratio (the same scale on both axes).
 void zuRenderer::draw3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void* extraBounds) {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
   zuDebugMarkerScope marker(context, "zu::gfw::zuRenderer::draw3D");
   if (!camera) return;
+  if (!root)
+    for (root = camera->owner(); root && root->parent();) root = root->parent();
   {
     zuDebugMarkerScope main(context, "zu::gfw::zuRenderer::drawMain");
     drawLights_(camera);
+    ::zuPBRRenderingPass* p = pass();
+    std::vector<zu::gfx::scene::zuModel*> shown;
+    if (p && root) collectShownModels(root, shown);
+    for (zu::gfx::scene::zuModel* model : shown) model->registerDraws(p);
     gfxManager_.render();
+    if (p) {
+      WithdrawDraws withdraw(p);
+      for (zu::gfx::scene::zuModel* model : shown) model->visitPrimitives(&withdraw);
+    }
     drawDecalLights_();
   }
   drawDebug3D(camera, root, extraBounds);
