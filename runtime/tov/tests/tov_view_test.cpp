@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +131,19 @@ TEST(ViewSceneReader, RefusesAMissingFileAndAFolder) {
 
 // ---- the program ----
 
+// A frame the viewer wrote, as RGBA; empty when it cannot be read.
+struct ViewFrame {
+  std::vector<uint8_t> rgba;
+  uint32_t width = 0, height = 0;
+  const uint8_t* at(uint32_t x, uint32_t y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+};
+
+ViewFrame viewReadFrame(const fs::path& path) {
+  ViewFrame f;
+  if (!zvk::testing::readPng(path.string(), f.rgba, f.width, f.height)) f = {};
+  return f;
+}
+
 struct ViewRun {
   int status = -1;   // the exit status; -1 when it did not exit by itself
   std::string out, err;
@@ -171,8 +185,14 @@ protected:
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The entries given replace the inherited ones of their names.
     envText_.clear();
-    for (char** e = environ; *e; ++e) envText_.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      bool replaced = false;
+      for (const std::string& own : env) replaced = replaced || entry.substr(0, entry.find('=') + 1) == own.substr(0, own.find('=') + 1);
+      if (!replaced) envText_.push_back(entry);
+    }
     envText_.insert(envText_.end(), env.begin(), env.end());
     std::vector<char*> envp;
     for (std::string& e : envText_) envp.push_back(e.data());
@@ -210,7 +230,7 @@ protected:
     EXPECT_GT(pid, 0);
     return pid > 0 ? finish(pid) : ViewRun{};
   }
-  // The files of the output folder (the case's root holds the process's own two).
+    // The files of the output folder (the case's root holds the process's own two).
   std::vector<std::string> written() const {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(root_ / "out")) out.push_back(e.path().filename().string());
@@ -303,6 +323,101 @@ TEST_F(ViewerProgram, SigtermEndsARunningViewerWithNothingWritten) {
   EXPECT_EQ(r.status, 0) << r.err;
   std::printf("the viewer ended %.2f s after SIGTERM\n", seconds);
   EXPECT_EQ(viewFilesBelow(root_ / "view"), viewFilesBelow(QEL_VIEW_DATA_DIR));
+}
+
+// Pixels of the rectangle [x0, x1) x [y0, y1) whose colour differs by more than `tolerance` in a channel.
+size_t viewPixelsApart(const ViewFrame& a, const ViewFrame& b, uint32_t x0, uint32_t y0,
+                       uint32_t x1, uint32_t y1, int tolerance) {
+  size_t apart = 0;
+  for (uint32_t y = y0; y < y1; ++y)
+    for (uint32_t x = x0; x < x1; ++x)
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(int(a.at(x, y)[k]) - int(b.at(x, y)[k])) > tolerance) {
+          ++apart;
+          break;
+        }
+  return apart;
+}
+
+// The engine's tests run in the engine's source folder.
+const char* const kViewSkyReference = "../runtime/tov/tests/data/view_sky3d.png";
+// Where the craft stands in the frame (it turns inside this rectangle), and the rows of the far
+// ground, the hills and the sky above it (above the craft's fin, at about 375).
+constexpr uint32_t kViewCraftBox[4] = {440, 340, 900, 580};
+constexpr uint32_t kViewFarRows = 320;
+
+// The sky scene's 60th frame against its reference; 30 frames later the craft has turned (its
+// rectangle differs) and nothing else far away has moved (the rows of the hills and the sky are
+// equal); the debug log of either run holds no error line.
+TEST_F(ViewerProgram, TheSkySceneMatchesItsReferenceAndTheCraftTurns) {
+  const fs::path at60 = outDir() / "sky60.png", at90 = outDir() / "sky90.png";
+  // Each run in a workspace of its own, so that the two logs stay apart.
+  fs::create_directories(root_ / "second");
+  fs::copy(root_ / "view", root_ / "second" / "view", fs::copy_options::recursive);
+  const ViewRun first = run({scene_.string(), "--frames", "60", "--out", at60.string(), "--debug"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const ViewRun second =
+      run({(root_ / "second" / "view" / "sky3d.scene.json").string(), "--frames", "90", "--out", at90.string(), "--debug"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  for (const fs::path& log : {root_ / "logs" / "tov.log", root_ / "second" / "logs" / "tov.log"}) {
+    const std::string text = viewFileText(log);
+    EXPECT_NE(text.find("|INFO|"), std::string::npos) << log;   // the log is there
+    EXPECT_EQ(text.find("|ERROR|"), std::string::npos) << log << ":\n" << text;
+  }
+  const ViewFrame frame60 = viewReadFrame(at60), frame90 = viewReadFrame(at90);
+  ASSERT_EQ(frame60.width, 1280u);
+  ASSERT_EQ(frame60.height, 720u);
+  ASSERT_EQ(frame90.width, 1280u);
+  ASSERT_EQ(frame90.height, 720u);
+  zvk::testing::compareWithReference(frame60.rgba, frame60.width, frame60.height, kViewSkyReference, "view_sky3d.png");
+
+  const uint32_t* box = kViewCraftBox;
+  const size_t boxArea = size_t(box[2] - box[0]) * (box[3] - box[1]);
+  EXPECT_GT(viewPixelsApart(frame60, frame90, box[0], box[1], box[2], box[3], 8), boxArea / 20);
+  // The engines' bloom reaches these rows faintly as the craft turns: within 1 or 2 of a step.
+  EXPECT_EQ(viewPixelsApart(frame60, frame90, 0, 0, 1280, kViewFarRows, 2), 0u);
+}
+
+// Under an X server (Xvfb) the viewer draws into a real window: the same picture.
+TEST_F(ViewerProgram, InARealWindowUnderXvfbTheSkySceneIsTheSame) {
+  if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
+  // Xvfb picks a free display and writes its number to the pipe.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::string fd = std::to_string(pipeFds[1]);
+  std::vector<std::string> xargs{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1600x900x24", "-nolisten", "tcp"};
+  std::vector<char*> argv;
+  for (std::string& a : xargs) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, (root_ / "xvfb.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t server = -1;
+  ASSERT_EQ(posix_spawn(&server, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  std::string display;
+  char c = 0;
+  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') display += c;
+  close(pipeFds[0]);
+  struct StopServer {
+    pid_t pid;
+    ~StopServer() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } stop{server};
+  ASSERT_FALSE(display.empty()) << viewFileText(root_ / "xvfb.txt");
+
+  const fs::path out = outDir() / "window.png";
+  const ViewRun r = run({scene_.string(), "--frames", "60", "--out", out.string()},
+                        {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ViewFrame frame = viewReadFrame(out);
+  ASSERT_EQ(frame.width, 1280u);
+  ASSERT_EQ(frame.height, 720u);
+  zvk::testing::compareWithReference(frame.rgba, frame.width, frame.height, kViewSkyReference, "view_sky3d_xvfb.png");
 }
 
 }  // namespace
