@@ -1,10 +1,13 @@
 // What an actor changes of its loaded model: textures replaced by file and by zvk handle (the name
 // rules, the refusals, the swap waiting for the render thread), material parameters by name and by
-// key reaching each distinct material once, their typed forms, the nine material setters, and the
-// restarts of the model's movie players and geometry caches.
+// key reaching each distinct material once, their typed forms, the nine material setters, the
+// restarts of the model's movie players and geometry caches, and the pose fetch between two rigs
+// whose joint groups have other indexes (joints made, element IDs and collisions copied, the source
+// left as it was).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -17,11 +20,16 @@
 #include "../../foundation/tests/captured_log.h"
 #include "actor_scene.h"
 #include "zu/amf/actorpiece.h"
+#include "zu/amf/collisionpiece.h"
+#include "zu/amf/jointpiece.h"
 #include "zu/amf/resourcefileprovider.h"
+#include "zu/foundation/assert.h"
 #include "zu/foundation/crc.h"
+#include "zu/gfw/modelunit.h"
 #include "zu/gfw/textureloader.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/geometrycache.h"
+#include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/mesh.h"
 #include "zu/gfx/model.h"
@@ -30,6 +38,7 @@
 #include "zu/gfx/pipelinecreateinfo.h"
 #include "zu/pack/packformat.h"
 #include "zu/pack/packwriter.h"
+#include "zu/phy/world.h"
 #include "zu/zvk/zvk.h"
 
 namespace {
@@ -38,6 +47,7 @@ using zu::amf::zuActorPiece;
 using zu::gfx::scene::zuMaterialBase;
 using zu::gfx::scene::zuMesh;
 using zu::gfx::scene::zuModel;
+using zu::sg::zuMatrix;
 
 std::string actorPoseScenePath(const char* name) { return std::string(QEL_BAKED_SCENES_DIR) + "/" + name; }
 
@@ -471,6 +481,204 @@ TEST_F(ActorMaterialTest, GeometryCachesGoBackToTheirStart) {
   EXPECT_EQ(cache->state(), zu::gfx::scene::zuGeometryCachePlayer::STATE_STOPPED);
   node->destroy();   // the model hands its cache back while the cache manager lives
   caches.shutdown();
+}
+
+// ---- Joint pose fetch ----
+
+// The two rigs loaded through the actor loader, in a physics world (their collisions become pieces):
+// the source with the whole arm, the target with the arm's first bone. Their joint-group tables list
+// "arm" and "leg" in opposite orders.
+class ActorPoseFetchTest : public amf::testing::ActorSceneTest {
+protected:
+  void SetUp() override {
+    ActorSceneTest::SetUp();
+    zuPhyCreateWorld();
+    source_ = load("pose_source");
+    target_ = load("pose_target");
+    ASSERT_TRUE(source_ && target_);
+  }
+  void TearDown() override {
+    for (zuGrab<zu::sg::zuNode>& n : loaded_)
+      if (n) n->destroy();
+    loaded_.clear();
+    zuPhyDestroyWorld();
+    ActorSceneTest::TearDown();
+  }
+  zuActorPiece* load(const char* stem) {
+    zuGrab<zu::sg::zuNode> node = zuActorPiece::createActorNode(actorPoseScenePath(stem).c_str());
+    if (!node) return nullptr;
+    loaded_.push_back(node);
+    return node->getPiece<zuActorPiece>();
+  }
+  static std::vector<std::string> collisionNames(const zuActorPiece* actor) {
+    std::vector<std::string> names;
+    for (const zu::gfw::zuModelCollision& d : actor->collisionData()) names.push_back(d.name);
+    return names;
+  }
+  // The names of the collision pieces below the actor's node, with the node each is on.
+  static std::vector<std::string> collisionPieces(const zuActorPiece* actor) {
+    std::vector<std::string> pieces;
+    actor->eachCollision([&](zu::amf::zuCollisionPiece* c) {
+      pieces.push_back(std::string(c->name().str() ? c->name().str() : "") + "@" +
+                       (c->owner() && c->owner()->name().str() ? c->owner()->name().str() : ""));
+    });
+    return pieces;
+  }
+
+  std::vector<zuGrab<zu::sg::zuNode>> loaded_;
+  zuActorPiece* source_ = nullptr;
+  zuActorPiece* target_ = nullptr;
+};
+
+const zuInternedString kActorPoseArm("arm");
+
+TEST_F(ActorPoseFetchTest, TheGroupsPoseArrivesAndMissingJointsAreMadeBelowTheirParents) {
+  zu::amf::zuJointPiece* srcArm0 = source_->findJoint("arm0");
+  zu::amf::zuJointPiece* srcArm1 = source_->findJoint("arm1");
+  ASSERT_TRUE(srcArm0 && srcArm1);
+  // A pose of the source's own: the arm raised and bent.
+  srcArm0->hierarchyNode()->transform().translation[1] = 0.75f;
+  srcArm1->hierarchyNode()->transform().setRotationEuler(0.0f, 0.5f, 0.25f);
+  srcArm0->hierarchyNode()->markLocalDirty();
+  srcArm1->hierarchyNode()->markLocalDirty();
+  source_->updateHierarchyNodeTransforms();
+  const zu::gfx::scene::zuSRT legBefore = target_->findJoint("leg0")->hierarchyNode()->transform();
+  const uint32_t nodesBefore = target_->model()->getHierarchyNodeCount();
+  ASSERT_EQ(target_->findJoint("arm1"), nullptr);
+
+  target_->fetchJointSRT(source_, kActorPoseArm);
+
+  const int32_t targetArm = target_->model()->resource()->findJointGroup(kActorPoseArm);
+  ASSERT_EQ(targetArm, 1);
+  zu::amf::zuJointPiece* arm0 = target_->findJoint("arm0");
+  zu::amf::zuJointPiece* arm1 = target_->findJoint("arm1");
+  zu::amf::zuJointPiece* hand = target_->findJoint("hand");
+  ASSERT_TRUE(arm0 && arm1 && hand);
+  EXPECT_EQ(target_->model()->getHierarchyNodeCount(), nodesBefore + 2);
+  // Each made joint is the head child of its parent's joint node, in the target's group.
+  EXPECT_EQ(arm1->owner()->parent(), arm0->owner());
+  EXPECT_EQ(arm0->owner()->firstChild(), arm1->owner());
+  EXPECT_EQ(hand->owner()->parent(), arm1->owner());
+  EXPECT_EQ(arm1->hierarchyNode()->parent(), arm0->hierarchyNode());
+  EXPECT_EQ(hand->hierarchyNode()->parent(), arm1->hierarchyNode());
+  EXPECT_EQ(arm1->jointGroupIndex(), targetArm);
+  EXPECT_EQ(hand->jointGroupIndex(), targetArm);
+  EXPECT_STREQ(hand->getJointGroup().str(), "arm");
+  // The whole local SRT of each source joint, marked to be rebuilt.
+  const auto sameSrt = [](const zu::gfx::scene::zuSRT& a, const zu::gfx::scene::zuSRT& b) {
+    const auto same = [](const float* x, const float* y, int n) { return std::equal(x, x + n, y); };
+    return same(a.scale, b.scale, 3) && same(a.rotation, b.rotation, 4) && same(a.translation, b.translation, 3) &&
+           a.rotationOrder == b.rotationOrder && same(a.jointOrient, b.jointOrient, 3) &&
+           same(a.scalePivot, b.scalePivot, 3) && same(a.rotatePivot, b.rotatePivot, 3);
+  };
+  EXPECT_TRUE(sameSrt(arm0->hierarchyNode()->transform(), srcArm0->hierarchyNode()->transform()));
+  EXPECT_TRUE(sameSrt(arm1->hierarchyNode()->transform(), srcArm1->hierarchyNode()->transform()));
+  EXPECT_TRUE(arm0->hierarchyNode()->localDirty());
+  EXPECT_TRUE(arm1->hierarchyNode()->localDirty());
+  // What is outside the group stays.
+  EXPECT_TRUE(sameSrt(target_->findJoint("leg0")->hierarchyNode()->transform(), legBefore));
+  // Placed in the world, the hand sits where the source's does.
+  target_->updateHierarchyNodeTransforms();
+  const zuMatrix a = hand->hierarchyNode()->worldMatrix(), b = source_->findJoint("hand")->hierarchyNode()->worldMatrix();
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], 1e-5f) << i;
+}
+
+// The group's element IDs and collision definitions go over with it; the source keeps everything,
+// its collision pieces included, and what the target took outlives the source and its resource.
+TEST_F(ActorPoseFetchTest, ElementIDsAndCollisionsOfTheGroupAreCopiedAndTheSourceKeepsItsOwn) {
+  ASSERT_EQ(target_->findElementID("grip"), nullptr);
+  EXPECT_EQ(collisionNames(target_), std::vector<std::string>{"upper"});
+  EXPECT_EQ(collisionPieces(target_), std::vector<std::string>{"upper@arm0"});
+  EXPECT_EQ(collisionPieces(source_), std::vector<std::string>{"palm@hand"});
+
+  target_->fetchJointSRT(source_, kActorPoseArm);
+
+  const zuActorPiece::ElementID* grip = target_->findElementID("grip");
+  ASSERT_NE(grip, nullptr);
+  EXPECT_STREQ(grip->target.str(), "hand");
+  EXPECT_EQ(grip->offset[1], 0.1f);
+  EXPECT_EQ(target_->getElementIDNode("grip"), target_->findJoint("hand")->owner());
+  // The knee is on a leg joint: the target keeps its model's own.
+  ASSERT_NE(target_->findElementID("knee"), nullptr);
+  EXPECT_EQ(target_->findElementID("knee")->offset[2], 0.5f);
+  // The upper arm's box was on a joint of the group: the palm's ball replaces it.
+  EXPECT_EQ(collisionNames(target_), std::vector<std::string>{"palm"});
+  EXPECT_EQ(collisionPieces(target_), std::vector<std::string>{"palm@hand"});
+  EXPECT_EQ(collisionNames(source_), std::vector<std::string>{"palm"});
+  EXPECT_EQ(collisionPieces(source_), std::vector<std::string>{"palm@hand"});
+  EXPECT_NE(source_->getCollision("palm"), nullptr);
+
+  // The leg group next: the knee comes over, the grip stays.
+  target_->fetchJointSRT(source_, zuInternedString("leg"));
+  EXPECT_EQ(target_->findElementID("knee")->offset[2], 0.2f);
+  EXPECT_STREQ(target_->findElementID("grip")->target.str(), "hand");
+
+  // Without the source and its resource the target's definitions still build its pieces.
+  loaded_[0]->destroy();
+  loaded_[0] = nullptr;
+  source_ = nullptr;
+  scene_.manager().purgeModelResources();
+  target_->resetCollisionDataHash();
+  EXPECT_TRUE(target_->rebuildCollisions());
+  EXPECT_EQ(collisionPieces(target_), std::vector<std::string>{"palm@hand"});
+  EXPECT_EQ(target_->collisionData()[0].attach, "hand");
+}
+
+// The merge: the target's definitions off the group's joints stay (those on joints it lacks go
+// without a word), then the source's on the group's joints, in order.
+TEST_F(ActorPoseFetchTest, CollisionDefinitionsMergeByTheJointsGroup) {
+  const auto definition = [](const char* name, const char* attach) {
+    zu::gfw::zuModelCollision d;
+    d.name = name;
+    d.attach = attach;
+    d.enable = true;
+    d.shapes.push_back({zu::gfw::zuModelCollisionShape::SPHERE, {0.1f, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+    return d;
+  };
+  target_->setCollisionData({definition("onArm", "arm0"), definition("onLeg", "leg0"), definition("lost", "nowhere")});
+  source_->setCollisionData({definition("onHand", "hand"), definition("sourceLeg", "leg0"), definition("onHips", "hips"),
+                             definition("onArm1", "arm1")});
+  CapturedLog log;
+  target_->fetchJointSRT(source_, kActorPoseArm);
+  EXPECT_EQ(collisionNames(target_), (std::vector<std::string>{"onLeg", "onHand", "onArm1"}));
+  const std::vector<std::string> pieces = collisionPieces(target_);
+  EXPECT_EQ(std::set<std::string>(pieces.begin(), pieces.end()),
+            (std::set<std::string>{"onLeg@leg0", "onHand@hand", "onArm1@arm1"}));
+  EXPECT_TRUE(log.startingWith("モデル(").empty());   // nothing said of the lost one
+  EXPECT_EQ(collisionNames(source_).size(), 4u);
+}
+
+TEST_F(ActorPoseFetchTest, WhatCannotBeFetchedSaysSoAndLeavesWhatWasDone) {
+  zuActorPiece* bar = load("skinned_bar");
+  ASSERT_NE(bar, nullptr);
+  const uint32_t barNodes = bar->model()->getHierarchyNodeCount();
+  {
+    // The skinned bar has an "arm" group too, but none of the rig's joints' parents.
+    CapturedLog log;
+    bar->fetchJointSRT(source_, kActorPoseArm);
+    EXPECT_EQ(log.count(zuLOG_WARN, "<zuActorPiece::fetchJointSRT>親骨が無い:hips"), 1);
+    EXPECT_EQ(log.count(zuLOG_WARN, "<zuActorPiece::fetchJointSRT>親骨が無い:arm0"), 1);
+    EXPECT_EQ(log.count(zuLOG_WARN, "<zuActorPiece::fetchJointSRT>親骨が無い:arm1"), 1);
+    EXPECT_EQ(bar->model()->getHierarchyNodeCount(), barNodes);
+    EXPECT_TRUE(bar->collisionData().empty());
+  }
+  {
+    // A group the source lacks: a line, and the source's pieces stay.
+    CapturedLog log;
+    target_->fetchJointSRT(source_, zuInternedString("tail"));
+    EXPECT_EQ(log.count(zuLOG_WARN, "<zuActorPiece::fetchJointSRT>JointGroupが転送元に無い:tail"), 1);
+    EXPECT_EQ(target_->findJoint("arm1"), nullptr);
+    EXPECT_EQ(collisionNames(target_), std::vector<std::string>{"upper"});
+    EXPECT_EQ(collisionPieces(source_), std::vector<std::string>{"palm@hand"});
+  }
+  {
+    std::vector<std::string> asserted;
+    zuSetAssertionHook([&](const char* expression, const char*, int) { asserted.push_back(expression); });
+    target_->fetchJointSRT(nullptr, kActorPoseArm);
+    zuSetAssertionHook({});
+    EXPECT_EQ(asserted, std::vector<std::string>{"<zuActorPiece::fetchJointSRT>コピー元をnullptrにすることはできません"});
+    EXPECT_EQ(target_->findJoint("arm1"), nullptr);
+  }
 }
 
 }  // namespace

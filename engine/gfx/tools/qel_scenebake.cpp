@@ -1733,6 +1733,46 @@ void makeCape(const fs::path& dir) {
   writeText(dir / "cape.fbx.bake.json", side.dump(1));
 }
 
+// Two small rigs for the pose fetch, one cube on "hips" each: the source ("pose_source") has a whole
+// arm, "arm0" > "arm1" > "hand", and a leg "leg0"; the target ("pose_target") has "arm0" and "leg0"
+// only. Their joint-group tables list "arm" and "leg" in opposite orders, so a group has another
+// index in each. Element IDs: the source's "grip" on its hand and "knee" on its leg, the target's
+// own "knee"; a "Collision" in each model's extra data.
+void makePoseRig(const fs::path& dir, const char* name, bool wholeArm) {
+  GltfBuilder g;
+  const int material = g.plainMaterial("rig", {0.5, 0.5, 0.5, 1});
+  const int hips = g.node({{"name", "hips"}, {"mesh", g.mesh("hips", cubeGeometry(0.2f), material)}});
+  const int arm0 = g.node({{"name", "arm0"}, {"translation", {0.3, 0.5, 0}}});
+  std::vector<int> hipChildren = {arm0};
+  if (wholeArm) {
+    const int arm1 = g.node({{"name", "arm1"}, {"translation", {0.4, 0, 0}}, {"rotation", {0, 0, 0.2588190, 0.9659258}}});
+    const int hand = g.node({{"name", "hand"}, {"translation", {0.3, 0, 0}}});
+    g.doc["nodes"][size_t(arm0)]["children"] = {arm1};
+    g.doc["nodes"][size_t(arm1)]["children"] = {hand};
+  }
+  hipChildren.push_back(g.node({{"name", "leg0"}, {"translation", {0.1, -0.4, 0}}}));
+  g.doc["nodes"][size_t(hips)]["children"] = hipChildren;
+  g.save(dir / (std::string(name) + ".gltf"), {hips});
+  json side;
+  const int arm = wholeArm ? 0 : 1, leg = wholeArm ? 1 : 0;
+  side["jointGroups"] = wholeArm ? json{"arm", "leg"} : json{"leg", "arm"};
+  side["nodes"]["arm0"] = {{"jointGroup", arm}};
+  side["nodes"]["leg0"] = {{"jointGroup", leg}};
+  if (wholeArm) {
+    side["nodes"]["arm1"] = {{"jointGroup", arm}};
+    side["nodes"]["hand"] = {{"jointGroup", arm}};
+    side["elementIDs"] = {{"grip", {{"target", "hand"}, {"offset", {0, 0.1, 0}}}},
+                          {"knee", {{"target", "leg0"}, {"offset", {0, 0, 0.2}}}}};
+  } else {
+    side["elementIDs"] = {{"knee", {{"target", "leg0"}, {"offset", {0, 0, 0.5}}}}};
+  }
+  // One collision each: a ball in the source's palm, a box round the target's upper arm.
+  const json sphere = {{"type", "sphere"}, {"size", json::array({0.1})}}, box = {{"type", "box"}, {"size", {0.2, 0.1, 0.1}}};
+  side["extradata"]["Collision"] = wholeArm ? json{{"name", "palm"}, {"attach", "hand"}, {"enable", true}, {"shapes", json::array({sphere})}}
+                                            : json{{"name", "upper"}, {"attach", "arm0"}, {"enable", true}, {"shapes", json::array({box})}};
+  writeText(dir / (std::string(name) + ".bake.json"), side.dump(1));
+}
+
 // Nodes placed by matrices, as other tools write them: a turned, scaled and moved cube, a mirror and
 // an axis scaled to nothing (each matrix in glTF's column-major order).
 void makeMatrixNodes(const fs::path& dir) {
@@ -2075,6 +2115,8 @@ int run(std::vector<std::string> args) {
     makeMaterialBoard(dir);
     makeDecalBox(dir);
     makeMovieScreen(dir);
+    makePoseRig(dir, "pose_source", true);
+    makePoseRig(dir, "pose_target", false);
     makeHero(dir);
     makeCape(dir);
     makeObjWedge(dir);

@@ -1,5 +1,5 @@
-// What a loaded actor shows, changed after the load: texture replacement, material parameters and
-// the restarts of the model's geometry caches and movie players.
+// What a loaded actor shows, changed after the load: the pose fetch from another actor, texture
+// replacement, material parameters and the restarts of the model's geometry caches and movie players.
 
 #include <strings.h>
 
@@ -9,22 +9,29 @@
 #include <vector>
 
 #include "zu/amf/actorpiece.h"
+#include "zu/amf/jointpiece.h"
+#include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/fs/path.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/modelunit.h"
 #include "zu/gfw/textureloader.h"
 #include "zu/gfx/device.h"
+#include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/mesh.h"
 #include "zu/gfx/model.h"
+#include "zu/gfx/modelresource.h"
 #include "zu/gfx/texture.h"
 #include "zu/pack/packformat.h"
 #include "zu/pack/packwriter.h"
+#include "zu/sg/traverser.h"
 #include "zu/zvk/zvk.h"
 
+using zu::gfx::scene::zuHierarchyNode;
 using zu::gfx::scene::zuMaterialBase;
 using zu::gfx::scene::zuModel;
+using zu::sg::zuNode;
 
 namespace zu::amf {
 
@@ -123,6 +130,112 @@ zuPackVar float4Value(float x, float y, float z, float w) {
 }
 
 }  // namespace
+
+// ---- Joint pose fetch ----
+
+namespace {
+
+// A joint counts as in a group only for a group the model has: an actor without it has none of it.
+bool inJointGroup(const zuJointPiece* joint, int32_t group) {
+  return joint && group >= 0 && joint->jointGroupIndex() == group;
+}
+
+int32_t jointGroupOf(const zuModel* model, const zuInternedString& group) {
+  return model && model->resource() ? model->resource()->findJointGroup(group) : -1;
+}
+
+}  // namespace
+
+void zuActorPiece::fetchJointSRT(zuActorPiece* source, const zuInternedString& group) {
+  if (!source) {
+    zuAssertionFailure("<zuActorPiece::fetchJointSRT>コピー元をnullptrにすることはできません", __FILE__, __LINE__);
+    return;
+  }
+  // The source stays as it is, its collision pieces included: what the destination takes of it is
+  // copied.
+  const int32_t srcGroup = jointGroupOf(source->model(), group);
+  if (srcGroup < 0) {
+    zuLogWarn("<zuActorPiece::fetchJointSRT>JointGroupが転送元に無い:%s", group.str() ? group.str() : "");
+    return;
+  }
+  zuModel* dstModel = model();
+  const int32_t dstGroup = jointGroupOf(dstModel, group);
+
+  // The group's joints of the source, depth first: each gives its pose to the destination's joint of
+  // its name, which is made below its parent's joint first when the destination lacks it.
+  std::vector<zuJointPiece*> joints;
+  if (source->owner()) {
+    zu::sg::zuTraverser walk(source->owner());
+    while (zuJointPiece* q = walk.nextPiece<zuJointPiece>())
+      if (q->jointGroupIndex() == srcGroup) joints.push_back(q);
+  }
+  for (zuJointPiece* q : joints) {
+    zuNode* qNode = q->owner();
+    if (!qNode) {
+      zuLogError("<zuActorPiece::fetchJointSRT>実装バグもしくはタイミングバグ");
+      continue;
+    }
+    zuJointPiece* b = findJoint(qNode->name().str());
+    zuHierarchyNode* qHierarchy = q->hierarchyNode();
+    if (!b && qHierarchy && qHierarchy->header() && dstModel) {
+      const zuInternedString parentName = qNode->parent() ? qNode->parent()->name() : zuInternedString();
+      zuJointPiece* p = findJoint(parentName.str());
+      if (!p || !p->hierarchyNode()) {
+        zuLogWarn("<zuActorPiece::fetchJointSRT>親骨が無い:%s", parentName.str() ? parentName.str() : "");
+        continue;
+      }
+      zuHierarchyNode* made = dstModel->addHierarchyNode(qHierarchy->header(), dstGroup);
+      made->setParent(p->hierarchyNode());
+      zuGrab<zuNode> node = zuJointPiece::createJointNodeTree(made);
+      node->setParent(p->owner());
+      b = node->getPiece<zuJointPiece>();
+    }
+    if (!b || !b->hierarchyNode() || !qHierarchy) continue;
+    b->hierarchyNode()->transform() = qHierarchy->transform();
+    b->hierarchyNode()->markLocalDirty();
+  }
+
+  // The source model's element IDs on the group's joints, in name order.
+  if (const zuModelResource* srcResource = source->model()->resource()) {
+    for (const std::string& name : srcResource->elementIDNames()) {
+      const zuElementID* found = srcResource->findElementID(name.c_str());
+      if (!found) continue;
+      const zuElementID e = *found;
+      const zuNode* n = elementNode_(e);
+      if (!n || !inJointGroup(n->getPiece<zuJointPiece>(), dstGroup)) continue;
+      const zuNode* m = source->elementNode_(e);
+      const zuJointPiece* mJoint = m ? m->getPiece<zuJointPiece>() : nullptr;
+      if (mJoint && mJoint->jointGroupIndex() != srcGroup)
+        zuLogWarn("<zuActorPiece::fetchJointSRT>エレメントID(%s)のジョイント(%s)がジョイントグループ不一致", name.c_str(),
+                  e.target.str() ? e.target.str() : "");
+      addElementID(name.c_str(), e.target.str(), e.offset, e.rotation);
+    }
+  }
+
+  // The collision definitions: the destination's own that are not on the group's joints (those on
+  // joints it lacks go without a word), then copies of the source's on the group's joints.
+  bool changed = false;
+  std::vector<zu::gfw::zuModelCollision> merged;
+  for (const zu::gfw::zuModelCollision& d : collisionData()) {
+    const zuJointPiece* j = findJoint(d.attach.c_str());
+    if (!j) continue;
+    if (inJointGroup(j, dstGroup)) {
+      changed = true;
+      continue;
+    }
+    merged.push_back(d);
+  }
+  for (const zu::gfw::zuModelCollision& d : source->collisionData()) {
+    if (!inJointGroup(findJoint(d.attach.c_str()), dstGroup)) continue;
+    merged.push_back(d);
+    changed = true;
+  }
+  setCollisionData(std::move(merged));
+  if (changed) {
+    resetCollisionDataHash();
+    rebuildCollisions();
+  }
+}
 
 // ---- Texture replacement ----
 

@@ -193,8 +193,19 @@ public:
   // The name of the model resource's joint group `index`; the empty string when there is none.
   const zuInternedString& jointGroupName(int32_t index) const;
 
-  // ---- What a loaded actor shows: textures, material parameters, clip restarts ----
-  // Every one does nothing (or answers false) on an actor without a model.
+  // ---- What a loaded actor shows: pose fetch, textures, material parameters, clip restarts ----
+
+  // Takes over the pose of the joint group `group` from `source` (a null source fails the assertion
+  // and does nothing): each joint of the group in the source gives its whole local SRT to this
+  // actor's joint of the same name, which is first made below its parent's joint, in this model's
+  // index of the group, when missing (a joint whose parent is missing too is skipped with a line).
+  // Then the source model's element IDs on the group's joints become this actor's own, and its
+  // collision definitions on them replace this actor's on them (as copies), the pieces rebuilt. The
+  // source is left as it is, its collision pieces included. A group the source lacks is a line and
+  // nothing more.
+  void fetchJointSRT(zuActorPiece* source, const zuInternedString& group);
+
+  // The rest does nothing (or answers false) on an actor without a model.
 
   // Swaps the loaded texture `name` for the file `newName`, or for the caller's zvk texture, in every
   // mesh of the model. Both names are made absolute and take ".txb" unless they end in it (any case);
