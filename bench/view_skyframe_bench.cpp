@@ -4,7 +4,11 @@
 // is one frame, timed from one frame's start to the next; "main_cpu_ms" is the CPU time the frame
 // loop's own thread spent on it (the software GPU's threads apart). Rows: every effect of the preset
 // (sun with shadow cascades, image-based light, bloom, fog, tone mapping, FXAA), and the same with the
-// camera's light-weight path. The plain deferred frame it is read against is gfx_pbrframe_bench's.
+// camera's low-quality switch (`Camera2::setLowQuality`, which turns off effects this preset does not
+// use and lowers the bloom's quality). The pass's light-weight path (render mode 1) is not reachable by
+// a host: `Instance::set3DDrawMode` keeps the mode without handing it to the pass, so no row draws it
+// here (gfx_decallight_bench's LightweightFrame draws it on the pass directly). The plain deferred
+// frame it is read against is gfx_pbrframe_bench's.
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -61,7 +65,7 @@ bool waitFor(const std::atomic<int>& counter, int value) {
 }
 
 void SkyFrame(benchmark::State& state) {
-  const bool lightWeight = state.range(0) != 0;
+  const bool lowQuality = state.range(0) != 0;
   tovCreateInstanceArgs args{};
   args.version = tovCREATE_INSTANCE_ARGS_VERSION;
   const std::string workspace = QEL_VIEW_DATA_DIR;
@@ -87,8 +91,8 @@ void SkyFrame(benchmark::State& state) {
       tov::Instance* instance;
       tovHandleData** camera;
       tovHandleData** models;
-      bool lightWeight;
-    } setup{instance, &camera, models, lightWeight};
+      bool lowQuality;
+    } setup{instance, &camera, models, lowQuality};
     tovInvokeJobArgs job{tovINVOKE_JOB_ARGS_VERSION, 0, &setup, 1};
     tovInvokeJob(tovJob([](void* p) {
                    auto* s = static_cast<Setup*>(p);
@@ -98,7 +102,7 @@ void SkyFrame(benchmark::State& state) {
                    cam->lookAt({0, 4.5f, 10, 1}, {0, 3.2f, -6, 1}, {0, 1, 0, 0});
                    cam->setVFov({40 * 3.14159265f / 180});
                    cam->setPreset("sky3d");
-                   cam->setLowQuality(s->lightWeight);
+                   cam->setLowQuality(s->lowQuality);
                    s->instance->getSceneRenderer()->setCurrentCamera(cam);
                    const char* files[2] = {"ws://sky_ground.fbx", "ws://sky_craft.fbx"};
                    for (int i = 0; i < 2; ++i) {
@@ -163,6 +167,6 @@ void SkyFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SkyFrame)->ArgName("light_weight")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(SkyFrame)->ArgName("low_quality")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 BENCHMARK_MAIN();
