@@ -624,6 +624,18 @@ TEST_F(ActorPoseFetchTest, ElementIDsAndCollisionsOfTheGroupAreCopiedAndTheSourc
   EXPECT_EQ(target_->collisionData()[0].attach, "hand");
 }
 
+// An element whose joint is in the group in the target but not in the source is still taken, with
+// a line: here the target's leg bone is put in its arm group.
+TEST_F(ActorPoseFetchTest, AnElementOnAJointOfAnotherGroupInTheSourceComesWithALine) {
+  zu::gfx::scene::zuHierarchyNode* leg = target_->findJoint("leg0")->hierarchyNode();
+  leg->init(leg->header(), target_->model()->resource()->findJointGroup(kActorPoseArm));
+  CapturedLog log;
+  target_->fetchJointSRT(source_, kActorPoseArm);
+  EXPECT_EQ(log.count(zuLOG_WARN, "<zuActorPiece::fetchJointSRT>エレメントID(knee)のジョイント(leg0)がジョイントグループ不一致"), 1);
+  EXPECT_EQ(target_->findElementID("knee")->offset[2], 0.2f);
+  EXPECT_TRUE(log.startingWith("<zuActorPiece::fetchJointSRT>エレメントID(grip)").empty());
+}
+
 // The merge: the target's definitions off the group's joints stay (those on joints it lacks go
 // without a word), then the source's on the group's joints, in order.
 TEST_F(ActorPoseFetchTest, CollisionDefinitionsMergeByTheJointsGroup) {
