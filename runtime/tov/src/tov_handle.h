@@ -79,11 +79,13 @@ struct tovResourceBuilder {
 
 // Installs the builder of a loadable kind (actor, cut-scene, texture, timeline); an empty builder
 // puts the kind's own back: hidden actor nodes for actors, texture resources for textures, timeline
-// sources for timelines (none in the game's build), none yet for cut-scenes (whose loads then finish
-// without an object).
+// sources for timelines and cut-scene nodes for cut-scenes (neither of these two in the game's build,
+// whose loads of them then finish without an object).
 void tovSetResourceBuilder(int32_t kind, tovResourceBuilder builder);
 // The timeline kind's own builder (tov_timelinesource.cpp).
 tovResourceBuilder tovTimelineSourceBuilder();
+// The cut-scene kind's own builder (tov_cutscene.cpp): none in the game's build.
+tovResourceBuilder tovCutSceneBuilder();
 
 // The kind the automatic kind stands for with this path's extension; AUTOMATIC when none.
 int32_t tovResourceKindOfPath(const char* path);

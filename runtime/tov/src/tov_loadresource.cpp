@@ -14,6 +14,7 @@
 #include "zu/amf/behavior.h"
 #include "zu/amf/textureresource.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/cs/cutscenepiece.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/frameclock.h"
@@ -33,9 +34,9 @@ namespace {
 std::atomic<uint8_t> debugStop_s{0};
 
 // Actors are the actor loader's nodes, hidden before they join the scene; textures are texture
-// resources made through the texture loader, timelines timeline sources read by their loader (none in
-// the game's build, whose timeline loads end without an object); the other kinds join with their
-// subsystems.
+// resources made through the texture loader, timelines timeline sources read by their loader,
+// cut-scenes cut-scene nodes, inactive and paused before they join the scene (neither of these two in
+// the game's build, whose loads of them end without an object).
 tovResourceBuilder ownBuilder(int32_t k) {
   if (k == kind::ACTOR)
     return tovResourceBuilder{[](tovInstanceData*, const char* path) -> zuGrab<zuMatter> {
@@ -48,6 +49,7 @@ tovResourceBuilder ownBuilder(int32_t k) {
                                   actor->setHide(true);
                               }};
   if (k == kind::TIMELINE) return tovTimelineSourceBuilder();
+  if (k == kind::CUT_SCENE) return tovCutSceneBuilder();
   if (k != kind::TEXTURE) return {};
   return tovResourceBuilder{[](tovInstanceData*, const char* path) -> zuGrab<zuMatter> {
                               zuGrab<zu::amf::zuTextureResource> resource = zu::amf::zuTextureResource::load(path);
@@ -57,8 +59,8 @@ tovResourceBuilder ownBuilder(int32_t k) {
 }
 
 std::mutex buildersMutex;
-tovResourceBuilder builders[14] = {{}, {}, ownBuilder(kind::ACTOR), {}, {}, {}, {}, ownBuilder(kind::TEXTURE), {}, {}, {}, {},
-                                   {}, ownBuilder(kind::TIMELINE)};
+tovResourceBuilder builders[14] = {{}, {}, ownBuilder(kind::ACTOR), {}, ownBuilder(kind::CUT_SCENE), {}, {},
+                                   ownBuilder(kind::TEXTURE), {}, {}, {}, {}, {}, ownBuilder(kind::TIMELINE)};
 
 tovResourceBuilder builderOf(int32_t k) {
   std::lock_guard<std::mutex> hold(buildersMutex);
@@ -84,7 +86,7 @@ const zuMatter::TypeInfo* pieceClassOf(int32_t k) {
     case kind::BEHAVIOR: return zu::amf::zuBehavior::getTypeInfoStatic();
     case kind::CAMERA: return zu::gfw::zuCameraPiece::getTypeInfoStatic();
     case kind::ACTOR: return zu::amf::zuActorPiece::getTypeInfoStatic();
-    // The cut-scene class joins the engine with its subsystem.
+    case kind::CUT_SCENE: return zu::cs::zuCutScenePiece::getTypeInfoStatic();
     default: return nullptr;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "zu/amf/animator.h"
 #include "zu/amf/jointpiece.h"
+#include "zu/cs/cutscenepiece.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/camerapiece.h"
@@ -144,6 +145,14 @@ zu::sg::zuTransformPiece* firstTransform(const zuNode* node) {
 
 bool activeUpward(const zuNode* node) { return node && node->activeInHierarchy(); }
 
+// Whether the nearest cut-scene above the node (the first cut-scene piece of the nearest ancestor
+// that has one) is paused: its actors' time stands still with it.
+bool pausedByCutScene(const zuNode* node) {
+  for (const zuNode* n = node ? node->parent() : nullptr; n; n = n->parent())
+    if (const zu::cs::zuCutScenePiece* cutScene = n->getPiece<zu::cs::zuCutScenePiece>()) return cutScene->isPaused();
+  return false;
+}
+
 // The model's layer table while the graphics manager lives.
 zu::gfw::zuLayerTable* layerTable() { return zuStonPtr<zu::gfw::zuLayerTable>::slot(); }
 
@@ -187,7 +196,7 @@ bool zuActorPiece::rootMovementEnable() { return gRootMovementEnable.load(std::m
 // ---- Per frame ----
 
 void zuActorPiece::update(int32_t delta) {
-  const int32_t dt = paused_ ? 0 : delta;
+  const int32_t dt = paused_ || pausedByCutScene(owner()) ? 0 : delta;
   if (modelUnit_) modelUnit_->prepareUpdate();
   // What the animator changed this frame brings the model's hierarchy up to date.
   zuAnimator* animator = getAnimator(false);

@@ -14,6 +14,7 @@
 #include "zu/amf/meshquadpiece.h"
 #include "zu/amf/moviedecoderpiece.h"
 #include "zu/amf/timelinepiece.h"
+#include "zu/cs/cutscenepiece.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/aabbcollector.h"
@@ -104,6 +105,7 @@ void zuSceneGraphPiece::invalidate_() {
   actors_.clear();
   meshQuads_.clear();
   timelinePieces_.clear();
+  cutScenes_.clear();
   timelinePlayers_.clear();
   effects_.clear();
   nodeCount_ = 0;
@@ -154,6 +156,8 @@ void zuSceneGraphPiece::collect_() {
         actors_.push_back(static_cast<zuActorPiece*>(p));
       } else if (zu::tml::zuTimelinePlayer* player = zu::sg::zuMatter::cast<zu::tml::zuTimelinePlayer>(p)) {
         timelinePlayers_.emplace_back(player);
+      } else if (zu::cs::zuCutScenePiece* cutScene = zu::sg::zuMatter::cast<zu::cs::zuCutScenePiece>(p)) {
+        cutScenes_.push_back(cutScene);
       } else if (zu::sg::zuIsKindOf(p, behaviorType)) {
         p->grab();
         behaviors_.push_back(static_cast<zuBehavior*>(p));
@@ -285,6 +289,14 @@ void zuSceneGraphPiece::update(int32_t delta) {
   }
   for (zuMeshQuadPiece* q : meshQuads_)
     if (q->owner()) q->update();
+  // Cut-scenes place their actors and seek their clips; each is held while the walk runs.
+  if (!cutScenes_.empty()) {
+    cutSceneWalk_.assign(cutScenes_.begin(), cutScenes_.end());
+    for (const zuGrab<zu::cs::zuCutScenePiece>& c : cutSceneWalk_)
+      if (c->owner()) c->update(delta);
+    cutSceneWalk_.clear();
+    collect_();
+  }
   // Timelines before the actors, so that what they set plays in this frame.
   if (!timelinePieces_.empty()) {
     zuTimelinePiece::updatePieces(timelinePieces_, timelineWalk_, delta);
@@ -392,6 +404,7 @@ void zuSceneGraphPiece::getStatistics(zuSceneStatistics* out) {
   out->actors = int32_t(actors_.size());
   out->meshQuads = int32_t(meshQuads_.size());
   out->timelinePlayers = int32_t(timelinePlayers_.size());
+  out->cutScenes = int32_t(cutScenes_.size());
   for (const zuActorPiece* actor : actors_)
     if (actor->owner() && actor->owner()->activeInHierarchy()) ++out->activeActors;
   out->nodes = nodeCount_;

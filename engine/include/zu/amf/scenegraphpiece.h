@@ -15,6 +15,9 @@
 #include "zu/gfx/aabbcollector.h"
 #include "zu/sg/rootpiece.h"
 
+namespace zu::cs {
+class zuCutScenePiece;
+}
 namespace zu::sg {
 class zuTransformPiece;
 }
@@ -110,6 +113,8 @@ private:
   std::vector<zuActorPiece*> actors_;    // in tree order; valid while cached_
   std::vector<zuMeshQuadPiece*> meshQuads_;   // in tree order; valid while cached_
   std::vector<zuTimelinePiece*> timelinePieces_;   // in tree order; valid while cached_
+  std::vector<zu::cs::zuCutScenePiece*> cutScenes_;   // in tree order; valid while cached_
+  std::vector<zuGrab<zu::cs::zuCutScenePiece>> cutSceneWalk_;   // the running update's references (storage kept)
   std::vector<zuGrab<zuTimelinePiece>> timelineWalk_;   // the running walk's references (storage kept)
   std::vector<zuGrab<zu::tml::zuTimelinePlayer>> timelinePlayers_;   // in tree order, held while listed
   std::vector<zuFXPiece*> effects_;   // in tree order; valid while cached_
