@@ -19,7 +19,7 @@ namespace zu::gfw {
 namespace {
 
 // The engine's paths hold fewer bytes than this, ".zpk" included.
-constexpr size_t kLongestPath = zuPath::kCapacity - 1 - std::strlen(".zpk");
+constexpr size_t kLongestPath = zuPath::kCapacity - 1 - (sizeof ".zpk" - 1);
 
 // The absolute form of `path`, taken relative to `folder` unless it is absolute or a scheme path;
 // "" with a line when it cannot be formed within the engine's path length.
