@@ -252,6 +252,41 @@ TEST_F(TimelineWalk, TheSceneGraphPieceUpdatesAttachedPlayers) {
   EXPECT_EQ(player_->getCurrentTick(name("t")), 2000);
 }
 
+// A clip that changes the tree (here a handler adding a node, as a motion clip adds an actor's first
+// animator) empties the scene's lists in the middle of the walk: the players after it still advance
+// in the same update, and so does the actor that the update reaches after the players.
+TEST_F(TimelineWalk, APlayerThatChangesTheTreeLeavesTheOtherPlayersAndActorsTheirUpdate) {
+  zu::amf::zuSceneManager manager;
+  ASSERT_TRUE(scene_->setParent(manager.getRoot()));   // the fixture's actor and its animator join the scene
+  zuGrab<zu::gfw::zuMotionSource> motion = source("walkramp", 30, {animator_testing::tickRamp("bone:joint.translate.x", 30)});
+  ASSERT_TRUE(motion);
+  add("walk", motion.get());
+  animator_->playMotion(name("walk"), 0, 1.0f, 1.0f);
+  SourceBuilder first(10, false);
+  first.notify('A', first.track({"actor:actor"}), 1, 0);
+  SourceBuilder second(10, false);
+  player_->setOwner(sgChild(manager.getRoot(), "holder"), true);
+  player_->bindTimeline(name("t"), first.source.get());
+  player_->setNotifyHandler(zuTimelinePlayer::NotifyHandler([&](tov::NotifyEvent, const zu::tml::zuNotifyRecord&) {
+    sgChild(manager.getRoot(), "added");
+  }));
+  zuGrab<zuTimelinePlayer> other = zuTimelinePlayer::create();
+  other->setOwner(sgChild(manager.getRoot(), "other"), true);
+  other->bindTimeline(name("t"), second.source.get());
+  player_->playTimeline(name("t"), 0);
+  other->playTimeline(name("t"), 0);
+  manager.update(0);
+  ASSERT_NE(nodeAt(0), nullptr);
+  const int32_t before = nodeAt(0)->executeTick;
+  manager.update(2000);   // frame 1: the first player's clip adds "added" to the tree
+  ASSERT_NE(manager.getRoot()->getNode(zuInternedString("added")), nullptr);
+  EXPECT_EQ(other->getCurrentTick(name("t")), 2000);
+  ASSERT_NE(nodeAt(0), nullptr);
+  EXPECT_EQ(nodeAt(0)->executeTick, before + 2000);
+  other->destroy();
+  scene_->setParent(nullptr);
+}
+
 // ---- motions through the animator -----------------------------------------------------------------
 
 TEST_F(TimelineWalk, AMotionClipDrivesTheAnimatorFrameByFrame) {

@@ -302,7 +302,10 @@ void zuSceneGraphPiece::update(int32_t delta) {
     zuTimelinePiece::updatePieces(timelinePieces_, timelineWalk_, delta);
     collect_();
   }
-  if (!timelinePlayers_.empty()) zu::tml::zuTimelinePlayer::updateListed(timelinePlayers_, delta);
+  if (!timelinePlayers_.empty()) {
+    zu::tml::zuTimelinePlayer::updateListed(timelinePlayers_, timelinePlayerWalk_, delta);
+    collect_();
+  }
   if (!actors_.empty()) updateActors_(delta);
   // Transforms below the root follow their parents.
   for (zu::sg::zuTransformPiece* t : topTransforms_) t->updateHierarchy();

@@ -266,11 +266,12 @@ void zuTimelinePlayer::update(int32_t delta) {
   for (PlayRecord* r = timelines_; r; r = r->next) advance_(r, scaled);
 }
 
-void zuTimelinePlayer::updateListed(std::vector<zuGrab<zuTimelinePlayer>>& players, int32_t delta) {
-  for (size_t i = 0; i < players.size(); ++i) {
-    const zuGrab<zuTimelinePlayer> player = players[i];   // alive through its update
+void zuTimelinePlayer::updateListed(const std::vector<zuGrab<zuTimelinePlayer>>& players,
+                                    std::vector<zuGrab<zuTimelinePlayer>>& held, int32_t delta) {
+  held.assign(players.begin(), players.end());
+  for (const zuGrab<zuTimelinePlayer>& player : held)
     if (player->owner()) player->update(delta);
-  }
+  held.clear();
 }
 
 void zuTimelinePlayer::advance_(PlayRecord* record, int32_t delta) {

@@ -117,6 +117,7 @@ private:
   std::vector<zuGrab<zu::cs::zuCutScenePiece>> cutSceneWalk_;   // the running update's references (storage kept)
   std::vector<zuGrab<zuTimelinePiece>> timelineWalk_;   // the running walk's references (storage kept)
   std::vector<zuGrab<zu::tml::zuTimelinePlayer>> timelinePlayers_;   // in tree order, held while listed
+  std::vector<zuGrab<zu::tml::zuTimelinePlayer>> timelinePlayerWalk_;   // the running walk's references (storage kept)
   std::vector<zuFXPiece*> effects_;   // in tree order; valid while cached_
   std::vector<zuGrab<zuFXPiece>> effectWalk_;   // the late step's references (storage kept)
   struct ActorJob {

@@ -101,9 +101,12 @@ public:
   void stopTimeline(const zuShortName16& name);
   void stopTimelineAll();
   void update(int32_t delta);
-  // The scene-graph piece's walk over its listed players: each attached to a node is updated; the
-  // walk ends early when the list is emptied (a player's clip changed the tree).
-  static void updateListed(std::vector<zuGrab<zuTimelinePlayer>>& players, int32_t delta);
+  // The scene-graph piece's walk over its listed players, through references of its own in `held`
+  // (emptied again after the walk, its storage kept): a player's clip may change the tree (an
+  // actor's first animator), which empties the caller's list, and every player listed when the walk
+  // began that is still attached to a node is updated all the same.
+  static void updateListed(const std::vector<zuGrab<zuTimelinePlayer>>& players,
+                           std::vector<zuGrab<zuTimelinePlayer>>& held, int32_t delta);
 
   int32_t getCurrentTick(const zuShortName16& name);
   uint8_t getTimelineStatus(const zuShortName16& name);
