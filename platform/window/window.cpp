@@ -1,5 +1,6 @@
 #include "platform/window/window.h"
 
+#include "platform/window/mouse_capture.h"
 #include "window_registry.h"
 
 #include <SDL2/SDL.h>
@@ -97,6 +98,7 @@ Window::Window(SDL_Window* window, bool offscreen) : window_(window), offscreen_
 }
 
 Window::~Window() {
+  if (mouseCaptureWindow() == this) releaseMouseCapture();
   unregisterWindow(this);
   SDL_DestroyWindow(window_);
   releaseVideo();
