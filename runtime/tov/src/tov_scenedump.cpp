@@ -16,6 +16,7 @@
 #include "zu/amf/jointpiece.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/cs/cutscenepiece.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
 #include "zu/fs/path.h"
@@ -175,6 +176,23 @@ void dumpMatterItem(zuMatter* m, zuPackWriter& w, DumpVisited& visited);
 void dumpPieceKeys(zu::sg::zuPiece* piece, zuPackWriter& w, DumpVisited& visited) {
   if (auto* animator = zuMatter::cast<zu::amf::zuAnimator>(piece)) {
     dumpBool(animator->isAnimationPlaying(), w, "playing");
+  } else if (auto* cutScene = zuMatter::cast<zu::cs::zuCutScenePiece>(piece)) {
+    dumpString(cutScene->filename(), w, "filename");
+    dumpBool(!cutScene->owner() || !cutScene->owner()->isActive(), w, "hide");
+    dumpBool(cutScene->isPaused(), w, "paused");
+    dumpBool(cutScene->isRepeat(), w, "repeat");
+    // Seconds and frames, in double precision; a cut-scene without cuts has no duration (asking it
+    // for one is a fault of its own), so it writes 0.
+    const double tick = cutScene->currentTick();
+    const double duration = cutScene->cuts().empty() ? 0.0 : double(cutScene->durationTick());
+    w.writeKey(zuKey("currentTick"));
+    w.writeDouble(tick / 60000.0);
+    w.writeKey(zuKey("currentFrame"));
+    w.writeDouble(tick * 0.0005);
+    w.writeKey(zuKey("durationTick"));
+    w.writeDouble(duration / 60000.0);
+    w.writeKey(zuKey("durationFrame"));
+    w.writeDouble(duration * 0.0005);
   } else if (auto* effect = zuMatter::cast<zu::amf::zuFXPiece>(piece)) {
     dumpString(effect->filename(), w, "filename");
     dumpBool(effect->isPlaying(), w, "playing");

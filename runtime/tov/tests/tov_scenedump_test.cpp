@@ -25,6 +25,7 @@
 #include "zu/amf/jointpiece.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenemanager.h"
+#include "zu/cs/cutscenepiece.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/pack/packwriter.h"
 #include "zu/pack/yamlserializer.h"
@@ -180,6 +181,30 @@ TEST_F(SceneDumpDocument, AnEffectsActorsAreAliasesToTheActorWrittenBefore) {
   const zuPackVar alone = doc.at(4).findValue("pieces").at(1);
   EXPECT_TRUE(alone.findValue("sender").isNull());
   EXPECT_TRUE(alone.findValue("reciever").isNull());
+}
+
+// A cut-scene at tick 120000 (two seconds, sixty frames), paused and repeating on a shown node; one
+// without cuts has no duration.
+TEST_F(SceneDumpDocument, ACutSceneWritesItsTickInSecondsAndFrames) {
+  zuGrab<zu::sg::zuNode> node = zu::sg::zuTransformPiece::createTransformNode();
+  node->setName(zuInternedString("cutscene"));
+  node->setParent(root_.get(), true);
+  zuGrab<zu::cs::zuCutScenePiece> cutScene = zu::cs::zuCutScenePiece::create();
+  cutScene->setOwner(node.get(), true);
+  cutScene->setPaused(true);
+  cutScene->setRepeat(true);
+  cutScene->setCurrentTick(120000);
+  const zuPackVar doc = document(root_.get());
+  const zuPackVar entry = doc.at(doc.size() - 1).findValue("pieces").at(1);
+  EXPECT_STREQ(entry.tag().text, "CutScenePiece");
+  EXPECT_DOUBLE_EQ(entry.findValue("currentTick").toDouble(), 2.0);
+  EXPECT_DOUBLE_EQ(entry.findValue("currentFrame").toDouble(), 60.0);
+  EXPECT_DOUBLE_EQ(entry.findValue("durationTick").toDouble(), 0.0);
+  EXPECT_DOUBLE_EQ(entry.findValue("durationFrame").toDouble(), 0.0);
+  EXPECT_FALSE(entry.findValue("hide").toBool(true));
+  EXPECT_TRUE(entry.findValue("paused").toBool());
+  EXPECT_TRUE(entry.findValue("repeat").toBool());
+  EXPECT_STREQ(entry.findValue("filename").toString(), "");
 }
 
 // A root without children: the tag and an empty list.
