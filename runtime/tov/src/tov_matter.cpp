@@ -29,12 +29,11 @@ using zu::sg::zuMatter;
 using zu::sg::zuNode;
 using zu::sg::zuPiece;
 
-// Joints will be looked for first at each node once the engine has them.
+// At each node from this one up: its joint's world matrix, else its transform's.
 zu::sg::zuMatrix tovNodeWorldMatrix(zuNode* node) {
   for (zuNode* n = node; n; n = n->parent()) {
-    for (zuPiece* p = n->firstPiece(); p; p = p->next()) {
-      if (auto* t = zuMatter::cast<zu::sg::zuTransformPiece>(p)) return t->worldMatrix();
-    }
+    if (auto* j = n->getPiece<zu::amf::zuJointPiece>()) return j->worldMatrix();
+    if (auto* t = n->getPiece<zu::sg::zuTransformPiece>()) return t->worldMatrix();
   }
   return zu::sg::zuMatrix::identity();
 }

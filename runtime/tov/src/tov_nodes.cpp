@@ -7,11 +7,14 @@
 #include "tov_instance.h"
 #include "tov_nodes.h"
 #include "tov_propertykeys.h"
+#include "zu/amf/actorpiece.h"
+#include "zu/amf/jointpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/log.h"
 #include "zu/sg/node.h"
+#include "zu/sg/traverser.h"
 #include "zu/tov/instance.h"
 
 using zu::sg::zuMatter;
@@ -117,10 +120,17 @@ tovStatus tovGetNode(tovInstanceData* in, const tovResourceArgs* args, tovHandle
 tovStatus tovCreateNode(tovInstanceData* in, int32_t type, tovHandleData** out) {
   if (out) *out = nullptr;
   if (!in || !out) return tovERROR_INVALID_ARGS;
-  // Actor nodes (type 2) come with the actor pieces.
-  if (type != kind::CAMERA) return tovERROR_INVALID_ARGS;
+  if (type != kind::CAMERA && type != kind::ACTOR) return tovERROR_INVALID_ARGS;
   tovFrameLockGuard frame(in);
   if (!in->m.sceneManager) return tovERROR_NO_INSTANCE;
+  if (type == kind::ACTOR) {
+    // An actor without a model, shown as soon as one is given to it.
+    zuGrab<zuNode> node = zu::amf::zuActorPiece::createEmptyActorNode(nullptr, nullptr, 0);
+    if (!node) return tovERROR_NO_OBJECT;
+    in->m.sceneManager->addNode(node.get());
+    *out = tovHandleOf(in, kind::ACTOR, node.get(), true);
+    return tovSUCCESS;
+  }
   zuGrab<zuNode> node = zu::gfw::createCameraNode("camera");
   if (!node) return tovERROR_NO_OBJECT;
   in->m.sceneManager->addNode(node.get());
@@ -151,4 +161,26 @@ tovStatus tovCallPropertyMethod(tovHandleData* handle, const char* key, const vo
   if (!handle) return tovERROR_NOT_FOUND;
   tovFrameLockGuard frame(handle->instance);
   return tovCallProperty(resolve(handle, key), packed, out);
+}
+
+tovStatus tovGetJointMatrix(tovHandleData* handle, const char* joint, float* matrix) {
+  if (!handle || !matrix) return tovERROR_INVALID_ARGS;
+  tovHandleLock hold(handle);
+  zuNode* node = zuMatter::cast<zuNode>(handle->target);
+  if (!node) return tovERROR_NOT_FOUND;
+  // A joint is named by its piece or by its node (the model's joint name); an empty text names a
+  // joint piece without name.
+  const char* wanted = joint ? joint : "";
+  zu::sg::zuTraverser walk(node);
+  while (zuNode* n = walk.next()) {
+    const zu::amf::zuJointPiece* piece = n->getPiece<zu::amf::zuJointPiece>();
+    if (!piece) continue;
+    const bool named = *wanted ? std::strcmp(piece->name().str(), wanted) == 0 || std::strcmp(n->name().str(), wanted) == 0
+                               : piece->name().length() == 0;
+    if (!named) continue;
+    const zu::sg::zuMatrix world = piece->worldMatrix();
+    std::memcpy(matrix, world.m, sizeof world.m);
+    return tovSUCCESS;
+  }
+  return tovERROR_NOT_FOUND;
 }

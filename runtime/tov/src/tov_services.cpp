@@ -3,9 +3,12 @@
 // that the instance keeps. The TOV_RODUVA build gives the device the host's limiter itself (no
 // override, no limit of its own) and never starts the effects kit.
 #include "tov_instance.h"
+#include "zu/amf/actorpiece.h"
+#include "zu/amf/scenemanager.h"
 #include "zu/gfw/textureloader.h"
 #include "zu/tov/memory.h"
 #include "zu/tov/providers.h"
+#include "zu/foundation/jobmanager.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/singleton.h"
 #include "zu/foundation/stringcache.h"
@@ -22,9 +25,22 @@ void tovInstanceData::stopSound(const char* event, uint64_t clip) {
   if (m.soundProvider) m.soundProvider->stopSound(event, clip);
 }
 
-// Effect and actor nodes come with their pieces; until then there is nothing to make.
+// Effect nodes come with their pieces; until then there is nothing to make.
 zu::sg::zuNode* tovInstanceData::createEffectNode(const char*, uint32_t, uint32_t) { return nullptr; }
-zu::sg::zuNode* tovInstanceData::createActorNode(const char*) { return nullptr; }
+
+// The actor loader's hidden node, under the scene root; the caller's reference. Loaders call it from
+// their workers: the node joins the scene under the frame lock, the worker's own jobs running while
+// it waits.
+zu::sg::zuNode* tovInstanceData::createActorNode(const char* model) {
+  if (!m.sceneManager || !model || !*model) return nullptr;
+  zuGrab<zu::sg::zuNode> node = zu::amf::zuActorPiece::createActorNode(model);
+  if (!node) return nullptr;
+  while (!m.frameLock.tryLock()) zuJobManager::yieldCurrent();
+  if (zu::amf::zuActorPiece* actor = node->getPiece<zu::amf::zuActorPiece>()) actor->setHide(true);
+  if (m.sceneManager) m.sceneManager->addNode(node.get());
+  m.frameLock.unlock();
+  return node.detach();
+}
 
 int32_t tovInstanceData::playEffect(const char* effect, const char* instanceName, zu::sg::zuNode* actor,
                                     zu::sg::zuMatter* target, bool fireAndForget, float scale, uint32_t flags) {

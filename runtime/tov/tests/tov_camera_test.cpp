@@ -206,7 +206,7 @@ TEST_F(CameraNodes, MadeUnderTheSceneRootAndMadeCurrent) {
   EXPECT_TRUE(tov::Matter::_isKindOf(node->_getPieceByTypeImpl(tov::POST_EFFECT_PIECE), tov::POST_EFFECT_PIECE));
   EXPECT_TRUE(tov::Matter::_isKindOf(renderer, tov::SCENE_RENDERER_PIECE));
 
-  for (int32_t type : {0, 2, 7}) {
+  for (int32_t type : {0, 3, 7}) {
     tovHandleData* other = reinterpret_cast<tovHandleData*>(1);
     EXPECT_EQ(tovCreateNode(in_, type, &other), tovERROR_INVALID_ARGS) << type;
     EXPECT_EQ(other, nullptr) << type;

@@ -97,8 +97,12 @@ ZU_API tovInstanceData* tovGetInstance(tovHandleData* handle);
 // address: the instance handle. Paths are not looked up (-99). Versions 1302 and 1301.
 ZU_API tovStatus tovGetNode(tovInstanceData* instance, const tovResourceArgs* args, tovHandleData** out);
 // Makes a node under the scene root and gives an owned handle on it. Type 1: a node named "camera"
-// with a camera at (0, 3, 5) (handle kind 1). Other types: -100.
+// with a camera at (0, 3, 5) (handle kind 1). Type 2: a node with an actor that has no model yet
+// (handle kind 2). Other types: -100.
 ZU_API tovStatus tovCreateNode(tovInstanceData* instance, int32_t type, tovHandleData** out);
+// The world matrix (16 floats) of the first joint below the handle's node named `joint` (by its piece
+// or its node; an empty name: a joint piece without name): -99 when none, -100 for no handle.
+ZU_API tovStatus tovGetJointMatrix(tovHandleData* handle, const char* joint, float* matrix);
 // Keys: "<node path>.<property>" or "<node path>:<piece>.<property>" on a node, ".<property>" on
 // another object or the instance. Outputs are new blocks with one reference for the caller.
 ZU_API tovStatus tovGetPropertyValue(tovHandleData* handle, const char* key, tov::Memory** out);
