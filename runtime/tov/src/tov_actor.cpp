@@ -94,6 +94,12 @@ zuArray<Host*> piecesBelow(const Actor2* a) {
 
 zu::gfx::scene::zuModel* modelOf(const Actor2* a) { return actorOf(a)->model(); }
 
+// The live actor at a host's address; null (with the reference dropped) for anything else.
+zuGrab<zuActorPiece> liveActor(const Actor2* a) {
+  zuGrab<zuMatter> live = zuMatter::resolveLive(reinterpret_cast<uint64_t>(a));
+  return zuGrab<zuActorPiece>(zuMatter::cast<zuActorPiece>(live.get()));
+}
+
 bool lodInRange(int lod) {
   if (lod >= 0 && lod <= 15) return true;
   zuLogError("想定外のLODの範囲です:%d", lod);
@@ -194,6 +200,14 @@ void Actor2::setJointMatrix(const char* path, const Matrix& m) {
 
 void Actor2::setJointMatrixLocal(const char* path, const Matrix& m, bool propagate) {
   if (zuJointPiece* joint = jointAt(this, path)) joint->setLocalMatrix(engineMatrix(m), propagate);
+}
+
+tovStatus Actor2::fetchJointSRT(Actor2* source, const char* jointGroup) {
+  if (!source || !jointGroup) return tovERROR_INVALID_ARGS;
+  zuGrab<zuActorPiece> from = liveActor(source);
+  if (!from) return tovERROR_INVALID_DATA;
+  actorOf(this)->fetchJointSRT(from.get(), zuInternedString(jointGroup));
+  return tovSUCCESS;
 }
 
 #ifdef TOV_RODUVA
@@ -305,7 +319,13 @@ void Actor2::setHideMesh(const char* prefix, bool hide) { setMeshVisibility(pref
 
 void Actor2::replaceMesh(Actor2* source, const char* prefix) {
   zu::gfx::scene::zuModel* m = modelOf(this);
-  zu::gfx::scene::zuModel* from = source ? modelOf(source) : nullptr;
+  if (!m || !source || !prefix) return;
+  zuGrab<zuActorPiece> live = liveActor(source);
+  if (!live) {
+    zuLogWarn("<Actor2::replaceMesh()> %p is no actor", static_cast<const void*>(source));
+    return;
+  }
+  zu::gfx::scene::zuModel* from = live->model();
   zu::gfw::zuGraphicsManager* manager = zu::gfw::zuGraphicsManager::singleton();
   if (!m || !from || !prefix || !manager || !manager->device()) return;
   m->replaceMesh(from, prefix, manager->device(), manager->modelSharedResources());

@@ -78,6 +78,13 @@ public:
         std::chrono::seconds(5));
   }
 
+  int count(const std::string& text) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    int n = 0;
+    for (const std::string& l : lines_) n += l.find(text) != std::string::npos;
+    return n;
+  }
+
 private:
   zuLogSink saved_;
   int threshold_;
@@ -231,6 +238,32 @@ TEST_F(EmptyActors, JointAndCameraWalksReachEveryDepth) {
   zuArray<tov::Camera2*> cameras = actor->cameras();
   ASSERT_EQ(cameras.size(), 1u);
   EXPECT_EQ(reinterpret_cast<zuMatter*>(cameras[0]), static_cast<zuMatter*>(deep.get()));
+  tovReleaseReference(handle);
+}
+
+// The animator on the actor's own node is found, never made; a layer outside 0 to 3 is refused with
+// its line.
+TEST_F(EmptyActors, AnimatorIsFoundNotMadeAndStopsOnlyItsFourLayers) {
+  tovHandleData* handle = create();
+  tovFrameLockGuard frame(in_);
+  zuNode* top = actorTestNodeOf(handle);
+  tov::Actor2* actor = actorHost(top);
+  EXPECT_EQ(actor->getAnimator(), nullptr);
+  EXPECT_EQ(top->getPiece<zu::amf::zuAnimator>(), nullptr);
+  zuGrab<zu::amf::zuAnimator> made = zu::amf::zuAnimator::create();
+  made->setOwner(top);
+  tov::Animator* animator = actor->getAnimator();
+  EXPECT_EQ(reinterpret_cast<zuMatter*>(animator), static_cast<zuMatter*>(made.get()));
+#ifndef TOV_RODUVA
+  EXPECT_FALSE(animator->isAnimationPlaying());
+#endif
+  ActorTestLogLines log;
+  animator->stopMotionLayer(0);
+  animator->stopMotionLayer(3);
+  animator->stopMotionLayer(4);
+  // Lines come in order: once layer 4's is there, none came for 0 or 3.
+  EXPECT_TRUE(log.has("不正なアニメーションレイヤー番号は無視しました: layerId=4"));
+  EXPECT_EQ(log.count("不正なアニメーションレイヤー番号"), 1);
   tovReleaseReference(handle);
 }
 
@@ -493,6 +526,42 @@ TEST_F(HeroActorApi, RenderingAndMaterialSetters) {
   EXPECT_NE(bodyNode->ownVisibility(), 0);
 
   EXPECT_FALSE(hero->replaceTexture("ws://nothing.dds", "ws://other.dds"));
+}
+
+// Pose and meshes from another actor, given by address: a second hero's upper-body pose comes over;
+// an address that is no actor is refused and changes nothing.
+TEST_F(HeroActorApi, PoseFromAnotherActorByAddress) {
+  tovHandleData* second = load();
+  ASSERT_NE(second, nullptr);
+  tovFrameLockGuard frame(in_);
+  tov::Actor2* hero = actor();
+  tov::Actor2* other = actorHost(actorTestNodeOf(second));
+  ASSERT_NE(other, hero);
+  // The source's spine moved in the world: its pose (the joint's SRT) follows.
+  tov::Matrix moved = other->getJointMatrix("hero/root/hips/spine");
+  moved.m[12] += 50.0f;
+  other->setJointMatrix("hero/root/hips/spine", moved);
+  other->updateHierarchyNodeTransforms();
+  const tov::Matrix bent = other->getJointMatrixLocal("hero/root/hips/spine");
+  const tov::Matrix before = hero->getJointMatrixLocal("hero/root/hips/spine");
+
+  alignas(16) static char notAnActor[256] = {};
+  EXPECT_EQ(hero->fetchJointSRT(reinterpret_cast<tov::Actor2*>(notAnActor), "upper"), tovERROR_INVALID_DATA);
+  EXPECT_EQ(hero->fetchJointSRT(nullptr, "upper"), tovERROR_INVALID_ARGS);
+  EXPECT_EQ(hero->fetchJointSRT(other, nullptr), tovERROR_INVALID_ARGS);
+  EXPECT_EQ(actorTestFloats(hero->getJointMatrixLocal("hero/root/hips/spine")), actorTestFloats(before));
+  {
+    ActorTestLogLines log;
+    hero->replaceMesh(reinterpret_cast<tov::Actor2*>(notAnActor), "body");
+    EXPECT_TRUE(log.has("is no actor"));
+  }
+
+  EXPECT_EQ(hero->fetchJointSRT(other, "upper"), tovSUCCESS);
+  hero->updateHierarchyNodeTransforms();
+  const tov::Matrix fetched = hero->getJointMatrixLocal("hero/root/hips/spine");
+  EXPECT_NE(actorTestFloats(before), actorTestFloats(bent));
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(fetched.m[i], bent.m[i], 1e-4f) << i;
+  tovReleaseReference(second);
 }
 
 // The instance's actor factory (the timeline loader's node creator): a hidden hero under the root.

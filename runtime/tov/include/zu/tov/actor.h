@@ -102,6 +102,11 @@ public:
   ZU_API void setJointMatrix(const char* path, const Matrix& m);
   ZU_API void setJointMatrixLocal(const char* path, const Matrix& m, bool propagate);
 
+  // Takes over the source actor's pose of the joint group (joints this actor lacks are made, the
+  // group's elements and collisions come along). The source is an actor's address: one that is no live
+  // actor is refused with -98, a null one or a null group with -100.
+  ZU_API tovStatus fetchJointSRT(Actor2* source, const char* jointGroup);
+
   // Stores or replaces the actor's own element `elementId` (looked up before the model's): a node
   // path or name, an offset and angles about X, Y and Z in radians.
 #ifdef TOV_RODUVA
@@ -160,7 +165,8 @@ public:
   // Shows or hides the model nodes of the meshes whose names begin with `prefix` (any case).
   ZU_API void setMeshVisibility(const char* prefix, bool visible);
   ZU_API void setHideMesh(const char* prefix, bool hide);
-  // This model's meshes named with `prefix` become the source model's meshes of the same name.
+  // This model's meshes named with `prefix` become the source model's meshes of the same name. A
+  // source address that is no live actor is refused with a warning.
   ZU_API void replaceMesh(Actor2* source, const char* prefix);
   // Swaps a loaded texture for a file's or a live zvk texture; false with a line when `texture` is
   // not loaded.
