@@ -17,6 +17,7 @@
 #include "../../zvk/tests/golden_image.h"
 #include "actor_scene.h"
 #include "qel_build_paths.h"
+#include "renderer_frame_readback.h"
 #include "temp_workspace.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
@@ -193,31 +194,7 @@ protected:
   // One frame as the runtime draws it: the lights collected below the scene root, the camera's set-up
   // with them, the pass's view copied to the back buffer. Its RGBA bytes, alpha opaque.
   std::vector<uint8_t> draw() {
-    renderer_->getLightManager()->collect(scene_->getRoot());
-    zu::gfw::zuRenderFrameParams params;
-    params.time = 2000;
-    params.camera = camera_;
-    params.collectLights = 1;
-    renderer_->prepareFrame(params);
-    renderer_->beginFrame();
-    renderer_->draw3D(camera_, scene_->getRoot(), nullptr);
-    renderer_->setDrawQueueToScreen();
-    renderer_->copyToBackBuffer();
-    renderer_->endFrame();
-    zvkTextureData* back = zvkGetSwapchainTexture(renderer_->getZvkInstance());
-    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
-    const zvkTextureSubresource sub{0, 0, 1};
-    const zvkOffset3D offset{0, 0, 0};
-    const zvkExtent3D extent{kWidth, kHeight, 1};
-    EXPECT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(rgba.size()), rgba.data()), zvkSUCCESS);
-    const zvkFormat format = zvkGetTextureDesc(back)->format;
-    const bool bgra = format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB;
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-      if (bgra) std::swap(rgba[i], rgba[i + 2]);
-      rgba[i + 3] = 255;
-    }
-    renderer_->flip(true);
-    return rgba;
+    return renderer_frames::drawLitFrame(*renderer_, camera_, scene_->getRoot(), kWidth, kHeight);
   }
 
   std::unique_ptr<TempWorkspace> ws_;

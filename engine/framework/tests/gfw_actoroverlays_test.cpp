@@ -15,6 +15,7 @@
 #include "../../foundation/tests/sg_testutil.h"
 #include "../../zvk/tests/golden_image.h"
 #include "qel_build_paths.h"
+#include "renderer_frame_readback.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/scenemanager.h"
@@ -219,18 +220,7 @@ protected:
     renderer_->flushDrawQueue2D(0);
     renderer_->getDrawQueue()->waitAll();
 #endif
-    zvkTextureData* back = zvkGetSwapchainTexture(renderer_->getZvkInstance());
-    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
-    const zvkTextureSubresource sub{0, 0, 1};
-    const zvkOffset3D offset{0, 0, 0};
-    const zvkExtent3D extent{kWidth, kHeight, 1};
-    EXPECT_EQ(zvkReadTexture(back, &sub, &offset, &extent, uint32_t(rgba.size()), rgba.data()), zvkSUCCESS);
-    const zvkFormat format = zvkGetTextureDesc(back)->format;
-    const bool bgra = format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB;
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-      if (bgra) std::swap(rgba[i], rgba[i + 2]);
-      rgba[i + 3] = 255;
-    }
+    std::vector<uint8_t> rgba = renderer_frames::readBackBufferRGBA(*renderer_, kWidth, kHeight);
     renderer_->flip(true);
     return rgba;
   }

@@ -102,16 +102,20 @@ void zuRenderer::drawSceneBounds(zu::sg::zuNode* root, const void* extraBounds) 
     if (auto* scene = root->getPiece<zu::amf::zuSceneGraphPiece>()) bounds = scene->copyBounds(&own);
   }
   if (!bounds) return;
-  for (const zuDebugBox& box : zuDebugBoundsBoxes(*bounds)) {
+  for (const zuDebugBox& box : zuDebugBoundsBoxes(*bounds)) drawBoundsBox_(box);
+}
+
+// A box of the bounds overlays, for one frame: the debug-shape queue's in the engine build, the
+// shape renderer's wire box in the game's build (which has no queue).
+void zuRenderer::drawBoundsBox_(const zuDebugBox& box) {
 #ifndef TOV_RODUVA
-    // The queue's boxes span -1 to 1 along their axes.
-    zu::sg::zuMatrix halfAxes = box.placement;
-    for (int i = 0; i < 12; ++i) halfAxes.m[i] *= 0.5f;
-    if (debugDrawer_) debugDrawer_->drawBox(halfAxes, false, box.colour, 0);
+  // The queue's boxes span -1 to 1 along their axes.
+  zu::sg::zuMatrix halfAxes = box.placement;
+  for (int i = 0; i < 12; ++i) halfAxes.m[i] *= 0.5f;
+  if (debugDrawer_) debugDrawer_->drawBox(halfAxes, false, box.colour, 0);
 #else
-    debugRenderer_->addWireBox(box.placement.m, box.colour);
+  debugRenderer_->addWireBox(box.placement.m, box.colour);
 #endif
-  }
 }
 
 // Each visible mesh's world box of every actor below root, as the scene's bounds are drawn.
@@ -121,15 +125,7 @@ void zuRenderer::drawMeshBounds(zu::sg::zuNode* root) {
   while (zu::amf::zuActorPiece* actor = walk.nextPiece<zu::amf::zuActorPiece>()) {
     const zu::gfx::scene::zuModel* model = actor->model();
     if (!model || model->getMeshCount() == 0) continue;
-    for (const zuDebugBox& box : zuDebugMeshBoundsBoxes(*model)) {
-#ifndef TOV_RODUVA
-      zu::sg::zuMatrix halfAxes = box.placement;
-      for (int i = 0; i < 12; ++i) halfAxes.m[i] *= 0.5f;
-      if (debugDrawer_) debugDrawer_->drawBox(halfAxes, false, box.colour, 0);
-#else
-      debugRenderer_->addWireBox(box.placement.m, box.colour);
-#endif
-    }
+    for (const zuDebugBox& box : zuDebugMeshBoundsBoxes(*model)) drawBoundsBox_(box);
   }
 }
 

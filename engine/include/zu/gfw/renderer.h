@@ -44,6 +44,7 @@ class zuRenderer;
 class zuGraphicsManager;
 class zuCameraPiece;
 class zuDebugDrawer;
+struct zuDebugBox;
 class zuDebugRenderer;
 class zuDebugRenderingPass;
 class zuIBLSelector;
@@ -291,6 +292,7 @@ private:
   // The boxes of the actors' meshes and the axes of their models' nodes, for every actor below root.
   void drawMeshBounds(zu::sg::zuNode* root);
   void drawNodeAxes(zu::sg::zuNode* root);
+  void drawBoundsBox_(const zuDebugBox& box);
   void drawDecalLights_();
   // The targets the debug shapes draw into over an output texture: the output, the pass's render
   // target 0 and its depth buffer.
