@@ -19,6 +19,7 @@
 
 #include "../../foundation/tests/captured_log.h"
 #include "actor_scene.h"
+#include "recording_movie_player.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/collisionpiece.h"
 #include "zu/amf/jointpiece.h"
@@ -400,44 +401,13 @@ TEST_F(ActorMaterialTest, TheNineSettersReachEveryMaterial) {
 
 // ---- Clip restarts ----
 
-// A player that writes down what the model asks of it; its start position is frame 37.
-class ActorPoseRecordingPlayer final : public zu::gfx::scene::zuMoviePlayer {
-public:
-  explicit ActorPoseRecordingPlayer(std::vector<std::string>* calls) : calls_(calls) {}
-  int32_t state() const override { return 0; }
-  void close() override {}
-  bool needsDecode() override { return false; }
-  void decode(zu::gfx::scene::zuMoviePlayerEntry*) override {}
-  bool takeFrame(zu::gfx::scene::zuMovieFrame*) override { return false; }
-  void frameConsumed() override {}
-  bool open(const char*) override { return true; }
-  void play() override { calls_->push_back("play"); }
-  void stop() override { calls_->push_back("stop"); }
-  uint32_t startPosition() const override { return 37; }
-  void seek(int32_t frame) override { calls_->push_back("seek " + std::to_string(frame)); }
-  uint32_t width() const override { return 4; }
-  uint32_t height() const override { return 4; }
-  zvkFormat format() const override { return zvkFormat::R8G8B8A8_UNORM; }
-
-private:
-  std::vector<std::string>* calls_;
-};
-
-class ActorPoseRecordingFactory final : public zu::gfx::scene::zuMoviePlayerFactory {
-public:
-  explicit ActorPoseRecordingFactory(std::vector<std::string>* calls) : calls_(calls) {}
-  zu::gfx::scene::zuMoviePlayer* createPlayer(const zuShortName16&, zuDevice*, void*) override {
-    return new ActorPoseRecordingPlayer(calls_);
-  }
-
-private:
-  std::vector<std::string>* calls_;
-};
+// The restarts' movie players start at frame 37.
+constexpr uint32_t kActorPoseMovieStart = 37;
 
 TEST(ActorRestartTest, MoviePlayersSeekToTheirStartAndPlay) {
   std::vector<std::string> calls;
   zu::gfx::scene::zuMoviePlayerManager movies;
-  movies.initialise(new ActorPoseRecordingFactory(&calls), 1);
+  movies.initialise(new movie_testing::RecordingMoviePlayerFactory(&calls, kActorPoseMovieStart), 1);
   {
     amf::testing::ActorScene scene;
     ASSERT_TRUE(scene.start());

@@ -14,6 +14,7 @@
 
 #include "../../foundation/tests/captured_log.h"
 #include "actor_scene.h"
+#include "recording_movie_player.h"
 #include "qel_build_paths.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/resourcefileprovider.h"
@@ -263,39 +264,8 @@ TEST_F(CutScenePieceTest, APausedCutSceneHoldsItsActorsAtItsTick) {
   EXPECT_EQ(localOf(bar), translated(-1, 0, 0));
 }
 
-// A movie player that writes down the restarts it is asked for; its start position is frame 12.
-class CutSceneRecordingMovie final : public zu::gfx::scene::zuMoviePlayer {
-public:
-  explicit CutSceneRecordingMovie(std::vector<std::string>* calls) : calls_(calls) {}
-  int32_t state() const override { return 0; }
-  void close() override {}
-  bool needsDecode() override { return false; }
-  void decode(zu::gfx::scene::zuMoviePlayerEntry*) override {}
-  bool takeFrame(zu::gfx::scene::zuMovieFrame*) override { return false; }
-  void frameConsumed() override {}
-  bool open(const char*) override { return true; }
-  void play() override { calls_->push_back("play"); }
-  void stop() override { calls_->push_back("stop"); }
-  uint32_t startPosition() const override { return 12; }
-  void seek(int32_t frame) override { calls_->push_back("seek " + std::to_string(frame)); }
-  uint32_t width() const override { return 4; }
-  uint32_t height() const override { return 4; }
-  zvkFormat format() const override { return zvkFormat::R8G8B8A8_UNORM; }
-
-private:
-  std::vector<std::string>* calls_;
-};
-
-class CutSceneRecordingMovies final : public zu::gfx::scene::zuMoviePlayerFactory {
-public:
-  explicit CutSceneRecordingMovies(std::vector<std::string>* calls) : calls_(calls) {}
-  zu::gfx::scene::zuMoviePlayer* createPlayer(const zuShortName16&, zuDevice*, void*) override {
-    return new CutSceneRecordingMovie(calls_);
-  }
-
-private:
-  std::vector<std::string>* calls_;
-};
+// The cut-scene's movie players start at frame 12.
+constexpr uint32_t kCutSceneMovieStart = 12;
 
 // screen_cuts: the movie screen and the cape (a mesh with the waving grid's geometry cache) in two
 // cuts of three frames. Entering a cut starts the actors' movies again from their start and puts
@@ -303,7 +273,7 @@ private:
 TEST_F(CutScenePieceTest, EnteringACutRestartsTheActorsMoviesAndCaches) {
   std::vector<std::string> calls;
   zu::gfx::scene::zuMoviePlayerManager movies;
-  movies.initialise(new CutSceneRecordingMovies(&calls), 1);
+  movies.initialise(new movie_testing::RecordingMoviePlayerFactory(&calls, kCutSceneMovieStart), 1);
   zu::gfx::scene::zuGeometryCacheManager caches;
   caches.initialize(scene_.manager().device(), 1);
   zuNode* node = createNode("screen_cuts");
