@@ -58,16 +58,8 @@ protected:
   }
 
   void start() {
-    renderer_ = std::make_unique<zu::gfw::zuRenderer>();
-    zu::gfw::zuRendererInitArgs args;
-    args.renderWidth = int32_t(kCutSceneWidth);
-    args.renderHeight = int32_t(kCutSceneHeight);
-    args.withResourceManagers = 1;
-    args.param0 = 1024;
-    args.param1 = 32;
-    args.param2 = 0.5f;
-    ASSERT_EQ(renderer_->initialize(args), 0);
-    renderer_->enableRenderModule();
+    renderer_ = renderer_frames::startRenderer(kCutSceneWidth, kCutSceneHeight);
+    ASSERT_NE(renderer_, nullptr);
     ASSERT_NE(renderer_->getGraphicsManager()->renderingPass(), nullptr);
 
     cameraNode_ = zu::gfw::createCameraNode("camera");
@@ -131,17 +123,6 @@ protected:
   int frame_ = -1;
 };
 
-size_t cutScenePixelsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int step) {
-  size_t n = 0;
-  for (size_t i = 0; i < a.size(); i += 4)
-    for (size_t k = 0; k < 3; ++k)
-      if (std::abs(int(a[i + k]) - int(b[i + k])) > step) {
-        ++n;
-        break;
-      }
-  return n;
-}
-
 TEST_F(CutSceneFrames, AFrameOfEachCutMatchesItsReference) {
   ASSERT_NO_FATAL_FAILURE(start());
   std::vector<std::vector<uint8_t>> frames;
@@ -160,7 +141,7 @@ TEST_F(CutSceneFrames, AFrameOfEachCutMatchesItsReference) {
                                        std::string("framework/tests/data/") + row.reference, row.reference);
   }
   // The second cut puts the bar elsewhere: a tenth of the frame or more changes.
-  EXPECT_GT(cutScenePixelsApart(frames[0], frames[1], 16), size_t(kCutSceneWidth) * kCutSceneHeight / 10);
+  EXPECT_GT(renderer_frames::pixelsApart(frames[0], frames[1], 16), size_t(kCutSceneWidth) * kCutSceneHeight / 10);
 }
 
 }  // namespace

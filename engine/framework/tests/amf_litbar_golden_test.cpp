@@ -86,16 +86,8 @@ protected:
   void start(Look look, bool loaded = false) {
     ws_ = std::make_unique<TempWorkspace>();
     if (look == Look::Graded) writeGradedWorkspace(*ws_);
-    renderer_ = std::make_unique<zu::gfw::zuRenderer>();
-    zu::gfw::zuRendererInitArgs args;
-    args.renderWidth = int32_t(kWidth);
-    args.renderHeight = int32_t(kHeight);
-    args.withResourceManagers = 1;
-    args.param0 = 1024;   // shadow map, cube face and reflection scale as the runtime gives them
-    args.param1 = 32;
-    args.param2 = 0.5f;
-    ASSERT_EQ(renderer_->initialize(args), 0);
-    renderer_->enableRenderModule();
+    renderer_ = renderer_frames::startRenderer(kWidth, kHeight);
+    ASSERT_NE(renderer_, nullptr);
     pass_ = renderer_->getGraphicsManager()->renderingPass();
     ASSERT_NE(pass_, nullptr);
 
@@ -210,18 +202,6 @@ protected:
   int frame_ = -1;
 };
 
-// Pixels whose colour differs from the other picture's by more than `step` in some channel.
-size_t pixelsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int step) {
-  size_t n = 0;
-  for (size_t i = 0; i < a.size(); i += 4)
-    for (size_t k = 0; k < 3; ++k)
-      if (std::abs(int(a[i + k]) - int(b[i + k])) > step) {
-        ++n;
-        break;
-      }
-  return n;
-}
-
 // The engine's tests run in the engine's source folder.
 std::string referencePath(const std::string& name) { return "framework/tests/data/" + name; }
 
@@ -243,8 +223,8 @@ TEST_F(LitBarFrames, TheBendLitByItsJointLightsMatchesTheReferences) {
     }
     // The bend moves the bar and the lamp on its second bone between the frames.
     const size_t hundredth = size_t(kWidth) * kHeight / 100;
-    EXPECT_GT(pixelsApart(frames[0], frames[1], 16), hundredth);
-    EXPECT_GT(pixelsApart(frames[1], frames[2], 16), hundredth);
+    EXPECT_GT(renderer_frames::pixelsApart(frames[0], frames[1], 16), hundredth);
+    EXPECT_GT(renderer_frames::pixelsApart(frames[1], frames[2], 16), hundredth);
     if (r.look == Look::Plain) {
       EXPECT_EQ(renderer_->currentIBL(), -1);
       plain = frames;
@@ -253,7 +233,7 @@ TEST_F(LitBarFrames, TheBendLitByItsJointLightsMatchesTheReferences) {
       EXPECT_FALSE(renderer_->getColorProfiles()->pending());
       // The profile and the IBL set change the whole picture.
       for (size_t i = 0; i < frames.size(); ++i)
-        EXPECT_GT(pixelsApart(frames[i], plain[i], 16), size_t(kWidth) * kHeight / 2) << i;
+        EXPECT_GT(renderer_frames::pixelsApart(frames[i], plain[i], 16), size_t(kWidth) * kHeight / 2) << i;
     }
     stop();
   }

@@ -91,16 +91,8 @@ class ActorOverlays : public SgDatabaseTest {
 protected:
   void SetUp() override {
     SgDatabaseTest::SetUp();
-    renderer_ = std::make_unique<zu::gfw::zuRenderer>();
-    zu::gfw::zuRendererInitArgs args;
-    args.renderWidth = int32_t(kWidth);
-    args.renderHeight = int32_t(kHeight);
-    args.withResourceManagers = 1;
-    args.param0 = 1024;   // shadow map, cube face and reflection scale as the runtime gives them
-    args.param1 = 32;
-    args.param2 = 0.5f;
-    ASSERT_EQ(renderer_->initialize(args), 0);
-    renderer_->enableRenderModule();
+    renderer_ = renderer_frames::startRenderer(kWidth, kHeight);
+    ASSERT_NE(renderer_, nullptr);
     pass_ = renderer_->getGraphicsManager()->renderingPass();
     ASSERT_NE(pass_, nullptr);
     ASSERT_NE(renderer_->debugRenderer(), nullptr);

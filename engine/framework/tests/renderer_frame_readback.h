@@ -1,11 +1,14 @@
 #pragma once
 
-// Frames of the engine's renderer read back for golden comparisons: the back buffer as opaque RGBA
-// rows, and one lit frame of a scene through a camera.
+// Frames of the engine's renderer for golden comparisons: a renderer set up as the runtime sets up
+// its own, the back buffer read back as opaque RGBA rows, one lit frame of a scene through a camera,
+// and how many pixels two frames differ in.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,6 +19,37 @@
 #include "zu/zvk/zvk.h"
 
 namespace renderer_frames {
+
+// A renderer of width x height with its render module and resource managers, its shadow map, cube
+// face and reflection scale as the runtime gives them; null (with a failure) when it cannot start.
+inline std::unique_ptr<zu::gfw::zuRenderer> startRenderer(uint32_t width, uint32_t height) {
+  auto renderer = std::make_unique<zu::gfw::zuRenderer>();
+  zu::gfw::zuRendererInitArgs args;
+  args.renderWidth = int32_t(width);
+  args.renderHeight = int32_t(height);
+  args.withResourceManagers = 1;
+  args.param0 = 1024;
+  args.param1 = 32;
+  args.param2 = 0.5f;
+  if (renderer->initialize(args) != 0) {
+    ADD_FAILURE() << "the renderer did not start";
+    return nullptr;
+  }
+  renderer->enableRenderModule();
+  return renderer;
+}
+
+// The pixels whose colour differs from the other frame's by more than `step` in some channel.
+inline size_t pixelsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int step) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); i += 4)
+    for (size_t k = 0; k < 3; ++k)
+      if (std::abs(int(a[i + k]) - int(b[i + k])) > step) {
+        ++n;
+        break;
+      }
+  return n;
+}
 
 // The renderer's back buffer, width x height from its top left, as RGBA rows with alpha 255 (the
 // back buffer's own alpha is not part of the picture). A failed read is a test failure.
