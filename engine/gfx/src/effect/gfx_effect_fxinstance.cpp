@@ -1,9 +1,8 @@
-// The effect instance of the game's build (TOV_RODUVA), which hosts no effects kit: creation always
-// answers null, so no instance exists for the other operations to act on, and none ever will.
+// The effect instance while no effects kit runs: creation answers null, so no instance exists for the
+// other operations to act on. The game's build (TOV_RODUVA) never hosts a kit and keeps these forms;
+// in the full build they stand until the kit's host gives it real instances.
 
 #include "zu/fx/fxinstance.h"
-
-#if defined(TOV_RODUVA)
 
 namespace zu::fx::spfx {
 
@@ -29,5 +28,3 @@ void zuFXInstanceSPFX::setModulateColor(float, float, float) {}
 void zuFXInstanceSPFX::kickTrigger(int32_t) {}
 
 }  // namespace zu::fx::spfx
-
-#endif
