@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "loopback_round_trip.h"
 #include "platform/net/socket.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/pack/packvar.h"
@@ -40,23 +41,6 @@ Server& running() {
   return *s;
 }
 
-// Sends the bytes on a fresh connection and reads the reply to the server's close; false on failure.
-bool roundTrip(int port, const std::string& bytes) {
-  std::optional<platform::net::Socket> s =
-      platform::net::connectTcp(platform::net::SocketAddress::loopback(uint16_t(port)), 2000);
-  if (!s) return false;
-  platform::net::setNoDelay(*s, true);
-  if (!platform::net::sendAll(*s, bytes.data(), bytes.size())) return false;
-  char buffer[1024];
-  size_t total = 0;
-  for (;;) {
-    const ptrdiff_t n = platform::net::receiveSome(*s, buffer, sizeof buffer);
-    if (n < 0) return false;
-    if (n == 0) break;
-    total += size_t(n);
-  }
-  return total > 0;
-}
 
 std::string rawFrame() {
   std::string bytes(4, '\0');
@@ -70,7 +54,7 @@ void BM_JsonRpcEchoRawFrame(benchmark::State& state) {
   const int port = running().port;
   const std::string bytes = rawFrame();
   for (auto _ : state)
-    if (!roundTrip(port, bytes)) state.SkipWithError("round trip failed");
+    if (!loopbackRoundTrip(port, bytes)) state.SkipWithError("round trip failed");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_JsonRpcEchoRawFrame)->UseRealTime();
@@ -126,7 +110,7 @@ void BM_JsonRpcEchoBesideSlowClients(benchmark::State& state) {
   double worstMs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (!roundTrip(port, bytes)) state.SkipWithError("round trip failed");
+    if (!loopbackRoundTrip(port, bytes)) state.SkipWithError("round trip failed");
     worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["worst_ms"] = worstMs;
@@ -151,7 +135,7 @@ void BM_JsonRpcEchoHttpPost(benchmark::State& state) {
   const std::string bytes = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
                             std::to_string(body.size()) + "\r\n\r\n" + body;
   for (auto _ : state)
-    if (!roundTrip(port, bytes)) state.SkipWithError("round trip failed");
+    if (!loopbackRoundTrip(port, bytes)) state.SkipWithError("round trip failed");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_JsonRpcEchoHttpPost)->UseRealTime();
@@ -160,7 +144,7 @@ void BM_JsonRpcEchoHttpGetQuery(benchmark::State& state) {
   const int port = running().port;
   const std::string bytes = "GET /?method=system.echo&id=1&1&2&three HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   for (auto _ : state)
-    if (!roundTrip(port, bytes)) state.SkipWithError("round trip failed");
+    if (!loopbackRoundTrip(port, bytes)) state.SkipWithError("round trip failed");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_JsonRpcEchoHttpGetQuery)->UseRealTime();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../runtime/tov/src/tov_instance.h"
+#include "loopback_round_trip.h"
 #include "platform/net/socket.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/rendererwithoutpass.h"
@@ -49,22 +50,6 @@ ListenerInstance& running() {
   return *s;
 }
 
-bool postOnce(int port, const std::string& bytes) {
-  std::optional<platform::net::Socket> s =
-      platform::net::connectTcp(platform::net::SocketAddress::loopback(uint16_t(port)), 2000);
-  if (!s) return false;
-  platform::net::setNoDelay(*s, true);
-  if (!platform::net::sendAll(*s, bytes.data(), bytes.size())) return false;
-  char buffer[1024];
-  size_t total = 0;
-  for (;;) {
-    const ptrdiff_t n = platform::net::receiveSome(*s, buffer, sizeof buffer);
-    if (n < 0) return false;
-    if (n == 0) break;
-    total += size_t(n);
-  }
-  return total > 0;
-}
 
 void roundTrips(benchmark::State& state, const char* body) {
   ListenerInstance& li = running();
@@ -78,7 +63,7 @@ void roundTrips(benchmark::State& state, const char* body) {
   std::vector<double> us;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    if (!postOnce(li.port, request)) {
+    if (!loopbackRoundTrip(li.port, request)) {
       state.SkipWithError("round trip failed");
       return;
     }
@@ -119,7 +104,7 @@ void BM_RpcFrameCostUnderCalls(benchmark::State& state) {
     if (calling)
       client = std::thread([&] {
         while (!stop.load())
-          if (postOnce(li.port, request)) ++calls;
+          if (loopbackRoundTrip(li.port, request)) ++calls;
       });
     const uint32_t f0 = li.in->m.frameCounter.load();
     const auto t0 = std::chrono::steady_clock::now();
