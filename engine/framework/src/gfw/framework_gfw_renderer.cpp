@@ -289,14 +289,15 @@ void zuRenderer::draw3D(zuCameraPiece* camera, zu::sg::zuNode* root, const void*
     zuDebugMarkerScope main(context, "zu::gfw::zuRenderer::drawMain");
     drawLights_(camera);
     ::zuPBRRenderingPass* p = pass();
-    std::vector<zu::gfx::scene::zuModel*> shown;
-    if (p && root) collectShownModels(root, shown);
-    for (zu::gfx::scene::zuModel* model : shown) model->registerDraws(p);
+    shownModels_.clear();
+    if (p && root) collectShownModels(root, shownModels_);
+    for (zu::gfx::scene::zuModel* model : shownModels_) model->registerDraws(p);
     gfxManager_.render();
     if (p) {
       WithdrawDraws withdraw(p);
-      for (zu::gfx::scene::zuModel* model : shown) model->visitPrimitives(&withdraw);
+      for (zu::gfx::scene::zuModel* model : shownModels_) model->visitPrimitives(&withdraw);
     }
+    shownModels_.clear();
     drawDecalLights_();
   }
   drawDebug3D(camera, root, extraBounds);

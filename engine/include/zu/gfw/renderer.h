@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "zu/foundation/array.h"
 #include "zu/gfw/camerasetup.h"
@@ -30,6 +31,7 @@ class zuPostEffectPiece;
 class zuFrameworkLightManager;
 }
 namespace zu::gfx::scene {
+class zuModel;
 class zuMoviePlayerManager;
 }
 struct zvkInstanceData;
@@ -310,6 +312,7 @@ private:
   uint8_t withTestPrimitives_ = 0;
   // Made before the graphics manager, so the pass's materials find it; stepped in prepareFrame.
   std::unique_ptr<zu::gfx::scene::zuMoviePlayerManager> movies_;
+  std::vector<zu::gfx::scene::zuModel*> shownModels_;   // the drawn view's shown actors' models (storage kept)
   zuGraphicsManager gfxManager_;
   zuRendererSettings settings_;
   uint32_t currentView_ = 0;
