@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/window/mouse_capture.h"
+#include "tov_viewerobjectoperations.h"
 
 namespace tov {
 namespace {
@@ -195,8 +196,8 @@ void ViewerOperationTable::move(const MouseEvent& event) {
   if (active_) active_->apply(event);
 }
 
-ViewerCamera::ViewerCamera(ICameraAccess* access)
-    : access_(access), objectOperations_(std::make_unique<ViewerOperationTable>()) {
+ViewerCamera::ViewerCamera(ICameraAccess* access, ManipulationTarget* target)
+    : access_(access), objectOperations_(makeObjectOperationTable(access, target)) {
   cameraOperations_.add(kViewerOrbit, std::make_unique<ViewerOrbitOperation>(access));
   cameraOperations_.add(kViewerPan, std::make_unique<ViewerPanOperation>(access));
   cameraOperations_.add(kViewerZoom, std::make_unique<ViewerZoomOperation>(access));
@@ -273,6 +274,10 @@ void ViewerCamera::onWheel(const MouseEvent& event) {
 void ViewerCamera::selectOperation(int32_t code) {
   cameraOperations_.select(code);
   objectOperations_->select(code);
+}
+
+void ViewerCamera::setTarget(ManipulationTarget* target) {
+  replaceObjectOperations(makeObjectOperationTable(access_, target));
 }
 
 void ViewerCamera::replaceObjectOperations(std::unique_ptr<ViewerOperationTable> table) {

@@ -24,6 +24,8 @@ class Window;
 
 namespace tov {
 
+class ManipulationTarget;
+
 struct ViewerVector {
   float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
 };
@@ -140,10 +142,10 @@ class ViewerCamera {
 public:
   enum OperateMode : int32_t { kCameraOnly = 1, kMove = 2, kRotate = 3, kScale = 4 };
 
-  // The access stays the caller's and must outlive the viewer camera. The camera table holds an
-  // orbit, a pan and a zoom operation over it; the object table starts empty and is filled by the
-  // manipulations over their target.
-  explicit ViewerCamera(ICameraAccess* access);
+  // The access and the target stay the caller's and must outlive the viewer camera. The camera
+  // table holds an orbit, a pan and a zoom operation over the access; the object table the 27
+  // manipulations over the target (each does nothing without one).
+  explicit ViewerCamera(ICameraAccess* access, ManipulationTarget* target = nullptr);
   ~ViewerCamera();
   ViewerCamera(const ViewerCamera&) = delete;
   ViewerCamera& operator=(const ViewerCamera&) = delete;
@@ -166,6 +168,8 @@ public:
   ViewerOperationTable& objectOperations() { return *objectOperations_; }
   // Puts a new object table in place of the current one (a new target's manipulations).
   void replaceObjectOperations(std::unique_ptr<ViewerOperationTable> table);
+  // A new object table over the target (null: none) and the kept access; any object drag ends.
+  void setTarget(ManipulationTarget* target);
 
   // The codes a button event selects on the camera and on the object table.
   static void buttonCodes(const MouseEvent& event, int32_t operateMode, int32_t& cameraCode,
