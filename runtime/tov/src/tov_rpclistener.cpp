@@ -56,6 +56,10 @@ bool RpcParams::isBool(int64_t index) const { return at(index).isBool(); }
 // Registration order; the names go on the wire exactly as written here.
 const RpcListener::MethodEntry RpcListener::kMethods[] = {
     {"deubg.sceneDump", &RpcListener::method_deubg_sceneDump_},
+    {"prefab.setReference", &RpcListener::method_prefab_setReference_},
+    {"prefab.clear", &RpcListener::method_prefab_clear_},
+    {"prefab.getInstanceNodes", &RpcListener::method_prefab_getInstanceNodes_},
+    {"prefab.getModifiedParams", &RpcListener::method_prefab_getModifiedParams_},
     {"runtime.active", &RpcListener::method_runtime_active_},
     {"runtime.frameForward", &RpcListener::method_runtime_frameForward_},
     {"runtime.isPause", &RpcListener::method_runtime_isPause_},
@@ -64,6 +68,10 @@ const RpcListener::MethodEntry RpcListener::kMethods[] = {
     {"runtime.renderParam", &RpcListener::method_runtime_renderParam_},
     {"runtime.setRenderParam", &RpcListener::method_runtime_setRenderParam_},
     {"runtime.waveout", &RpcListener::method_runtime_waveOut_},
+    {"scenegraph.createNodeActor", &RpcListener::method_scenegraph_createNodeActor_},
+    {"scenegraph.createNodeEmpty", &RpcListener::method_scenegraph_createNodeEmpty_},
+    {"scenegraph.deleteAllNodes", &RpcListener::method_scenegraph_deleteAllNodes_},
+    {"scenegraph.deleteNode", &RpcListener::method_scenegraph_deleteNode_},
     {"scenegraph.getAllNodes", &RpcListener::method_scenegraph_getAllNodes_},
     {"scenegraph.getAncestorsByPieceType", &RpcListener::method_scenegraph_getAncestorsByPieceType_},
     {"scenegraph.getChildren", &RpcListener::method_scenegraph_getChildren_},
@@ -71,6 +79,9 @@ const RpcListener::MethodEntry RpcListener::kMethods[] = {
     {"scenegraph.getNodesByPieceType", &RpcListener::method_scenegraph_getNodesByPieceType_},
     {"scenegraph.getPiecesFromNode", &RpcListener::method_scenegraph_getPiecesFromNode_},
     {"scenegraph.getPieceUISpecs", &RpcListener::method_scenegraph_getPieceUISpecs_},
+    {"scenegraph.setParameter", &RpcListener::method_scenegraph_setParameter_},
+    {"resource.destroyAnimationCurve", &RpcListener::method_resource_destroyAnimationCurve_},
+    {"resource.updateAnimationCurve", &RpcListener::method_resource_updateAnimationCurve_},
 };
 
 RpcListener::RpcListener(tovInstanceData* instance) : instance_(instance) {

@@ -55,6 +55,8 @@ public:
   static constexpr int kInvalidParams = -32602;
   // How long "runtime.frameForward" waits for its stepped frame.
   static constexpr int kFrameForwardTimeoutMs = 30000;
+  // How long "scenegraph.createNodeActor" waits for the resource it loads.
+  static constexpr int kCreateNodeTimeoutMs = 30000;
 
   // Registers the methods on the instance's server (which need not run yet).
   explicit RpcListener(tovInstanceData* instance);
@@ -97,6 +99,16 @@ public:
   // object references become node paths ("" for another object, null for none).
   static void writePieceParameters(zuPackWriter& w, zu::sg::zuPiece* piece);
   static void writePieceUISpecs(zuPackWriter& w, zu::sg::zuPiece* piece);
+  // The path, or the first of path_2, path_3, ... (the number appended to the last component) that
+  // names no node.
+  static std::string makeUniquePath(zu::sg::zuNode* root, const std::string& path);
+  // The piece that a piece path names: a node path, ":" and the piece's name, or "x:name" for the
+  // root's own piece called name. Null when it names none.
+  static zu::sg::zuPiece* resolvePiecePath(zu::sg::zuNode* root, const char* text);
+  // One item of "scenegraph.setParameter": the key's piece (text before the last '.') gets the
+  // property (text after it); with `mark`, the owner node's prefab piece records the key. False when
+  // the key names no piece or the property is a method (never written from outside).
+  static bool setParameterEntry(zu::sg::zuNode* root, const char* key, const zuPackVar& value, bool mark);
 
 private:
   using Handler = int (RpcListener::*)(zuPackWriter& w, const RpcParams& params);
@@ -138,6 +150,22 @@ private:
   int method_scenegraph_getNodesByPieceType_(zuPackWriter& w, const RpcParams& p);
   int method_scenegraph_getPiecesFromNode_(zuPackWriter& w, const RpcParams& p);
   int method_scenegraph_getPieceUISpecs_(zuPackWriter& w, const RpcParams& p);
+  int method_scenegraph_createNodeActor_(zuPackWriter& w, const RpcParams& p);
+  int method_scenegraph_createNodeEmpty_(zuPackWriter& w, const RpcParams& p);
+  int method_scenegraph_deleteAllNodes_(zuPackWriter& w, const RpcParams& p);
+  int method_scenegraph_deleteNode_(zuPackWriter& w, const RpcParams& p);
+  int method_scenegraph_setParameter_(zuPackWriter& w, const RpcParams& p);
+  int method_prefab_setReference_(zuPackWriter& w, const RpcParams& p);
+  int method_prefab_clear_(zuPackWriter& w, const RpcParams& p);
+  int method_prefab_getInstanceNodes_(zuPackWriter& w, const RpcParams& p);
+  int method_prefab_getModifiedParams_(zuPackWriter& w, const RpcParams& p);
+  int method_resource_destroyAnimationCurve_(zuPackWriter& w, const RpcParams& p);
+  int method_resource_updateAnimationCurve_(zuPackWriter& w, const RpcParams& p);
+
+  // The node that "scenegraph.createNodeActor" makes from a resource path (held, outside the scene),
+  // or null with the status to answer in *status and its detail in *detail.
+  // Called while the frame is held and the instance mutex taken.
+  zuGrab<zu::sg::zuNode> createNodeFromResource(const std::string& path, int32_t* status, std::string* detail);
 
   // Answers an interrupted method: status FAILED with the reason, the dictionary closed.
   static void writeShutdownStatus(zuPackWriter& w);

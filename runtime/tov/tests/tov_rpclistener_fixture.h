@@ -75,6 +75,7 @@ protected:
     tovCreateInstanceArgs a = args(w, h);
     a.debugMode = 1;
     a.enableRpc = 1;
+    a.asyncLoaderWorkers = loaderWorkers_;
     ASSERT_EQ(tovCreateInstance(&a, &in_), tovSUCCESS);
     instance_ = tov::Instance::castTo(in_);
     instance_->setClearColor(tovColor{10, 20, 30, 255});
@@ -162,6 +163,7 @@ protected:
   tovInstanceData* in_ = nullptr;
   tov::Instance* instance_ = nullptr;
   int port_ = 0;
+  int32_t loaderWorkers_ = 0;   // 0: loads run on the render thread between frames
   FrameProbe probe_;
 };
 

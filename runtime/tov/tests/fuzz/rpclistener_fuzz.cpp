@@ -41,12 +41,18 @@ const char* const kMethods[] = {
     "scenegraph.getAllNodes", "scenegraph.getAncestorsByPieceType", "scenegraph.getChildren",
     "scenegraph.getNode",     "scenegraph.getNodesByPieceType",     "scenegraph.getPiecesFromNode",
     "scenegraph.getPieceUISpecs",
+    "scenegraph.createNodeActor", "scenegraph.createNodeEmpty", "scenegraph.deleteAllNodes",
+    "scenegraph.deleteNode",      "scenegraph.setParameter",    "prefab.setReference",
+    "prefab.clear",               "prefab.getInstanceNodes",    "prefab.getModifiedParams",
+    "resource.destroyAnimationCurve", "resource.updateAnimationCurve",
 };
 
 const char* const kTexts[] = {
     "/", "node", "/stage", "/stage/box", "//stage/box", "x/stage", "/stage/..", "/./stage", "/missing", "", ":",
     "/stage/box:props", "Piece", "CameraPiece", "Node", "Matter", "enableRenderUI", "enableRenderGrid",
     "enableRenderSky", "ws://fuzz_step.png", "ws://fuzz_step.dds", "nosuch://x", "ws://", "\xff\xfe",
+    "box", "a.b", "ws://missing.fbx", "ws://t.zutimeline", "ws://m.editMA", "ws://run.lua", "/stage/box:props.name",
+    "x:transform.name", "/stage:transform.uispecs", "/animation", "a:b.c", "float", "FLOAT", "vector", "Prefab", "animation",
 };
 
 void writeRandom(zuPackWriter& w, std::mt19937_64& rng, int depth) {
@@ -202,6 +208,8 @@ int main(int argc, char** argv) {
       ++failures;
     }
     ++runs;
+    // The deletes empty the scene now and then: it is built again.
+    if (runs % 1000 == 0) buildScene(in);
   }
   tovDestroyInstance(in);
   tovSetRendererFactoryForTesting({});
