@@ -13,6 +13,7 @@
 #include "tov_instance.h"
 #include "tov_nodes.h"
 #include "tov_rpc.h"
+#include "tov_rpcinstancemethods.h"
 #include "tov_rpclistener.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/amf/scenemanager.h"
@@ -429,7 +430,10 @@ bool tovRunFrameLoop(tovInstanceData* in, tovStartHandshake* handshake) {
     in->appendLogLine(level, text);
   }));
 
-  if (m.createArgs.debugMode) tovStartRpcListener(in);
+  if (m.createArgs.debugMode) {
+    tovRegisterInstanceRpcMethods(in);
+    tovStartRpcListener(in);
+  }
 
   if (handshake) handshake->report(tovStartHandshake::READY);
   if (m.onReady) m.onReady(in, m.userData);

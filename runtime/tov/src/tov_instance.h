@@ -44,6 +44,7 @@ class zuIRenderer;
 namespace tov {
 class RpcListener;
 }
+struct tovInstanceRpcContext;
 namespace zu::amf {
 class zuSceneManager;
 class zuResourceFileProvider;
@@ -156,6 +157,7 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
   zuJsonRpcServer* rpcServer = nullptr;       // debug mode
   zuJsonRpcListener* rpcListener = nullptr;   // while the render loop runs, when RPC is asked for
   tov::RpcListener* debugListener = nullptr;  // the same; made, woken and deleted by the render thread
+  std::shared_ptr<tovInstanceRpcContext> rpcMethods;   // the "tov:" methods' (debug mode)
 
   struct Members {
     platform::window::Window* hwnd = nullptr;

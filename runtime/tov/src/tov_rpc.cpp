@@ -5,6 +5,7 @@
 
 #include "tov_instance.h"
 #include "tov_packcursor.h"
+#include "tov_rpcinstancemethods.h"
 #include "tov_rpclistener.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/log.h"
@@ -45,6 +46,7 @@ void tovStopRpcListener(tovInstanceData* in) {
     delete in->rpcListener;
     in->rpcListener = nullptr;
   }
+  tovCloseInstanceRpcMethods(in);
   delete in->debugListener;
   in->debugListener = nullptr;
 }
