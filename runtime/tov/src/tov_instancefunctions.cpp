@@ -2,7 +2,6 @@
 // build: the TOV_RODUVA build has no debug drawer and no path decoding.
 #include "zu/tov/instance.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "platform/window/messages.h"
@@ -26,8 +25,6 @@ using zu::gfw::zuIRenderer;
 
 namespace {
 
-std::atomic<tovEffectPlaySoundProc> effectPlaySoundProc{nullptr};
-
 // The loop's thread deletes the renderer under the frame lock; calls from host threads that reach
 // into it hold that lock.
 zuIRenderer* rendererOf(tovInstanceData* in) { return in ? in->m.renderer : nullptr; }
@@ -41,7 +38,6 @@ bool tovVersionMatches(uint32_t expected, uint32_t found) {
 }
 
 bool zuAnimationLinearInterpolation() { return zu::amf::zuAnimator::linearInterpolationEnable(); }
-tovEffectPlaySoundProc tovEffectPlaySound() { return effectPlaySoundProc.load(std::memory_order_relaxed); }
 
 // ---- window and frame ---------------------------------------------------------------------------
 
@@ -286,14 +282,8 @@ void tovSetConsoleOutputEnable(bool enable) { zuLogSetConsoleOutput(enable ? 1 :
 
 void tovSetAnimationLinearInterpolationEnable(bool enable) { zu::amf::zuAnimator::setLinearInterpolationEnable(enable); }
 
-#ifndef TOV_RODUVA
-void tovSetEffectPlaySoundProc(tovEffectPlaySoundProc proc) {
-  effectPlaySoundProc.store(proc, std::memory_order_relaxed);
-}
-#else
-// The game's build has no effects kit to call it.
+// No effects kit runs in either build, so nothing would call the procedure: it is not kept.
 void tovSetEffectPlaySoundProc(tovEffectPlaySoundProc) {}
-#endif
 
 // ---- jobs ---------------------------------------------------------------------------------------
 

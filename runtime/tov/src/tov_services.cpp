@@ -4,6 +4,7 @@
 // override, no limit of its own) and never starts the effects kit.
 #include "tov_instance.h"
 #include "zu/amf/actorpiece.h"
+#include "zu/amf/fxpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/gfw/textureloader.h"
 #include "zu/tov/memory.h"
@@ -25,8 +26,17 @@ void tovInstanceData::stopSound(const char* event, uint64_t clip) {
   if (m.soundProvider) m.soundProvider->stopSound(event, clip);
 }
 
-// Effect nodes come with their pieces; until then there is nothing to make.
-zu::sg::zuNode* tovInstanceData::createEffectNode(const char*, uint32_t, uint32_t) { return nullptr; }
+// The effect loader's node, under the scene root; the caller's reference. Timeline loads call it from
+// loader workers, so the node joins the scene under the frame lock as the actor loader's nodes do.
+zu::sg::zuNode* tovInstanceData::createEffectNode(const char* name, uint32_t startTrigger, uint32_t endTrigger) {
+  if (!m.sceneManager || !name || !*name) return nullptr;
+  zuGrab<zu::sg::zuNode> node = zu::amf::zuFXPiece::loadFromFile(name, int32_t(startTrigger), int32_t(endTrigger));
+  if (!node) return nullptr;
+  while (!m.frameLock.tryLock()) zuJobManager::yieldCurrent();
+  if (m.sceneManager) m.sceneManager->addNode(node.get());
+  m.frameLock.unlock();
+  return node.detach();
+}
 
 // The actor loader's hidden node, under the scene root; the caller's reference. Loaders call it from
 // their workers: the node joins the scene under the frame lock, the worker's own jobs running while

@@ -133,6 +133,8 @@ ZU_API void tovSetSendUdpEnable(bool enable);
 ZU_API int32_t tovSetSendUdpServer(const char* host, int32_t port);
 ZU_API void tovSetConsoleOutputEnable(bool enable);
 ZU_API void tovSetAnimationLinearInterpolationEnable(bool enable);
+// The procedure an effects kit plays its effects' sounds with. No kit runs in this engine, so it is
+// not kept.
 ZU_API void tovSetEffectPlaySoundProc(tovEffectPlaySoundProc proc);
 
 // ---- jobs and RPC ----
