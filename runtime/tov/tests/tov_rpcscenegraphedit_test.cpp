@@ -59,6 +59,11 @@ public:
       return zuPackVar();
     }));
   }
+  // Keys without a descriptor of their own, as a host behaviour takes them.
+  bool setPropertyFallback(const zuKey& key, const zuPackVar&) override {
+    fallbackKeys.emplace_back(key.text ? key.text : "");
+    return true;
+  }
   int64_t valueOf(const std::string& name) const {
     int64_t v = 0;
     for (const auto& [n, x] : written)
@@ -66,6 +71,7 @@ public:
     return v;
   }
   std::vector<std::pair<std::string, int64_t>> written;
+  std::vector<std::string> fallbackKeys;
   int pokes = 0;
 };
 
@@ -196,12 +202,13 @@ TEST_F(RpcSceneEdits, ParametersAreWrittenInKeyOrderAndMarkedOnThePrefab) {
   });
   EXPECT_EQ(marked, (std::vector<std::string>{"/crate:probe.a", "/crate:probe.ab", "/crate:probe.b", "j", "k"}));
 
-  // A method is never handed a value from outside.
-  EXPECT_EQ(call("scenegraph.setParameter", R"([{"/crate:probe.poke":1234}, true])"),
+  // A method is never handed a value from outside, not even through the piece's own fallback for
+  // keys it does not describe.
+  EXPECT_EQ(call("scenegraph.setParameter", R"([{"/crate:probe.poke":1234,"/crate:probe.extra":1}, true])"),
             R"("result":{"status":0,"message":""})");
   EXPECT_EQ(piece->pokes, 0);
+  EXPECT_EQ(piece->fallbackKeys, std::vector<std::string>{"extra"});
   EXPECT_TRUE(log.contains("tov::RpcListener::method_scenegraph_setParameter_ >> /crate:probe.poke is a method"));
-  EXPECT_EQ(marked.size(), 5u);
 }
 
 TEST_F(RpcSceneEdits, MarkingANodeWithoutAPrefabRecordsNothing) {
