@@ -1,11 +1,15 @@
-// Calls the debug listener's methods through the server's dispatcher with random parameters, against
-// a running debug-mode instance (windowless, no GPU, unpaced frames) over a small scene:
+// Calls the debug listener's methods and the instance's "tov:" methods through the server's
+// dispatcher with random parameters, against a running debug-mode instance (windowless, no GPU,
+// unpaced frames) over a small scene:
 //
 //   rpclistener_fuzz [seconds=60] [seed]
 //
 // Parameters are random pack trees (lists, dictionaries, strings from a pool of paths and type
-// names, numbers, bools, nulls, tags) handed over as binary packs, or the JSON text of one mutated
-// and read back. Every answer must be a result dictionary with a status, or an error. A method that
+// names, numbers, bools, nulls, tags, matter pointers) handed over as binary packs, or the JSON text
+// of one mutated and read back. Matter pointers carry addresses of the scene's nodes and pieces, of
+// ones deleted since (the scene is emptied and built again now and then), or near them, under their
+// own type name, another or a made-up one. Every answer of a listener method must be a result
+// dictionary with a status, or an error; every "tov:" answer a result or an error. A method that
 // takes more than 30 s is a hang: the run stops.
 
 #include <unistd.h>
@@ -31,6 +35,8 @@
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/node.h"
+#include "zu/sg/piece.h"
+#include "zu/sg/traverser.h"
 
 namespace {
 
@@ -45,7 +51,21 @@ const char* const kMethods[] = {
     "scenegraph.deleteNode",      "scenegraph.setParameter",    "prefab.setReference",
     "prefab.clear",               "prefab.getInstanceNodes",    "prefab.getModifiedParams",
     "resource.destroyAnimationCurve", "resource.updateAnimationCurve",
+    "tov:shutdown",           "tov:Matter.isok",          "tov:Matter.grab",
+    "tov:Matter.dump",        "tov:Matter.release",       "tov:Matter.typeName",
+    "tov:Matter.isKindOf",    "tov:Node.name",            "tov:Node.path",
+    "tov:Node.active",        "tov:Node.isActiveInHierarchy", "tov:Node.parent",
+    "tov:Node.children",      "tov:Node.pieces",          "tov:Node.traverse",
+    "tov:Node.getNodeByPath", "tov:Node.getPieceByPath",  "tov:Node.getNode",
+    "tov:Node.getPiece",      "tov:Node.getPieceByType",  "tov:Piece.name",
+    "tov:Piece.path",         "tov:Piece.owner",          "tov:pieces",
+    "tov:actors",
 };
+
+const char* const kTypeNames[] = {"Node", "Piece", "TransformPiece", "CameraPiece", "Matter", "ActorPiece", "Nope"};
+
+// Addresses of nodes and pieces the scene has had, live or deleted since.
+std::vector<uint64_t> knownAddresses;
 
 const char* const kTexts[] = {
     "/", "node", "/stage", "/stage/box", "//stage/box", "x/stage", "/stage/..", "/./stage", "/missing", "", ":",
@@ -55,7 +75,28 @@ const char* const kTexts[] = {
     "x:transform.name", "/stage:transform.uispecs", "/animation", "a:b.c", "float", "FLOAT", "vector", "Prefab", "animation",
 };
 
+// A matter pointer: a known address (or one just beside it, or none at all) under a type name, as a
+// DICT with "this" or as a bare number.
+void writePointer(zuPackWriter& w, std::mt19937_64& rng) {
+  uint64_t address = knownAddresses.empty() ? 0 : knownAddresses[rng() % knownAddresses.size()];
+  if (rng() % 6 == 0) address += int64_t(rng() % 33) - 16;
+  if (rng() % 12 == 0) address = rng();
+  w.setTag(zuKey(kTypeNames[rng() % std::size(kTypeNames)]));
+  if (rng() % 4 == 0) {
+    w.writeUInt(address);
+    return;
+  }
+  w.beginDict();
+  w.writeKey(zuKey("this"));
+  w.writeUInt(address);
+  w.end();
+}
+
 void writeRandom(zuPackWriter& w, std::mt19937_64& rng, int depth) {
+  if (rng() % 4 == 0) {
+    writePointer(w, rng);
+    return;
+  }
   if (rng() % 8 == 0) w.setTag(zuKey(kTexts[rng() % std::size(kTexts)]));
   switch (rng() % (depth > 3 ? 6 : 8)) {
     case 0: w.writeNull(); break;
@@ -113,10 +154,20 @@ void buildScene(tovInstanceData* in) {
   nameless->setParent(stage.get(), true);
   zuGrab<zu::sg::zuNode> camera = zu::gfw::createCameraNode("lamp");
   camera->setParent(root, true);
+  zu::sg::zuTraverser walk(root);
+  for (zu::sg::zuNode* node = root; node; node = walk.next()) {
+    knownAddresses.push_back(uint64_t(reinterpret_cast<uintptr_t>(node)));
+    for (zu::sg::zuPiece* piece = node->firstPiece(); piece; piece = piece->next())
+      knownAddresses.push_back(uint64_t(reinterpret_cast<uintptr_t>(piece)));
+  }
+  // The oldest go once there are many.
+  if (knownAddresses.size() > 256) knownAddresses.erase(knownAddresses.begin(), knownAddresses.end() - 256);
 }
 
-bool isAnswer(const std::string& reply) {
-  return reply.find("\"status\":") != std::string::npos || reply.find("\"error\":") != std::string::npos;
+bool isAnswer(const char* method, const std::string& reply) {
+  if (reply.find("\"error\":") != std::string::npos) return true;
+  if (std::strncmp(method, "tov:", 4) == 0) return reply.find("\"result\":") != std::string::npos;
+  return reply.find("\"status\":") != std::string::npos;
 }
 
 }  // namespace
@@ -199,7 +250,7 @@ int main(int argc, char** argv) {
     const zuPackVar replyValue(replyStream.data(), replyStream.data() + replyStream.tell());
     std::string text;
     zuPackJsonSerializer::dumpToString(text, replyValue, nullptr, false);
-    if (!isAnswer(text)) {
+    if (!isAnswer(method, text)) {
       std::fprintf(stderr, "rpclistener_fuzz: %s gave no answer: %s\n", method, text.c_str());
       ++failures;
     }
