@@ -17,6 +17,7 @@
 #include "zu/amf/meshquadpiece.h"
 #include "zu/amf/prefabpiece.h"
 #include "zu/amf/timelinepiece.h"
+#include "zu/cs/cutscenepiece.h"
 #include "zu/sg/matter.h"
 #include "zu/sg/node.h"
 #include "zu/sg/piece.h"
@@ -359,6 +360,30 @@ TEST_F(RpcSceneFiles, TimelineFilesBecomeTimelinePieces) {
     ASSERT_NE(motion->singleMotionClip(), nullptr);
     EXPECT_NE(motion->singleMotionClip()->motion, nullptr);
   });
+}
+
+// A cut-scene comes in playing and active (its loader left it paused and inactive). The game's build
+// loads no cut-scenes: the node is not made.
+TEST_F(RpcSceneFiles, ACutSceneIsMadeActiveAndPlaying) {
+  startInstance(true);
+  copyBaked("cutscene/clamped.zucutscene.zpk", "opening.zucutscene.zpk");
+#if defined(TOV_RODUVA)
+  EXPECT_EQ(call("scenegraph.createNodeActor", R"(["opening", "ws://opening.zucutscene"])"),
+            R"("result":{"status":3,"message":"Failed to create node: ws://opening.zucutscene"})");
+#else
+  // Renamed; the uid its loader gave it stays.
+  EXPECT_EQ(call("scenegraph.createNodeActor", R"(["intro", "ws://opening.zucutscene"])"),
+            okResult(R"("/intro[opening]")"));
+  withScene([](zuNode* root) {
+    zuNode* opening = tov::RpcListener::resolvePath(root, "/intro");
+    ASSERT_NE(opening, nullptr);
+    EXPECT_TRUE(opening->isActive());
+    zu::cs::zuCutScenePiece* cut = opening->getPiece<zu::cs::zuCutScenePiece>();
+    ASSERT_NE(cut, nullptr);
+    EXPECT_FALSE(cut->isPaused());
+    EXPECT_EQ(tov::zuConstraintPiece::find(opening), nullptr);
+  });
+#endif
 }
 
 #ifndef TOV_RODUVA
