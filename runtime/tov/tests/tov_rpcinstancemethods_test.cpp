@@ -14,6 +14,7 @@
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "tov_rpclistener_fixture.h"
+#include "zu/amf/actorpiece.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
@@ -60,7 +61,7 @@ protected:
       anonymous->setName(zuInternedString());
       anonymous->setParent(stage.get(), true);
       stage->setParent(root, true);
-      names_ = {{"@root", root},      {"@stage", stage.get()}, {"@xf", xf.get()},
+      names_ = {{"@root", root},      {"@probe", root->getNode(zuKey("probe"))},      {"@stage", stage.get()}, {"@xf", xf.get()},
                 {"@tag", tag.get()},  {"@box", box.get()},     {"@lid", lid.get()},
                 {"@cap", cap.get()},  {"@anon", anonymous.get()}};
     });
@@ -281,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         InstanceRpcCase{"PiecesOfAType", "tov:Node.pieces", kNode, "/stage", R"(["TransformPiece"])", "[@xf]"},
         InstanceRpcCase{"PiecesOfNoSuchType", "tov:Node.pieces", kNode, "/stage", R"(["Nope"])", "error -2"},
         InstanceRpcCase{"Traverse", "tov:Node.traverse", kNode, "/stage", "", "[@box,@lid,@anon]"},
+        InstanceRpcCase{"TraverseTheRoot", "tov:Node.traverse", kNode, "/", "", "[@probe,@stage,@box,@lid,@anon]"},
         InstanceRpcCase{"TraverseALeaf", "tov:Node.traverse", kNode, "/stage/box/lid", "", "[]"},
         InstanceRpcCase{"TraverseByName", "tov:Node.traverse", kNode, "/stage", R"([{"name":"lid"}])", "[@lid]"},
         InstanceRpcCase{"TraversePieces", "tov:Node.traverse", kNode, "/stage", R"([{"type":"Piece"}])", "[@cap]"},
@@ -528,16 +530,28 @@ TEST_F(InstanceRpcMethods, DumpsAreTheObjectsOwnAtDepthTwo) {
 TEST_F(InstanceRpcMethods, TheListingsDumpEveryPieceAndEveryActorBelowTheRoot) {
   startInstance(true);
   buildScene();
+  // An actor piece (no model loaded) on a node of the lid.
+  withScene([&](zuNode*) {
+    zuGrab<zuNode> hero = zuNode::create();
+    hero->setName(zuInternedString("hero"));
+    zuGrab<zu::amf::zuActorPiece> actor(new zu::amf::zuActorPiece());
+    actor->setName(zuInternedString("actor"));
+    actor->setOwner(hero.get());
+    hero->setParent(static_cast<zuNode*>(names_.at("@lid")));
+  });
   const zuPackVar pieces = callPack("tov:pieces", nullptr);
   ASSERT_TRUE(pieces.isList());
   std::vector<std::string> paths;
   for (zuPackVar it = pieces.begin(); it.isok(); ++it) paths.emplace_back(it.findValue(zuKey("path")).toString(""));
-  // The probe's behaviour, then the stage's pieces and the lid's, in traversal order.
-  ASSERT_EQ(paths.size(), 4u);
-  EXPECT_EQ(paths[1], "/stage:xf");
-  EXPECT_EQ(paths[2], "/stage:tag");
-  EXPECT_EQ(paths[3], "/stage/box/lid:cap");
-  EXPECT_EQ(call("tov:actors"), R"("result":[])");
+  // The probe's behaviour, then the stage's pieces, the lid's and the hero's, in traversal order; the
+  // root's own pieces are not listed.
+  EXPECT_EQ(paths, (std::vector<std::string>{"/probe:behavior", "/stage:xf", "/stage:tag", "/stage/box/lid:cap",
+                                             "/stage/box/lid/hero:actor"}));
+  const zuPackVar actors = callPack("tov:actors", nullptr);
+  ASSERT_TRUE(actors.isList());
+  ASSERT_EQ(actors.size(), 1);
+  EXPECT_EQ(actors.at(0).tag().hash, zuKey("ActorPiece").hash);
+  EXPECT_STREQ(actors.at(0).findValue(zuKey("path")).toString(""), "/stage/box/lid/hero:actor");
 }
 #endif
 
@@ -555,6 +569,39 @@ TEST_F(InstanceRpcMethods, ARootWithPiecesButNoChildrenListsNoPieces) {
 #endif
   EXPECT_EQ(call("tov:Node.traverse", "[null]"), R"("error":{"code":-1,"message":"method is failed."})");
   EXPECT_EQ(call("tov:Node.getNodeByPath", R"([null,"/"])").substr(0, 17), R"("result":{"this":)");
+}
+
+// The methods come with debug mode, not with the listener: without RPC they are registered all the
+// same (reachable once something starts the server).
+TEST_F(InstanceRpcMethods, DebugModeRegistersTheMethodsWithoutTheListener) {
+  useRecordingRenderer();
+  tovCreateInstanceArgs a = args();
+  a.debugMode = 1;
+  a.enableRpc = 0;
+  ASSERT_EQ(tovCreateInstance(&a, &in_), tovSUCCESS);
+  ASSERT_TRUE(tovtest::waitFor([&] { return in_->m.frameCounter.load() >= 2; }));
+  ASSERT_EQ(in_->debugListener, nullptr);
+  zu::sg::zuNode* root = nullptr;
+  withScene([&](zuNode* r) { root = r; });
+  const zuPackVar request = zuPackVar::fromWriter([&](zuPackWriter& w) {
+    w.beginDict();
+    w.writeKey(zuKey("id"));
+    w.writeInt(3);
+    w.writeKey(zuKey("method"));
+    w.writeString("tov:Node.path");
+    w.writeKey(zuKey("params"));
+    w.beginList();
+    zuMatter::writeReference(w, root);
+    w.end();
+    w.end();
+  });
+  zuPackWriterInline<512, 16> stream;
+  {
+    zuPackWriter reply(stream);
+    in_->rpcServer->dispatch_(reply, request);
+  }
+  EXPECT_EQ(jsonrpc_test::jsonOf(zuPackVar(stream.data(), stream.data() + stream.tell())),
+            R"({"jsonrpc":"2.0","id":3,"result":"/"})");
 }
 
 // Which methods each build registers.
