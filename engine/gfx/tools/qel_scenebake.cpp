@@ -359,6 +359,37 @@ void writeJson(zuPackWriter& w, const json& v) {
   }
 }
 
+// A key of the extra data: "0x" and eight hex digits stands for a key known by its CRC-32 alone
+// (stored so, without a text); any other text is the key's text.
+zuKey extraDataKey(const std::string& text) {
+  if (text.size() == 10 && text.compare(0, 2, "0x") == 0 &&
+      text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos)
+    return zuKey::fromHash(uint32_t(std::stoul(text.substr(2), nullptr, 16)));
+  return zuKey(text.c_str());
+}
+
+// A value of the extra data: as writeJson, except that dictionary keys take extraDataKey's form and
+// a one-key object whose key starts with '!' is its value tagged with the rest of the key
+// ({"!Obstacle": {...}} is the dictionary tagged "Obstacle").
+void writeExtraData(zuPackWriter& w, const json& v) {
+  if (!v.is_object()) {
+    if (!v.is_array() || std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); }))
+      return writeJson(w, v);
+    zuPackWriter::ListScope l(w);
+    for (const json& e : v) writeExtraData(w, e);
+    return;
+  }
+  if (v.size() == 1 && v.begin().key().size() > 1 && v.begin().key()[0] == '!') {
+    w.setTag(zuKey(v.begin().key().c_str() + 1));
+    return writeExtraData(w, v.begin().value());
+  }
+  zuPackWriter::DictScope d(w);
+  for (const auto& [k, item] : v.items()) {
+    w.writeKey(extraDataKey(k));
+    writeExtraData(w, item);
+  }
+}
+
 // ---- the ".scn" writer ----
 
 struct Options {
@@ -932,7 +963,7 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
       }
     }
     // Extra data: a JSON object, or a list of one-key objects for a dictionary that repeats a key (a
-    // model's "Collision" items), written in the list's order.
+    // model's "Collision" items), written in the list's order; its values in the extra-data form.
     if (side.contains("extradata")) {
       w.writeKey(zuKey("extradata"));
       w.setTag(zuKey("ExtraData"));
@@ -941,11 +972,11 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
         zuPackWriter::DictScope d(w);
         for (const json& item : extra) {
           if (!item.is_object() || item.size() != 1) fail("an extradata list holds one-key objects only");
-          w.writeKey(zuKey(item.begin().key().c_str()));
-          writeJson(w, item.begin().value());
+          w.writeKey(extraDataKey(item.begin().key()));
+          writeExtraData(w, item.begin().value());
         }
       } else {
-        writeJson(w, extra);
+        writeExtraData(w, extra);
       }
     }
   }
@@ -1721,6 +1752,51 @@ void makeHero(const fs::path& dir) {
   writeText(dir / "hero.fbx.bake.json", side.dump(1));
 }
 
+// The mesh rows' model ("obstacle_set"): five boxes on top nodes of their own, each a mesh of its
+// own material, and the extra data's "Obstacle" items that give meshes rigid bodies, by node name
+// (key 0x93B1868E). "wall" spans (-100, 0, -50) to (100, 200, 50) in model units: group 3, mask
+// default, no mass, restitution 0.75, turning about Y only. "crate" (a unit box at x = 3): group 0
+// and the group "player", mask 6, mass 2, friction 0.9, rolling friction 0.1, damping 0.25 and 0.5
+// (keys 0x305F9EBB, 0x09ED91DD), gravity scale 0.5; a second "crate" item after it (mass 9) is never
+// read. "nomask": mask 0; "badgroup": group 2.5, a value that gives no bits. "bare" has no item: only
+// an untagged dictionary naming it. "author" closes the list.
+void makeObstacleSet(const fs::path& dir) {
+  GltfBuilder g;
+  const auto box = [](const float lo[3], const float hi[3]) {
+    Primitive p = cubeGeometry(0.5f);
+    for (size_t i = 0; i < p.pos.size(); ++i) p.pos[i] = lo[i % 3] + (p.pos[i] + 0.5f) * (hi[i % 3] - lo[i % 3]);
+    return p;
+  };
+  const float wallLo[3] = {-100, 0, -50}, wallHi[3] = {100, 200, 50};
+  const float unitLo[3] = {-0.5f, -0.5f, -0.5f}, unitHi[3] = {0.5f, 0.5f, 0.5f};
+  std::vector<int> roots;
+  int at = 0;
+  for (const char* name : {"wall", "crate", "nomask", "badgroup", "bare"}) {
+    const bool wall = std::string(name) == "wall";
+    const int mesh = g.mesh(name, box(wall ? wallLo : unitLo, wall ? wallHi : unitHi),
+                            g.plainMaterial(std::string(name) + "_paint", {0.5, 0.5, 0.5, 1}));
+    json node = {{"name", name}, {"mesh", mesh}};
+    if (!wall) node["translation"] = {3 * at, 0, 0};
+    roots.push_back(g.node(node));
+    ++at;
+  }
+  g.save(dir / "obstacle_set.gltf", roots);
+
+  const auto obstacle = [](json entry) { return json{{"!Obstacle", std::move(entry)}}; };
+  json side;
+  side["extradata"] = json::array(
+      {json{{"wall", obstacle({{"0x93B1868E", "wall"}, {"group", 3}, {"restitution", 0.75}, {"angularFactor", {0, 1, 0}}})}},
+       json{{"crate", obstacle({{"0x93B1868E", "crate"}, {"group", json::array({0, "player"})}, {"mask", 6}, {"mass", 2},
+                                {"friction", 0.9}, {"rollingFriction", 0.1}, {"0x305F9EBB", 0.25}, {"0x09ED91DD", 0.5},
+                                {"gravityScale", 0.5}})}},
+       json{{"crate", obstacle({{"0x93B1868E", "crate"}, {"mass", 9}})}},
+       json{{"nomask", obstacle({{"0x93B1868E", "nomask"}, {"mask", 0}})}},
+       json{{"badgroup", obstacle({{"0x93B1868E", "badgroup"}, {"group", 2.5}})}},
+       json{{"bare", {{"0x93B1868E", "bare"}, {"mass", 1}}}},
+       json{{"author", "qel_scenebake"}}});
+  writeText(dir / "obstacle_set.bake.json", side.dump(1));
+}
+
 // An actor model whose one mesh "cape" (a 15 x 15 grid, the waving grid's vertices) plays the
 // geometry cache "cache/wave.cba", under the name "cape.fbx". Kept apart from the hero: a model with a
 // cache needs the geometry-cache manager wherever it is loaded.
@@ -2119,6 +2195,7 @@ int run(std::vector<std::string> args) {
     makePoseRig(dir, "pose_target", false);
     makeHero(dir);
     makeCape(dir);
+    makeObstacleSet(dir);
     makeObjWedge(dir);
     makeMatrixNodes(dir);
     makeStripAndFan(dir);

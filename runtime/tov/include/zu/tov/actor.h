@@ -65,6 +65,38 @@ public:
 
 using CollisionCallback = zuCallback<void(Collision*)>;
 
+class Actor2;
+
+// What Actor2::readMeshBuffer hands out, one block per draw block of the model file's meshes. The
+// data pointers point into the file, which is held only during the call: they are valid inside the
+// callback alone, and the callback keeps none of these records.
+struct ReadMeshBufferIndexStream {
+  uint32_t count;         // indices in the stream
+  uint32_t elementSize;   // bytes per index (2 or 4)
+  const void* data;
+};
+
+struct ReadMeshBufferVertexStream {
+  uint32_t vertexCount;   // the mesh's vertices
+  uint32_t vertexSize;    // bytes per vertex: 48, 60, 36 or 48 for vertex formats 0 to 3
+  uint32_t byteSize;      // bytes of the whole stream (meshes of one format may share a stream)
+  const void* data;
+};
+
+struct ReadMeshBufferBlock {
+  Matrix matrix;          // the mesh's model node in the model's own space (the actor's place not applied)
+  Actor2* actor;
+  uint32_t indexCount;
+  uint32_t indexOffset;   // the block's first index in the index stream
+  const ReadMeshBufferIndexStream* indices;
+  const ReadMeshBufferVertexStream* vertices;
+};
+
+struct ReadMeshBufferArgs {
+  void (*callback)(const ReadMeshBufferBlock* block, void* userData);
+  void* userData;         // passed back unchanged
+};
+
 class Actor2 : public Piece {
 public:
   // ---- Scene graph and transforms ----
@@ -184,6 +216,12 @@ public:
   ZU_API const char* filename() const;
   // The model's extra data.
   ZU_API PackVar extradata() const;
+  // Reads the model file again and calls back once for each draw block of its meshes, in file order,
+  // with the vertex and index streams as stored. A file that cannot be read is logged and calls
+  // nothing; a file of the older mesh form is logged and stops the walk. Meshes and blocks whose
+  // stream or node index is outside the file's, whose vertex format is unknown, or whose vertices or
+  // indices run past their stream, are left out with a warning.
+  ZU_API void readMeshBuffer(const ReadMeshBufferArgs& args);
 
   // ---- Related pieces ----
 
