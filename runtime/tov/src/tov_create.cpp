@@ -175,6 +175,7 @@ using InstanceOwner = std::unique_ptr<tovInstanceData, InstanceDeleter>;
 void destroyRecord(tovInstanceData* in) {
   if (!in) return;
   in->m.hwnd = nullptr;
+  in->tweakUI.shutdown();
   tovDestroyRpcServer(in);
   in->m.asyncLoader.stop();
   zuASSERT(in->m.loadResourceCache.empty());

@@ -62,7 +62,7 @@ void chooseCamera(tovInstanceData* in, int32_t delta) {
   if (zu::amf::zuFrameworkLightManager* lights = r->getLightManager()) lights->collect(root);
   zu::amf::zuSceneRendererPiece* sceneRenderer = root ? root->getPiece<zu::amf::zuSceneRendererPiece>() : nullptr;
   zuCameraPiece* camera = sceneRenderer ? sceneRenderer->getCurrentCamera() : nullptr;
-  if (!camera && in->rpcListener && root) camera = root->getPiece<zuCameraPiece>();
+  if (!camera && in->debugListener && root) camera = root->getPiece<zuCameraPiece>();
   m.frameCamera = zuGrab<zuCameraPiece>(camera);
   bool changed = false;
   if (m.previousCamera.get() != camera) {
@@ -335,6 +335,7 @@ void pace(tovInstanceData* in, zuFrameClock& clock, int64_t frameStart) {
 void endLoop(tovInstanceData* in, const zuLogSink& savedSink) {
   tovInstanceData::Members& m = in->m;
   zuSetLogSink(savedSink);
+  in->tweakUI.shutdown();
   tovStopRpcListener(in);
   tovReleaseInstanceHandle(in);
   // Without workers the loop's thread is the loader's only runner: it drains the queue itself.
@@ -433,6 +434,7 @@ bool tovRunFrameLoop(tovInstanceData* in, tovStartHandshake* handshake) {
   if (m.createArgs.debugMode) {
     tovRegisterInstanceRpcMethods(in);
     tovStartRpcListener(in);
+    in->tweakUI.registerMethods();
   }
 
   if (handshake) handshake->report(tovStartHandshake::READY);

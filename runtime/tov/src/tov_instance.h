@@ -19,6 +19,7 @@
 
 #include "zu/amf/instanceservices.h"
 #include "tov_debugdisplay.h"
+#include "tov_tweakui.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/pool.h"
 #include "zu/foundation/reference.h"
@@ -77,11 +78,6 @@ zu::gfw::zuIRenderer* tovMakeRenderer();
 void tovReleaseMemoryProviderForTesting();
 
 struct tovInstanceData;
-
-// The tweak tools' state: made with the record and destroyed before anything else of it.
-struct tovTweakUIState {
-  tovInstanceData* instance;
-};
 
 // The instance serves the scene's players through the three registered interfaces, and the device
 // through its texture-size limit.
@@ -181,6 +177,8 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     std::atomic<float> timeScale{1.0f};
     std::atomic<uint8_t> singleFrameStep{0};
     std::atomic<uint32_t> targetFramerate{30};
+    // While set, the "targetFramerate" property ignores writes (the tweak panel's rate stays).
+    std::atomic<uint8_t> targetFramerateProtected{0};
     int32_t sleepCarry = 0;
     std::mutex screenshotMutex;
     zuGrab<zuSharedText> screenshotPath;
@@ -188,6 +186,7 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     std::atomic<uint32_t> clearColor{0xFF000000u};   // r in the lowest byte
     std::atomic<uint8_t> enableRenderUI{1};
     std::atomic<uint8_t> displayDebugText{1};
+    std::atomic<uint8_t> showActorPosition{0};   // the actor-position markers (tov_actormarkers.h)
     std::recursive_mutex debugTextMutex;
     std::deque<LogLine> logLines;
     std::vector<DebugLine> debugLines;   // under debugTextMutex, like the pool
@@ -245,7 +244,7 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     // Effects started under a play id (chunk number × 64 + slot), one reference each.
     zuPool<tov::IEffectInstance*, 64> effects;
     std::atomic<uint8_t> effectModuleEnabled{0};
-    tov::ITweakUICallback* tweakUICallback = nullptr;
+    std::atomic<tov::ITweakUICallback*> tweakUICallback{nullptr};
     tov::ITextureSizeLimitter* textureSizeLimitter = nullptr;
     uint32_t textureSizeOverride = 0;   // set by the tweak tools; 0 for none
   } m;
@@ -257,7 +256,8 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     tovInstanceData* instance;
   } hostTextureSizeLimiter{this};
 
-  tovTweakUIState tweakUI{this};
+  // The tweak panel: made with the record and destroyed before anything else of it.
+  tov::TweakUI tweakUI{this};
 };
 
 // The frame-lock guard: holds the instance mutex unless the caller is the render thread, which

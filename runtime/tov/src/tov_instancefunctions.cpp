@@ -62,9 +62,10 @@ bool tovWindowProc(tovInstanceData* in, win::Window* window, uint32_t message, u
     }
     case win::kMsgKeyDown:
     case win::kMsgKeyUp:
+      if (wParam == win::kVkF2 && message == win::kMsgKeyUp) tovPostTweakPanelOpen(in);
       // Debug mode without a listener: F3 is the scene dump's, released while paused it dumps the
       // scene on the render thread after the frame.
-      if (wParam != win::kVkF3 || !m.createArgs.debugMode || in->rpcListener) return false;
+      if (wParam != win::kVkF3 || !m.createArgs.debugMode || in->debugListener) return false;
       if (message == win::kMsgKeyUp && m.paused.load(std::memory_order_relaxed))
         if (zu::gfw::zuIGraphicsJobQueue* jobs = zuStonPtr<zu::gfw::zuIGraphicsJobQueue>::slot())
           jobs->postJob([in](void*) { in->dumpSceneGraph(); }, nullptr);

@@ -71,7 +71,8 @@ zuPackVar framerateGetter(zuMatter* o, const zuPropertyDescriptor*) {
 }
 void framerateSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
   tovInstanceData* in = instanceOf(o);
-  if (!in) return;
+  // Protected by the tweak panel: the rate chosen there stays in force.
+  if (!in || in->m.targetFramerateProtected.load(std::memory_order_relaxed)) return;
   const uint32_t current = in->m.targetFramerate.load(std::memory_order_relaxed);
   in->m.targetFramerate.store(static_cast<uint32_t>(v.toUInt(current)), std::memory_order_relaxed);
 }

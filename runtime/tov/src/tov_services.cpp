@@ -146,7 +146,9 @@ void Instance::setTextureSizeLimitter(ITextureSizeLimitter* limitter) {
 #ifndef TOV_RODUVA
 ITextureSizeLimitter* Instance::getTextureSizeLimitter() { return handle()->m.textureSizeLimitter; }
 #endif
-void Instance::setTweakUICallback(ITweakUICallback* callback) { handle()->m.tweakUICallback = callback; }
+void Instance::setTweakUICallback(ITweakUICallback* callback) {
+  handle()->m.tweakUICallback.store(callback, std::memory_order_release);
+}
 
 // The decoder lives in the texture loader: the host's decoder is wrapped into the loader's kind and
 // back. Nothing happens while no loader exists.

@@ -107,7 +107,10 @@ TEST_F(RpcListenerConventions, TheListenerIsMadeOnlyWithRpcAskedFor) {
   ASSERT_EQ(tovCreateInstance(&a, &in_), tovSUCCESS);
   ASSERT_TRUE(tovtest::waitFor([&] { return in_->m.frameCounter.load() >= 2; }));
   EXPECT_EQ(in_->debugListener, nullptr);
-  EXPECT_EQ(tov::Instance::castTo(in_)->getRPCServerPort(), 0);
+  // The server still runs on the port setting (for the tweak panel), without the listener's methods.
+  ASSERT_TRUE(tovtest::waitFor([&] { return (port_ = tov::Instance::castTo(in_)->getRPCServerPort()) != 0; }));
+  EXPECT_EQ(call("runtime.isPause"),
+            R"("error":{"code":-32601,"message":"<runtime.isPause>method is not found."})");
 }
 
 // Each family's refusals: the server answers before any method runs, and nothing changes.

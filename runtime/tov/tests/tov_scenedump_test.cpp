@@ -267,7 +267,7 @@ protected:
 };
 
 TEST_F(SceneDumpInstance, F3ReleasedWhilePausedDumpsTheScene) {
-  ASSERT_EQ(in_->rpcListener, nullptr);
+  ASSERT_EQ(in_->debugListener, nullptr);
   {
     tovFrameLockGuard frame(in_);
     zuGrab<zu::sg::zuNode> node = zu::sg::zuTransformPiece::createTransformNode();

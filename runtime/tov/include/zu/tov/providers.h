@@ -13,6 +13,7 @@ namespace tov {
 
 class Matter;
 class Node;
+class PackVar;
 
 class ISoundProvider {
 public:
@@ -55,10 +56,17 @@ public:
   virtual uint32_t maxTextureSize(const char* path) = 0;
 };
 
-// The host's hook into the tweak tools; the debug tools call it.
+// The host's hook into the tweak panel: its own controls beside the engine's. The engine calls it
+// on a debug-server worker with the instance mutex held, and neither grabs nor deletes it.
 class ITweakUICallback {
 public:
   virtual ~ITweakUICallback() = default;
+  // Fills the empty value with the host's control declarations: a dictionary of key to declaration.
+  virtual void onDeclare(PackVar* declarations) = 0;
+  // Fills the empty value with the host's current values: a dictionary of key to value.
+  virtual void onGet(PackVar* values) = 0;
+  // The request's parameters (every key, the engine's too): the host applies those of its own keys.
+  virtual void onSet(const PackVar& values) = 0;
 };
 
 // What a host image decoder fills: the pixels in a block (one reference passed on), their zvk pixel
