@@ -7,6 +7,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 #include "platform/window/window.h"
+#include "tov_actormarkers.h"
 #include "tov_debugdisplay.h"
 #include "tov_frametiming.h"
 #include "tov_handle.h"
@@ -198,6 +199,7 @@ void drawFrame(tovInstanceData* in, int32_t delta) {
     r->clear(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24));
   r->endFrame();
   if (m.sceneManager) m.sceneManager->postRender();
+  tovDrawActorMarkers(in);
 #ifndef TOV_RODUVA
   r->flushDrawQueue3D();
 #else

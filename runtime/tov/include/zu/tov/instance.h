@@ -103,6 +103,10 @@ ZU_API tovStatus tovCreateNode(tovInstanceData* instance, int32_t type, tovHandl
 // The world matrix (16 floats) of the first joint below the handle's node named `joint` (by its piece
 // or its node; an empty name: a joint piece without name): -99 when none, -100 for no handle.
 ZU_API tovStatus tovGetJointMatrix(tovHandleData* handle, const char* joint, float* matrix);
+// Hands a frame (width x height 32-bit RGBA texels, copied before the call returns) to the first movie
+// decoder piece on the handle's node or, depth first, below it, for its movie texture: 0; -99 when
+// there is none, -100 for no handle.
+ZU_API tovStatus tovBindMovieTexture(tovHandleData* handle, uint32_t width, uint32_t height, const uint8_t* pixels);
 // Keys: "<node path>.<property>" or "<node path>:<piece>.<property>" on a node, ".<property>" on
 // another object or the instance. Outputs are new blocks with one reference for the caller.
 ZU_API tovStatus tovGetPropertyValue(tovHandleData* handle, const char* key, tov::Memory** out);
