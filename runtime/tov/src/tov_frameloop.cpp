@@ -16,9 +16,11 @@
 #include "tov_rpc.h"
 #include "tov_rpcinstancemethods.h"
 #include "tov_rpclistener.h"
+#include "zu/amf/actorpiece.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/amf/scenerendererpiece.h"
+#include "zu/cs/cutscenepiece.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
@@ -88,8 +90,26 @@ void chooseCamera(tovInstanceData* in, int32_t delta) {
   r->prepareFrame(params);
 }
 
+// A camera inside an actor or a cut-scene captures only while they are active: going up from the
+// camera node's parent, the first node with an actor piece and the first with a cut-scene piece.
+bool captureOwnersActive(zu::sg::zuNode* cameraNode) {
+  bool actorSeen = false, cutSceneSeen = false;
+  for (zu::sg::zuNode* n = cameraNode->parent(); n && !(actorSeen && cutSceneSeen); n = n->parent()) {
+    if (!actorSeen && n->getPiece<zu::amf::zuActorPiece>()) {
+      if (!n->isActive()) return false;
+      actorSeen = true;
+    }
+    if (!cutSceneSeen && n->getPiece<zu::cs::zuCutScenePiece>()) {
+      if (!n->isActive()) return false;
+      cutSceneSeen = true;
+    }
+  }
+  return true;
+}
+
 // Capture entries whose camera left its node or changed its target go, with their views; then every
-// camera of the scene with a target renders into it, before the main view.
+// camera of the scene with a target renders into it, before the main view, unless the actor or
+// cut-scene it belongs to is inactive.
 void drawCaptures(tovInstanceData* in, int32_t delta) {
   tovInstanceData::Members& m = in->m;
   zuIRenderer* r = m.renderer;
@@ -106,7 +126,7 @@ void drawCaptures(tovInstanceData* in, int32_t delta) {
   for (zu::sg::zuNode* node = root; node;) {
     for (zu::sg::zuPiece* piece = node->firstPiece(); piece; piece = piece->next())
       if (zuCameraPiece* camera = zu::sg::zuMatter::cast<zuCameraPiece>(piece))
-        if (camera->captureTarget()) cameras.push_back(camera);
+        if (camera->captureTarget() && captureOwnersActive(node)) cameras.push_back(camera);
     if (node->firstChild()) {
       node = node->firstChild();
       continue;

@@ -1,9 +1,9 @@
 // Frames of an actor on the software GPU through the host's API: the baked hero loaded by
 // tovLoadResource, shown with setHide(false), turned by the host's behaviour in each onUpdate and seen
 // by a camera made with tovCreateNode; a second camera capturing it into a texture (a third on the
-// same texture gives the frame's warning); the actor-position markers; the picker naming the actor
-// under it; and the host's movie frame on the hero's badge. The game's build (TOV_RODUVA) has no
-// render module.
+// same texture gives the frame's warning; the actor's own camera captures only while the actor is
+// shown); the actor-position markers; the picker naming the actor under it; and the host's movie
+// frame on the hero's badge. The game's build (TOV_RODUVA) has no render module.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +70,16 @@ int actorFramesApart(const tovtest::Picture& a, const tovtest::Picture& b, uint3
   int most = 0;
   for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(int(a.at(x, y)[k]) - int(b.at(x, y)[k])));
   return most;
+}
+
+// A grey render-target texture for capture cameras (render thread).
+zuGrab<zuTexture> actorFramesGreyTexture() {
+  const std::vector<uint32_t> grey(kActorFramesCaptureSize * kActorFramesCaptureSize, 0xFF808080u);
+  const zuTexture2DDesc desc{kActorFramesCaptureSize, kActorFramesCaptureSize, 1, 1, zvkFormat::R8G8B8A8_UNORM,
+                             zvkFormat::UNDEFINED, 1, 0, zuTextureUsage::DEFAULT,
+                             zuBindFlags::SHADER_RESOURCE | zuBindFlags::RENDER_TARGET, 0, 0, "actorframes.capture"};
+  const zuTextureInitData init{grey.data(), kActorFramesCaptureSize * 4, 0};
+  return zu::gfw::zuGraphicsManager::singleton()->device()->createTexture2D(desc, &init);
 }
 
 // The host: a camera and a turning behaviour made before the first frame; the behaviour turns the
@@ -331,14 +341,7 @@ TEST_F(ActorFrames, ABehaviourTurnsTheShownActorBeforeTheCreatedCamera) {
 TEST_F(ActorFrames, ASecondCameraCapturesTheActorIntoATexture) {
   ASSERT_NO_FATAL_FAILURE(showTurned());
   zuGrab<zuTexture> target;
-  onRenderThread([&] {
-    const std::vector<uint32_t> grey(kActorFramesCaptureSize * kActorFramesCaptureSize, 0xFF808080u);
-    const zuTexture2DDesc desc{kActorFramesCaptureSize, kActorFramesCaptureSize, 1, 1, zvkFormat::R8G8B8A8_UNORM,
-                               zvkFormat::UNDEFINED, 1, 0, zuTextureUsage::DEFAULT,
-                               zuBindFlags::SHADER_RESOURCE | zuBindFlags::RENDER_TARGET, 0, 0, "actorframes.capture"};
-    const zuTextureInitData init{grey.data(), kActorFramesCaptureSize * 4, 0};
-    target = zu::gfw::zuGraphicsManager::singleton()->device()->createTexture2D(desc, &init);
-  });
+  onRenderThread([&] { target = actorFramesGreyTexture(); });
   ASSERT_TRUE(target);
   const tovtest::Picture main = frame();
   const uint32_t oneView = gbufferDraws();
@@ -386,6 +389,35 @@ TEST_F(ActorFrames, ASecondCameraCapturesTheActorIntoATexture) {
   compare(texels(target.get()), "actorframes_capture.png");
   onRenderThread([&] {
     side->setCaptureTarget(nullptr, false);
+    target = nullptr;
+  });
+}
+
+// The hero's own camera (on its head joint) captures only while the hero is shown: hidden, the
+// actor's node is inactive and the texture keeps its grey; shown, the camera's view fills it.
+TEST_F(ActorFrames, AnActorsOwnCameraCapturesOnlyWhileTheActorIsShown) {
+  zuGrab<zuTexture> target;
+  onRenderThread([&] { target = actorFramesGreyTexture(); });
+  ASSERT_TRUE(target);
+  {
+    tovFrameLockGuard lock(in_);
+    zuArray<tov::Camera2*> cameras = actor()->cameras();
+    ASSERT_EQ(cameras.size(), 1u);
+    EXPECT_EQ(cameras[0]->setCaptureTarget(target->getZvkTexture(), true), tovSUCCESS);
+  }
+  ASSERT_NO_FATAL_FAILURE(frames(3));
+  const auto greyTexels = [](const tovtest::Picture& picture) {
+    size_t n = 0;
+    for (size_t i = 0; i < picture.rgba.size(); i += 4)
+      n += picture.rgba[i] == 0x80 && picture.rgba[i + 1] == 0x80 && picture.rgba[i + 2] == 0x80;
+    return n;
+  };
+  EXPECT_EQ(greyTexels(texels(target.get())), size_t(kActorFramesCaptureSize) * kActorFramesCaptureSize);
+  ASSERT_NO_FATAL_FAILURE(showTurned());
+  ASSERT_NO_FATAL_FAILURE(frames(2));
+  EXPECT_LT(greyTexels(texels(target.get())), size_t(kActorFramesCaptureSize));
+  onRenderThread([&] {
+    actor()->cameras()[0]->setCaptureTarget(nullptr, false);
     target = nullptr;
   });
 }
