@@ -385,11 +385,12 @@ void tovHandleRelease(tovHandleData* h) {
   }
   if (target) {
     zuNode* node = zuMatter::cast<zuNode>(target);
-    if (node && (h->flags.load() & flag::OWNED)) {
-      // A tree change: never in the middle of a frame.
-      tovFrameLockGuard guard(in);
-      node->destroy();
-    }
+    const bool ownedNode = node && (h->flags.load() & flag::OWNED);
+    // Tree changes, never in the middle of a frame: an owned node leaves the scene, and the last
+    // reference of a timeline source takes the nodes its tracks hold out of it.
+    const bool treeChange = ownedNode || zuMatter::cast<zu::tml::zuTimelineSource>(target);
+    tovFrameLockGuard guard(treeChange ? in : nullptr);
+    if (ownedNode) node->destroy();
     target->release();
   }
   h->onLoaded.reset();

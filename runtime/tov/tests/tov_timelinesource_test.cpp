@@ -145,12 +145,30 @@ TEST_F(TimelineTrackNodes, ActorAndEffectTracksHoldNodesTheInstanceMadeUnderItsR
     EXPECT_STREQ(effectTrack.targets[0].str(), effect->path().str());
     EXPECT_STREQ(effectTrack.targets[0].str(), "/spark:effect");
   }
-  // The nodes go with the timeline.
-  tovHandleRelease(h);
-  EXPECT_TRUE(tovtest::waitFor([&] {
+  // The nodes go with the timeline, and only between frames: a release while a frame runs (here:
+  // while another thread holds the frame lock) waits for it.
+  std::atomic<bool> holding{false}, letGo{false}, released{false};
+  std::thread frameHolder([&] {
     tovFrameLockGuard frame(in_);
-    return !heroNode->parent() && !sparkNode->parent();
-  }));
+    holding = true;
+    while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  EXPECT_TRUE(tovtest::waitFor([&] { return holding.load(); }));
+  std::thread releaser([&] {
+    tovHandleRelease(h);
+    released = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(released.load());
+  // Read while the holder keeps the scene still.
+  EXPECT_NE(heroNode->parent(), nullptr);
+  EXPECT_NE(sparkNode->parent(), nullptr);
+  letGo = true;
+  frameHolder.join();
+  releaser.join();
+  tovFrameLockGuard frame(in_);
+  EXPECT_EQ(heroNode->parent(), nullptr);
+  EXPECT_EQ(sparkNode->parent(), nullptr);
 }
 
 #endif  // TOV_RODUVA
