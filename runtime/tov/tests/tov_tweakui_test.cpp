@@ -3,12 +3,15 @@
 // panel "tweakui.tov.renderer" and its display mask, and "sg.dump". Both builds: the TOV_RODUVA
 // panel has its own declaration and no renderer panel.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "zu/amf/fxpiece.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenerendererpiece.h"
+#include "zu/foundation/process.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
@@ -28,6 +32,7 @@
 #include "zu/pack/jsonserializer.h"
 #include "zu/tov/pack.h"
 #include "zu/tov/providers.h"
+#include "platform/window/messages.h"
 
 namespace {
 
@@ -562,3 +567,68 @@ TEST_F(TweakUIWithoutListener, ThePortSettingAloneServesTheMethods) {
 }
 
 }  // namespace
+
+// F2 with a toolkit present: the toolkit is found once per process, so a child copy of this test
+// program runs with a stand-in toolkit on its PATH, whose windowless launcher records its arguments
+// and its process id and then stays up as a panel program would.
+class TweakUIPanelChild : public tovrpctest::ListenerInstance {};
+
+TEST_F(TweakUIPanelChild, F2StartsThePanelOnceAndTheEndStopsIt) {
+  const char* record = std::getenv("QEL_TWEAK_PANEL_RECORD");
+  if (!record) GTEST_SKIP() << "run by TweakUIPanelProgram.F2StartsThePanelInAFreshProcess";
+  ASSERT_TRUE(zuProcess::hasToolkit());
+  startInstance(false);   // the software GPU: F2 is handed to the render thread's job queue
+  auto recorded = [&] {
+    std::ifstream in(record);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  LogCapture log;
+  EXPECT_FALSE(tovWindowProc(in_, in_->m.hwnd, platform::window::kMsgKeyDown, platform::window::kVkF2, 0));
+  EXPECT_FALSE(tovWindowProc(in_, in_->m.hwnd, platform::window::kMsgKeyUp, platform::window::kVkF2, 0));
+  ASSERT_TRUE(tovtest::waitFor([&] { return recorded().find('\n') != std::string::npos; }));
+  const std::string expected = "zudow --coop tweakui -p " + std::to_string(port_) + "\n";
+  EXPECT_EQ(recorded().substr(0, expected.size()), expected);
+  // A second press while it runs starts nothing.
+  EXPECT_FALSE(tovWindowProc(in_, in_->m.hwnd, platform::window::kMsgKeyUp, platform::window::kVkF2, 0));
+  ASSERT_TRUE(tovtest::waitFor([&] { return log.contains("Tweak UI :" + std::to_string(port_) + " は起動済みです"); }));
+  const std::string text = recorded();
+  EXPECT_EQ(text.find("zudow", 1), std::string::npos) << text;
+  const pid_t panel = pid_t(std::atoi(text.substr(expected.size()).c_str()));
+  ASSERT_GT(panel, 0);
+  EXPECT_EQ(::kill(panel, 0), 0);
+  tovDestroyInstance(in_);
+  in_ = nullptr;
+  EXPECT_NE(::kill(panel, 0), 0);   // ended with the instance, and waited for
+}
+
+TEST(TweakUIPanelProgram, F2StartsThePanelInAFreshProcess) {
+  if (std::getenv("QEL_TWEAK_PANEL_RECORD")) GTEST_SKIP() << "the child's own copy";
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("tweakui_kit_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "bin");
+  const std::string record = (root / "launched").string();
+  for (const char* launcher : {"zudo", "zudow"}) {
+    const std::filesystem::path script = root / "bin" / launcher;
+    std::ofstream(script) << "#!/bin/sh\necho " << launcher << " \"$@\" >> \"" << record << "\"\necho $$ >> \""
+                          << record << "\"\nexec sleep 60\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  setenv("PATH", ((root / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+  setenv("QEL_TWEAK_PANEL_RECORD", record.c_str(), 1);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const char* arguments[] = {"--gtest_filter=TweakUIPanelChild.F2StartsThePanelOnceAndTheEndStopsIt"};
+  std::string output;
+  std::mutex outputMutex;
+  const int32_t code = zuProcess::wait(zuProcess::start(self.c_str(), arguments, 1, [&](const char* text, int32_t n) {
+    std::lock_guard<std::mutex> hold(outputMutex);
+    output.append(text, size_t(n));
+  }));
+  unsetenv("QEL_TWEAK_PANEL_RECORD");
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(code, 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  std::filesystem::remove_all(root);
+}
