@@ -78,6 +78,26 @@ std::vector<ReadMeshBufferIndexStream> indexStreamsOf(const zuPackVar& list) {
   return out;
 }
 
+// The values of the wanted keys of a dictionary, found in one pass over its items (the first item
+// of each key, as a lookup by key finds it); a key the dictionary lacks gives no value.
+template <size_t N>
+struct DictFields {
+  zuPackVar values[N];
+
+  DictFields(const zuPackVar& dict, const uint32_t (&hashes)[N]) {
+    size_t left = N;
+    for (zuPackVar item = dict.begin(); item.isok() && left; ++item) {
+      const uint32_t hash = item.key().hash;
+      for (size_t i = 0; i < N; ++i)
+        if (hash == hashes[i] && !values[i].cursor()) {
+          values[i] = item.value();
+          --left;
+          break;
+        }
+    }
+  }
+};
+
 tov::Matrix hostMatrix(const zu::sg::zuMatrix& m) {
   tov::Matrix out;
   std::memcpy(out.m, m.m, sizeof out.m);
@@ -89,11 +109,14 @@ tov::Matrix hostMatrix(const zu::sg::zuMatrix& m) {
 void tovWalkMeshBuffers(const zuPackVar& root, const zu::gfx::scene::zuModel* model, tov::Actor2* actor,
                         const tov::ReadMeshBufferArgs& args, const char* path) {
   if (!zuDEBUG_ASSERT(root.isDict() && "scene")) return;
-  std::vector<ReadMeshBufferVertexStream> vertices = vertexStreamsOf(root.find(zuKey("vertices")));
-  const std::vector<ReadMeshBufferIndexStream> indices = indexStreamsOf(root.find(zuKey("indices")));
-  const zuPackVar nodes = root.find(zuKey("nodes"));
+  static const uint32_t kRootKeys[] = {zuKey("vertices").hash, zuKey("indices").hash, zuKey("nodes").hash,
+                                       zuKey("meshes").hash};
+  const DictFields sections(root, kRootKeys);
+  const std::vector<ReadMeshBufferVertexStream> vertices = vertexStreamsOf(sections.values[0]);
+  const std::vector<ReadMeshBufferIndexStream> indices = indexStreamsOf(sections.values[1]);
+  const zuPackVar& nodes = sections.values[2];
   const int64_t nodeCount = nodes.isList() ? nodes.size() : 0;
-  const zuPackVar meshes = root.find(zuKey("meshes"));
+  const zuPackVar& meshes = sections.values[3];
   if (!meshes.isList()) return;
 
   int64_t meshNumber = -1;
@@ -105,9 +128,12 @@ void tovWalkMeshBuffers(const zuPackVar& root, const zu::gfx::scene::zuModel* mo
     }
     if (!mesh.isDict()) continue;
 
+    static const uint32_t kMeshKeys[] = {zuKey("nodeIndex").hash, zuKey("drawblocks").hash, zuKey("vStreamIndex").hash,
+                                         zuKey("vertexFormat").hash, zuKey("vertexCount").hash};
+    const DictFields fields(mesh, kMeshKeys);
     tov::ReadMeshBufferBlock block{};
     block.actor = actor;
-    const int64_t nodeIndex = mesh.find(zuKey("nodeIndex")).toInt(-1);
+    const int64_t nodeIndex = fields.values[0].toInt(-1);
     if (nodeIndex < -1 || nodeIndex >= nodeCount) {
       zuLogWarn("<Actor2::readMeshBuffer()> mesh %lld of '%s' names node %lld of %lld: left out", (long long)meshNumber,
                 path, (long long)nodeIndex, (long long)nodeCount);
@@ -117,16 +143,16 @@ void tovWalkMeshBuffers(const zuPackVar& root, const zu::gfx::scene::zuModel* mo
         model && nodeIndex >= 0 ? model->getHierarchyNode(uint32_t(nodeIndex)) : nullptr;
     block.matrix = hostMatrix(node ? node->worldMatrix() : zu::sg::zuMatrix::identity());
 
-    const zuPackVar drawBlocks = mesh.find(zuKey("drawblocks"));
+    const zuPackVar& drawBlocks = fields.values[1];
     if (!drawBlocks.isList() || drawBlocks.size() == 0) continue;
-    const int64_t vStream = mesh.find(zuKey("vStreamIndex")).toInt(-1);
+    const int64_t vStream = fields.values[2].toInt(-1);
     if (vStream < 0) continue;
     if (vStream >= int64_t(vertices.size())) {
       zuLogWarn("<Actor2::readMeshBuffer()> mesh %lld of '%s' names vertex stream %lld of %zu: left out",
                 (long long)meshNumber, path, (long long)vStream, vertices.size());
       continue;
     }
-    const int64_t format = mesh.find(zuKey("vertexFormat")).toInt(-1);
+    const int64_t format = fields.values[3].toInt(-1);
     const uint32_t vertexSize = vertexSizeOf(format);
     if (!vertexSize) {
       zuLogWarn("<Actor2::readMeshBuffer()> mesh %lld of '%s' has the unknown vertex format %lld: left out",
@@ -134,7 +160,7 @@ void tovWalkMeshBuffers(const zuPackVar& root, const zu::gfx::scene::zuModel* mo
       continue;
     }
     ReadMeshBufferVertexStream stream = vertices[size_t(vStream)];
-    const uint64_t vertexCount = mesh.find(zuKey("vertexCount")).toUInt(0);
+    const uint64_t vertexCount = fields.values[4].toUInt(0);
     if (vertexCount > stream.byteSize / vertexSize) {
       zuLogWarn("<Actor2::readMeshBuffer()> mesh %lld of '%s': %llu vertices of %u bytes run past their stream of %u "
                 "bytes: left out",
@@ -146,7 +172,10 @@ void tovWalkMeshBuffers(const zuPackVar& root, const zu::gfx::scene::zuModel* mo
     block.vertices = &stream;
 
     for (zuPackVar b = drawBlocks.begin(); b.isok(); ++b) {
-      const int64_t iStream = b.isDict() ? b.find(zuKey("iStreamIndex")).toInt(-1) : -1;
+      static const uint32_t kBlockKeys[] = {zuKey("iStreamIndex").hash, zuKey("indexCount").hash,
+                                            zuKey("indexOffset").hash};
+      const DictFields blockFields(b.isDict() ? b : zuPackVar(), kBlockKeys);
+      const int64_t iStream = blockFields.values[0].toInt(-1);
       if (iStream < 0) continue;
       if (iStream >= int64_t(indices.size())) {
         zuLogWarn("<Actor2::readMeshBuffer()> a block of mesh %lld of '%s' names index stream %lld of %zu: left out",
@@ -154,8 +183,8 @@ void tovWalkMeshBuffers(const zuPackVar& root, const zu::gfx::scene::zuModel* mo
         continue;
       }
       const ReadMeshBufferIndexStream& indexStream = indices[size_t(iStream)];
-      const uint64_t count = b.find(zuKey("indexCount")).toUInt(0);
-      const uint64_t offset = b.find(zuKey("indexOffset")).toUInt(0);
+      const uint64_t count = blockFields.values[1].toUInt(0);
+      const uint64_t offset = blockFields.values[2].toUInt(0);
       if (count > indexStream.count || offset > indexStream.count - count) {
         zuLogWarn("<Actor2::readMeshBuffer()> a block of mesh %lld of '%s': indices %llu to %llu run past their stream "
                   "of %u: left out",
