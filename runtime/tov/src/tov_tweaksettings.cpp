@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "tov_actormarkers.h"
 #include "tov_instance.h"
 #include "tov_tweaksettings.h"
 #include "tov_tweakui.h"
@@ -290,7 +291,7 @@ void TweakUI::getValues(zuPackWriter& w, const zuPackVar& hostValues) {
     writeBoolItem(w, "tov_viewculling", r->viewCulling != 0);
   }
   writeBoolItem(w, "tov_showCollision", s.collisionDisplay);
-  writeBoolItem(w, "tov_showActorPosition", m.showActorPosition.load(kRelaxed) != 0);
+  writeBoolItem(w, "tov_showActorPosition", tovShowActorPosition(in));
   writeBoolItem(w, "tov_noeffect", zu::amf::zuFXPiece::isNoEffect());
   writeFloatItem(w, "tov_rootscale", s.rootScale);
   writeFloatItem(w, "tov_deltatimescale", s.deltaTimeScale);
@@ -409,7 +410,7 @@ void TweakUI::setValues(const zuPackVar& params) {
     s.collisionDisplay = on;
     zuPhySetDebugDraw(on);
   }
-  if (readBool(params.find(zuKey("tov_showActorPosition")), &on)) m.showActorPosition.store(on ? 1 : 0, kRelaxed);
+  if (readBool(params.find(zuKey("tov_showActorPosition")), &on)) tovSetShowActorPosition(in, on);
   if (readBool(params.find(zuKey("tov_noeffect")), &on) && on != zu::amf::zuFXPiece::isNoEffect())
     zu::amf::zuFXPiece::setNoEffect(on);
 
