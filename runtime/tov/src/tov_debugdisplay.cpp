@@ -16,6 +16,7 @@
 namespace {
 
 constexpr tovColor kHeaderColour{200, 255, 230, 255};
+constexpr tovColor kCameraJackColour{128, 255, 128, 255};
 constexpr int64_t kLogSeconds = 10;
 constexpr int32_t kLoadQueueFrames = 90;
 
@@ -167,9 +168,13 @@ std::vector<tovDebugRow> tovComposeDebugDisplay(tovInstanceData* in, int64_t now
   if (const zu::gfw::zuCameraPiece* camera = m.frameCamera.get()) {
     const zuVector& eye = camera->eye();
     const zuVector& aim = camera->aim();
-    add(format("[CAMERA](eye:%.2f %.2f %.2f)(aim:%.2f %.2f %.2f)(Z:%g %g)", double(eye.x), double(eye.y),
-               double(eye.z), double(aim.x), double(aim.y), double(aim.z), double(camera->znear()),
-               double(camera->zfar())));
+    std::string row = format("[CAMERA](eye:%.2f %.2f %.2f)(aim:%.2f %.2f %.2f)(Z:%g %g)", double(eye.x),
+                             double(eye.y), double(eye.z), double(aim.x), double(aim.y), double(aim.z),
+                             double(camera->znear()), double(camera->zfar()));
+    if (m.cameraJack)
+      add(row + " <CAMERA JACK> ESCキーで終了", kCameraJackColour);
+    else
+      add(std::move(row));
   }
 
   std::lock_guard<std::recursive_mutex> hold(m.debugTextMutex);

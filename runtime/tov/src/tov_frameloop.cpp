@@ -16,6 +16,7 @@
 #include "tov_rpc.h"
 #include "tov_rpcinstancemethods.h"
 #include "tov_rpclistener.h"
+#include "tov_windowproc.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/amf/scenemanager.h"
@@ -67,6 +68,15 @@ void chooseCamera(tovInstanceData* in, int32_t delta) {
   zuCameraPiece* camera = sceneRenderer ? sceneRenderer->getCurrentCamera() : nullptr;
   if (!camera && in->debugListener && root) camera = root->getPiece<zuCameraPiece>();
   m.frameCamera = zuGrab<zuCameraPiece>(camera);
+  // The camera jack draws the frame from its own placement; a scene without a camera ends it.
+  if (m.cameraJack) {
+    if (camera) {
+      tov::CameraPieceAccess access(camera);
+      m.cameraJack->beginDraw(access);
+    } else {
+      m.cameraJack.reset();
+    }
+  }
   bool changed = false;
   if (m.previousCamera.get() != camera) {
     m.previousCamera = m.frameCamera;
@@ -284,6 +294,11 @@ void runFrame(tovInstanceData* in) {
         r->endFrame();
       }
       takeScreenshot(in);
+      // The scene's camera gets its own placement back before anything but the draw sees it.
+      if (m.cameraJack && m.frameCamera) {
+        tov::CameraPieceAccess access(m.frameCamera.get());
+        m.cameraJack->endDraw(access);
+      }
     }
   }
   if (stepping) {
@@ -373,6 +388,7 @@ void endLoop(tovInstanceData* in, const zuLogSink& savedSink) {
     std::lock_guard<tovFrameLock> hold(m.frameLock);
     m.frameCamera = nullptr;
     m.previousCamera = nullptr;
+    m.cameraJack.reset();
     m.captures.clear();
     std::lock_guard<std::mutex> pick(m.pickMutex);
     m.pickResult = nullptr;
@@ -474,6 +490,7 @@ bool tovRunFrameLoop(tovInstanceData* in, tovStartHandshake* handshake) {
     const bool updates = !in->debugListener || in->debugListener->onFrameStart(m.singleFrameStep.load(relaxed()) != 0);
     checkSize(in);
     m.frameLock.lock();
+    tovRunWindowEvents(in);
     if (updates) runFrame(in);
     m.frameLock.unlock();
     if (m.createArgs.asyncLoaderWorkers == 0) m.asyncLoader.runPending();

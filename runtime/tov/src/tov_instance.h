@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "zu/amf/instanceservices.h"
+#include "tov_camerajack.h"
 #include "tov_debugdisplay.h"
 #include "tov_tweakui.h"
 #include "zu/foundation/jobmanager.h"
@@ -238,6 +239,12 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     // The frame size asked for without a shown window (the debug tool's resize); 0 x 0 for none.
     int32_t requestedSize[2] = {0, 0};
     std::atomic<uint8_t> sizeMoving{0};
+
+    // The instance window's free viewer camera (tov_windowproc.cpp), under the frame lock.
+    std::unique_ptr<tov::CameraJack> cameraJack;
+    // What the window's messages leave for the render thread's next frame start.
+    std::mutex windowEventMutex;
+    std::vector<std::function<void()>> windowEvents;
 
     tov::ISoundProvider* soundProvider = nullptr;
     tov::IEffectProvider* effectProvider = nullptr;

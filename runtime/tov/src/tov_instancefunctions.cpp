@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "platform/window/messages.h"
-#include "platform/window/window.h"
 #include "tov_instance.h"
 #include "tov_memorycounters.h"
 #include "zu/amf/animator.h"
@@ -20,7 +18,6 @@
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/zvk/zvk.h"
 
-namespace win = platform::window;
 using zu::gfw::zuIRenderer;
 
 namespace {
@@ -39,42 +36,7 @@ bool tovVersionMatches(uint32_t expected, uint32_t found) {
 
 bool zuAnimationLinearInterpolation() { return zu::amf::zuAnimator::linearInterpolationEnable(); }
 
-// ---- window and frame ---------------------------------------------------------------------------
-
-bool tovWindowProc(tovInstanceData* in, win::Window* window, uint32_t message, uint64_t wParam, int64_t) {
-  if (!in || window != in->m.hwnd) return false;
-  tovInstanceData::Members& m = in->m;
-  switch (message) {
-    case win::kMsgSize:
-    case win::kMsgSizing:
-      return m.sizeMoving.load(std::memory_order_relaxed) != 0;
-    case win::kMsgEnterSizeMove:
-      m.sizeMoving.store(1, std::memory_order_relaxed);
-      return false;
-    case win::kMsgExitSizeMove: {
-      m.sizeMoving.store(0, std::memory_order_relaxed);
-      if (window) {
-        uint32_t w = 0, h = 0;
-        window->size(w, h);
-        window->postMessage(win::kMsgSize, win::kSizeRestored, win::makeLParam(w, h));
-      }
-      return false;
-    }
-    case win::kMsgKeyDown:
-    case win::kMsgKeyUp:
-      if (wParam == win::kVkF2 && message == win::kMsgKeyUp) tovPostTweakPanelOpen(in);
-      // Debug mode without a listener: F3 is the scene dump's, released while paused it dumps the
-      // scene on the render thread after the frame.
-      if (wParam != win::kVkF3 || !m.createArgs.debugMode || in->debugListener) return false;
-      if (message == win::kMsgKeyUp && m.paused.load(std::memory_order_relaxed))
-        if (zu::gfw::zuIGraphicsJobQueue* jobs = zuStonPtr<zu::gfw::zuIGraphicsJobQueue>::slot())
-          jobs->postJob([in](void*) { in->dumpSceneGraph(); }, nullptr);
-      return true;
-    default:
-      // The other debug input routes (listener and viewer camera) come with the debug interface.
-      return false;
-  }
-}
+// ---- frame -------------------------------------------------------------------------------------------
 
 tovStatus tovSetFramebufferSize(tovInstanceData* in, int32_t width, int32_t height) {
   if (!in || width <= 0 || height <= 0) return tovERROR_INVALID_ARGS;

@@ -85,11 +85,19 @@ void Instance::enableRenderModule() {
 }
 
 #ifndef TOV_RODUVA
-// The frame camera's placement and vertical field of view (the debug viewer camera, which would stand
-// in front of it, is not built); false, the outputs untouched, before a frame had a camera.
+// The camera jack's placement and field of view while there is one, else the frame camera's; false,
+// the outputs untouched, with neither.
 bool Instance::getCurrentCameraCoord(zuVector* eye, zuVector* aim, zuVector* up, zuRadian* fov) {
   tovInstanceData* in = handle();
   tovFrameLockGuard frame(in);
+  if (const tov::CameraJack* jack = in->m.cameraJack.get()) {
+    const auto engine = [](const ViewerVector& v) { return zuVector{v.x, v.y, v.z, v.w}; };
+    if (eye) *eye = engine(jack->eye());
+    if (aim) *aim = engine(jack->aim());
+    if (up) *up = engine(jack->up());
+    if (fov) *fov = zuRadian{jack->fovY()};
+    return true;
+  }
   zu::gfw::zuCameraPiece* camera = in->m.frameCamera.get();
   if (!camera) return false;
   if (eye) *eye = camera->eye();

@@ -124,7 +124,7 @@ TEST_F(FlatFunctions, SizeMovesHoldSizeMessagesUntilTheyEnd) {
   EXPECT_FALSE(tovWindowProc(in_, nullptr, win::kMsgExitSizeMove, 0, 0));
   EXPECT_EQ(in_->m.sizeMoving.load(), 0);
   EXPECT_FALSE(tovWindowProc(in_, nullptr, win::kMsgSize, 0, 0));
-  // Other messages wait for the debug input routes.
+  // Outside debug mode the other messages are the host's.
   EXPECT_FALSE(tovWindowProc(in_, nullptr, win::kMsgKeyDown, win::kVkF2, 0));
 }
 
