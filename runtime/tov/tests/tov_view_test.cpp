@@ -1,14 +1,19 @@
 // The scene viewer: its scene-file reader (what it takes, what it refuses and the line it says), and
 // the program itself run as a process on the baked sky scene: exit statuses, bad input, the frames
-// it writes and nothing else, and the end on SIGTERM.
+// it writes and nothing else, the end on SIGTERM, and the debug tools as a user drives them (the
+// camera jack with xdotool in a real window, the debug listener with curl).
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -242,6 +247,85 @@ protected:
   }
   void writeScene(const std::string& text) { std::ofstream(scene_, std::ios::trunc) << text; }
 
+  // An X server (Xvfb) on a display it picks itself, stopped with the guard; the display's number is
+  // empty when none started.
+  struct XServer {
+    pid_t pid = -1;
+    std::string display;
+    ~XServer() {
+      if (pid <= 0) return;
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  };
+  void startXServer(XServer& x) {
+    // Xvfb writes the number of the display it took to the pipe.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    std::string fd = std::to_string(pipeFds[1]);
+    std::vector<std::string> xargs{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1600x900x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : xargs) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, (root_ / "xvfb.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(posix_spawn(&x.pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    char c = 0;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') x.display += c;
+    close(pipeFds[0]);
+    ASSERT_FALSE(x.display.empty()) << viewFileText(root_ / "xvfb.txt");
+  }
+
+  // Runs a tool to its end (killed past the limit) with its standard output in `out`; its exit
+  // status, or -1.
+  int runTool(std::vector<std::string> args, const fs::path& out, const std::vector<std::string>& env = {},
+              std::chrono::seconds limit = std::chrono::seconds(180)) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) envText.push_back(*e);
+    envText.insert(envText.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Waits until the debug log beside the workspace `view` says that frames are drawn from the
+  // viewer's camera.
+  bool waitForFrames(const fs::path& view) {
+    const fs::path log = view.parent_path() / "logs" / "tov.log";
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (viewFileText(log).find("<camera changed>") == std::string::npos) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
   fs::path root_, scene_;
   std::vector<std::string> envText_;
 };
@@ -381,34 +465,9 @@ TEST_F(ViewerProgram, TheSkySceneMatchesItsReferenceAndTheCraftTurns) {
 // Under an X server (Xvfb) the viewer draws into a real window: the same picture.
 TEST_F(ViewerProgram, InARealWindowUnderXvfbTheSkySceneIsTheSame) {
   if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
-  // Xvfb picks a free display and writes its number to the pipe.
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  std::string fd = std::to_string(pipeFds[1]);
-  std::vector<std::string> xargs{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1600x900x24", "-nolisten", "tcp"};
-  std::vector<char*> argv;
-  for (std::string& a : xargs) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, (root_ / "xvfb.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t server = -1;
-  ASSERT_EQ(posix_spawn(&server, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  std::string display;
-  char c = 0;
-  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') display += c;
-  close(pipeFds[0]);
-  struct StopServer {
-    pid_t pid;
-    ~StopServer() {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  } stop{server};
-  ASSERT_FALSE(display.empty()) << viewFileText(root_ / "xvfb.txt");
+  XServer x;
+  ASSERT_NO_FATAL_FAILURE(startXServer(x));
+  const std::string display = x.display;
 
   const fs::path out = outDir() / "window.png";
   const ViewRun r = run({scene_.string(), "--frames", "60", "--out", out.string()},
@@ -418,6 +477,170 @@ TEST_F(ViewerProgram, InARealWindowUnderXvfbTheSkySceneIsTheSame) {
   ASSERT_EQ(frame.width, 1280u);
   ASSERT_EQ(frame.height, 720u);
   zvk::testing::compareWithReference(frame.rgba, frame.width, frame.height, kViewSkyReference, "view_sky3d_xvfb.png");
+}
+
+// ---- the debug tools, driven as a user drives them ----
+
+const char* const kViewJackReference = "../runtime/tov/tests/data/view_sky3d_jack.png";
+
+// In a real window under Xvfb, xdotool holds Alt and drags the left button 198 pixels to the right:
+// the camera jack turns the view round the aim point, and the 60th frame is drawn from it. In a
+// second run the same drag is followed by Escape, which ends the jack: the 60th frame is the scene's
+// own view (the viewer's reference), so the scene's camera came back exactly.
+TEST_F(ViewerProgram, UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt) {
+  if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
+  if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "no xdotool (scripts/install-deps installs it)";
+  XServer x;
+  ASSERT_NO_FATAL_FAILURE(startXServer(x));
+  const std::vector<std::string> env{"DISPLAY=:" + x.display, "SDL_VIDEODRIVER=x11"};
+  fs::create_directories(root_ / "second");
+  fs::copy(root_ / "view", root_ / "second" / "view", fs::copy_options::recursive);
+
+  struct Case {
+    const char* name;
+    fs::path view;
+    bool escape;
+    const char* reference;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"drag", root_ / "view", false, kViewJackReference, "view_sky3d_jack.png"},
+      {"drag and escape", root_ / "second" / "view", true, kViewSkyReference, "view_sky3d_after_escape.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = outDir() / (std::string(c.escape ? "escape" : "drag") + ".png");
+    const pid_t viewer = start({(c.view / "sky3d.scene.json").string(), "--debug", "--frames", "60", "--out", out.string()}, env);
+    ASSERT_GT(viewer, 0);
+    ASSERT_TRUE(waitForFrames(c.view)) << viewFileText(root_ / "stderr.txt");
+    const fs::path found = root_ / "window_id.txt";
+    ASSERT_EQ(runTool({"xdotool", "search", "--sync", "--name", "^tov_view$"}, found, env), 0);
+    std::string window = viewFileText(found);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty());
+    // The drag begins where the first move after the press is; each step waits a little, as a hand
+    // would, so that every event reaches the window on its own.
+    std::vector<std::string> drag{"xdotool", "mousemove", "--window", window, "640", "360", "sleep", "0.3",
+                                  "keydown", "alt", "sleep", "0.3", "mousedown", "1", "sleep", "0.3",
+                                  "mousemove", "--window", window, "642", "360", "sleep", "0.3",
+                                  "mousemove", "--window", window, "740", "360", "sleep", "0.3",
+                                  "mousemove", "--window", window, "840", "360", "sleep", "0.3",
+                                  "mouseup", "1", "sleep", "0.3", "keyup", "alt"};
+    if (c.escape) drag.insert(drag.end(), {"sleep", "0.3", "key", "Escape"});
+    ASSERT_EQ(runTool(drag, root_ / "xdotool.txt", env), 0) << viewFileText(root_ / "xdotool.txt.err");
+    const ViewRun r = finish(viewer);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ViewFrame frame = viewReadFrame(out);
+    ASSERT_EQ(frame.width, 1280u);
+    ASSERT_EQ(frame.height, 720u);
+    zvk::testing::compareWithReference(frame.rgba, frame.width, frame.height, c.reference, c.saved);
+    const std::string log = viewFileText(c.view.parent_path() / "logs" / "tov.log");
+    EXPECT_EQ(log.find("|ERROR|"), std::string::npos) << log;
+  }
+}
+
+// A free loopback port, as the system hands one out.
+int viewFreePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  int port = 0;
+  if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+    port = ntohs(a.sin_port);
+  if (s >= 0) close(s);
+  return port;
+}
+
+// The craft's turn about the vertical axis in degrees, from its transform's local matrix as
+// "scenegraph.getPiecesFromNode" lists it; NaN when the reply has none.
+double viewCraftTurn(const std::string& reply) {
+  const std::string key = "\"/sky_craft:transform.local\":[";
+  const size_t at = reply.find(key);
+  if (at == std::string::npos) return std::nan("");
+  double m[9] = {};
+  const char* p = reply.c_str() + at + key.size();
+  for (double& v : m) {
+    char* end = nullptr;
+    v = std::strtod(p, &end);
+    if (end == p) return std::nan("");
+    p = end + 1;
+  }
+  return std::atan2(m[8], m[0]) * 180.0 / 3.14159265358979;
+}
+
+// With --debug --rpc_port N the viewer's debug listener answers curl on loopback: the scene's nodes,
+// a pause that stops the craft, and "runtime.frameForward" stepping exactly one frame (the craft turns
+// by its rate times one fixed step, 20 degrees a second over 1/30 s) and writing that frame's image.
+TEST_F(ViewerProgram, CurlListsTheNodesPausesAndStepsOneFrame) {
+  if (!fs::exists("/usr/bin/curl")) GTEST_SKIP() << "no curl (scripts/install-deps installs it)";
+  const int port = viewFreePort();
+  ASSERT_GT(port, 0);
+  const pid_t viewer = start({scene_.string(), "--debug", "--rpc_port", std::to_string(port)});
+  ASSERT_GT(viewer, 0);
+  struct StopViewer {
+    pid_t pid;
+    bool stopped = false;
+    ~StopViewer() {
+      if (stopped) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } stop{viewer};
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  const auto call = [&](const std::string& method, const std::string& params = "") {
+    std::string body = R"({"jsonrpc":"2.0","id":1,"method":")" + method + "\"";
+    if (!params.empty()) body += ",\"params\":" + params;
+    body += "}";
+    const fs::path reply = root_ / "reply.txt";
+    if (runTool({"curl", "-s", "--max-time", "120", "-X", "POST", "-H", "Content-Type: application/json", "-d", body, url},
+                reply) != 0)
+      return std::string("<no answer>");
+    return viewFileText(reply);
+  };
+  const auto waitForReply = [&](const std::string& method, const std::string& params, const std::string& part) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    std::string reply;
+    while ((reply = call(method, params)).find(part) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > limit) return reply;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return reply;
+  };
+  const std::string okTrue = R"("result":{"value":true,"status":0,"message":""})";
+
+  // The nodes, once both models have loaded.
+  const std::string nodes = waitForReply("scenegraph.getAllNodes", "", "/sky_craft/craft");
+  for (const char* node : {R"({"path":"/","type":"Node"})", R"({"path":"/camera","type":"Node","parent":"/"})",
+                           R"({"path":"/sky_ground","type":"Node","parent":"/"})",
+                           R"({"path":"/sky_ground/ground","type":"Node","parent":"/sky_ground"})",
+                           R"({"path":"/sky_craft","type":"Node","parent":"/"})",
+                           R"({"path":"/sky_craft/craft","type":"Node","parent":"/sky_craft"})"})
+    EXPECT_NE(nodes.find(node), std::string::npos) << node << " in " << nodes;
+
+  EXPECT_NE(call("runtime.pause", "[true]").find(okTrue), std::string::npos);
+  EXPECT_NE(call("runtime.isPause").find(okTrue), std::string::npos);
+  const double paused = viewCraftTurn(call("scenegraph.getPiecesFromNode", R"(["/sky_craft"])"));
+  ASSERT_FALSE(std::isnan(paused));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(viewCraftTurn(call("scenegraph.getPiecesFromNode", R"(["/sky_craft"])")), paused);
+
+  const fs::path step = outDir() / "step.png";
+  EXPECT_NE(call("runtime.frameForward", "[\"" + step.string() + "\"]").find(okTrue), std::string::npos);
+  const double stepped = viewCraftTurn(call("scenegraph.getPiecesFromNode", R"(["/sky_craft"])"));
+  EXPECT_NEAR(stepped - paused, 20.0 / 30.0, 1e-3);
+  EXPECT_NE(call("runtime.isPause").find(okTrue), std::string::npos);   // paused again after the step
+  const ViewFrame frame = viewReadFrame(step);
+  EXPECT_EQ(frame.width, 1280u);
+  EXPECT_EQ(frame.height, 720u);
+  EXPECT_EQ(written(), std::vector<std::string>{"step.png"});
+
+  ASSERT_EQ(kill(viewer, SIGTERM), 0);
+  const ViewRun r = finish(viewer, std::chrono::seconds(60));
+  stop.stopped = true;
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

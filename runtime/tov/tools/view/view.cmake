@@ -41,10 +41,13 @@ if(TARGET tov_tests)
   target_link_libraries(tov_tests PRIVATE tov_view_scene)
   add_dependencies(tov_tests tov_view)
   qel_build_paths(tov_tests QEL_VIEW_PROGRAM "${CMAKE_BINARY_DIR}/bin/tov_view" QEL_VIEW_DATA_DIR "${view_data_dir}")
-  # The rows that run the viewer for 60 and 90 frames at 1280 x 720 on the software GPU.
+  # The rows that run the viewer for 60 and 90 frames at 1280 x 720 on the software GPU (the camera
+  # jack's twice), and the one that drives a running viewer's debug listener.
   qel_long_tests(tov_tests
     ViewerProgram.TheSkySceneMatchesItsReferenceAndTheCraftTurns 120
-    ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame 60)
+    ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame 60
+    ViewerProgram.UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt 120
+    ViewerProgram.CurlListsTheNodesPausesAndStepsOneFrame 60)
 endif()
 # The scene-file reader's fuzz driver (`viewscene_fuzz [seconds=60] [seed]`, run 2 s by CTest), one of
 # the engine's fuzz drivers, links the reader.
