@@ -20,6 +20,9 @@
 #include "tov_test_support.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/collisionpiece.h"
+#include "zu/amf/scenemanager.h"
+#include "zu/gfx/mesh.h"
+#include "zu/sg/traverser.h"
 #include "zu/tov/actor.h"
 #include "zu/tov/camera.h"
 #include "zu/tov/instance.h"
@@ -97,9 +100,9 @@ protected:
     if (runner_.joinable()) runner_.join();
     RuntimeTest::TearDown();
   }
-  // The reply body of "tweakui" with the params.
-  std::string tweak(const std::string& params) {
-    const std::string body = R"({"jsonrpc":"2.0","id":1,"method":"tweakui","params":)" + params + "}";
+  // The reply body of "tweakui" (or another method) with the params.
+  std::string tweak(const std::string& params, const char* method = "tweakui") {
+    const std::string body = std::string(R"({"jsonrpc":"2.0","id":1,"method":")") + method + R"(","params":)" + params + "}";
     return jsonrpc_test::httpBody(jsonrpc_test::exchange(
         port_, "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
   }
@@ -174,6 +177,45 @@ TEST_F(TweakUIFrames, TheMetadataButtonReadsTheModelsFileAgain) {
   tovFrameLockGuard frame(in_);
   EXPECT_EQ(actor->getCollision("body"), nullptr);
   EXPECT_NE(actor->getCollision("crown"), nullptr);
+}
+
+TEST_F(TweakUIFrames, InstancedMeshesNeedTheInstancingBitBesideTheMeshBit) {
+  std::filesystem::copy_file(std::filesystem::path(QEL_BAKED_SCENES_DIR) / "instanced_trio.scn", workspace_ / "trio.fbx.scn");
+  tovResourceArgs r{tovRESOURCE_ARGS_VERSION, "ws://trio.fbx", -2, nullptr, nullptr};
+  tovHandleData* trio = nullptr;
+  ASSERT_EQ(tovLoadResource(in_, &r, &trio), tovSUCCESS);
+  ASSERT_EQ(tovWaitResource(trio, 0xFFFFFFFFu), tovSUCCESS);
+  ASSERT_NO_FATAL_FAILURE(frames(2));
+  // The meshes of both actors: the hero's drawn plainly, the trio's with instancing.
+  struct Seen {
+    zu::gfx::scene::zuMesh* mesh;
+    bool instanced;
+  };
+  std::vector<Seen> meshes;
+  {
+    tovFrameLockGuard frame(in_);
+    zu::sg::zuTraverser walk(in_->m.sceneManager->getRoot());
+    while (zu::gfx::scene::zuMesh* mesh = walk.nextPiece<zu::gfx::scene::zuMesh>())
+      meshes.push_back({mesh, mesh->instancingReserveCount() != 0});
+  }
+  int instanced = 0;
+  for (const Seen& m : meshes) instanced += m.instanced;
+  ASSERT_GT(instanced, 0);
+  ASSERT_LT(instanced, int(meshes.size()));
+  auto shownAs = [&](bool instancedShown, bool plainShown) {
+    tovFrameLockGuard frame(in_);
+    for (const Seen& m : meshes) EXPECT_EQ(m.mesh->owner()->isVisible(), m.instanced ? instancedShown : plainShown);
+  };
+  const char* const kSetOk = R"({"jsonrpc":"2.0","id":1,"result":null})";
+  ASSERT_EQ(tweak(R"({"action":"set","tov_disp_mask":3})", "tweakui.tov.renderer"), kSetOk);
+  shownAs(false, true);
+  ASSERT_EQ(tweak(R"({"action":"set","tov_disp_mask":7})", "tweakui.tov.renderer"), kSetOk);
+  shownAs(true, true);
+  ASSERT_EQ(tweak(R"({"action":"set","tov_disp_mask":13})", "tweakui.tov.renderer"), kSetOk);
+  shownAs(false, false);
+  ASSERT_EQ(tweak(R"({"action":"set","tov_disp_mask":15})", "tweakui.tov.renderer"), kSetOk);
+  shownAs(true, true);
+  tovReleaseReference(trio);
 }
 
 }  // namespace

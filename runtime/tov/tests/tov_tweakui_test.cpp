@@ -29,6 +29,7 @@
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
 #include "zu/gfx/mesh.h"
+#include "zu/zvk/zvk.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/tov/pack.h"
 #include "zu/tov/providers.h"
@@ -439,6 +440,27 @@ TEST_F(TweakUIRequests, TheSceneDumpMethodAnswersTheScenesDocument) {
 }
 
 #if defined(TOV_RODUVA)
+// The game's build has the pixel-format button: the device's answer for each format between two lines.
+class TweakUIPixelFormats : public tovrpctest::ListenerInstance {};
+
+TEST_F(TweakUIPixelFormats, ThePressListsTheDevicesFormatSupport) {
+  startInstance(false);
+  LogCapture log;
+  ASSERT_EQ(call("tweakui", R"({"action":"set","tov_checkpixelformat":true})"), R"("result":0)");
+  const std::vector<std::string> lines = log.lines();
+  auto at = [&](const std::string& text) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(text) != std::string::npos) return int(i);
+    return -1;
+  };
+  const int open = at(">>>>>>>>> CHECK FORMAT SUPPORT >>>>>>>>>"), close = at("<<<<<<<<< CHECK FORMAT SUPPORT <<<<<<<<<");
+  const int rgba = at("R8G8B8A8_UNORM: texture yes, target yes");
+  EXPECT_GE(open, 0);
+  EXPECT_GT(rgba, open);
+  EXPECT_GT(close, rgba);
+  EXPECT_EQ(close - open - 1, zvkFORMAT_COUNT);
+}
+
 TEST_F(TweakUIRequests, TheGamesBuildHasNoRendererPanel) {
   EXPECT_EQ(call("tweakui.tov.renderer", R"({"action":"get"})"),
             R"("error":{"code":-32601,"message":"<tweakui.tov.renderer>method is not found."})");
