@@ -356,9 +356,10 @@ TEST_F(FXPieceTest, AttachMatchesJointNodesByTheirExactName) {
   top->destroy();
 }
 
-// Each level's first node has a sibling still to visit: past 32 of those pending the walk reports
-// the overflow once and goes on, and finds the joint at the bottom.
-TEST_F(FXPieceTest, AttachBeyondThirtyTwoPendingSiblingsReportsAndStillFinds) {
+// Each level's first node has a sibling still to visit: with 40 of those pending at once the walk
+// neither stops nor raises an assertion (which throws in a debug-mode instance), and finds the joint
+// at the bottom.
+TEST_F(FXPieceTest, AttachBeyondThirtyTwoPendingSiblingsFindsWithoutAnAssertion) {
   zuGrab<zuNode> top = zuNode::create();
   zuNode* level = top.get();
   for (int depth = 0; depth < 40; ++depth) {
@@ -373,8 +374,7 @@ TEST_F(FXPieceTest, AttachBeyondThirtyTwoPendingSiblingsReportsAndStillFinds) {
   zuGrab<zuFXPiece> piece = zuFXPiece::create();
   EXPECT_TRUE(piece->attach(top.get(), "deep"));
   EXPECT_EQ(piece->attachTarget(), level->getPiece<zuJointPiece>());
-  ASSERT_EQ(asserts.failures.size(), 1u);
-  EXPECT_EQ(asserts.failures[0], "_stack.top < zuARRAYSIZE(_stack.pool)");
+  EXPECT_TRUE(asserts.failures.empty());
   top->destroy();
 }
 

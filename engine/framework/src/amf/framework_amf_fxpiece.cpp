@@ -154,15 +154,9 @@ void zuFXPiece::setModulateColor(const float color[4]) {
 
 bool zuFXPiece::attach(zuNode* node, const char* jointName) {
   if (!node) return false;
+  // The walk's stack grows with the skeleton, so any width or depth of joints is searched.
   zu::sg::zuTraverser walk(node);
-  bool reported = false;
   while (zuNode* n = walk.next()) {
-    // The walk keeps every pending sibling (beyond 32 in a grown stack); a subtree that needs more
-    // than 32 is reported once.
-    if (walk.stackDepth() > 32 && !reported) {
-      reported = true;
-      zuAssertionFailure("_stack.top < zuARRAYSIZE(_stack.pool)", __FILE__, __LINE__);
-    }
     zuJointPiece* joint = n->getPiece<zuJointPiece>();
     if (joint && jointNameMatches(n, jointName)) {
       attachTarget_ = joint;
