@@ -108,7 +108,9 @@ tov::Matrix hostMatrix(const zu::sg::zuMatrix& m) {
 
 void tovWalkMeshBuffers(const zuPackVar& root, const zu::gfx::scene::zuModel* model, tov::Actor2* actor,
                         const tov::ReadMeshBufferArgs& args, const char* path) {
-  if (!zuDEBUG_ASSERT(root.isDict() && "scene")) return;
+  // A pack that is not whole (a count its items do not match, a token past the file) is no scene: the
+  // walk below steps over values, which would otherwise stop on such a pack with a hard assertion.
+  if (!zuDEBUG_ASSERT(root.isDict() && root.validate() && "scene")) return;
   static const uint32_t kRootKeys[] = {zuKey("vertices").hash, zuKey("indices").hash, zuKey("nodes").hash,
                                        zuKey("meshes").hash};
   const DictFields sections(root, kRootKeys);

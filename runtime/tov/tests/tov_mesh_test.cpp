@@ -297,7 +297,7 @@ TEST(MeshBufferRead, WhatTheFileNamesOutsideItselfIsLeftOutWithAWarning) {
   }
 }
 
-TEST(MeshBufferRead, AnOlderMeshFormStopsTheWalkAndAMissingFileCallsNothing) {
+TEST(MeshBufferRead, AnOlderMeshFormStopsTheWalkAndADamagedOrMissingFileCallsNothing) {
   MeshTestDir dir;
   const std::vector<uint8_t> file = meshTestScene([](zuPackWriter& w) {
     zuPackWriter::ListScope list(w);
@@ -315,6 +315,22 @@ TEST(MeshBufferRead, AnOlderMeshFormStopsTheWalkAndAMissingFileCallsNothing) {
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].indexCount, 3u);
     EXPECT_EQ(log.count(zuLOG_WARN, "旧仕様のモデルバイナリです。コンバートし直してください " + stem + ".scn"), 1);
+  }
+  {
+    // A damaged pack: its node list says three nodes and holds two. Nothing is called, with one line.
+    std::vector<uint8_t> damaged = file;
+    const zuPackVar root = zuPackVar::fromBytes(damaged.data(), damaged.size());
+    const uint8_t* nodes = root.find(zuKey("nodes")).valuePosition();
+    // The writer's list token: LIST32, then its count as four bytes, lowest first.
+    ASSERT_EQ(nodes[0], 0xA9);
+    ASSERT_EQ(nodes[1], 2);
+    damaged[size_t(nodes - damaged.data()) + 1] = 3;
+    std::ofstream(stem + ".scn", std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()),
+                                                          std::streamsize(damaged.size()));
+    MeshTestBareActor bare(stem);
+    CapturedLog log;
+    EXPECT_TRUE(meshTestRead(bare.actor()).empty());
+    EXPECT_EQ(log.startingWith("<DEBUG_ASSERT>").size(), 1u);
   }
   {
     MeshTestBareActor bare(dir.path() + "/missing");
