@@ -11,11 +11,10 @@
 #include "tov_rpc.h"
 #include "tov_tweakpanel.h"
 #include "tov_tweaksettings.h"
+#include "tov_windowproc.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/log.h"
-#include "zu/foundation/singleton.h"
-#include "zu/gfw/graphicsmanager.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/pack/packwriter.h"
 #include "zu/tov/matter.h"
@@ -211,6 +210,5 @@ int TweakUI::onRequest(zuPackStream& output, const zuPackVar& params) {
 
 void tovPostTweakPanelOpen(tovInstanceData* in) {
   if (!in || !in->m.createArgs.debugMode || !zuProcess::hasToolkit()) return;
-  if (zu::gfw::zuIGraphicsJobQueue* jobs = zuStonPtr<zu::gfw::zuIGraphicsJobQueue>::slot())
-    jobs->postJob([in](void*) { in->tweakUI.openPanel(); }, nullptr);
+  tovPostWindowEvent(in, [in] { in->tweakUI.openPanel(); });
 }

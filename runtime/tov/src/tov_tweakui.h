@@ -95,5 +95,5 @@ private:
 }  // namespace tov
 
 // The instance window's F2 key-up in debug mode with a toolkit present: the panel opens on the render
-// thread once the frame is done (the window thread only posts it).
+// thread at its next frame start (the window thread only posts it).
 void tovPostTweakPanelOpen(tovInstanceData* instance);

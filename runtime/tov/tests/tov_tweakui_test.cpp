@@ -599,19 +599,19 @@ TEST_F(TweakUIPanelChild, F2StartsThePanelOnceAndTheEndStopsIt) {
   const char* record = std::getenv("QEL_TWEAK_PANEL_RECORD");
   if (!record) GTEST_SKIP() << "run by TweakUIPanelProgram.F2StartsThePanelInAFreshProcess";
   ASSERT_TRUE(zuProcess::hasToolkit());
-  startInstance(false);   // the software GPU: F2 is handed to the render thread's job queue
+  startInstance(true);
   auto recorded = [&] {
     std::ifstream in(record);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
   LogCapture log;
-  EXPECT_FALSE(tovWindowProc(in_, in_->m.hwnd, platform::window::kMsgKeyDown, platform::window::kVkF2, 0));
-  EXPECT_FALSE(tovWindowProc(in_, in_->m.hwnd, platform::window::kMsgKeyUp, platform::window::kVkF2, 0));
+  EXPECT_TRUE(tovWindowProc(in_, in_->m.hwnd, platform::window::kMsgKeyDown, platform::window::kVkF2, 0));
+  EXPECT_TRUE(tovWindowProc(in_, in_->m.hwnd, platform::window::kMsgKeyUp, platform::window::kVkF2, 0));
   ASSERT_TRUE(tovtest::waitFor([&] { return recorded().find('\n') != std::string::npos; }));
   const std::string expected = "zudow --coop tweakui -p " + std::to_string(port_) + "\n";
   EXPECT_EQ(recorded().substr(0, expected.size()), expected);
   // A second press while it runs starts nothing.
-  EXPECT_FALSE(tovWindowProc(in_, in_->m.hwnd, platform::window::kMsgKeyUp, platform::window::kVkF2, 0));
+  EXPECT_TRUE(tovWindowProc(in_, in_->m.hwnd, platform::window::kMsgKeyUp, platform::window::kVkF2, 0));
   ASSERT_TRUE(tovtest::waitFor([&] { return log.contains("Tweak UI :" + std::to_string(port_) + " は起動済みです"); }));
   const std::string text = recorded();
   EXPECT_EQ(text.find("zudow", 1), std::string::npos) << text;
