@@ -92,8 +92,9 @@ TEST_F(ActorTest, HideIsTheNodesActiveBitAndSetsTheModelsVisibility) {
   EXPECT_TRUE(loose->getProperty(zuKey("hide")).toBool(false));
 }
 
-// The layers of the workspace's configuration: by number (0 to 31), by name, by "#N"; a missing name
-// and a number outside 0 to 31 are refused with their lines and change nothing.
+// The layers of the workspace's configuration: by number (0 to 31) and by name; a missing name (the
+// "#N" form of the layer masks among them, unless a layer is named so) and a number outside 0 to 31
+// are refused with their lines and change nothing.
 class ActorLayerTest : public ActorTest {
 protected:
   ActorLayerTest() {
@@ -102,7 +103,8 @@ protected:
               "  defaultLayer: {layerIndex: 0}\n"
               "  ground: {layerIndex: 4}\n"
               "  sky: {layerIndex: 40}\n"
-              "  nameless: {}\n",
+              "  nameless: {}\n"
+              "  '#5': {layerIndex: 5}\n",
               true);
   }
   TempWorkspace ws_;
@@ -123,13 +125,13 @@ TEST_F(ActorLayerTest, LayersByNumberNameAndHashNumber) {
   } rows[] = {
       {"a number", nullptr, 7, 7, ""},
       {"a name", "ground", 0, 4, ""},
-      {"#N", "#12", 0, 12, ""},
-      {"a missing name", "water", 0, 12, "アクターに設定しようとしているレイヤー名(water)は不正なため無視します。"},
-      {"32", nullptr, 32, 12, badNumber(32)},
-      {"-1", nullptr, -1, 12, badNumber(-1)},
-      {"a name whose index is 40", "sky", 0, 12, badNumber(40)},
-      {"a name without an index", "nameless", 0, 12, badNumber(-1)},
-      {"#31", "#31", 0, 31, ""},
+      {"#N", "#12", 0, 4, "アクターに設定しようとしているレイヤー名(#12)は不正なため無視します。"},
+      {"a missing name", "water", 0, 4, "アクターに設定しようとしているレイヤー名(water)は不正なため無視します。"},
+      {"32", nullptr, 32, 4, badNumber(32)},
+      {"-1", nullptr, -1, 4, badNumber(-1)},
+      {"a name whose index is 40", "sky", 0, 4, badNumber(40)},
+      {"a name without an index", "nameless", 0, 4, badNumber(-1)},
+      {"a layer named #5", "#5", 0, 5, ""},
   };
   for (const Row& r : rows) {
     CapturedLog log;

@@ -290,6 +290,8 @@ void Actor2::setUVScale0(const zuVector& scale) { actorOf(this)->setUVScale0(sca
 #endif
 void Actor2::setEmissiveColor(float r, float g, float b) { actorOf(this)->setEmissiveColor(r, g, b); }
 void Actor2::setEmissiveScale(float scale) { actorOf(this)->setEmissiveScale(scale); }
+void Actor2::setShadowCast(bool on) { actorOf(this)->setShadowCast(on); }
+void Actor2::setShadowReceive(bool on) { actorOf(this)->setShadowReceive(on); }
 
 void Actor2::setMaterialParameter(const char* material, const char* parameter, int value) {
   actorOf(this)->setMaterialParameter(material, parameter, int32_t(value));

@@ -227,7 +227,7 @@ void dumpPieceKeys(zu::sg::zuPiece* piece, zuPackWriter& w, DumpVisited& visited
     w.end();
     if (node) {
       const zuNodeHeader* header = node->header();
-      const uint32_t flags = header ? header->flags : 0;
+      const uint32_t flags = node->renderFlags();
       dumpUInt(header ? header->uid : 0, w, "uid");
       dumpUInt(header ? header->idColor : 0, w, "idcolor");
       // The model's node records carry no sort offset of their own (only its mesh records do).

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -25,9 +26,12 @@
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/camerapiece.h"
+#include "zu/gfx/aabbcollector.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/materialbase.h"
+#include "zu/gfx/mesh.h"
 #include "zu/gfx/model.h"
+#include "zu/gfw/modelunit.h"
 #include "zu/sg/node.h"
 #include "zu/sg/transformpiece.h"
 #include "zu/tov/actor.h"
@@ -343,7 +347,18 @@ class HeroActorApi : public tovtest::RuntimeTest {
 protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    std::filesystem::copy_file(std::filesystem::path(QEL_BAKED_SCENES_DIR) / "hero.fbx.scn", workspace_ / "hero.fbx.scn");
+    // The hero, the pose rigs (two files with a mesh "hips" each), the material board and its textures;
+    // a layer table in the workspace's configuration.
+    const std::filesystem::path baked(QEL_BAKED_SCENES_DIR);
+    // (Loads take a model as an actor by its ".fbx" name.)
+    std::filesystem::copy_file(baked / "hero.fbx.scn", workspace_ / "hero.fbx.scn");
+    for (const char* model : {"pose_source", "pose_target", "material_board"})
+      std::filesystem::copy_file(baked / (std::string(model) + ".scn"), workspace_ / (std::string(model) + ".fbx.scn"));
+    for (const auto& entry : std::filesystem::directory_iterator(baked))
+      if (entry.path().filename().string().rfind("board_", 0) == 0) std::filesystem::copy_file(entry.path(), workspace_ / entry.path().filename());
+    std::filesystem::create_directories(workspace_.parent_path() / "config");
+    std::ofstream(workspace_.parent_path() / "config" / "tov.conf")
+        << "layers:\n  front: {layerIndex: 7}\n  far: {layerIndex: 40}\n  nameless: {}\n";
     tovCreateInstanceArgs create = args(64, 64);
     runner_ = std::thread([this, create] {
       tovExecuteInstantArgs a{};
@@ -366,8 +381,8 @@ protected:
     if (runner_.joinable()) runner_.join();
     RuntimeTest::TearDown();
   }
-  tovHandleData* load() {
-    tovResourceArgs r{tovRESOURCE_ARGS_VERSION, "ws://hero.fbx", -2, nullptr, nullptr};
+  tovHandleData* load(const char* path = "ws://hero.fbx") {
+    tovResourceArgs r{tovRESOURCE_ARGS_VERSION, path, -2, nullptr, nullptr};
     tovHandleData* h = nullptr;
     EXPECT_EQ(tovLoadResource(in_, &r, &h), tovSUCCESS);
     EXPECT_EQ(tovWaitResource(h, 0xFFFFFFFFu), tovSUCCESS);
@@ -526,6 +541,191 @@ TEST_F(HeroActorApi, RenderingAndMaterialSetters) {
   EXPECT_NE(bodyNode->ownVisibility(), 0);
 
   EXPECT_FALSE(hero->replaceTexture("ws://nothing.dds", "ws://other.dds"));
+}
+
+zu::gfx::scene::zuHierarchyNode* actorTestModelNode(zu::gfx::scene::zuModel* model, const char* name) {
+  for (uint32_t i = 0; i < model->getHierarchyNodeCount(); ++i)
+    if (std::strcmp(model->getHierarchyNode(i)->name().str(), name) == 0) return model->getHierarchyNode(i);
+  return nullptr;
+}
+size_t actorTestShadowCasterBoxes(zu::amf::zuActorPiece* actor) {
+  zu::gfx::scene::zuAABBCollector collector;
+  actor->modelUnit()->collectMeshes(collector, false, true);
+  return collector.entries().size();
+}
+
+// The shadow switches are this actor's: the shadow casters' bounds (which fit the shadow cascades)
+// take the hero's body in and drop it again, every node receives or not, and a second hero of the
+// same file keeps its nodes as loaded.
+TEST_F(HeroActorApi, ShadowSwitchesReachEveryNodeOfThisActorOnly) {
+  tovHandleData* second = load();
+  ASSERT_NE(second, nullptr);
+  tovFrameLockGuard frame(in_);
+  tov::Actor2* hero = actor();
+  zu::amf::zuActorPiece* piece = node()->getPiece<zu::amf::zuActorPiece>();
+  zu::amf::zuActorPiece* other = actorTestNodeOf(second)->getPiece<zu::amf::zuActorPiece>();
+  zu::gfx::scene::zuModel* model = piece->model();
+  ASSERT_NE(model, nullptr);
+  const auto receivers = [](zu::gfx::scene::zuModel* m) {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < m->getHierarchyNodeCount(); ++i)
+      n += (m->getHierarchyNode(i)->renderFlags() & zu::gfx::scene::zuHierarchyNode::kShadowReceive) ? 1 : 0;
+    return n;
+  };
+  // As baked, the hero neither casts nor receives.
+  EXPECT_EQ(actorTestShadowCasterBoxes(piece), 0u);
+  EXPECT_EQ(receivers(model), 0u);
+  struct Case {
+    std::function<void()> set;
+    size_t casters;        // the body only: the badge's movie material never casts
+    uint32_t receivers;
+  } cases[] = {
+      {[&] { hero->setShadowCast(true); }, 1, 0},
+      {[&] { hero->setShadowReceive(true); }, 1, model->getHierarchyNodeCount()},
+      {[&] { hero->setShadowCast(false); }, 0, model->getHierarchyNodeCount()},
+      {[&] { hero->setShadowReceive(false); }, 0, 0},
+      {[&] { hero->setShadowCast(true); }, 1, 0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    cases[i].set();
+    EXPECT_EQ(actorTestShadowCasterBoxes(piece), cases[i].casters) << i;
+    EXPECT_EQ(receivers(model), cases[i].receivers) << i;
+    EXPECT_EQ(actorTestShadowCasterBoxes(other), 0u) << i;
+    EXPECT_EQ(receivers(other->model()), 0u) << i;
+  }
+  tovReleaseReference(second);
+}
+
+// The setters that have no read-back through the host's class: each one's effect on the model.
+TEST_F(HeroActorApi, HierarchyVisibilityDecalsAndMaterialSettersTakeEffect) {
+  tovFrameLockGuard frame(in_);
+  tov::Actor2* hero = actor();
+  zu::gfx::scene::zuModel* model = node()->getPiece<zu::amf::zuActorPiece>()->model();
+  ASSERT_NE(model, nullptr);
+
+  // A node hidden without propagating hides its subtree only once the visibilities are recomputed.
+  zu::gfx::scene::zuHierarchyNode* spine = actorTestModelNode(model, "spine");
+  zu::gfx::scene::zuHierarchyNode* head = actorTestModelNode(model, "head");
+  ASSERT_TRUE(spine && head);
+  spine->setVisibility(false, false);
+  EXPECT_EQ(head->visibleInHierarchy(), 1);
+  hero->updateHierarchyNodeVisibilities();
+  EXPECT_EQ(head->visibleInHierarchy(), 0);
+  EXPECT_FALSE(head->isVisible());
+  spine->setVisibility(true, false);
+  hero->updateHierarchyNodeVisibilities();
+  EXPECT_EQ(head->visibleInHierarchy(), 1);
+
+  // Every mesh's decal slots are marked for clearing.
+  EXPECT_FALSE(model->hasDecalClearRequests());
+  hero->clearDecalTexture();
+  EXPECT_TRUE(model->hasDecalClearRequests());
+  for (uint32_t i = 0; i < model->getMeshCount(); ++i)
+    EXPECT_TRUE(model->isDecalTextureClearRequested(model->getMesh(i)->getDecalTextureName(), 0)) << i;
+
+  // Every distinct material of every mesh takes each value.
+  std::vector<zu::gfx::scene::zuMaterialBase*> materials;
+  for (uint32_t i = 0; i < model->getMaterialCount(); ++i)
+    if (model->getMaterial(i)) materials.push_back(model->getMaterial(i));
+  ASSERT_GE(materials.size(), 2u);   // the skin and the badge's movie material
+  using Material = zu::gfx::scene::zuMaterialBase;
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    std::function<bool(const Material*)> took;
+  } cases[] = {
+      {"alpha test on", [&] { hero->setAlphaTest(true); }, [](const Material* m) { return m->alphaTest(); }},
+      {"alpha test off", [&] { hero->setAlphaTest(false); }, [](const Material* m) { return !m->alphaTest(); }},
+      {"alpha threshold", [&] { hero->setAlphaTestThreshold(0.375f); },
+       [](const Material* m) { return m->alphaTestThreshold() == 0.375f; }},
+      {"post-effect culling", [&] { hero->setPostEffectCullingMaskFlags(0x5u); },
+       [](const Material* m) { return m->getPosteffectCullingMaskFlags() == 0x5u; }},
+  };
+  for (Case& c : cases) {
+    c.set();
+    for (const Material* m : materials) EXPECT_TRUE(c.took(m)) << c.what << " " << m->nameCrc();
+  }
+  // Roughness and the first UV set live in the lit materials (the skin).
+  Material* skin = nullptr;
+  for (Material* m : materials)
+    if (m->nameCrc() == zuKey("skin").hash) skin = m;
+  ASSERT_NE(skin, nullptr);
+  hero->setRoughness(0.625f);
+  EXPECT_EQ(skin->getRoughness(), 0.625f);
+  hero->setUVOffset0(zuVector{0.25f, 0.5f, 0.0f, 0.0f});
+  hero->setUVScale0(zuVector{2.0f, 3.0f, 1.0f, 1.0f});
+  EXPECT_EQ(std::vector<float>(skin->getUVOffset01(), skin->getUVOffset01() + 2), (std::vector<float>{0.25f, 0.5f}));
+  EXPECT_EQ(std::vector<float>(skin->getUVScale01(), skin->getUVScale01() + 2), (std::vector<float>{2.0f, 3.0f}));
+}
+
+// Layers by the names of the workspace's layer table: a name with its index, an index above 31 and
+// an entry without one are refused with the layer-number line, an absent name with the name line,
+// and the "#N" form is no name here.
+TEST_F(HeroActorApi, LayerNamesComeFromTheWorkspaceTable) {
+  tovFrameLockGuard frame(in_);
+  tov::Actor2* hero = actor();
+  ASSERT_NE(node()->getPiece<zu::amf::zuActorPiece>()->model(), nullptr);
+  hero->setLayerIndex(3);
+  struct Case {
+    const char* name;
+    int layer;
+    const char* line;   // the warning expected, null for none
+  } cases[] = {
+      {"front", 7, nullptr},
+      {"far", 7, "actorに設定しようとしているレイヤー番号(40)は不正なため無視します。"},
+      {"nameless", 7, "actorに設定しようとしているレイヤー番号(-1)は不正なため無視します。"},
+      {"absent", 7, "アクターに設定しようとしているレイヤー名(absent)は不正なため無視します。"},
+      {"#2", 7, "アクターに設定しようとしているレイヤー名(#2)は不正なため無視します。"},
+  };
+  for (const Case& c : cases) {
+    ActorTestLogLines log;
+    hero->setLayerIndexByName(c.name);
+    EXPECT_EQ(hero->layerIndex(), c.layer) << c.name;
+    if (c.line) {
+      EXPECT_TRUE(log.has(c.line)) << c.name;
+    }
+  }
+}
+
+// Meshes from a model of another file: the target rig's "hips" draws with the source rig's mesh and
+// material; a prefix that names no mesh says so.
+TEST_F(HeroActorApi, ReplaceMeshTakesAnotherModelsMesh) {
+  tovHandleData* source = load("ws://pose_source.fbx");
+  tovHandleData* target = load("ws://pose_target.fbx");
+  ASSERT_TRUE(source && target);
+  tovFrameLockGuard frame(in_);
+  zu::amf::zuActorPiece* from = actorTestNodeOf(source)->getPiece<zu::amf::zuActorPiece>();
+  zu::amf::zuActorPiece* to = actorTestNodeOf(target)->getPiece<zu::amf::zuActorPiece>();
+  ASSERT_TRUE(from->model() && to->model());
+  ASSERT_NE(from->model()->resource(), to->model()->resource());
+  zu::gfx::scene::zuMesh* hips = to->model()->getMesh(0);
+  ASSERT_NE(hips->getMaterial(0), from->model()->getMesh(0)->getMaterial(0));
+  tov::Actor2* host = actorHost(actorTestNodeOf(target));
+  host->replaceMesh(actorHost(actorTestNodeOf(source)), "HIPS");
+  EXPECT_EQ(hips->sourceMesh(), from->model()->getMesh(0));
+  EXPECT_EQ(hips->getMaterial(0), from->model()->getMesh(0)->getMaterial(0));
+  EXPECT_EQ(hips->model(), to->model());
+  {
+    ActorTestLogLines log;
+    host->replaceMesh(actorHost(actorTestNodeOf(source)), "tail");
+    EXPECT_TRUE(log.has("<zuModel::replaceMesh>'tail'で始まるメッシュが無い"));
+  }
+  tovReleaseReference(target);
+  tovReleaseReference(source);
+}
+
+// A texture the board's model loaded is replaced by a file: the old one is then bound nowhere (a
+// second replacement of it finds nothing), the new one is (it can be replaced back).
+TEST_F(HeroActorApi, ReplaceTextureSwitchesTheModelsUses) {
+  tovHandleData* board = load("ws://material_board.fbx");
+  ASSERT_NE(board, nullptr);
+  tovFrameLockGuard frame(in_);
+  tov::Actor2* host = actorHost(actorTestNodeOf(board));
+  ASSERT_NE(actorTestNodeOf(board)->getPiece<zu::amf::zuActorPiece>()->model(), nullptr);
+  EXPECT_TRUE(host->replaceTexture("ws://board_bump.dds", "ws://board_noise.dds"));
+  EXPECT_FALSE(host->replaceTexture("ws://board_bump.dds", "ws://board_checker.dds"));
+  EXPECT_TRUE(host->replaceTexture("ws://board_noise.dds.txb", "ws://board_bump.dds"));
+  tovReleaseReference(board);
 }
 
 // Pose and meshes from another actor, given by address: a second hero's upper-body pose comes over;

@@ -377,7 +377,7 @@ void zuActorPiece::setLayerIndex(int32_t index) {
 
 void zuActorPiece::setLayerIndexByName(const char* name) {
   zu::gfw::zuLayerTable* table = layerTable();
-  const int32_t index = table ? table->find(zuKey(name)) : zu::gfw::zuLayerTable::kMissing;
+  const int32_t index = table ? table->findEntry(zuKey(name)) : zu::gfw::zuLayerTable::kMissing;
   if (index == zu::gfw::zuLayerTable::kMissing) {
     zuLogWarn("アクターに設定しようとしているレイヤー名(%s)は不正なため無視します。", name ? name : "");
     return;

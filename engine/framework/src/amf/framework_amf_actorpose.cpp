@@ -357,6 +357,17 @@ void zuActorPiece::setPostEffectCullingMaskFlags(uint32_t mask) {
   eachMaterial(model(), [&](zuMaterialBase* material) { material->setPosteffectCullingMaskFlags(mask); });
 }
 
+namespace {
+void setEveryNodeFlag(zuModel* model, uint32_t bit, bool on) {
+  if (!model) return;
+  for (uint32_t i = 0; i < model->getHierarchyNodeCount(); ++i)
+    if (zuHierarchyNode* node = model->getHierarchyNode(i)) node->setRenderFlag(bit, on);
+}
+}  // namespace
+
+void zuActorPiece::setShadowCast(bool on) { setEveryNodeFlag(model(), zuHierarchyNode::kShadowCast, on); }
+void zuActorPiece::setShadowReceive(bool on) { setEveryNodeFlag(model(), zuHierarchyNode::kShadowReceive, on); }
+
 // ---- Clip restarts ----
 
 void zuActorPiece::restartGeometryCaches() {

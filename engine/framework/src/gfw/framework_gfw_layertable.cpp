@@ -64,6 +64,10 @@ int32_t zuLayerTableImpl::indexOf(const zuKey& key) {
 
 int32_t zuLayerTableImpl::find(const zuKey& key) {
   if (key.hash != 0 && key.text && key.text[0] == '#') return layerNumber(key.text + 1);
+  return findEntry(key);
+}
+
+int32_t zuLayerTableImpl::findEntry(const zuKey& key) {
   const zuPackVar entry = hasLayers() && key.hash != 0 ? layers_.findValue(key) : zuPackVar();
   if (!entry.cursor()) return kMissing;
   const zuPackVar index = entry.findValue("layerIndex");

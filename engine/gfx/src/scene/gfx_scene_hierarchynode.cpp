@@ -49,6 +49,7 @@ zuHierarchyNode::~zuHierarchyNode() = default;
 
 void zuHierarchyNode::init(const zuNodeHeader* header, int32_t jointGroup) {
   header_ = header;
+  renderFlags_ = header ? header->flags : 0;
   if (!header) return;
   alpha_ = header->nodeAlpha;
   zuSRT& t = transform_;

@@ -85,7 +85,7 @@ void zuPrimitive::render(zuDrawContext* arg, const zuDrawItem* item) {
   zuMeshElement* element = mesh->element_;
   zuModel* model = mesh->model_;
   if (!element || !model) return;
-  const uint32_t flags = node && node->header() ? node->header()->flags : 0;
+  const uint32_t flags = node ? node->renderFlags() : 0;
   const bool visible = node && node->isVisible() && mesh->isModelVisible() && activeInHierarchy(mesh);
   // Only the depth pre-pass and the shadow phases draw a wholly blended mesh's batches as one; no
   // other phase asks whether it is (a walk over every batch's material).

@@ -297,7 +297,7 @@ void zuMesh::uploadMaterialConstants(const zuDrawContext& arg, uint32_t batch) {
   std::memset(block.data(), 0, block.size());
   if (m->parameterBlock() && size) std::memcpy(block.data(), m->parameterBlock(), size);
   const float alpha = node_ ? node_->alpha() : 1.0f;
-  const uint32_t flags = node_ && node_->header() ? node_->header()->flags : 0;
+  const uint32_t flags = node_ ? node_->renderFlags() : 0;
   const uint32_t drawIndex = uint32_t(set.indirectDraw.index + 1);
   const uint32_t mask = m->getPosteffectCullingMask();
 

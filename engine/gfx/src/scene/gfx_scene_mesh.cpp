@@ -188,7 +188,7 @@ float* zuMesh::getBoundingSphere(float* centre, float* radius) const {
 bool zuMesh::castsShadow_(zuMaterialBase* material) const {
   const bool transparent = blendedType(material->alphaBlendType()) || material->shaderType() == zuSHADER_REFRACTION ||
                            material->shaderType() == zuSHADER_MOVIE;
-  const uint32_t flags = node_ && node_->header() ? node_->header()->flags : 0;
+  const uint32_t flags = node_ ? node_->renderFlags() : 0;
   return ((flags & kShadowCast) && !transparent && material->shaderType() != zuSHADER_COLOR_ONLY) ||
          (flags & (1u << 2));
 }

@@ -22,7 +22,7 @@ void zuMesh::collectBounds(zuAABBCollector& collector, bool onlyVisible, bool on
   zu::sg::zuMatrix w;
   getBoundsMatrix(w, false);
   if (onlyShadowCasters) {
-    const uint32_t flags = node_ && node_->header() ? node_->header()->flags : 0;
+    const uint32_t flags = node_ ? node_->renderFlags() : 0;
     if (!(flags & kShadowCast)) return;
     bool found = false;
     for (uint32_t i = 0; i < getMaterialCount() && !found; ++i) {

@@ -172,7 +172,8 @@ public:
   float getRootScale() const;
   void setRootScale(float scale);
 
-  // Render layers: 0 to 31, by number or by a name of the "layers" table ("#N" names N).
+  // Render layers: 0 to 31, by number or by a name of the "layers" table (the "#N" form of the layer
+  // masks is no name here).
   int32_t layerIndex() const;
   void setLayerIndex(int32_t index);
   void setLayerIndexByName(const char* name);
@@ -243,6 +244,10 @@ public:
   void setUVOffset0(const zuVector& offset);
   void setUVScale0(const zuVector& scale);
   void setPostEffectCullingMaskFlags(uint32_t mask);
+  // Every hierarchy node of the model casts (receives) shadows or not; nothing without a model. The
+  // switch is this model's own: other models of the same file keep their nodes' flags.
+  void setShadowCast(bool on);
+  void setShadowReceive(bool on);
 
   // For the cut-scene player at a cut: the model's geometry caches back at their start, restarted and
   // left for the next frame to play; its movie players sought to their start position and played.

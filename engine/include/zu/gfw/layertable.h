@@ -28,6 +28,8 @@ public:
   // when it has none), N for "#N".
   static constexpr int32_t kMissing = INT32_MIN;
   virtual int32_t find(const zuKey& key) = 0;
+  // find by the table's names alone ("#N" is a name like any other here).
+  virtual int32_t findEntry(const zuKey& key) = 0;
   // The name of the first entry whose "layerIndex" is `index`; null when none is.
   virtual zuInternedString nameOf(int32_t index) = 0;
 
@@ -49,6 +51,7 @@ public:
   int32_t indexOf(const zuKey& key) override;
   uint32_t getLayerMask(const char* text) override;
   int32_t find(const zuKey& key) override;
+  int32_t findEntry(const zuKey& key) override;
   zuInternedString nameOf(int32_t index) override;
 
   bool hasLayers() const { return layers_.cursor() != nullptr; }

@@ -16,7 +16,9 @@ namespace zu::gfx::scene {
 
 class zuHierarchyNode : public zu::sg::zuMatter {
 public:
-  // Header flag bits the node reads.
+  // Header flag bits the node reads; the first two are the render flags a model may switch per node.
+  static constexpr uint32_t kShadowCast = 1u << 0;
+  static constexpr uint32_t kShadowReceive = 1u << 1;
   static constexpr uint32_t kSegmentScaleCompensate = 1u << 4;
   static constexpr uint32_t kVisibility = 1u << 6;
   static constexpr int kStackDepth = 32;
@@ -57,6 +59,10 @@ public:
   }
   bool localDirty() const { return localDirty_ != 0; }
   const zuNodeHeader* header() const { return header_; }
+  // The header's flags as loaded, with this node's own shadow cast and receive bits: the header is
+  // shared by every model of the resource, so a switch on one model leaves the others as they are.
+  uint32_t renderFlags() const { return renderFlags_; }
+  void setRenderFlag(uint32_t bit, bool on) { renderFlags_ = on ? (renderFlags_ | bit) : (renderFlags_ & ~bit); }
   zuHierarchyNode* parent() const { return parent_; }
   const std::vector<zuHierarchyNode*>& children() const { return children_; }
   float alpha() const { return alpha_; }
@@ -76,6 +82,7 @@ private:
   zuMatrix worldMatrix_ = zuMatrix::identity();
   zuMatrix localMatrix_ = zuMatrix::identity();
   const zuNodeHeader* header_ = nullptr;
+  uint32_t renderFlags_ = 0;
   zuHierarchyNode* parent_ = nullptr;
   std::vector<zuHierarchyNode*> children_;
   float alpha_ = 0.0f;

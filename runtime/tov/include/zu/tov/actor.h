@@ -186,6 +186,10 @@ public:
 #endif
   ZU_API void setEmissiveColor(float r, float g, float b);
   ZU_API void setEmissiveScale(float scale);
+  // Every model node casts (receives) shadows or not; this actor's own switch, nothing before it has a
+  // model.
+  ZU_API void setShadowCast(bool on);
+  ZU_API void setShadowReceive(bool on);
   // The parameter of every distinct material named `material` (null or empty: all of them); two or
   // three floats arrive as four, the missing ones 1.0.
   ZU_API void setMaterialParameter(const char* material, const char* parameter, int value);
