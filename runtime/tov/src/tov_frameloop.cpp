@@ -66,6 +66,9 @@ void chooseCamera(tovInstanceData* in, int32_t delta) {
   if (zu::amf::zuFrameworkLightManager* lights = r->getLightManager()) lights->collect(root);
   zu::amf::zuSceneRendererPiece* sceneRenderer = root ? root->getPiece<zu::amf::zuSceneRendererPiece>() : nullptr;
   zuCameraPiece* camera = sceneRenderer ? sceneRenderer->getCurrentCamera() : nullptr;
+  // Paused under a debug listener the frame shows the tool's camera: the selected node's, else the
+  // viewer camera on the root.
+  if (in->debugListener && m.paused.load(relaxed())) camera = in->debugListener->pausedCamera(root);
   if (!camera && in->debugListener && root) camera = root->getPiece<zuCameraPiece>();
   m.frameCamera = zuGrab<zuCameraPiece>(camera);
   // The camera jack draws the frame from its own placement; a scene without a camera ends it.
@@ -491,6 +494,7 @@ bool tovRunFrameLoop(tovInstanceData* in, tovStartHandshake* handshake) {
     checkSize(in);
     m.frameLock.lock();
     tovRunWindowEvents(in);
+    if (in->debugListener) in->debugListener->runWindowMouse();
     if (updates) runFrame(in);
     m.frameLock.unlock();
     if (m.createArgs.asyncLoaderWorkers == 0) m.asyncLoader.runPending();

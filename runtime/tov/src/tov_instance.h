@@ -21,6 +21,7 @@
 #include "tov_camerajack.h"
 #include "tov_debugdisplay.h"
 #include "tov_tweakui.h"
+#include "tov_viewermousecamera.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/pool.h"
 #include "zu/foundation/reference.h"
@@ -197,6 +198,14 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     int32_t loadQueueCountdown = 0;       // frames the load row stays up
     tovHandleData* instanceHandle = nullptr;   // while the render loop runs
     std::atomic<float> pickerU{0.0f}, pickerV{0.0f};
+    // The viewer's manipulator: its axes (0 local, else world), the part drawn highlighted (0 for
+    // none) and the raw value last read from the tool-handle picking buffer.
+    std::atomic<int32_t> axisMode{0};
+    std::atomic<uint32_t> toolHighlight{0};
+    std::atomic<uint32_t> pickedToolValue{0};
+    // The window's mouse events for the debug listener, taken by the render thread at a frame start.
+    std::mutex listenerMouseMutex;
+    std::vector<tov::QueuedMouseEvent> listenerMouse;
     std::atomic<uint8_t> captureWithWriteMask{1};
 
     // The frame's camera and the last frame's (render thread, under the frame lock).

@@ -28,6 +28,7 @@ void tovStartRpcListener(tovInstanceData* in) {
   if (!in->rpcServer || !in->m.createArgs.enableRpc || in->debugListener) return;
   in->debugListener = new tov::RpcListener(in);
   in->debugListener->startServer();
+  in->debugListener->createViewerCamera();
 }
 
 void tovStartRpcServerThread(tovInstanceData* in) {

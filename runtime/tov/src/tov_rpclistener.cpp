@@ -10,6 +10,8 @@
 
 #include "tov_instance.h"
 #include "tov_rpc.h"
+#include "tov_rpcselection.h"
+#include "tov_viewermousecamera.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/log.h"
@@ -56,6 +58,11 @@ bool RpcParams::isBool(int64_t index) const { return at(index).isBool(); }
 // Registration order; the names go on the wire exactly as written here.
 const RpcListener::MethodEntry RpcListener::kMethods[] = {
     {"deubg.sceneDump", &RpcListener::method_deubg_sceneDump_},
+    {"mouse.getAxisMode", &RpcListener::method_mouse_getAxisMode_},
+    {"mouse.getOperateMode", &RpcListener::method_mouse_getOperateMode_},
+    {"mouse.operate", &RpcListener::method_mouse_operate_},
+    {"mouse.setAxisMode", &RpcListener::method_mouse_setAxisMode_},
+    {"mouse.setOperateMode", &RpcListener::method_mouse_setOperateMode_},
     {"prefab.setReference", &RpcListener::method_prefab_setReference_},
     {"prefab.clear", &RpcListener::method_prefab_clear_},
     {"prefab.getInstanceNodes", &RpcListener::method_prefab_getInstanceNodes_},
@@ -72,6 +79,7 @@ const RpcListener::MethodEntry RpcListener::kMethods[] = {
     {"scenegraph.createNodeEmpty", &RpcListener::method_scenegraph_createNodeEmpty_},
     {"scenegraph.deleteAllNodes", &RpcListener::method_scenegraph_deleteAllNodes_},
     {"scenegraph.deleteNode", &RpcListener::method_scenegraph_deleteNode_},
+    {"scenegraph.focusNode", &RpcListener::method_scenegraph_focusNode_},
     {"scenegraph.getAllNodes", &RpcListener::method_scenegraph_getAllNodes_},
     {"scenegraph.getAncestorsByPieceType", &RpcListener::method_scenegraph_getAncestorsByPieceType_},
     {"scenegraph.getChildren", &RpcListener::method_scenegraph_getChildren_},
@@ -79,6 +87,8 @@ const RpcListener::MethodEntry RpcListener::kMethods[] = {
     {"scenegraph.getNodesByPieceType", &RpcListener::method_scenegraph_getNodesByPieceType_},
     {"scenegraph.getPiecesFromNode", &RpcListener::method_scenegraph_getPiecesFromNode_},
     {"scenegraph.getPieceUISpecs", &RpcListener::method_scenegraph_getPieceUISpecs_},
+    {"scenegraph.getSelectedNode", &RpcListener::method_scenegraph_getSelectedNode_},
+    {"scenegraph.selectNode", &RpcListener::method_scenegraph_selectNode_},
     {"scenegraph.setParameter", &RpcListener::method_scenegraph_setParameter_},
     {"resource.destroyAnimationCurve", &RpcListener::method_resource_destroyAnimationCurve_},
     {"resource.updateAnimationCurve", &RpcListener::method_resource_updateAnimationCurve_},
@@ -100,7 +110,7 @@ RpcListener::RpcListener(tovInstanceData* instance) : instance_(instance) {
 
 // The server has stopped before (its methods never run on a deleted listener); the names stay
 // registered and unreachable.
-RpcListener::~RpcListener() = default;
+RpcListener::~RpcListener() { releaseTools(); }
 
 void RpcListener::startServer() { tovStartRpcServerThread(instance_); }
 

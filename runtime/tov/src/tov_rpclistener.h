@@ -9,15 +9,25 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "tov_viewermousecamera.h"
+#include "zu/foundation/internedstring.h"
 #include "zu/foundation/reference.h"
 
 class zuPackStream;
 class zuPackVar;
 class zuPackWriter;
 struct tovInstanceData;
+namespace platform::window {
+class Window;
+}
+namespace zu::gfw {
+class zuCameraPiece;
+}
 namespace zu::sg {
 class zuNode;
 class zuPiece;
@@ -25,6 +35,10 @@ struct zuPropertyDescriptor;
 }  // namespace zu::sg
 
 namespace tov {
+
+class CameraWrapper;
+class RpcSelection;
+class ViewerCamera;
 
 // The request's "params" as the listener reads them: a list, or no parameters at all. Readers look
 // through anchors and tags and give their default for a missing element or one of another type.
@@ -66,6 +80,47 @@ public:
 
   // Starts the instance's server thread on its port settings (nothing when it runs already).
   void startServer();
+
+  // The viewer tools, made by the render thread once the listener is made: a camera piece on the
+  // scene root that the viewer camera moves (the paused frame is drawn through it), and the viewer
+  // camera over it and the selection.
+  void createViewerCamera();
+  void attachViewerCamera(zu::gfw::zuCameraPiece* camera);
+  // Deletes the viewer camera, its access and the selection.
+  void releaseTools();
+  // Replaces the selection (an empty list clears it) and clears the tool highlight; a single node
+  // selected while paused makes its camera piece the one the paused frame is drawn through. Called
+  // with the scene held.
+  void select(const std::vector<zu::sg::zuNode*>& nodes);
+  // No node selected: what deleting nodes does first.
+  void clearSelection();
+  // The viewer camera's operate mode, 0 without a viewer camera; the selected nodes (empty when
+  // none). The render thread reads both to draw the manipulator.
+  int32_t operateMode() const;
+  std::vector<zu::sg::zuNode*> selectedNodes() const;
+  // The camera the paused frame is drawn through: the camera piece at the selected camera path, else
+  // the root's first camera piece; null when none.
+  zu::gfw::zuCameraPiece* pausedCamera(zu::sg::zuNode* root) const;
+  ViewerCamera* viewerCamera() const { return viewerCamera_.get(); }
+
+  // Mouse input from the instance window or "mouse.operate", with the scene held (or on the render
+  // thread between frames). A press without Alt picks: a manipulator handle under the picker starts
+  // its operation; else the actor under it is selected (or nothing). Nothing without a viewer camera.
+  void onMouseButtonDown(const MouseEvent& event);
+  void onMouseButtonUp(const MouseEvent& event);
+  void onMouseMove(const MouseEvent& event);
+  void onMouseWheel(const MouseEvent& event);
+  // The operation code of a picked handle (1 x, 2 y, 4 z, 3 x-y, 5 x-z, 6 y-z, 7 all) in an operate
+  // mode (2 move, 3 rotate, 4 scale) and an axis mode (0 local, else world); 0 for none.
+  static int32_t manipulatorOperation(int32_t operateMode, uint32_t handle, int32_t axisMode);
+  // The instance window's mouse messages in debug mode with a listener: the event is built on the
+  // calling (window) thread and handed to the render thread for the next frame start. Answers false
+  // (the message is not consumed).
+  static bool routeWindowMouse(tovInstanceData* instance, platform::window::Window* window, uint32_t message,
+                               uint64_t wParam, int64_t lParam);
+  // The render thread at a frame start, under the instance mutex: the window's mouse events since
+  // the last one, unless a method holds the scene (they then wait for the next frame).
+  void runWindowMouse();
 
   bool isActive() const { return active_.load(std::memory_order_relaxed) != 0; }
   int32_t viewportWidth() const { return viewportWidth_.load(std::memory_order_relaxed); }
@@ -135,6 +190,14 @@ private:
   };
 
   int method_deubg_sceneDump_(zuPackWriter& w, const RpcParams& p);
+  int method_mouse_getAxisMode_(zuPackWriter& w, const RpcParams& p);
+  int method_mouse_getOperateMode_(zuPackWriter& w, const RpcParams& p);
+  int method_mouse_operate_(zuPackWriter& w, const RpcParams& p);
+  int method_mouse_setAxisMode_(zuPackWriter& w, const RpcParams& p);
+  int method_mouse_setOperateMode_(zuPackWriter& w, const RpcParams& p);
+  int method_scenegraph_focusNode_(zuPackWriter& w, const RpcParams& p);
+  int method_scenegraph_getSelectedNode_(zuPackWriter& w, const RpcParams& p);
+  int method_scenegraph_selectNode_(zuPackWriter& w, const RpcParams& p);
   int method_runtime_active_(zuPackWriter& w, const RpcParams& p);
   int method_runtime_frameForward_(zuPackWriter& w, const RpcParams& p);
   int method_runtime_isPause_(zuPackWriter& w, const RpcParams& p);
@@ -170,7 +233,19 @@ private:
   // Answers an interrupted method: status FAILED with the reason, the dictionary closed.
   static void writeShutdownStatus(zuPackWriter& w);
 
+  // Drops selected nodes that left the scene; the viewer camera then gets the rest (its drag ends).
+  void dropDeadSelection(zu::sg::zuNode* root);
+
+  // The window events kept for the render thread at most: a render thread that stopped taking them
+  // keeps the newest.
+  static constexpr size_t kWindowMouseQueueLimit = 256;
+
   tovInstanceData* instance_;
+  // The viewer tools: the render thread's, used with the scene held or between frames.
+  std::unique_ptr<ViewerCamera> viewerCamera_;
+  std::unique_ptr<CameraWrapper> cameraWrapper_;
+  std::unique_ptr<RpcSelection> selection_;
+  zuInternedString selectedCameraPath_;   // under mutex_: the render thread reads it
   std::atomic<int32_t> viewportWidth_{0}, viewportHeight_{0};
   std::atomic<uint8_t> active_{1};
 

@@ -276,6 +276,7 @@ int RpcListener::method_scenegraph_deleteAllNodes_(zuPackWriter& w, const RpcPar
     writeShutdownStatus(w);
     return 0;
   }
+  clearSelection();
   if (zuNode* root = scene.root()) {
     while (zuNode* child = root->firstChild()) {
       const zuGrab<zuNode> held(child);
@@ -304,6 +305,7 @@ int RpcListener::method_scenegraph_deleteNode_(zuPackWriter& w, const RpcParams&
     w.end();
     return 0;
   }
+  clearSelection();
   {
     // The tree lives on as long as others hold it; the scene lets go of it.
     const zuGrab<zuNode> held(node);

@@ -14,6 +14,7 @@
 // The viewer camera never owns a camera: it reads and writes one through ICameraAccess. It has no
 // lock; its user serialises the calls with whatever else reads the camera.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -50,6 +51,12 @@ struct MouseEvent {
   int32_t wheel = 0;                           // wheel delta; 0 when its magnitude is under 120
   int32_t width = 0, height = 0;               // client size in pixels
   uint8_t manipulate = 0;                      // non-zero lets the object table see the event
+};
+
+// A mouse event waiting for the thread that owns the viewer camera.
+struct QueuedMouseEvent {
+  enum Kind : int32_t { kDown, kUp, kMove, kWheel } kind = kMove;
+  MouseEvent event;
 };
 
 // The camera the viewer moves.
@@ -159,8 +166,9 @@ public:
   // Selects the code as pending in both tables (a table without it has nothing pending).
   void selectOperation(int32_t code);
 
-  int32_t operateMode() const { return operateMode_; }
-  void setOperateMode(int32_t mode) { operateMode_ = mode; }
+  // Read and written from any thread (the debug methods' mode setters take no lock).
+  int32_t operateMode() const { return operateMode_.load(std::memory_order_relaxed); }
+  void setOperateMode(int32_t mode) { operateMode_.store(mode, std::memory_order_relaxed); }
   bool isOperating() const { return cameraOperations_.active() || objectOperations_->active(); }
 
   ICameraAccess* cameraAccess() const { return access_; }
@@ -179,7 +187,7 @@ private:
   ICameraAccess* access_;
   ViewerOperationTable cameraOperations_;
   std::unique_ptr<ViewerOperationTable> objectOperations_;
-  int32_t operateMode_ = kCameraOnly;
+  std::atomic<int32_t> operateMode_{kCameraOnly};
 };
 
 }  // namespace tov

@@ -11,6 +11,7 @@
 #include "platform/window/window.h"
 #include "tov_camerajack.h"
 #include "tov_instance.h"
+#include "tov_rpclistener.h"
 #include "tov_tweakui.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/amf/scenerendererpiece.h"
@@ -57,9 +58,9 @@ bool tweakPanelKey(tovInstanceData* in, uint32_t message) {
 
 // With the debug listener: F2 is the tweak panel's key; the mouse is the listener's and the window
 // keeps it.
-bool listenerRoute(tovInstanceData* in, uint32_t message, uint64_t wParam) {
+bool listenerRoute(tovInstanceData* in, win::Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
   if (isKeyMessage(message)) return wParam == win::kVkF2 && tweakPanelKey(in, message);
-  return false;
+  return tov::RpcListener::routeWindowMouse(in, window, message, wParam, lParam);
 }
 
 // The current camera of the scene root's scene renderer, under the instance mutex.
@@ -182,6 +183,7 @@ bool tovWindowProc(tovInstanceData* in, win::Window* window, uint32_t message, u
     }
     default:
       if (!m.createArgs.debugMode) return false;
-      return withListener(in) ? listenerRoute(in, message, wParam) : viewerRoute(in, window, message, wParam, lParam);
+      return withListener(in) ? listenerRoute(in, window, message, wParam, lParam)
+                              : viewerRoute(in, window, message, wParam, lParam);
   }
 }

@@ -60,6 +60,9 @@ const char* const kMethods[] = {
     "tov:Node.getPiece",      "tov:Node.getPieceByType",  "tov:Piece.name",
     "tov:Piece.path",         "tov:Piece.owner",          "tov:pieces",
     "tov:actors",
+    "scenegraph.selectNode",  "scenegraph.getSelectedNode", "scenegraph.focusNode",
+    "mouse.operate",          "mouse.getAxisMode",        "mouse.setAxisMode",
+    "mouse.getOperateMode",   "mouse.setOperateMode",
 };
 
 const char* const kTypeNames[] = {"Node", "Piece", "TransformPiece", "CameraPiece", "Matter", "ActorPiece", "Nope"};
@@ -70,7 +73,8 @@ std::vector<uint64_t> knownAddresses;
 const char* const kTexts[] = {
     "/", "node", "/stage", "/stage/box", "//stage/box", "x/stage", "/stage/..", "/./stage", "/missing", "", ":",
     "/stage/box:props", "Piece", "CameraPiece", "Node", "Matter", "enableRenderUI", "enableRenderGrid",
-    "enableRenderSky", "ws://fuzz_step.png", "ws://fuzz_step.dds", "nosuch://x", "ws://", "\xff\xfe",
+    "enableRenderSky", "btnL", "btnR", "btnM", "btnAlt", "btnCtrl", "btnShift", "x", "y", "wheelDelta",
+    "ws://fuzz_step.png", "ws://fuzz_step.dds", "nosuch://x", "ws://", "\xff\xfe",
     "box", "a.b", "ws://missing.fbx", "ws://t.zutimeline", "ws://m.editMA", "ws://run.lua", "/stage/box:props.name",
     "x:transform.name", "/stage:transform.uispecs", "/animation", "a:b.c", "float", "FLOAT", "vector", "Prefab", "animation",
 };

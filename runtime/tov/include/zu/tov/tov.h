@@ -250,6 +250,13 @@ public:
   ZU_API void setPickerUV(float u, float v);
   ZU_API void getPickerUV(float* u, float* v);
   ZU_API uint32_t getPickedObjID();
+  // The debug viewer's manipulator: its axes (0 local, any other value world), the part drawn
+  // highlighted (0 for none), and the part under the picker in the last frame's tool-handle picking
+  // buffer (1 x, 2 y, 4 z, 3 x-y, 5 x-z, 6 y-z, 7 all; 0 for none).
+  ZU_API int32_t axisMode() const;
+  ZU_API void setAxisMode(int32_t mode);
+  ZU_API void setToolHighlight(uint32_t value);
+  ZU_API uint32_t pickedToolHandle();
   ZU_API void saveScreenShot(const char* file);
   ZU_API void setAnimationLinearInterpolationEnable(bool enable);
   // The line is drawn opaque whatever the colour's alpha.

@@ -1,0 +1,98 @@
+#include "tov_rpcselection.h"
+
+#include "zu/amf/actorpiece.h"
+#include "zu/amf/jointpiece.h"
+#include "zu/gfw/camerapiece.h"
+#include "zu/sg/node.h"
+#include "zu/sg/transformpiece.h"
+#include "zu/sg/traverser.h"
+
+using zu::sg::zuMatrix;
+using zu::sg::zuNode;
+
+namespace tov {
+
+RpcSelection::RpcSelection(const std::vector<zuNode*>& nodes) {
+  for (zuNode* node : nodes) {
+    if (!node || !node->parent()) continue;
+    held_.emplace_back(node);
+    nodes_.push_back(node);
+  }
+}
+
+zuNode* RpcSelection::at(int32_t index) const {
+  return index >= 0 && size_t(index) < nodes_.size() ? nodes_[size_t(index)] : nullptr;
+}
+
+zuMatrix RpcSelection::localMatrix(int32_t index) const {
+  zuNode* node = at(index);
+  if (!node) return zuMatrix::identity();
+  if (auto* transform = node->getPiece<zu::sg::zuTransformPiece>()) return transform->localMatrix();
+  if (auto* joint = node->getPiece<zu::amf::zuJointPiece>()) return joint->localMatrix();
+  return zuMatrix::identity();
+}
+
+zuMatrix RpcSelection::worldMatrix(int32_t index) const {
+  zuNode* node = at(index);
+  if (!node) return zuMatrix::identity();
+  if (auto* transform = node->getPiece<zu::sg::zuTransformPiece>()) return transform->worldMatrix();
+  if (auto* joint = node->getPiece<zu::amf::zuJointPiece>()) return joint->worldMatrix();
+  return zuMatrix::identity();
+}
+
+void RpcSelection::setLocalMatrix(int32_t index, const zuMatrix& matrix) {
+  zuNode* node = at(index);
+  if (!node) return;
+  if (auto* transform = node->getPiece<zu::sg::zuTransformPiece>()) {
+    transform->setLocalMatrix(matrix);
+  } else if (auto* joint = node->getPiece<zu::amf::zuJointPiece>()) {
+    joint->setLocalMatrix(matrix, true);
+  }
+}
+
+void RpcSelection::setWorldMatrix(int32_t index, const zuMatrix& matrix) {
+  zuNode* node = at(index);
+  if (!node) return;
+  if (auto* transform = node->getPiece<zu::sg::zuTransformPiece>()) {
+    transform->setWorldMatrix(matrix);
+  } else if (auto* joint = node->getPiece<zu::amf::zuJointPiece>()) {
+    joint->setWorldMatrix(matrix);
+  } else {
+    return;
+  }
+  zu::sg::zuTraverser walk(node);
+  if (zu::amf::zuActorPiece* actor = walk.nextPiece<zu::amf::zuActorPiece>()) actor->updateHierarchyNodeTransforms();
+}
+
+bool RpcSelection::dropNodesOutside(zuNode* root) {
+  bool dropped = false;
+  for (size_t i = nodes_.size(); i-- > 0;) {
+    zuNode* top = nodes_[i];
+    while (top->parent()) top = top->parent();
+    if (top == root && nodes_[i] != root) continue;
+    nodes_.erase(nodes_.begin() + ptrdiff_t(i));
+    held_.erase(held_.begin() + ptrdiff_t(i));
+    dropped = true;
+  }
+  return dropped;
+}
+
+// ---- camera access --------------------------------------------------------------------------------
+
+namespace {
+ViewerVector viewerVector(const zuVector& v) { return {v.x, v.y, v.z, v.w}; }
+zuVector engineVector(const ViewerVector& v) { return {v.x, v.y, v.z, v.w}; }
+}  // namespace
+
+CameraWrapper::CameraWrapper(zu::gfw::zuCameraPiece* camera) : camera_(camera) {}
+CameraWrapper::~CameraWrapper() = default;
+
+float CameraWrapper::fovY() const { return camera_->vfov(); }
+ViewerVector CameraWrapper::eye() const { return viewerVector(camera_->eye()); }
+ViewerVector CameraWrapper::aim() const { return viewerVector(camera_->aim()); }
+ViewerVector CameraWrapper::up() const { return viewerVector(camera_->upVector()); }
+void CameraWrapper::setEye(const ViewerVector& eye) { camera_->setEye(engineVector(eye)); }
+void CameraWrapper::setAim(const ViewerVector& aim) { camera_->setAim(engineVector(aim)); }
+void CameraWrapper::setUp(const ViewerVector& up) { camera_->setUpVector(engineVector(up)); }
+
+}  // namespace tov
