@@ -347,7 +347,13 @@ TEST_F(TweakUIRequests, ActorScalesReachEveryActorOnlyWhenTheyChange) {
 }
 
 TEST_F(TweakUIRequests, CameraParametersFollowTheCurrentCamerasPostEffect) {
-  // Without a current camera the camera keys are missing and ignored.
+  // Without a current camera the camera keys are missing and ignored. (The listener's viewer camera
+  // on the root would be the frame's camera: it is taken off for this.)
+  withScene([&](zu::sg::zuNode* root) {
+    if (zu::gfw::zuCameraPiece* viewer = root->getPiece<zu::gfw::zuCameraPiece>()) viewer->setOwner(nullptr);
+  });
+  const uint32_t frames = in_->m.frameCounter.load();
+  ASSERT_TRUE(tovtest::waitFor([&] { return in_->m.frameCounter.load() >= frames + 2; }));
   EXPECT_FALSE(tweak(R"({"action":"get"})").find(zuKey("tov_sunlight_intensity")).cursor());
   zu::gfw::zuCameraParameters* block = addPostEffectCamera();
   ASSERT_NE(block, nullptr);
