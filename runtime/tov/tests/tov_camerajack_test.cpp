@@ -398,10 +398,11 @@ TEST_F(CameraJackWindow, WindowEventsWhileFramesRun) {
   EXPECT_TRUE(nearVector(renderer_->last().eye, kSceneEye));
 }
 
-// Outside debug mode the window procedure takes none of the debug input.
-using CameraJackOutsideDebugMode = tovtest::RuntimeTest;
+// The window's other routes: outside debug mode, and with the debug listener.
+using CameraJackOtherRoutes = tovtest::RuntimeTest;
 
-TEST_F(CameraJackOutsideDebugMode, TheWindowTakesNoDebugInput) {
+// Outside debug mode the window procedure takes none of the debug input.
+TEST_F(CameraJackOtherRoutes, OutsideDebugModeTheWindowTakesNoDebugInput) {
   auto window = win::Window::create({"camera jack", 64, 64, true, false});
   ASSERT_TRUE(window);
   useRecordingRenderer();
@@ -417,6 +418,42 @@ TEST_F(CameraJackOutsideDebugMode, TheWindowTakesNoDebugInput) {
   EXPECT_FALSE(tovWindowProc(in, window.get(), win::kMsgKeyDown, win::kVkEscape, 0));
   EXPECT_FALSE(tovWindowProc(in, window.get(), win::kMsgKeyUp, win::kVkF2, 0));
   EXPECT_FALSE(tovWindowProc(in, window.get(), win::kMsgKeyUp, win::kVkF3, 0));
+  {
+    tovFrameLockGuard frame(in);
+    EXPECT_EQ(in->m.cameraJack, nullptr);
+  }
+  tovDestroyInstance(in);
+}
+
+// With the debug listener the window's mouse is the listener's: an Alt press makes no jack and the
+// window keeps the message; F2 is still the tweak panel's key, Escape and F3 are not taken.
+TEST_F(CameraJackOtherRoutes, WithTheListenerTheMouseMakesNoJack) {
+  auto window = win::Window::create({"camera jack", 64, 64, true, false});
+  ASSERT_TRUE(window);
+  useRecordingRenderer();
+  tovCreateInstanceArgs a = args(64, 64);
+  a.hwnd = window.get();
+  a.debugMode = 1;
+  a.enableRpc = 1;
+  tovInstanceData* in = nullptr;
+  ASSERT_EQ(tovCreateInstance(&a, &in), tovSUCCESS);
+  {
+    tovFrameLockGuard frame(in);
+    zuGrab<zu::sg::zuNode> node = zu::gfw::createCameraNode("scene camera");
+    in->m.sceneManager->addNode(node.get());
+    in->m.sceneManager->getRoot()->getPiece<zu::amf::zuSceneRendererPiece>()->setCurrentCamera(
+        node->getPiece<zuCameraPiece>());
+  }
+  window->postMessage(win::kMsgSysKeyDown, win::kVkMenu, 0);
+  win::MessageRecord taken;
+  while (window->peekMessage(taken, true)) {
+  }
+  EXPECT_FALSE(tovWindowProc(in, window.get(), win::kMsgLButtonDown, win::kMkLButton, 0));
+  EXPECT_FALSE(tovWindowProc(in, window.get(), win::kMsgMouseMove, win::kMkLButton, win::makeLParam(5, 5)));
+  EXPECT_FALSE(tovWindowProc(in, window.get(), win::kMsgLButtonUp, 0, 0));
+  EXPECT_FALSE(tovWindowProc(in, window.get(), win::kMsgKeyDown, win::kVkEscape, 0));
+  EXPECT_FALSE(tovWindowProc(in, window.get(), win::kMsgKeyUp, win::kVkF3, 0));
+  EXPECT_TRUE(tovWindowProc(in, window.get(), win::kMsgKeyUp, win::kVkF2, 0));
   {
     tovFrameLockGuard frame(in);
     EXPECT_EQ(in->m.cameraJack, nullptr);
