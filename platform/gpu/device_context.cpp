@@ -334,6 +334,101 @@ void DeviceContext::omSetRenderTargets(uint32_t count, RenderTargetView* const* 
   if (changed) state_.dirty |= ContextState::DIRTY_TARGETS | (0x3fu * ContextState::DIRTY_STAGE_RESOURCES);
 }
 
+// ---- reading bound state ----------------------------------------------------------------------
+
+namespace {
+
+// Hands `value` out with a reference of its own.
+template <class T>
+void handOut(T* value, T** out) {
+  if (value) value->addRef();
+  *out = value;
+}
+
+// Slots [start, start + count) of a register file of `size` slots; those past it read as null.
+template <class T>
+void handOutRange(T* const* slots, uint32_t size, uint32_t start, uint32_t count, T** out) {
+  if (!out) return;
+  for (uint32_t i = 0; i < count; ++i) handOut(start < size && i < size - start ? slots[start + i] : nullptr, &out[i]);
+}
+
+}  // namespace
+
+void DeviceContext::getShader(ShaderStage stage, Shader** shader) const {
+  if (!shader) return;
+  uint32_t s = static_cast<uint32_t>(stage);
+  handOut(s < kShaderStageCount ? state_.stages[s].shader : nullptr, shader);
+}
+
+void DeviceContext::getConstantBuffers(ShaderStage stage, uint32_t start, uint32_t count, Buffer** buffers) const {
+  getConstantBuffers1(stage, start, count, buffers, nullptr, nullptr);
+}
+
+void DeviceContext::getConstantBuffers1(ShaderStage stage, uint32_t start, uint32_t count, Buffer** buffers,
+                                        uint32_t* firstConstant, uint32_t* numConstants) const {
+  uint32_t s = static_cast<uint32_t>(stage);
+  static const ContextState::Stage kNone;
+  const ContextState::Stage& st = s < kShaderStageCount ? state_.stages[s] : kNone;
+  handOutRange(st.constantBuffers, kConstantBufferSlots, start, count, buffers);
+  for (uint32_t i = 0; i < count; ++i) {
+    bool inside = start < kConstantBufferSlots && i < kConstantBufferSlots - start;
+    if (firstConstant) firstConstant[i] = inside ? st.firstConstant[start + i] : 0;
+    if (numConstants) numConstants[i] = inside ? st.numConstants[start + i] : 0;
+  }
+}
+
+void DeviceContext::getShaderResources(ShaderStage stage, uint32_t start, uint32_t count,
+                                       ShaderResourceView** views) const {
+  uint32_t s = static_cast<uint32_t>(stage);
+  static const ContextState::Stage kNone;
+  handOutRange((s < kShaderStageCount ? state_.stages[s] : kNone).resources, kShaderResourceSlots, start, count, views);
+}
+
+void DeviceContext::getSamplers(ShaderStage stage, uint32_t start, uint32_t count, SamplerState** samplers) const {
+  uint32_t s = static_cast<uint32_t>(stage);
+  static const ContextState::Stage kNone;
+  handOutRange((s < kShaderStageCount ? state_.stages[s] : kNone).samplers, kSamplerSlots, start, count, samplers);
+}
+
+void DeviceContext::iaGetInputLayout(InputLayout** layout) const {
+  if (layout) handOut(state_.inputLayout, layout);
+}
+
+void DeviceContext::iaGetPrimitiveTopology(PrimitiveTopology* topology) const {
+  if (topology) *topology = state_.topology;
+}
+
+void DeviceContext::iaGetVertexBuffers(uint32_t start, uint32_t count, Buffer** buffers, uint32_t* strides,
+                                       uint32_t* offsets) const {
+  handOutRange(state_.vertexBuffers, kVertexBufferSlots, start, count, buffers);
+  for (uint32_t i = 0; i < count; ++i) {
+    bool inside = start < kVertexBufferSlots && i < kVertexBufferSlots - start;
+    if (strides) strides[i] = inside ? state_.vertexStrides[start + i] : 0;
+    if (offsets) offsets[i] = inside ? state_.vertexOffsets[start + i] : 0;
+  }
+}
+
+void DeviceContext::iaGetIndexBuffer(Buffer** buffer, Format* format, uint32_t* offset) const {
+  if (buffer) handOut(state_.indexBuffer, buffer);
+  if (format) *format = state_.indexFormat;
+  if (offset) *offset = state_.indexOffset;
+}
+
+void DeviceContext::rsGetState(RasterizerState** state) const {
+  if (state) handOut(state_.rasterizer, state);
+}
+
+void DeviceContext::omGetBlendState(BlendState** state, float blendFactor[4], uint32_t* sampleMask) const {
+  if (state) handOut(state_.blend, state);
+  if (blendFactor) std::copy(state_.blendFactor, state_.blendFactor + 4, blendFactor);
+  if (sampleMask) *sampleMask = state_.sampleMask;
+}
+
+void DeviceContext::omGetDepthStencilState(DepthStencilState** state, uint32_t* stencilRef) const {
+  if (state) handOut(state_.depthStencil, state);
+  if (stencilRef) *stencilRef = state_.stencilRef;
+}
+
 // ---- applying state -----------------------------------------------------------------------------
 
 uint32_t DeviceContext::framebufferFor(RenderTargetView* const* colors, uint32_t count, DepthStencilView* depth) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "gpu_fixture.h"
@@ -411,6 +413,187 @@ TEST_F(DrawTest, ClearStateUnbindsEverything) {
   // The bindings held references; they are let go.
   EXPECT_EQ(rtv_->refCount(), 1u);
   EXPECT_EQ(vs_->refCount(), 1u);
+}
+
+// What a caller saves of the bound state through the reads, and sets back in one go.
+struct DrawTestSavedState {
+  struct Stage {
+    Shader* shader = nullptr;
+    Buffer* constants[kConstantBufferSlots] = {};
+    uint32_t first[kConstantBufferSlots] = {}, num[kConstantBufferSlots] = {};
+    ShaderResourceView* views[kShaderResourceSlots] = {};
+    SamplerState* samplers[kSamplerSlots] = {};
+  } stages[kShaderStageCount];
+  InputLayout* layout = nullptr;
+  PrimitiveTopology topology = PrimitiveTopology::UNDEFINED;
+  Buffer* vertexBuffers[kVertexBufferSlots] = {};
+  uint32_t strides[kVertexBufferSlots] = {}, offsets[kVertexBufferSlots] = {};
+  Buffer* indexBuffer = nullptr;
+  Format indexFormat = Format::UNKNOWN;
+  uint32_t indexOffset = 0;
+  RasterizerState* rasterizer = nullptr;
+  BlendState* blend = nullptr;
+  float blendFactor[4] = {};
+  uint32_t sampleMask = 0;
+  DepthStencilState* depthStencil = nullptr;
+  uint32_t stencilRef = 0;
+
+  void save(const DeviceContext& ctx) {
+    for (uint32_t s = 0; s < kShaderStageCount; ++s) {
+      auto stage = static_cast<ShaderStage>(s);
+      ctx.getShader(stage, &stages[s].shader);
+      ctx.getConstantBuffers1(stage, 0, kConstantBufferSlots, stages[s].constants, stages[s].first, stages[s].num);
+      ctx.getShaderResources(stage, 0, kShaderResourceSlots, stages[s].views);
+      ctx.getSamplers(stage, 0, kSamplerSlots, stages[s].samplers);
+    }
+    ctx.iaGetInputLayout(&layout);
+    ctx.iaGetPrimitiveTopology(&topology);
+    ctx.iaGetVertexBuffers(0, kVertexBufferSlots, vertexBuffers, strides, offsets);
+    ctx.iaGetIndexBuffer(&indexBuffer, &indexFormat, &indexOffset);
+    ctx.rsGetState(&rasterizer);
+    ctx.omGetBlendState(&blend, blendFactor, &sampleMask);
+    ctx.omGetDepthStencilState(&depthStencil, &stencilRef);
+  }
+
+  // Sets everything back, then lets go of the references the reads gave.
+  void restore(DeviceContext& ctx) {
+    for (uint32_t s = 0; s < kShaderStageCount; ++s) {
+      auto stage = static_cast<ShaderStage>(s);
+      ctx.setShader(stage, stages[s].shader);
+      ctx.setConstantBuffers1(stage, 0, kConstantBufferSlots, stages[s].constants, stages[s].first, stages[s].num);
+      ctx.setShaderResources(stage, 0, kShaderResourceSlots, stages[s].views);
+      ctx.setSamplers(stage, 0, kSamplerSlots, stages[s].samplers);
+    }
+    ctx.iaSetInputLayout(layout);
+    ctx.iaSetPrimitiveTopology(topology);
+    ctx.iaSetVertexBuffers(0, kVertexBufferSlots, vertexBuffers, strides, offsets);
+    ctx.iaSetIndexBuffer(indexBuffer, indexFormat, indexOffset);
+    ctx.rsSetState(rasterizer);
+    ctx.omSetBlendState(blend, blendFactor, sampleMask);
+    ctx.omSetDepthStencilState(depthStencil, stencilRef);
+    const auto let = [](auto*& p) { if (p) p->release(); p = nullptr; };
+    for (Stage& st : stages) {
+      let(st.shader);
+      for (auto*& b : st.constants) let(b);
+      for (auto*& v : st.views) let(v);
+      for (auto*& v : st.samplers) let(v);
+    }
+    for (auto*& b : vertexBuffers) let(b);
+    let(layout);
+    let(indexBuffer);
+    let(rasterizer);
+    let(blend);
+    let(depthStencil);
+  }
+};
+
+// The whole pipeline, every stage included, read back and set again on a cleared context draws the
+// same picture; the reads count their references as the setters do.
+TEST_F(DrawTest, BoundStateReadBackAndSetAgainDrawsTheSamePicture) {
+  Ref<Shader> gs;
+  ASSERT_EQ(device_->createShader(ShaderStage::GEOMETRY, passthrough_gs, sizeof passthrough_gs, gs.out()), kOk);
+  BlendDesc1 bd;   // the blend factor decides the picture, so it has to come back too
+  bd.renderTarget[0].blendEnable = true;
+  bd.renderTarget[0].srcBlend = Blend::BLEND_FACTOR;
+  bd.renderTarget[0].destBlend = Blend::INV_BLEND_FACTOR;
+  Ref<BlendState> factorBlend;
+  ASSERT_EQ(device_->createBlendState1(bd, factorBlend.out()), kOk);
+  const float factor[4] = {0.75f, 0.25f, 0.5f, 1.0f};
+  const float clear[4] = {0, 0, 0.25f, 1};
+  Buffer* cb = constants_.get();
+  ShaderResourceView* srv = srv_.get();
+  SamplerState* sampler = sampler_.get();
+  const auto bindTargets = [&] {   // targets, viewports and scissors are the caller's, not saved
+    Viewport vp{0, 0, float(kSize), float(kSize), 0, 1};
+    ctx_->rsSetViewports(1, &vp);
+    Rect scissor{0, 0, int32_t(kSize), int32_t(kSize)};
+    ctx_->rsSetScissorRects(1, &scissor);
+    RenderTargetView* rtv = rtv_.get();
+    ctx_->omSetRenderTargets(1, &rtv, dsv_.get());
+  };
+  const auto drawPicture = [&] {
+    ctx_->clearRenderTargetView(rtv_.get(), clear);
+    ctx_->clearDepthStencilView(dsv_.get(), CLEAR_DEPTH, 0.5f, 0);
+    ctx_->drawIndexed(9, 0, 0);
+    return readBack(target_.get());
+  };
+
+  bindAll();
+  ctx_->setShader(ShaderStage::GEOMETRY, gs.get());
+  ctx_->setConstantBuffers(ShaderStage::GEOMETRY, 13, 1, &cb);
+  ctx_->setConstantBuffers(ShaderStage::COMPUTE, 0, 1, &cb);
+  ctx_->setShaderResources(ShaderStage::COMPUTE, 127, 1, &srv);
+  ctx_->setSamplers(ShaderStage::COMPUTE, 15, 1, &sampler);
+  ctx_->omSetBlendState(factorBlend.get(), factor, 0x0000ffffu);
+  ctx_->omSetDepthStencilState(depthState_.get(), 7);
+  const std::vector<uint8_t> before = drawPicture();
+  const uint32_t vbRefs = vertexBuffer_->refCount(), cbRefs = constants_->refCount(), srvRefs = srv_->refCount();
+
+  DrawTestSavedState saved;
+  saved.save(*ctx_);
+  EXPECT_EQ(vertexBuffer_->refCount(), vbRefs + 1);
+  EXPECT_EQ(constants_->refCount(), cbRefs + 3);   // vertex b2, geometry b13, compute b0
+  EXPECT_EQ(srv_->refCount(), srvRefs + 2);        // pixel t3, compute t127
+  EXPECT_EQ(saved.stages[0].constants[2], constants_.get());
+  EXPECT_EQ(saved.stages[0].first[2], 16u);
+  EXPECT_EQ(saved.stages[0].num[2], 16u);
+  EXPECT_EQ(saved.stages[1].shader, gs.get());
+  EXPECT_EQ(saved.stages[5].views[127], srv_.get());
+  EXPECT_EQ(saved.stages[5].samplers[15], sampler_.get());
+  EXPECT_EQ(saved.stages[4].views[3], srv_.get());
+  EXPECT_EQ(saved.strides[0], uint32_t(sizeof(Vertex)));
+  EXPECT_EQ(saved.indexBuffer, indexBuffer_.get());
+  EXPECT_EQ(saved.indexFormat, Format::R16_UINT);
+  EXPECT_EQ(saved.topology, PrimitiveTopology::TRIANGLESTRIP);
+  EXPECT_EQ(saved.rasterizer, rasterizer_.get());
+  EXPECT_EQ(saved.blendFactor[1], 0.25f);
+  EXPECT_EQ(saved.sampleMask, 0x0000ffffu);
+  EXPECT_EQ(saved.stencilRef, 7u);
+
+  ctx_->clearState();
+  EXPECT_EQ(vertexBuffer_->refCount(), vbRefs);   // the context's own references went, the reads' stay
+  bindTargets();
+  saved.restore(*ctx_);
+  EXPECT_EQ(vertexBuffer_->refCount(), vbRefs);
+  EXPECT_EQ(constants_->refCount(), cbRefs);
+  EXPECT_EQ(ctx_->state().stages[5].resources[127], srv_.get());
+  const std::vector<uint8_t> after = drawPicture();
+  ASSERT_EQ(before.size(), kSize * kSize * 4);
+  EXPECT_EQ(after, before);
+  EXPECT_NEAR(before[(1 * kSize + 1) * 4], 191, 2);   // red texel by the factor over the clear colour
+}
+
+// Reads past a register file answer null and zeros, as reads of empty slots do.
+TEST_F(DrawTest, ReadsPastTheRegisterFilesAnswerNull) {
+  bindAll();
+  Buffer* buffers[32];
+  uint32_t strides[32], offsets[32];
+  std::fill(std::begin(buffers), std::end(buffers), constants_.get());
+  std::fill(std::begin(strides), std::end(strides), 99u);
+  std::fill(std::begin(offsets), std::end(offsets), 99u);
+  ctx_->iaGetVertexBuffers(0, 32, buffers, strides, offsets);
+  EXPECT_EQ(buffers[0], vertexBuffer_.get());
+  for (uint32_t i = 1; i < 32; ++i) {
+    EXPECT_EQ(buffers[i], nullptr) << i;
+    EXPECT_EQ(strides[i], 0u) << i;
+    EXPECT_EQ(offsets[i], 0u) << i;
+  }
+  buffers[0]->release();
+  Buffer* constants[4] = {vertexBuffer_.get(), vertexBuffer_.get(), vertexBuffer_.get(), vertexBuffer_.get()};
+  ctx_->getConstantBuffers(ShaderStage::VERTEX, 12, 4, constants);   // slots 12-15 of 0-13
+  for (Buffer* b : constants) EXPECT_EQ(b, nullptr);
+  SamplerState* samplers[2] = {sampler_.get(), sampler_.get()};
+  ctx_->getSamplers(ShaderStage::PIXEL, 16, 2, samplers);
+  EXPECT_EQ(samplers[0], nullptr);
+  EXPECT_EQ(samplers[1], nullptr);
+  ShaderResourceView* views[2] = {srv_.get(), srv_.get()};
+  ctx_->getShaderResources(ShaderStage::PIXEL, 127, 2, views);
+  EXPECT_EQ(views[0], nullptr);
+  EXPECT_EQ(views[1], nullptr);
+  const uint32_t refs = vertexBuffer_->refCount();
+  ctx_->iaGetVertexBuffers(0, 1, nullptr, strides, nullptr);   // nothing handed out, nothing counted
+  EXPECT_EQ(strides[0], uint32_t(sizeof(Vertex)));
+  EXPECT_EQ(vertexBuffer_->refCount(), refs);
 }
 
 TEST_F(DrawTest, ShaderReflectionMapsRegistersToGlBindings) {

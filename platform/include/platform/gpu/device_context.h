@@ -49,6 +49,26 @@ class DeviceContext {
   void omSetDepthStencilState(DepthStencilState* state, uint32_t stencilRef);
   void omSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth);
 
+  // Reads of the bound state, for a caller that saves it and sets it back later. Every object handed
+  // out carries a reference of its own that the caller releases; slots past a register file read as
+  // null (strides, offsets and constant ranges as 0). Null output pointers are skipped.
+  void getShader(ShaderStage stage, Shader** shader) const;
+  void getConstantBuffers(ShaderStage stage, uint32_t start, uint32_t count, Buffer** buffers) const;
+  // Offsets and sizes in 16-byte constants, as set: a whole-buffer binding reads as 0, 0, which sets
+  // it back whole.
+  void getConstantBuffers1(ShaderStage stage, uint32_t start, uint32_t count, Buffer** buffers,
+                           uint32_t* firstConstant, uint32_t* numConstants) const;
+  void getShaderResources(ShaderStage stage, uint32_t start, uint32_t count, ShaderResourceView** views) const;
+  void getSamplers(ShaderStage stage, uint32_t start, uint32_t count, SamplerState** samplers) const;
+  void iaGetInputLayout(InputLayout** layout) const;
+  void iaGetPrimitiveTopology(PrimitiveTopology* topology) const;
+  void iaGetVertexBuffers(uint32_t start, uint32_t count, Buffer** buffers, uint32_t* strides,
+                          uint32_t* offsets) const;
+  void iaGetIndexBuffer(Buffer** buffer, Format* format, uint32_t* offset) const;
+  void rsGetState(RasterizerState** state) const;
+  void omGetBlendState(BlendState** state, float blendFactor[4], uint32_t* sampleMask) const;
+  void omGetDepthStencilState(DepthStencilState** state, uint32_t* stencilRef) const;
+
   void draw(uint32_t vertexCount, uint32_t startVertex);
   void drawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
   void drawInstanced(uint32_t vertexCount, uint32_t instanceCount, uint32_t startVertex, uint32_t startInstance);
