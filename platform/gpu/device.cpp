@@ -114,7 +114,7 @@ Result Device::checkFormatSupport(Format format, uint32_t* support) {
   if (!layout.integer) bits |= FORMAT_SUPPORT_SHADER_SAMPLE;
   if (layout.depth) {
     bits |= FORMAT_SUPPORT_DEPTH_STENCIL | FORMAT_SUPPORT_SHADER_SAMPLE_COMPARISON;
-  } else if (!layout.compressed) {
+  } else if (!layout.compressed && !hasReadSwizzle(format)) {
     GLint renderable = GL_NONE;
     glGetInternalformativ(GL_TEXTURE_2D, gl.internalFormat, GL_COLOR_RENDERABLE, 1, &renderable);
     // Three-channel 32-bit formats are neither rendered to nor written by compute, as on the

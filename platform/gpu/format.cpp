@@ -80,6 +80,8 @@ constexpr Row kRows[] = {
   {Format::R8_UINT, 1, 1, I, {GL_R8UI, GL_RED_INTEGER, GL_UNSIGNED_BYTE, 1, GL_UNSIGNED_BYTE, false}},
   {Format::R8_SNORM, 1, 1, 0, {GL_R8_SNORM, GL_RED, GL_BYTE, 1, GL_BYTE, true}},
   {Format::R8_SINT, 1, 1, I, {GL_R8I, GL_RED_INTEGER, GL_BYTE, 1, GL_BYTE, false}},
+  // Alpha only: stored as red, read through the swizzle of applyFormatSwizzle.
+  {Format::A8_UNORM, 1, 1, 0, {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 0, 0, false}},
   {Format::R9G9B9E5_SHAREDEXP, 1, 4, 0, {GL_RGB9_E5, GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV, 0, 0, false}},
   {Format::BC1_TYPELESS, 4, 8, C | T, {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 0, 0, false}},
   {Format::BC1_UNORM, 4, 8, C, {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 0, 0, false}},
@@ -192,6 +194,14 @@ void glTransferOf(Format format, GLenum internalFormat, GLenum& transferFormat, 
   }
   transferFormat = glFormatOf(format).format;
   transferType = glFormatOf(format).type;
+}
+
+bool hasReadSwizzle(Format format) { return format == Format::A8_UNORM; }
+
+void applyFormatSwizzle(GLuint texture, Format format) {
+  static const GLint kAlphaOnly[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
+  static const GLint kIdentity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+  glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, format == Format::A8_UNORM ? kAlphaOnly : kIdentity);
 }
 
 GLenum glCompare(ComparisonFunc func) {

@@ -96,5 +96,11 @@ bool isDepthInternalFormat(GLenum internalFormat);
 // Formats a swap chain can show.
 bool isDisplayFormat(Format format);
 GLenum glCompare(ComparisonFunc func);
+// Formats GL stores in other channels than shaders read them from (A8_UNORM lives in red and reads as
+// 0, 0, 0, red). applyFormatSwizzle gives a GL texture or view the swizzle its format reads with (a
+// view of another format gets the plain one back, whatever its texture has). Such formats are read
+// only: never render targets or unordered-access views.
+bool hasReadSwizzle(Format format);
+void applyFormatSwizzle(GLuint texture, Format format);
 
 }  // namespace platform::gpu

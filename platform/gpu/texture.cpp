@@ -69,6 +69,8 @@ Result Device::makeTexture(Texture2DDesc desc, uint32_t depth, bool is3D, const 
   if (desc.usage == Usage::STAGING && desc.bindFlags != 0) return kInvalidArg;
   if ((desc.bindFlags & BIND_DEPTH_STENCIL) && !isDepthInternalFormat(internalFormat)) return kInvalidArg;
   if ((desc.bindFlags & (BIND_RENDER_TARGET | BIND_UNORDERED_ACCESS)) && layout.compressed) return kInvalidArg;
+  if ((desc.bindFlags & (BIND_RENDER_TARGET | BIND_UNORDERED_ACCESS)) && hasReadSwizzle(desc.format))
+    return kUnsupported;
 
   DeviceLock hold(*this);
   auto* tex = new Texture(this, desc, depth, is3D ? ResourceDimension::TEXTURE3D : ResourceDimension::TEXTURE2D);
@@ -98,6 +100,7 @@ Result Device::makeTexture(Texture2DDesc desc, uint32_t depth, bool is3D, const 
       delete tex;
       return kOutOfMemory;
     }
+    if (hasReadSwizzle(desc.format)) applyFormatSwizzle(tex->name_, desc.format);
   }
   if (initial) {
     for (uint32_t sub = 0; sub < tex->subresourceCount(); ++sub) {

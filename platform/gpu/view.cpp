@@ -146,8 +146,10 @@ Result Device::createShaderResourceView(Resource* resource, const ShaderResource
   v->format_ = d.format;
   v->glTarget_ = target;
   v->glFormat_ = internalFormat;
+  const Format readFormat = d.format == Format::UNKNOWN ? t->format() : d.format;
   bool whole = target == t->glTarget() && internalFormat == t->glInternalFormat() && d.mostDetailedMip == 0 &&
-               levels == t->mipLevels() && (t->is3D() || layers == t->arraySize());
+               levels == t->mipLevels() && (t->is3D() || layers == t->arraySize()) &&
+               hasReadSwizzle(readFormat) == hasReadSwizzle(t->format());
   bool stencilView = d.format == Format::X24_TYPELESS_G8_UINT || d.format == Format::X32_TYPELESS_G8X24_UINT;
   if (whole && !stencilView) {
     v->glTexture_ = t->glName();
@@ -160,6 +162,7 @@ Result Device::createShaderResourceView(Resource* resource, const ShaderResource
     }
     v->ownsTexture_ = true;
     if (stencilView) glTextureParameteri(v->glTexture_, GL_DEPTH_STENCIL_TEXTURE_MODE, GL_STENCIL_INDEX);
+    applyFormatSwizzle(v->glTexture_, readFormat);
   }
   *view = v;
   return kOk;
@@ -219,7 +222,8 @@ Result Device::createRenderTargetView(Resource* resource, const RenderTargetView
                                 : (t->arraySize() > 1 ? RtvDimension::TEXTURE2DARRAY : RtvDimension::TEXTURE2D);
     d.arraySize = ~0u;
   }
-  if (!compatible(*t, d.format) || formatLayout(d.format == Format::UNKNOWN ? t->format() : d.format).depth)
+  if (!compatible(*t, d.format) || formatLayout(d.format == Format::UNKNOWN ? t->format() : d.format).depth ||
+      hasReadSwizzle(d.format))
     return kInvalidArg;
   GlScope scope(*gl_);
   auto* v = new RenderTargetView(this, resource, d);
@@ -294,7 +298,7 @@ Result Device::createUnorderedAccessView(Resource* resource, const UnorderedAcce
                                 : (t->arraySize() > 1 ? UavDimension::TEXTURE2DARRAY : UavDimension::TEXTURE2D);
     d.arraySize = ~0u;
   }
-  if (!compatible(*t, d.format) || d.mipSlice >= t->mipLevels()) return kInvalidArg;
+  if (!compatible(*t, d.format) || hasReadSwizzle(d.format) || d.mipSlice >= t->mipLevels()) return kInvalidArg;
   auto* v = new UnorderedAccessView(this, resource, d);
   v->format_ = d.format == Format::UNKNOWN ? t->format() : d.format;
   v->glTexture_ = t->glName();
