@@ -16,6 +16,7 @@
 #include "tov_rpc.h"
 #include "tov_rpcinstancemethods.h"
 #include "tov_rpclistener.h"
+#include "tov_viewermanipulator.h"
 #include "tov_windowproc.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/frameworklightmanager.h"
@@ -226,10 +227,13 @@ void drawFrame(tovInstanceData* in, int32_t delta) {
   drawCaptures(in, delta);
   zu::sg::zuNode* root = m.sceneManager ? m.sceneManager->getRoot() : nullptr;
   r->beginFrame();
-  if (m.frameCamera)
+  if (m.frameCamera) {
+    if (in->debugListener) tovPushManipulator(in, m.frameCamera.get());
     r->draw3D(m.frameCamera.get(), root, nullptr);
-  else
+    if (in->debugListener) tovPickToolHandle(in);
+  } else {
     r->clear(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24));
+  }
   r->endFrame();
   if (m.sceneManager) m.sceneManager->postRender();
   tovDrawActorMarkers(in);
@@ -393,6 +397,7 @@ void endLoop(tovInstanceData* in, const zuLogSink& savedSink) {
     m.previousCamera = nullptr;
     m.cameraJack.reset();
     m.captures.clear();
+    tovReleaseToolPick(in);
     std::lock_guard<std::mutex> pick(m.pickMutex);
     m.pickResult = nullptr;
   }

@@ -206,6 +206,12 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
     // The window's mouse events for the debug listener, taken by the render thread at a frame start.
     std::mutex listenerMouseMutex;
     std::vector<tov::QueuedMouseEvent> listenerMouse;
+    // The tool-handle pick: a copy of the texel under the picker waiting to be read in the next
+    // frame (render thread only).
+    struct ToolPick {
+      zvkTextureData* texture = nullptr;
+      bool pending = false;
+    } toolPick;
     std::atomic<uint8_t> captureWithWriteMask{1};
 
     // The frame's camera and the last frame's (render thread, under the frame lock).

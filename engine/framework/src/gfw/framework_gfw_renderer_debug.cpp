@@ -93,6 +93,14 @@ zuRenderer::DebugTarget* zuRenderer::debugTargetFor(zuTexture* output) {
   return &target;
 }
 
+zuTexture* zuRenderer::toolUIIdTarget() {
+  zuDevice* d = device();
+  ::zuPBRRenderingPass* p = pass();
+  if (!d || !p) return nullptr;
+  const auto found = debugTargets_.find(p->getOutputTexture(d));
+  return found == debugTargets_.end() ? nullptr : found->second.toolUIIds.get();
+}
+
 // The bounds record given for the frame, else the scene's own: the boxes go to the debug-shape queue
 // for one frame, or, in the game's build, which has none, to the shape renderer as wire boxes.
 void zuRenderer::drawSceneBounds(zu::sg::zuNode* root, const void* extraBounds) {

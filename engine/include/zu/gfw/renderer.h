@@ -240,6 +240,9 @@ public:
   // The scene's lights, made with the render module; null before.
   zu::amf::zuFrameworkLightManager* getLightManager() override { return lightManager_.get(); }
   zuToolUIPrimitive* getToolUIRenderer() override { return toolUIRenderer_.get(); }
+  // The tool UI's part identifiers (two 32-bit channels) over the pass's current output, as the last
+  // debug draw left them; null before one.
+  zuTexture* toolUIIdTarget();
   // The five test boxes (made with the render module when the renderer was initialised with them).
   zuTestPrimitiveSet* testPrimitives() const { return testPrimitives_.get(); }
   bool saveScreenShot(const char* path) override;
