@@ -5,10 +5,9 @@
 // loop's own thread spent on it (the software GPU's threads apart). Rows: every effect of the preset
 // (sun with shadow cascades, image-based light, bloom, fog, tone mapping, FXAA), and the same with the
 // camera's low-quality switch (`Camera2::setLowQuality`, which turns off effects this preset does not
-// use and lowers the bloom's quality). The pass's light-weight path (render mode 1) is not reachable by
-// a host: `Instance::set3DDrawMode` keeps the mode without handing it to the pass, so no row draws it
-// here (gfx_decallight_bench's LightweightFrame draws it on the pass directly). The plain deferred
-// frame it is read against is gfx_pbrframe_bench's.
+// use and lowers the bloom's quality), and the light-weight frame (`Instance::set3DDrawMode(1)`: the
+// pass's render mode 1, no G-buffer, lighting, shadows or post effects). The plain deferred frame they
+// are read against is gfx_pbrframe_bench's.
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -66,6 +65,7 @@ bool waitFor(const std::atomic<int>& counter, int value) {
 
 void SkyFrame(benchmark::State& state) {
   const bool lowQuality = state.range(0) != 0;
+  const int32_t drawMode = int32_t(state.range(1));
   tovCreateInstanceArgs args{};
   args.version = tovCREATE_INSTANCE_ARGS_VERSION;
   const std::string workspace = QEL_VIEW_DATA_DIR;
@@ -80,6 +80,7 @@ void SkyFrame(benchmark::State& state) {
   instance->enableRenderModule();
   instance->setTargetFramerate(0);
   instance->setDeltaTickFixed(true);
+  instance->set3DDrawMode(tov3DDrawMode(drawMode));
 
   zuGrab<SkyFrameHost> host(new SkyFrameHost);
   host->create(instance);
@@ -167,6 +168,13 @@ void SkyFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SkyFrame)->ArgName("low_quality")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(SkyFrame)
+    ->ArgNames({"low_quality", "draw_mode"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 BENCHMARK_MAIN();

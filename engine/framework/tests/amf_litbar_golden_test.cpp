@@ -269,4 +269,26 @@ TEST_F(LitBarFrames, WithoutItsLightsTheFrameIsAnother) {
   EXPECT_GT(brighter, size_t(kWidth) * kHeight / 10);
 }
 
+// The renderer's 3-D draw mode is the pass's render mode: the light-weight mode (1) draws the bar and
+// its floor shading themselves, without the deferred lighting (another picture, and not the path's
+// empty frame that the hidden actor leaves); the full mode then draws the full frame again.
+TEST_F(LitBarFrames, TheLightWeightDrawModeDrawsTheBarAnotherWay) {
+  ASSERT_NO_FATAL_FAILURE(start(Look::Plain));
+  stepTo(0);
+  const std::vector<uint8_t> full = draw();
+  renderer_->set3DDrawMode(tov3DDrawMode(1));
+  ASSERT_EQ(pass_->renderMode(), 1u);
+  const std::vector<uint8_t> light = draw();
+  actor_->setHide(true);
+  const std::vector<uint8_t> empty = draw();
+  actor_->setHide(false);
+  renderer_->set3DDrawMode(tov3DDrawMode(0));
+  ASSERT_EQ(pass_->renderMode(), 0u);
+  const std::vector<uint8_t> again = draw();
+  const size_t pixels = size_t(kWidth) * kHeight;
+  EXPECT_GT(renderer_frames::pixelsApart(full, light, 16), pixels / 10);
+  EXPECT_GT(renderer_frames::pixelsApart(light, empty, 16), pixels / 10);
+  EXPECT_LT(renderer_frames::pixelsApart(full, again, 16), pixels / 100);
+}
+
 }  // namespace

@@ -508,8 +508,12 @@ TEST_F(RenderModule, DrawAndMemoryStatusAndTheDrawMode) {
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 0);
   EXPECT_EQ(c, 0u);
-  renderer_->set3DDrawMode(tov3DDrawMode(2));
-  EXPECT_EQ(renderer_->get3DDrawMode(), tov3DDrawMode(2));
+  // The draw mode is the pass's render mode.
+  renderer_->set3DDrawMode(tov3DDrawMode(1));
+  EXPECT_EQ(pass()->renderMode(), 1u);
+  EXPECT_EQ(renderer_->get3DDrawMode(), tov3DDrawMode(1));
+  pass()->setRenderMode(0);
+  EXPECT_EQ(renderer_->get3DDrawMode(), tov3DDRAW_MODE_DEFAULT);
 }
 
 // The lights handed to the pass land in its light manager's lists, which the light gizmos read, and

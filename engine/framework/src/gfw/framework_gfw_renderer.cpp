@@ -477,12 +477,14 @@ void zuRenderer::loadColorProfile_() {
   settings_.colorLutDirty = 1;
 }
 
+// The pass's render mode: 0 its full frame, 1 the light-weight one (any other draws no 3-D).
 tov3DDrawMode zuRenderer::get3DDrawMode() {
-  return pass() ? tov3DDrawMode(drawMode3D_) : tov3DDRAW_MODE_DEFAULT;
+  const ::zuPBRRenderingPass* p = pass();
+  return p ? tov3DDrawMode(int32_t(p->renderMode())) : tov3DDRAW_MODE_DEFAULT;
 }
 
 void zuRenderer::set3DDrawMode(tov3DDrawMode mode) {
-  if (pass()) drawMode3D_ = int32_t(mode);
+  if (::zuPBRRenderingPass* p = pass()) p->setRenderMode(uint32_t(mode));
 }
 
 void zuRenderer::getDrawStatus(tovDrawStatus* status) {

@@ -319,8 +319,6 @@ private:
   zuGraphicsManager gfxManager_;
   zuRendererSettings settings_;
   uint32_t currentView_ = 0;
-  // The 3-D draw mode the host set; only answered back.
-  int32_t drawMode3D_ = 0;
   struct {
     std::unique_ptr<zuDebugText> renderer;
     std::unique_ptr<zuDebugFontDataAccessor> dataAccessor;
