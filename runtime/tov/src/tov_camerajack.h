@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "tov_camerawrapper.h"
 #include "tov_viewermousecamera.h"
 
 namespace zu::gfw {
@@ -19,25 +20,6 @@ class zuCameraPiece;
 }
 
 namespace tov {
-
-// The viewer camera's access over a camera piece. A whole placement goes in with one look-at, so
-// no half-moved camera (the new eye on the old aim point) is ever asked for.
-class CameraPieceAccess final : public ICameraAccess {
-public:
-  explicit CameraPieceAccess(zu::gfw::zuCameraPiece* camera) : camera_(camera) {}
-
-  float fovY() const override;
-  ViewerVector eye() const override;
-  ViewerVector aim() const override;
-  ViewerVector up() const override;
-  void setEye(const ViewerVector& eye) override;
-  void setAim(const ViewerVector& aim) override;
-  void setUp(const ViewerVector& up) override;
-  void place(const ViewerVector& eye, const ViewerVector& aim, const ViewerVector& up);
-
-private:
-  zu::gfw::zuCameraPiece* camera_;
-};
 
 class CameraJack final : public ICameraAccess {
 public:
@@ -64,9 +46,9 @@ public:
 
   // Saves the camera's placement and field of view (the jack's field of view follows the camera's),
   // then places the camera where the jack is.
-  void beginDraw(CameraPieceAccess& camera);
+  void beginDraw(CameraWrapper& camera);
   // Puts the saved placement back.
-  void endDraw(CameraPieceAccess& camera);
+  void endDraw(CameraWrapper& camera);
 
 private:
   ViewerVector eye_, aim_, up_;

@@ -75,7 +75,7 @@ void chooseCamera(tovInstanceData* in, int32_t delta) {
   // The camera jack draws the frame from its own placement; a scene without a camera ends it.
   if (m.cameraJack) {
     if (camera) {
-      tov::CameraPieceAccess access(camera);
+      tov::CameraWrapper access(camera);
       m.cameraJack->beginDraw(access);
     } else {
       m.cameraJack.reset();
@@ -303,7 +303,7 @@ void runFrame(tovInstanceData* in) {
       takeScreenshot(in);
       // The scene's camera gets its own placement back before anything but the draw sees it.
       if (m.cameraJack && m.frameCamera) {
-        tov::CameraPieceAccess access(m.frameCamera.get());
+        tov::CameraWrapper access(m.frameCamera.get());
         m.cameraJack->endDraw(access);
       }
     }

@@ -10,6 +10,7 @@
 
 #include "tov_instance.h"
 #include "tov_rpc.h"
+#include "tov_camerawrapper.h"
 #include "tov_rpcselection.h"
 #include "tov_viewermousecamera.h"
 #include "zu/amf/scenemanager.h"

@@ -2,7 +2,6 @@
 
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/jointpiece.h"
-#include "zu/gfw/camerapiece.h"
 #include "zu/sg/node.h"
 #include "zu/sg/transformpiece.h"
 #include "zu/sg/traverser.h"
@@ -76,23 +75,5 @@ bool RpcSelection::dropNodesOutside(zuNode* root) {
   }
   return dropped;
 }
-
-// ---- camera access --------------------------------------------------------------------------------
-
-namespace {
-ViewerVector viewerVector(const zuVector& v) { return {v.x, v.y, v.z, v.w}; }
-zuVector engineVector(const ViewerVector& v) { return {v.x, v.y, v.z, v.w}; }
-}  // namespace
-
-CameraWrapper::CameraWrapper(zu::gfw::zuCameraPiece* camera) : camera_(camera) {}
-CameraWrapper::~CameraWrapper() = default;
-
-float CameraWrapper::fovY() const { return camera_->vfov(); }
-ViewerVector CameraWrapper::eye() const { return viewerVector(camera_->eye()); }
-ViewerVector CameraWrapper::aim() const { return viewerVector(camera_->aim()); }
-ViewerVector CameraWrapper::up() const { return viewerVector(camera_->upVector()); }
-void CameraWrapper::setEye(const ViewerVector& eye) { camera_->setEye(engineVector(eye)); }
-void CameraWrapper::setAim(const ViewerVector& aim) { camera_->setAim(engineVector(aim)); }
-void CameraWrapper::setUp(const ViewerVector& up) { camera_->setUpVector(engineVector(up)); }
 
 }  // namespace tov

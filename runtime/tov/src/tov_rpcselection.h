@@ -2,16 +2,13 @@
 
 // The debug listener's viewer tools: the selection that the viewer camera's object operations move
 // (the nodes a tool selected, held so that none dangles, each moved through its transform or, on a
-// model's node, its joint) and the access through which the viewer camera moves a camera piece.
+// model's node, its joint).
 
 #include <vector>
 
 #include "tov_viewerobjectoperations.h"
 #include "zu/foundation/reference.h"
 
-namespace zu::gfw {
-class zuCameraPiece;
-}
 namespace zu::sg {
 class zuNode;
 }
@@ -43,26 +40,6 @@ private:
 
   std::vector<zuGrab<zu::sg::zuNode>> held_;
   std::vector<zu::sg::zuNode*> nodes_;
-};
-
-// The viewer camera's access over a camera piece: eye, aim point, up vector and vertical field of
-// view of the piece, moved through its own setters. The piece is held.
-class CameraWrapper final : public ICameraAccess {
-public:
-  explicit CameraWrapper(zu::gfw::zuCameraPiece* camera);
-  ~CameraWrapper() override;
-
-  float fovY() const override;
-  ViewerVector eye() const override;
-  ViewerVector aim() const override;
-  ViewerVector up() const override;
-  void setEye(const ViewerVector& eye) override;
-  void setAim(const ViewerVector& aim) override;
-  void setUp(const ViewerVector& up) override;
-  zu::gfw::zuCameraPiece* camera() const { return camera_.get(); }
-
-private:
-  zuGrab<zu::gfw::zuCameraPiece> camera_;
 };
 
 }  // namespace tov

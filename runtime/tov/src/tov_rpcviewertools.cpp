@@ -11,6 +11,7 @@
 #include "platform/window/window.h"
 #include "tov_instance.h"
 #include "tov_rpclistener.h"
+#include "tov_camerawrapper.h"
 #include "tov_rpcselection.h"
 #include "tov_viewermousecamera.h"
 #include "zu/amf/actorpiece.h"

@@ -105,7 +105,7 @@ bool viewerRoute(tovInstanceData* in, win::Window* window, uint32_t message, uin
     const bool viewing = (event.buttons & kModifierBits) == tov::MouseEvent::kAlt;
     if (!m.cameraJack && viewing)
       if (zu::gfw::zuCameraPiece* camera = sceneCurrentCamera(in))
-        m.cameraJack = std::make_unique<tov::CameraJack>(tov::CameraPieceAccess(camera));
+        m.cameraJack = std::make_unique<tov::CameraJack>(tov::CameraWrapper(camera));
     if (!m.cameraJack || !(viewing || m.cameraJack->isDragging())) return false;
     m.cameraJack->onButton(event);
     return true;
