@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
+#include "qel_build_paths.h"
 #include "tov_rpclistener_fixture.h"
 #include "zu/sg/node.h"
 #include "zu/sg/transformpiece.h"
+#include "zu/tov/actor.h"
+#include "zu/tov/instance.h"
 
 #ifndef TOV_RODUVA
 
@@ -93,6 +97,44 @@ TEST_F(ViewerManipulatorFrames, CameraOnlyModeDrawsNoHandles) {
   EXPECT_EQ(handleAt(64, 64), 7u);   // the scale handles' centre
   ASSERT_EQ(call("mouse.setOperateMode", "[1]"), kManipulatorTrue);
   EXPECT_EQ(handleAt(64, 64), 0u);
+}
+
+// A click without Alt away from any handle selects the actor whose model holds the object id under
+// the picker; one on the empty background clears the selection.
+TEST_F(ViewerManipulatorFrames, AClickSelectsTheActorUnderThePickerAndOneOnNothingClears) {
+  std::filesystem::copy_file(std::filesystem::path(QEL_BAKED_SCENES_DIR) / "hero.fbx.scn", workspace_ / "hero.fbx.scn");
+  startInstance(false, 128, 128);
+  instance_->enableRenderModule();
+  tovResourceArgs r{tovRESOURCE_ARGS_VERSION, "ws://hero.fbx", -2, nullptr, nullptr};
+  tovHandleData* hero = nullptr;
+  ASSERT_EQ(tovLoadResource(in_, &r, &hero), tovSUCCESS);
+  ASSERT_EQ(tovWaitResource(hero, 0xFFFFFFFFu), tovSUCCESS);
+  std::string heroPath;
+  {
+    tovFrameLockGuard guard(in_);
+    tov::Node* node = tovHandle_node(hero);
+    ASSERT_NE(node, nullptr);
+    auto* actor = reinterpret_cast<tov::Actor2*>(node->_getPieceByTypeImpl(tov::ACTOR_PIECE));
+    ASSERT_NE(actor, nullptr);
+    // Thirty times its size, its feet below the origin: the viewer camera 100 units away sees its
+    // body above the frame's centre, in the column x = 64.
+    actor->setWorldMatrix(tov::Matrix{{30, 0, 0, 0, 0, 30, 0, 0, 0, 0, 30, 0, 0, -20, 0, 1}});
+    actor->setHide(false);
+    heroPath = reinterpret_cast<zuNode*>(node)->path().str();
+  }
+  ASSERT_EQ(call("runtime.resize", "[128,128]"), kManipulatorTrue);
+  ASSERT_EQ(call("runtime.pause", "[true]"), kManipulatorTrue);
+  const auto clickAt = [&](int x, int y) {
+    EXPECT_EQ(handleAt(x, y), 0u);
+    EXPECT_EQ(operate(1, x, y, true), kManipulatorTrue);
+    EXPECT_EQ(operate(2, x, y, false), kManipulatorTrue);
+  };
+  clickAt(64, 28);
+  EXPECT_NE(tovGetPickedObjID(in_), 0u);
+  EXPECT_EQ(call("scenegraph.getSelectedNode"), okResult("[\"" + heroPath + "\"]"));
+  clickAt(4, 4);
+  EXPECT_EQ(call("scenegraph.getSelectedNode"), okResult("[]"));
+  tovReleaseReference(hero);
 }
 
 }  // namespace
