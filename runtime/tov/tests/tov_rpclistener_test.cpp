@@ -128,17 +128,23 @@ TEST_P(RpcListenerRefusals, ComeBeforeDispatchForEveryFamily) {
   const std::string pause = R"({"jsonrpc":"2.0","id":1,"method":"runtime.pause","params":[true]})";
   const std::string inactive = R"({"jsonrpc":"2.0","id":1,"method":"runtime.active","params":[false]})";
   const std::string nodes = R"({"jsonrpc":"2.0","id":1,"method":"scenegraph.getAllNodes"})";
-  for (const std::string* body : {&pause, &inactive, &nodes}) {
+  const std::string tweak =
+      R"({"jsonrpc":"2.0","id":1,"method":"tweakui","params":{"action":"set","tov_timescale":2}})";
+  const float timeScale = in_->m.timeScale.load();
+  for (const std::string* body : {&pause, &inactive, &nodes, &tweak}) {
     const std::string reply = postRaw(*body, c.headers);
     EXPECT_EQ(reply.compare(0, std::strlen(c.status), c.status), 0) << reply;
     EXPECT_EQ(reply.find("result"), std::string::npos) << reply;
   }
   EXPECT_EQ(in_->m.paused.load(), 0);
   EXPECT_TRUE(listener()->isActive());
+  EXPECT_FLOAT_EQ(in_->m.timeScale.load(), timeScale);
   const int before = probe_.updates.load();
   EXPECT_TRUE(tovtest::waitFor([&] { return probe_.updates.load() > before + 1; }));
   // The same requests from the tool's own page are served.
   EXPECT_EQ(call("runtime.isPause"), okResult("false"));
+  EXPECT_EQ(call("tweakui", R"({"action":"set","tov_timescale":2})"), R"("result":0)");
+  EXPECT_FLOAT_EQ(in_->m.timeScale.load(), 2.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
