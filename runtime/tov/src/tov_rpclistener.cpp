@@ -225,6 +225,16 @@ void RpcListener::writeValueString(zuPackWriter& w, const char* text) {
   w.writeString(text ? text : "");
 }
 
+void RpcListener::writeValueTrue(zuPackWriter& w) {
+  w.writeKey(zuKey("value"));
+  w.writeBool(true);
+}
+
+int RpcListener::refuseParams(const char* format, const char* logName) {
+  zuLogError(format, logName);
+  return kInvalidParams;
+}
+
 void RpcListener::writeShutdownStatus(zuPackWriter& w) {
   writeStatus(w, FAILED, "the instance is shutting down");
   w.end();

@@ -147,6 +147,12 @@ public:
   static void writeStatus(zuPackWriter& w, int32_t code, const char* format = nullptr, ...)
       __attribute__((format(printf, 3, 4)));
   static void writeValueString(zuPackWriter& w, const char* text);
+  // "value": true.
+  static void writeValueTrue(zuPackWriter& w);
+  // A refused call's parameters: logs the line (`format` names the method through `logName`) and
+  // answers the invalid-parameters code.
+  static int refuseParams(const char* format, const char* logName);
+  static int refuseCount(const char* logName) { return refuseParams("%s >> invalid number of parameters", logName); }
   // The properties that the parameter listings show: "class" and "name", and every other one with a
   // getter that is not hidden.
   static bool isListedProperty(const zu::sg::zuPropertyDescriptor* descriptor);

@@ -35,16 +35,6 @@ constexpr const char* kDestroyCurve = "tov::RpcListener::method_resource_destroy
 constexpr const char* kUpdateCurve = "tov::RpcListener::method_resource_updateAnimationCurve_";
 constexpr const char* kPreviewDetail = "(animation preview node)";
 
-int refuse(const char* format, const char* logName) {
-  zuLogError(format, logName);
-  return RpcListener::kInvalidParams;
-}
-
-void writeTrue(zuPackWriter& w) {
-  w.writeKey(zuKey("value"));
-  w.writeBool(true);
-}
-
 // The text of a message detail, formed by the printf rules into a text that grows as needed.
 template <class... Args>
 std::string detailOf(const char* format, Args... args) {
@@ -101,7 +91,7 @@ void forEachListElement(const zuPackVar& list, F&& fn) {
 }  // namespace
 
 int RpcListener::method_prefab_setReference_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 4) return refuse("%s >> invalid number of parameters", kSetReference);
+  if (p.count() < 4) return refuseParams("%s >> invalid number of parameters", kSetReference);
   const char* path = p.text(0);
   const char* source = p.text(1);
   const char* filename = p.text(2);
@@ -129,14 +119,14 @@ int RpcListener::method_prefab_setReference_(zuPackWriter& w, const RpcParams& p
     const zuGrab<zuPrefabPiece> held(prefab);
     prefab->setOwner(nullptr);
   }
-  writeTrue(w);
+  writeValueTrue(w);
   writeStatus(w, OK);
   w.end();
   return 0;
 }
 
 int RpcListener::method_prefab_clear_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 1) return refuse("%s >> invalid number of parameters", kClear);
+  if (p.count() < 1) return refuseParams("%s >> invalid number of parameters", kClear);
   const char* path = p.text(0);
   w.beginDict();
   SceneAccess scene(*this);
@@ -152,7 +142,7 @@ int RpcListener::method_prefab_clear_(zuPackWriter& w, const RpcParams& p) {
     writeStatus(w, PIECE_NOT_FOUND, "%s <%s>", path, "Prefab");
   } else {
     prefab->clearModified();
-    writeTrue(w);
+    writeValueTrue(w);
     writeStatus(w, OK);
   }
   w.end();
@@ -160,7 +150,7 @@ int RpcListener::method_prefab_clear_(zuPackWriter& w, const RpcParams& p) {
 }
 
 int RpcListener::method_prefab_getInstanceNodes_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 1) return refuse("%s >> invalid number of parameters", kGetInstanceNodes);
+  if (p.count() < 1) return refuseParams("%s >> invalid number of parameters", kGetInstanceNodes);
   // Compared by CRC-32: an empty text matches prefabs without a file name.
   const uint32_t wanted = zuKey(p.text(0)).hash;
   w.beginDict();
@@ -183,7 +173,7 @@ int RpcListener::method_prefab_getInstanceNodes_(zuPackWriter& w, const RpcParam
 }
 
 int RpcListener::method_prefab_getModifiedParams_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 1) return refuse("%s >> invalid number of parameters", kGetModifiedParams);
+  if (p.count() < 1) return refuseParams("%s >> invalid number of parameters", kGetModifiedParams);
   const char* path = p.text(0);
   w.beginDict();
   SceneAccess scene(*this);
@@ -209,9 +199,9 @@ int RpcListener::method_prefab_getModifiedParams_(zuPackWriter& w, const RpcPara
 }
 
 int RpcListener::method_resource_destroyAnimationCurve_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 2) return refuse("%s >> invalid number of parameters", kDestroyCurve);
-  if (!p.isString(0)) return refuse("%s >> parameter #0 must be a string", kDestroyCurve);
-  if (!p.isList(1)) return refuse("%s >> parameter #1 must be a list", kDestroyCurve);
+  if (p.count() < 2) return refuseParams("%s >> invalid number of parameters", kDestroyCurve);
+  if (!p.isString(0)) return refuseParams("%s >> parameter #0 must be a string", kDestroyCurve);
+  if (!p.isList(1)) return refuseParams("%s >> parameter #1 must be a list", kDestroyCurve);
   const char* resourcePath = p.text(0);
   zuLogDebug("%s", kDestroyCurve);
   zuLogDebug("-- resourcePath : %s", resourcePath);
@@ -261,11 +251,11 @@ int RpcListener::method_resource_destroyAnimationCurve_(zuPackWriter& w, const R
 }
 
 int RpcListener::method_resource_updateAnimationCurve_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 4) return refuse("%s >> invalid number of parameters", kUpdateCurve);
-  if (!p.isString(0)) return refuse("%s >> parameter #0 must be a string", kUpdateCurve);
-  if (!p.isString(1)) return refuse("%s >> parameter #1 must be a string", kUpdateCurve);
-  if (!p.isList(2)) return refuse("%s >> parameter #2 must be a list", kUpdateCurve);
-  if (!p.isString(3)) return refuse("%s >> parameter #3 must be a string", kUpdateCurve);
+  if (p.count() < 4) return refuseParams("%s >> invalid number of parameters", kUpdateCurve);
+  if (!p.isString(0)) return refuseParams("%s >> parameter #0 must be a string", kUpdateCurve);
+  if (!p.isString(1)) return refuseParams("%s >> parameter #1 must be a string", kUpdateCurve);
+  if (!p.isList(2)) return refuseParams("%s >> parameter #2 must be a list", kUpdateCurve);
+  if (!p.isString(3)) return refuseParams("%s >> parameter #3 must be a string", kUpdateCurve);
   const char* resourcePath = p.text(0);
   const char* target = p.text(1);
   const zuPackVar curve = p.at(2);

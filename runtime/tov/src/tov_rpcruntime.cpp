@@ -32,16 +32,6 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-void writeTrue(zuPackWriter& w) {
-  w.writeKey(zuKey("value"));
-  w.writeBool(true);
-}
-
-int refuse(const char* text, const char* logName) {
-  zuLogError(text, logName);
-  return RpcListener::kInvalidParams;
-}
-
 // The camera parameter block of the post-effect piece beside the scene's current camera; null
 // without a current camera or without such a piece.
 zu::gfw::zuCameraParameters* currentCameraParameters(zu::sg::zuNode* root) {
@@ -80,10 +70,10 @@ bool formImagePath(const char* text, StepImage* out) {
 }  // namespace
 
 int RpcListener::method_runtime_active_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 1) return refuse("%s >> invalid number of parameters", "tov::RpcListener::method_runtime_active_");
+  if (p.count() < 1) return refuseParams("%s >> invalid number of parameters", "tov::RpcListener::method_runtime_active_");
   active_.store(p.boolean(0, true) ? 1 : 0, kRelaxed);
   w.beginDict();
-  writeTrue(w);
+  writeValueTrue(w);
   writeStatus(w, OK);
   w.end();
   return 0;
@@ -158,7 +148,7 @@ int RpcListener::method_runtime_frameForward_(zuPackWriter& w, const RpcParams& 
   }
 
   if (stepped) {
-    writeTrue(w);
+    writeValueTrue(w);
     writeStatus(w, OK);
   } else if (interrupted) {
     writeStatus(w, FAILED, "the instance is shutting down");
@@ -179,7 +169,7 @@ int RpcListener::method_runtime_isPause_(zuPackWriter& w, const RpcParams&) {
 }
 
 int RpcListener::method_runtime_pause_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 1) return refuse("%s >> invalid number of parameters", "tov::RpcListener::method_runtime_pause_");
+  if (p.count() < 1) return refuseParams("%s >> invalid number of parameters", "tov::RpcListener::method_runtime_pause_");
   tovInstanceData::Members& m = instance_->m;
   const bool pause = p.boolean(0, false);
   w.beginDict();
@@ -196,14 +186,14 @@ int RpcListener::method_runtime_pause_(zuPackWriter& w, const RpcParams& p) {
       }
     }
   }
-  writeTrue(w);
+  writeValueTrue(w);
   writeStatus(w, OK);
   w.end();
   return 0;
 }
 
 int RpcListener::method_runtime_resize_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 2) return refuse("%s >> invalid number of parameters", "tov::RpcListener::method_runtime_resize_");
+  if (p.count() < 2) return refuseParams("%s >> invalid number of parameters", "tov::RpcListener::method_runtime_resize_");
   const int32_t width = int32_t(p.integer(0)), height = int32_t(p.integer(1));
   {
     tovInstanceData::Members& m = instance_->m;
@@ -214,7 +204,7 @@ int RpcListener::method_runtime_resize_(zuPackWriter& w, const RpcParams& p) {
   viewportWidth_.store(width, kRelaxed);
   viewportHeight_.store(height, kRelaxed);
   w.beginDict();
-  writeTrue(w);
+  writeValueTrue(w);
   writeStatus(w, OK);
   w.end();
   return 0;
@@ -222,7 +212,7 @@ int RpcListener::method_runtime_resize_(zuPackWriter& w, const RpcParams& p) {
 
 int RpcListener::method_runtime_renderParam_(zuPackWriter& w, const RpcParams& p) {
   if (p.count() < 1)
-    return refuse("%s >> invalid number of parameters", "tov::RpcListener::method_runtime_renderParam_");
+    return refuseParams("%s >> invalid number of parameters", "tov::RpcListener::method_runtime_renderParam_");
   w.beginDict();
   bool grid = false, sky = false;
   {
@@ -250,8 +240,8 @@ int RpcListener::method_runtime_renderParam_(zuPackWriter& w, const RpcParams& p
 
 int RpcListener::method_runtime_setRenderParam_(zuPackWriter& w, const RpcParams& p) {
   static const char kLogName[] = "tov::RpcListener::method_runtime_setRenderParam_";
-  if (p.count() < 1) return refuse("%s >> Rinvalid number of parameters", kLogName);
-  if (!p.isDict(0)) return refuse("%s >> parameter #0 must be a dictionary", kLogName);
+  if (p.count() < 1) return refuseParams("%s >> Rinvalid number of parameters", kLogName);
+  if (!p.isDict(0)) return refuseParams("%s >> parameter #0 must be a dictionary", kLogName);
   const zuPackVar switches = p.at(0);
   const zuPackVar ui = switches.find(zuKey("enableRenderUI"));
   const zuPackVar grid = switches.find(zuKey("enableRenderGrid"));
@@ -271,16 +261,16 @@ int RpcListener::method_runtime_setRenderParam_(zuPackWriter& w, const RpcParams
       if (zu::gfw::zuCameraParameters* block = currentCameraParameters(scene.root()))
         block->enableSky = readSwitch(sky);
   }
-  writeTrue(w);
+  writeValueTrue(w);
   writeStatus(w, OK);
   w.end();
   return 0;
 }
 
 int RpcListener::method_runtime_waveOut_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 1) return refuse("%s >> invalid number of parameters", "tov::RpcListener::method_runtime_waveOut_");
+  if (p.count() < 1) return refuseParams("%s >> invalid number of parameters", "tov::RpcListener::method_runtime_waveOut_");
   w.beginDict();
-  writeTrue(w);
+  writeValueTrue(w);
   writeStatus(w, OK);
   w.end();
   return 0;

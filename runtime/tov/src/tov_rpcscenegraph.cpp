@@ -27,11 +27,6 @@ namespace tov {
 
 namespace {
 
-int refuseCount(const char* logName) {
-  zuLogError("%s >> invalid number of parameters", logName);
-  return RpcListener::kInvalidParams;
-}
-
 void writeNodeEntry(zuPackWriter& w, zuNode* node) {
   w.beginDict();
   w.writeKey(zuKey("path"));

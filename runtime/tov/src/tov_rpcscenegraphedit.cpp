@@ -50,11 +50,6 @@ constexpr const char* kCreateNodeEmpty = "tov::RpcListener::method_scenegraph_cr
 constexpr const char* kDeleteNode = "tov::RpcListener::method_scenegraph_deleteNode_";
 constexpr const char* kSetParameter = "tov::RpcListener::method_scenegraph_setParameter_";
 
-int refuse(const char* format, const char* logName) {
-  zuLogError(format, logName);
-  return RpcListener::kInvalidParams;
-}
-
 // How "scenegraph.createNodeActor" makes a node of a file, by its lower-cased extension.
 enum class ResourceClass { LOADED, IMAGE, TIMELINE, NONE };
 
@@ -203,7 +198,7 @@ zuGrab<zuNode> RpcListener::createNodeFromResource(const std::string& path, int3
 }
 
 int RpcListener::method_scenegraph_createNodeActor_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 2) return refuse("%s >> invalid number of parameters", kCreateNodeActor);
+  if (p.count() < 2) return refuseParams("%s >> invalid number of parameters", kCreateNodeActor);
   const std::string name = p.text(0);
   // Tool paths are UTF-8, which is also the text the loaders read: the path is loaded as given.
   const std::string path = p.text(1);
@@ -240,7 +235,7 @@ int RpcListener::method_scenegraph_createNodeActor_(zuPackWriter& w, const RpcPa
 }
 
 int RpcListener::method_scenegraph_createNodeEmpty_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 1) return refuse("%s >> invalid number of parameters", kCreateNodeEmpty);
+  if (p.count() < 1) return refuseParams("%s >> invalid number of parameters", kCreateNodeEmpty);
   const std::string name = p.text(0);
   const std::string parentPath = p.text(1);
   w.beginDict();
@@ -291,7 +286,7 @@ int RpcListener::method_scenegraph_deleteAllNodes_(zuPackWriter& w, const RpcPar
 }
 
 int RpcListener::method_scenegraph_deleteNode_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 1) return refuse("%s >> invalid number of parameters", kDeleteNode);
+  if (p.count() < 1) return refuseParams("%s >> invalid number of parameters", kDeleteNode);
   const char* path = p.text(0);
   w.beginDict();
   SceneAccess scene(*this);
@@ -319,9 +314,9 @@ int RpcListener::method_scenegraph_deleteNode_(zuPackWriter& w, const RpcParams&
 }
 
 int RpcListener::method_scenegraph_setParameter_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 2) return refuse("%s >> Rinvalid number of parameters", kSetParameter);
-  if (!p.isDict(0)) return refuse("%s >> parameter #0 must be a dictionary", kSetParameter);
-  if (!p.isBool(1)) return refuse("%s >> parameter #1 must be a bool", kSetParameter);
+  if (p.count() < 2) return refuseParams("%s >> Rinvalid number of parameters", kSetParameter);
+  if (!p.isDict(0)) return refuseParams("%s >> parameter #0 must be a dictionary", kSetParameter);
+  if (!p.isBool(1)) return refuseParams("%s >> parameter #1 must be a bool", kSetParameter);
   const bool mark = p.boolean(1, false);
   // Key order, bytewise (a key that starts another comes first); a key given twice keeps its later
   // value.

@@ -35,14 +35,8 @@ namespace tov {
 
 namespace {
 
-int refuseViewerCount(const char* logName) {
-  zuLogError("%s >> invalid number of parameters", logName);
-  return RpcListener::kInvalidParams;
-}
-
-void writeTrue(zuPackWriter& w) {
-  w.writeKey(zuKey("value"));
-  w.writeBool(true);
+void writeTrueAndOk(zuPackWriter& w) {
+  RpcListener::writeValueTrue(w);
   RpcListener::writeStatus(w, RpcListener::OK);
 }
 
@@ -332,12 +326,12 @@ int RpcListener::method_mouse_getAxisMode_(zuPackWriter& w, const RpcParams&) {
 }
 
 int RpcListener::method_mouse_setAxisMode_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 1) return refuseViewerCount("tov::RpcListener::method_mouse_setAxisMode_");
+  if (p.count() < 1) return refuseCount("tov::RpcListener::method_mouse_setAxisMode_");
   Instance* instance = Instance::castTo(instance_);
   instance->setToolHighlight(0);
   instance->setAxisMode(int32_t(p.integer(0)));
   w.beginDict();
-  writeTrue(w);
+  writeTrueAndOk(w);
   w.end();
   return 0;
 }
@@ -352,18 +346,18 @@ int RpcListener::method_mouse_getOperateMode_(zuPackWriter& w, const RpcParams&)
 }
 
 int RpcListener::method_mouse_setOperateMode_(zuPackWriter& w, const RpcParams& p) {
-  if (p.count() < 1) return refuseViewerCount("tov::RpcListener::method_mouse_setOperateMode_");
+  if (p.count() < 1) return refuseCount("tov::RpcListener::method_mouse_setOperateMode_");
   Instance::castTo(instance_)->setToolHighlight(0);
   if (viewerCamera_) viewerCamera_->setOperateMode(int32_t(p.integer(0)));
   w.beginDict();
-  writeTrue(w);
+  writeTrueAndOk(w);
   w.end();
   return 0;
 }
 
 int RpcListener::method_mouse_operate_(zuPackWriter& w, const RpcParams& p) {
   static const char* kLogName = "tov::RpcListener::method_mouse_operate_";
-  if (p.count() < 3) return refuseViewerCount(kLogName);
+  if (p.count() < 3) return refuseCount(kLogName);
   if (!p.isDict(1)) {
     zuLogError("%s >> parameter #1 must be a dictionary", kLogName);
     return kInvalidParams;
@@ -413,7 +407,7 @@ int RpcListener::method_mouse_operate_(zuPackWriter& w, const RpcParams& p) {
     case 4: onMouseWheel(e); break;
     default: break;
   }
-  writeTrue(w);
+  writeTrueAndOk(w);
   w.end();
   return 0;
 }
@@ -439,7 +433,7 @@ int RpcListener::method_scenegraph_selectNode_(zuPackWriter& w, const RpcParams&
     nodes.push_back(node);
   }
   select(nodes);
-  writeTrue(w);
+  writeTrueAndOk(w);
   w.end();
   return 0;
 }
@@ -502,7 +496,7 @@ int RpcListener::method_scenegraph_focusNode_(zuPackWriter& w, const RpcParams&)
       camera->setEye({centre.x + dx * distance, centre.y + dy * distance, centre.z + dz * distance, 1.0f});
     }
   }
-  writeTrue(w);
+  writeTrueAndOk(w);
   w.end();
   return 0;
 }
