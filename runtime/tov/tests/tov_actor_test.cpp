@@ -719,9 +719,14 @@ TEST_F(HeroActorApi, ReplaceMeshTakesAnotherModelsMesh) {
 TEST_F(HeroActorApi, ReplaceTextureSwitchesTheModelsUses) {
   tovHandleData* board = load("ws://material_board.fbx");
   ASSERT_NE(board, nullptr);
-  tovFrameLockGuard frame(in_);
-  tov::Actor2* host = actorHost(actorTestNodeOf(board));
-  ASSERT_NE(actorTestNodeOf(board)->getPiece<zu::amf::zuActorPiece>()->model(), nullptr);
+  tov::Actor2* host = nullptr;
+  {
+    tovFrameLockGuard frame(in_);
+    host = actorHost(actorTestNodeOf(board));
+    ASSERT_NE(actorTestNodeOf(board)->getPiece<zu::amf::zuActorPiece>()->model(), nullptr);
+  }
+  // Each swap is a job the render thread runs, waited for here: holding the frame lock meanwhile
+  // would keep the render thread from ever running it.
   EXPECT_TRUE(host->replaceTexture("ws://board_bump.dds", "ws://board_noise.dds"));
   EXPECT_FALSE(host->replaceTexture("ws://board_bump.dds", "ws://board_checker.dds"));
   EXPECT_TRUE(host->replaceTexture("ws://board_noise.dds.txb", "ws://board_bump.dds"));
