@@ -74,6 +74,22 @@ ListenerInstance& running() {
 }
 
 
+// Sends `request` once per iteration and reports its round trips' p50 and p99 in microseconds.
+void timedRoundTrips(benchmark::State& state, int port, const std::string& request) {
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!loopbackRoundTrip(port, request)) {
+      state.SkipWithError("round trip failed");
+      return;
+    }
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(us.begin(), us.end());
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
 void roundTrips(benchmark::State& state, const char* body) {
   ListenerInstance& li = running();
   if (li.port == 0) {
@@ -83,18 +99,7 @@ void roundTrips(benchmark::State& state, const char* body) {
   const std::string text(body);
   const std::string request = "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(text.size()) +
                               "\r\n\r\n" + text;
-  std::vector<double> us;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!loopbackRoundTrip(li.port, request)) {
-      state.SkipWithError("round trip failed");
-      return;
-    }
-    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-  }
-  std::sort(us.begin(), us.end());
-  state.counters["p50_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  timedRoundTrips(state, li.port, request);
 }
 
 // One raw frame holding the request as a binary pack (header first), params written by `params`.
@@ -130,18 +135,7 @@ void frameRoundTrips(benchmark::State& state, const std::string& frame) {
     state.SkipWithError("no debug server");
     return;
   }
-  std::vector<double> us;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!loopbackRoundTrip(li.port, frame)) {
-      state.SkipWithError("round trip failed");
-      return;
-    }
-    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-  }
-  std::sort(us.begin(), us.end());
-  state.counters["p50_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  timedRoundTrips(state, li.port, frame);
 }
 
 void BM_RpcEchoBinary(benchmark::State& state) {
