@@ -1,0 +1,22 @@
+#pragma once
+
+// The kit core's side of kit_state.h: opening and closing the state at set-up, and the frame's
+// statistics record the core fills and getStatistics copies out.
+
+#include "kit_state.h"
+
+namespace sprite_particles {
+
+// At initialize: keeps a copy of the parameter; views, statistics and peaks start at zero.
+void openKitState(const InitializeParameter& parameter);
+// At finalize: runs the drawing's teardown (once), then forgets the parameter, views and counts.
+void closeKitState();
+bool isKitStateOpen();
+
+// The frame's statistics and the peaks since initialize (zero outside set-up).
+Statistics& kitStatistics();
+PeakStatistics& kitPeaks();
+// At the start of every update: the draw rows, draw counts and the frame's draw totals go back to 0.
+void beginFrameStatistics();
+
+}  // namespace sprite_particles
