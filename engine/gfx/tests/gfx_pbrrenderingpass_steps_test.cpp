@@ -17,6 +17,7 @@
 #include "gfx_named_textures.h"
 #include "gfx_posteffect_util.h"
 #include "fake_effects_host.h"
+#include "../../effect/src/spfx/effect_spfx_module.h"
 #include "marker_trace.h"
 #include "synthetic_gbuffer.h"
 #include "zu/fx/spfx.h"
@@ -550,6 +551,27 @@ TEST_F(PBRPassStepsTest, TheEffectsDrawBracketsItsPhaseWhileRecordingAndHandsThe
   host.visible[1] = true;
   EXPECT_TRUE(zu::fx::spfx::hasVisibleEffects(1));
   EXPECT_FALSE(zu::fx::spfx::hasVisibleEffects(0));
+}
+
+// The effects' fog is the fog task's: its colour, and its amount for the distance between the two
+// points the kit gives. A pass that is terminated takes its query with it.
+TEST_F(PBRPassStepsTest, TheEffectsFogQueryIsTheFogTasksColourAndAmountForTheDistance) {
+  auto* fog = dynamic_cast<zuFog*>(pass_->getFogTask());
+  ASSERT_NE(fog, nullptr);
+  fog->setParameters(0.0f, 20.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+  const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+  fog->setColor(colour, 1.0f);
+  const float centre[3] = {1, 1, 1}, second[3] = {4, 5, 1}, matrix[16] = {};
+  float expected[4];
+  fog->computeFogColor(5.0f, expected);
+  float answer[4] = {};
+  zu::fx::spfx::detail::fogCallback(answer, centre, second, matrix);
+  EXPECT_EQ(std::vector<float>(answer, answer + 4), std::vector<float>(expected, expected + 4));
+  EXPECT_GT(answer[3], 0.0f);
+  pass_->terminate();
+  float after[4] = {};
+  zu::fx::spfx::detail::fogCallback(after, centre, second, matrix);
+  EXPECT_EQ(after[3], 0.0f);
 }
 
 TEST(EffectsHost, WithoutAKitNoPhaseHasVisibleEffects) {

@@ -9,6 +9,7 @@
 #include "zu/amf/animator.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/memorybuffer.h"
+#include "zu/fx/spfx.h"
 #include "zu/fs/fileprovider.h"
 #include "zu/fs/path.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
@@ -245,8 +246,8 @@ void tovSetConsoleOutputEnable(bool enable) { zuLogSetConsoleOutput(enable ? 1 :
 
 void tovSetAnimationLinearInterpolationEnable(bool enable) { zu::amf::zuAnimator::setLinearInterpolationEnable(enable); }
 
-// No effects kit runs in either build, so nothing would call the procedure: it is not kept.
-void tovSetEffectPlaySoundProc(tovEffectPlaySoundProc) {}
+// The effects' sound cues call it; the game's build hosts no kit and keeps nothing.
+void tovSetEffectPlaySoundProc(tovEffectPlaySoundProc proc) { zu::fx::spfx::setPlaySoundProc(proc); }
 
 // ---- jobs ---------------------------------------------------------------------------------------
 

@@ -6,6 +6,9 @@
 
 namespace zu::fx::spfx {
 
+zuFXInstanceSPFX::zuFXInstanceSPFX(State* state) : state_(state) {}
+zuFXInstanceSPFX::~zuFXInstanceSPFX() = default;
+
 zuGrab<zuFXInstanceSPFX> zuFXInstanceSPFX::create(const CreateArgs&) { return nullptr; }
 void zuFXInstanceSPFX::unregister(zuFXInstanceSPFX*) {}
 void zuFXInstanceSPFX::preload(const char*) {}
@@ -26,5 +29,6 @@ float zuFXInstanceSPFX::timeScale() const { return 1.0f; }
 void zuFXInstanceSPFX::setTimeScale(float) {}
 void zuFXInstanceSPFX::setModulateColor(float, float, float) {}
 void zuFXInstanceSPFX::kickTrigger(int32_t) {}
+void zuFXInstanceSPFX::update() {}
 
 }  // namespace zu::fx::spfx

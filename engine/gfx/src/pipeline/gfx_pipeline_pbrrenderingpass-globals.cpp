@@ -231,9 +231,7 @@ void zuPBRRenderingPass::updateEffect(const tov::UpdateEffectArg& arg) {
   spfx::setViewportScale(scale);
   spfx::setScreenSize(int32_t(width_), int32_t(height_));
   spfx::setLightDirection(arg.lightDirection);
-  const float* c = arg.lightColor;
-  const float color[4] = {c[0] * c[3], c[1] * c[3], c[2] * c[3], 1.0f};
-  spfx::setLightColor(color);
+  spfx::setLightColor(arg.lightColor);
   spfx::setAmbientColor(arg.ambientColor);
   spfx::update(frameTicks_);
   ++effectUpdateCounter_;

@@ -4,10 +4,12 @@
 #include "zu/gfx/pbrrenderingpass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/fx/spfx.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/gpuprofiler.h"
@@ -267,7 +269,15 @@ bool zuPBRRenderingPass::setup_(zuDevice* device, uint32_t width, uint32_t heigh
 
   createTasks_();
   clearRenderTargets_(device);
-  // The effects kit's fog query is registered where the kit's host exists; no build has it yet.
+  // The effects' fog: the fog task's colour and amount for the distance between the two points.
+  zu::fx::spfx::setFogQuery(
+      [this](float output[4], const float centre[3], const float second[3], const float*) {
+        auto* fog = dynamic_cast<zuFog*>(getTask(kFogTask));
+        if (!fog || !centre || !second) return;
+        const float dx = second[0] - centre[0], dy = second[1] - centre[1], dz = second[2] - centre[2];
+        fog->computeFogColor(std::sqrt(dx * dx + dy * dy + dz * dz), output);
+      },
+      this);
   return true;
 }
 
@@ -527,6 +537,7 @@ bool zuPBRRenderingPass::terminate() {
   occlusionBuffer_ = nullptr;
   occlusionMirror_.clear();
   for (auto& object : frameObjects_) object = nullptr;
+  zu::fx::spfx::clearFogQuery(this);
   releaseTasks_();
   // The table's pointers go with what they named.
   sharedResources_ = zuPBRSharedResources{};

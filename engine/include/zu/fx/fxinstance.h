@@ -1,14 +1,14 @@
 #pragma once
 
 // An effect instance of the effects kit: the particle effect that one effect piece plays. The kit's
-// host makes it for an effect file, asks the piece that made it (its owner) for the world matrices of
-// the effect's sender and receiver points, and takes play, stop, triggers, the world matrix and the
-// drawing settings from the piece.
+// host makes it for an effect file (N".vfxb" with its texture N".desktop.vfxt"; the data is shared by
+// name), asks the piece that made it (its owner) for the world matrices of the effect's sender and
+// receiver points, and takes play, stop, triggers, the world matrix and the drawing settings from the
+// piece. What arrives before the effect's data has loaded waits and is applied by the first update
+// after it has.
 //
-// No kit is hosted by this engine yet, and the game's build never hosts one: `create` answers null, as
-// it does whenever the kit is not running, so effect pieces exist only without instances. The other
-// operations are the ones an effect piece calls; each does nothing here (the getters answer what a new
-// instance starts with), and the kit's host gives them their work.
+// `create` answers null whenever the kit is not running, and always in the game's build
+// (TOV_RODUVA), which never hosts one: effect pieces then exist only without instances.
 
 #include <cstdint>
 
@@ -37,6 +37,9 @@ public:
     zuFXInstanceOwner* owner = nullptr;
   };
 
+  // What the instance keeps (the host's own record).
+  struct State;
+
   // A new instance, counted once for the caller and once for the host's list; null while no kit runs.
   static zuGrab<zuFXInstanceSPFX> create(const CreateArgs& args);
   // Takes the instance out of the host's list (the list's count goes with it).
@@ -60,7 +63,18 @@ public:
   float timeScale() const;
   void setTimeScale(float scale);
   void setModulateColor(float r, float g, float b);
+  // Trigger 0 is none: nothing is sent and nothing is said.
   void kickTrigger(int32_t trigger);
+
+  // The host's per-frame step of the instance (from the frame's update).
+  void update();
+  State* state() const { return state_; }
+
+  explicit zuFXInstanceSPFX(State* state);
+  ~zuFXInstanceSPFX() override;
+
+private:
+  State* state_;
 };
 
 }  // namespace zu::fx::spfx
