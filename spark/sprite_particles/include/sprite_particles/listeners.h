@@ -100,6 +100,10 @@ public:
   virtual bool send(int32_t line, const void* bytes, uint32_t length) = 0;
   virtual bool receive(int32_t line, void* buffer, uint32_t length) = 0;
   virtual bool isConnected(int32_t line) = 0;
+  // Makes the line's thread give up a wait in open, accept or receive (answering false) and keeps
+  // those refusing until the line is reset; the communicator calls it from its own thread before it
+  // joins the line's thread.
+  virtual void interruptLine(int32_t line) = 0;
 };
 
 // What the host hands the kit's communicator.
