@@ -21,6 +21,11 @@ GLenum glStencilOp(StencilOp op) {
   return 0;
 }
 
+// GL_ZERO is 0, so the GL value cannot tell a bad operation apart.
+bool validStencilOp(StencilOp op) {
+  return static_cast<uint32_t>(op) >= 1 && static_cast<uint32_t>(op) <= 8;
+}
+
 bool validFunc(ComparisonFunc f) {
   return static_cast<uint32_t>(f) >= 1 && static_cast<uint32_t>(f) <= 8;
 }
@@ -40,8 +45,8 @@ Result Device::createDepthStencilState(const DepthStencilDesc& desc, DepthStenci
   if (!state) return kInvalidArg;
   *state = nullptr;
   for (const DepthStencilOpDesc* f : {&desc.frontFace, &desc.backFace})
-    if (!validFunc(f->stencilFunc) || !glStencilOp(f->stencilFailOp) || !glStencilOp(f->stencilDepthFailOp) ||
-        !glStencilOp(f->stencilPassOp))
+    if (!validFunc(f->stencilFunc) || !validStencilOp(f->stencilFailOp) || !validStencilOp(f->stencilDepthFailOp) ||
+        !validStencilOp(f->stencilPassOp))
       return kInvalidArg;
   if (!validFunc(desc.depthFunc) || static_cast<uint32_t>(desc.depthWriteMask) > 1) return kInvalidArg;
   *state = new DepthStencilState(this, desc);

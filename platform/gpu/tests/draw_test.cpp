@@ -625,5 +625,17 @@ TEST_F(DrawTest, BadShaderCodeAndLayoutsAreRefused) {
   EXPECT_EQ(device_->createInputLayout(partial, 1, textured_vs, sizeof textured_vs, l.out()), kInvalidArg);
 }
 
+// Every stencil operation makes a state, zeroing included; numbers outside the eight are refused.
+TEST_F(DrawTest, EveryStencilOperationMakesADepthStencilState) {
+  for (uint32_t op = 0; op <= 9; ++op) {
+    DepthStencilDesc desc;
+    desc.stencilEnable = true;
+    desc.frontFace.stencilFailOp = static_cast<StencilOp>(op);
+    desc.backFace.stencilPassOp = static_cast<StencilOp>(op);
+    Ref<DepthStencilState> state;
+    EXPECT_EQ(device_->createDepthStencilState(desc, state.out()), op >= 1 && op <= 8 ? kOk : kInvalidArg) << op;
+  }
+}
+
 }  // namespace
 }  // namespace platform::gpu::testing
