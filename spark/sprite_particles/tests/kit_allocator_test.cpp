@@ -101,6 +101,8 @@ TEST_F(KitAllocatorTest, ASecondSetUpWithoutAReleaseIsRefused) {
 }
 
 TEST_F(KitAllocatorTest, BlocksAreAlignedAndCountedByLabelInBothModes) {
+  kitAllocatorHostAllocations = 0;
+  kitAllocatorHostReleases = 0;
   KitAllocatorTestBuffer buffer(1 << 16);
   sp::MemoryRecord bufferRecord;
   bufferRecord.buffer = buffer.bytes;
