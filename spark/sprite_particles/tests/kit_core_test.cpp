@@ -171,6 +171,18 @@ TEST(KitCoreData, TextureIsMadeOnceWhenTheDataFirstHasSpritesToDraw) {
   destroyInstance(instance);
   releaseData(data);
   EXPECT_EQ(kit.device.texture.references, 0);
+
+  // A texture the device refuses is asked for once; the sprites then draw with the device's white.
+  kit.device.refuseTextures = true;
+  kit.device.ddsRequests.clear();
+  const KitDataHandle refused = createData(effectFile.data(), static_cast<uint32_t>(effectFile.size()),
+                                           textureFile.data(), static_cast<uint32_t>(textureFile.size()), nullptr);
+  playInstance(createInstance(refused, nullptr), 1.0f, 0);
+  kit_test::updateFrames(2.0f, 3);
+  EXPECT_EQ(kit.device.ddsRequests.size(), 1u);
+  textures.clear();
+  forEachSpriteBatch(0, 0xFFFF, [&textures](const SpriteBatch& batch) { textures.push_back(batch.texture); });
+  EXPECT_EQ(textures, std::vector<Texture*>{nullptr});
 }
 
 TEST(KitCoreInstances, HandlesGoStaleAndInstancesHoldTheirData) {

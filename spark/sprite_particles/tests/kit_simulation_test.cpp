@@ -396,6 +396,28 @@ TEST(KitSimulation, StatisticsCountTheKitsObjectsAndMemory) {
   EXPECT_EQ(statistics.unitUseCount, 0u);
 }
 
+TEST(KitSimulation, CompactCacheGivesBackSpriteScratchAFrameNoLongerNeeds) {
+  KitSetUp kit;
+  ASSERT_TRUE(kit.start());
+  const KitInstanceHandle instance = playedInstanceOf(
+      kit_test::effectOf("wave", {kit_test::straightEmitter(300, 1.0f, 0.5f), kit_test::straightEmitter(1, 1.0f)}));
+  kit_test::updateFrames(1.0f);
+  kit_test::updateFrames(40.0f);  // the big burst has lived its life, the single one lives on
+  EXPECT_EQ(kit_test::frameSprites().size(), 1u);
+  const uint64_t before = allocatorBytesByType(kKitModuleName, "Sprite");
+  EXPECT_GE(before, 300 * sizeof(Sprite));
+  compactCache();
+  EXPECT_EQ(allocatorBytesByType(kKitModuleName, "Sprite"), sizeof(Sprite));
+  Statistics statistics;
+  getStatistics(&statistics, nullptr);
+  EXPECT_LT(statistics.cacheMemoryUseBytes, before);
+  EXPECT_GE(statistics.maxCacheMemoryUseBytes, before);
+  EXPECT_EQ(kit_test::frameSprites().size(), 1u);  // what the frame draws is kept
+  stopInstance(instance);
+  compactCache();
+  EXPECT_EQ(allocatorBytesByType(kKitModuleName, "Sprite"), 0u);
+}
+
 TEST(KitSimulation, JobProcessorGetsASimulationTaskPerPlayingInstanceAndABuildTaskForEach) {
   KitSetUp kit;
   ASSERT_TRUE(kit.start());
