@@ -1,16 +1,11 @@
 // The flipbook shader's pixel stage: the sprite's texture at the frame's rectangle times the sprite
-// colour and the batch tint (pixel register 0).
+// colour.
 //
 // FLIPBOOK_ALPHA_ONLY 0: the texture's colour and alpha.
 //                     1: the texture gives coverage only (its alpha); the colour is the sprite's.
 #ifndef FLIPBOOK_ALPHA_ONLY
 #define FLIPBOOK_ALPHA_ONLY 0
 #endif
-
-cbuffer FlipbookPixelConstants : register(b0)
-{
-    float4 batchTint;
-};
 
 Texture2D flipbookTexture : register(t0);
 SamplerState flipbookSampler : register(s0);
@@ -28,5 +23,5 @@ float4 main(FlipbookPixelIn input) : SV_Target
 #if FLIPBOOK_ALPHA_ONLY
     texel = float4(1.0, 1.0, 1.0, texel.a);
 #endif
-    return texel * input.color * batchTint;
+    return texel * input.color;
 }

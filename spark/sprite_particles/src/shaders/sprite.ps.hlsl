@@ -1,11 +1,6 @@
 // The sprite shader's pixel stage: the sprite's texture (the device's white when the emitter has
-// none) times the vertex colour times the batch tint (pixel register 0). Blending is the device's
-// blend mode: additive or alpha.
-cbuffer SpritePixelConstants : register(b0)
-{
-    float4 batchTint;
-};
-
+// none) times the vertex colour, which carries the emitter's, the instance's and the light's colours.
+// Blending is the device's blend mode: additive or alpha.
 Texture2D spriteTexture : register(t0);
 SamplerState spriteSampler : register(s0);
 
@@ -18,5 +13,5 @@ struct SpriteVertexOut
 
 float4 main(SpriteVertexOut input) : SV_Target
 {
-    return spriteTexture.Sample(spriteSampler, input.uv) * input.color * batchTint;
+    return spriteTexture.Sample(spriteSampler, input.uv) * input.color;
 }
