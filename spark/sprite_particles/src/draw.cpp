@@ -199,11 +199,10 @@ DrawPassResult SpriteRenderer::draw(const RenderRecord& view, std::span<const Sp
   std::memcpy(cameraRight_, right, sizeof right);
   std::memcpy(cameraUp_, up, sizeof up);
 
+  device_.begin();
   bool anyFlipbook = false;
   for (const SpriteBatch& b : batches) anyFlipbook = anyFlipbook || (hasFlipbook(b) && !b.sprites.empty());
   const bool gpuFlipbook = anyFlipbook && flipbookAvailable();
-
-  device_.begin();
   if (gpuFlipbook) {
     for (const SpriteBatch& b : batches) {
       if (hasFlipbook(b) && !b.sprites.empty()) gridBase(b.flipbookColumns, b.flipbookRows);

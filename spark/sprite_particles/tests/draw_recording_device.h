@@ -52,7 +52,7 @@ struct RecordedDraw {
   std::vector<uint8_t> geometrySprites;
 };
 
-class RecordingDevice : public Device {
+class DrawRecordingDevice : public Device {
 public:
   // Answers of the device.
   bool haveFlipbookShader = true;

@@ -13,7 +13,7 @@ namespace {
 
 using draw_testing::RecordedDraw;
 using draw_testing::RecordedTexture;
-using draw_testing::RecordingDevice;
+using draw_testing::DrawRecordingDevice;
 
 const float kSpriteDrawIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 const float kSpriteDrawProjection[16] = {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.1f, 1, 0, 0, -0.1f, 0};
@@ -59,7 +59,7 @@ void expectSpriteDrawVertex(const SpriteVertex& v, float x, float y, float z, fl
 }
 
 TEST(SpriteDraw, QuadBatchesShareOneVertexFillAndDrawInOrderWithTheirBlendAndTexture) {
-  RecordingDevice device;
+  DrawRecordingDevice device;
   SpriteRenderer renderer(device, SpriteRendererLimits{});
   RecordedTexture texture;
   const std::vector<Sprite> glow = {spriteDrawSprite(1, 2, 3, 2, 1, 0.5f, 0, 1),
@@ -151,7 +151,7 @@ TEST(SpriteDraw, QuadBatchesShareOneVertexFillAndDrawInOrderWithTheirBlendAndTex
 TEST(SpriteDraw, QuadsFaceTheCameraOfTheViewMatrix) {
   // A camera turned a quarter about Y: its right axis is the world's +Z, its up the world's +Y.
   const float turned[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
-  RecordingDevice device;
+  DrawRecordingDevice device;
   SpriteRenderer renderer(device, SpriteRendererLimits{});
   const std::vector<Sprite> one = {spriteDrawSprite(4, 0, 0, 2, 1, 1, 1, 1)};
   const SpriteBatch batches[] = {spriteDrawBatch(0, SpriteBlend::Additive, one)};
@@ -163,7 +163,7 @@ TEST(SpriteDraw, QuadsFaceTheCameraOfTheViewMatrix) {
 }
 
 TEST(SpriteDraw, MoreSpritesThanTheBuffersHoldAreDrawnInSeveralPasses) {
-  RecordingDevice device;
+  DrawRecordingDevice device;
   SpriteRendererLimits limits;
   limits.vertexBytes = 3 * 96 + 50;  // three sprites
   SpriteRenderer renderer(device, limits);
@@ -205,7 +205,7 @@ struct SpriteDrawFlipbookView {
 };
 
 TEST(SpriteDraw, FlipbookBatchesDrawPointsThroughTheFlipbookShaderAfterOneRectangleDispatch) {
-  RecordingDevice device;
+  DrawRecordingDevice device;
   SpriteRenderer renderer(device, SpriteRendererLimits{});
   RecordedTexture sheet;
   const std::vector<Sprite> plain = {spriteDrawSprite(0, 0, 0, 1, 1, 1, 1, 1)};
@@ -282,7 +282,7 @@ TEST(SpriteDraw, FlipbookBatchesDrawPointsThroughTheFlipbookShaderAfterOneRectan
 }
 
 TEST(SpriteDraw, LargeFlipbookBatchesAreCutIntoDrawsOfTheSpriteBlock) {
-  RecordingDevice device;
+  DrawRecordingDevice device;
   SpriteRenderer renderer(device, SpriteRendererLimits{});
   std::vector<Sprite> many(300, spriteDrawSprite(0, 0, 0, 1, 1, 1, 1, 1, 0, 2));
   const SpriteBatch batches[] = {spriteDrawBatch(4, SpriteBlend::Additive, many, nullptr, 2, 2)};
@@ -295,7 +295,7 @@ TEST(SpriteDraw, LargeFlipbookBatchesAreCutIntoDrawsOfTheSpriteBlock) {
 }
 
 TEST(SpriteDraw, WithoutTheFlipbookShaderFramesBecomeQuadTextureRectangles) {
-  RecordingDevice device;
+  DrawRecordingDevice device;
   device.haveFlipbookShader = false;
   SpriteRenderer renderer(device, SpriteRendererLimits{});
   const std::vector<Sprite> fire = {spriteDrawSprite(0, 0, 0, 2, 1, 1, 1, 1, 0, 5),
@@ -317,7 +317,7 @@ TEST(SpriteDraw, NothingIsDrawnWithoutAViewABatchOrTheSpriteShader) {
   const std::vector<Sprite> one = {spriteDrawSprite(0, 0, 0, 1, 1, 1, 1, 1)};
   const SpriteBatch batches[] = {spriteDrawBatch(0, SpriteBlend::Additive, one)};
   {
-    RecordingDevice device;
+    DrawRecordingDevice device;
     SpriteRenderer renderer(device, SpriteRendererLimits{});
     RenderRecord noProjection = spriteDrawView();
     noProjection.projectionMatrix = nullptr;
@@ -328,7 +328,7 @@ TEST(SpriteDraw, NothingIsDrawnWithoutAViewABatchOrTheSpriteShader) {
     EXPECT_TRUE(device.calls.empty());
   }
   {
-    RecordingDevice device;
+    DrawRecordingDevice device;
     device.shaderCompiles = false;
     SpriteRenderer renderer(device, SpriteRendererLimits{});
     DrawPassResult result = renderer.draw(spriteDrawView(), batches);
