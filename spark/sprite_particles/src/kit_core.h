@@ -92,7 +92,7 @@ void destroyAllData();
 void fitInstanceToData(KitInstance& instance);
 
 // Replaces the description of the data named `name` (every instance of it keeps playing with the
-// new emitters). False when no data has that name.
+// new emitters). False when no data has that name or the description breaks the file format's bounds.
 bool replaceDataDescription(const char* name, const EffectDescription& effect);
 
 // Sends a set-up message through the host's callback (nothing when it has none).

@@ -126,7 +126,7 @@ void destroyAllData() {
 
 bool replaceDataDescription(const char* name, const EffectDescription& effect) {
   KitCore* core = kitCore();
-  if (core == nullptr || name == nullptr) {
+  if (core == nullptr || name == nullptr || !checkEffectDescription(effect).empty()) {
     return false;
   }
   const std::string wanted(name);  // `name` may be a data's own name, which the replacement overwrites

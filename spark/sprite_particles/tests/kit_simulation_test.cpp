@@ -264,7 +264,8 @@ TEST(KitSimulation, StopEndsAtOnceAndAPlayStartsAgain) {
 float distanceAfter(void (*steer)(KitInstanceHandle)) {
   KitSetUp kit;
   EXPECT_TRUE(kit.start());
-  const KitInstanceHandle instance = playedInstanceOf(kit_test::effectOf("walk", {kit_test::straightEmitter(1, 60.0f)}));
+  const KitInstanceHandle instance =
+      playedInstanceOf(kit_test::effectOf("walk", {kit_test::straightEmitter(1, 60.0f)}));
   kit_test::updateFrames(1.0f);  // spawned at 0
   steer(instance);
   kit_test::updateFrames(2.0f);
@@ -307,9 +308,8 @@ TEST(KitSimulation, HiddenMaskAndDrawLayerChooseWhatIsDrawnWhere) {
   const KitInstanceHandle second = playedInstanceOf(kit_test::effectOf("one", {kit_test::straightEmitter(1, 1.0f)}));
   kit_test::updateFrames(2.0f);
   std::vector<std::pair<int, size_t>> batches;
-  forEachSpriteBatch(0, 0xFFFF, [&batches](const SpriteBatch& batch) {
-    batches.emplace_back(batch.layer, batch.sprites.size());
-  });
+  forEachSpriteBatch(0, 0xFFFF,
+                     [&batches](const SpriteBatch& batch) { batches.emplace_back(batch.layer, batch.sprites.size()); });
   // Layer order first, then creation order.
   EXPECT_EQ(batches, (std::vector<std::pair<int, size_t>>{{0, 1}, {3, 2}, {9, 3}}));
   EXPECT_TRUE(hasVisibleInstances(0, 1u << 9, -1));
@@ -445,9 +445,13 @@ TEST(KitSimulation, AReplacedDescriptionReachesPlayingInstances) {
   kit_test::updateFrames(2.0f);
   EXPECT_EQ(kit_test::frameSprites().size(), 2u);
   EXPECT_FALSE(replaceDataDescription("absent", kit_test::effectOf("absent", {kit_test::straightEmitter(1, 1.0f)})));
+  const EffectDescription tooMany = kit_test::effectOf(
+      "live", std::vector<EmitterDescription>(kEffectMaxEmitters + 1, kit_test::straightEmitter(1, 1.0f)));
+  EXPECT_FALSE(replaceDataDescription("live", tooMany));
   EmitterDescription bigger = kit_test::straightEmitter(7, 1.0f);
   bigger.drawLayer = 4;
-  ASSERT_TRUE(replaceDataDescription("live", kit_test::effectOf("renamed", {kit_test::straightEmitter(2, 1.0f), bigger})));
+  ASSERT_TRUE(
+      replaceDataDescription("live", kit_test::effectOf("renamed", {kit_test::straightEmitter(2, 1.0f), bigger})));
   kit_test::updateFrames(2.0f);
   EXPECT_TRUE(isInstancePlaying(instance));
   EXPECT_EQ(kit_test::frameSprites(0, 1u << 0).size(), 2u);  // the first emitter's particles live on

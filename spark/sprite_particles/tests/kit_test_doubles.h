@@ -38,27 +38,43 @@ public:
   void initialise() override {}
   bool findShader(const ShaderDescription& /*description*/, Shader** /*shader*/) override { return false; }
   bool createShader(const ShaderDescription& /*description*/, Shader** /*shader*/) override { return false; }
-  VertexBuffer* createVertexBuffer(uint32_t /*size*/, bool /*dynamic*/, const void* /*initialData*/) override { return nullptr; }
-  IndexBuffer* createIndexBuffer(uint32_t /*size*/, bool /*dynamic*/, const void* /*initialData*/) override { return nullptr; }
+  VertexBuffer* createVertexBuffer(uint32_t /*size*/, bool /*dynamic*/, const void* /*initialData*/) override {
+    return nullptr;
+  }
+  IndexBuffer* createIndexBuffer(uint32_t /*size*/, bool /*dynamic*/, const void* /*initialData*/) override {
+    return nullptr;
+  }
   Texture* createTextureFromResource(void* /*hostResource*/) override { return nullptr; }
-  Texture* createComputeTexture2D(uint32_t /*width*/, uint32_t /*height*/, ComputeFormat /*format*/) override { return nullptr; }
-  Texture* createComputeTexture3D(uint32_t /*width*/, uint32_t /*height*/, uint32_t /*depth*/, ComputeFormat /*format*/) override { return nullptr; }
+  Texture* createComputeTexture2D(uint32_t /*width*/, uint32_t /*height*/, ComputeFormat /*format*/) override {
+    return nullptr;
+  }
+  Texture* createComputeTexture3D(uint32_t /*width*/, uint32_t /*height*/, uint32_t /*depth*/,
+                                  ComputeFormat /*format*/) override {
+    return nullptr;
+  }
   Texture* colorRecord(int32_t /*which*/) override { return nullptr; }
   void setCullClass(int32_t /*cullClass*/) override {}
   void setBlendMode(int32_t /*blendMode*/, int32_t /*rasterizerBase*/) override {}
   void setDepthState(bool /*test*/, bool /*write*/, bool /*reversed*/) override {}
-  void setStencilState(bool /*enable*/, uint8_t /*reference*/, uint8_t /*readMask*/, uint8_t /*writeMask*/, int32_t /*function*/, int32_t /*passOperation*/, int32_t /*failOperation*/, int32_t /*depthFailOperation*/) override {}
-  void setPixelTexture(int32_t /*reg*/, Texture* /*texture*/, int32_t /*filter*/, int32_t /*addressU*/, int32_t /*addressV*/, bool /*mipmaps*/) override {}
-  void setVertexTexture(int32_t /*reg*/, Texture* /*texture*/, int32_t /*filter*/, int32_t /*addressU*/, int32_t /*addressV*/) override {}
+  void setStencilState(bool /*enable*/, uint8_t /*reference*/, uint8_t /*readMask*/, uint8_t /*writeMask*/,
+                       int32_t /*function*/, int32_t /*passOperation*/, int32_t /*failOperation*/,
+                       int32_t /*depthFailOperation*/) override {}
+  void setPixelTexture(int32_t /*reg*/, Texture* /*texture*/, int32_t /*filter*/, int32_t /*addressU*/,
+                       int32_t /*addressV*/, bool /*mipmaps*/) override {}
+  void setVertexTexture(int32_t /*reg*/, Texture* /*texture*/, int32_t /*filter*/, int32_t /*addressU*/,
+                        int32_t /*addressV*/) override {}
   void setShader(Shader* /*shader*/) override {}
   void setConstantListMode(int32_t /*mode*/) override {}
-  void setVertexConstant(int32_t /*reg*/, const void* /*data*/, uint32_t /*elementCount*/, uint32_t /*elementSize*/) override {}
-  void setPixelConstant(int32_t /*reg*/, const void* /*data*/, uint32_t /*elementCount*/, uint32_t /*elementSize*/) override {}
+  void setVertexConstant(int32_t /*reg*/, const void* /*data*/, uint32_t /*elementCount*/,
+                         uint32_t /*elementSize*/) override {}
+  void setPixelConstant(int32_t /*reg*/, const void* /*data*/, uint32_t /*elementCount*/,
+                        uint32_t /*elementSize*/) override {}
   void setVertexBuffer(int32_t /*slot*/, VertexBuffer* /*buffer*/, uint32_t /*offset*/, uint32_t /*stride*/) override {}
   void setIndexBuffer(IndexBuffer* /*buffer*/) override {}
   void draw(Topology /*topology*/, uint32_t /*vertexCount*/) override {}
   void drawIndexed(Topology /*topology*/, uint32_t /*firstIndex*/, uint32_t /*indexCount*/) override {}
-  void drawInstanced(Topology /*topology*/, uint32_t /*verticesPerInstance*/, uint32_t /*instanceCount*/, uint32_t /*firstVertex*/, uint32_t /*firstInstance*/) override {}
+  void drawInstanced(Topology /*topology*/, uint32_t /*verticesPerInstance*/, uint32_t /*instanceCount*/,
+                     uint32_t /*firstVertex*/, uint32_t /*firstInstance*/) override {}
   ConstantBuffer* createConstantBuffer(uint32_t /*size*/) override { return nullptr; }
   void writeConstantBuffer(ConstantBuffer* /*buffer*/, const void* /*data*/, uint32_t /*length*/) override {}
   void bindVertexConstantBuffer(int32_t /*reg*/, ConstantBuffer* /*buffer*/) override {}
