@@ -52,16 +52,19 @@ void drawGroups(uint16_t layerMask, int32_t /*argument*/) {
   }
   d.batches.clear();
   forEachSpriteBatch(d.group, layerMask, [&](const SpriteBatch& batch) { d.batches.push_back(batch); });
-  if (d.batches.empty()) return;
+  // The frame's vertex and index use: what this call draws added to the frame's earlier calls (the
+  // request count goes back to 0 with each update, so a frame that has drawn nothing yet uses none).
+  const Statistics& frame = kitStatistics();
+  const bool firstOfFrame = frame.drawRequestCount == 0;
+  if (d.batches.empty()) {
+    if (firstOfFrame) setDrawMemoryUse(0, 0);
+    return;
+  }
 
   const DrawPassResult result = d.renderer->draw(view->record, d.batches);
   for (const DrawCallRecord& draw : result.draws) {
     addDrawStatistics(static_cast<int32_t>(draw.row), draw.layer, draw.primitives, 1, draw.commandBytes);
   }
-  // The frame's vertex and index use: what this call drew added to the frame's earlier calls (the
-  // request count goes back to 0 with each update).
-  const Statistics& frame = kitStatistics();
-  const bool firstOfFrame = frame.drawRequestCount == 0;
   const uint32_t vertexBytes = (firstOfFrame ? 0 : frame.vertexMemoryUseBytes) + result.vertexBytes;
   const uint32_t indexBytes = (firstOfFrame ? 0 : frame.indexMemoryUseBytes) + result.indexBytes;
   addDrawRequests(result.batches, static_cast<uint32_t>(result.draws.size()));

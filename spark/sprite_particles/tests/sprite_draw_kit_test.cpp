@@ -102,6 +102,13 @@ TEST(SpriteDrawKit, DrawGroupsDrawsTheMaskedLayersOfTheViewAndCountsThemForTheFr
   EXPECT_EQ(s.maxVertexMemoryUseBytes, 6u * 96u);
   EXPECT_EQ(peaks.drawCallMaxCount, 3u);
 
+  // A frame that draws only layers without sprites uses no sprite memory.
+  kit_test::updateFrames(1.0f);
+  drawGroups(0x0001, 0);
+  getStatistics(&s, &peaks);
+  EXPECT_EQ(s.vertexMemoryUseBytes, 0u);
+  EXPECT_EQ(s.indexMemoryUseBytes, 0u);
+
   // The screen group has no emitters: its view draws nothing.
   const size_t calls = device.calls.size();
   setUpRender(1, spriteKitView());
