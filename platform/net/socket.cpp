@@ -110,15 +110,25 @@ void Socket::close() {
   fd_ = -1;
 }
 
-std::optional<Socket> listenTcp(const SocketAddress& address, int backlog) {
-  Socket socket(::socket(address.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+std::optional<Socket> openTcp(int family) {
+  Socket socket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.valid()) return std::nullopt;
+  return socket;
+}
+
+bool bindTo(const Socket& socket, const SocketAddress& address) {
   int on = 1;
   setsockopt(socket.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0 ||
-      listen(socket.fd(), backlog) != 0) {
-    return std::nullopt;
-  }
+  return bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) == 0;
+}
+
+bool startListening(const Socket& socket, int backlog) { return listen(socket.fd(), backlog) == 0; }
+
+void shutdownBoth(const Socket& socket) { ::shutdown(socket.fd(), SHUT_RDWR); }
+
+std::optional<Socket> listenTcp(const SocketAddress& address, int backlog) {
+  std::optional<Socket> socket = openTcp(address.storage.ss_family);
+  if (!socket || !bindTo(*socket, address) || !startListening(*socket, backlog)) return std::nullopt;
   return socket;
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -58,6 +60,30 @@ TEST(Socket, TakenPortIsRefused) {
   Listener first;
   ASSERT_NE(first.port, 0);
   EXPECT_FALSE(net::listenTcp(net::SocketAddress::loopback(first.port)).has_value());
+}
+
+TEST(Socket, ListeningStepByStepTellsWhichStepFailed) {
+  Listener first;
+  std::optional<net::Socket> second = net::openTcp();
+  ASSERT_TRUE(second.has_value());
+  errno = 0;
+  EXPECT_FALSE(net::bindTo(*second, net::SocketAddress::loopback(first.port)));
+  EXPECT_EQ(errno, EADDRINUSE);
+
+  std::optional<net::Socket> third = net::openTcp();
+  ASSERT_TRUE(third.has_value());
+  ASSERT_TRUE(net::bindTo(*third, net::SocketAddress::loopback(0)));
+  ASSERT_TRUE(net::startListening(*third, SOMAXCONN));
+  const uint16_t port = net::localAddress(*third)->port();
+  auto client = net::connectTcp(net::SocketAddress::loopback(port), 2000);
+  ASSERT_TRUE(client.has_value());
+  auto accepted = net::acceptConnection(*third, 2000);
+  ASSERT_TRUE(accepted.has_value());
+  // Shutting both ways down ends the peer's reads at once.
+  net::shutdownBoth(*accepted);
+  char byte;
+  EXPECT_EQ(net::receiveSome(*client, &byte, 1), 0);
+  EXPECT_FALSE(net::openTcp(-1).has_value());
 }
 
 TEST(Socket, SendingToAClosedPeerFailsWithoutSignal) {

@@ -47,6 +47,14 @@ class Socket {
 // A TCP socket listening on exactly this address. SO_REUSEADDR only, so a port that another socket
 // listens on is refused (callers try the next one). Port 0 picks a free one: see localAddress.
 std::optional<Socket> listenTcp(const SocketAddress& address, int backlog = 16);
+// The steps of listenTcp one at a time, for callers that report which one failed (each leaves
+// errno set when it fails): a TCP socket of the family; bound to the address with SO_REUSEADDR;
+// listening with the backlog (SOMAXCONN: the system's largest).
+std::optional<Socket> openTcp(int family = AF_INET);
+bool bindTo(const Socket& socket, const SocketAddress& address);
+bool startListening(const Socket& socket, int backlog);
+// Ends both directions of a connected socket (a peer reading sees its end); the socket stays open.
+void shutdownBoth(const Socket& socket);
 // The next connection, or nothing when none arrives within `timeoutMs` (negative: wait forever).
 std::optional<Socket> acceptConnection(const Socket& listener, int timeoutMs, SocketAddress* peer = nullptr);
 // Connects within `timeoutMs` (negative: the system's own limit).
