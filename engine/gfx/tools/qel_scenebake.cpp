@@ -28,6 +28,10 @@
 //   qel_scenebake --cutscene-pack IN.json OUT.zucutscene.zpk
 //                                           writes a cut-scene file the same way (its "CUTSCENE"
 //                                           dictionary with "ACTOR" and "CUTINFO")
+//   qel_scenebake --effect IN.json OUT.vfxb
+//                                           writes a particle effect of the sprite particle kit: its
+//                                           description OUT.vfxb and its texture file beside it
+//                                           (OUT's stem + ".desktop.vfxt"); effect_bake.h has the JSON
 //   qel_scenebake --projector-pattern OUT.dds|OUT.txb
 //                                           writes the image a projective spot light casts in the
 //                                           tests (projectorPattern), with its companion
@@ -63,6 +67,7 @@
 
 #include "byte_array_source.h"
 #include "cubemap_images.h"
+#include "effect_bake.h"
 #include "geometrycache_writer.h"
 #include "lens_images.h"
 #include "scene_sources.h"
@@ -2215,6 +2220,7 @@ int run(std::vector<std::string> args) {
   if (args.size() == 3 && args[0] == "--timeline-pack") return jsonPack(args[1], args[2], "timeline");
   if (args.size() == 3 && args[0] == "--cutscene-pack") return jsonPack(args[1], args[2], "cut-scene");
   if (args.size() == 2 && args[0] == "--builtin-cubemaps") return builtinCubemaps(args[1]);
+  if (args.size() == 3 && args[0] == "--effect") return bakeEffect(args[1], args[2]);
   if (args.size() == 2 && args[0] == "--lens-images") {
     const fs::path dir = args[1];
     fs::create_directories(dir / "bokehshapes");
@@ -2253,7 +2259,8 @@ int run(std::vector<std::string> args) {
                  "       qel_scenebake --cutscene-pack IN.json OUT.zucutscene.zpk\n"
                  "       qel_scenebake --lens-images DIR\n"
                  "       qel_scenebake --builtin-cubemaps OUT.cpp\n"
-                 "       qel_scenebake --projector-pattern OUT.dds|OUT.txb\n");
+                 "       qel_scenebake --projector-pattern OUT.dds|OUT.txb\n"
+                 "       qel_scenebake --effect IN.json OUT.vfxb\n");
     return 2;
   }
   bake(args[0], args[1], opt);

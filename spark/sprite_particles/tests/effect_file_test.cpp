@@ -2,6 +2,7 @@
 // and every corruption of a written file is refused with a text that names it.
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "effect_file.h"
+#include "qel_build_paths.h"
 
 namespace {
 
@@ -354,6 +356,89 @@ TEST(EffectFile, TheSoftSpriteIsOpaqueWhiteInTheMiddleAndClearAtTheEdge) {
   for (uint32_t x = 17; x < size; ++x) EXPECT_LE(pixel(x, 16)[3], pixel(x - 1, 16)[3]) << x;
   EXPECT_GT(pixel(24, 16)[3], 0);
   EXPECT_LT(pixel(24, 16)[3], 255);
+}
+
+std::vector<uint8_t> effectFileTestReadBaked(const std::string& name) {
+  std::ifstream in(std::string(QEL_BAKED_SCENES_DIR) + "/effects/" + name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The fixtures the build bakes from spark/sprite_particles/tests/data/*.json read back as their
+// JSON says.
+TEST(EffectFile, TheBakedFixturesReadBackAsTheirJsonDescribesThem) {
+  struct Fixture {
+    const char* name;
+    size_t emitters;
+    uint32_t triggerMask;
+    uint32_t textureSize;  // pixels of the soft sprite; 0: none
+    std::function<void(const EffectDescription&)> check;
+  };
+  const std::vector<Fixture> fixtures = {
+      {"additive_burst", 1, 0, 32,
+       [](const EffectDescription& d) {
+         const EmitterDescription& e = d.emitters[0];
+         EXPECT_EQ(e.burstCount, 200u);
+         EXPECT_EQ(e.ratePerSecond, 0.0f);
+         EXPECT_EQ(e.blend, EffectBlend::Additive);
+         EXPECT_NEAR(e.coneAngle, std::numbers::pi / 4, 1e-6);
+         ASSERT_EQ(e.colorKeys.size(), 2u);
+         EXPECT_EQ(e.colorKeys[1].rgba[3], 0.0f);
+       }},
+      {"alpha_smoke", 1, 0, 64,
+       [](const EffectDescription& d) {
+         const EmitterDescription& e = d.emitters[0];
+         EXPECT_EQ(e.blend, EffectBlend::Alpha);
+         EXPECT_EQ(e.ratePerSecond, 40.0f);
+         EXPECT_EQ(e.gravity[1], 0.5f);
+         EXPECT_EQ(e.drawLayer, 1);
+         EXPECT_EQ(e.displayBit, 1);
+         EXPECT_EQ(e.colorKeys.size(), 3u);
+       }},
+      {"bounce_sparks", 1, 0, 16,
+       [](const EffectDescription& d) {
+         const EmitterDescription& e = d.emitters[0];
+         EXPECT_TRUE(e.bounce);
+         EXPECT_EQ(e.restitution, 0.6f);
+         EXPECT_EQ(e.collisionMask, -1);
+         EXPECT_EQ(e.gravity[1], -9.8f);
+       }},
+      {"triggered", 2, 0x5, 32,
+       [](const EffectDescription& d) {
+         EXPECT_EQ(d.emitters[0].startTriggers, 0x1u);
+         EXPECT_EQ(d.emitters[1].startTriggers, 0x4u);
+         EXPECT_EQ(d.emitters[1].stopTriggers, 0x1u);
+       }},
+      {"sound_pop", 1, 0, 0,
+       [](const EffectDescription& d) {
+         EXPECT_EQ(d.emitters[0].soundCue, "se_pop");
+         EXPECT_EQ(d.emitters[0].soundValue, 2);
+       }},
+      {"sprite_field", 1, 0, 8,
+       [](const EffectDescription& d) {
+         EXPECT_EQ(d.emitters[0].burstCount, 500u);
+         EXPECT_EQ(d.emitters[0].maxCount, 500u);
+         EXPECT_EQ(d.emitters[0].lifeMin, 60.0f);
+       }},
+  };
+  for (const Fixture& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    const std::vector<uint8_t> effect = effectFileTestReadBaked(std::string(f.name) + ".vfxb");
+    const sprite_particles::EffectFileResult read = sprite_particles::readEffectFile(effect.data(), effect.size());
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.effect.name, f.name);  // the output's stem
+    EXPECT_EQ(read.effect.triggerMask, f.triggerMask);
+    ASSERT_EQ(read.effect.emitters.size(), f.emitters);
+    f.check(read.effect);
+    const std::vector<uint8_t> texture = effectFileTestReadBaked(std::string(f.name) + ".desktop.vfxt");
+    const sprite_particles::TextureFileResult dds = sprite_particles::readTextureFile(texture.data(), texture.size());
+    ASSERT_TRUE(dds.ok) << dds.error;
+    if (f.textureSize == 0) {
+      EXPECT_TRUE(dds.dds.empty());
+    } else {
+      const std::vector<uint8_t> expected = sprite_particles::makeSoftSpriteDds(f.textureSize);
+      EXPECT_EQ(std::vector<uint8_t>(dds.dds.begin(), dds.dds.end()), expected);
+    }
+  }
 }
 
 }  // namespace
