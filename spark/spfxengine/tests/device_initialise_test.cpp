@@ -17,6 +17,7 @@
 #include "platform/gpu/rasterizer_state.h"
 #include "platform/gpu/sampler_state.h"
 #include "platform/gpu/shader.h"
+#include "shader_library.h"
 
 namespace {
 
@@ -530,6 +531,29 @@ TEST_F(DeviceInitialiseTest, CreateShaderCompilesTheDescribedSourcesWithTheirLay
   EXPECT_FALSE(dx::createDescribedShader(*device_, description, vertexText.data(), pixelText.data(), &none,
                                          initialiseRowKit()));
   EXPECT_TRUE(dx::loadShaderCompiler());
+}
+
+TEST_F(DeviceInitialiseTest, TheKitsOwnLibraryGivesEveryShader) {
+  ASSERT_TRUE(dx::initialiseBuiltIns(*device_, builtIns_, 1, nullptr, nullptr, nullptr));
+  for (int j = 0; j < dx::kComputeShaders; ++j) EXPECT_NE(builtIns_.compute[j], nullptr) << j;
+  for (int e = 0; e < dx::kBuiltInShaders; ++e) {
+    EXPECT_NE(builtIns_.builtIn[e].vertex, nullptr) << e;
+    EXPECT_NE(builtIns_.builtIn[e].pixel, nullptr) << e;
+  }
+  for (int e = 0; e < dx::kFlipbookShaders; ++e) {
+    EXPECT_NE(builtIns_.flipbook[e].geometry, nullptr) << e;
+    EXPECT_NE(builtIns_.flipbook[e].pixel, nullptr) << e;
+  }
+
+  std::vector<char> vertexText(dx::kShaderSourceCapacity), pixelText(dx::kShaderSourceCapacity);
+  for (bool floatColor : {false, true}) {
+    SCOPED_TRACE(floatColor);
+    dx::ShaderObjects sprite;
+    ASSERT_TRUE(dx::createDescribedShader(*device_, sprite_particles::spriteShaderDescription(floatColor),
+                                          vertexText.data(), pixelText.data(), &sprite));
+    EXPECT_EQ(sprite.inputLayout->slotMask(), 1u);
+    sprite.release();
+  }
 }
 
 TEST(DeviceBuiltInImages, HalvesRoundTripTheValuesTheImagesUse) {

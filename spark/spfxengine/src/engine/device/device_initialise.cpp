@@ -17,18 +17,6 @@
 #include "platform/gpu/shader_resource_view.h"
 #include "platform/gpu/texture.h"
 
-// The kit's shader library is linked in with the kit's drawing; until then the device finds none of
-// its code and builds no shaders (the kit then draws nothing with them).
-namespace sprite_particles {
-__attribute__((weak)) const char* shaderSource(uint32_t id, size_t* length);
-__attribute__((weak)) const void* compiledShaderCode(uint32_t id, size_t* size);
-__attribute__((weak)) bool writeShaderSources(const ShaderDescription& description, char* vertexSource,
-                                              size_t vertexCapacity, size_t* vertexLength, char* pixelSource,
-                                              size_t pixelCapacity, size_t* pixelLength);
-__attribute__((weak)) uint32_t shaderVertexElements(const ShaderDescription& description, VertexElement* elements,
-                                                    uint32_t capacity);
-}  // namespace sprite_particles
-
 namespace SPFXEngine::DirectX11 {
 namespace gpu = platform::gpu;
 
