@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "device/device_builtins.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_context.h"
@@ -173,6 +174,52 @@ TEST(SpriteShaderLibrary, EveryShaderOfTheLibraryLoadsOnTheGpuLayer) {
   for (const auto& e : shader_tables::kChecked) load(e, "source");
   for (const auto& e : shader_tables::kCheckedSprite) load(e, "sprite");
   EXPECT_EQ(std::size(shader_tables::kChecked), shaderLibrarySourceIds().size());
+}
+
+// The device's run-time compiler takes every source of the library as the device hands it over:
+// no definitions of its own, entry "main", the device's flags; the code loads on the GPU layer.
+TEST(SpriteShaderLibrary, TheDevicesCompilerBuildsEverySourceVariant) {
+  ASSERT_TRUE(SPFXEngine::DirectX11::loadShaderCompiler());
+  platform::gpu::Device* gpu = shaderLibraryGpu();
+  ASSERT_NE(gpu, nullptr);
+  struct Case {
+    std::string text;
+    const char* target;
+    platform::gpu::ShaderStage stage;
+    std::string what;
+  };
+  std::vector<Case> cases;
+  for (uint32_t id : {0u, 4u, 8u, 12u})
+    cases.push_back({shaderSource(id, nullptr), "cs_5_0", platform::gpu::ShaderStage::COMPUTE, std::to_string(id)});
+  cases.push_back({shaderSource(1, nullptr), "vs_5_0", platform::gpu::ShaderStage::VERTEX, "1"});
+  for (uint32_t id : {2u, 66u, 130u, 194u})
+    cases.push_back({shaderSource(id, nullptr), "gs_5_0", platform::gpu::ShaderStage::GEOMETRY, std::to_string(id)});
+  for (uint32_t id : {3u, 515u})
+    cases.push_back({shaderSource(id, nullptr), "ps_5_0", platform::gpu::ShaderStage::PIXEL, std::to_string(id)});
+  std::vector<char> vertex(64 * 1024), pixel(64 * 1024);
+  size_t vertexLength = 0, pixelLength = 0;
+  ASSERT_TRUE(writeShaderSources(spriteShaderDescription(false), vertex.data(), vertex.size(), &vertexLength,
+                                 pixel.data(), pixel.size(), &pixelLength));
+  cases.push_back({std::string(vertex.data(), vertexLength), "vs_5_0", platform::gpu::ShaderStage::VERTEX, "VS_Simple"});
+  cases.push_back({std::string(pixel.data(), pixelLength), "ps_5_0", platform::gpu::ShaderStage::PIXEL, "PS_Simple"});
+  for (const Case& c : cases) {
+    SPFXEngine::DirectX11::ShaderBlob* code = nullptr;
+    SPFXEngine::DirectX11::ShaderBlob* errors = nullptr;
+    const int32_t status = SPFXEngine::DirectX11::compileShader(c.text.data(), c.text.size(), "Flipbook", nullptr, nullptr,
+                                                    "main", c.target, SPFXEngine::DirectX11::kDeviceCompileFlags, 0, &code,
+                                                    &errors);
+    std::string message = errors ? std::string(static_cast<const char*>(errors->bufferPointer()),
+                                                errors->bufferSize())
+                                 : std::string();
+    if (errors) errors->release();
+    ASSERT_EQ(status, 0) << c.what << ": " << message;
+    ASSERT_NE(code, nullptr) << c.what;
+    platform::gpu::Ref<platform::gpu::Shader> shader;
+    EXPECT_EQ(gpu->createShader(c.stage, code->bufferPointer(), code->bufferSize(), shader.out()),
+              platform::gpu::kOk)
+        << c.what;
+    code->release();
+  }
 }
 
 // The flipbook compute pass as the device runs it: two grids, their rectangles read back.
