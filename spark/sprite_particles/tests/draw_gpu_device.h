@@ -91,13 +91,6 @@ public:
     flipbookCompute_ = stage(gpu::ShaderStage::COMPUTE, shader_tables::kChecked, 0);
   }
 
-  // An RGBA8 texture of the given texels (rows top first), for a batch.
-  std::unique_ptr<GpuDrawTexture> makeTexture(uint32_t width, uint32_t height, const uint32_t* texels) {
-    auto t = std::make_unique<GpuDrawTexture>();
-    t->view = makeImage(width, height, texels);
-    return t;
-  }
-
   bool offerFlipbookShader = true;
 
   int32_t release() override { return 1; }
@@ -141,7 +134,12 @@ public:
     b->buffer = makeBuffer(size, gpu::BIND_INDEX_BUFFER, false, initial);
     return b;
   }
-  Texture* createTextureFromResource(void*) override { return nullptr; }
+  // A host texture (a GPU layer resource) viewed in its own format.
+  Texture* createTextureFromResource(void* hostResource) override {
+    auto* t = keep(new GpuDrawTexture);
+    gpu_.createShaderResourceView(static_cast<gpu::Resource*>(hostResource), nullptr, t->view.out());
+    return t;
+  }
   Texture* createTextureFromDds(const void*, uint32_t) override { return nullptr; }
   Texture* createComputeTexture2D(uint32_t, uint32_t, ComputeFormat) override { return nullptr; }
   Texture* createComputeTexture3D(uint32_t, uint32_t, uint32_t, ComputeFormat) override { return nullptr; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "draw.h"
@@ -30,8 +31,12 @@ gpu::Device* spriteGpuDevice() {
   return device.get();
 }
 
+// The device a row draws through: the rows' own device over the GPU layer, or the kit device the
+// wrapper hands the kit.
+enum class SpriteGpuDeviceKind { RowDevice, KitDevice };
+
 // A small target cleared to dark grey, bound with its viewport; pixels read back as RGBA8.
-class SpriteDrawGpu : public ::testing::Test {
+class SpriteDrawGpu : public ::testing::TestWithParam<SpriteGpuDeviceKind> {
 protected:
   void SetUp() override {
     gpu_ = spriteGpuDevice();
@@ -52,7 +57,26 @@ protected:
     ctx_->rsSetViewports(1, &vp);
   }
   void TearDown() override {
+    device_.reset();
     if (ctx_) ctx_->clearState();
+  }
+
+  // The device of the row's kind.
+  Device& device() {
+    if (!device_) device_ = std::make_unique<GpuDrawDevice>(*gpu_);
+    return *device_;
+  }
+  GpuDrawDevice* rowDevice() { return static_cast<GpuDrawDevice*>(device_.get()); }
+
+  // A 2 x 2 RGBA8 host texture (rows top first) as a texture of the device.
+  Texture* sheet(const uint32_t texels[4]) {
+    gpu::Texture2DDesc td;
+    td.width = td.height = 2;
+    td.format = gpu::Format::R8G8B8A8_UNORM;
+    td.bindFlags = gpu::BIND_SHADER_RESOURCE;
+    gpu::SubresourceData init{texels, 8, 0};
+    EXPECT_EQ(gpu_->createTexture2D(td, &init, sheet_.out()), gpu::kOk);
+    return device().createTextureFromResource(sheet_.get());
   }
 
   RenderRecord view() const {
@@ -94,7 +118,9 @@ protected:
   gpu::DeviceContext* ctx_ = nullptr;
   gpu::Ref<gpu::Texture> target_;
   gpu::Ref<gpu::RenderTargetView> rtv_;
+  gpu::Ref<gpu::Texture> sheet_;
   std::vector<uint8_t> pixels_;
+  std::unique_ptr<Device> device_;
 };
 
 void expectSpriteGpuPixel(const std::vector<uint8_t>& p, int r, int g, int b, const char* what) {
@@ -104,9 +130,8 @@ void expectSpriteGpuPixel(const std::vector<uint8_t>& p, int r, int g, int b, co
   EXPECT_NEAR(p[2], b, 2) << what;
 }
 
-TEST_F(SpriteDrawGpu, AdditiveAndAlphaSpritesBlendOverTheTarget) {
-  GpuDrawDevice device(*gpu_);
-  SpriteRenderer renderer(device, SpriteRendererLimits{});
+TEST_P(SpriteDrawGpu, AdditiveAndAlphaSpritesBlendOverTheTarget) {
+  SpriteRenderer renderer(device(), SpriteRendererLimits{});
   // Half-transparent red: additive adds 0.5 red; alpha mixes half red with half grey.
   const std::vector<Sprite> left = {Sprite{{-2, 0, 0}, 3, {1, 0, 0, 0.5f}, 0, 0}};
   const std::vector<Sprite> right = {Sprite{{2, 0, 0}, 3, {1, 0, 0, 0.5f}, 0, 0}};
@@ -127,20 +152,21 @@ TEST_F(SpriteDrawGpu, AdditiveAndAlphaSpritesBlendOverTheTarget) {
 
 // A 2 x 2 sheet of frames, one texel each: red, green / blue, white. Four sprites show frames 0-3
 // (frame 6 wraps to 2); the flipbook shader's frames and the quads' frames give one picture.
-TEST_F(SpriteDrawGpu, FlipbookFramesShowTheirCellOfTheSheet) {
+TEST_P(SpriteDrawGpu, FlipbookFramesShowTheirCellOfTheSheet) {
+  const bool rowDeviceKind = GetParam() == SpriteGpuDeviceKind::RowDevice;
   for (bool flipbookShader : {true, false}) {
+    if (!flipbookShader && !rowDeviceKind) continue;  // the kit device always has its flipbook shader
+    TearDown();
     SetUp();
-    GpuDrawDevice device(*gpu_);
-    device.offerFlipbookShader = flipbookShader;
-    SpriteRenderer renderer(device, SpriteRendererLimits{});
+    if (rowDeviceKind) static_cast<GpuDrawDevice&>(device()).offerFlipbookShader = flipbookShader;
+    SpriteRenderer renderer(device(), SpriteRendererLimits{});
     const uint32_t texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
-    auto sheet = device.makeTexture(2, 2, texels);
     const std::vector<Sprite> sprites = {
         Sprite{{-2, 2, 0}, 2, {1, 1, 1, 1}, 0, 0}, Sprite{{2, 2, 0}, 2, {1, 1, 1, 1}, 0, 1},
         Sprite{{-2, -2, 0}, 2, {1, 1, 1, 1}, 0, 6}, Sprite{{2, -2, 0}, 2, {0.5f, 0.5f, 0.5f, 1}, 0, 3}};
     SpriteBatch b;
     b.blend = SpriteBlend::Alpha;
-    b.texture = sheet.get();
+    b.texture = sheet(texels);
     b.flipbookColumns = 2;
     b.flipbookRows = 2;
     b.sprites = sprites;
@@ -148,7 +174,9 @@ TEST_F(SpriteDrawGpu, FlipbookFramesShowTheirCellOfTheSheet) {
     DrawPassResult result = renderer.draw(view(), batches);
     ASSERT_EQ(result.draws.size(), 1u);
     EXPECT_EQ(result.draws[0].row, flipbookShader ? DrawRow::Flipbook : DrawRow::Sprites);
-    EXPECT_EQ(device.dispatches, flipbookShader ? 1u : 0u);
+    if (rowDeviceKind) {
+      EXPECT_EQ(rowDevice()->dispatches, flipbookShader ? 1u : 0u);
+    }
     const char* path = flipbookShader ? "flipbook shader" : "quads";
     // Each quad's outer quarter, where the linear filter reads its frame's texel alone.
     pixels_.clear();
@@ -157,9 +185,13 @@ TEST_F(SpriteDrawGpu, FlipbookFramesShowTheirCellOfTheSheet) {
     expectSpriteGpuPixel(pixelAt(-2.5f, -2.5f), 0, 0, 255, path);
     expectSpriteGpuPixel(pixelAt(2.5f, -2.5f), 128, 128, 128, path);
     expectSpriteGpuPixel(pixelAt(0, 0), 51, 51, 51, path);
-    TearDown();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, SpriteDrawGpu, ::testing::Values(SpriteGpuDeviceKind::RowDevice),
+                         [](const ::testing::TestParamInfo<SpriteGpuDeviceKind>& info) {
+                           return info.param == SpriteGpuDeviceKind::RowDevice ? "RowDevice" : "KitDevice";
+                         });
 
 }  // namespace
 }  // namespace sprite_particles
