@@ -2,7 +2,9 @@
 // compute textures and structured buffers with their views, the memory counters, maps, the host-frame
 // records and the deferred destruction of released resources.
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "device_test_support.h"
@@ -420,10 +422,16 @@ TEST_F(SpfxDeviceResourcesTest, ADdsImageBecomesATextureCountedWithoutItsHeader)
   EXPECT_EQ(std::vector<uint8_t>(texels.begin(), texels.begin() + 4), (std::vector<uint8_t>{0x99, 0x66, 0x33, 0xFF}));
   texture->release();
 
+  // Refused images make nothing and say why in one line each.
   std::vector<uint8_t> bad = image;
   bad[0] = 'X';
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(device_->createTextureFromDds(bad.data(), uint32_t(bad.size())), nullptr);
   EXPECT_EQ(device_->createTextureFromDds(image.data(), 100), nullptr);
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+  EXPECT_NE(lines.find("SPFXEngine: DirectX11::Device: no texture from the image: DDS image: "), std::string::npos)
+      << lines;
   EXPECT_EQ(device_->createTextureFromDds(nullptr, 0), nullptr);
   device_->endFrame(true);
   EXPECT_EQ(device_->textureBytes(), builtInBytes);

@@ -155,14 +155,18 @@ TEST_F(SpfxDeviceStateTest, StateWordsBecomeTheStateObjectsOfTheDraw) {
     device_->end();
   }
 
-  // One depth-stencil state per word B ever used, made at its first draw.
+  // One depth-stencil state per word B ever used, made at its first draw and kept.
   const size_t cached = device_->cachedDepthStencilStates();
   device_->begin();
+  device_->setStencilState(true, 0, 0x11, 0x22, 3, 4, 5, 6);
+  drawFullTarget();
+  EXPECT_EQ(device_->cachedDepthStencilStates(), cached + 1);
+  drawFullTarget();
   device_->setDepthState(true, false, false);
+  device_->setStencilState(false, 0, 0, 0, 0, 0, 0, 0);
   drawFullTarget();
-  drawFullTarget();
+  EXPECT_EQ(device_->cachedDepthStencilStates(), cached + 1);
   device_->end();
-  EXPECT_EQ(device_->cachedDepthStencilStates(), cached);
 }
 
 TEST_F(SpfxDeviceStateTest, AnEmptyPixelSlotSamplesWhiteAndBeginBindsTheDither) {

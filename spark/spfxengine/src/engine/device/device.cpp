@@ -5,6 +5,7 @@
 #include "device/device.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -248,7 +249,11 @@ sprite_particles::Texture* Device::createTextureFromResource(void* hostResource)
 
 sprite_particles::Texture* Device::createTextureFromDds(const void* data, uint32_t size) {
   DdsImage image;
-  if (!data || !readDds(*hostDevice_, data, size, &image)) return nullptr;
+  if (!data) return nullptr;
+  if (!readDds(*hostDevice_, data, size, &image)) {
+    std::fprintf(stderr, "SPFXEngine: DirectX11::Device: no texture from the image: %s\n", image.error.c_str());
+    return nullptr;
+  }
   releaseObject(image.texture);  // the view keeps it
   const int32_t bytes = size > 128 ? static_cast<int32_t>(std::min<uint32_t>(size - 128, INT32_MAX)) : 0;
   return madeOrReleased(new (SPFX_TAG("Texture")) Texture(home_, image.view, nullptr, bytes), image.view);
