@@ -4,8 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "device/device.h"
 #include "draw.h"
 #include "draw_gpu_device.h"
+#include "sprite_particles/allocator.h"
 #include "platform/gpu/render_target_view.h"
 #include "platform/gpu/texture.h"
 
@@ -57,16 +59,43 @@ protected:
     ctx_->rsSetViewports(1, &vp);
   }
   void TearDown() override {
-    device_.reset();
+    for (Texture* texture : textures_) texture->release();
+    textures_.clear();
+    rowDevice_.reset();
+    if (kitDevice_) {
+      kitDevice_->release();
+      SPFXEngine::DirectX11::freeShaderCompiler();
+    }
+    kitDevice_ = nullptr;
+    if (allocatorSetUp_) releaseAllocator();
+    allocatorSetUp_ = false;
     if (ctx_) ctx_->clearState();
   }
 
-  // The device of the row's kind.
+  // The device of the row's kind. The kit device lives in the kit's memory, as the wrapper makes it.
   Device& device() {
-    if (!device_) device_ = std::make_unique<GpuDrawDevice>(*gpu_);
-    return *device_;
+    if (GetParam() == SpriteGpuDeviceKind::RowDevice) {
+      if (!rowDevice_) rowDevice_ = std::make_unique<GpuDrawDevice>(*gpu_);
+      return *rowDevice_;
+    }
+    if (!kitDevice_) {
+      kitMemory_.resize(kSpriteGpuKitMemory / sizeof(SpriteGpuKitMemoryUnit));
+      MemoryRecord record;
+      record.buffer = kitMemory_.data();
+      record.bufferSize = kSpriteGpuKitMemory;
+      allocatorSetUp_ = setUpAllocator(record);
+      EXPECT_TRUE(allocatorSetUp_);
+      // The wrapper loads the run-time compiler before it makes the device.
+      EXPECT_TRUE(SPFXEngine::DirectX11::loadShaderCompiler());
+      SPFXEngine::DeviceDescription description;
+      description.device = gpu_;
+      kitDevice_ = SPFXEngine::DirectX11::createDevice(description, 0);
+      EXPECT_NE(kitDevice_, nullptr);
+      kitDevice_->initialise();
+    }
+    return *kitDevice_;
   }
-  GpuDrawDevice* rowDevice() { return static_cast<GpuDrawDevice*>(device_.get()); }
+  GpuDrawDevice* rowDevice() { return rowDevice_.get(); }
 
   // A 2 x 2 RGBA8 host texture (rows top first) as a texture of the device.
   Texture* sheet(const uint32_t texels[4]) {
@@ -76,7 +105,9 @@ protected:
     td.bindFlags = gpu::BIND_SHADER_RESOURCE;
     gpu::SubresourceData init{texels, 8, 0};
     EXPECT_EQ(gpu_->createTexture2D(td, &init, sheet_.out()), gpu::kOk);
-    return device().createTextureFromResource(sheet_.get());
+    Texture* texture = device().createTextureFromResource(sheet_.get());
+    if (texture) textures_.push_back(texture);
+    return texture;
   }
 
   RenderRecord view() const {
@@ -120,7 +151,15 @@ protected:
   gpu::Ref<gpu::RenderTargetView> rtv_;
   gpu::Ref<gpu::Texture> sheet_;
   std::vector<uint8_t> pixels_;
-  std::unique_ptr<Device> device_;
+  std::unique_ptr<GpuDrawDevice> rowDevice_;
+  SPFXEngine::DirectX11::Device* kitDevice_ = nullptr;
+  static constexpr uint32_t kSpriteGpuKitMemory = 16u << 20;
+  struct alignas(16) SpriteGpuKitMemoryUnit {
+    uint8_t bytes[16];
+  };
+  std::vector<SpriteGpuKitMemoryUnit> kitMemory_;
+  bool allocatorSetUp_ = false;
+  std::vector<Texture*> textures_;
 };
 
 void expectSpriteGpuPixel(const std::vector<uint8_t>& p, int r, int g, int b, const char* what) {
@@ -188,7 +227,7 @@ TEST_P(SpriteDrawGpu, FlipbookFramesShowTheirCellOfTheSheet) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, SpriteDrawGpu, ::testing::Values(SpriteGpuDeviceKind::RowDevice),
+INSTANTIATE_TEST_SUITE_P(Devices, SpriteDrawGpu, ::testing::Values(SpriteGpuDeviceKind::RowDevice, SpriteGpuDeviceKind::KitDevice),
                          [](const ::testing::TestParamInfo<SpriteGpuDeviceKind>& info) {
                            return info.param == SpriteGpuDeviceKind::RowDevice ? "RowDevice" : "KitDevice";
                          });
