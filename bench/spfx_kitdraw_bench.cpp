@@ -3,7 +3,7 @@
 // device, against the same frame without sprites (clear and wait only). Time per iteration = one
 // frame: clear, draw (quads built on the processor, one vertex fill per pass), and a wait for the GPU
 // (a one-texel read-back). Arg 0: no sprites; 1: the sprites, drawn through the rows' own device over
-// the GPU layer. KitDrawQuads times the processor's share alone: the camera-facing quads of the same
+// the GPU layer; 2: the sprites, drawn through the kit device the wrapper hands the kit. KitDrawQuads times the processor's share alone: the camera-facing quads of the same
 // 32,000 sprites written into memory.
 #include <benchmark/benchmark.h>
 
@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "../spark/sprite_particles/tests/draw_gpu_device.h"
+#include "device/device.h"
 #include "draw.h"
 #include "engine_allocator_main.h"
 #include "platform/gpu/render_target_view.h"
 #include "platform/gpu/texture.h"
+#include "sprite_particles/allocator.h"
 
 namespace sprite_particles {
 namespace {
@@ -69,11 +71,32 @@ void KitDraw(benchmark::State& state) {
     batches[b].sprites = sprites[b];
   }
   const bool drawSprites = state.range(0) != 0;
-  auto kitDevice = std::make_unique<draw_testing::GpuDrawDevice>(*device.get());
+  std::unique_ptr<draw_testing::GpuDrawDevice> rowDevice;
+  SPFXEngine::DirectX11::Device* kitDevice = nullptr;
+  std::vector<uint8_t> kitMemory;
+  Device* drawDevice = nullptr;
+  if (state.range(0) == 2) {
+    kitMemory.resize(32u << 20);
+    MemoryRecord record;
+    record.buffer = kitMemory.data();
+    record.bufferSize = uint32_t(kitMemory.size());
+    SPFXEngine::DeviceDescription description;
+    description.device = device.get();
+    if (!setUpAllocator(record) || !SPFXEngine::DirectX11::loadShaderCompiler() ||
+        !(kitDevice = SPFXEngine::DirectX11::createDevice(description, 0))) {
+      state.SkipWithError("no kit device");
+      return;
+    }
+    kitDevice->initialise();
+    drawDevice = kitDevice;
+  } else {
+    rowDevice = std::make_unique<draw_testing::GpuDrawDevice>(*device.get());
+    drawDevice = rowDevice.get();
+  }
   InitializeParameter engineSizes;
   engineSizes.vertexMemoryBytes = 0x801000;  // what the engine gives the kit
   engineSizes.indexMemoryBytes = 0x100000;
-  SpriteRenderer renderer(*kitDevice, spriteRendererLimits(engineSizes));
+  auto renderer = std::make_unique<SpriteRenderer>(*drawDevice, spriteRendererLimits(engineSizes));
   RenderRecord view;
   view.viewMatrix = kKitDrawBenchView;
   view.projectionMatrix = kKitDrawBenchProjection;
@@ -87,16 +110,23 @@ void KitDraw(benchmark::State& state) {
     gpu::RenderTargetView* views[] = {rtv.get()};
     ctx->omSetRenderTargets(1, views, nullptr);
     ctx->rsSetViewports(1, &viewport);
-    if (drawSprites) draws = uint32_t(renderer.draw(view, batches).draws.size());
+    if (drawSprites) draws = uint32_t(renderer->draw(view, batches).draws.size());
     ctx->copySubresourceRegion(staging.get(), 0, 0, 0, 0, target.get(), 0, &corner);
     gpu::MappedSubresource mapped;
     if (ctx->map(staging.get(), 0, gpu::Map::READ, 0, &mapped) == gpu::kOk) ctx->unmap(staging.get(), 0);
   }
   state.counters["sprites"] = drawSprites ? double(kKitDrawBenchBatches * kKitDrawBenchSprites) : 0.0;
   state.counters["draws"] = draws;
+  renderer.reset();
+  rowDevice.reset();
+  if (kitDevice) {
+    kitDevice->release();
+    SPFXEngine::DirectX11::freeShaderCompiler();
+    releaseAllocator();
+  }
   ctx->clearState();
 }
-BENCHMARK(KitDraw)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(KitDraw)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void KitDrawQuads(benchmark::State& state) {
   std::mt19937 random(1);
