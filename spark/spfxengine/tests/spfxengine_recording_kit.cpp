@@ -66,7 +66,7 @@ const SPFXEngine::KitCalls kRecordingCalls = {
     .startCommunicator = [](const sprite_particles::EditorLinkRecord& link) {
       recordingKit().editorLink = link;
       record("startCommunicator");
-      return true;
+      return recordingKit().communicatorAnswer;
     },
     .createData = [](const void* effect, uint32_t effectSize, const void*, uint32_t textureSize,
                      sprite_particles::DataListener*) -> Data {

@@ -19,6 +19,7 @@ struct RecordingKit {
   uint64_t nextInstance = 0x100000001;  // upper half 0: no instance
   bool playing = true;
   bool initializeAnswer = true;
+  bool communicatorAnswer = true;
   sprite_particles::InitializeParameter initializeParameter;
   sprite_particles::MemoryRecord memoryRecord;
   sprite_particles::RenderRecord renderRecord;

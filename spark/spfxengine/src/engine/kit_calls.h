@@ -1,8 +1,9 @@
 #pragma once
 
-// The calls the wrapper makes of the sprite particle kit, gathered in one table. The holders reach
-// the kit only through the table they are set up with, so that their bookkeeping can be driven by a
-// recording table as well.
+// The calls the wrapper makes of the sprite particle kit, gathered in one table. The wrapper reaches
+// the kit only through the table that SPFXEngine::initialize hands the holders (the kit's own
+// functions, kitFunctions()), so that the holders' bookkeeping can be driven by a recording table
+// as well.
 
 #include <cstdint>
 
@@ -55,5 +56,8 @@ struct KitCalls {
   void (*setInstanceFrameSkip)(Instance instance, int32_t frames);
   void (*sendInstanceEvent)(Instance instance, uint8_t event);
 };
+
+// The sprite particle kit's own functions.
+const KitCalls& kitFunctions();
 
 }  // namespace SPFXEngine

@@ -1,0 +1,26 @@
+#pragma once
+
+// The wrapper's module state (one per process), shared by the flat interface's source files.
+
+#include "kit_calls.h"
+#include "spfxengine_module.h"
+
+namespace SPFXEngine {
+
+struct Module {
+  bool initialized = false;
+  const KitCalls* kit = nullptr;
+  const DeviceFactory* deviceFactory = nullptr;
+  // Kept from the last initialize that built one; cleared only by finalize.
+  sprite_particles::Device* device = nullptr;
+  Listenner* light = nullptr;
+  sprite_particles::JobProcessor* jobs = nullptr;
+  bool simpleJobs = false;
+  sprite_particles::EditorLinkRecord editorLink;
+  void* hostCallbacks[5] = {};
+  sprite_particles::InitializeParameter parameter;
+};
+
+Module& module();
+
+}  // namespace SPFXEngine
