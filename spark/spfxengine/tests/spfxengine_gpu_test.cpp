@@ -92,11 +92,12 @@ TEST_F(SpfxOverGpu, AViewWithoutSourcesDrawsAPlayingEffectAndCountsTheDevicesMem
   effect.emitters.push_back(emitter);
   std::vector<uint8_t> bytes = sprite_particles::writeEffectFile(effect);
   std::vector<uint8_t> texture = sprite_particles::writeTextureFile({});
-  SPFXEngine::DataHandle data =
-      SPFXEngine::loadData("gpu.vfxb", bytes.data(), static_cast<uint32_t>(bytes.size()), false, "gpu.desktop.vfxt",
-                           texture.data(), static_cast<uint32_t>(texture.size()), false, __FILE__, __LINE__, "gpu rows");
+  SPFXEngine::DataHandle data = SPFXEngine::loadData(
+      "gpu.vfxb", bytes.data(), static_cast<uint32_t>(bytes.size()), false, "gpu.desktop.vfxt", texture.data(),
+      static_cast<uint32_t>(texture.size()), false, __FILE__, __LINE__, "gpu rows");
   ASSERT_NE(data, nullptr);
-  SPFXEngine::InstanceHandle instance = SPFXEngine::createInstance(data, nullptr, nullptr, __FILE__, __LINE__, "gpu rows");
+  SPFXEngine::InstanceHandle instance =
+      SPFXEngine::createInstance(data, nullptr, nullptr, __FILE__, __LINE__, "gpu rows");
   SPFXEngine::playInstance(instance, 1.0f, 0);
   float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1};
   float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};

@@ -16,9 +16,9 @@
 namespace {
 
 using spfxengine_test::recordingKit;
-using Set = SPFXEngine::InstanceHolder::Set;
-using Holder = SPFXEngine::InstanceHolder;
-using Data = SPFXEngine::DataHolder;
+using HoldersSet = SPFXEngine::InstanceHolder::Set;
+using HoldersInstances = SPFXEngine::InstanceHolder;
+using HoldersData = SPFXEngine::DataHolder;
 
 void* holdersTestAllocate(size_t size, size_t alignment) {
   return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
@@ -38,12 +38,12 @@ protected:
     ASSERT_TRUE(sprite_particles::setUpAllocator(memory));
     const SPFXEngine::KitCalls& kit = spfxengine_test::recordingKitCalls();
     ASSERT_TRUE(SPFXEngine::ResourceLoader::initialise());
-    ASSERT_TRUE(Data::initialise(kit));
-    ASSERT_TRUE(Holder::initialise(kit));
+    ASSERT_TRUE(HoldersData::initialise(kit));
+    ASSERT_TRUE(HoldersInstances::initialise(kit));
   }
   void TearDown() override {
-    Holder::teardown();
-    Data::teardown();
+    HoldersInstances::teardown();
+    HoldersData::teardown();
     SPFXEngine::ResourceLoader::teardown();
     EXPECT_EQ(sprite_particles::allocatorUsage().blocksInUse, 0u);
     sprite_particles::releaseAllocator();
@@ -51,15 +51,18 @@ protected:
   }
 
   void* load(const char* name) {
-    return Data::load(name, kHoldersEffectBytes, sizeof kHoldersEffectBytes, false, "texture", kHoldersTextureBytes,
-                      sizeof kHoldersTextureBytes, false, __FILE__, __LINE__, "holders test data");
+    return HoldersData::load(name, kHoldersEffectBytes, sizeof kHoldersEffectBytes, false, "texture",
+                             kHoldersTextureBytes, sizeof kHoldersTextureBytes, false, __FILE__, __LINE__,
+                             "holders test data");
   }
-  Holder::Instance* create(void* data) { return Holder::create(data, nullptr, nullptr, __FILE__, __LINE__, "holders test"); }
+  HoldersInstances::Instance* create(void* data) {
+    return HoldersInstances::create(data, nullptr, nullptr, __FILE__, __LINE__, "holders test");
+  }
   // One frame: the registries' passes as the wrapper's update runs them; the kit's lines of it.
   std::vector<std::string> frame() {
     recordingKit().take();
-    Holder::update();
-    Data::cleanup();
+    HoldersInstances::update();
+    HoldersData::cleanup();
     return recordingKit().take();
   }
 };
@@ -67,22 +70,23 @@ protected:
 TEST_F(SpfxHolders, LoadingOneNameTwiceSharesOneEntryUntilTheSecondReleaseAndTheNextUpdate) {
   void* first = load("fx/a.vfxb");
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(Data::stateOf(first), Data::kLoaded);
-  void* second = Data::load("fx/a.vfxb", "other", 5, false, nullptr, nullptr, 0, false, __FILE__, __LINE__, "x");
+  EXPECT_EQ(HoldersData::stateOf(first), HoldersData::kLoaded);
+  void* second = HoldersData::load("fx/a.vfxb", "other", 5, false, nullptr, nullptr, 0, false, __FILE__, __LINE__, "x");
   EXPECT_EQ(second, first);
-  EXPECT_EQ(Data::entryOf(first)->referenceCount(), 2);
-  EXPECT_EQ(Data::entryCount(), 1u);
-  EXPECT_EQ(recordingKit().lastEffectBytes, std::vector<uint8_t>(std::begin(kHoldersEffectBytes), std::end(kHoldersEffectBytes)));
+  EXPECT_EQ(HoldersData::entryOf(first)->referenceCount(), 2);
+  EXPECT_EQ(HoldersData::entryCount(), 1u);
+  EXPECT_EQ(recordingKit().lastEffectBytes,
+            std::vector<uint8_t>(std::begin(kHoldersEffectBytes), std::end(kHoldersEffectBytes)));
 
-  EXPECT_EQ(Data::release(first), 1);
+  EXPECT_EQ(HoldersData::release(first), 1);
   EXPECT_TRUE(frame().empty());
-  EXPECT_EQ(Data::release(first), 0);
+  EXPECT_EQ(HoldersData::release(first), 0);
   // Out of the name map at once, destroyed with its kit data at the next update.
-  EXPECT_EQ(Data::find("fx/a.vfxb"), nullptr);
-  EXPECT_EQ(Data::stateOf(first), Data::kFailed);
-  EXPECT_EQ(Data::entryCount(), 1u);
+  EXPECT_EQ(HoldersData::find("fx/a.vfxb"), nullptr);
+  EXPECT_EQ(HoldersData::stateOf(first), HoldersData::kFailed);
+  EXPECT_EQ(HoldersData::entryCount(), 1u);
   EXPECT_EQ(frame(), std::vector<std::string>{"releaseData 10"});
-  EXPECT_EQ(Data::entryCount(), 0u);
+  EXPECT_EQ(HoldersData::entryCount(), 0u);
 }
 
 TEST_F(SpfxHolders, EntryStatesFollowTheLoadAndTheKitsAnswer) {
@@ -92,9 +96,9 @@ TEST_F(SpfxHolders, EntryStatesFollowTheLoadAndTheKitsAnswer) {
     uint64_t kitData;
     int32_t state;
   } cases[] = {
-      {"loading while the loader holds the request", true, 0x10, Data::kLoading},
-      {"loaded when the kit makes the data", false, 0x10, Data::kLoaded},
-      {"failed when the kit refuses the images", false, 0, Data::kFailed},
+      {"loading while the loader holds the request", true, 0x10, HoldersData::kLoading},
+      {"loaded when the kit makes the data", false, 0x10, HoldersData::kLoaded},
+      {"failed when the kit refuses the images", false, 0, HoldersData::kFailed},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -104,159 +108,162 @@ TEST_F(SpfxHolders, EntryStatesFollowTheLoadAndTheKitsAnswer) {
     std::string name = "state" + std::to_string(n++);
     void* data = load(name.c_str());
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(Data::stateOf(data), c.state);
+    EXPECT_EQ(HoldersData::stateOf(data), c.state);
     SPFXEngine::ResourceLoader::holdForTesting(false);
-    Data::release(data);
+    HoldersData::release(data);
   }
   // An entry released while its load waits: the request is cancelled and the kit never sees it.
   recordingKit().take();
   SPFXEngine::ResourceLoader::holdForTesting(true);
   void* data = load("never made");
-  Data::release(data);
+  HoldersData::release(data);
   SPFXEngine::ResourceLoader::holdForTesting(false);
-  EXPECT_EQ(Data::stateOf(data), Data::kFailed);
+  EXPECT_EQ(HoldersData::stateOf(data), HoldersData::kFailed);
   EXPECT_TRUE(recordingKit().take().empty());
 }
 
 TEST_F(SpfxHolders, NoEntryWithoutBytesAndTeardownDestroysEntriesStillHeld) {
-  EXPECT_EQ(Data::load("empty", nullptr, 8, false, nullptr, nullptr, 0, false, __FILE__, __LINE__, "x"), nullptr);
-  EXPECT_EQ(Data::load("empty", kHoldersEffectBytes, 0, false, nullptr, nullptr, 0, false, __FILE__, __LINE__, "x"), nullptr);
-  EXPECT_EQ(Data::entryCount(), 0u);
+  EXPECT_EQ(HoldersData::load("empty", nullptr, 8, false, nullptr, nullptr, 0, false, __FILE__, __LINE__, "x"),
+            nullptr);
+  EXPECT_EQ(
+      HoldersData::load("empty", kHoldersEffectBytes, 0, false, nullptr, nullptr, 0, false, __FILE__, __LINE__, "x"),
+      nullptr);
+  EXPECT_EQ(HoldersData::entryCount(), 0u);
   void* data = load("held");
-  Data::entryOf(data)->addReference();
+  HoldersData::entryOf(data)->addReference();
   recordingKit().take();
-  Data::teardown();
+  HoldersData::teardown();
   EXPECT_EQ(recordingKit().take(), std::vector<std::string>{"releaseData 10"});
-  ASSERT_TRUE(Data::initialise(spfxengine_test::recordingKitCalls()));
+  ASSERT_TRUE(HoldersData::initialise(spfxengine_test::recordingKitCalls()));
 }
 
 TEST_F(SpfxHolders, PlayStopReleaseCycleMovesTheInstanceThroughTheSets) {
   void* data = load("cycle");
-  Holder::Instance* instance = create(data);
+  HoldersInstances::Instance* instance = create(data);
   ASSERT_NE(instance, nullptr);
-  EXPECT_EQ(Data::entryOf(data)->referenceCount(), 2);
-  EXPECT_EQ(Holder::setOf(instance), Set::Idle);
-  EXPECT_EQ(instance->life, Holder::kAlive);
+  EXPECT_EQ(HoldersData::entryOf(data)->referenceCount(), 2);
+  EXPECT_EQ(HoldersInstances::setOf(instance), HoldersSet::Idle);
+  EXPECT_EQ(instance->life, HoldersInstances::kAlive);
 
   float moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1};
-  Holder::setTransform(instance, moved, 1, 0, 1);
-  Holder::setRange(instance, 0, 3);
-  Holder::setGroup(instance, 5);  // reaches the kit at once as well
-  Holder::setHidden(instance, 2, false);
-  Holder::play(instance, 1.5f, 2);
-  EXPECT_EQ(Holder::setOf(instance), Set::Active);
-  EXPECT_EQ(Holder::state(instance), 1);
+  HoldersInstances::setTransform(instance, moved, 1, 0, 1);
+  HoldersInstances::setRange(instance, 0, 3);
+  HoldersInstances::setGroup(instance, 5);  // reaches the kit at once as well
+  HoldersInstances::setHidden(instance, 2, false);
+  HoldersInstances::play(instance, 1.5f, 2);
+  EXPECT_EQ(HoldersInstances::setOf(instance), HoldersSet::Active);
+  EXPECT_EQ(HoldersInstances::state(instance), 1);
   std::vector<std::string> expected = {
-      "group 100000001 5",         "transform 100000001 4 5 6 101", "color 100000001 1 1 1 1",
-      "parameter 100000001 0 0",   "parameter 100000001 1 0",       "parameter 100000001 2 1",
-      "parameter 100000001 3 1",   "startByte 100000001 0",         "range 100000001 0 3",
-      "start 100000001 0",         "play 100000001 1.5 2",          "slotSwitch 100000001 0 1",
-      "slotSwitch 100000001 1 1",  "slotSwitch 100000001 2 1",      "slotSwitch 100000001 3 1",
-      "slotSwitch 100000001 4 1",  "slotSwitch 100000001 5 1",      "slotSwitch 100000001 6 1",
-      "slotSwitch 100000001 7 1",  "slotValue 100000001 -1",        "hiddenMask 100000001 4",
+      "group 100000001 5",        "transform 100000001 4 5 6 101", "color 100000001 1 1 1 1",
+      "parameter 100000001 0 0",  "parameter 100000001 1 0",       "parameter 100000001 2 1",
+      "parameter 100000001 3 1",  "startByte 100000001 0",         "range 100000001 0 3",
+      "start 100000001 0",        "play 100000001 1.5 2",          "slotSwitch 100000001 0 1",
+      "slotSwitch 100000001 1 1", "slotSwitch 100000001 2 1",      "slotSwitch 100000001 3 1",
+      "slotSwitch 100000001 4 1", "slotSwitch 100000001 5 1",      "slotSwitch 100000001 6 1",
+      "slotSwitch 100000001 7 1", "slotValue 100000001 -1",        "hiddenMask 100000001 4",
   };
   EXPECT_EQ(frame(), expected);
   recordingKit().playing = true;
-  EXPECT_EQ(Holder::state(instance), 1);
+  EXPECT_EQ(HoldersInstances::state(instance), 1);
   recordingKit().playing = false;
-  EXPECT_EQ(Holder::state(instance), 0);
+  EXPECT_EQ(HoldersInstances::state(instance), 0);
   EXPECT_TRUE(frame().empty());
 
-  Holder::stop(instance);
-  EXPECT_EQ(Holder::state(instance), 0);
+  HoldersInstances::stop(instance);
+  EXPECT_EQ(HoldersInstances::state(instance), 0);
   EXPECT_EQ(frame(), std::vector<std::string>{"stop 100000001"});
-  EXPECT_EQ(Holder::setOf(instance), Set::Idle);
+  EXPECT_EQ(HoldersInstances::setOf(instance), HoldersSet::Idle);
 
-  Holder::release(instance);
-  EXPECT_EQ(Holder::setOf(instance), Set::Idle);
+  HoldersInstances::release(instance);
+  EXPECT_EQ(HoldersInstances::setOf(instance), HoldersSet::Idle);
   EXPECT_EQ(frame(), std::vector<std::string>{"destroyInstance 100000001"});
-  EXPECT_EQ(Holder::liveCount(), 0u);
-  EXPECT_EQ(Data::entryOf(data)->referenceCount(), 1);
-  Data::release(data);
+  EXPECT_EQ(HoldersInstances::liveCount(), 0u);
+  EXPECT_EQ(HoldersData::entryOf(data)->referenceCount(), 1);
+  HoldersData::release(data);
 }
 
 TEST_F(SpfxHolders, AnInstanceOnFailedDataIsDeadAtOnce) {
   recordingKit().nextData = 0;
   void* data = load("refused");
-  ASSERT_EQ(Data::stateOf(data), Data::kFailed);
-  Holder::Instance* instance = create(data);
-  EXPECT_EQ(instance->life, Holder::kDead);
-  EXPECT_EQ(Holder::setOf(instance), Set::Idle);
-  Holder::play(instance, 1.0f, 0);
-  EXPECT_EQ(instance->request, Holder::kNoRequest);
-  EXPECT_EQ(Holder::state(instance), 0);
-  EXPECT_EQ(Holder::setOf(instance), Set::Idle);
-  Holder::release(instance);
+  ASSERT_EQ(HoldersData::stateOf(data), HoldersData::kFailed);
+  HoldersInstances::Instance* instance = create(data);
+  EXPECT_EQ(instance->life, HoldersInstances::kDead);
+  EXPECT_EQ(HoldersInstances::setOf(instance), HoldersSet::Idle);
+  HoldersInstances::play(instance, 1.0f, 0);
+  EXPECT_EQ(instance->request, HoldersInstances::kNoRequest);
+  EXPECT_EQ(HoldersInstances::state(instance), 0);
+  EXPECT_EQ(HoldersInstances::setOf(instance), HoldersSet::Idle);
+  HoldersInstances::release(instance);
   frame();
-  Data::release(data);
+  HoldersData::release(data);
 }
 
 TEST_F(SpfxHolders, AnInstanceWaitingOnLoadingDataPlaysInTheFrameItMaterialises) {
   SPFXEngine::ResourceLoader::holdForTesting(true);
   void* data = load("slow");
-  Holder::Instance* instance = create(data);
-  EXPECT_EQ(Holder::setOf(instance), Set::Waiting);
-  Holder::play(instance, 1.0f, 0);
-  EXPECT_EQ(Holder::state(instance), 1);
+  HoldersInstances::Instance* instance = create(data);
+  EXPECT_EQ(HoldersInstances::setOf(instance), HoldersSet::Waiting);
+  HoldersInstances::play(instance, 1.0f, 0);
+  EXPECT_EQ(HoldersInstances::state(instance), 1);
   EXPECT_TRUE(frame().empty());
-  EXPECT_EQ(Holder::setOf(instance), Set::Waiting);
+  EXPECT_EQ(HoldersInstances::setOf(instance), HoldersSet::Waiting);
 
   SPFXEngine::ResourceLoader::holdForTesting(false);
   std::vector<std::string> lines = frame();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "createInstance 10 -> 100000001");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "play 100000001 1 0"), lines.end());
-  EXPECT_EQ(Holder::setOf(instance), Set::Active);
-  Holder::release(instance);
+  EXPECT_EQ(HoldersInstances::setOf(instance), HoldersSet::Active);
+  HoldersInstances::release(instance);
   frame();
-  Data::release(data);
+  HoldersData::release(data);
 }
 
 TEST_F(SpfxHolders, StopAfterPlayInOneFrameWinsAndEndsIdle) {
   void* data = load("stopwins");
-  Holder::Instance* instance = create(data);
-  Holder::play(instance, 1.0f, 0);
-  Holder::sendEvent(instance, 3);
-  Holder::stop(instance);
+  HoldersInstances::Instance* instance = create(data);
+  HoldersInstances::play(instance, 1.0f, 0);
+  HoldersInstances::sendEvent(instance, 3);
+  HoldersInstances::stop(instance);
   EXPECT_EQ(frame(), std::vector<std::string>{"stop 100000001"});
-  EXPECT_EQ(Holder::setOf(instance), Set::Idle);
+  EXPECT_EQ(HoldersInstances::setOf(instance), HoldersSet::Idle);
   // A stop waiting for data that has not settled replaces the play too: the instance comes idle.
   SPFXEngine::ResourceLoader::holdForTesting(true);
   void* slow = load("stopwins slow");
-  Holder::Instance* waiting = create(slow);
-  Holder::play(waiting, 1.0f, 0);
-  Holder::stop(waiting);
+  HoldersInstances::Instance* waiting = create(slow);
+  HoldersInstances::play(waiting, 1.0f, 0);
+  HoldersInstances::stop(waiting);
   SPFXEngine::ResourceLoader::holdForTesting(false);
   EXPECT_EQ(frame(), std::vector<std::string>{"createInstance 11 -> 100000002"});
-  EXPECT_EQ(Holder::setOf(waiting), Set::Idle);
-  Holder::release(instance);
-  Holder::release(waiting);
+  EXPECT_EQ(HoldersInstances::setOf(waiting), HoldersSet::Idle);
+  HoldersInstances::release(instance);
+  HoldersInstances::release(waiting);
   frame();
-  Data::release(data);
-  Data::release(slow);
+  HoldersData::release(data);
+  HoldersData::release(slow);
 }
 
 TEST_F(SpfxHolders, DirtyStateReachesTheKitInItsOrderAndTheNinthEventIsDropped) {
   void* data = load("dirty");
-  Holder::Instance* instance = create(data);
-  Holder::play(instance, 1.0f, 0);
+  HoldersInstances::Instance* instance = create(data);
+  HoldersInstances::play(instance, 1.0f, 0);
   frame();
 
   float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  Holder::setTransform(instance, matrix, 1, 1, 1);  // equal to the stored one: nothing, flags neither
-  matrix[15] = 7;                                   // column 3 is not compared
-  Holder::setTransform(instance, matrix, 1, 1, 1);
+  HoldersInstances::setTransform(instance, matrix, 1, 1, 1);  // equal to the stored one: nothing, flags neither
+  matrix[15] = 7;                                             // column 3 is not compared
+  HoldersInstances::setTransform(instance, matrix, 1, 1, 1);
   EXPECT_EQ(instance->transformDirty, 0);
   EXPECT_TRUE(frame().empty());
 
   matrix[13] = 2;
-  Holder::setTransform(instance, matrix, 0, 1, 0);
-  Holder::setColor(instance, 0.5f, 0.25f, 1.0f);
-  Holder::setSpeed(instance, 3.0f);
-  Holder::setHidden(instance, 15, false);
-  Holder::setHidden(instance, 16, false);  // not a bit of the mask
-  Holder::setFrameSkip(instance, 2);
-  for (uint8_t event = 1; event <= 9; ++event) Holder::sendEvent(instance, event);
+  HoldersInstances::setTransform(instance, matrix, 0, 1, 0);
+  HoldersInstances::setColor(instance, 0.5f, 0.25f, 1.0f);
+  HoldersInstances::setSpeed(instance, 3.0f);
+  HoldersInstances::setHidden(instance, 15, false);
+  HoldersInstances::setHidden(instance, 16, false);  // not a bit of the mask
+  HoldersInstances::setFrameSkip(instance, 2);
+  for (uint8_t event = 1; event <= 9; ++event) HoldersInstances::sendEvent(instance, event);
   std::vector<std::string> expected = {
       "transform 100000001 0 2 0 010", "color 100000001 0.5 0.25 1 1", "speed 100000001 3",
       "slotSwitch 100000001 0 1",      "slotSwitch 100000001 1 1",     "slotSwitch 100000001 2 1",
@@ -268,38 +275,38 @@ TEST_F(SpfxHolders, DirtyStateReachesTheKitInItsOrderAndTheNinthEventIsDropped) 
   EXPECT_EQ(frame(), expected);
   EXPECT_EQ(instance->frameSkip, -1);
   EXPECT_TRUE(frame().empty());
-  Holder::release(instance);
+  HoldersInstances::release(instance);
   frame();
-  Data::release(data);
+  HoldersData::release(data);
 }
 
 TEST_F(SpfxHolders, AnInstanceReleasedFromAKitCallbackLeavesTheSetsAtTheEndOfThatUpdate) {
   void* data = load("callback");
-  Holder::Instance* player = create(data);
-  Holder::Instance* victim = create(data);
-  Holder::play(player, 1.0f, 0);
-  Holder::play(victim, 1.0f, 0);
-  Set during = Set::None;
+  HoldersInstances::Instance* player = create(data);
+  HoldersInstances::Instance* victim = create(data);
+  HoldersInstances::play(player, 1.0f, 0);
+  HoldersInstances::play(victim, 1.0f, 0);
+  HoldersSet during = HoldersSet::None;
   recordingKit().hookPrefix = "play ";
   recordingKit().hook = [&] {
-    Holder::release(victim);
-    during = Holder::setOf(victim);
+    HoldersInstances::release(victim);
+    during = HoldersInstances::setOf(victim);
   };
   std::vector<std::string> lines = frame();
-  EXPECT_EQ(during, Set::Active);
-  EXPECT_EQ(Holder::setOf(victim), Set::Released);
+  EXPECT_EQ(during, HoldersSet::Active);
+  EXPECT_EQ(HoldersInstances::setOf(victim), HoldersSet::Released);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "destroyInstance 100000002"), 0);
-  EXPECT_EQ(Holder::liveCount(), 2u);
+  EXPECT_EQ(HoldersInstances::liveCount(), 2u);
   lines = frame();
   EXPECT_EQ(lines, std::vector<std::string>{"destroyInstance 100000002"});
-  EXPECT_EQ(Holder::liveCount(), 1u);
+  EXPECT_EQ(HoldersInstances::liveCount(), 1u);
   // Releases not yet taken by an update are destroyed by the teardown.
-  Holder::release(player);
+  HoldersInstances::release(player);
   recordingKit().take();
-  Holder::teardown();
+  HoldersInstances::teardown();
   EXPECT_EQ(recordingKit().take(), std::vector<std::string>{"destroyInstance 100000001"});
-  ASSERT_TRUE(Holder::initialise(spfxengine_test::recordingKitCalls()));
-  Data::release(data);
+  ASSERT_TRUE(HoldersInstances::initialise(spfxengine_test::recordingKitCalls()));
+  HoldersData::release(data);
 }
 
 // --- listeners ---
@@ -372,10 +379,10 @@ TEST_F(SpfxHolders, DataListenerFindsAnotherEffectsKitDataThroughTheHostLookUp) 
   EXPECT_EQ(*listener->findDataByName("other"), 0x10u);
   EXPECT_EQ(recordingKit().take(), std::vector<std::string>{"addDataReference 10"});
   // The look-up's own reference went back.
-  EXPECT_EQ(Data::entryOf(other)->referenceCount(), 1);
+  EXPECT_EQ(HoldersData::entryOf(other)->referenceCount(), 1);
   EXPECT_EQ(listener->hostCallback1(nullptr, nullptr), nullptr);
   listener->release();
-  Data::release(other);
+  HoldersData::release(other);
 }
 
 }  // namespace

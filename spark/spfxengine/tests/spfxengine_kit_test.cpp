@@ -120,7 +120,8 @@ TEST_F(SpfxOverKit, AnInstancePlaysStopsAndGoesThroughTheKit) {
   ASSERT_NE(data, nullptr);
   EXPECT_TRUE(SPFXEngine::isDataSettled(data));
   EXPECT_EQ(SPFXEngine::getDataValue(data), 0x3u);
-  SPFXEngine::InstanceHandle instance = SPFXEngine::createInstance(data, nullptr, nullptr, __FILE__, __LINE__, "kit rows");
+  SPFXEngine::InstanceHandle instance =
+      SPFXEngine::createInstance(data, nullptr, nullptr, __FILE__, __LINE__, "kit rows");
   ASSERT_NE(instance, nullptr);
   EXPECT_EQ(SPFXEngine::getInstanceState(instance), 0);
   SPFXEngine::playInstance(instance, 1.0f, 0);
@@ -183,7 +184,8 @@ TEST_F(SpfxOverKit, TheKitsCollisionQueriesAndSoundCuesReachTheHostsCallbacks) {
   SPFXEngine::setListenerCallbacks(nullptr, nullptr, KitRowsHost::sound, nullptr);
   SPFXEngine::DataHandle data = load(kitRowsEffect(3, true, "se_spark"));
   ASSERT_NE(data, nullptr);
-  SPFXEngine::InstanceHandle instance = SPFXEngine::createInstance(data, nullptr, nullptr, __FILE__, __LINE__, "kit rows");
+  SPFXEngine::InstanceHandle instance =
+      SPFXEngine::createInstance(data, nullptr, nullptr, __FILE__, __LINE__, "kit rows");
   SPFXEngine::playInstance(instance, 1.0f, 0);
   SPFXEngine::sendInstanceEvent(instance, 1);
   for (int frame = 0; frame < 3; ++frame) SPFXEngine::update(1.0f, nullptr);

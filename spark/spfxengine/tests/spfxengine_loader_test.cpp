@@ -55,9 +55,9 @@ protected:
   }
   bool request(const char* image, const char* second, bool copy, LoaderTestCompletion* completion,
                SPFXEngine::FileInfo** slot) {
-    return SPFXEngine::ResourceLoader::request("main", image, static_cast<uint32_t>(std::strlen(image)), copy,
-                                               "second", second, static_cast<uint32_t>(std::strlen(second)), copy,
-                                               completion, slot);
+    return SPFXEngine::ResourceLoader::request("main", image, static_cast<uint32_t>(std::strlen(image)), copy, "second",
+                                               second, static_cast<uint32_t>(std::strlen(second)), copy, completion,
+                                               slot);
   }
   std::vector<std::string> calls;
 };

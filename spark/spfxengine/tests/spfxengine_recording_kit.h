@@ -15,7 +15,7 @@ namespace spfxengine_test {
 
 struct RecordingKit {
   std::vector<std::string> log;
-  uint64_t nextData = 0x10;           // 0: the kit refuses the images
+  uint64_t nextData = 0x10;             // 0: the kit refuses the images
   uint64_t nextInstance = 0x100000001;  // upper half 0: no instance
   bool playing = true;
   bool initializeAnswer = true;

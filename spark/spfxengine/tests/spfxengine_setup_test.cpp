@@ -233,15 +233,16 @@ TEST_F(SpfxSetup, ModeOneBuildsAFreshDeviceEachTimeAndOtherModesHaveNoneAfterAFi
 TEST_F(SpfxSetup, FinalizeTakesTheWrapperDownInOrder) {
   ASSERT_TRUE(SPFXEngine::initialize(config));
   static const uint8_t bytes[] = {1, 2, 3};
-  SPFXEngine::DataHandle data = SPFXEngine::loadData("a", bytes, 3, false, "b", bytes, 3, false, __FILE__, __LINE__, "t");
+  SPFXEngine::DataHandle data =
+      SPFXEngine::loadData("a", bytes, 3, false, "b", bytes, 3, false, __FILE__, __LINE__, "t");
   ASSERT_NE(data, nullptr);
   SPFXEngine::InstanceHandle instance = SPFXEngine::createInstance(data, nullptr, nullptr, __FILE__, __LINE__, "t");
   ASSERT_NE(instance, nullptr);
   SPFXEngine::releaseInstance(instance);
   recordingKit().take();
   SPFXEngine::finalize();
-  EXPECT_EQ(recordingKit().take(), (std::vector<std::string>{"destroyInstance 100000001", "releaseData 10", "finalize",
-                                                            "releaseAllocator"}));
+  EXPECT_EQ(recordingKit().take(),
+            (std::vector<std::string>{"destroyInstance 100000001", "releaseData 10", "finalize", "releaseAllocator"}));
   EXPECT_EQ(SetupTestDevices::destroyed, 1);
   EXPECT_FALSE(SPFXEngine::isInitialized());
   // Finalize without a set-up does nothing.
@@ -253,7 +254,8 @@ TEST_F(SpfxSetup, DataTheKitRefusesGivesNoHandleAndKnownNamesIgnoreNewBytes) {
   ASSERT_TRUE(SPFXEngine::initialize(config));
   static const uint8_t bytes[] = {1, 2, 3};
   static const uint8_t other[] = {9, 9};
-  SPFXEngine::DataHandle data = SPFXEngine::loadData("a", bytes, 3, false, "b", bytes, 3, false, __FILE__, __LINE__, "t");
+  SPFXEngine::DataHandle data =
+      SPFXEngine::loadData("a", bytes, 3, false, "b", bytes, 3, false, __FILE__, __LINE__, "t");
   EXPECT_EQ(SPFXEngine::loadData("a", other, 2, false, "b", other, 2, false, __FILE__, __LINE__, "t"), data);
   EXPECT_EQ(recordingKit().lastEffectBytes, std::vector<uint8_t>(bytes, bytes + 3));
   EXPECT_EQ(SPFXEngine::findData("a"), data);
@@ -271,7 +273,8 @@ TEST_F(SpfxSetup, DataTheKitRefusesGivesNoHandleAndKnownNamesIgnoreNewBytes) {
 TEST_F(SpfxSetup, FramePassesTheHoldersThenTheKitAndViewsGoThroughTheDevice) {
   ASSERT_TRUE(SPFXEngine::initialize(config));
   static const uint8_t bytes[] = {1, 2, 3};
-  SPFXEngine::DataHandle data = SPFXEngine::loadData("a", bytes, 3, false, "b", bytes, 3, false, __FILE__, __LINE__, "t");
+  SPFXEngine::DataHandle data =
+      SPFXEngine::loadData("a", bytes, 3, false, "b", bytes, 3, false, __FILE__, __LINE__, "t");
   SPFXEngine::InstanceHandle instance = SPFXEngine::createInstance(data, nullptr, nullptr, __FILE__, __LINE__, "t");
   SPFXEngine::releaseData(data);
   SPFXEngine::playInstance(instance, 2.0f, 1);
@@ -318,7 +321,8 @@ TEST_F(SpfxSetup, FramePassesTheHoldersThenTheKitAndViewsGoThroughTheDevice) {
   SPFXEngine::drawGroups(0, 0);
   SPFXEngine::compactCache();
   SPFXEngine::endFrame();
-  EXPECT_EQ(recordingKit().take(), (std::vector<std::string>{"drawGroups 0 0", "compactCache", "device endFrame", "endFrame"}));
+  EXPECT_EQ(recordingKit().take(),
+            (std::vector<std::string>{"drawGroups 0 0", "compactCache", "device endFrame", "endFrame"}));
   SPFXEngine::DeviceStatistics statistics;
   SPFXEngine::getDeviceStatistics(&statistics);
   EXPECT_EQ(statistics.vertexMemory, 100);
@@ -338,7 +342,8 @@ TEST_F(SpfxSetup, FramePassesTheHoldersThenTheKitAndViewsGoThroughTheDevice) {
 TEST_F(SpfxSetup, NineEventsInOneFrameDropTheNinth) {
   ASSERT_TRUE(SPFXEngine::initialize(config));
   static const uint8_t bytes[] = {1};
-  SPFXEngine::DataHandle data = SPFXEngine::loadData("a", bytes, 1, false, "b", bytes, 1, false, __FILE__, __LINE__, "t");
+  SPFXEngine::DataHandle data =
+      SPFXEngine::loadData("a", bytes, 1, false, "b", bytes, 1, false, __FILE__, __LINE__, "t");
   SPFXEngine::InstanceHandle instance = SPFXEngine::createInstance(data, nullptr, nullptr, __FILE__, __LINE__, "t");
   SPFXEngine::playInstance(instance, 1.0f, 0);
   SPFXEngine::update(1.0f, nullptr);
@@ -346,7 +351,8 @@ TEST_F(SpfxSetup, NineEventsInOneFrameDropTheNinth) {
   recordingKit().take();
   SPFXEngine::update(1.0f, nullptr);
   std::vector<std::string> lines = recordingKit().take();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("event ", 0) == 0; }), 8);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("event ", 0) == 0; }),
+            8);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "event 100000001 9"), 0);
   SPFXEngine::releaseInstance(instance);
   SPFXEngine::releaseData(data);

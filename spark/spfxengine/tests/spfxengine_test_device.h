@@ -28,7 +28,11 @@ public:
   SetupTestTexture sourceTexture;
   SetupTestTexture depthTexture;
 
-  int32_t release() override { int32_t left = --count; if (left == 0) ++*destroyed; return left; }
+  int32_t release() override {
+    int32_t left = --count;
+    if (left == 0) ++*destroyed;
+    return left;
+  }
   int32_t addReference() override { return ++count; }
   void initialise() override {}
   bool findShader(const sprite_particles::ShaderDescription&, sprite_particles::Shader**) override { return false; }
@@ -37,8 +41,13 @@ public:
   sprite_particles::IndexBuffer* createIndexBuffer(uint32_t, bool, const void*) override { return nullptr; }
   sprite_particles::Texture* createTextureFromResource(void*) override { return nullptr; }
   sprite_particles::Texture* createTextureFromDds(const void*, uint32_t) override { return nullptr; }
-  sprite_particles::Texture* createComputeTexture2D(uint32_t, uint32_t, sprite_particles::ComputeFormat) override { return nullptr; }
-  sprite_particles::Texture* createComputeTexture3D(uint32_t, uint32_t, uint32_t, sprite_particles::ComputeFormat) override { return nullptr; }
+  sprite_particles::Texture* createComputeTexture2D(uint32_t, uint32_t, sprite_particles::ComputeFormat) override {
+    return nullptr;
+  }
+  sprite_particles::Texture* createComputeTexture3D(uint32_t, uint32_t, uint32_t,
+                                                    sprite_particles::ComputeFormat) override {
+    return nullptr;
+  }
   sprite_particles::Texture* colorRecord(int32_t) override { return nullptr; }
   void setCullClass(int32_t) override {}
   void setBlendMode(int32_t, int32_t) override {}
@@ -86,8 +95,14 @@ public:
   int32_t indexBufferBytes() override { return 200; }
   int32_t constantBufferBytes() override { return 0; }
   int32_t totalBytes() override { return 0; }
-  sprite_particles::Texture* setColorSource(void* hostView) override { colorView = hostView; return hostView ? &sourceTexture : nullptr; }
-  sprite_particles::Texture* setDepthSource(void* hostView) override { depthView = hostView; return hostView ? &depthTexture : nullptr; }
+  sprite_particles::Texture* setColorSource(void* hostView) override {
+    colorView = hostView;
+    return hostView ? &sourceTexture : nullptr;
+  }
+  sprite_particles::Texture* setDepthSource(void* hostView) override {
+    depthView = hostView;
+    return hostView ? &depthTexture : nullptr;
+  }
   void preRecord(void*, uint64_t, uint64_t) override {}
   void postRecord() override {}
   void offsetQuad(float*) override {}

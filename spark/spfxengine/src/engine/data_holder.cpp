@@ -150,9 +150,7 @@ void DataHolder::cleanup() {
   if (gData) destroyDead(false);
 }
 
-DataHolder::Entry* DataHolder::entryOf(void* handle) {
-  return handle ? static_cast<Record*>(handle)->owner : nullptr;
-}
+DataHolder::Entry* DataHolder::entryOf(void* handle) { return handle ? static_cast<Record*>(handle)->owner : nullptr; }
 
 int32_t DataHolder::stateOf(void* handle) {
   return handle ? static_cast<Record*>(handle)->state.load(std::memory_order_acquire) : kFailed;

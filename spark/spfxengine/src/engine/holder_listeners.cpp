@@ -1,7 +1,7 @@
 #include "holder_listeners.h"
 
-#include "data_holder.h"
 #include "allocator.h"
+#include "data_holder.h"
 
 namespace SPFXEngine {
 
@@ -97,8 +97,8 @@ bool InstanceListenner::bindTargetMatrix(uint32_t id, const char* jointName, flo
 }
 
 sprite_particles::CollisionResult* InstanceListenner::collisionQuery(const sprite_particles::CollisionQuery& query,
-                                                                    sprite_particles::CollisionResult** result,
-                                                                    sprite_particles::CollisionResult** secondResult) {
+                                                                     sprite_particles::CollisionResult** result,
+                                                                     sprite_particles::CollisionResult** secondResult) {
   if (CollisionQueryCallback callback = listenerCallbacks().collisionQuery)
     return callback(query, result, secondResult);
   ownResult_ = {};

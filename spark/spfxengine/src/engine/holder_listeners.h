@@ -28,7 +28,6 @@ public:
   explicit DataListenner(const KitCalls& kit) : kit_(kit) {}
 
 private:
-
   std::atomic<int32_t> count_{1};
   const KitCalls& kit_;
   uint64_t foundData_ = 0;
@@ -58,7 +57,6 @@ public:
   InstanceListenner(const InstanceCallbacks& callbacks, void* user) : callbacks_(callbacks), user_(user) {}
 
 private:
-
   std::atomic<int32_t> count_{1};
   InstanceCallbacks callbacks_;
   void* user_;

@@ -95,8 +95,8 @@ void ResourceLoader::teardown() {
 bool ResourceLoader::isInitialised() { return gLoader != nullptr; }
 
 bool ResourceLoader::request(const char* name, const void* image, uint32_t size, bool copy, const char* secondName,
-                             const void* secondImage, uint32_t secondSize, bool secondCopy,
-                             LoadCompletion* completion, FileInfo** pendingSlot) {
+                             const void* secondImage, uint32_t secondSize, bool secondCopy, LoadCompletion* completion,
+                             FileInfo** pendingSlot) {
   if (!gLoader) return false;
   void* block = allocateTransientBlock(sizeof(FileInfo), SPFX_TAG("FileInfo"));
   if (!block) return false;

@@ -13,7 +13,9 @@ namespace SPFXEngine {
 
 namespace {
 
-InstanceHolder::Instance* asInstance(InstanceHandle instance) { return static_cast<InstanceHolder::Instance*>(instance); }
+InstanceHolder::Instance* asInstance(InstanceHandle instance) {
+  return static_cast<InstanceHolder::Instance*>(instance);
+}
 
 }  // namespace
 
@@ -22,8 +24,8 @@ InstanceHolder::Instance* asInstance(InstanceHandle instance) { return static_ca
 DataHandle loadData(const char* name, const void* data, uint32_t size, bool copy, const char* secondName,
                     const void* secondData, uint32_t secondSize, bool secondCopy, const char* sourceFile, int32_t line,
                     const char* tag) {
-  DataHandle handle = DataHolder::load(name, data, size, copy, secondName, secondData, secondSize, secondCopy,
-                                       sourceFile, line, tag);
+  DataHandle handle =
+      DataHolder::load(name, data, size, copy, secondName, secondData, secondSize, secondCopy, sourceFile, line, tag);
   // The load has run when the loader returns: images the kit refused give no data (the entry goes).
   if (handle && DataHolder::stateOf(handle) == DataHolder::kFailed) {
     DataHolder::release(handle);
@@ -65,7 +67,9 @@ void stopInstance(InstanceHandle instance) { InstanceHolder::stop(asInstance(ins
 
 uint8_t getInstanceState(InstanceHandle instance) { return InstanceHolder::state(asInstance(instance)); }
 
-void sendInstanceEvent(InstanceHandle instance, uint8_t event) { InstanceHolder::sendEvent(asInstance(instance), event); }
+void sendInstanceEvent(InstanceHandle instance, uint8_t event) {
+  InstanceHolder::sendEvent(asInstance(instance), event);
+}
 
 void setInstanceTransform(InstanceHandle instance, const float matrix[16], uint8_t flag0, uint8_t flag1,
                           uint8_t flag2) {

@@ -116,9 +116,8 @@ bool initialize(const Config& config) {
 
   if (config.deviceMode == 1) {
     if (state.device) state.device->release();
-    state.device = config.deviceDescription
-                       ? state.deviceFactory->create(*config.deviceDescription, config.deviceFlag)
-                       : nullptr;
+    state.device =
+        config.deviceDescription ? state.deviceFactory->create(*config.deviceDescription, config.deviceFlag) : nullptr;
     done.deviceBuilt = state.device != nullptr;
   }
 
@@ -131,8 +130,7 @@ bool initialize(const Config& config) {
   fillParameter(config, state, state.parameter);
 
   done.holders = true;
-  if (!DataHolder::initialise(*state.kit) || !InstanceHolder::initialise(*state.kit) ||
-      !ResourceLoader::initialise()) {
+  if (!DataHolder::initialise(*state.kit) || !InstanceHolder::initialise(*state.kit) || !ResourceLoader::initialise()) {
     unwind(state, done);
     return false;
   }
