@@ -194,6 +194,9 @@ TEST_F(SpfxSetup, AFailedSetUpGivesBackEveryStepItHadDone) {
   EXPECT_EQ(SPFXEngine::keptDevice(), nullptr);
   EXPECT_EQ(SPFXEngine::lightListener(), nullptr);
   EXPECT_EQ(SPFXEngine::jobProcessor(), nullptr);
+  // The task driver ran when the kit refused, and its worker threads are joined.
+  EXPECT_EQ(recordingKit().initializeParameter.jobProcessor, &SPFXEngine::TaskDriver::instance());
+  EXPECT_FALSE(SPFXEngine::TaskDriver::instance().started());
   EXPECT_EQ(sprite_particles::globalAllocator(), nullptr);
   EXPECT_FALSE(SPFXEngine::DirectX11::shaderCompilerLoaded());
   EXPECT_EQ(recordingKit().log, (std::vector<std::string>{"setUpAllocator", "initialize", "releaseAllocator"}));
