@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_effects_host.h"
+#include "../../effect/tests/effect_spfx_test_kit.h"
 #include "gfx_fixture.h"
 #include "gfx_named_textures.h"
 #include "gfx_posteffect_util.h"
@@ -125,9 +125,11 @@ TEST_F(PBRLightweightTest, AnEmptySceneIsTheBackgroundColourExactly) {
 }
 
 TEST_F(PBRLightweightTest, TheQueuesAndBothEffectPhasesAreDrawnInOrderInsideOneRenderPass) {
-  FakeEffectsHost effects;
-  effects.visible[0] = effects.visible[1] = true;
-  std::vector<std::string>& log = effects.calls;
+  spfx_testing::RunningEffectsKit kit(device_);
+  ASSERT_TRUE(kit.running());
+  ASSERT_NE(kit.play(2), nullptr);   // phase 0
+  ASSERT_NE(kit.play(9), nullptr);   // phase 1
+  std::vector<std::string> log;
   GatheringDrawable scene{&log,
                           {"static", &log},
                           {"dynamic", &log},
@@ -144,15 +146,17 @@ TEST_F(PBRLightweightTest, TheQueuesAndBothEffectPhasesAreDrawnInOrderInsideOneR
   EXPECT_TRUE(scene.lightweightConstants);   // the items upload the light-weight material block
   EXPECT_FALSE(scene.sawForwardOrShadowQueues);
   // The preparation queue in draw mode 22, then the light-weight draws (15): the G-buffer set's
-  // sub-queue 0 before 5, colour-only, sky, alpha before depth of field, both effect phases, alpha
-  // after; the early queue is emptied undrawn. The effects replay when the command buffer runs.
+  // sub-queue 0 before 5, colour-only, sky, alpha before depth of field, (both effect phases,) alpha
+  // after; the early queue is emptied undrawn. The effects draw when the command buffer replays.
   EXPECT_EQ(log, (std::vector<std::string>{"preparation 22", "static 15", "dynamic 15", "colour-only 15", "sky 15",
-                                           "alpha pre 15", "begin", "end", "begin", "end", "alpha post 15", "colour",
-                                           "depth", "render 0", "colour", "depth", "render 1"}));
-  EXPECT_EQ(effects.beginRenderPass, pass_->tmpMainClearPass()->getZvkRenderPass());
+                                           "alpha pre 15", "alpha post 15"}));
+  EXPECT_GT(zu::fx::spfx::drawCallCount(0x1), 0);
+  EXPECT_GT(zu::fx::spfx::drawCallCount(0x2), 0);
   // No scene colour or depth: the defaults.
-  EXPECT_EQ(effects.colour, pass_->toolkitResources()->getDefaultTexture(9));
-  EXPECT_EQ(effects.depth, pass_->toolkitResources()->getDefaultTexture(9));
+  zuTexture* black = pass_->toolkitResources()->getDefaultTexture(9);
+  EXPECT_EQ(zu::fx::spfx::detail::module().colorSource,
+            zvkGetNativeTextureShaderResourceViewDX11(black->getZvkTexture()));
+  EXPECT_EQ(zu::fx::spfx::detail::module().depthSource, black);
   const std::vector<std::string> paths = trace_.paths(device_->getBackBufferContext());
   EXPECT_EQ(paths, (std::vector<std::string>{kPath, std::string(kPath) + "/LightweightDraw()",
                                              std::string(kPath) + "/LightweightDraw()/vfx"}));

@@ -16,8 +16,7 @@
 #include "gfx_fixture.h"
 #include "gfx_named_textures.h"
 #include "gfx_posteffect_util.h"
-#include "fake_effects_host.h"
-#include "../../effect/src/spfx/effect_spfx_module.h"
+#include "../../effect/tests/effect_spfx_test_kit.h"
 #include "marker_trace.h"
 #include "synthetic_gbuffer.h"
 #include "zu/fx/spfx.h"
@@ -512,8 +511,13 @@ TEST_F(PBRPassStepsTest, TheAlphaQueueRoutineCopiesWhatItsFlagsAskDrawsAndCounts
 
 // ---- The effects draw ----------------------------------------------------------------------------------------
 
-TEST_F(PBRPassStepsTest, TheEffectsDrawBracketsItsPhaseWhileRecordingAndHandsTheKitItsTexturesOnReplay) {
-  FakeEffectsHost host;
+// While recording, the phase is pushed into the target's pass; when the command buffer replays, the
+// kit is handed the scene colour and depth (the defaults without them) and draws the phase's layers.
+TEST_F(PBRPassStepsTest, TheEffectsDrawHandsTheKitItsTexturesAndDrawsThePhaseOnReplay) {
+  spfx_testing::RunningEffectsKit kit(device_);
+  ASSERT_TRUE(kit.running());
+  ASSERT_NE(kit.play(2), nullptr);   // layer 2: phase 0
+  ASSERT_NE(kit.play(9), nullptr);   // layer 9: phase 1
   zuTexture* black = pass_->toolkitResources()->getDefaultTexture(9);
   zuTexture* scene = pass_->postColour(1);
   zuTexture* depth = path()->copiedDepth_.get();
@@ -521,36 +525,23 @@ TEST_F(PBRPassStepsTest, TheEffectsDrawBracketsItsPhaseWhileRecordingAndHandsThe
     int32_t phase;
     zuTexture* colour;
     zuTexture* depth;
-    int32_t counter;
-    uint64_t previous;
   } cases[] = {
-      {0, scene, depth, 128, 120},
-      {1, nullptr, depth, 8, 0},   // phase 1 without phase 0: no scene-colour copy
-      {1, nullptr, nullptr, 3, 0},
+      {0, scene, depth},
+      {1, nullptr, depth},   // phase 1 without phase 0: no scene-colour copy
+      {1, nullptr, nullptr},
   };
+  const zu::fx::spfx::detail::ModuleState& m = zu::fx::spfx::detail::module();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.phase);
-    host.calls.clear();
-    pass_->effectUpdateCounter_ = c.counter;
+    zu::fx::spfx::update(1000);   // a frame's draw counts start with its update
+    EXPECT_EQ(zu::fx::spfx::drawCallCount(-1), 0);
     zuRenderBuffer* target = pass_->alphaBuffer(0);
-    std::vector<std::string> whileRecording;
-    record([&](zuContext* context) {
-      pass_->drawEffects_(c.phase, target, c.colour, c.depth);
-      whileRecording = host.calls;
-      EXPECT_EQ(host.beginCommandBuffer, context->getCurrentCommandBuffer());
-    });
-    EXPECT_EQ(whileRecording, (std::vector<std::string>{"begin", "end"}));
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"begin", "end", "colour", "depth", "render " + std::to_string(c.phase)}));
-    EXPECT_EQ(host.beginRenderPass, target->currentRenderPass()->getZvkRenderPass());
-    EXPECT_EQ(host.counters[0], uint64_t(c.counter));
-    EXPECT_EQ(host.counters[1], c.previous);
-    EXPECT_EQ(host.colour, c.colour ? c.colour : black);
-    EXPECT_EQ(host.depth, c.depth ? c.depth : black);
+    record([&](zuContext*) { pass_->drawEffects_(c.phase, target, c.colour, c.depth); });
+    EXPECT_EQ(m.colorSource, zvkGetNativeTextureShaderResourceViewDX11((c.colour ? c.colour : black)->getZvkTexture()));
+    EXPECT_EQ(m.depthSource, c.depth ? c.depth : black);
+    EXPECT_GT(zu::fx::spfx::drawCallCount(1 << c.phase), 0);
+    EXPECT_EQ(zu::fx::spfx::drawCallCount(1 << (1 - c.phase)), 0);
   }
-  EXPECT_TRUE(zu::fx::spfx::hasVisibleEffects(1) == false);
-  host.visible[1] = true;
-  EXPECT_TRUE(zu::fx::spfx::hasVisibleEffects(1));
-  EXPECT_FALSE(zu::fx::spfx::hasVisibleEffects(0));
 }
 
 // The effects' fog is the fog task's: its colour, and its amount for the distance between the two
@@ -575,6 +566,7 @@ TEST_F(PBRPassStepsTest, TheEffectsFogQueryIsTheFogTasksColourAndAmountForTheDis
 }
 
 TEST(EffectsHost, WithoutAKitNoPhaseHasVisibleEffects) {
+  ASSERT_FALSE(zu::fx::spfx::isInitialized());
   for (int32_t phase = 0; phase < 6; ++phase) EXPECT_FALSE(zu::fx::spfx::hasVisibleEffects(phase));
 }
 

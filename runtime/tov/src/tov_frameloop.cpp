@@ -26,6 +26,7 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"
+#include "zu/fx/spfx.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/renderer.h"
 #include "zu/gfx/device.h"
@@ -408,6 +409,10 @@ void endLoop(tovInstanceData* in, const zuLogSink& savedSink) {
     m.sceneManager = nullptr;
   }
   if (zuJobManager* global = zuJobManager::global()) global->join();
+  // The scene's effects have gone with it (and the kit's set-up job has run): the kit goes before
+  // the renderer whose device it draws on.
+  zuASSERT(!m.effects.size());
+  zu::fx::spfx::shutdown();
   // Host threads reach the renderer under the frame lock: it leaves the instance under it.
   zuIRenderer* renderer = nullptr;
   {

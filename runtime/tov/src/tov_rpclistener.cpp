@@ -13,6 +13,7 @@
 #include "tov_camerawrapper.h"
 #include "tov_rpcselection.h"
 #include "tov_viewermousecamera.h"
+#include "zu/fx/spfx.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/log.h"
@@ -107,6 +108,7 @@ RpcListener::RpcListener(tovInstanceData* instance) : instance_(instance) {
                              return (this->*handler)(w, p);
                            }));
   }
+  zu::fx::spfx::registerDebugMethods(server);
 }
 
 // The server has stopped before (its methods never run on a deleted listener); the names stay

@@ -13,6 +13,9 @@
 #include "zu/foundation/log.h"
 #include "zu/foundation/singleton.h"
 #include "zu/foundation/stringcache.h"
+#include "zu/fs/fileprovider.h"
+#include "zu/fx/spfx.h"
+#include "zu/gfw/renderer.h"
 
 #include <limits>
 
@@ -211,10 +214,39 @@ zuCallback<ImageDecoderSignature> Instance::getImageDecoder() {
   return loader ? toHostDecoder(loader->getImageDecoder()) : zuCallback<ImageDecoderSignature>();
 }
 
+// Once per instance, and only while the effects kit is not set up: the render settings are reloaded,
+// then a job on the global job manager (or this thread without one) reads the shader library and sets
+// the kit up for the renderer's graphics instance. The game's build hosts no kit and does nothing.
 void Instance::enableEffectModule() {
 #ifndef TOV_RODUVA
-  // Runs once per instance. There is no effects kit to start in this engine.
-  handle()->m.effectModuleEnabled.exchange(1);
+  tovInstanceData* in = handle();
+  if (in->m.effectModuleEnabled.exchange(1)) return;
+  if (zu::fx::spfx::isInitialized()) return;
+  enableRenderModule();
+  zvkInstanceData* graphics = nullptr;
+  {
+    tovFrameLockGuard frame(in);
+    if (in->m.renderer) graphics = in->m.renderer->getZvkInstance();
+  }
+  const int32_t port = int32_t(in->m.createArgs.effectServerPort);
+  auto start = [graphics, port](void*) {
+    static const char* const kShaderLibrary = "ws://data/vfx/shader.vlk.vfxsb";
+    zuMemoryBuffer::Handle library;
+    zuFileProvider::open(library, kShaderLibrary, 0, 16);
+    if (!library) zuLogWarn("<itov.enableEffectModule()> %s is not found.", kShaderLibrary);
+    zu::fx::spfx::InitializeArgs args;
+    args.instance = graphics;
+    args.editorPort = port;
+    args.shaderLibrary = library ? library->data() : nullptr;
+    args.shaderLibrarySize = library ? library->size() : 0;
+    zu::fx::spfx::Initialize(args);
+    zuLogDebug("<itov.enableEffectModule()> is done.");
+  };
+  if (zuJobManager* global = zuJobManager::global()) {
+    global->enqueue(start, nullptr);
+  } else {
+    start(nullptr);
+  }
 #endif
 }
 

@@ -4,6 +4,7 @@
 // the kit configuration it starts the wrapper with, and the callbacks the kit calls back through.
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -12,8 +13,46 @@
 
 #include "spfxengine/spfxengine.h"
 #include "zu/foundation/reference.h"
+#include "zu/fs/fileprovider.h"
 #include "zu/fx/fxinstance.h"
 #include "zu/fx/spfx.h"
+
+namespace zu::fx::spfx {
+
+// What an effect instance keeps: its effect's key and triggers, the wrapper's data and instance
+// handles, and what was asked of it before its kit instance existed.
+struct zuFXInstanceSPFX::State {
+  zuFileKey fileKey;
+  float worldMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  int32_t startTrigger = 0;
+  int32_t stopTrigger = 0;
+  SPFXEngine::DataHandle data = nullptr;
+  SPFXEngine::InstanceHandle instance = nullptr;
+  SPFXEngine::InstanceCallbacks callbacks;
+  uint32_t definedTriggers = 0;
+  zuFXInstanceOwner* owner = nullptr;
+  float speed = 1.0f;
+  int32_t waitingTrigger = 0;
+  uint8_t playWaiting = 0;
+  uint8_t playMode = 0;
+  uint8_t visible = 1;
+  int32_t mask = 0;
+  int32_t drawLayer = -1;
+  uint32_t generation = 0;  // the set-up the handles were taken under
+
+  // The file key as text for messages (at most its 16 bytes).
+  struct Name {
+    char text[17];
+  };
+  Name name() const {
+    Name n{};
+    std::memcpy(n.text, fileKey.bytes, sizeof(fileKey.bytes));
+    return n;
+  }
+  bool defines(int32_t trigger) const { return (definedTriggers >> (uint32_t(trigger - 1) & 31u)) & 1u; }
+};
+
+}  // namespace zu::fx::spfx
 
 namespace zu::fx::spfx::detail {
 
@@ -25,6 +64,8 @@ struct ModuleState {
   // collision results.
   std::mutex lock;
   std::atomic<zvkInstanceData*> instance{nullptr};  // non-null exactly while set up
+  // Counts the set-ups: handles of the wrapper taken under an earlier one name nothing any more.
+  std::atomic<uint32_t> generation{0};
   void* workBuffer = nullptr;
   uint32_t workBufferSize = 0;
 

@@ -7,6 +7,7 @@
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/fx/spfx.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/posteffectpiece.h"
@@ -364,13 +365,32 @@ const char* zuEffectLayerName(uint32_t layer) {
   return layer < 6 ? kNames[layer] : nullptr;
 }
 
-// No effects kit is built in: no layer ever holds a visible effect, so none draws anything; the
-// layer's marker still shows where it is drawn while the back buffer's commands are recorded.
+namespace {
+
+// The replayed draw of a screen or draw-layer phase: no scene colour or depth is handed to the kit.
+void drawEffectLayerOnReplay(uint32_t phase, void*) {
+  zu::fx::spfx::setColorSource(nullptr);
+  zu::fx::spfx::setDepthSource(nullptr);
+  zu::fx::spfx::render(int32_t(phase));
+}
+
+}  // namespace
+
+// The layer's marker shows where it is drawn while the back buffer's commands are recorded; the kit's
+// draw of the phase is pushed there when the phase has visible effects (never in the game's build,
+// which hosts no kit).
 void zuRenderer::drawEffect(uint32_t layer) {
   zuContext* context = device() ? device()->getBackBufferContext() : nullptr;
   const char* name = zuEffectLayerName(layer);
   if (!context || !name || !context->work(context->currentIndex()).recording) return;
   zuDebugMarkerScope marker(context, name);
+  if (!zu::fx::spfx::hasVisibleEffects(int32_t(layer))) return;
+  ::zuPBRRenderingPass* p = pass();
+  const uint64_t counter = p ? p->effectUpdateCounter() : 0;
+  zvkCommandBufferData* commands = context->getCurrentCommandBuffer();
+  zu::fx::spfx::beginRenderRecord(nullptr, commands, counter, counter < 8 ? 0 : counter - 8);
+  zvkCmdPushFunction(commands, drawEffectLayerOnReplay, layer, nullptr);
+  zu::fx::spfx::endRenderRecord();
 }
 
 // ---- copies and screenshots -------------------------------------------------------------------------

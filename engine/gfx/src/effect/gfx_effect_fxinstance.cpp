@@ -1,9 +1,11 @@
-// The effect instance while no effects kit runs: creation answers null, so no instance exists for the
-// other operations to act on. The game's build (TOV_RODUVA) never hosts a kit and keeps these forms;
-// in the full build they stand until the kit's host gives it real instances.
+// The effect instance in the game's build (TOV_RODUVA), which hosts no kit: creation answers null,
+// so no instance exists for the other operations to act on; they do nothing and the getters answer
+// what a new instance starts with. The full build's forms are the back end's own
+// (engine/effect/src/spfx).
 
 #include "zu/fx/fxinstance.h"
 
+#if defined(TOV_RODUVA)
 namespace zu::fx::spfx {
 
 zuFXInstanceSPFX::zuFXInstanceSPFX(State* state) : state_(state) {}
@@ -32,3 +34,4 @@ void zuFXInstanceSPFX::kickTrigger(int32_t) {}
 void zuFXInstanceSPFX::update() {}
 
 }  // namespace zu::fx::spfx
+#endif

@@ -1,14 +1,21 @@
-// The effects kit's host where no kit runs. In the game's build (TOV_RODUVA) every operation does
-// nothing: the kit is never set up, the frame's camera and light values are dropped, nothing is ever
-// visible and every count is 0. In the full build the back end's own units give the values and the
-// callbacks their work; the frame's update and the phases stay here, where a test may stand in for
-// the kit.
+// The effects kit's host in the game's build (TOV_RODUVA), which hosts no kit: every operation does
+// nothing, the kit is never set up, the frame's camera and light values are dropped, nothing is ever
+// visible and every count is 0; "vfx:dump" does not exist. The full build's forms are the back end's
+// own (engine/effect/src/spfx).
 
 #include "zu/fx/spfx.h"
 
+#if defined(TOV_RODUVA)
 namespace zu::fx::spfx {
 
-#if defined(TOV_RODUVA)
+bool Initialize(const InitializeArgs&) { return false; }
+bool isInitialized() { return false; }
+void shutdown() {}
+void Finalize() {}
+void setFogQuery(FogQuery, const void*) {}
+void clearFogQuery(const void*) {}
+void setPlaySoundProc(PlaySoundProc) {}
+
 void setViewMatrix(const float*) {}
 void setProjectionMatrix(const float*) {}
 void setScreenProjectionMatrix(const float*) {}
@@ -17,35 +24,22 @@ void setScreenSize(int32_t, int32_t) {}
 void setLightDirection(const float*) {}
 void setLightColor(const float*) {}
 void setAmbientColor(const float*) {}
-void setFogQuery(FogQuery, const void*) {}
-void clearFogQuery(const void*) {}
-void setPlaySoundProc(PlaySoundProc) {}
-#endif
-
-namespace {
-TestHook* gTestHook = nullptr;
-}
-
-void setTestHook(TestHook* hook) { gTestHook = hook; }
-
 void update(int32_t) {}
 
-bool hasVisibleEffects(int32_t phase) { return gTestHook && gTestHook->hasVisibleEffects(phase); }
-void beginRenderRecord(zvkRenderPassData* renderPass, zvkCommandBufferData* commandBuffer, uint64_t frameCounter,
-                       uint64_t previousFrameCounter) {
-  if (gTestHook) gTestHook->beginRenderRecord(renderPass, commandBuffer, frameCounter, previousFrameCounter);
+bool hasVisibleEffects(int32_t) { return false; }
+void beginRenderRecord(zvkRenderPassData*, zvkCommandBufferData*, uint64_t, uint64_t) {}
+void endRenderRecord() {}
+void setColorSource(zuTexture*) {}
+void setDepthSource(zuTexture*) {}
+void render(int32_t) {}
+
+int32_t drawCallCount(int32_t) { return 0; }
+int32_t vertexCount(int32_t) { return 0; }
+void memoryStatistics(MemoryStatistics* out) {
+  if (out) *out = MemoryStatistics();
 }
-void endRenderRecord() {
-  if (gTestHook) gTestHook->endRenderRecord();
-}
-void setColorSource(zuTexture* texture) {
-  if (gTestHook) gTestHook->setColorSource(texture);
-}
-void setDepthSource(zuTexture* texture) {
-  if (gTestHook) gTestHook->setDepthSource(texture);
-}
-void render(int32_t phase) {
-  if (gTestHook) gTestHook->render(phase);
-}
+void registerDebugMethods(zuJsonRpcServer*) {}
+void dumpStatistics(zuPackWriter&) {}
 
 }  // namespace zu::fx::spfx
+#endif

@@ -5,6 +5,7 @@
 // current entry is empty (its path was removed and no other selected yet).
 
 #include "zu/foundation/log.h"
+#include "zu/fx/spfx.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/dof.h"
 #include "zu/gfx/pbrrenderingpass.h"
@@ -44,9 +45,8 @@ void zuPBRRenderingPass::getStatistics(zuPBRRenderingStatistics* statistics) con
   // The frame totals at 0-4 and 6-9; the effects kit's two counts at 5 and 10.
   static constexpr int kPositions[kFrameStatisticCount] = {0, 1, 2, 3, 4, 6, 7, 8, 9};
   for (int i = 0; i < kFrameStatisticCount; ++i) statistics->values[kPositions[i]] = frameStatistics_[i];
-  // The effects kit is not part of the engine yet: its counts read zero in either build.
-  statistics->values[5] = 0;
-  statistics->values[10] = 0;
+  statistics->values[5] = uint32_t(zu::fx::spfx::drawCallCount(-1));
+  statistics->values[10] = uint32_t(zu::fx::spfx::vertexCount(-1));
 }
 
 void zuPBRRenderingPass::resetStatistics() {
@@ -54,10 +54,11 @@ void zuPBRRenderingPass::resetStatistics() {
 }
 
 void zuPBRRenderingPass::getEffectStatistics(int32_t* a, int32_t* b, int32_t* c) const {
-  // The effects kit is not part of this engine yet: its record reads zero in either build.
-  if (a) *a = 0;
-  if (b) *b = 0;
-  if (c) *c = 0;
+  zu::fx::spfx::MemoryStatistics memory;
+  zu::fx::spfx::memoryStatistics(&memory);
+  if (a) *a = memory.vertexMemory;
+  if (b) *b = memory.indexMemory;
+  if (c) *c = memory.textureMemory;
 }
 
 void zuPBRRenderingPass::setToneCurve(zuDevice*, const float* samples) {

@@ -95,20 +95,4 @@ void registerDebugMethods(zuJsonRpcServer* server);
 // The answer of "vfx:dump": {"profile": {...30 keys...}}.
 void dumpStatistics(zuPackWriter& writer);
 
-// Where no kit runs, a test may stand in for one: while a hook is installed, the visibility query,
-// the phase bracket and the replayed draw go to it (the camera and light values are still dropped).
-// Null removes it.
-class TestHook {
-public:
-  virtual ~TestHook() = default;
-  virtual bool hasVisibleEffects(int32_t phase) = 0;
-  virtual void beginRenderRecord(zvkRenderPassData* renderPass, zvkCommandBufferData* commandBuffer,
-                                 uint64_t frameCounter, uint64_t previousFrameCounter) = 0;
-  virtual void endRenderRecord() = 0;
-  virtual void setColorSource(zuTexture* texture) = 0;
-  virtual void setDepthSource(zuTexture* texture) = 0;
-  virtual void render(int32_t phase) = 0;
-};
-void setTestHook(TestHook* hook);
-
 }  // namespace zu::fx::spfx
