@@ -90,6 +90,18 @@ TEST_F(SpfxHolders, LoadingOneNameTwiceSharesOneEntryUntilTheSecondReleaseAndThe
 }
 
 TEST_F(SpfxHolders, EntryStatesFollowTheLoadAndTheKitsAnswer) {
+  // Created: before a load starts, an entry is state 0 under the name "empty"; released, it is dead.
+  HoldersData::Entry* bare =
+      SPFXEngine::createObject<HoldersData::Entry>(SPFX_TAG("holders test entry"), spfxengine_test::recordingKitCalls());
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(HoldersData::stateOf(bare->handle()), HoldersData::kCreated);
+  EXPECT_EQ(bare->record().name, "empty");
+  EXPECT_EQ(HoldersData::release(bare->handle()), 0);
+  EXPECT_EQ(HoldersData::stateOf(bare->handle()), HoldersData::kFailed);
+  EXPECT_EQ(HoldersData::deadCount(), 1u);
+  frame();
+  EXPECT_EQ(HoldersData::entryCount(), 0u);
+
   struct Case {
     const char* what;
     bool held;
