@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../gfx/tests/gfx_fixture.h"
+#include "../../phy/tests/phy_test_world.h"
 #include "../src/spfx/effect_spfx_module.h"
 #include "effect_file.h"
 #include "kit_state.h"
@@ -263,6 +264,45 @@ TEST_F(SpfxModule, RenderHandsTheKitThePhasesCameraAndTheFramesLight) {
   EXPECT_EQ(std::vector<float>(sceneView->record.lightColor, sceneView->record.lightColor + 3),
             (std::vector<float>{1.0f, 0.5f, 2.0f}));
   EXPECT_EQ(sceneView->record.ambientColor[2], 0.3f);
+}
+
+// Bouncing sprites falling onto a box ask the host along their way: the physics world's ray cast
+// answers: the sprites hit the box's top (y = 1), handed back 0.1 above it.
+TEST_F(SpfxModule, BouncingSpritesAreAnsweredByThePhysicsWorldsRayCast) {
+  ASSERT_TRUE(initialize());
+  zuPhyCreateWorld();
+  phy_test::RecordingListener owner;
+  auto box = phy_test::staticBox(&owner);
+  phy_test::frame();
+  EffectDescription effect;
+  effect.name = "bounce";
+  effect.emitters = {spfxModuleEmitter(8, 5.0f, 0)};
+  effect.emitters[0].speedMin = effect.emitters[0].speedMax = 4.0f;
+  effect.emitters[0].direction[1] = -1.0f;
+  effect.emitters[0].bounce = true;
+  zuGrab<zuFXInstanceSPFX> fx = create(writeEffect("bounce", effect));
+  const float above[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 3, 0, 1};
+  fx->setWorldMatrix(above);
+  ASSERT_TRUE(settle(fx.get()));
+  fx->play(1.0f, true);
+  int asked = 0, hits = 0;
+  for (int frame = 0; frame < 90 && hits == 0; ++frame) {
+    spfx::update(1000);
+    for (const sprite_particles::CollisionResult& r : detail::module().collisions) {
+      ++asked;
+      EXPECT_EQ(r.state, sprite_particles::CollisionResult::kAnswered);
+      if (r.hit) {
+        ++hits;
+        EXPECT_NEAR(r.position[1], 1.1f, 1e-3f);   // pushed 0.1 back out of the box
+        EXPECT_NEAR(r.normal[1], 1.0f, 1e-3f);
+      }
+    }
+  }
+  EXPECT_GT(asked, 0);
+  EXPECT_GT(hits, 0);
+  fx.reset();
+  spfx::shutdown();
+  zuPhyDestroyWorld();
 }
 
 TEST_F(SpfxModule, TriggerBitsDecideWhatIsSentAndUndefinedTriggersAreSaid) {
