@@ -243,6 +243,8 @@ TEST_F(SpfxModule, RenderHandsTheKitThePhasesCameraAndTheFramesLight) {
   spfx::setScreenProjectionMatrix(screen);
   spfx::setLightColor(light);
   spfx::setAmbientColor(ambient);
+  const float direction[4] = {0.0f, -0.6f, -0.8f, 0.0f};
+  spfx::setLightDirection(direction);
   spfx::setScreenSize(320, 180);
   spfx::update(1000);
   ASSERT_TRUE(spfx::hasVisibleEffects(0));
@@ -264,6 +266,8 @@ TEST_F(SpfxModule, RenderHandsTheKitThePhasesCameraAndTheFramesLight) {
   EXPECT_EQ(std::vector<float>(sceneView->record.lightColor, sceneView->record.lightColor + 3),
             (std::vector<float>{1.0f, 0.5f, 2.0f}));
   EXPECT_EQ(sceneView->record.ambientColor[2], 0.3f);
+  EXPECT_EQ(std::vector<float>(sceneView->record.lightDirection, sceneView->record.lightDirection + 3),
+            std::vector<float>(direction, direction + 3));
 }
 
 // Bouncing sprites falling onto a box ask the host along their way: the physics world's ray cast
