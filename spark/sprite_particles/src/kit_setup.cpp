@@ -76,6 +76,9 @@ bool initialize(const InitializeParameter& parameter) {
   }
   core->parameter = parameter;
   core->unitMaxCount = parameter.unitMemoryBytes / sizeof(Particle);
+  // The device builds its fixed objects (states, built-in textures and shaders) once, before the kit
+  // draws anything; a device set up by an earlier kit keeps what it built.
+  parameter.device->initialise();
   parameter.device->addReference();
   parameter.lightListener->addReference();
   g_kitCore = core;

@@ -44,6 +44,7 @@ TEST(KitCoreSetUp, RefusesInOrderLightDeviceObjectsInstances) {
     EXPECT_NE(g_kitCoreMessages[0].find(c.message), std::string::npos) << g_kitCoreMessages[0];
     EXPECT_EQ(kit.device.references, 1);
     EXPECT_EQ(kit.light.references, 1);
+    EXPECT_EQ(kit.device.initialiseCalls, 0);
   }
 }
 
@@ -54,6 +55,7 @@ TEST(KitCoreSetUp, SecondSetUpIsRefusedAndFinalizeLetsTheHostObjectsGo) {
   kit.parameter.messageCallback = recordKitCoreMessage;
   ASSERT_TRUE(kit.start());
   EXPECT_TRUE(isInitialized());
+  EXPECT_EQ(kit.device.initialiseCalls, 1);  // the device builds its fixed objects before any draw
   EXPECT_EQ(kit.device.references, 2);
   EXPECT_EQ(kit.light.references, 2);
   g_kitCoreMessages.clear();

@@ -35,7 +35,7 @@ public:
     ddsRequests.emplace_back(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     return refuseTextures ? nullptr : &texture;
   }
-  void initialise() override {}
+  void initialise() override { ++initialiseCalls; }
   bool findShader(const ShaderDescription& /*description*/, Shader** /*shader*/) override { return false; }
   bool createShader(const ShaderDescription& /*description*/, Shader** /*shader*/) override { return false; }
   VertexBuffer* createVertexBuffer(uint32_t /*size*/, bool /*dynamic*/, const void* /*initialData*/) override {
@@ -115,6 +115,7 @@ public:
   void restoreHostState() override {}
 
   int32_t references = 1;
+  int32_t initialiseCalls = 0;
   bool refuseTextures = false;
   std::vector<std::vector<uint8_t>> ddsRequests;
   CountedTexture texture;

@@ -41,6 +41,9 @@ TEST(SpriteDrawKit, DrawGroupsDrawsTheMaskedLayersOfTheViewAndCountsThemForTheFr
   draw_testing::DrawRecordingDevice device;
   kit.parameter.device = &device;
   ASSERT_TRUE(kit.start());
+  // Set-up has the device build its fixed objects; that is all it asks of it.
+  ASSERT_EQ(device.calls, std::vector<std::string>{"initialise"});
+  device.calls.clear();
   const KitDataHandle data = kit_test::makeData(spriteKitEffect());
   const KitInstanceHandle instance = createInstance(data, nullptr);
   releaseData(data);
