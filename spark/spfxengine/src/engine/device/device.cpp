@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "allocator.h"
+#include "device/gpu_references.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/depth_stencil_state.h"
 #include "platform/gpu/device.h"
@@ -25,18 +26,6 @@ namespace SPFXEngine::DirectX11 {
 namespace gpu = platform::gpu;
 
 namespace {
-
-template <class T>
-void releaseObject(T*& object) {
-  if (object) object->release();
-  object = nullptr;
-}
-
-template <class T>
-void releaseResource(T*& resource) {
-  if (resource) resource->release();
-  resource = nullptr;
-}
 
 // A resource on the kit's memory; when there is no room for it, the graphics objects it was to hold
 // are let go.
@@ -101,10 +90,10 @@ Device::~Device() {
   colorRecord_.setSource(nullptr);
   depthRecord_.setSource(nullptr);
   hostState_.release();
-  for (BuiltInShader*& shader : builtInShaders_) releaseResource(shader);
-  for (BuiltInShader*& shader : flipbookShaders_) releaseResource(shader);
-  releaseResource(dither_);
-  for (Texture*& texture : builtInTextures_) releaseResource(texture);
+  for (BuiltInShader*& shader : builtInShaders_) releaseObject(shader);
+  for (BuiltInShader*& shader : flipbookShaders_) releaseObject(shader);
+  releaseObject(dither_);
+  for (Texture*& texture : builtInTextures_) releaseObject(texture);
   releaseBuiltIns(builtIns_);
   for (auto& [word, state] : depthStencilStates_) releaseObject(state);
   depthStencilStates_.clear();

@@ -6,6 +6,7 @@
 #include "device/dds_reader.h"
 #include "device/device_builtin_images.h"
 #include "device/device_builtins.h"
+#include "device/gpu_references.h"
 #include "device/shader_compiler.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/buffer.h"
@@ -34,12 +35,6 @@ const gpu::Format kVertexFormats[] = {
 constexpr uint32_t kMostVertexElements = 16;
 
 const uint32_t kBuiltInFamilyBases[5] = {258, 2, 514, 1026, 1538};
-
-template <class T>
-void releaseObject(T*& object) {
-  if (object) object->release();
-  object = nullptr;
-}
 
 // A shader of `stage` from SPIR-V; null when there is none or the device refuses it.
 gpu::Shader* shaderFromCode(gpu::Device& device, gpu::ShaderStage stage, const void* code, size_t size) {

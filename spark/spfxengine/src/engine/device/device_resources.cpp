@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "device/gpu_references.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/input_layout.h"
 #include "platform/gpu/shader.h"
@@ -12,22 +13,6 @@
 namespace SPFXEngine::DirectX11 {
 
 namespace gpu = platform::gpu;
-
-namespace {
-
-template <class T>
-void releaseObject(T*& object) {
-  if (object) object->release();
-  object = nullptr;
-}
-
-template <class T>
-T* addReferenceTo(T* object) {
-  if (object) object->addRef();
-  return object;
-}
-
-}  // namespace
 
 void ResourceHome::queueRelease(PendingRelease* resource) {
   {

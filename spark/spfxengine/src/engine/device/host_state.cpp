@@ -1,5 +1,6 @@
 #include "device/host_state.h"
 
+#include "device/gpu_references.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/depth_stencil_state.h"
@@ -15,12 +16,6 @@ namespace SPFXEngine::DirectX11 {
 namespace gpu = platform::gpu;
 
 namespace {
-
-template <class T>
-void releaseObject(T*& object) {
-  if (object) object->release();
-  object = nullptr;
-}
 
 template <class T, size_t N>
 void releaseAll(T* (&objects)[N]) {
