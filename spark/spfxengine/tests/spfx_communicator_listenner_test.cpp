@@ -18,6 +18,7 @@
 #include "editor_link.h"
 #include "platform/net/socket.h"
 #include "platform/os/thread.h"
+#include "spfx_host_memory.h"
 #include "sprite_particles/allocator.h"
 #include "sprite_particles/kit.h"
 
@@ -25,10 +26,6 @@ namespace {
 
 namespace net = platform::net;
 using SPFXEngine::CommunicatorListenner;
-
-void* spfxCommunicatorTestAllocate(size_t size, size_t alignment) {
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
 
 // A base port whose three line ports are free on the loopback now.
 uint16_t spfxCommunicatorFreeBase() {
@@ -64,8 +61,8 @@ class SpfxCommunicatorListennerTest : public testing::Test {
 protected:
   void SetUp() override {
     sprite_particles::MemoryRecord record;
-    record.allocate = spfxCommunicatorTestAllocate;
-    record.release = std::free;
+    record.allocate = spfxHostAllocate;
+    record.release = spfxHostRelease;
     ASSERT_TRUE(sprite_particles::setUpAllocator(record));
   }
   void TearDown() override { sprite_particles::releaseAllocator(); }

@@ -9,22 +9,19 @@
 #include <cstring>
 
 #include "platform/os/thread.h"
+#include "spfx_host_memory.h"
 #include "sprite_particles/allocator.h"
 
 namespace {
 
 namespace sp = sprite_particles;
 
-void* spfxThreadTestAllocate(size_t size, size_t alignment) {
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-
 class SpfxThreadTest : public testing::Test {
 protected:
   void SetUp() override {
     sp::MemoryRecord record;
-    record.allocate = spfxThreadTestAllocate;
-    record.release = std::free;
+    record.allocate = spfxHostAllocate;
+    record.release = spfxHostRelease;
     ASSERT_TRUE(sp::setUpAllocator(record));
   }
   void TearDown() override { sp::releaseAllocator(); }

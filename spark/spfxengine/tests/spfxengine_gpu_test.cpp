@@ -9,15 +9,11 @@
 #include "device/device.h"
 #include "effect_file.h"
 #include "platform/gpu/device.h"
+#include "spfx_host_memory.h"
 #include "spfxengine/spfxengine.h"
 #include "spfxengine_module.h"
 
 namespace {
-
-void* gpuRowsAllocate(size_t size, size_t alignment) {
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-void gpuRowsRelease(void* block) { std::free(block); }
 
 platform::gpu::Device* gpuRowsDevice() {
   static platform::gpu::Ref<platform::gpu::Device> device = [] {
@@ -44,8 +40,8 @@ protected:
     config.kitSize4 = 1 << 16;
     config.simpleJobs = 1;
     config.memoryMode = 1;
-    config.allocate = gpuRowsAllocate;
-    config.release = gpuRowsRelease;
+    config.allocate = spfxHostAllocate;
+    config.release = spfxHostRelease;
   }
   void TearDown() override {
     SPFXEngine::finalize();

@@ -11,6 +11,7 @@
 #include "holder_listeners.h"
 #include "instance_holder.h"
 #include "resource_loader.h"
+#include "spfx_host_memory.h"
 #include "spfxengine_recording_kit.h"
 
 namespace {
@@ -20,11 +21,6 @@ using HoldersSet = SPFXEngine::InstanceHolder::Set;
 using HoldersInstances = SPFXEngine::InstanceHolder;
 using HoldersData = SPFXEngine::DataHolder;
 
-void* holdersTestAllocate(size_t size, size_t alignment) {
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-void holdersTestRelease(void* block) { std::free(block); }
-
 const uint8_t kHoldersEffectBytes[] = {'v', 'f', 'x', 'b', 1, 2, 3, 4};
 const uint8_t kHoldersTextureBytes[] = {'D', 'D', 'S', ' ', 9, 9};
 
@@ -33,8 +29,8 @@ protected:
   void SetUp() override {
     recordingKit() = {};
     sprite_particles::MemoryRecord memory;
-    memory.allocate = holdersTestAllocate;
-    memory.release = holdersTestRelease;
+    memory.allocate = spfxHostAllocate;
+    memory.release = spfxHostRelease;
     ASSERT_TRUE(sprite_particles::setUpAllocator(memory));
     const SPFXEngine::KitCalls& kit = spfxengine_test::recordingKitCalls();
     ASSERT_TRUE(SPFXEngine::ResourceLoader::initialise());

@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "effect_file.h"
+#include "spfx_host_memory.h"
 #include "spfxengine/spfxengine.h"
 #include "spfxengine_module.h"
 #include "spfxengine_test_device.h"
 
 namespace {
-
-void* kitRowsAllocate(size_t size, size_t alignment) {
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-void kitRowsRelease(void* block) { std::free(block); }
 
 struct KitRowsDevices {
   static inline std::vector<std::unique_ptr<spfxengine_test::SetupTestDevice>> made;
@@ -75,8 +71,8 @@ protected:
     config.simpleJobs = 1;
     config.kitValue1 = 2.0f;
     config.memoryMode = 1;
-    config.allocate = kitRowsAllocate;
-    config.release = kitRowsRelease;
+    config.allocate = spfxHostAllocate;
+    config.release = spfxHostRelease;
     texture = sprite_particles::writeTextureFile({});
   }
   void TearDown() override {

@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "resource_loader.h"
+#include "spfx_host_memory.h"
 #include "sprite_particles/allocator.h"
 
 namespace {
-
-void* loaderTestAllocate(size_t size, size_t alignment) {
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-void loaderTestRelease(void* block) { std::free(block); }
 
 // Records what it was called with; counts its references.
 class LoaderTestCompletion final : public SPFXEngine::LoadCompletion {
@@ -43,8 +39,8 @@ class SpfxResourceLoader : public ::testing::Test {
 protected:
   void SetUp() override {
     sprite_particles::MemoryRecord memory;
-    memory.allocate = loaderTestAllocate;
-    memory.release = loaderTestRelease;
+    memory.allocate = spfxHostAllocate;
+    memory.release = spfxHostRelease;
     ASSERT_TRUE(sprite_particles::setUpAllocator(memory));
     ASSERT_TRUE(SPFXEngine::ResourceLoader::initialise());
   }

@@ -12,6 +12,7 @@
 #include "device/device_builtins.h"
 #include "light_listener.h"
 #include "listenner/communicator_listenner.h"
+#include "spfx_host_memory.h"
 #include "spfxengine/spfxengine.h"
 #include "spfxengine_module.h"
 #include "spfxengine_recording_kit.h"
@@ -21,11 +22,6 @@
 namespace {
 
 using spfxengine_test::recordingKit;
-
-void* setupTestAllocate(size_t size, size_t alignment) {
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-void setupTestRelease(void* block) { std::free(block); }
 
 struct SetupTestDevices {
   static inline std::vector<std::unique_ptr<spfxengine_test::SetupTestDevice>> made;
@@ -62,8 +58,8 @@ protected:
     config.objectCapacity = 16;
     config.instanceCapacity = 32;
     config.memoryMode = 1;
-    config.allocate = setupTestAllocate;
-    config.release = setupTestRelease;
+    config.allocate = spfxHostAllocate;
+    config.release = spfxHostRelease;
   }
   void TearDown() override {
     SPFXEngine::finalize();
