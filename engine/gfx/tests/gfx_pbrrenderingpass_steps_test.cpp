@@ -533,8 +533,7 @@ TEST_F(PBRPassStepsTest, TheEffectsDrawHandsTheKitItsTexturesAndDrawsThePhaseOnR
   const zu::fx::spfx::detail::ModuleState& m = zu::fx::spfx::detail::module();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.phase);
-    zu::fx::spfx::update(1000);   // a frame's draw counts start with its update
-    EXPECT_EQ(zu::fx::spfx::drawCallCount(-1), 0);
+    zu::fx::spfx::update(1000);   // a new frame: its draw counts replace the last frame's once it draws
     zuRenderBuffer* target = pass_->alphaBuffer(0);
     record([&](zuContext*) { pass_->drawEffects_(c.phase, target, c.colour, c.depth); });
     EXPECT_EQ(m.colorSource, zvkGetNativeTextureShaderResourceViewDX11((c.colour ? c.colour : black)->getZvkTexture()));

@@ -45,7 +45,9 @@ void drawGroups(uint16_t layerMask, int32_t /*argument*/) {
   Device* device = kitDevice();
   KitDrawing& d = kitDrawing();
   const RenderView* view = currentRenderView(d.group);
-  if (!device || !view || layerMask == 0) return;
+  if (!device) return;
+  noteFrameDrawing();
+  if (!view || layerMask == 0) return;
   if (!d.renderer) {
     d.renderer = std::make_unique<SpriteRenderer>(*device, spriteRendererLimits(*kitParameter()));
     setDrawTeardown(tearDownKitDrawing);

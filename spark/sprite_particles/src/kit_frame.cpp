@@ -326,8 +326,9 @@ void getStatistics(Statistics* statistics, PeakStatistics* peaks) {
   if (statistics != nullptr) {
     *statistics = open ? kitStatistics() : Statistics{};
     if (open) {
-      // Capacities and object counts as they are now; particle, cache and draw counts as the last
-      // update and the draws after it left them.
+      copyFrameDrawStatistics(statistics);
+      // Capacities and object counts as they are now; particle and cache counts as the last update
+      // left them; draw counts of the frame being drawn, or of the last one before it begins.
       statistics->unitMaxCount = core->unitMaxCount;
       statistics->unitMemoryMaxBytes = core->parameter.unitMemoryBytes;
       statistics->cacheMemoryMaxBytes = core->parameter.cacheMemoryBytes;

@@ -13,6 +13,8 @@ struct KitDrawState {
   bool viewStored[kRenderGroupCount] = {};
   DrawTeardown drawTeardown = nullptr;
   Statistics statistics;
+  Statistics lastFrame;     // its draw rows, counts and sprite memory use
+  bool frameDrawing = false;
   PeakStatistics peaks;
   uint64_t frameDrawCalls = 0;
   uint64_t framePrimitives = 0;
@@ -94,6 +96,8 @@ PeakStatistics& kitPeaks() { return drawState().peaks; }
 void beginFrameStatistics() {
   KitDrawState& state = drawState();
   Statistics& statistics = state.statistics;
+  state.lastFrame = statistics;
+  state.frameDrawing = false;
   std::memset(statistics.drawPrimitiveCount, 0, sizeof(statistics.drawPrimitiveCount));
   std::memset(statistics.drawCallCount, 0, sizeof(statistics.drawCallCount));
   std::memset(statistics.drawCommandUseSize, 0, sizeof(statistics.drawCommandUseSize));
@@ -101,6 +105,20 @@ void beginFrameStatistics() {
   statistics.drawCount = 0;
   state.frameDrawCalls = 0;
   state.framePrimitives = 0;
+}
+
+void noteFrameDrawing() { drawState().frameDrawing = true; }
+
+void copyFrameDrawStatistics(Statistics* out) {
+  const KitDrawState& state = drawState();
+  const Statistics& source = state.frameDrawing ? state.statistics : state.lastFrame;
+  std::memcpy(out->drawPrimitiveCount, source.drawPrimitiveCount, sizeof(out->drawPrimitiveCount));
+  std::memcpy(out->drawCallCount, source.drawCallCount, sizeof(out->drawCallCount));
+  std::memcpy(out->drawCommandUseSize, source.drawCommandUseSize, sizeof(out->drawCommandUseSize));
+  out->drawRequestCount = source.drawRequestCount;
+  out->drawCount = source.drawCount;
+  out->vertexMemoryUseBytes = source.vertexMemoryUseBytes;
+  out->indexMemoryUseBytes = source.indexMemoryUseBytes;
 }
 
 void addDrawStatistics(int32_t row, int32_t layer, uint32_t primitives, uint32_t drawCalls, uint32_t commandBytes) {

@@ -36,10 +36,14 @@ using DrawTeardown = void (*)();
 void setDrawTeardown(DrawTeardown teardown);
 
 // --- the draw rows of the frame's statistics ---
-// The counts start at zero with every update (a frame's draws follow its update) and are what
-// getStatistics answers until the next update. Rows 0-7 (the kit's kinds of draw), layers 0-15;
+// The counts start at zero with every update (a frame's draws follow its update). getStatistics
+// answers them once the frame has begun drawing (noteFrameDrawing), and the last frame's until then:
+// the host's draws replay after its update, so a host that reads between the two sees the last
+// drawn frame, not an empty one. Rows 0-7 (the kit's kinds of draw), layers 0-15;
 // other rows or layers are ignored. The peaks follow the frame's totals.
 void addDrawStatistics(int32_t row, int32_t layer, uint32_t primitives, uint32_t drawCalls, uint32_t commandBytes);
+// The frame has begun drawing (a drawGroups call, whatever it finds to draw).
+void noteFrameDrawing();
 // drawRequestCount and drawCount.
 void addDrawRequests(uint32_t requests, uint32_t draws);
 // The sprite vertex and index bytes the frame used (their peaks are kept).

@@ -16,7 +16,11 @@ bool isKitStateOpen();
 // The frame's statistics and the peaks since initialize (zero outside set-up).
 Statistics& kitStatistics();
 PeakStatistics& kitPeaks();
-// At the start of every update: the draw rows, draw counts and the frame's draw totals go back to 0.
+// At the start of every update: the frame's draw rows, draw counts and sprite memory use are kept as
+// the last frame's, then go back to 0 with the frame's draw totals.
 void beginFrameStatistics();
+// Copies the draw rows, draw counts and sprite memory use getStatistics answers into `out`: this
+// frame's once it has begun drawing, else the last frame's.
+void copyFrameDrawStatistics(Statistics* out);
 
 }  // namespace sprite_particles

@@ -94,8 +94,14 @@ TEST(SpriteDrawKit, DrawGroupsDrawsTheMaskedLayersOfTheViewAndCountsThemForTheFr
   EXPECT_EQ(s.vertexMemoryUseBytes, 6u * 96u);
   EXPECT_EQ(peaks.drawCallMaxCount, 3u);
 
-  // A new frame starts the counts again; the peaks stay.
+  // Until the next frame begins drawing, the host reads the last drawn frame's counts (its draws
+  // replay after its update); a new frame starts the counts again; the peaks stay.
   kit_test::updateFrames(1.0f);
+  getStatistics(&s, &peaks);
+  EXPECT_EQ(s.drawCallCount[0][2], 1u);
+  EXPECT_EQ(s.drawCallCount[0][9], 1u);
+  EXPECT_EQ(s.drawRequestCount, 3u);
+  EXPECT_EQ(s.vertexMemoryUseBytes, 6u * 96u);
   drawGroups(0x0F00, 0);
   getStatistics(&s, &peaks);
   EXPECT_EQ(s.drawCallCount[0][2], 0u);
