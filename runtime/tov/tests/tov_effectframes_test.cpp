@@ -207,14 +207,9 @@ TEST_F(EffectFrames, ABurstOnTheHerosHandAtFrames0_30And60) {
     tovFrameLockGuard lock(in_);
     tov::Effect* burst = load("ws://vfx/additive_burst.vfxb");
     ASSERT_NE(burst, nullptr);
-    tov::Joint* hand = nullptr;
-    for (tov::Joint* joint : actor_->joints())
-      if (joint->owner() && std::string(joint->owner()->name()) == "hand") hand = joint;
-    ASSERT_NE(hand, nullptr);
-    // The joint's world matrix is in the skeleton's units (its axes 100 long): the offset brings the
-    // effect back to the scene's.
-    const tov::Matrix toScene{{0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 1}};
-    ASSERT_EQ(burst->attachTo(hand, toScene), tovSUCCESS);
+    // The effect follows the hand joint (whose matrix carries the skeleton's unit scale, which moves
+    // no particle faster).
+    ASSERT_EQ(burst->attach(actor_, "hand"), tovSUCCESS);
     burst->play(true, false, 1.0f);
   }
   ASSERT_NO_FATAL_FAILURE(step(1));

@@ -58,9 +58,16 @@ void spawnParticles(EmitterState& state, const EmitterDescription& emitter, Emit
     const float speed = state.random.range(emitter.speedMin, emitter.speedMax);
     float local[3];
     coneDirection(state.random, emitter.direction, emitter.coneAngle, local);
+    // The transform places and turns the emitter; its scale (a joint's carries its model's unit)
+    // changes no speed, as it changes no size and no gravity.
+    float direction[3];
     for (int axis = 0; axis < 3; ++axis) {
       particle.position[axis] = m[12 + axis];
-      particle.velocity[axis] = speed * (local[0] * m[axis] + local[1] * m[4 + axis] + local[2] * m[8 + axis]);
+      direction[axis] = local[0] * m[axis] + local[1] * m[4 + axis] + local[2] * m[8 + axis];
+    }
+    normalise(direction);
+    for (int axis = 0; axis < 3; ++axis) {
+      particle.velocity[axis] = speed * direction[axis];
     }
     particle.age = 0.0f;
     state.particles.push(particle);

@@ -50,7 +50,8 @@ TEST(KitSimulation, GravityAndVelocityFollowTheClosedFormWhateverTheStepSize) {
 TEST(KitSimulation, EmissionFollowsTheInstanceTransform) {
   KitSetUp kit;
   ASSERT_TRUE(kit.start());
-  // Rows X, Y, Z: the emitter's +X becomes world +Z (rotated a quarter turn about Y), scaled by 2.
+  // Rows X, Y, Z: the emitter's +X becomes world +Z (rotated a quarter turn about Y), scaled by 2,
+  // which moves no particle faster (a joint's transform carries its model's unit scale).
   const float transform[16] = {0, 0, 2, 0, 0, 2, 0, 0, -2, 0, 0, 0, 1, 1, 1, 1};
   const KitInstanceHandle instance = playedInstanceOf(kit_test::effectOf("turn", {kit_test::straightEmitter(1, 1.0f)}));
   setInstanceTransform(instance, transform, nullptr);
@@ -60,7 +61,7 @@ TEST(KitSimulation, EmissionFollowsTheInstanceTransform) {
   ASSERT_EQ(sprites.size(), 1u);
   EXPECT_NEAR(sprites[0].center[0], 1.0f, 1e-5f);
   EXPECT_NEAR(sprites[0].center[1], 1.0f, 1e-5f);
-  EXPECT_NEAR(sprites[0].center[2], 3.0f, 1e-5f);
+  EXPECT_NEAR(sprites[0].center[2], 2.0f, 1e-5f);
 }
 
 // Two emitters spraying 120 particles a second each in a cone, after one second, simulated by the
