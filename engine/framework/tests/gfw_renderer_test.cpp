@@ -20,6 +20,10 @@
 #include "zu/tov/instance.h"
 #include "zu/gfx/device.h"
 #include "zu/zvk/drawqueue.h"
+#ifndef TOV_RODUVA
+#include "../../effect/tests/effect_spfx_test_kit.h"
+#include "zu/fx/spfx.h"
+#endif
 
 namespace {
 
@@ -267,6 +271,58 @@ TEST(RendererCore, EffectLayersByNumber) {
     CapturedLog log;
     renderer->drawEffectLayer(layer);
     EXPECT_EQ(log.count(zuLOG_ERROR, refused), (layer == 0 || layer == 3) ? 1 : 0) << layer;
+  }
+  renderer->terminate();
+}
+
+// With the effects kit running, an effect layer draws the kit's effects of its own phase: layer 1 is
+// phase 4 (group 2, draw layer 0), layer 2 phase 5 (draw layer 1), the layer before the host's 2-D
+// phase 2 (group 1, draw layers 12-13).
+TEST(RendererCore, EachEffectLayerDrawsTheKitsEffectsOfItsPhase) {
+  std::unique_ptr<zu::gfw::zuRenderer> renderer(new zu::gfw::zuRenderer());
+  zu::gfw::zuRendererInitArgs args;
+  args.renderWidth = 16;
+  args.renderHeight = 8;
+  ASSERT_EQ(renderer->initialize(args), 0);
+  {
+    spfx_testing::RunningEffectsKit kit(renderer->getGraphicsManager()->device());
+    ASSERT_TRUE(kit.running());
+    ASSERT_NE(kit.play(0, 2), nullptr);
+    ASSERT_NE(kit.play(1, 2), nullptr);
+    ASSERT_NE(kit.play(12, 1), nullptr);
+    // The camera the renderer's pass would feed each frame: the sprites in front of it.
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    zu::fx::spfx::setViewMatrix(identity);
+    zu::fx::spfx::setProjectionMatrix(identity);
+    zu::fx::spfx::setScreenProjectionMatrix(identity);
+    struct Case {
+      const char* what;
+      void (*draw)(zu::gfw::zuRenderer&);
+      int32_t phase;
+    };
+    const Case cases[] = {
+        {"layer 1", [](zu::gfw::zuRenderer& r) { r.drawEffectLayer(1); }, 4},
+        {"layer 2", [](zu::gfw::zuRenderer& r) { r.drawEffectLayer(2); }, 5},
+        {"before the 2-D", [](zu::gfw::zuRenderer& r) { r.drawEffectPreGui(); }, 2},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      zu::fx::spfx::update(1000);
+      renderer->beginFrame();
+      renderer->clear(0, 0, 0, 255);
+      c.draw(*renderer);
+      renderer->endFrame();
+      zvkQueueWaitIdle(renderer->getZvkInstance());   // the kit draws when the frame's commands replay
+      // The counts are kept by draw layer: a phase whose layers meet the drawn one's reads its draws too.
+      constexpr uint16_t kPhaseLayers[6] = {0x00FF, 0x0F00, 0x3000, 0xC000, 0x0001, 0x0002};
+      for (int32_t phase = 0; phase < 6; ++phase) {
+        if (kPhaseLayers[phase] & kPhaseLayers[c.phase]) {
+          EXPECT_GT(zu::fx::spfx::drawCallCount(1 << phase), 0) << phase;
+        } else {
+          EXPECT_EQ(zu::fx::spfx::drawCallCount(1 << phase), 0) << phase;
+        }
+      }
+    }
   }
   renderer->terminate();
 }
