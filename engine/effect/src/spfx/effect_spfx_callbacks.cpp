@@ -46,12 +46,6 @@ void clearCollisionResults() {
   m.collisions.clear();
 }
 
-void releaseCollisionResults() {
-  ModuleState& m = module();
-  std::lock_guard<std::mutex> hold(m.lock);
-  std::deque<CollisionResult>().swap(m.collisions);
-}
-
 CollisionResult* collisionCallback(const CollisionQuery& query, CollisionResult** result, CollisionResult**) {
   ModuleState& m = module();
   CollisionResult* record;

@@ -132,7 +132,5 @@ void* ignoreFourArguments(void* first, void* second, void* third, void* fourth);
 
 // Empties the collision results (the store keeps its capacity), under the module lock.
 void clearCollisionResults();
-// Empties the store and gives its storage back, under the module lock.
-void releaseCollisionResults();
 
 }  // namespace zu::fx::spfx::detail
