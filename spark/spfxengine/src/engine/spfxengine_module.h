@@ -34,7 +34,6 @@ sprite_particles::Device* keptDevice();
 Listenner* lightListener();
 sprite_particles::JobProcessor* jobProcessor();
 bool hasCommunicatorListener();
-const sprite_particles::InitializeParameter& lastInitializeParameter();
 // The config's five host callbacks as the last initialize copied them.
 void* const* hostCallbacks();
 

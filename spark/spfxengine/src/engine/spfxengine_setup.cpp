@@ -94,7 +94,6 @@ sprite_particles::Device* keptDevice() { return module().device; }
 Listenner* lightListener() { return module().light; }
 sprite_particles::JobProcessor* jobProcessor() { return module().jobs; }
 bool hasCommunicatorListener() { return module().editorLink.listener != nullptr; }
-const sprite_particles::InitializeParameter& lastInitializeParameter() { return module().parameter; }
 void* const* hostCallbacks() { return module().hostCallbacks; }
 
 bool initialize(const Config& config) {

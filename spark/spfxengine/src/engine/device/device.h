@@ -170,7 +170,6 @@ public:
   size_t pendingReleases() const { return home_.pendingReleases(); }
   StateWords stateWords() const { return words_; }
   const DeviceBuiltIns& builtIns() const { return builtIns_; }
-  platform::gpu::Device& hostDevice() const { return *hostDevice_; }
   size_t cachedDepthStencilStates() const { return depthStencilStates_.size(); }
 
 private:
