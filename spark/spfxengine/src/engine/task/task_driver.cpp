@@ -55,10 +55,7 @@ bool TaskDriver::start(uint32_t workerCount) {
   Record* record = createObject<Record>(SPFX_TAG("TaskDriver"));
   if (record == nullptr) return false;
   try {
-    for (Vector<TaskEntry>& phase : record->phases) {
-      if (phase.capacity() < kReservedTasks) phase.reserve(kReservedTasks);
-      phase.clear();
-    }
+    for (Vector<TaskEntry>& phase : record->phases) phase.reserve(kReservedTasks);
   } catch (const std::bad_alloc&) {
     destroyObject(record);
     return false;
