@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
+#include "spfx_host_memory.h"
 #include "spfxengine/spfxengine.h"
 
 namespace {
@@ -16,11 +16,11 @@ int spfxAllocatorHostAllocations = 0;
 int spfxAllocatorHostReleases = 0;
 void* spfxAllocatorHostAllocate(size_t size, size_t alignment) {
   ++spfxAllocatorHostAllocations;
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  return spfxHostAllocate(size, alignment);
 }
 void spfxAllocatorHostRelease(void* block) {
   ++spfxAllocatorHostReleases;
-  std::free(block);
+  spfxHostRelease(block);
 }
 
 class SpfxAllocatorTest : public testing::Test {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "spfx_host_memory.h"
 #include "sprite_particles/allocator.h"
 
 namespace {
@@ -17,11 +17,11 @@ int delegateTestAllocations = 0;
 int delegateTestReleases = 0;
 void* delegateTestAllocate(size_t size, size_t alignment) {
   ++delegateTestAllocations;
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  return spfxHostAllocate(size, alignment);
 }
 void delegateTestRelease(void* block) {
   ++delegateTestReleases;
-  std::free(block);
+  spfxHostRelease(block);
 }
 
 class SpfxDelegateTest : public testing::Test {

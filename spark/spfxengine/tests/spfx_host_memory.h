@@ -1,7 +1,7 @@
 #pragma once
 
-// Host memory for the kit's allocator in rows that do not count it: plain aligned blocks of the
-// process heap, through the allocator's two host functions.
+// Host memory for the kit's allocator in the rows: plain aligned blocks of the process heap, through
+// the allocator's two host functions (rows that count the host's calls wrap these).
 
 #include <cstddef>
 #include <cstdlib>

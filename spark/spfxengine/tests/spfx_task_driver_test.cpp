@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/os/thread.h"
+#include "spfx_host_memory.h"
 #include "sprite_particles/allocator.h"
 #include "task/simple_job_processor.h"
 #include "task/task_pipeline.h"
@@ -28,7 +29,7 @@ using SPFXEngine::TaskDriver;
 std::atomic<int> taskDriverTestHostAllocations{0};
 void* taskDriverTestAllocate(size_t size, size_t alignment) {
   taskDriverTestHostAllocations.fetch_add(1);
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  return spfxHostAllocate(size, alignment);
 }
 
 // A kit task that runs a function.
@@ -62,7 +63,7 @@ protected:
   void SetUp() override {
     sp::MemoryRecord record;
     record.allocate = taskDriverTestAllocate;
-    record.release = std::free;
+    record.release = spfxHostRelease;
     ASSERT_TRUE(sp::setUpAllocator(record));
   }
   void TearDown() override {
