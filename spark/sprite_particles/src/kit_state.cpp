@@ -48,8 +48,6 @@ void closeKitState() {
   state = KitDrawState{};
 }
 
-bool isKitStateOpen() { return drawState().open; }
-
 const InitializeParameter* kitParameter() { return drawState().open ? &drawState().parameter : nullptr; }
 
 Device* kitDevice() { return drawState().open ? drawState().parameter.device : nullptr; }

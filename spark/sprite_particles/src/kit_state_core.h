@@ -11,7 +11,6 @@ namespace sprite_particles {
 void openKitState(const InitializeParameter& parameter);
 // At finalize: runs the drawing's teardown (once), then forgets the parameter, views and counts.
 void closeKitState();
-bool isKitStateOpen();
 
 // The frame's statistics and the peaks since initialize (zero outside set-up).
 Statistics& kitStatistics();
