@@ -210,18 +210,18 @@ DrawPassResult SpriteRenderer::draw(const RenderRecord& view, std::span<const Sp
     if (rectsDirty_) dispatchFrameRects();
   }
   // Batches in order; a run of quad batches shares one fill of the vertex buffer.
-  std::vector<const SpriteBatch*> run;
+  quadRun_.clear();
   for (const SpriteBatch& b : batches) {
     if (b.sprites.empty()) continue;
     if (gpuFlipbook && hasFlipbook(b)) {
-      drawQuadBatches(run, result);
-      run.clear();
+      drawQuadBatches(quadRun_, result);
+      quadRun_.clear();
       drawFlipbookBatch(b, result);
     } else {
-      run.push_back(&b);
+      quadRun_.push_back(&b);
     }
   }
-  drawQuadBatches(run, result);
+  drawQuadBatches(quadRun_, result);
   device_.end();
   return result;
 }
@@ -244,7 +244,8 @@ void SpriteRenderer::drawQuadBatches(const std::vector<const SpriteBatch*>& batc
     // Fill one pass: as many sprites as the buffers hold.
     auto* out = static_cast<SpriteVertex*>(device_.mapVertexBuffer(vertices_, 0));
     if (!out) return;
-    std::vector<QuadDraw> draws;
+    std::vector<QuadDraw>& draws = quadDraws_;
+    draws.clear();
     uint32_t used = 0;
     while (batchIndex < batches.size() && used < spritesPerPass_) {
       const SpriteBatch& b = *batches[batchIndex];

@@ -111,6 +111,9 @@ private:
   std::vector<FlipbookGrid> grids_;
   uint32_t nextRect_ = 1;
   bool rectsDirty_ = true;
+  // Per-draw scratch, kept so that a frame's draws reuse the storage of the last one.
+  std::vector<const SpriteBatch*> quadRun_;
+  std::vector<QuadDraw> quadDraws_;
 
   // Constants the device reads by pointer until the next draw.
   float viewProjection_[16] = {};
