@@ -31,9 +31,6 @@ public:
   // Clears the running flag, wakes the thread and joins it.
   void stop();
 
-  uint32_t threadId() const { return thread_.threadId(); }
-  uint32_t idealProcessor() const { return idealProcessor_; }
-
 private:
   void loop();
 
