@@ -110,10 +110,12 @@ int TweakPanel::onRequest(zuPackStream& output, const zuPackVar& params) {
       // The fixed items and the options, one level in ascending byte order of the keys; an option
       // replaces a fixed item of its name.
       std::map<std::string, zuPackVar> items;
-      items["control"] = zuPackVar::fromWriter([&](zuPackWriter& v) { v.writeString(control.kind.c_str()); });
-      items["group"] = zuPackVar::fromWriter([&](zuPackWriter& v) { v.writeString(control.group.c_str()); });
-      items["label"] = zuPackVar::fromWriter([&](zuPackWriter& v) { v.writeString(control.label.c_str()); });
-      items["order"] = zuPackVar::fromWriter([&](zuPackWriter& v) { v.writeInt(control.order); });
+      // The writers capture a plain reference: clang 14 refuses to capture a structured binding.
+      const TweakControl& c = control;
+      items["control"] = zuPackVar::fromWriter([&c](zuPackWriter& v) { v.writeString(c.kind.c_str()); });
+      items["group"] = zuPackVar::fromWriter([&c](zuPackWriter& v) { v.writeString(c.group.c_str()); });
+      items["label"] = zuPackVar::fromWriter([&c](zuPackWriter& v) { v.writeString(c.label.c_str()); });
+      items["order"] = zuPackVar::fromWriter([&c](zuPackWriter& v) { v.writeInt(c.order); });
       if (control.options.isDict())
         for (zuPackVar item = control.options.begin(); item.cursor() && item.isItem(); item = item.next()) {
           const zuKey k = item.key();
