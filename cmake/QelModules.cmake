@@ -246,3 +246,53 @@ function(qel_long_tests binary)
   file(WRITE ${cost_file} "${lines}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cost_file})
 endfunction()
+
+# Tests that start a program with a window or that draw on the software GPU: the program's GL driver
+# runs a thread on every core, so a few of them at once fill a small machine alone. Each takes one
+# slot of the CTest resource "window"; the machine has as many slots as cores (`nproc` each time
+# ctest starts, so a run pinned to two cores gets two), and `ctest -j $(nproc)+2` then runs at most
+# that many of them at once, the short tests beside them. A spec file given to ctest
+# (--resource-spec-file) takes the place of the one written here.
+set(QEL_TEST_RESOURCES_SCRIPT ${CMAKE_BINARY_DIR}/test_resources.cmake)
+file(WRITE ${QEL_TEST_RESOURCES_SCRIPT} [==[
+set(qel_cores 0)
+execute_process(COMMAND nproc OUTPUT_VARIABLE qel_cores OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT qel_cores MATCHES "^[1-9][0-9]*$")
+  cmake_host_system_information(RESULT qel_cores QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+file(WRITE ${CMAKE_CURRENT_LIST_DIR}/test_resources.json
+  "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"window\": [{\"id\": \"0\", \"slots\": ${qel_cores}}]}]}\n")
+set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_CURRENT_LIST_DIR}/test_resources.json)
+]==])
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${QEL_TEST_RESOURCES_SCRIPT})
+
+# qel_window_tests(<binary> <test> ...): the binary's tests that start a program with a window or draw
+# on the software GPU (above); `<Suite>.*` names every test of a suite. Call it after the binary is
+# defined, once or more.
+function(qel_window_tests binary)
+  if(NOT TARGET ${binary})
+    return()
+  endif()
+  set(lines)
+  foreach(test IN LISTS ARGN)
+    if(test MATCHES "^(.+)\\.\\*$")
+      string(APPEND lines "foreach(test IN LISTS ${binary}_TESTS)\n"
+                          "  string(FIND \"\${test}\" [==[${CMAKE_MATCH_1}.]==] at)\n"
+                          "  if(at EQUAL 0)\n"
+                          "    set_tests_properties(\${test} PROPERTIES RESOURCE_GROUPS window:1)\n"
+                          "  endif()\nendforeach()\n")
+    else()
+      string(APPEND lines "list(FIND ${binary}_TESTS [==[${test}]==] at)\nif(NOT at EQUAL -1)\n"
+                          "  set_tests_properties([==[${test}]==] PROPERTIES RESOURCE_GROUPS window:1)\nendif()\n")
+    endif()
+  endforeach()
+  set(resource_file ${CMAKE_CURRENT_BINARY_DIR}/${binary}_window_tests.cmake)
+  get_property(started GLOBAL PROPERTY QEL_WINDOW_TESTS_${binary} SET)
+  if(started)
+    file(APPEND ${resource_file} "${lines}")
+  else()
+    set_property(GLOBAL PROPERTY QEL_WINDOW_TESTS_${binary} ON)
+    file(WRITE ${resource_file} "${lines}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${resource_file})
+  endif()
+endfunction()

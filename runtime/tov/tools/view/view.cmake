@@ -54,6 +54,14 @@ if(TARGET tov_tests)
     ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame 60
     ViewerProgram.UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt 120
     ViewerProgram.CurlListsTheNodesPausesAndStepsOneFrame 60)
+  # The rows whose viewer opens its window and draws.
+  qel_window_tests(tov_tests
+    ViewerProgram.AModelThatFailsIsLeftOutWithOneLineAndTheRestDraws
+    ViewerProgram.SigtermEndsARunningViewerWithNothingWritten
+    ViewerProgram.TheSkySceneMatchesItsReferenceAndTheCraftTurns
+    ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame
+    ViewerProgram.UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt
+    ViewerProgram.CurlListsTheNodesPausesAndStepsOneFrame)
 endif()
 # The scene-file reader's fuzz driver (`viewscene_fuzz [seconds=60] [seed]`, run 2 s by CTest), one of
 # the engine's fuzz drivers, links the reader.
