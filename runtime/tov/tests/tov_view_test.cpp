@@ -166,6 +166,10 @@ std::set<std::string> viewFilesBelow(const fs::path& dir) {
   return out;
 }
 
+// The form of the viewer's built-in cube maps: the one its device picks (BC6H on the software GPU),
+// or the RGBA16F images forced.
+enum class ViewCubemaps { Device, Rgba16f };
+
 // Each case runs the viewer on a copy of the sky scene's folder, so that what it writes (its log in
 // debug mode lies beside the workspace) stays in the case's own folder.
 class ViewerProgram : public ::testing::Test {
@@ -183,13 +187,30 @@ protected:
     fs::remove_all(root_, ec);
   }
 
-  // Starts the viewer with the arguments (and extra environment entries); its pid, or -1.
-  pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  // Starts the viewer with the arguments (and extra environment entries); its pid, or -1. The GL
+  // driver draws on one thread of its own: the frames are the same, the run costs less CPU, and a
+  // frame takes about as long on any machine (the camera jack's drag lands before its frame is
+  // written). Unless the row asks for the device's form, the viewer's built-in cube maps are made
+  // from their RGBA16F images (the same colours, sampled several times faster than BC6H).
+  pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+              ViewCubemaps cubemaps = ViewCubemaps::Rgba16f) {
     std::vector<std::string> all{QEL_VIEW_PROGRAM};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env{"LP_NUM_THREADS=1"};
+    if (cubemaps == ViewCubemaps::Rgba16f) {
+      const char* preload = std::getenv("LD_PRELOAD");
+      env.push_back("LD_PRELOAD=" + QEL_VIEW_RGBA16F_CUBEMAPS + (preload && *preload ? std::string(":") + preload : ""));
+#if defined(__SANITIZE_ADDRESS__)
+      // The address checker's runtime then comes second in the viewer's libraries, which it allows.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                    "verify_asan_link_order=0");
+#endif
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     // The entries given replace the inherited ones of their names.
     envText_.clear();
     for (char** e = environ; *e; ++e) {
@@ -230,8 +251,9 @@ protected:
     run.err = viewFileText(root_ / "stderr.txt");
     return run;
   }
-  ViewRun run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    const pid_t pid = start(args, env);
+  ViewRun run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+             ViewCubemaps cubemaps = ViewCubemaps::Rgba16f) {
+    const pid_t pid = start(args, env, cubemaps);
     EXPECT_GT(pid, 0);
     return pid > 0 ? finish(pid) : ViewRun{};
   }
@@ -423,43 +445,50 @@ size_t viewPixelsApart(const ViewFrame& a, const ViewFrame& b, uint32_t x0, uint
   return apart;
 }
 
-// The engine's tests run in the engine's source folder.
+// The engine's tests run in the engine's source folder. The sky scene's first frame, and its 31st,
+// by when the craft has turned 20 degrees.
 const char* const kViewSkyReference = "../runtime/tov/tests/data/view_sky3d.png";
+const char* const kViewSkyTurnedReference = "../runtime/tov/tests/data/view_sky3d_turned.png";
+constexpr int kViewTurnedFrame = 31;
 // Where the craft stands in the frame (it turns inside this rectangle), and the rows of the far
 // ground, the hills and the sky above it (above the craft's fin, at about 375).
 constexpr uint32_t kViewCraftBox[4] = {440, 340, 900, 580};
 constexpr uint32_t kViewFarRows = 320;
 
-// The sky scene's 60th frame against its reference; 30 frames later the craft has turned (its
-// rectangle differs) and nothing else far away has moved (the rows of the hills and the sky are
-// equal); the debug log of either run holds no error line.
+// The sky scene's first frame, its cube maps in the form the device picks, against its reference; 30
+// frames later the craft has turned (its rectangle differs, and the frame is its own reference) and
+// nothing else far away has moved (the rows of the hills and the sky are equal); the debug log of
+// either run holds no error line.
 TEST_F(ViewerProgram, TheSkySceneMatchesItsReferenceAndTheCraftTurns) {
-  const fs::path at60 = outDir() / "sky60.png", at90 = outDir() / "sky90.png";
+  const fs::path first = outDir() / "sky1.png", turned = outDir() / "sky31.png";
   // Each run in a workspace of its own, so that the two logs stay apart.
   fs::create_directories(root_ / "second");
   fs::copy(root_ / "view", root_ / "second" / "view", fs::copy_options::recursive);
-  const ViewRun first = run({scene_.string(), "--frames", "60", "--out", at60.string(), "--debug"});
-  ASSERT_EQ(first.status, 0) << first.err;
-  const ViewRun second =
-      run({(root_ / "second" / "view" / "sky3d.scene.json").string(), "--frames", "90", "--out", at90.string(), "--debug"});
-  ASSERT_EQ(second.status, 0) << second.err;
+  const ViewRun firstRun = run({scene_.string(), "--frames", "1", "--out", first.string(), "--debug"}, {},
+                               ViewCubemaps::Device);
+  ASSERT_EQ(firstRun.status, 0) << firstRun.err;
+  const ViewRun turnedRun = run({(root_ / "second" / "view" / "sky3d.scene.json").string(), "--frames",
+                                 std::to_string(kViewTurnedFrame), "--out", turned.string(), "--debug"});
+  ASSERT_EQ(turnedRun.status, 0) << turnedRun.err;
   for (const fs::path& log : {root_ / "logs" / "tov.log", root_ / "second" / "logs" / "tov.log"}) {
     const std::string text = viewFileText(log);
     EXPECT_NE(text.find("|INFO|"), std::string::npos) << log;   // the log is there
     EXPECT_EQ(text.find("|ERROR|"), std::string::npos) << log << ":\n" << text;
   }
-  const ViewFrame frame60 = viewReadFrame(at60), frame90 = viewReadFrame(at90);
-  ASSERT_EQ(frame60.width, 1280u);
-  ASSERT_EQ(frame60.height, 720u);
-  ASSERT_EQ(frame90.width, 1280u);
-  ASSERT_EQ(frame90.height, 720u);
-  zvk::testing::compareWithReference(frame60.rgba, frame60.width, frame60.height, kViewSkyReference, "view_sky3d.png");
+  const ViewFrame frame1 = viewReadFrame(first), frame31 = viewReadFrame(turned);
+  ASSERT_EQ(frame1.width, 1280u);
+  ASSERT_EQ(frame1.height, 720u);
+  ASSERT_EQ(frame31.width, 1280u);
+  ASSERT_EQ(frame31.height, 720u);
+  zvk::testing::compareWithReference(frame1.rgba, frame1.width, frame1.height, kViewSkyReference, "view_sky3d.png");
+  zvk::testing::compareWithReference(frame31.rgba, frame31.width, frame31.height, kViewSkyTurnedReference,
+                                     "view_sky3d_turned.png");
 
   const uint32_t* box = kViewCraftBox;
   const size_t boxArea = size_t(box[2] - box[0]) * (box[3] - box[1]);
-  EXPECT_GT(viewPixelsApart(frame60, frame90, box[0], box[1], box[2], box[3], 8), boxArea / 20);
+  EXPECT_GT(viewPixelsApart(frame1, frame31, box[0], box[1], box[2], box[3], 8), boxArea / 20);
   // The engines' bloom reaches these rows faintly as the craft turns: within 1 or 2 of a step.
-  EXPECT_EQ(viewPixelsApart(frame60, frame90, 0, 0, 1280, kViewFarRows, 2), 0u);
+  EXPECT_EQ(viewPixelsApart(frame1, frame31, 0, 0, 1280, kViewFarRows, 2), 0u);
 }
 
 // Under an X server (Xvfb) the viewer draws into a real window: the same picture.
@@ -470,7 +499,7 @@ TEST_F(ViewerProgram, InARealWindowUnderXvfbTheSkySceneIsTheSame) {
   const std::string display = x.display;
 
   const fs::path out = outDir() / "window.png";
-  const ViewRun r = run({scene_.string(), "--frames", "60", "--out", out.string()},
+  const ViewRun r = run({scene_.string(), "--frames", "1", "--out", out.string()},
                         {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11"});
   ASSERT_EQ(r.status, 0) << r.err;
   const ViewFrame frame = viewReadFrame(out);
@@ -484,9 +513,10 @@ TEST_F(ViewerProgram, InARealWindowUnderXvfbTheSkySceneIsTheSame) {
 const char* const kViewJackReference = "../runtime/tov/tests/data/view_sky3d_jack.png";
 
 // In a real window under Xvfb, xdotool holds Alt and drags the left button 198 pixels to the right:
-// the camera jack turns the view round the aim point, and the 60th frame is drawn from it. In a
-// second run the same drag is followed by Escape, which ends the jack: the 60th frame is the scene's
-// own view (the viewer's reference), so the scene's camera came back exactly.
+// the camera jack turns the view round the aim point, and the 31st frame is drawn from it. In a
+// second run the same drag is followed by Escape, which ends the jack: the 31st frame is the scene's
+// own view (the viewer's reference of that frame), so the scene's camera came back exactly. The
+// drag and the key take about 3 s; the 31 frames on the driver's one thread take longer.
 TEST_F(ViewerProgram, UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt) {
   if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
   if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "no xdotool (scripts/install-deps installs it)";
@@ -505,12 +535,14 @@ TEST_F(ViewerProgram, UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt) {
   };
   const Case cases[] = {
       {"drag", root_ / "view", false, kViewJackReference, "view_sky3d_jack.png"},
-      {"drag and escape", root_ / "second" / "view", true, kViewSkyReference, "view_sky3d_after_escape.png"},
+      {"drag and escape", root_ / "second" / "view", true, kViewSkyTurnedReference, "view_sky3d_after_escape.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path out = outDir() / (std::string(c.escape ? "escape" : "drag") + ".png");
-    const pid_t viewer = start({(c.view / "sky3d.scene.json").string(), "--debug", "--frames", "60", "--out", out.string()}, env);
+    const pid_t viewer = start({(c.view / "sky3d.scene.json").string(), "--debug", "--frames",
+                                std::to_string(kViewTurnedFrame), "--out", out.string()},
+                               env);
     ASSERT_GT(viewer, 0);
     ASSERT_TRUE(waitForFrames(c.view)) << viewFileText(root_ / "stderr.txt");
     const fs::path found = root_ / "window_id.txt";
@@ -528,6 +560,10 @@ TEST_F(ViewerProgram, UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt) {
                                   "mouseup", "1", "sleep", "0.3", "keyup", "alt"};
     if (c.escape) drag.insert(drag.end(), {"sleep", "0.3", "key", "Escape"});
     ASSERT_EQ(runTool(drag, root_ / "xdotool.txt", env), 0) << viewFileText(root_ / "xdotool.txt.err");
+    // The viewer is still drawing once the drag (and the key) are in, so its frame comes after them.
+    siginfo_t running{};
+    ASSERT_EQ(waitid(P_PID, id_t(viewer), &running, WEXITED | WNOHANG | WNOWAIT), 0);
+    EXPECT_EQ(running.si_pid, 0) << "the viewer ended before the drag was done";
     const ViewRun r = finish(viewer);
     ASSERT_EQ(r.status, 0) << r.err;
     const ViewFrame frame = viewReadFrame(out);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "zu/foundation/api.h"
+
 class zuDevice;
 class zuTexture;
 
@@ -27,9 +29,11 @@ void zuRegisterBuiltinCubemapImage(zuBuiltinCubemap which, zuBuiltinCubemapForm 
                                    uint32_t size);
 
 // BC6H when the device samples BC6H cube maps of the radiance cube's size, else RGBA16F. A test
-// forces one form with the override (null gives the choice back to the device).
+// forces one form with the override (null gives the choice back to the device); the engine library
+// exports it, so that a test can force the form in a program it starts (the viewer's tests load a
+// library into it that does).
 zuBuiltinCubemapForm zuBuiltinCubemapFormFor(zuDevice* device);
-void zuOverrideBuiltinCubemapForm(const zuBuiltinCubemapForm* form);
+ZU_API void zuOverrideBuiltinCubemapForm(const zuBuiltinCubemapForm* form);
 
 // A new texture (one reference, the caller's) of the built-in cube in the device's form, made
 // through zuTexture::createFromDDSMemory under `name`; null with a line when it cannot be made.

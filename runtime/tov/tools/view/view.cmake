@@ -46,14 +46,22 @@ endif()
 if(TARGET tov_tests)
   target_link_libraries(tov_tests PRIVATE tov_view_scene)
   add_dependencies(tov_tests tov_view)
-  qel_build_paths(tov_tests QEL_VIEW_PROGRAM "${CMAKE_BINARY_DIR}/bin/tov_view" QEL_VIEW_DATA_DIR "${view_data_dir}")
-  # The rows that run the viewer for 60 and 90 frames at 1280 x 720 on the software GPU (the camera
-  # jack's twice), and the one that drives a running viewer's debug listener.
+  # The library the rows load into the viewer to make its built-in cube maps from the RGBA16F images.
+  add_library(tov_view_rgba16f_cubemaps SHARED
+    ${CMAKE_SOURCE_DIR}/runtime/tov/tests/view_preload/view_rgba16f_cubemaps.cpp)
+  target_link_libraries(tov_view_rgba16f_cubemaps PRIVATE tov)
+  add_dependencies(tov_tests tov_view_rgba16f_cubemaps)
+  qel_build_paths(tov_tests QEL_VIEW_PROGRAM "${CMAKE_BINARY_DIR}/bin/tov_view" QEL_VIEW_DATA_DIR "${view_data_dir}"
+    QEL_VIEW_RGBA16F_CUBEMAPS "$<TARGET_FILE:tov_view_rgba16f_cubemaps>")
+  # The rows that run the viewer longest on two cores (seconds, pinned to two cores of a loaded
+  # machine): 1 and 31 frames of the sky scene, the camera jack's two runs of 31 frames (their frames
+  # on the GL driver's one thread outlast the drag), and the one that drives a running viewer's
+  # debug listener.
   qel_long_tests(tov_tests
-    ViewerProgram.TheSkySceneMatchesItsReferenceAndTheCraftTurns 120
-    ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame 60
-    ViewerProgram.UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt 120
-    ViewerProgram.CurlListsTheNodesPausesAndStepsOneFrame 60)
+    ViewerProgram.TheSkySceneMatchesItsReferenceAndTheCraftTurns 30
+    ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame 5
+    ViewerProgram.UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt 45
+    ViewerProgram.CurlListsTheNodesPausesAndStepsOneFrame 8)
   # The rows whose viewer opens its window and draws.
   qel_window_tests(tov_tests
     ViewerProgram.AModelThatFailsIsLeftOutWithOneLineAndTheRestDraws
