@@ -1,4 +1,4 @@
-# The sprite particle kit's shader library, built with the full engine's objects.
+# The sprite particle kit's shader library, built with the kit's objects (spark_objects).
 #
 # Shaders the device takes as code are compiled here from their HLSL family source, once per variant
 # (the variant's switches as definitions), into SPIR-V headers. Shaders the device compiles itself
@@ -116,5 +116,5 @@ inline const CompiledEntry kCheckedSprite[] = {
 };
 }  // namespace sprite_particles::shader_tables
 ")
-target_sources(tov_full_objects PRIVATE ${sprite_shader_headers})
-target_include_directories(tov_full_objects PUBLIC ${sprite_shader_out})
+target_sources(spark_objects PRIVATE ${sprite_shader_headers})
+target_include_directories(spark_objects PUBLIC ${sprite_shader_out})
