@@ -9,12 +9,12 @@
 
 #include "../../foundation/tests/captured_log.h"
 #include "../../foundation/tests/sg_testutil.h"
+#include "passsetuprecord.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/camerasetup.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: built in both engine builds; the set-up is the same in each
-#include "zu/gfw/passsetuprecord.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/colorcorrector.h"
 #include "zu/gfx/colorgrade.h"

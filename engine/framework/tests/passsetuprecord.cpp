@@ -1,4 +1,4 @@
-#include "zu/gfw/passsetuprecord.h"
+#include "passsetuprecord.h"
 
 #include <algorithm>
 
