@@ -106,6 +106,14 @@ endfunction()
 
 option(QEL_OPTIMIZE_TESTS_LESS "Compile the test binaries' own sources at -Og in optimised builds" ON)
 
+# Link options of the project's archives, for the programs that link them. A program that links a
+# prebuilt static library beside them (GoogleTest) takes that library's objects, which name
+# standard-library template code libstdc++ exports; the linker, searching archives first, would take
+# such a name from whichever archive object also holds a copy of it, and everything that object
+# names with it (a benchmark took most of the runtime that way). Read first, libstdc++ defines
+# those names before any archive is searched.
+set(QEL_ARCHIVE_LINK_OPTIONS "-Wl,--push-state,--no-as-needed,-lstdc++,--pop-state")
+
 # The environment of every test: headless (offscreen video, dummy audio, software GL) whatever the
 # shell says.
 set(QEL_HEADLESS_TEST_ENVIRONMENT
