@@ -13,6 +13,7 @@
 #include "../tools/bc6h_block.h"
 #include "cube_texels_cs.spv.h"
 #include "gfx_fixture.h"
+#include "test_cubemap_form.h"
 #include "zu/foundation/reference.h"
 #include "zu/gfx/builtincubemaps.h"
 #include "zu/gfx/context.h"
@@ -200,10 +201,15 @@ TEST(BuiltinCubemapImages, TheGradientRunsFromSkyToGround) {
 
 // ---- on the device ----
 
+// The device picks the form (the test binary's own form is forced again at the end).
 class BuiltinCubemapDeviceTest : public GfxDeviceTest {
 protected:
-  void TearDown() override {
+  void SetUp() override {
     zuOverrideBuiltinCubemapForm(nullptr);
+    GfxDeviceTest::SetUp();
+  }
+  void TearDown() override {
+    gfx::testing::useTestCubemapForm();
     GfxDeviceTest::TearDown();
   }
 
