@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "stacktrace_internal.h"
 
@@ -45,6 +46,12 @@ const Dwfl_Callbacks kProcessCallbacks = {
 // The process-wide session; libdw serves one thread at a time, hence the lock.
 std::mutex sessionMutex;
 Dwfl* session = nullptr;
+// What the session said of each code address (twice the address, plus one for a return address),
+// under the same lock: a name is looked up by walking the module's whole symbol table, and the same
+// stacks come back each time an error is logged again. Emptied whenever the session learns of new
+// modules, and when it grows past a bound.
+std::unordered_map<uintptr_t, FrameInfo> sessionAnswers;
+constexpr size_t kSessionAnswersBound = 1 << 16;
 
 // Set on a thread that is reporting its own crash (it never returns to normal work).
 thread_local bool crashingThread_t = false;
@@ -141,6 +148,7 @@ FrameInfo describeCode(void* address, bool returnAddress) {
 
   std::unique_lock<std::mutex> lock(sessionMutex, std::defer_lock);
   Dwfl* dwfl = nullptr;
+  bool shared = false;   // the process-wide session, under the lock
   if (crashingThread_t && !lock.try_lock()) {
     // The crash may have hit while this very thread held the shared session: use one of its own.
     if (crashSession_t == nullptr) crashSession_t = openProcessSession();
@@ -149,12 +157,23 @@ FrameInfo describeCode(void* address, bool returnAddress) {
     if (!lock.owns_lock()) lock.lock();
     if (session == nullptr) session = openProcessSession();
     dwfl = session;
+    shared = true;
   }
   if (dwfl == nullptr) return info;
-  if (!describeWithSession(dwfl, value, returnAddress, info)) {
+  const uintptr_t key = value * 2 + (returnAddress ? 1 : 0);
+  if (shared) {
+    if (const auto known = sessionAnswers.find(key); known != sessionAnswers.end()) return known->second;
+  }
+  bool found = describeWithSession(dwfl, value, returnAddress, info);
+  if (!found) {
     // The address may lie in a library loaded after the session was made.
     refreshSession(dwfl);
-    describeWithSession(dwfl, value, returnAddress, info);
+    if (shared) sessionAnswers.clear();
+    found = describeWithSession(dwfl, value, returnAddress, info);
+  }
+  if (shared && found) {
+    if (sessionAnswers.size() >= kSessionAnswersBound) sessionAnswers.clear();
+    sessionAnswers.emplace(key, info);
   }
   return info;
 }
