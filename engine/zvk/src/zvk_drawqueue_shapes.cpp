@@ -9,6 +9,7 @@
 
 #include "zu/foundation/log.h"
 #include "zu/foundation/textencoder.h"
+#include "zu/foundation/vectormath.h"
 #include "zvk_debugfont.h"
 #include "zvk_drawqueue_internal.h"
 
@@ -22,12 +23,9 @@ constexpr int32_t kMaxCapsuleSpheres = 1024;
 using V3 = ShapeGeometry::Point;
 
 V3 sub(const V3& a, const V3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const V3& a) { return std::sqrt(dot(a, a)); }
 V3 scale(const V3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 V3 add(const V3& a, const V3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 cross(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 normalise(const V3& a) { return scale(a, 1.0f / length(a)); }
+V3 normalise(const V3& a) { return scale(a, 1.0f / zuLength(a)); }
 V3 point(const zuVector& v) { return {v.x, v.y, v.z}; }
 
 DrawQueue::Vertex vertex(const V3& p, const zvkColor& c) { return {p.x, p.y, p.z, 0.0f, 0.0f, c}; }
@@ -77,7 +75,7 @@ ShapeGeometry buildShapes() {
     V3 m = normalise(scale(add(points[b], points[a]), 0.5f));
     for (size_t i = 0; i < points.size(); ++i) {
       V3 d = sub(points[i], m);
-      if (dot(d, d) < 1e-10f) return uint16_t(i);
+      if (zuDot(d, d) < 1e-10f) return uint16_t(i);
     }
     points.push_back(m);
     return uint16_t(points.size() - 1);
@@ -151,7 +149,7 @@ void DrawQueue::drawSphere(const zuVector& center, float radius, const zvkColor&
 void DrawQueue::drawCapsule(const zuVector& a, const zuVector& b, float radius, const zvkColor& color, bool solid) {
   // A radius that is not positive and finite would give no or endless spheres.
   if (!(radius > 0.0f) || !std::isfinite(radius)) return;
-  float steps = std::trunc(length(sub(point(b), point(a))) / radius);
+  float steps = std::trunc(zuLength(sub(point(b), point(a))) / radius);
   if (!std::isfinite(steps)) return;
   const int32_t n = int32_t(std::fmin(2.0f * steps, float(kMaxCapsuleSpheres - 1)));
   if (n == 0) {
@@ -181,16 +179,16 @@ void DrawQueueImpl::drawLineSegmentImpl(const zuVector& a, const zuVector& b, bo
   addPrimitive(2, line, 2, nullptr, 0, nullptr);
   if (!arrow) return;
   const V3 eye = point(camera);
-  const float e = length(sub(eye, pb));
+  const float e = zuLength(sub(eye, pb));
   const float f = e * 0.0625f;
-  const float h = length(sub(pa, pb));
+  const float h = zuLength(sub(pa, pb));
   const V3 d = scale(sub(eye, pb), 1.0f / e);
   const V3 g = scale(sub(pa, pb), 1.0f / h);
-  const float dg = dot(d, g);
+  const float dg = zuDot(d, g);
   // Pointing at the camera (or undefined): no head.
   if (!(1.0f - dg * dg >= 0.01f)) return;
   const float w = 0.2f * std::fmin(std::fmax(2.0f - 2.0f * f / h, 0.0f), 1.0f);
-  const V3 n = normalise(cross(d, g));
+  const V3 n = normalise(zuCross(d, g));
   const Vertex head[3] = {vertex(pb, color), vertex(add(pb, scale(sub(g, scale(n, w)), f)), color),
                           vertex(add(pb, scale(add(g, scale(n, w)), f)), color)};
   addPrimitive(4, head, 3, nullptr, 0, nullptr);
@@ -199,7 +197,7 @@ void DrawQueueImpl::drawLineSegmentImpl(const zuVector& a, const zuVector& b, bo
 void DrawQueue::drawSpatialAxes(const zuMatrix& m) {
   DrawQueueImpl* q = DrawQueueImpl::of(this);
   const V3 origin{m.m[12], m.m[13], m.m[14]};
-  const float l = length(sub(origin, point(q->camera))) * 0.015625f;
+  const float l = zuLength(sub(origin, point(q->camera))) * 0.015625f;
   const zvkColor colors[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
   for (int axis = 0; axis < 3; ++axis) {
     V3 end = add(origin, scale({m.m[axis * 4], m.m[axis * 4 + 1], m.m[axis * 4 + 2]}, l));
@@ -267,7 +265,7 @@ void DrawQueueImpl::drawTextLabel3DImpl(const zuVector& position, const char* te
   for (const char* p = zuTextEncoder::decodeSJISChar(&code, text); code != 0 && code != 10;
        p = zuTextEncoder::decodeSJISChar(&code, p))
     width += code > 255 ? 1.0f : 0.5f;
-  const float s = W * 0.1f / length(upAxis) * size;
+  const float s = W * 0.1f / zuLength(upAxis) * size;
   const V3 topLeft = sub(point(position), scale(right, s * width / 2.0f));
   LabelFrame frame{topLeft, scale(right, s), scale(up, -s), sub(scale(right, s / 16.0f), scale(up, s / 16.0f))};
   drawLabel(*this, text, frame, color);

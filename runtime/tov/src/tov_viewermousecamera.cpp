@@ -4,6 +4,7 @@
 
 #include "platform/window/mouse_capture.h"
 #include "tov_viewerobjectoperations.h"
+#include "zu/foundation/vectormath.h"
 
 namespace tov {
 namespace {
@@ -11,12 +12,7 @@ namespace {
 ViewerVector sub(const ViewerVector& a, const ViewerVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
 ViewerVector add(const ViewerVector& a, const ViewerVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
 ViewerVector scale(const ViewerVector& a, float k) { return {a.x * k, a.y * k, a.z * k, 0.0f}; }
-float dot(const ViewerVector& a, const ViewerVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-ViewerVector cross(const ViewerVector& a, const ViewerVector& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-float length(const ViewerVector& a) { return std::sqrt(dot(a, a)); }
-ViewerVector normalize(const ViewerVector& a) { return scale(a, 1.0f / length(a)); }
+ViewerVector normalize(const ViewerVector& a) { return scale(a, 1.0f / zuLength(a)); }
 ViewerVector point(const ViewerVector& a) { return {a.x, a.y, a.z, 1.0f}; }
 bool finite(const ViewerVector& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
@@ -55,7 +51,7 @@ public:
     const ViewerVector d1 = aboutY(d);
     const ViewerVector up1 = aboutY(up0_);
 
-    const ViewerVector a = normalize(cross(d1, up1));
+    const ViewerVector a = normalize(zuCross(d1, up1));
     const float c = std::cos(pitch), s = std::sin(pitch), t = 1.0f - c;
     ViewerMatrix r;
     r.m[0][0] = t * a.x * a.x + c;
@@ -126,21 +122,21 @@ void ViewerOperation::begin(const MouseEvent& event) {
   event0_ = event;
 
   const ViewerVector toAim = sub(aim0_, eye0_);
-  distance0_ = length(toAim);
+  distance0_ = zuLength(toAim);
   // Eye on the aim point, or an up vector along the view direction, leaves no basis: such a drag
   // keeps the camera where it is.
-  const float upLength = length(up0_);
+  const float upLength = zuLength(up0_);
   usable_ = finite(eye0_) && finite(aim0_) && finite(up0_) && std::isfinite(distance0_) &&
             distance0_ > 0.0f && upLength > 0.0f && viewportUsable(event);
   ViewerVector f, s, u;
   if (usable_) {
     f = normalize(toAim);
-    const ViewerVector side = cross(f, up0_);
-    const float sideLength = length(side);
+    const ViewerVector side = zuCross(f, up0_);
+    const float sideLength = zuLength(side);
     usable_ = std::isfinite(sideLength) && sideLength > upLength * 1e-6f;
     if (usable_) {
       s = scale(side, 1.0f / sideLength);
-      u = cross(s, f);
+      u = zuCross(s, f);
     }
   }
   view0_ = ViewerMatrix{};
@@ -150,7 +146,7 @@ void ViewerOperation::begin(const MouseEvent& event) {
   view0_.m[0][0] = s.x, view0_.m[0][1] = u.x, view0_.m[0][2] = -f.x;
   view0_.m[1][0] = s.y, view0_.m[1][1] = u.y, view0_.m[1][2] = -f.y;
   view0_.m[2][0] = s.z, view0_.m[2][1] = u.z, view0_.m[2][2] = -f.z;
-  view0_.m[3][0] = -dot(s, eye0_), view0_.m[3][1] = -dot(u, eye0_), view0_.m[3][2] = dot(f, eye0_);
+  view0_.m[3][0] = -zuDot(s, eye0_), view0_.m[3][1] = -zuDot(u, eye0_), view0_.m[3][2] = zuDot(f, eye0_);
   view0_.m[3][3] = 1.0f;
 
   // The basis is orthonormal, so the inverse is its transpose with the eye as translation.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "zu/amf/jointpiece.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/sg/node.h"
 
 using zu::sg::zuMatrix;
@@ -19,8 +20,6 @@ struct Vec {
 Vec operator+(const Vec& a, const Vec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
 Vec operator-(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
 Vec operator*(const Vec& a, float k) { return {a.x * k, a.y * k, a.z * k, 0.0f}; }
-float dot3(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length3(const Vec& a) { return std::sqrt(dot3(a, a)); }
 Vec fromViewer(const ViewerVector& v) { return {v.x, v.y, v.z, 0.0f}; }
 Vec row(const zuMatrix& m, int r) { return {m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)}; }
 Vec row(const ViewerMatrix& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]}; }
@@ -44,7 +43,7 @@ Vec directionTimes(const Vec& d, const ViewerMatrix& m) {
 Vec screenDirection(const Vec& axis, const ViewerMatrix& view) {
   Vec q = directionTimes(axis, view);
   q.z = 0.0f;
-  const float len = length3(q);
+  const float len = zuLength(q);
   if (len == 0.0f) return {1.0f, 0.0f, 0.0f, 0.0f};
   return q * (1.0f / len);
 }
@@ -95,7 +94,7 @@ struct Decomposed {
 
 bool decompose(const zuMatrix& m, Decomposed& out) {
   for (int r = 0; r < 3; ++r) {
-    const float len = length3(row(m, r));
+    const float len = zuLength(row(m, r));
     if (!(len > 0.0f) || !std::isfinite(len)) return false;
     out.scale[r] = len;
     for (int c = 0; c < 3; ++c) out.units.at(r, c) = m.at(r, c) / len;
@@ -180,7 +179,7 @@ void ObjectOperation::apply(const MouseEvent& event) {
         const float e = k * (worldAxes_ ? 1.0f : jointFactor(*target_, i)) * fine;
         Vec u = worldAxes_ ? unitAxis(axis_) : row(saved, axis_);
         u.w = 0.0f;
-        const float len = length3(u);
+        const float len = zuLength(u);
         if (!(len > 0.0f)) {
           ok = false;
           break;
@@ -188,13 +187,13 @@ void ObjectOperation::apply(const MouseEvent& event) {
         u = u * (1.0f / len);
         if (kind_ == kAxisMove) {
           const Vec q = screenDirection(u, view0_);
-          const float amount = dot3(q, offset);
+          const float amount = zuDot(q, offset);
           result = translated(saved, u * (amount * e));
         } else {
           const Vec m = row(cameraToWorld0_, 0) * dx + row(cameraToWorld0_, 1) * dy;
-          const Vec p = m - u * dot3(m, u);
-          const float plen = length3(p);
-          const Vec delta = plen > 0.0f ? p * (length3(offset) * e / plen) : Vec{};
+          const Vec p = m - u * zuDot(m, u);
+          const float plen = zuLength(p);
+          const Vec delta = plen > 0.0f ? p * (zuLength(offset) * e / plen) : Vec{};
           result = translated(saved, delta);
         }
         break;
@@ -230,8 +229,8 @@ void ObjectOperation::apply(const MouseEvent& event) {
         }
         Vec q = worldAxes_ ? unitAxis(axis_) : row(saved, axis_);
         q.w = 0.0f;
-        const Vec rest = rotateOffset - q * dot3(rotateOffset, q);
-        const float angle = length3(rest) / k * fine * rotateSign * kPi;
+        const Vec rest = rotateOffset - q * zuDot(rotateOffset, q);
+        const float angle = zuLength(rest) / k * fine * rotateSign * kPi;
         const zuMatrix r = rotation(unitAxis(axis_), angle);
         const zuMatrix turned = worldAxes_ ? times(d.units, r) : times(r, d.units);
         result = rowsScaled(times(turned, d.translation), d.scale[0], d.scale[1], d.scale[2]);
@@ -246,7 +245,7 @@ void ObjectOperation::apply(const MouseEvent& event) {
         }
         const Vec view = fromViewer(aim0_) - fromViewer(eye0_);
         Vec a = row(inverse, 0) * view.x + row(inverse, 1) * view.y + row(inverse, 2) * view.z;
-        const float len = length3(a);
+        const float len = zuLength(a);
         if (!(len > 0.0f)) {
           ok = false;
           break;
@@ -262,14 +261,14 @@ void ObjectOperation::apply(const MouseEvent& event) {
       case kAxisScale: {
         Vec g = row(saved, axis_);
         g.w = 0.0f;
-        const float len = length3(g);
+        const float len = zuLength(g);
         if (!(len > 0.0f)) {
           ok = false;
           break;
         }
         const Vec q = screenDirection(g * (1.0f / len), view0_);
         float f[3] = {1.0f, 1.0f, 1.0f};
-        f[axis_] += 2.0f * dot3(q, offset);
+        f[axis_] += 2.0f * zuDot(q, offset);
         result = rowsScaled(saved, f[0], f[1], f[2]);
         break;
       }

@@ -12,6 +12,7 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/gfw/textureloader.h"
 #include "zu/gfx/modellight.h"
 #include "zu/pack/packwriter.h"
@@ -63,7 +64,6 @@ constexpr const char* kTypeNames[zuLightPiece::kTypeCount] = {
 // The constant quarter turn's small cosine (float bits 0x32510B46).
 constexpr float kQuarterTurnCosine = 1.2167964e-08f;
 
-float length3(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 bool endsWithTxb(const std::string& path) {
   return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".txb") == 0;
@@ -338,7 +338,7 @@ void zuLightPiece::direction(float out[4]) {
   const zuMatrix w = getWorldMatrix();
   float z[4];
   for (int i = 0; i < 4; ++i) z[i] = 0.01f * w.m[8 + i];
-  const float length = length3(z);
+  const float length = zuLength3(z);
   for (int i = 0; i < 4; ++i) out[i] = -z[i] / length;
 }
 
@@ -347,7 +347,7 @@ void zuLightPiece::axisLengths(float out[4]) {
   for (int axis = 0; axis < 3; ++axis) {
     float v[3];
     for (int i = 0; i < 3; ++i) v[i] = 0.01f * w.m[axis * 4 + i];
-    out[axis] = std::max(length3(v), FLT_MIN);
+    out[axis] = std::max(zuLength3(v), FLT_MIN);
   }
   out[3] = 1.0f;
 }

@@ -7,6 +7,7 @@
 #include "zu/amf/posteffectpiece.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/pack/packwriter.h"
 #include "zu/pack/uispec.h"
@@ -26,46 +27,33 @@ namespace zu::gfw {
 
 namespace {
 
-struct V3 {
-  float x, y, z;
-};
-
-V3 v3(const zuVector& v) { return {v.x, v.y, v.z}; }
-V3 sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(V3 a) { return std::sqrt(dot(a, a)); }
-V3 scaled(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-V3 normalized(V3 a) {
-  const float l = length(a);
-  return l > 0.0f ? scaled(a, 1.0f / l) : a;
-}
-bool finite(V3 a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+zuVector3 v3(const zuVector& v) { return {v.x, v.y, v.z}; }
+bool finite(zuVector3 a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
 // The camera basis of a look-at: forward f, side s and up u. False when the vectors give none.
-bool basis(const zuVector& eye, const zuVector& aim, const zuVector& up, V3* f, V3* s, V3* u) {
-  const V3 e = v3(eye), a = v3(aim), w = v3(up);
+bool basis(const zuVector& eye, const zuVector& aim, const zuVector& up, zuVector3* f, zuVector3* s, zuVector3* u) {
+  const zuVector3 e = v3(eye), a = v3(aim), w = v3(up);
   if (!finite(e) || !finite(a) || !finite(w)) return false;
-  const V3 d = sub(a, e);
-  const float dl = length(d);
+  const zuVector3 d = a - e;
+  const float dl = zuLength(d);
   if (!(dl > 0.0f)) return false;
-  *f = scaled(d, 1.0f / dl);
-  const V3 side = cross(*f, w);
-  const float sl = length(side);
+  *f = d * (1.0f / dl);
+  const zuVector3 side = zuCross(*f, w);
+  const float sl = zuLength(side);
   // An up vector along the view (or of no length) leaves the side direction undefined.
-  if (!(sl > 1e-6f * std::max(1.0f, length(w)))) return false;
-  *s = scaled(side, 1.0f / sl);
-  *u = cross(*s, *f);
+  if (!(sl > 1e-6f * std::max(1.0f, zuLength(w)))) return false;
+  *s = side * (1.0f / sl);
+  *u = zuCross(*s, *f);
   return finite(*f) && finite(*s) && finite(*u);
 }
 
-void setRow(zuMatrix& m, int row, V3 v, float w) {
+void setRow(zuMatrix& m, int row, zuVector3 v, float w) {
   m.at(row, 0) = v.x;
   m.at(row, 1) = v.y;
   m.at(row, 2) = v.z;
   m.at(row, 3) = w;
 }
-V3 row3(const zuMatrix& m, int row) { return {m.at(row, 0), m.at(row, 1), m.at(row, 2)}; }
+zuVector3 row3(const zuMatrix& m, int row) { return {m.at(row, 0), m.at(row, 1), m.at(row, 2)}; }
 
 zuPostEffectPiece* firstPostEffect(zuNode* node) { return node ? node->getPiece<zuPostEffectPiece>() : nullptr; }
 
@@ -90,7 +78,7 @@ zuCameraPiece::~zuCameraPiece() {
 zuGrab<zuCameraPiece> zuCameraPiece::create() { return zuGrab<zuCameraPiece>(new zuCameraPiece()); }
 
 void zuCameraPiece::lookAt(const zuVector& eye, const zuVector& aim, const zuVector& up) {
-  V3 f, s, u;
+  zuVector3 f, s, u;
   if (!basis(eye, aim, up, &f, &s, &u)) {
     zuLogWarn("<zuCameraPiece::lookAt()> no camera basis (eye (%g, %g, %g), aim (%g, %g, %g), up (%g, %g, %g)); kept <%s>",
               eye.x, eye.y, eye.z, aim.x, aim.y, aim.z, up.x, up.y, up.z, path().str());
@@ -108,7 +96,7 @@ void zuCameraPiece::lookAt(const zuVector& eye, const zuVector& aim, const zuVec
   zuMatrix m;
   setRow(m, 0, s, 0);
   setRow(m, 1, u, 0);
-  setRow(m, 2, scaled(f, -1.0f), 0);
+  setRow(m, 2, f * -1.0f, 0);
   setRow(m, 3, v3(eye), 1);
   if (zu::amf::zuJointPiece* joint = zuMatter::cast<zu::amf::zuJointPiece>(related))
     joint->setWorldMatrix(m);
@@ -184,21 +172,21 @@ void zuCameraPiece::syncFromTransform() {
   zuMatrix m = worldMatrix();
   if (aimTarget_) {
     const zuMatrix& t = aimTarget_->worldMatrix();
-    const V3 d = normalized(sub(row3(m, 3), row3(t, 3)));
-    const V3 r = normalized(cross({0, 1, 0}, d));
+    const zuVector3 d = zuNormalized(row3(m, 3) - row3(t, 3));
+    const zuVector3 r = zuNormalized(zuCross({0, 1, 0}, d));
     // A target straight above or below the camera (or on it) gives no turn: the placement stays.
-    if (length(r) > 0.5f && finite(r) && finite(d)) {
-      const float l0 = std::max(length(row3(m, 0)), FLT_MIN);
-      const float l1 = std::max(length(row3(m, 1)), FLT_MIN);
-      const float l2 = std::max(length(row3(m, 2)), FLT_MIN);
-      setRow(m, 0, scaled(r, l0), m.at(0, 3));
-      setRow(m, 1, scaled(cross(d, r), l1), m.at(1, 3));
-      setRow(m, 2, scaled(d, l2), m.at(2, 3));
+    if (zuLength(r) > 0.5f && finite(r) && finite(d)) {
+      const float l0 = std::max(zuLength(row3(m, 0)), FLT_MIN);
+      const float l1 = std::max(zuLength(row3(m, 1)), FLT_MIN);
+      const float l2 = std::max(zuLength(row3(m, 2)), FLT_MIN);
+      setRow(m, 0, r * l0, m.at(0, 3));
+      setRow(m, 1, zuCross(d, r) * l1, m.at(1, 3));
+      setRow(m, 2, d * l2, m.at(2, 3));
     }
   }
-  const V3 eye = row3(m, 3);
-  const V3 aim = sub(eye, row3(m, 2));
-  const V3 up = normalized(row3(m, 1));
+  const zuVector3 eye = row3(m, 3);
+  const zuVector3 aim = eye - row3(m, 2);
+  const zuVector3 up = zuNormalized(row3(m, 1));
   eye_ = {eye.x, eye.y, eye.z, 1};
   aim_ = {aim.x, aim.y, aim.z, 1};
   up_ = {up.x, up.y, up.z, 1};
@@ -212,15 +200,15 @@ void zuCameraPiece::syncFromTransform() {
 }
 
 zuMatrix zuCameraPiece::viewMatrix() const {
-  V3 f{0, 0, -1}, s{1, 0, 0}, u{0, 1, 0};
+  zuVector3 f{0, 0, -1}, s{1, 0, 0}, u{0, 1, 0};
   // The stored vectors always give a basis: lookAt refuses any that do not, and the defaults do.
   basis(eye_, aim_, up_, &f, &s, &u);
-  const V3 e = v3(eye_);
+  const zuVector3 e = v3(eye_);
   zuMatrix m;
   setRow(m, 0, {s.x, u.x, -f.x}, 0);
   setRow(m, 1, {s.y, u.y, -f.y}, 0);
   setRow(m, 2, {s.z, u.z, -f.z}, 0);
-  setRow(m, 3, {-dot(s, e), -dot(u, e), dot(f, e)}, 1);
+  setRow(m, 3, {-zuDot(s, e), -zuDot(u, e), zuDot(f, e)}, 1);
   return m;
 }
 

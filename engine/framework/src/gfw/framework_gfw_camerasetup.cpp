@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "zu/foundation/log.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/renderer.h"
@@ -18,12 +19,11 @@ namespace {
 bool sssWarned = false;
 bool motionBlurWarned = false;
 
-float length3(const float d[3]) { return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]); }
 
 // A layer's direction of unit length; a direction without length (or not finite) is (0, 0, 0): the
 // layer stands still.
 void unitDirection(const float in[3], float out[3]) {
-  const float length = length3(in);
+  const float length = zuLength3(in);
   const bool usable = length > 0.0f && std::isfinite(length);
   for (int i = 0; i < 3; ++i) out[i] = usable ? in[i] / length : 0.0f;
 }

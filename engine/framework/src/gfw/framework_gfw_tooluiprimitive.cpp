@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "zu/foundation/log.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/pipelinecreateinfo.h"
 #include "zu/gfx/shaderlibrary.h"
@@ -19,20 +20,10 @@ constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr int32_t kTriangleList = 4;
 constexpr uint32_t kBlockSize = 80;   // 68 bytes of data
 
-struct Vec {
-  float x, y, z;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(Vec a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-Vec normalised(Vec a) {
-  const float l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-  return l > 0 ? a * (1.0f / l) : a;
-}
 
 // An axis and two unit vectors across it with across0 x across1 = axis.
 struct Frame {
-  Vec axis, across0, across1;
+  zuVector3 axis, across0, across1;
 };
 constexpr Frame kFrames[3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
                               {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
@@ -44,63 +35,63 @@ class Builder {
 public:
   Builder(uint32_t colour, uint32_t id) : colour_(colour), id_(id) {}
   void set(uint32_t colour, uint32_t id) { colour_ = colour, id_ = id; }
-  void vertex(Vec p, Vec n) { out.push_back({{p.x, p.y, p.z, 1.0f}, {n.x, n.y, n.z, 0.0f}, colour_, id_}); }
+  void vertex(zuVector3 p, zuVector3 n) { out.push_back({{p.x, p.y, p.z, 1.0f}, {n.x, n.y, n.z, 0.0f}, colour_, id_}); }
   // Counter-clockwise seen from the side the normals face.
-  void triangle(Vec a, Vec na, Vec b, Vec nb, Vec c, Vec nc) { vertex(a, na), vertex(b, nb), vertex(c, nc); }
-  void flat(Vec a, Vec b, Vec c, Vec n) { triangle(a, n, b, n, c, n); }
+  void triangle(zuVector3 a, zuVector3 na, zuVector3 b, zuVector3 nb, zuVector3 c, zuVector3 nc) { vertex(a, na), vertex(b, nb), vertex(c, nc); }
+  void flat(zuVector3 a, zuVector3 b, zuVector3 c, zuVector3 n) { triangle(a, n, b, n, c, n); }
 
-  Vec ring(const Frame& f, float angle) { return f.across0 * std::cos(angle) + f.across1 * std::sin(angle); }
+  zuVector3 ring(const Frame& f, float angle) { return f.across0 * std::cos(angle) + f.across1 * std::sin(angle); }
   // The side of a tube of `radius` along the frame's axis from `from` to `to`.
   void tube(const Frame& f, float radius, float from, float to, int segments) {
     for (int i = 0; i < segments; ++i) {
-      const Vec r0 = ring(f, kTwoPi * i / segments), r1 = ring(f, kTwoPi * (i + 1) / segments);
-      const Vec a = f.axis * from + r0 * radius, b = f.axis * from + r1 * radius;
-      const Vec c = f.axis * to + r1 * radius, d = f.axis * to + r0 * radius;
+      const zuVector3 r0 = ring(f, kTwoPi * i / segments), r1 = ring(f, kTwoPi * (i + 1) / segments);
+      const zuVector3 a = f.axis * from + r0 * radius, b = f.axis * from + r1 * radius;
+      const zuVector3 c = f.axis * to + r1 * radius, d = f.axis * to + r0 * radius;
       triangle(a, r0, b, r1, c, r1);
       triangle(a, r0, c, r1, d, r0);
     }
   }
   // A disc across the axis at `at`, facing along the axis (`up`) or against it.
   void disc(const Frame& f, float radius, float at, bool up, int segments) {
-    const Vec centre = f.axis * at, n = up ? f.axis : f.axis * -1.0f;
+    const zuVector3 centre = f.axis * at, n = up ? f.axis : f.axis * -1.0f;
     for (int i = 0; i < segments; ++i) {
-      const Vec a = centre + ring(f, kTwoPi * i / segments) * radius;
-      const Vec b = centre + ring(f, kTwoPi * (i + 1) / segments) * radius;
+      const zuVector3 a = centre + ring(f, kTwoPi * i / segments) * radius;
+      const zuVector3 b = centre + ring(f, kTwoPi * (i + 1) / segments) * radius;
       if (up) flat(centre, a, b, n);
       else flat(centre, b, a, n);
     }
   }
   // A cone from a base of `radius` at `from` to its tip at `to`.
   void cone(const Frame& f, float radius, float from, float to, int segments) {
-    const Vec tip = f.axis * to;
+    const zuVector3 tip = f.axis * to;
     const float height = to - from;
     for (int i = 0; i < segments; ++i) {
-      const Vec r0 = ring(f, kTwoPi * i / segments), r1 = ring(f, kTwoPi * (i + 1) / segments);
-      const Vec n0 = normalised(r0 * height + f.axis * radius), n1 = normalised(r1 * height + f.axis * radius);
-      triangle(f.axis * from + r0 * radius, n0, f.axis * from + r1 * radius, n1, tip, normalised(n0 + n1));
+      const zuVector3 r0 = ring(f, kTwoPi * i / segments), r1 = ring(f, kTwoPi * (i + 1) / segments);
+      const zuVector3 n0 = zuNormalized(r0 * height + f.axis * radius), n1 = zuNormalized(r1 * height + f.axis * radius);
+      triangle(f.axis * from + r0 * radius, n0, f.axis * from + r1 * radius, n1, tip, zuNormalized(n0 + n1));
     }
   }
   // An axis-aligned box from `lo` to `hi`.
-  void box(Vec lo, Vec hi) {
-    static constexpr Vec kNormals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    static constexpr Vec kAcross[6] = {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {-1, 0, 0}};
+  void box(zuVector3 lo, zuVector3 hi) {
+    static constexpr zuVector3 kNormals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    static constexpr zuVector3 kAcross[6] = {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {-1, 0, 0}};
     static constexpr float kCorners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-    const Vec centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+    const zuVector3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
     for (int face = 0; face < 6; ++face) {
-      const Vec n = kNormals[face], u = kAcross[face];
-      const Vec v = {n.y * u.z - n.z * u.y, n.z * u.x - n.x * u.z, n.x * u.y - n.y * u.x};
+      const zuVector3 n = kNormals[face], u = kAcross[face];
+      const zuVector3 v = {n.y * u.z - n.z * u.y, n.z * u.x - n.x * u.z, n.x * u.y - n.y * u.x};
       for (const auto& c : kCorners) {
-        const Vec unit = n + u * c[0] + v * c[1];
+        const zuVector3 unit = n + u * c[0] + v * c[1];
         vertex({centre.x + unit.x * half.x, centre.y + unit.y * half.y, centre.z + unit.z * half.z}, n);
       }
     }
   }
   // A square from the origin spanned by the two vectors, both faces.
-  void square(Vec u, Vec v, Vec n) {
-    const Vec o{0, 0, 0};
+  void square(zuVector3 u, zuVector3 v, zuVector3 n) {
+    const zuVector3 o{0, 0, 0};
     flat(o, u, u + v, n);
     flat(o, u + v, v, n);
-    const Vec back = n * -1.0f;
+    const zuVector3 back = n * -1.0f;
     flat(o, u + v, u, back);
     flat(o, v, u + v, back);
   }
@@ -152,7 +143,7 @@ std::vector<zuToolUIVertex> zuToolUIPrimitive::buildMesh(uint32_t kind) {
     b.set(zuTOOLUI_WHITE, zuTOOLUI_ALL);
     const Frame& z = kFrames[2];
     for (int i = 0; i < 64; ++i) {
-      const Vec r0 = b.ring(z, kTwoPi * i / 64), r1 = b.ring(z, kTwoPi * (i + 1) / 64);
+      const zuVector3 r0 = b.ring(z, kTwoPi * i / 64), r1 = b.ring(z, kTwoPi * (i + 1) / 64);
       b.flat(r0 * 0.94f, r1, r1 * 0.94f, z.axis);
       b.flat(r0 * 0.94f, r0, r1, z.axis);
     }
@@ -164,8 +155,8 @@ std::vector<zuToolUIVertex> zuToolUIPrimitive::buildMesh(uint32_t kind) {
       b.set(kAxisColours[a], kAxisIds[a]);
       b.tube(f, 0.01f, 0.0f, 0.9f, 32);
       b.disc(f, 0.01f, 0.0f, false, 32);
-      const Vec lo = f.axis * 0.9f - f.across0 * 0.05f - f.across1 * 0.05f;
-      const Vec hi = f.axis * 1.0f + f.across0 * 0.05f + f.across1 * 0.05f;
+      const zuVector3 lo = f.axis * 0.9f - f.across0 * 0.05f - f.across1 * 0.05f;
+      const zuVector3 hi = f.axis * 1.0f + f.across0 * 0.05f + f.across1 * 0.05f;
       b.box({std::fmin(lo.x, hi.x), std::fmin(lo.y, hi.y), std::fmin(lo.z, hi.z)},
             {std::fmax(lo.x, hi.x), std::fmax(lo.y, hi.y), std::fmax(lo.z, hi.z)});
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zu/foundation/log.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/gfx/boxvertices.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
@@ -72,7 +73,6 @@ zuShader* load(zuDevice* device, zuDeviceObjectOwner<zuShader>& slot, const char
   return slot.get();
 }
 
-float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 }  // namespace
 
@@ -127,7 +127,7 @@ const zuPrimitive::Shared* zuPrimitive::shared(zuDevice* device) {
 }
 
 void zuBlendBoxPoint(const float cube[3], const float normal[3], float cubeWeight, float point[3], float blended[3]) {
-  const float length = std::sqrt(dot3(cube, cube));
+  const float length = std::sqrt(zuDot3(cube, cube));
   float round[3] = {0, 0, 0};
   if (length > 0)
     for (int k = 0; k < 3; ++k) round[k] = cube[k] / length;
@@ -136,7 +136,7 @@ void zuBlendBoxPoint(const float cube[3], const float normal[3], float cubeWeigh
     point[k] = round[k] * 0.5f + (cube[k] - round[k] * 0.5f) * cubeWeight;
     n[k] = round[k] + (normal[k] - round[k]) * cubeWeight;
   }
-  const float nl = std::sqrt(dot3(n, n));
+  const float nl = std::sqrt(zuDot3(n, n));
   for (int k = 0; k < 3; ++k) blended[k] = nl > 0 ? n[k] / nl : 0.0f;
 }
 
@@ -304,12 +304,12 @@ void zuPrimitiveBox::gather_(zuDrawContext* context, const zuDrawItem* item) {
     }
     const uint32_t queueIndex = zuSelectRenderQueueIndex(false, true, false, false, false, false);
     if (forward) {
-      if (context->forwardQueue && !culled) context->forwardQueue->push(self, dot3(t, view));
+      if (context->forwardQueue && !culled) context->forwardQueue->push(self, zuDot3(t, view));
     } else {
       for (uint32_t c = 0; c < context->shadowQueueSetCount && c < zuDrawContext::kMaxCascades; ++c)
-        if (context->shadowQueueSets[c]) context->shadowQueueSets[c]->push(self, queueIndex, dot3(t, light));
+        if (context->shadowQueueSets[c]) context->shadowQueueSets[c]->push(self, queueIndex, zuDot3(t, light));
       if (!culled && context->mainQueueSet) {
-        context->mainQueueSet->push(self, queueIndex, dot3(t, view));
+        context->mainQueueSet->push(self, queueIndex, zuDot3(t, view));
         int32_t index = -1;
         if (context->appendDraw(20, nullptr, &index)) {
           drawIndex_ = uint32_t(index + 1);

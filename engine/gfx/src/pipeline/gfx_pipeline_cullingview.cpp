@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "zu/foundation/log.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/gfx/renderqueue.h"
 
 namespace {
@@ -20,17 +21,11 @@ Clip transform(const float* m, const float p[3]) {
   return c;
 }
 
-float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-void cross3(const float* a, const float* b, float* out) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 // v scaled to `length`; a zero vector stays zero.
 void scaleTo(float* v, float length) {
-  const float l = std::sqrt(dot3(v, v));
+  const float l = std::sqrt(zuDot3(v, v));
   const float k = l > 0 ? length / l : 0.0f;
   v[0] *= k, v[1] *= k, v[2] *= k;
 }
@@ -65,11 +60,11 @@ bool zuCullingView::isCulled(const float* centre, float radius, bool useClipTest
 
 bool zuCullingView::distanceTestCulls(const float* centre, float radius) const {
   const float d[3] = {position_[0] - centre[0], position_[1] - centre[1], position_[2] - centre[2]};
-  if (dot3(d, d) < radius * radius) return false;   // the viewer is inside the sphere
+  if (zuDot3(d, d) < radius * radius) return false;   // the viewer is inside the sphere
   // The offset from the centre towards the viewing axis, and the sphere point nearest to the axis.
-  const float along = dot3(direction_, d);
+  const float along = zuDot3(direction_, d);
   float e[3] = {d[0] - along * direction_[0], d[1] - along * direction_[1], d[2] - along * direction_[2]};
-  const float l = std::sqrt(dot3(e, e));
+  const float l = std::sqrt(zuDot3(e, e));
   if (l > 0) e[0] /= l, e[1] /= l, e[2] /= l;
   const float reach = l < radius ? l : radius;
   const float p[3] = {centre[0] + reach * e[0], centre[1] + reach * e[1], centre[2] + reach * e[2]};
@@ -95,13 +90,13 @@ bool zuCullingView::clipTestCulls(const float* centre, float radius) const {
   const float up[3] = {std::fabs(direction_[1]) > 0.99999f ? 1.0f : 0.0f,
                        std::fabs(direction_[1]) > 0.99999f ? 0.0f : 1.0f, 0.0f};
   float s[3];
-  cross3(r, up, s);
+  zuCross3(r, up, s);
   scaleTo(s, radius);
   ends(s, &a, &b);
   if (bothOutside(a.x, b.x, -1.0f, 1.0f)) return true;
 
   float t[3];
-  cross3(s, r, t);
+  zuCross3(s, r, t);
   scaleTo(t, radius);
   ends(t, &a, &b);
   return bothOutside(a.y, b.y, -1.0f, 1.0f);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "zu/foundation/reference.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/builtincubemaps.h"
 #include "zu/gfx/context.h"
@@ -42,11 +43,10 @@ void copy3(float* to, const float* from) {
   to[0] = from[0], to[1] = from[1], to[2] = from[2];
 }
 
-float length3(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // v normalised and scaled; a zero vector stays zero.
 void normalisedTimes(float* to, const float* v, float scale) {
-  const float l = length3(v);
+  const float l = zuLength3(v);
   const float k = l > 0.0f ? scale / l : 0.0f;
   to[0] = v[0] * k, to[1] = v[1] * k, to[2] = v[2] * k;
 }
@@ -233,9 +233,9 @@ void zuLightManager::addAreaLight(const float* transform, const float* size, con
   copy3(r.color, color);
   r.intensity = globalScale_ * color[3] * areaScale_;
   normalisedTimes(r.width, transform, size[0]);
-  r.absWidth = length3(r.width);
+  r.absWidth = zuLength3(r.width);
   normalisedTimes(r.height, transform + 8, size[1]);
-  r.absHeight = length3(r.height);
+  r.absHeight = zuLength3(r.height);
 }
 
 void zuLightManager::addSpotLight(const float* position, const float* direction, float coneRadians,

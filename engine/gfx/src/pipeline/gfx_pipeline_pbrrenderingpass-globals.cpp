@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zu/foundation/vectormath.h"
 #include "zu/fx/spfx.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
@@ -30,18 +31,14 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-struct Vec3 {
-  float x, y, z;
-};
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 normalize(Vec3 a) {
-  const float length = std::sqrt(dot(a, a));
-  return length > 0.0f ? Vec3{a.x / length, a.y / length, a.z / length} : Vec3{0.0f, 0.0f, 0.0f};
+zuVector3 normalize(zuVector3 a) {
+  const float length = std::sqrt(zuDot(a, a));
+  return length > 0.0f ? zuVector3{a.x / length, a.y / length, a.z / length} : zuVector3{0.0f, 0.0f, 0.0f};
 }
-Vec3 vec3(const float* v) { return {v[0], v[1], v[2]}; }
+zuVector3 vec3(const float* v) { return {v[0], v[1], v[2]}; }
 
 // Right-handed look-at: the camera looks along -z.
-zuMatrix lookAt(Vec3 eye, Vec3 aim, Vec3 up) {
+zuMatrix lookAt(zuVector3 eye, zuVector3 aim, zuVector3 up) {
   zuMatrix m;
   zuMakeLookAt(&m, &eye.x, &aim.x, &up.x);
   return m;
@@ -56,7 +53,7 @@ void copy4(const float* from, float* to) { std::memcpy(to, from, 16); }
 
 // Cube-capture faces: the direction the face looks along and its up vector.
 struct CubeFace {
-  Vec3 direction, up;
+  zuVector3 direction, up;
 };
 constexpr CubeFace kCubeFaces[6] = {
     {{-1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}},  {{0, 1, 0}, {0, 0, -1}},
@@ -75,7 +72,7 @@ void zuPBRRenderingPass::setupGlobalShaderValues_(zuContext* upload, zuDrawConte
   zuPBRPathView& view = path->views_[currentView_];
 
   // The camera of the frame.
-  Vec3 eye = vec3(view.eye), aim = vec3(view.aim), up = vec3(view.up);
+  zuVector3 eye = vec3(view.eye), aim = vec3(view.aim), up = vec3(view.up);
   float fieldOfView = fieldOfView_;
   float aspect = height_ ? float(width_) / float(height_) : 1.0f;
   if (cubeCaptureRunning_) {
@@ -120,7 +117,7 @@ void zuPBRRenderingPass::setupGlobalShaderValues_(zuContext* upload, zuDrawConte
   transposeInto(previousVinv, block.prevViewInverse_g);
   copy4(view.eye, block.eye_g);
   copy4(view.aim, block.lookAt_g);
-  const Vec3 towardLight = normalize(vec3(path->lightDirection_));
+  const zuVector3 towardLight = normalize(vec3(path->lightDirection_));
   block.lightDir_g[0] = -towardLight.x, block.lightDir_g[1] = -towardLight.y, block.lightDir_g[2] = -towardLight.z;
   std::memcpy(&block.lightDir_g[3], &path->lightWord_, 4);
   if (!isOneOf(viewKind_, {10, 11, 15, 16})) copy4(path->lightColor_, block.lightColor_g);

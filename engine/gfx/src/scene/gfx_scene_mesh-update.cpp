@@ -10,6 +10,7 @@
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/gfx/custompbrmaterial.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/hierarchynode.h"
@@ -40,18 +41,12 @@ zuMatrix transposed(const zuMatrix& m) {
   return t;
 }
 
-struct V3 {
-  float x, y, z;
-};
-V3 row3(const zuMatrix& m, int r) { return {m.at(r, 0), m.at(r, 1), m.at(r, 2)}; }
-float length(V3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-V3 normalised(V3 v) {
-  const float l = length(v);
-  return l > 0 ? V3{v.x / l, v.y / l, v.z / l} : v;
+zuVector3 row3(const zuMatrix& m, int r) { return {m.at(r, 0), m.at(r, 1), m.at(r, 2)}; }
+zuVector3 normalised(zuVector3 v) {
+  const float l = zuLength(v);
+  return l > 0 ? zuVector3{v.x / l, v.y / l, v.z / l} : v;
 }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 scaled(V3 v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-void setRow(zuMatrix& m, int r, V3 v) {
+void setRow(zuMatrix& m, int r, zuVector3 v) {
   m.at(r, 0) = v.x;
   m.at(r, 1) = v.y;
   m.at(r, 2) = v.z;
@@ -127,11 +122,11 @@ void zuMesh::updateBillboard(const float (*cameraBasis)[4]) {
   if (element_ && element_->skinned()) return;
   const zuMatrix modelMatrix = model_ ? model_->modelMatrix() : zuMatrix::identity();
   zuMatrix m = node_ ? zu::sg::zuMatrixMultiply(node_->worldMatrix(), modelMatrix) : modelMatrix;
-  const V3 cx = normalised({cameraBasis[0][0], cameraBasis[0][1], cameraBasis[0][2]});
-  const V3 cy = normalised({cameraBasis[1][0], cameraBasis[1][1], cameraBasis[1][2]});
-  const V3 cz = normalised({cameraBasis[2][0], cameraBasis[2][1], cameraBasis[2][2]});
-  const V3 r0 = row3(m, 0), r1 = row3(m, 1), r2 = row3(m, 2);
-  const auto reexpress = [&m](V3 x, V3 y, V3 z) {
+  const zuVector3 cx = normalised({cameraBasis[0][0], cameraBasis[0][1], cameraBasis[0][2]});
+  const zuVector3 cy = normalised({cameraBasis[1][0], cameraBasis[1][1], cameraBasis[1][2]});
+  const zuVector3 cz = normalised({cameraBasis[2][0], cameraBasis[2][1], cameraBasis[2][2]});
+  const zuVector3 r0 = row3(m, 0), r1 = row3(m, 1), r2 = row3(m, 2);
+  const auto reexpress = [&m](zuVector3 x, zuVector3 y, zuVector3 z) {
     for (int r = 0; r < 3; ++r) {
       const float a = m.at(r, 0), b = m.at(r, 1), c = m.at(r, 2);
       setRow(m, r, {a * x.x + b * y.x + c * z.x, a * x.y + b * y.y + c * z.y, a * x.z + b * y.z + c * z.z});
@@ -139,40 +134,40 @@ void zuMesh::updateBillboard(const float (*cameraBasis)[4]) {
   };
   switch (billboardType_) {
   case 1:
-    setRow(m, 0, scaled(cx, length(r0)));
-    setRow(m, 1, scaled(cy, length(r1)));
-    setRow(m, 2, scaled(cz, length(r2)));
+    setRow(m, 0, cx * zuLength(r0));
+    setRow(m, 1, cy * zuLength(r1));
+    setRow(m, 2, cz * zuLength(r2));
     break;
   case 2: {
-    const V3 w = cross(normalised(r0), cz);
-    setRow(m, 2, scaled(normalised(w), length(r2)));
-    setRow(m, 1, scaled(normalised(cross(w, normalised(r0))), length(r1)));
+    const zuVector3 w = zuCross(normalised(r0), cz);
+    setRow(m, 2, normalised(w) * zuLength(r2));
+    setRow(m, 1, normalised(zuCross(w, normalised(r0))) * zuLength(r1));
     break;
   }
   case 3: {
-    const V3 w = cross(normalised(r1), cz);
-    setRow(m, 0, scaled(normalised(w), length(r0)));
-    setRow(m, 2, scaled(normalised(cross(w, normalised(r1))), length(r2)));
+    const zuVector3 w = zuCross(normalised(r1), cz);
+    setRow(m, 0, normalised(w) * zuLength(r0));
+    setRow(m, 2, normalised(zuCross(w, normalised(r1))) * zuLength(r2));
     break;
   }
   case 4: {
-    const V3 w = cross(normalised(r2), cz);
-    setRow(m, 1, scaled(normalised(w), length(r1)));
-    setRow(m, 0, scaled(normalised(cross(w, normalised(r2))), length(r0)));
+    const zuVector3 w = zuCross(normalised(r2), cz);
+    setRow(m, 1, normalised(w) * zuLength(r1));
+    setRow(m, 0, normalised(zuCross(w, normalised(r2))) * zuLength(r0));
     break;
   }
   case 5: {
-    const V3 y = cy, z = normalised(cross(y, {1, 0, 0})), x = normalised(cross(y, z));
+    const zuVector3 y = cy, z = normalised(zuCross(y, {1, 0, 0})), x = normalised(zuCross(y, z));
     reexpress(x, y, z);
     break;
   }
   case 6: {
-    const V3 x = cx, z = normalised(cross(x, {0, 1, 0})), y = normalised(cross(z, x));
+    const zuVector3 x = cx, z = normalised(zuCross(x, {0, 1, 0})), y = normalised(zuCross(z, x));
     reexpress(x, y, z);
     break;
   }
   case 7: {
-    const V3 z = cz, x = normalised(cross({0, 0, 1}, z)), y = normalised(cross(z, x));
+    const zuVector3 z = cz, x = normalised(zuCross({0, 0, 1}, z)), y = normalised(zuCross(z, x));
     reexpress(x, y, z);
     break;
   }
