@@ -9,21 +9,21 @@ namespace brisk::game {
 
 namespace {
 
-GameSoundLogWriter& logWriter() {
+GameSoundLogWriter& soundLogWriter() {
   static GameSoundLogWriter writer;
   return writer;
 }
 
 void soundLog(int32_t level, const char* text) {
-  if (logWriter()) {
-    logWriter()(level, text);
+  if (soundLogWriter()) {
+    soundLogWriter()(level, text);
   } else {
     tovLogMessage(level, text);
   }
 }
 
 // The absolute path of a path through the engine; "" when it cannot be resolved.
-std::string absolutePath(const char* path) {
+std::string soundAbsolutePath(const char* path) {
   char buffer[1024] = {};
   return tovGetAbsolutePath(buffer, path, sizeof buffer) ? std::string(buffer) : std::string();
 }
@@ -38,7 +38,7 @@ struct OpenFile {
 
 }  // namespace
 
-void setGameSoundLogWriter(GameSoundLogWriter writer) { logWriter() = std::move(writer); }
+void setGameSoundLogWriter(GameSoundLogWriter writer) { soundLogWriter() = std::move(writer); }
 
 // ---- provider
 
@@ -77,7 +77,7 @@ int GameSoundProvider::readData(const mk::sound::SoundResourceId& path, int offs
 void BgmHolder::create(const char* path) {
   mk::sound::SoundManager* manager = mk::sound::SoundManager::getInstance();
   if (!manager) return;
-  object_ = manager->create(mk::sound::SoundResourceId(absolutePath(path)), mk::sound::kSoundCategory4);
+  object_ = manager->create(mk::sound::SoundResourceId(soundAbsolutePath(path)), mk::sound::kSoundCategory4);
 }
 
 void BgmHolder::play() {
@@ -109,7 +109,7 @@ SystemSounds::SystemSounds() {
   mk::sound::SoundManager* manager = mk::sound::SoundManager::getInstance();
   for (int i = 0; i < kCount; ++i) {
     // Paths are UTF-8 throughout: nothing to convert.
-    ids_[i] = mk::sound::SoundResourceId(absolutePath(kFiles[i]));
+    ids_[i] = mk::sound::SoundResourceId(soundAbsolutePath(kFiles[i]));
     if (manager) manager->loadRequest(ids_[i]);
   }
   info_.flags = mk::sound::kSoundPlayFadeWhileNewer | mk::sound::kSoundPlayFinishAfterStop;

@@ -18,7 +18,7 @@ namespace brisk::game {
 
 namespace {
 
-constexpr int kSoundCancel = 0, kSoundEnter = 1, kSoundEnterAlt = 2;
+constexpr int kLoadSoundCancel = 0, kLoadSoundEnter = 1, kLoadSoundEnterAlt = 2;
 
 }  // namespace
 
@@ -103,7 +103,7 @@ void LoadPage::update(PageContext& context, float seconds) {
       if (!context.inFront) break;
       if (gesture_.event() == TouchGesture::kTwoFingerTap ||
           (screen_ != nullptr && screen_->decidedId() == nutmeg::NmQID("back"))) {
-        playSound(kSoundCancel);
+        playSound(kLoadSoundCancel);
         if (screen_ != nullptr) screen_->clearDecidedId();
         requestClose();
         break;
@@ -154,7 +154,7 @@ void LoadPage::update(PageContext& context, float seconds) {
         game->setPendingLoad(std::move(record_));
       }
       record_.reset();
-      playSound(kSoundEnterAlt);
+      playSound(kLoadSoundEnterAlt);
       nowLoading_.requestClose();
       state_ = kLoaded;
       break;
@@ -178,7 +178,7 @@ void LoadPage::keyUp(PageContext& context, int32_t key, uint32_t) {
   SaveSlotList* list = slotList();
   switch (key) {
     case kKeyEscape:
-      playSound(kSoundCancel);
+      playSound(kLoadSoundCancel);
       requestClose();
       break;
     case kKeyEnter: {
@@ -186,7 +186,7 @@ void LoadPage::keyUp(PageContext& context, int32_t key, uint32_t) {
       const auto* item = rows != nullptr ? dynamic_cast<const SaveSlotItem*>(rows->itemAt(rows->currentIndex())) : nullptr;
       if (item == nullptr) break;
       select(context, item->slot());
-      playSound(kSoundEnter);
+      playSound(kLoadSoundEnter);
       break;
     }
     case kKeyRight:

@@ -16,7 +16,7 @@ namespace brisk::game {
 
 namespace {
 
-constexpr int kSoundCancel = 0;
+constexpr int kSaveSoundCancel = 0;
 
 // The slot row the list shows as current, or null.
 SaveSlotItem* currentItem(SaveSlotList* list) {
@@ -76,7 +76,7 @@ void SavePage::onOpen() {
 
 void SavePage::onClose() {
   MenuPage::onClose();
-  playSound(kSoundCancel);
+  playSound(kSaveSoundCancel);
 }
 
 void SavePage::confirmSelected(PageContext& context) {

@@ -6,7 +6,7 @@ using nutmeg::NmQID;
 
 namespace {
 // The panel's side: in from the right, dragged in by a swipe to the left.
-constexpr int32_t kDirection = 3, kSwipeDirection = 4;
+constexpr int32_t kSystemMenuDirection = 3, kSystemMenuSwipeDirection = 4;
 }  // namespace
 
 void SystemMenuItem::onPointerOver(uint8_t index, int32_t a, int32_t b) {
@@ -15,7 +15,7 @@ void SystemMenuItem::onPointerOver(uint8_t index, int32_t a, int32_t b) {
 }
 
 void SystemMenuPanel::Background::onNodeFlicked(uint8_t, int32_t direction) {
-  if (direction == kDirection) panel_.requestClose();
+  if (direction == kSystemMenuDirection) panel_.requestClose();
 }
 
 void SystemMenuPanel::onBound() {
@@ -25,7 +25,7 @@ void SystemMenuPanel::onBound() {
     addPart(&items_[i], kItemNames[i]);
   }
   addPart(&backcol_, "backcol");
-  setSlide(+1.0f, kDirection, kSwipeDirection);
+  setSlide(+1.0f, kSystemMenuDirection, kSystemMenuSwipeDirection);
   startClosed();
 }
 

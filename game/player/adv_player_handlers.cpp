@@ -23,7 +23,7 @@ ScenarioCommand* commandOf(ScenarioCommand* node, void* record) {
   return call && call->command ? call->command : node;
 }
 
-void endCommand(ScenarioCommand* node) {
+void endHandledCommand(ScenarioCommand* node) {
   if (node) node->phase = ScenarioCommand::kFinishing;
 }
 
@@ -166,7 +166,7 @@ void AdvPlayer::CommandBranchSelected(ScenarioCommand* node, void* record) {
     scriptEngine->setVariable(valueName, "1");
     scriptEngine->setPlayValue(valueName, "1");
   }
-  endCommand(commandOf(node, record));
+  endHandledCommand(commandOf(node, record));
   branchChosen = false;
   branchRecords.clear();
 }
@@ -191,13 +191,13 @@ void AdvPlayer::lval(ScenarioCommand* node, void* record) {
     // Nothing names the history entry: answer "not chosen" rather than hold the script for ever.
     advLog(400, "lval: param <%s> names no entry; __var__ is 0", param.c_str());
     scriptEngine->setVariable("__var__", "0");
-    endCommand(command);
+    endHandledCommand(command);
     return;
   }
   advLog(200, "lval:%s key_id:%s", valueName.c_str(), sourceName.c_str());
   const bool value = scriptEngine->getBool(sourceName, false).first;
   scriptEngine->setVariable(valueName, value ? "1" : "0");
-  endCommand(command);
+  endHandledCommand(command);
 }
 
 // ---- lanes
@@ -275,7 +275,7 @@ void AdvPlayer::CommandResolve(ScenarioCommand* node, void* record) {
   }
   if (laneResolver) laneResolver->enqueue(request, laneBatch);
   laneBatch.clear();
-  endCommand(command);
+  endHandledCommand(command);
   runLookAheadPass();
 }
 
@@ -292,7 +292,7 @@ void AdvPlayer::CommandWait(ScenarioCommand* node, void* record) {
   const bool byUser = userMayStop && inputLockTime <= 0.0f && isUserAdvance();
   const bool timedOut = command->timeout > 0 && now - startTime > static_cast<float>(command->timeout) * 0.001f;
   if (byUser || timedOut) {
-    endCommand(command);
+    endHandledCommand(command);
     fastForwardBlocked = false;
   }
 }
@@ -308,20 +308,20 @@ void AdvPlayer::CommandWaitableTimer(ScenarioCommand* node, void* record) {
     if (command->reset) {
       timerStart = now;
       timerLength = 0.0f;
-      endCommand(command);
+      endHandledCommand(command);
       return;
     }
     if (command->set_time != -1) {
       if (command->set_time == 0) timerStart = now;
       timerLength = static_cast<float>(command->set_time) * 0.001f;
-      endCommand(command);
+      endHandledCommand(command);
       return;
     }
     timerLength += static_cast<float>(command->add_time) * 0.001f;
   }
   if (laneResolver && !laneResolver->isFinished() && laneResolver->isRunning()) return;
   if (!command->set_timer_accum_value && now <= timerStart + timerLength) return;
-  endCommand(command);
+  endHandledCommand(command);
 }
 
 bool AdvPlayer::isMediaPlaying(const std::string& media, bool ignoreLoop, bool soundsToo, bool aliased) {
@@ -444,7 +444,7 @@ void AdvPlayer::CommandSyncMedia(ScenarioCommand* node, void* record) {
     }
     mediaSynced = true;
   }
-  endCommand(command);
+  endHandledCommand(command);
 }
 
 }  // namespace brisk::game

@@ -55,7 +55,7 @@ AdvSoundEntry newEntry(std::shared_ptr<mk::sound::SoundObject> sound, float volu
   return entry;
 }
 
-const char* text(const char* name) { return name ? name : ""; }
+const char* soundName(const char* name) { return name ? name : ""; }
 
 }  // namespace
 
@@ -86,19 +86,19 @@ bool AdvPlayer::isSoundEntryPlaying(AdvSoundEntry& entry, bool force) {
 
 void AdvPlayer::IsBgmPlaying(ScenarioCommand*, void* record) {
   auto* call = static_cast<adv_call::SoundQuery*>(record);
-  auto it = bgmSounds.find(text(call->name));
+  auto it = bgmSounds.find(soundName(call->name));
   call->playing = it != bgmSounds.end() && isSoundEntryPlaying(it->second, false);
 }
 
 void AdvPlayer::IsSePlaying(ScenarioCommand*, void* record) {
   auto* call = static_cast<adv_call::SoundQuery*>(record);
-  auto it = seSounds.find(text(call->name));
+  auto it = seSounds.find(soundName(call->name));
   call->playing = it != seSounds.end() && isSoundEntryPlaying(it->second, false);
 }
 
 void AdvPlayer::IsVoicePlaying(ScenarioCommand*, void* record) {
   auto* call = static_cast<adv_call::SoundQuery*>(record);
-  auto it = voiceSounds.find(text(call->name));
+  auto it = voiceSounds.find(soundName(call->name));
   call->playing = it != voiceSounds.end() && isSoundEntryPlaying(it->second, false);
 }
 
@@ -106,7 +106,7 @@ void AdvPlayer::IsVoicePlaying(ScenarioCommand*, void* record) {
 
 void AdvPlayer::PlayBgm(ScenarioCommand* node, void* record) {
   auto* call = static_cast<adv_call::SoundPlay*>(record);
-  const std::string name = text(call->name);
+  const std::string name = soundName(call->name);
   if (bgmSounds.count(name)) {
     advLog(300, "CommandBgmPlay: <%s> already exists.", name.c_str());
     return;
@@ -125,7 +125,7 @@ void AdvPlayer::PlayBgm(ScenarioCommand* node, void* record) {
 
 void AdvPlayer::CommandBgmStop(ScenarioCommand*, void* record) {
   auto* call = static_cast<adv_call::SoundStop*>(record);
-  const std::string name = text(call->name);
+  const std::string name = soundName(call->name);
   auto it = bgmSounds.find(name);
   if (it == bgmSounds.end()) {
     advLog(300, "CommandBgmStop: <%s> not found.", name.c_str());
@@ -138,7 +138,7 @@ void AdvPlayer::CommandBgmStop(ScenarioCommand*, void* record) {
 
 void AdvPlayer::CommandBgmVolume(ScenarioCommand*, void* record) {
   auto* call = static_cast<adv_call::Volume*>(record);
-  const std::string name = text(call->name);
+  const std::string name = soundName(call->name);
   auto it = bgmSounds.find(name);
   if (it == bgmSounds.end()) {
     advLog(300, "CommandBgmVolume: <%s> not found.", name.c_str());
@@ -167,7 +167,7 @@ void AdvPlayer::FindSeLoop(ScenarioCommand* node, void* record) {
   auto* call = static_cast<adv_call::SeLoop*>(record);
   call->loop = nullptr;
   if (!scriptEngine) return;
-  const std::string path = buildSePath(node, text(call->name));
+  const std::string path = buildSePath(node, soundName(call->name));
   std::shared_ptr<bool> loop = scriptEngine->findSoundLoopByPath(path);
   if (!loop) {
     std::string side = replaceExtension(path, ".xml");
@@ -182,7 +182,7 @@ void AdvPlayer::FindSeLoop(ScenarioCommand* node, void* record) {
 
 void AdvPlayer::CommandSePlay(ScenarioCommand* node, void* record) {
   auto* call = static_cast<adv_call::SoundPlay*>(record);
-  const std::string name = text(call->name);
+  const std::string name = soundName(call->name);
   ScenarioCommand* command = call->command ? call->command : node;
   if (auto it = seSounds.find(name); it != seSounds.end() && isSoundEntryPlaying(it->second, false)) {
     advLog(300, "CommandSePlay: <%s> is playing.", name.c_str());
@@ -231,7 +231,7 @@ void AdvPlayer::stepDelayedSounds(float frameSeconds) {
 
 void AdvPlayer::CommandSeStop(ScenarioCommand*, void* record) {
   auto* call = static_cast<adv_call::SoundStop*>(record);
-  const std::string name = text(call->name);
+  const std::string name = soundName(call->name);
   auto it = seSounds.find(name);
   if (it == seSounds.end()) {
     advLog(300, "CommandSeStop: <%s> not found.", name.c_str());
@@ -250,7 +250,7 @@ void AdvPlayer::CommandSeStop(ScenarioCommand*, void* record) {
 
 void AdvPlayer::CommandSeVolume(ScenarioCommand*, void* record) {
   auto* call = static_cast<adv_call::Volume*>(record);
-  const std::string name = text(call->name);
+  const std::string name = soundName(call->name);
   auto it = seSounds.find(name);
   if (it == seSounds.end()) {
     advLog(300, "CommandSeVolume: <%s> not found.", name.c_str());
@@ -318,7 +318,7 @@ void AdvPlayer::CommandVoicePlay(ScenarioCommand* node, void* record) {
 
 void AdvPlayer::CommandVoiceStop(ScenarioCommand*, void* record) {
   auto* call = static_cast<adv_call::SoundStop*>(record);
-  const std::string name = text(call->name);
+  const std::string name = soundName(call->name);
   auto it = voiceSounds.find(name);
   if (it == voiceSounds.end()) {
     advLog(300, "VOICE Sound Object not found. (%s)", name.c_str());
@@ -330,7 +330,7 @@ void AdvPlayer::CommandVoiceStop(ScenarioCommand*, void* record) {
 
 void AdvPlayer::CommandVoiceVolume(ScenarioCommand*, void* record) {
   auto* call = static_cast<adv_call::Volume*>(record);
-  const std::string name = text(call->name);
+  const std::string name = soundName(call->name);
   auto it = voiceSounds.find(name);
   if (it == voiceSounds.end()) {
     advLog(300, "VOICE Sound Object not found. (%s)", name.c_str());
@@ -395,7 +395,7 @@ void dropPreload(std::map<std::string, std::string>& preloads, const std::string
 }  // namespace
 
 void AdvPlayer::load_se(ScenarioCommand* node, void* record) {
-  const std::string name = text(static_cast<adv_call::Name*>(record)->name);
+  const std::string name = soundName(static_cast<adv_call::Name*>(record)->name);
   std::string path = buildSePath(node, name);
   const std::string built = path;
   if (readSideAndFind(*this, path, readSoundSideFile)) {
@@ -410,7 +410,7 @@ void AdvPlayer::load_se(ScenarioCommand* node, void* record) {
 }
 
 void AdvPlayer::load_voice(ScenarioCommand* node, void* record) {
-  const std::string name = text(static_cast<adv_call::Name*>(record)->name);
+  const std::string name = soundName(static_cast<adv_call::Name*>(record)->name);
   std::string path = buildVoicePath(node, name);
   const std::string built = path;
   if (readSideAndFind(*this, path, readVoiceInfo)) {
@@ -424,11 +424,11 @@ void AdvPlayer::load_voice(ScenarioCommand* node, void* record) {
 }
 
 void AdvPlayer::unload_se(ScenarioCommand* node, void* record) {
-  dropPreload(sePreloads, buildSePath(node, text(static_cast<adv_call::Name*>(record)->name)));
+  dropPreload(sePreloads, buildSePath(node, soundName(static_cast<adv_call::Name*>(record)->name)));
 }
 
 void AdvPlayer::unload_voice(ScenarioCommand* node, void* record) {
-  dropPreload(voicePreloads, buildVoicePath(node, text(static_cast<adv_call::Name*>(record)->name)));
+  dropPreload(voicePreloads, buildVoicePath(node, soundName(static_cast<adv_call::Name*>(record)->name)));
 }
 
 // ---- per-frame sweep

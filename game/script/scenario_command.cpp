@@ -260,7 +260,7 @@ std::optional<std::string_view> ScenarioCommand::attributeText(std::string_view 
 
 namespace {
 
-std::string notFound(std::string_view name) {
+std::string commandNotFound(std::string_view name) {
   return "attribute [" + std::string(name) + "] not found";
 }
 
@@ -276,12 +276,12 @@ void convert(std::string_view text, AdvVec4& dest) { parseVec4(text.data(), dest
 }  // namespace
 
 std::string ScenarioCommand::getAttribute(std::string_view name, std::string& dest) const {
-  return read(name, dest) ? std::string() : notFound(name);
+  return read(name, dest) ? std::string() : commandNotFound(name);
 }
 
 #define QEL_TYPED_READER(Reader, Type)                                                  \
   std::string ScenarioCommand::Reader(std::string_view name, Type& dest) const {       \
-    return read(name, dest) ? std::string() : notFound(name);                           \
+    return read(name, dest) ? std::string() : commandNotFound(name);                           \
   }                                                                                     \
   bool ScenarioCommand::read(std::string_view name, Type& dest) const {                 \
     std::string scratch;                                                                \
@@ -307,7 +307,7 @@ std::string ScenarioCommand::readKeyword(std::string_view name, const AdvKeyword
   std::string scratch;
   const std::optional<std::string_view> text = attributeText(name, scratch);
   if (!text) {
-    return notFound(name);
+    return commandNotFound(name);
   }
   return lookupKeyword(table, *text, dest);
 }

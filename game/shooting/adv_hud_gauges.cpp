@@ -18,7 +18,7 @@ namespace brisk::game {
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kGaugeDegreesToRadians = 0.017453292f;
 
 std::string formatted(const char* format, int32_t value) {
   char text[24];
@@ -48,8 +48,8 @@ void moveBy(AdvItemSprite* item, const AdvVec3& offset) {
 
 // About the screen centre, in the screen's plane.
 AdvVec3 rotateZ(const AdvVec3& p, float degrees) {
-  const float c = std::cos(degrees * kDegreesToRadians);
-  const float s = std::sin(degrees * kDegreesToRadians);
+  const float c = std::cos(degrees * kGaugeDegreesToRadians);
+  const float s = std::sin(degrees * kGaugeDegreesToRadians);
   return {p.x * c - p.y * s, p.x * s + p.y * c, p.z};
 }
 

@@ -25,7 +25,7 @@ namespace mk::gui {
 
 namespace {
 
-constexpr GuiNodeMatrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr GuiNodeMatrix kWidgetIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // The values of a vector element's children in order; missing children keep their defaults.
 template <size_t N, typename Read>
@@ -37,7 +37,7 @@ std::array<float, N> readValues(const GuiElement* element, std::array<float, N> 
 }
 
 template <size_t N>
-std::array<float, N> readFloats(const GuiElement* element, std::array<float, N> defaults) {
+std::array<float, N> readWidgetFloats(const GuiElement* element, std::array<float, N> defaults) {
   return readValues(element, defaults, [](const GuiElement* child, float fallback) { return child->getFloat(fallback); });
 }
 
@@ -46,7 +46,7 @@ std::array<float, 2> readIntegers(const GuiElement* element) {
   return readValues(element, std::array<float, 2>{}, [](const GuiElement* child, float) { return float(child->getInt()); });
 }
 
-nutmeg::NmQID builtin(const GuiManager* manager, nutmeg::NmQID GuiBuiltinIds::*field, const char* text) {
+nutmeg::NmQID widgetBuiltin(const GuiManager* manager, nutmeg::NmQID GuiBuiltinIds::*field, const char* text) {
   GuiBuiltinIds* ids = manager != nullptr ? manager->getBuiltinIds() : nullptr;
   return ids != nullptr ? ids->*field : nutmeg::NmQID(text);
 }
@@ -171,19 +171,19 @@ void WidgetNode::readPerspective(const GuiElement* stop) {
     s->aim = readIntegers(e);
     if (s->aim[0] != 0.0f || s->aim[1] != 0.0f) s->aimSet = true;
   }
-  if (const GuiElement* e = stop->findNextSibling("PEye")) settings()->eye = readFloats<3>(e, {});
-  if (const GuiElement* e = stop->findNextSibling("PRot")) settings()->rotation = readFloats<3>(e, {});
+  if (const GuiElement* e = stop->findNextSibling("PEye")) settings()->eye = readWidgetFloats<3>(e, {});
+  if (const GuiElement* e = stop->findNextSibling("PRot")) settings()->rotation = readWidgetFloats<3>(e, {});
   if (settings_ != nullptr && !settings_->isActive()) {
     delete settings_;
     settings_ = nullptr;
   }
   if (settings_ == nullptr) return;
   if (const GuiElement* e = stop->findNextSibling("POffsetPosition")) settings_->offset = readIntegers(e);
-  if (const GuiElement* e = stop->findNextSibling("PScale")) settings_->scale = readFloats<2>(e, {1.0f, 1.0f});
+  if (const GuiElement* e = stop->findNextSibling("PScale")) settings_->scale = readWidgetFloats<2>(e, {1.0f, 1.0f});
   if (const GuiElement* e = stop->findNextSibling("PCenterAlignment"))
     settings_->pivotAlignment = e->getAlignment(GuiAlignCenterMiddle);
   if (const GuiElement* e = stop->findNextSibling("PShadowPosition")) settings_->shadowOffset = readIntegers(e);
-  if (const GuiElement* e = stop->findNextSibling("PShadowColor")) settings_->shadowColor = readFloats<3>(e, {});
+  if (const GuiElement* e = stop->findNextSibling("PShadowColor")) settings_->shadowColor = readWidgetFloats<3>(e, {});
   if (const GuiElement* e = stop->findNextSibling("PShadowAlpha")) settings_->shadowAlpha = e->getFloat(0.0f);
 }
 
@@ -191,8 +191,8 @@ void WidgetNode::decidePerspective() {
   perspective_ = settings_ != nullptr && settings_->isActive();
   if (!perspective_ || !hasChildMaskInTree()) return;
   offscreen_ = true;
-  if (offscreenTextureMatrix_ == nullptr) offscreenTextureMatrix_ = new GuiNodeMatrix(kIdentity);
-  if (offscreenShadowMatrix_ == nullptr) offscreenShadowMatrix_ = new GuiNodeMatrix(kIdentity);
+  if (offscreenTextureMatrix_ == nullptr) offscreenTextureMatrix_ = new GuiNodeMatrix(kWidgetIdentity);
+  if (offscreenShadowMatrix_ == nullptr) offscreenShadowMatrix_ = new GuiNodeMatrix(kWidgetIdentity);
   GuiManager* manager = getManager();
   if (manager != nullptr && offscreenTexture_.get() == nullptr)
     offscreenTexture_ = nutmeg::dw::NmTexture::createForAttachment(nutmeg::dw::NmPixelRGBA8, manager->width(),
@@ -255,7 +255,7 @@ bool WidgetNode::showLabelled(const nutmeg::NmQID& label) {
   }
   setDisableMask(uint16_t(ownDisableMask() & ~kHiddenByRequest));
   GuiNode::show();
-  pendingIn_ = label.isEmpty() ? builtin(getManager(), &GuiBuiltinIds::inStart, "in_start") : label;
+  pendingIn_ = label.isEmpty() ? widgetBuiltin(getManager(), &GuiBuiltinIds::inStart, "in_start") : label;
   if (playLabel(pendingIn_)) return true;
   tellFocusManager();
   return false;
@@ -263,7 +263,7 @@ bool WidgetNode::showLabelled(const nutmeg::NmQID& label) {
 
 void WidgetNode::showAnimated(const nutmeg::NmQID& label) {
   if (!showLabelled(label)) return;
-  const nutmeg::NmQID comIn = builtin(getManager(), &GuiBuiltinIds::comIn, "com_in");
+  const nutmeg::NmQID comIn = widgetBuiltin(getManager(), &GuiBuiltinIds::comIn, "com_in");
   for (GuiNode* child = firstChild(); child != nullptr; child = child->nextSibling()) child->playLabelRecursive(comIn);
 }
 
@@ -272,7 +272,7 @@ void WidgetNode::hideWithLabel(const nutmeg::NmQID& label) {
   setDisableMask(uint16_t(ownDisableMask() | kHiddenByRequest));
   setVisibleBit(false);
   pendingIn_ = {};
-  pendingOut_ = label.isEmpty() ? builtin(getManager(), &GuiBuiltinIds::outStart, "out_start") : label;
+  pendingOut_ = label.isEmpty() ? widgetBuiltin(getManager(), &GuiBuiltinIds::outStart, "out_start") : label;
   // The widget stays on screen while its out animation plays; without one it is gone at once.
   if (playLabel(pendingOut_)) GuiNode::show();
 }
@@ -280,7 +280,7 @@ void WidgetNode::hideWithLabel(const nutmeg::NmQID& label) {
 void WidgetNode::hideAnimated(const nutmeg::NmQID& label) {
   if (!isVisible()) return;
   hideWithLabel(label);
-  const nutmeg::NmQID comOut = builtin(getManager(), &GuiBuiltinIds::comOut, "com_out");
+  const nutmeg::NmQID comOut = widgetBuiltin(getManager(), &GuiBuiltinIds::comOut, "com_out");
   for (GuiNode* child = firstChild(); child != nullptr; child = child->nextSibling()) child->playLabelRecursive(comOut);
 }
 
@@ -301,11 +301,11 @@ void WidgetNode::onSetup() {
 }
 
 void WidgetNode::onMenuOpenStart() {
-  if (isVisible()) playLabel(builtin(getManager(), &GuiBuiltinIds::inStart, "in_start"));
+  if (isVisible()) playLabel(widgetBuiltin(getManager(), &GuiBuiltinIds::inStart, "in_start"));
 }
 
 void WidgetNode::onMenuCloseStart() {
-  if (isVisible()) playLabel(builtin(getManager(), &GuiBuiltinIds::outStart, "out_start"));
+  if (isVisible()) playLabel(widgetBuiltin(getManager(), &GuiBuiltinIds::outStart, "out_start"));
 }
 
 void WidgetNode::onUpdate(float dt) {
@@ -543,13 +543,13 @@ void WidgetNode::endOffscreen(const GuiNodeMatrix* matrix) {
   manager->setRenderTargetPass(0);
   NmDwApi::setViewProjection(settings_->viewProjection.data());
   NmDwApi::setBlendFunc(zvk::DrawQueue::BlendFunc(8));
-  NmDwApi::setColorMatrix(kIdentity.data());
+  NmDwApi::setColorMatrix(kWidgetIdentity.data());
   nutmeg::dw::NmTexture* texture = offscreenTexture_.get();
   const float w = texture != nullptr ? float(texture->width()) : 0.0f;
   const float h = texture != nullptr ? float(texture->height()) : 0.0f;
   // A render target of the drawing layer is sampled with its first row at v = 0, as drawn: upright.
   const float rect[4] = {0.0f, 0.0f, w, h};
-  GuiDraw::drawTexturedRect(texture, GuiDraw::unitUvRect(), rect, (matrix != nullptr ? *matrix : kIdentity).data(),
+  GuiDraw::drawTexturedRect(texture, GuiDraw::unitUvRect(), rect, (matrix != nullptr ? *matrix : kWidgetIdentity).data(),
                             nullptr);
   NmDwApi::flush();
   NmDwApi::setBlendFunc(zvk::DrawQueue::BlendFunc(5));

@@ -23,7 +23,7 @@ using nutmeg::NmQID;
 
 namespace {
 
-constexpr float kHalfPi = 1.57079632679489661923f;
+constexpr float kAttachmentHalfPi = 1.57079632679489661923f;
 
 float readFloat(const GuiElement* element, const char* key, float fallback) {
   const GuiElement* found = widgetKey(element, key);
@@ -528,7 +528,7 @@ void AttachmentListComponentNode::inertiaStep(float dt) {
 void AttachmentListComponentNode::glideStep(float dt) {
   glideTime_ += dt;
   const float t = glideDuration_ > 0.0f ? std::min(1.0f, glideTime_ / glideDuration_) : 1.0f;
-  const float v = glideFrom_ + (glideTo_ - glideFrom_) * std::sin(t * kHalfPi);
+  const float v = glideFrom_ + (glideTo_ - glideFrom_) * std::sin(t * kAttachmentHalfPi);
   shift(v - glideValue_);
   glideValue_ = v;
   if (t < 1.0f) return;
@@ -539,7 +539,7 @@ void AttachmentListComponentNode::glideStep(float dt) {
 void AttachmentListComponentNode::stepGlideStep(float dt) {
   glideTime_ += dt;
   const float t = glideDuration_ > 0.0f ? std::min(1.0f, glideTime_ / glideDuration_) : 1.0f;
-  const float v = glideFrom_ * (1.0f - std::sin(t * kHalfPi));
+  const float v = glideFrom_ * (1.0f - std::sin(t * kAttachmentHalfPi));
   shift(glideValue_ - v);
   glideValue_ = v;
   if (t < 1.0f) return;

@@ -16,7 +16,7 @@ namespace mk::gui {
 
 namespace {
 
-constexpr float kHalfPi = 1.57079632679489661923f;
+constexpr float kSliderHalfPi = 1.57079632679489661923f;
 
 }  // namespace
 
@@ -244,7 +244,7 @@ void MagneticSliderComponentNode::animate(float dt) {
     return;
   }
   const float x = knobX();
-  setKnobX(x + (stopX(targetIndex_) - x) * std::sin(t * kHalfPi));
+  setKnobX(x + (stopX(targetIndex_) - x) * std::sin(t * kSliderHalfPi));
 }
 
 }  // namespace mk::gui

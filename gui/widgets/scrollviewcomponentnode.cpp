@@ -25,7 +25,7 @@ constexpr float kHalfPi = 1.5707964f;
 constexpr float kSixthPi = 0.5235988f;
 constexpr float kThirdPi = 1.0471976f;
 // A drag starts beyond this many pixels from the press, or at a single step longer than the other.
-constexpr float kDragSlop = 30.0f;
+constexpr float kScrollDragSlop = 30.0f;
 constexpr float kDragStep = 16.0f;
 // Speeds are in units of the fit scale times this.
 constexpr float kSpeedUnit = 30.0f;
@@ -362,7 +362,7 @@ void ScrollviewComponentNode::onMoveInside(CollisionNode* node, int32_t x, int32
   if ((scrollFlags_ & (kBeyondSlop | kDragging)) == 0) {
     const float ex = horizontal ? float(int16_t(x) - pressPoint_[0]) : 0.0f;
     const float ey = vertical ? float(int16_t(y) - pressPoint_[1]) : 0.0f;
-    if (std::sqrt(ex * ex + ey * ey) > kDragSlop * s) setScrollFlag(kBeyondSlop, true);
+    if (std::sqrt(ex * ex + ey * ey) > kScrollDragSlop * s) setScrollFlag(kBeyondSlop, true);
   }
   if (((scrollFlags_ & kBeyondSlop) != 0 || d > kDragStep * s) && (horizontal || vertical)) {
     scrollPhase_ = kDragPhase;

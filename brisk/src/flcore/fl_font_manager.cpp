@@ -12,7 +12,7 @@ namespace brisk::flcore {
 
 namespace {
 
-constexpr const char* kSource = "flcore/fl_font_manager";
+constexpr const char* kFontManagerSource = "flcore/fl_font_manager";
 
 std::unique_ptr<mk::gui::GuiFontManager> sFontCreator;
 
@@ -38,7 +38,7 @@ void loadFileFont(mk::gui::GuiFontManager& creator, const fl_font_entry& entry) 
 void loadEmbeddedFont(mk::gui::GuiFontManager& creator, const fl_font_entry& entry) {
   const fl::FLByteView block = fl::fl_find_resident_data(entry.source);
   const int32_t size = static_cast<int32_t>(block.size);
-  if (!block.data || block.size == 0 || size <= 0) return fl_report_check(kSource, __LINE__, "false");
+  if (!block.data || block.size == 0 || size <= 0) return fl_report_check(kFontManagerSource, __LINE__, "false");
   fl::fl_trace_line(std::string("Load font(from embed): name=\"") + entry.embedName + "\", memorySize=" +
                     std::to_string(size) + ", source=\"" + entry.source + "\"");
   creator.addFontFromMemory(nutmeg::NmQID(entry.embedName), block.data, size);
@@ -58,7 +58,7 @@ void fl_font_manager::initialize() {
   std::unique_ptr<mk::gui::GuiFontManager> previous = std::move(sFontCreator);
   sFontCreator.reset(new mk::gui::GuiFontManager);
   destroyCreator(previous);
-  if (!sFontCreator) return fl_report_check(kSource, __LINE__, "sFontCreator");
+  if (!sFontCreator) return fl_report_check(kFontManagerSource, __LINE__, "sFontCreator");
   mk::gui::GuiFontManager& creator = *sFontCreator;
   if (!creator.library) FT_Init_FreeType(&creator.library);
   creator.ownFontMode = 1;
@@ -70,7 +70,7 @@ void fl_font_manager::initialize() {
     } else if (entry.ruleDirectory) {
       creator.loadProhibitedChars(fl::fl_resolve_work_path(entry.ruleDirectory).c_str());
     } else {
-      fl_report_check(kSource, __LINE__, "false");
+      fl_report_check(kFontManagerSource, __LINE__, "false");
     }
   }
 }

@@ -25,7 +25,7 @@ std::atomic<fl_manager_impl*> fl_manager::sInstanceView{nullptr};
 
 namespace {
 
-constexpr const char* kSource = "flcore/fl_manager";
+constexpr const char* kManagerSource = "flcore/fl_manager";
 
 // The input state the runtime's input forwarding reads, and the screen size.
 bool sInputFlagA = false, sInputFlagB = false;
@@ -91,7 +91,7 @@ fl_manager_impl::fl_manager_impl(int32_t width, int32_t height) {
   timerManager_ = fl_make_unique<fl_timer_manager_impl>();
   urlLoaderManager_ = fl_make_unique<fl_url_loader_manager_impl>();
   soundManager_ = fl_make_unique<fl_sound_manager_impl>();
-  if (sBgJobMan) fl_report_check(kSource, __LINE__, "!sBgJobMan");
+  if (sBgJobMan) fl_report_check(kManagerSource, __LINE__, "!sBgJobMan");
   auto pool = std::make_unique<fw::thread::JobManager>("fl_bg_job");
   if (pool->workerCount() == 0) pool->start(1);
   sBgJobMan = std::move(pool);
@@ -110,7 +110,7 @@ fl_manager_impl::fl_manager_impl(int32_t width, int32_t height) {
 
 fl_manager_impl::~fl_manager_impl() {
   if (!sBgJobMan) {
-    fl_report_check(kSource, __LINE__, "sBgJobMan");
+    fl_report_check(kManagerSource, __LINE__, "sBgJobMan");
   } else {
     sBgJobMan->stop();
     sBgJobMan.reset();
@@ -298,7 +298,7 @@ void tearDownInstance() {
 
 int32_t fl_manager::createInstance(int32_t width, int32_t height) {
   if (sInstanceStatus == InstanceStatus::DISPOSING) {
-    fl_report_check(kSource, __LINE__, "false");
+    fl_report_check(kManagerSource, __LINE__, "false");
     return -1;
   }
   if (!sInstance) {
@@ -309,7 +309,7 @@ int32_t fl_manager::createInstance(int32_t width, int32_t height) {
     fl::fl_trace_create();
     sInstance = fl_make_unique<fl_manager_impl>(width, height);
     if (!sInstance) {
-      fl_report_check(kSource, __LINE__, "instance_");
+      fl_report_check(kManagerSource, __LINE__, "instance_");
       sInstanceStatus = InstanceStatus::NOT_INSTANCED;
       fl::fl_trace_destroy();
       fl_pending_self_release();
@@ -335,12 +335,12 @@ int32_t fl_manager::createInstance(int32_t width, int32_t height) {
 
 int32_t fl_manager::disposeInstance() {
   if (sInstanceStatus == InstanceStatus::INSTANCING) {
-    fl_report_check(kSource, __LINE__, "false");
+    fl_report_check(kManagerSource, __LINE__, "false");
     return -1;
   }
   if (!sInstance) {
     if (sInstanceStatus != InstanceStatus::NOT_INSTANCED)
-      fl_report_check(kSource, __LINE__, "instanceStatus_ == InstanceStatus::NOT_INSTANCED");
+      fl_report_check(kManagerSource, __LINE__, "instanceStatus_ == InstanceStatus::NOT_INSTANCED");
     return 1;
   }
   fl_manager_impl& instance = *sInstance;

@@ -16,7 +16,7 @@ namespace brisk::flcore {
 
 namespace {
 
-constexpr const char* kSource = "flcore/fl_net_controller";
+constexpr const char* kNetControllerSource = "flcore/fl_net_controller";
 
 struct HandleTable {
   HandleTable() { loaders.reserve(16); }
@@ -76,21 +76,21 @@ void fl_net_controller::finalize() {
 }
 
 void fl_net_controller::registerHandle(CURL* handle, fl_shared_ptr<Loader> loader) {
-  if (!sHandleTable) return fl_report_check(kSource, __LINE__, "handleTable");
+  if (!sHandleTable) return fl_report_check(kNetControllerSource, __LINE__, "handleTable");
   std::unique_lock<std::mutex> guard(sHandleTable->lock);
   const bool inserted = sHandleTable->loaders.try_emplace(handle, std::move(loader)).second;
   guard.unlock();
-  if (!inserted) fl_report_check(kSource, __LINE__, "map.find(key) == map.end()");
+  if (!inserted) fl_report_check(kNetControllerSource, __LINE__, "map.find(key) == map.end()");
 }
 
 void fl_net_controller::unregisterHandle(CURL* handle) {
-  if (!sHandleTable) return fl_report_check(kSource, __LINE__, "handleTable");
+  if (!sHandleTable) return fl_report_check(kNetControllerSource, __LINE__, "handleTable");
   fl_shared_ptr<Loader> released;  // the loader goes after the lock is let go
   std::unique_lock<std::mutex> guard(sHandleTable->lock);
   const auto it = sHandleTable->loaders.find(handle);
   if (it == sHandleTable->loaders.end()) {
     guard.unlock();
-    return fl_report_check(kSource, __LINE__, "iter != map.end()");
+    return fl_report_check(kNetControllerSource, __LINE__, "iter != map.end()");
   }
   released = std::move(it->second);
   sHandleTable->loaders.erase(it);
@@ -98,14 +98,14 @@ void fl_net_controller::unregisterHandle(CURL* handle) {
 
 const fl_shared_ptr<fl_net_controller::Loader>& fl_net_controller::findLoader(CURL* handle) {
   if (!sHandleTable) {
-    fl_report_check(kSource, __LINE__, "handleTable");
+    fl_report_check(kNetControllerSource, __LINE__, "handleTable");
     return kNoLoader;
   }
   std::unique_lock<std::mutex> guard(sHandleTable->lock);
   const auto it = sHandleTable->loaders.find(handle);
   if (it == sHandleTable->loaders.end()) {
     guard.unlock();
-    fl_report_check(kSource, __LINE__, "iter != map.end()");
+    fl_report_check(kNetControllerSource, __LINE__, "iter != map.end()");
     return kNoLoader;
   }
   // Only the job that registered the handle unregisters it, after its transfer: the entry outlives
@@ -115,7 +115,7 @@ const fl_shared_ptr<fl_net_controller::Loader>& fl_net_controller::findLoader(CU
 
 const char* fl_net_controller::keepString(CURL* handle, std::string&& text) {
   if (!sStringPool) {
-    fl_report_check(kSource, __LINE__, "stringPool");
+    fl_report_check(kNetControllerSource, __LINE__, "stringPool");
     return nullptr;
   }
   std::lock_guard<std::mutex> guard(sStringPool->lock);
@@ -165,7 +165,7 @@ void fl_net_controller::setDefaultOptions(CURL* handle) {
 fl::FLString fl_net_controller::unescape(const char* text) {
   CURL* handle = curl_easy_init();
   if (!handle) {
-    fl_report_check(kSource, __LINE__, "handle");
+    fl_report_check(kNetControllerSource, __LINE__, "handle");
     return {};
   }
   int length = 0;

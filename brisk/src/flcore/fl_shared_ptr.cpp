@@ -28,6 +28,13 @@ void fl_pending_self_release() { sPendingSelfInstalled.store(false, std::memory_
 
 namespace detail {
 
+// fl_make_shared_with keeps the entry on its stack until the object built there takes it
+// (adoptPendingSelf) or it settles the entry itself; GCC, inlining this into it, cannot see that and
+// warns that the entry's address outlives it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 bool fl_pending_self_push(fl_pending_self* entry) {
   if (!sPendingSelfInstalled.load(std::memory_order_acquire)) {
     fl_report_check("flcore/fl_shared_ptr", __LINE__, "sPendingSelfStack");
@@ -37,6 +44,9 @@ bool fl_pending_self_push(fl_pending_self* entry) {
   tPendingTop = entry;
   return true;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void fl_pending_self_settle(fl_pending_self* entry) {
   // Whatever was built inside the failed construction has settled its own entries already.

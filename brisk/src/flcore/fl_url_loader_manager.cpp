@@ -7,7 +7,7 @@ namespace brisk::flcore {
 
 namespace {
 
-constexpr const char* kSource = "flcore/fl_url_loader_manager";
+constexpr const char* kUrlLoaderManagerSource = "flcore/fl_url_loader_manager";
 
 std::unique_ptr<fw::thread::JobManager> makePool(const char* name, int workers) {
   auto pool = std::make_unique<fw::thread::JobManager>(name);
@@ -41,7 +41,7 @@ fl_url_loader_manager_impl::~fl_url_loader_manager_impl() {
 }
 
 void fl_url_loader_manager_impl::enqueue(const fl_shared_ptr<Loader>& loader, Pool pool) {
-  if (!loader) return fl_report_check(kSource, __LINE__, "loader");
+  if (!loader) return fl_report_check(kUrlLoaderManagerSource, __LINE__, "loader");
   (pool == Pool::kLocal ? localPending_ : httpPending_).push_back(loader);
 }
 
@@ -56,7 +56,7 @@ void fl_url_loader_manager_impl::postPending(std::deque<fl_shared_ptr<Loader>>& 
     active.push_back(info);
     loader->loadingInfo = info;
     pool.post([loader, body](const fw::thread::JobManager::JobStartInfo& start) {
-      if (!loader) return fl_report_check(kSource, __LINE__, "loader");
+      if (!loader) return fl_report_check(kUrlLoaderManagerSource, __LINE__, "loader");
       ((*loader).*body)(start);
     });
   }

@@ -38,7 +38,7 @@ const char* mimeTypeOf(const char* target) {
   return "text/plain";
 }
 
-int hexValue(char c) {
+int filesHexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -156,8 +156,8 @@ bool decodeUrlEscapes(char* text, size_t* length) {
       *out++ = *in++;
       continue;
     }
-    const int hi = hexValue(in[1]);
-    const int lo = hi < 0 ? -1 : hexValue(in[2]);
+    const int hi = filesHexValue(in[1]);
+    const int lo = hi < 0 ? -1 : filesHexValue(in[2]);
     if (lo < 0) {
       ok = false;
       break;

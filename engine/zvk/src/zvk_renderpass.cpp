@@ -4,7 +4,7 @@
 
 namespace {
 
-zvkStatus invalid(const char* format) { return zvkFail(zvkERROR_INVALID_ARGS, format, kInvalid); }
+zvkStatus invalidRenderPass(const char* format) { return zvkFail(zvkERROR_INVALID_ARGS, format, kInvalid); }
 
 // The size and layer count every attachment of one pass must share, fixed by the first one tested.
 struct PassShape {
@@ -13,16 +13,16 @@ struct PassShape {
 };
 
 zvkStatus checkAttachment(const zvkRenderPassAttachment& a, bool depth, PassShape& shape) {
-  if (!a.texture) return invalid("[%s] <zvkCreateRenderPass()> アタッチメントのテクスチャ指定がnullptrです");
+  if (!a.texture) return invalidRenderPass("[%s] <zvkCreateRenderPass()> アタッチメントのテクスチャ指定がnullptrです");
   if (!zvk::hasTag(a.texture, zvk::kTagTexture))
-    return invalid("[%s] <zvkCreateRenderPass()> アタッチメントに指定されたテクスチャが破損しています");
+    return invalidRenderPass("[%s] <zvkCreateRenderPass()> アタッチメントに指定されたテクスチャが破損しています");
   const zvkTextureDesc& desc = a.texture->dx11.desc();
   if (!depth && !zvkFormatIsColor(desc.format))
-    return invalid("[%s] <zvkCreateRenderPass()> アタッチメントに指定されたテクスチャがカラーテクスチャではありません");
+    return invalidRenderPass("[%s] <zvkCreateRenderPass()> アタッチメントに指定されたテクスチャがカラーテクスチャではありません");
   if (depth && !zvkFormatHasDepth(desc.format) && !zvkFormatHasStencil(desc.format))
-    return invalid("[%s] <zvkCreateRenderPass()> アタッチメントに指定されたテクスチャが深度ステンシルテクスチャではありません");
+    return invalidRenderPass("[%s] <zvkCreateRenderPass()> アタッチメントに指定されたテクスチャが深度ステンシルテクスチャではありません");
   if (!(desc.usage & zvkTextureUsage::ATTACHMENT_BIT))
-    return invalid("[%s] <zvkCreateRenderPass()> アタッチメントに指定されたテクスチャがアタッチメントではありません");
+    return invalidRenderPass("[%s] <zvkCreateRenderPass()> アタッチメントに指定されたテクスチャがアタッチメントではありません");
   uint32_t w = desc.extent.width, h = desc.extent.height;
   for (uint32_t level = 0; level < a.mipLevel && level < 32; ++level) {
     w = (w + 1) / 2;
@@ -32,13 +32,13 @@ zvkStatus checkAttachment(const zvkRenderPassAttachment& a, bool depth, PassShap
     shape = {true, w, h, a.layerCount};
   } else {
     if (w != shape.width || h != shape.height)
-      return invalid("[%s] <zvkCreateRenderPass()> アタッチメントの解像度が一致しません");
-    if (a.layerCount != shape.layers) return invalid("[%s] <zvkCreateRenderPass()> アタッチメントのレイヤー数が一致しません");
+      return invalidRenderPass("[%s] <zvkCreateRenderPass()> アタッチメントの解像度が一致しません");
+    if (a.layerCount != shape.layers) return invalidRenderPass("[%s] <zvkCreateRenderPass()> アタッチメントのレイヤー数が一致しません");
   }
-  if (a.mipLevel >= desc.mipLevels) return invalid("[%s] <zvkCreateRenderPass()> アタッチメントのミップレベル指定が不正です");
+  if (a.mipLevel >= desc.mipLevels) return invalidRenderPass("[%s] <zvkCreateRenderPass()> アタッチメントのミップレベル指定が不正です");
   if (a.layerCount == 0 || a.baseArrayLayer >= desc.arrayLayers ||
       uint64_t(a.baseArrayLayer) + a.layerCount > desc.arrayLayers)
-    return invalid("[%s] <zvkCreateRenderPass()> アタッチメントのテクスチャ配列のレイヤー指定が不正です");
+    return invalidRenderPass("[%s] <zvkCreateRenderPass()> アタッチメントのテクスチャ配列のレイヤー指定が不正です");
   return zvkSUCCESS;
 }
 
@@ -47,13 +47,13 @@ zvkStatus checkAttachment(const zvkRenderPassAttachment& a, bool depth, PassShap
 zvkStatus zvkCreateRenderPass(zvkInstanceData* instance, const zvkCreateRenderPassArgs* args,
                               zvkRenderPassData** renderPass) {
   if (!instance || !zvk::hasTag(instance, zvk::kTagInstance) || !renderPass || !args)
-    return invalid("[%s] <zvkCreateRenderPass()> is failed.");
-  if (*renderPass) return invalid("[%s] <zvkCreateRenderPass()> 結果代入先のポインタ(*renderPass)がクリアされていません");
+    return invalidRenderPass("[%s] <zvkCreateRenderPass()> is failed.");
+  if (*renderPass) return invalidRenderPass("[%s] <zvkCreateRenderPass()> 結果代入先のポインタ(*renderPass)がクリアされていません");
   *renderPass = nullptr;
   if (args->code != zvkCREATE_RENDER_PASS_ARGS_CODE)
     return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s] <zvkCreateRenderPass()> is failed.",
                    zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
-  if (args->colorAttachmentCount > zvkMAX_COLORATTACHMENT_COUNT) return invalid("[%s] <zvkCreateRenderPass()> is failed.");
+  if (args->colorAttachmentCount > zvkMAX_COLORATTACHMENT_COUNT) return invalidRenderPass("[%s] <zvkCreateRenderPass()> is failed.");
   PassShape shape;
   for (uint32_t i = 0; i < args->colorAttachmentCount; ++i) {
     zvkStatus status = checkAttachment(args->colorAttachments[i], false, shape);

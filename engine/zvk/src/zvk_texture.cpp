@@ -19,7 +19,7 @@ uint32_t fullChainLength(const zvkExtent3D& e) {
 
 const char* nameOr(const char* name, const char* otherwise) { return name && *name ? name : otherwise; }
 
-zvkStatus checkDesc(const zvkTextureDesc& desc, const char* name) {
+zvkStatus checkTextureDesc(const zvkTextureDesc& desc, const char* name) {
   if (desc.code != zvkTEXTURE_DESC_CODE)
     return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s] <zvkCreateTexture('%s')> is failed.",
                    zvkGetStatusName(zvkERROR_VERSION_MISMATCH), name);
@@ -55,7 +55,7 @@ zvkStatus checkArgs(const zvkCreateTextureArgs& args, const char* name) {
   if (args.code != zvkCREATE_TEXTURE_ARGS_CODE)
     return zvkFail(zvkERROR_VERSION_MISMATCH, "[%s] <zvkCreateTexture()> is failed.",
                    zvkGetStatusName(zvkERROR_VERSION_MISMATCH));
-  zvkStatus status = checkDesc(args.desc, name);
+  zvkStatus status = checkTextureDesc(args.desc, name);
   if (status != zvkSUCCESS) return status;
   if (args.desc.immutable && (!args.data || args.dataSize == 0))
     return zvkFail(zvkERROR_INVALID_ARGS, "[%s] <zvkCreateTexture('%s')> immutableなリソースには初期化データ指定が必須",
@@ -236,7 +236,7 @@ zvkStatus zvkReadTexture(zvkTextureData* texture, const zvkTextureSubresource* s
 
 zvkStatus zvkCheckFormatSupport(zvkInstanceData* instance, const zvkTextureDesc* desc) {
   if (!instance || !desc) return zvkFail(zvkERROR_INVALID_ARGS);
-  zvkStatus status = checkDesc(*desc, "(check)");
+  zvkStatus status = checkTextureDesc(*desc, "(check)");
   if (status != zvkSUCCESS) return status;
   zvkTextureDesc resolved = *desc;
   if (resolved.mipLevels == 0) resolved.mipLevels = fullChainLength(resolved.extent);

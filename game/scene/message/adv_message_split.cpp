@@ -24,7 +24,7 @@ namespace {
 using Tokens = std::vector<AdvTextToken>;
 
 constexpr std::string_view kLineFeed = "\n";
-constexpr std::string_view kLineCode = "\\n";
+constexpr std::string_view kSplitLineCode = "\\n";
 constexpr std::string_view kKeyWait = "\\k";
 constexpr std::string_view kWaitCode = "\\w";
 constexpr std::string_view kEllipsis = "…";
@@ -231,7 +231,7 @@ std::vector<AdvTextToken> AdvMessageWindow::splitText(int32_t language, const st
     AdvTextToken segment;
     segment.text = stripTextControlCodes(text);
     segment.command = command;
-    for (AdvTextToken& piece : splitOnCode(segment, kLineCode, kLineFeed)) tokens.push_back(std::move(piece));
+    for (AdvTextToken& piece : splitOnCode(segment, kSplitLineCode, kLineFeed)) tokens.push_back(std::move(piece));
   }
   // Key-wait stops.
   Tokens stops;

@@ -51,13 +51,13 @@ Host* hostOf(zuMatter* m) {
   return reinterpret_cast<Host*>(m);
 }
 
-const Matrix& hostMatrix(const zu::sg::zuMatrix& m) { return *reinterpret_cast<const Matrix*>(&m); }
+const Matrix& actorHostMatrix(const zu::sg::zuMatrix& m) { return *reinterpret_cast<const Matrix*>(&m); }
 Matrix hostCopy(const zu::sg::zuMatrix& m) {
   Matrix out;
   std::memcpy(out.m, m.m, sizeof out.m);
   return out;
 }
-zu::sg::zuMatrix engineMatrix(const Matrix& m) {
+zu::sg::zuMatrix actorEngineMatrix(const Matrix& m) {
   zu::sg::zuMatrix out;
   std::memcpy(out.m, m.m, sizeof out.m);
   return out;
@@ -68,7 +68,7 @@ const zu::sg::zuMatrix& sharedIdentity() {
   return identity;
 }
 
-zu::sg::zuTransformPiece* transformOf(const Actor2* a) {
+zu::sg::zuTransformPiece* actorTransformOf(const Actor2* a) {
   zuNode* node = actorOf(a)->owner();
   return node ? node->getPiece<zu::sg::zuTransformPiece>() : nullptr;
 }
@@ -111,10 +111,10 @@ bool lodInRange(int lod) {
 // ---- tov::Joint -------------------------------------------------------------------------------
 
 const char* Joint::getJointGroup() const { return jointOf(this)->getJointGroup().str(); }
-const Matrix& Joint::localMatrix() const { return hostMatrix(jointOf(this)->localMatrix()); }
-void Joint::setLocalMatrix(const Matrix& m, bool propagate) { jointOf(this)->setLocalMatrix(engineMatrix(m), propagate); }
+const Matrix& Joint::localMatrix() const { return actorHostMatrix(jointOf(this)->localMatrix()); }
+void Joint::setLocalMatrix(const Matrix& m, bool propagate) { jointOf(this)->setLocalMatrix(actorEngineMatrix(m), propagate); }
 Matrix Joint::worldMatrix() const { return hostCopy(jointOf(this)->worldMatrix()); }
-void Joint::setWorldMatrix(const Matrix& m) { jointOf(this)->setWorldMatrix(engineMatrix(m)); }
+void Joint::setWorldMatrix(const Matrix& m) { jointOf(this)->setWorldMatrix(actorEngineMatrix(m)); }
 void Joint::updateHierarchyTransforms() { jointOf(this)->updateHierarchyTransforms(); }
 bool Joint::visibility() const { return jointOf(this)->visibility(); }
 #ifdef TOV_RODUVA
@@ -133,16 +133,16 @@ void Animator::stopMotionLayer(int layer) { animatorOf(this)->stopLayer(layer, 0
 // ---- scene graph and transforms ---------------------------------------------------------------
 
 zuAABB Actor2::aabb() const { return actorOf(this)->aabb(); }
-const Matrix& Actor2::worldMatrix() const { return hostMatrix(actorOf(this)->worldMatrix()); }
-void Actor2::setWorldMatrix(const Matrix& m) { actorOf(this)->setWorldMatrix(engineMatrix(m)); }
+const Matrix& Actor2::worldMatrix() const { return actorHostMatrix(actorOf(this)->worldMatrix()); }
+void Actor2::setWorldMatrix(const Matrix& m) { actorOf(this)->setWorldMatrix(actorEngineMatrix(m)); }
 
 bool Actor2::isInheritsTransform() const {
-  const zu::sg::zuTransformPiece* t = transformOf(this);
+  const zu::sg::zuTransformPiece* t = actorTransformOf(this);
   return t && t->inheritsTransform();
 }
 
 void Actor2::setInheritsTransform(bool inherits) {
-  if (zu::sg::zuTransformPiece* t = transformOf(this)) t->setInheritsTransform(inherits);
+  if (zu::sg::zuTransformPiece* t = actorTransformOf(this)) t->setInheritsTransform(inherits);
 }
 
 bool Actor2::isHide() const { return !actorOf(this)->owner() || actorOf(this)->isHide(); }
@@ -191,15 +191,15 @@ Matrix Actor2::getJointMatrix(const char* path) const {
 
 const Matrix& Actor2::getJointMatrixLocal(const char* path) const {
   const zuJointPiece* joint = jointAt(this, path);
-  return hostMatrix(joint ? joint->localMatrix() : sharedIdentity());
+  return actorHostMatrix(joint ? joint->localMatrix() : sharedIdentity());
 }
 
 void Actor2::setJointMatrix(const char* path, const Matrix& m) {
-  if (zuJointPiece* joint = jointAt(this, path)) joint->setWorldMatrix(engineMatrix(m));
+  if (zuJointPiece* joint = jointAt(this, path)) joint->setWorldMatrix(actorEngineMatrix(m));
 }
 
 void Actor2::setJointMatrixLocal(const char* path, const Matrix& m, bool propagate) {
-  if (zuJointPiece* joint = jointAt(this, path)) joint->setLocalMatrix(engineMatrix(m), propagate);
+  if (zuJointPiece* joint = jointAt(this, path)) joint->setLocalMatrix(actorEngineMatrix(m), propagate);
 }
 
 tovStatus Actor2::fetchJointSRT(Actor2* source, const char* jointGroup) {

@@ -50,13 +50,13 @@ zuPostEffectPiece* postEffectOf(const Camera2* c) {
   return node ? node->getPiece<zuPostEffectPiece>() : nullptr;
 }
 
-Matrix hostMatrix(const zu::sg::zuMatrix& m) {
+Matrix cameraHostMatrix(const zu::sg::zuMatrix& m) {
   Matrix out;
   std::memcpy(out.m, m.m, sizeof(out.m));
   return out;
 }
 
-bool readSwitch(const Camera2* c, const char* key) {
+bool readCameraSwitch(const Camera2* c, const char* key) {
   zuPostEffectPiece* fx = postEffectOf(c);
   return fx ? fx->getProperty(zuKey(key)).toBool(false) : false;
 }
@@ -107,8 +107,8 @@ void Camera2::perspective(const zuRadian& vfov, float znear, float zfar) {
   c->setZNear(znear);
   c->setZFar(zfar);
 }
-Matrix Camera2::viewMatrix() const { return hostMatrix(cameraOf(this)->viewMatrix()); }
-Matrix Camera2::projectionMatrix() const { return hostMatrix(cameraOf(this)->projectionMatrix()); }
+Matrix Camera2::viewMatrix() const { return cameraHostMatrix(cameraOf(this)->viewMatrix()); }
+Matrix Camera2::projectionMatrix() const { return cameraHostMatrix(cameraOf(this)->projectionMatrix()); }
 
 uint32_t Camera2::cullingMask() const { return cameraOf(this)->cullingMask(); }
 void Camera2::setCullingMask(uint32_t mask) { cameraOf(this)->setCullingMask(mask); }
@@ -170,9 +170,9 @@ void Camera2::setLowQuality(bool on) {
 }
 #endif
 
-bool Camera2::isSSREnable() { return readSwitch(this, "enableSSR"); }
+bool Camera2::isSSREnable() { return readCameraSwitch(this, "enableSSR"); }
 void Camera2::setSSREnable(bool on) { writeSwitch(this, "enableSSR", on); }
-bool Camera2::isSkyDomeEnable() { return readSwitch(this, "enableSky"); }
+bool Camera2::isSkyDomeEnable() { return readCameraSwitch(this, "enableSky"); }
 void Camera2::setSkyDomeEnable(bool on) { writeSwitch(this, "enableSky", on); }
 void Camera2::setGammaEnable(bool on) { writeSwitch(this, "enableGamma", on); }
 

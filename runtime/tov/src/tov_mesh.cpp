@@ -38,7 +38,7 @@ tov::RigidBody* hostBody(zuRigidBodyPiece* b) {
   return b ? reinterpret_cast<tov::RigidBody*>(static_cast<zuMatter*>(b)) : nullptr;
 }
 
-zu::amf::zuJointPiece* jointOf(const tov::Mesh* m) {
+zu::amf::zuJointPiece* meshJointOf(const tov::Mesh* m) {
   zuNode* node = meshOf(m)->owner();
   return node ? node->getPiece<zu::amf::zuJointPiece>() : nullptr;
 }
@@ -156,7 +156,7 @@ void Mesh::setVisibility(bool visible) {
 }
 
 Matrix Mesh::worldMatrix() const {
-  const zu::amf::zuJointPiece* joint = jointOf(this);
+  const zu::amf::zuJointPiece* joint = meshJointOf(this);
   const zu::sg::zuMatrix m = joint ? joint->worldMatrix() : zu::sg::zuMatrix::identity();
   Matrix out;
   std::memcpy(out.m, m.m, sizeof out.m);
@@ -164,7 +164,7 @@ Matrix Mesh::worldMatrix() const {
 }
 
 void Mesh::setWorldMatrix(const Matrix& m) {
-  zu::amf::zuJointPiece* joint = jointOf(this);
+  zu::amf::zuJointPiece* joint = meshJointOf(this);
   if (!joint) return;
   zu::sg::zuMatrix world;
   std::memcpy(world.m, m.m, sizeof world.m);

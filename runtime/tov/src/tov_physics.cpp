@@ -33,21 +33,21 @@ using HostRigidBody = RigidBody;
 
 static_assert(sizeof(Matrix) == sizeof(zuMatrix));
 
-zuCollisionPiece* pieceOf(const Collision* c) {
+zuCollisionPiece* collisionPieceOf(const Collision* c) {
   return static_cast<zuCollisionPiece*>(reinterpret_cast<zuMatter*>(const_cast<Collision*>(c)));
 }
 Collision* hostCollision(zuCollisionPiece* c) { return reinterpret_cast<Collision*>(static_cast<zuMatter*>(c)); }
-zuNode* nodeOf(Node* n) { return static_cast<zuNode*>(reinterpret_cast<zuMatter*>(n)); }
-Node* hostNode(zuNode* n) { return reinterpret_cast<Node*>(static_cast<zuMatter*>(n)); }
+zuNode* physicsNodeOf(Node* n) { return static_cast<zuNode*>(reinterpret_cast<zuMatter*>(n)); }
+Node* physicsHostNode(zuNode* n) { return reinterpret_cast<Node*>(static_cast<zuMatter*>(n)); }
 zuPhyShape* shapeOf(CollisionShape* s) { return reinterpret_cast<zuPhyShape*>(s); }
 CollisionShape* hostShape(zuPhyShape* s) { return reinterpret_cast<CollisionShape*>(s); }
 
-zuMatrix engineMatrix(const Matrix& m) {
+zuMatrix physicsEngineMatrix(const Matrix& m) {
   zuMatrix out;
   std::memcpy(out.m, m.m, sizeof out.m);
   return out;
 }
-Matrix hostMatrix(const zuMatrix& m) {
+Matrix physicsHostMatrix(const zuMatrix& m) {
   Matrix out;
   std::memcpy(out.m, m.m, sizeof out.m);
   return out;
@@ -112,14 +112,14 @@ PieceType* placeCollision(Instance* instance, const zuPhyCreateObjectArgs& recor
   zuGrab<zuNode> made;
   {
     tovFrameLockGuard frame(tovLiveInstance());
-    made = zuCollisionPiece::createCollisionNode(record, node ? nodeOf(node) : nullptr);
+    made = zuCollisionPiece::createCollisionNode(record, node ? physicsNodeOf(node) : nullptr);
   }
-  if (node) zuASSERT(made.get() == nodeOf(node));
+  if (node) zuASSERT(made.get() == physicsNodeOf(node));
   PieceType* piece = made ? made->getPiece<PieceType>() : nullptr;
   if (!piece) return nullptr;
   if (!made->parent()) {
     if (instance) {
-      instance->addNodeToSceneRoot(hostNode(made.get()));
+      instance->addNodeToSceneRoot(physicsHostNode(made.get()));
     } else if (!node) {
       // No holder at all: the caller receives the new node's one reference.
       made.detach();
@@ -140,7 +140,7 @@ zuPhyCreateShapeArgs tovEngineShapeArgs(const tovCreateShapeArgs& args) {
     zuLogWarn("<tov::CollisionShape> unknown shape type %u", unsigned(args.type));
   }
   out.size = args.size;
-  out.localTransform = tov::engineMatrix(args.placement);
+  out.localTransform = tov::physicsEngineMatrix(args.placement);
   return out;
 }
 
@@ -186,7 +186,7 @@ Collision* Collision::create(Instance* instance, const tovCreateCollisionArgs* a
 
 CollisionShape* Collision::createShape(const tovCreateShapeArgs* args) {
   if (!args) return nullptr;
-  return hostShape(pieceOf(this)->addShape(tovEngineShapeArgs(*args)).get());
+  return hostShape(collisionPieceOf(this)->addShape(tovEngineShapeArgs(*args)).get());
 }
 
 CollisionShape* Collision::createModelShape(const tovCreateModelShapeArgs* args) {
@@ -202,9 +202,9 @@ CollisionShape* Collision::createModelShape(const tovCreateModelShapeArgs* args)
   record.vertexCount = uint32_t(args->vertexCount);
   record.indexCount = uint32_t(args->indexCount);
   record.vertexStride = args->vertexStride;
-  record.localTransform = engineMatrix(args->transform);
+  record.localTransform = physicsEngineMatrix(args->transform);
   record.weldingThreshold = args->weldingThreshold;
-  return hostShape(pieceOf(this)->addModelShape(record).get());
+  return hostShape(collisionPieceOf(this)->addModelShape(record).get());
 }
 
 #if defined(TOV_RODUVA)
@@ -212,31 +212,31 @@ CollisionShape* Collision::createModelShape(const tovCreateModelShapeArgs* args)
 #else
 #define tovGETTER_CONST const
 #endif
-CollisionShape* Collision::getShape() tovGETTER_CONST { return hostShape(pieceOf(this)->getShape()); }
-int32_t Collision::getGroup() tovGETTER_CONST { return pieceOf(this)->getGroup(); }
-int32_t Collision::getMask() tovGETTER_CONST { return pieceOf(this)->getMask(); }
-void* Collision::getUserData() tovGETTER_CONST { return pieceOf(this)->getUserData(); }
-bool Collision::isActive() tovGETTER_CONST { return pieceOf(this)->isActive(); }
-zuAABB Collision::aabb() tovGETTER_CONST { return pieceOf(this)->aabb(); }
+CollisionShape* Collision::getShape() tovGETTER_CONST { return hostShape(collisionPieceOf(this)->getShape()); }
+int32_t Collision::getGroup() tovGETTER_CONST { return collisionPieceOf(this)->getGroup(); }
+int32_t Collision::getMask() tovGETTER_CONST { return collisionPieceOf(this)->getMask(); }
+void* Collision::getUserData() tovGETTER_CONST { return collisionPieceOf(this)->getUserData(); }
+bool Collision::isActive() tovGETTER_CONST { return collisionPieceOf(this)->isActive(); }
+zuAABB Collision::aabb() tovGETTER_CONST { return collisionPieceOf(this)->aabb(); }
 #undef tovGETTER_CONST
 
-void Collision::setGroup(int32_t group) { pieceOf(this)->setGroup(group); }
-void Collision::setMask(int32_t mask) { pieceOf(this)->setMask(mask); }
-void Collision::setUserData(void* data) { pieceOf(this)->setUserData(data); }
-void Collision::setActive(bool active) { pieceOf(this)->setActive(active); }
-Matrix Collision::matrix() const { return hostMatrix(pieceOf(this)->worldMatrix()); }
+void Collision::setGroup(int32_t group) { collisionPieceOf(this)->setGroup(group); }
+void Collision::setMask(int32_t mask) { collisionPieceOf(this)->setMask(mask); }
+void Collision::setUserData(void* data) { collisionPieceOf(this)->setUserData(data); }
+void Collision::setActive(bool active) { collisionPieceOf(this)->setActive(active); }
+Matrix Collision::matrix() const { return physicsHostMatrix(collisionPieceOf(this)->worldMatrix()); }
 Joint* Collision::getJoint() const {
-  return reinterpret_cast<Joint*>(static_cast<zuMatter*>(pieceOf(this)->getJoint()));
+  return reinterpret_cast<Joint*>(static_cast<zuMatter*>(collisionPieceOf(this)->getJoint()));
 }
-const char* Collision::getTargetLabel() const { return pieceOf(this)->targetLabel().c_str(); }
+const char* Collision::getTargetLabel() const { return collisionPieceOf(this)->targetLabel().c_str(); }
 PackVar Collision::getExtraData() const {
-  const zuPackVar root = pieceOf(this)->extraData();
+  const zuPackVar root = collisionPieceOf(this)->extraData();
   return root.cursor() ? tovHostValue(root) : PackVar();
 }
 
 void Collision::addCallback(const tovContactCallback& callback) {
   if (!callback) return;
-  pieceOf(this)->addCallback(callback.get(), [callback](const tov::tovContactResult& contact) {
+  collisionPieceOf(this)->addCallback(callback.get(), [callback](const tov::tovContactResult& contact) {
     if (contact.kind >= std::size(kHostContactKinds)) return;
     ::tovContactResult out;
     out.kind = kHostContactKinds[contact.kind];
@@ -249,7 +249,7 @@ void Collision::addCallback(const tovContactCallback& callback) {
 }
 void Collision::setCallback(const tovContactCallback& callback) { addCallback(callback); }
 void Collision::removeCallback(const tovContactCallback& callback) {
-  if (callback) pieceOf(this)->removeCallback(callback.get());
+  if (callback) collisionPieceOf(this)->removeCallback(callback.get());
 }
 
 // ---- rigid bodies ----

@@ -50,7 +50,7 @@ bool ownsItsPack(const zuPackVar& value) {
 
 // The value in a block of the host's own, ending in the end marker: the getter's buffer when it is
 // one already, else a copy.
-tov::Memory* blockOf(zuPackVar value) {
+tov::Memory* keyBlockOf(zuPackVar value) {
   if (!ownsItsPack(value)) return tovPackBlock(value);
   zuMemoryBuffer* buffer = value.buffer();
   buffer->grab();
@@ -94,7 +94,7 @@ tovStatus tovReadProperty(const zuPropertyAccessor& property, tov::Memory** out)
   zuPackVar value = property.get();
   if (!value.cursor() || value.type() == zuPackTypes::NONE || value.type() == zuPackTypes::END)
     return tovERROR_NOT_FOUND;
-  *out = blockOf(std::move(value));
+  *out = keyBlockOf(std::move(value));
   return *out ? tovSUCCESS : tovERROR_NOT_FOUND;
 }
 
@@ -108,7 +108,7 @@ tovStatus tovCallProperty(const zuPropertyAccessor& property, const void* packed
   if (!(property.descriptor()->flags & zu::sg::zuPropertyFlags::CALLABLE)) return tovERROR_NO_INSTANCE;
   zuPackVar result = property.call(tovRawPackValue(packed));
   if (result.cursor() && result.type() != zuPackTypes::NONE && result.type() != zuPackTypes::END) {
-    *out = blockOf(std::move(result));
+    *out = keyBlockOf(std::move(result));
     if (*out) return tovSUCCESS;
   }
   // The block is the one byte of the pack's null; the end marker stored after it is what a read of

@@ -319,7 +319,7 @@ bool writeDocumentBytes(const char* path, const zuPackVar& document) {
 }
 #endif
 
-bool writeText(const char* path, const std::string& text) {
+bool dumpWriteText(const char* path, const std::string& text) {
   FILE* f = platform::os::openFile(path, "wb");
   if (!f) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -363,7 +363,7 @@ void tovWriteSceneDumpFiles(tovInstanceData* in, const zuPackVar& document) {
 #if defined(TOV_RODUVA)
   zuLogWarn("クリップボードにシーングラフツリーをダンプしました");
 #endif
-  if (zuPath::absolute(path, "ws://sgdump.txt", sizeof path)) writeText(path, tovSceneDumpText(yaml));
+  if (zuPath::absolute(path, "ws://sgdump.txt", sizeof path)) dumpWriteText(path, tovSceneDumpText(yaml));
 #if !defined(TOV_RODUVA)
   zuLogNotice("シーングラフツリーをダンプ");
 #endif

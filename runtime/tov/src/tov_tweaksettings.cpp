@@ -32,7 +32,7 @@ namespace tov {
 
 namespace {
 
-constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr auto kTweakRelaxed = std::memory_order_relaxed;
 
 const char* const kOutputTypeNames[] = {"FINAL",  "ALBEDO",       "NORMAL",    "ROUGHNESS",   "METALLIC",
                                         "SSAO",   "STATICAO",     "SHADOW",    "STATICSHADOW", "EMISSIVE",
@@ -120,7 +120,7 @@ void writeTripleItem(zuPackWriter& w, const char* key, const float* values) {
   w.writeFloatArray(values, 3);
 }
 
-zu::gfw::zuRendererSettings* rendererSettings(tovInstanceData* in) {
+zu::gfw::zuRendererSettings* tweakRendererSettings(tovInstanceData* in) {
   return in->m.renderer ? in->m.renderer->getSettings() : nullptr;
 }
 
@@ -271,19 +271,19 @@ void TweakUI::getValues(zuPackWriter& w, const zuPackVar& hostValues) {
   }
 #if defined(TOV_RODUVA)
   w.writeKey(zuKey("tov_targetframerate"));
-  w.writeUInt(m.targetFramerate.load(kRelaxed));
+  w.writeUInt(m.targetFramerate.load(kTweakRelaxed));
 #else
   w.writeKey(zuKey("tov_textureSizeLimit"));
   w.writeUInt(m.textureSizeOverride);
 #endif
-  writeFloatItem(w, "tov_timescale", m.timeScale.load(kRelaxed));
+  writeFloatItem(w, "tov_timescale", m.timeScale.load(kTweakRelaxed));
   w.writeKey(zuKey("tov_camera_preset"));
   w.writeInt(s.presetIndex);
 #if !defined(TOV_RODUVA)
   w.writeKey(zuKey("tov_outputType"));
   w.writeInt(s.outputType);
 #endif
-  zu::gfw::zuRendererSettings* r = rendererSettings(in);
+  zu::gfw::zuRendererSettings* r = tweakRendererSettings(in);
   if (r) {
     writeBoolItem(w, "tov_showMeshBoundingBox", r->enableRenderAABB != 0);
     writeBoolItem(w, "tov_showShadowBoundingBox", r->showSceneBounds != 0);
@@ -344,7 +344,7 @@ void TweakUI::setValues(const zuPackVar& params) {
   // A rate of 0 or less would stop the frame pacing, one above 10000 is past what it keeps to.
   if (readInt(params.find(zuKey("tov_targetframerate")), &integer)) {
     if (integer >= 1 && integer <= 10000)
-      m.targetFramerate.store(uint32_t(integer), kRelaxed);
+      m.targetFramerate.store(uint32_t(integer), kTweakRelaxed);
     else
       zuLogWarn("<tov::TweakUI> tov_targetframerate %lld は 1 から 10000 の範囲外です", static_cast<long long>(integer));
   }
@@ -353,7 +353,7 @@ void TweakUI::setValues(const zuPackVar& params) {
 #endif
   // The time scale stays within [0, 10]; a NaN is refused.
   if (readFloat(params.find(zuKey("tov_timescale")), &real) && !std::isnan(real))
-    m.timeScale.store(real < 0.0f ? 0.0f : (real > 10.0f ? 10.0f : real), kRelaxed);
+    m.timeScale.store(real < 0.0f ? 0.0f : (real > 10.0f ? 10.0f : real), kTweakRelaxed);
 
   zu::amf::zuPostEffectPiece* post = currentPostEffect(in);
   integer = s.presetIndex;
@@ -362,14 +362,14 @@ void TweakUI::setValues(const zuPackVar& params) {
     const std::string& path = s.presetPaths[size_t(integer)];
     zu::gfw::zuRenderer* renderer = m.renderer ? m.renderer->implementation() : nullptr;
     const bool loaded = renderer ? renderer->loadSettings(path.c_str(), post)
-                                 : post->loadPresetFile(path.c_str(), rendererSettings(in));
+                                 : post->loadPresetFile(path.c_str(), tweakRendererSettings(in));
     if (loaded) {
       s.presetIndex = int32_t(integer);
       s.presetName = s.presetNames[size_t(integer)];
     }
   }
 
-  zu::gfw::zuRendererSettings* r = rendererSettings(in);
+  zu::gfw::zuRendererSettings* r = tweakRendererSettings(in);
 #if !defined(TOV_RODUVA)
   // An index outside the table shows no view: refused.
   if (readInt(params.find(zuKey("tov_outputType")), &integer) && integer != s.outputType) {

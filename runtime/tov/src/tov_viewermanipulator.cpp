@@ -10,6 +10,7 @@
 #include "tov_rpclistener.h"
 #include "tov_rpcselection.h"
 #include "zu/amf/jointpiece.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/renderer.h"
@@ -27,7 +28,7 @@ using zu::sg::zuMatrix;
 
 namespace {
 
-inline auto relaxed() { return std::memory_order_relaxed; }
+inline auto manipulatorRelaxed() { return std::memory_order_relaxed; }
 
 struct Axis {
   float x, y, z;
@@ -36,7 +37,6 @@ Axis unit(Axis a) {
   const float len = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
   return len > 0.0f ? Axis{a.x / len, a.y / len, a.z / len} : Axis{0.0f, 0.0f, 0.0f};
 }
-Axis cross(Axis a, Axis b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 // The node's world matrix: its transform's, else its joint's; false when it has neither.
 bool worldMatrixOf(zu::sg::zuNode* node, zuMatrix& out) {
@@ -71,10 +71,10 @@ void tovPushManipulator(tovInstanceData* in, zu::gfw::zuCameraPiece* camera) {
   tovInstanceData::Members& m = in->m;
   tov::RpcListener* listener = in->debugListener;
   zu::gfw::zuIRenderer* r = m.renderer;
-  if (!listener || !camera || !r || !m.enableRenderUI.load(relaxed())) return;
+  if (!listener || !camera || !r || !m.enableRenderUI.load(manipulatorRelaxed())) return;
   zuToolUIPrimitive* tool = r->getToolUIRenderer();
   if (!tool) return;
-  const uint32_t highlight = m.toolHighlight.load(relaxed());
+  const uint32_t highlight = m.toolHighlight.load(manipulatorRelaxed());
   tool->setCurrentObjectId(highlight != 0 ? highlight : 0xFFFFFFFFu);
 
   const std::vector<zu::sg::zuNode*> nodes = listener->selectedNodes();
@@ -92,7 +92,7 @@ void tovPushManipulator(tovInstanceData* in, zu::gfw::zuCameraPiece* camera) {
   if (!(size > 0.0f) || !std::isfinite(size)) return;  // behind the camera or no view
 
   Axis axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  if (m.axisMode.load(relaxed()) == 0)
+  if (m.axisMode.load(manipulatorRelaxed()) == 0)
     for (int i = 0; i < 3; ++i) {
       const Axis own = unit({world.at(i, 0), world.at(i, 1), world.at(i, 2)});
       if (own.x != 0.0f || own.y != 0.0f || own.z != 0.0f) axes[i] = own;
@@ -108,8 +108,8 @@ void tovPushManipulator(tovInstanceData* in, zu::gfw::zuCameraPiece* camera) {
       tool->push(zuToolUIPrimitive::kRotationRings, handles);
       // The free ring faces the camera.
       const zuVector& upVector = camera->upVector();
-      const Axis side = unit(cross(forward, {upVector.x, upVector.y, upVector.z}));
-      const Axis up = cross(side, forward);
+      const Axis side = unit(zuCross(forward, {upVector.x, upVector.y, upVector.z}));
+      const Axis up = zuCross(side, forward);
       const Axis facing[3] = {side, up, {-forward.x, -forward.y, -forward.z}};
       tool->push(zuToolUIPrimitive::kFreeRing, placement(facing, size, world));
       break;
@@ -134,19 +134,19 @@ void tovPickToolHandle(tovInstanceData* in) {
     const zvkOffset3D origin{0, 0, 0};
     const zvkExtent3D one{1, 1, 1};
     if (zvkReadTexture(pick.texture, &sub, &origin, &one, sizeof texel, texel) == zvkSUCCESS)
-      m.pickedToolValue.store(texel[0], relaxed());
+      m.pickedToolValue.store(texel[0], manipulatorRelaxed());
     pick.pending = false;
   }
   zuTexture* ids = r->toolUIIdTarget();
   ::zuPBRRenderingPass* pass = r->getGraphicsManager()->renderingPass();
   zuContext* context = device->getBackBufferContext();
   if (!ids || !pass || !context || !context->work(context->currentIndex()).recording) return;
-  const uint32_t x = uint32_t(float(pass->width()) * m.pickerU.load(relaxed()));
-  const uint32_t y = uint32_t(float(pass->height()) * m.pickerV.load(relaxed()));
+  const uint32_t x = uint32_t(float(pass->width()) * m.pickerU.load(manipulatorRelaxed()));
+  const uint32_t y = uint32_t(float(pass->height()) * m.pickerV.load(manipulatorRelaxed()));
   if (x >= pass->width() || y >= pass->height()) {
     if (pick.texture) zvkDestroyTexture(pick.texture);
     pick.texture = nullptr;
-    m.pickedToolValue.store(0, relaxed());
+    m.pickedToolValue.store(0, manipulatorRelaxed());
     return;
   }
   if (!pick.texture) {

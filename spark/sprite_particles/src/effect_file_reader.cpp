@@ -9,11 +9,21 @@
 
 namespace sprite_particles {
 
-using namespace effect_file_layout;
+using effect_file_layout::getF32;
+using effect_file_layout::getU16;
+using effect_file_layout::getU32;
+using effect_file_layout::kDdsMinimumSize;
+using effect_file_layout::kEffectHeaderSize;
+using effect_file_layout::kEffectMagic;
+using effect_file_layout::kEmitterRecordSize;
+using effect_file_layout::kFlagBounce;
+using effect_file_layout::kTextureHeaderSize;
+using effect_file_layout::kTextureMagic;
+using effect_file_layout::kVersion;
 
 namespace {
 
-std::string formatted(const char* format, auto... values) {
+std::string readerFormatted(const char* format, auto... values) {
   char text[256];
   std::snprintf(text, sizeof text, format, values...);
   return text;
@@ -45,30 +55,30 @@ bool readText(const uint8_t* bytes, size_t size, uint32_t offset, uint32_t lengt
 EffectFileResult readEffectFile(const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (bytes == nullptr || size < kEffectHeaderSize)
-    return effectRefused(formatted("%zu bytes is shorter than the %u-byte header", size, kEffectHeaderSize));
+    return effectRefused(readerFormatted("%zu bytes is shorter than the %u-byte header", size, kEffectHeaderSize));
   if (std::memcmp(bytes, kEffectMagic, 4) != 0) return effectRefused("no \"VFXB\" magic");
   const uint16_t version = getU16(bytes + 4);
-  if (version != kVersion) return effectRefused(formatted("version %u (this reader reads %u)", version, kVersion));
+  if (version != kVersion) return effectRefused(readerFormatted("version %u (this reader reads %u)", version, kVersion));
   if (getU16(bytes + 6) != kEffectHeaderSize)
-    return effectRefused(formatted("header size %u (expected %u)", getU16(bytes + 6), kEffectHeaderSize));
+    return effectRefused(readerFormatted("header size %u (expected %u)", getU16(bytes + 6), kEffectHeaderSize));
   if (getU32(bytes + 8) != size)
-    return effectRefused(formatted("the header gives %u bytes, the file has %zu", getU32(bytes + 8), size));
+    return effectRefused(readerFormatted("the header gives %u bytes, the file has %zu", getU32(bytes + 8), size));
   if (getU32(bytes + 36) != 0) return effectRefused("reserved header word is not 0");
 
   EffectFileResult result;
   EffectDescription& effect = result.effect;
   effect.triggerMask = getU32(bytes + 12);
   if (!readText(bytes, size, getU32(bytes + 16), getU32(bytes + 20), effect.name))
-    return effectRefused(formatted("name (offset %u, %u bytes) is outside the file or too long", getU32(bytes + 16),
+    return effectRefused(readerFormatted("name (offset %u, %u bytes) is outside the file or too long", getU32(bytes + 16),
                                    getU32(bytes + 20)));
   const uint32_t count = getU32(bytes + 24);
   const uint32_t offset = getU32(bytes + 28);
   const uint32_t recordSize = getU32(bytes + 32);
-  if (count < 1 || count > kEffectMaxEmitters) return effectRefused(formatted("%u emitters (1-%u)", count, kEffectMaxEmitters));
+  if (count < 1 || count > kEffectMaxEmitters) return effectRefused(readerFormatted("%u emitters (1-%u)", count, kEffectMaxEmitters));
   if (recordSize != kEmitterRecordSize)
-    return effectRefused(formatted("emitter record size %u (expected %u)", recordSize, kEmitterRecordSize));
+    return effectRefused(readerFormatted("emitter record size %u (expected %u)", recordSize, kEmitterRecordSize));
   if (!inside(offset, uint64_t(count) * recordSize, size))
-    return effectRefused(formatted("%u emitter records at offset %u run past the end of the file", count, offset));
+    return effectRefused(readerFormatted("%u emitter records at offset %u run past the end of the file", count, offset));
 
   effect.emitters.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -91,21 +101,21 @@ EffectFileResult readEffectFile(const void* data, size_t size) {
     e.stopTriggers = getU32(r + 72);
     e.soundValue = int32_t(getU32(r + 76));
     if (!readText(bytes, size, getU32(r + 80), getU32(r + 84), e.soundCue))
-      return effectRefused(formatted("emitter %u: sound cue (offset %u, %u bytes) is outside the file or too long", i,
+      return effectRefused(readerFormatted("emitter %u: sound cue (offset %u, %u bytes) is outside the file or too long", i,
                                      getU32(r + 80), getU32(r + 84)));
     e.blend = EffectBlend(r[88]);
     e.drawLayer = r[89];
     e.renderGroup = r[90];
-    if ((r[91] & ~kFlagBounce) != 0) return effectRefused(formatted("emitter %u: unknown flags 0x%02x", i, r[91]));
+    if ((r[91] & ~kFlagBounce) != 0) return effectRefused(readerFormatted("emitter %u: unknown flags 0x%02x", i, r[91]));
     e.bounce = (r[91] & kFlagBounce) != 0;
     e.displayBit = r[92];
     e.flipbookColumns = r[93];
     e.flipbookRows = r[94];
     const uint32_t sizeKeys = r[95];
     const uint32_t colorKeys = r[96];
-    if (r[97] != 0 || r[98] != 0 || r[99] != 0) return effectRefused(formatted("emitter %u: reserved bytes are not 0", i));
+    if (r[97] != 0 || r[98] != 0 || r[99] != 0) return effectRefused(readerFormatted("emitter %u: reserved bytes are not 0", i));
     if (sizeKeys > kEffectMaxKeys || colorKeys > kEffectMaxKeys)
-      return effectRefused(formatted("emitter %u: %u size and %u colour keys (at most %u each)", i, sizeKeys, colorKeys,
+      return effectRefused(readerFormatted("emitter %u: %u size and %u colour keys (at most %u each)", i, sizeKeys, colorKeys,
                                      kEffectMaxKeys));
     e.sizeKeys.resize(sizeKeys);
     for (uint32_t k = 0; k < sizeKeys; ++k) {
@@ -127,19 +137,19 @@ EffectFileResult readEffectFile(const void* data, size_t size) {
 TextureFileResult readTextureFile(const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (bytes == nullptr || size < kTextureHeaderSize)
-    return textureRefused(formatted("%zu bytes is shorter than the %u-byte header", size, kTextureHeaderSize));
+    return textureRefused(readerFormatted("%zu bytes is shorter than the %u-byte header", size, kTextureHeaderSize));
   if (std::memcmp(bytes, kTextureMagic, 4) != 0) return textureRefused("no \"VFXT\" magic");
   const uint16_t version = getU16(bytes + 4);
-  if (version != kVersion) return textureRefused(formatted("version %u (this reader reads %u)", version, kVersion));
+  if (version != kVersion) return textureRefused(readerFormatted("version %u (this reader reads %u)", version, kVersion));
   if (getU16(bytes + 6) != kTextureHeaderSize)
-    return textureRefused(formatted("header size %u (expected %u)", getU16(bytes + 6), kTextureHeaderSize));
+    return textureRefused(readerFormatted("header size %u (expected %u)", getU16(bytes + 6), kTextureHeaderSize));
   const uint32_t offset = getU32(bytes + 8);
   const uint32_t length = getU32(bytes + 12);
   if (offset != kTextureHeaderSize || uint64_t(offset) + length != size)
-    return textureRefused(formatted("DDS bytes (offset %u, %u bytes) do not fill the file of %zu bytes", offset, length,
+    return textureRefused(readerFormatted("DDS bytes (offset %u, %u bytes) do not fill the file of %zu bytes", offset, length,
                                     size));
   if (length > kTextureFileMaxDdsBytes)
-    return textureRefused(formatted("%u DDS bytes (at most %u)", length, kTextureFileMaxDdsBytes));
+    return textureRefused(readerFormatted("%u DDS bytes (at most %u)", length, kTextureFileMaxDdsBytes));
   const uint8_t* dds = bytes + offset;
   if (length != 0 && (length < kDdsMinimumSize || std::memcmp(dds, "DDS ", 4) != 0 || getU32(dds + 4) != 124))
     return textureRefused("the DDS bytes have no \"DDS \" magic and 124-byte header");

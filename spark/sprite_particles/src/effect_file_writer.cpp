@@ -9,7 +9,18 @@
 
 namespace sprite_particles {
 
-using namespace effect_file_layout;
+using effect_file_layout::getU32;
+using effect_file_layout::kDdsMinimumSize;
+using effect_file_layout::kEffectHeaderSize;
+using effect_file_layout::kEffectMagic;
+using effect_file_layout::kEmitterRecordSize;
+using effect_file_layout::kFlagBounce;
+using effect_file_layout::kTextureHeaderSize;
+using effect_file_layout::kTextureMagic;
+using effect_file_layout::kVersion;
+using effect_file_layout::putF32;
+using effect_file_layout::putU16;
+using effect_file_layout::putU32;
 
 namespace {
 

@@ -67,7 +67,7 @@ bool isAbsolute(const char* name) {
   return name[0] == '/' || (name[1] == ':' && (name[2] == '/' || name[2] == '\\'));
 }
 
-void copyText(uint8_t* cursor, const char* text, size_t bytes) {
+void copyPackText(uint8_t* cursor, const char* text, size_t bytes) {
   const size_t length = strnlen(text, bytes);
   std::memcpy(cursor, text, length);
   std::memset(cursor + length, 0, bytes - length);
@@ -308,7 +308,7 @@ uint8_t* DatabasePackBase::encodeCell(int code, uint8_t* cursor, const char* tex
     case kColumnId128:
     case kColumnId64:
     case kColumnDid:
-    case kColumnMid: copyText(cursor, text, bytes); break;
+    case kColumnMid: copyPackText(cursor, text, bytes); break;
     case kColumnString:
     case kColumnLongString: {
       uint32_t index;

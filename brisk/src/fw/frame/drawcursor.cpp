@@ -7,7 +7,21 @@
 
 namespace brisk::fw::frame {
 
-using namespace overlay;
+using overlay::FadeTimeline;
+using overlay::OverlayConfig;
+using overlay::alphaByte;
+using overlay::blinkFactor;
+using overlay::cellGrid;
+using overlay::createBackdropTexture;
+using overlay::drawCell;
+using overlay::drawFullScreen;
+using overlay::loadPngTexture;
+using overlay::nonNegative;
+using overlay::positiveOrOne;
+using overlay::screenScale;
+using overlay::trimDirectory;
+using overlay::turnAngle;
+using overlay::wrapPeriod;
 
 namespace {
 

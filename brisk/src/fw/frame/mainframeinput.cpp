@@ -15,7 +15,7 @@ using io::hid::HidEvent;
 
 namespace {
 
-constexpr const char* kSection = "brisk";
+constexpr const char* kInputSection = "brisk";
 constexpr float kSpeedRates[5] = {1.0f, 2.0f, 4.0f, 0.5f, 0.1f};
 
 HidEvent touchEvent(int32_t kind, const int32_t* x, const int32_t* y, int32_t count) {
@@ -231,7 +231,7 @@ void MainFrameInput::applyDebugKey(int32_t key) {
   switch (key) {
     case kKeyPrintScreen:
     case kKeyF13: {
-      std::string name = file_.getString(kSection, "screenshot_filename");
+      std::string name = file_.getString(kInputSection, "screenshot_filename");
       if (!name.empty()) screenshotName_ = std::move(name);
       break;
     }
@@ -327,7 +327,7 @@ bool MainFrameInput::pausedFor(Group group) const {
   if (!config_.debugMode) return true;
   static constexpr const char* kSwitches[] = {"enable_touch_event_in_pause", "enable_mouse_event_in_pause",
                                               "enable_key_event_in_pause"};
-  return !file_.getBool(kSection, kSwitches[static_cast<int>(group)], false);
+  return !file_.getBool(kInputSection, kSwitches[static_cast<int>(group)], false);
 }
 
 bool MainFrameInput::offerToDebugMenus(const HidEvent& e) {

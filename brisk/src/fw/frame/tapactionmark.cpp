@@ -5,7 +5,17 @@
 
 namespace brisk::fw::frame {
 
-using namespace overlay;
+using overlay::MarkPicture;
+using overlay::OverlayConfig;
+using overlay::alphaByte;
+using overlay::blinkFactor;
+using overlay::drawCell;
+using overlay::kHalfPi;
+using overlay::markKey;
+using overlay::nonNegative;
+using overlay::readMarkPicture;
+using overlay::turnAngle;
+using overlay::wrapPeriod;
 
 TapActionMark::TapActionMark(const std::string& dataRoot, const std::string& configPath, int width, int height)
     : screen_(dataRoot, configPath, width, height) {

@@ -4,7 +4,18 @@
 
 namespace brisk::fw::frame {
 
-using namespace overlay;
+using overlay::FadeTimeline;
+using overlay::MarkPicture;
+using overlay::OverlayConfig;
+using overlay::alphaByte;
+using overlay::blinkFactor;
+using overlay::createBackdropTexture;
+using overlay::drawCell;
+using overlay::drawFullScreen;
+using overlay::nonNegative;
+using overlay::readMarkPicture;
+using overlay::turnAngle;
+using overlay::wrapPeriod;
 
 WaitingMark::WaitingMark(const std::string& dataRoot, const std::string& configPath, int width, int height)
     : screen_(dataRoot, configPath, width, height) {

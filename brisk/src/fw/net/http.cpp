@@ -10,7 +10,7 @@
 namespace brisk::fw::net {
 namespace {
 
-constexpr const char* kSource = "fw/net/Http";
+constexpr const char* kHttpSource = "fw/net/Http";
 
 struct SettingsState {
   std::mutex mutex;
@@ -50,14 +50,14 @@ void HttpCommonSettings::ensureInstance() {
   SettingsState& state = settingsState();
   std::lock_guard<std::mutex> lock(state.mutex);
   if (!state.instance) state.instance = std::make_shared<Impl>();
-  if (!state.instance) reportAssertion(kSource, __LINE__, nullptr, "sInstance");
+  if (!state.instance) reportAssertion(kHttpSource, __LINE__, nullptr, "sInstance");
 }
 
 HttpCommonSettings::Impl HttpCommonSettings::get() {
   SettingsState& state = settingsState();
   std::lock_guard<std::mutex> lock(state.mutex);
   if (!state.instance) {
-    reportAssertion(kSource, __LINE__, nullptr, "instance");
+    reportAssertion(kHttpSource, __LINE__, nullptr, "instance");
     return Impl{};
   }
   return *state.instance;
@@ -92,7 +92,7 @@ void HttpCommonSettings::endUse() {
 
 Http::Http() {
   listener_ = std::make_shared<Listener>(this);
-  if (!listener_) reportAssertion(kSource, __LINE__, nullptr, "listener_");
+  if (!listener_) reportAssertion(kHttpSource, __LINE__, nullptr, "listener_");
   HttpCommonSettings::beginUse();
   HttpCommonSettings::ensureInstance();
   const HttpCommonSettings::Impl settings = HttpCommonSettings::get();
@@ -315,7 +315,7 @@ void Http::parseHeaderLine(const std::string& line) {
 int32_t Http::Listener::onProgress(int64_t downloadTotal, int64_t downloaded, int64_t uploadTotal, int64_t uploaded) {
   Http& http = *owner_;
   if (!http.handle_) {
-    reportAssertion(kSource, __LINE__, nullptr, "handle");
+    reportAssertion(kHttpSource, __LINE__, nullptr, "handle");
   } else {
     http.elapsedMs_ = http.handle_->getTotalTimeMs();
   }
@@ -330,7 +330,7 @@ int32_t Http::Listener::onProgress(int64_t downloadTotal, int64_t downloaded, in
 size_t Http::Listener::onHeader(const char* data, size_t size, size_t count) {
   Http& http = *owner_;
   if (!http.handle_) {
-    reportAssertion(kSource, __LINE__, nullptr, "handle");
+    reportAssertion(kHttpSource, __LINE__, nullptr, "handle");
   } else {
     http.elapsedMs_ = http.handle_->getTotalTimeMs();
   }

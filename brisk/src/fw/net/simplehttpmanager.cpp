@@ -12,7 +12,7 @@
 namespace brisk::fw::net {
 namespace {
 
-constexpr const char* kSource = "fw/net/SimpleHttpManager";
+constexpr const char* kSimpleHttpSource = "fw/net/SimpleHttpManager";
 
 struct FormRule {
   const char* defaultType;
@@ -95,9 +95,9 @@ std::vector<uint8_t> SimpleHttpRequest::base64Body(const std::vector<uint8_t>& i
 bool SimpleHttpRequest::setupBodyCipher() {
   if (encryptMode != HttpDataEncryptMode::SNOW_2020) {
     if (encryptMode == HttpDataEncryptMode::NONE) {
-      reportAssertion(kSource, __LINE__, nullptr, "mode != HttpDataEncryptMode::NONE");
+      reportAssertion(kSimpleHttpSource, __LINE__, nullptr, "mode != HttpDataEncryptMode::NONE");
     } else {
-      reportAssertion(kSource, __LINE__, nullptr, "mode == brisk::fw::net::HttpDataEncryptMode::SNOW_2020");
+      reportAssertion(kSimpleHttpSource, __LINE__, nullptr, "mode == brisk::fw::net::HttpDataEncryptMode::SNOW_2020");
     }
     return false;
   }

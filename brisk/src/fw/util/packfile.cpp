@@ -49,7 +49,7 @@ void xorKeystream(unsigned char* bytes, size_t count, uint64_t start) {
 }
 
 // Reads exactly `count` bytes at `offset`; false on a failure or an early end.
-bool readFully(int fd, unsigned char* buffer, uint64_t count, uint64_t offset) {
+bool readFullyAt(int fd, unsigned char* buffer, uint64_t count, uint64_t offset) {
   while (count > 0) {
     const ssize_t n = pread(fd, buffer, count, off_t(offset));
     if (n < 0 && errno == EINTR) continue;
@@ -109,7 +109,7 @@ bool PackFile::loadIndex() {
   const uint64_t fileSize = uint64_t(status.st_size);
   if (fileSize < uint64_t(kHeaderSize)) return false;
   unsigned char header[kHeaderSize];
-  if (!readFully(descriptor_, header, kHeaderSize, 0)) return false;
+  if (!readFullyAt(descriptor_, header, kHeaderSize, 0)) return false;
   const auto count = int32_t(uint32_t(readBigEndian64(header + 8)));
   const uint64_t dataStart = readBigEndian64(header + 16);
   dataStart_ = dataStart;
@@ -120,7 +120,7 @@ bool PackFile::loadIndex() {
   index_ = static_cast<unsigned char*>(nutmeg::NmMemoryObjectAttr::operator new(indexSize));
   if (!index_) return false;
   indexSize_ = indexSize;
-  if (!readFully(descriptor_, index_, indexSize, kHeaderSize)) {
+  if (!readFullyAt(descriptor_, index_, indexSize, kHeaderSize)) {
     releaseIndex();
     return false;
   }

@@ -15,18 +15,16 @@ namespace brisk::fw {
 
 namespace {
 
-namespace net = platform::net;
-
 constexpr int kErrorBadBuffer = -11026;
 
 // Borrows the descriptor for one platform call without taking it over.
 struct BorrowedSocket {
   explicit BorrowedSocket(int fd) : socket(fd) {}
   ~BorrowedSocket() { socket.release(); }
-  net::Socket socket;
+  ::platform::net::Socket socket;
 };
 
-bool fromNative(const net::SocketAddress& native, SocketAddress* out, int* port) {
+bool fromNative(const ::platform::net::SocketAddress& native, SocketAddress* out, int* port) {
   if (native.storage.ss_family == AF_INET) {
     const auto& in = reinterpret_cast<const sockaddr_in&>(native.storage);
     std::memcpy(out->address, &in.sin_addr, 4);
@@ -42,8 +40,8 @@ bool fromNative(const net::SocketAddress& native, SocketAddress* out, int* port)
   return true;
 }
 
-net::SocketAddress toNative(const SocketAddress& address, int port) {
-  net::SocketAddress native;
+::platform::net::SocketAddress toNative(const SocketAddress& address, int port) {
+  ::platform::net::SocketAddress native;
   if (address.family == SocketAddress::kFamilyIPv6) {
     auto& in6 = reinterpret_cast<sockaddr_in6&>(native.storage);
     in6.sin6_family = AF_INET6;
@@ -110,38 +108,38 @@ std::string SocketAddress::toString(const char* scope) const {
 }
 
 int gethostbyname_l(const char* host, SocketAddress* out) {
-  std::vector<net::SocketAddress> found;
-  int result = net::resolveAll(host != nullptr ? host : "", found);
+  std::vector<::platform::net::SocketAddress> found;
+  int result = ::platform::net::resolveAll(host != nullptr ? host : "", found);
   if (result != 0) return util::resolverErrorCode(result);
   if (found.empty()) return kErrorNoResolverResult;
-  for (const net::SocketAddress& candidate : found) {
+  for (const ::platform::net::SocketAddress& candidate : found) {
     if (fromNative(candidate, out, nullptr)) return 0;
   }
   return kErrorNoIpResult;
 }
 
 int createsocket_l(bool ipv6) {
-  auto socket = net::openUdp(ipv6 ? AF_INET6 : AF_INET);
+  auto socket = ::platform::net::openUdp(ipv6 ? AF_INET6 : AF_INET);
   if (!socket) return util::systemErrorCode();
-  if (!net::setBroadcast(*socket, true)) return util::systemErrorCode();
+  if (!::platform::net::setBroadcast(*socket, true)) return util::systemErrorCode();
   return socket->release();
 }
 
 int bind_l(int socket, int port) {
   if (socket < 0) return kErrorInvalidSocket;
   BorrowedSocket borrowed(socket);
-  return net::bindWildcard(borrowed.socket, uint16_t(port)) ? 0 : util::systemErrorCode();
+  return ::platform::net::bindWildcard(borrowed.socket, uint16_t(port)) ? 0 : util::systemErrorCode();
 }
 
 int bindAddress_l(int socket, const char* address, int port) {
   if (socket < 0) return kErrorInvalidSocket;
   BorrowedSocket borrowed(socket);
-  const int family = net::socketFamily(borrowed.socket);
+  const int family = ::platform::net::socketFamily(borrowed.socket);
   if (family < 0) return util::systemErrorCode();
   SocketAddress parsed;
   parsed.family = family == AF_INET6 ? SocketAddress::kFamilyIPv6 : SocketAddress::kFamilyIPv4;
   if (address == nullptr || inet_pton(family, address, parsed.address) != 1) return kErrorBadBuffer;
-  const net::SocketAddress local = toNative(parsed, port);
+  const ::platform::net::SocketAddress local = toNative(parsed, port);
   if (::bind(socket, reinterpret_cast<const sockaddr*>(&local.storage), local.length) != 0)
     return util::systemErrorCode();
   return 0;
@@ -150,7 +148,7 @@ int bindAddress_l(int socket, const char* address, int port) {
 int getsockname_l(int socket, SocketAddress* out, int* port) {
   if (socket < 0) return kErrorInvalidSocket;
   BorrowedSocket borrowed(socket);
-  auto local = net::localAddress(borrowed.socket);
+  auto local = ::platform::net::localAddress(borrowed.socket);
   if (!local) return util::systemErrorCode();
   fromNative(*local, out, port);
   return 0;
@@ -160,7 +158,7 @@ int sendto_l(int socket, const void* data, int length, const SocketAddress& addr
   if (socket < 0) return kErrorInvalidSocket;
   if (address.family == SocketAddress::kFamilyNone) return -1;
   if (length < 0) return kErrorBadBuffer;
-  net::SocketAddress to = toNative(address, port);
+  ::platform::net::SocketAddress to = toNative(address, port);
   ssize_t sent;
   do {
     sent = sendto(socket, data, size_t(length), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to.storage),
@@ -174,7 +172,7 @@ int waitRecv_l(int socket) { return waitRecv_l(socket, 1000); }
 int waitRecv_l(int socket, int timeoutMs) {
   if (socket < 0) return kErrorInvalidSocket;
   BorrowedSocket borrowed(socket);
-  int r = net::waitReadableOrError(borrowed.socket, timeoutMs);
+  int r = ::platform::net::waitReadableOrError(borrowed.socket, timeoutMs);
   if (r < 0) return util::systemErrorCode();
   return r == 0 ? kErrorWaitTimeout : 0;
 }
@@ -188,8 +186,8 @@ int recvfrom_l(int socket, void* buffer, size_t capacity, SocketAddress* out, in
   *port = 0;
   if (socket < 0) return kErrorInvalidSocket;
   BorrowedSocket borrowed(socket);
-  net::SocketAddress sender;
-  ptrdiff_t n = net::receiveDatagram(borrowed.socket, buffer, capacity, &sender);
+  ::platform::net::SocketAddress sender;
+  ptrdiff_t n = ::platform::net::receiveDatagram(borrowed.socket, buffer, capacity, &sender);
   if (n < 0) return errno == EMSGSIZE ? kErrorMessageTooLong : util::systemErrorCode();
   fromNative(sender, out, port);
   return int(n);
@@ -198,11 +196,11 @@ int recvfrom_l(int socket, void* buffer, size_t capacity, SocketAddress* out, in
 void shutdownRecv_l(int socket) {
   if (socket < 0) return;
   BorrowedSocket borrowed(socket);
-  net::shutdownReceiving(borrowed.socket);
+  ::platform::net::shutdownReceiving(borrowed.socket);
 }
 
 void closesocket_l(int socket) {
-  if (socket >= 0) net::Socket owned(socket);
+  if (socket >= 0) ::platform::net::Socket owned(socket);
 }
 
 }  // namespace brisk::fw

@@ -6,7 +6,7 @@
 namespace brisk::fw::world {
 namespace {
 
-constexpr const char* kAssertionSource = "ObjectContainer";
+constexpr const char* kContainerAssertionSource = "ObjectContainer";
 
 scene::SceneObject* nextOf(const scene::SceneObject* object) { return static_cast<scene::SceneObject*>(object->next); }
 
@@ -35,9 +35,9 @@ scene::SceneObject* ObjectContainer::find(const nutmeg::NmQID& id) const {
 }
 
 void ObjectContainer::add(scene::SceneObject* object) {
-  if (find(*object->getIdPtr())) reportAssertion(kAssertionSource, 81, nullptr, "testp == 0");
+  if (find(*object->getIdPtr())) reportAssertion(kContainerAssertionSource, 81, nullptr, "testp == 0");
   List& list = listFor(object->getKind());
-  if (&list == &others_) reportAssertion(kAssertionSource, 72, nullptr, "false");
+  if (&list == &others_) reportAssertion(kContainerAssertionSource, 72, nullptr, "false");
   object->previous = nullptr;
   object->next = list.head;
   if (list.head)

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr size_t CAP = zuPath::kCapacity;
+constexpr size_t FILE_CAP = zuPath::kCapacity;
 
 // Filled before the engine is used and only read afterwards.
 zuFileHooks hooks_s;
@@ -87,7 +87,7 @@ std::string standInFor(const char* resolved) {
   provider->provide(answer, resolved, 0, 16, true);
   const std::string text = probeText(answer);
   if (text.empty()) return {};
-  char standIn[CAP];
+  char standIn[FILE_CAP];
   if (!zuPath::absolute(standIn, text.c_str(), sizeof standIn)) return {};
   return zuFileExistsAsFile(standIn) ? std::string(standIn) : std::string();
 }
@@ -98,12 +98,12 @@ bool endsWithSeparator(const char* path) {
 }
 
 bool createDirectoryAt(const char* path, int depth) {
-  char resolved[CAP];
+  char resolved[FILE_CAP];
   if (!zuPath::absolute(resolved, path, sizeof resolved)) return false;
   if (zuPath::isDirectory(resolved)) return true;
   // A path that does not shrink towards the root would recurse for ever.
   if (depth > 128) return false;
-  char parent[CAP + 4];
+  char parent[FILE_CAP + 4];
   std::snprintf(parent, sizeof parent, endsWithSeparator(resolved) ? "%s.." : "%s/..", resolved);
   if (!createDirectoryAt(parent, depth + 1)) return false;
   std::string folder = resolved;
@@ -239,7 +239,7 @@ int64_t zuFile::readIfPresent_(zuMemoryBuffer::Handle& out, const char* absolute
 
 std::unique_ptr<zuFileStream> zuFile::openStream(const char* path) {
   if (!exists(path)) return nullptr;
-  char resolved[CAP];
+  char resolved[FILE_CAP];
   if (!zuPath::absolute(resolved, path, sizeof resolved)) return nullptr;
   std::string target = resolved;
   if (!zuFileExistsAsFile(resolved)) target = standInFor(resolved);
@@ -257,7 +257,7 @@ std::unique_ptr<zuFileStream> zuFile::openStream(const char* path) {
 
 bool zuFile::exists(const char* path) {
   if (!path || !*path) return false;
-  char resolved[CAP];
+  char resolved[FILE_CAP];
   if (!zuPath::absolute(resolved, path, sizeof resolved)) return false;
   if (zuFileExistsAsFile(resolved)) return true;
   return !standInFor(resolved).empty();
@@ -265,7 +265,7 @@ bool zuFile::exists(const char* path) {
 
 bool zuFile::remove(const char* path) {
   if (!path || !*path) return false;
-  char resolved[CAP];
+  char resolved[FILE_CAP];
   if (!zuPath::absolute(resolved, path, sizeof resolved)) return false;
   return zuPath::isFileNative(resolved) && platform::os::removeFile(resolved);
 }
@@ -273,13 +273,13 @@ bool zuFile::remove(const char* path) {
 // ---- path-level queries
 
 int64_t zuPath::fileSize(const char* path) {
-  char resolved[CAP];
+  char resolved[FILE_CAP];
   if (!path || !absolute(resolved, path, sizeof resolved)) return -1;
   return zuFileGetSize(resolved);
 }
 
 int64_t zuPath::modificationTime(const char* path) {
-  char resolved[CAP];
+  char resolved[FILE_CAP];
   if (!path || !absolute(resolved, path, sizeof resolved)) return 0;
   const auto status = platform::os::fileStatus(resolved);
   return status ? status->modifiedUnixNanoseconds / 1000000000 : 0;
@@ -287,13 +287,13 @@ int64_t zuPath::modificationTime(const char* path) {
 
 bool zuPath::isFile(const char* path) {
   if (!path || !*path || endsWithSeparator(path)) return false;
-  char resolved[CAP];
+  char resolved[FILE_CAP];
   if (!absolute(resolved, path, sizeof resolved)) return false;
   return zuFileExistsAsFile(resolved);
 }
 
 bool zuPath::isDirectory(const char* path) {
-  char resolved[CAP];
+  char resolved[FILE_CAP];
   if (!path || !absolute(resolved, path, sizeof resolved)) return false;
   return zuFileIsDirectory(resolved);
 }

@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr size_t CAP = zuPath::kCapacity;
+constexpr size_t PROVIDER_CAP = zuPath::kCapacity;
 
 // The lower-cased scheme path a key is made from (the path itself when it lies under no root).
 std::string identityText(const char* path) {
   if (!path) return {};
-  char scheme[CAP];
+  char scheme[PROVIDER_CAP];
   std::string text = zuPath::toSchemePath(scheme, path, sizeof scheme) ? scheme : path;
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -70,7 +70,7 @@ zuMemoryBuffer::Handle& zuFileProvider::open(zuMemoryBuffer::Handle& out, const 
                                              uint32_t alignment) {
   out.reset();
   if (!path || !*path) return out;
-  char resolved[CAP];
+  char resolved[PROVIDER_CAP];
   if (!zuPath::absolute(resolved, path, sizeof resolved)) return out;
   if (s_instance) {
     s_instance->provide(out, resolved, nullTerminate, alignment, false);

@@ -7,7 +7,7 @@
 namespace {
 
 template <class T>
-void store(uint8_t* out, T v) {
+void writerStore(uint8_t* out, T v) {
   std::memcpy(out, &v, sizeof(T));
 }
 
@@ -94,8 +94,8 @@ void zuPackWriter::closeContainer_() {
       } else {
         stream_->seek(int32_t(current_.depth) + 1);
         if (m <= 255) b[0] = uint8_t(n), stream_->write(b, 1);
-        else if (m <= 65535) store<uint16_t>(b, uint16_t(n)), stream_->write(b, 2);
-        else store<uint32_t>(b, n), stream_->write(b, 4);
+        else if (m <= 65535) writerStore<uint16_t>(b, uint16_t(n)), stream_->write(b, 2);
+        else writerStore<uint32_t>(b, n), stream_->write(b, 4);
       }
     } else if (current_.type == zuPackTypes::DICT) {
       const uint32_t s = current_.sorted ? 1 : 0;
@@ -106,8 +106,8 @@ void zuPackWriter::closeContainer_() {
       } else {
         stream_->seek(int32_t(current_.depth) + 1);
         if (m <= 127) b[0] = uint8_t(s << 7 | n), stream_->write(b, 1);
-        else if (m <= 32767) store<uint16_t>(b, uint16_t(s << 15 | n)), stream_->write(b, 2);
-        else store<uint32_t>(b, s << 31 | n), stream_->write(b, 4);
+        else if (m <= 32767) writerStore<uint16_t>(b, uint16_t(s << 15 | n)), stream_->write(b, 2);
+        else writerStore<uint32_t>(b, s << 31 | n), stream_->write(b, 4);
       }
     } else {
       zuASSERT(false);

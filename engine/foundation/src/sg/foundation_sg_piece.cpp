@@ -77,15 +77,15 @@ namespace {
 
 zuPiece* asPiece(zuMatter* m) { return zuMatter::cast<zuPiece>(m); }
 
-zuPackVar nameGetter(zuMatter* m, const zuPropertyDescriptor*) {
+zuPackVar pieceNameGetter(zuMatter* m, const zuPropertyDescriptor*) {
   zuPiece* p = asPiece(m);
   // Valid while the piece keeps the name.
   return p ? zuInternedValue(p->name()) : zuPackVar();
 }
-void nameSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
+void pieceNameSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
   if (zuPiece* p = asPiece(m)) p->setName(zuInternedString(v.toString()));
 }
-zuPackVar pathGetter(zuMatter* m, const zuPropertyDescriptor*) {
+zuPackVar piecePathGetter(zuMatter* m, const zuPropertyDescriptor*) {
   zuPiece* p = asPiece(m);
   if (!p) return zuPackVar();
   const zuInternedString path = p->path();
@@ -110,10 +110,10 @@ void ownerSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
 }  // namespace
 
 void zuPiece::registerProperties(zuPropertyTable* table) {
-  zuPropertyDescriptor name("name", zuPropertyType::STRING, nameGetter, nameSetter);
+  zuPropertyDescriptor name("name", zuPropertyType::STRING, pieceNameGetter, pieceNameSetter);
   name.flags |= zuPropertyFlags::HIDDEN;
   table->add(name);
-  zuPropertyDescriptor path("path", zuPropertyType::STRING, pathGetter, nullptr);
+  zuPropertyDescriptor path("path", zuPropertyType::STRING, piecePathGetter, nullptr);
   path.flags |= zuPropertyFlags::HIDDEN;
   table->add(path);
   table->add(zuPropertyDescriptor("owner", zuPropertyType::MATTER, ownerGetter, ownerSetter));

@@ -27,6 +27,15 @@ using zu::gfx::scene::zuPropertyModifier;
 using zu::gfx::scene::zuPropertyModifierState;
 using zu::gfx::scene::zuTakeCurve;
 
+// Of the engine's namespace, not the file-local one: the scratch buffers (a class of the header) hold
+// lists of them.
+struct Contribution {
+  const zuTakeCurve* curve;
+  int32_t tick;
+  int32_t previousTick;
+  float weight;
+};
+
 namespace {
 
 constexpr int32_t kTicksPerFrame = 2000;
@@ -38,13 +47,6 @@ constexpr int32_t kBuckets = 256;
 std::atomic<uint32_t> playIdCounter{0};
 std::atomic<bool> motionBlend{true};
 std::atomic<bool> linearInterpolation{false};
-
-struct Contribution {
-  const zuTakeCurve* curve;
-  int32_t tick;
-  int32_t previousTick;
-  float weight;
-};
 
 bool isAnyName(const zuShortName16& name) {
   static const zuShortName16 zero;

@@ -239,7 +239,7 @@ namespace {
 
 zuCutScenePiece* asCutScene(zuMatter* o) { return zuMatter::cast<zuCutScenePiece>(o); }
 
-zuPackVar boolValue(bool on) {
+zuPackVar cutsceneBoolValue(bool on) {
   return zuPackVar::fromWriter([on](zuPackWriter& w) { w.writeBool(on); });
 }
 zuPackVar intValue(int32_t v) {
@@ -255,7 +255,7 @@ zuPackVar filenameGet(zuMatter* o, const zuPropertyDescriptor*) {
 
 zuPackVar hideGet(zuMatter* o, const zuPropertyDescriptor*) {
   zuCutScenePiece* c = asCutScene(o);
-  return c ? boolValue(c->isHide()) : zuPackVar();
+  return c ? cutsceneBoolValue(c->isHide()) : zuPackVar();
 }
 void hideSet(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
   if (zuCutScenePiece* c = asCutScene(o)) c->setHide(v.toInt(0) != 0);
@@ -263,7 +263,7 @@ void hideSet(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
 
 zuPackVar pausedGet(zuMatter* o, const zuPropertyDescriptor*) {
   zuCutScenePiece* c = asCutScene(o);
-  return c ? boolValue(c->isPaused()) : zuPackVar();
+  return c ? cutsceneBoolValue(c->isPaused()) : zuPackVar();
 }
 void pausedSet(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
   if (zuCutScenePiece* c = asCutScene(o)) c->setPaused(v.toInt(0) != 0);
@@ -271,7 +271,7 @@ void pausedSet(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
 
 zuPackVar repeatGet(zuMatter* o, const zuPropertyDescriptor*) {
   zuCutScenePiece* c = asCutScene(o);
-  return c ? boolValue(c->isRepeat()) : zuPackVar();
+  return c ? cutsceneBoolValue(c->isRepeat()) : zuPackVar();
 }
 void repeatSet(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
   if (zuCutScenePiece* c = asCutScene(o)) c->setRepeat(v.toInt(0) != 0);

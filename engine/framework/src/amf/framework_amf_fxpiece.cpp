@@ -35,7 +35,7 @@ bool isUiPath(const char* path) {
   return text.find("/ui/") != std::string::npos;
 }
 
-zuTransformPiece* firstTransform(const zuNode* node) { return node ? node->getPiece<zuTransformPiece>() : nullptr; }
+zuTransformPiece* fxFirstTransform(const zuNode* node) { return node ? node->getPiece<zuTransformPiece>() : nullptr; }
 
 zuActorPiece* actorAbove(const zuNode* node) {
   for (const zuNode* n = node ? node->parent() : nullptr; n; n = n->parent())
@@ -192,12 +192,12 @@ zuActorPiece* zuFXPiece::bindActor(int32_t target) const {
 }
 
 zuMatrix zuFXPiece::worldMatrix() const {
-  const zuTransformPiece* t = firstTransform(owner());
+  const zuTransformPiece* t = fxFirstTransform(owner());
   return t ? t->worldMatrix() : zuMatrix::identity();
 }
 
 void zuFXPiece::setWorldMatrix(const zuMatrix& world) {
-  if (zuTransformPiece* t = firstTransform(owner())) t->setWorldMatrix(world);
+  if (zuTransformPiece* t = fxFirstTransform(owner())) t->setWorldMatrix(world);
 }
 
 zuMatrix zuFXPiece::placement() const { return attachTarget_ ? attachTarget_->worldMatrix() : worldMatrix(); }

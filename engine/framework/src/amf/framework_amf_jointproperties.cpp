@@ -35,7 +35,7 @@ zuPackVar matrixValue(const zuMatrix& m) {
   return zuPackVar::fromWriter([&](zuPackWriter& w) { w.writeFloatArray(m.m, 16); });
 }
 
-zuPackVar floatValue(float v) {
+zuPackVar jointFloatValue(float v) {
   return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeFloat(v); });
 }
 
@@ -90,15 +90,15 @@ zuPackVar componentGet(zuMatter* o, const zuPropertyDescriptor*) {
   if (!n) return zuPackVar();
   const zuSRT& t = n->transform();
   switch (C) {
-    case Component::ROTATE_X: return floatValue(t.getRotationX());
-    case Component::ROTATE_Y: return floatValue(t.getRotationY());
-    case Component::ROTATE_Z: return floatValue(t.getRotationZ());
-    case Component::SCALE_X: return floatValue(t.scale[0]);
-    case Component::SCALE_Y: return floatValue(t.scale[1]);
-    case Component::SCALE_Z: return floatValue(t.scale[2]);
-    case Component::TRANSLATE_X: return floatValue(t.translation[0]);
-    case Component::TRANSLATE_Y: return floatValue(t.translation[1]);
-    case Component::TRANSLATE_Z: return floatValue(t.translation[2]);
+    case Component::ROTATE_X: return jointFloatValue(t.getRotationX());
+    case Component::ROTATE_Y: return jointFloatValue(t.getRotationY());
+    case Component::ROTATE_Z: return jointFloatValue(t.getRotationZ());
+    case Component::SCALE_X: return jointFloatValue(t.scale[0]);
+    case Component::SCALE_Y: return jointFloatValue(t.scale[1]);
+    case Component::SCALE_Z: return jointFloatValue(t.scale[2]);
+    case Component::TRANSLATE_X: return jointFloatValue(t.translation[0]);
+    case Component::TRANSLATE_Y: return jointFloatValue(t.translation[1]);
+    case Component::TRANSLATE_Z: return jointFloatValue(t.translation[2]);
   }
   return zuPackVar();
 }
@@ -149,7 +149,7 @@ zuPackVar jointGroupGet(zuMatter* o, const zuPropertyDescriptor*) {
 }
 
 zuPackVar matrixSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::matrix44(0.1f, 1.0f, 1.0f); }
-zuPackVar checkboxSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::checkbox(); }
+zuPackVar jointCheckboxSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::checkbox(); }
 zuPackVar lineSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::line(); }
 
 zuPropertyDescriptor described(const char* key, uint8_t type, zuPropertyGetterFn getter, zuPropertySetterFn setter,
@@ -168,7 +168,7 @@ void zuJointPiece::registerProperties(zuPropertyTable* table) {
   constexpr uint32_t kComponent = zuPropertyFlags::ANIMATABLE | zuPropertyFlags::HIDDEN;
   table->add(described("worldMatrix", zuPropertyType::COMPOUND, worldGet, worldSet, "姿勢行列", matrixSpec, 0));
   table->add(described("localMatrix", zuPropertyType::COMPOUND, localGet, localSet, "ローカル姿勢行列", matrixSpec, 0));
-  table->add(described("visibility", zuPropertyType::INT, visibilityGet, visibilitySet, "可視性", checkboxSpec, kAnimatable));
+  table->add(described("visibility", zuPropertyType::INT, visibilityGet, visibilitySet, "可視性", jointCheckboxSpec, kAnimatable));
   struct Entry {
     const char* key;
     zuPropertyGetterFn get;

@@ -250,8 +250,8 @@ void blendSetter(zuMatter* m, const zuPropertyDescriptor*, const zuPackVar& v) {
   if (zuMeshQuadPiece* q = asQuad(m)) q->setBlendMode(v.toInt(0));
 }
 
-zuPackVar checkboxSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::checkbox(); }
-zuPackVar rgbSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::rgb(); }
+zuPackVar quadCheckboxSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::checkbox(); }
+zuPackVar quadRgbSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::rgb(); }
 // Its lower bounds are the smallest positive normal float, not the lowest float.
 zuPackVar rectSpec(zuMatter*, const zuPropertyDescriptor*) {
   return zuUiSpec::doubleRect(FLT_MIN, FLT_MAX, FLT_MIN, FLT_MAX);
@@ -273,11 +273,11 @@ zuPropertyDescriptor entry(const char* key, uint8_t type, zu::sg::zuPropertyGett
 
 void zuMeshQuadPiece::registerProperties(zu::sg::zuPropertyTable* table) {
   using namespace zu::sg::zuPropertyType;
-  zuPropertyDescriptor hide = entry("hide", INT, hideGetter, hideSetter, "隠す", checkboxSpec);
+  zuPropertyDescriptor hide = entry("hide", INT, hideGetter, hideSetter, "隠す", quadCheckboxSpec);
   hide.flags |= zu::sg::zuPropertyFlags::ANIMATABLE;
   table->add(hide);
   using Q = zuMeshQuadPiece;
-  table->add(entry("color", COMPOUND, fourFloatGetter<colorOf>, fourFloatSetter<&Q::setColor>, "Color", rgbSpec));
+  table->add(entry("color", COMPOUND, fourFloatGetter<colorOf>, fourFloatSetter<&Q::setColor>, "Color", quadRgbSpec));
   table->add(entry("rect", COMPOUND, fourFloatGetter<rectOf>, fourFloatSetter<&Q::setRect>, "RECT", rectSpec));
   table->add(entry("uv", COMPOUND, fourFloatGetter<uvOf>, fourFloatSetter<&Q::setUV>, nullptr, nullptr));
   table->add(entry("texture", MATTER, textureGetter, textureSetter, nullptr, nullptr));

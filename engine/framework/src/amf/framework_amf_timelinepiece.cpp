@@ -163,11 +163,11 @@ namespace {
 
 zuTimelinePiece* asTimeline(zuMatter* o) { return zuMatter::cast<zuTimelinePiece>(o); }
 
-zuPackVar floatValue(float v) {
+zuPackVar timelineFloatValue(float v) {
   return zuPackVar::fromWriter([v](zuPackWriter& w) { w.writeFloat(v, zuPackPrecision::FLOAT32); });
 }
 
-zuPackVar filenameGetter(zuMatter* o, const zuPropertyDescriptor*) {
+zuPackVar timelineFilenameGetter(zuMatter* o, const zuPropertyDescriptor*) {
   zuTimelinePiece* t = asTimeline(o);
   if (!t) return zuPackVar();
   std::string shown;
@@ -181,7 +181,7 @@ zuPackVar filenameGetter(zuMatter* o, const zuPropertyDescriptor*) {
 
 zuPackVar frameGetter(zuMatter* o, const zuPropertyDescriptor*) {
   zuTimelinePiece* t = asTimeline(o);
-  return t ? floatValue(zuTimelineTicksToFrames(t->currentTick())) : zuPackVar();
+  return t ? timelineFloatValue(zuTimelineTicksToFrames(t->currentTick())) : zuPackVar();
 }
 void frameSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
   if (zuTimelinePiece* t = asTimeline(o)) t->setCurrentTick(zuTimelineFramesToTicks(v.toFloat(0.0f)));
@@ -189,7 +189,7 @@ void frameSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
 
 zuPackVar endFrameGetter(zuMatter* o, const zuPropertyDescriptor*) {
   zuTimelinePiece* t = asTimeline(o);
-  return t ? floatValue(zuTimelineTicksToFrames(t->endTick())) : zuPackVar();
+  return t ? timelineFloatValue(zuTimelineTicksToFrames(t->endTick())) : zuPackVar();
 }
 void endFrameSetter(zuMatter* o, const zuPropertyDescriptor*, const zuPackVar& v) {
   if (zuTimelinePiece* t = asTimeline(o)) t->setEndTick(zuTimelineFramesToTicks(v.toFloat(0.0f)));
@@ -244,11 +244,11 @@ zuPackVar bindingsSpec(zuMatter* o, const zuPropertyDescriptor*) {
   });
 }
 
-zuPackVar pathSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::path(); }
+zuPackVar timelinePathSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::path(); }
 zuPackVar frameSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::doubleSpinBox(0.0f, 3.4028235e38f, 1.0f); }
-zuPackVar checkboxSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::checkbox(); }
+zuPackVar timelineCheckboxSpec(zuMatter*, const zuPropertyDescriptor*) { return zuUiSpec::checkbox(); }
 
-zuPropertyDescriptor described(zuPropertyDescriptor d, const char* label, int32_t order, zu::sg::zuPropertyUiSpecFn spec,
+zuPropertyDescriptor timelineDescribed(zuPropertyDescriptor d, const char* label, int32_t order, zu::sg::zuPropertyUiSpecFn spec,
                                bool animatable) {
   d.label = zuInternedString(label);
   d.order = order;
@@ -263,13 +263,13 @@ void zuTimelinePiece::registerProperties(zuPropertyTable* table) {
   using zu::sg::zuPropertyType::COMPOUND;
   using zu::sg::zuPropertyType::FLOAT;
   using zu::sg::zuPropertyType::INT;
-  table->add(described(zuPropertyDescriptor("filename", COMPOUND, filenameGetter, nullptr), "ファイル名", 11, pathSpec,
+  table->add(timelineDescribed(zuPropertyDescriptor("filename", COMPOUND, timelineFilenameGetter, nullptr), "ファイル名", 11, timelinePathSpec,
                        false));
-  table->add(described(zuPropertyDescriptor("frame", FLOAT, frameGetter, frameSetter), "現在フレーム", 13, frameSpec, true));
-  table->add(described(zuPropertyDescriptor("end_frame", FLOAT, endFrameGetter, endFrameSetter), "終了フレーム", 15,
+  table->add(timelineDescribed(zuPropertyDescriptor("frame", FLOAT, frameGetter, frameSetter), "現在フレーム", 13, frameSpec, true));
+  table->add(timelineDescribed(zuPropertyDescriptor("end_frame", FLOAT, endFrameGetter, endFrameSetter), "終了フレーム", 15,
                        frameSpec, true));
-  table->add(described(zuPropertyDescriptor("loop", INT, loopGetter, loopSetter), "ループ再生", 17, checkboxSpec, true));
-  table->add(described(zuPropertyDescriptor("bindings", COMPOUND, bindingsGetter, bindingsSetter), "バインディング", 19,
+  table->add(timelineDescribed(zuPropertyDescriptor("loop", INT, loopGetter, loopSetter), "ループ再生", 17, timelineCheckboxSpec, true));
+  table->add(timelineDescribed(zuPropertyDescriptor("bindings", COMPOUND, bindingsGetter, bindingsSetter), "バインディング", 19,
                        bindingsSpec, false));
 }
 

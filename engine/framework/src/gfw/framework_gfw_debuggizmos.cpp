@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "zu/foundation/vectormath.h"
 #include "zu/gfx/aabbcollector.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/gfx/mesh.h"
@@ -14,36 +15,22 @@ namespace zu::gfw {
 
 namespace {
 
-struct V3 {
-  float x, y, z;
-};
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float length(V3 a) { return std::sqrt(dot(a, a)); }
-V3 normalised(V3 a) {
-  const float l = length(a);
-  return l > 0 ? a * (1.0f / l) : a;
-}
-V3 of(const zuVector3& v) { return {v.x, v.y, v.z}; }
 
 // A view-space point in the world.
-V3 toWorld(const zu::sg::zuMatrix& m, V3 p) {
+zuVector3 toWorld(const zu::sg::zuMatrix& m, zuVector3 p) {
   return {p.x * m.at(0, 0) + p.y * m.at(1, 0) + p.z * m.at(2, 0) + m.at(3, 0),
           p.x * m.at(0, 1) + p.y * m.at(1, 1) + p.z * m.at(2, 1) + m.at(3, 1),
           p.x * m.at(0, 2) + p.y * m.at(1, 2) + p.z * m.at(2, 2) + m.at(3, 2)};
 }
-V3 row(const zu::sg::zuMatrix& m, int r) { return {m.at(r, 0), m.at(r, 1), m.at(r, 2)}; }
+zuVector3 matrixRow(const zu::sg::zuMatrix& m, int r) { return {m.at(r, 0), m.at(r, 1), m.at(r, 2)}; }
 
-void line(zuDebugRenderer& out, V3 a, V3 b, uint32_t colour) {
+void line(zuDebugRenderer& out, zuVector3 a, zuVector3 b, uint32_t colour) {
   const float pa[4] = {a.x, a.y, a.z, 1}, pb[4] = {b.x, b.y, b.z, 1};
   out.addLineSegment(pa, pb, colour);
 }
 
 // A uniform scale at a point, as the rows of a placement.
-void placement(float out[16], V3 at, float scale) {
+void placement(float out[16], zuVector3 at, float scale) {
   for (int i = 0; i < 16; ++i) out[i] = 0;
   out[0] = out[5] = out[10] = scale;
   out[12] = at.x;
@@ -53,7 +40,7 @@ void placement(float out[16], V3 at, float scale) {
 }
 
 // A point given as four floats (its fourth ignored).
-V3 of4(const float* p) { return {p[0], p[1], p[2]}; }
+zuVector3 of4(const float* p) { return {p[0], p[1], p[2]}; }
 
 // The inverse of a general 4 x 4 matrix (Gauss-Jordan with partial pivoting); false when singular.
 bool inverse(const float in[16], float out[16]) {
@@ -95,7 +82,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr float kRoundPointLightAxis = 4.0f;
 constexpr uint32_t kBright[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
 constexpr uint32_t kDark[3] = {0xFF000080u, 0xFF008000u, 0xFF800000u};
-constexpr V3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+constexpr zuVector3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 }  // namespace
 
@@ -134,10 +121,10 @@ void zuDrawDebugGrid(zuDebugRenderer& out) {
 void zuDrawDebugAxesGizmo(zuDebugRenderer& out, const zu::sg::zuMatrix& inverseView, float fov, float aspect,
                           float nearClip) {
   const float d = nearClip + 0.2f, t = std::tan(fov / 2);
-  const V3 o = toWorld(inverseView, {-0.8f * aspect * t * d, -0.8f * t * d, -d});
+  const zuVector3 o = toWorld(inverseView, {-0.8f * aspect * t * d, -0.8f * t * d, -d});
   const float s = 0.8f * t * d * 0.2f;
   for (int i = 0; i < 3; ++i) {
-    const V3 half = o + kAxes[i] * (0.5f * s), tip = o + kAxes[i] * s;
+    const zuVector3 half = o + kAxes[i] * (0.5f * s), tip = o + kAxes[i] * s;
     line(out, o, half, kDark[i]);
     line(out, half, tip, kBright[i]);
     float box[16];
@@ -148,27 +135,27 @@ void zuDrawDebugAxesGizmo(zuDebugRenderer& out, const zu::sg::zuMatrix& inverseV
 
 void zuDrawDebugCameraTarget(zuDebugRenderer& out, const zuVector3& eyeIn, const zuVector3& targetIn,
                              const zu::sg::zuMatrix& inverseView, float fov, float nearClip) {
-  const V3 eye = of(eyeIn), target = of(targetIn);
+  const zuVector3 eye = eyeIn, target = targetIn;
   const float t = std::tan(fov / 2);
-  const float l = length(target - eye) * t * 0.5f;
+  const float l = zuLength(target - eye) * t * 0.5f;
   for (int i = 0; i < 3; ++i) line(out, target, target + kAxes[i] * l, kBright[i]);
   // The cross lies in the view plane at the near clip plus 0.01.
   const float at = nearClip + 0.01f, u = at * t * 0.1f;
-  const V3 centre = eye + normalised(target - eye) * at;
-  const V3 right = normalised(row(inverseView, 0)), up = normalised(row(inverseView, 1));
-  for (V3 dir : {right, right * -1.0f, up, up * -1.0f}) line(out, centre + dir * u, centre + dir * (0.5f * u), kWhite);
+  const zuVector3 centre = eye + zuNormalized(target - eye) * at;
+  const zuVector3 right = zuNormalized(matrixRow(inverseView, 0)), up = zuNormalized(matrixRow(inverseView, 1));
+  for (zuVector3 dir : {right, right * -1.0f, up, up * -1.0f}) line(out, centre + dir * u, centre + dir * (0.5f * u), kWhite);
 }
 
 void zuDrawDebugLightDirection(zuDebugRenderer& out, const zuVector3& directionIn, const float linearColour[3],
                                const zu::sg::zuMatrix& inverseView, float fov, float aspect, float nearClip) {
   const uint32_t full = zuGammaEncodedColour(linearColour, 255.0f);
   const uint32_t half = zuGammaEncodedColour(linearColour, 128.0f);
-  const V3 direction = of(directionIn);
+  const zuVector3 direction = directionIn;
   const float t = std::tan(fov / 2);
   for (float h : {0.6f, 0.62f, 0.64f}) {
     const bool middle = h == 0.62f;
     const float l = 1 - h + nearClip;
-    const V3 p = toWorld(inverseView, {-aspect * t * l * h, -0.9f * t * l, -l});
+    const zuVector3 p = toWorld(inverseView, {-aspect * t * l * h, -0.9f * t * l, -l});
     float len = (1 - h) * 0.9f * t * l * 0.25f;
     if (!middle) len *= 0.9f;
     line(out, p - direction * len, p + direction * len, half);
@@ -185,15 +172,15 @@ void zuDrawDebugLightDirection(zuDebugRenderer& out, const zuVector3& directionI
 
 void zuDrawDebugCone(zuDebugRenderer& out, const zuVector3& apexIn, const zuVector3& axisIn, uint32_t colour,
                      float halfAngle, float coneLength) {
-  const V3 apex = of(apexIn), axis = normalised(of(axisIn)) * coneLength;
+  const zuVector3 apex = apexIn, axis = zuNormalized(axisIn) * coneLength;
   const float radius = std::fabs(std::tan(halfAngle) * coneLength);
   // Two radius vectors across the axis, from the world's up (its x axis when the cone points up).
-  V3 across = cross(axis, V3{0, 1, 0});
-  if (length(across) < 1e-6f * (coneLength != 0 ? std::fabs(coneLength) : 1.0f)) across = cross(axis, V3{1, 0, 0});
-  const V3 u = normalised(across) * radius, v = normalised(cross(axis, across)) * radius;
-  const V3 base = apex + axis;
+  zuVector3 across = zuCross(axis, zuVector3{0, 1, 0});
+  if (zuLength(across) < 1e-6f * (coneLength != 0 ? std::fabs(coneLength) : 1.0f)) across = zuCross(axis, zuVector3{1, 0, 0});
+  const zuVector3 u = zuNormalized(across) * radius, v = zuNormalized(zuCross(axis, across)) * radius;
+  const zuVector3 base = apex + axis;
   const uint32_t colour32 = colour | 0xFF000000u;
-  V3 rim[8];
+  zuVector3 rim[8];
   for (int k = 0; k < 8; ++k) {
     const float a = float(k) * 0.785398163f;
     rim[k] = base + u * std::cos(a) + v * std::sin(a);
@@ -208,7 +195,7 @@ void zuDrawDebugCone(zuDebugRenderer& out, const zuVector3& apexIn, const zuVect
 namespace {
 
 // A cone of the length and one of half of it, from the apex along the axis.
-void conePair(zuDebugRenderer& out, V3 apex, V3 axis, uint32_t colour, float halfAngle, float length) {
+void conePair(zuDebugRenderer& out, zuVector3 apex, zuVector3 axis, uint32_t colour, float halfAngle, float length) {
   const zuVector3 a{apex.x, apex.y, apex.z}, d{axis.x, axis.y, axis.z};
   zuDrawDebugCone(out, a, d, colour, halfAngle, length);
   zuDrawDebugCone(out, a, d, colour, halfAngle, length * 0.5f);
@@ -218,9 +205,9 @@ void conePair(zuDebugRenderer& out, V3 apex, V3 axis, uint32_t colour, float hal
 
 void zuDrawDebugLights(zuDebugRenderer& out, const zuLightManager& lights, const zuVector3& eyeIn,
                        const zuVector3& targetIn, float fov, float gizmoScale) {
-  const V3 eye = of(eyeIn), forward = normalised(of(targetIn) - eye);
+  const zuVector3 eye = eyeIn, forward = zuNormalized(targetIn - eye);
   const float t = std::tan(fov / 2);
-  auto gizmoSize = [&](V3 at) { return std::fabs(dot(forward, eye - at)) * t * gizmoScale; };
+  auto gizmoSize = [&](zuVector3 at) { return std::fabs(zuDot(forward, eye - at)) * t * gizmoScale; };
   float m[16];
 
   // Point records: a game point light's radius is the inverse of its stored one; a hemisphere light
@@ -229,7 +216,7 @@ void zuDrawDebugLights(zuDebugRenderer& out, const zuLightManager& lights, const
   const uint32_t pointCount = std::min<uint32_t>(lights.getPointLightCount(), kMaxPointLightGizmos);
   for (uint32_t i = 0; i < pointCount; ++i) {
     const zuLightManager::PointRecord& light = points.records[i];
-    const V3 at = of4(light.position);
+    const zuVector3 at = of4(light.position);
     const float g = gizmoSize(at);
     const uint32_t colour = zuGammaEncodedColour(light.color);
     placement(m, at, g);
@@ -239,7 +226,7 @@ void zuDrawDebugLights(zuDebugRenderer& out, const zuLightManager& lights, const
       out.addSphere(m, colour);
     }
     if (light.axis[0] < kRoundPointLightAxis) {
-      const V3 end = at + normalised(of4(light.axis)) * g;
+      const zuVector3 end = at + zuNormalized(of4(light.axis)) * g;
       line(out, at, end, colour);
       placement(m, end, g * 0.25f);
       out.addSphere(m, colour);
@@ -250,10 +237,10 @@ void zuDrawDebugLights(zuDebugRenderer& out, const zuLightManager& lights, const
   const zuLightManager::ExLight* ies = lights.getIESLights();
   for (uint32_t i = 0; i < iesCount; ++i) {
     const float* transform = ies[i].data;
-    const V3 at = of4(transform + 12);
+    const zuVector3 at = of4(transform + 12);
     const float g = gizmoSize(at);
-    const V3 x = of4(transform) * (0.5f * g), y = of4(transform + 4) * (0.5f * g);
-    const V3 corners[4] = {at + x + y, at + x - y, at - x - y, at - x + y};
+    const zuVector3 x = of4(transform) * (0.5f * g), y = of4(transform + 4) * (0.5f * g);
+    const zuVector3 corners[4] = {at + x + y, at + x - y, at - x - y, at - x + y};
     const uint32_t colour = zuGammaEncodedColour(transform + zuLightManager::kExColor);
     for (int k = 0; k < 4; ++k) line(out, corners[k], corners[(k + 1) % 4], colour);
   }
@@ -263,11 +250,11 @@ void zuDrawDebugLights(zuDebugRenderer& out, const zuLightManager& lights, const
   const uint32_t areaCount = std::min<uint32_t>(lights.getAreaLightCount(), kMaxRectLightGizmos);
   for (uint32_t i = 0; i < areaCount; ++i) {
     const zuLightManager::AreaRecord& light = areas.records[i];
-    const V3 at = of4(light.position), a = of4(light.width) * 0.5f, b = of4(light.height) * 0.5f;
+    const zuVector3 at = of4(light.position), a = of4(light.width) * 0.5f, b = of4(light.height) * 0.5f;
     const uint32_t colour = zuGammaEncodedColour(light.color);
     placement(m, at, 1.0f);
     out.addBox(m, colour);
-    const V3 corners[4] = {at + a + b, at + a - b, at - a - b, at - a + b};
+    const zuVector3 corners[4] = {at + a + b, at + a - b, at - a - b, at - a + b};
     for (int k = 0; k < 4; ++k) line(out, corners[k], corners[(k + 1) % 4], colour);
     if (light.distanceLimit > 0) {
       placement(m, at, 2 * light.distanceLimit);
@@ -279,7 +266,7 @@ void zuDrawDebugLights(zuDebugRenderer& out, const zuLightManager& lights, const
   const uint32_t spotCount = std::min<uint32_t>(lights.getSpotLightCount(), kMaxSpotLightGizmos);
   for (uint32_t i = 0; i < spotCount; ++i) {
     const zuLightManager::SpotRecord& light = spots.records[i];
-    const V3 at = of4(light.position);
+    const zuVector3 at = of4(light.position);
     const float g = gizmoSize(at);
     const uint32_t colour = zuGammaEncodedColour(light.color);
     const float halfCone = std::acos(std::clamp(light.cosHalfCone, -1.0f, 1.0f));
@@ -290,7 +277,7 @@ void zuDrawDebugLights(zuDebugRenderer& out, const zuLightManager& lights, const
   const zuLightManager::ExLight* projectives = lights.getProjectiveSpotLights();
   for (uint32_t i = 0; i < projectiveCount; ++i) {
     const float* transform = projectives[i].data;
-    const V3 at = of4(transform + 12);
+    const zuVector3 at = of4(transform + 12);
     const float g = gizmoSize(at);
     const float coneDegrees = transform[zuLightManager::kExParams];
     conePair(out, at, of4(transform + 4) * -1.0f, kWhite, coneDegrees * 0.017453292f * 0.5f, g * 15);
@@ -302,19 +289,19 @@ void zuDrawDebugRimLightRing(zuDebugRenderer& out, const float colour[4], const 
   if (!(colour[3] > 0.01f)) return;
   uint32_t linear = 0xFF000000u;
   for (int i = 0; i < 3; ++i) linear |= uint32_t(std::clamp(colour[i], 0.0f, 1.0f) * 255.0f) << (8 * i);
-  const V3 right = normalised(row(inverseView, 0)), up = normalised(row(inverseView, 1));
-  const V3 back = normalised(row(inverseView, 2)), eye = row(inverseView, 3);
+  const zuVector3 right = zuNormalized(matrixRow(inverseView, 0)), up = zuNormalized(matrixRow(inverseView, 1));
+  const zuVector3 back = zuNormalized(matrixRow(inverseView, 2)), eye = matrixRow(inverseView, 3);
   const float radius = ring[0], t = std::tan(fov / 2);
-  const V3 centre = eye - back * ring[1], target = eye + back * ring[2];
-  const V3 across[4] = {right, up, normalised(right + up), normalised(right - up)};
-  for (const V3& d : across) line(out, centre - d * radius, centre + d * radius, linear);
-  const V3 points[8] = {across[0], across[0] * -1.0f, across[1], across[1] * -1.0f,
+  const zuVector3 centre = eye - back * ring[1], target = eye + back * ring[2];
+  const zuVector3 across[4] = {right, up, zuNormalized(right + up), zuNormalized(right - up)};
+  for (const zuVector3& d : across) line(out, centre - d * radius, centre + d * radius, linear);
+  const zuVector3 points[8] = {across[0], across[0] * -1.0f, across[1], across[1] * -1.0f,
                         across[2], across[2] * -1.0f, across[3], across[3] * -1.0f};
   const float halfAngle = ring[3] * 0.017453292f * 0.5f;
   for (int i = 0; i < 8; ++i) {
     if (!switches[i]) continue;
-    const V3 at = centre + points[i] * radius;
-    const float g = std::fabs(dot(back * -1.0f, eye - at)) * t * gizmoScale;
+    const zuVector3 at = centre + points[i] * radius;
+    const float g = std::fabs(zuDot(back * -1.0f, eye - at)) * t * gizmoScale;
     conePair(out, at, target - at, linear, halfAngle, g * 3);
   }
 }
@@ -322,11 +309,11 @@ void zuDrawDebugRimLightRing(zuDebugRenderer& out, const float colour[4], const 
 void zuDrawDebugDecals(zuDebugRenderer& out, const std::vector<zuDebugDecal>& decals) {
   constexpr uint32_t kBlue = 0xFFFF0000u;
   for (const zuDebugDecal& decal : decals) {
-    const V3 x = of4(decal.transform), y = of4(decal.transform + 4), z = of4(decal.transform + 8);
-    const V3 near = of4(decal.transform + 12) - z * 0.01f, far = near + z * 1.02f;
-    const V3 nx = x * decal.extent[0], ny = y * decal.extent[1];
-    const V3 n[4] = {near + nx + ny, near + nx - ny, near - nx - ny, near - nx + ny};
-    const V3 f[4] = {far + x + y, far + x - y, far - x - y, far - x + y};
+    const zuVector3 x = of4(decal.transform), y = of4(decal.transform + 4), z = of4(decal.transform + 8);
+    const zuVector3 near = of4(decal.transform + 12) - z * 0.01f, far = near + z * 1.02f;
+    const zuVector3 nx = x * decal.extent[0], ny = y * decal.extent[1];
+    const zuVector3 n[4] = {near + nx + ny, near + nx - ny, near - nx - ny, near - nx + ny};
+    const zuVector3 f[4] = {far + x + y, far + x - y, far - x - y, far - x + y};
     for (int k = 0; k < 4; ++k) {
       line(out, n[k], n[(k + 1) % 4], kBlue);
       line(out, f[k], f[(k + 1) % 4], kBlue);
@@ -386,10 +373,10 @@ void zuDrawDebugNodeAxes(zuDebugRenderer& out, const zu::gfx::scene::zuModel& mo
   for (int i = 0; i < 12; ++i) placed.m[i] *= model.uniformScale();
   for (uint32_t i = 0; i < model.getHierarchyNodeCount(); ++i) {
     const zu::sg::zuMatrix world = zu::sg::zuMatrixMultiply(model.getHierarchyNode(i)->worldMatrix(), placed);
-    const V3 origin = row(world, 3);
+    const zuVector3 origin = matrixRow(world, 3);
     for (int axis = 0; axis < 3; ++axis) {
-      const V3 direction = row(world, axis);
-      const float l = length(direction);
+      const zuVector3 direction = matrixRow(world, axis);
+      const float l = zuLength(direction);
       if (!(l > 0) || !std::isfinite(l)) continue;
       line(out, origin, origin + direction * (axisLength / l), kBright[axis]);
     }

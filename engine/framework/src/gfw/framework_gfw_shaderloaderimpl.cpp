@@ -15,7 +15,7 @@ namespace zu::gfw {
 namespace {
 
 constexpr const char* kCustomShaderRoot = "ws://customshaders";
-constexpr size_t kPathCapacity = 512;
+constexpr size_t kShaderPathCapacity = 512;
 
 bool isZeroKey(const zuFileKey& key) { return key.first() == 0 && key.second() == 0; }
 
@@ -65,7 +65,7 @@ const void* zuShaderLoaderImpl::load(const zuFileKey& model, const char* name) {
     }
     directory = found->second;
   }
-  char path[kPathCapacity] = {};
+  char path[kShaderPathCapacity] = {};
   if (!directory.empty())
     zuPath::combine(path, directory.c_str(), name, sizeof path);
   else
@@ -160,7 +160,7 @@ bool zuShaderLoaderImpl::resolveModelShaderPath(char* buffer, const char* name, 
 }
 
 void zuShaderLoaderImpl::registerModel(const zuFileKey& model, const char* directory) {
-  char absolute[kPathCapacity] = {};
+  char absolute[kShaderPathCapacity] = {};
   zuPath::absolute(absolute, directory ? directory : "", sizeof absolute);
   std::lock_guard<std::mutex> hold(mutex_);
   models_[model] = absolute;

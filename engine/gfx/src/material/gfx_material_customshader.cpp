@@ -14,7 +14,7 @@ namespace {
 // offset and value size; the zero-terminated name follows.
 constexpr uint32_t kRecordHead = 20;
 
-uint32_t u32At(const uint8_t* p) {
+uint32_t shaderU32At(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;
@@ -83,7 +83,7 @@ std::vector<zuMaterialParamRecordView> zuParamRecords(const zuMaterialElement& e
                  elementName(element).c_str(), i);
       continue;
     }
-    const uint32_t valueOffset = u32At(r + 12), valueSize = u32At(r + 16);
+    const uint32_t valueOffset = shaderU32At(r + 12), valueSize = shaderU32At(r + 16);
     if (valueOffset > tail1Size || valueSize > tail1Size - valueOffset) {
       zuLogError("<zuMaterialParamRecord> material \"%s\": the value of \"%s\" (%u bytes at %u) lies outside the "
                  "%zu value bytes; skipped",

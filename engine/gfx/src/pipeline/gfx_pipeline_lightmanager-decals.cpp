@@ -34,17 +34,17 @@ constexpr int32_t kGBuffer = 0;
 constexpr int32_t kNormalTexture = 15;       // G-buffer RT1
 constexpr int32_t kWhiteTexture = 12;
 constexpr int32_t kDepthTexture = 0;
-constexpr uint32_t kDecalTextureSlot = 8;    // 8-11: the decal's four textures
+constexpr uint32_t kDecalsTextureSlot = 8;    // 8-11: the decal's four textures
 constexpr uint32_t kNormalCopySlot = 12;
 constexpr uint32_t kDrawRecordsSlot = 15;
-constexpr int32_t kPointSampler = 0, kLinearSampler = 1;
+constexpr int32_t kPointSampler = 0, kDecalsLinearSampler = 1;
 constexpr uint32_t kPushSlot = 7;
 constexpr uint32_t kVertexBytes = 24;        // two triangles of 4-byte vertices
 constexpr uint32_t kDontCare = 2, kStore = 0;
 constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 
-struct StepScope {
-  StepScope(zuContext* context, const char* name) : scope(context, name), marker(context, name) {}
+struct DecalStepScope {
+  DecalStepScope(zuContext* context, const char* name) : scope(context, name), marker(context, name) {}
   zuGpuProfileScope scope;
   zuDebugMarkerScope marker;
 };
@@ -243,11 +243,11 @@ void zuLightManager::initializeDecals_(zuDevice* device, zuRenderStateSet* state
     info.setPixelTexture(slot, texture, std::max(decalPixelShader_->findSamplerSlot(int32_t(slot)), 0));
   }
   zuTexture* white = holder->getDefaultTexture(kWhiteTexture);
-  for (uint32_t i = 0; i < 4; ++i) info.setPixelTexture(kDecalTextureSlot + i, white, kLinearSampler);
+  for (uint32_t i = 0; i < 4; ++i) info.setPixelTexture(kDecalsTextureSlot + i, white, kDecalsLinearSampler);
   info.setPixelTexture(kNormalCopySlot, white, kPointSampler);
   info.setPixelTexture(kDrawRecordsSlot, holder->getBuffer(0), kPointSampler);
   info.setPixelSampler(kPointSampler, states->getSampler(3));
-  info.setPixelSampler(kLinearSampler, states->getSampler(1));
+  info.setPixelSampler(kDecalsLinearSampler, states->getSampler(1));
   decalPipeline_.reset(device->createGraphicsPipeline(info));
 }
 
@@ -285,7 +285,7 @@ void zuLightManager::renderDecalLights(zuPBRRenderingPass* pass, zuToolkitResour
   zuContext* frame = drawContext.context;
   zuDevice* device = drawContext.device ? drawContext.device : device_;
   if (!frame || !device || !holder) return;
-  StepScope scope(frame, "RenderDecalLight");
+  DecalStepScope scope(frame, "RenderDecalLight");
 
   // The normal copy follows the render size.
   const uint32_t width = drawContext.renderWidth, height = drawContext.renderHeight;
@@ -332,7 +332,7 @@ void zuLightManager::renderDecalLights(zuPBRRenderingPass* pass, zuToolkitResour
     DecalEntry& e = decals_[size_t(i)];
     if (e.oneShot || !e.vertexBuffer) continue;
     for (uint32_t t = 0; t < 4; ++t)
-      pipeline->setPixelTexture(kDecalTextureSlot + t, e.textures[t] ? e.textures[t] : white, kLinearSampler);
+      pipeline->setPixelTexture(kDecalsTextureSlot + t, e.textures[t] ? e.textures[t] : white, kDecalsLinearSampler);
     pipeline->setPixelTexture(kDrawRecordsSlot, records, kPointSampler);
     pipeline->update(device);
     frame->beginRenderPass(decalTarget_->currentRenderPass(), 0, nullptr, false);

@@ -32,7 +32,7 @@ struct BloomStep {
 constexpr int32_t kHalf = 1, kLevel2 = 2, kLevel4 = 3, kLevel8 = 4, kLevel16 = 5, kLevel32 = 6;
 constexpr int32_t kGlareFinal = 15;
 
-zuTexture* colourOf(zuRenderBuffer* buffer) { return buffer ? buffer->attachment(0) : nullptr; }
+zuTexture* bloomColourOf(zuRenderBuffer* buffer) { return buffer ? buffer->attachment(0) : nullptr; }
 
 }  // namespace
 
@@ -56,7 +56,7 @@ zuRenderBuffer* zuPBRRenderingPass::bloom(zuContext* context, zuDevice* device, 
 
   // One downsample from `from` into buffer 1 of level `to`, buffer 0 its second buffer.
   const auto downsampleInto = [&](zuRenderBuffer* from, zuRenderBuffer* tmp, zuRenderBuffer* into) {
-    downsample->setSrc(colourOf(from));
+    downsample->setSrc(bloomColourOf(from));
     downsample->setTemporary(tmp);
     downsample->setSizes(from->getViewportWidth(), from->getViewportHeight(), into->getViewportWidth(),
                          into->getViewportHeight());
@@ -76,7 +76,7 @@ zuRenderBuffer* zuPBRRenderingPass::bloom(zuContext* context, zuDevice* device, 
     bright->setThreshold(bloomValues_[0]);
     bright->setScale(bloomValues_[1]);
     bright->setMaxBrightness(bloomBrightMax_);
-    bright->setSrc(colourOf(source));
+    bright->setSrc(bloomColourOf(source));
     bright->setDrawParameter(drawParameters);
     bright->render(device, context, work->framebuffer());
   }
@@ -85,7 +85,7 @@ zuRenderBuffer* zuPBRRenderingPass::bloom(zuContext* context, zuDevice* device, 
   {
     BloomStep step(context, "Glare");
     auto* glare = static_cast<zuGlare*>(getTask(kGlareTask));
-    glare->setSource(colourOf(level(kLevel8, 1)));
+    glare->setSource(bloomColourOf(level(kLevel8, 1)));
     glare->setScreenSize(width_, height_);
     glare->render(device, context, glareTarget->framebuffer());
   }
@@ -97,7 +97,7 @@ zuRenderBuffer* zuPBRRenderingPass::bloom(zuContext* context, zuDevice* device, 
       bright->setThreshold(bloomValues_[4]);
       bright->setScale(bloomValues_[5]);
       bright->setMaxBrightness(10.0f * std::max(1.0f, bloomValues_[5]));
-      bright->setSrc(colourOf(source));
+      bright->setSrc(bloomColourOf(source));
       bright->render(device, context, work->framebuffer());
     }
     {
@@ -108,7 +108,7 @@ zuRenderBuffer* zuPBRRenderingPass::bloom(zuContext* context, zuDevice* device, 
       BloomStep step(context, "Lens Flare Blur");
       auto* blur = static_cast<zuBlur16*>(getTask(kBlur16Task));
       blur->setWork(half->buffers_[1].get());
-      blur->setSource(colourOf(half->buffers_[0].get()));
+      blur->setSource(bloomColourOf(half->buffers_[0].get()));
       blur->render(device, context, half->buffers_[0]->framebuffer());
     }
   }
@@ -119,7 +119,7 @@ zuRenderBuffer* zuPBRRenderingPass::bloom(zuContext* context, zuDevice* device, 
     for (int32_t i = 0; i < 4; ++i) {
       zuRenderBuffer* target = level(levels[i], 1);
       blur->setLevel(i);
-      blur->setSource(colourOf(target));
+      blur->setSource(bloomColourOf(target));
       blur->setWork(level(levels[i], 0));
       blur->setStep(kBloomBlurSteps[i]);
       blur->render(device, context, target->framebuffer());
@@ -129,7 +129,7 @@ zuRenderBuffer* zuPBRRenderingPass::bloom(zuContext* context, zuDevice* device, 
   {
     BloomStep step(context, "Composite 4 Bloom Blurs");
     const int32_t levels[4] = {kLevel4, kLevel8, kLevel16, kLevel32};
-    for (int32_t i = 0; i < 4; ++i) composite->setInput(i, colourOf(level(levels[i], 1)));
+    for (int32_t i = 0; i < 4; ++i) composite->setInput(i, bloomColourOf(level(levels[i], 1)));
     const float where[4] = {1.0f, 1.0f, 1.0f, 1.0f}, weights[4] = {0.3f, 0.3f, 0.25f, 0.2f};
     composite->setWeights(where, weights, 1.0f);
     composite->render(device, context, level(kLevel2, 0)->framebuffer());
@@ -137,16 +137,16 @@ zuRenderBuffer* zuPBRRenderingPass::bloom(zuContext* context, zuDevice* device, 
   if (lensFlare) {
     BloomStep step(context, "Lens Flare");
     auto* flare = static_cast<zuLensFlare*>(getTask(kLensFlareTask));
-    flare->setSource(colourOf(half->buffers_[0].get()));
+    flare->setSource(bloomColourOf(half->buffers_[0].get()));
     flare->setOffset(bloomValues_[3]);
     flare->setGhostColors(lensFlareColors_);
     flare->render(device, context, half->buffers_[1]->framebuffer());
   }
   {
     BloomStep step(context, "Composite Bloom, LensFlare and Glare");
-    composite->setInput(0, colourOf(level(kLevel2, 0)));
-    composite->setInput(1, lensFlare ? colourOf(half->buffers_[1].get()) : defaultTexture_());
-    composite->setInput(2, colourOf(glareTarget));
+    composite->setInput(0, bloomColourOf(level(kLevel2, 0)));
+    composite->setInput(1, lensFlare ? bloomColourOf(half->buffers_[1].get()) : defaultTexture_());
+    composite->setInput(2, bloomColourOf(glareTarget));
     const float where[4] = {1.0f, 1.0f, 0.0f, 1.0f};
     const float weights[4] = {1.2f, lensFlare ? bloomValues_[6] : 0.0f, 1.0f, 0.0f};
     composite->setWeights(where, weights, 0.3333f);
@@ -154,7 +154,7 @@ zuRenderBuffer* zuPBRRenderingPass::bloom(zuContext* context, zuDevice* device, 
   }
   {
     BloomStep step(context, "Overlay");
-    zuTexture* bloomed = colourOf(half->buffers_[0].get());
+    zuTexture* bloomed = bloomColourOf(half->buffers_[0].get());
     overlay->setOverlay(bloomed);
     overlay->setDirtSource(bloomed);
     overlay->setDirtTexture(lensDirtTexture_.get());

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kKeepContents = 0, kStore = 0;
+constexpr uint32_t kKeepContents = 0, kCopyStore = 0;
 
 // The low 32 bits of the engine tick count (60000 a second) of the frame clock's counter. The
 // quotient is taken in two parts so that no product leaves 64 bits, however long the counter ran.
@@ -101,7 +101,7 @@ zuPBRTextureCopyEntry* zuPBRRenderingPass::textureCopyEntry_(zuDevice* device, z
   entry->texture->createFromZvkTexture(device, texture, true, false, "");
   const uint32_t w = desc->extent.width, h = desc->extent.height;
   entry->group.reset(device->createRenderTargetGroup(zuSIZE_RULE_FIXED, 1.0f, {0, 0, w, h, 0.0f, 1.0f}));
-  entry->group->setColorAttachment(0, entry->texture.get(), kKeepContents, kStore);
+  entry->group->setColorAttachment(0, entry->texture.get(), kKeepContents, kCopyStore);
   entry->renderPass.reset(device->createRenderPass(entry->group.get(), {0, 0, 1}));
   if (!entry->renderPass || !entry->renderPass->getZvkRenderPass()) {
     zuLogError("<zuPBRRenderingPass::copyToTexture> no render pass could be made for the texture: nothing is copied.");

@@ -37,8 +37,8 @@
 namespace {
 
 // The profiler scope and the debug marker of one step.
-struct StepScope {
-  StepScope(zuContext* context, const char* name) : scope(context, name), marker(context, name) {}
+struct FrameStepScope {
+  FrameStepScope(zuContext* context, const char* name) : scope(context, name), marker(context, name) {}
   zuGpuProfileScope scope;
   zuDebugMarkerScope marker;
 };
@@ -69,8 +69,8 @@ int64_t wallClockSeconds() {
 std::atomic<uint32_t> brdfDraws{0};
 std::atomic<bool> brdfDrawn{false};
 
-zuTexture* firstColourOf(zuRenderBuffer* buffer) { return buffer ? buffer->attachment(0) : nullptr; }
-zuFramebuffer* framebufferOf(zuRenderBuffer* buffer) { return buffer ? buffer->framebuffer() : nullptr; }
+zuTexture* frameFirstColourOf(zuRenderBuffer* buffer) { return buffer ? buffer->attachment(0) : nullptr; }
+zuFramebuffer* frameFramebufferOf(zuRenderBuffer* buffer) { return buffer ? buffer->framebuffer() : nullptr; }
 
 void beginTarget(zuContext* context, zuRenderStateSet* states, zuRenderBuffer* target) {
   zuSetViewportAndScissor(states, context, 0, 0, target->getViewportWidth(), target->getViewportHeight(), 0.0f, 1.0f);
@@ -209,7 +209,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
   if (!path || !toolkitResources_) return;
   zuToolkitResourceHolder* holder = toolkitResources_.get();
   zuContext* frame = device->getBackBufferContext();
-  StepScope frameScope(frame, "zuPBRRenderingPass::render()");
+  FrameStepScope frameScope(frame, "zuPBRRenderingPass::render()");
 
   // 3. The ez rendering mode, announced to the drawables when it changes.
   const bool ez = ezRenderingModeInForce_();
@@ -326,14 +326,14 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
 
   // 22.
   if (path->copiedDepth_) {
-    StepScope scope(frame, "copyNonLinearDepthBuffer");
+    FrameStepScope scope(frame, "copyNonLinearDepthBuffer");
     frame->copyTexture(path->copiedDepth_.get(), holder->getDefaultTexture(0));
   }
 
   // 23. Sky.
   bool skyDrawn = false;
   if (skyEnabled_ && !anyOf(viewKind_, {3, 4, 13, 14}) && queue(5)->count() != 0) {
-    StepScope scope(frame, "Render Sky");
+    FrameStepScope scope(frame, "Render Sky");
     zuRenderBuffer* target = holder->renderTarget(34);
     beginTarget(frame, &renderStates_, target);
     drawContext.drawMode = zuPHASE_RENDER_TO_SKY;
@@ -344,7 +344,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
 
   // 24. Colour-only objects over the forward target, cleared first when no sky was drawn.
   {
-    StepScope scope(frame, "Render ColorOnly");
+    FrameStepScope scope(frame, "Render ColorOnly");
     zuRenderBuffer* target = holder->renderTarget(35);
     if (!skyDrawn && target && target->renderTargetGroup()) {
       const zvkClearValue black{{0.0f, 0.0f, 0.0f, 1.0f}};
@@ -360,7 +360,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
 
   // 25. Forward objects into the G-buffer.
   if (queue(8)->count() != 0) {
-    StepScope scope(frame, "forward for gbuffer");
+    FrameStepScope scope(frame, "forward for gbuffer");
     zuRenderBuffer* target = holder->renderTarget(1);
     beginTarget(frame, &renderStates_, target);
     drawContext.drawCount = 0;
@@ -374,7 +374,7 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
 
   // 26. The environment's image-based inputs.
   {
-    StepScope scope(frame, "renderToEnvMap()");
+    FrameStepScope scope(frame, "renderToEnvMap()");
     if (auto* envMap = dynamic_cast<zuEnvMap*>(getTask(kEnvMapTask))) {
       envMap->setCullingView(&frameCullingView_);
       envMap->setDrawParameter(drawParameter);
@@ -401,53 +401,53 @@ void zuPBRRenderingPass::render(zuDevice* device, zuJobGroup* jobs) {
     zuDoubleBuffer* db0 = doubleBuffers_[0];
     auto alphaTarget = [&] { return alphaBuffer(db0 ? int32_t(db0->current_) : 0); };
     if (queue(9)->count() != 0) {
-      StepScope scope(frame, "forwardAlphaObjects()[pre Alpha]");
+      FrameStepScope scope(frame, "forwardAlphaObjects()[pre Alpha]");
       current = renderAlphaQueue_(current, false, false, drawContext, queue(9), alphaTarget());
     }
     // The composited alpha objects (refraction among them, and the custom materials) sample the scene
     // colour behind them from "Refraction Temp": each queue copies the image it is drawn over there
     // first. Without the copy they would read a target nothing in the final image writes.
     if (queue(6)->count() != 0) {
-      StepScope scope(frame, "compositeAlphaObjects_()[pre dof]");
+      FrameStepScope scope(frame, "compositeAlphaObjects_()[pre dof]");
       current = renderAlphaQueue_(current, true, false, drawContext, queue(6), alphaTarget());
     }
     updateEffectFromView();
     if (zu::fx::spfx::hasVisibleEffects(0) && db0) {
-      StepScope scope(frame, "vfx[pre dof]");
+      FrameStepScope scope(frame, "vfx[pre dof]");
       db0->current_ ^= 1;
       zuRenderBuffer* copy = db0->buffers_[db0->current_].get();
       if (auto* copyTask = dynamic_cast<zuCopyTask*>(getTask(kCopyTask))) {
         copyTask->setSrc(current);
         copyTask->setMode(0);
         copyTask->setBeginPass(true);
-        copyTask->render(device, frame, framebufferOf(copy));
+        copyTask->render(device, frame, frameFramebufferOf(copy));
       }
-      vfxSceneColor_ = firstColourOf(copy);
+      vfxSceneColor_ = frameFirstColourOf(copy);
       db0->current_ ^= 1;
       zuRenderBuffer* target = alphaTarget();
       drawEffects_(0, target, vfxSceneColor_, path->copiedDepth_.get());
-      current = firstColourOf(target);
+      current = frameFirstColourOf(target);
     }
     current = renderLensEffects_(drawContext, current);
     if (queue(7)->count() != 0) {
-      StepScope scope(frame, "compositeAlphaObjects_()[post dof]");
+      FrameStepScope scope(frame, "compositeAlphaObjects_()[post dof]");
       current = renderAlphaQueue_(current, true, false, drawContext, queue(7), alphaTarget());
     }
     if (queue(10)->count() != 0) {
-      StepScope scope(frame, "forwardAlphaObjects()[post Alpha]");
+      FrameStepScope scope(frame, "forwardAlphaObjects()[post Alpha]");
       current = renderAlphaQueue_(current, false, false, drawContext, queue(10), alphaTarget());
     }
     if (zu::fx::spfx::hasVisibleEffects(1)) {
-      StepScope scope(frame, "vfx[post dof]");
+      FrameStepScope scope(frame, "vfx[post dof]");
       zuRenderBuffer* target = alphaTarget();
       drawEffects_(1, target, vfxSceneColor_, path->copiedDepth_.get());
-      current = firstColourOf(target);
+      current = frameFirstColourOf(target);
     }
   }
 
   // 32-35.
   current = finishImage_(drawContext, current);
-  if (!current) current = firstColourOf(holder->renderTarget(3));
+  if (!current) current = frameFirstColourOf(holder->renderTarget(3));
   renderOutput_(frame, current);
   renderCapture_(frame);
 
@@ -470,14 +470,14 @@ void zuPBRRenderingPass::renderDeferredWithoutEnv(zuContext* frame, zuDrawContex
   const auto blur = [&](zuRenderBuffer* target, float width, float limit) {
     auto* task = dynamic_cast<zuSSAOBlur*>(getTask(kSSAOBlurTask));
     if (!task) return;
-    task->setSource(firstColourOf(target));
+    task->setSource(frameFirstColourOf(target));
     task->setBlurWidth(width);
     task->setBlurLimit(limit);
     task->setDrawParameter(drawParameter);
-    task->render(device_, frame, framebufferOf(target));
+    task->render(device_, frame, frameFramebufferOf(target));
   };
   {
-    StepScope scope(frame, "SSAO");
+    FrameStepScope scope(frame, "SSAO");
     if (auto* ssao = dynamic_cast<zuSSAO*>(getTask(kSSAOTask))) {
       ssao->setEnabled(switchOn(zu::gfw::zuPassSwitch::SSAO));
       ssao->render(device_, frame, nullptr);
@@ -487,14 +487,14 @@ void zuPBRRenderingPass::renderDeferredWithoutEnv(zuContext* frame, zuDrawContex
   const bool shadows = shadowsEnabled_ != 0;
   // The moment filters (3-5) read the moment maps' levels; a filter type outside 0-5 is shadows off.
   if (shadows && shadowFilterType_ > 2 && shadowFilterType_ <= 5) {
-    StepScope scope(frame, "Make Shadow Variance Moment and Soft Shadow");
+    FrameStepScope scope(frame, "Make Shadow Variance Moment and Soft Shadow");
     if (zuToolkitTask* moments = getTask(kShadowVarianceMomentTask)) {
       if (auto* builder = dynamic_cast<zuShadowVarianceMoment*>(moments)) builder->setLayerCount(singleShadowMap_ ? 1 : 4);
       moments->render(device_, frame, nullptr);
     }
   }
   {
-    StepScope scope(frame, "Resolve Shadow");
+    FrameStepScope scope(frame, "Resolve Shadow");
     if (zuToolkitTask* resolve = getTask(kShadowResolverTask)) {
       if (auto* resolver = dynamic_cast<zuShadowResolver*>(resolve)) {
         resolver->setEnabled(shadows);
@@ -506,28 +506,28 @@ void zuPBRRenderingPass::renderDeferredWithoutEnv(zuContext* frame, zuDrawContex
     }
   }
   if (shadowBlurEnabled_ && shadows) {
-    StepScope scope(frame, "Shadow Blur");
+    FrameStepScope scope(frame, "Shadow Blur");
     blur(holder->renderTarget(7), shadowBlurWidth_, shadowBlurLimit_);
   }
   {
-    StepScope scope(frame, "renderDeferredWithoutEnv()");
+    FrameStepScope scope(frame, "renderDeferredWithoutEnv()");
     if (auto* resolver = dynamic_cast<zuPBRDeferredResolver*>(getTask(kDeferredResolverTask))) {
       resolver->setMode(zuPBRDeferredResolver::MODE_BASIC_LIGHTS);
       resolver->setDebugView(viewKind_);
       resolver->setDrawParameter(drawParameter);
-      resolver->render(device_, frame, framebufferOf(holder->renderTarget(3)));
+      resolver->render(device_, frame, frameFramebufferOf(holder->renderTarget(3)));
     }
   }
 }
 
 void zuPBRRenderingPass::renderEXLights(zuContext* frame) {
-  StepScope scope(frame, "renderEXLights()");
+  FrameStepScope scope(frame, "renderEXLights()");
   if (anyOf(viewKind_, {10, 11, 15, 16})) return;
   if (auto* resolver = dynamic_cast<zuPBRDeferredResolver*>(getTask(kDeferredResolverTask))) {
     resolver->setMode(zuPBRDeferredResolver::MODE_EX_LIGHTS);
     resolver->setDebugView(viewKind_);
     resolver->setDrawParameter(frameData_[1].buffer.get());
-    resolver->render(device_, frame, framebufferOf(toolkitResources_->renderTarget(3)));
+    resolver->render(device_, frame, frameFramebufferOf(toolkitResources_->renderTarget(3)));
   }
 }
 
@@ -537,19 +537,19 @@ void zuPBRRenderingPass::renderOutput_(zuContext* frame, zuTexture* finalColor) 
   if (!finalResult) return;
   zuTexture* ssr = blackTexture_.get();
   if (path && path->ssrResults_[path->ssrResultIndex_ & 1])
-    if (zuTexture* result = firstColourOf(path->ssrResults_[path->ssrResultIndex_ & 1].get())) ssr = result;
+    if (zuTexture* result = frameFirstColourOf(path->ssrResults_[path->ssrResultIndex_ & 1].get())) ssr = result;
   finalResult->setSsrResult(ssr);
   // The focus view shows the current depth-of-field settings, whether or not the effect runs.
   if (viewKind_ == zuVIEW_DOFFIELD)
     if (auto* dof = static_cast<zuDof*>(getTask(kDofTask))) dof->uploadConstants(frame);
-  StepScope scope(frame, "output");
+  FrameStepScope scope(frame, "output");
   finalResult->setDrawParameter(frameData_[1].buffer.get());
   finalResult->setOutputKind(viewKind_);
   finalResult->setSrc(finalColor);
   finalResult->setCaptureActive(bufferCaptureEnabled_ != 0);
   finalResult->setDrawIds(frameData_[2].buffer.get());
   finalResult->setDrawColors(frameData_[3].buffer.get());
-  zuTexture* velocity = path && path->velocityMap_ ? firstColourOf(path->velocityMap_.get()) : nullptr;
+  zuTexture* velocity = path && path->velocityMap_ ? frameFirstColourOf(path->velocityMap_.get()) : nullptr;
   finalResult->setVelocity(velocity ? velocity : blackTexture_.get());
   finalResult->render(device_, frame, tmpMainFramebuffer_.get());
 }
@@ -570,7 +570,7 @@ void zuPBRRenderingPass::renderCapture_(zuContext* frame) {
 }
 
 void zuPBRRenderingPass::renderHistogram(zuContext* frame) {
-  StepScope scope(frame, "renderHistogram()");
+  FrameStepScope scope(frame, "renderHistogram()");
   if (!histogramShown_) return;
   zuToolkitTask* histogram = task(kHistogramTask);
   if (!histogram) {
@@ -588,7 +588,7 @@ void zuPBRRenderingPass::renderHistogram(zuContext* frame) {
 }
 
 void zuPBRRenderingPass::colorPick(zuContext* frame) {
-  StepScope scope(frame, "colorPick()");
+  FrameStepScope scope(frame, "colorPick()");
   if (!colorPicking_) return;
   auto* finalResult = dynamic_cast<zuFinalResult*>(task(kFinalResultTask));
   auto* picker = dynamic_cast<zuColorPicker*>(getTask(kColorPickerTask));
@@ -600,7 +600,7 @@ void zuPBRRenderingPass::colorPick(zuContext* frame) {
 }
 
 void zuPBRRenderingPass::objIDPick(zuContext* frame) {
-  StepScope scope(frame, "objIDPick()");
+  FrameStepScope scope(frame, "objIDPick()");
   if (!objectIdPick_) return;
   auto* picker = dynamic_cast<zuColorPicker*>(getTask(kColorPickerTask));
   if (!picker) return;

@@ -8,20 +8,21 @@
 
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
 
-constexpr uint32_t KEEP = 0, DONT_CARE = 2;
+constexpr uint32_t PATH_KEEP = 0, PATH_DONT_CARE = 2;
 
 std::unique_ptr<zuRenderBuffer> makeHistoryBuffer(zuDevice* device, zvkFormat format, const char* name, uint32_t width,
                                                   uint32_t height, uint32_t reserveWidth, uint32_t reserveHeight,
                                                   uint32_t loadOp) {
   auto buffer = std::make_unique<zuRenderBuffer>();
   const char* const names[1] = {name};
-  buffer->create(device, 1, width, height, reserveWidth, reserveHeight, &format, nullptr, 0, 1, 1, loadOp, KEEP, 0,
+  buffer->create(device, 1, width, height, reserveWidth, reserveHeight, &format, nullptr, 0, 1, 1, loadOp, PATH_KEEP, 0,
                  zuSIZE_RULE_SCALED, 1.0f, names, 1, false);
   return buffer;
 }
@@ -38,29 +39,23 @@ zuGrab<zuTexture> makeDepthTexture(zuDevice* device, zvkFormat format, uint32_t 
   return device->createTexture2D(desc, nullptr);
 }
 
-float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void normalise3(float* v) {
-  const float length = std::sqrt(dot3(v, v));
+  const float length = std::sqrt(zuDot3(v, v));
   if (length > 0.0f)
     for (int i = 0; i < 3; ++i) v[i] /= length;
 }
 
-void cross3(const float* a, const float* b, float* out) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 // The right-handed look-at matrix (row vectors; the camera looks along -z).
-zu::sg::zuMatrix lookAt(const float* eye, const float* aim, const float* up) {
+zu::sg::zuMatrix pathLookAt(const float* eye, const float* aim, const float* up) {
   float f[3] = {aim[0] - eye[0], aim[1] - eye[1], aim[2] - eye[2]};
   normalise3(f);
   float s[3];
-  cross3(f, up, s);
+  zuCross3(f, up, s);
   normalise3(s);
   float u[3];
-  cross3(s, f, u);
+  zuCross3(s, f, u);
   zu::sg::zuMatrix m = zu::sg::zuMatrix::identity();
   for (int row = 0; row < 3; ++row) {
     m.at(row, 0) = s[row];
@@ -68,9 +63,9 @@ zu::sg::zuMatrix lookAt(const float* eye, const float* aim, const float* up) {
     m.at(row, 2) = -f[row];
     m.at(row, 3) = 0.0f;
   }
-  m.at(3, 0) = -dot3(s, eye);
-  m.at(3, 1) = -dot3(u, eye);
-  m.at(3, 2) = dot3(f, eye);
+  m.at(3, 0) = -zuDot3(s, eye);
+  m.at(3, 1) = -zuDot3(u, eye);
+  m.at(3, 2) = zuDot3(f, eye);
   m.at(3, 3) = 1.0f;
   return m;
 }
@@ -85,7 +80,7 @@ void zuPBRRenderingPass::setupRenderPathResources_(zuDevice* device, size_t inde
     for (int32_t i = 0; i < 2; ++i) {
       std::unique_ptr<zuRenderBuffer> result =
           makeHistoryBuffer(device, zvkFormat::R16G16B16A16_FLOAT, i == 0 ? "SSR Final Result 0" : "SSR Final Result 1",
-                            width_, height_, reserveWidth_, reserveHeight_, DONT_CARE);
+                            width_, height_, reserveWidth_, reserveHeight_, PATH_DONT_CARE);
       dropBuffer(path->ssrResults_[i]);
       path->ssrResults_[i] = std::move(result);
     }
@@ -108,7 +103,7 @@ void zuPBRRenderingPass::setupRenderPathResources_(zuDevice* device, size_t inde
 
   if (path->velocityEnabled_) {
     std::unique_ptr<zuRenderBuffer> velocity = makeHistoryBuffer(device, zvkFormat::R16G16_UNORM, "Velocity Map", width_,
-                                                                 height_, reserveWidth_, reserveHeight_, KEEP);
+                                                                 height_, reserveWidth_, reserveHeight_, PATH_KEEP);
     dropBuffer(path->velocityMap_);
     path->velocityMap_ = std::move(velocity);
     historyReset_ = 1;
@@ -154,7 +149,7 @@ void zuPBRRenderingPass::resetRenderPathDefaults_(size_t index) {
     std::copy(kEye, kEye + 4, view.eye);
     std::copy(kAim, kAim + 4, view.aim);
     std::copy(kUp, kUp + 4, view.up);
-    view.viewMatrix = lookAt(kEye, kAim, kUp);
+    view.viewMatrix = pathLookAt(kEye, kAim, kUp);
     view.projectionMatrix = projection;
     view.previousViewMatrix = view.viewMatrix;
     view.previousProjectionMatrix = projection;

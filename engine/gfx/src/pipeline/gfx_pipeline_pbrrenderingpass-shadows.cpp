@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "zu/foundation/log.h"
+#include "zu/foundation/vectormath.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/drawcontext.h"
@@ -35,19 +36,13 @@ constexpr float kDepthBias = 0.0005f;
 constexpr float kSlopeBiasScale = 0.1f;
 constexpr float kUpLimit = 0.99999f;
 
-float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void normalize3(const float* v, float* out) {
-  const float length = std::sqrt(dot3(v, v));
+  const float length = std::sqrt(zuDot3(v, v));
   const float scale = length > 0.0f ? 1.0f / length : 0.0f;
   out[0] = v[0] * scale, out[1] = v[1] * scale, out[2] = v[2] * scale;
 }
 
-void cross3(const float* a, const float* b, float* out) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 // p x M for a point (w = 1), all four components.
 void transformPoint(const float* p, const zuMatrix& m, float* out) {
@@ -81,7 +76,7 @@ zuShadowBox boundsOf(const float* lo, const float* hi, const zuMatrix& m) {
   return box;
 }
 
-void transposeInto(const zuMatrix& m, float* out) {
+void shadowTransposeInto(const zuMatrix& m, float* out) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) out[c * 4 + r] = m.at(r, c);
 }
@@ -139,9 +134,9 @@ float zuPBRRenderingPass::computeSliceBounds_(float nearDistance, float farDista
   float toAim[3] = {view.aim[0] - view.eye[0], view.aim[1] - view.eye[1], view.aim[2] - view.eye[2]};
   float f[3], r[3], u[3], across[3];
   normalize3(toAim, f);
-  cross3(view.up, f, across);
+  zuCross3(view.up, f, across);
   normalize3(across, r);
-  cross3(f, r, across);
+  zuCross3(f, r, across);
   normalize3(across, u);
   emptyBox(box);
   const float distances[2] = {nearDistance, farDistance};
@@ -170,9 +165,9 @@ void zuPBRRenderingPass::computeShadowMatrices_(uint32_t count, zuMatrix* lightV
   // A light of no length shines straight down.
   float l[3];
   normalize3(path->lightDirection_, l);
-  if (dot3(l, l) == 0.0f) l[1] = -1.0f;
+  if (zuDot3(l, l) == 0.0f) l[1] = -1.0f;
   float up[3] = {0.0f, 1.0f, 0.0f};
-  if (std::fabs(dot3(up, l)) > kUpLimit) up[0] = 1.0f, up[1] = 0.0f;
+  if (std::fabs(zuDot3(up, l)) > kUpLimit) up[0] = 1.0f, up[1] = 0.0f;
   const float zero[3] = {0.0f, 0.0f, 0.0f}, away[3] = {-l[0], -l[1], -l[2]};
   zuMatrix V0;
   zuMakeLookAt(&V0, zero, away, up);
@@ -186,7 +181,7 @@ void zuPBRRenderingPass::computeShadowMatrices_(uint32_t count, zuMatrix* lightV
   const float depth = 1.001f * std::fabs(b0.max[2] - b0.min[2]);
   float half[3];
   for (int c = 0; c < 3; ++c) half[c] = (b0.max[c] - b0.min[c]) * 0.5f;
-  const float radius = std::sqrt(dot3(half, half));
+  const float radius = std::sqrt(zuDot3(half, half));
 
   // 4-5. The light position outside the box and the light view.
   for (int c = 0; c < 3; ++c) lightPosition[c] = (lo[c] + hi[c]) * 0.5f - (radius + 1.0f) * l[c];
@@ -216,7 +211,7 @@ void zuPBRRenderingPass::computeShadowMatrices_(uint32_t count, zuMatrix* lightV
   for (int corner = 0; corner < 8; ++corner) {
     const float p[3] = {(corner & 1 ? hi[0] : lo[0]) - view.eye[0], (corner & 2 ? hi[1] : lo[1]) - view.eye[1],
                         (corner & 4 ? hi[2] : lo[2]) - view.eye[2]};
-    const float d = dot3(p, f);
+    const float d = zuDot3(p, f);
     nearest = std::min(nearest, d), farthest = std::max(farthest, d);
   }
   const float dmin = std::min(zFar_, nearest), dmax = std::max(zNear_, farthest);
@@ -289,9 +284,9 @@ void zuPBRRenderingPass::setupShadowCascades_(zuDrawContext& drawContext, zuCons
   if (freeze) return;
   zuConstantBufferShadow& out = *block;
   out = zuConstantBufferShadow{};
-  transposeInto(zu::sg::zuMatrixMultiply(drawContext.viewMatrix, drawContext.projectionMatrix), out.shadow_viewProjection_g);
+  shadowTransposeInto(zu::sg::zuMatrixMultiply(drawContext.viewMatrix, drawContext.projectionMatrix), out.shadow_viewProjection_g);
   for (uint32_t k = 0; k < kCascadeCount; ++k) {
-    transposeInto(C[k], out.lightViewProjection_g[k]);
+    shadowTransposeInto(C[k], out.lightViewProjection_g[k]);
     out.shadowSplitDistance_g[k] = s[k + 1];
   }
   out.isSingleShadow_g = single ? 1u : 0u;

@@ -17,8 +17,8 @@
 
 namespace {
 
-struct StepScope {
-  StepScope(zuContext* context, const char* name) : scope(context, name), marker(context, name) {}
+struct SimpleStepScope {
+  SimpleStepScope(zuContext* context, const char* name) : scope(context, name), marker(context, name) {}
   zuGpuProfileScope scope;
   zuDebugMarkerScope marker;
 };
@@ -32,7 +32,7 @@ void zuPBRRenderingPass::renderSimple_(zuDevice* device, zuJobGroup*) {
   zuPBRRenderPath* path = currentPath_();
   if (!path || !toolkitResources_) return;
   zuContext* frame = device->getBackBufferContext();
-  StepScope frameScope(frame, "zuPBRRenderingPass::renderSimple_()");
+  SimpleStepScope frameScope(frame, "zuPBRRenderingPass::renderSimple_()");
 
   currMainContextIndex_ = 0;
   zuSetViewportAndScissor(&renderStates_, frame, 0, 0, width_, height_, 0.0f, 1.0f);
@@ -68,7 +68,7 @@ void zuPBRRenderingPass::renderSimple_(zuDevice* device, zuJobGroup*) {
   drawPreparationQueue_(drawContext, frame);
 
   {
-    StepScope scope(frame, "LightweightDraw()");
+    SimpleStepScope scope(frame, "LightweightDraw()");
     drawContext.drawMode = zuPHASE_RENDER_LIGHTWEIGHT;
     drawContext.drawCount = 0;
     drawContext.totalIndices = 0;
@@ -80,7 +80,7 @@ void zuPBRRenderingPass::renderSimple_(zuDevice* device, zuJobGroup*) {
     queue(6)->draw(&drawContext, true);
     updateEffectFromView();
     {
-      StepScope vfx(frame, "vfx");
+      SimpleStepScope vfx(frame, "vfx");
       // Inside the open pass, with no scene colour or depth: the defaults are bound.
       for (int32_t phase : {0, 1})
         if (zu::fx::spfx::hasVisibleEffects(phase)) recordEffects_(phase, tmpMainClearPass_.get(), nullptr, nullptr);

@@ -56,7 +56,7 @@ private:
 };
 
 zuTexture* colourOf(zuRenderBuffer* target) { return target ? target->attachment(0) : nullptr; }
-zuFramebuffer* framebufferOf(zuRenderBuffer* target) { return target ? target->framebuffer() : nullptr; }
+zuFramebuffer* stepFramebufferOf(zuRenderBuffer* target) { return target ? target->framebuffer() : nullptr; }
 
 // The other buffer of the ping-pong becomes current; answers it.
 zuRenderBuffer* flip(zuDoubleBuffer* buffers) {
@@ -71,11 +71,11 @@ zuTexture* renderToNext(zuDevice* device, zuContext* context, zuDoubleBuffer* bu
   StepScope step(context, name);
   zuRenderBuffer* target = flip(buffers);
   task->setSrc(current);
-  task->render(device, context, framebufferOf(target));
+  task->render(device, context, stepFramebufferOf(target));
   return colourOf(target);
 }
 
-void clearColour(zuContext* context, zuRenderBuffer* target) {
+void clearTargetColour(zuContext* context, zuRenderBuffer* target) {
   if (!target || !target->renderTargetGroup()) return;
   zvkClearValue black{};
   black.color[3] = 1.0f;
@@ -126,7 +126,7 @@ zuTexture* zuPBRRenderingPass::renderLighting_(zuDrawContext& drawContext, bool 
     }
     StepScope step(frame, "renderDeferred()[SSR]");
     if (viewKind_ == 31) {
-      clearColour(frame, scratch);
+      clearTargetColour(frame, scratch);
     } else if (zuRenderBuffer* target = toolkitResources_->renderTarget(kDeferredForSSR)) {
       auto* resolver = static_cast<zuPBRDeferredResolver*>(getTask(kDeferredResolverTask));
       zuRenderPass* mip0 = target->getRenderPass(device_, zuSubresource{0, 0, 1});
@@ -235,7 +235,7 @@ zuTexture* zuPBRRenderingPass::renderDeferred_(zuDrawContext& drawContext, bool 
   post->current_ = 0;
   zuRenderBuffer* target = post->buffers_[0].get();
   if (viewKind_ == 31) {
-    clearColour(frame, target);
+    clearTargetColour(frame, target);
     return colourOf(target);
   }
   // The subsurface blur of the diffuse light, before the image-based light reads it, through the post
@@ -355,7 +355,7 @@ zuTexture* zuPBRRenderingPass::renderLensEffects_(zuDrawContext& drawContext, zu
     dof->setSize(width_, height_);
     dof->setDrawParameter(drawContext.drawParameterBuffer);
     dof->setSrc(current);
-    dof->render(device_, frame, framebufferOf(target));
+    dof->render(device_, frame, stepFramebufferOf(target));
     current = colourOf(target);
   }
   return current;
@@ -399,7 +399,7 @@ zuTexture* zuPBRRenderingPass::finishImage_(zuDrawContext& drawContext, zuTextur
     }
     case 19: {
       zuRenderBuffer* target = toolkitResources_->renderTarget(kCompositeAlpha);
-      clearColour(frame, target);
+      clearTargetColour(frame, target);
       const uint32_t drawMode = drawContext.drawMode;
       drawContext.refractionOnly |= 1u;
       drawContext.drawMode = zuPHASE_RENDER_TO_ABUFFER;
@@ -416,7 +416,7 @@ zuTexture* zuPBRRenderingPass::finishImage_(zuDrawContext& drawContext, zuTextur
       copy->setSrc(composite);
       copy->setMode(zuCopyTask::MODE_POINT);
       copy->setBeginPass(true);
-      copy->render(device_, frame, framebufferOf(copyTarget));
+      copy->render(device_, frame, stepFramebufferOf(copyTarget));
       return renderAlphaQueue_(colourOf(copyTarget), true, true, drawContext, queue(7), target);
     }
     case 33: {
@@ -425,7 +425,7 @@ zuTexture* zuPBRRenderingPass::finishImage_(zuDrawContext& drawContext, zuTextur
       sraa->setDrawParameter(drawParameters);
       zuRenderBuffer* target = flip(post);
       sraa->setSrc(current);
-      sraa->render(device_, frame, framebufferOf(target));
+      sraa->render(device_, frame, stepFramebufferOf(target));
       return colourOf(target);
     }
     default:

@@ -54,27 +54,27 @@ zuShader* notImplemented() {
   return nullptr;
 }
 
-enum class Stage { VERTEX, PIXEL, COMPUTE };
+enum class ToolkitStage { VERTEX, PIXEL, COMPUTE };
 
 // Loads one shader table through `lookup`, in order. False at the first entry it does not find (the
 // caller releases the holder); the entries before it are loaded.
 template <size_t N>
 bool loadShaders(zuDevice* device, zuToolkitResourceHolder::ShaderLookup lookup, zuDeviceObjectOwner<zuShader> (&slots)[N],
-                 const char* const (&names)[N], const char* extension, Stage stage) {
+                 const char* const (&names)[N], const char* extension, ToolkitStage stage) {
   for (size_t i = 0; i < N; ++i) {
     const std::string path = std::string("res://shaders/") + names[i] + extension;
     zuMemoryBuffer::Handle code = lookup(path.c_str());
     if (!(code && code->data())) return false;
-    if (stage == Stage::VERTEX && slots[i]) {
+    if (stage == ToolkitStage::VERTEX && slots[i]) {
       zuAssertionFailure("!vertexShaders_[i]", __FILE__, __LINE__);
       continue;
     }
     const uint32_t size = uint32_t(code->size());
     zuShader* shader = nullptr;
     switch (stage) {
-    case Stage::VERTEX: shader = device->createVertexShader(code->data(), size, path.c_str()); break;
-    case Stage::PIXEL: shader = device->createPixelShader(code->data(), size, false, path.c_str()); break;
-    case Stage::COMPUTE: shader = device->createComputeShader(code->data(), size, false, path.c_str()); break;
+    case ToolkitStage::VERTEX: shader = device->createVertexShader(code->data(), size, path.c_str()); break;
+    case ToolkitStage::PIXEL: shader = device->createPixelShader(code->data(), size, false, path.c_str()); break;
+    case ToolkitStage::COMPUTE: shader = device->createComputeShader(code->data(), size, false, path.c_str()); break;
     }
     slots[i].reset(shader);
   }
@@ -159,19 +159,19 @@ bool zuToolkitResourceHolder::create(zuDevice* device, uint32_t width, uint32_t 
 }
 
 bool zuToolkitResourceHolder::createVertexShaders_(zuDevice* device) {
-  if (loadShaders(device, lookup_, vertexShaders_, kVertexShaderNames, ".vso", Stage::VERTEX)) return true;
+  if (loadShaders(device, lookup_, vertexShaders_, kVertexShaderNames, ".vso", ToolkitStage::VERTEX)) return true;
   release();
   return false;
 }
 
 bool zuToolkitResourceHolder::createPixelShaders_(zuDevice* device) {
-  if (loadShaders(device, lookup_, pixelShaders_, kPixelShaderNames, ".pso", Stage::PIXEL)) return true;
+  if (loadShaders(device, lookup_, pixelShaders_, kPixelShaderNames, ".pso", ToolkitStage::PIXEL)) return true;
   release();
   return false;
 }
 
 bool zuToolkitResourceHolder::createComputeShaders_(zuDevice* device) {
-  if (loadShaders(device, lookup_, computeShaders_, kComputeShaderNames, ".cso", Stage::COMPUTE)) return true;
+  if (loadShaders(device, lookup_, computeShaders_, kComputeShaderNames, ".cso", ToolkitStage::COMPUTE)) return true;
   release();
   return false;
 }

@@ -27,7 +27,7 @@ constexpr uint32_t kSampledStorage = zuBindFlags::SHADER_RESOURCE | zuBindFlags:
 constexpr uint32_t kEveryUse = kSampledColour | zuBindFlags::UNORDERED_ACCESS;                     // 0xA8
 
 // Load operations of the attachments.
-constexpr uint32_t KEEP = 0, CLEAR = 1, DONT_CARE = 2;
+constexpr uint32_t TARGET_KEEP = 0, TARGET_CLEAR = 1, TARGET_DONT_CARE = 2;
 constexpr int32_t kBrdfPixelShader = 94;
 constexpr uint32_t kBrdfSize = 256;
 
@@ -207,7 +207,7 @@ bool zuToolkitResourceHolder::drawBrdfTable(zuDevice* device, zuContext* context
   zuShader* ps = pixelShaders_[kBrdfPixelShader].get();
   if (!table || !vs || !ps || !context) return false;
   zuRenderBuffer target;
-  target.setup(device, table->getWidth(), table->getHeight(), 1, &table, nullptr, 0, 1, DONT_CARE, DONT_CARE, 0,
+  target.setup(device, table->getWidth(), table->getHeight(), 1, &table, nullptr, 0, 1, TARGET_DONT_CARE, TARGET_DONT_CARE, 0,
                zuSIZE_RULE_FIXED, 1.0f);
   zuPipelineCreateInfo info;
   info.setRenderPass(target.currentRenderPass());
@@ -280,7 +280,7 @@ bool zuToolkitResourceHolder::createRenderTargets_(zuDevice* device, uint32_t wi
   };
   const uint32_t SCREEN = zuSIZE_RULE_SCALED, FIXED = zuSIZE_RULE_FIXED;
   const zvkFormat F16 = zvkFormat::R16G16B16A16_FLOAT, F32 = zvkFormat::R32_FLOAT, U8 = zvkFormat::R8G8B8A8_UNORM;
-  const Over full{width, height, 1, KEEP, KEEP, SCREEN, 1.0f};
+  const Over full{width, height, 1, TARGET_KEEP, TARGET_KEEP, SCREEN, 1.0f};
 
   // The G-buffer; its five textures become textures 14-18.
   const zvkFormat normal = gbufferNormalFormat(device);
@@ -288,7 +288,7 @@ bool zuToolkitResourceHolder::createRenderTargets_(zuDevice* device, uint32_t wi
                                 {"RT0 |RGB: albedo |A: Flags", "RT1 |RGB: normal",
                                  "RT2 |R: AO |G: Roughness |B: Metallic |A: Static Shadow", "RT3 |R: ID", "RT4 |R: Depth"},
                                 {U8, normal, U8, zvkFormat::R32_UINT, F32},
-                                0, width, height, pw, ph, 1, CLEAR, CLEAR, SCREEN, 1.0f});
+                                0, width, height, pw, ph, 1, TARGET_CLEAR, TARGET_CLEAR, SCREEN, 1.0f});
   renderTargetCreators_[0] = [this, gbuffer]() {
     gbuffer();
     for (uint32_t i = 0; i < 5; ++i) textures_[kFirstGBufferTexture + i] = rts_[0]->attachment(i);
@@ -306,47 +306,47 @@ bool zuToolkitResourceHolder::createRenderTargets_(zuDevice* device, uint32_t wi
       },
       0, full);
   renderTargetCreators_[3] =
-      made(3, {2, {"Diffuse", "Specular"}, {F16, F16}, -1, width, height, pw, ph, 1, KEEP, KEEP, SCREEN, 1.0f});
+      made(3, {2, {"Diffuse", "Specular"}, {F16, F16}, -1, width, height, pw, ph, 1, TARGET_KEEP, TARGET_KEEP, SCREEN, 1.0f});
   renderTargetCreators_[4] = [this, device]() {
     zuRenderBuffer* diffuse = renderTarget(3);
     zuTexture* specular = diffuse ? diffuse->attachment(1) : nullptr;
     const uint32_t w = diffuse ? diffuse->getViewportWidth() : 0, h = diffuse ? diffuse->getViewportHeight() : 0;
     auto buffer = std::make_unique<zuRenderBuffer>();
-    buffer->setup(device, w, h, 1, &specular, nullptr, 0, 1, KEEP, KEEP, 0, zuSIZE_RULE_SCALED, 1.0f);
+    buffer->setup(device, w, h, 1, &specular, nullptr, 0, 1, TARGET_KEEP, TARGET_KEEP, 0, zuSIZE_RULE_SCALED, 1.0f);
     rts_[4] = std::move(buffer);
   };
   renderTargetCreators_[5] = made(
-      5, {2, {"Radiance", "Irradiance"}, {F16, F16}, -1, width, height, pw, ph, 1, DONT_CARE, DONT_CARE, SCREEN, 1.0f});
+      5, {2, {"Radiance", "Irradiance"}, {F16, F16}, -1, width, height, pw, ph, 1, TARGET_DONT_CARE, TARGET_DONT_CARE, SCREEN, 1.0f});
   const uint32_t rwa = zuReserveSize(wa), rha = zuReserveSize(ha);
   const char* const ssaoNames[3] = {"SSAO Target", "SS Shadow Target", "1ch Blur Target"};
   for (int32_t i = 0; i < 3; ++i)
     renderTargetCreators_[6 + i] =
-        made(6 + i, {1, {ssaoNames[i]}, {F32}, -1, wa, ha, rwa, rha, 1, DONT_CARE, DONT_CARE, SCREEN, ssaoScale});
+        made(6 + i, {1, {ssaoNames[i]}, {F32}, -1, wa, ha, rwa, rha, 1, TARGET_DONT_CARE, TARGET_DONT_CARE, SCREEN, ssaoScale});
   renderTargetCreators_[9] = [this, device]() {
     zuTexture* hiz = getDefaultTexture(3);
     auto buffer = std::make_unique<zuRenderBuffer>();
-    buffer->setup(device, hiz ? hiz->getWidth() : 0, hiz ? hiz->getHeight() : 0, 1, &hiz, nullptr, 0, 1, DONT_CARE,
-                  DONT_CARE, 0, zuSIZE_RULE_FIXED, 1.0f);
+    buffer->setup(device, hiz ? hiz->getWidth() : 0, hiz ? hiz->getHeight() : 0, 1, &hiz, nullptr, 0, 1, TARGET_DONT_CARE,
+                  TARGET_DONT_CARE, 0, zuSIZE_RULE_FIXED, 1.0f);
     // One render pass for each level of the pyramid.
     for (uint32_t m = 0; hiz && m < hiz->getMipLevels(); ++m) buffer->getRenderPass(device, {m, 0, 1});
     rts_[9] = std::move(buffer);
   };
   renderTargetCreators_[10] = made(
-      10, {1, {"Previous Static Depth"}, {F32}, -1, width, height, pw, ph, 1, DONT_CARE, DONT_CARE, SCREEN, 1.0f});
+      10, {1, {"Previous Static Depth"}, {F32}, -1, width, height, pw, ph, 1, TARGET_DONT_CARE, TARGET_DONT_CARE, SCREEN, 1.0f});
   renderTargetCreators_[11] = made(
-      11, {1, {"Current Depth For SSR"}, {F32}, -1, width, height, pw, ph, 3, DONT_CARE, DONT_CARE, SCREEN, 1.0f});
+      11, {1, {"Current Depth For SSR"}, {F32}, -1, width, height, pw, ph, 3, TARGET_DONT_CARE, TARGET_DONT_CARE, SCREEN, 1.0f});
   renderTargetCreators_[12] =
-      made(12, {1, {"SSR Ray Traced Result"}, {F16}, -1, wb, hb, zuReserveSize(wb), zuReserveSize(hb), 1, DONT_CARE,
-                DONT_CARE, SCREEN, ssrScale});
+      made(12, {1, {"SSR Ray Traced Result"}, {F16}, -1, wb, hb, zuReserveSize(wb), zuReserveSize(hb), 1, TARGET_DONT_CARE,
+                TARGET_DONT_CARE, SCREEN, ssrScale});
   renderTargetCreators_[13] = made(13, {1, {"Deferred Result For SSR"}, {F16}, -1, width / 2, height / 2, pw / 2,
-                                        ph / 2, ssrMips, DONT_CARE, DONT_CARE, SCREEN, 0.5f});
+                                        ph / 2, ssrMips, TARGET_DONT_CARE, TARGET_DONT_CARE, SCREEN, 0.5f});
   renderTargetCreators_[14] = made(14, {1, {"Temp For SSR"}, {F16}, -1, width / 2, height / 2, pw / 2, ph / 2, ssrMips,
-                                        DONT_CARE, DONT_CARE, SCREEN, 0.5f});
+                                        TARGET_DONT_CARE, TARGET_DONT_CARE, SCREEN, 0.5f});
   const char* const glareNames[5] = {"Glare Final", "Glare Buffer 0", "Glare Buffer 1", "Glare Buffer 2",
                                      "Glare Buffer 3"};
   for (int32_t i = 0; i < 5; ++i)
     renderTargetCreators_[15 + i] =
-        made(15 + i, {1, {glareNames[i]}, {F16}, -1, 256, 256, 256, 256, 1, DONT_CARE, DONT_CARE, FIXED, 1.0f});
+        made(15 + i, {1, {glareNames[i]}, {F16}, -1, 256, 256, 256, 256, 1, TARGET_DONT_CARE, TARGET_DONT_CARE, FIXED, 1.0f});
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t tile = zuVelocityTileSize(i, height);
     const uint32_t tx = width / tile, ty = height / tile;
@@ -360,11 +360,11 @@ bool zuToolkitResourceHolder::createRenderTargets_(zuDevice* device, uint32_t wi
     for (uint32_t k = 0; k < 2; ++k)
       renderTargetCreators_[(k ? 24 : 20) + i] =
           made(int32_t((k ? 24 : 20) + i), {1, {velocityNames_[i][k].c_str()}, {U8}, -1, tx, ty, zuReserveSize(tx),
-                                            zuReserveSize(ty), 1, DONT_CARE, DONT_CARE, SCREEN, scale});
+                                            zuReserveSize(ty), 1, TARGET_DONT_CARE, TARGET_DONT_CARE, SCREEN, scale});
   }
   renderTargetCreators_[28] = over(
       28, [=]() { return std::vector<zuTexture*>{tex(5)}; }, 6,
-      {shadowWidth, shadowHeight, 4, CLEAR, CLEAR, FIXED, 1.0f}, [device](zuRenderBuffer* shadow) {
+      {shadowWidth, shadowHeight, 4, TARGET_CLEAR, TARGET_CLEAR, FIXED, 1.0f}, [device](zuRenderBuffer* shadow) {
         for (uint32_t k = 0; k < 4; ++k) shadow->getRenderPass(device, {0, k, 1});
       });
   // 29 and 31 each make a second buffer over their colour, without depth, in 30 and 32.
@@ -374,27 +374,27 @@ bool zuToolkitResourceHolder::createRenderTargets_(zuDevice* device, uint32_t wi
       zuTexture* colour = rts_[slot] ? rts_[slot]->attachment(0) : nullptr;
       auto second = std::make_unique<zuRenderBuffer>();
       second->setup(device, rts_[slot] ? rts_[slot]->getViewportWidth() : 0,
-                    rts_[slot] ? rts_[slot]->getViewportHeight() : 0, 1, &colour, nullptr, 0, 1, DONT_CARE, DONT_CARE,
+                    rts_[slot] ? rts_[slot]->getViewportHeight() : 0, 1, &colour, nullptr, 0, 1, TARGET_DONT_CARE, TARGET_DONT_CARE,
                     0, zuSIZE_RULE_SCALED, 1.0f);
       rts_[slot + 1] = std::move(second);
     };
   };
   renderTargetCreators_[29] = withSecond(
-      29, made(29, {1, {"Composite Alpha Target"}, {F16}, 0, width, height, pw, ph, 1, KEEP, KEEP, SCREEN, 1.0f}));
+      29, made(29, {1, {"Composite Alpha Target"}, {F16}, 0, width, height, pw, ph, 1, TARGET_KEEP, TARGET_KEEP, SCREEN, 1.0f}));
   renderTargetCreators_[31] =
-      withSecond(31, made(31, {1, {"Refraction Temp"}, {F16}, 0, width, height, pw, ph, 1, KEEP, KEEP, SCREEN, 1.0f}));
+      withSecond(31, made(31, {1, {"Refraction Temp"}, {F16}, 0, width, height, pw, ph, 1, TARGET_KEEP, TARGET_KEEP, SCREEN, 1.0f}));
   renderTargetCreators_[33] =
-      made(33, {1, {"Occlusion Query"}, {U8}, 0, width, height, pw, ph, 1, KEEP, KEEP, SCREEN, 1.0f});
-  renderTargetCreators_[34] = made(34, {1, {"Foward"}, {F16}, 0, width, height, pw, ph, 1, KEEP, KEEP, SCREEN, 1.0f});
+      made(33, {1, {"Occlusion Query"}, {U8}, 0, width, height, pw, ph, 1, TARGET_KEEP, TARGET_KEEP, SCREEN, 1.0f});
+  renderTargetCreators_[34] = made(34, {1, {"Foward"}, {F16}, 0, width, height, pw, ph, 1, TARGET_KEEP, TARGET_KEEP, SCREEN, 1.0f});
   renderTargetCreators_[35] = over(
       35, [=]() { return std::vector<zuTexture*>{colourOf(34, 0), tex(17)}; }, 0, full);
   renderTargetCreators_[36] = over(
       36, [=]() { return std::vector<zuTexture*>{tex(14), tex(15), tex(16)}; }, -1,
-      {width, height, 1, KEEP, DONT_CARE, SCREEN, 1.0f});
+      {width, height, 1, TARGET_KEEP, TARGET_DONT_CARE, SCREEN, 1.0f});
   for (int32_t f = 0; f < 6; ++f)
     renderTargetCreators_[37 + f] = made(37 + f, {1, {"Cubemap Targets"}, {zvkFormat::R32G32B32A32_FLOAT}, -1, cubeSize,
-                                                  cubeSize, cubeSize, cubeSize, 1, KEEP, KEEP, FIXED, 1.0f});
+                                                  cubeSize, cubeSize, cubeSize, 1, TARGET_KEEP, TARGET_KEEP, FIXED, 1.0f});
   renderTargetCreators_[43] =
-      made(43, {1, {"R32 Temporary"}, {F32}, -1, width, height, pw, ph, 1, DONT_CARE, DONT_CARE, SCREEN, 1.0f});
+      made(43, {1, {"R32 Temporary"}, {F32}, -1, width, height, pw, ph, 1, TARGET_DONT_CARE, TARGET_DONT_CARE, SCREEN, 1.0f});
   return true;
 }

@@ -28,16 +28,14 @@ using zu::sg::zuMatrix;
 
 namespace {
 
-constexpr int32_t kViewTexture = 6;
-constexpr uint32_t kShadowCast = 1u << 0;
-constexpr uint32_t kNodeKind = 1u << 2;
+constexpr int32_t kSetupViewTexture = 6;
 
 zuRenderPass* renderPassOf(const zuFramebuffer* framebuffer) { return framebuffer ? framebuffer->renderPass() : nullptr; }
 
-bool blendedType(uint8_t t) { return t >= 1 && t <= 3; }
+bool setupBlendedType(uint8_t t) { return t >= 1 && t <= 3; }
 
 bool transparentMaterial(const zuMaterialBase* m) {
-  return blendedType(m->alphaBlendType()) || m->shaderType() == zuSHADER_REFRACTION || m->shaderType() == zuSHADER_MOVIE;
+  return setupBlendedType(m->alphaBlendType()) || m->shaderType() == zuSHADER_REFRACTION || m->shaderType() == zuSHADER_MOVIE;
 }
 
 // The blend state of a material: 1-3 for the blend types, 0 for none and 4; null and a line for others.
@@ -67,9 +65,9 @@ void setLightingBuffers(zuPipelineCreateInfo& info, const zuPBRSharedResources* 
 
 // Pixel textures 80 and 100-107 the scene colour (the refraction copy), 108-115 the radiance cube.
 void setLocalLightTextures(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared) {
-  info.setPixelTexture(80, shared->refractionTexture, kViewTexture);
-  for (uint32_t s = 100; s <= 107; ++s) info.setPixelTexture(s, shared->refractionTexture, kViewTexture);
-  for (uint32_t s = 108; s <= 115; ++s) info.setPixelTexture(s, shared->radianceCubeMap, kViewTexture);
+  info.setPixelTexture(80, shared->refractionTexture, kSetupViewTexture);
+  for (uint32_t s = 100; s <= 107; ++s) info.setPixelTexture(s, shared->refractionTexture, kSetupViewTexture);
+  for (uint32_t s = 108; s <= 115; ++s) info.setPixelTexture(s, shared->radianceCubeMap, kSetupViewTexture);
 }
 
 }  // namespace
@@ -285,10 +283,10 @@ void zuMesh::buildPipelines_(zuDevice* device, const zuPBRSharedResources* share
       rasterizer = shared->renderStates->getRasterizerState(3);
       info.setPixelSampler(5, shared->renderStates->getSampler(0));
       info.setPixelSampler(6, shared->renderStates->getSampler(1));
-      info.setPixelTexture(4, shared->radianceCubeMap, kViewTexture);
-      info.setPixelTexture(12, shared->radianceCubeMap, kViewTexture);
-      info.setPixelTexture(5, shared->irradianceCubeMap, kViewTexture);
-      info.setPixelTexture(13, shared->irradianceCubeMap, kViewTexture);
+      info.setPixelTexture(4, shared->radianceCubeMap, kSetupViewTexture);
+      info.setPixelTexture(12, shared->radianceCubeMap, kSetupViewTexture);
+      info.setPixelTexture(5, shared->irradianceCubeMap, kSetupViewTexture);
+      info.setPixelTexture(13, shared->irradianceCubeMap, kSetupViewTexture);
       info.setPixelTexture(11, common->getDefaultTexture(2), 5);
       if (kind == zuSHADER_PBR || kind == zuSHADER_CUSTOM || kind == zuSHADER_CUSTOM2) {
         info.setPixelSampler(8, shared->renderStates->getSampler(5));
@@ -298,7 +296,7 @@ void zuMesh::buildPipelines_(zuDevice* device, const zuPBRSharedResources* share
       } else if (kind == zuSHADER_REFRACTION) {
         info.setPixelSampler(8, shared->renderStates->getSampler(5));
         info.setPixelTexture(10, shared->refractionTexture, 7);
-        info.setPixelTexture(80, shared->refractionTexture, kViewTexture);
+        info.setPixelTexture(80, shared->refractionTexture, kSetupViewTexture);
       }
       if (kind == zuSHADER_CUSTOM || kind == zuSHADER_CUSTOM2) {
         info.setPixelSampler(2, shared->renderStates->getSampler(6));
@@ -316,8 +314,8 @@ void zuMesh::buildPipelines_(zuDevice* device, const zuPBRSharedResources* share
                                                                  : shared->gBufferFramebuffer));
       info.setDepthStencilState(shared->renderStates->getDepthStencilState(true, true, true), 0);
       if (kind == zuSHADER_CUSTOM2) {
-        info.setPixelTexture(4, shared->radianceCubeMap, kViewTexture);
-        info.setPixelTexture(5, shared->irradianceCubeMap, kViewTexture);
+        info.setPixelTexture(4, shared->radianceCubeMap, kSetupViewTexture);
+        info.setPixelTexture(5, shared->irradianceCubeMap, kSetupViewTexture);
         info.setPixelSampler(7, shared->renderStates->getSampler(4));
         info.setPixelSampler(8, shared->renderStates->getSampler(5));
         info.setPixelSampler(2, shared->renderStates->getSampler(6));
@@ -397,8 +395,8 @@ void zuMesh::buildPipelines_(zuDevice* device, const zuPBRSharedResources* share
     info.setRenderPass(renderPassOf(shared->tmpMainFramebuffer));
     info.setPixelSampler(5, shared->renderStates->getSampler(0));
     info.setPixelSampler(6, shared->renderStates->getSampler(1));
-    info.setPixelTexture(0, common->getDefaultTexture(2), kViewTexture);
-    info.setPixelTexture(1, common->getDefaultTexture(2), kViewTexture);
+    info.setPixelTexture(0, common->getDefaultTexture(2), kSetupViewTexture);
+    info.setPixelTexture(1, common->getDefaultTexture(2), kSetupViewTexture);
     info.setVertexConstantBuffer(0, shared->everyFrameConstants, false, 0);
     info.setPixelConstantBuffer(0, shared->everyFrameConstants, false, 0);
     info.setRasterizerState(shared->renderStates->getRasterizerState(3));

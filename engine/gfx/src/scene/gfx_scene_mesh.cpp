@@ -19,7 +19,7 @@ using zu::sg::zuMatrix;
 
 namespace {
 
-constexpr uint32_t kShadowCast = 1u << 0;
+constexpr uint32_t kMeshShadowCast = 1u << 0;
 
 zuMatrix scaledRows(const zuMatrix& m, float s) {
   zuMatrix out = m;
@@ -189,7 +189,7 @@ bool zuMesh::castsShadow_(zuMaterialBase* material) const {
   const bool transparent = blendedType(material->alphaBlendType()) || material->shaderType() == zuSHADER_REFRACTION ||
                            material->shaderType() == zuSHADER_MOVIE;
   const uint32_t flags = node_ ? node_->renderFlags() : 0;
-  return ((flags & kShadowCast) && !transparent && material->shaderType() != zuSHADER_COLOR_ONLY) ||
+  return ((flags & kMeshShadowCast) && !transparent && material->shaderType() != zuSHADER_COLOR_ONLY) ||
          (flags & (1u << 2));
 }
 

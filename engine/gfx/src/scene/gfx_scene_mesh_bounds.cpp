@@ -10,9 +10,9 @@ namespace zu::gfx::scene {
 
 namespace {
 
-constexpr uint32_t kShadowCast = 1u << 0;
+constexpr uint32_t kBoundsShadowCast = 1u << 0;
 
-bool blendedType(uint8_t t) { return t >= 1 && t <= 3; }
+bool boundsBlendedType(uint8_t t) { return t >= 1 && t <= 3; }
 
 }  // namespace
 
@@ -23,13 +23,13 @@ void zuMesh::collectBounds(zuAABBCollector& collector, bool onlyVisible, bool on
   getBoundsMatrix(w, false);
   if (onlyShadowCasters) {
     const uint32_t flags = node_ ? node_->renderFlags() : 0;
-    if (!(flags & kShadowCast)) return;
+    if (!(flags & kBoundsShadowCast)) return;
     bool found = false;
     for (uint32_t i = 0; i < getMaterialCount() && !found; ++i) {
       const zuMaterialBase* m = getMaterial(i);
       if (!m) continue;
       const uint8_t kind = m->shaderType();
-      found = !blendedType(m->alphaBlendType()) && !(kind >= zuSHADER_REFRACTION && kind <= zuSHADER_COLOR_ONLY);
+      found = !boundsBlendedType(m->alphaBlendType()) && !(kind >= zuSHADER_REFRACTION && kind <= zuSHADER_COLOR_ONLY);
     }
     if (!found) return;
   }

@@ -243,7 +243,7 @@ bool binds(uint32_t pass, const zuMaterialBase* m) {
   return true;
 }
 
-bool blended(const zuMaterialBase* m) { return m->alphaBlendType() >= 1 && m->alphaBlendType() <= 3; }
+bool blendedMaterial(const zuMaterialBase* m) { return m->alphaBlendType() >= 1 && m->alphaBlendType() <= 3; }
 
 }  // namespace
 
@@ -272,7 +272,7 @@ void zuMesh::bindPBRTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResou
   };
   static constexpr uint32_t kShortSlots[8] = {0, 7, 6, 8, 1, 3, 2, 9};
   static constexpr uint32_t kFullSlots[14] = {0, 5, 4, 6, 1, 3, 2, 10, 7, 8, 9, 11, 12, 13};
-  const bool blendedWithoutSSS = blended(material) && !material->needsSubsurface();
+  const bool blendedWithoutSSS = blendedMaterial(material) && !material->needsSubsurface();
   const uint32_t count = blendedWithoutSSS ? 8 : 14;
   const uint32_t* slots = blendedWithoutSSS ? kShortSlots : kFullSlots;
   zuTexture* normalMap = nullptr;
@@ -340,7 +340,7 @@ void zuMesh::bindMovieTextures_(zuPipelineCreateInfo& info, const zuPBRSharedRes
 void zuMesh::bindColorOnlyTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared,
                                     zuSceneCommonResourceHolder* common, uint32_t pass, zuMaterialBase* material) {
   if (pass == 1) return;
-  if (((pass >= 2 && pass <= 6) || pass == 17) && !(!blended(material) || material->alphaTest())) return;
+  if (((pass >= 2 && pass <= 6) || pass == 17) && !(!blendedMaterial(material) || material->alphaTest())) return;
   info.setPixelSampler(5, shared->renderStates->getSampler(0));
   info.setPixelSampler(6, shared->renderStates->getSampler(1));
   for (int32_t role = 0; role < 2; ++role) {
@@ -348,7 +348,7 @@ void zuMesh::bindColorOnlyTextures_(zuPipelineCreateInfo& info, const zuPBRShare
     info.setPixelTexture(uint32_t(role), texture ? texture : common->getDefaultTexture(3), kViewTexture);
   }
   // The blended program's depth fade reads the frame's linear depth.
-  if (blended(material) && shared->linearDepth) info.setPixelTexture(11, shared->linearDepth, kViewTexture);
+  if (blendedMaterial(material) && shared->linearDepth) info.setPixelTexture(11, shared->linearDepth, kViewTexture);
 }
 
 void zuMesh::bindCustomTextures_(zuPipelineCreateInfo& info, const zuPBRSharedResources* shared, zuSceneCommonResourceHolder* common,

@@ -47,6 +47,11 @@ struct LiteralKey {
 };
 consteval LiteralKey operator""_key(const char* text, size_t length) { return {text, crc32Of(text, length)}; }
 
+}  // namespace
+
+// Of a named namespace, not the file-local one: the loader (a class of the header) holds one.
+namespace model_resource_fields {
+
 // A dictionary's entries by key, read in one pass: a lookup compares hashes, where a search of the
 // dictionary itself steps over every value before the key each time (a whole list of nodes, for a
 // section after "nodes" in the root).
@@ -74,6 +79,12 @@ private:
   };
   std::vector<Entry> entries_;
 };
+
+}  // namespace model_resource_fields
+
+using model_resource_fields::Fields;
+
+namespace {
 
 // The section's list, or an empty value when the key is absent or holds something else.
 zuPackVar section(const Fields& root, const zuKey& key) {

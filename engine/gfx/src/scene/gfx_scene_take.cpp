@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t kTicksPerFrame = 2000;   // at 30 frames a second
 
-uint32_t crcOf(const zuInternedString& text) { return text.length() ? zuCrc32(text.str(), size_t(text.length())) : 0; }
+uint32_t takeCrcOf(const zuInternedString& text) { return text.length() ? zuCrc32(text.str(), size_t(text.length())) : 0; }
 
 // The take pack's root dictionary, or an empty value.
 zuPackVar takeRoot(const void* data, size_t size) {
@@ -57,7 +57,7 @@ bool zuTakeCurve::parseTarget(const char* target, zuInternedString* node, zuInte
   return true;
 }
 
-zuTakeCurve::zuTakeCurve(const zuInternedString& target) : target_(target), targetCrc_(crcOf(target)) {
+zuTakeCurve::zuTakeCurve(const zuInternedString& target) : target_(target), targetCrc_(takeCrcOf(target)) {
   parseTarget(target.str(), &nodeName_, &pieceName_, &propertyName_);
 }
 
@@ -277,7 +277,7 @@ void zuTake::mergeRotations_() {
   kept.reserve(curves_.size());
   for (std::unique_ptr<zuTakeCurve>& c : curves_) {
     const char* property = c->propertyName().str();
-    if (c->valueType() != 1 || crcOf(c->pieceName()) != joint || strncasecmp(property, "rotate.", 7) != 0) {
+    if (c->valueType() != 1 || takeCrcOf(c->pieceName()) != joint || strncasecmp(property, "rotate.", 7) != 0) {
       kept.push_back(std::move(c));
       continue;
     }
@@ -290,7 +290,7 @@ void zuTake::mergeRotations_() {
       kept.push_back(std::move(c));
       continue;
     }
-    Slots& s = joints[crcOf(c->nodeName())];
+    Slots& s = joints[takeCrcOf(c->nodeName())];
     s.node = c->nodeName();
     s.axis[slot].reset(static_cast<zuTakeFloatCurve*>(c.release()));
   }
@@ -308,7 +308,7 @@ void zuTake::mergeRotations_() {
 }
 
 int zuTake::findCurve_(const zuInternedString& target) const {
-  const uint32_t crc = crcOf(target);
+  const uint32_t crc = takeCrcOf(target);
   for (size_t i = 0; i < curves_.size(); ++i)
     if (curves_[i]->targetCrc() == crc) return int(i);
   return -1;

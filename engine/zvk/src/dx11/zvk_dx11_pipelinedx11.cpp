@@ -51,7 +51,7 @@ gpu::PrimitiveTopology topologyOf(zvkPrimitiveTopology t, uint32_t patchControlP
 }
 
 template <class T>
-void safeRelease(T*& p) {
+void pipelineSafeRelease(T*& p) {
   if (p) p->release();
   p = nullptr;
 }
@@ -214,12 +214,12 @@ zvkStatus PipelineDX11::createCompute(InstanceDX11& instance, const zvkCreateCom
 }
 
 void PipelineDX11::release() {
-  for (PushConstants& p : pushConstants_) safeRelease(p.buffer);
-  safeRelease(blend_);
-  safeRelease(depthStencil_);
-  safeRelease(rasterizer_);
-  safeRelease(inputLayout_);
-  for (ShaderRef& s : shaders_) safeRelease(s.shader);
+  for (PushConstants& p : pushConstants_) pipelineSafeRelease(p.buffer);
+  pipelineSafeRelease(blend_);
+  pipelineSafeRelease(depthStencil_);
+  pipelineSafeRelease(rasterizer_);
+  pipelineSafeRelease(inputLayout_);
+  for (ShaderRef& s : shaders_) pipelineSafeRelease(s.shader);
   shaders_.clear();
   std::fill(std::begin(stageShaders_), std::end(stageShaders_), nullptr);
   bindings_.clear();

@@ -350,3 +350,5 @@ void SoundWaveVoice::fillDevice() {
 }
 
 }  // namespace mk::sound
+
+#undef MK_STEP_FAILED

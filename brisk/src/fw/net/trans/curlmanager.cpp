@@ -12,7 +12,7 @@
 namespace brisk::fw::net::trans {
 namespace {
 
-constexpr const char* kSource = "fw/net/trans/CurlManager";
+constexpr const char* kCurlManagerSource = "fw/net/trans/CurlManager";
 
 struct Allocation {
   void* block;
@@ -30,14 +30,14 @@ std::array<std::mutex, CURL_LOCK_DATA_CONNECT + 1> sShareMutexes;
 std::unordered_map<void*, Allocation> sAllocations;
 std::mutex sAllocationMutex;
 
-void assertion(int line, const char* expression) { reportAssertion(kSource, line, nullptr, expression); }
+void curlAssertion(int line, const char* expression) { reportAssertion(kCurlManagerSource, line, nullptr, expression); }
 
 bool validLockData(curl_lock_data data) { return data > CURL_LOCK_DATA_NONE && data <= CURL_LOCK_DATA_CONNECT; }
 
 }  // namespace
 
 void CurlManager::setSslUsing(SslUsing mode) {
-  if (sCurlIsInitialized_) assertion(__LINE__, "!sCurlIsInitialized_");
+  if (sCurlIsInitialized_) curlAssertion(__LINE__, "!sCurlIsInitialized_");
   sSslUsing = mode;
   sCaPath.clear();
   sCaFile.clear();
@@ -52,7 +52,7 @@ const std::string& CurlManager::getCaFile() { return sCaFile; }
 CURLSH* CurlManager::getShare() { return sCurlShare; }
 
 void CurlManager::initialize() {
-  if (sCurlIsInitialized_) assertion(__LINE__, "!sCurlIsInitialized_");
+  if (sCurlIsInitialized_) curlAssertion(__LINE__, "!sCurlIsInitialized_");
   sCurlIsInitialized_ = true;
   {
     std::lock_guard<std::mutex> lock(sAllocationMutex);
@@ -65,7 +65,7 @@ void CurlManager::initialize() {
   sSharesSslSessions = false;
   sCurlShare = curl_share_init();
   if (!sCurlShare) {
-    assertion(__LINE__, "sCurlShare");
+    curlAssertion(__LINE__, "sCurlShare");
     return;
   }
   curl_share_setopt(sCurlShare, CURLSHOPT_LOCKFUNC, &CurlManager::lockShare);
@@ -78,7 +78,7 @@ void CurlManager::initialize() {
 }
 
 void CurlManager::finalize() {
-  if (!sCurlIsInitialized_) assertion(__LINE__, "sCurlIsInitialized_");
+  if (!sCurlIsInitialized_) curlAssertion(__LINE__, "sCurlIsInitialized_");
   sCurlIsInitialized_ = false;
   if (sCurlShare) curl_share_cleanup(sCurlShare);
   sCurlShare = nullptr;
@@ -92,7 +92,7 @@ void CurlManager::checkLeaks() {
   std::lock_guard<std::mutex> lock(sAllocationMutex);
   if (sAllocations.empty()) return;
   logPrintf("[ERROR] fw::net::CurlManager: Memory leak detected(%d)\n", int(sAllocations.size()));
-  assertion(__LINE__, "false");
+  curlAssertion(__LINE__, "false");
   for (const auto& [address, allocation] : sAllocations) zuMemoryRelease_OverrideNew(allocation.block);
   sAllocations.clear();
 }
@@ -106,7 +106,7 @@ size_t CurlManager::liveBlockCount() {
 
 void CurlManager::lockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
   if (!validLockData(data)) {
-    assertion(__LINE__, "data > CURL_LOCK_DATA_NONE && data < CURL_LOCK_DATA_LAST");
+    curlAssertion(__LINE__, "data > CURL_LOCK_DATA_NONE && data < CURL_LOCK_DATA_LAST");
     return;
   }
   // Every lock is exclusive, whatever libcurl asks for.
@@ -115,7 +115,7 @@ void CurlManager::lockShare(CURL*, curl_lock_data data, curl_lock_access, void*)
 
 void CurlManager::unlockShare(CURL*, curl_lock_data data, void*) {
   if (!validLockData(data)) {
-    assertion(__LINE__, "data > CURL_LOCK_DATA_NONE && data < CURL_LOCK_DATA_LAST");
+    curlAssertion(__LINE__, "data > CURL_LOCK_DATA_NONE && data < CURL_LOCK_DATA_LAST");
     return;
   }
   sShareMutexes[data].unlock();
@@ -124,7 +124,7 @@ void CurlManager::unlockShare(CURL*, curl_lock_data data, void*) {
 void* CurlManager::allocate(size_t size) {
   void* block = zuMemoryAllocate_OverrideNew(size, 0);
   if (!block) {
-    assertion(__LINE__, "ptr");
+    curlAssertion(__LINE__, "ptr");
     return nullptr;
   }
   std::lock_guard<std::mutex> lock(sAllocationMutex);
@@ -140,7 +140,7 @@ void CurlManager::release(void* block) {
     known = sAllocations.erase(block) != 0;
   }
   if (!known) {
-    assertion(__LINE__, "false");
+    curlAssertion(__LINE__, "false");
     return;
   }
   zuMemoryRelease_OverrideNew(block);
@@ -159,7 +159,7 @@ void* CurlManager::reallocate(void* block, size_t size) {
     }
   }
   if (recorded == SIZE_MAX) {
-    assertion(__LINE__, "false");
+    curlAssertion(__LINE__, "false");
     return nullptr;
   }
   // Blocks never shrink.

@@ -10,12 +10,12 @@
 namespace brisk::fw::net::trans {
 namespace {
 
-constexpr const char* kSource = "fw/net/trans/TransUtil";
+constexpr const char* kTransHandleSource = "fw/net/trans/TransUtil";
 
-void assertion(int line, const char* expression) { reportAssertion(kSource, line, nullptr, expression); }
+void transHandleAssertion(int line, const char* expression) { reportAssertion(kTransHandleSource, line, nullptr, expression); }
 
 void requireInitialized(int line) {
-  if (!CurlManager::isInitialized()) assertion(line, "CurlManager::isInitialized()");
+  if (!CurlManager::isInitialized()) transHandleAssertion(line, "CurlManager::isInitialized()");
 }
 
 // At most this many redirects are followed.
@@ -36,7 +36,7 @@ TransStringListHandle::~TransStringListHandle() {
 }
 
 bool TransStringListHandle::append(const std::string& name, const std::string& value) {
-  if (applied_) assertion(__LINE__, "!isAlready()");
+  if (applied_) transHandleAssertion(__LINE__, "!isAlready()");
   const std::string line = value.empty() ? name : name + ": " + value;
   curl_slist* grown = curl_slist_append(list_, line.c_str());
   if (!grown) return false;
@@ -58,7 +58,7 @@ void TransErrorBuff::clear() { std::memset(buffer_, 0, sizeof buffer_); }
 std::shared_ptr<TransMessageStream> TransMessageStream::create(size_t size) {
   requireInitialized(__LINE__);
   std::shared_ptr<TransMessageStream> wrapper(new TransMessageStream(size));
-  if (!wrapper->buff_) assertion(__LINE__, "buff_");
+  if (!wrapper->buff_) transHandleAssertion(__LINE__, "buff_");
   return wrapper;
 }
 
@@ -100,7 +100,7 @@ ssize_t TransMessageStream::write(void* cookie, const char* data, size_t size) {
 
 FILE* TransMessageStream::open() {
   if (stream_) {
-    assertion(__LINE__, "!stream_");
+    transHandleAssertion(__LINE__, "!stream_");
     return stream_;
   }
   if (!buff_) return nullptr;
@@ -108,7 +108,7 @@ FILE* TransMessageStream::open() {
   functions.write = &TransMessageStream::write;
   stream_ = fopencookie(this, "w", functions);
   if (!stream_) {
-    assertion(__LINE__, "stream_");
+    transHandleAssertion(__LINE__, "stream_");
     return nullptr;
   }
   // Every write reaches the capture at once.
@@ -282,7 +282,7 @@ TransHandle& TransHandle::setUserAgent(const std::string& agent) {
 TransHandle& TransHandle::setSsl(SslVersion) {
   BRISK_EASY_OR_RETURN;
   const SslUsing mode = CurlManager::getSslUsing();
-  if (mode == SslUsing::Disabled) assertion(__LINE__, "CurlManager::getSslUsing() != SslUsing::Disabled");
+  if (mode == SslUsing::Disabled) transHandleAssertion(__LINE__, "CurlManager::getSslUsing() != SslUsing::Disabled");
   curl_easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
   curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 1L);
   // SSLv2, SSLv3, TLS 1.0 and 1.1 are broken: every choice means TLS 1.2 or later.

@@ -13,7 +13,7 @@
 namespace brisk::fw::net::trans {
 namespace {
 
-constexpr const char* kSource = "fw/net/trans/TransUtil";
+constexpr const char* kTransUtilSource = "fw/net/trans/TransUtil";
 
 // One listener table: weak references keyed by easy handle, under a mutex of its own.
 template <typename Listener>
@@ -30,7 +30,7 @@ struct ListenerTable {
   }
   void add(CURL* handle, const std::shared_ptr<Listener>& listener) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!entries.emplace(handle, listener).second) reportAssertion(kSource, __LINE__, nullptr, duplicateText);
+    if (!entries.emplace(handle, listener).second) reportAssertion(kTransUtilSource, __LINE__, nullptr, duplicateText);
   }
   void remove(CURL* handle) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -64,7 +64,7 @@ void reportLeak(ListenerTable<Listener>& table) {
   const size_t count = table.size();
   if (count == 0) return;
   logPrintf("[ERROR] orv::net::CurlManager: %s leak detected (%d)\n", table.name, int(count));
-  reportAssertion(kSource, __LINE__, nullptr, "false");
+  reportAssertion(kTransUtilSource, __LINE__, nullptr, "false");
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
@@ -105,7 +105,7 @@ void TransUtil::finalize() {
   std::lock_guard<std::mutex> lock(sPoolMutex);
   if (!sStringPool.empty()) {
     logPrintf("[ERROR] orv::net::CurlManager: sStringPool leak detected (%d)\n", int(sStringPool.size()));
-    reportAssertion(kSource, __LINE__, nullptr, "false");
+    reportAssertion(kTransUtilSource, __LINE__, nullptr, "false");
   }
   sStringPool.clear();
 }

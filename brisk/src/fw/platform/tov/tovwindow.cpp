@@ -33,7 +33,7 @@ constexpr uint32_t kMsgInjectKey = win::kMsgApp + 3;
 constexpr uint32_t kMsgApplyResizable = win::kMsgApp + 4;
 
 // The longest one pump waits for a message, so the run loop looks at its own state that often.
-constexpr int kPumpWaitMs = 50;
+constexpr int kWindowPumpWaitMs = 50;
 
 int64_t packPair(int32_t a, int32_t b) { return int64_t(uint64_t(uint32_t(a)) | (uint64_t(uint32_t(b)) << 32)); }
 void unpackPair(int64_t packed, int& a, int& b) {
@@ -299,7 +299,7 @@ void pumpMessages() {
   win::Window* w = layer().window.get();
   if (!w) return;
   win::MessageRecord m;
-  if (w->waitMessage(kPumpWaitMs))
+  if (w->waitMessage(kWindowPumpWaitMs))
     while (w->peekMessage(m, true)) dispatchMessage(m);
 }
 

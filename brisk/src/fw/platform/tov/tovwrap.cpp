@@ -33,7 +33,7 @@ namespace {
 constexpr const char* kSection = "brisk";
 constexpr int kDefaultEffectEditorPort = 32767;
 constexpr int kDefaultTargetFramerate = 120;
-constexpr int kFolderMode = 0700;
+constexpr int kWrapFolderMode = 0700;
 // The largest engine block is one byte short of 2^30.
 constexpr uint64_t kEngineBlockLimit = uint64_t(1) << 30;
 
@@ -58,7 +58,7 @@ uint8_t channelByte(float value) {
 // The engine's file provider: the framework's handle API. A stream is the framework handle, which
 // always has its handle bit set and so is never null.
 void* providerOpen(void*, const char* path) {
-  const int handle = util::FileUtil::open(path, util::kCrtReadBinary, kFolderMode);
+  const int handle = util::FileUtil::open(path, util::kCrtReadBinary, kWrapFolderMode);
   if (handle < 0) return nullptr;
   return reinterpret_cast<void*>(intptr_t(handle));
 }
@@ -148,7 +148,7 @@ tovCreateInstanceArgs buildCreateArgs(const CreationSettings& settings, const ch
 
 std::string prepareWorkspaceRoot(const std::string& workFolder) {
   std::string root = workFolder + "/data/root/assets";
-  util::FileUtil::makeDirectories(root.c_str(), kFolderMode);
+  util::FileUtil::makeDirectories(root.c_str(), kWrapFolderMode);
   return root;
 }
 

@@ -135,7 +135,7 @@ namespace {
 
 // Runs main-frame work that belongs to the render thread there, at the engine's next frame; with
 // no engine running, at once.
-void onRenderThread(std::function<void()> work) {
+void hooksOnRenderThread(std::function<void()> work) {
   if (!instance()) {
     work();
     return;
@@ -191,7 +191,7 @@ private:
   static void forFrame(std::function<void(frame::MainFrame&)> call) {
     std::shared_ptr<frame::MainFrame> frame = frame::MainFrame::getInstance();
     if (!frame) return;
-    onRenderThread([frame = std::move(frame), call = std::move(call)] { call(*frame); });
+    hooksOnRenderThread([frame = std::move(frame), call = std::move(call)] { call(*frame); });
   }
 };
 

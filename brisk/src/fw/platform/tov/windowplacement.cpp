@@ -124,12 +124,12 @@ bool WindowPlacementState::saveIfDue(int64_t now) {
 namespace brisk::fw {
 namespace {
 
-int64_t steadyNow() { return platform::os::performanceCounter(); }
+int64_t placementSteadyNow() { return platform::os::performanceCounter(); }
 
 struct PlacementGlobals {
   std::mutex mutex;  // moves and sizes arrive on the main thread, the save runs on the render thread
   std::unique_ptr<WindowPlacementState> state;
-  int64_t (*clock)() = steadyNow;
+  int64_t (*clock)() = placementSteadyNow;
 };
 
 PlacementGlobals& placementGlobals() {
@@ -209,7 +209,7 @@ bool saveWindowPlacement() {
 void setPlacementClock(int64_t (*clock)()) {
   PlacementGlobals& g = placementGlobals();
   std::lock_guard<std::mutex> hold(g.mutex);
-  g.clock = clock ? clock : steadyNow;
+  g.clock = clock ? clock : placementSteadyNow;
 }
 
 }  // namespace brisk::fw

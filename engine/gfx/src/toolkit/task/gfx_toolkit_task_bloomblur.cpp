@@ -12,7 +12,7 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kBlockSlot = 2, kBlackTexture = 9;
+constexpr int32_t kBloomBlurBlockSlot = 2, kBloomBlurBlackTexture = 9;
 }  // namespace
 
 int32_t zuBloomBlur::kernel(float step, float weights[kMaxTaps], float offsets[kMaxTaps]) {
@@ -65,8 +65,8 @@ bool zuBloomBlur::initialize(zuDevice* device, zuRenderStateSet* states, zuToolk
     zuPipelineCreateInfo info;
     setupFullScreenPipeline(info, renderPass, states, holder->getPixelShader(shader), holder);
     info.setPixelConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
-    info.setPixelConstantBuffer(kBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
-    info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kBlackTexture), 1);
+    info.setPixelConstantBuffer(kBloomBlurBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
+    info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kBloomBlurBlackTexture), 1);
     return device->createGraphicsPipeline(info);
   };
   xPipeline_.reset(make(kXPixelShader));
@@ -111,8 +111,8 @@ void zuBloomBlur::render(zuDevice* device, zuContext* context, zuFramebuffer* de
   zuConstantBuffer* buffer = constantBuffers_[level_].get();
   context->updateBuffer(buffer, 0, kBlockSize, &staging_[level_]);
   if (dirty_) {
-    xPipeline_->setPixelConstantBuffer(kBlockSlot, buffer, false, 0);
-    yPipeline_->setPixelConstantBuffer(kBlockSlot, buffer, false, 0);
+    xPipeline_->setPixelConstantBuffer(kBloomBlurBlockSlot, buffer, false, 0);
+    yPipeline_->setPixelConstantBuffer(kBloomBlurBlockSlot, buffer, false, 0);
     xPipeline_->setPixelTexture(kSourceSlot, src_.get(), 1);
     yPipeline_->setPixelTexture(kSourceSlot, work_->attachment(0), 1);
     xPipeline_->update(device);

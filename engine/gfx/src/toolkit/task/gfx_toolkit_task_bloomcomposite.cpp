@@ -13,8 +13,8 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kPushSlot = 2, kBlackTexture = 9;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kBloomCompositePushSlot = 2, kBloomCompositeBlackTexture = 9;
+constexpr uint32_t kBloomCompositePixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 }  // namespace
 
 zuBloomComposite::~zuBloomComposite() { terminate(); }
@@ -24,11 +24,11 @@ bool zuBloomComposite::initialize(zuDevice* device, zuRenderStateSet* states, zu
   stateSets_ = states;
   zuDoubleBuffer* half = holder->getDoubleBuffer(1);
   if (half) half->current_ = 0;
-  zuTexture* black = holder->getDefaultTexture(kBlackTexture);
+  zuTexture* black = holder->getDefaultTexture(kBloomCompositeBlackTexture);
   zuPipelineCreateInfo info;
   setupFullScreenPipeline(info, half ? half->buffers_[0]->currentRenderPass() : nullptr, states,
                           holder->getPixelShader(kPixelShader), holder);
-  info.setPixelPushConstants(kPushSlot, sizeof block_, 0);
+  info.setPixelPushConstants(kBloomCompositePushSlot, sizeof block_, 0);
   for (int32_t i = 0; i < kInputCount; ++i) info.setPixelTexture(kSourceSlot + i, black, 1);
   pipeline_.reset(device->createGraphicsPipeline(info));
   std::fill(inputs_, inputs_ + kInputCount, black);
@@ -64,7 +64,7 @@ void zuBloomComposite::render(zuDevice* device, zuContext* context, zuFramebuffe
     ++binds_;
   }
   context->pushConstants(
-      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline_->getZvkPipeline(), kPixelStageMask, 0, sizeof block_, block_});
+      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline_->getZvkPipeline(), kBloomCompositePixelStageMask, 0, sizeof block_, block_});
   context->beginRenderPass(renderPass, 0, nullptr, false);
   drawFullScreen(context, pipeline_.get());
   context->endRenderPass();

@@ -10,9 +10,9 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kPushSlot = 2, kBlackTexture = 9, kDirtSlot = 9;
+constexpr int32_t kBloomOverlayPushSlot = 2, kBloomOverlayBlackTexture = 9, kDirtSlot = 9;
 constexpr int32_t kWeightedAdd = 2, kAdd = 3;   // the state set's blend pairs
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr uint32_t kBloomOverlayPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 }  // namespace
 
 zuBloomOverlay::~zuBloomOverlay() { terminate(); }
@@ -23,12 +23,12 @@ bool zuBloomOverlay::initialize(zuDevice* device, zuRenderStateSet* states, zuTo
   resHolder_ = holder;
   zuDoubleBuffer* half = holder->getDoubleBuffer(1);
   zuRenderPass* renderPass = half ? half->buffers_[0]->currentRenderPass() : nullptr;
-  zuTexture* black = holder->getDefaultTexture(kBlackTexture);
+  zuTexture* black = holder->getDefaultTexture(kBloomOverlayBlackTexture);
   {
     zuPipelineCreateInfo info;
     setupFullScreenPipeline(info, renderPass, states, holder->getPixelShader(kOverlayPixelShader), holder);
     info.setBlendState(states->getBlendState(kWeightedAdd, false));
-    info.setPixelPushConstants(kPushSlot, 48, 0);
+    info.setPixelPushConstants(kBloomOverlayPushSlot, 48, 0);
     info.setPixelTexture(kSourceSlot, black, 1);
     info.setPixelTexture(kDrawParameterSlot, holder->getBuffer(0), 0);
     overlayPipeline_.reset(device->createGraphicsPipeline(info));
@@ -96,7 +96,7 @@ void zuBloomOverlay::render(zuDevice* device, zuContext* context, zuFramebuffer*
   context->beginRenderPass(renderPass, 0, nullptr, false);
   if (drawOverlay_) {
     const uint32_t words[12] = {kOverlayMaskBit};
-    context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, overlayPipeline_->getZvkPipeline(), kPixelStageMask, 0,
+    context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, overlayPipeline_->getZvkPipeline(), kBloomOverlayPixelStageMask, 0,
                             sizeof words, words});
     drawFullScreen(context, overlayPipeline_.get());
   }

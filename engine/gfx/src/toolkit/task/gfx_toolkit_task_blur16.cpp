@@ -12,7 +12,7 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kBlackTexture = 9;
+constexpr int32_t kBlur16BlackTexture = 9;
 }  // namespace
 
 zuBlur16::~zuBlur16() { terminate(); }
@@ -28,7 +28,7 @@ bool zuBlur16::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitR
     setupFullScreenPipeline(info, renderPass, states, holder->getPixelShader(shader), holder);
     info.setPixelConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
     info.setPixelConstantBuffer(kPostEffectBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
-    info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kBlackTexture), 1);
+    info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kBlur16BlackTexture), 1);
     return device->createGraphicsPipeline(info);
   };
   xPipeline_.reset(make(kXPixelShader));

@@ -13,8 +13,8 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kPushSlot = 2, kPointSampler = 3, kDepthWordsSlot = 1;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kCalcCurrentDepthTaskPushSlot = 2, kCalcCurrentDepthTaskPointSampler = 3, kDepthWordsSlot = 1;
+constexpr uint32_t kCalcCurrentDepthTaskPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 }  // namespace
 
 uint32_t zuCalcCurrentDepthTask::groupCount(uint32_t size) {
@@ -40,7 +40,7 @@ bool zuCalcCurrentDepthTask::initialize(zuDevice* device, zuRenderStateSet* stat
 
   zuPipelineCreateInfo calc;
   calc.setComputeShader(holder->getComputeShader(kCalcShader));
-  calc.setComputeSampler(0, states->getSampler(kPointSampler));
+  calc.setComputeSampler(0, states->getSampler(kCalcCurrentDepthTaskPointSampler));
   calc.setComputeConstantBuffer(2, holder->getConstantBuffer(kConstantBuffer));
   if (previous && previous->attachment(0)) calc.setComputeTexture(0, previous->attachment(0), 0);
   if (words) calc.setComputeUnorderedAccess(kDepthWordsSlot, words);
@@ -50,7 +50,7 @@ bool zuCalcCurrentDepthTask::initialize(zuDevice* device, zuRenderStateSet* stat
   setupFullScreenPipeline(convert, hiZ ? hiZ->getRenderPass(device, zuSubresource{0, 0, 1}) : nullptr, states,
                           holder->getPixelShader(kConvertPixelShader), holder);
   if (words) convert.setPixelTexture(kSourceSlot, words, 0);
-  convert.setPixelPushConstants(kPushSlot, kPushSize, 0);
+  convert.setPixelPushConstants(kCalcCurrentDepthTaskPushSlot, kPushSize, 0);
   convertPipeline_.reset(device->createGraphicsPipeline(convert));
   return true;
 }
@@ -99,7 +99,7 @@ void zuCalcCurrentDepthTask::render(zuDevice* device, zuContext* context, zuFram
   convertPipeline_->setPixelTexture(kSourceSlot, words, 0);
   convertPipeline_->update(device);
   context->pushConstants(
-      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, convertPipeline_->getZvkPipeline(), kPixelStageMask, 0, kPushSize, push});
+      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, convertPipeline_->getZvkPipeline(), kCalcCurrentDepthTaskPixelStageMask, 0, kPushSize, push});
   zuSetViewportAndScissor(stateSets_, context, 0, 0, vw, vh, 0.0f, 1.0f);
   context->beginRenderPass(level0, 0, nullptr, false);
   drawFullScreen(context, convertPipeline_.get());

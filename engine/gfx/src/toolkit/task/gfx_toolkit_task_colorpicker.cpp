@@ -15,7 +15,7 @@ namespace {
 const char* const kResultNames[2] = {"gfx.colorpick.results", "gfx.objidpick.results"};
 
 // A read texel of `format` as four floats; formats the picker does not know give zeros.
-std::array<float, 4> colourOf(const uint8_t* texel, zvkFormat format) {
+std::array<float, 4> colorPickerColourOf(const uint8_t* texel, zvkFormat format) {
   std::array<float, 4> c{};
   switch (format) {
   case zvkFormat::R8G8B8A8_UNORM:
@@ -112,7 +112,7 @@ void zuColorPicker::readBack_(int32_t pickMode) {
   std::lock_guard<std::mutex> hold(result_->mutex);
   ++result_->readBacks;
   if (pickMode == 0) {
-    result_->color = colourOf(texel, p.format);
+    result_->color = colorPickerColourOf(texel, p.format);
     return;
   }
   uint32_t n = 0;

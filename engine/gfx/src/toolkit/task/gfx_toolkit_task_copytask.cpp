@@ -15,9 +15,9 @@ const int32_t zuCopyTask::kPixelShaders[kModeCount] = {76, 77, 74, 97, 98, 99, 9
 
 namespace {
 
-constexpr int32_t kBlackTexture = 9;
-constexpr int32_t kPushSlot = 2;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kCopyTaskBlackTexture = 9;
+constexpr int32_t kCopyTaskPushSlot = 2;
+constexpr uint32_t kCopyTaskPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 
 bool isChannelMode(int32_t mode) { return mode == zuCopyTask::MODE_CHANNELS || mode == zuCopyTask::MODE_CHANNELS_ALPHA_ONE; }
 bool isLinearMode(int32_t mode) { return mode == zuCopyTask::MODE_LINEAR || mode == zuCopyTask::MODE_LINEAR_ALPHA_ONE; }
@@ -47,8 +47,8 @@ zuCopyTask::PipelineSet* zuCopyTask::getPipelines(zuDevice* device, zuRenderPass
     zuShader* pixelShader = resHolder_->getPixelShader(kPixelShaders[mode]);
     zuPipelineCreateInfo info;
     setupFullScreenPipeline(info, renderPass, stateSets_, pixelShader, resHolder_);
-    info.setPixelTexture(kSourceSlot, resHolder_->getDefaultTexture(kBlackTexture), isLinearMode(mode) ? 1 : 0);
-    if (isChannelMode(mode)) info.setPixelPushConstants(kPushSlot, sizeof(ChannelParams), 0);
+    info.setPixelTexture(kSourceSlot, resHolder_->getDefaultTexture(kCopyTaskBlackTexture), isLinearMode(mode) ? 1 : 0);
+    if (isChannelMode(mode)) info.setPixelPushConstants(kCopyTaskPushSlot, sizeof(ChannelParams), 0);
     set.pipelines[mode].reset(device->createGraphicsPipeline(info));
   }
   return &set;
@@ -67,7 +67,7 @@ void zuCopyTask::render(zuDevice* device, zuContext* context, zuFramebuffer* des
   pipeline->setPixelTexture(kSourceSlot, src_.get(), isLinearMode(mode_) ? 1 : 0);
   pipeline->update(device);
   if (isChannelMode(mode_)) {
-    context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kPixelStageMask, 0,
+    context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kCopyTaskPixelStageMask, 0,
                             sizeof(ChannelParams), &params_});
   }
   zuRenderTargetGroup* group = renderPass->renderTargetGroup();

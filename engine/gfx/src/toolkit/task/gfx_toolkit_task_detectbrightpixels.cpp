@@ -8,8 +8,8 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kPushSlot = 2, kBlackTexture = 9;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kDetectBrightPixelsPushSlot = 2, kDetectBrightPixelsBlackTexture = 9;
+constexpr uint32_t kDetectBrightPixelsPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 }  // namespace
 
 zuDetectBrightPixels::~zuDetectBrightPixels() { terminate(); }
@@ -20,8 +20,8 @@ bool zuDetectBrightPixels::initialize(zuDevice* device, zuRenderStateSet* states
   resHolder_ = holder;
   zuPipelineCreateInfo info;
   setupFullScreenPipeline(info, postEffectRenderPass(holder), states, holder->getPixelShader(kPixelShader), holder);
-  info.setPixelPushConstants(kPushSlot, sizeof params_, 0);
-  info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kBlackTexture), 0);
+  info.setPixelPushConstants(kDetectBrightPixelsPushSlot, sizeof params_, 0);
+  info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kDetectBrightPixelsBlackTexture), 0);
   info.setPixelTexture(kDrawParameterSlot, holder->getBuffer(0), 0);
   pipeline_.reset(device->createGraphicsPipeline(info));
   for (float& p : params_) p = 0.0f;
@@ -31,7 +31,7 @@ bool zuDetectBrightPixels::initialize(zuDevice* device, zuRenderStateSet* states
 void zuDetectBrightPixels::render(zuDevice* device, zuContext* context, zuFramebuffer* destination) {
   if (!zuASSERT(pipeline_ && src_ && drawParameter_)) return;
   params_[0] = threshold_, params_[1] = scale_, params_[2] = maxBrightness_, params_[3] = 0.0f;
-  context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline_->getZvkPipeline(), kPixelStageMask, 0,
+  context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline_->getZvkPipeline(), kDetectBrightPixelsPixelStageMask, 0,
                           sizeof params_, params_});
   pipeline_->setPixelTexture(kSourceSlot, src_.get(), 0);
   pipeline_->setPixelTexture(kDrawParameterSlot, drawParameter_, 0);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kLinearSampler = 1;
+constexpr int32_t kDirectionalBlurLinearSampler = 1;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ bool zuDirectionalBlur::initialize(zuDevice* device, zuRenderStateSet* states, z
   desc.pushBytes = sizeof block_;
   desc.frameBlock = true;
   desc.sourcePlaceholder = defaultMask_.get();
-  desc.sourceSampler = kLinearSampler;
+  desc.sourceSampler = kDirectionalBlurLinearSampler;
   desc.extraTexture = defaultMask_.get();
   pipeline_.reset(zuCreateModifierPipeline(device, states, holder, desc));
   return true;
@@ -39,7 +39,7 @@ zuTexture* zuDirectionalBlur::currentMask() const {
 void zuDirectionalBlur::render(zuDevice* device, zuContext* context, zuFramebuffer* destination) {
   if (!zuASSERT(pipeline_ && src_)) return;
   pipeline_->setPixelTexture(zuMODIFIER_EXTRA_TEXTURE_SLOT, currentMask(), 1);
-  zuRenderModifier(device, stateSets_, resHolder_, context, destination, pipeline_.get(), src_.get(), kLinearSampler,
+  zuRenderModifier(device, stateSets_, resHolder_, context, destination, pipeline_.get(), src_.get(), kDirectionalBlurLinearSampler,
                    false, nullptr, &block_, sizeof block_);
 }
 

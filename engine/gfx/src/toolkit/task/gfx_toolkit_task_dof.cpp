@@ -14,13 +14,13 @@
 namespace {
 
 // The holder's textures the passes read: the bokeh shape, the black placeholder, G-buffer RT3 and RT4.
-constexpr int32_t kBokehShape = 7, kBlackTexture = 9, kObjectIds = 17, kLinearDepth = 18;
-constexpr int32_t kBlockSlot = 2;
+constexpr int32_t kBokehShape = 7, kDofBlackTexture = 9, kObjectIds = 17, kLinearDepth = 18;
+constexpr int32_t kDofBlockSlot = 2;
 // Vertex-stage texture slots of the sprite pass.
 constexpr uint32_t kVertexObjectIds = 3, kVertexSource = 8, kVertexDepth = 9, kVertexDrawParameters = 15;
 constexpr uint32_t kBokehSlot = 10;
-constexpr int32_t kPointSampler = 3, kLinearSampler = 5;
-constexpr int32_t kAdditiveBlend = 3;
+constexpr int32_t kDofPointSampler = 3, kDofLinearSampler = 5;
+constexpr int32_t kDofAdditiveBlend = 3;
 
 }  // namespace
 
@@ -40,8 +40,8 @@ bool zuDof::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitReso
   const auto common = [&](zuPipelineCreateInfo& info, int32_t pixelShader) {
     setupFullScreenPipeline(info, post, states, holder->getPixelShader(pixelShader), holder);
     info.setPixelConstantBuffer(0, frame, false, 0);
-    info.setPixelConstantBuffer(kBlockSlot, dofBlock, false, 0);
-    info.setVertexConstantBuffer(kBlockSlot, dofBlock, false, 0);
+    info.setPixelConstantBuffer(kDofBlockSlot, dofBlock, false, 0);
+    info.setVertexConstantBuffer(kDofBlockSlot, dofBlock, false, 0);
   };
   {
     zuPipelineCreateInfo info;
@@ -53,11 +53,11 @@ bool zuDof::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitReso
     zuPipelineCreateInfo info;
     common(info, kSpritePixelShader);
     info.setVertexShader(holder->getVertexShader(kSpriteVertexShader));
-    info.setBlendState(states->getBlendState(kAdditiveBlend, true));
-    info.setVertexSampler(0, states->getSampler(kPointSampler));
-    info.setVertexSampler(1, states->getSampler(kLinearSampler));
+    info.setBlendState(states->getBlendState(kDofAdditiveBlend, true));
+    info.setVertexSampler(0, states->getSampler(kDofPointSampler));
+    info.setVertexSampler(1, states->getSampler(kDofLinearSampler));
     info.setVertexTexture(kVertexObjectIds, holder->getDefaultTexture(kObjectIds), 0);
-    info.setVertexTexture(kVertexSource, holder->getDefaultTexture(kBlackTexture), 0);
+    info.setVertexTexture(kVertexSource, holder->getDefaultTexture(kDofBlackTexture), 0);
     info.setVertexTexture(kVertexDepth, holder->getDefaultTexture(kLinearDepth), 0);
     info.setVertexTexture(kVertexDrawParameters, holder->getBuffer(0), 0);
     info.setPixelTexture(kBokehSlot, holder->getDefaultTexture(kBokehShape), 1);
@@ -69,7 +69,7 @@ bool zuDof::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitReso
     setupFullScreenPipeline(info, post, states, holder->getPixelShader(kResolvePixelShader), holder);
     zuDoubleBuffer* first = holder->getDoubleBuffer(0);
     zuTexture* placeholder = first && first->buffers_[0] ? first->buffers_[0]->attachment(0) : nullptr;
-    info.setPixelTexture(kSourceSlot, placeholder ? placeholder : holder->getDefaultTexture(kBlackTexture), 0);
+    info.setPixelTexture(kSourceSlot, placeholder ? placeholder : holder->getDefaultTexture(kDofBlackTexture), 0);
     dofPipeline_.reset(device->createGraphicsPipeline(info));
   }
   return true;

@@ -11,8 +11,8 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kPushSlot = 2, kBlackTexture = 9;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kDownsampleBloomPushSlot = 2, kDownsampleBloomBlackTexture = 9;
+constexpr uint32_t kDownsampleBloomPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 }  // namespace
 
 zuDownsampleBloom::Params zuDownsampleBloom::xPassParams(uint32_t sourceWidth, uint32_t sourceHeight,
@@ -65,11 +65,11 @@ bool zuDownsampleBloom::initialize(zuDevice* device, zuRenderStateSet* states, z
   stateSets_ = states;
   zuDoubleBuffer* small4 = holder->getDoubleBuffer(3);
   zuRenderPass* renderPass = small4 ? small4->buffers_[0]->currentRenderPass() : nullptr;
-  zuTexture* placeholder = small4 ? small4->buffers_[1]->attachment(0) : holder->getDefaultTexture(kBlackTexture);
+  zuTexture* placeholder = small4 ? small4->buffers_[1]->attachment(0) : holder->getDefaultTexture(kDownsampleBloomBlackTexture);
   const auto make = [&](int32_t shader) {
     zuPipelineCreateInfo info;
     setupFullScreenPipeline(info, renderPass, states, holder->getPixelShader(shader), holder);
-    info.setPixelPushConstants(kPushSlot, sizeof(Params), 0);
+    info.setPixelPushConstants(kDownsampleBloomPushSlot, sizeof(Params), 0);
     info.setPixelTexture(kSourceSlot, placeholder, 1);
     return device->createGraphicsPipeline(info);
   };
@@ -83,7 +83,7 @@ bool zuDownsampleBloom::initialize(zuDevice* device, zuRenderStateSet* states, z
 void zuDownsampleBloom::render(zuDevice* device, zuContext* context, zuFramebuffer* destination) {
   zuRenderPass* renderPass = destination ? destination->renderPass() : nullptr;
   const auto push = [&](zuPipeline* pipeline) {
-    context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kPixelStageMask, 0,
+    context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kDownsampleBloomPixelStageMask, 0,
                             sizeof params_, &params_});
   };
   if (lowQuality_) {

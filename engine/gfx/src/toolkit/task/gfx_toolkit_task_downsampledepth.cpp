@@ -12,8 +12,8 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kPushSlot = 2, kBlackTexture = 9, kPointSamplerSlot = 0;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kDownsampleDepthPushSlot = 2, kDownsampleDepthBlackTexture = 9, kPointSamplerSlot = 0;
+constexpr uint32_t kDownsampleDepthPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 }  // namespace
 
 zuDownsampleDepth::Params zuDownsampleDepth::params(uint32_t levelWidth, uint32_t levelHeight, float depthBias) {
@@ -31,8 +31,8 @@ bool zuDownsampleDepth::initialize(zuDevice* device, zuRenderStateSet* states, z
   stateSets_ = states;
   zuPipelineCreateInfo info;
   setupFullScreenPipeline(info, postEffectRenderPass(holder), states, holder->getPixelShader(keep_ == Keep::NEAREST ? kNearPixelShader : kFarPixelShader), holder);
-  info.setPixelPushConstants(kPushSlot, kPushSize, 0);
-  info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kBlackTexture), kPointSamplerSlot);
+  info.setPixelPushConstants(kDownsampleDepthPushSlot, kPushSize, 0);
+  info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kDownsampleDepthBlackTexture), kPointSamplerSlot);
   pipeline_.reset(device->createGraphicsPipeline(info));
   return true;
 }
@@ -52,7 +52,7 @@ void zuDownsampleDepth::render(zuDevice* device, zuContext* context, zuRenderPas
   const uint32_t vh = std::max((group ? group->getViewportHeight() : 1u) >> mip, 1u);
   const Params block = params(vw, vh, depthBias_);
   context->pushConstants(
-      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline_->getZvkPipeline(), kPixelStageMask, 0, kPushSize, block.p});
+      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline_->getZvkPipeline(), kDownsampleDepthPixelStageMask, 0, kPushSize, block.p});
   zuSetViewportAndScissor(stateSets_, context, 0, 0, vw, vh, 0.0f, 1.0f);
   context->beginRenderPass(renderPass, 0, nullptr, false);
   drawFullScreen(context, pipeline_.get());

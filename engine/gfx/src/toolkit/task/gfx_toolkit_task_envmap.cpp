@@ -20,17 +20,17 @@
 
 namespace {
 
-constexpr int32_t kBlackTexture = 9;
-constexpr int32_t kPlaceholderBuffer = 0;
-constexpr uint32_t kRadianceSlot = 8, kIrradianceSlot = 9, kDrawParameterSlot = 15;
-constexpr int32_t kLinearSamplerSlot = 1;
-constexpr int32_t kPushSlot = 2;
+constexpr int32_t kEnvMapBlackTexture = 9;
+constexpr int32_t kEnvMapPlaceholderBuffer = 0;
+constexpr uint32_t kRadianceSlot = 8, kEnvMapIrradianceSlot = 9, kEnvMapDrawParameterSlot = 15;
+constexpr int32_t kEnvMapLinearSamplerSlot = 1;
+constexpr int32_t kEnvMapPushSlot = 2;
 constexpr uint32_t kBoxStages = (1u << uint32_t(zvkShaderStage::VERTEX)) | (1u << uint32_t(zvkShaderStage::PIXEL));
 const char* const kScopeName = "Write Local Envmap";
 
 // The light manager's current cube maps, the black texture where it has none.
 zuTexture* cubeOr(zuTexture* cube, zuToolkitResourceHolder* holder) {
-  return cube ? cube : holder->getDefaultTexture(kBlackTexture);
+  return cube ? cube : holder->getDefaultTexture(kEnvMapBlackTexture);
 }
 
 // The index of the lowest set bit; 32 for none.
@@ -75,8 +75,8 @@ bool zuEnvMap::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitR
     zuPipelineCreateInfo info;
     setupFullScreenPipeline(info, renderPass, states, pixelShader, holder);
     info.setPixelConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
-    info.setPixelTexture(kRadianceSlot, radiance, kLinearSamplerSlot);
-    info.setPixelTexture(kIrradianceSlot, irradiance, kLinearSamplerSlot);
+    info.setPixelTexture(kRadianceSlot, radiance, kEnvMapLinearSamplerSlot);
+    info.setPixelTexture(kEnvMapIrradianceSlot, irradiance, kEnvMapLinearSamplerSlot);
     fillDefaultEnvMapPipeline_.reset(device->createGraphicsPipeline(info));
   }
   {
@@ -95,12 +95,12 @@ bool zuEnvMap::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitR
     info.setVertexConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
     info.setVertexConstantBuffer(1, boxVertices_.get(), false, 0);
     info.setPixelConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
-    info.setVertexPushConstants(kPushSlot, sizeof(BoxParam), 0);
-    info.setPixelPushConstants(kPushSlot, sizeof(BoxParam), 0);
+    info.setVertexPushConstants(kEnvMapPushSlot, sizeof(BoxParam), 0);
+    info.setPixelPushConstants(kEnvMapPushSlot, sizeof(BoxParam), 0);
     bindGBufferTextures(info, pixelShader, holder);
-    info.setPixelTexture(kRadianceSlot, radiance, kLinearSamplerSlot);
-    info.setPixelTexture(kIrradianceSlot, irradiance, kLinearSamplerSlot);
-    info.setPixelTexture(kDrawParameterSlot, holder->getBuffer(kPlaceholderBuffer), 0);
+    info.setPixelTexture(kRadianceSlot, radiance, kEnvMapLinearSamplerSlot);
+    info.setPixelTexture(kEnvMapIrradianceSlot, irradiance, kEnvMapLinearSamplerSlot);
+    info.setPixelTexture(kEnvMapDrawParameterSlot, holder->getBuffer(kEnvMapPlaceholderBuffer), 0);
     info.setPrimitiveTopology(4);
     localCubemapPipeline_.reset(device->createGraphicsPipeline(info));
   }
@@ -118,9 +118,9 @@ void zuEnvMap::render(zuDevice* device, zuContext* context, zuFramebuffer*) {
   context->beginRenderPass(target->currentRenderPass(), 0, nullptr, false);
 
   zuPipeline* fill = fillDefaultEnvMapPipeline_.get();
-  fill->setPixelTexture(kRadianceSlot, cubeOr(lightManager_->getRadianceCubemap(), resHolder_), kLinearSamplerSlot);
-  fill->setPixelTexture(kIrradianceSlot, cubeOr(lightManager_->getIrradianceCubemap(), resHolder_),
-                        kLinearSamplerSlot);
+  fill->setPixelTexture(kRadianceSlot, cubeOr(lightManager_->getRadianceCubemap(), resHolder_), kEnvMapLinearSamplerSlot);
+  fill->setPixelTexture(kEnvMapIrradianceSlot, cubeOr(lightManager_->getIrradianceCubemap(), resHolder_),
+                        kEnvMapLinearSamplerSlot);
   fill->update(device);
   drawFullScreen(context, fill);
 
@@ -149,11 +149,11 @@ void zuEnvMap::render(zuDevice* device, zuContext* context, zuFramebuffer*) {
     }
     for (uint32_t j : visible_) {
       const zuLightManager::LocalEnvMap& map = maps[j];
-      box->setPixelTexture(kRadianceSlot, cubeOr(map.radiance, resHolder_), kLinearSamplerSlot);
-      box->setPixelTexture(kIrradianceSlot, cubeOr(map.irradiance, resHolder_), kLinearSamplerSlot);
-      box->setPixelTexture(kDrawParameterSlot,
+      box->setPixelTexture(kRadianceSlot, cubeOr(map.radiance, resHolder_), kEnvMapLinearSamplerSlot);
+      box->setPixelTexture(kEnvMapIrradianceSlot, cubeOr(map.irradiance, resHolder_), kEnvMapLinearSamplerSlot);
+      box->setPixelTexture(kEnvMapDrawParameterSlot,
                            drawParameter_ ? static_cast<zuDeviceResource*>(drawParameter_)
-                                          : resHolder_->getBuffer(kPlaceholderBuffer),
+                                          : resHolder_->getBuffer(kEnvMapPlaceholderBuffer),
                            0);
       box->update(device);
       context->bindPipeline(box);

@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr int32_t kPushSlot = 2;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
-constexpr int32_t kBlackTexture = 9;
+constexpr int32_t kFinalResultPushSlot = 2;
+constexpr uint32_t kFinalResultPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kFinalResultBlackTexture = 9;
 constexpr int32_t kGBufferSurfaceTexture = 16;   // RT2: occlusion, roughness, metallic, static shadow
-constexpr int32_t kDiffuseTarget = 3, kSsaoTarget = 6, kShadowTarget = 7, kEmissiveTarget = 2;
-constexpr int32_t kDrawParameterSlot = 15;
+constexpr int32_t kFinalResultDiffuseTarget = 3, kSsaoTarget = 6, kFinalResultShadowTarget = 7, kEmissiveTarget = 2;
+constexpr int32_t kFinalResultDrawParameterSlot = 15;
 
 // What a variant binds at creation besides the full-screen state.
 enum class Resource : uint8_t { NONE, BLACK, BUFFER0, BUFFER1, DIFFUSE, SPECULAR };
@@ -131,18 +131,18 @@ zuPipeline* zuFinalResult::buildPipeline(int32_t variant) {
   zuPipelineCreateInfo info;
   setupFullScreenPipeline(info, renderPass, stateSets_, pixelShader, resHolder_);
   if (desc.blended) info.setBlendState(stateSets_->getBlendState(1, false));
-  if (desc.pushes) info.setPixelPushConstants(kPushSlot, sizeof(PushParams), 0);
+  if (desc.pushes) info.setPixelPushConstants(kFinalResultPushSlot, sizeof(PushParams), 0);
   if (desc.constants0 >= 0) info.setPixelConstantBuffer(0, resHolder_->getConstantBuffer(desc.constants0), false, 0);
   if (desc.constants2 >= 0) info.setPixelConstantBuffer(2, resHolder_->getConstantBuffer(desc.constants2), false, 0);
   for (const TextureBinding& binding : desc.textures) {
     zuDeviceResource* resource = nullptr;
     switch (binding.resource) {
     case Resource::NONE: continue;
-    case Resource::BLACK: resource = resHolder_->getDefaultTexture(kBlackTexture); break;
+    case Resource::BLACK: resource = resHolder_->getDefaultTexture(kFinalResultBlackTexture); break;
     case Resource::BUFFER0: resource = resHolder_->getBuffer(0); break;
     case Resource::BUFFER1: resource = resHolder_->getBuffer(1); break;
-    case Resource::DIFFUSE: resource = attachmentOf(resHolder_->renderTarget(kDiffuseTarget), 0); break;
-    case Resource::SPECULAR: resource = attachmentOf(resHolder_->renderTarget(kDiffuseTarget), 1); break;
+    case Resource::DIFFUSE: resource = attachmentOf(resHolder_->renderTarget(kFinalResultDiffuseTarget), 0); break;
+    case Resource::SPECULAR: resource = attachmentOf(resHolder_->renderTarget(kFinalResultDiffuseTarget), 1); break;
     }
     info.setPixelTexture(binding.slot, resource, 0);
   }
@@ -196,7 +196,7 @@ void zuFinalResult::drawIntoNextEntry(zuContext* context, zuPipeline* pipeline, 
 
 void zuFinalResult::push(zuContext* context, zuPipeline* pipeline, const PushParams& params) {
   context->pushConstants(
-      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kPixelStageMask, 0, sizeof(PushParams), &params});
+      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kFinalResultPixelStageMask, 0, sizeof(PushParams), &params});
 }
 
 zuTexture* zuFinalResult::selectOutput(zuDevice* device, zuContext* context, int32_t kind) {
@@ -221,7 +221,7 @@ zuTexture* zuFinalResult::selectOutput(zuDevice* device, zuContext* context, int
     drawView(variant, [&](zuPipeline* p) {
       push(context, p, channelView(mask, grey));
       p->setPixelTexture(kSourceSlot, source, 0);
-      p->setPixelTexture(kDrawParameterSlot, drawParameter_, 0);
+      p->setPixelTexture(kFinalResultDrawParameterSlot, drawParameter_, 0);
     });
   };
   // The lit diffuse image in a cleared entry: the first draw of the lighting views.
@@ -231,7 +231,7 @@ zuTexture* zuFinalResult::selectOutput(zuDevice* device, zuContext* context, int
   };
 
   switch (kind) {
-  case zuVIEW_DIFFUSE: result_ = attachmentOf(resHolder_->renderTarget(kDiffuseTarget), 0); break;
+  case zuVIEW_DIFFUSE: result_ = attachmentOf(resHolder_->renderTarget(kFinalResultDiffuseTarget), 0); break;
   case zuVIEW_SSR: result_ = ssrResult_; break;
   case zuVIEW_LIGHTMAP: result_ = attachmentOf(resHolder_->renderTarget(0), 4); break;
   case zuVIEW_PARAMPACK: result_ = resHolder_->getDefaultTexture(kGBufferSurfaceTexture); break;
@@ -258,7 +258,7 @@ zuTexture* zuFinalResult::selectOutput(zuDevice* device, zuContext* context, int
     break;
   case zuVIEW_DOFFIELD:
     if (!zuASSERT(drawParameter_)) break;
-    drawView(FOCUS_FIELD, [&](zuPipeline* p) { p->setPixelTexture(kDrawParameterSlot, drawParameter_, 0); });
+    drawView(FOCUS_FIELD, [&](zuPipeline* p) { p->setPixelTexture(kFinalResultDrawParameterSlot, drawParameter_, 0); });
     break;
   case zuVIEW_ID:
     drawView(OBJECT_ID, [&](zuPipeline* p) {
@@ -269,7 +269,7 @@ zuTexture* zuFinalResult::selectOutput(zuDevice* device, zuContext* context, int
   case zuVIEW_DLIGHTSHADOW:
   case zuVIEW_SHADOW:
   case zuVIEW_STATICSHADOW:
-    channelViewOf(SHADOW_RED, attachmentOf(resHolder_->renderTarget(kShadowTarget), 0), 0xFFFFFFFFu, 1.0f);
+    channelViewOf(SHADOW_RED, attachmentOf(resHolder_->renderTarget(kFinalResultShadowTarget), 0), 0xFFFFFFFFu, 1.0f);
     break;
   case zuVIEW_METALLIC:
     channelViewOf(BLUE_CHANNEL, resHolder_->getDefaultTexture(kGBufferSurfaceTexture), 0xFFFFFFFFu, 0.0f);
@@ -296,7 +296,7 @@ zuTexture* zuFinalResult::selectOutput(zuDevice* device, zuContext* context, int
   case zuVIEW_RAWAMBIENT:
     if (!pipelinesFor(view, &pipeline, LIT_DIFFUSE, &second, COLOR_ONLY_REMOVAL)) break;
     second->setPixelTexture(kSourceSlot, litDiffuse(), 0);
-    second->setPixelTexture(kDrawParameterSlot, drawParameter_, 0);
+    second->setPixelTexture(kFinalResultDrawParameterSlot, drawParameter_, 0);
     second->update(device);
     drawIntoNextEntry(context, second, false);
     break;

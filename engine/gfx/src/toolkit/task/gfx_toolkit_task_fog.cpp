@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int32_t kPushSlot = 2;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kFogPushSlot = 2;
+constexpr uint32_t kFogPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 
 float guarded(float divisor) { return std::max(divisor, zuFog::kMinDivisor); }
 
@@ -46,7 +46,7 @@ bool zuFog::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitReso
     zuPipelineCreateInfo info;
     setupFullScreenPipeline(info, postEffectRenderPass(holder), states, holder->getPixelShader(pixelShader), holder);
     info.setPixelConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
-    info.setPixelPushConstants(kPushSlot, sizeof(zuConstantBufferColorFog), 0);
+    info.setPixelPushConstants(kFogPushSlot, sizeof(zuConstantBufferColorFog), 0);
     bindInputPlaceholders(info, holder, true);
     return device->createGraphicsPipeline(info);
   };
@@ -61,7 +61,7 @@ void zuFog::render(zuDevice* device, zuContext* context, zuFramebuffer* destinat
   pipeline->setPixelTexture(kSourceSlot, src_.get(), 0);
   pipeline->setPixelTexture(kDrawParameterSlot, drawParameter_, 0);
   pipeline->update(device);
-  context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kPixelStageMask, 0,
+  context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kFogPixelStageMask, 0,
                           sizeof(zuConstantBufferColorFog), &block_[hslMode_ ? 1 : 0]});
   renderFullScreen(stateSets_, context, destination, pipeline);
 }

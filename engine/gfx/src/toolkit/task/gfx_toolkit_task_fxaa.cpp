@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int32_t kBlackTexture = 9;
-constexpr int32_t kFrameBlock = 0;
+constexpr int32_t kFXAABlackTexture = 9;
+constexpr int32_t kFXAAFrameBlock = 0;
 constexpr int32_t kBilinearSamplerSlot = 4;
 constexpr int32_t kBilinearSampler = 7;
 
@@ -27,8 +27,8 @@ bool zuFXAA::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitRes
   zuPipelineCreateInfo info;
   setupFullScreenPipeline(info, postEffectRenderPass(holder), states, pixelShader, holder);
   info.setPixelSampler(kBilinearSamplerSlot, states->getSampler(kBilinearSampler));
-  info.setPixelConstantBuffer(0, holder->getConstantBuffer(kFrameBlock), false, 0);
-  info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kBlackTexture), kBilinearSamplerSlot);
+  info.setPixelConstantBuffer(0, holder->getConstantBuffer(kFXAAFrameBlock), false, 0);
+  info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kFXAABlackTexture), kBilinearSamplerSlot);
   pipeline_.reset(device->createGraphicsPipeline(info));
   return true;
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int32_t kPushSlot = 2, kBlackTexture = 9;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kGlarePushSlot = 2, kGlareBlackTexture = 9;
+constexpr uint32_t kGlarePixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 
 // The tints of tables A, B and C, per tap, rgb.
 using Tints = float[3][4][3];
@@ -80,12 +80,12 @@ bool zuGlare::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitRe
     level8->current_ = 0;
     renderPass = level8->buffers_[0]->currentRenderPass();
   }
-  zuTexture* black = holder->getDefaultTexture(kBlackTexture);
+  zuTexture* black = holder->getDefaultTexture(kGlareBlackTexture);
   {
     zuPipelineCreateInfo info;
     setupFullScreenPipeline(info, renderPass, states, holder->getPixelShader(kStreakPixelShader), holder);
     info.setPixelConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
-    info.setPixelPushConstants(kPushSlot, sizeof(PassBlock), 0);
+    info.setPixelPushConstants(kGlarePushSlot, sizeof(PassBlock), 0);
     info.setPixelTexture(kSourceSlot, level8 ? level8->buffers_[1]->attachment(0) : black, 1);
     glarePipeline_.reset(device->createGraphicsPipeline(info));
   }
@@ -104,7 +104,7 @@ bool zuGlare::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitRe
 void zuGlare::pass_(zuDevice* device, zuContext* context, const PassBlock& block, zuTexture* input,
                     zuRenderBuffer* output) {
   context->pushConstants(
-      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, glarePipeline_->getZvkPipeline(), kPixelStageMask, 0, sizeof block, &block});
+      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, glarePipeline_->getZvkPipeline(), kGlarePixelStageMask, 0, sizeof block, &block});
   glarePipeline_->setPixelTexture(kSourceSlot, input, 1);
   glarePipeline_->update(device);
   context->beginRenderPass(output->currentRenderPass(), 0, nullptr, false);

@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kPanelTextureSlot = 8;
 constexpr int32_t kLineList = 2;
 constexpr int32_t kAlphaBlend = 1;   // source alpha, inverse source alpha
-constexpr int32_t kPointSampler = 3, kLinearSampler = 5;
+constexpr int32_t kHistogramPointSampler = 3, kHistogramLinearSampler = 5;
 
 }  // namespace
 
@@ -53,14 +53,14 @@ bool zuHistogram::initialize(zuDevice* device, zuRenderStateSet* states, zuToolk
   {
     zuPipelineCreateInfo info;
     info.setComputeShader(holder->getComputeShader(kClearShader));
-    info.setComputeSampler(0, states->getSampler(kPointSampler));
+    info.setComputeSampler(0, states->getSampler(kHistogramPointSampler));
     info.setComputeUnorderedAccess(0, histogramBuffer_.get());
     clearPipeline_.reset(device->createComputePipeline(info));
   }
   {
     zuPipelineCreateInfo info;
-    info.setComputeSampler(0, states->getSampler(kPointSampler));
-    info.setComputeSampler(1, states->getSampler(kLinearSampler));
+    info.setComputeSampler(0, states->getSampler(kHistogramPointSampler));
+    info.setComputeSampler(1, states->getSampler(kHistogramLinearSampler));
     info.setComputeShader(holder->getComputeShader(kCountShader));
     info.setComputeConstantBuffer(0, holder->getConstantBuffer(0));
     info.setComputeTexture(0, holder->getDefaultTexture(kPlaceholderTexture), 0);

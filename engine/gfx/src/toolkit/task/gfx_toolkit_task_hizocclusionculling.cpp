@@ -13,7 +13,7 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kPointSampler = 3, kBlockSlot = 2, kHiZSlot = 0, kSphereSlot = 1, kArgumentSlot = 2;
+constexpr int32_t kHiZOcclusionCullingPointSampler = 3, kHiZOcclusionCullingBlockSlot = 2, kHiZSlot = 0, kSphereSlot = 1, kArgumentSlot = 2;
 constexpr uint32_t kImmediateUploadAbove = 0xFFFF;
 }  // namespace
 
@@ -39,8 +39,8 @@ bool zuHiZOcclusionCulling::initialize(zuDevice* device, zuRenderStateSet* state
   reserve(device, 0);
   zuPipelineCreateInfo info;
   info.setComputeShader(holder->getComputeShader(kComputeShader));
-  info.setComputeSampler(0, states->getSampler(kPointSampler));
-  info.setComputeConstantBuffer(kBlockSlot, constantBuffer_.get());
+  info.setComputeSampler(0, states->getSampler(kHiZOcclusionCullingPointSampler));
+  info.setComputeConstantBuffer(kHiZOcclusionCullingBlockSlot, constantBuffer_.get());
   if (hiZ_) info.setComputeTexture(kHiZSlot, hiZ_, 0);
   if (sphereBuffer_) info.setComputeTexture(kSphereSlot, sphereBuffer_.get(), 0);
   info.setComputeUnorderedAccess(kArgumentSlot, indirectBufferRef_.get());

@@ -11,8 +11,8 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kPushSlot = 3, kBlackTexture = 9;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kLensFlarePushSlot = 3, kLensFlareBlackTexture = 9;
+constexpr uint32_t kLensFlarePixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 }  // namespace
 
 void zuLensFlare::ghostScales(float c, float out[kGhostCount]) {
@@ -33,12 +33,12 @@ bool zuLensFlare::initialize(zuDevice* device, zuRenderStateSet* states, zuToolk
   stateSets_ = states;
   zuDoubleBuffer* half = holder->getDoubleBuffer(1);
   if (half) half->current_ = 0;
-  zuTexture* black = holder->getDefaultTexture(kBlackTexture);
+  zuTexture* black = holder->getDefaultTexture(kLensFlareBlackTexture);
   zuPipelineCreateInfo info;
   setupFullScreenPipeline(info, half ? half->buffers_[0]->currentRenderPass() : nullptr, states,
                           holder->getPixelShader(kPixelShader), holder);
   info.setPixelConstantBuffer(kPostEffectBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
-  info.setPixelPushConstants(kPushSlot, sizeof(PushConstant), 0);
+  info.setPixelPushConstants(kLensFlarePushSlot, sizeof(PushConstant), 0);
   info.setPixelTexture(kSourceSlot, black, 1);
   pipeline_.reset(device->createGraphicsPipeline(info));
   setSrc(black);
@@ -70,7 +70,7 @@ void zuLensFlare::render(zuDevice* device, zuContext* context, zuFramebuffer* de
     push_.ghostParam[i][3] = scales[i];
   }
   context->pushConstants(
-      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline_->getZvkPipeline(), kPixelStageMask, 0, sizeof push_, &push_});
+      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline_->getZvkPipeline(), kLensFlarePixelStageMask, 0, sizeof push_, &push_});
   renderFullScreen(stateSets_, context, destination, pipeline_.get());
 }
 

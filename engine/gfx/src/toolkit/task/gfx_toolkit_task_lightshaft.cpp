@@ -8,8 +8,8 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kShadowBlock = 1, kShadowBlockSlot = 4;
-constexpr int32_t kShadowDepthTexture = 6, kShadowSlot = 9, kComparisonSampler = 2;
+constexpr int32_t kLightShaftShadowBlock = 1, kShadowBlockSlot = 4;
+constexpr int32_t kLightShaftShadowDepthTexture = 6, kLightShaftShadowSlot = 9, kLightShaftComparisonSampler = 2;
 }  // namespace
 
 zuLightShaft::~zuLightShaft() { terminate(); }
@@ -21,9 +21,9 @@ bool zuLightShaft::initialize(zuDevice* device, zuRenderStateSet* states, zuTool
   setupFullScreenPipeline(info, postEffectRenderPass(holder), states, holder->getPixelShader(kPixelShader), holder);
   info.setPixelConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
   info.setPixelConstantBuffer(kPostEffectBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
-  info.setPixelConstantBuffer(kShadowBlockSlot, holder->getConstantBuffer(kShadowBlock), false, 0);
+  info.setPixelConstantBuffer(kShadowBlockSlot, holder->getConstantBuffer(kLightShaftShadowBlock), false, 0);
   bindInputPlaceholders(info, holder, false);
-  info.setPixelTexture(kShadowSlot, holder->getDefaultTexture(kShadowDepthTexture), kComparisonSampler);
+  info.setPixelTexture(kLightShaftShadowSlot, holder->getDefaultTexture(kLightShaftShadowDepthTexture), kLightShaftComparisonSampler);
   pipeline_.reset(device->createGraphicsPipeline(info));
   setParameters(0.0f, 16.0f, 2.0f, 1.0f, 0.0f, 0.0f);
   return true;

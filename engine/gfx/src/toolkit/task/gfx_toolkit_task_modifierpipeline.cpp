@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int32_t kFrameBlock = 0, kParameterSlot = 2, kBlackTexture = 9;
-constexpr uint32_t kPixelStageMask = 16;
+constexpr int32_t kModifierPipelineFrameBlock = 0, kParameterSlot = 2, kModifierPipelineBlackTexture = 9;
+constexpr uint32_t kModifierPipelinePixelStageMask = 16;
 
 }  // namespace
 
@@ -19,13 +19,13 @@ zuPipeline* zuCreateModifierPipeline(zuDevice* device, zuRenderStateSet* states,
   zuPipelineCreateInfo info;
   zuToolkitTask::setupFullScreenPipeline(info, zuToolkitTask::postEffectRenderPass(holder), states,
                                          holder->getPixelShader(desc.pixelShader), holder);
-  if (desc.frameBlock) info.setPixelConstantBuffer(kFrameBlock, holder->getConstantBuffer(kFrameBlock), false, 0);
+  if (desc.frameBlock) info.setPixelConstantBuffer(kModifierPipelineFrameBlock, holder->getConstantBuffer(kModifierPipelineFrameBlock), false, 0);
   if (desc.parameters) info.setPixelConstantBuffer(kParameterSlot, desc.parameters, false, 0);
   if (desc.pushBytes) info.setPixelPushConstants(kParameterSlot, desc.pushBytes, 0);
   zuToolkitTask::bindInputPlaceholders(info, holder, desc.drawParameters);
   if (desc.sourcePlaceholder || desc.sourceSampler)
     info.setPixelTexture(zuToolkitTask::kSourceSlot,
-                         desc.sourcePlaceholder ? desc.sourcePlaceholder : holder->getDefaultTexture(kBlackTexture),
+                         desc.sourcePlaceholder ? desc.sourcePlaceholder : holder->getDefaultTexture(kModifierPipelineBlackTexture),
                          desc.sourceSampler);
   if (desc.extraTexture) info.setPixelTexture(zuMODIFIER_EXTRA_TEXTURE_SLOT, desc.extraTexture, 1);
   return device->createGraphicsPipeline(info);
@@ -40,7 +40,7 @@ void zuRenderModifier(zuDevice* device, zuRenderStateSet* states, zuToolkitResou
                               zuToolkitTask::drawParametersOrPlaceholder(drawParameterBuffer, holder), 0);
   pipeline->update(device);
   if (pushBytes)
-    context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kPixelStageMask, 0, pushBytes,
+    context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kModifierPipelinePixelStageMask, 0, pushBytes,
                             push});
   zuToolkitTask::renderFullScreen(states, context, destination, pipeline);
 }

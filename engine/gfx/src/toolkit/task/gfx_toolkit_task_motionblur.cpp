@@ -14,13 +14,13 @@
 namespace {
 constexpr int32_t kTileMaxTarget = 20, kNeighborMaxTarget = 24;
 constexpr int32_t kRandom2DTexture = 1, kPlaceholderTexture = 9, kDrawRecordsBuffer = 0;
-constexpr int32_t kNeighborSlot = 10, kRandomSlot = 11, kVelocitySlot = 12;
-constexpr int32_t kLinearSampler = 1, kPointWrapSampler = 3;
+constexpr int32_t kNeighborSlot = 10, kMotionBlurRandomSlot = 11, kVelocitySlot = 12;
+constexpr int32_t kMotionBlurLinearSampler = 1, kMotionBlurPointWrapSampler = 3;
 // The velocity pass draws through the state set's blend entry that writes no colour: the map keeps
 // the velocities the G-buffer wrote.
 constexpr int32_t kNoColourBlend = 5;
 
-zuTexture* colourOf(zuRenderBuffer* buffer) { return buffer ? buffer->attachment(0) : nullptr; }
+zuTexture* motionBlurColourOf(zuRenderBuffer* buffer) { return buffer ? buffer->attachment(0) : nullptr; }
 
 void drawInto(zuRenderStateSet* states, zuContext* context, zuRenderBuffer* target, zuPipeline* pipeline) {
   zuToolkitTask::renderFullScreen(states, context, target->framebuffer(), pipeline);
@@ -61,19 +61,19 @@ bool zuMotionBlur::initialize(zuDevice* device, zuRenderStateSet* states, zuTool
     extras(info);
     return device->createGraphicsPipeline(info);
   };
-  zuTexture* velocity = velocityMap_ ? colourOf(velocityMap_) : placeholder;
+  zuTexture* velocity = velocityMap_ ? motionBlurColourOf(velocityMap_) : placeholder;
   velocityTileMaxPipeline_.reset(build(kTileMaxShader, tileMax ? tileMax->currentRenderPass() : nullptr,
                                        [&](zuPipelineCreateInfo& info) { info.setPixelTexture(kSourceSlot, velocity, 0); }));
   velocityNeighborMaxPipeline_.reset(
       build(kNeighborMaxShader, neighborMax ? neighborMax->currentRenderPass() : nullptr,
-            [&](zuPipelineCreateInfo& info) { info.setPixelTexture(kSourceSlot, colourOf(tileMax), 0); }));
+            [&](zuPipelineCreateInfo& info) { info.setPixelTexture(kSourceSlot, motionBlurColourOf(tileMax), 0); }));
   const int32_t gatherShaders[2] = {kGatherBilinearShader, kGatherShader};
   for (int32_t i = 0; i < 2; ++i)
     gatherPipelines_[i].reset(build(gatherShaders[i], postEffectRenderPass(holder), [&](zuPipelineCreateInfo& info) {
-      info.setPixelSampler(kPointWrapSampler, states->getSampler(0));
+      info.setPixelSampler(kMotionBlurPointWrapSampler, states->getSampler(0));
       info.setPixelTexture(kSourceSlot, placeholder, 0);
-      info.setPixelTexture(kNeighborSlot, colourOf(neighborMax), kLinearSampler);
-      info.setPixelTexture(kRandomSlot, holder->getDefaultTexture(kRandom2DTexture), kPointWrapSampler);
+      info.setPixelTexture(kNeighborSlot, motionBlurColourOf(neighborMax), kMotionBlurLinearSampler);
+      info.setPixelTexture(kMotionBlurRandomSlot, holder->getDefaultTexture(kRandom2DTexture), kMotionBlurPointWrapSampler);
       info.setPixelTexture(kVelocitySlot, velocity, 0);
       info.setPixelTexture(kDrawParameterSlot, holder->getBuffer(kDrawRecordsBuffer), 0);
     }));
@@ -101,9 +101,9 @@ void zuMotionBlur::setQuality(zuDevice* device, int32_t quality) {
   if (quality == quality_) return;
   quality_ = quality;
   if (zuRenderBuffer* tileMax = tileTarget_(kTileMaxTarget, quality))
-    velocityNeighborMaxPipeline_->setPixelTexture(kSourceSlot, colourOf(tileMax), 0);
+    velocityNeighborMaxPipeline_->setPixelTexture(kSourceSlot, motionBlurColourOf(tileMax), 0);
   if (zuRenderBuffer* neighborMax = tileTarget_(kNeighborMaxTarget, quality))
-    gatherPipelines_[quality == 0 ? 0 : 1]->setPixelTexture(kNeighborSlot, colourOf(neighborMax), kLinearSampler);
+    gatherPipelines_[quality == 0 ? 0 : 1]->setPixelTexture(kNeighborSlot, motionBlurColourOf(neighborMax), kMotionBlurLinearSampler);
   velocityNeighborMaxPipeline_->update(device);
 }
 
@@ -114,13 +114,13 @@ void zuMotionBlur::render(zuDevice* device, zuContext* context, zuFramebuffer* d
     velocityPipeline_->update(device);
     drawInto(stateSets_, context, velocityMap_, velocityPipeline_.get());
   }
-  velocityTileMaxPipeline_->setPixelTexture(kSourceSlot, colourOf(velocityMap_), 0);
+  velocityTileMaxPipeline_->setPixelTexture(kSourceSlot, motionBlurColourOf(velocityMap_), 0);
   velocityTileMaxPipeline_->update(device);
   drawInto(stateSets_, context, tileTarget_(kTileMaxTarget, quality_), velocityTileMaxPipeline_.get());
   drawInto(stateSets_, context, tileTarget_(kNeighborMaxTarget, quality_), velocityNeighborMaxPipeline_.get());
   zuPipeline* gather = gatherPipelines_[quality_ == 0 ? 0 : 1].get();
   gather->setPixelTexture(kSourceSlot, src_.get(), 0);
-  gather->setPixelTexture(kVelocitySlot, colourOf(velocityMap_), 0);
+  gather->setPixelTexture(kVelocitySlot, motionBlurColourOf(velocityMap_), 0);
   gather->setPixelTexture(kDrawParameterSlot, drawParameter_, 0);
   gather->update(device);
   renderFullScreen(stateSets_, context, destination, gather);
@@ -148,7 +148,7 @@ void zuMotionBlur::writeGlobalValues(uint8_t* block, int32_t sampleCount, bool f
   zuTexture* random = resHolder_ ? resHolder_->getDefaultTexture(kRandom2DTexture) : nullptr;
   const float rw = random ? float(random->getWidth()) : 32.0f, rh = random ? float(random->getHeight()) : 32.0f;
   zuRenderBuffer* tileMax = tileTarget_(kTileMaxTarget, quality_);
-  zuTexture* tileColour = colourOf(tileMax);
+  zuTexture* tileColour = motionBlurColourOf(tileMax);
   const float tileW = tileMax ? float(tileMax->getViewportWidth()) : 0.0f;
   const float tileH = tileMax ? float(tileMax->getViewportHeight()) : 0.0f;
   // The part of the tile target's attachment its viewport covers.

@@ -16,26 +16,26 @@
 
 namespace {
 
-constexpr int32_t kBlackTexture = 9, kBrdfTableTexture = 13, kAlbedoTexture = 14;
-constexpr int32_t kPlaceholderBuffer = 0;
-constexpr int32_t kDiffuseTarget = 3, kEnvironmentTarget = 5, kSSAOTarget = 6, kShadowTarget = 7;
+constexpr int32_t kPBRDeferredResolverBlackTexture = 9, kBrdfTableTexture = 13, kAlbedoTexture = 14;
+constexpr int32_t kPBRDeferredResolverPlaceholderBuffer = 0;
+constexpr int32_t kPBRDeferredResolverDiffuseTarget = 3, kEnvironmentTarget = 5, kSSAOTarget = 6, kPBRDeferredResolverShadowTarget = 7;
 constexpr uint32_t kIBLPushSlot = 2, kExLightPushSlot = 7;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr uint32_t kPBRDeferredResolverPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 // Pixel texture slots.
-constexpr uint32_t kAlbedoSlot = 0, kExLightTextureSlot = 8, kIrradianceSlot = 9, kEnvironmentSlot = 8,
-                   kBrdfSlot = 10, kSSAOSlot = 11, kShadowSlot = 12, kSSRSlot = 12, kTempDiffuseSlot = 13,
-                   kTempSpecularSlot = 14, kDrawParameterSlot = 15, kForwardSlot = 16;
+constexpr uint32_t kAlbedoSlot = 0, kExLightTextureSlot = 8, kPBRDeferredResolverIrradianceSlot = 9, kEnvironmentSlot = 8,
+                   kBrdfSlot = 10, kSSAOSlot = 11, kPBRDeferredResolverShadowSlot = 12, kSSRSlot = 12, kTempDiffuseSlot = 13,
+                   kTempSpecularSlot = 14, kPBRDeferredResolverDrawParameterSlot = 15, kForwardSlot = 16;
 // Pixel sampler slots: the linear one (s1) and the IBL's linear clamp (s3, state-set sampler 5).
-constexpr int32_t kLinearSampler = 1, kLinearClampSampler = 3, kLinearClampState = 5;
+constexpr int32_t kPBRDeferredResolverLinearSampler = 1, kLinearClampSampler = 3, kLinearClampState = 5;
 // The additive blend: source plus destination for colour and alpha.
-constexpr int32_t kAdditiveBlend = 3;
+constexpr int32_t kPBRDeferredResolverAdditiveBlend = 3;
 
 zuTexture* attachment(zuToolkitResourceHolder* holder, int32_t target, uint32_t index) {
   zuRenderBuffer* buffer = holder->renderTarget(target);
   return buffer ? buffer->attachment(index) : nullptr;
 }
 
-zuRenderPass* renderPassOf(zuToolkitResourceHolder* holder, int32_t target) {
+zuRenderPass* pbrResolverRenderPassOf(zuToolkitResourceHolder* holder, int32_t target) {
   zuRenderBuffer* buffer = holder->renderTarget(target);
   return buffer ? buffer->currentRenderPass() : nullptr;
 }
@@ -85,25 +85,25 @@ bool zuPBRDeferredResolver::initialize(zuDevice* device, zuRenderStateSet* state
   if (!zuASSERT(lightManager_ && !basicLightPipeline_ && !iblPipeline_)) return false;
   stateSets_ = states;
   resHolder_ = holder;
-  zuTexture* black = holder->getDefaultTexture(kBlackTexture);
+  zuTexture* black = holder->getDefaultTexture(kPBRDeferredResolverBlackTexture);
   forward_ = black;
   ssr_ = black;
-  zuBuffer* placeholder = holder->getBuffer(kPlaceholderBuffer);
+  zuBuffer* placeholder = holder->getBuffer(kPBRDeferredResolverPlaceholderBuffer);
 
   {  // The basic lights into the diffuse and specular target.
     zuShader* ps = holder->getPixelShader(kBasicLightsShader);
     zuPipelineCreateInfo info;
-    setupFullScreenPipeline(info, renderPassOf(holder, kDiffuseTarget), states, ps, holder);
+    setupFullScreenPipeline(info, pbrResolverRenderPassOf(holder, kPBRDeferredResolverDiffuseTarget), states, ps, holder);
     info.setPixelConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
     info.setPixelConstantBuffer(2, holder->getConstantBuffer(3), false, 0);
     info.setPixelConstantBuffer(4, holder->getConstantBuffer(1), false, 0);
     info.setPixelConstantBuffer(3, lightManager_->getPointLightBuffer(), false, 0);
     info.setPixelConstantBuffer(5, lightManager_->getAreaLightBuffer(), false, 0);
     info.setPixelConstantBuffer(6, lightManager_->getSpotLightBuffer(), false, 0);
-    info.setPixelTexture(kIrradianceSlot, attachment(holder, kEnvironmentTarget, 1), 0);
+    info.setPixelTexture(kPBRDeferredResolverIrradianceSlot, attachment(holder, kEnvironmentTarget, 1), 0);
     info.setPixelTexture(kSSAOSlot, attachment(holder, kSSAOTarget, 0), 0);
-    info.setPixelTexture(kShadowSlot, attachment(holder, kShadowTarget, 0), 0);
-    info.setPixelTexture(kDrawParameterSlot, placeholder, 0);
+    info.setPixelTexture(kPBRDeferredResolverShadowSlot, attachment(holder, kPBRDeferredResolverShadowTarget, 0), 0);
+    info.setPixelTexture(kPBRDeferredResolverDrawParameterSlot, placeholder, 0);
     basicLightPipeline_.reset(device->createGraphicsPipeline(info));
   }
 
@@ -118,10 +118,10 @@ bool zuPBRDeferredResolver::initialize(zuDevice* device, zuRenderStateSet* state
     info.setPixelTexture(kEnvironmentSlot, attachment(holder, kEnvironmentTarget, 0), 0);
     info.setPixelTexture(kBrdfSlot, holder->getDefaultTexture(kBrdfTableTexture), kLinearClampSampler);
     info.setPixelTexture(kSSAOSlot, attachment(holder, kSSAOTarget, 0), 0);
-    if (withSSR) info.setPixelTexture(kSSRSlot, ssr_.get(), kLinearSampler);
-    info.setPixelTexture(kTempDiffuseSlot, attachment(holder, kDiffuseTarget, 0), 0);
-    info.setPixelTexture(kTempSpecularSlot, attachment(holder, kDiffuseTarget, 1), 0);
-    info.setPixelTexture(kDrawParameterSlot, placeholder, 0);
+    if (withSSR) info.setPixelTexture(kSSRSlot, ssr_.get(), kPBRDeferredResolverLinearSampler);
+    info.setPixelTexture(kTempDiffuseSlot, attachment(holder, kPBRDeferredResolverDiffuseTarget, 0), 0);
+    info.setPixelTexture(kTempSpecularSlot, attachment(holder, kPBRDeferredResolverDiffuseTarget, 1), 0);
+    info.setPixelTexture(kPBRDeferredResolverDrawParameterSlot, placeholder, 0);
     info.setPixelTexture(kForwardSlot, forward_.get(), kLinearClampSampler);
     info.setPixelSampler(uint32_t(kLinearClampSampler), states->getSampler(kLinearClampState));
     return device->createGraphicsPipeline(info);
@@ -133,12 +133,12 @@ bool zuPBRDeferredResolver::initialize(zuDevice* device, zuRenderStateSet* state
   const auto exLight = [&](int32_t shader) {
     zuShader* ps = holder->getPixelShader(shader);
     zuPipelineCreateInfo info;
-    setupFullScreenPipeline(info, renderPassOf(holder, kDiffuseTarget), states, ps, holder);
-    info.setBlendState(states->getBlendState(kAdditiveBlend, true));
+    setupFullScreenPipeline(info, pbrResolverRenderPassOf(holder, kPBRDeferredResolverDiffuseTarget), states, ps, holder);
+    info.setBlendState(states->getBlendState(kPBRDeferredResolverAdditiveBlend, true));
     info.setPixelConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
     info.setPixelPushConstants(kExLightPushSlot, sizeof(ExLightParams), 0);
-    info.setPixelTexture(kExLightTextureSlot, black, kLinearSampler);
-    info.setPixelTexture(kDrawParameterSlot, placeholder, 0);
+    info.setPixelTexture(kExLightTextureSlot, black, kPBRDeferredResolverLinearSampler);
+    info.setPixelTexture(kPBRDeferredResolverDrawParameterSlot, placeholder, 0);
     return device->createGraphicsPipeline(info);
   };
   iesLightPipeline_.reset(exLight(kIESLightShader));
@@ -185,7 +185,7 @@ void zuPBRDeferredResolver::renderBasicLights_(zuDevice* device, zuContext* cont
   ModeScope scope(context, "zuPBRDeferredResolver::renderBasicLights_()");
   if (!zuASSERT(copyTask_)) return;
   bindAlbedo_(device, context, debugView, &pipeline, 1, nullptr);
-  pipeline->setPixelTexture(kDrawParameterSlot, drawParameter_.get(), 0);
+  pipeline->setPixelTexture(kPBRDeferredResolverDrawParameterSlot, drawParameter_.get(), 0);
   pipeline->update(device);
   beginOn(stateSets_, context, destination);
   drawFullScreen(context, pipeline);
@@ -207,11 +207,11 @@ void zuPBRDeferredResolver::renderExLights_(zuDevice* device, zuContext* context
     if (!pipeline || !lights) return;
     for (uint32_t i = 0; i < count; ++i) {
       if (!lights[i].texture) continue;
-      pipeline->setPixelTexture(kExLightTextureSlot, lights[i].texture, kLinearSampler);
-      pipeline->setPixelTexture(kDrawParameterSlot, drawParameter_.get(), 0);
+      pipeline->setPixelTexture(kExLightTextureSlot, lights[i].texture, kPBRDeferredResolverLinearSampler);
+      pipeline->setPixelTexture(kPBRDeferredResolverDrawParameterSlot, drawParameter_.get(), 0);
       pipeline->update(device);
       static_assert(sizeof(lights[i].data) == sizeof(ExLightParams));
-      context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kPixelStageMask, 0,
+      context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kPBRDeferredResolverPixelStageMask, 0,
                               sizeof(ExLightParams), lights[i].data});
       drawFullScreen(context, pipeline);
     }
@@ -226,12 +226,12 @@ void zuPBRDeferredResolver::drawIBL_(zuDevice* device, zuContext* context, zuFra
   zuPipeline* pipeline = withSSR ? iblPipeline_.get() : iblPipelineForSSR_.get();
   bindAlbedo_(device, context, debugView, &pipeline, 1, destination);
   pipeline->setPixelTexture(kForwardSlot, forward_.get(), kLinearClampSampler);
-  if (withSSR) pipeline->setPixelTexture(kSSRSlot, ssr_.get(), kLinearSampler);
-  pipeline->setPixelTexture(kDrawParameterSlot, drawParameter_.get(), 0);
+  if (withSSR) pipeline->setPixelTexture(kSSRSlot, ssr_.get(), kPBRDeferredResolverLinearSampler);
+  pipeline->setPixelTexture(kPBRDeferredResolverDrawParameterSlot, drawParameter_.get(), 0);
   pipeline->update(device);
   const IBLParams params =
       iblParams(withSSR ? MODE_IBL : MODE_IBL_FOR_SSR, debugView, ssrEnabled_, ssaoColorBlendRatio_);
-  context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kPixelStageMask, 0,
+  context->pushConstants({zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kPBRDeferredResolverPixelStageMask, 0,
                           sizeof(IBLParams), &params});
   drawFullScreen(context, pipeline);
 }
@@ -253,11 +253,11 @@ void zuPBRDeferredResolver::renderIBL_(zuDevice* device, zuContext* context, zuF
 }
 
 void zuPBRDeferredResolver::setForward(zuTexture* texture) {
-  forward_ = texture ? texture : (resHolder_ ? resHolder_->getDefaultTexture(kBlackTexture) : nullptr);
+  forward_ = texture ? texture : (resHolder_ ? resHolder_->getDefaultTexture(kPBRDeferredResolverBlackTexture) : nullptr);
 }
 
 void zuPBRDeferredResolver::setSSR(zuTexture* texture) {
-  ssr_ = texture ? texture : (resHolder_ ? resHolder_->getDefaultTexture(kBlackTexture) : nullptr);
+  ssr_ = texture ? texture : (resHolder_ ? resHolder_->getDefaultTexture(kPBRDeferredResolverBlackTexture) : nullptr);
 }
 
 void zuPBRDeferredResolver::setDrawParameter(zuBuffer* buffer) {

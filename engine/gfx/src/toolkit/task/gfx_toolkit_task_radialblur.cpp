@@ -9,7 +9,7 @@
 namespace {
 
 // The blur samples its source through the linear sampler (slot 1).
-constexpr int32_t kLinearSampler = 1;
+constexpr int32_t kRadialBlurLinearSampler = 1;
 
 }  // namespace
 
@@ -24,14 +24,14 @@ bool zuRadialBlur::initialize(zuDevice* device, zuRenderStateSet* states, zuTool
   desc.pixelShader = kPixelShader;
   desc.pushBytes = sizeof block_;
   desc.frameBlock = true;
-  desc.sourceSampler = kLinearSampler;
+  desc.sourceSampler = kRadialBlurLinearSampler;
   pipeline_.reset(zuCreateModifierPipeline(device, states, holder, desc));
   return true;
 }
 
 void zuRadialBlur::render(zuDevice* device, zuContext* context, zuFramebuffer* destination) {
   if (!zuASSERT(pipeline_ && src_)) return;
-  zuRenderModifier(device, stateSets_, resHolder_, context, destination, pipeline_.get(), src_.get(), kLinearSampler,
+  zuRenderModifier(device, stateSets_, resHolder_, context, destination, pipeline_.get(), src_.get(), kRadialBlurLinearSampler,
                    false, nullptr, &block_, sizeof block_);
 }
 

@@ -17,12 +17,12 @@
 namespace {
 
 constexpr int32_t kTarget = 7;   // "SS Shadow Target"
-constexpr int32_t kFrameBlock = 0, kShadowBlock = 1, kPcfBlock = 2;
+constexpr int32_t kShadowResolverFrameBlock = 0, kShadowResolverShadowBlock = 1, kPcfBlock = 2;
 constexpr int32_t kMomentMaps = 5, kShadowDepth = 6;
 constexpr int32_t kPcfFilter = 2;
 // The moment filters read the maps' levels through the state set's linear clamping sampler.
-constexpr uint32_t kLinearSamplerSlot = 4;
-constexpr int32_t kLinearSampler = 7;
+constexpr uint32_t kShadowResolverLinearSamplerSlot = 4;
+constexpr int32_t kShadowResolverLinearSampler = 7;
 
 bool inFilterRange(int32_t type) { return type >= 0 && type < zuShadowResolver::kFilterCount; }
 
@@ -89,12 +89,12 @@ bool zuShadowResolver::initialize(zuDevice* device, zuRenderStateSet* states, zu
     if (!pixelShader || !renderPass) continue;
     zuPipelineCreateInfo info;
     setupFullScreenPipeline(info, renderPass, states, pixelShader, holder);
-    info.setPixelConstantBuffer(0, holder->getConstantBuffer(kFrameBlock), false, 0);
-    info.setPixelConstantBuffer(4, holder->getConstantBuffer(kShadowBlock), false, 0);
+    info.setPixelConstantBuffer(0, holder->getConstantBuffer(kShadowResolverFrameBlock), false, 0);
+    info.setPixelConstantBuffer(4, holder->getConstantBuffer(kShadowResolverShadowBlock), false, 0);
     if (filter == kPcfFilter) info.setPixelConstantBuffer(6, holder->getConstantBuffer(kPcfBlock), false, 0);
-    info.setPixelSampler(kLinearSamplerSlot, states->getSampler(kLinearSampler));
+    info.setPixelSampler(kShadowResolverLinearSamplerSlot, states->getSampler(kShadowResolverLinearSampler));
     info.setPixelTexture(kShadowImageSlot, holder->getDefaultTexture(filter <= kPcfFilter ? kShadowDepth : kMomentMaps),
-                         filter == kPcfFilter ? 2 : (filter < kPcfFilter ? 0 : int32_t(kLinearSamplerSlot)));
+                         filter == kPcfFilter ? 2 : (filter < kPcfFilter ? 0 : int32_t(kShadowResolverLinearSamplerSlot)));
     pipelines_[filter].reset(device->createGraphicsPipeline(info));
   }
   targetWritten_ = true;

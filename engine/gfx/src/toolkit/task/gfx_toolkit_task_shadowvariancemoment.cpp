@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int32_t kPushSlot = 2;
+constexpr int32_t kShadowVarianceMomentPushSlot = 2;
 constexpr uint32_t kComputeStageMask = 1u << uint32_t(zvkShaderStage::COMPUTE);
-constexpr int32_t kPointSampler = 3;
+constexpr int32_t kShadowVarianceMomentPointSampler = 3;
 constexpr uint32_t kLayers = 4;
 
 // The texture shown at one level (clamped to its last), all four layers.
@@ -47,14 +47,14 @@ bool zuShadowVarianceMoment::initialize(zuDevice* device, zuRenderStateSet* stat
   if (!maps || !shader) return true;
   zuPipelineCreateInfo info;
   info.setComputeShader(shader);
-  info.setComputeSampler(0, states->getSampler(kPointSampler));
+  info.setComputeSampler(0, states->getSampler(kShadowVarianceMomentPointSampler));
   for (uint32_t k = 1; k <= 3; ++k) {
     showLevel(maps, 3 + k);
     info.setComputeUnorderedAccess(k, maps);
   }
   showLevel(maps, 3);
   info.setComputeTexture(0, maps, 0);
-  info.setComputePushConstants(kPushSlot, kPushSize, 0);
+  info.setComputePushConstants(kShadowVarianceMomentPushSlot, kPushSize, 0);
   downsample_.reset(device->createComputePipeline(info));
   maps->setViewRange(0, maps->getMipLevels(), 0, kLayers);
   return true;

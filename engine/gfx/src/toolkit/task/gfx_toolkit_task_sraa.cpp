@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int32_t kBlackTexture = 9;
-constexpr int32_t kPlaceholderBuffer = 0;
-constexpr int32_t kFrameBlock = 0, kPostEffectBlock = 3;
-constexpr uint32_t kDrawParameterSlot = 15;
+constexpr int32_t kSRAABlackTexture = 9;
+constexpr int32_t kSRAAPlaceholderBuffer = 0;
+constexpr int32_t kSRAAFrameBlock = 0, kPostEffectBlock = 3;
+constexpr uint32_t kSRAADrawParameterSlot = 15;
 
 }  // namespace
 
@@ -29,10 +29,10 @@ bool zuSRAA::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitRes
     zuShader* pixelShader = holder->getPixelShader(pixelShaderIndex);
     zuPipelineCreateInfo info;
     setupFullScreenPipeline(info, renderPass, states, pixelShader, holder);
-    info.setPixelConstantBuffer(0, holder->getConstantBuffer(kFrameBlock), false, 0);
+    info.setPixelConstantBuffer(0, holder->getConstantBuffer(kSRAAFrameBlock), false, 0);
     info.setPixelConstantBuffer(2, holder->getConstantBuffer(kPostEffectBlock), false, 0);
-    info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kBlackTexture), 0);
-    info.setPixelTexture(kDrawParameterSlot, holder->getBuffer(kPlaceholderBuffer), 0);
+    info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(kSRAABlackTexture), 0);
+    info.setPixelTexture(kSRAADrawParameterSlot, holder->getBuffer(kSRAAPlaceholderBuffer), 0);
     return device->createGraphicsPipeline(info);
   };
   sraaPipeline_.reset(build(kPixelShader));
@@ -49,7 +49,7 @@ void zuSRAA::render(zuDevice* device, zuContext* context, zuFramebuffer* destina
   zuSetViewportAndScissor(stateSets_, context, 0, 0, group ? group->getViewportWidth() : 0,
                           group ? group->getViewportHeight() : 0, 0.0f, 1.0f);
   pipeline->setPixelTexture(kSourceSlot, src_.get(), 0);
-  pipeline->setPixelTexture(kDrawParameterSlot, drawParameter_, 0);
+  pipeline->setPixelTexture(kSRAADrawParameterSlot, drawParameter_, 0);
   pipeline->update(device);
   context->beginRenderPass(renderPass, 0, nullptr, false);
   drawFullScreen(context, pipeline);

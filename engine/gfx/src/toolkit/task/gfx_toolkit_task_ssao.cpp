@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int32_t kFrameBlock = 0;
+constexpr int32_t kSSAOFrameBlock = 0;
 // The random 32 x 32 texture at t9 with the state set's point wrapping sampler at s3.
-constexpr int32_t kRandomTexture = 1, kRandomSlot = 9, kDepthSamplerSlot = 3, kPointWrapSampler = 0;
+constexpr int32_t kRandomTexture = 1, kSSAORandomSlot = 9, kDepthSamplerSlot = 3, kSSAOPointWrapSampler = 0;
 
 float atLeastThousandth(float a) { return a > 0.001f ? a : 0.001f; }
 
@@ -64,11 +64,11 @@ bool zuSSAO::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitRes
   zuPipelineCreateInfo info;
   setupFullScreenPipeline(info, target && target->framebuffer() ? target->framebuffer()->renderPass() : nullptr, states,
                           holder->getPixelShader(kPixelShader), holder);
-  info.setPixelSampler(kDepthSamplerSlot, states->getSampler(kPointWrapSampler));
-  info.setPixelConstantBuffer(0, holder->getConstantBuffer(kFrameBlock), false, 0);
+  info.setPixelSampler(kDepthSamplerSlot, states->getSampler(kSSAOPointWrapSampler));
+  info.setPixelConstantBuffer(0, holder->getConstantBuffer(kSSAOFrameBlock), false, 0);
   info.setPixelConstantBuffer(kPostEffectBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
   info.setPixelConstantBuffer(kKernelSlot, kernel_.get(), false, 0);
-  info.setPixelTexture(kRandomSlot, holder->getDefaultTexture(kRandomTexture), kDepthSamplerSlot);
+  info.setPixelTexture(kSSAORandomSlot, holder->getDefaultTexture(kRandomTexture), kDepthSamplerSlot);
   ssaoPipeline_.reset(device->createGraphicsPipeline(info));
   needsClear_ = true;
   return true;

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int32_t kFrameBlock = 0, kPushSlot = 2, kDrawParameterPlaceholder = 0;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kSSAOBlurFrameBlock = 0, kSSAOBlurPushSlot = 2, kSSAOBlurDrawParameterPlaceholder = 0;
+constexpr uint32_t kSSAOBlurPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 
-zuTexture* colourOf(zuRenderBuffer* target) { return target ? target->attachment(0) : nullptr; }
-zuRenderPass* renderPassOf(zuRenderBuffer* target) {
+zuTexture* ssaoBlurColourOf(zuRenderBuffer* target) { return target ? target->attachment(0) : nullptr; }
+zuRenderPass* ssaoBlurRenderPassOf(zuRenderBuffer* target) {
   return target && target->framebuffer() ? target->framebuffer()->renderPass() : nullptr;
 }
 
@@ -28,20 +28,20 @@ bool zuSSAOBlur::initialize(zuDevice* device, zuRenderStateSet* states, zuToolki
   if (!zuASSERT(!blurXPipeline_ && !blurYPipeline_)) return false;
   stateSets_ = states;
   resHolder_ = holder;
-  source_ = colourOf(holder->renderTarget(kSourceTarget));
-  zuBuffer* placeholder = holder->getBuffer(kDrawParameterPlaceholder);
+  source_ = ssaoBlurColourOf(holder->renderTarget(kSourceTarget));
+  zuBuffer* placeholder = holder->getBuffer(kSSAOBlurDrawParameterPlaceholder);
   const auto build = [&](int32_t shader, zuRenderBuffer* target, zuTexture* input) {
     zuPipelineCreateInfo info;
-    setupFullScreenPipeline(info, renderPassOf(target), states, holder->getPixelShader(shader), holder);
-    info.setPixelConstantBuffer(0, holder->getConstantBuffer(kFrameBlock), false, 0);
-    info.setPixelPushConstants(kPushSlot, sizeof block_, 0);
+    setupFullScreenPipeline(info, ssaoBlurRenderPassOf(target), states, holder->getPixelShader(shader), holder);
+    info.setPixelConstantBuffer(0, holder->getConstantBuffer(kSSAOBlurFrameBlock), false, 0);
+    info.setPixelPushConstants(kSSAOBlurPushSlot, sizeof block_, 0);
     info.setPixelTexture(kInputSlot, input, 0);
     info.setPixelTexture(kDrawParameterSlot, placeholder, 0);
     return device->createGraphicsPipeline(info);
   };
   zuRenderBuffer* work = holder->renderTarget(kWorkTarget);
   blurXPipeline_.reset(build(kXPixelShader, work, source_));
-  blurYPipeline_.reset(build(kYPixelShader, holder->renderTarget(kSourceTarget), colourOf(work)));
+  blurYPipeline_.reset(build(kYPixelShader, holder->renderTarget(kSourceTarget), ssaoBlurColourOf(work)));
   dirty_ = false;
   return true;
 }
@@ -62,7 +62,7 @@ void zuSSAOBlur::render(zuDevice* device, zuContext* context, zuFramebuffer* des
   if (!resHolder_ || !context || !destination || !blurXPipeline_ || !blurYPipeline_) return;
   zuRenderBuffer* work = resHolder_->renderTarget(kWorkTarget);
   zuRenderTargetGroup* group = work ? work->renderTargetGroup() : nullptr;
-  zuTexture* workColour = colourOf(work);
+  zuTexture* workColour = ssaoBlurColourOf(work);
   if (!group || !workColour || !work->framebuffer()) return;
   if (dirty_) {
     zuBuffer* records = drawParametersOrPlaceholder(drawParameter_, resHolder_);
@@ -83,7 +83,7 @@ void zuSSAOBlur::render(zuDevice* device, zuContext* context, zuFramebuffer* des
   zuSetViewportAndScissor(stateSets_, context, 0, 0, vw, vh, 0.0f, 1.0f);
   const auto pass = [&](zuRenderPass* renderPass, zuPipeline* pipeline) {
     context->pushConstants(
-        {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kPixelStageMask, 0, sizeof block_, block_});
+        {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline->getZvkPipeline(), kSSAOBlurPixelStageMask, 0, sizeof block_, block_});
     context->beginRenderPass(renderPass, 0, nullptr, false);
     drawFullScreen(context, pipeline);
     context->endRenderPass();

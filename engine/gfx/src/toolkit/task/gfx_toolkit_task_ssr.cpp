@@ -17,9 +17,9 @@
 namespace {
 
 constexpr int32_t kRayTracedSlot = 8, kDeferredSlot = 9, kHistorySlot = 14, kPreviousDepthSlot = 15;
-constexpr int32_t kFrameBlock = 0, kDrawParameterPlaceholder = 0, kLinearSamplerSlot = 4, kLinearSampler = 5;
+constexpr int32_t kSSRFrameBlock = 0, kSSRDrawParameterPlaceholder = 0, kSSRLinearSamplerSlot = 4, kSSRLinearSampler = 5;
 
-zuTexture* colourOf(zuRenderBuffer* buffer) { return buffer ? buffer->attachment(0) : nullptr; }
+zuTexture* ssrColourOf(zuRenderBuffer* buffer) { return buffer ? buffer->attachment(0) : nullptr; }
 
 // The sampler slot a program pairs with a texture slot (0 when none).
 int32_t samplerOf(zuShader* shader, int32_t slot) {
@@ -48,20 +48,20 @@ bool zuSSR::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitReso
   zuShader* ray = holder->getPixelShader(kRayPixelShader);
   zuPipelineCreateInfo rayInfo;
   setupFullScreenPipeline(rayInfo, rayTraced ? rayTraced->currentRenderPass() : nullptr, states, ray, holder);
-  rayInfo.setPixelConstantBuffer(0, holder->getConstantBuffer(kFrameBlock), false, 0);
+  rayInfo.setPixelConstantBuffer(0, holder->getConstantBuffer(kSSRFrameBlock), false, 0);
   rayInfo.setPixelConstantBuffer(kPostEffectBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
-  rayInfo.setPixelTexture(kDrawParameterSlot, holder->getBuffer(kDrawParameterPlaceholder), 0);
+  rayInfo.setPixelTexture(kDrawParameterSlot, holder->getBuffer(kSSRDrawParameterPlaceholder), 0);
   rayPipeline_.reset(device->createGraphicsPipeline(rayInfo));
 
   zuShader* resolve = holder->getPixelShader(kResolvePixelShader);
   zuPipelineCreateInfo resolveInfo;
   setupFullScreenPipeline(resolveInfo, postEffectRenderPass(holder), states, resolve, holder);
-  resolveInfo.setPixelSampler(kLinearSamplerSlot, states->getSampler(kLinearSampler));
-  resolveInfo.setPixelConstantBuffer(0, holder->getConstantBuffer(kFrameBlock), false, 0);
+  resolveInfo.setPixelSampler(kSSRLinearSamplerSlot, states->getSampler(kSSRLinearSampler));
+  resolveInfo.setPixelConstantBuffer(0, holder->getConstantBuffer(kSSRFrameBlock), false, 0);
   resolveInfo.setPixelConstantBuffer(kPostEffectBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
-  if (zuTexture* traced = colourOf(rayTraced))
+  if (zuTexture* traced = ssrColourOf(rayTraced))
     resolveInfo.setPixelTexture(kRayTracedSlot, traced, samplerOf(resolve, kRayTracedSlot));
-  if (zuTexture* chain = colourOf(deferred)) {
+  if (zuTexture* chain = ssrColourOf(deferred)) {
     showAllLevels(chain);
     resolveInfo.setPixelTexture(kDeferredSlot, chain, samplerOf(resolve, kDeferredSlot));
   }
@@ -108,11 +108,11 @@ void zuSSR::render(zuDevice* device, zuContext* context, zuFramebuffer*) {
   {
     zuGpuProfileScope profile(context, "SSR Resolve");
     zuDebugMarkerScope marker(context, "SSR Resolve");
-    zuTexture* chain = colourOf(deferred);
+    zuTexture* chain = ssrColourOf(deferred);
     showAllLevels(chain);
     zuShader* resolve = resHolder_->getPixelShader(kResolvePixelShader);
     resolvePipeline_->setPixelTexture(kDeferredSlot, chain, samplerOf(resolve, kDeferredSlot));
-    if (zuTexture* history = colourOf(prevSsrFinalResult_))
+    if (zuTexture* history = ssrColourOf(prevSsrFinalResult_))
       resolvePipeline_->setPixelTexture(kHistorySlot, history, samplerOf(resolve, kHistorySlot));
     resolvePipeline_->setPixelTexture(kPreviousDepthSlot, prevDepth_, samplerOf(resolve, kPreviousDepthSlot));
     resolvePipeline_->update(device);
@@ -121,7 +121,7 @@ void zuSSR::render(zuDevice* device, zuContext* context, zuFramebuffer*) {
     context->beginRenderPass(ssrFinalResult_->getRenderPass(device, zuSubresource{0, 0, 1}), 0, nullptr, false);
     drawFullScreen(context, resolvePipeline_.get());
     context->endRenderPass();
-    resultTexture_ = colourOf(ssrFinalResult_);
+    resultTexture_ = ssrColourOf(ssrFinalResult_);
   }
 }
 
@@ -139,8 +139,8 @@ void zuSSR::terminate() {
 // ---- The lit image's chain -------------------------------------------------------------------------------
 
 namespace {
-constexpr int32_t kPushSlot = 2;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kSSRPushSlot = 2;
+constexpr uint32_t kSSRPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 }  // namespace
 
 zuDownsampleSSR::~zuDownsampleSSR() { terminate(); }
@@ -160,7 +160,7 @@ bool zuDownsampleSSR::initialize(zuDevice* device, zuRenderStateSet* states, zuT
   resHolder_ = holder;
   zuPipelineCreateInfo info;
   setupFullScreenPipeline(info, postEffectRenderPass(holder), states, holder->getPixelShader(kPixelShader), holder);
-  info.setPixelPushConstants(kPushSlot, kPushSize, 0);
+  info.setPixelPushConstants(kSSRPushSlot, kPushSize, 0);
   info.setPixelTexture(kSourceSlot, holder->getDefaultTexture(zuSSR::kPlaceholder), 0);
   pipeline_.reset(device->createGraphicsPipeline(info));
   return true;
@@ -172,7 +172,7 @@ void zuDownsampleSSR::render(zuDevice* device, zuContext* context, zuFramebuffer
   if (!renderPass) return;
   const Params block = params(inWidth_, inHeight_);
   context->pushConstants(
-      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline_->getZvkPipeline(), kPixelStageMask, 0, kPushSize, block.p});
+      {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, pipeline_->getZvkPipeline(), kSSRPixelStageMask, 0, kPushSize, block.p});
   pipeline_->setPixelTexture(kSourceSlot, src_.get(), 0);
   pipeline_->update(device);
   zuSetViewportAndScissor(stateSets_, context, 0, 0, outWidth_, outHeight_, 0.0f, 1.0f);

@@ -12,8 +12,8 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kPushSlot = 2;
-constexpr uint32_t kPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
+constexpr int32_t kSSRBlurPushSlot = 2;
+constexpr uint32_t kSSRBlurPixelStageMask = 1u << uint32_t(zvkShaderStage::PIXEL);
 }  // namespace
 
 constexpr float zuSSRBlur::kKernels[zuSSRBlur::kKernelCount][zuSSRBlur::kTaps];
@@ -45,7 +45,7 @@ bool zuSSRBlur::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkit
   zuPipelineCreateInfo info;
   setupFullScreenPipeline(info, temporary ? temporary->currentRenderPass() : nullptr, states,
                           holder->getPixelShader(kPixelShader), holder);
-  info.setPixelPushConstants(kPushSlot, kPushSize, 0);
+  info.setPixelPushConstants(kSSRBlurPushSlot, kPushSize, 0);
   if (chain && chain->attachment(0)) info.setPixelTexture(kSourceSlot, chain->attachment(0), 0);
   blurPipeline_.reset(device->createGraphicsPipeline(info));
   return true;
@@ -68,7 +68,7 @@ void zuSSRBlur::render(zuDevice* device, zuContext* context, zuFramebuffer*) {
     blurPipeline_->setPixelTexture(kSourceSlot, source, 0);
     blurPipeline_->update(device);
     context->pushConstants(
-        {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, blurPipeline_->getZvkPipeline(), kPixelStageMask, 0, kPushSize, &block});
+        {zvkCMD_PUSH_CONSTANTS_ARGS_CODE, blurPipeline_->getZvkPipeline(), kSSRBlurPixelStageMask, 0, kPushSize, &block});
     const uint32_t e = 1u << level;
     zuSetViewportAndScissor(stateSets_, context, 0, 0, std::max(wv / e, 1u), std::max(hv / e, 1u), 0.0f, 1.0f);
     context->beginRenderPass(target->getRenderPass(device, zuSubresource{level, 0, 1}), 0, nullptr, false);

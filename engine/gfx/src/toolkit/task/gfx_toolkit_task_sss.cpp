@@ -10,7 +10,7 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kFrameBlock = 0;
+constexpr int32_t kSSSFrameBlock = 0;
 constexpr uint32_t kKeep = 0;
 }  // namespace
 
@@ -29,7 +29,7 @@ bool zuSSS::initialize(zuDevice* device, zuRenderStateSet* states, zuToolkitReso
   const auto make = [&](int32_t shader, zuRenderPass* renderPass, zuTexture* input) {
     zuPipelineCreateInfo info;
     setupFullScreenPipeline(info, renderPass, states, holder->getPixelShader(shader), holder);
-    info.setPixelConstantBuffer(0, holder->getConstantBuffer(kFrameBlock), false, 0);
+    info.setPixelConstantBuffer(0, holder->getConstantBuffer(kSSSFrameBlock), false, 0);
     info.setPixelConstantBuffer(kPostEffectBlockSlot, holder->getConstantBuffer(kPostEffectBlock), false, 0);
     if (input) info.setPixelTexture(kSourceSlot, input, 0);
     return device->createGraphicsPipeline(info);

@@ -10,8 +10,8 @@
 #include "zu/gfx/toolkitresourceholder.h"
 
 namespace {
-constexpr int32_t kNoiseTexture = 2, kShadowDepthTexture = 6, kShadowBlock = 1;
-constexpr int32_t kLinearSampler = 1, kComparisonSampler = 2;
+constexpr int32_t kNoiseTexture = 2, kVolumetricFogShadowDepthTexture = 6, kVolumetricFogShadowBlock = 1;
+constexpr int32_t kVolumetricFogLinearSampler = 1, kVolumetricFogComparisonSampler = 2;
 
 float unitClamp(float v) { return std::clamp(v, 0.0f, 1.0f); }
 }  // namespace
@@ -27,13 +27,13 @@ bool zuVolumetricFog::initialize(zuDevice* device, zuRenderStateSet* states, zuT
   setupFullScreenPipeline(info, postEffectRenderPass(holder), states, holder->getPixelShader(kPixelShader), holder);
   info.setPixelConstantBuffer(0, holder->getConstantBuffer(0), false, 0);
   info.setPixelConstantBuffer(kBlockSlot, constantBuffer_.get(), false, 0);
-  info.setPixelConstantBuffer(kShadowBlockSlot, holder->getConstantBuffer(kShadowBlock), false, 0);
+  info.setPixelConstantBuffer(kShadowBlockSlot, holder->getConstantBuffer(kVolumetricFogShadowBlock), false, 0);
   bindInputPlaceholders(info, holder, false);
   noiseSampler_.reset(device->createSampler({zvkSAMPLER_DESC_CODE, zvkFilter::LINEAR, zvkAddressMode::REPEAT,
                                              zvkCompareOp::NEVER}));
-  info.setPixelSampler(kLinearSampler, noiseSampler_.get());
-  info.setPixelTexture(kNoiseSlot, holder->getDefaultTexture(kNoiseTexture), kLinearSampler);
-  info.setPixelTexture(kShadowSlot, holder->getDefaultTexture(kShadowDepthTexture), kComparisonSampler);
+  info.setPixelSampler(kVolumetricFogLinearSampler, noiseSampler_.get());
+  info.setPixelTexture(kNoiseSlot, holder->getDefaultTexture(kNoiseTexture), kVolumetricFogLinearSampler);
+  info.setPixelTexture(kShadowSlot, holder->getDefaultTexture(kVolumetricFogShadowDepthTexture), kVolumetricFogComparisonSampler);
   pipeline_.reset(device->createGraphicsPipeline(info));
   return true;
 }

@@ -12,13 +12,15 @@
 
 namespace SPFXEngine {
 
-namespace {
-
+// Of the driver's namespace, not the file-local one: the driver's record (a class of the header) holds
+// its lists.
 struct TaskEntry {
   uint32_t key;
   sprite_particles::Task* task;
 };
 static_assert(sizeof(TaskEntry) == 16);
+
+namespace {
 
 constexpr size_t kReservedTasks = 1024;
 
