@@ -93,14 +93,95 @@ set(QEL_LIBRARY_PRECOMPILED_HEADERS
   <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <deque> <functional>
   <limits> <map> <optional> <set> <tuple> <unordered_map> <utility> <variant> <vector>)
 
-# qel_precompile_library_headers(<target>): a library target of four sources or more starts each of
-# its sources from the precompiled QEL_LIBRARY_PRECOMPILED_HEADERS.
+# qel_precompile_library_headers(<target>): the set-up every library target calls. A library target of
+# four sources or more starts each of its sources from the precompiled QEL_LIBRARY_PRECOMPILED_HEADERS,
+# and its sources are compiled in unity groups (qel_unity_library_groups, once the target's folder has
+# added every source).
 function(qel_precompile_library_headers target)
   get_target_property(sources ${target} SOURCES)
   list(LENGTH sources source_count)
   if(QEL_PRECOMPILE_LIBRARY_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
      AND source_count GREATER_EQUAL QEL_TEST_PRECOMPILE_MIN_SOURCES)
     target_precompile_headers(${target} PRIVATE ${QEL_LIBRARY_PRECOMPILED_HEADERS})
+  endif()
+  if(QEL_UNITY_LIBRARIES)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qel_unity_library_groups [[${target}]])")
+  endif()
+endfunction()
+
+# Unity groups of the libraries: the sources of one folder fall into QEL_LIBRARY_UNITY_GROUPS groups,
+# and each group of two or more is compiled as one source that includes its members, so the headers
+# they share are parsed once a group instead of once a file (a library source is short and spends
+# about two thirds of its compile in its headers). A source's group is its folder and the MD5 of its
+# file name modulo the group count: a new file joins one group and moves no other.
+# The count: six folders (engine/foundation/src, runtime/tov/src, gui/core, platform/gpu,
+# game/script, engine/gfx/src/core) compiled in groups of 2, 4, 8 and 16 took 0.78, 0.60, 0.51 and
+# 0.45 of the CPU time of their files alone (means; 0.29 to 0.94 by folder), so past eight a group
+# gains little and an edit recompiles twice as much. Over the libraries' 126 folders of two sources or
+# more (1 to 46 each), one group a folder would take about 0.52 of the time with a group of 46 menu
+# sources; three groups take about 0.63 in 272 compile steps, the largest 19 sources (some 16 s of
+# CPU), which keeps two cores busy to the end and an edit's recompile modest; four or eight groups
+# take 0.66 and 0.75.
+# The rule for a library source: a name it declares at namespace scope with internal linkage (in an
+# anonymous namespace or static: helpers, constants, types) must not be declared by another source
+# of its folder, at that namespace or one around or inside it (an inner one hides the outer), so
+# give a file's truly local helpers names of that file, and put what several files share in a
+# header of theirs (small vector maths: "zu/foundation/vectormath.h"). A clash shows as a
+# redefinition or an ambiguous name, except for functions of one name with different parameters,
+# which overload silently: never give a helper the name of another file's helper. A using-directive
+# at namespace scope reaches the files after it: keep it inside a namespace of the file's own, or
+# name what it brings with using-declarations (which may repeat, as may an alias of the same
+# namespace). A class of a header that the source defines holds no type of the anonymous namespace
+# (GCC warns, -Wsubobject-linkage). #undef a macro at the end of the file that defines it. Sources
+# with their own compile options or include folders (the physics units; CMake leaves them out),
+# generated sources, sources outside the source tree and C sources stay alone.
+# QEL_UNITY_LIBRARIES=OFF compiles every source alone.
+option(QEL_UNITY_LIBRARIES "Compile the libraries' sources in groups (unity groups)" ON)
+set(QEL_LIBRARY_UNITY_GROUPS 3)
+
+# qel_unity_library_groups(<target>): puts the target's own sources (outside tests/ folders) into
+# their groups; run at the end of the target's folder (every source added by then).
+function(qel_unity_library_groups target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  set(groups)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${target_dir})
+    if(NOT path MATCHES "\\.cpp$" OR path MATCHES "/tests/")
+      continue()
+    endif()
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+    if(relative MATCHES "^\\.\\./")
+      continue()
+    endif()
+    get_source_file_property(generated ${path} TARGET_DIRECTORY ${target} GENERATED)
+    if(generated)
+      continue()
+    endif()
+    get_filename_component(folder ${relative} DIRECTORY)
+    get_filename_component(file_name ${relative} NAME)
+    string(MD5 digest ${file_name})
+    string(SUBSTRING ${digest} 0 4 digits)
+    math(EXPR bucket "0x${digits} % ${QEL_LIBRARY_UNITY_GROUPS}")
+    string(MAKE_C_IDENTIFIER "${folder}_${bucket}" group)
+    list(APPEND groups ${group})
+    list(APPEND members_${group} ${path})
+  endforeach()
+  list(REMOVE_DUPLICATES groups)
+  set(grouped OFF)
+  foreach(group IN LISTS groups)
+    list(LENGTH members_${group} count)
+    if(count GREATER 1)
+      set_source_files_properties(${members_${group}} TARGET_DIRECTORY ${target}
+        PROPERTIES UNITY_GROUP ${group})
+      set(grouped ON)
+    endif()
+  endforeach()
+  if(grouped)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endif()
 endfunction()
 
