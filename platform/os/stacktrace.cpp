@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <string>
 #include <unordered_map>
 
 #include "stacktrace_internal.h"
@@ -49,8 +51,53 @@ Dwfl* session = nullptr;
 // What the session said of each code address (twice the address, plus one for a return address),
 // under the same lock: a name is looked up by walking the module's whole symbol table, and the same
 // stacks come back each time an error is logged again. Emptied whenever the session learns of new
-// modules, and when it grows past a bound.
-std::unordered_map<uintptr_t, FrameInfo> sessionAnswers;
+// modules, and when it grows past a bound. Its records live in the C heap, like the session's own
+// tables: the program's allocation count (and the leak report at its end) sees only its own blocks,
+// and these stay for the process's life.
+template <typename T>
+struct CHeapAllocator {
+  using value_type = T;
+  CHeapAllocator() = default;
+  template <typename U>
+  CHeapAllocator(const CHeapAllocator<U>&) {}
+  T* allocate(size_t count) {
+    if (void* block = std::malloc(count * sizeof(T))) return static_cast<T*>(block);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* block, size_t) { std::free(block); }
+  template <typename U>
+  bool operator==(const CHeapAllocator<U>&) const { return true; }
+};
+using CHeapString = std::basic_string<char, std::char_traits<char>, CHeapAllocator<char>>;
+
+struct KnownFrame {
+  CHeapString function, file, module;
+  int line = 0;
+  uintptr_t moduleOffset = 0, lineDisplacement = 0;
+
+  explicit KnownFrame(const FrameInfo& info)
+      : function(info.function.data(), info.function.size()), file(info.file.data(), info.file.size()),
+        module(info.module.data(), info.module.size()), line(info.line), moduleOffset(info.moduleOffset),
+        lineDisplacement(info.lineDisplacement) {}
+
+  FrameInfo frameInfo() const {
+    FrameInfo info;
+    info.function.assign(function.data(), function.size());
+    info.file.assign(file.data(), file.size());
+    info.line = line;
+    info.module.assign(module.data(), module.size());
+    info.moduleOffset = moduleOffset;
+    info.lineDisplacement = lineDisplacement;
+    return info;
+  }
+};
+using KnownFrames = std::unordered_map<uintptr_t, KnownFrame, std::hash<uintptr_t>, std::equal_to<uintptr_t>,
+                                       CHeapAllocator<std::pair<const uintptr_t, KnownFrame>>>;
+// Never destroyed: a backtrace may still be named while the process ends.
+KnownFrames& sessionAnswers() {
+  static KnownFrames* answers = new (std::malloc(sizeof(KnownFrames))) KnownFrames;
+  return *answers;
+}
 constexpr size_t kSessionAnswersBound = 1 << 16;
 
 // Set on a thread that is reporting its own crash (it never returns to normal work).
@@ -162,18 +209,18 @@ FrameInfo describeCode(void* address, bool returnAddress) {
   if (dwfl == nullptr) return info;
   const uintptr_t key = value * 2 + (returnAddress ? 1 : 0);
   if (shared) {
-    if (const auto known = sessionAnswers.find(key); known != sessionAnswers.end()) return known->second;
+    if (const auto known = sessionAnswers().find(key); known != sessionAnswers().end()) return known->second.frameInfo();
   }
   bool found = describeWithSession(dwfl, value, returnAddress, info);
   if (!found) {
     // The address may lie in a library loaded after the session was made.
     refreshSession(dwfl);
-    if (shared) sessionAnswers.clear();
+    if (shared) sessionAnswers().clear();
     found = describeWithSession(dwfl, value, returnAddress, info);
   }
   if (shared && found) {
-    if (sessionAnswers.size() >= kSessionAnswersBound) sessionAnswers.clear();
-    sessionAnswers.emplace(key, info);
+    if (sessionAnswers().size() >= kSessionAnswersBound) sessionAnswers().clear();
+    sessionAnswers().emplace(key, KnownFrame(info));
   }
   return info;
 }
