@@ -1,5 +1,5 @@
-// Linked into every test binary of a sanitizer build (QEL_SANITIZE, QEL_SANITIZE_THREAD), and into the
-// program, which the process tests start.
+// Linked into every test binary of a sanitizer build (QEL_SANITIZE, QEL_SANITIZE_THREAD), into the
+// program, which the process tests start, and into the fuzz build's programs.
 //
 // Mesa's GL driver is unloaded when the last context goes, before the leak check runs at exit; the
 // blocks its globals still point at then look leaked, and their stacks show no module. Keeping the
