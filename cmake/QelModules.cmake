@@ -273,7 +273,8 @@ function(qel_add_test_binary name)
   if(NOT QEL_BUILD_TESTS OR NOT ARG_SOURCES)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  # The binary's children (tests that run it again with a filter of their own) run their whole filter.
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/platform/tests/harness/child_runs.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   list(LENGTH ARG_SOURCES source_count)
   if(QEL_PRECOMPILE_TEST_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
