@@ -103,7 +103,10 @@ TEST(ProgramAllocation, TheProgramsModulesAreItsOwnCode) {
 TEST(ProgramAllocationChild, MakesAnInstanceAndEnds) {
   const char* mode = std::getenv("QEL_LEAK_REPORT_CHILD");
   if (!mode) GTEST_SKIP() << "run by ProgramAllocation.TheLeakReportNamesOnlyRealLeaks";
-  const std::string workspace = std::filesystem::temp_directory_path() / ("qel_leak_child_" + std::to_string(getpid()));
+  // The workspace lies in a folder of this process's own, beside the log folder ("../logs") a
+  // debug-mode instance writes.
+  const std::filesystem::path run = std::filesystem::temp_directory_path() / ("qel_leak_child_" + std::to_string(getpid()));
+  const std::string workspace = run / "ws";
   std::filesystem::create_directories(workspace);
   tovCreateInstanceArgs args{};
   args.version = tovCREATE_INSTANCE_ARGS_VERSION;
@@ -131,7 +134,7 @@ TEST(ProgramAllocationChild, MakesAnInstanceAndEnds) {
   EXPECT_TRUE(brisk::fw::util::SystemConfig::main().getBool("none", "none", true));
   EXPECT_EQ(brisk::fw::windowTitle(), "");
   tovDestroyInstance(instance);
-  std::filesystem::remove_all(workspace);
+  std::filesystem::remove_all(run);
   if (std::string(mode).ends_with("plant")) {
     static volatile char* planted = nullptr;
     zuSetMemoryBacktraceEnable(1);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -238,8 +240,29 @@ TEST(GuiOsFileAccess, PathRows) {
   EXPECT_EQ(relative, platform::os::currentDirectory() + "/x/y.xml");
 }
 
+// A fresh folder under the temporary folder, removed with what it holds when the test ends.
+class TempFolder {
+public:
+  TempFolder() {
+    std::string pattern = ::testing::TempDir() + "guifile_XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
 TEST(GuiOsFileAccess, ReadsExactThenCaseInsensitiveNames) {
-  const std::string root = ::testing::TempDir() + "guifile_case";
+  const TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string root = folder.path() + "/case";
   ASSERT_TRUE(platform::os::createDirectories(root + "/Layers"));
   const std::string text = "<Layer/>";
   ASSERT_TRUE(platform::os::replaceFile(root + "/Layers/Title.GUT", text.data(), text.size()));

@@ -66,20 +66,23 @@ class AdvLogCapture {
 inline AdvRef<AdvImageSource> readySource() { return AdvRef<AdvImageSource>(new AdvImageSource(nullptr, std::vector<tovHandleData*>{})); }
 inline AdvRef<AdvImageSource> failedSource() { return AdvRef<AdvImageSource>(new AdvImageSource(nullptr, std::vector<tovHandleData*>{nullptr})); }
 
-// A fresh folder per fixture under the system's temporary folder, removed at the end.
+// A fresh folder per fixture under the system's temporary folder, removed at the end. The data root
+// lies one level down in it, so the log folder that an engine instance over the root writes beside
+// it ("../logs") goes with it.
 class TempDataRoot {
  public:
   TempDataRoot() {
     static std::atomic<int> counter{0};
-    root = fs::temp_directory_path() /
-           ("adv_player_" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1)));
-    fs::remove_all(root);
+    folder_ = fs::temp_directory_path() /
+              ("adv_player_" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1)));
+    root = folder_ / "root";
+    fs::remove_all(folder_);
     fs::create_directories(root / "data" / "adv" / "sys");
     fs::create_directories(root / "data_spec" / "adv");
   }
   ~TempDataRoot() {
     std::error_code ignored;
-    fs::remove_all(root, ignored);
+    fs::remove_all(folder_, ignored);
   }
 
   // Writes a file (folders made) below the root; returns its absolute path.
@@ -127,6 +130,9 @@ class TempDataRoot {
   std::string spec() const { return (root / "data_spec" / "adv").string() + "/"; }
 
   fs::path root;
+
+ private:
+  fs::path folder_;
 };
 
 // A windowless instance over the data root, with the program's PNG and WebP decoder, installed as the

@@ -186,7 +186,11 @@ int main(int argc, char** argv) {
   zuSetLogSink(zuLogSink([](int, const char*) {}));
   zuLogSetLevelThreshold(100000);
   tovSetRendererFactoryForTesting([]() -> zu::gfw::zuIRenderer* { return new zu::gfw::zuRendererWithoutPass(); });
-  const std::string workspace = "/tmp/rpclistener_fuzz_" + std::to_string(::getpid());
+  // The workspace lies one level down in a folder of this run's own, which so also holds the log
+  // folder beside it ("../logs"), and goes with it at the end.
+  const std::filesystem::path run =
+      std::filesystem::temp_directory_path() / ("rpclistener_fuzz_" + std::to_string(::getpid()));
+  const std::string workspace = (run / "ws").string();
   std::filesystem::create_directories(workspace);
   tovCreateInstanceArgs a{};
   a.version = 1013;
@@ -269,7 +273,7 @@ int main(int argc, char** argv) {
   tovDestroyInstance(in);
   tovSetRendererFactoryForTesting({});
   std::error_code ec;
-  std::filesystem::remove_all(workspace, ec);
+  std::filesystem::remove_all(run, ec);
   std::printf("rpclistener_fuzz: %llu calls, %d failures\n", static_cast<unsigned long long>(runs), failures);
   return failures == 0 ? 0 : 1;
 }
