@@ -19,6 +19,7 @@
 #include "core/guimanager.h"
 #include "core/guitextinput.h"
 #include "core/guitextinput_testing.h"
+#include "input/guifocusmanager.h"
 #include "fixture_menu.h"
 #include "menu/guimenu.h"
 #include "menu/guitransitionmanager.h"
@@ -166,22 +167,29 @@ public:
       case 6:  // the slider's knob (design 940-980 by 330-370) dragged 70 pixels right
         if (clock_ > 0.3f) {
           fingerX_ = 480;
+          heldFrom_ = -1.0f;
           desktop.motion(fingerX_, 175);
           desktop.button(SDL_BUTTON_LEFT, true, fingerX_, 175);
           next(7);
         }
         return;
-      case 7:
+      case 7:  // 10 pixels a frame, each move once the last has reached the game; held for longer than
+               // the pad's focus waits for a node that stopped qualifying ("close", while the knob is
+               // held), so the focus always moves to the knob (a shorter hold left it on "close" or
+               // not, by when the window's pump handed the release over); let go
+        if (!fingerAt(fingerX_)) return;
         if (fingerX_ < 550) {
           fingerX_ += 10;
           desktop.motion(fingerX_, 175);
-        } else if (clock_ > 0.2f) {
+        } else if (heldFrom_ < 0.0f) {
+          heldFrom_ = clock_;
+        } else if (clock_ - heldFrom_ > mk::gui::GuiFocusManager::kPendingSeconds + 0.2f) {
           desktop.button(SDL_BUTTON_LEFT, false, fingerX_, 175);
           next(8);
         }
         return;
-      case 8:  // a click on the input text opens the entry
-        if (clock_ > 0.3f) {
+      case 8:  // let go: a click on the input text opens the entry
+        if (noFinger() && clock_ > 0.3f) {
           desktop.motion(440, 255);
           desktop.button(SDL_BUTTON_LEFT, true, 440, 255);
           next(9);
