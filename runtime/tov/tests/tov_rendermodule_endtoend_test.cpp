@@ -357,22 +357,19 @@ TEST_F(RenderModuleFrames, ACameraOverTheHostsShapesWindowless) {
   EXPECT_EQ(sceneRenderer->getPBRScreenReservedWidth(), 512u);    // the targets' reserve: powers of two
   EXPECT_EQ(sceneRenderer->getPBRScreenReservedHeight(), 256u);
 
-  // The host's external-effect record reaches the pass, which hands it to the effects kit.
-  uint64_t updatesBefore = 0;
-  {
-    tovFrameLockGuard frame(in_);
-    updatesBefore = zu::gfw::zuGraphicsManager::singleton()->renderingPass()->effectUpdateCounter();
-  }
+  // The host's external-effect record reaches the pass, which hands it to the effects kit. Every frame
+  // makes an update of its own, so the frame lock is held from the count before to the count after.
   tov::UpdateEffectArg effect;
   EXPECT_FLOAT_EQ(effect.ambientColor[0], 0.3f);
   EXPECT_FLOAT_EQ(effect.lightDirection[1], -1.0f);
   effect.lightColor[3] = 4.0f;
-  tov::Instance::castTo(in_)->updateEffectExternal(effect);
-  effect.lightColor[3] = 0.0f;
   {
     tovFrameLockGuard frame(in_);
     const ::zuPBRRenderingPass* pass = zu::gfw::zuGraphicsManager::singleton()->renderingPass();
     ASSERT_NE(pass, nullptr);
+    const uint64_t updatesBefore = pass->effectUpdateCounter();
+    tov::Instance::castTo(in_)->updateEffectExternal(effect);
+    effect.lightColor[3] = 0.0f;
     EXPECT_EQ(pass->effectUpdateCounter(), updatesBefore + 1);
     // Every frame set the pass up from the current camera and its parameter block.
     EXPECT_GE(pass->frameNumber(), 8);
