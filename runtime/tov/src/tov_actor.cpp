@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tov_constraintpiece.h"
+#include "tov_instance.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/collisionpiece.h"
@@ -333,8 +334,14 @@ void Actor2::replaceMesh(Actor2* source, const char* prefix) {
   m->replaceMesh(from, prefix, manager->device(), manager->modelSharedResources());
 }
 
-bool Actor2::replaceTexture(const char* texture, const char* file) { return actorOf(this)->replaceTexture(texture, file); }
+// The swap is a job of the render thread's that the call waits for: a caller holding the frame lock
+// hands it over meanwhile, or the render thread could never run the job.
+bool Actor2::replaceTexture(const char* texture, const char* file) {
+  tovFrameLockHandOver handOver(tovLiveInstance());
+  return actorOf(this)->replaceTexture(texture, file);
+}
 bool Actor2::replaceTexture(const char* texture, zvkTextureData* data) {
+  tovFrameLockHandOver handOver(tovLiveInstance());
   return actorOf(this)->replaceTexture(texture, data);
 }
 

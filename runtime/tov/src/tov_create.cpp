@@ -379,6 +379,12 @@ void tovDestroyInstance(tovInstanceData* instance) {
     instance->m.running.store(0, std::memory_order_release);
     return;
   }
+  if (!instance->isRenderThread() && instance->m.frameLock.ownedByCaller()) {
+    // The teardown waits for the render thread to leave its loop, which it cannot do while this
+    // thread holds the frame lock: the instance runs on, for a call made after the lock is released.
+    zuLogWarn("<tovDestroyInstance> called while holding the frame lock: refused, the instance runs on");
+    return;
+  }
   instance->m.running.store(0, std::memory_order_relaxed);
   if (instance->isRenderThread()) {
     zuLogWarn("<tovDestroyInstance> called on the render thread: the loop ends, and the teardown needs a "

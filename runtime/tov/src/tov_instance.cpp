@@ -77,6 +77,16 @@ tovFrameLockGuard::~tovFrameLockGuard() {
   if (lock_) lock_->unlock();
 }
 
+tovFrameLockHandOver::tovFrameLockHandOver(tovInstanceData* instance) {
+  if (!instance || instance->isRenderThread()) return;
+  lock_ = &instance->m.frameLock;
+  depth_ = lock_->releaseAll();
+}
+
+tovFrameLockHandOver::~tovFrameLockHandOver() {
+  if (lock_) lock_->retake(depth_);
+}
+
 // ---- record -----------------------------------------------------------------------------------
 
 tovInstanceData::tovInstanceData() {

@@ -295,6 +295,23 @@ private:
   tovFrameLock* lock_ = nullptr;
 };
 
+// Hands the calling thread's hold of the frame lock over for a wait on work that needs the render
+// thread's frame (a job it runs at its flip, a load it publishes under the lock, a debug method that
+// runs between frames), and takes it back at the same depth when the wait ends. Nothing on the render
+// thread, whose waits run that work themselves, and nothing for a caller that holds no lock. What the
+// caller read under its lock may have changed when the wait returns.
+class tovFrameLockHandOver {
+public:
+  explicit tovFrameLockHandOver(tovInstanceData* instance);
+  ~tovFrameLockHandOver();
+  tovFrameLockHandOver(const tovFrameLockHandOver&) = delete;
+  tovFrameLockHandOver& operator=(const tovFrameLockHandOver&) = delete;
+
+private:
+  tovFrameLock* lock_ = nullptr;
+  int depth_ = 0;
+};
+
 // The world matrix of a node: the nearest transform from the node up, else the identity.
 zu::sg::zuMatrix tovNodeWorldMatrix(zu::sg::zuNode* node);
 

@@ -260,6 +260,8 @@ tovStatus tovInvokeJob(const tovJob& job, const tovInvokeJobArgs* args) {
       zu::gfw::zuIGraphicsJobQueue* queue = zuStonPtr<zu::gfw::zuIGraphicsJobQueue>().get();
       if (!queue) return tovERROR_NO_INSTANCE;
       if (args->wait) {
+        // The render thread runs the job at its flip, which a caller's held frame lock would stop.
+        tovFrameLockHandOver handOver(tovLiveInstance());
         queue->invokeJobAndWait(std::move(run), args->data);
       } else {
         queue->postJob(std::move(run), args->data);

@@ -295,7 +295,10 @@ tovStatus waitOnRenderThread(tovHandleData* h, int64_t limitTicks) {
   }
 }
 
+// A host thread's wait. The loader job publishes its object under the frame lock, so a caller that
+// holds the lock hands it over for the wait.
 tovStatus waitElsewhere(tovHandleData* h, int64_t limitTicks) {
+  tovFrameLockHandOver handOver(h->instance);
   const int64_t start = platform::os::performanceCounter();
   while (loading(h)) {
     if (limitReached(start, limitTicks)) return tovERROR_NOT_READY;

@@ -715,22 +715,40 @@ TEST_F(HeroActorApi, ReplaceMeshTakesAnotherModelsMesh) {
 }
 
 // A texture the board's model loaded is replaced by a file: the old one is then bound nowhere (a
-// second replacement of it finds nothing), the new one is (it can be replaced back).
+// second replacement of it finds nothing), the new one is (it can be replaced back); then by a
+// texture of the host's. The host holds the frame lock throughout, as over any call that changes the
+// scene: each swap is a job of the render thread's, waited for with the lock handed over.
 TEST_F(HeroActorApi, ReplaceTextureSwitchesTheModelsUses) {
   tovHandleData* board = load("ws://material_board.fbx");
   ASSERT_NE(board, nullptr);
-  tov::Actor2* host = nullptr;
+  zvkCreateTextureArgs texture{};
+  texture.code = zvkCREATE_TEXTURE_ARGS_CODE;
+  texture.desc.code = zvkTEXTURE_DESC_CODE;
+  texture.desc.format = zvkFormat::R8G8B8A8_UNORM;
+  texture.desc.extent = {4, 4, 1};
+  texture.desc.mipLevels = 1;
+  texture.desc.arrayLayers = 1;
+  texture.name = "host texture";
+  zvkTextureData* hosts = nullptr;
+  ASSERT_EQ(zvkCreateTexture(tovGetDrawHandle(in_), &texture, &hosts), zvkSUCCESS);
   {
     tovFrameLockGuard frame(in_);
-    host = actorHost(actorTestNodeOf(board));
+    tov::Actor2* host = actorHost(actorTestNodeOf(board));
     ASSERT_NE(actorTestNodeOf(board)->getPiece<zu::amf::zuActorPiece>()->model(), nullptr);
+    tovtest::letTheFrameReachTheLock();
+    tovtest::returnsWithin("Actor2::replaceTexture", [&] {
+      EXPECT_TRUE(host->replaceTexture("ws://board_bump.dds", "ws://board_noise.dds"));
+      EXPECT_FALSE(host->replaceTexture("ws://board_bump.dds", "ws://board_checker.dds"));
+      EXPECT_TRUE(host->replaceTexture("ws://board_noise.dds.txb", "ws://board_bump.dds"));
+      EXPECT_TRUE(host->replaceTexture("ws://board_bump.dds", hosts));
+    });
+    EXPECT_TRUE(in_->m.frameLock.ownedByCaller());
   }
-  // Each swap is a job the render thread runs, waited for here: holding the frame lock meanwhile
-  // would keep the render thread from ever running it.
-  EXPECT_TRUE(host->replaceTexture("ws://board_bump.dds", "ws://board_noise.dds"));
-  EXPECT_FALSE(host->replaceTexture("ws://board_bump.dds", "ws://board_checker.dds"));
-  EXPECT_TRUE(host->replaceTexture("ws://board_noise.dds.txb", "ws://board_bump.dds"));
+  // The board's meshes let the wrapper of the host's texture go with the board.
   tovReleaseReference(board);
+  tovInvokeJobArgs flip{tovINVOKE_JOB_ARGS_VERSION, 0, nullptr, 1};
+  ASSERT_EQ(tovInvokeJob(tovJob([](void*) {}), &flip), tovSUCCESS);
+  zvkDestroyTexture(hosts);
 }
 
 // Pose and meshes from another actor, given by address: a second hero's upper-body pose comes over;

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -255,6 +257,34 @@ bool waitFor(F&& done, std::chrono::milliseconds limit = std::chrono::seconds(60
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// Called once the caller holds the frame lock: long enough for the render thread to leave its pacing
+// sleep (in which it runs a job handed to it at once) and wait for the lock at its next frame start.
+inline void letTheFrameReachTheLock() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+// Runs `call` on this thread while a watchdog waits: a call still running after `limit` ends the test
+// binary with a failure, since a wait that never returns can be neither unwound nor reported later.
+// The limit is generous, as waitFor's is: only a wait that hangs reaches it.
+template <class F>
+void returnsWithin(const char* what, F&& call, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool returned = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> hold(mutex);
+    if (done.wait_for(hold, limit, [&] { return returned; })) return;
+    std::fprintf(stderr, "%s did not return within %lld s\n", what, static_cast<long long>(limit.count()));
+    std::fflush(stderr);
+    std::_Exit(1);
+  });
+  call();
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    returned = true;
+  }
+  done.notify_all();
+  watchdog.join();
 }
 
 }  // namespace tovtest

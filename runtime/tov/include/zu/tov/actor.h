@@ -205,7 +205,8 @@ public:
   // source address that is no live actor is refused with a warning.
   ZU_API void replaceMesh(Actor2* source, const char* prefix);
   // Swaps a loaded texture for a file's or a live zvk texture; false with a line when `texture` is
-  // not loaded.
+  // not loaded. The swap runs on the render thread while the call waits, with a frame lock the
+  // caller holds handed over meanwhile.
   ZU_API bool replaceTexture(const char* texture, const char* file);
   ZU_API bool replaceTexture(const char* texture, zvkTextureData* data);
   // Decal target sizes of LOD 0 to 15; another LOD is refused with an error line.

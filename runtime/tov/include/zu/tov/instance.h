@@ -143,7 +143,8 @@ ZU_API void tovSetEffectPlaySoundProc(tovEffectPlaySoundProc proc);
 
 // ---- jobs and RPC ----
 // Queue 0 runs the job on the render thread (at its next flip, or at once when called there with
-// wait); queue 1 on the global job manager's workers.
+// wait; a caller holding the frame lock hands it over while it waits); queue 1 on the global job
+// manager's workers.
 ZU_API tovStatus tovInvokeJob(const tovJob& job, const tovInvokeJobArgs* args);
 ZU_API void tovYieldJob();
 // Calls a JSON-RPC method of another process; on success `result` holds the reply's result value.

@@ -85,7 +85,8 @@ ZU_API tovStatus tovCreateInstance(const tovCreateInstanceArgs* args, tovInstanc
 // its running flag, then tears it down.
 ZU_API tovStatus tovExecuteInstant(const tovExecuteInstantArgs* args);
 // Stops the instance. From another thread than the render thread it waits for the render thread and
-// tears everything down; from the loop's own thread it only ends the loop.
+// tears everything down; from the loop's own thread it only ends the loop. A thread holding the frame
+// lock is refused with a warning (the render thread could not finish its frame): the instance runs on.
 ZU_API void tovDestroyInstance(tovInstanceData* instance);
 // Asks for a screenshot of the next frame's back buffer (PNG, by the path's extension).
 ZU_API tovStatus tovSaveScreenShot(tovInstanceData* instance, const char* path);
@@ -116,7 +117,8 @@ static_assert(sizeof(tovResourceArgs) == 40 && offsetof(tovResourceArgs, kind) =
 // timeline share one handle while anybody holds it; each model or cut-scene load makes its own object.
 ZU_API tovStatus tovLoadResource(tovInstanceData* instance, const tovResourceArgs* args, tovHandleData** out);
 // 0 once the handle's object is there; -94 when its load built nothing; -95 while it still loads and the
-// timeout (seconds; 0 do not wait, 0xFFFFFFFF no limit) has passed.
+// timeout (seconds; 0 do not wait, 0xFFFFFFFF no limit) has passed. A caller holding the frame lock
+// hands it over while it waits (the load publishes its object under it).
 ZU_API tovStatus tovWaitResource(tovHandleData* handle, uint32_t timeout);
 // Destroys the handle's object (it leaves the scene); the handle stays until its last release.
 ZU_API tovStatus tovDestroyResource(tovHandleData* handle);
