@@ -3,6 +3,10 @@
 // build offers the host no method registration.
 #include "tov_rpc.h"
 
+#include <arpa/inet.h>
+
+#include <optional>
+
 #include "tov_instance.h"
 #include "tov_packcursor.h"
 #include "tov_rpcinstancemethods.h"
@@ -94,6 +98,19 @@ int Instance::getRPCServerPort() {
 tovStatus tovCallRpcMethod(tov::PackVar* result, const char* host, int32_t port, const char* method,
                            const tov::PackVar* params) {
   const uint32_t address = zuSocket::resolveIPv4(host ? host : "localhost");
+  // This process's own server: its methods run between frames (they hold the frame, or take the
+  // frame lock). The render thread would wait for a frame that only it can run, so its call is
+  // refused; another thread holding the frame lock hands it over while the method runs.
+  tovInstanceData* own = tovLiveInstance();
+  const bool ownServer = own && (ntohl(address) >> 24) == 127 && port > 0 && port == tovRpcServerPort(own);
+  if (ownServer && own->isRenderThread()) {
+    zuLogWarn("<tovCallRpcMethod> %s: called on the render thread, which this process's debug methods wait "
+              "for; refused",
+              method ? method : "");
+    return tovERROR_NO_INSTANCE;
+  }
+  std::optional<tovFrameLockHandOver> handOver;
+  if (ownServer) handOver.emplace(own);
   const zuPackVar engineParams = params ? tovEngineValue(*params) : zuPackVar();
   zuMemoryBuffer::Handle reply;
   const int code = zuJsonRpc::call(&reply, address, port, method, params ? &engineParams : nullptr);

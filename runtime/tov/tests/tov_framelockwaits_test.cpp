@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 
 #include "../src/tov_handle.h"
+#include "../src/tov_packcursor.h"
 #include "platform/os/thread.h"
 #include "tov_rpclistener_fixture.h"
 #include "tov_test_support.h"
@@ -84,6 +87,68 @@ TEST_F(HeldFrameLock, DestroyingTheInstanceIsRefusedAndItRunsOn) {
   EXPECT_TRUE(log.contains("<tovDestroyInstance> called while holding the frame lock"));
   const uint32_t frames = in_->m.frameCounter.load();
   EXPECT_TRUE(tovtest::waitFor([&] { return in_->m.frameCounter.load() > frames + 1; }));
+}
+
+// ---- the instance's own debug server ---------------------------------------------------------------
+
+class HeldFrameLockRpc : public tovrpctest::ListenerInstance {
+protected:
+  tovStatus callOwn(const char* method, const char* paramsJson) {
+    const zuMemoryBuffer::Handle bytes = zuPackJsonSerializer::load(paramsJson, -1, false);
+    const tov::PackVar params = tovHostValue(zuPackVar::fromBuffer(bytes.get()));
+    tov::PackVar result;
+    return tovCallRpcMethod(&result, "localhost", port_, method, &params);
+  }
+};
+
+// A method that holds the frame, and one that takes the instance mutex, both answer a host thread
+// that holds the lock while it calls.
+TEST_F(HeldFrameLockRpc, OwnMethodsAnswerACallerHoldingTheLock) {
+  startInstance(true);
+  for (const char* method : {"scenegraph.getAllNodes", "tov:Node.getNodeByPath"}) {
+    tovFrameLockGuard hold(in_);
+    tovStatus status = -1;
+    returnsWithin(method, [&] { status = callOwn(method, R"([null,"probe"])"); });
+    EXPECT_EQ(status, 0) << method;
+    EXPECT_TRUE(in_->m.frameLock.ownedByCaller()) << method;
+  }
+}
+
+// From a behaviour hook the call would wait for the very frame it stands in: refused at once with a
+// line, and the frames go on.
+TEST_F(HeldFrameLockRpc, TheRenderThreadsCallToItsOwnServerIsRefusedAtOnce) {
+  startInstance(true);
+  tovrpctest::LogCapture log;
+  struct Outcome {
+    std::promise<tovStatus> status;
+    std::chrono::steady_clock::duration took{};
+  };
+  auto outcome = std::make_shared<Outcome>();
+  const int32_t port = port_;
+  {
+    tovFrameLockGuard guard(in_);
+    zuGrab<zu::sg::zuNode> node = zu::sg::zuNode::create();
+    zuGrab<zu::amf::zuBehavior> b(new zu::amf::zuBehavior());
+    auto once = std::make_shared<bool>(false);
+    b->setOnUpdate([outcome, once, port](int32_t) {
+      if (*once) return;
+      *once = true;
+      tov::PackVar result;
+      const auto start = Clock::now();
+      const tovStatus status = tovCallRpcMethod(&result, "localhost", port, "scenegraph.getAllNodes", nullptr);
+      outcome->took = Clock::now() - start;
+      outcome->status.set_value(status);
+    });
+    b->setOwner(node.get());
+    in_->m.sceneManager->addNode(node.get());
+  }
+  std::future<tovStatus> status = outcome->status.get_future();
+  ASSERT_EQ(status.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(status.get(), tovERROR_NO_INSTANCE);
+  EXPECT_LT(outcome->took, std::chrono::seconds(1));
+  EXPECT_TRUE(log.contains("<tovCallRpcMethod> scenegraph.getAllNodes: called on the render thread"));
+  const int updates = probe_.updates.load();
+  EXPECT_TRUE(tovtest::waitFor([&] { return probe_.updates.load() > updates + 1; }));
 }
 
 }  // namespace

@@ -148,5 +148,8 @@ ZU_API void tovSetEffectPlaySoundProc(tovEffectPlaySoundProc proc);
 ZU_API tovStatus tovInvokeJob(const tovJob& job, const tovInvokeJobArgs* args);
 ZU_API void tovYieldJob();
 // Calls a JSON-RPC method of another process; on success `result` holds the reply's result value.
+// This process's own debug server (a loopback address and its port) runs its methods between frames:
+// a call from the render thread is refused with -97 and a warning, and a caller holding the frame
+// lock hands it over while the method runs.
 ZU_API tovStatus tovCallRpcMethod(tov::PackVar* result, const char* host, int32_t port, const char* method,
                                   const tov::PackVar* params);
