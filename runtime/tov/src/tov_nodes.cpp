@@ -165,6 +165,9 @@ tovStatus tovCallPropertyMethod(tovHandleData* handle, const char* key, const vo
 
 tovStatus tovGetJointMatrix(tovHandleData* handle, const char* joint, float* matrix) {
   if (!handle || !matrix) return tovERROR_INVALID_ARGS;
+  // The walk reads the scene, which the frame changes: a host thread waits for the frame lock, taken
+  // before the handle's as every path that holds both takes them.
+  tovFrameLockGuard frame(handle->instance);
   tovHandleLock hold(handle);
   zuNode* node = zuMatter::cast<zuNode>(handle->target);
   if (!node) return tovERROR_NOT_FOUND;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "tov_test_support.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
+#include "zu/amf/behavior.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/log.h"
@@ -448,6 +450,56 @@ TEST_F(HeroActorApi, JointsCamerasAndJointMatrices) {
   EXPECT_TRUE(spine->visibility());
   spine->setVisibility(false, true);
   EXPECT_FALSE(spine->visibility());
+}
+
+// The flat joint reader reads the scene between frames. A behaviour's update (the frame holds the
+// lock) moves the hero halfway, lets a host thread call, then finishes the move: the call returns the
+// finished place, never the half-made one.
+TEST_F(HeroActorApi, JointMatrixIsReadBetweenFrames) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool halfway = false, finished = false;
+  zuGrab<zuNode> driver = zuNode::create();
+  zuGrab<zu::amf::zuBehavior> behaviour(new zu::amf::zuBehavior());
+  behaviour->setOnUpdate([&, moved = false](int32_t) mutable {
+    if (moved) return;
+    moved = true;
+    tov::Actor2* hero = actor();
+    hero->setWorldMatrix(actorTestTranslation(10, 0, 0));
+    hero->updateHierarchyNodeTransforms();
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      halfway = true;
+    }
+    changed.notify_all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    hero->setWorldMatrix(actorTestTranslation(20, 0, 0));
+    hero->updateHierarchyNodeTransforms();
+    std::lock_guard<std::mutex> hold(mutex);
+    finished = true;
+  });
+  {
+    tovFrameLockGuard frame(in_);
+    behaviour->setOwner(driver.get());
+    in_->m.sceneManager->addNode(driver.get());
+  }
+  {
+    std::unique_lock<std::mutex> hold(mutex);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(20), [&] { return halfway; }));
+  }
+  float during[16] = {};
+  ASSERT_EQ(tovGetJointMatrix(hero_, "hips", during), tovSUCCESS);
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    EXPECT_TRUE(finished);
+  }
+  float after[16] = {};
+  {
+    tovFrameLockGuard frame(in_);
+    ASSERT_EQ(tovGetJointMatrix(hero_, "hips", after), tovSUCCESS);
+    driver->destroy();
+  }
+  EXPECT_EQ(std::vector<float>(during, during + 16), std::vector<float>(after, after + 16));
 }
 
 TEST_F(HeroActorApi, RootMotionElementsAndRelatedPieces) {

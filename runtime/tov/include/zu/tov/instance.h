@@ -101,7 +101,8 @@ ZU_API tovStatus tovGetNode(tovInstanceData* instance, const tovResourceArgs* ar
 // (handle kind 2). Other types: -100.
 ZU_API tovStatus tovCreateNode(tovInstanceData* instance, int32_t type, tovHandleData** out);
 // The world matrix (16 floats) of the first joint below the handle's node named `joint` (by its piece
-// or its node; an empty name: a joint piece without name): -99 when none, -100 for no handle.
+// or its node; an empty name: a joint piece without name): -99 when none, -100 for no handle. A host
+// thread's call waits for the frame lock, so it reads the scene between frames.
 ZU_API tovStatus tovGetJointMatrix(tovHandleData* handle, const char* joint, float* matrix);
 // Hands a frame (width x height 32-bit RGBA texels, copied before the call returns) to the first movie
 // decoder piece on the handle's node or, depth first, below it, for its movie texture: 0; -99 when
