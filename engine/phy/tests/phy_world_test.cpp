@@ -132,8 +132,74 @@ TEST_F(PhyWorld, DestroyingTheWorldLetsLiveObjectsGoWithoutOwnerCalls) {
   EXPECT_EQ(zuPhyCreateObject(args), nullptr);
   EXPECT_FALSE(zuPhyRaycast({{0, 10, 0, 1}, {0, -10, 0, 1}, -1, -1}, [](const zuPhyHitResult&) { FAIL(); }));
   frame();
-  zuPhyReleaseObject(box.get());
-  EXPECT_EQ(box->flags() & zuPhyObject::RELEASED, 0u);
+}
+
+// Once its world has ended an object outlives it only through its other holders; when its owner lets
+// go (and may be destroyed next) the object forgets it, whether no world is current or a new one:
+// moving it or asking its bounds no longer reaches the owner, and the new world is left alone.
+TEST(PhyWorldEnded, ReleasingAnyKindOfObjectAfterwardsForgetsItsOwner) {
+  struct Kind {
+    const char* name;
+    int kind;          // 1 collision object, 2 rigid body
+    float mass;
+    bool kinematic;
+    bool shaped;       // without a shape an object never leaves the pending list
+  };
+  const Kind kinds[] = {{"collision object", 1, 0, false, true},
+                        {"static body", 2, 0, false, true},
+                        {"dynamic body", 2, 1, false, true},
+                        {"kinematic body", 2, 1, true, true},
+                        {"pending object", 1, 0, false, false}};
+  for (bool newWorld : {false, true}) {
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(std::string(k.name) + (newWorld ? ", a new world current" : ", no world"));
+      zuPhyCreateWorld();
+      RecordingListener owner(translation(0, 3, 0));
+      zuPhyCreateRigidBodyArgs body;
+      zuPhyCreateObjectArgs plain;
+      body.mass = k.mass;
+      body.kinematic = k.kinematic;
+      zuPhyCreateObjectArgs& args = k.kind == 2 ? static_cast<zuPhyCreateObjectArgs&>(body) : plain;
+      args.listener = &owner;
+      zuGrab<zuPhyObject> object = zuPhyCreateObject(args);
+      if (k.shaped) {
+        zuPhyCreateShapeArgs shape;
+        shape.kind = zuPHY_SHAPE_BOX;
+        shape.size = {2, 2, 2, 0};
+        object->createShape(shape);
+      }
+      object->setActive(true);
+      frame();
+      zuPhyDestroyWorld();
+      RecordingListener other;
+      zuGrab<zuPhyObject> current;
+      if (newWorld) {
+        zuPhyCreateWorld();
+        current = staticBox(&other);
+        frame();
+      }
+      owner.take();
+      const int moves = owner.moves;
+      zuPhyReleaseObject(object.get());
+      EXPECT_EQ(object->flags() & zuPhyObject::RELEASED, zuPhyObject::RELEASED);
+      EXPECT_EQ(object->listener(), nullptr);
+      object->setWorldMatrix(translation(7, 7, 7));
+      EXPECT_EQ(owner.moves, moves);
+      if (k.shaped) {
+        EXPECT_NEAR(object->aabb().min.y, -1.0f, 1e-3f);  // about the origin, not the owner's 3
+      }
+      EXPECT_TRUE(owner.take().empty());
+      if (newWorld) {
+        EXPECT_EQ(current->flags() & zuPhyObject::RELEASED, 0u);
+        EXPECT_EQ(current->listener(), &other);
+        EXPECT_EQ(zuPhyCurrentWorld()->activeObjectCount(), 1u);
+        frame();
+        EXPECT_EQ(zuPhyCurrentWorld()->activeObjectCount(), 1u);
+        zuPhyDestroyWorld();
+      }
+      EXPECT_EQ(object->referenceCount(), 1);
+    }
+  }
 }
 
 struct LineLog : zuPhyDebugLineSink {

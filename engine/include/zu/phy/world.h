@@ -63,7 +63,8 @@ void zuPhySetDebugLineSink(zuPhyDebugLineSink* sink);
 void zuPhySetDebugDraw(bool on);
 void zuPhySetGravity(const zuVector& gravity);
 zuGrab<zuPhyObject> zuPhyCreateObject(const zuPhyCreateObjectArgs& args);
-// The owner lets go: the object forgets it and leaves the world at the next chance.
+// The owner lets go: the object forgets it and leaves its world at the next chance (at once when that
+// world has ended).
 void zuPhyReleaseObject(zuPhyObject* object);
 #ifndef TOV_RODUVA
 // A standalone primitive (for sweeps); null for a kind other than 2 to 5.

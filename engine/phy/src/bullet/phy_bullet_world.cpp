@@ -366,6 +366,19 @@ void zuPhyBulletWorld::releaseObject(zuPhyObject* object) {
   object->setFlag(zuPhyObject::RELEASED, true);
 }
 
+void zuPhyBulletWorld::releaseInItsWorld(zuPhyObject* object) {
+  if (!object) return;
+  if (zuPhyBulletWorld* world = object->world_) {
+    world->releaseObject(object);
+    return;
+  }
+  // Its world has ended (finalize forgot it): the owner letting go may be destroyed next, so the
+  // object, which its other holders may still use, must not reach it again.
+  object->listener_ = nullptr;
+  object->userData_ = nullptr;
+  object->setFlag(zuPhyObject::RELEASED, true);
+}
+
 #ifndef TOV_RODUVA
 zuGrab<zuPhyShape> zuPhyBulletWorld::createShape(const zuPhyCreateShapeArgs& args) {
   Lock hold(this);
@@ -420,9 +433,7 @@ zuGrab<zuPhyObject> zuPhyCreateObject(const zuPhyCreateObjectArgs& args) {
   auto* world = zuPhyCurrentWorld();
   return world ? world->createObject(args) : nullptr;
 }
-void zuPhyReleaseObject(zuPhyObject* object) {
-  if (auto* world = zuPhyCurrentWorld()) world->releaseObject(object);
-}
+void zuPhyReleaseObject(zuPhyObject* object) { zuPhyBulletWorld::releaseInItsWorld(object); }
 #ifndef TOV_RODUVA
 zuGrab<zuPhyShape> zuPhyCreateShape(const zuPhyCreateShapeArgs& args) {
   auto* world = zuPhyCurrentWorld();

@@ -32,7 +32,12 @@ public:
   void setDebugLineSink(zuPhyDebugLineSink* sink);
   void setDebugDraw(bool on);
   zuGrab<zuPhyObject> createObject(const zuPhyCreateObjectArgs& args);
+  // The owner lets go of an object of this world: it forgets the owner at once and leaves at the
+  // next chance.
   void releaseObject(zuPhyObject* object);
+  // The same in the world the object was made in; an object whose world has ended (or that another
+  // world is current over) forgets its owner all the same, and no world is touched.
+  static void releaseInItsWorld(zuPhyObject* object);
 #ifndef TOV_RODUVA
   zuGrab<zuPhyShape> createShape(const zuPhyCreateShapeArgs& args);
 #endif
