@@ -24,9 +24,17 @@ std::string zupackFromJson(const std::string& json, std::string& error) {
   }
   void* data = nullptr;
   tovGetMemoryPointer(block, &data);
-  const uint32_t size = tovGetMemorySize(block);
+  // The file holds the pack up to its end marker, not the zero bytes the block keeps after it.
+  const void* root = data ? tovPackCheck(data, tovGetMemorySize(block)) : nullptr;
+  const auto* end = static_cast<const uint8_t*>(root ? tovPackNext(root, 1) : nullptr);
+  const uint32_t size = end ? uint32_t(end + 1 - static_cast<const uint8_t*>(data)) : 0;
   const uint64_t total = uint64_t(size) + kHeaderSize;
-  if (!data || total > kMaxFileSize) {
+  if (!size) {
+    tovMemoryRelease(block);
+    error = "the pack reader made no whole pack of the text";
+    return {};
+  }
+  if (total > kMaxFileSize) {
     tovMemoryRelease(block);
     error = "the pack is larger than a pack file holds (16 MiB)";
     return {};
