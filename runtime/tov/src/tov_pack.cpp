@@ -36,9 +36,29 @@ const void* following(const zuPackVar& v) {
 
 tov::Memory* hostBlock(zuMemoryBuffer::Handle& handle) { return reinterpret_cast<tov::Memory*>(handle.detach()); }
 
+// The zero bytes after the pack in every block these functions hand out: tovPackSkip tests the four
+// bytes of the file magic at any cursor, and with them even a cursor on the end marker keeps that
+// test inside the block.
+constexpr uint32_t kBlockTail = 3;
+
+// A block of `size` bytes copied from `bytes`, followed by the zero tail; empty when none can be made.
+zuMemoryBuffer::Handle blockWithTail(const void* bytes, size_t size) {
+  zuMemoryBuffer::Handle block;
+  if (size > zuMemoryBuffer::kMaxSize - kBlockTail || !zuMemoryBuffer::allocate(block, uint32_t(size + kBlockTail), 16))
+    return nullptr;
+  auto* to = static_cast<uint8_t*>(zuMemoryBuffer::lock(block));
+  if (!to) return nullptr;
+  std::memcpy(to, bytes, size);
+  std::memset(to + size, 0, kBlockTail);
+  zuMemoryBuffer::unlock(block);
+  return block;
+}
+
 tovStatus parsed(zuMemoryBuffer::Handle handle, tov::Memory** out) {
   if (!handle.get()) return tovERROR_INVALID_DATA;
-  *out = hostBlock(handle);
+  zuMemoryBuffer::Handle block = blockWithTail(handle.get()->data(), handle.get()->size());
+  if (!block.get()) return tovERROR_INVALID_DATA;
+  *out = hostBlock(block);
   return tovSUCCESS;
 }
 
@@ -77,7 +97,11 @@ bool tovIsWholePack(const zuPackVar& value) {
   const uint8_t* end = data + buffer->size();
   if (value.cursor() != data || value.end() != end) return false;
   const uint8_t* after = pack_skip_value(data, end);
-  return after && after + 1 == end && *after == zuPackCode::END;
+  if (!after || after >= end || *after != zuPackCode::END) return false;
+  // Nothing but the end marker and the zero tail of a block made here.
+  for (const uint8_t* p = after + 1; p < end; ++p)
+    if (*p != 0 || p - after > kBlockTail) return false;
+  return true;
 }
 
 tov::Memory* tovPackBlock(const zuPackVar& value) {
@@ -87,11 +111,10 @@ tov::Memory* tovPackBlock(const zuPackVar& value) {
   if (pack_type(from, value.end()) == zuPackTypes::ANCHOR) from = pack_next(from, value.end());
   if (!from || !to || from >= to) return nullptr;
   const size_t size = size_t(to - from);
-  zuMemoryBuffer::Handle block;
-  if (size >= zuMemoryBuffer::kMaxSize || !zuMemoryBuffer::allocate(block, uint32_t(size + 1), 16)) return nullptr;
-  auto* bytes = static_cast<uint8_t*>(zuMemoryBuffer::lock(block));
+  if (size >= zuMemoryBuffer::kMaxSize - kBlockTail) return nullptr;
+  zuMemoryBuffer::Handle block = blockWithTail(from, size + 1);
+  auto* bytes = block.get() ? static_cast<uint8_t*>(zuMemoryBuffer::lock(block)) : nullptr;
   if (!bytes) return nullptr;
-  std::memcpy(bytes, from, size);
   bytes[size] = zuPackCode::END;
   zuMemoryBuffer::unlock(block);
   return hostBlock(block);
@@ -169,8 +192,11 @@ const void* tovPackNext(const void* cursor, int32_t n) {
 const void* tovPackSkip(const void* buffer) {
   if (!buffer) return nullptr;
   const uint8_t* p = static_cast<const uint8_t*>(buffer);
-  // Only a buffer that starts with the magic is long enough to hold a header.
-  if (std::memcmp(p, "ZPK", 4) == 0 && zuPackHasFileHeader(p, zuPACK_FILE_HEADER_SIZE))
+  // Only a buffer that starts with the magic is long enough to hold a header. The magic is tested a
+  // byte at a time, so the test reads no further than the first byte that differs ('Z' alone is a
+  // one-byte integer, followed by the end marker).
+  const bool magic = p[0] == 'Z' && p[1] == 'P' && p[2] == 'K' && p[3] == 0;
+  if (magic && zuPackHasFileHeader(p, zuPACK_FILE_HEADER_SIZE))
     p += zuPackFileRootOffset(p);
   return tovRawPackValue(p).cursor();
 }

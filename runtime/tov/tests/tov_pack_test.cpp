@@ -200,6 +200,40 @@ TEST(PackRead, SkipFindsTheRootOfAFile) {
   EXPECT_EQ(tovPackSkip(nullptr), nullptr);
 }
 
+// tovPackSkip tests four bytes of file magic at any cursor it is given; the API's own blocks keep that
+// test inside them (an address-sanitized run stops at a read past one), "90" being the one-byte
+// integer 'Z' that begins the magic.
+TEST(PackRead, SkipAtAnyCursorOfTheApisBlocksStaysInsideThem) {
+  const struct {
+    const char* text;
+    bool yaml;
+    int64_t value;
+  } rows[] = {{"0", false, 0}, {"90", false, 90}, {"[90]", true, 1}, {"[90, 90]", false, 2}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.text) + (row.yaml ? " (YAML)" : " (JSON)"));
+    tov::Memory* block = nullptr;
+    ASSERT_EQ(row.yaml ? tovPackParseYaml(row.text, &block) : tovPackParseJson(row.text, &block), 0);
+    void* data = nullptr;
+    tovGetMemoryPointer(block, &data);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const uint32_t size = tovGetMemorySize(block);
+    const void* root = tovPackCheck(bytes, size);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(tovPackSkip(bytes), root);
+    tovPackReadResult out;
+    tovPackReadOne(root, &out);
+    EXPECT_EQ(out.value.i, row.value);
+    // The end marker, then at least three zero bytes.
+    const auto* end = static_cast<const uint8_t*>(tovPackNext(root, 1));
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(*end, 0x85);
+    ASSERT_GE(bytes + size - end, 4);
+    for (const uint8_t* p = end + 1; p < end + 4; ++p) EXPECT_EQ(*p, 0);
+    for (uint32_t i = 0; i < size; ++i) (void)tovPackSkip(bytes + i);
+    tovMemoryRelease(block);
+  }
+}
+
 TEST(PackRead, CheckTakesOnlyAWholeValueWithinItsBytes) {
   zuPackVar value = written([](zuPackWriter& w) {
     zuPackWriter::ListScope l(w);

@@ -53,6 +53,9 @@ ZU_API const void* tovPackReadOne(const void* cursor, tovPackReadResult* out);
 // The cursor n values on; stops at the end marker and returns the cursor on it.
 ZU_API const void* tovPackNext(const void* cursor, int32_t n);
 // The root: of a pack file (header "ZPK\0", version 2 or 3) at its root offset, else the cursor itself.
+// It knows no size: it reads up to 4 bytes at the pointer to test the file magic (and the header when
+// they are the magic). The blocks of this API end with 3 zero bytes after the pack, so any cursor
+// within them may be given; for bytes from elsewhere take the root through tovPackCheck.
 ZU_API const void* tovPackSkip(const void* buffer);
 // The root of a pack held in size bytes (a pack file's root, else the buffer's first value), checked
 // whole: every token fits in the bytes, counts match, nesting stays bounded and the end marker
@@ -76,8 +79,8 @@ ZU_API int32_t tovPackFormatWrite(void* buffer, uint64_t size, const char* forma
 ZU_API int32_t tovPackWriteDict(void* buffer, uint64_t size, const tovPackDictItem* items, int32_t count);
 ZU_API int32_t tovPackWriteList(void* buffer, uint64_t size, const void* const* values, int32_t count);
 #endif
-// Text to a new block holding the binary pack (one reference): 0, -98 for a text that does not parse,
-// -100 for a null text or out pointer.
+// Text to a new block holding the binary pack (one reference), followed by 3 zero bytes: 0, -98 for a
+// text that does not parse, -100 for a null text or out pointer.
 ZU_API tovStatus tovPackParseJson(const char* text, tov::Memory** out);
 ZU_API tovStatus tovPackParseYaml(const char* text, tov::Memory** out);
 // The value's JSON5 text with its zero in a new block (one reference), or null.
