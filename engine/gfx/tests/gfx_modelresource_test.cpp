@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "qel_build_paths.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/modelresource.h"
+#include "zu/pack/packapi.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packvar.h"
 #include "zu/pack/packwriter.h"
@@ -336,7 +338,7 @@ TEST_F(ModelResourceTest, MeshesStreamsAndMaterials) {
     if (i == 1) vertexEntry(w, 4, 0, 0, 480);
   });
   const SectionWriter indices = listOf(2, [](zuPackWriter& w, size_t i) {
-    const uint32_t wide[] = {0, 1, 70000};
+    const uint32_t wide[] = {0, 1, 9};   // 32-bit indices, below the meshes' 10 vertices
     const uint32_t narrow[] = {0, 1, 2, 2, 1, 3};
     if (i == 0) w.writeUIntArray(narrow, 6, 2);
     if (i == 1) w.writeUIntArray(wide, 3, 4);
@@ -538,10 +540,46 @@ TEST_F(ModelResourceTest, BrokenFilesAreRefusedAndLeaveNothing) {
   std::vector<uint8_t> shortRecord(567, 0);
   std::vector<uint8_t> unterminated(264 + 8, 'x');
   unterminated[260] = 8;
+  // A mesh drawing the good streams' indices {0, 1, 2} from 96 bytes of 48-byte vertices (two).
+  const auto drawing = [](uint32_t vertexCount, std::vector<zuDrawBlock> blocks) {
+    return listOf(1, [vertexCount, blocks](zuPackWriter& w, size_t) {
+      zuMeshHeader h = meshHeader();
+      h.vStreamIndex = 0;
+      h.vertexFormat = 0;
+      h.vertexCount = vertexCount;
+      meshBlob(w, h, blocks);
+    });
+  };
   const struct {
     const char* what;
     std::pair<std::string, SectionWriter> broken;
+    std::pair<std::string, SectionWriter> twin{};   // a good section replaced as well
   } cases[] = {
+      {"an index past the vertex stream", {"meshes", drawing(2, {{0, 0, 3, 0}})}},
+      {"a draw block past its index stream", {"meshes", drawing(2, {{0, 0, 4, 0}})}},
+      {"blend-shape vertices past their stream", {"meshes", listOf(1, [](zuPackWriter& w, size_t) {
+                                                  zuMeshHeader h = meshHeader();
+                                                  h.vStreamIndex = 0;
+                                                  h.vertexFormat = 0;
+                                                  h.vertexCount = 1;
+                                                  h.blendShapeCount = 2;
+                                                  meshBlob(w, h, {{0, 0, 1, 0}});
+                                                })}},
+      {"a draw block whose end wraps around", {"meshes", drawing(2, {{0, 0, 2, 0xFFFFFFFF}})}},
+      {"vertices past their stream", {"meshes", drawing(3, {{0, 0, 1, 0}})}},
+      {"a drawn mesh of an unknown vertex format", {"meshes", listOf(1, [](zuPackWriter& w, size_t) {
+                                                     zuMeshHeader h = meshHeader();
+                                                     h.vStreamIndex = 0;
+                                                     h.vertexCount = 1;
+                                                     meshBlob(w, h, {{0, 0, 1, 0}});
+                                                   })}},
+      // The depth and shadow passes draw a blended mesh's blocks as one range, the index between
+      // them included.
+      {"an index between two draw blocks past the vertex stream", {"meshes", drawing(2, {{0, 0, 1, 0}, {0, 0, 1, 2}})},
+       {"indices", listOf(1, [](zuPackWriter& w, size_t) {
+          const uint32_t i[] = {0, 7, 1};
+          w.writeUIntArray(i, 3, 2);
+        })}},
       {"short material record", {"materials", record(shortRecord)}},
       {"material tails past the record", {"materials", record(shortTails)}},
       {"mesh header cut", {"meshes", listOf(1, [](zuPackWriter& w, size_t) { meshBlob(w, meshHeader(), {}, 1); })}},
@@ -591,6 +629,8 @@ TEST_F(ModelResourceTest, BrokenFilesAreRefusedAndLeaveNothing) {
     } else {
       sections.push_back(c.broken);
     }
+    for (auto& s : sections)
+      if (s.first == c.twin.first) s.second = c.twin.second;
     const std::vector<uint8_t> file = sceneFile(sections);
     {
       zuModelResource r;
@@ -605,6 +645,65 @@ TEST_F(ModelResourceTest, BrokenFilesAreRefusedAndLeaveNothing) {
     collect();
     EXPECT_EQ(gfx::testing::liveTotals(device_->getZvkInstance()), baseline);
   }
+}
+
+// The viewer's baked ground, damaged as a fuzzer's byte flips damaged it, made from the sample model
+// each run: the last draw block's index offset with its top byte 0 made 2 (one of the bytes a 0.001
+// ratio flipped, which crashed the software GPU in an indirect draw), and one index of its index
+// stream raised past its vertex stream. Each is refused with its line before any buffer of it is
+// made; the file as baked loads.
+TEST_F(ModelResourceTest, TheSkyGroundDamagedIsRefusedBeforeItsBuffersAreMade) {
+  const std::vector<uint8_t> ground = readFile(std::filesystem::path(QEL_VIEW_DATA_DIR) / "sky_ground.fbx.scn");
+  ASSERT_FALSE(ground.empty());
+  const zuPackVar root = zuPackVar::fromBytes(ground.data(), ground.size());
+  const zuPackVar meshes = root.find(zuKey("meshes"));
+  ASSERT_TRUE(meshes.isList());
+  const zuPackVar last = meshes.at(int(meshes.size() - 1));
+  ASSERT_TRUE(last.isBlob());
+  zuMeshHeader header;
+  std::memcpy(&header, last.blobData(), sizeof header);
+  ASSERT_GT(header.drawBlockCount, 0);
+  const size_t lastOffsetTop = size_t(static_cast<const uint8_t*>(last.blobData()) - ground.data()) + sizeof header +
+                               (header.drawBlockCount - 1u) * sizeof(zuDrawBlock) + offsetof(zuDrawBlock, indexOffset) + 3;
+  const zuPackVar indices = root.find(zuKey("indices")).at(0);
+  ASSERT_TRUE(indices.isArray());
+  const uint8_t* elements = pack_array_data(indices.valuePosition(), indices.end());
+  ASSERT_NE(elements, nullptr);
+  const size_t firstIndexTop = size_t(elements - ground.data()) + size_t(indices.stride()) - 1;
+
+  const struct {
+    const char* what;
+    size_t at;
+    uint8_t was, becomes;
+    const char* rule;
+  } mutants[] = {
+      {"the last draw block's index offset", lastOffsetTop, 0, 2, "draw block past its index stream"},
+      {"the first index", firstIndexTop, 0, 0xFF, "index past the vertices of its mesh"},
+  };
+  collect();
+  const auto baseline = gfx::testing::liveTotals(device_->getZvkInstance());
+  {
+    zuModelResource r;
+    EXPECT_TRUE(load(r, ground));
+  }
+  for (const auto& m : mutants) {
+    SCOPED_TRACE(m.what);
+    std::vector<uint8_t> damaged = ground;
+    ASSERT_EQ(damaged[m.at], m.was);
+    damaged[m.at] = m.becomes;
+    zuModelResource r;
+    CapturedLog log;
+    collect();
+    const auto before = gfx::testing::liveTotals(device_->getZvkInstance());
+    gfx::testing::NoServices noTextures;   // so that any GPU object made here would be a buffer
+    EXPECT_FALSE(r.load(device_, "test.scn", damaged.data(), damaged.size(), noTextures));
+    EXPECT_EQ(log.count(zuLOG_ERROR, std::string("<scn(test.scn)> 読み込みを中止しました: ") + m.rule), 1) << m.rule;
+    EXPECT_EQ(r.getVertexStreamCount() + r.getIndexStreamCount() + r.getMeshElementCount(), 0u);
+    // Not one GPU buffer was made on the way.
+    EXPECT_EQ(gfx::testing::liveTotals(device_->getZvkInstance()), before);
+  }
+  collect();
+  EXPECT_EQ(gfx::testing::liveTotals(device_->getZvkInstance()), baseline);
 }
 
 TEST(MeshElement, HeaderFields) {

@@ -1,7 +1,9 @@
 #include "zu/gfx/modelresource.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 
@@ -429,9 +431,12 @@ private:
     return true;
   }
 
+  // The vertex and index streams are read and checked here; their GPU buffers are made only once
+  // every mesh has been checked against them (makeStreams), so nothing of a refused file is drawn.
   bool vertices() {
     const zuPackVar list = section(root_, "vertices"_key);
     r_.vertexStreams_.resize(size_t(countOf(list)));
+    vertexSpans_.resize(r_.vertexStreams_.size());
     size_t j = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++j) {
       if (e.tag().hash != zuScene::kTagVertexBuffer || !e.isDict())
@@ -451,11 +456,7 @@ private:
       } else if (format != int(zuScene::VertexFormat::MIXED)) {
         return refuse("zuVertexFormat::MIXED == format");
       }
-      // Straight from the file's bytes: the buffer copies them at creation.
-      const zuBufferInitData init{data.blobData()};
-      zuBuffer* buffer = device_ ? device_->createBuffer(desc, &init, nullptr) : nullptr;
-      r_.vertexStreams_[j] = zuGrab<zuBuffer>(buffer);
-      if (device_ && (!buffer || !buffer->getZvkBuffer())) return refuse("vertex buffer not created");
+      vertexSpans_[j] = {desc, data.blobData(), size};
     }
     return true;
   }
@@ -463,6 +464,7 @@ private:
   bool indices() {
     const zuPackVar list = section(root_, "indices"_key);
     r_.indexStreams_.resize(size_t(countOf(list)));
+    indexSpans_.resize(r_.indexStreams_.size());
     size_t j = 0;
     for (zuPackVar e = list.begin(); e.isok(); ++e, ++j) {
       if (!e.isArray() || e.subtype() != zuPackSubTypes::UINT) return refuse("zuPackSubTypes::UINT == srcIndexBuffer.subtype()");
@@ -472,8 +474,27 @@ private:
       if (stride != 2 && stride != 4) return refuse("index width");
       const uint8_t* elements = pack_array_data(e.valuePosition(), e.end());
       if (!elements || elements + count * stride > e.end()) return refuse("index array past the file");
-      const zuBufferInitData init{elements};
-      zuIndexBuffer* buffer = device_ ? device_->createIndexBuffer(uint32_t(stride), uint32_t(count), 0, &init) : nullptr;
+      indexSpans_[j] = {elements, uint64_t(count), uint32_t(stride)};
+    }
+    return true;
+  }
+
+  // The GPU buffers of the checked streams, straight from the file's bytes (a buffer copies them at
+  // creation).
+  bool makeStreams() {
+    for (size_t j = 0; j < vertexSpans_.size(); ++j) {
+      const VertexSpan& v = vertexSpans_[j];
+      if (!v.data) continue;
+      const zuBufferInitData init{v.data};
+      zuBuffer* buffer = device_ ? device_->createBuffer(v.desc, &init, nullptr) : nullptr;
+      r_.vertexStreams_[j] = zuGrab<zuBuffer>(buffer);
+      if (device_ && (!buffer || !buffer->getZvkBuffer())) return refuse("vertex buffer not created");
+    }
+    for (size_t j = 0; j < indexSpans_.size(); ++j) {
+      const IndexSpan& x = indexSpans_[j];
+      if (!x.data) continue;
+      const zuBufferInitData init{x.data};
+      zuIndexBuffer* buffer = device_ ? device_->createIndexBuffer(x.stride, uint32_t(x.count), 0, &init) : nullptr;
       r_.indexStreams_[j] = zuGrab<zuIndexBuffer>(buffer);
       if (device_ && (!buffer || !buffer->getZvkBuffer())) return refuse("index buffer not created");
     }
@@ -511,6 +532,46 @@ private:
     return true;
   }
 
+  // A mesh's draws stay inside its streams: its vertices (and its blend shapes' after them) inside
+  // the vertex stream it binds, each draw block's indices inside the index stream it binds, and every
+  // index the draws read (the blocks' own and, since the depth and shadow passes may draw all of a
+  // mesh's blocks as one range, those between them) on a vertex the draw reads: one of the stream's
+  // (meshes share a stream, each indexing its own part), or of the mesh's own vertices when blend
+  // shapes are applied to them first. A device draws what the file says, so a file that breaks
+  // this is refused whole.
+  bool checkDraws(const zuMeshHeader& h, const zuDrawBlock* blocks) {
+    if (h.drawBlockCount == 0) return true;
+    const bool bindsVertices = h.vStreamIndex >= 0 && size_t(h.vStreamIndex) < vertexSpans_.size();
+    uint64_t vertices = 0;   // what an index may name
+    if (bindsVertices) {
+      const uint32_t stride = zuScene::vertexStride(h.vertexFormat);
+      if (!stride) return refuse("a drawn mesh of an unknown vertex format");
+      const uint64_t bytes = vertexSpans_[size_t(h.vStreamIndex)].size;
+      if (uint64_t(h.vertexCount) * (1 + uint64_t(h.blendShapeCount)) * stride > bytes)
+        return refuse("mesh vertices past their vertex stream");
+      vertices = h.blendShapeCount ? h.vertexCount : bytes / stride;
+    }
+    uint64_t lowest = UINT64_MAX, highest = 0;
+    for (uint32_t b = 0; b < h.drawBlockCount; ++b) {
+      lowest = std::min<uint64_t>(lowest, blocks[b].indexOffset);
+      highest = std::max<uint64_t>(highest, uint64_t(blocks[b].indexOffset) + blocks[b].indexCount);
+    }
+    for (uint32_t b = 0; b < h.drawBlockCount; ++b) {
+      const zuDrawBlock& block = blocks[b];
+      if (block.iStreamIndex < 0 || size_t(block.iStreamIndex) >= indexSpans_.size()) continue;
+      const IndexSpan& x = indexSpans_[size_t(block.iStreamIndex)];
+      if (!x.data) continue;
+      if (uint64_t(block.indexOffset) + block.indexCount > x.count) return refuse("draw block past its index stream");
+      if (!bindsVertices) continue;
+      for (uint64_t k = lowest; k < std::min(highest, x.count); ++k) {
+        uint32_t index = 0;
+        std::memcpy(&index, x.data + k * x.stride, x.stride);
+        if (index >= vertices) return refuse("index past the vertices of its mesh");
+      }
+    }
+    return true;
+  }
+
   bool setUpMesh(zuMeshElement* mesh, const zuMeshHeader& h, const zuDrawBlock* blocks, const char* streamText) {
     if (h.drawBlockCount == 0) {
       mesh->setHeader(h, &r_, nullptr, directory_);
@@ -539,14 +600,18 @@ private:
     float presence[16];
     for (float& p : presence) p = -1.0f;
     const zuPackVar list = section(root_, "meshes"_key);
-    r_.meshes_.assign(size_t(countOf(list)), nullptr);
-    size_t i = 0;
-    for (zuPackVar e = list.begin(); e.isok(); ++e, ++i) {
-      zuMeshElement* mesh = new zuMeshElement;
-      mesh->grab();
-      r_.meshes_[i] = mesh;
-      zuMeshHeader h{};
+    // Every entry is read and checked first; the streams are made and the meshes set up after that.
+    struct Entry {
+      zuMeshHeader header;
       std::vector<zuDrawBlock> blocks;
+      const char* streamText;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(countOf(list)));
+    for (zuPackVar e = list.begin(); e.isok(); ++e) {
+      entries.push_back({});
+      zuMeshHeader& h = entries.back().header;
+      std::vector<zuDrawBlock>& blocks = entries.back().blocks;
       if (e.isBlob()) {
         const uint64_t size = uint64_t(e.size());
         if (size < sizeof h) return refuse("mesh header shorter than 416 bytes");
@@ -557,7 +622,8 @@ private:
           std::memcpy(blocks.data(), static_cast<const uint8_t*>(e.blobData()) + sizeof h, blocks.size() * sizeof(zuDrawBlock));
         // Blob-form meshes count towards the LOD levels too.
         if (h.lod < 16) presence[h.lod] = 1.0f;
-        if (!setUpMesh(mesh, h, blocks.data(), "meshHeader->vStreamIndex < vertexBufferArray_.size()")) return false;
+        entries.back().streamText = "meshHeader->vStreamIndex < vertexBufferArray_.size()";
+        if (!checkDraws(h, blocks.data())) return false;
         continue;
       }
       if (!e.isDict()) return refuse("mesh entry is neither a blob nor a dictionary");
@@ -615,7 +681,16 @@ private:
           }
         }
       }
-      if (!setUpMesh(mesh, h, blocks.data(), "meshHeader.vStreamIndex < vertexBufferArray_.size()")) return false;
+      entries.back().streamText = "meshHeader.vStreamIndex < vertexBufferArray_.size()";
+      if (!checkDraws(h, blocks.data())) return false;
+    }
+    if (!makeStreams()) return false;
+    r_.meshes_.assign(entries.size(), nullptr);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      zuMeshElement* mesh = new zuMeshElement;
+      mesh->grab();
+      r_.meshes_[i] = mesh;
+      if (!setUpMesh(mesh, entries[i].header, entries[i].blocks.data(), entries[i].streamText)) return false;
     }
     for (zuMeshElement* m : r_.meshes_) {
       if (!m->hasInstanceID() || m->getMaterialCount() == 0) continue;
@@ -808,9 +883,22 @@ public:
 
 private:
   zuModelResource& r_;
+  struct VertexSpan {
+    zvkBufferDesc desc{};
+    const void* data = nullptr;   // in the file
+    uint64_t size = 0;            // bytes
+  };
+  struct IndexSpan {
+    const uint8_t* data = nullptr;   // in the file; null for an empty stream
+    uint64_t count = 0;
+    uint32_t stride = 0;
+  };
+
   zuDevice* device_;
   zuModelResourceServices& services_;
   Fields root_;       // the sections, found in one pass
+  std::vector<VertexSpan> vertexSpans_;
+  std::vector<IndexSpan> indexSpans_;
   zuFileKey model_;
 };
 
