@@ -781,6 +781,7 @@ void DeviceContext::drawIndexedInstanced(uint32_t indexCount, uint32_t instanceC
   GLenum mode = glMode(state_.topology);
   if (mode == kNoMode || !state_.stages[0].shader || !state_.indexBuffer || indexCount == 0 || instanceCount == 0)
     return;
+  if (!indexRangeFits(startIndex, indexCount, "indexed draw")) return;
   applyGraphics();
   uintptr_t offset = state_.indexOffset + uintptr_t(startIndex) * indexSize(state_.indexFormat);
   glDrawElementsInstancedBaseVertexBaseInstance(mode, GLsizei(indexCount), indexType(state_.indexFormat),
@@ -811,10 +812,29 @@ void DeviceContext::drawIndexedInstancedIndirect(Buffer* args, uint32_t offset) 
     std::fprintf(stderr, "gpu: indirect indexed draw with an index-buffer offset is not supported\n");
     return;
   }
+  // The record's index range is checked on the CPU, as for a direct draw: {count, instances, first
+  // index, base vertex, first instance}.
+  uint32_t record[5] = {};
+  glGetNamedBufferSubData(args->glName(), GLintptr(offset), sizeof record, record);
+  if (record[0] == 0 || record[1] == 0) return;
+  if (!indexRangeFits(record[2], record[0], "indirect indexed draw")) return;
   applyGraphics();
   glBindBuffer(GL_DRAW_INDIRECT_BUFFER, args->glName());
   glDrawElementsIndirect(mode, indexType(state_.indexFormat), reinterpret_cast<const void*>(uintptr_t(offset)));
   glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+}
+
+bool DeviceContext::indexRangeFits(uint64_t first, uint64_t count, const char* draw) {
+  const uint64_t size = indexSize(state_.indexFormat);
+  const uint64_t bytes = state_.indexBuffer->desc().byteWidth;
+  if (state_.indexOffset + (first + count) * size <= bytes) return true;
+  if (!saidIndexRange_)
+    std::fprintf(stderr,
+                 "gpu: an %s of %llu indices from index %llu reaches past its index buffer of %llu bytes; such draws "
+                 "are left out\n",
+                 draw, (unsigned long long)count, (unsigned long long)first, (unsigned long long)bytes);
+  saidIndexRange_ = true;
+  return false;
 }
 
 void DeviceContext::dispatch(uint32_t x, uint32_t y, uint32_t z) {

@@ -224,6 +224,53 @@ TEST_F(DrawTest, AnisotropicSamplerReadsAOneLevelImageExactlyAtOneToOne) {
 }
 
 // A point list draws one pixel per vertex (GL_POINTS is mode 0, which once read as "no mode").
+// A direct or indirect indexed draw whose index range reaches past the bound index buffer (nine
+// 16-bit indices) is left out, and said once; a hardware device reads such a range robustly, the
+// software one may crash. The draws that fit draw the left quad.
+TEST_F(DrawTest, IndexedDrawsPastTheIndexBufferAreLeftOutWithOneLine) {
+  const struct {
+    const char* what;
+    bool indirect;
+    uint32_t count, first;
+    bool drawn;
+  } rows[] = {
+      {"direct, the left quad", false, 4, 0, true},
+      {"direct, one index past the end", false, 10, 0, false},
+      {"direct, from past the end", false, 4, 6, false},
+      {"indirect, the left quad", true, 4, 0, true},
+      {"indirect, one index past the end", true, 9, 1, false},
+      {"indirect, a range that wraps around", true, 4, 0xFFFFFFFEu, false},
+  };
+  ::testing::internal::CaptureStderr();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const float clear[4] = {0, 0, 0, 0};
+    ctx_->clearRenderTargetView(rtv_.get(), clear);
+    ctx_->clearDepthStencilView(dsv_.get(), CLEAR_DEPTH, 1.0f, 0);
+    bindAll();
+    if (row.indirect) {
+      const uint32_t record[5] = {row.count, 1, row.first, 0, 0};
+      BufferDesc desc;
+      desc.byteWidth = sizeof record;
+      desc.miscFlags = RESOURCE_MISC_DRAWINDIRECT_ARGS;
+      SubresourceData init{record, 0, 0};
+      Ref<Buffer> args;
+      ASSERT_EQ(device_->createBuffer(desc, &init, args.out()), kOk);
+      ctx_->drawIndexedInstancedIndirect(args.get(), 0);
+    } else {
+      ctx_->drawIndexed(row.count, row.first, 0);
+    }
+    const std::vector<uint8_t> pixels = readBack(target_.get());
+    EXPECT_EQ(pixels[(8 * kSize + 2) * 4 + 3] != 0, row.drawn);
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  size_t lines = 0;
+  for (size_t at = said.find("reaches past its index buffer"); at != std::string::npos;
+       at = said.find("reaches past its index buffer", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << said;
+}
+
 TEST_F(DrawTest, PointListDrawsAPixelPerVertex) {
   float constants[128] = {};
   const float placement[8] = {0.0625f, -0.0625f, 0.5f, 0.5f, 1, 1, 1, 1};   // half a pixel in, half size

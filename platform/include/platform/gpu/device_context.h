@@ -163,6 +163,10 @@ class DeviceContext {
   // takes an integer-format texture for incomplete and every read gives 0.
   uint32_t loadSampler_ = 0;
   uint32_t loadSampler();
+  // False (and a line the first time) for indices from `first` on, `count` of them, that reach past
+  // the bound index buffer: a hardware device reads such a range robustly, the software one does not.
+  bool indexRangeFits(uint64_t first, uint64_t count, const char* draw);
+  bool saidIndexRange_ = false;
 };
 
 }  // namespace platform::gpu
