@@ -137,6 +137,14 @@ void debugModeSink(int, const char* text) {
   }
 }
 
+// Outside debug mode the threshold starts above every level, and a host that lowers it
+// (tovSetLogLevelThreshold) sees the lines at or above it, written as debug mode writes them; the
+// stack backtraces that follow error lines are shown only to a threshold at the debug level. It is
+// installed where no sink is, and stays: it holds nothing.
+void hostThresholdSink(int level, const char* text) {
+  if (level >= zuLogLevelThreshold()) debugModeSink(level, text);
+}
+
 // The process's memory provider, made by the first instance build. It goes, and writes the leak
 // report, when the engine library is unloaded at process exit: after the instances, and after the
 // static objects of the program and of whatever ran, whose blocks are not leaks. (A static holder
@@ -240,6 +248,8 @@ tovStatus checkAndBuild(const tovCreateInstanceArgs* given, InstanceOwner& out) 
   if (args.debugMode) {
     tovInstallAllocationCounting();
     zuSetLogSink(zuLogSink(debugModeSink));
+  } else if (!zuGetLogSink()) {
+    zuSetLogSink(zuLogSink(hostThresholdSink));
   }
   if (const char* toolkit = zuProcess::toolkitDir()) {
     std::string res = std::string(toolkit) + "/tools/lookbox/resources";

@@ -154,6 +154,13 @@ struct ViewRun {
   std::string out, err;
 };
 
+// How often the text holds the line.
+size_t viewLineCount(const std::string& text, const std::string& line) {
+  size_t n = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+  return n;
+}
+
 std::string viewFileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -397,13 +404,16 @@ TEST_F(ViewerProgram, ARefusedSceneFileEndsWithStatusOneAndWritesNothing) {
   }
 }
 
+// Beside the model that is not there, the craft named by an absolute path loads, textures and all.
 TEST_F(ViewerProgram, AModelThatFailsIsLeftOutWithOneLineAndTheRestDraws) {
-  writeScene(R"({"models": [{"file": "nowhere.fbx"}],
+  writeScene(R"({"models": [{"file": "nowhere.fbx"}, {"file": ")" + (root_ / "view" / "sky_craft.fbx").string() + R"("}],
                  "camera": {"eye": [0, 4.5, 10], "aim": [0, 3.2, -6], "fov": 40}, "preset": "sky3d"})");
   const fs::path out = outDir() / "frame.png";
   const ViewRun r = run({scene_.string(), "--frames", "2", "--out", out.string()});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "tov_view: the model nowhere.fbx could not be loaded; it is left out\n");
+  // The frame is written, and the status says that the scene is not all there.
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(viewLineCount(r.err, "tov_view: the model nowhere.fbx could not be loaded; it is left out\n"), 1u) << r.err;
+  EXPECT_EQ(viewLineCount(r.err, "tov_view: the"), 1u) << r.err;
   // The frame is there, and nothing else: the temporary file became it.
   EXPECT_EQ(written(), std::vector<std::string>{"frame.png"});
   std::vector<uint8_t> rgba;
@@ -412,6 +422,27 @@ TEST_F(ViewerProgram, AModelThatFailsIsLeftOutWithOneLineAndTheRestDraws) {
   EXPECT_EQ(w, 1280u);
   EXPECT_EQ(h, 720u);
   EXPECT_EQ(viewFilesBelow(root_ / "view"), viewFilesBelow(QEL_VIEW_DATA_DIR));
+}
+
+// A damaged texture is named: the craft's emptied, the ground's cut in half. Each model is drawn
+// without its texture, the viewer says once which file did not load, the engine's own error lines
+// for the cut one (a line each time the engine tries it) are shown without --debug, and the status
+// says that the scene is not all there.
+TEST_F(ViewerProgram, ADamagedTextureIsNamedAndTheStatusSaysSo) {
+  const fs::path view = root_ / "view";
+  std::ofstream(view / "sky_craft.dds.txb", std::ios::trunc | std::ios::binary);
+  const std::string ground = viewFileText(view / "sky_ground.dds.txb");
+  std::ofstream(view / "sky_ground.dds.txb", std::ios::trunc | std::ios::binary) << ground.substr(0, ground.size() / 2);
+  const fs::path out = outDir() / "frame.png";
+  const ViewRun r = run({scene_.string(), "--frames", "1", "--out", out.string()});
+  EXPECT_EQ(r.status, 3) << r.err;
+  for (const char* model : {"sky_craft", "sky_ground"})
+    EXPECT_EQ(viewLineCount(r.err, std::string("tov_view: the texture ") + model + ".dds.txb of the model " + model +
+                                       ".fbx could not be loaded; the model is drawn without it\n"),
+              1u)
+        << r.err;
+  EXPECT_GE(viewLineCount(r.err, "テクスチャ生成に失敗しました (-98: "), 1u) << r.err;
+  EXPECT_EQ(written(), std::vector<std::string>{"frame.png"});
 }
 
 TEST_F(ViewerProgram, SigtermEndsARunningViewerWithNothingWritten) {

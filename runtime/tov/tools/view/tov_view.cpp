@@ -7,16 +7,20 @@
 // (view_scene.h), shows them and turns each by its rate, seen by a camera from the file's eye, aim
 // and field of view with the file's camera preset. With --frames and --out it renders N frames on
 // the fixed frame time once every model has loaded (or failed to), writes the last one to F.png
-// (through a temporary file beside it, renamed once written) and ends with status 0. A window close
-// or SIGTERM ends it. --debug sets the creation record's debug flag; the instance then reads its own
-// options (--rpc_port) from the command line.
+// (through a temporary file beside it, renamed once written) and ends. A window close or SIGTERM
+// ends it. The engine's warning and error lines reach the standard error stream; a model that does
+// not load is left out, and a texture a model names that does not load is left off it, each with a
+// line of the viewer's own. --debug sets the creation record's debug flag; the instance then writes
+// all its lines and reads its own options (--rpc_port) from the command line.
 //
 // Exit status: 0 done; 1 a refused scene file, a failed window, instance or render module, or a
-// frame that could not be written; 2 a wrong command line.
+// frame that could not be written; 2 a wrong command line; 3 (with --frames) the frame was written,
+// but a model or a texture the scene names did not load.
 
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +41,7 @@
 #include "zu/tov/memory.h"
 #include "zu/tov/pack.h"
 #include "zu/tov/tov.h"
+#include "zu/zvk/zvk.h"
 
 namespace fs = std::filesystem;
 namespace win = platform::window;
@@ -44,6 +49,7 @@ namespace win = platform::window;
 namespace {
 
 constexpr uint32_t kWidth = 1280, kHeight = 720;
+constexpr int32_t kWarningLevel = 300;   // the engine's lines from warnings up
 constexpr float kPi = 3.14159265358979f;
 
 void say(const std::string& line) { std::fprintf(stderr, "tov_view: %s\n", line.c_str()); }
@@ -98,7 +104,66 @@ tov::PackVar packedInteger(const char* text) {
   if (tovPackParseJson(text, &block) != tovSUCCESS) return {};
   void* bytes = nullptr;
   tovGetMemoryPointer(block, &bytes);
-  return tov::PackVar(block, tovPackSkip(bytes));
+  return tov::PackVar(block, tovPackCheck(bytes, tovGetMemorySize(block)));
+}
+
+// The relative names of the textures a baked model lists (its "textures", each entry's "relative"),
+// read from the model's file through the checked pack cursor; none for a file that cannot be read.
+std::vector<std::string> textureNames(const std::string& modelPath) {
+  std::vector<std::string> names;
+  tov::Memory* block = nullptr;
+  if (tovReadFile((modelPath + ".scn").c_str(), &block) != tovSUCCESS) return names;
+  void* bytes = nullptr;
+  tovGetMemoryPointer(block, &bytes);
+  const tov::Key texturesKey("textures"), relativeKey("relative");
+  tovPackReadResult list{};
+  const void* entry = tovPackReadOne(tovPackFind(tovPackCheck(bytes, tovGetMemorySize(block)), &texturesKey), &list);
+  for (int64_t n = list.type == 9 ? list.value.i : 0; n > 0 && entry; --n, entry = tovPackNext(entry, 1)) {
+    tovPackReadResult name{};
+    tovPackReadOne(tovPackFind(entry, &relativeKey), &name);
+    if (name.type == 6 && name.value.p) names.emplace_back(static_cast<const char*>(name.value.p));
+  }
+  tovMemoryRelease(block);
+  return names;
+}
+
+// A model's file as the engine takes it: an absolute path as it is, any other below the workspace
+// (the scene file's folder).
+std::string enginePath(const std::string& file) { return fs::path(file).is_absolute() ? file : "ws://" + file; }
+
+bool endsWith(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
+  return true;
+}
+
+// The texture files of a model that the engine cannot make a texture of: each name as the engine's
+// loader takes it (beside the model, ".txb" appended unless it ends in ".txb" or ".ies"; movies are
+// no texture files), read and made into a texture by the same reader, and destroyed again.
+std::vector<std::string> unloadableTextures(zvkInstanceData* zvk, const std::string& modelFile) {
+  std::vector<std::string> failed;
+  const std::string folder = fs::path(modelFile).parent_path().string();
+  for (const std::string& name : textureNames(enginePath(modelFile))) {
+    if (endsWith(name, ".mov") || endsWith(name, ".avi") || endsWith(name, ".mp4")) continue;
+    std::string file = (folder.empty() ? name : folder + "/" + name);
+    if (!endsWith(file, ".txb") && !endsWith(file, ".ies")) file += ".txb";
+    if (endsWith(file, ".ies")) continue;   // a light profile always becomes a texture
+    tov::Memory* block = nullptr;
+    bool made = false;
+    if (tovReadFile(enginePath(file).c_str(), &block) == tovSUCCESS) {
+      void* bytes = nullptr;
+      tovGetMemoryPointer(block, &bytes);
+      zvkCreateTextureArgs args{zvkCREATE_TEXTURE_ARGS_CODE, {}, tovGetMemorySize(block), bytes, file.c_str()};
+      zvkTextureData* texture = nullptr;
+      made = zvk && zvkCreateTextureFromFileImage(zvk, &args, &texture) == zvkSUCCESS;
+      if (made) zvkDestroyTexture(texture);
+      tovMemoryRelease(block);
+    }
+    if (!made) failed.push_back(file);
+  }
+  return failed;
 }
 
 // The host inside the frame: makes the camera and starts the loads at its start, then each frame
@@ -112,12 +177,14 @@ public:
   // Set once the run is over (after the frame of the screenshot, or when the camera cannot be made).
   std::atomic<bool> finished{false};
   std::atomic<bool> failed{false};
+  // Set when a model or a texture the scene names did not load.
+  std::atomic<bool> incomplete{false};
 
   void onStart() override {
     makeCamera();
     loads_.resize(scene_.models.size());
     for (size_t i = 0; i < scene_.models.size(); ++i) {
-      const std::string path = "ws://" + scene_.models[i].file;
+      const std::string path = enginePath(scene_.models[i].file);
       const tovResourceArgs args{tovRESOURCE_ARGS_VERSION, path.c_str(), 2, nullptr, nullptr};
       if (tovLoadResource(*instance_, &args, &loads_[i].handle) != tovSUCCESS) leaveOut(i);
     }
@@ -200,6 +267,10 @@ private:
     if (!load.transform) load.transform = tov::Transform::createTransform(node);
     if (!load.transform) return false;
     place(i, 0);
+    for (const std::string& file : unloadableTextures(tovGetDrawHandle(*instance_), scene_.models[i].file)) {
+      say("the texture " + file + " of the model " + scene_.models[i].file + " could not be loaded; the model is drawn without it");
+      incomplete.store(true);
+    }
     return true;
   }
 
@@ -213,6 +284,7 @@ private:
       load.handle = nullptr;
     }
     say("the model " + scene_.models[i].file + " could not be loaded; it is left out");
+    incomplete.store(true);
   }
 
   // The model at its position, turned about the vertical axis by `degrees`.
@@ -285,6 +357,8 @@ int run(const Options& options) {
     say("the engine instance could not be made");
     return 1;
   }
+  // Debug mode writes every line; otherwise the warnings and errors are shown.
+  if (!options.debug) tovSetLogLevelThreshold(kWarningLevel);
   tov::Instance* instance = tov::Instance::castTo(data);
   instance->enableRenderModule();
   tov::SceneRenderer2* renderer = instance->getSceneRenderer();
@@ -311,6 +385,7 @@ int run(const Options& options) {
     window->refreshState();
   }
   const bool failed = host->failed.load();
+  const bool incomplete = host->incomplete.load();
   tovDestroyInstance(data);
   host = nullptr;
   if (!options.frames) return failed ? 1 : 0;
@@ -329,7 +404,7 @@ int run(const Options& options) {
     return 1;
   }
   shot.path.clear();
-  return 0;
+  return incomplete ? 3 : 0;
 }
 
 }  // namespace

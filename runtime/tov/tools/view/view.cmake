@@ -65,6 +65,7 @@ if(TARGET tov_tests)
   # The rows whose viewer opens its window and draws.
   qel_window_tests(tov_tests
     ViewerProgram.AModelThatFailsIsLeftOutWithOneLineAndTheRestDraws
+    ViewerProgram.ADamagedTextureIsNamedAndTheStatusSaysSo
     ViewerProgram.SigtermEndsARunningViewerWithNothingWritten
     ViewerProgram.TheSkySceneMatchesItsReferenceAndTheCraftTurns
     ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame

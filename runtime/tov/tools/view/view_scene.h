@@ -10,9 +10,9 @@
 // "models" and "camera" are required, as are "file", "eye", "aim" and "fov" (the vertical field of
 // view in degrees, above 0 and below 180); "position" defaults to the origin, "turnRate" (degrees
 // per second about the vertical axis) to 0, and without "preset" the camera keeps the engine's
-// settings. A model's file is a name below the scene file's folder, as the engine's loader takes it
-// ("sky_craft.fbx" loads the baked "sky_craft.fbx.scn"); a preset is a bare name, read from
-// "presets/<name>.yaml" below that folder.
+// settings. A model's file is a path relative to the scene file's folder, or an absolute one, as the
+// engine's loader takes it ("sky_craft.fbx" loads the baked "sky_craft.fbx.scn"); a preset is a bare
+// name, read from "presets/<name>.yaml" below that folder.
 #pragma once
 
 #include <array>
