@@ -417,4 +417,36 @@ TEST_F(SceneBakeFromOtherTools, AnImageNamedLikeAPathStaysBesideTheModel) {
   EXPECT_TRUE(fs::exists(other_ / "escaped.dds"));
 }
 
+// glTF may list a node before its parent; the engine finds a node's parent among the nodes before
+// it, so the baked nodes come parents first, each child naming its parent's uid.
+TEST_F(SceneBakeFromOtherTools, ANodeListedBeforeItsParentIsBakedAfterIt) {
+  const ojson m = model("child_first");
+  if (m.is_null()) return;
+  ASSERT_EQ(m["nodes"].size(), 2u);
+  EXPECT_EQ(m["nodes"][0]["name"], "parent");
+  EXPECT_EQ(m["nodes"][0]["parentUid"], 0);
+  EXPECT_EQ(m["nodes"][1]["name"], "child");
+  EXPECT_EQ(m["nodes"][1]["parentUid"], m["nodes"][0]["uid"]);
+  expectNear(m["nodes"][1]["localTranslation"], {0, 1, 0}, "translation");
+}
+
+// Two images of one name are two textures: the second is written under the name and a number, so
+// the red and the blue image each keep their own file.
+TEST_F(SceneBakeFromOtherTools, TwoImagesOfOneNameAreTwoFiles) {
+  const ojson m = model("same_image_names");
+  if (m.is_null()) return;
+  ASSERT_EQ(m["textures"].size(), 2u);
+  EXPECT_EQ(m["textures"][0]["path"], "/models/wood.dds");
+  EXPECT_EQ(m["textures"][1]["path"], "/models/wood_2.dds");
+  const struct {
+    const char* file;
+    uint8_t rgb[3];
+  } rows[] = {{"wood.dds", {255, 0, 0}}, {"wood_2.dds", {0, 0, 255}}};
+  for (const auto& row : rows) {
+    const std::vector<uint8_t> dds = readFile(other_ / row.file);
+    ASSERT_GE(dds.size(), 148u + 4) << row.file;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(dds[148 + size_t(c)], row.rgb[c]) << row.file << " " << c;
+  }
+}
+
 }  // namespace

@@ -2263,7 +2263,17 @@ int run(std::vector<std::string> args) {
                  "       qel_scenebake --effect IN.json OUT.vfxb\n");
     return 2;
   }
-  bake(args[0], args[1], opt);
+  try {
+    bake(args[0], args[1], opt);
+  } catch (const json::exception& e) {
+    // A side file of the wrong shape (a text where a dictionary belongs, say): the line names the
+    // file and what the JSON library found, after its "[json.exception...] " tag.
+    fs::path side = args[0];
+    side.replace_extension(".bake.json");
+    const std::string what = e.what();
+    const size_t tag = what.find("] ");
+    fail(side.string() + ": " + (tag == std::string::npos ? what : what.substr(tag + 2)));
+  }
   bakeTakes(args[0], args[1]);
   return 0;
 }

@@ -9,12 +9,45 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 
 namespace scenebake {
 
 namespace fs = std::filesystem;
 
-void fail(const std::string& what) { throw BakeError(what); }
+namespace {
+
+// A refusal's text as a line of the terminal: bytes that are no UTF-8 text, and control bytes but
+// the line feeds between the lines of a reader's report, are written as \xNN; the line feeds a
+// report ends with are left out.
+std::string printable(const std::string& what) {
+  std::string out;
+  size_t end = what.size();
+  while (end > 0 && (what[end - 1] == '\n' || what[end - 1] == '\r' || what[end - 1] == ' ')) --end;
+  for (size_t i = 0; i < end;) {
+    const unsigned char c = static_cast<unsigned char>(what[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    for (size_t k = 1; length && k < length; ++k)
+      if (i + k >= end || (static_cast<unsigned char>(what[i + k]) >> 6) != 2) length = 0;
+    if (length == 1 && (c >= 0x20 || c == '\n') && c != 0x7F) {
+      out += char(c);
+    } else if (length > 1) {
+      out.append(what, i, length);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+      length = 1;
+    }
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+void fail(const std::string& what) { throw BakeError(printable(what)); }
 
 std::vector<uint8_t> readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -156,11 +189,32 @@ void checkReferences(const Model& model) {
 
 // ---- glTF ----
 
-// `largest` points at the longest side an image may have.
-bool loadImage(tinygltf::Image* image, const int, std::string* err, std::string*, int, int, const unsigned char* bytes,
-               int size, void* largest) {
+// What the image callback is given: the longest side an image may have, and the model being read,
+// whose buffers and buffer views are read before its images.
+struct ImageReading {
+  uint32_t largest;
+  const tinygltf::Model* model;
+};
+
+// An image held in a buffer view is handed over as the view's byte range, which a damaged file can
+// stretch past its buffer: only a range inside the buffer is decoded.
+bool loadImage(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int, const unsigned char* bytes,
+               int size, void* reading) {
+  const ImageReading& r = *static_cast<const ImageReading*>(reading);
+  if (image->bufferView >= 0) {
+    const tinygltf::BufferView& view = r.model->bufferViews[size_t(image->bufferView)];
+    const size_t buffer = r.model->buffers[size_t(view.buffer)].data.size();
+    if (view.byteOffset > buffer || view.byteLength > buffer - view.byteOffset) {
+      if (err) *err += "image " + std::to_string(index) + ": its buffer view runs past its buffer";
+      return false;
+    }
+  }
+  if (size < 0) {
+    if (err) *err += "image " + std::to_string(index) + " is larger than 2 GiB";
+    return false;
+  }
   Image decoded;
-  const std::string wrong = decodeImage(bytes, size_t(size), decoded, *static_cast<const uint32_t*>(largest));
+  const std::string wrong = decodeImage(bytes, size_t(size), decoded, r.largest);
   if (!wrong.empty()) {
     if (err) *err += wrong;
     return false;
@@ -250,11 +304,86 @@ std::vector<T> readAccessor(const tinygltf::Model& m, int index, int components,
         value = *p;
         scale = 255.0;
         break;
+      case TINYGLTF_COMPONENT_TYPE_BYTE:
+      case TINYGLTF_COMPONENT_TYPE_SHORT:
+        fail("an accessor holds signed integers (KHR_mesh_quantization), which are not baked");
       default: fail("an accessor has a component type that is not baked");
       }
       out.push_back(T(normalize && a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ? value / scale : value));
     }
   return out;
+}
+
+// The extensions a document may require: the ones the baker reads (the lights; quantized meshes in
+// their unsigned and float forms, a signed accessor being refused where it is read).
+const std::set<std::string> kReadExtensions = {"KHR_lights_punctual", "KHR_mesh_quantization"};
+
+// A document that requires an extension the baker does not read is refused by the extension's name,
+// before the reader meets what the extension changes (a compressed mesh's accessors have no buffer
+// views). A binary file's document is its first chunk; bytes that hold no JSON object are left to
+// the reader to refuse.
+void refuseUnreadExtensions(const uint8_t* bytes, size_t size, const std::string& where) {
+  const uint8_t* text = bytes;
+  size_t length = size;
+  if (size >= 20 && std::memcmp(bytes, "glTF", 4) == 0) {
+    uint32_t chunk = 0;
+    std::memcpy(&chunk, bytes + 12, 4);
+    if (std::memcmp(bytes + 16, "JSON", 4) != 0 || chunk > size - 20) return;
+    text = bytes + 20;
+    length = chunk;
+  }
+  const nlohmann::json doc = nlohmann::json::parse(text, text + length, nullptr, false);
+  if (!doc.is_object() || !doc.contains("extensionsRequired") || !doc["extensionsRequired"].is_array()) return;
+  for (const nlohmann::json& name : doc["extensionsRequired"])
+    if (name.is_string() && !kReadExtensions.count(name.get<std::string>()))
+      fail(where + ": the model requires the extension " + name.get<std::string>() + ", which is not baked");
+}
+
+// glTF lists nodes in any order; the engine finds a node's parent among the nodes before it. The
+// nodes are put parents first, keeping the file's order wherever it already is so, and every index
+// of a node is moved with it.
+void parentsFirst(Model& model) {
+  const size_t n = model.nodes.size();
+  std::vector<int> parent(n, -1);
+  for (size_t p = 0; p < n; ++p)
+    for (int c : model.nodes[p].children) {
+      if (c < 0 || size_t(c) >= n) fail("the model names a node it lacks: " + std::to_string(c));
+      if (parent[size_t(c)] != -1 || size_t(c) == p) fail("node " + model.nodes[size_t(c)].name + " has more than one parent");
+      parent[size_t(c)] = int(p);
+    }
+  std::vector<int> order, position(n, -1);
+  while (order.size() < n) {
+    const size_t before = order.size();
+    for (size_t i = 0; i < n; ++i)
+      if (position[i] < 0 && (parent[i] < 0 || position[size_t(parent[i])] >= 0)) {
+        position[i] = int(order.size());
+        order.push_back(int(i));
+      }
+    if (order.size() == before) fail("the model's nodes are their own ancestors");
+  }
+  std::vector<SourceNode> nodes;
+  for (int i : order) nodes.push_back(std::move(model.nodes[size_t(i)]));
+  model.nodes = std::move(nodes);
+  const auto moved = [&position](int& node) {
+    if (node >= 0 && size_t(node) < position.size()) node = position[size_t(node)];
+  };
+  for (SourceNode& node : model.nodes)
+    for (int& c : node.children) moved(c);
+  for (SourceSkin& skin : model.skins)
+    for (int& j : skin.joints) moved(j);
+  for (SourceAnimation& animation : model.animations)
+    for (Channel& channel : animation.channels) moved(channel.node);
+}
+
+// Two images of one name would be written to one file: each name after the first gets a number.
+void uniqueImageNames(Model& model) {
+  std::set<std::string> taken;
+  for (std::string& name : model.imageNames) {
+    std::string unique = name;
+    for (int k = 2; taken.count(unique); ++k) unique = name + "_" + std::to_string(k);
+    taken.insert(unique);
+    name = unique;
+  }
 }
 
 // The model of a parsed glTF document; `where` names it in refusals, `stem` names its unnamed images.
@@ -418,8 +547,31 @@ Model modelOf(const tinygltf::Model& m, const std::string& where, const std::str
     }
     model.animations.push_back(std::move(out));
   }
+  parentsFirst(model);
+  uniqueImageNames(model);
   checkReferences(model);
   return model;
+}
+
+// The files a document on disk names by relative URIs are read from its own folder (the reader
+// would also try the working folder); a URI with a scheme other than data: (which the reader
+// decodes itself) names no file here and is refused.
+struct FileReading {
+  std::string prefix;    // the document's folder and a slash, or nothing for the working folder
+  std::string refused;   // why a URI was not read
+};
+
+bool fileInFolder(const std::string& path, void* data) {
+  FileReading& r = *static_cast<FileReading*>(data);
+  if (path.compare(0, r.prefix.size(), r.prefix) != 0) return false;
+  const std::string uri = path.substr(r.prefix.size());
+  const size_t colon = uri.find(':');
+  if (colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(uri[0])) &&
+      uri.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") == colon) {
+    if (r.refused.empty()) r.refused = "the URI " + uri + " has the scheme " + uri.substr(0, colon) + ", not data: or a relative path";
+    return false;
+  }
+  return tinygltf::FileExists(path, nullptr);
 }
 
 }  // namespace
@@ -427,12 +579,24 @@ Model modelOf(const tinygltf::Model& m, const std::string& where, const std::str
 Model readGltf(const fs::path& path) {
   tinygltf::Model m;
   tinygltf::TinyGLTF loader;
-  uint32_t largest = platform::gpu::kMaxTextureSize;
-  loader.SetImageLoader(loadImage, &largest);
+  ImageReading reading{platform::gpu::kMaxTextureSize, &m};
+  loader.SetImageLoader(loadImage, &reading);
+  {
+    // A file that cannot be read is left to the reader, which says so.
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    refuseUnreadExtensions(bytes.data(), bytes.size(), path.string());
+  }
+  const std::string folder = path.parent_path().string();
+  FileReading files{folder.empty() ? "" : folder + "/", {}};
+  tinygltf::FsCallbacks fs{&fileInFolder, &tinygltf::ExpandFilePath, &tinygltf::ReadWholeFile, &tinygltf::WriteWholeFile,
+                           &files};
+  loader.SetFsCallbacks(fs);
   std::string err, warn;
   const bool binary = path.extension() == ".glb";
   const bool ok = binary ? loader.LoadBinaryFromFile(&m, &err, &warn, path.string())
                          : loader.LoadASCIIFromFile(&m, &err, &warn, path.string());
+  if (!files.refused.empty()) fail(path.string() + ": " + files.refused);
   if (!ok) fail(path.string() + ": " + err);
   return modelOf(m, path.string(), path.stem().string());
 }
@@ -441,7 +605,8 @@ Model readGltf(const uint8_t* bytes, size_t size, uint32_t largest) {
   if (size > UINT_MAX) fail("a glTF file is larger than 4 GiB");
   tinygltf::Model m;
   tinygltf::TinyGLTF loader;
-  loader.SetImageLoader(loadImage, &largest);
+  ImageReading reading{largest, &m};
+  loader.SetImageLoader(loadImage, &reading);
   tinygltf::FsCallbacks noFiles{};
   noFiles.FileExists = [](const std::string&, void*) { return false; };
   noFiles.ExpandFilePath = [](const std::string& path, void*) { return path; };
@@ -451,6 +616,7 @@ Model readGltf(const uint8_t* bytes, size_t size, uint32_t largest) {
   };
   noFiles.WriteWholeFile = [](std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; };
   loader.SetFsCallbacks(noFiles);
+  refuseUnreadExtensions(bytes, size, "glTF");
   std::string err, warn;
   const bool ok = size >= 4 && std::memcmp(bytes, "glTF", 4) == 0
                       ? loader.LoadBinaryFromMemory(&m, &err, &warn, bytes, unsigned(size))
@@ -494,7 +660,13 @@ Model readObj(const fs::path& path) {
     }
     model.materials.push_back(out);
   }
+  bool onlyLinesOrPoints = false;
   for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+    if (shape.mesh.num_face_vertices.empty()) {
+      // A shape of lines or points draws no triangle.
+      onlyLinesOrPoints = onlyLinesOrPoints || !shape.lines.indices.empty() || !shape.points.indices.empty();
+      continue;
+    }
     SourceMesh mesh;
     mesh.name = shape.name;
     std::map<int, Primitive> byMaterial;
@@ -525,6 +697,8 @@ Model readObj(const fs::path& path) {
     model.meshes.push_back(std::move(mesh));
     model.nodes.push_back(node);
   }
+  if (model.meshes.empty()) fail(onlyLinesOrPoints ? "only triangle primitives are baked" : path.string() + ": the file has no faces");
+  uniqueImageNames(model);
   checkReferences(model);
   return model;
 }
