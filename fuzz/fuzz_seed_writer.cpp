@@ -251,6 +251,24 @@ void textureSeeds(const fs::path& out, const fs::path& scenes) {
   }
 }
 
+// The baked models, in both mesh forms and half precision.
+void modelSeeds(const fs::path& out, const fs::path& scenes) {
+  int found = 0;
+  for (const char* form : {"", "dict", "half"}) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scenes / form, error)) {
+      if (entry.path().extension() != ".scn") continue;
+      writeSeed(out, "scene_model", std::string(*form ? form : "blob") + "_" + entry.path().filename().string(),
+                readFile(entry.path()));
+      ++found;
+    }
+  }
+  if (found == 0) {
+    std::fprintf(stderr, "fuzz_seed_writer: no .scn model in %s\n", scenes.c_str());
+    failed = true;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,5 +283,6 @@ int main(int argc, char** argv) {
   timelineSeeds(out);
   mediaSeeds(out, argv[2]);
   textureSeeds(out, argv[3]);
+  modelSeeds(out, argv[3]);
   return failed ? 1 : 0;
 }

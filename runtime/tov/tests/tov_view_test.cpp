@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -443,6 +444,64 @@ TEST_F(ViewerProgram, ADamagedTextureIsNamedAndTheStatusSaysSo) {
         << r.err;
   EXPECT_GE(viewLineCount(r.err, "テクスチャ生成に失敗しました (-98: "), 1u) << r.err;
   EXPECT_EQ(written(), std::vector<std::string>{"frame.png"});
+}
+
+// A copy of the bytes with each bit flipped with the given probability (a fuzzer's ratio: 0.001
+// flips about 0.8 % of the bytes), drawn from a generator seeded with `seed`.
+std::string flippedBits(std::string bytes, double ratio, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::bernoulli_distribution flip(ratio);
+  for (char& c : bytes)
+    for (int bit = 0; bit < 8; ++bit)
+      if (flip(random)) c = char(uint8_t(c) ^ uint8_t(1u << bit));
+  return bytes;
+}
+
+// The sky scene with every model and texture damaged by byte flips, copy k of each file (k = 1, 2 ...)
+// flipped at the ratio 0.0005, 0.001, 0.005, 0.01 or 0.05 (k - 1 modulo 5 picks it) from a
+// generator seeded with 1000 f + k, f = 1 to 4 for sky_ground.fbx.scn, sky_craft.fbx.scn,
+// sky_ground.dds.txb and sky_craft.dds.txb: each run ends by itself with its frame written, status
+// 0 (everything damaged was read and drawn as read) or 3 with a viewer's line naming each damaged
+// file that did not load, and nothing else fails; in a sanitizer build no report. One copy of each
+// by default; QEL_VIEW_DAMAGED_COPIES=N runs copies 1 to N (QEL_VIEW_DAMAGED_FIRST=K starts at K).
+TEST_F(ViewerProgram, DamagedCopiesOfTheSkySceneDrawOrAreLeftOutWithALine) {
+  const auto setting = [](const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+  };
+  const int first = setting("QEL_VIEW_DAMAGED_FIRST", 1), copies = setting("QEL_VIEW_DAMAGED_COPIES", 1);
+  const double ratios[] = {0.0005, 0.001, 0.005, 0.01, 0.05};
+  const char* files[] = {"sky_ground.fbx.scn", "sky_craft.fbx.scn", "sky_ground.dds.txb", "sky_craft.dds.txb"};
+  const fs::path view = root_ / "view";
+  std::vector<std::string> intact;
+  for (const char* file : files) intact.push_back(viewFileText(view / file));
+  for (int k = first; k < first + copies; ++k) {
+    const double ratio = ratios[(k - 1) % 5];
+    SCOPED_TRACE("copy " + std::to_string(k) + ", ratio " + std::to_string(ratio));
+    for (size_t f = 0; f < 4; ++f)
+      std::ofstream(view / files[f], std::ios::trunc | std::ios::binary) << flippedBits(intact[f], ratio, 1000 * (f + 1) + uint64_t(k));
+    const fs::path out = outDir() / "frame.png";
+    fs::remove(out);
+    const ViewRun r = run({scene_.string(), "--frames", "1", "--out", out.string()});
+    EXPECT_TRUE(r.status == 0 || r.status == 3) << r.status << "\n" << r.err;
+    EXPECT_TRUE(fs::is_regular_file(out)) << r.err;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
+    // Every line of the viewer's own names a damaged file, and there is one when the status says so.
+    size_t named = 0;
+    for (size_t at = r.err.find("tov_view: "); at != std::string::npos; at = r.err.find("tov_view: ", at + 1)) {
+      const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+      bool known = false;
+      for (const std::string file : files) {
+        const std::string model = file.substr(0, file.size() - 4);   // "sky_ground.fbx" names its ".scn"
+        known = known || line.find("the texture " + file + " ") != std::string::npos ||
+                line.find("the model " + model + " could not") != std::string::npos;
+      }
+      EXPECT_TRUE(known) << line;
+      ++named;
+    }
+    EXPECT_EQ(named > 0, r.status == 3) << r.err;
+  }
 }
 
 TEST_F(ViewerProgram, SigtermEndsARunningViewerWithNothingWritten) {

@@ -66,6 +66,7 @@ if(TARGET tov_tests)
   qel_window_tests(tov_tests
     ViewerProgram.AModelThatFailsIsLeftOutWithOneLineAndTheRestDraws
     ViewerProgram.ADamagedTextureIsNamedAndTheStatusSaysSo
+    ViewerProgram.DamagedCopiesOfTheSkySceneDrawOrAreLeftOutWithALine
     ViewerProgram.SigtermEndsARunningViewerWithNothingWritten
     ViewerProgram.TheSkySceneMatchesItsReferenceAndTheCraftTurns
     ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame
