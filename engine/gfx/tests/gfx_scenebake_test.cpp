@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -447,6 +449,32 @@ TEST_F(SceneBakeFromOtherTools, TwoImagesOfOneNameAreTwoFiles) {
     ASSERT_GE(dds.size(), 148u + 4) << row.file;
     for (int c = 0; c < 3; ++c) EXPECT_EQ(dds[148 + size_t(c)], row.rgb[c]) << row.file << " " << c;
   }
+}
+
+// glTF allows texture coordinates as normalized unsigned bytes and shorts: they bake as the floats
+// they stand for (255 and 65535 being 1), each vertex's pair at byte 40 of its 48.
+TEST_F(SceneBakeFromOtherTools, NormalizedUnsignedTextureCoordinatesBakeAsTheirValues) {
+  const ojson m = model("normalized_uv");
+  if (m.is_null()) return;
+  const std::vector<uint8_t> file = readFile(other_ / "normalized_uv.scn");
+  const zuPackVar streams = zuPackVar::fromBytes(file.data(), file.size()).find(zuKey("vertices"));
+  ASSERT_TRUE(streams.isList());
+  std::multiset<std::pair<float, float>> uvs;
+  for (zuPackVar s = streams.begin(); s.isok(); ++s) {
+    const zuPackVar data = s.find(zuKey("data"));
+    ASSERT_TRUE(data.isBlob());
+    ASSERT_EQ(data.size() % 48, 0);
+    const uint8_t* v = static_cast<const uint8_t*>(data.blobData());
+    for (int64_t at = 0; at < data.size(); at += 48) {
+      float uv[2];
+      std::memcpy(uv, v + at + 40, 8);
+      uvs.insert({uv[0], uv[1]});
+    }
+  }
+  const std::multiset<std::pair<float, float>> expected = {
+      {0, 0}, {1, 0}, {0, 1},                         // unsigned bytes 0 and 255
+      {0, 0}, {1, 0}, {0, float(32768.0 / 65535)}};   // unsigned shorts 0, 65535 and 32768
+  EXPECT_EQ(uvs, expected);
 }
 
 }  // namespace
