@@ -446,6 +446,19 @@ TEST_F(ViewerProgram, ADamagedTextureIsNamedAndTheStatusSaysSo) {
   EXPECT_EQ(written(), std::vector<std::string>{"frame.png"});
 }
 
+// The shipped scene as a user runs it (no --debug): every model and texture loads, so the viewer says
+// nothing of its own and ends with status 0; in a sanitizer build the run also shows no report (the
+// pack cursor of its property value, say, stays inside its block).
+TEST_F(ViewerProgram, TheShippedSceneLoadsWholeWithNoLineOfTheViewersOwn) {
+  const fs::path out = outDir() / "frame.png";
+  const ViewRun r = run({scene_.string(), "--frames", "1", "--out", out.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("tov_view: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
+  EXPECT_EQ(written(), std::vector<std::string>{"frame.png"});
+}
+
 // A copy of the bytes with each bit flipped with the given probability (a fuzzer's ratio: 0.001
 // flips about 0.8 % of the bytes), drawn from a generator seeded with `seed`.
 std::string flippedBits(std::string bytes, double ratio, uint64_t seed) {

@@ -67,6 +67,7 @@ if(TARGET tov_tests)
     ViewerProgram.AModelThatFailsIsLeftOutWithOneLineAndTheRestDraws
     ViewerProgram.ADamagedTextureIsNamedAndTheStatusSaysSo
     ViewerProgram.DamagedCopiesOfTheSkySceneDrawOrAreLeftOutWithALine
+    ViewerProgram.TheShippedSceneLoadsWholeWithNoLineOfTheViewersOwn
     ViewerProgram.SigtermEndsARunningViewerWithNothingWritten
     ViewerProgram.TheSkySceneMatchesItsReferenceAndTheCraftTurns
     ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame
