@@ -503,7 +503,8 @@ void SkyCubes::sample(const Cube& cube, const float d[3], float level, float out
     const int32_t i0 = int32_t(std::floor(u)), j0 = int32_t(std::floor(v));
     const float fu = u - float(i0), fv = v - float(j0);
     if (i0 < 0 || j0 < 0 || i0 + 1 > int32_t(n) - 1 || j0 + 1 > int32_t(n) - 1) allInside = false;
-    const auto texel = [&](int32_t i, int32_t j, int c) {
+    // The level by value: clang 14 captures no structured binding.
+    const auto texel = [&, l = l](int32_t i, int32_t j, int c) {
       i = std::clamp(i, 0, int32_t(n) - 1), j = std::clamp(j, 0, int32_t(n) - 1);
       return cube.texels[l][((size_t(face) * n + uint32_t(j)) * n + uint32_t(i)) * 4 + c];
     };
