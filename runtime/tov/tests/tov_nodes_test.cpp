@@ -1,6 +1,7 @@
 // Handles of existing objects and the flat property functions over them.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -220,14 +221,21 @@ void expectOneValue(tov::Memory* block, uint8_t type, const std::string& what) {
     return;
   }
   // A list: its elements one after the other, then nothing; stepped over whole, the end marker that
-  // closes the block.
+  // closes the pack.
   EXPECT_EQ(r.value.i, 2) << what;
   after = tovPackReadOne(after, &r);
   EXPECT_EQ(r.type, 2) << what;
   EXPECT_EQ(r.value.i, 7) << what;
   EXPECT_EQ(tovPackReadOne(after, &r), nullptr) << what;
   EXPECT_STREQ(static_cast<const char*>(r.value.p), "x") << what;
-  EXPECT_EQ(tovPackNext(bytes, 1), bytes + size - 1) << what;
+  // The end marker, then nothing (the getter's own pack handed over) or the three zero bytes a copy
+  // made for the host keeps after its pack.
+  const auto* end = static_cast<const uint8_t*>(tovPackNext(bytes, 1));
+  ASSERT_NE(end, nullptr) << what;
+  EXPECT_EQ(*end, 0x85) << what;
+  const ptrdiff_t tail = bytes + size - (end + 1);
+  EXPECT_TRUE(tail == 0 || tail == 3) << what << ": " << tail;
+  for (const uint8_t* p = end + 1; p < bytes + size; ++p) EXPECT_EQ(*p, 0) << what;
 }
 
 TEST_F(NodeHandles, ReadValuesEndInTheEndMarker) {
