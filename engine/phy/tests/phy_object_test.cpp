@@ -73,6 +73,40 @@ TEST_F(PhyObject, TheRecordGivesTheKindFiltersOwnerAndBodyFields) {
   EXPECT_EQ(rigid->body()->getActivationState(), DISABLE_SIMULATION);
 }
 
+TEST_F(PhyObject, EachClassHasATypeRecordWithItsSizeChainedToItsBase) {
+  const zuPhyTypeInfo* base = zuPhyObject::getTypeInfoStatic();
+  const zuPhyTypeInfo* bullet = zuPhyBulletObject::getTypeInfoStatic();
+  const zuPhyTypeInfo* collision = zuPhyCollisionObject::getTypeInfoStatic();
+  const zuPhyTypeInfo* rigid = zuPhyRigidBody::getTypeInfoStatic();
+  const struct {
+    const char* name;
+    const zuPhyTypeInfo* record;
+    const zuPhyTypeInfo* chainedTo;
+    size_t size;
+  } rows[] = {
+      {"zuPhyObject", base, nullptr, sizeof(zuPhyObject)},
+      {"zuPhyBulletObject", bullet, base, sizeof(zuPhyBulletObject)},
+      {"zuPhyCollisionObject", collision, bullet, sizeof(zuPhyCollisionObject)},
+      {"zuPhyRigidBody", rigid, bullet, sizeof(zuPhyRigidBody)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NE(row.record, nullptr);
+    EXPECT_EQ(row.record->base, row.chainedTo);
+    EXPECT_EQ(row.record->objectSize, row.size);
+  }
+  EXPECT_GT(rigid->objectSize, bullet->objectSize);  // the body's fields and its motion state
+  // The virtual operation answers the most derived class's record, whatever the pointer's type.
+  zuPhyCreateObjectArgs trigger;
+  zuPhyCreateRigidBodyArgs body;
+  zuGrab<zuPhyObject> made[] = {zuPhyCreateObject(trigger), zuPhyCreateObject(body)};
+  EXPECT_EQ(made[0]->getTypeInfo(), collision);
+  EXPECT_EQ(made[1]->getTypeInfo(), rigid);
+  EXPECT_EQ(static_cast<zuPhyBulletObject*>(made[1].get())->getTypeInfo(), rigid);
+  zuPhyObject plain;
+  EXPECT_EQ(plain.getTypeInfo(), base);
+}
+
 TEST_F(PhyObject, ASecondShapeMakesACompoundThatLaterShapesJoin) {
   RecordingListener owner;
   zuPhyCreateObjectArgs args;

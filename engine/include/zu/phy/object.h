@@ -5,6 +5,7 @@
 // owner, a scene node or joint reached through the owner's listener.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "zu/foundation/reference.h"
@@ -65,6 +66,13 @@ struct zuPhyCreateRigidBodyArgs : zuPhyCreateObjectArgs {
   int32_t getKind() const override { return 2; }
 };
 
+// The class identity of the physics objects, in place of run-time type information: one static
+// record per class, chained to its base class's record (null for zuPhyObject's).
+struct zuPhyTypeInfo {
+  const zuPhyTypeInfo* base;
+  size_t objectSize;
+};
+
 class zuPhyObject : public zuGrabbable<zuPhyObject> {
 public:
   enum Flags : uint32_t {
@@ -78,6 +86,10 @@ public:
   ~zuPhyObject() override;
   zuPhyObject(const zuPhyObject&) = delete;
   zuPhyObject& operator=(const zuPhyObject&) = delete;
+
+  // The record of the object's most derived class.
+  virtual const zuPhyTypeInfo* getTypeInfo() const { return getTypeInfoStatic(); }
+  static const zuPhyTypeInfo* getTypeInfoStatic();
 
   // Keeps the shape. A real object given a second shape holds a compound of the two (a third joins
   // that compound); an object already in the world takes its new shape at the next frame.

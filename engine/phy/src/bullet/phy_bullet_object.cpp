@@ -14,6 +14,23 @@ using Lock = zuPhyBulletWorld::Lock;
 
 zuPhyObject::~zuPhyObject() { shape_.reset(); }
 
+const zuPhyTypeInfo* zuPhyObject::getTypeInfoStatic() {
+  static const zuPhyTypeInfo info{nullptr, sizeof(zuPhyObject)};
+  return &info;
+}
+const zuPhyTypeInfo* zuPhyBulletObject::getTypeInfoStatic() {
+  static const zuPhyTypeInfo info{zuPhyObject::getTypeInfoStatic(), sizeof(zuPhyBulletObject)};
+  return &info;
+}
+const zuPhyTypeInfo* zuPhyCollisionObject::getTypeInfoStatic() {
+  static const zuPhyTypeInfo info{zuPhyBulletObject::getTypeInfoStatic(), sizeof(zuPhyCollisionObject)};
+  return &info;
+}
+const zuPhyTypeInfo* zuPhyRigidBody::getTypeInfoStatic() {
+  static const zuPhyTypeInfo info{zuPhyBulletObject::getTypeInfoStatic(), sizeof(zuPhyRigidBody)};
+  return &info;
+}
+
 void zuPhyObject::setShape(zuPhyShape* shape) {
   Lock hold(world_);
   shape_ = shape;

@@ -10,6 +10,9 @@ class zuPhyBulletObject : public zuPhyObject {
 public:
   ~zuPhyBulletObject() override;
 
+  const zuPhyTypeInfo* getTypeInfo() const override { return getTypeInfoStatic(); }
+  static const zuPhyTypeInfo* getTypeInfoStatic();
+
   void setShape(zuPhyShape* shape) override;
   zuGrab<zuPhyShape> createShape(const zuPhyCreateShapeArgs& args) override;
   zuGrab<zuPhyShape> createModelShape(const tovCreateModelShapeArgs& args) override;
@@ -38,6 +41,8 @@ protected:
 
 class zuPhyCollisionObject : public zuPhyBulletObject {
 public:
+  const zuPhyTypeInfo* getTypeInfo() const override { return getTypeInfoStatic(); }
+  static const zuPhyTypeInfo* getTypeInfoStatic();
   void setWorldMatrix(const zu::sg::zuMatrix& m) override;
   void createBulletObject() override;
   void syncFromOwner() override;
@@ -45,6 +50,8 @@ public:
 
 class zuPhyRigidBody : public zuPhyBulletObject, public btMotionState {
 public:
+  const zuPhyTypeInfo* getTypeInfo() const override { return getTypeInfoStatic(); }
+  static const zuPhyTypeInfo* getTypeInfoStatic();
   int32_t getObjectKind() const override { return 2; }
   void setWorldMatrix(const zu::sg::zuMatrix& m) override;
   void createBulletObject() override;
