@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "gfx_fixture.h"
 #include "gfx_texturesave_util.h"
 #include "zu/gfx/texturesave.h"
+#include "zu/pack/packformat.h"
 
 namespace {
 
@@ -67,7 +69,8 @@ TEST_F(TextureSave, DdsFilesReadBackAsTheTexture) {
 }
 
 TEST_F(TextureSave, PngFilesHoldRgbaWhateverTheByteOrder) {
-  for (zvkFormat format : {zvkFormat::R8G8B8A8_UNORM, zvkFormat::B8G8R8A8_UNORM}) {
+  for (zvkFormat format : {zvkFormat::R8G8B8A8_UNORM, zvkFormat::B8G8R8A8_UNORM, zvkFormat::R8G8B8A8_SRGB,
+                           zvkFormat::B8G8R8A8_SRGB}) {
     SCOPED_TRACE(zvkGetFormatName(format));
     zuGrab<zuTexture> texture = counting(format, 4, 2);
     const std::string path = tempPath("shot.PNG");
@@ -77,9 +80,89 @@ TEST_F(TextureSave, PngFilesHoldRgbaWhateverTheByteOrder) {
     EXPECT_EQ(w, 4u);
     EXPECT_EQ(h, 2u);
     std::vector<uint8_t> rgba = readBack(texture.get());
-    if (format == zvkFormat::B8G8R8A8_UNORM)
+    if (format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB)
       for (size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
     EXPECT_EQ(png, rgba);
+    std::remove(path.c_str());
+  }
+}
+
+// Block-compressed textures go to DDS files with their blocks as the GPU holds them.
+TEST_F(TextureSave, BlockCompressedDdsFilesReadBackByteEqual) {
+  const struct {
+    zvkFormat format;
+    uint32_t w, h;
+  } cases[] = {{zvkFormat::BC1_RGBA_UNORM, 8, 8}, {zvkFormat::BC3_UNORM, 8, 4}, {zvkFormat::BC5_UNORM, 12, 4},
+               {zvkFormat::BC6H_UFLOAT, 4, 8}, {zvkFormat::BC3_SRGB, 4, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(zvkGetFormatName(c.format));
+    const zvkExtent3D extent{c.w, c.h, 1};
+    const zvkExtent3D row{c.w, 1, 1};
+    std::vector<uint8_t> blocks(zvkGetFormatDataSize(c.format, &extent, 1));
+    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = uint8_t(i * 37 + 11);
+    const zuTextureInitData init{blocks.data(), zvkGetFormatDataSize(c.format, &row, 1), 0};
+    zuGrab<zuTexture> texture =
+        device_->createTexture2D(texture2D(c.w, c.h, c.format, zuBindFlags::SHADER_RESOURCE), &init);
+    ASSERT_TRUE(texture && texture->getZvkTexture());
+    ASSERT_EQ(readBack(texture.get()), blocks);
+    const std::string path = tempPath("blocks.dds");
+    ASSERT_TRUE(device_->saveDDSTextureToFile(texture.get(), path.c_str()));
+    const std::vector<uint8_t> file = fileBytes(path);
+    ASSERT_EQ(file.size(), 148 + blocks.size());
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 148, file.end()), blocks);
+    zuTexture loaded;
+    ASSERT_TRUE(loaded.createFromDDSMemory(device_, file.data(), uint32_t(file.size()), 0, "loaded"));
+    EXPECT_EQ(loaded.getFormat(), c.format);
+    EXPECT_EQ(loaded.getWidth(), c.w);
+    EXPECT_EQ(loaded.getHeight(), c.h);
+    EXPECT_EQ(readBack(&loaded), blocks);
+    loaded.releaseNative();
+    std::remove(path.c_str());
+  }
+}
+
+// Targets of wider channels become 8-bit PNG pixels: float and 16-bit channels clamped to [0, 1]
+// times 255, 10-bit ones times 255 / 1023; one channel is grey, a missing alpha opaque.
+TEST_F(TextureSave, WideTargetsBecomeEightBitPngPixels) {
+  const auto half = [](float v) { return zuFloatToHalf(v); };
+  const auto bytesOf = [](const auto& values) {
+    std::vector<uint8_t> bytes(sizeof(values));
+    std::memcpy(bytes.data(), &values, sizeof(values));
+    return bytes;
+  };
+  // Two texels each; `expected` holds their RGBA bytes.
+  const float floats[2][4] = {{-0.5f, 0.25f, 0.5f, 1.0f}, {2.0f, 0.75f, 1.0f / 3, 0.0f}};
+  const uint16_t halves[2][4] = {{half(0.5f), half(-1.0f), half(8.0f), half(1.0f)},
+                                 {half(0.1f), half(0.9f), half(0.25f), half(0.5f)}};
+  const uint16_t unorm16[2][4] = {{0, 65535, 32768, 65535}, {257 * 10, 257 * 200, 1000, 65535 / 3}};
+  const uint32_t packed[2] = {0u | 1023u << 10 | 512u << 20 | 3u << 30, 100u | 300u << 10 | 1000u << 20 | 1u << 30};
+  const float single[2] = {0.5f, 4.0f};
+  const struct {
+    const char* name;
+    zvkFormat format;
+    std::vector<uint8_t> texels;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {"float", zvkFormat::R32G32B32A32_FLOAT, bytesOf(floats), {0, 64, 128, 255, 255, 191, 85, 0}},
+      {"half", zvkFormat::R16G16B16A16_FLOAT, bytesOf(halves), {128, 0, 255, 255, 25, 229, 64, 128}},
+      {"16-bit", zvkFormat::R16G16B16A16_UNORM, bytesOf(unorm16), {0, 255, 128, 255, 10, 200, 4, 85}},
+      {"10-bit", zvkFormat::A2B10G10R10_UNORM, bytesOf(packed), {0, 255, 128, 255, 25, 75, 249, 85}},
+      {"one float channel", zvkFormat::R32_FLOAT, bytesOf(single), {128, 128, 128, 255, 255, 255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const zuTextureInitData init{c.texels.data(), uint32_t(c.texels.size()), 0};
+    zuGrab<zuTexture> texture = device_->createTexture2D(
+        texture2D(2, 1, c.format, zuBindFlags::SHADER_RESOURCE | zuBindFlags::RENDER_TARGET), &init);
+    ASSERT_TRUE(texture && texture->getZvkTexture());
+    const std::string path = tempPath("wide.png");
+    ASSERT_TRUE(device_->saveDDSTextureToFile(texture.get(), path.c_str()));
+    uint32_t w = 0, h = 0;
+    const std::vector<uint8_t> png = pngPixels(path, w, h);
+    EXPECT_EQ(w, 2u);
+    EXPECT_EQ(h, 1u);
+    ASSERT_EQ(png.size(), c.expected.size());
+    for (size_t i = 0; i < png.size(); ++i) EXPECT_NEAR(png[i], c.expected[i], 1) << "byte " << i;
     std::remove(path.c_str());
   }
 }
@@ -88,18 +171,18 @@ TEST_F(TextureSave, PngFilesHoldRgbaWhateverTheByteOrder) {
 // was there.
 TEST_F(TextureSave, RefusedAndFailedSavesWriteNothingAndKeepTheEarlierFile) {
   zuGrab<zuTexture> rgba = counting(zvkFormat::R8G8B8A8_UNORM, 2, 2);
-  zuGrab<zuTexture> floats = counting(zvkFormat::R32_FLOAT, 2, 2);
+  zuGrab<zuTexture> integers = counting(zvkFormat::R32_UINT, 2, 2);
   struct Case {
     std::string path;
     zuTexture* texture;
     std::string line;
   };
-  const std::string floatPng = tempPath("floats.png"), none = tempPath("none.dds"),
+  const std::string integerPng = tempPath("integers.png"), none = tempPath("none.dds"),
                     unwritable = tempPath("missing") + "/shot.png";
   for (const Case& c : {Case{tempPath("a.jpg"), rgba.get(), "<saveDDSTextureToFile> '.jpg' is not supported extension."},
                         {tempPath("a.b/c"), rgba.get(), "<saveDDSTextureToFile> '.b/c' is not supported extension."},
                         {tempPath("noextension"), rgba.get(), "<saveDDSTextureToFile> '' is not supported extension."},
-                        {floatPng, floats.get(), "<saveDDSTextureToFile> save '" + floatPng + "' is failed."},
+                        {integerPng, integers.get(), "<saveDDSTextureToFile> save '" + integerPng + "' is failed."},
                         {none, nullptr, "<saveDDSTextureToFile> save '" + none + "' is failed."},
                         {unwritable, rgba.get(), "<saveDDSTextureToFile> save '" + unwritable + "' is failed."}}) {
     SCOPED_TRACE(c.path);

@@ -282,26 +282,35 @@ bool zuTexture::createFromDDSMemory(zuDevice* device, const void* image, uint32_
 bool zuEncodeDDSImage(std::vector<uint8_t>& out, zvkFormat format, uint32_t width, uint32_t height, const void* pixels,
                       uint32_t rowPitch) {
   out.clear();
+  // Block-compressed formats are written as rows of 4 x 4 blocks, as the GPU holds them. The file
+  // format has one code for BC1 with and without alpha (the blocks are the same).
+  const bool compressed = format >= zvkFormat::BC1_RGB_UNORM && format <= zvkFormat::BC7_SRGB;
+  const zvkFormat coded = format == zvkFormat::BC1_RGB_UNORM  ? zvkFormat::BC1_RGBA_UNORM
+                          : format == zvkFormat::BC1_RGB_SRGB ? zvkFormat::BC1_RGBA_SRGB
+                                                              : format;
   uint32_t dxgi = 0;
   for (uint32_t candidate = 1; candidate < 256 && dxgi == 0; ++candidate)
-    if (dx10Format(candidate) == format) dxgi = candidate;
+    if (dx10Format(candidate) == coded) dxgi = candidate;
   // Four texels in a row: the size of one level is rounded up to 4 bytes.
   const zvkExtent3D four{4, 1, 1};
   const uint32_t texel = format == zvkFormat::UNDEFINED ? 0 : zvkGetFormatDataSize(format, &four, 1) / 4;
-  // Only formats of whole texels (no blocks) that the reader knows are written.
-  const bool blocks = (format >= zvkFormat::BC1_RGB_UNORM && format <= zvkFormat::BC7_SRGB) ||
-                      format >= zvkFormat::ETC2_R8G8B8A1_SRGB;
-  if (dxgi == 0 || blocks || texel == 0 || texel > 16 || width == 0 || height == 0 || !pixels) return false;
-  const uint32_t pitch = width * texel;
-  if (rowPitch < pitch) return false;
+  // Formats of whole texels or of BC blocks that the reader knows are written; no other blocks.
+  const bool otherBlocks = format >= zvkFormat::ETC2_R8G8B8A1_SRGB;
+  if (dxgi == 0 || otherBlocks || (!compressed && (texel == 0 || texel > 16)) || width == 0 || height == 0 || !pixels)
+    return false;
+  const zvkExtent3D row{width, 1, 1};
+  const uint32_t pitch = compressed ? zvkGetFormatDataSize(format, &row, 1) : width * texel;
+  const uint32_t rows = compressed ? (height + 3) / 4 : height;
+  if (pitch == 0 || rowPitch < pitch) return false;
 
   uint32_t header[37] = {};
   header[0] = kMagic;
   header[1] = kHeaderSize;
-  header[2] = 0x1 | 0x2 | 0x4 | 0x8 | 0x1000;   // caps, height, width, pitch, pixel format
+  // caps, height, width, pixel format, and the row pitch (the whole level's size for blocks)
+  header[2] = 0x1 | 0x2 | 0x4 | 0x1000 | (compressed ? 0x80000 : 0x8);
   header[3] = height;
   header[4] = width;
-  header[5] = pitch;
+  header[5] = compressed ? pitch * rows : pitch;
   header[7] = 1;                                 // one level
   header[19] = 32;                               // pixel format size
   header[20] = kFourCCFlag;
@@ -310,10 +319,10 @@ bool zuEncodeDDSImage(std::vector<uint8_t>& out, zvkFormat format, uint32_t widt
   header[32] = dxgi;
   header[33] = 3;                                // two-dimensional
   header[35] = 1;                                // one layer
-  out.resize(kDx10DataOffset + size_t(pitch) * height);
+  out.resize(kDx10DataOffset + size_t(pitch) * rows);
   std::memcpy(out.data(), header, kDx10DataOffset);
   const uint8_t* source = static_cast<const uint8_t*>(pixels);
-  for (uint32_t y = 0; y < height; ++y)
+  for (uint32_t y = 0; y < rows; ++y)
     std::memcpy(out.data() + kDx10DataOffset + size_t(pitch) * y, source + size_t(rowPitch) * y, pitch);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "zu/gfx/texture.h"
 #include "zu/gfx/texturesave.h"
 #include "zu/gfx/viewkind.h"
+#include "zu/pack/packformat.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
 
@@ -23,11 +25,93 @@ namespace {
 
 constexpr size_t kPathCapacity = 512;
 
-bool isRgba8(zvkFormat f) {
-  return f == zvkFormat::R8G8B8A8_UNORM || f == zvkFormat::R8G8B8A8_SRGB || f == zvkFormat::R8G8B8A8_UINT ||
-         f == zvkFormat::R8G8B8A8_SNORM || f == zvkFormat::R8G8B8A8_SINT;
+// How a format's texels become the PNG writer's 8-bit RGBA: the channels in memory, their kind
+// and where each goes. Formats that are not colours (integers wider than a byte, depth) have none.
+struct PngSource {
+  enum Type { NONE, BYTE, UNORM16, HALF, FLOAT, PACKED1010102 } type = NONE;
+  uint32_t channels = 0;
+  bool bgr = false;  // the first and third channels trade places
+};
+
+PngSource pngSource(zvkFormat f) {
+  using F = zvkFormat;
+  switch (f) {
+    // Bytes as they stand (sRGB ones keep their encoded values).
+    case F::R8_UNORM: return {PngSource::BYTE, 1};
+    case F::R8G8_UNORM: return {PngSource::BYTE, 2};
+    case F::R8G8B8A8_UNORM: case F::R8G8B8A8_SRGB: case F::R8G8B8A8_UINT: case F::R8G8B8A8_SNORM:
+    case F::R8G8B8A8_SINT: case F::A8B8G8R8_UNORM: case F::A8B8G8R8_SRGB:
+      return {PngSource::BYTE, 4};
+    case F::B8G8R8A8_UNORM: case F::B8G8R8A8_SRGB: return {PngSource::BYTE, 4, true};
+    case F::R16_UNORM: return {PngSource::UNORM16, 1};
+    case F::R16G16_UNORM: return {PngSource::UNORM16, 2};
+    case F::R16G16B16A16_UNORM: return {PngSource::UNORM16, 4};
+    case F::R16_FLOAT: return {PngSource::HALF, 1};
+    case F::R16G16_FLOAT: return {PngSource::HALF, 2};
+    case F::R16G16B16A16_FLOAT: return {PngSource::HALF, 4};
+    case F::R32_FLOAT: return {PngSource::FLOAT, 1};
+    case F::R32G32_FLOAT: return {PngSource::FLOAT, 2};
+    case F::R32G32B32_FLOAT: return {PngSource::FLOAT, 3};
+    case F::R32G32B32A32_FLOAT: return {PngSource::FLOAT, 4};
+    // Both hold red in the low ten bits, then green, blue and a two-bit alpha.
+    case F::A2R10G10B10_UNORM: case F::A2B10G10R10_UNORM: return {PngSource::PACKED1010102, 4};
+    default: return {};
+  }
 }
-bool isBgra8(zvkFormat f) { return f == zvkFormat::B8G8R8A8_UNORM || f == zvkFormat::B8G8R8A8_SRGB; }
+
+uint8_t unitToByte(float v) {
+  if (!(v > 0.0f)) return 0;  // NaN too
+  if (v >= 1.0f) return 255;
+  return uint8_t(std::lround(v * 255.0f));
+}
+
+// The first level's texels (tightly packed rows) as RGBA bytes: float and 16-bit channels clamped to
+// [0, 1] times 255, 10-bit ones times 255 / 1023, rounded. One channel is shown grey; missing colour
+// channels are 0 and a missing alpha is opaque.
+bool toRgba8(const PngSource& source, const uint8_t* texels, size_t count, std::vector<uint8_t>& out) {
+  out.assign(count * 4, 0);
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t c[4] = {0, 0, 0, 255};
+    switch (source.type) {
+      case PngSource::BYTE:
+        for (uint32_t k = 0; k < source.channels; ++k) c[k] = texels[i * source.channels + k];
+        break;
+      case PngSource::UNORM16:
+        for (uint32_t k = 0; k < source.channels; ++k) {
+          uint16_t v;
+          std::memcpy(&v, texels + (i * source.channels + k) * 2, 2);
+          c[k] = unitToByte(float(v) / 65535.0f);
+        }
+        break;
+      case PngSource::HALF:
+        for (uint32_t k = 0; k < source.channels; ++k) {
+          uint16_t v;
+          std::memcpy(&v, texels + (i * source.channels + k) * 2, 2);
+          c[k] = unitToByte(zuHalfToFloat(v));
+        }
+        break;
+      case PngSource::FLOAT:
+        for (uint32_t k = 0; k < source.channels; ++k) {
+          float v;
+          std::memcpy(&v, texels + (i * source.channels + k) * 4, 4);
+          c[k] = unitToByte(v);
+        }
+        break;
+      case PngSource::PACKED1010102: {
+        uint32_t v;
+        std::memcpy(&v, texels + i * 4, 4);
+        for (uint32_t k = 0; k < 3; ++k) c[k] = uint8_t((((v >> (10 * k)) & 0x3FF) * 255 + 511) / 1023);
+        c[3] = uint8_t((v >> 30) * 85);
+        break;
+      }
+      case PngSource::NONE: return false;
+    }
+    if (source.channels == 1) c[1] = c[2] = c[0];
+    if (source.bgr) std::swap(c[0], c[2]);
+    std::memcpy(out.data() + i * 4, c, 4);
+  }
+  return true;
+}
 
 // Ends and submits what a context records, so that the GPU work so far is done before a read-back;
 // true when it was recording (and must begin again afterwards).
@@ -55,13 +139,14 @@ bool writeTexture(zuTexture* texture, const char* path, Kind kind) {
   const zvkOffset3D origin{0, 0, 0};
   if (zvkReadTexture(native, &sub, &origin, &extent, size, pixels.data()) != zvkSUCCESS) return false;
   if (kind == Kind::PNG) {
-    if (!isRgba8(desc->format) && !isBgra8(desc->format)) return false;
-    if (isBgra8(desc->format))
-      for (size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
-    return platform::gpu::savePngRgba8(path, w, h, pixels.data(), size_t(w) * 4);
+    std::vector<uint8_t> rgba;
+    return toRgba8(pngSource(desc->format), pixels.data(), size_t(w) * h, rgba) &&
+           platform::gpu::savePngRgba8(path, w, h, rgba.data(), size_t(w) * 4);
   }
+  // Rows of texels, or of 4 x 4 blocks.
+  const zvkExtent3D row{w, 1, 1};
   std::vector<uint8_t> image;
-  return zuEncodeDDSImage(image, desc->format, w, h, pixels.data(), size / h) &&
+  return zuEncodeDDSImage(image, desc->format, w, h, pixels.data(), zvkGetFormatDataSize(desc->format, &row, 1)) &&
          platform::os::replaceFile(path, image.data(), image.size());
 }
 

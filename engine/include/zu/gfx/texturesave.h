@@ -26,8 +26,8 @@ public:
   virtual void render(zuContext* context, zuFramebuffer* target) = 0;
 };
 
-// A DDS file image (DX10 header, one level) of rows of texels; false for a format the DDS reader
-// cannot take back or that is block-compressed.
+// A DDS file image (DX10 header, one level) of rows of texels, or of rows of 4 x 4 blocks for the BC
+// formats; false for a format the DDS reader cannot take back or another block-compressed one.
 bool zuEncodeDDSImage(std::vector<uint8_t>& out, zvkFormat format, uint32_t width, uint32_t height, const void* pixels,
                       uint32_t rowPitch);
 
