@@ -1,5 +1,6 @@
 // Actors over the baker's models: the "filename" and "hide" properties, render layers by number,
-// name and "#N", the delta-time scale and the pause as the model's clips see them, the root-transform
+// name and "#N", the delta-time scale and the pause as the model's clips see them, the model's movies
+// and geometry caches running again at every update's start, the root-transform
 // joint's motion taken out as root movement (x 0.01), rotation and forced scale, the camera list, an
 // actor without a model, and the dump.
 #include <gtest/gtest.h>
@@ -8,13 +9,21 @@
 #include <vector>
 
 #include "../../foundation/tests/captured_log.h"
+#include "../../gfx/tests/gfx_take_util.h"
 #include "actor_scene.h"
 #include "matrix_convention_table.h"
+#include "qel_build_paths.h"
 #include "temp_workspace.h"
 #include "zu/amf/actorpiece.h"
+#include "zu/amf/animator.h"
 #include "zu/amf/jointpiece.h"
+#include "zu/amf/moviedecoderpiece.h"
 #include "zu/gfw/camerapiece.h"
+#include "zu/gfw/motionsource.h"
+#include "zu/gfx/externalmovieplayer.h"
+#include "zu/gfx/geometrycache.h"
 #include "zu/gfx/hierarchynode.h"
+#include "zu/gfx/mesh.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/movieplayer.h"
 #include "zu/pack/packwriter.h"
@@ -218,6 +227,116 @@ TEST_F(ActorClipTest, TheClipsAdvanceByTheScaledTicksAndNotWhilePaused) {
   }
   EXPECT_EQ(actor->getDeltaTimeScale(), 0.0f);
   EXPECT_FALSE(actor->isPaused());
+}
+
+// The cape (a mesh playing the waving grid's geometry cache) and the movie screen with host-fed
+// players, as the renderer makes them: each update starts the model's frame by running its movies
+// and caches again.
+class ActorFrameTest : public ActorTest {
+protected:
+  using Cache = zu::gfx::scene::zuGeometryCachePlayer;
+  void SetUp() override {
+    movies_.initialise(new zu::gfx::scene::zuExternalMoviePlayerFactory, 1);
+    ActorTest::SetUp();
+    caches_.initialize(scene_.manager().device(), 1);
+    capeActor_ = load("cape.fbx");
+    ASSERT_NE(capeActor_, nullptr);
+    ASSERT_NE(capeActor_->model(), nullptr);
+    mesh_ = capeActor_->model()->getMesh(0);
+    cache_ = mesh_->geometryCache();
+    ASSERT_NE(cache_, nullptr);
+    screen_ = load("movie_screen");
+    ASSERT_NE(screen_, nullptr);
+    ASSERT_EQ(screen_->model()->moviePlayers().size(), 1u);
+    player_ = screen_->model()->moviePlayers()[0];
+  }
+  void TearDown() override {
+    // The models hand their players and caches back while the managers live; the caches go while
+    // the device does.
+    for (zuGrab<zuNode>& n : loaded_)
+      if (n) n->destroy();
+    loaded_.clear();
+    caches_.shutdown();
+    ActorTest::TearDown();
+    movies_.shutdown();
+  }
+  // One frame of both actors.
+  void frame(int32_t delta) {
+    capeActor_->update(delta);
+    screen_->update(delta);
+  }
+  int32_t cacheStatus() { return int32_t(mesh_->getProperty(zuKey("zuALEMBIC_STATUS")).toInt(-1)); }
+  // A baked model through the actor loader (which gives the meshes their caches and the movies
+  // their decoder pieces).
+  zuActorPiece* load(const char* name) {
+    zuGrab<zuNode> node = zuActorPiece::createActorNode((std::string(QEL_BAKED_SCENES_DIR) + "/" + name).c_str());
+    loaded_.push_back(node);
+    return node ? node->getPiece<zuActorPiece>() : nullptr;
+  }
+
+  // The resource file provider finds the cache file beside the model.
+  TempWorkspace ws_;
+  zu::gfx::scene::zuMoviePlayerManager movies_;
+  zu::gfx::scene::zuGeometryCacheManager caches_;
+  std::vector<zuGrab<zuNode>> loaded_;
+  zuActorPiece* capeActor_ = nullptr;
+  zu::gfx::scene::zuMesh* mesh_ = nullptr;
+  Cache* cache_ = nullptr;
+  zuActorPiece* screen_ = nullptr;
+  zu::gfx::scene::zuMoviePlayer* player_ = nullptr;
+};
+
+TEST_F(ActorFrameTest, TheModelsCacheAndMovieKeepRunningAcrossFrames) {
+  player_->stop();
+  frame(0);
+  const int32_t start = cache_->time();
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    frame(2000);
+    EXPECT_EQ(cache_->state(), Cache::STATE_PLAYING);
+    EXPECT_EQ(cacheStatus(), 0);   // reads playing
+    EXPECT_EQ(cache_->time(), start + 2000 * k);
+    EXPECT_NE(player_->state(), zu::gfx::scene::zuMoviePlayer::kStateStopped);
+  }
+}
+
+// A stop written between updates holds until the next update starts the model's frame; one the
+// animator writes during the update (after that start) holds for the frame's step.
+TEST_F(ActorFrameTest, AWrittenStopHoldsUntilTheNextUpdateStartsTheFrame) {
+  frame(0);
+  const int32_t start = cache_->time();
+  EXPECT_TRUE(mesh_->setProperty(zuKey("zuALEMBIC_STATUS"), intValue(1)));
+  zu::amf::zuMovieDecoderPiece* decoder = zu::sg::zuMatter::cast<zu::amf::zuMovieDecoderPiece>(player_->decoder());
+  ASSERT_NE(decoder, nullptr);
+  decoder->setStatus(zu::amf::zuMovieDecoderPiece::STOP);
+  EXPECT_EQ(cache_->state(), Cache::STATE_STOPPED);
+  EXPECT_EQ(decoder->status(), 0);
+  frame(2000);
+  EXPECT_EQ(cache_->state(), Cache::STATE_PLAYING);
+  EXPECT_EQ(cache_->time(), start + 2000);
+  EXPECT_EQ(decoder->status(), 1);
+
+  // The animator runs after the frame's start: its stop keeps the cache where it is.
+  gfx::testing::TakeFields f;
+  f.end = 29;
+  f.curves = {{"cape:mesh.zuALEMBIC_STATUS", 6, 1, {0}, {1}}};
+  const std::vector<uint8_t> bytes = gfx::testing::takeFile(f);
+  zuGrab<zu::gfw::zuMotionSource> hold =
+      zu::gfw::zuMotionSource::load(ws_.write("hold.take", std::string(bytes.begin(), bytes.end())).c_str());
+  ASSERT_TRUE(hold);
+  zu::amf::zuAnimator* animator = capeActor_->getAnimator(true);
+  zu::amf::zuAnimator::MotionDesc d;
+  d.source = hold.get();
+  zuShortName16 name;
+  name.assign("hold");
+  animator->registerMotion(name, d);
+  ASSERT_NE(animator->playMotion(name, 0, -1.0f, 1.0f), 0u);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    frame(2000);
+    EXPECT_EQ(cache_->state(), Cache::STATE_STOPPED);
+    EXPECT_EQ(cache_->time(), start + 2000);
+  }
 }
 
 // The lit set's bones are a top node ("set") and its children; a bone grafted below "props" is deep

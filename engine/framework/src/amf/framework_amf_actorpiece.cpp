@@ -197,7 +197,9 @@ bool zuActorPiece::rootMovementEnable() { return gRootMovementEnable.load(std::m
 
 void zuActorPiece::update(int32_t delta) {
   const int32_t dt = paused_ || pausedByCutScene(owner()) ? 0 : delta;
-  if (modelUnit_) modelUnit_->prepareUpdate();
+  // The model's movies and geometry caches run at the start of every update: a stop written before
+  // it lasts until here, one the animator writes below holds for this frame's step.
+  if (modelUnit_) modelUnit_->prepareFrame();
   // What the animator changed this frame brings the model's hierarchy up to date.
   zuAnimator* animator = getAnimator(false);
   const bool animated = animator && animator->update(dt);

@@ -263,8 +263,8 @@ void zuModelUnit::collectMeshes(zu::gfx::scene::zuAABBCollector& collector, bool
 
 bool zuModelUnit::hasMeshWithObjectId(uint32_t id) const { return model_ && model_->findMeshByObjectId(id); }
 
-void zuModelUnit::prepareUpdate() {
-  if (model_) model_->resetClipMarks();
+void zuModelUnit::prepareFrame() {
+  if (model_) model_->prepareFrame();
 }
 
 void zuModelUnit::advance(int32_t ticks) {

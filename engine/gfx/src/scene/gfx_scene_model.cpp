@@ -347,6 +347,12 @@ void zuModel::advanceClips(int32_t delta) {
   for (zuMoviePlayer* player : moviePlayers_) player->advance(delta);
 }
 
+void zuModel::prepareFrame() {
+  for (zuMoviePlayer* player : moviePlayers_) player->play();
+  for (auto& m : meshes_)
+    if (zuGeometryCachePlayer* cache = m->geometryCache()) cache->setState(zuGeometryCachePlayer::STATE_PLAYING);
+}
+
 void zuModel::resetClipMarks() {
   for (zuMoviePlayer* player : moviePlayers_) player->resetFrame();
   for (auto& m : meshes_)

@@ -124,8 +124,9 @@ public:
   // The model's meshes into the collector (nothing for a hidden model when `visibleOnly`).
   void collectMeshes(zu::gfx::scene::zuAABBCollector& collector, bool visibleOnly, bool shadowCastersOnly);
   bool hasMeshWithObjectId(uint32_t id) const;
-  // The frame's reset of the model's clips, then their step by the elapsed ticks.
-  void prepareUpdate();
+  // The start of the model's frame (zuModel::prepareFrame: its movies and geometry caches run), then
+  // the step of those clips by the elapsed ticks.
+  void prepareFrame();
   void advance(int32_t ticks);
 
   const zuFileKey& key() const { return key_; }

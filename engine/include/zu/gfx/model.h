@@ -139,10 +139,12 @@ public:
   void updateHierarchyTransforms();
   void updateHierarchyNodeVisibilities();
   // The clocks of the meshes' geometry caches (60000 ticks a second) and of the movie players of the
-  // movie materials: advanceClips moves both, resetClipMarks runs the movies' per-frame reset and
+  // movie materials: prepareFrame, at the start of the actor's update, plays every movie and sets
+  // every cache playing; advanceClips moves both, resetClipMarks runs the movies' per-frame reset and
   // stops the caches, resetClips rewinds the caches; syncMovies seeks every movie to its current
   // frame and resets it; restartMoviePlayers seeks every movie to the start position it reports and
   // plays it.
+  void prepareFrame();
   void advanceClips(int32_t delta);
   void resetClipMarks();
   void resetClips();
