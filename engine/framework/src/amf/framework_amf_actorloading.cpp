@@ -101,6 +101,7 @@ struct CameraDescriptionOf {
       description.vfov = e->fov;
       description.znear = e->nearClip;
       description.zfar = e->farClip;
+      description.aimTargetJoint = int32_t(e->targetID);   // 0xFFFFFFFF (none) reads -1
     }
     description.cullingMask = uint32_t(camera.layerMask);
     for (const zu::gfx::scene::zuPostEffectNodeParam* p : camera.params) {

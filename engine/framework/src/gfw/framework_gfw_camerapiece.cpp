@@ -3,15 +3,18 @@
 #include <cfloat>
 #include <cmath>
 
+#include "zu/amf/actorpiece.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/vectormath.h"
 #include "zu/gfw/cameraparameters.h"
+#include "zu/gfx/hierarchynode.h"
 #include "zu/pack/packwriter.h"
 #include "zu/pack/uispec.h"
 #include "zu/sg/node.h"
+#include "zu/sg/traverser.h"
 #include "zu/zvk/zvk.h"
 
 using zu::amf::zuPostEffectPiece;
@@ -56,6 +59,29 @@ void setRow(zuMatrix& m, int row, zuVector3 v, float w) {
 zuVector3 row3(const zuMatrix& m, int row) { return {m.at(row, 0), m.at(row, 1), m.at(row, 2)}; }
 
 zuPostEffectPiece* firstPostEffect(zuNode* node) { return node ? node->getPiece<zuPostEffectPiece>() : nullptr; }
+
+// The first actor on the node's ancestors, its parent first.
+zu::amf::zuActorPiece* actorAbove(zuNode* node) {
+  for (zuNode* n = node ? node->parent() : nullptr; n; n = n->parent())
+    if (zu::amf::zuActorPiece* actor = n->getPiece<zu::amf::zuActorPiece>()) return actor;
+  return nullptr;
+}
+
+// The world matrix of a joint or a transform piece; the identity for anything else.
+zuMatrix pieceWorldMatrix(zu::sg::zuPiece* piece) {
+  if (zu::amf::zuJointPiece* joint = zuMatter::cast<zu::amf::zuJointPiece>(piece)) return joint->worldMatrix();
+  if (zuTransformPiece* transform = zuMatter::cast<zuTransformPiece>(piece)) return transform->worldMatrix();
+  return zuMatrix::identity();
+}
+
+// Each child's world matrix becomes its local matrix x the parent's, down the whole subtree.
+void pushDown(zu::gfx::scene::zuHierarchyNode* parent, const zuMatrix& parentWorld) {
+  for (zu::gfx::scene::zuHierarchyNode* child : parent->children()) {
+    const zuMatrix world = zu::sg::zuMatrixMultiply(child->localMatrix(), parentWorld);
+    child->setWorldMatrixOnly(world);
+    pushDown(child, world);
+  }
+}
 
 }  // namespace
 
@@ -166,12 +192,12 @@ zuMatrix zuCameraPiece::worldMatrix() {
   return static_cast<zuTransformPiece*>(related)->worldMatrix();
 }
 
-void zuCameraPiece::setAimTargetTransform(zuTransformPiece* target) { aimTarget_ = zuGrab<zuTransformPiece>(target); }
+void zuCameraPiece::setAimTargetTransform(zu::sg::zuPiece* target) { aimTarget_ = zuGrab<zu::sg::zuPiece>(target); }
 
 void zuCameraPiece::syncFromTransform() {
   zuMatrix m = worldMatrix();
   if (aimTarget_) {
-    const zuMatrix& t = aimTarget_->worldMatrix();
+    const zuMatrix t = pieceWorldMatrix(aimTarget_.get());
     const zuVector3 d = zuNormalized(row3(m, 3) - row3(t, 3));
     const zuVector3 r = zuNormalized(zuCross({0, 1, 0}, d));
     // A target straight above or below the camera (or on it) gives no turn: the placement stays.
@@ -182,6 +208,18 @@ void zuCameraPiece::syncFromTransform() {
       setRow(m, 0, r * l0, m.at(0, 3));
       setRow(m, 1, zuCross(d, r) * l1, m.at(1, 3));
       setRow(m, 2, d * l2, m.at(2, 3));
+    }
+    // A camera on a joint of an actor carries the joint's child joints along: the turned matrix in
+    // the model's space (the actor's matrix taken out, the axes back to the model's scale) is pushed
+    // down below the joint. The joint itself keeps its matrix.
+    zu::amf::zuJointPiece* joint = zuMatter::cast<zu::amf::zuJointPiece>(getRelatedTransform());
+    zu::amf::zuActorPiece* actor = joint ? actorAbove(owner()) : nullptr;
+    zuMatrix inverse;
+    if (actor && joint->hierarchyNode() && zu::sg::zuMatrixAffineInverse(actor->worldMatrix(), &inverse)) {
+      zuMatrix local = zu::sg::zuMatrixMultiply(m, inverse);
+      for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) local.at(row, col) *= 0.01f;
+      pushDown(joint->hierarchyNode(), local);
     }
   }
   const zuVector3 eye = row3(m, 3);
@@ -443,8 +481,17 @@ zuCameraPiece* createCameraPieces(zuNode* node, const zuCameraDescription* descr
     camera->setZNear(description->znear);
     camera->setZFar(description->zfar);
     camera->setCullingMask(description->cullingMask);
-    // Aim-target joints arrive with the actor pieces; until then a description names none that
-    // exists.
+    // The aim target: the first joint under the actor above whose uid is the description's index.
+    if (description->aimTargetJoint != -1) {
+      if (zu::amf::zuActorPiece* actor = actorAbove(node)) {
+        zu::sg::zuTraverser walk(actor->owner());
+        while (zu::amf::zuJointPiece* joint = walk.nextPiece<zu::amf::zuJointPiece>())
+          if (joint->uid() == description->aimTargetJoint) {
+            camera->setAimTargetTransform(joint);
+            break;
+          }
+      }
+    }
     camera->syncFromTransform();
   }
   if (!firstPostEffect(node)) {

@@ -37,7 +37,7 @@ struct zuCameraDescription {
   float znear = 0.001f;
   float zfar = 1000000.0f;
   uint32_t cullingMask = 0xFFFFFFFFu;
-  int32_t aimTargetJoint = -1;  // -1: none
+  int32_t aimTargetJoint = -1;  // the uid of the joint the camera turns toward; -1: none
   // Applied to the post-effect piece made with the camera (the model keeps the entries).
   const zuCameraDescriptionParameter* parameters = nullptr;
   uint32_t parameterCount = 0;
@@ -90,10 +90,12 @@ public:
   // a bone of an actor), failing that the node's first transform piece.
   zu::sg::zuPiece* getRelatedTransform();
   zu::sg::zuMatrix worldMatrix();
-  // Re-reads eye, aim and up from the related transform (turned toward the aim target when set).
+  // Re-reads eye, aim and up from the related transform (turned toward the aim target when set; a
+  // camera on a joint of an actor then carries that joint's child joints along with the turn).
   void syncFromTransform();
-  void setAimTargetTransform(zu::sg::zuTransformPiece* target);
-  zu::sg::zuTransformPiece* aimTargetTransform() const { return aimTarget_.get(); }
+  // The joint or transform piece the camera turns toward (one count held); null for none.
+  void setAimTargetTransform(zu::sg::zuPiece* target);
+  zu::sg::zuPiece* aimTargetTransform() const { return aimTarget_.get(); }
 
   zu::sg::zuMatrix viewMatrix() const;
   zu::sg::zuMatrix projectionMatrix() const;
@@ -103,7 +105,7 @@ public:
 
 private:
   zuGrab<zu::sg::zuPiece> relatedTransform_;   // a joint or a transform piece
-  zuGrab<zu::sg::zuTransformPiece> aimTarget_;
+  zuGrab<zu::sg::zuPiece> aimTarget_;   // a joint or a transform piece
   zuVector eye_{0, 0, 0, 1};
   zuVector aim_{0, 0, -1, 1};
   zuVector up_{0, 1, 0, 1};
@@ -122,6 +124,7 @@ uint32_t zuCameraLookAtHash(const zuVector& eye, const zuVector& aim, const zuVe
 
 // Makes a camera at the head of the node's pieces and, when the node has none, a post-effect piece in
 // front of it whose block takes the camera's clip distances. Null for a null node. The node owns both.
+// A description's aim-target joint is looked for among the joints of the first actor above the node.
 zuCameraPiece* createCameraPieces(zu::sg::zuNode* node, const zuCameraDescription* description);
 // A transform node renamed `name`, with camera pieces; one count for the caller.
 zuGrab<zu::sg::zuNode> createCameraNode(const char* name);

@@ -40,6 +40,8 @@ public:
   // Sets the world matrix; the local matrix and the SRT follow from the parent's world matrix (a root's
   // local matrix is the matrix itself).
   void setWorldMatrix(const zuMatrix& matrix);
+  // Sets the world matrix alone (the local matrix and the SRT stay); the next update recomputes it.
+  void setWorldMatrixOnly(const zuMatrix& matrix) { worldMatrix_ = matrix; }
   void resetTransform();
   void setVisibility(bool visible, bool propagate);
   void refreshVisibility();
