@@ -44,25 +44,7 @@ public:
   // 600 frames of 1/60 s.
   zu::fx::spfx::zuFXInstanceSPFX* play(uint8_t layer, uint8_t group = 0, uint32_t count = 16, float size = 1.0f,
                                        const float* matrix = nullptr) {
-    sprite_particles::EmitterDescription e;
-    e.maxCount = e.burstCount = count;
-    e.lifeMin = e.lifeMax = 100.0f;
-    e.duration = 0.01f;
-    e.speedMin = e.speedMax = 0.2f;
-    e.coneAngle = 3.0f;
-    e.drawLayer = layer;
-    e.renderGroup = group;
-    e.sizeKeys = {{0.0f, size}};
-    e.colorKeys = {{0.0f, {1.0f, 0.5f, 0.25f, 1.0f}}};
-    sprite_particles::EffectDescription effect;
-    effect.name = "kit" + std::to_string(instances_.size());
-    effect.emitters = {e};
-    const std::string base = (folder_ / effect.name).string();
-    const std::vector<uint8_t> vfxb = sprite_particles::writeEffectFile(effect);
-    const std::vector<uint8_t> vfxt = sprite_particles::writeTextureFile({});
-    std::ofstream(base + ".vfxb", std::ios::binary).write(reinterpret_cast<const char*>(vfxb.data()), vfxb.size());
-    std::ofstream(base + ".desktop.vfxt", std::ios::binary).write(reinterpret_cast<const char*>(vfxt.data()), vfxt.size());
-    const std::string path = base + ".vfxb";
+    const std::string path = writeEffect(layer, group, count, size);
     zu::fx::spfx::zuFXInstanceSPFX::CreateArgs args;
     args.filename = path.c_str();
     zuGrab<zu::fx::spfx::zuFXInstanceSPFX> instance = zu::fx::spfx::zuFXInstanceSPFX::create(args);
@@ -77,8 +59,32 @@ public:
     return nullptr;
   }
 
+  // The ".vfxb" file (with its texture file beside it) of such an effect, for loaders to open.
+  std::string writeEffect(uint8_t layer, uint8_t group = 0, uint32_t count = 16, float size = 1.0f) {
+    sprite_particles::EmitterDescription e;
+    e.maxCount = e.burstCount = count;
+    e.lifeMin = e.lifeMax = 100.0f;
+    e.duration = 0.01f;
+    e.speedMin = e.speedMax = 0.2f;
+    e.coneAngle = 3.0f;
+    e.drawLayer = layer;
+    e.renderGroup = group;
+    e.sizeKeys = {{0.0f, size}};
+    e.colorKeys = {{0.0f, {1.0f, 0.5f, 0.25f, 1.0f}}};
+    sprite_particles::EffectDescription effect;
+    effect.name = "kit" + std::to_string(written_++);
+    effect.emitters = {e};
+    const std::string base = (folder_ / effect.name).string();
+    const std::vector<uint8_t> vfxb = sprite_particles::writeEffectFile(effect);
+    const std::vector<uint8_t> vfxt = sprite_particles::writeTextureFile({});
+    std::ofstream(base + ".vfxb", std::ios::binary).write(reinterpret_cast<const char*>(vfxb.data()), vfxb.size());
+    std::ofstream(base + ".desktop.vfxt", std::ios::binary).write(reinterpret_cast<const char*>(vfxt.data()), vfxt.size());
+    return base + ".vfxb";
+  }
+
 private:
   static inline int counter_ = 0;
+  int written_ = 0;
   std::filesystem::path folder_;
   bool running_ = false;
   std::vector<zuGrab<zu::fx::spfx::zuFXInstanceSPFX>> instances_;

@@ -508,6 +508,43 @@ TEST_F(TimelineSounds, EffectClipsKeepNothingWhileNoKitMakesEffects) {
   EXPECT_EQ(play.findValue(zuKey("clips")).size(), 0);   // -1 from the instance: nothing kept
 }
 
+// What the host's effect provider was asked to play, with the speed of each request; every effect is
+// made, so clips with a duration keep it.
+struct RecordingEffects final : tov::IEffectProvider {
+  struct Effect final : zuGrabbable<Effect, tov::IEffectInstance> {
+    explicit Effect(std::vector<std::string>* calls) : calls_(calls) {}
+    void setName(const char*) override {}
+    void stop() override { calls_->push_back("stop"); }
+    std::vector<std::string>* calls_;
+  };
+  tov::IEffectInstance* createEffect(const tov::EffectRequest& r) override {
+    calls.push_back(std::string("play ") + r.effect + " at speed " + std::to_string(r.speed).substr(0, 3));
+    auto* e = new Effect(&calls);
+    e->grab();
+    return e;
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(TimelineSounds, EffectClipsPlayAtTheSourcesSpeed) {
+  RecordingEffects effects;
+  tov::Instance::castTo(instance_)->setEffectProvider(&effects);
+  for (float speed : {0.5f, 2.0f}) {
+    SCOPED_TRACE(speed);
+    effects.calls.clear();
+    SourceBuilder b(10, false, speed);
+    b.clip<zu::tml::zuEffectClip>(3, b.track({"actor:actor"}), 0, 5)->source = zuInternedString("glow");
+    player_->bindTimeline(name("e"), b.source.get());
+    player_->playTimeline(name("e"), 0);
+    player_->update(0);
+    EXPECT_EQ(effects.calls, std::vector<std::string>{"play glow at speed " + std::to_string(speed).substr(0, 3)});
+    player_->stopTimelineAll();
+    EXPECT_EQ(effects.calls.back(), "stop");
+    player_->bindTimeline(name("e"), nullptr);
+  }
+  tov::Instance::castTo(instance_)->setEffectProvider(nullptr);
+}
+
 // ---- the mended rows ------------------------------------------------------------------------------
 
 TEST_F(TimelineWalk, ARecordKeepsItsSourceWhenTheNameIsUnbound) {

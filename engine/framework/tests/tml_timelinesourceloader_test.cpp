@@ -366,7 +366,8 @@ public:
     calls.push_back(std::string("effect ") + name + " " + std::to_string(a) + " " + std::to_string(b));
     return make("effect");
   }
-  int32_t playEffect(const char*, const char*, zu::sg::zuNode*, zu::sg::zuMatter*, bool, float, uint32_t) override {
+  int32_t playEffect(const char*, const char*, zu::sg::zuNode*, zu::sg::zuMatter*, bool, float, float,
+                     uint32_t) override {
     return -1;
   }
   void stopEffect(int32_t) override {}

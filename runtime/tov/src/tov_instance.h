@@ -108,7 +108,7 @@ struct tovInstanceData : public zu::amf::zuISoundEventTarget,
   void stopSound(const char* event, uint64_t clip) override;
   zu::sg::zuNode* createEffectNode(const char* name, uint32_t a, uint32_t b) override;
   int32_t playEffect(const char* effect, const char* instanceName, zu::sg::zuNode* actor, zu::sg::zuMatter* target,
-                     bool fireAndForget, float scale, uint32_t flags) override;
+                     bool fireAndForget, float speed, float scale, uint32_t flags) override;
   void stopEffect(int32_t playId) override;
   zu::sg::zuNode* createActorNode(const char* model) override;
   // The override, else the host's limit, else none (the largest u32).

@@ -56,7 +56,8 @@ zu::sg::zuNode* tovInstanceData::createActorNode(const char* model) {
 }
 
 int32_t tovInstanceData::playEffect(const char* effect, const char* instanceName, zu::sg::zuNode* actor,
-                                    zu::sg::zuMatter* target, bool fireAndForget, float scale, uint32_t flags) {
+                                    zu::sg::zuMatter* target, bool fireAndForget, float speed, float scale,
+                                    uint32_t flags) {
   if (!m.effectProvider) return -1;
   tov::EffectRequest request;
   request.effect = effect;
@@ -68,6 +69,7 @@ int32_t tovInstanceData::playEffect(const char* effect, const char* instanceName
   request.target = reinterpret_cast<tov::Matter*>(target);
   request.scale = scale;
   request.flags = flags;
+  request.speed = speed;
   tov::IEffectInstance* instance = m.effectProvider->createEffect(request);
   if (!instance) {
     zuLogWarn("エフェクト<%s>が見つかりません", effect ? effect : "");

@@ -60,7 +60,7 @@ protected:
     db_->destroy();
   }
   int32_t play(const char* effect, bool fireAndForget = false) {
-    return in_->playEffect(effect, "", nullptr, nullptr, fireAndForget, 1.0f, 0);
+    return in_->playEffect(effect, "", nullptr, nullptr, fireAndForget, 1.0f, 1.0f, 0);
   }
 
   zu::sg::zuPropertyDatabase* db_ = nullptr;
@@ -122,11 +122,12 @@ TEST_F(Services, EffectsKeptUnderPlayIdsFromChunksOf64) {
 TEST_F(Services, FireAndForgetMissingAndUnusedIds) {
   self_->setEffectProvider(&provider_);
   CapturedLog log;
-  EXPECT_EQ(in_->playEffect("smoke", "puff", nullptr, nullptr, true, 0.5f, 9), -1);
+  EXPECT_EQ(in_->playEffect("smoke", "puff", nullptr, nullptr, true, 2.0f, 0.5f, 9), -1);
   EXPECT_EQ(in_->m.effects.size(), 0u);
   EXPECT_EQ(effects_.alive, 0);   // not kept: released at once
   EXPECT_EQ(effects_.calls, (std::vector<std::string>{"smoke name puff"}));
   EXPECT_EQ(provider_.last.scale, 0.5f);
+  EXPECT_EQ(provider_.last.speed, 2.0f);
   EXPECT_EQ(provider_.last.flags, 9u);
 
   EXPECT_EQ(play("missing"), -1);
@@ -147,7 +148,7 @@ TEST_F(Services, AnActorGivesTheEffectItsWorldMatrix) {
   world.at(3, 0) = 5;
   world.at(3, 2) = -2;
   zu::sg::zuMatter::cast<zu::sg::zuTransformPiece>(actor->firstPiece())->setWorldMatrix(world);
-  in_->playEffect("spark", nullptr, actor.get(), nullptr, true, 1.0f, 0);
+  in_->playEffect("spark", nullptr, actor.get(), nullptr, true, 1.0f, 1.0f, 0);
   EXPECT_EQ(provider_.last.matrix[12], 5.0f);
   EXPECT_EQ(provider_.last.matrix[14], -2.0f);
   EXPECT_EQ(provider_.last.version, 4096u);

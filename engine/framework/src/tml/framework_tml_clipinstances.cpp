@@ -10,6 +10,7 @@
 
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
+#include "zu/amf/fxpiece.h"
 #include "zu/amf/instanceservices.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/easing.h"
@@ -303,9 +304,10 @@ ClipInstance* startEffect(const ClipInstanceArgs& args) {
   zuActorPiece* sender = effectActor(clip->sender, piece, args.player, "EffectClipのsender(%s)取得に失敗");
   zuActorPiece* receiver = effectActor(clip->receiver, piece, args.player, "EffectClipのreceiver(%s)取得に失敗");
   // The instance's effect call takes the sender's node (its world matrix places the effect) and
-  // the receiver; it has no speed of its own.
+  // the receiver; the effect plays at the source's speed.
   const int32_t id = effects->playEffect(clip->source.str(), clip->tag.str(), sender ? sender->owner() : nullptr, receiver,
-                                         clip->duration <= 0, clip->scaling, 0);
+                                         clip->duration <= 0, timeScaleOf(args.record ? args.record->source.get() : nullptr),
+                                         clip->scaling, 0);
   if (id < 0) return nullptr;
   EffectClipInstance* instance = make<EffectClipInstance>(args);
   instance->keep(id);
@@ -524,11 +526,27 @@ ClipInstance* startLoop(const ClipInstanceArgs& args) {
 
 // ---- SHOWHIDE ------------------------------------------------------------------------------------
 
+// On an actor the clip hides or shows it; on an effect it plays or stops it.
 class ShowHideClipInstance final : public ClipInstance {
 public:
-  explicit ShowHideClipInstance(const ClipInstanceArgs& args) : ClipInstance(args), actor_(args.track->actor()) {}
-  void start() { actor_->setHide(!clipAs<zuShowHideClip>(clip_)->show); }
-  void end() override { actor_->setHide(true); }
+  explicit ShowHideClipInstance(const ClipInstanceArgs& args)
+      : ClipInstance(args),
+        actor_(args.track->actor()),
+        effect_(actor_ ? nullptr : zu::sg::zuMatter::cast<zu::amf::zuFXPiece>(args.track->piece())) {}
+  void start() {
+    const bool show = clipAs<zuShowHideClip>(clip_)->show;
+    if (actor_) {
+      actor_->setHide(!show);
+    } else if (show) {
+      effect_->play(clip_->duration > 1, false, 1.0f);
+    } else {
+      effect_->stop(false);
+    }
+  }
+  void end() override {
+    if (actor_) actor_->setHide(true);
+    else effect_->stop(false);
+  }
   void dump(zuPackWriter& w) override {
     w.writeKey(zuKey("show"));
     w.writeBool(clipAs<zuShowHideClip>(clip_)->show);
@@ -536,12 +554,12 @@ public:
 
 private:
   zuActorPiece* actor_;
+  zu::amf::zuFXPiece* effect_;
 };
 
 ClipInstance* startShowHide(const ClipInstanceArgs& args) {
   if (!args.track || !clipAs<zuShowHideClip>(args.data)) return nullptr;
-  // Only actors: the engine has no effect piece for a track to bind.
-  if (!args.track->actor()) {
+  if (!args.track->actor() && !zu::sg::zuMatter::cast<zu::amf::zuFXPiece>(args.track->piece())) {
     zuLogWarn("このTrackはShowHideClipに対応していません(%s)", ownerName(args.track->piece()));
     return nullptr;
   }

@@ -26,10 +26,11 @@ public:
   virtual ~zuIEffectFactory() = default;
   // A new effect node under the scene root, or null.
   virtual zu::sg::zuNode* createEffectNode(const char* name, uint32_t a, uint32_t b) = 0;
-  // Starts an effect; the play id to stop it with, or -1 when it was not kept (fire and forget, or
-  // nothing to play).
+  // Starts an effect played at `speed` (its time scale); the play id to stop it with, or -1 when it
+  // was not kept (fire and forget, or nothing to play).
   virtual int32_t playEffect(const char* effect, const char* instanceName, zu::sg::zuNode* actor,
-                             zu::sg::zuMatter* target, bool fireAndForget, float scale, uint32_t flags) = 0;
+                             zu::sg::zuMatter* target, bool fireAndForget, float speed, float scale,
+                             uint32_t flags) = 0;
   virtual void stopEffect(int32_t playId) = 0;
 };
 

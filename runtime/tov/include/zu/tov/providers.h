@@ -40,6 +40,7 @@ struct EffectRequest {
   Matter* target = nullptr;
   float scale = 1.0f;
   uint32_t flags = 0;
+  float speed = 1.0f;   // the time scale the effect plays at
 };
 
 class IEffectProvider {
