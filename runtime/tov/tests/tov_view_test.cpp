@@ -470,13 +470,16 @@ std::string flippedBits(std::string bytes, double ratio, uint64_t seed) {
   return bytes;
 }
 
-// The sky scene with every model and texture damaged by byte flips, copy k of each file (k = 1, 2 ...)
+// The sky scene with its models and textures damaged by bit flips, copy k of each file (k = 1, 2 ...)
 // flipped at the ratio 0.0005, 0.001, 0.005, 0.01 or 0.05 (k - 1 modulo 5 picks it) from a
 // generator seeded with 1000 f + k, f = 1 to 4 for sky_ground.fbx.scn, sky_craft.fbx.scn,
-// sky_ground.dds.txb and sky_craft.dds.txb: each run ends by itself with its frame written, status
-// 0 (everything damaged was read and drawn as read) or 3 with a viewer's line naming each damaged
-// file that did not load, and nothing else fails; in a sanitizer build no report. One copy of each
-// by default; QEL_VIEW_DAMAGED_COPIES=N runs copies 1 to N (QEL_VIEW_DAMAGED_FIRST=K starts at K).
+// sky_ground.dds.txb and sky_craft.dds.txb. Each copy is drawn in two runs, one model damaged with
+// the other model's texture (so that the damaged texture is read onto a model that loads): the
+// ground's model with the craft's texture, then the craft's model with the ground's texture. Each run
+// ends by itself with its frame written, status 0 (what was damaged was read and drawn as read) or
+// 3 with a line of the viewer's own for each damaged file that did not load, and nothing else fails;
+// in a sanitizer build no report. One copy of each by default; QEL_VIEW_DAMAGED_COPIES=N runs copies
+// 1 to N (QEL_VIEW_DAMAGED_FIRST=K starts at K).
 TEST_F(ViewerProgram, DamagedCopiesOfTheSkySceneDrawOrAreLeftOutWithALine) {
   const auto setting = [](const char* name, int fallback) {
     const char* v = std::getenv(name);
@@ -485,35 +488,48 @@ TEST_F(ViewerProgram, DamagedCopiesOfTheSkySceneDrawOrAreLeftOutWithALine) {
   const int first = setting("QEL_VIEW_DAMAGED_FIRST", 1), copies = setting("QEL_VIEW_DAMAGED_COPIES", 1);
   const double ratios[] = {0.0005, 0.001, 0.005, 0.01, 0.05};
   const char* files[] = {"sky_ground.fbx.scn", "sky_craft.fbx.scn", "sky_ground.dds.txb", "sky_craft.dds.txb"};
+  // The viewer's line for each file: a model is named as the scene names it, without ".scn".
+  const std::string lines[] = {"tov_view: the model sky_ground.fbx could not be loaded; it is left out",
+                               "tov_view: the model sky_craft.fbx could not be loaded; it is left out",
+                               "tov_view: the texture sky_ground.dds.txb of the model sky_ground.fbx could not be loaded; "
+                               "the model is drawn without it",
+                               "tov_view: the texture sky_craft.dds.txb of the model sky_craft.fbx could not be loaded; "
+                               "the model is drawn without it"};
+  const size_t runs[2][2] = {{0, 3}, {1, 2}};   // the files damaged together
   const fs::path view = root_ / "view";
   std::vector<std::string> intact;
   for (const char* file : files) intact.push_back(viewFileText(view / file));
   for (int k = first; k < first + copies; ++k) {
     const double ratio = ratios[(k - 1) % 5];
-    SCOPED_TRACE("copy " + std::to_string(k) + ", ratio " + std::to_string(ratio));
-    for (size_t f = 0; f < 4; ++f)
-      std::ofstream(view / files[f], std::ios::trunc | std::ios::binary) << flippedBits(intact[f], ratio, 1000 * (f + 1) + uint64_t(k));
-    const fs::path out = outDir() / "frame.png";
-    fs::remove(out);
-    const ViewRun r = run({scene_.string(), "--frames", "1", "--out", out.string()});
-    EXPECT_TRUE(r.status == 0 || r.status == 3) << r.status << "\n" << r.err;
-    EXPECT_TRUE(fs::is_regular_file(out)) << r.err;
-    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
-    // Every line of the viewer's own names a damaged file, and there is one when the status says so.
-    size_t named = 0;
-    for (size_t at = r.err.find("tov_view: "); at != std::string::npos; at = r.err.find("tov_view: ", at + 1)) {
-      const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
-      bool known = false;
-      for (const std::string file : files) {
-        const std::string model = file.substr(0, file.size() - 4);   // "sky_ground.fbx" names its ".scn"
-        known = known || line.find("the texture " + file + " ") != std::string::npos ||
-                line.find("the model " + model + " could not") != std::string::npos;
+    for (const auto& damaged : runs) {
+      SCOPED_TRACE("copy " + std::to_string(k) + ", ratio " + std::to_string(ratio) + ": " + files[damaged[0]] + " and " +
+                   files[damaged[1]]);
+      for (size_t f = 0; f < 4; ++f) {
+        const bool flip = f == damaged[0] || f == damaged[1];
+        std::ofstream(view / files[f], std::ios::trunc | std::ios::binary)
+            << (flip ? flippedBits(intact[f], ratio, 1000 * (f + 1) + uint64_t(k)) : intact[f]);
       }
-      EXPECT_TRUE(known) << line;
-      ++named;
+      const fs::path out = outDir() / "frame.png";
+      fs::remove(out);
+      const ViewRun r = run({scene_.string(), "--frames", "1", "--out", out.string()});
+      EXPECT_TRUE(r.status == 0 || r.status == 3) << r.status << "\n" << r.err;
+      EXPECT_TRUE(fs::is_regular_file(out)) << r.err;
+      EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
+      // The viewer's own lines: at most one for each damaged file, none for another, and one at least
+      // when the status says that something did not load.
+      size_t named = 0;
+      for (size_t f = 0; f < 4; ++f) {
+        const size_t count = viewLineCount(r.err, lines[f] + "\n");
+        EXPECT_LE(count, f == damaged[0] || f == damaged[1] ? 1u : 0u) << r.err;
+        named += count;
+        if (count) std::printf("copy %d (ratio %g): %s\n", k, ratio, lines[f].c_str());
+      }
+      EXPECT_EQ(viewLineCount(r.err, "tov_view: "), named) << r.err;
+      EXPECT_EQ(named > 0, r.status == 3) << r.err;
+      std::printf("copy %d (ratio %g), %s and %s damaged: status %d\n", k, ratio, files[damaged[0]], files[damaged[1]],
+                  r.status);
     }
-    EXPECT_EQ(named > 0, r.status == 3) << r.err;
   }
 }
 
