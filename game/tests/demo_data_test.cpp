@@ -615,7 +615,7 @@ TEST(DemoData, EachVoiceLastsAsLongAsItsWordsAndItsTableOpensAndShutsWithThem) {
 
 // What the demo's player runs in: the built data root, the sound library in manual mode on a capture
 // (the demo's sounds served by the paths the player asks for), the player clock stepped by hand, the
-// engine instance, the log kept out of the test's output.
+// engine instance (its pictures unseen: a small screen), the log kept out of the test's output.
 struct DemoRig {
   // The player clock for the rig's life (after the instance has gone, none).
   struct ClockInstall {
@@ -645,7 +645,7 @@ struct DemoRig {
   mk_test::ManualSound sound{48000, true, 2};
   AdvSteppingClock clock;
   ClockInstall installed{&clock};
-  testing::EngineInstance instance{data};
+  testing::EngineInstance instance{data, false, testing::kUnseenScreen};
   testing::AdvLogCapture log;
 };
 

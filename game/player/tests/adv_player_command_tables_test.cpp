@@ -111,7 +111,8 @@ const PhaseCase* realMapAnswer(const PhaseCase& row) {
 
 class AdvPlayerCommandTables : public ::testing::Test {
  public:
-  AdvPlayerCommandTables() : engine(data) {
+  // The raises and phases are the point, not the pictures: a small screen.
+  AdvPlayerCommandTables() : engine(data, false, testing::kUnseenScreen) {
     data.installSystemShaders();
     data.installBuiltinImages();
   }

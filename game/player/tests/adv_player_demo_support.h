@@ -226,7 +226,8 @@ struct DemoRealTimeRun {
   int libraryThreadsLeft = -1;
 };
 
-inline DemoRealTimeRun runDemoInRealTime() {
+// The run on an instance of the given screen (the player's own 1280 x 720 unless given).
+inline DemoRealTimeRun runDemoInRealTime(ScreenSize screen = {}) {
   DemoRealTimeRun result;
   DemoData data;
   const std::string file = (data.root / "disk_audio.raw").string();
@@ -239,7 +240,7 @@ inline DemoRealTimeRun runDemoInRealTime() {
   SleepCountingClock clock;
   setAdvClock(&clock);
   {
-    EngineInstance engine(data);
+    EngineInstance engine(data, false, screen);
     const auto period = std::chrono::nanoseconds(1000000000 / 60);
     auto next = std::chrono::steady_clock::now();
     // The command the player is at, as its name and line.

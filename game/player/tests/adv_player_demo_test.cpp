@@ -48,10 +48,10 @@ constexpr int kMaxFrames = 3000;
 const char* const kScript = "demo/scr/demo01.xml";
 
 // The demo's data, the library in manual mode on the capture, the stepping player clock, the engine
-// instance and the log, for one or more players in turn.
+// instance (its pictures unseen: a small screen) and the log, for one or more players in turn.
 class ManualDemo {
  public:
-  ManualDemo() : sound(kCaptureRate, true, 2), engine(data) { setAdvClock(&clock); }
+  ManualDemo() : sound(kCaptureRate, true, 2), engine(data, false, testing::kUnseenScreen) { setAdvClock(&clock); }
   ~ManualDemo() { setAdvClock(nullptr); }
   ManualDemo(const ManualDemo&) = delete;
   ManualDemo& operator=(const ManualDemo&) = delete;
@@ -477,7 +477,7 @@ TEST(AdvPlayerDemoRun, ReadSkipStopsAtTheFirstUnreadLine) {
 // 60 frames a second: both runs end, the theme is in the written file at the level it reached, and
 // the library leaves none of its threads. The longest frame is reported.
 TEST(AdvPlayerDemoRun, PlaysInProductionModeOnTheDiskDriver) {
-  const testing::DemoRealTimeRun run = testing::runDemoInRealTime();
+  const testing::DemoRealTimeRun run = testing::runDemoInRealTime(testing::kUnseenScreen);
   EXPECT_TRUE(run.ended);
   EXPECT_TRUE(run.resumedToEnd);
   EXPECT_EQ(run.libraryThreadsLeft, 0);

@@ -426,7 +426,7 @@ TEST(AdvPlayerDemo, TheDemoRunsOnTheRealMapAndEveryRaiseComesFromItsCommand) {
   data.installBuiltinImages();
   const testing::fs::path demo = testing::fs::path(QEL_SOURCE_ROOT) / "game/tests/data/demo";
   testing::fs::copy(demo, data.root / "data_spec/adv/demo", testing::fs::copy_options::recursive);
-  EngineInstance engine(data);
+  EngineInstance engine(data, false, testing::kUnseenScreen);
   AdvLogCapture log;
   AdvPlayer player;
   player.initialize();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,17 +136,24 @@ class TempDataRoot {
   fs::path folder_;
 };
 
+// The size of a windowless instance's screen: 1280 x 720, the player's own coordinates; a run whose
+// pictures are not looked at draws them at a sixteenth of that.
+struct ScreenSize {
+  int32_t width = 1280, height = 720;
+};
+constexpr ScreenSize kUnseenScreen{320, 180};
+
 // A windowless instance over the data root, with the program's PNG and WebP decoder, installed as the
 // player's engine instance while it lives.
 class EngineInstance {
  public:
-  explicit EngineInstance(const TempDataRoot& data, bool debugMode = false) {
+  explicit EngineInstance(const TempDataRoot& data, bool debugMode = false, ScreenSize screen = {}) {
     const std::string ws = data.root.string();
     tovCreateInstanceArgs args{};
     args.version = tovCREATE_INSTANCE_ARGS_VERSION;
     args.workspaceDir = ws.c_str();
-    args.width = 1280;
-    args.height = 720;
+    args.width = screen.width;
+    args.height = screen.height;
     args.debugMode = debugMode ? 1 : 0;
     args.asyncLoaderWorkers = 2;
     if (tovCreateInstance(&args, &instance) != tovSUCCESS) instance = nullptr;
