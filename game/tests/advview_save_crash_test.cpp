@@ -46,7 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 using fw::db::Database;
 
-constexpr int kWidth = 640, kHeight = 360;
+constexpr int kWidth = kUnseenWindowWidth, kHeight = kUnseenWindowHeight;
 constexpr int kRounds = 5;
 // The summary's date tells the save: one second of the clock per save, from 2026-12-19 00:00 UTC.
 constexpr int64_t kClockStartMs = 1797638400000;

@@ -20,7 +20,7 @@
 namespace brisk::game {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 360;
+constexpr int kWidth = kUnseenWindowWidth, kHeight = kUnseenWindowHeight;
 
 // What a play under the locale showed: every page's speaker and text by its script and line, the
 // choices' words and the lines shown with them.

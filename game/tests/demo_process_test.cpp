@@ -1,9 +1,10 @@
 // The built program with the demo, as a new user's copy runs it: qel, its libraries, boot.dat and the
 // dep.dat of its version in a folder of their own with a "dev" inf.dat written by inf_writer (and the
-// boot menu turned off in its configuration), a fresh HOME, headless. The first start unpacks the demo
-// into the data root, the game reads its UI strings, labels itself with the version, passes the boot
-// cards and shows the title, and SIGTERM ends the run with status 0; the second start finds the same
-// digest and unpacks nothing. A second start while one runs ends at once.
+// boot menu turned off in its configuration), a fresh HOME, headless in a 320 x 180 window (the size
+// left in the work folder's ".win.bin", as a user's last window leaves it). The first start unpacks
+// the demo into the data root, the game reads its UI strings, labels itself with the version, passes
+// the boot cards and shows the title, and SIGTERM ends the run with status 0; the second start finds
+// the same digest and unpacks nothing. A second start while one runs ends at once.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include "../../brisk/tests/process_output.h"
 #include "brisk/common/archivelist.h"
 #include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/md5.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"
@@ -83,6 +85,9 @@ class DemoProcessTest : public ::testing::Test {
     // The run goes from the standby to the logo without the boot menu.
     fs::create_directories(program_ / "data");
     std::ofstream(program_ / "data/brisk.config") << fw::testing::devConfigText();
+    // Nothing here looks at a picture, whose cost on the software GPU goes with its pixels: a small
+    // window in place of the first start's 1280 x 750.
+    std::ofstream(program_ / ".win.bin") << fw::formatWindowPlacement({320, 180, 0, 0});
   }
   void TearDown() override {
     std::error_code ignored;

@@ -19,6 +19,10 @@
 
 namespace brisk::game {
 
+// The window of a run that looks at no picture: a sixteenth of the layouts' 1280 x 720, which the GUI
+// fits to it as to a window of any size (a frame's cost on the software GPU goes with its pixels).
+constexpr int kUnseenWindowWidth = 320, kUnseenWindowHeight = 180;
+
 class FreshStart {
 public:
   explicit FreshStart(const char* locale = "ja_JP.UTF-8") : language_{"LANG", locale} {}

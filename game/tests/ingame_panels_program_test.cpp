@@ -18,7 +18,7 @@
 namespace brisk::game {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 360;
+constexpr int kWidth = kUnseenWindowWidth, kHeight = kUnseenWindowHeight;
 // Frames for a panel to slide and its page to follow.
 constexpr int kSettleFrames = 40;
 
@@ -64,8 +64,9 @@ TEST(InGamePanelsProgram, ARightClickInPlayOpensTheSystemMenuAndOneOnItsBackgrou
         seen.lineWithMenu = lineOf(view);
         seen.pagesWithMenu = view.pages().size();
         seen.menuShown = menu.isShownIdle();
-        // Below the menu's items, on its background (the window is half the layout's size).
-        rightClick(550, 325);
+        // Below the menu's items, on its background: (1100, 650) of the layout's 1280 x 720, which
+        // the window shows scaled to its size.
+        rightClick(kWidth * 1100 / 1280, kHeight * 650 / 720);
         wait = kSettleFrames;
         return;
       case 2:

@@ -1,5 +1,5 @@
 // The keyboard on the title, before and after play, as a new user gives it, through the real program in this
-// process (a fresh start, an offscreen 640 x 360 window on the software GPU, the runtime on fixed frame
+// process (a fresh start, an offscreen 320 x 180 window on the software GPU, the runtime on fixed frame
 // time): keys through the window's entry, as the desktop hands them over, so that they also reach the
 // game pad manager, whose action table turns the arrows and Enter into the GUI's pad bits; clicks
 // through the HID queue.
@@ -38,7 +38,7 @@ namespace {
 
 using testing::windowKey;
 
-constexpr int kWidth = 640, kHeight = 360;
+constexpr int kWidth = kUnseenWindowWidth, kHeight = kUnseenWindowHeight;
 constexpr int kSettleFrames = 30;
 constexpr int32_t kEnter = 257, kRight = 262, kUp = 265;
 

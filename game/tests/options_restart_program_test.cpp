@@ -1,5 +1,5 @@
 // Settings across a restart with the storefront's cloud copy, through the real program in this process
-// (a fresh start: no data root or brisk.config of the user's; an offscreen 640 x 360 window; the
+// (a fresh start: no data root or brisk.config of the user's; an offscreen 320 x 180 window; the
 // runtime on fixed frame time), with clicks and drags through the HID queue. The cloud holds a copy
 // of the save data an earlier session uploaded (music 30, voices 60) and this machine has none: the
 // first start restores it. There the options' music slider is dragged to its end and left with
@@ -38,7 +38,7 @@ using testing::clickOnNode;
 using testing::currentView;
 using testing::shownNode;
 
-constexpr int kRestartWidth = 640, kRestartHeight = 360;
+constexpr int kRestartWidth = kUnseenWindowWidth, kRestartHeight = kUnseenWindowHeight;
 constexpr int kSettleFrames = 6;
 constexpr size_t kOptionItem = 3;  // the title menu's options item
 

@@ -57,7 +57,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 640, kHeight = 360;
+constexpr int kWidth = kUnseenWindowWidth, kHeight = kUnseenWindowHeight;
 constexpr int kRounds = 5;
 constexpr int32_t kEnterKey = 257, kRightKey = 262;
 
@@ -272,12 +272,12 @@ std::pair<std::string, std::vector<std::string>> loadThroughTheTitle(const fs::p
   return {outcome, errors};
 }
 
-// The tests folder of a copy: its configuration (the 1280 x 750 of the tests, env "linux") and an
-// empty context "ctx".
+// The tests folder of a copy: its configuration (the copy's window size, env "linux") and an empty
+// context "ctx".
 fs::path testsFolder(const testing::ProgramCopy& copy) {
   const fs::path tests = copy.program / "tests";
   fs::create_directories(tests / "ctx");
-  std::ofstream(tests / "tester-config.json") << R"({"width": 1280, "height": 750, "env": "linux"})";
+  std::ofstream(tests / "tester-config.json") << R"({"width": 320, "height": 180, "env": "linux"})";
   return tests;
 }
 

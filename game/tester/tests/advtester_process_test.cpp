@@ -63,7 +63,7 @@ using testing::readText;
 // start to the demo's first line and saves it in save slot `slot` through the slot save, then ends;
 // the file's bytes (empty, with a failure, when the child did not save).
 std::string freshStartSave(int slot) {
-  constexpr int kWidth = 640, kHeight = 360;
+  constexpr int kWidth = kUnseenWindowWidth, kHeight = kUnseenWindowHeight;
   FreshStart start;
   start.prepare(kWidth, kHeight);
   if (::testing::Test::HasFatalFailure()) return {};
@@ -121,7 +121,7 @@ std::vector<uint8_t> readPicture(const fs::path& path, uint32_t& width, uint32_t
 TEST(AdvTesterProcess, ARunOfASavedTestWritesItsPicturesAndEndsWithStatusZero) {
   fw::testing::PackFolder folder;
   testing::ProgramCopy copy;
-  copy.make(folder.path());
+  copy.make(folder.path(), true, testing::kFirstStartWindow);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   const fs::path& program = copy.program;
 
@@ -425,7 +425,7 @@ TEST(AdvTesterProcess, ADamagedScenarioEndsARunOrABuildWithStatusTwoAndALineNami
     // The test "page": that first message, in save slot 2.
     const fs::path tests = copy.program / "tests";
     fs::create_directories(tests / "ctx");
-    std::ofstream(tests / "tester-config.json") << R"({"width": 1280, "height": 750, "env": "linux"})";
+    std::ofstream(tests / "tester-config.json") << R"({"width": 320, "height": 180, "env": "linux"})";
     AdvValueStore page;
     page.playValues = {{"__script_path__", "demo/scr/demo01.xml"}, {"__script_pos__", "13"}};
     std::ofstream(tests / "ctx/udat_2.bin", std::ios::binary)

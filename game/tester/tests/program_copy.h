@@ -1,7 +1,8 @@
 #pragma once
 
 // The built program as a tester starts it: a copy of qel with its libraries, the build's boot.dat
-// and a "dev" inf.dat in a folder of its own, a fresh HOME, an offscreen window; and the save data
+// and a "dev" inf.dat in a folder of its own, a fresh HOME, an offscreen window (320 x 180 as the work
+// folder's saved window size, unless the program's own first size is asked for); and the save data
 // files such a program writes, read back through the save service in this process.
 
 #include <gtest/gtest.h>
@@ -23,18 +24,28 @@
 #include "app/savejob.h"
 #include "brisk/fw/db/database.h"
 #include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/platform/tov/windowplacement.h"
 #include "platform/os/process.h"
 #include "qel_build_paths.h"
 #include "save/saveslotindex.h"
 
 namespace brisk::game::testing {
 
+// The window a copy opens: the size a user's last window left in the work folder's ".win.bin"; with
+// none (0 x 0) no file is written and the program opens at its own first size, 1280 x 750. A row
+// that looks at no picture draws a small one (a frame's cost on the software GPU goes with its
+// pixels).
+struct CopyWindow {
+  int width = 320, height = 180;
+};
+constexpr CopyWindow kFirstStartWindow{0, 0};
+
 class ProgramCopy {
 public:
   // The copy in `folder`/program (its data folder holds the dev brisk.config), HOME `folder`/home; a
   // fatal failure of the caller when it cannot be made. Without `dev` no inf.dat is written: the copy
   // runs as the release build.
-  void make(const std::string& folder, bool dev = true) {
+  void make(const std::string& folder, bool dev = true, CopyWindow window = {}) {
     namespace fs = std::filesystem;
     const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
     program = fs::path(folder) / "program";
@@ -46,6 +57,8 @@ public:
       if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), program / entry.path().filename());
     fs::copy_file(DEMO_BOOT_DAT, program / "boot.dat");
     std::ofstream(program / "data/brisk.config") << fw::testing::devConfigText();
+    if (window.width > 0 && window.height > 0)
+      std::ofstream(program / ".win.bin") << fw::formatWindowPlacement({window.width, window.height, 0, 0});
     if (!dev) return;
     std::optional<platform::os::Process> writer =
         platform::os::Process::start((built / "inf_writer").string(), {"dev", (program / "inf.dat").string()});
