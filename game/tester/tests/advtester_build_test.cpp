@@ -3,9 +3,9 @@
 // every second of play the in-game menu saves through the save page into the recorder's next slot.
 // Killed (SIGKILL) at moments drawn from a fixed seed once its first test is written, five rounds
 // over the same save data file: after each, every used slot of that file is loaded as a player loads
-// it, in a child of this process running the fresh-start run with the file as its player's (the slot
-// the last saved): the title's load page, Enter on the slot's row, and play resumes at the slot's
-// saved position.
+// it, in a child of this process running the fresh-start run on fixed frame time with the file as its
+// player's (the slot the last saved): the title's load page, Enter on the slot's row, and play resumes
+// at the slot's saved position.
 // A build left alone ends with status 0, its tests listed with their save data beside them, the
 // player's save data file as it was before, and each test replays through "-tname". A build cut short
 // leaves the player's file aside, for the next start to put back.
@@ -40,7 +40,6 @@
 #include "brisk/fw/frame/runnablemainframe.h"
 #include "brisk/fw/io/hid/hidsys.h"
 #include "brisk/fw/platform/tov/programentry.h"
-#include "brisk/fw/platform/tov/tovwrap.h"
 #include "menus/loadpage.h"
 #include "menus/saveslotlist.h"
 #include "platform/os/file.h"
@@ -79,21 +78,21 @@ std::vector<std::pair<int, std::string>>& loggedLines() {
   return lines;
 }
 
+// Whether the player has no picture left to load: nothing asked for or on its way, every one it holds
+// read (or failed).
+bool loadsSettled(const AdvPlayer& player) {
+  if (!player.imageRequests.empty() || !player.pendingLoads.empty()) return false;
+  for (const auto& [path, source] : player.loadedImages)
+    if (source && !source->isReady() && !source->hasFailed()) return false;
+  return true;
+}
+
 // The child's steering: through the boot cards to the title, its load page, Enter on the slot's row;
 // then the adventure's first frames of play. Its outcome: "resumed" and the player's reload line, or
 // what went wrong.
 class SlotLoadDirector {
 public:
   SlotLoadDirector(int slot, std::string saveFile) : slot_(slot), saveFile_(std::move(saveFile)) {}
-
-  void early() {
-    if (!fixedTime_) {
-      if (tovInstanceData* instance = fw::tovwrap::instance()) {
-        fw::tovwrap::setDeltaTickFixed(instance, true);
-        fixedTime_ = true;
-      }
-    }
-  }
 
   void late() {
     if (!outcome_.empty()) return;
@@ -148,6 +147,9 @@ public:
         auto* adventure = dynamic_cast<AdventureView*>(view);
         if (adventure == nullptr || adventure->state() != 11) return;
         if (++rested_ < 60) return;
+        // The run ends once the scene's pictures are in: a player that goes with loads in flight
+        // says so at the error level, however fast the machine read them.
+        if (adventure->player() == nullptr || !loadsSettled(*adventure->player())) return;
         std::string reload;
         {
           std::lock_guard<std::mutex> lock(logMutex);
@@ -186,7 +188,6 @@ private:
   int step_ = 0;
   int rested_ = 0;
   int tapped_ = 0;
-  bool fixedTime_ = false;
 };
 
 // Slot `slot` of the save data file `file` loaded through the title's load page by the fresh-start
@@ -230,9 +231,11 @@ std::pair<std::string, std::vector<std::string>> loadThroughTheTitle(const fs::p
                              std::shared_ptr<fw::frame::IRunnableMainFrame> made =
                                  fw::frame::createRunnableMainFrame(width, height, flags);
                              std::shared_ptr<fw::frame::MainFrame> main = fw::frame::MainFrame::getInstance();
+                             // Fixed frame time: the main frame hands its tick mode to the runtime
+                             // every frame, so the load takes the same frames however busy the
+                             // machine is.
+                             main->input().setTickMode(1);
                              using fw::frame::CallbackList;
-                             main->input().callbacks().add<CallbackList::kUpdate>(-1000, true,
-                                                                                  [&](float) { director.early(); });
                              main->input().callbacks().add<CallbackList::kUpdate>(1000, true,
                                                                                   [&](float) { director.late(); });
                              return made;
