@@ -14,6 +14,7 @@
 #include "app/applicationinfo.h"
 #include "brisk/common/archivelist.h"
 #include "brisk/fw/frame/startupdata.h"
+#include "brisk/fw/platform/tov/windowplacement.h"
 #include "brisk/fw/util/md5.h"
 #include "dev_config.h"
 #include "pack_fixture.h"
@@ -35,8 +36,10 @@ std::string readAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A program folder holding a copy of qel, a "dev" inf.dat and a configuration without the boot menu;
-// the copy finds the libraries through LD_LIBRARY_PATH while the fixture lives.
+// A program folder holding a copy of qel, a "dev" inf.dat, a configuration without the boot menu and
+// a 320 x 180 window saved in ".win.bin" (nothing here looks at a picture, whose cost on the software
+// GPU goes with its pixels); the copy finds the libraries through LD_LIBRARY_PATH while the fixture
+// lives.
 class QelProcessTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -48,6 +51,7 @@ protected:
     frame::environmentDigest(brisk::game::getApplicationId(), "dev", digest);
     folder_.write("inf.dat", std::string(reinterpret_cast<const char*>(digest), sizeof digest));
     folder_.write("data/brisk.config", testing::devConfigText());
+    folder_.write(".win.bin", formatWindowPlacement({320, 180, 0, 0}));
     const char* previous = std::getenv("LD_LIBRARY_PATH");
     if (previous) previousLibraryPath_ = previous;
     setenv("LD_LIBRARY_PATH", buildFolder().c_str(), 1);
