@@ -177,6 +177,9 @@ std::set<std::string> viewFilesBelow(const fs::path& dir) {
 // The form of the viewer's built-in cube maps: the one its device picks (BC6H on the software GPU),
 // or the RGBA16F images forced.
 enum class ViewCubemaps { Device, Rgba16f };
+// The viewer's window: its own size, or half as wide and high (a quarter of the pixels to draw) for
+// the rows whose point is not the picture's size.
+enum class ViewWindow { Full, Half };
 
 // Each case runs the viewer on a copy of the sky scene's folder, so that what it writes (its log in
 // debug mode lies beside the workspace) stays in the case's own folder.
@@ -201,16 +204,19 @@ protected:
   // written). Unless the row asks for the device's form, the viewer's built-in cube maps are made
   // from their RGBA16F images (the same colours, sampled several times faster than BC6H).
   pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-              ViewCubemaps cubemaps = ViewCubemaps::Rgba16f) {
+              ViewCubemaps cubemaps = ViewCubemaps::Rgba16f, ViewWindow window = ViewWindow::Full) {
     std::vector<std::string> all{QEL_VIEW_PROGRAM};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env{"LP_NUM_THREADS=1"};
-    if (cubemaps == ViewCubemaps::Rgba16f) {
+    std::string preloads;
+    if (cubemaps == ViewCubemaps::Rgba16f) preloads = QEL_VIEW_RGBA16F_CUBEMAPS;
+    if (window == ViewWindow::Half) preloads += (preloads.empty() ? "" : ":") + QEL_VIEW_HALF_WINDOW;
+    if (!preloads.empty()) {
       const char* preload = std::getenv("LD_PRELOAD");
-      env.push_back("LD_PRELOAD=" + QEL_VIEW_RGBA16F_CUBEMAPS + (preload && *preload ? std::string(":") + preload : ""));
+      env.push_back("LD_PRELOAD=" + preloads + (preload && *preload ? std::string(":") + preload : ""));
 #if defined(__SANITIZE_ADDRESS__)
       // The address checker's runtime then comes second in the viewer's libraries, which it allows.
       const char* asan = std::getenv("ASAN_OPTIONS");
@@ -260,8 +266,8 @@ protected:
     return run;
   }
   ViewRun run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-             ViewCubemaps cubemaps = ViewCubemaps::Rgba16f) {
-    const pid_t pid = start(args, env, cubemaps);
+             ViewCubemaps cubemaps = ViewCubemaps::Rgba16f, ViewWindow window = ViewWindow::Full) {
+    const pid_t pid = start(args, env, cubemaps, window);
     EXPECT_GT(pid, 0);
     return pid > 0 ? finish(pid) : ViewRun{};
   }
@@ -564,50 +570,61 @@ size_t viewPixelsApart(const ViewFrame& a, const ViewFrame& b, uint32_t x0, uint
   return apart;
 }
 
-// The engine's tests run in the engine's source folder. The sky scene's first frame, and its 31st,
-// by when the craft has turned 20 degrees.
+// The engine's tests run in the engine's source folder. The sky scene's first frame in the viewer's
+// window, and its 31st, by when the craft has turned 20 degrees, in the half-size window (640 x 360).
 const char* const kViewSkyReference = "../runtime/tov/tests/data/view_sky3d.png";
-const char* const kViewSkyTurnedReference = "../runtime/tov/tests/data/view_sky3d_turned.png";
+const char* const kViewHalfTurnedReference = "../runtime/tov/tests/data/view_sky3d_turned_half.png";
 constexpr int kViewTurnedFrame = 31;
-// Where the craft stands in the frame (it turns inside this rectangle), and the rows of the far
-// ground, the hills and the sky above it (above the craft's fin, at about 375).
-constexpr uint32_t kViewCraftBox[4] = {440, 340, 900, 580};
-constexpr uint32_t kViewFarRows = 320;
+// In the half-size window: where the craft stands (it turns inside this rectangle), and the rows of
+// the far ground, the hills and the sky above it (above the craft's fin, at about 187).
+constexpr uint32_t kViewHalfCraftBox[4] = {220, 170, 450, 290};
+constexpr uint32_t kViewHalfFarRows = 160;
 
-// The sky scene's first frame, its cube maps in the form the device picks, against its reference; 30
-// frames later the craft has turned (its rectangle differs, and the frame is its own reference) and
-// nothing else far away has moved (the rows of the hills and the sky are equal); the debug log of
-// either run holds no error line.
+// The sky scene's first frame, its cube maps in the form the device picks, against its reference. In
+// the half-size window (the turn's point is not the size), the 31st frame against its reference: the
+// craft has turned since the first frame (its rectangle differs) and nothing else far away has moved
+// (the rows of the hills and the sky are equal). The debug log of each run holds no error line.
 TEST_F(ViewerProgram, TheSkySceneMatchesItsReferenceAndTheCraftTurns) {
-  const fs::path first = outDir() / "sky1.png", turned = outDir() / "sky31.png";
-  // Each run in a workspace of its own, so that the two logs stay apart.
-  fs::create_directories(root_ / "second");
-  fs::copy(root_ / "view", root_ / "second" / "view", fs::copy_options::recursive);
+  const fs::path first = outDir() / "sky1.png", halfFirst = outDir() / "half1.png",
+                 turned = outDir() / "half31.png";
+  // Each run in a workspace of its own, so that the logs stay apart.
+  for (const char* other : {"second", "third"}) {
+    fs::create_directories(root_ / other);
+    fs::copy(root_ / "view", root_ / other / "view", fs::copy_options::recursive);
+  }
   const ViewRun firstRun = run({scene_.string(), "--frames", "1", "--out", first.string(), "--debug"}, {},
                                ViewCubemaps::Device);
   ASSERT_EQ(firstRun.status, 0) << firstRun.err;
-  const ViewRun turnedRun = run({(root_ / "second" / "view" / "sky3d.scene.json").string(), "--frames",
-                                 std::to_string(kViewTurnedFrame), "--out", turned.string(), "--debug"});
+  const ViewRun halfFirstRun = run({(root_ / "second" / "view" / "sky3d.scene.json").string(), "--frames", "1",
+                                    "--out", halfFirst.string(), "--debug"},
+                                   {}, ViewCubemaps::Rgba16f, ViewWindow::Half);
+  ASSERT_EQ(halfFirstRun.status, 0) << halfFirstRun.err;
+  const ViewRun turnedRun = run({(root_ / "third" / "view" / "sky3d.scene.json").string(), "--frames",
+                                 std::to_string(kViewTurnedFrame), "--out", turned.string(), "--debug"},
+                                {}, ViewCubemaps::Rgba16f, ViewWindow::Half);
   ASSERT_EQ(turnedRun.status, 0) << turnedRun.err;
-  for (const fs::path& log : {root_ / "logs" / "tov.log", root_ / "second" / "logs" / "tov.log"}) {
+  for (const fs::path& log : {root_ / "logs" / "tov.log", root_ / "second" / "logs" / "tov.log",
+                              root_ / "third" / "logs" / "tov.log"}) {
     const std::string text = viewFileText(log);
     EXPECT_NE(text.find("|INFO|"), std::string::npos) << log;   // the log is there
     EXPECT_EQ(text.find("|ERROR|"), std::string::npos) << log << ":\n" << text;
   }
-  const ViewFrame frame1 = viewReadFrame(first), frame31 = viewReadFrame(turned);
+  const ViewFrame frame1 = viewReadFrame(first), half1 = viewReadFrame(halfFirst), half31 = viewReadFrame(turned);
   ASSERT_EQ(frame1.width, 1280u);
   ASSERT_EQ(frame1.height, 720u);
-  ASSERT_EQ(frame31.width, 1280u);
-  ASSERT_EQ(frame31.height, 720u);
   zvk::testing::compareWithReference(frame1.rgba, frame1.width, frame1.height, kViewSkyReference, "view_sky3d.png");
-  zvk::testing::compareWithReference(frame31.rgba, frame31.width, frame31.height, kViewSkyTurnedReference,
-                                     "view_sky3d_turned.png");
+  for (const ViewFrame* half : {&half1, &half31}) {
+    ASSERT_EQ(half->width, 640u);
+    ASSERT_EQ(half->height, 360u);
+  }
+  zvk::testing::compareWithReference(half31.rgba, half31.width, half31.height, kViewHalfTurnedReference,
+                                     "view_sky3d_turned_half.png");
 
-  const uint32_t* box = kViewCraftBox;
+  const uint32_t* box = kViewHalfCraftBox;
   const size_t boxArea = size_t(box[2] - box[0]) * (box[3] - box[1]);
-  EXPECT_GT(viewPixelsApart(frame1, frame31, box[0], box[1], box[2], box[3], 8), boxArea / 20);
+  EXPECT_GT(viewPixelsApart(half1, half31, box[0], box[1], box[2], box[3], 8), boxArea / 20);
   // The engines' bloom reaches these rows faintly as the craft turns: within 1 or 2 of a step.
-  EXPECT_EQ(viewPixelsApart(frame1, frame31, 0, 0, 1280, kViewFarRows, 2), 0u);
+  EXPECT_EQ(viewPixelsApart(half1, half31, 0, 0, 640, kViewHalfFarRows, 2), 0u);
 }
 
 // Under an X server (Xvfb) the viewer draws into a real window: the same picture.
@@ -629,13 +646,15 @@ TEST_F(ViewerProgram, InARealWindowUnderXvfbTheSkySceneIsTheSame) {
 
 // ---- the debug tools, driven as a user drives them ----
 
+// The jack's turned view of the 31st frame, in the half-size window.
 const char* const kViewJackReference = "../runtime/tov/tests/data/view_sky3d_jack.png";
 
 // In a real window under Xvfb, xdotool holds Alt and drags the left button 198 pixels to the right:
 // the camera jack turns the view round the aim point, and the 31st frame is drawn from it. In a
 // second run the same drag is followed by Escape, which ends the jack: the 31st frame is the scene's
-// own view (the viewer's reference of that frame), so the scene's camera came back exactly. The
-// drag and the key take about 3 s; the 31 frames on the driver's one thread take longer.
+// own view (the reference of that frame), so the scene's camera came back exactly. The window is
+// half the viewer's size, which the jack's point is not. The drag and the key take about 3 s; the 31
+// frames on the driver's one thread take longer.
 TEST_F(ViewerProgram, UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt) {
   if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
   if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "no xdotool (scripts/install-deps installs it)";
@@ -654,14 +673,14 @@ TEST_F(ViewerProgram, UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt) {
   };
   const Case cases[] = {
       {"drag", root_ / "view", false, kViewJackReference, "view_sky3d_jack.png"},
-      {"drag and escape", root_ / "second" / "view", true, kViewSkyTurnedReference, "view_sky3d_after_escape.png"},
+      {"drag and escape", root_ / "second" / "view", true, kViewHalfTurnedReference, "view_sky3d_after_escape.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path out = outDir() / (std::string(c.escape ? "escape" : "drag") + ".png");
     const pid_t viewer = start({(c.view / "sky3d.scene.json").string(), "--debug", "--frames",
                                 std::to_string(kViewTurnedFrame), "--out", out.string()},
-                               env);
+                               env, ViewCubemaps::Rgba16f, ViewWindow::Half);
     ASSERT_GT(viewer, 0);
     ASSERT_TRUE(waitForFrames(c.view)) << viewFileText(root_ / "stderr.txt");
     const fs::path found = root_ / "window_id.txt";
@@ -671,11 +690,11 @@ TEST_F(ViewerProgram, UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt) {
     ASSERT_FALSE(window.empty());
     // The drag begins where the first move after the press is; each step waits a little, as a hand
     // would, so that every event reaches the window on its own.
-    std::vector<std::string> drag{"xdotool", "mousemove", "--window", window, "640", "360", "sleep", "0.3",
+    std::vector<std::string> drag{"xdotool", "mousemove", "--window", window, "320", "180", "sleep", "0.3",
                                   "keydown", "alt", "sleep", "0.3", "mousedown", "1", "sleep", "0.3",
-                                  "mousemove", "--window", window, "642", "360", "sleep", "0.3",
-                                  "mousemove", "--window", window, "740", "360", "sleep", "0.3",
-                                  "mousemove", "--window", window, "840", "360", "sleep", "0.3",
+                                  "mousemove", "--window", window, "322", "180", "sleep", "0.3",
+                                  "mousemove", "--window", window, "420", "180", "sleep", "0.3",
+                                  "mousemove", "--window", window, "520", "180", "sleep", "0.3",
                                   "mouseup", "1", "sleep", "0.3", "keyup", "alt"};
     if (c.escape) drag.insert(drag.end(), {"sleep", "0.3", "key", "Escape"});
     ASSERT_EQ(runTool(drag, root_ / "xdotool.txt", env), 0) << viewFileText(root_ / "xdotool.txt.err");
@@ -686,8 +705,8 @@ TEST_F(ViewerProgram, UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt) {
     const ViewRun r = finish(viewer);
     ASSERT_EQ(r.status, 0) << r.err;
     const ViewFrame frame = viewReadFrame(out);
-    ASSERT_EQ(frame.width, 1280u);
-    ASSERT_EQ(frame.height, 720u);
+    ASSERT_EQ(frame.width, 640u);
+    ASSERT_EQ(frame.height, 360u);
     zvk::testing::compareWithReference(frame.rgba, frame.width, frame.height, c.reference, c.saved);
     const std::string log = viewFileText(c.view.parent_path() / "logs" / "tov.log");
     EXPECT_EQ(log.find("|ERROR|"), std::string::npos) << log;

@@ -51,8 +51,14 @@ if(TARGET tov_tests)
     ${CMAKE_SOURCE_DIR}/runtime/tov/tests/view_preload/view_rgba16f_cubemaps.cpp)
   target_link_libraries(tov_view_rgba16f_cubemaps PRIVATE tov)
   add_dependencies(tov_tests tov_view_rgba16f_cubemaps)
+  # The one that makes the viewer's window and instance half as wide and high, for the rows whose
+  # point is not the picture's size.
+  add_library(tov_view_half_window SHARED ${CMAKE_SOURCE_DIR}/runtime/tov/tests/view_preload/view_half_window.cpp)
+  target_link_libraries(tov_view_half_window PRIVATE tov ${CMAKE_DL_LIBS})
+  add_dependencies(tov_tests tov_view_half_window)
   qel_build_paths(tov_tests QEL_VIEW_PROGRAM "${CMAKE_BINARY_DIR}/bin/tov_view" QEL_VIEW_DATA_DIR "${view_data_dir}"
-    QEL_VIEW_RGBA16F_CUBEMAPS "$<TARGET_FILE:tov_view_rgba16f_cubemaps>")
+    QEL_VIEW_RGBA16F_CUBEMAPS "$<TARGET_FILE:tov_view_rgba16f_cubemaps>"
+    QEL_VIEW_HALF_WINDOW "$<TARGET_FILE:tov_view_half_window>")
   # The rows that run the viewer longest on two cores (seconds, pinned to two cores of a loaded
   # machine): 1 and 31 frames of the sky scene, the camera jack's two runs of 31 frames (their frames
   # on the GL driver's one thread outlast the drag), and the one that drives a running viewer's
