@@ -186,6 +186,14 @@ bool sendAll(const Socket& socket, const void* data, size_t size) {
   return true;
 }
 
+ptrdiff_t sendWaiting(const Socket& socket, const void* data, size_t size) {
+  for (;;) {
+    ssize_t n = send(socket.fd(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
 ptrdiff_t receiveSome(const Socket& socket, void* buffer, size_t size) {
   for (;;) {
     ssize_t n = recv(socket.fd(), buffer, size, 0);

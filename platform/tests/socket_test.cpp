@@ -164,6 +164,34 @@ TEST(Socket, WaitOnManyAndReceiveWithoutWaiting) {
   EXPECT_EQ(net::receiveWaiting(accepted[2], &byte, 1), 0) << "closed";
 }
 
+// A send that never waits: what the system takes at once, -1 once the peer's buffers are full (rather
+// than waiting for the peer to read) and -1 for a peer that has reset the connection.
+TEST(Socket, SendWithoutWaiting) {
+  Listener listener;
+  auto client = net::connectTcp(net::SocketAddress::loopback(listener.port), 5000);
+  ASSERT_TRUE(client.has_value());
+  auto server = net::acceptConnection(listener.socket, 5000);
+  ASSERT_TRUE(server.has_value());
+  EXPECT_EQ(net::sendWaiting(*server, "ab", 2), 2);
+  char got[2] = {};
+  ASSERT_EQ(net::receiveSome(*client, got, 2), 2);
+  EXPECT_EQ(std::string(got, 2), "ab");
+  const std::string piece(65536, 'x');
+  ptrdiff_t last = 0;
+  for (int i = 0; i < 10000 && last >= 0; ++i) last = net::sendWaiting(*server, piece.data(), piece.size());
+  EXPECT_EQ(last, -1) << "full";
+
+  auto other = net::connectTcp(net::SocketAddress::loopback(listener.port), 5000);
+  ASSERT_TRUE(other.has_value());
+  auto gone = net::acceptConnection(listener.socket, 5000);
+  ASSERT_TRUE(gone.has_value());
+  const linger abort{1, 0};
+  ASSERT_EQ(setsockopt(other->fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+  other->close();
+  ASSERT_EQ(net::waitReadable(*gone, 5000), 1);
+  EXPECT_EQ(net::sendWaiting(*gone, "ab", 2), -1) << "reset";
+}
+
 TEST(Socket, ConnectToAClosedPortFails) {
   uint16_t port;
   {

@@ -123,6 +123,22 @@ void jsonrpc_server_response(Connection& c, const uint8_t* data, size_t size, bo
   zu::jsonrpc::sendPacketWithSize(c, text.c_str(), text.size() + (c.http ? 0 : 1), nullptr);
 }
 
+// The raw frame of an error reply before dispatch, as jsonrpc_server_error sends it: the size, the JSON
+// text and its terminating zero.
+std::string errorFrame(int code, const char* message) {
+  zuPackWriterInline<256, 16> stream;
+  {
+    zuPackWriter w(stream);
+    jsonrpc_write_error(w, IdEcho(), code, message);
+  }
+  std::string text;
+  zuPackJsonSerializer::dumpToString(text, zuPackVar::fromBytes(stream.data(), size_t(stream.tell())), nullptr, true);
+  const uint32_t n = uint32_t(text.size() + 1);
+  std::string frame = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+  frame.append(text.c_str(), text.size() + 1);
+  return frame;
+}
+
 void jsonrpc_server_error(Connection& c, int code, const char* message) {
   zuPackWriterInline<256, 16> stream;
   {
@@ -281,20 +297,33 @@ ptrdiff_t Connection::receiveSome(void* data, size_t size) {
 bool Connection::send(const void* data, size_t size) { return platform::net::sendAll(socket, data, size); }
 
 int sendPacketWithSize(Connection& c, const void* data, size_t size, const char* mimeType) {
+  char header[256];
+  size_t headerSize;
   if (c.http) {
-    char header[256];
-    const int n = std::snprintf(header, sizeof header,
-                                "HTTP/1.1 200 OK\nContent-Length: %d\nContent-Type: %s; charset=utf-8\nConnection: close\n\n",
-                                int(size),
-                                mimeType ? mimeType : "text/plain");
-    if (!c.send(header, size_t(n))) return -1;
+    headerSize = size_t(std::snprintf(header, sizeof header,
+                                      "HTTP/1.1 200 OK\nContent-Length: %d\nContent-Type: %s; charset=utf-8\nConnection: close\n\n",
+                                      int(size),
+                                      mimeType ? mimeType : "text/plain"));
   } else {
     const uint32_t n = uint32_t(size);
-    const uint8_t prefix[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
-    if (!c.send(prefix, sizeof prefix)) {
-      zuLogError("<send_packet_with_size> is error. (RPCクライアントがソケットを閉じた？)");
-      return -2;
-    }
+    const char prefix[4] = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+    std::memcpy(header, prefix, sizeof prefix);
+    headerSize = sizeof prefix;
+  }
+  // A reply of one piece goes out with its header in one send: a client that has closed its end still
+  // gets it whole (only a second send would meet its reset), and the server has no failure to report.
+  if (size <= size_t(kMaxSendPiece)) {
+    std::string whole(header, headerSize);
+    whole.append(static_cast<const char*>(data), size);
+    if (c.send(whole.data(), whole.size())) return 0;
+    if (c.http) return -1;
+    zuLogError("<send_packet_with_size> is error. (RPCクライアントがソケットを閉じた？)");
+    return -2;
+  }
+  if (!c.send(header, headerSize)) {
+    if (c.http) return -1;
+    zuLogError("<send_packet_with_size> is error. (RPCクライアントがソケットを閉じた？)");
+    return -2;
   }
   const uint8_t* p = static_cast<const uint8_t*>(data);
   while (size > 0) {
@@ -956,8 +985,20 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
     uint64_t held = 0;     // bytes counted against the cap for this request
     bool refused = false;  // over the cap: answered at once, nothing of it kept
     bool http = false;
+    bool ended = false;    // the client closed (or reset) the connection
   };
   std::vector<std::unique_ptr<Pending>> pending;
+  // A connection whose client has closed it before its first four bytes gets the fixed packet-size
+  // reply from this loop, in one send that never waits, and is closed at once: a client that opens and
+  // closes any number of connections costs no worker, no wait and no log line.
+  const std::string closedEarlyReply = errorFrame(-32600, "invalid request. (socekt error: packet size)");
+  auto answerClosedEarly = [this, &closedEarlyReply](Pending& p) {
+    if (jsonrpc_debug_enabled()) zuLogDebug("zuJsonRpc: >>> %s", closedEarlyReply.c_str() + 4);
+    platform::net::sendWaiting(p.socket, closedEarlyReply.data(), closedEarlyReply.size());
+    ::shutdown(p.socket.fd(), SHUT_RDWR);
+    p.socket.close();
+    heldBytes_.fetch_sub(p.held);
+  };
   // Connections handed over but not yet taken by a worker; whatever is left when the loop ends is closed.
   struct Collected {
     std::string bytes;
@@ -1027,7 +1068,10 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
     for (int i = 0; i < 64; ++i) {
       const ptrdiff_t n = platform::net::receiveWaiting(p.socket, piece, sizeof piece);
       if (n == -2) break;
-      if (n <= 0) return true;  // closed or failed: the worker answers what there is
+      if (n <= 0) {  // closed or failed: what there is gets its answer
+        p.ended = true;
+        return true;
+      }
       const bool whole = p.framing.add(piece, size_t(n));
       const uint64_t wanted = p.framing.announcedBytes();
       if (wanted > p.held) {
@@ -1079,7 +1123,10 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
     for (size_t i = pending.size(); i-- > 0;) {
       Pending& p = *pending[i];
       if ((ready[i + 1] && collect(p)) || now >= p.deadline) {
-        handOver(p);
+        if (p.ended && !p.refused && p.framing.bytes().size() < 4)
+          answerClosedEarly(p);
+        else
+          handOver(p);
         pending[i] = std::move(pending.back());
         pending.pop_back();
       }

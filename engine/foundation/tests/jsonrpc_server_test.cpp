@@ -1,4 +1,6 @@
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -666,6 +668,69 @@ TEST(JsonRpcServerAlone, LargeBodiesTogetherStayUnderTheHeldBytesCap) {
   EXPECT_LE(running.server().heldBytesPeak(), zuJsonRpcServer::kMaxHeldBytes);
   EXPECT_EQ(R"({"jsonrpc":"2.0","id":"1","result":[7]})",
             httpBody(exchange(running.port(), httpRequest("GET", "/?method=system.echo&id=1&7"))));
+}
+
+}  // namespace
+
+namespace {
+
+size_t openDescriptors() {
+  size_t n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (::readdir(d)) ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+
+// Idle connections that a client opens and then closes all at once, or resets, or closes part way
+// into a frame, are answered and closed at once: a call made right after them is answered within a
+// second, the server has given their descriptors back by then, and its replies to clients that have
+// gone are no errors of its own.
+TEST(JsonRpcServerAlone, ManyIdleConnectionsClosedTogetherAreAnsweredAndClosedAtOnce) {
+  struct Case {
+    const char* name;
+    bool reset;
+    int count;
+    std::string sent;
+  } cases[] = {{"closed", false, 1000, ""},
+               {"reset", true, 200, ""},
+               {"closed in a frame", false, 200, frame(R"({"a":1})").substr(0, 6)}};
+  for (const Case& c : cases) {
+    const bool reset = c.reset;
+    SCOPED_TRACE(c.name);
+    RunningServer running;
+    ASSERT_NE(0, running.port());
+    const size_t before = openDescriptors();
+    std::vector<platform::net::Socket> idle;
+    idle.reserve(size_t(c.count));
+    for (int i = 0; i < c.count; ++i) {
+      std::optional<platform::net::Socket> s = connectTo(running.port());
+      ASSERT_TRUE(s.has_value()) << i;
+      if (reset) {
+        const linger abort{1, 0};
+        ::setsockopt(s->fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      }
+      if (!c.sent.empty()) platform::net::sendAll(*s, c.sent.data(), c.sent.size());
+      idle.push_back(std::move(*s));
+      // In steps the accept loop keeps up with, so no attempt waits for the system's retry.
+      if (i % 32 == 31) zuThread::sleepMilliseconds(2);
+    }
+    zuThread::sleepMilliseconds(1000);
+    EXPECT_EQ(R"({"jsonrpc":"2.0","id":"1","result":[1]})",
+              httpBody(exchange(running.port(), httpRequest("GET", "/?method=system.echo&id=1&1"))));
+    CapturedLog log;
+    idle.clear();
+    const auto closed = std::chrono::steady_clock::now();
+    const std::string reply = exchange(running.port(), httpRequest("GET", "/?method=system.echo&id=2&2"));
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_EQ(R"({"jsonrpc":"2.0","id":"2","result":[2]})", httpBody(reply));
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered - closed).count(), 1000);
+    while (openDescriptors() > before && std::chrono::steady_clock::now() < closed + std::chrono::seconds(1))
+      zuThread::sleepMilliseconds(5);
+    EXPECT_LE(openDescriptors(), before);
+    EXPECT_EQ(log.startingWith("<send_packet_with_size>").size(), 0u);
+  }
 }
 
 }  // namespace

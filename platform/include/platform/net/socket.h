@@ -63,6 +63,9 @@ std::optional<SocketAddress> localAddress(const Socket& socket);
 
 // Sends every byte (a closed peer is an error, not SIGPIPE). False on error.
 bool sendAll(const Socket& socket, const void* data, size_t size);
+// One send that never waits: the byte count the system took, -1 on error (a closed peer included) or
+// when it could take nothing at once.
+ptrdiff_t sendWaiting(const Socket& socket, const void* data, size_t size);
 // One receive: the byte count, 0 when the peer has closed, -1 on error or timeout.
 ptrdiff_t receiveSome(const Socket& socket, void* buffer, size_t size);
 // One receive that never waits: the byte count, 0 when the peer has closed, -1 on error, -2 when
