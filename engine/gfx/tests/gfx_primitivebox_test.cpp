@@ -110,8 +110,12 @@ TEST(GfxPrimitiveBox, ConstantsCarryTheTransposedTransformTheFactorsAndTheColour
 // A view that culls what the test says.
 class ChosenView : public zuCullingView {
 public:
-  bool isCulled(const float*, float, bool, uint32_t) const override { return cull; }
+  bool isCulled(const float*, float, bool, uint32_t layer) const override {
+    askedLayer = layer;
+    return cull;
+  }
   bool cull = false;
+  mutable uint32_t askedLayer = 0xFFFFFFFFu;
 };
 
 // The queues of one frame and a draw context over them, with room for a few draw records.
@@ -180,6 +184,26 @@ TEST(GfxPrimitiveBox, GatheringPutsEachKindOfBoxInItsQueues) {
     EXPECT_EQ(box.drawIndex(), r.preparation) << r.name;   // record 1 when it takes one
     EXPECT_EQ(f.context.drawRecordsOffset, zuDrawContext::kReservedRecordBytes + 32 * r.preparation) << r.name;
     EXPECT_EQ(f.context.indirectArgsOffset, 20 * r.preparation) << r.name;
+  }
+}
+
+// The layer a box is culled with and the one its record carries are its low five bits: each layer up
+// to 31 as it is, 37 as 5.
+TEST(GfxPrimitiveBox, TheCullingLayerAndTheRecordsLayerAreTheLowFiveBits) {
+  struct Row {
+    uint32_t layer, expected;
+  } rows[] = {{0, 0}, {5, 5}, {15, 15}, {16, 16}, {31, 31}, {37, 5}};
+  for (const Row& r : rows) {
+    Frame f;
+    zuPrimitiveBox box;
+    box.layer = r.layer;
+    f.run(box, zuPHASE_COLLECTING);
+    EXPECT_EQ(f.view.askedLayer, r.expected) << r.layer;
+    ASSERT_EQ(box.drawIndex(), 1u) << r.layer;
+    f.run(box, zuPHASE_UPDATE_BUFFER);
+    uint32_t words[8];
+    std::memcpy(words, f.records + 32, sizeof words);
+    EXPECT_EQ(words[1], r.expected) << r.layer;
   }
 }
 
