@@ -251,6 +251,31 @@ TEST_F(SpfxHolders, StopAfterPlayInOneFrameWinsAndEndsIdle) {
   HoldersData::release(slow);
 }
 
+// A play drops the events sent before it, for an idle instance and for one already playing: none of
+// them reaches the kit; an event sent after the play does.
+TEST_F(SpfxHolders, PlayDropsTheEventsQueuedBeforeIt) {
+  void* data = load("events");
+  HoldersInstances::Instance* instance = create(data);
+  auto events = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+      if (line.rfind("event ", 0) == 0) out.push_back(line);
+    return out;
+  };
+  HoldersInstances::sendEvent(instance, 1);
+  HoldersInstances::sendEvent(instance, 2);
+  HoldersInstances::play(instance, 1.0f, 0);
+  EXPECT_EQ(events(frame()), std::vector<std::string>{});
+  HoldersInstances::sendEvent(instance, 3);
+  HoldersInstances::sendEvent(instance, 4);
+  HoldersInstances::play(instance, 1.0f, 0);  // playing already
+  HoldersInstances::sendEvent(instance, 5);
+  EXPECT_EQ(events(frame()), std::vector<std::string>{"event 100000001 5"});
+  HoldersInstances::release(instance);
+  frame();
+  HoldersData::release(data);
+}
+
 TEST_F(SpfxHolders, DirtyStateReachesTheKitInItsOrderAndTheNinthEventIsDropped) {
   void* data = load("dirty");
   HoldersInstances::Instance* instance = create(data);
