@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -468,10 +469,26 @@ TEST_F(JobGroupTest, WaitReturnsWhenEveryPostedJobFinished) {
   EXPECT_STREQ("global job", zuJobManager::global()->name());
 }
 
+// With nothing posted there is nothing to wait for: the wait returns, from this thread and from another
+// one; with a job running it waits for that job and returns once it has finished.
 TEST_F(JobGroupTest, WaitWithNothingPostedReturnsAtOnce) {
   zuJobGroup group;
   group.wait();
-  SUCCEED();
+  auto other = std::async(std::launch::async, [&] { group.wait(); });
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  std::atomic<bool> release{false}, finished{false};
+  group.post(
+      [&](void*) {
+        while (!release.load()) std::this_thread::yield();
+        finished.store(true);
+        group.finishOne();
+      },
+      nullptr);
+  auto waiting = std::async(std::launch::async, [&] { group.wait(); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  release.store(true);
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(finished.load());
 }
 
 TEST_F(JobGroupTest, JobsDroppedByAStoppedManagerAreNotCounted) {
