@@ -59,14 +59,23 @@ TEST_F(LightTextureThreads, FourSlotsLoadSyncAndAsyncWhileTheLightsAreSubmitted)
   for (zuLightPiece* l : {ies, decal}) l->setIntensity(1);
   zu::gfw::zuCameraParameters block;
   manager_.collect(root_.get());
-  uint32_t decalsDrawn = 0;
   for (int round = 0; round < 24; ++round) {
     for (int slot = 0; slot < 4; ++slot) {
       const std::string name = "slot" + std::to_string(slot);
       ASSERT_TRUE(ies->setTextureAsync(name.c_str(), slot));
       ASSERT_TRUE(decal->setTextureAsync(name.c_str(), slot));
+      // Only this thread starts loads, so a decal busy after the submit was busy all through it, and one
+      // idle before it stayed idle: the first is left out of the frame, the second goes to it.
+      const bool busyBefore = decal->isTextureBusy();
       manager_.submit(pass_.get(), &block, true);
-      decalsDrawn += uint32_t(pass_->getLightManager()->decalCount());
+      const bool busyAfter = decal->isTextureBusy();
+      const int drawn = pass_->getLightManager()->decalCount();
+      if (busyAfter) {
+        EXPECT_EQ(drawn, 0) << round << " " << slot;
+      }
+      if (!busyBefore) {
+        EXPECT_EQ(drawn, 1) << round << " " << slot;
+      }
     }
     for (int slot = 0; slot < 4; ++slot) {
       const std::string name = "sync" + std::to_string(slot);
@@ -86,7 +95,6 @@ TEST_F(LightTextureThreads, FourSlotsLoadSyncAndAsyncWhileTheLightsAreSubmitted)
   manager_.submit(pass_.get(), &block, true);
   ASSERT_EQ(pass_->getLightManager()->decalCount(), 1);
   EXPECT_EQ(pass_->getLightManager()->getIESLights()[0].texture, ies->texture(0));
-  EXPECT_LE(decalsDrawn, 24u * 4u);
 }
 
 // While its load runs a slot reads as empty (the worker writes it); the IES light goes to the pass

@@ -74,24 +74,30 @@ TEST_F(PhyThreads, HostThreadsChangeObjectsAndQueryDuringUnpacedFrames) {
       queryRounds.fetch_add(1);
     }
   });
+  // Each made object lives through two frame starts, so a frame steps it before it is released: the
+  // spheres' owner is moved by those frames.
+  std::atomic<int> madeSpheresMoves{0};
   std::thread makers([&] {
     RecordingListener owner(translation(10, 5, 10));
     for (int n = 0; running; ++n) {
       zuGrab<zuPhyObject> object = n % 2 ? sphere(&owner) : staticBox(&owner, {1, 1, 1, 0});
+      const int at = frames.load();
+      while (running && frames.load() < at + 2) std::this_thread::yield();
       made.fetch_add(1);
-      std::this_thread::yield();
       zuPhyReleaseObject(object.get());
     }
+    madeSpheresMoves.store(owner.moves);
   });
   render.join();
   settings.join();
   forces.join();
   queries.join();
   makers.join();
-  EXPECT_GE(frames.load(), 400);
+  // The frames stepped every ball and wrote it back to its owner, and stepped the made spheres.
+  for (size_t i = 0; i < owners.size(); ++i) EXPECT_GT(owners[i]->moves, 0) << i;
+  EXPECT_GT(madeSpheresMoves.load(), 0);
   EXPECT_GT(rayHits.load(), 0);
   EXPECT_GT(sweeps.load(), 0);
-  EXPECT_GT(made.load(), 0);
   // The world settles: every made object left it again.
   frame();
   frame();
