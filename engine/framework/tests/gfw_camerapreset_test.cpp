@@ -102,6 +102,21 @@ TEST_F(CameraPreset, FullPresetReachesEveryKindOfField) {
   EXPECT_EQ(p.shadowLodOffset, -1.0f);
 }
 
+// Each of the eight rim-light switches, off alone in a preset's list, is the only one off.
+TEST_F(CameraPreset, EachRimLightSwitchOfTheListReachesTheBlock) {
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    std::string yaml = "rimLightSwitchs: [";
+    for (int k = 0; k < 8; ++k) yaml += std::string(k ? ", " : "") + (k == i ? "false" : "true");
+    yaml += "]\n";
+    params_ = block();
+    ASSERT_TRUE(load("switch" + std::to_string(i) + ".yaml", yaml));
+    std::vector<bool> expected(8, true);
+    expected[size_t(i)] = false;
+    EXPECT_EQ(std::vector<bool>(params_->rimLightSwitchs, params_->rimLightSwitchs + 8), expected);
+  }
+}
+
 // Each key of the table, alone in a preset, changes the block (two values, in case one is the
 // default); the IBL name is left for the renderer instead.
 TEST_F(CameraPreset, EveryKeyReachesTheBlock) {

@@ -201,6 +201,55 @@ TEST_F(CameraKeys, EveryKindOfKeyRoundTrips) {
   EXPECT_EQ(p().motionBlurShutterAngle, 180u);
 }
 
+// A colour, direction or range vector given more elements than it holds takes its own three or four
+// and leaves every other byte of the block as it was: the fields beside it (the fog's start after
+// its colour, say) keep their values.
+TEST_F(CameraKeys, AVectorKeyWritesOnlyItsOwnFloats) {
+  using Kind = zu::gfw::zuCameraKeyKind;
+  const float given[5] = {0.25f, 0.5f, 0.75f, 2.0f, 3.0f};
+  int checked = 0;
+  for (size_t i = 0; i < zu::gfw::kCameraKeyCount; ++i) {
+    const zuCameraKeyRow& row = zu::gfw::zuCameraKeyRows()[i];
+    if (row.kind != Kind::FLOAT3 && row.kind != Kind::FLOAT4) continue;
+    SCOPED_TRACE(row.key);
+    const size_t size = row.kind == Kind::FLOAT3 ? 12 : 16;
+    fresh();
+    std::vector<unsigned char> before(sizeof(zuCameraParameters)), after(sizeof(zuCameraParameters));
+    std::memcpy(before.data(), static_cast<const void*>(&p()), before.size());
+    ASSERT_TRUE(set(row.key, yaml("[0.25, 0.5, 0.75, 2, 3]")));
+    std::memcpy(after.data(), static_cast<const void*>(&p()), after.size());
+    for (size_t b = 0; b < before.size(); ++b) {
+      if (b < row.offset || b >= row.offset + size) {
+        ASSERT_EQ(after[b], before[b]) << "byte " << b;
+      }
+    }
+    EXPECT_EQ(std::memcmp(after.data() + row.offset, given, size), 0);
+    ++checked;
+  }
+  EXPECT_GE(checked, 20);
+}
+
+// Each of the eight rim-light switches, turned off alone through the set and through its own key,
+// is the only one off.
+TEST_F(CameraKeys, EachRimLightSwitchIsWrittenThroughTheSetAndItsOwnKey) {
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    std::vector<bool> expected(8, true);
+    expected[size_t(i)] = false;
+    std::string list = "[";
+    for (int k = 0; k < 8; ++k) list += std::string(k ? ", " : "") + (k == i ? "false" : "true");
+    list += "]";
+    fresh();
+    ASSERT_TRUE(set("zuCAMERA_RIMLIGHT_SWITCHES", yaml(list.c_str())));
+    EXPECT_EQ(std::vector<bool>(p().rimLightSwitchs, p().rimLightSwitchs + 8), expected);
+    fresh();
+    const std::string part = "zuCAMERA_RIMLIGHT_SWITCHES_" + std::to_string(i);
+    ASSERT_TRUE(set(part.c_str(), boolean(false)));
+    EXPECT_EQ(std::vector<bool>(p().rimLightSwitchs, p().rimLightSwitchs + 8), expected);
+    EXPECT_EQ(get(part.c_str()), "false");
+  }
+}
+
 TEST_F(CameraKeys, AValueReadIsTheCallersCopy) {
   const zuPackVar before = fx_->getProperty(zuKey("zuCAMERA_FOG_COLOR"));
   set("zuCAMERA_FOG_COLOR", yaml("[0.5, 0.5, 0.5]"));

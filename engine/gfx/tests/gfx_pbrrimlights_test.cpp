@@ -111,7 +111,7 @@ TEST_F(PBRRimLightTest, TheRingOfSpotsForEachCameraPoseAsTheManagerStoresThem) {
       {1, 0, -5, -d, 0, 8 * d},        {-1, 0, -5, d, 0, 8 * d},           {0, 1, -5, 0, -d, 8 * d},
       {0, -1, -5, 0, d, 8 * d},        {kS, kS, -5, -kS * d, -kS * d, 8 * d}, {-kS, -kS, -5, kS * d, kS * d, 8 * d},
       {kS, -kS, -5, -kS * d, kS * d, 8 * d}, {-kS, kS, -5, kS * d, -kS * d, 8 * d}};
-  const std::vector<RimCase> cases = {
+  const std::vector<RimCase> fixedCases = {
       {"all eight", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 1, 5, 3, 90, 2, {true, true, true, true, true, true, true, true},
        ring},
       {"switch 2 alone", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 1, 5, 3, 90, 2, {false, false, true},
@@ -129,6 +129,15 @@ TEST_F(PBRRimLightTest, TheRingOfSpotsForEachCameraPoseAsTheManagerStoresThem) {
        {true, true, true, true, true, true, true, true}, {}},
       {"every switch off", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 1, 5, 3, 90, 2, {}, {}},
   };
+  // Each switch alone: its light of the ring and no other.
+  std::vector<RimCase> cases = fixedCases;
+  static const char* const kAlone[8] = {"switch 0 alone", "switch 1 alone", "switch 2 alone again", "switch 3 alone",
+                                        "switch 4 alone", "switch 5 alone", "switch 6 alone",  "switch 7 alone"};
+  for (int i = 0; i < 8; ++i) {
+    RimCase alone{kAlone[i], {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 1, 5, 3, 90, 2, {}, {ring[size_t(i)]}};
+    alone.switches[i] = true;
+    cases.push_back(alone);
+  }
   pass_->setLightIntensityScales(1.5f, 1.0f, 1.0f, 2.0f, 1.0f, 1.0f, 1.0f);
   for (const RimCase& c : cases) {
     SCOPED_TRACE(c.name);
