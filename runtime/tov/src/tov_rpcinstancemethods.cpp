@@ -1,7 +1,8 @@
 // The instance's "tov:" debug methods. Each one takes the instance mutex for its whole run, reads
 // its positional parameters, resolves "this" through the live-matter registry (an address that
 // names no live matter of exactly the tagged class names nothing and is never read), writes one
-// value or nothing and returns 0, or writes its failure text and returns -1 or -2. Built per engine
+// value or nothing and returns 0, or writes its failure text, logs an ERROR line naming the
+// parameter (the client sees only "method is failed.") and returns -1 or -2. Built per engine
 // build: TOV_RODUVA registers 21 methods and no graphics-layer methods.
 #include "tov_rpcinstancemethods.h"
 
@@ -384,49 +385,61 @@ int listPieces(MethodCall& c) {
 struct MethodEntry {
   const char* name;
   MethodBody body;
+  // What parameter 0 must name for the method to answer (the error line of a -1); the -2 of a type
+  // name that no type has is parameter 1's.
+  const char* needs;
 };
+
+constexpr const char* kNeedsNode = "parameter #0 must be a node";
+constexpr const char* kNeedsStart = "parameter #0 must be a node or null (the scene root)";
+constexpr const char* kNeedsPiece = "parameter #0 must be a piece";
+constexpr const char* kNeedsType = "parameter #1 must name a type";
+constexpr const char* kNeedsNothing = "";
 
 // In registration order.
 constexpr MethodEntry kInstanceRpcMethods[] = {
-    {"tov:shutdown", shutdownMethod},
-    {"tov:Matter.isok", matterIsOk},
-    {"tov:Matter.grab", matterGrab},
-    {"tov:Matter.dump", matterDump},
-    {"tov:Matter.release", matterRelease},
-    {"tov:Matter.typeName", matterTypeName},
-    {"tov:Matter.isKindOf", matterIsKindOf},
-    {"tov:Node.name", nodeName},
-    {"tov:Node.path", nodePath},
+    {"tov:shutdown", shutdownMethod, kNeedsNothing},
+    {"tov:Matter.isok", matterIsOk, kNeedsNothing},
+    {"tov:Matter.grab", matterGrab, kNeedsNothing},
+    {"tov:Matter.dump", matterDump, kNeedsNothing},
+    {"tov:Matter.release", matterRelease, kNeedsNothing},
+    {"tov:Matter.typeName", matterTypeName, kNeedsNothing},
+    {"tov:Matter.isKindOf", matterIsKindOf, kNeedsType},
+    {"tov:Node.name", nodeName, kNeedsNode},
+    {"tov:Node.path", nodePath, kNeedsNode},
 #ifndef TOV_RODUVA
-    {"tov:Node.active", nodeActive},
-    {"tov:Node.isActiveInHierarchy", nodeIsActiveInHierarchy},
+    {"tov:Node.active", nodeActive, kNeedsNode},
+    {"tov:Node.isActiveInHierarchy", nodeIsActiveInHierarchy, kNeedsNode},
 #endif
-    {"tov:Node.parent", nodeParent},
-    {"tov:Node.children", nodeChildren},
-    {"tov:Node.pieces", nodePieces},
-    {"tov:Node.traverse", nodeTraverse},
-    {"tov:Node.getNodeByPath", nodeGetNodeByPath},
-    {"tov:Node.getPieceByPath", nodeGetPieceByPath},
-    {"tov:Node.getNode", nodeGetNode},
-    {"tov:Node.getPiece", nodeGetPiece},
-    {"tov:Node.getPieceByType", nodeGetPieceByType},
-    {"tov:Piece.name", pieceName},
-    {"tov:Piece.path", piecePath},
-    {"tov:Piece.owner", pieceOwner},
+    {"tov:Node.parent", nodeParent, kNeedsNode},
+    {"tov:Node.children", nodeChildren, kNeedsNode},
+    {"tov:Node.pieces", nodePieces, kNeedsNode},
+    {"tov:Node.traverse", nodeTraverse, kNeedsNode},
+    {"tov:Node.getNodeByPath", nodeGetNodeByPath, kNeedsStart},
+    {"tov:Node.getPieceByPath", nodeGetPieceByPath, kNeedsStart},
+    {"tov:Node.getNode", nodeGetNode, kNeedsNode},
+    {"tov:Node.getPiece", nodeGetPiece, kNeedsNode},
+    {"tov:Node.getPieceByType", nodeGetPieceByType, kNeedsNode},
+    {"tov:Piece.name", pieceName, kNeedsPiece},
+    {"tov:Piece.path", piecePath, kNeedsPiece},
+    {"tov:Piece.owner", pieceOwner, kNeedsPiece},
 #ifndef TOV_RODUVA
-    {"tov:pieces", listPieces<zuPiece>},
-    {"tov:actors", listPieces<zu::amf::zuActorPiece>},
+    {"tov:pieces", listPieces<zuPiece>, kNeedsNothing},
+    {"tov:actors", listPieces<zu::amf::zuActorPiece>, kNeedsNothing},
 #endif
 };
 
-int runMethod(const std::shared_ptr<tovInstanceRpcContext>& context, MethodBody body, zuPackStream& output,
+int runMethod(const std::shared_ptr<tovInstanceRpcContext>& context, const MethodEntry& entry, zuPackStream& output,
               const zuPackVar& params) {
   std::lock_guard<tovFrameLock> hold(context->instance->m.frameLock);
   const InstanceRpcParams positional(params);
   MethodCall call(*context, output, positional);
   // Once closed, no scene is reachable: every parameter names nothing.
   if (context->root) call.self = zuMatter::fromPackVar(positional.at(0));
-  const int code = body(call);
+  const int code = entry.body(call);
+  // The reply says only "method is failed.": the log names the parameter.
+  if (code == kNoSuchType) zuLogError("%s >> %s", entry.name, kNeedsType);
+  else if (code < 0) zuLogError("%s >> %s", entry.name, *entry.needs ? entry.needs : "parameter #0 is refused");
   call.writer.reset();
   // The matter goes before the lock: a release that dropped the last reference destroys it here.
   call.self.reset();
@@ -443,10 +456,10 @@ void tovRegisterInstanceRpcMethods(tovInstanceData* in) {
   context->root = in->m.sceneManager ? in->m.sceneManager->getRoot() : nullptr;
   in->rpcMethods = context;
   for (const MethodEntry& entry : kInstanceRpcMethods) {
-    const MethodBody body = entry.body;
+    const MethodEntry* method = &entry;
     in->rpcServer->registerMethod(zuInternedString(entry.name),
-                                  zuJsonRpcMethod([context, body](zuPackStream& output, const zuPackVar& params) {
-                                    return runMethod(context, body, output, params);
+                                  zuJsonRpcMethod([context, method](zuPackStream& output, const zuPackVar& params) {
+                                    return runMethod(context, *method, output, params);
                                   }));
   }
 #ifndef TOV_RODUVA

@@ -11,6 +11,7 @@
 #include "zu/amf/fxpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/crc.h"
+#include "zu/foundation/log.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/thread.h"
 #include "zu/gfx/mesh.h"
@@ -143,6 +144,11 @@ int TweakPanel::onRequest(zuPackStream& output, const zuPackVar& params) {
         if (found != controls_.end() && found->second.setter) found->second.setter(item.value());
       }
   } else {
+    const char* text = params.isDict() ? params.find(zuKey("action")).toString(nullptr) : nullptr;
+    if (text)
+      zuLogError("%s >> parameter \"action\" must be \"decl\", \"get\" or \"set\" (%s)", methodName_.c_str(), text);
+    else
+      zuLogError("%s >> parameter \"action\" must be a string", methodName_.c_str());
     result = -1;
   }
   busy_.fetch_sub(1, std::memory_order_acq_rel);

@@ -179,7 +179,10 @@ void TweakUI::shutdown() {
 
 int TweakUI::onRequest(zuPackStream& output, const zuPackVar& params) {
   const char* action = params.isDict() ? params.find(zuKey("action")).toString(nullptr) : nullptr;
-  if (!action) return -1;
+  if (!action) {
+    zuLogError("tov::TweakUI::onRequest >> parameter \"action\" must be a string");
+    return -1;
+  }
   zuPackWriter w(&output);
   tovInstanceData* in = instance_;
   std::lock_guard<tovFrameLock> frame(in->m.frameLock);
@@ -200,6 +203,7 @@ int TweakUI::onRequest(zuPackStream& output, const zuPackVar& params) {
     setValues(params);
     w.writeInt(0);
   } else {
+    zuLogError("tov::TweakUI::onRequest >> parameter \"action\" must be \"decl\", \"get\" or \"set\" (%s)", action);
     w.writeInt(-3);
     return -3;
   }

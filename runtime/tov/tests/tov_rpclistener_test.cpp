@@ -92,6 +92,44 @@ INSTANTIATE_TEST_SUITE_P(
                           R"("error":{"code":-32601,"message":"<scenegraph.nothing>method is not found."})", ""}),
     [](const ::testing::TestParamInfo<RpcConventionCase>& info) { return std::string(info.param.name); });
 
+// A refusal of its parameters reaches the client only as "method is failed.": every method the
+// server lists (the listener's, the instance's "tov:" methods, the tweak panel's "tweakui" and its
+// panels) that refuses a dictionary where it reads positional parameters or an action writes an
+// ERROR line naming the parameter. The scene's delete comes last; the close request is not sent.
+TEST_F(RpcListenerConventions, EveryMethodThatRefusesItsParametersNamesThemInTheLog) {
+  startInstance(true);
+  const std::string listing = post(R"({"jsonrpc":"2.0","id":1,"method":"system.listMethods"})");
+  zuMemoryBuffer::Handle parsed = zuPackJsonSerializer::load(listing.c_str(), int64_t(listing.size()), false);
+  ASSERT_TRUE(parsed);
+  const zuPackVar names = zuPackVar::fromBuffer(parsed.get()).findValue(zuKey("result"));
+  ASSERT_TRUE(names.isList());
+  std::vector<std::string> methods;
+  for (zuPackVar n = names.begin(); n.cursor() && n.type() != zuPackTypes::END; n = n.next()) {
+    const std::string name = n.toString("");
+    if (name.rfind("system.", 0) == 0 || name == "tov:shutdown" || name == "scenegraph.deleteAllNodes") continue;
+    methods.push_back(name);
+  }
+  methods.push_back("scenegraph.deleteAllNodes");
+  int refused = 0;
+  bool sawTweakUI = false, sawInstanceMethod = false;
+  for (const std::string& method : methods) {
+    SCOPED_TRACE(method);
+    LogCapture log(zuLOG_ERROR);
+    const std::string reply = call(method, R"({"command":"decl"})");
+    if (reply.rfind(R"("error")", 0) != 0) continue;
+    ++refused;
+    sawTweakUI |= method == "tweakui";
+    sawInstanceMethod |= method.rfind("tov:", 0) == 0;
+    bool named = false;
+    for (const std::string& line : log.lines())
+      named |= line.find(" >> ") != std::string::npos && line.find("parameter") != std::string::npos;
+    EXPECT_TRUE(named) << reply;
+  }
+  EXPECT_GE(refused, 40);
+  EXPECT_TRUE(sawTweakUI);
+  EXPECT_TRUE(sawInstanceMethod);
+}
+
 TEST_F(RpcListenerConventions, AStatusDetailIsNotCutShort) {
   startInstance(true);
   const std::string path = "/" + std::string(700, 'n');
