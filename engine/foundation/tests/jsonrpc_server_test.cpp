@@ -78,6 +78,27 @@ TEST_F(JsonRpcServerTest, RawFrameEchoIsAnsweredWithZeroTerminatedFrame) {
   EXPECT_EQ(text, frameText(reply));
 }
 
+// Request strings hold up to 2,041 bytes: a longer one makes the request unreadable ("parse error."),
+// and the loader's line saying why is in the log.
+TEST_F(JsonRpcServerTest, AStringOver2041BytesIsAParseErrorWithTheLoadersLine) {
+  for (const size_t length : {size_t(2041), size_t(2042)}) {
+    SCOPED_TRACE(length);
+    const std::string text(length, 'p');
+    CapturedLog log;
+    const std::string reply = raw(R"({"jsonrpc":"2.0","id":1,"method":"system.echo","params":[")" + text + "\"]}");
+    int tooLong = 0;
+    for (const auto& [level, line] : log.startingWith(""))
+      tooLong += level == zuLOG_ERROR && line.find("^ string is too long!!") != std::string::npos;
+    if (length == 2041) {
+      EXPECT_EQ(reply, R"({"jsonrpc":"2.0","id":1,"result":[")" + text + "\"]}");
+      EXPECT_EQ(tooLong, 0);
+    } else {
+      EXPECT_EQ(reply, errorBody(-32700, "parse error."));
+      EXPECT_EQ(tooLong, 1);
+    }
+  }
+}
+
 TEST_F(JsonRpcServerTest, ZeroSizeFrameIsClosedWithoutReply) {
   EXPECT_EQ("", exchange(port(), std::string(4, '\0')));
 }
