@@ -135,9 +135,10 @@ endfunction()
 # (GCC warns, -Wsubobject-linkage). #undef a macro at the end of the file that defines it. Sources
 # with their own compile options or include folders (the physics units; CMake leaves them out),
 # generated sources, sources outside the source tree and C sources stay alone.
-# QEL_UNITY_LIBRARIES=OFF compiles every source alone.
+# QEL_UNITY_LIBRARIES=OFF compiles every source alone; -DQEL_LIBRARY_UNITY_GROUPS=1 makes one group a
+# folder (the clang check of scripts/check-fuzz-build, which nobody edits in: 0.80 of the CPU of three).
 option(QEL_UNITY_LIBRARIES "Compile the libraries' sources in groups (unity groups)" ON)
-set(QEL_LIBRARY_UNITY_GROUPS 3)
+set(QEL_LIBRARY_UNITY_GROUPS 3 CACHE STRING "Unity groups a library folder's sources fall into")
 
 # qel_unity_library_groups(<target>): puts the target's own sources (outside tests/ folders) into
 # their groups; run at the end of the target's folder (every source added by then).
@@ -266,8 +267,9 @@ function(qel_unity_test_groups target)
   endif()
 endfunction()
 
-# qel_add_test_binary(<name> SOURCES ... LIBS ...): one GoogleTest binary; each test is its own
-# CTest case, run headless (offscreen video, dummy audio, software GL) whatever the shell says.
+# qel_add_test_binary(<name> SOURCES ... LIBS ...): one GoogleTest binary; each suite is a CTest case
+# (the long tests and those that need a window one each), run headless (offscreen video, dummy
+# audio, software GL) whatever the shell says.
 function(qel_add_test_binary name)
   cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   if(NOT QEL_BUILD_TESTS OR NOT ARG_SOURCES)
@@ -299,14 +301,27 @@ function(qel_add_test_binary name)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  # NO_PRETTY_VALUES: a table row's CTest name keeps its index (or the name its suite gives it)
-  # instead of a byte dump of the row, which would carry addresses that change from run to run.
-  # Listing the tests of a sanitizer build on a busy machine can take longer than the 5 s default.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    NO_PRETTY_VALUES
-    WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  # The cases are listed when CTest starts (cmake/QelSuiteTests.cmake): a suite's tests run as one
+  # case, the long tests and those that need a window (qel_long_tests, qel_window_tests) alone.
+  # Listing the tests of a sanitizer build on a busy machine can take longer than a few seconds.
+  set(separate_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_separate.txt)
+  file(WRITE ${separate_file} "")
+  set_property(GLOBAL PROPERTY QEL_SEPARATE_TESTS_${name} ${separate_file})
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  set(TEST_EXECUTABLE [==[$<TARGET_FILE:${name}>]==])
+  set(WORKING_DIR [==[${ARG_WORKING_DIRECTORY}]==])
+  set(TEST_LIST ${name}_TESTS)
+  set(CTEST_FILE [==[${suites_file}]==])
+  set(SEPARATE_FILE [==[${separate_file}]==])
+  set(DISCOVERY_TIMEOUT 120)
+  include([==[${PROJECT_SOURCE_DIR}/cmake/QelSuiteTests.cmake]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
   # The environment is set on the cases once they are listed, from a file CTest reads after the list.
   # Handed to gtest_discover_tests as a property, the list would be split at its semicolons on the
   # way and each case would get only its first entry.
@@ -327,8 +342,12 @@ function(qel_long_tests binary)
     return()
   endif()
   set(lines)
+  get_property(separate_file GLOBAL PROPERTY QEL_SEPARATE_TESTS_${binary})
   while(ARGN)
     list(POP_FRONT ARGN test seconds)
+    if(separate_file)
+      file(APPEND ${separate_file} "${test}\n")
+    endif()
     string(APPEND lines "list(FIND ${binary}_TESTS [==[${test}]==] at)\nif(NOT at EQUAL -1)\n"
                         "  set_tests_properties([==[${test}]==] PROPERTIES COST ${seconds})\nendif()\n")
   endwhile()
@@ -364,7 +383,11 @@ function(qel_window_tests binary)
     return()
   endif()
   set(lines)
+  get_property(separate_file GLOBAL PROPERTY QEL_SEPARATE_TESTS_${binary})
   foreach(test IN LISTS ARGN)
+    if(separate_file)
+      file(APPEND ${separate_file} "${test}\n")
+    endif()
     if(test MATCHES "^(.+)\\.\\*$")
       string(APPEND lines "foreach(test IN LISTS ${binary}_TESTS)\n"
                           "  string(FIND \"\${test}\" [==[${CMAKE_MATCH_1}.]==] at)\n"
