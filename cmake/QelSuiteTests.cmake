@@ -71,10 +71,11 @@ if(NOT EXISTS "${CTEST_FILE}" OR
           string(APPEND filter "-${minus}")
         endif()
         # A suite whose tests all skip reports itself skipped; one that ran any test passes or fails.
+        # Its cost (CTest starts costly cases first) is its count of tests until CTest has timed it.
         string(APPEND script
           "add_test([==[${suite}.*]==] \"${TEST_EXECUTABLE}\" [==[--gtest_filter=${filter}]==])\n"
           "set_tests_properties([==[${suite}.*]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-          " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==])\n")
+          " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==] COST ${count})\n")
         list(APPEND names "${suite}.*")
       endif()
     endif()
