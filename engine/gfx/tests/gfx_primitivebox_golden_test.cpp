@@ -1,10 +1,13 @@
 // Boxes in the deferred pass's own frame at 320 x 180 on the software GPU: three boxes over the
 // baker's lit set at roundness 0, 0.5 and 1, drawn into the G-buffer (lit by the deferred lights) or
-// forward (lit by the environment), with the pass's sky box showing the environment behind them; and
-// what a box writes into the G-buffer at a pixel it covers.
+// forward (lit by the environment), with the pass's sky box showing the environment behind them; the
+// pixels a box covers at each roundness against the outline of the surface its rule makes; and what a
+// box writes into the G-buffer at a pixel it covers.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +18,10 @@
 #include "lit_set_frame.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/primitivebox.h"
+#include "zu/gfx/drawcontext.h"
+#include "zu/gfx/renderqueue.h"
 #include "zu/gfx/toolkitresourceholder.h"
+#include "zu/sg/transformpiece.h"
 
 namespace gfx::testing {
 namespace {
@@ -71,6 +77,117 @@ TEST_F(PrimitiveBoxFrameTest, BoxesAtThreeRoundnessesInBothPathsWithTheSky) {
     zvk::testing::compareWithReference(frame_->backBuffer(kBoxGoldenWidth, kBoxGoldenHeight), kBoxGoldenWidth, kBoxGoldenHeight, reference(c.file), c.file);
     for (auto& box : boxes) box->remove(&pass);
   }
+}
+
+// The box's surface as its domain program makes it: a point of the unit cube's face moved towards the
+// sphere of diameter 1, the cube weight (1 - roundness, at most 1) of the way back to the cube.
+void roundedBoxPoint(const float cube[3], float cubeWeight, float out[3]) {
+  const float length = std::sqrt(cube[0] * cube[0] + cube[1] * cube[1] + cube[2] * cube[2]);
+  for (int k = 0; k < 3; ++k) {
+    const float round = cube[k] / length;
+    out[k] = round * 0.5f + (cube[k] - round * 0.5f) * cubeWeight;
+  }
+}
+
+// The view and projection the pass hands its drawables, noted by a drawable of its own.
+struct ViewProbe {
+  zu::sg::zuMatrix view = zu::sg::zuMatrix::identity(), projection = zu::sg::zuMatrix::identity();
+  static void stage(zuDrawContext* context, const zuDrawItem* item) {
+    auto* probe = static_cast<ViewProbe*>(item->subject);
+    if (context->drawMode == zuPHASE_COLLECTING) {
+      probe->view = context->viewMatrix;
+      probe->projection = context->projectionMatrix;
+    }
+  }
+};
+
+// Which pixels of a width x height frame have their centre inside the outline of the box placed by
+// `placement` (row vectors) under `viewProjection`: the surface is convex, so its outline is the hull
+// of its points, sampled 48 x 48 on each face.
+std::vector<bool> outlinePixels(const zu::sg::zuMatrix& placement, float cubeWeight,
+                                const zu::sg::zuMatrix& viewProjection, uint32_t width, uint32_t height) {
+  struct P {
+    double x, y;
+  };
+  std::vector<P> points;
+  constexpr int kSteps = 48;
+  for (int axis = 0; axis < 3; ++axis)
+    for (const float side : {-0.5f, 0.5f})
+      for (int i = 0; i <= kSteps; ++i)
+        for (int j = 0; j <= kSteps; ++j) {
+          float cube[3];
+          cube[axis] = side;
+          cube[(axis + 1) % 3] = -0.5f + float(i) / kSteps;
+          cube[(axis + 2) % 3] = -0.5f + float(j) / kSteps;
+          float local[3];
+          roundedBoxPoint(cube, cubeWeight, local);
+          double world[4], clip[4];
+          for (int c = 0; c < 4; ++c)
+            world[c] = local[0] * placement.at(0, c) + local[1] * placement.at(1, c) + local[2] * placement.at(2, c) +
+                       placement.at(3, c);
+          for (int c = 0; c < 4; ++c)
+            clip[c] = world[0] * viewProjection.at(0, c) + world[1] * viewProjection.at(1, c) +
+                      world[2] * viewProjection.at(2, c) + world[3] * viewProjection.at(3, c);
+          points.push_back({(clip[0] / clip[3] * 0.5 + 0.5) * width, (0.5 - clip[1] / clip[3] * 0.5) * height});
+        }
+  std::sort(points.begin(), points.end(), [](const P& a, const P& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  auto cross = [](const P& o, const P& a, const P& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+  std::vector<P> hull(2 * points.size());
+  size_t k = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  hull.resize(k - 1);
+  std::vector<bool> inside(size_t(width) * height, false);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const P centre{x + 0.5, y + 0.5};
+      bool in = true;
+      for (size_t i = 0; i < hull.size() && in; ++i) in = cross(hull[i], hull[(i + 1) % hull.size()], centre) >= 0;
+      inside[size_t(y) * width + x] = in;
+    }
+  return inside;
+}
+
+// The box drawn at each roundness covers the pixels inside the outline of the surface of its rule, a
+// cube at 0, a sphere of diameter 1 at 1 (the G-buffer's draw records say which pixels it covers):
+// the shapes of neighbouring roundnesses differ by more than the drawn one from its own.
+TEST_F(PrimitiveBoxFrameTest, TheDrawnBoxCoversTheOutlineOfItsRoundedSurface) {
+  zuPBRRenderingPass& pass = frame_->pass();
+  ViewProbe probe;
+  pass.addDrawItem(&probe, &ViewProbe::stage);
+  const zu::sg::zuMatrix placement = LitSetFrame::placement(0.4f, 2.0f, 0.0f, 1.5f, 1.0f);
+  const float colour[4] = {0.9f, 0.9f, 0.9f, 1.0f};
+  const uint32_t w = kBoxGoldenWidth, h = kBoxGoldenHeight;
+  for (const float roundness : {0.0f, 0.25f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(roundness);
+    auto box = addBox(false, roundness, placement, colour);
+    frame_->render();
+    zuToolkitResourceHolder* holder = pass.toolkitResources();
+    const uint32_t tw = holder->getDefaultTexture(17)->getWidth(), th = holder->getDefaultTexture(17)->getHeight();
+    const std::vector<uint32_t> records = readTexels(holder->getDefaultTexture(17)->getZvkTexture(), tw, th);
+    const zu::sg::zuMatrix viewProjection = zu::sg::zuMatrixMultiply(probe.view, probe.projection);
+    const std::vector<bool> expected =
+        outlinePixels(placement, box->param().boxParam0[0], viewProjection, w, h);
+    size_t both = 0, either = 0, drawn = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const bool isBox = records[size_t(y) * tw + x] == box->drawIndex();
+        const bool in = expected[size_t(y) * w + x];
+        drawn += isBox;
+        both += isBox && in;
+        either += isBox || in;
+      }
+    EXPECT_GT(drawn, 2000u);
+    EXPECT_GE(double(both) / double(either), 0.97) << drawn << " drawn";
+    box->remove(&pass);
+  }
+  pass.removeDrawItem(&probe);
 }
 
 // A cube filling the middle of the view: RT0 carries its colour with the flags its alpha gives

@@ -1,5 +1,6 @@
-// The box primitive on the CPU: the unit-box table, the cube-to-sphere blend of its surface, its
-// constant blocks, and what it gathers and records in each phase of the pass.
+// The box primitive on the CPU: the unit-box table, the cube weight its roundness gives the domain
+// program (whose surface the golden frames check), its constant blocks, and what it gathers and
+// records in each phase of the pass.
 
 #include <cmath>
 #include <cstring>
@@ -43,30 +44,16 @@ TEST(GfxPrimitiveBox, TheUnitBoxTableHoldsEachFacesCornersNormalsAndTextureCoord
   }
 }
 
-TEST(GfxPrimitiveBox, RoundnessBlendsTheCubeIntoTheSphereOfDiameterOne) {
-  const float s3 = 0.5f / std::sqrt(3.0f), s2 = 0.5f / std::sqrt(2.0f);
-  struct Row {
-    float roundness;
-    float cube[3], face[3];
-    float point[3], normal[3];
-  } rows[] = {
-      {0.0f, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, {0.5f, 0.5f, 0.5f}, {1, 0, 0}},              // a corner stays
-      {1.0f, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, {s3, s3, s3}, {2 * s3, 2 * s3, 2 * s3}},     // on the sphere
-      {2.0f, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, {s3, s3, s3}, {2 * s3, 2 * s3, 2 * s3}},     // above 1 is 1
-      {0.5f, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, {0.3943376f, 0.3943376f, 0.3943376f}, {0.8880738f, 0.3250576f, 0.3250576f}},
-      {0.5f, {0.5f, 0.0f, 0.0f}, {1, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}},                    // a face centre
-      {1.0f, {0.5f, 0.5f, 0.0f}, {0, 1, 0}, {s2, s2, 0}, {2 * s2, 2 * s2, 0}},           // an edge's middle
-  };
-  for (const Row& r : rows) {
+// The cube weight is 1 less the roundness, the roundness taken at most 1 (above it the sphere).
+TEST(GfxPrimitiveBox, TheCubeWeightIsOneLessTheRoundnessAtMostOne) {
+  const struct {
+    float roundness, weight;
+  } rows[] = {{0.0f, 1.0f}, {0.25f, 0.75f}, {1.0f, 0.0f}, {2.0f, 0.0f}};
+  for (const auto& r : rows) {
     zuPrimitiveBox box;
     box.roundness = r.roundness;
     box.updateConstants(nullptr);
-    float p[3], n[3];
-    zuBlendBoxPoint(r.cube, r.face, box.param().boxParam0[0], p, n);
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_NEAR(p[k], r.point[k], 1e-6f) << r.roundness << " " << k;
-      EXPECT_NEAR(n[k], r.normal[k], 1e-6f) << r.roundness << " " << k;
-    }
+    EXPECT_EQ(box.param().boxParam0[0], r.weight) << r.roundness;
   }
 }
 

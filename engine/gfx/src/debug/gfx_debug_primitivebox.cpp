@@ -4,7 +4,6 @@
 #include "zu/gfx/primitivebox.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -124,20 +123,6 @@ const zuPrimitive::Shared* zuPrimitive::shared(zuDevice* device) {
   std::lock_guard<std::mutex> lock(shareMutex());
   DeviceShare* s = shareOf(device);
   return s ? &s->objects : nullptr;
-}
-
-void zuBlendBoxPoint(const float cube[3], const float normal[3], float cubeWeight, float point[3], float blended[3]) {
-  const float length = std::sqrt(zuDot3(cube, cube));
-  float round[3] = {0, 0, 0};
-  if (length > 0)
-    for (int k = 0; k < 3; ++k) round[k] = cube[k] / length;
-  float n[3];
-  for (int k = 0; k < 3; ++k) {
-    point[k] = round[k] * 0.5f + (cube[k] - round[k] * 0.5f) * cubeWeight;
-    n[k] = round[k] + (normal[k] - round[k]) * cubeWeight;
-  }
-  const float nl = std::sqrt(zuDot3(n, n));
-  for (int k = 0; k < 3; ++k) blended[k] = nl > 0 ? n[k] / nl : 0.0f;
 }
 
 // ---- The box ----------------------------------------------------------------------------------------

@@ -71,10 +71,6 @@ struct zuBoxPS {
 };
 static_assert(sizeof(zuBoxPS) == 32);
 
-// A point of the unit box's surface and its normal blended towards the sphere of radius 0.5 by
-// `cubeWeight` (1 the cube, 0 the sphere), as the domain program does.
-void zuBlendBoxPoint(const float cube[3], const float normal[3], float cubeWeight, float point[3], float blended[3]);
-
 class zuPrimitiveBox : public zuPrimitive, public zuMemoryAllocatable<zuPrimitiveBox> {
 public:
   enum Mode : uint32_t { kBox = 0, kSky = 1 };
