@@ -206,11 +206,13 @@ TEST(SceneFileBaked, CubeInBothMeshForms) {
   EXPECT_EQ(keyed.find(zuKey("vertexCount")).toUInt(), 24u);
   EXPECT_EQ(keyed.find(zuKey("drawblocks")).at(0).find(zuKey("indexCount")).toUInt(), 36u);
 
-  // The texture went out as an uncompressed DDS of the 8 x 8 checker (the engine's DX10 form).
+  // The texture went out as an uncompressed DDS of the 8 x 8 checker (the engine's DX10 form), in
+  // sRGB with its levels of 8, 4, 2 and 1 texels a side.
   const std::vector<uint8_t> dds = readFile(dir / "cube.dds");
-  ASSERT_EQ(dds.size(), 128u + 20 + 8 * 8 * 4);
+  ASSERT_EQ(dds.size(), 128u + 20 + (64 + 16 + 4 + 1) * 4);
   EXPECT_EQ(std::memcmp(dds.data(), "DDS ", 4), 0);
   EXPECT_EQ(std::memcmp(dds.data() + 84, "DX10", 4), 0);
+  EXPECT_EQ(dds[128], 29);
 }
 
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "baked_levels.h"
 #include "gfx_fixture.h"
 #include "gfx_resource_util.h"
 #include "qel_build_paths.h"
@@ -148,26 +149,58 @@ TEST_F(SceneBakeTest, HalfPrecisionVerticesAndTxbTextures) {
   zvkTextureData* texture = nullptr;
   ASSERT_EQ(zvkCreateTextureFromFileImage(device_->getZvkInstance(), &args, &texture), zvkSUCCESS);
   EXPECT_EQ(zvkGetTextureDesc(texture)->extent.width, 8u);
-  EXPECT_EQ(zvkGetTextureDesc(texture)->format, zvkFormat::R8G8B8A8_UNORM);
+  EXPECT_EQ(zvkGetTextureDesc(texture)->format, zvkFormat::R8G8B8A8_SRGB);
+  EXPECT_EQ(zvkGetTextureDesc(texture)->mipLevels, 4u);
   zvkDestroyTexture(texture);
   const zuPackVar level = zuPackVar::fromBytes(txb.data(), txb.size()).find(zuKey("pixels")).at(0).find(zuKey("levels")).at(0);
   ASSERT_EQ(level.size(), 8 * 8 * 4);
-  ASSERT_EQ(dds.size(), 148u + 8 * 8 * 4);
+  ASSERT_GE(dds.size(), 148u + 8 * 8 * 4);
   EXPECT_EQ(std::memcmp(level.blobData(), dds.data() + 148, 8 * 8 * 4), 0);
 }
 
-// The texels of a baked RGBA8 texture: after the 148 header bytes of a ".dds", the first level of a
-// ".txb"'s first alternative; empty when the file is missing or of another size.
+// The texels of a baked RGBA8 texture's first level (of a ".dds" or of a ".txb"'s first
+// alternative); empty when the file is missing or of another size.
 std::vector<uint8_t> bakedTexels(const fs::path& path, uint32_t width, uint32_t height) {
-  const std::vector<uint8_t> file = readFile(path);
-  const size_t size = size_t(width) * height * 4;
-  if (path.extension() == ".dds")
-    return file.size() == 148 + size ? std::vector<uint8_t>(file.begin() + 148, file.end()) : std::vector<uint8_t>{};
-  if (file.empty()) return {};
-  const zuPackVar level = zuPackVar::fromBytes(file.data(), file.size()).find(zuKey("pixels")).at(0).find(zuKey("levels")).at(0);
-  if (!level.isBlob() || size_t(level.size()) != size) return {};
-  const uint8_t* bytes = static_cast<const uint8_t*>(level.blobData());
-  return std::vector<uint8_t>(bytes, bytes + size);
+  const gfx::testing::BakedLevels t = gfx::testing::readBakedLevels(path);
+  if (t.levels.empty() || t.width != width || t.height != height || t.levels[0].size() != size_t(width) * height * 4)
+    return {};
+  return t.levels[0];
+}
+
+// A material's colours (its base colour, a colour-only material's detail image) are baked in sRGB, its
+// data (normal and occlusion maps, the metalness and roughness split from their image) linear; the
+// images nothing names stay linear. Each file names its form itself (DXGI 29 or 28 in a ".dds",
+// "R8G8B8A8_SRGB" or "R8G8B8A8_UNORM" in a ".txb"; the loaders pass no sRGB flag) and holds the
+// whole mip chain down to 1 x 1, each level the two-by-two mean of the one above (in linear light
+// for sRGB).
+TEST(SceneBakeTextures, ColoursAreSrgbDataLinearEachWithItsMipChain) {
+  const fs::path baked = QEL_BAKED_SCENES_DIR;
+  const struct {
+    const char* file;
+    bool srgb;
+    uint32_t side;
+  } rows[] = {
+      {"cube.dds", true, 8},                        // a base colour
+      {"cube.dds.txb", true, 8},
+      {"half/cube.txb", true, 8},
+      {"board_noise.dds", true, 64},                // a colour-only material's detail
+      {"floor_normal.dds.txb", false, 64},          // a normal map
+      {"floor_occlusion.dds", false, 64},           // an occlusion map
+      {"floor_surface_roughness.dds", false, 64},   // split from a metallic-roughness image
+      {"floor_surface.dds.txb", false, 64},         // that image itself, which no slot takes
+      {"board_decal_ring.dds", false, 64},          // an image no material names
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const gfx::testing::BakedLevels t = gfx::testing::readBakedLevels(baked / row.file);
+    ASSERT_EQ(t.width, row.side);
+    ASSERT_EQ(t.height, row.side);
+    const bool dds = fs::path(row.file).extension() == ".dds";
+    EXPECT_EQ(t.format, dds ? (row.srgb ? "DXGI 29" : "DXGI 28") : (row.srgb ? "R8G8B8A8_SRGB" : "R8G8B8A8_UNORM"));
+    EXPECT_EQ(t.levels.size(), size_t(std::log2(row.side)) + 1);
+    EXPECT_EQ(t.levels.back().size(), 4u);
+    EXPECT_EQ(gfx::testing::bakedLevelsOffTheMean(t, row.srgb), 0u);
+  }
 }
 
 // Each texture is written under the name the model file gives and under the name the other build's
@@ -398,7 +431,7 @@ TEST_F(SceneBakeFromOtherTools, JpegImagesBakeIntoDdsTextures) {
     ASSERT_EQ(m["textures"].size(), 1u);
     EXPECT_EQ(m["textures"][0]["path"], std::string("/models/") + row.texture);
     const std::vector<uint8_t> dds = readFile(other_ / row.texture);
-    ASSERT_EQ(dds.size(), 148u + row.side * row.side * 4);
+    ASSERT_GE(dds.size(), 148u + row.side * row.side * 4);
     for (const auto& [x, y, r, g, b] : row.pixels) {
       const uint8_t* p = dds.data() + 148 + (size_t(y) * row.side + size_t(x)) * 4;
       EXPECT_NEAR(p[0], r, 3) << x << "," << y;
@@ -475,6 +508,33 @@ TEST_F(SceneBakeFromOtherTools, NormalizedUnsignedTextureCoordinatesBakeAsTheirV
       {0, 0}, {1, 0}, {0, 1},                         // unsigned bytes 0 and 255
       {0, 0}, {1, 0}, {0, float(32768.0 / 65535)}};   // unsigned shorts 0, 65535 and 32768
   EXPECT_EQ(uvs, expected);
+}
+
+// An image that a material shows as its base colour and reads as its normal map is baked twice: in
+// sRGB under its own name for the colour, and linear as "<name>_linear" for the normal map (the
+// fixture's mid grey checker then holds different minified levels in the two).
+TEST_F(SceneBakeFromOtherTools, AnImageThatIsAColourAndDataIsBakedInBothForms) {
+  const ojson m = model("colour_and_data");
+  if (m.is_null()) return;
+  ASSERT_EQ(m["textures"].size(), 2u);
+  EXPECT_EQ(m["textures"][0]["path"], "/models/both.dds");
+  EXPECT_EQ(m["textures"][1]["path"], "/models/both_linear.dds");
+  const std::vector<uint8_t> file = readFile(other_ / "colour_and_data.scn");
+  const zuPackVar material = zuPackVar::fromBytes(file.data(), file.size()).find(zuKey("materials")).at(0);
+  ASSERT_TRUE(material.isBlob());
+  int32_t ids[3];
+  std::memcpy(ids, static_cast<const uint8_t*>(material.blobData()) + 448, sizeof ids);
+  EXPECT_EQ(std::vector<int32_t>(ids, ids + 3), (std::vector<int32_t>{0, -1, 1}));   // albedo, detail, normal
+  const gfx::testing::BakedLevels colour = gfx::testing::readBakedLevels(other_ / "both.dds");
+  const gfx::testing::BakedLevels data = gfx::testing::readBakedLevels(other_ / "both_linear.dds.txb");
+  EXPECT_EQ(colour.format, "DXGI 29");
+  EXPECT_EQ(data.format, "R8G8B8A8_UNORM");
+  ASSERT_EQ(colour.levels.size(), 2u);
+  ASSERT_EQ(data.levels.size(), 2u);
+  EXPECT_EQ(colour.levels[0], data.levels[0]);
+  // Two texels of 188 and two of 0: 137 in linear light, 94 as stored.
+  EXPECT_EQ(colour.levels[1], (std::vector<uint8_t>{137, 137, 137, 255}));
+  EXPECT_EQ(data.levels[1], (std::vector<uint8_t>{94, 94, 94, 255}));
 }
 
 }  // namespace

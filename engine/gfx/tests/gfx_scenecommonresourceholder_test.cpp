@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "zu/gfx/shader.h"
 #include "zu/gfx/shaderlibrary.h"
 #include "zu/gfx/texture.h"
+#include "zu/gfx/texturesave.h"
 
 namespace {
 
@@ -325,7 +327,8 @@ TEST_F(SceneCommonHolderTest, ReleaseDropsEverythingAndTheHolderFillsAgain) {
 }
 
 // The G-buffer programs with the mesh vertex shader and the full layout, drawn over a 16 x 16
-// G-buffer: a triangle covering it, normal +z, at clip w 3, with a known material block.
+// G-buffer: a triangle covering it, normal +z, at clip w 3, with a known material block and a white
+// albedo texture, or a grey one read in sRGB or as linear data.
 TEST_F(SceneCommonHolderTest, GBufferProgramsWriteTheSurfaceAsTheSharedEncodingsSay) {
   Holder holder;
   ASSERT_TRUE(holder.create(device_));
@@ -371,16 +374,36 @@ TEST_F(SceneCommonHolderTest, GBufferProgramsWriteTheSurfaceAsTheSharedEncodings
   blendDesc.renderTarget[0] = {false, 1, 0, 0, 1, 0, 0, 0xF};
   zuDeviceObjectOwner<zuBlendState> blend(device_->createBlendState(blendDesc));
 
+  // An albedo texture of 4 x 4 texels of 128 with its mip chain, as the baker writes a colour image
+  // (DXGI 29, sRGB) and as it wrote one before (DXGI 28): sampled, the first gives 128 decoded to
+  // linear light, 0.2158, the second 128 / 255 as it stands.
+  const auto greyTexture = [this](zvkFormat format) {
+    std::vector<std::vector<uint8_t>> levels;
+    for (uint32_t side = 4; side >= 1; side /= 2) levels.emplace_back(size_t(side) * side * 4, uint8_t(128));
+    std::vector<uint8_t> dds;
+    zuGrab<zuTexture> texture(new zuTexture);
+    EXPECT_TRUE(zuEncodeDDSLevels(dds, format, 4, 4, levels));
+    texture->createFromDDSMemory(device_, dds.data(), uint32_t(dds.size()), 0, "grey");
+    return texture;
+  };
+  const zuGrab<zuTexture> srgbGrey = greyTexture(zvkFormat::R8G8B8A8_SRGB);
+  const zuGrab<zuTexture> unormGrey = greyTexture(zvkFormat::R8G8B8A8_UNORM);
+  ASSERT_TRUE(srgbGrey->getZvkTexture() && unormGrey->getZvkTexture());
+
   struct Row {
     const char* what;
     int32_t program;
     float alpha, threshold;
-    uint32_t covered;   // pixels of the 256 drawn
+    uint32_t covered;     // pixels of the 256 drawn
+    zuTexture* albedo;    // null: the default white
+    float texel;          // the albedo texture's colour in linear light
   };
-  const Row rows[] = {{"plain, alpha kept out of the rule", 0, 0.25f, 0.5f, 256},
-                      {"alpha test below the threshold", 1, 0.25f, 0.5f, 0},
-                      {"alpha test above the threshold", 1, 0.25f, 0.1f, 256},
-                      {"dither at one half", 2, 0.5f, 0.5f, 128}};
+  const Row rows[] = {{"plain, alpha kept out of the rule", 0, 0.25f, 0.5f, 256, nullptr, 1.0f},
+                      {"alpha test below the threshold", 1, 0.25f, 0.5f, 0, nullptr, 1.0f},
+                      {"alpha test above the threshold", 1, 0.25f, 0.1f, 256, nullptr, 1.0f},
+                      {"dither at one half", 2, 0.5f, 0.5f, 128, nullptr, 1.0f},
+                      {"an sRGB albedo texture, decoded", 0, 0.25f, 0.5f, 256, srgbGrey.get(), 0.2158605f},
+                      {"a linear albedo texture, as it stands", 0, 0.25f, 0.5f, 256, unormGrey.get(), 128 / 255.0f}};
   for (const Row& row : rows) {
     uint8_t block[304] = {};
     const auto put = [&block](uint32_t offset, const void* value, size_t size) {
@@ -395,6 +418,8 @@ TEST_F(SceneCommonHolderTest, GBufferProgramsWriteTheSurfaceAsTheSharedEncodings
     put(112, uvScale, 16);
     put(144, surface, 8);
     put(200, &receivesShadows, 4);
+    const float useAlbedoTexture = row.albedo ? 1.0f : 0.0f;
+    put(160, &useAlbedoTexture, 4);
     put(244, &row.threshold, 4);
     put(292, &drawRecord, 4);
     device_->updateBuffer(material.get(), 0, sizeof block, block);
@@ -415,7 +440,8 @@ TEST_F(SceneCommonHolderTest, GBufferProgramsWriteTheSurfaceAsTheSharedEncodings
     info.setPixelConstantBuffer(5, material.get(), false, 0);
     for (int32_t slot : {0, 1, 2, 3, 4, 5, 6, 8})
       if (ps->hasTextureSlot(slot))
-        info.setPixelTexture(uint32_t(slot), holder.getDefaultTexture(2), ps->findSamplerSlot(slot));
+        info.setPixelTexture(uint32_t(slot), slot == 0 && row.albedo ? row.albedo : holder.getDefaultTexture(2),
+                             ps->findSamplerSlot(slot));
     // The decal targets' slots as a mesh without decal targets binds them: clear black.
     for (int32_t slot : {11, 12, 13})
       if (ps->hasTextureSlot(slot))
@@ -449,7 +475,9 @@ TEST_F(SceneCommonHolderTest, GBufferProgramsWriteTheSurfaceAsTheSharedEncodings
       }
       ++covered;
       EXPECT_EQ(targets[3][p], drawRecord) << row.what << " " << p;
-      const int albedoBytes[4] = {64, 128, 191, 0x4 | 0x1};   // the flags: lit, receives shadows
+      // The albedo constant times the texture's colour; the flags: lit, receives shadows.
+      const int albedoBytes[4] = {int(std::lround(255 * 0.25 * row.texel)), int(std::lround(255 * 0.5 * row.texel)),
+                                  int(std::lround(255 * 0.75 * row.texel)), 0x4 | 0x1};
       for (int k = 0; k < 4; ++k) EXPECT_NEAR(byte(targets[0][p], k), albedoBytes[k], 1) << row.what << " rt0." << k;
       EXPECT_EQ(targets[1][p], 0x007F0000u) << row.what << " normal +z";
       const int surfaceBytes[4] = {255, 102, 153, 255};

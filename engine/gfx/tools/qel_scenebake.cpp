@@ -70,6 +70,7 @@
 #include "effect_bake.h"
 #include "geometrycache_writer.h"
 #include "lens_images.h"
+#include "mip_chain.h"
 #include "scene_sources.h"
 #include "shader_reflection.h"
 #include "sky_sources.h"
@@ -94,13 +95,24 @@ using zu::gfx::scene::zuMaterialBase;
 
 void writeText(const fs::path& path, const std::string& text) { writeFile(path, text.data(), text.size()); }
 
+// How a texture file is written: a model's texture with its mip chain, in sRGB when it holds colours
+// (a base colour or detail image) and linear when it holds data (normals, occlusion, metalness,
+// roughness); the lens images and the projector pattern as one linear level.
+struct TextureForm {
+  bool srgb = false;
+  bool mips = false;
+};
+
 // One RGBA8 texture file: an uncompressed DDS through the engine's DDS writer, or a ".txb" through
-// its texture-pack writer.
-void writeTextureFile(const fs::path& path, const Image& img, bool txb) {
+// its texture-pack writer, each naming its format (sRGB or not) itself.
+void writeTextureFile(const fs::path& path, const Image& img, bool txb, TextureForm form) {
+  const std::vector<std::vector<uint8_t>> levels = form.mips ? mipChain(img, form.srgb)
+                                                             : std::vector<std::vector<uint8_t>>{img.rgba};
   std::vector<uint8_t> out;
   if (txb) {
-    out = zuEncodeTxbImage("R8G8B8A8_UNORM", img.width, img.height, {img.rgba});
-  } else if (!zuEncodeDDSImage(out, zvkFormat::R8G8B8A8_UNORM, img.width, img.height, img.rgba.data(), img.width * 4)) {
+    out = zuEncodeTxbImage(form.srgb ? "R8G8B8A8_SRGB" : "R8G8B8A8_UNORM", img.width, img.height, levels);
+  } else if (!zuEncodeDDSLevels(out, form.srgb ? zvkFormat::R8G8B8A8_SRGB : zvkFormat::R8G8B8A8_UNORM, img.width,
+                                img.height, levels)) {
     fail("cannot encode " + path.string());
   }
   writeFile(path, out.data(), out.size());
@@ -109,20 +121,59 @@ void writeTextureFile(const fs::path& path, const Image& img, bool txb) {
 // A texture beside the model under `name` ("<stem>.txb" or "<stem>.dds"), with the companion each
 // build's name rule makes of that name: the game's build reads a model texture "<name>.dds" unless the
 // name ends in ".dds", the engine's build "<name>.txb" unless it ends in ".txb".
-void writeTexture(const fs::path& dir, const std::string& name, const Image& img, bool txb) {
-  writeTextureFile(dir / name, img, txb);
-  writeTextureFile(dir / (name + (txb ? ".dds" : ".txb")), img, !txb);
+void writeTexture(const fs::path& dir, const std::string& name, const Image& img, bool txb, TextureForm form = {}) {
+  writeTextureFile(dir / name, img, txb, form);
+  writeTextureFile(dir / (name + (txb ? ".dds" : ".txb")), img, !txb, form);
 }
 
-// The textures of a bake: each source image under its own name, then for each image a material uses
-// as metallic-roughness, its metallic (blue) and roughness (green) channels as images of their own,
-// since the PBR material reads each from the red channel of a texture in its own slot.
+// The images a material shows as colours (its base colour, a colour-only detail image) and those it
+// reads as data (its normal and occlusion maps; the metallic-roughness image is split below).
+struct ImageUses {
+  std::vector<bool> colour, data;
+};
+
+int imageNamed(const Model& model, const json& settings, const char* key) {
+  if (!settings.contains(key)) return -1;
+  const std::string name = settings[key].get<std::string>();
+  for (size_t i = 0; i < model.imageNames.size(); ++i)
+    if (model.imageNames[i] == name) return int(i);
+  fail("the side file names an image the model lacks: " + name);
+}
+
+ImageUses imageUses(const Model& model, const json& sideMaterials) {
+  ImageUses uses{std::vector<bool>(model.images.size()), std::vector<bool>(model.images.size())};
+  const auto mark = [&model](std::vector<bool>& in, int image) {
+    if (image >= 0 && size_t(image) < model.images.size()) in[size_t(image)] = true;
+  };
+  for (const SourceMaterial& material : model.materials) {
+    const json settings = sideMaterials.value(material.name, json::object());
+    const std::string shader = settings.value("shader", "");
+    if (shader == "movie") continue;
+    mark(uses.colour, material.image);
+    if (shader == "colorOnly") {
+      mark(uses.colour, imageNamed(model, settings, "detail"));
+      continue;
+    }
+    mark(uses.data, material.normal);
+    if (shader.empty()) mark(uses.data, material.occlusion);
+  }
+  return uses;
+}
+
+// The textures of a bake: each source image under its own name (in sRGB when a material shows it as
+// a colour), then for each image a material uses as metallic-roughness, its metallic (blue) and
+// roughness (green) channels as images of their own, since the PBR material reads each from the red
+// channel of a texture in its own slot, then a linear copy ("<stem>_linear") of each image that is
+// both a colour and data.
 struct BakedTextures {
   std::vector<std::string> stems;
-  std::vector<Image> derived;          // the split images, after the source ones
-  std::map<int, int> metallicOf, roughnessOf;   // source image -> texture id
+  std::vector<bool> srgb;              // by texture id
+  std::vector<Image> derived;          // the split images and the linear copies, after the source ones
+  std::map<int, int> metallicOf, roughnessOf, linearOf;   // source image -> texture id
 
-  explicit BakedTextures(const Model& model) : stems(model.imageNames) {
+  BakedTextures(const Model& model, const json& sideMaterials) : stems(model.imageNames) {
+    const ImageUses uses = imageUses(model, sideMaterials);
+    srgb = uses.colour;
     for (const SourceMaterial& material : model.materials) {
       const int source = material.metallicRoughness;
       if (source < 0 || metallicOf.count(source)) continue;
@@ -138,12 +189,25 @@ struct BakedTextures {
         }
         (*ids)[source] = int(stems.size());
         stems.push_back(model.imageNames[size_t(source)] + suffix);
+        srgb.push_back(false);
         derived.push_back(std::move(split));
       }
+    }
+    for (size_t i = 0; i < model.images.size(); ++i) {
+      if (!uses.colour[i] || !uses.data[i]) continue;
+      linearOf[int(i)] = int(stems.size());
+      stems.push_back(model.imageNames[i] + "_linear");
+      srgb.push_back(false);
+      derived.push_back(model.images[i]);
     }
   }
   const Image& image(const Model& model, size_t id) const {
     return id < model.images.size() ? model.images[id] : derived[id - model.images.size()];
+  }
+  // The texture a data slot takes for a source image: its linear copy when it has one.
+  int data(int image) const {
+    const auto found = linearOf.find(image);
+    return found == linearOf.end() ? image : found->second;
   }
 };
 
@@ -186,18 +250,11 @@ void applyCommonSettings(std::vector<uint8_t>& record, const json& settings) {
   }
 }
 
-int imageNamed(const Model& model, const json& settings, const char* key) {
-  if (!settings.contains(key)) return -1;
-  const std::string name = settings[key].get<std::string>();
-  for (size_t i = 0; i < model.imageNames.size(); ++i)
-    if (model.imageNames[i] == name) return int(i);
-  fail("the side file names an image the model lacks: " + name);
-}
-
 // A refraction material record: the base colour and normal map, unit texture-coordinate scales, the
 // emissive intensity and scale at 1, every post-effect bit, a tessellation factor of 1 and the side
 // file's ratio and roughness.
-std::vector<uint8_t> refractionRecord(int32_t id, const SourceMaterial& source, const json& settings) {
+std::vector<uint8_t> refractionRecord(int32_t id, const SourceMaterial& source, const BakedTextures& baked,
+                                      const json& settings) {
   namespace rf = zu::gfx::scene::zuRefractionElement;
   std::vector<uint8_t> record = zuMaterialElement::record(id, 3);
   putRecordU32(record, zuMaterialBase::kAlbedoColor, packedColour(source));
@@ -211,7 +268,7 @@ std::vector<uint8_t> refractionRecord(int32_t id, const SourceMaterial& source, 
   putRecordF32(record, rf::kRoughness, settings.value("roughness", 0.0f));
   RecordTextures textures{record};
   textures.assign(zuMaterialBase::ALBEDO, source.image);
-  textures.assign(zuMaterialBase::NORMAL, source.normal);
+  textures.assign(zuMaterialBase::NORMAL, baked.data(source.normal));
   putRecordU32(record, rf::kTextureEnableMask, textures.mask);
   applyCommonSettings(record, settings);
   return record;
@@ -238,7 +295,7 @@ std::vector<uint8_t> movieRecord(int32_t id, const SourceMaterial& source, int32
 std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, const BakedTextures& textures,
                                     const Model& model, const json& settings) {
   const std::string shader = settings.value("shader", "");
-  if (shader == "refraction") return refractionRecord(id, source, settings);
+  if (shader == "refraction") return refractionRecord(id, source, textures, settings);
   const bool colorOnly = shader == "colorOnly";
   if (!colorOnly && !shader.empty()) fail("material " + source.name + ": no shader \"" + shader + "\"");
   using Slot = zu::gfx::scene::zuMaterialBase;
@@ -270,8 +327,8 @@ std::vector<uint8_t> materialRecord(int32_t id, const SourceMaterial& source, co
       return found == ids.end() ? -1 : found->second;
     };
     slots.assign(Slot::ALBEDO, source.image);
-    slots.assign(Slot::NORMAL, source.normal);
-    slots.assign(Slot::AMBIENT_OCCLUSION, source.occlusion);
+    slots.assign(Slot::NORMAL, textures.data(source.normal));
+    slots.assign(Slot::AMBIENT_OCCLUSION, textures.data(source.occlusion));
     slots.assign(Slot::METALLIC, split(textures.metallicOf));
     slots.assign(Slot::ROUGHNESS, split(textures.roughnessOf));
     putRecordF32(record, pbr::kRoughness, float(source.roughness));
@@ -468,11 +525,11 @@ void bake(const fs::path& input, const fs::path& output, const Options& opt) {
 
   // Textures: every image (and every split metallic-roughness image) becomes "<stem>.dds" (or
   // ".txb") beside the output, with its companion.
-  const BakedTextures baked(model);
+  const BakedTextures baked(model, sideMaterials);
   std::vector<std::string> textureNames, textureStems = baked.stems;
   for (size_t i = 0; i < baked.stems.size(); ++i) {
     const std::string name = baked.stems[i] + (opt.txb ? ".txb" : ".dds");
-    writeTexture(outDir, name, baked.image(model, i), opt.txb);
+    writeTexture(outDir, name, baked.image(model, i), opt.txb, TextureForm{baked.srgb[i], true});
     textureNames.push_back(name);
   }
   // The movie materials' files follow, listed as they are named: nothing is written for them.

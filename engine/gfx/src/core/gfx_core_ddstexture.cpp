@@ -326,3 +326,30 @@ bool zuEncodeDDSImage(std::vector<uint8_t>& out, zvkFormat format, uint32_t widt
     std::memcpy(out.data() + kDx10DataOffset + size_t(pitch) * y, source + size_t(rowPitch) * y, pitch);
   return true;
 }
+
+bool zuEncodeDDSLevels(std::vector<uint8_t>& out, zvkFormat format, uint32_t width, uint32_t height,
+                       const std::vector<std::vector<uint8_t>>& levels) {
+  out.clear();
+  const bool compressed = format >= zvkFormat::BC1_RGB_UNORM && format <= zvkFormat::BC7_SRGB;
+  const zvkExtent3D four{4, 1, 1};
+  const uint32_t texel = format == zvkFormat::UNDEFINED ? 0 : zvkGetFormatDataSize(format, &four, 1) / 4;
+  if (compressed || texel == 0 || levels.empty() || levels.size() > 15) return false;
+  uint32_t w = width, h = height;
+  for (const std::vector<uint8_t>& level : levels) {
+    if (level.size() != size_t(w) * h * texel) return false;
+    w = std::max(w / 2, 1u);
+    h = std::max(h / 2, 1u);
+  }
+  // The first level as a one-level image, then the header told of the others and they follow.
+  if (!zuEncodeDDSImage(out, format, width, height, levels[0].data(), width * texel)) return out.clear(), false;
+  if (levels.size() > 1) {
+    uint32_t header[37];
+    std::memcpy(header, out.data(), sizeof header);
+    header[2] |= 0x20000;          // the mip count is given
+    header[7] = uint32_t(levels.size());
+    header[27] |= 0x400008;        // complex, mip map
+    std::memcpy(out.data(), header, sizeof header);
+    for (size_t i = 1; i < levels.size(); ++i) out.insert(out.end(), levels[i].begin(), levels[i].end());
+  }
+  return true;
+}

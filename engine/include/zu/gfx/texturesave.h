@@ -30,6 +30,11 @@ public:
 // formats; false for a format the DDS reader cannot take back or another block-compressed one.
 bool zuEncodeDDSImage(std::vector<uint8_t>& out, zvkFormat format, uint32_t width, uint32_t height, const void* pixels,
                       uint32_t rowPitch);
+// The same for a format of whole texels with a mip chain: each level's texels in turn, tightly
+// packed, each level half the one before (rounded down, at least 1); false for the block formats and
+// when a level's size does not match.
+bool zuEncodeDDSLevels(std::vector<uint8_t>& out, zvkFormat format, uint32_t width, uint32_t height,
+                       const std::vector<std::vector<uint8_t>>& levels);
 
 // A ".txb" file image of one alternative: the format's name (as the reader looks it up), the extent,
 // and each mip level's texels in turn (six faces a level for a cube). Written with the pack writer.
