@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../zvk/src/zvk_debugfont.h"
+#include "../../zvk/tests/golden_image.h"
 #include "gfx_fixture.h"
+#include "qel_build_paths.h"
 #include "zu/gfx/debugtext.h"
 #include "zu/gfx/shaderlibrary.h"
 
@@ -45,8 +48,8 @@ protected:
   void SetUp() override {
     device_ = new zuDevice;
     zuDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
+    settings.width = width_;
+    settings.height = height_;
     ASSERT_TRUE(device_->initialise(settings));
     const bool geometry = GetParam();
     const std::string base = geometry ? "res://shaders/debug_font" : "res://shaders/debug_font_nogeo";
@@ -90,13 +93,14 @@ protected:
     context->endCommand();
     context->submit();
     device_->present(true);
-    std::vector<uint32_t> texels = readTexels(back->getZvkTexture(), kWidth, kHeight);
+    std::vector<uint32_t> texels = readTexels(back->getZvkTexture(), width_, height_);
     const zvkFormat format = back->getFormat();
     if (format == zvkFormat::B8G8R8A8_UNORM || format == zvkFormat::B8G8R8A8_SRGB)
       for (uint32_t& t : texels) t = (t & 0xFF00FF00u) | ((t >> 16) & 0xFFu) | ((t & 0xFFu) << 16);
     return texels;
   }
 
+  uint32_t width_ = kWidth, height_ = kHeight;
   zuDevice* device_ = nullptr;
   zuDeviceObjectOwner<zuShader> vs_, gs_, ps_;
   std::unique_ptr<zuDebugFontDataAccessor> accessor_;
@@ -236,6 +240,60 @@ TEST_P(DebugTextTest, TheScaleSizesTheText) {
   const std::vector<int> doubled = box(zuDebugTextScale{1, 2}.packed());
   for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(doubled[k], 2 * whole[k], 2) << k;
 }
+
+// Every glyph's ink fits the pen's advance (6 pixels a single-byte character, 12 a double-byte one,
+// from the cell's third column, as the cell is drawn two pixels left of the pen) and the cell's
+// rows 2 to 13 (the line advance is 12), leaving the pixel its shadow takes inside the cell: the
+// glyphs of a line meet without overlapping, and no glyph's shadow falls on its neighbour's ink.
+TEST(DebugFontGlyphs, EachFitsItsAdvanceWithRoomForItsShadow) {
+  size_t outside = 0;
+  for (uint32_t i = 0; i < zvk::kDebugFontGlyphCount; ++i) {
+    const uint32_t advance = zvk::kDebugFontGlyphs[i].code > 0xFF ? 12 : 6;
+    uint16_t allowed = 0;
+    for (uint32_t x = 2; x < 2 + advance; ++x) allowed |= uint16_t(0x8000u >> x);
+    for (int y = 0; y < 16; ++y) {
+      const uint16_t row = zvk::kDebugFontBitmaps[i][y];
+      if ((row & ~allowed) || (row && (y < 2 || y >= 14))) ++outside;
+    }
+  }
+  EXPECT_EQ(outside, 0u);
+  // The letters are there: 'M' and a kanji have ink.
+  for (uint16_t code : {uint16_t('M'), uint16_t(0xBF8A)}) {
+    const zvk::DebugFontGlyph* glyph = zvk::findDebugFontGlyph(code);
+    ASSERT_NE(glyph, nullptr);
+    int ink = 0;
+    for (uint16_t row : zvk::kDebugFontBitmaps[glyph - zvk::kDebugFontGlyphs]) ink += __builtin_popcount(row);
+    EXPECT_GT(ink, 10) << code;
+  }
+}
+
+// The runtime's frame-rate line as a debug instance shows it at the top left of a 1280 x 720
+// window, against its reference: the letters apart, each with its black shadow a pixel right and
+// down.
+class DebugTextFrameTest : public DebugTextTest {
+protected:
+  DebugTextFrameTest() {
+    width_ = 1280;
+    height_ = 720;
+  }
+};
+
+TEST_P(DebugTextFrameTest, OneLineAt1280x720MatchesItsPicture) {
+  text_.print(10, 22, 0xFFE6FFC8u,
+              "FRAME:   31 | FPS: 30.0(\xe5\xae\x9f" "12.34ms/\xce\x94" "33.33ms) | 1280x720(2D:1280x720 3D:1280x720)");
+  const std::vector<uint32_t> got = frame();
+  // The reference holds the line's band, the top 40 rows (the rest is the background alone).
+  constexpr uint32_t kBand = 40;
+  std::vector<uint8_t> band(size_t(width_) * kBand * 4);
+  std::memcpy(band.data(), got.data(), band.size());
+  EXPECT_EQ(std::count(got.begin() + long(width_ * kBand), got.end(), kBackground), long(width_ * (height_ - kBand)));
+  const std::string name = GetParam() ? "debugtext_line.png" : "debugtext_line_nogeo.png";
+  zvk::testing::compareWithReference(band, width_, kBand, std::string(QEL_GFX_TEST_DATA_DIR) + "/" + name,
+                                     name.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DebugTextFrameTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "GeometryShader" : "VertexShader"; });
 
 INSTANTIATE_TEST_SUITE_P(Paths, DebugTextTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {

@@ -1,7 +1,10 @@
 // Writes the draw queue's debug font as C++ source: the glyph table (Shift-JIS code, UTF-8 bytes,
 // page mask, cell in the atlas) and each glyph's 16 × 16 one-bit bitmap, rendered with FreeType from
-// three bitmap fonts: an 8 × 16 ASCII font for 0x20-0x7E, an 8 × 16 JIS X 0201 font for the
-// half-width katakana 0xA1-0xDF and a 16 × 16 JIS X 0208 font for the double-byte characters.
+// three bitmap fonts: a 6 × 12 ASCII font for 0x20-0x7E, a 6 × 12 JIS X 0201 font for the half-width
+// katakana 0xA1-0xDF and a 12 × 12 JIS X 0208 font for the double-byte characters. Each glyph lies
+// two pixels in from the cell's top and left, as the text is drawn two pixels up and left of its pen
+// and advances 12 pixels a double-byte character and 6 a single byte: the glyphs then meet without
+// overlapping, and each one's shadow, a pixel right and down, stays inside its cell.
 //
 //   debugfont_gen <ascii.pcf.gz> <kana.pcf.gz> <kanji.pcf.gz> <output.cpp>
 //
@@ -24,6 +27,7 @@ namespace {
 
 constexpr int kGlyphCount = 3815;
 constexpr int kCell = 16;
+constexpr int kInset = 2;
 constexpr int kCellsPerRow = 32;
 constexpr int kCellsPerPage = kCellsPerRow * kCellsPerRow;
 // The channel mask of each atlas page.
@@ -74,8 +78,8 @@ bool render(FT_Face face, Glyph& g) {
     return false;
   const FT_Bitmap& b = face->glyph->bitmap;
   int ascent = int(face->size->metrics.ascender >> 6);
-  int top = ascent - face->glyph->bitmap_top;
-  int left = face->glyph->bitmap_left;
+  int top = kInset + ascent - face->glyph->bitmap_top;
+  int left = kInset + face->glyph->bitmap_left;
   for (unsigned y = 0; y < b.rows; ++y) {
     int cy = top + int(y);
     if (cy < 0 || cy >= kCell) continue;
