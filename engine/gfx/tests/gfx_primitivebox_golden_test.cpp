@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "../../zvk/tests/golden_image.h"
 #include "gfx_fixture.h"
 #include "lit_set_frame.h"
+#include "synthetic_gbuffer.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/primitivebox.h"
 #include "zu/gfx/drawcontext.h"
@@ -188,6 +190,32 @@ TEST_F(PrimitiveBoxFrameTest, TheDrawnBoxCoversTheOutlineOfItsRoundedSurface) {
     box->remove(&pass);
   }
   pass.removeDrawItem(&probe);
+}
+
+// The cube maps the pass is given (the renderer's chosen image-based-light set) reach the sky box at
+// once: a red-tinted pair turns the sky above the set red, and the built-in pair given back turns it
+// back. (The pass once handed them to the light manager only: the deferred light changed, but the sky
+// and the forward-lit objects kept the built-in environment.)
+TEST_F(PrimitiveBoxFrameTest, TheSkyShowsTheCubeMapsThePassIsGiven) {
+  zuPBRRenderingPass& pass = frame_->pass();
+  pass.setSkyEnabled(true);
+  const auto skyPixel = [&] {
+    frame_->render();
+    frame_->record([&](zuContext*) { pass.copyToBackBuffer(device_); });
+    const std::vector<uint8_t> frame = frame_->backBuffer(kBoxGoldenWidth, kBoxGoldenHeight);
+    const uint8_t* p = &frame[(size_t(4) * kBoxGoldenWidth + kBoxGoldenWidth / 2) * 4];
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const std::array<int, 3> builtIn = skyPixel();
+  EXPECT_GT(builtIn[2], builtIn[0]);   // the built-in sky is blue above the horizon
+  const float red[3] = {1.0f, 0.1f, 0.1f};
+  SkyCubes cubes(device_, red);
+  pass.setIBLTextures(cubes.radiance(), cubes.irradiance());
+  const std::array<int, 3> given = skyPixel();
+  EXPECT_GT(given[0], 2 * given[2]) << given[0] << " " << given[1] << " " << given[2];
+  pass.setIBLTextures(nullptr, nullptr);
+  EXPECT_EQ(skyPixel(), builtIn);
+  cubes.release();
 }
 
 // A cube filling the middle of the view: RT0 carries its colour with the flags its alpha gives

@@ -58,8 +58,12 @@ void zuPBRRenderingPass::addIESLight(const float transform[16], const float colo
                                cullingMask);
 }
 
+// The drawables that bind the cube maps themselves (the sky box, the forward-lit objects) rebind
+// when the light manager's current pair changed.
 void zuPBRRenderingPass::setIBLTextures(zuTexture* radiance, zuTexture* irradiance) {
-  if (lightManager_) lightManager_->setIBLTextures(radiance, irradiance);
+  if (!lightManager_) return;
+  lightManager_->setIBLTextures(radiance, irradiance);
+  refreshSharedBindings_(2);
 }
 
 void zuPBRRenderingPass::clearLightTextures() {
