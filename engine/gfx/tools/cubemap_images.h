@@ -20,9 +20,16 @@ namespace scenebake {
 
 using Rgb = std::array<float, 3>;
 
+// A sky's three colours, in linear light.
+struct SkyPalette {
+  Rgb zenith, horizon, nadir;
+};
+// The built-in cube maps' daytime sky.
+constexpr SkyPalette kDaySky{{0.55f, 0.70f, 1.00f}, {0.85f, 0.85f, 0.82f}, {0.30f, 0.26f, 0.22f}};
+
 // The radiance along a unit direction: only its height (y, up) counts.
-inline Rgb skyGradient(float y) {
-  const Rgb zenith{0.55f, 0.70f, 1.00f}, horizon{0.85f, 0.85f, 0.82f}, nadir{0.30f, 0.26f, 0.22f};
+inline Rgb skyGradient(float y, const SkyPalette& sky = kDaySky) {
+  const Rgb &zenith = sky.zenith, &horizon = sky.horizon, &nadir = sky.nadir;
   const Rgb& far = y >= 0 ? zenith : nadir;
   const float t = std::sqrt(std::min(1.0f, std::fabs(y)));
   return {horizon[0] + (far[0] - horizon[0]) * t, horizon[1] + (far[1] - horizon[1]) * t,
@@ -31,14 +38,14 @@ inline Rgb skyGradient(float y) {
 
 // The gradient's irradiance for a normal of height `ny`, divided by pi: the cosine-weighted mean of
 // the radiance over the hemisphere about the normal, summed over a latitude-longitude grid.
-inline Rgb skyIrradiance(float ny) {
+inline Rgb skyIrradiance(float ny, const SkyPalette& sky = kDaySky) {
   const double kPi = 3.14159265358979323846;
   const double nx = std::sqrt(std::max(0.0, 1.0 - double(ny) * ny));
   double sum[3] = {0, 0, 0}, weight = 0;
   constexpr int kRows = 64, kColumns = 128;
   for (int r = 0; r < kRows; ++r) {
     const double theta = kPi * (r + 0.5) / kRows, y = std::cos(theta), ring = std::sin(theta);
-    const Rgb l = skyGradient(float(y));
+    const Rgb l = skyGradient(float(y), sky);
     for (int c = 0; c < kColumns; ++c) {
       const double phi = 2 * kPi * (c + 0.5) / kColumns;
       const double cosine = nx * ring * std::cos(phi) + double(ny) * y;
@@ -122,6 +129,28 @@ inline std::vector<uint8_t> builtinCubemapImage(CubemapKind kind, bool bc6h) {
                    reinterpret_cast<const uint8_t*>(texels.data() + texels.size()));
     }
   return out;
+}
+
+// The levels of a sky's cube map as a ".txb" holds them (each level its six faces in turn, texels of
+// four 16-bit floats), each texel the radiance (or irradiance) through its centre: the radiance
+// `side` texels a face with every level down to 4 x 4, the irradiance `side` texels and one level.
+inline std::vector<std::vector<uint8_t>> skyCubeLevels(CubemapKind kind, const SkyPalette& sky, uint32_t side) {
+  std::vector<std::vector<uint8_t>> levels;
+  for (uint32_t size = side; size >= 4; size /= 2) {
+    std::vector<uint8_t> level;
+    for (uint32_t face = 0; face < 6; ++face)
+      for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+          const float s = 2.0f * (float(x) + 0.5f) / float(size) - 1.0f, t = 2.0f * (float(y) + 0.5f) / float(size) - 1.0f;
+          const float height = cubeDirection(face, s, t)[1];
+          const Rgb c = kind == CubemapKind::RADIANCE ? skyGradient(height, sky) : skyIrradiance(height, sky);
+          const uint16_t half[4] = {zuFloatToHalf(c[0]), zuFloatToHalf(c[1]), zuFloatToHalf(c[2]), 0x3C00};
+          level.insert(level.end(), reinterpret_cast<const uint8_t*>(half), reinterpret_cast<const uint8_t*>(half + 4));
+        }
+    levels.push_back(std::move(level));
+    if (kind == CubemapKind::IRRADIANCE) break;
+  }
+  return levels;
 }
 
 }  // namespace scenebake

@@ -38,6 +38,10 @@
 //   qel_scenebake --lens-images DIR        writes the tests' workspace lens images (lens_images.h):
 //                                           DIR/bokehshapes/bokehshape00.dds and
 //                                           DIR/lensdirt/lensdirt00.dds, each with its companion
+//   qel_scenebake --evening-sky DIR        writes the scene viewer's evening sky (sky_sources.h) as an
+//                                           image-based light set: DIR/envmaps/envmaps.conf naming
+//                                           "evening", its evening.zuibl and its radiance and
+//                                           irradiance cube maps (".txb", RGBA16F)
 //   qel_scenebake --builtin-cubemaps OUT.cpp
 //                                           writes the source of the light manager's built-in cube
 //                                           maps (cubemap_images.h): their DDS images in both forms,
@@ -2286,6 +2290,19 @@ int run(std::vector<std::string> args) {
     writeTexture(dir / "lensdirt", "lensdirt00.dds", lensDirt(), false);
     return 0;
   }
+  if (args.size() == 2 && args[0] == "--evening-sky") {
+    const fs::path dir = fs::path(args[1]) / "envmaps";
+    fs::create_directories(dir);
+    writeText(dir / "envmaps.conf", "- {name: evening, filename: evening.zuibl}\n");
+    writeText(dir / "evening.zuibl", "ibl_radiance: evening_rad.txb\nibl_irradiance: evening_irr.txb\n");
+    for (const auto& [kind, file, side] : {std::tuple{CubemapKind::RADIANCE, "evening_rad.txb", 32u},
+                                           std::tuple{CubemapKind::IRRADIANCE, "evening_irr.txb", 8u}}) {
+      const std::vector<uint8_t> image =
+          zuEncodeTxbImage("R16G16B16A16_FLOAT", side, side, skyCubeLevels(kind, kEveningSky, side), true);
+      writeFile(dir / file, image.data(), image.size());
+    }
+    return 0;
+  }
   if (args.size() == 2 && args[0] == "--projector-pattern") {
     const fs::path out = args[1];
     writeTexture(out.parent_path().empty() ? fs::path(".") : out.parent_path(), out.filename().string(),
@@ -2315,6 +2332,7 @@ int run(std::vector<std::string> args) {
                  "       qel_scenebake --timeline-pack IN.json OUT.zutimeline.zpk\n"
                  "       qel_scenebake --cutscene-pack IN.json OUT.zucutscene.zpk\n"
                  "       qel_scenebake --lens-images DIR\n"
+                 "       qel_scenebake --evening-sky DIR\n"
                  "       qel_scenebake --builtin-cubemaps OUT.cpp\n"
                  "       qel_scenebake --projector-pattern OUT.dds|OUT.txb\n"
                  "       qel_scenebake --effect IN.json OUT.vfxb\n");

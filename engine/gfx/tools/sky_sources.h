@@ -8,9 +8,9 @@
 //   two engine nozzles (276 triangles). Material "hull" (its painted texture: pale blue-grey panels,
 //   darker seams and a red band; roughness 0.35, metal 0.6) and material "engine" (dark, emitting an
 //   orange glow that the side file makes bright enough to bloom).
-// - sky_ground: a height field of 32 x 32 cells (2,048 triangles) from x -120 to 120 and z -200 to
-//   40: almost flat around the origin, low hills rising towards the far edge (-z), with a grass
-//   texture tiled every 20 units (roughness 0.9, no metal).
+// - sky_ground: a height field of 32 x 32 cells from x -120 to 120 and z -200 to 40, with four rings
+//   of larger cells round it out to 1,600 units (3,200 triangles): almost flat around the origin, low
+//   hills rising towards -z, with a grass texture tiled every 10 units (roughness 0.9, no metal).
 // Each side file has the node cast and receive shadows.
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "cubemap_images.h"
 #include "source_images.h"
 
 namespace scenebake {
@@ -201,28 +202,51 @@ inline std::string skyCraftObj() {
   return obj.text("sky_craft", "craft");
 }
 
+// The evening sky over the scene, its image-based light: a deep blue zenith, a warm orange horizon
+// (the distance fog of the scene's preset has its colour, so the far ground fades into it) and a
+// dark ground below.
+constexpr SkyPalette kEveningSky{{0.10f, 0.16f, 0.40f}, {1.00f, 0.52f, 0.28f}, {0.10f, 0.08f, 0.07f}};
+
+// The sizes of the two textures. The ground's is tiled every kSkyGroundTile units: from the scene's
+// camera (eye 4.5 above the ground, 40 degrees of view at 1280 x 720) the nearest ground, at the
+// frame's bottom edge about 10 units ahead, takes about 0.0101 units a pixel across and 0.023 down,
+// so that a texel of 10 / 512 = 0.0195 units covers at most 2 x 1 pixels. The craft's paint of 256
+// texels round the fuselage and along it gives about 1.6 pixels a texel at the craft's distance.
+constexpr uint32_t kSkyCraftTextureSize = 256;
+constexpr uint32_t kSkyGroundTextureSize = 512;
+constexpr float kSkyGroundTile = 10;
+
 // The ground's height at (x, z): a gentle ripple near the origin, hills growing beyond 30 units
-// towards -z.
+// towards -z up to their full height at 200 and staying so beyond.
 inline float skyGroundHeight(float x, float z) {
-  const float far = std::max(0.0f, -z - 30.0f) / 170.0f;
+  const float far = std::min(1.0f, std::max(0.0f, -z - 30.0f) / 170.0f);
   const float hills = 22.0f * std::pow(far, 1.3f) * (0.55f + 0.45f * std::sin(x * 0.045f + 1.2f) * std::cos(z * 0.03f));
   const float ripple = 0.25f * std::sin(x * 0.23f) * std::cos(z * 0.19f);
   return hills + ripple - 0.2f;
 }
 
+// The lines of the ground's grid along one axis: 32 cells of equal size from `from` to `to` (within
+// 350 units of the origin), and beyond each end four cells growing out to 1,600 units, past the camera's far plane
+// wherever the camera turns, so that the ground reaches the horizon.
+inline std::vector<float> skyGroundLines(float from, float to) {
+  std::vector<float> lines;
+  for (const float out : {1600.0f, 1000.0f, 600.0f, 350.0f}) lines.push_back(-out);
+  for (int i = 0; i <= 32; ++i) lines.push_back(from + (to - from) * float(i) / 32);
+  for (const float out : {350.0f, 600.0f, 1000.0f, 1600.0f}) lines.push_back(out);
+  return lines;
+}
+
 // The ground's OBJ text: shared vertices with normals from the height field's slopes.
 inline std::string skyGroundObj() {
-  constexpr int kCells = 32;
-  constexpr float x0 = -120, x1 = 120, z0 = -200, z1 = 40;
+  const std::vector<float> xs = skyGroundLines(-120, 120), zs = skyGroundLines(-200, 40);
   std::string out = "# sky_ground, written by qel_scenebake --make-sources\nmtllib sky_ground.mtl\no ground\n";
   std::string uvs, normals, faces = "usemtl grass\n";
   char line[128];
-  for (int j = 0; j <= kCells; ++j)
-    for (int i = 0; i <= kCells; ++i) {
-      const float x = x0 + (x1 - x0) * float(i) / kCells, z = z0 + (z1 - z0) * float(j) / kCells;
+  for (const float z : zs)
+    for (const float x : xs) {
       std::snprintf(line, sizeof line, "v %.5g %.5g %.5g\n", double(x), double(skyGroundHeight(x, z)), double(z));
       out += line;
-      std::snprintf(line, sizeof line, "vt %.5g %.5g\n", double(x / 20), double(-z / 20));
+      std::snprintf(line, sizeof line, "vt %.5g %.5g\n", double(x / kSkyGroundTile), double(-z / kSkyGroundTile));
       uvs += line;
       const float e = 0.5f;
       const float dx = (skyGroundHeight(x + e, z) - skyGroundHeight(x - e, z)) / (2 * e);
@@ -232,9 +256,10 @@ inline std::string skyGroundObj() {
       normals += line;
     }
   // Counter-clockwise seen from above.
-  for (int j = 0; j < kCells; ++j)
-    for (int i = 0; i < kCells; ++i) {
-      const int a = j * (kCells + 1) + i + 1, b = a + 1, c = a + kCells + 1, d = c + 1;
+  const int columns = int(xs.size());
+  for (int j = 0; j + 1 < int(zs.size()); ++j)
+    for (int i = 0; i + 1 < columns; ++i) {
+      const int a = j * columns + i + 1, b = a + 1, c = a + columns, d = c + 1;
       for (const std::array<int, 3>& t : {std::array<int, 3>{a, c, b}, std::array<int, 3>{b, c, d}}) {
         std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", t[0], t[0], t[0], t[1], t[1], t[1], t[2],
                       t[2], t[2]);
@@ -259,34 +284,37 @@ inline std::string skyGroundSide() {
   return "{\n \"nodes\": {\"ground\": {\"shadowCast\": true, \"shadowReceive\": true}}\n}\n";
 }
 
-// The craft's paint, 64 x 64: pale blue-grey panels with darker seams every 8 texels and a red band
-// across rows 28 to 35 (round the fuselage, as its texture runs along it).
+// The craft's paint: pale blue-grey panels with darker seams every eighth of the texture and a red
+// band across the rows from 7/16 to 9/16 (round the fuselage, as its texture runs along it).
 inline Image skyCraftTexture() {
+  constexpr uint32_t n = kSkyCraftTextureSize, panel = n / 8, seam = n / 64;
   Image img;
-  img.width = img.height = 64;
-  for (uint32_t y = 0; y < 64; ++y)
-    for (uint32_t x = 0; x < 64; ++x) {
+  img.width = img.height = n;
+  for (uint32_t y = 0; y < n; ++y)
+    for (uint32_t x = 0; x < n; ++x) {
       std::array<uint8_t, 4> c{178, 190, 204, 255};
-      if (x % 8 == 0 || y % 8 == 0) c = {120, 130, 144, 255};
-      if (y >= 28 && y < 36) c = {180, 40, 36, 255};
+      if (x % panel < seam || y % panel < seam) c = {120, 130, 144, 255};
+      if (y >= n * 7 / 16 && y < n * 9 / 16) c = {180, 40, 36, 255};
       img.rgba.insert(img.rgba.end(), c.begin(), c.end());
     }
   return img;
 }
 
-// The grass, 64 x 64: a green of fixed noise (a small hash of the texel) with olive and brown
-// patches in soft blobs.
+// The grass: a green of fixed noise (a small hash of the texel) with olive and brown patches in soft
+// blobs, six across a tile; it repeats seamlessly.
 inline Image skyGroundTexture() {
+  constexpr uint32_t n = kSkyGroundTextureSize;
   Image img;
-  img.width = img.height = 64;
-  for (uint32_t y = 0; y < 64; ++y)
-    for (uint32_t x = 0; x < 64; ++x) {
+  img.width = img.height = n;
+  for (uint32_t y = 0; y < n; ++y)
+    for (uint32_t x = 0; x < n; ++x) {
       uint32_t h = x * 73856093u ^ y * 19349663u;
       h ^= h >> 13;
       h *= 0x5bd1e995u;
       h ^= h >> 15;
       const float noise = float(h & 255u) / 255.0f;
-      const float patch = 0.5f + 0.5f * std::sin(float(x) * 0.3f) * std::cos(float(y) * 0.2f);
+      const float u = 2 * sky::kPi * float(x) / float(n), v = 2 * sky::kPi * float(y) / float(n);
+      const float patch = 0.5f + 0.5f * std::sin(6 * u) * std::cos(4 * v + std::sin(2 * u));
       const float r = 70 + 40 * patch + 20 * noise, g = 110 + 20 * (1 - patch) + 30 * noise, b = 45 + 15 * noise;
       img.rgba.insert(img.rgba.end(), {uint8_t(r), uint8_t(g), uint8_t(b), 255});
     }

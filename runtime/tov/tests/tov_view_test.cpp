@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../../engine/gfx/tests/baked_levels.h"
 #include "../../../engine/zvk/tests/golden_image.h"
 #include "qel_build_paths.h"
 #include "view_scene.h"
@@ -133,6 +134,32 @@ TEST(ViewSceneReader, RefusesAMissingFileAndAFolder) {
   EXPECT_FALSE(tovview::readSceneFile(dir / "bad.json", scene, error));
   EXPECT_EQ(error, (dir / "bad.json").string() + ": camera: an object is expected");
   fs::remove_all(dir);
+}
+
+// ---- the sky scene's textures ----
+
+// The sky scene's two colour textures as the baker wrote them (the craft's paint 256 x 256, the
+// grass 512 x 512), in both files of each: in sRGB, with every level down to 1 x 1, each level's
+// texel the mean in linear light of its four parents (within one 8-bit step).
+TEST(ViewSkyTextures, AreSrgbWithTheirWholeMipChain) {
+  const struct {
+    const char* file;
+    uint32_t side, levels;
+    const char* format;
+  } rows[] = {{"sky_craft.dds.txb", 256, 9, "R8G8B8A8_SRGB"},
+              {"sky_craft.dds", 256, 9, "DXGI 29"},
+              {"sky_ground.dds.txb", 512, 10, "R8G8B8A8_SRGB"},
+              {"sky_ground.dds", 512, 10, "DXGI 29"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const gfx::testing::BakedLevels t = gfx::testing::readBakedLevels(fs::path(QEL_VIEW_DATA_DIR) / row.file);
+    EXPECT_EQ(t.format, row.format);
+    EXPECT_EQ(t.width, row.side);
+    EXPECT_EQ(t.height, row.side);
+    ASSERT_EQ(t.levels.size(), row.levels);
+    EXPECT_EQ(t.levels.back().size(), 4u);
+    EXPECT_EQ(gfx::testing::bakedLevelsOffTheMean(t, true), 0u);
+  }
 }
 
 // ---- the program ----
@@ -608,6 +635,8 @@ TEST_F(ViewerProgram, TheSkySceneMatchesItsReferenceAndTheCraftTurns) {
     const std::string text = viewFileText(log);
     EXPECT_NE(text.find("|INFO|"), std::string::npos) << log;   // the log is there
     EXPECT_EQ(text.find("|ERROR|"), std::string::npos) << log << ":\n" << text;
+    // Both models' albedo textures are read in sRGB.
+    EXPECT_EQ(text.find("アルベドテクスチャがsRGBとして読まれませんでした。"), std::string::npos) << log << ":\n" << text;
   }
   const ViewFrame frame1 = viewReadFrame(first), half1 = viewReadFrame(halfFirst), half31 = viewReadFrame(turned);
   ASSERT_EQ(frame1.width, 1280u);

@@ -1,7 +1,7 @@
 # The scene viewer tov_view: a program over libtov.so and the platform's window, its scene-file reader
 # (a library of its own, which the viewer's rows and fuzz driver link too) and its sky scene in
-# bin/view/: the baker's sky sources baked there with their ".dds" textures, the lens images, and the
-# scene file and camera preset of data/view/. Included by engine/CMakeLists.txt once the baker and the test binaries
+# bin/view/: the baker's sky sources baked there with their ".dds" textures, the lens images, the
+# evening sky's image-based light, and the scene file and camera preset of data/view/. Included by engine/CMakeLists.txt once the baker and the test binaries
 # are defined.
 set(view_tool_dir ${CMAKE_SOURCE_DIR}/runtime/tov/tools/view)
 set(view_data_dir ${CMAKE_BINARY_DIR}/bin/view)
@@ -25,6 +25,14 @@ add_custom_command(OUTPUT ${view_lens_images}
   COMMAND qel_scenebake --lens-images ${view_data_dir}
   DEPENDS qel_scenebake COMMENT "Writing the viewer's lens images" VERBATIM)
 list(APPEND view_scene_files ${view_lens_images})
+# The evening sky the preset names ("iblTextureName: evening"): the image-based light set's list, its
+# description and its two cube maps.
+set(view_evening_sky ${view_data_dir}/envmaps/envmaps.conf ${view_data_dir}/envmaps/evening.zuibl
+  ${view_data_dir}/envmaps/evening_rad.txb ${view_data_dir}/envmaps/evening_irr.txb)
+add_custom_command(OUTPUT ${view_evening_sky}
+  COMMAND qel_scenebake --evening-sky ${view_data_dir}
+  DEPENDS qel_scenebake COMMENT "Writing the viewer's evening sky" VERBATIM)
+list(APPEND view_scene_files ${view_evening_sky})
 foreach(file sky3d.scene.json presets/sky3d.yaml)
   add_custom_command(OUTPUT ${view_data_dir}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/view/${file} ${view_data_dir}/${file}
