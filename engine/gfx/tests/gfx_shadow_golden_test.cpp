@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,121 @@ TEST_F(ShadowGoldenTest, TheFourCascadeLayersReadBack) {
   }
   zvk::testing::compareWithReference(tiled, half * 4, half, reference("shadow_cascade_layers.png"),
                                      "shadow_cascade_layers.png");
+}
+
+// The sun's bias values as the scene viewer's sky preset gives them ("shadowBiasScale" and
+// "softShadowParams"), the camera block's defaults where it gives none.
+struct PresetShadowValues {
+  float biasScale = 0.001f;
+  float softShadow[3] = {0.0f, 10.0f, 0.25f};
+};
+PresetShadowValues skyPresetShadowValues() {
+  PresetShadowValues v;
+  std::ifstream in(std::string(QEL_VIEW_DATA_DIR) + "/presets/sky3d.yaml");
+  EXPECT_TRUE(in.good());
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("shadowBiasScale:", 0) == 0) v.biasScale = std::stof(line.substr(16));
+    if (line.rfind("softShadowParams:", 0) == 0) {
+      std::string list = line.substr(17);
+      for (char& c : list)
+        if (c == '[' || c == ']' || c == ',') c = ' ';
+      std::istringstream values(list);
+      for (float& f : v.softShadow) values >> f;
+    }
+  }
+  return v;
+}
+
+// A box and a sphere on the lit set's floor in the sun at 10, 30 and 60 degrees above the horizon
+// (from the right and behind the camera, so that each throws its shadow back and to the left, on
+// the floor and not on the other), drawn as the viewer draws its sky scene: the sky preset's bias
+// values, PCF, four cascades of 1024 texels over a scene as wide as the sky scene's ground and a far
+// clip plane at 600. A surface of either that faces the sun (N.L above 0.2) is lit in the
+// screen-space shadow, with no speckles or stripes of its own shadow. The three shadow terms side
+// by side against their reference (white lit, black shadowed).
+class ShadowAcneTest : public LitSetFrameTest {
+protected:
+  static constexpr uint32_t kWidth = 320, kHeight = 180;
+};
+
+TEST_F(ShadowAcneTest, SunFacingSurfacesOfABoxAndASphereAreLitAtThreeSunHeights) {
+  frame_ = std::make_unique<LitSetFrame>(device_, kWidth, kHeight, false, "lit_set.scn", 1024);
+  ASSERT_NE(frame_->addModel("cube.scn", LitSetFrame::placement(0.5f, 1.4f, -1.4f, 0.7f, 0.5f)), nullptr);
+  ASSERT_NE(frame_->addModel("lod_sphere.scn", LitSetFrame::placement(0.0f, 0.9f, 1.5f, 0.9f, 0.5f), 0), nullptr);
+  zuPBRRenderingPass& pass = frame_->pass();
+  zuPBRRenderPath* path = pass.renderPath(0);
+  const float lo[3] = {-1600.0f, -0.5f, -1600.0f}, hi[3] = {1600.0f, 22.0f, 1600.0f};
+  for (int c = 0; c < 3; ++c) path->sceneMin_[c] = lo[c], path->sceneMax_[c] = hi[c];
+  zu::gfw::zuIPBRPassSetup& setup = pass;
+  setup.setClipDistances(0.1f, 600.0f);
+  const PresetShadowValues preset = skyPresetShadowValues();
+  pass.setShadowBlur(0.1f, 0.003f, preset.biasScale, preset.softShadow);
+  setup.setShadows(true, false);
+  setup.setShadowFilterMode(2);
+
+  zuToolkitResourceHolder* holder = pass.toolkitResources();
+  const auto read = [&](zuTexture* texture, void* out, uint32_t bytes) {
+    const zvkTextureSubresource sub{0, 0, 1};
+    const zvkOffset3D at{0, 0, 0};
+    const zvkExtent3D extent{kWidth, kHeight, 1};
+    ASSERT_EQ(zvkReadTexture(texture->getZvkTexture(), &sub, &at, &extent, bytes, out), zvkSUCCESS);
+  };
+  const size_t n = size_t(kWidth) * kHeight;
+  std::vector<uint8_t> tiled(n * 3 * 4);
+  for (const int degrees : {10, 30, 60}) {
+    SCOPED_TRACE(degrees);
+    const float e = float(degrees) * 3.14159265f / 180.0f;
+    // Towards the sun: up by the elevation, towards the camera's side (+z) and the right.
+    float toSun[3] = {0.6f * std::cos(e), std::sin(e), 0.8f * std::cos(e)};
+    const float length = std::sqrt(toSun[0] * toSun[0] + toSun[1] * toSun[1] + toSun[2] * toSun[2]);
+    for (float& c : toSun) c /= length;
+    const float direction[4] = {-toSun[0], -toSun[1], -toSun[2], 0.0f};
+    pass.setLightDirection(direction);
+    frame_->render();
+    std::vector<uint32_t> albedo(n), normal(n), record(n);
+    std::vector<float> shadow(n);
+    zuRenderBuffer* gbuffer = holder->renderTarget(0);
+    read(gbuffer->attachment(0), albedo.data(), uint32_t(n * 4));
+    read(gbuffer->attachment(1), normal.data(), uint32_t(n * 4));
+    read(gbuffer->attachment(3), record.data(), uint32_t(n * 4));
+    read(holder->renderTarget(7)->attachment(0), shadow.data(), uint32_t(n * 4));
+    // The floor is the draw that covers the most pixels; every other drawn pixel is the box's or the
+    // sphere's.
+    std::map<uint32_t, size_t> drawn;
+    for (size_t p = 0; p < n; ++p)
+      if (albedo[p] >> 24) ++drawn[record[p]];
+    ASSERT_EQ(drawn.size(), 3u);
+    const uint32_t floorRecord =
+        std::max_element(drawn.begin(), drawn.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    size_t facing = 0, dark = 0;
+    for (size_t p = 0; p < n; ++p) {
+      const uint32_t flags = albedo[p] >> 24;   // the flags byte: 0x1 receives shadows
+      if (!(flags & 0x1u) || record[p] == floorRecord) continue;
+      float nrm[3], len2 = 0.0f;
+      for (int k = 0; k < 3; ++k) {
+        nrm[k] = std::max(float(int8_t((normal[p] >> (8 * k)) & 0xFFu)) / 127.0f, -1.0f);
+        len2 += nrm[k] * nrm[k];
+      }
+      if (len2 <= 0.0f) continue;
+      const float nl = (nrm[0] * toSun[0] + nrm[1] * toSun[1] + nrm[2] * toSun[2]) / std::sqrt(len2);
+      if (nl <= 0.2f) continue;
+      ++facing;
+      if (shadow[p] < 0.5f) ++dark;
+    }
+    EXPECT_GT(facing, 1000u);
+    EXPECT_EQ(dark, 0u) << "of " << facing << " sun-facing pixels";
+    const size_t column = size_t(degrees == 10 ? 0 : degrees == 30 ? 1 : 2) * kWidth;
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        const uint8_t grey = uint8_t(std::lround(std::clamp(shadow[size_t(y) * kWidth + x], 0.0f, 1.0f) * 255.0f));
+        uint8_t* out = &tiled[(size_t(y) * kWidth * 3 + column + x) * 4];
+        out[0] = out[1] = out[2] = grey;
+        out[3] = 255;
+      }
+  }
+  zvk::testing::compareWithReference(tiled, kWidth * 3, kHeight, reference("shadow_acne_sun_heights.png"),
+                                     "shadow_acne_sun_heights.png");
 }
 
 }  // namespace
