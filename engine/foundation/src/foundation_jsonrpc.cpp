@@ -1103,7 +1103,9 @@ int zuJsonRpcServer::start(uint32_t address, int port) {
   size_t readyCapacity = 0;
   while (!stopRequested_.load()) {
     auto now = std::chrono::steady_clock::now();
-    int timeoutMs = 500;
+    // Short waits, so that a stop (the program's end on SIGTERM) is seen within a few hundredths of
+    // a second rather than half a second later.
+    int timeoutMs = 50;
     watched.assign(1, &*listener);
     for (const auto& p : pending) {
       watched.push_back(&p->socket);
