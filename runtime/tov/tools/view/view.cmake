@@ -67,15 +67,18 @@ if(TARGET tov_tests)
   qel_build_paths(tov_tests QEL_VIEW_PROGRAM "${CMAKE_BINARY_DIR}/bin/tov_view" QEL_VIEW_DATA_DIR "${view_data_dir}"
     QEL_VIEW_RGBA16F_CUBEMAPS "$<TARGET_FILE:tov_view_rgba16f_cubemaps>"
     QEL_VIEW_HALF_WINDOW "$<TARGET_FILE:tov_view_half_window>")
-  # The rows that run the viewer longest on two cores (seconds, pinned to two cores of a loaded
-  # machine): 1 and 31 frames of the sky scene, the camera jack's two runs of 31 frames (their frames
-  # on the GL driver's one thread outlast the drag), and the one that drives a running viewer's
-  # debug listener.
+  # The rows that run the viewer longest on two cores, started first: seconds, the larger of a row's
+  # CPU seconds (its process tree's) and its time in a run on a loaded machine. The sky scene's first
+  # frame at full size and its 1st and 31st in the half-size window, the camera jack's two runs of 31
+  # frames there (their frames on the GL driver's one thread outlast the drag), the damaged copies,
+  # and the one that drives a running viewer's debug listener.
   qel_long_tests(tov_tests
-    ViewerProgram.TheSkySceneMatchesItsReferenceAndTheCraftTurns 30
-    ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame 5
-    ViewerProgram.UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt 45
-    ViewerProgram.CurlListsTheNodesPausesAndStepsOneFrame 8)
+    ViewerProgram.TheSkySceneMatchesItsReferenceAndTheCraftTurns 26
+    ViewerProgram.UnderXvfbAnAltDragTurnsTheCameraJackAndEscapeEndsIt 25
+    ViewerProgram.DamagedCopiesOfTheSkySceneDrawOrAreLeftOutWithALine 12
+    ViewerProgram.CurlListsTheNodesPausesAndStepsOneFrame 10
+    ViewerProgram.TheShippedSceneLoadsWholeWithNoLineOfTheViewersOwn 7
+    ViewerProgram.InARealWindowUnderXvfbTheSkySceneIsTheSame 6)
   # The rows whose viewer opens its window and draws.
   qel_window_tests(tov_tests
     ViewerProgram.AModelThatFailsIsLeftOutWithOneLineAndTheRestDraws
