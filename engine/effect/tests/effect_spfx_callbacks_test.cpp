@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../phy/tests/phy_test_world.h"
-#include "../src/spfx/effect_spfx_module.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/phy/tests/phy_test_world.h"
+#include "engine/effect/src/spfx/effect_spfx_module.h"
 #include "zu/foundation/configmanager.h"
 #include "zu/foundation/memory.h"
 #include "zu/tov/instance.h"

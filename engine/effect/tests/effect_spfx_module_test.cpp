@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../../gfx/tests/gfx_fixture.h"
-#include "../../phy/tests/phy_test_world.h"
-#include "../src/spfx/effect_spfx_module.h"
-#include "effect_file.h"
-#include "kit_state.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/phy/tests/phy_test_world.h"
+#include "engine/effect/src/spfx/effect_spfx_module.h"
+#include "spark/sprite_particles/src/effect_file.h"
+#include "spark/sprite_particles/src/kit_state.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packvar.h"
 #include "zu/pack/packwriter.h"

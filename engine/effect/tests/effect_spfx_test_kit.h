@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/spfx/effect_spfx_module.h"
-#include "effect_file.h"
+#include "engine/effect/src/spfx/effect_spfx_module.h"
+#include "spark/sprite_particles/src/effect_file.h"
 #include "zu/gfx/device.h"
 
 namespace spfx_testing {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation_jsonrpc_internal.h"
+#include "engine/foundation/src/foundation_jsonrpc_internal.h"
 #include "platform/net/socket.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/jobmanager.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation_jsonrpc_internal.h"
+#include "engine/foundation/src/foundation_jsonrpc_internal.h"
 #include "platform/net/socket.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/log.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation_jsonrpc_internal.h"
+#include "engine/foundation/src/foundation_jsonrpc_internal.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/stringutil.h"
 #include "zu/foundation/textencoder.h"

@@ -5,7 +5,7 @@
 #include "zu/foundation/memory.h"
 #include "zu/foundation/systemmemoryheap.h"
 
-#include "foundation_systemmemoryheap_inline.h"
+#include "engine/foundation/src/foundation_systemmemoryheap_inline.h"
 
 namespace {
 

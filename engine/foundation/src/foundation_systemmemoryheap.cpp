@@ -14,7 +14,7 @@
 #include "zu/foundation/systemmemoryheap.h"
 #include "zu/foundation/stackbacktrace.h"
 
-#include "foundation_systemmemoryheap_inline.h"
+#include "engine/foundation/src/foundation_systemmemoryheap_inline.h"
 
 namespace zu::detail {
 

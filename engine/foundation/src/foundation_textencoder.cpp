@@ -8,7 +8,7 @@
 
 namespace {
 
-#include "foundation_cp932_table.inc"
+#include "engine/foundation/src/foundation_cp932_table.inc"
 
 constexpr int CP_SJIS = 932;
 constexpr int CP_UTF8 = 65001;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "returning_assertions.h"
+#include "engine/foundation/tests/returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/base64.h"
 

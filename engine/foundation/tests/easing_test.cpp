@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "zu/foundation/easing.h"
 
 namespace {

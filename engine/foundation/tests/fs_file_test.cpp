@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "captured_log.h"
-#include "jsonrpc_test_util.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/jsonrpc_test_util.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/pack/packvar.h"
 

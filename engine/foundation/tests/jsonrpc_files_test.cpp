@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/foundation_jsonrpc_internal.h"
-#include "captured_log.h"
-#include "jsonrpc_test_util.h"
+#include "engine/foundation/src/foundation_jsonrpc_internal.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/jsonrpc_test_util.h"
 #include "zu/fs/path.h"
 
 using namespace jsonrpc_test;

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/foundation_jsonrpc_internal.h"
-#include "captured_log.h"
-#include "jsonrpc_test_util.h"
+#include "engine/foundation/src/foundation_jsonrpc_internal.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/jsonrpc_test_util.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/thread.h"
 #include "zu/pack/packstream.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "jsonrpc_test_util.h"
+#include "engine/foundation/tests/jsonrpc_test_util.h"
 #include "zu/pack/packstream.h"
 
 using namespace jsonrpc_test;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "returning_assertions.h"
+#include "engine/foundation/tests/returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/random.h"

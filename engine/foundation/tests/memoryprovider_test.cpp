@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "returning_assertions.h"
+#include "engine/foundation/tests/returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/memory.h"
 #include "zu/foundation/systemmemoryheap.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pack_testutil.h"
+#include "engine/foundation/tests/pack_testutil.h"
 #include "zu/pack/packformat.h"
 
 namespace {

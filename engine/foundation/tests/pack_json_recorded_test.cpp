@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "pack_text_test_util.h"
-#include "returning_assertions.h"
+#include "engine/foundation/tests/pack_text_test_util.h"
+#include "engine/foundation/tests/returning_assertions.h"
 #include "zu/foundation/log.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/pack/packapi.h"

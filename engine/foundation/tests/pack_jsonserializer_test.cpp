@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pack_text_test_util.h"
+#include "engine/foundation/tests/pack_text_test_util.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/pack/packwriter.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pack_text_test_util.h"
+#include "engine/foundation/tests/pack_text_test_util.h"
 #include "zu/pack/serializeutils.h"
 
 namespace {

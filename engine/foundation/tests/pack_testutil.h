@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "returning_assertions.h"
+#include "engine/foundation/tests/returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"

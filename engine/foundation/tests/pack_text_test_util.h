@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/pack/jsonserializer.h"

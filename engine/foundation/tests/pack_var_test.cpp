@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pack_testutil.h"
+#include "engine/foundation/tests/pack_testutil.h"
 #include "zu/pack/packapi.h"
 #include "zu/pack/packvar.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pack_testutil.h"
+#include "engine/foundation/tests/pack_testutil.h"
 #include "zu/pack/key.h"
 #include "zu/pack/packvar.h"
 #include "zu/pack/packwriter.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "returning_assertions.h"
+#include "engine/foundation/tests/returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/poorheap.h"
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/process.h"
 

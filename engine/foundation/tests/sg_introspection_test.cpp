@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "captured_log.h"
-#include "sg_testutil.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
 #include "zu/sg/transformpiece.h"
 
 using namespace zu::sg;

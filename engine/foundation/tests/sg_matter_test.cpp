@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "sg_testutil.h"
+#include "engine/foundation/tests/sg_testutil.h"
 #include "zu/sg/piece.h"
 #include "zu/sg/rootpiece.h"
 #include "zu/sg/transformpiece.h"

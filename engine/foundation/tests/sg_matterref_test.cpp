@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "captured_log.h"
-#include "sg_testutil.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/yamlserializer.h"
 #include "zu/sg/transformpiece.h"

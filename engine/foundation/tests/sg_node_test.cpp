@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "captured_log.h"
-#include "sg_testutil.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
 #include "zu/pack/yamlserializer.h"
 #include "zu/sg/rootpiece.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "captured_log.h"
-#include "sg_testutil.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
 #include "zu/sg/transformpiece.h"
 
 using namespace zu::sg;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "captured_log.h"
-#include "sg_testutil.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
 
 using namespace zu::sg;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sg_testutil.h"
+#include "engine/foundation/tests/sg_testutil.h"
 #include "zu/sg/traverser.h"
 #include "zu/sg/transformpiece.h"
 

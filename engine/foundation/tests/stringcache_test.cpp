@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "zu/foundation/internedstring.h"
 #include "zu/foundation/stringcache.h"
 

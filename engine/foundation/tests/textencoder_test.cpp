@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "captured_log.h"
-#include "returning_assertions.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/textencoder.h"
 

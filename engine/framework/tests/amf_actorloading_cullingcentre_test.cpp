@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "actor_scene.h"
+#include "engine/framework/tests/actor_scene.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/gfx/hierarchynode.h"

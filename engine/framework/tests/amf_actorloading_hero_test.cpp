@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../gfx/tests/gfx_scenefile_util.h"
-#include "actor_scene.h"
-#include "temp_workspace.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/gfx_scenefile_util.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/collisionpiece.h"
 #include "zu/amf/geometrycachepiece.h"

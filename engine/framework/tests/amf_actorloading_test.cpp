@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "actor_scene.h"
-#include "matrix_convention_table.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/matrix_convention_table.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/amf/lightpiece.h"

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "actor_scene.h"
-#include "recording_movie_player.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/recording_movie_player.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/collisionpiece.h"
 #include "zu/amf/jointpiece.h"

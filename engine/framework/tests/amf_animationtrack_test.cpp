@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "animator_fixture.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/animator_fixture.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/timelinetrack.h"
 #include "zu/fs/path.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
-#include "animator_fixture.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/framework/tests/animator_fixture.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
-#include "../../gfx/tests/global_new_count.h"
-#include "animator_fixture.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/gfx/tests/global_new_count.h"
+#include "engine/framework/tests/animator_fixture.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/memory.h"
 #include "zu/pack/packstream.h"

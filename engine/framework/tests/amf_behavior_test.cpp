@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/frameclock.h"

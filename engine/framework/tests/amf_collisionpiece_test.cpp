@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../gfx/tests/gfx_scenefile_util.h"
-#include "../../phy/tests/phy_test_world.h"
-#include "actor_scene.h"
-#include "temp_workspace.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/gfx_scenefile_util.h"
+#include "engine/phy/tests/phy_test_world.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/collisionpiece.h"
 #include "zu/amf/jointpiece.h"

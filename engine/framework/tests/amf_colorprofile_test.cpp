@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "temp_workspace.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/fs/path.h"
 #include "zu/gfw/colorprofile.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "actor_scene.h"
-#include "recording_movie_player.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/recording_movie_player.h"
 #include "qel_build_paths.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/resourcefileprovider.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
-#include "actor_scene.h"
-#include "temp_workspace.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/fxpiece.h"
 #include "zu/amf/jointpiece.h"

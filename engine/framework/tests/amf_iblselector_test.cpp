@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../gfx/tests/gfx_fixture.h"
-#include "../../gfx/tests/test_texture_loader.h"
-#include "texture_images.h"
-#include "temp_workspace.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/test_texture_loader.h"
+#include "engine/framework/tests/texture_images.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/gfw/iblselector.h"
 #include "zu/gfw/textureloader.h"
 #include "zu/pack/yamlserializer.h"

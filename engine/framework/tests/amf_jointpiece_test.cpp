@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "../../foundation/tests/captured_log.h"
-#include "actor_scene.h"
-#include "matrix_convention_table.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/matrix_convention_table.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/gfx/hierarchynode.h"

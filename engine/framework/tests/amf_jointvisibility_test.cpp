@@ -3,7 +3,7 @@
 // visibility alone in the full build and propagates at once in the game's build (TOV_RODUVA).
 #include <gtest/gtest.h>
 
-#include "actor_scene.h"
+#include "engine/framework/tests/actor_scene.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/gfx/hierarchynode.h"
 #include "zu/pack/packwriter.h"

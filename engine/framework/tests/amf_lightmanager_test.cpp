@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "../../foundation/tests/returning_assertions.h"
-#include "../../foundation/tests/sg_testutil.h"
-#include "light_device_test.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/framework/tests/light_device_test.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/amf/lightpiece.h"
 #include "zu/foundation/jobmanager.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "actor_scene.h"
+#include "engine/framework/tests/actor_scene.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/amf/jointpiece.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "light_device_test.h"
+#include "engine/framework/tests/light_device_test.h"
 #include "zu/amf/frameworklightmanager.h"
 #include "zu/amf/lightpiece.h"
 #include "zu/foundation/jobmanager.h"

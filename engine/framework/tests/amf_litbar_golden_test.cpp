@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "../../foundation/tests/sg_testutil.h"
-#include "../../zvk/tests/golden_image.h"
-#include "actor_scene.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/framework/tests/actor_scene.h"
 #include "qel_build_paths.h"
-#include "renderer_frame_readback.h"
-#include "temp_workspace.h"
+#include "engine/framework/tests/renderer_frame_readback.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/frameworklightmanager.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/sg_testutil.h"
-#include "../../gfx/tests/gfx_fixture.h"
-#include "../../gfx/tests/gfx_shaderpack_util.h"
-#include "../../gfx/tests/pass_resources.h"
-#include "../../gfx/tests/test_texture_loader.h"
-#include "../../zvk/tests/golden_image.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_shaderpack_util.h"
+#include "engine/gfx/tests/pass_resources.h"
+#include "engine/gfx/tests/test_texture_loader.h"
+#include "engine/zvk/tests/golden_image.h"
 #include "qel_build_paths.h"
 #include "sprite_quad_ps.spv.h"
 #include "sprite_quad_vs.spv.h"

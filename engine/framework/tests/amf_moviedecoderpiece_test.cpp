@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/sg_testutil.h"
-#include "../../gfx/tests/gfx_fixture.h"
-#include "actor_scene.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/framework/tests/actor_scene.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/moviedecoderpiece.h"
 #include "zu/gfx/context.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/sg_testutil.h"
+#include "engine/foundation/tests/sg_testutil.h"
 #include "zu/amf/prefabpiece.h"
 #include "zu/pack/packwriter.h"
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "memory_files.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/memory_files.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/foundation/process.h"
 #include "zu/fs/file.h"

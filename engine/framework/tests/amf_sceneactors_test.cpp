@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "actor_scene.h"
-#include "matrix_convention_table.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/matrix_convention_table.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/jointpiece.h"

@@ -5,8 +5,8 @@
 #include <tuple>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/sg_testutil.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/amf/scenerendererpiece.h"

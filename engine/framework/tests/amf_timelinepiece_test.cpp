@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/sg_testutil.h"
-#include "actor_scene.h"
-#include "matrix_convention_table.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/matrix_convention_table.h"
 #include "qel_build_paths.h"
-#include "temp_workspace.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/jointpiece.h"

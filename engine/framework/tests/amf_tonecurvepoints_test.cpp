@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "../../foundation/tests/sg_testutil.h"
+#include "engine/foundation/tests/sg_testutil.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/tonecurvepreset.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/sg_testutil.h"
-#include "../../gfx/tests/gfx_take_util.h"
-#include "temp_workspace.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/gfx/tests/gfx_take_util.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/amf/animator.h"
 #include "zu/gfw/motionsource.h"
 #include "zu/sg/node.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "qel_build_paths.h"
-#include "temp_workspace.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/cs/cutscenecuts.h"
 #include "zu/cs/cutscenefile.h"
 #include "zu/pack/packwriter.h"

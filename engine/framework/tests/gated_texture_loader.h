@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../gfx/tests/gfx_fixture.h"
-#include "../../gfx/tests/test_texture_loader.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/test_texture_loader.h"
 #include "zu/gfx/device.h"
 
 namespace amf::testing {

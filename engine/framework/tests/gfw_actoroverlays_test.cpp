@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "../../foundation/tests/sg_testutil.h"
-#include "../../zvk/tests/golden_image.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/zvk/tests/golden_image.h"
 #include "qel_build_paths.h"
-#include "renderer_frame_readback.h"
+#include "engine/framework/tests/renderer_frame_readback.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/scenemanager.h"

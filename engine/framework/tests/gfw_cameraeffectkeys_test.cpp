@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/sg_testutil.h"
+#include "engine/foundation/tests/sg_testutil.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/gfw/cameraproperties.h"
 #include "zu/sg/propertydatabase.h"

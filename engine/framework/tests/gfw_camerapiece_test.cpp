@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/sg_testutil.h"
-#include "../../zvk/tests/zvk_fixture.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"

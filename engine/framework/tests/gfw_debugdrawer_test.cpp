@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../foundation/tests/returning_assertions.h"
+#include "engine/foundation/tests/returning_assertions.h"
 #include "zu/foundation/singleton.h"
 #include "zu/gfw/debugdrawer.h"
 #include "zu/gfw/renderer.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/sg_testutil.h"
-#include "../../gfx/tests/gfx_fixture.h"
-#include "../../gfx/tests/gfx_named_textures.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/gfw/camerasetup.h"

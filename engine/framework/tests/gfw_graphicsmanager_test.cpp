@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfx/device.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
-#include "../../foundation/tests/sg_testutil.h"
-#include "../../gfx/tests/gfx_take_util.h"
-#include "temp_workspace.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/gfx/tests/gfx_take_util.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/foundation/crc.h"
 #include "zu/gfw/motionsource.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/sg_testutil.h"
-#include "temp_workspace.h"
-#include "texture_images.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/framework/tests/temp_workspace.h"
+#include "engine/framework/tests/texture_images.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapiece.h"

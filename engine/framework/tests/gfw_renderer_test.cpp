@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
-#include "temp_workspace.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include <filesystem>
 
 #include "zu/gfw/camerapiece.h"
@@ -21,7 +21,7 @@
 #include "zu/gfx/device.h"
 #include "zu/zvk/drawqueue.h"
 #ifndef TOV_RODUVA
-#include "../../effect/tests/effect_spfx_test_kit.h"
+#include "engine/effect/tests/effect_spfx_test_kit.h"
 #include "zu/fx/spfx.h"
 #endif
 

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
-#include "temp_workspace.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/layertable.h"

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../gfx/tests/gfx_dds_util.h"
-#include "../../gfx/tests/gfx_fixture.h"
-#include "texture_images.h"
+#include "engine/gfx/tests/gfx_dds_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/framework/tests/texture_images.h"
 #include "zu/foundation/thread.h"
 #include "zu/fs/path.h"
 #include "zu/gfw/textureloader.h"

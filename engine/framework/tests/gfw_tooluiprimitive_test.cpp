@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../zvk/tests/golden_image.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/zvk/tests/golden_image.h"
 #include "qel_build_paths.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfw/tooluiprimitive.h"

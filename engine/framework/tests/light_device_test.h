@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "../../foundation/tests/sg_testutil.h"
-#include "gated_texture_loader.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/framework/tests/gated_texture_loader.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/pbrrenderingpass.h"
 

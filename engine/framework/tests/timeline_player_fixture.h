@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "animator_fixture.h"
+#include "engine/framework/tests/animator_fixture.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/transformpiece.h"

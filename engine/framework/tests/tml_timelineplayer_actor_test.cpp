@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "actor_scene.h"
-#include "matrix_convention_table.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/matrix_convention_table.h"
 #include "qel_build_paths.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/jointpiece.h"

@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "timeline_player_fixture.h"
+#include "engine/framework/tests/timeline_player_fixture.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/pack/yamlserializer.h"
 

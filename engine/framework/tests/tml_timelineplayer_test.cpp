@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../../../runtime/tov/src/tov_instance.h"
-#include "../src/tml/framework_tml_clipinstances.h"
-#include "timeline_player_fixture.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "engine/framework/src/tml/framework_tml_clipinstances.h"
+#include "engine/framework/tests/timeline_player_fixture.h"
 #include "zu/amf/scenemanager.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/sg_testutil.h"
-#include "../../gfx/tests/gfx_take_util.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/gfx/tests/gfx_take_util.h"
 #include "qel_build_paths.h"
-#include "temp_workspace.h"
+#include "engine/framework/tests/temp_workspace.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/instanceservices.h"
 #include "zu/foundation/crc.h"

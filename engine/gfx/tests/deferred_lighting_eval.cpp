@@ -1,4 +1,4 @@
-#include "deferred_lighting_eval.h"
+#include "engine/gfx/tests/deferred_lighting_eval.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../../zvk/tests/golden_image.h"
-#include "gfx_fixture.h"
-#include "lit_set_frame.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/lit_set_frame.h"
 #include "qel_build_paths.h"
 #include "zu/gfw/passsetup.h"
 #include "zu/gfx/texture.h"

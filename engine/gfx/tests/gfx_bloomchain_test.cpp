@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/returning_assertions.h"
-#include "gfx_fixture.h"
-#include "gfx_posteffect_util.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
 #include "zu/gfx/bloomchain.h"
 #include "zu/gfx/bloomcomposite.h"
 #include "zu/gfx/blur16.h"

@@ -1,4 +1,4 @@
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "../tools/bc6h_block.h"
+#include "engine/gfx/tools/bc6h_block.h"
 #include "cube_texels_cs.spv.h"
-#include "gfx_fixture.h"
-#include "test_cubemap_form.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/test_cubemap_form.h"
 #include "zu/foundation/reference.h"
 #include "zu/gfx/builtincubemaps.h"
 #include "zu/gfx/context.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_texturesave_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_texturesave_util.h"
 #include "zu/foundation/configmanager.h"
 #include "zu/fs/path.h"
 #include "zu/gfx/capturerenderingpass.h"

@@ -2,7 +2,7 @@
 #include <thread>
 #include <vector>
 
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 
 namespace {
 

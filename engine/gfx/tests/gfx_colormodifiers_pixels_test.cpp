@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "colormodifier_eval.h"
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
-#include "gfx_posteffect_util.h"
-#include "synthetic_gbuffer.h"
+#include "engine/gfx/tests/colormodifier_eval.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/foundation/random.h"
 #include "zu/gfx/colorcorrector.h"
 #include "zu/gfx/colorgrade.h"

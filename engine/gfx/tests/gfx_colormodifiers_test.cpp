@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/returning_assertions.h"
-#include "colormodifier_eval.h"
-#include "gfx_fixture.h"
-#include "marker_trace.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/gfx/tests/colormodifier_eval.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/marker_trace.h"
 #include "zu/foundation/random.h"
 #include "zu/gfx/colorcorrector.h"
 #include "zu/gfx/colorgrade.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "gfx_model_util.h"
-#include "gfx_posteffect_util.h"
-#include "mesh_pass_frame.h"
+#include "engine/gfx/tests/gfx_model_util.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/mesh_pass_frame.h"
 #include "zu/gfx/coloronlymaterial.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/mesh.h"

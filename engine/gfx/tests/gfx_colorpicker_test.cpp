@@ -11,8 +11,8 @@
 #include <limits>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_posteffect_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
 #include "zu/gfx/colorpicker.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/texture.h"

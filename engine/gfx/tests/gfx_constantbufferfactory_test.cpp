@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "zu/gfx/constantbufferfactory.h"
 
 namespace gfx::testing {

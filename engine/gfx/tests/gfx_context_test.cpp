@@ -1,11 +1,11 @@
 #include <atomic>
 
-#include "gfx_fixture.h"
-#include "global_new_count.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/global_new_count.h"
 #include "zu/foundation/memory.h"
 #include "zu/gfx/pipeline.h"
 #include "gfx_placed_vs.spv.h"
-#include "gfx_shaderpack_util.h"
+#include "engine/gfx/tests/gfx_shaderpack_util.h"
 #include "gfx_tinted_ps.spv.h"
 #include "zu/gfx/shaderlibrary.h"
 

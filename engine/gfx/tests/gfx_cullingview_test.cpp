@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "../../foundation/tests/captured_log.h"
-#include "mesh_pass_frame.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/mesh_pass_frame.h"
 #include "zu/gfx/renderqueue.h"
 
 namespace {

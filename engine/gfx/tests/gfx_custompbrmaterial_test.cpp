@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_customshader_util.h"
-#include "gfx_material_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_customshader_util.h"
+#include "engine/gfx/tests/gfx_material_util.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/custompbrmaterial.h"
 #include "zu/gfx/shader.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "gfx_scenefile_util.h"
+#include "engine/gfx/tests/gfx_scenefile_util.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
 

@@ -1,5 +1,5 @@
-#include "gfx_dds_util.h"
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_dds_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <thread>
 
-#include "gfx_fixture.h"
-#include "marker_trace.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/marker_trace.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../../zvk/src/zvk_debugfont.h"
-#include "../../zvk/tests/golden_image.h"
-#include "gfx_fixture.h"
+#include "engine/zvk/src/zvk_debugfont.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/debugtext.h"
 #include "zu/gfx/shaderlibrary.h"

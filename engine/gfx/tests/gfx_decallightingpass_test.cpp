@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
-#include "gfx_posteffect_util.h"
-#include "lit_set_frame.h"
-#include "pass_resources.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "engine/gfx/tests/pass_resources.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/decallightingpass.h"
 #include "zu/gfx/drawcontext.h"

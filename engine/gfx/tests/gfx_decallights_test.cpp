@@ -11,12 +11,12 @@
 #include <cstring>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
-#include "gfx_posteffect_util.h"
-#include "marker_trace.h"
-#include "synthetic_gbuffer.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/marker_trace.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/lightmanager.h"

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "platform/window/window.h"
 
 namespace {

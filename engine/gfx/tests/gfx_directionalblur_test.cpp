@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/returning_assertions.h"
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
 #include "zu/gfx/directionalblur.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "zu/gfx/drawcontext.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
-#include "../../zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
-#include "../../zvk/tests/golden_image.h"
-#include "gfx_fixture.h"
-#include "pass_resources.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/pass_resources.h"
 #include "qel_build_paths.h"
-#include "synthetic_gbuffer.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/gfx/boxvertices.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/envmap.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/externalmovieplayer.h"
 

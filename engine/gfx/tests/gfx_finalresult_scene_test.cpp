@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_posteffect_util.h"
-#include "synthetic_gbuffer.h"
-#include "../../zvk/tests/golden_image.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
+#include "engine/zvk/tests/golden_image.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"

@@ -11,9 +11,9 @@
 #include <functional>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_posteffect_util.h"
-#include "../../zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"

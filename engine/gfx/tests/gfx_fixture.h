@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
 #include "zu/gfx/device.h"
 
 namespace gfx::testing {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../../zvk/tests/golden_image.h"
-#include "gfx_model_util.h"
-#include "mesh_pass_frame.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/gfx_model_util.h"
+#include "engine/gfx/tests/mesh_pass_frame.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/gfx/context.h"

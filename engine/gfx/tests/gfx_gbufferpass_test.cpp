@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "gfx_fixture.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/gbufferpass.h"

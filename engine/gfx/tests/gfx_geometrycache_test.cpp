@@ -18,15 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_geometrycache_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_geometrycache_util.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/thread.h"
 #include "zu/fs/file.h"
 #include "zu/gfx/geometrycache.h"
-#include "../tools/geometrycache_writer.h"
+#include "engine/gfx/tools/geometrycache_writer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "../../zvk/tests/golden_image.h"
-#include "lit_set_frame.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/lit_set_frame.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/histogram.h"
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_posteffect_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/histogram.h"

@@ -8,8 +8,8 @@
 #include <array>
 #include <vector>
 
-#include "holder_device_test.h"
-#include "gfx_posteffect_util.h"
+#include "engine/gfx/tests/holder_device_test.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
 #include "zu/gfx/downsampledepth.h"
 #include "zu/gfx/hizbuilder.h"
 #include "zu/gfx/renderstateset.h"

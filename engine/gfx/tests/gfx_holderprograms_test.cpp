@@ -11,9 +11,9 @@
 #include <functional>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_posteffect_util.h"
-#include "synthetic_gbuffer.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/pipeline.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_ies_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_ies_util.h"
 #include "zu/fs/path.h"
 #include "zu/gfx/ies.h"
 #include "zu/pack/packstream.h"

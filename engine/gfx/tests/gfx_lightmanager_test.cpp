@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_posteffect_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
 #include "zu/foundation/memory.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/lightmanager.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "gfx_scenefile_util.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/gfx_scenefile_util.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/pack/packvar.h"

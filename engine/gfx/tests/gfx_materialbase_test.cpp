@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "gfx_scenefile_util.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/gfx_scenefile_util.h"
 #include "zu/gfx/materialbase.h"
 #include "zu/sg/propertydatabase.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../zvk/tests/golden_image.h"
-#include "gfx_model_util.h"
-#include "mesh_pass_frame.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/gfx_model_util.h"
+#include "engine/gfx/tests/mesh_pass_frame.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/memory.h"
 #include "zu/gfx/hierarchynode.h"

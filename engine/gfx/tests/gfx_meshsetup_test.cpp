@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "../../foundation/tests/captured_log.h"
-#include "gfx_model_util.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/gfx_model_util.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/geometrycache.h"
 #include "zu/gfx/scenecommonresourceholder.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "zu/gfx/mesh.h"
 
 namespace {

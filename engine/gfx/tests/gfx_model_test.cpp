@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "gfx_model_util.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/gfx_model_util.h"
 #include "zu/foundation/crc.h"
 #include "zu/gfx/aabbcollector.h"
 #include "zu/gfx/hierarchynode.h"

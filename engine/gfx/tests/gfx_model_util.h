@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_resource_util.h"
-#include "pass_resources.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_resource_util.h"
+#include "engine/gfx/tests/pass_resources.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/modelresource.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "zu/gfx/modellight.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "gfx_fixture.h"
-#include "gfx_resource_util.h"
-#include "gfx_scenefile_util.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_resource_util.h"
+#include "engine/gfx/tests/gfx_scenefile_util.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/modelresource.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../../zvk/tests/golden_image.h"
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
-#include "lit_set_frame.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
+#include "engine/gfx/tests/lit_set_frame.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/random.h"
 #include "zu/gfx/staticmodifier.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/gpuprofiler.h"
 #include "zu/gfx/modifierstack.h"

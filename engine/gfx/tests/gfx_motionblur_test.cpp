@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "gfx_posteffect_util.h"
-#include "holder_device_test.h"
-#include "synthetic_gbuffer.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/holder_device_test.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/gfx/motionblur.h"
 #include "zu/gfx/posteffectblock.h"
 #include "zu/gfx/renderstateset.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_material_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_material_util.h"
 #include "zu/foundation/thread.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/moviematerial.h"

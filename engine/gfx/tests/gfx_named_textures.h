@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "test_texture_loader.h"
+#include "engine/gfx/tests/test_texture_loader.h"
 
 namespace gfx::testing {
 

@@ -15,8 +15,8 @@
 #include <set>
 #include <vector>
 
-#include "holder_device_test.h"
-#include "gfx_posteffect_util.h"
+#include "engine/gfx/tests/holder_device_test.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/calccurrentdepth.h"
 #include "zu/gfx/hizocclusionculling.h"

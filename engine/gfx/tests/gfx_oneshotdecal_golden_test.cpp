@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../../zvk/tests/golden_image.h"
-#include "baked_texture.h"
-#include "lit_set_frame.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/baked_texture.h"
+#include "engine/gfx/tests/lit_set_frame.h"
 #include "qel_build_paths.h"
 
 namespace gfx::testing {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_posteffect_util.h"
-#include "gfx_texturesave_util.h"
-#include "lit_set_frame.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/gfx_texturesave_util.h"
+#include "engine/gfx/tests/lit_set_frame.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/mesh.h"
 #include "zu/gfx/model.h"

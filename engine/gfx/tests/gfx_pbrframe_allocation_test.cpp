@@ -10,9 +10,9 @@
 #include <atomic>
 #include <memory>
 
-#include "gfx_fixture.h"
-#include "global_new_count.h"
-#include "lit_set_frame.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/global_new_count.h"
+#include "engine/gfx/tests/lit_set_frame.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/memory.h"
 #include "zu/gfx/context.h"

@@ -18,12 +18,12 @@
 
 #include <unistd.h>
 
-#include "../../zvk/tests/golden_image.h"
-#include "baked_texture.h"
-#include "gfx_fixture.h"
-#include "gfx_ies_util.h"
-#include "lit_set_frame.h"
-#include "mesh_pass_frame.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/baked_texture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_ies_util.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "engine/gfx/tests/mesh_pass_frame.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/ies.h"
 #include "zu/gfx/texture.h"

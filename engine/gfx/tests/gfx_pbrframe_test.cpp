@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
-#include "gfx_posteffect_util.h"
-#include "marker_trace.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/marker_trace.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/gfx/colorpicker.h"
 #include "zu/gfx/context.h"

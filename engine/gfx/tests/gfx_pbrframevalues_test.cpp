@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/drawcontext.h"

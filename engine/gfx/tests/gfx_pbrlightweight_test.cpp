@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../../effect/tests/effect_spfx_test_kit.h"
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
-#include "gfx_posteffect_util.h"
-#include "marker_trace.h"
+#include "engine/effect/tests/effect_spfx_test_kit.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/marker_trace.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/lightmanager.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/sg_testutil.h"
-#include "gfx_material_util.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/gfx/tests/gfx_material_util.h"
 #include "zu/gfx/pbrmaterial.h"
 
 namespace {

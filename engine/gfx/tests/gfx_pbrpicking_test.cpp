@@ -9,9 +9,9 @@
 #include <memory>
 #include <set>
 
-#include "gfx_fixture.h"
-#include "lit_set_frame.h"
-#include "mesh_pass_frame.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "engine/gfx/tests/mesh_pass_frame.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/texture.h"

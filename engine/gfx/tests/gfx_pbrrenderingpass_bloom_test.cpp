@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
-#include "gfx_posteffect_util.h"
-#include "lit_set_frame.h"
-#include "marker_trace.h"
-#include "synthetic_gbuffer.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "engine/gfx/tests/marker_trace.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/gfx/bloomchain.h"
 #include "zu/gfx/bloomcomposite.h"
 #include "zu/gfx/blur16.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
-#include "gfx_posteffect_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/copytask.h"

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
-#include "gfx_posteffect_util.h"
-#include "../../effect/tests/effect_spfx_test_kit.h"
-#include "marker_trace.h"
-#include "synthetic_gbuffer.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/effect/tests/effect_spfx_test_kit.h"
+#include "engine/gfx/tests/marker_trace.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/fx/spfx.h"
 #include "zu/gfx/colorcorrector.h"
 #include "zu/gfx/context.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
 #include "zu/foundation/memory.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfx/colorpicker.h"

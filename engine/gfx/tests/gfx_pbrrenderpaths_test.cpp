@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
 #include "zu/gfx/lightmanager.h"
 #include "zu/gfx/pbrrenderingpass.h"
 #include "zu/gfx/scenecommonresourceholder.h"

@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "../../zvk/src/zvk_internal.h"
-#include "../../zvk/src/zvk_serial.h"
-#include "gfx_fixture.h"
+#include "engine/zvk/src/zvk_internal.h"
+#include "engine/zvk/src/zvk_serial.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "zu/gfx/pipeline.h"
 #include "zu/gfx/shaderlibrary.h"
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../zvk/tests/golden_image.h"
-#include "gfx_fixture.h"
-#include "lit_set_frame.h"
-#include "synthetic_gbuffer.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/lit_set_frame.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/primitivebox.h"
 #include "zu/gfx/drawcontext.h"

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "gfx_fixture.h"
-#include "gfx_shaderpack_util.h"
-#include "pass_resources.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_shaderpack_util.h"
+#include "engine/gfx/tests/pass_resources.h"
 #include "sprite_quad_ps.spv.h"
 #include "sprite_quad_vs.spv.h"
 #include "zu/gfx/context.h"

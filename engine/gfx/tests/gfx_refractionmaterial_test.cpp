@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/sg_testutil.h"
-#include "gfx_material_util.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "engine/gfx/tests/gfx_material_util.h"
 #include "zu/gfx/refractionmaterial.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "pass_resources.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/pass_resources.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/renderqueue.h"
 #include "zu/gfx/scenecommonresourceholder.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/gfx/texture.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "baked_levels.h"
-#include "gfx_fixture.h"
-#include "gfx_resource_util.h"
+#include "engine/gfx/tests/baked_levels.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_resource_util.h"
 #include "qel_build_paths.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/gfx/take.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/frameconstants.h"

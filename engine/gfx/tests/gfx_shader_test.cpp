@@ -1,8 +1,8 @@
 #include <cstring>
 #include <string>
 
-#include "gfx_fixture.h"
-#include "gfx_shaderpack_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_shaderpack_util.h"
 #include "zu/foundation/crc.h"
 #include "zvk_placed_vs.spv.h"
 #include "zvk_textured_ps.spv.h"

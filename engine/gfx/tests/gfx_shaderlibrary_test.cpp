@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
 #include "zu/gfx/shaderlibrary.h"
 
 namespace {

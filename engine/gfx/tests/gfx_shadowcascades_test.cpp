@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
-#include "gfx_posteffect_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/pbrrenderingpass.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../../zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
-#include "../../zvk/tests/golden_image.h"
-#include "gfx_fixture.h"
+#include "engine/zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "qel_build_paths.h"
-#include "synthetic_gbuffer.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/pipeline.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/sg_testutil.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/sg_testutil.h"
 #include "zu/foundation/crc.h"
 #include "zu/gfw/layertable.h"
 #include "zu/gfx/hierarchynode.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../../zvk/tests/golden_image.h"
-#include "lit_set_frame.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/lit_set_frame.h"
 #include "qel_build_paths.h"
 #include "zu/gfw/passsetup.h"
 #include "zu/gfx/viewkind.h"

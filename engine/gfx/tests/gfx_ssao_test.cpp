@@ -13,9 +13,9 @@
 #include <numbers>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_posteffect_util.h"
-#include "synthetic_gbuffer.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/posteffectblock.h"
 #include "zu/gfx/renderstateset.h"

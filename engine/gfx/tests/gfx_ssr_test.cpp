@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "holder_device_test.h"
-#include "gfx_posteffect_util.h"
+#include "engine/gfx/tests/holder_device_test.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
 #include "zu/gfx/buffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/posteffectblock.h"

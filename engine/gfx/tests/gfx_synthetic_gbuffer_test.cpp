@@ -8,8 +8,8 @@
 #include <cstring>
 #include <set>
 
-#include "gfx_fixture.h"
-#include "synthetic_gbuffer.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/toolkitresourceholder.h"

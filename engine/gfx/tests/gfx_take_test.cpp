@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
-#include "gfx_take_util.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/gfx/tests/gfx_take_util.h"
 #include "zu/foundation/crc.h"
 #include "zu/gfx/srt.h"
 #include "zu/gfx/take.h"

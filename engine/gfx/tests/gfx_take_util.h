@@ -3,7 +3,7 @@
 // ".take" packs for the take and motion-source tests, written key by key by the baker's own take
 // writer: the root's fields and each curve's fields are given as they stand in the file.
 
-#include "../tools/take_writer.h"
+#include "engine/gfx/tools/take_writer.h"
 
 namespace gfx::testing {
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 
 namespace {
 

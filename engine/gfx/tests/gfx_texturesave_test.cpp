@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_texturesave_util.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_texturesave_util.h"
 #include "zu/gfx/texturesave.h"
 #include "zu/pack/packformat.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/returning_assertions.h"
-#include "gfx_fixture.h"
-#include "gfx_posteffect_util.h"
-#include "synthetic_gbuffer.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/gfx/context.h"
 #include "zu/gfx/device.h"
 #include "zu/gfx/fxaa.h"

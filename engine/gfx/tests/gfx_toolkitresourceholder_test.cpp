@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "gfx_named_textures.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_named_textures.h"
 #include "zu/gfx/rendertarget.h"
 #include "zu/gfx/shaderlibrary.h"
 #include "zu/gfx/texture.h"

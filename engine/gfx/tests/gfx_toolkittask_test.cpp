@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "zu/gfx/toolkittask.h"
 
 namespace gfx::testing {

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx_posteffect_util.h"
-#include "holder_device_test.h"
-#include "synthetic_gbuffer.h"
+#include "engine/gfx/tests/gfx_posteffect_util.h"
+#include "engine/gfx/tests/holder_device_test.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 #include "zu/gfw/passsetup.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/toolkitresourceholder.h"

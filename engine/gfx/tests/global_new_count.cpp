@@ -1,7 +1,7 @@
 // The test program's global operator new and delete: malloc and free, as the defaults, with each
 // new counted (global_new_count.h). The nothrow and array forms of the library call these.
 
-#include "global_new_count.h"
+#include "engine/gfx/tests/global_new_count.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 #include "zu/gfx/renderstateset.h"
 #include "zu/gfx/toolkitresourceholder.h"
 

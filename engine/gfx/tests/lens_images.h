@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "qel_build_paths.h"
-#include "test_texture_loader.h"
+#include "engine/gfx/tests/test_texture_loader.h"
 #include "zu/gfx/texture.h"
 
 namespace gfx::testing {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx_resource_util.h"
-#include "lens_images.h"
-#include "pass_resources.h"
+#include "engine/gfx/tests/gfx_resource_util.h"
+#include "engine/gfx/tests/lens_images.h"
+#include "engine/gfx/tests/pass_resources.h"
 #include "qel_build_paths.h"
 #include "zu/gfw/passsetup.h"
 #include "zu/gfx/context.h"

@@ -1,4 +1,4 @@
-#include "marker_trace.h"
+#include "engine/gfx/tests/marker_trace.h"
 
 namespace gfx::testing {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx_fixture.h"
-#include "pass_resources.h"
-#include "registration_pass.h"
+#include "engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/pass_resources.h"
+#include "engine/gfx/tests/registration_pass.h"
 #include "zu/gfx/model.h"
 #include "zu/gfx/drawcontext.h"
 #include "zu/gfx/gbufferpass.h"

@@ -1,4 +1,4 @@
-#include "pass_resources.h"
+#include "engine/gfx/tests/pass_resources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "synthetic_gbuffer.h"
+#include "engine/gfx/tests/synthetic_gbuffer.h"
 
 #include <gtest/gtest.h>
 

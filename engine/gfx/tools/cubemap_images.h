@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bc6h_block.h"
+#include "engine/gfx/tools/bc6h_block.h"
 #include "zu/pack/packformat.h"
 
 namespace scenebake {

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "effect_file.h"
-#include "scene_sources.h"
+#include "spark/sprite_particles/src/effect_file.h"
+#include "engine/gfx/tools/scene_sources.h"
 
 namespace scenebake {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_array_source.h"
-#include "shader_reflection.h"
+#include "engine/gfx/tools/byte_array_source.h"
+#include "engine/gfx/tools/shader_reflection.h"
 #include "zu/gfx/shader.h"
 #include "zu/pack/packstream.h"
 

@@ -1,4 +1,4 @@
-#include "scene_sources.h"
+#include "engine/gfx/tools/scene_sources.h"
 
 #include <tiny_gltf.h>
 #include <tiny_obj_loader.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "source_images.h"
+#include "engine/gfx/tools/source_images.h"
 
 namespace scenebake {
 

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "cubemap_images.h"
-#include "source_images.h"
+#include "engine/gfx/tools/cubemap_images.h"
+#include "engine/gfx/tools/source_images.h"
 
 namespace scenebake {
 

@@ -1,4 +1,4 @@
-#include "source_images.h"
+#include "engine/gfx/tools/source_images.h"
 
 #include <png.h>
 
@@ -10,7 +10,7 @@
 // libjpeg's header needs <cstdio> before it.
 #include <jpeglib.h>
 
-#include "scene_sources.h"
+#include "engine/gfx/tools/scene_sources.h"
 
 namespace scenebake {
 

@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "../src/bullet/phy_bullet_contacts.h"
-#include "../src/bullet/phy_bullet_object.h"
-#include "../src/bullet/phy_bullet_world.h"
-#include "phy_test_world.h"
+#include "engine/phy/src/bullet/phy_bullet_contacts.h"
+#include "engine/phy/src/bullet/phy_bullet_object.h"
+#include "engine/phy/src/bullet/phy_bullet_world.h"
+#include "engine/phy/tests/phy_test_world.h"
 #include "zu/foundation/crc.h"
 
 namespace {

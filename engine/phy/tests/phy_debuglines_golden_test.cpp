@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "../../zvk/tests/golden_image.h"
-#include "../../zvk/tests/zvk_fixture.h"
-#include "phy_test_world.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/zvk/tests/zvk_fixture.h"
+#include "engine/phy/tests/phy_test_world.h"
 #include "zu/amf/physicslinesink.h"
 #include "zu/zvk/drawqueue.h"
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/bullet/phy_bullet_object.h"
-#include "../src/bullet/phy_bullet_world.h"
-#include "phy_test_world.h"
+#include "engine/phy/src/bullet/phy_bullet_object.h"
+#include "engine/phy/src/bullet/phy_bullet_world.h"
+#include "engine/phy/tests/phy_test_world.h"
 
 namespace {
 

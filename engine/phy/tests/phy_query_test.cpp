@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../../foundation/tests/returning_assertions.h"
-#include "../src/bullet/phy_bullet_object.h"
-#include "../src/bullet/phy_bullet_world.h"
-#include "phy_test_world.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/returning_assertions.h"
+#include "engine/phy/src/bullet/phy_bullet_object.h"
+#include "engine/phy/src/bullet/phy_bullet_world.h"
+#include "engine/phy/tests/phy_test_world.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
-#include "../src/bullet/phy_bullet_common.h"
-#include "phy_test_world.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/phy/src/bullet/phy_bullet_common.h"
+#include "engine/phy/tests/phy_test_world.h"
 
 namespace {
 

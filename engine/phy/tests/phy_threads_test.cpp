@@ -7,8 +7,8 @@
 #include <atomic>
 #include <thread>
 
-#include "../src/bullet/phy_bullet_world.h"
-#include "phy_test_world.h"
+#include "engine/phy/src/bullet/phy_bullet_world.h"
+#include "engine/phy/tests/phy_test_world.h"
 
 namespace {
 

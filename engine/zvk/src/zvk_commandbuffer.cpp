@@ -7,13 +7,13 @@
 #include <cwchar>
 #include <mutex>
 
-#include "dx11/zvk_dx11_commandbufferdx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_context.h"
 #include "platform/gpu/texture.h"
 #include "zu/foundation/thread.h"
-#include "zvk_format.h"
-#include "zvk_internal.h"
+#include "engine/zvk/src/zvk_format.h"
+#include "engine/zvk/src/zvk_internal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "zvk_debugfont.h"
+#include "engine/zvk/src/zvk_debugfont.h"
 
 #include <memory>
 #include <mutex>

@@ -10,7 +10,7 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/pack/packformat.h"
-#include "zvk_drawqueue_internal.h"
+#include "engine/zvk/src/zvk_drawqueue_internal.h"
 
 namespace zvk {
 

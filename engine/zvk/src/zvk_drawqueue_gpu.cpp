@@ -14,10 +14,10 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/memory.h"
-#include "zvk_debugfont.h"
-#include "zvk_internal.h"
-#include "zvk_drawqueue_internal.h"
-#include "zvk_serial.h"
+#include "engine/zvk/src/zvk_debugfont.h"
+#include "engine/zvk/src/zvk_internal.h"
+#include "engine/zvk/src/zvk_drawqueue_internal.h"
+#include "engine/zvk/src/zvk_serial.h"
 
 namespace zvk {
 

@@ -10,8 +10,8 @@
 #include "zu/foundation/log.h"
 #include "zu/foundation/textencoder.h"
 #include "zu/foundation/vectormath.h"
-#include "zvk_debugfont.h"
-#include "zvk_drawqueue_internal.h"
+#include "engine/zvk/src/zvk_debugfont.h"
+#include "engine/zvk/src/zvk_drawqueue_internal.h"
 
 namespace zvk {
 

@@ -2,7 +2,7 @@
 
 #include "zu/foundation/crc.h"
 #include "zu/pack/key.h"
-#include "zvk_format.h"
+#include "engine/zvk/src/zvk_format.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "platform/window/window.h"
 #include "zu/foundation/assert.h"
 #include "zu/pack/packwriter.h"
-#include "dx11/zvk_dx11_capturetool.h"
-#include "zvk_format.h"
-#include "zvk_internal.h"
+#include "engine/zvk/src/dx11/zvk_dx11_capturetool.h"
+#include "engine/zvk/src/zvk_format.h"
+#include "engine/zvk/src/zvk_internal.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <new>
 #include <utility>
 
-#include "dx11/zvk_dx11_bufferdx11.h"
-#include "dx11/zvk_dx11_descriptorsetdx11.h"
-#include "dx11/zvk_dx11_instancedx11.h"
-#include "dx11/zvk_dx11_pipelinedx11.h"
-#include "dx11/zvk_dx11_querypooldx11.h"
-#include "dx11/zvk_dx11_renderpassdx11.h"
-#include "dx11/zvk_dx11_texturedx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_bufferdx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_descriptorsetdx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_instancedx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_pipelinedx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_querypooldx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_renderpassdx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_texturedx11.h"
 #include "zu/foundation/internedstring.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/memorybuffer.h"

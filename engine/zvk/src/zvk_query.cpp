@@ -1,4 +1,4 @@
-#include "zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 
 zvkStatus zvkCreateQueryPool(zvkInstanceData* instance, const zvkCreateQueryPoolArgs* args,
                              zvkQueryPoolData** queryPool) {

@@ -1,6 +1,6 @@
 #include "zu/foundation/assert.h"
-#include "zvk_format.h"
-#include "zvk_internal.h"
+#include "engine/zvk/src/zvk_format.h"
+#include "engine/zvk/src/zvk_internal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // textures, "zvk:checkformat" which kinds of texture the device can make in each format. Built for the
 // full engine only (not TOV_RODUVA).
 
-#include "zvk_rpc.h"
+#include "engine/zvk/src/zvk_rpc.h"
 
 #ifndef TOV_RODUVA
 
@@ -14,7 +14,7 @@
 #include "zu/foundation/jsonrpc.h"
 #include "zu/pack/packvar.h"
 #include "zu/pack/packwriter.h"
-#include "zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 
 namespace {
 

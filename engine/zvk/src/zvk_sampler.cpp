@@ -1,5 +1,5 @@
 #include "platform/gpu/sampler_state.h"
-#include "zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "zvk_serial.h"
+#include "engine/zvk/src/zvk_serial.h"
 
 #include <atomic>
 #include <mutex>
 #include <new>
 #include <unordered_map>
 
-#include "zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 
 uint64_t zvkNextCreationSerial() {
   static std::atomic<uint64_t> counter{0};

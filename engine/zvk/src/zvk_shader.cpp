@@ -1,6 +1,6 @@
 #include "platform/gpu/shader.h"
-#include "zvk_internal.h"
-#include "zvk_serial.h"
+#include "engine/zvk/src/zvk_internal.h"
+#include "engine/zvk/src/zvk_serial.h"
 
 namespace {
 

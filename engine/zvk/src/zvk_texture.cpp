@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "zu/foundation/assert.h"
-#include "zvk_format.h"
-#include "zvk_internal.h"
-#include "zvk_serial.h"
+#include "engine/zvk/src/zvk_format.h"
+#include "engine/zvk/src/zvk_internal.h"
+#include "engine/zvk/src/zvk_serial.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "zu/pack/packvar.h"
-#include "zvk_internal.h"
-#include "zvk_texturefile.h"
+#include "engine/zvk/src/zvk_internal.h"
+#include "engine/zvk/src/zvk_texturefile.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "../src/zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/shader_resource_view.h"
 #include "platform/gpu/unordered_access_view.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../../../platform/tests/test_support.h"
-#include "../src/dx11/zvk_dx11_capturetool.h"
-#include "fake_capture_tool/fake_capture_tool.h"
+#include "platform/tests/test_support.h"
+#include "engine/zvk/src/dx11/zvk_dx11_capturetool.h"
+#include "engine/zvk/tests/fake_capture_tool/fake_capture_tool.h"
 #include "zu/foundation/log.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/gpu/device_context.h"
 #include "zu/foundation/memory.h"
-#include "zvk_commandbuffer_fixture.h"
+#include "engine/zvk/tests/zvk_commandbuffer_fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "../src/dx11/zvk_dx11_commandbufferdx11.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace zvk::testing {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/gpu/device_context.h"
-#include "zvk_commandbuffer_fixture.h"
+#include "engine/zvk/tests/zvk_commandbuffer_fixture.h"
 #include "zvk_fill_cs.spv.h"
 #include "zvk_placed_vs.spv.h"
 #include "zvk_textured_ps.spv.h"

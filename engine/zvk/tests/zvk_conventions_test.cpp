@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "../src/zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packvar.h"
 #include "zu/pack/packwriter.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

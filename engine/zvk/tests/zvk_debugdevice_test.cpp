@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/gpu/device.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/zvk_drawqueue_internal.h"
-#include "zvk_drawqueue_fixture.h"
+#include "engine/zvk/src/zvk_drawqueue_internal.h"
+#include "engine/zvk/tests/zvk_drawqueue_fixture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <ostream>
 #include <vector>
 
-#include "../src/zvk_drawqueue_internal.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/src/zvk_drawqueue_internal.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace zvk::testing {
 

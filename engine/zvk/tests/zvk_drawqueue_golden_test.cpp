@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../src/zvk_drawqueue_internal.h"
-#include "golden_image.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/src/zvk_drawqueue_internal.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

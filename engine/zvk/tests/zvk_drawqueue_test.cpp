@@ -11,12 +11,12 @@
 #include <set>
 #include <vector>
 
-#include "../src/dx11/zvk_dx11_commandbufferdx11.h"
-#include "../src/zvk_debugfont.h"
-#include "../src/zvk_drawqueue_internal.h"
+#include "engine/zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
+#include "engine/zvk/src/zvk_debugfont.h"
+#include "engine/zvk/src/zvk_drawqueue_internal.h"
 #include "zu/pack/packformat.h"
-#include "zvk_drawqueue_fixture.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_drawqueue_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../foundation/tests/captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "zu/zvk/zvk.h"
 
 namespace zvk::testing {

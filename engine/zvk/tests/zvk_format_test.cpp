@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../src/zvk_format.h"
+#include "engine/zvk/src/zvk_format.h"
 #include "zu/pack/key.h"
 #include "zu/zvk/zvk.h"
 

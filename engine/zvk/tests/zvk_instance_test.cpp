@@ -4,7 +4,7 @@
 
 #include "platform/window/window.h"
 #include "zu/foundation/log.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "../src/zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/device_context.h"
 #include "platform/gpu/rasterizer_state.h"
 #include "zvk_fill_cs.spv.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 #include "zvk_located_vs.spv.h"
 #include "zvk_textured_ps.spv.h"
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "../src/zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/device_context.h"
 #include "platform/gpu/swap_chain.h"
 #include "platform/gpu/texture.h"
 #include "platform/window/window.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 #include "zvk_placed_vs.spv.h"
 #include "zvk_textured_ps.spv.h"
 

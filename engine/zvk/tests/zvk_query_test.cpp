@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "../src/zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/device_context.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

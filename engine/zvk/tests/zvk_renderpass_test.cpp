@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "../src/zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/device_context.h"
 #include "platform/gpu/render_target_view.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

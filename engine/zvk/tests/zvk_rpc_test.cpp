@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/jsonrpc_test_util.h"
-#include "../src/zvk_rpc.h"
+#include "engine/foundation/tests/jsonrpc_test_util.h"
+#include "engine/zvk/src/zvk_rpc.h"
 #include "zu/pack/jsonserializer.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "../src/zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/sampler_state.h"
 #include "platform/gpu/shader.h"
 #include "zvk_fill_cs.spv.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 #include "zvk_placed_vs.spv.h"
 #include "zvk_textured_ps.spv.h"
 

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "../src/zvk_internal.h"
-#include "../src/zvk_serial.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/src/zvk_internal.h"
+#include "engine/zvk/src/zvk_serial.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 #include "zvk_placed_vs.spv.h"
 #include "zvk_textured_ps.spv.h"
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "../src/zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/device.h"
-#include "zvk_commandbuffer_fixture.h"
+#include "engine/zvk/tests/zvk_commandbuffer_fixture.h"
 
 namespace {
 

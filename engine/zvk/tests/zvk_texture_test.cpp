@@ -3,8 +3,8 @@
 #include <numeric>
 #include <thread>
 
-#include "../src/zvk_internal.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/src/zvk_internal.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

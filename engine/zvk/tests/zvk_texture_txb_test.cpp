@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "../src/zvk_texturefile.h"
+#include "engine/zvk/src/zvk_texturefile.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
-#include "zvk_fixture.h"
+#include "engine/zvk/tests/zvk_fixture.h"
 
 namespace {
 

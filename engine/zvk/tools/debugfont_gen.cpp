@@ -23,7 +23,7 @@
 
 namespace {
 
-#include "foundation_cp932_table.inc"
+#include "engine/foundation/src/foundation_cp932_table.inc"
 
 constexpr int kGlyphCount = 3815;
 constexpr int kCell = 16;

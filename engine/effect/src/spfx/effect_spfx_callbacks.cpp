@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "effect_spfx_module.h"
+#include "engine/effect/src/spfx/effect_spfx_module.h"
 #include "zu/foundation/memory.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/fs/fileprovider.h"

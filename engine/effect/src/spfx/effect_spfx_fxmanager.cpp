@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "effect_spfx_module.h"
+#include "engine/effect/src/spfx/effect_spfx_module.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/memory.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "effect_spfx_module.h"
+#include "engine/effect/src/spfx/effect_spfx_module.h"
 #include "zu/foundation/configmanager.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/texture.h"

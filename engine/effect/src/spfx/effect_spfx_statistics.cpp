@@ -1,7 +1,7 @@
 // What the kit costs: the draw counts the renderer folds into its frame statistics, and the kit's
 // complete statistics as the debug server's "vfx:dump".
 
-#include "effect_spfx_module.h"
+#include "engine/effect/src/spfx/effect_spfx_module.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/pack/packwriter.h"
 

@@ -1,4 +1,4 @@
-#include "foundation_pack_buffer.h"
+#include "engine/foundation/src/pack/foundation_pack_buffer.h"
 
 #include "zu/foundation/memorybuffer.h"
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "foundation_pack_buffer.h"
+#include "engine/foundation/src/pack/foundation_pack_buffer.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/fs/fileprovider.h"

@@ -7,7 +7,7 @@
 // ties to even as the C library rounds) are exact. Everything else goes through std::to_chars, which
 // prints the same text by the general method.
 
-#include "foundation_pack_floattext.h"
+#include "engine/foundation/src/pack/foundation_pack_floattext.h"
 
 #include <charconv>
 #include <cstdint>

@@ -15,8 +15,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "foundation_pack_textinput.h"
-#include "foundation_pack_textoutput.h"
+#include "engine/foundation/src/pack/foundation_pack_textinput.h"
+#include "engine/foundation/src/pack/foundation_pack_textoutput.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/log.h"

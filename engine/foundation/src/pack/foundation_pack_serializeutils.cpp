@@ -11,8 +11,8 @@
 #include <string>
 #include <type_traits>
 
-#include "foundation_pack_floattext.h"
-#include "foundation_pack_textoutput.h"
+#include "engine/foundation/src/pack/foundation_pack_floattext.h"
+#include "engine/foundation/src/pack/foundation_pack_textoutput.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/base64.h"
 #include "zu/foundation/log.h"

@@ -1,6 +1,6 @@
 // Encoding handling and pack building shared by the JSON and YAML pack loaders.
 
-#include "foundation_pack_textinput.h"
+#include "engine/foundation/src/pack/foundation_pack_textinput.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation_pack_buffer.h"
+#include "engine/foundation/src/pack/foundation_pack_buffer.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/pack/packvar.h"

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <vector>
 
-#include "foundation_pack_textinput.h"
+#include "engine/foundation/src/pack/foundation_pack_textinput.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/stringutil.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../../../zvk/src/zvk_texturefile.h"
+#include "engine/zvk/src/zvk_texturefile.h"
 #include "platform/gpu/types.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"

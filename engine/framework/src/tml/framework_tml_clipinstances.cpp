@@ -1,7 +1,7 @@
 // The clip instances of the timeline player, kind by kind. Each kind's start is one function: it
 // does the start work and returns the instance to keep, or null. The game's build (TOV_RODUVA) plays
 // sounds without a position.
-#include "framework_tml_clipinstances.h"
+#include "engine/framework/src/tml/framework_tml_clipinstances.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework_tml_clipinstances.h"
+#include "engine/framework/src/tml/framework_tml_clipinstances.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/crc.h"

@@ -2,7 +2,7 @@
 // tracks and active clips) and the read-only property "debugInfo" (one line per record).
 #include <cstring>
 
-#include "framework_tml_clipinstances.h"
+#include "engine/framework/src/tml/framework_tml_clipinstances.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/propertydatabase.h"
 #include "zu/tml/timelineplayer.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "fuzz_inputs.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "engine/framework/tests/fuzz/fuzz_inputs.h"
 #include "zu/gfw/cameraparameters.h"
 #include "zu/gfw/camerapreset.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "fuzz_inputs.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "engine/framework/tests/fuzz/fuzz_inputs.h"
 #include "zu/gfw/colorprofile.h"
 
 int main(int argc, char** argv) {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "../../../gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "../../../gfx/tests/test_texture_loader.h"
-#include "fuzz_inputs.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "engine/gfx/tests/test_texture_loader.h"
+#include "engine/framework/tests/fuzz/fuzz_inputs.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/fs/path.h"
 #include "zu/gfw/iblselector.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "fuzz_inputs.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "engine/framework/tests/fuzz/fuzz_inputs.h"
 #include "zu/gfw/layertable.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "../gfw_modelunit_util.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "engine/framework/tests/gfw_modelunit_util.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/modelunit.h"

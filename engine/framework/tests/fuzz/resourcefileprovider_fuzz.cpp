@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "fuzz_inputs.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "engine/framework/tests/fuzz/fuzz_inputs.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"

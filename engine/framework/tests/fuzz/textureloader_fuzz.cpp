@@ -10,13 +10,13 @@
 #include <fstream>
 #include <string>
 
-#include "../../../gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "../../../gfx/tests/gfx_dds_util.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "engine/gfx/tests/gfx_dds_util.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/textureloader.h"
 #include "zu/gfx/device.h"
-#include "../texture_images.h"
+#include "engine/framework/tests/texture_images.h"
 
 
 int main(int argc, char** argv) {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "../../../gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "../../../gfx/tests/gfx_take_util.h"
-#include "fuzz_inputs.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "engine/gfx/tests/gfx_take_util.h"
+#include "engine/framework/tests/fuzz/fuzz_inputs.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/amf/scenegraphpiece.h"

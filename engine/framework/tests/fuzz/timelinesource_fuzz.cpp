@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../../../gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "../../../gfx/tools/take_writer.h"
-#include "fuzz_inputs.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "engine/gfx/tools/take_writer.h"
+#include "engine/framework/tests/fuzz/fuzz_inputs.h"
 #include "zu/amf/resourcefileprovider.h"
 #include "zu/fs/path.h"
 #include "zu/gfw/motionsource.h"

@@ -5,7 +5,7 @@
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/device.h"
-#include "../../../zvk/src/zvk_serial.h"
+#include "engine/zvk/src/zvk_serial.h"
 
 namespace {
 

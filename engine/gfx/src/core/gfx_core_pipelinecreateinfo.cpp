@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "../../../zvk/src/zvk_serial.h"
+#include "engine/zvk/src/zvk_serial.h"
 #include "zu/foundation/assert.h"
 #include "zu/gfx/texture.h"
 

@@ -1,7 +1,7 @@
 #include "zu/foundation/assert.h"
 #include "zu/gfx/debugtext.h"
 
-#include "../../../zvk/src/zvk_debugfont.h"
+#include "engine/zvk/src/zvk_debugfont.h"
 
 zuDebugFontDataAccessor::~zuDebugFontDataAccessor() = default;
 

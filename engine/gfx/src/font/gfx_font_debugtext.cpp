@@ -7,7 +7,7 @@
 #include "zu/gfx/debugtext.h"
 #include "zu/pack/packformat.h"
 
-#include "../../../zvk/src/zvk_debugfont.h"
+#include "engine/zvk/src/zvk_debugfont.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "gfx_fuzz_loop.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/custompbrmaterial.h"
 #include "zu/pack/packformat.h"
-#include "../gfx_customshader_util.h"
+#include "engine/gfx/tests/gfx_customshader_util.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 //
 //   dds_fuzz [seconds=60] [seed]
 
-#include "../gfx_dds_util.h"
-#include "gfx_fuzz_loop.h"
+#include "engine/gfx/tests/gfx_dds_util.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/device.h"

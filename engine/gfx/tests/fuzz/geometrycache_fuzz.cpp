@@ -10,14 +10,14 @@
 #include <fstream>
 #include <string>
 
-#include "gfx_fuzz_loop.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/fs/file.h"
 #include "zu/gfx/geometrycache.h"
-#include "../gfx_geometrycache_util.h"
-#include "../../tools/geometrycache_writer.h"
+#include "engine/gfx/tests/gfx_geometrycache_util.h"
+#include "engine/gfx/tools/geometrycache_writer.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "gfx_fuzz_loop.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/ies.h"
-#include "../gfx_ies_util.h"
+#include "engine/gfx/tests/gfx_ies_util.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "gfx_fuzz_loop.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/coloronlymaterial.h"
 #include "zu/gfx/modelresource.h"
 #include "zu/gfx/refractionmaterial.h"
-#include "../gfx_scenefile_util.h"
+#include "engine/gfx/tests/gfx_scenefile_util.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 //
 //   shaderpack_fuzz [seconds=60] [seed]
 
-#include "../gfx_shaderpack_util.h"
-#include "gfx_fuzz_loop.h"
+#include "engine/gfx/tests/gfx_shaderpack_util.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
 #include "zu/foundation/log.h"
 
 int main(int argc, char** argv) {

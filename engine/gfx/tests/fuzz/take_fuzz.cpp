@@ -3,11 +3,11 @@
 //
 //   take_fuzz [seconds=60] [seed]
 
-#include "gfx_fuzz_loop.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 #include "zu/gfx/take.h"
-#include "../gfx_take_util.h"
+#include "engine/gfx/tests/gfx_take_util.h"
 
 int main(int argc, char** argv) {
   zuSetLogSink(zuLogSink([](int, const char*) {}));

@@ -1,4 +1,4 @@
-#include "phy_bullet_contacts.h"
+#include "engine/phy/src/bullet/phy_bullet_contacts.h"
 
 #include "zu/foundation/crc.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "phy_bullet_common.h"
+#include "engine/phy/src/bullet/phy_bullet_common.h"
 #include "zu/phy/object.h"
 
 class zuPhyContactPair : public zuGrabbable<zuPhyContactPair> {

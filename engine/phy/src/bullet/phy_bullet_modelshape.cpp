@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "phy_bullet_common.h"
+#include "engine/phy/src/bullet/phy_bullet_common.h"
 #include "zu/foundation/log.h"
 #include "zu/phy/shape.h"
 

@@ -1,8 +1,8 @@
-#include "phy_bullet_object.h"
+#include "engine/phy/src/bullet/phy_bullet_object.h"
 
 #include <algorithm>
 
-#include "phy_bullet_world.h"
+#include "engine/phy/src/bullet/phy_bullet_world.h"
 
 using zu::phy::fromBullet;
 using zu::phy::toBullet;

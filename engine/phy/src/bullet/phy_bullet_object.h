@@ -3,7 +3,7 @@
 // The physics objects backed by a Bullet collision object: the trigger-like collision object and
 // the rigid body with its motion state.
 
-#include "phy_bullet_common.h"
+#include "engine/phy/src/bullet/phy_bullet_common.h"
 #include "zu/phy/object.h"
 
 class zuPhyBulletObject : public zuPhyObject {

@@ -1,7 +1,7 @@
 // The world's queries: closest and all-hit ray casts, closest and successively closer convex sweeps.
 
-#include "phy_bullet_object.h"
-#include "phy_bullet_world.h"
+#include "engine/phy/src/bullet/phy_bullet_object.h"
+#include "engine/phy/src/bullet/phy_bullet_world.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"
 

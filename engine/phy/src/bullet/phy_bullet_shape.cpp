@@ -1,4 +1,4 @@
-#include "phy_bullet_common.h"
+#include "engine/phy/src/bullet/phy_bullet_common.h"
 #include "zu/phy/shape.h"
 
 using zu::phy::toBullet;

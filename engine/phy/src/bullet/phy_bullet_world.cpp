@@ -1,9 +1,9 @@
-#include "phy_bullet_world.h"
+#include "engine/phy/src/bullet/phy_bullet_world.h"
 
 #include <LinearMath/btAlignedAllocator.h>
 
-#include "phy_bullet_contacts.h"
-#include "phy_bullet_object.h"
+#include "engine/phy/src/bullet/phy_bullet_contacts.h"
+#include "engine/phy/src/bullet/phy_bullet_object.h"
 #include "zu/foundation/log.h"
 
 using zu::phy::toBullet;

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "phy_bullet_common.h"
+#include "engine/phy/src/bullet/phy_bullet_common.h"
 #include "zu/phy/world.h"
 
 class zuPhyContactRegistry;

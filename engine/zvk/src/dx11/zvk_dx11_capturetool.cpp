@@ -1,4 +1,4 @@
-#include "zvk_dx11_capturetool.h"
+#include "engine/zvk/src/dx11/zvk_dx11_capturetool.h"
 
 #include <dlfcn.h>
 
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "../zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "zu/foundation/log.h"
 #include "zu/fs/file.h"
 

@@ -1,7 +1,7 @@
-#include "zvk_dx11_commandbufferdx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
 
-#include "../zvk_format.h"
-#include "zvk_dx11_descriptorsetdx11.h"
+#include "engine/zvk/src/zvk_format.h"
+#include "engine/zvk/src/dx11/zvk_dx11_descriptorsetdx11.h"
 #include "platform/gpu/texture.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"

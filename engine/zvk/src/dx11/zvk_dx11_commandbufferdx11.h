@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "../zvk_internal.h"
-#include "zvk_dx11_commandstream.h"
+#include "engine/zvk/src/zvk_internal.h"
+#include "engine/zvk/src/dx11/zvk_dx11_commandstream.h"
 
 namespace zvk {
 

@@ -1,4 +1,4 @@
-#include "zvk_dx11_commandstream.h"
+#include "engine/zvk/src/dx11/zvk_dx11_commandstream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,19 +6,19 @@
 #include <new>
 #include <vector>
 
-#include "../zvk_format.h"
+#include "engine/zvk/src/zvk_format.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/depth_stencil_view.h"
 #include "platform/gpu/device_context.h"
 #include "platform/gpu/render_target_view.h"
 #include "zu/foundation/log.h"
-#include "zvk_dx11_bufferdx11.h"
-#include "zvk_dx11_descriptorsetdx11.h"
-#include "zvk_dx11_instancedx11.h"
-#include "zvk_dx11_pipelinedx11.h"
-#include "zvk_dx11_querypooldx11.h"
-#include "zvk_dx11_renderpassdx11.h"
-#include "zvk_dx11_texturedx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_bufferdx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_descriptorsetdx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_instancedx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_pipelinedx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_querypooldx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_renderpassdx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_texturedx11.h"
 
 namespace zvk {
 

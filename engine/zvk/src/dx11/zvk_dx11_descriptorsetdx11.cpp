@@ -1,8 +1,8 @@
-#include "zvk_dx11_descriptorsetdx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_descriptorsetdx11.h"
 
 #include <cstring>
 
-#include "../zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/device_context.h"
 #include "zu/foundation/assert.h"

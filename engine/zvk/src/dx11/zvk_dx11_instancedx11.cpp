@@ -1,11 +1,11 @@
-#include "zvk_dx11_instancedx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_instancedx11.h"
 
 #include <cstdio>
 #include <numeric>
 #include <vector>
 
-#include "../zvk_format.h"
-#include "../zvk_internal.h"
+#include "engine/zvk/src/zvk_format.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/depth_stencil_state.h"

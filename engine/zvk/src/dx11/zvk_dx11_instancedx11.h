@@ -12,7 +12,7 @@
 #include "platform/gpu/types.h"
 #include "zu/foundation/internedstring.h"
 #include "zu/zvk/zvk.h"
-#include "zvk_dx11_submitqueue.h"
+#include "engine/zvk/src/dx11/zvk_dx11_submitqueue.h"
 
 namespace platform::gpu {
 class BlendState;

@@ -1,9 +1,9 @@
-#include "zvk_dx11_querypooldx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_querypooldx11.h"
 
 #include <chrono>
 #include <thread>
 
-#include "../zvk_internal.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/query.h"
 #include "zu/foundation/assert.h"
 

@@ -1,7 +1,7 @@
-#include "zvk_dx11_renderpassdx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_renderpassdx11.h"
 
-#include "../zvk_format.h"
-#include "../zvk_internal.h"
+#include "engine/zvk/src/zvk_format.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/depth_stencil_view.h"
 #include "platform/gpu/device_context.h"
 #include "platform/gpu/render_target_view.h"

@@ -1,12 +1,12 @@
-#include "zvk_dx11_submitqueue.h"
+#include "engine/zvk/src/dx11/zvk_dx11_submitqueue.h"
 
 #include <cstdlib>
 
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_context.h"
 #include "platform/os/thread.h"
-#include "zvk_dx11_commandbufferdx11.h"
-#include "zvk_dx11_instancedx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_commandbufferdx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_instancedx11.h"
 
 namespace zvk {
 

@@ -1,11 +1,11 @@
-#include "zvk_dx11_texturedx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_texturedx11.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "../zvk_format.h"
-#include "../zvk_internal.h"
+#include "engine/zvk/src/zvk_format.h"
+#include "engine/zvk/src/zvk_internal.h"
 #include "platform/gpu/depth_stencil_view.h"
 #include "platform/gpu/render_target_view.h"
 #include "platform/gpu/shader_resource_view.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "zu/foundation/array.h"
-#include "zvk_dx11_instancedx11.h"
+#include "engine/zvk/src/dx11/zvk_dx11_instancedx11.h"
 #include "zu/zvk/zvk.h"
 
 namespace zvk {

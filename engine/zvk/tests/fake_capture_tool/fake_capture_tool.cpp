@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "fake_capture_tool.h"
+#include "engine/zvk/tests/fake_capture_tool/fake_capture_tool.h"
 
 namespace {
 
