@@ -3,8 +3,8 @@
 // its older element and joint-visibility forms.
 #include <cstring>
 
-#include "tov_constraintpiece.h"
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_constraintpiece.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/collisionpiece.h"
@@ -23,7 +23,7 @@
 #include "zu/tov/camera.h"
 #include "zu/tov/physics.h"
 #include "zu/tov/timelineplayer.h"
-#include "tov_packcursor.h"
+#include "runtime/tov/src/tov_packcursor.h"
 
 using zu::amf::zuActorPiece;
 using zu::amf::zuAnimator;

@@ -1,7 +1,7 @@
 // The actor-position markers. Built per engine build: TOV_RODUVA's renderer has no debug-shape queue.
-#include "tov_actormarkers.h"
+#include "runtime/tov/src/tov_actormarkers.h"
 
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/gfw/renderer.h"

@@ -1,7 +1,7 @@
 // The behaviour bridge: host behaviours as pieces of the scene.
-#include "tov_instance.h"
-#include "tov_packcursor.h"
-#include "tov_userbehavior.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_packcursor.h"
+#include "runtime/tov/src/tov_userbehavior.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/pack/packwriter.h"
 

@@ -3,8 +3,8 @@
 // TOV_RODUVA build has no low-quality switch.
 #include <cstring>
 
-#include "tov_handle.h"
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/amf/scenerendererpiece.h"

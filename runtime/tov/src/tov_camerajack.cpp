@@ -1,4 +1,4 @@
-#include "tov_camerajack.h"
+#include "runtime/tov/src/tov_camerajack.h"
 
 
 namespace tov {

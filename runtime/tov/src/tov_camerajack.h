@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "tov_camerawrapper.h"
-#include "tov_viewermousecamera.h"
+#include "runtime/tov/src/tov_camerawrapper.h"
+#include "runtime/tov/src/tov_viewermousecamera.h"
 
 namespace zu::gfw {
 class zuCameraPiece;

@@ -1,4 +1,4 @@
-#include "tov_camerawrapper.h"
+#include "runtime/tov/src/tov_camerawrapper.h"
 
 #include "zu/foundation/vector.h"
 #include "zu/gfw/camerapiece.h"

@@ -4,7 +4,7 @@
 // field of view, moved through its own setters. The instance's camera jack and the debug listener's
 // viewer camera both work on the scene's cameras through it. The piece is held while wrapped.
 
-#include "tov_viewermousecamera.h"
+#include "runtime/tov/src/tov_viewermousecamera.h"
 #include "zu/foundation/reference.h"
 
 namespace zu::gfw {

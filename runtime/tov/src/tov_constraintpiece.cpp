@@ -1,10 +1,10 @@
 // The attach constraint: its targets, the follow step of each late update, the "attachTo" property
 // and the find-or-make operations the attach functions share.
-#include "tov_constraintpiece.h"
+#include "runtime/tov/src/tov_constraintpiece.h"
 
 #include <cmath>
 
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/pack/packwriter.h"
 

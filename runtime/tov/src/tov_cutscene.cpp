@@ -5,7 +5,7 @@
 // cut-scene files, so its cut-scene loads finish without an object.
 #include <cstring>
 
-#include "tov_handle.h"
+#include "runtime/tov/src/tov_handle.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/cs/cutscenepiece.h"
 #include "zu/gfw/camerapiece.h"

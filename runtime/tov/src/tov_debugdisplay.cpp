@@ -1,12 +1,12 @@
 // The on-screen debug display. Built per engine build (TOV_RODUVA: the renderer interface differs).
-#include "tov_debugdisplay.h"
+#include "runtime/tov/src/tov_debugdisplay.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 #include "platform/os/clock.h"
-#include "tov_instance.h"
-#include "tov_rpc.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_rpc.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/process.h"
 #include "zu/gfw/renderer.h"

@@ -5,7 +5,7 @@
 // visibility calls.
 #include <cstring>
 
-#include "tov_constraintpiece.h"
+#include "runtime/tov/src/tov_constraintpiece.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/fxpiece.h"
 #include "zu/amf/jointpiece.h"

@@ -1,4 +1,4 @@
-#include "tov_frametiming.h"
+#include "runtime/tov/src/tov_frametiming.h"
 
 #include <cstdlib>
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/fs/fileprovider.h"
 #include "zu/sg/matter.h"

@@ -1,10 +1,10 @@
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 
 #include <cstring>
 
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
-#include "tov_frametiming.h"
+#include "runtime/tov/src/tov_frametiming.h"
 #include "zu/foundation/assert.h"
 #include "zu/gfw/renderer.h"   // TOV_RODUVA: the renderer interface differs per build
 

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "zu/amf/instanceservices.h"
-#include "tov_camerajack.h"
-#include "tov_debugdisplay.h"
-#include "tov_tweakui.h"
-#include "tov_viewermousecamera.h"
+#include "runtime/tov/src/tov_camerajack.h"
+#include "runtime/tov/src/tov_debugdisplay.h"
+#include "runtime/tov/src/tov_tweakui.h"
+#include "runtime/tov/src/tov_viewermousecamera.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/pool.h"
 #include "zu/foundation/reference.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "tov_instance.h"
-#include "tov_memorycounters.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_memorycounters.h"
 #include "zu/amf/animator.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/memorybuffer.h"

@@ -3,9 +3,9 @@
 // and the debug drawer, and its enableRenderModule does nothing.
 #include <cstring>
 
-#include "tov_instance.h"
-#include "tov_packcursor.h"
-#include "tov_propertykeys.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_packcursor.h"
+#include "runtime/tov/src/tov_propertykeys.h"
 #include "zu/foundation/configmanager.h"
 #include "zu/fs/path.h"
 #include "zu/gfw/renderer.h"

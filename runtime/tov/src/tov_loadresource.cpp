@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/os/clock.h"
-#include "tov_handle.h"
+#include "runtime/tov/src/tov_handle.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/textureresource.h"

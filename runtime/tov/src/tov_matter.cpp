@@ -1,9 +1,9 @@
 // The scene-graph classes of the host interface over the engine's matters, nodes and pieces, and the
 // kinds a host tests them for. The TOV_RODUVA build knows 21 kinds: no mesh, and kind 18 stands for
 // the collision piece itself.
-#include "tov_instance.h"
-#include "tov_packcursor.h"
-#include "tov_userbehavior.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_packcursor.h"
+#include "runtime/tov/src/tov_userbehavior.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/collisionpiece.h"

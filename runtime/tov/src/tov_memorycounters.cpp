@@ -1,4 +1,4 @@
-#include "tov_memorycounters.h"
+#include "runtime/tov/src/tov_memorycounters.h"
 
 #include <atomic>
 

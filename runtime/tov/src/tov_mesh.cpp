@@ -3,13 +3,13 @@
 // engine's only: the TOV_RODUVA build compiles none of it.
 #if !defined(TOV_RODUVA)
 
-#include "tov_mesh.h"
+#include "runtime/tov/src/tov_mesh.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "tov_packcursor.h"
+#include "runtime/tov/src/tov_packcursor.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/collisionpiece.h"
 #include "zu/amf/jointpiece.h"

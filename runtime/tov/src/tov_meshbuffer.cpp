@@ -2,7 +2,7 @@
 // to the host with the vertex and index streams as stored. Indices that the file gives (streams,
 // nodes) are checked against the file, and a block's indices and a mesh's vertices against their
 // streams, so the host is never pointed past what was read.
-#include "tov_meshbuffer.h"
+#include "runtime/tov/src/tov_meshbuffer.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
 // The host's frames for a movie texture: tovBindMovieTexture hands them to the movie decoder piece
 // of the object a handle names, which passes them on to its movie player.
-#include "tov_handle.h"
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/moviedecoderpiece.h"
 #include "zu/sg/node.h"
 #include "zu/sg/traverser.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "tov_handle.h"
-#include "tov_instance.h"
-#include "tov_nodes.h"
-#include "tov_propertykeys.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_nodes.h"
+#include "runtime/tov/src/tov_propertykeys.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/amf/scenemanager.h"

@@ -2,7 +2,7 @@
 // formatter and text forms. The TOV_RODUVA build has no dictionary or list writer.
 #include "zu/tov/pack.h"
 
-#include "tov_packcursor.h"
+#include "runtime/tov/src/tov_packcursor.h"
 
 #include <cstdarg>
 #include <cstring>

@@ -2,13 +2,13 @@
 // turned into the world's, hits and contacts turned back into the host's. The TOV_RODUVA build names
 // the rigid body tov::Rigidbody over the same creation, and has no forces, no all-hit sweep and no
 // free-standing or counted shapes.
-#include "tov_physics.h"
+#include "runtime/tov/src/tov_physics.h"
 
 #include <cstring>
 #include <iterator>
 
-#include "tov_instance.h"
-#include "tov_packcursor.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_packcursor.h"
 #include "zu/amf/collisionpiece.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/foundation/assert.h"

@@ -1,5 +1,5 @@
 // The instance's reflected frame switches ("paused", "timeScale", "targetFramerate" ...).
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 
 #include "zu/pack/packwriter.h"
 #include "zu/pack/uispec.h"

@@ -1,10 +1,10 @@
-#include "tov_propertykeys.h"
+#include "runtime/tov/src/tov_propertykeys.h"
 
 #include <cstring>
 #include <utility>
 
-#include "tov_instance.h"
-#include "tov_packcursor.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_packcursor.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/pack/packapi.h"

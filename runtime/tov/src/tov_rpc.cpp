@@ -1,16 +1,16 @@
 // The instance's JSON-RPC server: made with a debug-mode instance, listening on loopback while the
 // render loop runs; the host registers its own methods on it. Built per engine build: the TOV_RODUVA
 // build offers the host no method registration.
-#include "tov_rpc.h"
+#include "runtime/tov/src/tov_rpc.h"
 
 #include <arpa/inet.h>
 
 #include <optional>
 
-#include "tov_instance.h"
-#include "tov_packcursor.h"
-#include "tov_rpcinstancemethods.h"
-#include "tov_rpclistener.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_packcursor.h"
+#include "runtime/tov/src/tov_rpcinstancemethods.h"
+#include "runtime/tov/src/tov_rpclistener.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/log.h"
 #include "zu/foundation/socket.h"

@@ -4,14 +4,14 @@
 // value or nothing and returns 0, or writes its failure text, logs an ERROR line naming the
 // parameter (the client sees only "method is failed.") and returns -1 or -2. Built per engine
 // build: TOV_RODUVA registers 21 methods and no graphics-layer methods.
-#include "tov_rpcinstancemethods.h"
+#include "runtime/tov/src/tov_rpcinstancemethods.h"
 
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/jsonrpc.h"
@@ -27,7 +27,7 @@
 #include "zu/tov/instance.h"
 
 #ifndef TOV_RODUVA
-#include "../../../engine/zvk/src/zvk_rpc.h"
+#include "engine/zvk/src/zvk_rpc.h"
 #endif
 
 using zu::sg::zuMatter;

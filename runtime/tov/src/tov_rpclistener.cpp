@@ -1,18 +1,18 @@
 // The debug listener's life, its method table, the frame hold and the conventions every method
 // shares: parameter reading, the result dictionary and its status texts, path resolution. Built per
 // engine build: the instance record's headers differ under TOV_RODUVA.
-#include "tov_rpclistener.h"
+#include "runtime/tov/src/tov_rpclistener.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "tov_instance.h"
-#include "tov_rpc.h"
-#include "tov_camerawrapper.h"
-#include "tov_rpcselection.h"
-#include "tov_viewermousecamera.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_rpc.h"
+#include "runtime/tov/src/tov_camerawrapper.h"
+#include "runtime/tov/src/tov_rpcselection.h"
+#include "runtime/tov/src/tov_viewermousecamera.h"
 #include "zu/fx/spfx.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/jsonrpc.h"

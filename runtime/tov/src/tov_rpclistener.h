@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tov_viewermousecamera.h"
+#include "runtime/tov/src/tov_viewermousecamera.h"
 #include "zu/foundation/internedstring.h"
 #include "zu/foundation/reference.h"
 

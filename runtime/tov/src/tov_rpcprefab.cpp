@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tov_rpclistener.h"
+#include "runtime/tov/src/tov_rpclistener.h"
 #include "zu/amf/prefabpiece.h"
 #include "zu/amf/timelinepiece.h"
 #include "zu/foundation/log.h"

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "tov_instance.h"
-#include "tov_rpclistener.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_rpclistener.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenerendererpiece.h"
 #include "zu/amf/timelinepiece.h"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tov_rpclistener.h"
+#include "runtime/tov/src/tov_rpclistener.h"
 #include "zu/foundation/log.h"
 #include <strings.h>
 #include "zu/pack/packvar.h"

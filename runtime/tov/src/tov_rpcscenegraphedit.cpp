@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "tov_constraintpiece.h"
-#include "tov_handle.h"
-#include "tov_instance.h"
-#include "tov_rpclistener.h"
+#include "runtime/tov/src/tov_constraintpiece.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_rpclistener.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/meshquadpiece.h"
 #include "zu/amf/prefabpiece.h"

@@ -1,4 +1,4 @@
-#include "tov_rpcselection.h"
+#include "runtime/tov/src/tov_rpcselection.h"
 
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/jointpiece.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tov_viewerobjectoperations.h"
+#include "runtime/tov/src/tov_viewerobjectoperations.h"
 #include "zu/foundation/reference.h"
 
 namespace zu::sg {

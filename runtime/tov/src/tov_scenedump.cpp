@@ -1,6 +1,6 @@
 // The scene dump: the document of the scene graph, the instance's build of it under its mutex, and
 // the files it is written to.
-#include "tov_scenedump.h"
+#include "runtime/tov/src/tov_scenedump.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include "platform/os/file.h"
 #include "platform/window/window.h"
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/fxpiece.h"

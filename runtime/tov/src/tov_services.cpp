@@ -2,7 +2,7 @@
 // host's providers, the effects kept under play ids, the texture-size limit; and the host's handlers
 // that the instance keeps. The TOV_RODUVA build gives the device the host's limiter itself (no
 // override, no limit of its own) and never starts the effects kit.
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/fxpiece.h"
 #include "zu/amf/scenemanager.h"

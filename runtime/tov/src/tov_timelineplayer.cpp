@@ -3,8 +3,8 @@
 // wrapped into an engine handler that hands each event on in the host's form.
 #include "zu/tov/timelineplayer.h"
 
-#include "tov_handle.h"
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/animator.h"
 #include "zu/pack/packfile.h"
 #include "zu/sg/node.h"

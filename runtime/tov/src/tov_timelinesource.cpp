@@ -1,8 +1,8 @@
 // Timeline sources for the host: a ".zutimeline" or motion path becomes a timeline source on a
 // loader worker, and the notify clips of a loaded source are added and listed through its handle. The
 // game's build has no timeline-source loader, so its timeline loads finish without an object.
-#include "tov_handle.h"
-#include "tov_packcursor.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_packcursor.h"
 #include "zu/foundation/log.h"
 #include "zu/pack/packapi.h"
 #include "zu/tml/timelinesource.h"

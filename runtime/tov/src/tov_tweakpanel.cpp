@@ -1,12 +1,12 @@
 // Bound tweak panels and the renderer panel.
-#include "tov_tweakpanel.h"
+#include "runtime/tov/src/tov_tweakpanel.h"
 
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/fxpiece.h"
 #include "zu/amf/scenemanager.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "tov_actormarkers.h"
-#include "tov_instance.h"
-#include "tov_tweaksettings.h"
-#include "tov_tweakui.h"
+#include "runtime/tov/src/tov_actormarkers.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_tweaksettings.h"
+#include "runtime/tov/src/tov_tweakui.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/fxpiece.h"

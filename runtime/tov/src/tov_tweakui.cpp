@@ -1,17 +1,17 @@
 // The tweak panel's debug methods, the panel program's start and end, and the declaration writer.
 // Built per engine build: the TOV_RODUVA build publishes no renderer panel.
-#include "tov_tweakui.h"
+#include "runtime/tov/src/tov_tweakui.h"
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
-#include "tov_instance.h"
-#include "tov_packcursor.h"
-#include "tov_rpc.h"
-#include "tov_tweakpanel.h"
-#include "tov_tweaksettings.h"
-#include "tov_windowproc.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_packcursor.h"
+#include "runtime/tov/src/tov_rpc.h"
+#include "runtime/tov/src/tov_tweakpanel.h"
+#include "runtime/tov/src/tov_tweaksettings.h"
+#include "runtime/tov/src/tov_windowproc.h"
 #include "zu/foundation/crc.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/log.h"

@@ -1,14 +1,14 @@
 // The debug viewer's manipulator handles and their picking. Built per engine build: the renderer's
 // headers differ under TOV_RODUVA.
-#include "tov_viewermanipulator.h"
+#include "runtime/tov/src/tov_viewermanipulator.h"
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "tov_instance.h"
-#include "tov_rpclistener.h"
-#include "tov_rpcselection.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_rpclistener.h"
+#include "runtime/tov/src/tov_rpcselection.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/foundation/vectormath.h"
 #include "zu/gfw/camerapiece.h"

@@ -1,9 +1,9 @@
-#include "tov_viewermousecamera.h"
+#include "runtime/tov/src/tov_viewermousecamera.h"
 
 #include <cmath>
 
 #include "platform/window/mouse_capture.h"
-#include "tov_viewerobjectoperations.h"
+#include "runtime/tov/src/tov_viewerobjectoperations.h"
 #include "zu/foundation/vectormath.h"
 
 namespace tov {

@@ -1,4 +1,4 @@
-#include "tov_viewerobjectoperations.h"
+#include "runtime/tov/src/tov_viewerobjectoperations.h"
 
 #include <cmath>
 

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "tov_viewermousecamera.h"
+#include "runtime/tov/src/tov_viewermousecamera.h"
 #include "zu/sg/transformpiece.h"
 
 namespace zu::sg {

@@ -1,7 +1,7 @@
 // The instance window's message procedure. Debug mode adds two input routes: with the debug
 // listener the tool's keys and the mouse go to it; without one the window drives the camera jack
 // (Alt and a button start it, Escape ends it) and F3 dumps a paused scene.
-#include "tov_windowproc.h"
+#include "runtime/tov/src/tov_windowproc.h"
 
 #include <mutex>
 #include <utility>
@@ -9,10 +9,10 @@
 #include "platform/window/messages.h"
 #include "platform/window/mouse_capture.h"
 #include "platform/window/window.h"
-#include "tov_camerajack.h"
-#include "tov_instance.h"
-#include "tov_rpclistener.h"
-#include "tov_tweakui.h"
+#include "runtime/tov/src/tov_camerajack.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/src/tov_rpclistener.h"
+#include "runtime/tov/src/tov_tweakui.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/amf/scenerendererpiece.h"
 #include "zu/tov/instance.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "tov_viewermousecamera.h"
+#include "runtime/tov/src/tov_viewermousecamera.h"
 
 struct tovInstanceData;
 

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "../src/tov_constraintpiece.h"
-#include "../src/tov_handle.h"
-#include "../src/tov_instance.h"
+#include "runtime/tov/src/tov_constraintpiece.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "qel_build_paths.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/behavior.h"

@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "../../../engine/zvk/tests/golden_image.h"
-#include "../src/tov_actormarkers.h"
-#include "../src/tov_instance.h"
-#include "../../../engine/framework/tests/renderer_frame_readback.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "runtime/tov/src/tov_actormarkers.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "engine/framework/tests/renderer_frame_readback.h"
 #include "qel_build_paths.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/foundation/log.h"
 #include "zu/gfw/graphicsmanager.h"
 #include "zu/gfx/device.h"

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "../src/tov_handle.h"
+#include "runtime/tov/src/tov_handle.h"
 #include "qel_build_paths.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/gfx/mesh.h"

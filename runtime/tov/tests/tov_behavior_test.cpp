@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../src/tov_userbehavior.h"
-#include "tov_test_support.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "runtime/tov/src/tov_userbehavior.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/foundation/thread.h"

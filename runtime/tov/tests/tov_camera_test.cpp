@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../src/tov_handle.h"
-#include "tov_test_support.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/amf/scenerendererpiece.h"

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "../src/tov_camerajack.h"
+#include "runtime/tov/src/tov_camerajack.h"
 #include "platform/window/messages.h"
 #include "platform/window/mouse_capture.h"
 #include "platform/window/window.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/amf/scenerendererpiece.h"

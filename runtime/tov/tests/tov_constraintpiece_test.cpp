@@ -9,9 +9,9 @@
 #include <atomic>
 #include <string>
 
-#include "../../../engine/foundation/tests/sg_testutil.h"
-#include "../src/tov_constraintpiece.h"
-#include "tov_test_support.h"
+#include "engine/foundation/tests/sg_testutil.h"
+#include "runtime/tov/src/tov_constraintpiece.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/pack/packwriter.h"
 #include "zu/tov/behavior.h"

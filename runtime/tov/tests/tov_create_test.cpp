@@ -5,9 +5,9 @@
 #include <functional>
 #include <thread>
 
-#include "../../../engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "platform/os/system.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/foundation/configmanager.h"
 #include "zu/foundation/jobmanager.h"
 #include "zu/foundation/memory.h"

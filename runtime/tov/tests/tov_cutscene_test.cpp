@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "../src/tov_handle.h"
+#include "runtime/tov/src/tov_handle.h"
 #include "qel_build_paths.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/cs/cutscenepiece.h"

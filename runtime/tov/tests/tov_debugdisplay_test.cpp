@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "../src/tov_debugdisplay.h"
+#include "runtime/tov/src/tov_debugdisplay.h"
 #include "platform/os/clock.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/foundation/process.h"
 #include "zu/tov/instance.h"
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "../../../engine/foundation/tests/jsonrpc_test_util.h"
-#include "../src/tov_packcursor.h"
-#include "tov_test_support.h"
+#include "engine/foundation/tests/jsonrpc_test_util.h"
+#include "runtime/tov/src/tov_packcursor.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/pack/jsonserializer.h"

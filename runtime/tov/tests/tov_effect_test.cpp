@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../src/tov_constraintpiece.h"
-#include "tov_test_support.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "runtime/tov/src/tov_constraintpiece.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/fxpiece.h"
 #include "zu/amf/jointpiece.h"

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "../../../engine/zvk/tests/golden_image.h"
-#include "../../../engine/framework/tests/renderer_frame_readback.h"
-#include "../src/tov_instance.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "engine/framework/tests/renderer_frame_readback.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "qel_build_paths.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/fxpiece.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/fx/spfx.h"
@@ -32,7 +32,7 @@
 
 #ifndef TOV_RODUVA
 
-#include "spfxengine_module.h"
+#include "spark/spfxengine/src/engine/spfxengine_module.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "tov_rpclistener_fixture.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
 #include "zu/amf/fxpiece.h"
 #include "zu/fx/spfx.h"
 #include "zu/tov/effect.h"
 #ifndef TOV_RODUVA
-#include "effect_file.h"
+#include "spark/sprite_particles/src/effect_file.h"
 #endif
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/window/window.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/zvk/zvk.h"

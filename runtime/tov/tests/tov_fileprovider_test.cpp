@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "../../../engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "zu/fs/file.h"
 #include "zu/tov/fileprovider.h"
 

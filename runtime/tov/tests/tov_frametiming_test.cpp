@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "../src/tov_frametiming.h"
+#include "runtime/tov/src/tov_frametiming.h"
 #include "zu/foundation/frameclock.h"
 
 namespace {

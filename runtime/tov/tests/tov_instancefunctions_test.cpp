@@ -7,10 +7,10 @@
 #include <future>
 #include <thread>
 
-#include "../../../engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/fs/path.h"

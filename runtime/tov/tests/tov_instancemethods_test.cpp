@@ -4,8 +4,8 @@
 #include <atomic>
 #include <thread>
 
-#include "../src/tov_packcursor.h"
-#include "tov_test_support.h"
+#include "runtime/tov/src/tov_packcursor.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/foundation/memory.h"
 #include "zu/foundation/vector.h"
 #include "zu/pack/packwriter.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../../../engine/framework/tests/light_device_test.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/light_device_test.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/lightpiece.h"
 #include "zu/foundation/jobmanager.h"

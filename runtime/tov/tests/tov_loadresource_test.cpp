@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../../../engine/framework/tests/memory_files.h"
-#include "../src/tov_handle.h"
-#include "tov_test_support.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/memory_files.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/foundation/thread.h"
 #include "zu/fs/file.h"
 #include "zu/amf/scenemanager.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "../../../engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "zu/tov/memory.h"
 
 namespace {

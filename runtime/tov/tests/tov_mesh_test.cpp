@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../../../engine/framework/tests/actor_scene.h"
-#include "../../../engine/framework/tests/temp_workspace.h"
-#include "../../../engine/gfx/tests/gfx_scenefile_util.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/actor_scene.h"
+#include "engine/framework/tests/temp_workspace.h"
+#include "engine/gfx/tests/gfx_scenefile_util.h"
 #include "qel_build_paths.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/foundation/log.h"
@@ -357,7 +357,7 @@ static_assert(tov::Mesh::kLentByTheTest, "the TOV_RODUVA build declares a tov::M
 
 #else  // the full build
 
-#include "../src/tov_mesh.h"
+#include "runtime/tov/src/tov_mesh.h"
 #include "zu/amf/collisionpiece.h"
 #include "zu/amf/jointpiece.h"
 #include "zu/amf/scenemanager.h"
@@ -366,7 +366,7 @@ static_assert(tov::Mesh::kLentByTheTest, "the TOV_RODUVA build declares a tov::M
 #include "zu/gfx/mesh.h"
 #include "zu/phy/shape.h"
 #include "zu/tov/physics.h"
-#include "../src/tov_packcursor.h"
+#include "runtime/tov/src/tov_packcursor.h"
 
 namespace {
 

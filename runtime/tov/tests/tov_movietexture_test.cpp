@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../src/tov_handle.h"
-#include "../src/tov_instance.h"
-#include "tov_test_support.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_instance.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/moviedecoderpiece.h"
 #include "zu/gfx/movieplayer.h"
 #include "zu/sg/node.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../src/tov_handle.h"
-#include "../src/tov_packcursor.h"
-#include "../src/tov_propertykeys.h"
-#include "tov_test_support.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/src/tov_packcursor.h"
+#include "runtime/tov/src/tov_propertykeys.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/memorybuffer.h"
 #include "zu/pack/jsonserializer.h"

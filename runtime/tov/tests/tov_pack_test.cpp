@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
+#include "engine/foundation/tests/captured_log.h"
 #include "zu/foundation/crc.h"
 #include "zu/pack/packvar.h"
 #include "zu/pack/packwriter.h"

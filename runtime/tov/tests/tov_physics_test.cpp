@@ -12,11 +12,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../../../engine/phy/tests/phy_test_world.h"
-#include "../src/tov_physics.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/phy/tests/phy_test_world.h"
+#include "runtime/tov/src/tov_physics.h"
 #include "platform/os/thread.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/collisionpiece.h"
 #include "zu/pack/packwriter.h"
 #include "zu/phy/world.h"

@@ -1,7 +1,7 @@
 // The instance's reflected properties, read and written by key through its matter.
 #include <gtest/gtest.h>
 
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/pack/packwriter.h"
 #include "zu/sg/propertydatabase.h"
 

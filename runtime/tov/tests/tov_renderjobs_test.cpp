@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/os/thread.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/tov/instance.h"

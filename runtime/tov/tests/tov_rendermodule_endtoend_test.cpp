@@ -19,7 +19,7 @@
 #include "platform/gpu/image_save.h"
 #include "qel_build_paths.h"
 #include "platform/window/window.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/lightpiece.h"
 #include "zu/amf/scenemanager.h"
@@ -40,7 +40,7 @@
 #include "zu/zvk/drawqueue.h"
 
 #ifndef TOV_RODUVA
-#include "../../../engine/gfx/tests/gfx_fixture.h"
+#include "engine/gfx/tests/gfx_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
-#include "tov_rpclistener_fixture.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/pack/jsonserializer.h"
 #include "zu/pack/packstream.h"

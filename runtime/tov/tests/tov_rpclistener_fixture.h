@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "../../../engine/foundation/tests/jsonrpc_test_util.h"
-#include "../src/tov_rpclistener.h"
-#include "tov_test_support.h"
+#include "engine/foundation/tests/jsonrpc_test_util.h"
+#include "runtime/tov/src/tov_rpclistener.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/behavior.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/log.h"

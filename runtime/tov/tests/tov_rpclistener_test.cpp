@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tov_rpclistener_fixture.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
 #include "zu/sg/node.h"
 #include "zu/sg/piece.h"
 #include "zu/sg/propertydatabase.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "qel_build_paths.h"
-#include "tov_rpclistener_fixture.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
 #include "zu/amf/prefabpiece.h"
 #include "zu/amf/timelinepiece.h"
 #include "zu/gfw/motionsource.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "../../../engine/zvk/tests/golden_image.h"
-#include "tov_rpclistener_fixture.h"
+#include "engine/zvk/tests/golden_image.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
 #include "zu/amf/posteffectpiece.h"
 #include "zu/amf/scenerendererpiece.h"
 #include "zu/gfw/cameraparameters.h"

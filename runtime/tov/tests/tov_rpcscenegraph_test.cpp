@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tov_rpclistener_fixture.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/sg/matter.h"
 #include "zu/sg/node.h"

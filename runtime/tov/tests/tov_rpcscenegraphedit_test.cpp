@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "../src/tov_constraintpiece.h"
+#include "runtime/tov/src/tov_constraintpiece.h"
 #include "qel_build_paths.h"
-#include "tov_rpclistener_fixture.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/meshquadpiece.h"
 #include "zu/amf/prefabpiece.h"

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "../src/tov_rpcselection.h"
+#include "runtime/tov/src/tov_rpcselection.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
-#include "tov_rpclistener_fixture.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
 #include "zu/gfw/camerapiece.h"
 #include "zu/sg/node.h"
 #include "zu/sg/transformpiece.h"

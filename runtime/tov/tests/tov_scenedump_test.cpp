@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../src/tov_scenedump.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "runtime/tov/src/tov_scenedump.h"
 #include "platform/window/messages.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/fxpiece.h"

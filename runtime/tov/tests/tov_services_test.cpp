@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../src/tov_instance.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/foundation/singleton.h"
 #include "zu/sg/propertydatabase.h"
 #include "zu/sg/transformpiece.h"

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "../src/tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/frameclock.h"
 #include "zu/foundation/log.h"

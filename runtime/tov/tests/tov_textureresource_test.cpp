@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../../../engine/framework/tests/texture_images.h"
-#include "../../../engine/gfx/tests/gfx_dds_util.h"
-#include "../src/tov_handle.h"
-#include "tov_test_support.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/texture_images.h"
+#include "engine/gfx/tests/gfx_dds_util.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/textureresource.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/gfw/textureloader.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../../../engine/foundation/tests/captured_log.h"
-#include "../../../engine/framework/tests/timeline_player_fixture.h"
-#include "../src/tov_handle.h"
-#include "tov_test_support.h"
+#include "engine/foundation/tests/captured_log.h"
+#include "engine/framework/tests/timeline_player_fixture.h"
+#include "runtime/tov/src/tov_handle.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/foundation/crc.h"
 #include "zu/pack/packwriter.h"
 #include "zu/tov/pack.h"

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "../../../engine/foundation/tests/jsonrpc_test_util.h"
-#include "../../../engine/gfx/tests/gfx_scenefile_util.h"
-#include "../../../engine/zvk/tests/golden_image.h"
+#include "engine/foundation/tests/jsonrpc_test_util.h"
+#include "engine/gfx/tests/gfx_scenefile_util.h"
+#include "engine/zvk/tests/golden_image.h"
 #include "qel_build_paths.h"
-#include "tov_rpclistener_fixture.h"
-#include "tov_test_support.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
+#include "runtime/tov/tests/tov_test_support.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/collisionpiece.h"
 #include "zu/amf/scenemanager.h"

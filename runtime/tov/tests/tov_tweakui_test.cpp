@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "../src/tov_packcursor.h"
-#include "../src/tov_tweakpanel.h"
-#include "../src/tov_tweaksettings.h"
-#include "tov_rpclistener_fixture.h"
+#include "runtime/tov/src/tov_packcursor.h"
+#include "runtime/tov/src/tov_tweakpanel.h"
+#include "runtime/tov/src/tov_tweaksettings.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
 #include "zu/amf/actorpiece.h"
 #include "zu/amf/animator.h"
 #include "zu/amf/fxpiece.h"

@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "../../../engine/gfx/tests/baked_levels.h"
-#include "../../../engine/zvk/tests/golden_image.h"
+#include "engine/gfx/tests/baked_levels.h"
+#include "engine/zvk/tests/golden_image.h"
 #include "qel_build_paths.h"
-#include "view_scene.h"
+#include "runtime/tov/tools/view/view_scene.h"
 
 extern char** environ;
 

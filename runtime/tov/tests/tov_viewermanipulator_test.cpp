@@ -9,7 +9,7 @@
 #include <string>
 
 #include "qel_build_paths.h"
-#include "tov_rpclistener_fixture.h"
+#include "runtime/tov/tests/tov_rpclistener_fixture.h"
 #include "zu/sg/node.h"
 #include "zu/sg/transformpiece.h"
 #include "zu/tov/actor.h"

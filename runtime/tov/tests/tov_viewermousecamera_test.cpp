@@ -1,4 +1,4 @@
-#include "../src/tov_viewermousecamera.h"
+#include "runtime/tov/src/tov_viewermousecamera.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../src/tov_viewerobjectoperations.h"
+#include "runtime/tov/src/tov_viewerobjectoperations.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "../../../../engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "../../src/tov_mesh.h"
-#include "../../src/tov_meshbuffer.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "runtime/tov/src/tov_mesh.h"
+#include "runtime/tov/src/tov_meshbuffer.h"
 #include "qel_build_paths.h"
 #include "zu/foundation/assert.h"
 #include "zu/foundation/log.h"

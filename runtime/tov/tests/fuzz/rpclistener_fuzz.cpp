@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../src/tov_instance.h"
+#include "runtime/tov/src/tov_instance.h"
 #include "zu/amf/scenemanager.h"
 #include "zu/foundation/jsonrpc.h"
 #include "zu/foundation/log.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../../../../engine/framework/tests/fuzz/fuzz_inputs.h"
-#include "../../../../engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "../../src/tov_tweakpanel.h"
-#include "../../src/tov_tweakui.h"
+#include "engine/framework/tests/fuzz/fuzz_inputs.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "runtime/tov/src/tov_tweakpanel.h"
+#include "runtime/tov/src/tov_tweakui.h"
 #include "zu/pack/packstream.h"
 #include "zu/pack/packwriter.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx_fuzz_loop.h"
-#include "view_scene.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "runtime/tov/tools/view/view_scene.h"
 
 namespace {
 

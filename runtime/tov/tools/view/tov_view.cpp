@@ -33,7 +33,7 @@
 
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
-#include "view_scene.h"
+#include "runtime/tov/tools/view/view_scene.h"
 #include "zu/tov/behavior.h"
 #include "zu/tov/camera.h"
 #include "zu/tov/instance.h"

@@ -1,4 +1,4 @@
-#include "view_scene.h"
+#include "runtime/tov/tools/view/view_scene.h"
 
 #include <cmath>
 #include <fstream>
