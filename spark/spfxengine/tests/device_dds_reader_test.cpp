@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "../../../engine/gfx/tests/gfx_dds_util.h"
-#include "../../../platform/gpu/tests/gpu_fixture.h"
-#include "device/dds_reader.h"
+#include "engine/gfx/tests/gfx_dds_util.h"
+#include "platform/gpu/tests/gpu_fixture.h"
+#include "spark/spfxengine/src/engine/device/dds_reader.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "../../../platform/gpu/tests/gpu_fixture.h"
-#include "device/device_builtin_images.h"
-#include "device/device_builtins.h"
-#include "device/shader_compiler.h"
+#include "platform/gpu/tests/gpu_fixture.h"
+#include "spark/spfxengine/src/engine/device/device_builtin_images.h"
+#include "spark/spfxengine/src/engine/device/device_builtins.h"
+#include "spark/spfxengine/src/engine/device/shader_compiler.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/input_layout.h"
 #include "platform/gpu/rasterizer_state.h"
 #include "platform/gpu/sampler_state.h"
 #include "platform/gpu/shader.h"
-#include "shader_library.h"
+#include "spark/sprite_particles/src/shader_library.h"
 
 namespace {
 

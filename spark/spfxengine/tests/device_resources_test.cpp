@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "device_test_support.h"
+#include "spark/spfxengine/tests/device_test_support.h"
 #include "platform/gpu/unordered_access_view.h"
 
 namespace spfx_device_testing {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../platform/gpu/tests/gpu_fixture.h"
-#include "device/shader_compiler.h"
+#include "platform/gpu/tests/gpu_fixture.h"
+#include "spark/spfxengine/src/engine/device/shader_compiler.h"
 #include "platform/gpu/shader.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "device_test_support.h"
+#include "spark/spfxengine/tests/device_test_support.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/depth_stencil_state.h"
 #include "platform/gpu/input_layout.h"

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "allocator.h"
-#include "device/device.h"
+#include "spark/spfxengine/src/engine/allocator.h"
+#include "spark/spfxengine/src/engine/device/device.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_context.h"

@@ -1,11 +1,11 @@
-#include "allocator.h"
+#include "spark/spfxengine/src/engine/allocator.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <stdexcept>
 
-#include "spfx_host_memory.h"
+#include "spark/spfxengine/tests/spfx_host_memory.h"
 #include "spfxengine/spfxengine.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and peer addresses through open, accept, send, receive, close and reset; and the kit's
 // communicator running over it with a loopback client on each line.
 
-#include "listenner/communicator_listenner.h"
+#include "spark/spfxengine/src/engine/listenner/communicator_listenner.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "editor_link.h"
+#include "spark/sprite_particles/src/editor_link.h"
 #include "platform/net/socket.h"
 #include "platform/os/thread.h"
-#include "spfx_host_memory.h"
+#include "spark/spfxengine/tests/spfx_host_memory.h"
 #include "sprite_particles/allocator.h"
 #include "sprite_particles/kit.h"
 

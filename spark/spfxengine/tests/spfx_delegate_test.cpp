@@ -1,11 +1,11 @@
-#include "common/delegate.h"
+#include "spark/spfxengine/src/engine/common/delegate.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "spfx_host_memory.h"
+#include "spark/spfxengine/tests/spfx_host_memory.h"
 #include "sprite_particles/allocator.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../sprite_particles/tests/kit_test_doubles.h"
-#include "editor_link.h"
-#include "listenner/communicator_listenner.h"
+#include "spark/sprite_particles/tests/kit_test_doubles.h"
+#include "spark/sprite_particles/src/editor_link.h"
+#include "spark/spfxengine/src/engine/listenner/communicator_listenner.h"
 #include "platform/net/socket.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "task/task_driver.h"
+#include "spark/spfxengine/src/engine/task/task_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/os/thread.h"
-#include "spfx_host_memory.h"
+#include "spark/spfxengine/tests/spfx_host_memory.h"
 #include "sprite_particles/allocator.h"
-#include "task/simple_job_processor.h"
-#include "task/task_pipeline.h"
+#include "spark/spfxengine/src/engine/task/simple_job_processor.h"
+#include "spark/spfxengine/src/engine/task/task_pipeline.h"
 
 namespace {
 

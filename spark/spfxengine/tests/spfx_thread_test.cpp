@@ -1,4 +1,4 @@
-#include "task/thread.h"
+#include "spark/spfxengine/src/engine/task/thread.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/os/thread.h"
-#include "spfx_host_memory.h"
+#include "spark/spfxengine/tests/spfx_host_memory.h"
 #include "sprite_particles/allocator.h"
 
 namespace {

@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 
-#include "device/device.h"
-#include "effect_file.h"
+#include "spark/spfxengine/src/engine/device/device.h"
+#include "spark/sprite_particles/src/effect_file.h"
 #include "platform/gpu/device.h"
-#include "spfx_host_memory.h"
+#include "spark/spfxengine/tests/spfx_host_memory.h"
 #include "spfxengine/spfxengine.h"
-#include "spfxengine_module.h"
+#include "spark/spfxengine/src/engine/spfxengine_module.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data_holder.h"
-#include "holder_listeners.h"
-#include "instance_holder.h"
-#include "resource_loader.h"
-#include "spfx_host_memory.h"
-#include "spfxengine_recording_kit.h"
+#include "spark/spfxengine/src/engine/data_holder.h"
+#include "spark/spfxengine/src/engine/holder_listeners.h"
+#include "spark/spfxengine/src/engine/instance_holder.h"
+#include "spark/spfxengine/src/engine/resource_loader.h"
+#include "spark/spfxengine/tests/spfx_host_memory.h"
+#include "spark/spfxengine/tests/spfxengine_recording_kit.h"
 
 namespace {
 

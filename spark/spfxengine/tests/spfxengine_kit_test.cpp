@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "effect_file.h"
-#include "spfx_host_memory.h"
+#include "spark/sprite_particles/src/effect_file.h"
+#include "spark/spfxengine/tests/spfx_host_memory.h"
 #include "spfxengine/spfxengine.h"
-#include "spfxengine_module.h"
-#include "spfxengine_test_device.h"
+#include "spark/spfxengine/src/engine/spfxengine_module.h"
+#include "spark/spfxengine/tests/spfxengine_test_device.h"
 
 namespace {
 

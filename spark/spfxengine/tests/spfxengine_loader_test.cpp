@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "resource_loader.h"
-#include "spfx_host_memory.h"
+#include "spark/spfxengine/src/engine/resource_loader.h"
+#include "spark/spfxengine/tests/spfx_host_memory.h"
 #include "sprite_particles/allocator.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "spfxengine_recording_kit.h"
+#include "spark/spfxengine/tests/spfxengine_recording_kit.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit_calls.h"
+#include "spark/spfxengine/src/engine/kit_calls.h"
 
 namespace spfxengine_test {
 

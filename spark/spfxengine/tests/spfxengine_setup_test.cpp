@@ -9,15 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "device/device_builtins.h"
-#include "light_listener.h"
-#include "listenner/communicator_listenner.h"
-#include "spfx_host_memory.h"
+#include "spark/spfxengine/src/engine/device/device_builtins.h"
+#include "spark/spfxengine/src/engine/light_listener.h"
+#include "spark/spfxengine/src/engine/listenner/communicator_listenner.h"
+#include "spark/spfxengine/tests/spfx_host_memory.h"
 #include "spfxengine/spfxengine.h"
-#include "spfxengine_module.h"
-#include "spfxengine_recording_kit.h"
-#include "spfxengine_test_device.h"
-#include "task/task_driver.h"
+#include "spark/spfxengine/src/engine/spfxengine_module.h"
+#include "spark/spfxengine/tests/spfxengine_recording_kit.h"
+#include "spark/spfxengine/tests/spfxengine_test_device.h"
+#include "spark/spfxengine/src/engine/task/task_driver.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "allocator_buffer_heap.h"
+#include "spark/sprite_particles/src/allocator_buffer_heap.h"
 
 namespace sprite_particles {
 

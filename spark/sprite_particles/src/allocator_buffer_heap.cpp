@@ -1,4 +1,4 @@
-#include "allocator_buffer_heap.h"
+#include "spark/sprite_particles/src/allocator_buffer_heap.h"
 
 namespace sprite_particles {
 

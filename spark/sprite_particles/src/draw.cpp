@@ -1,4 +1,4 @@
-#include "draw.h"
+#include "spark/sprite_particles/src/draw.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "kit_state.h"
-#include "shader_library.h"
-#include "sprite_batch.h"
+#include "spark/sprite_particles/src/kit_state.h"
+#include "spark/sprite_particles/src/shader_library.h"
+#include "spark/sprite_particles/src/sprite_batch.h"
 #include "sprite_particles/device.h"
 
 namespace sprite_particles {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "draw.h"
-#include "kit_state.h"
-#include "kit_state_core.h"
-#include "sprite_batch.h"
+#include "spark/sprite_particles/src/draw.h"
+#include "spark/sprite_particles/src/kit_state.h"
+#include "spark/sprite_particles/src/kit_state_core.h"
+#include "spark/sprite_particles/src/sprite_batch.h"
 #include "sprite_particles/kit.h"
 
 namespace sprite_particles {

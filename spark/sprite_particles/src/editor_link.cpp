@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "editor_link.h"
+#include "spark/sprite_particles/src/editor_link.h"
 #include "sprite_particles/kit.h"
 
 namespace sprite_particles {

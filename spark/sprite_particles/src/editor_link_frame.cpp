@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor_link.h"
+#include "spark/sprite_particles/src/editor_link.h"
 
 namespace sprite_particles {
 namespace {

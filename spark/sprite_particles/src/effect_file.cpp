@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string>
 
-#include "effect_file.h"
+#include "spark/sprite_particles/src/effect_file.h"
 
 namespace sprite_particles {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "effect_file.h"
-#include "effect_file_layout.h"
+#include "spark/sprite_particles/src/effect_file.h"
+#include "spark/sprite_particles/src/effect_file_layout.h"
 
 namespace sprite_particles {
 

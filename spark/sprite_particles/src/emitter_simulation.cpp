@@ -1,4 +1,4 @@
-#include "emitter_simulation.h"
+#include "spark/sprite_particles/src/emitter_simulation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "effect_file.h"
-#include "kit_memory.h"
-#include "random_stream.h"
-#include "sprite_batch.h"
+#include "spark/sprite_particles/src/effect_file.h"
+#include "spark/sprite_particles/src/kit_memory.h"
+#include "spark/sprite_particles/src/random_stream.h"
+#include "spark/sprite_particles/src/sprite_batch.h"
 #include "sprite_particles/listeners.h"
 
 namespace sprite_particles {

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "effect_file.h"
-#include "emitter_simulation.h"
-#include "kit_memory.h"
+#include "spark/sprite_particles/src/effect_file.h"
+#include "spark/sprite_particles/src/emitter_simulation.h"
+#include "spark/sprite_particles/src/kit_memory.h"
 #include "sprite_particles/kit.h"
 
 namespace sprite_particles {

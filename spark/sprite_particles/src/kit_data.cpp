@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "kit_core.h"
+#include "spark/sprite_particles/src/kit_core.h"
 
 namespace sprite_particles {
 namespace {

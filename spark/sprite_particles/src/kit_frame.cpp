@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "editor_link.h"
-#include "kit_core.h"
-#include "kit_state_core.h"
-#include "sprite_batch.h"
+#include "spark/sprite_particles/src/editor_link.h"
+#include "spark/sprite_particles/src/kit_core.h"
+#include "spark/sprite_particles/src/kit_state_core.h"
+#include "spark/sprite_particles/src/sprite_batch.h"
 
 namespace sprite_particles {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "kit_core.h"
+#include "spark/sprite_particles/src/kit_core.h"
 
 namespace sprite_particles {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "kit_core.h"
-#include "kit_state_core.h"
+#include "spark/sprite_particles/src/kit_core.h"
+#include "spark/sprite_particles/src/kit_state_core.h"
 
 namespace sprite_particles {
 namespace {

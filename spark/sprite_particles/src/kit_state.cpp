@@ -1,4 +1,4 @@
-#include "kit_state_core.h"
+#include "spark/sprite_particles/src/kit_state_core.h"
 
 #include <algorithm>
 #include <cstring>

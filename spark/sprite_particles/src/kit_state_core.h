@@ -3,7 +3,7 @@
 // The kit core's side of kit_state.h: opening and closing the state at set-up, and the frame's
 // statistics record the core fills and getStatistics copies out.
 
-#include "kit_state.h"
+#include "spark/sprite_particles/src/kit_state.h"
 
 namespace sprite_particles {
 

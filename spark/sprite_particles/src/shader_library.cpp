@@ -1,4 +1,4 @@
-#include "shader_library.h"
+#include "spark/sprite_particles/src/shader_library.h"
 
 #include <cstring>
 #include <string>

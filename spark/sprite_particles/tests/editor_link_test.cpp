@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor_link.h"
+#include "spark/sprite_particles/src/editor_link.h"
 #include "sprite_particles/kit.h"
 
 namespace {

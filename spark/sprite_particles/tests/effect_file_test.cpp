@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "effect_file.h"
+#include "spark/sprite_particles/src/effect_file.h"
 #include "qel_build_paths.h"
 
 namespace {

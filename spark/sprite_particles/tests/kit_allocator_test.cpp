@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "allocator_buffer_heap.h"
+#include "spark/sprite_particles/src/allocator_buffer_heap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit_test_doubles.h"
+#include "spark/sprite_particles/tests/kit_test_doubles.h"
 
 namespace sprite_particles {
 namespace {

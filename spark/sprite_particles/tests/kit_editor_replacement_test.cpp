@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "editor_link.h"
-#include "kit_test_doubles.h"
+#include "spark/sprite_particles/src/editor_link.h"
+#include "spark/sprite_particles/tests/kit_test_doubles.h"
 
 namespace sprite_particles {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "kit_core.h"
-#include "kit_test_doubles.h"
-#include "task/task_driver.h"
+#include "spark/sprite_particles/src/kit_core.h"
+#include "spark/sprite_particles/tests/kit_test_doubles.h"
+#include "spark/spfxengine/src/engine/task/task_driver.h"
 
 namespace sprite_particles {
 namespace {

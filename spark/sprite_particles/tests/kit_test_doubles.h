@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "effect_file.h"
-#include "sprite_batch.h"
+#include "spark/sprite_particles/src/effect_file.h"
+#include "spark/sprite_particles/src/sprite_batch.h"
 #include "sprite_particles/kit.h"
 
 namespace sprite_particles::kit_test {

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "device/device_builtins.h"
+#include "spark/spfxengine/src/engine/device/device_builtins.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_context.h"
 #include "platform/gpu/shader.h"
 #include "platform/gpu/unordered_access_view.h"
-#include "shader_library.h"
+#include "spark/sprite_particles/src/shader_library.h"
 #include "sprite_particles/device.h"
 #include "sprite_shader_tables.h"
 

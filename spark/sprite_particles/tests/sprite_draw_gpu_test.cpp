@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "device/device.h"
-#include "draw.h"
-#include "draw_gpu_device.h"
+#include "spark/spfxengine/src/engine/device/device.h"
+#include "spark/sprite_particles/src/draw.h"
+#include "spark/sprite_particles/tests/draw_gpu_device.h"
 #include "sprite_particles/allocator.h"
 #include "platform/gpu/render_target_view.h"
 #include "platform/gpu/texture.h"

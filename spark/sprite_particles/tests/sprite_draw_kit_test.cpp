@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "draw_recording_device.h"
-#include "kit_test_doubles.h"
+#include "spark/sprite_particles/tests/draw_recording_device.h"
+#include "spark/sprite_particles/tests/kit_test_doubles.h"
 
 namespace sprite_particles {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "draw.h"
-#include "draw_recording_device.h"
+#include "spark/sprite_particles/src/draw.h"
+#include "spark/sprite_particles/tests/draw_recording_device.h"
 
 namespace sprite_particles {
 namespace {

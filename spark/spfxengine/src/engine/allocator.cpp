@@ -1,4 +1,4 @@
-#include "allocator.h"
+#include "spark/spfxengine/src/engine/allocator.h"
 
 #include "spfxengine/spfxengine.h"
 

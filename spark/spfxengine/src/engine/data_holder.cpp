@@ -1,10 +1,10 @@
-#include "data_holder.h"
+#include "spark/spfxengine/src/engine/data_holder.h"
 
 #include <deque>
 #include <mutex>
 
-#include "holder_listeners.h"
-#include "resource_loader.h"
+#include "spark/spfxengine/src/engine/holder_listeners.h"
+#include "spark/spfxengine/src/engine/resource_loader.h"
 
 namespace SPFXEngine {
 

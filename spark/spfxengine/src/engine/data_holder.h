@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "allocator.h"
-#include "kit_calls.h"
+#include "spark/spfxengine/src/engine/allocator.h"
+#include "spark/spfxengine/src/engine/kit_calls.h"
 
 namespace SPFXEngine {
 

@@ -1,7 +1,7 @@
-#include "holder_listeners.h"
+#include "spark/spfxengine/src/engine/holder_listeners.h"
 
-#include "allocator.h"
-#include "data_holder.h"
+#include "spark/spfxengine/src/engine/allocator.h"
+#include "spark/spfxengine/src/engine/data_holder.h"
 
 namespace SPFXEngine {
 

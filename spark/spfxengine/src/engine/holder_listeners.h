@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kit_calls.h"
-#include "listener_callbacks.h"
+#include "spark/spfxengine/src/engine/kit_calls.h"
+#include "spark/spfxengine/src/engine/listener_callbacks.h"
 #include "sprite_particles/listeners.h"
 
 namespace SPFXEngine {

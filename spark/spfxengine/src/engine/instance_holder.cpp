@@ -1,9 +1,9 @@
-#include "instance_holder.h"
+#include "spark/spfxengine/src/engine/instance_holder.h"
 
 #include <mutex>
 
-#include "data_holder.h"
-#include "holder_listeners.h"
+#include "spark/spfxengine/src/engine/data_holder.h"
+#include "spark/spfxengine/src/engine/holder_listeners.h"
 
 namespace SPFXEngine {
 

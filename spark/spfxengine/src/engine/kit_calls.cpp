@@ -1,4 +1,4 @@
-#include "kit_calls.h"
+#include "spark/spfxengine/src/engine/kit_calls.h"
 
 namespace SPFXEngine {
 

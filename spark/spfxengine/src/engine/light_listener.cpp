@@ -1,6 +1,6 @@
-#include "light_listener.h"
+#include "spark/spfxengine/src/engine/light_listener.h"
 
-#include "allocator.h"
+#include "spark/spfxengine/src/engine/allocator.h"
 
 namespace SPFXEngine {
 

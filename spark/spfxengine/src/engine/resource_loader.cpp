@@ -1,10 +1,10 @@
-#include "resource_loader.h"
+#include "spark/spfxengine/src/engine/resource_loader.h"
 
 #include <cstring>
 #include <deque>
 #include <mutex>
 
-#include "allocator.h"
+#include "spark/spfxengine/src/engine/allocator.h"
 
 namespace SPFXEngine {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "common/delegate.h"
+#include "spark/spfxengine/src/engine/common/delegate.h"
 
 namespace SPFXEngine {
 

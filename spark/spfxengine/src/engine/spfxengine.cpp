@@ -3,11 +3,11 @@
 
 #include "spfxengine/spfxengine.h"
 
-#include "data_holder.h"
-#include "instance_holder.h"
-#include "light_listener.h"
-#include "spfxengine_module.h"
-#include "spfxengine_state.h"
+#include "spark/spfxengine/src/engine/data_holder.h"
+#include "spark/spfxengine/src/engine/instance_holder.h"
+#include "spark/spfxengine/src/engine/light_listener.h"
+#include "spark/spfxengine/src/engine/spfxengine_module.h"
+#include "spark/spfxengine/src/engine/spfxengine_state.h"
 
 namespace SPFXEngine {
 

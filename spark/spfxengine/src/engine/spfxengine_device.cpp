@@ -1,7 +1,7 @@
 // The kit device the set-up builds: the device over the host's graphics device.
 
-#include "device/device.h"
-#include "spfxengine_module.h"
+#include "spark/spfxengine/src/engine/device/device.h"
+#include "spark/spfxengine/src/engine/spfxengine_module.h"
 
 namespace SPFXEngine {
 

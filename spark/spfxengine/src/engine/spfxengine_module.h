@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kit_calls.h"
+#include "spark/spfxengine/src/engine/kit_calls.h"
 #include "spfxengine/spfxengine.h"
 
 namespace SPFXEngine {

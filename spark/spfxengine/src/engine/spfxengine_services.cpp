@@ -1,8 +1,8 @@
-#include "spfxengine_services.h"
+#include "spark/spfxengine/src/engine/spfxengine_services.h"
 
-#include "listenner/communicator_listenner.h"
-#include "task/simple_job_processor.h"
-#include "task/task_driver.h"
+#include "spark/spfxengine/src/engine/listenner/communicator_listenner.h"
+#include "spark/spfxengine/src/engine/task/simple_job_processor.h"
+#include "spark/spfxengine/src/engine/task/task_driver.h"
 
 namespace SPFXEngine {
 

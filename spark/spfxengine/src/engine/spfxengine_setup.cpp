@@ -3,16 +3,16 @@
 #include <ctime>
 #include <optional>
 
-#include "allocator.h"
-#include "data_holder.h"
-#include "device/device_builtins.h"
-#include "instance_holder.h"
-#include "light_listener.h"
-#include "listener_callbacks.h"
-#include "resource_loader.h"
+#include "spark/spfxengine/src/engine/allocator.h"
+#include "spark/spfxengine/src/engine/data_holder.h"
+#include "spark/spfxengine/src/engine/device/device_builtins.h"
+#include "spark/spfxengine/src/engine/instance_holder.h"
+#include "spark/spfxengine/src/engine/light_listener.h"
+#include "spark/spfxengine/src/engine/listener_callbacks.h"
+#include "spark/spfxengine/src/engine/resource_loader.h"
 #include "spfxengine/spfxengine.h"
-#include "spfxengine_services.h"
-#include "spfxengine_state.h"
+#include "spark/spfxengine/src/engine/spfxengine_services.h"
+#include "spark/spfxengine/src/engine/spfxengine_state.h"
 
 namespace SPFXEngine {
 

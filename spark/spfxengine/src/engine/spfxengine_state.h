@@ -2,8 +2,8 @@
 
 // The wrapper's module state (one per process), shared by the flat interface's source files.
 
-#include "kit_calls.h"
-#include "spfxengine_module.h"
+#include "spark/spfxengine/src/engine/kit_calls.h"
+#include "spark/spfxengine/src/engine/spfxengine_module.h"
 
 namespace SPFXEngine {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "../../../../engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "../../../../engine/gfx/tests/gfx_dds_util.h"
-#include "device/dds_reader.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "engine/gfx/tests/gfx_dds_util.h"
+#include "spark/spfxengine/src/engine/device/dds_reader.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/shader_resource_view.h"
 #include "platform/gpu/texture.h"

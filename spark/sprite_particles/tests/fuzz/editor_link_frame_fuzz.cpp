@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../../engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "editor_link.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "spark/sprite_particles/src/editor_link.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../../../../engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
-#include "effect_file.h"
+#include "engine/gfx/tests/fuzz/gfx_fuzz_loop.h"
+#include "spark/sprite_particles/src/effect_file.h"
 
 namespace {
 

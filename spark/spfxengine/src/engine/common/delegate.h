@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "allocator.h"
+#include "spark/spfxengine/src/engine/allocator.h"
 
 namespace SPFXEngine {
 

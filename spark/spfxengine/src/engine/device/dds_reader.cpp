@@ -1,4 +1,4 @@
-#include "device/dds_reader.h"
+#include "spark/spfxengine/src/engine/device/dds_reader.h"
 
 #include <cstring>
 

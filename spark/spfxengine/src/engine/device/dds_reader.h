@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/device_builtins.h"
+#include "spark/spfxengine/src/engine/device/device_builtins.h"
 #include "platform/gpu/format.h"
 
 namespace SPFXEngine::DirectX11 {

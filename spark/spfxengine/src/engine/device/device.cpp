@@ -2,15 +2,15 @@
 // the memory counters and the host-frame records. Pipeline state, draws and dispatch are in
 // device_state.cpp.
 
-#include "device/device.h"
+#include "spark/spfxengine/src/engine/device/device.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "allocator.h"
-#include "device/gpu_references.h"
+#include "spark/spfxengine/src/engine/allocator.h"
+#include "spark/spfxengine/src/engine/device/gpu_references.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/depth_stencil_state.h"
 #include "platform/gpu/device.h"

@@ -15,10 +15,10 @@
 #include <map>
 #include <mutex>
 
-#include "allocator.h"
-#include "device/device_builtins.h"
-#include "device/device_resources.h"
-#include "device/host_state.h"
+#include "spark/spfxengine/src/engine/allocator.h"
+#include "spark/spfxengine/src/engine/device/device_builtins.h"
+#include "spark/spfxengine/src/engine/device/device_resources.h"
+#include "spark/spfxengine/src/engine/device/host_state.h"
 #include "spfxengine/spfxengine.h"
 #include "sprite_particles/device.h"
 

@@ -1,4 +1,4 @@
-#include "device/device_builtin_images.h"
+#include "spark/spfxengine/src/engine/device/device_builtin_images.h"
 
 #include <cmath>
 #include <cstring>

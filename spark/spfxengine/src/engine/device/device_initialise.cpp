@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "device/dds_reader.h"
-#include "device/device_builtin_images.h"
-#include "device/device_builtins.h"
-#include "device/gpu_references.h"
-#include "device/shader_compiler.h"
+#include "spark/spfxengine/src/engine/device/dds_reader.h"
+#include "spark/spfxengine/src/engine/device/device_builtin_images.h"
+#include "spark/spfxengine/src/engine/device/device_builtins.h"
+#include "spark/spfxengine/src/engine/device/gpu_references.h"
+#include "spark/spfxengine/src/engine/device/shader_compiler.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/device.h"

@@ -1,8 +1,8 @@
-#include "device/device_resources.h"
+#include "spark/spfxengine/src/engine/device/device_resources.h"
 
 #include <new>
 
-#include "device/gpu_references.h"
+#include "spark/spfxengine/src/engine/device/gpu_references.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/input_layout.h"
 #include "platform/gpu/shader.h"

@@ -10,8 +10,8 @@
 #include <deque>
 #include <mutex>
 
-#include "allocator.h"
-#include "device/device_builtins.h"
+#include "spark/spfxengine/src/engine/allocator.h"
+#include "spark/spfxengine/src/engine/device/device_builtins.h"
 #include "sprite_particles/device.h"
 
 namespace platform::gpu {

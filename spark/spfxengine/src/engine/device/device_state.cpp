@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/device.h"
+#include "spark/spfxengine/src/engine/device/device.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/depth_stencil_state.h"
 #include "platform/gpu/device.h"

@@ -1,6 +1,6 @@
-#include "device/host_state.h"
+#include "spark/spfxengine/src/engine/device/host_state.h"
 
-#include "device/gpu_references.h"
+#include "spark/spfxengine/src/engine/device/gpu_references.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/depth_stencil_state.h"

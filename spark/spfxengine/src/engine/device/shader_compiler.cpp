@@ -1,4 +1,4 @@
-#include "device/shader_compiler.h"
+#include "spark/spfxengine/src/engine/device/shader_compiler.h"
 
 #include <shaderc/shaderc.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/device_builtins.h"
+#include "spark/spfxengine/src/engine/device/device_builtins.h"
 
 namespace SPFXEngine::DirectX11 {
 

@@ -1,4 +1,4 @@
-#include "listenner/communicator_listenner.h"
+#include "spark/spfxengine/src/engine/listenner/communicator_listenner.h"
 
 #include <cerrno>
 #include <chrono>

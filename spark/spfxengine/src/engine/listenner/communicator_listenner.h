@@ -10,10 +10,10 @@
 #include <mutex>
 #include <string>
 
-#include "allocator.h"
+#include "spark/spfxengine/src/engine/allocator.h"
 #include "platform/net/socket.h"
 #include "sprite_particles/listeners.h"
-#include "task/thread.h"
+#include "spark/spfxengine/src/engine/task/thread.h"
 
 namespace SPFXEngine {
 

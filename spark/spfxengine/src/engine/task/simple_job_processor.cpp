@@ -1,4 +1,4 @@
-#include "task/simple_job_processor.h"
+#include "spark/spfxengine/src/engine/task/simple_job_processor.h"
 
 #include <cstdio>
 #include <new>

@@ -3,7 +3,7 @@
 // The job processor that runs every task on the calling thread: phase 0 in the order added, then
 // phase 1.
 
-#include "allocator.h"
+#include "spark/spfxengine/src/engine/allocator.h"
 #include "sprite_particles/jobs.h"
 
 namespace SPFXEngine {

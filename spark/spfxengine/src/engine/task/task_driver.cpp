@@ -1,14 +1,14 @@
-#include "task/task_driver.h"
+#include "spark/spfxengine/src/engine/task/task_driver.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
 #include <thread>
 
-#include "allocator.h"
-#include "common/delegate.h"
+#include "spark/spfxengine/src/engine/allocator.h"
+#include "spark/spfxengine/src/engine/common/delegate.h"
 #include "platform/os/thread.h"
-#include "task/task_pipeline.h"
+#include "spark/spfxengine/src/engine/task/task_pipeline.h"
 
 namespace SPFXEngine {
 

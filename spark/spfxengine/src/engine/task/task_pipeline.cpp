@@ -1,4 +1,4 @@
-#include "task/task_pipeline.h"
+#include "spark/spfxengine/src/engine/task/task_pipeline.h"
 
 namespace SPFXEngine {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "allocator.h"
-#include "common/delegate.h"
-#include "task/thread.h"
+#include "spark/spfxengine/src/engine/allocator.h"
+#include "spark/spfxengine/src/engine/common/delegate.h"
+#include "spark/spfxengine/src/engine/task/thread.h"
 
 namespace SPFXEngine {
 

@@ -1,4 +1,4 @@
-#include "task/thread.h"
+#include "spark/spfxengine/src/engine/task/thread.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "common/delegate.h"
+#include "spark/spfxengine/src/engine/common/delegate.h"
 
 namespace SPFXEngine {
 
