@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "engine_internal.h"
+#include "platform/audio/engine_internal.h"
 #include "platform/os/thread.h"
 
 namespace platform::audio {

@@ -1,6 +1,6 @@
 #include "platform/gpu/blend_state.h"
 
-#include "gl.h"
+#include "platform/gpu/gl.h"
 #include "platform/gpu/device.h"
 
 namespace platform::gpu {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gl.h"
-#include "live_objects.h"
+#include "platform/gpu/gl.h"
+#include "platform/gpu/live_objects.h"
 #include "platform/gpu/device_context.h"
 #include "platform/window/gl_context.h"
 

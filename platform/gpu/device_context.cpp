@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gl.h"
+#include "platform/gpu/gl.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/depth_stencil_state.h"

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "gl.h"
+#include "platform/gpu/gl.h"
 
 namespace platform::gpu {
 

@@ -1,4 +1,4 @@
-#include "gl.h"
+#include "platform/gpu/gl.h"
 
 #include "platform/gpu/object.h"
 #include "platform/window/gl_context.h"

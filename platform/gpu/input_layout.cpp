@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "gl.h"
+#include "platform/gpu/gl.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/shader.h"
 

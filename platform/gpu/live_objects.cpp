@@ -1,8 +1,8 @@
-#include "live_objects.h"
+#include "platform/gpu/live_objects.h"
 
 #include <algorithm>
 
-#include "gl.h"
+#include "platform/gpu/gl.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/depth_stencil_state.h"

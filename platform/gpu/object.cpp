@@ -1,7 +1,7 @@
 #include "platform/gpu/object.h"
 
-#include "gl.h"
-#include "live_objects.h"
+#include "platform/gpu/gl.h"
+#include "platform/gpu/live_objects.h"
 #include "platform/gpu/device.h"
 
 namespace platform::gpu {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gl.h"
+#include "platform/gpu/gl.h"
 #include "platform/gpu/device.h"
 
 namespace platform::gpu {

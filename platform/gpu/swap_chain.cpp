@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "gl.h"
+#include "platform/gpu/gl.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_context.h"
 #include "platform/gpu/texture.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gl.h"
+#include "platform/gpu/gl.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/device_context.h"
 

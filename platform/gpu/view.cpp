@@ -1,6 +1,6 @@
 #include "platform/gpu/view.h"
 
-#include "gl.h"
+#include "platform/gpu/gl.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/depth_stencil_view.h"
 #include "platform/gpu/device.h"

@@ -16,8 +16,8 @@
 #include <mutex>
 
 #include "platform/os/stacktrace.h"
-#include "stacktrace_internal.h"
-#include "write_all.h"
+#include "platform/os/stacktrace_internal.h"
+#include "platform/os/write_all.h"
 
 // The handler works with system calls and fixed buffers up to the symbolising, which needs libdw and
 // so the heap; every line is written as soon as it is known, so whatever comes before a failure there

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "write_all.h"
+#include "platform/os/write_all.h"
 
 namespace platform::os {
 

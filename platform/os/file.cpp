@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/os/random.h"
-#include "write_all.h"
+#include "platform/os/write_all.h"
 
 namespace platform::os {
 

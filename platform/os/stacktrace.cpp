@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "stacktrace_internal.h"
+#include "platform/os/stacktrace_internal.h"
 
 namespace platform::os {
 

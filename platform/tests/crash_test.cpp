@@ -16,7 +16,7 @@
 
 #include "platform/os/file.h"
 #include "platform/os/thread.h"
-#include "test_support.h"
+#include "platform/tests/test_support.h"
 
 namespace {
 

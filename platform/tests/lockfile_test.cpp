@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/os/file.h"
-#include "test_support.h"
+#include "platform/tests/test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "test_support.h"
+#include "platform/tests/test_support.h"
 
 namespace platform::os {
 namespace {

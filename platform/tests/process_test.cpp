@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "platform/tests/test_support.h"
 
 namespace {
 

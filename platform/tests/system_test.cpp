@@ -19,7 +19,7 @@
 #include "platform/os/environment.h"
 #include "platform/os/random.h"
 #include "platform/os/system.h"
-#include "test_support.h"
+#include "platform/tests/test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/window/window.h"
-#include "window_registry.h"
+#include "platform/window/window_registry.h"
 
 namespace platform::window {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/window/window.h"
 
 #include "platform/window/mouse_capture.h"
-#include "window_registry.h"
+#include "platform/window/window_registry.h"
 
 #include <SDL2/SDL.h>
 

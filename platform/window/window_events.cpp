@@ -11,7 +11,7 @@
 #include "platform/window/keys.h"
 #include "platform/window/text_entry.h"
 #include "platform/window/window.h"
-#include "window_registry.h"
+#include "platform/window/window_registry.h"
 
 namespace platform::window {
 namespace {

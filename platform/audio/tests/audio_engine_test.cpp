@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/audio.h"
-#include "../../tests/test_support.h"
+#include "platform/tests/test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "fill_cs.spv.h"
-#include "gpu_fixture.h"
+#include "platform/gpu/tests/gpu_fixture.h"
 #include "platform/gpu/shader.h"
 #include "platform/gpu/unordered_access_view.h"
 

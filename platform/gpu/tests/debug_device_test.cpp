@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "../gl.h"
+#include "platform/gpu/gl.h"
 #include "platform/gpu/buffer.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/sampler_state.h"

@@ -2,7 +2,7 @@
 #include <iterator>
 #include <cstring>
 
-#include "gpu_fixture.h"
+#include "platform/gpu/tests/gpu_fixture.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/depth_stencil_state.h"
 #include "platform/gpu/input_layout.h"

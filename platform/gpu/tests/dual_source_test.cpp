@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "../gl.h"
-#include "gpu_fixture.h"
+#include "platform/gpu/gl.h"
+#include "platform/gpu/tests/gpu_fixture.h"
 #include "platform/gpu/blend_state.h"
 #include "platform/gpu/rasterizer_state.h"
 #include "platform/gpu/shader.h"

@@ -1,4 +1,4 @@
-#include "gpu_fixture.h"
+#include "platform/gpu/tests/gpu_fixture.h"
 #include "platform/gpu/query.h"
 
 namespace platform::gpu::testing {

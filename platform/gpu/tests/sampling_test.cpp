@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gpu_fixture.h"
+#include "platform/gpu/tests/gpu_fixture.h"
 #include "platform/gpu/input_layout.h"
 #include "platform/gpu/sampler_state.h"
 #include "platform/gpu/shader.h"

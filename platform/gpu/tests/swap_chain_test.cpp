@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "gpu_fixture.h"
+#include "platform/gpu/tests/gpu_fixture.h"
 #include "platform/gpu/swap_chain.h"
 #include "platform/window/window.h"
 

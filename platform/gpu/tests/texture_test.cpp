@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "gpu_fixture.h"
+#include "platform/gpu/tests/gpu_fixture.h"
 
 namespace platform::gpu::testing {
 namespace {

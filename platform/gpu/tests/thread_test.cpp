@@ -1,7 +1,7 @@
 #include <thread>
 #include <vector>
 
-#include "gpu_fixture.h"
+#include "platform/gpu/tests/gpu_fixture.h"
 
 namespace platform::gpu::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/test_support.h"
-#include "callback_recorder.h"
+#include "platform/tests/test_support.h"
+#include "platform/steam/tests/callback_recorder.h"
 #include "platform/os/file.h"
 
 namespace platform::steam {

@@ -3,7 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include "virtual_controller.h"
+#include "platform/window/tests/virtual_controller.h"
 
 namespace platform::window {
 namespace {
